@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# One entry point for every set-up, build and test step.
+#   ./build.sh run            install what is missing, build, run the player's main job
+#   ./build.sh test [--fast]  install, build, run every test (and again under ASan/UBSan unless --fast)
+#   ./build.sh fuzz [TARGET] [SECONDS]   build the fuzz targets with libFuzzer and run them
+#   ./build.sh bench          build and run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+
+# Every Debian package the build, the tests and the tools need, in one list.
+packages=(
+  build-essential cmake ninja-build ccache clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev
+)
+
+jobs=$(nproc)
+
+log() { printf '== %s\n' "$*" >&2; }
+
+install_missing() {
+  local missing=()
+  for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    log "missing Debian packages: ${missing[*]}"
+    log "install them as root: apt-get install ${missing[*]}"
+    exit 1
+  fi
+  log "installing ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# configure DIR [cmake options...]; builds the tree and prints how long it took.
+build_tree() {
+  local dir=$1; shift
+  local started=$SECONDS
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  log "build of $dir took $((SECONDS - started)) s"
+}
+
+run_tests() {
+  local dir=$1
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600
+}
+
+headless_environment() {
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
+  fi
+  export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+  export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
+  export LIBGL_ALWAYS_SOFTWARE=${LIBGL_ALWAYS_SOFTWARE:-1}
+}
+
+command=${1:-}
+[ $# -gt 0 ] && shift
+fast=0
+for argument in "$@"; do
+  [ "$argument" = "--fast" ] && fast=1
+done
+
+case "$command" in
+  run)
+    install_missing
+    build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOX_WERROR=ON
+    headless_environment
+    exec ./build/bin/Player "$@"
+    ;;
+  test)
+    install_missing
+    headless_environment
+    build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOX_WERROR=ON
+    if [ $fast -eq 1 ]; then
+      run_tests build
+    else
+      run_tests build
+      build_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DOX_SANITIZE=ON -DOX_BENCH=OFF \
+        -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
+      log "the same suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+      run_tests build-asan
+    fi
+    ;;
+  fuzz)
+    install_missing
+    target=${1:-}
+    seconds=${2:-60}
+    build_tree build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOX_FUZZ=ON -DOX_TESTS=OFF -DOX_BENCH=OFF \
+      -DOX_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    for binary in build-fuzz/fuzz/*; do
+      name=$(basename "$binary")
+      [ -n "$target" ] && [ "$name" != "$target" ] && continue
+      corpus=fuzz/corpus/$name
+      mkdir -p "$corpus" fuzz/artifacts
+      log "fuzzing $name for $seconds s (crash inputs go to $corpus)"
+      "$binary" -max_total_time="$seconds" -artifact_prefix="$corpus/crash-" fuzz/artifacts "$corpus"
+    done
+    ;;
+  bench)
+    install_missing
+    build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOX_WERROR=ON
+    for binary in build/bench/*; do
+      log "$(basename "$binary")"
+      "$binary"
+    done
+    ;;
+  *)
+    sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
+    exit 2
+    ;;
+esac

@@ -1,0 +1,70 @@
+# Helpers shared by every deliverable's CMakeLists.
+
+# Environment every test runs in: headless video, silent audio, software GL.
+set(OX_TEST_ENVIRONMENT
+  SDL_VIDEODRIVER=offscreen
+  SDL_AUDIODRIVER=dummy
+  ALSOFT_DRIVERS=null
+  LIBGL_ALWAYS_SOFTWARE=1
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+
+# A plug-in: a shared module named by its deliverable's base name (no "lib"
+# prefix), placed in its run-time folder, hidden visibility but for the
+# extern "C" entry points, finding libNuMath/libOX2 one folder up.
+function(ox_add_plugin name folder)
+  add_library(${name} MODULE ${ARGN})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${OX_RUNTIME_DIR}/${folder}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    BUILD_RPATH "$ORIGIN:$ORIGIN/.."
+    INSTALL_RPATH "$ORIGIN:$ORIGIN/..")
+endfunction()
+
+# A GoogleTest executable whose cases CTest runs one by one (in parallel).
+function(ox_add_test_suite name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    PROPERTIES ENVIRONMENT "${OX_TEST_ENVIRONMENT}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# A Linux layer in place of a platform service: a static library of its own,
+# so the engine above it never sees the system headers it uses. With
+# NUMATH, NuMath links it and serves its wrappers from it.
+function(ox_add_platform_layer name)
+  cmake_parse_arguments(ARG "NUMATH" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(ARG_NUMATH)
+    set_property(GLOBAL APPEND PROPERTY OX_NUMATH_PLATFORM_LAYERS ${name})
+  endif()
+endfunction()
+
+# A libFuzzer target. With OX_FUZZ it is built with libFuzzer; otherwise a
+# replay driver runs it over its kept corpus (seeds and every crash input)
+# as an ordinary test.
+function(ox_add_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  set(corpus ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+  if(OX_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  elseif(OX_TESTS)
+    add_executable(${name}Replay ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    target_link_libraries(${name}Replay PRIVATE ${ARG_LIBS})
+    set_target_properties(${name}Replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    add_test(NAME Fuzz.${name}.ReplayCorpus COMMAND ${name}Replay ${corpus})
+    set_tests_properties(Fuzz.${name}.ReplayCorpus PROPERTIES ENVIRONMENT "${OX_TEST_ENVIRONMENT}")
+  endif()
+endfunction()
