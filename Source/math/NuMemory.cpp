@@ -1,5 +1,6 @@
 #include "NuMemory.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -32,7 +33,7 @@ size_t EffectiveAlignment(size_t alignment)
     if (alignment < 8)
         return 8;
     size_t power = 8;
-    while (power < alignment)
+    while (power != 0 && power < alignment)
         power <<= 1;
     return power;
 }
@@ -42,6 +43,9 @@ size_t EffectiveAlignment(size_t alignment)
 void* NuNewAligned(size_t size, size_t alignment)
 {
     const size_t effective = EffectiveAlignment(alignment);
+    // Rounding a size this large would wrap to a small block.
+    if (effective == 0 || size > SIZE_MAX - effective)
+        return nullptr;
     // aligned_alloc wants the size to be a multiple of the alignment.
     const size_t rounded = (size + effective - 1) / effective * effective;
     return std::aligned_alloc(effective, rounded == 0 ? effective : rounded);

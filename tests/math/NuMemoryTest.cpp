@@ -7,7 +7,7 @@
 TEST(NuMemory, AlignedBlocksHonourEffectiveAlignment)
 {
     struct Case { size_t requested; size_t effective; };
-    const Case cases[] = { {0, 8}, {3, 8}, {8, 8}, {12, 16}, {16, 16}, {33, 64}, {4096, 4096} };
+    const Case cases[] = { {0, 8}, {3, 8}, {4, 8}, {8, 8}, {12, 16}, {16, 16}, {24, 32}, {33, 64}, {64, 64}, {4096, 4096} };
     for (const Case& c : cases) {
         void* block = NuNewAligned(100, c.requested);
         ASSERT_NE(block, nullptr) << c.requested;
@@ -22,4 +22,14 @@ TEST(NuMemory, BlocksCrossBetweenReleaseForms)
     mydelete(mynewarray(10));
     mydelete(nullptr);
     mydeletearray(nullptr);
+}
+
+TEST(NuMemory, AlignedBlockRefusesSizeThatWouldWrap)
+{
+    EXPECT_EQ(NuNewAligned(SIZE_MAX, 16), nullptr);
+    EXPECT_EQ(NuNewAligned(SIZE_MAX - 3, 8), nullptr);
+    EXPECT_EQ(NuNewAligned(16, SIZE_MAX), nullptr);
+    void* empty = NuNewAligned(0, 32);
+    EXPECT_NE(empty, nullptr);
+    NuDeleteAligned(empty);
 }
