@@ -1,0 +1,12 @@
+#pragma once
+// The process's random generator, in place of the C runtime's: one state
+// for the whole process with the Windows C runtime's arithmetic, so seeded
+// sequences are the same on every platform. Never call the libc rand(),
+// whose range differs.
+
+constexpr int NU_RAND_MAX = 0x7FFF;
+
+// Sets the state; the same seed gives the same sequence.
+void NuSrand(unsigned seed);
+// 0 to NU_RAND_MAX. Without NuSrand the state is seeded once from the clock.
+int NuRand();

@@ -1,0 +1,30 @@
+#pragma once
+// A stopwatch in milliseconds over the monotonic clock; it starts when
+// constructed and never stops (Reset and Split restart it).
+#include <cstdint>
+
+class NuTimeProfiler
+{
+public:
+    NuTimeProfiler() { Reset(); }
+    NuTimeProfiler(const NuTimeProfiler& other) = default;
+
+    NuTimeProfiler& operator=(const NuTimeProfiler& other)
+    {
+        if (&other != this) {
+            m_Start = other.m_Start;
+            m_Ticks = other.m_Ticks;
+        }
+        return *this;
+    }
+
+    void Reset();
+    // Milliseconds since the last Reset; the stopwatch keeps running.
+    float Current();
+    // Current, then Reset.
+    float Split();
+
+private:
+    uint64_t m_Start;
+    uint64_t m_Ticks;
+};
