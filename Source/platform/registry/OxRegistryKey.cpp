@@ -1,0 +1,270 @@
+#include "OxRegistryKey.h"
+
+#include "OxRegistryHiveFile.h"
+
+#include <cstring>
+
+namespace OxPlatform {
+
+namespace {
+
+bool JoinPath(const std::vector<std::string>& base, const char* path, std::vector<std::string>& joined)
+{
+    std::vector<std::string> relative;
+    if (!RegistryHive::SplitPath(path, relative))
+        return false;
+    joined = base;
+    joined.insert(joined.end(), relative.begin(), relative.end());
+    return joined.size() <= RegistryLimits::KeyDepth;
+}
+
+bool ValidValueName(const char* name)
+{
+    return !name || std::strlen(name) <= RegistryLimits::ValueNameLength;
+}
+
+std::string_view ValueName(const char* name)
+{
+    return name ? std::string_view(name) : std::string_view();
+}
+
+// Finds the key (creating it when asked) and gives back its path in the
+// case it is stored with.
+RegistryStatus OpenPath(RegistryHiveId hive, const std::vector<std::string>& components, bool create,
+                        std::vector<std::string>& storedComponents)
+{
+    RegistryHive contents;
+    RegistryHiveFile file(hive, create ? RegistryHiveFile::LockMode::Exclusive : RegistryHiveFile::LockMode::Shared);
+    const RegistryStatus loaded = file.Load(contents);
+    if (loaded != RegistryStatus::Success)
+        return loaded;
+    if (const RegistryKeyRecord* record = contents.Find(components)) {
+        storedComponents = record->components;
+        return RegistryStatus::Success;
+    }
+    if (!create)
+        return RegistryStatus::NotFound;
+    bool created = false;
+    storedComponents = contents.Create(components, created).components;
+    return file.Save(contents);
+}
+
+} // namespace
+
+RegistryStatus RegistryKey::Open(RegistryHiveId hive, const char* path, uint32_t access, RegistryKey& key)
+{
+    std::vector<std::string> components;
+    if (!RegistryHive::SplitPath(path, components))
+        return RegistryStatus::InvalidName;
+    return key.Attach(hive, components, access, false);
+}
+
+RegistryStatus RegistryKey::Create(RegistryHiveId hive, const char* path, uint32_t access, RegistryKey& key)
+{
+    std::vector<std::string> components;
+    if (!RegistryHive::SplitPath(path, components))
+        return RegistryStatus::InvalidName;
+    return key.Attach(hive, components, access, true);
+}
+
+RegistryStatus RegistryKey::Attach(RegistryHiveId keyHive, const std::vector<std::string>& path, uint32_t keyAccess,
+                                   bool create)
+{
+    std::vector<std::string> stored;
+    const RegistryStatus status = OpenPath(keyHive, path, create, stored);
+    if (status != RegistryStatus::Success)
+        return status;
+    hive = keyHive;
+    components = std::move(stored);
+    access = keyAccess;
+    open = true;
+    return RegistryStatus::Success;
+}
+
+void RegistryKey::Close()
+{
+    components.clear();
+    access = 0;
+    open = false;
+}
+
+RegistryStatus RegistryKey::OpenSubKey(const char* path, uint32_t subKeyAccess, RegistryKey& key) const
+{
+    if (!open)
+        return RegistryStatus::InvalidArgument;
+    std::vector<std::string> joined;
+    if (!JoinPath(components, path, joined))
+        return RegistryStatus::InvalidName;
+    return key.Attach(hive, joined, subKeyAccess, false);
+}
+
+RegistryStatus RegistryKey::CreateSubKey(const char* path, uint32_t subKeyAccess, RegistryKey& key) const
+{
+    if (!open)
+        return RegistryStatus::InvalidArgument;
+    if (!(access & RegistryAccess::CreateSubKey))
+        return RegistryStatus::AccessDenied;
+    std::vector<std::string> joined;
+    if (!JoinPath(components, path, joined))
+        return RegistryStatus::InvalidName;
+    RegistryHive contents;
+    RegistryHiveFile file(hive, RegistryHiveFile::LockMode::Exclusive);
+    const RegistryStatus loaded = file.Load(contents);
+    if (loaded != RegistryStatus::Success)
+        return loaded;
+    // A key deleted meanwhile is not brought back by creating below it.
+    if (!contents.Find(components))
+        return RegistryStatus::NotFound;
+    bool created = false;
+    const RegistryKeyRecord& record = contents.Create(joined, created);
+    RegistryKey opened;
+    opened.components = record.components;
+    if (created) {
+        const RegistryStatus saved = file.Save(contents);
+        if (saved != RegistryStatus::Success)
+            return saved;
+    }
+    opened.hive = hive;
+    opened.access = subKeyAccess;
+    opened.open = true;
+    key = std::move(opened);
+    return RegistryStatus::Success;
+}
+
+RegistryStatus RegistryKey::QueryValue(const char* name, RegistryValueType* type, void* data, uint32_t* size) const
+{
+    if (!open || (data && !size))
+        return RegistryStatus::InvalidArgument;
+    if (!(access & RegistryAccess::QueryValue))
+        return RegistryStatus::AccessDenied;
+    if (!ValidValueName(name))
+        return RegistryStatus::InvalidName;
+    RegistryHive contents;
+    RegistryHiveFile file(hive, RegistryHiveFile::LockMode::Shared);
+    const RegistryStatus loaded = file.Load(contents);
+    if (loaded != RegistryStatus::Success)
+        return loaded;
+    RegistryKeyRecord* record = contents.Find(components);
+    if (!record)
+        return RegistryStatus::NotFound;
+    const RegistryValueRecord* value = RegistryHive::FindValue(*record, ValueName(name));
+    if (!value)
+        return RegistryStatus::NotFound;
+    if (type)
+        *type = value->type;
+    const uint32_t stored = static_cast<uint32_t>(value->data.size());
+    if (data && *size < stored) {
+        *size = stored;
+        return RegistryStatus::MoreData;
+    }
+    if (data && stored > 0)
+        std::memcpy(data, value->data.data(), stored);
+    if (size)
+        *size = stored;
+    return RegistryStatus::Success;
+}
+
+RegistryStatus RegistryKey::SetValue(const char* name, RegistryValueType type, const void* data, uint32_t size) const
+{
+    if (!open || (!data && size > 0) || size > RegistryLimits::ValueDataSize)
+        return RegistryStatus::InvalidArgument;
+    if (type != RegistryValueType::String && type != RegistryValueType::Binary
+        && !(type == RegistryValueType::Integer && size == 4))
+        return RegistryStatus::InvalidArgument;
+    if (!(access & RegistryAccess::SetValue))
+        return RegistryStatus::AccessDenied;
+    if (!ValidValueName(name))
+        return RegistryStatus::InvalidName;
+    RegistryHive contents;
+    RegistryHiveFile file(hive, RegistryHiveFile::LockMode::Exclusive);
+    const RegistryStatus loaded = file.Load(contents);
+    if (loaded != RegistryStatus::Success)
+        return loaded;
+    RegistryKeyRecord* record = contents.Find(components);
+    if (!record)
+        return RegistryStatus::NotFound;
+    RegistryHive::SetValue(*record, ValueName(name), type, static_cast<const uint8_t*>(data), size);
+    return file.Save(contents);
+}
+
+RegistryStatus RegistryKey::DeleteValue(const char* name) const
+{
+    if (!open)
+        return RegistryStatus::InvalidArgument;
+    if (!(access & RegistryAccess::SetValue))
+        return RegistryStatus::AccessDenied;
+    if (!ValidValueName(name))
+        return RegistryStatus::InvalidName;
+    RegistryHive contents;
+    RegistryHiveFile file(hive, RegistryHiveFile::LockMode::Exclusive);
+    const RegistryStatus loaded = file.Load(contents);
+    if (loaded != RegistryStatus::Success)
+        return loaded;
+    RegistryKeyRecord* record = contents.Find(components);
+    if (!record || !RegistryHive::RemoveValue(*record, ValueName(name)))
+        return RegistryStatus::NotFound;
+    return file.Save(contents);
+}
+
+RegistryStatus RegistryKey::EnumerateSubKey(uint32_t index, std::string& name) const
+{
+    if (!open)
+        return RegistryStatus::InvalidArgument;
+    if (!(access & RegistryAccess::EnumerateSubKeys))
+        return RegistryStatus::AccessDenied;
+    RegistryHive contents;
+    RegistryHiveFile file(hive, RegistryHiveFile::LockMode::Shared);
+    const RegistryStatus loaded = file.Load(contents);
+    if (loaded != RegistryStatus::Success)
+        return loaded;
+    if (!contents.Find(components))
+        return RegistryStatus::NotFound;
+    const std::vector<std::string> names = contents.SubKeyNames(components);
+    if (index >= names.size())
+        return RegistryStatus::NoMoreItems;
+    name = names[index];
+    return RegistryStatus::Success;
+}
+
+RegistryStatus RegistryKey::EnumerateValue(uint32_t index, std::string& name, RegistryValueType* type) const
+{
+    if (!open)
+        return RegistryStatus::InvalidArgument;
+    if (!(access & RegistryAccess::QueryValue))
+        return RegistryStatus::AccessDenied;
+    RegistryHive contents;
+    RegistryHiveFile file(hive, RegistryHiveFile::LockMode::Shared);
+    const RegistryStatus loaded = file.Load(contents);
+    if (loaded != RegistryStatus::Success)
+        return loaded;
+    const RegistryKeyRecord* record = contents.Find(components);
+    if (!record)
+        return RegistryStatus::NotFound;
+    if (index >= record->values.size())
+        return RegistryStatus::NoMoreItems;
+    name = record->values[index].name;
+    if (type)
+        *type = record->values[index].type;
+    return RegistryStatus::Success;
+}
+
+RegistryStatus RegistryKey::DeleteSubKey(const char* path) const
+{
+    if (!open)
+        return RegistryStatus::InvalidArgument;
+    if (!(access & RegistryAccess::CreateSubKey))
+        return RegistryStatus::AccessDenied;
+    std::vector<std::string> joined;
+    if (!path || !*path || !JoinPath(components, path, joined))
+        return RegistryStatus::InvalidName;
+    RegistryHive contents;
+    RegistryHiveFile file(hive, RegistryHiveFile::LockMode::Exclusive);
+    const RegistryStatus loaded = file.Load(contents);
+    if (loaded != RegistryStatus::Success)
+        return loaded;
+    if (!contents.Remove(joined))
+        return RegistryStatus::NotFound;
+    return file.Save(contents);
+}
+
+} // namespace OxPlatform
