@@ -13,6 +13,9 @@ packages=(
   build-essential cmake ninja-build ccache clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
+  libglm-dev libeigen3-dev
+  libyuv-dev
+  libbullet-dev
 )
 
 jobs=$(nproc)

@@ -1,0 +1,7 @@
+#include "NuSIMDState.h"
+
+NuSIMDState& NuSIMDState::Instance()
+{
+    static NuSIMDState state;
+    return state;
+}

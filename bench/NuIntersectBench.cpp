@@ -1,0 +1,163 @@
+// Per-call box overlap and ray-box tests beside the header-only box helpers
+// of the Bullet physics library, on the same data in the same run.
+#include "NuBbox.h"
+#include "NuIntersect.h"
+#include "NuRay.h"
+
+#include <bullet/LinearMath/btAabbUtil2.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kCount = 4096;
+
+struct Data {
+    std::vector<NuBbox> boxes;
+    std::vector<NuRay> segments;
+    std::vector<btVector3> bulletMin, bulletMax, rayFrom, rayTo, inverseDirection;
+    std::vector<unsigned> raySigns;
+
+    Data()
+    {
+        std::mt19937 generator(5u);
+        std::uniform_real_distribution<float> coordinate(-10.0f, 10.0f), size(0.2f, 4.0f);
+        for (int index = 0; index < kCount; ++index) {
+            const NuVector center(coordinate(generator), coordinate(generator), coordinate(generator));
+            const NuVector half(size(generator), size(generator), size(generator));
+            boxes.emplace_back(center - half, center + half);
+            const NuVector start(coordinate(generator), coordinate(generator), coordinate(generator));
+            const NuVector end(coordinate(generator), coordinate(generator), coordinate(generator));
+            segments.push_back(NuRay::FromPoints(start, end));
+            const NuBbox& box = boxes.back();
+            bulletMin.emplace_back(box.Min.x, box.Min.y, box.Min.z);
+            bulletMax.emplace_back(box.Max.x, box.Max.y, box.Max.z);
+            rayFrom.emplace_back(start.x, start.y, start.z);
+            rayTo.emplace_back(end.x, end.y, end.z);
+            const NuVector d = end - start;
+            inverseDirection.emplace_back(1.0f / d.x, 1.0f / d.y, 1.0f / d.z);
+            raySigns.push_back(d.x < 0.0f);
+            raySigns.push_back(d.y < 0.0f);
+            raySigns.push_back(d.z < 0.0f);
+        }
+    }
+};
+
+const Data& TheData()
+{
+    static const Data data;
+    return data;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Runs both passes over the data in every iteration and reports the time per
+// call of each and their ratio (ours / Bullet's).
+template <typename Ours, typename Peer>
+void Compare(benchmark::State& state, Ours ours, Peer peer)
+{
+    Clock::duration ourTime{}, peerTime{};
+    int hits = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int index = 0; index < kCount; ++index)
+            hits += ours(index);
+        const auto middle = Clock::now();
+        for (int index = 0; index < kCount; ++index)
+            hits += peer(index);
+        const auto end = Clock::now();
+        ourTime += middle - start;
+        peerTime += end - middle;
+        benchmark::DoNotOptimize(hits);
+    }
+    const double calls = static_cast<double>(state.iterations()) * kCount;
+    const double ourNanoseconds = std::chrono::duration<double, std::nano>(ourTime).count() / calls;
+    const double peerNanoseconds = std::chrono::duration<double, std::nano>(peerTime).count() / calls;
+    state.counters["ns_per_call"] = ourNanoseconds;
+    state.counters["bullet_ns_per_call"] = peerNanoseconds;
+    state.counters["ratio_vs_bullet"] = ourNanoseconds / peerNanoseconds;
+}
+
+void AABBOverlap(benchmark::State& state)
+{
+    const Data& data = TheData();
+    Compare(
+        state,
+        [&](int index) { return NuIntersect::AABBAABB(data.boxes[index], data.boxes[(index + 1) % kCount]); },
+        [&](int index) {
+            const int other = (index + 1) % kCount;
+            return TestAabbAgainstAabb2(data.bulletMin[index], data.bulletMax[index], data.bulletMin[other],
+                                        data.bulletMax[other])
+                       ? 1
+                       : 0;
+        });
+}
+
+// Hit-only ray test (no divisions) beside Bullet's slab test with the
+// inverse direction and signs precomputed, over the whole forward ray.
+void RayBoxHit(benchmark::State& state)
+{
+    const Data& data = TheData();
+    Compare(
+        state, [&](int index) { return NuIntersect::RayBox(data.segments[index], data.boxes[index]); },
+        [&](int index) {
+            const btVector3 bounds[2] = {data.bulletMin[index], data.bulletMax[index]};
+            btScalar tmin = 0;
+            return btRayAabb2(data.rayFrom[index], data.inverseDirection[index], &data.raySigns[3 * index], bounds,
+                              tmin, 0.0f, BT_LARGE_FLOAT)
+                       ? 1
+                       : 0;
+        });
+}
+
+// Hit-only segment test beside Bullet's slab test with precomputed inverse
+// direction and signs, limited to the segment's parameter range.
+void SegmentBoxHit(benchmark::State& state)
+{
+    const Data& data = TheData();
+    Compare(
+        state, [&](int index) { return NuIntersect::SegmentBox(data.segments[index], data.boxes[index]); },
+        [&](int index) {
+            const btVector3 bounds[2] = {data.bulletMin[index], data.bulletMax[index]};
+            btScalar tmin = 0;
+            return btRayAabb2(data.rayFrom[index], data.inverseDirection[index], &data.raySigns[3 * index], bounds,
+                              tmin, 0.0f, 1.0f)
+                       ? 1
+                       : 0;
+        });
+}
+
+// The entry point and normal of a segment beside Bullet's btRayAabb, which
+// computes the same.
+void SegmentBoxWithPoints(benchmark::State& state)
+{
+    const Data& data = TheData();
+    Compare(
+        state,
+        [&](int index) {
+            NuVector in, normal;
+            const int result = NuIntersect::SegmentBox(data.segments[index], data.boxes[index], in, nullptr, &normal);
+            benchmark::DoNotOptimize(in);
+            return result != 0 ? 1 : 0;
+        },
+        [&](int index) {
+            btScalar parameter = 1.0f;
+            btVector3 normal;
+            const bool hit =
+                btRayAabb(data.rayFrom[index], data.rayTo[index], data.bulletMin[index], data.bulletMax[index],
+                          parameter, normal);
+            benchmark::DoNotOptimize(parameter);
+            return hit ? 1 : 0;
+        });
+}
+
+} // namespace
+
+BENCHMARK(AABBOverlap);
+BENCHMARK(RayBoxHit);
+BENCHMARK(SegmentBoxHit);
+BENCHMARK(SegmentBoxWithPoints);

@@ -1,0 +1,173 @@
+#include "NuMatrix.h"
+#include "NuQuaternion.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <random>
+#include <vector>
+
+namespace {
+
+glm::quat ToGlm(const NuQuaternion& q) { return glm::quat(q.w, q.x, q.y, q.z); }
+NuQuaternion FromGlm(const glm::quat& q) { return NuQuaternion(q.x, q.y, q.z, q.w); }
+
+NuMatrix FromGlm(const glm::mat4& g)
+{
+    NuMatrix m;
+    std::memcpy(m.Data, glm::value_ptr(g), sizeof m.Data);
+    return m;
+}
+
+NuQuaternion RandomUnitQuaternion(std::mt19937& random)
+{
+    std::normal_distribution<float> normal;
+    NuQuaternion q(normal(random), normal(random), normal(random), normal(random));
+    return q.Normalize();
+}
+
+void ExpectQuaternionNear(const NuQuaternion& actual, const NuQuaternion& expected, float tolerance)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+    EXPECT_NEAR(actual.w, expected.w, tolerance);
+}
+
+// q and -q are the same rotation.
+void ExpectSameRotation(const NuQuaternion& actual, const NuQuaternion& expected, float tolerance)
+{
+    ExpectQuaternionNear(actual.Dot(expected) < 0.0f ? -actual : actual, expected, tolerance);
+}
+
+void ExpectMatrixNear(const NuMatrix& actual, const NuMatrix& expected, float tolerance)
+{
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_NEAR(actual.Data[row][column], expected.Data[row][column], tolerance) << row << "," << column;
+}
+
+// The rotations whose matrices take the non-trace branches (half turns and near half turns).
+const NuQuaternion kAwkwardRotations[] = {
+    NuQuaternion(1, 0, 0, 0), NuQuaternion(0, 1, 0, 0), NuQuaternion(0, 0, 1, 0),
+    NuQuaternion(0.70710677f, 0.70710677f, 0, 0), NuQuaternion(0, 0.6f, 0.79f, 0.1f).Normalize(),
+    NuQuaternion(0.9f, -0.2f, 0.3f, 0.05f).Normalize(), NuQuaternion(-0.1f, 0.2f, -0.95f, 0.02f).Normalize(),
+};
+
+} // namespace
+
+TEST(NuQuaternion, HamiltonProductMatchesGlm)
+{
+    std::mt19937 random(5);
+    for (int trial = 0; trial < 50; ++trial) {
+        const NuQuaternion p = RandomUnitQuaternion(random) * 1.5f;
+        const NuQuaternion q = RandomUnitQuaternion(random);
+        ExpectQuaternionNear(NuQuaternionMultiply(p, q), FromGlm(ToGlm(p) * ToGlm(q)), 1e-6f);
+    }
+    EXPECT_EQ(NuQuaternionConjugate(NuQuaternion(1, -2, 3, 4)), NuQuaternion(-1, 2, -3, 4));
+}
+
+// glm builds column-vector matrices; ours hold the transpose, which turns the other way.
+TEST(NuQuaternion, ToMatrixIsTransposeOfGlmAndIgnoresScale)
+{
+    std::mt19937 random(9);
+    for (int trial = 0; trial < 50; ++trial) {
+        const NuQuaternion q = RandomUnitQuaternion(random);
+        NuMatrix m;
+        QuaternionToMatrix(q, m);
+        ExpectMatrixNear(m, FromGlm(glm::transpose(glm::mat4_cast(ToGlm(q)))), 1e-6f);
+        NuMatrix scaled;
+        QuaternionToMatrix(q * 3.0f, scaled);
+        ExpectMatrixNear(scaled, m, 1e-6f);
+    }
+}
+
+TEST(NuQuaternion, ToMatrixOfScalarOrZeroQuaternionIsIdentity)
+{
+    NuMatrix m;
+    m.Clear();
+    QuaternionToMatrix(NuQuaternion(0, 0, 0, 2), m);
+    EXPECT_EQ(m, NuMatrix::Identity());
+    m.Clear();
+    QuaternionToMatrix(NuQuaternion(0, 0, 0, 0), m);
+    EXPECT_EQ(m, NuMatrix::Identity());
+}
+
+TEST(NuQuaternion, ToMatrixTurnsOppositeToAxisAngle)
+{
+    const NuVector axis = Normalize(NuVector(1, -2, 0.5f));
+    for (float angle : {0.3f, 1.2f, -2.0f}) {
+        NuMatrix fromQuaternion;
+        QuaternionToMatrix(NuQuaternion::FromRotation(axis, angle), fromQuaternion);
+        NuMatrix fromAxis;
+        MatrixFromAxisAngle(fromAxis, axis, -angle);
+        ExpectMatrixNear(fromQuaternion, fromAxis, 1e-6f);
+    }
+}
+
+TEST(NuQuaternion, FromMatrixInvertsToMatrixOnEveryBranch)
+{
+    std::mt19937 random(13);
+    std::vector<NuQuaternion> rotations(std::begin(kAwkwardRotations), std::end(kAwkwardRotations));
+    for (int trial = 0; trial < 40; ++trial)
+        rotations.push_back(RandomUnitQuaternion(random));
+    for (const NuQuaternion& q : rotations) {
+        NuMatrix m;
+        QuaternionToMatrix(q, m);
+        NuQuaternion back;
+        QuaternionFromMatrix(back, m, 1);
+        ExpectSameRotation(back, q, 1e-5f);
+        // glm reads the same rotation from the transposed (column-vector) matrix.
+        glm::mat4 columns;
+        std::memcpy(glm::value_ptr(columns), m.Data, sizeof m.Data);
+        ExpectSameRotation(back, FromGlm(glm::quat_cast(glm::transpose(columns))), 1e-5f);
+    }
+}
+
+TEST(NuQuaternion, FromMatrixRemovesScaleUnlessToldOrthonormal)
+{
+    const NuQuaternion q = NuQuaternion(0.2f, -0.5f, 0.4f, 0.7f).Normalize();
+    NuMatrix m;
+    QuaternionToMatrix(q, m);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            m.Data[row][column] *= static_cast<float>(row + 2);
+    m.SetPosition(NuVector(4, 5, 6));
+    NuQuaternion back;
+    QuaternionFromMatrix(back, m, 0);
+    ExpectSameRotation(back, q, 1e-5f);
+}
+
+TEST(NuQuaternion, SlerpMatchesGlmAlongTheShortArc)
+{
+    std::mt19937 random(17);
+    for (int trial = 0; trial < 30; ++trial) {
+        const NuQuaternion a = RandomUnitQuaternion(random);
+        const NuQuaternion b = RandomUnitQuaternion(random);
+        for (float t : {0.0f, 0.25f, 0.5f, 0.9f, 1.0f})
+            ExpectQuaternionNear(QuaternionSlerp(t, a, b), FromGlm(glm::slerp(ToGlm(a), ToGlm(b), t)), 2e-5f);
+    }
+}
+
+TEST(NuQuaternion, SlerpOfOppositeSignsStaysPut)
+{
+    const NuQuaternion q = NuQuaternion(0.1f, 0.7f, -0.2f, 0.5f).Normalize();
+    EXPECT_EQ(QuaternionSlerp(0.0f, q, -q), q);
+    ExpectQuaternionNear(QuaternionSlerp(0.5f, q, -q), q, 1e-6f);
+    ExpectQuaternionNear(QuaternionSlerp(1.0f, q, -q), q, 1e-6f);
+}
+
+TEST(NuQuaternion, SlerpBlendsLinearlyWhenClose)
+{
+    const NuQuaternion a(0, 0, 0, 1);
+    const NuQuaternion b = NuQuaternion(0.05f, 0, 0, 1).Normalize(); // 1 - cos is below 0.01
+    const NuQuaternion half = QuaternionSlerp(0.5f, a, b);
+    ExpectQuaternionNear(half, (a + b) * 0.5f, 1e-7f);
+    EXPECT_LT(half.Magnitude(), 1.0f); // not renormalised
+}
