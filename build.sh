@@ -16,6 +16,7 @@ packages=(
   libglm-dev libeigen3-dev
   libyuv-dev
   libbullet-dev
+  libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation xvfb libxkbcommon-dev
 )
 
 jobs=$(nproc)

@@ -343,7 +343,8 @@ template <int Block, class Operation>
 
 [[gnu::target("avx2")]] void SwapRedBlueKernel(const NuBlitInfo& info)
 {
-    NuBlitSwapRedBlue32Range(info, Map32<8, PermuteLanes<2, 1, 0, 3>>(info.SourceRow, info.DestinationRow, 0, info.Width));
+    NuBlitSwapRedBlue32Range(info,
+                             Map32<8, PermuteLanes<2, 1, 0, 3>>(info.SourceRow, info.DestinationRow, 0, info.Width));
 }
 
 [[gnu::target("avx2")]] void ARGB8888ToRGBA8888(const NuBlitInfo& info)

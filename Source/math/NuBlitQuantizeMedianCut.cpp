@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -46,13 +47,16 @@ struct ColourBox {
 };
 static_assert(sizeof(ColourBox) == 36, "boxes are nine 32-bit values");
 
-// Work arrays of one call; every allocation is released with it.
+// Work arrays of one call; every allocation is released with it. The
+// entries grow in steps of 1024 through realloc, which moves large blocks
+// by remapping pages rather than copying them.
 struct MedianCutWork {
     int32_t* Buckets = nullptr;
     ColourEntry* Entries = nullptr;
     int32_t EntryCount = 0;
     int64_t EntryCapacity = 0;
     ColourRecord* Records = nullptr;
+    ColourRecord* SortedRecords = nullptr; // the counting sort's output
     ColourBox Boxes[MaximumBoxes];
     int BoxCount = 0;
 
@@ -62,8 +66,9 @@ struct MedianCutWork {
     ~MedianCutWork()
     {
         mydeletearray(Buckets);
-        mydeletearray(Entries);
+        std::free(Entries);
         mydeletearray(Records);
+        mydeletearray(SortedRecords);
     }
 };
 
@@ -75,12 +80,10 @@ int BucketOf(int red, int green, int blue)
 bool GrowEntries(MedianCutWork& work)
 {
     const int64_t capacity = work.EntryCapacity + EntryGrowth;
-    ColourEntry* entries = static_cast<ColourEntry*>(mynewarray(static_cast<size_t>(capacity) * sizeof(ColourEntry)));
+    void* entries = std::realloc(work.Entries, static_cast<size_t>(capacity) * sizeof(ColourEntry));
     if (!entries)
         return false;
-    std::memcpy(entries, work.Entries, static_cast<size_t>(work.EntryCount) * sizeof(ColourEntry));
-    mydeletearray(work.Entries);
-    work.Entries = entries;
+    work.Entries = static_cast<ColourEntry*>(entries);
     work.EntryCapacity = capacity;
     return true;
 }
@@ -90,7 +93,7 @@ bool BuildHistogram(MedianCutWork& work, const NuImageDescEx& source)
 {
     work.Buckets = static_cast<int32_t*>(mynewarray(BucketCount * sizeof(int32_t)));
     work.EntryCapacity = static_cast<int64_t>(source.Width) * source.Height / 4 + 256;
-    work.Entries = static_cast<ColourEntry*>(mynewarray(static_cast<size_t>(work.EntryCapacity) * sizeof(ColourEntry)));
+    work.Entries = static_cast<ColourEntry*>(std::malloc(static_cast<size_t>(work.EntryCapacity) * sizeof(ColourEntry)));
     if (!work.Buckets || !work.Entries)
         return false;
     std::fill(work.Buckets, work.Buckets + BucketCount, EndOfChain);
@@ -119,8 +122,10 @@ bool BuildHistogram(MedianCutWork& work, const NuImageDescEx& source)
 
 bool BuildRecords(MedianCutWork& work)
 {
-    work.Records = static_cast<ColourRecord*>(mynewarray(static_cast<size_t>(work.EntryCount) * sizeof(ColourRecord)));
-    if (!work.Records)
+    const size_t bytes = static_cast<size_t>(work.EntryCount) * sizeof(ColourRecord);
+    work.Records = static_cast<ColourRecord*>(mynewarray(bytes));
+    work.SortedRecords = static_cast<ColourRecord*>(mynewarray(bytes));
+    if (!work.Records || !work.SortedRecords)
         return false;
     for (int32_t i = 0; i < work.EntryCount; ++i) {
         const ColourEntry& entry = work.Entries[i];
@@ -183,17 +188,11 @@ int PickBox(const MedianCutWork& work)
     return picked;
 }
 
-uint32_t PackedColour(const ColourRecord& record)
-{
-    return static_cast<uint32_t>(record.Red) << 16 | static_cast<uint32_t>(record.Green) << 8 | record.Blue;
-}
-
-// Records are distinct colours, so ordering equal channel values by the
-// whole colour makes the split independent of the sort's stability.
+// A stable counting sort on the chosen channel: linear in the records, and
+// records of equal channel value keep their order.
 void SortBox(MedianCutWork& work, const ColourBox& box)
 {
     ColourRecord* first = work.Records + box.FirstRecord;
-    ColourRecord* last = first + box.RecordCount;
     const int red = RedExtent(box);
     const int green = GreenExtent(box);
     const int blue = BlueExtent(box);
@@ -202,11 +201,15 @@ void SortBox(MedianCutWork& work, const ColourBox& box)
         channel = &ColourRecord::Red;
     else if (green < blue)
         channel = &ColourRecord::Blue;
-    std::sort(first, last, [channel](const ColourRecord& left, const ColourRecord& right) {
-        if (left.*channel != right.*channel)
-            return left.*channel < right.*channel;
-        return PackedColour(left) < PackedColour(right);
-    });
+
+    int32_t start[257] = {};
+    for (int32_t i = 0; i < box.RecordCount; ++i)
+        ++start[first[i].*channel + 1];
+    for (int value = 1; value <= 256; ++value)
+        start[value] += start[value - 1];
+    for (int32_t i = 0; i < box.RecordCount; ++i)
+        work.SortedRecords[start[first[i].*channel]++] = first[i];
+    std::memcpy(first, work.SortedRecords, static_cast<size_t>(box.RecordCount) * sizeof(ColourRecord));
 }
 
 void SplitBoxes(MedianCutWork& work)
@@ -263,36 +266,94 @@ void WritePalette(const MedianCutWork& work, const NuImageDescEx& destination, P
     }
 }
 
-// Green counts four times and red twice, roughly as the eye weighs them.
-int NearestEntry(const PaletteColour* palette, int entryCount, int red, int green, int blue)
+int WeightedDistance(const PaletteColour& entry, int red, int green, int blue)
 {
-    int best = 0;
-    int bestDistance = INT32_MAX;
-    for (int i = 0; i < entryCount; ++i) {
-        const int redDifference = red - palette[i].Red;
-        const int greenDifference = green - palette[i].Green;
-        const int blueDifference = blue - palette[i].Blue;
-        const int distance = 2 * redDifference * redDifference + 4 * greenDifference * greenDifference +
-                             blueDifference * blueDifference;
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = i;
-            if (distance == 0)
-                break;
+    const int redDifference = red - entry.Red;
+    const int greenDifference = green - entry.Green;
+    const int blueDifference = blue - entry.Blue;
+    // Green counts four times and red twice, roughly as the eye weighs them.
+    return 2 * redDifference * redDifference + 4 * greenDifference * greenDifference + blueDifference * blueDifference;
+}
+
+// Finds for each colour the palette entry of least weighted distance, the
+// lowest index on ties: the entry a scan in index order would keep. The
+// entries are searched in green order outward from the colour's green, and
+// a direction ends once its green term alone exceeds the best distance.
+class NearestEntryFinder
+{
+public:
+    NearestEntryFinder(const PaletteColour* palette, int entryCount) : m_Palette(palette), m_EntryCount(entryCount)
+    {
+        // Insertion keeps entries of equal green in index order.
+        for (int i = 0; i < entryCount; ++i) {
+            int position = i;
+            while (position > 0 && palette[m_Order[position - 1]].Green > palette[i].Green) {
+                m_Order[position] = m_Order[position - 1];
+                --position;
+            }
+            m_Order[position] = static_cast<uint8_t>(i);
+        }
+        int position = 0;
+        for (int green = 0; green < 256; ++green) {
+            while (position < entryCount && palette[m_Order[position]].Green < green)
+                ++position;
+            m_Start[green] = position;
         }
     }
-    return best;
-}
+
+    int Find(int red, int green, int blue) const
+    {
+        int best = 0;
+        int bestDistance = INT32_MAX;
+        const auto consider = [&](int entry) {
+            const int distance = WeightedDistance(m_Palette[entry], red, green, blue);
+            if (distance < bestDistance || (distance == bestDistance && entry < best)) {
+                bestDistance = distance;
+                best = entry;
+            }
+        };
+        for (int position = m_Start[green]; position < m_EntryCount; ++position) {
+            const int entry = m_Order[position];
+            const int greenDifference = m_Palette[entry].Green - green;
+            if (4 * greenDifference * greenDifference > bestDistance)
+                break;
+            consider(entry);
+        }
+        for (int position = m_Start[green] - 1; position >= 0; --position) {
+            const int entry = m_Order[position];
+            const int greenDifference = green - m_Palette[entry].Green;
+            if (4 * greenDifference * greenDifference > bestDistance)
+                break;
+            consider(entry);
+        }
+        return best;
+    }
+
+private:
+    const PaletteColour* m_Palette;
+    int m_EntryCount;
+    uint8_t m_Order[MaximumBoxes];
+    int m_Start[256];
+};
 
 void MapPixels(const PaletteColour* palette, int entryCount, const NuImageDescEx& source,
                const NuImageDescEx& destination)
 {
+    const NearestEntryFinder finder(palette, entryCount);
     const int bytesPerPixel = source.BitsPerPixel / 8;
     for (int y = 0; y < source.Height; ++y) {
         const uint8_t* pixel = NuQuantizeSourceRow(source, y);
         uint8_t* index = NuQuantizedRow(destination, y);
-        for (int x = 0; x < source.Width; ++x, pixel += bytesPerPixel)
-            index[x] = static_cast<uint8_t>(NearestEntry(palette, entryCount, pixel[2], pixel[1], pixel[0]));
+        uint32_t previousColour = 0xFFFFFFFF; // no pixel colour has a top byte
+        uint8_t previousIndex = 0;
+        for (int x = 0; x < source.Width; ++x, pixel += bytesPerPixel) {
+            const uint32_t colour = static_cast<uint32_t>(pixel[2]) << 16 | static_cast<uint32_t>(pixel[1]) << 8 | pixel[0];
+            if (colour != previousColour) {
+                previousColour = colour;
+                previousIndex = static_cast<uint8_t>(finder.Find(pixel[2], pixel[1], pixel[0]));
+            }
+            index[x] = previousIndex;
+        }
     }
 }
 

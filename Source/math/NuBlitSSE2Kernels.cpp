@@ -248,8 +248,8 @@ void PaletteTo32(const NuBlitInfo& info)
     const uint8_t* indices = info.SourceRow;
     int x = 0;
     for (; info.Width - x >= 4; x += 4) {
-        const __m128i pixels = _mm_set_epi32(static_cast<int>(table[indices[x + 3]]), static_cast<int>(table[indices[x + 2]]),
-                                             static_cast<int>(table[indices[x + 1]]), static_cast<int>(table[indices[x]]));
+        const auto entry = [&](int k) { return static_cast<int>(table[indices[x + k]]); };
+        const __m128i pixels = _mm_set_epi32(entry(3), entry(2), entry(1), entry(0));
         Store(info.DestinationRow + 4 * x, pixels);
     }
     for (; x < info.Width; ++x)

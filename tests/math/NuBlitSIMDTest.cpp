@@ -94,9 +94,33 @@ NuBlitInfo PairInfo(NU_PIXELFORMAT source, NU_PIXELFORMAT destination, const Row
 struct RowCase {
     std::string Name;
     bool InPlace; // the destination row is also the source
+    int SourceBytes;
+    int DestinationBytes; // per pixel
     void (*Scalar)(const RowJob&);
     void (*Blitter)(const RowJob&);
 };
+
+// Rows that end where their allocation ends, so that the sanitizer sees any
+// access past the last pixel.
+void ExpectNoAccessPastTheRow(const RowCase& rowCase)
+{
+    std::mt19937 random(99);
+    for (int width = 0; width <= MaxWidth; ++width) {
+        std::vector<uint8_t> source(static_cast<size_t>(width * rowCase.SourceBytes));
+        std::vector<uint8_t> expected(static_cast<size_t>(width * rowCase.DestinationBytes));
+        for (uint8_t& byte : source)
+            byte = static_cast<uint8_t>(random());
+        for (uint8_t& byte : expected)
+            byte = static_cast<uint8_t>(random());
+        std::vector<uint8_t> actual = expected;
+        rowCase.Scalar({rowCase.InPlace ? expected.data() : source.data(), expected.data(), width});
+        rowCase.Blitter({rowCase.InPlace ? actual.data() : source.data(), actual.data(), width});
+        if (expected != actual) {
+            ADD_FAILURE() << rowCase.Name << ": width " << width << " in a buffer of its own";
+            return;
+        }
+    }
+}
 
 // Runs both forms of a case on identical random rows for every width and
 // offset and compares the whole destination buffers, guard bytes included.
@@ -125,6 +149,7 @@ void ExpectSameBytes(const RowCase& rowCase)
             }
         }
     }
+    ExpectNoAccessPastTheRow(rowCase);
 }
 
 // A format-pair entry and the kernel sets that hold a kernel for it.
@@ -290,33 +315,33 @@ NuBlitInfo InPlaceInfo(const RowJob& job)
 constexpr uint32_t FillValue = 0x8A3C51E7;
 
 const RowCase OperationCases[] = {
-    {"palette to 32-bit, 4-byte entries", false, ScalarPalette<4>, BlitterPalette<4>},
-    {"palette to 32-bit, 3-byte entries", false, ScalarPalette<3>, BlitterPalette<3>},
-    {"set alpha, top byte", false, ScalarSetAlpha<_32_ARGB8888>, BlitterSetAlpha<_32_ARGB8888>},
-    {"set alpha, low byte", false, ScalarSetAlpha<_32_RGBA8888>, BlitterSetAlpha<_32_RGBA8888>},
-    {"copy alpha, top byte", false, ScalarCopyAlpha<_32_ARGB8888>, BlitterCopyAlpha<_32_ARGB8888>},
-    {"copy alpha, low byte", false, ScalarCopyAlpha<_32_RGBA8888>, BlitterCopyAlpha<_32_RGBA8888>},
-    {"fill 32-bit", true, [](const RowJob& job) { NuBlitFill32Range(job.Destination, 0, job.Width, FillValue); },
+    {"palette to 32-bit, 4-byte entries", false, 1, 4, ScalarPalette<4>, BlitterPalette<4>},
+    {"palette to 32-bit, 3-byte entries", false, 1, 4, ScalarPalette<3>, BlitterPalette<3>},
+    {"set alpha, top byte", true, 0, 4, ScalarSetAlpha<_32_ARGB8888>, BlitterSetAlpha<_32_ARGB8888>},
+    {"set alpha, low byte", true, 0, 4, ScalarSetAlpha<_32_RGBA8888>, BlitterSetAlpha<_32_RGBA8888>},
+    {"copy alpha, top byte", false, 1, 4, ScalarCopyAlpha<_32_ARGB8888>, BlitterCopyAlpha<_32_ARGB8888>},
+    {"copy alpha, low byte", false, 1, 4, ScalarCopyAlpha<_32_RGBA8888>, BlitterCopyAlpha<_32_RGBA8888>},
+    {"fill 32-bit", true, 0, 4, [](const RowJob& job) { NuBlitFill32Range(job.Destination, 0, job.Width, FillValue); },
      [](const RowJob& job) { TheBlitter.FillImage(ImageRow(job), FillValue); }},
-    {"fill 16-bit", true,
+    {"fill 16-bit", true, 0, 2,
      [](const RowJob& job) { NuBlitFill16Range(job.Destination, 0, job.Width, static_cast<uint16_t>(FillValue)); },
      [](const RowJob& job) { TheBlitter.FillImage(ImageRow(job, _16_RGB565), FillValue); }},
-    {"PremultiplyAlpha", true, [](const RowJob& job) { NuBlitPremultiply(InPlaceInfo(job)); },
+    {"PremultiplyAlpha", true, 0, 4, [](const RowJob& job) { NuBlitPremultiply(InPlaceInfo(job)); },
      [](const RowJob& job) { TheBlitter.PremultiplyAlpha(ImageRow(job)); }},
-    {"UnpremultiplyAlpha", true, [](const RowJob& job) { NuBlitUnpremultiply(InPlaceInfo(job)); },
+    {"UnpremultiplyAlpha", true, 0, 4, [](const RowJob& job) { NuBlitUnpremultiply(InPlaceInfo(job)); },
      [](const RowJob& job) { TheBlitter.UnpremultiplyAlpha(ImageRow(job)); }},
-    {"SwapRedBlue", true, [](const RowJob& job) { NuBlitSwapRedBlue32(InPlaceInfo(job)); },
+    {"SwapRedBlue", true, 0, 4, [](const RowJob& job) { NuBlitSwapRedBlue32(InPlaceInfo(job)); },
      [](const RowJob& job) { TheBlitter.SwapRedBlue(ImageRow(job)); }},
-    {"ClearAlpha", true, [](const RowJob& job) { NuBlitClearAlphaRange(job.Destination, 0, job.Width); },
+    {"ClearAlpha", true, 0, 4, [](const RowJob& job) { NuBlitClearAlphaRange(job.Destination, 0, job.Width); },
      [](const RowJob& job) { TheBlitter.ClearAlpha(ImageRow(job)); }},
-    {"SetFullAlpha", true, [](const RowJob& job) { NuBlitSetFullAlphaRange(job.Destination, 0, job.Width); },
+    {"SetFullAlpha", true, 0, 4, [](const RowJob& job) { NuBlitSetFullAlphaRange(job.Destination, 0, job.Width); },
      [](const RowJob& job) { TheBlitter.SetFullAlpha(ImageRow(job)); }},
-    {"InvertColors", true, [](const RowJob& job) { NuBlitInvertRange(job.Destination, 0, job.Width); },
+    {"InvertColors", true, 0, 4, [](const RowJob& job) { NuBlitInvertRange(job.Destination, 0, job.Width); },
      [](const RowJob& job) { TheBlitter.InvertColors(ImageRow(job)); }},
-    {"ConvertToGrayscale", true,
+    {"ConvertToGrayscale", true, 0, 4,
      [](const RowJob& job) { NuBlitGrayscaleRange(job.Destination, job.Destination, 0, job.Width); },
      [](const RowJob& job) { TheBlitter.ConvertToGrayscale(ImageRow(job)); }},
-    {"MultiplyBlend", false,
+    {"MultiplyBlend", false, 4, 4,
      [](const RowJob& job) { NuBlitMultiplyBlendRange(job.Source, job.Destination, 0, job.Width); },
      [](const RowJob& job) {
          TheBlitter.MultiplyBlend(RowDesc(_32_ARGB8888, job.Width, job.Source), ImageRow(job));
@@ -341,7 +366,8 @@ TEST_P(NuBlitSIMDTest, FormatPairKernelsGiveTheScalarBytes)
 {
     for (const PairEntry& entry : PairEntries) {
         currentPair = &entry;
-        ExpectSameBytes({entry.Name, false, ScalarPair, BlitterPair});
+        ExpectSameBytes({entry.Name, false, NuGetPixelFormatInfo(entry.Source).BitsPerPixel / 8,
+                         NuGetPixelFormatInfo(entry.Destination).BitsPerPixel / 8, ScalarPair, BlitterPair});
     }
     currentPair = nullptr;
 }
