@@ -1,0 +1,204 @@
+// Loading and saving entry points of the context, the settings the file
+// writer and the savers read, and the header summary of a file.
+#include <cstring>
+
+#include "NuMemoryMappedFile.h"
+#include "OXContext.h"
+#include "OXDependenciesContext.h"
+#include "OXFile.h"
+#include "OXGlobals.h"
+#include "OXObjectArray.h"
+#include "OXPluginManager.h"
+#include "OXUtilities.h"
+
+namespace {
+
+constexpr int FileHeaderSize = 64;
+// First file version whose header carries its second half (bytes 32 to 63).
+constexpr uint32_t FirstVersionWithHeaderPart1 = 5;
+// Compositions and object files start with "Orla Fi" and a NUL; the engine's
+// own loader recognises them by the first four of these bytes.
+constexpr char FileMagic[] = "Orla";
+constexpr size_t FileMagicLength = sizeof(FileMagic) - 1;
+constexpr OX_TEXTURE_SAVEOPTIONS TextureUseGlobalSaveOptions = 3;
+constexpr OX_SOUND_SAVEOPTIONS SoundUseGlobalSaveOptions = 2;
+constexpr char CompositionExtension[] = ".olc";
+// Load flags of an animation loaded onto a character.
+constexpr OX_LOAD_FLAGS AnimationLoadFlags = 0x1;
+constexpr OX_LOAD_FLAGS DynamicAnimationLoadFlags = 0x11;
+constexpr size_t CompositionExtensionLength = sizeof(CompositionExtension) - 1;
+
+uint32_t HeaderWord(const uint8_t* header, int offset)
+{
+    uint32_t value = 0;
+    std::memcpy(&value, header + offset, sizeof(value));
+    return OXConvertEndian32(value);
+}
+
+void FillFileInfo(const uint8_t* header, uint64_t fileSize, OXFileInfo& info)
+{
+    info = OXFileInfo();
+    info.FileSize = static_cast<uint32_t>(fileSize);
+    if (HeaderWord(header, 20) != 0)
+        return;
+    info.FileWriteMode = HeaderWord(header, 24);
+    info.FileVersion = HeaderWord(header, 16);
+    info.EngineVersion = HeaderWord(header, 12);
+    info.Crc = HeaderWord(header, 8);
+    info.Hdr1PackSize = HeaderWord(header, 28);
+    if (info.FileVersion < FirstVersionWithHeaderPart1)
+        return;
+    info.ProductVersion = HeaderWord(header, 52);
+    info.ProductBuild = HeaderWord(header, 56);
+    info.ObjectCount = HeaderWord(header, 44);
+    info.ManagerCount = HeaderWord(header, 40);
+    info.MaxIDSaved = HeaderWord(header, 48);
+    info.Hdr1UnPackSize = HeaderWord(header, 60);
+    info.DataPackSize = HeaderWord(header, 32);
+    info.DataUnPackSize = HeaderWord(header, 36);
+}
+
+// Anything without the magic is not one of our files, and its words would
+// be reported as counts and sizes.
+OXERROR ReadFileInfo(const void* buffer, uint64_t size, OXFileInfo* fileInfo)
+{
+    if (size < FileHeaderSize)
+        return OXERR_INVALIDFILE;
+    const uint8_t* header = static_cast<const uint8_t*>(buffer);
+    if (std::memcmp(header, FileMagic, FileMagicLength) != 0)
+        return OXERR_INVALIDFILE;
+    FillFileInfo(header, size, *fileInfo);
+    return OX_OK;
+}
+
+// The listed objects and everything they take along under the set, each
+// once, in the order the gathering gives them.
+OXERROR SaveWithDependencies(OXContext* context, const char* fileName, OXObjectArray* list, uint32_t saveFlags,
+                             OXDependencies* dependencies, OXGUID* readerGuid)
+{
+    OXObjectArray* gatheredList = CreateOXObjectArray();
+    if (!gatheredList)
+        return OXERR_OUTOFMEMORY;
+    OXDependenciesContext gathering(context);
+    gathering.SetOperationMode(OX_DEPENDENCIES_SAVE);
+    gathering.StartDependencies(dependencies);
+    if (list) {
+        XArray<OX_ID> ids;
+        for (list->Reset(); !list->EndOfList(); list->Next())
+            ids.PushBack(list->GetDataId());
+        gathering.AddObjects(ids.Begin(), ids.Size());
+    }
+    for (int index = 0; index < gathering.GetObjectsCount(); ++index)
+        gathering.PrepareObject(gathering.GetObjects(index));
+    const XObjectArray gathered = gathering.FillDependencies();
+    for (const OX_ID id : gathered)
+        gatheredList->InsertRear(id);
+    gathering.StopDependencies();
+    const OXERROR result = OXGetPluginManager()->Save(context, fileName, gatheredList, saveFlags, readerGuid);
+    DeleteOXObjectArray(gatheredList);
+    return result;
+}
+
+} // namespace
+
+OXERROR OXContext::Load(const char* fileName, OXObjectArray* list, OX_LOAD_FLAGS flags, OXGUID* readerGuid)
+{
+    if (!fileName)
+        return OXERR_INVALIDPARAMETER;
+    m_LastFileLoaded = fileName;
+    return OXGetPluginManager()->Load(this, fileName, list, flags, nullptr, readerGuid);
+}
+
+OXERROR OXContext::LoadAnimationOnCharacter(const char* fileName, OXObjectArray* list, OXCharacter* character,
+                                            OXGUID* readerGuid, int dynamic)
+{
+    const OX_LOAD_FLAGS flags = dynamic ? DynamicAnimationLoadFlags : AnimationLoadFlags;
+    return OXGetPluginManager()->Load(this, fileName, list, flags, character, readerGuid);
+}
+
+OXERROR OXContext::Save(const char* fileName, OXObjectArray* list, uint32_t saveFlags, OXDependencies* dependencies,
+                        OXGUID* readerGuid)
+{
+    if (dependencies)
+        return SaveWithDependencies(this, fileName, list, saveFlags, dependencies, readerGuid);
+    return OXGetPluginManager()->Save(this, fileName, list, saveFlags, readerGuid);
+}
+
+OXERROR OXContext::GetFileInfo(int bufferSize, void* buffer, OXFileInfo* fileInfo)
+{
+    if (!buffer || !fileInfo)
+        return OXERR_INVALIDPARAMETER;
+    if (bufferSize < FileHeaderSize)
+        return OXERR_INVALIDFILE;
+    return ReadFileInfo(buffer, static_cast<uint64_t>(bufferSize), fileInfo);
+}
+
+OXERROR OXContext::GetFileInfo(const char* fileName, OXFileInfo* fileInfo)
+{
+    if (!fileInfo)
+        return OXERR_INVALIDPARAMETER;
+    if (!fileName)
+        return OXERR_INVALIDFILE;
+    const NuMemoryMappedFile file(fileName);
+    if (!file.IsValid())
+        return OXERR_INVALIDFILE;
+    return ReadFileInfo(file.GetBase(), file.GetFileSize(), fileInfo);
+}
+
+OXFile* OXContext::CreateOXFile() { return new OXFile(this); }
+
+OXERROR OXContext::DeleteOXFile(OXFile* file)
+{
+    if (!file)
+        return OXERR_INVALIDPARAMETER;
+    delete file;
+    return OX_OK;
+}
+
+void OXContext::SetCompressionLevel(int level)
+{
+    if (level >= 1 && level <= 9)
+        m_CompressionLevel = level;
+}
+
+void OXContext::SetGlobalImagesSaveFormat(OXBitmapProperties* format)
+{
+    if (!format || format->m_Size == 0)
+        return;
+    OXBitmapProperties* copy = OXCopyBitmapProperties(format);
+    if (!copy)
+        return;
+    OXDeletePointer(m_GlobalImagesSaveFormat);
+    m_GlobalImagesSaveFormat = copy;
+}
+
+void OXContext::SetGlobalImagesSaveOptions(OX_TEXTURE_SAVEOPTIONS options)
+{
+    if (options != TextureUseGlobalSaveOptions)
+        m_GlobalImagesSaveOptions = options;
+}
+
+void OXContext::SetGlobalSoundsSaveOptions(OX_SOUND_SAVEOPTIONS options)
+{
+    if (options != SoundUseGlobalSaveOptions)
+        m_GlobalSoundsSaveOptions = options;
+}
+
+void OXContext::SetLastOlcLoaded(const char* fileName)
+{
+    if (!fileName)
+        return;
+    const size_t length = std::strlen(fileName);
+    if (length <= CompositionExtensionLength)
+        return;
+    if (std::strcmp(fileName + length - CompositionExtensionLength, CompositionExtension) != 0)
+        return;
+    m_LastOlcLoaded = fileName;
+}
+
+void OXContext::SetLumivoreVersion(OX_LUMIVORE_VERSION edition, uint32_t build)
+{
+    m_Edition = edition;
+    m_Build = build;
+    m_PVInformation = edition;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The key of reader lookup: up to three characters of a file name's
+// extension and a terminator, compared without regard to case.
+
+struct OXFileExtension
+{
+    char m_Data[4] = { 0, 0, 0, 0 };
+
+    OXFileExtension() = default;
+    // A bare extension ("bmp"), cut at three characters.
+    explicit OXFileExtension(const char* extension);
+
+    // The extension of a file name without its dot: "a\\b.jpeg" gives "jpe",
+    // a name without extension the empty extension.
+    static OXFileExtension FromFileName(const char* fileName);
+
+    const char* CStr() const { return m_Data; }
+    bool Matches(const OXFileExtension& other) const;
+};
+static_assert(sizeof(OXFileExtension) == 4, "an extension is four bytes in every plug-in");

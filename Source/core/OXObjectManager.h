@@ -1,0 +1,133 @@
+#pragma once
+// The first core manager of every context: maps ids to objects, hands ids
+// out and takes them back, keeps one id list per class, translates file
+// indices into ids while a file loads, deletes sets of objects in a fixed
+// order of notifications, runs deferred deletions and clears everything
+// between compositions.
+#include "OXBaseManager.h"
+#include "XBitArray.h"
+#include "XClassArray.h"
+#include "XHashTable.h"
+#include "XObjectArray.h"
+
+class OXObject;
+class OXSceneObject;
+class OXDependencies;
+class XObjectPointerArray;
+
+// A destruction asked for while the behaviours of a frame run, carried out
+// by the object manager's PostProcess.
+struct OXDeferredDeletion
+{
+    OXDeferredDeletion() = default;
+    ~OXDeferredDeletion();
+    OXDeferredDeletion(const OXDeferredDeletion&) = delete;
+    OXDeferredDeletion& operator=(const OXDeferredDeletion&) = delete;
+
+    XObjectArray m_Ids;
+    OXDependencies* m_Dependencies = nullptr; // owned copy, or null
+    uint32_t m_Options = 0;
+};
+
+class OXObjectManager : public OXBaseManager
+{
+public:
+    explicit OXObjectManager(OXContext* context);
+    ~OXObjectManager() override;
+
+    OXERROR PostProcess() override;
+    OXERROR OnOXReset() override;
+    uint32_t GetValidFunctionsMask() override;
+
+    // Registration.
+    OX_ID RegisterObject(OXObject* object);
+    void FinishRegisterObject(OXObject* object);
+    void UnRegisterObject(OX_ID id);
+
+    // Lookup.
+    OXObject* GetObjectA(OX_ID id) const;
+    int IsObjectSafe(OXObject* object) const;
+    int GetObjectsCount() const { return static_cast<int>(m_LastID); }
+    int GetObjectsCountByClassID(OX_CLASSID classId) const;
+    OX_ID* GetObjectsListByClassID(OX_CLASSID classId);
+    int ObjectsByClass(OX_CLASSID classId, int derived, OX_ID* objects);
+    OXERROR GetObjectListByType(OX_CLASSID classId, XObjectPointerArray& objects, int derived);
+    OXObject* GetObjectByName(const char* name, OXObject* previous);
+    OXObject* GetObjectByName(const char* name, OX_CLASSID classId, OXObject* previous);
+    OXObject* GetObjectByNameAndParentClass(const char* name, OX_CLASSID classId, OXObject* previous);
+    int CheckIDArray(OX_ID* ids, int count);
+    int CheckIDArrayPredeleted(OX_ID* ids, int count);
+
+    // Dynamic objects.
+    void SetDynamic(OXObject* object);
+    void UnSetDynamic(OXObject* object);
+    int GetDynamicIDCount() const { return m_DynamicObjects.Size(); }
+    OX_ID GetDynamicID(int index) const;
+    void DeleteAllDynamicObjects() { m_NeedDeleteAllDynamicObjects = 1; }
+
+    // Load sessions.
+    void StartLoadSession(uint32_t count);
+    void RegisterLoadObject(OXObject* object, uint32_t fileIndex);
+    OX_ID RealId(uint32_t fileIndex) const;
+    int InLoadSession() const { return m_InLoadSession; }
+    void EndLoadSession();
+
+    // Global scene and group indices.
+    int GetSceneGlobalIndex();
+    void ReleaseSceneGlobalIndex(int index);
+    uint32_t GetGroupGlobalIndex();
+    void ReleaseGroupGlobalIndex(uint32_t index);
+
+    // Per-object tables.
+    void SetObjectAppData(OX_ID id, void* data);
+    void* GetObjectAppData(OX_ID id) const;
+    void AddSingleObjectActivity(OXSceneObject* object, uint32_t flags);
+    int GetSingleObjectActivity(OXSceneObject* object, uint32_t& flags) const;
+
+    // Deferred deletions.
+    void RegisterDeletion(OXDeferredDeletion* deletion);
+    OXDeferredDeletion* MatchDeletion(OXDependencies* dependencies, uint32_t options) const;
+
+    // Deletion and clearing.
+    OXERROR DeleteObjects(OX_ID* ids, int count, int unused, uint32_t options);
+    OXERROR ClearAllObjects();
+    OXERROR DeleteAllObjects();
+
+private:
+    // The context prepares a destruction here: the ids gathered so far and
+    // the options of the whole set.
+    friend class OXContext;
+
+    void GrowObjectTable(uint32_t wanted);
+    XObjectArray* ClassList(OX_CLASSID classId);
+    void MarkForDeletion(OX_ID* ids, int count, uint32_t options, XBitArray& classMask);
+    void CompactMarkedClassLists(const XBitArray& classMask);
+    void NotifyClasses(const XBitArray& classMask, bool afterDeletion);
+    void PreDeleteObjects(const OX_ID* ids, int count);
+    void DestroyListed(const OX_ID* ids, int count);
+    void RunDeferredDeletions();
+    void DestroyDynamicObjects();
+    void KeepObject(OXObject* object, XBitArray& keep);
+    void KeepRenderContexts(XBitArray& keep);
+    void DestroyObjectsNotKept(const XBitArray& keep, bool behaviorsOnly);
+    void RebuildClassLists();
+    OXObject* FindNamed(const XObjectArray& list, int start, const char* name) const;
+
+    uint32_t m_LastID = 0;
+    OXObject** m_ObjectTable = nullptr;
+    XClassArray<XObjectArray> m_ClassLists;
+    OX_ID* m_LoadTable = nullptr;
+    uint32_t m_TableCapacity = 0;
+    int m_NeedDeleteAllDynamicObjects = 0;
+    int m_InLoadSession = 0;
+    uint32_t m_LoadTableSize = 0;
+    XHashTable<void*, OX_ID> m_ObjectAppData;
+    XHashTable<uint32_t, OX_ID> m_SingleObjectActivity;
+    XArray<OX_ID> m_FreeIds;
+    XArray<OXDeferredDeletion*> m_DeferredDeletions[4];
+    XObjectArray m_DynamicObjects;
+    XBitArray m_SceneGlobalIndices;
+    XBitArray m_GroupGlobalIndices;
+    XObjectArray m_GatheredForDestruction;
+    uint32_t m_GatheredDestroyOptions = 0;
+};

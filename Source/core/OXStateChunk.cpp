@@ -1,0 +1,1000 @@
+#include "OXStateChunk.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <new>
+
+#include "NuMatrix.h"
+#include "NuMemory.h"
+#include "NuVector.h"
+#include "XString.h"
+
+namespace {
+
+int WordsForBytes(int byteCount)
+{
+    return static_cast<int>((static_cast<int64_t>(byteCount) + 3) / 4);
+}
+
+int* NewWords(int64_t count)
+{
+    if (count <= 0 || count > 0x7FFFFFFF / 4)
+        return nullptr;
+    return new (std::nothrow) int[static_cast<size_t>(count)];
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// IntListStruct
+
+IntListStruct::IntListStruct(const IntListStruct& other)
+{
+    if (other.Count > 0 && Reserve(other.Count)) {
+        std::memcpy(Entries, other.Entries, sizeof(int) * static_cast<size_t>(other.Count));
+        Count = other.Count;
+    }
+}
+
+IntListStruct::~IntListStruct()
+{
+    delete[] Entries;
+}
+
+bool IntListStruct::Reserve(int wanted)
+{
+    if (wanted <= Capacity)
+        return true;
+    int64_t grown = static_cast<int64_t>(Capacity) * 2 + 2;
+    if (grown < wanted)
+        grown = wanted;
+    int* entries = NewWords(grown);
+    if (!entries)
+        return false;
+    if (Count > 0)
+        std::memcpy(entries, Entries, sizeof(int) * static_cast<size_t>(Count));
+    delete[] Entries;
+    Entries = entries;
+    Capacity = static_cast<int>(grown);
+    return true;
+}
+
+bool IntListStruct::AddEntry(int position)
+{
+    if (!Reserve(Count + 1))
+        return false;
+    Entries[Count++] = position;
+    return true;
+}
+
+bool IntListStruct::AddEntries(int marker, int position)
+{
+    if (!Reserve(Count + 2))
+        return false;
+    Entries[Count++] = marker;
+    Entries[Count++] = position;
+    return true;
+}
+
+bool IntListStruct::AppendShifted(const IntListStruct& other, int offset)
+{
+    if (other.Count <= 0)
+        return true;
+    if (!Reserve(Count + other.Count))
+        return false;
+    for (int index = 0; index < other.Count; ++index) {
+        const int64_t entry = other.Entries[index];
+        // A stored position already beyond any data stays beyond it.
+        const int64_t shifted = entry >= 0 ? entry + offset : entry;
+        Entries[Count++] = static_cast<int>(shifted > 0x7FFFFFFF ? 0x7FFFFFFF : shifted);
+    }
+    return true;
+}
+
+void IntListStruct::Compact()
+{
+    if (Capacity == Count)
+        return;
+    if (Count <= 0) {
+        Clear();
+        return;
+    }
+    int* entries = NewWords(Count);
+    if (!entries)
+        return;
+    std::memcpy(entries, Entries, sizeof(int) * static_cast<size_t>(Count));
+    delete[] Entries;
+    Entries = entries;
+    Capacity = Count;
+}
+
+void IntListStruct::Clear()
+{
+    delete[] Entries;
+    Entries = nullptr;
+    Count = 0;
+    Capacity = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Creation and access
+
+XObjectArray* OXStateChunk::m_TempXOA = nullptr;
+XObjectPointerArray* OXStateChunk::m_TempXOPA = nullptr;
+
+OXStateChunk::OXStateChunk(OX_CLASSID classId, OXFile* file) : m_ChunkClassID(classId), m_File(file) {}
+
+OXStateChunk::OXStateChunk(const OXStateChunk& other)
+{
+    Clone(&other);
+}
+
+OXStateChunk& OXStateChunk::operator=(const OXStateChunk& other)
+{
+    if (this != &other)
+        Clone(&other);
+    return *this;
+}
+
+OXStateChunk::~OXStateChunk()
+{
+    Clear();
+}
+
+OXStateChunk* CreateOXStateChunk(OX_CLASSID classId, OXFile* file)
+{
+    return new (std::nothrow) OXStateChunk(classId, file);
+}
+
+OXStateChunk* CreateOXStateChunk(OXStateChunk* other)
+{
+    OXStateChunk* chunk = new (std::nothrow) OXStateChunk();
+    if (chunk && other)
+        chunk->Clone(other);
+    return chunk;
+}
+
+void DeleteOXStateChunk(OXStateChunk* chunk)
+{
+    delete chunk;
+}
+
+void OXStateChunk::Clear()
+{
+    delete[] m_Data;
+    m_Data = nullptr;
+    m_Capacity = 0;
+    m_ChunkSize = 0;
+    m_ChunkClassID = 0;
+    delete m_Cursor;
+    m_Cursor = nullptr;
+    m_Reading = false;
+    delete m_Ids;
+    m_Ids = nullptr;
+    delete m_Chunks;
+    m_Chunks = nullptr;
+    delete m_Managers;
+    m_Managers = nullptr;
+}
+
+int OXStateChunk::GetCurrentPos() const
+{
+    return m_Cursor ? m_Cursor->Position : -1;
+}
+
+void OXStateChunk::Goto(int position)
+{
+    if (!m_Cursor || position < 0)
+        return;
+    const int limit = m_Reading ? DataWords() : m_Cursor->AllocatedSize;
+    if (position > limit)
+        return;
+    m_Cursor->Position = position;
+}
+
+void OXStateChunk::Skip(int count)
+{
+    if (!m_Cursor || count < 0)
+        return;
+    if (m_Reading) {
+        // A count read from the data never grows the chunk: past the end the
+        // cursor stops there and the next read reports it.
+        const int remaining = RemainingWords();
+        m_Cursor->Position += count < remaining ? count : remaining;
+        return;
+    }
+    if (!ReserveWords(count))
+        return;
+    m_Cursor->Position += count;
+}
+
+void* OXStateChunk::LockReadBuffer()
+{
+    if (!m_Cursor || !m_Data || m_Cursor->Position >= m_Capacity)
+        return nullptr;
+    return m_Data + m_Cursor->Position;
+}
+
+void* OXStateChunk::LockWriteBuffer(int count)
+{
+    if (!m_Cursor || count < 0 || !ReserveWords(count) || !m_Data || m_Cursor->Position >= m_Capacity)
+        return nullptr;
+    return m_Data + m_Cursor->Position;
+}
+
+void OXStateChunk::UpdateDataSize()
+{
+    if (m_Cursor && m_Cursor->Position > m_ChunkSize)
+        m_ChunkSize = m_Cursor->Position;
+}
+
+// ---------------------------------------------------------------------------
+// Growth, writing and reading
+
+bool OXStateChunk::ReserveWords(int count)
+{
+    if (!m_Cursor || count < 0)
+        return false;
+    const int64_t needed = static_cast<int64_t>(m_Cursor->Position) + count;
+    if (m_Cursor->AllocatedSize >= needed)
+        return true;
+    if (needed > 0x7FFFFFFF / 4)
+        return false;
+    const int64_t step = static_cast<int64_t>(count) * 4 < 2000 ? 500 : count;
+    int64_t grown = static_cast<int64_t>(m_Cursor->AllocatedSize) + step;
+    if (grown < needed)
+        grown = needed;
+    if (grown <= m_Capacity) {
+        m_Cursor->AllocatedSize = static_cast<int>(grown);
+        return true;
+    }
+    int* data = NewWords(grown);
+    if (!data)
+        return false;
+    // Everything already stored is kept, also what lies beyond a cursor that
+    // was moved back to rewrite an earlier value.
+    if (m_Capacity > 0)
+        std::memcpy(data, m_Data, sizeof(int) * static_cast<size_t>(m_Capacity));
+    std::memset(data + m_Capacity, 0, sizeof(int) * static_cast<size_t>(grown - m_Capacity));
+    delete[] m_Data;
+    m_Data = data;
+    m_Capacity = static_cast<int>(grown);
+    m_Cursor->AllocatedSize = m_Capacity;
+    return true;
+}
+
+void OXStateChunk::CheckSize(int byteCount)
+{
+    if (byteCount < 0)
+        return;
+    ReserveWords(WordsForBytes(byteCount));
+}
+
+int OXStateChunk::RemainingWords() const
+{
+    if (!m_Cursor || !m_Data)
+        return 0;
+    const int remaining = DataWords() - m_Cursor->Position;
+    return remaining > 0 ? remaining : 0;
+}
+
+bool OXStateChunk::HasWords(int count) const
+{
+    return count >= 0 && RemainingWords() >= count;
+}
+
+bool OXStateChunk::ReadBeyondEnd() const
+{
+    return RemainingWords() <= 0;
+}
+
+void OXStateChunk::StartWrite()
+{
+    delete[] m_Data;
+    m_Data = nullptr;
+    m_Capacity = 0;
+    m_ChunkSize = 0;
+    m_ChunkVersion = 7;
+    if (!m_Cursor)
+        m_Cursor = new (std::nothrow) ChunkCursor();
+    if (m_Cursor)
+        *m_Cursor = ChunkCursor();
+    m_Reading = false;
+}
+
+void OXStateChunk::CloseChunk()
+{
+    UpdateDataSize();
+    if (m_ChunkSize <= 0) {
+        delete[] m_Data;
+        m_Data = nullptr;
+        m_Capacity = 0;
+        m_ChunkSize = 0;
+    } else if (m_Capacity > m_ChunkSize + 10) {
+        int* data = NewWords(m_ChunkSize);
+        if (data) {
+            std::memcpy(data, m_Data, sizeof(int) * static_cast<size_t>(m_ChunkSize));
+            delete[] m_Data;
+            m_Data = data;
+            m_Capacity = m_ChunkSize;
+        }
+    }
+    delete m_Cursor;
+    m_Cursor = nullptr;
+    m_Reading = false;
+    for (IntListStruct* list : {m_Ids, m_Chunks, m_Managers})
+        if (list)
+            list->Compact();
+}
+
+void OXStateChunk::StartRead()
+{
+    if (!m_Cursor)
+        m_Cursor = new (std::nothrow) ChunkCursor();
+    if (!m_Cursor)
+        return;
+    m_Cursor->Position = 0;
+    m_Cursor->AllocatedSize = DataWords();
+    m_Cursor->PreviousIdentifier = 0;
+    m_Reading = true;
+}
+
+void OXStateChunk::WriteWords(const void* words, int count)
+{
+    if (count <= 0 || !ReserveWords(count))
+        return;
+    std::memcpy(m_Data + m_Cursor->Position, words, sizeof(int) * static_cast<size_t>(count));
+    m_Cursor->Position += count;
+}
+
+void OXStateChunk::WriteBytesPadded(int byteCount, const void* bytes)
+{
+    const int words = WordsForBytes(byteCount);
+    if (words <= 0 || !ReserveWords(words))
+        return;
+    char* target = reinterpret_cast<char*>(m_Data + m_Cursor->Position);
+    std::memcpy(target, bytes, static_cast<size_t>(byteCount));
+    std::memset(target + byteCount, 0, static_cast<size_t>(words) * 4 - static_cast<size_t>(byteCount));
+    m_Cursor->Position += words;
+}
+
+// ---------------------------------------------------------------------------
+// Identifiers
+
+void OXStateChunk::WriteIdentifier(uint32_t identifier)
+{
+    if (!m_Cursor)
+        StartWrite();
+    if (!ReserveWords(2))
+        return;
+    const int position = m_Cursor->Position;
+    const int previous = m_Cursor->PreviousIdentifier;
+    if (previous < position && previous >= 0 && previous + 1 < m_Capacity)
+        m_Data[previous + 1] = position;
+    m_Cursor->PreviousIdentifier = position;
+    m_Data[position] = static_cast<int>(identifier);
+    m_Data[position + 1] = 0;
+    m_Cursor->Position += 2;
+}
+
+namespace {
+
+// The identifier after the one at position: links lead only forward to an
+// identifier that lies wholly inside the data; anything else ends the chain.
+int NextIdentifier(const int* data, int size, int position)
+{
+    const int link = data[position + 1];
+    if (link <= position || link < 0 || static_cast<int64_t>(link) + 2 > size)
+        return -1;
+    return link;
+}
+
+bool IsIdentifierPosition(int size, int position)
+{
+    return position >= 0 && static_cast<int64_t>(position) + 2 <= size;
+}
+
+} // namespace
+
+int OXStateChunk::SeekIdentifier(uint32_t identifier)
+{
+    const int size = DataWords();
+    if (!m_Data || size <= 0)
+        return 0;
+    if (!m_Cursor) {
+        m_Cursor = new (std::nothrow) ChunkCursor();
+        if (!m_Cursor)
+            return 0;
+        m_Cursor->AllocatedSize = size;
+        m_Reading = true;
+    }
+    const int previous = m_Cursor->PreviousIdentifier;
+    const int start = IsIdentifierPosition(size, previous) ? NextIdentifier(m_Data, size, previous) : -1;
+    int found = -1;
+    for (int position = start; position >= 0 && found < 0; position = NextIdentifier(m_Data, size, position))
+        if (static_cast<uint32_t>(m_Data[position]) == identifier)
+            found = position;
+    if (found < 0 && IsIdentifierPosition(size, 0)) {
+        for (int position = 0; position >= 0 && (start < 0 || position < start);
+             position = NextIdentifier(m_Data, size, position))
+            if (static_cast<uint32_t>(m_Data[position]) == identifier) {
+                found = position;
+                break;
+            }
+    }
+    if (found < 0)
+        return 0;
+    m_Cursor->PreviousIdentifier = found;
+    m_Cursor->Position = found + 2;
+    return 1;
+}
+
+int OXStateChunk::SeekIdentifierAndReturnSize(uint32_t identifier)
+{
+    const int size = DataWords();
+    if (!m_Data || size <= 0 || !IsIdentifierPosition(size, 0))
+        return -1;
+    for (int position = 0; position >= 0; position = NextIdentifier(m_Data, size, position)) {
+        if (static_cast<uint32_t>(m_Data[position]) != identifier)
+            continue;
+        if (!m_Cursor) {
+            m_Cursor = new (std::nothrow) ChunkCursor();
+            if (!m_Cursor)
+                return -1;
+            m_Cursor->AllocatedSize = size;
+            m_Reading = true;
+        }
+        m_Cursor->PreviousIdentifier = position;
+        m_Cursor->Position = position + 2;
+        const int next = NextIdentifier(m_Data, size, position);
+        const int end = next >= 0 ? next : size;
+        return (end - position) * 4 - 8;
+    }
+    return -1;
+}
+
+uint32_t OXStateChunk::ReadIdentifier()
+{
+    if (!HasWords(2))
+        return 0;
+    const int position = m_Cursor->Position;
+    m_Cursor->PreviousIdentifier = position;
+    m_Cursor->Position += 2;
+    return static_cast<uint32_t>(m_Data[position]);
+}
+
+// ---------------------------------------------------------------------------
+// Primitives
+
+void OXStateChunk::WriteInt(int value)
+{
+    WriteWords(&value, 1);
+}
+
+void OXStateChunk::WriteDword(uint32_t value)
+{
+    WriteWords(&value, 1);
+}
+
+int OXStateChunk::ReadInt()
+{
+    if (ReadBeyondEnd()) {
+        ReportReadError();
+        return 0;
+    }
+    return m_Data[m_Cursor->Position++];
+}
+
+uint32_t OXStateChunk::ReadDword()
+{
+    return static_cast<uint32_t>(ReadInt());
+}
+
+void OXStateChunk::WriteWord(uint16_t value)
+{
+    WriteInt(static_cast<int>(value));
+}
+
+uint16_t OXStateChunk::ReadWord()
+{
+    if (!HasWords(1) || ReadBeyondEnd())
+        return 0;
+    return static_cast<uint16_t>(m_Data[m_Cursor->Position++] & 0xFFFF);
+}
+
+void OXStateChunk::WriteByte(int8_t value)
+{
+    WriteInt(static_cast<int>(value));
+}
+
+int8_t OXStateChunk::ReadByte()
+{
+    if (ReadBeyondEnd())
+        return 0;
+    return static_cast<int8_t>(m_Data[m_Cursor->Position++] & 0xFF);
+}
+
+void OXStateChunk::WriteFloat(float value)
+{
+    WriteWords(&value, 1);
+}
+
+float OXStateChunk::ReadFloat()
+{
+    if (ReadBeyondEnd()) {
+        ReportReadError();
+        return 0.0f;
+    }
+    float value;
+    std::memcpy(&value, m_Data + m_Cursor->Position++, sizeof value);
+    return value;
+}
+
+void OXStateChunk::WriteGuid(OXGUID guid)
+{
+    const uint32_t words[2] = {guid.d1, guid.d2};
+    WriteWords(words, 2);
+}
+
+OXGUID OXStateChunk::ReadGuid()
+{
+    if (!HasWords(2))
+        return OXGUID();
+    const int position = m_Cursor->Position;
+    m_Cursor->Position += 2;
+    return OXGUID(static_cast<uint32_t>(m_Data[position]), static_cast<uint32_t>(m_Data[position + 1]));
+}
+
+void OXStateChunk::WriteVector(const NuVector& vector)
+{
+    const float words[3] = {vector.x, vector.y, vector.z};
+    WriteWords(words, 3);
+}
+
+void OXStateChunk::WriteVector(const NuVector* vector)
+{
+    if (vector)
+        WriteVector(*vector);
+}
+
+void OXStateChunk::ReadVector(NuVector& vector)
+{
+    if (!HasWords(3) || ReadBeyondEnd()) {
+        ReportReadError();
+        return;
+    }
+    float words[3];
+    std::memcpy(words, m_Data + m_Cursor->Position, sizeof words);
+    m_Cursor->Position += 3;
+    vector.x = words[0];
+    vector.y = words[1];
+    vector.z = words[2];
+}
+
+void OXStateChunk::ReadVector(NuVector* vector)
+{
+    if (vector)
+        ReadVector(*vector);
+}
+
+void OXStateChunk::WriteMatrix(const NuMatrix& matrix)
+{
+    float words[16];
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            words[row * 4 + column] = matrix.Data[row][column];
+    WriteWords(words, 16);
+}
+
+void OXStateChunk::ReadMatrix(NuMatrix& matrix)
+{
+    if (!HasWords(16) || ReadBeyondEnd()) {
+        ReportReadError();
+        return;
+    }
+    float words[16];
+    std::memcpy(words, m_Data + m_Cursor->Position, sizeof words);
+    m_Cursor->Position += 16;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            matrix.Data[row][column] = words[row * 4 + column];
+}
+
+void OXStateChunk::WriteString(const char* text)
+{
+    if (!text) {
+        WriteInt(0);
+        return;
+    }
+    const size_t length = std::strlen(text);
+    if (length >= 0x7FFFFFF0u) {
+        WriteInt(0);
+        return;
+    }
+    const int byteCount = static_cast<int>(length) + 1;
+    if (!ReserveWords(1 + WordsForBytes(byteCount)))
+        return;
+    WriteInt(byteCount);
+    WriteBytesPadded(byteCount, text);
+}
+
+int OXStateChunk::ReadString(XString& text)
+{
+    text = "";
+    if (ReadBeyondEnd())
+        return 0;
+    const int byteCount = m_Data[m_Cursor->Position++];
+    if (byteCount <= 0 || !HasWords(WordsForBytes(byteCount)))
+        return 0;
+    const char* bytes = reinterpret_cast<const char*>(m_Data + m_Cursor->Position);
+    // A stored text without its terminator ends at the stored size.
+    const size_t length = strnlen(bytes, static_cast<size_t>(byteCount));
+    if (length > 0)
+        text.Create(bytes, static_cast<int>(length));
+    m_Cursor->Position += WordsForBytes(byteCount);
+    return text.Length();
+}
+
+int OXStateChunk::ReadString(char** text)
+{
+    return ReadBuffer(reinterpret_cast<void**>(text));
+}
+
+void OXStateChunk::WriteBuffer(int size, const void* buffer)
+{
+    if (!buffer || size <= 0) {
+        WriteInt(0);
+        return;
+    }
+    if (!ReserveWords(1 + WordsForBytes(size)))
+        return;
+    WriteInt(size);
+    WriteBytesPadded(size, buffer);
+}
+
+int OXStateChunk::ReadBuffer(void** buffer)
+{
+    if (buffer)
+        *buffer = nullptr;
+    if (ReadBeyondEnd()) {
+        ReportReadError();
+        return 0;
+    }
+    const int byteCount = m_Data[m_Cursor->Position++];
+    if (byteCount <= 0 || !HasWords(WordsForBytes(byteCount)))
+        return 0;
+    // One byte more than stored, always 0, so a text handed out is terminated.
+    char* copy = static_cast<char*>(mynewarray(static_cast<size_t>(byteCount) + 1));
+    if (!copy) {
+        m_Cursor->Position += WordsForBytes(byteCount);
+        return 0;
+    }
+    std::memcpy(copy, m_Data + m_Cursor->Position, static_cast<size_t>(byteCount));
+    copy[byteCount] = 0;
+    m_Cursor->Position += WordsForBytes(byteCount);
+    if (buffer)
+        *buffer = copy;
+    else
+        mydeletearray(copy);
+    return byteCount;
+}
+
+int OXStateChunk::ReadAndFillBuffer_LEndian(void* buffer, int capacity)
+{
+    if (ReadBeyondEnd()) {
+        ReportReadError();
+        return 0;
+    }
+    const int sizePosition = m_Cursor->Position;
+    const int byteCount = m_Data[sizePosition];
+    if (byteCount < 0) {
+        ReportReadError();
+        return 0;
+    }
+    m_Cursor->Position++;
+    const int words = WordsForBytes(byteCount);
+    if (!HasWords(words)) {
+        ReportReadError();
+        m_Cursor->Position = DataWords();
+        return 0;
+    }
+    int copied = 0;
+    if (buffer && byteCount <= capacity) {
+        std::memcpy(buffer, m_Data + m_Cursor->Position, static_cast<size_t>(byteCount));
+        copied = byteCount;
+    }
+    m_Cursor->Position += words;
+    return copied;
+}
+
+void OXStateChunk::WriteBufferNoSize(int size, const void* buffer)
+{
+    if (!buffer || size <= 0)
+        return;
+    WriteBytesPadded(size, buffer);
+}
+
+int OXStateChunk::ReadAndFillBuffer_LEndian(int size, void* buffer)
+{
+    if (ReadBeyondEnd() || size < 0) {
+        ReportReadError();
+        return 0;
+    }
+    const int words = WordsForBytes(size);
+    if (!HasWords(words)) {
+        ReportReadError();
+        m_Cursor->Position = DataWords();
+        return 0;
+    }
+    if (buffer && size > 0)
+        std::memcpy(buffer, m_Data + m_Cursor->Position, static_cast<size_t>(size));
+    m_Cursor->Position += words;
+    return buffer ? size : 0;
+}
+
+void OXStateChunk::WriteArray_LEndian(int count, int elementSize, const void* source)
+{
+    const int64_t byteCount = static_cast<int64_t>(count) * elementSize;
+    if (!source || count <= 0 || elementSize <= 0 || byteCount >= 0x80000000LL) {
+        const int zeros[2] = {0, 0};
+        WriteWords(zeros, 2);
+        return;
+    }
+    const int bytes = static_cast<int>(byteCount);
+    if (!ReserveWords(2 + WordsForBytes(bytes)))
+        return;
+    const int header[2] = {bytes, count};
+    WriteWords(header, 2);
+    WriteBytesPadded(bytes, source);
+}
+
+int OXStateChunk::ReadArray_LEndian(void** array)
+{
+    if (array)
+        *array = nullptr;
+    if (ReadBeyondEnd()) {
+        ReportReadError("Chunk Read Error");
+        return 0;
+    }
+    const int byteCount = m_Data[m_Cursor->Position++];
+    const int count = HasWords(1) ? m_Data[m_Cursor->Position++] : 0;
+    if (byteCount <= 0 || count <= 0)
+        return 0;
+    const int words = WordsForBytes(byteCount);
+    if (!HasWords(words))
+        return 0;
+    // The element count must describe the stored bytes: whole elements of at
+    // least one byte each.
+    if (count > byteCount || byteCount % count != 0) {
+        m_Cursor->Position += words;
+        return 0;
+    }
+    void* copy = mynewarray(static_cast<size_t>(byteCount));
+    if (copy)
+        std::memcpy(copy, m_Data + m_Cursor->Position, static_cast<size_t>(byteCount));
+    m_Cursor->Position += words;
+    if (!copy)
+        return 0;
+    if (!array) {
+        mydeletearray(copy);
+        return 0;
+    }
+    *array = copy;
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// Manager values
+
+void OXStateChunk::WriteManagerInt(OXGUID manager, int value)
+{
+    if (!ReserveWords(3))
+        return;
+    if (!m_Managers)
+        m_Managers = new (std::nothrow) IntListStruct();
+    if (m_Managers)
+        m_Managers->AddEntry(m_Cursor->Position);
+    const int words[3] = {static_cast<int>(manager.d1), static_cast<int>(manager.d2), value};
+    WriteWords(words, 3);
+}
+
+int OXStateChunk::ReadManagerInt(OXGUID* manager)
+{
+    if (!HasWords(3) || ReadBeyondEnd())
+        return 0;
+    const int* words = m_Data + m_Cursor->Position;
+    m_Cursor->Position += 3;
+    if (manager)
+        *manager = OXGUID(static_cast<uint32_t>(words[0]), static_cast<uint32_t>(words[1]));
+    return words[2];
+}
+
+void OXStateChunk::StartManagerSequence(OXGUID manager, int count)
+{
+    if (!ReserveWords(3 + (count > 0 ? count : 0)))
+        return;
+    if (!m_Managers)
+        m_Managers = new (std::nothrow) IntListStruct();
+    if (m_Managers)
+        m_Managers->AddEntries(-1, m_Cursor->Position);
+    const int words[3] = {count, static_cast<int>(manager.d1), static_cast<int>(manager.d2)};
+    WriteWords(words, 3);
+}
+
+void OXStateChunk::WriteManagerSequence(int value)
+{
+    WriteInt(value);
+}
+
+int OXStateChunk::StartManagerReadSequence(OXGUID* manager)
+{
+    if (!HasWords(3) || ReadBeyondEnd())
+        return 0;
+    const int* words = m_Data + m_Cursor->Position;
+    m_Cursor->Position += 3;
+    if (manager)
+        *manager = OXGUID(static_cast<uint32_t>(words[1]), static_cast<uint32_t>(words[2]));
+    return words[0];
+}
+
+int OXStateChunk::StartReadSequence()
+{
+    if (ReadBeyondEnd())
+        return 0;
+    return m_Data[m_Cursor->Position++];
+}
+
+// ---------------------------------------------------------------------------
+// Whole chunks
+
+void OXStateChunk::SetListsFrom(const OXStateChunk& other)
+{
+    IntListStruct* OXStateChunk::*lists[3] = {&OXStateChunk::m_Ids, &OXStateChunk::m_Chunks, &OXStateChunk::m_Managers};
+    for (IntListStruct* OXStateChunk::*list : lists) {
+        delete (this->*list);
+        this->*list = nullptr;
+        if (other.*list)
+            this->*list = new (std::nothrow) IntListStruct(*(other.*list));
+    }
+}
+
+void OXStateChunk::Clone(const OXStateChunk* other)
+{
+    if (!other || other == this)
+        return;
+    Clear();
+    m_ChunkClassID = other->m_ChunkClassID;
+    m_DataVersion = other->m_DataVersion;
+    m_ChunkVersion = other->m_ChunkVersion;
+    m_ChunkSize = other->m_ChunkSize;
+    m_File = other->m_File;
+    // An open chunk may hold more than its data size says: everything up to
+    // its cursor is copied too.
+    int words = other->m_ChunkSize;
+    if (other->m_Cursor && other->m_Cursor->Position > words)
+        words = other->m_Cursor->Position;
+    if (words > other->m_Capacity)
+        words = other->m_Capacity;
+    if (words > 0 && other->m_Data) {
+        m_Data = NewWords(words);
+        if (m_Data) {
+            std::memcpy(m_Data, other->m_Data, sizeof(int) * static_cast<size_t>(words));
+            m_Capacity = words;
+        }
+    }
+    if (m_Capacity < m_ChunkSize && other->m_Capacity >= other->m_ChunkSize)
+        m_ChunkSize = m_Capacity;
+    if (other->m_Cursor) {
+        m_Cursor = new (std::nothrow) ChunkCursor(*other->m_Cursor);
+        if (m_Cursor) {
+            m_Cursor->AllocatedSize = m_Capacity;
+            if (m_Cursor->Position > m_Capacity)
+                m_Cursor->Position = m_Capacity;
+            m_Reading = other->m_Reading;
+        }
+    }
+    SetListsFrom(*other);
+}
+
+void OXStateChunk::AddChunk(OXStateChunk* other)
+{
+    if (!m_Cursor || !other || other == this || !other->m_Data)
+        return;
+    const int appended = other->DataWords();
+    if (appended <= 0 || !ReserveWords(appended))
+        return;
+    const int base = m_Cursor->Position;
+    std::memcpy(m_Data + base, other->m_Data, sizeof(int) * static_cast<size_t>(appended));
+
+    const int previous = m_Cursor->PreviousIdentifier;
+    if (previous != base && previous >= 0 && previous < base && previous + 1 < m_Capacity)
+        m_Data[previous + 1] = base;
+
+    // Rebase the appended chain; a link that does not lead forward inside the
+    // appended data ends it.
+    int last = base;
+    if (appended >= 2) {
+        int position = 0;
+        for (;;) {
+            int& link = m_Data[base + position + 1];
+            if (link == 0)
+                break;
+            if (link <= position || static_cast<int64_t>(link) + 2 > appended) {
+                link = 0;
+                break;
+            }
+            position = link;
+            link += base;
+        }
+        last = base + position;
+    }
+    m_Cursor->PreviousIdentifier = last;
+
+    IntListStruct* OXStateChunk::*lists[3] = {&OXStateChunk::m_Ids, &OXStateChunk::m_Chunks, &OXStateChunk::m_Managers};
+    for (IntListStruct* OXStateChunk::*list : lists) {
+        const IntListStruct* source = other->*list;
+        if (!source)
+            continue;
+        if (!(this->*list))
+            this->*list = new (std::nothrow) IntListStruct();
+        if (this->*list)
+            (this->*list)->AppendShifted(*source, base);
+    }
+    m_Cursor->Position += appended;
+    m_DataVersion = other->m_DataVersion;
+    m_ChunkVersion = other->m_ChunkVersion;
+    m_File = other->m_File;
+}
+
+void OXStateChunk::AddChunkAndDelete(OXStateChunk* other)
+{
+    if (!other || other == this)
+        return;
+    // The caller hands the chunk over in every case; one that brings no data
+    // is freed all the same.
+    if (!m_Cursor || !other->m_Data) {
+        DeleteOXStateChunk(other);
+        return;
+    }
+    m_Dynamic = other->m_Dynamic;
+    const bool empty = m_Cursor->Position == 0 && m_Cursor->AllocatedSize == 0 &&
+                       m_Cursor->PreviousIdentifier == 0 && !m_Ids && !m_Chunks && !m_Managers;
+    if (!empty) {
+        AddChunk(other);
+        DeleteOXStateChunk(other);
+        return;
+    }
+    delete[] m_Data;
+    m_Data = other->m_Data;
+    m_Capacity = other->m_Capacity;
+    m_ChunkSize = other->m_ChunkSize;
+    other->m_Data = nullptr;
+    other->m_Capacity = 0;
+    other->m_ChunkSize = 0;
+    if (other->m_Cursor) {
+        *m_Cursor = *other->m_Cursor;
+        if (m_Cursor->AllocatedSize > m_Capacity)
+            m_Cursor->AllocatedSize = m_Capacity;
+        if (m_Cursor->Position > m_Capacity)
+            m_Cursor->Position = m_Capacity;
+    } else {
+        // A closed chunk: continue after its data and its last identifier.
+        const int size = DataWords();
+        m_Cursor->Position = size;
+        m_Cursor->AllocatedSize = m_Capacity;
+        int last = 0;
+        if (IsIdentifierPosition(size, 0))
+            for (int position = 0; position >= 0; position = NextIdentifier(m_Data, size, position))
+                last = position;
+        m_Cursor->PreviousIdentifier = last;
+    }
+    m_Reading = false;
+    m_Ids = other->m_Ids;
+    m_Chunks = other->m_Chunks;
+    m_Managers = other->m_Managers;
+    other->m_Ids = other->m_Chunks = other->m_Managers = nullptr;
+    m_File = other->m_File;
+    m_DataVersion = other->m_DataVersion;
+    m_ChunkVersion = other->m_ChunkVersion;
+    DeleteOXStateChunk(other);
+}

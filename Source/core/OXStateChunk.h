@@ -1,0 +1,272 @@
+#pragma once
+// The engine's one serialisation container: a growable array of 32-bit
+// little-endian words with a cursor, tagged sections chained through the
+// data, nested chunks and the position lists that let ids and manager values
+// be rewritten inside a stored chunk without knowing its layout. All
+// positions and sizes count dwords unless a byte count is named.
+#include <cstdint>
+
+#include "OXDefines.h"
+
+struct NuVector;
+struct NuMatrix;
+class XString;
+class XObjectArray;
+class XObjectPointerArray;
+class OXObject;
+class OXObjectArray;
+class OXContext;
+class OXFile;
+class OXDependenciesContext;
+
+struct ChunkCursor
+{
+    int32_t Position = 0;           // dword index of the next read or write
+    int32_t AllocatedSize = 0;      // dwords available while writing; the data size while reading
+    int32_t PreviousIdentifier = 0; // position of the last identifier written, read or found
+};
+
+// A position list. An entry of 0 or more is the position of one item; the
+// pair (-1, p) marks a sequence whose count dword is at p.
+struct IntListStruct
+{
+    int Count = 0;
+    int Capacity = 0;
+    int* Entries = nullptr;
+
+    IntListStruct() = default;
+    IntListStruct(const IntListStruct& other);
+    IntListStruct& operator=(const IntListStruct&) = delete;
+    ~IntListStruct();
+
+    bool AddEntry(int position);
+    bool AddEntries(int marker, int position);
+    // Appends the other's entries, every position (entry of 0 or more) moved by offset.
+    bool AppendShifted(const IntListStruct& other, int offset);
+    void Compact();
+    void Clear();
+
+private:
+    bool Reserve(int wanted);
+};
+
+// One record per chunk visited by a remapping walk.
+struct ChunkIteratorData
+{
+    int ChunkVersion = 0;
+    int* Data = nullptr;
+    int ChunkSize = 0; // dwords
+    int Flag = 0;      // 1 for the chunk the walk started on, 0 for sub-chunks
+    int* Ids = nullptr;
+    int IdCount = 0;
+    int* Chunks = nullptr;
+    int ChunkCount = 0;
+    int* Managers = nullptr;
+    int ManagerCount = 0;
+    OXGUID Guid;
+    int* ConversionTable = nullptr;
+    int NbEntries = 0;
+    OXDependenciesContext* DepContext = nullptr;
+    OXContext* Context = nullptr;
+    // Nesting level of this chunk below the one the walk started on; hostile
+    // data could otherwise nest sub-chunks deep enough to exhaust the stack.
+    int Depth = 0;
+};
+
+typedef int (*ChunkIterateFct)(ChunkIteratorData* data);
+
+class OXStateChunk
+{
+public:
+    OXStateChunk(OX_CLASSID classId = 0, OXFile* file = nullptr);
+    OXStateChunk(const OXStateChunk& other);
+    OXStateChunk& operator=(const OXStateChunk& other);
+    ~OXStateChunk();
+
+    // Creation and access.
+    void Clear();
+    OX_CLASSID GetChunkClassID() const { return m_ChunkClassID; }
+    int16_t GetDataVersion() const { return m_DataVersion; }
+    void SetDataVersion(int16_t version) { m_DataVersion = version; }
+    int16_t GetChunkVersion() const { return m_ChunkVersion; }
+    int GetDataSize() const { return m_ChunkSize * 4; } // bytes
+    int GetCurrentPos() const;
+    void Goto(int position);
+    void Skip(int count);
+    void* LockReadBuffer();
+    void* LockWriteBuffer(int count);
+    void UpdateDataSize();
+    void SetDynamic(int dynamic) { m_Dynamic = dynamic; }
+    int IsDynamic() const { return m_Dynamic; }
+    OXFile* GetFile() const { return m_File; }
+    const IntListStruct* GetIds() const { return m_Ids; }
+    const IntListStruct* GetChunks() const { return m_Chunks; }
+    const IntListStruct* GetManagers() const { return m_Managers; }
+
+    // Writing and reading.
+    void CheckSize(int byteCount);
+    void StartWrite();
+    void CloseChunk();
+    void StartRead();
+
+    // Identifiers.
+    void WriteIdentifier(uint32_t identifier);
+    int SeekIdentifier(uint32_t identifier);
+    int SeekIdentifierAndReturnSize(uint32_t identifier);
+    uint32_t ReadIdentifier();
+
+    // Primitives. No form swaps bytes on a little-endian processor; the
+    // variants store the same dwords.
+    void WriteInt(int value);
+    void WriteDword(uint32_t value);
+    void WriteDwordAsWords(uint32_t value) { WriteDword(value); }
+    int ReadInt();
+    uint32_t ReadDword();
+    uint32_t ReadDwordAsWords() { return ReadDword(); }
+    void WriteWord(uint16_t value);
+    uint16_t ReadWord();
+    void WriteByte(int8_t value);
+    int8_t ReadByte();
+    void WriteFloat(float value);
+    float ReadFloat();
+    void WriteGuid(OXGUID guid);
+    OXGUID ReadGuid();
+    void WriteVector(const NuVector& vector);
+    void WriteVector(const NuVector* vector);
+    void ReadVector(NuVector& vector);
+    void ReadVector(NuVector* vector);
+    void WriteMatrix(const NuMatrix& matrix);
+    void ReadMatrix(NuMatrix& matrix);
+
+    void WriteString(const char* text);
+    int ReadString(XString& text);
+    // A new terminated copy in *text (free with OXDeletePointer); the stored size.
+    int ReadString(char** text);
+
+    void WriteBuffer(int size, const void* buffer);
+    void WriteBuffer_LEndian(int size, const void* buffer) { WriteBuffer(size, buffer); }
+    void WriteBuffer_LEndian16(int size, const void* buffer) { WriteBuffer(size, buffer); }
+    // A new array of the stored byte size in *buffer (free with OXDeletePointer).
+    int ReadBuffer(void** buffer);
+    // Stored byte size, then the bytes, into caller memory of the given
+    // capacity: a size beyond the capacity copies nothing and skips the bytes.
+    // Returns the bytes copied.
+    int ReadAndFillBuffer_LEndian(void* buffer, int capacity);
+    int ReadAndFillBuffer_LEndian16(void* buffer, int capacity) { return ReadAndFillBuffer_LEndian(buffer, capacity); }
+    int ReadAndFillBuffer(void* buffer, int capacity) { return ReadAndFillBuffer_LEndian(buffer, capacity); }
+
+    void WriteBufferNoSize(int size, const void* buffer);
+    void WriteBufferNoSize_LEndian(int size, const void* buffer) { WriteBufferNoSize(size, buffer); }
+    void WriteBufferNoSize_LEndian16(int size, const void* buffer) { WriteBufferNoSize(size, buffer); }
+    // Exactly size bytes without a stored size; returns the bytes copied.
+    int ReadAndFillBuffer_LEndian(int size, void* buffer);
+    int ReadAndFillBuffer_LEndian16(int size, void* buffer) { return ReadAndFillBuffer_LEndian(size, buffer); }
+    int ReadAndFillBuffer(int size, void* buffer) { return ReadAndFillBuffer_LEndian(size, buffer); }
+
+    void WriteArray_LEndian(int count, int elementSize, const void* source);
+    void WriteArray_LEndian16(int count, int elementSize, const void* source) { WriteArray_LEndian(count, elementSize, source); }
+    // A new array in *array (free with OXDeletePointer); the element count.
+    int ReadArray_LEndian(void** array);
+    int ReadArray_LEndian16(void** array) { return ReadArray_LEndian(array); }
+
+    // Object ids.
+    void WriteObjectID(OX_ID id);
+    OX_ID ReadObjectID();
+    void WriteObject(OXObject* object);
+    OXObject* ReadObject(OXContext* context);
+    void StartObjectIDSequence(int count);
+    void WriteObjectIDSequence(OX_ID id);
+    void WriteObjectSequence(OXObject* object);
+    int StartReadSequence();
+    int ReadManagerIntSequence() { return StartReadSequence(); }
+    void WriteObjectArray(OXObjectArray* array, OXContext* context = nullptr);
+    OXObjectArray* ReadObjectArray();
+    int ReadObjectArray(OXObjectArray* array);
+    // Valid until the next call of either form (one process-wide array each).
+    const XObjectArray* ReadXObjectArray();
+    const XObjectPointerArray* ReadXObjectArray(OXContext* context);
+
+    // Manager values.
+    void WriteManagerInt(OXGUID manager, int value);
+    int ReadManagerInt(OXGUID* manager);
+    void StartManagerSequence(OXGUID manager, int count);
+    void WriteManagerSequence(int value);
+    int StartManagerReadSequence(OXGUID* manager);
+
+    // Sub-chunks.
+    void WriteSubChunk(OXStateChunk* chunk);
+    OXStateChunk* ReadSubChunk();
+    void StartSubChunkSequence(int count);
+    void WriteSubChunkSequence(OXStateChunk* chunk);
+
+    // Whole chunks.
+    void AddChunk(OXStateChunk* other);
+    void AddChunkAndDelete(OXStateChunk* other);
+    void Clone(const OXStateChunk* other);
+    int Pack(int compressionLevel);
+    int UnPack(int unpackedByteSize);
+    uint32_t ComputeCRC(uint32_t seed);
+
+    // Buffer form of the composition file. With a null buffer only the size.
+    int ConvertToBuffer(void* buffer);
+    // Clears the chunk, then reads a chunk from at most byteSize bytes; 0
+    // for a null, short or inconsistent buffer or an unknown version.
+    int ConvertFromBuffer(const void* buffer, int byteSize);
+
+    // Remapping.
+    static int IterateAndDo(ChunkIterateFct callback, ChunkIteratorData* data);
+    static int ObjectRemapper(ChunkIteratorData* data);
+    static int RemapObjectId(ChunkIteratorData* data, OX_ID& id);
+    static int ManagerRemapper(ChunkIteratorData* data);
+    static int ParameterRemapper(ChunkIteratorData* data);
+    int RemapObjects(OXContext* context, OXDependenciesContext* dependencies = nullptr);
+    int RemapObject(OX_ID oldId, OX_ID newId);
+    int RemapManagerInt(OXGUID manager, int* conversionTable, int tableSize);
+    int RemapParameterInt(OXGUID parameterType, int* conversionTable, int tableSize);
+    // Gives an attribute section written before chunk version 6 its manager
+    // list and converts its types; the caller has sought identifier 0x11.
+    // Returns 1 when the section was patched.
+    int AttributePatch(int isFileChunk, int* conversionTable, int tableSize);
+
+    static XObjectArray* m_TempXOA;
+    static XObjectPointerArray* m_TempXOPA;
+
+private:
+    int DataWords() const { return m_ChunkSize < m_Capacity ? m_ChunkSize : m_Capacity; }
+    bool ReserveWords(int count);
+    int RemainingWords() const;
+    bool HasWords(int count) const;
+    void WriteWords(const void* words, int count);
+    void WriteBytesPadded(int byteCount, const void* bytes);
+    void ReportReadError(const char* message = "Chunk Read error") const;
+    bool ReadBeyondEnd() const;
+    OX_ID ReadLegacyObjectID();
+    int ReadStoredIdCount();
+    OX_ID TranslateReadId(int stored) const;
+    int FileIndexOf(OX_ID id) const;
+    OX_ID FileObjectId(int index) const;
+    OXContext* FileContext() const;
+    void WriteSubChunkLayout(const OXStateChunk& chunk);
+    void FillIteratorData(ChunkIteratorData& data) const;
+    void SetListsFrom(const OXStateChunk& other);
+
+    OX_CLASSID m_ChunkClassID = 0;
+    int m_ChunkSize = 0; // dwords; after Pack a byte count
+    int* m_Data = nullptr;
+    int m_Capacity = 0; // dwords allocated in m_Data
+    int16_t m_DataVersion = 0;
+    int16_t m_ChunkVersion = 0;
+    ChunkCursor* m_Cursor = nullptr;
+    IntListStruct* m_Ids = nullptr;
+    IntListStruct* m_Chunks = nullptr;
+    IntListStruct* m_Managers = nullptr;
+    OXFile* m_File = nullptr;
+    int m_Dynamic = 1;
+    // Set while the cursor reads stored data: Skip then stops at the end
+    // instead of growing the chunk by a count that came from the data.
+    bool m_Reading = false;
+};
+
+OXStateChunk* CreateOXStateChunk(OX_CLASSID classId, OXFile* file = nullptr);
+OXStateChunk* CreateOXStateChunk(OXStateChunk* other);
+void DeleteOXStateChunk(OXStateChunk* chunk);

@@ -1,0 +1,235 @@
+// Object ids in state chunks: stored as they are in a chunk of its own, as
+// indices of the file's object table in a chunk bound to a file.
+#include <new>
+
+#include "OXContext.h"
+#include "OXObject.h"
+#include "OXObjectArray.h"
+#include "OXStateChunk.h"
+#include "XObjectArray.h"
+#include "XObjectPointerArray.h"
+
+namespace {
+
+// Markers of ids and id arrays in chunks written before chunk version 4.
+constexpr int LegacyIdMarkerWords = 3;
+constexpr int LegacyArrayMarkerWords = 5;
+
+} // namespace
+
+void OXStateChunk::ReportReadError(const char* message) const
+{
+    if (OXContext* context = FileContext())
+        context->OutputToConsole(message, 1);
+}
+
+OX_ID OXStateChunk::TranslateReadId(int stored) const
+{
+    if (!m_File)
+        return static_cast<OX_ID>(stored);
+    return stored < 0 ? 0 : FileObjectId(stored);
+}
+
+void OXStateChunk::WriteObjectID(OX_ID id)
+{
+    if (m_File) {
+        WriteInt(FileIndexOf(id));
+        return;
+    }
+    if (!ReserveWords(1))
+        return;
+    if (id != 0) {
+        if (!m_Ids)
+            m_Ids = new (std::nothrow) IntListStruct();
+        if (m_Ids)
+            m_Ids->AddEntry(m_Cursor->Position);
+    }
+    WriteDword(id);
+}
+
+OX_ID OXStateChunk::ReadLegacyObjectID()
+{
+    const int first = m_Data[m_Cursor->Position++];
+    if (first == 0)
+        return 0;
+    if (!HasWords(LegacyIdMarkerWords)) {
+        ReportReadError("Chunk Read error (legacy format)");
+        m_Cursor->Position = DataWords();
+        return 0;
+    }
+    const int id = m_Data[m_Cursor->Position + 2];
+    m_Cursor->Position += LegacyIdMarkerWords;
+    return static_cast<OX_ID>(id);
+}
+
+OX_ID OXStateChunk::ReadObjectID()
+{
+    if (ReadBeyondEnd()) {
+        ReportReadError();
+        return 0;
+    }
+    if (m_ChunkVersion < 4)
+        return ReadLegacyObjectID();
+    return TranslateReadId(m_Data[m_Cursor->Position++]);
+}
+
+namespace {
+
+bool SkipsDynamicObject(OX_CLASSID chunkClass, int chunkDynamic, const OXObject* object)
+{
+    return chunkClass != -1 && chunkDynamic == 0 && object->IsDynamic();
+}
+
+} // namespace
+
+void OXStateChunk::WriteObject(OXObject* object)
+{
+    if (!object || SkipsDynamicObject(m_ChunkClassID, m_Dynamic, object)) {
+        WriteObjectID(0);
+        return;
+    }
+    WriteObjectID(object->GetID());
+}
+
+OXObject* OXStateChunk::ReadObject(OXContext* context)
+{
+    const OX_ID id = ReadObjectID();
+    return context ? context->GetObjectA(id) : nullptr;
+}
+
+void OXStateChunk::StartObjectIDSequence(int count)
+{
+    if (!ReserveWords(1 + (count > 0 ? count : 0)))
+        return;
+    if (count != 0 && !m_File) {
+        if (!m_Ids)
+            m_Ids = new (std::nothrow) IntListStruct();
+        if (m_Ids)
+            m_Ids->AddEntries(-1, m_Cursor->Position);
+    }
+    WriteInt(count);
+}
+
+void OXStateChunk::WriteObjectIDSequence(OX_ID id)
+{
+    if (m_File)
+        WriteInt(FileIndexOf(id));
+    else
+        WriteDword(id);
+}
+
+void OXStateChunk::WriteObjectSequence(OXObject* object)
+{
+    if (!object || SkipsDynamicObject(m_ChunkClassID, m_Dynamic, object))
+        WriteObjectIDSequence(0);
+    else
+        WriteObjectIDSequence(object->GetID());
+}
+
+void OXStateChunk::WriteObjectArray(OXObjectArray* array, OXContext* context)
+{
+    if (!array) {
+        WriteInt(0);
+        return;
+    }
+    const int count = array->GetCount();
+    StartObjectIDSequence(count);
+    const int kept = array->GetCurrentPos();
+    for (array->Reset(); !array->EndOfList(); array->Next()) {
+        if (context)
+            WriteObjectSequence(context->GetObjectA(array->GetDataId()));
+        else
+            WriteObjectIDSequence(array->GetDataId());
+    }
+    array->PositionSeek(kept);
+}
+
+// The count of a stored id array, the cursor then on its first id; 0 for an
+// empty array or a read error.
+int OXStateChunk::ReadStoredIdCount()
+{
+    if (ReadBeyondEnd()) {
+        ReportReadError();
+        return 0;
+    }
+    if (m_ChunkVersion < 4) {
+        if (m_Data[m_Cursor->Position] == 0) {
+            m_Cursor->Position++;
+            return 0;
+        }
+        if (!HasWords(LegacyArrayMarkerWords + 1)) {
+            ReportReadError();
+            m_Cursor->Position = DataWords();
+            return 0;
+        }
+        m_Cursor->Position += LegacyArrayMarkerWords;
+    }
+    const int count = m_Data[m_Cursor->Position++];
+    return count > 0 ? count : 0;
+}
+
+OXObjectArray* OXStateChunk::ReadObjectArray()
+{
+    const int count = ReadStoredIdCount();
+    if (count <= 0 || !HasWords(count))
+        return nullptr;
+    OXObjectArray* array = new (std::nothrow) OXObjectArray();
+    if (!array) {
+        m_Cursor->Position += count;
+        return nullptr;
+    }
+    for (int index = 0; index < count; ++index)
+        array->InsertRear(TranslateReadId(m_Data[m_Cursor->Position++]));
+    return array;
+}
+
+int OXStateChunk::ReadObjectArray(OXObjectArray* array)
+{
+    if (array)
+        array->Clear();
+    const int count = ReadStoredIdCount();
+    if (count <= 0 || !HasWords(count))
+        return 0;
+    for (int index = 0; index < count; ++index) {
+        const int stored = m_Data[m_Cursor->Position++];
+        if (array)
+            array->InsertRear(TranslateReadId(stored));
+    }
+    return count;
+}
+
+const XObjectArray* OXStateChunk::ReadXObjectArray()
+{
+    if (!m_TempXOA)
+        m_TempXOA = new (std::nothrow) XObjectArray();
+    if (!m_TempXOA)
+        return nullptr;
+    m_TempXOA->Clear();
+    const bool legacy = m_ChunkVersion < 4;
+    const int count = ReadStoredIdCount();
+    if (count <= 0 || !HasWords(count))
+        return m_TempXOA;
+    m_TempXOA->Reserve(count);
+    for (int index = 0; index < count; ++index) {
+        const int stored = m_Data[m_Cursor->Position++];
+        m_TempXOA->PushBack(legacy ? static_cast<OX_ID>(stored) : TranslateReadId(stored));
+    }
+    return m_TempXOA;
+}
+
+const XObjectPointerArray* OXStateChunk::ReadXObjectArray(OXContext* context)
+{
+    if (!m_TempXOPA)
+        m_TempXOPA = new (std::nothrow) XObjectPointerArray();
+    if (!m_TempXOPA)
+        return nullptr;
+    m_TempXOPA->Clear();
+    const XObjectArray* ids = ReadXObjectArray();
+    if (!ids || !context)
+        return m_TempXOPA;
+    m_TempXOPA->Reserve(ids->Size());
+    for (OX_ID id : *ids)
+        if (OXObject* object = context->GetObjectA(id))
+            m_TempXOPA->PushBack(object);
+    return m_TempXOPA;
+}

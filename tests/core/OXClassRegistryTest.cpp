@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "OXClassRegistry.h"
+#include "OXGlobals.h"
+#include "OXPluginManager.h"
+
+namespace {
+
+class OXClassRegistryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(OXStartUp(), OX_OK); }
+    void TearDown() override { OXShutdown(); }
+};
+
+struct CoreClass
+{
+    OX_CLASSID Id;
+    OX_CLASSID Parent;
+    const char* Name;
+};
+
+const CoreClass coreClasses[] = {
+    { 1, 0, "Basic Object" },       { 2, 1, "Parameter In" },
+    { 46, 1, "Parameter" },         { 3, 46, "Parameter Out" },
+    { 45, 46, "Parameter Local" },  { 4, 1, "Parameter Operation" },
+    { 6, 1, "Behavior Link" },      { 9, 1, "Behavior IO" },
+    { 11, 1, "Scene Object" },      { 20, 1, "Synchronization Object" },
+    { 5, 1, "State" },              { 49, 1, "Critical Section" },
+    { 48, 1, "LumivoreInterfaceObject" },
+    { 19, 11, nullptr },            { 8, 11, "Behavior" },
+    { 10, 19, "Scene" },            { 21, 19, "Level" },
+    { 23, 19, "Group" },            { 24, 19, "Sound" },
+    { 52, 19, "Array" },            { 25, 24, "Wave Sound" },
+    { 26, 24, "Midi Sound" },
+};
+
+} // namespace
+
+TEST_F(OXClassRegistryTest, StartUpRegistersTheCoreClassesWithTheirFixedIdsAndParents)
+{
+    EXPECT_EQ(OXGetClassCount(), 53);
+    for (const CoreClass& expected : coreClasses) {
+        SCOPED_TRACE(expected.Id);
+        ASSERT_NE(OXGetClassDesc(expected.Id), nullptr);
+        EXPECT_EQ(OXGetParentClassID(expected.Id), expected.Parent);
+        if (expected.Name) {
+            EXPECT_STREQ(OXClassIDToString(expected.Id), expected.Name);
+            EXPECT_EQ(OXStringToClassID(expected.Name), expected.Id);
+            EXPECT_NE(OXGetClassDesc(expected.Id)->CreationFct, nullptr);
+        }
+    }
+    EXPECT_EQ(OXGetClassDesc(25)->DerivationLevel, 4);
+    EXPECT_EQ(OXGetClassDesc(1)->DerivationLevel, 0);
+}
+
+TEST_F(OXClassRegistryTest, StartUpCreatesTheEightCategoriesInTypeOrder)
+{
+    const char* const names[] = { "Bitmap Readers", "Sound Readers",  "Model Readers", "Managers",
+                                  "BuildingBlocks", "Render Engines", "Movie Readers", "Extensions" };
+    OXPluginManager* plugins = OXGetPluginManager();
+    ASSERT_EQ(plugins->GetCategoryCount(), 8);
+    for (int index = 0; index < 8; ++index) {
+        EXPECT_STREQ(plugins->GetCategoryName(index), names[index]);
+        EXPECT_EQ(plugins->GetCategoryIndex(names[index]), index);
+    }
+    EXPECT_EQ(plugins->GetCategoryName(8), nullptr);
+    EXPECT_EQ(plugins->AddCategory("Managers"), 3);
+    EXPECT_EQ(plugins->AddCategory(""), -1);
+}
+
+TEST_F(OXClassRegistryTest, DerivationTestsFollowTheHierarchy)
+{
+    struct Case
+    {
+        OX_CLASSID Child, Parent;
+        int Expected;
+    };
+    const Case cases[] = {
+        { 0, 0, 1 },   { 5, 0, 0 },   { 0, 5, 0 },   { 25, 19, 1 }, { 25, 24, 1 }, { 25, 11, 1 },
+        { 25, 1, 1 },  { 24, 25, 0 }, { 8, 19, 0 },  { 8, 11, 1 },  { 3, 46, 1 },  { 3, 2, 0 },
+        { 7, 1, 0 },   { -3, -3, 1 }, { -3, 1, 0 },  { 1000, 1, 0 }, { 1, 1000, 0 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OXIsChildClassOf(c.Child, c.Parent), c.Expected) << c.Child << " of " << c.Parent;
+
+    EXPECT_EQ(OXGetCommonParent(25, 26), 24);
+    EXPECT_EQ(OXGetCommonParent(10, 2), 1);
+    EXPECT_EQ(OXGetCommonParent(3, 45), 46);
+    EXPECT_EQ(OXGetCommonParent(8, 21), 11);
+    EXPECT_EQ(OXGetCommonParent(25, 24), 24);
+    EXPECT_EQ(OXGetCommonParent(53, 1), 0);
+    EXPECT_EQ(OXGetCommonParent(-1, -1), 0);
+}
+
+TEST_F(OXClassRegistryTest, LookupsRefuseIdsOutsideTheTable)
+{
+    for (OX_CLASSID id : { -1, -1000, 53, 1 << 20 }) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(OXGetClassDesc(id), nullptr);
+        EXPECT_STREQ(OXClassIDToString(id), "Invalid Class Identifier");
+        EXPECT_EQ(OXGetParentClassID(id), 0);
+        OXClassNeedNotificationFrom(id, 1);
+        OXClassNeedNotificationFrom(1, id);
+        OXClassRegisterDefaultOptions(id, 1);
+        OXClassRegisterDefaultDependencies(id, 1, OX_DEPENDENCIES_COPY);
+        OXClassRegisterAssociatedParameter(id, OXGUID(1, 2));
+    }
+    EXPECT_STREQ(OXClassIDToString(7), "Invalid Class Identifier");
+    EXPECT_STREQ(OXClassIDToString(19), "Invalid Class Identifier");
+    EXPECT_EQ(OXStringToClassID(nullptr), 0);
+    EXPECT_EQ(OXStringToClassID("No Such Class"), 0);
+    EXPECT_EQ(OXGetClassCount(), 53);
+    OXClassRegister(-4, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(OXGetClassCount(), 53);
+}
+
+TEST_F(OXClassRegistryTest, NewIdentifiersStartAfterTheCoreBound)
+{
+    EXPECT_EQ(OXGetClassIdentifierBound(), 55);
+    const OX_CLASSID first = OXClassGetNewIdentifier();
+    EXPECT_EQ(first, 55);
+    EXPECT_EQ(OXGetClassIdentifierBound(), 56);
+    OXClassRegister(first, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(OXClassGetNewIdentifier(), 56);
+    EXPECT_EQ(OXGetClassCount(), 56);
+}
+
+namespace {
+
+OX_CLASSID watcherId = 0;
+const char* WatcherName() { return "Watcher"; }
+void RegisterWatcher() { OXClassNeedNotificationFrom(watcherId, 24); }
+
+} // namespace
+
+TEST_F(OXClassRegistryTest, RebuildGivesNotificationMasksTheDerivedClassesToo)
+{
+    watcherId = OXClassGetNewIdentifier();
+    const OX_CLASSID childOfWatcher = watcherId + 1;
+    OXClassRegister(watcherId, 1, RegisterWatcher, nullptr, WatcherName, nullptr, nullptr);
+    OXClassRegister(childOfWatcher, watcherId, nullptr, nullptr, nullptr, nullptr, nullptr);
+    OXBuildClassHierarchyTable();
+
+    const OXClassDesc* watcher = OXGetClassDesc(watcherId);
+    ASSERT_NE(watcher, nullptr);
+    for (OX_CLASSID notifier : { 24, 25, 26 }) {
+        EXPECT_TRUE(watcher->ToBeNotify.IsSet(notifier)) << notifier;
+        EXPECT_TRUE(OXGetClassDesc(childOfWatcher)->CommonToBeNotify.IsSet(notifier)) << notifier;
+    }
+    EXPECT_FALSE(watcher->ToBeNotify.IsSet(19));
+    EXPECT_TRUE(OXGetClassDesc(1)->Children.IsSet(childOfWatcher));
+    EXPECT_EQ(OXStringToClassID("Watcher"), watcherId);
+}
+
+TEST_F(OXClassRegistryTest, HierarchyBuildIgnoresParentsOutsideTheTable)
+{
+    const OX_CLASSID orphan = OXClassGetNewIdentifier();
+    OXClassRegister(orphan, 100000, nullptr, nullptr, nullptr, nullptr, nullptr);
+    OXClassRegister(orphan + 1, -7, nullptr, nullptr, nullptr, nullptr, nullptr);
+    OXBuildClassHierarchyTable();
+    EXPECT_EQ(OXGetClassDesc(orphan)->DerivationLevel, 0);
+    EXPECT_EQ(OXIsChildClassOf(orphan, 1), 0);
+    EXPECT_EQ(OXIsChildClassOf(orphan + 1, orphan + 1), 1);
+    EXPECT_EQ(OXGetCommonParent(orphan, 1), 0);
+}

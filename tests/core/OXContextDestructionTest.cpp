@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "OXBaseManager.h"
+#include "OXClassRegistry.h"
+#include "OXContext.h"
+#include "OXDependenciesContext.h"
+#include "OXGlobals.h"
+#include "OXLevel.h"
+#include "OXObject.h"
+
+namespace {
+
+// An object that can destroy others while its own destruction is gathered.
+class ChainObject : public OXObject
+{
+public:
+    explicit ChainObject(OXContext* context) : OXObject(context) {}
+    OX_CLASSID GetClassID() override { return m_ClassID; }
+    OXERROR PrepareDependencies(OXDependenciesContext& context) override
+    {
+        const OXERROR result = OXObject::PrepareDependencies(context);
+        if (result != OX_OK)
+            return result;
+        if (m_TakeAlong)
+            m_Context->DestroyObject(m_TakeAlong, m_TakeAlongOptions);
+        return context.FinishPrepareDependencies(this, m_ClassID);
+    }
+    static OXObject* CreateInstance(OXContext* context) { return new ChainObject(context); }
+    inline static OX_CLASSID m_ClassID = 0;
+
+    OX_ID m_TakeAlong = 0;
+    uint32_t m_TakeAlongOptions = 0;
+};
+
+// Logs deletion notices and runs a test's action in its frame events.
+class FrameManager : public OXBaseManager
+{
+public:
+    FrameManager(OXContext* context, OXGUID guid, int postPriority)
+        : OXBaseManager(context, guid, "Frame"), m_PostPriority(postPriority)
+    {
+        context->RegisterNewManager(this);
+    }
+    OXERROR PreProcess() override
+    {
+        if (m_DuringPreProcess)
+            m_DuringPreProcess();
+        return OX_OK;
+    }
+    OXERROR PostProcess() override
+    {
+        if (m_DuringPostProcess)
+            m_DuringPostProcess();
+        return OX_OK;
+    }
+    OXERROR SequenceToBeDeleted(OX_ID*, int count) override
+    {
+        m_Deletions.push_back(count);
+        return OX_OK;
+    }
+    int GetFunctionPriority(OXMANAGER_FUNCTIONS function) override
+    {
+        return function == OXMANAGER_FUNC_PostProcess ? m_PostPriority : 0;
+    }
+    uint32_t GetValidFunctionsMask() override
+    {
+        return OXMANAGER_FUNC_PreProcess | OXMANAGER_FUNC_PostProcess | OXMANAGER_FUNC_OnSequenceToBeDeleted;
+    }
+
+    int m_PostPriority;
+    std::vector<int> m_Deletions;
+    std::function<void()> m_DuringPreProcess;
+    std::function<void()> m_DuringPostProcess;
+};
+
+class OXContextDestructionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(OXStartUp(), OX_OK);
+        ChainObject::m_ClassID = OXClassGetNewIdentifier();
+        OXClassRegister(ChainObject::m_ClassID, OXCID_OBJECT, nullptr, ChainObject::CreateInstance, nullptr, nullptr,
+                        nullptr);
+        OXBuildClassHierarchyTable();
+        ASSERT_EQ(OXCreateContext(&m_Context, nullptr, 0, 0), OX_OK);
+        m_Watcher = new FrameManager(m_Context, OXGUID(0xDE57, 1), 10);
+        OXObject* level = m_Context->CreateObject(OXCID_LEVEL, "Level");
+        m_Context->SetCurrentLevel(static_cast<OXLevel*>(level));
+        ASSERT_EQ(m_Context->Play(), OX_OK);
+    }
+    void TearDown() override
+    {
+        OXCloseContext(m_Context);
+        OXShutdown();
+    }
+
+    ChainObject* Make() { return static_cast<ChainObject*>(m_Context->CreateObject(ChainObject::m_ClassID)); }
+
+    // What the behaviour manager does around the scripts of a frame.
+    void AsIfInBehaviors(const std::function<void()>& action)
+    {
+        m_Context->SetDeferredDestroyPhase(1);
+        action();
+        m_Context->SetDeferredDestroyPhase(0);
+    }
+
+    OXContext* m_Context = nullptr;
+    FrameManager* m_Watcher = nullptr;
+};
+
+} // namespace
+
+TEST_F(OXContextDestructionTest, BadRequestsAreRefusedAndUnknownIdsSkipped)
+{
+    ChainObject* object = Make();
+    const OX_ID id = object->GetID();
+    EXPECT_EQ(m_Context->DestroyObject(OX_ID(0)), OXERR_INVALIDPARAMETER);
+    EXPECT_EQ(m_Context->DestroyObject(static_cast<OXObject*>(nullptr)), OXERR_INVALIDPARAMETER);
+    OX_ID ids[] = { id };
+    EXPECT_EQ(m_Context->DestroyObjects(ids, 0), OX_OK);
+    EXPECT_EQ(m_Context->PrepareDestroyObjects(ids, 0, 0, nullptr), OXERR_INVALIDPARAMETER);
+    EXPECT_EQ(m_Context->GetObjectA(id), object);
+    EXPECT_TRUE(m_Watcher->m_Deletions.empty());
+
+    OX_ID mixed[] = { 9999, id };
+    EXPECT_EQ(m_Context->DestroyObjects(mixed, 2), OX_OK);
+    EXPECT_EQ(m_Context->GetObjectA(id), nullptr);
+    EXPECT_EQ(m_Watcher->m_Deletions, std::vector<int>{ 1 });
+}
+
+TEST_F(OXContextDestructionTest, DestructionInsideTheBehaviorsWaitsForTheObjectManagersPostProcess)
+{
+    ChainObject* object = Make();
+    const OX_ID id = object->GetID();
+    bool reachableAfterRequest = false;
+    bool reachableBeforeObjectManager = false;
+    bool goneAfterObjectManager = false;
+    m_Watcher->m_DuringPreProcess = [&]() {
+        AsIfInBehaviors([&]() {
+            EXPECT_EQ(m_Context->DestroyObject(id), OX_OK);
+            reachableAfterRequest = m_Context->GetObjectA(id) == object;
+        });
+    };
+    // Priority 10 runs before the object manager's PostProcess (0), -10 after.
+    m_Watcher->m_DuringPostProcess = [&]() { reachableBeforeObjectManager = m_Context->GetObjectA(id) != nullptr; };
+    auto* late = new FrameManager(m_Context, OXGUID(0xDE57, 2), -10);
+    late->m_DuringPostProcess = [&]() { goneAfterObjectManager = m_Context->GetObjectA(id) == nullptr; };
+
+    EXPECT_EQ(m_Context->Process(), OX_OK);
+    EXPECT_TRUE(reachableAfterRequest);
+    EXPECT_TRUE(reachableBeforeObjectManager);
+    EXPECT_TRUE(goneAfterObjectManager);
+
+    // Outside the behaviours the object goes at once.
+    ChainObject* direct = Make();
+    const OX_ID directId = direct->GetID();
+    m_Context->DestroyObject(direct);
+    EXPECT_EQ(m_Context->GetObjectA(directId), nullptr);
+}
+
+TEST_F(OXContextDestructionTest, DeferredRequestsAreGroupedByOptions)
+{
+    ChainObject* first = Make();
+    ChainObject* second = Make();
+    ChainObject* third = Make();
+    ChainObject* fourth = Make();
+    AsIfInBehaviors([&]() {
+        m_Context->DestroyObject(first, 0);
+        m_Context->DestroyObject(second, 0);
+        m_Context->DestroyObject(third, OX_DESTROY_REUSEID);
+        // Options beyond the meaningful bits still belong to a group.
+        m_Context->DestroyObject(fourth, 0x100);
+    });
+    EXPECT_TRUE(m_Watcher->m_Deletions.empty());
+    m_Context->Process();
+    EXPECT_EQ(m_Watcher->m_Deletions, (std::vector<int>{ 3, 1 }));
+    EXPECT_EQ(m_Context->GetObjectsCountByClassID(ChainObject::m_ClassID), 0);
+}
+
+TEST_F(OXContextDestructionTest, DestructionFromWithinAPreparationJoinsTheOuterSet)
+{
+    struct Case
+    {
+        uint32_t Outer;
+        uint32_t Inner;
+        bool IdsReused;
+    };
+    // The whole set is destroyed with the AND of both requests' options.
+    const Case cases[] = {
+        { OX_DESTROY_REUSEID, OX_DESTROY_REUSEID, true },
+        { OX_DESTROY_REUSEID, 0, false },
+        { 0, OX_DESTROY_REUSEID, false },
+    };
+    int caseIndex = 0;
+    for (const Case& test : cases) {
+        ChainObject* outer = Make();
+        ChainObject* inner = Make();
+        const OX_ID innerId = inner->GetID();
+        const OX_ID outerId = outer->GetID();
+        outer->m_TakeAlong = innerId;
+        outer->m_TakeAlongOptions = test.Inner;
+        m_Watcher->m_Deletions.clear();
+
+        m_Context->DestroyObject(outer, test.Outer);
+        EXPECT_EQ(m_Watcher->m_Deletions, std::vector<int>{ 2 }) << "case " << caseIndex;
+        EXPECT_EQ(m_Context->GetObjectA(innerId), nullptr) << "case " << caseIndex;
+        EXPECT_EQ(m_Context->GetObjectA(outerId), nullptr) << "case " << caseIndex;
+
+        const OX_ID next = Make()->GetID();
+        const bool reused = next == innerId || next == outerId;
+        EXPECT_EQ(reused, test.IdsReused) << "case " << caseIndex;
+        ++caseIndex;
+    }
+}

@@ -1,0 +1,1030 @@
+#include "OXStateChunk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "NuMatrix.h"
+#include "NuVector.h"
+#include "OXContext.h"
+#include "OXFile.h"
+#include "OXGlobals.h"
+#include "OXObject.h"
+#include "OXObjectArray.h"
+#include "OXObjectManager.h"
+#include "OXUtilities.h"
+#include "XObjectArray.h"
+#include "XObjectPointerArray.h"
+#include "XString.h"
+
+namespace {
+
+using Words = std::vector<int32_t>;
+
+struct ChunkDeleter
+{
+    void operator()(OXStateChunk* chunk) const { DeleteOXStateChunk(chunk); }
+};
+using ChunkPointer = std::unique_ptr<OXStateChunk, ChunkDeleter>;
+
+// The data dwords of a chunk, as its buffer form stores them.
+Words DataOf(OXStateChunk& chunk)
+{
+    std::vector<uint8_t> buffer(static_cast<size_t>(chunk.ConvertToBuffer(nullptr)));
+    chunk.ConvertToBuffer(buffer.data());
+    // Chunks of versions before 6 keep their own longer header.
+    const int version = buffer[2];
+    const bool oldForm = version < 6 && buffer.size() > 8;
+    const size_t header = oldForm ? (version == 5 ? 28 : 24) : 8;
+    int32_t count;
+    std::memcpy(&count, buffer.data() + (oldForm ? 8 : 4), 4);
+    Words words(static_cast<size_t>(count));
+    if (count > 0)
+        std::memcpy(words.data(), buffer.data() + header, words.size() * 4);
+    return words;
+}
+
+std::vector<uint8_t> BufferOf(OXStateChunk& chunk)
+{
+    std::vector<uint8_t> buffer(static_cast<size_t>(chunk.ConvertToBuffer(nullptr)));
+    EXPECT_EQ(chunk.ConvertToBuffer(buffer.data()), static_cast<int>(buffer.size()));
+    return buffer;
+}
+
+std::vector<uint8_t> BytesOf(const Words& words)
+{
+    std::vector<uint8_t> bytes(words.size() * 4);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    return bytes;
+}
+
+int32_t Text(const char (&four)[5])
+{
+    int32_t word;
+    std::memcpy(&word, four, 4);
+    return word;
+}
+
+std::vector<int> Entries(const IntListStruct* list)
+{
+    if (!list)
+        return {};
+    return std::vector<int>(list->Entries, list->Entries + list->Count);
+}
+
+// A chunk read from a buffer form of version 7 holding exactly these data
+// words and lists.
+ChunkPointer ChunkFromWords(const Words& data, int chunkVersion = 7)
+{
+    Words buffer = {static_cast<int32_t>(chunkVersion << 16), static_cast<int32_t>(data.size())};
+    buffer.insert(buffer.end(), data.begin(), data.end());
+    ChunkPointer chunk(CreateOXStateChunk(0));
+    const std::vector<uint8_t> bytes = BytesOf(buffer);
+    EXPECT_EQ(chunk->ConvertFromBuffer(bytes.data(), static_cast<int>(bytes.size())), 1);
+    return chunk;
+}
+
+} // namespace
+
+TEST(OXStateChunk, PrimitivesWriteGoldenDwords)
+{
+    const OXGUID guid(0x11223344, 0x55667788);
+    const uint8_t five[5] = {1, 2, 3, 4, 5};
+    const int16_t three[3] = {-1, 2, 0x1234};
+    struct Case
+    {
+        const char* name;
+        std::function<void(OXStateChunk&)> write;
+        Words expected;
+    };
+    const Case cases[] = {
+        {"int", [](OXStateChunk& c) { c.WriteInt(-5); }, {-5}},
+        {"dword", [](OXStateChunk& c) { c.WriteDword(0xDEADBEEF); }, {static_cast<int32_t>(0xDEADBEEF)}},
+        {"word zero-extended", [](OXStateChunk& c) { c.WriteWord(0xFFFF); }, {0xFFFF}},
+        {"byte sign-extended", [](OXStateChunk& c) { c.WriteByte(-2); }, {-2}},
+        {"float bits", [](OXStateChunk& c) { c.WriteFloat(1.0f); }, {0x3F800000}},
+        {"guid", [&](OXStateChunk& c) { c.WriteGuid(guid); }, {0x11223344, 0x55667788}},
+        {"vector", [](OXStateChunk& c) { c.WriteVector(NuVector(1.0f, 2.0f, -2.0f)); },
+         {0x3F800000, 0x40000000, static_cast<int32_t>(0xC0000000)}},
+        {"null vector pointer", [](OXStateChunk& c) { c.WriteVector(static_cast<const NuVector*>(nullptr)); }, {}},
+        {"string abc", [](OXStateChunk& c) { c.WriteString("abc"); }, {4, Text("abc\0")}},
+        {"string of four", [](OXStateChunk& c) { c.WriteString("abcd"); }, {5, Text("abcd"), 0}},
+        {"null string", [](OXStateChunk& c) { c.WriteString(nullptr); }, {0}},
+        {"empty string", [](OXStateChunk& c) { c.WriteString(""); }, {1, 0}},
+        {"buffer", [&](OXStateChunk& c) { c.WriteBuffer(5, five); }, {5, 0x04030201, 5}},
+        {"null buffer", [](OXStateChunk& c) { c.WriteBuffer(4, nullptr); }, {0}},
+        {"buffer without size", [&](OXStateChunk& c) { c.WriteBufferNoSize_LEndian(3, five); }, {0x030201}},
+        {"array", [&](OXStateChunk& c) { c.WriteArray_LEndian(3, 2, three); }, {6, 3, 0x0002FFFF, 0x1234}},
+        {"array of nothing", [&](OXStateChunk& c) { c.WriteArray_LEndian(0, 2, three); }, {0, 0}},
+        {"array reaching 2^31 bytes", [&](OXStateChunk& c) { c.WriteArray_LEndian(0x40000000, 2, three); }, {0, 0}},
+        {"manager int", [&](OXStateChunk& c) { c.WriteManagerInt(guid, 9); }, {0x11223344, 0x55667788, 9}},
+        {"manager sequence",
+         [&](OXStateChunk& c) {
+             c.StartManagerSequence(guid, 2);
+             c.WriteManagerSequence(7);
+             c.WriteManagerSequence(8);
+         },
+         {2, 0x11223344, 0x55667788, 7, 8}},
+        {"id sequence",
+         [](OXStateChunk& c) {
+             c.StartObjectIDSequence(2);
+             c.WriteObjectIDSequence(4);
+             c.WriteObjectIDSequence(0);
+         },
+         {2, 4, 0}},
+        {"null sub-chunk", [](OXStateChunk& c) { c.WriteSubChunk(nullptr); }, {0}},
+    };
+    for (const Case& test : cases) {
+        OXStateChunk chunk(3);
+        chunk.StartWrite();
+        test.write(chunk);
+        chunk.CloseChunk();
+        EXPECT_EQ(DataOf(chunk), test.expected) << test.name;
+    }
+}
+
+TEST(OXStateChunk, PrimitivesReadBackWhatWasWritten)
+{
+    NuMatrix matrix;
+    for (int index = 0; index < 16; ++index)
+        matrix.Data[index / 4][index % 4] = static_cast<float>(index) * 0.5f;
+    const char bytes[6] = "bytes";
+    const int32_t values[4] = {10, 20, 30, 40};
+
+    OXStateChunk chunk(7);
+    chunk.StartWrite();
+    chunk.WriteInt(-1);
+    chunk.WriteWord(0xBEEF);
+    chunk.WriteByte(-100);
+    chunk.WriteFloat(-3.25f);
+    chunk.WriteGuid(OXGUID(1, 2));
+    chunk.WriteVector(NuVector(4.0f, 5.0f, 6.0f));
+    chunk.WriteMatrix(matrix);
+    chunk.WriteString("hello");
+    chunk.WriteBuffer(6, bytes);
+    chunk.WriteBufferNoSize(6, bytes);
+    chunk.WriteArray_LEndian(4, 4, values);
+    chunk.CloseChunk();
+
+    chunk.StartRead();
+    EXPECT_EQ(chunk.ReadInt(), -1);
+    EXPECT_EQ(chunk.ReadWord(), 0xBEEF);
+    EXPECT_EQ(chunk.ReadByte(), -100);
+    EXPECT_EQ(chunk.ReadFloat(), -3.25f);
+    EXPECT_EQ(chunk.ReadGuid(), OXGUID(1, 2));
+    NuVector vector;
+    chunk.ReadVector(vector);
+    EXPECT_EQ(vector.x, 4.0f);
+    EXPECT_EQ(vector.z, 6.0f);
+    NuMatrix read;
+    chunk.ReadMatrix(read);
+    EXPECT_EQ(std::memcmp(&read, &matrix, sizeof matrix), 0);
+    XString text;
+    EXPECT_EQ(chunk.ReadString(text), 5);
+    EXPECT_STREQ(text.CStr(), "hello");
+    char filled[6] = {};
+    EXPECT_EQ(chunk.ReadAndFillBuffer_LEndian(filled, sizeof filled), 6);
+    EXPECT_STREQ(filled, "bytes");
+    char unsized[6] = {};
+    EXPECT_EQ(chunk.ReadAndFillBuffer(6, unsized), 6);
+    EXPECT_STREQ(unsized, "bytes");
+    void* array = nullptr;
+    EXPECT_EQ(chunk.ReadArray_LEndian(&array), 4);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(std::memcmp(array, values, sizeof values), 0);
+    OXDeletePointer(array);
+    EXPECT_EQ(chunk.GetCurrentPos(), chunk.GetDataSize() / 4);
+    // Past the end every reader answers nothing and leaves targets alone.
+    EXPECT_EQ(chunk.ReadInt(), 0);
+    EXPECT_EQ(chunk.ReadGuid(), OXGUID());
+    vector = NuVector(9.0f, 9.0f, 9.0f);
+    chunk.ReadVector(vector);
+    EXPECT_EQ(vector.x, 9.0f);
+    EXPECT_EQ(chunk.ReadString(text), 0);
+    EXPECT_TRUE(text.IsEmpty());
+    EXPECT_EQ(chunk.ReadSubChunk(), nullptr);
+}
+
+TEST(OXStateChunk, IdentifiersAreFoundInAnyOrder)
+{
+    OXStateChunk chunk(1);
+    chunk.WriteIdentifier(1);
+    chunk.WriteInt(100);
+    chunk.WriteIdentifier(2);
+    chunk.WriteInt(200);
+    chunk.WriteInt(201);
+    chunk.WriteIdentifier(3);
+    chunk.WriteInt(300);
+    chunk.CloseChunk();
+    EXPECT_EQ(DataOf(chunk), (Words{1, 3, 100, 2, 7, 200, 201, 3, 0, 300}));
+
+    for (uint32_t identifier : {3u, 1u, 2u, 2u, 1u, 3u}) {
+        ASSERT_EQ(chunk.SeekIdentifier(identifier), 1) << identifier;
+        EXPECT_EQ(chunk.ReadInt(), static_cast<int>(identifier) * 100);
+    }
+    const int position = chunk.GetCurrentPos();
+    EXPECT_EQ(chunk.SeekIdentifier(4), 0);
+    EXPECT_EQ(chunk.GetCurrentPos(), position);
+    EXPECT_EQ(chunk.SeekIdentifierAndReturnSize(2), 8);
+    EXPECT_EQ(chunk.SeekIdentifierAndReturnSize(3), 4);
+    EXPECT_EQ(chunk.SeekIdentifierAndReturnSize(4), -1);
+
+    // Many sections sought in a random order.
+    OXStateChunk many(1);
+    for (int index = 0; index < 200; ++index) {
+        many.WriteIdentifier(1000 + index);
+        for (int filler = 0; filler <= index % 5; ++filler)
+            many.WriteInt(index);
+    }
+    many.CloseChunk();
+    std::vector<int> order(200);
+    for (int index = 0; index < 200; ++index)
+        order[index] = index;
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    for (int index : order) {
+        ASSERT_EQ(many.SeekIdentifier(1000 + index), 1) << index;
+        EXPECT_EQ(many.ReadInt(), index);
+    }
+    EXPECT_EQ(OXStateChunk().SeekIdentifier(1), 0);
+    EXPECT_EQ(OXStateChunk().SeekIdentifierAndReturnSize(1), -1);
+}
+
+TEST(OXStateChunk, IdentifierLinksLeadOnlyForward)
+{
+    struct Case
+    {
+        const char* name;
+        Words data;
+        uint32_t reachable;
+        uint32_t unreachable;
+    };
+    const Case cases[] = {
+        {"backward link", {1, 4, 0, 0, 2, 0, 3, 0}, 2, 3},
+        {"self link", {1, 2, 2, 2}, 2, 7},
+        {"link past the end", {1, 2, 2, 50}, 2, 7},
+        {"link to the last dword", {1, 2, 2, 4, 3}, 2, 3},
+        {"negative link", {1, 2, 2, -4}, 2, 7},
+    };
+    for (const Case& test : cases) {
+        ChunkPointer chunk = ChunkFromWords(test.data);
+        EXPECT_EQ(chunk->SeekIdentifier(test.reachable), 1) << test.name;
+        EXPECT_EQ(chunk->SeekIdentifier(test.unreachable), 0) << test.name;
+        EXPECT_EQ(chunk->SeekIdentifier(1), 1) << test.name;
+        EXPECT_GE(chunk->SeekIdentifierAndReturnSize(test.reachable), 0) << test.name;
+    }
+}
+
+TEST(OXStateChunk, SubChunksCarryVersionsListsAndNulls)
+{
+    OXStateChunk inner(42);
+    inner.StartWrite();
+    inner.SetDataVersion(3);
+    inner.WriteObjectID(9);
+    inner.WriteManagerInt(OXGUID(5, 6), 1);
+    inner.CloseChunk();
+
+    OXStateChunk outer(1);
+    outer.StartWrite();
+    outer.WriteSubChunk(&inner);
+    outer.WriteSubChunk(nullptr);
+    outer.CloseChunk();
+    EXPECT_EQ(DataOf(outer), (Words{13, 42, 3 | (7 << 16), 4, 0, 1, 0, 1, 9, 5, 6, 1, 0, 1, 0}));
+    EXPECT_EQ(Entries(outer.GetChunks()), (std::vector<int>{0}));
+
+    outer.StartRead();
+    ChunkPointer read(outer.ReadSubChunk());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetChunkClassID(), 42);
+    EXPECT_EQ(read->GetDataVersion(), 3);
+    EXPECT_EQ(read->GetChunkVersion(), 7);
+    EXPECT_EQ(read->GetFile(), nullptr);
+    EXPECT_EQ(Entries(read->GetIds()), (std::vector<int>{0}));
+    EXPECT_EQ(Entries(read->GetManagers()), (std::vector<int>{1}));
+    read->StartRead();
+    EXPECT_EQ(read->ReadObjectID(), 9u);
+    EXPECT_EQ(outer.ReadSubChunk(), nullptr);
+    EXPECT_EQ(outer.GetCurrentPos(), 15);
+}
+
+TEST(OXStateChunk, SubChunkSizesAreCheckedAgainstTheirContainer)
+{
+    struct Case
+    {
+        const char* name;
+        Words data;
+    };
+    const Case cases[] = {
+        {"size beyond the container", {50, 1, 7 << 16, 0, 0, 0, 0, 0}},
+        {"data beyond the size", {7, 1, 7 << 16, 100, 0, 0, 0, 0, 1, 2, 3}},
+        {"lists beyond the size", {8, 1, 7 << 16, 1, 0, 5, 0, 0, 1, 2}},
+        {"negative count", {9, 1, 7 << 16, 1, 0, -1, 0, 0, 1, 2}},
+        {"header cut short", {3, 1, 7 << 16, 0}},
+    };
+    for (const Case& test : cases) {
+        ChunkPointer chunk = ChunkFromWords(test.data);
+        chunk->StartRead();
+        EXPECT_EQ(chunk->ReadSubChunk(), nullptr) << test.name;
+    }
+}
+
+TEST(OXStateChunk, RemapObjectRewritesRecordedIdsEverywhere)
+{
+    OXStateChunk nested(2);
+    nested.StartWrite();
+    nested.WriteObjectID(5);
+    nested.WriteObjectID(6);
+    nested.CloseChunk();
+
+    OXStateChunk element(3);
+    element.StartWrite();
+    element.StartObjectIDSequence(3);
+    element.WriteObjectIDSequence(5);
+    element.WriteObjectIDSequence(7);
+    element.WriteObjectIDSequence(5);
+    element.CloseChunk();
+
+    OXStateChunk chunk(1);
+    chunk.WriteIdentifier(0x10);
+    chunk.WriteObjectID(5);
+    chunk.WriteObjectID(0);
+    chunk.WriteObjectID(8);
+    chunk.WriteSubChunk(&nested);
+    chunk.StartSubChunkSequence(2);
+    chunk.WriteSubChunkSequence(nullptr);
+    chunk.WriteSubChunkSequence(&element);
+    chunk.CloseChunk();
+    EXPECT_EQ(Entries(chunk.GetIds()), (std::vector<int>{2, 4})) << "id 0 is not recorded";
+
+    EXPECT_EQ(chunk.RemapObject(5, 50), 4);
+    EXPECT_EQ(chunk.RemapObject(0, 50), 0);
+    EXPECT_EQ(chunk.RemapObject(5, 0), 0);
+
+    chunk.StartRead();
+    chunk.SeekIdentifier(0x10);
+    EXPECT_EQ(chunk.ReadObjectID(), 50u);
+    EXPECT_EQ(chunk.ReadObjectID(), 0u);
+    EXPECT_EQ(chunk.ReadObjectID(), 8u);
+    ChunkPointer readNested(chunk.ReadSubChunk());
+    ASSERT_NE(readNested, nullptr);
+    readNested->StartRead();
+    EXPECT_EQ(readNested->ReadObjectID(), 50u);
+    EXPECT_EQ(readNested->ReadObjectID(), 6u);
+    ASSERT_EQ(chunk.StartReadSequence(), 2);
+    EXPECT_EQ(chunk.ReadSubChunk(), nullptr);
+    ChunkPointer readElement(chunk.ReadSubChunk());
+    ASSERT_NE(readElement, nullptr);
+    readElement->StartRead();
+    const XObjectArray* ids = readElement->ReadXObjectArray();
+    ASSERT_NE(ids, nullptr);
+    EXPECT_EQ(std::vector<OX_ID>(ids->begin(), ids->end()), (std::vector<OX_ID>{50, 7, 50}));
+}
+
+TEST(OXStateChunk, RemapObjectRewritesLegacyMarkedIds)
+{
+    const Words data = {static_cast<int32_t>(0xE32BC4C9), 0x134212E3, static_cast<int32_t>(0xFCBAE9DC), 5,
+                        static_cast<int32_t>(0xE192BD47), 0x13246628, 0x13EAB3CE, 0x7891AEFC, 0x13984562,
+                        2, 5, 6, 5};
+    Words buffer = {3 << 16, 1, static_cast<int32_t>(data.size()), 0, 0, 0};
+    buffer.insert(buffer.end(), data.begin(), data.end());
+    OXStateChunk chunk;
+    const std::vector<uint8_t> bytes = BytesOf(buffer);
+    ASSERT_EQ(chunk.ConvertFromBuffer(bytes.data(), static_cast<int>(bytes.size())), 1);
+    EXPECT_EQ(chunk.RemapObject(5, 9), 2);
+    Words expected = data;
+    expected[3] = 9;
+    expected[10] = 9;
+    EXPECT_EQ(DataOf(chunk), expected) << "the lone 5 after the array stays";
+
+    chunk.StartRead();
+    EXPECT_EQ(chunk.ReadObjectID(), 9u) << "legacy id: three markers skipped";
+    const XObjectArray* ids = chunk.ReadXObjectArray();
+    EXPECT_EQ(std::vector<OX_ID>(ids->begin(), ids->end()), (std::vector<OX_ID>{9, 6}));
+}
+
+TEST(OXStateChunk, RemapManagerIntConvertsValuesOfOneManager)
+{
+    const OXGUID manager(0xAB, 0xCD);
+    int table[3] = {10, 11, 12};
+    OXStateChunk inner(2);
+    inner.StartWrite();
+    inner.WriteManagerInt(manager, 2);
+    inner.CloseChunk();
+
+    OXStateChunk chunk(1);
+    chunk.StartWrite();
+    chunk.WriteManagerInt(manager, 0);
+    chunk.WriteManagerInt(OXGUID(1, 1), 1);
+    chunk.StartManagerSequence(manager, 3);
+    chunk.WriteManagerSequence(1);
+    chunk.WriteManagerSequence(7);
+    chunk.WriteManagerSequence(-1);
+    chunk.WriteSubChunk(&inner);
+    chunk.CloseChunk();
+    EXPECT_EQ(chunk.RemapManagerInt(manager, table, 3), 3);
+    EXPECT_EQ(chunk.RemapManagerInt(manager, nullptr, 3), 0);
+
+    chunk.StartRead();
+    OXGUID read;
+    EXPECT_EQ(chunk.ReadManagerInt(&read), 10);
+    EXPECT_EQ(read, manager);
+    EXPECT_EQ(chunk.ReadManagerInt(nullptr), 1) << "another manager's value stays";
+    ASSERT_EQ(chunk.StartManagerReadSequence(&read), 3);
+    EXPECT_EQ(chunk.ReadInt(), 11);
+    EXPECT_EQ(chunk.ReadInt(), 7) << "values outside the table stay";
+    EXPECT_EQ(chunk.ReadInt(), -1);
+    ChunkPointer sub(chunk.ReadSubChunk());
+    ASSERT_NE(sub, nullptr);
+    sub->StartRead();
+    EXPECT_EQ(sub->ReadManagerInt(nullptr), 12);
+}
+
+TEST(OXStateChunk, RemapParameterIntConvertsTheStoredValue)
+{
+    const OXGUID type(0x77, 0x88);
+    int table[2] = {40, 41};
+    auto parameterChunk = [&](int value) {
+        auto* chunk = new OXStateChunk(46);
+        chunk->WriteIdentifier(0x10);
+        chunk->WriteInt(0);
+        chunk->WriteIdentifier(0x40);
+        chunk->WriteGuid(type);
+        chunk->WriteInt(1);
+        chunk->WriteInt(4);
+        chunk->WriteInt(value);
+        chunk->CloseChunk();
+        return chunk;
+    };
+    ChunkPointer chunk(parameterChunk(1));
+    ChunkPointer outOfTable(parameterChunk(5));
+    ChunkPointer holder(CreateOXStateChunk(1));
+    holder->StartWrite();
+    holder->WriteSubChunk(outOfTable.get());
+    holder->CloseChunk();
+
+    EXPECT_EQ(chunk->RemapParameterInt(type, table, 2), 1);
+    EXPECT_EQ(DataOf(*chunk).back(), 41);
+    EXPECT_EQ(chunk->RemapParameterInt(OXGUID(1, 2), table, 2), 0);
+    EXPECT_EQ(holder->RemapParameterInt(type, table, 2), 1);
+    EXPECT_EQ(DataOf(*holder)[8 + 9], 0) << "a value outside the table becomes 0";
+}
+
+TEST(OXStateChunk, BufferFormRoundTripsAndCarriesEmptyLists)
+{
+    OXStateChunk empty;
+    EXPECT_EQ(empty.ConvertToBuffer(nullptr), 8);
+
+    const Words stored = {5 | (0x12 << 8) | (7 << 16) | (1 << 24), 2, 20, 21, 0};
+    OXStateChunk chunk;
+    std::vector<uint8_t> bytes = BytesOf(stored);
+    ASSERT_EQ(chunk.ConvertFromBuffer(bytes.data(), static_cast<int>(bytes.size())), 1);
+    EXPECT_EQ(chunk.GetChunkClassID(), 0x12);
+    EXPECT_EQ(chunk.GetDataVersion(), 5);
+    ASSERT_NE(chunk.GetIds(), nullptr);
+    EXPECT_EQ(chunk.GetIds()->Count, 0);
+    EXPECT_EQ(chunk.GetChunks(), nullptr);
+    EXPECT_EQ(BufferOf(chunk), bytes);
+}
+
+TEST(OXStateChunk, ConvertFromBufferReadsEveryOlderForm)
+{
+    struct Case
+    {
+        const char* name;
+        Words buffer;
+        int classId;
+        Words data;
+        std::vector<int> ids;
+        std::vector<int> chunks;
+        std::vector<int> managers;
+    };
+    const Case cases[] = {
+        {"version 3", {2 | (3 << 16), 300, 2, 0, 1, 0, 8, 9, 1}, 300, {8, 9}, {1}, {}, {}},
+        {"version 4", {2 | (4 << 16), 301, 1, 0, 0, 1, 8, 0}, 301, {8}, {}, {0}, {}},
+        {"version 5", {2 | (5 << 16), 302, 3, 0, 1, 0, 1, 1, 2, 3, 0, 0}, 302, {1, 2, 3}, {0}, {}, {0}},
+        {"version 6", {2 | (30 << 8) | (6 << 16) | (6 << 24), 1, 4, 1, 0, 1, 0}, 30, {4}, {}, {0}, {0}},
+        {"version 7, all lists", {2 | (30 << 8) | (7 << 16) | (7 << 24), 1, 4, 1, 0, 1, 0, 1, 0}, 30, {4}, {0}, {0}, {0}},
+    };
+    for (const Case& test : cases) {
+        OXStateChunk chunk;
+        const std::vector<uint8_t> bytes = BytesOf(test.buffer);
+        ASSERT_EQ(chunk.ConvertFromBuffer(bytes.data(), static_cast<int>(bytes.size())), 1) << test.name;
+        EXPECT_EQ(chunk.GetChunkClassID(), test.classId) << test.name;
+        EXPECT_EQ(chunk.GetDataVersion(), 2) << test.name;
+        EXPECT_EQ(DataOf(chunk), test.data) << test.name;
+        EXPECT_EQ(Entries(chunk.GetIds()), test.ids) << test.name;
+        EXPECT_EQ(Entries(chunk.GetChunks()), test.chunks) << test.name;
+        EXPECT_EQ(Entries(chunk.GetManagers()), test.managers) << test.name;
+        EXPECT_EQ(chunk.GetCurrentPos(), -1) << test.name;
+        // Stored again in the form of its version, so it reads back the same.
+        EXPECT_EQ(BufferOf(chunk), bytes) << test.name;
+    }
+}
+
+TEST(OXStateChunk, ConvertFromBufferRefusesWhatDoesNotFit)
+{
+    struct Case
+    {
+        const char* name;
+        Words buffer;
+        int byteSize; // -1: the whole buffer
+    };
+    const Case cases[] = {
+        {"version 8", {8 << 16, 0}, -1},
+        {"data size beyond the buffer", {7 << 16, 3, 1, 2}, -1},
+        {"negative data size", {7 << 16, -1}, -1},
+        {"list count beyond the buffer", {(7 << 16) | (1 << 24), 0, 9}, -1},
+        {"negative list count", {(7 << 16) | (4 << 24), 0, -2}, -1},
+        {"list count missing", {(7 << 16) | (2 << 24), 1, 5}, -1},
+        {"old header cut short", {5 << 16, 1, 0, 0, 0, 0}, -1},
+        {"old counts beyond the buffer", {4 << 16, 1, 1, 0, 3, 0, 7}, -1},
+        {"stated size shorter than the data", {7 << 16, 2, 1, 2}, 12},
+        {"fewer than eight bytes", {7 << 16, 0}, 6},
+    };
+    for (const Case& test : cases) {
+        OXStateChunk chunk(9);
+        const std::vector<uint8_t> bytes = BytesOf(test.buffer);
+        const int size = test.byteSize < 0 ? static_cast<int>(bytes.size()) : test.byteSize;
+        EXPECT_EQ(chunk.ConvertFromBuffer(bytes.data(), size), 0) << test.name;
+        EXPECT_EQ(chunk.GetDataSize(), 0) << test.name;
+    }
+    EXPECT_EQ(OXStateChunk().ConvertFromBuffer(nullptr, 100), 0);
+}
+
+TEST(OXStateChunk, AddChunkAndDeleteJoinsChainsAndLists)
+{
+    auto base = [] {
+        auto* chunk = new OXStateChunk(1);
+        chunk->StartWrite();
+        chunk->WriteIdentifier(0x1);
+        chunk->WriteObjectID(11);
+        chunk->WriteIdentifier(0x2);
+        chunk->WriteInt(22);
+        chunk->UpdateDataSize();
+        return chunk;
+    };
+
+    // Into a freshly started chunk the base is taken over as it stands.
+    OXStateChunk fresh(5);
+    fresh.StartWrite();
+    OXStateChunk* moved = base();
+    moved->SetDataVersion(10);
+    fresh.AddChunkAndDelete(moved);
+    fresh.WriteIdentifier(0x3);
+    fresh.WriteObjectID(33);
+    fresh.CloseChunk();
+    EXPECT_EQ(fresh.GetDataVersion(), 10);
+    EXPECT_EQ(DataOf(fresh), (Words{1, 3, 11, 2, 6, 22, 3, 0, 33}));
+
+    // Onto a chunk with data it is appended and rebased.
+    OXStateChunk derived(6);
+    derived.WriteIdentifier(0x10);
+    derived.WriteObjectID(44);
+    derived.AddChunkAndDelete(base());
+    derived.WriteIdentifier(0x20);
+    derived.WriteInt(55);
+    derived.CloseChunk();
+    EXPECT_EQ(DataOf(derived), (Words{0x10, 3, 44, 1, 6, 11, 2, 9, 22, 0x20, 0, 55}));
+    EXPECT_EQ(Entries(derived.GetIds()), (std::vector<int>{2, 5}));
+    for (uint32_t identifier : {0x20u, 0x1u, 0x10u, 0x2u})
+        EXPECT_EQ(derived.SeekIdentifier(identifier), 1) << identifier;
+    EXPECT_EQ(derived.RemapObject(11, 12), 1);
+
+    // A chunk handed over without data is freed all the same (the leak
+    // checker of the sanitizer build watches this).
+    OXStateChunk receiver(7);
+    receiver.StartWrite();
+    receiver.AddChunkAndDelete(new OXStateChunk(1));
+    OXStateChunk closed(8);
+    closed.AddChunkAndDelete(base());
+}
+
+TEST(OXStateChunk, CloneCopiesDataListsAndCursor)
+{
+    OXStateChunk source(4);
+    source.WriteIdentifier(1);
+    source.WriteObjectID(3);
+    source.SetDynamic(0);
+    source.CloseChunk();
+    source.SeekIdentifier(1);
+
+    OXStateChunk copy(source);
+    EXPECT_EQ(copy.GetChunkClassID(), 4);
+    EXPECT_EQ(copy.IsDynamic(), 1) << "the dynamic flag is not copied";
+    EXPECT_EQ(copy.GetCurrentPos(), 2);
+    EXPECT_EQ(copy.ReadObjectID(), 3u);
+    EXPECT_EQ(Entries(copy.GetIds()), (std::vector<int>{2}));
+    EXPECT_EQ(BufferOf(copy), BufferOf(source));
+}
+
+TEST(OXStateChunk, PackAndUnPackRestoreTheData)
+{
+    OXStateChunk chunk(1);
+    chunk.StartWrite();
+    for (int index = 0; index < 1000; ++index)
+        chunk.WriteInt(index % 17);
+    chunk.CloseChunk();
+    const Words original = DataOf(chunk);
+    const uint32_t crc = chunk.ComputeCRC(1);
+    EXPECT_EQ(crc, OXComputeDataCRC(original.data(), 4000, 1));
+
+    ASSERT_EQ(chunk.Pack(6), 1);
+    const int packedBytes = chunk.GetDataSize() / 4;
+    EXPECT_LT(packedBytes, 4000);
+    EXPECT_EQ(chunk.UnPack(3998), 0) << "not a multiple of 4";
+    EXPECT_EQ(chunk.UnPack(3996), 0) << "inflation must give exactly the size";
+    EXPECT_EQ(chunk.UnPack(8000), 0);
+    EXPECT_EQ(chunk.GetDataSize() / 4, packedBytes) << "a refused unpack leaves the chunk";
+    ASSERT_EQ(chunk.UnPack(4000), 1);
+    EXPECT_EQ(DataOf(chunk), original);
+    EXPECT_EQ(OXStateChunk().ComputeCRC(5), 1u);
+}
+
+TEST(OXStateChunk, StoredSizesNeverLeadOutsideTheData)
+{
+    // A string without its terminator ends at its stored size.
+    ChunkPointer unterminated = ChunkFromWords({4, Text("abcd"), 7});
+    unterminated->StartRead();
+    XString text;
+    EXPECT_EQ(unterminated->ReadString(text), 4);
+    EXPECT_STREQ(text.CStr(), "abcd");
+    EXPECT_EQ(unterminated->ReadInt(), 7);
+    unterminated->StartRead();
+    char* copy = nullptr;
+    EXPECT_EQ(unterminated->ReadString(&copy), 4);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy, "abcd") << "strings handed out are terminated";
+    OXDeletePointer(copy);
+
+    // Sizes beyond the rest of the data.
+    ChunkPointer oversized = ChunkFromWords({400, 1, 2});
+    oversized->StartRead();
+    EXPECT_EQ(oversized->ReadString(text), 0);
+    EXPECT_EQ(oversized->GetCurrentPos(), 1);
+    oversized->StartRead();
+    void* buffer = &text;
+    EXPECT_EQ(oversized->ReadBuffer(&buffer), 0);
+    EXPECT_EQ(buffer, nullptr);
+    oversized->StartRead();
+    char small[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(oversized->ReadAndFillBuffer_LEndian(small, 4), 0);
+    EXPECT_EQ(small[0], 'x');
+    EXPECT_EQ(oversized->GetCurrentPos(), 3) << "moved to the end";
+
+    // A size that fits the data but not the destination copies nothing and
+    // skips the bytes.
+    ChunkPointer wide = ChunkFromWords({8, 1, 2, 99});
+    wide->StartRead();
+    EXPECT_EQ(wide->ReadAndFillBuffer_LEndian(small, 4), 0);
+    EXPECT_EQ(small[0], 'x');
+    EXPECT_EQ(wide->ReadInt(), 99);
+    ChunkPointer negative = ChunkFromWords({-4, 1});
+    negative->StartRead();
+    EXPECT_EQ(negative->ReadAndFillBuffer_LEndian(small, 4), 0);
+    EXPECT_EQ(negative->GetCurrentPos(), 0) << "a negative size changes nothing";
+
+    // The element count must describe the stored bytes.
+    const Words arrays[] = {{6, 4, 0, 0}, {6, 7, 0, 0}, {8, -1, 0, 0}, {400, 2, 0}};
+    for (const Words& data : arrays) {
+        ChunkPointer chunk = ChunkFromWords(data);
+        chunk->StartRead();
+        void* array = &text;
+        EXPECT_EQ(chunk->ReadArray_LEndian(&array), 0) << data[0] << " " << data[1];
+        EXPECT_EQ(array, nullptr);
+    }
+
+    // Skip and Goto stay inside the data while reading.
+    ChunkPointer small3 = ChunkFromWords({1, 2, 3});
+    small3->StartRead();
+    small3->Skip(0x7FFFFFF0);
+    EXPECT_EQ(small3->GetCurrentPos(), 3);
+    small3->Goto(10);
+    EXPECT_EQ(small3->GetCurrentPos(), 3);
+    small3->Goto(-1);
+    EXPECT_EQ(small3->GetCurrentPos(), 3);
+    small3->Goto(1);
+    EXPECT_EQ(small3->ReadInt(), 2);
+}
+
+TEST(OXStateChunk, GrowthKeepsEverythingWritten)
+{
+    OXStateChunk chunk(1);
+    chunk.StartWrite();
+    for (int index = 0; index < 400; ++index)
+        chunk.WriteInt(index);
+    chunk.UpdateDataSize();
+    // Rewriting an early value where the rewrite needs more room must keep
+    // what lies beyond the cursor.
+    chunk.Goto(100);
+    ASSERT_NE(chunk.LockWriteBuffer(450), nullptr);
+    chunk.WriteInt(-100);
+    chunk.CloseChunk();
+    Words data = DataOf(chunk);
+    ASSERT_EQ(data.size(), 400u);
+    EXPECT_EQ(data[100], -100);
+    EXPECT_EQ(data[101], 101);
+    EXPECT_EQ(data[399], 399);
+
+    // An unaligned byte count reserves whole dwords.
+    OXStateChunk aligned(1);
+    aligned.StartWrite();
+    for (int index = 0; index < 499; ++index)
+        aligned.WriteInt(index);
+    aligned.CheckSize(5);
+    auto* bytes = static_cast<char*>(aligned.LockWriteBuffer(0));
+    ASSERT_NE(bytes, nullptr);
+    std::memset(bytes, 0x7F, 5);
+    aligned.Skip(2);
+    aligned.CloseChunk();
+    EXPECT_EQ(DataOf(aligned)[500], 0x7F);
+}
+
+TEST(OXStateChunk, AttributePatchGivesOldSectionsAManagerList)
+{
+    const OXGUID attributes(0x3D242466, 0);
+    OXStateChunk value(2);
+    value.StartWrite();
+    value.WriteInt(1);
+    value.CloseChunk();
+    auto oldSection = [&](bool withValues) {
+        auto* chunk = new OXStateChunk(19);
+        chunk->WriteIdentifier(0x11);
+        chunk->WriteInt(2);
+        chunk->WriteInt(31);
+        chunk->WriteInt(32);
+        if (withValues) {
+            chunk->WriteInt(2);
+            chunk->WriteSubChunkSequence(&value);
+            chunk->WriteSubChunkSequence(nullptr);
+        }
+        chunk->WriteInt(2);
+        chunk->WriteGuid(attributes);
+        chunk->WriteInt(0);
+        chunk->WriteInt(1);
+        chunk->CloseChunk();
+        return chunk;
+    };
+    int table[2] = {5, 6};
+    for (bool fromFile : {false, true}) {
+        ChunkPointer chunk(oldSection(!fromFile));
+        ASSERT_EQ(chunk->SeekIdentifier(0x11), 1);
+        ASSERT_EQ(chunk->AttributePatch(fromFile ? 1 : 0, table, 2), 1) << fromFile;
+        EXPECT_EQ(chunk->GetCurrentPos(), 2);
+        const int sequence = fromFile ? 5 : 16;
+        EXPECT_EQ(Entries(chunk->GetManagers()), (std::vector<int>{-1, sequence}));
+        const Words data = DataOf(*chunk);
+        EXPECT_EQ(data[sequence + 3], 5);
+        EXPECT_EQ(data[sequence + 4], 6);
+        EXPECT_EQ(chunk->AttributePatch(fromFile ? 1 : 0, table, 2), 0) << "a chunk with a manager list stays";
+    }
+    // A section cut short is left alone.
+    ChunkPointer cut = ChunkFromWords({0x11, 0, 9, 1, 2});
+    ASSERT_EQ(cut->SeekIdentifier(0x11), 1);
+    EXPECT_EQ(cut->AttributePatch(1, table, 2), 0);
+    EXPECT_EQ(cut->GetManagers(), nullptr);
+}
+
+TEST(OXStateChunk, ReadXObjectArrayStartsEmptyEachTime)
+{
+    OXStateChunk chunk(1);
+    chunk.StartWrite();
+    chunk.StartObjectIDSequence(2);
+    chunk.WriteObjectIDSequence(3);
+    chunk.WriteObjectIDSequence(4);
+    chunk.StartObjectIDSequence(0);
+    chunk.WriteInt(1000);
+    chunk.CloseChunk();
+    EXPECT_EQ(Entries(chunk.GetIds()), (std::vector<int>{-1, 0}));
+    chunk.StartRead();
+    EXPECT_EQ(chunk.ReadXObjectArray()->Size(), 2);
+    EXPECT_EQ(chunk.ReadXObjectArray()->Size(), 0);
+    EXPECT_EQ(chunk.ReadXObjectArray()->Size(), 0) << "a count beyond the data gives an empty array";
+}
+
+namespace {
+
+struct ConsoleLine
+{
+    std::string Text;
+    int64_t Beep;
+};
+
+std::vector<ConsoleLine>& ConsoleLines()
+{
+    static std::vector<ConsoleLine> lines;
+    return lines;
+}
+
+int RecordConsole(OXUICallbackStruct& parameters, void*)
+{
+    if (parameters.Reason == OXUIM_OUTTOCONSOLE)
+        ConsoleLines().push_back({parameters.Param2 ? reinterpret_cast<const char*>(parameters.Param2) : "",
+                                  parameters.Param1});
+    return 0;
+}
+
+// A context with a few objects, and a file of that context whose object
+// table and index by id the test fills.
+class OXStateChunkContext : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(OXStartUp(), OX_OK);
+        ASSERT_EQ(OXCreateContext(&m_Context, nullptr, 0, 0), OX_OK);
+        m_Manager = static_cast<OXObjectManager*>(m_Context->GetManagerByGuid(OBJECT_MANAGER_GUID));
+        ASSERT_NE(m_Manager, nullptr);
+        m_Context->SetInterfaceMode(1, RecordConsole, nullptr);
+        ConsoleLines().clear();
+        m_File = std::make_unique<OXFile>(m_Context);
+    }
+    void TearDown() override
+    {
+        m_File.reset();
+        OXCloseContext(m_Context);
+        OXShutdown();
+    }
+    OXObject* Make(const char* name, bool dynamic = false)
+    {
+        auto* object = new OXObject(m_Context, name);
+        m_Manager->FinishRegisterObject(object);
+        if (dynamic)
+            object->ModifyObjectFlags(OX_OBJECT_DYNAMIC, 0);
+        return object;
+    }
+
+    OXContext* m_Context = nullptr;
+    OXObjectManager* m_Manager = nullptr;
+    std::unique_ptr<OXFile> m_File;
+};
+
+} // namespace
+
+TEST_F(OXStateChunkContext, ChunkBoundToAFileStoresTableIndices)
+{
+    m_File->m_IndexByID.Insert(5, 2);
+    OXStateChunk chunk(1, m_File.get());
+    chunk.StartWrite();
+    chunk.WriteObjectID(5);
+    chunk.WriteObjectID(9);
+    chunk.WriteObject(nullptr);
+    chunk.StartObjectIDSequence(2);
+    chunk.WriteObjectIDSequence(5);
+    chunk.WriteObjectIDSequence(0);
+    chunk.WriteInt(3);
+    chunk.CloseChunk();
+    EXPECT_EQ(DataOf(chunk), (Words{2, -1, -1, 2, 2, -1, 3}));
+    EXPECT_EQ(chunk.GetIds(), nullptr) << "file indices are not recorded";
+    EXPECT_EQ(BufferOf(chunk)[3] & 8, 8) << "the buffer form marks the chunk bound";
+
+    m_File->m_FileObjects.Resize(3);
+    m_File->m_FileObjects[2].CreatedObject = 77;
+    chunk.StartRead();
+    EXPECT_EQ(chunk.ReadObjectID(), 77u);
+    EXPECT_EQ(chunk.ReadObjectID(), 0u);
+    EXPECT_EQ(chunk.ReadObjectID(), 0u);
+    const XObjectArray* ids = chunk.ReadXObjectArray();
+    EXPECT_EQ(std::vector<OX_ID>(ids->begin(), ids->end()), (std::vector<OX_ID>{77, 0}));
+    EXPECT_EQ(chunk.ReadObjectID(), 0u) << "an index beyond the table reads as 0";
+    EXPECT_TRUE(ConsoleLines().empty());
+}
+
+TEST_F(OXStateChunkContext, SubChunkFollowsTheReadersFile)
+{
+    OXStateChunk inner(2, m_File.get());
+    inner.StartWrite();
+    inner.WriteInt(1);
+    inner.CloseChunk();
+    OXStateChunk outer(1);
+    outer.StartWrite();
+    outer.WriteSubChunk(&inner);
+    outer.CloseChunk();
+
+    OXFile readerFile(m_Context);
+    OXStateChunk bound(0, &readerFile);
+    std::vector<uint8_t> buffer = BufferOf(outer);
+    ASSERT_EQ(bound.ConvertFromBuffer(buffer.data(), static_cast<int>(buffer.size())), 1);
+    EXPECT_EQ(bound.GetFile(), nullptr) << "not marked bound: the file is cleared";
+
+    OXStateChunk reader(0, &readerFile);
+    reader.StartWrite();
+    reader.WriteSubChunk(&inner);
+    reader.CloseChunk();
+    reader.StartRead();
+    ChunkPointer sub(reader.ReadSubChunk());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->GetFile(), &readerFile);
+    outer.StartRead();
+    ChunkPointer unbound(outer.ReadSubChunk());
+    ASSERT_NE(unbound, nullptr);
+    EXPECT_EQ(unbound->GetFile(), nullptr);
+}
+
+TEST_F(OXStateChunkContext, ReadingPastTheEndOfAFileChunkTellsTheConsole)
+{
+    OXStateChunk bound(1, m_File.get());
+    bound.StartWrite();
+    bound.WriteInt(1);
+    bound.CloseChunk();
+    bound.StartRead();
+    bound.ReadInt();
+    bound.ReadInt();
+    void* array = nullptr;
+    bound.ReadArray_LEndian(&array);
+    bound.ReadWord();
+    bound.ReadGuid();
+    ASSERT_EQ(ConsoleLines().size(), 2u);
+    EXPECT_EQ(ConsoleLines()[0].Text, "Chunk Read error");
+    EXPECT_NE(ConsoleLines()[0].Beep, 0);
+    EXPECT_EQ(ConsoleLines()[1].Text, "Chunk Read Error");
+
+    OXStateChunk unbound(1);
+    unbound.StartRead();
+    unbound.ReadInt();
+    EXPECT_EQ(ConsoleLines().size(), 2u) << "a chunk without file reports nothing";
+}
+
+TEST_F(OXStateChunkContext, StaticChunksStoreNoDynamicObjects)
+{
+    OXObject* still = Make("still");
+    OXObject* moving = Make("moving", true);
+    struct Case
+    {
+        OX_CLASSID classId;
+        int dynamic;
+        OX_ID expected;
+    };
+    const Case cases[] = {{1, 0, 0}, {1, 1, moving->GetID()}, {-1, 0, moving->GetID()}};
+    for (const Case& test : cases) {
+        OXStateChunk chunk(test.classId);
+        chunk.SetDynamic(test.dynamic);
+        chunk.StartWrite();
+        chunk.WriteObject(moving);
+        chunk.WriteObject(still);
+        chunk.StartObjectIDSequence(1);
+        chunk.WriteObjectSequence(moving);
+        chunk.CloseChunk();
+        const Words data = DataOf(chunk);
+        EXPECT_EQ(static_cast<OX_ID>(data[0]), test.expected) << test.classId << " " << test.dynamic;
+        EXPECT_EQ(static_cast<OX_ID>(data[1]), still->GetID());
+        EXPECT_EQ(static_cast<OX_ID>(data[3]), test.expected);
+    }
+}
+
+TEST_F(OXStateChunkContext, ObjectsReadBackThroughTheContext)
+{
+    OXObject* first = Make("first");
+    OXObject* second = Make("second");
+    OXObjectArray list;
+    list.InsertRear(first->GetID());
+    list.InsertRear(second->GetID());
+    list.InsertRear(static_cast<OX_ID>(9999));
+
+    OXStateChunk chunk(1);
+    chunk.StartWrite();
+    chunk.WriteObject(second);
+    chunk.WriteObjectArray(&list);
+    chunk.WriteObjectArray(&list, m_Context);
+    chunk.WriteObjectArray(nullptr);
+    chunk.CloseChunk();
+    EXPECT_EQ(Entries(chunk.GetIds()), (std::vector<int>{0, -1, 1, -1, 5}));
+
+    chunk.StartRead();
+    EXPECT_EQ(chunk.ReadObject(m_Context), second);
+    std::unique_ptr<OXObjectArray> read(chunk.ReadObjectArray());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetCount(), 3);
+    const XObjectPointerArray* objects = chunk.ReadXObjectArray(m_Context);
+    ASSERT_NE(objects, nullptr);
+    EXPECT_EQ(std::vector<OXObject*>(objects->begin(), objects->end()), (std::vector<OXObject*>{first, second}))
+        << "missing objects are skipped";
+    EXPECT_EQ(chunk.ReadObjectArray(), nullptr) << "an empty list reads as null";
+}
+
+TEST_F(OXStateChunkContext, RemapObjectsUsesTheLoadSession)
+{
+    OXObject* loaded = Make("loaded");
+    OXStateChunk inner(2);
+    inner.StartWrite();
+    inner.WriteObjectID(4);
+    inner.CloseChunk();
+    OXStateChunk chunk(1);
+    chunk.StartWrite();
+    chunk.WriteObjectID(3);
+    chunk.WriteObjectID(4);
+    chunk.WriteSubChunk(&inner);
+    chunk.CloseChunk();
+
+    m_Manager->StartLoadSession(10);
+    m_Manager->RegisterLoadObject(loaded, 3);
+    EXPECT_EQ(chunk.RemapObjects(m_Context), 3);
+    m_Manager->EndLoadSession();
+    chunk.StartRead();
+    EXPECT_EQ(chunk.ReadObject(m_Context), loaded);
+    EXPECT_EQ(chunk.ReadObjectID(), 0u) << "an id never registered becomes 0";
+    EXPECT_EQ(chunk.RemapObjects(nullptr), 0);
+}
