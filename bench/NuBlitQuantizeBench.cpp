@@ -6,11 +6,9 @@
 // (below 1 means ours is faster) and the PSNR of every side.
 #include "NuBlitEngine.h"
 
+#include "../tests/math/LibimagequantPeer.h"
+
 #include <benchmark/benchmark.h>
-
-#include <libimagequant.h>
-
-#include <dlfcn.h>
 
 #include <chrono>
 #include <cmath>
@@ -155,79 +153,9 @@ void Blitter(benchmark::State& state, const char* name, int (NuBlitEngine::*quan
     Record(state, name, seconds, PSNR(indices.data(), palette.data(), 4));
 }
 
-class Libimagequant
+const LibimagequantPeer& Peer()
 {
-public:
-    Libimagequant()
-    {
-        // libgomp reads the thread count when it is loaded with the peer.
-        setenv("OMP_NUM_THREADS", "1", 0);
-        m_Handle = dlopen("libimagequant.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (m_Handle)
-            m_Bound = Bind(m_AttributesCreate, "liq_attr_create") && Bind(m_AttributesDestroy, "liq_attr_destroy") &&
-                      Bind(m_SetMaximumColours, "liq_set_max_colors") &&
-                      Bind(m_ImageCreate, "liq_image_create_rgba") && Bind(m_ImageDestroy, "liq_image_destroy") &&
-                      Bind(m_ImageQuantize, "liq_image_quantize") && Bind(m_SetDithering, "liq_set_dithering_level") &&
-                      Bind(m_WriteRemapped, "liq_write_remapped_image") && Bind(m_GetPalette, "liq_get_palette") &&
-                      Bind(m_ResultDestroy, "liq_result_destroy");
-    }
-
-    bool Available() const { return m_Bound; }
-
-    // Quantizes and remaps rgba; the palette goes to palette as blue, green,
-    // red, alpha entries.
-    bool Quantize(const uint8_t* rgba, uint8_t* indices, uint8_t* palette) const
-    {
-        liq_attr* attributes = m_AttributesCreate();
-        m_SetMaximumColours(attributes, 256);
-        liq_image* image = m_ImageCreate(attributes, rgba, Size, Size, 0);
-        liq_result* result = nullptr;
-        bool done = false;
-        if (image && m_ImageQuantize(image, attributes, &result) == LIQ_OK) {
-            m_SetDithering(result, 0);
-            if (m_WriteRemapped(result, image, indices, static_cast<size_t>(Size) * Size) == LIQ_OK) {
-                const liq_palette* colours = m_GetPalette(result);
-                for (unsigned i = 0; i < colours->count && i < 256; ++i) {
-                    palette[i * 4] = colours->entries[i].b;
-                    palette[i * 4 + 1] = colours->entries[i].g;
-                    palette[i * 4 + 2] = colours->entries[i].r;
-                    palette[i * 4 + 3] = colours->entries[i].a;
-                }
-                done = true;
-            }
-            m_ResultDestroy(result);
-        }
-        if (image)
-            m_ImageDestroy(image);
-        m_AttributesDestroy(attributes);
-        return done;
-    }
-
-private:
-    template <typename Function>
-    bool Bind(Function& function, const char* name)
-    {
-        function = reinterpret_cast<Function>(dlsym(m_Handle, name));
-        return function != nullptr;
-    }
-
-    void* m_Handle = nullptr;
-    bool m_Bound = false;
-    decltype(&liq_attr_create) m_AttributesCreate = nullptr;
-    decltype(&liq_attr_destroy) m_AttributesDestroy = nullptr;
-    decltype(&liq_set_max_colors) m_SetMaximumColours = nullptr;
-    decltype(&liq_image_create_rgba) m_ImageCreate = nullptr;
-    decltype(&liq_image_destroy) m_ImageDestroy = nullptr;
-    decltype(&liq_image_quantize) m_ImageQuantize = nullptr;
-    decltype(&liq_set_dithering_level) m_SetDithering = nullptr;
-    decltype(&liq_write_remapped_image) m_WriteRemapped = nullptr;
-    decltype(&liq_get_palette) m_GetPalette = nullptr;
-    decltype(&liq_result_destroy) m_ResultDestroy = nullptr;
-};
-
-const Libimagequant& Peer()
-{
-    static const Libimagequant peer;
+    static const LibimagequantPeer peer(true);
     return peer;
 }
 
@@ -242,11 +170,19 @@ void PeerLibrary(benchmark::State& state)
     for (size_t i = 0; i < rgba.size(); i += 4)
         std::swap(rgba[i], rgba[i + 2]);
     std::vector<uint8_t> indices(static_cast<size_t>(Size) * Size);
+    LibimagequantPeer::Palette colours{};
     std::vector<uint8_t> palette(256 * 4);
     bool done = true;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        done &= Peer().Quantize(rgba.data(), indices.data(), palette.data());
+        done &= Peer().Quantize(rgba.data(), Size, Size, indices.data(), colours);
+        // Blue, green, red, alpha entries, as the blitter writes them.
+        for (size_t i = 0; i < colours.size(); ++i) {
+            palette[i * 4] = colours[i].b;
+            palette[i * 4 + 1] = colours[i].g;
+            palette[i * 4 + 2] = colours[i].r;
+            palette[i * 4 + 3] = colours[i].a;
+        }
         benchmark::DoNotOptimize(indices.data());
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

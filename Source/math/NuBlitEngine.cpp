@@ -453,6 +453,18 @@ void NuBlitEngine::DoBlitWithResize(const NuImageDescEx& source, const NuImageDe
     }
 }
 
+void NuBlitEngine::SetupAlphaInfo(const NuImageDescEx& desc, int bytes)
+{
+    m_BlitInfo.DestinationBytesPerPixel = bytes;
+    m_BlitInfo.DestinationAlphaMask = desc.AlphaMask;
+    m_BlitInfo.InverseDestinationAlphaMask = ~desc.AlphaMask;
+    m_BlitInfo.DestinationAlphaShift = static_cast<int32_t>(GetBitShift(desc.AlphaMask));
+    m_BlitInfo.DestinationAlphaBits = static_cast<int32_t>(GetBitCount(desc.AlphaMask));
+    m_BlitInfo.Width = desc.Width;
+    m_BlitInfo.DestinationPitch = desc.BytesPerLine;
+    m_BlitInfo.OperationStamp = NextOperationStamp();
+}
+
 void NuBlitEngine::DoAlphaBlit(const NuImageDescEx& desc, uint8_t alphaValue)
 {
     Lock lock(m_Mutex);
@@ -463,14 +475,7 @@ void NuBlitEngine::DoAlphaBlit(const NuImageDescEx& desc, uint8_t alphaValue)
     if (!kernel)
         return;
 
-    m_BlitInfo.DestinationBytesPerPixel = bytes;
-    m_BlitInfo.DestinationAlphaMask = desc.AlphaMask;
-    m_BlitInfo.InverseDestinationAlphaMask = ~desc.AlphaMask;
-    m_BlitInfo.DestinationAlphaShift = static_cast<int32_t>(GetBitShift(desc.AlphaMask));
-    m_BlitInfo.DestinationAlphaBits = static_cast<int32_t>(GetBitCount(desc.AlphaMask));
-    m_BlitInfo.Width = desc.Width;
-    m_BlitInfo.DestinationPitch = desc.BytesPerLine;
-    m_BlitInfo.OperationStamp = NextOperationStamp();
+    SetupAlphaInfo(desc, bytes);
 
     // The value keeps its top bits when the field is narrower than a byte.
     const int shift = std::countr_zero(desc.AlphaMask);
@@ -496,14 +501,7 @@ void NuBlitEngine::DoAlphaBlit(const NuImageDescEx& desc, const uint8_t* alphaVa
     if (!kernel)
         return;
 
-    m_BlitInfo.DestinationBytesPerPixel = bytes;
-    m_BlitInfo.DestinationAlphaMask = desc.AlphaMask;
-    m_BlitInfo.InverseDestinationAlphaMask = ~desc.AlphaMask;
-    m_BlitInfo.DestinationAlphaShift = static_cast<int32_t>(GetBitShift(desc.AlphaMask));
-    m_BlitInfo.DestinationAlphaBits = static_cast<int32_t>(GetBitCount(desc.AlphaMask));
-    m_BlitInfo.Width = desc.Width;
-    m_BlitInfo.DestinationPitch = desc.BytesPerLine;
-    m_BlitInfo.OperationStamp = NextOperationStamp();
+    SetupAlphaInfo(desc, bytes);
 
     // One alpha byte per pixel, rows packed without padding.
     const uint8_t* alphaRow = alphaValues;

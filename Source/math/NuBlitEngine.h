@@ -130,6 +130,8 @@ private:
     void ApplySSSE3Overrides();
     void ApplyAVX2Overrides();
 
+    // The destination fields of m_BlitInfo for the alpha kernels, and a new stamp.
+    void SetupAlphaInfo(const NuImageDescEx& desc, int bytes);
     void DoBlitWithResize(const NuImageDescEx& source, const NuImageDescEx& destination, NuBlitFunction kernel);
     void ResizeBilinear32(const NuImageDescEx& source, const NuImageDescEx& destination);
     void ResizeBilinear24(const NuImageDescEx& source, const NuImageDescEx& destination);

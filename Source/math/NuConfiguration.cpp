@@ -39,9 +39,11 @@ std::string_view TrimBlanks(std::string_view text)
 }
 
 // A dotted path, cut at each "." and resolved one direct sub-section at a
-// time from `root`. An empty part of a dotted path ("a..b", ".a", "a.")
-// names no section, so it is neither found nor created.
-NuConfigurationSection* ResolvePath(NuConfigurationSection* root, std::string_view path)
+// time from `root`, by `step` (GetSubSection or CreateSubSection). An empty
+// part of a dotted path ("a..b", ".a", "a.") names no section, so it is
+// neither found nor created.
+template <typename Step>
+NuConfigurationSection* WalkPath(NuConfigurationSection* root, std::string_view path, Step step)
 {
     const bool dotted = path.find('.') != std::string_view::npos;
     NuConfigurationSection* section = root;
@@ -50,7 +52,7 @@ NuConfigurationSection* ResolvePath(NuConfigurationSection* root, std::string_vi
         const std::string_view part = path.substr(0, dot);
         if (part.empty() && dotted)
             return nullptr;
-        section = section->GetSubSection(MakeText(part).CStr());
+        section = step(*section, MakeText(part).CStr());
         if (dot == std::string_view::npos)
             break;
         path.remove_prefix(dot + 1);
@@ -58,21 +60,16 @@ NuConfigurationSection* ResolvePath(NuConfigurationSection* root, std::string_vi
     return section;
 }
 
+NuConfigurationSection* ResolvePath(NuConfigurationSection* root, std::string_view path)
+{
+    return WalkPath(root, path,
+                    [](NuConfigurationSection& section, const char* name) { return section.GetSubSection(name); });
+}
+
 NuConfigurationSection* CreatePath(NuConfigurationSection* root, std::string_view path)
 {
-    const bool dotted = path.find('.') != std::string_view::npos;
-    NuConfigurationSection* section = root;
-    while (section) {
-        const size_t dot = path.find('.');
-        const std::string_view part = path.substr(0, dot);
-        if (part.empty() && dotted)
-            return nullptr;
-        section = section->CreateSubSection(MakeText(part).CStr());
-        if (dot == std::string_view::npos)
-            break;
-        path.remove_prefix(dot + 1);
-    }
-    return section;
+    return WalkPath(root, path,
+                    [](NuConfigurationSection& section, const char* name) { return section.CreateSubSection(name); });
 }
 
 NuConfigurationSection* ResolveOrCreatePath(NuConfigurationSection* root, std::string_view path)
@@ -337,37 +334,27 @@ int NuConfiguration::AddEntry(const char* section, const char* name, const char*
 
 int NuConfiguration::AddEntry(const char* section, const char* name, int value, NuConfigurationEntry** entry)
 {
-    XString text;
-    text.Format("%d", value);
-    return AddEntry(section, name, text.CStr(), entry);
+    return AddEntry(section, name, XString().Format("%d", value).CStr(), entry);
 }
 
 int NuConfiguration::AddEntry(const char* section, const char* name, unsigned int value, NuConfigurationEntry** entry)
 {
-    XString text;
-    text.Format("%u", value);
-    return AddEntry(section, name, text.CStr(), entry);
+    return AddEntry(section, name, XString().Format("%u", value).CStr(), entry);
 }
 
 int NuConfiguration::AddEntry(const char* section, const char* name, long value, NuConfigurationEntry** entry)
 {
-    XString text;
-    text.Format("%ld", value);
-    return AddEntry(section, name, text.CStr(), entry);
+    return AddEntry(section, name, XString().Format("%ld", value).CStr(), entry);
 }
 
 int NuConfiguration::AddEntry(const char* section, const char* name, unsigned long value, NuConfigurationEntry** entry)
 {
-    XString text;
-    text.Format("%lu", value);
-    return AddEntry(section, name, text.CStr(), entry);
+    return AddEntry(section, name, XString().Format("%lu", value).CStr(), entry);
 }
 
 int NuConfiguration::AddEntry(const char* section, const char* name, float value, NuConfigurationEntry** entry)
 {
-    XString text;
-    text.Format("%f", static_cast<double>(value));
-    return AddEntry(section, name, text.CStr(), entry);
+    return AddEntry(section, name, XString().Format("%f", static_cast<double>(value)).CStr(), entry);
 }
 
 int NuConfiguration::AddDefaultEntry(const char* section, const char* name, const char* value)
@@ -383,37 +370,27 @@ int NuConfiguration::AddDefaultEntry(const char* section, const char* name, cons
 
 int NuConfiguration::AddDefaultEntry(const char* section, const char* name, int value)
 {
-    XString text;
-    text.Format("%d", value);
-    return AddDefaultEntry(section, name, text.CStr());
+    return AddDefaultEntry(section, name, XString().Format("%d", value).CStr());
 }
 
 int NuConfiguration::AddDefaultEntry(const char* section, const char* name, unsigned int value)
 {
-    XString text;
-    text.Format("%u", value);
-    return AddDefaultEntry(section, name, text.CStr());
+    return AddDefaultEntry(section, name, XString().Format("%u", value).CStr());
 }
 
 int NuConfiguration::AddDefaultEntry(const char* section, const char* name, long value)
 {
-    XString text;
-    text.Format("%ld", value);
-    return AddDefaultEntry(section, name, text.CStr());
+    return AddDefaultEntry(section, name, XString().Format("%ld", value).CStr());
 }
 
 int NuConfiguration::AddDefaultEntry(const char* section, const char* name, unsigned long value)
 {
-    XString text;
-    text.Format("%lu", value);
-    return AddDefaultEntry(section, name, text.CStr());
+    return AddDefaultEntry(section, name, XString().Format("%lu", value).CStr());
 }
 
 int NuConfiguration::AddDefaultEntry(const char* section, const char* name, float value)
 {
-    XString text;
-    text.Format("%f", static_cast<double>(value));
-    return AddDefaultEntry(section, name, text.CStr());
+    return AddDefaultEntry(section, name, XString().Format("%f", static_cast<double>(value)).CStr());
 }
 
 NuConfigurationSection* NuConfiguration::GetSubSection(const char* name, bool dotted) const

@@ -37,39 +37,29 @@ void NuConfigurationSection::AddEntry(const char* name, const char* value, NuCon
 
 void NuConfigurationSection::AddEntry(const char* name, int value, NuConfigurationEntry** entry)
 {
-    XString text;
-    text.Format("%d", value);
-    AddEntry(name, text.CStr(), entry);
+    AddEntry(name, XString().Format("%d", value).CStr(), entry);
 }
 
 void NuConfigurationSection::AddEntry(const char* name, unsigned int value, NuConfigurationEntry** entry)
 {
-    XString text;
-    text.Format("%u", value);
-    AddEntry(name, text.CStr(), entry);
+    AddEntry(name, XString().Format("%u", value).CStr(), entry);
 }
 
 void NuConfigurationSection::AddEntry(const char* name, long value, NuConfigurationEntry** entry)
 {
-    XString text;
-    text.Format("%ld", value);
-    AddEntry(name, text.CStr(), entry);
+    AddEntry(name, XString().Format("%ld", value).CStr(), entry);
 }
 
 void NuConfigurationSection::AddEntry(const char* name, unsigned long value, NuConfigurationEntry** entry)
 {
-    XString text;
-    text.Format("%lu", value);
-    AddEntry(name, text.CStr(), entry);
+    AddEntry(name, XString().Format("%lu", value).CStr(), entry);
 }
 
 void NuConfigurationSection::AddEntry(const char* name, float value, NuConfigurationEntry** entry)
 {
     // Formatted to its full length: "%f" of a large float needs more than
     // 40 characters.
-    XString text;
-    text.Format("%f", static_cast<double>(value));
-    AddEntry(name, text.CStr(), entry);
+    AddEntry(name, XString().Format("%f", static_cast<double>(value)).CStr(), entry);
 }
 
 NuConfigurationEntry* NuConfigurationSection::GetEntry(const char* name) const
@@ -176,34 +166,29 @@ void NuConfigurationSection::Clear()
     }
 }
 
-int NuConfigurationSection::GetNumberOfEntriesRecursive() const
+int NuConfigurationSection::CountOverTree(int (NuConfigurationSection::*count)() const) const
 {
-    int count = 0;
+    int total = 0;
     XArray<const NuConfigurationSection*> pending;
     pending.PushBack(this);
     while (!pending.IsEmpty()) {
         const NuConfigurationSection* section = pending.Back();
         pending.PopBack();
-        count += section->m_Entries.Size();
+        total += (section->*count)();
         for (const NuConfigurationSection* child : section->m_SubSections)
             pending.PushBack(child);
     }
-    return count;
+    return total;
+}
+
+int NuConfigurationSection::GetNumberOfEntriesRecursive() const
+{
+    return CountOverTree(&NuConfigurationSection::GetNumberOfEntries);
 }
 
 int NuConfigurationSection::GetNumberOfSubSectionsRecursive() const
 {
-    int count = 0;
-    XArray<const NuConfigurationSection*> pending;
-    pending.PushBack(this);
-    while (!pending.IsEmpty()) {
-        const NuConfigurationSection* section = pending.Back();
-        pending.PopBack();
-        count += section->m_SubSections.Size();
-        for (const NuConfigurationSection* child : section->m_SubSections)
-            pending.PushBack(child);
-    }
-    return count;
+    return CountOverTree(&NuConfigurationSection::GetNumberOfSubSections);
 }
 
 NuConfigurationEntry* NuConfigurationSection::GetNextChildEntry(EntryIterator& iterator) const

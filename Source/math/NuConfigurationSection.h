@@ -53,6 +53,9 @@ public:
     NuConfigurationSection* GetNextChildSection(SectionIterator& iterator) const;
 
 private:
+    // Sums `count` over this section and every section below it.
+    int CountOverTree(int (NuConfigurationSection::*count)() const) const;
+
     XString m_Name;
     NuConfigurationSection* m_Parent;
     EntryTable m_Entries;

@@ -4,6 +4,7 @@
 #include "NuBbox.h"
 #include "NuRect.h"
 #include "NuStridedData.h"
+#include "NuVector.h"
 
 #include <cstdint>
 
@@ -39,8 +40,20 @@ inline bool IndexedArgumentsValid(const NuStridedData& destination, const NuStri
     return destination.Ptr && source.Ptr && indices && ElementShapeValid(indexCount, size);
 }
 
+inline bool InterpolateArgumentsValid(const void* result, const void* a, const void* b, int count)
+{
+    return result && a && b && count > 0;
+}
+
 // Source element offset of the indexed copy: index * stride modulo 2^32.
 inline uint32_t IndexedOffset(int index, uint32_t stride) { return static_cast<uint32_t>(index) * stride; }
+
+inline int PtInRect(const OXRECT* rect, const OXPOINT* point)
+{
+    if (!rect || !point)
+        return 0;
+    return rect->left <= point->x && point->x <= rect->right && rect->top <= point->y && point->y <= rect->bottom;
+}
 
 inline bool IsEmptyBox(const NuBbox& box)
 {
@@ -82,6 +95,36 @@ inline void WidenExtentsForNearClip(const NuRect& screen, NuRect& extents, unsig
 }
 
 inline float Depth(float z, float w) { return w >= 0.0f ? z / w : 0.0f; }
+
+// The corners (as Corner bits) whose depths bound the box: a box flat along an
+// axis needs only the four of that face.
+struct DepthCorners {
+    const int* bits;
+    int count;
+};
+
+inline DepthCorners SelectDepthCorners(const NuBbox& box)
+{
+    static constexpr int kFaceXY[] = {0, 2, 1, 3};
+    static constexpr int kFaceYZ[] = {0, 2, 4, 6};
+    static constexpr int kFaceXZ[] = {0, 1, 4, 5};
+    static constexpr int kAll[] = {0, 1, 2, 3, 4, 5, 6, 7};
+    if (box.Max.z - box.Min.z <= NuEpsilon)
+        return {kFaceXY, 4};
+    if (box.Max.x - box.Min.x <= NuEpsilon)
+        return {kFaceYZ, 4};
+    if (box.Max.y - box.Min.y <= NuEpsilon)
+        return {kFaceXZ, 4};
+    return {kAll, 8};
+}
+
+inline void ExtendDepthRange(float depth, float& zMin, float& zMax)
+{
+    if (depth < zMin)
+        zMin = depth;
+    if (depth > zMax)
+        zMax = depth;
+}
 
 // Axis extents: at or above the maximum raises it, else below the minimum lowers it.
 inline void Extend(float projection, float& minimum, float& maximum)

@@ -116,7 +116,7 @@ int IndexedCopy(const NuStridedData& destination, const NuStridedData& source, u
 
 void InterpolateFloatArray(void* result, const void* a, const void* b, float factor, int count)
 {
-    if (!result || !a || !b || count <= 0)
+    if (!InterpolateArgumentsValid(result, a, b, count))
         return;
     float* out = static_cast<float*>(result);
     const float* from = static_cast<const float*>(a);
@@ -128,7 +128,7 @@ void InterpolateFloatArray(void* result, const void* a, const void* b, float fac
 void InterpolateVectorArray(void* result, const void* a, const void* b, float factor, int count,
                             unsigned resultStride, unsigned sourceStride)
 {
-    if (!result || !a || !b || count <= 0)
+    if (!InterpolateArgumentsValid(result, a, b, count))
         return;
     uint8_t* out = static_cast<uint8_t*>(result);
     const uint8_t* from = static_cast<const uint8_t*>(a);
@@ -144,13 +144,6 @@ void InterpolateVectorArray(void* result, const void* a, const void* b, float fa
             blended[c] = source[c] + (target[c] - source[c]) * factor;
         std::memcpy(out + index * resultStride, blended, sizeof blended);
     }
-}
-
-int PtInRect(const OXRECT* rect, const OXPOINT* point)
-{
-    if (!rect || !point)
-        return 0;
-    return rect->left <= point->x && point->x <= rect->right && rect->top <= point->y && point->y <= rect->bottom;
 }
 
 struct Homogeneous {
@@ -247,26 +240,12 @@ void ProjectBoxZExtents(const NuMatrix& matrix, const NuBbox& box, float& zMin, 
     zMax = -kSearchStart;
     if (IsEmptyBox(box))
         return;
-    static constexpr int kFaceXY[] = {0, 2, 1, 3};
-    static constexpr int kFaceYZ[] = {0, 2, 4, 6};
-    static constexpr int kFaceXZ[] = {0, 1, 4, 5};
-    static constexpr int kAll[] = {0, 1, 2, 3, 4, 5, 6, 7};
-    const int* bits = kAll;
-    int cornerCount = 8;
-    if (box.Max.z - box.Min.z <= NuEpsilon)
-        bits = kFaceXY, cornerCount = 4;
-    else if (box.Max.x - box.Min.x <= NuEpsilon)
-        bits = kFaceYZ, cornerCount = 4;
-    else if (box.Max.y - box.Min.y <= NuEpsilon)
-        bits = kFaceXZ, cornerCount = 4;
+    const DepthCorners corners = SelectDepthCorners(box);
     const BoxImage image(matrix, box);
-    for (int c = 0; c < cornerCount; ++c) {
-        const Homogeneous corner = image.Corner(bits[c]);
+    for (int c = 0; c < corners.count; ++c) {
+        const Homogeneous corner = image.Corner(corners.bits[c]);
         const float depth = Depth(corner.v[2], corner.v[3]);
-        if (depth < zMin)
-            zMin = depth;
-        if (depth > zMax)
-            zMax = depth;
+        ExtendDepthRange(depth, zMin, zMax);
     }
 }
 

@@ -176,7 +176,7 @@ inline float Blend(float from, float to, float factor) { return from + (to - fro
 
 void InterpolateFloatArray(void* result, const void* a, const void* b, float factor, int count)
 {
-    if (!result || !a || !b || count <= 0)
+    if (!InterpolateArgumentsValid(result, a, b, count))
         return;
     float* out = static_cast<float*>(result);
     const float* from = static_cast<const float*>(a);
@@ -192,7 +192,7 @@ void InterpolateFloatArray(void* result, const void* a, const void* b, float fac
 void InterpolateVectorArray(void* result, const void* a, const void* b, float factor, int count,
                             unsigned resultStride, unsigned sourceStride)
 {
-    if (!result || !a || !b || count <= 0)
+    if (!InterpolateArgumentsValid(result, a, b, count))
         return;
     uint8_t* out = static_cast<uint8_t*>(result);
     const uint8_t* from = static_cast<const uint8_t*>(a);
@@ -224,13 +224,6 @@ void InterpolateVectorArray(void* result, const void* a, const void* b, float fa
                                   Blend(source[2], target[2], factor)};
         std::memcpy(out + index * resultStride, blended, sizeof blended);
     }
-}
-
-int PtInRect(const OXRECT* rect, const OXPOINT* point)
-{
-    if (!rect || !point)
-        return 0;
-    return rect->left <= point->x && point->x <= rect->right && rect->top <= point->y && point->y <= rect->bottom;
 }
 
 // The transformed box: the Min corner and the three edge vectors.
@@ -345,27 +338,13 @@ void ProjectBoxZExtents(const NuMatrix& matrix, const NuBbox& box, float& zMin, 
     zMax = -kSearchStart;
     if (IsEmptyBox(box))
         return;
-    static constexpr int kFaceXY[] = {0, 2, 1, 3};
-    static constexpr int kFaceYZ[] = {0, 2, 4, 6};
-    static constexpr int kFaceXZ[] = {0, 1, 4, 5};
-    static constexpr int kAll[] = {0, 1, 2, 3, 4, 5, 6, 7};
-    const int* bits = kAll;
-    int cornerCount = 8;
-    if (box.Max.z - box.Min.z <= NuEpsilon)
-        bits = kFaceXY, cornerCount = 4;
-    else if (box.Max.x - box.Min.x <= NuEpsilon)
-        bits = kFaceYZ, cornerCount = 4;
-    else if (box.Max.y - box.Min.y <= NuEpsilon)
-        bits = kFaceXZ, cornerCount = 4;
+    const DepthCorners corners = SelectDepthCorners(box);
     const BoxImage image(matrix, box);
-    for (int c = 0; c < cornerCount; ++c) {
+    for (int c = 0; c < corners.count; ++c) {
         alignas(16) float corner[4];
-        _mm_store_ps(corner, image.Corner(bits[c]));
+        _mm_store_ps(corner, image.Corner(corners.bits[c]));
         const float depth = Depth(corner[2], corner[3]);
-        if (depth < zMin)
-            zMin = depth;
-        if (depth > zMax)
-            zMax = depth;
+        ExtendDepthRange(depth, zMin, zMax);
     }
 }
 

@@ -119,34 +119,19 @@ void NuGetBitShifts(const NuImageDescEx& desc, unsigned& red, unsigned& green, u
 
 void NuBppToMask(NuImageDescEx& desc)
 {
+    const auto setMasks = [&desc](uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
+        desc.RedMask = red;
+        desc.GreenMask = green;
+        desc.BlueMask = blue;
+        desc.AlphaMask = alpha;
+    };
     // Sixteen bits give 5-5-5, as the engine always did.
     switch (desc.BitsPerPixel) {
-    case 8:
-        desc.RedMask = 0xE0;
-        desc.GreenMask = 0x1C;
-        desc.BlueMask = 0x3;
-        desc.AlphaMask = 0;
-        break;
+    case 8: setMasks(0xE0, 0x1C, 0x3, 0); break;
     case 15:
-    case 16:
-        desc.RedMask = 0x7C00;
-        desc.GreenMask = 0x3E0;
-        desc.BlueMask = 0x1F;
-        desc.AlphaMask = 0;
-        break;
-    case 24:
-        desc.RedMask = 0xFF0000;
-        desc.GreenMask = 0xFF00;
-        desc.BlueMask = 0xFF;
-        desc.AlphaMask = 0;
-        break;
-    case 32:
-        desc.RedMask = 0xFF0000;
-        desc.GreenMask = 0xFF00;
-        desc.BlueMask = 0xFF;
-        desc.AlphaMask = 0xFF000000;
-        break;
-    default:
-        break;
+    case 16: setMasks(0x7C00, 0x3E0, 0x1F, 0); break;
+    case 24: setMasks(0xFF0000, 0xFF00, 0xFF, 0); break;
+    case 32: setMasks(0xFF0000, 0xFF00, 0xFF, 0xFF000000); break;
+    default: break;
     }
 }

@@ -1,4 +1,5 @@
 #include "NuImageKernels.h"
+#include "NuImageKernelsCommon.h"
 
 #include "NuKernelSelection.h"
 #include "NuMemory.h"
@@ -8,24 +9,14 @@
 #include <cstddef>
 #include <cstring>
 
+using namespace NuImageKernelsCommon;
+
 namespace {
 
 constinit std::atomic<const NuImageKernelTable*> currentImageKernels{&NuImageKernelsReference};
 
 [[maybe_unused]] const bool imageSelectorRegistered =
     (NuRegisterKernelSelector(NuKernelModule::Image, NuSelectImageKernels), true);
-
-uint32_t LoadPixel(const uint8_t* row, int64_t x)
-{
-    uint32_t value;
-    std::memcpy(&value, row + 4 * x, 4);
-    return value;
-}
-
-void StorePixel(uint8_t* row, int64_t x, uint32_t value)
-{
-    std::memcpy(row + 4 * x, &value, 4);
-}
 
 const uint8_t* RowOf(const NuImageDescEx& desc, int64_t y)
 {
@@ -99,11 +90,6 @@ void ConvertToNormalMapReference(const NuImageDescEx& image, unsigned channelMas
                      static_cast<size_t>(image.Width) * 4);
 }
 
-int ColourSum(uint32_t pixel)
-{
-    return static_cast<int>((pixel & 0xFF) + ((pixel >> 8) & 0xFF) + ((pixel >> 16) & 0xFF));
-}
-
 } // namespace
 
 float NuNormalMapHeight(uint32_t pixel, unsigned channelMask, unsigned maskShift)
@@ -132,27 +118,14 @@ uint32_t NuNormalMapPixel(float height, float dx, float dy)
 
 namespace {
 
-// Neighbours wrap around the row; the row above the first is the last, the
-// row below the last is itself.
 void ConvertToBumpMapReference(const NuImageDescEx& image, const uint8_t* copy)
 {
     const int width = image.Width;
     for (int y = 0; y < image.Height; ++y) {
-        const int up = y == 0 ? image.Height - 1 : y - 1;
-        const int down = y + 1 < image.Height ? y + 1 : y;
-        const uint8_t* row = copy + static_cast<ptrdiff_t>(static_cast<int64_t>(y) * image.BytesPerLine);
-        const uint8_t* rowUp = copy + static_cast<ptrdiff_t>(static_cast<int64_t>(up) * image.BytesPerLine);
-        const uint8_t* rowDown = copy + static_cast<ptrdiff_t>(static_cast<int64_t>(down) * image.BytesPerLine);
+        const BumpRows rows = BumpRowsAt(image, copy, y);
         uint8_t* out = WritableRowOf(image, y);
-        for (int x = 0; x < width; ++x) {
-            const int left = x == 0 ? width - 1 : x - 1;
-            const int right = x + 1 < width ? x + 1 : 0;
-            const uint32_t flat = ColourSum(LoadPixel(row, x)) <= 1 ? 127 : 63;
-            const uint32_t vertical = static_cast<uint32_t>(ColourSum(LoadPixel(rowUp, x)) - ColourSum(LoadPixel(rowDown, x))) & 0xFF;
-            const uint32_t horizontal =
-                static_cast<uint32_t>(ColourSum(LoadPixel(row, left)) - ColourSum(LoadPixel(row, right))) & 0xFF;
-            StorePixel(out, x, flat | vertical << 8 | horizontal << 16);
-        }
+        for (int x = 0; x < width; ++x)
+            StorePixel(out, x, BumpPixel(rows, x, width));
     }
 }
 

@@ -1,25 +1,16 @@
 // The vector variant of the image kernel table: 128-bit loops (SSE2, which
 // every x86-64 processor has, so no per-file instruction-set flags).
 #include "NuImageKernels.h"
+#include "NuImageKernelsCommon.h"
 
 #include <emmintrin.h>
 
 #include <cstddef>
 #include <cstring>
 
+using namespace NuImageKernelsCommon;
+
 namespace {
-
-uint32_t LoadPixel(const uint8_t* row, int64_t x)
-{
-    uint32_t value;
-    std::memcpy(&value, row + 4 * x, 4);
-    return value;
-}
-
-void StorePixel(uint8_t* row, int64_t x, uint32_t value)
-{
-    std::memcpy(row + 4 * x, &value, 4);
-}
 
 __m128i Load4(const uint8_t* row, int64_t x)
 {
@@ -187,21 +178,6 @@ void ConvertToNormalMapVector(const NuImageDescEx& image, unsigned channelMask)
                      static_cast<size_t>(image.Width) * 4);
 }
 
-int ColourSum(uint32_t pixel)
-{
-    return static_cast<int>((pixel & 0xFF) + ((pixel >> 8) & 0xFF) + ((pixel >> 16) & 0xFF));
-}
-
-uint32_t BumpPixel(const uint8_t* row, const uint8_t* rowUp, const uint8_t* rowDown, int x, int width)
-{
-    const int left = x == 0 ? width - 1 : x - 1;
-    const int right = x + 1 < width ? x + 1 : 0;
-    const uint32_t flat = ColourSum(LoadPixel(row, x)) <= 1 ? 127 : 63;
-    const uint32_t vertical = static_cast<uint32_t>(ColourSum(LoadPixel(rowUp, x)) - ColourSum(LoadPixel(rowDown, x))) & 0xFF;
-    const uint32_t horizontal = static_cast<uint32_t>(ColourSum(LoadPixel(row, left)) - ColourSum(LoadPixel(row, right))) & 0xFF;
-    return flat | vertical << 8 | horizontal << 16;
-}
-
 void ConvertToBumpMapVector(const NuImageDescEx& image, const uint8_t* copy)
 {
     const int width = image.Width;
@@ -210,16 +186,15 @@ void ConvertToBumpMapVector(const NuImageDescEx& image, const uint8_t* copy)
     const __m128i flatToggle = _mm_set1_epi32(127 ^ 63);
     const __m128i byteMask = _mm_set1_epi32(0xFF);
     for (int y = 0; y < image.Height; ++y) {
-        const int up = y == 0 ? image.Height - 1 : y - 1;
-        const int down = y + 1 < image.Height ? y + 1 : y;
-        const uint8_t* row = copy + static_cast<ptrdiff_t>(static_cast<int64_t>(y) * image.BytesPerLine);
-        const uint8_t* rowUp = copy + static_cast<ptrdiff_t>(static_cast<int64_t>(up) * image.BytesPerLine);
-        const uint8_t* rowDown = copy + static_cast<ptrdiff_t>(static_cast<int64_t>(down) * image.BytesPerLine);
+        const BumpRows rows = BumpRowsAt(image, copy, y);
+        const uint8_t* row = rows.row;
+        const uint8_t* rowUp = rows.up;
+        const uint8_t* rowDown = rows.down;
         uint8_t* out = RowOf(image, y);
         int x = 0;
         if (width >= 6) {
             // The wrapping first and last pixels go through the scalar form.
-            StorePixel(out, 0, BumpPixel(row, rowUp, rowDown, 0, width));
+            StorePixel(out, 0, BumpPixel(rows, 0, width));
             for (x = 1; x + 4 <= width - 1; x += 4) {
                 const __m128i sums = ColourSums(Load4(row, x));
                 const __m128i flat = _mm_xor_si128(flatBase, _mm_and_si128(_mm_cmpgt_epi32(sums, one), flatToggle));
@@ -232,7 +207,7 @@ void ConvertToBumpMapVector(const NuImageDescEx& image, const uint8_t* copy)
             }
         }
         for (; x < width; ++x)
-            StorePixel(out, x, BumpPixel(row, rowUp, rowDown, x, width));
+            StorePixel(out, x, BumpPixel(rows, x, width));
     }
 }
 

@@ -48,6 +48,28 @@ uint32_t BlendExact(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint
     return (top * (65536 - fy) + bottom * fy) >> 16;
 }
 
+// Reference filtering, channel by channel, of pixels of `bytes` bytes.
+void ResizeBilinearExact(const NuImageDescEx& source, const NuImageDescEx& destination, int bytes)
+{
+    const int64_t horizontalStep = FixedStep(source.Width, destination.Width);
+    const int64_t verticalStep = FixedStep(source.Height, destination.Height);
+    for (int y = 0; y < destination.Height; ++y) {
+        const Sample row = SampleAt(y * verticalStep, source.Height);
+        const uint8_t* near = SourceRow(source, row.Near);
+        const uint8_t* far = SourceRow(source, row.Far);
+        uint8_t* out = DestinationRow(destination, y);
+        for (int x = 0; x < destination.Width; ++x) {
+            const Sample column = SampleAt(x * horizontalStep, source.Width);
+            const int64_t c0 = column.Near * bytes;
+            const int64_t c1 = column.Far * bytes;
+            for (int channel = 0; channel < bytes; ++channel)
+                out[bytes * static_cast<int64_t>(x) + channel] = static_cast<uint8_t>(
+                    BlendExact(near[c0 + channel], near[c1 + channel], far[c0 + channel], far[c1 + channel],
+                               column.Fraction, row.Fraction));
+        }
+    }
+}
+
 // Vector-mode arithmetic: rounded weights of 1/256 (SSE2, which every
 // x86-64 processor has).
 uint32_t Weight256(uint32_t fraction)
@@ -160,27 +182,13 @@ void NuBlitEngine::ResizeThroughARGB(const NuImageDescEx& source, const NuImageD
 
 void NuBlitEngine::ResizeBilinear32(const NuImageDescEx& source, const NuImageDescEx& destination)
 {
-    const int64_t horizontalStep = FixedStep(source.Width, destination.Width);
-    const int64_t verticalStep = FixedStep(source.Height, destination.Height);
-
     if (m_Mode == 1) {
-        for (int y = 0; y < destination.Height; ++y) {
-            const Sample row = SampleAt(y * verticalStep, source.Height);
-            const uint8_t* near = SourceRow(source, row.Near);
-            const uint8_t* far = SourceRow(source, row.Far);
-            uint8_t* out = DestinationRow(destination, y);
-            for (int x = 0; x < destination.Width; ++x) {
-                const Sample column = SampleAt(x * horizontalStep, source.Width);
-                const int64_t c0 = column.Near * 4;
-                const int64_t c1 = column.Far * 4;
-                for (int channel = 0; channel < 4; ++channel)
-                    out[4 * x + channel] = static_cast<uint8_t>(
-                        BlendExact(near[c0 + channel], near[c1 + channel], far[c0 + channel], far[c1 + channel],
-                                   column.Fraction, row.Fraction));
-            }
-        }
+        ResizeBilinearExact(source, destination, 4);
         return;
     }
+
+    const int64_t horizontalStep = FixedStep(source.Width, destination.Width);
+    const int64_t verticalStep = FixedStep(source.Height, destination.Height);
 
     // Column indexes and weights once per destination column, reused on every row.
     XArray<ColumnSample> columns;
@@ -209,23 +217,7 @@ void NuBlitEngine::ResizeBilinear32(const NuImageDescEx& source, const NuImageDe
 
 void NuBlitEngine::ResizeBilinear24(const NuImageDescEx& source, const NuImageDescEx& destination)
 {
-    const int64_t horizontalStep = FixedStep(source.Width, destination.Width);
-    const int64_t verticalStep = FixedStep(source.Height, destination.Height);
-    for (int y = 0; y < destination.Height; ++y) {
-        const Sample row = SampleAt(y * verticalStep, source.Height);
-        const uint8_t* near = SourceRow(source, row.Near);
-        const uint8_t* far = SourceRow(source, row.Far);
-        uint8_t* out = DestinationRow(destination, y);
-        for (int x = 0; x < destination.Width; ++x) {
-            const Sample column = SampleAt(x * horizontalStep, source.Width);
-            const int64_t c0 = column.Near * 3;
-            const int64_t c1 = column.Far * 3;
-            for (int channel = 0; channel < 3; ++channel)
-                out[3 * static_cast<int64_t>(x) + channel] = static_cast<uint8_t>(
-                    BlendExact(near[c0 + channel], near[c1 + channel], far[c0 + channel], far[c1 + channel],
-                               column.Fraction, row.Fraction));
-        }
-    }
+    ResizeBilinearExact(source, destination, 3);
 }
 
 void NuBlitEngine::ResizeNearestNeighbor(const NuImageDescEx& source, const NuImageDescEx& destination)

@@ -30,29 +30,8 @@ void ReferenceGetPointCoefficients(const NuVector& point, const NuVector& pt0, c
     const NuVector e1 = pt1 - pt0;
     const NuVector e2 = pt2 - pt0;
     const NuVector p = point - pt0;
-    const int u = i1;
-    const int v = i2;
-    // With a non-zero area both branches divide by non-zero values.
-    const float area = e1[u] * e2[v] - e2[u] * e1[v];
-    if (area != 0.0f) {
-        float second;
-        float first;
-        if (e1[u] != 0.0f) {
-            second = (e1[u] * p[v] - e1[v] * p[u]) / area;
-            first = (p[u] - second * e2[u]) / e1[u];
-        } else {
-            second = p[u] / e2[u];
-            first = (p[v] - second * e2[v]) / e1[v];
-        }
-        const float zeroth = 1.0f - first - second;
-        if (std::isfinite(zeroth) && std::isfinite(first) && std::isfinite(second)) {
-            c0 = zeroth;
-            c1 = first;
-            c2 = second;
-            return;
-        }
-    }
-    NuFaceQueries::DegenerateCoefficients(point, pt0, pt1, pt2, i1, i2, c0, c1, c2);
+    if (!NuFaceQueries::EdgeCoefficients(e1, e2, p, i1, i2, c0, c1, c2))
+        NuFaceQueries::DegenerateCoefficients(point, pt0, pt1, pt2, i1, i2, c0, c1, c2);
 }
 
 int ReferenceFaceFace(const NuVector& pt0, const NuVector& pt1, const NuVector& pt2, const NuVector& normal0,
@@ -166,6 +145,31 @@ bool PointInTriangle(const NuVector& point, const NuVector& u0, const NuVector& 
 } // namespace
 
 namespace NuFaceQueries {
+
+bool EdgeCoefficients(const NuVector& e1, const NuVector& e2, const NuVector& p, int u, int v, float& c0, float& c1,
+                      float& c2)
+{
+    // With a non-zero area both branches divide by non-zero values.
+    const float area = e1[u] * e2[v] - e2[u] * e1[v];
+    if (area == 0.0f)
+        return false;
+    float second;
+    float first;
+    if (e1[u] != 0.0f) {
+        second = (e1[u] * p[v] - e1[v] * p[u]) / area;
+        first = (p[u] - second * e2[u]) / e1[u];
+    } else {
+        second = p[u] / e2[u];
+        first = (p[v] - second * e2[v]) / e1[v];
+    }
+    const float zeroth = 1.0f - first - second;
+    if (!std::isfinite(zeroth) || !std::isfinite(first) || !std::isfinite(second))
+        return false;
+    c0 = zeroth;
+    c1 = first;
+    c2 = second;
+    return true;
+}
 
 void ProjectionAxes(const NuVector& normal, int& i1, int& i2)
 {

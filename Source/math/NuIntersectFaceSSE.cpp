@@ -31,28 +31,8 @@ void VectorGetPointCoefficients(const NuVector& point, const NuVector& pt0, cons
     const NuVector e1 = ToVector(_mm_sub_ps(Load(pt1), origin));
     const NuVector e2 = ToVector(_mm_sub_ps(Load(pt2), origin));
     const NuVector p = ToVector(_mm_sub_ps(Load(point), origin));
-    const int u = i1;
-    const int v = i2;
-    const float area = e1[u] * e2[v] - e2[u] * e1[v];
-    if (area != 0.0f) {
-        float second;
-        float first;
-        if (e1[u] != 0.0f) {
-            second = (e1[u] * p[v] - e1[v] * p[u]) / area;
-            first = (p[u] - second * e2[u]) / e1[u];
-        } else {
-            second = p[u] / e2[u];
-            first = (p[v] - second * e2[v]) / e1[v];
-        }
-        const float zeroth = 1.0f - first - second;
-        if (std::isfinite(zeroth) && std::isfinite(first) && std::isfinite(second)) {
-            c0 = zeroth;
-            c1 = first;
-            c2 = second;
-            return;
-        }
-    }
-    NuFaceQueries::DegenerateCoefficients(point, pt0, pt1, pt2, i1, i2, c0, c1, c2);
+    if (!NuFaceQueries::EdgeCoefficients(e1, e2, p, i1, i2, c0, c1, c2))
+        NuFaceQueries::DegenerateCoefficients(point, pt0, pt1, pt2, i1, i2, c0, c1, c2);
 }
 
 // Signed distances of three points to a plane, each below 2^-23 in

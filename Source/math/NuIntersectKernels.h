@@ -117,6 +117,11 @@ namespace NuFaceQueries {
 // The coordinates kept when projecting along the largest |component| of the
 // normal; ties drop the earlier coordinate.
 void ProjectionAxes(const NuVector& normal, int& i1, int& i2);
+// The point's coefficients from the edges e1 = pt1 - pt0, e2 = pt2 - pt0 and
+// p = point - pt0 in the projection (u, v); false, leaving them untouched,
+// when the projection has no area or a coefficient is not finite.
+bool EdgeCoefficients(const NuVector& e1, const NuVector& e2, const NuVector& p, int u, int v, float& c0, float& c1,
+                      float& c2);
 // Coefficients of a triangle whose projection has no area: the point's
 // coefficients on the longest projected edge (clamped to it), or (1, 0, 0)
 // when all three vertices project to one point.

@@ -2,13 +2,10 @@
 // refusals, their palettes on small images, and their quality beside
 // libimagequant (loaded at run time, so only this test depends on it).
 #include "NuBlitEngine.h"
+#include "LibimagequantPeer.h"
 #include "NuBlitTestImage.h"
 
 #include <gtest/gtest.h>
-
-#include <libimagequant.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -133,90 +130,35 @@ double QuantizedPSNR(const NuBlitTestImage& source, const PalettedImage& quantiz
     return PSNR(sum, 3.0 * source.Desc.Width * source.Desc.Height);
 }
 
-// libimagequant without dithering, bound by name at run time. It stays
-// loaded: its OpenMP worker threads outlive the test.
-class Libimagequant
+// PSNR of the peer's 256-colour remapping of source; NAN on failure.
+double PeerQuantizedPSNR(const LibimagequantPeer& peer, const NuBlitTestImage& source)
 {
-public:
-    Libimagequant() : m_Handle(dlopen("libimagequant.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE))
-    {
-        if (m_Handle)
-            m_Bound = Bind(m_AttributesCreate, "liq_attr_create") && Bind(m_AttributesDestroy, "liq_attr_destroy") &&
-                      Bind(m_SetMaximumColours, "liq_set_max_colors") &&
-                      Bind(m_ImageCreate, "liq_image_create_rgba") && Bind(m_ImageDestroy, "liq_image_destroy") &&
-                      Bind(m_ImageQuantize, "liq_image_quantize") && Bind(m_SetDithering, "liq_set_dithering_level") &&
-                      Bind(m_WriteRemapped, "liq_write_remapped_image") && Bind(m_GetPalette, "liq_get_palette") &&
-                      Bind(m_ResultDestroy, "liq_result_destroy");
-    }
-    Libimagequant(const Libimagequant&) = delete;
-    Libimagequant& operator=(const Libimagequant&) = delete;
-
-    bool Available() const { return m_Bound; }
-
-    // PSNR of the 256-colour remapping of source; NAN on failure.
-    double QuantizedPSNR(const NuBlitTestImage& source) const
-    {
-        const int width = source.Desc.Width;
-        const int height = source.Desc.Height;
-        std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const uint32_t colour = SourceColour(source, x, y);
-                uint8_t* pixel = rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
-                pixel[0] = static_cast<uint8_t>(colour >> 16);
-                pixel[1] = static_cast<uint8_t>(colour >> 8);
-                pixel[2] = static_cast<uint8_t>(colour);
-                pixel[3] = 255;
-            }
+    const int width = source.Desc.Width;
+    const int height = source.Desc.Height;
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t colour = SourceColour(source, x, y);
+            uint8_t* pixel = rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
+            pixel[0] = static_cast<uint8_t>(colour >> 16);
+            pixel[1] = static_cast<uint8_t>(colour >> 8);
+            pixel[2] = static_cast<uint8_t>(colour);
+            pixel[3] = 255;
         }
-        liq_attr* attributes = m_AttributesCreate();
-        m_SetMaximumColours(attributes, 256);
-        liq_image* image = m_ImageCreate(attributes, rgba.data(), width, height, 0);
-        liq_result* result = nullptr;
-        double psnr = NAN;
-        if (image && m_ImageQuantize(image, attributes, &result) == LIQ_OK) {
-            m_SetDithering(result, 0);
-            std::vector<uint8_t> indices(static_cast<size_t>(width) * height);
-            if (m_WriteRemapped(result, image, indices.data(), indices.size()) == LIQ_OK) {
-                const liq_palette* palette = m_GetPalette(result);
-                double sum = 0;
-                for (int y = 0; y < height; ++y) {
-                    for (int x = 0; x < width; ++x) {
-                        const liq_color& entry = palette->entries[indices[static_cast<size_t>(y) * width + x]];
-                        sum += SquaredError(SourceColour(source, x, y), RGB(entry.r, entry.g, entry.b));
-                    }
-                }
-                psnr = PSNR(sum, 3.0 * width * height);
-            }
-            m_ResultDestroy(result);
+    }
+    std::vector<uint8_t> indices(static_cast<size_t>(width) * height);
+    LibimagequantPeer::Palette palette{};
+    if (!peer.Quantize(rgba.data(), width, height, indices.data(), palette))
+        return NAN;
+    double sum = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const liq_color& entry = palette[indices[static_cast<size_t>(y) * width + x]];
+            sum += SquaredError(SourceColour(source, x, y), RGB(entry.r, entry.g, entry.b));
         }
-        if (image)
-            m_ImageDestroy(image);
-        m_AttributesDestroy(attributes);
-        return psnr;
     }
-
-private:
-    template <typename Function>
-    bool Bind(Function& function, const char* name)
-    {
-        function = reinterpret_cast<Function>(dlsym(m_Handle, name));
-        return function != nullptr;
-    }
-
-    void* m_Handle;
-    bool m_Bound = false;
-    decltype(&liq_attr_create) m_AttributesCreate = nullptr;
-    decltype(&liq_attr_destroy) m_AttributesDestroy = nullptr;
-    decltype(&liq_set_max_colors) m_SetMaximumColours = nullptr;
-    decltype(&liq_image_create_rgba) m_ImageCreate = nullptr;
-    decltype(&liq_image_destroy) m_ImageDestroy = nullptr;
-    decltype(&liq_image_quantize) m_ImageQuantize = nullptr;
-    decltype(&liq_set_dithering_level) m_SetDithering = nullptr;
-    decltype(&liq_write_remapped_image) m_WriteRemapped = nullptr;
-    decltype(&liq_get_palette) m_GetPalette = nullptr;
-    decltype(&liq_result_destroy) m_ResultDestroy = nullptr;
-};
+    return PSNR(sum, 3.0 * width * height);
+}
 
 // Restores the process-wide sampling factor when a test ends.
 class SamplingFactorGuard
@@ -280,11 +222,11 @@ TEST(NuBlitQuantize, QuantizersRefuseUnusableImagesAndWriteNothing)
 
 TEST(NuBlitQuantize, QuantizersComeNearLibimagequantOnGradientWithNoise)
 {
-    const Libimagequant peer;
+    const LibimagequantPeer peer;
     if (!peer.Available())
         GTEST_SKIP() << "libimagequant.so.0 is not installed";
     const NuBlitTestImage source = GradientWithNoise(128, 128);
-    const double peerPSNR = peer.QuantizedPSNR(source);
+    const double peerPSNR = PeerQuantizedPSNR(peer, source);
     ASSERT_FALSE(std::isnan(peerPSNR));
 
     // The peer refines its palette iteratively; one learning pass of the

@@ -1,4 +1,5 @@
 #include "XNodeHashTable.h"
+#include "XHashTableTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -6,18 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace {
-
-template <class Table>
-std::vector<int> KeyOrder(const Table& table)
-{
-    std::vector<int> keys;
-    for (auto it = table.Begin(); it != table.End(); ++it)
-        keys.push_back(it.GetKey());
-    return keys;
-}
-
-} // namespace
+using XHashTableTesting::KeyOrder;
 
 TEST(XNodeHashTable, BucketCountIsPowerOfTwoNotAboveInitialSize)
 {

@@ -28,6 +28,28 @@ std::string_view ValueName(const char* name)
     return name ? std::string_view(name) : std::string_view();
 }
 
+// InvalidArgument for a closed key, AccessDenied for one opened without `needed`.
+RegistryStatus CheckUse(bool open, uint32_t access, uint32_t needed)
+{
+    if (!open)
+        return RegistryStatus::InvalidArgument;
+    if (!(access & needed))
+        return RegistryStatus::AccessDenied;
+    return RegistryStatus::Success;
+}
+
+// Loads the hive and finds the key in it: NotFound when the key was deleted
+// meanwhile.
+RegistryStatus LoadKey(RegistryHiveFile& file, RegistryHive& contents, const std::vector<std::string>& components,
+                       RegistryKeyRecord*& record)
+{
+    const RegistryStatus loaded = file.Load(contents);
+    if (loaded != RegistryStatus::Success)
+        return loaded;
+    record = contents.Find(components);
+    return record ? RegistryStatus::Success : RegistryStatus::NotFound;
+}
+
 // Finds the key (creating it when asked) and gives back its path in the
 // case it is stored with.
 RegistryStatus OpenPath(RegistryHiveId hive, const std::vector<std::string>& components, bool create,
@@ -100,21 +122,18 @@ RegistryStatus RegistryKey::OpenSubKey(const char* path, uint32_t subKeyAccess, 
 
 RegistryStatus RegistryKey::CreateSubKey(const char* path, uint32_t subKeyAccess, RegistryKey& key) const
 {
-    if (!open)
-        return RegistryStatus::InvalidArgument;
-    if (!(access & RegistryAccess::CreateSubKey))
-        return RegistryStatus::AccessDenied;
+    if (const RegistryStatus usable = CheckUse(open, access, RegistryAccess::CreateSubKey);
+        usable != RegistryStatus::Success)
+        return usable;
     std::vector<std::string> joined;
     if (!JoinPath(components, path, joined))
         return RegistryStatus::InvalidName;
     RegistryHive contents;
     RegistryHiveFile file(hive, RegistryHiveFile::LockMode::Exclusive);
-    const RegistryStatus loaded = file.Load(contents);
-    if (loaded != RegistryStatus::Success)
-        return loaded;
     // A key deleted meanwhile is not brought back by creating below it.
-    if (!contents.Find(components))
-        return RegistryStatus::NotFound;
+    RegistryKeyRecord* parent = nullptr;
+    if (const RegistryStatus found = LoadKey(file, contents, components, parent); found != RegistryStatus::Success)
+        return found;
     bool created = false;
     const RegistryKeyRecord& record = contents.Create(joined, created);
     RegistryKey opened;
@@ -133,20 +152,18 @@ RegistryStatus RegistryKey::CreateSubKey(const char* path, uint32_t subKeyAccess
 
 RegistryStatus RegistryKey::QueryValue(const char* name, RegistryValueType* type, void* data, uint32_t* size) const
 {
-    if (!open || (data && !size))
+    if (data && !size)
         return RegistryStatus::InvalidArgument;
-    if (!(access & RegistryAccess::QueryValue))
-        return RegistryStatus::AccessDenied;
+    if (const RegistryStatus usable = CheckUse(open, access, RegistryAccess::QueryValue);
+        usable != RegistryStatus::Success)
+        return usable;
     if (!ValidValueName(name))
         return RegistryStatus::InvalidName;
     RegistryHive contents;
     RegistryHiveFile file(hive, RegistryHiveFile::LockMode::Shared);
-    const RegistryStatus loaded = file.Load(contents);
-    if (loaded != RegistryStatus::Success)
-        return loaded;
-    RegistryKeyRecord* record = contents.Find(components);
-    if (!record)
-        return RegistryStatus::NotFound;
+    RegistryKeyRecord* record = nullptr;
+    if (const RegistryStatus found = LoadKey(file, contents, components, record); found != RegistryStatus::Success)
+        return found;
     const RegistryValueRecord* value = RegistryHive::FindValue(*record, ValueName(name));
     if (!value)
         return RegistryStatus::NotFound;
@@ -166,59 +183,52 @@ RegistryStatus RegistryKey::QueryValue(const char* name, RegistryValueType* type
 
 RegistryStatus RegistryKey::SetValue(const char* name, RegistryValueType type, const void* data, uint32_t size) const
 {
-    if (!open || (!data && size > 0) || size > RegistryLimits::ValueDataSize)
+    if ((!data && size > 0) || size > RegistryLimits::ValueDataSize)
         return RegistryStatus::InvalidArgument;
     if (type != RegistryValueType::String && type != RegistryValueType::Binary
         && !(type == RegistryValueType::Integer && size == 4))
         return RegistryStatus::InvalidArgument;
-    if (!(access & RegistryAccess::SetValue))
-        return RegistryStatus::AccessDenied;
+    if (const RegistryStatus usable = CheckUse(open, access, RegistryAccess::SetValue);
+        usable != RegistryStatus::Success)
+        return usable;
     if (!ValidValueName(name))
         return RegistryStatus::InvalidName;
     RegistryHive contents;
     RegistryHiveFile file(hive, RegistryHiveFile::LockMode::Exclusive);
-    const RegistryStatus loaded = file.Load(contents);
-    if (loaded != RegistryStatus::Success)
-        return loaded;
-    RegistryKeyRecord* record = contents.Find(components);
-    if (!record)
-        return RegistryStatus::NotFound;
+    RegistryKeyRecord* record = nullptr;
+    if (const RegistryStatus found = LoadKey(file, contents, components, record); found != RegistryStatus::Success)
+        return found;
     RegistryHive::SetValue(*record, ValueName(name), type, static_cast<const uint8_t*>(data), size);
     return file.Save(contents);
 }
 
 RegistryStatus RegistryKey::DeleteValue(const char* name) const
 {
-    if (!open)
-        return RegistryStatus::InvalidArgument;
-    if (!(access & RegistryAccess::SetValue))
-        return RegistryStatus::AccessDenied;
+    if (const RegistryStatus usable = CheckUse(open, access, RegistryAccess::SetValue);
+        usable != RegistryStatus::Success)
+        return usable;
     if (!ValidValueName(name))
         return RegistryStatus::InvalidName;
     RegistryHive contents;
     RegistryHiveFile file(hive, RegistryHiveFile::LockMode::Exclusive);
-    const RegistryStatus loaded = file.Load(contents);
-    if (loaded != RegistryStatus::Success)
-        return loaded;
-    RegistryKeyRecord* record = contents.Find(components);
-    if (!record || !RegistryHive::RemoveValue(*record, ValueName(name)))
+    RegistryKeyRecord* record = nullptr;
+    if (const RegistryStatus found = LoadKey(file, contents, components, record); found != RegistryStatus::Success)
+        return found;
+    if (!RegistryHive::RemoveValue(*record, ValueName(name)))
         return RegistryStatus::NotFound;
     return file.Save(contents);
 }
 
 RegistryStatus RegistryKey::EnumerateSubKey(uint32_t index, std::string& name) const
 {
-    if (!open)
-        return RegistryStatus::InvalidArgument;
-    if (!(access & RegistryAccess::EnumerateSubKeys))
-        return RegistryStatus::AccessDenied;
+    if (const RegistryStatus usable = CheckUse(open, access, RegistryAccess::EnumerateSubKeys);
+        usable != RegistryStatus::Success)
+        return usable;
     RegistryHive contents;
     RegistryHiveFile file(hive, RegistryHiveFile::LockMode::Shared);
-    const RegistryStatus loaded = file.Load(contents);
-    if (loaded != RegistryStatus::Success)
-        return loaded;
-    if (!contents.Find(components))
-        return RegistryStatus::NotFound;
+    RegistryKeyRecord* record = nullptr;
+    if (const RegistryStatus found = LoadKey(file, contents, components, record); found != RegistryStatus::Success)
+        return found;
     const std::vector<std::string> names = contents.SubKeyNames(components);
     if (index >= names.size())
         return RegistryStatus::NoMoreItems;
@@ -228,18 +238,14 @@ RegistryStatus RegistryKey::EnumerateSubKey(uint32_t index, std::string& name) c
 
 RegistryStatus RegistryKey::EnumerateValue(uint32_t index, std::string& name, RegistryValueType* type) const
 {
-    if (!open)
-        return RegistryStatus::InvalidArgument;
-    if (!(access & RegistryAccess::QueryValue))
-        return RegistryStatus::AccessDenied;
+    if (const RegistryStatus usable = CheckUse(open, access, RegistryAccess::QueryValue);
+        usable != RegistryStatus::Success)
+        return usable;
     RegistryHive contents;
     RegistryHiveFile file(hive, RegistryHiveFile::LockMode::Shared);
-    const RegistryStatus loaded = file.Load(contents);
-    if (loaded != RegistryStatus::Success)
-        return loaded;
-    const RegistryKeyRecord* record = contents.Find(components);
-    if (!record)
-        return RegistryStatus::NotFound;
+    RegistryKeyRecord* record = nullptr;
+    if (const RegistryStatus found = LoadKey(file, contents, components, record); found != RegistryStatus::Success)
+        return found;
     if (index >= record->values.size())
         return RegistryStatus::NoMoreItems;
     name = record->values[index].name;
@@ -250,10 +256,9 @@ RegistryStatus RegistryKey::EnumerateValue(uint32_t index, std::string& name, Re
 
 RegistryStatus RegistryKey::DeleteSubKey(const char* path) const
 {
-    if (!open)
-        return RegistryStatus::InvalidArgument;
-    if (!(access & RegistryAccess::CreateSubKey))
-        return RegistryStatus::AccessDenied;
+    if (const RegistryStatus usable = CheckUse(open, access, RegistryAccess::CreateSubKey);
+        usable != RegistryStatus::Success)
+        return usable;
     std::vector<std::string> joined;
     if (!path || !*path || !JoinPath(components, path, joined))
         return RegistryStatus::InvalidName;

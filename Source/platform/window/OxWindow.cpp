@@ -143,6 +143,26 @@ Window* DeepestAt(Window* window, int x, int y)
     return window;
 }
 
+// Adds the client origin on screen to (x, y), or takes it away.
+bool MoveByClientOrigin(void* handle, int& x, int& y, bool toScreen)
+{
+    std::lock_guard<std::recursive_mutex> lock(windowsMutex);
+    const Window* window = Find(handle);
+    if (!window)
+        return false;
+    int originX = 0;
+    int originY = 0;
+    ClientOriginOnScreen(*window, originX, originY);
+    if (toScreen) {
+        x += originX;
+        y += originY;
+    } else {
+        x -= originX;
+        y -= originY;
+    }
+    return true;
+}
+
 } // namespace
 
 void* CreateTopLevelWindow(const char* utf8Title, int x, int y, int clientWidth, int clientHeight)
@@ -218,30 +238,12 @@ bool GetWindowRectangle(void* handle, WindowRectangle& rectangle)
 
 bool ClientToScreen(void* handle, int& x, int& y)
 {
-    std::lock_guard<std::recursive_mutex> lock(windowsMutex);
-    const Window* window = Find(handle);
-    if (!window)
-        return false;
-    int originX = 0;
-    int originY = 0;
-    ClientOriginOnScreen(*window, originX, originY);
-    x += originX;
-    y += originY;
-    return true;
+    return MoveByClientOrigin(handle, x, y, true);
 }
 
 bool ScreenToClient(void* handle, int& x, int& y)
 {
-    std::lock_guard<std::recursive_mutex> lock(windowsMutex);
-    const Window* window = Find(handle);
-    if (!window)
-        return false;
-    int originX = 0;
-    int originY = 0;
-    ClientOriginOnScreen(*window, originX, originY);
-    x -= originX;
-    y -= originY;
-    return true;
+    return MoveByClientOrigin(handle, x, y, false);
 }
 
 bool MoveWindow(void* handle, int x, int y, int width, int height, bool repaint)
