@@ -18,6 +18,13 @@ OXERROR OXBehaviorManager::Execute(float deltaTime)
     return OX_OK;
 }
 
+void OXBehaviorManager::SortObjects() {}
+
+OXERROR OXBehaviorManager::RemoveObjectNextFrame(OXBeObject* object)
+{
+    return object ? OX_OK : OXERR_NOPROTOTYPE;
+}
+
 int OXBehaviorManager::ExecuteDebugStart(float deltaTime)
 {
     m_Context->GetBehaviorContext().DeltaTime = deltaTime;

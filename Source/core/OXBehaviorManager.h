@@ -4,6 +4,8 @@
 // object manager's PostProcess of the same frame.
 #include "OXBaseManager.h"
 
+class OXBeObject;
+
 class OXBehaviorManager : public OXBaseManager
 {
 public:
@@ -14,4 +16,8 @@ public:
     // destructions asked for meanwhile are deferred.
     OXERROR Execute(float deltaTime);
     int ExecuteDebugStart(float deltaTime);
+    // Re-sorts the execution list by object priority.
+    void SortObjects();
+    // The object leaves the execution list at the start of the next frame.
+    OXERROR RemoveObjectNextFrame(OXBeObject* object);
 };

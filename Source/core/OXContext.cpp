@@ -1,6 +1,7 @@
 #include "OXContext.h"
 
 #include <cstring>
+#include <optional>
 
 #include "NuMemory.h"
 #include "NuRandom.h"
@@ -8,6 +9,7 @@
 #include "OXBaseManager.h"
 #include "OXBehaviorManager.h"
 #include "OXDebugContext.h"
+#include "OXDeclarationRegistry.h"
 #include "OXDependenciesContext.h"
 #include "OXMessageManager.h"
 #include "OXObjectManager.h"
@@ -319,19 +321,24 @@ OXERROR OXContext::DeliverEvent(OXMANAGER_FUNCTIONS function, bool profiled, Eve
     OXBaseManager* const previous = m_CurrentManager;
     ++m_EventWalkDepth;
     const XArray<OXBaseManager*>& list = m_ManagerEventLists[EventBit(function)];
+    // One clock reading per call: the end of one manager's event is the
+    // start of the next one's.
+    std::optional<NuTimeProfiler> stopwatch;
+    if (profiled)
+        stopwatch.emplace();
+    float lastReading = 0.0f;
     for (int index = 0; index < list.Size(); ++index) {
         OXBaseManager* manager = list[index];
         if (!manager)
             continue;
         m_CurrentManager = manager;
+        event(manager);
         if (profiled) {
-            manager->StartProfile();
-            event(manager);
+            const float reading = stopwatch->Current();
             // Unless the manager deleted itself.
             if (list[index] == manager)
-                manager->StopProfile();
-        } else {
-            event(manager);
+                manager->SetProcessingTime(manager->GetProcessingTime() + (reading - lastReading));
+            lastReading = reading;
         }
     }
     m_CurrentManager = previous;
@@ -643,7 +650,7 @@ OXGUID OXContext::GetSecureGuid()
         const uint32_t third = static_cast<uint32_t>(NuRand()) & 0xFFFF;
         const uint32_t fourth = static_cast<uint32_t>(NuRand()) & 0xFFFF;
         const OXGUID guid((second << 16) | first, (fourth << 16) | third);
-        if (guid.IsValid() && !GetManagerByGuid(guid))
+        if (guid.IsValid() && !GetManagerByGuid(guid) && !OXGetObjectDeclarationFromGuid(guid))
             return guid;
     }
 }

@@ -341,6 +341,8 @@ protected:
     template <class Event> void DeliverTo(OXBaseManager* manager, Event&& event);
     // Walks the event list of one OXMANAGER_FUNCTIONS bit.
     template <class Event> OXERROR DeliverEvent(OXMANAGER_FUNCTIONS function, bool profiled, Event&& event);
+    // Reset of every object in the list of exactly that class.
+    template <class ResetClass> void ResetObjectsOfClass(OX_CLASSID classId);
     // A manager leaving the table: blanked in the lists and forgotten as
     // the cached render manager.
     void ForgetActiveManager(OXBaseManager* manager);

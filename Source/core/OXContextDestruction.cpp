@@ -83,6 +83,9 @@ void OXContext::DeferredDestroyObjects(OX_ID* ids, int count, OXDependencies* de
     }
     for (int index = 0; index < count; ++index)
         deletion->m_Ids.PushBack(ids[index]);
+    // The caller's set may be gone by the time the record is carried out.
+    if (dependencies && !deletion->m_Dependencies)
+        deletion->m_Dependencies = new OXDependencies(*dependencies);
 }
 
 OXObject* OXContext::CopyObject(OXObject* source, OXDependencies* dependencies, const char* appendName,

@@ -3,9 +3,12 @@
 #include "NuTimeProfiler.h"
 #include "OXBehaviorManager.h"
 #include "OXContext.h"
+#include "OXCriticalSectionObject.h"
 #include "OXDebugContext.h"
 #include "OXLevel.h"
 #include "OXObjectManager.h"
+#include "OXStateObject.h"
+#include "OXSynchroObject.h"
 #include "OXTimeManager.h"
 
 namespace {
@@ -21,6 +24,16 @@ constexpr uint32_t ResetSceneOnLaunch = 1;
 bool IsUserProfileIndex(int index) { return index >= 0 && index < UserProfilerCount; }
 
 } // namespace
+
+template <class ResetClass>
+void OXContext::ResetObjectsOfClass(OX_CLASSID classId)
+{
+    const int count = GetObjectsCountByClassID(classId);
+    const OX_ID* ids = GetObjectsListByClassID(classId);
+    for (int index = 0; ids && index < count; ++index)
+        if (OXObject* object = GetObjectA(ids[index]))
+            static_cast<ResetClass*>(object)->Reset();
+}
 
 OXERROR OXContext::Play()
 {
@@ -59,6 +72,10 @@ OXERROR OXContext::Reset()
     if (!level)
         return OXERR_NOCURRENTLEVEL;
     m_BehaviorContext.CurrentLevel = level;
+    // Each class's own list: derived classes are not reset.
+    ResetObjectsOfClass<OXSynchroObject>(OXCID_SYNCHRO);
+    ResetObjectsOfClass<OXCriticalSectionObject>(OXCID_CRITICALSECTION);
+    ResetObjectsOfClass<OXStateObject>(OXCID_STATEOBJECT);
     level->SetNextActiveScene(nullptr, 0, ResetSceneOnLaunch);
     level->Reset();
     ExecuteManagersOnOXPostReset();

@@ -1,6 +1,13 @@
 #include "OXCriticalSectionObject.h"
 
+#include "OXBeObject.h"
 #include "OXClassRegistry.h"
+#include "OXContext.h"
+#include "OXStateChunk.h"
+
+namespace {
+constexpr uint32_t OwnerIdentifier = 16;
+}
 
 OX_CLASSID OXCriticalSectionObject::m_ClassID = 49;
 
@@ -9,6 +16,59 @@ OXCriticalSectionObject::OXCriticalSectionObject(OXContext* context, const char*
 OXCriticalSectionObject::~OXCriticalSectionObject() = default;
 
 OX_CLASSID OXCriticalSectionObject::GetClassID() { return m_ClassID; }
+
+int OXCriticalSectionObject::EnterCriticalSection(OXBeObject* object)
+{
+    if (!object || m_Owner != 0)
+        return 0;
+    m_Owner = object->GetID();
+    return 1;
+}
+
+int OXCriticalSectionObject::LeaveCriticalSection(OXBeObject* object)
+{
+    if (!object || object->GetID() != m_Owner)
+        return 0;
+    m_Owner = 0;
+    return 1;
+}
+
+void OXCriticalSectionObject::CheckPostDeletion()
+{
+    if (m_Owner != 0 && !OXGetObject(m_Context, m_Owner))
+        m_Owner = 0;
+}
+
+int OXCriticalSectionObject::GetMemoryOccupation() { return OXObject::GetMemoryOccupation() + 8; }
+
+int OXCriticalSectionObject::IsObjectUsed(OXObject* object, OX_CLASSID)
+{
+    return object && m_Owner != 0 && object->GetID() == m_Owner ? 1 : 0;
+}
+
+OXStateChunk* OXCriticalSectionObject::Save(OXFile* file, uint32_t flags)
+{
+    OXStateChunk* base = OXObject::Save(file, flags);
+    OXStateChunk* chunk = CreateOXStateChunk(m_ClassID, file);
+    if (!chunk)
+        return base;
+    chunk->StartWrite();
+    chunk->AddChunkAndDelete(base);
+    chunk->WriteIdentifier(OwnerIdentifier);
+    chunk->WriteObject(m_Owner != 0 ? OXGetObject(m_Context, m_Owner) : nullptr);
+    chunk->CloseChunk();
+    return chunk;
+}
+
+OXERROR OXCriticalSectionObject::Load(OXStateChunk* chunk, OXFile* file)
+{
+    if (!chunk)
+        return OXERR_INVALIDPARAMETER;
+    OXObject::Load(chunk, file);
+    if (chunk->SeekIdentifier(OwnerIdentifier))
+        m_Owner = chunk->ReadObjectID();
+    return OX_OK;
+}
 
 OXObject* OXCriticalSectionObject::CreateInstance(OXContext* context) { return new OXCriticalSectionObject(context); }
 

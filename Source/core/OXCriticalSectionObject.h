@@ -1,6 +1,9 @@
 #pragma once
-// A section that one behavioural object holds at a time.
+// A section that one behavioural object holds at a time. Plain state, read
+// by building blocks once per frame: nothing blocks and nothing is locked.
 #include "OXObject.h"
+
+class OXBeObject;
 
 class OXCriticalSectionObject : public OXObject
 {
@@ -9,6 +12,17 @@ public:
     ~OXCriticalSectionObject() override;
 
     OX_CLASSID GetClassID() override;
+    OXStateChunk* Save(OXFile* file, uint32_t flags) override;
+    OXERROR Load(OXStateChunk* chunk, OXFile* file) override;
+    void CheckPostDeletion() override;
+    int GetMemoryOccupation() override;
+    int IsObjectUsed(OXObject* object, OX_CLASSID classId) override;
+
+    // 1 when the object took the section; 0 when it is held, even by the caller.
+    int EnterCriticalSection(OXBeObject* object);
+    // 1 when the owner gave the section back.
+    int LeaveCriticalSection(OXBeObject* object);
+    void Reset() { m_Owner = 0; }
 
     static OXObject* CreateInstance(OXContext* context);
     static const char* GetClassNameA();
@@ -18,4 +32,7 @@ public:
     static OXCriticalSectionObject* Cast(OXObject* object);
 
     static OX_CLASSID m_ClassID;
+
+protected:
+    OX_ID m_Owner = 0; // the behavioural object holding the section, 0 when free
 };

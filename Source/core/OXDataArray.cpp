@@ -4,7 +4,7 @@
 
 OX_CLASSID OXDataArray::m_ClassID = 52;
 
-OXDataArray::OXDataArray(OXContext* context, const char* name) : OXSceneObject(context, name) {}
+OXDataArray::OXDataArray(OXContext* context, const char* name) : OXBeObject(context, name) {}
 
 OXDataArray::~OXDataArray() = default;
 
@@ -21,9 +21,9 @@ void OXDataArray::Register()
 }
 
 // The class adds no dependency options of its own.
-const char* OXDataArray::GetDependencies(int index, int mode) { return OXSceneObject::GetDependencies(index, mode); }
+const char* OXDataArray::GetDependencies(int index, int mode) { return OXBeObject::GetDependencies(index, mode); }
 
-int OXDataArray::GetDependenciesCount(int mode) { return OXSceneObject::GetDependenciesCount(mode); }
+int OXDataArray::GetDependenciesCount(int mode) { return OXBeObject::GetDependenciesCount(mode); }
 
 OXDataArray* OXDataArray::Cast(OXObject* object)
 {

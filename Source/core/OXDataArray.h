@@ -1,8 +1,8 @@
 #pragma once
 // A table of typed columns.
-#include "OXSceneObject.h"
+#include "OXBeObject.h"
 
-class OXDataArray : public OXSceneObject
+class OXDataArray : public OXBeObject
 {
 public:
     explicit OXDataArray(OXContext* context, const char* name = nullptr);

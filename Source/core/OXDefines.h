@@ -70,7 +70,7 @@ constexpr uint32_t OX_DESTROY_REUSEID = 1;
 constexpr uint32_t OX_DESTROY_NONOTIFY = 2;
 
 // Operation modes of the default dependency sets.
-enum OX_DEPENDENCIES_OPMODE {
+enum OX_DEPENDENCIES_OPMODE : int {
     OX_DEPENDENCIES_COPY = 1,
     OX_DEPENDENCIES_DELETE = 2,
     OX_DEPENDENCIES_REPLACE = 3,

@@ -6,6 +6,7 @@
 #include "NuEnvironment.h"
 #include "NuFileSystem.h"
 #include "NuRandom.h"
+#include "OXBeObject.h"
 #include "OXBehavior.h"
 #include "OXBehaviorIO.h"
 #include "OXBehaviorLink.h"
@@ -108,9 +109,7 @@ void RegisterCoreClasses()
     RegisterCoreClass<OXStateObject>(OXCID_OBJECT);
     RegisterCoreClass<OXCriticalSectionObject>(OXCID_OBJECT);
     RegisterCoreClass<OXInterfaceObjectManager>(OXCID_OBJECT);
-    // The behavioural object's class functions come with its own module;
-    // until then its record carries only its place in the hierarchy.
-    OXClassRegister(OXCID_BEOBJECT, OXCID_SCENEOBJECT, nullptr, nullptr, nullptr, nullptr, nullptr);
+    RegisterCoreClass<OXBeObject>(OXCID_SCENEOBJECT);
     RegisterCoreClass<OXBehavior>(OXCID_SCENEOBJECT);
     RegisterCoreClass<OXScene>(OXCID_BEOBJECT);
     RegisterCoreClass<OXLevel>(OXCID_BEOBJECT);

@@ -1,14 +1,24 @@
 #pragma once
 // A named, ordered list of behavioural objects.
-#include "OXSceneObject.h"
+#include "OXBeObject.h"
 
-class OXGroup : public OXSceneObject
+class OXGroup : public OXBeObject
 {
 public:
     explicit OXGroup(OXContext* context, const char* name = nullptr);
     ~OXGroup() override;
 
     OX_CLASSID GetClassID() override;
+
+    // -1 when the object manager could give none.
+    int GetGroupIndex() const { return m_GroupIndex; }
+    OXERROR AddObject(OXBeObject* object);
+    OXBeObject* RemoveObject(OXBeObject* object);
+    int GetObjectCount() const { return m_ObjectArray.Size(); }
+    OXBeObject* GetObject(int index) const;
+
+    // Members in the order they joined; OXBeObject edits it when it leaves every group.
+    XObjectPointerArray m_ObjectArray;
 
     static OXObject* CreateInstance(OXContext* context);
     static const char* GetClassNameA();
@@ -18,4 +28,7 @@ public:
     static OXGroup* Cast(OXObject* object);
 
     static OX_CLASSID m_ClassID;
+
+protected:
+    int m_GroupIndex = -1;
 };

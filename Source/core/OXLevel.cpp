@@ -4,7 +4,7 @@
 
 OX_CLASSID OXLevel::m_ClassID = 21;
 
-OXLevel::OXLevel(OXContext* context, const char* name) : OXSceneObject(context, name) {}
+OXLevel::OXLevel(OXContext* context, const char* name) : OXBeObject(context, name) {}
 
 OXLevel::~OXLevel() = default;
 
@@ -41,9 +41,9 @@ void OXLevel::Register()
 }
 
 // The class adds no dependency options of its own.
-const char* OXLevel::GetDependencies(int index, int mode) { return OXSceneObject::GetDependencies(index, mode); }
+const char* OXLevel::GetDependencies(int index, int mode) { return OXBeObject::GetDependencies(index, mode); }
 
-int OXLevel::GetDependenciesCount(int mode) { return OXSceneObject::GetDependenciesCount(mode); }
+int OXLevel::GetDependenciesCount(int mode) { return OXBeObject::GetDependenciesCount(mode); }
 
 OXLevel* OXLevel::Cast(OXObject* object)
 {

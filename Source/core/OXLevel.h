@@ -1,8 +1,8 @@
 #pragma once
 // The root of a composition: its scenes, its level scene and the scene that is active.
-#include "OXSceneObject.h"
+#include "OXBeObject.h"
 
-class OXLevel : public OXSceneObject
+class OXLevel : public OXBeObject
 {
 public:
     explicit OXLevel(OXContext* context, const char* name = nullptr);

@@ -94,8 +94,6 @@ public:
     OXERROR DeleteAllObjects();
 
 private:
-    // The context prepares a destruction here: the ids gathered so far and
-    // the options of the whole set.
     friend class OXContext;
 
     void GrowObjectTable(uint32_t wanted);
@@ -128,6 +126,4 @@ private:
     XObjectArray m_DynamicObjects;
     XBitArray m_SceneGlobalIndices;
     XBitArray m_GroupGlobalIndices;
-    XObjectArray m_GatheredForDestruction;
-    uint32_t m_GatheredDestroyOptions = 0;
 };

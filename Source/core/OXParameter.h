@@ -1,20 +1,80 @@
 #pragma once
-// A typed value owned by an object.
+// A typed value owned by an object. The value lives in one buffer of the
+// size its type asks for; the type's callbacks create, copy, print, save and
+// load it.
 #include "OXObject.h"
+
+struct OXParameterTypeDesc;
+class OXParameterManager;
+
+// Object flags of the parameter classes.
+constexpr OX_OBJECT_FLAGS OX_OBJECT_SAVEDASREFERENCE = 0x00001000;
+constexpr OX_OBJECT_FLAGS OX_PARAMETER_SETTING = 0x00400000;
+constexpr OX_OBJECT_FLAGS OX_PARAMETER_OPERATIONRESULT = 0x00800000;
+constexpr OX_OBJECT_FLAGS OX_PARAMETER_DISABLED = 0x01000000;
+constexpr OX_OBJECT_FLAGS OX_PARAMETER_MYSELF = 0x02000000;
+constexpr OX_OBJECT_FLAGS OX_PARAMETER_SHARED = 0x04000000;
+constexpr OX_OBJECT_FLAGS OX_PARAMETER_MESSAGEOWNED = 0x08000000;
+// What a copy takes over from its source.
+constexpr OX_OBJECT_FLAGS OX_PARAMETER_COPIEDFLAGS = 0x0FC00000;
+// What a load clears before the chunk sets it again; the operation-result
+// mark stays with the operation that set it.
+constexpr OX_OBJECT_FLAGS OX_PARAMETER_LOADCLEAREDFLAGS = 0x0F400000;
+
+// Types that earlier versions stored under GUIDs of their own become the
+// current ones; any other GUID is returned as it is.
+OXGUID OXTranslateOldParameterType(OXGUID guid);
+
+// An object reference read from a chunk; null unless the object is there.
+OXObject* OXReadChunkObject(OXStateChunk* chunk, OXContext* context);
+// The same reference as a T only when the object's class is T's or derives
+// from it: a file may name any object where a parameter is expected.
+template <class T>
+T* OXReadObjectAs(OXStateChunk* chunk, OXContext* context)
+{
+    return T::Cast(OXReadChunkObject(chunk, context));
+}
 
 class OXParameter : public OXObject
 {
 public:
-    explicit OXParameter(OXContext* context, const char* name = nullptr);
+    explicit OXParameter(OXContext* context, const char* name = nullptr, int type = -1);
     ~OXParameter() override;
 
     OX_CLASSID GetClassID() override;
+    OXStateChunk* Save(OXFile* file, uint32_t flags) override;
+    OXERROR Load(OXStateChunk* chunk, OXFile* file) override;
+    void CheckPostDeletion() override;
+    int GetMemoryOccupation() override;
+    OXERROR Copy(OXObject& source, OXDependenciesContext& context) override;
+    OXERROR PrepareDependencies(OXDependenciesContext& context) override;
+    OXERROR RemapDependencies(OXDependenciesContext& context) override;
 
-    // Type index of the parameter manager, -1 for none.
-    int GetType() const { return m_Type; }
-    void SetType(int type) { m_Type = type; }
+    virtual OXERROR GetValue(void* buffer, int update = 1);
+    virtual OXERROR SetValue(const void* buffer, int size = 0);
+    virtual OXERROR CopyValue(OXParameter* source, int update = 1);
+    virtual void* GetReadDataPtr(int update = 1);
+    virtual void* GetWriteDataPtr();
+    virtual int SetStringValue(const char* text);
+    virtual int GetStringValue(char* buffer, int update = 1);
+    virtual void SetOwner(OXObject* owner);
+
     OXObject* GetOwner() const { return m_Owner; }
-    void SetOwner(OXObject* owner) { m_Owner = owner; }
+    // Type index of the parameter manager, -1 for none.
+    int GetType() const;
+    OXGUID GetGUID() const;
+    int GetDataSize() const { return m_Size; }
+    OX_CLASSID GetParameterClassID() const;
+    void SetType(int type);
+    void SetGUID(OXGUID guid);
+    OXObject* GetValueObject(int update = 1);
+    int IsCompatibleWith(OXParameter* parameter);
+    void Enable(int enable);
+    int IsEnabled() const { return (m_ObjectFlags & OX_PARAMETER_DISABLED) ? 0 : 1; }
+
+    OXParameterTypeDesc* GetTypeDescription() const { return m_TypeDescription; }
+    // Drops the description of a type being unregistered; the value stays.
+    void ForgetTypeDescription() { m_TypeDescription = nullptr; }
 
     static OXObject* CreateInstance(OXContext* context);
     static const char* GetClassNameA();
@@ -26,6 +86,24 @@ public:
     static OX_CLASSID m_ClassID;
 
 protected:
-    int m_Type = -1;
+    OXParameterManager* ParameterManager() const;
+    // Runs the operation whose result this parameter is, when it is one.
+    void RunOwningOperation();
+    // A zeroed buffer of the type's default size, then its create callback.
+    void TakeType(OXParameterTypeDesc* description);
+    // The delete callback (of a registered type), then the buffer goes.
+    void DropType();
+    bool ResizeBuffer(int size);
+    // The identifier-0x40 section: type GUID and value.
+    void SaveTypeAndValue(OXStateChunk* chunk);
+    OXERROR LoadTypeAndValue(OXStateChunk* chunk);
+    void LoadStoredBuffer(OXStateChunk* chunk, OXGUID storedGuid);
+    // Chunk of the object's class, holding the object's own section.
+    OXStateChunk* StartSaveChunk(OXFile* file, uint32_t flags);
+    void FinishSaveChunk(OXStateChunk* chunk, OX_CLASSID classId);
+
     OXObject* m_Owner = nullptr;
+    OXParameterTypeDesc* m_TypeDescription = nullptr;
+    int m_Size = 0;
+    void* m_Buffer = nullptr;
 };

@@ -1,14 +1,260 @@
 #include "OXParameterIn.h"
 
 #include "OXClassRegistry.h"
+#include "OXContext.h"
+#include "OXDependenciesContext.h"
+#include "OXParameterManager.h"
+#include "OXParameterOperation.h"
+#include "OXParameterTypeDesc.h"
+#include "OXStateChunk.h"
 
 OX_CLASSID OXParameterIn::m_ClassID = 2;
 
-OXParameterIn::OXParameterIn(OXContext* context, const char* name) : OXObject(context, name) {}
+namespace {
+
+constexpr uint32_t SharedSourceIdentifier = 0x800;
+constexpr uint32_t DirectSourceIdentifier = 0x1000;
+constexpr uint32_t DisabledIdentifier = 0x2000;
+// Layouts of earlier data versions.
+constexpr uint32_t OldSourcesIdentifier = 0x400;
+constexpr uint32_t OldOwnerIdentifier = 0x80;
+constexpr uint32_t OldSharedIdentifier = 0x100;
+constexpr uint32_t OldDirectIdentifier = 0x200;
+// Links followed by ShareSourceWith before it gives up.
+constexpr int MaximumShareLinks = 1024;
+
+OXParameterIn* NextShared(OXParameterIn* input)
+{
+    return input ? input->GetSharedSource() : nullptr;
+}
+
+} // namespace
+
+OXParameterIn::OXParameterIn(OXContext* context, const char* name) : OXObject(context, name)
+{
+    if (OXParameterManager* manager = context ? context->GetParameterManager() : nullptr)
+        m_TypeDescription = manager->GetParameterTypeDescription(0);
+}
 
 OXParameterIn::~OXParameterIn() = default;
 
 OX_CLASSID OXParameterIn::GetClassID() { return m_ClassID; }
+
+int OXParameterIn::GetType() const { return m_TypeDescription ? m_TypeDescription->TypeIndex : -1; }
+
+OXGUID OXParameterIn::GetGUID() const { return m_TypeDescription ? m_TypeDescription->TypeGuid : OXGUID(); }
+
+void OXParameterIn::Enable(int enable)
+{
+    if (enable)
+        ModifyObjectFlags(0, OX_PARAMETER_DISABLED);
+    else
+        ModifyObjectFlags(OX_PARAMETER_DISABLED, 0);
+}
+
+OXParameter* OXParameterIn::ResolveSource()
+{
+    if (!(m_ObjectFlags & OX_PARAMETER_SHARED))
+        return static_cast<OXParameter*>(m_Source);
+    // One pointer a link a step, the other two: they meet only on a loop.
+    OXParameterIn* slow = this;
+    OXParameterIn* fast = this;
+    for (;;) {
+        if (!(slow->m_ObjectFlags & OX_PARAMETER_SHARED))
+            return static_cast<OXParameter*>(slow->m_Source);
+        slow = NextShared(slow);
+        if (!slow)
+            return nullptr;
+        for (int step = 0; step < 2 && fast; ++step)
+            fast = (fast->m_ObjectFlags & OX_PARAMETER_SHARED) ? NextShared(fast) : nullptr;
+        if (fast && fast == slow)
+            return nullptr;
+    }
+}
+
+OXERROR OXParameterIn::CheckSourceType(OXParameterTypeDesc* sourceType)
+{
+    OXParameterManager* manager = m_Context ? m_Context->GetParameterManager() : nullptr;
+    if (!manager || !m_TypeDescription || !sourceType)
+        return OXERR_INCOMPATIBLE;
+    const int own = m_TypeDescription->TypeIndex;
+    const int other = sourceType->TypeIndex;
+    if (!manager->IsDerivedFrom(own, other) && !manager->IsDerivedFrom(other, own))
+        return OXERR_INCOMPATIBLE;
+    const OX_CLASSID ownClass = m_TypeDescription->ObjectClassId;
+    const OX_CLASSID otherClass = sourceType->ObjectClassId;
+    if (ownClass && !OXIsChildClassOf(ownClass, otherClass) && !OXIsChildClassOf(otherClass, ownClass))
+        return OXERR_INCOMPATIBLE;
+    return OX_OK;
+}
+
+OXERROR OXParameterIn::SetDirectSource(OXParameter* source)
+{
+    if (source) {
+        const OXERROR result = CheckSourceType(source->GetTypeDescription());
+        if (result != OX_OK)
+            return result;
+    }
+    ModifyObjectFlags(0, OX_PARAMETER_SHARED);
+    m_Source = source;
+    return OX_OK;
+}
+
+OXERROR OXParameterIn::ShareSourceWith(OXParameterIn* input)
+{
+    if (input) {
+        OXParameterIn* link = input;
+        for (int count = 0; link; ++count) {
+            if (link == this || count > MaximumShareLinks)
+                return OXERR_INVALIDPARAMETER;
+            if (!(link->m_ObjectFlags & OX_PARAMETER_SHARED))
+                break;
+            link = NextShared(link);
+        }
+        const OXERROR result = CheckSourceType(input->m_TypeDescription);
+        if (result != OX_OK)
+            return result;
+    }
+    ModifyObjectFlags(OX_PARAMETER_SHARED, 0);
+    m_Source = input;
+    return OX_OK;
+}
+
+void OXParameterIn::SetType(int type, int, const char* name)
+{
+    OXParameterManager* manager = m_Context ? m_Context->GetParameterManager() : nullptr;
+    m_TypeDescription = manager ? manager->GetParameterTypeDescription(type) : nullptr;
+    if (name)
+        SetName(name);
+    // Carrying the change into an enclosing graph needs the behaviour's
+    // parent graph, which behaviours do not expose yet.
+}
+
+void OXParameterIn::SetGUID(OXGUID guid, int carry, const char* name)
+{
+    OXParameterManager* manager = m_Context ? m_Context->GetParameterManager() : nullptr;
+    SetType(manager ? manager->ParameterGuidToType(guid) : -1, carry, name);
+}
+
+void OXParameterIn::PreDelete()
+{
+    if (!m_Owner || m_Owner->IsToBeDeleted())
+        return;
+    if (OXParameterOperation* operation = OXParameterOperation::Cast(m_Owner))
+        operation->ForgetInput(this);
+}
+
+void OXParameterIn::CheckPreDeletion()
+{
+    if (m_Source && m_Source->IsToBeDeleted())
+        m_Source = nullptr;
+}
+
+int OXParameterIn::GetMemoryOccupation() { return OXObject::GetMemoryOccupation() + 24; }
+
+int OXParameterIn::IsObjectUsed(OXObject* object, OX_CLASSID classId)
+{
+    if (object && object == m_Source)
+        return 1;
+    return OXObject::IsObjectUsed(object, classId);
+}
+
+OXERROR OXParameterIn::RemapDependencies(OXDependenciesContext& context)
+{
+    const OXERROR result = OXObject::RemapDependencies(context);
+    if (m_Owner)
+        m_Owner = context.Remap(m_Owner);
+    if (m_Source)
+        m_Source = context.Remap(m_Source);
+    return result;
+}
+
+OXERROR OXParameterIn::Copy(OXObject& source, OXDependenciesContext& context)
+{
+    const OXERROR result = OXObject::Copy(source, context);
+    OXParameterIn* input = Cast(&source);
+    if (!input || input == this)
+        return result;
+    m_TypeDescription = input->m_TypeDescription;
+    m_Owner = input->m_Owner;
+    m_Source = input->m_Source;
+    ModifyObjectFlags(input->m_ObjectFlags & OX_PARAMETER_COPIEDFLAGS, OX_PARAMETER_COPIEDFLAGS);
+    return result;
+}
+
+OXStateChunk* OXParameterIn::Save(OXFile* file, uint32_t flags)
+{
+    OXStateChunk* base = OXObject::Save(file, flags);
+    OXStateChunk* chunk = CreateOXStateChunk(m_ClassID, file);
+    if (!chunk)
+        return base;
+    chunk->StartWrite();
+    chunk->AddChunkAndDelete(base);
+    chunk->WriteIdentifier((m_ObjectFlags & OX_PARAMETER_SHARED) ? SharedSourceIdentifier : DirectSourceIdentifier);
+    chunk->WriteGuid(GetGUID());
+    chunk->WriteObject(m_Source);
+    if (!IsEnabled())
+        chunk->WriteIdentifier(DisabledIdentifier);
+    if (GetClassID() == m_ClassID)
+        chunk->CloseChunk();
+    else
+        chunk->UpdateDataSize();
+    return chunk;
+}
+
+OXERROR OXParameterIn::Load(OXStateChunk* chunk, OXFile* file)
+{
+    if (!chunk)
+        return OXERR_INVALIDPARAMETER;
+    OXObject::Load(chunk, file);
+    ModifyObjectFlags(0, OX_PARAMETER_COPIEDFLAGS);
+    m_Source = nullptr;
+    OXParameterManager* manager = m_Context ? m_Context->GetParameterManager() : nullptr;
+    auto takeType = [&](OXGUID stored) {
+        m_TypeDescription = manager ? manager->GetParameterTypeDescription(OXTranslateOldParameterType(stored)) : nullptr;
+    };
+    if (chunk->GetDataVersion() >= 1) {
+        const bool shared = chunk->SeekIdentifier(SharedSourceIdentifier) != 0;
+        if (shared || chunk->SeekIdentifier(DirectSourceIdentifier)) {
+            takeType(chunk->ReadGuid());
+            if (shared && chunk->GetDataVersion() < 5)
+                chunk->ReadObjectID();
+            if (shared) {
+                m_Source = OXReadObjectAs<OXParameterIn>(chunk, m_Context);
+                ModifyObjectFlags(OX_PARAMETER_SHARED, 0);
+            } else {
+                m_Source = OXReadObjectAs<OXParameter>(chunk, m_Context);
+            }
+        } else if (chunk->SeekIdentifier(OldSourcesIdentifier)) {
+            takeType(chunk->ReadGuid());
+            m_Owner = OXReadChunkObject(chunk, m_Context);
+            OXParameter* direct = OXReadObjectAs<OXParameter>(chunk, m_Context);
+            OXParameterIn* sharedInput = OXReadObjectAs<OXParameterIn>(chunk, m_Context);
+            // A stored direct source wins; only without one is the input shared.
+            if (direct) {
+                m_Source = direct;
+            } else if (sharedInput) {
+                m_Source = sharedInput;
+                ModifyObjectFlags(OX_PARAMETER_SHARED, 0);
+            }
+        }
+        if (chunk->SeekIdentifier(DisabledIdentifier))
+            ModifyObjectFlags(OX_PARAMETER_DISABLED, 0);
+        return OX_OK;
+    }
+    if (chunk->SeekIdentifier(OldSourcesIdentifier))
+        takeType(chunk->ReadGuid());
+    if (chunk->SeekIdentifier(OldOwnerIdentifier))
+        m_Owner = OXReadChunkObject(chunk, m_Context);
+    if (chunk->SeekIdentifier(OldSharedIdentifier))
+        if (OXParameterIn* sharedInput = OXReadObjectAs<OXParameterIn>(chunk, m_Context)) {
+            m_Source = sharedInput;
+            ModifyObjectFlags(OX_PARAMETER_SHARED, 0);
+        }
+    if (!(m_ObjectFlags & OX_PARAMETER_SHARED) && chunk->SeekIdentifier(OldDirectIdentifier))
+        m_Source = OXReadObjectAs<OXParameter>(chunk, m_Context);
+    return OX_OK;
+}
 
 OXObject* OXParameterIn::CreateInstance(OXContext* context) { return new OXParameterIn(context); }
 

@@ -1,6 +1,10 @@
 #pragma once
-// An input of a behaviour or of a parameter operation: it has a type and reads the value of its source.
-#include "OXObject.h"
+// An input of a behaviour or of a parameter operation: it has a type but no
+// value, and reads the value of a direct source parameter, or shares the
+// source of another input.
+#include "OXParameter.h"
+
+struct OXParameterTypeDesc;
 
 class OXParameterIn : public OXObject
 {
@@ -9,6 +13,49 @@ public:
     ~OXParameterIn() override;
 
     OX_CLASSID GetClassID() override;
+    OXStateChunk* Save(OXFile* file, uint32_t flags) override;
+    OXERROR Load(OXStateChunk* chunk, OXFile* file) override;
+    void PreDelete() override;
+    void CheckPreDeletion() override;
+    int GetMemoryOccupation() override;
+    int IsObjectUsed(OXObject* object, OX_CLASSID classId) override;
+    OXERROR RemapDependencies(OXDependenciesContext& context) override;
+    OXERROR Copy(OXObject& source, OXDependenciesContext& context) override;
+
+    OXERROR SetDirectSource(OXParameter* source);
+    OXERROR ShareSourceWith(OXParameterIn* input);
+    void SetType(int type, int carry = 0, const char* name = nullptr);
+    void SetGUID(OXGUID guid, int carry = 0, const char* name = nullptr);
+    // The parameter that provides the value, or null; a loop of sharing
+    // inputs resolves to null.
+    OXParameter* ResolveSource();
+
+    OXERROR GetValue(void* buffer)
+    {
+        OXParameter* source = ResolveSource();
+        return source ? source->GetValue(buffer, 1) : OXERR_NODATA;
+    }
+    void* GetReadDataPtr()
+    {
+        OXParameter* source = ResolveSource();
+        return source ? source->GetReadDataPtr(1) : nullptr;
+    }
+    OXParameter* GetDirectSource() const
+    {
+        return (m_ObjectFlags & OX_PARAMETER_SHARED) ? nullptr : static_cast<OXParameter*>(m_Source);
+    }
+    OXParameterIn* GetSharedSource() const
+    {
+        return (m_ObjectFlags & OX_PARAMETER_SHARED) ? static_cast<OXParameterIn*>(m_Source) : nullptr;
+    }
+    int GetType() const;
+    OXGUID GetGUID() const;
+    OXParameterTypeDesc* GetTypeDescription() const { return m_TypeDescription; }
+    void ForgetTypeDescription() { m_TypeDescription = nullptr; }
+    int IsEnabled() const { return (m_ObjectFlags & OX_PARAMETER_DISABLED) ? 0 : 1; }
+    void Enable(int enable);
+    OXObject* GetOwner() const { return m_Owner; }
+    void SetOwner(OXObject* owner) { m_Owner = owner; }
 
     static OXObject* CreateInstance(OXContext* context);
     static const char* GetClassNameA();
@@ -18,4 +65,13 @@ public:
     static OXParameterIn* Cast(OXObject* object);
 
     static OX_CLASSID m_ClassID;
+
+protected:
+    // -40 unless both have a type, related either way, with related object classes.
+    OXERROR CheckSourceType(OXParameterTypeDesc* sourceType);
+
+    OXObject* m_Owner = nullptr;
+    // A parameter, or with OX_PARAMETER_SHARED another input.
+    OXObject* m_Source = nullptr;
+    OXParameterTypeDesc* m_TypeDescription = nullptr;
 };

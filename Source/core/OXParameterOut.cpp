@@ -1,14 +1,186 @@
 #include "OXParameterOut.h"
 
 #include "OXClassRegistry.h"
+#include "OXDependenciesContext.h"
+#include "OXParameterOperation.h"
+#include "OXStateChunk.h"
 
 OX_CLASSID OXParameterOut::m_ClassID = 3;
 
-OXParameterOut::OXParameterOut(OXContext* context, const char* name) : OXParameter(context, name) {}
+namespace {
 
-OXParameterOut::~OXParameterOut() = default;
+constexpr uint32_t DestinationsIdentifier = 0x20;
+
+} // namespace
+
+OXParameterOut::OXParameterOut(OXContext* context, const char* name, int type) : OXParameter(context, name, type) {}
+
+OXParameterOut::~OXParameterOut() { m_Destinations.Clear(); }
 
 OX_CLASSID OXParameterOut::GetClassID() { return m_ClassID; }
+
+OXERROR OXParameterOut::GetValue(void* buffer, int update)
+{
+    if (update)
+        RunOwningOperation();
+    return OXParameter::GetValue(buffer, update);
+}
+
+OXERROR OXParameterOut::SetValue(const void* buffer, int size)
+{
+    const OXERROR result = OXParameter::SetValue(buffer, size);
+    if (result == OX_OK)
+        DataChanged();
+    return result;
+}
+
+OXERROR OXParameterOut::CopyValue(OXParameter* source, int update)
+{
+    const OXERROR result = OXParameter::CopyValue(source, update);
+    if (result == OX_OK)
+        DataChanged();
+    return result;
+}
+
+void* OXParameterOut::GetReadDataPtr(int update)
+{
+    if (update)
+        RunOwningOperation();
+    return OXParameter::GetReadDataPtr(update);
+}
+
+int OXParameterOut::GetStringValue(char* buffer, int update)
+{
+    if (update)
+        RunOwningOperation();
+    return OXParameter::GetStringValue(buffer, update);
+}
+
+void OXParameterOut::DataChanged()
+{
+    // A destination that is an output pushes on within its own CopyValue.
+    for (int index = 0; index < m_Destinations.Size(); ++index)
+        m_Destinations[index]->CopyValue(this, 0);
+}
+
+int OXParameterOut::LeadsBackHere(OXParameterOut* start)
+{
+    XArray<OXParameterOut*> queue;
+    queue.PushBack(start);
+    for (int next = 0; next < queue.Size(); ++next) {
+        OXParameterOut* output = queue[next];
+        if (output == this)
+            return 1;
+        for (int index = 0; index < output->m_Destinations.Size(); ++index)
+            if (OXParameterOut* further = Cast(output->m_Destinations[index]))
+                if (!queue.IsHere(further))
+                    queue.PushBack(further);
+    }
+    return 0;
+}
+
+OXERROR OXParameterOut::AddDestination(OXParameter* destination, int checkTypes)
+{
+    if (!destination)
+        return OXERR_INVALIDPARAMETER;
+    if ((destination->GetObjectFlags() & OX_PARAMETER_MYSELF) || (checkTypes && !IsCompatibleWith(destination)))
+        return OXERR_INCOMPATIBLE;
+    if (OXParameterOut* output = Cast(destination))
+        if (LeadsBackHere(output))
+            return OXERR_INVALIDPARAMETER;
+    if (m_Destinations.IsHere(destination))
+        return OXERR_ALREADYPRESENT;
+    m_Destinations.PushBack(destination);
+    return OX_OK;
+}
+
+void OXParameterOut::RemoveDestination(OXParameter* destination) { m_Destinations.Remove(destination); }
+
+OXParameter* OXParameterOut::GetDestination(int index)
+{
+    return index >= 0 && index < m_Destinations.Size() ? m_Destinations[index] : nullptr;
+}
+
+void OXParameterOut::PreDelete()
+{
+    if (OXParameterOperation* operation = OXParameterOperation::Cast(m_Owner))
+        if (!operation->IsToBeDeleted())
+            operation->ForgetResult(this);
+}
+
+void OXParameterOut::CheckPreDeletion()
+{
+    for (int index = m_Destinations.Size() - 1; index >= 0; --index)
+        if (m_Destinations[index]->IsToBeDeleted())
+            m_Destinations.RemoveAt(index);
+}
+
+int OXParameterOut::GetMemoryOccupation()
+{
+    return OXParameter::GetMemoryOccupation() + 8 * m_Destinations.Size() + 16;
+}
+
+int OXParameterOut::IsObjectUsed(OXObject* object, OX_CLASSID classId)
+{
+    if (OXIsChildClassOf(classId, OXCID_PARAMETER))
+        for (int index = 0; index < m_Destinations.Size(); ++index)
+            if (m_Destinations[index] == object)
+                return 1;
+    return OXParameter::IsObjectUsed(object, classId);
+}
+
+OXERROR OXParameterOut::RemapDependencies(OXDependenciesContext& context)
+{
+    const OXERROR result = OXParameter::RemapDependencies(context);
+    for (int index = m_Destinations.Size() - 1; index >= 0; --index) {
+        OXParameter* remapped = OXParameter::Cast(context.Remap(m_Destinations[index]));
+        if (remapped)
+            m_Destinations[index] = remapped;
+        else
+            m_Destinations.RemoveAt(index);
+    }
+    return result;
+}
+
+OXERROR OXParameterOut::Copy(OXObject& source, OXDependenciesContext& context)
+{
+    const OXERROR result = OXParameter::Copy(source, context);
+    if (OXParameterOut* output = Cast(&source); output && output != this)
+        m_Destinations = output->m_Destinations;
+    return result;
+}
+
+OXStateChunk* OXParameterOut::Save(OXFile* file, uint32_t flags)
+{
+    OXStateChunk* chunk = StartSaveChunk(file, flags);
+    if (!chunk)
+        return nullptr;
+    SaveTypeAndValue(chunk);
+    if (m_Destinations.Size() > 0) {
+        chunk->WriteIdentifier(DestinationsIdentifier);
+        chunk->WriteInt(m_Destinations.Size());
+        for (int index = 0; index < m_Destinations.Size(); ++index)
+            chunk->WriteObject(m_Destinations[index]);
+    }
+    FinishSaveChunk(chunk, m_ClassID);
+    return chunk;
+}
+
+OXERROR OXParameterOut::Load(OXStateChunk* chunk, OXFile* file)
+{
+    const OXERROR result = OXParameter::Load(chunk, file);
+    if (!chunk)
+        return result;
+    m_Destinations.Clear();
+    if (chunk->SeekIdentifier(DestinationsIdentifier)) {
+        const int count = chunk->ReadInt();
+        // Each reference takes a word: a larger count cannot come from the chunk.
+        for (int index = 0; index < count && index * 4 < chunk->GetDataSize(); ++index)
+            if (OXParameter* destination = OXParameter::Cast(chunk->ReadObject(m_Context)))
+                AddDestination(destination, 0);
+    }
+    return result;
+}
 
 OXObject* OXParameterOut::CreateInstance(OXContext* context) { return new OXParameterOut(context); }
 

@@ -1,14 +1,38 @@
 #pragma once
-// A parameter that pushes its value to its destinations.
+// A parameter that pushes its value to its destinations each time it
+// changes; as the result of an operation it recomputes its value when read.
 #include "OXParameter.h"
+#include "XArray.h"
 
 class OXParameterOut : public OXParameter
 {
 public:
-    explicit OXParameterOut(OXContext* context, const char* name = nullptr);
+    explicit OXParameterOut(OXContext* context, const char* name = nullptr, int type = -1);
     ~OXParameterOut() override;
 
     OX_CLASSID GetClassID() override;
+    OXStateChunk* Save(OXFile* file, uint32_t flags) override;
+    OXERROR Load(OXStateChunk* chunk, OXFile* file) override;
+    void PreDelete() override;
+    void CheckPreDeletion() override;
+    int GetMemoryOccupation() override;
+    int IsObjectUsed(OXObject* object, OX_CLASSID classId) override;
+    OXERROR RemapDependencies(OXDependenciesContext& context) override;
+    OXERROR Copy(OXObject& source, OXDependenciesContext& context) override;
+
+    OXERROR GetValue(void* buffer, int update = 1) override;
+    OXERROR SetValue(const void* buffer, int size = 0) override;
+    OXERROR CopyValue(OXParameter* source, int update = 1) override;
+    void* GetReadDataPtr(int update = 1) override;
+    int GetStringValue(char* buffer, int update = 1) override;
+
+    OXERROR AddDestination(OXParameter* destination, int checkTypes = 1);
+    void RemoveDestination(OXParameter* destination);
+    void RemoveAllDestinations() { m_Destinations.Clear(); }
+    OXParameter* GetDestination(int index);
+    int GetDestinationCount() const { return m_Destinations.Size(); }
+    // Pushes the current value to every destination.
+    void DataChanged();
 
     static OXObject* CreateInstance(OXContext* context);
     static const char* GetClassNameA();
@@ -18,4 +42,10 @@ public:
     static OXParameterOut* Cast(OXObject* object);
 
     static OX_CLASSID m_ClassID;
+
+protected:
+    // 1 when this output is reached from start through destinations of outputs.
+    int LeadsBackHere(OXParameterOut* start);
+
+    XArray<OXParameter*> m_Destinations;
 };

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "NuDataPath.h"
 #include "NuEscapeURL.h"
@@ -34,6 +36,10 @@ bool OpensForReading(const char* path, std::string& opened)
         return false;
     opened = NuDataPath::Resolve(path);
     if (opened.empty())
+        return false;
+    // fopen opens folders here, not on the system the data was made for.
+    std::error_code error;
+    if (std::filesystem::is_directory(opened, error))
         return false;
     std::FILE* file = std::fopen(opened.c_str(), "rb");
     if (!file)

@@ -393,8 +393,8 @@ void OXPluginManager::RemoveLibraryDeclarations(int category, int position, void
     for (OXObjectDeclarationTableIt it = OXGetPrototypeDeclarationStartIterator();
          it != OXGetPrototypeDeclarationEndIterator(); ++it) {
         OXObjectDeclaration* declaration = *it;
-        // A declaration another library registered may still carry a
-        // creation function of this one after an upgrade.
+        // A declaration filed under another entry may still carry a
+        // creation function of this library.
         if (declaration->GetPluginIndex() == position || FunctionLivesIn(declaration->GetCreationFunction(), module))
             removed.PushBack(declaration);
     }

@@ -4,11 +4,24 @@
 
 OX_CLASSID OXScene::m_ClassID = 10;
 
-OXScene::OXScene(OXContext* context, const char* name) : OXSceneObject(context, name) {}
+OXScene::OXScene(OXContext* context, const char* name) : OXBeObject(context, name) {}
 
 OXScene::~OXScene() = default;
 
 OX_CLASSID OXScene::GetClassID() { return m_ClassID; }
+
+void OXScene::AddObject(OXSceneObject* object)
+{
+    if (!object || object->GetClassID() == OXCID_SCENE || object->IsInScene(this))
+        return;
+    object->AddSceneIn(this);
+}
+
+void OXScene::RemoveObject(OXSceneObject* object)
+{
+    if (object && object->IsInScene(this))
+        object->RemoveSceneIn(this);
+}
 
 OXObject* OXScene::CreateInstance(OXContext* context) { return new OXScene(context); }
 
@@ -21,9 +34,9 @@ void OXScene::Register()
 }
 
 // The class adds no dependency options of its own.
-const char* OXScene::GetDependencies(int index, int mode) { return OXSceneObject::GetDependencies(index, mode); }
+const char* OXScene::GetDependencies(int index, int mode) { return OXBeObject::GetDependencies(index, mode); }
 
-int OXScene::GetDependenciesCount(int mode) { return OXSceneObject::GetDependenciesCount(mode); }
+int OXScene::GetDependenciesCount(int mode) { return OXBeObject::GetDependenciesCount(mode); }
 
 OXScene* OXScene::Cast(OXObject* object)
 {

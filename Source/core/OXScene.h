@@ -1,14 +1,17 @@
 #pragma once
 // A set of scene objects with what each must be when the scene starts.
-#include "OXSceneObject.h"
+#include "OXBeObject.h"
 
-class OXScene : public OXSceneObject
+class OXScene : public OXBeObject
 {
 public:
     explicit OXScene(OXContext* context, const char* name = nullptr);
     ~OXScene() override;
 
     OX_CLASSID GetClassID() override;
+
+    void AddObject(OXSceneObject* object);
+    void RemoveObject(OXSceneObject* object);
 
     static OXObject* CreateInstance(OXContext* context);
     static const char* GetClassNameA();

@@ -4,7 +4,7 @@
 
 OX_CLASSID OXSound::m_ClassID = 24;
 
-OXSound::OXSound(OXContext* context, const char* name) : OXSceneObject(context, name) {}
+OXSound::OXSound(OXContext* context, const char* name) : OXBeObject(context, name) {}
 
 OXSound::~OXSound() = default;
 
@@ -20,9 +20,9 @@ void OXSound::Register()
 }
 
 // The class adds no dependency options of its own.
-const char* OXSound::GetDependencies(int index, int mode) { return OXSceneObject::GetDependencies(index, mode); }
+const char* OXSound::GetDependencies(int index, int mode) { return OXBeObject::GetDependencies(index, mode); }
 
-int OXSound::GetDependenciesCount(int mode) { return OXSceneObject::GetDependenciesCount(mode); }
+int OXSound::GetDependenciesCount(int mode) { return OXBeObject::GetDependenciesCount(mode); }
 
 OXSound* OXSound::Cast(OXObject* object)
 {

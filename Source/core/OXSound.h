@@ -1,8 +1,8 @@
 #pragma once
 // A sound of the composition.
-#include "OXSceneObject.h"
+#include "OXBeObject.h"
 
-class OXSound : public OXSceneObject
+class OXSound : public OXBeObject
 {
 public:
     explicit OXSound(OXContext* context, const char* name = nullptr);

@@ -1,6 +1,11 @@
 #include "OXStateObject.h"
 
 #include "OXClassRegistry.h"
+#include "OXStateChunk.h"
+
+namespace {
+constexpr uint32_t EnteredIdentifier = 16;
+}
 
 OX_CLASSID OXStateObject::m_ClassID = 5;
 
@@ -9,6 +14,32 @@ OXStateObject::OXStateObject(OXContext* context, const char* name) : OXObject(co
 OXStateObject::~OXStateObject() = default;
 
 OX_CLASSID OXStateObject::GetClassID() { return m_ClassID; }
+
+int OXStateObject::GetMemoryOccupation() { return OXObject::GetMemoryOccupation() + 8; }
+
+OXStateChunk* OXStateObject::Save(OXFile* file, uint32_t flags)
+{
+    OXStateChunk* base = OXObject::Save(file, flags);
+    OXStateChunk* chunk = CreateOXStateChunk(m_ClassID, file);
+    if (!chunk)
+        return base;
+    chunk->StartWrite();
+    chunk->AddChunkAndDelete(base);
+    chunk->WriteIdentifier(EnteredIdentifier);
+    chunk->WriteDword(static_cast<uint32_t>(m_Entered));
+    chunk->CloseChunk();
+    return chunk;
+}
+
+OXERROR OXStateObject::Load(OXStateChunk* chunk, OXFile* file)
+{
+    if (!chunk)
+        return OXERR_INVALIDPARAMETER;
+    OXObject::Load(chunk, file);
+    if (chunk->SeekIdentifier(EnteredIdentifier))
+        m_Entered = static_cast<int>(chunk->ReadDword());
+    return OX_OK;
+}
 
 OXObject* OXStateObject::CreateInstance(OXContext* context) { return new OXStateObject(context); }
 

@@ -9,6 +9,14 @@ public:
     ~OXStateObject() override;
 
     OX_CLASSID GetClassID() override;
+    OXStateChunk* Save(OXFile* file, uint32_t flags) override;
+    OXERROR Load(OXStateChunk* chunk, OXFile* file) override;
+    int GetMemoryOccupation() override;
+
+    void EnterState() { m_Entered = 1; }
+    void LeaveState() { m_Entered = 0; }
+    void Reset() { m_Entered = 0; }
+    int IsStateActive() const { return m_Entered; }
 
     static OXObject* CreateInstance(OXContext* context);
     static const char* GetClassNameA();
@@ -18,4 +26,7 @@ public:
     static OXStateObject* Cast(OXObject* object);
 
     static OX_CLASSID m_ClassID;
+
+protected:
+    int m_Entered = 0;
 };

@@ -1,13 +1,117 @@
-// Until the player exists this host proves the run-time layout: it loads
-// NuMath and reports what the library found.
-#include "NuMemory.h"
+// Until the player exists this host runs the engine's main road as far as it
+// is built: what NuMath found, engine start-up with the four plug-in folders
+// beside the program, a context with its managers, objects created, found
+// and destroyed, a few frames, and shut-down, with the engine's console.
+#include "NuEnvironment.h"
+#include "NuProcessor.h"
+#include "NuSIMDBackend.h"
+#include "OXContext.h"
+#include "OXDefines.h"
+#include "OXGlobals.h"
+#include "OXObject.h"
+#include "OXPluginManager.h"
+#include "XString.h"
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const kPluginFolders[] = { "RenderEngines", "Managers", "BuildingBlocks", "Plugins" };
+
+int PrintConsole(OXUICallbackStruct& parameters, void*)
+{
+    if (parameters.Reason == OXUIM_OUTTOCONSOLE || parameters.Reason == OXUIM_OUTTOINFOBAR)
+        std::printf("console: %s\n", reinterpret_cast<const char*>(parameters.Param2));
+    return 0;
+}
+
+XString ProgramFolder()
+{
+    char path[4096] = {};
+    NuGetModuleFileName(nullptr, path, sizeof(path));
+    if (char* lastSeparator = std::strrchr(path, '/'))
+        *lastSeparator = '\0';
+    return XString(path);
+}
+
+void ReportNuMath()
+{
+    char library[4096] = {};
+    NuGetModuleFileName(NuGetModuleHandleFromAddress(reinterpret_cast<const void*>(&GetProcessorDescription)),
+                        library, sizeof(library));
+    std::printf("processor: %s\n", GetProcessorDescription());
+    std::printf("instruction-set extensions: 0x%08x\n", GetInstructionSetExtensions());
+    std::printf("SIMD back end: %s\n", NuGetSIMDBackendName(NuGetSIMDEffectiveBackend()));
+    std::printf("NuMath: %s\n", library);
+}
+
+void ParsePluginFolders(const XString& programFolder)
+{
+    OXPluginManager* plugins = OXGetPluginManager();
+    for (const char* folder : kPluginFolders) {
+        XString path(programFolder);
+        path << "/" << folder;
+        const int found = plugins->ParsePlugins(path.CStr());
+        std::printf("plug-in folder %s: %d libraries\n", folder, found < 0 ? 0 : found);
+    }
+    for (int category = 0; category < plugins->GetCategoryCount(); ++category)
+        std::printf("  category \"%s\": %d entries\n", plugins->GetCategoryName(category),
+                    plugins->GetPluginCount(category));
+}
+
+int RunObjects(OXContext* context)
+{
+    OXObject* group = context->CreateObject(OXCID_GROUP, "Host Group");
+    OXObject* array = context->CreateObject(OXCID_DATAARRAY, "Host Array");
+    if (!group || !array) {
+        std::printf("object creation failed\n");
+        return 1;
+    }
+    std::printf("created \"%s\" as id %u and \"%s\" as id %u\n", group->GetName(), group->GetID(),
+                array->GetName(), array->GetID());
+    OXObject* found = context->GetObjectByName("Host Group");
+    std::printf("found by name: id %u\n", found ? found->GetID() : 0);
+    const OX_ID arrayId = array->GetID();
+    context->DestroyObject(group);
+    context->DestroyObject(arrayId);
+    std::printf("destroyed both; id %u now %s\n", arrayId, context->GetObjectA(arrayId) ? "live" : "free");
+    return 0;
+}
+
+void RunFrames(OXContext* context)
+{
+    const OXERROR played = context->Play();
+    std::printf("play: %d%s\n", played, played == OXERR_NOCURRENTLEVEL ? " (no level loaded)" : "");
+    for (int frame = 0; frame < 3; ++frame)
+        context->Process();
+    std::printf("processed 3 frames, playing: %d\n", context->IsPlaying());
+}
+
+} // namespace
 
 int main()
 {
-    void* probe = NuNewAligned(64, 32);
-    std::printf("NuMath loaded: aligned allocation %s\n", probe ? "works" : "failed");
-    NuDeleteAligned(probe);
-    return probe ? 0 : 1;
+    ReportNuMath();
+    OXStartUp();
+    std::printf("engine started, version 0x%08x\n", OXGetVersion());
+    ParsePluginFolders(ProgramFolder());
+
+    OXContext* context = nullptr;
+    if (OXCreateContext(&context, nullptr, 0, 0) != OX_OK || !context) {
+        std::printf("context creation failed\n");
+        OXShutdown();
+        return 1;
+    }
+    context->SetInterfaceMode(1, PrintConsole, nullptr);
+    context->OutputToConsole("host context created", 0);
+    std::printf("context managers: %d\n", context->GetManagerCount());
+
+    const int result = RunObjects(context);
+    RunFrames(context);
+
+    OXCloseContext(context);
+    OXShutdown();
+    std::printf("engine shut down\n");
+    return result;
 }

@@ -8,6 +8,7 @@
 #include "OXBaseManager.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
+#include "NuTimeProfiler.h"
 #include "OXRenderManager.h"
 
 namespace {
@@ -245,4 +246,19 @@ TEST_F(OXBaseManagerTest, CachedRenderManagerFollowsTheTable)
     EXPECT_EQ(m_Context->GetRenderManager(), nullptr);
     m_Context->ActivateManager(render, 1);
     EXPECT_EQ(m_Context->GetRenderManager(), render);
+}
+
+TEST_F(OXBaseManagerTest, ProfiledEventsAddTheirTimeToAFrameStartedAtZero)
+{
+    auto* busy = new ProbeManager(m_Context, OXGUID(0x7301, 0), "busy", OXMANAGER_FUNC_PreProcess, 10);
+    busy->m_DuringPreProcess = []() {
+        NuTimeProfiler spin;
+        while (spin.Current() < 2.0f) {
+        }
+    };
+    busy->SetProcessingTime(1000.0f);
+    m_Context->ExecuteManagersPreProcess();
+    const float firstFrame = busy->GetProcessingTime();
+    EXPECT_GE(firstFrame, 2.0f);
+    EXPECT_LT(firstFrame, 1000.0f);
 }

@@ -107,7 +107,7 @@ TEST_F(OXClassRegistryTest, LookupsRefuseIdsOutsideTheTable)
         OXClassRegisterAssociatedParameter(id, OXGUID(1, 2));
     }
     EXPECT_STREQ(OXClassIDToString(7), "Invalid Class Identifier");
-    EXPECT_STREQ(OXClassIDToString(19), "Invalid Class Identifier");
+    EXPECT_STREQ(OXClassIDToString(19), "Behavioral Object");
     EXPECT_EQ(OXStringToClassID(nullptr), 0);
     EXPECT_EQ(OXStringToClassID("No Such Class"), 0);
     EXPECT_EQ(OXGetClassCount(), 53);

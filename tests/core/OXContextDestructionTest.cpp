@@ -7,6 +7,7 @@
 #include "OXBaseManager.h"
 #include "OXClassRegistry.h"
 #include "OXContext.h"
+#include "OXDependencies.h"
 #include "OXDependenciesContext.h"
 #include "OXGlobals.h"
 #include "OXLevel.h"
@@ -216,4 +217,60 @@ TEST_F(OXContextDestructionTest, DestructionFromWithinAPreparationJoinsTheOuterS
         EXPECT_EQ(reused, test.IdsReused) << "case " << caseIndex;
         ++caseIndex;
     }
+}
+
+TEST_F(OXContextDestructionTest, DeferredRequestKeepsItsOwnCopyOfTheDependencySet)
+{
+    ChainObject* first = Make();
+    ChainObject* second = Make();
+    AsIfInBehaviors([&]() {
+        // Sets that live only as long as the request.
+        OXDependencies none;
+        none.SetFlags(OX_DEPENDENCIES_NONE);
+        m_Context->DestroyObject(first, 0, &none);
+        OXDependencies all;
+        all.SetFlags(OX_DEPENDENCIES_ALL);
+        m_Context->DestroyObject(second, 0, &all);
+    });
+    m_Context->Process();
+    EXPECT_EQ(m_Watcher->m_Deletions, std::vector<int>{ 2 });
+    EXPECT_EQ(m_Context->GetObjectsCountByClassID(ChainObject::m_ClassID), 0);
+}
+
+TEST_F(OXContextDestructionTest, CopiesAreNewObjectsOfTheSourcesClass)
+{
+    EXPECT_EQ(m_Context->CopyObject(nullptr), nullptr);
+    ChainObject* source = Make();
+    source->SetName("Source");
+    OXObject* copy = m_Context->CopyObject(source, nullptr, "Copy");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, source);
+    EXPECT_EQ(copy->GetClassID(), ChainObject::m_ClassID);
+
+    ChainObject* other = Make();
+    XObjectArray sources;
+    sources.PushBack(source->GetID());
+    sources.PushBack(other->GetID());
+    const XObjectArray& copies = m_Context->CopyObjects(sources);
+    ASSERT_EQ(copies.Size(), 2);
+    EXPECT_NE(copies[0], source->GetID());
+    EXPECT_NE(copies[1], other->GetID());
+    EXPECT_NE(m_Context->GetObjectA(copies[1]), nullptr);
+}
+
+TEST_F(OXContextDestructionTest, UnusedObjectsIncludeTheLastIdAndShareTheListWithTypeLookups)
+{
+    ChainObject* older = Make();
+    ChainObject* newest = Make();
+    ASSERT_EQ(static_cast<int>(newest->GetID()), m_Context->GetObjectCount());
+
+    const XObjectPointerArray& unused = m_Context->OXFillObjectsUnused();
+    EXPECT_TRUE(unused.IsHere(older));
+    EXPECT_TRUE(unused.IsHere(newest));
+    // The level is a scene object outside any current scene.
+    EXPECT_FALSE(unused.IsHere(m_Context->GetCurrentLevel()));
+
+    const XObjectPointerArray& levels = m_Context->GetObjectListByType(OXCID_LEVEL, 0);
+    EXPECT_EQ(&levels, &unused);
+    EXPECT_EQ(levels.Size(), 1);
 }

@@ -8,6 +8,7 @@
 #include "OXGlobals.h"
 #include "OXLevel.h"
 #include "OXScene.h"
+#include "OXStateObject.h"
 
 namespace {
 
@@ -237,4 +238,15 @@ TEST_F(OXContextPlayTest, ClearAllHandsTheGuidBackToTheDuplicateAndForgetsTheLev
     EXPECT_EQ(m_Context->IsInClearAll(), 0);
     // Clearing does not change the play state.
     EXPECT_EQ(m_Context->IsPlaying(), 1);
+}
+
+TEST_F(OXContextPlayTest, ResetLeavesEveryState)
+{
+    MakeCurrentLevel();
+    auto* state = static_cast<OXStateObject*>(m_Context->CreateObject(OXCID_STATEOBJECT, "State"));
+    ASSERT_NE(state, nullptr);
+    state->EnterState();
+    ASSERT_EQ(state->IsStateActive(), 1);
+    EXPECT_EQ(m_Context->Reset(), OX_OK);
+    EXPECT_EQ(state->IsStateActive(), 0);
 }

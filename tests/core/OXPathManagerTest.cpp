@@ -207,6 +207,11 @@ TEST_F(OXPathManagerTest, CompositionFolderComesBeforeTheWorkingFolder)
     m_Context->SetLastOlcLoaded((m_Root / "comp" / "level.olc").c_str());
     EXPECT_EQ(Resolve("both.bin"), (m_Root / "comp" / "both.bin").string());
     EXPECT_EQ(Resolve("only.bin"), (m_Root / "work" / "only.bin").string());
+    // A folder of the name is not a file that opens.
+    fs::create_directories(m_Root / "work" / "folder.bin");
+    OXERROR result = 0;
+    EXPECT_EQ(Resolve("folder.bin", OX_DATA_PATH_IDX, -1, &result), "folder.bin");
+    EXPECT_EQ(result, OXERR_NOTFOUND);
 }
 
 TEST_F(OXPathManagerTest, UrlsAreAcceptedAtOnceInEscapedForm)

@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "NuEnvironment.h"
 #include "NuSharedLibrary.h"
 #include "OXBehaviorPrototype.h"
 #include "OXBitmapReader.h"
@@ -26,6 +27,7 @@ constexpr OXGUID BlocksGuid(0x22220000, 0);
 constexpr OXGUID FirstBlockGuid(0x22220001, 1);
 constexpr OXGUID SecondBlockGuid(0x22220002, 1);
 constexpr OXGUID NotABlockGuid(0x22220003, 1);
+constexpr OXGUID LegacyBlockGuid(0x33330001, 1);
 constexpr OXGUID SavingReaderGuid(0x44440001, 0);
 constexpr OXGUID LoadingReaderGuid(0x44440002, 0);
 constexpr OXGUID EmptyFactoryReaderGuid(0x44440003, 0);
@@ -92,6 +94,15 @@ OXPluginInfo* StaticInfo(int index) { return index == 0 ? &staticInfo : nullptr;
 OXPluginInfo* NoInfo(int) { return nullptr; }
 int TwoInfos() { return 2; }
 
+int inputInitCount = 0;
+OXERROR CountInputInit(OXContext*)
+{
+    ++inputInitCount;
+    return OX_OK;
+}
+OXPluginInfo inputInfo;
+OXPluginInfo* InputInfo(int) { return &inputInfo; }
+
 } // namespace
 
 TEST_F(OXPluginManagerTest, ParseFilesEveryInfoInTheCategoryItsTypeNames)
@@ -110,10 +121,19 @@ TEST_F(OXPluginManagerTest, ParseFilesEveryInfoInTheCategoryItsTypeNames)
     EXPECT_NE(plugins->GetPluginInfo(OX_PLUGIN_MODELREADER, 0)->ReaderData, nullptr);
     EXPECT_EQ(plugins->GetPluginInfo(OX_PLUGIN_MANAGER, 0)->ReaderData, nullptr);
 
-    // Without an info count a library has one info, info 0.
-    ASSERT_EQ(plugins->GetPluginCount(OX_PLUGIN_EXTENSION), 1);
-    EXPECT_EQ(plugins->GetPluginInfo(OX_PLUGIN_EXTENSION, 0)->InfoIndex, 0);
-    EXPECT_EQ(plugins->GetPluginDllInfo(LibraryIndex("OXFixtureNoCount"))->InfoCount, 1);
+    // Without an info count a library has one info, info 0; its
+    // declarations come from the older export.
+    ASSERT_EQ(plugins->GetPluginCount(OX_PLUGIN_BUILDINGBLOCKS), 2);
+    const OXPluginEntry* legacy = plugins->GetPluginInfo(OX_PLUGIN_BUILDINGBLOCKS, 1);
+    EXPECT_EQ(legacy->InfoIndex, 0);
+    EXPECT_EQ(legacy->DllIndex, LibraryIndex("OXFixtureNoCount"));
+    EXPECT_EQ(plugins->GetPluginDllInfo(legacy->DllIndex)->InfoCount, 1);
+    ASSERT_EQ(legacy->DeclarationGuids->Size(), 1);
+    EXPECT_EQ((*legacy->DeclarationGuids)[0], LegacyBlockGuid);
+    EXPECT_EQ(OXGetObjectDeclarationFromGuid(LegacyBlockGuid)->GetPluginIndex(), 1);
+    EXPECT_EQ(plugins->FindComponent(LegacyBlockGuid, OX_PLUGIN_BUILDINGBLOCKS), legacy);
+    // The folder heads the library search list.
+    EXPECT_EQ(NuGetLibrarySearchFolders().front(), FixtureFolder().string());
 
     // Info 1 of 3 is missing; info 2 has type 9, beyond the eight categories.
     ASSERT_EQ(plugins->GetCategoryCount(), 10);
@@ -137,7 +157,7 @@ TEST_F(OXPluginManagerTest, BuildingBlockDeclarationsAreRegisteredAndUpgradedByV
     EXPECT_EQ((*blocks->DeclarationGuids)[0], FirstBlockGuid);
     EXPECT_EQ((*blocks->DeclarationGuids)[1], SecondBlockGuid);
     // The declaration of another type and the one of another name are dropped.
-    EXPECT_EQ(OXGetPrototypeDeclarationCount(), 2);
+    EXPECT_EQ(OXGetPrototypeDeclarationCount(), 3);
     EXPECT_EQ(OXGetObjectDeclarationFromGuid(NotABlockGuid), nullptr);
 
     const OXObjectDeclaration* first = OXGetObjectDeclarationFromGuid(FirstBlockGuid);
@@ -177,8 +197,11 @@ TEST_F(OXPluginManagerTest, CreatingAContextRunsInitCallbacksAndOnlyTheChosenRen
     EXPECT_EQ(CallCounter("OXFixtureReaders", "FixtureLiveReaders"), 0);
 
     // A library registered while a context is open is initialised for it.
+    staticInfo = OXPluginInfo();
+    staticInfo.Type = OX_PLUGIN_EXTENSION;
     ASSERT_EQ(plugins->RegisterStaticPlugin("Static", nullptr, StaticInfo, nullptr, nullptr), OX_OK);
-    EXPECT_EQ(plugins->GetPluginInfo(0, plugins->GetPluginCount(0) - 1)->Active, 1);
+    ASSERT_EQ(plugins->GetPluginCount(OX_PLUGIN_EXTENSION), 1);
+    EXPECT_EQ(plugins->GetPluginInfo(OX_PLUGIN_EXTENSION, 0)->Active, 1);
 
     // Closing a context runs no exit callback: it deletes its managers itself.
     CloseContext(context);
@@ -241,12 +264,13 @@ TEST_F(OXPluginManagerTest, UnloadRunsExitCallbacksInEveryOpenContextAndRemovesI
     const int blocks = LibraryIndex("OXFixtureBlocks");
     ASSERT_NE(OXGetPrototypeFromGuid(FirstBlockGuid), nullptr);
     ASSERT_EQ(plugins->UnLoadPluginDll(blocks), OX_OK);
-    EXPECT_EQ(OXGetPrototypeDeclarationCount(), 0);
+    EXPECT_EQ(OXGetPrototypeDeclarationCount(), 1);
+    EXPECT_NE(OXGetObjectDeclarationFromGuid(LegacyBlockGuid), nullptr);
     EXPECT_EQ(plugins->GetPluginInfo(OX_PLUGIN_BUILDINGBLOCKS, 0)->DeclarationGuids->Size(), 0);
     EXPECT_EQ(plugins->FindComponent(FirstBlockGuid, OX_PLUGIN_BUILDINGBLOCKS), nullptr);
 
     ASSERT_EQ(plugins->ReLoadPluginDll(blocks), OX_OK);
-    EXPECT_EQ(OXGetPrototypeDeclarationCount(), 2);
+    EXPECT_EQ(OXGetPrototypeDeclarationCount(), 3);
     EXPECT_EQ(plugins->GetPluginInfo(OX_PLUGIN_BUILDINGBLOCKS, 0)->DeclarationGuids->Size(), 2);
     EXPECT_NE(OXGetPrototypeFromGuid(FirstBlockGuid), nullptr);
 }
@@ -409,6 +433,20 @@ TEST_F(OXPluginManagerTest, StaticPluginsAndInfosWithoutCategory)
     EXPECT_EQ(plugins->RegisterStaticPlugin("Negative", nullptr, StaticInfo, nullptr, nullptr), OXERR_NOTAPLUGIN);
     EXPECT_EQ(plugins->GetPluginDllCount(), 1);
     EXPECT_EQ(plugins->GetCategoryCount(), 8);
+}
+
+TEST_F(OXPluginManagerTest, ContextWithoutInputNeverInitialisesTheInputPlugin)
+{
+    inputInfo = OXPluginInfo();
+    inputInfo.Guid = INPUT_MANAGER_PLUGIN_GUID;
+    inputInfo.Type = OX_PLUGIN_MANAGER;
+    inputInfo.InitFunction = CountInputInit;
+    inputInitCount = 0;
+    ASSERT_EQ(plugins->RegisterStaticPlugin("Input", nullptr, InputInfo, nullptr, nullptr), OX_OK);
+    CreateContext(0, OX_START_NOINPUT);
+    EXPECT_EQ(inputInitCount, 0);
+    CreateContext();
+    EXPECT_EQ(inputInitCount, 1);
 }
 
 TEST_F(OXPluginManagerTest, RemovingACategoryMovesTheLaterOnesDown)

@@ -1,0 +1,529 @@
+#include "OXRasterizerContext.h"
+
+#include "NuGeometry.h"
+#include "OXRasterizer.h"
+#include "OXRasterizerDriver.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+constexpr int InitialObjectTableSize = OXRasterizer::InitialIndexTableSize;
+constexpr uint32_t ClipOutMask = NUCLIP_OUT_ALL;
+
+uint32_t VertexClipFlags(const float* v)
+{
+    const float w = v[3];
+    uint32_t flags = 0;
+    if (v[0] < -w)
+        flags |= NUCLIP_OUT_LEFT;
+    if (v[0] > w)
+        flags |= NUCLIP_OUT_RIGHT;
+    if (v[1] > w)
+        flags |= NUCLIP_OUT_TOP;
+    if (v[1] < -w)
+        flags |= NUCLIP_OUT_BOTTOM;
+    if (v[2] < 0.0f)
+        flags |= NUCLIP_OUT_NEAR;
+    if (v[2] > w)
+        flags |= NUCLIP_OUT_FAR;
+    return flags;
+}
+
+// Row vector times matrix over all four columns (the projection is not affine).
+void MultiplyMatrices4x4(NuMatrix& result, const NuMatrix& first, const NuMatrix& second)
+{
+    NuMatrix product;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += first.Data[row][k] * second.Data[k][column];
+            product.Data[row][column] = sum;
+        }
+    result = product;
+}
+
+} // namespace
+
+template <class Desc>
+void OXRasterizerContext::GrowTable(XArray<Desc*>& table, int size)
+{
+    const int oldSize = table.Size();
+    if (oldSize >= size)
+        return;
+    table.Resize(size);
+    for (int i = oldSize; i < size; ++i)
+        table[i] = nullptr;
+}
+
+template <class Desc>
+int OXRasterizerContext::DeleteTableEntry(XArray<Desc*>& table, int index)
+{
+    if (index < 0 || index >= table.Size())
+        return 0;
+    delete table[index];
+    table[index] = nullptr;
+    return 1;
+}
+
+template <class Desc>
+void OXRasterizerContext::FlushTable(XArray<Desc*>& table)
+{
+    for (Desc*& entry : table) {
+        delete entry;
+        entry = nullptr;
+    }
+}
+
+template <class Desc>
+Desc* OXRasterizerContext::ValidEntry(const XArray<Desc*>& table, int index)
+{
+    if (index < 0 || index >= table.Size())
+        return nullptr;
+    Desc* desc = table[index];
+    return desc && (desc->Flags & OX_TEXTURE_VALID) ? desc : nullptr;
+}
+
+OXRasterizerContext::OXRasterizerContext(OXRasterizerDriver* driver) : m_Driver(driver)
+{
+    m_ModelViewMatrix.Clear();
+    m_ViewProjectionMatrix.Clear();
+    GrowTable(m_Textures, InitialObjectTableSize);
+    GrowTable(m_Sprites, InitialObjectTableSize);
+    GrowTable(m_VertexBuffers, InitialObjectTableSize);
+    GrowTable(m_IndexBuffers, InitialObjectTableSize);
+    GrowTable(m_VertexShaders, InitialObjectTableSize);
+    GrowTable(m_PixelShaders, InitialObjectTableSize);
+    InitDefaultRenderStates();
+    for (OXRenderStateEntry& entry : m_StateCache) {
+        entry.Value = entry.Default;
+        entry.Valid = 0;
+        entry.Locked = 0;
+    }
+}
+
+OXRasterizerContext::~OXRasterizerContext()
+{
+    FlushObjects(OX_RASTERIZER_OBJ_ALL);
+    OXRasterizer* rasterizer = GetRasterizer();
+    if (rasterizer && rasterizer->m_FullscreenContext == this)
+        rasterizer->m_FullscreenContext = nullptr;
+}
+
+OXRasterizer* OXRasterizerContext::GetRasterizer() const
+{
+    return m_Driver ? m_Driver->m_Owner : nullptr;
+}
+
+int OXRasterizerContext::Create(void* window, int x, int y, int width, int height, int bpp, int fullscreen,
+                                int refreshRate, int zbpp, int stencilBpp)
+{
+    m_Window = window;
+    m_PosX = x;
+    m_PosY = y;
+    m_Width = width;
+    m_Height = height;
+    m_Bpp = bpp;
+    m_ZBpp = zbpp;
+    m_StencilBpp = stencilBpp;
+    m_RefreshRate = refreshRate;
+    m_Fullscreen = fullscreen ? 1 : 0;
+    OXRasterizer* rasterizer = GetRasterizer();
+    if (fullscreen && rasterizer)
+        rasterizer->m_FullscreenContext = this;
+    return 1;
+}
+
+int OXRasterizerContext::Resize(int x, int y, int width, int height, uint32_t flags)
+{
+    if (!(flags & 0x1)) {
+        m_PosX = x;
+        m_PosY = y;
+        m_Width = width;
+        m_Height = height;
+    }
+    return 1;
+}
+
+int OXRasterizerContext::Clear(uint32_t, uint32_t, float, uint32_t, int, NuRect*) { return 0; }
+int OXRasterizerContext::BackToFront(int) { return 0; }
+int OXRasterizerContext::BeginScene() { return 0; }
+int OXRasterizerContext::EndScene() { return 0; }
+
+int OXRasterizerContext::SetLight(uint32_t light, OXLightData* data)
+{
+    if (light < LightCount && data)
+        m_CurrentLightData[light] = *data;
+    return 0;
+}
+
+int OXRasterizerContext::EnableLight(uint32_t, int) { return 0; }
+
+int OXRasterizerContext::SetMaterial(OXMaterialData* material)
+{
+    if (material)
+        m_CurrentMaterialData = *material;
+    return 0;
+}
+
+int OXRasterizerContext::SetViewport(OXViewportData* viewport)
+{
+    if (!viewport)
+        return 0;
+    m_ViewportData = *viewport;
+    return 1;
+}
+
+int OXRasterizerContext::SetTransformMatrix(int type, const NuMatrix& matrix)
+{
+    switch (type) {
+    case OX_MATRIX_WORLD:
+        m_WorldMatrix = matrix;
+        Nu3DMultiplyMatrix(m_ModelViewMatrix, m_ViewMatrix, m_WorldMatrix);
+        m_MatrixValid &= ~OX_MATRIX_WORLDVIEWPROJ_VALID;
+        break;
+    case OX_MATRIX_VIEW:
+        m_ViewMatrix = matrix;
+        Nu3DMultiplyMatrix(m_ModelViewMatrix, m_ViewMatrix, m_WorldMatrix);
+        m_MatrixValid &= ~(OX_MATRIX_WORLDVIEWPROJ_VALID | OX_MATRIX_VIEWPROJ_VALID);
+        break;
+    case OX_MATRIX_PROJECTION:
+        m_ProjectionMatrix = matrix;
+        m_MatrixValid &= ~(OX_MATRIX_WORLDVIEWPROJ_VALID | OX_MATRIX_VIEWPROJ_VALID);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+void OXRasterizerContext::UpdateMatrices(uint32_t flags)
+{
+    // Points are row vectors: the left matrix of a product applies first.
+    if ((flags & OX_MATRIX_WORLDVIEWPROJ_VALID) && !(m_MatrixValid & OX_MATRIX_WORLDVIEWPROJ_VALID)) {
+        MultiplyMatrices4x4(m_TotalMatrix, m_ModelViewMatrix, m_ProjectionMatrix);
+        m_MatrixValid |= OX_MATRIX_WORLDVIEWPROJ_VALID;
+    }
+    if ((flags & OX_MATRIX_VIEWPROJ_VALID) && !(m_MatrixValid & OX_MATRIX_VIEWPROJ_VALID)) {
+        MultiplyMatrices4x4(m_ViewProjectionMatrix, m_ViewMatrix, m_ProjectionMatrix);
+        m_MatrixValid |= OX_MATRIX_VIEWPROJ_VALID;
+    }
+}
+
+int OXRasterizerContext::SetRenderState(int state, uint32_t value)
+{
+    if (state < 0 || state >= RenderStateCount)
+        return 0;
+    OXRenderStateEntry& entry = m_StateCache[state];
+    if (entry.Locked)
+        return 1;
+    if (entry.Valid && entry.Value == value) {
+        ++m_RedundantRenderStateChanges;
+        return 1;
+    }
+    ++m_AppliedRenderStateChanges;
+    entry.Value = value;
+    entry.Valid = 1;
+    return 0;
+}
+
+int OXRasterizerContext::GetRenderState(int state, uint32_t* value)
+{
+    if (state < 0 || state >= RenderStateCount || !value)
+        return 0;
+    const OXRenderStateEntry& entry = m_StateCache[state];
+    *value = entry.Valid ? entry.Value : entry.Default;
+    return entry.Valid ? 1 : 0;
+}
+
+int OXRasterizerContext::SetTexture(int, int) { return 0; }
+int OXRasterizerContext::SetTextureStageState(int, int, uint32_t) { return 0; }
+int OXRasterizerContext::SetVertexShader(int) { return 0; }
+int OXRasterizerContext::SetPixelShader(int) { return 0; }
+int OXRasterizerContext::SetVertexShaderConstant(int, const void*, int) { return 0; }
+int OXRasterizerContext::SetPixelShaderConstant(int, const void*, int) { return 0; }
+int OXRasterizerContext::DrawPrimitive(NU_PRIMITIVE_TYPE, uint16_t*, int, OXDrawPrimitiveData*) { return 0; }
+int OXRasterizerContext::DrawPrimitiveVB(NU_PRIMITIVE_TYPE, int, int, int, uint16_t*, int) { return 0; }
+int OXRasterizerContext::DrawPrimitiveVBIB(NU_PRIMITIVE_TYPE, int, int, int, int, int, int) { return 0; }
+int OXRasterizerContext::CreateObject(int, uint32_t, void*) { return 0; }
+
+int OXRasterizerContext::DeleteObject(int index, uint32_t objectType)
+{
+    switch (objectType) {
+    case OX_RASTERIZER_OBJ_TEXTURE:
+        return DeleteTableEntry(m_Textures, index);
+    case OX_RASTERIZER_OBJ_SPRITE:
+        return DeleteTableEntry(m_Sprites, index);
+    case OX_RASTERIZER_OBJ_VERTEXBUFFER:
+        return DeleteTableEntry(m_VertexBuffers, index);
+    case OX_RASTERIZER_OBJ_INDEXBUFFER:
+        return DeleteTableEntry(m_IndexBuffers, index);
+    case OX_RASTERIZER_OBJ_VERTEXSHADER:
+        return DeleteTableEntry(m_VertexShaders, index);
+    case OX_RASTERIZER_OBJ_PIXELSHADER:
+        return DeleteTableEntry(m_PixelShaders, index);
+    default:
+        return 0;
+    }
+}
+
+int OXRasterizerContext::FlushObjects(uint32_t typeMask)
+{
+    if (typeMask & OX_RASTERIZER_OBJ_TEXTURE)
+        FlushTable(m_Textures);
+    if (typeMask & OX_RASTERIZER_OBJ_SPRITE)
+        FlushTable(m_Sprites);
+    if (typeMask & OX_RASTERIZER_OBJ_VERTEXBUFFER)
+        FlushTable(m_VertexBuffers);
+    if (typeMask & OX_RASTERIZER_OBJ_INDEXBUFFER)
+        FlushTable(m_IndexBuffers);
+    if (typeMask & OX_RASTERIZER_OBJ_VERTEXSHADER)
+        FlushTable(m_VertexShaders);
+    if (typeMask & OX_RASTERIZER_OBJ_PIXELSHADER)
+        FlushTable(m_PixelShaders);
+    return 1;
+}
+
+void OXRasterizerContext::UpdateObjectArrays(OXRasterizer* rasterizer)
+{
+    if (!rasterizer)
+        return;
+    const int size = rasterizer->GetObjectIndexTableSize();
+    GrowTable(m_Textures, size);
+    GrowTable(m_Sprites, size);
+    GrowTable(m_VertexBuffers, size);
+    GrowTable(m_IndexBuffers, size);
+    GrowTable(m_VertexShaders, size);
+    GrowTable(m_PixelShaders, size);
+}
+
+int OXRasterizerContext::LoadTexture(int, const NuImageDescEx&, int) { return 0; }
+
+OXTextureDesc* OXRasterizerContext::GetTextureData(int texture) { return ValidEntry(m_Textures, texture); }
+
+int OXRasterizerContext::CopyToTexture(int, NuRect*, NuRect*, int) { return 0; }
+int OXRasterizerContext::SetTargetTexture(int, int, int, int) { return 0; }
+
+int OXRasterizerContext::LoadSprite(int sprite, const NuImageDescEx& surface)
+{
+    if (sprite < 0 || sprite >= m_Sprites.Size())
+        return 0;
+    OXSpriteDesc* desc = m_Sprites[sprite];
+    OXRasterizer* rasterizer = GetRasterizer();
+    if (!desc || desc->Tiles.IsEmpty() || !rasterizer || !surface.Image)
+        return 0;
+    const int bytesPerPixel = surface.BitsPerPixel / 8;
+    // The scratch buffer holds one 32-bit word per texel.
+    if (bytesPerPixel < 1 || bytesPerPixel > 4)
+        return 0;
+    for (const OXSpriteTile& tile : desc->Tiles) {
+        const int textureWidth = tile.TextureWidth;
+        const int textureHeight = tile.TextureHeight;
+        if (textureWidth <= 0 || textureHeight <= 0)
+            continue;
+        uint8_t* buffer = static_cast<uint8_t*>(rasterizer->GetScratchBuffer(textureWidth * textureHeight));
+        if (!buffer)
+            return 0;
+        const int texturePitch = textureWidth * bytesPerPixel;
+        // A tile reaching past the image or its texture copies only the common part.
+        int columns = tile.Width < textureWidth ? tile.Width : textureWidth;
+        int rows = tile.Height < textureHeight ? tile.Height : textureHeight;
+        if (tile.x < 0 || tile.y < 0)
+            columns = rows = 0;
+        if (tile.x + columns > surface.Width)
+            columns = surface.Width - tile.x;
+        if (tile.y + rows > surface.Height)
+            rows = surface.Height - tile.y;
+        // The texels the tile does not cover would show the buffer's last use.
+        if (columns < textureWidth || rows < textureHeight)
+            std::memset(buffer, 0, static_cast<size_t>(textureWidth) * textureHeight * 4);
+        for (int row = 0; row < rows && columns > 0; ++row) {
+            const uint8_t* source = surface.Image + static_cast<ptrdiff_t>(tile.y + row) * surface.BytesPerLine +
+                                    static_cast<ptrdiff_t>(tile.x) * bytesPerPixel;
+            std::memcpy(buffer + static_cast<ptrdiff_t>(row) * texturePitch, source,
+                        static_cast<size_t>(columns) * bytesPerPixel);
+        }
+        NuImageDescEx tileImage = surface;
+        tileImage.Width = textureWidth;
+        tileImage.Height = textureHeight;
+        tileImage.BytesPerLine = texturePitch;
+        tileImage.Image = buffer;
+        LoadTexture(tile.TextureIndex, tileImage, -1);
+    }
+    return 1;
+}
+
+OXSpriteDesc* OXRasterizerContext::GetSpriteData(int sprite) { return ValidEntry(m_Sprites, sprite); }
+
+int OXRasterizerContext::DrawSprite(int, NuRect*, NuRect*) { return 0; }
+void* OXRasterizerContext::LockVertexBuffer(int, int, int, uint32_t) { return nullptr; }
+int OXRasterizerContext::UnlockVertexBuffer(int) { return 0; }
+
+OXVertexBufferDesc* OXRasterizerContext::GetVertexBufferData(int vertexBuffer)
+{
+    return ValidEntry(m_VertexBuffers, vertexBuffer);
+}
+
+int OXRasterizerContext::CopyToMemory(NuRect*, int, NuImageDescEx&) { return 0; }
+int OXRasterizerContext::CopyFromMemory(NuRect*, int, const NuImageDescEx&) { return 0; }
+void* OXRasterizerContext::GetDriverData() { return nullptr; }
+
+int OXRasterizerContext::TransformVertices(int vertexCount, OXTransformVertexData* data)
+{
+    if (!data || !data->InVertices)
+        return 0;
+    UpdateMatrices(OX_MATRIX_WORLDVIEWPROJ_VALID);
+    const NuMatrix& m = m_TotalMatrix;
+    uint8_t* output = static_cast<uint8_t*>(data->OutVertices);
+    int outputStride = data->OutStride ? data->OutStride : 16;
+    if (!output) {
+        OXRasterizer* rasterizer = GetRasterizer();
+        output = rasterizer ? static_cast<uint8_t*>(rasterizer->GetScratchBuffer(vertexCount * 4)) : nullptr;
+        outputStride = 16;
+        if (!output && vertexCount > 0)
+            return 0;
+    }
+    const int screenStride = data->ScreenStride ? data->ScreenStride : 16;
+    const float halfWidth = static_cast<float>(m_ViewportData.ViewWidth) * 0.5f;
+    const float halfHeight = static_cast<float>(m_ViewportData.ViewHeight) * 0.5f;
+    const float centerX = static_cast<float>(m_ViewportData.ViewX) + halfWidth;
+    const float centerY = static_cast<float>(m_ViewportData.ViewY) + halfHeight;
+    uint32_t andFlags = 0xFFFFFFFF;
+    const uint8_t* input = static_cast<const uint8_t*>(data->InVertices);
+    for (int i = 0; i < vertexCount; ++i) {
+        const float* in = reinterpret_cast<const float*>(input + static_cast<ptrdiff_t>(i) * data->InStride);
+        float* out = reinterpret_cast<float*>(output + static_cast<ptrdiff_t>(i) * outputStride);
+        float v[4];
+        for (int column = 0; column < 4; ++column)
+            v[column] = in[0] * m.Data[0][column] + in[1] * m.Data[1][column] + in[2] * m.Data[2][column] +
+                        in[3] * m.Data[3][column];
+        std::memcpy(out, v, sizeof(v));
+        if (data->ClipFlags) {
+            const uint32_t flags = VertexClipFlags(v);
+            data->ClipFlags[i] = flags;
+            andFlags &= flags;
+        }
+        if (data->ScreenVertices) {
+            float* screen = reinterpret_cast<float*>(static_cast<uint8_t*>(data->ScreenVertices) +
+                                                     static_cast<ptrdiff_t>(i) * screenStride);
+            const float rhw = 1.0f / v[3];
+            screen[0] = centerX + v[0] * rhw * halfWidth;
+            screen[1] = centerY - v[1] * rhw * halfHeight;
+            screen[2] = v[2] * rhw;
+            screen[3] = rhw;
+        }
+    }
+    data->ResultClipFlags = data->ClipFlags ? (andFlags & ClipOutMask) : 0;
+    return 1;
+}
+
+int OXRasterizerContext::ComputeBoxVisibility(const NuBbox& box, int worldSpace, NuRect* extents)
+{
+    const uint32_t wanted = worldSpace ? OX_MATRIX_VIEWPROJ_VALID : OX_MATRIX_WORLDVIEWPROJ_VALID;
+    UpdateMatrices(wanted);
+    const NuMatrix& matrix = worldSpace ? m_ViewProjectionMatrix : m_TotalMatrix;
+    NuRect screen(static_cast<float>(m_ViewportData.ViewX), static_cast<float>(m_ViewportData.ViewY),
+                  static_cast<float>(m_ViewportData.ViewX + m_ViewportData.ViewWidth),
+                  static_cast<float>(m_ViewportData.ViewY + m_ViewportData.ViewHeight));
+    NUCLIP_FLAGS orFlags = static_cast<NUCLIP_FLAGS>(0);
+    NUCLIP_FLAGS andFlags = static_cast<NUCLIP_FLAGS>(0);
+    NuTransformBox2D(matrix, box, extents ? &screen : nullptr, extents, orFlags, andFlags);
+    if (andFlags & ClipOutMask)
+        return 0;
+    return (orFlags & ClipOutMask) ? 1 : 2;
+}
+
+void OXRasterizerContext::SetTransparentMode(int transparent)
+{
+    m_TransparentMode = transparent;
+    if (!transparent) {
+        m_DirtyRects.Clear();
+        m_DirtyWholeScreen = 0;
+    }
+}
+
+void OXRasterizerContext::AddDirtyRect(NuRect* rect)
+{
+    if (!rect)
+        m_DirtyWholeScreen = 1;
+    else
+        m_DirtyRects.PushBack(*rect);
+}
+
+void OXRasterizerContext::RestoreScreenBackup() {}
+int OXRasterizerContext::SetUserClipPlane(uint32_t, const float*) { return 0; }
+int OXRasterizerContext::GetUserClipPlane(uint32_t, float*) { return 0; }
+
+int OXRasterizerContext::InitDefaultRenderStates()
+{
+    for (OXRenderStateEntry& entry : m_StateCache)
+        entry.Default = 0;
+    struct DefaultState {
+        int State;
+        uint32_t Value;
+    };
+    // Every state not listed defaults to 0.
+    static constexpr DefaultState defaults[] = {
+        {NU_RS_ZENABLE, 1},
+        {NU_RS_FILLMODE, 3},
+        {NU_RS_SHADEMODE, 2},
+        {NU_RS_ZWRITEENABLE, 1},
+        {NU_RS_SRCBLEND, 2},
+        {NU_RS_DESTBLEND, 1},
+        {NU_RS_CULLMODE, 3},
+        {NU_RS_ZFUNC, 4},
+        {NU_RS_ALPHAFUNC, 8},
+        {NU_RS_STENCILFAIL, 1},
+        {NU_RS_STENCILZFAIL, 1},
+        {NU_RS_STENCILPASS, 1},
+        {NU_RS_STENCILFUNC, 8},
+        {NU_RS_STENCILMASK, 0xFFFFFFFF},
+        {NU_RS_STENCILWRITEMASK, 0xFFFFFFFF},
+        {NU_RS_TEXTUREFACTOR, 0xFF000000},
+        {NU_RS_CLIPPING, 1},
+        {NU_RS_LIGHTING, 1},
+        {NU_RS_LOCALVIEWER, 1},
+        {NU_RS_NORMALIZENORMALS, 1},
+    };
+    for (const DefaultState& state : defaults)
+        m_StateCache[state.State].Default = state.Value;
+    return 0;
+}
+
+int OXRasterizerContext::LoadCubeMapTexture(int, const NuImageDescEx&, int, int) { return 0; }
+int OXRasterizerContext::SetDrawBuffer(int) { return 0; }
+void* OXRasterizerContext::LockIndexBuffer(int, int, int, uint32_t) { return nullptr; }
+int OXRasterizerContext::UnlockIndexBuffer(int) { return 0; }
+
+OXIndexBufferDesc* OXRasterizerContext::GetIndexBufferData(int indexBuffer)
+{
+    return ValidEntry(m_IndexBuffers, indexBuffer);
+}
+
+int OXRasterizerContext::GetDynamicVertexBuffer(NU_VERTEX_FORMAT format, uint32_t vertexCount, uint32_t vertexSize,
+                                                uint32_t clip)
+{
+    if (!m_Driver || !(m_Driver->m_RasterizerCaps & OX_RASTERIZER_VERTEXBUFFERS))
+        return 0;
+    const uint32_t clipBit = clip ? 1 : 0;
+    const int slot = static_cast<int>(((((format >> 3) & 0x1F8) | (format & 0x14)) >> 2 | clipBit << 7) + 1);
+    OXVertexBufferDesc* existing = GetVertexBufferData(slot);
+    // Formats that share a slot (a normal or a specular colour) would be
+    // written with the wrong layout, so a buffer of another format or vertex
+    // size is made anew.
+    if (existing && existing->MaxVertexCount >= vertexCount && existing->VertexFormat == format &&
+        existing->VertexSize == vertexSize)
+        return slot;
+    DeleteObject(slot, OX_RASTERIZER_OBJ_VERTEXBUFFER);
+    OXVertexBufferDesc desc;
+    desc.Flags = clipBit ? (OX_BUFFER_WRITEONLY | OX_BUFFER_DYNAMIC | OX_BUFFER_DOCLIP)
+                         : (OX_BUFFER_WRITEONLY | OX_BUFFER_DYNAMIC);
+    desc.VertexFormat = format;
+    desc.VertexSize = vertexSize;
+    desc.MaxVertexCount = vertexCount + 100 > 4096 ? vertexCount + 100 : 4096;
+    desc.CurrentVCount = 0;
+    CreateObject(slot, OX_RASTERIZER_OBJ_VERTEXBUFFER, &desc);
+    return slot;
+}

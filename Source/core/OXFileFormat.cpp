@@ -1,0 +1,365 @@
+#include "OXFileFormat.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "OXContext.h"
+#include "NuMemory.h"
+#include "OXFile.h"
+#include "OXStateChunk.h"
+#include "OXUtilities.h"
+
+namespace {
+
+uint32_t LoadDword(const uint8_t* bytes)
+{
+    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+int32_t LoadInt(const uint8_t* bytes) { return static_cast<int32_t>(LoadDword(bytes)); }
+
+void StoreDword(uint8_t* bytes, uint32_t value)
+{
+    bytes[0] = static_cast<uint8_t>(value);
+    bytes[1] = static_cast<uint8_t>(value >> 8);
+    bytes[2] = static_cast<uint8_t>(value >> 16);
+    bytes[3] = static_cast<uint8_t>(value >> 24);
+}
+
+void StoreInt(uint8_t* bytes, int32_t value) { StoreDword(bytes, static_cast<uint32_t>(value)); }
+
+void AppendBytes(const void* data, size_t size, XArray<uint8_t>& bytes)
+{
+    const int start = bytes.Size();
+    bytes.Resize(start + static_cast<int>(size));
+    if (size)
+        std::memcpy(bytes.Begin() + start, data, size);
+}
+
+OXFileHeaderPart0 ParsePart0(const uint8_t* bytes)
+{
+    OXFileHeaderPart0 part;
+    std::memcpy(part.Signature, bytes, sizeof(part.Signature));
+    part.Crc = LoadDword(bytes + offsetof(OXFileHeaderPart0, Crc));
+    part.EngineVersion = LoadDword(bytes + offsetof(OXFileHeaderPart0, EngineVersion));
+    part.FileVersion = LoadDword(bytes + offsetof(OXFileHeaderPart0, FileVersion));
+    part.Reserved = LoadDword(bytes + offsetof(OXFileHeaderPart0, Reserved));
+    part.FileWriteMode = LoadDword(bytes + offsetof(OXFileHeaderPart0, FileWriteMode));
+    part.Hdr1PackSize = LoadInt(bytes + offsetof(OXFileHeaderPart0, Hdr1PackSize));
+    return part;
+}
+
+OXFileHeaderPart1 ParsePart1(const uint8_t* bytes)
+{
+    OXFileHeaderPart1 part;
+    part.DataPackSize = LoadInt(bytes + offsetof(OXFileHeaderPart1, DataPackSize));
+    part.DataUnPackSize = LoadInt(bytes + offsetof(OXFileHeaderPart1, DataUnPackSize));
+    part.ManagerCount = LoadInt(bytes + offsetof(OXFileHeaderPart1, ManagerCount));
+    part.ObjectCount = LoadInt(bytes + offsetof(OXFileHeaderPart1, ObjectCount));
+    part.MaxIDSaved = LoadInt(bytes + offsetof(OXFileHeaderPart1, MaxIDSaved));
+    part.ProductVersion = LoadDword(bytes + offsetof(OXFileHeaderPart1, ProductVersion));
+    part.ProductBuild = LoadDword(bytes + offsetof(OXFileHeaderPart1, ProductBuild));
+    part.Hdr1UnPackSize = LoadInt(bytes + offsetof(OXFileHeaderPart1, Hdr1UnPackSize));
+    return part;
+}
+
+} // namespace
+
+int32_t OXFileFormat::Cursor::ReadInt() { return static_cast<int32_t>(ReadDword()); }
+
+uint32_t OXFileFormat::Cursor::ReadDword()
+{
+    if (Remaining() < sizeof(uint32_t))
+        return 0;
+    const uint32_t value = LoadDword(m_Data + m_Position);
+    m_Position += sizeof(uint32_t);
+    return value;
+}
+
+bool OXFileFormat::Cursor::Skip(size_t count)
+{
+    if (count > Remaining())
+        return false;
+    m_Position += count;
+    return true;
+}
+
+OXFileHeader OXFileFormat::MakeHeader(OX_FILE_WRITEMODE writeMode, int hdr1Size, int dataSize, int managerCount,
+                                      int objectCount, int maxIdSaved, uint32_t productVersion, uint32_t productBuild)
+{
+    OXFileHeader header{};
+    std::memcpy(header.Part0.Signature, OXFileMagic, sizeof(OXFileMagic));
+    header.Part0.Crc = 0;
+    header.Part0.EngineVersion = OXFileEngineVersion;
+    header.Part0.FileVersion = OXFileVersionWritten;
+    header.Part0.Reserved = 0;
+    header.Part0.FileWriteMode = static_cast<uint32_t>(writeMode);
+    header.Part0.Hdr1PackSize = hdr1Size;
+    header.Part1.DataPackSize = dataSize;
+    header.Part1.DataUnPackSize = dataSize;
+    header.Part1.ManagerCount = managerCount;
+    header.Part1.ObjectCount = objectCount;
+    header.Part1.MaxIDSaved = maxIdSaved;
+    header.Part1.ProductVersion = productVersion;
+    header.Part1.ProductBuild = productBuild;
+    header.Part1.Hdr1UnPackSize = hdr1Size;
+    return header;
+}
+
+void OXFileFormat::WriteHeader(const OXFileHeader& header, uint8_t bytes[OXFileHeaderSize])
+{
+    const OXFileHeaderPart0& part0 = header.Part0;
+    std::memcpy(bytes, part0.Signature, sizeof(part0.Signature));
+    StoreDword(bytes + offsetof(OXFileHeaderPart0, Crc), part0.Crc);
+    StoreDword(bytes + offsetof(OXFileHeaderPart0, EngineVersion), part0.EngineVersion);
+    StoreDword(bytes + offsetof(OXFileHeaderPart0, FileVersion), part0.FileVersion);
+    StoreDword(bytes + offsetof(OXFileHeaderPart0, Reserved), part0.Reserved);
+    StoreDword(bytes + offsetof(OXFileHeaderPart0, FileWriteMode), part0.FileWriteMode);
+    StoreInt(bytes + offsetof(OXFileHeaderPart0, Hdr1PackSize), part0.Hdr1PackSize);
+    const OXFileHeaderPart1& part1 = header.Part1;
+    uint8_t* second = bytes + OXFileHeaderPart0Size;
+    StoreInt(second + offsetof(OXFileHeaderPart1, DataPackSize), part1.DataPackSize);
+    StoreInt(second + offsetof(OXFileHeaderPart1, DataUnPackSize), part1.DataUnPackSize);
+    StoreInt(second + offsetof(OXFileHeaderPart1, ManagerCount), part1.ManagerCount);
+    StoreInt(second + offsetof(OXFileHeaderPart1, ObjectCount), part1.ObjectCount);
+    StoreInt(second + offsetof(OXFileHeaderPart1, MaxIDSaved), part1.MaxIDSaved);
+    StoreDword(second + offsetof(OXFileHeaderPart1, ProductVersion), part1.ProductVersion);
+    StoreDword(second + offsetof(OXFileHeaderPart1, ProductBuild), part1.ProductBuild);
+    StoreInt(second + offsetof(OXFileHeaderPart1, Hdr1UnPackSize), part1.Hdr1UnPackSize);
+}
+
+OXERROR OXFileFormat::ReadHeader(const void* buffer, size_t size, OXFileHeader& header, bool* obsolete)
+{
+    if (!buffer || size < static_cast<size_t>(OXFileHeaderPart0Size))
+        return OXERR_INVALIDFILE;
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    if (std::memcmp(bytes, OXFileMagic, OXFileMagicCheckedLength) != 0)
+        return OXERR_INVALIDFILE;
+    OXFileHeader read{};
+    read.Part0 = ParsePart0(bytes);
+    bool isObsolete = false;
+    if (read.Part0.Reserved != 0) {
+        read.Part0 = OXFileHeaderPart0{};
+        isObsolete = true;
+    }
+    const uint32_t version = read.Part0.FileVersion;
+    if (version > OXFileNewestVersionRead)
+        return OXERR_INVALIDVERSION;
+    if (version >= OXFileFirstVersionWithHeaderPart1) {
+        if (size < static_cast<size_t>(OXFileHeaderSize))
+            return OXERR_INVALIDFILE;
+        read.Part1 = ParsePart1(bytes + OXFileHeaderPart0Size);
+    }
+    OXFileHeaderPart1& part1 = read.Part1;
+    if (part1.ProductVersion >= OXFileFirstUnknownProductVersion) {
+        part1.ProductVersion = OXFileReplacementProductVersion;
+        part1.ProductBuild = OXFileReplacementProductBuild;
+    }
+    // Counts and sizes become allocations and offsets: none may be negative,
+    // and what is stored must lie inside the buffer.
+    if (part1.ManagerCount < 0 || part1.ObjectCount < 0 || part1.DataPackSize < 0 || part1.DataUnPackSize < 0 ||
+        part1.Hdr1UnPackSize < 0)
+        return OXERR_INVALIDFILE;
+    uint64_t stored = OXFileHeaderSize;
+    if (version >= OXFileFirstVersionWithHeader1) {
+        if (read.Part0.Hdr1PackSize < 0)
+            return OXERR_INVALIDFILE;
+        stored += static_cast<uint64_t>(read.Part0.Hdr1PackSize);
+    }
+    if (version >= OXFileFirstVersionWithDependencies)
+        stored += static_cast<uint64_t>(part1.DataPackSize);
+    if (version >= OXFileFirstVersionWithHeader1 && stored > size)
+        return OXERR_INVALIDFILE;
+    header = read;
+    if (obsolete)
+        *obsolete = isObsolete;
+    return OX_OK;
+}
+
+void OXFileFormat::FillFileInfo(const OXFileHeader& header, size_t fileSize, OXFileInfo& info)
+{
+    info = OXFileInfo();
+    info.ProductVersion = header.Part1.ProductVersion;
+    info.ProductBuild = header.Part1.ProductBuild;
+    info.FileWriteMode = header.Part0.FileWriteMode;
+    info.FileVersion = header.Part0.FileVersion;
+    info.EngineVersion = header.Part0.EngineVersion;
+    info.FileSize = static_cast<uint32_t>(fileSize);
+    info.ObjectCount = static_cast<uint32_t>(header.Part1.ObjectCount);
+    info.ManagerCount = static_cast<uint32_t>(header.Part1.ManagerCount);
+    info.MaxIDSaved = static_cast<uint32_t>(header.Part1.MaxIDSaved);
+    info.Crc = header.Part0.Crc;
+    info.Hdr1PackSize = static_cast<uint32_t>(header.Part0.Hdr1PackSize);
+    info.Hdr1UnPackSize = static_cast<uint32_t>(header.Part1.Hdr1UnPackSize);
+    info.DataPackSize = static_cast<uint32_t>(header.Part1.DataPackSize);
+    info.DataUnPackSize = static_cast<uint32_t>(header.Part1.DataUnPackSize);
+}
+
+uint32_t OXFileFormat::ComputeChecksum(const OXFileHeader& header, const void* hdr1, int hdr1Size, const void* data,
+                                       int dataSize)
+{
+    uint8_t bytes[OXFileHeaderSize];
+    WriteHeader(header, bytes);
+    StoreDword(bytes + OXFileChecksumOffset, 0);
+    uint32_t checksum = OXComputeDataCRC(bytes, OXFileHeaderSize, 0);
+    if (hdr1 && hdr1Size > 0)
+        checksum = OXComputeDataCRC(hdr1, hdr1Size, checksum);
+    if (data && dataSize > 0)
+        checksum = OXComputeDataCRC(data, dataSize, checksum);
+    return checksum;
+}
+
+uint32_t OXFileFormat::ComputeChecksum(const void* file, size_t size, const OXFileHeader& header)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(file);
+    if (!bytes || size < static_cast<size_t>(OXFileHeaderSize))
+        return 0;
+    // The stored parts as they lie in the buffer, never beyond its end.
+    size_t remaining = size - OXFileHeaderSize;
+    const size_t hdr1Size = std::min<size_t>(static_cast<size_t>(std::max(header.Part0.Hdr1PackSize, 0)), remaining);
+    remaining -= hdr1Size;
+    const size_t dataSize = std::min<size_t>(static_cast<size_t>(std::max(header.Part1.DataPackSize, 0)), remaining);
+    uint8_t part0[OXFileHeaderPart0Size];
+    std::memcpy(part0, bytes, sizeof(part0));
+    StoreDword(part0 + OXFileChecksumOffset, 0);
+    uint32_t checksum = OXComputeDataCRC(part0, OXFileHeaderPart0Size, 0);
+    checksum = OXComputeDataCRC(bytes + OXFileHeaderPart0Size, OXFileHeaderPart1Size, checksum);
+    checksum = OXComputeDataCRC(bytes + OXFileHeaderSize, static_cast<int>(hdr1Size), checksum);
+    return OXComputeDataCRC(bytes + OXFileHeaderSize + hdr1Size, static_cast<int>(dataSize), checksum);
+}
+
+OXERROR OXFileFormat::ReadObjectTable(Cursor& cursor, int objectCount, int classCount, XArray<OXFileObject>& objects)
+{
+    if (objectCount < 0 || static_cast<uint64_t>(objectCount) * sizeof(OXFileObjectRecord) > cursor.Remaining())
+        return OXERR_INVALIDFILE;
+    Cursor reading = cursor;
+    XArray<OXFileObject> table;
+    table.Resize(objectCount);
+    for (OXFileObject& entry : table)
+        entry = OXFileObject();
+    OXERROR result = OX_OK;
+    for (int index = 0; index < objectCount && result == OX_OK; ++index) {
+        OXFileObject& entry = table[index];
+        entry.Object = reading.ReadInt();
+        entry.ObjectCid = reading.ReadInt();
+        entry.FileIndex = reading.ReadInt();
+        const int32_t nameLength = reading.ReadInt();
+        if (entry.ObjectCid < 0 || entry.ObjectCid >= classCount || nameLength < 0 ||
+            static_cast<size_t>(nameLength) > reading.Remaining()) {
+            result = OXERR_INVALIDFILE;
+            break;
+        }
+        if (nameLength > 0) {
+            entry.Name = static_cast<char*>(mynewarray(static_cast<size_t>(nameLength) + 1));
+            if (!entry.Name) {
+                result = OXERR_OUTOFMEMORY;
+                break;
+            }
+            std::memcpy(entry.Name, reading.Current(), static_cast<size_t>(nameLength));
+            entry.Name[nameLength] = '\0';
+            reading.Skip(static_cast<size_t>(nameLength));
+        }
+    }
+    if (result != OX_OK) {
+        ReleaseObjects(table);
+        return result;
+    }
+    ReleaseObjects(objects);
+    objects.Swap(table);
+    cursor = reading;
+    return OX_OK;
+}
+
+OXERROR OXFileFormat::ReadPluginDependencies(Cursor& cursor, XClassArray<OXFilePluginDependencies>& dependencies)
+{
+    Cursor reading = cursor;
+    const int32_t listCount = reading.ReadInt();
+    if (listCount < 0 || static_cast<uint64_t>(listCount) * sizeof(OXFileDependencyListRecord) > reading.Remaining())
+        return OXERR_INVALIDFILE;
+    XClassArray<OXFilePluginDependencies> lists;
+    lists.Resize(listCount);
+    for (OXFilePluginDependencies& list : lists) {
+        list.m_PluginCategory = reading.ReadInt();
+        const int32_t guidCount = reading.ReadInt();
+        if (guidCount < 0 || static_cast<uint64_t>(guidCount) * sizeof(OXFileGuidRecord) > reading.Remaining())
+            return OXERR_INVALIDFILE;
+        list.m_Guids.Resize(guidCount);
+        for (OXGUID& guid : list.m_Guids) {
+            guid.d1 = reading.ReadDword();
+            guid.d2 = reading.ReadDword();
+        }
+        list.ValidityMask.Clear();
+    }
+    dependencies.Swap(lists);
+    cursor = reading;
+    return OX_OK;
+}
+
+OXERROR OXFileFormat::ReadIncludedFilesAnnouncement(Cursor& cursor, int maximumCount, int& count)
+{
+    Cursor reading = cursor;
+    const int32_t sectionSize = reading.ReadInt();
+    if (sectionSize < 0)
+        return OXERR_INVALIDFILE;
+    int32_t announced = 0;
+    if (sectionSize > 0) {
+        if (sectionSize < static_cast<int32_t>(sizeof(int32_t)) || static_cast<size_t>(sectionSize) > reading.Remaining())
+            return OXERR_INVALIDFILE;
+        announced = reading.ReadInt();
+        if (announced < 0 || announced > maximumCount)
+            return OXERR_INVALIDFILE;
+        reading.Skip(static_cast<size_t>(sectionSize) - sizeof(int32_t));
+    }
+    count = announced;
+    cursor = reading;
+    return OX_OK;
+}
+
+void OXFileFormat::WriteInt(int32_t value, XArray<uint8_t>& bytes)
+{
+    uint8_t word[4];
+    StoreInt(word, value);
+    AppendBytes(word, sizeof(word), bytes);
+}
+
+void OXFileFormat::WriteObjectTable(const XArray<OXFileObject>& objects, XArray<uint8_t>& bytes)
+{
+    for (const OXFileObject& entry : objects) {
+        WriteInt(entry.Object, bytes);
+        WriteInt(entry.ObjectCid, bytes);
+        WriteInt(entry.FileIndex, bytes);
+        const size_t nameLength = entry.Name ? std::strlen(entry.Name) : 0;
+        WriteInt(static_cast<int32_t>(nameLength), bytes);
+        AppendBytes(entry.Name, nameLength, bytes);
+    }
+}
+
+void OXFileFormat::WritePluginDependencies(const XClassArray<OXFilePluginDependencies>& dependencies,
+                                           XArray<uint8_t>& bytes)
+{
+    WriteInt(dependencies.Size(), bytes);
+    for (const OXFilePluginDependencies& list : dependencies) {
+        WriteInt(list.m_PluginCategory, bytes);
+        WriteInt(list.m_Guids.Size(), bytes);
+        for (const OXGUID& guid : list.m_Guids) {
+            WriteInt(static_cast<int32_t>(guid.d1), bytes);
+            WriteInt(static_cast<int32_t>(guid.d2), bytes);
+        }
+    }
+}
+
+void OXFileFormat::WriteIncludedFilesAnnouncement(int count, XArray<uint8_t>& bytes)
+{
+    WriteInt(OXFileIncludedSectionSize, bytes);
+    WriteInt(count, bytes);
+}
+
+void OXFileFormat::ReleaseObjects(XArray<OXFileObject>& objects)
+{
+    for (OXFileObject& entry : objects) {
+        OXDeletePointer(entry.Name);
+        DeleteOXStateChunk(entry.Data);
+    }
+    objects.Clear();
+}

@@ -1,0 +1,194 @@
+#pragma once
+// Byte layout of composition, object, behaviour-graph and player files, and
+// the helpers that read, check and write their headers and header 1. Every
+// integer is little-endian with no padding anywhere; the records below give
+// the layouts, and the helpers read and write them field by field, so no
+// in-memory pointer ever reaches a file.
+#include <cstddef>
+#include <cstdint>
+
+#include "OXDefines.h"
+#include "OXErrors.h"
+#include "XArray.h"
+#include "XClassArray.h"
+
+struct OXFileInfo;
+struct OXFileObject;
+struct OXFilePluginDependencies;
+
+constexpr char OXFileMagic[8] = {'O', 'r', 'l', 'a', ' ', 'F', 'i', '\0'};
+// Readers recognise a file by the first four bytes of the magic alone.
+constexpr int OXFileMagicCheckedLength = 4;
+constexpr uint32_t OXFileEngineVersion = 0x13022002;
+constexpr uint32_t OXFileVersionWritten = 8;
+constexpr uint32_t OXFileNewestVersionRead = 9;
+constexpr uint32_t OXFileFirstVersionWithDataChecksum = 2;
+constexpr uint32_t OXFileFirstVersionWithNewObjectEntry = 4;
+constexpr uint32_t OXFileFirstVersionWithHeaderPart1 = 5;
+constexpr uint32_t OXFileFirstVersionWithManagers = 6;
+constexpr uint32_t OXFileFirstVersionWithHeader1 = 7;
+// Also the first with the whole-file checksum, a packed header 1, the
+// plug-in dependency lists and included files.
+constexpr uint32_t OXFileFirstVersionWithDependencies = 8;
+
+constexpr int OXFileHeaderPart0Size = 32;
+constexpr int OXFileHeaderPart1Size = 32;
+constexpr int OXFileHeaderSize = OXFileHeaderPart0Size + OXFileHeaderPart1Size;
+constexpr int OXFileChecksumOffset = 8;
+
+// Set in a table entry's file id for an object saved as a reference.
+constexpr uint32_t OXFileReferenceBit = 0x80000000u;
+// Either write-mode bit offers header 1 and the data section to deflate.
+constexpr OX_FILE_WRITEMODE OXFilePackingWriteModes = 0x1 | 0x8;
+// The included-files section written: its size, then the count alone.
+constexpr int32_t OXFileIncludedSectionSize = 4;
+// Product values from a header that are this version or newer are unknown
+// to the reader and replaced.
+constexpr uint32_t OXFileFirstUnknownProductVersion = 12;
+constexpr uint32_t OXFileReplacementProductVersion = 0;
+constexpr uint32_t OXFileReplacementProductBuild = 0x01010000;
+
+struct OXFileHeaderPart0
+{
+    char Signature[8];
+    uint32_t Crc;
+    uint32_t EngineVersion;
+    uint32_t FileVersion;
+    uint32_t Reserved;
+    uint32_t FileWriteMode;
+    int32_t Hdr1PackSize;
+};
+static_assert(sizeof(OXFileHeaderPart0) == OXFileHeaderPart0Size, "header part 0 is 32 bytes");
+
+struct OXFileHeaderPart1
+{
+    int32_t DataPackSize;
+    int32_t DataUnPackSize;
+    int32_t ManagerCount;
+    int32_t ObjectCount;
+    int32_t MaxIDSaved;
+    uint32_t ProductVersion;
+    uint32_t ProductBuild;
+    int32_t Hdr1UnPackSize;
+};
+static_assert(sizeof(OXFileHeaderPart1) == OXFileHeaderPart1Size, "header part 1 is 32 bytes");
+
+struct OXFileHeader
+{
+    OXFileHeaderPart0 Part0;
+    OXFileHeaderPart1 Part1;
+};
+static_assert(sizeof(OXFileHeader) == OXFileHeaderSize, "the header is 64 bytes");
+
+// Fixed part of an object-table entry; the name's bytes follow, no NUL.
+struct OXFileObjectRecord
+{
+    int32_t FileId;
+    int32_t ClassId;
+    int32_t FileOffset;
+    int32_t NameLength;
+};
+static_assert(sizeof(OXFileObjectRecord) == 16, "object-table entry is 16 bytes before the name");
+
+struct OXFileGuidRecord
+{
+    uint32_t D1;
+    uint32_t D2;
+};
+static_assert(sizeof(OXFileGuidRecord) == 8, "a GUID is 8 bytes");
+
+// Head of a dependency list; the GUIDs follow.
+struct OXFileDependencyListRecord
+{
+    int32_t Category;
+    int32_t GuidCount;
+};
+static_assert(sizeof(OXFileDependencyListRecord) == 8, "dependency-list head is 8 bytes");
+
+// Head of an entry of the managers' part; the chunk's bytes follow.
+struct OXFileManagerRecord
+{
+    OXFileGuidRecord Manager;
+    int32_t ChunkSize;
+};
+static_assert(sizeof(OXFileManagerRecord) == 12, "manager entry head is 12 bytes");
+
+struct OXFileIncludedFilesRecord
+{
+    int32_t SectionSize;
+    int32_t Count;
+};
+static_assert(sizeof(OXFileIncludedFilesRecord) == 8, "included-files announcement is 8 bytes");
+
+// Head of an included file's name; the bytes follow, then an i32 content size and the content.
+struct OXFileIncludedFileRecord
+{
+    int32_t NameLength;
+};
+static_assert(sizeof(OXFileIncludedFileRecord) == 4, "included-file name length is 4 bytes");
+
+class OXFileFormat
+{
+public:
+    // A bounded little-endian reader. A field that would pass the end reads
+    // as 0 and leaves the cursor where it is.
+    class Cursor
+    {
+    public:
+        Cursor(const void* data, size_t size) : m_Data(static_cast<const uint8_t*>(data)), m_Size(data ? size : 0) {}
+        size_t Remaining() const { return m_Size - m_Position; }
+        size_t Position() const { return m_Position; }
+        const uint8_t* Current() const { return m_Data + m_Position; }
+        int32_t ReadInt();
+        uint32_t ReadDword();
+        // Moves past count bytes; false, without moving, when fewer remain.
+        bool Skip(size_t count);
+
+    private:
+        const uint8_t* m_Data;
+        size_t m_Size;
+        size_t m_Position = 0;
+    };
+
+    static bool IsPackedWriteMode(OX_FILE_WRITEMODE mode) { return (mode & OXFilePackingWriteModes) != 0; }
+
+    // A header filled as a save writes it, checksum 0.
+    static OXFileHeader MakeHeader(OX_FILE_WRITEMODE writeMode, int hdr1Size, int dataSize, int managerCount,
+                                   int objectCount, int maxIdSaved, uint32_t productVersion, uint32_t productBuild);
+    static void WriteHeader(const OXFileHeader& header, uint8_t bytes[OXFileHeaderSize]);
+
+    // Reads part 0, and part 1 from version 5 on, and checks them against
+    // the buffer: magic, versions above the newest read, negative counts and
+    // sizes, and stored sections that would pass the end all refuse the
+    // file. A reserved word that is not 0 reads the whole of part 0 as zero
+    // and sets *obsolete. On failure the header is left as it was.
+    static OXERROR ReadHeader(const void* buffer, size_t size, OXFileHeader& header, bool* obsolete = nullptr);
+    // The header summary, for a file of that size.
+    static void FillFileInfo(const OXFileHeader& header, size_t fileSize, OXFileInfo& info);
+
+    // Adler-32 from 0 over part 0 with its checksum taken as 0, part 1,
+    // header 1 as stored and the data section as stored. The buffer must
+    // hold them all (ReadHeader checks that for the files it accepts).
+    static uint32_t ComputeChecksum(const void* file, size_t size, const OXFileHeader& header);
+    static uint32_t ComputeChecksum(const OXFileHeader& header, const void* hdr1, int hdr1Size, const void* data,
+                                    int dataSize);
+
+    // Header 1, reading. Each refuses a count or size that is negative or
+    // that the remaining bytes cannot hold, and then leaves its destination
+    // as it was. A class id outside [0, classCount) refuses the table.
+    static OXERROR ReadObjectTable(Cursor& cursor, int objectCount, int classCount, XArray<OXFileObject>& objects);
+    static OXERROR ReadPluginDependencies(Cursor& cursor, XClassArray<OXFilePluginDependencies>& dependencies);
+    // The count of included files announced; maximumCount bounds it by what
+    // the rest of the file could hold.
+    static OXERROR ReadIncludedFilesAnnouncement(Cursor& cursor, int maximumCount, int& count);
+
+    // Header 1, writing (appended to bytes).
+    static void WriteObjectTable(const XArray<OXFileObject>& objects, XArray<uint8_t>& bytes);
+    static void WritePluginDependencies(const XClassArray<OXFilePluginDependencies>& dependencies,
+                                        XArray<uint8_t>& bytes);
+    static void WriteIncludedFilesAnnouncement(int count, XArray<uint8_t>& bytes);
+    static void WriteInt(int32_t value, XArray<uint8_t>& bytes);
+
+    // Frees the names and chunks the entries own and empties the array.
+    static void ReleaseObjects(XArray<OXFileObject>& objects);
+};

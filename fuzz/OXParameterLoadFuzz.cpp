@@ -1,0 +1,128 @@
+// Parameters, outputs, locals, inputs and operations loaded from a hostile
+// chunk, then read with update so that loaded links and operation wiring are
+// walked. Input: a chunk in its buffer form.
+#include <cstddef>
+#include <cstdint>
+
+#include "OXContext.h"
+#include "OXGlobals.h"
+#include "OXParameter.h"
+#include "OXParameterIn.h"
+#include "OXParameterLocal.h"
+#include "OXParameterManager.h"
+#include "OXParameterOperation.h"
+#include "OXParameterOut.h"
+#include "OXParameterTypeDesc.h"
+#include "OXStateChunk.h"
+
+namespace {
+
+constexpr OXGUID FuzzInt(0x7E570003, 0x1);
+constexpr OXGUID FuzzWide(0x7E570005, 0x1);
+constexpr OXGUID FuzzOperation(0x0A0D0001, 0x1);
+
+void SumFirstWords(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
+{
+    int a = 0, b = 0;
+    if (first)
+        first->GetValue(&a);
+    if (second)
+        second->GetValue(&b);
+    const int sum = a + b;
+    if (result)
+        result->OXParameter::SetValue(&sum, sizeof(sum));
+}
+
+// A context with one object of every parameter class and an operation
+// between them; every input loads into these, so ids in the seeds name them.
+class FuzzEnvironment
+{
+public:
+    FuzzEnvironment()
+    {
+        OXStartUp();
+        OXCreateContext(&m_Context, nullptr, 0, 0);
+        OXParameterManager* manager = m_Context->GetParameterManager();
+        for (const OXGUID guid : { FuzzInt, FuzzWide }) {
+            OXParameterTypeDesc description;
+            description.TypeGuid = guid;
+            description.TypeName = guid == FuzzInt ? "Fuzz Int" : "Fuzz Wide";
+            description.DefaultSize = guid == FuzzInt ? 4 : 12;
+            manager->RegisterParameterType(&description);
+        }
+        manager->RegisterOperationType(FuzzOperation, "Fuzz Add");
+        manager->RegisterOperationFunction(FuzzOperation, FuzzInt, FuzzInt, FuzzInt, SumFirstWords);
+        m_Parameter = OXParameter::Cast(m_Context->CreateObject(OXCID_PARAMETER));
+        m_Output = OXParameterOut::Cast(m_Context->CreateObject(OXCID_PARAMETEROUT));
+        m_Local = OXParameterLocal::Cast(m_Context->CreateObject(OXCID_PARAMETERLOCAL));
+        m_Input = OXParameterIn::Cast(m_Context->CreateObject(OXCID_PARAMETERIN));
+        m_Operation = OXParameterOperation::Cast(m_Context->CreateObject(OXCID_PARAMETEROPERATION));
+        m_Operation->Reconstruct(nullptr, FuzzOperation, FuzzInt, FuzzInt, FuzzInt);
+        m_Input->SetGUID(FuzzInt);
+        m_Input->SetDirectSource(m_Operation->GetResult());
+    }
+    ~FuzzEnvironment()
+    {
+        OXCloseContext(m_Context);
+        OXShutdown();
+    }
+
+    void LoadEverything(OXStateChunk& chunk)
+    {
+        OXObject* targets[] = { m_Parameter, m_Output, m_Local, m_Input, m_Operation,
+                                m_Operation->GetFirstOperand(), m_Operation->GetSecondOperand(),
+                                m_Operation->GetResult() };
+        for (OXObject* target : targets)
+            if (target)
+                target->Load(&chunk, nullptr);
+    }
+
+    void ReadEverything()
+    {
+        int buffer[64] = {};
+        for (OXParameter* parameter : { static_cast<OXParameter*>(m_Parameter), static_cast<OXParameter*>(m_Output),
+                                        static_cast<OXParameter*>(m_Local) }) {
+            if (parameter->GetDataSize() <= static_cast<int>(sizeof(buffer)))
+                parameter->GetValue(buffer, 1);
+            parameter->GetStringValue(nullptr, 1);
+            parameter->GetValueObject(1);
+        }
+        for (OXParameterIn* input : { m_Input, m_Operation->GetFirstOperand(), m_Operation->GetSecondOperand() })
+            if (input) {
+                OXParameter* source = input->ResolveSource();
+                if (source && source->GetDataSize() <= static_cast<int>(sizeof(buffer)))
+                    input->GetValue(buffer);
+            }
+        m_Operation->DoOperation();
+        m_Output->DataChanged();
+    }
+
+private:
+    OXContext* m_Context = nullptr;
+    OXParameter* m_Parameter = nullptr;
+    OXParameterOut* m_Output = nullptr;
+    OXParameterLocal* m_Local = nullptr;
+    OXParameterIn* m_Input = nullptr;
+    OXParameterOperation* m_Operation = nullptr;
+};
+
+FuzzEnvironment& Environment()
+{
+    static FuzzEnvironment environment;
+    return environment;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzEnvironment& environment = Environment();
+    if (!data || size > (1u << 20))
+        return 0;
+    OXStateChunk chunk;
+    if (!chunk.ConvertFromBuffer(data, static_cast<int>(size)))
+        return 0;
+    environment.LoadEverything(chunk);
+    environment.ReadEverything();
+    return 0;
+}

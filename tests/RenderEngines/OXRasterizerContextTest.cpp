@@ -1,0 +1,330 @@
+#include "NuGeometry.h"
+#include "OXRasterizer.h"
+#include "OXRasterizerContext.h"
+#include "OXRasterizerDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A context whose device keeps every vertex buffer it is asked for.
+class VertexBufferContext : public OXRasterizerContext
+{
+public:
+    using OXRasterizerContext::OXRasterizerContext;
+
+    int CreateObject(int index, uint32_t objectType, void* desc) override
+    {
+        if (objectType != OX_RASTERIZER_OBJ_VERTEXBUFFER || !desc || index < 0 || index >= m_VertexBuffers.Size())
+            return 0;
+        ++Created;
+        delete m_VertexBuffers[index];
+        auto* stored = new OXVertexBufferDesc(*static_cast<OXVertexBufferDesc*>(desc));
+        stored->Flags |= OX_BUFFER_VALID;
+        m_VertexBuffers[index] = stored;
+        return 1;
+    }
+
+    int Created = 0;
+};
+
+struct OXRasterizerContextTest : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_EQ(rasterizer.Start(nullptr), 1);
+        driver = rasterizer.GetDriver(0);
+        driver->m_RasterizerCaps = OX_RASTERIZER_VERTEXBUFFERS;
+        context = new VertexBufferContext(driver);
+        driver->m_Contexts.PushBack(context);
+        // The model-view matrix stays zero until a world or view matrix is set.
+        context->SetTransformMatrix(OX_MATRIX_WORLD, NuMatrix());
+    }
+
+    OXRasterizer rasterizer;
+    OXRasterizerDriver* driver = nullptr;
+    VertexBufferContext* context = nullptr;
+};
+
+} // namespace
+
+TEST_F(OXRasterizerContextTest, RenderStateSetTwiceReachesTheDeviceOnce)
+{
+    EXPECT_EQ(context->SetRenderState(NU_RS_CULLMODE, 3), 0);
+    EXPECT_EQ(context->SetRenderState(NU_RS_CULLMODE, 3), 1);
+    EXPECT_EQ(context->m_AppliedRenderStateChanges, 1);
+    EXPECT_EQ(context->m_RedundantRenderStateChanges, 1);
+    EXPECT_EQ(context->SetRenderState(NU_RS_CULLMODE, 2), 0);
+    uint32_t value = 0;
+    EXPECT_EQ(context->GetRenderState(NU_RS_CULLMODE, &value), 1);
+    EXPECT_EQ(value, 2u);
+    EXPECT_EQ(context->SetRenderState(256, 1), 0);
+    EXPECT_EQ(context->SetRenderState(-1, 1), 0);
+    EXPECT_EQ(context->GetRenderState(256, &value), 0);
+}
+
+TEST_F(OXRasterizerContextTest, LockedStateKeepsItsValue)
+{
+    ASSERT_EQ(context->SetRenderState(NU_RS_FOGENABLE, 0), 0);
+    context->m_StateCache[NU_RS_FOGENABLE].Locked = 1;
+    EXPECT_EQ(context->SetRenderState(NU_RS_FOGENABLE, 1), 1);
+    uint32_t value = 5;
+    EXPECT_EQ(context->GetRenderState(NU_RS_FOGENABLE, &value), 1);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(context->m_AppliedRenderStateChanges, 1);
+}
+
+TEST_F(OXRasterizerContextTest, UnsetStatesAnswerTheirDefaults)
+{
+    struct Case {
+        int state;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {NU_RS_SHADEMODE, 2},   {NU_RS_CULLMODE, 3},         {NU_RS_SRCBLEND, 2},
+        {NU_RS_DESTBLEND, 1},   {NU_RS_ALPHAFUNC, 8},        {NU_RS_STENCILFUNC, 8},
+        {NU_RS_STENCILMASK, 0xFFFFFFFF}, {NU_RS_ZENABLE, 1}, {NU_RS_FILLMODE, 3},
+        {NU_RS_ZFUNC, 4},       {NU_RS_STENCILPASS, 1},      {NU_RS_TEXTUREFACTOR, 0xFF000000},
+        {NU_RS_CLIPPING, 1},    {NU_RS_LIGHTING, 1},         {NU_RS_NORMALIZENORMALS, 1},
+        {NU_RS_FOGENABLE, 0},   {NU_RS_WRAP0 + 7, 0},        {NU_RS_INVERSEWINDING, 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t value = 12345;
+        EXPECT_EQ(context->GetRenderState(c.state, &value), 0) << c.state;
+        EXPECT_EQ(value, c.expected) << c.state;
+    }
+}
+
+TEST_F(OXRasterizerContextTest, LightsBeyondTheTableAreIgnored)
+{
+    OXLightData light;
+    light.Range = 12.0f;
+    EXPECT_EQ(context->SetLight(127, &light), 0);
+    EXPECT_EQ(context->m_CurrentLightData[127].Range, 12.0f);
+    light.Range = 99.0f;
+    context->SetLight(128, &light);
+    context->SetLight(0, nullptr);
+    EXPECT_EQ(context->m_CurrentLightData[0].Range, 5000.0f);
+}
+
+TEST_F(OXRasterizerContextTest, WorldAndViewCombineWorldFirst)
+{
+    NuMatrix world;
+    world.SetPosition(NuVector(1.0f, 0.0f, 0.0f));
+    NuMatrix view;
+    view.Data[0][0] = 0.0f;
+    view.Data[0][1] = 1.0f;
+    view.Data[1][0] = -1.0f;
+    view.Data[1][1] = 0.0f;
+    context->SetTransformMatrix(OX_MATRIX_WORLD, world);
+    context->SetTransformMatrix(OX_MATRIX_VIEW, view);
+    // (0,0,0) moves to (1,0,0) in the world, then the view turns it onto y.
+    EXPECT_FLOAT_EQ(context->m_ModelViewMatrix.Data[3][0], 0.0f);
+    EXPECT_FLOAT_EQ(context->m_ModelViewMatrix.Data[3][1], 1.0f);
+    EXPECT_EQ(context->m_MatrixValid, 0u);
+
+    float in[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float out[4] = {};
+    uint32_t clip = 0;
+    OXTransformVertexData data;
+    data.InVertices = in;
+    data.InStride = 16;
+    data.OutVertices = out;
+    data.ClipFlags = &clip;
+    EXPECT_EQ(context->TransformVertices(1, &data), 1);
+    EXPECT_FLOAT_EQ(out[1], 1.0f);
+    EXPECT_EQ(clip, 0u);
+    EXPECT_EQ(context->m_MatrixValid & OX_MATRIX_WORLDVIEWPROJ_VALID, OX_MATRIX_WORLDVIEWPROJ_VALID);
+}
+
+TEST_F(OXRasterizerContextTest, TransformVerticesReportsClipFlagsAndScreenPositions)
+{
+    OXViewportData viewport{0, 0, 200, 100, 0.0f, 1.0f};
+    context->SetViewport(&viewport);
+    const float in[3][4] = {{0.5f, 0.5f, 0.5f, 1.0f}, {2.0f, 0.0f, 0.5f, 1.0f}, {3.0f, -4.0f, 2.0f, 1.0f}};
+    float screen[3][4] = {};
+    uint32_t clip[3] = {};
+    OXTransformVertexData data;
+    data.InVertices = const_cast<float*>(&in[0][0]);
+    data.InStride = 16;
+    data.ScreenVertices = screen;
+    data.ClipFlags = clip;
+    EXPECT_EQ(context->TransformVertices(3, &data), 1);
+    EXPECT_EQ(clip[0], 0u);
+    EXPECT_EQ(clip[1], uint32_t(NUCLIP_OUT_RIGHT));
+    EXPECT_EQ(clip[2], uint32_t(NUCLIP_OUT_RIGHT | NUCLIP_OUT_BOTTOM | NUCLIP_OUT_FAR));
+    EXPECT_EQ(data.ResultClipFlags, 0u);
+    EXPECT_FLOAT_EQ(screen[0][0], 150.0f);
+    EXPECT_FLOAT_EQ(screen[0][1], 25.0f);
+    EXPECT_FLOAT_EQ(screen[0][2], 0.5f);
+    EXPECT_FLOAT_EQ(screen[0][3], 1.0f);
+
+    data.InVertices = const_cast<float*>(&in[1][0]);
+    EXPECT_EQ(context->TransformVertices(2, &data), 1);
+    EXPECT_EQ(data.ResultClipFlags, uint32_t(NUCLIP_OUT_RIGHT));
+    data.InVertices = nullptr;
+    EXPECT_EQ(context->TransformVertices(2, &data), 0);
+}
+
+TEST_F(OXRasterizerContextTest, BoxVisibilityTellsOutsidePartlyAndInside)
+{
+    struct Case {
+        NuBbox box;
+        int expected;
+    };
+    const Case cases[] = {
+        {NuBbox(NuVector(-0.5f, -0.5f, 0.1f), NuVector(0.5f, 0.5f, 0.9f)), 2},
+        {NuBbox(NuVector(0.5f, -0.5f, 0.1f), NuVector(1.5f, 0.5f, 0.9f)), 1},
+        {NuBbox(NuVector(2.0f, -0.5f, 0.1f), NuVector(3.0f, 0.5f, 0.9f)), 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(context->ComputeBoxVisibility(c.box, 0, nullptr), c.expected);
+        EXPECT_EQ(context->ComputeBoxVisibility(c.box, 1, nullptr), c.expected);
+    }
+}
+
+TEST_F(OXRasterizerContextTest, DynamicVertexBufferIsReusedUntilItIsTooSmall)
+{
+    const int slot = context->GetDynamicVertexBuffer(NU_VF_POSITIONRHW | NU_VF_DIFFUSE, 10, 20, 0);
+    EXPECT_EQ(slot, 4);
+    const OXVertexBufferDesc* desc = context->GetVertexBufferData(slot);
+    ASSERT_NE(desc, nullptr);
+    EXPECT_EQ(desc->MaxVertexCount, 4096u);
+    EXPECT_EQ(desc->Flags, uint32_t(OX_BUFFER_VALID | OX_BUFFER_WRITEONLY | OX_BUFFER_DYNAMIC));
+    EXPECT_EQ(desc->CurrentVCount, 0u);
+    EXPECT_EQ(context->GetDynamicVertexBuffer(NU_VF_POSITIONRHW | NU_VF_DIFFUSE, 4096, 20, 0), slot);
+    EXPECT_EQ(context->Created, 1);
+
+    EXPECT_EQ(context->GetDynamicVertexBuffer(NU_VF_POSITIONRHW | NU_VF_DIFFUSE, 5000, 20, 0), slot);
+    EXPECT_EQ(context->Created, 2);
+    EXPECT_EQ(context->GetVertexBufferData(slot)->MaxVertexCount, 5100u);
+
+    const int clipped = context->GetDynamicVertexBuffer(NU_VF_POSITIONRHW | NU_VF_DIFFUSE, 10, 20, 1);
+    EXPECT_EQ(clipped, 4 + 128);
+    EXPECT_EQ(context->GetVertexBufferData(clipped)->Flags,
+              uint32_t(OX_BUFFER_VALID | OX_BUFFER_WRITEONLY | OX_BUFFER_DYNAMIC | OX_BUFFER_DOCLIP));
+}
+
+TEST_F(OXRasterizerContextTest, DynamicSlotsPackFormatAndClipping)
+{
+    struct Case {
+        uint32_t format;
+        uint32_t clip;
+        int slot;
+    };
+    const Case cases[] = {
+        {NU_VF_POSITION, 0, 1},
+        {NU_VF_POSITIONRHW, 0, 2},
+        {NU_VF_POSITION | NU_VF_NORMAL | NU_VF_TEX1, 0, 1 + 4 + 8},
+        {NU_VF_POSITIONRHW | NU_VF_DIFFUSE | NU_VF_SPECULAR | 0x800, 1, (1 | 2 | 4 | 8 << 3 | 128) + 1},
+    };
+    for (const Case& c : cases) {
+        const int slot = context->GetDynamicVertexBuffer(static_cast<NU_VERTEX_FORMAT>(c.format), 1, 32, c.clip);
+        EXPECT_EQ(slot, c.slot) << c.format;
+        EXPECT_LT(slot, 256);
+    }
+}
+
+TEST_F(OXRasterizerContextTest, SharedSlotWithAnotherLayoutIsMadeAnew)
+{
+    const int normal = context->GetDynamicVertexBuffer(NU_VF_POSITION | NU_VF_NORMAL, 10, 24, 0);
+    const int specular = context->GetDynamicVertexBuffer(NU_VF_POSITION | NU_VF_SPECULAR, 10, 16, 0);
+    EXPECT_EQ(normal, specular);
+    EXPECT_EQ(context->Created, 2);
+    EXPECT_EQ(context->GetVertexBufferData(specular)->VertexSize, 16u);
+}
+
+TEST_F(OXRasterizerContextTest, FlushAndDeleteEmptyTheTables)
+{
+    context->GetDynamicVertexBuffer(NU_VF_POSITION, 10, 12, 0);
+    EXPECT_NE(context->GetVertexBufferData(1), nullptr);
+    EXPECT_EQ(context->DeleteObject(1, OX_RASTERIZER_OBJ_VERTEXBUFFER), 1);
+    EXPECT_EQ(context->GetVertexBufferData(1), nullptr);
+    EXPECT_EQ(context->DeleteObject(1, 3), 0);
+    EXPECT_EQ(context->DeleteObject(100000, OX_RASTERIZER_OBJ_TEXTURE), 0);
+    context->GetDynamicVertexBuffer(NU_VF_POSITION, 10, 12, 0);
+    EXPECT_EQ(context->FlushObjects(OX_RASTERIZER_OBJ_TEXTURE), 1);
+    EXPECT_NE(context->GetVertexBufferData(1), nullptr);
+    EXPECT_EQ(context->FlushObjects(OX_RASTERIZER_OBJ_VERTEXBUFFER), 1);
+    EXPECT_EQ(context->GetVertexBufferData(1), nullptr);
+}
+
+namespace {
+
+class TextureRecordingContext : public OXRasterizerContext
+{
+public:
+    using OXRasterizerContext::OXRasterizerContext;
+    int LoadTexture(int texture, const NuImageDescEx& surface, int mipLevel) override
+    {
+        Loaded.push_back({texture, surface.Width, surface.Height, surface.BytesPerLine, mipLevel,
+                          std::vector<uint8_t>(surface.Image, surface.Image + surface.BytesPerLine * surface.Height)});
+        return 1;
+    }
+    struct Load {
+        int texture, width, height, pitch, mip;
+        std::vector<uint8_t> pixels;
+    };
+    std::vector<Load> Loaded;
+};
+
+} // namespace
+
+TEST(OXRasterizerContextSpriteTest, LoadSpriteUploadsEachTilePadded)
+{
+    OXRasterizer rasterizer;
+    ASSERT_EQ(rasterizer.Start(nullptr), 1);
+    TextureRecordingContext context(rasterizer.GetDriver(0));
+    NuImageDescEx image;
+    NuPixelFormat2ImageDesc(_32_ARGB8888, image);
+    std::vector<uint32_t> pixels(3 * 2);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint32_t>(i + 1);
+    image.Width = 3;
+    image.Height = 2;
+    image.BytesPerLine = 12;
+    image.Image = reinterpret_cast<uint8_t*>(pixels.data());
+    EXPECT_EQ(context.LoadSprite(5, image), 0);
+
+    auto* sprite = new OXSpriteDesc;
+    sprite->Tiles.PushBack(OXSpriteTile{7, 0, 0, 2, 2, 2, 2});
+    sprite->Tiles.PushBack(OXSpriteTile{8, 2, 0, 1, 2, 2, 2});
+    context.m_Sprites[5] = sprite;
+    EXPECT_EQ(context.LoadSprite(5, image), 1);
+    ASSERT_EQ(context.Loaded.size(), 2u);
+    EXPECT_EQ(context.Loaded[1].texture, 8);
+    EXPECT_EQ(context.Loaded[1].pitch, 8);
+    EXPECT_EQ(context.Loaded[1].mip, -1);
+    const uint32_t* second = reinterpret_cast<const uint32_t*>(context.Loaded[1].pixels.data());
+    EXPECT_EQ(second[0], 3u);
+    EXPECT_EQ(second[1], 0u);
+    EXPECT_EQ(second[2], 6u);
+    EXPECT_EQ(second[3], 0u);
+    const uint32_t* first = reinterpret_cast<const uint32_t*>(context.Loaded[0].pixels.data());
+    EXPECT_EQ(first[0], 1u);
+    EXPECT_EQ(first[3], 5u);
+}
+
+TEST(OXRasterizerContextSpriteTest, TileBeyondTheImageCopiesOnlyWhatExists)
+{
+    OXRasterizer rasterizer;
+    ASSERT_EQ(rasterizer.Start(nullptr), 1);
+    TextureRecordingContext context(rasterizer.GetDriver(0));
+    NuImageDescEx image;
+    NuPixelFormat2ImageDesc(_32_ARGB8888, image);
+    uint32_t pixels[4] = {1, 2, 3, 4};
+    image.Width = 2;
+    image.Height = 2;
+    image.BytesPerLine = 8;
+    image.Image = reinterpret_cast<uint8_t*>(pixels);
+    auto* sprite = new OXSpriteDesc;
+    sprite->Tiles.PushBack(OXSpriteTile{7, 1, 1, 4, 4, 4, 4});
+    context.m_Sprites[1] = sprite;
+    EXPECT_EQ(context.LoadSprite(1, image), 1);
+    ASSERT_EQ(context.Loaded.size(), 1u);
+    const uint32_t* texels = reinterpret_cast<const uint32_t*>(context.Loaded[0].pixels.data());
+    EXPECT_EQ(texels[0], 4u);
+    EXPECT_EQ(texels[1], 0u);
+    EXPECT_EQ(texels[4], 0u);
+}
