@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "OXBaseManager.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
@@ -25,12 +26,6 @@ constexpr int ManagerCount = 30;
 constexpr int ObjectCount = 100000;
 constexpr uint32_t FiveEvents = OXMANAGER_FUNC_PreProcess | OXMANAGER_FUNC_PostProcess | OXMANAGER_FUNC_OnOXPlay |
                                 OXMANAGER_FUNC_OnOXPause | OXMANAGER_FUNC_OnPreRender;
-
-std::map<std::string, double>& Times()
-{
-    static std::map<std::string, double> times;
-    return times;
-}
 
 class CountingManager : public OXBaseManager
 {
@@ -154,38 +149,15 @@ BENCHMARK(BM_VectorOfManagersWalk);
 BENCHMARK(BM_ContextCreateDestroy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnorderedMapCreateDestroy)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                Times()[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void PrintRatio(const char* ours, const char* peer, const char* label)
-{
-    const auto& times = Times();
-    const auto mine = times.find(ours);
-    const auto theirs = times.find(peer);
-    if (mine == times.end() || theirs == times.end() || theirs->second <= 0)
-        return;
-    std::printf("%s ratio vs %s: %.3f\n", ours, label, mine->second / theirs->second);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BenchRatio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio("BM_ContextProcess", "BM_VectorOfManagersWalk", "a std::vector walk of the same calls");
-    PrintRatio("BM_ContextCreateDestroy", "BM_UnorderedMapCreateDestroy", "std::unordered_map<uint32_t, unique_ptr>");
+    BenchRatio::PrintRatio("BM_ContextProcess", "BM_VectorOfManagersWalk", "a std::vector walk of the same calls");
+    BenchRatio::PrintRatio("BM_ContextCreateDestroy", "BM_UnorderedMapCreateDestroy", "std::unordered_map<uint32_t, unique_ptr>");
     benchmark::Shutdown();
     return 0;
 }

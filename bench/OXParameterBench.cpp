@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
 #include "OXParameterIn.h"
@@ -23,12 +24,6 @@ namespace {
 constexpr int ChainLength = 10;
 constexpr OXGUID BenchInt(0x7E57B001, 0x1);
 constexpr OXGUID BenchAdd(0x0A0DB001, 0x1);
-
-std::map<std::string, double>& Times()
-{
-    static std::map<std::string, double> times;
-    return times;
-}
 
 void AddInts(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
@@ -105,27 +100,14 @@ void BM_FunctionChainCall(benchmark::State& state)
 BENCHMARK(BM_ParameterChainPull);
 BENCHMARK(BM_FunctionChainCall);
 
-// Keeps each run's time per iteration so the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                Times()[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BenchRatio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& times = Times();
+    const auto& times = BenchRatio::Times();
     const auto ours = times.find("BM_ParameterChainPull");
     const auto peer = times.find("BM_FunctionChainCall");
     if (ours != times.end() && peer != times.end() && peer->second > 0)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "OXStateChunk.h"
 #include "OXUtilities.h"
 
@@ -21,12 +22,6 @@ namespace {
 
 constexpr int ObjectCount = 100000;
 constexpr int PackedBytes = 10 * 1024 * 1024;
-
-std::map<std::string, double>& Times()
-{
-    static std::map<std::string, double> times;
-    return times;
-}
 
 // One object's chunk: three identifier sections, an id, a name and a
 // sub-chunk, in the way objects chain their classes' sections.
@@ -184,39 +179,16 @@ BENCHMARK(BM_ZlibCompress2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OXUnPackData)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                Times()[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void PrintRatio(const char* ours, const char* peer, const char* label)
-{
-    const auto& times = Times();
-    const auto mine = times.find(ours);
-    const auto theirs = times.find(peer);
-    if (mine == times.end() || theirs == times.end() || theirs->second <= 0)
-        return;
-    std::printf("%s ratio vs %s: %.3f\n", ours, label, mine->second / theirs->second);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BenchRatio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio("BM_StateChunkWriteAndSeek", "BM_VectorWriteAndRead", "std::vector");
-    PrintRatio("BM_OXPackData", "BM_ZlibCompress2", "zlib compress2");
-    PrintRatio("BM_OXUnPackData", "BM_ZlibUncompress", "zlib uncompress");
+    BenchRatio::PrintRatio("BM_StateChunkWriteAndSeek", "BM_VectorWriteAndRead", "std::vector");
+    BenchRatio::PrintRatio("BM_OXPackData", "BM_ZlibCompress2", "zlib compress2");
+    BenchRatio::PrintRatio("BM_OXUnPackData", "BM_ZlibUncompress", "zlib uncompress");
     benchmark::Shutdown();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzEngineContext.h"
 #include "OXAttributeManager.h"
 #include "OXBeObject.h"
 #include "OXContext.h"
@@ -12,29 +13,9 @@
 
 namespace {
 
-// Shut down at exit so that the engine's tables are released.
-class FuzzEnvironment
-{
-public:
-    FuzzEnvironment()
-    {
-        OXStartUp();
-        OXCreateContext(&m_Context, nullptr, 0, 0);
-    }
-    ~FuzzEnvironment()
-    {
-        OXCloseContext(m_Context);
-        OXShutdown();
-    }
-    OXContext* Context() const { return m_Context; }
-
-private:
-    OXContext* m_Context = nullptr;
-};
-
 OXContext* Context()
 {
-    static FuzzEnvironment environment;
+    static FuzzEngineContext environment;
     return environment.Context();
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzEngineContext.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
 #include "OXParameter.h"
@@ -35,13 +36,11 @@ void SumFirstWords(OXContext*, OXParameterOut* result, OXParameterIn* first, OXP
 
 // A context with one object of every parameter class and an operation
 // between them; every input loads into these, so ids in the seeds name them.
-class FuzzEnvironment
+class FuzzEnvironment : public FuzzEngineContext
 {
 public:
     FuzzEnvironment()
     {
-        OXStartUp();
-        OXCreateContext(&m_Context, nullptr, 0, 0);
         OXParameterManager* manager = m_Context->GetParameterManager();
         for (const OXGUID guid : { FuzzInt, FuzzWide }) {
             OXParameterTypeDesc description;
@@ -60,11 +59,6 @@ public:
         m_Operation->Reconstruct(nullptr, FuzzOperation, FuzzInt, FuzzInt, FuzzInt);
         m_Input->SetGUID(FuzzInt);
         m_Input->SetDirectSource(m_Operation->GetResult());
-    }
-    ~FuzzEnvironment()
-    {
-        OXCloseContext(m_Context);
-        OXShutdown();
     }
 
     void LoadEverything(OXStateChunk& chunk)
@@ -98,7 +92,6 @@ public:
     }
 
 private:
-    OXContext* m_Context = nullptr;
     OXParameter* m_Parameter = nullptr;
     OXParameterOut* m_Output = nullptr;
     OXParameterLocal* m_Local = nullptr;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzEngineContext.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
 #include "OXParameter.h"
@@ -15,14 +16,12 @@ namespace {
 
 constexpr OXGUID StructureType(0xF0221E57, 0x7E47);
 
-// Shut down at exit so that the engine's tables are released.
-class FuzzEnvironment
+// A parameter of every type that has a text form.
+class FuzzEnvironment : public FuzzEngineContext
 {
 public:
     FuzzEnvironment()
     {
-        OXStartUp();
-        OXCreateContext(&m_Context, nullptr, 0, 0);
         if (!m_Context)
             return;
         OXParameterManager* manager = m_Context->GetParameterManager();
@@ -40,16 +39,9 @@ public:
             }
         }
     }
-    ~FuzzEnvironment()
-    {
-        if (m_Context)
-            OXCloseContext(m_Context);
-        OXShutdown();
-    }
     const std::vector<OXParameter*>& Parameters() const { return m_Parameters; }
 
 private:
-    OXContext* m_Context = nullptr;
     std::vector<OXParameter*> m_Parameters;
 };
 

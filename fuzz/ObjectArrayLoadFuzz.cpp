@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzEngineContext.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
 #include "OXObject.h"
@@ -15,28 +16,16 @@
 
 namespace {
 
-// A context with a few live objects, so that loaded ids can resolve; shut
-// down at exit so that the engine's tables are released.
-class FuzzEnvironment
+// A context with a few live objects, so that loaded ids can resolve.
+class FuzzEnvironment : public FuzzEngineContext
 {
 public:
     FuzzEnvironment()
     {
-        OXStartUp();
-        OXCreateContext(&m_Context, nullptr, 0, 0);
         auto* manager = static_cast<OXObjectManager*>(m_Context->GetManagerByGuid(OBJECT_MANAGER_GUID));
         for (int index = 0; index < 4; ++index)
             manager->FinishRegisterObject(new OXObject(m_Context));
     }
-    ~FuzzEnvironment()
-    {
-        OXCloseContext(m_Context);
-        OXShutdown();
-    }
-    OXContext* Context() const { return m_Context; }
-
-private:
-    OXContext* m_Context = nullptr;
 };
 
 OXContext* FuzzContext()

@@ -671,11 +671,9 @@ OXStateChunk* OXBeObject::Save(OXFile* file, uint32_t flags)
     OXStateChunk* base = OXSceneObject::Save(file, flags);
     if (!file && !(flags & StateSaveFlags))
         return base;
-    OXStateChunk* chunk = CreateOXStateChunk(OXCID_BEOBJECT, file);
+    OXStateChunk* chunk = StartDerivedStateChunk(OXCID_BEOBJECT, file, base);
     if (!chunk)
         return base;
-    chunk->StartWrite();
-    chunk->AddChunkAndDelete(base);
     if (file) {
         if (m_ScriptArray) {
             chunk->WriteIdentifier(ScriptsIdentifier);

@@ -49,11 +49,9 @@ int OXCriticalSectionObject::IsObjectUsed(OXObject* object, OX_CLASSID)
 OXStateChunk* OXCriticalSectionObject::Save(OXFile* file, uint32_t flags)
 {
     OXStateChunk* base = OXObject::Save(file, flags);
-    OXStateChunk* chunk = CreateOXStateChunk(m_ClassID, file);
+    OXStateChunk* chunk = StartDerivedStateChunk(m_ClassID, file, base);
     if (!chunk)
         return base;
-    chunk->StartWrite();
-    chunk->AddChunkAndDelete(base);
     chunk->WriteIdentifier(OwnerIdentifier);
     chunk->WriteObject(m_Owner != 0 ? OXGetObject(m_Context, m_Owner) : nullptr);
     chunk->CloseChunk();

@@ -65,11 +65,9 @@ OXStateChunk* OXInterfaceObjectManager::GetChunk(int index) const
 OXStateChunk* OXInterfaceObjectManager::Save(OXFile* file, uint32_t flags)
 {
     OXStateChunk* base = OXObject::Save(file, flags);
-    OXStateChunk* chunk = CreateOXStateChunk(m_ClassID, file);
+    OXStateChunk* chunk = StartDerivedStateChunk(m_ClassID, file, base);
     if (!chunk)
         return base;
-    chunk->StartWrite();
-    chunk->AddChunkAndDelete(base);
     chunk->WriteIdentifier(ChunksIdentifier);
     chunk->WriteDword(static_cast<uint32_t>(m_ChunkCount));
     for (int index = 0; index < m_ChunkCount; ++index)

@@ -314,12 +314,8 @@ OXObject* OXReadChunkObject(OXStateChunk* chunk, OXContext* context)
 OXStateChunk* OXParameter::StartSaveChunk(OXFile* file, uint32_t flags)
 {
     OXStateChunk* base = OXObject::Save(file, flags);
-    OXStateChunk* chunk = CreateOXStateChunk(GetClassID(), file);
-    if (!chunk)
-        return base;
-    chunk->StartWrite();
-    chunk->AddChunkAndDelete(base);
-    return chunk;
+    OXStateChunk* chunk = StartDerivedStateChunk(GetClassID(), file, base);
+    return chunk ? chunk : base;
 }
 
 void OXParameter::FinishSaveChunk(OXStateChunk* chunk, OX_CLASSID classId)

@@ -185,11 +185,9 @@ OXERROR OXParameterIn::Copy(OXObject& source, OXDependenciesContext& context)
 OXStateChunk* OXParameterIn::Save(OXFile* file, uint32_t flags)
 {
     OXStateChunk* base = OXObject::Save(file, flags);
-    OXStateChunk* chunk = CreateOXStateChunk(m_ClassID, file);
+    OXStateChunk* chunk = StartDerivedStateChunk(m_ClassID, file, base);
     if (!chunk)
         return base;
-    chunk->StartWrite();
-    chunk->AddChunkAndDelete(base);
     chunk->WriteIdentifier((m_ObjectFlags & OX_PARAMETER_SHARED) ? SharedSourceIdentifier : DirectSourceIdentifier);
     chunk->WriteGuid(GetGUID());
     chunk->WriteObject(m_Source);

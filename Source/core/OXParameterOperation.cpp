@@ -200,11 +200,9 @@ OXERROR OXParameterOperation::Copy(OXObject& source, OXDependenciesContext& cont
 OXStateChunk* OXParameterOperation::Save(OXFile* file, uint32_t flags)
 {
     OXStateChunk* base = OXObject::Save(file, flags);
-    OXStateChunk* chunk = CreateOXStateChunk(m_ClassID, file);
+    OXStateChunk* chunk = StartDerivedStateChunk(m_ClassID, file, base);
     if (!chunk)
         return base;
-    chunk->StartWrite();
-    chunk->AddChunkAndDelete(base);
     if (file) {
         chunk->WriteIdentifier(FileIdentifier);
         chunk->WriteGuid(m_OperationGuid);

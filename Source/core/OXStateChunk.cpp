@@ -146,6 +146,16 @@ OXStateChunk* CreateOXStateChunk(OX_CLASSID classId, OXFile* file)
     return new (std::nothrow) OXStateChunk(classId, file);
 }
 
+OXStateChunk* StartDerivedStateChunk(OX_CLASSID classId, OXFile* file, OXStateChunk* base)
+{
+    OXStateChunk* chunk = CreateOXStateChunk(classId, file);
+    if (!chunk)
+        return nullptr;
+    chunk->StartWrite();
+    chunk->AddChunkAndDelete(base);
+    return chunk;
+}
+
 OXStateChunk* CreateOXStateChunk(OXStateChunk* other)
 {
     OXStateChunk* chunk = new (std::nothrow) OXStateChunk();

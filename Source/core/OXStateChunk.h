@@ -269,4 +269,8 @@ private:
 
 OXStateChunk* CreateOXStateChunk(OX_CLASSID classId, OXFile* file = nullptr);
 OXStateChunk* CreateOXStateChunk(OXStateChunk* other);
+// A class's chunk opened for writing with its base class's chunk nested
+// first, as every derived Save starts; the base chunk is then owned by the
+// new one. Null, with the base left alone, when no chunk could be made.
+OXStateChunk* StartDerivedStateChunk(OX_CLASSID classId, OXFile* file, OXStateChunk* base);
 void DeleteOXStateChunk(OXStateChunk* chunk);

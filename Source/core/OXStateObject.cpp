@@ -20,11 +20,9 @@ int OXStateObject::GetMemoryOccupation() { return OXObject::GetMemoryOccupation(
 OXStateChunk* OXStateObject::Save(OXFile* file, uint32_t flags)
 {
     OXStateChunk* base = OXObject::Save(file, flags);
-    OXStateChunk* chunk = CreateOXStateChunk(m_ClassID, file);
+    OXStateChunk* chunk = StartDerivedStateChunk(m_ClassID, file, base);
     if (!chunk)
         return base;
-    chunk->StartWrite();
-    chunk->AddChunkAndDelete(base);
     chunk->WriteIdentifier(EnteredIdentifier);
     chunk->WriteDword(static_cast<uint32_t>(m_Entered));
     chunk->CloseChunk();

@@ -65,11 +65,9 @@ int OXSynchroObject::IsObjectUsed(OXObject* object, OX_CLASSID)
 OXStateChunk* OXSynchroObject::Save(OXFile* file, uint32_t flags)
 {
     OXStateChunk* base = OXObject::Save(file, flags);
-    OXStateChunk* chunk = CreateOXStateChunk(m_ClassID, file);
+    OXStateChunk* chunk = StartDerivedStateChunk(m_ClassID, file, base);
     if (!chunk)
         return base;
-    chunk->StartWrite();
-    chunk->AddChunkAndDelete(base);
     chunk->WriteIdentifier(RendezVousIdentifier);
     chunk->WriteDword(static_cast<uint32_t>(m_WaiterCount));
     chunk->WriteObjectArray(&m_Arrived, m_Context);

@@ -1,11 +1,12 @@
 #include "OXTimeManager.h"
 
-#include <chrono>
 #include <utility>
 
 #include "OXContext.h"
 #include "OXFile.h"
 #include "OXStateChunk.h"
+
+#include "NuTimeProfiler.h"
 
 namespace {
 
@@ -14,10 +15,11 @@ constexpr uint32_t TimeSettingsIdentifier = 0x80;
 // Bytes of the settings section before the minimum delta time was added.
 constexpr int SettingsBytesWithoutMinimum = 20;
 
+// The default clock: NuMath's monotonic stopwatch, started with the process.
 double MonotonicMilliseconds()
 {
-    using Milliseconds = std::chrono::duration<double, std::milli>;
-    return std::chrono::duration_cast<Milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    static const NuTimeProfiler processClock;
+    return processClock.PreciseCurrent();
 }
 
 } // namespace

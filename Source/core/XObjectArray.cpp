@@ -1,18 +1,11 @@
 #include "XObjectArray.h"
 
-#include "OXContext.h"
-#include "OXDependenciesContext.h"
-#include "OXObject.h"
-#include "OXStateChunk.h"
+#include "XObjectArrayAlgorithms.h"
 #include "XObjectPointerArray.h"
 
-int XObjectArray::AddIfNotHere(OX_ID id)
-{
-    if (IsHere(id))
-        return 0;
-    PushBack(id);
-    return 1;
-}
+using namespace XObjectArrayAlgorithms;
+
+int XObjectArray::AddIfNotHere(OX_ID id) { return AddIdIfNotHere(*this, id); }
 
 int XObjectArray::AddIfNotHere(OXObject* object) { return object ? AddIfNotHere(object->GetID()) : 0; }
 
@@ -20,12 +13,7 @@ int XObjectArray::RemoveObject(OXObject* object) { return object ? Remove(object
 
 int XObjectArray::FindObject(OXObject* object) const { return IsHere(object ? object->GetID() : 0) ? 1 : 0; }
 
-OXObject* XObjectArray::GetObjectA(OXContext* context, int index) const
-{
-    if (!context || index < 0 || index >= Size())
-        return nullptr;
-    return context->GetObjectA((*this)[index]);
-}
+OXObject* XObjectArray::GetObjectA(OXContext* context, int index) const { return ObjectAt(*this, context, index); }
 
 void XObjectArray::ConvertFromObjects(const XObjectPointerArray& objects)
 {
@@ -36,31 +24,9 @@ void XObjectArray::ConvertFromObjects(const XObjectPointerArray& objects)
             PushBack(object->GetID());
 }
 
-int XObjectArray::Check(OXContext* context)
-{
-    if (!context)
-        return 0;
-    int kept = 0;
-    for (int index = 0; index < Size(); ++index)
-        if (context->GetObjectA((*this)[index]))
-            (*this)[kept++] = (*this)[index];
-    const bool removed = kept != Size();
-    Resize(kept);
-    return removed ? 1 : 0;
-}
+int XObjectArray::Check(OXContext* context) { return CheckIds(*this, context); }
 
-void XObjectArray::Save(OXStateChunk* chunk, OXContext* context) const
-{
-    if (!chunk)
-        return;
-    chunk->StartObjectIDSequence(Size());
-    for (OX_ID id : *this) {
-        if (context)
-            chunk->WriteObjectSequence(context->GetObjectA(id));
-        else
-            chunk->WriteObjectIDSequence(id);
-    }
-}
+void XObjectArray::Save(OXStateChunk* chunk, OXContext* context) const { SaveIds(*this, chunk, context); }
 
 void XObjectArray::Load(OXStateChunk* chunk)
 {
@@ -73,18 +39,6 @@ void XObjectArray::Load(OXStateChunk* chunk)
         Resize(0);
 }
 
-void XObjectArray::Prepare(OXDependenciesContext& context) const
-{
-    OXContext* owner = context.GetContext();
-    if (!owner)
-        return;
-    for (int index = 0; index < Size(); ++index)
-        if (OXObject* object = owner->GetObjectA((*this)[index]))
-            context.PrepareObject(object);
-}
+void XObjectArray::Prepare(OXDependenciesContext& context) const { PrepareIds(*this, context); }
 
-void XObjectArray::Remap(OXDependenciesContext& context)
-{
-    for (OX_ID& id : *this)
-        context.RemapID(id);
-}
+void XObjectArray::Remap(OXDependenciesContext& context) { RemapIds(*this, context); }

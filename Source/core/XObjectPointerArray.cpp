@@ -1,9 +1,8 @@
 #include "XObjectPointerArray.h"
 
-#include "OXContext.h"
-#include "OXDependenciesContext.h"
-#include "OXObject.h"
-#include "OXStateChunk.h"
+#include "XObjectArrayAlgorithms.h"
+
+using namespace XObjectArrayAlgorithms;
 
 OX_ID XObjectPointerArray::GetObjectID(int index) const
 {
@@ -12,28 +11,9 @@ OX_ID XObjectPointerArray::GetObjectID(int index) const
     return (*this)[index]->GetID();
 }
 
-int XObjectPointerArray::Check()
-{
-    int kept = 0;
-    for (int index = 0; index < Size(); ++index) {
-        OXObject* object = (*this)[index];
-        if (object && !object->IsToBeDeleted())
-            (*this)[kept++] = object;
-    }
-    if (kept == Size())
-        return 0;
-    Resize(kept);
-    return 1;
-}
+int XObjectPointerArray::Check() { return CheckPointers(*this); }
 
-void XObjectPointerArray::Save(OXStateChunk* chunk) const
-{
-    if (!chunk)
-        return;
-    chunk->StartObjectIDSequence(Size());
-    for (OXObject* object : *this)
-        chunk->WriteObjectSequence(object);
-}
+void XObjectPointerArray::Save(OXStateChunk* chunk) const { SavePointers(*this, chunk); }
 
 void XObjectPointerArray::Load(OXContext* context, OXStateChunk* chunk)
 {
@@ -46,16 +26,6 @@ void XObjectPointerArray::Load(OXContext* context, OXStateChunk* chunk)
         Resize(0);
 }
 
-void XObjectPointerArray::Prepare(OXDependenciesContext& context) const
-{
-    for (int index = 0; index < Size(); ++index)
-        if (OXObject* object = (*this)[index])
-            context.PrepareObject(object);
-}
+void XObjectPointerArray::Prepare(OXDependenciesContext& context) const { PreparePointers(*this, context); }
 
-void XObjectPointerArray::Remap(OXDependenciesContext& context)
-{
-    for (OXObject*& object : *this)
-        if (object)
-            object = context.Remap(object);
-}
+void XObjectPointerArray::Remap(OXDependenciesContext& context) { RemapPointers(*this, context); }

@@ -1,59 +1,20 @@
 #include "XSObjectPointerArray.h"
 
-#include "OXContext.h"
-#include "OXDependenciesContext.h"
-#include "OXObject.h"
-#include "OXStateChunk.h"
+#include "XObjectArrayAlgorithms.h"
 
-namespace {
+using namespace XObjectArrayAlgorithms;
 
-bool CountFits(OXStateChunk* chunk, int count)
-{
-    const int remaining = chunk->GetDataSize() / 4 - chunk->GetCurrentPos();
-    return count > 0 && count <= remaining;
-}
+int XSObjectPointerArray::Check() { return CheckPointers(*this); }
 
-constexpr int16_t FirstVersionWithIdSequences = 4;
-constexpr int LegacySequenceHeader = 4;
-
-} // namespace
-
-int XSObjectPointerArray::Check()
-{
-    int kept = 0;
-    for (int index = 0; index < Size(); ++index) {
-        OXObject* object = (*this)[index];
-        if (object && !object->IsToBeDeleted())
-            (*this)[kept++] = object;
-    }
-    if (kept == Size())
-        return 0;
-    Resize(kept);
-    return 1;
-}
-
-void XSObjectPointerArray::Save(OXStateChunk* chunk) const
-{
-    if (!chunk)
-        return;
-    chunk->StartObjectIDSequence(Size());
-    for (OXObject* object : *this)
-        chunk->WriteObjectSequence(object);
-}
+void XSObjectPointerArray::Save(OXStateChunk* chunk) const { SavePointers(*this, chunk); }
 
 void XSObjectPointerArray::Load(OXContext* context, OXStateChunk* chunk)
 {
     if (!context || !chunk)
         return;
-    int count = chunk->StartReadSequence();
+    bool legacy = false;
+    const int count = StartCompactSequence(chunk, legacy);
     if (count == 0)
-        return;
-    const bool legacy = chunk->GetChunkVersion() < FirstVersionWithIdSequences;
-    if (legacy) {
-        chunk->Skip(LegacySequenceHeader);
-        count = chunk->ReadInt();
-    }
-    if (!CountFits(chunk, count))
         return;
     for (int index = 0; index < count; ++index) {
         OXObject* object =
@@ -63,16 +24,6 @@ void XSObjectPointerArray::Load(OXContext* context, OXStateChunk* chunk)
     }
 }
 
-void XSObjectPointerArray::Prepare(OXDependenciesContext& context) const
-{
-    for (int index = 0; index < Size(); ++index)
-        if (OXObject* object = (*this)[index])
-            context.PrepareObject(object);
-}
+void XSObjectPointerArray::Prepare(OXDependenciesContext& context) const { PreparePointers(*this, context); }
 
-void XSObjectPointerArray::Remap(OXDependenciesContext& context)
-{
-    for (OXObject*& object : *this)
-        if (object)
-            object = context.Remap(object);
-}
+void XSObjectPointerArray::Remap(OXDependenciesContext& context) { RemapPointers(*this, context); }

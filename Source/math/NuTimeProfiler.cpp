@@ -27,3 +27,8 @@ float NuTimeProfiler::Split()
     Reset();
     return elapsed;
 }
+
+double NuTimeProfiler::PreciseCurrent() const
+{
+    return static_cast<double>(OxPlatform::MonotonicNanoseconds() - m_Start) * 1.0e-6;
+}

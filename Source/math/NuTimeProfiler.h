@@ -23,6 +23,9 @@ public:
     float Current();
     // Current, then Reset.
     float Split();
+    // Milliseconds since the last Reset in double precision, for clocks that
+    // run for hours (a float loses whole milliseconds there).
+    double PreciseCurrent() const;
 
 private:
     uint64_t m_Start;

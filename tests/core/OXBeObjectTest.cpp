@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleRecorder.h"
 #include "OXAttributeManager.h"
 #include "OXBeObject.h"
 #include "OXFile.h"
@@ -25,7 +26,7 @@ protected:
     {
         ObjectModelTest::SetUp();
         attributes = context->GetAttributeManager();
-        context->SetInterfaceMode(1, CaptureConsole, &console);
+        context->SetInterfaceMode(1, RecordConsoleLine, &console);
     }
 
     OXBehavior* MakeScript(const char* name, int priority, uint32_t flags = OXBEHAVIOR_SCRIPT)
@@ -40,13 +41,6 @@ protected:
                  OX_ATTRIBUT_FLAGS flags = OX_ATTRIBUT_SYSTEM)
     {
         return attributes->RegisterNewAttributeType(name, parameterType, classId, flags);
-    }
-
-    static int CaptureConsole(OXUICallbackStruct& parameters, void* data)
-    {
-        if (parameters.Reason == OXUIM_OUTTOCONSOLE)
-            static_cast<std::vector<std::string>*>(data)->push_back(reinterpret_cast<const char*>(parameters.Param2));
-        return 0;
     }
 
     bool ConsoleSaid(const std::string& text) const

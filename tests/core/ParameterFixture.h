@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleRecorder.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
 #include "OXParameter.h"
@@ -53,7 +54,7 @@ protected:
         RegisterType(TestText, "Test Text", 0, OXGUID(), OX_PTYPE_VARIABLESIZE);
         RegisterType(TestWide, "Test Wide", 12);
         RegisterType(TestCreated, "Test Created", 4, TestInt, 0, CountCreate);
-        m_Context->SetInterfaceMode(1, RecordConsole, this);
+        m_Context->SetInterfaceMode(1, RecordConsoleLine, &m_Console);
         CreateCalls() = 0;
     }
     void TearDown() override
@@ -127,14 +128,6 @@ protected:
         if (chunk)
             chunk->CloseChunk();
         return chunk;
-    }
-
-    static int RecordConsole(OXUICallbackStruct& parameters, void* userData)
-    {
-        if (parameters.Reason == OXUIM_OUTTOCONSOLE && parameters.Param2)
-            static_cast<ParameterTest*>(userData)->m_Console.push_back(
-                reinterpret_cast<const char*>(parameters.Param2));
-        return 0;
     }
 
     OXContext* m_Context = nullptr;

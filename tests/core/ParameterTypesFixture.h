@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleRecorder.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
 #include "OXParameter.h"
@@ -20,7 +21,7 @@ protected:
         ASSERT_EQ(OXCreateContext(&m_Context, nullptr, 0, 0), OX_OK);
         m_Manager = m_Context->GetParameterManager();
         ASSERT_NE(m_Manager, nullptr);
-        m_Context->SetInterfaceMode(1, &ParameterTypesFixture::Listen, this);
+        m_Context->SetInterfaceMode(1, RecordConsoleLine, &m_Console);
     }
 
     void TearDown() override
@@ -56,14 +57,6 @@ protected:
             if (line == text)
                 ++count;
         return count;
-    }
-
-    static int Listen(OXUICallbackStruct& parameters, void* userData)
-    {
-        if (parameters.Reason == OXUIM_OUTTOCONSOLE && parameters.Param2)
-            static_cast<ParameterTypesFixture*>(userData)->m_Console.push_back(
-                reinterpret_cast<const char*>(parameters.Param2));
-        return 0;
     }
 
     OXContext* m_Context = nullptr;
