@@ -6,6 +6,7 @@
 #include "OXContext.h"
 #include "OXDependenciesContext.h"
 #include "OXFile.h"
+#include "OXFileFormat.h"
 #include "OXGlobals.h"
 #include "OXObjectArray.h"
 #include "OXPluginManager.h"
@@ -13,13 +14,6 @@
 
 namespace {
 
-constexpr int FileHeaderSize = 64;
-// First file version whose header carries its second half (bytes 32 to 63).
-constexpr uint32_t FirstVersionWithHeaderPart1 = 5;
-// Compositions and object files start with "Orla Fi" and a NUL; the engine's
-// own loader recognises them by the first four of these bytes.
-constexpr char FileMagic[] = "Orla";
-constexpr size_t FileMagicLength = sizeof(FileMagic) - 1;
 constexpr OX_TEXTURE_SAVEOPTIONS TextureUseGlobalSaveOptions = 3;
 constexpr OX_SOUND_SAVEOPTIONS SoundUseGlobalSaveOptions = 2;
 constexpr char CompositionExtension[] = ".olc";
@@ -28,46 +22,15 @@ constexpr OX_LOAD_FLAGS AnimationLoadFlags = 0x1;
 constexpr OX_LOAD_FLAGS DynamicAnimationLoadFlags = 0x11;
 constexpr size_t CompositionExtensionLength = sizeof(CompositionExtension) - 1;
 
-uint32_t HeaderWord(const uint8_t* header, int offset)
-{
-    uint32_t value = 0;
-    std::memcpy(&value, header + offset, sizeof(value));
-    return OXConvertEndian32(value);
-}
-
-void FillFileInfo(const uint8_t* header, uint64_t fileSize, OXFileInfo& info)
-{
-    info = OXFileInfo();
-    info.FileSize = static_cast<uint32_t>(fileSize);
-    if (HeaderWord(header, 20) != 0)
-        return;
-    info.FileWriteMode = HeaderWord(header, 24);
-    info.FileVersion = HeaderWord(header, 16);
-    info.EngineVersion = HeaderWord(header, 12);
-    info.Crc = HeaderWord(header, 8);
-    info.Hdr1PackSize = HeaderWord(header, 28);
-    if (info.FileVersion < FirstVersionWithHeaderPart1)
-        return;
-    info.ProductVersion = HeaderWord(header, 52);
-    info.ProductBuild = HeaderWord(header, 56);
-    info.ObjectCount = HeaderWord(header, 44);
-    info.ManagerCount = HeaderWord(header, 40);
-    info.MaxIDSaved = HeaderWord(header, 48);
-    info.Hdr1UnPackSize = HeaderWord(header, 60);
-    info.DataPackSize = HeaderWord(header, 32);
-    info.DataUnPackSize = HeaderWord(header, 36);
-}
-
 // Anything without the magic is not one of our files, and its words would
 // be reported as counts and sizes.
 OXERROR ReadFileInfo(const void* buffer, uint64_t size, OXFileInfo* fileInfo)
 {
-    if (size < FileHeaderSize)
+    if (size < static_cast<uint64_t>(OXFileHeaderSize))
         return OXERR_INVALIDFILE;
-    const uint8_t* header = static_cast<const uint8_t*>(buffer);
-    if (std::memcmp(header, FileMagic, FileMagicLength) != 0)
+    if (std::memcmp(buffer, OXFileMagic, OXFileMagicCheckedLength) != 0)
         return OXERR_INVALIDFILE;
-    FillFileInfo(header, size, *fileInfo);
+    OXFileFormat::FillFileInfo(OXFileFormat::ParseHeader(buffer), size, *fileInfo);
     return OX_OK;
 }
 
@@ -128,7 +91,7 @@ OXERROR OXContext::GetFileInfo(int bufferSize, void* buffer, OXFileInfo* fileInf
 {
     if (!buffer || !fileInfo)
         return OXERR_INVALIDPARAMETER;
-    if (bufferSize < FileHeaderSize)
+    if (bufferSize < OXFileHeaderSize)
         return OXERR_INVALIDFILE;
     return ReadFileInfo(buffer, static_cast<uint64_t>(bufferSize), fileInfo);
 }

@@ -177,6 +177,18 @@ OXERROR OXFileFormat::ReadHeader(const void* buffer, size_t size, OXFileHeader& 
     return OX_OK;
 }
 
+OXFileHeader OXFileFormat::ParseHeader(const void* buffer)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    OXFileHeader header{};
+    header.Part0 = ParsePart0(bytes);
+    if (header.Part0.Reserved != 0)
+        header.Part0 = OXFileHeaderPart0{};
+    if (header.Part0.FileVersion >= OXFileFirstVersionWithHeaderPart1)
+        header.Part1 = ParsePart1(bytes + OXFileHeaderPart0Size);
+    return header;
+}
+
 void OXFileFormat::FillFileInfo(const OXFileHeader& header, size_t fileSize, OXFileInfo& info)
 {
     info = OXFileInfo();

@@ -163,6 +163,9 @@ public:
     // file. A reserved word that is not 0 reads the whole of part 0 as zero
     // and sets *obsolete. On failure the header is left as it was.
     static OXERROR ReadHeader(const void* buffer, size_t size, OXFileHeader& header, bool* obsolete = nullptr);
+    // The 64 header bytes as stored, without any check: part 0 reads as zero
+    // when its reserved word is not 0, part 1 only from version 5 on.
+    static OXFileHeader ParseHeader(const void* buffer);
     // The header summary, for a file of that size.
     static void FillFileInfo(const OXFileHeader& header, size_t fileSize, OXFileInfo& info);
 
