@@ -12,6 +12,28 @@ class OXParameterTest : public ParameterTest
 {
 };
 
+TEST_F(OXParameterTest, CreationShortcutsTypeOnlyKnownTypes)
+{
+    const int unknown = 9999;
+    EXPECT_EQ(m_Context->CreateOXParameterIn("in", unknown), nullptr);
+    EXPECT_EQ(m_Context->CreateOXParameterLocal("local", unknown), nullptr);
+    OXParameterOut* untyped = m_Context->CreateOXParameterOut("out", unknown);
+    ASSERT_NE(untyped, nullptr);
+    EXPECT_EQ(untyped->GetType(), -1);
+
+    OXParameterIn* input = m_Context->CreateOXParameterIn("in", TestInt, 1);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->GetType(), TypeOf(TestInt));
+    EXPECT_TRUE(input->IsDynamic());
+    OXParameterLocal* local = m_Context->CreateOXParameterLocal("local", "Test Float");
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(local->GetType(), TypeOf(TestFloat));
+    EXPECT_FALSE(local->IsDynamic());
+    OXParameterOut* output = m_Context->CreateOXParameterOut("out", TestText);
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->GetType(), TypeOf(TestText));
+}
+
 TEST_F(OXParameterTest, SetValueResizesOnlyForAnotherPositiveSize)
 {
     OXParameter* wide = Plain(TestWide);
