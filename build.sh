@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
   libglm-dev libeigen3-dev
-  libyuv-dev libimagequant-dev libstb-dev
+  libyuv-dev libimagequant-dev libstb-dev python3
   libbullet-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation xvfb libxkbcommon-dev
 )

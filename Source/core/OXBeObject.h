@@ -60,6 +60,10 @@ public:
     int CallBehaviorCallbackFunction(uint32_t message, OXGUID* behaviorGuid = nullptr);
     void ExecuteBehaviors(float deltaTime);
     float GetLastExecutionTime() const { return m_LastExecutionTime; }
+    // Clears the object's time and its scripts' executed marks and times.
+    void ResetExecutionTime();
+    // Stable, higher priority first.
+    void SortScripts();
 
     // Priority.
     int GetPriority() const { return m_Priority; }
@@ -105,9 +109,11 @@ public:
     static OX_CLASSID m_ClassID;
 
 protected:
-    void SortScripts();
+    // They add to the execution time of the objects they run.
+    friend class OXBehaviorManager;
+    friend class OXDebugContext;
+
     void RemoveFromAllGroups();
-    void ResetExecutionTime();
     void ResortIfInCurrentScene();
     void LoadScripts(OXStateChunk* chunk, OXFile* file);
     void LoadPriority(OXStateChunk* chunk, OXFile* file);

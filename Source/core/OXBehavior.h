@@ -1,14 +1,75 @@
 #pragma once
-// A behaviour: a building block or a graph of them, owned by a behavioural object.
+// A behaviour: a building block that calls a block library's function, a
+// graph of sub-behaviours wired by links between their pins, or a script (a
+// graph placed on a behavioural object). Every behaviour has pins, input,
+// output and local parameters, a priority, a compatible class, an owner and,
+// inside a graph, a parent.
+#include "OXBehaviorContext.h"
+#include "OXBehaviorPrototype.h"
 #include "OXSceneObject.h"
+#include "XArray.h"
+#include "XObjectPointerArray.h"
+#include "XSObjectPointerArray.h"
 
 class OXBeObject;
+class OXBehaviorIO;
+class OXBehaviorLink;
+class OXParameter;
+class OXParameterIn;
+class OXParameterOut;
+class OXParameterLocal;
+class OXParameterOperation;
+class OXScene;
 
-// Behaviour flags the core reads.
-constexpr uint32_t OXBEHAVIOR_SCRIPT = 0x2;
-constexpr uint32_t OXBEHAVIOR_PROTOTYPE = 0x8000;
-// Left out of a copy of its owner and of the copy-mode gathering.
-constexpr uint32_t OXBEHAVIOR_NOTCOPIED = 0x20000000;
+typedef uint32_t OX_BEHAVIOR_FLAGS;
+constexpr OX_BEHAVIOR_FLAGS OXBEHAVIOR_ACTIVE = 0x1;
+constexpr OX_BEHAVIOR_FLAGS OXBEHAVIOR_SCRIPT = 0x2;
+constexpr OX_BEHAVIOR_FLAGS OXBEHAVIOR_USEFUNCTION = 0x8;
+constexpr OX_BEHAVIOR_FLAGS OXBEHAVIOR_WAITSFORMESSAGE = 0x40;
+constexpr OX_BEHAVIOR_FLAGS OXBEHAVIOR_TOPMOST = 0x4000;
+// A building block.
+constexpr OX_BEHAVIOR_FLAGS OXBEHAVIOR_PROTOTYPE = 0x8000;
+constexpr OX_BEHAVIOR_FLAGS OXBEHAVIOR_TARGETABLE = 0x40000;
+constexpr OX_BEHAVIOR_FLAGS OXBEHAVIOR_INSTACK = 0x100000;
+constexpr OX_BEHAVIOR_FLAGS OXBEHAVIOR_EXECUTEDTHISFRAME = 0x200000;
+constexpr OX_BEHAVIOR_FLAGS OXBEHAVIOR_DEACTIVATENEXTFRAME = 0x400000;
+constexpr OX_BEHAVIOR_FLAGS OXBEHAVIOR_RESETNEXTFRAME = 0x800000;
+constexpr OX_BEHAVIOR_FLAGS OXBEHAVIOR_ACTIVATENEXTFRAME = 0x10000000;
+// Declared by a block's prototype and spread to every enclosing graph; such
+// behaviours are left out of a copy of their owner.
+constexpr OX_BEHAVIOR_FLAGS OXBEHAVIOR_NOTCOPIED = 0x20000000;
+constexpr OX_BEHAVIOR_FLAGS OXBEHAVIOR_RESETED = 0x80000000;
+
+// GetType answers.
+enum OX_BEHAVIOR_TYPE : int {
+    OX_BEHAVIORTYPE_BUILDINGBLOCK = 0,
+    OX_BEHAVIORTYPE_SCRIPT = 1,
+    OX_BEHAVIORTYPE_GRAPH = 4,
+};
+
+struct OXBehaviorBlockData
+{
+    OXGUID Guid;
+    OXBehaviorFunction Function = nullptr;
+    OXBehaviorCallback Callback = nullptr;
+    uint32_t CallbackMask = 0;
+    void* CallbackArg = nullptr;
+    uint32_t Version = 0;
+};
+
+struct OXBehaviorGraphData
+{
+    XObjectPointerArray Operations;
+    // Sorted by priority, highest first.
+    XObjectPointerArray SubBehaviors;
+    XObjectPointerArray SubBehaviorLinks;
+    // Links whose delay is running.
+    XObjectPointerArray CountingLinks;
+    // Execution stack; its top is the last entry. Its capacity follows the
+    // sub-behaviour count, and the in-stack flag keeps each behaviour in it
+    // at most once, so pushing never allocates.
+    XArray<OXBehavior*> Stack;
+};
 
 class OXBehavior : public OXSceneObject
 {
@@ -16,29 +77,187 @@ public:
     explicit OXBehavior(OXContext* context, const char* name = nullptr);
     ~OXBehavior() override;
 
+    // Object life cycle.
     OX_CLASSID GetClassID() override;
+    void PreSave(OXFile* file, uint32_t flags) override;
+    OXStateChunk* Save(OXFile* file, uint32_t flags) override;
+    OXERROR Load(OXStateChunk* chunk, OXFile* file) override;
+    void PostLoad() override;
+    void PreDelete() override;
+    void CheckPreDeletion() override;
+    int GetMemoryOccupation() override;
+    int IsObjectUsed(OXObject* object, OX_CLASSID classId) override;
+    OXERROR PrepareDependencies(OXDependenciesContext& context) override;
+    OXERROR RemapDependencies(OXDependenciesContext& context) override;
+    OXERROR Copy(OXObject& source, OXDependenciesContext& context) override;
 
-    // What behavioural objects ask of their scripts; the execution engine
-    // behind them is not part of the core.
-    uint32_t GetFlags() const { return m_Flags; }
-    void SetFlags(uint32_t flags) { m_Flags = flags; }
-    int GetType() const { return (m_Flags & OXBEHAVIOR_SCRIPT) ? 1 : 0; }
-    int IsUsingTarget() const { return m_UsingTarget; }
-    void UseTarget(int usingTarget) { m_UsingTarget = usingTarget; }
+    // Kind and prototype binding.
+    void UseFunction();
+    void UseGraph();
+    void SetType(int type);
+    int GetType() const;
+    int IsUsingFunction() const { return (m_Flags & OXBEHAVIOR_USEFUNCTION) ? 1 : 0; }
+    OX_BEHAVIOR_FLAGS GetFlags() const { return m_Flags; }
+    void SetFlags(OX_BEHAVIOR_FLAGS flags) { m_Flags = flags; }
+    OX_BEHAVIOR_FLAGS ModifyFlags(OX_BEHAVIOR_FLAGS add, OX_BEHAVIOR_FLAGS remove)
+    {
+        return m_Flags = (m_Flags | add) & ~remove;
+    }
+    OXERROR InitFromPrototype(OXBehaviorPrototype* prototype);
+    OXERROR InitFromGuid(OXGUID guid);
+    OXERROR InitFctPtrFromPrototype(OXBehaviorPrototype* prototype);
+    OXERROR InitFctPtrFromGuid(OXGUID guid);
+    OXBehaviorPrototype* GetPrototype() const;
+    OXGUID GetPrototypeGuid() const;
+    const char* GetPrototypeName() const;
+    OXBehaviorFunction GetFunction() const;
+    void SetFunction(OXBehaviorFunction function);
+    void SetCallbackFunction(OXBehaviorCallback callback);
+    uint32_t GetVersion() const;
+    void SetVersion(uint32_t version);
+    // Forgets the function and callback, and keeps its own copies of the
+    // names it shared, for a prototype that goes away.
+    void ForgetFunctions();
+    OXBehaviorBlockData* GetBlockData() const { return m_BlockData; }
+    OXBehaviorGraphData* GetGraphData() const { return m_GraphData; }
+
+    // Pins.
+    OXBehaviorIO* CreateInput(const char* name = nullptr);
+    OXBehaviorIO* CreateOutput(const char* name = nullptr);
+    int AddInput(const char* name = nullptr);
+    int AddOutput(const char* name = nullptr);
+    OXBehaviorIO* GetInput(int index) const;
+    OXBehaviorIO* GetOutput(int index) const;
+    int GetInputCount() const { return m_InputArray.Size(); }
+    int GetOutputCount() const { return m_OutputArray.Size(); }
+    int GetInputPosition(OXBehaviorIO* pin) const;
+    int GetOutputPosition(OXBehaviorIO* pin) const;
+    OXERROR DeleteInput(int index);
+    OXERROR DeleteOutput(int index);
+    OXBehaviorIO* RemoveInput(int index);
+    OXBehaviorIO* RemoveOutput(int index);
+    OXBehaviorIO* ReplaceInput(int index, OXBehaviorIO* pin);
+    OXBehaviorIO* ReplaceOutput(int index, OXBehaviorIO* pin);
+    void ActivateInput(int index, int active = 1);
+    void ActivateOutput(int index, int active = 1);
+    uint32_t IsInputActive(int index) const;
+    uint32_t IsOutputActive(int index) const;
+
+    // Parameters.
+    OXParameterIn* CreateInputParameter(const char* name, int type);
+    OXParameterIn* CreateInputParameter(const char* name, OXGUID type);
+    OXParameterOut* CreateOutputParameter(const char* name, int type);
+    OXParameterOut* CreateOutputParameter(const char* name, OXGUID type);
+    OXParameterLocal* CreateLocalParameter(const char* name, int type);
+    OXParameterLocal* CreateLocalParameter(const char* name, OXGUID type);
+    OXParameterIn* InsertInputParameter(int position, const char* name, int type);
+    OXParameterOut* InsertOutputParameter(int position, const char* name, int type);
+    void AddInputParameter(OXParameterIn* parameter);
+    void AddOutputParameter(OXParameterOut* parameter);
+    void AddLocalParameter(OXParameterLocal* parameter);
+    OXERROR ExportInputParameter(OXParameterIn* parameter);
+    OXERROR ExportOutputParameter(OXParameterOut* parameter);
+    OXParameterIn* RemoveInputParameter(int index);
+    OXParameterOut* RemoveOutputParameter(int index);
+    OXParameterLocal* RemoveLocalParameter(int index);
+    OXParameterIn* ReplaceInputParameter(int index, OXParameterIn* parameter);
+    OXParameterOut* ReplaceOutputParameter(int index, OXParameterOut* parameter);
+    OXParameterIn* GetInputParameter(int index) const;
+    OXParameterOut* GetOutputParameter(int index) const;
+    OXParameterLocal* GetLocalParameter(int index) const;
+    int GetInputParameterCount() const { return m_InParameterArray.Size(); }
+    int GetOutputParameterCount() const { return m_OutParameterArray.Size(); }
+    int GetLocalParameterCount() const { return m_LocalParameterArray.Size(); }
+    int GetInputParameterPosition(OXParameterIn* parameter) const;
+    int GetOutputParameterPosition(OXParameterOut* parameter) const;
+    int GetLocalParameterPosition(OXParameterLocal* parameter) const;
+    OXERROR GetInputParameterValue(int index, void* buffer);
+    void* GetInputParameterReadDataPtr(int index);
+    OXObject* GetInputParameterObject(int index);
+    OXERROR GetOutputParameterValue(int index, void* buffer);
+    OXERROR GetLocalParameterValue(int index, void* buffer);
+    void* GetOutputParameterWriteDataPtr(int index);
+    void* GetLocalParameterWriteDataPtr(int index);
+    void* GetLocalParameterReadDataPtr(int index);
+    OXObject* GetOutputParameterObject(int index);
+    OXObject* GetLocalParameterObject(int index);
+    OXERROR SetOutputParameterValue(int index, const void* buffer, int size = 0);
+    OXERROR SetLocalParameterValue(int index, const void* buffer, int size = 0);
+    OXERROR SetOutputParameterObject(int index, OXObject* object);
+    OXERROR SetLocalParameterObject(int index, OXObject* object);
+    void EnableInputParameter(int index, int enable);
+    int IsInputParameterEnabled(int index) const;
+    void EnableOutputParameter(int index, int enable);
+    int IsOutputParameterEnabled(int index) const;
+    int IsLocalParameterSetting(int index) const;
+    static void SetInputParameterDefaultValue(OXParameterIn* input, OXParameter* parameter);
+
+    // Target.
+    void SetAsTargetable(int targetable = 1);
+    int IsTargetable() const { return (m_Flags & OXBEHAVIOR_TARGETABLE) ? 1 : 0; }
+    OXERROR UseTarget(int use = 1);
+    int IsUsingTarget() const { return GetTargetParameter() ? 1 : 0; }
+    OXBeObject* GetTarget() const;
+    OXParameterIn* GetTargetParameter() const;
+    OXParameterIn* ReplaceTargetParameter(OXParameterIn* parameter);
+    OXParameterIn* RemoveTargetParameter();
+
+    // Graph content.
+    OXERROR AddSubBehavior(OXBehavior* behavior);
+    OXBehavior* RemoveSubBehavior(int index);
+    OXBehavior* RemoveSubBehavior(OXBehavior* behavior);
+    OXBehavior* GetSubBehavior(int index) const;
+    int GetSubBehaviorCount() const;
+    OXERROR AddSubBehaviorLink(OXBehaviorLink* link);
+    OXBehaviorLink* RemoveSubBehaviorLink(int index);
+    OXBehaviorLink* RemoveSubBehaviorLink(OXBehaviorLink* link);
+    OXBehaviorLink* GetSubBehaviorLink(int index) const;
+    int GetSubBehaviorLinkCount() const;
+    OXERROR AddParameterOperation(OXParameterOperation* operation);
+    OXParameterOperation* RemoveParameterOperation(int index);
+    OXParameterOperation* RemoveParameterOperation(OXParameterOperation* operation);
+    OXParameterOperation* GetParameterOperation(int index) const;
+    int GetParameterOperationCount() const;
+    int GetShortestDelay(OXBehavior* behavior);
+    void AdoptOperations();
+
+    // Ownership and order.
+    OXBeObject* GetOwner() const;
+    OXERROR SetOwner(OXBeObject* owner, int callback = 1);
+    OXERROR SetSubBehaviorOwner(OXBeObject* owner, int callback = 1);
+    OXBehavior* GetParent() const;
+    OXBehavior* GetOwnerScript() const;
     OX_CLASSID GetCompatibleClassID() const { return m_CompatibleClassID; }
     void SetCompatibleClassID(OX_CLASSID classId) { m_CompatibleClassID = classId; }
-    OXBeObject* GetOwner() const { return m_Owner; }
-    OXERROR SetOwner(OXBeObject* owner, int callback = 1);
     int GetPriority() const { return m_Priority; }
-    void SetPriority(int priority) { m_Priority = priority; }
-    int IsActive() const { return m_Active; }
-    void Activate(int active) { m_Active = active; }
-    int Execute(float deltaTime);
+    void SetPriority(int priority);
+    int IsParentScriptActiveInScene(OXScene* scene);
+    OXStateChunk* GetInterfaceChunk() const { return m_InterfaceChunk; }
+    void SetInterfaceChunk(OXStateChunk* chunk);
     float GetLastExecutionTime() const { return m_LastExecutionTime; }
-    void ResetExecutionState() { m_LastExecutionTime = 0.0f; }
-    int CallSubBehaviorsCallbackFunction(uint32_t message, OXGUID* behaviorGuid = nullptr);
+    // Clears the executed mark and the execution time, here and below.
+    void ResetExecutionState();
     // Higher priority first in an ascending sort; arguments point at behaviour pointers.
     static int ComparePriority(const void* first, const void* second);
+
+    // Execution.
+    int Execute(float deltaTime);
+    int ExecuteFunction();
+    void StartGraph();
+    void EndGraph();
+    void PropagateOutputs(OXBehavior* executed);
+    void Activate(int active, int reset = 0);
+    int IsActive() const { return (m_Flags & OXBEHAVIOR_ACTIVE) ? 1 : 0; }
+    void ResetActivity();
+    int CallCallbackFunction(uint32_t message);
+    int CallSubBehaviorsCallbackFunction(uint32_t message, OXGUID* behaviorGuid = nullptr);
+    void NotifyEdition();
+    void NotifySettingsEdition();
+    static void ReportError(OXBehavior* behavior, const char* text, const char* detail, int scriptLine,
+                            int ownerLine);
+
+    // Finishes the structure once every object of a load exists.
+    void FinishLoad();
 
     static OXObject* CreateInstance(OXContext* context);
     static const char* GetClassNameA();
@@ -50,11 +269,46 @@ public:
     static OX_CLASSID m_ClassID;
 
 protected:
-    OXBeObject* m_Owner = nullptr;
-    uint32_t m_Flags = 0;
-    int m_UsingTarget = 0;
+    OXBehaviorIO* CreatePin(const char* name, uint32_t kind, XSObjectPointerArray& pins);
+    OXERROR SetOwnerWithoutRollback(OXBeObject* owner, int callback);
+    int CallOwnerCallback(uint32_t message, int callback);
+    void WriteLockedMessage(int result);
+    void SortSubBehaviors();
+    OX_CLASSID CompatibleClassOfSubBehaviors() const;
+    void NarrowParentClass();
+    int IsAncestorOrSelf(const OXBehavior* behavior) const;
+    int ShortestDelayFrom(OXBehavior* target, XArray<OXBehavior*>& visited);
+    void ResetActivityRecursive();
+    void PushOnStack(OXBehavior* behavior);
+    void ApplyPrototypeNames(OXBehaviorPrototype* prototype);
+    int CallFunctionGuarded(OXBehaviorFunction function);
+
+    // Saving and loading.
+    uint32_t SaveHeader() const;
+    uint32_t SaveContent() const;
+    void SaveCurrentLayout(OXStateChunk* chunk);
+    void SaveObjectStates(OXStateChunk* chunk, uint32_t flags);
+    void LoadCurrentLayout(OXStateChunk* chunk);
+    void LoadOlderLayout(OXStateChunk* chunk);
+    void LoadSeparateFields(OXStateChunk* chunk);
+    void LoadSeparateLists(OXStateChunk* chunk);
+    void LoadLists(OXStateChunk* chunk, uint32_t content);
+    void LoadObjectStates(OXStateChunk* chunk);
+    void BindAfterLoad(uint32_t blockFlag);
+
+    OX_ID m_OwnerID = 0;
+    OX_ID m_ParentID = 0;
+    XSObjectPointerArray m_InputArray;
+    XSObjectPointerArray m_OutputArray;
+    XSObjectPointerArray m_InParameterArray;
+    XSObjectPointerArray m_OutParameterArray;
+    XSObjectPointerArray m_LocalParameterArray;
     OX_CLASSID m_CompatibleClassID = OXCID_BEOBJECT;
     int m_Priority = 0;
-    int m_Active = 0;
+    OX_BEHAVIOR_FLAGS m_Flags = OXBEHAVIOR_TOPMOST | OXBEHAVIOR_PROTOTYPE | OXBEHAVIOR_USEFUNCTION;
+    OXStateChunk* m_InterfaceChunk = nullptr;
+    OXBehaviorGraphData* m_GraphData = nullptr;
+    OXBehaviorBlockData* m_BlockData = nullptr;
     float m_LastExecutionTime = 0.0f;
+    OX_ID m_TargetParameterID = 0;
 };

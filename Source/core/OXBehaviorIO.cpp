@@ -1,14 +1,159 @@
 #include "OXBehaviorIO.h"
 
+#include "OXBehavior.h"
+#include "OXBehaviorLink.h"
 #include "OXClassRegistry.h"
+#include "OXContext.h"
+#include "OXDependenciesContext.h"
+#include "OXStateChunk.h"
 
 OX_CLASSID OXBehaviorIO::m_ClassID = 9;
+
+namespace {
+
+constexpr uint32_t PinStateIdentifier = 0x8;
+
+// The saved state word: bit 0 input, bit 1 output, bit 8 active.
+constexpr uint32_t SavedInput = 0x1;
+constexpr uint32_t SavedOutput = 0x2;
+constexpr uint32_t SavedActive = 0x100;
+
+// Save options that ask for the class's own section without a file.
+constexpr uint32_t StateSaveOptions = 0xF0;
+
+} // namespace
 
 OXBehaviorIO::OXBehaviorIO(OXContext* context, const char* name) : OXObject(context, name) {}
 
 OXBehaviorIO::~OXBehaviorIO() = default;
 
 OX_CLASSID OXBehaviorIO::GetClassID() { return m_ClassID; }
+
+OXBehavior* OXBehaviorIO::GetOwner() const { return OXBehavior::Cast(OXGetObject(m_Context, m_OwnerID)); }
+
+void OXBehaviorIO::SetOwner(OXBehavior* owner) { m_OwnerID = owner ? owner->GetID() : 0; }
+
+OXBehaviorLink* OXBehaviorIO::GetLink(int index) const
+{
+    return index >= 0 && index < m_Links.Size() ? m_Links[index] : nullptr;
+}
+
+int OXBehaviorIO::AddLink(OXBehaviorLink* link)
+{
+    if (!link)
+        return -1;
+    m_Links.AddIfNotHere(link);
+    return 0;
+}
+
+int OXBehaviorIO::RemoveLink(OXBehaviorLink* link) { return link && m_Links.Remove(link) ? 0 : -1; }
+
+OXStateChunk* OXBehaviorIO::Save(OXFile* file, uint32_t flags)
+{
+    OXStateChunk* base = OXObject::Save(file, flags);
+    if (!file && !(flags & StateSaveOptions))
+        return base;
+    OXStateChunk* chunk = StartDerivedStateChunk(m_ClassID, file, base);
+    if (!chunk)
+        return base;
+    uint32_t state = 0;
+    if (m_ObjectFlags & OX_BEHAVIORIO_IN)
+        state |= SavedInput;
+    if (m_ObjectFlags & OX_BEHAVIORIO_OUT)
+        state |= SavedOutput;
+    if (m_ObjectFlags & OX_BEHAVIORIO_ACTIVE)
+        state |= SavedActive;
+    chunk->WriteIdentifier(PinStateIdentifier);
+    chunk->WriteDword(state);
+    if (GetClassID() == m_ClassID)
+        chunk->CloseChunk();
+    else
+        chunk->UpdateDataSize();
+    return chunk;
+}
+
+OXERROR OXBehaviorIO::Load(OXStateChunk* chunk, OXFile* file)
+{
+    if (!chunk)
+        return OXERR_INVALIDPARAMETER;
+    OXObject::Load(chunk, file);
+    if (chunk->SeekIdentifier(PinStateIdentifier)) {
+        const uint32_t state = chunk->ReadDword();
+        uint32_t bits = 0;
+        if (state & SavedInput)
+            bits |= OX_BEHAVIORIO_IN;
+        if (state & SavedOutput)
+            bits |= OX_BEHAVIORIO_OUT;
+        if (state & SavedActive)
+            bits |= OX_BEHAVIORIO_ACTIVE;
+        ReplaceStateBits(OX_BEHAVIORIO_STATEMASK, bits);
+    }
+    return OX_OK;
+}
+
+void OXBehaviorIO::DetachFromLinksOf(OXBehavior* graph)
+{
+    if (!graph)
+        return;
+    for (int index = 0; index < graph->GetSubBehaviorLinkCount(); ++index) {
+        OXBehaviorLink* link = graph->GetSubBehaviorLink(index);
+        if (!link)
+            continue;
+        if (link->m_InIO == this)
+            link->m_InIO = nullptr;
+        if (link->m_OutIO == this)
+            link->m_OutIO = nullptr;
+    }
+}
+
+// Loaded kind bits need not match the list the pin sits in, so both lists
+// are searched rather than the one its kind names.
+void OXBehaviorIO::LeaveOwnerLists(OXBehavior* owner)
+{
+    const int input = owner->GetInputPosition(this);
+    if (input >= 0)
+        owner->RemoveInput(input);
+    const int output = owner->GetOutputPosition(this);
+    if (output >= 0)
+        owner->RemoveOutput(output);
+}
+
+void OXBehaviorIO::PreDelete()
+{
+    OXObject::PreDelete();
+    if (OXBehavior* owner = GetOwner()) {
+        if (!owner->IsToBeDeleted())
+            LeaveOwnerLists(owner);
+        // Even when the owner goes too, the enclosing graph may stay, and
+        // its links must not keep a pin that is destroyed.
+        DetachFromLinksOf(owner);
+        DetachFromLinksOf(owner->GetParent());
+    }
+    // Links that leave this pin may sit in no graph; none may keep it.
+    for (OXBehaviorLink* link : m_Links)
+        if (link && link->m_InIO == this)
+            link->m_InIO = nullptr;
+}
+
+int OXBehaviorIO::GetMemoryOccupation() { return OXObject::GetMemoryOccupation() + 24; }
+
+OXERROR OXBehaviorIO::RemapDependencies(OXDependenciesContext& context)
+{
+    const OXERROR result = OXObject::RemapDependencies(context);
+    context.RemapID(m_OwnerID);
+    return result;
+}
+
+OXERROR OXBehaviorIO::Copy(OXObject& source, OXDependenciesContext& context)
+{
+    const OXERROR result = OXObject::Copy(source, context);
+    OXBehaviorIO* pin = Cast(&source);
+    if (!pin || pin == this)
+        return result;
+    ReplaceStateBits(OX_BEHAVIORIO_STATEMASK, pin->m_ObjectFlags);
+    m_OwnerID = pin->m_OwnerID;
+    return result;
+}
 
 OXObject* OXBehaviorIO::CreateInstance(OXContext* context) { return new OXBehaviorIO(context); }
 

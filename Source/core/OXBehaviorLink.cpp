@@ -1,14 +1,192 @@
 #include "OXBehaviorLink.h"
 
+#include "OXBehavior.h"
+#include "OXBehaviorIO.h"
 #include "OXClassRegistry.h"
+#include "OXContext.h"
+#include "OXDependenciesContext.h"
+#include "OXStateChunk.h"
 
 OX_CLASSID OXBehaviorLink::m_ClassID = 6;
 
+namespace {
+
+constexpr uint32_t LinkIdentifier = 0x20;
+// Older chunks keep each part under its own identifier.
+constexpr uint32_t OldDelayIdentifier = 0x4;
+constexpr uint32_t OldPinsIdentifier = 0x8;
+constexpr uint32_t OldInitialDelayIdentifier = 0x10;
+
+// Save options that ask for the class's own section without a file.
+constexpr uint32_t StateSaveOptions = 0xF0;
+
+uint32_t PackDelays(int16_t current, int16_t initial)
+{
+    return static_cast<uint32_t>(static_cast<uint16_t>(current)) |
+           (static_cast<uint32_t>(static_cast<uint16_t>(initial)) << 16);
+}
+
+int16_t LowDelay(uint32_t word) { return static_cast<int16_t>(word & 0xFFFF); }
+int16_t HighDelay(uint32_t word) { return static_cast<int16_t>(word >> 16); }
+
+bool IsLiveObject(const OXObject* object) { return object && !object->IsToBeDeleted(); }
+
+// A saved reference may name an object of any class.
+OXBehaviorIO* ReadPin(OXStateChunk& chunk, OXContext* context)
+{
+    return static_cast<OXBehaviorIO*>(chunk.ReadObjectOfClass(context, OXBehaviorIO::m_ClassID));
+}
+
+} // namespace
+
 OXBehaviorLink::OXBehaviorLink(OXContext* context, const char* name) : OXObject(context, name) {}
 
+// Nothing else is touched here: the pins may already be gone when a whole
+// set of objects is destroyed. PreDelete unhooks the link beforehand.
 OXBehaviorLink::~OXBehaviorLink() = default;
 
 OX_CLASSID OXBehaviorLink::GetClassID() { return m_ClassID; }
+
+OXERROR OXBehaviorLink::SetInBehaviorIO(OXBehaviorIO* pin)
+{
+    if (!pin)
+        return OXERR_INVALIDPARAMETER;
+    if (pin != m_InIO)
+        LeaveSourcePin();
+    m_InIO = pin;
+    pin->AddLink(this);
+    return OX_OK;
+}
+
+OXERROR OXBehaviorLink::SetOutBehaviorIO(OXBehaviorIO* pin)
+{
+    if (!pin)
+        return OXERR_INVALIDPARAMETER;
+    m_OutIO = pin;
+    return OX_OK;
+}
+
+void OXBehaviorLink::LeaveSourcePin()
+{
+    if (m_InIO)
+        m_InIO->RemoveLink(this);
+}
+
+void OXBehaviorLink::RemoveFromGraphs()
+{
+    for (OXBehaviorIO* pin : {m_InIO, m_OutIO}) {
+        OXBehavior* owner = pin ? pin->GetOwner() : nullptr;
+        if (!owner)
+            continue;
+        // A link to or from a graph's own pin lives in that graph; one
+        // between two sub-behaviours lives in their parent.
+        for (OXBehavior* graph : {owner, owner->GetParent()})
+            if (IsLiveObject(graph))
+                graph->RemoveSubBehaviorLink(this);
+    }
+}
+
+OXStateChunk* OXBehaviorLink::Save(OXFile* file, uint32_t flags)
+{
+    OXStateChunk* base = OXObject::Save(file, flags);
+    if (!file && !(flags & StateSaveOptions))
+        return base;
+    OXStateChunk* chunk = StartDerivedStateChunk(m_ClassID, file, base);
+    if (!chunk)
+        return base;
+    chunk->WriteIdentifier(LinkIdentifier);
+    chunk->WriteDword(PackDelays(m_ActivationDelay, m_InitialActivationDelay));
+    chunk->WriteObject(m_InIO);
+    chunk->WriteObject(m_OutIO);
+    if (GetClassID() == m_ClassID)
+        chunk->CloseChunk();
+    else
+        chunk->UpdateDataSize();
+    return chunk;
+}
+
+OXERROR OXBehaviorLink::Load(OXStateChunk* chunk, OXFile* file)
+{
+    if (!chunk)
+        return OXERR_INVALIDPARAMETER;
+    OXObject::Load(chunk, file);
+    // PostLoad joins the source read here, once every object of the load exists.
+    LeaveSourcePin();
+    if (chunk->SeekIdentifier(LinkIdentifier)) {
+        const uint32_t delays = chunk->ReadDword();
+        m_ActivationDelay = LowDelay(delays);
+        m_InitialActivationDelay = HighDelay(delays);
+        m_InIO = ReadPin(*chunk, m_Context);
+        m_OutIO = ReadPin(*chunk, m_Context);
+        return OX_OK;
+    }
+    if (chunk->SeekIdentifier(OldDelayIdentifier))
+        m_ActivationDelay = LowDelay(chunk->ReadDword());
+    if (chunk->SeekIdentifier(OldPinsIdentifier)) {
+        m_InIO = ReadPin(*chunk, m_Context);
+        m_OutIO = ReadPin(*chunk, m_Context);
+    }
+    if (chunk->SeekIdentifier(OldInitialDelayIdentifier))
+        m_InitialActivationDelay = LowDelay(chunk->ReadDword());
+    return OX_OK;
+}
+
+void OXBehaviorLink::PostLoad()
+{
+    OXObject::PostLoad();
+    if (m_InIO)
+        m_InIO->AddLink(this);
+}
+
+void OXBehaviorLink::PreDelete()
+{
+    OXObject::PreDelete();
+    RemoveFromGraphs();
+    if (IsLiveObject(m_InIO))
+        m_InIO->RemoveLink(this);
+}
+
+int OXBehaviorLink::GetMemoryOccupation() { return OXObject::GetMemoryOccupation() + 24; }
+
+int OXBehaviorLink::IsObjectUsed(OXObject* object, OX_CLASSID classId)
+{
+    if (object && (object == m_InIO || object == m_OutIO))
+        return 1;
+    return OXObject::IsObjectUsed(object, classId);
+}
+
+OXERROR OXBehaviorLink::RemapDependencies(OXDependenciesContext& context)
+{
+    const OXERROR result = OXObject::RemapDependencies(context);
+    OXBehaviorIO* source = OXBehaviorIO::Cast(context.Remap(m_InIO));
+    if (source != m_InIO)
+        LeaveSourcePin();
+    m_InIO = source;
+    if (m_InIO)
+        m_InIO->AddLink(this);
+    m_OutIO = OXBehaviorIO::Cast(context.Remap(m_OutIO));
+    return result;
+}
+
+OXERROR OXBehaviorLink::Copy(OXObject& source, OXDependenciesContext& context)
+{
+    const OXERROR result = OXObject::Copy(source, context);
+    OXBehaviorLink* link = Cast(&source);
+    if (!link || link == this)
+        return result;
+    m_Flags = link->m_Flags & ~OX_BEHAVIORLINK_COUNTING;
+    m_ActivationDelay = link->m_ActivationDelay;
+    m_InitialActivationDelay = link->m_InitialActivationDelay;
+    // The source lists every link that names it, so that its deletion can
+    // reach them, even between the copy and the remapping.
+    if (link->m_InIO != m_InIO)
+        LeaveSourcePin();
+    m_InIO = link->m_InIO;
+    if (m_InIO)
+        m_InIO->AddLink(this);
+    m_OutIO = link->m_OutIO;
+    return result;
+}
 
 OXObject* OXBehaviorLink::CreateInstance(OXContext* context) { return new OXBehaviorLink(context); }
 

@@ -1,33 +1,264 @@
 #include "OXBehaviorManager.h"
 
+#include <cstdlib>
+
+#include "NuTimeProfiler.h"
+#include "OXBeObject.h"
+#include "OXBehavior.h"
 #include "OXContext.h"
+#include "OXDebugContext.h"
+#include "OXLevel.h"
+#include "OXStateChunk.h"
+
+namespace {
+
+// Section identifier of the saved limit: the first word of the GUID.
+constexpr uint32_t MaxIterationIdentifier = 0x58D621AE;
+constexpr int InitialNextFrameSlots = 8;
+
+} // namespace
 
 OXBehaviorManager::OXBehaviorManager(OXContext* context)
-    : OXBaseManager(context, BEHAVIOR_MANAGER_GUID, "Behavior Manager")
+    : OXBaseManager(context, BEHAVIOR_MANAGER_GUID, "Behavior Manager"), m_NextFrameTable(InitialNextFrameSlots)
 {
     context->RegisterNewManager(this);
 }
 
 OXBehaviorManager::~OXBehaviorManager() = default;
 
+uint32_t OXBehaviorManager::GetValidFunctionsMask()
+{
+    return OXMANAGER_FUNC_OnSequenceToBeDeleted | OXMANAGER_FUNC_OnSequenceDeleted | OXMANAGER_FUNC_PreProcess |
+           OXMANAGER_FUNC_PreClearAll | OXMANAGER_FUNC_OnOXPlay | OXMANAGER_FUNC_OnOXPause;
+}
+
+// ---------------------------------------------------------------------------
+// The active list and the next-frame requests
+
+OXERROR OXBehaviorManager::AddObject(OXBeObject* object)
+{
+    if (!object)
+        return OXERR_INVALIDPARAMETER;
+    if (m_ActiveObjects.AddIfNotHere(object))
+        SortObjects();
+    return OX_OK;
+}
+
+OXERROR OXBehaviorManager::AddObjectNextFrame(OXBeObject* object) { return ChangeNextFrameCount(object, 1); }
+
+OXERROR OXBehaviorManager::RemoveObjectNextFrame(OXBeObject* object) { return ChangeNextFrameCount(object, -1); }
+
+OXERROR OXBehaviorManager::ChangeNextFrameCount(OXBeObject* object, int change)
+{
+    if (!object)
+        return OXERR_NOPROTOTYPE;
+    if (int* pending = m_NextFrameTable.FindPtr(object->GetID()))
+        *pending += change;
+    else
+        m_NextFrameTable.Insert(object->GetID(), change);
+    return OX_OK;
+}
+
+OXERROR OXBehaviorManager::RemoveAllObjects()
+{
+    m_ActiveObjects.Resize(0);
+    m_NextFrameTable.Clear();
+    ClearExecutedMarks();
+    return OX_OK;
+}
+
+void OXBehaviorManager::SortObjects()
+{
+    if (m_ActiveObjects.Size() > 1)
+        std::qsort(m_ActiveObjects.Begin(), static_cast<size_t>(m_ActiveObjects.Size()), sizeof(OXObject*),
+                   OXBeObject::BeObjectPrioritySort);
+}
+
+OXBeObject* OXBehaviorManager::GetObjectA(int index) const
+{
+    if (index < 0 || index >= m_ActiveObjects.Size())
+        return nullptr;
+    return static_cast<OXBeObject*>(m_ActiveObjects[index]);
+}
+
+void OXBehaviorManager::ManageObjectsActivity()
+{
+    if (m_NextFrameTable.IsEmpty())
+        return;
+    bool appended = false;
+    for (int slot = 0; slot < m_NextFrameTable.SlotCount(); ++slot) {
+        if (!m_NextFrameTable.IsUsed(slot))
+            continue;
+        OXBeObject* object = OXBeObject::Cast(m_Context->GetObjectA(m_NextFrameTable.GetKey(slot)));
+        const int pending = m_NextFrameTable.GetValue(slot);
+        if (!object)
+            continue;
+        if (pending < 0) {
+            object->ResetExecutionTime();
+            m_ActiveObjects.Remove(object);
+        } else if (pending > 0 && m_ActiveObjects.AddIfNotHere(object)) {
+            appended = true;
+        }
+    }
+    m_NextFrameTable.Clear();
+    if (appended)
+        SortObjects();
+}
+
+// ---------------------------------------------------------------------------
+// Executed marks and activation requests
+
+void OXBehaviorManager::AddExecutedBehavior(OXBehavior* behavior)
+{
+    if (behavior)
+        m_ExecutedBehaviors.PushBack(behavior);
+}
+
+void OXBehaviorManager::ClearExecutedMarks()
+{
+    for (OXObject* object : m_ExecutedBehaviors)
+        static_cast<OXBehavior*>(object)->ModifyFlags(0, OXBEHAVIOR_EXECUTEDTHISFRAME);
+    m_ExecutedBehaviors.Resize(0);
+}
+
+// A deactivation request alone deactivates without reset; an activation
+// request resets the script when the reset bit is set.
+void OXBehaviorManager::ApplyActivationRequest(OXBehavior* script)
+{
+    if (!script)
+        return;
+    const OX_BEHAVIOR_FLAGS flags = script->GetFlags();
+    if (!(flags & (OXBEHAVIOR_ACTIVATENEXTFRAME | OXBEHAVIOR_DEACTIVATENEXTFRAME)))
+        return;
+    script->Activate((flags & OXBEHAVIOR_ACTIVATENEXTFRAME) ? 1 : 0, (flags & OXBEHAVIOR_RESETNEXTFRAME) ? 1 : 0);
+    script->ModifyFlags(0, OXBEHAVIOR_ACTIVATENEXTFRAME | OXBEHAVIOR_RESETNEXTFRAME | OXBEHAVIOR_DEACTIVATENEXTFRAME);
+}
+
+void OXBehaviorManager::ApplyPendingActivations()
+{
+    // Indexes are read again at every step: an activation callback may edit
+    // the lists.
+    for (int index = 0; index < m_ActiveObjects.Size(); ++index) {
+        OXBeObject* object = GetObjectA(index);
+        for (int script = 0; object && script < object->GetScriptCount(); ++script)
+            ApplyActivationRequest(object->GetScript(script));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The frame
+
+void OXBehaviorManager::PrepareFrame(float deltaTime)
+{
+    OXBehaviorContext& record = m_Context->GetBehaviorContext();
+    OXLevel* level = m_Context->GetCurrentLevel();
+    record.CurrentScene = level ? level->GetCurrentScene() : nullptr;
+    record.DeltaTime = deltaTime;
+}
+
+void OXBehaviorManager::ExecuteObject(OXBeObject* object, float deltaTime)
+{
+    if (!m_Context->IsProfilingEnable()) {
+        object->ExecuteBehaviors(deltaTime);
+        return;
+    }
+    NuTimeProfiler timer;
+    object->ExecuteBehaviors(deltaTime);
+    const float elapsed = timer.Current();
+    object->m_LastExecutionTime += elapsed;
+    m_Context->GetCurrentFrameStats().BehaviorCodeExecution += elapsed;
+}
+
 OXERROR OXBehaviorManager::Execute(float deltaTime)
 {
-    m_Context->GetBehaviorContext().DeltaTime = deltaTime;
+    NuTimeProfiler timer;
     m_Context->SetDeferredDestroyPhase(1);
+    PrepareFrame(deltaTime);
+    ManageObjectsActivity();
+    ApplyPendingActivations();
+    // Objects destroyed meanwhile stay until the end of the processing; the
+    // list itself may shrink (a scene launched by a block empties it).
+    for (int index = 0; index < m_ActiveObjects.Size(); ++index)
+        ExecuteObject(GetObjectA(index), deltaTime);
+    m_Context->GetCurrentFrameStats().TotalBehaviorExecution = timer.Current();
     m_Context->SetDeferredDestroyPhase(0);
     return OX_OK;
 }
 
-void OXBehaviorManager::SortObjects() {}
-
-OXERROR OXBehaviorManager::RemoveObjectNextFrame(OXBeObject* object)
+OXERROR OXBehaviorManager::ExecuteDebugStart(float deltaTime)
 {
-    return object ? OX_OK : OXERR_NOPROTOTYPE;
+    m_Context->GetCurrentFrameStats().TotalBehaviorExecution = 0.0f;
+    PrepareFrame(deltaTime);
+    ManageObjectsActivity();
+    if (OXDebugContext* debug = m_Context->GetDebugContext())
+        debug->Init(m_ActiveObjects, deltaTime);
+    return OX_OK;
 }
 
-int OXBehaviorManager::ExecuteDebugStart(float deltaTime)
+// ---------------------------------------------------------------------------
+// Manager events
+
+OXERROR OXBehaviorManager::PreProcess()
 {
-    m_Context->GetBehaviorContext().DeltaTime = deltaTime;
-    return 0;
+    ClearExecutedMarks();
+    return OX_OK;
 }
 
+OXERROR OXBehaviorManager::PreClearAll() { return RemoveAllObjects(); }
+
+OXERROR OXBehaviorManager::OnOXPause()
+{
+    m_Context->WarnAllBehaviors(OXCB_PAUSE);
+    return OX_OK;
+}
+
+OXERROR OXBehaviorManager::OnOXPlay()
+{
+    m_Context->WarnAllBehaviors(OXCB_RESUME);
+    return OX_OK;
+}
+
+OXERROR OXBehaviorManager::SequenceToBeDeleted(OX_ID*, int)
+{
+    m_ActiveObjects.Check();
+    m_ExecutedBehaviors.Check();
+    return OX_OK;
+}
+
+OXERROR OXBehaviorManager::SequenceDeleted(OX_ID*, int)
+{
+    for (int slot = 0; slot < m_NextFrameTable.SlotCount(); ++slot)
+        if (m_NextFrameTable.IsUsed(slot) && !m_Context->GetObjectA(m_NextFrameTable.GetKey(slot)))
+            m_NextFrameTable.RemoveSlot(slot);
+    return OX_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Saving the iteration limit
+
+OXStateChunk* OXBehaviorManager::SaveData(OXFile* file)
+{
+    if (m_MaxIteration == OX_BEHAVIOR_DEFAULT_MAXITERATION)
+        return nullptr;
+    OXStateChunk* chunk = CreateOXStateChunk(0, file);
+    if (!chunk)
+        return nullptr;
+    chunk->StartWrite();
+    chunk->WriteIdentifier(MaxIterationIdentifier);
+    chunk->WriteInt(m_MaxIteration);
+    chunk->CloseChunk();
+    return chunk;
+}
+
+OXERROR OXBehaviorManager::LoadData(OXStateChunk* chunk, OXFile*)
+{
+    if (!chunk) {
+        m_MaxIteration = OX_BEHAVIOR_DEFAULT_MAXITERATION;
+        return OXERR_INVALIDPARAMETER;
+    }
+    chunk->StartRead();
+    // A section too short to hold the count leaves the limit as it is.
+    if (chunk->SeekIdentifierAndReturnSize(MaxIterationIdentifier) >= static_cast<int>(sizeof(int32_t)))
+        m_MaxIteration = chunk->ReadInt();
+    return OX_OK;
+}

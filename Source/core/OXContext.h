@@ -291,6 +291,9 @@ public:
     const char* GetLastOlcLoaded() const { return m_LastOlcLoaded.CStr(); }
     void SetLastOlcLoaded(const char* fileName);
     void SetLumivoreVersion(OX_LUMIVORE_VERSION edition, uint32_t build);
+    // The two product values a saved file carries.
+    uint32_t GetLumivoreEdition() const { return static_cast<uint32_t>(m_Edition); }
+    uint32_t GetLumivoreBuild() const { return m_Build; }
     int GetPVInformation() const { return m_PVInformation; }
     void SetPVInformation(int information) { m_PVInformation = information; }
     uint32_t GetStartOptions() const { return m_StartOptions; }

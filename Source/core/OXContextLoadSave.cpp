@@ -72,6 +72,28 @@ OXERROR OXContext::Load(const char* fileName, OXObjectArray* list, OX_LOAD_FLAGS
     return OXGetPluginManager()->Load(this, fileName, list, flags, nullptr, readerGuid);
 }
 
+// A file image in memory has no extension to choose a reader by: it is
+// read as one of the engine's own files.
+OXERROR OXContext::Load(int bufferSize, void* buffer, OXObjectArray* list, OX_LOAD_FLAGS flags)
+{
+    if (!buffer)
+        return OXERR_INVALIDPARAMETER;
+    OXFile file(this);
+    return file.Load(buffer, bufferSize, list, flags);
+}
+
+OXERROR OXContext::LoadAnimationOnCharacter(int bufferSize, void* buffer, OXObjectArray* list, OXCharacter* character,
+                                            int dynamic)
+{
+    if (!buffer)
+        return OXERR_INVALIDPARAMETER;
+    OXFile file(this);
+    const OXERROR result = file.Load(buffer, bufferSize, list, dynamic ? DynamicAnimationLoadFlags : AnimationLoadFlags);
+    if (result == OX_OK)
+        file.UpdateAndApplyAnimationsTo(character);
+    return result;
+}
+
 OXERROR OXContext::LoadAnimationOnCharacter(const char* fileName, OXObjectArray* list, OXCharacter* character,
                                             OXGUID* readerGuid, int dynamic)
 {

@@ -7,6 +7,7 @@
 #include "OXDebugContext.h"
 #include "OXLevel.h"
 #include "OXObjectManager.h"
+#include "OXScene.h"
 #include "OXStateObject.h"
 #include "OXSynchroObject.h"
 #include "OXTimeManager.h"
@@ -78,6 +79,8 @@ OXERROR OXContext::Reset()
     ResetObjectsOfClass<OXStateObject>(OXCID_STATEOBJECT);
     level->SetNextActiveScene(nullptr, 0, ResetSceneOnLaunch);
     level->Reset();
+    if (OXScene* scene = level->GetCurrentScene())
+        scene->ResetSceneObjects();
     ExecuteManagersOnOXPostReset();
     return OX_OK;
 }

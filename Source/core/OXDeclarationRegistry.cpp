@@ -2,7 +2,10 @@
 
 #include <new>
 
+#include "OXBehavior.h"
 #include "OXBehaviorPrototype.h"
+#include "OXContext.h"
+#include "OXGlobals.h"
 #include "OXObjectDeclaration.h"
 
 namespace {
@@ -17,6 +20,24 @@ OXObjectDeclarationTable& Registry()
 
 // Made when the core library is loaded, as every other process-wide table.
 const OXObjectDeclarationTable& registryAtLoad = Registry();
+
+// Behaviours keep copies of their prototype's function and callback, which
+// would point into a library that may be about to go.
+void DisarmBehaviorsOf(OXGUID guid)
+{
+    for (int index = 0; OXContext* context = GetOXContext(index); ++index) {
+        const int count = context->GetObjectsCountByClassID(OXCID_BEHAVIOR);
+        const OX_ID* ids = context->GetObjectsListByClassID(OXCID_BEHAVIOR);
+        for (int position = 0; ids && position < count; ++position) {
+            OXBehavior* behavior = OXBehavior::Cast(context->GetObjectA(ids[position]));
+            if (!behavior || !behavior->GetBlockData() || behavior->GetPrototypeGuid() != guid)
+                continue;
+            behavior->ForgetFunctions();
+            context->OutputToConsoleExBeep("Warning : Behavior %s has no more a valid prototype !",
+                                           behavior->GetName() ? behavior->GetName() : "");
+        }
+    }
+}
 
 } // namespace
 
@@ -87,6 +108,7 @@ int OXRemovePrototypeDeclaration(OXObjectDeclaration* declaration)
     if (OXGetObjectDeclarationFromGuid(declaration->GetGuid()) == declaration)
         Registry().Remove(declaration->GetGuid());
     if (OXBehaviorPrototype* prototype = declaration->GetProto()) {
+        DisarmBehaviorsOf(declaration->GetGuid());
         delete prototype;
         declaration->SetProto(nullptr);
     }

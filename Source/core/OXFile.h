@@ -1,8 +1,11 @@
 #pragma once
-// The object that reads and writes composition and object files. What is
-// here is the in-memory side of the file: the object table, the managers'
-// chunks, the plug-ins the file needs, the class index lists and the save
-// bookkeeping. The byte layouts are in OXFileFormat.h.
+// The object that reads and writes composition and object files: the
+// object table, the managers' chunks, the plug-ins the file needs, the class
+// index lists and the save bookkeeping, and the steps that load a file's
+// objects into a context and save a context's objects into a file. The byte
+// layouts are in OXFileFormat.h.
+#include <cstdint>
+
 #include "OXContext.h"
 #include "OXDefines.h"
 #include "OXGUID.h"
@@ -13,7 +16,11 @@
 #include "XString.h"
 
 class OXObject;
+class OXObjectArray;
 class OXStateChunk;
+class OXCharacter;
+class NuMemoryMappedFile;
+struct OXFileHeader;
 
 // One entry of the object table (in memory).
 struct OXFileObject
@@ -56,6 +63,15 @@ struct OXFileManagerData
     OXGUID Manager;
 };
 
+// The bytes being read: a file image the reader either borrows or owns.
+struct OXBufferParser
+{
+    const uint8_t* Data = nullptr;
+    int Cursor = 0;
+    int OwnsData = 0; // the bytes were allocated with mynewarray
+    int Size = 0;
+};
+
 class OXFile
 {
 public:
@@ -66,16 +82,46 @@ public:
 
     OXContext* GetContext() const { return m_Context; }
 
+    // Loading.
+    OXERROR OpenFile(const char* fileName, OX_LOAD_FLAGS flags);
+    // The buffer is borrowed and must live until LoadFileData returns.
+    OXERROR OpenMemory(const void* buffer, int size, OX_LOAD_FLAGS flags);
+    OXERROR LoadFileData(OXObjectArray* list);
+    OXERROR Load(const char* fileName, OXObjectArray* list, OX_LOAD_FLAGS flags);
+    OXERROR Load(const void* buffer, int size, OXObjectArray* list, OX_LOAD_FLAGS flags);
+    XClassArray<OXFilePluginDependencies>* GetMissingPlugins() { return &m_PluginsDep; }
     // Created id of the table entry at that index; 0 out of range.
     OX_ID LoadFindObject(int index) const;
+    OXObject* ResolveReference(OXFileObject* entry);
+    void UpdateAndApplyAnimationsTo(OXCharacter* character);
+    void WriteStats();
+
+    // Saving.
+    OXERROR StartSave(const char* fileName, uint32_t flags = 0);
+    void SaveObject(OXObject* object, uint32_t flags = 0);
+    void SaveObjects(const OX_ID* ids, int count, uint32_t flags = 0);
+    void SaveObjects(OXObject** objects, int count, uint32_t flags = 0);
+    void SaveObjects(OXObjectArray* objects, uint32_t flags = 0);
+    void SaveObjectAsReference(OXObject* object);
+    int IsObjectToBeSaved(OX_ID id) const;
     // Table index of the object with that id in the file being saved; -1 when not saved.
     int SaveFindObjectIndex(OX_ID id) const;
+    int IncludeFile(const char* fileName, int category);
+    OXERROR EndSave();
+    void FinalizeSaveState();
+    OXERROR LoadAndSave(const char* inputFileName, const char* outputFileName);
+    void RemapManagerInt(OXGUID manager, int* conversionTable, int count);
 
-    XClassArray<OXFilePluginDependencies>* GetMissingPlugins() { return &m_PluginsDep; }
     const OXFileInfo& GetFileInfo() const { return m_FileInfo; }
 
     // Frees the names and chunks of the tables and empties every list.
     void ClearData();
+
+    // Steps of the load.
+    OXERROR ReadFileHeaders(OXBufferParser** parserAddress);
+    OXERROR ReadFileData(OXBufferParser** parserAddress);
+    void FinishLoading(OXObjectArray* list, uint32_t flags);
+    OXERROR ReturnWithParserCleanup(OXBufferParser* parser, OXBufferParser** fileParser, OXERROR code);
 
     int m_SaveIDMax = 0;
     XArray<OXFileObject> m_FileObjects;
@@ -89,8 +135,39 @@ public:
     uint32_t m_Flags = 0;
     char* m_FileName = nullptr; // owned (OXStrdup)
     OXContext* m_Context = nullptr;
+    OXBufferParser* m_Parser = nullptr;          // owned
+    NuMemoryMappedFile* m_MappedFile = nullptr;  // owned
     XHashTable<int, OX_ID> m_IndexByID;
     int m_ReadFileDataDone = 0;
     XBitArray m_AlreadyReferencedMask;
     XArray<OXObject*> m_ReferencedObjects;
+
+private:
+    void ReleaseParser();
+    void ResetLoadSettings();
+    void SizeClassIndexLists();
+    void AddTableEntry(OXObject* object, uint32_t flags);
+    OXERROR ReadHeader1(const OXFileHeader& header, const uint8_t* bytes, int size, int bytesAfterData);
+    void CheckPluginsPresent(OXERROR& result);
+    OXERROR ReadOldFileDependencies();
+    OXERROR ReadManagersData(const uint8_t*& bytes, int& remaining);
+    OXERROR ReadObjectsData(const uint8_t*& bytes, int& remaining);
+    OXERROR ReadIncludedFiles(OXBufferParser& parser);
+    void CreateObjects();
+    void LoadObject(OXFileObject& entry, OXObjectArray* list, int& loadedCount, bool freeChunk);
+    void LoadManagersData();
+    void LoadObjects(OXObjectArray* list);
+    void PostLoadObjects(OXObjectArray* list);
+    void SaveObjectChunks();
+    void SaveManagersData();
+    void ComputeDependencies();
+    OXERROR WriteFile(const OXFileHeader& header, const void* hdr1, int hdr1Size, const void* data, int dataSize);
+    void EndSaveState();
 };
+
+// The version and write mode of the file last opened, read by objects' Load.
+uint32_t GetCurrentFileVersion();
+uint32_t GetCurrentFileLoadOption();
+// The name and extension of a path, in one shared buffer that the next call
+// overwrites; null for a null path.
+const char* OXFileNameWithoutFolder(const char* path);

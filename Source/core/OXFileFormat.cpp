@@ -189,6 +189,39 @@ OXFileHeader OXFileFormat::ParseHeader(const void* buffer)
     return header;
 }
 
+namespace {
+
+bool PackedSizeFits(int32_t packed, int32_t unpacked)
+{
+    if (packed == unpacked)
+        return true;
+    return packed > 0 && unpacked > 0 && static_cast<int64_t>(unpacked) <= packed * OXFileMaximumInflationRatio;
+}
+
+} // namespace
+
+OXERROR OXFileFormat::CheckPackedSizes(const OXFileHeader& header)
+{
+    const uint32_t version = header.Part0.FileVersion;
+    const bool packedMode = IsPackedWriteMode(static_cast<OX_FILE_WRITEMODE>(header.Part0.FileWriteMode));
+    const OXFileHeaderPart1& part1 = header.Part1;
+    if (version >= OXFileFirstVersionWithDependencies) {
+        if (header.Part0.Hdr1PackSize != part1.Hdr1UnPackSize &&
+            (!packedMode || !PackedSizeFits(header.Part0.Hdr1PackSize, part1.Hdr1UnPackSize)))
+            return OXERR_INVALIDFILE;
+        if (part1.DataPackSize != part1.DataUnPackSize &&
+            (!packedMode || !PackedSizeFits(part1.DataPackSize, part1.DataUnPackSize)))
+            return OXERR_INVALIDFILE;
+        return OX_OK;
+    }
+    // Older files carry the data section to the end of the file unless it
+    // was packed; only a packed one has sizes to check.
+    if (packedMode && part1.DataPackSize != part1.DataUnPackSize &&
+        !PackedSizeFits(part1.DataPackSize, part1.DataUnPackSize))
+        return OXERR_INVALIDFILE;
+    return OX_OK;
+}
+
 void OXFileFormat::FillFileInfo(const OXFileHeader& header, size_t fileSize, OXFileInfo& info)
 {
     info = OXFileInfo();
@@ -241,7 +274,8 @@ uint32_t OXFileFormat::ComputeChecksum(const void* file, size_t size, const OXFi
     return OXComputeDataCRC(bytes + OXFileHeaderSize + hdr1Size, static_cast<int>(dataSize), checksum);
 }
 
-OXERROR OXFileFormat::ReadObjectTable(Cursor& cursor, int objectCount, int classCount, XArray<OXFileObject>& objects)
+OXERROR OXFileFormat::ReadObjectTable(Cursor& cursor, int objectCount, int classCount, XArray<OXFileObject>& objects,
+                                      int* refusedClassId)
 {
     if (objectCount < 0 || static_cast<uint64_t>(objectCount) * sizeof(OXFileObjectRecord) > cursor.Remaining())
         return OXERR_INVALIDFILE;
@@ -257,6 +291,8 @@ OXERROR OXFileFormat::ReadObjectTable(Cursor& cursor, int objectCount, int class
         entry.ObjectCid = reading.ReadInt();
         entry.FileIndex = reading.ReadInt();
         const int32_t nameLength = reading.ReadInt();
+        if ((entry.ObjectCid < 0 || entry.ObjectCid >= classCount) && refusedClassId)
+            *refusedClassId = entry.ObjectCid;
         if (entry.ObjectCid < 0 || entry.ObjectCid >= classCount || nameLength < 0 ||
             static_cast<size_t>(nameLength) > reading.Remaining()) {
             result = OXERR_INVALIDFILE;

@@ -47,6 +47,8 @@ constexpr int32_t OXFileIncludedSectionSize = 4;
 constexpr uint32_t OXFileFirstUnknownProductVersion = 12;
 constexpr uint32_t OXFileReplacementProductVersion = 0;
 constexpr uint32_t OXFileReplacementProductBuild = 0x01010000;
+// Deflate never expands its input more than this many times on inflation.
+constexpr int64_t OXFileMaximumInflationRatio = 1032;
 
 struct OXFileHeaderPart0
 {
@@ -166,6 +168,11 @@ public:
     // The 64 header bytes as stored, without any check: part 0 reads as zero
     // when its reserved word is not 0, part 1 only from version 5 on.
     static OXFileHeader ParseHeader(const void* buffer);
+    // The packed sizes against the unpacked ones: a section is packed only
+    // under a packing write mode (header 1 of version 8 and 9 always checked
+    // as it is always inflated when the sizes differ), and what it inflates
+    // to stays within what deflate can reach from its stored bytes.
+    static OXERROR CheckPackedSizes(const OXFileHeader& header);
     // The header summary, for a file of that size.
     static void FillFileInfo(const OXFileHeader& header, size_t fileSize, OXFileInfo& info);
 
@@ -179,7 +186,9 @@ public:
     // Header 1, reading. Each refuses a count or size that is negative or
     // that the remaining bytes cannot hold, and then leaves its destination
     // as it was. A class id outside [0, classCount) refuses the table.
-    static OXERROR ReadObjectTable(Cursor& cursor, int objectCount, int classCount, XArray<OXFileObject>& objects);
+    // *refusedClassId, when given, receives the class id that refused the table.
+    static OXERROR ReadObjectTable(Cursor& cursor, int objectCount, int classCount, XArray<OXFileObject>& objects,
+                                   int* refusedClassId = nullptr);
     static OXERROR ReadPluginDependencies(Cursor& cursor, XClassArray<OXFilePluginDependencies>& dependencies);
     // The count of included files announced; maximumCount bounds it by what
     // the rest of the file could hold.

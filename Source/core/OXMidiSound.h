@@ -1,6 +1,12 @@
 #pragma once
-// A sound of MIDI data.
+// A sound whose file is a MIDI sequence, played by the MIDI manager when one
+// is registered. Without it every play operation answers OXERR_NODATA and
+// every query 0; the file name still loads, saves and copies.
+#include <cstdint>
+
 #include "OXSound.h"
+
+class OXMidiOutManager;
 
 class OXMidiSound : public OXSound
 {
@@ -9,6 +15,17 @@ public:
     ~OXMidiSound() override;
 
     OX_CLASSID GetClassID() override;
+    OXStateChunk* Save(OXFile* file, uint32_t flags) override;
+    OXERROR Load(OXStateChunk* chunk, OXFile* file) override;
+    int GetMemoryOccupation() override;
+
+    OXERROR SetSoundFileName(const char* name);
+    OXERROR Play();
+    OXERROR Stop();
+    OXERROR Pause(int pause = 1);
+    int IsPlaying();
+    int IsPaused();
+    uint32_t GetCurrentPos();
 
     static OXObject* CreateInstance(OXContext* context);
     static const char* GetClassNameA();
@@ -18,4 +35,8 @@ public:
     static OXMidiSound* Cast(OXObject* object);
 
     static OX_CLASSID m_ClassID;
+
+protected:
+    OXMidiOutManager* m_MidiManager = nullptr;
+    void* m_MidiHandle = nullptr;
 };

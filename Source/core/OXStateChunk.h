@@ -18,6 +18,9 @@ class OXObjectArray;
 class OXContext;
 class OXFile;
 class OXDependenciesContext;
+class OXBitmapReader;
+struct OXBitmapProperties;
+struct NuImageDescEx;
 
 struct ChunkCursor
 {
@@ -169,11 +172,28 @@ public:
     int ReadArray_LEndian(void** array);
     int ReadArray_LEndian16(void** array) { return ReadArray_LEndian(array); }
 
+    // Images: raw planes, files encoded by a bitmap reader, tagged platform
+    // bitmaps. Pixels and blocks handed out are freed with OXDeletePointer.
+    void WriteRawBitmap(const NuImageDescEx& desc);
+    // 32-bit ARGB pixels, bottom row first, desc filled; null for no image.
+    uint8_t* ReadRawBitmap(NuImageDescEx& desc);
+    void WriteReaderBitmap(const NuImageDescEx& desc, OXBitmapReader* reader, OXBitmapProperties* properties);
+    // Decodes into desc's own pixels (same size, any format); 1 when an image was read.
+    int ReadReaderBitmap(const NuImageDescEx& desc);
+    void WriteBitmap(void* bitmap, const char* extension);
+    // A new platform bitmap, or null.
+    void* ReadBitmap();
+    // Pixels in the reader's format with desc (palette included) filled.
+    uint8_t* ReadBitmap2(NuImageDescEx& desc);
+
     // Object ids.
     void WriteObjectID(OX_ID id);
     OX_ID ReadObjectID();
     void WriteObject(OXObject* object);
     OXObject* ReadObject(OXContext* context);
+    // The object read, only when it is of the class or derives from it
+    // (null otherwise), so a saved reference can safely be cast to it.
+    OXObject* ReadObjectOfClass(OXContext* context, OX_CLASSID classId);
     void StartObjectIDSequence(int count);
     void WriteObjectIDSequence(OX_ID id);
     void WriteObjectSequence(OXObject* object);
@@ -240,6 +260,9 @@ private:
     void WriteBytesPadded(int byteCount, const void* bytes);
     void ReportReadError(const char* message = "Chunk Read error") const;
     bool ReadBeyondEnd() const;
+    // The stored byte size, then a view of the bytes in place; a size larger
+    // than what remains moves to the end and gives -1.
+    const uint8_t* ReadImageBytes(int* byteCount);
     OX_ID ReadLegacyObjectID();
     int ReadStoredIdCount();
     OX_ID TranslateReadId(int stored) const;

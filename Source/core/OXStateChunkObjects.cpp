@@ -2,6 +2,7 @@
 // indices of the file's object table in a chunk bound to a file.
 #include <new>
 
+#include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXObject.h"
 #include "OXObjectArray.h"
@@ -95,6 +96,12 @@ OXObject* OXStateChunk::ReadObject(OXContext* context)
 {
     const OX_ID id = ReadObjectID();
     return context ? context->GetObjectA(id) : nullptr;
+}
+
+OXObject* OXStateChunk::ReadObjectOfClass(OXContext* context, OX_CLASSID classId)
+{
+    OXObject* object = ReadObject(context);
+    return object && OXIsChildClassOf(object, classId) ? object : nullptr;
 }
 
 void OXStateChunk::StartObjectIDSequence(int count)

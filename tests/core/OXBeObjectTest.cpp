@@ -102,6 +102,7 @@ TEST_F(BeObjectTest, ScriptsKeepAdditionOrderAmongEqualPriorities)
     OXBehavior* groupOnly = MakeScript("GroupOnly", 0);
     groupOnly->SetCompatibleClassID(OXCID_GROUP);
     EXPECT_EQ(object->AddScript(groupOnly), OXERR_INCOMPATIBLECLASSID);
+    groupOnly->SetAsTargetable(1);
     groupOnly->UseTarget(1);
     EXPECT_EQ(object->AddScript(groupOnly), OX_OK);
 

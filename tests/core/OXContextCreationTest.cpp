@@ -100,18 +100,18 @@ std::string NameOf(OXObject* object) { return object && object->GetName() ? obje
 TEST_F(OXContextCreationTest, RenameGivesNumberedNamesAndNullNamesAreNeverChecked)
 {
     OX_LOADMODE mode = -9;
-    OXObject* first = Create(OXCID_LEVEL, "L", OX_CREATE_RENAME, &mode);
+    OXObject* first = Create(OXCID_GROUP, "L", OX_CREATE_RENAME, &mode);
     EXPECT_EQ(NameOf(first), "L");
     EXPECT_EQ(mode, OX_LOADMODE_CREATE);
-    OXObject* second = Create(OXCID_LEVEL, "L", OX_CREATE_RENAME, &mode);
+    OXObject* second = Create(OXCID_GROUP, "L", OX_CREATE_RENAME, &mode);
     EXPECT_EQ(NameOf(second), "L000");
     EXPECT_EQ(mode, OX_LOADMODE_RENAME);
-    OXObject* third = Create(OXCID_LEVEL, "L", OX_CREATE_RENAME, &mode);
+    OXObject* third = Create(OXCID_GROUP, "L", OX_CREATE_RENAME, &mode);
     EXPECT_EQ(NameOf(third), "L001");
     EXPECT_EQ(mode, OX_LOADMODE_RENAME);
     EXPECT_NE(first, second);
 
-    OXObject* unnamed = Create(OXCID_LEVEL, nullptr, OX_CREATE_RENAME, &mode);
+    OXObject* unnamed = Create(OXCID_GROUP, nullptr, OX_CREATE_RENAME, &mode);
     ASSERT_NE(unnamed, nullptr);
     EXPECT_EQ(unnamed->GetName(), nullptr);
     EXPECT_EQ(mode, OX_LOADMODE_CREATE);

@@ -267,8 +267,8 @@ TEST_F(OXContextDestructionTest, UnusedObjectsIncludeTheLastIdAndShareTheListWit
     const XObjectPointerArray& unused = m_Context->OXFillObjectsUnused();
     EXPECT_TRUE(unused.IsHere(older));
     EXPECT_TRUE(unused.IsHere(newest));
-    // The level is a scene object outside any current scene.
-    EXPECT_FALSE(unused.IsHere(m_Context->GetCurrentLevel()));
+    // The level belongs to its own level scene, which is the current one.
+    EXPECT_TRUE(unused.IsHere(m_Context->GetCurrentLevel()));
 
     const XObjectPointerArray& levels = m_Context->GetObjectListByType(OXCID_LEVEL, 0);
     EXPECT_EQ(&levels, &unused);

@@ -174,7 +174,8 @@ TEST_F(OXContextPlayTest, DebugStepsAreRefusedOutsidePlayingAndOutsideARun)
     EventLog().clear();
     EXPECT_EQ(m_Context->ProcessDebugStart(16.0f), OX_OK);
     EXPECT_EQ(EventLog(), Events{ "pre" });
-    // No step-by-step run is in progress.
+    // The start opened a step-by-step run; once it is ended none is left.
+    EXPECT_EQ(m_Context->ProcessDebugEnd(), OX_OK);
     EXPECT_EQ(m_Context->ProcessDebugEnd(), OXERR_NOTPLAYING);
 }
 

@@ -1,0 +1,796 @@
+// The reading side of OXFile: headers, data section and included files, then
+// the creation of the file's objects and their loading in a fixed order.
+#include <cstring>
+#include <new>
+
+#include "NuMemoryMappedFile.h"
+#include "OxFileWrite.h"
+#include "OXBeObject.h"
+#include "OXBehavior.h"
+#include "OXBehaviorContext.h"
+#include "OXClassRegistry.h"
+#include "OXContext.h"
+#include "OXFile.h"
+#include "OXFileFormat.h"
+#include "OXGlobals.h"
+#include "OXLevel.h"
+#include "OXObjectArray.h"
+#include "OXObjectManager.h"
+#include "OXParameter.h"
+#include "OXParameterManager.h"
+#include "OXPathManager.h"
+#include "OXPluginManager.h"
+#include "OXStateChunk.h"
+#include "OXUtilities.h"
+
+namespace {
+
+// The file last opened; objects' Load functions branch on them.
+uint32_t CurrentFileVersion = 0;
+uint32_t CurrentFileWriteMode = 0;
+bool ObsoleteFormat = false;
+
+// Load flags read here: a name clash asks the context, dynamic objects,
+// plug-ins checked, behaviours alone.
+constexpr OX_LOAD_FLAGS AskOnNameClashFlags = 0x08 | 0x20 | 0x40;
+constexpr OX_LOAD_FLAGS DynamicFlag = 0x10;
+constexpr OX_LOAD_FLAGS CheckDependenciesFlag = 0x80;
+constexpr OX_LOAD_FLAGS BehaviorsOnlyFlag = 0x100;
+constexpr OX_CLASSID ObjectAnimationClassId = 15;
+constexpr OX_CLASSID AnimationClassId = 16;
+constexpr OXGUID GridManagerGuid(0x7F004791, 0);
+// Files are mapped whole and addressed with 32-bit offsets.
+constexpr uint64_t MaximumFileSize = 0x80000000ull;
+constexpr int MaximumIncludedNameLength = 511;
+// The id translation table holds one id per saved id; an id beyond this
+// (far more objects than any context holds) gets no entry, so a hostile id
+// cannot make the table huge. Chunks of the file refer to objects through
+// table indices, which do not depend on it.
+constexpr uint32_t MaximumLoadSessionSize = 1u << 24;
+// Identifiers of a behaviour's chunk that carry its prototype GUID.
+constexpr uint32_t BehaviorPrototypeIdentifier = 0x40000;
+constexpr uint32_t BehaviorFlagsIdentifier = 0x20;
+constexpr int16_t FirstBehaviorDataVersionWithFlagsFirst = 5;
+// Per-entry bytes of the smallest data-section records.
+constexpr int ManagerEntryMinimumBytes = 12;
+constexpr int IncludedFileMinimumBytes = 8;
+
+bool IsDeferredClass(OX_CLASSID classId)
+{
+    return classId == OXCID_PARAMETEROUT || classId == OXCID_BEHAVIOR || classId == OXCID_PARAMETERLOCAL ||
+           classId == OXCID_PARAMETER;
+}
+
+bool IsListedClass(OX_CLASSID classId)
+{
+    return OXIsChildClassOf(classId, OXCID_BEOBJECT) || OXIsChildClassOf(classId, ObjectAnimationClassId) ||
+           OXIsChildClassOf(classId, AnimationClassId);
+}
+
+// Included files are extracted under the name the file gives them, so only
+// a plain leaf name that stays inside the temporary folder is accepted.
+bool IsSafeLeafName(const char* name)
+{
+    if (!name || !name[0] || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+        return false;
+    for (const char* character = name; *character; ++character) {
+        const unsigned char value = static_cast<unsigned char>(*character);
+        if (value < 0x20 || value == 0x7F || value == '/' || value == '\\' || value == ':')
+            return false;
+    }
+    return true;
+}
+
+// The counts of the data section are checked against what remains.
+class DataReader
+{
+public:
+    DataReader(const uint8_t* data, int size) : m_Cursor(data, data && size > 0 ? static_cast<size_t>(size) : 0) {}
+    int32_t ReadInt() { return m_Cursor.ReadInt(); }
+    uint32_t ReadDword() { return m_Cursor.ReadDword(); }
+    int Remaining() const { return static_cast<int>(m_Cursor.Remaining()); }
+    const uint8_t* Current() const { return m_Cursor.Current(); }
+    bool Skip(int count) { return count >= 0 && m_Cursor.Skip(static_cast<size_t>(count)); }
+    bool Holds(int64_t count, int64_t bytesEach) const { return count >= 0 && count * bytesEach <= Remaining(); }
+
+private:
+    OXFileFormat::Cursor m_Cursor;
+};
+
+OXStateChunk* ChunkFromBytes(OXFile* file, const uint8_t* bytes, int size)
+{
+    OXStateChunk* chunk = CreateOXStateChunk(0, file);
+    if (!chunk)
+        return nullptr;
+    if (!chunk->ConvertFromBuffer(bytes, size)) {
+        DeleteOXStateChunk(chunk);
+        return nullptr;
+    }
+    return chunk;
+}
+
+OXGUID StoredPrototypeGuid(OXStateChunk* chunk)
+{
+    chunk->StartRead();
+    if (chunk->SeekIdentifier(BehaviorPrototypeIdentifier))
+        return chunk->ReadGuid();
+    if (!chunk->SeekIdentifier(BehaviorFlagsIdentifier))
+        return OXGUID();
+    uint32_t flags = 0;
+    OXGUID guid;
+    if (chunk->GetDataVersion() >= FirstBehaviorDataVersionWithFlagsFirst) {
+        flags = chunk->ReadDword();
+        guid = chunk->ReadGuid();
+    } else {
+        guid = chunk->ReadGuid();
+        flags = chunk->ReadDword();
+    }
+    return (flags & OXBEHAVIOR_PROTOTYPE) ? guid : OXGUID();
+}
+
+} // namespace
+
+uint32_t GetCurrentFileVersion() { return CurrentFileVersion; }
+
+uint32_t GetCurrentFileLoadOption() { return CurrentFileWriteMode; }
+
+OXERROR OXFile::OpenFile(const char* fileName, OX_LOAD_FLAGS flags)
+{
+    ClearData();
+    if (!fileName)
+        return OXERR_INVALIDPARAMETER;
+    m_FileName = OXStrdup(fileName);
+    m_MappedFile = new (std::nothrow) NuMemoryMappedFile(fileName);
+    if (m_MappedFile && m_MappedFile->IsValid() && m_MappedFile->GetFileSize() < MaximumFileSize) {
+        m_Context->SetLastOlcLoaded(fileName);
+        return OpenMemory(m_MappedFile->GetBase(), static_cast<int>(m_MappedFile->GetFileSize()), flags);
+    }
+    delete m_MappedFile;
+    m_MappedFile = nullptr;
+    OXDeletePointer(m_FileName);
+    m_FileName = nullptr;
+    return OXERR_INVALIDFILE;
+}
+
+OXERROR OXFile::OpenMemory(const void* buffer, int size, OX_LOAD_FLAGS flags)
+{
+    if (!m_MappedFile)
+        ClearData();
+    if (!buffer)
+        return OXERR_INVALIDPARAMETER;
+    if (size < OXFileHeaderPart0Size || std::memcmp(buffer, OXFileMagic, OXFileMagicCheckedLength) != 0)
+        return OXERR_INVALIDFILE;
+    ReturnWithParserCleanup(m_Parser, nullptr, OX_OK);
+    m_Parser = new (std::nothrow) OXBufferParser();
+    if (!m_Parser)
+        return OXERR_OUTOFMEMORY;
+    m_Parser->Data = static_cast<const uint8_t*>(buffer);
+    m_Parser->Size = size;
+    m_Flags = flags;
+    m_ReadFileDataDone = 0;
+    ObsoleteFormat = false;
+    SizeClassIndexLists();
+    return ReadFileHeaders(&m_Parser);
+}
+
+OXERROR OXFile::ReturnWithParserCleanup(OXBufferParser* parser, OXBufferParser** fileParser, OXERROR code)
+{
+    if (parser && (!fileParser || parser != *fileParser)) {
+        if (parser->OwnsData)
+            OXDeletePointer(const_cast<uint8_t*>(parser->Data));
+        delete parser;
+    }
+    return code;
+}
+
+OXERROR OXFile::ReadFileHeaders(OXBufferParser** parserAddress)
+{
+    m_IncludedFiles.Clear();
+    OXBufferParser* parser = parserAddress ? *parserAddress : nullptr;
+    if (!parser || !parser->Data || parser->Size < OXFileHeaderPart0Size)
+        return OXERR_INVALIDFILE;
+
+    // The header step refuses sizes the file cannot hold before anything is
+    // summed or inflated.
+    OXFileHeader header{};
+    bool obsolete = false;
+    const OXERROR headerResult =
+        OXFileFormat::ReadHeader(parser->Data, static_cast<size_t>(parser->Size), header, &obsolete);
+    if (headerResult == OXERR_INVALIDVERSION) {
+        m_Context->OutputToConsole("This version is too old to load this file", 1);
+        return OXERR_INVALIDVERSION;
+    }
+    if (headerResult != OX_OK || OXFileFormat::CheckPackedSizes(header) != OX_OK)
+        return OXERR_INVALIDFILE;
+    if (obsolete)
+        ObsoleteFormat = true;
+    OXFileFormat::FillFileInfo(header, static_cast<size_t>(parser->Size), m_FileInfo);
+
+    const uint32_t version = header.Part0.FileVersion;
+    if (version >= OXFileFirstVersionWithDependencies &&
+        OXFileFormat::ComputeChecksum(parser->Data, static_cast<size_t>(parser->Size), header) != header.Part0.Crc) {
+        m_Context->OutputToConsole("Crc Error in m_File", 1);
+        return OXERR_CRCERROR;
+    }
+
+    OXERROR result = OX_OK;
+    int dataStart = version >= OXFileFirstVersionWithHeaderPart1 ? OXFileHeaderSize : OXFileHeaderPart0Size;
+    if (version >= OXFileFirstVersionWithHeader1) {
+        const int stored = header.Part0.Hdr1PackSize;
+        const uint8_t* hdr1 = parser->Data + OXFileHeaderSize;
+        int hdr1Size = stored;
+        void* inflated = nullptr;
+        if (version >= OXFileFirstVersionWithDependencies && stored != header.Part1.Hdr1UnPackSize) {
+            inflated = OXUnPackData(header.Part1.Hdr1UnPackSize, hdr1, stored);
+            if (!inflated) {
+                m_Context->OutputToConsole("Error unpacking header chunk.", 1);
+                return OXERR_INVALIDFILE;
+            }
+            hdr1 = static_cast<const uint8_t*>(inflated);
+            hdr1Size = header.Part1.Hdr1UnPackSize;
+        }
+        const int64_t dataEnd = static_cast<int64_t>(OXFileHeaderSize) + stored + header.Part1.DataPackSize;
+        const int64_t afterData = parser->Size > dataEnd ? parser->Size - dataEnd : 0;
+        result = ReadHeader1(header, hdr1, hdr1Size, static_cast<int>(afterData));
+        OXDeletePointer(inflated);
+        if (result != OX_OK && result != OXERR_PLUGINSMISSING)
+            return result;
+        dataStart += stored;
+    }
+    parser->Cursor = dataStart;
+    CurrentFileVersion = version;
+    CurrentFileWriteMode = header.Part0.FileWriteMode;
+
+    if (version < OXFileFirstVersionWithDependencies && (m_Flags & CheckDependenciesFlag)) {
+        const OXERROR dataResult = ReadFileData(parserAddress);
+        m_ReadFileDataDone = 1;
+        ReleaseParser();
+        if (dataResult != OX_OK) {
+            m_ReadFileDataDone = 0;
+            ResetLoadSettings();
+            m_Context->SetInLoad(0);
+            return dataResult;
+        }
+        result = ReadOldFileDependencies();
+    }
+    return result;
+}
+
+OXERROR OXFile::ReadHeader1(const OXFileHeader& header, const uint8_t* bytes, int size, int bytesAfterData)
+{
+    OXFileFormat::Cursor cursor(bytes, static_cast<size_t>(size));
+    m_SaveIDMax = header.Part1.MaxIDSaved;
+    const int classCount = OXGetClassCount();
+    // Stays a valid class id unless a class id refused the table.
+    int refusedClassId = 0;
+    if (OXFileFormat::ReadObjectTable(cursor, header.Part1.ObjectCount, classCount, m_FileObjects, &refusedClassId) !=
+        OX_OK) {
+        if (refusedClassId < 0 || refusedClassId >= classCount)
+            m_Context->OutputToConsoleEx("Load:Invalid class id %d in file header.", refusedClassId);
+        return OXERR_INVALIDFILE;
+    }
+    if (header.Part0.FileVersion < OXFileFirstVersionWithDependencies)
+        return OX_OK;
+    if (OXFileFormat::ReadPluginDependencies(cursor, m_PluginsDep) != OX_OK)
+        return OXERR_INVALIDFILE;
+    OXERROR result = OX_OK;
+    if (m_Flags & CheckDependenciesFlag)
+        CheckPluginsPresent(result);
+    // Every announced file needs at least its two sizes after the data section.
+    int includedCount = 0;
+    if (OXFileFormat::ReadIncludedFilesAnnouncement(cursor, bytesAfterData / IncludedFileMinimumBytes, includedCount) !=
+        OX_OK)
+        return OXERR_INVALIDFILE;
+    m_IncludedFiles.Resize(includedCount);
+    return result;
+}
+
+void OXFile::CheckPluginsPresent(OXERROR& result)
+{
+    OXPluginManager* plugins = OXGetPluginManager();
+    for (OXFilePluginDependencies& list : m_PluginsDep) {
+        for (int index = 0; index < list.m_Guids.Size(); ++index) {
+            if (plugins && plugins->FindComponent(list.m_Guids[index], list.m_PluginCategory)) {
+                list.ValidityMask.Set(index);
+            } else {
+                list.ValidityMask.Unset(index);
+                result = OXERR_PLUGINSMISSING;
+            }
+        }
+    }
+}
+
+OXERROR OXFile::ReadOldFileDependencies()
+{
+    m_PluginsDep.Clear();
+    m_PluginsDep.Resize(2);
+    m_PluginsDep[0].m_PluginCategory = OX_PLUGIN_BUILDINGBLOCKS;
+    m_PluginsDep[1].m_PluginCategory = OX_PLUGIN_MANAGER;
+    OXPluginManager* plugins = OXGetPluginManager();
+    OXERROR result = OX_OK;
+    for (OXFileObject& entry : m_FileObjects) {
+        if (entry.ObjectCid != OXCID_BEHAVIOR || !entry.Data)
+            continue;
+        const OXGUID guid = StoredPrototypeGuid(entry.Data);
+        if (guid == OXGUID() || (plugins && plugins->FindComponent(guid, OX_PLUGIN_BUILDINGBLOCKS)))
+            continue;
+        OXFilePluginDependencies& blocks = m_PluginsDep[0];
+        blocks.m_Guids.PushBack(guid);
+        blocks.ValidityMask.Unset(blocks.m_Guids.Size() - 1);
+        result = OXERR_PLUGINSMISSING;
+    }
+    return result;
+}
+
+OXERROR OXFile::ReadFileData(OXBufferParser** parserAddress)
+{
+    OXBufferParser* parser = parserAddress ? *parserAddress : nullptr;
+    if (!parser || !parser->Data || parser->Cursor < 0 || parser->Cursor > parser->Size)
+        return OXERR_INVALIDFILE;
+    const uint32_t version = m_FileInfo.FileVersion;
+    const int dataPackSize = static_cast<int>(m_FileInfo.DataPackSize);
+    const int dataUnPackSize = static_cast<int>(m_FileInfo.DataUnPackSize);
+    const int available = parser->Size - parser->Cursor;
+    const bool packed = OXFileFormat::IsPackedWriteMode(static_cast<OX_FILE_WRITEMODE>(m_FileInfo.FileWriteMode)) &&
+                        dataPackSize != dataUnPackSize;
+    // From version 8 the header gives the stored size (checked against the
+    // file); before, an unpacked data section runs to the end of the file.
+    int storedSize = available;
+    if (version >= OXFileFirstVersionWithDependencies || packed)
+        storedSize = dataPackSize;
+    if (storedSize < 0 || storedSize > available)
+        return OXERR_INVALIDFILE;
+
+    const uint8_t* data = parser->Data + parser->Cursor;
+    int dataSize = storedSize;
+    void* inflated = nullptr;
+    if (packed) {
+        inflated = OXUnPackData(dataUnPackSize, data, storedSize);
+        if (!inflated) {
+            m_Context->OutputToConsole("Error unpacking data chunk.", 1);
+            return OXERR_INVALIDFILE;
+        }
+        data = static_cast<const uint8_t*>(inflated);
+        dataSize = dataUnPackSize;
+    }
+    parser->Cursor += storedSize;
+
+    OXERROR result = OX_OK;
+    const uint8_t* bytes = data;
+    int remaining = dataSize;
+    if (version < OXFileFirstVersionWithDependencies) {
+        if (version < OXFileFirstVersionWithDataChecksum) {
+            ObsoleteFormat = true;
+        } else if (OXComputeDataCRC(data, dataSize, 0) != m_FileInfo.Crc) {
+            m_Context->OutputToConsole("Crc Error in m_File", 1);
+            result = OXERR_CRCERROR;
+        }
+        if (result == OX_OK) {
+            DataReader reader(bytes, remaining);
+            m_SaveIDMax = reader.ReadInt();
+            const int32_t count = reader.ReadInt();
+            const int entryBytes = version >= OXFileFirstVersionWithHeader1 ? 4 : 8;
+            if (!reader.Holds(count, entryBytes)) {
+                result = OXERR_INVALIDFILE;
+            } else if (count != m_FileObjects.Size()) {
+                OXFileFormat::ReleaseObjects(m_FileObjects);
+                m_FileObjects.Resize(count);
+                for (OXFileObject& entry : m_FileObjects)
+                    entry = OXFileObject();
+            }
+            bytes = reader.Current();
+            remaining = reader.Remaining();
+        }
+    }
+    if (result == OX_OK && version >= OXFileFirstVersionWithManagers && m_FileInfo.ManagerCount > 0)
+        result = ReadManagersData(bytes, remaining);
+    if (result == OX_OK && !m_FileObjects.IsEmpty())
+        result = ReadObjectsData(bytes, remaining);
+    if (result == OX_OK && version < OXFileFirstVersionWithHeader1) {
+        for (int index = 0; index < m_FileObjects.Size() && result == OX_OK; ++index) {
+            OXFileObject& entry = m_FileObjects[index];
+            if (!entry.Data)
+                continue;
+            entry.Data->StartRead();
+            if (entry.Data->SeekIdentifier(1)) {
+                OXDeletePointer(entry.Name);
+                entry.Name = nullptr;
+                entry.Data->ReadString(&entry.Name);
+            }
+            entry.ObjectCid = entry.Data->GetChunkClassID();
+            if (entry.ObjectCid < 0 || entry.ObjectCid >= OXGetClassCount()) {
+                m_Context->OutputToConsoleEx("Load:Invalid class id %d in object chunk.", entry.ObjectCid);
+                result = OXERR_INVALIDFILE;
+            }
+        }
+    }
+    if (result == OX_OK)
+        result = ReadIncludedFiles(*parser);
+    OXDeletePointer(inflated);
+    return result;
+}
+
+OXERROR OXFile::ReadManagersData(const uint8_t*& bytes, int& remaining)
+{
+    DataReader reader(bytes, remaining);
+    const int count = static_cast<int>(m_FileInfo.ManagerCount);
+    if (!reader.Holds(count, ManagerEntryMinimumBytes))
+        return OXERR_INVALIDFILE;
+    m_ManagersData.Resize(count);
+    for (OXFileManagerData& entry : m_ManagersData)
+        entry = OXFileManagerData();
+    for (OXFileManagerData& entry : m_ManagersData) {
+        entry.Manager.d1 = reader.ReadDword();
+        entry.Manager.d2 = reader.ReadDword();
+        const int32_t chunkSize = reader.ReadInt();
+        if (chunkSize < 0 || chunkSize > reader.Remaining())
+            return OXERR_INVALIDFILE;
+        if (chunkSize > 0)
+            entry.data = ChunkFromBytes(this, reader.Current(), chunkSize);
+        reader.Skip(chunkSize);
+    }
+    bytes = reader.Current();
+    remaining = reader.Remaining();
+    return OX_OK;
+}
+
+OXERROR OXFile::ReadObjectsData(const uint8_t*& bytes, int& remaining)
+{
+    DataReader reader(bytes, remaining);
+    const uint32_t version = m_FileInfo.FileVersion;
+    const bool packedMode = (m_FileInfo.FileWriteMode & 0x1) != 0;
+    for (int index = 0; index < m_FileObjects.Size(); ++index) {
+        OXFileObject& entry = m_FileObjects[index];
+        if (version < OXFileFirstVersionWithNewObjectEntry) {
+            entry.Object = static_cast<OX_ID>(reader.ReadInt());
+            const int32_t unpackedSize = reader.ReadInt();
+            if (unpackedSize <= 0)
+                continue;
+            ObsoleteFormat = true;
+            const OX_CLASSID classId = reader.ReadInt();
+            entry.SaveFlags = reader.ReadDword();
+            const int32_t storedSize = reader.ReadInt();
+            if (storedSize < 0 || storedSize > reader.Remaining())
+                return OXERR_INVALIDFILE;
+            // The old entry holds the chunk's words alone; a packed one is
+            // inflated here to the size the entry states.
+            const uint8_t* words = reader.Current();
+            int wordBytes = storedSize;
+            void* inflated = nullptr;
+            if (packedMode && storedSize != unpackedSize) {
+                if (static_cast<int64_t>(unpackedSize) <= static_cast<int64_t>(storedSize) * OXFileMaximumInflationRatio)
+                    inflated = OXUnPackData(unpackedSize, words, storedSize);
+                if (!inflated) {
+                    m_Context->OutputToConsoleEx("Crc Error While Unpacking : Object=>%d \n", index);
+                    reader.Skip(storedSize);
+                    continue;
+                }
+                words = static_cast<const uint8_t*>(inflated);
+                wordBytes = unpackedSize;
+            }
+            OXStateChunk* chunk = CreateOXStateChunk(classId, this);
+            if (chunk) {
+                chunk->StartWrite();
+                chunk->WriteBufferNoSize(wordBytes / 4 * 4, words);
+                chunk->CloseChunk();
+                entry.Data = chunk;
+                entry.PackSize = entry.PostPackSize = chunk->GetDataSize();
+            }
+            OXDeletePointer(inflated);
+            reader.Skip(storedSize);
+            continue;
+        }
+        if (version < OXFileFirstVersionWithHeader1)
+            entry.Object = static_cast<OX_ID>(reader.ReadInt());
+        const int32_t chunkSize = reader.ReadInt();
+        if (chunkSize < 0 || chunkSize > reader.Remaining())
+            return OXERR_INVALIDFILE;
+        if (chunkSize == 0)
+            continue;
+        const bool skipped = version >= OXFileFirstVersionWithHeader1 && (m_Flags & BehaviorsOnlyFlag) &&
+                             entry.ObjectCid != OXCID_BEHAVIOR;
+        if (!skipped) {
+            entry.Data = ChunkFromBytes(this, reader.Current(), chunkSize);
+            if (entry.Data)
+                entry.PackSize = entry.PostPackSize = entry.Data->GetDataSize();
+        }
+        reader.Skip(chunkSize);
+    }
+    bytes = reader.Current();
+    remaining = reader.Remaining();
+    return OX_OK;
+}
+
+OXERROR OXFile::ReadIncludedFiles(OXBufferParser& parser)
+{
+    if (m_IncludedFiles.IsEmpty())
+        return OX_OK;
+    DataReader reader(parser.Data + parser.Cursor, parser.Size - parser.Cursor);
+    XString folder;
+    bool folderAsked = false;
+    for (int index = 0; index < m_IncludedFiles.Size(); ++index) {
+        // The sizes themselves must be there: a cut file is refused, not read as empty.
+        if (reader.Remaining() < IncludedFileMinimumBytes)
+            return OXERR_INVALIDFILE;
+        const int32_t nameLength = reader.ReadInt();
+        if (nameLength < 0 || nameLength > reader.Remaining())
+            return OXERR_INVALIDFILE;
+        XString name;
+        if (nameLength >= 1 && nameLength <= MaximumIncludedNameLength) {
+            char buffer[MaximumIncludedNameLength + 1];
+            std::memcpy(buffer, reader.Current(), static_cast<size_t>(nameLength));
+            buffer[nameLength] = '\0';
+            name = buffer;
+        }
+        reader.Skip(nameLength);
+        if (reader.Remaining() < static_cast<int>(sizeof(int32_t)))
+            return OXERR_INVALIDFILE;
+        const int32_t contentSize = reader.ReadInt();
+        if (contentSize < 0 || contentSize > reader.Remaining())
+            return OXERR_INVALIDFILE;
+        if (contentSize > 0 && name.Length() > 0) {
+            if (!IsSafeLeafName(name.CStr())) {
+                m_Context->OutputToConsoleEx("Included file %d refused: its name is not a plain file name", index);
+            } else {
+                if (!folderAsked) {
+                    folderAsked = true;
+                    if (OXPathManager* paths = m_Context->GetPathManager())
+                        folder = paths->GetLumivoreTemporaryFolder();
+                }
+                if (folder.Length() == 0 || !OxPlatform::WriteFileInFolder(folder.CStr(), name.CStr(), reader.Current(),
+                                                                           static_cast<size_t>(contentSize)))
+                    m_Context->OutputToConsoleEx("Included file %s could not be written", name.CStr());
+            }
+        }
+        m_IncludedFiles[index] = name;
+        reader.Skip(contentSize);
+    }
+    return OX_OK;
+}
+
+OXERROR OXFile::LoadFileData(OXObjectArray* list)
+{
+    if (!m_Parser && !m_ReadFileDataDone)
+        return OXERR_INVALIDFILE;
+    m_Context->ExecuteManagersPreLoad();
+    m_Context->SetInLoad(1);
+    OXERROR result = OX_OK;
+    if (m_ReadFileDataDone) {
+        FinishLoading(list, m_Flags);
+    } else {
+        result = ReadFileData(&m_Parser);
+        if (result == OX_OK) {
+            ReleaseParser();
+            FinishLoading(list, m_Flags);
+        }
+    }
+    if (result == OX_OK && ObsoleteFormat)
+        m_Context->OutputToConsole("Obsolete File Format,Please Re-Save...", 1);
+    ResetLoadSettings();
+    ReleaseParser();
+    m_Context->ExecuteManagersPostLoad();
+    m_Context->SetInLoad(0);
+    return result;
+}
+
+OXERROR OXFile::Load(const char* fileName, OXObjectArray* list, OX_LOAD_FLAGS flags)
+{
+    const OXERROR result = OpenFile(fileName, flags);
+    if (result != OX_OK && result != OXERR_PLUGINSMISSING)
+        return result;
+    m_Context->SetLastOlcLoaded(fileName);
+    return LoadFileData(list);
+}
+
+OXERROR OXFile::Load(const void* buffer, int size, OXObjectArray* list, OX_LOAD_FLAGS flags)
+{
+    const OXERROR result = OpenMemory(buffer, size, flags);
+    if (result != OX_OK && result != OXERR_PLUGINSMISSING)
+        return result;
+    return LoadFileData(list);
+}
+
+OXObject* OXFile::ResolveReference(OXFileObject* entry)
+{
+    if (!entry || !entry->Data || !OXIsChildClassOf(entry->ObjectCid, OXCID_PARAMETER) || !entry->Name)
+        return nullptr;
+    OXStateChunk* chunk = entry->Data;
+    chunk->StartRead();
+    if (!chunk->SeekIdentifier(0x40))
+        return nullptr;
+    OXParameterManager* parameters = m_Context->GetParameterManager();
+    const int type = parameters ? parameters->ParameterGuidToType(chunk->ReadGuid()) : -1;
+    const int count = m_Context->GetObjectsCountByClassID(entry->ObjectCid);
+    const OX_ID* ids = m_Context->GetObjectsListByClassID(entry->ObjectCid);
+    for (int index = 0; ids && index < count; ++index) {
+        OXParameter* parameter = OXParameter::Cast(m_Context->GetObjectA(ids[index]));
+        if (parameter && parameter->GetName() && std::strcmp(parameter->GetName(), entry->Name) == 0 &&
+            parameter->GetType() == type)
+            return parameter;
+    }
+    return nullptr;
+}
+
+// Loading the objects
+
+void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
+{
+    auto* objects = static_cast<OXObjectManager*>(m_Context->GetManagerByGuid(OBJECT_MANAGER_GUID));
+    // The session is sized from the ids the table holds, not from the
+    // header's claim.
+    uint32_t largestId = 0;
+    for (const OXFileObject& entry : m_FileObjects) {
+        const uint32_t id = entry.Object & ~OXFileReferenceBit;
+        if (id < MaximumLoadSessionSize && id > largestId)
+            largestId = id;
+    }
+    if (objects)
+        objects->StartLoadSession(m_FileObjects.IsEmpty() ? 0 : largestId + 1);
+
+    CreateObjects();
+    const bool behaviorsOnly = (flags & BehaviorsOnlyFlag) != 0;
+    if (!behaviorsOnly) {
+        for (OXFileObject& entry : m_FileObjects)
+            if (entry.Data)
+                entry.Data->RemapObjects(m_Context, nullptr);
+        for (OXFileManagerData& entry : m_ManagersData)
+            if (entry.data)
+                entry.data->RemapObjects(m_Context, nullptr);
+    }
+    if (OXCID_LEVEL < m_IndexByClassId.Size() && !m_IndexByClassId[OXCID_LEVEL].IsEmpty()) {
+        const OXFileObject& first = m_FileObjects[m_IndexByClassId[OXCID_LEVEL][0]];
+        OXLevel* level = OXLevel::Cast(m_Context->GetObjectA(first.CreatedObject));
+        if (level && !m_Context->GetCurrentLevel())
+            m_Context->SetCurrentLevel(level);
+    }
+    if (!behaviorsOnly) {
+        LoadManagersData();
+        LoadObjects(list);
+    }
+    int loadedCount = 0;
+    if (OXCID_BEHAVIOR < m_IndexByClassId.Size()) {
+        for (const int index : m_IndexByClassId[OXCID_BEHAVIOR]) {
+            OXFileObject& entry = m_FileObjects[index];
+            if (!entry.Data || entry.Options != OXFileObjectLoad)
+                continue;
+            OXBehavior* behavior = OXBehavior::Cast(m_Context->GetObjectA(entry.CreatedObject));
+            LoadObject(entry, list, loadedCount, true);
+            if (list && behavior && (behavior->GetType() == 1 || (behavior->GetFlags() & OXBEHAVIOR_TOPMOST)))
+                list->InsertRear(behavior);
+        }
+    }
+    if (!behaviorsOnly)
+        PostLoadObjects(list);
+    if (objects)
+        objects->EndLoadSession();
+}
+
+void OXFile::CreateObjects()
+{
+    auto* objects = static_cast<OXObjectManager*>(m_Context->GetManagerByGuid(OBJECT_MANAGER_GUID));
+    OX_OBJECTCREATION_OPTIONS options = OX_CREATE_NOCHECK;
+    if (m_Flags & DynamicFlag)
+        options |= OX_CREATE_DYNAMIC;
+    if (m_Flags & AskOnNameClashFlags)
+        options |= OX_CREATE_ASK;
+    for (int index = 0; index < m_FileObjects.Size(); ++index) {
+        OXFileObject& entry = m_FileObjects[index];
+        if (entry.ObjectCid < 0 || entry.ObjectCid >= m_IndexByClassId.Size()) {
+            entry.Options = OXFileObjectNoObject;
+            entry.CreatedObject = 0;
+            if (objects)
+                objects->RegisterLoadObject(nullptr, entry.Object & ~OXFileReferenceBit);
+            continue;
+        }
+        m_IndexByClassId[entry.ObjectCid].PushBack(index);
+        if (!entry.Data || entry.ObjectCid == OXCID_RENDERCONTEXT)
+            continue;
+        OXObject* object = nullptr;
+        if (entry.Object & OXFileReferenceBit) {
+            entry.Object &= ~OXFileReferenceBit;
+            object = ResolveReference(&entry);
+            entry.Options = OXFileObjectDoNotLoad;
+        } else {
+            OX_LOADMODE mode = OX_LOADMODE_CREATE;
+            object = m_Context->CreateObject(entry.ObjectCid, entry.Name, options, &mode);
+            entry.Options = mode == OX_LOADMODE_REUSE ? OXFileObjectDoNotLoad : OXFileObjectLoad;
+        }
+        if (objects)
+            objects->RegisterLoadObject(object, entry.Object);
+        entry.ObjPtr = object;
+        entry.CreatedObject = object ? object->GetID() : 0;
+    }
+}
+
+void OXFile::LoadObject(OXFileObject& entry, OXObjectArray* list, int& loadedCount, bool freeChunk)
+{
+    OXObject* object = m_Context->GetObjectA(entry.CreatedObject);
+    if (object) {
+        const OXERROR result = object->Load(entry.Data, this);
+        // One object that cannot read its state does not stop the others.
+        if (result != OX_OK)
+            m_Context->OutputToConsoleEx("Load: object \"%s\" (class %d) could not be loaded (error %d)",
+                                         object->GetName() ? object->GetName() : "", entry.ObjectCid, result);
+        ++loadedCount;
+        m_Context->SendInterfaceMessage(OXUIM_LOADSAVEPROGRESS, static_cast<uint32_t>(loadedCount),
+                                        static_cast<uint32_t>(m_FileObjects.Size()));
+        if (list && IsListedClass(entry.ObjectCid))
+            list->InsertRear(object);
+    }
+    if (freeChunk) {
+        DeleteOXStateChunk(entry.Data);
+        entry.Data = nullptr;
+    }
+}
+
+void OXFile::LoadManagersData()
+{
+    bool gridServed = false;
+    for (OXFileManagerData& entry : m_ManagersData) {
+        OXBaseManager* manager = m_Context->GetManagerByGuid(entry.Manager);
+        if (!manager)
+            continue;
+        manager->LoadData(entry.data, this);
+        DeleteOXStateChunk(entry.data);
+        entry.data = nullptr;
+        if (entry.Manager == GridManagerGuid)
+            gridServed = true;
+    }
+    if (gridServed)
+        if (OXBaseManager* grids = m_Context->GetManagerByGuid(GridManagerGuid))
+            grids->LoadData(nullptr, this);
+}
+
+void OXFile::LoadObjects(OXObjectArray* list)
+{
+    int loadedCount = 0;
+    bool levelLoaded = false;
+    for (OXFileObject& entry : m_FileObjects) {
+        if (!entry.Data || entry.Options != OXFileObjectLoad || !entry.CreatedObject || IsDeferredClass(entry.ObjectCid))
+            continue;
+        if (OXIsChildClassOf(entry.ObjectCid, OXCID_LEVEL)) {
+            if (levelLoaded)
+                continue;
+            levelLoaded = true;
+        }
+        LoadObject(entry, list, loadedCount, false);
+    }
+    static const OX_CLASSID deferredOrder[] = { OXCID_PARAMETERLOCAL, OXCID_PARAMETER, OXCID_PARAMETEROUT };
+    for (const OX_CLASSID classId : deferredOrder) {
+        if (classId >= m_IndexByClassId.Size())
+            continue;
+        for (const int index : m_IndexByClassId[classId]) {
+            OXFileObject& entry = m_FileObjects[index];
+            if (entry.Data && entry.Options == OXFileObjectLoad)
+                LoadObject(entry, list, loadedCount, true);
+        }
+    }
+}
+
+void OXFile::PostLoadObjects(OXObjectArray* list)
+{
+    if (list && OXCID_INTERFACEOBJECTMANAGER < m_IndexByClassId.Size())
+        for (const int index : m_IndexByClassId[OXCID_INTERFACEOBJECTMANAGER])
+            if (OXObject* object = m_Context->GetObjectA(m_FileObjects[index].CreatedObject))
+                list->InsertRear(object);
+    for (OXFileObject& entry : m_FileObjects)
+        if (entry.Data && entry.Options == OXFileObjectLoad)
+            if (OXBeObject* owner = OXBeObject::Cast(m_Context->GetObjectA(entry.CreatedObject)))
+                owner->ApplyOwner();
+    for (OXFileObject& entry : m_FileObjects)
+        if (entry.Options == OXFileObjectLoad)
+            if (OXObject* object = m_Context->GetObjectA(entry.CreatedObject))
+                object->PostLoad();
+    for (OXFileObject& entry : m_FileObjects) {
+        OXObject* object = m_Context->GetObjectA(entry.CreatedObject);
+        if (!object)
+            continue;
+        if (OXBehavior* behavior = OXBehavior::Cast(object)) {
+            behavior->AdoptOperations();
+            behavior->CallCallbackFunction(OXCB_LOAD);
+        } else if (entry.Data) {
+            if (OXBeObject* owner = OXBeObject::Cast(object))
+                owner->ApplyPatchForOlderVersion(m_FileObjects.Size(), &entry);
+        }
+    }
+}

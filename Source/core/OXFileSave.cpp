@@ -1,0 +1,456 @@
+// The writing side of OXFile: gathering the objects to save, their chunks
+// and the managers' data, and writing the file so that a failed save never
+// destroys the file it was to replace.
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "NuMemory.h"
+#include "NuMemoryMappedFile.h"
+#include "OxFileWrite.h"
+#include "OXAttributeManager.h"
+#include "OXBaseManager.h"
+#include "OXBehavior.h"
+#include "OXBehaviorContext.h"
+#include "OXClassRegistry.h"
+#include "OXContext.h"
+#include "OXFile.h"
+#include "OXFileFormat.h"
+#include "OXGlobals.h"
+#include "OXObject.h"
+#include "OXObjectArray.h"
+#include "OXParameter.h"
+#include "OXParameterManager.h"
+#include "OXParameterTypeDesc.h"
+#include "OXPathManager.h"
+#include "OXPluginManager.h"
+#include "OXStateChunk.h"
+#include "OXUtilities.h"
+
+namespace {
+
+constexpr OX_LOAD_FLAGS LoadAndSaveLoadFlags = 0x3;
+constexpr uint32_t AllSaveFlags = 0xFFFFFFFFu;
+// Sizes of the header-1 records the writer produces.
+constexpr int64_t TableEntryBytes = 16;
+constexpr int64_t DependencyListBytes = 8;
+constexpr int64_t GuidBytes = 8;
+constexpr int64_t ManagerEntryBytes = 12;
+constexpr int64_t ChunkSizeBytes = 4;
+
+// A buffer from the engine's allocator, freed when it goes out of scope.
+class SaveBuffer
+{
+public:
+    SaveBuffer() = default;
+    ~SaveBuffer() { OXDeletePointer(m_Data); }
+    SaveBuffer(const SaveBuffer&) = delete;
+    SaveBuffer& operator=(const SaveBuffer&) = delete;
+    bool Allocate(int size)
+    {
+        m_Data = static_cast<uint8_t*>(mynewarray(static_cast<size_t>(size > 0 ? size : 1)));
+        m_Size = size;
+        return m_Data != nullptr;
+    }
+    // Takes a buffer made by OXPackData.
+    void Replace(void* data, int size)
+    {
+        OXDeletePointer(m_Data);
+        m_Data = static_cast<uint8_t*>(data);
+        m_Size = size;
+    }
+    uint8_t* Data() const { return m_Data; }
+    int Size() const { return m_Size; }
+
+private:
+    uint8_t* m_Data = nullptr;
+    int m_Size = 0;
+};
+
+// Keeps the deflated form only when it is strictly smaller.
+void PackIfSmaller(OXContext* context, SaveBuffer& buffer)
+{
+    if (buffer.Size() <= 0 || !OXFileFormat::IsPackedWriteMode(context->GetFileWriteMode()))
+        return;
+    int packedSize = 0;
+    void* packed = OXPackData(buffer.Data(), buffer.Size(), packedSize, context->GetCompressionLevel());
+    if (packed && packedSize > 0 && packedSize < buffer.Size())
+        buffer.Replace(packed, packedSize);
+    else
+        OXDeletePointer(packed);
+}
+
+void StoreInt(uint8_t*& cursor, int32_t value)
+{
+    const uint32_t word = static_cast<uint32_t>(value);
+    cursor[0] = static_cast<uint8_t>(word);
+    cursor[1] = static_cast<uint8_t>(word >> 8);
+    cursor[2] = static_cast<uint8_t>(word >> 16);
+    cursor[3] = static_cast<uint8_t>(word >> 24);
+    cursor += 4;
+}
+
+int ChunkBufferSize(OXStateChunk* chunk) { return chunk ? chunk->ConvertToBuffer(nullptr) : 0; }
+
+bool WriteInt(OxPlatform::AtomicFileWriter& writer, int32_t value)
+{
+    uint8_t bytes[4];
+    uint8_t* cursor = bytes;
+    StoreInt(cursor, value);
+    return writer.Write(bytes, sizeof(bytes));
+}
+
+} // namespace
+
+OXERROR OXFile::StartSave(const char* fileName, uint32_t flags)
+{
+    ClearData();
+    m_Context->ExecuteManagersPreSave();
+    m_Context->SetInSave(1);
+    m_Flags = flags;
+    m_SceneSaved = 0;
+    SizeClassIndexLists();
+    if (!fileName) {
+        m_Context->ExecuteManagersPostSave();
+        m_Context->SetInSave(0);
+        return OXERR_INVALIDFILE;
+    }
+    m_FileName = OXStrdup(fileName);
+    // The probe creates nothing: a failed save must not leave an empty file.
+    if (!OxPlatform::CanWriteFile(fileName)) {
+        OXDeletePointer(m_FileName);
+        m_FileName = nullptr;
+        m_Context->ExecuteManagersPostSave();
+        m_Context->SetInSave(0);
+        return OXERR_CANNOTWRITE;
+    }
+    m_Context->WarnAllBehaviors(OXCB_PRESAVE);
+    return OX_OK;
+}
+
+void OXFile::AddTableEntry(OXObject* object, uint32_t flags)
+{
+    OXFileObject entry;
+    entry.Object = object->GetID();
+    entry.ObjectCid = object->GetClassID();
+    entry.ObjPtr = object;
+    entry.Name = OXStrdup(object->GetName());
+    entry.SaveFlags = flags;
+    const int index = m_FileObjects.Size();
+    m_FileObjects.PushBack(entry);
+    m_IndexByID.Insert(entry.Object, index);
+    if (entry.ObjectCid >= 0 && entry.ObjectCid < m_IndexByClassId.Size())
+        m_IndexByClassId[entry.ObjectCid].PushBack(index);
+}
+
+void OXFile::SaveObject(OXObject* object, uint32_t flags)
+{
+    if (!object)
+        return;
+    const OX_ID id = object->GetID();
+    if (m_AlreadySavedMask.IsSet(static_cast<int>(id)))
+        return;
+    m_AlreadySavedMask.Set(static_cast<int>(id));
+    if (object->IsNotToBeSaved() || object->IsDynamic())
+        return;
+    const OX_CLASSID classId = object->GetClassID();
+    const bool isLevel = OXIsChildClassOf(classId, OXCID_LEVEL) != 0;
+    if (isLevel || OXIsChildClassOf(classId, OXCID_SCENE))
+        m_SceneSaved = 1;
+    if (static_cast<int>(id) > m_SaveIDMax)
+        m_SaveIDMax = static_cast<int>(id);
+    // What an object's PreSave adds comes before it in the table; a level
+    // comes before what it adds.
+    if (!isLevel)
+        object->PreSave(this, flags);
+    if (m_AlreadyReferencedMask.IsSet(static_cast<int>(id))) {
+        m_AlreadyReferencedMask.Unset(static_cast<int>(id));
+        m_ReferencedObjects.Remove(object);
+        const int index = SaveFindObjectIndex(id);
+        if (index >= 0)
+            m_FileObjects[index].SaveFlags = 0;
+    } else {
+        AddTableEntry(object, flags);
+    }
+    if (isLevel)
+        object->PreSave(this, flags);
+}
+
+void OXFile::SaveObjects(const OX_ID* ids, int count, uint32_t flags)
+{
+    for (int index = 0; ids && index < count; ++index)
+        SaveObject(m_Context->GetObjectA(ids[index]), flags);
+}
+
+void OXFile::SaveObjects(OXObject** objects, int count, uint32_t flags)
+{
+    for (int index = 0; objects && index < count; ++index)
+        SaveObject(objects[index], flags);
+}
+
+void OXFile::SaveObjects(OXObjectArray* objects, uint32_t flags)
+{
+    if (!objects)
+        return;
+    // The ids first: a PreSave may walk the same list.
+    XArray<OX_ID> ids;
+    for (objects->Reset(); !objects->EndOfList(); objects->Next())
+        ids.PushBack(objects->GetDataId());
+    SaveObjects(ids.Begin(), ids.Size(), flags);
+}
+
+void OXFile::SaveObjectAsReference(OXObject* object)
+{
+    if (!object || object->IsNotToBeSaved() || object->IsDynamic())
+        return;
+    const int id = static_cast<int>(object->GetID());
+    if (m_AlreadySavedMask.IsSet(id) || m_AlreadyReferencedMask.IsSet(id))
+        return;
+    m_AlreadyReferencedMask.Set(id);
+    if (id > m_SaveIDMax)
+        m_SaveIDMax = id;
+    m_ReferencedObjects.PushBack(object);
+    const OX_CLASSID classId = object->GetClassID();
+    if (OXIsChildClassOf(classId, OXCID_SCENE) || OXIsChildClassOf(classId, OXCID_LEVEL))
+        m_SceneSaved = 1;
+    AddTableEntry(object, 0);
+}
+
+int OXFile::IncludeFile(const char* fileName, int category)
+{
+    if (!fileName || !fileName[0])
+        return 0;
+    XString path(fileName);
+    if (category >= 0) {
+        OXPathManager* paths = m_Context->GetPathManager();
+        if (!paths || paths->ResolveFileName(path, category) != OX_OK)
+            return 0;
+    }
+    m_IncludedFiles.PushBack(path);
+    return 1;
+}
+
+void OXFile::SaveObjectChunks()
+{
+    const int count = m_FileObjects.Size();
+    for (int index = 0; index < count; ++index) {
+        const OX_ID id = m_FileObjects[index].Object;
+        const uint32_t flags = m_FileObjects[index].SaveFlags;
+        if (OXObject* object = m_Context->GetObjectA(id)) {
+            // Save may add entries, so the entry is found again afterwards.
+            OXStateChunk* chunk = object->Save(this, flags);
+            if (chunk)
+                chunk->CloseChunk();
+            DeleteOXStateChunk(m_FileObjects[index].Data);
+            m_FileObjects[index].Data = chunk;
+        }
+        m_Context->SendInterfaceMessage(OXUIM_LOADSAVEPROGRESS, static_cast<uint32_t>(index),
+                                        static_cast<uint32_t>(count));
+    }
+}
+
+void OXFile::SaveManagersData()
+{
+    const int count = m_Context->GetManagerCount();
+    for (int index = 0; index < count; ++index) {
+        OXBaseManager* manager = m_Context->GetManager(index);
+        if (!manager)
+            continue;
+        if (OXStateChunk* chunk = manager->SaveData(this)) {
+            OXFileManagerData entry;
+            entry.data = chunk;
+            entry.Manager = manager->GetGuid();
+            m_ManagersData.PushBack(entry);
+        }
+    }
+}
+
+void OXFile::ComputeDependencies()
+{
+    OXFileDependencySources sources;
+    sources.IncludedFiles = m_IncludedFiles;
+    for (const OXFileManagerData& entry : m_ManagersData)
+        sources.ManagerGuids.PushBack(entry.Manager);
+    OXParameterManager* parameters = m_Context->GetParameterManager();
+    for (const OXFileObject& entry : m_FileObjects) {
+        OXObject* object = m_Context->GetObjectA(entry.Object);
+        if (OXBehavior* behavior = OXBehavior::Cast(object)) {
+            if (behavior->GetFlags() & OXBEHAVIOR_PROTOTYPE)
+                sources.PrototypeGuids.PushBack(behavior->GetPrototypeGuid());
+        } else if (OXParameter* parameter = OXParameter::Cast(object)) {
+            const OXParameterTypeDesc* type =
+                parameters ? parameters->GetParameterTypeDescription(parameter->GetType()) : nullptr;
+            if (type && type->CreatorPlugin)
+                sources.TypeCreators.PushBack(type->CreatorPlugin);
+        }
+    }
+    XClassArray<OXPluginDependencies> lists;
+    if (OXPluginManager* plugins = OXGetPluginManager())
+        plugins->ComputeDependenciesList(m_Context, sources, lists);
+    m_PluginsDep.Clear();
+    m_PluginsDep.Resize(lists.Size());
+    for (int index = 0; index < lists.Size(); ++index) {
+        m_PluginsDep[index].m_PluginCategory = lists[index].Category;
+        m_PluginsDep[index].m_Guids = lists[index].Guids;
+    }
+}
+
+OXERROR OXFile::EndSave()
+{
+    for (OXObject* object : m_ReferencedObjects)
+        object->ModifyObjectFlags(OX_OBJECT_FILEREFERENCE, 0);
+    SaveObjectChunks();
+    m_Context->WarnAllBehaviors(OXCB_POSTSAVE);
+    SaveManagersData();
+    ComputeDependencies();
+
+    // Sizes and file offsets, as if header 1 and the data were unpacked.
+    int64_t hdr1Size = ChunkSizeBytes;
+    for (const OXFilePluginDependencies& list : m_PluginsDep)
+        hdr1Size += DependencyListBytes + GuidBytes * list.m_Guids.Size();
+    hdr1Size += 2 * ChunkSizeBytes;
+    int64_t managerPartSize = 0;
+    for (OXFileManagerData& entry : m_ManagersData)
+        managerPartSize += ManagerEntryBytes + ChunkBufferSize(entry.data);
+    int64_t objectPartSize = 0;
+    for (OXFileObject& entry : m_FileObjects) {
+        entry.PackSize = entry.PostPackSize = ChunkBufferSize(entry.Data);
+        hdr1Size += TableEntryBytes + (entry.Name ? static_cast<int64_t>(std::strlen(entry.Name)) : 0);
+        objectPartSize += ChunkSizeBytes + entry.PackSize;
+    }
+    const int64_t dataSize = managerPartSize + objectPartSize;
+    if (hdr1Size + dataSize + OXFileHeaderSize > INT_MAX) {
+        EndSaveState();
+        return OXERR_OUTOFMEMORY;
+    }
+    int64_t offset = OXFileHeaderSize + hdr1Size + managerPartSize;
+    for (OXFileObject& entry : m_FileObjects) {
+        entry.FileIndex = static_cast<int>(offset);
+        offset += ChunkSizeBytes + entry.PackSize;
+    }
+
+    OXFileHeader header =
+        OXFileFormat::MakeHeader(m_Context->GetFileWriteMode(), static_cast<int>(hdr1Size), static_cast<int>(dataSize),
+                                 m_ManagersData.Size(), m_FileObjects.Size(), m_SaveIDMax,
+                                 m_Context->GetLumivoreEdition(), m_Context->GetLumivoreBuild());
+
+    // Header 1; objects saved as references carry bit 31 in their file id.
+    XArray<uint8_t> hdr1Bytes;
+    for (OXFileObject& entry : m_FileObjects) {
+        OXObject* object = entry.ObjPtr ? m_Context->GetObjectA(entry.Object) : nullptr;
+        if (object && (object->GetObjectFlags() & OX_OBJECT_FILEREFERENCE)) {
+            entry.Object |= OXFileReferenceBit;
+            object->ModifyObjectFlags(0, OX_OBJECT_FILEREFERENCE);
+        }
+    }
+    OXFileFormat::WriteObjectTable(m_FileObjects, hdr1Bytes);
+    OXFileFormat::WritePluginDependencies(m_PluginsDep, hdr1Bytes);
+    OXFileFormat::WriteIncludedFilesAnnouncement(m_IncludedFiles.Size(), hdr1Bytes);
+    SaveBuffer hdr1;
+    SaveBuffer data;
+    if (!hdr1.Allocate(hdr1Bytes.Size()) || !data.Allocate(static_cast<int>(dataSize))) {
+        EndSaveState();
+        return OXERR_OUTOFMEMORY;
+    }
+    if (hdr1Bytes.Size() > 0)
+        std::memcpy(hdr1.Data(), hdr1Bytes.Begin(), static_cast<size_t>(hdr1Bytes.Size()));
+    PackIfSmaller(m_Context, hdr1);
+
+    uint8_t* cursor = data.Data();
+    for (OXFileManagerData& entry : m_ManagersData) {
+        StoreInt(cursor, static_cast<int32_t>(entry.Manager.d1));
+        StoreInt(cursor, static_cast<int32_t>(entry.Manager.d2));
+        const int size = ChunkBufferSize(entry.data);
+        StoreInt(cursor, size);
+        if (size > 0)
+            entry.data->ConvertToBuffer(cursor);
+        cursor += size;
+        DeleteOXStateChunk(entry.data);
+        entry.data = nullptr;
+    }
+    for (OXFileObject& entry : m_FileObjects) {
+        StoreInt(cursor, entry.PackSize);
+        if (entry.PackSize > 0)
+            entry.Data->ConvertToBuffer(cursor);
+        cursor += entry.PackSize;
+        DeleteOXStateChunk(entry.Data);
+        entry.Data = nullptr;
+    }
+    PackIfSmaller(m_Context, data);
+
+    header.Part0.Hdr1PackSize = hdr1.Size();
+    header.Part1.DataPackSize = data.Size();
+    header.Part0.Crc = OXFileFormat::ComputeChecksum(header, hdr1.Data(), hdr1.Size(), data.Data(), data.Size());
+    OXFileFormat::FillFileInfo(header, static_cast<size_t>(OXFileHeaderSize + hdr1.Size() + data.Size()),
+                               m_FileInfo);
+    const OXERROR result = WriteFile(header, hdr1.Data(), hdr1.Size(), data.Data(), data.Size());
+    EndSaveState();
+    return result;
+}
+
+OXERROR OXFile::WriteFile(const OXFileHeader& header, const void* hdr1, int hdr1Size, const void* data,
+                          int dataSize)
+{
+    // Written beside the file and renamed over it only when every byte is
+    // written, so a failed save leaves the previous file as it was.
+    OxPlatform::AtomicFileWriter writer;
+    if (!m_FileName || !writer.Open(m_FileName))
+        return OXERR_CANNOTWRITE;
+    uint8_t headerBytes[OXFileHeaderSize];
+    OXFileFormat::WriteHeader(header, headerBytes);
+    bool written = writer.Write(headerBytes, sizeof(headerBytes)) && writer.Write(hdr1, static_cast<size_t>(hdr1Size)) &&
+                   writer.Write(data, static_cast<size_t>(dataSize));
+    for (int index = 0; written && index < m_IncludedFiles.Size(); ++index) {
+        const char* name = OXFileNameWithoutFolder(m_IncludedFiles[index].CStr());
+        const int32_t nameLength = static_cast<int32_t>(std::strlen(name));
+        written = WriteInt(writer, nameLength) && writer.Write(name, static_cast<size_t>(nameLength));
+        const NuMemoryMappedFile included(m_IncludedFiles[index].CStr());
+        // A file that cannot be read, or is too large for the 32-bit size,
+        // is stored empty.
+        const bool readable = included.IsValid() && included.GetFileSize() <= static_cast<uint64_t>(INT_MAX);
+        const int32_t contentSize = readable ? static_cast<int32_t>(included.GetFileSize()) : 0;
+        written = written && WriteInt(writer, contentSize) &&
+                  (contentSize == 0 || writer.Write(included.GetBase(), static_cast<size_t>(contentSize)));
+    }
+    m_IncludedFiles.Clear();
+    if (!written) {
+        writer.Abandon();
+        return OXERR_WRITEFAILED;
+    }
+    return writer.Commit() ? OX_OK : OXERR_WRITEFAILED;
+}
+
+void OXFile::EndSaveState()
+{
+    ClearData();
+    ResetLoadSettings();
+    m_Context->ExecuteManagersPostSave();
+    m_Context->SetInSave(0);
+}
+
+void OXFile::FinalizeSaveState() { EndSaveState(); }
+
+OXERROR OXFile::LoadAndSave(const char* inputFileName, const char* outputFileName)
+{
+    OXObjectArray loaded;
+    OXERROR result = OpenFile(inputFileName, LoadAndSaveLoadFlags);
+    if (result != OX_OK && result != OXERR_PLUGINSMISSING)
+        return result;
+    m_Context->SetLastOlcLoaded(inputFileName);
+    result = LoadFileData(&loaded);
+    if (result != OX_OK)
+        return result;
+    OXAttributeManager* attributes = m_Context->GetAttributeManager();
+    if (attributes)
+        attributes->SetSaveUsedOnly(1);
+    m_Context->SetFileWriteMode(static_cast<OX_FILE_WRITEMODE>(GetCurrentFileLoadOption()));
+    result = StartSave(outputFileName, 0);
+    if (result == OX_OK) {
+        SaveObjects(&loaded, AllSaveFlags);
+        result = EndSave();
+    }
+    if (attributes)
+        attributes->SetSaveUsedOnly(0);
+    loaded.Clear();
+    return result;
+}

@@ -1,0 +1,302 @@
+#include <cstring>
+
+#include "OXBehaviorTestFixture.h"
+#include "OXBuiltinParameterTypes.h"
+#include "OXParameterIn.h"
+#include "OXParameterLocal.h"
+#include "OXParameterManager.h"
+#include "OXParameterOut.h"
+
+using namespace behaviortest;
+
+namespace {
+
+constexpr OXGUID BlockGuid(0xB10C0001, 0x7E57);
+constexpr OXGUID SpreadingGuid(0xB10C0002, 0x7E57);
+
+OXERROR CreateTestBlock(OXBehaviorPrototype** result)
+{
+    OXBehaviorPrototype* prototype = CreateOXBehaviorPrototype("Test Block");
+    prototype->DeclareInput("In");
+    prototype->DeclareInput("In");
+    prototype->DeclareOutput("Out");
+    prototype->DeclareInParameter("Count", OXTYPE_INT, "3");
+    prototype->DeclareOutParameter("Result", OXTYPE_INT, "7");
+    const int five = 5;
+    prototype->DeclareLocalParameter("Local", OXTYPE_INT, &five, sizeof(five));
+    prototype->DeclareSetting("Setting", OXTYPE_INT, "9");
+    prototype->SetFunction(RecordingBlock);
+    *result = prototype;
+    return OX_OK;
+}
+
+OXERROR CreateSpreadingBlock(OXBehaviorPrototype** result)
+{
+    OXBehaviorPrototype* prototype = CreateOXBehaviorPrototype("Spreading Block");
+    prototype->SetBehaviorFlags(OXBEHAVIOR_NOTCOPIED);
+    *result = prototype;
+    return OX_OK;
+}
+
+int IntValue(OXParameter* parameter)
+{
+    int value = -1;
+    parameter->GetValue(&value, 0);
+    return value;
+}
+
+std::vector<std::string> ownerMessages;
+
+// Blocks named "Locked" refuse every new owner.
+int LockCallback(const OXBehaviorContext& context)
+{
+    ownerMessages.push_back(NameOf(context.Behavior) + ":" + std::to_string(context.CallbackMessage));
+    return context.CallbackMessage == OXCB_ATTACH && NameOf(context.Behavior) == "Locked" ? 6 : 0;
+}
+
+} // namespace
+
+TEST_F(BehaviorTest, NewBehaviourIsAnEmptyBuildingBlock)
+{
+    OXBehavior* behavior = MakeBehavior("New");
+    EXPECT_EQ(behavior->GetType(), 0);
+    EXPECT_TRUE(behavior->IsUsingFunction());
+    EXPECT_EQ(behavior->GetFunction(), nullptr);
+    EXPECT_EQ(behavior->GetVersion(), 0u);
+    EXPECT_EQ(behavior->GetCompatibleClassID(), OXCID_BEOBJECT);
+    EXPECT_EQ(behavior->GetFlags(), 0xC008u);
+
+    behavior->SetType(1);
+    EXPECT_EQ(behavior->GetType(), 1);
+    EXPECT_NE(behavior->GetFlags() & OXBEHAVIOR_PROTOTYPE, 0u);
+    behavior->SetType(4);
+    EXPECT_EQ(behavior->GetType(), 4);
+
+    behavior->UseGraph();
+    EXPECT_EQ(behavior->GetBlockData(), nullptr);
+    EXPECT_NE(behavior->GetGraphData(), nullptr);
+    behavior->UseFunction();
+    EXPECT_NE(behavior->GetBlockData(), nullptr);
+    EXPECT_EQ(behavior->GetGraphData(), nullptr);
+    EXPECT_EQ(behavior->GetFlags() & 0x8008u, 0x8008u);
+    EXPECT_EQ(behavior->ModifyFlags(OXBEHAVIOR_ACTIVE, OXBEHAVIOR_ACTIVE) & OXBEHAVIOR_ACTIVE, 0u);
+}
+
+TEST_F(BehaviorTest, InitFromGuidBuildsPinsAndParametersInDeclarationOrder)
+{
+    Declare("Test Block", BlockGuid, CreateTestBlock, 0x30001);
+    OXBehavior* block = MakeBehavior("Renamed");
+    EXPECT_EQ(block->InitFromGuid(OXGUID(0xDEAD, 1)), OXERR_INVALIDGUID);
+    EXPECT_EQ(block->GetInputCount(), 0);
+
+    ASSERT_EQ(block->InitFromGuid(BlockGuid), OX_OK);
+    EXPECT_STREQ(block->GetName(), "Test Block");
+    EXPECT_NE(block->GetObjectFlags() & OX_OBJECT_NAMESHARED, 0u);
+    EXPECT_EQ(block->GetFunction(), RecordingBlock);
+    EXPECT_EQ(block->GetVersion(), 0x30001u);
+    EXPECT_EQ(block->GetPrototypeGuid(), BlockGuid);
+    ASSERT_EQ(block->GetInputCount(), 2);
+    EXPECT_STREQ(block->GetInput(1)->GetName(), "In");
+    EXPECT_EQ(block->GetInput(0)->GetType(), OX_BEHAVIORIO_IN);
+    ASSERT_EQ(block->GetOutputCount(), 1);
+    EXPECT_EQ(block->GetOutput(0)->GetType(), OX_BEHAVIORIO_OUT);
+    EXPECT_EQ(block->GetOutput(0)->GetOwner(), block);
+
+    ASSERT_EQ(block->GetInputParameterCount(), 1);
+    EXPECT_STREQ(block->GetInputParameter(0)->GetName(), "Count");
+    EXPECT_EQ(block->GetInputParameter(0)->GetOwner(), block);
+    ASSERT_EQ(block->GetOutputParameterCount(), 1);
+    EXPECT_EQ(IntValue(block->GetOutputParameter(0)), 7);
+    ASSERT_EQ(block->GetLocalParameterCount(), 2);
+    EXPECT_EQ(IntValue(block->GetLocalParameter(0)), 5);
+    EXPECT_EQ(IntValue(block->GetLocalParameter(1)), 9);
+    EXPECT_EQ(block->IsLocalParameterSetting(0), 0);
+    EXPECT_EQ(block->IsLocalParameterSetting(1), 1);
+
+    // An input's default goes to the parameter chosen as its source.
+    OXParameterLocal* source = context->CreateOXParameterLocal("Source", OXTYPE_INT);
+    OXBehavior::SetInputParameterDefaultValue(block->GetInputParameter(0), source);
+    EXPECT_EQ(IntValue(source), 3);
+}
+
+TEST_F(BehaviorTest, PrototypeFlagReachesEveryEnclosingGraph)
+{
+    Declare("Spreading Block", SpreadingGuid, CreateSpreadingBlock);
+    OXBehavior* block = MakeBehavior("Block");
+    OXBehavior* inner = MakeGraph("Inner", {block});
+    OXBehavior* outer = MakeGraph("Outer", {inner});
+    ASSERT_EQ(block->InitFctPtrFromGuid(SpreadingGuid), OX_OK);
+    for (OXBehavior* behavior : {block, inner, outer})
+        EXPECT_NE(behavior->GetFlags() & OXBEHAVIOR_NOTCOPIED, 0u) << NameOf(behavior);
+    // A block bound without function keeps none.
+    EXPECT_EQ(block->GetFunction(), nullptr);
+}
+
+TEST_F(BehaviorTest, SubBehavioursMustSuitTheOwnerAndNarrowTheGraphClass)
+{
+    OXBeObject* owner = OXBeObject::Cast(context->CreateObject(OXCID_BEOBJECT, "Owner"));
+    OXBehavior* owned = MakeGraph("Owned");
+    owned->SetOwner(owner, 0);
+    OXBehavior* groupOnly = MakeBlock("GroupOnly");
+    groupOnly->SetCompatibleClassID(OXCID_GROUP);
+    EXPECT_EQ(owned->AddSubBehavior(groupOnly), OXERR_INCOMPATIBLECLASSID);
+    EXPECT_EQ(groupOnly->GetParent(), nullptr);
+    EXPECT_EQ(groupOnly->GetOwner(), nullptr);
+    EXPECT_EQ(owned->GetSubBehaviorCount(), 0);
+
+    OXBehavior* graph = MakeGraph("Graph");
+    ASSERT_EQ(graph->AddSubBehavior(groupOnly), OX_OK);
+    EXPECT_EQ(graph->GetCompatibleClassID(), OXCID_GROUP);
+    EXPECT_EQ(groupOnly->GetParent(), graph);
+    EXPECT_EQ(groupOnly->GetFlags() & OXBEHAVIOR_TOPMOST, 0u);
+    EXPECT_EQ(graph->RemoveSubBehavior(groupOnly), groupOnly);
+    EXPECT_EQ(graph->GetCompatibleClassID(), OXCID_BEOBJECT);
+    EXPECT_NE(groupOnly->GetFlags() & OXBEHAVIOR_TOPMOST, 0u);
+
+    // Neither a graph nor one that encloses it can become its own sub-behaviour.
+    OXBehavior* outer = MakeGraph("Outer", {graph});
+    EXPECT_EQ(graph->AddSubBehavior(graph), OXERR_INVALIDPARAMETER);
+    EXPECT_EQ(graph->AddSubBehavior(outer), OXERR_INVALIDPARAMETER);
+    EXPECT_EQ(MakeBlock("Block")->AddSubBehavior(graph), OXERR_INVALIDPARAMETER);
+}
+
+TEST_F(BehaviorTest, SubBehavioursStaySortedByPriority)
+{
+    OXBehavior* low = MakeBlock("Low", 1);
+    OXBehavior* high = MakeBlock("High", 9);
+    OXBehavior* graph = MakeGraph("Graph", {low, high});
+    EXPECT_EQ(graph->GetSubBehavior(0), high);
+    low->SetPriority(20);
+    EXPECT_EQ(graph->GetSubBehavior(0), low);
+}
+
+TEST_F(BehaviorTest, InsertedParameterOutsideTheListIsOwnedButNotListed)
+{
+    OXBehavior* block = MakeBehavior("Block");
+    const int integer = context->GetParameterManager()->ParameterGuidToType(OXTYPE_INT);
+    OXParameterIn* first = block->InsertInputParameter(0, "First", integer);
+    OXParameterIn* appended = block->InsertInputParameter(1, "Appended", integer);
+    OXParameterIn* outside = block->InsertInputParameter(3, "Outside", integer);
+    ASSERT_NE(outside, nullptr);
+    EXPECT_EQ(block->GetInputParameterCount(), 2);
+    EXPECT_EQ(block->GetInputParameter(0), first);
+    EXPECT_EQ(block->GetInputParameter(1), appended);
+    EXPECT_EQ(outside->GetOwner(), block);
+    EXPECT_EQ(block->GetInputParameterPosition(outside), -1);
+    EXPECT_EQ(block->GetInputParameter(2), nullptr);
+    EXPECT_EQ(block->ReplaceInputParameter(5, outside), nullptr);
+    EXPECT_EQ(block->GetInputParameterValue(4, nullptr), OXERR_INVALIDPARAMETER);
+}
+
+TEST_F(BehaviorTest, ShortestDelayAddsInitialDelaysAlongLinks)
+{
+    OXBehavior* first = MakeBlock("First");
+    OXBehavior* second = MakeBlock("Second");
+    OXBehavior* third = MakeBlock("Third");
+    OXBehavior* graph = MakeGraph("Graph", {first, second, third});
+    Link(graph, first->GetOutput(0), second->GetInput(0), 2);
+    Link(graph, second->GetOutput(0), third->GetInput(0), 3);
+    // A loop back to the start must not be walked forever.
+    Link(graph, third->GetOutput(1), first->GetInput(0), 1);
+    EXPECT_EQ(first->GetShortestDelay(first), 0);
+    EXPECT_EQ(first->GetShortestDelay(third), 5);
+    EXPECT_EQ(first->GetShortestDelay(MakeBlock("Unlinked")), 1000);
+}
+
+TEST_F(BehaviorTest, TargetParameterNeedsATargetableBehaviour)
+{
+    OXBehavior* block = MakeBlock("Block");
+    EXPECT_EQ(block->UseTarget(1), OXERR_INVALIDPARAMETER);
+    EXPECT_FALSE(block->IsUsingTarget());
+
+    block->SetAsTargetable(1);
+    ASSERT_EQ(block->UseTarget(1), OX_OK);
+    OXParameterIn* target = block->GetTargetParameter();
+    ASSERT_NE(target, nullptr);
+    EXPECT_STREQ(target->GetName(), "Target");
+    EXPECT_EQ(target->GetOwner(), block);
+    EXPECT_EQ(block->GetTarget(), nullptr);
+    EXPECT_EQ(block->IsObjectUsed(target, OXCID_PARAMETERIN), 1);
+
+    const OX_ID targetId = target->GetID();
+    block->SetAsTargetable(0);
+    EXPECT_FALSE(block->IsUsingTarget());
+    EXPECT_EQ(context->GetObjectA(targetId), nullptr);
+}
+
+TEST_F(BehaviorTest, LockedBlockRefusingAnOwnerLeavesTheWholeGraphAsItWas)
+{
+    ownerMessages.clear();
+    OXBehavior* free = MakeBlock("Free");
+    OXBehavior* locked = MakeBlock("Locked");
+    for (OXBehavior* block : {free, locked}) {
+        block->SetCallbackFunction(LockCallback);
+        block->GetBlockData()->CallbackMask = 0xFFFFFFFF;
+    }
+    OXBehavior* graph = MakeGraph("Graph", {free, locked});
+    OXBeObject* owner = OXBeObject::Cast(context->CreateObject(OXCID_BEOBJECT, "Owner"));
+
+    EXPECT_EQ(graph->SetOwner(owner, 1), 6);
+    for (OXBehavior* behavior : {graph, free, locked})
+        EXPECT_EQ(behavior->GetOwner(), nullptr) << NameOf(behavior);
+    EXPECT_EQ(ownerMessages, (std::vector<std::string>{"Free:3", "Locked:3", "Free:4"}));
+    EXPECT_TRUE(ConsoleHas("Cannot add or move behavior, because the behavior is locked."));
+
+    // Without callbacks nobody is asked.
+    ownerMessages.clear();
+    EXPECT_EQ(graph->SetOwner(owner, 0), OX_OK);
+    EXPECT_EQ(locked->GetOwner(), owner);
+    EXPECT_TRUE(ownerMessages.empty());
+}
+
+TEST_F(BehaviorTest, DestroyedLinkLeavesEveryGraphList)
+{
+    OXBehavior* source = MakeBlock("Source");
+    OXBehavior* target = MakeBlock("Target");
+    OXBehavior* graph = MakeGraph("Graph", {source, target});
+    OXBehaviorLink* link = Link(graph, source->GetOutput(0), target->GetInput(0), 4);
+    OXBehavior* other = MakeGraph("Other");
+    other->AddSubBehaviorLink(link);
+    Scripts()["Source"] = {0, {0}};
+    source->Activate(1);
+    graph->Execute(0.0f);
+    ASSERT_EQ(graph->GetGraphData()->CountingLinks.Size(), 1);
+
+    context->DestroyObject(link);
+    EXPECT_EQ(graph->GetSubBehaviorLinkCount(), 0);
+    EXPECT_EQ(graph->GetGraphData()->CountingLinks.Size(), 0);
+    EXPECT_EQ(other->GetSubBehaviorLinkCount(), 0);
+    // The run that would have followed the link finds nothing to walk.
+    graph->Execute(0.0f);
+    EXPECT_EQ(Runs(), std::vector<std::string>{"Source"});
+}
+
+TEST_F(BehaviorTest, DestroyedSubBehaviourLeavesItsGraph)
+{
+    OXBehavior* block = MakeBlock("Block");
+    OXBehavior* graph = MakeGraph("Graph", {block});
+    OXParameterIn* input = block->CreateInputParameter("Input", OXTYPE_INT);
+    OXParameterIn* kept = block->CreateInputParameter("Kept", OXTYPE_INT);
+    context->DestroyObject(input);
+    // Parameters are addressed by index: the slot stays, empty.
+    EXPECT_EQ(block->GetInputParameterCount(), 2);
+    EXPECT_EQ(block->GetInputParameter(0), nullptr);
+    EXPECT_EQ(block->GetInputParameter(1), kept);
+
+    context->DestroyObject(block);
+    EXPECT_EQ(graph->GetSubBehaviorCount(), 0);
+}
+
+TEST_F(BehaviorTest, RemovedPrototypeLeavesBlocksWithoutFunctionButWithTheirNames)
+{
+    OXObjectDeclaration* declaration = Declare("Test Block", BlockGuid, CreateTestBlock);
+    OXBehavior* block = MakeBehavior(nullptr);
+    ASSERT_EQ(block->InitFromGuid(BlockGuid), OX_OK);
+    ASSERT_EQ(OXRemovePrototypeDeclaration(declaration), 0);
+    EXPECT_EQ(block->GetFunction(), nullptr);
+    EXPECT_STREQ(block->GetName(), "Test Block");
+    EXPECT_EQ(block->GetObjectFlags() & OX_OBJECT_NAMESHARED, 0u);
+    EXPECT_STREQ(block->GetInput(0)->GetName(), "In");
+    EXPECT_STREQ(block->GetLocalParameter(1)->GetName(), "Setting");
+    EXPECT_EQ(block->Execute(0.0f), OXBR_NOFUNCTION);
+}

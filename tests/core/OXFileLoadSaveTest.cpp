@@ -1,0 +1,644 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ConsoleRecorder.h"
+#include "OXClassRegistry.h"
+#include "OXContext.h"
+#include "OXFile.h"
+#include "OXFileFormat.h"
+#include "OXGlobals.h"
+#include "OXGroup.h"
+#include "OXObject.h"
+#include "OXObjectArray.h"
+#include "OXParameterLocal.h"
+#include "OXPathManager.h"
+#include "OXStateChunk.h"
+#include "OXUtilities.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An object with a value and a reference to another probe, so a round trip
+// shows both the value and the id the reference was remapped to.
+class ProbeObject : public OXObject
+{
+public:
+    explicit ProbeObject(OXContext* context) : OXObject(context) {}
+    OX_CLASSID GetClassID() override { return m_ClassID; }
+    void PreSave(OXFile* file, uint32_t flags) override
+    {
+        if (OXObject* target = m_Context->GetObjectA(Target))
+            file->SaveObject(target, flags);
+    }
+    OXStateChunk* Save(OXFile* file, uint32_t flags) override
+    {
+        OXStateChunk* chunk = StartDerivedStateChunk(m_ClassID, file, OXObject::Save(file, flags));
+        chunk->WriteIdentifier(ProbeIdentifier);
+        chunk->WriteInt(Value);
+        chunk->WriteObject(m_Context->GetObjectA(Target));
+        chunk->CloseChunk();
+        return chunk;
+    }
+    OXERROR Load(OXStateChunk* chunk, OXFile* file) override
+    {
+        OXObject::Load(chunk, file);
+        if (FailLoad || !chunk->SeekIdentifier(ProbeIdentifier))
+            return OXERR_INVALIDPARAMETER;
+        Value = chunk->ReadInt();
+        OXObject* target = chunk->ReadObjectOfClass(m_Context, m_ClassID);
+        Target = target ? target->GetID() : 0;
+        return OX_OK;
+    }
+    static OXObject* CreateInstance(OXContext* context) { return new ProbeObject(context); }
+    static const char* GetClassNameA() { return "Probe Object"; }
+
+    int Value = 0;
+    OX_ID Target = 0;
+    inline static bool FailLoad = false;
+    inline static OX_CLASSID m_ClassID = 0;
+    static constexpr uint32_t ProbeIdentifier = 0x5100;
+};
+
+uint32_t ReadWord(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    uint32_t value;
+    std::memcpy(&value, bytes.data() + offset, sizeof(value));
+    return value;
+}
+
+void PutWord(std::vector<uint8_t>& bytes, size_t offset, uint32_t value)
+{
+    std::memcpy(bytes.data() + offset, &value, sizeof(value));
+}
+
+void PutInt(std::vector<uint8_t>& bytes, int32_t value)
+{
+    const size_t offset = bytes.size();
+    bytes.resize(offset + 4);
+    PutWord(bytes, offset, static_cast<uint32_t>(value));
+}
+
+void PutText(std::vector<uint8_t>& bytes, const std::string& text)
+{
+    PutInt(bytes, static_cast<int32_t>(text.size()));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Adler-32 from 0, written out here rather than taken from the engine.
+uint32_t Adler32FromZero(const uint8_t* bytes, size_t size, uint32_t value = 0)
+{
+    uint32_t low = value & 0xFFFF;
+    uint32_t high = value >> 16;
+    for (size_t index = 0; index < size; ++index) {
+        low = (low + bytes[index]) % 65521;
+        high = (high + low) % 65521;
+    }
+    return (high << 16) | low;
+}
+
+uint32_t FileChecksum(std::vector<uint8_t> bytes)
+{
+    const size_t covered =
+        std::min<size_t>(64 + static_cast<size_t>(ReadWord(bytes, 28)) + ReadWord(bytes, 32), bytes.size());
+    PutWord(bytes, 8, 0);
+    return Adler32FromZero(bytes.data(), covered);
+}
+
+void Reseal(std::vector<uint8_t>& bytes) { PutWord(bytes, 8, FileChecksum(bytes)); }
+
+class OXFileLoadSaveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(OXStartUp(), OX_OK);
+        ProbeObject::m_ClassID = OXClassGetNewIdentifier();
+        OXClassRegister(ProbeObject::m_ClassID, OXCID_OBJECT, nullptr, ProbeObject::CreateInstance,
+                        ProbeObject::GetClassNameA, nullptr, nullptr);
+        OXBuildClassHierarchyTable();
+        ASSERT_EQ(OXCreateContext(&m_Context, nullptr, 0, 0), OX_OK);
+        m_Context->SetInterfaceMode(1, RecordConsoleLine, &m_Console);
+        m_Folder = fs::temp_directory_path() /
+                   ("OXFileLoadSaveTest-" + std::to_string(getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_Folder);
+        fs::create_directories(m_Folder);
+        ProbeObject::FailLoad = false;
+    }
+    void TearDown() override
+    {
+        OXCloseContext(m_Context);
+        OXShutdown();
+        fs::remove_all(m_Folder);
+    }
+
+    ProbeObject* MakeProbe(const char* name, int value, OXObject* target = nullptr)
+    {
+        auto* probe = static_cast<ProbeObject*>(m_Context->CreateObject(ProbeObject::m_ClassID, name));
+        probe->Value = value;
+        probe->Target = target ? target->GetID() : 0;
+        return probe;
+    }
+
+    // A small scene of its own: probes referring to each other, a group with
+    // two members and an integer parameter.
+    void BuildObjects(OXObjectArray& saved)
+    {
+        ProbeObject* last = MakeProbe("last", 3);
+        ProbeObject* middle = MakeProbe("middle", 2, last);
+        ProbeObject* first = MakeProbe("first", 1, middle);
+        auto* group = static_cast<OXGroup*>(m_Context->CreateObject(OXCID_GROUP, "team"));
+        auto* red = static_cast<OXGroup*>(m_Context->CreateObject(OXCID_GROUP, "red"));
+        auto* blue = static_cast<OXGroup*>(m_Context->CreateObject(OXCID_GROUP, "blue"));
+        group->AddObject(red);
+        group->AddObject(blue);
+        OXParameterLocal* score = m_Context->CreateOXParameterLocal("score", "Integer");
+        const int value = 42;
+        score->SetValue(&value);
+        saved.InsertRear(first);
+        saved.InsertRear(group);
+        saved.InsertRear(score);
+    }
+
+    OXERROR Save(const fs::path& path, OXObjectArray& objects, uint32_t flags = 0xFFFFFFFF)
+    {
+        OXFile file(m_Context);
+        const OXERROR started = file.StartSave(path.c_str(), flags);
+        if (started != OX_OK)
+            return started;
+        file.SaveObjects(&objects, flags);
+        return file.EndSave();
+    }
+
+    // A saved composition, its bytes, and the context emptied again.
+    std::vector<uint8_t> SavedComposition(OX_FILE_WRITEMODE mode = 0, const char* includedFile = nullptr)
+    {
+        m_Context->SetFileWriteMode(mode);
+        OXObjectArray objects;
+        BuildObjects(objects);
+        const fs::path path = m_Folder / "saved.olc";
+        OXFile file(m_Context);
+        EXPECT_EQ(file.StartSave(path.c_str(), 0xFFFFFFFF), OX_OK);
+        file.SaveObjects(&objects, 0xFFFFFFFF);
+        if (includedFile) {
+            EXPECT_EQ(file.IncludeFile(includedFile, -1), 1);
+        }
+        EXPECT_EQ(file.EndSave(), OX_OK);
+        m_Context->ClearAll();
+        return ReadBytes(path);
+    }
+
+    OXERROR LoadBytes(const std::vector<uint8_t>& bytes, OXObjectArray* list = nullptr, OX_LOAD_FLAGS flags = 0)
+    {
+        OXFile file(m_Context);
+        return file.Load(bytes.data(), static_cast<int>(bytes.size()), list, flags);
+    }
+
+    template <class T>
+    T* Named(const char* name, OX_CLASSID classId)
+    {
+        return static_cast<T*>(m_Context->GetObjectByNameAndClass(name, classId));
+    }
+
+    bool ConsoleHas(const std::string& text) const
+    {
+        for (const std::string& line : m_Console)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    OXContext* m_Context = nullptr;
+    std::vector<std::string> m_Console;
+    fs::path m_Folder;
+};
+
+TEST_F(OXFileLoadSaveTest, RoundTripKeepsNamesValuesAndRemapsReferences)
+{
+    for (const OX_FILE_WRITEMODE mode : { 0, 1 }) {
+        SCOPED_TRACE(mode);
+        const std::vector<uint8_t> bytes = SavedComposition(mode);
+        // New objects first, so the loaded ones cannot get their saved ids back.
+        for (int index = 0; index < 5; ++index)
+            m_Context->CreateObject(ProbeObject::m_ClassID, "filler");
+
+        OXObjectArray loaded;
+        ASSERT_EQ(LoadBytes(bytes, &loaded), OX_OK);
+        auto* first = Named<ProbeObject>("first", ProbeObject::m_ClassID);
+        auto* middle = Named<ProbeObject>("middle", ProbeObject::m_ClassID);
+        auto* last = Named<ProbeObject>("last", ProbeObject::m_ClassID);
+        ASSERT_TRUE(first && middle && last);
+        EXPECT_EQ(first->Value, 1);
+        EXPECT_EQ(last->Value, 3);
+        EXPECT_EQ(first->Target, middle->GetID());
+        EXPECT_EQ(middle->Target, last->GetID());
+        EXPECT_EQ(last->Target, 0u);
+
+        auto* team = Named<OXGroup>("team", OXCID_GROUP);
+        ASSERT_NE(team, nullptr);
+        ASSERT_EQ(team->GetObjectCount(), 2);
+        EXPECT_EQ(team->GetObjectA(0), Named<OXGroup>("red", OXCID_GROUP));
+        EXPECT_EQ(team->GetObjectA(1), Named<OXGroup>("blue", OXCID_GROUP));
+
+        auto* score = Named<OXParameterLocal>("score", OXCID_PARAMETERLOCAL);
+        ASSERT_NE(score, nullptr);
+        int value = 0;
+        score->GetValue(&value);
+        EXPECT_EQ(value, 42);
+
+        // The loaded list holds the behavioural objects, not parameters or probes.
+        EXPECT_TRUE(loaded.PtrSeek(team));
+        EXPECT_FALSE(loaded.PtrSeek(score));
+        EXPECT_FALSE(loaded.PtrSeek(first));
+        EXPECT_EQ(m_Context->IsInLoad(), 0);
+        m_Context->ClearAll();
+    }
+}
+
+TEST_F(OXFileLoadSaveTest, SavedBytesCarryMagicVersionSizesAndChecksum)
+{
+    for (const OX_FILE_WRITEMODE mode : { 0, 1 }) {
+        SCOPED_TRACE(mode);
+        const std::vector<uint8_t> bytes = SavedComposition(mode);
+        ASSERT_GE(bytes.size(), 64u);
+        EXPECT_EQ(std::memcmp(bytes.data(), "Orla Fi", 8), 0);
+        EXPECT_EQ(ReadWord(bytes, 12), 0x13022002u);
+        EXPECT_EQ(ReadWord(bytes, 16), 8u);
+        EXPECT_EQ(ReadWord(bytes, 20), 0u);
+        EXPECT_EQ(ReadWord(bytes, 24), static_cast<uint32_t>(mode));
+        EXPECT_EQ(64u + ReadWord(bytes, 28) + ReadWord(bytes, 32), bytes.size());
+        EXPECT_EQ(ReadWord(bytes, 8), FileChecksum(bytes));
+        if (mode == 0) {
+            EXPECT_EQ(ReadWord(bytes, 28), ReadWord(bytes, 60));
+            EXPECT_EQ(ReadWord(bytes, 32), ReadWord(bytes, 36));
+        } else {
+            EXPECT_LT(ReadWord(bytes, 32), ReadWord(bytes, 36));
+        }
+    }
+}
+
+TEST_F(OXFileLoadSaveTest, TruncationAtEverySectionBoundaryIsRefused)
+{
+    const fs::path included = m_Folder / "notes.txt";
+    WriteBytes(included, std::vector<uint8_t>(40, 'n'));
+    for (const OX_FILE_WRITEMODE mode : { 0, 1 }) {
+        SCOPED_TRACE(mode);
+        const std::vector<uint8_t> bytes = SavedComposition(mode, included.c_str());
+        const size_t hdr1End = 64 + ReadWord(bytes, 28);
+        const size_t dataEnd = hdr1End + ReadWord(bytes, 32);
+        ASSERT_EQ(dataEnd + 4 + 9 + 4 + 40, bytes.size());
+        const size_t cuts[] = { 0,           4,           31,          32,           63,          64,
+                                hdr1End - 1, hdr1End,     hdr1End + 1, dataEnd - 1,  dataEnd,     dataEnd + 2,
+                                dataEnd + 4, dataEnd + 8, dataEnd + 13, dataEnd + 16, bytes.size() - 1 };
+        for (const size_t cut : cuts) {
+            SCOPED_TRACE(cut);
+            const std::vector<uint8_t> truncated(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+            OXFile file(m_Context);
+            const OXERROR result = file.Load(truncated.data(), static_cast<int>(truncated.size()), nullptr, 0);
+            EXPECT_NE(result, OX_OK);
+            EXPECT_NE(result, OXERR_PLUGINSMISSING);
+        }
+        EXPECT_EQ(m_Context->GetObjectByName("first"), nullptr);
+        EXPECT_EQ(LoadBytes(bytes), OX_OK);
+        m_Context->ClearAll();
+    }
+}
+
+TEST_F(OXFileLoadSaveTest, FlippedCountsAndSizesAreRefused)
+{
+    const std::vector<uint8_t> bytes = SavedComposition(0);
+    const size_t hdr1 = 64;
+    const size_t objectCount = ReadWord(bytes, 44);
+    ASSERT_GT(objectCount, 0u);
+    // The first table entry's name length, then the words after the table.
+    size_t tableEnd = hdr1;
+    for (size_t entry = 0; entry < objectCount; ++entry)
+        tableEnd += 16 + ReadWord(bytes, tableEnd + 12);
+    const size_t dependencyCount = tableEnd;
+    size_t includedSection = dependencyCount + 4;
+    for (uint32_t list = 0; list < ReadWord(bytes, dependencyCount); ++list)
+        includedSection += 8 + 8 * ReadWord(bytes, includedSection + 4);
+    const size_t data = 64 + ReadWord(bytes, 28);
+    const uint32_t managers = ReadWord(bytes, 40);
+    ASSERT_GT(managers, 0u);
+
+    struct Case
+    {
+        const char* Name;
+        size_t Offset;
+        uint32_t Value;
+    };
+    const Case cases[] = {
+        { "header-1 size past the end", 28, 0x7FFFFFF0 },
+        { "data size past the end", 32, 0x7FFFFFF0 },
+        { "negative data size", 32, 0xFFFFFFFF },
+        { "packed sizes without a packing mode", 36, ReadWord(bytes, 32) + 8 },
+        { "object count", 44, 0x10000000 },
+        { "negative object count", 44, 0x80000000 },
+        { "manager count", 40, managers + 1000 },
+        { "name length", hdr1 + 12, 0x7FFFFFFF },
+        { "class id", hdr1 + 4, 0x7FFF },
+        { "dependency lists", dependencyCount, 0x7FFFFFFF },
+        { "included section size", includedSection, 0x7FFFFFFF },
+        { "included files", includedSection + 4, 1000 },
+        { "first manager chunk size", data + 8, 0x7FFFFFFF },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        std::vector<uint8_t> flipped = bytes;
+        PutWord(flipped, test.Offset, test.Value);
+        Reseal(flipped);
+        EXPECT_NE(LoadBytes(flipped), OX_OK);
+        EXPECT_EQ(m_Context->GetObjectByName("first"), nullptr);
+    }
+
+    // Without resealing, any changed byte fails the checksum.
+    std::vector<uint8_t> changed = bytes;
+    changed[data + 2] ^= 0x40;
+    EXPECT_EQ(LoadBytes(changed), OXERR_CRCERROR);
+    EXPECT_TRUE(ConsoleHas("Crc Error in m_File"));
+
+    // A huge max id saved does not size anything: the ids present do.
+    std::vector<uint8_t> hugeMaxId = bytes;
+    PutWord(hugeMaxId, 48, 0x7FFFFFFF);
+    Reseal(hugeMaxId);
+    EXPECT_EQ(LoadBytes(hugeMaxId), OX_OK);
+    EXPECT_NE(m_Context->GetObjectByName("first"), nullptr);
+}
+
+TEST_F(OXFileLoadSaveTest, HostileIncludedFileNamesAreRefused)
+{
+    const fs::path included = m_Folder / "inc.txt";
+    WriteBytes(included, { 'x' });
+    std::vector<uint8_t> bytes = SavedComposition(0, included.c_str());
+    const size_t dataEnd = 64 + ReadWord(bytes, 28) + ReadWord(bytes, 32);
+    const std::vector<std::string> hostile = { "../escaped", "a/b", "a\\b", "c:b", ".", "..", std::string("x\x01y"),
+                                               "good.txt" };
+    // Rewrite the announcement and the included files, which the checksum does not cover.
+    size_t announcement = 64;
+    for (uint32_t entry = 0; entry < ReadWord(bytes, 44); ++entry)
+        announcement += 16 + ReadWord(bytes, announcement + 12);
+    size_t lists = announcement + 4;
+    for (uint32_t list = 0; list < ReadWord(bytes, announcement); ++list)
+        lists += 8 + 8 * ReadWord(bytes, lists + 4);
+    ASSERT_EQ(ReadWord(bytes, lists + 4), 1u);
+    PutWord(bytes, lists + 4, static_cast<uint32_t>(hostile.size()));
+    Reseal(bytes);
+    bytes.resize(dataEnd);
+    for (const std::string& name : hostile) {
+        PutText(bytes, name);
+        PutText(bytes, "payload");
+    }
+
+    const std::string temporary = m_Context->GetPathManager()->GetLumivoreTemporaryFolder().CStr();
+    ASSERT_FALSE(temporary.empty());
+    const fs::path outside = m_Folder / "outside.txt";
+    EXPECT_EQ(LoadBytes(bytes), OX_OK);
+    EXPECT_FALSE(fs::exists(m_Folder / "escaped"));
+    EXPECT_FALSE(fs::exists(fs::path(temporary).parent_path() / "escaped"));
+    EXPECT_FALSE(fs::exists(fs::path(temporary) / "b"));
+    EXPECT_TRUE(ConsoleHas("refused"));
+    EXPECT_EQ(ReadBytes(fs::path(temporary) / "good.txt"), std::vector<uint8_t>({ 'p', 'a', 'y', 'l', 'o', 'a', 'd' }));
+
+    // A link planted under the name is not followed.
+    fs::remove(fs::path(temporary) / "good.txt");
+    WriteBytes(outside, { 'o' });
+    fs::create_symlink(outside, fs::path(temporary) / "good.txt");
+    m_Console.clear();
+    m_Context->ClearAll();
+    EXPECT_EQ(LoadBytes(bytes), OX_OK);
+    EXPECT_EQ(ReadBytes(outside), std::vector<uint8_t>({ 'o' }));
+    EXPECT_TRUE(ConsoleHas("could not be written"));
+
+    // A name or content larger than what is left refuses the file.
+    std::vector<uint8_t> overlong(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(dataEnd));
+    PutInt(overlong, 1 << 20);
+    EXPECT_EQ(LoadBytes(overlong), OXERR_INVALIDFILE);
+}
+
+TEST_F(OXFileLoadSaveTest, AFailingObjectLoadIsReportedAndTheOthersStillLoad)
+{
+    const std::vector<uint8_t> bytes = SavedComposition(0);
+    ProbeObject::FailLoad = true;
+    EXPECT_EQ(LoadBytes(bytes), OX_OK);
+    EXPECT_TRUE(ConsoleHas("could not be loaded"));
+    auto* team = Named<OXGroup>("team", OXCID_GROUP);
+    ASSERT_NE(team, nullptr);
+    EXPECT_EQ(team->GetObjectCount(), 2);
+}
+
+TEST_F(OXFileLoadSaveTest, ReferencesReadOnlyAsTheirOwnClass)
+{
+    ProbeObject* probe = MakeProbe("probe", 0);
+    auto* group = static_cast<OXGroup*>(m_Context->CreateObject(OXCID_GROUP, "group"));
+    OXStateChunk chunk(1);
+    chunk.StartWrite();
+    chunk.WriteObject(probe);
+    chunk.WriteObject(group);
+    chunk.WriteObject(group);
+    chunk.CloseChunk();
+    chunk.StartRead();
+    EXPECT_EQ(chunk.ReadObjectOfClass(m_Context, ProbeObject::m_ClassID), probe);
+    EXPECT_EQ(chunk.ReadObjectOfClass(m_Context, ProbeObject::m_ClassID), nullptr);
+    EXPECT_EQ(chunk.ReadObjectOfClass(m_Context, OXCID_BEOBJECT), group);
+}
+
+TEST_F(OXFileLoadSaveTest, SavingNeverCreatesOrDestroysFilesOnFailure)
+{
+    OXObjectArray objects;
+    BuildObjects(objects);
+    const fs::path target = m_Folder / "kept.olc";
+
+    // The probe of StartSave leaves nothing behind.
+    {
+        OXFile file(m_Context);
+        EXPECT_EQ(file.StartSave(target.c_str()), OX_OK);
+        EXPECT_EQ(m_Context->IsInSave(), 1);
+        file.FinalizeSaveState();
+        EXPECT_EQ(m_Context->IsInSave(), 0);
+    }
+    EXPECT_FALSE(fs::exists(target));
+    OXFile unwritable(m_Context);
+    EXPECT_EQ(unwritable.StartSave((m_Folder / "missing" / "x.olc").c_str()), OXERR_CANNOTWRITE);
+    EXPECT_EQ(unwritable.StartSave(nullptr), OXERR_INVALIDFILE);
+
+    // A write that fails half-way leaves the previous file as it was, and no temporary file.
+    const std::vector<uint8_t> previous(32, 'p');
+    WriteBytes(target, previous);
+    struct rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const struct rlimit small = { 100, limit.rlim_max };
+    void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const OXERROR result = Save(target, objects);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(result, OXERR_WRITEFAILED);
+    EXPECT_EQ(ReadBytes(target), previous);
+    int entries = 0;
+    for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(m_Folder))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+
+    // A save that works replaces it.
+    EXPECT_EQ(Save(target, objects), OX_OK);
+    EXPECT_EQ(std::memcmp(ReadBytes(target).data(), "Orla", 4), 0);
+}
+
+TEST_F(OXFileLoadSaveTest, SaveTableOrderAndReferences)
+{
+    ProbeObject* last = MakeProbe("last", 3);
+    ProbeObject* first = MakeProbe("first", 1, last);
+    ProbeObject* hidden = MakeProbe("hidden", 4);
+    hidden->ModifyObjectFlags(OX_OBJECT_NOTTOBESAVED, 0);
+    ProbeObject* referenced = MakeProbe("referenced", 5);
+    OXFile file(m_Context);
+    ASSERT_EQ(file.StartSave((m_Folder / "order.olc").c_str()), OX_OK);
+    file.SaveObject(first);
+    file.SaveObject(first);
+    file.SaveObject(hidden);
+    file.SaveObjectAsReference(referenced);
+    file.SaveObjectAsReference(first);
+    // Dependencies added by PreSave come first; one entry per object.
+    ASSERT_EQ(file.m_FileObjects.Size(), 3);
+    EXPECT_EQ(file.m_FileObjects[0].Object, last->GetID());
+    EXPECT_EQ(file.m_FileObjects[1].Object, first->GetID());
+    EXPECT_EQ(file.IsObjectToBeSaved(referenced->GetID()), 1);
+    EXPECT_EQ(file.IsObjectToBeSaved(hidden->GetID()), 0);
+    EXPECT_EQ(file.SaveFindObjectIndex(referenced->GetID()), 2);
+    ASSERT_EQ(file.EndSave(), OX_OK);
+
+    const std::vector<uint8_t> bytes = ReadBytes(m_Folder / "order.olc");
+    size_t entry = 64;
+    std::vector<uint32_t> ids;
+    for (uint32_t index = 0; index < ReadWord(bytes, 44); ++index) {
+        ids.push_back(ReadWord(bytes, entry));
+        entry += 16 + ReadWord(bytes, entry + 12);
+    }
+    EXPECT_EQ(ids, std::vector<uint32_t>({ last->GetID(), first->GetID(), referenced->GetID() | 0x80000000u }));
+    EXPECT_EQ(referenced->GetObjectFlags() & OX_OBJECT_FILEREFERENCE, 0u);
+}
+
+TEST_F(OXFileLoadSaveTest, LoadFlagsMakeObjectsDynamicOrLoadBehavioursAlone)
+{
+    const std::vector<uint8_t> bytes = SavedComposition(0);
+    ASSERT_EQ(LoadBytes(bytes, nullptr, 0x10), OX_OK);
+    auto* first = Named<ProbeObject>("first", ProbeObject::m_ClassID);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->IsDynamic(), 1);
+    EXPECT_EQ(first->Value, 1);
+    m_Context->ClearAll();
+
+    ASSERT_EQ(LoadBytes(bytes, nullptr, 0x100), OX_OK);
+    EXPECT_EQ(m_Context->GetObjectByName("first"), nullptr);
+    EXPECT_EQ(m_Context->GetObjectByName("team"), nullptr);
+}
+
+// A version-6 file: no header 1, names and classes inside the chunks, and
+// references stored as plain ids that the load session turns into new ids.
+TEST_F(OXFileLoadSaveTest, OlderFilesTakeNamesFromChunksAndRemapPlainIds)
+{
+    auto chunkBytes = [](const char* name, int value, OX_ID target) {
+        OXStateChunk chunk(ProbeObject::m_ClassID);
+        chunk.StartWrite();
+        chunk.WriteIdentifier(1);
+        chunk.WriteString(name);
+        chunk.WriteIdentifier(ProbeObject::ProbeIdentifier);
+        chunk.WriteInt(value);
+        chunk.WriteObjectID(target);
+        chunk.CloseChunk();
+        std::vector<uint8_t> bytes(static_cast<size_t>(chunk.ConvertToBuffer(nullptr)));
+        chunk.ConvertToBuffer(bytes.data());
+        return bytes;
+    };
+    std::vector<uint8_t> data;
+    PutInt(data, 11);
+    PutInt(data, 2);
+    for (const auto& [id, bytes] : { std::pair<int, std::vector<uint8_t>>{ 10, chunkBytes("first", 1, 11) },
+                                     std::pair<int, std::vector<uint8_t>>{ 11, chunkBytes("second", 2, 0) } }) {
+        PutInt(data, id);
+        PutInt(data, static_cast<int32_t>(bytes.size()));
+        data.insert(data.end(), bytes.begin(), bytes.end());
+    }
+    std::vector<uint8_t> file(64, 0);
+    std::memcpy(file.data(), "Orla Fi", 8);
+    PutWord(file, 8, Adler32FromZero(data.data(), data.size()));
+    PutWord(file, 16, 6);
+    file.insert(file.end(), data.begin(), data.end());
+
+    for (int index = 0; index < 20; ++index)
+        m_Context->CreateObject(ProbeObject::m_ClassID, "filler");
+    ASSERT_EQ(LoadBytes(file), OX_OK);
+    EXPECT_EQ(GetCurrentFileVersion(), 6u);
+    auto* first = Named<ProbeObject>("first", ProbeObject::m_ClassID);
+    auto* second = Named<ProbeObject>("second", ProbeObject::m_ClassID);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->Target, second->GetID());
+    EXPECT_NE(second->GetID(), 11u);
+
+    // The same file with one byte changed fails its data checksum.
+    file.back() ^= 1;
+    EXPECT_EQ(LoadBytes(file), OXERR_CRCERROR);
+}
+
+// Writes what tools/read_composition.py checks: one composition per write
+// mode, with an included file, under the prefix the script gives.
+TEST_F(OXFileLoadSaveTest, WritesCompositionsForTheIndependentReader)
+{
+    const char* exportPrefix = std::getenv("OX_COMPOSITION_EXPORT");
+    const std::string prefix = exportPrefix ? exportPrefix : (m_Folder / "composition").string();
+    const fs::path included = m_Folder / "readme.txt";
+    WriteBytes(included, std::vector<uint8_t>(100, 'r'));
+    for (const OX_FILE_WRITEMODE mode : { 0, 1 }) {
+        const std::vector<uint8_t> bytes = SavedComposition(mode, included.c_str());
+        ASSERT_FALSE(bytes.empty());
+        WriteBytes(prefix + "-" + std::to_string(mode) + ".olc", bytes);
+    }
+}
+
+TEST_F(OXFileLoadSaveTest, OpeningRefusesWhatIsNotAFile)
+{
+    OXFile file(m_Context);
+    EXPECT_EQ(file.OpenFile(nullptr, 0), OXERR_INVALIDPARAMETER);
+    EXPECT_EQ(file.OpenFile((m_Folder / "none.olc").c_str(), 0), OXERR_INVALIDFILE);
+    EXPECT_EQ(file.OpenMemory(nullptr, 64, 0), OXERR_INVALIDPARAMETER);
+    EXPECT_EQ(file.LoadFileData(nullptr), OXERR_INVALIDFILE);
+    std::vector<uint8_t> header(32, 0);
+    std::memcpy(header.data(), "Orla Fi", 8);
+    PutWord(header, 16, 10);
+    EXPECT_EQ(file.OpenMemory(header.data(), 32, 0), OXERR_INVALIDVERSION);
+    EXPECT_TRUE(ConsoleHas("This version is too old to load this file"));
+    // A bare version-4 header is an empty file.
+    PutWord(header, 16, 4);
+    EXPECT_EQ(file.Load(header.data(), 32, nullptr, 0), OX_OK);
+    std::memcpy(header.data(), "Orlb", 4);
+    EXPECT_EQ(file.OpenMemory(header.data(), 32, 0), OXERR_INVALIDFILE);
+}
+
+} // namespace
