@@ -1,15 +1,20 @@
 // Until the player exists this host runs the engine's main road as far as it
 // is built: what NuMath found, engine start-up with the four plug-in folders
 // beside the program, a context with its managers, objects created, found
-// and destroyed, a few frames, and shut-down, with the engine's console.
+// and destroyed, a level playing a demo script for a few frames, and
+// shut-down, with the engine's console.
 #include "NuEnvironment.h"
 #include "NuProcessor.h"
 #include "NuSIMDBackend.h"
 #include "OXContext.h"
 #include "OXDefines.h"
 #include "OXGlobals.h"
+#include "OXLevel.h"
 #include "OXObject.h"
 #include "OXPluginManager.h"
+#include "OXRenderDriverDesc.h"
+#include "OXRenderManager.h"
+#include "PlayerDemoScript.h"
 #include "XString.h"
 
 #include <cstdio>
@@ -79,13 +84,29 @@ int RunObjects(OXContext* context)
     return 0;
 }
 
-void RunFrames(OXContext* context)
+constexpr int kDemoFrames = 5;
+
+// A level holding one object whose script the engine plays; the console
+// lines each frame writes follow its "frame" line.
+int RunFrames(OXContext* context)
 {
+    OXLevel* level = static_cast<OXLevel*>(context->CreateObject(OXCID_LEVEL, "Host Level"));
+    OXBeObject* object = OXBeObject::Cast(context->CreateObject(OXCID_BEOBJECT, "Demo Object"));
+    if (!level || !object || !BuildPlayerDemoScript(context, object)) {
+        std::printf("demo script creation failed\n");
+        return 1;
+    }
+    context->SetCurrentLevel(level);
+    level->AddObject(object);
+    context->Reset();
     const OXERROR played = context->Play();
-    std::printf("play: %d%s\n", played, played == OXERR_NOCURRENTLEVEL ? " (no level loaded)" : "");
-    for (int frame = 0; frame < 3; ++frame)
+    std::printf("play: %d\n", played);
+    for (int frame = 1; frame <= kDemoFrames; ++frame) {
+        std::printf("frame %d\n", frame);
         context->Process();
-    std::printf("processed 3 frames, playing: %d\n", context->IsPlaying());
+    }
+    std::printf("processed %d frames, playing: %d\n", kDemoFrames, context->IsPlaying());
+    return played == OX_OK ? 0 : 1;
 }
 
 } // namespace
@@ -95,6 +116,7 @@ int main()
     ReportNuMath();
     OXStartUp();
     std::printf("engine started, version 0x%08x\n", OXGetVersion());
+    RegisterPlayerDemoBlocks();
     ParsePluginFolders(ProgramFolder());
 
     OXContext* context = nullptr;
@@ -106,9 +128,14 @@ int main()
     context->SetInterfaceMode(1, PrintConsole, nullptr);
     context->OutputToConsole("host context created", 0);
     std::printf("context managers: %d\n", context->GetManagerCount());
+    OXRenderManager* renderManager = context->GetRenderManager();
+    OXRenderDriverDesc* driver = renderManager ? renderManager->GetRenderDriverDescription(0) : nullptr;
+    std::printf("render manager: %s, driver 0: %s\n", renderManager ? renderManager->GetName() : "none",
+                driver ? driver->DriverName : "none");
 
-    const int result = RunObjects(context);
-    RunFrames(context);
+    int result = RunObjects(context);
+    if (RunFrames(context) != 0)
+        result = 1;
 
     OXCloseContext(context);
     OXShutdown();

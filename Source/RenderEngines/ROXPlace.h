@@ -1,0 +1,19 @@
+#pragma once
+// A part of a level with its portals.
+#include "ROX3dEntity.h"
+
+class ROXPlace : public ROX3dEntity
+{
+public:
+    explicit ROXPlace(OXContext* context, const char* name = nullptr) : ROX3dEntity(context, name) {}
+
+    OX_CLASSID GetClassID() override { return m_ClassID; }
+
+    static OXObject* CreateInstance(OXContext* context);
+    static const char* GetClassNameA() { return "Place"; }
+    static void Register();
+    static const char* GetDependencies(int index, int mode);
+    static int GetDependenciesCount(int mode);
+
+    static inline OX_CLASSID m_ClassID = 22;
+};

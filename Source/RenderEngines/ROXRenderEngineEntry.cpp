@@ -1,0 +1,61 @@
+#include "ROXRenderEngineEntry.h"
+
+#include <new>
+
+#include "OXContext.h"
+#include "OXPluginManager.h"
+#include "OXRasterizerDiscovery.h"
+#include "ROXClassRegistration.h"
+#include "ROXMeshGeometry.h"
+#include "ROXRenderManager.h"
+
+namespace {
+
+constexpr OXGUID RenderEnginePluginGuid(0x0AABCF63, 0x00000000);
+
+OXPluginInfo& RenderEngineInfo()
+{
+    static OXPluginInfo info;
+    return info;
+}
+
+void FillRenderEngineInfo(OXPluginInfo& info)
+{
+    info.Guid = RenderEnginePluginGuid;
+    info.Extension = OXFileExtension("");
+    info.Description = "Default Render Engine";
+    info.Author = "Lumivore";
+    info.Summary = "Lumivore Default Rendering Engine";
+    info.Version = 1;
+    info.InitFunction = RenderEngineInit;
+    info.Type = OX_PLUGIN_RENDERENGINE;
+    info.ExitFunction = RenderEngineExit;
+}
+
+} // namespace
+
+extern "C" OXPluginInfo* OXGetPluginInfo(int)
+{
+    DiscoverRasterizers();
+    RegisterRenderEngineClasses();
+    InitMeshGeometryFunctions();
+    OXPluginInfo& info = RenderEngineInfo();
+    FillRenderEngineInfo(info);
+    return &info;
+}
+
+OXERROR RenderEngineInit(OXContext* context)
+{
+    if (!context)
+        return OX_OK;
+    // The manager registers itself with the context, which owns it from then on.
+    if (!new (std::nothrow) ROXRenderManager(context))
+        context->OutputToConsole("Render engine: the render manager could not be created", 1);
+    return OX_OK;
+}
+
+OXERROR RenderEngineExit(OXContext*)
+{
+    GetRasterizerDiscovery().ReleaseLibraries();
+    return OX_OK;
+}

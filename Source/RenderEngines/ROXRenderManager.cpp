@@ -1,0 +1,556 @@
+#include "ROXRenderManager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+#include "NuWindow.h"
+#include "OXClassRegistry.h"
+#include "OXContext.h"
+#include "OXLevel.h"
+#include "OXRasterizer.h"
+#include "OXRasterizerContext.h"
+#include "OXRasterizerDiscovery.h"
+#include "OXRasterizerDriver.h"
+#include "ROX2dEntity.h"
+#include "ROX3dEntity.h"
+#include "ROXMaterial.h"
+#include "ROXRenderContext.h"
+#include "ROXRenderEngineIni.h"
+#include "ROXSprite.h"
+#include "ROXSpriteText.h"
+#include "ROXTexture.h"
+#include "ROXVertexBuffer.h"
+
+namespace {
+
+constexpr const char* RenderManagerName = "Render Manager";
+constexpr const char* DefaultMaterialName = "Default Mat";
+constexpr const char* ForegroundRootName = "2DRootFore";
+constexpr const char* BackgroundRootName = "2DRootBack";
+// Interface object, private, not to be saved.
+constexpr uint32_t EngineObjectFlags = OX_OBJECT_INTERFACEOBJ | OX_OBJECT_PRIVATE | OX_OBJECT_NOTTOBESAVED;
+constexpr uint32_t ValidFunctionsMask =
+    OXMANAGER_FUNC_OnSequenceToBeDeleted | OXMANAGER_FUNC_OnSequenceDeleted | OXMANAGER_FUNC_PreProcess |
+    OXMANAGER_FUNC_PostProcess | OXMANAGER_FUNC_PreClearAll | OXMANAGER_FUNC_OnOXEnd | OXMANAGER_FUNC_OnOXPause |
+    OXMANAGER_FUNC_OnSequenceAddedToScene | OXMANAGER_FUNC_OnSequenceRemovedFromScene;
+static_assert(ValidFunctionsMask == 0xC029F);
+// The 2D capability family of the drivers a software choice prefers.
+constexpr uint32_t PreferredSoftwareFamily = 1;
+
+void CopyDriverText(char (&destination)[OXRenderDriverDesc::TextLength], const char* source)
+{
+    // Longer texts are cut to the record.
+    const size_t length = std::min(std::strlen(source), sizeof(destination) - 1);
+    std::memcpy(destination, source, length);
+    destination[length] = '\0';
+}
+
+// What GetRenderDriverDescription hands out: one process-wide array, grown
+// to the driver count and reused by every call.
+XClassArray<OXRenderDriverDesc>& DriverDescriptions()
+{
+    static XClassArray<OXRenderDriverDesc> descriptions;
+    return descriptions;
+}
+
+} // namespace
+
+ROXRenderManager::ROXRenderManager(OXContext* context) : OXRenderManager(context, RenderManagerName)
+{
+    for (int option = 0; option < ROX_OPTION_COUNT; ++option) {
+        m_Options[option].Name = RenderOptionDefaults[option].Name;
+        m_Options[option].Value = RenderOptionDefaults[option].Value;
+        m_OptionList.PushBack(&m_Options[option]);
+    }
+    const ROXRenderEngineIni& ini = GetRenderEngineIni();
+    ReadRenderOptions(ini);
+    if (!context)
+        return;
+    context->RegisterNewManager(this);
+    if (ini.GetPath()[0])
+        context->OutputToConsoleEx("Render options read from %s", ini.GetPath());
+    StartRasterizers();
+    LinkRasterizers();
+    CreateDriverRecords();
+    CreateDefaultObjects();
+    RegisterEffects();
+}
+
+ROXRenderManager::~ROXRenderManager()
+{
+    for (ROXVertexBuffer* vertexBuffer : m_VertexBuffers)
+        delete vertexBuffer;
+    m_VertexBuffers.Clear();
+    m_DriverRecords.Reserve(0);
+    m_DriverCount = 0;
+    OXRasterizerDiscovery& discovery = GetRasterizerDiscovery();
+    for (int index = 0; index < m_Rasterizers.Size(); ++index) {
+        OXRasterizerInfo* info = discovery.GetRasterizerInfo(index);
+        if (info && info->CloseFunction)
+            info->CloseFunction(m_Rasterizers[index]);
+    }
+    m_Rasterizers.Clear();
+}
+
+// Construction.
+
+void ROXRenderManager::ReadRenderOptions(const ROXRenderEngineIni& ini)
+{
+    for (OXRenderOption* option : m_OptionList)
+        option->Value = ini.ReadIniInt(option->Name.CStr(), option->Value);
+    for (ROX_RENDER_OPTION format : {ROX_OPTION_TEXTUREVIDEOFORMAT, ROX_OPTION_SPRITEVIDEOFORMAT})
+        m_Options[format].Value = ini.ReadIniPixelFormat(m_Options[format].Name.CStr(), m_Options[format].Value);
+}
+
+void ROXRenderManager::StartRasterizers()
+{
+    OXRasterizerDiscovery& discovery = GetRasterizerDiscovery();
+    void* mainWindow = m_Context->GetMainWindow();
+    for (int index = 0; index < discovery.GetRasterizerInfoCount();) {
+        OXRasterizerInfo* info = discovery.GetRasterizerInfo(index);
+        OXRasterizer* rasterizer = info->StartFunction ? info->StartFunction(mainWindow) : nullptr;
+        if (!rasterizer) {
+            // Examined again at the same position: the next record moves in.
+            discovery.DropRasterizerInfo(index);
+            continue;
+        }
+        m_Rasterizers.PushBack(rasterizer);
+        m_DriverCount += rasterizer->GetDriverCount();
+        ++index;
+    }
+}
+
+void ROXRenderManager::LinkRasterizers()
+{
+    for (OXRasterizer* rasterizer : m_Rasterizers)
+        for (OXRasterizer* other : m_Rasterizers)
+            if (other != rasterizer)
+                rasterizer->LinkRasterizer(other);
+}
+
+void ROXRenderManager::CreateDriverRecords()
+{
+    if (m_DriverCount <= 0)
+        return;
+    NumberRenderDrivers(m_Rasterizers, m_DriverRecords);
+    m_DriverCount = m_DriverRecords.Size();
+}
+
+ROX2dEntity* ROXRenderManager::Create2dRoot(const char* name, OX_ID& id)
+{
+    ROX2dEntity* root = static_cast<ROX2dEntity*>(m_Context->CreateObject(ROX2dEntity::m_ClassID, name));
+    id = 0;
+    if (!root)
+        return nullptr;
+    root->ModifyObjectFlags(EngineObjectFlags, 0);
+    root->ModifyFlags(0, ROX2dEntity::ViewportRelativeAndClipped);
+    root->Show(OX_HIDE);
+    id = root->GetID();
+    return root;
+}
+
+ROX2dEntity* ROXRenderManager::Live2dRoot(ROX2dEntity* root, OX_ID id) const
+{
+    return root && id && m_Context && m_Context->GetObjectA(id) == root ? root : nullptr;
+}
+
+void ROXRenderManager::CreateDefaultObjects()
+{
+    GetDefaultMaterial();
+    m_2DRootFore = Create2dRoot(ForegroundRootName, m_2DRootForeId);
+    m_2DRootBack = Create2dRoot(BackgroundRootName, m_2DRootBackId);
+}
+
+// Driver records and descriptions.
+
+OXRenderDriverDesc* ROXRenderManager::GetRenderDriverDescription(int driverIndex)
+{
+    if (driverIndex < 0 || driverIndex >= m_DriverCount || driverIndex >= m_DriverRecords.Size())
+        return nullptr;
+    ROXRenderDriverRecord& record = m_DriverRecords[driverIndex];
+    if (!record.Filled)
+        FillRenderDriverRecord(record);
+    XClassArray<OXRenderDriverDesc>& descriptions = DriverDescriptions();
+    if (descriptions.Size() < m_DriverCount)
+        descriptions.Resize(m_DriverCount);
+    OXRenderDriverDesc& description = descriptions[driverIndex];
+    CopyDriverText(description.DriverDesc, record.Description);
+    CopyDriverText(description.DriverName, record.Name);
+    description.IsHardware = record.IsHardware;
+    description.DisplayModeCount = record.DisplayModes.Size();
+    description.DisplayModes = record.DisplayModes.Begin();
+    description.TextureFormats = record.TextureFormats;
+    description.Caps2D = record.Caps2D;
+    description.Caps3D = record.Caps3D;
+    description.RasterizerCaps = static_cast<int32_t>(record.RasterizerCaps);
+    return &description;
+}
+
+OXRasterizerDriver* ROXRenderManager::GetDriver(int index)
+{
+    if (index < 0 || index >= m_DriverRecords.Size())
+        return nullptr;
+    return m_DriverRecords[index].Driver;
+}
+
+int ROXRenderManager::GetPreferredSoftwareDriver()
+{
+    for (int index = 0; index < m_DriverRecords.Size(); ++index)
+        if (!m_DriverRecords[index].IsHardware && m_DriverRecords[index].Caps2D.Family == PreferredSoftwareFamily)
+            return index;
+    for (int index = 0; index < m_DriverRecords.Size(); ++index)
+        if (!m_DriverRecords[index].IsHardware)
+            return index;
+    return 0;
+}
+
+OXRasterizerContext* ROXRenderManager::GetFullscreenContext()
+{
+    for (OXRasterizer* rasterizer : m_Rasterizers)
+        if (rasterizer->m_FullscreenContext)
+            return rasterizer->m_FullscreenContext;
+    return nullptr;
+}
+
+OXRasterizer* ROXRenderManager::GetRasterizer(int index) const
+{
+    return index >= 0 && index < m_Rasterizers.Size() ? m_Rasterizers[index] : nullptr;
+}
+
+int ROXRenderManager::CreateObjectIndex(uint32_t objectType)
+{
+    if (m_DriverRecords.Size() == 0 || !m_DriverRecords[0].Rasterizer)
+        return 0;
+    return m_DriverRecords[0].Rasterizer->CreateObjectIndex(objectType, 1);
+}
+
+int ROXRenderManager::ReleaseObjectIndex(int index, uint32_t objectType)
+{
+    if (m_DriverRecords.Size() == 0 || !m_DriverRecords[0].Rasterizer)
+        return 1;
+    return m_DriverRecords[0].Rasterizer->ReleaseObjectIndex(index, objectType, 1);
+}
+
+// Texture formats.
+
+void ROXRenderManager::GetDesiredTexturesVideoFormat(NuImageDescEx& format)
+{
+    NuPixelFormat2ImageDesc(static_cast<NU_PIXELFORMAT>(m_Options[ROX_OPTION_TEXTUREVIDEOFORMAT].Value), format);
+}
+
+void ROXRenderManager::SetDesiredTexturesVideoFormat(const NuImageDescEx& format)
+{
+    const int pixelFormat = NuImageDesc2PixelFormat(format);
+    if (pixelFormat == m_Options[ROX_OPTION_TEXTUREVIDEOFORMAT].Value)
+        return;
+    m_Options[ROX_OPTION_TEXTUREVIDEOFORMAT].Value = pixelFormat;
+    SetTexturesVideoFormat(pixelFormat);
+}
+
+template <class Action>
+void ROXRenderManager::ForEachObjectOfClass(OX_CLASSID classId, Action action)
+{
+    const int count = m_Context->GetObjectsCountByClassID(classId);
+    OX_ID* ids = m_Context->GetObjectsListByClassID(classId);
+    for (int index = 0; ids && index < count; ++index)
+        if (OXObject* object = m_Context->GetObjectA(ids[index]))
+            action(object);
+}
+
+void ROXRenderManager::SetTexturesVideoFormat(int format)
+{
+    ForEachObjectOfClass(ROXTexture::m_ClassID, [format](OXObject* object) {
+        static_cast<ROXTexture*>(object)->SetDesiredVideoFormat(static_cast<NU_PIXELFORMAT>(format));
+    });
+}
+
+void ROXRenderManager::SetSpritesVideoFormat(int format)
+{
+    for (OX_CLASSID classId : {ROXSprite::m_ClassID, ROXSpriteText::m_ClassID})
+        ForEachObjectOfClass(classId, [format](OXObject* object) {
+            static_cast<ROXSprite*>(object)->SetDesiredVideoFormat(static_cast<NU_PIXELFORMAT>(format));
+        });
+}
+
+void ROXRenderManager::FreeTexturesVideoMemory()
+{
+    ForEachObjectOfClass(ROXTexture::m_ClassID,
+                         [](OXObject* object) { static_cast<ROXTexture*>(object)->FreeVideoMemory(); });
+}
+
+void ROXRenderManager::FlushTextures()
+{
+    FreeTexturesVideoMemory();
+    for (OX_CLASSID classId : {ROXSprite::m_ClassID, ROXSpriteText::m_ClassID})
+        ForEachObjectOfClass(classId, [](OXObject* object) { static_cast<ROXSprite*>(object)->FreeVideoMemory(); });
+}
+
+void ROXRenderManager::ForgetRasterizerContext(ROXRenderContext* renderContext)
+{
+    OXRasterizerContext* rasterizerContext = renderContext ? renderContext->GetRasterizerContext() : nullptr;
+    if (!rasterizerContext || !m_Context)
+        return;
+    for (OX_CLASSID classId = 0; classId < OXGetClassCount(); ++classId) {
+        if (OXIsChildClassOf(classId, ROXTexture::m_ClassID))
+            ForEachObjectOfClass(classId, [rasterizerContext](OXObject* object) {
+                ROXTexture* texture = static_cast<ROXTexture*>(object);
+                if (texture->GetRasterizerContext() == rasterizerContext)
+                    texture->SetRasterizerContext(nullptr);
+            });
+        else if (OXIsChildClassOf(classId, ROXSprite::m_ClassID))
+            ForEachObjectOfClass(classId, [rasterizerContext](OXObject* object) {
+                ROXSprite* sprite = static_cast<ROXSprite*>(object);
+                if (sprite->GetRasterizerContext() == rasterizerContext)
+                    sprite->SetRasterizerContext(nullptr);
+            });
+    }
+}
+
+// Render contexts.
+
+OXRenderContext* ROXRenderManager::GetRenderContext(int index)
+{
+    if (index < 0 || index >= m_RenderContexts.Size() || !m_Context)
+        return nullptr;
+    return ROXRenderContext::Cast(m_Context->GetObjectA(m_RenderContexts[index]));
+}
+
+OXRenderContext* ROXRenderManager::GetRenderContextFromPoint(const OXPOINT& point)
+{
+    for (int index = 0; index < m_RenderContexts.Size(); ++index) {
+        ROXRenderContext* renderContext = static_cast<ROXRenderContext*>(GetRenderContext(index));
+        OXRECT rect;
+        if (!renderContext || !NuGetWindowRect(renderContext->GetWindowHandle(), &rect))
+            continue;
+        if (point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom)
+            return renderContext;
+    }
+    return nullptr;
+}
+
+OXRenderContext* ROXRenderManager::CreateRenderContext(void* window, int driverIndex, OXRECT* rect, int fullscreen,
+                                                       int bpp, int zbpp, int stencilBpp, int refreshRate)
+{
+    if (!m_Context)
+        return nullptr;
+    ROXRenderContext* renderContext =
+        ROXRenderContext::Cast(m_Context->CreateObject(ROXRenderContext::m_ClassID, nullptr));
+    if (!renderContext)
+        return nullptr;
+    if (renderContext->Create(window, driverIndex, rect, fullscreen, bpp, zbpp, stencilBpp, refreshRate) != OX_OK) {
+        m_Context->DestroyObject(renderContext);
+        return nullptr;
+    }
+    m_RenderContexts.PushBack(renderContext->GetID());
+    return renderContext;
+}
+
+OXERROR ROXRenderManager::DestroyRenderContext(OXRenderContext* renderContext)
+{
+    if (!renderContext || !m_Context)
+        return OXERR_INVALIDPARAMETER;
+    if (OXLevel* level = m_Context->GetCurrentLevel())
+        level->RemoveRenderContext(renderContext);
+    if (!m_RenderContexts.Remove(renderContext->GetID()))
+        return OXERR_INVALIDPARAMETER;
+    m_Context->DestroyObject(renderContext);
+    return OX_OK;
+}
+
+void ROXRenderManager::RemoveRenderContext(OXRenderContext* renderContext)
+{
+    if (renderContext)
+        m_RenderContexts.Remove(renderContext->GetID());
+}
+
+uint32_t ROXRenderManager::TakeRenderContextMask()
+{
+    const uint32_t mask = m_FreeRenderContextMasks & (~m_FreeRenderContextMasks + 1);
+    m_FreeRenderContextMasks &= ~mask;
+    return mask;
+}
+
+void ROXRenderManager::ReleaseRenderContextMask(uint32_t mask) { m_FreeRenderContextMasks |= mask; }
+
+// Vertex buffers.
+
+OXVertexBuffer* ROXRenderManager::CreateVertexBuffer()
+{
+    ROXVertexBuffer* vertexBuffer = new (std::nothrow) ROXVertexBuffer(m_Context);
+    if (vertexBuffer)
+        m_VertexBuffers.PushBack(vertexBuffer);
+    return vertexBuffer;
+}
+
+void ROXRenderManager::DestroyVertexBuffer(OXVertexBuffer* vertexBuffer)
+{
+    ROXVertexBuffer* engineBuffer = static_cast<ROXVertexBuffer*>(vertexBuffer);
+    if (engineBuffer && m_VertexBuffers.Remove(engineBuffer))
+        delete engineBuffer;
+}
+
+// Render options.
+
+int ROXRenderManager::GetRenderOption(ROX_RENDER_OPTION option) const
+{
+    return option >= 0 && option < ROX_OPTION_COUNT ? m_Options[option].Value : 0;
+}
+
+void ROXRenderManager::SetRenderOptions(const char* optionName, int value)
+{
+    if (!optionName)
+        return;
+    for (int option = 0; option < m_OptionList.Size(); ++option) {
+        if (strcasecmp(m_OptionList[option]->Name.CStr(), optionName) != 0)
+            continue;
+        if (m_OptionList[option]->Value != value) {
+            m_OptionList[option]->Value = value;
+            ApplyOptionChange(static_cast<ROX_RENDER_OPTION>(option), value);
+        }
+        return;
+    }
+}
+
+void ROXRenderManager::ApplyOptionChange(ROX_RENDER_OPTION option, int value)
+{
+    if (option == ROX_OPTION_TEXTUREVIDEOFORMAT) {
+        SetTexturesVideoFormat(value);
+        return;
+    }
+    if (option == ROX_OPTION_SPRITEVIDEOFORMAT) {
+        SetSpritesVideoFormat(value);
+        return;
+    }
+    if (option == ROX_OPTION_DISABLEMIPMAP)
+        FreeTexturesVideoMemory();
+    CopyOptionsToRasterizerContexts();
+}
+
+void ROXRenderManager::CopyOptionsToRasterizerContexts()
+{
+    for (int index = 0; index < m_RenderContexts.Size(); ++index) {
+        ROXRenderContext* renderContext = static_cast<ROXRenderContext*>(GetRenderContext(index));
+        OXRasterizerContext* rasterizerContext = renderContext ? renderContext->GetRasterizerContext() : nullptr;
+        if (!rasterizerContext)
+            continue;
+        rasterizerContext->m_Antialias = m_Options[ROX_OPTION_ANTIALIAS].Value;
+        rasterizerContext->m_EnableScreenDump = m_Options[ROX_OPTION_ENABLESCREENDUMP].Value;
+        rasterizerContext->m_EnsureVertexShader = m_Options[ROX_OPTION_ENSUREVERTEXSHADER].Value;
+    }
+}
+
+// Effects.
+
+const OXEffectDescription* ROXRenderManager::GetEffectDescription(int index)
+{
+    return index >= 0 && index < m_Effects.Size() ? &m_Effects[index] : nullptr;
+}
+
+int ROXRenderManager::AddEffect(const OXEffectDescription& effect)
+{
+    m_Effects.PushBack(effect);
+    const int position = m_Effects.Size() - 1;
+    m_Effects[position].EffectIndex = position;
+    return position;
+}
+
+// Default objects and entity lists.
+
+ROXMaterial* ROXRenderManager::GetDefaultMaterial()
+{
+    if (!m_Context)
+        return nullptr;
+    // Checked by id: a material destroyed outside a clear-all leaves no pointer behind.
+    if (m_DefaultMaterial && m_Context->GetObjectA(m_DefaultMaterialId) == m_DefaultMaterial)
+        return m_DefaultMaterial;
+    m_DefaultMaterial =
+        static_cast<ROXMaterial*>(m_Context->CreateObject(ROXMaterial::m_ClassID, DefaultMaterialName));
+    m_DefaultMaterialId = m_DefaultMaterial ? m_DefaultMaterial->GetID() : 0;
+    if (m_DefaultMaterial)
+        m_DefaultMaterial->ModifyObjectFlags(EngineObjectFlags, 0);
+    return m_DefaultMaterial;
+}
+
+void ROXRenderManager::AddLastFrameEntity(ROX3dEntity* entity)
+{
+    if (entity)
+        m_LastFrameEntities.AddIfNotHere(entity);
+}
+
+void ROXRenderManager::RemoveLastFrameEntity(ROX3dEntity* entity) { m_LastFrameEntities.Remove(entity); }
+
+void ROXRenderManager::CompactMovedEntities()
+{
+    for (int index = 0; index < m_MovedEntities.Size();) {
+        ROX3dEntity* entity = static_cast<ROX3dEntity*>(m_MovedEntities[index]);
+        if (entity->GetStateFlags() & ROX3dEntity::StateNotMoved) {
+            entity->ModifyStateFlags(0, ROX3dEntity::StateNotMoved | ROX3dEntity::StateInMovedList);
+            m_MovedEntities.RemoveAt(index);
+            continue;
+        }
+        ++index;
+    }
+}
+
+void ROXRenderManager::Destroy2dRoots()
+{
+    for (OX_ID* id : {&m_2DRootForeId, &m_2DRootBackId}) {
+        if (*id && m_Context && OXIsChildClassOf(m_Context->GetObjectA(*id), ROX2dEntity::m_ClassID))
+            m_Context->DestroyObject(*id);
+        *id = 0;
+    }
+    m_2DRootFore = m_2DRootBack = nullptr;
+}
+
+// Events.
+
+uint32_t ROXRenderManager::GetValidFunctionsMask() { return ValidFunctionsMask; }
+
+OXERROR ROXRenderManager::PreProcess()
+{
+    for (OXObject* entity : m_LastFrameEntities)
+        static_cast<ROX3dEntity*>(entity)->StoreLastFrameMatrix();
+    CompactMovedEntities();
+    return OX_OK;
+}
+
+OXERROR ROXRenderManager::PostProcess()
+{
+    for (OXObject* entity : m_MovedEntities)
+        static_cast<ROX3dEntity*>(entity)->ModifyStateFlags(ROX3dEntity::StateNotMoved, 0);
+    return OX_OK;
+}
+
+OXERROR ROXRenderManager::OnOXEnd()
+{
+    Destroy2dRoots();
+    return OX_OK;
+}
+
+OXERROR ROXRenderManager::PreClearAll()
+{
+    m_MovedEntities = XObjectPointerArray();
+    m_LastFrameEntities = XObjectPointerArray();
+    for (ROXVertexBuffer* vertexBuffer : m_VertexBuffers)
+        delete vertexBuffer;
+    m_VertexBuffers.Clear();
+    m_DefaultMaterial = nullptr;
+    m_DefaultMaterialId = 0;
+    return OX_OK;
+}
+
+OXERROR ROXRenderManager::SequenceToBeDeleted(OX_ID*, int)
+{
+    m_LastFrameEntities.Check();
+    m_MovedEntities.Check();
+    return OX_OK;
+}
+
+OXERROR ROXRenderManager::SequenceDeleted(OX_ID*, int)
+{
+    if (m_Context)
+        m_RenderContexts.Check(m_Context);
+    return OX_OK;
+}

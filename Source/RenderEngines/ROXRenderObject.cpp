@@ -1,0 +1,17 @@
+#include "ROXRenderObject.h"
+
+#include <new>
+
+#include "OXClassRegistry.h"
+#include "OXDependencies.h"
+
+OXObject* ROXRenderObject::CreateInstance(OXContext* context) { return new (std::nothrow) ROXRenderObject(context); }
+
+void ROXRenderObject::Register()
+{
+    OXClassRegisterAssociatedParameter(m_ClassID, OXGUID(0x65706358, 0x63627B50));
+}
+
+const char* ROXRenderObject::GetDependencies(int, int) { return nullptr; }
+
+int ROXRenderObject::GetDependenciesCount(int) { return 0; }
