@@ -7,6 +7,7 @@
 
 #include "NuBlitEngine.h"
 #include "NuMemory.h"
+#include "OXBitmapHelpers.h"
 #include "OXBitmapReader.h"
 #include "OXContext.h"
 #include "OXFile.h"
@@ -56,18 +57,6 @@ OXBitmapReader* SaveFormatReader(const OXBitmapProperties* format)
     const char extension[4] = {format->m_Ext[0], format->m_Ext[1], format->m_Ext[2], 0};
     const OXGUID guid = format->m_ReaderGuid;
     return BitmapReaderFor(OXFileExtension(extension), guid.IsValid() ? &guid : nullptr);
-}
-
-void GiveBackPicture(OXBitmapReader* reader, OXBitmapProperties* properties)
-{
-    if (!properties)
-        return;
-    if (properties->m_Data)
-        reader->FreeMemory(properties->m_Data);
-    properties->m_Data = nullptr;
-    if (properties->m_Format.Palette)
-        reader->FreeMemory(properties->m_Format.Palette);
-    properties->m_Format.Palette = nullptr;
 }
 
 XString ResolvedBitmapName(OXContext* context, const XString& name)
@@ -435,7 +424,7 @@ int OXBitmapData::LoadSlotImage(const char* fileName, int slot)
         return 0;
     OXBitmapProperties* picture = nullptr;
     if (reader->ReadFile(fileName, &picture) != 0 || !picture || !picture->m_Data) {
-        GiveBackPicture(reader, picture);
+        OXGiveBackReaderPicture(reader, picture);
         reader->Release();
         return 0;
     }
@@ -457,7 +446,7 @@ int OXBitmapData::LoadSlotImage(const char* fileName, int slot)
         SetSaveFormat(picture);
         m_BitmapFlags |= OX_BITMAPDATA_CHANGED;
     }
-    GiveBackPicture(reader, picture);
+    OXGiveBackReaderPicture(reader, picture);
     reader->Release();
     return loaded ? 1 : 0;
 }

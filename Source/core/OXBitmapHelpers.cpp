@@ -35,12 +35,7 @@ void* OXLoadBitmap(const char* fileName)
         image.Image = static_cast<uint8_t*>(picture->m_Data);
         if (image.Image)
             bitmap = NuCreateBitmap(image);
-        if (picture->m_Data)
-            reader->FreeMemory(picture->m_Data);
-        picture->m_Data = nullptr;
-        if (picture->m_Format.Palette)
-            reader->FreeMemory(picture->m_Format.Palette);
-        picture->m_Format.Palette = nullptr;
+        OXGiveBackReaderPicture(reader, picture);
     }
     reader->Release();
     return bitmap;
@@ -81,4 +76,16 @@ int OXSaveBitmap(const char* fileName, void* bitmap)
     const int saved = OXSaveBitmap(fileName, image);
     mydelete(pixels);
     return saved;
+}
+
+void OXGiveBackReaderPicture(OXBitmapReader* reader, OXBitmapProperties* picture)
+{
+    if (!reader || !picture)
+        return;
+    if (picture->m_Data)
+        reader->FreeMemory(picture->m_Data);
+    picture->m_Data = nullptr;
+    if (picture->m_Format.Palette)
+        reader->FreeMemory(picture->m_Format.Palette);
+    picture->m_Format.Palette = nullptr;
 }

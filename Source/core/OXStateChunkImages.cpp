@@ -12,6 +12,7 @@
 #include "NuBlitEngine.h"
 #include "NuImageDescEx.h"
 #include "NuMemory.h"
+#include "OXBitmapHelpers.h"
 #include "OXBitmapReader.h"
 #include "OXFileExtension.h"
 #include "OXGlobals.h"
@@ -223,18 +224,6 @@ const char* ExtensionOfTag(const uint8_t* bytes, int& offset)
     }
     offset = 0;
     return "tga";
-}
-
-void GiveBackDecoded(OXBitmapReader* reader, OXBitmapProperties* properties)
-{
-    if (!properties)
-        return;
-    if (properties->m_Data)
-        reader->FreeMemory(properties->m_Data);
-    properties->m_Data = nullptr;
-    if (properties->m_Format.Palette)
-        reader->FreeMemory(properties->m_Format.Palette);
-    properties->m_Format.Palette = nullptr;
 }
 
 } // namespace
@@ -477,7 +466,7 @@ int OXStateChunk::ReadReaderBitmap(const NuImageDescEx& desc)
                 NuDoBlit(source, desc);
                 applied = true;
             }
-            GiveBackDecoded(reader, decoded);
+            OXGiveBackReaderPicture(reader, decoded);
         }
     }
 
@@ -572,7 +561,7 @@ OXBitmapReader* DecodeTaggedBitmap(const uint8_t* bytes, int size, OXBitmapPrope
         return nullptr;
     const int result = reader->ReadMemory(const_cast<uint8_t*>(bytes) + offset, size - offset, decoded);
     if (result != 0 || !*decoded || !(*decoded)->m_Data) {
-        GiveBackDecoded(reader, *decoded);
+        OXGiveBackReaderPicture(reader, *decoded);
         *decoded = nullptr;
         reader->Release();
         return nullptr;
@@ -596,7 +585,7 @@ void* OXStateChunk::ReadBitmap()
     NuImageDescEx image = decoded->m_Format;
     image.Image = static_cast<uint8_t*>(decoded->m_Data);
     void* bitmap = NuCreateBitmap(image);
-    GiveBackDecoded(reader, decoded);
+    OXGiveBackReaderPicture(reader, decoded);
     reader->Release();
     return bitmap;
 }
@@ -640,7 +629,7 @@ uint8_t* OXStateChunk::ReadBitmap2(NuImageDescEx& desc)
         desc.Image = pixels.get();
         result = pixels.release();
     }
-    GiveBackDecoded(reader, decoded);
+    OXGiveBackReaderPicture(reader, decoded);
     reader->Release();
     return result;
 }
