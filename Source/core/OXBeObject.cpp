@@ -9,6 +9,7 @@
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXDependenciesContext.h"
+#include "OXFile.h"
 #include "OXGlobals.h"
 #include "OXGroup.h"
 #include "OXMessage.h"
@@ -31,6 +32,11 @@ constexpr uint32_t PriorityIdentifier = 0x40;
 constexpr uint32_t AttributesIdentifier = 0x11;
 constexpr uint32_t OlderAttributesIdentifier = 0x10;
 constexpr uint32_t SceneActivityIdentifier = 0x400;
+// Scene flag of a saved activity: the scene kept an initial value, which
+// the load takes again from the object's state.
+constexpr uint32_t SceneActivityHasInitialValue = 0x80;
+// Save flags of the scripts and attribute parameters an object takes along.
+constexpr uint32_t SaveAllFlags = 0xFFFFFFFF;
 
 constexpr int PriorityMarker = 0x10000000;
 // Save flags that make a chunk without a file carry more than the base state.
@@ -635,6 +641,32 @@ OXERROR OXBeObject::Copy(OXObject& sourceObject, OXDependenciesContext& context)
 void OXBeObject::PreSave(OXFile* file, uint32_t flags)
 {
     OXSceneObject::PreSave(file, flags);
+    if (!file)
+        return;
+    // Taken first: saving a script may reach this object again.
+    XArray<OXObject*> scripts;
+    for (int index = 0; index < GetScriptCount(); ++index)
+        scripts.PushBack((*m_ScriptArray)[index]);
+    file->SaveObjects(scripts.Begin(), scripts.Size(), SaveAllFlags);
+    OXAttributeManager* manager = m_Context ? m_Context->GetAttributeManager() : nullptr;
+    XArray<OX_ID> parameters;
+    for (const OXAttributeVal& attribute : m_Attributes)
+        if (!manager || !(manager->GetAttributeFlags(attribute.AttributeType) & OX_ATTRIBUT_NOTSAVED))
+            parameters.PushBack(attribute.Parameter);
+    for (const OX_ID parameter : parameters)
+        file->SaveObject(m_Context ? m_Context->GetObjectA(parameter) : nullptr, SaveAllFlags);
+}
+
+void OXBeObject::SaveSceneActivity(OXStateChunk* chunk, OXFile* file)
+{
+    if (!file || file->m_SceneSaved || !m_Context)
+        return;
+    OXScene* scene = m_Context->GetCurrentScene();
+    const OXSceneObjectDesc* desc = scene ? scene->GetSceneObjectDesc(this) : nullptr;
+    if (!desc)
+        return;
+    chunk->WriteIdentifier(SceneActivityIdentifier);
+    chunk->WriteInt(static_cast<int>(desc->m_Flags | (desc->m_InitialValue ? SceneActivityHasInitialValue : 0)));
 }
 
 void OXBeObject::SaveAttributes(OXStateChunk* chunk, OXFile* file, uint32_t flags)
@@ -686,6 +718,7 @@ OXStateChunk* OXBeObject::Save(OXFile* file, uint32_t flags)
         }
     }
     SaveAttributes(chunk, file, flags);
+    SaveSceneActivity(chunk, file);
     if (GetClassID() == OXCID_BEOBJECT)
         chunk->CloseChunk();
     else

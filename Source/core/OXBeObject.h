@@ -120,6 +120,7 @@ protected:
     void LoadAttributes(OXStateChunk* chunk, OXFile* file);
     void LoadOlderAttributes(OXStateChunk* chunk, OXFile* file);
     void SaveAttributes(OXStateChunk* chunk, OXFile* file, uint32_t flags);
+    void SaveSceneActivity(OXStateChunk* chunk, OXFile* file);
     void ReportInvalidAttributeData();
     OXParameterOut* ParameterOf(const OXAttributeVal& attribute);
     static void SetDefaultValue(OXParameterOut* parameter, const char* text);

@@ -21,6 +21,7 @@ int OXRectStringFunction(OXParameter* parameter, char* text, int write);
 int OXMatrixStringFunction(OXParameter* parameter, char* text, int write);
 int OXColorStringFunction(OXParameter* parameter, char* text, int write);
 int OXBoxStringFunction(OXParameter* parameter, char* text, int write);
+int OXMessageStringFunction(OXParameter* parameter, char* text, int write);
 int OXAttributeStringFunction(OXParameter* parameter, char* text, int write);
 int OXCollectionStringFunction(OXParameter* parameter, char* text, int write);
 int OXObjectStringFunction(OXParameter* parameter, char* text, int write);

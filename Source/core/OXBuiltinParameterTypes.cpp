@@ -87,10 +87,8 @@ const BuiltinValueType ValueTypes[] = {
     { "Collection", OXTYPE_COLLECTION, NoGuid, 8, 0, OXCollectionCreateFunction, OXCollectionDeleteFunction,
       OXCollectionSaveLoadFunction, OXCollectionCheckFunction, OXCollectionCopyFunction, OXCollectionStringFunction,
       NoGuid, 0 },
-    // The message manager's type names have no text form here yet: values
-    // are kept and copied as numbers.
-    { "Message", OXTYPE_MESSAGE, NoGuid, 4, 0, nullptr, nullptr, nullptr, nullptr, OXCopyFirstWord, nullptr,
-      MESSAGE_MANAGER_GUID, 0 },
+    { "Message", OXTYPE_MESSAGE, NoGuid, 4, 0, nullptr, nullptr, nullptr, nullptr, OXCopyFirstWord,
+      OXMessageStringFunction, MESSAGE_MANAGER_GUID, 0 },
     { "Attribute", OXTYPE_ATTRIBUTE, NoGuid, 4, 0, nullptr, nullptr, nullptr, nullptr, OXCopyFirstWord,
       OXAttributeStringFunction, ATTRIBUTE_MANAGER_GUID, 0 },
     { "2D Curve", OXTYPE_2DCURVE, NoGuid, 8, 0, OXCurveCreateFunction, OXCurveDeleteFunction, OXCurveSaveLoadFunction,

@@ -310,6 +310,9 @@ public:
     OXERROR OutputToConsoleExBeep(const char* format, ...) __attribute__((format(printf, 2, 3)));
     OXERROR OutputToInfo(const char* format, ...) __attribute__((format(printf, 2, 3)));
     uint32_t SendInterfaceMessage(uint32_t reason, uint32_t param1, uint32_t param2);
+    // The host callback with values that may be pointers (kinds 2 and 9);
+    // 0 without a callback.
+    OXERROR CallInterface(int reason, int64_t param1, int64_t param2);
     OXERROR ShowSetup(uint32_t value);
     OXERROR Select(const XObjectArray& objects, int flag);
     OX_ID ChooseObject(void* dialogData);
@@ -339,7 +342,6 @@ protected:
 
     void ClearManagersData();
     OXERROR DeliverConsoleText(int reason, int beep, const char* format, va_list arguments);
-    OXERROR CallInterface(int reason, int64_t param1, int64_t param2);
     // Calls one manager's event with the current manager set to it.
     template <class Event> void DeliverTo(OXBaseManager* manager, Event&& event);
     // Walks the event list of one OXMANAGER_FUNCTIONS bit.

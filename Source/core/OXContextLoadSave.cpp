@@ -1,6 +1,7 @@
 // Loading and saving entry points of the context, the settings the file
 // writer and the savers read, and the header summary of a file.
 #include <cstring>
+#include <new>
 
 #include "NuMemoryMappedFile.h"
 #include "OXContext.h"
@@ -62,6 +63,22 @@ OXERROR SaveWithDependencies(OXContext* context, const char* fileName, OXObjectA
     return result;
 }
 
+// The file's own answer is returned; the animations it read go to the
+// character (none for a plain load) whatever that answer.
+OXERROR LoadFromMemory(OXContext* context, int bufferSize, void* buffer, OXObjectArray* list, OX_LOAD_FLAGS flags,
+                       OXCharacter* character)
+{
+    if (!buffer || !list)
+        return OXERR_INVALIDPARAMETER;
+    OXFile* file = context->CreateOXFile();
+    if (!file)
+        return OXERR_INVALIDFILE;
+    const OXERROR result = file->Load(buffer, bufferSize, list, flags);
+    file->UpdateAndApplyAnimationsTo(character);
+    context->DeleteOXFile(file);
+    return result;
+}
+
 } // namespace
 
 OXERROR OXContext::Load(const char* fileName, OXObjectArray* list, OX_LOAD_FLAGS flags, OXGUID* readerGuid)
@@ -76,22 +93,14 @@ OXERROR OXContext::Load(const char* fileName, OXObjectArray* list, OX_LOAD_FLAGS
 // read as one of the engine's own files.
 OXERROR OXContext::Load(int bufferSize, void* buffer, OXObjectArray* list, OX_LOAD_FLAGS flags)
 {
-    if (!buffer)
-        return OXERR_INVALIDPARAMETER;
-    OXFile file(this);
-    return file.Load(buffer, bufferSize, list, flags);
+    return LoadFromMemory(this, bufferSize, buffer, list, flags, nullptr);
 }
 
 OXERROR OXContext::LoadAnimationOnCharacter(int bufferSize, void* buffer, OXObjectArray* list, OXCharacter* character,
                                             int dynamic)
 {
-    if (!buffer)
-        return OXERR_INVALIDPARAMETER;
-    OXFile file(this);
-    const OXERROR result = file.Load(buffer, bufferSize, list, dynamic ? DynamicAnimationLoadFlags : AnimationLoadFlags);
-    if (result == OX_OK)
-        file.UpdateAndApplyAnimationsTo(character);
-    return result;
+    return LoadFromMemory(this, bufferSize, buffer, list, dynamic ? DynamicAnimationLoadFlags : AnimationLoadFlags,
+                          character);
 }
 
 OXERROR OXContext::LoadAnimationOnCharacter(const char* fileName, OXObjectArray* list, OXCharacter* character,
@@ -130,7 +139,7 @@ OXERROR OXContext::GetFileInfo(const char* fileName, OXFileInfo* fileInfo)
     return ReadFileInfo(file.GetBase(), file.GetFileSize(), fileInfo);
 }
 
-OXFile* OXContext::CreateOXFile() { return new OXFile(this); }
+OXFile* OXContext::CreateOXFile() { return new (std::nothrow) OXFile(this); }
 
 OXERROR OXContext::DeleteOXFile(OXFile* file)
 {

@@ -73,6 +73,7 @@ OXERROR OXContext::Reset()
     if (!level)
         return OXERR_NOCURRENTLEVEL;
     m_BehaviorContext.CurrentLevel = level;
+    WarnAllBehaviors(OXCB_RESET);
     // Each class's own list: derived classes are not reset.
     ResetObjectsOfClass<OXSynchroObject>(OXCID_SYNCHRO);
     ResetObjectsOfClass<OXCriticalSectionObject>(OXCID_CRITICALSECTION);

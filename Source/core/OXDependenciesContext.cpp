@@ -4,7 +4,9 @@
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXDependencies.h"
+#include "OXLevel.h"
 #include "OXObject.h"
+#include "OXScene.h"
 
 namespace {
 
@@ -18,6 +20,58 @@ OXDependencies* NoDependencies()
     static OXDependencies none;
     none.SetFlags(OX_DEPENDENCIES_NONE);
     return &none;
+}
+
+// Scene object copy option 0, "Scenes Belonging".
+constexpr uint32_t ScenesBelonging = 0x1;
+
+void PlaceCopiesInScene(OXContext& context, const OXDependenciesContext& copying, const XObjectArray& gathered,
+                        OXLevel& level, OXScene& scene)
+{
+    scene.BeginAddSequence(1);
+    for (OX_ID id : gathered) {
+        OXObject* source = context.GetObjectA(id);
+        OXObject* copy = source ? copying.Remap(source) : nullptr;
+        if (!copy || copy == source)
+            continue;
+        if (OXScene* copiedScene = OXScene::Cast(copy)) {
+            level.AddScene(copiedScene);
+            continue;
+        }
+        OXSceneObject* copiedObject = OXSceneObject::Cast(copy);
+        OXSceneObject* sourceObject = OXSceneObject::Cast(source);
+        if (!copiedObject || !sourceObject || !sourceObject->IsInScene(&scene))
+            continue;
+        scene.AddObject(copiedObject);
+        scene.SetObjectFlags(copiedObject, scene.GetObjectFlags(sourceObject) & ~OX_SCENEOBJECT_ACTIVE);
+        const bool activateBeObject =
+            (copying.GetCreationOptions() & OX_CREATE_ACTIVATE) && OXIsChildClassOf(copy, OXCID_BEOBJECT);
+        if (activateBeObject || scene.IsObjectActive(sourceObject))
+            scene.Activate(copiedObject, 1);
+    }
+    scene.BeginAddSequence(0);
+}
+
+// Copies join the level's own scene when their source is in it, or every
+// scene their source is in with "Scenes Belonging".
+void PlaceCopiesInScenes(OXContext& context, const OXDependenciesContext& copying, const XObjectArray& gathered)
+{
+    OXLevel* level = context.GetCurrentLevel();
+    if (!level)
+        return;
+    const bool everyScene = (copying.GetClassDependencies(OXCID_SCENEOBJECT) & ScenesBelonging) != 0;
+    OXScene* levelScene = level->GetLevelScene();
+    // Taken first: the level may take copied scenes meanwhile.
+    const int sceneCount = context.GetObjectsCountByClassID(OXCID_SCENE);
+    const OX_ID* listed = context.GetObjectsListByClassID(OXCID_SCENE);
+    XObjectArray scenes;
+    for (int index = 0; listed && index < sceneCount; ++index)
+        scenes.PushBack(listed[index]);
+    for (OX_ID sceneId : scenes) {
+        auto* scene = static_cast<OXScene*>(context.GetObjectA(sceneId));
+        if (scene && (everyScene || scene == levelScene))
+            PlaceCopiesInScene(context, copying, gathered, *level, *scene);
+    }
 }
 
 } // namespace
@@ -175,6 +229,8 @@ OXERROR OXDependenciesContext::Copy(const char* nameSuffix)
         failed = 1;
     if (failed)
         DestroyCopies(failedRemaps);
+    else
+        PlaceCopiesInScenes(*m_Context, *this, gathered);
 
     m_Scripts.Remap(*this);
     m_Context->ExecuteManagersOnPostCopy(*this);

@@ -26,6 +26,7 @@
 #include "OXPluginManager.h"
 #include "OXStateChunk.h"
 #include "OXUtilities.h"
+#include "XObjectArray.h"
 
 namespace {
 
@@ -230,6 +231,22 @@ int OXFile::IncludeFile(const char* fileName, int category)
     return 1;
 }
 
+namespace {
+
+// The host is told which saved scripts it holds no interface state for.
+void AnnounceScriptsToSave(OXContext* context, const XArray<OXFileObject>& entries)
+{
+    XObjectArray scripts;
+    for (const OXFileObject& entry : entries) {
+        OXBehavior* behavior = OXBehavior::Cast(context->GetObjectA(entry.Object));
+        if (behavior && (behavior->GetFlags() & OXBEHAVIOR_SCRIPT) && !behavior->GetInterfaceChunk())
+            scripts.PushBack(entry.Object);
+    }
+    context->CallInterface(OXUIM_OBJECTSTOSAVE, reinterpret_cast<int64_t>(&scripts), 0);
+}
+
+} // namespace
+
 void OXFile::SaveObjectChunks()
 {
     const int count = m_FileObjects.Size();
@@ -267,38 +284,17 @@ void OXFile::SaveManagersData()
 
 void OXFile::ComputeDependencies()
 {
-    OXFileDependencySources sources;
-    sources.IncludedFiles = m_IncludedFiles;
-    for (const OXFileManagerData& entry : m_ManagersData)
-        sources.ManagerGuids.PushBack(entry.Manager);
-    OXParameterManager* parameters = m_Context->GetParameterManager();
-    for (const OXFileObject& entry : m_FileObjects) {
-        OXObject* object = m_Context->GetObjectA(entry.Object);
-        if (OXBehavior* behavior = OXBehavior::Cast(object)) {
-            if (behavior->GetFlags() & OXBEHAVIOR_PROTOTYPE)
-                sources.PrototypeGuids.PushBack(behavior->GetPrototypeGuid());
-        } else if (OXParameter* parameter = OXParameter::Cast(object)) {
-            const OXParameterTypeDesc* type =
-                parameters ? parameters->GetParameterTypeDescription(parameter->GetType()) : nullptr;
-            if (type && type->CreatorPlugin)
-                sources.TypeCreators.PushBack(type->CreatorPlugin);
-        }
-    }
-    XClassArray<OXPluginDependencies> lists;
     if (OXPluginManager* plugins = OXGetPluginManager())
-        plugins->ComputeDependenciesList(m_Context, sources, lists);
-    m_PluginsDep.Clear();
-    m_PluginsDep.Resize(lists.Size());
-    for (int index = 0; index < lists.Size(); ++index) {
-        m_PluginsDep[index].m_PluginCategory = lists[index].Category;
-        m_PluginsDep[index].m_Guids = lists[index].Guids;
-    }
+        plugins->ComputeDependenciesList(this);
+    else
+        m_PluginsDep.Clear();
 }
 
 OXERROR OXFile::EndSave()
 {
     for (OXObject* object : m_ReferencedObjects)
         object->ModifyObjectFlags(OX_OBJECT_FILEREFERENCE, 0);
+    AnnounceScriptsToSave(m_Context, m_FileObjects);
     SaveObjectChunks();
     m_Context->WarnAllBehaviors(OXCB_POSTSAVE);
     SaveManagersData();

@@ -9,6 +9,7 @@
 #include "OXBuiltinParameterTypes.h"
 #include "OXClassRegistry.h"
 #include "OXContext.h"
+#include "OXDebugContext.h"
 #include "OXFile.h"
 #include "OXGroup.h"
 #include "OXMessage.h"
@@ -132,6 +133,9 @@ OXERROR OXMessageManager::SendMessage(OXMessage* message)
         return OXERR_INVALIDPARAMETER;
     message->AddRef();
     m_Queue.PushBack(message);
+    OXDebugContext* debug = m_Context ? m_Context->GetDebugContext() : nullptr;
+    if (debug && debug->IsInDebugMode())
+        m_Context->CallInterface(OXUIM_MSGSENT, reinterpret_cast<int64_t>(message), 0);
     return OX_OK;
 }
 

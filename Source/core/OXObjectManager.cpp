@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "OXBehavior.h"
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXDependencies.h"
@@ -512,8 +513,11 @@ void OXObjectManager::DestroyObjectsNotKept(const XBitArray& keep, bool behavior
         OXObject* object = GetObjectA(id);
         if (!object || keep.IsSet(static_cast<int>(id)))
             continue;
-        if (behaviorsOnly && !OXIsChildClassOf(object, OXCID_BEHAVIOR))
-            continue;
+        if (behaviorsOnly) {
+            if (!OXIsChildClassOf(object, OXCID_BEHAVIOR))
+                continue;
+            static_cast<OXBehavior*>(object)->CallCallbackFunction(OXCB_DETACH);
+        }
         delete object;
     }
 }

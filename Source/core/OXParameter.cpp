@@ -8,11 +8,14 @@
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXDependenciesContext.h"
+#include "OXFile.h"
+#include "OXMessageManager.h"
 #include "OXParameterManager.h"
 #include "OXParameterOperation.h"
 #include "OXParameterTypeDesc.h"
 #include "OXStateChunk.h"
 #include "OXUtilities.h"
+#include "XObjectArray.h"
 
 OX_CLASSID OXParameter::m_ClassID = 46;
 
@@ -33,6 +36,22 @@ constexpr OXGUID OldMessageTypeGuid(0x213661CC, 0x7D1A2D54);
 constexpr OXGUID OldAttributeTypeGuid(0x13B97E4C, 0x982E8B4F);
 constexpr OXGUID OldObjectTypeGuid(0x71653557, 0x2D1B2E97);
 constexpr OXGUID OldTimeTypeGuid(0x4A4D4867, 0x3C28773F);
+
+// Types of the synchronisation objects (critical section, state,
+// rendezvous): a value of one of them saves the object it names.
+constexpr OXGUID SynchroObjectTypeGuids[] = {
+    OXGUID(0x9438212A, 0xC2F4312C),
+    OXGUID(0xABE13353, 0xA2834124),
+    OXGUID(0x2314A763, 0xC2F49238),
+};
+
+bool IsSynchroObjectType(OXGUID guid)
+{
+    for (const OXGUID& synchro : SynchroObjectTypeGuids)
+        if (guid == synchro)
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -282,9 +301,13 @@ OXERROR OXParameter::PrepareDependencies(OXDependenciesContext& context)
             m_TypeDescription->DeleteFunction(this);
             m_TypeDescription = nullptr;
         }
-    } else if (context.IsInMode(GatherReferencedMode) && GetParameterClassID() > 0) {
-        if (OXObject* object = GetValueObject(0))
-            context.PrepareObject(object);
+    } else if (context.IsInMode(GatherReferencedMode)) {
+        if (GetParameterClassID() > 0) {
+            if (OXObject* object = GetValueObject(0))
+                context.PrepareObject(object);
+        } else if (XObjectArray* collection = HeldCollection()) {
+            collection->Prepare(context);
+        }
     }
     return context.FinishPrepareDependencies(this, GetClassID());
 }
@@ -300,7 +323,18 @@ OXERROR OXParameter::RemapDependencies(OXDependenciesContext& context)
         context.RemapID(id);
         std::memcpy(m_Buffer, &id, sizeof(id));
     }
+    if (XObjectArray* collection = HeldCollection())
+        collection->Remap(context);
     return result;
+}
+
+XObjectArray* OXParameter::HeldCollection() const
+{
+    if (GetGUID() != OXTYPE_COLLECTION || !m_Buffer || m_Size < static_cast<int>(sizeof(XObjectArray*)))
+        return nullptr;
+    XObjectArray* collection = nullptr;
+    std::memcpy(&collection, m_Buffer, sizeof(collection));
+    return collection;
 }
 
 // ---------------------------------------------------------------------------
@@ -324,6 +358,13 @@ void OXParameter::FinishSaveChunk(OXStateChunk* chunk, OX_CLASSID classId)
         chunk->CloseChunk();
     else
         chunk->UpdateDataSize();
+}
+
+void OXParameter::PreSave(OXFile* file, uint32_t flags)
+{
+    OXObject::PreSave(file, flags);
+    if (file && m_TypeDescription && IsSynchroObjectType(m_TypeDescription->TypeGuid))
+        file->SaveObject(GetValueObject(0), flags);
 }
 
 OXStateChunk* OXParameter::Save(OXFile* file, uint32_t flags)
@@ -452,8 +493,14 @@ void OXParameter::LoadStoredBuffer(OXStateChunk* chunk, OXGUID storedGuid)
             std::memcpy(&firstWord, bytes, sizeof(firstWord));
         SetValue(&firstWord, sizeof(firstWord));
     } else if (storedGuid == OldMessageTypeGuid) {
-        // The message type's number needs the message manager's type table;
-        // without it the value keeps its default.
+        // Earlier files stored the type's name; the file's own numbering is
+        // not known, so the name is numbered in this context.
+        if (OXMessageManager* messages = m_Context ? m_Context->GetMessageManager() : nullptr) {
+            const char* text = reinterpret_cast<const char*>(bytes);
+            const XString name(text ? text : "", text && storedSize > 0 ? storedSize : 0);
+            const int messageType = messages->AddMessageType(name.CStr());
+            SetValue(&messageType, sizeof(messageType));
+        }
     } else if (bytes && storedSize > 0) {
         const OXParameterTypeDesc* type = m_TypeDescription;
         const bool fixedSize = type->DefaultSize > 0 && !(type->TypeFlags & OX_PTYPE_VARIABLESIZE);

@@ -6,6 +6,7 @@
 
 struct OXParameterTypeDesc;
 class OXParameterManager;
+class XObjectArray;
 
 // Object flags of the parameter classes.
 constexpr OX_OBJECT_FLAGS OX_OBJECT_SAVEDASREFERENCE = 0x00001000;
@@ -42,6 +43,7 @@ public:
     ~OXParameter() override;
 
     OX_CLASSID GetClassID() override;
+    void PreSave(OXFile* file, uint32_t flags) override;
     OXStateChunk* Save(OXFile* file, uint32_t flags) override;
     OXERROR Load(OXStateChunk* chunk, OXFile* file) override;
     void CheckPostDeletion() override;
@@ -94,6 +96,8 @@ protected:
     // The delete callback (of a registered type), then the buffer goes.
     void DropType();
     bool ResizeBuffer(int size);
+    // The id list a "Collection" value owns; null for other types.
+    XObjectArray* HeldCollection() const;
     // The identifier-0x40 section: type GUID and value.
     void SaveTypeAndValue(OXStateChunk* chunk);
     OXERROR LoadTypeAndValue(OXStateChunk* chunk);

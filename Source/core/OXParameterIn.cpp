@@ -1,8 +1,11 @@
 #include "OXParameterIn.h"
 
+#include "OXBehavior.h"
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXDependenciesContext.h"
+#include "OXFile.h"
+#include "OXParameterLocal.h"
 #include "OXParameterManager.h"
 #include "OXParameterOperation.h"
 #include "OXParameterTypeDesc.h"
@@ -120,14 +123,43 @@ OXERROR OXParameterIn::ShareSourceWith(OXParameterIn* input)
     return OX_OK;
 }
 
-void OXParameterIn::SetType(int type, int, const char* name)
+void OXParameterIn::SetType(int type, int carry, const char* name)
 {
     OXParameterManager* manager = m_Context ? m_Context->GetParameterManager() : nullptr;
     m_TypeDescription = manager ? manager->GetParameterTypeDescription(type) : nullptr;
     if (name)
         SetName(name);
-    // Carrying the change into an enclosing graph needs the behaviour's
-    // parent graph, which behaviours do not expose yet.
+    if (carry)
+        CarryTypeToParentGraph(type, name);
+}
+
+void OXParameterIn::CarryTypeToParentGraph(int type, const char* name)
+{
+    // Each step climbs one graph; the bound only guards a corrupt parent chain.
+    OXParameterIn* input = this;
+    for (int step = 0; step < MaximumShareLinks; ++step) {
+        OXBehavior* behavior = OXBehavior::Cast(input->m_Owner);
+        OXBehavior* parent = behavior ? behavior->GetParent() : nullptr;
+        if (!parent)
+            return;
+        if (input->m_ObjectFlags & OX_PARAMETER_SHARED) {
+            OXParameterIn* shared = input->GetSharedSource();
+            if (!shared || shared->m_Owner != parent)
+                return;
+            shared->m_TypeDescription = m_TypeDescription;
+            if (name)
+                shared->SetName(name);
+            input = shared;
+            continue;
+        }
+        OXParameterLocal* local = OXParameterLocal::Cast(input->m_Source);
+        if (local && local->GetOwner() == parent) {
+            local->SetType(type);
+            if (name)
+                local->SetName(name);
+        }
+        return;
+    }
 }
 
 void OXParameterIn::SetGUID(OXGUID guid, int carry, const char* name)
@@ -180,6 +212,13 @@ OXERROR OXParameterIn::Copy(OXObject& source, OXDependenciesContext& context)
     m_Source = input->m_Source;
     ModifyObjectFlags(input->m_ObjectFlags & OX_PARAMETER_COPIEDFLAGS, OX_PARAMETER_COPIEDFLAGS);
     return result;
+}
+
+void OXParameterIn::PreSave(OXFile* file, uint32_t flags)
+{
+    OXObject::PreSave(file, flags);
+    if (file)
+        file->SaveObjectAsReference(ResolveSource());
 }
 
 OXStateChunk* OXParameterIn::Save(OXFile* file, uint32_t flags)

@@ -13,6 +13,7 @@ public:
     ~OXParameterIn() override;
 
     OX_CLASSID GetClassID() override;
+    void PreSave(OXFile* file, uint32_t flags) override;
     OXStateChunk* Save(OXFile* file, uint32_t flags) override;
     OXERROR Load(OXStateChunk* chunk, OXFile* file) override;
     void PreDelete() override;
@@ -69,6 +70,9 @@ public:
 protected:
     // -40 unless both have a type, related either way, with related object classes.
     OXERROR CheckSourceType(OXParameterTypeDesc* sourceType);
+    // The same retyping for the parent graph's input this one shares, on up
+    // the graphs, or for the parent graph's local that is its source.
+    void CarryTypeToParentGraph(int type, const char* name);
 
     OXObject* m_Owner = nullptr;
     // A parameter, or with OX_PARAMETER_SHARED another input.

@@ -2,6 +2,7 @@
 
 #include "OXClassRegistry.h"
 #include "OXDependenciesContext.h"
+#include "OXFile.h"
 #include "OXParameterOperation.h"
 #include "OXStateChunk.h"
 
@@ -148,6 +149,15 @@ OXERROR OXParameterOut::Copy(OXObject& source, OXDependenciesContext& context)
     if (OXParameterOut* output = Cast(&source); output && output != this)
         m_Destinations = output->m_Destinations;
     return result;
+}
+
+void OXParameterOut::PreSave(OXFile* file, uint32_t flags)
+{
+    OXParameter::PreSave(file, flags);
+    if (!file)
+        return;
+    for (OXParameter* destination : m_Destinations)
+        file->SaveObjectAsReference(destination);
 }
 
 OXStateChunk* OXParameterOut::Save(OXFile* file, uint32_t flags)

@@ -7,6 +7,7 @@
 #include "OXAttributeManager.h"
 #include "OXBuiltinParameterCallbacks.h"
 #include "OXContext.h"
+#include "OXMessageManager.h"
 #include "OXParameter.h"
 #include "OXParameterManager.h"
 #include "OXParameterTextScanner.h"
@@ -433,6 +434,27 @@ int OXAttributeStringFunction(OXParameter* parameter, char* text, int write)
         return 0;
     }
     const char* name = attributes ? attributes->GetAttributeNameByType(FirstWord(parameter)) : nullptr;
+    if (!name)
+        return 0;
+    const int length = static_cast<int>(std::strlen(name));
+    if (text)
+        std::memcpy(text, name, static_cast<size_t>(length) + 1);
+    return length + 1;
+}
+
+int OXMessageStringFunction(OXParameter* parameter, char* text, int write)
+{
+    if (!parameter)
+        return 0;
+    OXContext* context = parameter->GetOXContext();
+    OXMessageManager* messages = context ? context->GetMessageManager() : nullptr;
+    if (write) {
+        // An unknown name becomes a new message type; an empty one stores -1.
+        if (text)
+            StoreFirstWord(parameter, messages ? messages->AddMessageType(text) : -1);
+        return 0;
+    }
+    const char* name = messages ? messages->GetMessageTypeName(FirstWord(parameter)) : nullptr;
     if (!name)
         return 0;
     const int length = static_cast<int>(std::strlen(name));

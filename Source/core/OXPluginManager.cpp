@@ -307,11 +307,11 @@ void OXPluginManager::InitializeEntry(OXPluginEntry& entry, OXContext* context)
         entry.Active = isChosenEngine ? 1 : 0;
     else
         entry.Active = 1;
-    ReadReaderCapabilities(entry);
+    ReadReaderCapabilities(entry, context);
     CurrentEntry = nullptr;
 }
 
-void OXPluginManager::ReadReaderCapabilities(OXPluginEntry& entry)
+void OXPluginManager::ReadReaderCapabilities(OXPluginEntry& entry, OXContext* context)
 {
     if (!entry.ReaderData || !entry.ReaderData->CreateReader)
         return;
@@ -320,6 +320,8 @@ void OXPluginManager::ReadReaderCapabilities(OXPluginEntry& entry)
         return;
     entry.ReaderData->OptionCount = reader->GetOptionCount();
     entry.ReaderData->ReaderFlags = reader->GetReaderFlags();
+    if (entry.ReaderData->OptionCount > 0)
+        RegisterReaderOptions(entry, context, *reader);
     reader->Release();
 }
 
@@ -421,9 +423,11 @@ OXERROR OXPluginManager::UnLoadPluginDll(int index)
                 continue;
             if (entry.Info.Type == OX_PLUGIN_BUILDINGBLOCKS)
                 RemoveLibraryDeclarations(category, position, module);
-            for (int contextIndex = 0; OXContext* context = GetOXContext(contextIndex); ++contextIndex)
+            for (int contextIndex = 0; OXContext* context = GetOXContext(contextIndex); ++contextIndex) {
                 if (entry.Info.ExitFunction)
                     entry.Info.ExitFunction(context);
+                UnRegisterReaderOptions(entry, context);
+            }
             entry.Info.InitFunction = nullptr;
             entry.Info.ExitFunction = nullptr;
             // Reader lookups skip the entry until the library is reloaded.

@@ -20,6 +20,7 @@ class OXMovieReader;
 class OXObjectDeclaration;
 class OXObjectArray;
 class OXCharacter;
+class OXFile;
 class OXParameterOut;
 
 typedef OXERROR (*OXPLUGININITFCT)(OXContext* context);
@@ -162,9 +163,23 @@ public:
     OXERROR Save(OXContext* context, const char* fileName, OXObjectArray* list, uint32_t saveFlags,
                  const OXGUID* readerGuid = nullptr);
 
+    // A reader's option block as a new structure parameter named "Temp"
+    // (the caller destroys it), null when the reader has no options. Members
+    // the block is too short for keep their defaults.
+    OXParameterOut* GetReaderOptionData(OXContext* context, const void* block, int blockSize,
+                                        const OXFileExtension& extension, const OXGUID* readerGuid = nullptr);
+    // Writes the members back to back into the block: 1; 0, with the block
+    // unchanged, when the parameter is not a structure or the block is too
+    // short for its members.
+    int SetReaderOptionData(OXContext* context, void* block, int blockSize, OXParameterOut* parameter,
+                            const OXFileExtension& extension, const OXGUID* readerGuid = nullptr);
+
     // The plug-ins a file needs, one record per category that has any.
     void ComputeDependenciesList(OXContext* context, const OXFileDependencySources& sources,
                                  XClassArray<OXPluginDependencies>& dependencies);
+    // The same for a file being saved, read from its objects, included files
+    // and manager data, into the file's own dependency list.
+    void ComputeDependenciesList(OXFile* file);
 
     // The entry whose initialisation is running, null at all other times.
     static OXPluginEntry* CurrentEntry;
@@ -180,7 +195,10 @@ protected:
                                          OXPLUGINREGISTERDECLARATIONSFCT declarationsFunction);
     void InitializeInOpenContexts(const XArray<OXPluginEntry*>& entries);
     void InitializeEntry(OXPluginEntry& entry, OXContext* context);
-    void ReadReaderCapabilities(OXPluginEntry& entry);
+    void ReadReaderCapabilities(OXPluginEntry& entry, OXContext* context);
+    void RegisterReaderOptions(OXPluginEntry& entry, OXContext* context, OXDataReader& reader);
+    void UnRegisterReaderOptions(OXPluginEntry& entry, OXContext* context);
+    const OXPluginEntry* FindOptionsEntry(const OXFileExtension& extension, const OXGUID* readerGuid) const;
     bool IsLibraryLoaded(const OXPluginEntry& entry) const;
     bool LibraryHasLiveObjects(void* module) const;
     void DisableLibraryClasses(void* module);

@@ -6,6 +6,9 @@
 #include "OXBehavior.h"
 #include "OXClassRegistry.h"
 #include "OXContext.h"
+#include "OXLevel.h"
+#include "OXScene.h"
+#include "OXStateChunk.h"
 #include "OXParameterOut.h"
 #include "XArray.h"
 #include "XObjectPointerArray.h"
@@ -34,15 +37,100 @@ bool HoldsId(OXParameter* parameter, OX_ID id)
     return held == id;
 }
 
+// A script's descriptor in one scene, kept while the script changes owner.
+struct SceneSetting
+{
+    OX_ID SceneId = 0;
+    OX_ID Object = 0;
+    uint32_t Flags = 0;
+    OXStateChunk* InitialValue = nullptr; // owned until handed to a descriptor
+};
+
+// Frees the initial values that no descriptor took.
+class SceneSettings
+{
+public:
+    SceneSettings() = default;
+    SceneSettings(SceneSettings&& other) noexcept { m_Settings.Swap(other.m_Settings); }
+    SceneSettings(const SceneSettings&) = delete;
+    SceneSettings& operator=(const SceneSettings&) = delete;
+    ~SceneSettings()
+    {
+        for (SceneSetting& setting : m_Settings)
+            DeleteOXStateChunk(setting.InitialValue);
+    }
+
+    void Add(const SceneSetting& setting) { m_Settings.PushBack(setting); }
+    SceneSetting* Find(OX_ID sceneId)
+    {
+        for (SceneSetting& setting : m_Settings)
+            if (setting.SceneId == sceneId)
+                return &setting;
+        return nullptr;
+    }
+
+private:
+    XArray<SceneSetting> m_Settings;
+};
+
+// Between two levels the source's level scene stands for the target's.
+SceneSettings RememberSceneSettings(OXBeObject* source, OXBeObject* target, OXBehavior* script)
+{
+    OXScene* sourceLevelScene = nullptr;
+    OXScene* targetLevelScene = nullptr;
+    OXLevel* sourceLevel = OXLevel::Cast(source);
+    OXLevel* targetLevel = OXLevel::Cast(target);
+    if (sourceLevel && targetLevel) {
+        sourceLevelScene = sourceLevel->GetLevelScene();
+        targetLevelScene = targetLevel->GetLevelScene();
+    }
+    SceneSettings remembered;
+    for (int index = 0; index < script->GetSceneInCount(); ++index) {
+        OXScene* scene = script->GetSceneIn(index);
+        const OXSceneObjectDesc* desc = scene ? scene->GetSceneObjectDesc(script) : nullptr;
+        if (!desc)
+            continue;
+        SceneSetting setting;
+        setting.SceneId = (sourceLevelScene && scene == sourceLevelScene && targetLevelScene)
+                              ? targetLevelScene->GetID()
+                              : scene->GetID();
+        setting.Object = desc->m_Object;
+        setting.Flags = desc->m_Flags;
+        if (desc->m_InitialValue)
+            setting.InitialValue = CreateOXStateChunk(desc->m_InitialValue);
+        remembered.Add(setting);
+    }
+    return remembered;
+}
+
+void RestoreSceneSettings(OXBehavior* script, SceneSettings& remembered)
+{
+    for (int index = 0; index < script->GetSceneInCount(); ++index) {
+        OXScene* scene = script->GetSceneIn(index);
+        OXSceneObjectDesc* desc = scene ? scene->GetSceneObjectDesc(script) : nullptr;
+        SceneSetting* setting = desc ? remembered.Find(scene->GetID()) : nullptr;
+        if (!setting)
+            continue;
+        desc->m_Object = setting->Object;
+        desc->m_Flags = setting->Flags;
+        if (desc->m_InitialValue != setting->InitialValue)
+            DeleteOXStateChunk(desc->m_InitialValue);
+        desc->m_InitialValue = setting->InitialValue;
+        setting->InitialValue = nullptr;
+    }
+}
+
 } // namespace
 
 int OXMoveScript(OXBeObject* source, OXBeObject* target, OXBehavior* script)
 {
     if (!source || !target || !script)
         return OXERR_INVALIDPARAMETER;
+    SceneSettings remembered = RememberSceneSettings(source, target, script);
     source->RemoveScript(script->GetID());
     if (target->AddScript(script) != OX_OK)
         source->AddScript(script);
+    RestoreSceneSettings(script, remembered);
     return OX_OK;
 }
 

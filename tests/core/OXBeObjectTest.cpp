@@ -8,6 +8,7 @@
 #include "OXBeObject.h"
 #include "OXFile.h"
 #include "OXGroup.h"
+#include "OXLevel.h"
 #include "OXMessage.h"
 #include "OXParameterOut.h"
 #include "OXScene.h"
@@ -131,6 +132,59 @@ TEST_F(BeObjectTest, RemovingTheLastScriptSavesNoScriptList)
     EXPECT_FALSE(without->SeekIdentifier(0x800));
     EXPECT_FALSE(without->SeekIdentifier(0x40));
     DeleteOXStateChunk(without);
+}
+
+TEST_F(BeObjectTest, PreSaveTakesScriptsAndSavedAttributeParametersAlong)
+{
+    OXBeObject* object = Make<OXBeObject>("Owner");
+    OXBehavior* script = MakeScript("Script", 0);
+    ASSERT_EQ(object->AddScript(script), OX_OK);
+    const int saved = Register("Saved", OXCID_BEOBJECT, FloatParameterType);
+    const int unsaved = Register("Unsaved", OXCID_BEOBJECT, FloatParameterType,
+                                 OX_ATTRIBUT_SYSTEM | OX_ATTRIBUT_NOTSAVED);
+    ASSERT_EQ(object->SetAttribute(saved), 1);
+    ASSERT_EQ(object->SetAttribute(unsaved), 1);
+    ASSERT_NE(object->GetAttributeParameter(saved), nullptr);
+    ASSERT_NE(object->GetAttributeParameter(unsaved), nullptr);
+
+    OXFile file(context);
+    file.SaveObject(object);
+    EXPECT_GE(file.SaveFindObjectIndex(object->GetID()), 0);
+    EXPECT_GE(file.SaveFindObjectIndex(script->GetID()), 0);
+    EXPECT_GE(file.SaveFindObjectIndex(object->GetAttributeParameter(saved)->GetID()), 0);
+    EXPECT_EQ(file.SaveFindObjectIndex(object->GetAttributeParameter(unsaved)->GetID()), -1);
+}
+
+TEST_F(BeObjectTest, ObjectFilesRecordTheActivityInTheCurrentScene)
+{
+    auto* level = static_cast<OXLevel*>(context->CreateObject(OXCID_LEVEL, "Level"));
+    context->SetCurrentLevel(level);
+    OXScene* scene = context->GetCurrentScene();
+    ASSERT_NE(scene, nullptr);
+    OXBeObject* object = Make<OXBeObject>("Object");
+    scene->AddObject(object);
+    scene->SetObjectFlags(object, OX_SCENEOBJECT_START_DEACTIVATE);
+
+    // The saved activity, -1 when the chunk records none.
+    auto savedActivity = [&](OXFile* file) {
+        OXStateChunk* chunk = object->Save(file, 0);
+        chunk->StartRead();
+        const int activity = chunk->SeekIdentifier(0x400) ? chunk->ReadInt() : -1;
+        DeleteOXStateChunk(chunk);
+        return activity;
+    };
+    OXFile objectFile(context);
+    EXPECT_EQ(savedActivity(&objectFile), 0x10);
+    EXPECT_EQ(savedActivity(nullptr), -1);
+    OXStateChunk* initialValue = CreateOXStateChunk(OXCID_BEOBJECT);
+    initialValue->StartWrite();
+    scene->SetObjectInitialValue(object, initialValue);
+    EXPECT_EQ(savedActivity(&objectFile), 0x90);
+
+    // A file that holds the scene keeps the activity in the scene itself.
+    OXFile sceneFile(context);
+    sceneFile.SaveObject(scene);
+    EXPECT_EQ(savedActivity(&sceneFile), -1);
 }
 
 TEST_F(BeObjectTest, OlderFilesKeepOnlyScriptTypeBehaviours)

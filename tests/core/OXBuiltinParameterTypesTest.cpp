@@ -10,6 +10,7 @@
 #include "OXBuiltinParameterTypes.h"
 #include "OXClassRegistry.h"
 #include "OXDependencies.h"
+#include "OXMessageManager.h"
 #include "OXStateChunk.h"
 #include "OXStructHelper.h"
 #include "ParameterTypesFixture.h"
@@ -349,6 +350,34 @@ TEST_F(OXBuiltinParameterTypesTest, ObjectReferencesGoByNameAndClass)
     EXPECT_EQ(TextOf(reference), "");
 }
 
+TEST_F(OXBuiltinParameterTypesTest, MessageTextsAreTheMessageManagersTypeNames)
+{
+    OXMessageManager* messages = m_Context->GetMessageManager();
+    ASSERT_NE(messages, nullptr);
+    const int typeCount = messages->GetMessageTypeCount();
+    OXParameter* message = MakeParameter(OXTYPE_MESSAGE, "message");
+    EXPECT_EQ(message->SetStringValue("OnDblClick"), 0);
+    EXPECT_EQ(Read<int>(message), 1);
+    EXPECT_EQ(TextOf(message), "OnDblClick");
+    EXPECT_EQ(message->GetStringValue(nullptr, 0), 11) << "the length with its terminator";
+
+    // An unknown name becomes the next message type.
+    message->SetStringValue("OnHover");
+    EXPECT_EQ(Read<int>(message), typeCount);
+    EXPECT_EQ(messages->GetMessageTypeCount(), typeCount + 1);
+    EXPECT_EQ(TextOf(message), "OnHover");
+
+    // An empty name stores -1, which writes nothing; a null text changes nothing.
+    message->SetStringValue("");
+    EXPECT_EQ(Read<int>(message), -1);
+    char text[8] = "xxxxxxx";
+    EXPECT_EQ(message->GetStringValue(text, 0), 0);
+    EXPECT_STREQ(text, "xxxxxxx");
+    message->SetStringValue("OnClick");
+    message->SetStringValue(nullptr);
+    EXPECT_EQ(Read<int>(message), 0);
+}
+
 TEST_F(OXBuiltinParameterTypesTest, CollectionsOwnTheirIdLists)
 {
     OXParameter* first = MakeParameter(OXTYPE_INT, "first");
@@ -480,6 +509,19 @@ TEST_F(OXBuiltinParameterTypesTest, CurveValuesCopyAndSaveTheirPoints)
     OX2dCurve* read = Held<OX2dCurve>(loaded);
     ASSERT_EQ(read->GetControlPointCount(), 3);
     EXPECT_FLOAT_EQ(read->GetY(0.5f), curve->GetY(0.5f));
+
+    // The whole parameter: its chunk carries the curve, and the loaded one
+    // keeps the curve it owns.
+    OXStateChunk* saved = source->Save(nullptr, 0xFFFFFFFF);
+    ASSERT_NE(saved, nullptr);
+    saved->CloseChunk();
+    OXParameter* reloaded = MakeParameter(OXTYPE_2DCURVE, "reloaded");
+    OX2dCurve* owned = Held<OX2dCurve>(reloaded);
+    ASSERT_EQ(reloaded->Load(saved, nullptr), OX_OK);
+    DeleteOXStateChunk(saved);
+    EXPECT_EQ(Held<OX2dCurve>(reloaded), owned);
+    ASSERT_EQ(owned->GetControlPointCount(), 3);
+    EXPECT_FLOAT_EQ(owned->GetControlPoint(1)->m_Position.y, 0.25f);
 }
 
 TEST_F(OXBuiltinParameterTypesTest, StructureTextsJoinMemberTexts)
@@ -489,6 +531,10 @@ TEST_F(OXBuiltinParameterTypesTest, StructureTextsJoinMemberTexts)
     OXParameter* pair = MakeParameter(pairType, "pair");
     OXStructHelper pairHelper(pair);
     ASSERT_NE(pairHelper.GetMember(1), nullptr);
+    // A message number without a type writes an empty text.
+    const int unnamedMessage = 1000;
+    ASSERT_NE(pairHelper.GetMember(0), nullptr);
+    pairHelper.GetMember(0)->SetValue(&unnamedMessage);
     pairHelper.GetMember(1)->SetStringValue("1.5");
     EXPECT_EQ(TextOf(pair), "NULL;1.5");
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "OXBaseManager.h"
+#include "OXBeObject.h"
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXDependencies.h"
@@ -12,6 +13,7 @@
 #include "OXGlobals.h"
 #include "OXLevel.h"
 #include "OXObject.h"
+#include "OXScene.h"
 
 namespace {
 
@@ -256,6 +258,63 @@ TEST_F(OXContextDestructionTest, CopiesAreNewObjectsOfTheSourcesClass)
     EXPECT_NE(copies[0], source->GetID());
     EXPECT_NE(copies[1], other->GetID());
     EXPECT_NE(m_Context->GetObjectA(copies[1]), nullptr);
+}
+
+TEST_F(OXContextDestructionTest, CopiesJoinTheScenesOfTheirSourcesWithTheirSettings)
+{
+    OXLevel* level = m_Context->GetCurrentLevel();
+    OXScene* levelScene = level->GetLevelScene();
+    ASSERT_NE(levelScene, nullptr);
+    auto* otherScene = static_cast<OXScene*>(m_Context->CreateObject(OXCID_SCENE, "Other"));
+    level->AddScene(otherScene);
+    OXBeObject* active = OXBeObject::Cast(m_Context->CreateObject(OXCID_BEOBJECT, "Active"));
+    OXBeObject* inactive = OXBeObject::Cast(m_Context->CreateObject(OXCID_BEOBJECT, "Inactive"));
+    for (OXScene* scene : {levelScene, otherScene}) {
+        scene->AddObject(active);
+        scene->AddObject(inactive);
+        scene->SetObjectFlags(active, OX_SCENEOBJECT_START_ACTIVATE | OX_SCENEOBJECT_START_RESET);
+        scene->Activate(active, 0);
+        scene->SetObjectFlags(inactive, OX_SCENEOBJECT_START_DEACTIVATE);
+    }
+    OXDependencies noScenes;
+    noScenes.SetFlags(OX_DEPENDENCIES_NONE);
+    struct Case
+    {
+        const char* name;
+        OXBeObject* source;
+        OXDependencies* dependencies;
+        OX_OBJECTCREATION_OPTIONS options;
+        bool inOtherScene;
+        bool active;
+    };
+    const Case cases[] = {
+        {"active, every scene", active, nullptr, 0, true, true},
+        {"inactive, every scene", inactive, nullptr, 0, true, false},
+        {"active, level scene only", active, &noScenes, 0, false, true},
+        {"inactive, activated by the options", inactive, nullptr, 0x20, true, true},
+    };
+    for (const Case& c : cases) {
+        auto* copy = static_cast<OXBeObject*>(m_Context->CopyObject(c.source, c.dependencies, "Copy", c.options));
+        ASSERT_NE(copy, nullptr) << c.name;
+        EXPECT_NE(copy->IsInScene(levelScene), 0) << c.name;
+        EXPECT_EQ(copy->IsInScene(otherScene) != 0, c.inOtherScene) << c.name;
+        EXPECT_EQ(levelScene->IsObjectActive(copy) != 0, c.active) << c.name;
+        EXPECT_EQ(levelScene->GetObjectFlags(copy) & ~OX_SCENEOBJECT_ACTIVE,
+                  levelScene->GetObjectFlags(c.source) & ~OX_SCENEOBJECT_ACTIVE)
+            << c.name;
+    }
+
+    // A copied scene joins the level.
+    XObjectArray sources;
+    sources.PushBack(otherScene->GetID());
+    const XObjectArray& copies = m_Context->CopyObjects(sources, nullptr, 0, "Copy");
+    ASSERT_EQ(copies.Size(), 1);
+    auto* sceneCopy = static_cast<OXScene*>(m_Context->GetObjectA(copies[0]));
+    ASSERT_NE(sceneCopy, nullptr);
+    bool joined = false;
+    for (int index = 0; index < level->GetSceneCount(); ++index)
+        joined = joined || level->GetScene(index) == sceneCopy;
+    EXPECT_TRUE(joined);
 }
 
 TEST_F(OXContextDestructionTest, UnusedObjectsIncludeTheLastIdAndShareTheListWithTypeLookups)

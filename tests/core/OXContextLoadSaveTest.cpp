@@ -258,6 +258,23 @@ TEST_F(OXContextLoadSaveTest, LoadByNameRecordsTheNameEvenWithoutReader)
     EXPECT_EQ(m_Context->Save("scene.zzz", &list, 0), OXERR_NOSAVEPLUGIN);
 }
 
+TEST_F(OXContextLoadSaveTest, MemoryLoadsNeedAListAndAnswerTheFilesOwnError)
+{
+    OXObjectArray list;
+    char notAFile[128] = {};
+    EXPECT_EQ(m_Context->Load(sizeof(notAFile), notAFile, nullptr), OXERR_INVALIDPARAMETER);
+    EXPECT_EQ(m_Context->LoadAnimationOnCharacter(sizeof(notAFile), notAFile, nullptr, nullptr, 0),
+              OXERR_INVALIDPARAMETER);
+    EXPECT_EQ(m_Context->LoadAnimationOnCharacter(sizeof(notAFile), nullptr, &list, nullptr, 1),
+              OXERR_INVALIDPARAMETER);
+    const OXERROR plainAnswer = m_Context->Load(sizeof(notAFile), notAFile, &list);
+    EXPECT_NE(plainAnswer, OX_OK);
+    for (const int dynamic : {0, 1})
+        EXPECT_EQ(m_Context->LoadAnimationOnCharacter(sizeof(notAFile), notAFile, &list, nullptr, dynamic),
+                  plainAnswer);
+    EXPECT_EQ(m_Context->IsInLoad(), 0);
+}
+
 TEST(OXContextSaveTest, SaveWithDependenciesTakesEveryGatheredObjectOnce)
 {
     ASSERT_EQ(OXStartUp(), OX_OK);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "OXBaseManager.h"
+#include "OXBeObject.h"
+#include "OXBehavior.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
 #include "OXLevel.h"
@@ -72,6 +75,28 @@ protected:
 };
 
 using Events = std::vector<std::string>;
+
+int IdleBlock(const OXBehaviorContext&) { return 0; }
+
+// "<behaviour>:<message>[:owner alive]" for every callback.
+int LoggingCallback(const OXBehaviorContext& record)
+{
+    std::string line = std::string(record.Behavior->GetName()) + ":" + std::to_string(record.CallbackMessage);
+    OXBeObject* owner = record.Behavior->GetOwner();
+    if (owner && record.Context->GetObjectA(owner->GetID()) == owner)
+        line += ":owner alive";
+    EventLog().push_back(line);
+    return 0;
+}
+
+OXBehavior* MakeListeningBehavior(OXContext* context, const char* name)
+{
+    OXBehavior* behavior = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, name));
+    behavior->SetFunction(IdleBlock);
+    behavior->SetCallbackFunction(LoggingCallback);
+    behavior->GetBlockData()->CallbackMask = 0xFFFFFFFF;
+    return behavior;
+}
 
 } // namespace
 
@@ -250,4 +275,30 @@ TEST_F(OXContextPlayTest, ResetLeavesEveryState)
     ASSERT_EQ(state->IsStateActive(), 1);
     EXPECT_EQ(m_Context->Reset(), OX_OK);
     EXPECT_EQ(state->IsStateActive(), 0);
+}
+
+TEST_F(OXContextPlayTest, ResetWarnsOwnedBehaviorsAndClearAllDetachesEveryBehaviorBeforeTheOwners)
+{
+    OXBeObject* owner = OXBeObject::Cast(m_Context->CreateObject(OXCID_BEOBJECT, "Owner"));
+    OXBehavior* script = MakeListeningBehavior(m_Context, "Script");
+    ASSERT_EQ(owner->AddScript(script), OX_OK);
+    MakeListeningBehavior(m_Context, "Loose");
+
+    // Without a level the reset stops before the behaviours.
+    EventLog().clear();
+    EXPECT_EQ(m_Context->Reset(), OXERR_NOCURRENTLEVEL);
+    EXPECT_EQ(EventLog(), (Events{"reset"}));
+
+    MakeCurrentLevel();
+    EventLog().clear();
+    EXPECT_EQ(m_Context->Reset(), OX_OK);
+    const std::string resetLine = "Script:" + std::to_string(OXCB_RESET) + ":owner alive";
+    EXPECT_EQ(EventLog(), (Events{"reset", resetLine, "postreset"}));
+
+    EventLog().clear();
+    m_Context->ClearAll();
+    const std::string detach = std::to_string(OXCB_DETACH);
+    const Events& log = EventLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Script:" + detach + ":owner alive"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "Loose:" + detach), log.end());
 }

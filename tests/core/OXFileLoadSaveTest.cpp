@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ConsoleRecorder.h"
+#include "OXBehavior.h"
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXFile.h"
@@ -27,6 +28,7 @@
 #include "OXPathManager.h"
 #include "OXStateChunk.h"
 #include "OXUtilities.h"
+#include "XObjectArray.h"
 
 namespace {
 
@@ -543,6 +545,38 @@ TEST_F(OXFileLoadSaveTest, SaveTableOrderAndReferences)
     }
     EXPECT_EQ(ids, std::vector<uint32_t>({ last->GetID(), first->GetID(), referenced->GetID() | 0x80000000u }));
     EXPECT_EQ(referenced->GetObjectFlags() & OX_OBJECT_FILEREFERENCE, 0u);
+}
+
+int RecordScriptsToSave(OXUICallbackStruct& parameters, void* userData)
+{
+    auto* calls = static_cast<std::vector<std::vector<OX_ID>>*>(userData);
+    if (parameters.Reason == OXUIM_OBJECTSTOSAVE) {
+        const auto* ids = reinterpret_cast<const XObjectArray*>(parameters.Param1);
+        calls->emplace_back(ids->Begin(), ids->End());
+    }
+    return 0;
+}
+
+TEST_F(OXFileLoadSaveTest, TheHostIsToldOfSavedScriptsWithoutInterfaceState)
+{
+    auto* bare = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, "bare script"));
+    auto* edited = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, "edited script"));
+    auto* block = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, "block"));
+    ASSERT_TRUE(bare && edited && block);
+    bare->SetType(1);
+    edited->SetType(1);
+    edited->SetInterfaceChunk(CreateOXStateChunk(OXCID_OBJECT));
+    OXObjectArray objects;
+    objects.InsertRear(block);
+    objects.InsertRear(edited);
+    objects.InsertRear(bare);
+    std::vector<std::vector<OX_ID>> calls;
+    m_Context->SetInterfaceMode(1, RecordScriptsToSave, &calls);
+    const OXERROR saved = Save(m_Folder / "scripts.olc", objects);
+    m_Context->SetInterfaceMode(1, RecordConsoleLine, &m_Console);
+    ASSERT_EQ(saved, OX_OK);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::vector<OX_ID>({ bare->GetID() }));
 }
 
 TEST_F(OXFileLoadSaveTest, LoadFlagsMakeObjectsDynamicOrLoadBehavioursAlone)

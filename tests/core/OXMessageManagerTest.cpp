@@ -1,8 +1,10 @@
 #include "BehaviorRunFixture.h"
 
 #include <memory>
+#include <vector>
 
 #include "OXBuiltinParameterTypes.h"
+#include "OXDebugContext.h"
 #include "OXFile.h"
 #include "OXGroup.h"
 #include "OXLevel.h"
@@ -11,6 +13,7 @@
 #include "OXParameterOut.h"
 #include "OXScene.h"
 #include "OXStateChunk.h"
+#include "XObjectPointerArray.h"
 
 using namespace behaviorrun;
 
@@ -136,6 +139,40 @@ TEST_F(MessageManagerTest, SendingRefusesBadArguments)
     OXMessage* unknownType = messages->SendMessageSingle(50, listener);
     messages->PostProcess();
     EXPECT_EQ(listener->GetLastFrameMessage(0), unknownType);
+}
+
+// Host notices of one kind, in the order they came.
+struct HostNotices
+{
+    int Kind = 0;
+    std::vector<int64_t> FirstValues;
+};
+
+int RecordHostNotice(OXUICallbackStruct& parameters, void* userData)
+{
+    auto* notices = static_cast<HostNotices*>(userData);
+    if (parameters.Reason == notices->Kind)
+        notices->FirstValues.push_back(parameters.Param1);
+    return 0;
+}
+
+TEST_F(MessageManagerTest, TheHostHearsOfMessagesSentWhileDebugging)
+{
+    HostNotices notices;
+    notices.Kind = OXUIM_MSGSENT;
+    context->SetInterfaceMode(1, RecordHostNotice, &notices);
+    OXBeObject* listener = Waiting("Listener");
+    messages->SendMessageSingle(0, listener);
+    EXPECT_TRUE(notices.FirstValues.empty()) << "outside debug mode the host is not told";
+
+    OXDebugContext* debug = context->GetDebugContext();
+    ASSERT_NE(debug, nullptr);
+    debug->Init(XObjectPointerArray(), 0.0f);
+    OXMessage* sent = messages->SendMessageSingle(1, listener);
+    debug->Clear();
+    ASSERT_EQ(notices.FirstValues.size(), 1u);
+    EXPECT_EQ(notices.FirstValues[0], reinterpret_cast<int64_t>(sent));
+    context->SetInterfaceMode(1, RecordConsoleLine, &console);
 }
 
 TEST_F(MessageManagerTest, OnlyWaitingObjectsReceiveUnlessTheyHoldAWait)

@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 
+#include <unistd.h>
+
+#include "OXBehavior.h"
 #include "OXBuiltinParameterTypes.h"
+#include "OXDependenciesContext.h"
+#include "OXFile.h"
+#include "OXMessageManager.h"
+#include "XObjectArray.h"
 #include "ParameterFixture.h"
 
 namespace parameters {
@@ -461,5 +470,178 @@ TEST_F(OXParameterTest, DestroyingRunsTheDeleteCallbackOnce)
     EXPECT_EQ(g_DeleteCalls, 2);
 }
 
+
+TEST_F(OXParameterTest, EarlierMessageTypeNamesLoadAsNumbers)
+{
+    constexpr OXGUID OldMessageType(0x213661CC, 0x7D1A2D54);
+    OXMessageManager* messages = m_Context->GetMessageManager();
+    ASSERT_NE(messages, nullptr);
+    struct Case
+    {
+        const char* Stored;
+        int Size;
+        int Expected;
+    } cases[] = {
+        { "OnDblClick", 11, 1 },
+        { "OnDblClick", 10, 1 }, // no terminator stored
+        { "OnHover", 8, messages->GetMessageTypeCount() },
+        { nullptr, 0, -1 },
+    };
+    for (const Case& test : cases) {
+        OXStateChunk* chunk = BufferChunk(OldMessageType, test.Stored, test.Size);
+        OXParameter* target = Plain(TestInt);
+        ASSERT_EQ(target->Load(chunk, nullptr), OX_OK);
+        EXPECT_EQ(target->GetGUID(), OXTYPE_MESSAGE);
+        EXPECT_EQ(IntOf(target), test.Expected) << (test.Stored ? test.Stored : "(none)");
+        DeleteOXStateChunk(chunk);
+    }
+    EXPECT_STREQ(messages->GetMessageTypeName(cases[2].Expected), "OnHover");
+}
+
+TEST_F(OXParameterTest, CollectionIdsAreGatheredAndRemapped)
+{
+    OXParameter* collection = Plain(OXTYPE_COLLECTION);
+    OXParameter* first = Plain(TestInt, "first");
+    OXParameter* second = Plain(TestInt, "second");
+    XObjectArray* ids = nullptr;
+    std::memcpy(&ids, collection->GetReadDataPtr(0), sizeof(ids));
+    ASSERT_NE(ids, nullptr);
+    ids->PushBack(first->GetID());
+    ids->PushBack(second->GetID());
+
+    OXDependenciesContext gathering(m_Context);
+    gathering.SetOperationMode(5);
+    ASSERT_EQ(collection->PrepareDependencies(gathering), OX_OK);
+    EXPECT_TRUE(gathering.IsGathered(first->GetID()));
+    EXPECT_TRUE(gathering.IsGathered(second->GetID()));
+
+    OXDependenciesContext copying(m_Context);
+    const OX_ID starts[] = { collection->GetID(), first->GetID(), second->GetID() };
+    copying.AddObjects(starts, 3);
+    ASSERT_EQ(copying.Copy(), OX_OK);
+    OXParameter* copy = OXParameter::Cast(copying.GetObjects(0));
+    ASSERT_TRUE(copy && copy != collection);
+    XObjectArray* copiedIds = nullptr;
+    std::memcpy(&copiedIds, copy->GetReadDataPtr(0), sizeof(copiedIds));
+    ASSERT_TRUE(copiedIds && copiedIds != ids);
+    ASSERT_EQ(copiedIds->Size(), 2);
+    EXPECT_NE((*copiedIds)[0], first->GetID());
+    EXPECT_EQ((*copiedIds)[0], copying.Remap(first)->GetID());
+    EXPECT_EQ((*copiedIds)[1], copying.Remap(second)->GetID());
+}
+
+// A composition being saved, never written: PreSave only adds to its table.
+class ParameterPreSaveTest : public OXParameterTest
+{
+protected:
+    void SetUp() override
+    {
+        OXParameterTest::SetUp();
+        m_Path = (std::filesystem::temp_directory_path() /
+                  ("ParameterPreSaveTest-" + std::to_string(getpid()) + ".olc"))
+                     .string();
+        m_File = new OXFile(m_Context);
+        ASSERT_EQ(m_File->StartSave(m_Path.c_str(), 0xFFFFFFFF), OX_OK);
+    }
+    void TearDown() override
+    {
+        m_File->FinalizeSaveState();
+        delete m_File;
+        std::filesystem::remove(m_Path);
+        OXParameterTest::TearDown();
+    }
+    bool Listed(OXObject* object) const { return m_File->IsObjectToBeSaved(object->GetID()) != 0; }
+
+    std::string m_Path;
+    OXFile* m_File = nullptr;
+};
+
+TEST_F(ParameterPreSaveTest, SynchronisationValuesSaveTheirObject)
+{
+    constexpr OXGUID CriticalSectionType(0x9438212A, 0xC2F4312C);
+    ASSERT_GE(TypeOf(CriticalSectionType), 0);
+    OXObject* section = m_Context->CreateObject(OXCID_CRITICALSECTION, "section");
+    ASSERT_NE(section, nullptr);
+    const OX_ID id = section->GetID();
+    OXParameter* asNumber = Plain(TestInt);
+    asNumber->SetValue(&id);
+    asNumber->PreSave(m_File, 0xFFFFFFFF);
+    EXPECT_FALSE(Listed(section)) << "only the synchronisation types name an object to save";
+    OXParameter* holder = Plain(CriticalSectionType);
+    holder->SetValue(&id);
+    holder->PreSave(m_File, 0xFFFFFFFF);
+    EXPECT_TRUE(Listed(section));
+}
+
+TEST_F(ParameterPreSaveTest, OutputsAndInputsReferenceWhatTheyAreLinkedTo)
+{
+    OXParameterOut* output = Out(TestInt);
+    OXParameterLocal* destination = Local(TestInt);
+    ASSERT_EQ(output->AddDestination(destination), OX_OK);
+    output->PreSave(m_File, 0xFFFFFFFF);
+    EXPECT_TRUE(Listed(destination));
+
+    OXParameterOut* source = Out(TestInt);
+    OXParameterIn* direct = In(TestInt);
+    ASSERT_EQ(direct->SetDirectSource(source), OX_OK);
+    OXParameterIn* sharing = In(TestInt);
+    ASSERT_EQ(sharing->ShareSourceWith(direct), OX_OK);
+    sharing->PreSave(m_File, 0xFFFFFFFF);
+    EXPECT_TRUE(Listed(source)) << "a shared input references the source at the end of the chain";
+    EXPECT_FALSE(Listed(direct));
+}
+
+class ParameterTypeCarryTest : public OXParameterTest
+{
+protected:
+    void SetUp() override
+    {
+        OXParameterTest::SetUp();
+        m_Graph = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, "graph"));
+        m_Block = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, "block"));
+        ASSERT_TRUE(m_Graph && m_Block);
+        m_Graph->UseGraph();
+        ASSERT_EQ(m_Graph->AddSubBehavior(m_Block), OX_OK);
+    }
+
+    OXBehavior* m_Graph = nullptr;
+    OXBehavior* m_Block = nullptr;
+};
+
+TEST_F(ParameterTypeCarryTest, RetypingWithCarryReachesTheParentGraph)
+{
+    OXParameterIn* graphInput = m_Graph->CreateInputParameter("outer", TestFloat);
+    OXParameterIn* blockInput = m_Block->CreateInputParameter("inner", TestFloat);
+    ASSERT_EQ(blockInput->ShareSourceWith(graphInput), OX_OK);
+    blockInput->SetGUID(TestPercent, 0, nullptr);
+    EXPECT_EQ(graphInput->GetGUID(), TestFloat) << "without carry only the input changes";
+    blockInput->SetGUID(TestInt, 1, "count");
+    EXPECT_EQ(graphInput->GetGUID(), TestInt);
+    EXPECT_STREQ(graphInput->GetName(), "count");
+
+    OXParameterLocal* local = m_Graph->CreateLocalParameter("value", TestFloat);
+    OXParameterIn* fed = m_Block->CreateInputParameter("fed", TestFloat);
+    ASSERT_EQ(fed->SetDirectSource(local), OX_OK);
+    fed->SetGUID(TestWide, 1, "wide");
+    EXPECT_EQ(local->GetGUID(), TestWide);
+    EXPECT_EQ(local->GetDataSize(), 12) << "the local takes the new type's value";
+    EXPECT_STREQ(local->GetName(), "wide");
+}
+
+TEST_F(ParameterTypeCarryTest, CarryLeavesParametersOutsideTheParentGraphAlone)
+{
+    OXBehavior* stranger = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, "stranger"));
+    OXParameterIn* foreignInput = stranger->CreateInputParameter("foreign", TestFloat);
+    OXParameterLocal* foreignLocal = stranger->CreateLocalParameter("foreign", TestFloat);
+    OXParameterIn* sharing = m_Block->CreateInputParameter("sharing", TestFloat);
+    ASSERT_EQ(sharing->ShareSourceWith(foreignInput), OX_OK);
+    OXParameterIn* fed = m_Block->CreateInputParameter("fed", TestFloat);
+    ASSERT_EQ(fed->SetDirectSource(foreignLocal), OX_OK);
+    sharing->SetGUID(TestInt, 1, "count");
+    fed->SetGUID(TestInt, 1, "count");
+    EXPECT_EQ(foreignInput->GetGUID(), TestFloat);
+    EXPECT_EQ(foreignLocal->GetGUID(), TestFloat);
+    EXPECT_EQ(sharing->GetGUID(), TestInt);
+}
 } // namespace
 } // namespace parameters

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -12,11 +14,16 @@
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXDeclarationRegistry.h"
+#include "OXFile.h"
 #include "OXGlobals.h"
 #include "OXModelReader.h"
 #include "OXObject.h"
 #include "OXObjectDeclaration.h"
+#include "OXParameterManager.h"
+#include "OXParameterOut.h"
+#include "OXParameterTypeDesc.h"
 #include "OXPluginManager.h"
+#include "OXStructStruct.h"
 
 namespace {
 
@@ -103,7 +110,95 @@ OXERROR CountInputInit(OXContext*)
 OXPluginInfo inputInfo;
 OXPluginInfo* InputInfo(int) { return &inputInfo; }
 
+// A bitmap reader whose options cover every kind of option text.
+constexpr OXGUID OptionsReaderGuid(0x55550001, 0);
+OXPluginInfo optionsReaderInfo;
+const char* const optionTexts[] = {
+    "Boolean:Run Length Encoding",
+    "Enum:Bit Depth:16 bit=16,24 bit=24,32 bit=32",
+    "No kind at all",
+    "Flags:Channels:Red=1,Green=2,Blue=4",
+    "Integer:Quality",
+};
+
+class OptionsReader : public OXBitmapReader
+{
+public:
+    void Release() override { delete this; }
+    OXPluginInfo* GetInfo() override { return &optionsReaderInfo; }
+    int GetOptionCount() override { return static_cast<int>(std::size(optionTexts)); }
+    const char* GetOptionText(int index) override
+    {
+        return index >= 0 && index < GetOptionCount() ? optionTexts[index] : nullptr;
+    }
+};
+
+OXPluginInfo* OptionsReaderInfo(int index) { return index == 0 ? &optionsReaderInfo : nullptr; }
+OXDataReader* MakeOptionsReader(int) { return new OptionsReader; }
+
 } // namespace
+
+TEST_F(OXPluginManagerTest, ReaderOptionsBecomeAStructureThatRoundTripsTheOptionBlock)
+{
+    optionsReaderInfo = OXPluginInfo();
+    optionsReaderInfo.Guid = OptionsReaderGuid;
+    optionsReaderInfo.Extension = OXFileExtension("opt");
+    optionsReaderInfo.Description = "Options";
+    optionsReaderInfo.Type = OX_PLUGIN_BITMAPREADER;
+    ASSERT_EQ(plugins->RegisterStaticPlugin("Options", nullptr, OptionsReaderInfo, MakeOptionsReader, nullptr),
+              OX_OK);
+    OXContext* context = CreateContext();
+    OXParameterManager* parameters = context->GetParameterManager();
+    const OXPluginEntry* entry = plugins->FindComponent(OptionsReaderGuid, OX_PLUGIN_BITMAPREADER);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->ReaderData->OptionsGuid, OXGUID());
+
+    // The option without a kind leaves no member; the declared kinds are hidden types.
+    const int structureType = parameters->ParameterGuidToType(entry->ReaderData->OptionsGuid);
+    const OXParameterTypeDesc* structureDesc = parameters->GetParameterTypeDescription(structureType);
+    ASSERT_NE(structureDesc, nullptr);
+    EXPECT_STREQ(structureDesc->TypeName.CStr(), "Options Options Parameter");
+    EXPECT_NE(structureDesc->TypeFlags & OX_PTYPE_HIDDEN, 0u);
+    const OXStructStruct* structure = parameters->GetStructDescByType(structureType);
+    ASSERT_NE(structure, nullptr);
+    ASSERT_EQ(structure->Count, 4);
+    const char* const names[] = { "Run Length Encoding", "Bit Depth", "Channels", "Quality" };
+    for (int member = 0; member < 4; ++member)
+        EXPECT_STREQ(structure->MemberNames[member], names[member]);
+    EXPECT_EQ(structure->MemberGuids[0], parameters->ParameterNameToGuid("Boolean"));
+    const OXParameterTypeDesc* depth = parameters->GetParameterTypeDescription(structure->MemberGuids[1]);
+    ASSERT_NE(depth, nullptr);
+    EXPECT_NE(depth->TypeFlags & OX_PTYPE_ISENUM, 0u);
+    EXPECT_NE(depth->TypeFlags & OX_PTYPE_HIDDEN, 0u);
+
+    // Four 32-bit members, back to back.
+    const int32_t block[4] = { 1, 24, 5, 90 };
+    OXParameterOut* options = plugins->GetReaderOptionData(context, block, sizeof(block), OXFileExtension("OPT"));
+    ASSERT_NE(options, nullptr);
+    EXPECT_STREQ(options->GetName(), "Temp");
+    int32_t written[4] = {};
+    EXPECT_EQ(plugins->SetReaderOptionData(context, written, sizeof(written), options, OXFileExtension("opt")), 1);
+    EXPECT_EQ(std::memcmp(written, block, sizeof(block)), 0);
+
+    // A block too short for every member: the reader keeps what it holds,
+    // the writer refuses and leaves the block as it was.
+    int32_t shortBlock[3] = { 7, 7, 7 };
+    EXPECT_EQ(plugins->SetReaderOptionData(context, shortBlock, sizeof(shortBlock), options, OXFileExtension()), 0);
+    EXPECT_EQ(shortBlock[0], 7);
+    context->DestroyObject(options);
+    OXParameterOut* partial =
+        plugins->GetReaderOptionData(context, block, 2 * sizeof(int32_t), OXFileExtension(), &OptionsReaderGuid);
+    ASSERT_NE(partial, nullptr);
+    int32_t partialValues[4] = { -1, -1, -1, -1 };
+    EXPECT_EQ(plugins->SetReaderOptionData(context, partialValues, sizeof(partialValues), partial, OXFileExtension()),
+              1);
+    EXPECT_EQ(partialValues[0], 1);
+    EXPECT_EQ(partialValues[1], 24);
+    EXPECT_NE(partialValues[3], 90);
+    context->DestroyObject(partial);
+
+    EXPECT_EQ(plugins->GetReaderOptionData(context, block, sizeof(block), OXFileExtension("zzz")), nullptr);
+}
 
 TEST_F(OXPluginManagerTest, ParseFilesEveryInfoInTheCategoryItsTypeNames)
 {
@@ -408,6 +503,49 @@ TEST_F(OXPluginManagerTest, DependenciesListTheNeededPluginsOfEachCategory)
     plugins->ComputeDependenciesList(context, OXFileDependencySources(), dependencies);
     EXPECT_EQ(dependencies.Size(), 0);
     EXPECT_EQ(plugins->GetPluginInfo(OX_PLUGIN_MANAGER, 0)->NeededByFile, 0);
+}
+
+TEST_F(OXPluginManagerTest, DependenciesOfAFileComeFromItsObjectsIncludedFilesAndManagerData)
+{
+    ParseFixtures();
+    OXContext* context = CreateContext();
+    OXParameterManager* parameters = context->GetParameterManager();
+    const OXGUID choiceType(0x66660001, 0);
+    ASSERT_EQ(parameters->RegisterNewEnum(choiceType, "Fixture Choice", "A=1,B=2"), OX_OK);
+    parameters->GetParameterTypeDescription(choiceType)->CreatorPlugin =
+        plugins->GetPluginInfo(OX_PLUGIN_MODELREADER, 1);
+    OXParameterOut* choice = context->CreateOXParameterOut("Choice", choiceType);
+    ASSERT_NE(choice, nullptr);
+
+    OXFile file(context);
+    ASSERT_EQ(file.StartSave((fs::temp_directory_path() / "dependencies.olc").c_str()), OX_OK);
+    file.SaveObject(choice);
+    file.m_IncludedFiles.PushBack(XString("textures\\picture"));
+    OXFileManagerData managerData;
+    managerData.Manager = ManagerGuid;
+    file.m_ManagersData.PushBack(managerData);
+    file.m_PluginsDep.Resize(1);
+    plugins->ComputeDependenciesList(&file);
+
+    struct Expected
+    {
+        int Category;
+        OXGUID Guid;
+    };
+    const Expected expected[] = {
+        { OX_PLUGIN_BITMAPREADER, BitmapReaderGuid },
+        { OX_PLUGIN_MODELREADER, LoadingReaderGuid },
+        { OX_PLUGIN_MANAGER, ManagerGuid },
+    };
+    ASSERT_EQ(file.m_PluginsDep.Size(), 3);
+    for (int index = 0; index < 3; ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(file.m_PluginsDep[index].m_PluginCategory, expected[index].Category);
+        ASSERT_EQ(file.m_PluginsDep[index].m_Guids.Size(), 1);
+        EXPECT_EQ(file.m_PluginsDep[index].m_Guids[0], expected[index].Guid);
+    }
+    file.FinalizeSaveState();
+    plugins->ComputeDependenciesList(nullptr);
 }
 
 TEST_F(OXPluginManagerTest, StaticPluginsAndInfosWithoutCategory)

@@ -7,8 +7,13 @@
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
+#include "OXLevel.h"
 #include "OXParameterOut.h"
+#include "OXScene.h"
 #include "OXScriptHelpers.h"
+#include "OXStateChunk.h"
+
+#include <utility>
 
 namespace {
 
@@ -81,6 +86,61 @@ TEST_F(OXScriptHelpersTest, MoveAllScriptsMovesOnlyOwnedScriptsAndKeepsRefusedOn
     EXPECT_EQ(source->GetScriptCount(), 2);
     EXPECT_EQ(OXMoveAllScripts(nullptr, target), OXERR_INVALIDPARAMETER);
     EXPECT_EQ(OXMoveScript(source, target, nullptr), OXERR_INVALIDPARAMETER);
+}
+
+// The script's settings in a scene: flags without the active bit, and the
+// first word of its initial value (-1 without one).
+static std::pair<uint32_t, int> SettingsIn(OXScene* scene, OXBehavior* script)
+{
+    const OXSceneObjectDesc* desc = scene->GetSceneObjectDesc(script);
+    if (!desc)
+        return {0, -2};
+    int word = -1;
+    if (desc->m_InitialValue) {
+        desc->m_InitialValue->StartRead();
+        word = desc->m_InitialValue->ReadInt();
+    }
+    return {desc->m_Flags & ~OX_SCENEOBJECT_ACTIVE, word};
+}
+
+static void GiveSettings(OXScene* scene, OXBehavior* script, int word)
+{
+    OXStateChunk* chunk = CreateOXStateChunk(OXCID_BEHAVIOR);
+    chunk->StartWrite();
+    chunk->WriteInt(word);
+    scene->SetObjectFlags(script, OX_SCENEOBJECT_START_DEACTIVATE);
+    scene->SetObjectInitialValue(script, chunk);
+}
+
+TEST_F(OXScriptHelpersTest, MovedScriptKeepsItsSceneSettings)
+{
+    auto* scene = static_cast<OXScene*>(m_Context->CreateObject(OXCID_SCENE, "scene"));
+    OXBeObject* source = MakeObject(OXCID_BEOBJECT, "source");
+    OXBeObject* target = MakeObject(OXCID_BEOBJECT, "target");
+    OXBehavior* script = MakeScript("script");
+    scene->AddObject(source);
+    scene->AddObject(target);
+    ASSERT_EQ(source->AddScript(script), OX_OK);
+    ASSERT_NE(scene->GetSceneObjectDesc(script), nullptr);
+    GiveSettings(scene, script, 42);
+
+    EXPECT_EQ(OXMoveScript(source, target, script), OX_OK);
+    EXPECT_EQ(script->GetOwner(), target);
+    EXPECT_EQ(SettingsIn(scene, script), std::make_pair(OX_SCENEOBJECT_START_DEACTIVATE, 42));
+}
+
+TEST_F(OXScriptHelpersTest, ScriptMovedBetweenLevelsTakesItsSettingsToTheTargetLevelScene)
+{
+    auto* from = static_cast<OXLevel*>(m_Context->CreateObject(OXCID_LEVEL, "from"));
+    auto* to = static_cast<OXLevel*>(m_Context->CreateObject(OXCID_LEVEL, "to"));
+    OXBehavior* script = MakeScript("script");
+    ASSERT_EQ(from->AddScript(script), OX_OK);
+    ASSERT_NE(from->GetLevelScene()->GetSceneObjectDesc(script), nullptr);
+    GiveSettings(from->GetLevelScene(), script, 7);
+
+    EXPECT_EQ(OXMoveScript(from, to, script), OX_OK);
+    EXPECT_EQ(from->GetLevelScene()->GetSceneObjectDesc(script), nullptr);
+    EXPECT_EQ(SettingsIn(to->GetLevelScene(), script), std::make_pair(OX_SCENEOBJECT_START_DEACTIVATE, 7));
 }
 
 TEST_F(OXScriptHelpersTest, CopyAllAttributesStopsAtTheFirstOneAlreadyPresent)
