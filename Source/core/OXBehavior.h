@@ -235,6 +235,7 @@ public:
     OXStateChunk* GetInterfaceChunk() const { return m_InterfaceChunk; }
     void SetInterfaceChunk(OXStateChunk* chunk);
     float GetLastExecutionTime() const { return m_LastExecutionTime; }
+    void AddExecutionTime(float milliseconds) { m_LastExecutionTime += milliseconds; }
     // Clears the executed mark and the execution time, here and below.
     void ResetExecutionState();
     // Higher priority first in an ascending sort; arguments point at behaviour pointers.

@@ -1,5 +1,6 @@
 #include "OXDebugContext.h"
 
+#include "NuTimeProfiler.h"
 #include "OXBeObject.h"
 #include "OXBehavior.h"
 #include "OXBehaviorManager.h"
@@ -61,8 +62,12 @@ void OXDebugContext::StartBehavior(OXBehavior* behavior)
             manager->AddExecutedBehavior(behavior);
     }
     ++m_Context->GetCurrentFrameStats().BehaviorsExecuted;
-    if (!behavior->IsUsingFunction())
-        behavior->StartGraph();
+    if (behavior->IsUsingFunction())
+        return;
+    NuTimeProfiler timer;
+    behavior->StartGraph();
+    if (m_Context->IsProfilingEnable())
+        behavior->AddExecutionTime(timer.Current());
 }
 
 void OXDebugContext::TakeNextObject(OXBeObject* object)
