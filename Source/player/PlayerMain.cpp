@@ -1,16 +1,18 @@
 // Until the player exists this host runs the engine's main road as far as it
 // is built: what NuMath found, engine start-up with the four plug-in folders
 // beside the program, a context with its managers, objects created, found
-// and destroyed, a level playing a demo script for a few frames, and
-// shut-down, with the engine's console.
+// and destroyed, a composition written and loaded back, its level playing a
+// demo script for a few frames, and shut-down, with the engine's console.
 #include "NuEnvironment.h"
 #include "NuProcessor.h"
 #include "NuSIMDBackend.h"
+#include "OXBeObject.h"
 #include "OXContext.h"
 #include "OXDefines.h"
 #include "OXGlobals.h"
 #include "OXLevel.h"
 #include "OXObject.h"
+#include "OXObjectArray.h"
 #include "OXPluginManager.h"
 #include "OXRenderDriverDesc.h"
 #include "OXRenderManager.h"
@@ -85,10 +87,11 @@ int RunObjects(OXContext* context)
 }
 
 constexpr int kDemoFrames = 5;
+constexpr const char* kDemoComposition = "Demo.olc";
 
-// A level holding one object whose script the engine plays; the console
-// lines each frame writes follow its "frame" line.
-int RunFrames(OXContext* context)
+// Writes the demo composition: a level holding one object with the demo
+// script. The context is left empty, as a player starts before its load.
+int WriteDemoComposition(OXContext* context, const char* path)
 {
     OXLevel* level = static_cast<OXLevel*>(context->CreateObject(OXCID_LEVEL, "Host Level"));
     OXBeObject* object = OXBeObject::Cast(context->CreateObject(OXCID_BEOBJECT, "Demo Object"));
@@ -96,8 +99,25 @@ int RunFrames(OXContext* context)
         std::printf("demo script creation failed\n");
         return 1;
     }
-    context->SetCurrentLevel(level);
     level->AddObject(object);
+    OXObjectArray saved;
+    saved.InsertRear(level);
+    saved.InsertRear(object);
+    const OXERROR written = context->Save(path, &saved, 0xFFFFFFFF);
+    std::printf("saved %d objects to %s: %d\n", saved.GetCount(), path, written);
+    context->ClearAll();
+    return written == OX_OK ? 0 : 1;
+}
+
+// Loads a composition and plays its level; the console lines each frame
+// writes follow its "frame" line.
+int PlayComposition(OXContext* context, const char* path)
+{
+    OXObjectArray loaded;
+    const OXERROR read = context->Load(path, &loaded);
+    std::printf("loaded %d objects from %s: %d\n", loaded.GetCount(), path, read);
+    if (read != OX_OK)
+        return 1;
     context->Reset();
     const OXERROR played = context->Play();
     std::printf("play: %d\n", played);
@@ -111,7 +131,9 @@ int RunFrames(OXContext* context)
 
 } // namespace
 
-int main()
+// Without an argument the host writes its demo composition beside itself and
+// plays that; with one it plays the composition named.
+int main(int argumentCount, char** arguments)
 {
     ReportNuMath();
     OXStartUp();
@@ -134,7 +156,16 @@ int main()
                 driver ? driver->DriverName : "none");
 
     int result = RunObjects(context);
-    if (RunFrames(context) != 0)
+    XString composition;
+    if (argumentCount > 1) {
+        composition = arguments[1];
+    } else {
+        composition = ProgramFolder();
+        composition << "/" << kDemoComposition;
+        if (WriteDemoComposition(context, composition.CStr()) != 0)
+            result = 1;
+    }
+    if (result == 0 && PlayComposition(context, composition.CStr()) != 0)
         result = 1;
 
     OXCloseContext(context);
