@@ -12,6 +12,35 @@ constexpr const char* DependencyNames[] = {"Material", "Children"};
 
 } // namespace
 
+ROX2dEntity::~ROX2dEntity()
+{
+    SetParent(nullptr);
+    for (ROX2dEntity* child : m_Children)
+        child->m_Parent = nullptr;
+}
+
+void ROX2dEntity::SetRect(const NuRect& rect, int) { m_Rect = rect; }
+
+int ROX2dEntity::SetParent(ROX2dEntity* parent)
+{
+    if (parent == this)
+        return 0;
+    for (ROX2dEntity* ancestor = parent; ancestor; ancestor = ancestor->m_Parent)
+        if (ancestor == this)
+            return 0;
+    if (m_Parent)
+        m_Parent->m_Children.Remove(this);
+    m_Parent = parent;
+    if (parent)
+        parent->m_Children.PushBack(this);
+    return 1;
+}
+
+ROX2dEntity* ROX2dEntity::GetChild(int index) const
+{
+    return index >= 0 && index < m_Children.Size() ? m_Children[index] : nullptr;
+}
+
 OXObject* ROX2dEntity::CreateInstance(OXContext* context) { return new (std::nothrow) ROX2dEntity(context); }
 
 void ROX2dEntity::Register()

@@ -9,6 +9,10 @@ public:
 
     OX_CLASSID GetClassID() override { return m_ClassID; }
 
+    // 1 point, 2 spot, 3 directional.
+    int GetType() const { return m_Type; }
+    void SetType(int type) { m_Type = type; }
+
     static OXObject* CreateInstance(OXContext* context);
     static const char* GetClassNameA() { return "Light"; }
     static void Register();
@@ -16,4 +20,7 @@ public:
     static int GetDependenciesCount(int mode);
 
     static inline OX_CLASSID m_ClassID = 38;
+
+private:
+    int m_Type = 1;
 };

@@ -1,5 +1,6 @@
 #pragma once
 // A part of a level with its portals.
+#include "NuRect.h"
 #include "ROX3dEntity.h"
 
 class ROXPlace : public ROX3dEntity
@@ -9,6 +10,10 @@ public:
 
     OX_CLASSID GetClassID() override { return m_ClassID; }
 
+    // The screen part the place's portals leave visible, in homogeneous
+    // 0..1 coordinates; all zero restricts nothing.
+    virtual NuRect GetClipRect() { return m_ClipRect; }
+
     static OXObject* CreateInstance(OXContext* context);
     static const char* GetClassNameA() { return "Place"; }
     static void Register();
@@ -16,4 +21,7 @@ public:
     static int GetDependenciesCount(int mode);
 
     static inline OX_CLASSID m_ClassID = 22;
+
+protected:
+    NuRect m_ClipRect;
 };

@@ -2,37 +2,397 @@
 // A render context: a window (or a part of it) drawn through one rasterizer
 // context of one driver. It owns one bit of the render manager's pool of
 // render-context masks while it lives.
+//
+// The operations are implemented in several files:
+//   ROXRenderContext.cpp        construction, object slots, options, pass-through
+//   ROXRenderContextWindow.cpp  creation, window, size, driver, full screen, projection
+//   ROXRenderContextScene.cpp   attached objects, camera, fog and ambient (OXSceneRenderList)
+//   ROXRenderContextRender.cpp  frame cycle, callbacks, statistics, immediate drawing
+//   ROXDrawList.cpp             OXSceneRenderList::Draw, 3D-sprite batches
+//   ROXSceneGraph.cpp           DeferSceneGraphUpdate
+//   ROXRenderContextPick.cpp    picking
+#include "Nu2DVector.h"
+#include "NuBbox.h"
+#include "NuFrustum.h"
+#include "NuImageDescEx.h"
+#include "NuMatrix.h"
+#include "NuMemory.h"
 #include "NuRect.h"
+#include "NuTimeProfiler.h"
+#include "NuVector.h"
 #include "OXRasterizerTypes.h"
 #include "OXRenderContext.h"
 #include "OXRenderStats.h"
+#include "XArray.h"
+#include "XObjectPointerArray.h"
+#include "XString.h"
 
 #include <cstdint>
 
 class OXRasterizerContext;
 class OXRasterizerDriver;
+class ROX2dEntity;
+class ROX3dEntity;
+class ROXCamera;
+class ROXMaterial;
+class ROXRenderContext;
 class ROXRenderManager;
+class ROXRenderObject;
+class ROXSprite3D;
+class ROXTexture;
+
+// Render options of a render context ("Render Options" flags).
+constexpr uint32_t ROX_RENDER_BACKGROUNDSPRITES = 0x1;
+constexpr uint32_t ROX_RENDER_FOREGROUNDSPRITES = 0x2;
+constexpr uint32_t ROX_RENDER_USECAMERARATIO = 0x8;
+constexpr uint32_t ROX_RENDER_CLEARZ = 0x10;
+constexpr uint32_t ROX_RENDER_CLEARBACK = 0x20;
+constexpr uint32_t ROX_RENDER_CLEARSTENCIL = 0x40;
+constexpr uint32_t ROX_RENDER_BUFFERSWAPPING = 0x80;
+constexpr uint32_t ROX_RENDER_CLEARVIEWPORT = 0x100;
+constexpr uint32_t ROX_RENDER_WAITVBL = 0x200;
+constexpr uint32_t ROX_RENDER_DISABLE3D = 0x400;
+constexpr uint32_t ROX_RENDER_SUBVIEWRENDER = 0x800;
+constexpr uint32_t ROX_RENDER_2DONLY = 0x1000;
+constexpr uint32_t ROX_RENDER_MAINRENDERCONTEXT = 0x10000;
+constexpr uint32_t ROX_RENDER_DEFAULTSETTINGS = 0xFF;
+
+// Resize flags.
+constexpr uint32_t ROX_RESIZE_NOMOVE = 0x1;
+constexpr uint32_t ROX_RESIZE_NOSIZE = 0x2;
+
+using OXRenderContextCallback = void (*)(ROXRenderContext* renderContext, void* argument);
+
+struct OXRenderContextSettings {
+    int32_t PosX = 0;
+    int32_t PosY = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t Bpp = 0;
+    int32_t ZBpp = 0;
+    int32_t StencilBpp = 0;
+};
+static_assert(sizeof(OXRenderContextSettings) == 28);
+
+struct OXRenderCallbackEntry {
+    void* Function = nullptr;
+    void* Argument = nullptr;
+    int32_t Temporary = 0;
+};
+
+// Pre and post callbacks of a render context, render object or mesh, plus
+// one main callback allocated on first use.
+class OXRenderCallbackList
+{
+public:
+    OXRenderCallbackList() = default;
+    ~OXRenderCallbackList() { delete m_Callback; }
+    OXRenderCallbackList(const OXRenderCallbackList&) = delete;
+    OXRenderCallbackList& operator=(const OXRenderCallbackList&) = delete;
+
+    int AddPreCallback(void* function, void* argument, int temporary, ROXRenderManager* renderManager);
+    int AddPostCallback(void* function, void* argument, int temporary, ROXRenderManager* renderManager);
+    int RemovePreCallback(void* function, void* argument);
+    int RemovePostCallback(void* function, void* argument);
+    int SetCallback(void* function, void* argument);
+    int RemoveCallback();
+    void Clear();
+
+    XArray<OXRenderCallbackEntry> m_PreCallbacks;
+    XArray<OXRenderCallbackEntry> m_PostCallbacks;
+    OXRenderCallbackEntry* m_Callback = nullptr;
+};
+
+// System-memory vertex arrays behind GetDrawPrimitiveStructure; every array
+// is 16-byte aligned (NuNewAligned) and freed with NuDeleteAligned.
+struct ROXDrawPrimitiveBuffers {
+    static constexpr int TextureSetCount = 8;
+
+    OXDrawPrimitiveData Data;
+    int32_t VertexCapacity = 0;
+    void* Positions = nullptr;
+    void* Normals = nullptr;
+    void* Diffuse = nullptr;
+    void* Specular = nullptr;
+    void* TextureCoordinates[TextureSetCount] = {};
+    uint16_t* Indices = nullptr;
+    int32_t IndexCapacity = 0;
+
+    ROXDrawPrimitiveBuffers() = default;
+    ~ROXDrawPrimitiveBuffers()
+    {
+        FreeVertices();
+        FreeIndices();
+    }
+    ROXDrawPrimitiveBuffers(const ROXDrawPrimitiveBuffers&) = delete;
+    ROXDrawPrimitiveBuffers& operator=(const ROXDrawPrimitiveBuffers&) = delete;
+
+    void FreeVertices()
+    {
+        for (void** array : {&Positions, &Normals, &Diffuse, &Specular}) {
+            NuDeleteAligned(*array);
+            *array = nullptr;
+        }
+        for (void*& array : TextureCoordinates) {
+            NuDeleteAligned(array);
+            array = nullptr;
+        }
+        VertexCapacity = 0;
+    }
+    void FreeIndices()
+    {
+        NuDeleteAligned(Indices);
+        Indices = nullptr;
+        IndexCapacity = 0;
+    }
+};
+
+struct ROXPickListEntry {
+    NuRect Rect;
+    ROX3dEntity* Entity = nullptr;
+};
+
+struct ROXSubViewEntry {
+    NuRect Rect;
+    uint32_t RenderFlags = 0;
+    OX_ID CameraId = 0;
+};
+
+struct OXPickResult {
+    NuVector IntersectionPoint;
+    NuVector IntersectionNormal;
+    float TexU = 0.0f;
+    float TexV = 0.0f;
+    float Distance = 0.0f;
+    int32_t FaceIndex = -1;
+    OX_ID Sprite = 0;
+};
+
+// What a 3D entity's ray test fills.
+struct ROXIntersectionDesc {
+    ROX3dEntity* Object = nullptr;
+    NuVector IntersectionPoint;
+    NuVector IntersectionNormal;
+    float TexU = 0.0f;
+    float TexV = 0.0f;
+    float Distance = 0.0f;
+    int32_t FaceIndex = -1;
+};
+
+// The objects attached to a render context, its viewpoint and camera, its
+// background material and its fog and ambient settings.
+class OXSceneRenderList
+{
+public:
+    OXSceneRenderList(ROXRenderContext* renderContext, OXContext* context);
+    ~OXSceneRenderList();
+    OXSceneRenderList(const OXSceneRenderList&) = delete;
+    OXSceneRenderList& operator=(const OXSceneRenderList&) = delete;
+
+    void AddObject(ROXRenderObject* object);
+    void RemoveObject(ROXRenderObject* object);
+    // Empties every list; outside a clear-all the objects also lose the
+    // context's mask bit.
+    void Clear(int clearAll);
+    void UpdateViewportAspect(int updateProjection, uint32_t options);
+
+    // ROXDrawList.cpp.
+    OXERROR Draw(uint32_t options);
+    void ApplyRenderOptions(OXRasterizerContext* rasterizerContext);
+
+    // Null once destroyed (a clear-all destroys both with every object).
+    ROX3dEntity* GetViewpoint() const;
+    ROXMaterial* GetBackgroundMaterial() const;
+
+    ROXRenderContext* m_RenderContext = nullptr;
+    OXContext* m_Context = nullptr;
+    ROXMaterial* m_BackgroundMaterial = nullptr;
+    ROX3dEntity* m_Viewpoint = nullptr;
+    ROXCamera* m_AttachedCamera = nullptr;
+    XObjectPointerArray m_3dEntities;
+    XObjectPointerArray m_Cameras;
+    XObjectPointerArray m_Lights;
+    int32_t m_FogMode = 0;
+    float m_FogStart = 1.0f;
+    float m_FogEnd = 100.0f;
+    float m_FogDensity = 1.0f;
+    uint32_t m_FogColor = 0;
+    uint32_t m_AmbientLightColor = 0xFF0F0F0Fu;
+    int32_t m_LightsSetCount = 0;
+    XArray<ROX2dEntity*> m_2dEntities;
+
+private:
+    OX_ID m_BackgroundMaterialId = 0;
+    OX_ID m_ViewpointId = 0;
+};
 
 class ROXRenderContext : public OXRenderContext
 {
 public:
+    static constexpr int PhaseProfilerCount = 9;
+
     explicit ROXRenderContext(OXContext* context);
     ~ROXRenderContext() override;
 
+    // OXObject slots.
     OX_CLASSID GetClassID() override { return m_ClassID; }
+    void CheckPreDeletion() override;
+    int IsObjectUsed(OXObject* object, OX_CLASSID classId) override;
+    OXERROR PrepareDependencies(OXDependenciesContext& context) override;
+    OXERROR Copy(OXObject& source, OXDependenciesContext& context) override;
+    int GetMemoryOccupation() override;
 
-    // Sets the context up on a window: `rect` or, when null, the window's
-    // client rectangle.
+    // ROXRenderContextScene.cpp: attached objects, 2D roots, camera, fog, ambient.
+    void AddObject(ROXRenderObject* object);
+    void AddObjectWithHierarchy(ROXRenderObject* object);
+    void RemoveObject(ROXRenderObject* object);
+    int IsObjectAttached(ROXRenderObject* object);
+    XArray<OX_ID>* Compute3dRootObjects();
+    XArray<OX_ID>* Compute2dRootObjects();
+    ROX2dEntity* Get2dRoot(int background);
+    void DetachAll();
+    void UpdateFromAttachedCamera();
+    void PrepareCameras(uint32_t renderOptions = 0);
+    void AttachViewpointToCamera(ROXCamera* camera);
+    void DetachViewpointFromCamera();
+    ROXCamera* GetAttachedCamera();
+    ROX3dEntity* GetViewpoint();
+    ROXMaterial* GetBackgroundMaterial();
+    void SetAmbientLight(uint32_t color);
+    void SetAmbientLight(float red, float green, float blue);
+    uint32_t GetAmbientLight();
+    void SetFogMode(int mode);
+    void SetFogStart(float start);
+    void SetFogEnd(float end);
+    void SetFogDensity(float density);
+    void SetFogColor(uint32_t color);
+    int GetFogMode();
+    float GetFogStart();
+    float GetFogEnd();
+    float GetFogDensity();
+    uint32_t GetFogColor();
+    // Takes the camera's projection type, zoom, field of view and clip planes.
+    void ReadCameraProjection(ROXCamera& camera);
+
+    // ROXRenderContextRender.cpp: frame cycle, callbacks, statistics, drawing.
+    OXERROR Clear(uint32_t options = 0, uint32_t stencil = 0);
+    OXERROR DrawScene(uint32_t options = 0);
+    OXERROR BackToFront(uint32_t options = 0);
+    OXERROR Render(uint32_t options = 0);
+    int AddPreRenderCallback(OXRenderContextCallback function, void* argument, int temporary = 0);
+    int RemovePreRenderCallback(OXRenderContextCallback function, void* argument);
+    int AddPostRenderCallback(OXRenderContextCallback function, void* argument, int temporary = 0,
+                              int beforeTransparent = 0);
+    int RemovePostRenderCallback(OXRenderContextCallback function, void* argument);
+    int AddPostSpriteRenderCallback(OXRenderContextCallback function, void* argument, int temporary = 0);
+    int RemovePostSpriteRenderCallback(OXRenderContextCallback function, void* argument);
+    OXDrawPrimitiveData* GetDrawPrimitiveStructure(uint32_t flags, int vertexCount);
+    uint16_t* GetDrawPrimitiveIndices(int count);
+    void Transform(float* screen, NuVector* point, ROX3dEntity* reference = nullptr);
+    void TransformVertices(int vertexCount, OXTransformVertexData* data, ROX3dEntity* reference = nullptr);
+    int DrawPrimitive(NU_PRIMITIVE_TYPE type, uint16_t* indices, int indexCount, OXDrawPrimitiveData* data);
+    void GetBoundingBox(NuBbox* box);
+    void GetStats(OXRenderStats* stats);
+    int DumpToFile(const char* fileName, NuRect* rect, int bufferKind);
+    OXDrawPrimitiveData* LockCurrentVB(int vertexCount);
+    int ReleaseCurrentVB();
+    void DumpRenderStates();
+
+    // ROXRenderContextWindow.cpp: creation, window, size, driver, full screen.
     OXERROR Create(void* window, int driverIndex, OXRECT* rect, int fullscreen, int bpp, int zbpp, int stencilBpp,
                    int refreshRate);
+    OXERROR GoFullScreen(int width, int height, int bpp, int driverIndex, int refreshRate = 0);
+    OXERROR StopFullscreen();
+    int ChangeDriver(int driverIndex);
+    void ScreenToClient(OXPOINT* point);
+    void ClientToScreen(OXPOINT* point);
+    OXERROR SetWindowRect(NuRect& rect, uint32_t flags = 0);
+    void GetWindowRect(NuRect* rect, int screenRelative = 0);
+    OXERROR Resize(int x = 0, int y = 0, int width = 0, int height = 0, uint32_t flags = 0);
+    void SetViewRect(NuRect& rect);
+    void GetViewRect(NuRect* rect);
+    NU_PIXELFORMAT GetPixelFormat(int* bpp = nullptr, int* zbpp = nullptr, int* stencilBpp = nullptr);
+    int SetRenderTarget(ROXTexture* texture, int cubeFace = 0);
+    void UpdateProjection(int force);
+    void ApplyClipRect(NuRect* rect);
+    void DestroyDevice();
+    void ResetForClearAll();
+    void ClearCallbacks();
+    // The driver a creation on driverIndex uses (software when forced).
+    int ResolveDriverIndex(int driverIndex);
+    // Creates the windowed rasterizer context again from the windowed settings.
+    OXERROR RecreateWindowed();
 
+    // ROXRenderContext.cpp: options, rasterizer pass-through, stencil, stereo.
     void* GetWindowHandle() const { return m_Window; }
-    int GetDriverIndex() const { return m_DriverIndex; }
     int IsFullScreen() const { return m_Fullscreen; }
+    int GetDriverIndex() const { return m_DriverIndex; }
+    int GetHeight() const { return m_CurrentSettings.Height; }
+    int GetWidth() const { return m_CurrentSettings.Width; }
     OXRasterizerContext* GetRasterizerContext() const { return m_RasterizerContext; }
+    void SetState(int state, uint32_t value);
+    uint32_t GetState(int state);
+    void SetTexture(ROXTexture* texture, int clamping = 0, int stage = 0);
+    void SetTextureStageState(int state, uint32_t value, int stage = 0);
+    void SetClearBackground(int clear = 1);
+    int GetClearBackground();
+    void SetClearZBuffer(int clear = 1);
+    int GetClearZBuffer();
+    void GetGlobalRenderMode(int* shading, int* texture, int* wireframe);
+    void SetGlobalRenderMode(int shading, int texture, int wireframe);
+    void SetCurrentRenderOptions(uint32_t options);
+    uint32_t GetCurrentRenderOptions();
+    void ChangeCurrentRenderOptions(uint32_t add, uint32_t remove);
+    // Options whose low 16 bits are 0 stand for the current render options.
+    uint32_t ResolveRenderOptions(uint32_t options) const;
+    void SetObjectsExtents(NuRect& extents);
+    void GetObjectsExtents(NuRect* extents);
+    void SetWorldTransformationMatrix(const NuMatrix& matrix);
+    void SetProjectionTransformationMatrix(const NuMatrix& matrix);
+    void SetViewTransformationMatrix(const NuMatrix& matrix);
+    const NuMatrix& GetWorldTransformationMatrix();
+    const NuMatrix& GetProjectionTransformationMatrix();
+    const NuMatrix& GetViewTransformationMatrix();
+    // What the matrix getters answer without a rasterizer context.
+    static const NuMatrix& ZeroMatrix();
+    int SetUserClipPlane(uint32_t index, const float* plane);
+    int GetUserClipPlane(uint32_t index, float* plane);
+    void SetCurrentMaterial(ROXMaterial* material, int lit = 1);
+    void SetValid() { m_Valid = 1; }
+    int DumpToMemory(NuRect* rect, int bufferKind, NuImageDescEx* image);
+    int CopyToVideo(NuRect* rect, int bufferKind, NuImageDescEx* image);
+    void* GetDriverData();
+    void StartRasterizerMode();
+    void StopRasterizerMode();
+    void SetTransparentMode(int transparent);
+    void AddDirtyRect(NuRect* rect);
+    void RestoreScreenBackup();
+    uint32_t GetUsedStencilBits() const { return m_UsedStencilBits; }
+    void MarkStencilBitsUsed(uint32_t mask) { m_UsedStencilBits |= mask; }
+    int GetFirstFreeStencilBit() const;
+    void SetTextureMatrix(const NuMatrix& matrix, int stage = 0);
+    void SetStereoParameters(float focalDistance, float eyeSeparation);
+    void GetStereoParameters(float* focalDistance, float* eyeSeparation);
     uint32_t GetRenderContextMask() const { return m_RenderContextMask; }
     const OXViewportData& GetViewport() const { return m_Viewport; }
     OXRenderStats& GetStats() { return m_Stats; }
+
+    // ROXSceneGraph.cpp.
+    void DeferSceneGraphUpdate(int defer);
+
+    // ROXDrawList.cpp: 3D-sprite batches.
+    void AddSprite3DBatch(ROXSprite3D* sprite);
+    void FlushSprite3DBatches();
+    void DrawSprite3DBatches();
+
+    // ROXRenderContextPick.cpp.
+    ROX3dEntity* Pick(OXPOINT point, OXPickResult* result = nullptr, int ignoreUnpickable = 0);
+    ROX3dEntity* Pick(float x, float y, OXPickResult* result = nullptr, int ignoreUnpickable = 0);
+    int RectPick(NuRect& rect, XObjectPointerArray* result, int fullyInside = 1);
+    ROX2dEntity* Pick2D(const Nu2DVector& point);
+    void AddExtents2D(NuRect* rect, ROX3dEntity* entity);
+    ROX3dEntity* PickEntity(const Nu2DVector& point, ROXIntersectionDesc* description, ROX3dEntity* filter,
+                            int ignoreUnpickable);
 
     static OXObject* CreateInstance(OXContext* context);
     static const char* GetClassNameA() { return "Render Context"; }
@@ -43,17 +403,59 @@ public:
 
     static inline OX_CLASSID m_ClassID = 12;
 
-private:
-    void DestroyRasterizerContext();
-
-    ROXRenderManager* m_RenderManager = nullptr;
+    // State shared by the files above; fields in their documented order.
     void* m_Window = nullptr;
-    int32_t m_DriverIndex = 0;
+    void* m_SavedParent = nullptr;
+    OXRECT m_SavedWindowRect = {-1, 0, -1, 0};
+    uint32_t m_RenderOptions = ROX_RENDER_DEFAULTSETTINGS;
+    OXSceneRenderList* m_SceneList = nullptr;
     int32_t m_Fullscreen = 0;
     int32_t m_Valid = 0;
-    OXRasterizerDriver* m_Driver = nullptr;
+    int32_t m_Perspective = 1;
+    int32_t m_ProjectionValid = 0;
+    int32_t m_DeferSceneGraphUpdate = 0;
+    int32_t m_TransparentMode = 0;
+    int32_t m_DeviceChange = 0;
+    OXRenderCallbackList m_CallbackLists[3];
+    ROXRenderManager* m_RenderManager = nullptr;
     OXRasterizerContext* m_RasterizerContext = nullptr;
+    OXRasterizerDriver* m_Driver = nullptr;
+    int32_t m_DriverIndex = 0;
+    int32_t m_GlobalRenderMode[3] = {2, 1, 0};
+    NuFrustum m_ViewFrustum;
+    float m_Fov = 0.785398f;
+    float m_Zoom = 1.0f;
+    float m_NearPlane = 1.0f;
+    float m_FarPlane = 4000.0f;
+    NuMatrix m_ProjectionMatrix;
     OXViewportData m_Viewport;
+    OXRenderContextSettings m_CurrentSettings;
+    OXRenderContextSettings m_WindowedSettings;
+    NuRect m_ObjectsExtents{1e6f, 1e6f, -1e6f, -1e6f};
+    int32_t m_FrameCount = 0;
+    NuTimeProfiler m_FrameRateProfiler;
+    float m_SmoothedFps = 0.0f;
     OXRenderStats m_Stats;
+    NuTimeProfiler m_PhaseProfilers[PhaseProfilerCount];
+    ROXTexture* m_RenderTarget = nullptr;
+    int32_t m_RenderTargetCubeFace = 0;
+    float m_FocalDistance = 100.0f;
+    float m_EyeSeparation = 0.4f;
+    uint32_t m_DebugModeFlags = 0;
+    int32_t m_DebugStepCount = 0;
+    XString m_DebugText;
+    XString m_RenderStatesText;
+    int32_t m_InTransparentPass = 0;
+    XArray<ROXMaterial*> m_Sprite3DBatches;
+    uint32_t m_UsedStencilBits = 0;
+    ROXDrawPrimitiveBuffers* m_DrawPrimitiveBuffers = nullptr;
     uint32_t m_RenderContextMask = 0;
+    int32_t m_CurrentVertexBuffer = 0;
+    int32_t m_StartVertex = -1;
+    uint32_t m_VertexBufferLockFlags = 0;
+    int32_t m_VertexBufferLockCount = 0;
+    XArray<ROXPickListEntry> m_PickList;
+    XArray<ROXSubViewEntry> m_SubViews;
+    XArray<OX_ID> m_RootIds;
+    ROXCamera* m_StereoPlaneCamera = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "ROXMaterial.h"
 #include "ROXRenderContext.h"
 #include "ROXRenderEngineIni.h"
+#include "ROXSceneGraph.h"
 #include "ROXSprite.h"
 #include "ROXSpriteText.h"
 #include "ROXTexture.h"
@@ -374,6 +375,31 @@ uint32_t ROXRenderManager::TakeRenderContextMask()
 
 void ROXRenderManager::ReleaseRenderContextMask(uint32_t mask) { m_FreeRenderContextMasks |= mask; }
 
+OXSceneCullNode* ROXRenderManager::CreateSceneGraphNode(ROX3dEntity* entity)
+{
+    OXSceneCullNode* node = new (std::nothrow) OXSceneCullNode(entity);
+    if (node)
+        m_SceneGraphRoot.AddNode(node);
+    return node;
+}
+
+void ROXRenderManager::DeleteSceneGraphNode(OXSceneCullNode* node)
+{
+    if (!node)
+        return;
+    m_SceneGraphRoot.RemoveTransparent(node);
+    FreeSceneGraphNode(node);
+}
+
+void ROXRenderManager::FreeSceneGraphNode(OXSceneCullNode* node)
+{
+    if (!node)
+        return;
+    if (OXSceneCullNode* parent = node->GetParent())
+        parent->RemoveNode(node);
+    delete node;
+}
+
 // Vertex buffers.
 
 OXVertexBuffer* ROXRenderManager::CreateVertexBuffer()
@@ -531,11 +557,23 @@ OXERROR ROXRenderManager::OnOXEnd()
 
 OXERROR ROXRenderManager::PreClearAll()
 {
+    m_SceneGraphRoot.ResetRoot();
     m_MovedEntities = XObjectPointerArray();
     m_LastFrameEntities = XObjectPointerArray();
+    for (int index = 0; index < m_RenderContexts.Size(); ++index)
+        if (ROXRenderContext* renderContext = ROXRenderContext::Cast(m_Context->GetObjectA(m_RenderContexts[index]))) {
+            renderContext->DetachAll();
+            renderContext->SetCurrentRenderOptions(0xFF);
+        }
     for (ROXVertexBuffer* vertexBuffer : m_VertexBuffers)
         delete vertexBuffer;
     m_VertexBuffers.Clear();
+    // Every render context of the context, listed here or not, forgets what
+    // the clear-all is about to destroy.
+    const XObjectPointerArray& renderContexts = m_Context->GetObjectListByType(ROXRenderContext::m_ClassID, 1);
+    for (int index = 0; index < renderContexts.Size(); ++index)
+        if (ROXRenderContext* renderContext = ROXRenderContext::Cast(renderContexts[index]))
+            renderContext->ResetForClearAll();
     m_DefaultMaterial = nullptr;
     m_DefaultMaterialId = 0;
     return OX_OK;
@@ -545,6 +583,7 @@ OXERROR ROXRenderManager::SequenceToBeDeleted(OX_ID*, int)
 {
     m_LastFrameEntities.Check();
     m_MovedEntities.Check();
+    m_SceneGraphRoot.RemoveDeletedTransparents();
     return OX_OK;
 }
 

@@ -9,6 +9,7 @@
 #include "OXRenderManager.h"
 #include "ROXRenderDriverRecord.h"
 #include "ROXRenderOptions.h"
+#include "ROXSceneGraph.h"
 #include "XArray.h"
 #include "XClassArray.h"
 #include "XObjectPointerArray.h"
@@ -85,6 +86,14 @@ public:
     ROX2dEntity* Get2dRootFore() const { return Live2dRoot(m_2DRootFore, m_2DRootForeId); }
     ROX2dEntity* Get2dRootBack() const { return Live2dRoot(m_2DRootBack, m_2DRootBackId); }
 
+    OXSceneCullNode* GetSceneGraphRoot() { return &m_SceneGraphRoot; }
+    // A new node for the entity, linked under the root.
+    OXSceneCullNode* CreateSceneGraphNode(ROX3dEntity* entity);
+    // Unlinks the node, drops it from the transparent queue and frees it.
+    void DeleteSceneGraphNode(OXSceneCullNode* node);
+    // The same without a render manager (and so without a queue).
+    static void FreeSceneGraphNode(OXSceneCullNode* node);
+
     // A free bit of the pool of render-context masks, 0 when none is left.
     uint32_t TakeRenderContextMask();
     void ReleaseRenderContextMask(uint32_t mask);
@@ -125,4 +134,5 @@ private:
     OX_ID m_2DRootForeId = 0;
     OX_ID m_2DRootBackId = 0;
     uint32_t m_FreeRenderContextMasks = 0xFFFFFFFFu;
+    OXSceneCullNode m_SceneGraphRoot;
 };

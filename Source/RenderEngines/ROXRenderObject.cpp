@@ -4,6 +4,24 @@
 
 #include "OXClassRegistry.h"
 #include "OXDependencies.h"
+#include "ROXRenderContext.h"
+
+int ROXRenderObject::IsInRenderContext(ROXRenderContext* renderContext) const
+{
+    return renderContext && (m_RenderContextMask & renderContext->GetRenderContextMask()) ? 1 : 0;
+}
+
+void ROXRenderObject::AddToRenderContext(ROXRenderContext* renderContext)
+{
+    if (renderContext)
+        m_RenderContextMask |= renderContext->GetRenderContextMask();
+}
+
+void ROXRenderObject::RemoveFromRenderContext(ROXRenderContext* renderContext)
+{
+    if (renderContext)
+        m_RenderContextMask &= ~renderContext->GetRenderContextMask();
+}
 
 OXObject* ROXRenderObject::CreateInstance(OXContext* context) { return new (std::nothrow) ROXRenderObject(context); }
 

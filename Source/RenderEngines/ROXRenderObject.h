@@ -2,12 +2,24 @@
 // Base of every object a render context draws.
 #include "OXBeObject.h"
 
+#include <cstdint>
+
+class ROXRenderContext;
+
 class ROXRenderObject : public OXBeObject
 {
 public:
     explicit ROXRenderObject(OXContext* context, const char* name = nullptr) : OXBeObject(context, name) {}
 
     OX_CLASSID GetClassID() override { return m_ClassID; }
+
+    // The bits of the render contexts the object is attached to.
+    uint32_t GetRenderContextMask() const { return m_RenderContextMask; }
+    int IsInRenderContext(ROXRenderContext* renderContext) const;
+    virtual void AddToRenderContext(ROXRenderContext* renderContext);
+    virtual void RemoveFromRenderContext(ROXRenderContext* renderContext);
+    // Whether a draw pass has anything to draw for the object.
+    virtual int IsToBeRendered() { return 0; }
 
     static OXObject* CreateInstance(OXContext* context);
     static const char* GetClassNameA() { return "Render Object"; }
@@ -16,4 +28,7 @@ public:
     static int GetDependenciesCount(int mode);
 
     static inline OX_CLASSID m_ClassID = 47;
+
+protected:
+    uint32_t m_RenderContextMask = 0;
 };

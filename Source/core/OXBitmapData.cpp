@@ -490,7 +490,8 @@ struct SaveTarget
 
 void UseDefaultsOf(SaveTarget& target, const char* extension)
 {
-    std::snprintf(target.Extension, sizeof(target.Extension), "%s", extension);
+    if (std::snprintf(target.Extension, sizeof(target.Extension), "%s", extension) < 0)
+        target.Extension[0] = '\0';
     target.Reader = BitmapReaderFor(OXFileExtension(target.Extension[0] == '.' ? target.Extension + 1 : target.Extension));
     if (target.Reader)
         target.Reader->GetDefaultSaveProperties(&target.Properties);

@@ -32,7 +32,12 @@ void StoreInt(uint8_t* bytes, int32_t value) { StoreDword(bytes, static_cast<uin
 void AppendBytes(const void* data, size_t size, XArray<uint8_t>& bytes)
 {
     const int start = bytes.Size();
-    bytes.Resize(start + static_cast<int>(size));
+    const int needed = start + static_cast<int>(size);
+    // Resize allocates exactly; doubling keeps a table of many small
+    // appends linear.
+    if (needed > bytes.Capacity())
+        bytes.Reserve(needed > 2 * bytes.Capacity() ? needed : 2 * bytes.Capacity());
+    bytes.Resize(needed);
     if (size)
         std::memcpy(bytes.Begin() + start, data, size);
 }

@@ -1,0 +1,141 @@
+#pragma once
+// The scene cull graph shared by all render contexts: one node per 3D entity
+// attached to any context, mirroring the entity hierarchy. Each node keeps
+// the render-context masks of its subtree, a cached hierarchical box and its
+// children partitioned so that those worth drawing come first, sorted by
+// render priority. The render manager embeds the root, which also holds the
+// transparent queue of the draw pass.
+#include "NuBbox.h"
+#include "XArray.h"
+
+#include <cstdint>
+
+class ROX3dEntity;
+class ROXRenderContext;
+class OXSceneCullNode;
+
+struct OXTransparentEntry {
+    OXSceneCullNode* Node = nullptr;
+    float NearestDepth = 0.0f;
+    float FarthestDepth = 0.0f;
+};
+
+class OXSceneCullNode
+{
+public:
+    // Node flags.
+    static constexpr uint32_t AllInsideFrustum = 0x1;
+    static constexpr uint32_t AllOutsideFrustum = 0x2;
+    static constexpr uint32_t HierarchicalBoxValid = 0x4;
+    static constexpr uint32_t HierarchicalBoxCached = 0x8;
+    static constexpr uint32_t ChildrenToSort = 0x10;
+    static constexpr uint32_t InTransparentQueue = 0x20;
+
+    // Priorities are stored offset by this, so that 0..20000 covers -10000..10000.
+    static constexpr int PriorityOffset = 10000;
+
+    explicit OXSceneCullNode(ROX3dEntity* entity = nullptr);
+    ~OXSceneCullNode();
+    OXSceneCullNode(const OXSceneCullNode&) = delete;
+    OXSceneCullNode& operator=(const OXSceneCullNode&) = delete;
+
+    // Called on the parent.
+    void AddNode(OXSceneCullNode* child);
+    void RemoveNode(OXSceneCullNode* child);
+
+    void SetPriority(int priority, int force);
+    void SetRenderContextMask(uint32_t mask, int force);
+    void CheckSort(int recurse);
+    void SortChildren();
+    uint32_t RebuildDrawOrder();
+
+    int ComputeHierarchicalBox();
+    void InvalidateBox(int hierarchy);
+
+    int IsAllInsideFrustum() const { return (m_Flags & AllInsideFrustum) ? 1 : 0; }
+    int IsAllOutsideFrustum() const { return (m_Flags & AllOutsideFrustum) ? 1 : 0; }
+    void SetAllInsideFrustum() { m_Flags |= AllInsideFrustum; }
+    void SetAllOutsideFrustum() { m_Flags |= AllOutsideFrustum; }
+    void ClearFrustumFlags() { m_Flags &= ~(AllInsideFrustum | AllOutsideFrustum); }
+    void SetHierarchyOutsideFrustum();
+
+    // The opaque pass, on the root; the walk's own time, outside the
+    // entities' drawing, is added to the context's traversal time.
+    void RenderHierarchy(ROXRenderContext* renderContext, uint32_t renderFlags);
+    // Called on the root at clear-all.
+    void ResetRoot();
+
+    // Transparent queue, on the root. RenderTransparents is the draw list's
+    // transparent pass and is defined with it (ROXDrawList.cpp).
+    void AddTransparent(OXSceneCullNode* node);
+    void RenderTransparents(ROXRenderContext* renderContext, uint32_t renderFlags);
+    void RemoveDeletedTransparents();
+    int GetTransparentCount() const { return m_TransparentQueue.Size(); }
+    OXTransparentEntry* GetTransparentEntry(int index)
+    {
+        return index >= 0 && index < m_TransparentQueue.Size() ? &m_TransparentQueue[index] : nullptr;
+    }
+    // Drops a node about to be freed from the queue.
+    void RemoveTransparent(OXSceneCullNode* node);
+
+    // A child worth walking: something in its subtree is attached, and it is
+    // visible itself or leads to drawable children without being
+    // hierarchically hidden.
+    int IsDrawable() const;
+    // Own priority in the high half, highest descendant priority in the low.
+    uint32_t GetSortKey() const
+    {
+        return (static_cast<uint32_t>(static_cast<uint16_t>(m_Priority)) << 16) |
+               static_cast<uint16_t>(m_HighestDescendantPriority);
+    }
+
+    ROX3dEntity* GetEntity() const { return m_Entity; }
+    OXSceneCullNode* GetParent() const { return m_Parent; }
+    int GetChildrenCount() const { return m_Children.Size(); }
+    OXSceneCullNode* GetChild(int index) const
+    {
+        return index >= 0 && index < m_Children.Size() ? m_Children[index] : nullptr;
+    }
+    int GetDrawableCount() const { return m_DrawableCount; }
+    int GetIndex() const { return m_Index; }
+    uint32_t GetFlags() const { return m_Flags; }
+    void ModifyFlags(uint32_t add, uint32_t remove) { m_Flags = (m_Flags | add) & ~remove; }
+    int GetFrameStamp() const { return m_FrameStamp; }
+    void SetFrameStamp(int frame) { m_FrameStamp = frame; }
+    const NuBbox& GetHierarchicalBox() const { return m_HierarchicalBox; }
+    // Stored values, offset by PriorityOffset.
+    int GetPriority() const { return m_Priority; }
+    int GetHighestDescendantPriority() const { return m_HighestDescendantPriority; }
+    uint32_t GetOwnMask() const { return m_OwnMask; }
+    // Deferred updates store the mask alone; RebuildDrawOrder catches up.
+    void SetOwnMask(uint32_t mask) { m_OwnMask = mask; }
+    uint32_t GetSubtreeMask() const { return m_SubtreeMask; }
+
+private:
+    struct Walk;
+
+    uint32_t EntityMask() const;
+    void UpdateSubtreeMasks();
+    void UpdateHighestDescendantPriorities();
+    int HighestChildPriority() const;
+    void SwapChildren(int first, int second);
+    void RenderNode(Walk& walk);
+    void RenderUnculled(Walk& walk);
+    void DrawOrQueue(Walk& walk, int frustumTested);
+    int ApplyPlaceClipRect(Walk& walk);
+    void RestoreClipRect(Walk& walk);
+
+    ROX3dEntity* m_Entity = nullptr;
+    int32_t m_FrameStamp = 0;
+    uint32_t m_Flags = 0;
+    int32_t m_Index = 0;
+    NuBbox m_HierarchicalBox;
+    int16_t m_HighestDescendantPriority = PriorityOffset;
+    int16_t m_Priority = PriorityOffset;
+    uint32_t m_OwnMask = 0;
+    uint32_t m_SubtreeMask = 0;
+    OXSceneCullNode* m_Parent = nullptr;
+    XArray<OXSceneCullNode*> m_Children;
+    int32_t m_DrawableCount = 0;
+    XArray<OXTransparentEntry> m_TransparentQueue;
+};

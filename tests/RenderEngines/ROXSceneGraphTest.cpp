@@ -1,0 +1,412 @@
+#include "ROXRenderManagerFixture.h"
+
+#include "NuFrustum.h"
+#include "OXRasterizerEnums.h"
+#include "ROX3dEntity.h"
+#include "ROXCharacter.h"
+#include "ROXPlace.h"
+#include "ROXRenderContext.h"
+#include "ROXSceneGraph.h"
+#include "RecordingRasterizer.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::vector<ROX3dEntity*>* g_DrawLog = nullptr;
+
+// Logs its draws; drawn whenever visible, with a box it is given.
+template <class Base>
+class DrawnEntity : public Base
+{
+public:
+    explicit DrawnEntity(OXContext* context) : Base(context) { this->ModifyStateFlags(ROX3dEntity::StateVisible, 0); }
+
+    int IsToBeRendered() override { return (this->GetStateFlags() & ROX3dEntity::StateVisible) ? 1 : 0; }
+    int Render(ROXRenderContext*, uint32_t) override
+    {
+        if (g_DrawLog)
+            g_DrawLog->push_back(this);
+        return 1;
+    }
+    void SetLocalBox(const NuVector& minimum, const NuVector& maximum)
+    {
+        this->m_LocalBoundingBox = NuBbox(minimum, maximum);
+        this->ModifyStateFlags(ROX3dEntity::StateBoxValid, 0);
+    }
+};
+
+using TestEntity = DrawnEntity<ROX3dEntity>;
+
+class TestPlace : public DrawnEntity<ROXPlace>
+{
+public:
+    using DrawnEntity::DrawnEntity;
+    void SetClip(const NuRect& rect) { m_ClipRect = rect; }
+};
+
+class ROXSceneGraphTest : public ROXRenderManagerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ROXRenderManagerFixture::SetUp();
+        g_DrawLog = &m_Drawn;
+        m_Render = NewContext();
+        m_Root = m_Manager->GetSceneGraphRoot();
+    }
+
+    void TearDown() override
+    {
+        m_Entities.clear();
+        for (ROXRenderContext* renderContext : m_RenderContexts) {
+            renderContext->m_RasterizerContext = nullptr;
+            delete renderContext;
+        }
+        g_DrawLog = nullptr;
+        ROXRenderManagerFixture::TearDown();
+    }
+
+    ROXRenderContext* NewContext()
+    {
+        ROXRenderContext* renderContext = new ROXRenderContext(m_Context);
+        renderContext->m_Viewport.ViewWidth = 640;
+        renderContext->m_Viewport.ViewHeight = 480;
+        m_RenderContexts.push_back(renderContext);
+        return renderContext;
+    }
+
+    template <class Entity = TestEntity>
+    Entity* Attached(ROXRenderContext* renderContext = nullptr, OXSceneCullNode* parent = nullptr)
+    {
+        auto entity = std::make_unique<Entity>(m_Context);
+        Entity* result = entity.get();
+        m_Entities.push_back(std::move(entity));
+        result->AddToRenderContext(renderContext ? renderContext : m_Render);
+        if (parent) {
+            m_Root->RemoveNode(result->GetSceneGraphNode());
+            parent->AddNode(result->GetSceneGraphNode());
+        }
+        return result;
+    }
+
+    // A camera at the origin looking down +Z through a 90-degree view.
+    void UseRasterizerWithView()
+    {
+        NuMatrix projection;
+        const float nearClip = 1.0f;
+        const float farClip = 100.0f;
+        projection[2][2] = farClip / (farClip - nearClip);
+        projection[2][3] = 1.0f;
+        projection[3][2] = -projection[2][2] * nearClip;
+        projection[3][3] = 0.0f;
+        m_Rasterizer.SetTransformMatrix(OX_MATRIX_VIEW, NuMatrix::Identity());
+        m_Rasterizer.SetTransformMatrix(OX_MATRIX_PROJECTION, projection);
+        m_Rasterizer.SetViewport(&m_Render->m_Viewport);
+        m_Render->m_ProjectionMatrix = projection;
+        m_Render->m_RasterizerContext = &m_Rasterizer;
+        m_Rasterizer.ResetLog();
+    }
+
+    std::vector<ROX3dEntity*> Draw()
+    {
+        m_Drawn.clear();
+        m_Root->RenderHierarchy(m_Render, 0xFF);
+        return m_Drawn;
+    }
+
+    ROXRenderContext* m_Render = nullptr;
+    OXSceneCullNode* m_Root = nullptr;
+    RecordingRasterizerContext m_Rasterizer;
+    std::vector<ROX3dEntity*> m_Drawn;
+    std::vector<ROXRenderContext*> m_RenderContexts;
+    std::vector<std::unique_ptr<ROX3dEntity>> m_Entities;
+};
+
+TEST_F(ROXSceneGraphTest, SetPriorityClampsAndOffsetsTheStoredValue)
+{
+    OXSceneCullNode* node = Attached()->GetSceneGraphNode();
+    const struct {
+        int priority;
+        int stored;
+    } cases[] = {{20000, 20000}, {-20000, 0}, {5, 10005}, {0, 10000}};
+    for (const auto& c : cases) {
+        node->SetPriority(c.priority, 0);
+        EXPECT_EQ(node->GetPriority(), c.stored) << c.priority;
+    }
+    node->SetPriority(300, 0);
+    EXPECT_EQ(m_Root->GetHighestDescendantPriority(), 10300);
+    // Lowering the highest child recomputes the parent from the child's own
+    // value and its highest descendant (a leaf keeps the initial 10000).
+    node->SetPriority(-5, 0);
+    EXPECT_EQ(m_Root->GetHighestDescendantPriority(), 10000);
+}
+
+TEST_F(ROXSceneGraphTest, DrawsHigherPrioritiesFirstKeepingTheOrderOfEqualOnes)
+{
+    TestEntity* low = Attached();
+    TestEntity* first = Attached();
+    TestEntity* second = Attached();
+    low->GetSceneGraphNode()->SetPriority(0, 0);
+    first->GetSceneGraphNode()->SetPriority(5, 0);
+    second->GetSceneGraphNode()->SetPriority(5, 0);
+
+    EXPECT_EQ(Draw(), (std::vector<ROX3dEntity*>{first, second, low}));
+    EXPECT_EQ(Draw(), (std::vector<ROX3dEntity*>{first, second, low}));
+    // The render-last state raises the node above everything.
+    low->ModifyStateFlags(ROX3dEntity::StateRenderLast, 0);
+    EXPECT_EQ(Draw(), (std::vector<ROX3dEntity*>{low, first, second}));
+}
+
+TEST_F(ROXSceneGraphTest, DetachingMovesTheChildBehindTheDrawableOnes)
+{
+    ROXRenderContext* other = NewContext();
+    TestEntity* parent = Attached(other);
+    OXSceneCullNode* parentNode = parent->GetSceneGraphNode();
+    TestEntity* detached = Attached(m_Render, parentNode);
+    TestEntity* kept = Attached(other, parentNode);
+    ASSERT_EQ(parentNode->GetDrawableCount(), 2);
+    EXPECT_EQ(parentNode->GetSubtreeMask(), m_Render->GetRenderContextMask() | other->GetRenderContextMask());
+
+    detached->RemoveFromRenderContext(m_Render);
+
+    EXPECT_EQ(parentNode->GetDrawableCount(), 1);
+    EXPECT_EQ(parentNode->GetChild(0), kept->GetSceneGraphNode());
+    EXPECT_EQ(parentNode->GetChild(1), detached->GetSceneGraphNode());
+    EXPECT_EQ(detached->GetSceneGraphNode()->GetIndex(), 1);
+    EXPECT_EQ(parentNode->GetSubtreeMask(), other->GetRenderContextMask());
+    EXPECT_EQ(m_Root->GetSubtreeMask(), other->GetRenderContextMask());
+    EXPECT_TRUE(Draw().empty()) << "nothing left in this context";
+
+    kept->GetSceneGraphNode()->GetParent()->RemoveNode(kept->GetSceneGraphNode());
+    EXPECT_EQ(parentNode->GetChildrenCount(), 1);
+    EXPECT_EQ(parentNode->GetDrawableCount(), 0);
+    EXPECT_EQ(kept->GetSceneGraphNode()->GetParent(), nullptr);
+}
+
+TEST_F(ROXSceneGraphTest, HiddenParentStaysDrawableOnlyWhenItLeadsToVisibleChildren)
+{
+    const struct {
+        uint32_t parentHidden;
+        int childVisible;
+        int parentDrawable;
+    } cases[] = {
+        {0, 1, 1},
+        {ROX3dEntity::StateHierarchicallyHidden, 0, 0},
+        {0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        TestEntity* parent = Attached();
+        TestEntity* child = Attached(m_Render, parent->GetSceneGraphNode());
+        parent->ModifyStateFlags(c.parentHidden, ROX3dEntity::StateVisible);
+        if (!c.childVisible)
+            child->ModifyStateFlags(0, ROX3dEntity::StateVisible);
+        EXPECT_EQ(parent->GetSceneGraphNode()->IsDrawable(), c.parentDrawable) << c.parentHidden << c.childVisible;
+        if (c.parentDrawable)
+            EXPECT_EQ(Draw(), (std::vector<ROX3dEntity*>{child}));
+        else
+            EXPECT_TRUE(Draw().empty());
+        parent->RemoveFromRenderContext(m_Render);
+        child->RemoveFromRenderContext(m_Render);
+    }
+}
+
+TEST_F(ROXSceneGraphTest, DeferredUpdatesStoreMasksAndOneRebuildCatchesUp)
+{
+    m_Render->DeferSceneGraphUpdate(1);
+    TestEntity* hidden = Attached();
+    hidden->ModifyStateFlags(0, ROX3dEntity::StateVisible);
+    TestEntity* visible = Attached();
+    TestEntity* alsoHidden = Attached();
+    alsoHidden->ModifyStateFlags(0, ROX3dEntity::StateVisible);
+    EXPECT_EQ(visible->GetSceneGraphNode()->GetOwnMask(), m_Render->GetRenderContextMask());
+    EXPECT_EQ(m_Root->GetSubtreeMask(), 0u);
+    EXPECT_TRUE(Draw().empty());
+
+    m_Render->DeferSceneGraphUpdate(0);
+
+    EXPECT_EQ(m_Root->GetSubtreeMask(), m_Render->GetRenderContextMask());
+    EXPECT_EQ(m_Root->GetDrawableCount(), 1);
+    EXPECT_EQ(m_Root->GetChild(0), visible->GetSceneGraphNode());
+    EXPECT_EQ(m_Root->GetChild(1), alsoHidden->GetSceneGraphNode()) << "the others fill from the back";
+    EXPECT_EQ(m_Root->GetChild(2), hidden->GetSceneGraphNode());
+    for (int index = 0; index < 3; ++index)
+        EXPECT_EQ(m_Root->GetChild(index)->GetIndex(), index);
+    EXPECT_EQ(Draw(), (std::vector<ROX3dEntity*>{visible}));
+}
+
+TEST_F(ROXSceneGraphTest, HierarchicalBoxIsTheUnionAndStaysCachedUntilInvalidated)
+{
+    TestEntity* parent = Attached();
+    OXSceneCullNode* parentNode = parent->GetSceneGraphNode();
+    TestEntity* child = Attached(m_Render, parentNode);
+    const NuBbox initial = parentNode->GetHierarchicalBox();
+    EXPECT_EQ(parentNode->ComputeHierarchicalBox(), 0) << "no entity has a box yet";
+    EXPECT_EQ(parentNode->GetHierarchicalBox(), initial);
+
+    child->GetSceneGraphNode()->InvalidateBox(1);
+    parent->SetLocalBox(NuVector(0, 0, 0), NuVector(1, 1, 1));
+    child->SetLocalBox(NuVector(-2, 0, 0), NuVector(0, 3, 0.5f));
+    ASSERT_EQ(parentNode->ComputeHierarchicalBox(), 1);
+    EXPECT_EQ(parentNode->GetHierarchicalBox(), NuBbox(NuVector(-2, 0, 0), NuVector(1, 3, 1)));
+
+    child->SetLocalBox(NuVector(-5, 0, 0), NuVector(0, 1, 1));
+    parentNode->ComputeHierarchicalBox();
+    EXPECT_EQ(parentNode->GetHierarchicalBox().Min.x, -2.0f) << "cached";
+    child->GetSceneGraphNode()->InvalidateBox(1);
+    parentNode->ComputeHierarchicalBox();
+    EXPECT_EQ(parentNode->GetHierarchicalBox().Min.x, -5.0f);
+
+    NuMatrix moved;
+    moved[3][0] = 10.0f;
+    child->SetWorldMatrix(moved);
+    parentNode->ComputeHierarchicalBox();
+    EXPECT_EQ(parentNode->GetHierarchicalBox(), NuBbox(NuVector(0, 0, 0), NuVector(10, 1, 1))) << "moving invalidates";
+}
+
+TEST_F(ROXSceneGraphTest, CullsSubtreesWhollyOutsideAndWalksThoseInsideUntested)
+{
+    UseRasterizerWithView();
+    TestEntity* outside = Attached();
+    outside->SetLocalBox(NuVector(200, 0, 10), NuVector(201, 1, 11));
+    TestEntity* outsideChild = Attached(m_Render, outside->GetSceneGraphNode());
+    outsideChild->SetLocalBox(NuVector(200, 0, 12), NuVector(201, 1, 13));
+    TestEntity* outsideGrandChild = Attached(m_Render, outsideChild->GetSceneGraphNode());
+    TestEntity* inside = Attached();
+    inside->SetLocalBox(NuVector(-1, -1, 10), NuVector(1, 1, 11));
+    TestEntity* insideChild = Attached(m_Render, inside->GetSceneGraphNode());
+    insideChild->SetLocalBox(NuVector(0, 0, 20), NuVector(1, 1, 21));
+
+    EXPECT_EQ(Draw(), (std::vector<ROX3dEntity*>{inside, insideChild}));
+    for (TestEntity* entity : {outside, outsideChild, outsideGrandChild})
+        EXPECT_TRUE(entity->GetSceneGraphNode()->IsAllOutsideFrustum());
+    EXPECT_TRUE(inside->GetSceneGraphNode()->IsAllInsideFrustum());
+    EXPECT_TRUE(insideChild->GetSceneGraphNode()->IsAllInsideFrustum());
+    // One hierarchical test per root child; nothing below them is tested.
+    EXPECT_EQ(m_Rasterizer.CountCalls("ComputeBoxVisibility"), 2);
+    EXPECT_GE(m_Render->GetStats().SceneTraversalTime, 0.0f);
+}
+
+TEST_F(ROXSceneGraphTest, CharacterJustOutsideTheViewIsMarkedNearIt)
+{
+    UseRasterizerWithView();
+    const struct {
+        float nearZ;
+        float farZ;
+        uint32_t marked;
+    } cases[] = {
+        {0.55f, 0.6f, ROX3dEntity::StateNearView}, // before the near plane; doubled it is in view
+        {0.2f, 0.3f, 0},
+    };
+    for (const auto& c : cases) {
+        auto* character = Attached<DrawnEntity<ROXCharacter>>();
+        character->SetLocalBox(NuVector(-0.1f, -0.1f, c.nearZ), NuVector(0.1f, 0.1f, c.farZ));
+        Attached(m_Render, character->GetSceneGraphNode());
+        EXPECT_TRUE(Draw().empty());
+        EXPECT_EQ(character->GetStateFlags() & ROX3dEntity::StateNearView, c.marked) << c.nearZ;
+        character->RemoveFromRenderContext(m_Render);
+    }
+}
+
+TEST_F(ROXSceneGraphTest, PlaceClipRectRestrictsItsSubtreeOnly)
+{
+    const struct {
+        NuRect clip;
+        int restricted;
+    } cases[] = {
+        {NuRect(0, 0, 1, 1), 0},
+        {NuRect(0, 0, 0, 0), 0},
+        {NuRect(0.5f, 0, 0.5f, 1), 0},
+        {NuRect(0, 0, 0.5f, 0.5f), 1},
+    };
+    UseRasterizerWithView();
+    TestPlace* place = Attached<TestPlace>();
+    place->SetLocalBox(NuVector(-1, -1, 10), NuVector(1, 1, 11));
+    Attached(m_Render, place->GetSceneGraphNode())->SetLocalBox(NuVector(-1, -1, 10), NuVector(1, 1, 11));
+    for (const auto& c : cases) {
+        place->SetClip(c.clip);
+        m_Rasterizer.ResetLog();
+        Draw();
+        const std::vector<RecordedCall> viewports = m_Rasterizer.Calls("SetViewport");
+        if (!c.restricted) {
+            EXPECT_TRUE(viewports.empty()) << c.clip.right;
+            continue;
+        }
+        ASSERT_EQ(viewports.size(), 2u);
+        EXPECT_EQ(viewports[0].Arguments, (std::vector<int64_t>{0, 0, 320, 240}));
+        EXPECT_EQ(viewports[1].Arguments, (std::vector<int64_t>{0, 0, 640, 480})) << "given back after the subtree";
+        EXPECT_EQ(m_Rasterizer.CountCalls("SetTransformMatrix", {OX_MATRIX_PROJECTION}), 2);
+    }
+}
+
+TEST_F(ROXSceneGraphTest, TransparentEntitiesAreQueuedOnceAndLeaveTheQueueWhenDeleted)
+{
+    TestEntity* opaque = Attached();
+    TestEntity* glass = Attached();
+    glass->ModifyStateFlags(ROX3dEntity::StateTransparent, 0);
+    m_Render->m_FrameCount = 7;
+
+    EXPECT_EQ(Draw(), (std::vector<ROX3dEntity*>{opaque}));
+    Draw();
+    ASSERT_EQ(m_Root->GetTransparentCount(), 1);
+    EXPECT_EQ(m_Root->GetTransparentEntry(0)->Node, glass->GetSceneGraphNode());
+    EXPECT_EQ(glass->GetSceneGraphNode()->GetFrameStamp(), 7);
+    EXPECT_TRUE(glass->GetSceneGraphNode()->GetFlags() & OXSceneCullNode::InTransparentQueue);
+
+    m_Root->RemoveDeletedTransparents();
+    EXPECT_EQ(m_Root->GetTransparentCount(), 1);
+    glass->ModifyObjectFlags(OX_OBJECT_TOBEDELETED, 0);
+    m_Root->RemoveDeletedTransparents();
+    EXPECT_EQ(m_Root->GetTransparentCount(), 0);
+    EXPECT_FALSE(glass->GetSceneGraphNode()->GetFlags() & OXSceneCullNode::InTransparentQueue);
+
+    // An entity freed while queued takes its entry with it.
+    glass->ModifyObjectFlags(0, OX_OBJECT_TOBEDELETED);
+    Draw();
+    ASSERT_EQ(m_Root->GetTransparentCount(), 1);
+    m_Entities.erase(m_Entities.begin() + 1);
+    EXPECT_EQ(m_Root->GetTransparentCount(), 0);
+    EXPECT_EQ(m_Root->GetChildrenCount(), 1);
+}
+
+TEST_F(ROXSceneGraphTest, ResetRootForgetsChildrenAndTheQueue)
+{
+    TestEntity* glass = Attached();
+    glass->ModifyStateFlags(ROX3dEntity::StateTransparent, 0);
+    TestEntity* opaque = Attached();
+    opaque->GetSceneGraphNode()->SetPriority(40, 0);
+    Draw();
+    ASSERT_EQ(m_Root->GetTransparentCount(), 1);
+
+    m_Root->ResetRoot();
+
+    EXPECT_EQ(m_Root->GetChildrenCount(), 0);
+    EXPECT_EQ(m_Root->GetDrawableCount(), 0);
+    EXPECT_EQ(m_Root->GetTransparentCount(), 0);
+    EXPECT_EQ(m_Root->GetSubtreeMask(), 0u);
+    EXPECT_EQ(m_Root->GetHighestDescendantPriority(), 10000);
+    EXPECT_EQ(glass->GetSceneGraphNode()->GetParent(), nullptr);
+    EXPECT_FALSE(glass->GetSceneGraphNode()->GetFlags() & OXSceneCullNode::InTransparentQueue);
+
+    // An entity that survives the clear-all is reachable again once attached.
+    opaque->AddToRenderContext(m_Render);
+    EXPECT_EQ(opaque->GetSceneGraphNode()->GetParent(), m_Root);
+    EXPECT_EQ(Draw(), (std::vector<ROX3dEntity*>{opaque}));
+}
+
+TEST(NuFrustumPlanes, UnitViewAlongZGivesNearAndFarPlanes)
+{
+    const NuFrustum frustum(NuVector(0, 0, 0), NuVector(1, 0, 0), NuVector(0, 1, 0), NuVector(0, 0, 1), 1, 1, 1, 10);
+    // The estimate-based normalisation is within a few units of the last place.
+    constexpr float tolerance = 1e-6f;
+    EXPECT_NEAR(frustum.NearPlane.Normal.x, 0.0f, tolerance);
+    EXPECT_NEAR(frustum.NearPlane.Normal.y, 0.0f, tolerance);
+    EXPECT_NEAR(frustum.NearPlane.Normal.z, -1.0f, tolerance);
+    EXPECT_NEAR(frustum.NearPlane.D, 1.0f, tolerance);
+    EXPECT_NEAR(frustum.FarPlane.Normal.z, 1.0f, tolerance);
+    EXPECT_NEAR(frustum.FarPlane.D, -10.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(frustum.FarNearRatio, 10.0f);
+}
+
+} // namespace
