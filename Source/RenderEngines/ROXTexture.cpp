@@ -64,20 +64,6 @@ uint32_t RasterizerCaps(const OXRasterizerContext* context)
     return context && context->m_Driver ? context->m_Driver->m_RasterizerCaps : 0;
 }
 
-NuImageDescEx MipMapLevelDesc(int width, int height)
-{
-    NuImageDescEx desc;
-    desc.Width = width;
-    desc.Height = height;
-    desc.BitsPerPixel = 32;
-    desc.BytesPerLine = 4 * width;
-    desc.RedMask = 0x00FF0000;
-    desc.GreenMask = 0x0000FF00;
-    desc.BlueMask = 0x000000FF;
-    desc.AlphaMask = 0xFF000000;
-    return desc;
-}
-
 } // namespace
 
 ROXTexture::ROXTexture(OXContext* context, const char* name) : OXTexture(context, name)
@@ -440,7 +426,7 @@ int ROXTexture::SetUserMipMapMode(int on)
         // The shorter side of a non-square texture stays at 1 texel.
         const int width = m_Width >> (level + 1) ? m_Width >> (level + 1) : 1;
         const int height = m_Height >> (level + 1) ? m_Height >> (level + 1) : 1;
-        NuImageDescEx desc = MipMapLevelDesc(width, height);
+        NuImageDescEx desc = NuArgb32ImageDesc(width, height);
         desc.Image = new (std::nothrow) uint8_t[static_cast<size_t>(width) * height * 4];
         if (!desc.Image) {
             FreeUserMipMapLevels();

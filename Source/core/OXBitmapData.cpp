@@ -30,15 +30,7 @@ constexpr int64_t MaximumPixels = 0x7FFFFFFF / 4;
 
 NuImageDescEx ArgbDesc(int width, int height, void* pixels)
 {
-    NuImageDescEx desc;
-    desc.Width = width;
-    desc.Height = height;
-    desc.BitsPerPixel = 32;
-    desc.BytesPerLine = 4 * width;
-    desc.AlphaMask = 0xFF000000;
-    desc.RedMask = 0x00FF0000;
-    desc.GreenMask = 0x0000FF00;
-    desc.BlueMask = 0x000000FF;
+    NuImageDescEx desc = NuArgb32ImageDesc(width, height);
     desc.Image = static_cast<uint8_t*>(pixels);
     return desc;
 }

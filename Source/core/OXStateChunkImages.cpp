@@ -98,22 +98,6 @@ const uint8_t* RowOf(const NuImageDescEx& desc, int y)
     return desc.Image + static_cast<int64_t>(y) * desc.BytesPerLine;
 }
 
-void FillArgbDesc(NuImageDescEx& desc, int width, int height)
-{
-    desc.Size = sizeof(NuImageDescEx);
-    desc.Width = width;
-    desc.Height = height;
-    desc.BitsPerPixel = 32;
-    desc.BytesPerLine = 4 * width;
-    desc.AlphaMask = 0xFF000000;
-    desc.RedMask = 0x00FF0000;
-    desc.GreenMask = 0x0000FF00;
-    desc.BlueMask = 0x000000FF;
-    desc.BytesPerPaletteEntry = 0;
-    desc.PaletteEntries = 0;
-    desc.Palette = nullptr;
-}
-
 struct RawPlanes
 {
     Block Blue;
@@ -357,7 +341,7 @@ uint8_t* OXStateChunk::ReadRawBitmap(NuImageDescEx& desc)
         argb[4 * index + 2] = colourPlanes[2][index];
         argb[4 * index + 3] = alphaPlane ? alphaPlane[index] : 0xFF;
     }
-    FillArgbDesc(desc, width, height);
+    desc = NuArgb32ImageDesc(width, height);
     desc.Image = argb;
     return argb;
 }
@@ -385,7 +369,7 @@ void OXStateChunk::WriteReaderBitmap(const NuImageDescEx& desc, OXBitmapReader* 
             WriteInt(ReaderRecordNone);
             return;
         }
-        FillArgbDesc(view, desc.Width, desc.Height);
+        view = NuArgb32ImageDesc(desc.Width, desc.Height);
         view.Image = converted.get();
         NuDoBlit(desc, view);
     }

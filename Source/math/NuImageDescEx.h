@@ -23,6 +23,21 @@ struct NuImageDescEx {
 };
 static_assert(sizeof(NuImageDescEx) == 64, "NuImageDescEx is shared by every deliverable");
 
+// 32-bit ARGB of width × height pixels, without pixels.
+inline NuImageDescEx NuArgb32ImageDesc(int width, int height)
+{
+    NuImageDescEx desc;
+    desc.Width = width;
+    desc.Height = height;
+    desc.BitsPerPixel = 32;
+    desc.BytesPerLine = 4 * width;
+    desc.AlphaMask = 0xFF000000;
+    desc.RedMask = 0x00FF0000;
+    desc.GreenMask = 0x0000FF00;
+    desc.BlueMask = 0x000000FF;
+    return desc;
+}
+
 enum NU_PIXELFORMAT : int {
     UNKNOWN_PF = 0,
     _32_ARGB8888 = 1,
