@@ -18,6 +18,7 @@
 #include "ROXMaterial.h"
 #include "ROXRenderContext.h"
 #include "ROXRenderEngineIni.h"
+#include "ROXRenderObject.h"
 #include "ROXSceneGraph.h"
 #include "ROXSprite.h"
 #include "ROXSpriteText.h"
@@ -546,6 +547,52 @@ OXERROR ROXRenderManager::PostProcess()
 {
     for (OXObject* entity : m_MovedEntities)
         static_cast<ROX3dEntity*>(entity)->ModifyStateFlags(ROX3dEntity::StateNotMoved, 0);
+    // Picking reads the views a frame rendered until the next frame.
+    for (int index = 0; index < m_RenderContexts.Size(); ++index)
+        if (ROXRenderContext* renderContext = ROXRenderContext::Cast(m_Context->GetObjectA(m_RenderContexts[index])))
+            renderContext->m_SubViews.Clear();
+    return OX_OK;
+}
+
+void ROXRenderManager::RenderAllContexts()
+{
+    for (int index = 0; index < m_RenderContexts.Size(); ++index)
+        if (ROXRenderContext* renderContext = ROXRenderContext::Cast(m_Context->GetObjectA(m_RenderContexts[index])))
+            renderContext->Render(0);
+}
+
+// Render objects that join or leave the current scene join or leave every
+// render context of the level.
+void ROXRenderManager::FollowCurrentScene(OXScene* scene, OX_ID* objectIds, int count, bool added)
+{
+    OXLevel* level = m_Context->GetCurrentLevel();
+    if (!scene || !objectIds || !level || level->GetCurrentScene() != scene)
+        return;
+    for (int objectIndex = 0; objectIndex < count; ++objectIndex) {
+        ROXRenderObject* object = ROXRenderObject::Cast(m_Context->GetObjectA(objectIds[objectIndex]));
+        if (!object)
+            continue;
+        for (int index = 0; index < level->GetRenderContextCount(); ++index) {
+            ROXRenderContext* renderContext = ROXRenderContext::Cast(level->GetRenderContext(index));
+            if (!renderContext)
+                continue;
+            if (added)
+                renderContext->AddObject(object);
+            else
+                renderContext->RemoveObject(object);
+        }
+    }
+}
+
+OXERROR ROXRenderManager::SequenceAddedToScene(OXScene* scene, OX_ID* objectIds, int count)
+{
+    FollowCurrentScene(scene, objectIds, count, true);
+    return OX_OK;
+}
+
+OXERROR ROXRenderManager::SequenceRemovedFromScene(OXScene* scene, OX_ID* objectIds, int count)
+{
+    FollowCurrentScene(scene, objectIds, count, false);
     return OX_OK;
 }
 

@@ -41,6 +41,9 @@ public:
     OXERROR OnOXEnd() override;
     OXERROR SequenceToBeDeleted(OX_ID* objectIds, int count) override;
     OXERROR SequenceDeleted(OX_ID* objectIds, int count) override;
+    OXERROR SequenceAddedToScene(OXScene* scene, OX_ID* objectIds, int count) override;
+    OXERROR SequenceRemovedFromScene(OXScene* scene, OX_ID* objectIds, int count) override;
+    void RenderAllContexts() override;
     int GetFunctionPriority(OXMANAGER_FUNCTIONS) override { return 0; }
     uint32_t GetValidFunctionsMask() override;
 
@@ -99,6 +102,7 @@ public:
     void ReleaseRenderContextMask(uint32_t mask);
 
 private:
+    void FollowCurrentScene(OXScene* scene, OX_ID* objectIds, int count, bool added);
     void StartRasterizers();
     void LinkRasterizers();
     void CreateDriverRecords();

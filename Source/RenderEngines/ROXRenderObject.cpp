@@ -33,3 +33,8 @@ void ROXRenderObject::Register()
 const char* ROXRenderObject::GetDependencies(int, int) { return nullptr; }
 
 int ROXRenderObject::GetDependenciesCount(int) { return 0; }
+
+ROXRenderObject* ROXRenderObject::Cast(OXObject* object)
+{
+    return OXIsChildClassOf(object, m_ClassID) ? static_cast<ROXRenderObject*>(object) : nullptr;
+}

@@ -26,6 +26,7 @@ public:
     static void Register();
     static const char* GetDependencies(int index, int mode);
     static int GetDependenciesCount(int mode);
+    static ROXRenderObject* Cast(OXObject* object);
 
     static inline OX_CLASSID m_ClassID = 47;
 

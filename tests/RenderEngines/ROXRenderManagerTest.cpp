@@ -1,6 +1,8 @@
 #include "ROXRenderManagerFixture.h"
 
 #include "OXEnumStruct.h"
+#include "OXLevel.h"
+#include "OXScene.h"
 #include "OXParameterManager.h"
 #include "OXParameterTypeDesc.h"
 #include "OXRasterizerContext.h"
@@ -231,6 +233,40 @@ TEST_F(ROXRenderManagerTest, RenderContextTakesItsSizeAndMaskBit)
     // Destroyed as an object, the context leaves the manager's list.
     m_Context->DestroyObject(third);
     EXPECT_EQ(m_Manager->GetRenderContextCount(), 0);
+}
+
+TEST_F(ROXRenderManagerTest, RenderObjectsFollowTheCurrentSceneIntoTheLevelsContexts)
+{
+    ROXRenderContext* renderContext = CreateContext(32, 32);
+    OXLevel* level = OXLevel::Cast(m_Context->CreateObject(OXCID_LEVEL, "Level"));
+    ASSERT_NE(renderContext, nullptr);
+    ASSERT_NE(level, nullptr);
+    m_Context->SetCurrentLevel(level);
+    level->AddRenderContext(renderContext, 1);
+    ASSERT_EQ(level->LaunchScene(level->GetLevelScene()), OX_OK);
+    OXScene* current = level->GetCurrentScene();
+    ASSERT_NE(current, nullptr);
+    OXScene* other = OXScene::Cast(m_Context->CreateObject(OXCID_SCENE, "Other"));
+    auto* entity = ROX3dEntity::Cast(m_Context->CreateObject(ROX3dEntity::m_ClassID, "Entity"));
+    OXObject* plain = m_Context->CreateObject(OXCID_BEOBJECT, "Plain");
+    ASSERT_NE(entity, nullptr);
+    OX_ID ids[] = {entity->GetID(), plain->GetID(), 9999};
+
+    m_Manager->SequenceAddedToScene(other, ids, 3);
+    EXPECT_FALSE(renderContext->IsObjectAttached(entity));
+    m_Manager->SequenceAddedToScene(current, ids, 3);
+    EXPECT_TRUE(renderContext->IsObjectAttached(entity));
+    m_Manager->SequenceRemovedFromScene(current, ids, 3);
+    EXPECT_FALSE(renderContext->IsObjectAttached(entity));
+}
+
+TEST_F(ROXRenderManagerTest, PostProcessForgetsTheViewsAFrameRendered)
+{
+    ROXRenderContext* renderContext = CreateContext(32, 32);
+    ASSERT_NE(renderContext, nullptr);
+    renderContext->m_SubViews.PushBack(ROXSubViewEntry{});
+    m_Manager->PostProcess();
+    EXPECT_EQ(renderContext->m_SubViews.Size(), 0);
 }
 
 TEST_F(ROXRenderManagerTest, TexturesForgetADestroyedRasterizerContext)
