@@ -185,20 +185,24 @@ void AppendNumber(XString& text, const char* label, uint32_t value)
 
 // OXRenderCallbackList
 
-// Temporary entries are kept with their mark; the render manager offers no
-// registry of temporary callbacks, so nothing removes them after the frame.
+// Temporary entries are registered with the render manager, which removes
+// them at its next PreProcess or OnOXPause.
 int OXRenderCallbackList::AddPreCallback(void* function, void* argument, int temporary,
                                          ROXRenderManager* renderManager)
 {
-    (void)renderManager;
-    return AddEntry(m_PreCallbacks, function, argument, temporary);
+    const int added = AddEntry(m_PreCallbacks, function, argument, temporary);
+    if (added && temporary && renderManager)
+        renderManager->RegisterTemporaryCallback(this, function, argument, 1);
+    return added;
 }
 
 int OXRenderCallbackList::AddPostCallback(void* function, void* argument, int temporary,
                                           ROXRenderManager* renderManager)
 {
-    (void)renderManager;
-    return AddEntry(m_PostCallbacks, function, argument, temporary);
+    const int added = AddEntry(m_PostCallbacks, function, argument, temporary);
+    if (added && temporary && renderManager)
+        renderManager->RegisterTemporaryCallback(this, function, argument, 0);
+    return added;
 }
 
 int OXRenderCallbackList::RemovePreCallback(void* function, void* argument)

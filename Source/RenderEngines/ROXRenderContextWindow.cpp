@@ -516,6 +516,8 @@ void ROXRenderContext::ResetForClearAll()
 void ROXRenderContext::ClearCallbacks()
 {
     for (OXRenderCallbackList& list : m_CallbackLists) {
+        if (m_RenderManager)
+            m_RenderManager->RemoveTemporaryCallbacks(&list);
         list.m_PreCallbacks.Clear();
         list.m_PostCallbacks.Clear();
         delete list.m_Callback;

@@ -540,7 +540,37 @@ OXERROR ROXRenderManager::PreProcess()
     for (OXObject* entity : m_LastFrameEntities)
         static_cast<ROX3dEntity*>(entity)->StoreLastFrameMatrix();
     CompactMovedEntities();
+    RemoveAllTemporaryCallbacks();
     return OX_OK;
+}
+
+OXERROR ROXRenderManager::OnOXPause()
+{
+    RemoveAllTemporaryCallbacks();
+    return OX_OK;
+}
+
+void ROXRenderManager::RegisterTemporaryCallback(OXRenderCallbackList* list, void* function, void* argument, int pre)
+{
+    (pre ? m_TemporaryPreCallbacks : m_TemporaryPostCallbacks).PushBack(TemporaryCallback{list, function, argument});
+}
+
+void ROXRenderManager::RemoveTemporaryCallbacks(OXRenderCallbackList* list)
+{
+    for (XArray<TemporaryCallback>* registrations : {&m_TemporaryPreCallbacks, &m_TemporaryPostCallbacks})
+        for (int index = registrations->Size() - 1; index >= 0; --index)
+            if ((*registrations)[index].List == list)
+                registrations->RemoveAt(index);
+}
+
+void ROXRenderManager::RemoveAllTemporaryCallbacks()
+{
+    for (const TemporaryCallback& callback : m_TemporaryPreCallbacks)
+        callback.List->RemovePreCallback(callback.Function, callback.Argument);
+    for (const TemporaryCallback& callback : m_TemporaryPostCallbacks)
+        callback.List->RemovePostCallback(callback.Function, callback.Argument);
+    m_TemporaryPreCallbacks.Clear();
+    m_TemporaryPostCallbacks.Clear();
 }
 
 OXERROR ROXRenderManager::PostProcess()
@@ -612,6 +642,9 @@ OXERROR ROXRenderManager::PreClearAll()
             renderContext->DetachAll();
             renderContext->SetCurrentRenderOptions(0xFF);
         }
+    // The lists themselves are reset with their render contexts below.
+    m_TemporaryPreCallbacks.Clear();
+    m_TemporaryPostCallbacks.Clear();
     for (ROXVertexBuffer* vertexBuffer : m_VertexBuffers)
         delete vertexBuffer;
     m_VertexBuffers.Clear();

@@ -23,6 +23,7 @@ class OXRasterizerDriver;
 class ROX2dEntity;
 class ROX3dEntity;
 class ROXMaterial;
+class OXRenderCallbackList;
 class ROXRenderContext;
 class ROXRenderEngineIni;
 class ROXVertexBuffer;
@@ -44,6 +45,12 @@ public:
     OXERROR SequenceAddedToScene(OXScene* scene, OX_ID* objectIds, int count) override;
     OXERROR SequenceRemovedFromScene(OXScene* scene, OX_ID* objectIds, int count) override;
     void RenderAllContexts() override;
+    OXERROR OnOXPause() override;
+
+    // Callbacks added with the temporary flag live until the next PreProcess
+    // or OnOXPause; their lists register them here.
+    void RegisterTemporaryCallback(OXRenderCallbackList* list, void* function, void* argument, int pre);
+    void RemoveTemporaryCallbacks(OXRenderCallbackList* list);
     int GetFunctionPriority(OXMANAGER_FUNCTIONS) override { return 0; }
     uint32_t GetValidFunctionsMask() override;
 
@@ -102,6 +109,13 @@ public:
     void ReleaseRenderContextMask(uint32_t mask);
 
 private:
+    struct TemporaryCallback {
+        OXRenderCallbackList* List;
+        void* Function;
+        void* Argument;
+    };
+
+    void RemoveAllTemporaryCallbacks();
     void FollowCurrentScene(OXScene* scene, OX_ID* objectIds, int count, bool added);
     void StartRasterizers();
     void LinkRasterizers();
@@ -122,6 +136,8 @@ private:
     void ForEachObjectOfClass(OX_CLASSID classId, Action action);
 
     XSObjectArray m_RenderContexts;
+    XArray<TemporaryCallback> m_TemporaryPreCallbacks;
+    XArray<TemporaryCallback> m_TemporaryPostCallbacks;
     XArray<OXRasterizer*> m_Rasterizers;
     XClassArray<ROXRenderDriverRecord> m_DriverRecords;
     int32_t m_DriverCount = 0;

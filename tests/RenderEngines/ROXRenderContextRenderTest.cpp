@@ -58,6 +58,29 @@ TEST_F(ROXRenderContextRenderTest, TwoDimensionalOnlyStillRunsPostSpriteCallback
     EXPECT_EQ(Events(), (std::vector<std::string>{"sprite"}));
 }
 
+TEST_F(ROXRenderContextRenderTest, TemporaryCallbacksLastUntilTheNextPreProcessOrPause)
+{
+    static char kept[] = "kept", once[] = "once", paused[] = "paused";
+    m_RenderContext->AddPreRenderCallback(Trace, kept);
+    m_RenderContext->AddPreRenderCallback(Trace, once, 1);
+    m_RenderContext->AddPostRenderCallback(Trace, once, 1, 1);
+    EXPECT_EQ(m_RenderContext->m_CallbackLists[0].m_PreCallbacks.Size(), 2);
+    m_Manager->PreProcess();
+    EXPECT_EQ(m_RenderContext->m_CallbackLists[0].m_PreCallbacks.Size(), 1);
+    EXPECT_EQ(m_RenderContext->m_CallbackLists[1].m_PostCallbacks.Size(), 0);
+
+    m_RenderContext->AddPostSpriteRenderCallback(Trace, paused, 1);
+    m_Manager->OnOXPause();
+    EXPECT_EQ(m_RenderContext->m_CallbackLists[2].m_PostCallbacks.Size(), 0);
+
+    // A cleared list leaves nothing for the manager to remove later.
+    m_RenderContext->AddPreRenderCallback(Trace, once, 1);
+    m_RenderContext->ClearCallbacks();
+    m_RenderContext->AddPreRenderCallback(Trace, once);
+    m_Manager->PreProcess();
+    EXPECT_EQ(m_RenderContext->m_CallbackLists[0].m_PreCallbacks.Size(), 1);
+}
+
 TEST_F(ROXRenderContextRenderTest, CallbackListsRefuseDuplicatesAndNullAndRemoveFromBothPostLists)
 {
     static char argument[] = "a";
