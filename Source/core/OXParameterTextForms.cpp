@@ -422,6 +422,22 @@ int OXBoxStringFunction(OXParameter* parameter, char* text, int write)
     return writer.Deliver(text);
 }
 
+namespace {
+
+// The text of a name read from a manager: its length with the terminator,
+// copied when there is a buffer; 0 without a name.
+int DeliverName(const char* name, char* text)
+{
+    if (!name)
+        return 0;
+    const int length = static_cast<int>(std::strlen(name));
+    if (text)
+        std::memcpy(text, name, static_cast<size_t>(length) + 1);
+    return length + 1;
+}
+
+} // namespace
+
 int OXAttributeStringFunction(OXParameter* parameter, char* text, int write)
 {
     if (!parameter)
@@ -434,12 +450,7 @@ int OXAttributeStringFunction(OXParameter* parameter, char* text, int write)
         return 0;
     }
     const char* name = attributes ? attributes->GetAttributeNameByType(FirstWord(parameter)) : nullptr;
-    if (!name)
-        return 0;
-    const int length = static_cast<int>(std::strlen(name));
-    if (text)
-        std::memcpy(text, name, static_cast<size_t>(length) + 1);
-    return length + 1;
+    return DeliverName(name, text);
 }
 
 int OXMessageStringFunction(OXParameter* parameter, char* text, int write)
@@ -455,12 +466,7 @@ int OXMessageStringFunction(OXParameter* parameter, char* text, int write)
         return 0;
     }
     const char* name = messages ? messages->GetMessageTypeName(FirstWord(parameter)) : nullptr;
-    if (!name)
-        return 0;
-    const int length = static_cast<int>(std::strlen(name));
-    if (text)
-        std::memcpy(text, name, static_cast<size_t>(length) + 1);
-    return length + 1;
+    return DeliverName(name, text);
 }
 
 int OXCollectionStringFunction(OXParameter* parameter, char* text, int write)

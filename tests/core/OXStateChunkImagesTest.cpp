@@ -15,15 +15,7 @@ namespace {
 
 NuImageDescEx ArgbImage(int width, int height, std::vector<uint32_t>& pixels)
 {
-    NuImageDescEx desc;
-    desc.Width = width;
-    desc.Height = height;
-    desc.BitsPerPixel = 32;
-    desc.BytesPerLine = 4 * width;
-    desc.AlphaMask = 0xFF000000;
-    desc.RedMask = 0x00FF0000;
-    desc.GreenMask = 0x0000FF00;
-    desc.BlueMask = 0x000000FF;
+    NuImageDescEx desc = NuArgb32ImageDesc(width, height);
     pixels.resize(static_cast<size_t>(width) * height);
     desc.Image = reinterpret_cast<uint8_t*>(pixels.data());
     return desc;
