@@ -4,15 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzChunkInput.h"
 #include "OX2dCurve.h"
 #include "OXStateChunk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!data || size > (1u << 20))
-        return 0;
     OXStateChunk chunk;
-    if (!chunk.ConvertFromBuffer(data, static_cast<int>(size)))
+    if (!ChunkFromFuzzInput(data, size, chunk))
         return 0;
 
     OX2dCurve curve;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzChunkInput.h"
 #include "FuzzEngineContext.h"
 #include "OXBehavior.h"
 #include "OXBehaviorIO.h"
@@ -85,10 +86,8 @@ FuzzEnvironment& Environment()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzEnvironment& environment = Environment();
-    if (!data || size > (1u << 20))
-        return 0;
     OXStateChunk chunk;
-    if (!chunk.ConvertFromBuffer(data, static_cast<int>(size)))
+    if (!ChunkFromFuzzInput(data, size, chunk))
         return 0;
     environment.Run(chunk);
     return 0;

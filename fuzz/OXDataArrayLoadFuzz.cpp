@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzChunkInput.h"
 #include "FuzzEngineContext.h"
 #include "OXContext.h"
 #include "OXDataArray.h"
@@ -36,10 +37,8 @@ void Exercise(OXDataArray* array)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     OXContext* context = Engine().Context();
-    if (!context || !data || size > (1u << 20))
-        return 0;
     OXStateChunk chunk;
-    if (!chunk.ConvertFromBuffer(data, static_cast<int>(size)))
+    if (!context || !ChunkFromFuzzInput(data, size, chunk))
         return 0;
     OXDataArray* array = OXDataArray::Cast(context->CreateObject(OXCID_DATAARRAY, "Fuzzed"));
     if (!array)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzChunkInput.h"
 #include "FuzzEngineContext.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
@@ -110,10 +111,8 @@ FuzzEnvironment& Environment()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzEnvironment& environment = Environment();
-    if (!data || size > (1u << 20))
-        return 0;
     OXStateChunk chunk;
-    if (!chunk.ConvertFromBuffer(data, static_cast<int>(size)))
+    if (!ChunkFromFuzzInput(data, size, chunk))
         return 0;
     environment.LoadEverything(chunk);
     environment.ReadEverything();

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzChunkInput.h"
 #include "FuzzEngineContext.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
@@ -39,10 +40,8 @@ OXContext* FuzzContext()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     OXContext* context = FuzzContext();
-    if (!data || size > (1u << 20))
-        return 0;
     OXStateChunk chunk;
-    if (!chunk.ConvertFromBuffer(data, static_cast<int>(size)))
+    if (!ChunkFromFuzzInput(data, size, chunk))
         return 0;
 
     chunk.StartRead();
