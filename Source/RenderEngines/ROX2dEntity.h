@@ -13,7 +13,10 @@ public:
     // Positioned relative to the viewport, and clipped to the camera.
     static constexpr uint32_t ViewportRelativeAndClipped = 0x500;
 
-    explicit ROX2dEntity(OXContext* context, const char* name = nullptr) : ROXRenderObject(context, name) {}
+    explicit ROX2dEntity(OXContext* context, const char* name = nullptr)
+        : OXRenderObject(context, name), ROXRenderObject(context, name)
+    {
+    }
     ~ROX2dEntity() override;
 
     OX_CLASSID GetClassID() override { return m_ClassID; }

@@ -18,7 +18,10 @@ constexpr const char* DependencyNames[] = {"Meshes", "Children", "Animation"};
 
 } // namespace
 
-ROX3dEntity::ROX3dEntity(OXContext* context, const char* name) : ROXRenderObject(context, name) {}
+ROX3dEntity::ROX3dEntity(OXContext* context, const char* name)
+    : OXRenderObject(context, name), ROXRenderObject(context, name)
+{
+}
 
 ROX3dEntity::~ROX3dEntity()
 {
@@ -165,5 +168,5 @@ int ROX3dEntity::GetDependenciesCount(int mode) { return ROXDependencyCount(Depe
 
 ROX3dEntity* ROX3dEntity::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? static_cast<ROX3dEntity*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROX3dEntity*>(object) : nullptr;
 }

@@ -3,6 +3,7 @@
 // and the previous frame's matrix for entities that keep it.
 #include "NuBbox.h"
 #include "NuMatrix.h"
+#include "OX3dEntity.h"
 #include "ROXRenderObject.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ struct NuRect;
 struct NuVector;
 struct ROXIntersectionDesc;
 
-class ROX3dEntity : public ROXRenderObject
+class ROX3dEntity : public ROXRenderObject, public virtual OX3dEntity
 {
 public:
     // State flags the render manager and the scene graph read and write.
@@ -56,7 +57,7 @@ public:
     virtual void UpdateBox(int world = 1);
     // The world box for 0, the local box for 1.
     const NuBbox& GetBoundingBox(int local = 0) const { return local ? m_LocalBoundingBox : m_WorldBoundingBox; }
-    virtual int IsToBeRenderedLast();
+    int IsToBeRenderedLast() override;
     virtual int IsInViewFrustum(ROXRenderContext* renderContext, uint32_t flags);
     virtual int IsInViewFrustumHierarchic(ROXRenderContext* renderContext);
     virtual int Render(ROXRenderContext* renderContext, uint32_t flags);

@@ -5,7 +5,10 @@
 class ROXBodyPart : public ROX3dObject
 {
 public:
-    explicit ROXBodyPart(OXContext* context, const char* name = nullptr) : ROX3dObject(context, name) {}
+    explicit ROXBodyPart(OXContext* context, const char* name = nullptr)
+        : OXRenderObject(context, name), ROX3dObject(context, name)
+    {
+    }
 
     OX_CLASSID GetClassID() override { return m_ClassID; }
 

@@ -5,7 +5,10 @@
 class ROXCamera : public ROX3dEntity
 {
 public:
-    explicit ROXCamera(OXContext* context, const char* name = nullptr) : ROX3dEntity(context, name) {}
+    explicit ROXCamera(OXContext* context, const char* name = nullptr)
+        : OXRenderObject(context, name), ROX3dEntity(context, name)
+    {
+    }
 
     OX_CLASSID GetClassID() override { return m_ClassID; }
 

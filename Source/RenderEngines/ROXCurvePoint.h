@@ -5,7 +5,10 @@
 class ROXCurvePoint : public ROX3dEntity
 {
 public:
-    explicit ROXCurvePoint(OXContext* context, const char* name = nullptr) : ROX3dEntity(context, name) {}
+    explicit ROXCurvePoint(OXContext* context, const char* name = nullptr)
+        : OXRenderObject(context, name), ROX3dEntity(context, name)
+    {
+    }
 
     OX_CLASSID GetClassID() override { return m_ClassID; }
 

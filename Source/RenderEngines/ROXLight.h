@@ -5,7 +5,10 @@
 class ROXLight : public ROX3dEntity
 {
 public:
-    explicit ROXLight(OXContext* context, const char* name = nullptr) : ROX3dEntity(context, name) {}
+    explicit ROXLight(OXContext* context, const char* name = nullptr)
+        : OXRenderObject(context, name), ROX3dEntity(context, name)
+    {
+    }
 
     OX_CLASSID GetClassID() override { return m_ClassID; }
 

@@ -6,7 +6,10 @@
 class ROXPlace : public ROX3dEntity
 {
 public:
-    explicit ROXPlace(OXContext* context, const char* name = nullptr) : ROX3dEntity(context, name) {}
+    explicit ROXPlace(OXContext* context, const char* name = nullptr)
+        : OXRenderObject(context, name), ROX3dEntity(context, name)
+    {
+    }
 
     OX_CLASSID GetClassID() override { return m_ClassID; }
 

@@ -76,7 +76,7 @@ ROX3dEntity* PickInSubViews(ROXRenderContext& renderContext, const Nu2DVector& p
         OXObject* object = context ? context->GetObjectA(subView.CameraId) : nullptr;
         if (!object || !OXIsChildClassOf(object, ROXCamera::m_ClassID))
             continue;
-        ROXCamera& camera = *static_cast<ROXCamera*>(object);
+        ROXCamera& camera = *dynamic_cast<ROXCamera*>(object);
         const PickSegment segment = SubViewSegment(subView.Rect, camera, point);
         const NuRay ray = NuRay::FromPoints(segment.Start, segment.End);
         float best = camera.GetFarClip();
@@ -301,7 +301,7 @@ int ROXRenderContext::RectPick(NuRect& rect, XObjectPointerArray* result, int fu
             if (!object || object->IsInterfaceObj() || !object->IsVisible())
                 continue;
             NuRect extents;
-            static_cast<ROX3dEntity*>(object)->GetRenderExtents(extents);
+            dynamic_cast<ROX3dEntity*>(object)->GetRenderExtents(extents);
             TakeIfInside(object, extents, search, fullyInside, *result);
         }
     }

@@ -299,7 +299,7 @@ void FindStereoPlaneCamera(ROXRenderContext& renderContext)
         return;
     OXObject* object = renderContext.GetOXContext()->GetObjectA(id);
     if (object && OXIsChildClassOf(object, ROXCamera::m_ClassID))
-        renderContext.m_StereoPlaneCamera = static_cast<ROXCamera*>(object);
+        renderContext.m_StereoPlaneCamera = dynamic_cast<ROXCamera*>(object);
 }
 
 OXERROR RenderMono(ROXRenderContext& renderContext, uint32_t options)

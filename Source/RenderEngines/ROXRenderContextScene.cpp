@@ -28,7 +28,7 @@ uint32_t PackComponent(float value)
 template <class T>
 T* CreateEngineObject(OXContext* context, OX_CLASSID classId, const char* name, OX_ID& id)
 {
-    T* object = context ? static_cast<T*>(context->CreateObject(classId, name)) : nullptr;
+    T* object = context ? dynamic_cast<T*>(context->CreateObject(classId, name)) : nullptr;
     id = object ? object->GetID() : 0;
     if (object)
         object->ModifyObjectFlags(EngineObjectFlags, 0);
@@ -70,7 +70,10 @@ OXSceneRenderList::~OXSceneRenderList()
 
 ROX3dEntity* OXSceneRenderList::GetViewpoint() const
 {
-    return m_Context && m_ViewpointId && m_Context->GetObjectA(m_ViewpointId) == m_Viewpoint ? m_Viewpoint : nullptr;
+    // Through the id only: converting a destroyed entity's pointer to its
+    // virtual base would read its freed vtable.
+    OXObject* object = m_Context && m_ViewpointId ? m_Context->GetObjectA(m_ViewpointId) : nullptr;
+    return object ? dynamic_cast<ROX3dEntity*>(object) : nullptr;
 }
 
 ROXMaterial* OXSceneRenderList::GetBackgroundMaterial() const
@@ -126,7 +129,7 @@ void OXSceneRenderList::Clear(int clearAll)
         for (ROX2dEntity* entity : m_2dEntities)
             entity->RemoveFromRenderContext(m_RenderContext);
         for (OXObject* entity : m_3dEntities)
-            static_cast<ROX3dEntity*>(entity)->RemoveFromRenderContext(m_RenderContext);
+            dynamic_cast<ROX3dEntity*>(entity)->RemoveFromRenderContext(m_RenderContext);
     }
     m_2dEntities.Clear();
     m_3dEntities.Clear();

@@ -142,7 +142,7 @@ void ROXRenderManager::CreateDriverRecords()
 
 ROX2dEntity* ROXRenderManager::Create2dRoot(const char* name, OX_ID& id)
 {
-    ROX2dEntity* root = static_cast<ROX2dEntity*>(m_Context->CreateObject(ROX2dEntity::m_ClassID, name));
+    ROX2dEntity* root = dynamic_cast<ROX2dEntity*>(m_Context->CreateObject(ROX2dEntity::m_ClassID, name));
     id = 0;
     if (!root)
         return nullptr;
@@ -272,7 +272,7 @@ void ROXRenderManager::SetSpritesVideoFormat(int format)
 {
     for (OX_CLASSID classId : {ROXSprite::m_ClassID, ROXSpriteText::m_ClassID})
         ForEachObjectOfClass(classId, [format](OXObject* object) {
-            static_cast<ROXSprite*>(object)->SetDesiredVideoFormat(static_cast<NU_PIXELFORMAT>(format));
+            dynamic_cast<ROXSprite*>(object)->SetDesiredVideoFormat(static_cast<NU_PIXELFORMAT>(format));
         });
 }
 
@@ -286,7 +286,7 @@ void ROXRenderManager::FlushTextures()
 {
     FreeTexturesVideoMemory();
     for (OX_CLASSID classId : {ROXSprite::m_ClassID, ROXSpriteText::m_ClassID})
-        ForEachObjectOfClass(classId, [](OXObject* object) { static_cast<ROXSprite*>(object)->FreeVideoMemory(); });
+        ForEachObjectOfClass(classId, [](OXObject* object) { dynamic_cast<ROXSprite*>(object)->FreeVideoMemory(); });
 }
 
 void ROXRenderManager::ForgetRasterizerContext(ROXRenderContext* renderContext)
@@ -303,7 +303,7 @@ void ROXRenderManager::ForgetRasterizerContext(ROXRenderContext* renderContext)
             });
         else if (OXIsChildClassOf(classId, ROXSprite::m_ClassID))
             ForEachObjectOfClass(classId, [rasterizerContext](OXObject* object) {
-                ROXSprite* sprite = static_cast<ROXSprite*>(object);
+                ROXSprite* sprite = dynamic_cast<ROXSprite*>(object);
                 if (sprite->GetRasterizerContext() == rasterizerContext)
                     sprite->SetRasterizerContext(nullptr);
             });
@@ -511,7 +511,7 @@ void ROXRenderManager::RemoveLastFrameEntity(ROX3dEntity* entity) { m_LastFrameE
 void ROXRenderManager::CompactMovedEntities()
 {
     for (int index = 0; index < m_MovedEntities.Size();) {
-        ROX3dEntity* entity = static_cast<ROX3dEntity*>(m_MovedEntities[index]);
+        ROX3dEntity* entity = dynamic_cast<ROX3dEntity*>(m_MovedEntities[index]);
         if (entity->GetStateFlags() & ROX3dEntity::StateNotMoved) {
             entity->ModifyStateFlags(0, ROX3dEntity::StateNotMoved | ROX3dEntity::StateInMovedList);
             m_MovedEntities.RemoveAt(index);
@@ -538,7 +538,7 @@ uint32_t ROXRenderManager::GetValidFunctionsMask() { return ValidFunctionsMask; 
 OXERROR ROXRenderManager::PreProcess()
 {
     for (OXObject* entity : m_LastFrameEntities)
-        static_cast<ROX3dEntity*>(entity)->StoreLastFrameMatrix();
+        dynamic_cast<ROX3dEntity*>(entity)->StoreLastFrameMatrix();
     CompactMovedEntities();
     RemoveAllTemporaryCallbacks();
     return OX_OK;
@@ -576,7 +576,7 @@ void ROXRenderManager::RemoveAllTemporaryCallbacks()
 OXERROR ROXRenderManager::PostProcess()
 {
     for (OXObject* entity : m_MovedEntities)
-        static_cast<ROX3dEntity*>(entity)->ModifyStateFlags(ROX3dEntity::StateNotMoved, 0);
+        dynamic_cast<ROX3dEntity*>(entity)->ModifyStateFlags(ROX3dEntity::StateNotMoved, 0);
     // Picking reads the views a frame rendered until the next frame.
     for (int index = 0; index < m_RenderContexts.Size(); ++index)
         if (ROXRenderContext* renderContext = ROXRenderContext::Cast(m_Context->GetObjectA(m_RenderContexts[index])))

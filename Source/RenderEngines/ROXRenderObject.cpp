@@ -3,12 +3,33 @@
 #include <new>
 
 #include "OXClassRegistry.h"
+#include "OXContext.h"
 #include "OXDependencies.h"
 #include "ROXRenderContext.h"
+#include "ROXRenderManager.h"
 
-int ROXRenderObject::IsInRenderContext(ROXRenderContext* renderContext) const
+namespace {
+
+ROXRenderManager* RenderManagerOf(OXContext* context)
 {
-    return renderContext && (m_RenderContextMask & renderContext->GetRenderContextMask()) ? 1 : 0;
+    return context ? static_cast<ROXRenderManager*>(context->GetRenderManager()) : nullptr;
+}
+
+void* FunctionAddress(OXRenderCallback function) { return reinterpret_cast<void*>(function); }
+
+} // namespace
+
+ROXRenderObject::~ROXRenderObject() { RemoveAllCallbacks(); }
+
+int ROXRenderObject::GetMemoryOccupation()
+{
+    return OXBeObject::GetMemoryOccupation() + static_cast<int>(sizeof(ROXRenderObject) - sizeof(OXBeObject));
+}
+
+int ROXRenderObject::IsInRenderContext(OXRenderContext* renderContext)
+{
+    auto* context = static_cast<ROXRenderContext*>(renderContext);
+    return context && (m_RenderContextMask & context->GetRenderContextMask()) ? 1 : 0;
 }
 
 void ROXRenderObject::AddToRenderContext(ROXRenderContext* renderContext)
@@ -21,6 +42,60 @@ void ROXRenderObject::RemoveFromRenderContext(ROXRenderContext* renderContext)
 {
     if (renderContext)
         m_RenderContextMask &= ~renderContext->GetRenderContextMask();
+}
+
+OXRenderCallbackList* ROXRenderObject::EnsureCallbacks()
+{
+    if (!m_Callbacks)
+        m_Callbacks = new OXRenderCallbackList;
+    return m_Callbacks;
+}
+
+int ROXRenderObject::AddPreRenderCallback(OXRenderCallback function, void* argument, int temporary)
+{
+    OXRenderCallbackList* callbacks = EnsureCallbacks();
+    if (!function)
+        return 0;
+    return callbacks->AddPreCallback(FunctionAddress(function), argument, temporary, RenderManagerOf(m_Context));
+}
+
+int ROXRenderObject::RemovePreRenderCallback(OXRenderCallback function, void* argument)
+{
+    if (!m_Callbacks || !function)
+        return 0;
+    return m_Callbacks->RemovePreCallback(FunctionAddress(function), argument);
+}
+
+int ROXRenderObject::SetRenderCallback(OXRenderCallback function, void* argument)
+{
+    return EnsureCallbacks()->SetCallback(FunctionAddress(function), argument);
+}
+
+int ROXRenderObject::RemoveRenderCallback() { return m_Callbacks ? m_Callbacks->RemoveCallback() : 0; }
+
+int ROXRenderObject::AddPostRenderCallback(OXRenderCallback function, void* argument, int temporary)
+{
+    OXRenderCallbackList* callbacks = EnsureCallbacks();
+    if (!function)
+        return 0;
+    return callbacks->AddPostCallback(FunctionAddress(function), argument, temporary, RenderManagerOf(m_Context));
+}
+
+int ROXRenderObject::RemovePostRenderCallback(OXRenderCallback function, void* argument)
+{
+    if (!m_Callbacks || !function)
+        return 0;
+    return m_Callbacks->RemovePostCallback(FunctionAddress(function), argument);
+}
+
+void ROXRenderObject::RemoveAllCallbacks()
+{
+    if (!m_Callbacks)
+        return;
+    if (ROXRenderManager* renderManager = RenderManagerOf(m_Context))
+        renderManager->RemoveTemporaryCallbacks(m_Callbacks);
+    delete m_Callbacks;
+    m_Callbacks = nullptr;
 }
 
 OXObject* ROXRenderObject::CreateInstance(OXContext* context) { return new (std::nothrow) ROXRenderObject(context); }
@@ -36,5 +111,5 @@ int ROXRenderObject::GetDependenciesCount(int) { return 0; }
 
 ROXRenderObject* ROXRenderObject::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? static_cast<ROXRenderObject*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROXRenderObject*>(object) : nullptr;
 }

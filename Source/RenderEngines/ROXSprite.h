@@ -9,7 +9,10 @@ class OXRasterizerContext;
 class ROXSprite : public ROX2dEntity
 {
 public:
-    explicit ROXSprite(OXContext* context, const char* name = nullptr) : ROX2dEntity(context, name) {}
+    explicit ROXSprite(OXContext* context, const char* name = nullptr)
+        : OXRenderObject(context, name), ROX2dEntity(context, name)
+    {
+    }
 
     OX_CLASSID GetClassID() override { return m_ClassID; }
 

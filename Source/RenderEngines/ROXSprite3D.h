@@ -5,7 +5,10 @@
 class ROXSprite3D : public ROX3dEntity
 {
 public:
-    explicit ROXSprite3D(OXContext* context, const char* name = nullptr) : ROX3dEntity(context, name) {}
+    explicit ROXSprite3D(OXContext* context, const char* name = nullptr)
+        : OXRenderObject(context, name), ROX3dEntity(context, name)
+    {
+    }
 
     OX_CLASSID GetClassID() override { return m_ClassID; }
 

@@ -5,7 +5,10 @@
 class ROXSpriteText : public ROXSprite
 {
 public:
-    explicit ROXSpriteText(OXContext* context, const char* name = nullptr) : ROXSprite(context, name) {}
+    explicit ROXSpriteText(OXContext* context, const char* name = nullptr)
+        : OXRenderObject(context, name), ROXSprite(context, name)
+    {
+    }
 
     OX_CLASSID GetClassID() override { return m_ClassID; }
 

@@ -5,7 +5,10 @@
 class ROXTargetCamera : public ROXCamera
 {
 public:
-    explicit ROXTargetCamera(OXContext* context, const char* name = nullptr) : ROXCamera(context, name) {}
+    explicit ROXTargetCamera(OXContext* context, const char* name = nullptr)
+        : OXRenderObject(context, name), ROXCamera(context, name)
+    {
+    }
 
     OX_CLASSID GetClassID() override { return m_ClassID; }
 

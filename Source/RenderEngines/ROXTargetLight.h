@@ -5,7 +5,10 @@
 class ROXTargetLight : public ROXLight
 {
 public:
-    explicit ROXTargetLight(OXContext* context, const char* name = nullptr) : ROXLight(context, name) {}
+    explicit ROXTargetLight(OXContext* context, const char* name = nullptr)
+        : OXRenderObject(context, name), ROXLight(context, name)
+    {
+    }
 
     OX_CLASSID GetClassID() override { return m_ClassID; }
 

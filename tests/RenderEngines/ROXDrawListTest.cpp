@@ -17,7 +17,7 @@ class DrawnEntity : public ROX3dEntity
 {
 public:
     DrawnEntity(OXContext* context, std::string label, std::vector<std::string>& log)
-        : ROX3dEntity(context), m_Label(std::move(label)), m_Log(log)
+        : OXRenderObject(context), ROX3dEntity(context), m_Label(std::move(label)), m_Log(log)
     {
     }
     int Render(ROXRenderContext*, uint32_t) override

@@ -347,7 +347,7 @@ TEST_F(ROXMaterialTest, VersionThreeChunkTurnsTranslucentDiffuseIntoAlphaBlendin
 
 TEST_F(ROXMaterialTest, PlanarTexGenProjectsFromTheReferentialPlane)
 {
-    auto* referential = static_cast<ROX3dEntity*>(m_Context->CreateObject(ROX3dEntity::m_ClassID, "Plane"));
+    auto* referential = dynamic_cast<ROX3dEntity*>(m_Context->CreateObject(ROX3dEntity::m_ClassID, "Plane"));
     NuMatrix world;
     world.SetPosition(NuVector(10.0f, 0.0f, 0.0f));
     referential->SetWorldMatrix(world);
@@ -376,7 +376,7 @@ TEST_F(ROXMaterialTest, PlanarTexGenProjectsFromTheReferentialPlane)
 
 TEST_F(ROXMaterialTest, DotProductEffectPacksTheLightDirectionIntoTheTextureFactor)
 {
-    auto* light = static_cast<ROXLight*>(m_Context->CreateObject(ROXLight::m_ClassID, "Sun"));
+    auto* light = dynamic_cast<ROXLight*>(m_Context->CreateObject(ROXLight::m_ClassID, "Sun"));
     light->SetType(3);
     NuMatrix lightWorld;
     lightWorld.SetPosition(NuVector(5.0f, 5.0f, 5.0f)); // ignored for a directional light

@@ -17,7 +17,7 @@ constexpr uint32_t Pickable = 0x1;
 class RayTarget : public ROX3dEntity
 {
 public:
-    explicit RayTarget(OXContext* context) : ROX3dEntity(context) { ModifyStateFlags(Pickable, 0); }
+    explicit RayTarget(OXContext* context) : OXRenderObject(context), ROX3dEntity(context) { ModifyStateFlags(Pickable, 0); }
 
     int RayIntersection(const NuVector* start, const NuVector* end, ROXIntersectionDesc* description,
                         ROX3dEntity* referential, int options) override

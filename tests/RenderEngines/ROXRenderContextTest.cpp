@@ -484,8 +484,8 @@ TEST_F(ROXRenderContextTest, ObjectsAttachToOneContextOnce)
     ROXRenderContext* second = CreateContext(16, 16);
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->GetRenderContextMask(), second->GetRenderContextMask());
-    auto* entity = static_cast<ROX3dEntity*>(m_Context->CreateObject(ROX3dEntity::m_ClassID, "entity"));
-    auto* camera = static_cast<ROXCamera*>(m_Context->CreateObject(ROXCamera::m_ClassID, "camera"));
+    auto* entity = dynamic_cast<ROX3dEntity*>(m_Context->CreateObject(ROX3dEntity::m_ClassID, "entity"));
+    auto* camera = dynamic_cast<ROXCamera*>(m_Context->CreateObject(ROXCamera::m_ClassID, "camera"));
     ASSERT_TRUE(entity && camera);
 
     const int before = first->m_SceneList->m_3dEntities.Size();
@@ -521,8 +521,8 @@ TEST_F(ROXRenderContextTest, TwoDimensionalEntitiesHangUnderTheSharedRoots)
     EXPECT_EQ(first->Get2dRoot(0), second->Get2dRoot(0));
     EXPECT_NE(first->Get2dRoot(0), first->Get2dRoot(1));
 
-    auto* front = static_cast<ROX2dEntity*>(m_Context->CreateObject(ROX2dEntity::m_ClassID, "front"));
-    auto* back = static_cast<ROX2dEntity*>(m_Context->CreateObject(ROX2dEntity::m_ClassID, "back"));
+    auto* front = dynamic_cast<ROX2dEntity*>(m_Context->CreateObject(ROX2dEntity::m_ClassID, "front"));
+    auto* back = dynamic_cast<ROX2dEntity*>(m_Context->CreateObject(ROX2dEntity::m_ClassID, "back"));
     ASSERT_TRUE(front && back);
     back->SetBackground(1);
     first->AddObject(front);
@@ -548,7 +548,7 @@ TEST_F(ROXRenderContextTest, CameraRatioCentresTheViewport)
 {
     ROXRenderContext* context = CreateContext(1000, 500);
     ASSERT_NE(context, nullptr);
-    auto* camera = static_cast<ROXCamera*>(m_Context->CreateObject(ROXCamera::m_ClassID, "camera"));
+    auto* camera = dynamic_cast<ROXCamera*>(m_Context->CreateObject(ROXCamera::m_ClassID, "camera"));
     ASSERT_NE(camera, nullptr);
     camera->SetAspectRatio(4, 3);
     context->AttachViewpointToCamera(camera);
@@ -573,7 +573,7 @@ TEST_F(ROXRenderContextTest, PrepareCamerasFollowsTheCameraLens)
 {
     ROXRenderContext* context = CreateContext(100, 100);
     ASSERT_NE(context, nullptr);
-    auto* camera = static_cast<ROXCamera*>(m_Context->CreateObject(ROXCamera::m_ClassID, "camera"));
+    auto* camera = dynamic_cast<ROXCamera*>(m_Context->CreateObject(ROXCamera::m_ClassID, "camera"));
     ASSERT_NE(camera, nullptr);
     NuMatrix world;
     world.SetIdentity();
@@ -599,7 +599,7 @@ TEST_F(ROXRenderContextTest, ResetForClearAllForgetsObjectsAndCallbacks)
 {
     ROXRenderContext* context = CreateContext(16, 16);
     ASSERT_NE(context, nullptr);
-    auto* entity = static_cast<ROX3dEntity*>(m_Context->CreateObject(ROX3dEntity::m_ClassID, "entity"));
+    auto* entity = dynamic_cast<ROX3dEntity*>(m_Context->CreateObject(ROX3dEntity::m_ClassID, "entity"));
     ASSERT_NE(entity, nullptr);
     context->AddObject(entity);
     context->m_CallbackLists[0].m_PreCallbacks.PushBack(OXRenderCallbackEntry{});

@@ -343,7 +343,7 @@ TEST_F(ROXRenderManagerTest, MakesTheDefaultMaterialAndHidden2dRoots)
     EXPECT_STREQ(material->GetName(), "Default Mat");
     EXPECT_EQ(material->GetObjectFlags() & 0x23u, 0x23u);
     for (const char* name : {"2DRootFore", "2DRootBack"}) {
-        ROX2dEntity* root = static_cast<ROX2dEntity*>(m_Context->GetObjectByName(name));
+        ROX2dEntity* root = dynamic_cast<ROX2dEntity*>(m_Context->GetObjectByName(name));
         ASSERT_NE(root, nullptr) << name;
         EXPECT_EQ(root->GetClassID(), ROX2dEntity::m_ClassID);
         EXPECT_FALSE(root->IsVisible());
@@ -400,7 +400,7 @@ TEST_F(ROXRenderManagerTest, VertexBuffersFallBackToSystemMemory)
 
 TEST_F(ROXRenderManagerTest, LastFrameEntitiesKeepTheirPreviousMatrix)
 {
-    ROX3dEntity* entity = static_cast<ROX3dEntity*>(m_Context->CreateObject(ROX3dEntity::m_ClassID, "Entity"));
+    ROX3dEntity* entity = dynamic_cast<ROX3dEntity*>(m_Context->CreateObject(ROX3dEntity::m_ClassID, "Entity"));
     ASSERT_NE(entity, nullptr);
     m_Manager->AddLastFrameEntity(entity);
     m_Manager->AddLastFrameEntity(entity);

@@ -21,7 +21,9 @@ template <class Base>
 class DrawnEntity : public Base
 {
 public:
-    explicit DrawnEntity(OXContext* context) : Base(context) { this->ModifyStateFlags(ROX3dEntity::StateVisible, 0); }
+    explicit DrawnEntity(OXContext* context) : OXRenderObject(context), Base(context)
+    {
+        this->ModifyStateFlags(ROX3dEntity::StateVisible, 0); }
 
     int IsToBeRendered() override { return (this->GetStateFlags() & ROX3dEntity::StateVisible) ? 1 : 0; }
     int Render(ROXRenderContext*, uint32_t) override
@@ -42,7 +44,7 @@ using TestEntity = DrawnEntity<ROX3dEntity>;
 class TestPlace : public DrawnEntity<ROXPlace>
 {
 public:
-    using DrawnEntity::DrawnEntity;
+    explicit TestPlace(OXContext* context) : OXRenderObject(context), DrawnEntity(context) {}
     void SetClip(const NuRect& rect) { m_ClipRect = rect; }
 };
 
