@@ -209,8 +209,9 @@ uint32_t ROXRenderContext::GetState(int state)
     return value;
 }
 
-void ROXRenderContext::SetTexture(ROXTexture* texture, int clamping, int stage)
+void ROXRenderContext::SetTexture(OXTexture* textureInterface, int clamping, int stage)
 {
+    auto* texture = static_cast<ROXTexture*>(textureInterface);
     if (!m_RasterizerContext)
         return;
     if (texture)
@@ -219,8 +220,9 @@ void ROXRenderContext::SetTexture(ROXTexture* texture, int clamping, int stage)
         m_RasterizerContext->SetTexture(0, stage);
 }
 
-void ROXRenderContext::SetCurrentMaterial(ROXMaterial* material, int lit)
+void ROXRenderContext::SetCurrentMaterial(OXMaterial* materialInterface, int lit)
 {
+    auto* material = static_cast<ROXMaterial*>(materialInterface);
     if (!m_RasterizerContext)
         return;
     if (material)
@@ -349,7 +351,7 @@ void ROXRenderContext::RestoreScreenBackup()
 
 // Stencil bits and stereo.
 
-int ROXRenderContext::GetFirstFreeStencilBit() const
+int ROXRenderContext::GetFirstFreeStencilBit()
 {
     for (int bit = 0; bit < 32; ++bit)
         if (!(m_UsedStencilBits & (1u << bit)))

@@ -22,6 +22,8 @@
 #include "NuVector.h"
 #include "OXRasterizerTypes.h"
 #include "OXRenderContext.h"
+#include "ROX3dEntity.h"
+#include "ROXMaterial.h"
 #include "OXRenderStats.h"
 #include "XArray.h"
 #include "XObjectPointerArray.h"
@@ -61,7 +63,6 @@ constexpr uint32_t ROX_RENDER_DEFAULTSETTINGS = 0xFF;
 constexpr uint32_t ROX_RESIZE_NOMOVE = 0x1;
 constexpr uint32_t ROX_RESIZE_NOSIZE = 0x2;
 
-using OXRenderContextCallback = void (*)(ROXRenderContext* renderContext, void* argument);
 
 struct OXRenderContextSettings {
     int32_t PosX = 0;
@@ -158,16 +159,6 @@ struct ROXSubViewEntry {
     OX_ID CameraId = 0;
 };
 
-struct OXPickResult {
-    NuVector IntersectionPoint;
-    NuVector IntersectionNormal;
-    float TexU = 0.0f;
-    float TexV = 0.0f;
-    float Distance = 0.0f;
-    int32_t FaceIndex = -1;
-    OX_ID Sprite = 0;
-};
-
 // What a 3D entity's ray test fills.
 struct ROXIntersectionDesc {
     ROX3dEntity* Object = nullptr;
@@ -243,76 +234,76 @@ public:
     int GetMemoryOccupation() override;
 
     // ROXRenderContextScene.cpp: attached objects, 2D roots, camera, fog, ambient.
-    void AddObject(ROXRenderObject* object);
-    void AddObjectWithHierarchy(ROXRenderObject* object);
-    void RemoveObject(ROXRenderObject* object);
-    int IsObjectAttached(ROXRenderObject* object);
-    XArray<OX_ID>* Compute3dRootObjects();
-    XArray<OX_ID>* Compute2dRootObjects();
+    void AddObject(OXRenderObject* object) override;
+    void AddObjectWithHierarchy(OXRenderObject* object) override;
+    void RemoveObject(OXRenderObject* object) override;
+    int IsObjectAttached(OXRenderObject* object) override;
+    XArray<OX_ID>* Compute3dRootObjects() override;
+    XArray<OX_ID>* Compute2dRootObjects() override;
     ROX2dEntity* Get2dRoot(int background);
-    void DetachAll();
-    void UpdateFromAttachedCamera();
-    void PrepareCameras(uint32_t renderOptions = 0);
+    void DetachAll() override;
+    void UpdateFromAttachedCamera() override;
+    void PrepareCameras(uint32_t renderOptions = 0) override;
     void AttachViewpointToCamera(ROXCamera* camera);
-    void DetachViewpointFromCamera();
+    void DetachViewpointFromCamera() override;
     ROXCamera* GetAttachedCamera();
-    ROX3dEntity* GetViewpoint();
-    ROXMaterial* GetBackgroundMaterial();
-    void SetAmbientLight(uint32_t color);
-    void SetAmbientLight(float red, float green, float blue);
-    uint32_t GetAmbientLight();
-    void SetFogMode(int mode);
-    void SetFogStart(float start);
-    void SetFogEnd(float end);
-    void SetFogDensity(float density);
-    void SetFogColor(uint32_t color);
-    int GetFogMode();
-    float GetFogStart();
-    float GetFogEnd();
-    float GetFogDensity();
-    uint32_t GetFogColor();
+    ROX3dEntity* GetViewpoint() override;
+    ROXMaterial* GetBackgroundMaterial() override;
+    void SetAmbientLight(uint32_t color) override;
+    void SetAmbientLight(float red, float green, float blue) override;
+    uint32_t GetAmbientLight() override;
+    void SetFogMode(int mode) override;
+    void SetFogStart(float start) override;
+    void SetFogEnd(float end) override;
+    void SetFogDensity(float density) override;
+    void SetFogColor(uint32_t color) override;
+    int GetFogMode() override;
+    float GetFogStart() override;
+    float GetFogEnd() override;
+    float GetFogDensity() override;
+    uint32_t GetFogColor() override;
     // Takes the camera's projection type, zoom, field of view and clip planes.
     void ReadCameraProjection(ROXCamera& camera);
 
     // ROXRenderContextRender.cpp: frame cycle, callbacks, statistics, drawing.
-    OXERROR Clear(uint32_t options = 0, uint32_t stencil = 0);
-    OXERROR DrawScene(uint32_t options = 0);
-    OXERROR BackToFront(uint32_t options = 0);
-    OXERROR Render(uint32_t options = 0);
-    int AddPreRenderCallback(OXRenderContextCallback function, void* argument, int temporary = 0);
-    int RemovePreRenderCallback(OXRenderContextCallback function, void* argument);
+    OXERROR Clear(uint32_t options = 0, uint32_t stencil = 0) override;
+    OXERROR DrawScene(uint32_t options = 0) override;
+    OXERROR BackToFront(uint32_t options = 0) override;
+    OXERROR Render(uint32_t options = 0) override;
+    int AddPreRenderCallback(OXRenderContextCallback function, void* argument, int temporary = 0) override;
+    int RemovePreRenderCallback(OXRenderContextCallback function, void* argument) override;
     int AddPostRenderCallback(OXRenderContextCallback function, void* argument, int temporary = 0,
-                              int beforeTransparent = 0);
-    int RemovePostRenderCallback(OXRenderContextCallback function, void* argument);
-    int AddPostSpriteRenderCallback(OXRenderContextCallback function, void* argument, int temporary = 0);
-    int RemovePostSpriteRenderCallback(OXRenderContextCallback function, void* argument);
-    OXDrawPrimitiveData* GetDrawPrimitiveStructure(uint32_t flags, int vertexCount);
-    uint16_t* GetDrawPrimitiveIndices(int count);
-    void Transform(float* screen, NuVector* point, ROX3dEntity* reference = nullptr);
-    void TransformVertices(int vertexCount, OXTransformVertexData* data, ROX3dEntity* reference = nullptr);
-    int DrawPrimitive(NU_PRIMITIVE_TYPE type, uint16_t* indices, int indexCount, OXDrawPrimitiveData* data);
-    void GetBoundingBox(NuBbox* box);
-    void GetStats(OXRenderStats* stats);
-    int DumpToFile(const char* fileName, NuRect* rect, int bufferKind);
-    OXDrawPrimitiveData* LockCurrentVB(int vertexCount);
-    int ReleaseCurrentVB();
+                              int beforeTransparent = 0) override;
+    int RemovePostRenderCallback(OXRenderContextCallback function, void* argument) override;
+    int AddPostSpriteRenderCallback(OXRenderContextCallback function, void* argument, int temporary = 0) override;
+    int RemovePostSpriteRenderCallback(OXRenderContextCallback function, void* argument) override;
+    OXDrawPrimitiveData* GetDrawPrimitiveStructure(uint32_t flags, int vertexCount) override;
+    uint16_t* GetDrawPrimitiveIndices(int count) override;
+    void Transform(float* screen, NuVector* point, OX3dEntity* reference = nullptr) override;
+    void TransformVertices(int vertexCount, OXTransformVertexData* data, OX3dEntity* reference = nullptr) override;
+    int DrawPrimitive(NU_PRIMITIVE_TYPE type, uint16_t* indices, int indexCount, OXDrawPrimitiveData* data) override;
+    void GetBoundingBox(NuBbox* box) override;
+    void GetStats(OXRenderStats* stats) override;
+    int DumpToFile(const char* fileName, NuRect* rect, int bufferKind) override;
+    OXDrawPrimitiveData* LockCurrentVB(int vertexCount) override;
+    int ReleaseCurrentVB() override;
     void DumpRenderStates();
 
     // ROXRenderContextWindow.cpp: creation, window, size, driver, full screen.
     OXERROR Create(void* window, int driverIndex, OXRECT* rect, int fullscreen, int bpp, int zbpp, int stencilBpp,
                    int refreshRate);
-    OXERROR GoFullScreen(int width, int height, int bpp, int driverIndex, int refreshRate = 0);
-    OXERROR StopFullscreen();
-    int ChangeDriver(int driverIndex);
-    void ScreenToClient(OXPOINT* point);
-    void ClientToScreen(OXPOINT* point);
-    OXERROR SetWindowRect(NuRect& rect, uint32_t flags = 0);
-    void GetWindowRect(NuRect* rect, int screenRelative = 0);
-    OXERROR Resize(int x = 0, int y = 0, int width = 0, int height = 0, uint32_t flags = 0);
-    void SetViewRect(NuRect& rect);
-    void GetViewRect(NuRect* rect);
-    NU_PIXELFORMAT GetPixelFormat(int* bpp = nullptr, int* zbpp = nullptr, int* stencilBpp = nullptr);
-    int SetRenderTarget(ROXTexture* texture, int cubeFace = 0);
+    OXERROR GoFullScreen(int width, int height, int bpp, int driverIndex, int refreshRate = 0) override;
+    OXERROR StopFullscreen() override;
+    int ChangeDriver(int driverIndex) override;
+    void ScreenToClient(OXPOINT* point) override;
+    void ClientToScreen(OXPOINT* point) override;
+    OXERROR SetWindowRect(NuRect& rect, uint32_t flags = 0) override;
+    void GetWindowRect(NuRect* rect, int screenRelative = 0) override;
+    OXERROR Resize(int x = 0, int y = 0, int width = 0, int height = 0, uint32_t flags = 0) override;
+    void SetViewRect(NuRect& rect) override;
+    void GetViewRect(NuRect* rect) override;
+    NU_PIXELFORMAT GetPixelFormat(int* bpp = nullptr, int* zbpp = nullptr, int* stencilBpp = nullptr) override;
+    int SetRenderTarget(OXTexture* texture, int cubeFace = 0) override;
     void UpdateProjection(int force);
     void ApplyClipRect(NuRect* rect);
     void DestroyDevice();
@@ -324,61 +315,61 @@ public:
     OXERROR RecreateWindowed();
 
     // ROXRenderContext.cpp: options, rasterizer pass-through, stencil, stereo.
-    void* GetWindowHandle() const { return m_Window; }
-    int IsFullScreen() const { return m_Fullscreen; }
-    int GetDriverIndex() const { return m_DriverIndex; }
-    int GetHeight() const { return m_CurrentSettings.Height; }
-    int GetWidth() const { return m_CurrentSettings.Width; }
-    OXRasterizerContext* GetRasterizerContext() const { return m_RasterizerContext; }
-    void SetState(int state, uint32_t value);
-    uint32_t GetState(int state);
-    void SetTexture(ROXTexture* texture, int clamping = 0, int stage = 0);
-    void SetTextureStageState(int state, uint32_t value, int stage = 0);
-    void SetClearBackground(int clear = 1);
-    int GetClearBackground();
-    void SetClearZBuffer(int clear = 1);
-    int GetClearZBuffer();
-    void GetGlobalRenderMode(int* shading, int* texture, int* wireframe);
-    void SetGlobalRenderMode(int shading, int texture, int wireframe);
-    void SetCurrentRenderOptions(uint32_t options);
-    uint32_t GetCurrentRenderOptions();
-    void ChangeCurrentRenderOptions(uint32_t add, uint32_t remove);
+    void* GetWindowHandle() override { return m_Window; }
+    int IsFullScreen() override { return m_Fullscreen; }
+    int GetDriverIndex() override { return m_DriverIndex; }
+    int GetHeight() override { return m_CurrentSettings.Height; }
+    int GetWidth() override { return m_CurrentSettings.Width; }
+    OXRasterizerContext* GetRasterizerContext() override { return m_RasterizerContext; }
+    void SetState(int state, uint32_t value) override;
+    uint32_t GetState(int state) override;
+    void SetTexture(OXTexture* texture, int clamping = 0, int stage = 0) override;
+    void SetTextureStageState(int state, uint32_t value, int stage = 0) override;
+    void SetClearBackground(int clear = 1) override;
+    int GetClearBackground() override;
+    void SetClearZBuffer(int clear = 1) override;
+    int GetClearZBuffer() override;
+    void GetGlobalRenderMode(int* shading, int* texture, int* wireframe) override;
+    void SetGlobalRenderMode(int shading, int texture, int wireframe) override;
+    void SetCurrentRenderOptions(uint32_t options) override;
+    uint32_t GetCurrentRenderOptions() override;
+    void ChangeCurrentRenderOptions(uint32_t add, uint32_t remove) override;
     // Options whose low 16 bits are 0 stand for the current render options.
     uint32_t ResolveRenderOptions(uint32_t options) const;
-    void SetObjectsExtents(NuRect& extents);
-    void GetObjectsExtents(NuRect* extents);
-    void SetWorldTransformationMatrix(const NuMatrix& matrix);
-    void SetProjectionTransformationMatrix(const NuMatrix& matrix);
-    void SetViewTransformationMatrix(const NuMatrix& matrix);
-    const NuMatrix& GetWorldTransformationMatrix();
-    const NuMatrix& GetProjectionTransformationMatrix();
-    const NuMatrix& GetViewTransformationMatrix();
+    void SetObjectsExtents(NuRect& extents) override;
+    void GetObjectsExtents(NuRect* extents) override;
+    void SetWorldTransformationMatrix(const NuMatrix& matrix) override;
+    void SetProjectionTransformationMatrix(const NuMatrix& matrix) override;
+    void SetViewTransformationMatrix(const NuMatrix& matrix) override;
+    const NuMatrix& GetWorldTransformationMatrix() override;
+    const NuMatrix& GetProjectionTransformationMatrix() override;
+    const NuMatrix& GetViewTransformationMatrix() override;
     // What the matrix getters answer without a rasterizer context.
     static const NuMatrix& ZeroMatrix();
-    int SetUserClipPlane(uint32_t index, const float* plane);
-    int GetUserClipPlane(uint32_t index, float* plane);
-    void SetCurrentMaterial(ROXMaterial* material, int lit = 1);
-    void SetValid() { m_Valid = 1; }
-    int DumpToMemory(NuRect* rect, int bufferKind, NuImageDescEx* image);
-    int CopyToVideo(NuRect* rect, int bufferKind, NuImageDescEx* image);
-    void* GetDriverData();
-    void StartRasterizerMode();
-    void StopRasterizerMode();
-    void SetTransparentMode(int transparent);
-    void AddDirtyRect(NuRect* rect);
-    void RestoreScreenBackup();
-    uint32_t GetUsedStencilBits() const { return m_UsedStencilBits; }
-    void MarkStencilBitsUsed(uint32_t mask) { m_UsedStencilBits |= mask; }
-    int GetFirstFreeStencilBit() const;
-    void SetTextureMatrix(const NuMatrix& matrix, int stage = 0);
-    void SetStereoParameters(float focalDistance, float eyeSeparation);
-    void GetStereoParameters(float* focalDistance, float* eyeSeparation);
+    int SetUserClipPlane(uint32_t index, const float* plane) override;
+    int GetUserClipPlane(uint32_t index, float* plane) override;
+    void SetCurrentMaterial(OXMaterial* material, int lit = 1) override;
+    void SetValid() override { m_Valid = 1; }
+    int DumpToMemory(NuRect* rect, int bufferKind, NuImageDescEx* image) override;
+    int CopyToVideo(NuRect* rect, int bufferKind, NuImageDescEx* image) override;
+    void* GetDriverData() override;
+    void StartRasterizerMode() override;
+    void StopRasterizerMode() override;
+    void SetTransparentMode(int transparent) override;
+    void AddDirtyRect(NuRect* rect) override;
+    void RestoreScreenBackup() override;
+    uint32_t GetUsedStencilBits() override { return m_UsedStencilBits; }
+    void MarkStencilBitsUsed(uint32_t mask) override { m_UsedStencilBits |= mask; }
+    int GetFirstFreeStencilBit() override;
+    void SetTextureMatrix(const NuMatrix& matrix, int stage = 0) override;
+    void SetStereoParameters(float focalDistance, float eyeSeparation) override;
+    void GetStereoParameters(float* focalDistance, float* eyeSeparation) override;
     uint32_t GetRenderContextMask() const { return m_RenderContextMask; }
     const OXViewportData& GetViewport() const { return m_Viewport; }
     OXRenderStats& GetStats() { return m_Stats; }
 
     // ROXSceneGraph.cpp.
-    void DeferSceneGraphUpdate(int defer);
+    void DeferSceneGraphUpdate(int defer) override;
 
     // ROXDrawList.cpp: 3D-sprite batches.
     void AddSprite3DBatch(ROXSprite3D* sprite);
@@ -386,9 +377,9 @@ public:
     void DrawSprite3DBatches();
 
     // ROXRenderContextPick.cpp.
-    ROX3dEntity* Pick(OXPOINT point, OXPickResult* result = nullptr, int ignoreUnpickable = 0);
-    ROX3dEntity* Pick(float x, float y, OXPickResult* result = nullptr, int ignoreUnpickable = 0);
-    int RectPick(NuRect& rect, XObjectPointerArray* result, int fullyInside = 1);
+    ROX3dEntity* Pick(OXPOINT point, OXPickResult* result = nullptr, int ignoreUnpickable = 0) override;
+    ROX3dEntity* Pick(float x, float y, OXPickResult* result = nullptr, int ignoreUnpickable = 0) override;
+    int RectPick(NuRect& rect, XObjectPointerArray* result, int fullyInside = 1) override;
     ROX2dEntity* Pick2D(const Nu2DVector& point);
     void AddExtents2D(NuRect* rect, ROX3dEntity* entity);
     ROX3dEntity* PickEntity(const Nu2DVector& point, ROXIntersectionDesc* description, ROX3dEntity* filter,

@@ -845,8 +845,9 @@ int ROXRenderContext::ReleaseCurrentVB()
     return 1;
 }
 
-void ROXRenderContext::Transform(float* screen, NuVector* point, ROX3dEntity* reference)
+void ROXRenderContext::Transform(float* screen, NuVector* point, OX3dEntity* referenceInterface)
 {
+    auto* reference = dynamic_cast<ROX3dEntity*>(referenceInterface);
     if (!m_RasterizerContext || !screen || !point)
         return;
     if (reference)
@@ -867,8 +868,9 @@ void ROXRenderContext::Transform(float* screen, NuVector* point, ROX3dEntity* re
     screen[2] = projected[2];
 }
 
-void ROXRenderContext::TransformVertices(int vertexCount, OXTransformVertexData* data, ROX3dEntity* reference)
+void ROXRenderContext::TransformVertices(int vertexCount, OXTransformVertexData* data, OX3dEntity* referenceInterface)
 {
+    auto* reference = dynamic_cast<ROX3dEntity*>(referenceInterface);
     if (!data || !m_RasterizerContext)
         return;
     if (reference)

@@ -178,18 +178,20 @@ void OXSceneRenderList::UpdateViewportAspect(int updateProjection, uint32_t opti
 
 // Attaching objects.
 
-void ROXRenderContext::AddObject(ROXRenderObject* object)
+void ROXRenderContext::AddObject(OXRenderObject* renderObject)
 {
+    auto* object = dynamic_cast<ROXRenderObject*>(renderObject);
     if (!object || object->IsInRenderContext(this))
         return;
     object->AddToRenderContext(this);
     m_SceneList->AddObject(object);
 }
 
-void ROXRenderContext::AddObjectWithHierarchy(ROXRenderObject* object) { AddObject(object); }
+void ROXRenderContext::AddObjectWithHierarchy(OXRenderObject* object) { AddObject(object); }
 
-void ROXRenderContext::RemoveObject(ROXRenderObject* object)
+void ROXRenderContext::RemoveObject(OXRenderObject* renderObject)
 {
+    auto* object = dynamic_cast<ROXRenderObject*>(renderObject);
     if (!object || !object->IsInRenderContext(this))
         return;
     object->RemoveFromRenderContext(this);
@@ -203,7 +205,7 @@ void ROXRenderContext::RemoveObject(ROXRenderObject* object)
     m_SceneList->RemoveObject(object);
 }
 
-int ROXRenderContext::IsObjectAttached(ROXRenderObject* object) { return object ? object->IsInRenderContext(this) : 0; }
+int ROXRenderContext::IsObjectAttached(OXRenderObject* object) { return object ? object->IsInRenderContext(this) : 0; }
 
 XArray<OX_ID>* ROXRenderContext::Compute3dRootObjects()
 {

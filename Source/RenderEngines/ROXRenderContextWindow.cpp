@@ -468,8 +468,9 @@ void ROXRenderContext::ApplyClipRect(NuRect* rect)
     m_RasterizerContext->SetTransformMatrix(OX_MATRIX_PROJECTION, projection);
 }
 
-int ROXRenderContext::SetRenderTarget(ROXTexture* texture, int cubeFace)
+int ROXRenderContext::SetRenderTarget(OXTexture* textureInterface, int cubeFace)
 {
+    auto* texture = static_cast<ROXTexture*>(textureInterface);
     if ((m_RenderTarget && texture) || !m_RasterizerContext)
         return 0;
     m_RenderTargetCubeFace = cubeFace;

@@ -41,7 +41,7 @@ protected:
     }
 
     // Callbacks append their argument (a C string) to the fixture's trace.
-    static void Trace(ROXRenderContext*, void* argument) { Events().push_back(static_cast<const char*>(argument)); }
+    static void Trace(OXRenderContext*, void* argument) { Events().push_back(static_cast<const char*>(argument)); }
     static std::vector<std::string>& Events()
     {
         static std::vector<std::string> events;

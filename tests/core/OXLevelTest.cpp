@@ -9,7 +9,7 @@
 #include "OXFile.h"
 #include "OXLevel.h"
 #include "OXObjectArray.h"
-#include "OXRenderContext.h"
+#include "StubRenderContext.h"
 #include "OXScene.h"
 #include "OXStateChunk.h"
 #include "OXUtilities.h"
@@ -160,8 +160,8 @@ TEST_F(OXLevelTest, PlayAfterResetRestartsScriptsAndRelaunchesTheCurrentScene)
 
 TEST_F(OXLevelTest, RenderContextsKeepTheMainOneFirst)
 {
-    auto* second = new OXRenderContext(context, "Second");
-    auto* main = new OXRenderContext(context, "Main");
+    auto* second = new StubRenderContext(context, "Second");
+    auto* main = new StubRenderContext(context, "Main");
     level->AddRenderContext(nullptr, 1);
     level->AddRenderContext(second, 0);
     level->AddRenderContext(main, 1);

@@ -2,7 +2,7 @@
 
 #include "OXContext.h"
 #include "OXGlobals.h"
-#include "OXRenderContext.h"
+#include "StubRenderContext.h"
 
 TEST(OXRenderContextTest, FirstRenderContextBecomesThePlayerOneUntilItIsDestroyed)
 {
@@ -11,8 +11,8 @@ TEST(OXRenderContextTest, FirstRenderContextBecomesThePlayerOneUntilItIsDestroye
     ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
     EXPECT_EQ(context->GetPlayerRenderContext(), nullptr);
 
-    auto* first = new OXRenderContext(context, "first");
-    auto* second = new OXRenderContext(context, "second");
+    auto* first = new StubRenderContext(context, "first");
+    auto* second = new StubRenderContext(context, "second");
     EXPECT_EQ(context->GetPlayerRenderContext(), first);
     EXPECT_EQ(context->GetBehaviorContext().CurrentRenderContext, first);
     delete second;

@@ -14,7 +14,7 @@
 #include "OXGlobals.h"
 #include "OXObject.h"
 #include "OXObjectManager.h"
-#include "OXRenderContext.h"
+#include "StubRenderContext.h"
 #include "OXRenderManager.h"
 #include "OXSceneObject.h"
 
@@ -94,10 +94,10 @@ public:
     std::function<void()> whileToBeDeleted;
 };
 
-class TestRenderContext : public OXRenderContext
+class TestRenderContext : public StubRenderContext
 {
 public:
-    explicit TestRenderContext(OXContext* context, const char* name = nullptr) : OXRenderContext(context, name) {}
+    explicit TestRenderContext(OXContext* context, const char* name = nullptr) : StubRenderContext(context, name) {}
     OX_CLASSID GetClassID() override { return OXCID_RENDERCONTEXT; }
     void CheckPostDeletion() override { Log("checkpost " + Tag(this)); }
 };
