@@ -11,6 +11,8 @@
 #include "OXDependenciesContext.h"
 #include "OXFile.h"
 #include "OXRenderContext.h"
+#include "OXRenderManager.h"
+#include "OXRenderObject.h"
 #include "OXScriptHelpers.h"
 #include "OXStateChunk.h"
 #include "XString.h"
@@ -35,6 +37,8 @@ constexpr int SlotSize = 8;
 // Operation mode of the walk that finds the objects nothing uses.
 constexpr int FindUsedMode = 5;
 constexpr uint32_t NewSceneMessage = 15;
+// The render option that marks the level's main render context.
+constexpr uint32_t MainRenderContextOption = 0x10000;
 
 const XObjectPointerArray EmptyList;
 
@@ -205,6 +209,9 @@ OXERROR OXLevel::LaunchScene(OXScene* scene, OX_SCENEOBJECTACTIVITY_FLAGS activi
     newScene->Init(&m_RenderContextArray, activity, reset);
     if (OXAttributeManager* attributes = m_Context->GetAttributeManager())
         attributes->NewActiveScene(newScene);
+    // The new scene's textures and sprites go to video memory on first use.
+    if (OXRenderManager* renderManager = m_Context->GetRenderManager())
+        renderManager->FlushTextures();
     OXBehaviorContext& behaviorContext = m_Context->GetBehaviorContext();
     behaviorContext.CurrentScene = newScene;
     behaviorContext.PreviousScene = oldScene;
@@ -256,15 +263,22 @@ void OXLevel::AddRenderContext(OXRenderContext* renderContext, int main)
         return;
     if (main) {
         m_RenderContextArray.Insert(0, renderContext);
+        renderContext->ChangeCurrentRenderOptions(MainRenderContextOption, 0);
         if (m_Context)
             m_Context->SetPlayerRenderContext(renderContext);
     } else {
+        renderContext->ChangeCurrentRenderOptions(0, MainRenderContextOption);
         m_RenderContextArray.PushBack(renderContext);
     }
     OXScene* shown = GetCurrentScene();
     if (!shown)
         shown = GetLevelScene();
-    if (shown && shown->EnvironmentSettings())
+    if (!shown)
+        return;
+    for (OXSceneObjectIterator it = shown->GetObjectIterator(); !it.End(); ++it)
+        if (OXRenderObject* object = OXRenderObject::Cast(m_Context ? m_Context->GetObjectA(it.GetObjectID()) : nullptr))
+            renderContext->AddObject(object);
+    if (shown->EnvironmentSettings())
         shown->ApplyEnvironmentSettings(&m_RenderContextArray);
 }
 
@@ -273,6 +287,7 @@ void OXLevel::RemoveRenderContext(OXRenderContext* renderContext)
     if (!renderContext)
         return;
     m_RenderContextArray.Remove(renderContext);
+    renderContext->ChangeCurrentRenderOptions(0, MainRenderContextOption);
     if (m_Context && m_Context->GetPlayerRenderContext() == renderContext)
         m_Context->SetPlayerRenderContext(GetRenderContext(0));
 }

@@ -60,6 +60,7 @@ public:
     void RemoveRenderContext(OXRenderContext* renderContext);
     OXRenderContext* GetRenderContext(int index);
     int GetRenderContextCount() const { return m_RenderContextArray.Size(); }
+    XObjectPointerArray* GetRenderContextArray() { return &m_RenderContextArray; }
 
     void BeginAddSequence(int begin);
     void BeginRemoveSequence(int begin);

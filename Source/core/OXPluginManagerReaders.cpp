@@ -7,6 +7,7 @@
 
 #include "OXAttributeManager.h"
 #include "OXBehavior.h"
+#include "OXBitmapData.h"
 #include "OXBitmapReader.h"
 #include "OXContext.h"
 #include "OXDeclarationRegistry.h"
@@ -102,8 +103,31 @@ void ForEachFileObject(OXFile& file, OX_CLASSID classId, Visit visit)
     }
 }
 
+// A texture's or sprite's images need the movie reader that decodes them, or
+// the picture reader of the format they are saved in.
+void GatherImageReaders(const OXBitmapData& images, OXFileDependencySources& sources)
+{
+    if (OXMovieReader* movieReader = images.GetMovieReader()) {
+        if (const OXPluginInfo* info = movieReader->GetInfo())
+            sources.UsedReaders.PushBack(info);
+        return;
+    }
+    if (images.GetSaveOptions() == OX_TEXTURE_SAVE_ENCODED) {
+        if (const OXBitmapProperties* format = images.GetSaveFormat())
+            sources.SaveFormatReaders.PushBack(format->m_ReaderGuid);
+    } else if (images.GetSaveOptions() == OX_TEXTURE_SAVE_GLOBAL) {
+        sources.UsesGlobalImageFormat = 1;
+    }
+}
+
 void GatherReaders(OXFile& file, OXFileDependencySources& sources)
 {
+    for (const OX_CLASSID classId : { OXCID_TEXTURE, OXCID_SPRITE }) {
+        ForEachFileObject(file, classId, [&](OXObject* object) {
+            if (const auto* images = dynamic_cast<const OXBitmapData*>(object))
+                GatherImageReaders(*images, sources);
+        });
+    }
     ForEachFileObject(file, OXCID_WAVESOUND, [&](OXObject* object) {
         OXSoundReader* reader = static_cast<OXWaveSound*>(object)->GetReader();
         if (const OXPluginInfo* info = reader ? reader->GetInfo() : nullptr)

@@ -9,11 +9,16 @@
 #include "OXContext.h"
 #include "OXDependenciesContext.h"
 #include "OXFile.h"
+#include "OX3dEntity.h"
 #include "OXLevel.h"
+#include "OXMaterial.h"
 #include "OXObjectArray.h"
 #include "OXObjectManager.h"
+#include "OXRenderContext.h"
+#include "OXRenderObject.h"
 #include "OXScriptHelpers.h"
 #include "OXStateChunk.h"
+#include "OXTexture.h"
 #include "OXUtilities.h"
 
 OX_CLASSID OXScene::m_ClassID = OXCID_SCENE;
@@ -503,9 +508,35 @@ void OXScene::InitObject(OXSceneObjectDesc& desc, OXObject* object, OX_SCENEOBJE
                 behaviors->AddObject(listed);
 }
 
-// Attaching render objects to the render contexts, and deferring their
-// scene-graph updates meanwhile, needs the render engine's render context;
-// the core's one has no such operations.
+namespace {
+
+OXRenderContext* RenderContextAt(XObjectPointerArray* renderContexts, int index)
+{
+    return static_cast<OXRenderContext*>((*renderContexts)[index]);
+}
+
+// The scene graph is rebuilt once after a whole scene is attached or detached.
+void DeferSceneGraphUpdates(XObjectPointerArray* renderContexts, int defer)
+{
+    if (!renderContexts)
+        return;
+    for (int index = 0; index < renderContexts->Size(); ++index)
+        if (OXRenderContext* renderContext = RenderContextAt(renderContexts, index))
+            renderContext->DeferSceneGraphUpdate(defer);
+}
+
+template <class Operation>
+void ForEachRenderContext(XObjectPointerArray* renderContexts, Operation operation)
+{
+    if (!renderContexts)
+        return;
+    for (int index = 0; index < renderContexts->Size(); ++index)
+        if (OXRenderContext* renderContext = RenderContextAt(renderContexts, index))
+            operation(renderContext);
+}
+
+} // namespace
+
 void OXScene::Init(XObjectPointerArray* renderContexts, OX_SCENEOBJECTACTIVITY_FLAGS activity,
                    OX_SCENEOBJECTRESET_FLAGS reset)
 {
@@ -514,6 +545,7 @@ void OXScene::Init(XObjectPointerArray* renderContexts, OX_SCENEOBJECTACTIVITY_F
         behaviors->AddObject(this);
     if (m_SceneFlags & OX_SCENE_USEENVIRONMENT)
         ApplyEnvironmentSettings(renderContexts);
+    DeferSceneGraphUpdates(renderContexts, 1);
     // Loading an initial value may change the membership: walk a copy.
     XArray<OX_ID> members;
     for (const OXSceneObjectDesc& desc : m_SceneObjects)
@@ -521,15 +553,39 @@ void OXScene::Init(XObjectPointerArray* renderContexts, OX_SCENEOBJECTACTIVITY_F
     for (OX_ID id : members) {
         OXObject* object = m_Context ? m_Context->GetObjectA(id) : nullptr;
         OXSceneObjectDesc* desc = FindDesc(id);
-        if (object && desc)
+        if (!object || !desc)
+            continue;
+        if (OXRenderObject* renderObject = OXRenderObject::Cast(object))
+            ForEachRenderContext(renderContexts, [&](OXRenderContext* renderContext) {
+                renderContext->AddObject(renderObject);
+            });
+        // The object may have left the scene while it was attached.
+        if ((desc = FindDesc(id)) != nullptr)
             InitObject(*desc, object, activity, reset);
     }
+    DeferSceneGraphUpdates(renderContexts, 0);
     m_SceneFlags |= OX_SCENE_STARTED;
 }
 
-// Stopping only detaches render objects from the render contexts (see Init);
-// descriptors, activity and initial values stay as they are.
-void OXScene::Stop(XObjectPointerArray*, int) {}
+// Descriptors, activity and initial values stay as they are. Without scene
+// changes the deferral stays on for the Init that follows.
+void OXScene::Stop(XObjectPointerArray* renderContexts, int sceneChanges)
+{
+    DeferSceneGraphUpdates(renderContexts, 1);
+    for (const OXSceneObjectDesc& desc : m_SceneObjects) {
+        OXObject* object = m_Context ? m_Context->GetObjectA(desc.m_Object) : nullptr;
+        OXRenderObject* renderObject = OXRenderObject::Cast(object);
+        if (!renderObject)
+            continue;
+        ForEachRenderContext(renderContexts, [&](OXRenderContext* renderContext) {
+            renderContext->RemoveObject(renderObject);
+        });
+        if (object->GetClassID() == OXCID_PLACE)
+            RemovePlaceChildren(OX3dEntity::Cast(object), renderContexts);
+    }
+    if (sceneChanges)
+        DeferSceneGraphUpdates(renderContexts, 0);
+}
 
 void OXScene::ResetSceneObjects()
 {
@@ -585,9 +641,45 @@ void OXScene::UseEnvironmentSettings(int use)
         m_SceneFlags &= ~OX_SCENE_USEENVIRONMENT;
 }
 
-// The settings go to the render engine's render contexts; the core's one
-// has no viewpoint, background or fog to set.
-void OXScene::ApplyEnvironmentSettings(XObjectPointerArray*) {}
+// A place's children are attached with it and leave with it.
+void OXScene::RemovePlaceChildren(OX3dEntity* place, XObjectPointerArray* renderContexts)
+{
+    (void)place;
+    (void)renderContexts;
+}
+
+void OXScene::AttachStartingCamera(OXRenderContext* renderContext) { (void)renderContext; }
+
+void OXScene::ApplyEnvironmentSettings(XObjectPointerArray* renderContexts)
+{
+    if (!renderContexts) {
+        OXLevel* level = m_Context ? m_Context->GetCurrentLevel() : nullptr;
+        if (!level)
+            return;
+        renderContexts = level->GetRenderContextArray();
+    }
+    OXObject* textureObject = GetBackgroundTexture();
+    OXTexture* texture = textureObject && OXIsChildClassOf(textureObject, OXCID_TEXTURE)
+                             ? static_cast<OXTexture*>(textureObject)
+                             : nullptr;
+    ForEachRenderContext(renderContexts, [&](OXRenderContext* renderContext) {
+        AttachStartingCamera(renderContext);
+        if (OXMaterial* background = renderContext->GetBackgroundMaterial()) {
+            const uint32_t color = m_BackgroundColor;
+            background->SetDiffuse(NuColor(static_cast<float>((color >> 16) & 0xFF) / 255.0f,
+                                           static_cast<float>((color >> 8) & 0xFF) / 255.0f,
+                                           static_cast<float>(color & 0xFF) / 255.0f,
+                                           static_cast<float>((color >> 24) & 0xFF) / 255.0f));
+            background->SetTexture0(texture);
+        }
+        renderContext->SetFogColor(m_FogColor);
+        renderContext->SetFogMode(m_FogMode);
+        renderContext->SetFogStart(m_FogStart);
+        renderContext->SetFogEnd(m_FogEnd);
+        renderContext->SetFogDensity(m_FogDensity);
+        renderContext->SetAmbientLight(m_AmbientLight);
+    });
+}
 
 OXLevel* OXScene::GetLevel() { return m_Context ? OXLevel::Cast(m_Context->GetObjectA(m_Level)) : nullptr; }
 

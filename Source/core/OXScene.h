@@ -9,9 +9,11 @@
 #include "XNodeHashTable.h"
 #include "XObjectPointerArray.h"
 
+class OX3dEntity;
 class OXBehavior;
 class OXLevel;
 class OXObjectArray;
+class OXRenderContext;
 class OXStateChunk;
 
 // What a scene records of each member.
@@ -184,6 +186,8 @@ protected:
     void ApplyStartActivity(OXSceneObject* object, OXSceneObjectDesc* desc);
     void NotifyAdded(OX_ID id);
     void NotifyRemoved(OX_ID id);
+    void RemovePlaceChildren(OX3dEntity* place, XObjectPointerArray* renderContexts);
+    void AttachStartingCamera(OXRenderContext* renderContext);
     void InitObject(OXSceneObjectDesc& desc, OXObject* object, OX_SCENEOBJECTACTIVITY_FLAGS activity,
                     OX_SCENEOBJECTRESET_FLAGS reset);
     void ClearAllDescs();
