@@ -9,7 +9,9 @@
 
 #include "NuEnvironment.h"
 #include "NuSharedLibrary.h"
+#include "OXBeObject.h"
 #include "OXBehaviorPrototype.h"
+#include "OXBitmapData.h"
 #include "OXBitmapReader.h"
 #include "OXClassRegistry.h"
 #include "OXContext.h"
@@ -24,6 +26,7 @@
 #include "OXParameterTypeDesc.h"
 #include "OXPluginManager.h"
 #include "OXStructStruct.h"
+#include "OXUtilities.h"
 
 namespace {
 
@@ -546,6 +549,63 @@ TEST_F(OXPluginManagerTest, DependenciesOfAFileComeFromItsObjectsIncludedFilesAn
     }
     file.FinalizeSaveState();
     plugins->ComputeDependenciesList(nullptr);
+}
+
+// Stands for a texture or a sprite: an object of that class with images.
+class ImageHolder : public OXBeObject, public OXBitmapData
+{
+public:
+    ImageHolder(OXContext* context, OX_CLASSID classId) : OXBeObject(context), m_ClassId(classId) {}
+    OX_CLASSID GetClassID() override { return m_ClassId; }
+
+private:
+    OX_CLASSID m_ClassId;
+};
+
+TEST_F(OXPluginManagerTest, TexturesAndSpritesNeedTheReaderOfTheFormatTheyAreSavedIn)
+{
+    ParseFixtures();
+    OXContext* context = CreateContext();
+    OXBitmapProperties format;
+    format.m_ReaderGuid = BitmapReaderGuid;
+
+    struct Case
+    {
+        OX_CLASSID ClassId;
+        OX_TEXTURE_SAVEOPTIONS Own;
+        OX_TEXTURE_SAVEOPTIONS Global;
+        bool Needed;
+    };
+    const Case cases[] = {
+        { OXCID_TEXTURE, OX_TEXTURE_SAVE_ENCODED, OX_TEXTURE_SAVE_PIXELS, true },
+        { OXCID_SPRITE, OX_TEXTURE_SAVE_ENCODED, OX_TEXTURE_SAVE_PIXELS, true },
+        { OXCID_TEXTURE, OX_TEXTURE_SAVE_GLOBAL, OX_TEXTURE_SAVE_ENCODED, true },
+        { OXCID_SPRITE, OX_TEXTURE_SAVE_GLOBAL, OX_TEXTURE_SAVE_PIXELS, false },
+        { OXCID_TEXTURE, OX_TEXTURE_SAVE_PIXELS, OX_TEXTURE_SAVE_ENCODED, false },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(static_cast<int>(&test - cases));
+        context->SetGlobalImagesSaveOptions(test.Global);
+        context->SetGlobalImagesSaveFormat(&format);
+        auto* images = new ImageHolder(context, test.ClassId);
+        images->SetSaveOptions(test.Own);
+        images->SetSaveFormat(&format);
+
+        OXFile file(context);
+        ASSERT_EQ(file.StartSave((fs::temp_directory_path() / "images.olc").c_str()), OX_OK);
+        file.SaveObject(images);
+        plugins->ComputeDependenciesList(&file);
+        const bool needed = file.m_PluginsDep.Size() == 1 &&
+                            file.m_PluginsDep[0].m_PluginCategory == OX_PLUGIN_BITMAPREADER &&
+                            file.m_PluginsDep[0].m_Guids.Size() == 1 &&
+                            file.m_PluginsDep[0].m_Guids[0] == BitmapReaderGuid;
+        EXPECT_EQ(needed, test.Needed);
+        if (!test.Needed) {
+            EXPECT_EQ(file.m_PluginsDep.Size(), 0);
+        }
+        file.FinalizeSaveState();
+        context->DestroyObject(images);
+    }
 }
 
 TEST_F(OXPluginManagerTest, StaticPluginsAndInfosWithoutCategory)
