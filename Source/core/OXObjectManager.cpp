@@ -8,6 +8,7 @@
 #include "OXContext.h"
 #include "OXDependencies.h"
 #include "OXObject.h"
+#include "OX3dEntity.h"
 #include "OXRenderContext.h"
 #include "OXRenderManager.h"
 #include "OXSceneObject.h"
@@ -182,6 +183,18 @@ OXERROR OXObjectManager::GetObjectListByType(OX_CLASSID classId, XObjectPointerA
                 objects.PushBack(object);
         if (!derived)
             break;
+    }
+    return OX_OK;
+}
+
+OXERROR OXObjectManager::GetRootEntities(XObjectPointerArray& entities)
+{
+    for (OX_CLASSID classId = 1; classId < m_ClassLists.Size(); ++classId) {
+        if (!OXIsChildClassOf(classId, OXCID_3DENTITY))
+            continue;
+        for (OX_ID id : m_ClassLists[classId])
+            if (OX3dEntity* entity = OX3dEntity::Cast(GetObjectA(id)); entity && !entity->GetParent())
+                entities.PushBack(entity);
     }
     return OX_OK;
 }

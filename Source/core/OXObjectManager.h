@@ -52,6 +52,8 @@ public:
     OX_ID* GetObjectsListByClassID(OX_CLASSID classId);
     int ObjectsByClass(OX_CLASSID classId, int derived, OX_ID* objects);
     OXERROR GetObjectListByType(OX_CLASSID classId, XObjectPointerArray& objects, int derived);
+    // The 3D entities without a parent, class by class.
+    OXERROR GetRootEntities(XObjectPointerArray& entities);
     OXObject* GetObjectByName(const char* name, OXObject* previous);
     OXObject* GetObjectByName(const char* name, OX_CLASSID classId, OXObject* previous);
     OXObject* GetObjectByNameAndParentClass(const char* name, OX_CLASSID classId, OXObject* previous);

@@ -644,8 +644,13 @@ void OXScene::UseEnvironmentSettings(int use)
 // A place's children are attached with it and leave with it.
 void OXScene::RemovePlaceChildren(OX3dEntity* place, XObjectPointerArray* renderContexts)
 {
-    (void)place;
-    (void)renderContexts;
+    if (!place)
+        return;
+    for (int index = 0; index < place->GetChildrenCount(); ++index)
+        if (OX3dEntity* child = place->GetChild(index))
+            ForEachRenderContext(renderContexts, [&](OXRenderContext* renderContext) {
+                renderContext->RemoveObject(child);
+            });
 }
 
 void OXScene::AttachStartingCamera(OXRenderContext* renderContext) { (void)renderContext; }
