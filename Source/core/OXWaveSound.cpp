@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "OX3dEntity.h"
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXDependenciesContext.h"
@@ -601,16 +602,18 @@ void OXWaveSound::UpdateSound3D(OXObject* entity, const NuVector& position, cons
 {
     if (!m_SoundManager)
         return;
-    // The entity's frame is read through the 3D entity class, which this
-    // library does not hold: a sound attached to an object stays where it is.
-    if (entity)
-        return;
-    const NuVector world = position;
+    OX3dEntity* frame = OX3dEntity::Cast(entity);
+    NuVector world = position;
+    NuVector orientation = direction;
+    if (frame) {
+        frame->Transform(&world, &position);
+        frame->TransformVector(&orientation, &direction);
+    }
     NuVector velocity(0.0f, 0.0f, 0.0f);
     if (deltaTime > 0.0f)
         velocity = (world - m_LastWorldPosition) * (1.0f / (deltaTime * 0.001f));
-    NuVector orientation = direction;
-    orientation.Normalize();
+    if (orientation.SquareMagnitude() > 1.1920929e-7f)
+        orientation.Normalize();
     OXSource3DSettings settings;
     settings.Position = world;
     settings.Velocity = velocity;
@@ -641,14 +644,18 @@ OXObject* OXWaveSound::GetAttachedEntity()
     return m_AttachedEntity && m_Context ? m_Context->GetObjectA(m_AttachedEntity) : nullptr;
 }
 
-void OXWaveSound::GetSound3DInformation(NuVector& position, NuVector& direction, float&)
+void OXWaveSound::GetSound3DInformation(NuVector& position, NuVector& direction, float& distance)
 {
     if (!m_SoundManager)
         return;
     position = m_Position;
     direction = m_Direction;
-    // The distance is measured in the listener's frame, read through the 3D
-    // entity class: without it the distance is left as it is.
+    OX3dEntity* listener = m_SoundManager->GetListener();
+    if (!listener)
+        return;
+    NuVector relative;
+    listener->Transform(&relative, &m_Position, OX3dEntity::Cast(GetAttachedEntity()));
+    distance = relative.SquareMagnitude();
 }
 
 // ---------------------------------------------------------------------------
