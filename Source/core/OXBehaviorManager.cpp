@@ -4,6 +4,7 @@
 
 #include "NuTimeProfiler.h"
 #include "OXBeObject.h"
+#include "OXCharacter.h"
 #include "OXBehavior.h"
 #include "OXContext.h"
 #include "OXDebugContext.h"
@@ -158,6 +159,10 @@ void OXBehaviorManager::PrepareFrame(float deltaTime)
 
 void OXBehaviorManager::ExecuteObject(OXBeObject* object, float deltaTime)
 {
+    // A character's animation moves its body parts before its scripts read them.
+    if (object->GetClassID() == OXCID_CHARACTER)
+        if (OXCharacter* character = OXCharacter::Cast(object); character && character->IsAutomaticProcess())
+            character->ProcessAnimation(deltaTime);
     if (!m_Context->IsProfilingEnable()) {
         object->ExecuteBehaviors(deltaTime);
         return;

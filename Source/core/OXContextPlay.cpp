@@ -2,6 +2,7 @@
 // step-by-step debugging and the profiling statistics.
 #include "NuTimeProfiler.h"
 #include "OXBehaviorManager.h"
+#include "OXCharacter.h"
 #include "OXContext.h"
 #include "OXCriticalSectionObject.h"
 #include "OXDebugContext.h"
@@ -74,6 +75,13 @@ OXERROR OXContext::Reset()
         return OXERR_NOCURRENTLEVEL;
     m_BehaviorContext.CurrentLevel = level;
     WarnAllBehaviors(OXCB_RESET);
+    {
+        const int count = GetObjectsCountByClassID(OXCID_CHARACTER);
+        const OX_ID* ids = GetObjectsListByClassID(OXCID_CHARACTER);
+        for (int index = 0; ids && index < count; ++index)
+            if (OXCharacter* character = OXCharacter::Cast(GetObjectA(ids[index])))
+                character->FlushSecondaryAnimations();
+    }
     // Each class's own list: derived classes are not reset.
     ResetObjectsOfClass<OXSynchroObject>(OXCID_SYNCHRO);
     ResetObjectsOfClass<OXCriticalSectionObject>(OXCID_CRITICALSECTION);

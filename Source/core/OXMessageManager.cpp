@@ -4,6 +4,8 @@
 #include <new>
 
 #include "OXBeObject.h"
+#include "OXBodyPart.h"
+#include "OXCharacter.h"
 #include "OXBehavior.h"
 #include "OXBehaviorIO.h"
 #include "OXBuiltinParameterTypes.h"
@@ -348,6 +350,11 @@ private:
                 continue;
             OXBeObject* target = static_cast<OXBeObject*>(object);
             GiveIfEligible(target);
+            // A body part's messages reach the character that owns it.
+            if (target->GetClassID() == OXCID_BODYPART)
+                if (OXBodyPart* part = OXBodyPart::Cast(target))
+                    if (OXCharacter* character = part->GetCharacter())
+                        pending.PushBack(character);
             if (!expandGroups || target->GetClassID() != OXCID_GROUP || !m_ExpandedGroups.AddIfNotHere(object))
                 continue;
             OXGroup* group = static_cast<OXGroup*>(target);
