@@ -22,7 +22,9 @@
 #include "NuVector.h"
 #include "OXRasterizerTypes.h"
 #include "OXRenderContext.h"
+#include "ROX2dEntity.h"
 #include "ROX3dEntity.h"
+#include "ROXCamera.h"
 #include "ROXMaterial.h"
 #include "OXRenderStats.h"
 #include "XArray.h"
@@ -240,13 +242,13 @@ public:
     int IsObjectAttached(OXRenderObject* object) override;
     XArray<OX_ID>* Compute3dRootObjects() override;
     XArray<OX_ID>* Compute2dRootObjects() override;
-    ROX2dEntity* Get2dRoot(int background);
+    ROX2dEntity* Get2dRoot(int background) override;
     void DetachAll() override;
     void UpdateFromAttachedCamera() override;
     void PrepareCameras(uint32_t renderOptions = 0) override;
-    void AttachViewpointToCamera(ROXCamera* camera);
+    void AttachViewpointToCamera(OXCamera* camera) override;
     void DetachViewpointFromCamera() override;
-    ROXCamera* GetAttachedCamera();
+    ROXCamera* GetAttachedCamera() override;
     ROX3dEntity* GetViewpoint() override;
     ROXMaterial* GetBackgroundMaterial() override;
     void SetAmbientLight(uint32_t color) override;
@@ -380,7 +382,7 @@ public:
     ROX3dEntity* Pick(OXPOINT point, OXPickResult* result = nullptr, int ignoreUnpickable = 0) override;
     ROX3dEntity* Pick(float x, float y, OXPickResult* result = nullptr, int ignoreUnpickable = 0) override;
     int RectPick(NuRect& rect, XObjectPointerArray* result, int fullyInside = 1) override;
-    ROX2dEntity* Pick2D(const Nu2DVector& point);
+    ROX2dEntity* Pick2D(const Nu2DVector& point) override;
     void AddExtents2D(NuRect* rect, ROX3dEntity* entity);
     ROX3dEntity* PickEntity(const Nu2DVector& point, ROXIntersectionDesc* description, ROX3dEntity* filter,
                             int ignoreUnpickable);

@@ -279,8 +279,9 @@ int ROXRenderContext::IsObjectUsed(OXObject* object, OX_CLASSID classId)
 
 // Camera and viewpoint.
 
-void ROXRenderContext::AttachViewpointToCamera(ROXCamera* camera)
+void ROXRenderContext::AttachViewpointToCamera(OXCamera* cameraInterface)
 {
+    auto* camera = dynamic_cast<ROXCamera*>(cameraInterface);
     if (!camera)
         return;
     camera->ModifyObjectFlags(0, OX_OBJECT_UPTODATE);

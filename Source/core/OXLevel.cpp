@@ -10,6 +10,7 @@
 #include "OXContext.h"
 #include "OXDependenciesContext.h"
 #include "OXFile.h"
+#include "OXCamera.h"
 #include "OXRenderContext.h"
 #include "OXRenderManager.h"
 #include "OXRenderObject.h"
@@ -195,6 +196,11 @@ OXERROR OXLevel::LaunchScene(OXScene* scene, OX_SCENEOBJECTACTIVITY_FLAGS activi
     OXScene* newScene = scene ? scene : GetLevelScene();
     if (!newScene || !m_Context)
         return OXERR_INVALIDPARAMETER;
+    // The main render context's camera survives the launch when it belongs
+    // to the new scene; kept by id, since the launch may destroy it.
+    OXRenderContext* mainRenderContext = GetRenderContext(0);
+    OXCamera* previousCamera = mainRenderContext ? mainRenderContext->GetAttachedCamera() : nullptr;
+    const OX_ID previousCameraId = previousCamera ? previousCamera->GetID() : 0;
     OXScene* oldScene = GetCurrentScene();
     m_Context->ExecuteManagersPreLaunchScene(oldScene, newScene);
     OXBehaviorManager* behaviors = m_Context->GetBehaviorManager();
@@ -216,6 +222,15 @@ OXERROR OXLevel::LaunchScene(OXScene* scene, OX_SCENEOBJECTACTIVITY_FLAGS activi
     behaviorContext.CurrentScene = newScene;
     behaviorContext.PreviousScene = oldScene;
     m_Context->WarnAllBehaviors(NewSceneMessage);
+    if ((mainRenderContext = GetRenderContext(0)) != nullptr && !mainRenderContext->GetAttachedCamera()) {
+        OXCamera* camera = OXCamera::Cast(newScene->GetStartingCamera());
+        if (!camera && previousCameraId) {
+            OXObject* previous = m_Context->GetObjectA(previousCameraId);
+            camera = previous && newScene->IsObjectHere(previous) ? OXCamera::Cast(previous) : nullptr;
+        }
+        if (camera)
+            mainRenderContext->AttachViewpointToCamera(camera);
+    }
     m_Context->ExecuteManagersPostLaunchScene(oldScene, newScene);
     if (newScene->EnvironmentSettings())
         newScene->ApplyEnvironmentSettings(&m_RenderContextArray);

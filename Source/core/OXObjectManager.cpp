@@ -8,7 +8,10 @@
 #include "OXContext.h"
 #include "OXDependencies.h"
 #include "OXObject.h"
+#include "OX2dEntity.h"
 #include "OX3dEntity.h"
+#include "OXCamera.h"
+#include "OXMaterial.h"
 #include "OXRenderContext.h"
 #include "OXRenderManager.h"
 #include "OXSceneObject.h"
@@ -515,8 +518,18 @@ void OXObjectManager::KeepRenderContexts(XBitArray& keep)
     const int count = renderManager->GetRenderContextCount();
     for (int index = 0; index < count; ++index) {
         OXRenderContext* renderContext = renderManager->GetRenderContext(index);
-        if (renderContext && GetObjectA(renderContext->GetID()) == renderContext)
-            KeepObject(renderContext, keep);
+        if (!renderContext || GetObjectA(renderContext->GetID()) != renderContext)
+            continue;
+        KeepObject(renderContext, keep);
+        KeepObject(renderContext->GetViewpoint(), keep);
+        KeepObject(renderContext->GetAttachedCamera(), keep);
+        // The background keeps no texture: every texture is about to go.
+        if (OXMaterial* background = renderContext->GetBackgroundMaterial()) {
+            background->SetTexture0(nullptr);
+            KeepObject(background, keep);
+        }
+        KeepObject(renderContext->Get2dRoot(0), keep);
+        KeepObject(renderContext->Get2dRoot(1), keep);
     }
 }
 

@@ -3,6 +3,7 @@
 // implements it; the operations keep their slot order, since building-block
 // libraries call through them. The first render context made on a context
 // becomes the context's player render context.
+#include "Nu2DVector.h"
 #include "NuImageDescEx.h"
 #include "NuMatrix.h"
 #include "NuRect.h"
@@ -12,7 +13,9 @@
 
 #include <cstdint>
 
+class OX2dEntity;
 class OX3dEntity;
+class OXCamera;
 class OXMaterial;
 class OXRasterizerContext;
 class OXRenderContext;
@@ -50,6 +53,8 @@ public:
     virtual int IsObjectAttached(OXRenderObject* object) = 0;
     virtual XArray<OX_ID>* Compute3dRootObjects() = 0;
     virtual XArray<OX_ID>* Compute2dRootObjects() = 0;
+    // The render manager's background root when background is non-zero, else its foreground root.
+    virtual OX2dEntity* Get2dRoot(int background) = 0;
     virtual void DetachAll() = 0;
     virtual void UpdateFromAttachedCamera() = 0;
     virtual void PrepareCameras(uint32_t renderOptions = 0) = 0;
@@ -126,7 +131,9 @@ public:
     virtual OX3dEntity* Pick(OXPOINT point, OXPickResult* result = nullptr, int ignoreUnpickable = 0) = 0;
     virtual OX3dEntity* Pick(float x, float y, OXPickResult* result = nullptr, int ignoreUnpickable = 0) = 0;
     virtual int RectPick(NuRect& rect, XObjectPointerArray* result, int fullyInside = 1) = 0;
+    virtual void AttachViewpointToCamera(OXCamera* camera) = 0;
     virtual void DetachViewpointFromCamera() = 0;
+    virtual OXCamera* GetAttachedCamera() = 0;
     virtual OX3dEntity* GetViewpoint() = 0;
     virtual OXMaterial* GetBackgroundMaterial() = 0;
     virtual void GetBoundingBox(NuBbox* box) = 0;
@@ -139,6 +146,7 @@ public:
     virtual void* GetDriverData() = 0;
     virtual void StartRasterizerMode() = 0;
     virtual void StopRasterizerMode() = 0;
+    virtual OX2dEntity* Pick2D(const Nu2DVector& point) = 0;
     virtual int SetRenderTarget(OXTexture* texture, int cubeFace = 0) = 0;
     virtual void DeferSceneGraphUpdate(int defer) = 0;
     virtual void SetTransparentMode(int transparent) = 0;

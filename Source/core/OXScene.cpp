@@ -10,6 +10,7 @@
 #include "OXDependenciesContext.h"
 #include "OXFile.h"
 #include "OX3dEntity.h"
+#include "OXCamera.h"
 #include "OXLevel.h"
 #include "OXMaterial.h"
 #include "OXObjectArray.h"
@@ -653,7 +654,11 @@ void OXScene::RemovePlaceChildren(OX3dEntity* place, XObjectPointerArray* render
             });
 }
 
-void OXScene::AttachStartingCamera(OXRenderContext* renderContext) { (void)renderContext; }
+void OXScene::AttachStartingCamera(OXRenderContext* renderContext)
+{
+    if (OXCamera* camera = OXCamera::Cast(GetStartingCamera()))
+        renderContext->AttachViewpointToCamera(camera);
+}
 
 void OXScene::ApplyEnvironmentSettings(XObjectPointerArray* renderContexts)
 {

@@ -14,6 +14,7 @@ public:
     int IsObjectAttached(OXRenderObject*) override { return 0; }
     XArray<OX_ID>* Compute3dRootObjects() override { return nullptr; }
     XArray<OX_ID>* Compute2dRootObjects() override { return nullptr; }
+    OX2dEntity* Get2dRoot(int) override { return nullptr; }
     void DetachAll() override {}
     void UpdateFromAttachedCamera() override {}
     void PrepareCameras(uint32_t) override {}
@@ -88,7 +89,9 @@ public:
     OX3dEntity* Pick(OXPOINT, OXPickResult*, int) override { return nullptr; }
     OX3dEntity* Pick(float, float, OXPickResult*, int) override { return nullptr; }
     int RectPick(NuRect&, XObjectPointerArray*, int) override { return 0; }
+    void AttachViewpointToCamera(OXCamera*) override {}
     void DetachViewpointFromCamera() override {}
+    OXCamera* GetAttachedCamera() override { return nullptr; }
     OX3dEntity* GetViewpoint() override { return nullptr; }
     OXMaterial* GetBackgroundMaterial() override { return nullptr; }
     void GetBoundingBox(NuBbox*) override {}
@@ -101,6 +104,7 @@ public:
     void* GetDriverData() override { return nullptr; }
     void StartRasterizerMode() override {}
     void StopRasterizerMode() override {}
+    OX2dEntity* Pick2D(const Nu2DVector&) override { return nullptr; }
     int SetRenderTarget(OXTexture*, int) override { return 0; }
     void DeferSceneGraphUpdate(int) override {}
     void SetTransparentMode(int) override {}
