@@ -10,7 +10,6 @@
 #include "OXObject.h"
 #include "OX2dEntity.h"
 #include "OX3dEntity.h"
-#include "OXCamera.h"
 #include "OXMaterial.h"
 #include "OXRenderContext.h"
 #include "OXRenderManager.h"
@@ -522,7 +521,6 @@ void OXObjectManager::KeepRenderContexts(XBitArray& keep)
             continue;
         KeepObject(renderContext, keep);
         KeepObject(renderContext->GetViewpoint(), keep);
-        KeepObject(renderContext->GetAttachedCamera(), keep);
         // The background keeps no texture: every texture is about to go.
         if (OXMaterial* background = renderContext->GetBackgroundMaterial()) {
             background->SetTexture0(nullptr);

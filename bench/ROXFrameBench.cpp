@@ -1,0 +1,175 @@
+// One frame of a render context over the null rasterizer, for 10,000 boxed
+// entities on a grid and a camera turning a little every frame: the opaque
+// frame is the scene-graph walk with its frustum culling, the transparent one
+// adds the back-to-front sort of every visible entity. The floor is a plain
+// loop testing the same boxes against the same six planes with glm. After
+// the run one line per pair prints the time ratio (ours / peer).
+#include "BenchRatio.h"
+
+#include "NuBbox.h"
+#include "NuFrustum.h"
+#include "OXContext.h"
+#include "OXGlobals.h"
+#include "OXRasterizerDiscovery.h"
+#include "ROX3dEntity.h"
+#include "ROXCamera.h"
+#include "ROXClassRegistration.h"
+#include "ROXRenderContext.h"
+#include "ROXRenderManager.h"
+
+#include <glm/glm.hpp>
+
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 100;
+constexpr int kEntityCount = kSide * kSide;
+constexpr float kSpacing = 4.0f;
+
+class FrameScene
+{
+public:
+    explicit FrameScene(int transparent)
+    {
+        OXStartUp();
+        RegisterRenderEngineClasses();
+        // An empty folder: the process list holds the null rasterizer alone.
+        const std::filesystem::path empty = std::filesystem::temp_directory_path() / "ROXFrameBench-empty";
+        std::filesystem::create_directories(empty);
+        GetRasterizerDiscovery().DiscoverRasterizers((empty.string() + "/").c_str());
+        OXCreateContext(&m_Context, nullptr, 0, 0);
+        m_Manager = new ROXRenderManager(m_Context);
+        OXRECT rect = {0, 0, 640, 480};
+        m_RenderContext = static_cast<ROXRenderContext*>(m_Manager->CreateRenderContext(nullptr, 0, &rect));
+
+        const NuBbox unit(NuVector(-1.0f, -1.0f, -1.0f), NuVector(1.0f, 1.0f, 1.0f));
+        for (int index = 0; index < kEntityCount; ++index) {
+            auto* entity = ROX3dEntity::Cast(m_Context->CreateObject(OXCID_3DENTITY));
+            entity->SetBoundingBox(&unit, 1);
+            const NuVector position = Position(index);
+            entity->SetPosition(&position);
+            entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+            if (transparent)
+                entity->SetRenderLast(1);
+            m_RenderContext->AddObject(entity);
+            m_Boxes.push_back(NuBbox(Position(index) + unit.Min, Position(index) + unit.Max));
+        }
+        m_Camera = dynamic_cast<ROXCamera*>(m_Context->CreateObject(ROXCamera::m_ClassID));
+        m_Camera->SetPosition(0.0f, 20.0f, 0.0f);
+        m_Camera->SetFarClip(300.0f);
+        m_RenderContext->AttachViewpointToCamera(m_Camera);
+    }
+
+    ~FrameScene()
+    {
+        OXCloseContext(m_Context);
+        OXShutdown();
+    }
+
+    static NuVector Position(int index)
+    {
+        return NuVector((static_cast<float>(index % kSide) - kSide / 2) * kSpacing, 0.0f,
+                        (static_cast<float>(index / kSide) - kSide / 2) * kSpacing);
+    }
+
+    void Turn() { m_Camera->Rotate(0.0f, 1.0f, 0.0f, 0.01f); }
+
+    ROXRenderContext* m_RenderContext = nullptr;
+    std::vector<NuBbox> m_Boxes;
+
+private:
+    OXContext* m_Context = nullptr;
+    ROXRenderManager* m_Manager = nullptr;
+    ROXCamera* m_Camera = nullptr;
+};
+
+void RunFrames(benchmark::State& state, int transparent)
+{
+    FrameScene scene(transparent);
+    double culling = 0.0;
+    double sorting = 0.0;
+    double drawing = 0.0;
+    double drawn = 0.0;
+    for (auto _ : state) {
+        scene.Turn();
+        benchmark::DoNotOptimize(scene.m_RenderContext->DrawScene());
+        const OXRenderStats& stats = scene.m_RenderContext->GetStats();
+        culling += stats.SceneTraversalTime;
+        sorting += stats.TransparentObjectsSortTime;
+        drawing += stats.ObjectsRenderTime;
+        drawn += stats.NbObjectDrawn;
+    }
+    // The render context's own split of each frame, in milliseconds.
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["culling_ms"] = culling / frames;
+    state.counters["sorting_ms"] = sorting / frames;
+    state.counters["drawing_ms"] = drawing / frames;
+    state.counters["drawn"] = drawn / frames;
+}
+
+void BM_FrameOpaque(benchmark::State& state) { RunFrames(state, 0); }
+
+void BM_FrameTransparent(benchmark::State& state) { RunFrames(state, 1); }
+
+// The same boxes against six planes of a turning view, the positive-vertex test.
+void BM_GlmFrustumLoop(benchmark::State& state)
+{
+    std::vector<glm::vec3> minimums;
+    std::vector<glm::vec3> maximums;
+    for (int index = 0; index < kEntityCount; ++index) {
+        const NuVector position = FrameScene::Position(index);
+        minimums.emplace_back(position.x - 1.0f, position.y - 1.0f, position.z - 1.0f);
+        maximums.emplace_back(position.x + 1.0f, position.y + 1.0f, position.z + 1.0f);
+    }
+    float angle = 0.0f;
+    for (auto _ : state) {
+        angle += 0.01f;
+        const glm::vec3 eye(0.0f, 20.0f, 0.0f);
+        const glm::vec3 forward(std::sin(angle), 0.0f, std::cos(angle));
+        const glm::vec3 right(forward.z, 0.0f, -forward.x);
+        const glm::vec3 up(0.0f, 1.0f, 0.0f);
+        const float halfWidth = 0.5f;
+        const float halfHeight = 0.375f;
+        const glm::vec3 normals[6] = {forward,
+                                      -forward,
+                                      glm::normalize(right + forward * halfWidth),
+                                      glm::normalize(-right + forward * halfWidth),
+                                      glm::normalize(up + forward * halfHeight),
+                                      glm::normalize(-up + forward * halfHeight)};
+        const float distances[6] = {-glm::dot(forward, eye) - 1.0f, glm::dot(forward, eye) + 300.0f,
+                                    -glm::dot(normals[2], eye),    -glm::dot(normals[3], eye),
+                                    -glm::dot(normals[4], eye),    -glm::dot(normals[5], eye)};
+        int visible = 0;
+        for (int index = 0; index < kEntityCount; ++index) {
+            bool inside = true;
+            for (int plane = 0; plane < 6 && inside; ++plane) {
+                const glm::vec3& n = normals[plane];
+                const glm::vec3 positive(n.x >= 0 ? maximums[index].x : minimums[index].x,
+                                         n.y >= 0 ? maximums[index].y : minimums[index].y,
+                                         n.z >= 0 ? maximums[index].z : minimums[index].z);
+                inside = glm::dot(n, positive) + distances[plane] >= 0.0f;
+            }
+            visible += inside ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(visible);
+    }
+}
+
+BENCHMARK(BM_FrameOpaque)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameTransparent)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlmFrustumLoop)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    BenchRatio::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    BenchRatio::PrintRatio("BM_FrameOpaque", "BM_GlmFrustumLoop", "a glm frustum loop over the same boxes");
+    BenchRatio::PrintRatio("BM_FrameTransparent", "BM_FrameOpaque", "the opaque frame (the sort's share)");
+    benchmark::Shutdown();
+    return 0;
+}
