@@ -9,6 +9,10 @@
 #include "ROX2dEntity.h"
 #include "ROX3dEntity.h"
 #include "ROXCamera.h"
+#include "ROXCharacter.h"
+#include "OXBehaviorManager.h"
+#include "OXMessageManager.h"
+#include "ROXBodyPart.h"
 #include "ROXMaterial.h"
 #include "ROXRenderContext.h"
 #include "OXTexture.h"
@@ -170,6 +174,68 @@ TEST_F(ROXCoreSceneTest, ALaunchGivesTheMainRenderContextTheNewScenesCameraOrKee
     renderContext->AttachViewpointToCamera(followed);
     ASSERT_EQ(level->LaunchScene(scene), OX_OK);
     EXPECT_EQ(renderContext->GetAttachedCamera(), followed);
+}
+
+// Counts what the core asks of it.
+class CountingCharacter : public ROXCharacter
+{
+public:
+    explicit CountingCharacter(OXContext* context) : OXRenderObject(context), ROXCharacter(context) {}
+    void ProcessAnimation(float deltaTime) override
+    {
+        ++Processed;
+        LastDelta = deltaTime;
+    }
+    void FlushSecondaryAnimations() override { ++Flushed; }
+    int Processed = 0;
+    int Flushed = 0;
+    float LastDelta = 0.0f;
+};
+
+TEST_F(ROXCoreSceneTest, CharactersAnimateBeforeTheirScriptsAndLoseSecondaryAnimationsOnReset)
+{
+    auto* character = new CountingCharacter(m_Context);
+    // Into the class lists, as a creation by class id would put it.
+    static_cast<OXObjectManager*>(m_Context->GetManagerByGuid(OBJECT_MANAGER_GUID))->FinishRegisterObject(character);
+    OXBehaviorManager* behaviors = m_Context->GetBehaviorManager();
+    ASSERT_NE(behaviors, nullptr);
+    ASSERT_EQ(behaviors->AddObject(character), OX_OK);
+
+    character->SetAutomaticProcess(false);
+    ASSERT_EQ(behaviors->Execute(16.0f), OX_OK);
+    EXPECT_EQ(character->Processed, 0);
+    character->SetAutomaticProcess(true);
+    ASSERT_EQ(behaviors->Execute(20.0f), OX_OK);
+    // Without any script the character stays listed for its animation.
+    ASSERT_EQ(behaviors->Execute(20.0f), OX_OK);
+    EXPECT_EQ(character->Processed, 2);
+    EXPECT_FLOAT_EQ(character->LastDelta, 20.0f);
+
+    ROXRenderContext* renderContext = CreateRenderContext();
+    ASSERT_NE(renderContext, nullptr);
+    CreateLevel(renderContext);
+    ASSERT_EQ(m_Context->Reset(), OX_OK);
+    EXPECT_EQ(character->Flushed, 1);
+    m_Context->DestroyObject(character);
+}
+
+TEST_F(ROXCoreSceneTest, ABodyPartsMessageAlsoReachesItsCharacter)
+{
+    auto* character = dynamic_cast<ROXCharacter*>(m_Context->CreateObject(ROXCharacter::m_ClassID, "Hero"));
+    auto* part = dynamic_cast<ROXBodyPart*>(m_Context->CreateObject(ROXBodyPart::m_ClassID, "Arm"));
+    ASSERT_NE(character, nullptr);
+    ASSERT_NE(part, nullptr);
+    ASSERT_EQ(character->AddBodyPart(part), OX_OK);
+    ASSERT_EQ(part->GetCharacter(), static_cast<OXCharacter*>(character));
+    character->SetAsWaitingForMessages(1);
+    OXMessageManager* messages = m_Context->GetMessageManager();
+    ASSERT_NE(messages, nullptr);
+    const int type = messages->AddMessageType("Hit");
+
+    ASSERT_NE(messages->SendMessageSingle(type, part), nullptr);
+    messages->PostProcess();
+    EXPECT_EQ(character->GetLastFrameMessageCount(), 1);
+    EXPECT_EQ(part->GetLastFrameMessageCount(), 0);
 }
 
 // Listens from an entity of the test's choosing.
