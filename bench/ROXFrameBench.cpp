@@ -1,7 +1,10 @@
 // One frame of a render context over the null rasterizer, for 10,000 boxed
 // entities on a grid and a camera turning a little every frame: the opaque
 // frame is the scene-graph walk with its frustum culling, the transparent one
-// adds the back-to-front sort of every visible entity. The floor is a plain
+// adds the back-to-front sort of every visible entity, the drawn one gives
+// every entity a shared cube mesh drawn through the null rasterizer. The
+// render context's own timers split each frame into culling, sorting and
+// drawing (counters, in milliseconds). The floor is a plain
 // loop testing the same boxes against the same six planes with glm. After
 // the run one line per pair prints the time ratio (ours / peer).
 #include "BenchRatio.h"
@@ -10,6 +13,7 @@
 #include "NuFrustum.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
+#include "OXMesh.h"
 #include "OXRasterizerDiscovery.h"
 #include "ROX3dEntity.h"
 #include "ROXCamera.h"
@@ -31,7 +35,9 @@ constexpr float kSpacing = 4.0f;
 class FrameScene
 {
 public:
-    explicit FrameScene(int transparent)
+    enum Kind { Opaque, Transparent, Drawn };
+
+    explicit FrameScene(Kind kind)
     {
         OXStartUp();
         RegisterRenderEngineClasses();
@@ -45,13 +51,17 @@ public:
         m_RenderContext = static_cast<ROXRenderContext*>(m_Manager->CreateRenderContext(nullptr, 0, &rect));
 
         const NuBbox unit(NuVector(-1.0f, -1.0f, -1.0f), NuVector(1.0f, 1.0f, 1.0f));
+        OXMesh* cube = kind == Drawn ? MakeCube() : nullptr;
         for (int index = 0; index < kEntityCount; ++index) {
             auto* entity = ROX3dEntity::Cast(m_Context->CreateObject(OXCID_3DENTITY));
-            entity->SetBoundingBox(&unit, 1);
+            if (cube)
+                entity->SetCurrentMesh(cube);
+            else
+                entity->SetBoundingBox(&unit, 1);
             const NuVector position = Position(index);
             entity->SetPosition(&position);
             entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
-            if (transparent)
+            if (kind == Transparent)
                 entity->SetRenderLast(1);
             m_RenderContext->AddObject(entity);
             m_Boxes.push_back(NuBbox(Position(index) + unit.Min, Position(index) + unit.Max));
@@ -76,6 +86,25 @@ public:
 
     void Turn() { m_Camera->Rotate(0.0f, 1.0f, 0.0f, 0.01f); }
 
+    // Twelve triangles from (-1, -1, -1) to (1, 1, 1).
+    OXMesh* MakeCube()
+    {
+        auto* mesh = dynamic_cast<OXMesh*>(m_Context->CreateObject(OXCID_MESH, "Cube"));
+        mesh->SetVertexCount(8);
+        for (int corner = 0; corner < 8; ++corner) {
+            const NuVector position((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f,
+                                    (corner & 4) ? 1.0f : -1.0f);
+            mesh->SetVertexPosition(corner, &position);
+        }
+        static const int faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                                         {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+        mesh->SetFaceCount(12);
+        for (int face = 0; face < 12; ++face)
+            mesh->SetFaceVertexIndex(face, faces[face][0], faces[face][1], faces[face][2]);
+        mesh->BuildNormals();
+        return mesh;
+    }
+
     ROXRenderContext* m_RenderContext = nullptr;
     std::vector<NuBbox> m_Boxes;
 
@@ -85,9 +114,9 @@ private:
     ROXCamera* m_Camera = nullptr;
 };
 
-void RunFrames(benchmark::State& state, int transparent)
+void RunFrames(benchmark::State& state, FrameScene::Kind kind)
 {
-    FrameScene scene(transparent);
+    FrameScene scene(kind);
     double culling = 0.0;
     double sorting = 0.0;
     double drawing = 0.0;
@@ -109,9 +138,11 @@ void RunFrames(benchmark::State& state, int transparent)
     state.counters["drawn"] = drawn / frames;
 }
 
-void BM_FrameOpaque(benchmark::State& state) { RunFrames(state, 0); }
+void BM_FrameOpaque(benchmark::State& state) { RunFrames(state, FrameScene::Opaque); }
 
-void BM_FrameTransparent(benchmark::State& state) { RunFrames(state, 1); }
+void BM_FrameTransparent(benchmark::State& state) { RunFrames(state, FrameScene::Transparent); }
+
+void BM_FrameDrawn(benchmark::State& state) { RunFrames(state, FrameScene::Drawn); }
 
 // The same boxes against six planes of a turning view, the positive-vertex test.
 void BM_GlmFrustumLoop(benchmark::State& state)
@@ -159,6 +190,7 @@ void BM_GlmFrustumLoop(benchmark::State& state)
 
 BENCHMARK(BM_FrameOpaque)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameTransparent)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameDrawn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlmFrustumLoop)->Unit(benchmark::kMicrosecond);
 
 } // namespace
@@ -170,6 +202,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     BenchRatio::PrintRatio("BM_FrameOpaque", "BM_GlmFrustumLoop", "a glm frustum loop over the same boxes");
     BenchRatio::PrintRatio("BM_FrameTransparent", "BM_FrameOpaque", "the opaque frame (the sort's share)");
+    BenchRatio::PrintRatio("BM_FrameDrawn", "BM_GlmFrustumLoop", "a glm frustum loop over the same boxes");
     benchmark::Shutdown();
     return 0;
 }
