@@ -2,13 +2,10 @@
 
 #include <new>
 
-#include "NuRect.h"
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXDependencies.h"
-#include "OXRasterizerContext.h"
 #include "ROXDependencyNames.h"
-#include "ROXRenderContext.h"
 #include "ROXRenderManager.h"
 #include "ROXSceneGraph.h"
 
@@ -16,138 +13,289 @@ namespace {
 
 constexpr const char* DependencyNames[] = {"Meshes", "Children", "Animation"};
 
+// Boxes and extents that nothing has been merged into yet.
+constexpr float EmptyBoxBound = 1000000.0f;
+constexpr float EmptyExtentsBound = 100000000.0f;
+
+ROX3dEntity* Implementation(OX3dEntity* entity) { return entity ? dynamic_cast<ROX3dEntity*>(entity) : nullptr; }
+
 } // namespace
 
 ROX3dEntity::ROX3dEntity(OXContext* context, const char* name)
     : OXRenderObject(context, name), ROXRenderObject(context, name)
 {
+    const NuBbox empty(NuVector(EmptyBoxBound), NuVector(-EmptyBoxBound));
+    m_LocalBoundingBox = empty;
+    m_WorldBoundingBox = empty;
+    m_HierarchicalBox = empty;
+    m_RenderExtents = NuRect(EmptyExtentsBound, EmptyExtentsBound, -EmptyExtentsBound, -EmptyExtentsBound);
+    if (ROXRenderManager* renderManager = GetRenderEngineManager())
+        m_SceneGraphNode = renderManager->CreateSceneGraphNode(this);
 }
 
 ROX3dEntity::~ROX3dEntity()
 {
+    DestroySkin();
+    delete m_ObjectAnimations;
+    m_ObjectAnimations = nullptr;
+    delete m_LastFrameMatrix;
+    m_LastFrameMatrix = nullptr;
+    ROXRenderManager* renderManager = GetRenderEngineManager();
+    // The context drops entities being deleted from these lists; one freed
+    // any other way must not stay behind in them.
+    if (renderManager && (m_StateFlags & OX_3DENTITY_STATE_MOVED))
+        renderManager->RemoveMovedEntity(this);
+    if (renderManager && (m_EntityFlags & OX_3DENTITY_KEEPSLASTFRAMEMATRIX))
+        renderManager->RemoveLastFrameEntity(this);
     if (m_SceneGraphNode) {
-        ROXRenderManager* renderManager =
-            m_Context ? static_cast<ROXRenderManager*>(m_Context->GetRenderManager()) : nullptr;
         if (renderManager)
             renderManager->DeleteSceneGraphNode(m_SceneGraphNode);
         else
             ROXRenderManager::FreeSceneGraphNode(m_SceneGraphNode);
         m_SceneGraphNode = nullptr;
     }
-    delete m_LastFrameMatrix;
+    // Links are kept mutual, so whichever of two linked entities goes first
+    // leaves the other without a dangling pointer.
+    for (ROX3dEntity* child : m_Children)
+        if (child && child->m_Parent == this)
+            child->m_Parent = nullptr;
+    if (m_Parent)
+        m_Parent->m_Children.Remove(this);
+    m_Parent = nullptr;
+}
+
+ROXRenderManager* ROX3dEntity::GetRenderEngineManager() const
+{
+    return m_Context ? static_cast<ROXRenderManager*>(m_Context->GetRenderManager()) : nullptr;
+}
+
+// Flags.
+
+void ROX3dEntity::SetEntityFlags(uint32_t flags)
+{
+    const uint32_t previous = m_EntityFlags;
+    m_EntityFlags = flags;
+    const uint32_t keeps = OX_3DENTITY_KEEPSLASTFRAMEMATRIX;
+    if ((previous & keeps) && !(flags & keeps)) {
+        if (ROXRenderManager* renderManager = GetRenderEngineManager())
+            renderManager->RemoveLastFrameEntity(this);
+        delete m_LastFrameMatrix;
+        m_LastFrameMatrix = nullptr;
+    } else if (!(previous & keeps) && (flags & keeps)) {
+        if (ROXRenderManager* renderManager = GetRenderEngineManager())
+            renderManager->AddLastFrameEntity(this);
+    }
+}
+
+void ROX3dEntity::SetPickable(int on)
+{
+    m_StateFlags = on ? (m_StateFlags | OX_3DENTITY_STATE_PICKABLE) : (m_StateFlags & ~OX_3DENTITY_STATE_PICKABLE);
+}
+
+void ROX3dEntity::SetRenderChannels(int on)
+{
+    m_StateFlags = on ? (m_StateFlags | OX_3DENTITY_STATE_RENDERCHANNELS)
+                      : (m_StateFlags & ~OX_3DENTITY_STATE_RENDERCHANNELS);
+}
+
+void ROX3dEntity::SetRenderLast(int on)
+{
+    m_StateFlags =
+        on ? (m_StateFlags | OX_3DENTITY_STATE_RENDERLAST) : (m_StateFlags & ~OX_3DENTITY_STATE_RENDERLAST);
+}
+
+void ROX3dEntity::ExcludeFromAnimation(int exclude)
+{
+    SetEntityFlags(exclude ? (m_EntityFlags | OX_3DENTITY_EXCLUDEDFROMANIMATION)
+                           : (m_EntityFlags & ~OX_3DENTITY_EXCLUDEDFROMANIMATION));
+}
+
+int ROX3dEntity::IsAllInsideFrustum() const { return m_SceneGraphNode ? m_SceneGraphNode->IsAllInsideFrustum() : 0; }
+
+int ROX3dEntity::IsAllOutsideFrustum() const
+{
+    return m_SceneGraphNode ? m_SceneGraphNode->IsAllOutsideFrustum() : 0;
+}
+
+void ROX3dEntity::SetStateFlags(uint32_t flags)
+{
+    const uint32_t previous = m_StateFlags;
+    ModifyStateFlags(flags & ~previous, previous & ~flags);
 }
 
 uint32_t ROX3dEntity::ModifyStateFlags(uint32_t add, uint32_t remove)
 {
-    const uint32_t previous = m_StateFlags;
-    m_StateFlags = (m_StateFlags | add) & ~remove;
-    if (!m_SceneGraphNode)
-        return m_StateFlags;
-    const uint32_t changed = previous ^ m_StateFlags;
-    if (changed & (StateVisible | StateHierarchicallyHidden))
-        m_SceneGraphNode->CheckSort(1);
-    if (changed & StateRenderLast)
-        m_SceneGraphNode->SetPriority((m_StateFlags & StateRenderLast) ? 10000 : 0, 0);
+    m_StateFlags = add | (m_StateFlags & ~remove);
+    const uint32_t touched = add | remove;
+    if (touched & (OX_3DENTITY_STATE_VISIBLE | OX_3DENTITY_STATE_HIERARCHICALLYHIDDEN)) {
+        if (remove & OX_3DENTITY_STATE_VISIBLE)
+            ModifyObjectFlags(0, OX_OBJECT_VISIBLE);
+        if (add & OX_3DENTITY_STATE_VISIBLE)
+            ModifyObjectFlags(OX_OBJECT_VISIBLE, 0);
+        if (remove & OX_3DENTITY_STATE_HIERARCHICALLYHIDDEN)
+            ModifyObjectFlags(0, OX_OBJECT_HIERARCHICALHIDE);
+        if (add & OX_3DENTITY_STATE_HIERARCHICALLYHIDDEN)
+            ModifyObjectFlags(OX_OBJECT_HIERARCHICALHIDE, 0);
+        if (m_SceneGraphNode)
+            m_SceneGraphNode->CheckSort(1);
+    }
+    if ((touched & (OX_3DENTITY_STATE_RENDERLAST | OX_3DENTITY_STATE_RENDERFIRST)) && m_SceneGraphNode) {
+        if (remove & OX_3DENTITY_STATE_RENDERFIRST)
+            m_SceneGraphNode->SetPriority(0, 0);
+        if (add & OX_3DENTITY_STATE_RENDERFIRST)
+            m_SceneGraphNode->SetPriority(OXSceneCullNode::PriorityOffset, 0);
+    }
     return m_StateFlags;
 }
 
-void ROX3dEntity::AddToRenderContext(ROXRenderContext* renderContext)
+// Hierarchy.
+
+OX3dEntity* ROX3dEntity::GetChild(int index) const
 {
-    ROXRenderObject::AddToRenderContext(renderContext);
-    UpdateSceneGraphNode(renderContext, 1);
+    return index >= 0 && index < m_Children.Size() ? m_Children[index] : nullptr;
 }
 
-void ROX3dEntity::RemoveFromRenderContext(ROXRenderContext* renderContext)
-{
-    ROXRenderObject::RemoveFromRenderContext(renderContext);
-    UpdateSceneGraphNode(renderContext, 0);
-}
+OX3dEntity* ROX3dEntity::GetParent() const { return m_Parent; }
 
-// Clear-all resets the graph wholesale, so nodes are left alone meanwhile.
-void ROX3dEntity::UpdateSceneGraphNode(ROXRenderContext* renderContext, int create)
+int ROX3dEntity::SetParent(OX3dEntity* parentInterface, int keepWorld)
 {
-    if (!renderContext || !m_Context || m_Context->IsInClearAll())
-        return;
-    if (create) {
-        // A node that a clear-all cut loose is linked again, so that every
-        // attached entity stays reachable from the root.
-        ROXRenderManager* renderManager = static_cast<ROXRenderManager*>(m_Context->GetRenderManager());
-        if (renderManager && !m_SceneGraphNode)
-            m_SceneGraphNode = renderManager->CreateSceneGraphNode(this);
-        else if (renderManager && !m_SceneGraphNode->GetParent())
+    ROX3dEntity* parent = Implementation(parentInterface);
+    if (parentInterface && !parent)
+        return 0;
+    if (parent == this)
+        return 0;
+    if (parent == m_Parent)
+        return 1;
+    if (parent && OXIsChildClassOf(this, OXCID_PLACE) && OXIsChildClassOf(parent, OXCID_PLACE))
+        return 0;
+    for (ROX3dEntity* ancestor = parent ? parent->m_Parent : nullptr; ancestor; ancestor = ancestor->m_Parent)
+        if (ancestor == this)
+            return 0;
+
+    if (m_Parent)
+        m_Parent->m_Children.Remove(this);
+    if (m_SceneGraphNode && m_SceneGraphNode->GetParent())
+        m_SceneGraphNode->GetParent()->RemoveNode(m_SceneGraphNode);
+
+    m_Parent = parent;
+    if (parent) {
+        parent->m_Children.PushBack(this);
+        if (m_SceneGraphNode && parent->m_SceneGraphNode)
+            parent->m_SceneGraphNode->AddNode(m_SceneGraphNode);
+    } else if (m_SceneGraphNode && !(GetObjectFlags() & OX_OBJECT_TOBEDELETED)) {
+        if (ROXRenderManager* renderManager = GetRenderEngineManager())
             renderManager->GetSceneGraphRoot()->AddNode(m_SceneGraphNode);
     }
-    if (!m_SceneGraphNode)
-        return;
-    if (renderContext->m_DeferSceneGraphUpdate)
-        m_SceneGraphNode->SetOwnMask(m_RenderContextMask);
+
+    if (!keepWorld)
+        UpdateWorldMatrix(0, 1);
+    else if (parent)
+        Nu3DMultiplyMatrix(m_LocalMatrix, parent->GetInverseWorldMatrix(), m_WorldMatrix);
     else
-        m_SceneGraphNode->SetRenderContextMask(m_RenderContextMask, 0);
-}
+        m_LocalMatrix = m_WorldMatrix;
 
-void ROX3dEntity::UpdateBox(int world)
-{
-    if (!world || !(m_StateFlags & StateBoxValid))
-        return;
-    TransformBoxAABB(m_WorldBoundingBox, m_LocalBoundingBox, m_WorldMatrix);
-    m_StateFlags |= StateWorldBoxValid;
-}
-
-int ROX3dEntity::IsToBeRenderedLast()
-{
-    if (m_StateFlags & StateRenderLast)
-        return 0;
-    return (m_StateFlags & StateTransparent) ? 1 : 0;
-}
-
-int ROX3dEntity::IsInViewFrustum(ROXRenderContext* renderContext, uint32_t)
-{
-    m_StateFlags |= StateViewTested;
-    OXRasterizerContext* rasterizerContext = renderContext ? renderContext->GetRasterizerContext() : nullptr;
-    if (!rasterizerContext)
-        return 1;
-    UpdateBox(1);
-    if (!(m_StateFlags & StateWorldBoxValid))
-        return 1;
-    return rasterizerContext->ComputeBoxVisibility(m_WorldBoundingBox, 1) != 0 ? 1 : 0;
-}
-
-int ROX3dEntity::IsInViewFrustumHierarchic(ROXRenderContext* renderContext)
-{
-    OXRasterizerContext* rasterizerContext = renderContext ? renderContext->GetRasterizerContext() : nullptr;
-    if (!rasterizerContext || !m_SceneGraphNode)
-        return 1;
-    m_SceneGraphNode->ComputeHierarchicalBox();
-    const int visibility = rasterizerContext->ComputeBoxVisibility(m_SceneGraphNode->GetHierarchicalBox(), 1);
-    if (visibility == 0) {
-        m_SceneGraphNode->SetAllOutsideFrustum();
-        return 0;
-    }
-    if (visibility == 2)
-        m_SceneGraphNode->SetAllInsideFrustum();
+    OX_ID place = 0;
+    if (parent)
+        place = OXIsChildClassOf(parent, OXCID_PLACE) ? parent->GetID() : parent->m_ReferencePlace;
+    if (place != m_ReferencePlace)
+        SetReferencePlaceRecursively(place);
     return 1;
 }
 
-int ROX3dEntity::Render(ROXRenderContext*, uint32_t) { return 1; }
-
-void ROX3dEntity::SetWorldMatrix(const NuMatrix& matrix)
+void ROX3dEntity::SetReferencePlaceRecursively(OX_ID place)
 {
-    m_WorldMatrix = matrix;
-    m_StateFlags &= ~StateWorldBoxValid;
-    if (m_SceneGraphNode)
-        m_SceneGraphNode->InvalidateBox(1);
+    m_ReferencePlace = place;
+    for (ROX3dEntity* child : m_Children)
+        if (child)
+            child->SetReferencePlaceRecursively(place);
 }
 
-void ROX3dEntity::StoreLastFrameMatrix()
+int ROX3dEntity::AddChild(OX3dEntity* child, int keepWorld)
 {
-    if (!m_LastFrameMatrix)
-        m_LastFrameMatrix = new NuMatrix;
-    *m_LastFrameMatrix = m_WorldMatrix;
+    return child ? child->SetParent(this, keepWorld) : 0;
 }
 
-int ROX3dEntity::RayIntersection(const NuVector*, const NuVector*, ROXIntersectionDesc*, ROX3dEntity*, int) { return 0; }
+int ROX3dEntity::AddChildren(const XObjectPointerArray& objects, int keepWorld)
+{
+    // The mark keeps sub-hierarchies of the array intact: an entity whose
+    // parent is in the array stays under it.
+    for (OXObject* object : objects)
+        if (object)
+            object->ModifyObjectFlags(OX_OBJECT_TEMPMARK, 0);
+    int result = 0;
+    for (OXObject* object : objects) {
+        ROX3dEntity* entity = OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROX3dEntity*>(object) : nullptr;
+        if (!entity)
+            continue;
+        if (entity->m_Parent && (entity->m_Parent->GetObjectFlags() & OX_OBJECT_TEMPMARK))
+            continue;
+        result |= entity->SetParent(this, keepWorld);
+    }
+    for (OXObject* object : objects)
+        if (object)
+            object->ModifyObjectFlags(0, OX_OBJECT_TEMPMARK);
+    return result;
+}
 
-void ROX3dEntity::GetRenderExtents(NuRect& extents) { extents = NuRect(); }
+int ROX3dEntity::RemoveChild(OX3dEntity* child) { return child ? child->SetParent(nullptr, 1) : 0; }
+
+int ROX3dEntity::HasSameHierarchy(OX3dEntity* other, int sameOrder)
+{
+    if (!other)
+        return 0;
+    const int count = GetChildrenCount();
+    if (other->GetChildrenCount() != count)
+        return 0;
+    for (int index = 0; index < count; ++index) {
+        OX3dEntity* child = GetChild(index);
+        if (sameOrder) {
+            if (!child->HasSameHierarchy(other->GetChild(index), 1))
+                return 0;
+            continue;
+        }
+        int found = 0;
+        for (int candidate = 0; candidate < count && !found; ++candidate)
+            found = child->HasSameHierarchy(other->GetChild(candidate), 0);
+        if (!found)
+            return 0;
+    }
+    return 1;
+}
+
+OX3dEntity* ROX3dEntity::HierarchyParser(OX3dEntity* currentInterface)
+{
+    if (!currentInterface)
+        return GetChild(0);
+    ROX3dEntity* current = Implementation(currentInterface);
+    if (!current)
+        return nullptr;
+    if (current->m_Children.Size() > 0)
+        return current->m_Children[0];
+    for (ROX3dEntity* parent = current->m_Parent; parent; parent = parent->m_Parent) {
+        const int position = parent->m_Children.GetPosition(current);
+        if (position >= 0 && position + 1 < parent->m_Children.Size())
+            return parent->m_Children[position + 1];
+        if (parent == this)
+            return nullptr;
+        current = parent;
+    }
+    return nullptr;
+}
+
+void ROX3dEntity::SetReferential(OX3dEntity* referential)
+{
+    const NuMatrix world = m_WorldMatrix;
+    SetParent(referential, 1);
+    if (referential) {
+        NuMatrix local;
+        Nu3DMultiplyMatrix(local, referential->GetInverseWorldMatrix(), world);
+        SetLocalMatrix(local, 1);
+    } else {
+        SetLocalMatrix(world, 1);
+    }
+}
+
+// Registration.
 
 OXObject* ROX3dEntity::CreateInstance(OXContext* context) { return new (std::nothrow) ROX3dEntity(context); }
 

@@ -1,71 +1,188 @@
 #pragma once
-// An object placed in 3D: its state flags, entity flags and world matrix,
-// and the previous frame's matrix for entities that keep it.
+// The render engine's 3D entity: a node of the 3D hierarchy with its local,
+// world and cached inverse world matrices, its meshes and boxes, its object
+// animations and skin, and its node in the render manager's scene graph.
+// Every move goes through one of the three update routines, which keep the
+// matrices consistent, invalidate the node's box and register the entity
+// with the render manager's moved list.
 #include "NuBbox.h"
 #include "NuMatrix.h"
+#include "NuRect.h"
 #include "OX3dEntity.h"
 #include "ROXRenderObject.h"
+#include "XObjectPointerArray.h"
+#include "XSArray.h"
 
 #include <cstdint>
 
 class OXSceneCullNode;
-
-struct NuRect;
+class ROXRenderManager;
 struct NuVector;
 struct ROXIntersectionDesc;
 
 class ROX3dEntity : public ROXRenderObject, public virtual OX3dEntity
 {
 public:
-    // State flags the render manager and the scene graph read and write.
-    static constexpr uint32_t StateVisible = 0x2;
-    static constexpr uint32_t StateBoxValid = 0x4;
-    static constexpr uint32_t StateViewTested = 0x20;
-    static constexpr uint32_t StateWorldBoxValid = 0x4000;
-    static constexpr uint32_t StateTransparent = 0x10000;
-    static constexpr uint32_t StateInMovedList = 0x20000;
-    static constexpr uint32_t StateRenderLast = 0x100000;
-    static constexpr uint32_t StateHierarchicallyHidden = 0x10000000;
-    static constexpr uint32_t StateNearView = 0x20000000;
-    static constexpr uint32_t StateNotMoved = 0x40000000;
-    // Entity flag: the entity keeps its previous frame's world matrix.
-    static constexpr uint32_t EntityKeepsLastFrameMatrix = 0x1000;
-
     explicit ROX3dEntity(OXContext* context, const char* name = nullptr);
     ~ROX3dEntity() override;
 
+    // OXObject and OXBeObject.
+    void Show(OX_OBJECT_SHOWOPTION show = OX_SHOW) override;
+    int IsHiddenByParent() override;
+    int IsVisible() override;
     OX_CLASSID GetClassID() override { return m_ClassID; }
+    void PreSave(OXFile* file, uint32_t flags) override;
+    OXStateChunk* Save(OXFile* file, uint32_t flags) override;
+    OXERROR Load(OXStateChunk* chunk, OXFile* file) override;
+    void PostLoad() override;
+    void PreDelete() override;
+    void CheckPreDeletion() override;
+    int GetMemoryOccupation() override;
+    int IsObjectUsed(OXObject* object, OX_CLASSID classId) override;
+    OXERROR PrepareDependencies(OXDependenciesContext& context) override;
+    OXERROR RemapDependencies(OXDependenciesContext& context) override;
+    OXERROR Copy(OXObject& source, OXDependenciesContext& context) override;
+    void AddToScene(OXScene* scene, int dependencies = 1) override;
+    void RemoveFromScene(OXScene* scene, int dependencies = 1) override;
 
-    uint32_t GetStateFlags() const { return m_StateFlags; }
-    uint32_t ModifyStateFlags(uint32_t add, uint32_t remove);
-    uint32_t GetEntityFlags() const { return m_EntityFlags; }
-    void SetEntityFlags(uint32_t flags) { m_EntityFlags = flags; }
+    // OXRenderObject.
+    int IsToBeRendered() override;
+    void SetZOrder(int z) override;
+    int GetZOrder() override;
+    int IsToBeRenderedLast() override;
 
-    const NuMatrix& GetWorldMatrix() const { return m_WorldMatrix; }
-    // Moving the entity outdates its world box and its node's hierarchical box.
-    void SetWorldMatrix(const NuMatrix& matrix);
-    // Null until the first StoreLastFrameMatrix.
-    const NuMatrix* GetLastFrameMatrix() const { return m_LastFrameMatrix; }
-    void StoreLastFrameMatrix();
+    // OX3dEntity: hierarchy.
+    int GetChildrenCount() const override { return m_Children.Size(); }
+    OX3dEntity* GetChild(int index) const override;
+    int SetParent(OX3dEntity* parent, int keepWorld = 1) override;
+    OX3dEntity* GetParent() const override;
+    int AddChild(OX3dEntity* child, int keepWorld = 1) override;
+    int AddChildren(const XObjectPointerArray& objects, int keepWorld = 1) override;
+    int RemoveChild(OX3dEntity* child) override;
+    int HasSameHierarchy(OX3dEntity* other, int sameOrder = 0) override;
+    OX3dEntity* HierarchyParser(OX3dEntity* current) override;
 
-    // The node exists while the entity is attached to a render context.
+    // Flags.
+    uint32_t GetEntityFlags() const override { return m_EntityFlags; }
+    void SetEntityFlags(uint32_t flags) override;
+    void SetPickable(int on = 1) override;
+    int IsPickable() const override { return (m_StateFlags & OX_3DENTITY_STATE_PICKABLE) ? 1 : 0; }
+    void SetRenderChannels(int on = 1) override;
+    int AreRenderChannelsOn() const override { return (m_StateFlags & OX_3DENTITY_STATE_RENDERCHANNELS) ? 1 : 0; }
+    int IsInViewFrustum(OXRenderContext* renderContext, uint32_t flags = 0) override;
+    int IsInViewFrustumHierarchic(OXRenderContext* renderContext) override;
+    void ExcludeFromAnimation(int exclude = 1) override;
+    int IsExcludedFromAnimation() const override
+    {
+        return (m_EntityFlags & OX_3DENTITY_EXCLUDEDFROMANIMATION) ? 1 : 0;
+    }
+    int IsAllInsideFrustum() const override;
+    int IsAllOutsideFrustum() const override;
+    void SetRenderLast(int on = 1) override;
+    uint32_t GetStateFlags() const override { return m_StateFlags; }
+    void SetStateFlags(uint32_t flags) override;
+    uint32_t ModifyStateFlags(uint32_t add, uint32_t remove) override;
+
+    // Meshes.
+    OXMesh* GetCurrentMesh() const override { return m_CurrentMesh; }
+    OXMesh* SetCurrentMesh(OXMesh* mesh, int addToMeshes = 1) override;
+    int GetMeshCount() const override { return m_Meshes.Size(); }
+    OXMesh* GetMesh(int index) const override;
+    OXERROR AddMesh(OXMesh* mesh) override;
+    OXERROR RemoveMesh(OXMesh* mesh) override;
+
+    // Position, orientation and scale.
+    void LookAt(const NuVector* point, OX3dEntity* referential = nullptr, int keepChildren = 0) override;
+    void Rotate(float x, float y, float z, float angle, OX3dEntity* referential = nullptr,
+                int keepChildren = 0) override;
+    void Rotate(const NuVector* axis, float angle, OX3dEntity* referential = nullptr, int keepChildren = 0) override;
+    void Translate(float x, float y, float z, OX3dEntity* referential = nullptr, int keepChildren = 0) override;
+    void Translate(const NuVector* vector, OX3dEntity* referential = nullptr, int keepChildren = 0) override;
+    void AddScale(float x, float y, float z, int keepChildren = 0, int local = 1) override;
+    void AddScale(const NuVector* scale, int keepChildren = 0, int local = 1) override;
+    void SetPosition(float x, float y, float z, OX3dEntity* referential = nullptr, int keepChildren = 0) override;
+    void SetPosition(const NuVector* position, OX3dEntity* referential = nullptr, int keepChildren = 0) override;
+    void GetPosition(NuVector* position, OX3dEntity* referential = nullptr) override;
+    void SetOrientation(const NuVector* direction, const NuVector* up, const NuVector* right = nullptr,
+                        OX3dEntity* referential = nullptr, int keepChildren = 0) override;
+    void GetOrientation(NuVector* direction, NuVector* up, NuVector* right = nullptr,
+                        OX3dEntity* referential = nullptr) override;
+    void SetQuaternion(const NuQuaternion* quaternion, OX3dEntity* referential = nullptr, int keepChildren = 0,
+                       int keepScale = 0) override;
+    void GetQuaternion(NuQuaternion* quaternion, OX3dEntity* referential = nullptr) override;
+    void SetScale(float x, float y, float z, int keepChildren = 0, int local = 1) override;
+    void SetScale(const NuVector* scale, int keepChildren = 0, int local = 1) override;
+    void GetScale(NuVector* scale, int local = 1) override;
+    int ConstructWorldMatrix(const NuVector* position, const NuVector* scale, const NuQuaternion* quaternion) override;
+    int ConstructWorldMatrixEx(const NuVector* position, const NuVector* scale, const NuQuaternion* quaternion,
+                               const NuQuaternion* scaleAxes) override;
+    int ConstructLocalMatrix(const NuVector* position, const NuVector* scale, const NuQuaternion* quaternion) override;
+    int ConstructLocalMatrixEx(const NuVector* position, const NuVector* scale, const NuQuaternion* quaternion,
+                               const NuQuaternion* scaleAxes) override;
+
+    // Drawing and picking.
+    int Render(OXRenderContext* renderContext, uint32_t flags = 0xFF) override;
+    int RayIntersection(const NuVector* start, const NuVector* end, OXRayIntersectionDesc* description,
+                        OX3dEntity* referential, int options = 0) override;
+    // The render context's pick record.
+    int RayIntersection(const NuVector* start, const NuVector* end, ROXIntersectionDesc* description,
+                        ROX3dEntity* referential, int options = 0);
+    void GetRenderExtents(NuRect& extents) const override { extents = m_RenderExtents; }
+
+    // Matrices and transformations.
+    const NuMatrix& GetLastFrameMatrix() const override;
+    void SetLocalMatrix(const NuMatrix& matrix, int keepChildren = 0) override;
+    const NuMatrix& GetLocalMatrix() const override { return m_LocalMatrix; }
+    void SetWorldMatrix(const NuMatrix& matrix, int keepChildren = 0) override;
+    const NuMatrix& GetWorldMatrix() const override { return m_WorldMatrix; }
+    const NuMatrix& GetInverseWorldMatrix() override;
+    void Transform(NuVector* out, const NuVector* in, OX3dEntity* referential = nullptr) override;
+    void InverseTransform(NuVector* out, const NuVector* in, OX3dEntity* referential = nullptr) override;
+    void TransformVector(NuVector* out, const NuVector* in, OX3dEntity* referential = nullptr) override;
+    void InverseTransformVector(NuVector* out, const NuVector* in, OX3dEntity* referential = nullptr) override;
+    void TransformMany(NuVector* out, const NuVector* in, int count, OX3dEntity* referential = nullptr) override;
+    void InverseTransformMany(NuVector* out, const NuVector* in, int count,
+                              OX3dEntity* referential = nullptr) override;
+    void SetReferential(OX3dEntity* referential = nullptr) override;
+    OXPlace* GetReferencePlace() const override;
+
+    // Object animations.
+    void AddObjectAnimation(OXObjectAnimation* animation) override;
+    void RemoveObjectAnimation(OXObjectAnimation* animation) override;
+    OXObjectAnimation* GetObjectAnimation(int index) const override;
+    int GetObjectAnimationCount() const override { return m_ObjectAnimations ? m_ObjectAnimations->Size() : 0; }
+
+    // Skin.
+    OXSkin* CreateSkin() override;
+    int DestroySkin() override;
+    int UpdateSkin() override;
+    OXSkin* GetSkin() const override { return m_Skin; }
+
+    // Boxes.
+    void UpdateBox(int world = 1) override;
+    const NuBbox& GetBoundingBox(int local = 0) override;
+    int SetBoundingBox(const NuBbox* box, int local = 0) override;
+    const NuBbox& GetHierarchicalBox(int local = 0) override;
+    int GetBaryCenter(NuVector* position) override;
+    float GetRadius() override;
+
+    // The update routines, for code that writes a matrix directly.
+    void UpdateWorldMatrix(int keepChildren, int invalidateAncestors);
+    void UpdateLocalMatrix(int keepChildren, int invalidateAncestors);
+    // For a change of the world position row only: keeps the cached inverse.
+    void UpdateLocalMatrixAfterMove(int keepChildren, int invalidateAncestors);
+    // The render manager's start of frame, for entities that keep the matrix.
+    void SaveLastFrameMatrix();
+
+    // Created with the entity when a render manager exists, else on the
+    // first attachment to a render context.
     OXSceneCullNode* GetSceneGraphNode() const { return m_SceneGraphNode; }
     void SetSceneGraphNode(OXSceneCullNode* node) { m_SceneGraphNode = node; }
-    void AddToRenderContext(ROXRenderContext* renderContext) override;
-    void RemoveFromRenderContext(ROXRenderContext* renderContext) override;
-
-    virtual void UpdateBox(int world = 1);
-    // The world box for 0, the local box for 1.
-    const NuBbox& GetBoundingBox(int local = 0) const { return local ? m_LocalBoundingBox : m_WorldBoundingBox; }
-    int IsToBeRenderedLast() override;
-    virtual int IsInViewFrustum(ROXRenderContext* renderContext, uint32_t flags);
-    virtual int IsInViewFrustumHierarchic(ROXRenderContext* renderContext);
-    virtual int Render(ROXRenderContext* renderContext, uint32_t flags);
-
-    // Picking. Without meshes there is nothing to hit and no screen extents.
-    virtual int RayIntersection(const NuVector* start, const NuVector* end, ROXIntersectionDesc* description,
-                                ROX3dEntity* referential, int options);
-    virtual void GetRenderExtents(NuRect& extents);
+    ROX3dEntity* GetParentEntity() const { return m_Parent; }
+    // The entity's own world box as UpdateBox left it, whatever a derived
+    // class answers from GetBoundingBox.
+    const NuBbox& GetOwnWorldBox() const { return m_WorldBoundingBox; }
+    OX_ID GetReferencePlaceID() const { return m_ReferencePlace; }
 
     static OXObject* CreateInstance(OXContext* context);
     static const char* GetClassNameA() { return "3D Entity"; }
@@ -77,15 +194,49 @@ public:
     static inline OX_CLASSID m_ClassID = 33;
 
 protected:
+    ROXRenderManager* GetRenderEngineManager() const;
+    // The matrix taking points of this entity into the referential's space.
+    NuMatrix MatrixToReferential(OX3dEntity* referential);
+    // The matrix taking points of the referential's space into this entity's.
+    NuMatrix MatrixFromReferential(OX3dEntity* referential);
+    void InvalidateNodeBox();
+    // The steps the three update routines share.
+    void UpdateMatrices(int keepInverse, int invalidateAncestors);
+    void PatchChildren(int keepChildren);
+    void MarkMoved();
+    void SetReferencePlaceRecursively(OX_ID place);
+    // Grows the local box by the skin's bones.
+    void MergeSkinBox();
+    void ApplySkinTimed(ROXRenderContext* renderContext);
+    void RunRenderCallbacks(ROXRenderContext* renderContext, int post);
+    void DrawCurrentMesh(ROXRenderContext* renderContext);
+    void AppendDebugLine(ROXRenderContext* renderContext, int drawn, float milliseconds);
+    void SaveMainSection(OXStateChunk* chunk);
+    void LoadMainSection(OXStateChunk* chunk, uint32_t neverMoved, NuMatrix& matrix);
+    void PassScaleToObjectAnimations();
+    void SaveSkin(OXStateChunk* chunk);
+    void LoadSkin(OXStateChunk* chunk);
+    void CopySkin(const ROX3dEntity& source);
+    void PrepareSkinBones(OXDependenciesContext& context);
+    void RemapSkinBones(OXDependenciesContext& context);
+    void ForgetDeletedSkinBones();
+
+    ROX3dEntity* m_Parent = nullptr;
+    XObjectPointerArray m_Meshes;
+    OXMesh* m_CurrentMesh = nullptr;
+    OX_ID m_ReferencePlace = 0;
+    XObjectPointerArray* m_ObjectAnimations = nullptr;
+    uint32_t m_EntityFlags = 0;
+    NuMatrix* m_LastFrameMatrix = nullptr;
+    OXSkin* m_Skin = nullptr;
+    NuMatrix m_LocalMatrix;
+    NuMatrix m_WorldMatrix;
+    uint32_t m_StateFlags = OX_3DENTITY_STATE_INITIAL;
+    NuMatrix m_InverseWorldMatrix;
+    XSArray<ROX3dEntity*> m_Children;
     NuBbox m_LocalBoundingBox;
     NuBbox m_WorldBoundingBox;
-
-private:
-    void UpdateSceneGraphNode(ROXRenderContext* renderContext, int create);
-
-    uint32_t m_StateFlags = 0;
-    uint32_t m_EntityFlags = 0;
-    NuMatrix m_WorldMatrix;
-    NuMatrix* m_LastFrameMatrix = nullptr;
+    NuBbox m_HierarchicalBox;
+    NuRect m_RenderExtents;
     OXSceneCullNode* m_SceneGraphNode = nullptr;
 };

@@ -15,3 +15,8 @@ void ROX3dObject::Register()
 const char* ROX3dObject::GetDependencies(int, int) { return nullptr; }
 
 int ROX3dObject::GetDependenciesCount(int) { return 0; }
+
+ROX3dObject* ROX3dObject::Cast(OXObject* object)
+{
+    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROX3dObject*>(object) : nullptr;
+}

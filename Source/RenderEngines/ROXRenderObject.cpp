@@ -5,8 +5,10 @@
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXDependencies.h"
+#include "ROX3dEntity.h"
 #include "ROXRenderContext.h"
 #include "ROXRenderManager.h"
+#include "ROXSceneGraph.h"
 
 namespace {
 
@@ -34,14 +36,46 @@ int ROXRenderObject::IsInRenderContext(OXRenderContext* renderContext)
 
 void ROXRenderObject::AddToRenderContext(ROXRenderContext* renderContext)
 {
-    if (renderContext)
-        m_RenderContextMask |= renderContext->GetRenderContextMask();
+    if (!renderContext)
+        return;
+    m_RenderContextMask |= renderContext->GetRenderContextMask();
+    UpdateSceneGraphMask(renderContext, 1);
 }
 
 void ROXRenderObject::RemoveFromRenderContext(ROXRenderContext* renderContext)
 {
-    if (renderContext)
-        m_RenderContextMask &= ~renderContext->GetRenderContextMask();
+    if (!renderContext)
+        return;
+    m_RenderContextMask &= ~renderContext->GetRenderContextMask();
+    UpdateSceneGraphMask(renderContext, 0);
+}
+
+// A clear-all resets the graph wholesale, so nodes are left alone meanwhile.
+void ROXRenderObject::UpdateSceneGraphMask(ROXRenderContext* renderContext, int create)
+{
+    if (!OXIsChildClassOf(this, ROX3dEntity::m_ClassID) || !m_Context || m_Context->IsInClearAll())
+        return;
+    auto* entity = dynamic_cast<ROX3dEntity*>(this);
+    if (!entity)
+        return;
+    OXSceneCullNode* node = entity->GetSceneGraphNode();
+    if (create) {
+        ROXRenderManager* renderManager = RenderManagerOf(m_Context);
+        if (!node && renderManager) {
+            node = renderManager->CreateSceneGraphNode(entity);
+            entity->SetSceneGraphNode(node);
+        } else if (node && renderManager && !node->GetParent() && !entity->GetParentEntity()) {
+            // A node that a clear-all cut loose is linked again, so that every
+            // attached entity stays reachable from the root.
+            renderManager->GetSceneGraphRoot()->AddNode(node);
+        }
+    }
+    if (!node)
+        return;
+    if (renderContext->m_DeferSceneGraphUpdate)
+        node->SetOwnMask(m_RenderContextMask);
+    else
+        node->SetRenderContextMask(m_RenderContextMask, 0);
 }
 
 OXRenderCallbackList* ROXRenderObject::EnsureCallbacks()

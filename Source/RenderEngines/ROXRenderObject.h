@@ -32,10 +32,12 @@ public:
     int RemovePostRenderCallback(OXRenderCallback function, void* argument) override;
     void RemoveAllCallbacks() override;
 
-    // The bits of the render contexts the object is attached to.
+    // The bits of the render contexts the object is attached to. A 3D
+    // entity also carries the mask into its scene-graph node, created on the
+    // first attachment when the entity has none.
     uint32_t GetRenderContextMask() const { return m_RenderContextMask; }
-    virtual void AddToRenderContext(ROXRenderContext* renderContext);
-    virtual void RemoveFromRenderContext(ROXRenderContext* renderContext);
+    void AddToRenderContext(ROXRenderContext* renderContext);
+    void RemoveFromRenderContext(ROXRenderContext* renderContext);
     OXRenderCallbackList* GetCallbacks() const { return m_Callbacks; }
 
     static OXObject* CreateInstance(OXContext* context);
@@ -49,6 +51,7 @@ public:
 
 protected:
     OXRenderCallbackList* EnsureCallbacks();
+    void UpdateSceneGraphMask(ROXRenderContext* renderContext, int create);
 
     uint32_t m_RenderContextMask = 0;
     OXRenderCallbackList* m_Callbacks = nullptr;
