@@ -1,0 +1,542 @@
+#include "ROXMesh.h"
+
+#include "OXClassRegistry.h"
+#include "OXMaterialGroup.h"
+#include "ROXProgressiveMesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr OX_CLASSID PatchMeshClassId = 53;
+
+} // namespace
+
+// The edge-collapse ordering: the cheapest vertex (short edges in flat
+// regions) is cut first; a vertex's final index is the number of vertices
+// left when it goes.
+class EdgeCollapser
+{
+public:
+    explicit EdgeCollapser(ROXMesh& mesh) : m_Mesh(mesh) {}
+
+    void Run(XArray<int32_t>& collapseMap, XArray<int32_t>& finalIndex)
+    {
+        const int vertexCount = m_Mesh.GetVertexCount();
+        const int faceCount = m_Mesh.GetFaceCount();
+        m_Vertices.resize(static_cast<size_t>(vertexCount));
+        m_Faces.resize(static_cast<size_t>(faceCount));
+        for (int index = 0; index < vertexCount; ++index) {
+            Vertex& vertex = m_Vertices[index];
+            m_Mesh.GetVertexPosition(index, &vertex.Position);
+            vertex.Original = index;
+            vertex.ListIndex = index;
+            m_List.push_back(&vertex);
+        }
+        const uint16_t* corners = m_Mesh.GetFaceIndices();
+        for (int index = 0; index < faceCount; ++index) {
+            Face& face = m_Faces[index];
+            bool valid = true;
+            for (int corner = 0; corner < 3; ++corner)
+                valid = valid && corners[3 * index + corner] < vertexCount;
+            if (!valid)
+                continue;
+            for (int corner = 0; corner < 3; ++corner)
+                face.Corners[corner] = &m_Vertices[corners[3 * index + corner]];
+            face.Normal = *m_Mesh.GetFaceNormal(index);
+            for (Vertex* vertex : face.Corners) {
+                vertex->Faces.push_back(&face);
+                for (Vertex* other : face.Corners)
+                    if (other != vertex)
+                        AddNeighbour(vertex, other);
+            }
+        }
+        for (Vertex& vertex : m_Vertices) {
+            ComputeCost(vertex);
+            vertex.HeapIndex = static_cast<int>(m_Heap.size());
+            m_Heap.push_back(&vertex);
+            SiftUp(vertex.HeapIndex);
+        }
+        collapseMap.Resize(vertexCount);
+        XArray<int32_t> recorded;
+        recorded.Resize(vertexCount);
+        finalIndex.Resize(vertexCount);
+        while (!m_List.empty()) {
+            Vertex* top = m_Heap.empty() ? nullptr : m_Heap[0];
+            if (!top)
+                break;
+            m_Heap[0] = nullptr;
+            top->HeapIndex = -1;
+            SiftDown(0);
+            const int final = static_cast<int>(m_List.size()) - 1;
+            finalIndex[top->Original] = final;
+            recorded[final] = top->Target ? top->Target->Original : -1;
+            Collapse(top);
+        }
+        for (int index = 0; index < vertexCount; ++index)
+            collapseMap[index] = recorded[index] >= 0 ? finalIndex[recorded[index]] : 0;
+    }
+
+private:
+    struct Face;
+    struct Vertex {
+        NuVector Position;
+        int Original = 0;
+        std::vector<Vertex*> Neighbours;
+        std::vector<Face*> Faces;
+        Vertex* Target = nullptr;
+        float Cost = 0.0f;
+        int ListIndex = -1;
+        int HeapIndex = -1;
+    };
+    struct Face {
+        Vertex* Corners[3] = {};
+        NuVector Normal;
+        bool Contains(const Vertex* vertex) const
+        {
+            return Corners[0] == vertex || Corners[1] == vertex || Corners[2] == vertex;
+        }
+    };
+
+    static constexpr float EmptySlotCost = 1e13f;
+
+    static void AddNeighbour(Vertex* vertex, Vertex* other)
+    {
+        if (std::find(vertex->Neighbours.begin(), vertex->Neighbours.end(), other) == vertex->Neighbours.end())
+            vertex->Neighbours.push_back(other);
+    }
+
+    static void Erase(std::vector<Vertex*>& list, Vertex* vertex)
+    {
+        auto found = std::find(list.begin(), list.end(), vertex);
+        if (found != list.end())
+            list.erase(found);
+    }
+
+    static void Erase(std::vector<Face*>& list, Face* face)
+    {
+        auto found = std::find(list.begin(), list.end(), face);
+        if (found != list.end())
+            list.erase(found);
+    }
+
+    // Drops the link both ways unless a face of the one still holds the other.
+    static void UnlinkIfUnused(Vertex* first, Vertex* second)
+    {
+        for (auto [from, to] : {std::pair{first, second}, std::pair{second, first}}) {
+            bool linked = false;
+            for (Face* face : from->Faces)
+                linked = linked || face->Contains(to);
+            if (!linked)
+                Erase(from->Neighbours, to);
+        }
+    }
+
+    static float Dot(const NuVector& a, const NuVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+    static float EdgeCost(const Vertex& from, const Vertex& to)
+    {
+        const NuVector d = to.Position - from.Position;
+        const float length = std::sqrt(Dot(d, d));
+        std::vector<const Face*> sides;
+        for (const Face* face : from.Faces)
+            if (face->Contains(&to))
+                sides.push_back(face);
+        float curvature = 0.001f;
+        for (const Face* face : from.Faces) {
+            float smallest = 1.0f;
+            for (const Face* side : sides)
+                smallest = std::min(smallest, (1.002f - Dot(face->Normal, side->Normal)) * 0.5f);
+            curvature = std::max(curvature, smallest);
+        }
+        for (const Vertex* neighbour : from.Neighbours) {
+            int shared = 0;
+            for (const Face* face : from.Faces)
+                shared += face->Contains(neighbour) ? 1 : 0;
+            if (shared == 1) {
+                curvature = 1.0f;
+                break;
+            }
+        }
+        return length * curvature;
+    }
+
+    static void ComputeCost(Vertex& vertex)
+    {
+        vertex.Target = nullptr;
+        if (vertex.Neighbours.empty()) {
+            vertex.Cost = -0.01f;
+            return;
+        }
+        vertex.Cost = 1000000.0f;
+        for (Vertex* neighbour : vertex.Neighbours) {
+            const float cost = EdgeCost(vertex, *neighbour);
+            if (!vertex.Target || cost < vertex.Cost) {
+                vertex.Target = neighbour;
+                vertex.Cost = cost;
+            }
+        }
+    }
+
+    float CostAt(size_t slot) const
+    {
+        return slot < m_Heap.size() && m_Heap[slot] ? m_Heap[slot]->Cost : EmptySlotCost;
+    }
+
+    void Place(size_t slot, Vertex* vertex)
+    {
+        m_Heap[slot] = vertex;
+        if (vertex)
+            vertex->HeapIndex = static_cast<int>(slot);
+    }
+
+    void SiftUp(int start)
+    {
+        size_t slot = static_cast<size_t>(start);
+        while (slot > 0) {
+            const size_t parent = (slot - 1) / 2;
+            if (!(CostAt(slot) < CostAt(parent)))
+                break;
+            Vertex* moving = m_Heap[slot];
+            Place(slot, m_Heap[parent]);
+            Place(parent, moving);
+            slot = parent;
+        }
+    }
+
+    void SiftDown(int start)
+    {
+        size_t slot = static_cast<size_t>(start);
+        for (;;) {
+            const size_t left = 2 * slot + 1;
+            const size_t right = left + 1;
+            if (left >= m_Heap.size())
+                break;
+            const float here = CostAt(slot);
+            size_t child;
+            if (CostAt(left) < CostAt(right))
+                child = left;
+            else
+                child = right < m_Heap.size() ? right : left;
+            if (!(CostAt(child) < here))
+                break;
+            Vertex* moving = m_Heap[slot];
+            Place(slot, m_Heap[child]);
+            Place(child, moving);
+            slot = child;
+        }
+    }
+
+    void RemoveFromList(Vertex* vertex)
+    {
+        const int index = vertex->ListIndex;
+        if (index < 0)
+            return;
+        Vertex* last = m_List.back();
+        m_List[static_cast<size_t>(index)] = last;
+        last->ListIndex = index;
+        m_List.pop_back();
+        vertex->ListIndex = -1;
+    }
+
+    static NuVector FaceNormal(const Face& face)
+    {
+        const NuVector a = face.Corners[1]->Position - face.Corners[0]->Position;
+        const NuVector b = face.Corners[2]->Position - face.Corners[0]->Position;
+        NuVector n(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+        const float length = std::sqrt(Dot(n, n));
+        return length >= 1.1920929e-7f ? n * (1.0f / length) : n;
+    }
+
+    void Collapse(Vertex* u)
+    {
+        Vertex* v = u->Target;
+        if (!v) {
+            RemoveFromList(u);
+            return;
+        }
+        const std::vector<Vertex*> neighbours = u->Neighbours;
+        for (size_t index = u->Faces.size(); index-- > 0;) {
+            Face* face = u->Faces[index];
+            if (!face->Contains(v))
+                continue;
+            for (Vertex* corner : face->Corners)
+                Erase(corner->Faces, face);
+            for (int first = 0; first < 3; ++first)
+                for (int second = first + 1; second < 3; ++second)
+                    UnlinkIfUnused(face->Corners[first], face->Corners[second]);
+        }
+        for (size_t index = u->Faces.size(); index-- > 0;) {
+            Face* face = u->Faces[index];
+            u->Faces.erase(u->Faces.begin() + static_cast<std::ptrdiff_t>(index));
+            v->Faces.push_back(face);
+            for (Vertex*& corner : face->Corners)
+                if (corner == u)
+                    corner = v;
+            for (Vertex* corner : face->Corners)
+                UnlinkIfUnused(u, corner);
+            for (Vertex* corner : face->Corners)
+                for (Vertex* other : face->Corners)
+                    if (other != corner)
+                        AddNeighbour(corner, other);
+            face->Normal = FaceNormal(*face);
+        }
+        for (Vertex* neighbour : u->Neighbours)
+            Erase(neighbour->Neighbours, u);
+        u->Neighbours.clear();
+        RemoveFromList(u);
+        for (Vertex* neighbour : neighbours) {
+            if (neighbour->ListIndex < 0 || neighbour->HeapIndex < 0)
+                continue;
+            ComputeCost(*neighbour);
+            SiftUp(neighbour->HeapIndex);
+            SiftDown(neighbour->HeapIndex);
+        }
+    }
+
+    ROXMesh& m_Mesh;
+    std::vector<Vertex> m_Vertices;
+    std::vector<Face> m_Faces;
+    std::vector<Vertex*> m_List;
+    std::vector<Vertex*> m_Heap;
+};
+
+void ROXMesh::FreeProgressiveData()
+{
+    delete m_Progressive;
+    m_Progressive = nullptr;
+}
+
+void ROXMesh::SetRenderedVertexCount(int count)
+{
+    if (!m_Progressive)
+        return;
+    if (count < 0)
+        count = 0;
+    if (count > GetVertexCount())
+        count = GetVertexCount();
+    if (count != m_Progressive->RenderedVertexCount) {
+        m_Progressive->RenderedVertexCount = count;
+        ModifyObjectFlags(0, OX_OBJECT_UPTODATE);
+    }
+}
+
+int ROXMesh::GetRenderedVertexCount() { return m_Progressive ? m_Progressive->RenderedVertexCount : 0; }
+
+OXERROR ROXMesh::BuildProgressiveMesh()
+{
+    if (OXIsChildClassOf(GetClassID(), PatchMeshClassId) || m_Progressive)
+        return OXERR_INVALIDPARAMETER;
+    RemoveUnusedVertices();
+    const int vertexCount = GetVertexCount();
+    m_Progressive = new OXProgressiveMeshData();
+    AddPreRenderCallback(ProgressiveUpdateCallback, this, 0);
+
+    EdgeCollapser collapser(*this);
+    XArray<int32_t> finalIndex;
+    collapser.Run(m_Progressive->CollapseData, finalIndex);
+    ApplyVertexOrder(finalIndex);
+    SetRenderedVertexCount(vertexCount);
+    m_Progressive->RenderedVertexCount = vertexCount;
+    SortFacesByLifetime();
+    BuildMaterialGroups();
+    RemapSkins(finalIndex);
+    return OX_OK;
+}
+
+void ROXMesh::ApplyVertexOrder(const XArray<int32_t>& finalIndex)
+{
+    const int vertexCount = m_Vertices.Size();
+    if (finalIndex.Size() != vertexCount)
+        return;
+    XArray<OXMeshVertex> vertices = m_Vertices;
+    XArray<OXMeshVertexColor> colors = m_VertexColors;
+    for (int index = 0; index < vertexCount; ++index) {
+        m_Vertices[finalIndex[index]] = vertices[index];
+        m_VertexColors[finalIndex[index]] = colors[index];
+    }
+    for (uint16_t& corner : m_FaceIndices)
+        if (corner < vertexCount)
+            corner = static_cast<uint16_t>(finalIndex[corner]);
+    for (OXMeshChannel& channel : m_Channels) {
+        if (!channel.UVs || channel.UVs->Size() != vertexCount)
+            continue;
+        XArray<OXMeshTextureCoordinate> uvs = *channel.UVs;
+        for (int index = 0; index < vertexCount; ++index)
+            (*channel.UVs)[finalIndex[index]] = uvs[index];
+    }
+    PositionsChanged();
+    NormalsChanged();
+    ColorsChanged();
+    UVsChanged();
+    FacesChanged();
+}
+
+int ROXMesh::FaceLifetime(int face) const
+{
+    const int vertexCount = m_Vertices.Size();
+    const XArray<int32_t>& map = m_Progressive->CollapseData;
+    int corners[3] = {m_FaceIndices[3 * face], m_FaceIndices[3 * face + 1], m_FaceIndices[3 * face + 2]};
+    int steps = 0;
+    while (corners[0] != corners[1] && corners[1] != corners[2] && corners[0] != corners[2] && steps <= vertexCount) {
+        const int high = vertexCount - steps - 1;
+        for (int& corner : corners) {
+            if (high <= 0) {
+                corner = 0;
+                continue;
+            }
+            while (corner >= high) {
+                const int next = corner < map.Size() ? map[corner] : 0;
+                corner = next >= 0 && next < corner ? next : 0;
+            }
+        }
+        ++steps;
+    }
+    return steps;
+}
+
+void ROXMesh::SortFacesByLifetime()
+{
+    const int faceCount = m_Faces.Size();
+    std::vector<int> order(static_cast<size_t>(faceCount));
+    std::vector<int> lifetime(static_cast<size_t>(faceCount));
+    for (int face = 0; face < faceCount; ++face) {
+        order[face] = face;
+        lifetime[face] = FaceLifetime(face);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return lifetime[a] > lifetime[b]; });
+    XArray<OXMeshFace> faces = m_Faces;
+    XArray<uint16_t> indices = m_FaceIndices;
+    for (int position = 0; position < faceCount; ++position) {
+        m_Faces[position] = faces[order[position]];
+        for (int corner = 0; corner < 3; ++corner)
+            m_FaceIndices[3 * position + corner] = indices[3 * order[position] + corner];
+    }
+    FacesChanged();
+}
+
+void ROXMesh::DestroyProgressiveMesh()
+{
+    if (!m_Progressive)
+        return;
+    FreeProgressiveData();
+    RemovePreRenderCallback(ProgressiveUpdateCallback, this);
+    BuildMaterialGroups();
+}
+
+void ROXMesh::EnableProgressiveMorph(int enable)
+{
+    if (m_Progressive && m_Progressive->MorphEnabled != enable) {
+        m_Progressive->MorphEnabled = enable;
+        ModifyObjectFlags(0, OX_OBJECT_UPTODATE);
+    }
+}
+
+int ROXMesh::IsProgressiveMorphEnabled() { return m_Progressive && m_Progressive->MorphEnabled ? 1 : 0; }
+
+void ROXMesh::SetProgressiveMorphStep(int step)
+{
+    if (m_Progressive && m_Progressive->MorphStep != step) {
+        m_Progressive->MorphStep = step;
+        ModifyObjectFlags(0, OX_OBJECT_UPTODATE);
+    }
+}
+
+int ROXMesh::GetProgressiveMorphStep() { return m_Progressive ? m_Progressive->MorphStep : 0; }
+
+void ROXMesh::ProgressiveUpdateCallback(OXRenderContext*, OX3dEntity*, OXMesh* mesh, void* argument)
+{
+    ROXMesh* target = mesh ? dynamic_cast<ROXMesh*>(mesh) : static_cast<ROXMesh*>(argument);
+    if (target && target->m_Progressive && !target->IsUpToDate())
+        target->UpdateProgressiveMesh();
+}
+
+void ROXMesh::UpdateProgressiveMesh()
+{
+    if (!m_Progressive)
+        return;
+    const int vertexCount = GetVertexCount();
+    const int faceCount = GetFaceCount();
+    for (OXMaterialGroup* group : m_MaterialGroups) {
+        FreeGroupVertices(group);
+        group->Primitives.Resize(1);
+        OXMeshPrimitive& primitive = group->Primitives[0];
+        primitive.Type = NU_TRIANGLELIST;
+        primitive.Indices.Resize(0);
+        primitive.Indices.Reserve(3 * faceCount);
+        primitive.IndexBufferStart = -1;
+        group->Faces.Resize(0);
+        group->HasPrimitives = 1;
+        group->FirstVertex = group->VertexRange = group->BaseVertex = 0;
+        group->VertexCount = vertexCount;
+    }
+    const int rendered = m_Progressive->RenderedVertexCount;
+    int bound = rendered;
+    if (m_Progressive->MorphEnabled) {
+        const int step = m_Progressive->MorphStep;
+        int lower = 0;
+        if (step != 0) {
+            lower = vertexCount;
+            while (lower > rendered)
+                lower -= step;
+            bound = lower + step < vertexCount ? lower + step : vertexCount;
+        } else if (rendered != 0) {
+            lower = vertexCount;
+            while (lower >= rendered && lower > 0)
+                lower /= 2;
+            bound = 2 * lower;
+        } else {
+            bound = 1;
+        }
+        m_UnchangedDrawCount = 0;
+    }
+    m_Progressive->SelectionBound = bound;
+    XArray<uint16_t> selected;
+    const int collapseCount = m_Progressive->CollapseData.Size();
+    auto mapDown = [&](int corner) {
+        // Each step moves strictly down, so the walk ends; a broken map stops at 0.
+        while (corner >= bound && corner > 0) {
+            const int next = corner < collapseCount ? m_Progressive->CollapseData[corner] : 0;
+            corner = next >= 0 && next < corner ? next : 0;
+        }
+        return corner;
+    };
+    for (int face = 0; bound >= 1 && face < faceCount; ++face) {
+        const int a = mapDown(m_FaceIndices[3 * face]);
+        const int b = mapDown(m_FaceIndices[3 * face + 1]);
+        const int c = mapDown(m_FaceIndices[3 * face + 2]);
+        if (a == b || b == c || a == c)
+            continue;
+        const int groupIndex = m_Faces[face].MaterialIndex;
+        if (groupIndex >= m_MaterialGroups.Size())
+            continue;
+        OXMaterialGroup* group = m_MaterialGroups[groupIndex];
+        group->Faces.PushBack(static_cast<uint16_t>(face));
+        for (int corner : {a, b, c})
+            group->Primitives[0].Indices.PushBack(static_cast<uint16_t>(corner));
+    }
+    for (OXMaterialGroup* group : m_MaterialGroups)
+        for (uint16_t index : group->Primitives[0].Indices)
+            selected.PushBack(index);
+    if (selected.Size() && (m_Flags & OX_MESH_PROGRESSIVE_NORMALS)) {
+        ComputeVertexNormals();
+        m_Flags &= ~OX_MESH_PROGRESSIVE_NORMALS;
+    }
+    for (OXMeshChannel& channel : m_Channels) {
+        if (!channel.FaceList)
+            channel.FaceList = new XArray<uint16_t>();
+        *channel.FaceList = selected;
+    }
+    for (int index = 1; index < m_MaterialGroups.Size();) {
+        if (!m_MaterialGroups[index]->Material && m_MaterialGroups[index]->Faces.Size() == 0)
+            RemoveMaterialGroup(index);
+        else
+            ++index;
+    }
+    m_ChannelDirtyMask = 0;
+    m_Flags |= OX_MESH_POSITIONS_DIRTY;
+    ModifyObjectFlags(OX_OBJECT_UPTODATE, 0);
+    PositionsChanged();
+}

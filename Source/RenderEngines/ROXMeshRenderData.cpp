@@ -1,0 +1,296 @@
+#include "ROXMesh.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "OXMaterialGroup.h"
+#include "ROXRenderManager.h"
+#include "ROXStripifier.h"
+
+namespace {
+
+constexpr uint32_t AllDirtyBits = OX_MESH_UVS_DIRTY | OX_MESH_NORMALS_DIRTY | OX_MESH_COLORS_DIRTY |
+                                  OX_MESH_POSITIONS_DIRTY;
+
+void ResetPrimitives(OXMaterialGroup& group, int reserve)
+{
+    group.Primitives.Resize(1);
+    OXMeshPrimitive& primitive = group.Primitives[0];
+    primitive.Type = NU_TRIANGLELIST;
+    primitive.Indices.Resize(0);
+    if (reserve > 0)
+        primitive.Indices.Reserve(reserve);
+    primitive.IndexBufferStart = -1;
+}
+
+int HasIndices(const OXMaterialGroup& group)
+{
+    for (const OXMeshPrimitive& primitive : group.Primitives)
+        if (primitive.Indices.Size())
+            return 1;
+    return 0;
+}
+
+// Copies size bytes of element indices[i] of the source to element i of the destination.
+void IndexedCopy(void* destination, uint32_t destinationStride, const void* source, uint32_t sourceStride,
+                 int size, const int32_t* indices, int count)
+{
+    auto* to = static_cast<uint8_t*>(destination);
+    const auto* from = static_cast<const uint8_t*>(source);
+    for (int index = 0; index < count; ++index)
+        std::memcpy(to + index * destinationStride, from + indices[index] * sourceStride, size);
+}
+
+} // namespace
+
+void ROXMesh::FreeGroupVertices(OXMaterialGroup* group)
+{
+    if (!group)
+        return;
+    delete group->PrivateVertices;
+    group->PrivateVertices = nullptr;
+}
+
+void ROXMesh::DestroyMaterialGroups()
+{
+    for (OXMaterialGroup* group : m_MaterialGroups)
+        delete group;
+    m_MaterialGroups.Resize(0);
+    m_UnchangedDrawCount = 0;
+}
+
+void UpdateGroupVertices(OXVertexArray& vertices, ROXMesh* mesh, int force)
+{
+    const int count = vertices.SourceIndices.Size();
+    if (!mesh || count == 0)
+        return;
+    if (vertices.Vertices.Size() != count || vertices.Colors.Size() != count) {
+        vertices.Vertices.Resize(count);
+        vertices.Colors.Resize(count);
+    }
+    const uint32_t flags = mesh->GetFlags();
+    if (!force && !(flags & AllDirtyBits))
+        return;
+    const int32_t* sources = vertices.SourceIndices.Begin();
+    uint32_t stride = 0;
+    if (force || (flags & (OX_MESH_POSITIONS_DIRTY | OX_MESH_NORMALS_DIRTY)))
+        if (void* positions = mesh->GetPositionsPtr(&stride))
+            IndexedCopy(vertices.Vertices.Begin(), sizeof(OXMeshVertex), positions, stride, 24, sources, count);
+    if (force || (flags & OX_MESH_COLORS_DIRTY))
+        if (void* colors = mesh->GetColorsPtr(&stride))
+            IndexedCopy(vertices.Colors.Begin(), sizeof(OXMeshVertexColor), colors, stride, 8, sources, count);
+    if (!force && !(flags & OX_MESH_UVS_DIRTY))
+        return;
+    if (void* uvs = mesh->GetTextureCoordinatesPtr(&stride, -1))
+        IndexedCopy(reinterpret_cast<uint8_t*>(vertices.Vertices.Begin()) + offsetof(OXMeshVertex, U),
+                    sizeof(OXMeshVertex), uvs, stride, 8, sources, count);
+    const int channelCount = mesh->GetChannelCount();
+    vertices.ChannelCoordinates.Resize(channelCount);
+    for (int channel = 0; channel < channelCount; ++channel) {
+        XArray<OXMeshTextureCoordinate>& coordinates = vertices.ChannelCoordinates[channel];
+        void* channelUVs = mesh->GetChannelMaterial(channel) ? mesh->GetTextureCoordinatesPtr(&stride, channel)
+                                                             : nullptr;
+        if (!channelUVs) {
+            coordinates.Resize(0);
+            continue;
+        }
+        coordinates.Resize(count);
+        IndexedCopy(coordinates.Begin(), sizeof(OXMeshTextureCoordinate), channelUVs, stride, 8, sources, count);
+    }
+}
+
+int ROXMesh::BuildMaterialGroups()
+{
+    m_Flags |= OX_MESH_SINGLE_GROUP;
+    m_UnchangedDrawCount = 0;
+    const int vertexCount = m_Vertices.Size();
+    const int faceCount = m_Faces.Size();
+    if (vertexCount == 0 || faceCount == 0 || m_MaterialGroups.Size() == 0) {
+        m_Flags |= OX_MESH_GROUPS_VALID;
+        return 0;
+    }
+    // A corner past the vertices (left by a shrinking vertex count) would make
+    // every draw read outside the vertex arrays: it names vertex 0 instead.
+    for (uint16_t& corner : m_FaceIndices)
+        if (corner >= vertexCount)
+            corner = 0;
+    const int groupCount = m_MaterialGroups.Size();
+    for (OXMaterialGroup* group : m_MaterialGroups) {
+        ResetPrimitives(*group, 0);
+        group->Faces.Resize(0);
+        group->HasPrimitives = 0;
+        group->FirstVertex = 65536;
+        group->VertexRange = 0;
+        group->BaseVertex = 0;
+        FreeGroupVertices(group);
+        group->VertexCount = 0;
+    }
+
+    // One used-bit per group and vertex; words per vertex grow with the group count.
+    const int words = (groupCount + 31) / 32;
+    XArray<uint32_t> marks;
+    marks.Resize(vertexCount * words);
+    std::memset(marks.Begin(), 0, sizeof(uint32_t) * marks.Size());
+    int smallest = 2048;
+    int largest = 0;
+    for (int face = 0; face < faceCount; ++face) {
+        int material = m_Faces[face].MaterialIndex;
+        if (material >= groupCount) {
+            // A face naming a group that does not exist is drawn with the default group.
+            material = 0;
+            m_Faces[face].MaterialIndex = 0;
+        }
+        OXMaterialGroup* group = m_MaterialGroups[material];
+        group->Faces.PushBack(static_cast<uint16_t>(face));
+        smallest = material < smallest ? material : smallest;
+        largest = material > largest ? material : largest;
+        for (int corner = 0; corner < 3; ++corner) {
+            const int vertex = m_FaceIndices[3 * face + corner];
+            if (vertex >= vertexCount)
+                continue;
+            uint32_t& word = marks[vertex * words + material / 32];
+            const uint32_t bit = 1u << (material % 32);
+            if (!(word & bit)) {
+                word |= bit;
+                ++group->VertexCount;
+            }
+        }
+    }
+
+    if (smallest == largest) {
+        OXMaterialGroup* group = m_MaterialGroups[smallest];
+        OXMeshPrimitive& primitive = group->Primitives[0];
+        primitive.Indices.Resize(m_FaceIndices.Size());
+        std::memcpy(primitive.Indices.Begin(), m_FaceIndices.Begin(), sizeof(uint16_t) * m_FaceIndices.Size());
+        group->FirstVertex = 0;
+        group->VertexRange = vertexCount;
+        group->VertexCount = vertexCount;
+        group->BaseVertex = 0;
+    } else {
+        m_Flags &= ~OX_MESH_SINGLE_GROUP;
+        XArray<int32_t> remap;
+        remap.Resize(vertexCount);
+        int runningBase = 0;
+        for (OXMaterialGroup* group : m_MaterialGroups) {
+            if (group->VertexCount == 0 || group->Faces.Size() == 0)
+                continue;
+            group->PrivateVertices = new OXVertexArray(group->VertexCount);
+            OXVertexArray& privateVertices = *group->PrivateVertices;
+            const int capacity = group->VertexCount;
+            group->VertexCount = 0;
+            std::memset(remap.Begin(), 0, sizeof(int32_t) * remap.Size());
+            ResetPrimitives(*group, 3 * group->Faces.Size());
+            OXMeshPrimitive& primitive = group->Primitives[0];
+            for (uint16_t face : group->Faces)
+                for (int corner = 0; corner < 3; ++corner) {
+                    int vertex = m_FaceIndices[3 * face + corner];
+                    if (vertex >= vertexCount)
+                        vertex = 0;
+                    if (remap[vertex] == 0 && group->VertexCount < capacity) {
+                        ++group->VertexCount;
+                        remap[vertex] = group->VertexCount;
+                        privateVertices.SourceIndices[group->VertexCount - 1] = vertex;
+                    }
+                    primitive.Indices.PushBack(static_cast<uint16_t>(remap[vertex] ? remap[vertex] - 1 : 0));
+                }
+            privateVertices.Vertices.Resize(group->VertexCount);
+            privateVertices.Colors.Resize(group->VertexCount);
+            privateVertices.SourceIndices.Resize(group->VertexCount);
+            group->FirstVertex = 0;
+            group->VertexRange = group->VertexCount;
+            group->BaseVertex = runningBase;
+            runningBase += group->VertexCount;
+            UpdateGroupVertices(privateVertices, this, 1);
+        }
+    }
+
+    m_MaterialGroups[0]->HasPrimitives = HasIndices(*m_MaterialGroups[0]);
+    for (int index = 1; index < m_MaterialGroups.Size();) {
+        if (HasIndices(*m_MaterialGroups[index])) {
+            m_MaterialGroups[index]->HasPrimitives = 1;
+            ++index;
+        } else {
+            RemoveMaterialGroup(index);
+        }
+    }
+
+    for (OXMeshChannel& channel : m_Channels) {
+        delete channel.FaceList;
+        channel.FaceList = nullptr;
+    }
+    m_ChannelDirtyMask = 0xFFFF;
+    OrderGroupIndices();
+    m_Flags |= OX_MESH_GROUPS_VALID;
+    return 1;
+}
+
+void ROXMesh::OrderGroupIndices()
+{
+    ROXRenderManager* renderManager = GetRenderManager();
+    const int cacheSize = renderManager ? renderManager->GetRenderOption(ROX_OPTION_VERTEXCACHE) : 0;
+    if (m_Flags & OX_MESH_BUILD_STRIPS) {
+        for (OXMaterialGroup* group : m_MaterialGroups)
+            for (OXMeshPrimitive& primitive : group->Primitives) {
+                primitive.IndexBufferStart = -1;
+                if (primitive.Type != NU_TRIANGLELIST || primitive.Indices.Size() == 0)
+                    continue;
+                OXStripBuilder builder;
+                XArray<OXStrip*> strips;
+                builder.Stripify(primitive.Indices, 0, 16, static_cast<uint16_t>(m_Vertices.Size()), strips);
+                XArray<uint16_t> strip;
+                int stripCount = 0;
+                builder.JoinStrips(strips, strip, true, &stripCount);
+                builder.FreeStrips(strips);
+                if (strip.Size() == 0 || strip.Size() >= primitive.Indices.Size())
+                    continue;
+                primitive.Type = NU_TRIANGLESTRIP;
+                primitive.Indices.Swap(strip);
+                if (renderManager)
+                    renderManager->GetStripifier().MeasureCacheMisses(primitive.Indices, cacheSize, true);
+            }
+        return;
+    }
+    if (!renderManager || cacheSize == 0)
+        return;
+    OXStripifier& stripifier = renderManager->GetStripifier();
+    for (OXMaterialGroup* group : m_MaterialGroups)
+        for (OXMeshPrimitive& primitive : group->Primitives) {
+            if (primitive.Type != NU_TRIANGLELIST || primitive.Indices.Size() < 3)
+                continue;
+            primitive.IndexBufferStart = -1;
+            stripifier.Prepare(group->VertexCount, primitive.Indices.Size() / 3, cacheSize);
+            stripifier.BuildVertexTriangles(primitive.Indices);
+            stripifier.Optimize(primitive.Indices);
+            // A reordering keeps every triangle; anything else leaves the list as it was.
+            if (stripifier.GetOutput().Size() == primitive.Indices.Size())
+                primitive.Indices.Swap(stripifier.GetOutput());
+        }
+}
+
+void ROXMesh::BuildChannelFaceLists()
+{
+    uint16_t common = 0xFFFF;
+    for (const OXMeshFace& face : m_Faces)
+        common &= face.ChannelMask;
+    for (int index = 0; index < m_Channels.Size(); ++index) {
+        OXMeshChannel& channel = m_Channels[index];
+        const uint16_t bit = static_cast<uint16_t>(index < 16 ? 1u << index : 0u);
+        if (bit && (common & bit)) {
+            delete channel.FaceList;
+            channel.FaceList = nullptr;
+            continue;
+        }
+        if (channel.FaceList && !(m_ChannelDirtyMask & bit))
+            continue;
+        if (!channel.FaceList)
+            channel.FaceList = new XArray<uint16_t>();
+        channel.FaceList->Resize(0);
+        if (!bit)
+            continue;
+        for (int face = 0; face < m_Faces.Size(); ++face)
+            if (m_Faces[face].ChannelMask & bit)
+                for (int corner = 0; corner < 3; ++corner)
+                    channel.FaceList->PushBack(m_FaceIndices[3 * face + corner]);
+    }
+    m_ChannelDirtyMask = 0;
+}

@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include "ROXMeshFixture.h"
+
+class ROXMeshTest : public ROXMeshFixture
+{
+};
+
+TEST_F(ROXMeshTest, NewMeshIsShownWithOnlyTheDefaultGroup)
+{
+    ROXMesh* mesh = NewMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetFlags(), static_cast<uint32_t>(OX_MESH_SHOWN | OX_MESH_DRAW_CHANNELS));
+    EXPECT_EQ(mesh->GetObjectFlags() & OX_OBJECT_VISIBLE, OX_OBJECT_VISIBLE);
+    EXPECT_EQ(mesh->GetMaterialCount(), 0);
+    EXPECT_EQ(mesh->GetMaterial(0), nullptr);
+    EXPECT_EQ(mesh->GetMaterialGroupCount(), 1);
+    EXPECT_EQ(OXMesh::Cast(mesh), static_cast<OXMesh*>(mesh));
+    mesh->SetFlags(0);
+    EXPECT_EQ(mesh->GetObjectFlags() & OX_OBJECT_VISIBLE, 0u);
+}
+
+TEST_F(ROXMeshTest, SetVertexCountKeepsChannelCoordinatesOnlyForAnUnchangedCount)
+{
+    ROXMesh* mesh = NewMesh();
+    ROXMaterial* material = NewMaterial("Channel");
+    mesh->SetVertexCount(3);
+    mesh->SetVertexTextureCoordinates(1, 0.25f, 0.5f);
+    ASSERT_EQ(mesh->AddChannel(material, 1), 0);
+    float u = -1.0f, v = -1.0f;
+    mesh->GetVertexTextureCoordinates(1, &u, &v, 0);
+    EXPECT_EQ(u, 0.25f);
+    EXPECT_EQ(mesh->SetVertexCount(3), 1);
+    mesh->GetVertexTextureCoordinates(1, &u, &v, 0);
+    EXPECT_EQ(v, 0.5f);
+    EXPECT_EQ(mesh->SetVertexCount(5), 1);
+    mesh->GetVertexTextureCoordinates(1, &u, &v, 0);
+    EXPECT_EQ(u, 0.0f);
+    EXPECT_EQ(mesh->GetVertexColor(4), 0xFFFFFFFFu);
+    EXPECT_EQ(mesh->GetVertexSpecularColor(4), 0u);
+    EXPECT_EQ(mesh->SetVertexCount(-5), 1);
+    EXPECT_EQ(mesh->GetVertexCount(), 0);
+    uint32_t stride = 0;
+    EXPECT_EQ(mesh->GetColorsPtr(&stride), nullptr);
+}
+
+TEST_F(ROXMeshTest, StridedAccessorsAndNeutralAnswersOutOfRange)
+{
+    ROXMesh* mesh = NewMesh();
+    mesh->SetVertexCount(2);
+    mesh->SetFaceCount(1);
+    uint32_t stride = 0;
+    EXPECT_NE(mesh->GetPositionsPtr(&stride), nullptr);
+    EXPECT_EQ(stride, 32u);
+    EXPECT_EQ(static_cast<uint8_t*>(mesh->GetNormalsPtr(&stride)) - static_cast<uint8_t*>(mesh->GetPositionsPtr(&stride)), 12);
+    mesh->GetColorsPtr(&stride);
+    EXPECT_EQ(stride, 8u);
+    mesh->GetFaceNormalsPtr(&stride);
+    EXPECT_EQ(stride, 16u);
+    EXPECT_EQ(mesh->GetTextureCoordinatesPtr(nullptr, -1), nullptr);
+    EXPECT_EQ(mesh->GetTextureCoordinatesPtr(&stride, 0), nullptr);
+    EXPECT_EQ(mesh->GetVertexColor(7), 0u);
+    const NuVector* zero = mesh->GetFaceNormal(9);
+    EXPECT_EQ(zero->x, 0.0f);
+    EXPECT_EQ(mesh->GetFaceMaterial(3), nullptr);
+    EXPECT_EQ(mesh->GetChannelSourceBlend(0), 1u);
+    EXPECT_EQ(mesh->GetChannelDestBlend(0), 1u);
+    EXPECT_EQ(mesh->IsChannelLit(0), 0);
+}
+
+TEST_F(ROXMeshTest, ChannelsAddFindAndRemove)
+{
+    ROXMesh* mesh = NewMesh();
+    MakeGrid(mesh, 2, 2);
+    EXPECT_EQ(mesh->AddChannel(nullptr), -1);
+    std::vector<ROXMaterial*> materials;
+    for (int index = 0; index < 17; ++index) {
+        materials.push_back(NewMaterial(("Channel" + std::to_string(index)).c_str()));
+        EXPECT_EQ(mesh->AddChannel(materials.back()), index);
+    }
+    EXPECT_EQ(mesh->AddChannel(materials[3]), 3);
+    EXPECT_EQ(mesh->GetChannelCount(), 17);
+    EXPECT_EQ(mesh->GetChannelFlags(16), static_cast<uint32_t>(OX_CHANNEL_ACTIVE));
+    EXPECT_EQ(mesh->GetChannelSourceBlend(16), 1u);
+    EXPECT_EQ(mesh->GetChannelDestBlend(16), 3u);
+
+    // Faces that had every bit keep them; removing a channel renumbers channels, not bits.
+    mesh->SetFaceChannelMask(0, 0x0002);
+    mesh->RemoveChannel(0);
+    EXPECT_EQ(mesh->GetChannelMaterial(0), materials[1]);
+    EXPECT_EQ(mesh->GetFaceChannelMask(0), 0x0002);
+    EXPECT_EQ(mesh->RemoveChannelByMaterial(materials[0]), -1);
+    EXPECT_EQ(mesh->RemoveChannelByMaterial2(materials[2]), 1);
+    EXPECT_EQ(mesh->FindChannel(materials[2]), -1);
+
+    uint32_t stride = 0;
+    mesh->SetChannelFlags(0, OX_CHANNEL_ACTIVE | OX_CHANNEL_SHARED_UVS);
+    EXPECT_EQ(mesh->GetTextureCoordinatesPtr(&stride, 0), mesh->GetTextureCoordinatesPtr(&stride, -1));
+    EXPECT_EQ(stride, 32u);
+    mesh->SetChannelFlags(0, OX_CHANNEL_ACTIVE);
+    EXPECT_NE(mesh->GetTextureCoordinatesPtr(&stride, 0), nullptr);
+    EXPECT_EQ(stride, 8u);
+}
+
+TEST_F(ROXMeshTest, SeventeenthChannelGetsNoFaceBit)
+{
+    ROXMesh* mesh = NewMesh();
+    MakeGrid(mesh, 2, 2);
+    for (int face = 0; face < mesh->GetFaceCount(); ++face)
+        mesh->SetFaceChannelMask(face, 0);
+    for (int index = 0; index < 17; ++index)
+        mesh->AddChannel(NewMaterial(("C" + std::to_string(index)).c_str()));
+    EXPECT_EQ(mesh->GetFaceChannelMask(0), 0xFFFF);
+}
+
+TEST_F(ROXMeshTest, FaceMaterialChangesRaiseFacesChangedOnlyWhenSomethingChanges)
+{
+    ROXMesh* mesh = NewMesh();
+    MakeGrid(mesh, 2, 2);
+    ROXMaterial* material = NewMaterial("A");
+    mesh->SetFaceMaterial(0, material);
+    mesh->GetMaterialCount();
+    ASSERT_TRUE(mesh->GetFlags() & OX_MESH_GROUPS_VALID);
+    mesh->SetFaceMaterial(0, material);
+    EXPECT_TRUE(mesh->GetFlags() & OX_MESH_GROUPS_VALID);
+    const int faces[] = {0};
+    mesh->SetFacesMaterial(faces, 1, material);
+    EXPECT_FALSE(mesh->GetFlags() & OX_MESH_GROUPS_VALID);
+    mesh->GetMaterialCount();
+    mesh->SetAllFacesMaterial(material);
+    EXPECT_FALSE(mesh->GetFlags() & OX_MESH_GROUPS_VALID);
+    EXPECT_EQ(mesh->GetFaceMaterial(1), material);
+}
+
+TEST_F(ROXMeshTest, WeightsStartAtOneAndGrowWithZeros)
+{
+    ROXMesh* mesh = NewMesh();
+    mesh->SetVertexWeightsCount(3);
+    EXPECT_EQ(mesh->GetVertexWeightsCount(), 3);
+    EXPECT_EQ(mesh->GetVertexWeight(2), 1.0f);
+    mesh->SetVertexCount(5);
+    EXPECT_EQ(mesh->GetVertexWeight(4), 0.0f);
+    mesh->SetVertexWeightsCount(0);
+    EXPECT_EQ(mesh->GetVertexWeightsPtr(), nullptr);
+    EXPECT_EQ(mesh->GetVertexWeight(0), 0.0f);
+}
+
+TEST_F(ROXMeshTest, BoundingVolumesFollowThePositions)
+{
+    ROXMesh* mesh = NewMesh();
+    EXPECT_EQ(mesh->GetRadius(), 0.0f);
+    MakeGrid(mesh, 3, 3);
+    const NuBbox* box = mesh->GetLocalBox();
+    EXPECT_EQ(box->Max.x, 2.0f);
+    EXPECT_EQ(box->Min.y, 0.0f);
+    NuVector center;
+    mesh->GetBaryCenter(&center);
+    EXPECT_FLOAT_EQ(center.x, 1.0f);
+    EXPECT_FLOAT_EQ(mesh->GetRadius(), std::sqrt(2.0f));
+    const NuVector far(10.0f, 1.0f, 0.0f);
+    mesh->SetVertexPosition(8, &far);
+    EXPECT_EQ(mesh->GetLocalBox()->Max.x, 10.0f);
+}
+
+TEST_F(ROXMeshTest, ScaleRenormalisesNormalsAndTranslateMovesOnlyTheRenderedPart)
+{
+    ROXMesh* mesh = NewMesh();
+    mesh->SetVertexCount(2);
+    const NuVector position(1.0f, 2.0f, 3.0f);
+    const NuVector normal(0.6f, 0.8f, 0.0f);
+    mesh->SetVertexPosition(0, &position);
+    mesh->SetVertexNormal(0, &normal);
+    mesh->ScaleVertices3f(2.0f, 1.0f, 1.0f);
+    NuVector scaled, scaledNormal;
+    mesh->GetVertexPosition(0, &scaled);
+    mesh->GetVertexNormal(0, &scaledNormal);
+    EXPECT_EQ(scaled.x, 2.0f);
+    EXPECT_EQ(scaled.y, 2.0f);
+    EXPECT_NEAR(scaledNormal.x, 1.2f / std::sqrt(1.44f + 0.64f), 1e-5f);
+    EXPECT_TRUE(mesh->GetFlags() & OX_MESH_POSITIONS_DIRTY);
+
+    ROXMesh* grid = NewMesh("Grid");
+    MakeGrid(grid, 3, 3);
+    ASSERT_EQ(grid->BuildProgressiveMesh(), OX_OK);
+    EXPECT_EQ(grid->BuildProgressiveMesh(), OXERR_INVALIDPARAMETER);
+    grid->SetRenderedVertexCount(4);
+    NuVector before;
+    grid->GetVertexPosition(4, &before);
+    const NuVector offset(0.0f, 0.0f, 5.0f);
+    grid->TranslateVertices(&offset);
+    NuVector moved, kept;
+    grid->GetVertexPosition(3, &moved);
+    grid->GetVertexPosition(4, &kept);
+    EXPECT_EQ(moved.z, 5.0f);
+    EXPECT_EQ(kept.z, before.z);
+}
+
+TEST_F(ROXMeshTest, RemoveUnusedVerticesMovesTheHighestUsedVertexDown)
+{
+    ROXMesh* mesh = NewMesh();
+    mesh->SetVertexCount(5);
+    for (int index = 0; index < 5; ++index) {
+        const NuVector position(static_cast<float>(index), index == 2 ? 1.0f : 0.0f, 0.0f);
+        mesh->SetVertexPosition(index, &position);
+        mesh->SetVertexColor(index, 0xFF000000u + index);
+    }
+    mesh->SetFaceCount(1);
+    mesh->SetFaceVertexIndex(0, 1, 4, 2);
+    mesh->SetLineCount(2);
+    mesh->SetLine(0, 4, 1);
+    mesh->SetLine(1, 0, 4);
+    mesh->BuildFaceNormals();
+    mesh->RemoveUnusedVertices();
+    EXPECT_EQ(mesh->GetVertexCount(), 3);
+    // Lines follow the vertices; the one to a removed vertex goes.
+    ASSERT_EQ(mesh->GetLineCount(), 1);
+    int first = -1, second = -1;
+    mesh->GetLine(0, &first, &second);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(mesh->GetVertexColor(0), 0xFF000004u);
+    int a = -1, b = -1, c = -1;
+    mesh->GetFaceVertexIndex(0, &a, &b, &c);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(c, 2);
+
+    // A face with a zero normal goes, and its vertices with it.
+    const NuVector same(0.0f, 0.0f, 0.0f);
+    for (int index = 0; index < 3; ++index)
+        mesh->SetVertexPosition(index, &same);
+    mesh->BuildFaceNormals();
+    mesh->RemoveUnusedVertices();
+    EXPECT_EQ(mesh->GetFaceCount(), 0);
+    EXPECT_EQ(mesh->GetVertexCount(), 0);
+}
+
+TEST_F(ROXMeshTest, ReplaceMaterialMovesFacesBetweenGroups)
+{
+    ROXMesh* mesh = NewMesh();
+    MakeGrid(mesh, 3, 2); // four faces
+    ROXMaterial* a = NewMaterial("A");
+    ROXMaterial* b = NewMaterial("B");
+    mesh->SetFaceMaterial(1, a);
+    mesh->SetFaceMaterial(2, b);
+    mesh->SetFaceMaterial(3, b);
+    mesh->ReplaceMaterial(a, nullptr);
+    EXPECT_EQ(FaceGroups(mesh), (std::vector<int>{0, 0, 1, 1}));
+    EXPECT_EQ(mesh->GetMaterialGroupCount(), 2);
+    ROXMaterial* c = NewMaterial("C");
+    mesh->ReplaceMaterial(nullptr, c);
+    EXPECT_EQ(mesh->GetFaceMaterial(0), c);
+    EXPECT_EQ(mesh->GetFaceMaterial(1), c);
+    mesh->ReplaceMaterial(b, a);
+    EXPECT_EQ(mesh->GetFaceMaterial(3), a);
+}
+
+TEST_F(ROXMeshTest, UnshareAndReverseWinding)
+{
+    ROXMesh* mesh = NewMesh();
+    MakeGrid(mesh, 2, 2);
+    mesh->SetVertexColor(3, 0x12345678u);
+    mesh->UnshareVertices();
+    ASSERT_EQ(mesh->GetVertexCount(), 6);
+    for (int index = 0; index < 6; ++index)
+        EXPECT_EQ(mesh->GetFaceIndices()[index], index);
+    EXPECT_EQ(mesh->GetVertexColor(4), 0x12345678u);
+    const float z = mesh->GetFaceNormal(0)->z;
+    mesh->ReverseFaceWinding();
+    EXPECT_EQ(mesh->GetFaceNormal(0)->z, -z);
+    EXPECT_EQ(mesh->GetFaceIndices()[1], 2);
+}
+
+TEST_F(ROXMeshTest, ClearGeometryEmptiesEvenTheDefaultGroup)
+{
+    ROXMesh* mesh = NewMesh();
+    MakeGrid(mesh, 2, 2);
+    mesh->AddChannel(NewMaterial("C"));
+    mesh->GetMaterialCount();
+    mesh->ClearGeometry(1);
+    EXPECT_EQ(mesh->GetVertexCount(), 4);
+    EXPECT_EQ(mesh->GetFaceCount(), 0);
+    EXPECT_EQ(mesh->GetChannelCount(), 0);
+    EXPECT_EQ(mesh->GetMaterialCount(), -1);
+    ROXMaterial* material = NewMaterial("After");
+    mesh->SetFaceCount(1);
+    mesh->SetFaceMaterial(0, material);
+    EXPECT_EQ(mesh->GetFaceMaterial(0), material);
+    mesh->ClearGeometry(0);
+    EXPECT_EQ(mesh->GetVertexCount(), 0);
+}
+
+// Render data
+
+TEST_F(ROXMeshTest, BuildDropsUnusedMaterialsAndRenumbersFaces)
+{
+    ROXMesh* mesh = NewMesh();
+    MakeGrid(mesh, 2, 2);
+    ROXMaterial* unused = NewMaterial("Unused");
+    ROXMaterial* used = NewMaterial("Used");
+    mesh->SetAllFacesMaterial(unused);
+    mesh->SetAllFacesMaterial(used);
+    EXPECT_EQ(mesh->GetMaterialCount(), 1);
+    EXPECT_EQ(mesh->GetMaterial(0), used);
+    EXPECT_EQ(FaceGroups(mesh), (std::vector<int>{1, 1}));
+    EXPECT_TRUE(mesh->GetFlags() & OX_MESH_SINGLE_GROUP);
+    const OXMaterialGroup* group = mesh->GetMaterialGroup(1);
+    EXPECT_EQ(group->PrivateVertices, nullptr);
+    ASSERT_EQ(group->Primitives.Size(), 1);
+    const std::vector<uint16_t> indices(group->Primitives[0].Indices.Begin(), group->Primitives[0].Indices.End());
+    EXPECT_EQ(indices, (std::vector<uint16_t>(mesh->GetFaceIndices(), mesh->GetFaceIndices() + 6)));
+    EXPECT_EQ(group->VertexCount, 4);
+}
+
+TEST_F(ROXMeshTest, SeveralMaterialsGetPrivateVerticesInFirstUseOrder)
+{
+    ROXMesh* mesh = NewMesh();
+    MakeGrid(mesh, 3, 2); // 6 vertices, 4 faces
+    ROXMaterial* a = NewMaterial("A");
+    mesh->SetFaceMaterial(2, a);
+    mesh->SetFaceMaterial(3, a);
+    mesh->SetVertexColor(2, 0xFF00FF00u);
+    ASSERT_EQ(mesh->BuildMaterialGroups(), 1);
+    EXPECT_FALSE(mesh->GetFlags() & OX_MESH_SINGLE_GROUP);
+    const OXMaterialGroup* first = mesh->GetMaterialGroup(0);
+    const OXMaterialGroup* second = mesh->GetMaterialGroup(1);
+    EXPECT_EQ(first->VertexCount, 4);
+    EXPECT_EQ(second->VertexCount, 4);
+    EXPECT_EQ(second->BaseVertex, 4);
+    ASSERT_NE(second->PrivateVertices, nullptr);
+    // Faces 2 and 3 use vertices 1, 2, 5 and 1, 5, 4.
+    const std::vector<int32_t> sources(second->PrivateVertices->SourceIndices.Begin(),
+                                       second->PrivateVertices->SourceIndices.End());
+    EXPECT_EQ(sources, (std::vector<int32_t>{1, 2, 5, 4}));
+    const std::vector<uint16_t> indices(second->Primitives[0].Indices.Begin(), second->Primitives[0].Indices.End());
+    EXPECT_EQ(indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(second->PrivateVertices->Colors[1].Color, 0xFF00FF00u);
+    EXPECT_EQ(second->PrivateVertices->Vertices[2].Position.x, 2.0f);
+    EXPECT_EQ(mesh->GetChannelDirtyMask(), 0xFFFFu);
+}
+
+TEST_F(ROXMeshTest, ManyGroupsCountVerticesLikeFewGroups)
+{
+    ROXMesh* mesh = NewMesh();
+    MakeGrid(mesh, 9, 5); // 64 faces
+    std::vector<ROXMaterial*> materials;
+    for (int face = 0; face < 40; ++face) {
+        materials.push_back(NewMaterial(("M" + std::to_string(face)).c_str()));
+        mesh->SetFaceMaterial(face, materials.back());
+    }
+    ASSERT_EQ(mesh->BuildMaterialGroups(), 1);
+    EXPECT_EQ(mesh->GetMaterialCount(), 40);
+    for (int group = 1; group <= 40; ++group)
+        EXPECT_EQ(mesh->GetMaterialGroup(group)->VertexCount, 3);
+    EXPECT_EQ(mesh->GetMaterialGroup(40)->BaseVertex, mesh->GetMaterialGroup(0)->VertexCount + 39 * 3);
+}
+
+TEST_F(ROXMeshTest, ChannelFaceListsFollowTheMasks)
+{
+    ROXMesh* mesh = NewMesh();
+    MakeGrid(mesh, 3, 2);
+    mesh->AddChannel(NewMaterial("Everywhere"));
+    mesh->AddChannel(NewMaterial("Partly"));
+    mesh->ChangeFaceChannelMask(0, 0, 0x2);
+    EXPECT_EQ(mesh->ChangeFaceChannelMask(3, 0, 0x2), 0xFFFD);
+    mesh->BuildChannelFaceLists();
+    EXPECT_EQ(mesh->GetChannel(0)->FaceList, nullptr);
+    ASSERT_NE(mesh->GetChannel(1)->FaceList, nullptr);
+    const std::vector<uint16_t> list(mesh->GetChannel(1)->FaceList->Begin(), mesh->GetChannel(1)->FaceList->End());
+    EXPECT_EQ(list, (std::vector<uint16_t>(mesh->GetFaceIndices() + 3, mesh->GetFaceIndices() + 9)));
+    EXPECT_EQ(mesh->GetChannelDirtyMask(), 0u);
+}
+
+TEST_F(ROXMeshTest, TransparencyFollowsTheMaterialsOrTheForcedFlag)
+{
+    ROXMesh* mesh = NewMesh();
+    MakeGrid(mesh, 2, 2);
+    ROXMaterial* material = NewMaterial("Glass");
+    mesh->SetAllFacesMaterial(material);
+    EXPECT_EQ(mesh->IsTransparent(), 0);
+    mesh->SetTransparent(1);
+    EXPECT_EQ(mesh->IsTransparent(), 1);
+    mesh->SetTransparent(0);
+    material->SetSourceBlend(5);
+    material->SetDestBlend(6);
+    material->EnableAlphaBlend(1);
+    mesh->FacesChanged();
+    EXPECT_EQ(mesh->IsTransparent(), 1);
+}
+
+TEST_F(ROXMeshTest, StripsReplaceTriangleListsOnlyWhenShorter)
+{
+    ROXMesh* mesh = NewMesh();
+    MakeGrid(mesh, 5, 2);
+    mesh->SetFlags(mesh->GetFlags() | OX_MESH_BUILD_STRIPS);
+    ASSERT_EQ(mesh->BuildMaterialGroups(), 1);
+    const OXMeshPrimitive& strip = mesh->GetMaterialGroup(0)->Primitives[0];
+    EXPECT_EQ(strip.Type, NU_TRIANGLESTRIP);
+    EXPECT_LT(strip.Indices.Size(), 3 * mesh->GetFaceCount());
+
+    // An edge shared by three faces refuses the strip.
+    mesh->SetFaceCount(3);
+    mesh->SetFaceVertexIndex(2, 0, 1, 7);
+    mesh->SetFaceVertexIndex(1, 0, 1, 6);
+    ASSERT_EQ(mesh->BuildMaterialGroups(), 1);
+    EXPECT_EQ(mesh->GetMaterialGroup(0)->Primitives[0].Type, NU_TRIANGLELIST);
+    EXPECT_EQ(mesh->GetMaterialGroup(0)->Primitives[0].Indices.Size(), 9);
+}
