@@ -1,9 +1,21 @@
 #include "ROXMeshGeometry.h"
 
 #include "NuIntersect.h"
+#include "NuMatrix.h"
 #include "NuRay.h"
+#include "OX3dEntity.h"
+#include "OXContext.h"
+#include "OXMaterial.h"
+#include "OXMeshVertex.h"
+#include "OXRenderContext.h"
+#include "OXTexture.h"
+#include "ROXMesh.h"
 
+#include <xmmintrin.h>
+
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 ROXBuildFaceNormalsFunction BuildFaceNormals = nullptr;
 ROXBuildVertexNormalsFunction BuildVertexNormals = nullptr;
@@ -12,73 +24,279 @@ ROXNormalizeVectorArrayFunction NormalizeVectorArray = nullptr;
 
 namespace {
 
-NuVector FaceNormal(const NuVector* positions, const uint16_t* face)
+constexpr float SmallestSquaredLength = 1.1920929e-7f;
+constexpr int ClassifiedFaceCount = 16;
+constexpr float NoHitDistance = 1e35f;
+
+enum TextureAddressMode { TextureWrap = 1, TextureMirror = 2, TextureClamp = 3, TextureBorder = 4 };
+
+// Only faces naming existing vertices take part; a damaged file may hold others.
+bool FaceIsValid(const uint16_t* corners, int vertexCount)
 {
-    const NuVector& a = positions[face[0]];
-    return Normalize(CrossProduct(positions[face[1]] - a, positions[face[2]] - a));
+    return corners[0] < vertexCount && corners[1] < vertexCount && corners[2] < vertexCount;
 }
 
-void ComputeFaceNormals(NuVector* faceNormals, const NuVector* positions, const uint16_t* faces, int faceCount)
+void ComputeFaceNormals(OXMeshFace* faces, const uint16_t* indices, int faceCount, OXMeshVertex* vertices,
+                        int vertexCount)
 {
-    for (int face = 0; face < faceCount; ++face)
-        faceNormals[face] = FaceNormal(positions, faces + 3 * face);
-}
-
-void ComputeVertexNormals(NuVector* vertexNormals, NuVector* faceNormals, const NuVector* positions, int vertexCount,
-                          const uint16_t* faces, int faceCount)
-{
-    ComputeFaceNormals(faceNormals, positions, faces, faceCount);
-    for (int vertex = 0; vertex < vertexCount; ++vertex)
-        vertexNormals[vertex] = NuVector(0.0f, 0.0f, 0.0f);
-    for (int face = 0; face < faceCount; ++face)
-        for (int corner = 0; corner < 3; ++corner) {
-            const int vertex = faces[3 * face + corner];
-            if (vertex < vertexCount)
-                vertexNormals[vertex] += faceNormals[face];
-        }
-    for (int vertex = 0; vertex < vertexCount; ++vertex)
-        vertexNormals[vertex].Normalize();
-}
-
-int IntersectSegmentWithFaces(const NuVector& start, const NuVector& end, const NuVector* positions,
-                              const uint16_t* faces, int faceCount, NuVector& hit, float& distance, int& faceIndex)
-{
-    const NuRay segment = NuRay::FromPoints(start, end);
-    int found = 0;
+    if (!faces || !indices || !vertices)
+        return;
     for (int face = 0; face < faceCount; ++face) {
-        const uint16_t* corners = faces + 3 * face;
-        NuVector faceHit;
-        float faceDistance = 0.0f;
-        if (!NuIntersect::SegmentFace(segment, positions[corners[0]], positions[corners[1]], positions[corners[2]],
-                                      FaceNormal(positions, corners), faceHit, faceDistance))
+        const uint16_t* corners = indices + 3 * face;
+        if (!FaceIsValid(corners, vertexCount)) {
+            faces[face].Normal = NuVector(0.0f, 0.0f, 0.0f);
             continue;
-        if (!found || faceDistance < distance) {
-            hit = faceHit;
-            distance = faceDistance;
-            faceIndex = face;
-            found = 1;
         }
+        const NuVector& p0 = vertices[corners[0]].Position;
+        const NuVector normal = CrossProduct(vertices[corners[1]].Position - p0, vertices[corners[2]].Position - p0);
+        const float length = std::sqrt(DotProduct(normal, normal));
+        faces[face].Normal = length > 0.0f ? normal * (1.0f / length) : normal;
     }
-    return found;
 }
 
-void NormalizeStridedVectors(void* vectors, int count, int stride)
+void ComputeVertexNormals(OXMeshFace* faces, const uint16_t* indices, int faceCount, OXMeshVertex* vertices,
+                          int vertexCount)
 {
-    uint8_t* bytes = static_cast<uint8_t*>(vectors);
-    for (int index = 0; index < count; ++index, bytes += stride) {
-        NuVector vector;
-        std::memcpy(&vector, bytes, sizeof(NuVector));
-        vector.Normalize();
-        std::memcpy(bytes, &vector, sizeof(NuVector));
+    if (!faces || !indices || !vertices)
+        return;
+    ComputeFaceNormals(faces, indices, faceCount, vertices, vertexCount);
+    for (int vertex = 0; vertex < vertexCount; ++vertex)
+        vertices[vertex].Normal = NuVector(0.0f, 0.0f, 0.0f);
+    for (int face = 0; face < faceCount; ++face) {
+        const uint16_t* corners = indices + 3 * face;
+        if (!FaceIsValid(corners, vertexCount))
+            continue;
+        for (int corner = 0; corner < 3; ++corner)
+            vertices[corners[corner]].Normal += faces[face].Normal;
+    }
+    for (int vertex = 0; vertex < vertexCount; ++vertex)
+        NormalizeMeshNormal(vertices[vertex].Normal);
+}
+
+void NormalizeVertexNormals(OXMeshVertex* vertices, int count)
+{
+    if (!vertices)
+        return;
+    for (int vertex = 0; vertex < count; ++vertex)
+        NormalizeMeshNormal(vertices[vertex].Normal);
+}
+
+template <class T>
+T& StridedElement(void* base, uint32_t stride, int index)
+{
+    return *reinterpret_cast<T*>(static_cast<uint8_t*>(base) + static_cast<size_t>(stride) * index);
+}
+
+// The two planes through the line: vertices all on one side of either make
+// the whole mesh a miss, and faces whose corners share a side are skipped.
+std::vector<uint32_t> ClassifyVertices(const NuVector& origin, const NuVector& direction, void* positions,
+                                       uint32_t stride, int vertexCount)
+{
+    NuVector side = CrossProduct(direction, NuVector(0.0f, 1.0f, 0.0f));
+    if (DotProduct(side, side) < SmallestSquaredLength)
+        side = CrossProduct(direction, NuVector(1.0f, 0.0f, 0.0f));
+    const NuVector h = CrossProduct(direction, side);
+    const NuVector g = CrossProduct(direction, h);
+    const float gOrigin = DotProduct(g, origin);
+    const float hOrigin = DotProduct(h, origin);
+    std::vector<uint32_t> codes(vertexCount);
+    for (int vertex = 0; vertex < vertexCount; ++vertex) {
+        const NuVector& p = StridedElement<NuVector>(positions, stride, vertex);
+        codes[vertex] = (DotProduct(g, p) >= gOrigin ? 2u : 1u) | (DotProduct(h, p) >= hOrigin ? 8u : 4u);
+    }
+    return codes;
+}
+
+struct FaceHit {
+    int Face = -1;
+    float Distance = NoHitDistance;
+    int Axis1 = 0;
+    int Axis2 = 1;
+};
+
+int TestFace(const NuRay& ray, bool segment, bool twoSided, const NuVector& p0, const NuVector& p1,
+             const NuVector& p2, const NuVector& normal, float& distance, int& axis1, int& axis2)
+{
+    NuVector hit;
+    if (segment)
+        return twoSided ? NuIntersect::SegmentFace(ray, p0, p1, p2, normal, hit, distance, axis1, axis2)
+                        : NuIntersect::SegmentFaceCulled(ray, p0, p1, p2, normal, hit, distance, axis1, axis2);
+    return twoSided ? NuIntersect::RayFace(ray, p0, p1, p2, normal, hit, distance, axis1, axis2)
+                    : NuIntersect::RayFaceCulled(ray, p0, p1, p2, normal, hit, distance, axis1, axis2);
+}
+
+// Row-vector transform through a full 4x4 matrix, then the division by w.
+void ProjectPoint(const NuMatrix& m, const NuVector& p, float& x, float& y)
+{
+    const float px = p.x * m.Data[0][0] + p.y * m.Data[1][0] + p.z * m.Data[2][0] + m.Data[3][0];
+    const float py = p.x * m.Data[0][1] + p.y * m.Data[1][1] + p.z * m.Data[2][1] + m.Data[3][1];
+    const float pw = p.x * m.Data[0][3] + p.y * m.Data[1][3] + p.z * m.Data[2][3] + m.Data[3][3];
+    const float reciprocal = pw != 0.0f ? 1.0f / pw : 0.0f;
+    x = px * reciprocal;
+    y = py * reciprocal;
+}
+
+// A face drawn without perspective correction is textured linearly on
+// screen: when the ray comes from the player's viewpoint, the coordinates
+// are interpolated there instead.
+void InterpolateOnScreen(OXMesh* mesh, OXMaterial* material, OXRayIntersectionDesc* description,
+                         const NuMatrix* entityWorld, const NuVector* corners[3], const float (*uvs)[2])
+{
+    if (material->PerspectiveCorrectionEnabled() || !entityWorld)
+        return;
+    OXContext* context = mesh->GetOXContext();
+    OXRenderContext* renderContext = context ? context->GetPlayerRenderContext() : nullptr;
+    OX3dEntity* viewpoint = renderContext ? renderContext->GetViewpoint() : nullptr;
+    if (!viewpoint || static_cast<OXObject*>(viewpoint) != description->Entity)
+        return;
+    NuMatrix view;
+    Nu3DMultiplyMatrix(view, viewpoint->GetInverseWorldMatrix(), *entityWorld);
+    NuMatrix projection;
+    NuMultiplyMatrix4x4(projection, renderContext->GetProjectionTransformationMatrix(), view);
+    NuVector projected[4];
+    ProjectPoint(projection, description->Point, projected[3].x, projected[3].y);
+    for (int corner = 0; corner < 3; ++corner)
+        ProjectPoint(projection, *corners[corner], projected[corner].x, projected[corner].y);
+    float c0 = 0.0f, c1 = 0.0f, c2 = 0.0f;
+    NuIntersect::GetPointCoefficients(projected[3], projected[0], projected[1], projected[2], 0, 1, c0, c1, c2);
+    description->U = c0 * uvs[0][0] + c1 * uvs[1][0] + c2 * uvs[2][0];
+    description->V = c0 * uvs[0][1] + c1 * uvs[1][1] + c2 * uvs[2][1];
+}
+
+int IntersectSegmentWithMesh(OXMesh* mesh, const NuVector* origin, const NuVector* direction,
+                             OXRayIntersectionDesc* description, int segment, const NuMatrix* entityWorld)
+{
+    if (!mesh || !origin || !direction)
+        return 0;
+    const int faceCount = mesh->GetFaceCount();
+    const int vertexCount = mesh->GetVertexCount();
+    uint32_t positionStride = 0;
+    void* positions = mesh->GetPositionsPtr(&positionStride);
+    const uint16_t* indices = mesh->GetFaceIndices();
+    if (faceCount <= 0 || vertexCount <= 0 || !positions || !indices)
+        return 0;
+
+    std::vector<uint32_t> codes;
+    if (faceCount >= ClassifiedFaceCount) {
+        codes = ClassifyVertices(*origin, *direction, positions, positionStride, vertexCount);
+        uint32_t common = 0xFFFFFFFF;
+        for (uint32_t code : codes)
+            common &= code;
+        if (common)
+            return 0;
+    }
+
+    const NuRay ray(*origin, *direction);
+    const bool isSegment = segment != 0;
+    int hitCount = 0;
+    FaceHit best;
+    for (int face = 0; face < faceCount; ++face) {
+        const uint16_t* corners = indices + 3 * face;
+        if (!FaceIsValid(corners, vertexCount))
+            continue;
+        if (!codes.empty() && (codes[corners[0]] & codes[corners[1]] & codes[corners[2]]))
+            continue;
+        OXMaterial* material = mesh->GetFaceMaterial(face);
+        const bool twoSided = material && material->IsTwoSided();
+        const NuVector* normal = mesh->GetFaceNormal(face);
+        float distance = 0.0f;
+        int axis1 = 0, axis2 = 1;
+        if (!TestFace(ray, isSegment, twoSided, StridedElement<NuVector>(positions, positionStride, corners[0]),
+                      StridedElement<NuVector>(positions, positionStride, corners[1]),
+                      StridedElement<NuVector>(positions, positionStride, corners[2]),
+                      normal ? *normal : NuVector(0.0f, 0.0f, 0.0f), distance, axis1, axis2))
+            continue;
+        ++hitCount;
+        if (distance < best.Distance)
+            best = FaceHit{face, distance, axis1, axis2};
+    }
+    if (!hitCount || !description || best.Face < 0)
+        return hitCount;
+
+    const uint16_t* corners = indices + 3 * best.Face;
+    const NuVector* cornerPositions[3];
+    for (int corner = 0; corner < 3; ++corner)
+        cornerPositions[corner] = &StridedElement<NuVector>(positions, positionStride, corners[corner]);
+    description->Point = *origin + *direction * best.Distance;
+    float c0 = 0.0f, c1 = 0.0f, c2 = 0.0f;
+    NuIntersect::GetPointCoefficients(description->Point, *cornerPositions[0], *cornerPositions[1],
+                                      *cornerPositions[2], best.Axis1, best.Axis2, c0, c1, c2);
+    NuVector normals[3];
+    float uvs[3][2] = {};
+    for (int corner = 0; corner < 3; ++corner) {
+        mesh->GetVertexNormal(corners[corner], &normals[corner]);
+        mesh->GetVertexTextureCoordinates(corners[corner], &uvs[corner][0], &uvs[corner][1], -1);
+    }
+    description->Normal = normals[0] * c0 + normals[1] * c1 + normals[2] * c2;
+    description->U = c0 * uvs[0][0] + c1 * uvs[1][0] + c2 * uvs[2][0];
+    description->V = c0 * uvs[0][1] + c1 * uvs[1][1] + c2 * uvs[2][1];
+
+    if (OXMaterial* material = mesh->GetFaceMaterial(best.Face)) {
+        InterpolateOnScreen(mesh, material, description, entityWorld, cornerPositions, uvs);
+        if (!AlphaTestTexel(material, description->U, description->V))
+            return 0;
+    }
+    description->Distance = best.Distance;
+    description->Face = best.Face;
+    return hitCount;
+}
+
+float AddressCoordinate(float value, int mode)
+{
+    switch (mode) {
+    case TextureWrap:
+    case TextureMirror: {
+        const float whole = std::trunc(value);
+        float fraction = value - whole;
+        if (fraction < 0.0f)
+            fraction += 1.0f;
+        if (mode == TextureMirror && std::fmod(whole, 2.0f) != 0.0f)
+            fraction = 1.0f - fraction;
+        return fraction;
+    }
+    case TextureClamp:
+    case TextureBorder:
+        return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    default:
+        return value;
     }
 }
 
 } // namespace
 
+void NormalizeMeshNormal(NuVector& vector)
+{
+    const float squared = DotProduct(vector, vector);
+    if (!(squared > SmallestSquaredLength))
+        return;
+    const float estimate = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(squared)));
+    vector = vector * (estimate * (1.5f - 0.5f * squared * estimate * estimate));
+}
+
+int AlphaTestTexel(OXMaterial* material, float u, float v)
+{
+    OXTexture* texture = material ? material->GetTexture(0) : nullptr;
+    if (!texture)
+        return 1;
+    const uint8_t reference = material->GetAlphaRef();
+    if (reference == 0)
+        return 1;
+    const int mode = material->GetTextureAddressMode();
+    u = AddressCoordinate(u, mode);
+    v = AddressCoordinate(v, mode);
+    const float column = static_cast<float>(texture->GetWidth() - 1) * u;
+    const float row = static_cast<float>(texture->GetHeight() - 1) * v;
+    // Coordinates left outside the image (modes that keep them, NaN) read nothing.
+    if (!(column >= 0.0f && row >= 0.0f && column < 2147483520.0f && row < 2147483520.0f))
+        return 0;
+    const uint32_t texel = texture->GetPixel(static_cast<int>(column), static_cast<int>(row), -1);
+    return (texel >> 24) >= reference ? 1 : 0;
+}
+
 void InitMeshGeometryFunctions()
 {
     BuildFaceNormals = ComputeFaceNormals;
     BuildVertexNormals = ComputeVertexNormals;
-    IntersectMeshSegment = IntersectSegmentWithFaces;
-    NormalizeVectorArray = NormalizeStridedVectors;
+    IntersectMeshSegment = IntersectSegmentWithMesh;
+    NormalizeVectorArray = NormalizeVertexNormals;
 }

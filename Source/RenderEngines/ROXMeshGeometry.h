@@ -1,26 +1,35 @@
 #pragma once
-// The four geometry routines meshes and 3D entities call through global
-// pointers, installed by InitMeshGeometryFunctions. Faces are three 16-bit
-// vertex indices each.
+// The geometry routines that work on a mesh's arrays. The first four are
+// reached through process-wide pointers that InitMeshGeometryFunctions
+// installs once at plug-in start (null before), so every caller shares the
+// same code without virtual dispatch.
 #include "NuVector.h"
 
 #include <cstdint>
 
-// One unit normal per face.
-using ROXBuildFaceNormalsFunction = void (*)(NuVector* faceNormals, const NuVector* positions,
-                                             const uint16_t* faces, int faceCount);
-// Face normals, then each vertex's normal as the unit sum of the normals of
-// the faces that use it.
-using ROXBuildVertexNormalsFunction = void (*)(NuVector* vertexNormals, NuVector* faceNormals,
-                                               const NuVector* positions, int vertexCount, const uint16_t* faces,
-                                               int faceCount);
-// 1 when the segment meets a face: the nearest hit's point, distance along
-// the segment (0 to 1) and face index.
-using ROXIntersectMeshSegmentFunction = int (*)(const NuVector& start, const NuVector& end,
-                                                const NuVector* positions, const uint16_t* faces, int faceCount,
-                                                NuVector& hit, float& distance, int& faceIndex);
-// Normalises count vectors lying stride bytes apart.
-using ROXNormalizeVectorArrayFunction = void (*)(void* vectors, int count, int stride);
+class OXMaterial;
+class OXMesh;
+struct NuMatrix;
+struct OXMeshFace;
+struct OXMeshVertex;
+struct OXRayIntersectionDesc;
+
+// Unit normal of each face (zero for a degenerate face); three indices per face.
+using ROXBuildFaceNormalsFunction = void (*)(OXMeshFace* faces, const uint16_t* indices, int faceCount,
+                                             OXMeshVertex* vertices, int vertexCount);
+// Face normals, then each vertex's normal as the normalised sum of the
+// normals of the faces naming it (zero for a vertex no face uses).
+using ROXBuildVertexNormalsFunction = void (*)(OXMeshFace* faces, const uint16_t* indices, int faceCount,
+                                               OXMeshVertex* vertices, int vertexCount);
+// Normalises the Normal of count vertex records.
+using ROXNormalizeVectorArrayFunction = void (*)(OXMeshVertex* vertices, int count);
+// Number of faces the ray (segment 0) or segment (segment non-zero, from
+// origin to origin + direction) meets, 0 for none. The record, when given,
+// receives the nearest hit in the mesh's local space; its Entity is the
+// caller's. entityWorld is the world matrix of the entity showing the mesh.
+using ROXIntersectMeshSegmentFunction = int (*)(OXMesh* mesh, const NuVector* origin, const NuVector* direction,
+                                                OXRayIntersectionDesc* description, int segment,
+                                                const NuMatrix* entityWorld);
 
 extern ROXBuildFaceNormalsFunction BuildFaceNormals;
 extern ROXBuildVertexNormalsFunction BuildVertexNormals;
@@ -28,3 +37,12 @@ extern ROXIntersectMeshSegmentFunction IntersectMeshSegment;
 extern ROXNormalizeVectorArrayFunction NormalizeVectorArray;
 
 void InitMeshGeometryFunctions();
+
+// The mesh normalisation: one Newton-Raphson step on the reciprocal square
+// root estimate; vectors of squared length up to 1.1920929e-7 stay as they are.
+void NormalizeMeshNormal(NuVector& vector);
+
+// 1 when the texel of the material's first texture at (u, v), placed by the
+// material's address mode, reaches its alpha reference; 1 without a
+// material, texture or reference.
+int AlphaTestTexel(OXMaterial* material, float u, float v);

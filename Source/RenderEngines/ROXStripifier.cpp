@@ -1,0 +1,577 @@
+#include "ROXStripifier.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int SamplingIterations = 10;
+constexpr uint16_t StripSeparator = 0xFFFF;
+constexpr int NoCandidate = -1;
+constexpr int InitialBestScore = 1000001;
+
+// One side of a triangle as met while matching edges.
+struct EdgeRecord {
+    int32_t Smaller;
+    int32_t Larger;
+    int32_t Face;
+    int32_t SecondFace;
+    bool Dropped;
+};
+
+bool Contains(const OXStripFace& face, int vertex)
+{
+    return face.Corners[0] == vertex || face.Corners[1] == vertex || face.Corners[2] == vertex;
+}
+
+// The face's first corner, in corner order, that is neither x nor y; -1 for none.
+int ThirdVertex(const OXStripFace& face, int x, int y)
+{
+    for (int corner : face.Corners)
+        if (corner != x && corner != y)
+            return corner;
+    return -1;
+}
+
+// The distinct corners of `face` that `other` also has, in `face`'s order.
+int SharedVertices(const OXStripFace& face, const OXStripFace& other, int shared[3])
+{
+    int count = 0;
+    for (int index = 0; index < 3; ++index) {
+        const int corner = face.Corners[index];
+        bool repeated = false;
+        for (int earlier = 0; earlier < index; ++earlier)
+            repeated = repeated || face.Corners[earlier] == corner;
+        if (!repeated && Contains(other, corner))
+            shared[count++] = corner;
+    }
+    return count;
+}
+
+} // namespace
+
+// Strip builder
+
+OXStripBuilder::~OXStripBuilder() { ReleaseTopology(); }
+
+void OXStripBuilder::ReleaseTopology()
+{
+    m_Faces.clear();
+    m_Faces.shrink_to_fit();
+    m_Edges.clear();
+    m_Edges.shrink_to_fit();
+    m_VertexEdges.clear();
+    m_VertexEdges.shrink_to_fit();
+}
+
+void OXStripBuilder::Stripify(const XArray<uint16_t>& indices, int cacheSize, int, uint16_t largestIndex,
+                              XArray<OXStrip*>& out)
+{
+    FreeStrips(out);
+    if (indices.Size() < 3 || largestIndex == 0)
+        return;
+    m_Indices = indices;
+    m_MinimumStripLength = std::max(cacheSize - 6, 1);
+    m_NextStripId = 0;
+    m_NextExperimentId = 0;
+    if (!BuildFacesAndEdges(largestIndex)) {
+        ReleaseTopology();
+        return;
+    }
+    RunSamplingPass(out);
+    CommitRemainingFaces(out);
+    // The strips keep pointers to the faces only; the edges are done with.
+    m_Edges.clear();
+    m_Edges.shrink_to_fit();
+    m_VertexEdges.clear();
+    m_VertexEdges.shrink_to_fit();
+    for (OXStrip* strip : out)
+        strip->StartEdge = nullptr;
+}
+
+bool OXStripBuilder::BuildFacesAndEdges(uint16_t largestIndex)
+{
+    const int faceCount = m_Indices.Size() / 3;
+    m_Faces.assign(faceCount, OXStripFace());
+    std::vector<EdgeRecord> records;
+    records.reserve(static_cast<size_t>(faceCount) * 3);
+    static constexpr int EdgeCorners[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+    for (int face = 0; face < faceCount; ++face) {
+        OXStripFace& stripFace = m_Faces[face];
+        for (int corner = 0; corner < 3; ++corner)
+            stripFace.Corners[corner] = m_Indices[3 * face + corner];
+        for (const auto& edge : EdgeCorners) {
+            const int a = stripFace.Corners[edge[0]];
+            const int b = stripFace.Corners[edge[1]];
+            records.push_back({std::min(a, b), std::max(a, b), face, -1, false});
+        }
+    }
+
+    // Equal edges end up next to each other, in face order.
+    std::vector<int32_t> order(records.size());
+    for (size_t index = 0; index < order.size(); ++index)
+        order[index] = static_cast<int32_t>(index);
+    std::stable_sort(order.begin(), order.end(), [&records](int32_t left, int32_t right) {
+        const EdgeRecord& a = records[left];
+        const EdgeRecord& b = records[right];
+        return a.Larger != b.Larger ? a.Larger < b.Larger : a.Smaller < b.Smaller;
+    });
+    for (size_t start = 0; start < order.size();) {
+        size_t end = start + 1;
+        while (end < order.size() && records[order[end]].Smaller == records[order[start]].Smaller &&
+               records[order[end]].Larger == records[order[start]].Larger)
+            ++end;
+        if (end - start > 2)
+            return false;
+        if (end - start == 2) {
+            records[order[start]].SecondFace = records[order[start + 1]].Face;
+            records[order[start + 1]].Dropped = true;
+        }
+        start = end;
+    }
+
+    m_VertexEdges.assign(static_cast<size_t>(largestIndex) + 1, nullptr);
+    size_t edgeCount = 0;
+    for (const EdgeRecord& record : records)
+        edgeCount += record.Dropped ? 0 : 1;
+    m_Edges.assign(edgeCount, OXStripEdge());
+    size_t next = 0;
+    for (const EdgeRecord& record : records) {
+        if (record.Dropped)
+            continue;
+        OXStripEdge& edge = m_Edges[next++];
+        edge.Face0 = &m_Faces[record.Face];
+        edge.Face1 = record.SecondFace >= 0 ? &m_Faces[record.SecondFace] : nullptr;
+        edge.LowVertex = record.Smaller;
+        edge.HighVertex = record.Larger;
+        if (record.Smaller <= largestIndex) {
+            edge.NextAtLow = m_VertexEdges[record.Smaller];
+            m_VertexEdges[record.Smaller] = &edge;
+        }
+        if (record.Larger <= largestIndex && record.Larger != record.Smaller) {
+            edge.NextAtHigh = m_VertexEdges[record.Larger];
+            m_VertexEdges[record.Larger] = &edge;
+        }
+    }
+    return true;
+}
+
+OXStripEdge* OXStripBuilder::FindEdge(int first, int second) const
+{
+    if (first < 0 || first >= static_cast<int>(m_VertexEdges.size()))
+        return nullptr;
+    const int low = std::min(first, second);
+    const int high = std::max(first, second);
+    for (OXStripEdge* edge = m_VertexEdges[first]; edge;) {
+        if (edge->LowVertex == low && edge->HighVertex == high)
+            return edge;
+        edge = edge->LowVertex == first ? edge->NextAtLow : edge->NextAtHigh;
+    }
+    return nullptr;
+}
+
+void OXStripBuilder::RunSamplingPass(XArray<OXStrip*>& out)
+{
+    std::vector<OXStripFace*> startFaces;
+    for (int iteration = 0; iteration < SamplingIterations; ++iteration) {
+        auto freeFace = std::find_if(m_Faces.begin(), m_Faces.end(),
+                                     [](const OXStripFace& face) { return face.StripId == -1; });
+        if (freeFace == m_Faces.end())
+            return;
+        OXStripFace* start = &*freeFace;
+        // A start whose best strip was too short stays the first free face.
+        if (std::find(startFaces.begin(), startFaces.end(), start) != startFaces.end())
+            continue;
+        startFaces.push_back(start);
+
+        std::vector<OXStrip*> trials;
+        static constexpr int StartEdges[3][2] = {{0, 1}, {1, 2}, {2, 0}};
+        for (const auto& corners : StartEdges) {
+            OXStripEdge* edge = FindEdge(start->Corners[corners[0]], start->Corners[corners[1]]);
+            if (!edge)
+                continue;
+            for (bool lowFirst : {false, true}) {
+                OXStrip* trial = new OXStrip;
+                trial->StartFace = start;
+                trial->StartEdge = edge;
+                trial->LowFirst = lowFirst;
+                trial->StripId = m_NextStripId++;
+                trial->ExperimentId = m_NextExperimentId++;
+                BuildStrip(*trial);
+                trials.push_back(trial);
+            }
+        }
+        OXStrip* best = nullptr;
+        for (OXStrip* trial : trials)
+            if (!best || trial->Faces.Size() > best->Faces.Size())
+                best = trial;
+        if (best && best->Faces.Size() >= m_MinimumStripLength) {
+            best->ExperimentId = -1;
+            for (OXStripFace* face : best->Faces) {
+                face->ExperimentId = -1;
+                face->StripId = best->StripId;
+            }
+            out.PushBack(best);
+        } else {
+            best = nullptr;
+        }
+        for (OXStrip* trial : trials)
+            if (trial != best)
+                delete trial;
+    }
+}
+
+void OXStripBuilder::CommitRemainingFaces(XArray<OXStrip*>& out)
+{
+    for (OXStripFace& face : m_Faces) {
+        if (face.StripId != -1)
+            continue;
+        OXStrip* strip = new OXStrip;
+        strip->StartFace = &face;
+        strip->StartEdge = FindEdge(face.Corners[0], face.Corners[1]);
+        strip->LowFirst = true;
+        strip->StripId = out.Size();
+        strip->ExperimentId = -1;
+        face.StripId = strip->StripId;
+        face.ExperimentId = -1;
+        strip->Faces.PushBack(&face);
+        out.PushBack(strip);
+    }
+}
+
+bool OXStripBuilder::IsTaken(const OXStripFace& face, const OXStrip& strip) const
+{
+    if (face.StripId != -1)
+        return true;
+    return strip.ExperimentId != -1 && face.ExperimentId == strip.ExperimentId;
+}
+
+void OXStripBuilder::Take(OXStripFace& face, const OXStrip& strip) const
+{
+    if (strip.ExperimentId != -1) {
+        face.ExperimentId = strip.ExperimentId;
+    } else {
+        face.StripId = strip.StripId;
+        face.ExperimentId = -1;
+    }
+}
+
+void OXStripBuilder::GrowStrip(OXStrip& strip, int first, int second, std::vector<OXStripFace*>& faces)
+{
+    int previous = first;
+    int last = second;
+    OXStripFace* current = strip.StartFace;
+    for (;;) {
+        OXStripEdge* edge = FindEdge(previous, last);
+        if (!edge)
+            return;
+        OXStripFace* next = edge->Face0 != current ? edge->Face0 : edge->Face1;
+        if (!next || next == current || IsTaken(*next, strip))
+            return;
+        const int third = ThirdVertex(*next, previous, last);
+        if (third < 0)
+            return;
+        faces.push_back(next);
+        Take(*next, strip);
+        previous = last;
+        last = third;
+        current = next;
+    }
+}
+
+void OXStripBuilder::BuildStrip(OXStrip& strip)
+{
+    strip.Faces.Clear();
+    OXStripFace& start = *strip.StartFace;
+    const int a = strip.LowFirst ? strip.StartEdge->LowVertex : strip.StartEdge->HighVertex;
+    const int b = strip.LowFirst ? strip.StartEdge->HighVertex : strip.StartEdge->LowVertex;
+    int c = ThirdVertex(start, a, b);
+    if (c < 0)
+        c = start.Corners[2];
+
+    m_ForwardFaces.clear();
+    m_BackwardFaces.clear();
+    m_ForwardFaces.push_back(&start);
+    Take(start, strip);
+    GrowStrip(strip, b, c, m_ForwardFaces);
+    GrowStrip(strip, a, c, m_BackwardFaces);
+
+    strip.Faces.Reserve(static_cast<int>(m_ForwardFaces.size() + m_BackwardFaces.size()));
+    for (auto face = m_BackwardFaces.rbegin(); face != m_BackwardFaces.rend(); ++face)
+        strip.Faces.PushBack(*face);
+    for (OXStripFace* face : m_ForwardFaces)
+        strip.Faces.PushBack(face);
+}
+
+bool OXStripBuilder::StripToIndices(const OXStrip& strip, std::vector<uint16_t>& indices) const
+{
+    indices.clear();
+    const int faceCount = strip.Faces.Size();
+    if (faceCount == 0)
+        return true;
+    const OXStripFace& first = *strip.Faces[0];
+    auto appendCorners = [&indices](const OXStripFace& face) {
+        for (int corner : face.Corners)
+            indices.push_back(static_cast<uint16_t>(corner));
+    };
+    if (faceCount == 1) {
+        appendCorners(first);
+        return true;
+    }
+    const OXStripFace& second = *strip.Faces[1];
+    int shared[3];
+    const int sharedCount = SharedVertices(first, second, shared);
+    int lead = -1;
+    for (int corner : first.Corners)
+        if (!Contains(second, corner)) {
+            lead = corner;
+            break;
+        }
+    if (lead < 0 || sharedCount != 2) {
+        appendCorners(first);
+    } else {
+        indices.push_back(static_cast<uint16_t>(lead));
+        indices.push_back(static_cast<uint16_t>(shared[0]));
+        indices.push_back(static_cast<uint16_t>(shared[1]));
+    }
+    for (int index = 1; index < faceCount; ++index) {
+        const OXStripFace& face = *strip.Faces[index];
+        int x = indices[indices.size() - 2];
+        int y = indices.back();
+        if (!Contains(face, x) || !Contains(face, y)) {
+            const OXStripFace& previous = *strip.Faces[index - 1];
+            if (SharedVertices(previous, face, shared) != 2)
+                return false;
+            indices.push_back(static_cast<uint16_t>(y));
+            indices.push_back(static_cast<uint16_t>(shared[0]));
+            indices.push_back(static_cast<uint16_t>(shared[1]));
+            x = shared[0];
+            y = shared[1];
+            if (!Contains(face, x) || !Contains(face, y))
+                return false;
+        }
+        const int third = ThirdVertex(face, x, y);
+        if (third < 0)
+            return false;
+        indices.push_back(static_cast<uint16_t>(third));
+    }
+    return true;
+}
+
+void OXStripBuilder::JoinStrips(const XArray<OXStrip*>& strips, XArray<uint16_t>& out, bool stitch, int* stripCount)
+{
+    out.Clear();
+    std::vector<std::vector<uint16_t>> stripIndices;
+    stripIndices.reserve(strips.Size());
+    for (const OXStrip* strip : strips) {
+        if (!strip || !StripToIndices(*strip, m_StripIndices) || m_StripIndices.empty())
+            continue;
+        if (std::find(m_StripIndices.begin(), m_StripIndices.end(), StripSeparator) != m_StripIndices.end())
+            stitch = true;
+        stripIndices.push_back(m_StripIndices);
+    }
+    for (const std::vector<uint16_t>& indices : stripIndices) {
+        if (out.Size()) {
+            if (stitch) {
+                const uint16_t last = out[out.Size() - 1];
+                if (out.Size() % 2)
+                    out.PushBack(last);
+                out.PushBack(last);
+                out.PushBack(indices.front());
+            } else {
+                out.PushBack(StripSeparator);
+            }
+        }
+        for (uint16_t index : indices)
+            out.PushBack(index);
+    }
+    if (stripCount)
+        *stripCount = stitch ? (stripIndices.empty() ? 0 : 1) : static_cast<int>(stripIndices.size());
+}
+
+void OXStripBuilder::FreeStrips(XArray<OXStrip*>& strips)
+{
+    for (OXStrip* strip : strips)
+        delete strip;
+    strips.Clear();
+    ReleaseTopology();
+}
+
+// Vertex-cache reordering
+
+OXStripifier::OXStripifier() : m_CachedVertices(32, false), m_EmittedTriangles(32, false) {}
+
+void OXStripifier::Prepare(int vertexCount, int triangleCount, int cacheSize)
+{
+    m_VertexCount = std::max(vertexCount, 0);
+    m_TriangleCount = std::max(triangleCount, 0);
+    m_CacheSize = std::max(cacheSize, 1);
+    m_EmittedCount = 0;
+    m_CachedVertices.assign(m_VertexCount, false);
+    m_EmittedTriangles.assign(m_TriangleCount, false);
+    m_Fifo.clear();
+    m_Output.Clear();
+    m_Output.Reserve(3 * m_TriangleCount);
+    m_VertexTriangles.assign(m_VertexCount, std::vector<int32_t>());
+    m_CandidateOfTriangle.assign(m_TriangleCount, NoCandidate);
+    m_Candidates.clear();
+}
+
+void OXStripifier::BuildVertexTriangles(const XArray<uint16_t>& indices)
+{
+    const int triangleCount = std::min(m_TriangleCount, indices.Size() / 3);
+    size_t longest = 0;
+    for (int triangle = 0; triangle < triangleCount; ++triangle)
+        for (int corner = 0; corner < 3; ++corner) {
+            const int vertex = indices[3 * triangle + corner];
+            if (vertex < m_VertexCount) {
+                m_VertexTriangles[vertex].push_back(triangle);
+                longest = std::max(longest, m_VertexTriangles[vertex].size());
+            }
+        }
+    m_Candidates.reserve(static_cast<size_t>(m_CacheSize) * longest);
+}
+
+void OXStripifier::Touch(int vertex)
+{
+    if (vertex < 0 || vertex >= m_VertexCount || m_CachedVertices[vertex])
+        return;
+    if (static_cast<int>(m_Fifo.size()) >= m_CacheSize) {
+        m_CachedVertices[m_Fifo.front()] = false;
+        m_Fifo.pop_front();
+    }
+    m_CachedVertices[vertex] = true;
+    m_Fifo.push_back(vertex);
+}
+
+void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
+{
+    m_EmittedTriangles[triangle] = true;
+    ++m_EmittedCount;
+    const uint16_t* corners = indices + 3 * triangle;
+    for (int corner = 0; corner < 3; ++corner)
+        m_Output.PushBack(corners[corner]);
+    if (touchCache)
+        for (int corner = 0; corner < 3; ++corner)
+            Touch(corners[corner]);
+}
+
+void OXStripifier::CollectCandidates()
+{
+    for (int vertex : m_Fifo) {
+        std::vector<int32_t>& triangles = m_VertexTriangles[vertex];
+        bool added = false;
+        for (int triangle : triangles) {
+            if (m_EmittedTriangles[triangle])
+                continue;
+            const int candidate = m_CandidateOfTriangle[triangle];
+            if (candidate != NoCandidate) {
+                ++m_Candidates[candidate].Hits;
+            } else {
+                m_CandidateOfTriangle[triangle] = static_cast<int32_t>(m_Candidates.size());
+                m_Candidates.push_back({triangle, 1, vertex});
+                added = true;
+            }
+        }
+        // A vertex that reaches nothing new never will again.
+        if (!added) {
+            triangles.clear();
+            triangles.shrink_to_fit();
+        }
+    }
+}
+
+int OXStripifier::Score(int triangle, const uint16_t* indices)
+{
+    const int candidate = m_CandidateOfTriangle[triangle];
+    const int misses = 3 - (candidate != NoCandidate ? m_Candidates[candidate].Hits : 0);
+    if (misses <= 0)
+        return 0;
+    // The entries the triangle's new vertices would push out of the FIFO.
+    const int evicted = std::min(misses + static_cast<int>(m_Fifo.size()) - m_CacheSize,
+                                 static_cast<int>(m_Fifo.size()));
+    for (int entry = 0; entry < evicted; ++entry)
+        m_CachedVertices[m_Fifo[entry]] = false;
+    int completed = 0;
+    const uint16_t* corners = indices + 3 * triangle;
+    for (int corner = 0; corner < 3; ++corner) {
+        const int vertex = corners[corner];
+        if (vertex >= m_VertexCount || m_CachedVertices[vertex])
+            continue;
+        for (int other : m_VertexTriangles[vertex]) {
+            if (other == triangle || m_EmittedTriangles[other] || m_CandidateOfTriangle[other] == NoCandidate)
+                continue;
+            const uint16_t* otherCorners = indices + 3 * other;
+            bool allCached = true;
+            for (int otherCorner = 0; otherCorner < 3; ++otherCorner)
+                allCached = allCached && (otherCorners[otherCorner] == vertex || IsCached(otherCorners[otherCorner]));
+            if (allCached)
+                --completed;
+        }
+    }
+    for (int entry = 0; entry < evicted; ++entry)
+        m_CachedVertices[m_Fifo[entry]] = true;
+    return misses + completed;
+}
+
+void OXStripifier::Optimize(const XArray<uint16_t>& indices)
+{
+    const int triangleCount = std::min(m_TriangleCount, indices.Size() / 3);
+    const uint16_t* data = indices.Begin();
+    int firstUnemitted = 0;
+    Touch(0);
+    while (m_EmittedCount < triangleCount) {
+        m_Candidates.clear();
+        CollectCandidates();
+        if (!m_Candidates.empty()) {
+            int highestHits = 1;
+            for (const Candidate& candidate : m_Candidates)
+                highestHits = std::max(highestHits, candidate.Hits);
+            if (highestHits >= 3) {
+                for (const Candidate& candidate : m_Candidates)
+                    if (candidate.Hits >= 3)
+                        Emit(candidate.Triangle, false, data);
+            } else {
+                int bestScore = InitialBestScore;
+                int bestTriangle = m_Candidates.front().Triangle;
+                for (const Candidate& candidate : m_Candidates) {
+                    const int score = Score(candidate.Triangle, data);
+                    if (score < bestScore) {
+                        bestScore = score;
+                        bestTriangle = candidate.Triangle;
+                    }
+                }
+                Emit(bestTriangle, true, data);
+            }
+            for (const Candidate& candidate : m_Candidates)
+                m_CandidateOfTriangle[candidate.Triangle] = NoCandidate;
+        } else {
+            while (m_EmittedTriangles[firstUnemitted])
+                ++firstUnemitted;
+            Emit(firstUnemitted, true, data);
+        }
+    }
+}
+
+float OXStripifier::MeasureCacheMisses(const XArray<uint16_t>& indices, int cacheSize, bool strip)
+{
+    if (cacheSize <= 0 || indices.Size() == 0)
+        return 0.0f;
+    const int divisor = strip ? indices.Size() - 2 : indices.Size() / 3;
+    if (divisor <= 0)
+        return 0.0f;
+    m_Fifo.clear();
+    m_EmittedTriangles.assign(65536, false);
+    int misses = 0;
+    for (uint16_t index : indices) {
+        if (m_EmittedTriangles[index])
+            continue;
+        if (static_cast<int>(m_Fifo.size()) >= cacheSize) {
+            m_EmittedTriangles[m_Fifo.front()] = false;
+            m_Fifo.pop_front();
+        }
+        m_Fifo.push_back(index);
+        m_EmittedTriangles[index] = true;
+        ++misses;
+    }
+    return static_cast<float>(misses) / static_cast<float>(divisor);
+}
