@@ -16,6 +16,7 @@
 #include "OXUtilities.h"
 #include "ROXRenderContext.h"
 #include "ROXRenderManager.h"
+#include "ROXVideoFormat.h"
 
 namespace {
 
@@ -260,19 +261,7 @@ void ROXTexture::ChooseDeviceFormat(OXTextureDesc& desc, int clamp) const
             desc.Flags |= OX_TEXTURE_ALPHA;
         } else if (IsTransparent() || (clamp && (RasterizerCaps(m_RasterizerContext) &
                                                  OX_RASTERIZER_CLAMPNEEDSALPHATEST))) {
-            // The nearest format with alpha in bit depth, so that colour keys
-            // can become transparent texels.
-            const XClassArray<OXTextureDesc>& formats = Driver()->m_TextureFormats;
-            const OXTextureDesc* nearest = nullptr;
-            int nearestDistance = 64;
-            for (int index = 0; index < formats.Size(); ++index) {
-                const NuImageDescEx& candidate = formats[index].Format;
-                const int distance = std::abs(candidate.BitsPerPixel - format.BitsPerPixel);
-                if (candidate.AlphaMask && distance < nearestDistance) {
-                    nearest = &formats[index];
-                    nearestDistance = distance;
-                }
-            }
+            const OXTextureDesc* nearest = ROXNearestAlphaFormat(Driver()->m_TextureFormats, format.BitsPerPixel);
             if (nearest) {
                 format.BitsPerPixel = nearest->Format.BitsPerPixel;
                 format.RedMask = nearest->Format.RedMask;
