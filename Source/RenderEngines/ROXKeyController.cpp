@@ -1,0 +1,855 @@
+#include "ROXKeyController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "NuStridedCopy.h"
+
+namespace {
+
+constexpr int KeyCountBytes = 4;
+constexpr int MorphHeaderBytes = 8;
+constexpr int MorphKeyHeaderBytes = 8;
+constexpr int PositionBytes = static_cast<int>(sizeof(NuVector));
+constexpr int NormalBytes = static_cast<int>(sizeof(NuCompressedVector));
+
+enum class Segment { First, Last, Inner };
+
+// Where a time falls among keys of strictly increasing times: before the
+// first, after the last, or between lo and hi at parameter u. A time equal to
+// an inner key lands on the segment that starts at it.
+template <class Key>
+Segment FindSegment(const Key* keys, int count, float time, int& lo, int& hi, float& u)
+{
+    if (time <= keys[0].Time)
+        return Segment::First;
+    if (time >= keys[count - 1].Time)
+        return Segment::Last;
+    lo = 0;
+    hi = count - 1;
+    while (lo < hi - 1) {
+        const int mid = (lo + hi) >> 1;
+        if (time < keys[mid].Time)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    u = (time - keys[lo].Time) / (keys[hi].Time - keys[lo].Time);
+    return Segment::Inner;
+}
+
+bool Within(float a, float b, float threshold) { return std::fabs(a - b) <= threshold; }
+
+bool Within(const NuVector& a, const NuVector& b, float threshold)
+{
+    return Within(a.x, b.x, threshold) && Within(a.y, b.y, threshold) && Within(a.z, b.z, threshold);
+}
+
+bool Within(const NuQuaternion& a, const NuQuaternion& b, float threshold)
+{
+    return Within(a.x, b.x, threshold) && Within(a.y, b.y, threshold) && Within(a.z, b.z, threshold) &&
+           Within(a.w, b.w, threshold);
+}
+
+// Ease of the TCB families: maps the segment parameter through the ease-to
+// of the earlier key and the ease-from of the later one.
+float Ease(float u, float easeTo, float easeFrom)
+{
+    if (u <= 0.0f)
+        return 0.0f;
+    if (u >= 1.0f)
+        return 1.0f;
+    const float sum = easeTo + easeFrom;
+    if (sum > 1.0f) {
+        easeTo /= sum;
+        easeFrom /= sum;
+    }
+    const float u2 = u * u;
+    const float u3 = u2 * u;
+    return (3.0f * u2 - 2.0f * u3) + (u3 - 2.0f * u2 + u) * (1.0f - easeFrom) + (u3 - u2) * easeTo;
+}
+
+NuQuaternion Halfway(const NuQuaternion& a, const NuQuaternion& b)
+{
+    const float dot = a.Dot(b);
+    const float sign = dot < 0.0f ? -1.0f : 1.0f;
+    const float k = std::fabs(dot);
+    float weight = 0.5f;
+    if (1.0f - k >= 0.01f) {
+        const float theta = std::acos(k);
+        weight = std::sin(theta * 0.5f) / std::sin(theta);
+    }
+    return weight * a + (sign * weight) * b;
+}
+
+template <class Controller>
+Controller* SameClass(OXAnimController* other)
+{
+    return dynamic_cast<Controller*>(other);
+}
+
+} // namespace
+
+OXAnimController* CreateAnimController(uint32_t type, float length)
+{
+    switch (type) {
+    case OX_LINEARPOSITION_CONTROLLER: return new (std::nothrow) ROXLinearPositionController(length);
+    case OX_LINEARROTATION_CONTROLLER: return new (std::nothrow) ROXLinearRotationController(length);
+    case OX_LINEARSCALE_CONTROLLER: return new (std::nothrow) ROXLinearScaleController(length);
+    case OX_LINEARSCALEAXIS_CONTROLLER: return new (std::nothrow) ROXLinearScaleAxisController(length);
+    case OX_TCBPOSITION_CONTROLLER: return new (std::nothrow) ROXTCBPositionController(length);
+    case OX_TCBROTATION_CONTROLLER: return new (std::nothrow) ROXTCBRotationController(length);
+    case OX_TCBSCALE_CONTROLLER: return new (std::nothrow) ROXTCBScaleController(length);
+    case OX_TCBSCALEAXIS_CONTROLLER: return new (std::nothrow) ROXTCBScaleAxisController(length);
+    case OX_BEZIERPOSITION_CONTROLLER: return new (std::nothrow) ROXBezierPositionController(length);
+    case OX_BEZIERSCALE_CONTROLLER: return new (std::nothrow) ROXBezierScaleController(length);
+    case OX_MORPH_CONTROLLER: return new (std::nothrow) ROXMorphController(length);
+    default: return nullptr;
+    }
+}
+
+// Keys of plain records.
+
+template <class Key>
+int ROXKeyArrayController<Key>::AddKey(OXAnimKey* key)
+{
+    if (!key)
+        return -1;
+    const Key& added = *static_cast<const Key*>(key);
+    KeysChanged();
+    int index = 0;
+    while (index < m_KeyCount && m_Keys[index].Time < added.Time)
+        ++index;
+    if (index < m_KeyCount && m_Keys[index].Time == added.Time) {
+        m_Keys[index] = added;
+        return index;
+    }
+    std::unique_ptr<Key[]> keys(new Key[m_KeyCount + 1]);
+    std::copy(m_Keys.get(), m_Keys.get() + index, keys.get());
+    keys[index] = added;
+    std::copy(m_Keys.get() + index, m_Keys.get() + m_KeyCount, keys.get() + index + 1);
+    m_Keys = std::move(keys);
+    ++m_KeyCount;
+    return index;
+}
+
+template <class Key>
+OXAnimKey* ROXKeyArrayController<Key>::GetKey(int index)
+{
+    if (index < 0 || index >= m_KeyCount)
+        return nullptr;
+    return &m_Keys[index];
+}
+
+template <class Key>
+void ROXKeyArrayController<Key>::RemoveKey(int index)
+{
+    if (index < 0 || index >= m_KeyCount)
+        return;
+    std::unique_ptr<Key[]> keys;
+    if (m_KeyCount > 1) {
+        keys.reset(new Key[m_KeyCount - 1]);
+        std::copy(m_Keys.get(), m_Keys.get() + index, keys.get());
+        std::copy(m_Keys.get() + index + 1, m_Keys.get() + m_KeyCount, keys.get() + index);
+    }
+    m_Keys = std::move(keys);
+    --m_KeyCount;
+    KeysChanged();
+}
+
+template <class Key>
+int ROXKeyArrayController<Key>::WriteKeys(void* buffer)
+{
+    const int size = KeyCountBytes + m_KeyCount * static_cast<int>(sizeof(Key));
+    if (buffer) {
+        auto* bytes = static_cast<uint8_t*>(buffer);
+        const int32_t count = m_KeyCount;
+        std::memcpy(bytes, &count, KeyCountBytes);
+        if (m_KeyCount > 0)
+            std::memcpy(bytes + KeyCountBytes, m_Keys.get(), m_KeyCount * sizeof(Key));
+    }
+    return size;
+}
+
+template <class Key>
+int ROXKeyArrayController<Key>::ReadKeys(const void* buffer, int byteSize)
+{
+    if (!buffer || byteSize < KeyCountBytes)
+        return 0;
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    int32_t count = 0;
+    std::memcpy(&count, bytes, KeyCountBytes);
+    if (count < 0)
+        count = 0;
+    if (count > (byteSize - KeyCountBytes) / static_cast<int>(sizeof(Key)))
+        return 0;
+    std::unique_ptr<Key[]> keys;
+    if (count > 0) {
+        keys.reset(new (std::nothrow) Key[count]);
+        if (!keys)
+            return 0;
+        std::memcpy(static_cast<void*>(keys.get()), bytes + KeyCountBytes, count * sizeof(Key));
+    }
+    m_Keys = std::move(keys);
+    m_KeyCount = count;
+    KeysChanged();
+    return KeyCountBytes + count * static_cast<int>(sizeof(Key));
+}
+
+template <class Key>
+int ROXKeyArrayController<Key>::Clone(OXAnimController* source)
+{
+    auto* other = SameClass<ROXKeyArrayController<Key>>(source);
+    if (!other)
+        return 0;
+    if (other == this)
+        return 1;
+    OXAnimController::Clone(source);
+    m_Keys.reset();
+    if (m_KeyCount > 0) {
+        m_Keys.reset(new Key[m_KeyCount]);
+        std::copy(other->m_Keys.get(), other->m_Keys.get() + m_KeyCount, m_Keys.get());
+    }
+    KeysChanged();
+    return 1;
+}
+
+template class ROXKeyArrayController<OXPositionKey>;
+template class ROXKeyArrayController<OXRotationKey>;
+template class ROXKeyArrayController<OXTCBPositionKey>;
+template class ROXKeyArrayController<OXTCBRotationKey>;
+template class ROXKeyArrayController<OXBezierKey>;
+
+// Linear family.
+
+int ROXLinearPositionController::Evaluate(float time, void* result)
+{
+    if (m_KeyCount <= 0)
+        return 0;
+    auto* out = static_cast<NuVector*>(result);
+    int lo = 0, hi = 0;
+    float u = 0.0f;
+    switch (FindSegment(m_Keys.get(), m_KeyCount, time, lo, hi, u)) {
+    case Segment::First: *out = m_Keys[0].Value; break;
+    case Segment::Last: *out = m_Keys[m_KeyCount - 1].Value; break;
+    case Segment::Inner: *out = m_Keys[lo].Value + u * (m_Keys[hi].Value - m_Keys[lo].Value); break;
+    }
+    return 1;
+}
+
+int ROXLinearPositionController::Compare(OXAnimController* other, float threshold)
+{
+    auto* same = other ? SameClass<ROXLinearPositionController>(other) : nullptr;
+    if (!same || other->GetType() != m_Type || other->GetKeyCount() != m_KeyCount)
+        return 0;
+    for (int i = 0; i < m_KeyCount; ++i) {
+        const OXPositionKey& a = m_Keys[i];
+        const OXPositionKey& b = same->m_Keys[i];
+        if (!Within(a.Time, b.Time, threshold) || !Within(a.Value, b.Value, threshold))
+            return 0;
+    }
+    return 1;
+}
+
+int ROXLinearRotationController::Evaluate(float time, void* result)
+{
+    if (m_KeyCount <= 0)
+        return 0;
+    auto* out = static_cast<NuQuaternion*>(result);
+    int lo = 0, hi = 0;
+    float u = 0.0f;
+    switch (FindSegment(m_Keys.get(), m_KeyCount, time, lo, hi, u)) {
+    case Segment::First: *out = m_Keys[0].Rotation; break;
+    case Segment::Last: *out = m_Keys[m_KeyCount - 1].Rotation; break;
+    case Segment::Inner: QuaternionSlerp(out, u, &m_Keys[lo].Rotation, &m_Keys[hi].Rotation); break;
+    }
+    return 1;
+}
+
+int ROXLinearRotationController::Compare(OXAnimController* other, float threshold)
+{
+    auto* same = other ? SameClass<ROXLinearRotationController>(other) : nullptr;
+    if (!same || other->GetType() != m_Type || other->GetKeyCount() != m_KeyCount)
+        return 0;
+    for (int i = 0; i < m_KeyCount; ++i) {
+        const OXRotationKey& a = m_Keys[i];
+        const OXRotationKey& b = same->m_Keys[i];
+        if (!Within(a.Time, b.Time, threshold) || !Within(a.Rotation, b.Rotation, threshold))
+            return 0;
+    }
+    return 1;
+}
+
+// TCB family.
+
+namespace {
+
+template <class Key>
+bool SameTCBParameters(const Key& a, const Key& b)
+{
+    return a.Tension == b.Tension && a.Continuity == b.Continuity && a.Bias == b.Bias && a.EaseTo == b.EaseTo &&
+           a.EaseFrom == b.EaseFrom;
+}
+
+} // namespace
+
+void ROXTCBPositionController::BuildTangents()
+{
+    const int n = m_KeyCount;
+    m_TangentCache.reset(new NuVector[2 * n]);
+    for (int i = 0; i < n; ++i) {
+        const OXTCBPositionKey& key = m_Keys[i];
+        NuVector back;
+        NuVector forward;
+        if (i == 0) {
+            back = forward = m_Keys[1].Value - m_Keys[0].Value;
+        } else if (i == n - 1) {
+            back = forward = m_Keys[n - 1].Value - m_Keys[n - 2].Value;
+        } else {
+            back = key.Value - m_Keys[i - 1].Value;
+            forward = m_Keys[i + 1].Value - key.Value;
+        }
+        const float t = 1.0f - key.Tension;
+        const float c = key.Continuity;
+        const float b = key.Bias;
+        m_TangentCache[2 * i] = (t * (1.0f + c) * (1.0f + b) * 0.5f) * back + (t * (1.0f - c) * (1.0f - b) * 0.5f) * forward;
+        m_TangentCache[2 * i + 1] =
+            (t * (1.0f - c) * (1.0f + b) * 0.5f) * back + (t * (1.0f + c) * (1.0f - b) * 0.5f) * forward;
+    }
+}
+
+int ROXTCBPositionController::Evaluate(float time, void* result)
+{
+    if (m_KeyCount <= 0)
+        return 0;
+    auto* out = static_cast<NuVector*>(result);
+    if (!m_TangentCache && m_KeyCount >= 2)
+        BuildTangents();
+    int lo = 0, hi = 0;
+    float u = 0.0f;
+    switch (FindSegment(m_Keys.get(), m_KeyCount, time, lo, hi, u)) {
+    case Segment::First: *out = m_Keys[0].Value; break;
+    case Segment::Last: *out = m_Keys[m_KeyCount - 1].Value; break;
+    case Segment::Inner: {
+        const float s = Ease(u, m_Keys[lo].EaseTo, m_Keys[hi].EaseFrom);
+        const float s2 = s * s;
+        const float s3 = s2 * s;
+        *out = (2.0f * s3 - 3.0f * s2 + 1.0f) * m_Keys[lo].Value + (3.0f * s2 - 2.0f * s3) * m_Keys[hi].Value +
+               (s3 - 2.0f * s2 + s) * m_TangentCache[2 * lo + 1] + (s3 - s2) * m_TangentCache[2 * hi];
+        break;
+    }
+    }
+    return 1;
+}
+
+int ROXTCBPositionController::Compare(OXAnimController* other, float threshold)
+{
+    auto* same = other ? SameClass<ROXTCBPositionController>(other) : nullptr;
+    if (!same || other->GetType() != m_Type || other->GetKeyCount() != m_KeyCount)
+        return 0;
+    for (int i = 0; i < m_KeyCount; ++i) {
+        const OXTCBPositionKey& a = m_Keys[i];
+        const OXTCBPositionKey& b = same->m_Keys[i];
+        if (!SameTCBParameters(a, b) || !Within(a.Time, b.Time, threshold) || !Within(a.Value, b.Value, threshold))
+            return 0;
+    }
+    return 1;
+}
+
+void ROXTCBRotationController::BuildTangents()
+{
+    const int n = m_KeyCount;
+    m_TangentCache.reset(new NuQuaternion[2 * n]);
+    for (int i = 0; i < n; ++i) {
+        NuQuaternion control;
+        if (i == 0)
+            control = Halfway(m_Keys[0].Rotation, m_Keys[1].Rotation);
+        else if (i == n - 1)
+            control = Halfway(m_Keys[n - 2].Rotation, m_Keys[n - 1].Rotation);
+        else
+            control = Halfway(m_Keys[i - 1].Rotation, m_Keys[i + 1].Rotation);
+        m_TangentCache[2 * i] = control;
+        m_TangentCache[2 * i + 1] = control;
+    }
+}
+
+int ROXTCBRotationController::Evaluate(float time, void* result)
+{
+    if (m_KeyCount <= 0)
+        return 0;
+    auto* out = static_cast<NuQuaternion*>(result);
+    if (!m_TangentCache && m_KeyCount >= 2)
+        BuildTangents();
+    int lo = 0, hi = 0;
+    float u = 0.0f;
+    switch (FindSegment(m_Keys.get(), m_KeyCount, time, lo, hi, u)) {
+    case Segment::First: *out = m_Keys[0].Rotation; break;
+    case Segment::Last: *out = m_Keys[m_KeyCount - 1].Rotation; break;
+    case Segment::Inner: {
+        const float s = Ease(u, m_Keys[lo].EaseTo, m_Keys[hi].EaseFrom);
+        const NuQuaternion keys = QuaternionSlerp(s, m_Keys[lo].Rotation, m_Keys[hi].Rotation);
+        const NuQuaternion controls = QuaternionSlerp(s, m_TangentCache[2 * lo], m_TangentCache[2 * hi]);
+        *out = QuaternionSlerp(2.0f * s * (1.0f - s), keys, controls);
+        break;
+    }
+    }
+    return 1;
+}
+
+int ROXTCBRotationController::Compare(OXAnimController* other, float threshold)
+{
+    auto* same = other ? SameClass<ROXTCBRotationController>(other) : nullptr;
+    if (!same || other->GetType() != m_Type || other->GetKeyCount() != m_KeyCount)
+        return 0;
+    for (int i = 0; i < m_KeyCount; ++i) {
+        const OXTCBRotationKey& a = m_Keys[i];
+        const OXTCBRotationKey& b = same->m_Keys[i];
+        if (!SameTCBParameters(a, b) || !Within(a.Time, b.Time, threshold) ||
+            !Within(a.Rotation, b.Rotation, threshold))
+            return 0;
+    }
+    return 1;
+}
+
+// Bezier family.
+
+namespace {
+
+struct SmoothTangents {
+    NuVector In;
+    NuVector Out;
+};
+
+// The automatic tangents of an inner key from its neighbours.
+SmoothTangents ComputeSmooth(const OXBezierKey* keys, int i)
+{
+    const NuVector back = keys[i].Value - keys[i - 1].Value;
+    const NuVector forward = keys[i + 1].Value - keys[i].Value;
+    float f = back.Magnitude();
+    float g = forward.Magnitude();
+    if (f == 0.0f)
+        f = 1.0f;
+    if (g == 0.0f)
+        g = 1.0f;
+    const float w = f / (f + g);
+    return {(w / f) * back - ((1.0f - w) / g) * forward, ((1.0f - w) / f) * back + (w / g) * forward};
+}
+
+} // namespace
+
+void ROXBezierPositionController::ComputeTangents()
+{
+    const int n = m_KeyCount;
+    if (n == 1) {
+        m_Keys[0].InTangent = NuVector();
+        m_Keys[0].OutTangent = NuVector();
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        OXBezierKey& key = m_Keys[i];
+        const bool first = i == 0;
+        const bool last = i == n - 1;
+        const bool inner = !first && !last;
+        const SmoothTangents smooth = inner ? ComputeSmooth(m_Keys.get(), i) : SmoothTangents{};
+        const NuVector span = inner ? m_Keys[i + 1].Value - m_Keys[i - 1].Value : NuVector();
+
+        switch (key.GetInTangentMode()) {
+        case OX_BEZIER_TANGENT_CUSTOM: break;
+        case OX_BEZIER_TANGENT_FLATENDS:
+            if (!first)
+                key.InTangent = NuVector();
+            break;
+        case OX_BEZIER_TANGENT_ZERO:
+        case OX_BEZIER_TANGENT_FLAT: key.InTangent = NuVector(); break;
+        case OX_BEZIER_TANGENT_SPAN:
+            if (inner)
+                key.InTangent = -span;
+            break;
+        default: key.InTangent = smooth.In; break;
+        }
+
+        switch (key.GetOutTangentMode()) {
+        case OX_BEZIER_TANGENT_CUSTOM: break;
+        case OX_BEZIER_TANGENT_FLATENDS:
+            if (!last)
+                key.OutTangent = NuVector();
+            break;
+        case OX_BEZIER_TANGENT_ZERO:
+        case OX_BEZIER_TANGENT_FLAT: key.OutTangent = NuVector(); break;
+        case OX_BEZIER_TANGENT_SPAN:
+            if (inner)
+                key.OutTangent = span;
+            break;
+        default: key.OutTangent = smooth.Out; break;
+        }
+    }
+}
+
+void ROXBezierScaleController::ComputeTangents()
+{
+    const int n = m_KeyCount;
+    if (n == 1) {
+        m_Keys[0].InTangent = NuVector();
+        m_Keys[0].OutTangent = NuVector();
+        return;
+    }
+    auto tangent = [](uint32_t mode, bool end, const NuVector& smooth, NuVector& stored) {
+        if (mode == OX_BEZIER_TANGENT_CUSTOM)
+            return;
+        if (end || mode == OX_BEZIER_TANGENT_FLATENDS || mode == OX_BEZIER_TANGENT_ZERO ||
+            mode == OX_BEZIER_TANGENT_FLAT)
+            stored = NuVector();
+        else
+            stored = smooth;
+    };
+    for (int i = 0; i < n; ++i) {
+        OXBezierKey& key = m_Keys[i];
+        const bool end = i == 0 || i == n - 1;
+        const SmoothTangents smooth = end ? SmoothTangents{} : ComputeSmooth(m_Keys.get(), i);
+        tangent(key.GetInTangentMode(), end, smooth.In, key.InTangent);
+        tangent(key.GetOutTangentMode(), end, smooth.Out, key.OutTangent);
+    }
+}
+
+int ROXBezierPositionController::Evaluate(float time, void* result)
+{
+    if (m_KeyCount <= 0)
+        return 0;
+    if (!m_TangentsValid) {
+        ComputeTangents();
+        m_TangentsValid = 1;
+    }
+    auto* out = static_cast<NuVector*>(result);
+    int lo = 0, hi = 0;
+    float u = 0.0f;
+    switch (FindSegment(m_Keys.get(), m_KeyCount, time, lo, hi, u)) {
+    case Segment::First: *out = m_Keys[0].Value; break;
+    case Segment::Last: *out = m_Keys[m_KeyCount - 1].Value; break;
+    case Segment::Inner: {
+        const OXBezierKey& a = m_Keys[lo];
+        const OXBezierKey& b = m_Keys[hi];
+        const float v = 1.0f - u;
+        *out = (v * v * v) * a.Value + (3.0f * v * v * u) * (a.Value + a.OutTangent) +
+               (3.0f * v * u * u) * (b.Value + b.InTangent) + (u * u * u) * b.Value;
+        break;
+    }
+    }
+    return 1;
+}
+
+int ROXBezierPositionController::Compare(OXAnimController* other, float threshold)
+{
+    auto* same = other ? SameClass<ROXBezierPositionController>(other) : nullptr;
+    if (!same || other->GetType() != m_Type || other->GetKeyCount() != m_KeyCount)
+        return 0;
+    for (int i = 0; i < m_KeyCount; ++i) {
+        const OXBezierKey& a = m_Keys[i];
+        const OXBezierKey& b = same->m_Keys[i];
+        if (a.TangentModes != b.TangentModes)
+            return 0;
+        if (a.GetInTangentMode() == OX_BEZIER_TANGENT_CUSTOM && !(a.InTangent == b.InTangent))
+            return 0;
+        if (a.GetOutTangentMode() == OX_BEZIER_TANGENT_CUSTOM && !(a.OutTangent == b.OutTangent))
+            return 0;
+        if (!Within(a.Time, b.Time, threshold) || !Within(a.Value, b.Value, threshold))
+            return 0;
+    }
+    return 1;
+}
+
+// Morph controller.
+
+ROXMorphController::~ROXMorphController() { FreeKeys(); }
+
+void ROXMorphController::FreeKeys()
+{
+    for (int i = 0; i < m_KeyCount; ++i) {
+        delete[] m_Keys[i].Positions;
+        delete[] m_Keys[i].Normals;
+    }
+    m_Keys.reset();
+    m_KeyCount = 0;
+}
+
+int ROXMorphController::Evaluate(float, void*) { return 0; }
+
+OXAnimKey* ROXMorphController::GetKey(int index)
+{
+    if (index < 0 || index >= m_KeyCount)
+        return nullptr;
+    return &m_Keys[index];
+}
+
+int ROXMorphController::AddKeyEx(OXMorphKey* key, int)
+{
+    if (!key)
+        return -1;
+    int index = 0;
+    while (index < m_KeyCount && m_Keys[index].Time < key->Time)
+        ++index;
+    if (index < m_KeyCount && m_Keys[index].Time == key->Time) {
+        OXMorphKey& stored = m_Keys[index];
+        if (stored.Positions != key->Positions)
+            delete[] stored.Positions;
+        if (stored.Normals != key->Normals)
+            delete[] stored.Normals;
+        stored = *key;
+        return index;
+    }
+    std::unique_ptr<OXMorphKey[]> keys(new OXMorphKey[m_KeyCount + 1]);
+    std::copy(m_Keys.get(), m_Keys.get() + index, keys.get());
+    keys[index] = *key;
+    std::copy(m_Keys.get() + index, m_Keys.get() + m_KeyCount, keys.get() + index + 1);
+    m_Keys = std::move(keys);
+    ++m_KeyCount;
+    return index;
+}
+
+int ROXMorphController::AddKey(float time, int allocateNormals)
+{
+    OXMorphKey key;
+    key.Time = time;
+    if (m_VertexCount > 0) {
+        key.Positions = new NuVector[m_VertexCount];
+        if (allocateNormals)
+            key.Normals = new NuCompressedVector[m_VertexCount];
+    }
+    return AddKeyEx(&key, allocateNormals);
+}
+
+void ROXMorphController::RemoveKey(int index)
+{
+    if (index < 0 || index >= m_KeyCount)
+        return;
+    delete[] m_Keys[index].Positions;
+    delete[] m_Keys[index].Normals;
+    std::unique_ptr<OXMorphKey[]> keys;
+    if (m_KeyCount > 1) {
+        keys.reset(new OXMorphKey[m_KeyCount - 1]);
+        std::copy(m_Keys.get(), m_Keys.get() + index, keys.get());
+        std::copy(m_Keys.get() + index + 1, m_Keys.get() + m_KeyCount, keys.get() + index);
+    }
+    m_Keys = std::move(keys);
+    --m_KeyCount;
+}
+
+void ROXMorphController::CopyKeyVertices(const OXMorphKey& key, int count, void* positions, uint32_t stride,
+                                         NuCompressedVector* normals) const
+{
+    if (key.Positions && positions) {
+        if (stride == sizeof(NuVector))
+            std::memcpy(positions, key.Positions, count * sizeof(NuVector));
+        else
+            NuCopyStructure(count, positions, stride, sizeof(NuVector), key.Positions, sizeof(NuVector));
+    }
+    if (key.Normals && normals)
+        std::memcpy(normals, key.Normals, count * sizeof(NuCompressedVector));
+}
+
+int ROXMorphController::EvaluateVertices(float time, int count, void* positions, uint32_t stride,
+                                         NuCompressedVector* normals)
+{
+    // The keys hold VertexCount vertices; a larger count would read past them.
+    count = std::min(count, m_VertexCount);
+    if (m_KeyCount <= 0 || count < 1)
+        return 0;
+    int index = 0;
+    while (index < m_KeyCount && m_Keys[index].Time < time)
+        ++index;
+    if (index == m_KeyCount) {
+        CopyKeyVertices(m_Keys[m_KeyCount - 1], count, positions, stride, normals);
+        return 1;
+    }
+    if (index == 0) {
+        CopyKeyVertices(m_Keys[0], count, positions, stride, normals);
+        return 1;
+    }
+    const OXMorphKey& a = m_Keys[index - 1];
+    const OXMorphKey& b = m_Keys[index];
+    const float u = (time - a.Time) / (b.Time - a.Time);
+    if (positions && a.Positions && b.Positions) {
+        auto* out = static_cast<uint8_t*>(positions);
+        for (int i = 0; i < count; ++i, out += stride) {
+            const NuVector value = a.Positions[i] + u * (b.Positions[i] - a.Positions[i]);
+            std::memcpy(out, &value, sizeof(NuVector));
+        }
+    }
+    if (normals && a.Normals && b.Normals) {
+        for (int i = 0; i < count; ++i) {
+            const NuCompressedVector& na = a.Normals[i];
+            const NuCompressedVector& nb = b.Normals[i];
+            normals[i].Elevation = static_cast<int16_t>(na.Elevation + u * (nb.Elevation - na.Elevation));
+            normals[i].Heading = static_cast<int16_t>(na.Heading + u * (nb.Heading - na.Heading));
+        }
+    }
+    return 1;
+}
+
+void ROXMorphController::SetMorphVertexCount(int count)
+{
+    if (count == m_VertexCount)
+        return;
+    const int kept = count < m_VertexCount ? count : m_VertexCount;
+    for (int i = 0; i < m_KeyCount; ++i) {
+        OXMorphKey& key = m_Keys[i];
+        NuVector* positions = nullptr;
+        NuCompressedVector* normals = nullptr;
+        if (count > 0) {
+            positions = new NuVector[count];
+            if (key.Positions && kept > 0)
+                std::copy(key.Positions, key.Positions + kept, positions);
+            if (key.Normals && m_VertexCount > 0) {
+                normals = new NuCompressedVector[count];
+                if (kept > 0)
+                    std::copy(key.Normals, key.Normals + kept, normals);
+            }
+        }
+        delete[] key.Positions;
+        delete[] key.Normals;
+        key.Positions = positions;
+        key.Normals = normals;
+    }
+    m_VertexCount = count;
+}
+
+int ROXMorphController::WriteKeys(void* buffer)
+{
+    const int vertices = m_VertexCount > 0 ? m_VertexCount : 0;
+    int size = MorphHeaderBytes;
+    for (int i = 0; i < m_KeyCount; ++i)
+        size += MorphKeyHeaderBytes + vertices * PositionBytes + (m_Keys[i].Normals ? vertices * NormalBytes : 0);
+    if (!buffer)
+        return size;
+    auto* out = static_cast<uint8_t*>(buffer);
+    auto writeWord = [&out](const void* word) {
+        std::memcpy(out, word, 4);
+        out += 4;
+    };
+    writeWord(&m_KeyCount);
+    writeWord(&m_VertexCount);
+    for (int i = 0; i < m_KeyCount; ++i) {
+        const OXMorphKey& key = m_Keys[i];
+        const int32_t hasNormals = key.Normals ? 1 : 0;
+        writeWord(&key.Time);
+        writeWord(&hasNormals);
+        // A key without positions still writes its block, which the reader expects.
+        if (key.Positions)
+            std::memcpy(out, key.Positions, vertices * PositionBytes);
+        else
+            std::memset(out, 0, vertices * PositionBytes);
+        out += vertices * PositionBytes;
+        if (key.Normals) {
+            std::memcpy(out, key.Normals, vertices * NormalBytes);
+            out += vertices * NormalBytes;
+        }
+    }
+    return size;
+}
+
+int ROXMorphController::ReadKeys(const void* buffer, int byteSize)
+{
+    if (!buffer || byteSize < MorphHeaderBytes)
+        return 0;
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    int32_t keyCount = 0;
+    int32_t vertexCount = 0;
+    std::memcpy(&keyCount, bytes, 4);
+    std::memcpy(&vertexCount, bytes + 4, 4);
+    if (vertexCount < 0)
+        vertexCount = 0;
+    if (keyCount <= 0) {
+        FreeKeys();
+        m_VertexCount = vertexCount;
+        return MorphHeaderBytes;
+    }
+    // Measure the keys first, so that data shorter than announced changes nothing.
+    const int64_t positionBytes = static_cast<int64_t>(vertexCount) * PositionBytes;
+    const int64_t normalBytes = static_cast<int64_t>(vertexCount) * NormalBytes;
+    int64_t offset = MorphHeaderBytes;
+    for (int i = 0; i < keyCount; ++i) {
+        if (offset + MorphKeyHeaderBytes + positionBytes > byteSize)
+            return 0;
+        int32_t hasNormals = 0;
+        std::memcpy(&hasNormals, bytes + offset + 4, 4);
+        offset += MorphKeyHeaderBytes + positionBytes;
+        if (hasNormals == 1) {
+            if (offset + normalBytes > byteSize)
+                return 0;
+            offset += normalBytes;
+        }
+    }
+    FreeKeys();
+    m_VertexCount = vertexCount;
+    m_Keys.reset(new OXMorphKey[keyCount]);
+    const uint8_t* in = bytes + MorphHeaderBytes;
+    for (int i = 0; i < keyCount; ++i) {
+        OXMorphKey& key = m_Keys[i];
+        int32_t hasNormals = 0;
+        std::memcpy(&key.Time, in, 4);
+        std::memcpy(&hasNormals, in + 4, 4);
+        in += MorphKeyHeaderBytes;
+        key.Positions = new NuVector[vertexCount > 0 ? vertexCount : 1];
+        std::memcpy(static_cast<void*>(key.Positions), in, positionBytes);
+        in += positionBytes;
+        if (hasNormals == 1) {
+            key.Normals = new NuCompressedVector[vertexCount > 0 ? vertexCount : 1];
+            std::memcpy(static_cast<void*>(key.Normals), in, normalBytes);
+            in += normalBytes;
+        }
+    }
+    m_KeyCount = keyCount;
+    return static_cast<int>(offset);
+}
+
+int ROXMorphController::Compare(OXAnimController* other, float threshold)
+{
+    auto* same = other ? SameClass<ROXMorphController>(other) : nullptr;
+    if (!same || other->GetType() != m_Type || other->GetKeyCount() != m_KeyCount ||
+        same->m_VertexCount != m_VertexCount)
+        return 0;
+    const int vertices = m_VertexCount > 0 ? m_VertexCount : 0;
+    for (int i = 0; i < m_KeyCount; ++i) {
+        const OXMorphKey& a = m_Keys[i];
+        const OXMorphKey& b = same->m_Keys[i];
+        if (!Within(a.Time, b.Time, threshold))
+            return 0;
+        if (a.Positions &&
+            (!b.Positions || std::memcmp(a.Positions, b.Positions, vertices * sizeof(NuVector)) != 0))
+            return 0;
+        if (a.Normals &&
+            (!b.Normals || std::memcmp(a.Normals, b.Normals, vertices * sizeof(NuCompressedVector)) != 0))
+            return 0;
+    }
+    return 1;
+}
+
+int ROXMorphController::Clone(OXAnimController* source)
+{
+    auto* other = SameClass<ROXMorphController>(source);
+    if (!other || other == this)
+        return other ? 1 : 0;
+    FreeKeys();
+    OXAnimController::Clone(source);
+    m_VertexCount = other->m_VertexCount;
+    if (m_KeyCount > 0) {
+        m_Keys.reset(new OXMorphKey[m_KeyCount]);
+        for (int i = 0; i < m_KeyCount; ++i) {
+            const OXMorphKey& from = other->m_Keys[i];
+            OXMorphKey& to = m_Keys[i];
+            to.Time = from.Time;
+            if (m_VertexCount <= 0)
+                continue;
+            if (from.Positions) {
+                to.Positions = new NuVector[m_VertexCount];
+                std::copy(from.Positions, from.Positions + m_VertexCount, to.Positions);
+            }
+            if (from.Normals) {
+                to.Normals = new NuCompressedVector[m_VertexCount];
+                std::copy(from.Normals, from.Normals + m_VertexCount, to.Normals);
+            }
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,385 @@
+#include "ROXRenderManagerFixture.h"
+
+#include "NuMatrix.h"
+#include "OX3dEntity.h"
+#include "OXAnimController.h"
+#include "OXFile.h"
+#include "OXMesh.h"
+#include "OXStateChunk.h"
+#include "ROXObjectAnimation.h"
+
+#include <cmath>
+#include <initializer_list>
+
+namespace {
+
+NuMatrix MatrixOfRows(NuVector row0, NuVector row1, NuVector row2, NuVector row3) { return {row0, row1, row2, row3}; }
+
+void ExpectRowsEqual(const NuMatrix& actual, const NuMatrix& expected, std::initializer_list<int> rows)
+{
+    for (int row : rows)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_FLOAT_EQ(actual.Data[row][column], expected.Data[row][column]) << row << "," << column;
+}
+
+} // namespace
+
+class ROXObjectAnimationTest : public ROXRenderManagerFixture
+{
+protected:
+    ROXObjectAnimation* NewAnimation(float length = 10.0f)
+    {
+        auto* animation = ROXObjectAnimation::Cast(m_Context->CreateObject(OXCID_OBJECTANIMATION));
+        EXPECT_NE(animation, nullptr);
+        animation->SetLength(length);
+        return animation;
+    }
+
+    OX3dEntity* NewEntity(const NuMatrix& local = NuMatrix())
+    {
+        OX3dEntity* entity = OX3dEntity::Cast(m_Context->CreateObject(OXCID_3DENTITY));
+        EXPECT_NE(entity, nullptr);
+        entity->SetLocalMatrix(local);
+        return entity;
+    }
+
+    // Position from (0,0,0) at frame 0 to (end) at the animation's length.
+    static void AddLine(OXObjectAnimation* animation, NuVector end)
+    {
+        NuVector start;
+        animation->AddPositionKey(0.0f, &start);
+        animation->AddPositionKey(animation->GetLength(), &end);
+    }
+
+    static NuVector PositionAt(OXObjectAnimation* animation, float frame)
+    {
+        NuVector position(-9, -9, -9);
+        animation->EvaluatePosition(frame, &position);
+        return position;
+    }
+};
+
+TEST_F(ROXObjectAnimationTest, PositionKeysMoveOnlyTheTranslation)
+{
+    // Rotation, scale and shear that a decomposition could not rebuild.
+    const NuMatrix local = MatrixOfRows({0.8f, 0.6f, 0.1f}, {-1.2f, 1.6f, 0.0f}, {0.3f, 0.0f, 2.5f}, {7, 8, 9});
+    OX3dEntity* entity = NewEntity(local);
+    ROXObjectAnimation* animation = NewAnimation();
+    AddLine(animation, {10, 20, 30});
+    animation->SetEntity(entity);
+    ASSERT_EQ(entity->GetObjectAnimationCount(), 1);
+
+    EXPECT_EQ(animation->SetStep(0.5f), OX_OK);
+    EXPECT_EQ(animation->GetCurrentStep(), 0.5f);
+    ExpectRowsEqual(entity->GetLocalMatrix(), local, {0, 1, 2});
+    EXPECT_EQ(entity->GetLocalMatrix().GetRow(3), NuVector(5, 10, 15));
+}
+
+TEST_F(ROXObjectAnimationTest, MissingChannelsComeFromTheCurrentMatrix)
+{
+    // Mirrored: the third scale stays negative.
+    OX3dEntity* entity = NewEntity(MatrixOfRows({2, 0, 0}, {0, 3, 0}, {0, 0, -4}, {1, 1, 1}));
+    ROXObjectAnimation* animation = NewAnimation();
+    AddLine(animation, {10, 0, 0});
+    NuQuaternion identity;
+    animation->AddRotationKey(0.0f, &identity);
+    animation->SetEntity(entity);
+    animation->SetFrame(10.0f);
+    ExpectRowsEqual(entity->GetLocalMatrix(), MatrixOfRows({2, 0, 0}, {0, 3, 0}, {0, 0, -4}, {10, 0, 0}),
+                    {0, 1, 2, 3});
+
+    // Rotating keys without scale get the entity's scale as their scale channel.
+    animation->EnsureScaleController(NuVector(2, 3, -4));
+    NuVector loadedScale;
+    EXPECT_EQ(animation->EvaluateScale(3.0f, &loadedScale), 1);
+    EXPECT_EQ(loadedScale, NuVector(2, 3, -4));
+    animation->DeleteController(OX_LINEARSCALE_CONTROLLER);
+
+    // With every channel the matrix is built from the keys alone.
+    NuVector scale(1, 2, 1);
+    animation->AddScaleKey(0.0f, &scale);
+    NuQuaternion scaleAxis;
+    animation->AddScaleAxisKey(0.0f, &scaleAxis);
+    const float half = std::sqrt(0.5f);
+    NuQuaternion quarter(0, 0, half, half);
+    animation->AddRotationKey(0.0f, &quarter);
+    animation->SetStep(0.0f);
+    NuMatrix rotation;
+    QuaternionToMatrix(quarter, rotation);
+    const NuMatrix& posed = entity->GetLocalMatrix();
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_NEAR(posed.Data[0][column], rotation.Data[0][column], 1e-6f);
+        EXPECT_NEAR(posed.Data[1][column], 2.0f * rotation.Data[1][column], 1e-6f);
+    }
+    EXPECT_EQ(posed.GetRow(3), NuVector());
+}
+
+TEST_F(ROXObjectAnimationTest, StepsThatDoNotPoseTheEntity)
+{
+    ROXObjectAnimation* animation = NewAnimation();
+    AddLine(animation, {10, 0, 0});
+    EXPECT_EQ(animation->SetStep(0.5f), OXERR_NODATA) << "no entity";
+    EXPECT_EQ(animation->GetCurrentStep(), 0.5f);
+
+    OX3dEntity* entity = NewEntity();
+    animation->SetEntity(entity);
+    entity->ExcludeFromAnimation(1);
+    EXPECT_EQ(animation->SetStep(0.5f), OX_OK);
+    EXPECT_EQ(entity->GetLocalMatrix().GetRow(3), NuVector()) << "excluded";
+    EXPECT_EQ(animation->SetStep(0.5f, OX_NO_ANIMATION), OX_OK);
+    EXPECT_EQ(entity->GetLocalMatrix().GetRow(3), NuVector(5, 0, 0)) << "no animation named: no exclusion test";
+
+    entity->ExcludeFromAnimation(0);
+    animation->SetLength(0.0f);
+    EXPECT_EQ(animation->SetFrame(3.0f), OXERR_INVALIDOPERATION);
+    EXPECT_EQ(entity->GetLocalMatrix().GetRow(3), NuVector(5, 0, 0));
+}
+
+TEST_F(ROXObjectAnimationTest, MergedAnimationBlendsItsSourcesOnItsOwnTimeline)
+{
+    ROXObjectAnimation* first = NewAnimation(10.0f);
+    AddLine(first, {10, 0, 0});
+    ROXObjectAnimation* second = NewAnimation(20.0f);
+    OX3dEntity* entity = NewEntity();
+    first->SetEntity(entity);
+    OXObjectAnimation* merged = first->CreateMergedAnimation(second);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_TRUE(merged->IsMerged());
+    EXPECT_EQ(merged->GetLength(), 20.0f);
+    EXPECT_EQ(merged->GetEntity(), entity);
+    EXPECT_TRUE(merged->HasPosition());
+    EXPECT_FALSE(merged->HasRotation());
+
+    // Frame 10 of 20 is frame 5 of the first, which the second cannot outvote at factor 0.
+    merged->SetMergeFactor(0.0f);
+    EXPECT_EQ(PositionAt(merged, 10.0f), NuVector(5, 0, 0));
+    // Only the first has a position: it is taken whatever the factor.
+    merged->SetMergeFactor(0.25f);
+    EXPECT_EQ(PositionAt(merged, 10.0f), NuVector(5, 0, 0));
+    AddLine(second, {0, 20, 0});
+    EXPECT_EQ(PositionAt(merged, 10.0f), NuVector(3.75f, 2.5f, 0));
+    merged->SetMergeFactor(1.0f);
+    EXPECT_EQ(PositionAt(merged, 10.0f), NuVector(0, 10, 0));
+
+    // Merge sources that lead back to the animation itself end the walk.
+    auto* circular = ROXObjectAnimation::Cast(static_cast<OXObject*>(merged->CreateMergedAnimation(merged)));
+    ASSERT_NE(circular, nullptr);
+    merged->Clone(circular);
+    merged->SetFlags(OX_OBJECTANIMATION_MERGED);
+    NuVector position;
+    EXPECT_EQ(circular->EvaluatePosition(1.0f, &position), 0);
+    EXPECT_EQ(circular->GetMorphVertexCount(), 0);
+}
+
+TEST_F(ROXObjectAnimationTest, SharedKeysOutliveTheirOwner)
+{
+    ROXObjectAnimation* owner = NewAnimation();
+    AddLine(owner, {10, 0, 0});
+    ROXObjectAnimation* user = NewAnimation();
+    EXPECT_EQ(user->ShareDataFrom(user), 0);
+    EXPECT_EQ(user->ShareDataFrom(owner), 1);
+    EXPECT_EQ(user->GetDataOwner(), static_cast<OXObjectAnimation*>(owner));
+    EXPECT_EQ(user->GetPositionController(), owner->GetPositionController());
+
+    // Clearing a user leaves the keys; only the owner may empty them.
+    user->ClearAll();
+    EXPECT_TRUE(user->HasPosition());
+    // A copy shares the keys rather than duplicating them.
+    OXObjectAnimation* copy = OXObjectAnimation::Cast(m_Context->CopyObject(owner));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetPositionController(), owner->GetPositionController());
+
+    ASSERT_EQ(m_Context->DestroyObject(owner), OX_OK);
+    EXPECT_EQ(user->GetDataOwner(), static_cast<OXObjectAnimation*>(user));
+    EXPECT_EQ(PositionAt(user, 5.0f), NuVector(5, 0, 0));
+    user->ClearAll();
+    EXPECT_FALSE(user->HasPosition());
+    EXPECT_EQ(user->GetLength(), 0.0f);
+}
+
+TEST_F(ROXObjectAnimationTest, SavedAnimationLoadsBackItsKeys)
+{
+    OX3dEntity* entity = NewEntity();
+    ROXObjectAnimation* owner = NewAnimation(12.0f);
+    AddLine(owner, {10, 0, 0});
+    NuQuaternion turn(0, 1, 0, 0);
+    owner->AddRotationKey(6.0f, &turn);
+    owner->SetEntity(entity);
+    owner->SetFlags(OX_OBJECTANIMATION_IGNORESCALE);
+
+    // Without a file, the save flags ask for the keys.
+    OXStateChunk* chunk = owner->Save(nullptr, 0x4000000);
+    ASSERT_NE(chunk, nullptr);
+    ROXObjectAnimation* copy = NewAnimation();
+    ASSERT_EQ(copy->Load(chunk, nullptr), OX_OK);
+    DeleteOXStateChunk(chunk);
+    EXPECT_EQ(copy->Compare(owner, 0.0f), 1);
+    EXPECT_EQ(copy->GetEntity(), entity);
+    EXPECT_EQ(copy->GetFlags(), static_cast<uint32_t>(OX_OBJECTANIMATION_IGNORESCALE));
+    EXPECT_EQ(copy->GetDataOwner(), static_cast<OXObjectAnimation*>(copy));
+
+    // An animation sharing keys with an owner outside the file saves the
+    // keys themselves and becomes their owner.
+    ROXObjectAnimation* user = NewAnimation();
+    user->ShareDataFrom(owner);
+    OXFile file(m_Context);
+    chunk = user->Save(&file, 0);
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_EQ(user->GetDataOwner(), static_cast<OXObjectAnimation*>(user));
+    ROXObjectAnimation* loaded = NewAnimation();
+    ASSERT_EQ(loaded->Load(chunk, nullptr), OX_OK);
+    DeleteOXStateChunk(chunk);
+    EXPECT_EQ(loaded->Compare(owner, 0.0f), 1);
+
+    // Without a file, a sharing animation saves a reference to its owner.
+    ROXObjectAnimation* referencing = NewAnimation();
+    referencing->ShareDataFrom(loaded);
+    chunk = referencing->Save(nullptr, 0x2000000);
+    ROXObjectAnimation* reference = NewAnimation();
+    ASSERT_EQ(reference->Load(chunk, nullptr), OX_OK);
+    DeleteOXStateChunk(chunk);
+    EXPECT_EQ(reference->GetPositionController(), loaded->GetPositionController());
+}
+
+TEST_F(ROXObjectAnimationTest, HostileChunksLoadWithoutHarm)
+{
+    const int sizeWords[] = {0x7FFFFFFF, -5, 1000, 2};
+    for (int words : sizeWords) {
+        SCOPED_TRACE(words);
+        OXStateChunk* chunk = CreateOXStateChunk(OXCID_OBJECTANIMATION);
+        chunk->SetDataVersion(10);
+        chunk->StartWrite();
+        chunk->WriteIdentifier(0x4000000);
+        for (int i = 0; i < 7; ++i)
+            chunk->WriteFloat(0.0f);
+        chunk->WriteDword(0);
+        chunk->WriteObject(nullptr);
+        chunk->WriteFloat(10.0f);
+        chunk->WriteDword(OX_LINEARPOSITION_CONTROLLER);
+        chunk->WriteInt(words);
+        // A key count far beyond the data that follows.
+        chunk->WriteInt(0x10000000);
+        chunk->WriteFloat(1.0f);
+        chunk->CloseChunk();
+        ROXObjectAnimation* animation = NewAnimation();
+        EXPECT_EQ(animation->Load(chunk, nullptr), OX_OK);
+        DeleteOXStateChunk(chunk);
+        EXPECT_EQ(animation->GetLength(), 10.0f);
+        OXAnimController* controller = animation->GetPositionController();
+        EXPECT_TRUE(!controller || controller->GetKeyCount() == 0);
+    }
+
+    // The older layouts with counts that the data does not hold.
+    for (int16_t version : {0, 10}) {
+        SCOPED_TRACE(version);
+        OXStateChunk* chunk = CreateOXStateChunk(OXCID_OBJECTANIMATION);
+        chunk->SetDataVersion(version);
+        chunk->StartWrite();
+        chunk->WriteIdentifier(version < 1 ? 0x200000 : 0x1000);
+        if (version >= 1) {
+            for (int i = 0; i < 7; ++i)
+                chunk->WriteFloat(0.0f);
+        }
+        chunk->WriteInt(0x20000000);
+        chunk->WriteInt(0x20000000);
+        chunk->WriteDword(0);
+        chunk->WriteInt(0x7FFFFFF0);
+        chunk->CloseChunk();
+        ROXObjectAnimation* animation = NewAnimation();
+        EXPECT_EQ(animation->Load(chunk, nullptr), OX_OK);
+        DeleteOXStateChunk(chunk);
+        EXPECT_LE(animation->GetMorphVertexCount(), 0);
+    }
+}
+
+TEST_F(ROXObjectAnimationTest, VelocityIsLaterMinusEarlier)
+{
+    ROXObjectAnimation* animation = NewAnimation();
+    AddLine(animation, {10, 0, 0});
+    NuVector velocity(7, 7, 7);
+    animation->GetVelocity(1.0f, &velocity);
+    EXPECT_EQ(velocity, NuVector()) << "no entity";
+    animation->SetEntity(NewEntity());
+    for (float step : {0.0f, 0.5f, 1.0f}) {
+        animation->GetVelocity(step, &velocity);
+        EXPECT_NEAR(velocity.x, 1.0f, 1e-5f) << step;
+    }
+}
+
+TEST_F(ROXObjectAnimationTest, TransitionHoldsTwoPosesTakenBeforeItChanges)
+{
+    OX3dEntity* entity = NewEntity();
+    ROXObjectAnimation* from = NewAnimation();
+    AddLine(from, {10, 0, 0});
+    ROXObjectAnimation* to = NewAnimation(20.0f);
+    AddLine(to, {0, 20, 0});
+    NuQuaternion turn(0, 1, 0, 0);
+    to->AddRotationKey(0.0f, &turn);
+    to->SetEntity(entity);
+
+    ROXObjectAnimation* transition = NewAnimation();
+    transition->BuildTransition(4.0f, from, 1.0f, to, 0.25f);
+    EXPECT_EQ(transition->GetEntity(), entity);
+    EXPECT_FALSE(transition->HasRotation()) << "only channels that both have";
+    ASSERT_EQ(transition->GetPositionController()->GetKeyCount(), 2);
+    EXPECT_EQ(transition->GetPositionController()->GetType(), static_cast<uint32_t>(OX_LINEARPOSITION_CONTROLLER));
+    EXPECT_EQ(PositionAt(transition, 0.0f), NuVector(10, 0, 0));
+    EXPECT_EQ(PositionAt(transition, 4.0f), NuVector(0, 5, 0));
+    EXPECT_EQ(transition->GetLength(), 10.0f) << "the length of the keys stays";
+
+    // Rebuilt from itself: its own pose is read before its keys are replaced.
+    transition->BuildTransition(2.0f, transition, 0.2f, from, 0.0f);
+    const NuVector start = PositionAt(transition, 0.0f);
+    EXPECT_NEAR(start.x, 5.0f, 1e-5f);
+    EXPECT_NEAR(start.y, 2.5f, 1e-5f);
+    EXPECT_EQ(PositionAt(transition, 2.0f), NuVector());
+}
+
+TEST_F(ROXObjectAnimationTest, MorphKeysMoveTheVerticesOfTheCurrentMesh)
+{
+    OXMesh* mesh = OXMesh::Cast(m_Context->CreateObject(OXCID_MESH));
+    ASSERT_NE(mesh, nullptr);
+    mesh->SetVertexCount(2);
+    OX3dEntity* entity = NewEntity();
+    entity->SetCurrentMesh(mesh);
+
+    auto morphOf = [this](NuVector second, int16_t heading) {
+        ROXObjectAnimation* animation = NewAnimation();
+        auto* morph = static_cast<OXMorphController*>(animation->CreateController(OX_MORPH_CONTROLLER));
+        morph->SetMorphVertexCount(2);
+        morph->AddKey(0.0f, 1);
+        morph->AddKey(10.0f, 1);
+        auto* last = static_cast<OXMorphKey*>(morph->GetKey(1));
+        last->Positions[0] = NuVector(10, 0, 0);
+        last->Positions[1] = second;
+        last->Normals[1] = NuCompressedVector(0, heading);
+        return animation;
+    };
+    ROXObjectAnimation* animation = morphOf({0, 10, 0}, 0);
+    EXPECT_TRUE(animation->HasMorphNormals());
+    animation->SetEntity(entity);
+    ASSERT_EQ(animation->SetStep(0.5f), OX_OK);
+    NuVector position;
+    mesh->GetVertexPosition(1, &position);
+    EXPECT_EQ(position, NuVector(0, 5, 0));
+    NuVector normal;
+    mesh->GetVertexNormal(1, &normal);
+    EXPECT_NEAR(normal.z, 1.0f, 1e-6f);
+    EXPECT_NE(mesh->GetFlags() & OX_MESH_DEFORMED, 0u);
+    EXPECT_EQ(entity->GetLocalMatrix().GetRow(3), NuVector()) << "no transform channel";
+
+    // Two morphs of as many vertices blend through the merge factor.
+    OXObjectAnimation* merged = animation->CreateMergedAnimation(morphOf({0, 0, 20}, 0));
+    EXPECT_EQ(merged->GetMorphVertexCount(), 2);
+    NuVector blended[2];
+    ASSERT_EQ(merged->EvaluateMorphTarget(10.0f, 2, blended, sizeof(NuVector), nullptr), 1);
+    EXPECT_EQ(blended[0], NuVector(10, 0, 0));
+    EXPECT_EQ(blended[1], NuVector(0, 5, 10));
+
+    // A morph with fewer vertices than the mesh leaves the mesh as it is.
+    mesh->SetVertexCount(3);
+    mesh->SetVertexPosition(1, &position);
+    animation->SetStep(1.0f);
+    mesh->GetVertexPosition(1, &position);
+    EXPECT_EQ(position, NuVector(0, 5, 0));
+}
