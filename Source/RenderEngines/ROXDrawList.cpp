@@ -75,7 +75,8 @@ void DrawTwoDRoot(ROXRenderContext* renderContext, ROX2dEntity* root)
     whole.ViewWidth = renderContext->m_CurrentSettings.Width;
     whole.ViewHeight = renderContext->m_CurrentSettings.Height;
     rasterizerContext->SetViewport(&whole);
-    // ROX2dEntity has no drawing operation: the hierarchy adds nothing between the viewport changes.
+    // The root is hidden: it draws its children, clipped to its window-sized rectangle.
+    root->Render(renderContext);
     OXViewportData restored = saved;
     rasterizerContext->SetViewport(&restored);
     renderContext->m_Stats.SpriteTime += stopwatch.Current();
@@ -105,8 +106,12 @@ void SetUpLights(OXSceneRenderList& list, OXRasterizerContext* rasterizerContext
 {
     for (int index = 0; index < list.m_LightsSetCount; ++index)
         rasterizerContext->EnableLight(static_cast<uint32_t>(index), 0);
-    // ROXLight cannot load itself into a rasterizer slot, so no light takes one.
-    list.m_LightsSetCount = 0;
+    // Each light that loads itself takes the next slot.
+    int loaded = 0;
+    for (OXObject* object : list.m_Lights)
+        if (ROXLight* light = ROXLight::Cast(object))
+            loaded += light->Setup(rasterizerContext, loaded);
+    list.m_LightsSetCount = loaded;
 }
 
 void RunPreRenderCallbacks(ROXRenderContext* renderContext)
@@ -344,7 +349,8 @@ void DrawSprite3DBatch(ROXRenderContext* renderContext, ROXMaterial* material)
         data.TexCoordStride = sizeof(ROXSprite3DBatchVertex);
         // Counted above: the context's DrawPrimitive would count the batch a second time.
         renderContext->m_RasterizerContext->DrawPrimitive(NU_TRIANGLELIST, batch->Indices.Begin(), indexCount, &data);
-        batch->Vertices.Clear();
+        // Emptied, not freed: the next frame fills it again.
+        batch->Vertices.Resize(0);
         batch->SpriteCount = 0;
     }
     material->ModifyFlags(0, ROXMaterial::FlagSprite3DQueued);
@@ -556,7 +562,7 @@ void OXSceneCullNode::RenderTransparents(ROXRenderContext* renderContext, uint32
             continue;
         }
         if (OXIsChildClassOf(entity, ROXSprite3D::m_ClassID)) {
-            entity->ModifyStateFlags(0, ROX3dEntity::StateBoxValid);
+            entity->ModifyStateFlags(0, OX_3DENTITY_STATE_BOXESUPTODATE);
             entity->UpdateBox(1);
         }
         NuMatrix projection;
@@ -593,10 +599,15 @@ void OXSceneCullNode::RenderTransparents(ROXRenderContext* renderContext, uint32
 
 // 3D-sprite batches
 
+// In the opaque pass all sprites of one material go out in one draw; in the
+// transparent pass only consecutive ones do, so the sorted order holds.
 void ROXRenderContext::AddSprite3DBatch(ROXSprite3D* sprite)
 {
-    // The batch lives in the sprite's material; a sprite without a material has nothing to queue.
-    (void)sprite;
+    if (!sprite || !sprite->QueueInMaterialBatch())
+        return;
+    if (m_InTransparentPass && m_Sprite3DBatches.Size() > 0)
+        DrawSprite3DBatches();
+    m_Sprite3DBatches.PushBack(dynamic_cast<ROXMaterial*>(sprite->GetMaterial()));
 }
 
 void ROXRenderContext::FlushSprite3DBatches()

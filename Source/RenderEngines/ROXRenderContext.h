@@ -439,6 +439,8 @@ public:
     XString m_DebugText;
     XString m_RenderStatesText;
     int32_t m_InTransparentPass = 0;
+    // The entity whose Render is drawing its mesh; a mesh drawn without one widens the extents itself.
+    ROX3dEntity* m_CurrentEntity = nullptr;
     XArray<ROXMaterial*> m_Sprite3DBatches;
     uint32_t m_UsedStencilBits = 0;
     ROXDrawPrimitiveBuffers* m_DrawPrimitiveBuffers = nullptr;

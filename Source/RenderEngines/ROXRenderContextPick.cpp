@@ -133,47 +133,13 @@ ROX3dEntity* PickInMainView(ROXRenderContext& renderContext, const Nu2DVector& p
 
 // The next entity of `root`'s subtree in depth-first pre-order; null
 // starts and ends the walk.
-ROX2dEntity* NextInHierarchy(ROX2dEntity* root, ROX2dEntity* current)
-{
-    if (!current)
-        return root->GetChild(0);
-    if (current->GetChildrenCount() > 0)
-        return current->GetChild(0);
-    while (current && current != root) {
-        ROX2dEntity* parent = current->GetParent();
-        if (!parent)
-            return nullptr;
-        const int count = parent->GetChildrenCount();
-        for (int index = 0; index < count - 1; ++index) {
-            if (parent->GetChild(index) == current)
-                return parent->GetChild(index + 1);
-        }
-        current = parent;
-    }
-    return nullptr;
-}
+ROX2dEntity* NextInHierarchy(ROX2dEntity* root, ROX2dEntity* current) { return root->HierarchyParser(current); }
 
-// The topmost entity of the subtree under the point: children are tried
-// from the last drawn to the first, before their parent. The roots are
-// hidden themselves but hide none of their children.
-ROX2dEntity* PickInTree(ROX2dEntity* entity, ROX2dEntity* root, const Nu2DVector& point, int ignoreUnpickable)
-{
-    if (entity != root && !entity->IsVisible())
-        return nullptr;
-    for (int index = entity->GetChildrenCount() - 1; index >= 0; --index) {
-        ROX2dEntity* child = entity->GetChild(index);
-        if (ROX2dEntity* hit = child ? PickInTree(child, root, point, ignoreUnpickable) : nullptr)
-            return hit;
-    }
-    if ((!ignoreUnpickable && (entity->GetFlags() & Entity2dNotPickable)) || !entity->IsVisible() ||
-        entity->IsInterfaceObj())
-        return nullptr;
-    return entity->GetRect().IsInside(point.x, point.y) ? entity : nullptr;
-}
-
+// The topmost entity under the point in one root's tree, by the rectangles
+// the last frame clipped.
 ROX2dEntity* Pick2dEntityTree(ROX2dEntity* root, const Nu2DVector& point, int ignoreUnpickable)
 {
-    return root ? PickInTree(root, root, point, ignoreUnpickable) : nullptr;
+    return root ? root->Pick2dEntityTree(point, ignoreUnpickable) : nullptr;
 }
 
 bool Overlaps(const NuRect& candidate, const NuRect& search)

@@ -11,6 +11,8 @@
 #include "ROXLight.h"
 #include "ROXMaterial.h"
 #include "ROXRenderManager.h"
+#include "ROXTargetCamera.h"
+#include "ROXTargetLight.h"
 #include "ROXSceneGraph.h"
 
 namespace {
@@ -118,9 +120,7 @@ void OXSceneRenderList::RemoveObject(ROXRenderObject* object)
         return;
     ROX2dEntity* entity = static_cast<ROX2dEntity*>(object);
     m_2dEntities.Remove(entity);
-    ROX2dEntity* parent = entity->GetParent();
-    if (parent && (parent == m_RenderContext->Get2dRoot(1) || parent == m_RenderContext->Get2dRoot(0)))
-        entity->SetParent(nullptr);
+    entity->LeaveRoot();
 }
 
 void OXSceneRenderList::Clear(int clearAll)
@@ -187,7 +187,14 @@ void ROXRenderContext::AddObject(OXRenderObject* renderObject)
     m_SceneList->AddObject(object);
 }
 
-void ROXRenderContext::AddObjectWithHierarchy(OXRenderObject* object) { AddObject(object); }
+void ROXRenderContext::AddObjectWithHierarchy(OXRenderObject* object)
+{
+    AddObject(object);
+    // A child's own attachment may change the hierarchy: the count is read again at every step.
+    if (OX3dEntity* entity = dynamic_cast<OX3dEntity*>(object))
+        for (int index = 0; index < entity->GetChildrenCount(); ++index)
+            AddObjectWithHierarchy(entity->GetChild(index));
+}
 
 void ROXRenderContext::RemoveObject(OXRenderObject* renderObject)
 {
@@ -327,6 +334,18 @@ void ROXRenderContext::UpdateFromAttachedCamera()
 void ROXRenderContext::PrepareCameras(uint32_t renderOptions)
 {
     renderOptions = ResolveRenderOptions(renderOptions);
+    // Target cameras and lights look at the origin of their target's frame;
+    // a point light has no direction to turn.
+    const NuVector origin(0.0f, 0.0f, 0.0f);
+    for (OXObject* object : m_SceneList->m_Cameras)
+        if (ROXTargetCamera* targetCamera = ROXTargetCamera::Cast(object))
+            if (OX3dEntity* target = targetCamera->GetTarget())
+                targetCamera->LookAt(&origin, target, 0);
+    for (OXObject* object : m_SceneList->m_Lights)
+        if (ROXTargetLight* targetLight = ROXTargetLight::Cast(object))
+            if (targetLight->GetType() != OX_LIGHTPOINT)
+                if (OX3dEntity* target = targetLight->GetTarget())
+                    targetLight->LookAt(&origin, target, 0);
     ROXCamera* camera = m_SceneList->m_AttachedCamera;
     ROX3dEntity* viewpoint = m_SceneList->GetViewpoint();
     if (camera && viewpoint) {

@@ -6,6 +6,8 @@
 #include <strings.h>
 
 #include "NuWindow.h"
+#include "OX3dEntity.h"
+#include "OXMesh.h"
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXLevel.h"
@@ -155,7 +157,9 @@ ROX2dEntity* ROXRenderManager::Create2dRoot(const char* name, OX_ID& id)
 
 ROX2dEntity* ROXRenderManager::Live2dRoot(ROX2dEntity* root, OX_ID id) const
 {
-    return root && id && m_Context && m_Context->GetObjectA(id) == root ? root : nullptr;
+    // Through the id: the stored pointer may name a destroyed root.
+    OXObject* object = root && id && m_Context ? m_Context->GetObjectA(id) : nullptr;
+    return object ? dynamic_cast<ROX2dEntity*>(object) : nullptr;
 }
 
 void ROXRenderManager::CreateDefaultObjects()
@@ -500,6 +504,14 @@ ROXMaterial* ROXRenderManager::GetDefaultMaterial()
     return m_DefaultMaterial;
 }
 
+void ROXRenderManager::AddMovedEntity(ROX3dEntity* entity)
+{
+    if (entity)
+        m_MovedEntities.PushBack(entity);
+}
+
+void ROXRenderManager::RemoveMovedEntity(ROX3dEntity* entity) { m_MovedEntities.Remove(entity); }
+
 void ROXRenderManager::AddLastFrameEntity(ROX3dEntity* entity)
 {
     if (entity)
@@ -512,8 +524,8 @@ void ROXRenderManager::CompactMovedEntities()
 {
     for (int index = 0; index < m_MovedEntities.Size();) {
         ROX3dEntity* entity = dynamic_cast<ROX3dEntity*>(m_MovedEntities[index]);
-        if (entity->GetStateFlags() & ROX3dEntity::StateNotMoved) {
-            entity->ModifyStateFlags(0, ROX3dEntity::StateNotMoved | ROX3dEntity::StateInMovedList);
+        if (entity->GetStateFlags() & OX_3DENTITY_STATE_MOVEDMARK) {
+            entity->ModifyStateFlags(0, OX_3DENTITY_STATE_MOVEDMARK | OX_3DENTITY_STATE_MOVED);
             m_MovedEntities.RemoveAt(index);
             continue;
         }
@@ -538,7 +550,7 @@ uint32_t ROXRenderManager::GetValidFunctionsMask() { return ValidFunctionsMask; 
 OXERROR ROXRenderManager::PreProcess()
 {
     for (OXObject* entity : m_LastFrameEntities)
-        dynamic_cast<ROX3dEntity*>(entity)->StoreLastFrameMatrix();
+        dynamic_cast<ROX3dEntity*>(entity)->SaveLastFrameMatrix();
     CompactMovedEntities();
     RemoveAllTemporaryCallbacks();
     return OX_OK;
@@ -576,7 +588,7 @@ void ROXRenderManager::RemoveAllTemporaryCallbacks()
 OXERROR ROXRenderManager::PostProcess()
 {
     for (OXObject* entity : m_MovedEntities)
-        dynamic_cast<ROX3dEntity*>(entity)->ModifyStateFlags(ROX3dEntity::StateNotMoved, 0);
+        dynamic_cast<ROX3dEntity*>(entity)->ModifyStateFlags(OX_3DENTITY_STATE_MOVEDMARK, 0);
     // Picking reads the views a frame rendered until the next frame.
     for (int index = 0; index < m_RenderContexts.Size(); ++index)
         if (ROXRenderContext* renderContext = ROXRenderContext::Cast(m_Context->GetObjectA(m_RenderContexts[index])))
@@ -654,6 +666,15 @@ OXERROR ROXRenderManager::PreClearAll()
     for (int index = 0; index < renderContexts.Size(); ++index)
         if (ROXRenderContext* renderContext = ROXRenderContext::Cast(renderContexts[index]))
             renderContext->ResetForClearAll();
+    // Callbacks point into code and data the clear-all may unload.
+    const XObjectPointerArray& entities = m_Context->GetObjectListByType(OXCID_3DENTITY, 1);
+    for (int index = 0; index < entities.Size(); ++index)
+        if (OX3dEntity* entity = OX3dEntity::Cast(entities[index]))
+            entity->RemoveAllCallbacks();
+    const XObjectPointerArray& meshes = m_Context->GetObjectListByType(OXCID_MESH, 1);
+    for (int index = 0; index < meshes.Size(); ++index)
+        if (OXMesh* mesh = OXMesh::Cast(meshes[index]))
+            mesh->RemoveAllCallbacks();
     m_DefaultMaterial = nullptr;
     m_DefaultMaterialId = 0;
     return OX_OK;

@@ -10,6 +10,7 @@
 #include "ROXRenderDriverRecord.h"
 #include "ROXRenderOptions.h"
 #include "ROXSceneGraph.h"
+#include "ROXStripifier.h"
 #include "XArray.h"
 #include "XClassArray.h"
 #include "XObjectPointerArray.h"
@@ -80,6 +81,8 @@ public:
     int GetPreferredSoftwareDriver();
     OXRasterizerContext* GetFullscreenContext();
     ROXMaterial* GetDefaultMaterial();
+    void AddMovedEntity(ROX3dEntity* entity);
+    void RemoveMovedEntity(ROX3dEntity* entity);
     void AddLastFrameEntity(ROX3dEntity* entity);
     void RemoveLastFrameEntity(ROX3dEntity* entity);
     void ForgetRasterizerContext(ROXRenderContext* renderContext);
@@ -107,6 +110,9 @@ public:
     // A free bit of the pool of render-context masks, 0 when none is left.
     uint32_t TakeRenderContextMask();
     void ReleaseRenderContextMask(uint32_t mask);
+
+    // Shared by every mesh's render-data build.
+    OXStripifier& GetStripifier() { return m_Stripifier; }
 
 private:
     struct TemporaryCallback {
@@ -155,4 +161,5 @@ private:
     OX_ID m_2DRootBackId = 0;
     uint32_t m_FreeRenderContextMasks = 0xFFFFFFFFu;
     OXSceneCullNode m_SceneGraphRoot;
+    OXStripifier m_Stripifier;
 };

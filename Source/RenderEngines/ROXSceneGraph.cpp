@@ -66,9 +66,9 @@ int OXSceneCullNode::IsDrawable() const
     if (!m_SubtreeMask)
         return 0;
     const uint32_t state = m_Entity ? m_Entity->GetStateFlags() : 0;
-    if (state & ROX3dEntity::StateVisible)
+    if (state & OX_3DENTITY_STATE_VISIBLE)
         return 1;
-    return !(state & ROX3dEntity::StateHierarchicallyHidden) && m_DrawableCount > 0 ? 1 : 0;
+    return !(state & OX_3DENTITY_STATE_HIERARCHICALLYHIDDEN) && m_DrawableCount > 0 ? 1 : 0;
 }
 
 void OXSceneCullNode::AddNode(OXSceneCullNode* child)
@@ -269,8 +269,8 @@ int OXSceneCullNode::ComputeHierarchicalBox()
     NuBbox box;
     if (m_Entity) {
         m_Entity->UpdateBox(1);
-        if (m_Entity->GetStateFlags() & ROX3dEntity::StateWorldBoxValid) {
-            box = m_Entity->GetBoundingBox(0);
+        if (m_Entity->GetStateFlags() & OX_3DENTITY_STATE_HASBOX) {
+            box = m_Entity->GetOwnWorldBox();
             valid = 1;
         }
     }
@@ -352,21 +352,21 @@ void OXSceneCullNode::RenderNode(Walk& walk)
 
     int clipped = 0;
     if (m_Entity) {
-        m_Entity->ModifyStateFlags(0, ROX3dEntity::StateViewTested);
+        m_Entity->ModifyStateFlags(0, OX_3DENTITY_STATE_FRUSTUMTESTED);
         if (!m_Entity->IsInViewFrustumHierarchic(walk.RenderContext)) {
             if (IsCharacter(m_Entity) && walk.RasterizerContext) {
                 NuBbox nearby = m_HierarchicalBox;
                 nearby.Max = nearby.Max * 2.0f;
                 nearby.Min = nearby.Min * 2.0f;
                 if (walk.RasterizerContext->ComputeBoxVisibility(nearby, 1) != 0)
-                    m_Entity->ModifyStateFlags(ROX3dEntity::StateNearView, 0);
+                    m_Entity->ModifyStateFlags(OX_3DENTITY_STATE_DRAWN, 0);
             }
             SetHierarchyOutsideFrustum();
             return;
         }
         clipped = ApplyPlaceClipRect(walk);
         if (IsCharacter(m_Entity))
-            m_Entity->ModifyStateFlags(ROX3dEntity::StateNearView, 0);
+            m_Entity->ModifyStateFlags(OX_3DENTITY_STATE_DRAWN, 0);
         if ((m_OwnMask & walk.ContextMask) && m_Entity->IsToBeRendered())
             DrawOrQueue(walk, IsAllInsideFrustum());
     }
@@ -396,9 +396,9 @@ void OXSceneCullNode::RenderUnculled(Walk& walk)
     if (m_Entity) {
         clipped = ApplyPlaceClipRect(walk);
         if (IsCharacter(m_Entity))
-            m_Entity->ModifyStateFlags(ROX3dEntity::StateNearView, 0);
+            m_Entity->ModifyStateFlags(OX_3DENTITY_STATE_DRAWN, 0);
         if ((m_OwnMask & walk.ContextMask) && m_Entity->IsToBeRendered()) {
-            m_Entity->ModifyStateFlags(0, ROX3dEntity::StateViewTested);
+            m_Entity->ModifyStateFlags(0, OX_3DENTITY_STATE_FRUSTUMTESTED);
             DrawOrQueue(walk, 1);
         }
     }
@@ -419,7 +419,7 @@ int OXSceneCullNode::ApplyPlaceClipRect(Walk& walk)
 {
     if (!OXIsChildClassOf(m_Entity, ROXPlace::m_ClassID))
         return 0;
-    const NuRect clip = static_cast<ROXPlace*>(m_Entity)->GetClipRect();
+    const NuRect clip = *static_cast<ROXPlace*>(m_Entity)->GetClipRect();
     if (clip.left == 0.0f && clip.top == 0.0f && clip.right == 0.0f && clip.bottom == 0.0f)
         return 0;
     if (clip.left == clip.right || clip.top == clip.bottom)

@@ -7,6 +7,8 @@
 #include "OXObject.h"
 #include "OXObjectArray.h"
 #include "OXStateChunk.h"
+
+#include <climits>
 #include "XObjectArray.h"
 #include "XObjectPointerArray.h"
 
@@ -106,7 +108,8 @@ OXObject* OXStateChunk::ReadObjectOfClass(OXContext* context, OX_CLASSID classId
 
 void OXStateChunk::StartObjectIDSequence(int count)
 {
-    if (!ReserveWords(1 + (count > 0 ? count : 0)))
+    // The largest count still leaves room for its own word.
+    if (count == INT_MAX || !ReserveWords(1 + (count > 0 ? count : 0)))
         return;
     if (count != 0 && !m_File) {
         if (!m_Ids)

@@ -97,6 +97,20 @@ TEST_F(ROXCoreSceneTest, ClearKeepsEachRenderContextWithItsViewpointBackgroundAn
     EXPECT_EQ(background->GetTexture(0), nullptr);
 }
 
+void NoCallback(OXRenderContext*, OXRenderObject*, void*) {}
+
+TEST_F(ROXCoreSceneTest, ClearDropsTheRenderCallbacksOfTheEntitiesItKeeps)
+{
+    ROXRenderContext* renderContext = CreateRenderContext();
+    ASSERT_NE(renderContext, nullptr);
+    ROX3dEntity* viewpoint = renderContext->GetViewpoint();
+    ASSERT_NE(viewpoint, nullptr);
+    ASSERT_EQ(viewpoint->AddPreRenderCallback(NoCallback, nullptr), 1);
+    ASSERT_EQ(m_Context->ClearAll(), OX_OK);
+    EXPECT_EQ(viewpoint->GetCallbacks(), nullptr);
+    EXPECT_EQ(viewpoint->AddPreRenderCallback(NoCallback, nullptr), 1);
+}
+
 TEST_F(ROXCoreSceneTest, LaunchingAScenesAttachesItsRenderObjectsAndDetachesTheOldOnes)
 {
     ROXRenderContext* renderContext = CreateRenderContext();

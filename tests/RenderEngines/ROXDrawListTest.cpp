@@ -3,7 +3,11 @@
 #include "OXRasterizerEnums.h"
 #include "ROX3dEntity.h"
 #include "ROXDrawList.h"
+#include "OXLight.h"
 #include "ROXMaterial.h"
+#include "ROXTargetLight.h"
+#include "ROXTargetCamera.h"
+#include "ROXSprite3D.h"
 #include "ROXSceneGraph.h"
 
 #include <memory>
@@ -20,7 +24,7 @@ public:
         : OXRenderObject(context), ROX3dEntity(context), m_Label(std::move(label)), m_Log(log)
     {
     }
-    int Render(ROXRenderContext*, uint32_t) override
+    int Render(OXRenderContext*, uint32_t) override
     {
         m_Log.push_back(m_Label);
         return 1;
@@ -33,10 +37,8 @@ public:
         world.Data[3][1] = position.y;
         world.Data[3][2] = position.z;
         SetWorldMatrix(world);
-        m_LocalBoundingBox.Min = NuVector(-halfSize.x, -halfSize.y, -halfSize.z);
-        m_LocalBoundingBox.Max = halfSize;
-        m_WorldBoundingBox.Min = NuVector(position.x - halfSize.x, position.y - halfSize.y, position.z - halfSize.z);
-        m_WorldBoundingBox.Max = NuVector(position.x + halfSize.x, position.y + halfSize.y, position.z + halfSize.z);
+        const NuBbox local(NuVector(-halfSize.x, -halfSize.y, -halfSize.z), halfSize);
+        SetBoundingBox(&local, 1);
     }
 
 private:
@@ -261,6 +263,79 @@ TEST_F(ROXDrawListTest, SpriteBatchesGoOutInOneIndexedDrawPerMaterial)
     ASSERT_EQ(m_Recording->m_Draws.size(), 2u);
     EXPECT_EQ(m_Recording->m_Draws[1].IndexCount, 6);
     m_Context->DestroyObject(material);
+}
+
+TEST_F(ROXDrawListTest, SpritesOfOneMaterialShareADrawButTheTransparentPassKeepsTheirOrder)
+{
+    auto* first = static_cast<ROXMaterial*>(m_Context->CreateObject(ROXMaterial::m_ClassID));
+    auto* second = static_cast<ROXMaterial*>(m_Context->CreateObject(ROXMaterial::m_ClassID));
+    ROXSprite3D* sprites[3];
+    OXMaterial* materials[3] = {first, second, first};
+    for (int index = 0; index < 3; ++index) {
+        sprites[index] = dynamic_cast<ROXSprite3D*>(m_Context->CreateObject(ROXSprite3D::m_ClassID));
+        ASSERT_NE(sprites[index], nullptr);
+        sprites[index]->SetMaterial(materials[index]);
+    }
+
+    // Opaque: the first material is queued once and its two sprites go out together.
+    for (ROXSprite3D* sprite : sprites)
+        m_RenderContext->AddSprite3DBatch(sprite);
+    EXPECT_EQ(m_RenderContext->m_Sprite3DBatches.Size(), 2);
+    m_RenderContext->DrawSprite3DBatches();
+    ASSERT_EQ(m_Recording->m_Draws.size(), 2u);
+    EXPECT_EQ(m_Recording->m_Draws[0].IndexCount, 12);
+    EXPECT_EQ(m_Recording->m_Draws[1].IndexCount, 6);
+
+    // Transparent: a sprite of another material sends out what is queued first.
+    m_Recording->m_Draws.clear();
+    m_RenderContext->m_InTransparentPass = 1;
+    for (ROXSprite3D* sprite : sprites)
+        m_RenderContext->AddSprite3DBatch(sprite);
+    m_RenderContext->DrawSprite3DBatches();
+    m_RenderContext->m_InTransparentPass = 0;
+    ASSERT_EQ(m_Recording->m_Draws.size(), 3u);
+    for (const RecordedDraw& draw : m_Recording->m_Draws)
+        EXPECT_EQ(draw.IndexCount, 6);
+    for (ROXSprite3D* sprite : sprites)
+        m_Context->DestroyObject(sprite);
+    m_Context->DestroyObject(first);
+    m_Context->DestroyObject(second);
+}
+
+TEST_F(ROXDrawListTest, EachFrameTurnsTargetCamerasAndLightsAndLoadsTheLightsIntoSlots)
+{
+    auto* target = dynamic_cast<ROX3dEntity*>(m_Context->CreateObject(ROX3dEntity::m_ClassID, "Target"));
+    auto* camera = dynamic_cast<ROXTargetCamera*>(m_Context->CreateObject(ROXTargetCamera::m_ClassID, "Eye"));
+    auto* spot = dynamic_cast<ROXTargetLight*>(m_Context->CreateObject(ROXTargetLight::m_ClassID, "Spot"));
+    auto* point = dynamic_cast<ROXTargetLight*>(m_Context->CreateObject(ROXTargetLight::m_ClassID, "Bulb"));
+    ASSERT_TRUE(target && camera && spot && point);
+    target->SetPosition(10.0f, 0.0f, 0.0f);
+    spot->SetType(OX_LIGHTSPOT);
+    point->SetType(OX_LIGHTPOINT);
+    for (ROX3dEntity* entity : {static_cast<ROX3dEntity*>(camera), static_cast<ROX3dEntity*>(spot),
+                                static_cast<ROX3dEntity*>(point)}) {
+        entity->SetPosition(0.0f, 0.0f, 0.0f);
+        m_RenderContext->AddObject(entity);
+    }
+    camera->SetTarget(target);
+    spot->SetTarget(target);
+    point->SetTarget(target);
+    m_RenderContext->AttachViewpointToCamera(camera);
+
+    m_Recording->m_Calls.clear();
+    ASSERT_EQ(m_RenderContext->Render(), OX_OK);
+    // Z axes point at the target; the point light stays as it was.
+    NuVector direction;
+    camera->GetOrientation(&direction, nullptr, nullptr);
+    EXPECT_NEAR(direction.x, 1.0f, 1e-4f);
+    spot->GetOrientation(&direction, nullptr, nullptr);
+    EXPECT_NEAR(direction.x, 1.0f, 1e-4f);
+    point->GetOrientation(&direction, nullptr, nullptr);
+    EXPECT_NEAR(direction.z, 1.0f, 1e-4f);
+    // Both lights take a slot, in attachment order.
+    EXPECT_GE(m_Recording->IndexOf("SetLight", {0}), 0);
+    EXPECT_GE(m_Recording->IndexOf("SetLight", {1}), 0);
+    EXPECT_EQ(m_Recording->IndexOf("SetLight", {2}), -1);
 }
 
 TEST_F(ROXDrawListTest, ClearTakesTheBackgroundMaterialColourClamped)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "OXMesh.h"
 #include "ROX2dEntity.h"
 #include "ROX3dEntity.h"
 #include "ROXCamera.h"
@@ -19,27 +20,27 @@ class RayTarget : public ROX3dEntity
 public:
     explicit RayTarget(OXContext* context) : OXRenderObject(context), ROX3dEntity(context) { ModifyStateFlags(Pickable, 0); }
 
-    int RayIntersection(const NuVector* start, const NuVector* end, ROXIntersectionDesc* description,
-                        ROX3dEntity* referential, int options) override
+    int RayIntersection(const NuVector* start, const NuVector* end, OXRayIntersectionDesc* description,
+                        OX3dEntity* referential, int options) override
     {
         ++Calls;
         LastStart = *start;
         LastEnd = *end;
-        LastReferential = referential;
+        LastReferential = referential ? dynamic_cast<ROX3dEntity*>(referential) : nullptr;
         LastOptions = options;
         const bool hit = options ? HitsInSubView : HitsInMainView;
         if (!hit)
             return 0;
         description->Distance = Distance;
-        description->FaceIndex = Face;
-        description->IntersectionPoint = NuVector(1.0f, 2.0f, 3.0f);
-        description->IntersectionNormal = NuVector(0.0f, 0.0f, -1.0f);
-        description->TexU = 0.25f;
-        description->TexV = 0.75f;
+        description->Face = Face;
+        description->Point = NuVector(1.0f, 2.0f, 3.0f);
+        description->Normal = NuVector(0.0f, 0.0f, -1.0f);
+        description->U = 0.25f;
+        description->V = 0.75f;
         return 1;
     }
-    void GetRenderExtents(NuRect& extents) override { extents = Extents; }
-    void SetWorldBox(const NuBbox& box) { m_WorldBoundingBox = box; }
+    void GetRenderExtents(NuRect& extents) const override { extents = Extents; }
+    void SetWorldBox(const NuBbox& box) { SetBoundingBox(&box, 0); }
 
     bool HitsInMainView = true;
     bool HitsInSubView = false;
@@ -80,6 +81,8 @@ protected:
         ROX2dEntity* entity = new ROX2dEntity(m_Context);
         entity->SetRect(rect);
         entity->SetParent(parent);
+        // Picking reads the rectangles a frame clipped.
+        entity->UpdateClippedRects(m_RenderContext);
         return entity;
     }
 

@@ -527,15 +527,20 @@ TEST_F(ROXRenderContextTest, TwoDimensionalEntitiesHangUnderTheSharedRoots)
     back->SetBackground(1);
     first->AddObject(front);
     first->AddObject(back);
-    EXPECT_EQ(front->GetParent(), first->Get2dRoot(0));
-    EXPECT_EQ(back->GetParent(), first->Get2dRoot(1));
+    // Root-level entities have no parent: they sit in a root's children.
+    EXPECT_EQ(front->GetParent(), nullptr);
+    EXPECT_EQ(back->GetParent(), nullptr);
+    ASSERT_EQ(first->Get2dRoot(0)->GetChildrenCount(), 1);
+    EXPECT_EQ(first->Get2dRoot(0)->GetChild(0), front);
+    ASSERT_EQ(first->Get2dRoot(1)->GetChildrenCount(), 1);
+    EXPECT_EQ(first->Get2dRoot(1)->GetChild(0), back);
     XArray<OX_ID>* roots = first->Compute2dRootObjects();
     ASSERT_EQ(roots->Size(), 2);
     EXPECT_EQ((*roots)[0], back->GetID());
     EXPECT_EQ((*roots)[1], front->GetID());
 
     first->RemoveObject(front);
-    EXPECT_EQ(front->GetParent(), nullptr);
+    EXPECT_EQ(first->Get2dRoot(0)->GetChildrenCount(), 0);
     EXPECT_EQ(first->IsObjectAttached(front), 0);
 
     m_Context->DestroyObject(back);
@@ -610,9 +615,12 @@ TEST_F(ROXRenderContextTest, ResetForClearAllForgetsObjectsAndCallbacks)
     EXPECT_EQ(context->m_SceneList->m_3dEntities.Size(), 0);
     EXPECT_EQ(context->m_CallbackLists[0].m_PreCallbacks.Size(), 0);
     EXPECT_EQ(context->GetViewport().ViewWidth, 16);
+    // A clear keeps the render context's own viewpoint.
+    ROX3dEntity* viewpoint = context->GetViewpoint();
+    ASSERT_NE(viewpoint, nullptr);
     m_Context->ClearAll();
     context->DetachAll();
-    EXPECT_EQ(context->GetViewpoint(), nullptr);
+    EXPECT_EQ(context->GetViewpoint(), viewpoint);
 }
 
 } // namespace

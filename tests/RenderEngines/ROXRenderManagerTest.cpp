@@ -408,8 +408,8 @@ TEST_F(ROXRenderManagerTest, LastFrameEntitiesKeepTheirPreviousMatrix)
     moved.Data[3][0] = 5.0f;
     entity->SetWorldMatrix(moved);
     m_Manager->PreProcess();
-    ASSERT_NE(entity->GetLastFrameMatrix(), nullptr);
-    EXPECT_EQ(entity->GetLastFrameMatrix()->Data[3][0], 5.0f);
+    entity->SetWorldMatrix(NuMatrix());
+    EXPECT_EQ(entity->GetLastFrameMatrix().Data[3][0], 5.0f);
     m_Manager->RemoveLastFrameEntity(entity);
     m_Context->DestroyObject(entity);
 }

@@ -23,10 +23,10 @@ class DrawnEntity : public Base
 public:
     explicit DrawnEntity(OXContext* context) : OXRenderObject(context), Base(context)
     {
-        this->ModifyStateFlags(ROX3dEntity::StateVisible, 0); }
+        this->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0); }
 
-    int IsToBeRendered() override { return (this->GetStateFlags() & ROX3dEntity::StateVisible) ? 1 : 0; }
-    int Render(ROXRenderContext*, uint32_t) override
+    int IsToBeRendered() override { return (this->GetStateFlags() & OX_3DENTITY_STATE_VISIBLE) ? 1 : 0; }
+    int Render(OXRenderContext*, uint32_t) override
     {
         if (g_DrawLog)
             g_DrawLog->push_back(this);
@@ -34,8 +34,9 @@ public:
     }
     void SetLocalBox(const NuVector& minimum, const NuVector& maximum)
     {
+        // A user box set without marking the node stale.
         this->m_LocalBoundingBox = NuBbox(minimum, maximum);
-        this->ModifyStateFlags(ROX3dEntity::StateBoxValid, 0);
+        this->ModifyStateFlags(OX_3DENTITY_STATE_USERBOX | OX_3DENTITY_STATE_HASBOX, 0);
     }
 };
 
@@ -157,7 +158,7 @@ TEST_F(ROXSceneGraphTest, DrawsHigherPrioritiesFirstKeepingTheOrderOfEqualOnes)
     EXPECT_EQ(Draw(), (std::vector<ROX3dEntity*>{first, second, low}));
     EXPECT_EQ(Draw(), (std::vector<ROX3dEntity*>{first, second, low}));
     // The render-last state raises the node above everything.
-    low->ModifyStateFlags(ROX3dEntity::StateRenderLast, 0);
+    low->ModifyStateFlags(OX_3DENTITY_STATE_RENDERFIRST, 0);
     EXPECT_EQ(Draw(), (std::vector<ROX3dEntity*>{low, first, second}));
 }
 
@@ -195,15 +196,15 @@ TEST_F(ROXSceneGraphTest, HiddenParentStaysDrawableOnlyWhenItLeadsToVisibleChild
         int parentDrawable;
     } cases[] = {
         {0, 1, 1},
-        {ROX3dEntity::StateHierarchicallyHidden, 0, 0},
+        {OX_3DENTITY_STATE_HIERARCHICALLYHIDDEN, 0, 0},
         {0, 0, 0},
     };
     for (const auto& c : cases) {
         TestEntity* parent = Attached();
         TestEntity* child = Attached(m_Render, parent->GetSceneGraphNode());
-        parent->ModifyStateFlags(c.parentHidden, ROX3dEntity::StateVisible);
+        parent->ModifyStateFlags(c.parentHidden, OX_3DENTITY_STATE_VISIBLE);
         if (!c.childVisible)
-            child->ModifyStateFlags(0, ROX3dEntity::StateVisible);
+            child->ModifyStateFlags(0, OX_3DENTITY_STATE_VISIBLE);
         EXPECT_EQ(parent->GetSceneGraphNode()->IsDrawable(), c.parentDrawable) << c.parentHidden << c.childVisible;
         if (c.parentDrawable)
             EXPECT_EQ(Draw(), (std::vector<ROX3dEntity*>{child}));
@@ -218,10 +219,10 @@ TEST_F(ROXSceneGraphTest, DeferredUpdatesStoreMasksAndOneRebuildCatchesUp)
 {
     m_Render->DeferSceneGraphUpdate(1);
     TestEntity* hidden = Attached();
-    hidden->ModifyStateFlags(0, ROX3dEntity::StateVisible);
+    hidden->ModifyStateFlags(0, OX_3DENTITY_STATE_VISIBLE);
     TestEntity* visible = Attached();
     TestEntity* alsoHidden = Attached();
-    alsoHidden->ModifyStateFlags(0, ROX3dEntity::StateVisible);
+    alsoHidden->ModifyStateFlags(0, OX_3DENTITY_STATE_VISIBLE);
     EXPECT_EQ(visible->GetSceneGraphNode()->GetOwnMask(), m_Render->GetRenderContextMask());
     EXPECT_EQ(m_Root->GetSubtreeMask(), 0u);
     EXPECT_TRUE(Draw().empty());
@@ -298,7 +299,7 @@ TEST_F(ROXSceneGraphTest, CharacterJustOutsideTheViewIsMarkedNearIt)
         float farZ;
         uint32_t marked;
     } cases[] = {
-        {0.55f, 0.6f, ROX3dEntity::StateNearView}, // before the near plane; doubled it is in view
+        {0.55f, 0.6f, OX_3DENTITY_STATE_DRAWN}, // before the near plane; doubled it is in view
         {0.2f, 0.3f, 0},
     };
     for (const auto& c : cases) {
@@ -306,7 +307,7 @@ TEST_F(ROXSceneGraphTest, CharacterJustOutsideTheViewIsMarkedNearIt)
         character->SetLocalBox(NuVector(-0.1f, -0.1f, c.nearZ), NuVector(0.1f, 0.1f, c.farZ));
         Attached(m_Render, character->GetSceneGraphNode());
         EXPECT_TRUE(Draw().empty());
-        EXPECT_EQ(character->GetStateFlags() & ROX3dEntity::StateNearView, c.marked) << c.nearZ;
+        EXPECT_EQ(character->GetStateFlags() & OX_3DENTITY_STATE_DRAWN, c.marked) << c.nearZ;
         character->RemoveFromRenderContext(m_Render);
     }
 }
@@ -346,7 +347,7 @@ TEST_F(ROXSceneGraphTest, TransparentEntitiesAreQueuedOnceAndLeaveTheQueueWhenDe
 {
     TestEntity* opaque = Attached();
     TestEntity* glass = Attached();
-    glass->ModifyStateFlags(ROX3dEntity::StateTransparent, 0);
+    glass->ModifyStateFlags(OX_3DENTITY_STATE_RENDERLAST, 0);
     m_Render->m_FrameCount = 7;
 
     EXPECT_EQ(Draw(), (std::vector<ROX3dEntity*>{opaque}));
@@ -367,15 +368,16 @@ TEST_F(ROXSceneGraphTest, TransparentEntitiesAreQueuedOnceAndLeaveTheQueueWhenDe
     glass->ModifyObjectFlags(0, OX_OBJECT_TOBEDELETED);
     Draw();
     ASSERT_EQ(m_Root->GetTransparentCount(), 1);
+    const int rootChildren = m_Root->GetChildrenCount();
     m_Entities.erase(m_Entities.begin() + 1);
     EXPECT_EQ(m_Root->GetTransparentCount(), 0);
-    EXPECT_EQ(m_Root->GetChildrenCount(), 1);
+    EXPECT_EQ(m_Root->GetChildrenCount(), rootChildren - 1);
 }
 
 TEST_F(ROXSceneGraphTest, ResetRootForgetsChildrenAndTheQueue)
 {
     TestEntity* glass = Attached();
-    glass->ModifyStateFlags(ROX3dEntity::StateTransparent, 0);
+    glass->ModifyStateFlags(OX_3DENTITY_STATE_RENDERLAST, 0);
     TestEntity* opaque = Attached();
     opaque->GetSceneGraphNode()->SetPriority(40, 0);
     Draw();
