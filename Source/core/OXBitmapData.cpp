@@ -743,10 +743,15 @@ int OXBitmapData::ReadFromChunk(OXStateChunk* chunk, OXContext* context, OXFile*
             return 0;
         toLoad.assign(static_cast<size_t>(count), 1);
         for (int index = 0; index < count; ++index) {
-            NuImageDescEx target = ArgbDesc(width, height, nullptr);
-            if (CreateImage(width, height, bitsPerPixel, index))
+            // The slot's pixels are made once its picture has decoded at the
+            // stated size: a stated size alone costs nothing.
+            const auto makeSlot = [&](NuImageDescEx& target) {
+                if (!CreateImage(width, height, bitsPerPixel, index))
+                    return false;
                 target = SlotDesc(m_Slots[index]);
-            if (chunk->ReadReaderBitmap(target)) {
+                return true;
+            };
+            if (chunk->ReadReaderBitmap(width, height, makeSlot)) {
                 toLoad[static_cast<size_t>(index)] = 0;
                 m_BitmapFlags |= OX_BITMAPDATA_CHANGED;
             }

@@ -5,6 +5,7 @@
 // be rewritten inside a stored chunk without knowing its layout. All
 // positions and sizes count dwords unless a byte count is named.
 #include <cstdint>
+#include <functional>
 
 #include "OXDefines.h"
 
@@ -180,6 +181,10 @@ public:
     void WriteReaderBitmap(const NuImageDescEx& desc, OXBitmapReader* reader, OXBitmapProperties* properties);
     // Decodes into desc's own pixels (same size, any format); 1 when an image was read.
     int ReadReaderBitmap(const NuImageDescEx& desc);
+    // The same for a picture of width x height whose target is made only
+    // once the picture has decoded at that size: provide fills the target
+    // and answers false when it cannot be made.
+    int ReadReaderBitmap(int width, int height, const std::function<bool(NuImageDescEx& target)>& provide);
     void WriteBitmap(void* bitmap, const char* extension);
     // A new platform bitmap, or null.
     void* ReadBitmap();

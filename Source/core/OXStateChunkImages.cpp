@@ -412,6 +412,14 @@ void OXStateChunk::WriteReaderBitmap(const NuImageDescEx& desc, OXBitmapReader* 
 
 int OXStateChunk::ReadReaderBitmap(const NuImageDescEx& desc)
 {
+    return ReadReaderBitmap(desc.Width, desc.Height, [&desc](NuImageDescEx& target) {
+        target = desc;
+        return desc.Image != nullptr;
+    });
+}
+
+int OXStateChunk::ReadReaderBitmap(int width, int height, const std::function<bool(NuImageDescEx& target)>& provide)
+{
     if (!m_Cursor || ReadBeyondEnd()) {
         ReportReadError();
         return 0;
@@ -428,8 +436,7 @@ int OXStateChunk::ReadReaderBitmap(const NuImageDescEx& desc)
     // the records after it stay reachable.
     OXPluginManager* plugins = OXGetPluginManager();
     OXBitmapReader* reader =
-        desc.Image && plugins ? plugins->GetBitmapReader(OXFileExtension(extension), guid.IsValid() ? &guid : nullptr)
-                              : nullptr;
+        plugins ? plugins->GetBitmapReader(OXFileExtension(extension), guid.IsValid() ? &guid : nullptr) : nullptr;
     int encodedSize = 0;
     const uint8_t* encoded = ReadImageBytes(&encodedSize);
     if (encodedSize < 0) {
@@ -438,13 +445,15 @@ int OXStateChunk::ReadReaderBitmap(const NuImageDescEx& desc)
         return 0;
     }
 
+    NuImageDescEx desc;
     bool applied = false;
     if (reader && encoded) {
         OXBitmapProperties* decoded = nullptr;
         const int result = reader->ReadMemory(const_cast<uint8_t*>(encoded), encodedSize, &decoded);
         if (result == 0 && decoded) {
             // A picture of another size would be stretched over the target.
-            if (decoded->m_Data && decoded->m_Format.Width == desc.Width && decoded->m_Format.Height == desc.Height) {
+            if (decoded->m_Data && decoded->m_Format.Width == width && decoded->m_Format.Height == height &&
+                provide(desc)) {
                 NuImageDescEx source = decoded->m_Format;
                 source.Image = static_cast<uint8_t*>(decoded->m_Data);
                 NuDoBlit(source, desc);

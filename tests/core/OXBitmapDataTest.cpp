@@ -302,6 +302,24 @@ TEST_F(OXBitmapDataTest, ChunkRoundTripsRestoreTheSlots)
         EXPECT_STREQ(copy.GetSlotFileName(0), "first.tsa");
     }
 
+    // A stated size whose picture does not decode makes no pixels.
+    {
+        OXStateChunk chunk;
+        chunk.StartWrite();
+        chunk.WriteIdentifier(Sections[1]);
+        chunk.WriteInt(1);
+        chunk.WriteInt(16000);
+        chunk.WriteInt(16000);
+        chunk.WriteInt(32);
+        chunk.WriteInt(1);
+        chunk.WriteBufferNoSize(4, "zzz");
+        chunk.WriteInt(0);
+        chunk.CloseChunk();
+        OXBitmapData data;
+        data.ReadFromChunk(&chunk, m_Context, nullptr, Sections);
+        EXPECT_EQ(data.LockSurfacePtr(0), nullptr);
+    }
+
     // A damaged count fails without building slots.
     {
         OXStateChunk chunk;
