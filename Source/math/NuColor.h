@@ -2,10 +2,11 @@
 // Colour of four floats, nominally 0 to 1, packed as 0xAARRGGBB.
 #include <cstdint>
 
-// 0 at or below 0, 255 at or above 1, otherwise the truncation of c * 255.
+// 0 at or below 0 (and for NaN, which colours read from files may hold),
+// 255 at or above 1, otherwise the truncation of c * 255.
 inline uint32_t NuColorChannelToByte(float channel)
 {
-    if (channel <= 0.0f)
+    if (!(channel > 0.0f))
         return 0;
     if (channel >= 1.0f)
         return 255;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST(NuColor, PackingClampsAndTruncatesEachChannel)
 {
     struct Case { NuColor color; uint32_t argb; };
@@ -10,6 +12,8 @@ TEST(NuColor, PackingClampsAndTruncatesEachChannel)
         {NuColor(-1.0f, 0.999f, 0.0039f, 0.0f), 0x0000FE00u},
         {NuColor(0.2f, 0.4f, 0.6f, 0.8f), 0xCC336699u},
         {NuColor(1e30f, -1e30f, 1.0f, 1.0f), 0xFFFF00FFu},
+        // A NaN read from a file packs as 0.
+        {NuColor(std::nanf(""), 1.0f, 1.0f, 1.0f), 0xFF00FFFFu},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.color.ToARGB(), c.argb) << std::hex << c.argb;
