@@ -1,12 +1,12 @@
 // One frame of a render context over the null rasterizer, for 10,000 boxed
 // entities on a grid and a camera turning a little every frame: the opaque
-// frame is the scene-graph walk with its frustum culling, the transparent one
-// adds the back-to-front sort of every visible entity, the drawn one gives
-// every entity a shared cube mesh drawn through the null rasterizer. The
-// render context's own timers split each frame into culling, sorting and
-// drawing (counters, in milliseconds). The floor is a plain
-// loop testing the same boxes against the same six planes with glm. After
-// the run one line per pair prints the time ratio (ours / peer).
+// frame is the scene-graph walk with its frustum culling over bare boxes, the
+// drawn one gives every entity a shared cube mesh drawn through the null
+// rasterizer, and the transparent one draws those cubes last, sorted back to
+// front. The render context's own timers split each frame into culling,
+// sorting and drawing (counters, in milliseconds). The floor is a plain loop
+// testing the same boxes against the same six planes with glm. After the run
+// one line per pair prints the time ratio (ours / peer).
 #include "BenchRatio.h"
 
 #include "NuBbox.h"
@@ -51,7 +51,7 @@ public:
         m_RenderContext = static_cast<ROXRenderContext*>(m_Manager->CreateRenderContext(nullptr, 0, &rect));
 
         const NuBbox unit(NuVector(-1.0f, -1.0f, -1.0f), NuVector(1.0f, 1.0f, 1.0f));
-        OXMesh* cube = kind == Drawn ? MakeCube() : nullptr;
+        OXMesh* cube = kind != Opaque ? MakeCube() : nullptr;
         for (int index = 0; index < kEntityCount; ++index) {
             auto* entity = ROX3dEntity::Cast(m_Context->CreateObject(OXCID_3DENTITY));
             if (cube)
@@ -201,7 +201,7 @@ int main(int argc, char** argv)
     BenchRatio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     BenchRatio::PrintRatio("BM_FrameOpaque", "BM_GlmFrustumLoop", "a glm frustum loop over the same boxes");
-    BenchRatio::PrintRatio("BM_FrameTransparent", "BM_FrameOpaque", "the opaque frame (the sort's share)");
+    BenchRatio::PrintRatio("BM_FrameTransparent", "BM_FrameDrawn", "the same cubes drawn opaque (the sort's share)");
     BenchRatio::PrintRatio("BM_FrameDrawn", "BM_GlmFrustumLoop", "a glm frustum loop over the same boxes");
     benchmark::Shutdown();
     return 0;
