@@ -116,17 +116,29 @@ void OXSceneCullNode::RemoveNode(OXSceneCullNode* child)
 // may have crossed its parent's drawable count.
 void OXSceneCullNode::UpdateSubtreeMasks()
 {
+    uint32_t mask = m_OwnMask;
+    for (OXSceneCullNode* child : m_Children)
+        mask |= child->m_SubtreeMask;
     for (OXSceneCullNode* node = this; node;) {
-        uint32_t mask = node->m_OwnMask;
-        for (OXSceneCullNode* child : node->m_Children)
-            mask |= child->m_SubtreeMask;
-        if (mask == node->m_SubtreeMask)
+        const uint32_t previous = node->m_SubtreeMask;
+        if (mask == previous)
             return;
         node->m_SubtreeMask = mask;
-        if (!node->m_Parent)
+        OXSceneCullNode* parent = node->m_Parent;
+        if (!parent)
             return;
         node->CheckSort(1);
-        node = node->m_Parent;
+        // A child that only gained bits adds them to its parent's OR; one
+        // that lost some makes the parent read all its children again. The
+        // root has every entity as a child, so this keeps attaching linear.
+        if ((mask & previous) == previous) {
+            mask |= parent->m_SubtreeMask;
+        } else {
+            mask = parent->m_OwnMask;
+            for (OXSceneCullNode* child : parent->m_Children)
+                mask |= child->m_SubtreeMask;
+        }
+        node = parent;
     }
 }
 
