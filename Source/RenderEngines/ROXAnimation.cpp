@@ -19,11 +19,6 @@ constexpr int FlagsBlockBytes = 8;
 OXObject* AsObject(OX3dEntity* entity) { return entity; }
 OXObject* AsObject(OXCharacter* character) { return character; }
 
-OXCharacter* CharacterOf(OXObject* object)
-{
-    return OXIsChildClassOf(object, OXCID_CHARACTER) ? dynamic_cast<OXCharacter*>(object) : nullptr;
-}
-
 } // namespace
 
 ROXAnimation::ROXAnimation(OXContext* context, const char* name) : OXAnimation(context, name) {}
@@ -67,7 +62,7 @@ void ROXAnimation::SetRootOrientationFlag(int on)
 
 OXCharacter* ROXAnimation::Character() const
 {
-    return m_CharacterId && m_Context ? CharacterOf(m_Context->GetObjectA(m_CharacterId)) : nullptr;
+    return m_CharacterId && m_Context ? OXCharacter::Cast(m_Context->GetObjectA(m_CharacterId)) : nullptr;
 }
 
 OX3dEntity* ROXAnimation::RootEntity() const
@@ -105,7 +100,7 @@ OXERROR ROXAnimation::RemapDependencies(OXDependenciesContext& context)
         if (OX3dEntity* entity = OX3dEntity::Cast(context.Remap(AsObject(RootEntity()))))
             SetRootEntityLink(entity);
     if (Character())
-        if (OXCharacter* character = CharacterOf(context.Remap(AsObject(Character()))))
+        if (OXCharacter* character = OXCharacter::Cast(context.Remap(AsObject(Character()))))
             SetCharacterLink(character);
     return OX_OK;
 }
@@ -197,7 +192,7 @@ OXERROR ROXAnimation::Load(OXStateChunk* chunk, OXFile* file)
         SetRootEntityLink(OX3dEntity::Cast(chunk->ReadObject(context)));
     }
     if (chunk->SeekIdentifier(CharacterIdentifier))
-        SetCharacterLink(CharacterOf(chunk->ReadObject(context)));
+        SetCharacterLink(OXCharacter::Cast(chunk->ReadObject(context)));
     if (chunk->SeekIdentifier(StepIdentifier))
         m_Step = chunk->ReadFloat();
     return OX_OK;

@@ -516,16 +516,6 @@ OXRenderContext* RenderContextAt(XObjectPointerArray* renderContexts, int index)
     return static_cast<OXRenderContext*>((*renderContexts)[index]);
 }
 
-// The scene graph is rebuilt once after a whole scene is attached or detached.
-void DeferSceneGraphUpdates(XObjectPointerArray* renderContexts, int defer)
-{
-    if (!renderContexts)
-        return;
-    for (int index = 0; index < renderContexts->Size(); ++index)
-        if (OXRenderContext* renderContext = RenderContextAt(renderContexts, index))
-            renderContext->DeferSceneGraphUpdate(defer);
-}
-
 template <class Operation>
 void ForEachRenderContext(XObjectPointerArray* renderContexts, Operation operation)
 {
@@ -534,6 +524,13 @@ void ForEachRenderContext(XObjectPointerArray* renderContexts, Operation operati
     for (int index = 0; index < renderContexts->Size(); ++index)
         if (OXRenderContext* renderContext = RenderContextAt(renderContexts, index))
             operation(renderContext);
+}
+
+// The scene graph is rebuilt once after a whole scene is attached or detached.
+void DeferSceneGraphUpdates(XObjectPointerArray* renderContexts, int defer)
+{
+    ForEachRenderContext(renderContexts,
+                         [defer](OXRenderContext* renderContext) { renderContext->DeferSceneGraphUpdate(defer); });
 }
 
 } // namespace
