@@ -27,7 +27,7 @@
 #include "OXParameterOut.h"
 #include "OXPluginManager.h"
 #include "OXScene.h"
-#include "fixtures/TestBlocks/TestBlocksRecorder.h"
+#include "../fixtures/TestBlocks/TestBlocksRecorder.h"
 
 namespace {
 
