@@ -90,6 +90,72 @@ Controller* SameClass(OXAnimController* other)
     return dynamic_cast<Controller*>(other);
 }
 
+// The value at a time: the stored value of the first or last key outside the
+// keys, else what `inner` makes of the segment from lo to hi at parameter u.
+template <class Key, class Value, class Inner>
+int EvaluateKeys(const Key* keys, int count, float time, Value Key::*value, void* result, Inner inner)
+{
+    if (count <= 0)
+        return 0;
+    auto* out = static_cast<Value*>(result);
+    int lo = 0, hi = 0;
+    float u = 0.0f;
+    switch (FindSegment(keys, count, time, lo, hi, u)) {
+    case Segment::First: *out = keys[0].*value; break;
+    case Segment::Last: *out = keys[count - 1].*value; break;
+    case Segment::Inner: *out = inner(lo, hi, u); break;
+    }
+    return 1;
+}
+
+// Equal when the other is of the same class and type with as many keys, each
+// pair accepted by `match`.
+template <class Controller, class Match>
+int CompareKeys(const Controller& self, OXAnimController* other, float threshold, Match match)
+{
+    auto* same = other ? SameClass<Controller>(other) : nullptr;
+    if (!same || other->GetType() != self.GetType() || other->GetKeyCount() != self.GetKeyCount())
+        return 0;
+    for (int i = 0; i < self.GetKeyCount(); ++i)
+        if (!match(self.GetKeys()[i], same->GetKeys()[i], threshold))
+            return 0;
+    return 1;
+}
+
+// Keys sorted by time: a key at a time already held replaces it, through
+// `replace`; otherwise the array grows by one around it. Returns its index.
+template <class Key, class Replace>
+int InsertKeyByTime(std::unique_ptr<Key[]>& keys, int32_t& count, const Key& added, Replace replace)
+{
+    int index = 0;
+    while (index < count && keys[index].Time < added.Time)
+        ++index;
+    if (index < count && keys[index].Time == added.Time) {
+        replace(keys[index]);
+        return index;
+    }
+    std::unique_ptr<Key[]> grown(new Key[count + 1]);
+    std::copy(keys.get(), keys.get() + index, grown.get());
+    grown[index] = added;
+    std::copy(keys.get() + index, keys.get() + count, grown.get() + index + 1);
+    keys = std::move(grown);
+    ++count;
+    return index;
+}
+
+template <class Key>
+void RemoveKeyAt(std::unique_ptr<Key[]>& keys, int32_t& count, int index)
+{
+    std::unique_ptr<Key[]> shrunk;
+    if (count > 1) {
+        shrunk.reset(new Key[count - 1]);
+        std::copy(keys.get(), keys.get() + index, shrunk.get());
+        std::copy(keys.get() + index + 1, keys.get() + count, shrunk.get() + index);
+    }
+    keys = std::move(shrunk);
+    --count;
+}
+
 } // namespace
 
 OXAnimController* CreateAnimController(uint32_t type, float length)
@@ -119,20 +185,7 @@ int ROXKeyArrayController<Key>::AddKey(OXAnimKey* key)
         return -1;
     const Key& added = *static_cast<const Key*>(key);
     KeysChanged();
-    int index = 0;
-    while (index < m_KeyCount && m_Keys[index].Time < added.Time)
-        ++index;
-    if (index < m_KeyCount && m_Keys[index].Time == added.Time) {
-        m_Keys[index] = added;
-        return index;
-    }
-    std::unique_ptr<Key[]> keys(new Key[m_KeyCount + 1]);
-    std::copy(m_Keys.get(), m_Keys.get() + index, keys.get());
-    keys[index] = added;
-    std::copy(m_Keys.get() + index, m_Keys.get() + m_KeyCount, keys.get() + index + 1);
-    m_Keys = std::move(keys);
-    ++m_KeyCount;
-    return index;
+    return InsertKeyByTime(m_Keys, m_KeyCount, added, [&](Key& stored) { stored = added; });
 }
 
 template <class Key>
@@ -148,14 +201,7 @@ void ROXKeyArrayController<Key>::RemoveKey(int index)
 {
     if (index < 0 || index >= m_KeyCount)
         return;
-    std::unique_ptr<Key[]> keys;
-    if (m_KeyCount > 1) {
-        keys.reset(new Key[m_KeyCount - 1]);
-        std::copy(m_Keys.get(), m_Keys.get() + index, keys.get());
-        std::copy(m_Keys.get() + index + 1, m_Keys.get() + m_KeyCount, keys.get() + index);
-    }
-    m_Keys = std::move(keys);
-    --m_KeyCount;
+    RemoveKeyAt(m_Keys, m_KeyCount, index);
     KeysChanged();
 }
 
@@ -226,60 +272,32 @@ template class ROXKeyArrayController<OXBezierKey>;
 
 int ROXLinearPositionController::Evaluate(float time, void* result)
 {
-    if (m_KeyCount <= 0)
-        return 0;
-    auto* out = static_cast<NuVector*>(result);
-    int lo = 0, hi = 0;
-    float u = 0.0f;
-    switch (FindSegment(m_Keys.get(), m_KeyCount, time, lo, hi, u)) {
-    case Segment::First: *out = m_Keys[0].Value; break;
-    case Segment::Last: *out = m_Keys[m_KeyCount - 1].Value; break;
-    case Segment::Inner: *out = m_Keys[lo].Value + u * (m_Keys[hi].Value - m_Keys[lo].Value); break;
-    }
-    return 1;
+    const OXPositionKey* keys = m_Keys.get();
+    return EvaluateKeys(keys, m_KeyCount, time, &OXPositionKey::Value, result, [keys](int lo, int hi, float u) {
+        return keys[lo].Value + u * (keys[hi].Value - keys[lo].Value);
+    });
 }
 
 int ROXLinearPositionController::Compare(OXAnimController* other, float threshold)
 {
-    auto* same = other ? SameClass<ROXLinearPositionController>(other) : nullptr;
-    if (!same || other->GetType() != m_Type || other->GetKeyCount() != m_KeyCount)
-        return 0;
-    for (int i = 0; i < m_KeyCount; ++i) {
-        const OXPositionKey& a = m_Keys[i];
-        const OXPositionKey& b = same->m_Keys[i];
-        if (!Within(a.Time, b.Time, threshold) || !Within(a.Value, b.Value, threshold))
-            return 0;
-    }
-    return 1;
+    return CompareKeys(*this, other, threshold, [](const OXPositionKey& a, const OXPositionKey& b, float within) {
+        return Within(a.Time, b.Time, within) && Within(a.Value, b.Value, within);
+    });
 }
 
 int ROXLinearRotationController::Evaluate(float time, void* result)
 {
-    if (m_KeyCount <= 0)
-        return 0;
-    auto* out = static_cast<NuQuaternion*>(result);
-    int lo = 0, hi = 0;
-    float u = 0.0f;
-    switch (FindSegment(m_Keys.get(), m_KeyCount, time, lo, hi, u)) {
-    case Segment::First: *out = m_Keys[0].Rotation; break;
-    case Segment::Last: *out = m_Keys[m_KeyCount - 1].Rotation; break;
-    case Segment::Inner: QuaternionSlerp(out, u, &m_Keys[lo].Rotation, &m_Keys[hi].Rotation); break;
-    }
-    return 1;
+    const OXRotationKey* keys = m_Keys.get();
+    return EvaluateKeys(keys, m_KeyCount, time, &OXRotationKey::Rotation, result, [keys](int lo, int hi, float u) {
+        return QuaternionSlerp(u, keys[lo].Rotation, keys[hi].Rotation);
+    });
 }
 
 int ROXLinearRotationController::Compare(OXAnimController* other, float threshold)
 {
-    auto* same = other ? SameClass<ROXLinearRotationController>(other) : nullptr;
-    if (!same || other->GetType() != m_Type || other->GetKeyCount() != m_KeyCount)
-        return 0;
-    for (int i = 0; i < m_KeyCount; ++i) {
-        const OXRotationKey& a = m_Keys[i];
-        const OXRotationKey& b = same->m_Keys[i];
-        if (!Within(a.Time, b.Time, threshold) || !Within(a.Rotation, b.Rotation, threshold))
-            return 0;
-    }
-    return 1;
+    return CompareKeys(*this, other, threshold, [](const OXRotationKey& a, const OXRotationKey& b, float within) {
+        return Within(a.Time, b.Time, within) && Within(a.Rotation, b.Rotation, within);
+    });
 }
 
 // TCB family.
@@ -322,40 +340,26 @@ void ROXTCBPositionController::BuildTangents()
 
 int ROXTCBPositionController::Evaluate(float time, void* result)
 {
-    if (m_KeyCount <= 0)
-        return 0;
-    auto* out = static_cast<NuVector*>(result);
     if (!m_TangentCache && m_KeyCount >= 2)
         BuildTangents();
-    int lo = 0, hi = 0;
-    float u = 0.0f;
-    switch (FindSegment(m_Keys.get(), m_KeyCount, time, lo, hi, u)) {
-    case Segment::First: *out = m_Keys[0].Value; break;
-    case Segment::Last: *out = m_Keys[m_KeyCount - 1].Value; break;
-    case Segment::Inner: {
-        const float s = Ease(u, m_Keys[lo].EaseTo, m_Keys[hi].EaseFrom);
+    const OXTCBPositionKey* keys = m_Keys.get();
+    const NuVector* tangents = m_TangentCache.get();
+    auto inner = [keys, tangents](int lo, int hi, float u) {
+        const float s = Ease(u, keys[lo].EaseTo, keys[hi].EaseFrom);
         const float s2 = s * s;
         const float s3 = s2 * s;
-        *out = (2.0f * s3 - 3.0f * s2 + 1.0f) * m_Keys[lo].Value + (3.0f * s2 - 2.0f * s3) * m_Keys[hi].Value +
-               (s3 - 2.0f * s2 + s) * m_TangentCache[2 * lo + 1] + (s3 - s2) * m_TangentCache[2 * hi];
-        break;
-    }
-    }
-    return 1;
+        return (2.0f * s3 - 3.0f * s2 + 1.0f) * keys[lo].Value + (3.0f * s2 - 2.0f * s3) * keys[hi].Value +
+               (s3 - 2.0f * s2 + s) * tangents[2 * lo + 1] + (s3 - s2) * tangents[2 * hi];
+    };
+    return EvaluateKeys(keys, m_KeyCount, time, &OXTCBPositionKey::Value, result, inner);
 }
 
 int ROXTCBPositionController::Compare(OXAnimController* other, float threshold)
 {
-    auto* same = other ? SameClass<ROXTCBPositionController>(other) : nullptr;
-    if (!same || other->GetType() != m_Type || other->GetKeyCount() != m_KeyCount)
-        return 0;
-    for (int i = 0; i < m_KeyCount; ++i) {
-        const OXTCBPositionKey& a = m_Keys[i];
-        const OXTCBPositionKey& b = same->m_Keys[i];
-        if (!SameTCBParameters(a, b) || !Within(a.Time, b.Time, threshold) || !Within(a.Value, b.Value, threshold))
-            return 0;
-    }
-    return 1;
+    auto match = [](const OXTCBPositionKey& a, const OXTCBPositionKey& b, float within) {
+        return SameTCBParameters(a, b) && Within(a.Time, b.Time, within) && Within(a.Value, b.Value, within);
+    };
+    return CompareKeys(*this, other, threshold, match);
 }
 
 void ROXTCBRotationController::BuildTangents()
@@ -377,40 +381,25 @@ void ROXTCBRotationController::BuildTangents()
 
 int ROXTCBRotationController::Evaluate(float time, void* result)
 {
-    if (m_KeyCount <= 0)
-        return 0;
-    auto* out = static_cast<NuQuaternion*>(result);
     if (!m_TangentCache && m_KeyCount >= 2)
         BuildTangents();
-    int lo = 0, hi = 0;
-    float u = 0.0f;
-    switch (FindSegment(m_Keys.get(), m_KeyCount, time, lo, hi, u)) {
-    case Segment::First: *out = m_Keys[0].Rotation; break;
-    case Segment::Last: *out = m_Keys[m_KeyCount - 1].Rotation; break;
-    case Segment::Inner: {
-        const float s = Ease(u, m_Keys[lo].EaseTo, m_Keys[hi].EaseFrom);
-        const NuQuaternion keys = QuaternionSlerp(s, m_Keys[lo].Rotation, m_Keys[hi].Rotation);
-        const NuQuaternion controls = QuaternionSlerp(s, m_TangentCache[2 * lo], m_TangentCache[2 * hi]);
-        *out = QuaternionSlerp(2.0f * s * (1.0f - s), keys, controls);
-        break;
-    }
-    }
-    return 1;
+    const OXTCBRotationKey* keys = m_Keys.get();
+    const NuQuaternion* controls = m_TangentCache.get();
+    auto inner = [keys, controls](int lo, int hi, float u) {
+        const float s = Ease(u, keys[lo].EaseTo, keys[hi].EaseFrom);
+        const NuQuaternion between = QuaternionSlerp(s, keys[lo].Rotation, keys[hi].Rotation);
+        const NuQuaternion control = QuaternionSlerp(s, controls[2 * lo], controls[2 * hi]);
+        return QuaternionSlerp(2.0f * s * (1.0f - s), between, control);
+    };
+    return EvaluateKeys(keys, m_KeyCount, time, &OXTCBRotationKey::Rotation, result, inner);
 }
 
 int ROXTCBRotationController::Compare(OXAnimController* other, float threshold)
 {
-    auto* same = other ? SameClass<ROXTCBRotationController>(other) : nullptr;
-    if (!same || other->GetType() != m_Type || other->GetKeyCount() != m_KeyCount)
-        return 0;
-    for (int i = 0; i < m_KeyCount; ++i) {
-        const OXTCBRotationKey& a = m_Keys[i];
-        const OXTCBRotationKey& b = same->m_Keys[i];
-        if (!SameTCBParameters(a, b) || !Within(a.Time, b.Time, threshold) ||
-            !Within(a.Rotation, b.Rotation, threshold))
-            return 0;
-    }
-    return 1;
+    auto match = [](const OXTCBRotationKey& a, const OXTCBRotationKey& b, float within) {
+        return SameTCBParameters(a, b) && Within(a.Time, b.Time, within) && Within(a.Rotation, b.Rotation, within);
+    };
+    return CompareKeys(*this, other, threshold, match);
 }
 
 // Bezier family.
@@ -515,48 +504,31 @@ void ROXBezierScaleController::ComputeTangents()
 
 int ROXBezierPositionController::Evaluate(float time, void* result)
 {
-    if (m_KeyCount <= 0)
-        return 0;
-    if (!m_TangentsValid) {
+    if (m_KeyCount > 0 && !m_TangentsValid) {
         ComputeTangents();
         m_TangentsValid = 1;
     }
-    auto* out = static_cast<NuVector*>(result);
-    int lo = 0, hi = 0;
-    float u = 0.0f;
-    switch (FindSegment(m_Keys.get(), m_KeyCount, time, lo, hi, u)) {
-    case Segment::First: *out = m_Keys[0].Value; break;
-    case Segment::Last: *out = m_Keys[m_KeyCount - 1].Value; break;
-    case Segment::Inner: {
-        const OXBezierKey& a = m_Keys[lo];
-        const OXBezierKey& b = m_Keys[hi];
+    const OXBezierKey* keys = m_Keys.get();
+    return EvaluateKeys(keys, m_KeyCount, time, &OXBezierKey::Value, result, [keys](int lo, int hi, float u) {
+        const OXBezierKey& a = keys[lo];
+        const OXBezierKey& b = keys[hi];
         const float v = 1.0f - u;
-        *out = (v * v * v) * a.Value + (3.0f * v * v * u) * (a.Value + a.OutTangent) +
+        return (v * v * v) * a.Value + (3.0f * v * v * u) * (a.Value + a.OutTangent) +
                (3.0f * v * u * u) * (b.Value + b.InTangent) + (u * u * u) * b.Value;
-        break;
-    }
-    }
-    return 1;
+    });
 }
 
 int ROXBezierPositionController::Compare(OXAnimController* other, float threshold)
 {
-    auto* same = other ? SameClass<ROXBezierPositionController>(other) : nullptr;
-    if (!same || other->GetType() != m_Type || other->GetKeyCount() != m_KeyCount)
-        return 0;
-    for (int i = 0; i < m_KeyCount; ++i) {
-        const OXBezierKey& a = m_Keys[i];
-        const OXBezierKey& b = same->m_Keys[i];
+    return CompareKeys(*this, other, threshold, [](const OXBezierKey& a, const OXBezierKey& b, float within) {
         if (a.TangentModes != b.TangentModes)
-            return 0;
+            return false;
         if (a.GetInTangentMode() == OX_BEZIER_TANGENT_CUSTOM && !(a.InTangent == b.InTangent))
-            return 0;
+            return false;
         if (a.GetOutTangentMode() == OX_BEZIER_TANGENT_CUSTOM && !(a.OutTangent == b.OutTangent))
-            return 0;
-        if (!Within(a.Time, b.Time, threshold) || !Within(a.Value, b.Value, threshold))
-            return 0;
-    }
-    return 1;
+            return false;
+        return Within(a.Time, b.Time, within) && Within(a.Value, b.Value, within);
+    });
 }
 
 // Morph controller.
@@ -586,25 +558,13 @@ int ROXMorphController::AddKeyEx(OXMorphKey* key, int)
 {
     if (!key)
         return -1;
-    int index = 0;
-    while (index < m_KeyCount && m_Keys[index].Time < key->Time)
-        ++index;
-    if (index < m_KeyCount && m_Keys[index].Time == key->Time) {
-        OXMorphKey& stored = m_Keys[index];
+    return InsertKeyByTime(m_Keys, m_KeyCount, *key, [key](OXMorphKey& stored) {
         if (stored.Positions != key->Positions)
             delete[] stored.Positions;
         if (stored.Normals != key->Normals)
             delete[] stored.Normals;
         stored = *key;
-        return index;
-    }
-    std::unique_ptr<OXMorphKey[]> keys(new OXMorphKey[m_KeyCount + 1]);
-    std::copy(m_Keys.get(), m_Keys.get() + index, keys.get());
-    keys[index] = *key;
-    std::copy(m_Keys.get() + index, m_Keys.get() + m_KeyCount, keys.get() + index + 1);
-    m_Keys = std::move(keys);
-    ++m_KeyCount;
-    return index;
+    });
 }
 
 int ROXMorphController::AddKey(float time, int allocateNormals)
@@ -625,14 +585,7 @@ void ROXMorphController::RemoveKey(int index)
         return;
     delete[] m_Keys[index].Positions;
     delete[] m_Keys[index].Normals;
-    std::unique_ptr<OXMorphKey[]> keys;
-    if (m_KeyCount > 1) {
-        keys.reset(new OXMorphKey[m_KeyCount - 1]);
-        std::copy(m_Keys.get(), m_Keys.get() + index, keys.get());
-        std::copy(m_Keys.get() + index + 1, m_Keys.get() + m_KeyCount, keys.get() + index);
-    }
-    m_Keys = std::move(keys);
-    --m_KeyCount;
+    RemoveKeyAt(m_Keys, m_KeyCount, index);
 }
 
 void ROXMorphController::CopyKeyVertices(const OXMorphKey& key, int count, void* positions, uint32_t stride,

@@ -74,24 +74,33 @@ public:
     }
 };
 
-class ROXTCBPositionController : public ROXKeyArrayController<OXTCBPositionKey>
+// The TCB families keep what they derive from the keys, two tangents a key,
+// until the keys change.
+template <class Key, class Tangent>
+class ROXTCBController : public ROXKeyArrayController<Key>
+{
+public:
+    using ROXKeyArrayController<Key>::ROXKeyArrayController;
+
+protected:
+    void KeysChanged() override { m_TangentCache.reset(); }
+
+    std::unique_ptr<Tangent[]> m_TangentCache;
+};
+
+// Tangents per key: the arriving one, then the leaving one.
+class ROXTCBPositionController : public ROXTCBController<OXTCBPositionKey, NuVector>
 {
 public:
     explicit ROXTCBPositionController(float length, uint32_t type = OX_TCBPOSITION_CONTROLLER)
-        : ROXKeyArrayController(type, length)
+        : ROXTCBController(type, length)
     {
     }
     int Evaluate(float time, void* result) override;
     int Compare(OXAnimController* other, float threshold) override;
 
-protected:
-    void KeysChanged() override { m_TangentCache.reset(); }
-
 private:
     void BuildTangents();
-
-    // Per key: the arriving tangent, then the leaving one.
-    std::unique_ptr<NuVector[]> m_TangentCache;
 };
 
 class ROXTCBScaleController : public ROXTCBPositionController
@@ -100,24 +109,19 @@ public:
     explicit ROXTCBScaleController(float length) : ROXTCBPositionController(length, OX_TCBSCALE_CONTROLLER) {}
 };
 
-class ROXTCBRotationController : public ROXKeyArrayController<OXTCBRotationKey>
+// Tangents per key, twice: the control quaternion of the squad.
+class ROXTCBRotationController : public ROXTCBController<OXTCBRotationKey, NuQuaternion>
 {
 public:
     explicit ROXTCBRotationController(float length, uint32_t type = OX_TCBROTATION_CONTROLLER)
-        : ROXKeyArrayController(type, length)
+        : ROXTCBController(type, length)
     {
     }
     int Evaluate(float time, void* result) override;
     int Compare(OXAnimController* other, float threshold) override;
 
-protected:
-    void KeysChanged() override { m_TangentCache.reset(); }
-
 private:
     void BuildTangents();
-
-    // Per key, twice: the control quaternion of the squad.
-    std::unique_ptr<NuQuaternion[]> m_TangentCache;
 };
 
 class ROXTCBScaleAxisController : public ROXTCBRotationController

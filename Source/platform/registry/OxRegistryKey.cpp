@@ -73,6 +73,21 @@ RegistryStatus OpenPath(RegistryHiveId hive, const std::vector<std::string>& com
 
 } // namespace
 
+template <class Use>
+RegistryStatus RegistryKey::UseRecord(uint32_t needed, bool exclusive, bool namesValid, Use use) const
+{
+    if (const RegistryStatus usable = CheckUse(open, access, needed); usable != RegistryStatus::Success)
+        return usable;
+    if (!namesValid)
+        return RegistryStatus::InvalidName;
+    RegistryHive contents;
+    RegistryHiveFile file(hive, exclusive ? RegistryHiveFile::LockMode::Exclusive : RegistryHiveFile::LockMode::Shared);
+    RegistryKeyRecord* record = nullptr;
+    if (const RegistryStatus found = LoadKey(file, contents, components, record); found != RegistryStatus::Success)
+        return found;
+    return use(contents, file, *record);
+}
+
 RegistryStatus RegistryKey::Open(RegistryHiveId hive, const char* path, uint32_t access, RegistryKey& key)
 {
     std::vector<std::string> components;
@@ -122,63 +137,51 @@ RegistryStatus RegistryKey::OpenSubKey(const char* path, uint32_t subKeyAccess, 
 
 RegistryStatus RegistryKey::CreateSubKey(const char* path, uint32_t subKeyAccess, RegistryKey& key) const
 {
-    if (const RegistryStatus usable = CheckUse(open, access, RegistryAccess::CreateSubKey);
-        usable != RegistryStatus::Success)
-        return usable;
     std::vector<std::string> joined;
-    if (!JoinPath(components, path, joined))
-        return RegistryStatus::InvalidName;
-    RegistryHive contents;
-    RegistryHiveFile file(hive, RegistryHiveFile::LockMode::Exclusive);
-    // A key deleted meanwhile is not brought back by creating below it.
-    RegistryKeyRecord* parent = nullptr;
-    if (const RegistryStatus found = LoadKey(file, contents, components, parent); found != RegistryStatus::Success)
-        return found;
-    bool created = false;
-    const RegistryKeyRecord& record = contents.Create(joined, created);
-    RegistryKey opened;
-    opened.components = record.components;
-    if (created) {
-        const RegistryStatus saved = file.Save(contents);
-        if (saved != RegistryStatus::Success)
-            return saved;
-    }
-    opened.hive = hive;
-    opened.access = subKeyAccess;
-    opened.open = true;
-    key = std::move(opened);
-    return RegistryStatus::Success;
+    const bool valid = JoinPath(components, path, joined);
+    // A key deleted meanwhile is not brought back by creating below it: the
+    // record of this key must still be there.
+    return UseRecord(RegistryAccess::CreateSubKey, true, valid,
+                     [&](RegistryHive& contents, RegistryHiveFile& file, RegistryKeyRecord&) {
+                         bool created = false;
+                         const RegistryKeyRecord& record = contents.Create(joined, created);
+                         RegistryKey opened;
+                         opened.components = record.components;
+                         if (created) {
+                             const RegistryStatus saved = file.Save(contents);
+                             if (saved != RegistryStatus::Success)
+                                 return saved;
+                         }
+                         opened.hive = hive;
+                         opened.access = subKeyAccess;
+                         opened.open = true;
+                         key = std::move(opened);
+                         return RegistryStatus::Success;
+                     });
 }
 
 RegistryStatus RegistryKey::QueryValue(const char* name, RegistryValueType* type, void* data, uint32_t* size) const
 {
     if (data && !size)
         return RegistryStatus::InvalidArgument;
-    if (const RegistryStatus usable = CheckUse(open, access, RegistryAccess::QueryValue);
-        usable != RegistryStatus::Success)
-        return usable;
-    if (!ValidValueName(name))
-        return RegistryStatus::InvalidName;
-    RegistryHive contents;
-    RegistryHiveFile file(hive, RegistryHiveFile::LockMode::Shared);
-    RegistryKeyRecord* record = nullptr;
-    if (const RegistryStatus found = LoadKey(file, contents, components, record); found != RegistryStatus::Success)
-        return found;
-    const RegistryValueRecord* value = RegistryHive::FindValue(*record, ValueName(name));
-    if (!value)
-        return RegistryStatus::NotFound;
-    if (type)
-        *type = value->type;
-    const uint32_t stored = static_cast<uint32_t>(value->data.size());
-    if (data && *size < stored) {
-        *size = stored;
-        return RegistryStatus::MoreData;
-    }
-    if (data && stored > 0)
-        std::memcpy(data, value->data.data(), stored);
-    if (size)
-        *size = stored;
-    return RegistryStatus::Success;
+    return UseRecord(RegistryAccess::QueryValue, false, ValidValueName(name),
+                     [&](RegistryHive&, RegistryHiveFile&, RegistryKeyRecord& record) {
+                         const RegistryValueRecord* value = RegistryHive::FindValue(record, ValueName(name));
+                         if (!value)
+                             return RegistryStatus::NotFound;
+                         if (type)
+                             *type = value->type;
+                         const uint32_t stored = static_cast<uint32_t>(value->data.size());
+                         if (data && *size < stored) {
+                             *size = stored;
+                             return RegistryStatus::MoreData;
+                         }
+                         if (data && stored > 0)
+                             std::memcpy(data, value->data.data(), stored);
+                         if (size)
+                             *size = stored;
+                         return RegistryStatus::Success;
+                     });
 }
 
 RegistryStatus RegistryKey::SetValue(const char* name, RegistryValueType type, const void* data, uint32_t size) const
@@ -188,70 +191,46 @@ RegistryStatus RegistryKey::SetValue(const char* name, RegistryValueType type, c
     if (type != RegistryValueType::String && type != RegistryValueType::Binary
         && !(type == RegistryValueType::Integer && size == 4))
         return RegistryStatus::InvalidArgument;
-    if (const RegistryStatus usable = CheckUse(open, access, RegistryAccess::SetValue);
-        usable != RegistryStatus::Success)
-        return usable;
-    if (!ValidValueName(name))
-        return RegistryStatus::InvalidName;
-    RegistryHive contents;
-    RegistryHiveFile file(hive, RegistryHiveFile::LockMode::Exclusive);
-    RegistryKeyRecord* record = nullptr;
-    if (const RegistryStatus found = LoadKey(file, contents, components, record); found != RegistryStatus::Success)
-        return found;
-    RegistryHive::SetValue(*record, ValueName(name), type, static_cast<const uint8_t*>(data), size);
-    return file.Save(contents);
+    return UseRecord(RegistryAccess::SetValue, true, ValidValueName(name),
+                     [&](RegistryHive& contents, RegistryHiveFile& file, RegistryKeyRecord& record) {
+                         RegistryHive::SetValue(record, ValueName(name), type, static_cast<const uint8_t*>(data), size);
+                         return file.Save(contents);
+                     });
 }
 
 RegistryStatus RegistryKey::DeleteValue(const char* name) const
 {
-    if (const RegistryStatus usable = CheckUse(open, access, RegistryAccess::SetValue);
-        usable != RegistryStatus::Success)
-        return usable;
-    if (!ValidValueName(name))
-        return RegistryStatus::InvalidName;
-    RegistryHive contents;
-    RegistryHiveFile file(hive, RegistryHiveFile::LockMode::Exclusive);
-    RegistryKeyRecord* record = nullptr;
-    if (const RegistryStatus found = LoadKey(file, contents, components, record); found != RegistryStatus::Success)
-        return found;
-    if (!RegistryHive::RemoveValue(*record, ValueName(name)))
-        return RegistryStatus::NotFound;
-    return file.Save(contents);
+    return UseRecord(RegistryAccess::SetValue, true, ValidValueName(name),
+                     [&](RegistryHive& contents, RegistryHiveFile& file, RegistryKeyRecord& record) {
+                         if (!RegistryHive::RemoveValue(record, ValueName(name)))
+                             return RegistryStatus::NotFound;
+                         return file.Save(contents);
+                     });
 }
 
 RegistryStatus RegistryKey::EnumerateSubKey(uint32_t index, std::string& name) const
 {
-    if (const RegistryStatus usable = CheckUse(open, access, RegistryAccess::EnumerateSubKeys);
-        usable != RegistryStatus::Success)
-        return usable;
-    RegistryHive contents;
-    RegistryHiveFile file(hive, RegistryHiveFile::LockMode::Shared);
-    RegistryKeyRecord* record = nullptr;
-    if (const RegistryStatus found = LoadKey(file, contents, components, record); found != RegistryStatus::Success)
-        return found;
-    const std::vector<std::string> names = contents.SubKeyNames(components);
-    if (index >= names.size())
-        return RegistryStatus::NoMoreItems;
-    name = names[index];
-    return RegistryStatus::Success;
+    return UseRecord(RegistryAccess::EnumerateSubKeys, false, true,
+                     [&](RegistryHive& contents, RegistryHiveFile&, RegistryKeyRecord&) {
+                         const std::vector<std::string> names = contents.SubKeyNames(components);
+                         if (index >= names.size())
+                             return RegistryStatus::NoMoreItems;
+                         name = names[index];
+                         return RegistryStatus::Success;
+                     });
 }
 
 RegistryStatus RegistryKey::EnumerateValue(uint32_t index, std::string& name, RegistryValueType* type) const
 {
-    if (const RegistryStatus usable = CheckUse(open, access, RegistryAccess::QueryValue);
-        usable != RegistryStatus::Success)
-        return usable;
-    RegistryHive contents;
-    RegistryHiveFile file(hive, RegistryHiveFile::LockMode::Shared);
-    RegistryKeyRecord* record = nullptr;
-    if (const RegistryStatus found = LoadKey(file, contents, components, record); found != RegistryStatus::Success)
-        return found;
-    if (index >= record->values.size())
-        return RegistryStatus::NoMoreItems;
-    name = record->values[index].name;
-    if (type)
-        *type = record->values[index].type;
-    return RegistryStatus::Success;
+    return UseRecord(RegistryAccess::QueryValue, false, true,
+                     [&](RegistryHive&, RegistryHiveFile&, RegistryKeyRecord& record) {
+                         if (index >= record.values.size())
+                             return RegistryStatus::NoMoreItems;
+                         name = record.values[index].name;
+                         if (type)
+                             *type = record.values[index].type;
+                         return RegistryStatus::Success;
+                     });
 }
 
 RegistryStatus RegistryKey::DeleteSubKey(const char* path) const

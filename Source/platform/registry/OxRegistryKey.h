@@ -88,6 +88,11 @@ public:
 
 private:
     RegistryStatus Attach(RegistryHiveId keyHive, const std::vector<std::string>& path, uint32_t keyAccess, bool create);
+    // Runs `use` on this key's record in the hive, loaded under a shared or an
+    // exclusive lock, once the key may be used for `needed` and the caller's
+    // check of its names passed.
+    template <class Use>
+    RegistryStatus UseRecord(uint32_t needed, bool exclusive, bool namesValid, Use use) const;
 
     RegistryHiveId hive = RegistryHiveId::CurrentUser;
     std::vector<std::string> components;
