@@ -1,6 +1,7 @@
 #include "ROXObjectAnimation.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -81,6 +82,14 @@ std::vector<uint8_t> ReadBytes(OXStateChunk* chunk, int byteSize)
     if (chunk->ReadAndFillBuffer_LEndian(byteSize, bytes.data()) != byteSize)
         bytes.clear();
     return bytes;
+}
+
+// A stated byte size rounded up to whole words, in 64 bits: a size too large
+// to round stays larger than any chunk, so reading it skips to the end.
+int WordRounded(int byteSize)
+{
+    const int64_t rounded = (static_cast<int64_t>(byteSize) + 3) & ~int64_t{3};
+    return rounded > INT32_MAX ? INT32_MAX : static_cast<int>(rounded);
 }
 
 // A record of saved keys: the key count followed by count records.
@@ -1339,7 +1348,7 @@ void ROXObjectAnimation::ReadOldMorphKeys(OXStateChunk* chunk, int keyCount, int
         const int byteSize = chunk->ReadInt();
         std::vector<uint8_t> positions;
         if (byteSize / 12 != 0)
-            positions = ReadBytes(chunk, (byteSize + 3) & ~3);
+            positions = ReadBytes(chunk, WordRounded(byteSize));
         const int index = morph->AddKey(time, 0);
         auto* key = static_cast<OXMorphKey*>(morph->GetKey(index));
         if (!key || !key->Positions || positions.empty())
@@ -1359,7 +1368,7 @@ void ROXObjectAnimation::ReadOldMorphNormals(OXStateChunk* chunk, int wordsPerNo
         const int byteSize = chunk->ReadInt();
         if (byteSize <= 3)
             continue;
-        const std::vector<uint8_t> bytes = ReadBytes(chunk, (byteSize + 3) & ~3);
+        const std::vector<uint8_t> bytes = ReadBytes(chunk, WordRounded(byteSize));
         auto* key = static_cast<OXMorphKey*>(morph->GetKey(i));
         if (bytes.empty() || !key || vertices <= 0)
             continue;

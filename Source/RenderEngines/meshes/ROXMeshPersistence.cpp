@@ -517,7 +517,9 @@ void ROXMesh::LoadWeightsAndMasks(OXStateChunk* chunk)
     const int weightsSize = chunk->SeekIdentifierAndReturnSize(WeightsIdentifier);
     if (weightsSize > 0) {
         const int count = chunk->ReadInt();
-        if (count > 0 && weightsSize == 8) {
+        // The one-value form states only a count: weights are per vertex, so
+        // a count beyond the vertices is damage, not a size to allocate.
+        if (count > 0 && weightsSize == 8 && count <= m_Vertices.Size()) {
             SetVertexWeightsCount(count);
             const float weight = chunk->ReadFloat();
             for (float& value : *m_VertexWeights)

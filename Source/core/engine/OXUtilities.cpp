@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <new>
 
 #include "NuMemory.h"
 #include "OXObject.h"
@@ -121,5 +122,14 @@ int OXReadObjectState(OXObject* object, OXStateChunk* chunk)
 {
     if (!object || !chunk)
         return OXERR_INVALIDPARAMETER;
-    return object->Load(chunk, nullptr);
+    return OXLoadObjectState(object, chunk, nullptr);
+}
+
+int OXLoadObjectState(OXObject* object, OXStateChunk* chunk, OXFile* file)
+{
+    try {
+        return object->Load(chunk, file);
+    } catch (const std::bad_alloc&) {
+        return OXERR_OUTOFMEMORY;
+    }
 }

@@ -8,6 +8,7 @@
 #include "OXGUID.h"
 
 class OXObject;
+class OXFile;
 class OXStateChunk;
 
 // What bitmap readers fill and take. Readers may append fields of their own;
@@ -46,3 +47,6 @@ OXBitmapProperties* OXCopyBitmapProperties(const OXBitmapProperties* properties)
 // One object's state outside any file: its Save and Load with no file.
 OXStateChunk* OXSaveObjectState(OXObject* object, uint32_t flags);
 int OXReadObjectState(OXObject* object, OXStateChunk* chunk);
+// An object's Load from outside data: an allocation the data makes fail is
+// the object's error (out of memory), never an exception for the caller.
+int OXLoadObjectState(OXObject* object, OXStateChunk* chunk, OXFile* file);

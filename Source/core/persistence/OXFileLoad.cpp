@@ -706,7 +706,7 @@ void OXFile::LoadObject(OXFileObject& entry, OXObjectArray* list, int& loadedCou
 {
     OXObject* object = m_Context->GetObjectA(entry.CreatedObject);
     if (object) {
-        const OXERROR result = object->Load(entry.Data, this);
+        const OXERROR result = OXLoadObjectState(object, entry.Data, this);
         // One object that cannot read its state does not stop the others.
         if (result != OX_OK)
             m_Context->OutputToConsoleEx("Load: object \"%s\" (class %d) could not be loaded (error %d)",

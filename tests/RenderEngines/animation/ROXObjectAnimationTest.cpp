@@ -292,6 +292,27 @@ TEST_F(ROXObjectAnimationTest, HostileChunksLoadWithoutHarm)
     }
 }
 
+TEST_F(ROXObjectAnimationTest, MorphKeyOfTheLargestStatedSizeLoadsWithoutItsPositions)
+{
+    // Oldest layout: one morph key of one vertex whose position block states
+    // 0x7FFFFFFF bytes, then a normals block stating as much.
+    OXStateChunk* chunk = CreateOXStateChunk(OXCID_OBJECTANIMATION);
+    chunk->SetDataVersion(0);
+    chunk->StartWrite();
+    chunk->WriteIdentifier(0x200000);
+    chunk->WriteInt(1);
+    chunk->WriteInt(1);
+    chunk->WriteFloat(0.0f);
+    chunk->WriteInt(0x7FFFFFFF);
+    for (int word = 0; word < 8; ++word)
+        chunk->WriteDword(0);
+    chunk->CloseChunk();
+    ROXObjectAnimation* animation = NewAnimation();
+    EXPECT_EQ(animation->Load(chunk, nullptr), OX_OK);
+    DeleteOXStateChunk(chunk);
+    EXPECT_LE(animation->GetMorphVertexCount(), 1);
+}
+
 TEST_F(ROXObjectAnimationTest, VelocityIsLaterMinusEarlier)
 {
     ROXObjectAnimation* animation = NewAnimation();

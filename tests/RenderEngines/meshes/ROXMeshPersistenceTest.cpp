@@ -297,6 +297,14 @@ TEST_F(ROXMeshPersistenceTest, BrokenSectionsAreRefusedOrClamped)
              c->WriteFloat(1.0f);
          },
          0, 0},
+        {"one weight for more vertices than the mesh has",
+         [&](OXStateChunk* c) {
+             vertices(c, 3, 5);
+             c->WriteIdentifier(0x80000);
+             c->WriteInt(0x40000000);
+             c->WriteFloat(1.0f);
+         },
+         3, 0},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.Name);
