@@ -74,9 +74,11 @@ inline fs::path MakeSource(const fs::path& folder, bool alpha)
 }
 
 // ImageMagick's decoding of a file, as RGBA bytes.
-inline std::vector<uint8_t> ReferenceRgba(const fs::path& path, const std::string& format = "")
+// TGA orientation is only recorded on reading, so those files need
+// "-auto-orient".
+inline std::vector<uint8_t> ReferenceRgba(const fs::path& path, const std::string& options = "")
 {
-    return Capture("convert " + (format.empty() ? "" : format + ":") + Quoted(path) + " -depth 8 RGBA:-");
+    return Capture("convert " + Quoted(path) + " " + options + " -depth 8 RGBA:-");
 }
 
 // A decoded BGRA picture as RGBA bytes.
