@@ -96,7 +96,8 @@ public:
         size_t filled = 0;
         if (!m_RunLength) {
             const size_t copied = m_Position < available ? std::min(size, available - m_Position) : 0;
-            std::memcpy(line.data(), m_Data.data() + m_Position, copied);
+            if (copied > 0)
+                std::memcpy(line.data(), m_Data.data() + m_Position, copied);
             m_Position += copied;
             filled = copied;
         }
