@@ -1,7 +1,5 @@
 #include "Msvideo1FrameDecoder.h"
 
-#include <cstring>
-
 namespace {
 
 uint32_t Widen555(uint32_t colour)
@@ -10,11 +8,8 @@ uint32_t Widen555(uint32_t colour)
     return 0xFF000000u | widen((colour >> 10) & 0x1F) << 16 | widen((colour >> 5) & 0x1F) << 8 | widen(colour & 0x1F);
 }
 
-// Pixel (column, row) of a block; block rows count upwards.
-void PutBlockPixel(uint8_t* block, int64_t stride, int column, int row, uint32_t colour)
-{
-    std::memcpy(block + row * stride + 4 * column, &colour, 4);
-}
+// Row r of a block; block rows count upwards.
+uint32_t* BlockRow(uint8_t* block, int64_t stride, int row) { return reinterpret_cast<uint32_t*>(block + row * stride); }
 
 } // namespace
 
@@ -56,9 +51,10 @@ bool Msvideo1FrameDecoder::Draw(const uint8_t* data, int64_t size, int width, in
         }
         if (code & 0x8000) {
             const uint32_t colour = Widen555(code);
-            for (int row = 0; row < 4; ++row)
-                for (int column = 0; column < 4; ++column)
-                    PutBlockPixel(origin, stride, column, row, colour);
+            for (int row = 0; row < 4; ++row) {
+                uint32_t* pixels = BlockRow(origin, stride, row);
+                pixels[0] = pixels[1] = pixels[2] = pixels[3] = colour;
+            }
             continue;
         }
         uint32_t colours[8] = {};
@@ -68,11 +64,15 @@ bool Msvideo1FrameDecoder::Draw(const uint8_t* data, int64_t size, int width, in
         for (int extra = 2; eightColours && extra < 8; ++extra)
             if (!next(colours[extra]))
                 return false;
+        uint32_t widened[8];
+        for (int colour = 0; colour < (eightColours ? 8 : 2); ++colour)
+            widened[colour] = Widen555(colours[colour]);
         for (int row = 0; row < 4; ++row) {
+            uint32_t* pixels = BlockRow(origin, stride, row);
             for (int column = 0; column < 4; ++column) {
                 const int pair = eightColours ? (row < 2 ? 0 : 2) + (column < 2 ? 0 : 1) : 0;
                 const bool first = (code >> (4 * row + column)) & 1;
-                PutBlockPixel(origin, stride, column, row, Widen555(colours[2 * pair + (first ? 0 : 1)]));
+                pixels[column] = widened[2 * pair + (first ? 0 : 1)];
             }
         }
     }

@@ -1,6 +1,5 @@
 #include "Rle8FrameDecoder.h"
 
-#include <cstring>
 
 Rle8FrameDecoder::Rle8FrameDecoder(bool topDown, const std::vector<uint32_t>& palette)
     : m_TopDown(topDown), m_Palette(palette)
@@ -20,23 +19,21 @@ bool Rle8FrameDecoder::Draw(const uint8_t* data, int64_t size, int width, int he
     int64_t x = 0;
     int64_t y = m_TopDown ? height - 1 : 0;
     const int64_t step = m_TopDown ? -1 : 1;
-    auto put = [&](uint8_t index) {
-        if (x < 0 || x >= width || y < 0 || y >= height)
-            return false;
-        const uint32_t colour = Colour(index);
-        std::memcpy(output + y * stride + 4 * x, &colour, 4);
-        ++x;
-        return true;
-    };
+    auto fits = [&](int64_t count) { return y >= 0 && y < height && x >= 0 && x + count <= width; };
+    auto row = [&] { return reinterpret_cast<uint32_t*>(output + y * stride); };
     int64_t position = 0;
     while (size - position >= 2) {
         const uint8_t count = data[position];
         const uint8_t value = data[position + 1];
         position += 2;
         if (count > 0) {
+            if (!fits(count))
+                return false;
+            const uint32_t colour = Colour(value);
+            uint32_t* pixels = row() + x;
             for (int pixel = 0; pixel < count; ++pixel)
-                if (!put(value))
-                    return false;
+                pixels[pixel] = colour;
+            x += count;
             continue;
         }
         if (value == 0) {
@@ -55,11 +52,12 @@ bool Rle8FrameDecoder::Draw(const uint8_t* data, int64_t size, int width, int he
             if (x >= width || y < 0 || y >= height)
                 return false;
         } else {
-            if (size - position < value)
+            if (size - position < value || !fits(value))
                 return false;
+            uint32_t* pixels = row() + x;
             for (int pixel = 0; pixel < value; ++pixel)
-                if (!put(data[position + pixel]))
-                    return false;
+                pixels[pixel] = Colour(data[position + pixel]);
+            x += value;
             position += value;
             if (value % 2 != 0) {
                 if (position >= size)
