@@ -233,7 +233,11 @@ TEST_F(VideoReaderTest, ReportsLengthFromTheStreamRate)
         int Frames;
         int Expected;
     };
-    const Case cases[] = { { 25, 1, 25, 1000 }, { 30000, 1001, 3, 100 }, { 25, 0, 25, 0 }, { 0, 1, 25, 0 } };
+    const Case cases[] = {
+        { 25, 1, 25, 1000 }, { 30000, 1001, 3, 100 }, { 25, 0, 25, 0 }, { 0, 1, 25, 0 },
+        // Past the int's range the length stays at its largest value.
+        { 1, 0xFFFFFFFF, 2, INT32_MAX },
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.Rate) + "/" + std::to_string(c.Scale));
         AviFixture fixture = Rle8Movie(c.Frames);

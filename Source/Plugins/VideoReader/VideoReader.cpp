@@ -60,7 +60,9 @@ int VideoReader::GetMovieLength()
 {
     if (!m_Video || m_Video->FramesPerSecond <= 0)
         return 0;
-    return static_cast<int>(std::trunc(m_FrameCount / m_Video->FramesPerSecond * 1000 + 0.5));
+    // A rate of one frame in years passes the int's range.
+    const double length = std::trunc(m_FrameCount / m_Video->FramesPerSecond * 1000 + 0.5);
+    return length >= INT32_MAX ? INT32_MAX : static_cast<int>(length);
 }
 
 void VideoReader::ResetReader()
