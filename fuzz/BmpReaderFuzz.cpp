@@ -16,11 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DecodedPicture picture;
     if (BmpDecode(source, picture, MaximumBytes) != PictureOk)
         return 0;
-    PictureView view;
-    view.Width = picture.Width;
-    view.Height = picture.Height;
-    view.BytesPerLine = 4 * static_cast<int64_t>(picture.Width);
-    view.Pixels = picture.Pixels.get();
+    const PictureView view = ViewOf(picture);
     for (const int depth : { 9, 32 }) {
         const std::vector<uint8_t> file = BmpEncode(view, depth);
         PictureSource written(file.data(), static_cast<int64_t>(file.size()));

@@ -17,11 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DecodedPicture picture;
     if (TgaDecode(source, picture, MaximumBytes) != PictureOk)
         return 0;
-    PictureView view;
-    view.Width = picture.Width;
-    view.Height = picture.Height;
-    view.BytesPerLine = 4 * static_cast<int64_t>(picture.Width);
-    view.Pixels = picture.Pixels.get();
+    const PictureView view = ViewOf(picture);
     const std::vector<uint8_t> file = TgaEncode(view, 32, true);
     PictureSource written(file.data(), static_cast<int64_t>(file.size()));
     DecodedPicture again;

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "FixtureBytes.h"
 #include "OXUtilities.h"
 
 namespace PictureTest {
 
 namespace fs = std::filesystem;
+using Bytes = FixtureBytes;
 
 // build/tests/PictureReaderOutput/<suite>.<test>, emptied first.
 inline fs::path TestFolder()
@@ -123,39 +125,5 @@ inline std::string FirstDifference(const std::vector<uint8_t>& ours, const std::
     }
     return "";
 }
-
-// Little-endian fixture bytes.
-class Bytes
-{
-public:
-    Bytes& U8(uint32_t value)
-    {
-        m_Bytes.push_back(static_cast<uint8_t>(value));
-        return *this;
-    }
-    Bytes& U16(uint32_t value) { return U8(value).U8(value >> 8); }
-    Bytes& U32(uint32_t value) { return U16(value).U16(value >> 16); }
-    Bytes& Append(const std::vector<uint8_t>& bytes)
-    {
-        m_Bytes.insert(m_Bytes.end(), bytes.begin(), bytes.end());
-        return *this;
-    }
-    Bytes& Fill(size_t count, uint8_t value)
-    {
-        m_Bytes.insert(m_Bytes.end(), count, value);
-        return *this;
-    }
-    void Put32At(size_t offset, uint32_t value)
-    {
-        for (int byte = 0; byte < 4; ++byte)
-            m_Bytes[offset + byte] = static_cast<uint8_t>(value >> (8 * byte));
-    }
-    size_t Size() const { return m_Bytes.size(); }
-    const std::vector<uint8_t>& Data() const { return m_Bytes; }
-    std::vector<uint8_t>& Data() { return m_Bytes; }
-
-private:
-    std::vector<uint8_t> m_Bytes;
-};
 
 } // namespace PictureTest

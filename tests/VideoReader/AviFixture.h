@@ -7,29 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "FixtureBytes.h"
+
 namespace AviTest {
 
-class Bytes
+// RIFF chunks and lists over the tests' byte writer.
+class Bytes : public FixtureBytes
 {
 public:
-    Bytes& U8(uint32_t value)
-    {
-        m_Bytes.push_back(static_cast<uint8_t>(value));
-        return *this;
-    }
-    Bytes& U16(uint32_t value) { return U8(value).U8(value >> 8); }
-    Bytes& U32(uint32_t value) { return U16(value).U16(value >> 16); }
-    Bytes& U64(uint64_t value) { return U32(static_cast<uint32_t>(value)).U32(static_cast<uint32_t>(value >> 32)); }
-    Bytes& Id(const char* fourcc)
-    {
-        m_Bytes.insert(m_Bytes.end(), fourcc, fourcc + 4);
-        return *this;
-    }
-    Bytes& Append(const std::vector<uint8_t>& bytes)
-    {
-        m_Bytes.insert(m_Bytes.end(), bytes.begin(), bytes.end());
-        return *this;
-    }
     // A chunk of the id and these contents, padded to an even size.
     Bytes& Chunk(const char* id, const std::vector<uint8_t>& contents)
     {
@@ -43,16 +28,6 @@ public:
         Id(type).U32(static_cast<uint32_t>(contents.size() + 4)).Id(form).Append(contents);
         return *this;
     }
-    void Put32At(size_t offset, uint32_t value)
-    {
-        for (int byte = 0; byte < 4; ++byte)
-            m_Bytes[offset + byte] = static_cast<uint8_t>(value >> (8 * byte));
-    }
-    size_t Size() const { return m_Bytes.size(); }
-    const std::vector<uint8_t>& Data() const { return m_Bytes; }
-
-private:
-    std::vector<uint8_t> m_Bytes;
 };
 
 enum class Index
