@@ -5,7 +5,9 @@
 #include "OXBitmapData.h"
 #include "OXBitmapReader.h"
 #include "OXBitmapHelpers.h"
+#include "OXContext.h"
 #include "OXGlobals.h"
+#include "OXParameterManager.h"
 #include "OXPluginManager.h"
 #include "OXStateChunk.h"
 #include "PictureTestFiles.h"
@@ -87,6 +89,18 @@ TEST_F(PictureReaderPluginTest, OffersThreeReadersByExtension)
     EXPECT_EQ(getReader(3), nullptr);
     EXPECT_EQ(getReader(-1), nullptr);
     dlclose(module);
+}
+
+TEST_F(PictureReaderPluginTest, ContextsOfferTheSaveOptionsAsParameterTypes)
+{
+    OXContext* context = nullptr;
+    ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+    OXParameterManager* parameters = context->GetParameterManager();
+    EXPECT_TRUE(parameters->ParameterNameToGuid("Windows Bitmap Options Parameter").IsValid());
+    EXPECT_TRUE(parameters->ParameterNameToGuid("Truevision Targa Options Parameter").IsValid());
+    // The PCX reader describes options but counts none.
+    EXPECT_FALSE(parameters->ParameterNameToGuid("ZSoft PCX Options Parameter").IsValid());
+    OXCloseContext(context);
 }
 
 TEST_F(PictureReaderPluginTest, KeepsAlphaOnlyForThirtyTwoBitTargaRecords)
