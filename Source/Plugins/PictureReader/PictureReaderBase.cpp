@@ -39,7 +39,6 @@ PictureReaderBase::PictureReaderBase(int infoIndex, const char* extension, bool 
     if (const OXPluginInfo* info = PictureReaderInfo(infoIndex))
         m_Properties.m_ReaderGuid = info->Guid;
     std::snprintf(m_Properties.m_Ext, sizeof(m_Properties.m_Ext), "%s", extension);
-    m_SaveDefaults = m_Properties;
 }
 
 PictureReaderBase::~PictureReaderBase() { ForgetPixels(); }
@@ -54,8 +53,10 @@ void PictureReaderBase::GetDefaultSaveProperties(OXBitmapProperties** properties
 {
     if (!properties)
         return;
-    m_SaveDefaults.m_Format = NuImageDescEx();
-    m_SaveDefaults.m_Data = nullptr;
+    // Whatever the last caller left in the record, it holds the defaults again.
+    m_SaveDefaults = PictureProperties();
+    m_SaveDefaults.m_ReaderGuid = m_Properties.m_ReaderGuid;
+    std::memcpy(m_SaveDefaults.m_Ext, m_Properties.m_Ext, sizeof(m_SaveDefaults.m_Ext));
     *properties = m_Writes ? &m_SaveDefaults : nullptr;
 }
 
