@@ -47,10 +47,18 @@ void RawFrameDecoder::DecodeRow(const uint8_t* row, int width, uint32_t* out) co
                                             (m_Alpha.Mask ? m_Alpha.Value(value) : 0xFF) << 24;
         }
         break;
-    case 24:
-        for (int x = 0; x < width; ++x, row += 3)
-            out[x] = row[0] | row[1] << 8 | row[2] << 16 | 0xFF000000u;
+    case 24: {
+        // Four bytes at a time but for the row's last pixel, whose fourth
+        // byte may lie past the frame.
+        int x = 0;
+        for (; x + 1 < width; ++x, row += 3) {
+            uint32_t value;
+            std::memcpy(&value, row, 4);
+            out[x] = value | 0xFF000000u;
+        }
+        out[x] = row[0] | row[1] << 8 | row[2] << 16 | 0xFF000000u;
         break;
+    }
     case 16:
         for (int x = 0; x < width; ++x)
             out[x] = m_SixteenBitColours[row[2 * x] | row[2 * x + 1] << 8];
