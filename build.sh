@@ -15,6 +15,7 @@ packages=(
   zlib1g-dev
   libglm-dev libeigen3-dev
   libyuv-dev libimagequant-dev libstb-dev python3
+  imagemagick ffmpeg libavcodec-dev libavutil-dev libswscale-dev libsdl2-image-dev
   libbullet-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation xvfb libxkbcommon-dev
 )
