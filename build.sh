@@ -3,7 +3,7 @@
 #   ./build.sh run            install what is missing, build, run the player's main job
 #   ./build.sh test [--fast]  install, build, run every test (and again under ASan/UBSan unless --fast)
 #   ./build.sh fuzz [TARGET] [SECONDS]   build the fuzz targets with libFuzzer and run them
-#   ./build.sh bench [NAME]   build and run every benchmark program, or the one named
+#   ./build.sh bench          build and run the benchmarks
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -15,7 +15,7 @@ packages=(
   zlib1g-dev
   libglm-dev libeigen3-dev
   libyuv-dev libimagequant-dev libstb-dev python3
-  imagemagick ffmpeg libavcodec-dev libavformat-dev libavutil-dev libsdl2-image-dev
+  imagemagick ffmpeg libavcodec-dev libavutil-dev libswscale-dev libsdl2-image-dev
   libbullet-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation xvfb libxkbcommon-dev
 )
@@ -109,20 +109,10 @@ case "$command" in
   bench)
     install_missing
     build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOX_WERROR=ON
-    name=${1:-}
-    ran=0
-    # Every benchmark program is named *Bench; the folder also holds CMake's own files.
-    for binary in build/bench/*Bench; do
-      [ -f "$binary" ] && [ -x "$binary" ] || continue
-      [ -n "$name" ] && [ "$(basename "$binary")" != "$name" ] && continue
+    for binary in build/bench/*; do
       log "$(basename "$binary")"
       "$binary"
-      ran=$((ran + 1))
     done
-    if [ $ran -eq 0 ]; then
-      log "no benchmark program${name:+ named $name} in build/bench"
-      exit 1
-    fi
     ;;
   *)
     sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'

@@ -22,7 +22,13 @@ public:
     virtual int ReadFile(const char*, OXBitmapProperties**) { return -1; }
     // The same for a file image held in memory.
     virtual int ReadMemory(void*, int, OXBitmapProperties**) { return -1; }
-    virtual int ReadFileAsync(const char*) { return -1; }
+    // Not called by the engine.
+    virtual int ReadFileAsync(const char*, OXBitmapProperties** properties)
+    {
+        if (properties)
+            *properties = nullptr;
+        return -1;
+    }
     // Writes the picture the properties describe; positive on success.
     virtual int SaveFile(const char*, OXBitmapProperties*) { return 0; }
     // Encodes the picture into a block in *memory; its byte count, 0 on failure.
