@@ -2,7 +2,7 @@
 # One entry point for every set-up, build and test step.
 #   ./build.sh run            install what is missing, build, run the player's main job
 #   ./build.sh test [--fast]  install, build, run every test (and again under ASan/UBSan unless --fast)
-#   ./build.sh fuzz [TARGET] [SECONDS]   build the fuzz targets with libFuzzer and run them
+#   ./build.sh fuzz [TARGET|all] [SECONDS]   build the fuzz targets with libFuzzer, run them side by side
 #   ./build.sh bench          build and run the benchmarks
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -93,18 +93,9 @@ case "$command" in
     ;;
   fuzz)
     install_missing
-    target=${1:-}
-    seconds=${2:-60}
     build_tree build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOX_FUZZ=ON -DOX_TESTS=OFF -DOX_BENCH=OFF \
       -DOX_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-    for binary in build-fuzz/fuzz/*; do
-      name=$(basename "$binary")
-      [ -n "$target" ] && [ "$name" != "$target" ] && continue
-      corpus=fuzz/corpus/$name
-      mkdir -p "$corpus" fuzz/artifacts
-      log "fuzzing $name for $seconds s (crash inputs go to $corpus)"
-      "$binary" -max_total_time="$seconds" -artifact_prefix="$corpus/crash-" fuzz/artifacts "$corpus"
-    done
+    exec fuzz/campaign.sh build-fuzz "${1:-all}" "${2:-60}"
     ;;
   bench)
     install_missing
