@@ -17,6 +17,7 @@ packages=(
   libyuv-dev libimagequant-dev libstb-dev python3
   libbullet-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation xvfb libxkbcommon-dev
+  xdotool x11-utils
 )
 
 jobs=$(nproc)

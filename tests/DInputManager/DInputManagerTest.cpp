@@ -149,6 +149,27 @@ TEST_F(DInputManagerTest, MoreThan256EventsKeep256AndLeaveNoRoomForRepeats)
     EXPECT_LT(stamp, 0) << "the key is still repeating";
 }
 
+// Repeats owed beyond the buffer are not made, but the key's repeat time
+// catches up as if they had been.
+TEST_F(DInputManagerTest, RepeatsBeyondTheBufferStillMoveTheRepeatTime)
+{
+    CreateManager();
+    m_Manager->EnableKeyRepeat(1);
+    m_Manager->SetKeyRepeatDelay(0);
+    m_Manager->SetKeyRepeatInterval(1);
+    unsigned char states[256] = {};
+    int stamps[256] = {};
+    states[keyA] = 1;
+    stamps[keyA] = -1;
+    m_Manager->SetKeyboardState(states, stamps);
+    m_Clock.Set(1000000);
+    BeginFrame();
+    EXPECT_EQ(m_Manager->GetKeyBufferCount(), 256);
+    int stamp = 0;
+    ASSERT_TRUE(m_Manager->IsKeyDown(keyA, &stamp));
+    EXPECT_EQ(stamp, -999999);
+}
+
 // A key released while repeating: its stamp is the time held, not the
 // release time plus the last repeat's.
 TEST_F(DInputManagerTest, ReleaseOfARepeatingKeyGivesTheTimeHeld)

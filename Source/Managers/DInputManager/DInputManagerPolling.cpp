@@ -19,6 +19,12 @@ constexpr unsigned char stateDown = 0x1;
 constexpr unsigned char stateReleased = 0x2;
 constexpr DWORD dataPressed = 0x80;
 
+// Stamps count milliseconds as the tick count does, modulo 2^32.
+int32_t NegatedStamp(uint32_t time)
+{
+    return static_cast<int32_t>(0u - time);
+}
+
 bool IsLost(HRESULT result)
 {
     return result == DIERR_INPUTLOST || result == DIERR_NOTACQUIRED;
@@ -164,19 +170,24 @@ void DInputManager::RepeatKeys()
         }
         if (stamp == 0)
             continue;
-        uint32_t repeatTime = static_cast<uint32_t>(-static_cast<int64_t>(stamp));
+        uint32_t repeatTime = 0u - static_cast<uint32_t>(stamp);
         int32_t elapsed = static_cast<int32_t>(now - static_cast<uint32_t>(m_RepeatDelay) - repeatTime);
         while (elapsed > interval) {
-            repeatTime += static_cast<uint32_t>(interval);
-            m_KeyStamps[key] = -static_cast<int32_t>(repeatTime);
-            elapsed -= interval;
-            if (m_KeyboardEventCount < DINPUT_EVENT_BUFFER_SIZE) {
-                DIDEVICEOBJECTDATA& event = m_KeyboardEvents[m_KeyboardEventCount++];
-                event = DIDEVICEOBJECTDATA{};
-                event.dwOfs = key;
-                event.dwData = dataPressed;
-                event.dwTimeStamp = repeatTime;
+            if (m_KeyboardEventCount >= DINPUT_EVENT_BUFFER_SIZE) {
+                // No room for more: the repeats still due only move T, all at
+                // once, so that a long stall cannot hold the frame.
+                repeatTime += static_cast<uint32_t>((elapsed - 1) / interval) * static_cast<uint32_t>(interval);
+                m_KeyStamps[key] = NegatedStamp(repeatTime);
+                break;
             }
+            repeatTime += static_cast<uint32_t>(interval);
+            m_KeyStamps[key] = NegatedStamp(repeatTime);
+            elapsed -= interval;
+            DIDEVICEOBJECTDATA& event = m_KeyboardEvents[m_KeyboardEventCount++];
+            event = DIDEVICEOBJECTDATA{};
+            event.dwOfs = key;
+            event.dwData = dataPressed;
+            event.dwTimeStamp = repeatTime;
         }
     }
 }

@@ -38,7 +38,8 @@ void MouseDevice::Move(DWORD offset, LONG& axis, LONG delta)
 {
     if (delta == 0)
         return;
-    axis += delta;
+    // Sums wrap as the system's 32-bit counters do.
+    axis = static_cast<LONG>(static_cast<DWORD>(axis) + static_cast<DWORD>(delta));
     // Buffered axis data are movements in the relative mode, positions in the absolute one.
     Record(offset, static_cast<DWORD>(m_AxisMode == DIPROPAXISMODE_REL ? delta : axis));
 }
@@ -62,8 +63,9 @@ void MouseDevice::OnEvent(const SDL_Event& event)
         Move(DIMOFS_Y, m_Y, event.motion.yrel);
         break;
     case SDL_MOUSEWHEEL: {
-        const LONG notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-        Move(DIMOFS_Z, m_Z, notches * wheelStep);
+        const DWORD notches = static_cast<DWORD>(event.wheel.y);
+        const DWORD steps = notches * static_cast<DWORD>(wheelStep);
+        Move(DIMOFS_Z, m_Z, static_cast<LONG>(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? 0u - steps : steps));
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
