@@ -14,6 +14,13 @@ using namespace inputtest;
 
 namespace {
 
+class DInputKeyboardTest : public DInputManagerTest
+{
+protected:
+    // Repeat as below, and the key A pressed in a frame at 1000.
+    void PressRepeatingKeyAt1000();
+};
+
 constexpr unsigned keyA = 0x1E;
 constexpr unsigned keyB = 0x30;
 constexpr unsigned keyC = 0x2E;
@@ -28,6 +35,14 @@ struct BufferedKey {
     }
 };
 
+// Repeat on, delay 500 and interval 40.
+void StartRepeating(DInputManager& manager)
+{
+    manager.EnableKeyRepeat(1);
+    manager.SetKeyRepeatDelay(500);
+    manager.SetKeyRepeatInterval(40);
+}
+
 std::vector<BufferedKey> Buffer(DInputManager& manager)
 {
     std::vector<BufferedKey> events;
@@ -37,6 +52,15 @@ std::vector<BufferedKey> Buffer(DInputManager& manager)
         events.push_back(event);
     }
     return events;
+}
+
+void DInputKeyboardTest::PressRepeatingKeyAt1000()
+{
+    StartRepeating(*m_Manager);
+    m_Clock.Set(1000);
+    PushKey(SDL_SCANCODE_A, true);
+    BeginFrame();
+    EndFrame();
 }
 
 TEST_F(DInputManagerTest, StartsWithTheDesktopRepeatTimingAndItsEvents)
@@ -82,9 +106,7 @@ TEST_F(DInputManagerTest, KeyPressedAndReleasedWithinAFrameReadsThreeThenUp)
 TEST_F(DInputManagerTest, HeldKeyRepeatsAfterTheDelayBehindTheRealEvents)
 {
     CreateManager();
-    m_Manager->EnableKeyRepeat(1);
-    m_Manager->SetKeyRepeatDelay(500);
-    m_Manager->SetKeyRepeatInterval(40);
+    StartRepeating(*m_Manager);
     std::vector<std::pair<uint32_t, int>> repeats;
     for (uint32_t now = 1000; now <= 1700; now += 10) {
         m_Clock.Set(now);
@@ -111,32 +133,20 @@ TEST_F(DInputManagerTest, HeldKeyRepeatsAfterTheDelayBehindTheRealEvents)
     EXPECT_TRUE(m_Manager->IsKeyDown(keyA)) << "repeats leave the state alone";
 }
 
-TEST_F(DInputManagerTest, LongFrameMakesSeveralRepeats)
+TEST_F(DInputKeyboardTest, LongFrameMakesSeveralRepeats)
 {
     CreateManager();
-    m_Manager->EnableKeyRepeat(1);
-    m_Manager->SetKeyRepeatDelay(500);
-    m_Manager->SetKeyRepeatInterval(40);
-    m_Clock.Set(1000);
-    PushKey(SDL_SCANCODE_A, true);
-    BeginFrame();
-    EndFrame();
+    PressRepeatingKeyAt1000();
     m_Clock.Set(1630);
     BeginFrame();
     const std::vector<BufferedKey> expected = {{int(keyA), 1, 1040}, {int(keyA), 1, 1080}, {int(keyA), 1, 1120}};
     EXPECT_EQ(Buffer(*m_Manager), expected);
 }
 
-TEST_F(DInputManagerTest, MoreThan256EventsKeep256AndLeaveNoRoomForRepeats)
+TEST_F(DInputKeyboardTest, MoreThan256EventsKeep256AndLeaveNoRoomForRepeats)
 {
     CreateManager();
-    m_Manager->EnableKeyRepeat(1);
-    m_Manager->SetKeyRepeatDelay(500);
-    m_Manager->SetKeyRepeatInterval(40);
-    m_Clock.Set(1000);
-    PushKey(SDL_SCANCODE_A, true);
-    BeginFrame();
-    EndFrame();
+    PressRepeatingKeyAt1000();
     m_Clock.Set(1700);
     for (int event = 0; event < 300; ++event)
         PushKey(event % 2 ? SDL_SCANCODE_C : SDL_SCANCODE_B, event % 4 < 2);
@@ -175,9 +185,7 @@ TEST_F(DInputManagerTest, RepeatsBeyondTheBufferStillMoveTheRepeatTime)
 TEST_F(DInputManagerTest, ReleaseOfARepeatingKeyGivesTheTimeHeld)
 {
     CreateManager();
-    m_Manager->EnableKeyRepeat(1);
-    m_Manager->SetKeyRepeatDelay(500);
-    m_Manager->SetKeyRepeatInterval(40);
+    StartRepeating(*m_Manager);
     for (uint32_t now = 1000; now <= 1600; now += 100) {
         m_Clock.Set(now);
         if (now == 1000)

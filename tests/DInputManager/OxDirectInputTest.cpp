@@ -66,6 +66,8 @@ protected:
         return records;
     }
 
+    IDirectInputDevice8A* StartedJoystick();
+
     void* Window()
     {
         if (!m_Window)
@@ -257,6 +259,15 @@ BOOL CollectObject(const DIDEVICEOBJECTINSTANCEA* object, void* reference)
     return DIENUM_CONTINUE;
 }
 
+// The one joystick attached, started.
+IDirectInputDevice8A* OxDirectInputTest::StartedJoystick()
+{
+    EnumeratedJoysticks listed;
+    m_DirectInput->EnumDevices(DI8DEVCLASS_GAMECTRL, CollectJoystick, &listed, DIEDFL_ATTACHEDONLY);
+    EXPECT_EQ(listed.found.size(), 1u);
+    return listed.found.size() == 1 ? Started(listed.found[0].guidInstance, c_dfDIJoystick2, 0) : nullptr;
+}
+
 TEST_F(OxDirectInputTest, JoysticksAreListedWithStableInstanceGuids)
 {
     VirtualJoystick first(2, 4, 0);
@@ -281,10 +292,7 @@ TEST_F(OxDirectInputTest, JoysticksAreListedWithStableInstanceGuids)
 TEST_F(OxDirectInputTest, JoystickReadsAxesInTheirRangesPointsOfViewAndButtons)
 {
     VirtualJoystick stick(3, 40, 1);
-    EnumeratedJoysticks listed;
-    m_DirectInput->EnumDevices(DI8DEVCLASS_GAMECTRL, CollectJoystick, &listed, DIEDFL_ATTACHEDONLY);
-    ASSERT_EQ(listed.found.size(), 1u);
-    IDirectInputDevice8A* joystick = Started(listed.found[0].guidInstance, c_dfDIJoystick2, 0);
+    IDirectInputDevice8A* joystick = StartedJoystick();
     ASSERT_NE(joystick, nullptr);
 
     DIDEVCAPS capabilities = {};
@@ -339,10 +347,7 @@ TEST_F(OxDirectInputTest, JoystickReadsAxesInTheirRangesPointsOfViewAndButtons)
 TEST_F(OxDirectInputTest, UnpluggedJoystickIsLostUntilItReturns)
 {
     VirtualJoystick stick(2, 2, 0);
-    EnumeratedJoysticks listed;
-    m_DirectInput->EnumDevices(DI8DEVCLASS_GAMECTRL, CollectJoystick, &listed, DIEDFL_ATTACHEDONLY);
-    ASSERT_EQ(listed.found.size(), 1u);
-    IDirectInputDevice8A* joystick = Started(listed.found[0].guidInstance, c_dfDIJoystick2, 0);
+    IDirectInputDevice8A* joystick = StartedJoystick();
     ASSERT_NE(joystick, nullptr);
 
     stick.Detach();

@@ -22,6 +22,20 @@ int32_t TickStamp()
     return static_cast<int32_t>(OxPlatform::GetTickCount());
 }
 
+// The value held in low..high, with the text that says it had to be.
+float Clamped(float value, float low, float high, const char* lowText, const char* highText)
+{
+    if (value < low) {
+        NuOutputDebugString(lowText);
+        return low;
+    }
+    if (value > high) {
+        NuOutputDebugString(highText);
+        return high;
+    }
+    return value;
+}
+
 bool IsAxis(int axis)
 {
     return axis >= 0 && axis < DINPUT_AXIS_COUNT;
@@ -98,14 +112,9 @@ void DInputManager::SetJoystickDeadzone(int index, float radius)
         NuOutputDebugString("DInputManager::SetJoystickDeadzone: Invalid joystick index");
         return;
     }
-    if (radius < 0.0f) {
-        radius = 0.0f;
-        NuOutputDebugString("DInputManager::SetJoystickDeadzone: Radius clamped to 0.0");
-    } else if (radius > 1.0f) {
-        radius = 1.0f;
-        NuOutputDebugString("DInputManager::SetJoystickDeadzone: Radius clamped to 1.0");
-    }
-    m_Joysticks[index].DeadZone = radius;
+    m_Joysticks[index].DeadZone =
+        Clamped(radius, 0.0f, 1.0f, "DInputManager::SetJoystickDeadzone: Radius clamped to 0.0",
+                "DInputManager::SetJoystickDeadzone: Radius clamped to 1.0");
 }
 
 float DInputManager::GetJoystickGain(int index)
@@ -119,14 +128,8 @@ void DInputManager::SetJoystickGain(int index, float gain)
         NuOutputDebugString("DInputManager::SetJoystickGain: Invalid joystick index");
         return;
     }
-    if (gain < 0.0f) {
-        gain = 0.0f;
-        NuOutputDebugString("DInputManager::SetJoystickGain: Gain clamped to 0.0");
-    } else if (gain > 2.0f) {
-        gain = 2.0f;
-        NuOutputDebugString("DInputManager::SetJoystickGain: Gain clamped to 2.0");
-    }
-    m_Joysticks[index].Gain = gain;
+    m_Joysticks[index].Gain = Clamped(gain, 0.0f, 2.0f, "DInputManager::SetJoystickGain: Gain clamped to 0.0",
+                                      "DInputManager::SetJoystickGain: Gain clamped to 2.0");
 }
 
 int DInputManager::GetJoystickAxisRange(int index, int axis, int* minimum, int* maximum)
