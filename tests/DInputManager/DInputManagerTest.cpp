@@ -180,6 +180,28 @@ TEST_F(DInputManagerTest, RepeatsBeyondTheBufferStillMoveTheRepeatTime)
     EXPECT_EQ(stamp, -999999);
 }
 
+// An interval below a millisecond would repeat forever within one frame.
+TEST_F(DInputManagerTest, RepeatIntervalBelowAMillisecondCountsAsOne)
+{
+    CreateManager();
+    m_Manager->EnableKeyRepeat(1);
+    m_Manager->SetKeyRepeatDelay(10);
+    for (int interval : {0, -5}) {
+        m_Manager->SetKeyRepeatInterval(interval);
+        m_Clock.Set(1000);
+        PushKey(SDL_SCANCODE_A, true);
+        BeginFrame();
+        EndFrame();
+        m_Clock.Set(1015);
+        BeginFrame();
+        EXPECT_EQ(m_Manager->GetKeyBufferCount(), 4) << interval;
+        EXPECT_EQ(m_Manager->GetKeyRepeatInterval(), interval);
+        PushKey(SDL_SCANCODE_A, false);
+        BeginFrame();
+        EndFrame();
+    }
+}
+
 // A key released while repeating: its stamp is the time held, not the
 // release time plus the last repeat's.
 TEST_F(DInputManagerTest, ReleaseOfARepeatingKeyGivesTheTimeHeld)

@@ -114,7 +114,7 @@ public:
     virtual int GetJoystickCount();
     virtual OxPlatform::IDirectInputDevice8A* GetJoystickDevice(int index);
     virtual int GetMaxJoysticks();
-    // Only before the joystick table exists, that is never once constructed.
+    // Refused once the joystick table exists, which the constructor makes.
     virtual void SetMaxJoysticks(int max);
     virtual const char* GetJoystickName(int index);
     // Button count x 65536, one bit per present axis (X 0x1 to slider 1
