@@ -18,6 +18,7 @@ packages=(
   imagemagick ffmpeg libavcodec-dev libavutil-dev libswscale-dev libsdl2-image-dev
   libbullet-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation xvfb libxkbcommon-dev
+  xdotool x11-utils
 )
 
 jobs=$(nproc)

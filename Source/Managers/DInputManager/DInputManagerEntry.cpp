@@ -1,0 +1,54 @@
+// The plug-in entry: one manager plug-in, so "OXGetPluginInfo" alone.
+#include "DInputKeyboardKeyType.h"
+#include "DInputManager.h"
+#include "DInputMouseOperations.h"
+#include "OXContext.h"
+#include "OXPluginManager.h"
+
+#include <new>
+
+namespace {
+
+OXERROR InitInputManager(OXContext* context)
+{
+    if (!context)
+        return OX_OK;
+    RegisterKeyboardKeyType(context);
+    RegisterMouseOperations(context);
+    // The manager registers itself with the context, which owns it from then on.
+    new (std::nothrow) DInputManager(context);
+    return OX_OK;
+}
+
+OXERROR ExitInputManager(OXContext* context)
+{
+    if (!context)
+        return OX_OK;
+    delete context->GetManagerByName(DINPUT_MANAGER_NAME);
+    UnRegisterKeyboardKeyType(context);
+    UnRegisterMouseOperations(context);
+    return OX_OK;
+}
+
+OXPluginInfo& InputManagerInfo()
+{
+    static OXPluginInfo info;
+    return info;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) OXPluginInfo* OXGetPluginInfo(int)
+{
+    OXPluginInfo& info = InputManagerInfo();
+    info.Guid = INPUT_MANAGER_GUID;
+    info.Extension = OXFileExtension("");
+    info.Description = "DirectX Keyboard/Mouse/Joystick Manager";
+    info.Author = "Lumivore";
+    info.Summary = "DirectX Input Manager";
+    info.Version = 2;
+    info.InitFunction = InitInputManager;
+    info.Type = OX_PLUGIN_MANAGER;
+    info.ExitFunction = ExitInputManager;
+    return &info;
+}
