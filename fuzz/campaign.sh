@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 build=$1
 target=$2
 seconds=$3
-jobs=$(nproc)
+jobs=${FUZZ_JOBS:-$(nproc)}
 
 # No input of a few kilobytes justifies a gigabyte: larger allocations are findings.
 malloc_limit_mb=1024
