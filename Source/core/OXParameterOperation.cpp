@@ -8,6 +8,7 @@
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXDependenciesContext.h"
+#include "OXFile.h"
 #include "OXParameterIn.h"
 #include "OXParameterManager.h"
 #include "OXParameterOut.h"
@@ -195,6 +196,19 @@ OXERROR OXParameterOperation::Copy(OXObject& source, OXDependenciesContext& cont
     m_Function = operation->m_Function;
     m_Swapped = operation->m_Swapped;
     return result;
+}
+
+// A file's chunk names the inputs and the output by id only: they are saved
+// as objects of their own, so that the operation and every parameter wired
+// to its output find them again when the file loads.
+void OXParameterOperation::PreSave(OXFile* file, uint32_t flags)
+{
+    OXObject::PreSave(file, flags);
+    if (!file)
+        return;
+    for (OXObject* part : { static_cast<OXObject*>(m_FirstOperand), static_cast<OXObject*>(m_SecondOperand),
+                            static_cast<OXObject*>(m_Result) })
+        file->SaveObject(part, flags);
 }
 
 OXStateChunk* OXParameterOperation::Save(OXFile* file, uint32_t flags)
