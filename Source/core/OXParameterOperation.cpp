@@ -1,6 +1,7 @@
 #include "OXParameterOperation.h"
 
 #include <cstring>
+#include <optional>
 
 #include "NuTimeProfiler.h"
 #include "OXBehavior.h"
@@ -124,15 +125,19 @@ OXERROR OXParameterOperation::RunFunction()
     for (OXParameterIn* input : { m_FirstOperand, m_SecondOperand })
         if (input && !(input->GetGUID() == OXTYPE_NONE) && !input->ResolveSource())
             return OXERR_NODATA;
-    NuTimeProfiler stopwatch;
+    // The clock is read only for a profiled frame: unprofiled, reading it
+    // would cost more than most operations.
+    std::optional<NuTimeProfiler> stopwatch;
+    if (m_Context && m_Context->IsProfilingEnable())
+        stopwatch.emplace();
     if (m_Swapped)
         m_Function(m_Context, m_Result, m_SecondOperand, m_FirstOperand);
     else
         m_Function(m_Context, m_Result, m_FirstOperand, m_SecondOperand);
     if (m_Result)
         m_Result->DataChanged();
-    if (m_Context && m_Context->IsProfilingEnable())
-        m_Context->GetCurrentFrameStats().ParametricOperations += stopwatch.Current();
+    if (stopwatch)
+        m_Context->GetCurrentFrameStats().ParametricOperations += stopwatch->Current();
     return OX_OK;
 }
 
