@@ -317,10 +317,14 @@ Signature SignatureOf(const ParameterOperationBinding& binding)
 TEST(ParameterOperationTable, CountsBindingsAndSignatures)
 {
     std::set<Signature> signatures;
-    for (const ParameterOperationBinding& binding : ParameterOperationBindings())
+    std::set<std::pair<uint32_t, uint32_t>> operations;
+    for (const ParameterOperationBinding& binding : ParameterOperationBindings()) {
         signatures.insert(SignatureOf(binding));
-    EXPECT_EQ(ParameterOperationBindings().size(), 197u);
-    EXPECT_EQ(signatures.size(), 196u);
+        operations.insert({ binding.Operation.d1, binding.Operation.d2 });
+    }
+    EXPECT_EQ(ParameterOperationBindings().size(), 422u);
+    EXPECT_EQ(signatures.size(), 421u);
+    EXPECT_EQ(operations.size(), 177u) << "every type but the three without a function";
 }
 
 // Bindings follow the order of the operation types, and a signature listed

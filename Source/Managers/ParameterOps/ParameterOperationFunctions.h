@@ -38,6 +38,52 @@ void OpOpposite_Float_Float(OXContext*, OXParameterOut*, OXParameterIn*, OXParam
 void OpAbsoluteValue_Float_Float(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
 void OpPerSecond_Float_Float(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
 
+// Float values of vectors and scene objects.
+void OpGetX_Float_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetX_Float_Vector(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetX_Float_Vector2D(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetX_Float_Quaternion(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetY_Float_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetY_Float_Vector(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetY_Float_Vector2D(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetY_Float_Quaternion(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetY_Float_2DCurve_Float(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetZ_Float_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetZ_Float_Vector(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetZ_Float_Quaternion(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetW_Float_Quaternion(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetRed_Float_Color(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetGreen_Float_Color(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetBlue_Float_Color(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetAlpha_Float_Color(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetDistance_Float_3DEntity_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetDistance_Float_Vector_Vector(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetDistance_Float_Vector2D_Vector2D(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetDistance_Float_2dEntity_2dEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetDistance_Float_WaveSound(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetRange_Float_Light(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetFieldOfView_Float_Camera(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetNearClip_Float_Camera(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetFarClip_Float_Camera(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetOrthographicZoom_Float_Camera(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetLength_Float_Curve_CurvePoint(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetLength_Float_Curve(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetLength_Float_2DCurve(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetLength_Float_Animation(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetLength_Float_WaveSound(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetRadius_Float_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpDotProduct_Float_Vector_Vector(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpDotProduct_Float_Vector2D_Vector2D(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetAngle_Float_Vector_Vector(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetAngle_Float_Vector2D_Vector2D(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetMagnitude_Float_Vector(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetMagnitude_Float_Vector2D(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetVertexWeight_Float_Mesh_Integer(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetPlayedTime_Time_WaveSound(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetPitch_Float_WaveSound(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetGain_Float_WaveSound(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetPan_Float_WaveSound(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+
 // Integer scalars and bytewise equality.
 void OpModulo_Integer_Integer_Integer(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
 void OpAddition_Integer_Integer_Integer(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
@@ -71,6 +117,34 @@ void OpXor_Integer_Integer_Integer(OXContext*, OXParameterOut*, OXParameterIn*, 
 void OpInverse_Integer_Float(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
 void OpOpposite_Integer_Integer(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
 void OpAbsoluteValue_Integer_Integer(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+
+// Integer values and class ids of objects.
+void OpGetColumnCount_Integer_Array(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetRowCount_Integer_Array(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetWidth_Integer_Texture(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetWidth_Integer_2dEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetHeight_Integer_Texture(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetHeight_Integer_2dEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetSlotCount_Integer_Texture(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetSlotCount_Integer_Sprite(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetAnimationCount_Integer_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetLength_Integer_String(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetGroupType_RegisteredClass_Group(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetType_RegisteredClass_BasicObject(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetType_RegisteredClass_BehavioralObject(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetCount_Integer_Collection(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetCount_Integer_Curve(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetCount_Integer_Group(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetCurrent_Integer_Texture(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetCurrent_Integer_Sprite(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetScriptCount_Integer_BehavioralObject(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetVertexCount_Integer_Mesh(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetMaterialCount_Integer_Mesh(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetChannelCount_Integer_Mesh(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetChannelByMaterial_Integer_Mesh_Material(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetFaceCount_Integer_Mesh(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetPMRenderedVerticesCount_Integer_Mesh(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetSamplingRate_Integer_WaveSound(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
 
 // Boolean logic, comparisons and tests.
 void OpInferior_Boolean_Float_Float(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
@@ -200,3 +274,139 @@ void OpGetAnimation_Animation_Character_String(OXContext*, OXParameterOut*, OXPa
 void OpGetRoot_3DEntity_Character(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
 void OpGetBodyPart_BodyPart_Character_String(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
 void OpDynamicCast_BasicObject_BasicObject(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+
+// Object references.
+void OpGetObjectByName_BasicObject_String(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetTexture_Texture_Material(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetMaterial_Material_Mesh_Integer(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetMaterial_Material_3DSprite(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetMaterial_Material_2dEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetReferentielPlace_Place_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpPickObject_RenderObject_Integer_Integer(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpPickObject_RenderObject_Vector2D(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetAnimation_ObjectAnimation_3DEntity_String(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetAnimation_ObjectAnimation_3DEntity_Integer(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetElement_BasicObject_Collection_Integer(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetElement_BasicObject_Group_Integer(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetCurrent_Mesh_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetCurrent_Scene(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetCurrent_Level(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetScript_Script_BehavioralObject_Integer(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetScript_Script_BehavioralObject_String(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetFaceMaterial_Material_Mesh_Integer(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetPlace_Place_3DEntity_Place(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+
+// Object lists.
+void OpAddition_Boolean_Collection_BasicObject(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpSubtraction_Boolean_Collection_BasicObject(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpSubtraction_Collection_Collection_Collection(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpAnd_Collection_Collection_Collection(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpOr_Collection_Collection_Collection(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetChildren_Collection_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetAnimation_Collection_Character(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetBodyParts_Collection_Character(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetMeshList_Collection_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetMaterialList_Collection_Mesh(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetPortals_Collection_Place_Place(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetPortals_Collection_Place(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+
+// Matrices and quaternions.
+void OpAddition_Matrix_Matrix_Matrix(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpSubtraction_Matrix_Matrix_Matrix(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpMultiplication_Quaternion_Quaternion_Quaternion(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpMultiplication_Matrix_Matrix_Matrix(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpMultiplication_Matrix_Matrix_Float(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpDivision_Quaternion_Quaternion_Quaternion(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpDivision_Matrix_Matrix_Matrix(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpConvert_Quaternion_Matrix(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpConvert_Quaternion_EulerAngles(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpConvert_Matrix_Vector_Vector(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpConvert_Matrix_Quaternion(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpConvert_Matrix_EulerAngles(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpSetX_Matrix_Vector_Matrix(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpSetY_Matrix_Vector_Matrix(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpSetZ_Matrix_Vector_Matrix(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpInverse_Matrix_Matrix(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetWorldMatrix_Matrix_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetLocalMatrix_Matrix_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpFromRotation_Quaternion_Vector_Angle(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpFromRotation_Matrix_Vector_Angle(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpSetPosition_Matrix_Vector_Matrix(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+
+// Rectangles.
+void OpSetWidth_Rectangle_Rectangle_Float(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpSetHeight_Rectangle_Rectangle_Float(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpSetLeft_Rectangle_Rectangle_Float(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpSetTop_Rectangle_Rectangle_Float(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpSetRight_Rectangle_Rectangle_Float(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpSetBottom_Rectangle_Rectangle_Float(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpSetGeometricCenter_Rectangle_Rectangle_Vector2D(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetBoundingBox_Rectangle_2dEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetBoundingBox_Rectangle_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetViewRect_Rectangle(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpTransform_Rectangle_Rectangle_Vector2D(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpTransform_Rectangle_Rectangle_Rectangle(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+
+// Texts and conversions through text.
+void OpAddition_String_String_String(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpConvert_Float_String(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpConvert_String_Integer(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetName_String_BasicObject(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetText_String_SpriteText(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetSoundFileName_String_WaveSound(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+
+// Vectors.
+void OpAddition_Vector_Vector_Vector(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpSubtraction_Vector_Vector_Vector(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpMultiplication_Vector_Vector_Vector(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpMultiplication_Vector_Vector_Float(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpMultiplication_Vector_Vector_Matrix(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpSphericToCartesian_Vector_Float_Float(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpDivision_Vector_Vector_Vector(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpDivision_Vector_Vector_Float(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpMax_Vector_Vector_Vector(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpMax_Vector_Box(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpMin_Vector_Vector_Vector(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpMin_Vector_Box(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpConvert_Vector_Vector_Vector2D(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpSetX_Vector_Vector_Float(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpSetY_Vector_Vector_Float(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpSetZ_Vector_Vector_Float(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetX_Vector_Matrix(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetY_Vector_Matrix(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetZ_Vector_Matrix(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpRandom_Vector(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpInverse_Vector_Vector(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetGeometricCenter_Vector_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetGeometricCenter_Vector_Box(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetDistance_Vector_3DEntity_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetCurvePosition_Vector_Float_Curve(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetCurveTangent_Vector_Float_Curve(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetPosition_Vector_3DEntity_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetPosition_Vector_Matrix(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetDir_Vector_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetRight_Vector_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpCrossProduct_Vector_Vector_Vector(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpOpposite_Vector_Vector(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpNormalize_Vector_Vector(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpReflect_Vector_Vector_Vector(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetScale_Vector_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetScale_Vector_Matrix(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetScale_Vector_Box(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpTransform_Vector_Vector_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpTransform_Vector_Vector2D_Float(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpTransformVector_Vector_Vector_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpInverseTransform_Vector_Vector_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpInverseTransformVector_Vector_Vector_3DEntity(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpSymmetry_Vector_Vector_Vector(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetVertexPosition_Vector_Mesh_Integer(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetVertexNormal_Vector_Mesh_Integer(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetFaceNormal_Vector_Mesh_Integer(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetFaceVertexIndices_Vector_Mesh_Integer(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetRelativePosition_Vector_WaveSound(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetRelativeDirection_Vector_WaveSound(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetCone_Vector_WaveSound(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetVelocity_Vector_WaveSound(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpPerSecond_Vector_Vector(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetInTangent_Vector_CurvePoint(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
+void OpGetOutTangent_Vector_CurvePoint(OXContext*, OXParameterOut*, OXParameterIn*, OXParameterIn*);
