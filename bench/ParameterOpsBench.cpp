@@ -2,10 +2,15 @@
 // addition evaluated through its operation object with each operand fed
 // through a chain of ten shared inputs, and the same operation function
 // called directly on connected inputs, beside a plain C++ addition of two
-// floats read through pointers (the floor). The ratios are printed when the
-// program ends with their targets: "<benchmark> ratio vs plain addition: X
-// (target below T)".
+// floats read through pointers (the floor); and 4x4 matrix products and
+// inverses and quaternion products evaluated through operation objects
+// beside glm computing the same. The ratios are printed when the program
+// ends with their targets: "<benchmark> ratio vs <peer>: X (target below T)".
 #include <benchmark/benchmark.h>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/mat4x4.hpp>
 
 #include <cstdio>
 #include <vector>
@@ -17,6 +22,8 @@
 #include "OXParameterLocal.h"
 #include "OXParameterOperation.h"
 #include "OXParameterOut.h"
+#include "NuMatrix.h"
+#include "NuQuaternion.h"
 #include "ParameterOperandTypes.h"
 #include "ParameterOperationFunctions.h"
 #include "ParameterOperationTypes.h"
@@ -29,18 +36,26 @@ constexpr int ChainLength = 10;
 // A context with the operations registered and two float sources.
 struct OperationBench
 {
-    OperationBench()
+    OperationBench() : OperationBench(OXOP_ADDITION, OpType::Float, OpType::Float, OpType::Float)
+    {
+        const float two = 2.0f, three = 3.0f;
+        Left->SetValue(&two);
+        Right->SetValue(&three);
+    }
+    // An operation whose operands are two locals fed directly.
+    OperationBench(OXGUID operation, OXGUID result, OXGUID first, OXGUID second)
     {
         OXStartUp();
         OXCreateContext(&Context, nullptr, 0, 0);
         InitParameterOps(Context);
-        Left = Context->CreateOXParameterLocal(nullptr, OpType::Float);
-        Right = Context->CreateOXParameterLocal(nullptr, OpType::Float);
-        const float two = 2.0f, three = 3.0f;
-        Left->SetValue(&two);
-        Right->SetValue(&three);
+        Left = Context->CreateOXParameterLocal(nullptr, first);
+        Right = Context->CreateOXParameterLocal(nullptr, second);
         Operation = OXParameterOperation::Cast(Context->CreateObject(OXCID_PARAMETEROPERATION));
-        Operation->Reconstruct(nullptr, OXOP_ADDITION, OpType::Float, OpType::Float, OpType::Float);
+        Operation->Reconstruct(nullptr, operation, result, first, second);
+        if (!(first == OpType::Float)) {
+            Operation->GetFirstOperand()->SetDirectSource(Left);
+            Operation->GetSecondOperand()->SetDirectSource(Right);
+        }
     }
     ~OperationBench()
     {
@@ -111,19 +126,107 @@ void BM_PlainAddition(benchmark::State& state)
         state.SkipWithError("wrong sum");
 }
 
+// Two affine transforms with every element in use.
+NuMatrix Transform(float angle, float scale, float offset)
+{
+    NuMatrix m;
+    MatrixFromAxisAngle(m, NuVector(0.3f, 0.8f, -0.5f), angle);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            m[row][column] *= scale + 0.1f * static_cast<float>(row);
+    m.SetPosition(NuVector(offset, -offset, 2.0f * offset));
+    return m;
+}
+
+template <class T>
+void PullThroughOperation(benchmark::State& state, OXGUID operation, OXGUID result, OXGUID first, OXGUID second,
+                          const T& a, const T& b)
+{
+    OperationBench bench(operation, result, first, second);
+    bench.Left->SetValue(&a, sizeof(T));
+    bench.Right->SetValue(&b, sizeof(T));
+    OXParameterOut* output = bench.Operation->GetResult();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(output->GetReadDataPtr(1));
+}
+
+void BM_MatrixProductOperation(benchmark::State& state)
+{
+    PullThroughOperation(state, OXOP_MULTIPLICATION, OpType::Matrix, OpType::Matrix, OpType::Matrix,
+                         Transform(0.4f, 1.5f, 3.0f), Transform(-1.1f, 0.7f, -2.0f));
+}
+
+void BM_GlmMatrixProduct(benchmark::State& state)
+{
+    const NuMatrix first = Transform(0.4f, 1.5f, 3.0f);
+    const NuMatrix second = Transform(-1.1f, 0.7f, -2.0f);
+    glm::mat4 a = glm::make_mat4(&first.Data[0][0]);
+    glm::mat4 b = glm::make_mat4(&second.Data[0][0]);
+    glm::mat4 product;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        product = a * b;
+        benchmark::DoNotOptimize(product);
+    }
+}
+
+void BM_MatrixInverseOperation(benchmark::State& state)
+{
+    PullThroughOperation(state, OXOP_INVERSE, OpType::Matrix, OpType::Matrix, OpType::None,
+                         Transform(0.4f, 1.5f, 3.0f), Transform(0.0f, 1.0f, 0.0f));
+}
+
+void BM_GlmMatrixInverse(benchmark::State& state)
+{
+    const NuMatrix source = Transform(0.4f, 1.5f, 3.0f);
+    glm::mat4 a = glm::make_mat4(&source.Data[0][0]);
+    glm::mat4 inverse;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(a);
+        inverse = glm::inverse(a);
+        benchmark::DoNotOptimize(inverse);
+    }
+}
+
+void BM_QuaternionProductOperation(benchmark::State& state)
+{
+    PullThroughOperation(state, OXOP_MULTIPLICATION, OpType::Quaternion, OpType::Quaternion, OpType::Quaternion,
+                         NuQuaternion(0.1f, 0.2f, 0.3f, 0.9f), NuQuaternion(-0.4f, 0.5f, 0.1f, 0.7f));
+}
+
+void BM_GlmQuaternionProduct(benchmark::State& state)
+{
+    glm::quat a(0.9f, 0.1f, 0.2f, 0.3f);
+    glm::quat b(0.7f, -0.4f, 0.5f, 0.1f);
+    glm::quat product;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
+        product = a * b;
+        benchmark::DoNotOptimize(product);
+    }
+}
+
 BENCHMARK(BM_OperationThroughChains);
 BENCHMARK(BM_DirectFunctionCall);
 BENCHMARK(BM_PlainAddition);
+BENCHMARK(BM_MatrixProductOperation);
+BENCHMARK(BM_GlmMatrixProduct);
+BENCHMARK(BM_MatrixInverseOperation);
+BENCHMARK(BM_GlmMatrixInverse);
+BENCHMARK(BM_QuaternionProductOperation);
+BENCHMARK(BM_GlmQuaternionProduct);
 
-void PrintRatio(const char* ours, double target)
+void PrintRatio(const char* ours, const char* peer, const char* peerName, double target)
 {
     const auto& times = BenchRatio::Times();
     const auto mine = times.find(ours);
-    const auto floor = times.find("BM_PlainAddition");
-    if (mine == times.end() || floor == times.end() || floor->second <= 0)
+    const auto theirs = times.find(peer);
+    if (mine == times.end() || theirs == times.end() || theirs->second <= 0)
         return;
-    std::printf("%s: %.1f ns; ratio vs plain addition: %.1f (target below %.0f)\n", ours, mine->second,
-                mine->second / floor->second, target);
+    std::printf("%s: %.1f ns; ratio vs %s: %.1f (target below %.0f)\n", ours, mine->second, peerName,
+                mine->second / theirs->second, target);
 }
 
 } // namespace
@@ -133,8 +236,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     BenchRatio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio("BM_OperationThroughChains", 120.0);
-    PrintRatio("BM_DirectFunctionCall", 15.0);
+    PrintRatio("BM_OperationThroughChains", "BM_PlainAddition", "plain addition", 120.0);
+    PrintRatio("BM_DirectFunctionCall", "BM_PlainAddition", "plain addition", 15.0);
+    PrintRatio("BM_MatrixProductOperation", "BM_GlmMatrixProduct", "glm", 10.0);
+    PrintRatio("BM_MatrixInverseOperation", "BM_GlmMatrixInverse", "glm", 5.0);
+    PrintRatio("BM_QuaternionProductOperation", "BM_GlmQuaternionProduct", "glm", 20.0);
     benchmark::Shutdown();
     return 0;
 }
