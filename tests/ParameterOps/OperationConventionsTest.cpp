@@ -65,7 +65,8 @@ TEST_F(OperationConventionsTest, ASourceSmallerThanItsTypeReadsAsTheDefault)
     // And a result too small for the value is left alone.
     const float kept = 9.0f;
     length->GetResult()->SetValue(&kept, 4);
-    ASSERT_EQ(source->SetValue(&single, 8), OX_OK);
+    const Nu2DVector pair(1.0f, 2.0f);
+    ASSERT_EQ(source->SetValue(&pair, 8), OX_OK);
     length->GetResult()->GetReadDataPtr(1);
     EXPECT_EQ(length->GetResult()->GetDataSize(), 4);
     EXPECT_EQ(ValueOf<float>(length->GetResult()), 9.0f);

@@ -22,50 +22,20 @@
 
 namespace {
 
-struct FloatPair
-{
-    float a;
-    float b;
-};
-
-// Operand 1 is read before operand 2; an Integer meets a Float as a float.
-FloatPair FloatFloat(OXParameterIn* first, OXParameterIn* second)
-{
-    const float a = ReadFloat(first);
-    return { a, ReadFloat(second) };
-}
-
-FloatPair FloatInteger(OXParameterIn* first, OXParameterIn* second)
+// An Integer meets a Float as a float.
+OperandPair<float> FloatInteger(OXParameterIn* first, OXParameterIn* second)
 {
     const float a = ReadFloat(first);
     return { a, static_cast<float>(ReadInteger(second)) };
 }
 
-FloatPair IntegerFloat(OXParameterIn* first, OXParameterIn* second)
+OperandPair<float> IntegerFloat(OXParameterIn* first, OXParameterIn* second)
 {
     const float a = static_cast<float>(ReadInteger(first));
     return { a, ReadFloat(second) };
 }
 
-struct IntegerPair
-{
-    int32_t a;
-    int32_t b;
-};
-
-IntegerPair IntegerInteger(OXParameterIn* first, OXParameterIn* second)
-{
-    const int32_t a = ReadInteger(first);
-    return { a, ReadInteger(second) };
-}
-
-struct LogicPair
-{
-    bool a;
-    bool b;
-};
-
-LogicPair Booleans(OXParameterIn* first, OXParameterIn* second)
+OperandPair<bool> Booleans(OXParameterIn* first, OXParameterIn* second)
 {
     const bool a = IsTrueByLowByte(ReadInteger(first));
     return { a, IsTrueByLowByte(ReadInteger(second)) };
@@ -189,19 +159,19 @@ bool SameMembers(OXGroup& a, OXGroup& b)
 
 void OpAnd_Boolean_Boolean_Boolean(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const LogicPair operands = Booleans(first, second);
+    const OperandPair<bool> operands = Booleans(first, second);
     WriteBoolean(result, operands.a && operands.b);
 }
 
 void OpOr_Boolean_Boolean_Boolean(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const LogicPair operands = Booleans(first, second);
+    const OperandPair<bool> operands = Booleans(first, second);
     WriteBoolean(result, operands.a || operands.b);
 }
 
 void OpXor_Boolean_Boolean_Boolean(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const LogicPair operands = Booleans(first, second);
+    const OperandPair<bool> operands = Booleans(first, second);
     WriteBoolean(result, operands.a != operands.b);
 }
 
@@ -212,13 +182,13 @@ void OpNot_Boolean_Boolean(OXContext*, OXParameterOut* result, OXParameterIn* fi
 
 void OpEqual_Boolean_Boolean_Boolean(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const LogicPair operands = Booleans(first, second);
+    const OperandPair<bool> operands = Booleans(first, second);
     WriteBoolean(result, operands.a == operands.b);
 }
 
 void OpNotEqual_Boolean_Boolean_Boolean(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const LogicPair operands = Booleans(first, second);
+    const OperandPair<bool> operands = Booleans(first, second);
     WriteBoolean(result, operands.a != operands.b);
 }
 
@@ -242,105 +212,105 @@ void OpConvert_Boolean_Integer(OXContext*, OXParameterOut* result, OXParameterIn
 
 void OpInferior_Boolean_Float_Float(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const FloatPair operands = FloatFloat(first, second);
+    const OperandPair<float> operands = ReadOperands(first, second, 0.0f);
     WriteBoolean(result, operands.a < operands.b);
 }
 
 void OpInferior_Boolean_Float_Integer(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const FloatPair operands = FloatInteger(first, second);
+    const OperandPair<float> operands = FloatInteger(first, second);
     WriteBoolean(result, operands.a < operands.b);
 }
 
 void OpInferior_Boolean_Integer_Float(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const FloatPair operands = IntegerFloat(first, second);
+    const OperandPair<float> operands = IntegerFloat(first, second);
     WriteBoolean(result, operands.a < operands.b);
 }
 
 void OpInferior_Boolean_Integer_Integer(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const IntegerPair operands = IntegerInteger(first, second);
+    const OperandPair<int32_t> operands = ReadOperands(first, second, int32_t(0));
     WriteBoolean(result, operands.a < operands.b);
 }
 
 void OpInferiorOrEqual_Boolean_Float_Float(OXContext*, OXParameterOut* result, OXParameterIn* first,
                                            OXParameterIn* second)
 {
-    const FloatPair operands = FloatFloat(first, second);
+    const OperandPair<float> operands = ReadOperands(first, second, 0.0f);
     WriteBoolean(result, operands.a <= operands.b);
 }
 
 void OpInferiorOrEqual_Boolean_Float_Integer(OXContext*, OXParameterOut* result, OXParameterIn* first,
                                              OXParameterIn* second)
 {
-    const FloatPair operands = FloatInteger(first, second);
+    const OperandPair<float> operands = FloatInteger(first, second);
     WriteBoolean(result, operands.a <= operands.b);
 }
 
 void OpInferiorOrEqual_Boolean_Integer_Float(OXContext*, OXParameterOut* result, OXParameterIn* first,
                                              OXParameterIn* second)
 {
-    const FloatPair operands = IntegerFloat(first, second);
+    const OperandPair<float> operands = IntegerFloat(first, second);
     WriteBoolean(result, operands.a <= operands.b);
 }
 
 void OpInferiorOrEqual_Boolean_Integer_Integer(OXContext*, OXParameterOut* result, OXParameterIn* first,
                                                OXParameterIn* second)
 {
-    const IntegerPair operands = IntegerInteger(first, second);
+    const OperandPair<int32_t> operands = ReadOperands(first, second, int32_t(0));
     WriteBoolean(result, operands.a <= operands.b);
 }
 
 void OpSuperior_Boolean_Float_Float(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const FloatPair operands = FloatFloat(first, second);
+    const OperandPair<float> operands = ReadOperands(first, second, 0.0f);
     WriteBoolean(result, operands.a > operands.b);
 }
 
 void OpSuperior_Boolean_Float_Integer(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const FloatPair operands = FloatInteger(first, second);
+    const OperandPair<float> operands = FloatInteger(first, second);
     WriteBoolean(result, operands.a > operands.b);
 }
 
 void OpSuperior_Boolean_Integer_Float(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const FloatPair operands = IntegerFloat(first, second);
+    const OperandPair<float> operands = IntegerFloat(first, second);
     WriteBoolean(result, operands.a > operands.b);
 }
 
 void OpSuperior_Boolean_Integer_Integer(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const IntegerPair operands = IntegerInteger(first, second);
+    const OperandPair<int32_t> operands = ReadOperands(first, second, int32_t(0));
     WriteBoolean(result, operands.a > operands.b);
 }
 
 void OpSuperiorOrEqual_Boolean_Float_Float(OXContext*, OXParameterOut* result, OXParameterIn* first,
                                            OXParameterIn* second)
 {
-    const FloatPair operands = FloatFloat(first, second);
+    const OperandPair<float> operands = ReadOperands(first, second, 0.0f);
     WriteBoolean(result, operands.a >= operands.b);
 }
 
 void OpSuperiorOrEqual_Boolean_Float_Integer(OXContext*, OXParameterOut* result, OXParameterIn* first,
                                              OXParameterIn* second)
 {
-    const FloatPair operands = FloatInteger(first, second);
+    const OperandPair<float> operands = FloatInteger(first, second);
     WriteBoolean(result, operands.a >= operands.b);
 }
 
 void OpSuperiorOrEqual_Boolean_Integer_Float(OXContext*, OXParameterOut* result, OXParameterIn* first,
                                              OXParameterIn* second)
 {
-    const FloatPair operands = IntegerFloat(first, second);
+    const OperandPair<float> operands = IntegerFloat(first, second);
     WriteBoolean(result, operands.a >= operands.b);
 }
 
 void OpSuperiorOrEqual_Boolean_Integer_Integer(OXContext*, OXParameterOut* result, OXParameterIn* first,
                                                OXParameterIn* second)
 {
-    const IntegerPair operands = IntegerInteger(first, second);
+    const OperandPair<int32_t> operands = ReadOperands(first, second, int32_t(0));
     WriteBoolean(result, operands.a >= operands.b);
 }
 

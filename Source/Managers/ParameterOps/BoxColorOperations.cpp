@@ -13,19 +13,6 @@
 
 namespace {
 
-// Colours are copied into zeroed locals: a missing colour is (0, 0, 0, 0).
-struct ColorPair
-{
-    NuColor a;
-    NuColor b;
-};
-
-ColorPair CopyColors(OXParameterIn* first, OXParameterIn* second)
-{
-    const NuColor a = CopyOperand<NuColor>(first);
-    return { a, CopyOperand<NuColor>(second) };
-}
-
 float CapAtOne(float value) { return value > 1.0f ? 1.0f : value; }
 float FloorAtZero(float value) { return value < 0.0f ? 0.0f : value; }
 
@@ -117,14 +104,14 @@ void OpGetBoundingBox_Box_Mesh(OXContext* context, OXParameterOut* result, OXPar
 
 void OpAddition_Color_Color_Color(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const ColorPair c = CopyColors(first, second);
+    const OperandPair<NuColor> c = CopyOperands<NuColor>(first, second);
     WriteResult(result, NuColor(CapAtOne(c.a.r + c.b.r), CapAtOne(c.a.g + c.b.g), CapAtOne(c.a.b + c.b.b),
                                 CapAtOne(c.a.a + c.b.a)));
 }
 
 void OpSubtraction_Color_Color_Color(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const ColorPair c = CopyColors(first, second);
+    const OperandPair<NuColor> c = CopyOperands<NuColor>(first, second);
     WriteResult(result, NuColor(FloorAtZero(c.a.r - c.b.r), FloorAtZero(c.a.g - c.b.g), FloorAtZero(c.a.b - c.b.b),
                                 FloorAtZero(c.a.a - c.b.a)));
 }

@@ -5,20 +5,10 @@
 #include "OXContext.h"
 #include "OXTimeManager.h"
 #include "OperandAccess.h"
+#include "OperationMath.h"
 #include "ParameterOperationFunctions.h"
 
 namespace {
-
-constexpr uint32_t SignBit = 0x80000000u;
-
-float WithSignBits(float value, uint32_t clear, uint32_t flip)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    bits = (bits & ~clear) ^ flip;
-    std::memcpy(&value, &bits, sizeof(bits));
-    return value;
-}
 
 float IntegerAsFloat(OXParameterIn* input) { return static_cast<float>(ReadInteger(input)); }
 
@@ -101,12 +91,12 @@ void OpInverse_Float_Integer(OXContext*, OXParameterOut* result, OXParameterIn* 
 
 void OpOpposite_Float_Float(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn*)
 {
-    WriteResult(result, WithSignBits(ReadFloat(first), 0, SignBit));
+    WriteResult(result, FlipSignBit(ReadFloat(first)));
 }
 
 void OpAbsoluteValue_Float_Float(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn*)
 {
-    WriteResult(result, WithSignBits(ReadFloat(first), SignBit, 0));
+    WriteResult(result, ClearSignBit(ReadFloat(first)));
 }
 
 // A comparison with NaN is false, so a NaN second operand wins "Max" and "Min".

@@ -18,31 +18,6 @@
 
 namespace {
 
-struct Vector2DPair
-{
-    Nu2DVector a;
-    Nu2DVector b;
-};
-
-struct VectorPair
-{
-    NuVector a;
-    NuVector b;
-};
-
-// Copied into zeroed storage: a missing operand is the zero vector.
-Vector2DPair CopyVectors2D(OXParameterIn* first, OXParameterIn* second)
-{
-    const Nu2DVector a = CopyOperand<Nu2DVector>(first);
-    return { a, CopyOperand<Nu2DVector>(second) };
-}
-
-VectorPair CopyVectors(OXParameterIn* first, OXParameterIn* second)
-{
-    const NuVector a = CopyOperand<NuVector>(first);
-    return { a, CopyOperand<NuVector>(second) };
-}
-
 // A vector of length 0 stays as it is.
 Nu2DVector Unit(const Nu2DVector& v)
 {
@@ -92,20 +67,20 @@ void WriteWorldComponent(OXContext* context, OXParameterOut* result, OXParameter
 void OpDotProduct_Float_Vector2D_Vector2D(OXContext*, OXParameterOut* result, OXParameterIn* first,
                                           OXParameterIn* second)
 {
-    const Vector2DPair v = CopyVectors2D(first, second);
+    const OperandPair<Nu2DVector> v = CopyOperands<Nu2DVector>(first, second);
     WriteResult(result, v.a.x * v.b.x + v.a.y * v.b.y);
 }
 
 void OpDotProduct_Float_Vector_Vector(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const VectorPair v = CopyVectors(first, second);
+    const OperandPair<NuVector> v = CopyOperands<NuVector>(first, second);
     WriteResult(result, v.a.x * v.b.x + v.a.y * v.b.y + v.a.z * v.b.z);
 }
 
-// Unclamped: rounding past 1 gives NaN, as the original does in 2D.
+// Unclamped in 2D: rounding past 1 gives NaN; scripts rely on the 2D form as it is.
 void OpGetAngle_Float_Vector2D_Vector2D(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const Vector2DPair v = CopyVectors2D(first, second);
+    const OperandPair<Nu2DVector> v = CopyOperands<Nu2DVector>(first, second);
     const Nu2DVector a = Unit(v.a);
     const Nu2DVector b = Unit(v.b);
     WriteResult(result, std::acos(a.x * b.x + a.y * b.y));
@@ -113,7 +88,7 @@ void OpGetAngle_Float_Vector2D_Vector2D(OXContext*, OXParameterOut* result, OXPa
 
 void OpGetAngle_Float_Vector_Vector(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const VectorPair v = CopyVectors(first, second);
+    const OperandPair<NuVector> v = CopyOperands<NuVector>(first, second);
     const NuVector a = Unit(v.a);
     const NuVector b = Unit(v.b);
     const float cosine = a.x * b.x + a.y * b.y + a.z * b.z;
@@ -123,13 +98,13 @@ void OpGetAngle_Float_Vector_Vector(OXContext*, OXParameterOut* result, OXParame
 void OpGetDistance_Float_Vector2D_Vector2D(OXContext*, OXParameterOut* result, OXParameterIn* first,
                                            OXParameterIn* second)
 {
-    const Vector2DPair v = CopyVectors2D(first, second);
+    const OperandPair<Nu2DVector> v = CopyOperands<Nu2DVector>(first, second);
     WriteResult(result, Distance(v.a, v.b));
 }
 
 void OpGetDistance_Float_Vector_Vector(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const VectorPair v = CopyVectors(first, second);
+    const OperandPair<NuVector> v = CopyOperands<NuVector>(first, second);
     WriteResult(result, Distance(v.a, v.b));
 }
 

@@ -7,18 +7,6 @@
 
 namespace {
 
-struct MatrixPair
-{
-    NuMatrix a;
-    NuMatrix b;
-};
-
-MatrixPair ReadMatrices(OXParameterIn* first, OXParameterIn* second)
-{
-    const NuMatrix a = ReadMatrix(first);
-    return { a, ReadMatrix(second) };
-}
-
 NuQuaternion ReadQuaternion(OXParameterIn* input) { return ReadOperand(input, DefaultQuaternion); }
 
 // The matrix operand with the three elements of one row replaced by the
@@ -51,7 +39,7 @@ NuMatrix AxisAngleRotation(OXParameterIn* first, OXParameterIn* second)
 
 void OpAddition_Matrix_Matrix_Matrix(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    MatrixPair m = ReadMatrices(first, second);
+    OperandPair<NuMatrix> m = ReadOperands(first, second, DefaultMatrix);
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column)
             m.a[row][column] += m.b[row][column];
@@ -60,7 +48,7 @@ void OpAddition_Matrix_Matrix_Matrix(OXContext*, OXParameterOut* result, OXParam
 
 void OpSubtraction_Matrix_Matrix_Matrix(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    MatrixPair m = ReadMatrices(first, second);
+    OperandPair<NuMatrix> m = ReadOperands(first, second, DefaultMatrix);
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column)
             m.a[row][column] -= m.b[row][column];
@@ -83,7 +71,7 @@ void OpMultiplication_Matrix_Matrix_Float(OXContext*, OXParameterOut* result, OX
 void OpMultiplication_Matrix_Matrix_Matrix(OXContext*, OXParameterOut* result, OXParameterIn* first,
                                            OXParameterIn* second)
 {
-    const MatrixPair m = ReadMatrices(first, second);
+    const OperandPair<NuMatrix> m = ReadOperands(first, second, DefaultMatrix);
     NuMatrix product;
     Nu3DMultiplyMatrix(product, m.a, m.b);
     WriteResult(result, product);
@@ -92,7 +80,7 @@ void OpMultiplication_Matrix_Matrix_Matrix(OXContext*, OXParameterOut* result, O
 // A singular B inverts to the identity.
 void OpDivision_Matrix_Matrix_Matrix(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const MatrixPair m = ReadMatrices(first, second);
+    const OperandPair<NuMatrix> m = ReadOperands(first, second, DefaultMatrix);
     NuMatrix inverse;
     Nu3DInverseMatrix(inverse, m.b);
     NuMatrix quotient;

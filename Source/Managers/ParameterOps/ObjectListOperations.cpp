@@ -56,6 +56,18 @@ void FillFrom(XObjectArray& result, Owner& owner, int count, ItemAt itemAt)
         result.PushBack(IdOf(itemAt(owner, index)));
 }
 
+// The list is emptied first, so without its owner it stays empty.
+template <class Owner, class CountOf, class ItemAt>
+void EmptyThenFill(OXParameterOut* result, Owner* owner, CountOf countOf, ItemAt itemAt)
+{
+    XObjectArray* list = ResultList(result);
+    if (!list)
+        return;
+    list->Resize(0);
+    if (owner)
+        FillFrom(*list, *owner, countOf(*owner), itemAt);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -156,40 +168,25 @@ void OpGetMaterialList_Collection_Mesh(OXContext* context, OXParameterOut* resul
                  [](OXMesh& owner, int index) -> OXObject* { return owner.GetMaterial(index); });
 }
 
-// Emptied first: without the entity the list is empty.
 void OpGetChildren_Collection_3DEntity(OXContext* context, OXParameterOut* result, OXParameterIn* first, OXParameterIn*)
 {
-    OX3dEntity* entity = ReadObject<OX3dEntity>(context, first);
-    XObjectArray* list = ResultList(result);
-    if (!list)
-        return;
-    list->Resize(0);
-    if (entity)
-        FillFrom(*list, *entity, entity->GetChildrenCount(),
-                 [](OX3dEntity& owner, int index) -> OXObject* { return owner.GetChild(index); });
+    EmptyThenFill(
+        result, ReadObject<OX3dEntity>(context, first), [](OX3dEntity& owner) { return owner.GetChildrenCount(); },
+        [](OX3dEntity& owner, int index) -> OXObject* { return owner.GetChild(index); });
 }
 
 void OpGetMeshList_Collection_3DEntity(OXContext* context, OXParameterOut* result, OXParameterIn* first, OXParameterIn*)
 {
-    OX3dEntity* entity = ReadObject<OX3dEntity>(context, first);
-    XObjectArray* list = ResultList(result);
-    if (!list)
-        return;
-    list->Resize(0);
-    if (entity)
-        FillFrom(*list, *entity, entity->GetMeshCount(),
-                 [](OX3dEntity& owner, int index) -> OXObject* { return owner.GetMesh(index); });
+    EmptyThenFill(
+        result, ReadObject<OX3dEntity>(context, first), [](OX3dEntity& owner) { return owner.GetMeshCount(); },
+        [](OX3dEntity& owner, int index) -> OXObject* { return owner.GetMesh(index); });
 }
 
 void OpGetPortals_Collection_Place(OXContext* context, OXParameterOut* result, OXParameterIn* first, OXParameterIn*)
 {
-    OXPlace* place = ReadObject<OXPlace>(context, first);
-    XObjectArray* list = ResultList(result);
-    if (!list)
-        return;
-    list->Resize(0);
-    if (place)
-        FillFrom(*list, *place, place->GetPortalCount(), [](OXPlace& owner, int index) -> OXObject* {
+    EmptyThenFill(
+        result, ReadObject<OXPlace>(context, first), [](OXPlace& owner) { return owner.GetPortalCount(); },
+        [](OXPlace& owner, int index) -> OXObject* {
             OX3dEntity* portal = nullptr;
             owner.GetPortal(index, &portal);
             return portal;

@@ -1,8 +1,6 @@
 // Object results of scene queries (parents, roots, targets, characters,
 // curve points, animations and body parts by name, the class check of
 // "Dynamic Cast") and the player render context's size.
-#include <cstring>
-
 #include "OX2dEntity.h"
 #include "OX3dEntity.h"
 #include "OXAnimation.h"
@@ -17,29 +15,9 @@
 #include "OXParameterManager.h"
 #include "OXParameterOut.h"
 #include "OXRenderContext.h"
+#include "ObjectSearch.h"
 #include "OperandAccess.h"
 #include "ParameterOperationFunctions.h"
-
-namespace {
-
-// The first item, in index order, whose name holds the text (case-sensitive);
-// null when none does.
-template <class Item>
-Item* FindByNamePart(const char* text, int count, Item* (*itemAt)(OXCharacter*, int), OXCharacter* owner)
-{
-    for (int index = 0; index < count; ++index) {
-        Item* item = itemAt(owner, index);
-        const char* name = item ? item->GetName() : nullptr;
-        if (name && std::strstr(name, text))
-            return item;
-    }
-    return nullptr;
-}
-
-OXAnimation* AnimationAt(OXCharacter* character, int index) { return character->GetAnimation(index); }
-OXBodyPart* BodyPartAt(OXCharacter* character, int index) { return character->GetBodyPart(index); }
-
-} // namespace
 
 void OpGetParent_3DEntity_3DEntity(OXContext* context, OXParameterOut* result, OXParameterIn* first, OXParameterIn*)
 {
@@ -109,7 +87,10 @@ void OpGetAnimation_Animation_Character_String(OXContext* context, OXParameterOu
     const char* text = character ? ReadOperandText(second) : nullptr;
     if (!text)
         return;
-    if (OXAnimation* animation = FindByNamePart(text, character->GetAnimationCount(), AnimationAt, character))
+    OXObject* animation =
+        FindByNamePart(*character, character->GetAnimationCount(), text,
+                       [](OXCharacter& owner, int index) -> OXObject* { return owner.GetAnimation(index); });
+    if (animation)
         WriteObject(result, animation);
 }
 
@@ -120,7 +101,10 @@ void OpGetBodyPart_BodyPart_Character_String(OXContext* context, OXParameterOut*
     const char* text = character ? ReadOperandText(second) : nullptr;
     if (!text)
         return;
-    if (OXBodyPart* part = FindByNamePart(text, character->GetBodyPartCount(), BodyPartAt, character))
+    OXObject* part =
+        FindByNamePart(*character, character->GetBodyPartCount(), text,
+                       [](OXCharacter& owner, int index) -> OXObject* { return owner.GetBodyPart(index); });
+    if (part)
         WriteObject(result, part);
 }
 

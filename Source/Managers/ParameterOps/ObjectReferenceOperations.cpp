@@ -3,8 +3,6 @@
 // of their name, objects by name, places through portals and the object
 // under a screen point. "Writes 0" means the id 0 is written when the object
 // or the answer is missing; otherwise the result is left as it was.
-#include <cstring>
-
 #include "OX2dEntity.h"
 #include "OX3dEntity.h"
 #include "OXBeObject.h"
@@ -23,28 +21,13 @@
 #include "OXScene.h"
 #include "OXSprite3D.h"
 #include "OXTexture.h"
+#include "ObjectSearch.h"
 #include "OperandAccess.h"
 #include "OperationMath.h"
 #include "ParameterOperationFunctions.h"
 #include "XObjectArray.h"
 
 namespace {
-
-// The first item, in index order, whose name holds the text (case-sensitive).
-// Without a text nothing matches.
-template <class Owner, class ItemAt>
-OXObject* FindByNamePart(Owner& owner, int count, const char* text, ItemAt itemAt)
-{
-    if (!text)
-        return nullptr;
-    for (int index = 0; index < count; ++index) {
-        OXObject* item = itemAt(owner, index);
-        const char* name = item ? item->GetName() : nullptr;
-        if (name && std::strstr(name, text))
-            return item;
-    }
-    return nullptr;
-}
 
 // The object under a screen point: the render context whose window holds it
 // picks at the point in its client coordinates.

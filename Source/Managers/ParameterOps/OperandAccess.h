@@ -78,6 +78,28 @@ T CopyOperand(OXParameterIn* input)
     return value;
 }
 
+// Two operands of one type, operand 1 read first.
+template <class T>
+struct OperandPair
+{
+    T a;
+    T b;
+};
+
+template <class T>
+OperandPair<T> ReadOperands(OXParameterIn* first, OXParameterIn* second, const T& defaultValue)
+{
+    const T a = ReadOperand(first, defaultValue);
+    return { a, ReadOperand(second, defaultValue) };
+}
+
+template <class T>
+OperandPair<T> CopyOperands(OXParameterIn* first, OXParameterIn* second)
+{
+    const T a = CopyOperand<T>(first);
+    return { a, CopyOperand<T>(second) };
+}
+
 inline float ReadFloat(OXParameterIn* input) { return ReadOperand(input, 0.0f); }
 inline int32_t ReadInteger(OXParameterIn* input) { return ReadOperand(input, int32_t(0)); }
 inline NuVector ReadVector(OXParameterIn* input) { return ReadOperand(input, NuVector()); }

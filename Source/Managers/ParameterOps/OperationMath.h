@@ -1,6 +1,7 @@
 #pragma once
 // The math the operation functions share: the engine's Euler convention,
 // the quaternion quotient, and integer conversions that never overflow.
+#include <bit>
 #include <cstdint>
 
 #include "NuMatrix.h"
@@ -16,13 +17,17 @@ NuVector MatrixToEuler(const NuMatrix& m);
 void QuaternionDivide(NuQuaternion& out, const NuQuaternion& p, const NuQuaternion& q);
 
 // Truncation toward zero; NaN and floats outside the 32-bit range give
-// -2147483648, as the C runtime's conversion does on the original platform.
+// -2147483648, the value x86 gives for a conversion it cannot represent.
 inline int32_t TruncateToInteger(float value)
 {
     if (!(value >= -2147483648.0f && value < 2147483648.0f))
         return INT32_MIN;
     return static_cast<int32_t>(value);
 }
+
+// Sign bits handled as bits: 0 becomes -0, and a NaN keeps its payload.
+inline float FlipSignBit(float value) { return std::bit_cast<float>(std::bit_cast<uint32_t>(value) ^ 0x80000000u); }
+inline float ClearSignBit(float value) { return std::bit_cast<float>(std::bit_cast<uint32_t>(value) & 0x7FFFFFFFu); }
 
 // Two's-complement arithmetic on 32 bits.
 inline int32_t WrapToInteger(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }

@@ -18,7 +18,7 @@ struct ParameterOperationBinding
 };
 
 // In the order of the operation types; one signature is listed twice with
-// the same function, as the original registration does.
+// the same function, which changes nothing.
 std::span<const ParameterOperationBinding> ParameterOperationBindings();
 
 // Binds every function with the context's parameter manager. A failed

@@ -10,30 +10,10 @@
 #include "OXRenderContext.h"
 #include "OXWaveSound.h"
 #include "OperandAccess.h"
+#include "OperationMath.h"
 #include "ParameterOperationFunctions.h"
 
 namespace {
-
-struct VectorPair
-{
-    Nu2DVector a;
-    Nu2DVector b;
-};
-
-VectorPair ReadVectors(OXParameterIn* first, OXParameterIn* second)
-{
-    const Nu2DVector a = ReadVector2D(first);
-    return { a, ReadVector2D(second) };
-}
-
-float FlipSign(float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    bits ^= 0x80000000u;
-    std::memcpy(&value, &bits, sizeof(bits));
-    return value;
-}
 
 // rand() / 32768: each component lies in [0, 1).
 float UnitDraw() { return static_cast<float>(NuRand()) / 32768.0f; }
@@ -43,21 +23,21 @@ float UnitDraw() { return static_cast<float>(NuRand()) / 32768.0f; }
 void OpAddition_Vector2D_Vector2D_Vector2D(OXContext*, OXParameterOut* result, OXParameterIn* first,
                                            OXParameterIn* second)
 {
-    const VectorPair v = ReadVectors(first, second);
+    const OperandPair<Nu2DVector> v = ReadOperands(first, second, Nu2DVector());
     WriteResult(result, Nu2DVector(v.a.x + v.b.x, v.a.y + v.b.y));
 }
 
 void OpSubtraction_Vector2D_Vector2D_Vector2D(OXContext*, OXParameterOut* result, OXParameterIn* first,
                                               OXParameterIn* second)
 {
-    const VectorPair v = ReadVectors(first, second);
+    const OperandPair<Nu2DVector> v = ReadOperands(first, second, Nu2DVector());
     WriteResult(result, Nu2DVector(v.a.x - v.b.x, v.a.y - v.b.y));
 }
 
 void OpMultiplication_Vector2D_Vector2D_Vector2D(OXContext*, OXParameterOut* result, OXParameterIn* first,
                                                  OXParameterIn* second)
 {
-    const VectorPair v = ReadVectors(first, second);
+    const OperandPair<Nu2DVector> v = ReadOperands(first, second, Nu2DVector());
     WriteResult(result, Nu2DVector(v.a.x * v.b.x, v.a.y * v.b.y));
 }
 
@@ -73,7 +53,7 @@ void OpMultiplication_Vector2D_Vector2D_Float(OXContext*, OXParameterOut* result
 void OpDivision_Vector2D_Vector2D_Vector2D(OXContext*, OXParameterOut* result, OXParameterIn* first,
                                            OXParameterIn* second)
 {
-    const VectorPair v = ReadVectors(first, second);
+    const OperandPair<Nu2DVector> v = ReadOperands(first, second, Nu2DVector());
     WriteResult(result, Nu2DVector(v.a.x / v.b.x, v.a.y / v.b.y));
 }
 
@@ -95,19 +75,19 @@ void OpInverse_Vector2D_Vector2D(OXContext*, OXParameterOut* result, OXParameter
 void OpOpposite_Vector2D_Vector2D(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn*)
 {
     const Nu2DVector a = ReadVector2D(first);
-    WriteResult(result, Nu2DVector(FlipSign(a.x), FlipSign(a.y)));
+    WriteResult(result, Nu2DVector(FlipSignBit(a.x), FlipSignBit(a.y)));
 }
 
 // A comparison with NaN fails, so b's component is taken.
 void OpMax_Vector2D_Vector2D_Vector2D(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const VectorPair v = ReadVectors(first, second);
+    const OperandPair<Nu2DVector> v = ReadOperands(first, second, Nu2DVector());
     WriteResult(result, Nu2DVector(v.a.x >= v.b.x ? v.a.x : v.b.x, v.a.y >= v.b.y ? v.a.y : v.b.y));
 }
 
 void OpMin_Vector2D_Vector2D_Vector2D(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const VectorPair v = ReadVectors(first, second);
+    const OperandPair<Nu2DVector> v = ReadOperands(first, second, Nu2DVector());
     WriteResult(result, Nu2DVector(v.a.x < v.b.x ? v.a.x : v.b.x, v.a.y < v.b.y ? v.a.y : v.b.y));
 }
 
@@ -115,7 +95,7 @@ void OpMin_Vector2D_Vector2D_Vector2D(OXContext*, OXParameterOut* result, OXPara
 void OpSymmetry_Vector2D_Vector2D_Vector2D(OXContext*, OXParameterOut* result, OXParameterIn* first,
                                            OXParameterIn* second)
 {
-    const VectorPair v = ReadVectors(first, second);
+    const OperandPair<Nu2DVector> v = ReadOperands(first, second, Nu2DVector());
     WriteResult(result, Nu2DVector(2.0f * v.b.x - v.a.x, 2.0f * v.b.y - v.a.y));
 }
 

@@ -15,30 +15,10 @@
 #include "OXTimeManager.h"
 #include "OXWaveSound.h"
 #include "OperandAccess.h"
+#include "OperationMath.h"
 #include "ParameterOperationFunctions.h"
 
 namespace {
-
-struct VectorPair
-{
-    NuVector a;
-    NuVector b;
-};
-
-VectorPair ReadVectors(OXParameterIn* first, OXParameterIn* second)
-{
-    const NuVector a = ReadVector(first);
-    return { a, ReadVector(second) };
-}
-
-float FlipSign(float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    bits ^= 0x80000000u;
-    std::memcpy(&value, &bits, sizeof(bits));
-    return value;
-}
 
 NuVector Cross(const NuVector& a, const NuVector& b)
 {
@@ -83,6 +63,18 @@ OXMesh* MeshWithVertex(OXContext* context, OXParameterIn* first, int32_t vertex)
     return mesh && vertex >= 0 && vertex < mesh->GetVertexCount() ? mesh : nullptr;
 }
 
+// The sound's position or direction relative to the listener.
+void WriteSoundPlacement(OXContext* context, OXParameterOut* result, OXParameterIn* first, bool direction)
+{
+    OXWaveSound* sound = ReadObject<OXWaveSound>(context, first);
+    if (!sound)
+        return;
+    NuVector position, heading;
+    float distance = 0.0f;
+    sound->GetSound3DInformation(position, heading, distance);
+    WriteResult(result, direction ? heading : position);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -90,20 +82,20 @@ OXMesh* MeshWithVertex(OXContext* context, OXParameterIn* first, int32_t vertex)
 
 void OpAddition_Vector_Vector_Vector(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const VectorPair v = ReadVectors(first, second);
+    const OperandPair<NuVector> v = ReadOperands(first, second, NuVector());
     WriteResult(result, NuVector(v.a.x + v.b.x, v.a.y + v.b.y, v.a.z + v.b.z));
 }
 
 void OpSubtraction_Vector_Vector_Vector(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const VectorPair v = ReadVectors(first, second);
+    const OperandPair<NuVector> v = ReadOperands(first, second, NuVector());
     WriteResult(result, NuVector(v.a.x - v.b.x, v.a.y - v.b.y, v.a.z - v.b.z));
 }
 
 void OpMultiplication_Vector_Vector_Vector(OXContext*, OXParameterOut* result, OXParameterIn* first,
                                            OXParameterIn* second)
 {
-    const VectorPair v = ReadVectors(first, second);
+    const OperandPair<NuVector> v = ReadOperands(first, second, NuVector());
     WriteResult(result, NuVector(v.a.x * v.b.x, v.a.y * v.b.y, v.a.z * v.b.z));
 }
 
@@ -126,7 +118,7 @@ void OpMultiplication_Vector_Vector_Matrix(OXContext*, OXParameterOut* result, O
 // Unguarded: a zero component gives the IEEE infinity or NaN.
 void OpDivision_Vector_Vector_Vector(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const VectorPair v = ReadVectors(first, second);
+    const OperandPair<NuVector> v = ReadOperands(first, second, NuVector());
     WriteResult(result, NuVector(v.a.x / v.b.x, v.a.y / v.b.y, v.a.z / v.b.z));
 }
 
@@ -141,7 +133,7 @@ void OpDivision_Vector_Vector_Float(OXContext* context, OXParameterOut* result, 
 void OpCrossProduct_Vector_Vector_Vector(OXContext*, OXParameterOut* result, OXParameterIn* first,
                                          OXParameterIn* second)
 {
-    const VectorPair v = ReadVectors(first, second);
+    const OperandPair<NuVector> v = ReadOperands(first, second, NuVector());
     WriteResult(result, Cross(v.a, v.b));
 }
 
@@ -154,19 +146,19 @@ void OpInverse_Vector_Vector(OXContext*, OXParameterOut* result, OXParameterIn* 
 void OpOpposite_Vector_Vector(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn*)
 {
     const NuVector a = ReadVector(first);
-    WriteResult(result, NuVector(FlipSign(a.x), FlipSign(a.y), FlipSign(a.z)));
+    WriteResult(result, NuVector(FlipSignBit(a.x), FlipSignBit(a.y), FlipSignBit(a.z)));
 }
 
 void OpMax_Vector_Vector_Vector(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const VectorPair v = ReadVectors(first, second);
+    const OperandPair<NuVector> v = ReadOperands(first, second, NuVector());
     WriteResult(result,
                 NuVector(v.a.x > v.b.x ? v.a.x : v.b.x, v.a.y > v.b.y ? v.a.y : v.b.y, v.a.z > v.b.z ? v.a.z : v.b.z));
 }
 
 void OpMin_Vector_Vector_Vector(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const VectorPair v = ReadVectors(first, second);
+    const OperandPair<NuVector> v = ReadOperands(first, second, NuVector());
     WriteResult(result,
                 NuVector(v.a.x < v.b.x ? v.a.x : v.b.x, v.a.y < v.b.y ? v.a.y : v.b.y, v.a.z < v.b.z ? v.a.z : v.b.z));
 }
@@ -179,7 +171,7 @@ void OpNormalize_Vector_Vector(OXContext*, OXParameterOut* result, OXParameterIn
 // On the plane whose normal is B; a B too short to normalise is used as it is.
 void OpReflect_Vector_Vector_Vector(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const VectorPair v = ReadVectors(first, second);
+    const OperandPair<NuVector> v = ReadOperands(first, second, NuVector());
     const NuVector normal = NormalizedOrSame(v.b);
     const float twice = 2.0f * (v.a.x * normal.x + v.a.y * normal.y + v.a.z * normal.z);
     WriteResult(result, NuVector(v.a.x - twice * normal.x, v.a.y - twice * normal.y, v.a.z - twice * normal.z));
@@ -188,7 +180,7 @@ void OpReflect_Vector_Vector_Vector(OXContext*, OXParameterOut* result, OXParame
 // The point A mirrored through the point B.
 void OpSymmetry_Vector_Vector_Vector(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    const VectorPair v = ReadVectors(first, second);
+    const OperandPair<NuVector> v = ReadOperands(first, second, NuVector());
     WriteResult(result, NuVector(v.a.x + 2.0f * (v.b.x - v.a.x), v.a.y + 2.0f * (v.b.y - v.a.y),
                                  v.a.z + 2.0f * (v.b.z - v.a.z)));
 }
@@ -400,7 +392,7 @@ void OpInverseTransformVector_Vector_Vector_3DEntity(OXContext* context, OXParam
 
 // A screen point at a depth, brought into the world through the camera of
 // the player render context. Both coordinates are divided by the viewport's
-// width, as the original does.
+// width: compositions are authored against it.
 void OpTransform_Vector_Vector2D_Float(OXContext* context, OXParameterOut* result, OXParameterIn* first,
                                        OXParameterIn* second)
 {
@@ -542,25 +534,13 @@ void OpGetVertexPosition_Vector_Mesh_Integer(OXContext* context, OXParameterOut*
 void OpGetRelativePosition_Vector_WaveSound(OXContext* context, OXParameterOut* result, OXParameterIn* first,
                                             OXParameterIn*)
 {
-    OXWaveSound* sound = ReadObject<OXWaveSound>(context, first);
-    if (!sound)
-        return;
-    NuVector position, direction;
-    float distance = 0.0f;
-    sound->GetSound3DInformation(position, direction, distance);
-    WriteResult(result, position);
+    WriteSoundPlacement(context, result, first, false);
 }
 
 void OpGetRelativeDirection_Vector_WaveSound(OXContext* context, OXParameterOut* result, OXParameterIn* first,
                                              OXParameterIn*)
 {
-    OXWaveSound* sound = ReadObject<OXWaveSound>(context, first);
-    if (!sound)
-        return;
-    NuVector position, direction;
-    float distance = 0.0f;
-    sound->GetSound3DInformation(position, direction, distance);
-    WriteResult(result, direction);
+    WriteSoundPlacement(context, result, first, true);
 }
 
 void OpGetVelocity_Vector_WaveSound(OXContext* context, OXParameterOut* result, OXParameterIn* first, OXParameterIn*)
