@@ -15,11 +15,14 @@
 #include "OXParameterOut.h"
 #include "OXPluginManager.h"
 
+#include <vector>
+
 namespace {
 
 constexpr OXGUID DemoBlocksGuid(0xDE30B10C, 0);
 constexpr OXGUID FrameCounterGuid(0xDE30B10C, 1);
 constexpr OXGUID ConsoleWriterGuid(0xDE30B10C, 2);
+constexpr OXGUID ValueWriterGuid(0xDE30B10C, 3);
 
 OXPluginInfo demoInfo;
 
@@ -48,6 +51,24 @@ int RunConsoleWriter(const OXBehaviorContext& context)
     return OXBR_OK;
 }
 
+// Writes its name and the text form of the value it reads to the console.
+int RunValueWriter(const OXBehaviorContext& context)
+{
+    OXBehavior* block = context.Behavior;
+    OXParameterIn* input = block->GetInputParameter(0);
+    OXParameter* source = input ? input->ResolveSource() : nullptr;
+    if (!source)
+        return OXBR_PARAMETERERROR;
+    // Measured with update, written without: both see the same value.
+    const int size = source->GetStringValue(nullptr, 1);
+    std::vector<char> text(static_cast<size_t>(size > 0 ? size : 0) + 1, '\0');
+    if (size > 0)
+        source->GetStringValue(text.data(), 0);
+    context.Context->OutputToConsoleEx("%s: %s", block->GetName() ? block->GetName() : "?", text.data());
+    block->ActivateInput(0, 0);
+    return OXBR_OK;
+}
+
 OXERROR CreateFrameCounter(OXBehaviorPrototype** result)
 {
     OXBehaviorPrototype* prototype = CreateOXBehaviorPrototype("Frame Counter");
@@ -69,6 +90,18 @@ OXERROR CreateConsoleWriter(OXBehaviorPrototype** result)
     prototype->DeclareInput("In");
     prototype->DeclareInParameter("Value", OXTYPE_INT, "0");
     prototype->SetFunction(RunConsoleWriter);
+    *result = prototype;
+    return OX_OK;
+}
+
+OXERROR CreateValueWriter(OXBehaviorPrototype** result)
+{
+    OXBehaviorPrototype* prototype = CreateOXBehaviorPrototype("Value Writer");
+    if (!prototype)
+        return OXERR_OUTOFMEMORY;
+    prototype->DeclareInput("In");
+    prototype->DeclareInParameter("Value", OXTYPE_FLOAT, "0");
+    prototype->SetFunction(RunValueWriter);
     *result = prototype;
     return OX_OK;
 }
@@ -101,6 +134,7 @@ void DeclareDemoBlocks(XArray<OXObjectDeclaration*>* declarations)
 {
     OXStoreDeclaration(declarations, Declare("Frame Counter", FrameCounterGuid, CreateFrameCounter));
     OXStoreDeclaration(declarations, Declare("Console Writer", ConsoleWriterGuid, CreateConsoleWriter));
+    OXStoreDeclaration(declarations, Declare("Value Writer", ValueWriterGuid, CreateValueWriter));
 }
 
 OXBehavior* MakeBlock(OXContext* context, OXGUID guid, const char* name, int priority)
@@ -134,6 +168,15 @@ void Link(OXContext* context, OXBehavior* graph, OXBehaviorIO* from, OXBehaviorI
 void RegisterPlayerDemoBlocks()
 {
     OXGetPluginManager()->RegisterStaticPlugin("PlayerDemoBlocks", DemoInfoCount, DemoInfo, nullptr, DeclareDemoBlocks);
+}
+
+OXBehavior* CreatePlayerValueWriter(OXContext* context, const char* name, OXGUID valueType)
+{
+    OXBehavior* writer = MakeBlock(context, ValueWriterGuid, name, 0);
+    OXParameterIn* value = writer ? writer->GetInputParameter(0) : nullptr;
+    if (value)
+        value->SetGUID(valueType, 0, nullptr);
+    return writer;
 }
 
 OXBehavior* BuildPlayerDemoScript(OXContext* context, OXBeObject* object)

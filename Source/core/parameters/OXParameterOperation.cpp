@@ -1,6 +1,7 @@
 #include "OXParameterOperation.h"
 
 #include <cstring>
+#include <optional>
 
 #include "NuTimeProfiler.h"
 #include "OXBehavior.h"
@@ -8,6 +9,7 @@
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXDependenciesContext.h"
+#include "OXFile.h"
 #include "OXParameterIn.h"
 #include "OXParameterManager.h"
 #include "OXParameterOut.h"
@@ -123,15 +125,19 @@ OXERROR OXParameterOperation::RunFunction()
     for (OXParameterIn* input : { m_FirstOperand, m_SecondOperand })
         if (input && !(input->GetGUID() == OXTYPE_NONE) && !input->ResolveSource())
             return OXERR_NODATA;
-    NuTimeProfiler stopwatch;
+    // The clock is read only for a profiled frame: unprofiled, reading it
+    // would cost more than most operations.
+    std::optional<NuTimeProfiler> stopwatch;
+    if (m_Context && m_Context->IsProfilingEnable())
+        stopwatch.emplace();
     if (m_Swapped)
         m_Function(m_Context, m_Result, m_SecondOperand, m_FirstOperand);
     else
         m_Function(m_Context, m_Result, m_FirstOperand, m_SecondOperand);
     if (m_Result)
         m_Result->DataChanged();
-    if (m_Context && m_Context->IsProfilingEnable())
-        m_Context->GetCurrentFrameStats().ParametricOperations += stopwatch.Current();
+    if (stopwatch)
+        m_Context->GetCurrentFrameStats().ParametricOperations += stopwatch->Current();
     return OX_OK;
 }
 
@@ -195,6 +201,19 @@ OXERROR OXParameterOperation::Copy(OXObject& source, OXDependenciesContext& cont
     m_Function = operation->m_Function;
     m_Swapped = operation->m_Swapped;
     return result;
+}
+
+// A file's chunk names the inputs and the output by id only: they are saved
+// as objects of their own, so that the operation and every parameter wired
+// to its output find them again when the file loads.
+void OXParameterOperation::PreSave(OXFile* file, uint32_t flags)
+{
+    OXObject::PreSave(file, flags);
+    if (!file)
+        return;
+    for (OXObject* part : { static_cast<OXObject*>(m_FirstOperand), static_cast<OXObject*>(m_SecondOperand),
+                            static_cast<OXObject*>(m_Result) })
+        file->SaveObject(part, flags);
 }
 
 OXStateChunk* OXParameterOperation::Save(OXFile* file, uint32_t flags)

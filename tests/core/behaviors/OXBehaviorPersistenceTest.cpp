@@ -8,6 +8,8 @@
 #include "OXObjectArray.h"
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
+#include "OXParameterManager.h"
+#include "OXParameterOperation.h"
 #include "OXParameterOut.h"
 #include "OXStateChunk.h"
 
@@ -36,6 +38,27 @@ OXERROR CreateEval(OXBehaviorPrototype** result)
     prototype->SetFunction(RecordingBlock);
     *result = prototype;
     return OX_OK;
+}
+
+constexpr OXGUID ReaderGuid(0xB10C0103, 0x5A7E);
+constexpr OXGUID SumGuid(0xB10C0104, 0x5A7E);
+
+OXERROR CreateReader(OXBehaviorPrototype** result)
+{
+    OXBehaviorPrototype* prototype = CreateOXBehaviorPrototype("Reader");
+    prototype->DeclareInParameter("Value", OXTYPE_INT, "0");
+    prototype->SetFunction(RecordingBlock);
+    *result = prototype;
+    return OX_OK;
+}
+
+void SumInts(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
+{
+    int a = 0, b = 0;
+    first->GetValue(&a);
+    second->GetValue(&b);
+    const int sum = a + b;
+    result->OXParameter::SetValue(&sum);
 }
 
 int readStateCalls = 0;
@@ -324,6 +347,60 @@ TEST_F(BehaviorPersistenceTest, CompositionKeepsGraphsPinsLinksAndParameters)
     Scripts()["Saved Block"].result = 0;
     loaded->Execute(0.0f);
     EXPECT_EQ(Runs(), std::vector<std::string>{"Saved Block"});
+}
+
+// The operation's chunk names its inputs and output by id: they are saved
+// with it, and a block input wired to the output finds it again.
+TEST_F(BehaviorPersistenceTest, CompositionKeepsOperationsWiredToTheirOperandsAndReaders)
+{
+    Declare("Reader", ReaderGuid, CreateReader);
+    OXParameterManager* parameters = context->GetParameterManager();
+    ASSERT_GE(parameters->RegisterOperationType(SumGuid, "Sum"), 0);
+    ASSERT_EQ(parameters->RegisterOperationFunction(SumGuid, OXTYPE_INT, OXTYPE_INT, OXTYPE_INT, SumInts), OX_OK);
+    OXBeObject* owner = OXBeObject::Cast(context->CreateObject(OXCID_BEOBJECT, "Owner"));
+    OXBehavior* reader = MakeBehavior("Reader");
+    ASSERT_EQ(reader->InitFromGuid(ReaderGuid), OX_OK);
+    OXBehavior* script = MakeGraph("Script", {reader});
+    script->SetType(1);
+    OXParameterLocal* first = script->CreateLocalParameter("First", OXTYPE_INT);
+    OXParameterLocal* second = script->CreateLocalParameter("Second", OXTYPE_INT);
+    const int two = 2, five = 5;
+    first->SetValue(&two);
+    second->SetValue(&five);
+    auto* sum = OXParameterOperation::Cast(context->CreateObject(OXCID_PARAMETEROPERATION));
+    sum->Reconstruct(nullptr, SumGuid, OXTYPE_INT, OXTYPE_INT, OXTYPE_INT);
+    ASSERT_EQ(sum->GetFirstOperand()->SetDirectSource(first), OX_OK);
+    ASSERT_EQ(sum->GetSecondOperand()->SetDirectSource(second), OX_OK);
+    ASSERT_EQ(script->AddParameterOperation(sum), OX_OK);
+    ASSERT_EQ(reader->GetInputParameter(0)->SetDirectSource(sum->GetResult()), OX_OK);
+    ASSERT_EQ(owner->AddScript(script), OX_OK);
+
+    const fs::path path = m_Folder / "operation.olc";
+    {
+        OXObjectArray objects;
+        objects.InsertRear(owner);
+        OXFile file(context);
+        ASSERT_EQ(file.StartSave(path.c_str(), 0xFFFFFFFF), OX_OK);
+        file.SaveObjects(&objects, 0xFFFFFFFF);
+        ASSERT_EQ(file.EndSave(), OX_OK);
+    }
+    context->ClearAll();
+    OXFile file(context);
+    ASSERT_EQ(file.Load(path.c_str(), nullptr, 0), OX_OK);
+
+    OXBeObject* loadedOwner = Named<OXBeObject>("Owner", OXCID_BEOBJECT);
+    ASSERT_TRUE(loadedOwner && loadedOwner->GetScriptCount() == 1);
+    OXBehavior* loaded = loadedOwner->GetScript(0);
+    ASSERT_EQ(loaded->GetParameterOperationCount(), 1);
+    OXParameterOperation* loadedSum = loaded->GetParameterOperation(0);
+    ASSERT_TRUE(loadedSum->GetFirstOperand() && loadedSum->GetSecondOperand() && loadedSum->GetResult());
+    EXPECT_EQ(loadedSum->GetFirstOperand()->ResolveSource(), loaded->GetLocalParameter(0));
+    EXPECT_EQ(loadedSum->GetOperationFunction(), SumInts);
+    OXParameterIn* value = loaded->GetSubBehavior(0)->GetInputParameter(0);
+    ASSERT_EQ(value->ResolveSource(), loadedSum->GetResult());
+    int read = 0;
+    EXPECT_EQ(value->GetValue(&read), OX_OK);
+    EXPECT_EQ(read, 7);
 }
 
 TEST_F(BehaviorPersistenceTest, StateWithoutFileRestoresLocalsOfSubGraphs)
