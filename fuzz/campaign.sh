@@ -44,6 +44,28 @@ dictionary_of() {
 
 findings() { find "fuzz/corpus/$1" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l; }
 
+# The kept corpus becomes the smallest set of its inputs and the new ones that
+# covers all they cover. Findings and named seeds stay as they are; inputs
+# libFuzzer named by their hash are replaced.
+minimise() {
+  local name=$1 fresh=$2
+  local corpus=fuzz/corpus/$name smallest=$work/$name.smallest
+  mkdir -p "$smallest"
+  "$build/fuzz/$name" -merge=1 -malloc_limit_mb=$malloc_limit_mb -rss_limit_mb=$rss_limit_mb -timeout=30 \
+    "$smallest" "$corpus" ${fresh:+"$fresh"} >>"$work/$name.merge.log" 2>&1 || return 0
+  local hashed='.*/[0-9a-f]{40}'
+  # The smallest set names its inputs by their SHA-1: one already kept under a
+  # name of its own is not copied again.
+  local named
+  named=$(find "$corpus" -maxdepth 1 -type f -regextype posix-extended ! -regex "$hashed" -exec sha1sum {} + | cut -c1-40)
+  find "$corpus" -maxdepth 1 -type f -regextype posix-extended -regex "$hashed" -delete
+  for input in "$smallest"/*; do
+    [ -f "$input" ] || continue
+    grep -qx "$(basename "$input")" <<<"$named" && continue
+    cp "$input" "$corpus/"
+  done
+}
+
 run_one() {
   local name=$1
   local corpus=fuzz/corpus/$name fresh=$work/$name
@@ -53,6 +75,7 @@ run_one() {
   local dictionary
   dictionary=$(dictionary_of "$name")
   [ -n "$dictionary" ] && options+=(-dict="$dictionary")
+  : >"$work/$name.log"
   local before
   before=$(findings "$name")
   # A finding stops a run: go on from where it stopped until the time is spent.
@@ -63,8 +86,7 @@ run_one() {
     [ $runs -ge 20 ] && break
     options[0]=-max_total_time=$((seconds - (SECONDS - started)))
   done
-  "$build/fuzz/$name" -merge=1 -malloc_limit_mb=$malloc_limit_mb -rss_limit_mb=$rss_limit_mb -timeout=30 \
-    "$corpus" "$fresh" >>"$work/$name.merge.log" 2>&1
+  minimise "$name" "$fresh"
   local executed edges
   executed=$(grep -h 'stat::number_of_executed_units' "$work/$name.log" | awk '{sum += $2} END {print sum + 0}')
   edges=$(grep -ho 'cov: [0-9]*' "$work/$name.log" | tail -1 | awk '{print $2 + 0}')
