@@ -16,7 +16,7 @@
 struct OXPluginInfo;
 struct sf_private_tag;
 
-class WaveReader final : public OXSoundReader
+class WaveReader : public OXSoundReader
 {
 public:
     WaveReader() = default;
