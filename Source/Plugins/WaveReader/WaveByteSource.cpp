@@ -1,6 +1,11 @@
 #include "WaveByteSource.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -17,14 +22,14 @@ bool WaveByteSource::OpenFile(const char* path)
     std::error_code error;
     if (resolved.empty() || std::filesystem::is_directory(resolved, error))
         return false;
-    m_File = std::fopen(resolved.c_str(), "rb");
-    if (!m_File)
+    m_File = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_File < 0)
         return false;
-    if (fseeko(m_File, 0, SEEK_END) != 0 || (m_Length = ftello(m_File)) < 0) {
+    m_Length = ::lseek(m_File, 0, SEEK_END);
+    if (m_Length < 0) {
         Close();
         return false;
     }
-    m_FilePosition = -1;
     return true;
 }
 
@@ -43,9 +48,9 @@ bool WaveByteSource::OpenMemory(const void* data, size_t size)
 
 void WaveByteSource::Close()
 {
-    if (m_File)
-        std::fclose(m_File);
-    m_File = nullptr;
+    if (m_File >= 0)
+        ::close(m_File);
+    m_File = -1;
     m_Memory = std::vector<uint8_t>();
     m_InMemory = 0;
     m_Length = 0;
@@ -62,14 +67,16 @@ size_t WaveByteSource::ReadRaw(int64_t offset, void* out, size_t size)
         std::memcpy(out, m_Memory.data() + offset, size);
         return size;
     }
-    if (!m_File)
-        return 0;
-    if (m_FilePosition != offset && fseeko(m_File, offset, SEEK_SET) != 0) {
-        m_FilePosition = -1;
-        return 0;
+    size_t read = 0;
+    while (m_File >= 0 && read < size) {
+        const ssize_t got = ::pread(m_File, static_cast<uint8_t*>(out) + read, size - read,
+                                    static_cast<off_t>(offset + static_cast<int64_t>(read)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        read += static_cast<size_t>(got);
     }
-    const size_t read = std::fread(out, 1, size, m_File);
-    m_FilePosition = offset + static_cast<int64_t>(read);
     return read;
 }
 

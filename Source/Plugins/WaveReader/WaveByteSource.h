@@ -3,8 +3,8 @@
 // memory block, read at any offset. A data chunk whose header gives no
 // length (written through a pipe, or never finished) can be shown with the
 // length of what follows it, so the decoder sees a sound it can read.
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 class WaveByteSource
@@ -35,8 +35,7 @@ public:
 private:
     size_t ReadRaw(int64_t offset, void* out, size_t size);
 
-    std::FILE* m_File = nullptr;
-    int64_t m_FilePosition = 0;
+    int m_File = -1;
     std::vector<uint8_t> m_Memory;
     int m_InMemory = 0;
     int64_t m_Length = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include <emmintrin.h>
 #include <sndfile.h>
 
 #include "OXPluginManager.h"
@@ -64,16 +65,27 @@ int DecoderKeepsBytes(int format, uint16_t bits)
     }
 }
 
-int16_t FloatToSample(float value)
+// Floats of -1..1 to 16-bit samples, rounded to nearest and saturated; a
+// value that is not a number is silence. Four floats at a time with SSE2.
+void FloatsToSamples(const float* floats, size_t count, int16_t* samples)
 {
-    if (!(value == value))
-        return 0;
-    const float scaled = value * 32768.0f;
-    if (scaled >= 32767.0f)
-        return 32767;
-    if (scaled <= -32768.0f)
-        return -32768;
-    return static_cast<int16_t>(std::lrint(scaled));
+    const __m128 scale = _mm_set1_ps(32768.0f);
+    const __m128 lowest = _mm_set1_ps(-32768.0f);
+    const __m128 highest = _mm_set1_ps(32767.0f);
+    auto scaled = [&](__m128 values) {
+        values = _mm_and_ps(values, _mm_cmpord_ps(values, values));
+        return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(values, scale), lowest), highest));
+    };
+    size_t index = 0;
+    for (; index + 8 <= count; index += 8) {
+        const __m128i first = scaled(_mm_loadu_ps(floats + index));
+        const __m128i second = scaled(_mm_loadu_ps(floats + index + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + index), _mm_packs_epi32(first, second));
+    }
+    for (; index < count; ++index) {
+        const float value = floats[index] == floats[index] ? floats[index] * 32768.0f : 0.0f;
+        samples[index] = static_cast<int16_t>(std::lrint(std::fmin(std::fmax(value, -32768.0f), 32767.0f)));
+    }
 }
 
 OXPluginInfo MakePluginInfo()
@@ -265,9 +277,7 @@ uint32_t WaveReader::ReadFrames(uint32_t frames)
     const sf_count_t read = sf_readf_float(m_Decoder, m_FloatBuffer.data(), frames);
     if (read <= 0)
         return 0;
-    const size_t count = static_cast<size_t>(read) * m_OutputFormat.Channels;
-    for (size_t index = 0; index < count; ++index)
-        samples[index] = FloatToSample(m_FloatBuffer[index]);
+    FloatsToSamples(m_FloatBuffer.data(), static_cast<size_t>(read) * m_OutputFormat.Channels, samples);
     return static_cast<uint32_t>(read);
 }
 

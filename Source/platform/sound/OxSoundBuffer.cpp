@@ -410,7 +410,7 @@ SoundResult SoundBuffer::Change3D(uint32_t apply, Sound3DBufferParameters change
     if (!m_Voice)
         return DS_OK;
     if (m_Voice->OutputChannels == OutputChannels()) {
-        ApplySpatial();
+        ApplySpatial(false);
         return DS_OK;
     }
     // Turning 3D on or off changes what the voice is fed: start it again.
@@ -430,7 +430,7 @@ void SoundBuffer::CommitDeferred()
     m_Deferred = false;
     m_AppliedParameters = m_Parameters;
     if (m_Voice && m_Voice->OutputChannels == OutputChannels())
-        ApplySpatial();
+        ApplySpatial(false);
 }
 
 SoundResult SoundBuffer::GetAllParameters(Sound3DBufferParameters* parameters)
@@ -681,6 +681,9 @@ void SoundBuffer::Pump()
     const ALuint source = m_Voice->Source;
     ALint processed = 0;
     alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+    // A voice stops only once it has played out everything queued.
+    if (processed == 0 && !m_Voice->Queued.empty())
+        return;
     for (; processed > 0 && !m_Voice->Queued.empty(); --processed) {
         ALuint done = 0;
         alSourceUnqueueBuffers(source, 1, &done);
@@ -749,11 +752,20 @@ void SoundBuffer::ApplyPitch()
                   static_cast<float>(m_Frequency) / static_cast<float>(m_Format.SamplesPerSecond));
 }
 
-// OpenAL's frame is right-handed: z is negated both ways.
-void SoundBuffer::ApplySpatial()
+namespace {
+
+bool Same(const SoundVector& a, const SoundVector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+} // namespace
+
+// OpenAL's frame is right-handed: z is negated both ways. Only what differs
+// from what the voice has is sent, as positions change every frame.
+void SoundBuffer::ApplySpatial(bool everything)
 {
     const ALuint source = m_Voice->Source;
     if (!IsSpatialised()) {
+        if (!everything)
+            return;
         alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
         alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
         alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
@@ -764,26 +776,38 @@ void SoundBuffer::ApplySpatial()
         alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
         return;
     }
-    const Sound3DBufferParameters& parameters = m_AppliedParameters;
-    alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_FALSE);
-    alSourcei(source, AL_SOURCE_RELATIVE, parameters.Mode == DS3DMODE_HEADRELATIVE ? AL_TRUE : AL_FALSE);
-    alSource3f(source, AL_POSITION, parameters.Position.x, parameters.Position.y, -parameters.Position.z);
-    alSource3f(source, AL_VELOCITY, parameters.Velocity.x, parameters.Velocity.y, -parameters.Velocity.z);
-    alSource3f(source, AL_DIRECTION, parameters.ConeOrientation.x, parameters.ConeOrientation.y,
-               -parameters.ConeOrientation.z);
-    alSourcef(source, AL_CONE_INNER_ANGLE, static_cast<float>(parameters.InsideConeAngle));
-    alSourcef(source, AL_CONE_OUTER_ANGLE, static_cast<float>(parameters.OutsideConeAngle));
-    alSourcef(source, AL_CONE_OUTER_GAIN, VolumeGain(parameters.ConeOutsideVolume));
-    alSourcef(source, AL_REFERENCE_DISTANCE, parameters.MinDistance);
-    alSourcef(source, AL_MAX_DISTANCE, parameters.MaxDistance);
-    alSourcef(source, AL_ROLLOFF_FACTOR, m_Device->AppliedListener().RolloffFactor);
+    const Sound3DBufferParameters& next = m_AppliedParameters;
+    const Sound3DBufferParameters& had = m_VoiceParameters;
+    if (everything) {
+        alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_FALSE);
+        alSourcef(source, AL_ROLLOFF_FACTOR, m_Device->AppliedListener().RolloffFactor);
+    }
+    if (everything || next.Mode != had.Mode)
+        alSourcei(source, AL_SOURCE_RELATIVE, next.Mode == DS3DMODE_HEADRELATIVE ? AL_TRUE : AL_FALSE);
+    if (everything || !Same(next.Position, had.Position))
+        alSource3f(source, AL_POSITION, next.Position.x, next.Position.y, -next.Position.z);
+    if (everything || !Same(next.Velocity, had.Velocity))
+        alSource3f(source, AL_VELOCITY, next.Velocity.x, next.Velocity.y, -next.Velocity.z);
+    if (everything || !Same(next.ConeOrientation, had.ConeOrientation))
+        alSource3f(source, AL_DIRECTION, next.ConeOrientation.x, next.ConeOrientation.y, -next.ConeOrientation.z);
+    if (everything || next.InsideConeAngle != had.InsideConeAngle)
+        alSourcef(source, AL_CONE_INNER_ANGLE, static_cast<float>(next.InsideConeAngle));
+    if (everything || next.OutsideConeAngle != had.OutsideConeAngle)
+        alSourcef(source, AL_CONE_OUTER_ANGLE, static_cast<float>(next.OutsideConeAngle));
+    if (everything || next.ConeOutsideVolume != had.ConeOutsideVolume)
+        alSourcef(source, AL_CONE_OUTER_GAIN, VolumeGain(next.ConeOutsideVolume));
+    if (everything || next.MinDistance != had.MinDistance)
+        alSourcef(source, AL_REFERENCE_DISTANCE, next.MinDistance);
+    if (everything || next.MaxDistance != had.MaxDistance)
+        alSourcef(source, AL_MAX_DISTANCE, next.MaxDistance);
+    m_VoiceParameters = next;
 }
 
 void SoundBuffer::ApplyAllToVoice()
 {
     ApplyGain();
     ApplyPitch();
-    ApplySpatial();
+    ApplySpatial(true);
 }
 
 void SoundBuffer::ApplyRolloff(float rolloff)

@@ -88,7 +88,7 @@ private:
     uint32_t PlayCursor() const;
     void ApplyGain();
     void ApplyPitch();
-    void ApplySpatial();
+    void ApplySpatial(bool everything);
     void ApplyAllToVoice();
     // Applies a 3D change now or keeps it for the listener's commit.
     SoundResult Change3D(uint32_t apply, Sound3DBufferParameters changed);
@@ -107,6 +107,7 @@ private:
     uint32_t m_Frequency = 0;
     Sound3DBufferParameters m_Parameters;
     Sound3DBufferParameters m_AppliedParameters;
+    Sound3DBufferParameters m_VoiceParameters; // what the playing voice has
     bool m_Deferred = false;
 
     bool m_Playing = false;

@@ -19,8 +19,9 @@ namespace {
 constexpr ALCint VoicesOfEachKind = 128;
 // The pump comes back well inside a chunk, so a queue of four never runs dry.
 constexpr auto PumpPeriod = std::chrono::milliseconds(5);
-// A loopback render pumps between slices no longer than this.
-constexpr int RenderSliceFrames = 256;
+// A loopback render pumps between slices of a real device's mixing period;
+// a queue holds several of them.
+constexpr int RenderSliceFrames = 1024;
 // In metres per second: with the distance factor in metres per unit, the
 // speed of sound in the engine's units.
 constexpr float SpeedOfSound = 343.3f;
