@@ -17,6 +17,7 @@ packages=(
   libyuv-dev libimagequant-dev libstb-dev python3
   libbullet-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation xvfb libxkbcommon-dev
+  libopenal-dev libsndfile1-dev sox
 )
 
 jobs=$(nproc)
