@@ -137,8 +137,7 @@ void DSoundManager::ReleaseDevice()
     }
 }
 
-// Sounds loaded before the device existed get their sources now.
-void DSoundManager::RecreateWaveSounds()
+template <class Action> void DSoundManager::ForEachWaveSound(Action action)
 {
     if (!m_Context)
         return;
@@ -146,18 +145,18 @@ void DSoundManager::RecreateWaveSounds()
     const OX_ID* ids = m_Context->GetObjectsListByClassID(WaveSoundClass);
     for (int index = 0; ids && index < count; ++index)
         if (OXWaveSound* sound = OXWaveSound::Cast(m_Context->GetObjectA(ids[index])))
-            sound->Recreate(0);
+            action(sound);
+}
+
+// Sounds loaded before the device existed get their sources now.
+void DSoundManager::RecreateWaveSounds()
+{
+    ForEachWaveSound([](OXWaveSound* sound) { sound->Recreate(0); });
 }
 
 void DSoundManager::ReleaseWaveSounds()
 {
-    if (!m_Context)
-        return;
-    const int count = m_Context->GetObjectsCountByClassID(WaveSoundClass);
-    const OX_ID* ids = m_Context->GetObjectsListByClassID(WaveSoundClass);
-    for (int index = 0; ids && index < count; ++index)
-        if (OXWaveSound* sound = OXWaveSound::Cast(m_Context->GetObjectA(ids[index])))
-            sound->Release();
+    ForEachWaveSound([](OXWaveSound* sound) { sound->Release(); });
 }
 
 OXERROR DSoundManager::OnOXEnd()

@@ -84,6 +84,7 @@ protected:
     OXERROR StartDevice();
     OXERROR FailStart(OxPlatform::SoundResult result, const char* warning, const char* call);
     void ReleaseDevice();
+    template <class Action> void ForEachWaveSound(Action action);
     void RecreateWaveSounds();
     void ReleaseWaveSounds();
     int UpdatePlayingSounds();

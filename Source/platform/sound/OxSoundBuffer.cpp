@@ -152,7 +152,7 @@ SoundResult SoundBuffer::GetCaps(SoundBufferCaps* caps)
     return DS_OK;
 }
 
-SoundResult SoundBuffer::GetFormat(SoundWaveFormat* format, uint32_t size, uint32_t* written)
+SoundResult CopyFormat(const SoundWaveFormat& source, SoundWaveFormat* format, uint32_t size, uint32_t* written)
 {
     if (!format) {
         if (!written)
@@ -161,10 +161,15 @@ SoundResult SoundBuffer::GetFormat(SoundWaveFormat* format, uint32_t size, uint3
         return DS_OK;
     }
     const uint32_t copied = std::min<uint32_t>(size, sizeof(SoundWaveFormat));
-    std::memcpy(format, &m_Format, copied);
+    std::memcpy(format, &source, copied);
     if (written)
         *written = copied;
     return DS_OK;
+}
+
+SoundResult SoundBuffer::GetFormat(SoundWaveFormat* format, uint32_t size, uint32_t* written)
+{
+    return CopyFormat(m_Format, format, size, written);
 }
 
 // Only the primary buffer's format can be set.
@@ -336,13 +341,7 @@ SoundResult SoundBuffer::SetVolume(int32_t volume)
 
 SoundResult SoundBuffer::GetVolume(int32_t* volume)
 {
-    if (!volume)
-        return E_INVALIDARG;
-    if (!(m_Flags & DSBCAPS_CTRLVOLUME))
-        return DSERR_CONTROLUNAVAIL;
-    SoundLayerLock lock(*m_Device);
-    *volume = m_Volume;
-    return DS_OK;
+    return ReadControl(*m_Device, m_Flags, DSBCAPS_CTRLVOLUME, volume, m_Volume);
 }
 
 // The pan is applied by the pump: it reaches what is queued from now on.
@@ -359,13 +358,7 @@ SoundResult SoundBuffer::SetPan(int32_t pan)
 
 SoundResult SoundBuffer::GetPan(int32_t* pan)
 {
-    if (!pan)
-        return E_INVALIDARG;
-    if (!(m_Flags & DSBCAPS_CTRLPAN))
-        return DSERR_CONTROLUNAVAIL;
-    SoundLayerLock lock(*m_Device);
-    *pan = m_Pan;
-    return DS_OK;
+    return ReadControl(*m_Device, m_Flags, DSBCAPS_CTRLPAN, pan, m_Pan);
 }
 
 SoundResult SoundBuffer::SetFrequency(uint32_t frequency)
@@ -384,13 +377,7 @@ SoundResult SoundBuffer::SetFrequency(uint32_t frequency)
 
 SoundResult SoundBuffer::GetFrequency(uint32_t* frequency)
 {
-    if (!frequency)
-        return E_INVALIDARG;
-    if (!(m_Flags & DSBCAPS_CTRLFREQUENCY))
-        return DSERR_CONTROLUNAVAIL;
-    SoundLayerLock lock(*m_Device);
-    *frequency = m_Frequency;
-    return DS_OK;
+    return ReadControl(*m_Device, m_Flags, DSBCAPS_CTRLFREQUENCY, frequency, m_Frequency);
 }
 
 // ---------------------------------------------------------------------------
@@ -450,13 +437,29 @@ SoundResult SoundBuffer::SetAllParameters(const Sound3DBufferParameters* paramet
     return Change3D(apply, *parameters);
 }
 
-SoundResult SoundBuffer::SetConeAngles(uint32_t inside, uint32_t outside, uint32_t apply)
+template <class Change> SoundResult SoundBuffer::Set3D(uint32_t apply, Change change)
 {
     SoundLayerLock lock(*m_Device);
     Sound3DBufferParameters changed = m_Parameters;
-    changed.InsideConeAngle = inside;
-    changed.OutsideConeAngle = outside;
+    change(changed);
     return Change3D(apply, changed);
+}
+
+template <class Value> SoundResult SoundBuffer::Get3D(Value* out, Value Sound3DBufferParameters::*field)
+{
+    if (!out)
+        return E_INVALIDARG;
+    SoundLayerLock lock(*m_Device);
+    *out = m_Parameters.*field;
+    return DS_OK;
+}
+
+SoundResult SoundBuffer::SetConeAngles(uint32_t inside, uint32_t outside, uint32_t apply)
+{
+    return Set3D(apply, [&](Sound3DBufferParameters& changed) {
+        changed.InsideConeAngle = inside;
+        changed.OutsideConeAngle = outside;
+    });
 }
 
 SoundResult SoundBuffer::GetConeAngles(uint32_t* inside, uint32_t* outside)
@@ -473,122 +476,58 @@ SoundResult SoundBuffer::GetConeAngles(uint32_t* inside, uint32_t* outside)
 
 SoundResult SoundBuffer::SetConeOutsideVolume(int32_t volume, uint32_t apply)
 {
-    SoundLayerLock lock(*m_Device);
-    Sound3DBufferParameters changed = m_Parameters;
-    changed.ConeOutsideVolume = volume;
-    return Change3D(apply, changed);
+    return Set3D(apply, [&](Sound3DBufferParameters& changed) { changed.ConeOutsideVolume = volume; });
 }
 
 SoundResult SoundBuffer::GetConeOutsideVolume(int32_t* volume)
 {
-    if (!volume)
-        return E_INVALIDARG;
-    SoundLayerLock lock(*m_Device);
-    *volume = m_Parameters.ConeOutsideVolume;
-    return DS_OK;
+    return Get3D(volume, &Sound3DBufferParameters::ConeOutsideVolume);
 }
 
 SoundResult SoundBuffer::SetMinDistance(float distance, uint32_t apply)
 {
-    SoundLayerLock lock(*m_Device);
-    Sound3DBufferParameters changed = m_Parameters;
-    changed.MinDistance = distance;
-    return Change3D(apply, changed);
+    return Set3D(apply, [&](Sound3DBufferParameters& changed) { changed.MinDistance = distance; });
 }
 
-SoundResult SoundBuffer::GetMinDistance(float* distance)
-{
-    if (!distance)
-        return E_INVALIDARG;
-    SoundLayerLock lock(*m_Device);
-    *distance = m_Parameters.MinDistance;
-    return DS_OK;
-}
+SoundResult SoundBuffer::GetMinDistance(float* distance) { return Get3D(distance, &Sound3DBufferParameters::MinDistance); }
 
 SoundResult SoundBuffer::SetMaxDistance(float distance, uint32_t apply)
 {
-    SoundLayerLock lock(*m_Device);
-    Sound3DBufferParameters changed = m_Parameters;
-    changed.MaxDistance = distance;
-    return Change3D(apply, changed);
+    return Set3D(apply, [&](Sound3DBufferParameters& changed) { changed.MaxDistance = distance; });
 }
 
-SoundResult SoundBuffer::GetMaxDistance(float* distance)
-{
-    if (!distance)
-        return E_INVALIDARG;
-    SoundLayerLock lock(*m_Device);
-    *distance = m_Parameters.MaxDistance;
-    return DS_OK;
-}
+SoundResult SoundBuffer::GetMaxDistance(float* distance) { return Get3D(distance, &Sound3DBufferParameters::MaxDistance); }
 
 SoundResult SoundBuffer::SetPosition(float x, float y, float z, uint32_t apply)
 {
-    SoundLayerLock lock(*m_Device);
-    Sound3DBufferParameters changed = m_Parameters;
-    changed.Position = SoundVector{x, y, z};
-    return Change3D(apply, changed);
+    return Set3D(apply, [&](Sound3DBufferParameters& changed) { changed.Position = SoundVector{x, y, z}; });
 }
 
-SoundResult SoundBuffer::GetPosition(SoundVector* position)
-{
-    if (!position)
-        return E_INVALIDARG;
-    SoundLayerLock lock(*m_Device);
-    *position = m_Parameters.Position;
-    return DS_OK;
-}
+SoundResult SoundBuffer::GetPosition(SoundVector* position) { return Get3D(position, &Sound3DBufferParameters::Position); }
 
 SoundResult SoundBuffer::SetVelocity(float x, float y, float z, uint32_t apply)
 {
-    SoundLayerLock lock(*m_Device);
-    Sound3DBufferParameters changed = m_Parameters;
-    changed.Velocity = SoundVector{x, y, z};
-    return Change3D(apply, changed);
+    return Set3D(apply, [&](Sound3DBufferParameters& changed) { changed.Velocity = SoundVector{x, y, z}; });
 }
 
-SoundResult SoundBuffer::GetVelocity(SoundVector* velocity)
-{
-    if (!velocity)
-        return E_INVALIDARG;
-    SoundLayerLock lock(*m_Device);
-    *velocity = m_Parameters.Velocity;
-    return DS_OK;
-}
+SoundResult SoundBuffer::GetVelocity(SoundVector* velocity) { return Get3D(velocity, &Sound3DBufferParameters::Velocity); }
 
 SoundResult SoundBuffer::SetConeOrientation(float x, float y, float z, uint32_t apply)
 {
-    SoundLayerLock lock(*m_Device);
-    Sound3DBufferParameters changed = m_Parameters;
-    changed.ConeOrientation = SoundVector{x, y, z};
-    return Change3D(apply, changed);
+    return Set3D(apply, [&](Sound3DBufferParameters& changed) { changed.ConeOrientation = SoundVector{x, y, z}; });
 }
 
 SoundResult SoundBuffer::GetConeOrientation(SoundVector* orientation)
 {
-    if (!orientation)
-        return E_INVALIDARG;
-    SoundLayerLock lock(*m_Device);
-    *orientation = m_Parameters.ConeOrientation;
-    return DS_OK;
+    return Get3D(orientation, &Sound3DBufferParameters::ConeOrientation);
 }
 
 SoundResult SoundBuffer::SetMode(uint32_t mode, uint32_t apply)
 {
-    SoundLayerLock lock(*m_Device);
-    Sound3DBufferParameters changed = m_Parameters;
-    changed.Mode = mode;
-    return Change3D(apply, changed);
+    return Set3D(apply, [&](Sound3DBufferParameters& changed) { changed.Mode = mode; });
 }
 
-SoundResult SoundBuffer::GetMode(uint32_t* mode)
-{
-    if (!mode)
-        return E_INVALIDARG;
-    SoundLayerLock lock(*m_Device);
-    *mode = m_Parameters.Mode;
-    return DS_OK;
-}
+SoundResult SoundBuffer::GetMode(uint32_t* mode) { return Get3D(mode, &Sound3DBufferParameters::Mode); }
 
 // ---------------------------------------------------------------------------
 // The voice

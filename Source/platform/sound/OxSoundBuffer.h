@@ -92,6 +92,8 @@ private:
     void ApplyAllToVoice();
     // Applies a 3D change now or keeps it for the listener's commit.
     SoundResult Change3D(uint32_t apply, Sound3DBufferParameters changed);
+    template <class Change> SoundResult Set3D(uint32_t apply, Change change);
+    template <class Value> SoundResult Get3D(Value* out, Value Sound3DBufferParameters::*field);
 
     std::atomic<uint32_t> m_References{1};
     std::shared_ptr<SoundDevice> m_Device;
@@ -125,6 +127,24 @@ private:
     uint32_t m_LockFirst = 0;
     uint32_t m_LockSecond = 0;
 };
+
+// GetFormat's copy: at most size bytes of the record; the record's size when
+// no format is given.
+SoundResult CopyFormat(const SoundWaveFormat& source, SoundWaveFormat* format, uint32_t size, uint32_t* written);
+
+// Reads a buffer's control under the layer's lock: null and a control the
+// buffer was made without are refused.
+template <class Value>
+SoundResult ReadControl(SoundDevice& device, uint32_t flags, uint32_t control, Value* out, const Value& value)
+{
+    if (!out)
+        return E_INVALIDARG;
+    if (!(flags & control))
+        return DSERR_CONTROLUNAVAIL;
+    SoundLayerLock lock(device);
+    *out = value;
+    return DS_OK;
+}
 
 // The format checks of secondary buffers: PCM of 1 or 2 channels, 8, 16, 24
 // or 32 bits, whole-byte frames, a rate DirectSound accepts.

@@ -84,7 +84,7 @@ public:
     void CommitDeferred();
 
     // The primary buffer's volume: the gain of everything heard.
-    int32_t GetPrimaryVolume() const { return m_PrimaryVolume; }
+    const int32_t& GetPrimaryVolume() const { return m_PrimaryVolume; }
     void SetPrimaryVolume(int32_t volume);
     SoundWaveFormat& PrimaryFormat() { return m_PrimaryFormat; }
     uint32_t& CooperativeLevel() { return m_CooperativeLevel; }

@@ -51,6 +51,15 @@ template <class Change> SoundResult SoundListener::Set(uint32_t apply, Change ch
     return Changed(apply);
 }
 
+template <class Value> SoundResult SoundListener::Get(Value* out, Value SoundListenerState::*field)
+{
+    if (!out)
+        return E_INVALIDARG;
+    SoundLayerLock lock(*m_Device);
+    *out = m_Device->Listener().*field;
+    return DS_OK;
+}
+
 SoundResult SoundListener::SetPosition(float x, float y, float z, uint32_t apply)
 {
     return Set(apply, [&](SoundListenerState& state) {
@@ -61,14 +70,7 @@ SoundResult SoundListener::SetPosition(float x, float y, float z, uint32_t apply
     });
 }
 
-SoundResult SoundListener::GetPosition(SoundVector* position)
-{
-    if (!position)
-        return E_INVALIDARG;
-    SoundLayerLock lock(*m_Device);
-    *position = m_Device->Listener().Position;
-    return DS_OK;
-}
+SoundResult SoundListener::GetPosition(SoundVector* position) { return Get(position, &SoundListenerState::Position); }
 
 SoundResult SoundListener::SetVelocity(float x, float y, float z, uint32_t apply)
 {
@@ -80,14 +82,7 @@ SoundResult SoundListener::SetVelocity(float x, float y, float z, uint32_t apply
     });
 }
 
-SoundResult SoundListener::GetVelocity(SoundVector* velocity)
-{
-    if (!velocity)
-        return E_INVALIDARG;
-    SoundLayerLock lock(*m_Device);
-    *velocity = m_Device->Listener().Velocity;
-    return DS_OK;
-}
+SoundResult SoundListener::GetVelocity(SoundVector* velocity) { return Get(velocity, &SoundListenerState::Velocity); }
 
 SoundResult SoundListener::SetOrientation(float frontX, float frontY, float frontZ, float topX, float topY, float topZ,
                                           uint32_t apply)
@@ -121,14 +116,7 @@ SoundResult SoundListener::SetDistanceFactor(float factor, uint32_t apply)
     });
 }
 
-SoundResult SoundListener::GetDistanceFactor(float* factor)
-{
-    if (!factor)
-        return E_INVALIDARG;
-    SoundLayerLock lock(*m_Device);
-    *factor = m_Device->Listener().DistanceFactor;
-    return DS_OK;
-}
+SoundResult SoundListener::GetDistanceFactor(float* factor) { return Get(factor, &SoundListenerState::DistanceFactor); }
 
 SoundResult SoundListener::SetDopplerFactor(float factor, uint32_t apply)
 {
@@ -140,14 +128,7 @@ SoundResult SoundListener::SetDopplerFactor(float factor, uint32_t apply)
     });
 }
 
-SoundResult SoundListener::GetDopplerFactor(float* factor)
-{
-    if (!factor)
-        return E_INVALIDARG;
-    SoundLayerLock lock(*m_Device);
-    *factor = m_Device->Listener().DopplerFactor;
-    return DS_OK;
-}
+SoundResult SoundListener::GetDopplerFactor(float* factor) { return Get(factor, &SoundListenerState::DopplerFactor); }
 
 SoundResult SoundListener::SetRolloffFactor(float factor, uint32_t apply)
 {
@@ -159,14 +140,7 @@ SoundResult SoundListener::SetRolloffFactor(float factor, uint32_t apply)
     });
 }
 
-SoundResult SoundListener::GetRolloffFactor(float* factor)
-{
-    if (!factor)
-        return E_INVALIDARG;
-    SoundLayerLock lock(*m_Device);
-    *factor = m_Device->Listener().RolloffFactor;
-    return DS_OK;
-}
+SoundResult SoundListener::GetRolloffFactor(float* factor) { return Get(factor, &SoundListenerState::RolloffFactor); }
 
 SoundResult SoundListener::CommitDeferredSettings()
 {

@@ -38,6 +38,7 @@ private:
     // Applies the state now or keeps it for the commit; under the lock.
     SoundResult Changed(uint32_t apply);
     template <class Change> SoundResult Set(uint32_t apply, Change change);
+    template <class Value> SoundResult Get(Value* out, Value SoundListenerState::*field);
 
     std::atomic<uint32_t> m_References{1};
     std::shared_ptr<SoundDevice> m_Device;

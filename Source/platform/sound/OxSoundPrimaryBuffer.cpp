@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "OxSoundBuffer.h"
 #include "OxSoundListener.h"
 
 namespace OxPlatform {
@@ -86,18 +87,8 @@ SoundResult SoundPrimaryBuffer::GetCaps(SoundBufferCaps* caps)
 
 SoundResult SoundPrimaryBuffer::GetFormat(SoundWaveFormat* format, uint32_t size, uint32_t* written)
 {
-    if (!format) {
-        if (!written)
-            return E_INVALIDARG;
-        *written = sizeof(SoundWaveFormat);
-        return DS_OK;
-    }
     SoundLayerLock lock(*m_Device);
-    const uint32_t copied = std::min<uint32_t>(size, sizeof(SoundWaveFormat));
-    std::memcpy(format, &m_Device->PrimaryFormat(), copied);
-    if (written)
-        *written = copied;
-    return DS_OK;
+    return CopyFormat(m_Device->PrimaryFormat(), format, size, written);
 }
 
 // OpenAL mixes at the device's own rate: the format is only kept.
@@ -169,13 +160,7 @@ SoundResult SoundPrimaryBuffer::SetVolume(int32_t volume)
 
 SoundResult SoundPrimaryBuffer::GetVolume(int32_t* volume)
 {
-    if (!volume)
-        return E_INVALIDARG;
-    if (!(m_Flags & DSBCAPS_CTRLVOLUME))
-        return DSERR_CONTROLUNAVAIL;
-    SoundLayerLock lock(*m_Device);
-    *volume = m_Device->GetPrimaryVolume();
-    return DS_OK;
+    return ReadControl(*m_Device, m_Flags, DSBCAPS_CTRLVOLUME, volume, m_Device->GetPrimaryVolume());
 }
 
 SoundResult SoundPrimaryBuffer::SetPan(int32_t) { return DSERR_CONTROLUNAVAIL; }
