@@ -81,21 +81,22 @@ TEST_F(WaveReaderTest, DecodesEveryListedEncodingAsSoxDecodesIt)
         uint16_t tag;
         int passThrough;
         uint16_t bits;
+        uint32_t sourceBytesPerFrame;
         int tolerance; // largest step from sox's samples; -1: no frames
     };
     const Case cases[] = {
-        {"s16.wav", "-b 16", 1, 1, 16, 0},
-        {"u8.wav", "-b 8", 1, 1, 8, 0},
-        {"s24.wav", "-b 24", 1, 1, 24, 0},
-        {"s32.wav", "-b 32", 1, 1, 32, 0},
-        {"s24plain.wav", "-t wavpcm -b 24", 1, 1, 24, 0},
-        {"f32.wav", "-e floating-point -b 32", 3, 0, 16, 1},
-        {"f64.wav", "-e floating-point -b 64", 3, 0, 16, 1},
-        {"alaw.wav", "-e a-law", 6, 0, 16, 0},
-        {"ulaw.wav", "-e u-law", 7, 0, 16, 0},
-        {"ima.wav", "-e ima-adpcm", 0x11, 0, 16, 1},
-        {"ms.wav", "-e ms-adpcm", 2, 0, 16, 1},
-        {"gsm.wav", "-e gsm-full-rate -c 1", 0x31, 0, 16, -1},
+        {"s16.wav", "-b 16", 1, 1, 16, 4, 0},
+        {"u8.wav", "-b 8", 1, 1, 8, 2, 0},
+        {"s24.wav", "-b 24", 1, 1, 24, 6, 0},
+        {"s32.wav", "-b 32", 1, 1, 32, 8, 0},
+        {"s24plain.wav", "-t wavpcm -b 24", 1, 1, 24, 6, 0},
+        {"f32.wav", "-e floating-point -b 32", 3, 0, 16, 8, 1},
+        {"f64.wav", "-e floating-point -b 64", 3, 0, 16, 16, 1},
+        {"alaw.wav", "-e a-law", 6, 0, 16, 0, 0},
+        {"ulaw.wav", "-e u-law", 7, 0, 16, 0, 0},
+        {"ima.wav", "-e ima-adpcm", 0x11, 0, 16, 0, 1},
+        {"ms.wav", "-e ms-adpcm", 2, 0, 16, 0, 1},
+        {"gsm.wav", "-e gsm-full-rate -c 1", 0x31, 0, 16, 0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,6 +104,7 @@ TEST_F(WaveReaderTest, DecodesEveryListedEncodingAsSoxDecodesIt)
         ASSERT_EQ(m_Reader.OpenFile(path.c_str()), 0);
         EXPECT_EQ(m_Reader.GetSourceFormatTag(), c.tag);
         EXPECT_EQ(m_Reader.IsPassThrough(), c.passThrough);
+        EXPECT_EQ(m_Reader.GetSourceBytesPerFrame(), c.sourceBytesPerFrame);
         OXWaveFormat format;
         ASSERT_EQ(m_Reader.GetWaveFormat(&format), 0);
         EXPECT_EQ(format.FormatTag, 1);

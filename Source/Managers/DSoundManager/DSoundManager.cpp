@@ -53,8 +53,13 @@ DSoundManager::ManagerLock::~ManagerLock()
 DSoundManager::DSoundManager(OXContext* context) : DXSoundManager(context), m_CriticalSectionReady(1) {}
 
 // The device is released by OnOXEnd, which the context sends before it
-// deletes its managers.
-DSoundManager::~DSoundManager() { m_CriticalSectionReady = 0; }
+// deletes its managers; minions are released by a clear, and those that
+// are left (the library unloaded while its context lives) go here.
+DSoundManager::~DSoundManager()
+{
+    ReleaseMinions();
+    m_CriticalSectionReady = 0;
+}
 
 uint32_t DSoundManager::GetValidFunctionsMask() { return ManagerFunctions; }
 

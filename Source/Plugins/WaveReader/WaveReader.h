@@ -49,6 +49,8 @@ public:
     int IsPassThrough() const { return m_PassThrough; }
     uint16_t GetSourceFormatTag() const { return m_SourceFormatTag; }
     uint16_t GetSourceBitsPerSample() const { return m_SourceBitsPerSample; }
+    // Known for PCM and float sources only; 0 for the others.
+    uint32_t GetSourceBytesPerFrame() const { return m_SourceBytesPerFrame; }
     uint32_t GetFrameCount() const { return m_TotalFrames; }
     uint32_t GetBlockFrames() const { return m_BlockFrames; }
     uint32_t GetCurrentFrame() const { return m_CurrentFrame; }

@@ -72,7 +72,9 @@ public:
     }
 
 private:
-    ~SoundObject() override = default;
+    // As with DirectSound, buffers still held once the device object is
+    // gone play no more: nothing of the layer runs on for them.
+    ~SoundObject() override { m_Device->StopPump(); }
 
     std::atomic<uint32_t> m_References{1};
     std::shared_ptr<SoundDevice> m_Device;

@@ -118,13 +118,7 @@ bool SoundDevice::OpenOutput(bool loopback, int sampleRate)
 
 SoundDevice::~SoundDevice()
 {
-    {
-        std::lock_guard<std::mutex> lock(SoundLayerMutex());
-        m_Stopping = true;
-    }
-    m_Wake.notify_all();
-    if (m_Pump.joinable())
-        m_Pump.join();
+    StopPump();
     std::lock_guard<std::mutex> lock(SoundLayerMutex());
     if (m_Context) {
         MakeCurrent();
@@ -193,6 +187,17 @@ void SoundDevice::PumpAll()
 {
     for (SoundBuffer* buffer : m_Buffers)
         buffer->Pump();
+}
+
+void SoundDevice::StopPump()
+{
+    {
+        std::lock_guard<std::mutex> lock(SoundLayerMutex());
+        m_Stopping = true;
+    }
+    m_Wake.notify_all();
+    if (m_Pump.joinable())
+        m_Pump.join();
 }
 
 void SoundDevice::PumpThread()

@@ -73,6 +73,9 @@ public:
     std::vector<float>& Scratch() { return m_Scratch; }
 
     void PumpAll();
+    // Ends the pump thread; the buffers left are no longer fed. Not under
+    // the lock.
+    void StopPump();
     bool Render(float* stereoFrames, int frames);
 
     SoundListenerState& Listener() { return m_Listener; }
