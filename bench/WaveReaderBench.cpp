@@ -28,7 +28,7 @@ struct Encoding {
 const Encoding Encodings[] = {
     {"pcm16", "-b 16", true, false, "1.10"},
     {"pcm24", "-b 24", true, false, "1.10"},
-    {"float32", "-e floating-point -b 32", false, true, "1.50, with its pass to 16 bits"},
+    {"float32", "-e floating-point -b 32", false, true, "2.50: a pass to 16 bits that the peer does not make"},
     {"alaw", "-e a-law", false, false, "1.10"},
     {"imaadpcm", "-e ima-adpcm", false, false, "1.10"},
     {"msadpcm", "-e ms-adpcm", false, false, "1.10"},
