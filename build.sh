@@ -19,6 +19,7 @@ packages=(
   libbullet-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation xvfb libxkbcommon-dev
   xdotool x11-utils
+  libopenal-dev libsndfile1-dev sox
 )
 
 jobs=$(nproc)

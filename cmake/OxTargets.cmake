@@ -29,9 +29,11 @@ function(ox_add_test_suite name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # The discovered tests take each property as one value, so a list of
+  # variables cannot go in ENVIRONMENT: the tests run under env instead.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${OX_TEST_ENVIRONMENT}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "${OX_TEST_ENVIRONMENT}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

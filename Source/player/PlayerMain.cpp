@@ -16,6 +16,7 @@
 #include "OXPluginManager.h"
 #include "OXRenderDriverDesc.h"
 #include "OXRenderManager.h"
+#include "OXSoundManager.h"
 #include "PlayerDemoScript.h"
 #include "XString.h"
 
@@ -154,6 +155,9 @@ int main(int argumentCount, char** arguments)
     OXRenderDriverDesc* driver = renderManager ? renderManager->GetRenderDriverDescription(0) : nullptr;
     std::printf("render manager: %s, driver 0: %s\n", renderManager ? renderManager->GetName() : "none",
                 driver ? driver->DriverName : "none");
+    auto* soundManager = static_cast<OXSoundManager*>(context->GetManagerByGuid(SOUND_MANAGER_GUID));
+    std::printf("sound manager: %s, device ready: %d\n", soundManager ? soundManager->GetName() : "none",
+                soundManager ? soundManager->IsInitialized() : 0);
 
     int result = RunObjects(context);
     XString composition;

@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "OX3dEntity.h"
 #include "OXContext.h"
+#include "OXRenderContext.h"
 #include "OXTimeManager.h"
 
 OXSoundManager::OXSoundManager(OXContext* context, const char* name)
@@ -41,15 +43,26 @@ void OXSoundManager::Stop(OXWaveSound* sound, void* source)
     SetPlayPosition(source, 0);
 }
 
-// The entity class is not declared in this library yet: a listener entity can
-// be dropped, but neither read nor handed back.
 void OXSoundManager::SetListener(OX3dEntity* entity)
 {
-    if (!entity)
+    if (!entity) {
         m_Listener = 0;
+        return;
+    }
+    if (entity->GetID() == m_Listener)
+        return;
+    entity->GetPosition(&m_LastListenerPosition);
+    m_Listener = entity->GetID();
 }
 
-OX3dEntity* OXSoundManager::GetListener() { return nullptr; }
+// Without a listener of its own the sound is heard from the player's viewpoint.
+OX3dEntity* OXSoundManager::GetListener()
+{
+    if (OX3dEntity* listener = OX3dEntity::Cast(OXGetObject(m_Listener)))
+        return listener;
+    OXRenderContext* renderContext = m_Context ? m_Context->GetPlayerRenderContext() : nullptr;
+    return renderContext ? renderContext->GetViewpoint() : nullptr;
+}
 
 void OXSoundManager::SetStreamedBufferSize(uint32_t milliseconds) { m_StreamedBufferSize = milliseconds; }
 

@@ -113,8 +113,11 @@ struct OXFileDependencySources
     XArray<OXGUID> ManagerGuids;
 };
 
-// Start option that keeps the input manager's plug-in out of a context.
+// Start options: no sound device (the sound manager stays silent), no input
+// manager plug-in, and message boxes for device start-up failures.
+constexpr uint32_t OX_START_NOSOUND = 0x1;
 constexpr uint32_t OX_START_NOINPUT = 0x2;
+constexpr uint32_t OX_START_SHOWWARNINGS = 0x4;
 constexpr OXGUID INPUT_MANAGER_PLUGIN_GUID(0xF787C904, 0);
 
 class OXPluginManager
