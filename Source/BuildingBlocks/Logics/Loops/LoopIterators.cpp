@@ -21,8 +21,8 @@ namespace {
 constexpr uint32_t CounterCurrentVersion = 0x00020000;
 enum CounterInputs { CounterCount = 0, CounterStart = 1, CounterStep = 2 };
 
-// Saved values may be anything: the arithmetic wraps as the 32-bit words
-// of the original would, and the tests are done on 64 bits.
+// Saved and fed values may be anything: the arithmetic wraps on 32 bits, as
+// the values' own words do, without overflowing.
 int32_t Wrapped(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
 int RunCounter(const OXBehaviorContext& context)
@@ -42,7 +42,8 @@ int RunCounter(const OXBehaviorContext& context)
         block.Consume(LogicsBlock::LoopIn);
     *value = Wrapped(int64_t{ *value } + step);
     block.Announce(0);
-    const int64_t steps = (int64_t{ *value } - start) / step;
+    // Divided on 64 bits, where the lowest quotient cannot overflow.
+    const int64_t steps = int64_t{ Wrapped(int64_t{ *value } - start) } / step;
     block.Fire(steps < count ? LogicsBlock::LoopOut : LogicsBlock::Out);
     return LogicsBlock::Done;
 }
@@ -59,8 +60,9 @@ int RunOlderCounter(const OXBehaviorContext& context)
         block.Consume(LogicsBlock::LoopIn);
         value = Wrapped(int64_t{ block.Output<int32_t>(0, 0) } + step);
     }
-    const int64_t count = block.Input<int32_t>(CounterCount, 10);
-    const bool goOn = step > 0 ? value <= start + count - 1 : int64_t{ value } - start > step * count;
+    const int32_t count = block.Input<int32_t>(CounterCount, 10);
+    const bool goOn = step > 0 ? value <= Wrapped(int64_t{ start } + count - 1)
+                               : Wrapped(int64_t{ value } - start) > Wrapped(int64_t{ step } * count);
     if (goOn) {
         block.Fire(LogicsBlock::LoopOut);
         block.SetOutput(0, value);
