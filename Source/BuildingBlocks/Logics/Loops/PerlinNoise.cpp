@@ -79,6 +79,10 @@ float PerlinNoise::Noise(double x, double alpha, double beta, int harmonics) con
     double sum = 0.0;
     double scale = 1.0;
     for (int harmonic = 0; harmonic < harmonics; ++harmonic) {
+        // Once x or the scale has overflowed every further term is 0, so a
+        // count of harmonics in the millions stops there.
+        if (!std::isfinite(x) || !std::isfinite(scale))
+            break;
         sum += Noise1(x) / scale;
         scale *= alpha;
         x *= beta;

@@ -1,5 +1,6 @@
 #include "StreamingSwitches.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -429,7 +430,8 @@ int RunPriority(const OXBehaviorContext& context)
         block.SetLocal(0, level);
         block.Fire(0);
     }
-    for (int input = block.InputCount() - 1; input >= level; --input) {
+    // A saved level may lie outside the inputs; the walks keep to them.
+    for (int input = block.InputCount() - 1; input >= std::max(level, 0); --input) {
         if (block.IsActive(input)) {
             block.Fire(input);
             level = input;
@@ -437,7 +439,7 @@ int RunPriority(const OXBehaviorContext& context)
         }
     }
     // Inputs above the level stay active for a later run.
-    for (int input = 0; input <= level; ++input)
+    for (int input = 0; input <= std::min(level, block.InputCount() - 1); ++input)
         block.Consume(input);
     block.SetLocal(0, level);
     return LogicsBlock::Done;
