@@ -272,6 +272,12 @@ TEST_F(StreamingSwitchesTest, PriorityAnswersOnlyInputsAtOrAboveItsLevel)
                             { { "Reset", "In 1" }, { "OutReset", "Out 1" } },
                         });
     EXPECT_FALSE(block->IsInputActive(1));
+    // A saved level outside the inputs.
+    SetLocal(block, 0, -1000000000);
+    EXPECT_EQ(Fired(block, { "In 1" }), (Names{ "Out 1" }));
+    SetLocal(block, 0, 1000000000);
+    EXPECT_TRUE(Fired(block, { "In 2" }).empty());
+    EXPECT_FALSE(block->IsInputActive(2));
     Fired(block, { "In 2" });
     for (uint32_t message : { 7u, static_cast<uint32_t>(OXCB_RESET), static_cast<uint32_t>(OXCB_LOAD) }) {
         SetLocal(block, 0, 2);
