@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
+#include "IndirectCallFloor.h"
 #include "LogicsDeclarations.h"
 #include "LogicsPlugin.h"
 #include "OXBeObject.h"
@@ -171,27 +172,7 @@ void BM_LogicsFrame(benchmark::State& state)
     state.counters["blocks"] = BlockCount;
 }
 
-// The floor: the same number of functions reached through a function
-// pointer, each answering whether it stays active.
-struct FloorBlock
-{
-    int (*Function)(FloorBlock&);
-    int Active;
-};
-
-int FloorFunction(FloorBlock& block) { return block.Active; }
-
-void BM_IndirectCallFloor(benchmark::State& state)
-{
-    std::vector<FloorBlock> blocks(BlockCount, FloorBlock{ FloorFunction, 1 });
-    benchmark::DoNotOptimize(blocks.data());
-    for (auto _ : state) {
-        int active = 0;
-        for (FloorBlock& block : blocks)
-            active += block.Function(block);
-        benchmark::DoNotOptimize(active);
-    }
-}
+void BM_IndirectCallFloor(benchmark::State& state) { IndirectCallFloor::Run(state, BlockCount); }
 
 BENCHMARK(BM_LogicsFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IndirectCallFloor)->Unit(benchmark::kMicrosecond);

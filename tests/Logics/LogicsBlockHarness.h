@@ -218,13 +218,7 @@ protected:
         return names;
     }
 
-    bool ConsoleHas(const std::string& text) const
-    {
-        for (const std::string& line : console)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
+    bool ConsoleHas(const std::string& text) const { return ConsoleLinesHold(console, text); }
 
     OXContext* context = nullptr;
     OXTimeManager* time = nullptr;

@@ -24,6 +24,9 @@ public:
     // Results: the behaviour is deactivated, or runs again next frame.
     static constexpr int Done = OXBR_OK;
     static constexpr int RunAgain = OXBR_ACTIVATENEXTFRAME;
+    // Errors: the object needed is missing; a parameter is missing or wrong.
+    static constexpr int TargetError = OXBR_TARGETERROR;
+    static constexpr int ParameterError = OXBR_PARAMETERERROR;
     // The pins of the blocks that loop: "In" starts, "Loop In" steps,
     // "Out" ends and "Loop Out" asks for one more step.
     static constexpr int In = 0;

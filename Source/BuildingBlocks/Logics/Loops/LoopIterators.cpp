@@ -126,7 +126,7 @@ int RunCollectionIterator(const OXBehaviorContext& context)
     XObjectArray* collection = block.HeldByInput<XObjectArray>(0);
     if (!collection) {
         block.Fire(LogicsBlock::Out);
-        return OXBR_PARAMETERERROR;
+        return LogicsBlock::ParameterError;
     }
     // Older behaviours keep the index in local 0 and have no "Index".
     const bool olderLayout = behavior.GetOutputParameter(CollectionIndex) == nullptr;
