@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
+#include "IndirectCallFloor.h"
 #include "OXBeObject.h"
 #include "OXBehavior.h"
 #include "OXBehaviorIO.h"
@@ -142,27 +143,7 @@ void RunFrames(benchmark::State& state, bool chained)
 void BM_BehaviorFrameIndependent(benchmark::State& state) { RunFrames(state, false); }
 void BM_BehaviorFrameChained(benchmark::State& state) { RunFrames(state, true); }
 
-// The floor: the same number of block functions reached through a
-// function pointer, each doing what an independent block does.
-struct FloorBlock
-{
-    int (*Function)(FloorBlock&);
-    int Active;
-};
-
-int FloorFunction(FloorBlock& block) { return block.Active; }
-
-void BM_IndirectCallFloor(benchmark::State& state)
-{
-    std::vector<FloorBlock> blocks(BlockCount, FloorBlock{ FloorFunction, 1 });
-    benchmark::DoNotOptimize(blocks.data());
-    for (auto _ : state) {
-        int active = 0;
-        for (FloorBlock& block : blocks)
-            active += block.Function(block);
-        benchmark::DoNotOptimize(active);
-    }
-}
+void BM_IndirectCallFloor(benchmark::State& state) { IndirectCallFloor::Run(state, BlockCount); }
 
 BENCHMARK(BM_BehaviorFrameIndependent)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BehaviorFrameChained)->Unit(benchmark::kMicrosecond);

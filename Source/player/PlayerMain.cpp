@@ -18,6 +18,7 @@
 #include "OXRenderManager.h"
 #include "OXSoundManager.h"
 #include "PlayerDemoScript.h"
+#include "PlayerLogicsScript.h"
 #include "XString.h"
 
 #include <cstdio>
@@ -100,6 +101,8 @@ int WriteDemoComposition(OXContext* context, const char* path)
         std::printf("demo script creation failed\n");
         return 1;
     }
+    // Present when the logic library was found among the building blocks.
+    BuildLogicsScript(context, object);
     level->AddObject(object);
     OXObjectArray saved;
     saved.InsertRear(level);
@@ -125,6 +128,9 @@ int PlayComposition(OXContext* context, const char* path)
     for (int frame = 1; frame <= kDemoFrames; ++frame) {
         std::printf("frame %d\n", frame);
         context->Process();
+        const OXStats& stats = context->GetCurrentFrameStats();
+        std::printf("frame %d statistics: %d behaviours, %d building blocks executed\n", frame,
+                    stats.BehaviorsExecuted, stats.BuildingBlockExecuted);
     }
     std::printf("processed %d frames, playing: %d\n", kDemoFrames, context->IsPlaying());
     return played == OX_OK ? 0 : 1;

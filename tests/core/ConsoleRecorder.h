@@ -6,6 +6,15 @@
 
 #include "OXContext.h"
 
+// Whether a recorded line holds the text.
+inline bool ConsoleLinesHold(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
 inline int RecordConsoleLine(OXUICallbackStruct& parameters, void* lines)
 {
     if (parameters.Reason == OXUIM_OUTTOCONSOLE && parameters.Param2)

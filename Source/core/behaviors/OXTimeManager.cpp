@@ -118,6 +118,7 @@ OXERROR OXTimeManager::PreProcess()
     m_PreviousStamp = m_CurrentStamp;
     m_CurrentStamp = MainClock();
     float elapsed = static_cast<float>(m_CurrentStamp - m_PreviousStamp);
+    m_RawDeltaTime = elapsed;
     if (m_MinimumDeltaTime > elapsed)
         elapsed = m_MinimumDeltaTime;
     // Applied second, so a minimum above the maximum yields the maximum.

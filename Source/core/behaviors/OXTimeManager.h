@@ -48,6 +48,8 @@ public:
 
     float GetDeltaTime() const { return m_DeltaTime; }
     float GetLastDeltaTime() const { return m_DeltaTime; }
+    // The measured interval between the last two frames, before the clamp and the time scale.
+    float GetRawDeltaTime() const { return m_RawDeltaTime; }
     void SetLastDeltaTime(float deltaTime) { m_DeltaTime = deltaTime; }
     float GetAbsoluteTime() const { return static_cast<float>(m_AbsoluteTime); }
     int GetFrameCount() const { return m_FrameCount; }
@@ -78,6 +80,7 @@ protected:
     double m_CurrentStamp = 0.0;
     double m_AbsoluteTime = 0.0;
     float m_DeltaTime = 0.0f;
+    float m_RawDeltaTime = 0.0f;
     float m_FrameRateLimit = 60.0f;
     float m_BehavioralRateLimit = 60.0f;
     float m_MaximumDeltaTime = 200.0f;

@@ -122,13 +122,7 @@ protected:
         return declaration;
     }
 
-    bool ConsoleHas(const std::string& text) const
-    {
-        for (const std::string& line : console)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
+    bool ConsoleHas(const std::string& text) const { return ConsoleLinesHold(console, text); }
 
     OXContext* context = nullptr;
     std::vector<std::string> console;

@@ -61,7 +61,7 @@ TEST_F(OXTimeManagerTest, PausedPreProcessLeavesTheClocksStill)
     EXPECT_FLOAT_EQ(m_Time->GetAbsoluteTime(), 0.0f);
 }
 
-TEST_F(OXTimeManagerTest, DeltaTimeIsClampedThenScaled)
+TEST_F(OXTimeManagerTest, DeltaTimeIsClampedThenScaledAndTheRawIntervalKept)
 {
     struct Case
     {
@@ -82,6 +82,7 @@ TEST_F(OXTimeManagerTest, DeltaTimeIsClampedThenScaled)
         m_Time->OnOXPlay();
         EXPECT_FLOAT_EQ(Frame(test.Elapsed), test.Expected) << test.Elapsed << " ms, scale " << test.Scale;
         EXPECT_FLOAT_EQ(m_Time->GetAbsoluteTime(), test.Expected);
+        EXPECT_FLOAT_EQ(m_Time->GetRawDeltaTime(), static_cast<float>(test.Elapsed)) << "raw, " << test.Elapsed;
     }
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+// The parameter types the library registers in every context, and the
+// class types of the render engine that its blocks declare by the GUIDs
+// compositions store.
+#include "OXDefines.h"
+
+class OXContext;
+
+constexpr OXGUID LOGICS_TYPE_INTERSECTIONPRECISION(0x6CF55733, 0x5AF72DAE);
+constexpr OXGUID LOGICS_TYPE_RECTANGLEMODE(0x5A6A3BD9, 0x07E2797D);
+constexpr OXGUID LOGICS_TYPE_PROXIMITY(0x7FFF5699, 0x7571336D);
+
+constexpr OXGUID LOGICS_CLASSTYPE_3DENTITY(0x5B8A05D5, 0x31EA28D4);
+
+// The plug-in's init callback: registers the ten types and hides nine of
+// them from type lists. Registration results are not tested: a GUID already
+// taken leaves the type registered first, which is then the one hidden.
+OXERROR LogicsInit(OXContext* context);
+// The plug-in's exit callback: unregisters the ten types by GUID.
+OXERROR LogicsExit(OXContext* context);
+
+// Marks the type as not to be shown in type lists.
+void HideParameterType(OXContext* context, OXGUID type);

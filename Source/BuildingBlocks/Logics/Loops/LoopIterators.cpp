@@ -1,0 +1,295 @@
+#include "LoopIterators.h"
+
+#include <cstdint>
+
+#include "LogicsBlock.h"
+#include "LogicsDeclaration.h"
+#include "LogicsTypes.h"
+#include "OX3dEntity.h"
+#include "OXBeObject.h"
+#include "OXBodyPart.h"
+#include "OXBuiltinParameterTypes.h"
+#include "OXCharacter.h"
+#include "OXClassRegistry.h"
+#include "XObjectArray.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Counter
+
+constexpr uint32_t CounterCurrentVersion = 0x00020000;
+enum CounterInputs { CounterCount = 0, CounterStart = 1, CounterStep = 2 };
+
+// Saved and fed values may be anything: the arithmetic wraps on 32 bits, as
+// the values' own words do, without overflowing.
+int32_t Wrapped(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
+
+int RunCounter(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    const int32_t count = block.Input<int32_t>(CounterCount, 10);
+    const int32_t start = block.Input<int32_t>(CounterStart, 1);
+    int32_t step = block.Input<int32_t>(CounterStep, 1);
+    if (step == 0)
+        step = 1;
+    auto* value = static_cast<int32_t*>(block.Behavior().GetOutputParameterWriteDataPtr(0));
+    if (!value)
+        return LogicsBlock::Done;
+    if (block.Take(LogicsBlock::In))
+        *value = Wrapped(int64_t{ start } - step);
+    else
+        block.Consume(LogicsBlock::LoopIn);
+    *value = Wrapped(int64_t{ *value } + step);
+    block.Announce(0);
+    // Divided on 64 bits, where the lowest quotient cannot overflow.
+    const int64_t steps = int64_t{ Wrapped(int64_t{ *value } - start) } / step;
+    block.Fire(steps < count ? LogicsBlock::LoopOut : LogicsBlock::Out);
+    return LogicsBlock::Done;
+}
+
+// Older behaviours stop at start + count - 1 and leave "Value" at the last
+// value looped over.
+int RunOlderCounter(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    const int32_t step = block.Input<int32_t>(CounterStep, 1);
+    const int32_t start = block.Input<int32_t>(CounterStart, 1);
+    int32_t value = start;
+    if (!block.Take(LogicsBlock::In)) {
+        block.Consume(LogicsBlock::LoopIn);
+        value = Wrapped(int64_t{ block.Output<int32_t>(0, 0) } + step);
+    }
+    const int32_t count = block.Input<int32_t>(CounterCount, 10);
+    const bool goOn = step > 0 ? value <= Wrapped(int64_t{ start } + count - 1)
+                               : Wrapped(int64_t{ value } - start) > Wrapped(int64_t{ step } * count);
+    if (goOn) {
+        block.Fire(LogicsBlock::LoopOut);
+        block.SetOutput(0, value);
+    } else {
+        block.Fire(LogicsBlock::Out);
+    }
+    return LogicsBlock::Done;
+}
+
+int CounterCallback(const OXBehaviorContext& context)
+{
+    OXBehavior& behavior = *context.Behavior;
+    if (context.CallbackMessage == OXCB_LOAD)
+        behavior.SetFunction(behavior.GetVersion() == CounterCurrentVersion ? RunCounter : RunOlderCounter);
+    return 0;
+}
+
+OXERROR CreateCounterPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Counter", [](OXBehaviorPrototype& prototype) {
+        DeclareLoopPins(prototype);
+        prototype.DeclareInParameter("Count", OXTYPE_INT, "10");
+        prototype.DeclareInParameter("Start Index", OXTYPE_INT, "1");
+        prototype.DeclareInParameter("Step", OXTYPE_INT, "1");
+        prototype.DeclareOutParameter("Value", OXTYPE_INT, "0");
+        prototype.SetFunction(RunCounter);
+        prototype.SetBehaviorCallbackFct(CounterCallback);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// While
+
+int RunWhile(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    if (!block.Take(LogicsBlock::In))
+        block.Consume(LogicsBlock::LoopIn);
+    block.Fire(block.Input<int>(0, 1) ? LogicsBlock::LoopOut : LogicsBlock::Out);
+    return LogicsBlock::Done;
+}
+
+OXERROR CreateWhilePrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "While", [](OXBehaviorPrototype& prototype) {
+        DeclareLoopPins(prototype);
+        prototype.DeclareInParameter("Condition", OXTYPE_BOOL, "TRUE");
+        prototype.SetFunction(RunWhile);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Collection Iterator
+
+enum CollectionOutputs { CollectionElement = 0, CollectionIndex = 1 };
+
+int RunCollectionIterator(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    OXBehavior& behavior = block.Behavior();
+    XObjectArray* collection = block.HeldByInput<XObjectArray>(0);
+    if (!collection) {
+        block.Fire(LogicsBlock::Out);
+        return LogicsBlock::ParameterError;
+    }
+    // Older behaviours keep the index in local 0 and have no "Index".
+    const bool olderLayout = behavior.GetOutputParameter(CollectionIndex) == nullptr;
+    int index = olderLayout ? block.Local<int>(0, 0) : block.Output<int>(CollectionIndex, 0);
+    if (block.Take(LogicsBlock::In)) {
+        index = 0;
+    } else {
+        block.Consume(LogicsBlock::LoopIn);
+        index = Wrapped(int64_t{ index } + 1);
+    }
+    if (index >= collection->Size()) {
+        block.Fire(LogicsBlock::Out);
+        return LogicsBlock::Done;
+    }
+    block.SetOutputObject(CollectionElement, collection->GetObjectA(context.Context, index));
+    if (olderLayout)
+        block.SetLocal(0, index);
+    else
+        block.SetOutput(CollectionIndex, index);
+    block.Fire(LogicsBlock::LoopOut);
+    return LogicsBlock::Done;
+}
+
+OXERROR CreateCollectionIteratorPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Collection Iterator", [](OXBehaviorPrototype& prototype) {
+        DeclareLoopPins(prototype);
+        prototype.DeclareInParameter("Collection", OXTYPE_COLLECTION);
+        prototype.DeclareOutParameter("Element", OXTYPE_OBJECT);
+        prototype.DeclareOutParameter("Index", OXTYPE_INT, "0");
+        prototype.SetFunction(RunCollectionIterator);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Hierarchy Parser: depth first, children in their order, one entity per
+// step; "Depth" counts from the root, which is 0.
+
+enum HierarchyOutputs { HierarchyCurrent = 0, HierarchyDepth = 1 };
+
+// The target, or a character's root body part.
+OX3dEntity* HierarchyRoot(OXBehavior& behavior)
+{
+    OXBeObject* target = behavior.GetTarget();
+    if (OXIsChildClassOf(target, OXCID_CHARACTER)) {
+        OXCharacter* character = OXCharacter::Cast(target);
+        return character ? character->GetRootBodyPart() : nullptr;
+    }
+    return OX3dEntity::Cast(target);
+}
+
+int ChildPosition(const OX3dEntity& parent, const OX3dEntity* child)
+{
+    for (int index = 0; index < parent.GetChildrenCount(); ++index)
+        if (parent.GetChild(index) == child)
+            return index;
+    return -1;
+}
+
+// The entity after the one given in the walk, or null when the walk is
+// over; the depth follows it.
+OX3dEntity* NextInHierarchy(OX3dEntity* entity, OX3dEntity* root, int maxDepth, int& depth)
+{
+    if (entity->GetChildrenCount() > 0 && (maxDepth == 0 || depth < maxDepth - 1)) {
+        ++depth;
+        return entity->GetChild(0);
+    }
+    if (entity == root)
+        return nullptr;
+    for (;;) {
+        OX3dEntity* parent = entity->GetParent();
+        if (!parent)
+            return nullptr;
+        const int next = ChildPosition(*parent, entity) + 1;
+        if (next > 0 && next < parent->GetChildrenCount())
+            return parent->GetChild(next);
+        // Back at the root's children: nothing follows them.
+        if (depth == 1)
+            return nullptr;
+        --depth;
+        entity = parent;
+    }
+}
+
+int RunHierarchyParser(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    OXBehavior& behavior = block.Behavior();
+    if (block.Take(LogicsBlock::In)) {
+        OX3dEntity* root = HierarchyRoot(behavior);
+        if (!root) {
+            block.Fire(LogicsBlock::Out);
+            return LogicsBlock::Done;
+        }
+        block.SetOutputObject(HierarchyCurrent, root);
+        block.SetOutput(HierarchyDepth, 0);
+        block.Fire(LogicsBlock::LoopOut);
+        return LogicsBlock::Done;
+    }
+    block.Consume(LogicsBlock::LoopIn);
+    int depth = block.Output<int>(HierarchyDepth, 0);
+    // "Current" destroyed between two steps ends the walk.
+    OX3dEntity* current = OX3dEntity::Cast(block.OutputObject(HierarchyCurrent));
+    const int maxDepth = block.Input<int>(0, 0);
+    OX3dEntity* next = current ? NextInHierarchy(current, HierarchyRoot(behavior), maxDepth, depth) : nullptr;
+    if (!next) {
+        block.Fire(LogicsBlock::Out);
+        return LogicsBlock::Done;
+    }
+    block.SetOutputObject(HierarchyCurrent, next);
+    block.SetOutput(HierarchyDepth, depth);
+    block.Fire(LogicsBlock::LoopOut);
+    return LogicsBlock::Done;
+}
+
+OXERROR CreateHierarchyParserPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Hierarchy Parser", [](OXBehaviorPrototype& prototype) {
+        DeclareLoopPins(prototype);
+        prototype.DeclareInParameter("Max Depth", OXTYPE_INT, "0");
+        prototype.DeclareOutParameter("Current", LOGICS_CLASSTYPE_3DENTITY);
+        prototype.DeclareOutParameter("Depth", OXTYPE_INT, "0");
+        prototype.SetBehaviorFlags(LogicsTargetable);
+        prototype.SetFunction(RunHierarchyParser);
+    });
+}
+
+} // namespace
+
+OXObjectDeclaration* DeclareCounter()
+{
+    return DeclareLogicsBlock({ .Name = "Counter",
+                                .Description = "Loops \"Count\" times from \"Start Index\" by \"Step\".",
+                                .Category = LogicsLoopsCategory,
+                                .Guid = OXGUID(0x998F000F, 0xF000F899),
+                                .CreatePrototype = CreateCounterPrototype,
+                                .Version = CounterCurrentVersion });
+}
+
+OXObjectDeclaration* DeclareWhile()
+{
+    return DeclareLogicsBlock({ .Name = "While",
+                                .Description = "Loops while the condition holds.",
+                                .Category = LogicsLoopsCategory,
+                                .Guid = OXGUID(0x010015A6, 0xEF597665),
+                                .CreatePrototype = CreateWhilePrototype });
+}
+
+OXObjectDeclaration* DeclareCollectionIterator()
+{
+    return DeclareLogicsBlock({ .Name = "Collection Iterator",
+                                .Description = "Loops over the objects of a collection.",
+                                .Category = LogicsLoopsCategory,
+                                .Guid = OXGUID(0x419602EC, 0x7822779E),
+                                .CreatePrototype = CreateCollectionIteratorPrototype });
+}
+
+OXObjectDeclaration* DeclareHierarchyParser()
+{
+    return DeclareLogicsBlock({ .Name = "Hierarchy Parser",
+                                .Description = "Loops over the entity and its descendants, depth first.",
+                                .Category = LogicsLoopsCategory,
+                                .Guid = OXGUID(0x5F4A214B, 0x6817452C),
+                                .CreatePrototype = CreateHierarchyParserPrototype,
+                                .CompatibleClass = OXCID_3DENTITY });
+}

@@ -1,0 +1,295 @@
+#include "Progressions.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+
+#include "LogicsBlock.h"
+#include "LogicsDeclaration.h"
+#include "OX2dCurve.h"
+#include "OXBuiltinParameterTypes.h"
+#include "OXParameterIn.h"
+#include "OXParameterManager.h"
+#include "OXParameterOut.h"
+#include "PerlinNoise.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The three progressions. Input 0 is the span and output 0 the counter,
+// both of the type of the mode the callback chose; A and B follow the span.
+
+enum class Shape { Linear, Bezier, Noise };
+// Float milliseconds, whole milliseconds (behaviours saved with an Integer
+// duration), or loop steps.
+enum class Clock { Time, WholeMilliseconds, Steps };
+
+enum ProgressionInputs { SpanInput = 0, AInput = 1, BInput = 2, CurveInput = 3, AlphaInput = 3, BetaInput = 4, HarmonicsInput = 5 };
+enum ProgressionOutputs { CounterOutput = 0, ValueOutput = 1, DeltaOutput = 2, ProgressionOutput = 3 };
+constexpr int TimeBasedSetting = 0;
+
+// Behaviours from this version on keep "Time" spans.
+constexpr uint32_t ProgressionTimeVersion = 0x00010005;
+
+template <Clock C>
+using Counter = std::conditional_t<C == Clock::Time, float, int32_t>;
+
+template <Clock C>
+Counter<C> Advance(float deltaTime)
+{
+    if constexpr (C == Clock::Time)
+        return deltaTime;
+    else if constexpr (C == Clock::WholeMilliseconds)
+        return static_cast<int32_t>(deltaTime);
+    else
+        return 1;
+}
+
+struct Range
+{
+    float A;
+    float B;
+    OX2dCurve* Curve;
+
+    float Along(float y) const { return A + (B - A) * y; }
+};
+
+template <Shape S>
+float StartValue(const Range& span)
+{
+    if constexpr (S == Shape::Bezier)
+        return span.Along(span.Curve->GetY(0.0f));
+    else
+        return span.A;
+}
+
+template <Shape S, Clock C>
+int RunProgression(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    Range span{ 0.0f, 1.0f, nullptr };
+    if constexpr (S == Shape::Bezier) {
+        span.Curve = block.HeldByInput<OX2dCurve>(CurveInput);
+        if (!span.Curve)
+            return LogicsBlock::Done;
+    }
+    span.A = block.Input<float>(AInput, 0.0f);
+    span.B = block.Input<float>(BInput, 1.0f);
+
+    Counter<C> counter = 0;
+    if (block.Take(LogicsBlock::In)) {
+        block.SetOutput(ValueOutput, StartValue<S>(span));
+    } else {
+        block.Consume(LogicsBlock::LoopIn);
+        counter = block.Output<Counter<C>>(CounterOutput, 0);
+    }
+    counter += Advance<C>(block.DeltaTime());
+    block.SetOutput(CounterOutput, counter);
+
+    const Counter<C> length = block.Input<Counter<C>>(SpanInput, 0);
+    const float previous = block.Output<float>(ValueOutput, 0.0f);
+    // A span of 0 makes the ratio infinite.
+    float ratio = static_cast<float>(counter) / static_cast<float>(length);
+    const bool within = counter <= length;
+    float value = 0.0f;
+    if constexpr (S == Shape::Linear) {
+        value = within ? span.Along(ratio) : span.B;
+    } else if constexpr (S == Shape::Bezier) {
+        ratio = std::min(ratio, 1.0f);
+        value = span.Along(span.Curve->GetY(ratio));
+    } else if (within) {
+        const float noise = PerlinNoise::Shared().Noise(ratio, block.Input<float>(AlphaInput, 2.0f),
+                                                         block.Input<float>(BetaInput, 2.0f),
+                                                         block.Input<int>(HarmonicsInput, 4));
+        value = span.Along(noise * 0.5f + 0.5f);
+    } else {
+        value = previous;
+    }
+    block.Fire(within ? LogicsBlock::LoopOut : LogicsBlock::Out);
+    block.SetOutput(ValueOutput, value);
+    block.SetOutput(DeltaOutput, value - previous);
+    block.SetOutput(ProgressionOutput, ratio);
+    return LogicsBlock::Done;
+}
+
+// Names and types input 0 and output 0 for the mode.
+void LayOutCounter(OXBehavior& behavior, OXGUID type, const char* spanName, const char* counterName)
+{
+    if (OXParameterIn* span = behavior.GetInputParameter(SpanInput))
+        span->SetGUID(type, 1, spanName);
+    if (OXParameterOut* counter = behavior.GetOutputParameter(CounterOutput)) {
+        counter->SetName(counterName);
+        counter->SetGUID(type);
+    }
+}
+
+bool HasTimeSpan(OXBehavior& behavior, OXParameterManager* types)
+{
+    OXParameterIn* span = behavior.GetInputParameter(SpanInput);
+    return span && types && span->GetType() == types->ParameterGuidToType(OXTYPE_TIME);
+}
+
+template <Shape S>
+int ProgressionCallback(const OXBehaviorContext& context)
+{
+    if (context.CallbackMessage != OXCB_LOAD && context.CallbackMessage != OXCB_SETTINGSEDITED)
+        return 0;
+    OXBehavior& behavior = *context.Behavior;
+    LogicsBlock block(context);
+    const bool timeBased = block.Local<int>(TimeBasedSetting, 1) != 0;
+    const bool floatTime = S == Shape::Noise || behavior.GetVersion() >= ProgressionTimeVersion ||
+                           HasTimeSpan(behavior, context.ParameterManager);
+    if (timeBased && floatTime) {
+        behavior.SetFunction(RunProgression<S, Clock::Time>);
+        LayOutCounter(behavior, OXTYPE_TIME, "Duration", "Elapsed Time");
+        if (S != Shape::Noise && behavior.GetVersion() < ProgressionTimeVersion)
+            behavior.SetVersion(ProgressionTimeVersion);
+    } else if (timeBased) {
+        behavior.SetFunction(RunProgression<S, Clock::WholeMilliseconds>);
+        LayOutCounter(behavior, OXTYPE_INT, "Duration (ms)", "Elapsed Time");
+    } else {
+        behavior.SetFunction(RunProgression<S, Clock::Steps>);
+        LayOutCounter(behavior, OXTYPE_INT, "Number of Frame", "Current Frame");
+    }
+    return 0;
+}
+
+void DeclareProgressionOutputs(OXBehaviorPrototype& prototype)
+{
+    prototype.DeclareOutParameter("Elapsed Time", OXTYPE_TIME, "0m 0s 0ms");
+    prototype.DeclareOutParameter("Value", OXTYPE_FLOAT, "0.0");
+    prototype.DeclareOutParameter("Delta", OXTYPE_FLOAT, "0.0");
+    prototype.DeclareOutParameter("Progression", OXTYPE_PERCENTAGE, "0");
+    prototype.DeclareSetting("Time Based", OXTYPE_BOOL, "TRUE");
+}
+
+template <Shape S>
+void DeclareProgression(OXBehaviorPrototype& prototype, const char* spanName)
+{
+    DeclareLoopPins(prototype);
+    prototype.DeclareInParameter(spanName, OXTYPE_TIME, "0m 3s 0ms");
+    prototype.DeclareInParameter("A", OXTYPE_FLOAT, "0.0");
+    prototype.DeclareInParameter("B", OXTYPE_FLOAT, "1.0");
+    if constexpr (S == Shape::Bezier) {
+        prototype.DeclareInParameter("Progression Curve", OXTYPE_2DCURVE);
+    } else if constexpr (S == Shape::Noise) {
+        prototype.DeclareInParameter("Alpha", OXTYPE_FLOAT, "2.0");
+        prototype.DeclareInParameter("Beta", OXTYPE_FLOAT, "2.0");
+        prototype.DeclareInParameter("Harmonics", OXTYPE_INT, "4");
+    }
+    DeclareProgressionOutputs(prototype);
+    prototype.SetFunction(RunProgression<S, Clock::Time>);
+    prototype.SetBehaviorCallbackFct(ProgressionCallback<S>);
+}
+
+OXERROR CreateLinearProgressionPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Linear Progression", [](OXBehaviorPrototype& prototype) {
+        DeclareProgression<Shape::Linear>(prototype, "Time");
+    });
+}
+
+OXERROR CreateBezierProgressionPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Bezier Progression", [](OXBehaviorPrototype& prototype) {
+        DeclareProgression<Shape::Bezier>(prototype, "Duration");
+    });
+}
+
+OXERROR CreateNoiseProgressionPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Noise Progression", [](OXBehaviorPrototype& prototype) {
+        DeclareProgression<Shape::Noise>(prototype, "Time");
+    });
+}
+
+// ---------------------------------------------------------------------------
+// IBCQ: the curve position t in local 0.
+
+enum IbcqInputs { IbcqDelta = 0, IbcqCurve = 1 };
+enum IbcqOutputs { IbcqDeltaOut = 0, IbcqValue = 1, IbcqProgression = 2 };
+
+int RunIbcq(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    // Without a curve nothing happens, as for "Bezier Progression".
+    OX2dCurve* curve = block.HeldByInput<OX2dCurve>(IbcqCurve);
+    if (!curve)
+        return LogicsBlock::Done;
+    if (block.Take(LogicsBlock::In)) {
+        block.SetLocal(0, 0.0f);
+        block.SetOutput(IbcqValue, curve->GetY(0.0f));
+    } else {
+        block.Consume(LogicsBlock::LoopIn);
+    }
+    const float position = block.Local<float>(0, 0.0f) + block.Input<float>(IbcqDelta, 0.1f);
+    const float previous = block.Output<float>(IbcqValue, 0.0f);
+    if (position > 1.0f) {
+        block.SetOutput(IbcqValue, 1.0f);
+        block.Fire(LogicsBlock::Out);
+        return LogicsBlock::Done;
+    }
+    const float value = curve->GetY(position);
+    block.SetOutput(IbcqDeltaOut, value - previous);
+    block.SetLocal(0, position);
+    block.SetOutput(IbcqValue, value);
+    block.SetOutput(IbcqProgression, position);
+    block.Fire(LogicsBlock::LoopOut);
+    return LogicsBlock::Done;
+}
+
+OXERROR CreateIbcqPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "IBCQ", [](OXBehaviorPrototype& prototype) {
+        DeclareLoopPins(prototype);
+        prototype.DeclareInParameter("Delta_In", OXTYPE_PERCENTAGE, "0.1");
+        prototype.DeclareInParameter("Curve", OXTYPE_2DCURVE);
+        prototype.DeclareOutParameter("Delta_Out", OXTYPE_PERCENTAGE, "0.1");
+        prototype.DeclareOutParameter("Value", OXTYPE_PERCENTAGE, "0");
+        prototype.DeclareOutParameter("Progression", OXTYPE_PERCENTAGE, "0");
+        prototype.DeclareLocalParameter(nullptr, OXTYPE_FLOAT);
+        prototype.SetFunction(RunIbcq);
+    });
+}
+
+} // namespace
+
+OXObjectDeclaration* DeclareBezierProgression()
+{
+    return DeclareLogicsBlock({ .Name = "Bezier Progression",
+                                .Description = "Loops from A to B along a curve, over a time or a number of steps.",
+                                .Category = LogicsLoopsCategory,
+                                .Guid = OXGUID(0x6BB8699A, 0x29FB6A4B),
+                                .CreatePrototype = CreateBezierProgressionPrototype,
+                                .Version = ProgressionTimeVersion });
+}
+
+OXObjectDeclaration* DeclareIBCQ()
+{
+    return DeclareLogicsBlock({ .Name = "IBCQ",
+                                .Description = "Loops along a curve by fixed increments of its x.",
+                                .Category = LogicsLoopsCategory,
+                                .Guid = OXGUID(0xF5F22514, 0x123FFFEE),
+                                .CreatePrototype = CreateIbcqPrototype });
+}
+
+OXObjectDeclaration* DeclareLinearProgression()
+{
+    return DeclareLogicsBlock({ .Name = "Linear Progression",
+                                .Description = "Loops from A to B linearly, over a time or a number of steps.",
+                                .Category = LogicsLoopsCategory,
+                                .Guid = OXGUID(0xFFF45680, 0xAA512A39),
+                                .CreatePrototype = CreateLinearProgressionPrototype,
+                                .Version = ProgressionTimeVersion });
+}
+
+OXObjectDeclaration* DeclareNoiseProgression()
+{
+    return DeclareLogicsBlock({ .Name = "Noise Progression",
+                                .Description = "Loops from A to B along gradient noise, over a time or a number of "
+                                               "steps.",
+                                .Category = LogicsLoopsCategory,
+                                .Guid = OXGUID(0x9424FF80, 0x9751BC39),
+                                .CreatePrototype = CreateNoiseProgressionPrototype,
+                                .Version = ProgressionTimeVersion });
+}

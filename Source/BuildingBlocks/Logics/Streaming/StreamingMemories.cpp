@@ -1,0 +1,522 @@
+#include "StreamingMemories.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "LogicsBlock.h"
+#include "LogicsCallbacks.h"
+#include "LogicsDeclaration.h"
+#include "OXBuiltinParameterTypes.h"
+#include "OXParameterLocal.h"
+
+namespace {
+
+constexpr int True = 1;
+constexpr int False = 0;
+
+// ---------------------------------------------------------------------------
+// Binary Memory
+
+int RunBinaryMemory(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    // Input 0 wins; input 1 then stays active.
+    if (block.Take(0)) {
+        block.Fire(0);
+        block.SetOutput(0, True);
+    } else {
+        block.Consume(1);
+        block.Fire(1);
+        block.SetOutput(0, False);
+    }
+    return LogicsBlock::Done;
+}
+
+OXERROR CreateBinaryMemoryPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Binary Memory", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In 0");
+        prototype.DeclareInput("In 1");
+        prototype.DeclareOutput("Out 0");
+        prototype.DeclareOutput("Out 1");
+        prototype.DeclareOutParameter("State", OXTYPE_BOOL, "FALSE");
+        prototype.SetFunction(RunBinaryMemory);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Bool Event and Specific Bool Event: "In", "Reset", the value, and the
+// value seen last in local 0.
+
+struct BoolChange
+{
+    int Value;
+    int Stored;
+};
+
+// Serves "Reset"; whether "In" asks for a comparison, which it then gives.
+bool ReadBoolChange(LogicsBlock& block, BoolChange& change)
+{
+    if (block.Take(1))
+        block.SetLocal(0, False);
+    if (!block.Take(0))
+        return false;
+    change.Value = block.Input<int>(0, False);
+    change.Stored = block.Local<int>(0, False);
+    return true;
+}
+
+int RunBoolEvent(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    BoolChange change{};
+    if (!ReadBoolChange(block, change))
+        return LogicsBlock::Done;
+    block.Fire(change.Value == change.Stored ? 1 : 0);
+    block.SetLocal(0, change.Value);
+    return LogicsBlock::Done;
+}
+
+void DeclareBoolEventParameters(OXBehaviorPrototype& prototype)
+{
+    prototype.DeclareInParameter("Value", OXTYPE_BOOL, "FALSE");
+    prototype.DeclareLocalParameter(nullptr, OXTYPE_BOOL, "FALSE");
+}
+
+OXERROR CreateBoolEventPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Bool Event", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareInput("Reset");
+        prototype.DeclareOutput("Change Detected");
+        prototype.DeclareOutput("No Change");
+        DeclareBoolEventParameters(prototype);
+        prototype.SetFunction(RunBoolEvent);
+    });
+}
+
+enum SpecificBoolOutput { TrueToFalse = 0, FalseToTrue = 1, StillTrue = 2, StillFalse = 3 };
+
+int RunSpecificBoolEvent(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    BoolChange change{};
+    if (!ReadBoolChange(block, change))
+        return LogicsBlock::Done;
+    if (!change.Stored)
+        block.Fire(change.Value ? FalseToTrue : StillFalse);
+    else
+        block.Fire(change.Value ? StillTrue : TrueToFalse);
+    block.SetLocal(0, change.Value);
+    return LogicsBlock::Done;
+}
+
+// The callback of the blocks whose local 0 is a flag that messages 7,
+// Reset and Load clear.
+int ClearFlagCallback(const OXBehaviorContext& context)
+{
+    switch (context.CallbackMessage) {
+    case LogicsHostMessage:
+    case OXCB_RESET:
+    case OXCB_LOAD:
+        LogicsBlock(context).SetLocal(0, False);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+OXERROR CreateSpecificBoolEventPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Specific Bool Event", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareInput("Reset");
+        prototype.DeclareOutput("True -> False");
+        prototype.DeclareOutput("False -> True");
+        prototype.DeclareOutput("Still True");
+        prototype.DeclareOutput("STill False");
+        DeclareBoolEventParameters(prototype);
+        prototype.SetFunction(RunSpecificBoolEvent);
+        prototype.SetBehaviorCallbackFct(ClearFlagCallback);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Streaming Event
+
+// The first version that keeps a mask of the inputs seen active.
+constexpr uint32_t StreamingEventMaskVersion = 0x00020000;
+
+int RunStreamingEvent(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    uint32_t seen = block.Local<uint32_t>(0, 0);
+    for (int input = 0; input < block.InputCount(); ++input) {
+        // Inputs 32 apart share a bit.
+        const uint32_t bit = 1u << (input % 32);
+        if (!block.Take(input)) {
+            seen &= ~bit;
+            continue;
+        }
+        if (seen & bit)
+            continue;
+        seen |= bit;
+        block.SetOutput(0, input);
+        block.Fire(input);
+    }
+    block.SetLocal(0, seen);
+    return LogicsBlock::Done;
+}
+
+int RunOlderStreamingEvent(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    const int last = block.Output<int>(0, -1);
+    for (int input = 0; input < block.InputCount(); ++input) {
+        if (!block.Take(input) || input == last)
+            continue;
+        block.SetOutput(0, input);
+        block.Fire(input);
+        break;
+    }
+    return LogicsBlock::Done;
+}
+
+int StreamingEventCallback(const OXBehaviorContext& context)
+{
+    OXBehavior& behavior = *context.Behavior;
+    LogicsBlock block(context);
+    switch (context.CallbackMessage) {
+    case OXCB_LOAD:
+        behavior.SetFunction(behavior.GetVersion() < StreamingEventMaskVersion ? RunOlderStreamingEvent
+                                                                               : RunStreamingEvent);
+        [[fallthrough]];
+    case LogicsHostMessage:
+    case OXCB_RESET:
+        block.SetOutput(0, -1);
+        block.SetLocal(0, 0);
+        break;
+    case OXCB_EDITED:
+        KeepOutputsInStepWithInputs(behavior, "Out %d");
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+OXERROR CreateStreamingEventPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Streaming Event", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In 0");
+        prototype.DeclareInput("In 1");
+        prototype.DeclareOutput("Out 0");
+        prototype.DeclareOutput("Out 1");
+        prototype.DeclareOutParameter("Last Activated Output", OXTYPE_INT, "-1");
+        prototype.DeclareLocalParameter("", OXTYPE_INT, "0");
+        prototype.SetBehaviorFlags(LogicsCreatesOutputs | LogicsVariableInputs);
+        prototype.SetFunction(RunStreamingEvent);
+        prototype.SetBehaviorCallbackFct(StreamingEventCallback);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Trigger Event
+
+int RunTriggerEvent(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    const int running = block.Local<int>(0, False);
+    if (!block.IsActive(0)) {
+        block.Fire(1);
+        block.SetLocal(0, False);
+        return LogicsBlock::Done;
+    }
+    if (!running) {
+        block.Fire(0);
+        block.SetLocal(0, True);
+    }
+    block.Consume(0);
+    return LogicsBlock::RunAgain;
+}
+
+OXERROR CreateTriggerEventPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Trigger Event", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Activate");
+        prototype.DeclareOutput("Deactivate");
+        prototype.DeclareLocalParameter(nullptr, OXTYPE_BOOL, "FALSE");
+        prototype.SetFunction(RunTriggerEvent);
+        prototype.SetBehaviorCallbackFct(ClearFlagCallback);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Stop & Go
+
+int RunStopAndGo(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    if (block.Take(0))
+        return LogicsBlock::RunAgain;
+    block.Fire(0);
+    return LogicsBlock::Done;
+}
+
+OXERROR CreateStopAndGoPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Stop & Go", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
+        prototype.SetFunction(RunStopAndGo);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Keep Active
+
+constexpr int KeepActiveOneAtATimeSetting = 0;
+constexpr int KeepActiveKeptInput = 1;
+
+int RunKeepActive(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    if (block.IsActive(0)) {
+        block.SetLocal(KeepActiveKeptInput, 0);
+        for (int input = 0; input < block.InputCount(); ++input)
+            block.Consume(input);
+        block.Fire(0);
+        return LogicsBlock::Done;
+    }
+    // The inputs are never consumed here: they keep the block alive.
+    if (!block.Local<int>(KeepActiveOneAtATimeSetting, False)) {
+        for (int input = 1; input < block.InputCount(); ++input)
+            if (block.IsActive(input))
+                block.Fire(input);
+        return LogicsBlock::RunAgain;
+    }
+    int kept = block.Local<int>(KeepActiveKeptInput, 0);
+    for (int input = 1; input < block.InputCount(); ++input) {
+        if (block.IsActive(input) && input != kept) {
+            block.Consume(kept);
+            kept = input;
+            block.SetLocal(KeepActiveKeptInput, kept);
+            break;
+        }
+    }
+    block.Fire(kept);
+    return LogicsBlock::RunAgain;
+}
+
+OXERROR CreateKeepActivePrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Keep Active", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("Reset");
+        prototype.DeclareInput("In 1");
+        prototype.DeclareOutput("Out Reset");
+        prototype.DeclareOutput("Out 1");
+        prototype.DeclareSetting("One at a time ?", OXTYPE_BOOL, "FALSE");
+        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT, "0");
+        prototype.SetBehaviorFlags(LogicsCreatesOutputs | LogicsVariableInputs);
+        prototype.SetFunction(RunKeepActive);
+        prototype.SetBehaviorCallbackFct(OutputsFollowInputsCallback);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// FIFO and LIFO: local 0 holds the queue of input indexes (32-bit), local 1
+// the number of entries, local 2 the setting "Stack Size".
+
+constexpr int QueueEntries = 0;
+constexpr int QueueCount = 1;
+constexpr int QueueStackSize = 2;
+constexpr int QueueDefaultStackSize = 8;
+constexpr int QueueEntrySize = static_cast<int>(sizeof(int32_t));
+constexpr int QueueMostEntries = INT_MAX / QueueEntrySize;
+
+enum class QueueOrder { FirstInFirstOut, LastInFirstOut };
+
+// The queue's buffer is sized by the callbacks only, so a stack size set
+// without them may differ from it: entries go no further than either allows.
+struct Queue
+{
+    int32_t* Entries = nullptr;
+    int Count = 0;
+    int Limit = 0;
+};
+
+Queue OpenQueue(LogicsBlock& block)
+{
+    Queue queue;
+    OXParameterLocal* buffer = block.Behavior().GetLocalParameter(QueueEntries);
+    queue.Entries = buffer ? static_cast<int32_t*>(buffer->GetWriteDataPtr()) : nullptr;
+    const int capacity = queue.Entries ? buffer->GetDataSize() / QueueEntrySize : 0;
+    queue.Count = std::clamp(block.Local<int>(QueueCount, 0), 0, capacity);
+    queue.Limit = std::clamp(block.Local<int>(QueueStackSize, QueueDefaultStackSize), 0, capacity);
+    return queue;
+}
+
+template <QueueOrder Order>
+int RunQueue(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    if (block.InputCount() != block.OutputCount())
+        LogicsBlock::RaiseError("Wrong number of Input/Output");
+    Queue queue = OpenQueue(block);
+    for (int input = 1; input < block.InputCount(); ++input) {
+        if (!block.Take(input) || queue.Count >= queue.Limit)
+            continue;
+        queue.Entries[queue.Count++] = input;
+        block.SetLocal(QueueCount, queue.Count);
+    }
+    if (!block.Take(0))
+        return LogicsBlock::Done;
+    block.Fire(0);
+    if (queue.Count > 0) {
+        --queue.Count;
+        block.SetLocal(QueueCount, queue.Count);
+        if constexpr (Order == QueueOrder::FirstInFirstOut) {
+            block.Fire(queue.Entries[0]);
+            std::memmove(queue.Entries, queue.Entries + 1, static_cast<size_t>(queue.Count) * QueueEntrySize);
+        } else {
+            block.Fire(queue.Entries[queue.Count]);
+        }
+    }
+    return LogicsBlock::Done;
+}
+
+// A negative stack size holds nothing.
+void ResizeQueue(LogicsBlock& block)
+{
+    block.SetLocal(QueueCount, 0);
+    const int entries = std::clamp(block.Local<int>(QueueStackSize, QueueDefaultStackSize), 0, QueueMostEntries);
+    block.Behavior().SetLocalParameterValue(QueueEntries, nullptr, entries * QueueEntrySize);
+}
+
+template <QueueOrder Order>
+int QueueCallback(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    switch (context.CallbackMessage) {
+    case LogicsHostMessage:
+    case OXCB_LOAD:
+    case OXCB_SETTINGSEDITED:
+        ResizeQueue(block);
+        break;
+    case OXCB_EDITED:
+        KeepOutputsInStepWithInputs(*context.Behavior, Order == QueueOrder::FirstInFirstOut ? "Out %d" : "out%d");
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+template <QueueOrder Order>
+OXERROR CreateQueuePrototype(OXBehaviorPrototype** result)
+{
+    const char* name = Order == QueueOrder::FirstInFirstOut ? "FIFO" : "LIFO";
+    return MakeLogicsPrototype(result, name, [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("Unstack");
+        prototype.DeclareInput("In 1");
+        prototype.DeclareInput("In 2");
+        prototype.DeclareOutput("Out Unstack");
+        prototype.DeclareOutput("Out 1");
+        prototype.DeclareOutput("Out 2");
+        prototype.DeclareLocalParameter(nullptr, OXTYPE_BUFFER);
+        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT);
+        prototype.DeclareSetting("Stack Size", OXTYPE_INT, "8");
+        prototype.SetBehaviorFlags(LogicsCreatesOutputs | LogicsVariableInputs);
+        prototype.SetFunction(RunQueue<Order>);
+        prototype.SetBehaviorCallbackFct(QueueCallback<Order>);
+    });
+}
+
+} // namespace
+
+OXObjectDeclaration* DeclareBinaryMemory()
+{
+    return DeclareLogicsBlock({ .Name = "Binary Memory",
+                                .Description = "Remembers which of its two inputs came last in \"State\".",
+                                .Category = LogicsStreamingCategory,
+                                .Guid = OXGUID(0xD02D67DD, 0x10211FDD),
+                                .CreatePrototype = CreateBinaryMemoryPrototype });
+}
+
+OXObjectDeclaration* DeclareBoolEvent()
+{
+    return DeclareLogicsBlock({ .Name = "Bool Event",
+                                .Description = "Tells whether a Boolean changed since the last activation.",
+                                .Category = LogicsStreamingCategory,
+                                .Guid = OXGUID(0xFEFEFEFE, 0xFEFEFEFE),
+                                .CreatePrototype = CreateBoolEventPrototype });
+}
+
+OXObjectDeclaration* DeclareSpecificBoolEvent()
+{
+    return DeclareLogicsBlock({ .Name = "Specific Bool Event",
+                                .Description = "Tells how a Boolean changed, or stayed, since the last activation.",
+                                .Category = LogicsStreamingCategory,
+                                .Guid = OXGUID(0xE5F22514, 0x12DFFFEE),
+                                .CreatePrototype = CreateSpecificBoolEventPrototype });
+}
+
+OXObjectDeclaration* DeclareStreamingEvent()
+{
+    return DeclareLogicsBlock({ .Name = "Streaming Event",
+                                .Description = "Fires an input's output once when its stream starts.",
+                                .Category = LogicsStreamingCategory,
+                                .Guid = OXGUID(0x1F0B52BF, 0x4C3342DD),
+                                .CreatePrototype = CreateStreamingEventPrototype,
+                                .Version = 0x00020000 });
+}
+
+OXObjectDeclaration* DeclareTriggerEvent()
+{
+    return DeclareLogicsBlock({ .Name = "Trigger Event",
+                                .Description = "Fires \"Activate\" when a stream starts and \"Deactivate\" when it stops.",
+                                .Category = LogicsStreamingCategory,
+                                .Guid = OXGUID(0x3C3F7044, 0x0E917D1A),
+                                .CreatePrototype = CreateTriggerEventPrototype,
+                                .Version = 0x00000005 });
+}
+
+OXObjectDeclaration* DeclareStopAndGo()
+{
+    return DeclareLogicsBlock({ .Name = "Stop & Go",
+                                .Description = "Fires \"Out\" once its input stops being activated.",
+                                .Category = LogicsStreamingCategory,
+                                .Guid = OXGUID(0x78A667F0, 0x5A3C0323),
+                                .CreatePrototype = CreateStopAndGoPrototype });
+}
+
+OXObjectDeclaration* DeclareKeepActive()
+{
+    return DeclareLogicsBlock({ .Name = "Keep Active",
+                                .Description = "Keeps firing the outputs of the inputs activated once, until reset.",
+                                .Category = LogicsStreamingCategory,
+                                .Guid = OXGUID(0x7160133A, 0x1F2532FE),
+                                .CreatePrototype = CreateKeepActivePrototype });
+}
+
+OXObjectDeclaration* DeclareFifo()
+{
+    return DeclareLogicsBlock({ .Name = "FIFO",
+                                .Description = "Queues activations and serves the oldest on \"Unstack\".",
+                                .Category = LogicsStreamingCategory,
+                                .Guid = OXGUID(0x7242794C, 0x98C2B340),
+                                .CreatePrototype = CreateQueuePrototype<QueueOrder::FirstInFirstOut> });
+}
+
+OXObjectDeclaration* DeclareLifo()
+{
+    return DeclareLogicsBlock({ .Name = "LIFO",
+                                .Description = "Stacks activations and serves the newest on \"Unstack\".",
+                                .Category = LogicsStreamingCategory,
+                                .Guid = OXGUID(0x7D037385, 0x12D62259),
+                                .CreatePrototype = CreateQueuePrototype<QueueOrder::LastInFirstOut> });
+}

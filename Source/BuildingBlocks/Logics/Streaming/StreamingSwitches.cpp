@@ -1,0 +1,616 @@
+#include "StreamingSwitches.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "LogicsBlock.h"
+#include "LogicsCallbacks.h"
+#include "LogicsDeclaration.h"
+#include "NuRandom.h"
+#include "OXBuiltinParameterTypes.h"
+#include "OXParameterIn.h"
+#include "OXParameterManager.h"
+#include "OXParameterOut.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// All But One
+
+int RunAllButOne(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    for (int input = 0; input < block.InputCount(); ++input) {
+        if (!block.Take(input))
+            continue;
+        for (int output = 0; output < block.OutputCount(); ++output)
+            if (output != input)
+                block.Fire(output);
+    }
+    return LogicsBlock::Done;
+}
+
+OXERROR CreateAllButOnePrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "All But One", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In 0");
+        prototype.DeclareInput("In 1");
+        prototype.DeclareOutput("Out 0");
+        prototype.DeclareOutput("Out 1");
+        prototype.SetBehaviorFlags(LogicsCreatesOutputs | LogicsVariableInputs);
+        prototype.SetFunction(RunAllButOne);
+        prototype.SetBehaviorCallbackFct(OutputsFollowInputsCallback);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Binary Switch
+
+int RunBinarySwitch(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    block.Consume(0);
+    block.Fire(block.Input<int>(0, 1) ? 0 : 1);
+    return LogicsBlock::Done;
+}
+
+OXERROR CreateBinarySwitchPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Binary Switch", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("True");
+        prototype.DeclareOutput("False");
+        prototype.DeclareInParameter("Condition", OXTYPE_BOOL, "TRUE");
+        prototype.SetFunction(RunBinarySwitch);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Nop
+
+int RunNop(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    for (int input = 0; input < block.InputCount(); ++input)
+        block.Consume(input);
+    for (int output = 0; output < block.OutputCount(); ++output)
+        block.Fire(output);
+    return LogicsBlock::Done;
+}
+
+OXERROR CreateNopPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Nop", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In 0");
+        prototype.DeclareOutput("Out 0");
+        prototype.SetBehaviorFlags(LogicsVariableOutputs | LogicsVariableInputs);
+        prototype.SetFunction(RunNop);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Parameter Selector
+
+int LowestActiveInput(LogicsBlock& block, int first)
+{
+    for (int input = first; input < block.InputCount(); ++input)
+        if (block.IsActive(input))
+            return input;
+    return -1;
+}
+
+int RunParameterSelector(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    const int input = LowestActiveInput(block, 0);
+    if (input >= 0) {
+        block.Consume(input);
+        OXParameterIn* chosen = block.Behavior().GetInputParameter(input);
+        OXParameter* source = chosen ? chosen->ResolveSource() : nullptr;
+        OXParameterOut* selected = block.Behavior().GetOutputParameter(0);
+        // An incompatible source copies nothing.
+        if (source && selected)
+            selected->CopyValue(source, 1);
+    }
+    block.Fire(0);
+    return LogicsBlock::Done;
+}
+
+// One input parameter per input, all of the type of "Selected".
+int ParameterSelectorCallback(const OXBehaviorContext& context)
+{
+    OXBehavior& behavior = *context.Behavior;
+    if (context.CallbackMessage != OXCB_EDITED)
+        return 0;
+    OXParameterOut* selected = behavior.GetOutputParameter(0);
+    if (!selected)
+        return 0;
+    const int type = selected->GetType();
+    KeepInputParameterCount(behavior, behavior.GetInputCount(), "pIn %d", type);
+    RetypeInputParameters(behavior, type);
+    return 0;
+}
+
+OXERROR CreateParameterSelectorPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Parameter Selector", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In 0");
+        prototype.DeclareInput("In 1");
+        prototype.DeclareOutput("Out");
+        prototype.DeclareInParameter("pIn 0", OXTYPE_FLOAT);
+        prototype.DeclareInParameter("pIn 1", OXTYPE_FLOAT);
+        prototype.DeclareOutParameter("Selected", OXTYPE_FLOAT);
+        prototype.SetBehaviorFlags(LogicsCreatesInputParameters | LogicsVariableOutputParameters |
+                                   LogicsVariableInputs);
+        prototype.SetFunction(RunParameterSelector);
+        prototype.SetBehaviorCallbackFct(ParameterSelectorCallback);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Switch On Parameter
+
+struct TestedValue
+{
+    const void* Data = nullptr;
+    int Size = 0;
+};
+
+TestedValue ValueOf(OXParameterIn* parameter)
+{
+    OXParameter* source = parameter ? parameter->ResolveSource() : nullptr;
+    if (!source)
+        return {};
+    return { source->GetReadDataPtr(1), source->GetDataSize() };
+}
+
+bool SameText(const TestedValue& first, const TestedValue& second)
+{
+    // A text runs to its terminating zero, or to its buffer's end without one.
+    const auto* a = static_cast<const char*>(first.Data);
+    const auto* b = static_cast<const char*>(second.Data);
+    const int aLength = a ? static_cast<int>(strnlen(a, static_cast<size_t>(first.Size))) : 0;
+    const int bLength = b ? static_cast<int>(strnlen(b, static_cast<size_t>(second.Size))) : 0;
+    return aLength == bLength && (aLength == 0 || std::memcmp(a, b, static_cast<size_t>(aLength)) == 0);
+}
+
+struct SwitchComparison
+{
+    int TestType;
+    bool IsFloat;
+    bool IsString;
+    bool IsBoolean;
+    float Epsilon;
+
+    bool Matches(const TestedValue& test, const TestedValue& pin) const
+    {
+        if (IsString)
+            return SameText(test, pin);
+        if (!test.Data || !pin.Data)
+            return false;
+        if (IsFloat && Epsilon != 0.0f && test.Size >= 4 && pin.Size >= 4) {
+            float tested = 0.0f;
+            float value = 0.0f;
+            std::memcpy(&tested, test.Data, sizeof(tested));
+            std::memcpy(&value, pin.Data, sizeof(value));
+            return tested - Epsilon <= value && value < tested + Epsilon;
+        }
+        if (IsBoolean && test.Size >= 4 && pin.Size >= 4) {
+            int tested = 0;
+            int value = 0;
+            std::memcpy(&tested, test.Data, sizeof(tested));
+            std::memcpy(&value, pin.Data, sizeof(value));
+            return (tested == 0) == (value == 0);
+        }
+        // A pin of a variable-size type may hold fewer bytes than the test.
+        return pin.Size >= test.Size && std::memcmp(test.Data, pin.Data, static_cast<size_t>(test.Size)) == 0;
+    }
+};
+
+int RunSwitchOnParameter(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    OXBehavior& behavior = block.Behavior();
+    OXParameterIn* test = behavior.GetInputParameter(0);
+    OXParameterManager* types = context.ParameterManager;
+    if (!test || !types)
+        return LogicsBlock::Done;
+    const TestedValue tested = ValueOf(test);
+    SwitchComparison comparison{};
+    comparison.TestType = test->GetType();
+    comparison.IsFloat = types->IsDerivedFrom(comparison.TestType, types->ParameterGuidToType(OXTYPE_FLOAT)) != 0;
+    comparison.IsString = comparison.TestType == types->ParameterGuidToType(OXTYPE_STRING);
+    comparison.IsBoolean = comparison.TestType == types->ParameterGuidToType(OXTYPE_BOOL);
+    comparison.Epsilon = block.Local<float>(0, 0.0f);
+
+    int output = 0;
+    for (int index = 1; index < behavior.GetInputParameterCount() && output == 0; ++index) {
+        OXParameterIn* pin = behavior.GetInputParameter(index);
+        if (!pin || pin->GetType() != comparison.TestType || !pin->ResolveSource())
+            continue;
+        if (tested.Data && comparison.Matches(tested, ValueOf(pin)))
+            output = index;
+    }
+    block.Consume(0);
+    block.Fire(output);
+    return LogicsBlock::Done;
+}
+
+// One input parameter per output, all of the type of "Test".
+int SwitchOnParameterCallback(const OXBehaviorContext& context)
+{
+    OXBehavior& behavior = *context.Behavior;
+    if (context.CallbackMessage != OXCB_EDITED)
+        return 0;
+    OXParameterIn* test = behavior.GetInputParameter(0);
+    if (!test)
+        return 0;
+    const int type = test->GetType();
+    KeepInputParameterCount(behavior, behavior.GetOutputCount(), "Pin %d", type);
+    RetypeInputParameters(behavior, type);
+    return 0;
+}
+
+OXERROR CreateSwitchOnParameterPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Switch On Parameter", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("None");
+        prototype.DeclareOutput("Out 1");
+        prototype.DeclareInParameter("Test", OXTYPE_FLOAT);
+        prototype.DeclareInParameter("Pin 1", OXTYPE_FLOAT);
+        prototype.DeclareSetting("Float epsilon", OXTYPE_FLOAT, "0.001f");
+        prototype.SetBehaviorFlags(LogicsCreatesInputParameters | LogicsVariableOutputs | LogicsVariableInputParameters);
+        prototype.SetFunction(RunSwitchOnParameter);
+        prototype.SetBehaviorCallbackFct(SwitchOnParameterCallback);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Random Switch
+
+constexpr int RandomSwitchForbidSetting = 0;
+constexpr int RandomSwitchLastChosen = 1;
+// Weights of this many outputs need no allocation.
+constexpr int RandomSwitchFewOutputs = 16;
+
+int RunRandomSwitch(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    OXBehavior& behavior = block.Behavior();
+    block.Consume(0);
+    const bool forbidTwice = block.Local<int>(RandomSwitchForbidSetting, 0) != 0;
+    const int excluded = forbidTwice ? block.Local<int>(RandomSwitchLastChosen, 0) : -1;
+
+    const int count = behavior.GetInputParameterCount();
+    float fewWeights[RandomSwitchFewOutputs] = {};
+    std::vector<float> manyWeights;
+    float* weights = fewWeights;
+    if (count > RandomSwitchFewOutputs) {
+        manyWeights.resize(static_cast<size_t>(count));
+        weights = manyWeights.data();
+    }
+    float sum = 0.0f;
+    for (int index = 0; index < count; ++index) {
+        if (index == excluded)
+            continue;
+        weights[index] = block.Input<float>(index, 1.0f);
+        sum += weights[index];
+    }
+    const float threshold = static_cast<float>(NuRand()) * sum / 32767.0f;
+    float total = 0.0f;
+    for (int index = 0; index < count; ++index) {
+        if (index == excluded)
+            continue;
+        total += weights[index];
+        if (total >= threshold) {
+            block.Fire(index);
+            if (forbidTwice)
+                block.SetLocal(RandomSwitchLastChosen, index);
+            break;
+        }
+    }
+    return LogicsBlock::Done;
+}
+
+// One "Float" weight per output; each new one is named by its own index.
+int RandomSwitchCallback(const OXBehaviorContext& context)
+{
+    OXBehavior& behavior = *context.Behavior;
+    if (context.CallbackMessage != OXCB_EDITED || !context.ParameterManager)
+        return 0;
+    KeepInputParameterCount(behavior, behavior.GetOutputCount(), "Coef %d",
+                            context.ParameterManager->ParameterGuidToType(OXTYPE_FLOAT));
+    return 0;
+}
+
+OXERROR CreateRandomSwitchPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Random Switch", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out 1");
+        prototype.DeclareOutput("Out 2");
+        prototype.DeclareInParameter("Coef 1", OXTYPE_FLOAT, "1");
+        prototype.DeclareInParameter("Coef 2", OXTYPE_FLOAT, "1");
+        prototype.DeclareSetting("Forbid twice the same", OXTYPE_BOOL, "FALSE");
+        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT);
+        prototype.SetBehaviorFlags(LogicsCreatesInputParameters | LogicsVariableOutputs);
+        prototype.SetFunction(RunRandomSwitch);
+        prototype.SetBehaviorCallbackFct(RandomSwitchCallback);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Sequencer
+
+// The first version that keeps its position in "Current".
+constexpr uint32_t SequencerCurrentVersion = 0x00010001;
+
+int RunSequencer(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    if (block.Take(1)) {
+        int current = block.Output<int>(0, 0) + 1;
+        if (current >= block.OutputCount() - 1)
+            current = 0;
+        block.SetOutput(0, current);
+        block.Fire(current + 1);
+    }
+    if (block.Take(0)) {
+        block.SetOutput(0, -1);
+        block.Fire(0);
+    }
+    return LogicsBlock::Done;
+}
+
+// Older behaviours step on input 0, reset on input 1 and keep the next
+// output in local 0.
+int RunOlderSequencer(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    if (block.Take(0)) {
+        int next = block.Local<int>(0, 0);
+        block.Fire(next);
+        if (++next >= block.OutputCount())
+            next = 0;
+        block.SetLocal(0, next);
+    }
+    if (block.Take(1)) {
+        block.SetLocal(0, 1);
+        block.Fire(0);
+    }
+    return LogicsBlock::Done;
+}
+
+int SequencerCallback(const OXBehaviorContext& context)
+{
+    OXBehavior& behavior = *context.Behavior;
+    LogicsBlock block(context);
+    const bool older = behavior.GetVersion() < SequencerCurrentVersion;
+    switch (context.CallbackMessage) {
+    case OXCB_LOAD:
+        behavior.SetFunction(older ? RunOlderSequencer : RunSequencer);
+        break;
+    case OXCB_RESET:
+        if (older)
+            block.SetLocal(0, 0);
+        else
+            block.SetOutput(0, -1);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+OXERROR CreateSequencerPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Sequencer", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("Reset");
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Exit Reset");
+        prototype.DeclareOutput("Out 1");
+        prototype.DeclareOutParameter("Current", OXTYPE_INT);
+        prototype.SetBehaviorFlags(LogicsVariableOutputs);
+        prototype.SetFunction(RunSequencer);
+        prototype.SetBehaviorCallbackFct(SequencerCallback);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Priority
+
+int RunPriority(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    int level = block.Local<int>(0, 0);
+    if (block.Take(0)) {
+        level = 0;
+        block.SetLocal(0, level);
+        block.Fire(0);
+    }
+    // A saved level may lie outside the inputs; the walks keep to them.
+    for (int input = block.InputCount() - 1; input >= std::max(level, 0); --input) {
+        if (block.IsActive(input)) {
+            block.Fire(input);
+            level = input;
+            break;
+        }
+    }
+    // Inputs above the level stay active for a later run.
+    for (int input = 0; input <= std::min(level, block.InputCount() - 1); ++input)
+        block.Consume(input);
+    block.SetLocal(0, level);
+    return LogicsBlock::Done;
+}
+
+int PriorityCallback(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    switch (context.CallbackMessage) {
+    case LogicsHostMessage:
+    case OXCB_RESET:
+    case OXCB_LOAD:
+        block.SetLocal(0, 0);
+        break;
+    case OXCB_EDITED:
+        KeepOutputsInStepWithInputs(*context.Behavior, "Out %d");
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+OXERROR CreatePriorityPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Priority", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("Reset");
+        prototype.DeclareInput("In 1");
+        prototype.DeclareInput("In 2");
+        prototype.DeclareOutput("OutReset");
+        prototype.DeclareOutput("Out 1");
+        prototype.DeclareOutput("Out 2");
+        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT);
+        prototype.SetBehaviorFlags(LogicsCreatesOutputs | LogicsVariableInputs);
+        prototype.SetFunction(RunPriority);
+        prototype.SetBehaviorCallbackFct(PriorityCallback);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// One At A Time
+
+int RunOneAtATime(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    const int input = LowestActiveInput(block, 1);
+    if (input >= 0) {
+        block.SetLocal(0, input);
+        for (int later = input; later < block.InputCount(); ++later)
+            block.Consume(later);
+    }
+    if (block.Take(0)) {
+        block.Fire(0);
+        block.Fire(block.Local<int>(0, 0));
+    }
+    return LogicsBlock::Done;
+}
+
+int OneAtATimeCallback(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    switch (context.CallbackMessage) {
+    case OXCB_RESET:
+        block.SetLocal(0, 0);
+        break;
+    case OXCB_EDITED:
+        KeepOutputsInStepWithInputs(*context.Behavior, "Out %d");
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+OXERROR CreateOneAtATimePrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "One At A Time", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("Reset");
+        prototype.DeclareInput("In 1");
+        prototype.DeclareInput("In 2");
+        prototype.DeclareOutput("Out Reset");
+        prototype.DeclareOutput("Out 1");
+        prototype.DeclareOutput("Out 2");
+        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT);
+        prototype.SetBehaviorFlags(LogicsCreatesOutputs | LogicsVariableInputs);
+        prototype.SetFunction(RunOneAtATime);
+        prototype.SetBehaviorCallbackFct(OneAtATimeCallback);
+    });
+}
+
+} // namespace
+
+OXObjectDeclaration* DeclareAllButOne()
+{
+    return DeclareLogicsBlock({ .Name = "All But One",
+                                .Description = "Activates every output but the one of the active input.",
+                                .Category = LogicsStreamingCategory,
+                                .Guid = OXGUID(0x7EBC16CE, 0x75BA1301),
+                                .CreatePrototype = CreateAllButOnePrototype });
+}
+
+OXObjectDeclaration* DeclareBinarySwitch()
+{
+    return DeclareLogicsBlock({ .Name = "Binary Switch",
+                                .Description = "Activates \"True\" or \"False\" by the condition.",
+                                .Category = LogicsStreamingCategory,
+                                .Guid = OXGUID(0xEB506901, 0x984AFCCC),
+                                .CreatePrototype = CreateBinarySwitchPrototype });
+}
+
+OXObjectDeclaration* DeclareNop()
+{
+    return DeclareLogicsBlock({ .Name = "Nop",
+                                .Description = "Joins its inputs: any active input activates every output.",
+                                .Category = LogicsStreamingCategory,
+                                .Guid = OXGUID(0x302561C4, 0x0D282980),
+                                .CreatePrototype = CreateNopPrototype });
+}
+
+OXObjectDeclaration* DeclareParameterSelector()
+{
+    return DeclareLogicsBlock({ .Name = "Parameter Selector",
+                                .Description = "Copies the parameter of the active input into \"Selected\".",
+                                .Category = LogicsStreamingCategory,
+                                .Guid = OXGUID(0x63EB2B0C, 0x27E2767E),
+                                .CreatePrototype = CreateParameterSelectorPrototype });
+}
+
+OXObjectDeclaration* DeclareSwitchOnParameter()
+{
+    return DeclareLogicsBlock({ .Name = "Switch On Parameter",
+                                .Description = "Activates the output of the first pin equal to \"Test\", or \"None\".",
+                                .Category = LogicsStreamingCategory,
+                                .Guid = OXGUID(0x4C42AACE, 0x1DA45635),
+                                .CreatePrototype = CreateSwitchOnParameterPrototype });
+}
+
+OXObjectDeclaration* DeclareRandomSwitch()
+{
+    return DeclareLogicsBlock({ .Name = "Random Switch",
+                                .Description = "Activates one output drawn at random by the outputs' weights.",
+                                .Category = LogicsStreamingCategory,
+                                .Guid = OXGUID(0x79D72FDE, 0x2E9D0912),
+                                .CreatePrototype = CreateRandomSwitchPrototype });
+}
+
+OXObjectDeclaration* DeclareSequencer()
+{
+    return DeclareLogicsBlock({ .Name = "Sequencer",
+                                .Description = "Activates its outputs in turn, one per activation.",
+                                .Category = LogicsStreamingCategory,
+                                .Guid = OXGUID(0x42530844, 0x257B6053),
+                                .CreatePrototype = CreateSequencerPrototype,
+                                .Version = 0x00020000 });
+}
+
+OXObjectDeclaration* DeclarePriority()
+{
+    return DeclareLogicsBlock({ .Name = "Priority",
+                                .Description = "Answers only inputs at or above the highest level reached since "
+                                               "the last reset.",
+                                .Category = LogicsStreamingCategory,
+                                .Guid = OXGUID(0xFFB40D68, 0x45455444),
+                                .CreatePrototype = CreatePriorityPrototype });
+}
+
+OXObjectDeclaration* DeclareOneAtATime()
+{
+    return DeclareLogicsBlock({ .Name = "One At A Time",
+                                .Description = "Remembers the last active input and lets it out on reset.",
+                                .Category = LogicsStreamingCategory,
+                                .Guid = OXGUID(0x271B61AF, 0x41B44D43),
+                                .CreatePrototype = CreateOneAtATimePrototype });
+}

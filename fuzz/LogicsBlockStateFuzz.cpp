@@ -1,0 +1,158 @@
+// A logic block run on state a composition could carry: any values in its
+// locals and outputs (counts, queues, indexes, depths, remembered inputs),
+// inputs fed any values, pins added, a version and a callback message, then
+// a few frames with inputs activated. Input: the block's index in the
+// registration list, then the bytes those choices and values are taken from.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "FuzzEngineContext.h"
+#include "LogicsDeclarations.h"
+#include "LogicsPlugin.h"
+#include "OXBeObject.h"
+#include "OXBehavior.h"
+#include "OXBehaviorContext.h"
+#include "OXBuiltinParameterTypes.h"
+#include "OXContext.h"
+#include "OXObjectDeclaration.h"
+#include "OXParameterIn.h"
+#include "OXParameterLocal.h"
+#include "OXParameterManager.h"
+#include "OXParameterOut.h"
+#include "OXPluginManager.h"
+
+namespace {
+
+class Bytes
+{
+public:
+    Bytes(const uint8_t* data, size_t size) : m_Data(data), m_Size(data ? size : 0) {}
+    uint8_t Next() { return m_Offset < m_Size ? m_Data[m_Offset++] : 0; }
+    // Copies up to size bytes; how many there were.
+    size_t Fill(void* buffer, size_t size)
+    {
+        const size_t taken = std::min(size, m_Size - m_Offset);
+        if (taken)
+            std::memcpy(buffer, m_Data + m_Offset, taken);
+        m_Offset += taken;
+        return taken;
+    }
+
+private:
+    const uint8_t* m_Data;
+    size_t m_Size;
+    size_t m_Offset = 0;
+};
+
+class FuzzEnvironment : public FuzzEngineContext
+{
+public:
+    FuzzEnvironment()
+    {
+        OXGetPluginManager()->RegisterStaticPlugin("Logics", GetLogicsPluginInfoCount, GetLogicsPluginInfo, nullptr,
+                                                   RegisterLogicsDeclarations);
+        if (m_Context)
+            OXCloseContext(m_Context);
+        m_Context = nullptr;
+        OXCreateContext(&m_Context, nullptr, 0, 0);
+        XArray<OXObjectDeclaration*> declarations;
+        RegisterLogicsDeclarations(&declarations);
+        for (OXObjectDeclaration* declaration : declarations) {
+            m_Blocks.push_back(declaration->GetGuid());
+            delete declaration;
+        }
+    }
+
+    OXContext* Context() const { return m_Context; }
+    const std::vector<OXGUID>& Blocks() const { return m_Blocks; }
+
+private:
+    std::vector<OXGUID> m_Blocks;
+};
+
+// Values that hold addresses are never read from outside.
+bool HoldsAddress(OXParameter* parameter)
+{
+    const OXGUID type = parameter->GetGUID();
+    return type == OXTYPE_2DCURVE || type == OXTYPE_COLLECTION || type == OXTYPE_POINTER;
+}
+
+void FillValue(OXParameter* parameter, Bytes& bytes)
+{
+    if (!parameter || HoldsAddress(parameter))
+        return;
+    // Buffers take any size, up to a small bound.
+    if (parameter->GetGUID() == OXTYPE_BUFFER)
+        parameter->SetValue(nullptr, bytes.Next() % 64);
+    if (void* data = parameter->GetWriteDataPtr())
+        bytes.Fill(data, static_cast<size_t>(parameter->GetDataSize()));
+}
+
+constexpr uint32_t Messages[] = { 0, 7, OXCB_RESET, OXCB_LOAD, OXCB_EDITED, OXCB_SETTINGSEDITED };
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static FuzzEnvironment environment;
+    OXContext* context = environment.Context();
+    if (!context || environment.Blocks().empty())
+        return 0;
+    Bytes bytes(data, size);
+    const OXGUID guid = environment.Blocks()[bytes.Next() % environment.Blocks().size()];
+
+    OXBeObject* owner = OXBeObject::Cast(context->CreateObject(OXCID_BEOBJECT, "Owner"));
+    OXBehavior* block = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR));
+    if (!owner || !block || block->InitFromGuid(guid) != OX_OK) {
+        context->DestroyObject(block);
+        context->DestroyObject(owner);
+        return 0;
+    }
+    std::vector<OXObject*> made = { block, owner };
+    block->SetOwner(owner, 0);
+
+    const uint8_t shape = bytes.Next();
+    for (int added = 0; added < (shape & 3); ++added)
+        block->AddInput("In");
+    for (int added = 0; added < ((shape >> 2) & 3); ++added)
+        block->AddOutput("Out");
+    uint32_t version = 0;
+    bytes.Fill(&version, sizeof(version));
+    if (shape & 0x10)
+        block->SetVersion(version);
+    block->CallCallbackFunction(Messages[bytes.Next() % std::size(Messages)]);
+
+    for (int index = 0; index < block->GetLocalParameterCount(); ++index)
+        FillValue(block->GetLocalParameter(index), bytes);
+    for (int index = 0; index < block->GetOutputParameterCount(); ++index)
+        FillValue(block->GetOutputParameter(index), bytes);
+    const uint8_t fed = bytes.Next();
+    for (int index = 0; index < block->GetInputParameterCount(); ++index) {
+        OXParameterIn* input = block->GetInputParameter(index);
+        if (!(fed & (1u << (index % 8))) || !input)
+            continue;
+        OXParameterLocal* source = context->CreateOXParameterLocal("Source", input->GetType());
+        if (!source)
+            continue;
+        made.push_back(source);
+        FillValue(source, bytes);
+        input->SetDirectSource(source);
+    }
+
+    OXBehaviorContext& record = context->GetBehaviorContext();
+    for (int frame = 0; frame < 6; ++frame) {
+        const uint8_t activity = bytes.Next();
+        for (int input = 0; input < block->GetInputCount(); ++input)
+            block->ActivateInput(input, (activity >> (input % 8)) & 1);
+        record.DeltaTime = static_cast<float>(bytes.Next());
+        block->ExecuteFunction();
+        for (int output = 0; output < block->GetOutputCount(); ++output)
+            block->ActivateOutput(output, 0);
+    }
+    for (auto object = made.rbegin(); object != made.rend(); ++object)
+        context->DestroyObject(*object);
+    return 0;
+}

@@ -1,0 +1,229 @@
+// The library as a plug-in: its record, its declarations in registration
+// order, and the parameter types it keeps in a context from its init
+// callback to its exit callback.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LogicsBlockGuids.h"
+#include "LogicsBlockHarness.h"
+#include "LogicsTypes.h"
+#include "NuSharedLibrary.h"
+#include "OXObjectDeclaration.h"
+
+namespace {
+
+using logicstest::LogicsTest;
+namespace fs = std::filesystem;
+
+struct DeclaredBlock
+{
+    const char* Name;
+    OXGUID Guid;
+    const char* Category;
+    uint32_t Version;
+    uint32_t BehaviorFlags;
+    OX_CLASSID CompatibleClass;
+    bool HasCallback;
+};
+
+// In registration order.
+const DeclaredBlock DeclaredBlocks[] = {
+    { "Bezier Progression", logicstest::BezierProgressionGuid, "Logics/Loops", 0x00010005, 0, 19, true },
+    { "Counter", logicstest::CounterGuid, "Logics/Loops", 0x00020000, 0, 19, true },
+    { "IBCQ", logicstest::IbcqGuid, "Logics/Loops", 0x00010000, 0, 19, false },
+    { "Linear Progression", logicstest::LinearProgressionGuid, "Logics/Loops", 0x00010005, 0, 19, true },
+    { "Noise Progression", logicstest::NoiseProgressionGuid, "Logics/Loops", 0x00010005, 0, 19, true },
+    { "Timer", logicstest::TimerGuid, "Logics/Loops", 0x00010005, 0, 19, true },
+    { "Delayer", logicstest::DelayerGuid, "Logics/Loops", 0x00020000, 0, 19, false },
+    { "While", logicstest::WhileGuid, "Logics/Loops", 0x00010000, 0, 19, false },
+    { "Hierarchy Parser", logicstest::HierarchyParserGuid, "Logics/Loops", 0x00010000, 0x40000, 33, false },
+    { "Chrono", logicstest::ChronoGuid, "Logics/Loops", 0x00010000, 0, 19, false },
+    { "Collection Iterator", logicstest::CollectionIteratorGuid, "Logics/Loops", 0x00010000, 0, 19, false },
+    { "All But One", logicstest::AllButOneGuid, "Logics/Streaming", 0x00010000, 0x2000080, 19, true },
+    { "Binary Memory", logicstest::BinaryMemoryGuid, "Logics/Streaming", 0x00010000, 0, 19, false },
+    { "Binary Switch", logicstest::BinarySwitchGuid, "Logics/Streaming", 0x00010000, 0, 19, false },
+    { "Bool Event", logicstest::BoolEventGuid, "Logics/Streaming", 0x00010000, 0, 19, false },
+    { "FIFO", logicstest::FifoGuid, "Logics/Streaming", 0x00010000, 0x2000080, 19, true },
+    { "LIFO", logicstest::LifoGuid, "Logics/Streaming", 0x00010000, 0x2000080, 19, true },
+    { "One At A Time", logicstest::OneAtATimeGuid, "Logics/Streaming", 0x00010000, 0x2000080, 19, true },
+    { "Parameter Selector", logicstest::ParameterSelectorGuid, "Logics/Streaming", 0x00010000, 0x4000480, 19, true },
+    { "Priority", logicstest::PriorityGuid, "Logics/Streaming", 0x00010000, 0x2000080, 19, true },
+    { "Random Switch", logicstest::RandomSwitchGuid, "Logics/Streaming", 0x00010000, 0x4000100, 19, true },
+    { "Sequencer", logicstest::SequencerGuid, "Logics/Streaming", 0x00020000, 0x100, 19, true },
+    { "Specific Bool Event", logicstest::SpecificBoolEventGuid, "Logics/Streaming", 0x00010000, 0, 19, true },
+    { "Stop & Go", logicstest::StopAndGoGuid, "Logics/Streaming", 0x00010000, 0, 19, false },
+    { "Streaming Event", logicstest::StreamingEventGuid, "Logics/Streaming", 0x00020000, 0x2000080, 19, true },
+    { "Switch On Parameter", logicstest::SwitchOnParameterGuid, "Logics/Streaming", 0x00010000, 0x4000300, 19, true },
+    { "Keep Active", logicstest::KeepActiveGuid, "Logics/Streaming", 0x00010000, 0x2000080, 19, true },
+    { "Nop", logicstest::NopGuid, "Logics/Streaming", 0x00010000, 0x180, 19, false },
+    { "Trigger Event", logicstest::TriggerEventGuid, "Logics/Streaming", 0x00000005, 0, 19, true },
+};
+
+struct LibraryType
+{
+    const char* Name;
+    OXGUID Guid;
+    bool Hidden;
+};
+
+const LibraryType LibraryTypes[] = {
+    { "Intersection Precision Level", OXGUID(0x6CF55733, 0x5AF72DAE), false },
+    { "Rectangle Mode", OXGUID(0x5A6A3BD9, 0x07E2797D), true },
+    { "Proximity", OXGUID(0x7FFF5699, 0x7571336D), true },
+    { "Modify 2DVector Settings", OXGUID(0x741F6152, 0x574D1DC0), true },
+    { "Modify Box Settings", OXGUID(0x741F6152, 0x574D1DC1), true },
+    { "Modify Color Settings", OXGUID(0x741F6152, 0x574D1DC2), true },
+    { "Modify EulerAngles Settings", OXGUID(0x741F6152, 0x574D1DC3), true },
+    { "Modify Quaternion Settings", OXGUID(0x741F6152, 0x574D1DC4), true },
+    { "Modify Rect Settings", OXGUID(0x741F6152, 0x574D1DC5), true },
+    { "Modify Vector Settings", OXGUID(0x741F6152, 0x574D1DC6), true },
+};
+
+TEST(LogicsPluginInfoTest, EveryIndexGivesTheOneRecordFilledAgain)
+{
+    OXPluginInfo* first = GetLogicsPluginInfo(0);
+    first->Description = "changed";
+    OXPluginInfo* other = GetLogicsPluginInfo(7);
+    ASSERT_EQ(first, other);
+    EXPECT_EQ(GetLogicsPluginInfoCount(), 1);
+    EXPECT_EQ(other->Guid, OXGUID(0x6F1369C8, 0x0F561B89));
+    EXPECT_STREQ(other->Extension.CStr(), "");
+    EXPECT_STREQ(other->Description.CStr(), "Logic building blocks");
+    EXPECT_STREQ(other->Author.CStr(), "Lumivore");
+    EXPECT_STREQ(other->Summary.CStr(), "Logics");
+    EXPECT_EQ(other->Version, 1u);
+    EXPECT_EQ(other->Type, OX_PLUGIN_BUILDINGBLOCKS);
+    EXPECT_NE(other->InitFunction, nullptr);
+    EXPECT_NE(other->ExitFunction, nullptr);
+}
+
+TEST(LogicsDeclarationListTest, DeclaresTheBlocksInRegistrationOrderWithTheirFields)
+{
+    XArray<OXObjectDeclaration*> declarations;
+    RegisterLogicsDeclarations(&declarations);
+    ASSERT_EQ(declarations.Size(), static_cast<int>(std::size(DeclaredBlocks)));
+    for (int index = 0; index < declarations.Size(); ++index) {
+        const DeclaredBlock& expected = DeclaredBlocks[index];
+        OXObjectDeclaration* declaration = declarations[index];
+        SCOPED_TRACE(expected.Name);
+        EXPECT_STREQ(declaration->GetName(), expected.Name);
+        EXPECT_EQ(declaration->GetGuid(), expected.Guid);
+        EXPECT_STREQ(declaration->GetCategory(), expected.Category);
+        EXPECT_EQ(declaration->GetType(), OX_PLUGIN_BUILDINGBLOCKS);
+        EXPECT_EQ(declaration->GetVersion(), expected.Version);
+        EXPECT_EQ(declaration->GetCompatibleClassId(), expected.CompatibleClass);
+        EXPECT_EQ(declaration->GetAuthorGuid(), OXGUID(0x4C554D49, 0x564F5245));
+        EXPECT_STREQ(declaration->GetAuthorName(), "Lumivore");
+        EXPECT_NE(declaration->GetDescription(), nullptr);
+        EXPECT_EQ(declaration->GetManagerNeededCount(), 0);
+
+        OXBehaviorPrototype* prototype = nullptr;
+        ASSERT_EQ(declaration->GetCreationFunction()(&prototype), OX_OK);
+        ASSERT_NE(prototype, nullptr);
+        EXPECT_STREQ(prototype->GetName(), expected.Name);
+        EXPECT_EQ(prototype->GetFlags(), 1u);
+        EXPECT_EQ(prototype->GetBehaviorFlags(), expected.BehaviorFlags);
+        EXPECT_NE(prototype->GetFunction(), nullptr);
+        EXPECT_EQ(prototype->GetBehaviorCallbackFct() != nullptr, expected.HasCallback);
+        if (expected.HasCallback) {
+            EXPECT_EQ(prototype->GetBehaviorCallbackMask(), 0xFFFFFFFFu);
+        }
+        delete prototype;
+        delete declaration;
+    }
+}
+
+class LogicsTypesTest : public LogicsTest
+{
+};
+
+TEST_F(LogicsTypesTest, TheTenTypesAreRegisteredAndAllButOneHidden)
+{
+    OXParameterManager* types = context->GetParameterManager();
+    for (const LibraryType& type : LibraryTypes) {
+        SCOPED_TRACE(type.Name);
+        ASSERT_GE(types->ParameterGuidToType(type.Guid), 0);
+        EXPECT_STREQ(types->ParameterGuidToName(type.Guid), type.Name);
+        EXPECT_EQ(types->IsParameterTypeToBeShown(type.Guid), type.Hidden ? 0 : 1);
+    }
+    OXParameterTypeDesc* proximity = types->GetParameterTypeDescription(OXGUID(0x7FFF5699, 0x7571336D));
+    EXPECT_TRUE(proximity->TypeFlags & OX_PTYPE_ISFLAGS);
+    OXParameterTypeDesc* precision = types->GetParameterTypeDescription(OXGUID(0x6CF55733, 0x5AF72DAE));
+    EXPECT_TRUE(precision->TypeFlags & OX_PTYPE_ISENUM);
+    OXParameterLocal* mode = context->CreateOXParameterLocal("mode", OXGUID(0x5A6A3BD9, 0x07E2797D));
+    ASSERT_NE(mode, nullptr);
+    mode->SetStringValue("Center/HalfSizes");
+    int value = 0;
+    mode->GetValue(&value);
+    EXPECT_EQ(value, 3);
+}
+
+TEST_F(LogicsTypesTest, ARegistrationTakenBeforeHidesTheTypeRegisteredFirst)
+{
+    // A second context sees a GUID of the library taken by another type.
+    OXContext* other = nullptr;
+    ASSERT_EQ(OXCreateContext(&other, nullptr, 0, 0), OX_OK);
+    OXParameterManager* types = other->GetParameterManager();
+    ASSERT_EQ(types->UnRegisterParameterType(OXGUID(0x7FFF5699, 0x7571336D)), OX_OK);
+    ASSERT_EQ(types->RegisterNewEnum(OXGUID(0x7FFF5699, 0x7571336D), "Someone Else's", "A=1"), OX_OK);
+    LogicsInit(other);
+    EXPECT_STREQ(types->ParameterGuidToName(OXGUID(0x7FFF5699, 0x7571336D)), "Someone Else's");
+    EXPECT_EQ(types->IsParameterTypeToBeShown(OXGUID(0x7FFF5699, 0x7571336D)), 0);
+    OXCloseContext(other);
+}
+
+// The module itself, found in the build tree's "BuildingBlocks" folder.
+class LogicsModuleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(OXStartUp(), OX_OK);
+        plugins = OXGetPluginManager();
+        ASSERT_EQ(plugins->ParsePlugins(fs::path(LOGICS_PLUGIN_PATH).parent_path().c_str()), 1);
+        ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+    }
+    void TearDown() override
+    {
+        OXCloseContext(context);
+        OXShutdown();
+    }
+
+    OXPluginManager* plugins = nullptr;
+    OXContext* context = nullptr;
+};
+
+TEST_F(LogicsModuleTest, IsABuildingBlockLibraryWhoseBlocksAreFoundByGuid)
+{
+    ASSERT_EQ(plugins->GetPluginCount(OX_PLUGIN_BUILDINGBLOCKS), 1);
+    const OXPluginEntry* entry = plugins->GetPluginInfo(OX_PLUGIN_BUILDINGBLOCKS, 0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Info.Guid, OXGUID(0x6F1369C8, 0x0F561B89));
+    EXPECT_EQ(entry->Active, 1);
+    ASSERT_NE(entry->DeclarationGuids, nullptr);
+    EXPECT_EQ(entry->DeclarationGuids->Size(), static_cast<int>(std::size(DeclaredBlocks)));
+    for (const DeclaredBlock& block : DeclaredBlocks) {
+        OXObjectDeclaration* declaration = OXGetObjectDeclarationFromGuid(block.Guid);
+        ASSERT_NE(declaration, nullptr) << block.Name;
+        EXPECT_STREQ(declaration->GetName(), block.Name);
+        EXPECT_NE(OXGetPrototypeFromGuid(block.Guid), nullptr) << block.Name;
+    }
+}
+
+TEST_F(LogicsModuleTest, UnloadingRunsTheExitCallbackThatTakesTheTypesAway)
+{
+    OXParameterManager* types = context->GetParameterManager();
+    OXParameterLocal* settings = context->CreateOXParameterLocal("settings", OXGUID(0x741F6152, 0x574D1DC6));
+    ASSERT_NE(settings, nullptr);
+    for (const LibraryType& type : LibraryTypes)
+        ASSERT_GE(types->ParameterGuidToType(type.Guid), 0) << type.Name;
+
+    ASSERT_EQ(plugins->UnLoadPluginDll(0), OX_OK);
+    for (const LibraryType& type : LibraryTypes)
+        EXPECT_LT(types->ParameterGuidToType(type.Guid), 0) << type.Name;
+    EXPECT_EQ(settings->GetType(), -1);
+    EXPECT_EQ(OXGetObjectDeclarationFromGuid(DeclaredBlocks[0].Guid), nullptr);
+}
+
+} // namespace

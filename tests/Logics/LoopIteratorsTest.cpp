@@ -1,0 +1,256 @@
+// The loops that step once per "Loop In": counters, the condition loop,
+// and the walks of a collection and of an entity hierarchy (on the render
+// engine's entities).
+#include <string>
+#include <vector>
+
+#include "LogicsBlockGuids.h"
+#include "LogicsBlockHarness.h"
+#include "OX3dEntity.h"
+#include "OXBodyPart.h"
+#include "OXBuiltinParameterTypes.h"
+#include "OXCharacter.h"
+#include "XObjectArray.h"
+
+namespace {
+
+using namespace logicstest;
+
+class LoopIteratorsTest : public LogicsTest
+{
+protected:
+    // Runs the loop from "In" until it fires "Out" (or for at most limit
+    // steps); what it read from the output after each "Loop Out".
+    template <class Read>
+    auto Loop(OXBehavior* block, Read read, int limit = 64)
+    {
+        std::vector<decltype(read())> steps;
+        Names inputs = { "In" };
+        for (int step = 0; step < limit; ++step) {
+            const Names fired = Fired(block, inputs);
+            if (fired != Names{ "Loop Out" }) {
+                EXPECT_EQ(fired, (Names{ "Out" })) << "step " << step;
+                break;
+            }
+            steps.push_back(read());
+            inputs = { "Loop In" };
+        }
+        return steps;
+    }
+
+    std::vector<int> Values(OXBehavior* block)
+    {
+        return Loop(block, [&] { return Output<int>(block, 0); });
+    }
+};
+
+TEST_F(LoopIteratorsTest, CounterCountsFromTheStartByTheStep)
+{
+    struct Case
+    {
+        int Count, Start, Step;
+        std::vector<int> Values;
+        int Last;
+    } cases[] = {
+        { 10, 1, 1, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, 11 },
+        { 10, 10, -1, { 10, 9, 8, 7, 6, 5, 4, 3, 2, 1 }, 0 },
+        { 3, 1, 2, { 1, 3, 5 }, 7 },
+        { 3, 4, 0, { 4, 5, 6 }, 7 },
+        { 0, 1, 1, {}, 1 },
+    };
+    for (const Case& test : cases) {
+        OXBehavior* block = Block(CounterGuid);
+        Feed(block, 0, test.Count);
+        Feed(block, 1, test.Start);
+        Feed(block, 2, test.Step);
+        EXPECT_EQ(Values(block), test.Values) << test.Count << " from " << test.Start << " by " << test.Step;
+        EXPECT_EQ(Output<int>(block, 0), test.Last);
+    }
+    // Unconnected, the built-in defaults: ten loops from 1.
+    EXPECT_EQ(Values(Block(CounterGuid)).size(), 10u);
+}
+
+TEST_F(LoopIteratorsTest, OlderCounterStopsAtStartPlusCountMinusOne)
+{
+    struct Case
+    {
+        int Count, Start, Step;
+        std::vector<int> Values;
+    } cases[] = {
+        { 3, 1, 2, { 1, 3 } },
+        { 10, 10, -1, { 10, 9, 8, 7, 6, 5, 4, 3, 2, 1 } },
+        { 2, 5, 1, { 5, 6 } },
+    };
+    for (const Case& test : cases) {
+        OXBehavior* block = Block(CounterGuid);
+        block->SetVersion(0x00010000);
+        block->CallCallbackFunction(OXCB_LOAD);
+        Feed(block, 0, test.Count);
+        Feed(block, 1, test.Start);
+        Feed(block, 2, test.Step);
+        const std::vector<int> values = Values(block);
+        EXPECT_EQ(values, test.Values) << test.Count << " from " << test.Start << " by " << test.Step;
+        // The value is written only while looping.
+        EXPECT_EQ(Output<int>(block, 0), values.back());
+    }
+}
+
+TEST_F(LoopIteratorsTest, CounterArithmeticWrapsWithoutOverflowing)
+{
+    OXBehavior* block = Block(CounterGuid);
+    Feed(block, 0, 2);
+    Feed(block, 1, 0x7FFFFFFF);
+    Feed(block, 2, 1);
+    EXPECT_EQ(Values(block), (std::vector<int>{ 0x7FFFFFFF, static_cast<int>(0x80000000u) }));
+}
+
+TEST_F(LoopIteratorsTest, WhileLoopsWhileItsConditionHolds)
+{
+    OXBehavior* block = Block(WhileGuid);
+    EXPECT_EQ(Fired(block, { "In" }), (Names{ "Loop Out" }));
+    EXPECT_EQ(Fired(block, { "Loop In" }), (Names{ "Loop Out" }));
+    Feed(block, 0, 0);
+    EXPECT_EQ(Fired(block, { "Loop In" }), (Names{ "Out" }));
+    EXPECT_EQ(Fired(block, { "In" }), (Names{ "Out" }));
+    EXPECT_FALSE(block->IsInputActive(1));
+}
+
+TEST_F(LoopIteratorsTest, CollectionIteratorVisitsEveryObjectInOrder)
+{
+    OXBehavior* block = Block(CollectionIteratorGuid);
+    OXParameterLocal* source = Source(block, 0);
+    auto* collection = *static_cast<XObjectArray**>(source->GetWriteDataPtr());
+    std::vector<OXObject*> objects;
+    for (const char* name : { "first", "second", "third" }) {
+        objects.push_back(context->CreateObject(OXCID_BEOBJECT, name));
+        collection->PushBack(objects.back()->GetID());
+    }
+    const auto visited = Loop(block, [&] { return std::make_pair(block->GetOutputParameterObject(0), Output<int>(block, 1)); });
+    ASSERT_EQ(visited.size(), 3u);
+    for (int index = 0; index < 3; ++index) {
+        EXPECT_EQ(visited[index].first, objects[index]) << index;
+        EXPECT_EQ(visited[index].second, index);
+    }
+    collection->Clear();
+    EXPECT_EQ(Fired(block, { "In" }), (Names{ "Out" }));
+}
+
+TEST_F(LoopIteratorsTest, CollectionIteratorWithoutCollectionIsAParameterError)
+{
+    OXBehavior* block = Block(CollectionIteratorGuid);
+    const BlockRun run = Step(block, { "In" });
+    EXPECT_EQ(run.Fired, (Names{ "Out" }));
+    EXPECT_EQ(run.Result, OXBR_PARAMETERERROR);
+}
+
+TEST_F(LoopIteratorsTest, OlderCollectionIteratorKeepsItsIndexInLocalZero)
+{
+    OXBehavior* block = Block(CollectionIteratorGuid);
+    context->DestroyObject(block->RemoveOutputParameter(1));
+    block->CreateLocalParameter(nullptr, OXTYPE_INT);
+    OXParameterLocal* source = Source(block, 0);
+    auto* collection = *static_cast<XObjectArray**>(source->GetWriteDataPtr());
+    collection->PushBack(owner->GetID());
+    collection->PushBack(script->GetID());
+    EXPECT_EQ(Fired(block, { "In" }), (Names{ "Loop Out" }));
+    EXPECT_EQ(Fired(block, { "Loop In" }), (Names{ "Loop Out" }));
+    EXPECT_EQ(block->GetOutputParameterObject(0), script);
+    EXPECT_EQ(Local<int>(block, 0), 1);
+    EXPECT_EQ(Fired(block, { "Loop In" }), (Names{ "Out" }));
+}
+
+// The hierarchy walk, on the render engine's entities.
+class HierarchyParserTest : public LoopIteratorsTest
+{
+protected:
+    bool WithRenderEngine() const override { return true; }
+
+    OX3dEntity* Entity(const char* name, OX3dEntity* parent = nullptr, OX_CLASSID classId = OXCID_3DENTITY)
+    {
+        OX3dEntity* entity = OX3dEntity::Cast(context->CreateObject(classId, name));
+        EXPECT_NE(entity, nullptr) << name;
+        if (entity && parent) {
+            EXPECT_EQ(entity->SetParent(parent), 1) << name;
+        }
+        return entity;
+    }
+
+    // The block in a script of the entity it walks.
+    OXBehavior* Parser(OXBeObject* root)
+    {
+        OXBehavior* graph = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "Walk"));
+        graph->UseGraph();
+        graph->SetType(1);
+        EXPECT_EQ(root->AddScript(graph), OX_OK);
+        OXBehavior* block = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR));
+        EXPECT_EQ(block->InitFromGuid(HierarchyParserGuid), OX_OK);
+        EXPECT_EQ(graph->AddSubBehavior(block), OX_OK);
+        return block;
+    }
+
+    std::vector<std::string> Walk(OXBehavior* block)
+    {
+        return Loop(block, [&] {
+            OXObject* current = block->GetOutputParameterObject(0);
+            return std::string(current && current->GetName() ? current->GetName() : "?") + ":" +
+                   std::to_string(Output<int>(block, 1));
+        });
+    }
+};
+
+TEST_F(HierarchyParserTest, WalksDepthFirstWithinTheMaximumDepth)
+{
+    OX3dEntity* root = Entity("R");
+    OX3dEntity* first = Entity("A", root);
+    Entity("A1", first);
+    Entity("A1a", first->GetChild(0));
+    Entity("B", root);
+    OXBehavior* block = Parser(root);
+    struct Case
+    {
+        int MaxDepth;
+        std::vector<std::string> Visited;
+    } cases[] = {
+        { 0, { "R:0", "A:1", "A1:2", "A1a:3", "B:1" } },
+        { 2, { "R:0", "A:1", "B:1" } },
+        { 3, { "R:0", "A:1", "A1:2", "B:1" } },
+        { 1, { "R:0" } },
+    };
+    for (const Case& test : cases) {
+        Feed(block, 0, test.MaxDepth);
+        EXPECT_EQ(Walk(block), test.Visited) << "max depth " << test.MaxDepth;
+    }
+}
+
+TEST_F(HierarchyParserTest, StartsAtACharactersRootBodyPart)
+{
+    OXCharacter* character = OXCharacter::Cast(context->CreateObject(OXCID_CHARACTER, "C"));
+    ASSERT_NE(character, nullptr);
+    OXBehavior* block = Parser(character);
+    EXPECT_EQ(Fired(block, { "In" }), (Names{ "Out" }));
+
+    OXBodyPart* pelvis = OXBodyPart::Cast(context->CreateObject(42, "Pelvis"));
+    OXBodyPart* leg = OXBodyPart::Cast(context->CreateObject(42, "Leg"));
+    ASSERT_NE(pelvis, nullptr);
+    ASSERT_NE(leg, nullptr);
+    ASSERT_EQ(character->AddBodyPart(pelvis), OX_OK);
+    ASSERT_EQ(character->AddBodyPart(leg), OX_OK);
+    ASSERT_EQ(character->SetRootBodyPart(pelvis), OX_OK);
+    leg->SetParent(pelvis);
+    EXPECT_EQ(Walk(block), (std::vector<std::string>{ "Pelvis:0", "Leg:1" }));
+}
+
+TEST_F(HierarchyParserTest, ACurrentEntityDestroyedBetweenStepsEndsTheWalk)
+{
+    OX3dEntity* root = Entity("R");
+    OX3dEntity* child = Entity("A", root);
+    Entity("B", root);
+    OXBehavior* block = Parser(root);
+    EXPECT_EQ(Fired(block, { "In" }), (Names{ "Loop Out" }));
+    EXPECT_EQ(Fired(block, { "Loop In" }), (Names{ "Loop Out" }));
+    ASSERT_EQ(block->GetOutputParameterObject(0), child);
+    context->DestroyObject(child);
+    EXPECT_EQ(Fired(block, { "Loop In" }), (Names{ "Out" }));
+}
+
+} // namespace
