@@ -27,6 +27,8 @@ ULONG NuGLObject::ReleaseReference()
 
 void NuGLObject::Orphan()
 {
+    if (m_Device)
+        m_Device->Unregister(this);
     m_Device = nullptr;
 }
 
