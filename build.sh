@@ -17,6 +17,7 @@ packages=(
   libyuv-dev libimagequant-dev libstb-dev python3
   libbullet-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation xvfb libxkbcommon-dev
+  libgl-dev libegl-dev libgl1-mesa-dri imagemagick
 )
 
 jobs=$(nproc)

@@ -399,6 +399,7 @@ constexpr DWORD D3DFVF_DIFFUSE = 0x040;
 constexpr DWORD D3DFVF_SPECULAR = 0x080;
 constexpr DWORD D3DFVF_TEXCOUNT_MASK = 0xF00;
 constexpr DWORD D3DFVF_TEXCOUNT_SHIFT = 8;
+constexpr DWORD D3DFVF_TEX1 = 0x100;
 constexpr DWORD D3DFVF_LASTBETA_UBYTE4 = 0x1000;
 // Size codes of texture-coordinate set n, at bits 16 + 2n.
 constexpr DWORD D3DFVF_TEXTUREFORMAT1 = 3;
