@@ -167,3 +167,41 @@ D3DCOLORVALUE Color(float r, float g, float b, float a)
 {
     return D3DCOLORVALUE{r, g, b, a};
 }
+
+void DrawTextureOneToOne(IDirect3DDevice9* device, IDirect3DBaseTexture9* texture, int width, int height)
+{
+    struct Vertex {
+        float x, y, z, rhw;
+        float u, v;
+    };
+    const float right = static_cast<float>(width) - 0.5f;
+    const float bottom = static_cast<float>(height) - 0.5f;
+    const Vertex quad[4] = {{-0.5f, -0.5f, 0.5f, 1, 0, 0}, {right, -0.5f, 0.5f, 1, 1, 0},
+                            {-0.5f, bottom, 0.5f, 1, 0, 1}, {right, bottom, 0.5f, 1, 1, 1}};
+    const DWORD fvf = D3DFVF_XYZRHW | D3DFVF_TEX1;
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    if (FAILED(device->CreateVertexBuffer(sizeof(quad), 0, fvf, D3DPOOL_MANAGED, &buffer, nullptr)))
+        return;
+    void* data = nullptr;
+    buffer->Lock(0, 0, &data, 0);
+    std::memcpy(data, quad, sizeof(quad));
+    buffer->Unlock();
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    device->SetFVF(fvf);
+    device->SetStreamSource(0, buffer, 0, sizeof(Vertex));
+    device->BeginScene();
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    device->EndScene();
+    device->SetStreamSource(0, nullptr, 0, 0);
+    device->SetTexture(0, nullptr);
+    buffer->Release();
+}

@@ -54,6 +54,10 @@ struct PictureDifference {
 // Colour channels only unless alpha is asked for.
 PictureDifference ComparePictures(const D3D9Picture& first, const D3D9Picture& second, bool withAlpha = false);
 
+// Draws the texture's level 0 at pixels (0, 0) to (width, height), point
+// sampled, texel centres on pixel centres, the texture's colour only.
+void DrawTextureOneToOne(IDirect3DDevice9* device, IDirect3DBaseTexture9* texture, int width, int height);
+
 uint32_t FloatBits(float value);
 D3DMATRIX IdentityMatrix();
 D3DMATRIX PerspectiveMatrix(float fieldOfView, float aspect, float nearPlane, float farPlane);
