@@ -38,6 +38,16 @@ bool Inside(const RECT& rect, UINT width, UINT height)
            static_cast<UINT>(rect.right) <= width && static_cast<UINT>(rect.bottom) <= height;
 }
 
+// Usage and pool of a texture: render targets live in the default pool,
+// and neither they nor dynamic textures are managed.
+bool TextureUsageOffered(DWORD usage, D3DPOOL pool)
+{
+    const bool renderTarget = (usage & D3DUSAGE_RENDERTARGET) != 0;
+    const bool dynamic = (usage & D3DUSAGE_DYNAMIC) != 0;
+    return !(usage & ~(D3DUSAGE_RENDERTARGET | D3DUSAGE_DYNAMIC)) && !(renderTarget && dynamic) && AcceptedPool(pool) &&
+           !((renderTarget || dynamic) && pool == D3DPOOL_MANAGED) && !(renderTarget && pool != D3DPOOL_DEFAULT);
+}
+
 RECT WholeSurface(const NuGLSurface& surface)
 {
     return RECT{0, 0, static_cast<LONG>(surface.Width()), static_cast<LONG>(surface.Height())};
@@ -53,10 +63,8 @@ HRESULT NuGLDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
     *texture = nullptr;
     const D3DCAPS9& caps = m_Adapter.Caps;
     const bool renderTarget = (usage & D3DUSAGE_RENDERTARGET) != 0;
-    const bool dynamic = (usage & D3DUSAGE_DYNAMIC) != 0;
     if (width == 0 || height == 0 || width > caps.MaxTextureWidth || height > caps.MaxTextureHeight ||
-        (usage & ~(D3DUSAGE_RENDERTARGET | D3DUSAGE_DYNAMIC)) || (renderTarget && dynamic) || !AcceptedPool(pool) ||
-        ((renderTarget || dynamic) && pool == D3DPOOL_MANAGED) || (renderTarget && pool != D3DPOOL_DEFAULT))
+        !TextureUsageOffered(usage, pool))
         return D3DERR_INVALIDCALL;
     if ((caps.TextureCaps & D3DPTEXTURECAPS_POW2) && (!IsPowerOfTwo(width) || !IsPowerOfTwo(height)))
         return D3DERR_INVALIDCALL;
@@ -86,10 +94,8 @@ HRESULT NuGLDevice::CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage,
     *texture = nullptr;
     const D3DCAPS9& caps = m_Adapter.Caps;
     const bool renderTarget = (usage & D3DUSAGE_RENDERTARGET) != 0;
-    const bool dynamic = (usage & D3DUSAGE_DYNAMIC) != 0;
     if (!(caps.TextureCaps & D3DPTEXTURECAPS_CUBEMAP) || edgeLength == 0 || edgeLength > caps.MaxTextureWidth ||
-        (usage & ~(D3DUSAGE_RENDERTARGET | D3DUSAGE_DYNAMIC)) || (renderTarget && dynamic) || !AcceptedPool(pool) ||
-        ((renderTarget || dynamic) && pool == D3DPOOL_MANAGED) || (renderTarget && pool != D3DPOOL_DEFAULT))
+        !TextureUsageOffered(usage, pool))
         return D3DERR_INVALIDCALL;
     if ((caps.TextureCaps & D3DPTEXTURECAPS_POW2) && !IsPowerOfTwo(edgeLength))
         return D3DERR_INVALIDCALL;
