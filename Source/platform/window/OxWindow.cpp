@@ -169,7 +169,11 @@ void* CreateTopLevelWindow(const char* utf8Title, int x, int y, int clientWidth,
 {
     if (!EnsureVideo())
         return nullptr;
-    // OpenGL-capable where the driver can give it, so that a device can draw into it.
+    // OpenGL-capable where the driver can give it, so that a device can draw
+    // into it. The OpenGL library is loaded once and kept: SDL would load and
+    // unload the driver with every window.
+    static const bool openGLLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)openGLLoaded;
     SDL_Window* native = nullptr;
     for (const Uint32 flags : {static_cast<Uint32>(SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL),
                               static_cast<Uint32>(SDL_WINDOW_RESIZABLE)})

@@ -29,7 +29,8 @@ const char* const exportNames[] = {"D3DXDeclaratorFromFVF",        "D3DXFVFFromD
 class D3DXModule
 {
 public:
-    D3DXModule() { m_Library.Load("d3dx9_43.dll"); }
+    // As the rasterizer looks for it: in its folder first, by the engine's name.
+    D3DXModule() { m_Library.Load(OX_RUNTIME_DIR "/d3dx9_43.dll"); }
     ~D3DXModule() { m_Library.ReleaseLibrary(); }
     template <class Function>
     Function Get(const char* name)
