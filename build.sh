@@ -20,6 +20,7 @@ packages=(
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation xvfb libxkbcommon-dev
   xdotool x11-utils
   libopenal-dev libsndfile1-dev sox
+  libgl-dev libegl-dev libgl1-mesa-dri
 )
 
 jobs=$(nproc)

@@ -7,6 +7,7 @@ set(OX_TEST_ENVIRONMENT
   ALSOFT_DRIVERS=null
   LIBGL_ALWAYS_SOFTWARE=1
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+  LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan-mesa.supp:print_suppressions=0
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 
 # A plug-in: a shared module named by its deliverable's base name (no "lib"

@@ -169,8 +169,17 @@ void* CreateTopLevelWindow(const char* utf8Title, int x, int y, int clientWidth,
 {
     if (!EnsureVideo())
         return nullptr;
-    SDL_Window* native = SDL_CreateWindow(utf8Title ? utf8Title : "", x, y, std::max(1, clientWidth),
-                                          std::max(1, clientHeight), SDL_WINDOW_RESIZABLE);
+    // OpenGL-capable where the driver can give it, so that a device can draw
+    // into it. The OpenGL library is loaded once and kept: SDL would load and
+    // unload the driver with every window.
+    static const bool openGLLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)openGLLoaded;
+    SDL_Window* native = nullptr;
+    for (const Uint32 flags : {static_cast<Uint32>(SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL),
+                              static_cast<Uint32>(SDL_WINDOW_RESIZABLE)})
+        if (!native)
+            native = SDL_CreateWindow(utf8Title ? utf8Title : "", x, y, std::max(1, clientWidth),
+                                      std::max(1, clientHeight), flags);
     if (!native)
         return nullptr;
     std::lock_guard<std::recursive_mutex> lock(windowsMutex);
