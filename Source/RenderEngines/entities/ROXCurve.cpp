@@ -192,9 +192,31 @@ OXERROR ROXCurve::RemoveControlPoint(OXCurvePoint* point)
 
 OXERROR ROXCurve::RemoveAllControlPoints()
 {
+    for (int index = 0; index < m_ControlPoints.Size(); ++index)
+        if (ROXCurvePoint* point = Entry(index); point && point->GetCurve() == static_cast<OXCurve*>(this))
+            point->SetCurve(nullptr);
     XObjectPointerArray().Swap(m_ControlPoints);
     Outdate();
     return OX_OK;
+}
+
+// Points are held by id: one left naming a deleted curve would name whatever
+// object takes the id next. Copies of points name the curve too, so the whole
+// class is looked at.
+void ROXCurve::ReleasePoints()
+{
+    if (!m_Context)
+        return;
+    const XObjectPointerArray& points = m_Context->GetObjectListByType(ROXCurvePoint::m_ClassID, 1);
+    for (OXObject* object : points)
+        if (ROXCurvePoint* point = ROXCurvePoint::Cast(object); point && point->GetCurve() == static_cast<OXCurve*>(this))
+            point->SetCurve(nullptr);
+}
+
+void ROXCurve::PreDelete()
+{
+    ReleasePoints();
+    ROX3dEntity::PreDelete();
 }
 
 // Shape parameters
@@ -313,8 +335,12 @@ OXERROR ROXCurve::SetTangentsByIndex(int index, NuVector* in, NuVector* out)
     // D0 and D1 are both added to the tangent term, not subtracted.
     const float denominator = d0[axis] - d1[axis];
     float bias = 0.0f;
+    // At tension 1 the tangents are zero whatever the bias: it stays as it is.
+    const float slack = 1.0f - point->GetTension();
+    if (slack == 0.0f)
+        return OX_OK;
     if (denominator != 0.0f) {
-        const float tangents = ((*in)[axis] + (*out)[axis]) / (1.0f - point->GetTension());
+        const float tangents = ((*in)[axis] + (*out)[axis]) / slack;
         bias = (tangents + d0[axis] + d1[axis]) / denominator;
     }
     point->SetBias(bias);

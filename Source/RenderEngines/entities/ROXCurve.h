@@ -22,6 +22,7 @@ public:
     void PreSave(OXFile* file, uint32_t flags) override;
     OXStateChunk* Save(OXFile* file, uint32_t flags) override;
     OXERROR Load(OXStateChunk* chunk, OXFile* file) override;
+    void PreDelete() override;
     void CheckPreDeletion() override;
     int GetMemoryOccupation() override;
     int IsObjectUsed(OXObject* object, OX_CLASSID classId) override;
@@ -79,6 +80,8 @@ private:
     };
 
     void Outdate() { ModifyObjectFlags(0, OX_OBJECT_UPTODATE); }
+    // Every curve point of the context that still names this curve forgets it.
+    void ReleasePoints();
     void EnsureUpToDate();
     // Null for an index out of range or an empty entry: none, or an object
     // that is not a curve point (a list read from a file holds ids only).

@@ -321,17 +321,16 @@ bool OXStripBuilder::StripToIndices(const OXStrip& strip, std::vector<uint16_t>&
     int shared[3];
     const int sharedCount = SharedVertices(first, second, shared);
     int lead = -1;
-    for (int corner : first.Corners)
-        if (!Contains(second, corner)) {
+    for (int corner = 0; corner < 3 && lead < 0; ++corner)
+        if (!Contains(second, first.Corners[corner]))
             lead = corner;
-            break;
-        }
     if (lead < 0 || sharedCount != 2) {
         appendCorners(first);
     } else {
-        indices.push_back(static_cast<uint16_t>(lead));
-        indices.push_back(static_cast<uint16_t>(shared[0]));
-        indices.push_back(static_cast<uint16_t>(shared[1]));
+        // The two shared corners follow the lead in the face's cyclic order,
+        // so the first triangle of the strip keeps the face's winding.
+        for (int step = 0; step < 3; ++step)
+            indices.push_back(static_cast<uint16_t>(first.Corners[(lead + step) % 3]));
     }
     for (int index = 1; index < faceCount; ++index) {
         const OXStripFace& face = *strip.Faces[index];
@@ -357,13 +356,20 @@ bool OXStripBuilder::StripToIndices(const OXStrip& strip, std::vector<uint16_t>&
     return true;
 }
 
-void OXStripBuilder::JoinStrips(const XArray<OXStrip*>& strips, XArray<uint16_t>& out, bool stitch, int* stripCount)
+bool OXStripBuilder::JoinStrips(const XArray<OXStrip*>& strips, XArray<uint16_t>& out, bool stitch, int* stripCount)
 {
     out.Clear();
+    bool complete = true;
     std::vector<std::vector<uint16_t>> stripIndices;
     stripIndices.reserve(strips.Size());
     for (const OXStrip* strip : strips) {
-        if (!strip || !StripToIndices(*strip, m_StripIndices) || m_StripIndices.empty())
+        if (!strip)
+            continue;
+        if (!StripToIndices(*strip, m_StripIndices)) {
+            complete = false;
+            continue;
+        }
+        if (m_StripIndices.empty())
             continue;
         if (std::find(m_StripIndices.begin(), m_StripIndices.end(), StripSeparator) != m_StripIndices.end())
             stitch = true;
@@ -386,6 +392,7 @@ void OXStripBuilder::JoinStrips(const XArray<OXStrip*>& strips, XArray<uint16_t>
     }
     if (stripCount)
         *stripCount = stitch ? (stripIndices.empty() ? 0 : 1) : static_cast<int>(stripIndices.size());
+    return complete;
 }
 
 void OXStripBuilder::FreeStrips(XArray<OXStrip*>& strips)

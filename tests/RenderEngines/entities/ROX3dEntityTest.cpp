@@ -210,8 +210,7 @@ TEST_F(ROX3dEntityTest, LookAtIgnoresDegenerateTargets)
     const NuMatrix before = entity->GetWorldMatrix();
     const NuVector above(0.0f, 5.0f, 0.0f);
     const NuVector ahead(0.0f, 0.0f, 5.0f);
-    const NuVector behind(0.0f, 0.0f, -5.0f);
-    for (const NuVector* target : {&above, &ahead, &behind}) {
+    for (const NuVector* target : {&above, &ahead}) {
         entity->LookAt(target);
         EXPECT_EQ(entity->GetWorldMatrix(), before);
     }

@@ -99,7 +99,8 @@ TEST_F(ROXCurveTest, ControlPointListTakesEachPointOnce)
 
     EXPECT_EQ(curve->RemoveAllControlPoints(), OX_OK);
     EXPECT_EQ(curve->GetControlPointCount(), 0);
-    EXPECT_EQ(b->GetCurve(), static_cast<OXCurve*>(curve));
+    EXPECT_EQ(b->GetCurve(), nullptr);
+    EXPECT_EQ(b->GetParent(), static_cast<OX3dEntity*>(curve));
 }
 
 TEST_F(ROXCurveTest, ListAndShapeChangesOutdateTheCurve)

@@ -271,21 +271,30 @@ TEST_F(ROXMeshTest, UnshareAndReverseWinding)
     EXPECT_EQ(mesh->GetFaceIndices()[1], 2);
 }
 
-TEST_F(ROXMeshTest, ClearGeometryEmptiesEvenTheDefaultGroup)
+TEST_F(ROXMeshTest, ClearGeometryKeepsTheDefaultGroup)
 {
     ROXMesh* mesh = NewMesh();
     MakeGrid(mesh, 2, 2);
     mesh->AddChannel(NewMaterial("C"));
+    mesh->SetFaceMaterial(0, NewMaterial("Before"));
     mesh->GetMaterialCount();
     mesh->ClearGeometry(1);
     EXPECT_EQ(mesh->GetVertexCount(), 4);
     EXPECT_EQ(mesh->GetFaceCount(), 0);
     EXPECT_EQ(mesh->GetChannelCount(), 0);
-    EXPECT_EQ(mesh->GetMaterialCount(), -1);
+    EXPECT_FALSE(mesh->GetFlags() & OX_MESH_GROUPS_VALID);
+    EXPECT_EQ(mesh->GetMaterialCount(), 0);
+    EXPECT_EQ(mesh->GetMaterial(0), nullptr);
+    // A new material takes a group of its own, not the default group's place.
     ROXMaterial* material = NewMaterial("After");
-    mesh->SetFaceCount(1);
+    mesh->SetFaceCount(2);
+    mesh->SetFaceVertexIndex(0, 0, 1, 2);
+    mesh->SetFaceVertexIndex(1, 0, 2, 3);
     mesh->SetFaceMaterial(0, material);
     EXPECT_EQ(mesh->GetFaceMaterial(0), material);
+    EXPECT_EQ(mesh->GetFaceMaterial(1), nullptr);
+    EXPECT_EQ(FaceGroups(mesh), (std::vector<int>{1, 0}));
+    EXPECT_EQ(mesh->GetMaterialCount(), 1);
     mesh->ClearGeometry(0);
     EXPECT_EQ(mesh->GetVertexCount(), 0);
 }
