@@ -278,3 +278,29 @@ TEST_F(ROXMeshDrawTest, DepthOnlyEntityGetsOneTriangleListWithoutMaterial)
     EXPECT_EQ(m_Device.LastRenderState(20), 2);
     EXPECT_EQ(m_Device.CountCalls("SetTexture", {0, 0}), 1);
 }
+
+TEST_F(ROXMeshDrawTest, AnIndexBufferDroppedWithTheVertexBufferIsNoLongerDrawnFrom)
+{
+    m_Driver.m_RasterizerCaps |= 0x10000;
+    IndexBufferContext device(&m_Driver);
+    device.UpdateObjectArrays(m_Manager->GetRasterizer(0));
+    m_RenderContext->m_RasterizerContext = &device;
+    m_Manager->SetRenderOptions("UseIndexBuffers", 1);
+    ROXMesh* mesh = NewMesh();
+    MakeGrid(mesh, 3, 3);
+    for (int draw = 0; draw < 4; ++draw)
+        mesh->Render(m_RenderContext, nullptr);
+    ASSERT_EQ(device.m_Draws.back().Operation, "DrawPrimitiveVBIB");
+
+    // More vertices than the vertex buffer holds: it is made again, and the
+    // index buffer deleted with it is not rebuilt with index buffers off.
+    m_Manager->SetRenderOptions("UseIndexBuffers", 0);
+    mesh->SetVertexCount(12);
+    device.m_Draws.clear();
+    mesh->Render(m_RenderContext, nullptr);
+    m_RenderContext->m_RasterizerContext = &m_Device;
+    ASSERT_FALSE(device.m_Draws.empty());
+    for (const RecordedDraw& draw : device.m_Draws)
+        EXPECT_EQ(draw.Operation, "DrawPrimitiveVB");
+    EXPECT_EQ(mesh->GetMaterialGroup(0)->Primitives[0].IndexBufferStart, -1);
+}
