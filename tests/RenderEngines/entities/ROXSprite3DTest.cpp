@@ -10,7 +10,14 @@
 #include "ROXSprite3D.h"
 #include "ROXTexture.h"
 
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
 #include <algorithm>
+#include <cstring>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -459,3 +466,46 @@ TEST_F(ROXSprite3DTest, MaterialOfAnotherClassInTheChunkIsIgnored)
 }
 
 } // namespace
+
+// The three turning modes built with glm from the viewpoint's axes, for
+// viewpoints turned at random.
+TEST_F(ROXSprite3DTest, ModesMatchTheirGlmConstruction)
+{
+    ROXSprite3D* sprite = NewSprite();
+    ROX3dEntity* viewpoint = ROX3dEntity::Cast(m_Context->CreateObject(ROX3dEntity::m_ClassID));
+    ASSERT_TRUE(sprite && viewpoint);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (int trial = 0; trial < 40; ++trial) {
+        const glm::quat turn =
+            glm::angleAxis(value(random) * 3.0f, glm::normalize(glm::vec3(value(random), value(random), value(random) + 0.01f)));
+        const glm::mat4 view = glm::translate(glm::mat4(1.0f), glm::vec3(value(random), 2.0f, -5.0f)) * glm::mat4_cast(turn);
+        NuMatrix viewMatrix;
+        std::memcpy(viewMatrix.Data, glm::value_ptr(view), sizeof viewMatrix.Data);
+        viewpoint->SetWorldMatrix(viewMatrix);
+        const glm::vec3 viewX(view[0]), viewY(view[1]), viewZ(view[2]);
+        const glm::vec3 xAxis(1.0f, 0.0f, 0.0f), yAxis(0.0f, 1.0f, 0.0f);
+        const glm::vec3 xRotateZ = glm::normalize(glm::cross(xAxis, viewY));
+        const glm::vec3 yRotateX = glm::normalize(glm::cross(yAxis, viewZ));
+        struct Case {
+            int mode;
+            glm::vec3 x, y, z;
+        };
+        const Case cases[] = {
+            {OX_SPRITE3D_BILLBOARD, viewX, viewY, viewZ},
+            {OX_SPRITE3D_XROTATE, xAxis, glm::normalize(glm::cross(xRotateZ, xAxis)), xRotateZ},
+            {OX_SPRITE3D_YROTATE, yRotateX, yAxis, glm::normalize(glm::cross(yRotateX, yAxis))},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "trial " << trial << " mode " << c.mode);
+            sprite->SetPosition(1.0f, 2.0f, 3.0f);
+            sprite->SetMode(c.mode);
+            sprite->Orient(viewpoint);
+            const NuMatrix& world = sprite->GetWorldMatrix();
+            ExpectVector(world.GetRow(0), NuVector(c.x.x, c.x.y, c.x.z), 1e-5f);
+            ExpectVector(world.GetRow(1), NuVector(c.y.x, c.y.y, c.y.z), 1e-5f);
+            ExpectVector(world.GetRow(2), NuVector(c.z.x, c.z.y, c.z.z), 1e-5f);
+            ExpectVector(world.GetRow(3), NuVector(1.0f, 2.0f, 3.0f));
+        }
+    }
+}
