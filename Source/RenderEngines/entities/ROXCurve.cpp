@@ -447,6 +447,10 @@ OXERROR ROXCurve::GetLocalPos(float parameter, NuVector* position, NuVector* tan
     if (count < 2)
         return OXERR_INVALIDPARAMETER;
 
+    // No place on the curve answers a parameter that is not a number, nor an
+    // infinite one on a closed curve.
+    if (std::isnan(parameter) || (!m_Open && std::isinf(parameter)))
+        return OXERR_INVALIDPARAMETER;
     float u = parameter;
     if (m_Open) {
         u = u < 0.0f ? 0.0f : (u > 1.0f ? 1.0f : u);
