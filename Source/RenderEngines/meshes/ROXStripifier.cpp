@@ -1,6 +1,7 @@
 #include "ROXStripifier.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -45,6 +46,34 @@ int SharedVertices(const OXStripFace& face, const OXStripFace& other, int shared
             shared[count++] = corner;
     }
     return count;
+}
+
+// A strip draws triangle k as its indices k, k + 1, k + 2 when k is even and
+// with the first two exchanged when k is odd: whether the triangle starting
+// at `position` with corners a, b, c turns as the face does.
+bool KeepsWinding(const OXStripFace& face, int a, int b, size_t position)
+{
+    const int first = position % 2 ? b : a;
+    const int second = position % 2 ? a : b;
+    for (int corner = 0; corner < 3; ++corner)
+        if (face.Corners[corner] == first)
+            return face.Corners[(corner + 1) % 3] == second;
+    return false;
+}
+
+// The face's corners in its own turning order, the two it shares with `next`
+// last, so that the strip can go on into it.
+std::array<int, 3> CornersTowards(const OXStripFace& face, const OXStripFace* next)
+{
+    int lead = 0;
+    if (next) {
+        int shared[3];
+        if (SharedVertices(face, *next, shared) == 2)
+            for (int corner = 0; corner < 3; ++corner)
+                if (!Contains(*next, face.Corners[corner]))
+                    lead = corner;
+    }
+    return {face.Corners[lead], face.Corners[(lead + 1) % 3], face.Corners[(lead + 2) % 3]};
 }
 
 } // namespace
@@ -334,24 +363,26 @@ bool OXStripBuilder::StripToIndices(const OXStrip& strip, std::vector<uint16_t>&
     }
     for (int index = 1; index < faceCount; ++index) {
         const OXStripFace& face = *strip.Faces[index];
-        int x = indices[indices.size() - 2];
-        int y = indices.back();
-        if (!Contains(face, x) || !Contains(face, y)) {
-            const OXStripFace& previous = *strip.Faces[index - 1];
-            if (SharedVertices(previous, face, shared) != 2)
-                return false;
-            indices.push_back(static_cast<uint16_t>(y));
-            indices.push_back(static_cast<uint16_t>(shared[0]));
-            indices.push_back(static_cast<uint16_t>(shared[1]));
-            x = shared[0];
-            y = shared[1];
-            if (!Contains(face, x) || !Contains(face, y))
-                return false;
-        }
+        const int x = indices[indices.size() - 2];
+        const int y = indices.back();
         const int third = ThirdVertex(face, x, y);
-        if (third < 0)
+        if (Contains(face, x) && Contains(face, y) && third >= 0 && KeepsWinding(face, x, y, indices.size() - 2)) {
+            indices.push_back(static_cast<uint16_t>(third));
+            continue;
+        }
+        // The face cannot follow on: the strip starts over with it, stitched
+        // by triangles without area, at an even place so that it keeps its
+        // winding. The faces of one strip must share an edge.
+        if (SharedVertices(*strip.Faces[index - 1], face, shared) != 2)
             return false;
-        indices.push_back(static_cast<uint16_t>(third));
+        const std::array<int, 3> corners =
+            CornersTowards(face, index + 1 < faceCount ? strip.Faces[index + 1] : nullptr);
+        if (indices.size() % 2)
+            indices.push_back(static_cast<uint16_t>(y));
+        indices.push_back(static_cast<uint16_t>(y));
+        indices.push_back(static_cast<uint16_t>(corners[0]));
+        for (int corner : corners)
+            indices.push_back(static_cast<uint16_t>(corner));
     }
     return true;
 }
