@@ -1,5 +1,6 @@
 #include "ROXCurve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -364,6 +365,7 @@ void ROXCurve::Update()
     if (m_FittingCoefficient > 0.0f)
         FitPositions();
     ComputeLengths();
+    BuildSearchTable();
     UpdateMesh();
     ModifyObjectFlags(OX_OBJECT_UPTODATE, 0);
 }
@@ -430,6 +432,47 @@ void ROXCurve::ComputeLengths()
     }
 }
 
+// The lengths of the points only grow along the curve, so that the last
+// update's table answers by a binary search; without it, or when the
+// lengths do not grow (not numbers), the points are read one by one.
+void ROXCurve::BuildSearchTable()
+{
+    m_SearchLengths.clear();
+    m_SearchIndices.clear();
+    m_SearchPoints.assign(static_cast<size_t>(m_ControlPoints.Size()), nullptr);
+    m_SearchTableValid = true;
+    for (int index = 0; index < m_ControlPoints.Size(); ++index)
+        if (ROXCurvePoint* point = Entry(index)) {
+            m_SearchPoints[static_cast<size_t>(index)] = point;
+            const float length = point->GetLength();
+            if (!m_SearchLengths.empty() && !(length >= m_SearchLengths.back()))
+                m_SearchTableValid = false;
+            m_SearchLengths.push_back(length);
+            m_SearchIndices.push_back(index);
+        }
+}
+
+ROXCurvePoint* ROXCurve::SearchedEntry(int index) const
+{
+    if (m_SearchTableValid && IsUpToDate() && index >= 0 && index < static_cast<int>(m_SearchPoints.size()))
+        return m_SearchPoints[static_cast<size_t>(index)];
+    return Entry(index);
+}
+
+int ROXCurve::FirstPointReaching(float length) const
+{
+    if (m_SearchTableValid && IsUpToDate()) {
+        const auto found = std::lower_bound(m_SearchLengths.begin(), m_SearchLengths.end(), length);
+        return found == m_SearchLengths.end() ? -1 : m_SearchIndices[static_cast<size_t>(found - m_SearchLengths.begin())];
+    }
+    for (int index = 0; index < m_ControlPoints.Size(); ++index) {
+        ROXCurvePoint* point = Entry(index);
+        if (point && point->GetLength() >= length)
+            return index;
+    }
+    return -1;
+}
+
 float ROXCurve::GetLength()
 {
     EnsureUpToDate();
@@ -464,12 +507,7 @@ OXERROR ROXCurve::GetLocalPos(float parameter, NuVector* position, NuVector* tan
     }
 
     float s = u * m_Length;
-    int end = -1;
-    for (int index = 0; index < count && end < 0; ++index) {
-        ROXCurvePoint* point = Entry(index);
-        if (point && point->GetLength() >= s)
-            end = index;
-    }
+    int end = FirstPointReaching(s);
     if (end < 0)
         end = m_Open ? count - 1 : 0;
     // The start of an open curve lies on its first segment: a segment from
@@ -479,8 +517,8 @@ OXERROR ROXCurve::GetLocalPos(float parameter, NuVector* position, NuVector* tan
     int start = end - 1;
     if (start < 0)
         start = m_Open ? 0 : count - 1;
-    ROXCurvePoint* startPoint = Entry(start);
-    ROXCurvePoint* endPoint = Entry(end);
+    ROXCurvePoint* startPoint = SearchedEntry(start);
+    ROXCurvePoint* endPoint = SearchedEntry(end);
     if (!startPoint || !endPoint)
         return OXERR_INVALIDPARAMETER;
 

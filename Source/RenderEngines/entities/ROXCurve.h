@@ -6,6 +6,9 @@
 #include "ROX3dEntity.h"
 #include "XObjectPointerArray.h"
 
+#include <cstdint>
+#include <vector>
+
 class ROXCurvePoint;
 
 class ROXCurve : public ROX3dEntity, public virtual OXCurve
@@ -79,7 +82,16 @@ private:
         int Linear = 0;
     };
 
-    void Outdate() { ModifyObjectFlags(0, OX_OBJECT_UPTODATE); }
+    void Outdate()
+    {
+        ModifyObjectFlags(0, OX_OBJECT_UPTODATE);
+        m_SearchTableValid = false;
+    }
+    void BuildSearchTable();
+    // The first point whose length reaches the given one, -1 for none.
+    int FirstPointReaching(float length) const;
+    // Entry, from the last update's table while it holds.
+    ROXCurvePoint* SearchedEntry(int index) const;
     // Every curve point of the context that still names this curve forgets it.
     void ReleasePoints();
     void EnsureUpToDate();
@@ -108,4 +120,9 @@ private:
     float m_FittingCoefficient = 0.0f;
     uint32_t m_Color = 0xFFFFFFFF;
     int32_t m_Loading = 0;
+    // The points' lengths after the last update, with their indices.
+    std::vector<float> m_SearchLengths;
+    std::vector<int32_t> m_SearchIndices;
+    std::vector<ROXCurvePoint*> m_SearchPoints;
+    bool m_SearchTableValid = false;
 };

@@ -597,18 +597,21 @@ float OXStripifier::MeasureCacheMisses(const XArray<uint16_t>& indices, int cach
     const int divisor = strip ? indices.Size() - 2 : indices.Size() / 3;
     if (divisor <= 0)
         return 0.0f;
-    m_Fifo.clear();
-    m_EmittedTriangles.assign(65536, false);
+    // A FIFO holds a vertex while fewer than cacheSize others came in after
+    // it: each vertex keeps the count of arrivals at its own, and the counts
+    // run on from one measure to the next, so nothing is cleared.
+    if (m_ArrivalStamps.empty() || m_Arrivals > 0xF0000000u) {
+        m_ArrivalStamps.assign(65536, 0);
+        m_Arrivals = 0;
+    }
+    const uint32_t first = m_Arrivals;
+    const uint32_t capacity = static_cast<uint32_t>(cacheSize);
     int misses = 0;
     for (uint16_t index : indices) {
-        if (m_EmittedTriangles[index])
+        const uint32_t stamp = m_ArrivalStamps[index];
+        if (stamp > first && m_Arrivals - stamp < capacity)
             continue;
-        if (static_cast<int>(m_Fifo.size()) >= cacheSize) {
-            m_EmittedTriangles[m_Fifo.front()] = false;
-            m_Fifo.pop_front();
-        }
-        m_Fifo.push_back(index);
-        m_EmittedTriangles[index] = true;
+        m_ArrivalStamps[index] = ++m_Arrivals;
         ++misses;
     }
     return static_cast<float>(misses) / static_cast<float>(divisor);

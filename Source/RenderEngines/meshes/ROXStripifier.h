@@ -131,6 +131,10 @@ private:
     std::vector<Candidate> m_Candidates;
     std::vector<int32_t> m_CandidateOfTriangle;
     XArray<uint16_t> m_Output;
+    // The miss measure's FIFO: for each vertex index, the arrival that last
+    // brought it in.
+    std::vector<uint32_t> m_ArrivalStamps;
+    uint32_t m_Arrivals = 0;
     int32_t m_EmittedCount = 0;
     int32_t m_TriangleCount = 0;
     int32_t m_CacheSize = 0;
