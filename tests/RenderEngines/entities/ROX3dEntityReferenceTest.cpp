@@ -101,6 +101,12 @@ protected:
                 return true;
         return false;
     }
+    // A point given in the space of a referential entity, or in world space for -1.
+    glm::dvec3 InWorld(int referential, const glm::dvec3& point) const
+    {
+        return referential >= 0 ? glm::dvec3(m_Model[static_cast<size_t>(referential)].World * glm::dvec4(point, 1.0))
+                                : point;
+    }
     glm::dmat4 ParentWorld(int index) const
     {
         const int parent = m_Model[index].Parent;
@@ -236,8 +242,7 @@ TEST_F(ROX3dEntityReferenceTest, RandomHierarchyFollowsItsModelAcrossFrames)
         case 1: { // a move, in world space or a referential's
             const glm::dvec3 position = vector();
             OX3dEntity* frame = referentialOf(referential);
-            const glm::dvec3 world =
-                frame ? glm::dvec3(m_Model[static_cast<size_t>(referential)].World * glm::dvec4(position, 1.0)) : position;
+            const glm::dvec3 world = InWorld(referential, position);
             const NuVector given = ToNu(position);
             entity->SetPosition(&given, frame, keepChildren);
             WorldChanged(index, WithPosition(model.World, world), keepChildren);
@@ -268,8 +273,7 @@ TEST_F(ROX3dEntityReferenceTest, RandomHierarchyFollowsItsModelAcrossFrames)
         case 4: { // LookAt, the target anywhere, behind included
             const glm::dvec3 point = vector();
             OX3dEntity* frame = referentialOf(referential);
-            const glm::dvec3 target =
-                frame ? glm::dvec3(m_Model[static_cast<size_t>(referential)].World * glm::dvec4(point, 1.0)) : point;
+            const glm::dvec3 target = InWorld(referential, point);
             const NuVector given = ToNu(point);
             entity->LookAt(&given, frame, keepChildren);
             const glm::dvec3 direction = glm::normalize(target - Row(model.World, 3));

@@ -338,17 +338,7 @@ TEST_F(ROXMeshGeometryReferenceTest, NormalsMatchSumsInDoublePrecision)
         soup.Faces.push_back({0, count, 1});
         soup.Faces.push_back({count + 5, 2, 4});
 
-        ROXMesh* mesh = NewMesh();
-        mesh->SetVertexCount(static_cast<int>(count));
-        for (unsigned index = 0; index < count; ++index) {
-            const NuVector position = ToNu(soup.Positions[index]);
-            mesh->SetVertexPosition(static_cast<int>(index), &position);
-        }
-        mesh->SetFaceCount(static_cast<int>(soup.Faces.size()));
-        for (size_t face = 0; face < soup.Faces.size(); ++face)
-            mesh->SetFaceVertexIndex(static_cast<int>(face), static_cast<int>(soup.Faces[face].x),
-                                     static_cast<int>(soup.Faces[face].y), static_cast<int>(soup.Faces[face].z));
-        mesh->BuildNormals();
+        ROXMesh* mesh = MeshOf(soup);
 
         std::vector<glm::dvec3> faceNormals;
         std::vector<glm::dvec3> sums(count, glm::dvec3(0.0));
