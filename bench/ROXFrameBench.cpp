@@ -3,85 +3,81 @@
 // frame is the scene-graph walk with its frustum culling over bare boxes, the
 // drawn one gives every entity a shared cube mesh drawn through the null
 // rasterizer, and the transparent one draws those cubes last, sorted back to
-// front. The render context's own timers split each frame into culling,
-// sorting and drawing (counters, in milliseconds). The floor is a plain loop
-// testing the same boxes against the same six planes with glm. After the run
-// one line per pair prints the time ratio (ours / peer).
+// front. The culling walk also runs over 100,000 boxes whose entities all
+// ask to be rendered (a render callback draws nothing), warm and cold (every
+// box made stale before the frame by a move of nothing). The render
+// context's own timers split each frame into culling, sorting and drawing
+// (counters, in milliseconds). The floor is a plain loop testing the same
+// boxes against the same six planes with glm. After the run one line per
+// pair prints the time ratio (ours / peer) with the target beside it.
 #include "BenchRatio.h"
+#include "BenchRenderEngine.h"
 
 #include "NuBbox.h"
 #include "NuFrustum.h"
-#include "OXContext.h"
-#include "OXGlobals.h"
 #include "OXMesh.h"
-#include "OXRasterizerDiscovery.h"
 #include "ROX3dEntity.h"
 #include "ROXCamera.h"
-#include "ROXClassRegistration.h"
-#include "ROXRenderContext.h"
-#include "ROXRenderManager.h"
 
 #include <glm/glm.hpp>
 
-#include <filesystem>
 #include <vector>
 
 namespace {
 
 constexpr int kSide = 100;
-constexpr int kEntityCount = kSide * kSide;
+constexpr int kLargeSide = 316;
 constexpr float kSpacing = 4.0f;
+
+void DrawNothing(OXRenderContext*, OXRenderObject*, void*) {}
 
 class FrameScene
 {
 public:
-    enum Kind { Opaque, Transparent, Drawn };
+    enum Kind { Opaque, Transparent, Drawn, Culled };
 
-    explicit FrameScene(Kind kind)
+    explicit FrameScene(Kind kind, int side = kSide) : m_Side(side)
     {
-        OXStartUp();
-        RegisterRenderEngineClasses();
-        // An empty folder: the process list holds the null rasterizer alone.
-        const std::filesystem::path empty = std::filesystem::temp_directory_path() / "ROXFrameBench-empty";
-        std::filesystem::create_directories(empty);
-        GetRasterizerDiscovery().DiscoverRasterizers((empty.string() + "/").c_str());
-        OXCreateContext(&m_Context, nullptr, 0, 0);
-        m_Manager = new ROXRenderManager(m_Context);
-        OXRECT rect = {0, 0, 640, 480};
-        m_RenderContext = static_cast<ROXRenderContext*>(m_Manager->CreateRenderContext(nullptr, 0, &rect));
-
+        m_RenderContext = m_Engine.CreateRenderContext();
         const NuBbox unit(NuVector(-1.0f, -1.0f, -1.0f), NuVector(1.0f, 1.0f, 1.0f));
-        OXMesh* cube = kind != Opaque ? MakeCube() : nullptr;
-        for (int index = 0; index < kEntityCount; ++index) {
-            auto* entity = ROX3dEntity::Cast(m_Context->CreateObject(OXCID_3DENTITY));
+        OXMesh* cube = kind == Transparent || kind == Drawn ? MakeCube() : nullptr;
+        for (int index = 0; index < side * side; ++index) {
+            auto* entity = ROX3dEntity::Cast(m_Engine.m_Context->CreateObject(OXCID_3DENTITY));
             if (cube)
                 entity->SetCurrentMesh(cube);
             else
                 entity->SetBoundingBox(&unit, 1);
-            const NuVector position = Position(index);
+            // A render callback in place of drawing: every entity is to be
+            // rendered, so the walk tests each box against the frustum.
+            if (kind == Culled)
+                entity->SetRenderCallback(DrawNothing, nullptr);
+            const NuVector position = Position(index, side);
             entity->SetPosition(&position);
             entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
             if (kind == Transparent)
                 entity->SetRenderLast(1);
             m_RenderContext->AddObject(entity);
-            m_Boxes.push_back(NuBbox(Position(index) + unit.Min, Position(index) + unit.Max));
+            m_Entities.push_back(entity);
+            m_Boxes.push_back(NuBbox(position + unit.Min, position + unit.Max));
         }
-        m_Camera = dynamic_cast<ROXCamera*>(m_Context->CreateObject(ROXCamera::m_ClassID));
+        m_Camera = dynamic_cast<ROXCamera*>(m_Engine.m_Context->CreateObject(ROXCamera::m_ClassID));
         m_Camera->SetPosition(0.0f, 20.0f, 0.0f);
         m_Camera->SetFarClip(300.0f);
         m_RenderContext->AttachViewpointToCamera(m_Camera);
     }
 
-    ~FrameScene()
+    static NuVector Position(int index, int side = kSide)
     {
-        OXCloseContext(m_Context);
-        OXShutdown();
+        return NuVector((static_cast<float>(index % side) - side / 2) * kSpacing, 0.0f,
+                        (static_cast<float>(index / side) - side / 2) * kSpacing);
     }
 
-    static NuVector Position(int index)
+    // Every box stale, as after a frame in which everything moved.
+    void Stale()
     {
-        return NuVector((static_cast<float>(index % kSide) - kSide / 2) * kSpacing, 0.0f,
-                        (static_cast<float>(index / kSide) - kSide / 2) * kSpacing);
+        const NuVector nothing(0.0f, 0.0f, 0.0f);
+        for (ROX3dEntity* entity : m_Entities)
+            entity->Translate(&nothing);
     }
 
     void Turn() { m_Camera->Rotate(0.0f, 1.0f, 0.0f, 0.01f); }
@@ -89,7 +85,7 @@ public:
     // Twelve triangles from (-1, -1, -1) to (1, 1, 1).
     OXMesh* MakeCube()
     {
-        auto* mesh = dynamic_cast<OXMesh*>(m_Context->CreateObject(OXCID_MESH, "Cube"));
+        auto* mesh = dynamic_cast<OXMesh*>(m_Engine.m_Context->CreateObject(OXCID_MESH, "Cube"));
         mesh->SetVertexCount(8);
         for (int corner = 0; corner < 8; ++corner) {
             const NuVector position((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f,
@@ -105,23 +101,29 @@ public:
         return mesh;
     }
 
+    BenchRenderEngine m_Engine;
     ROXRenderContext* m_RenderContext = nullptr;
     std::vector<NuBbox> m_Boxes;
+    std::vector<ROX3dEntity*> m_Entities;
+    int m_Side;
 
 private:
-    OXContext* m_Context = nullptr;
-    ROXRenderManager* m_Manager = nullptr;
     ROXCamera* m_Camera = nullptr;
 };
 
-void RunFrames(benchmark::State& state, FrameScene::Kind kind)
+void RunFrames(benchmark::State& state, FrameScene::Kind kind, int side = kSide, bool cold = false)
 {
-    FrameScene scene(kind);
+    FrameScene scene(kind, side);
     double culling = 0.0;
     double sorting = 0.0;
     double drawing = 0.0;
     double drawn = 0.0;
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            scene.Stale();
+            state.ResumeTiming();
+        }
         scene.Turn();
         benchmark::DoNotOptimize(scene.m_RenderContext->DrawScene());
         const OXRenderStats& stats = scene.m_RenderContext->GetStats();
@@ -144,13 +146,18 @@ void BM_FrameTransparent(benchmark::State& state) { RunFrames(state, FrameScene:
 
 void BM_FrameDrawn(benchmark::State& state) { RunFrames(state, FrameScene::Drawn); }
 
+void BM_CullingWalkWarm100k(benchmark::State& state) { RunFrames(state, FrameScene::Culled, kLargeSide); }
+
+void BM_CullingWalkCold100k(benchmark::State& state) { RunFrames(state, FrameScene::Culled, kLargeSide, true); }
+
 // The same boxes against six planes of a turning view, the positive-vertex test.
-void BM_GlmFrustumLoop(benchmark::State& state)
+void GlmFrustumLoop(benchmark::State& state, int side)
 {
+    const int count = side * side;
     std::vector<glm::vec3> minimums;
     std::vector<glm::vec3> maximums;
-    for (int index = 0; index < kEntityCount; ++index) {
-        const NuVector position = FrameScene::Position(index);
+    for (int index = 0; index < count; ++index) {
+        const NuVector position = FrameScene::Position(index, side);
         minimums.emplace_back(position.x - 1.0f, position.y - 1.0f, position.z - 1.0f);
         maximums.emplace_back(position.x + 1.0f, position.y + 1.0f, position.z + 1.0f);
     }
@@ -173,7 +180,7 @@ void BM_GlmFrustumLoop(benchmark::State& state)
                                     -glm::dot(normals[2], eye),    -glm::dot(normals[3], eye),
                                     -glm::dot(normals[4], eye),    -glm::dot(normals[5], eye)};
         int visible = 0;
-        for (int index = 0; index < kEntityCount; ++index) {
+        for (int index = 0; index < count; ++index) {
             bool inside = true;
             for (int plane = 0; plane < 6 && inside; ++plane) {
                 const glm::vec3& n = normals[plane];
@@ -188,10 +195,17 @@ void BM_GlmFrustumLoop(benchmark::State& state)
     }
 }
 
+void BM_GlmFrustumLoop(benchmark::State& state) { GlmFrustumLoop(state, kSide); }
+
+void BM_GlmFrustumLoop100k(benchmark::State& state) { GlmFrustumLoop(state, kLargeSide); }
+
 BENCHMARK(BM_FrameOpaque)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameTransparent)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameDrawn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlmFrustumLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CullingWalkWarm100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CullingWalkCold100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlmFrustumLoop100k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -203,6 +217,10 @@ int main(int argc, char** argv)
     BenchRatio::PrintRatio("BM_FrameOpaque", "BM_GlmFrustumLoop", "a glm frustum loop over the same boxes");
     BenchRatio::PrintRatio("BM_FrameTransparent", "BM_FrameDrawn", "the same cubes drawn opaque (the sort's share)");
     BenchRatio::PrintRatio("BM_FrameDrawn", "BM_GlmFrustumLoop", "a glm frustum loop over the same boxes");
+    BenchRatio::PrintRatio("BM_CullingWalkWarm100k", "BM_GlmFrustumLoop100k",
+                           "a glm frustum loop over 100,000 boxes (target 3 or less)");
+    BenchRatio::PrintRatio("BM_CullingWalkCold100k", "BM_GlmFrustumLoop100k",
+                           "a glm frustum loop over 100,000 boxes (target 10 or less: every box is rebuilt)");
     benchmark::Shutdown();
     return 0;
 }

@@ -3,6 +3,8 @@
 // to be read.
 #include <gtest/gtest.h>
 
+#include "OXContext.h"
+#include "OXObject.h"
 #include "OXStateChunk.h"
 
 #include <cstdint>
@@ -30,4 +32,17 @@ OXStateChunk* WrittenChunk(OX_CLASSID classId, int16_t dataVersion, Writer write
     chunk->CloseChunk();
     chunk->StartRead();
     return chunk;
+}
+
+// Destroys `original` so that its id is freed for reuse, then makes the
+// object that takes the id: a chunk naming the original then names it.
+template <class Make>
+auto TakeOverId(OXContext* context, OXObject* original, Make make) -> decltype(make())
+{
+    const OX_ID id = original->GetID();
+    original->ModifyObjectFlags(OX_OBJECT_REUSEID, 0);
+    EXPECT_EQ(context->DestroyObject(original), OX_OK);
+    auto* successor = make();
+    EXPECT_EQ(successor ? successor->GetID() : 0, id);
+    return successor;
 }

@@ -212,7 +212,7 @@ protected:
     void DrawCurrentMesh(ROXRenderContext* renderContext);
     void AppendDebugLine(ROXRenderContext* renderContext, int drawn, float milliseconds);
     void SaveMainSection(OXStateChunk* chunk);
-    void LoadMainSection(OXStateChunk* chunk, uint32_t neverMoved, NuMatrix& matrix);
+    void LoadMainSection(OXStateChunk* chunk, uint32_t kept, NuMatrix& matrix);
     void PassScaleToObjectAnimations();
     void SaveSkin(OXStateChunk* chunk);
     void LoadSkin(OXStateChunk* chunk);

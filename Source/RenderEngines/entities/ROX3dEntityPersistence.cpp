@@ -51,6 +51,9 @@ constexpr uint32_t StateFlagsNotCopied = OX_3DENTITY_STATE_BOXESUPTODATE | OX_3D
                                          OX_3DENTITY_STATE_HASBOX | OX_3DENTITY_STATE_INVERSEWORLDVALID |
                                          OX_3DENTITY_STATE_INDEPENDENTOFPARENT;
 constexpr uint32_t EntityFlagsNotLoaded = OX_3DENTITY_ONESHOTMARK | OX_3DENTITY_KEEPSLASTFRAMEMATRIX;
+// Membership of the render manager's moved list belongs to the live entity,
+// whatever the chunk says: clearing it would list the entity twice.
+constexpr uint32_t MovedListFlags = OX_3DENTITY_STATE_MOVED | OX_3DENTITY_STATE_MOVEDMARK;
 
 // Mirrored axes flip the winding of every face.
 int IsMirrored(const NuMatrix& m)
@@ -179,6 +182,7 @@ OXERROR ROX3dEntity::Load(OXStateChunk* chunk, OXFile* file)
     if (error != OX_OK)
         return error;
     const uint32_t neverMoved = m_StateFlags & OX_3DENTITY_STATE_NEVERMOVED;
+    const uint32_t kept = neverMoved | (m_StateFlags & MovedListFlags);
     NuMatrix matrix;
 
     if (chunk->SeekIdentifier(AnimationsIdentifier)) {
@@ -201,13 +205,13 @@ OXERROR ROX3dEntity::Load(OXStateChunk* chunk, OXFile* file)
         SetCurrentMesh(current, 1);
     }
     if (chunk->SeekIdentifier(MainIdentifier))
-        LoadMainSection(chunk, neverMoved, matrix);
+        LoadMainSection(chunk, kept, matrix);
     if (chunk->SeekIdentifier(OldParentIdentifier))
         if (OX3dEntity* parent = EntityOf(chunk->ReadObject(m_Context)))
             SetParent(parent, 1);
     if (chunk->SeekIdentifier(OldFlagsIdentifier)) {
         SetEntityFlags(chunk->ReadDword());
-        SetStateFlags((chunk->ReadDword() & ~OldStateFlagsNotLoaded) | neverMoved);
+        SetStateFlags((chunk->ReadDword() & ~(OldStateFlagsNotLoaded | MovedListFlags)) | kept);
     }
     if (chunk->SeekIdentifier(OldMatrixIdentifier)) {
         chunk->Skip(1);
@@ -236,10 +240,10 @@ OXERROR ROX3dEntity::Load(OXStateChunk* chunk, OXFile* file)
     return OX_OK;
 }
 
-void ROX3dEntity::LoadMainSection(OXStateChunk* chunk, uint32_t neverMoved, NuMatrix& matrix)
+void ROX3dEntity::LoadMainSection(OXStateChunk* chunk, uint32_t kept, NuMatrix& matrix)
 {
     SetEntityFlags(chunk->ReadDword() & ~EntityFlagsNotLoaded);
-    uint32_t state = (chunk->ReadDword() & ~StateFlagsNotLoaded) | neverMoved;
+    uint32_t state = (chunk->ReadDword() & ~StateFlagsNotLoaded) | kept;
     if ((state & OX_3DENTITY_STATE_RENDERFIRST) && m_SceneGraphNode)
         m_SceneGraphNode->SetPriority(OXSceneCullNode::PriorityOffset, 0);
     for (int row = 0; row < 4; ++row) {

@@ -289,7 +289,9 @@ void ROX3dEntity::LookAt(const NuVector* point, OX3dEntity* referential, int kee
     const float length = delta.Magnitude();
     if (length < NuEpsilon)
         return;
-    if (NuVector::Cross(delta, m_WorldMatrix.GetRow(2)) == NuVector(0.0f, 0.0f, 0.0f))
+    // Already looking at the target; a target behind, on the same line, still turns it round.
+    const NuVector forward = m_WorldMatrix.GetRow(2);
+    if (NuVector::Cross(delta, forward) == NuVector(0.0f, 0.0f, 0.0f) && delta.Dot(forward) > 0.0f)
         return;
     const NuVector direction = delta / length;
     NuVector right = NuVector::Cross(NuVector(0.0f, 1.0f, 0.0f), direction);
@@ -357,7 +359,7 @@ void ROX3dEntity::SetQuaternion(const NuQuaternion* quaternion, OX3dEntity* refe
     m_WorldMatrix.SetPosition(position);
     UpdateLocalMatrix(keepChildren, 1);
     if (keepScale)
-        SetScale(&scale, 0, 1);
+        SetScale(&scale, keepChildren, 1);
 }
 
 void ROX3dEntity::GetQuaternion(NuQuaternion* quaternion, OX3dEntity* referential)

@@ -1,5 +1,6 @@
 #include "ROXCurve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -192,9 +193,31 @@ OXERROR ROXCurve::RemoveControlPoint(OXCurvePoint* point)
 
 OXERROR ROXCurve::RemoveAllControlPoints()
 {
+    for (int index = 0; index < m_ControlPoints.Size(); ++index)
+        if (ROXCurvePoint* point = Entry(index); point && point->GetCurve() == static_cast<OXCurve*>(this))
+            point->SetCurve(nullptr);
     XObjectPointerArray().Swap(m_ControlPoints);
     Outdate();
     return OX_OK;
+}
+
+// Points are held by id: one left naming a deleted curve would name whatever
+// object takes the id next. Copies of points name the curve too, so the whole
+// class is looked at.
+void ROXCurve::ReleasePoints()
+{
+    if (!m_Context)
+        return;
+    const XObjectPointerArray& points = m_Context->GetObjectListByType(ROXCurvePoint::m_ClassID, 1);
+    for (OXObject* object : points)
+        if (ROXCurvePoint* point = ROXCurvePoint::Cast(object); point && point->GetCurve() == static_cast<OXCurve*>(this))
+            point->SetCurve(nullptr);
+}
+
+void ROXCurve::PreDelete()
+{
+    ReleasePoints();
+    ROX3dEntity::PreDelete();
 }
 
 // Shape parameters
@@ -313,8 +336,12 @@ OXERROR ROXCurve::SetTangentsByIndex(int index, NuVector* in, NuVector* out)
     // D0 and D1 are both added to the tangent term, not subtracted.
     const float denominator = d0[axis] - d1[axis];
     float bias = 0.0f;
+    // At tension 1 the tangents are zero whatever the bias: it stays as it is.
+    const float slack = 1.0f - point->GetTension();
+    if (slack == 0.0f)
+        return OX_OK;
     if (denominator != 0.0f) {
-        const float tangents = ((*in)[axis] + (*out)[axis]) / (1.0f - point->GetTension());
+        const float tangents = ((*in)[axis] + (*out)[axis]) / slack;
         bias = (tangents + d0[axis] + d1[axis]) / denominator;
     }
     point->SetBias(bias);
@@ -338,6 +365,7 @@ void ROXCurve::Update()
     if (m_FittingCoefficient > 0.0f)
         FitPositions();
     ComputeLengths();
+    BuildSearchTable();
     UpdateMesh();
     ModifyObjectFlags(OX_OBJECT_UPTODATE, 0);
 }
@@ -404,6 +432,47 @@ void ROXCurve::ComputeLengths()
     }
 }
 
+// The lengths of the points only grow along the curve, so that the last
+// update's table answers by a binary search; without it, or when the
+// lengths do not grow (not numbers), the points are read one by one.
+void ROXCurve::BuildSearchTable()
+{
+    m_SearchLengths.clear();
+    m_SearchIndices.clear();
+    m_SearchPoints.assign(static_cast<size_t>(m_ControlPoints.Size()), nullptr);
+    m_SearchTableValid = true;
+    for (int index = 0; index < m_ControlPoints.Size(); ++index)
+        if (ROXCurvePoint* point = Entry(index)) {
+            m_SearchPoints[static_cast<size_t>(index)] = point;
+            const float length = point->GetLength();
+            if (!m_SearchLengths.empty() && !(length >= m_SearchLengths.back()))
+                m_SearchTableValid = false;
+            m_SearchLengths.push_back(length);
+            m_SearchIndices.push_back(index);
+        }
+}
+
+ROXCurvePoint* ROXCurve::SearchedEntry(int index) const
+{
+    if (m_SearchTableValid && IsUpToDate() && index >= 0 && index < static_cast<int>(m_SearchPoints.size()))
+        return m_SearchPoints[static_cast<size_t>(index)];
+    return Entry(index);
+}
+
+int ROXCurve::FirstPointReaching(float length) const
+{
+    if (m_SearchTableValid && IsUpToDate()) {
+        const auto found = std::lower_bound(m_SearchLengths.begin(), m_SearchLengths.end(), length);
+        return found == m_SearchLengths.end() ? -1 : m_SearchIndices[static_cast<size_t>(found - m_SearchLengths.begin())];
+    }
+    for (int index = 0; index < m_ControlPoints.Size(); ++index) {
+        ROXCurvePoint* point = Entry(index);
+        if (point && point->GetLength() >= length)
+            return index;
+    }
+    return -1;
+}
+
 float ROXCurve::GetLength()
 {
     EnsureUpToDate();
@@ -421,6 +490,10 @@ OXERROR ROXCurve::GetLocalPos(float parameter, NuVector* position, NuVector* tan
     if (count < 2)
         return OXERR_INVALIDPARAMETER;
 
+    // No place on the curve answers a parameter that is not a number, nor an
+    // infinite one on a closed curve.
+    if (std::isnan(parameter) || (!m_Open && std::isinf(parameter)))
+        return OXERR_INVALIDPARAMETER;
     float u = parameter;
     if (m_Open) {
         u = u < 0.0f ? 0.0f : (u > 1.0f ? 1.0f : u);
@@ -434,12 +507,7 @@ OXERROR ROXCurve::GetLocalPos(float parameter, NuVector* position, NuVector* tan
     }
 
     float s = u * m_Length;
-    int end = -1;
-    for (int index = 0; index < count && end < 0; ++index) {
-        ROXCurvePoint* point = Entry(index);
-        if (point && point->GetLength() >= s)
-            end = index;
-    }
+    int end = FirstPointReaching(s);
     if (end < 0)
         end = m_Open ? count - 1 : 0;
     // The start of an open curve lies on its first segment: a segment from
@@ -449,8 +517,8 @@ OXERROR ROXCurve::GetLocalPos(float parameter, NuVector* position, NuVector* tan
     int start = end - 1;
     if (start < 0)
         start = m_Open ? 0 : count - 1;
-    ROXCurvePoint* startPoint = Entry(start);
-    ROXCurvePoint* endPoint = Entry(end);
+    ROXCurvePoint* startPoint = SearchedEntry(start);
+    ROXCurvePoint* endPoint = SearchedEntry(end);
     if (!startPoint || !endPoint)
         return OXERR_INVALIDPARAMETER;
 

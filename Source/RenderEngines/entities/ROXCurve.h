@@ -6,6 +6,9 @@
 #include "ROX3dEntity.h"
 #include "XObjectPointerArray.h"
 
+#include <cstdint>
+#include <vector>
+
 class ROXCurvePoint;
 
 class ROXCurve : public ROX3dEntity, public virtual OXCurve
@@ -22,6 +25,7 @@ public:
     void PreSave(OXFile* file, uint32_t flags) override;
     OXStateChunk* Save(OXFile* file, uint32_t flags) override;
     OXERROR Load(OXStateChunk* chunk, OXFile* file) override;
+    void PreDelete() override;
     void CheckPreDeletion() override;
     int GetMemoryOccupation() override;
     int IsObjectUsed(OXObject* object, OX_CLASSID classId) override;
@@ -78,7 +82,18 @@ private:
         int Linear = 0;
     };
 
-    void Outdate() { ModifyObjectFlags(0, OX_OBJECT_UPTODATE); }
+    void Outdate()
+    {
+        ModifyObjectFlags(0, OX_OBJECT_UPTODATE);
+        m_SearchTableValid = false;
+    }
+    void BuildSearchTable();
+    // The first point whose length reaches the given one, -1 for none.
+    int FirstPointReaching(float length) const;
+    // Entry, from the last update's table while it holds.
+    ROXCurvePoint* SearchedEntry(int index) const;
+    // Every curve point of the context that still names this curve forgets it.
+    void ReleasePoints();
     void EnsureUpToDate();
     // Null for an index out of range or an empty entry: none, or an object
     // that is not a curve point (a list read from a file holds ids only).
@@ -105,4 +120,9 @@ private:
     float m_FittingCoefficient = 0.0f;
     uint32_t m_Color = 0xFFFFFFFF;
     int32_t m_Loading = 0;
+    // The points' lengths after the last update, with their indices.
+    std::vector<float> m_SearchLengths;
+    std::vector<int32_t> m_SearchIndices;
+    std::vector<ROXCurvePoint*> m_SearchPoints;
+    bool m_SearchTableValid = false;
 };

@@ -19,6 +19,7 @@
 #include "OXGridManager.h"
 #include "OXLayer.h"
 #include "OXLevel.h"
+#include "ROXLayer.h"
 #include "OXMaterial.h"
 #include "OXMesh.h"
 #include "OXScene.h"
@@ -113,8 +114,15 @@ float ROXGrid::GetHeight()
 
 void ROXGrid::SetDimensions(int width, int length, float sizeX, float sizeZ)
 {
+    const int oldWidth = m_Width;
+    const int oldLength = m_Length;
     m_Width = width;
     m_Length = length;
+    if (width != oldWidth || length != oldLength)
+        for (int index = 0; index < m_Layers.Size(); ++index)
+            if (ROXLayer* layer = ROXLayer::Cast(m_Context ? m_Context->GetObjectA(m_Layers[index]) : nullptr);
+                layer && layer->GetOwner() == GetID())
+                layer->ResizeSquares(oldWidth, oldLength);
     NuVector scale;
     GetScale(&scale, 1);
     if (width > 0)

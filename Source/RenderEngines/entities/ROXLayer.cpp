@@ -54,6 +54,29 @@ void ROXLayer::AllocateSquares()
     m_SquareCount = m_Squares ? count : 0;
 }
 
+void ROXLayer::ResizeSquares(int oldWidth, int oldLength)
+{
+    OXGrid* grid = GetOwnerGrid();
+    if (!grid || m_Format != 0)
+        return;
+    OXLayerSquare* old = m_Squares;
+    const int oldCount = m_SquareCount;
+    m_Squares = nullptr;
+    m_SquareCount = 0;
+    AllocateSquares();
+    if (old && m_Squares) {
+        const int width = std::min(oldWidth, grid->GetWidth());
+        const int length = std::min(oldLength, grid->GetLength());
+        for (int z = 0; z < length; ++z)
+            for (int x = 0; x < width; ++x) {
+                const int64_t from = x + static_cast<int64_t>(z) * oldWidth;
+                if (from < oldCount)
+                    m_Squares[x + z * grid->GetWidth()] = old[from];
+            }
+    }
+    delete[] old;
+}
+
 // Squares
 
 // The unchecked accessors still stay inside the array, so a grid resized

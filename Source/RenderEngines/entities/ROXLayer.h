@@ -41,6 +41,9 @@ public:
     OX_ID GetOwner() override { return m_Owner; }
 
     int GetSquareCount() const { return m_SquareCount; }
+    // After the owner's cells changed from oldWidth × oldLength: the array
+    // takes the new size, and the cells both sizes share keep their squares.
+    void ResizeSquares(int oldWidth, int oldLength);
 
     static OXObject* CreateInstance(OXContext* context);
     static const char* GetClassNameA() { return "Layer"; }

@@ -431,7 +431,13 @@ const NuVector* ROXMesh::GetFaceNormal(int face)
     return face >= 0 && face < m_Faces.Size() ? &m_Faces[face].Normal : &ZeroVector;
 }
 
-NuVector* ROXMesh::GetFaceVertex(int face, int corner) { return &m_Vertices[m_FaceIndices[3 * face + corner]].Position; }
+NuVector* ROXMesh::GetFaceVertex(int face, int corner)
+{
+    if (face < 0 || face >= m_Faces.Size() || corner < 0 || corner > 2)
+        return nullptr;
+    const int vertex = m_FaceIndices[3 * face + corner];
+    return vertex < m_Vertices.Size() ? &m_Vertices[vertex].Position : nullptr;
+}
 
 void* ROXMesh::GetFaceNormalsPtr(uint32_t* stride)
 {
@@ -520,12 +526,16 @@ int ROXMesh::SetLineCount(int count)
 
 void ROXMesh::SetLine(int line, int a, int b)
 {
+    if (line < 0 || line >= GetLineCount())
+        return;
     m_LineIndices[2 * line] = static_cast<uint16_t>(a);
     m_LineIndices[2 * line + 1] = static_cast<uint16_t>(b);
 }
 
 void ROXMesh::GetLine(int line, int* a, int* b)
 {
+    if (line < 0 || line >= GetLineCount())
+        return;
     if (a)
         *a = m_LineIndices[2 * line];
     if (b)
@@ -793,6 +803,6 @@ void ROXMesh::SetVertexWeightsCount(int count)
 
 void ROXMesh::SetVertexWeight(int index, float weight)
 {
-    if (m_VertexWeights)
+    if (m_VertexWeights && index >= 0 && index < m_VertexWeights->Size())
         (*m_VertexWeights)[index] = weight;
 }

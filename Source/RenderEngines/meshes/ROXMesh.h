@@ -114,7 +114,10 @@ public:
     void GetFaceVertexIndex(int face, int* a, int* b, int* c) override;
     OXMaterial* GetFaceMaterial(int face) override;
     const NuVector* GetFaceNormal(int face) override;
-    uint16_t GetFaceChannelMask(int face) override { return m_Faces[face].ChannelMask; }
+    uint16_t GetFaceChannelMask(int face) override
+    {
+        return face >= 0 && face < m_Faces.Size() ? m_Faces[face].ChannelMask : 0;
+    }
     NuVector* GetFaceVertex(int face, int corner) override;
     void* GetFaceNormalsPtr(uint32_t* stride) override;
     void SetFaceVertexIndex(int face, int a, int b, int c) override;
@@ -171,7 +174,10 @@ public:
     int GetVertexWeightsCount() override { return m_VertexWeights ? m_VertexWeights->Size() : 0; }
     void SetVertexWeightsCount(int count) override;
     float* GetVertexWeightsPtr() override { return m_VertexWeights ? m_VertexWeights->Begin() : nullptr; }
-    float GetVertexWeight(int index) override { return m_VertexWeights ? (*m_VertexWeights)[index] : 0.0f; }
+    float GetVertexWeight(int index) override
+    {
+        return m_VertexWeights && index >= 0 && index < m_VertexWeights->Size() ? (*m_VertexWeights)[index] : 0.0f;
+    }
     void SetVertexWeight(int index, float weight) override;
     OXERROR LoadVertices(OXStateChunk* chunk) override;
     void SetRenderedVertexCount(int count) override;
@@ -242,6 +248,10 @@ protected:
     void UpdateBoundingVolumes();
     void OrderGroupIndices();
     void RemapSkins(const XArray<int32_t>& table);
+    void MoveVertex(int from, int to);
+    void ForgetIndexBufferStarts();
+    // Weights and channel coordinates of vertices past `count` go with them.
+    void TrimPerVertexArrays(int count);
     // Lines through an old-to-new vertex table; a line with an end mapped to -1 is dropped.
     void RemapLines(const XArray<int32_t>& table);
     void ApplyVertexOrder(const XArray<int32_t>& finalIndex);
@@ -260,8 +270,9 @@ protected:
     void FreeProgressiveData();
     int SaveFlagsForVertices();
     int ReadVertexSection(OXStateChunk* chunk, uint32_t* saveFlags);
-    void LoadOlderGeometry(OXStateChunk* chunk);
-    void LoadChannels(OXStateChunk* chunk, OXFile* file);
+    // Both note whether the chunk held data that does not fit the mesh.
+    void LoadOlderGeometry(OXStateChunk* chunk, bool& damaged);
+    void LoadChannels(OXStateChunk* chunk, bool& damaged);
     void LoadWeightsAndMasks(OXStateChunk* chunk);
     void LoadProgressive(OXStateChunk* chunk);
 

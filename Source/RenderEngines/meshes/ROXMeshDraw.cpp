@@ -660,8 +660,10 @@ int ROXMesh::FillVertexBuffer(OXRasterizerContext* rasterizer, OXDrawPrimitiveDa
     OXVertexBufferDesc* existing = rasterizer->GetVertexBufferData(vertexBuffer);
     if (!existing || static_cast<int>(existing->MaxVertexCount) < capacity || existing->VertexFormat != format) {
         rasterizer->DeleteObject(vertexBuffer, VertexBufferObjectType);
-        if (m_IndexBufferIndex)
+        if (m_IndexBufferIndex) {
             rasterizer->DeleteObject(static_cast<int>(m_IndexBufferIndex), IndexBufferObjectType);
+            ForgetIndexBufferStarts();
+        }
         OXVertexBufferDesc description;
         description.Flags = BufferDescFlags;
         description.VertexFormat = format;
@@ -716,6 +718,14 @@ int ROXMesh::FillVertexBuffer(OXRasterizerContext* rasterizer, OXDrawPrimitiveDa
     return 1;
 }
 
+// No primitive may draw from an index buffer that is gone.
+void ROXMesh::ForgetIndexBufferStarts()
+{
+    for (OXMaterialGroup* group : m_MaterialGroups)
+        for (OXMeshPrimitive& primitive : group->Primitives)
+            primitive.IndexBufferStart = -1;
+}
+
 int ROXMesh::BuildIndexBuffer(OXRasterizerContext* rasterizer)
 {
     if (!rasterizer || !rasterizer->m_Driver || !(rasterizer->m_Driver->m_RasterizerCaps & IndexBufferCaps) ||
@@ -738,9 +748,7 @@ int ROXMesh::BuildIndexBuffer(OXRasterizerContext* rasterizer)
     if (total > 0 && rasterizer->CreateObject(indexBuffer, IndexBufferObjectType, &description))
         memory = static_cast<uint16_t*>(rasterizer->LockIndexBuffer(indexBuffer, 0, total, 2));
     if (!memory) {
-        for (OXMaterialGroup* group : m_MaterialGroups)
-            for (OXMeshPrimitive& primitive : group->Primitives)
-                primitive.IndexBufferStart = -1;
+        ForgetIndexBufferStarts();
         return 0;
     }
     int written = 0;

@@ -12,6 +12,7 @@ namespace {
 
 constexpr OX_CLASSID PatchMeshClassId = 53;
 constexpr float NormalizeThreshold = 1.1920929e-7f;
+constexpr int MaxVertexCount = 65536;
 
 // One Newton-Raphson step on the reciprocal square root; tiny vectors stay as they are.
 void NormalizeInPlace(NuVector& vector)
@@ -139,12 +140,15 @@ void ROXMesh::RotateVertices(const NuVector* axis, float angle)
 
 void ROXMesh::UnshareVertices()
 {
+    // Vertex indices are 16-bit: a corner past 65,535 could not be named.
+    const int indexCount = m_FaceIndices.Size();
+    if (indexCount > MaxVertexCount)
+        return;
     XArray<OXMeshVertex> oldVertices = m_Vertices;
     XArray<OXMeshVertexColor> oldColors = m_VertexColors;
     XArray<float> oldWeights;
     if (m_VertexWeights)
         oldWeights = *m_VertexWeights;
-    const int indexCount = m_FaceIndices.Size();
     SetVertexCount(indexCount);
     const int oldCount = oldVertices.Size();
     // A line follows the first copy of each of its vertices; one whose vertex has no copy goes.
@@ -232,8 +236,7 @@ void ROXMesh::RemoveUnusedVertices()
         while (high > low && !used[high])
             --high;
         if (high > low) {
-            m_Vertices[low] = m_Vertices[high];
-            m_VertexColors[low] = m_VertexColors[high];
+            MoveVertex(high, low);
             used[low] = 1;
             used[high] = 0;
             table[high] = low;
@@ -246,6 +249,7 @@ void ROXMesh::RemoveUnusedVertices()
     if (verticesRemoved) {
         m_Vertices.Resize(remaining);
         m_VertexColors.Resize(remaining);
+        TrimPerVertexArrays(remaining);
         m_Flags &= ~OX_MESH_BOUNDS_VALID;
         for (int index = 0; index < m_FaceIndices.Size(); ++index) {
             const int source = m_FaceIndices[index];
@@ -258,6 +262,28 @@ void ROXMesh::RemoveUnusedVertices()
     }
     if (verticesRemoved || faceCount != originalFaceCount)
         FacesChanged();
+}
+
+// Everything kept per vertex moves with it: its records, its weight and its
+// own coordinates in every channel.
+void ROXMesh::MoveVertex(int from, int to)
+{
+    m_Vertices[to] = m_Vertices[from];
+    m_VertexColors[to] = m_VertexColors[from];
+    if (m_VertexWeights && from < m_VertexWeights->Size())
+        (*m_VertexWeights)[to] = (*m_VertexWeights)[from];
+    for (OXMeshChannel& channel : m_Channels)
+        if (channel.UVs && from < channel.UVs->Size())
+            (*channel.UVs)[to] = (*channel.UVs)[from];
+}
+
+void ROXMesh::TrimPerVertexArrays(int count)
+{
+    if (m_VertexWeights && m_VertexWeights->Size() > count)
+        m_VertexWeights->Resize(count);
+    for (OXMeshChannel& channel : m_Channels)
+        if (channel.UVs && channel.UVs->Size() > count)
+            channel.UVs->Resize(count);
 }
 
 void ROXMesh::RemapSkins(const XArray<int32_t>& table)
@@ -331,8 +357,12 @@ void ROXMesh::ClearGeometry(int keepVertices)
     m_Faces.Clear();
     m_FaceIndices.Clear();
     m_LineIndices.Clear();
+    // The default group stays, so that no material takes its place; the
+    // groups are rebuilt on their next use.
+    OXMaterial* defaultMaterial = m_MaterialGroups.Size() ? m_MaterialGroups[0]->Material : nullptr;
     DestroyMaterialGroups();
-    m_MaterialGroups.Clear();
+    m_MaterialGroups.PushBack(new OXMaterialGroup(defaultMaterial));
+    m_Flags &= ~OX_MESH_GROUPS_VALID;
     RemoveAllChannels();
     if (!keepVertices) {
         m_Vertices.Clear();

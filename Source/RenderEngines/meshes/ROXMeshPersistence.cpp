@@ -67,9 +67,14 @@ float BitsFloat(uint32_t bits)
     return value;
 }
 
-OXMaterial* ReadMaterial(OXStateChunk* chunk, OXContext* context)
+// Another object in a material's place is damage: it reads as no material.
+OXMaterial* ReadMaterial(OXStateChunk* chunk, OXContext* context, bool& damaged)
 {
-    return dynamic_cast<OXMaterial*>(chunk->ReadObject(context));
+    OXObject* object = chunk->ReadObject(context);
+    OXMaterial* material = OXIsChildClassOf(object, MaterialClassId) ? dynamic_cast<OXMaterial*>(object) : nullptr;
+    if (object && !material)
+        damaged = true;
+    return material;
 }
 
 } // namespace
@@ -105,12 +110,14 @@ int ROXMesh::SaveFlagsForVertices()
             if (vertex < count)
                 sums[vertex] += m_Faces[face].Normal;
         }
-    NuVector difference(0.0f, 0.0f, 0.0f);
-    for (int index = 0; index < count; ++index)
-        difference += Normalized(sums[index]) - Normalized(m_Vertices[index].Normal);
-    const float length =
-        std::sqrt(difference.x * difference.x + difference.y * difference.y + difference.z * difference.z);
-    if (length / static_cast<float>(count) >= 0.001f)
+    // The lengths of the differences are summed: summed as vectors, normals
+    // turned the other way on a closed surface would cancel out and be lost.
+    float difference = 0.0f;
+    for (int index = 0; index < count; ++index) {
+        const NuVector delta = Normalized(sums[index]) - Normalized(m_Vertices[index].Normal);
+        difference += std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
+    }
+    if (difference / static_cast<float>(count) >= 0.001f)
         flags &= ~NoNormals;
     return static_cast<int>(flags);
 }
@@ -327,6 +334,7 @@ OXERROR ROXMesh::Load(OXStateChunk* chunk, OXFile* file)
     OXMesh::Load(chunk, file);
     if (!file)
         RemoveAllChannels();
+    bool damaged = false;
     if (chunk->SeekIdentifier(FlagsIdentifier))
         SetFlags(chunk->ReadDword() & LoadedFlagsMask);
     const bool patch = OXIsChildClassOf(GetClassID(), PatchMeshClassId);
@@ -341,7 +349,7 @@ OXERROR ROXMesh::Load(OXStateChunk* chunk, OXFile* file)
                     table.Present = true;
                     table.Entries.Resize(count);
                     for (int entry = 0; entry < count; ++entry) {
-                        OXMaterial* material = ReadMaterial(chunk, m_Context);
+                        OXMaterial* material = ReadMaterial(chunk, m_Context, damaged);
                         chunk->ReadDword();
                         if (entry == 0 || material) {
                             m_MaterialGroups.PushBack(new OXMaterialGroup(material));
@@ -369,14 +377,18 @@ OXERROR ROXMesh::Load(OXStateChunk* chunk, OXFile* file)
                                                static_cast<uint16_t>(second)};
                         // Corners past the vertices name vertex 0 so that nothing reads outside the arrays.
                         for (uint16_t& corner : corners)
-                            if (corner >= vertexCount)
+                            if (corner >= vertexCount) {
                                 corner = 0;
+                                damaged = true;
+                            }
                         std::memcpy(&m_FaceIndices[3 * face], corners, sizeof(corners));
                         int material = static_cast<int>(second >> 16);
                         if (table.Present && material < table.Entries.Size())
                             material = table.Entries[material];
-                        if (material >= m_MaterialGroups.Size())
+                        if (material >= m_MaterialGroups.Size()) {
                             material = 0;
+                            damaged = true;
+                        }
                         m_Faces[face].MaterialIndex = static_cast<uint16_t>(material);
                     }
                 }
@@ -389,8 +401,10 @@ OXERROR ROXMesh::Load(OXStateChunk* chunk, OXFile* file)
                     chunk->ReadAndFillBuffer_LEndian16(m_LineIndices.Begin(), 4 * count);
                     const int vertexCount = m_Vertices.Size();
                     for (uint16_t& index : m_LineIndices)
-                        if (index >= vertexCount)
+                        if (index >= vertexCount) {
                             index = 0;
+                            damaged = true;
+                        }
                 }
             }
             FacesChanged();
@@ -399,16 +413,18 @@ OXERROR ROXMesh::Load(OXStateChunk* chunk, OXFile* file)
             else
                 BuildFaceNormals();
         } else {
-            LoadOlderGeometry(chunk);
+            LoadOlderGeometry(chunk, damaged);
         }
-        LoadChannels(chunk, file);
+        LoadChannels(chunk, damaged);
     }
     LoadWeightsAndMasks(chunk);
     LoadProgressive(chunk);
+    if (damaged && m_Context)
+        m_Context->OutputToConsoleEx("Mesh %s: damaged geometry ignored", GetName() ? GetName() : "");
     return OX_OK;
 }
 
-void ROXMesh::LoadOlderGeometry(OXStateChunk* chunk)
+void ROXMesh::LoadOlderGeometry(OXStateChunk* chunk, bool& damaged)
 {
     const int verticesSize = chunk->SeekIdentifierAndReturnSize(VerticesIdentifier);
     if (verticesSize >= 8) {
@@ -443,9 +459,11 @@ void ROXMesh::LoadOlderGeometry(OXStateChunk* chunk)
             for (int face = 0; face < count; ++face) {
                 for (int corner = 0; corner < 3; ++corner) {
                     const uint16_t index = chunk->ReadWord();
+                    damaged = damaged || index >= vertexCount;
                     m_FaceIndices[3 * face + corner] = index < vertexCount ? index : 0;
                 }
                 const uint16_t material = static_cast<uint16_t>(chunk->ReadDword());
+                damaged = damaged || material >= m_MaterialGroups.Size();
                 m_Faces[face].MaterialIndex = material < m_MaterialGroups.Size() ? material : 0;
             }
             FacesChanged();
@@ -460,33 +478,40 @@ void ROXMesh::LoadOlderGeometry(OXStateChunk* chunk)
             for (int line = 0; line < count; ++line) {
                 const uint16_t a = chunk->ReadWord();
                 const uint16_t b = chunk->ReadWord();
+                damaged = damaged || a >= vertexCount || b >= vertexCount;
                 SetLine(line, a < vertexCount ? a : 0, b < vertexCount ? b : 0);
             }
         }
     }
 }
 
-void ROXMesh::LoadChannels(OXStateChunk* chunk, OXFile*)
+void ROXMesh::LoadChannels(OXStateChunk* chunk, bool& damaged)
 {
     const int size = chunk->SeekIdentifierAndReturnSize(ChannelsIdentifier);
     if (size < 4)
         return;
     const int count = chunk->ReadInt();
     // Each stored channel holds at least five values.
-    if (count <= 0 || count > (size - 4) / 20)
+    if (count <= 0 || count > (size - 4) / 20) {
+        damaged = damaged || count != 0;
         return;
+    }
     int remainingWords = (size - 4) / 4;
     for (int stored = 0; stored < count; ++stored) {
-        if (remainingWords < 5)
+        if (remainingWords < 5) {
+            damaged = true;
             return;
-        OXMaterial* material = ReadMaterial(chunk, m_Context);
+        }
+        OXMaterial* material = ReadMaterial(chunk, m_Context, damaged);
         const uint32_t flags = chunk->ReadDword();
         const uint32_t sourceBlend = chunk->ReadDword();
         const uint32_t destBlend = chunk->ReadDword();
         const int pairs = chunk->ReadInt();
         remainingWords -= 5;
-        if (pairs < 0 || pairs > remainingWords / 2)
+        if (pairs < 0 || pairs > remainingWords / 2) {
+            damaged = true;
             return;
+        }
         remainingWords -= 2 * pairs;
         const int index = material ? AddChannel(material, 1) : -1;
         if (index < 0) {
@@ -497,6 +522,12 @@ void ROXMesh::LoadChannels(OXStateChunk* chunk, OXFile*)
         channel.Flags = flags;
         channel.SourceBlend = sourceBlend;
         channel.DestBlend = destBlend;
+        // A channel holds one pair per vertex: more cannot belong to this mesh.
+        if (pairs > m_Vertices.Size()) {
+            damaged = true;
+            chunk->Skip(2 * pairs);
+            continue;
+        }
         uint32_t stride = 0;
         auto* coordinates = static_cast<uint8_t*>(GetTextureCoordinatesPtr(&stride, index));
         const int writable = coordinates ? m_Vertices.Size() : 0;

@@ -239,9 +239,10 @@ void ROXMesh::OrderGroupIndices()
                 builder.Stripify(primitive.Indices, 0, 16, static_cast<uint16_t>(m_Vertices.Size()), strips);
                 XArray<uint16_t> strip;
                 int stripCount = 0;
-                builder.JoinStrips(strips, strip, true, &stripCount);
+                // A strip that misses some of the triangles does not replace them.
+                const bool complete = builder.JoinStrips(strips, strip, true, &stripCount);
                 builder.FreeStrips(strips);
-                if (strip.Size() == 0 || strip.Size() >= primitive.Indices.Size())
+                if (!complete || strip.Size() == 0 || strip.Size() >= primitive.Indices.Size())
                     continue;
                 primitive.Type = NU_TRIANGLESTRIP;
                 primitive.Indices.Swap(strip);

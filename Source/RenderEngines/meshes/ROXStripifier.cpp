@@ -1,6 +1,7 @@
 #include "ROXStripifier.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -45,6 +46,34 @@ int SharedVertices(const OXStripFace& face, const OXStripFace& other, int shared
             shared[count++] = corner;
     }
     return count;
+}
+
+// A strip draws triangle k as its indices k, k + 1, k + 2 when k is even and
+// with the first two exchanged when k is odd: whether the triangle starting
+// at `position` with corners a, b, c turns as the face does.
+bool KeepsWinding(const OXStripFace& face, int a, int b, size_t position)
+{
+    const int first = position % 2 ? b : a;
+    const int second = position % 2 ? a : b;
+    for (int corner = 0; corner < 3; ++corner)
+        if (face.Corners[corner] == first)
+            return face.Corners[(corner + 1) % 3] == second;
+    return false;
+}
+
+// The face's corners in its own turning order, the two it shares with `next`
+// last, so that the strip can go on into it.
+std::array<int, 3> CornersTowards(const OXStripFace& face, const OXStripFace* next)
+{
+    int lead = 0;
+    if (next) {
+        int shared[3];
+        if (SharedVertices(face, *next, shared) == 2)
+            for (int corner = 0; corner < 3; ++corner)
+                if (!Contains(*next, face.Corners[corner]))
+                    lead = corner;
+    }
+    return {face.Corners[lead], face.Corners[(lead + 1) % 3], face.Corners[(lead + 2) % 3]};
 }
 
 } // namespace
@@ -321,49 +350,57 @@ bool OXStripBuilder::StripToIndices(const OXStrip& strip, std::vector<uint16_t>&
     int shared[3];
     const int sharedCount = SharedVertices(first, second, shared);
     int lead = -1;
-    for (int corner : first.Corners)
-        if (!Contains(second, corner)) {
+    for (int corner = 0; corner < 3 && lead < 0; ++corner)
+        if (!Contains(second, first.Corners[corner]))
             lead = corner;
-            break;
-        }
     if (lead < 0 || sharedCount != 2) {
         appendCorners(first);
     } else {
-        indices.push_back(static_cast<uint16_t>(lead));
-        indices.push_back(static_cast<uint16_t>(shared[0]));
-        indices.push_back(static_cast<uint16_t>(shared[1]));
+        // The two shared corners follow the lead in the face's cyclic order,
+        // so the first triangle of the strip keeps the face's winding.
+        for (int step = 0; step < 3; ++step)
+            indices.push_back(static_cast<uint16_t>(first.Corners[(lead + step) % 3]));
     }
     for (int index = 1; index < faceCount; ++index) {
         const OXStripFace& face = *strip.Faces[index];
-        int x = indices[indices.size() - 2];
-        int y = indices.back();
-        if (!Contains(face, x) || !Contains(face, y)) {
-            const OXStripFace& previous = *strip.Faces[index - 1];
-            if (SharedVertices(previous, face, shared) != 2)
-                return false;
-            indices.push_back(static_cast<uint16_t>(y));
-            indices.push_back(static_cast<uint16_t>(shared[0]));
-            indices.push_back(static_cast<uint16_t>(shared[1]));
-            x = shared[0];
-            y = shared[1];
-            if (!Contains(face, x) || !Contains(face, y))
-                return false;
-        }
+        const int x = indices[indices.size() - 2];
+        const int y = indices.back();
         const int third = ThirdVertex(face, x, y);
-        if (third < 0)
+        if (Contains(face, x) && Contains(face, y) && third >= 0 && KeepsWinding(face, x, y, indices.size() - 2)) {
+            indices.push_back(static_cast<uint16_t>(third));
+            continue;
+        }
+        // The face cannot follow on: the strip starts over with it, stitched
+        // by triangles without area, at an even place so that it keeps its
+        // winding. The faces of one strip must share an edge.
+        if (SharedVertices(*strip.Faces[index - 1], face, shared) != 2)
             return false;
-        indices.push_back(static_cast<uint16_t>(third));
+        const std::array<int, 3> corners =
+            CornersTowards(face, index + 1 < faceCount ? strip.Faces[index + 1] : nullptr);
+        if (indices.size() % 2)
+            indices.push_back(static_cast<uint16_t>(y));
+        indices.push_back(static_cast<uint16_t>(y));
+        indices.push_back(static_cast<uint16_t>(corners[0]));
+        for (int corner : corners)
+            indices.push_back(static_cast<uint16_t>(corner));
     }
     return true;
 }
 
-void OXStripBuilder::JoinStrips(const XArray<OXStrip*>& strips, XArray<uint16_t>& out, bool stitch, int* stripCount)
+bool OXStripBuilder::JoinStrips(const XArray<OXStrip*>& strips, XArray<uint16_t>& out, bool stitch, int* stripCount)
 {
     out.Clear();
+    bool complete = true;
     std::vector<std::vector<uint16_t>> stripIndices;
     stripIndices.reserve(strips.Size());
     for (const OXStrip* strip : strips) {
-        if (!strip || !StripToIndices(*strip, m_StripIndices) || m_StripIndices.empty())
+        if (!strip)
+            continue;
+        if (!StripToIndices(*strip, m_StripIndices)) {
+            complete = false;
+            continue;
+        }
+        if (m_StripIndices.empty())
             continue;
         if (std::find(m_StripIndices.begin(), m_StripIndices.end(), StripSeparator) != m_StripIndices.end())
             stitch = true;
@@ -386,6 +423,7 @@ void OXStripBuilder::JoinStrips(const XArray<OXStrip*>& strips, XArray<uint16_t>
     }
     if (stripCount)
         *stripCount = stitch ? (stripIndices.empty() ? 0 : 1) : static_cast<int>(stripIndices.size());
+    return complete;
 }
 
 void OXStripBuilder::FreeStrips(XArray<OXStrip*>& strips)
@@ -559,18 +597,21 @@ float OXStripifier::MeasureCacheMisses(const XArray<uint16_t>& indices, int cach
     const int divisor = strip ? indices.Size() - 2 : indices.Size() / 3;
     if (divisor <= 0)
         return 0.0f;
-    m_Fifo.clear();
-    m_EmittedTriangles.assign(65536, false);
+    // A FIFO holds a vertex while fewer than cacheSize others came in after
+    // it: each vertex keeps the count of arrivals at its own, and the counts
+    // run on from one measure to the next, so nothing is cleared.
+    if (m_ArrivalStamps.empty() || m_Arrivals > 0xF0000000u) {
+        m_ArrivalStamps.assign(65536, 0);
+        m_Arrivals = 0;
+    }
+    const uint32_t first = m_Arrivals;
+    const uint32_t capacity = static_cast<uint32_t>(cacheSize);
     int misses = 0;
     for (uint16_t index : indices) {
-        if (m_EmittedTriangles[index])
+        const uint32_t stamp = m_ArrivalStamps[index];
+        if (stamp > first && m_Arrivals - stamp < capacity)
             continue;
-        if (static_cast<int>(m_Fifo.size()) >= cacheSize) {
-            m_EmittedTriangles[m_Fifo.front()] = false;
-            m_Fifo.pop_front();
-        }
-        m_Fifo.push_back(index);
-        m_EmittedTriangles[index] = true;
+        m_ArrivalStamps[index] = ++m_Arrivals;
         ++misses;
     }
     return static_cast<float>(misses) / static_cast<float>(divisor);

@@ -59,8 +59,9 @@ public:
     // With stitch, one strip joined by repeated indices (stripCount 1, or 0
     // when empty); without it, strips separated by 0xFFFF (stripCount = the
     // non-empty strips). A strip containing 0xFFFF itself forces stitching.
-    // A strip whose faces cannot be turned into indices is left out.
-    void JoinStrips(const XArray<OXStrip*>& strips, XArray<uint16_t>& out, bool stitch, int* stripCount);
+    // A strip whose faces cannot be turned into indices is left out, and the
+    // answer is then false.
+    bool JoinStrips(const XArray<OXStrip*>& strips, XArray<uint16_t>& out, bool stitch, int* stripCount);
     // Deletes every strip and the faces they were built on; empties the array.
     void FreeStrips(XArray<OXStrip*>& strips);
 
@@ -130,6 +131,10 @@ private:
     std::vector<Candidate> m_Candidates;
     std::vector<int32_t> m_CandidateOfTriangle;
     XArray<uint16_t> m_Output;
+    // The miss measure's FIFO: for each vertex index, the arrival that last
+    // brought it in.
+    std::vector<uint32_t> m_ArrivalStamps;
+    uint32_t m_Arrivals = 0;
     int32_t m_EmittedCount = 0;
     int32_t m_TriangleCount = 0;
     int32_t m_CacheSize = 0;

@@ -305,6 +305,8 @@ uint32_t TruncatedColor(const NuColor& color, bool opaque)
     return alpha << 24 | component(color.r) << 16 | component(color.g) << 8 | component(color.b);
 }
 
+constexpr int MaxSpritesPerDraw = 16384;
+
 void DrawSprite3DBatch(ROXRenderContext* renderContext, ROXMaterial* material)
 {
     ROXSprite3DBatch* batch = material->GetSprite3DBatch(0);
@@ -322,10 +324,13 @@ void DrawSprite3DBatch(ROXRenderContext* renderContext, ROXMaterial* material)
         NuFillStructure(vertexCount, &vertices->Diffuse, sizeof(ROXSprite3DBatchVertex), sizeof(uint32_t), &diffuse);
         NuFillStructure(vertexCount, &vertices->Specular, sizeof(ROXSprite3DBatchVertex), sizeof(uint32_t),
                         &specular);
-        const int indexCount = 6 * spriteCount;
+        // 16-bit indices reach 65,536 vertices: larger batches draw in runs
+        // that all share the first run's indices.
+        const int runLength = spriteCount < MaxSpritesPerDraw ? spriteCount : MaxSpritesPerDraw;
+        const int indexCount = 6 * runLength;
         if (batch->Indices.Size() < indexCount) {
             batch->Indices.Resize(indexCount);
-            for (int sprite = 0; sprite < spriteCount; ++sprite) {
+            for (int sprite = 0; sprite < runLength; ++sprite) {
                 const uint16_t first = static_cast<uint16_t>(4 * sprite);
                 uint16_t* six = batch->Indices.Begin() + 6 * sprite;
                 six[0] = first;
@@ -336,19 +341,24 @@ void DrawSprite3DBatch(ROXRenderContext* renderContext, ROXMaterial* material)
                 six[5] = static_cast<uint16_t>(first + 3);
             }
         }
-        OXDrawPrimitiveData data;
-        data.VertexCount = vertexCount;
-        data.Flags = batch->Clip ? 0x235u : 0x231u;
-        data.PositionPtr = vertices->Position;
-        data.PositionStride = sizeof(ROXSprite3DBatchVertex);
-        data.ColorPtr = &vertices->Diffuse;
-        data.ColorStride = sizeof(ROXSprite3DBatchVertex);
-        data.SpecularColorPtr = &vertices->Specular;
-        data.SpecularColorStride = sizeof(ROXSprite3DBatchVertex);
-        data.TexCoordPtr = &vertices->U;
-        data.TexCoordStride = sizeof(ROXSprite3DBatchVertex);
-        // Counted above: the context's DrawPrimitive would count the batch a second time.
-        renderContext->m_RasterizerContext->DrawPrimitive(NU_TRIANGLELIST, batch->Indices.Begin(), indexCount, &data);
+        for (int first = 0; first < spriteCount; first += MaxSpritesPerDraw) {
+            const int run = spriteCount - first < MaxSpritesPerDraw ? spriteCount - first : MaxSpritesPerDraw;
+            ROXSprite3DBatchVertex* runVertices = vertices + 4 * first;
+            OXDrawPrimitiveData data;
+            data.VertexCount = 4 * run;
+            data.Flags = batch->Clip ? 0x235u : 0x231u;
+            data.PositionPtr = runVertices->Position;
+            data.PositionStride = sizeof(ROXSprite3DBatchVertex);
+            data.ColorPtr = &runVertices->Diffuse;
+            data.ColorStride = sizeof(ROXSprite3DBatchVertex);
+            data.SpecularColorPtr = &runVertices->Specular;
+            data.SpecularColorStride = sizeof(ROXSprite3DBatchVertex);
+            data.TexCoordPtr = &runVertices->U;
+            data.TexCoordStride = sizeof(ROXSprite3DBatchVertex);
+            // Counted above: the context's DrawPrimitive would count the batch a second time.
+            renderContext->m_RasterizerContext->DrawPrimitive(NU_TRIANGLELIST, batch->Indices.Begin(), 6 * run,
+                                                              &data);
+        }
         // Emptied, not freed: the next frame fills it again.
         batch->Vertices.Resize(0);
         batch->SpriteCount = 0;

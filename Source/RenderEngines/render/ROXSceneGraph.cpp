@@ -80,8 +80,16 @@ void OXSceneCullNode::AddNode(OXSceneCullNode* child)
     m_Children.PushBack(child);
     child->InvalidateBox(1);
 
-    m_OwnMask = EntityMask();
-    UpdateSubtreeMasks();
+    // A new child only adds bits to the subtree, unless the own mask lost
+    // some: the children need not all be read again for every node the
+    // root takes.
+    const uint32_t own = EntityMask();
+    const bool gainsOnly = (own & m_OwnMask) == m_OwnMask;
+    m_OwnMask = own;
+    if (gainsOnly)
+        PropagateSubtreeMask(m_SubtreeMask | own | child->m_SubtreeMask);
+    else
+        UpdateSubtreeMasks();
     child->CheckSort(1);
 
     if (m_HighestDescendantPriority < child->m_Priority ||
@@ -119,6 +127,11 @@ void OXSceneCullNode::UpdateSubtreeMasks()
     uint32_t mask = m_OwnMask;
     for (OXSceneCullNode* child : m_Children)
         mask |= child->m_SubtreeMask;
+    PropagateSubtreeMask(mask);
+}
+
+void OXSceneCullNode::PropagateSubtreeMask(uint32_t mask)
+{
     for (OXSceneCullNode* node = this; node;) {
         const uint32_t previous = node->m_SubtreeMask;
         if (mask == previous)

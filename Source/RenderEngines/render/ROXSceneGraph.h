@@ -116,6 +116,8 @@ private:
 
     uint32_t EntityMask() const;
     void UpdateSubtreeMasks();
+    // Stores the mask as this node's subtree mask and carries the change up.
+    void PropagateSubtreeMask(uint32_t mask);
     void UpdateHighestDescendantPriorities();
     int HighestChildPriority() const;
     void SwapChildren(int first, int second);

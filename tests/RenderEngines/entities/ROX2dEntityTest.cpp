@@ -5,6 +5,7 @@
 #include "ROX2dEntity.h"
 #include "ROXMaterial.h"
 #include "ROXSprite.h"
+#include "ROXChunkRoundTrip.h"
 #include "ROXTexture.h"
 
 #include <string>
@@ -125,6 +126,8 @@ TEST_F(ROX2dEntityTest, ChildrenFollowTheParentsRectByTheirStickFlags)
         {OX_2DENTITY_STICKRIGHT | OX_2DENTITY_STICKBOTTOM, NuRect(0, 0, 100, 100), NuRect(70, 80, 90, 95), NuRect(50, 50, 250, 150), NuRect(220, 130, 240, 145)},
         // A parent without extent gives no centre to keep: the offset stays.
         {0, NuRect(10, 10, 10, 10), NuRect(15, 15, 25, 25), NuRect(0, 0, 100, 100), NuRect(5, 5, 15, 15)},
+        // Without width only: the offset stays across, the centre rule holds down.
+        {0, NuRect(10, 0, 10, 100), NuRect(15, 40, 25, 60), NuRect(0, 0, 100, 200), NuRect(5, 90, 15, 110)},
     };
     for (const Case& c : cases) {
         ROX2dEntity* parent = Entity(c.parentBefore);
@@ -490,3 +493,34 @@ TEST_F(ROX2dEntityTest, OlderChunksUseTheirOwnLayout)
 }
 
 } // namespace
+
+TEST_F(ROX2dEntityTest, ChunkReferencesOfAnotherClassAreIgnored)
+{
+    ROX2dEntity* parent = Entity(NuRect(0, 0, 100, 100));
+    ROX2dEntity* entity = Entity(NuRect(10, 10, 20, 20), parent);
+    entity->SetMaterial(Material(1.0f, 0.0f, 0.0f));
+    OXStateChunk* chunk = entity->Save(nullptr, 0xFFFFFFFF);
+    // The parent's id now names a mesh, the material's a texture.
+    TakeOverId(m_Context, parent, [&] { return m_Context->CreateObject(OXCID_MESH); });
+    TakeOverId(m_Context, entity->GetMaterial(), [&] { return m_Context->CreateObject(OXCID_TEXTURE); });
+    ROX2dEntity* loaded = Entity(NuRect());
+    chunk->StartRead();
+    ASSERT_EQ(loaded->Load(chunk, nullptr), OX_OK);
+    EXPECT_EQ(loaded->GetParent(), nullptr);
+    EXPECT_EQ(loaded->GetMaterial(), nullptr);
+    DeleteOXStateChunk(chunk);
+
+    // A sprite takes over the image of a sprite only.
+    auto* sprite = ROXSprite::Cast(Entity(NuRect(), nullptr, ROXSprite::m_ClassID));
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_EQ(sprite->CreateImage(4, 2, 32, 0), 1);
+    OXStateChunk* takeOver = StartDerivedStateChunk(ROXSprite::m_ClassID, nullptr, sprite->ROX2dEntity::Save(nullptr, 0));
+    takeOver->WriteIdentifier(0x00080000);
+    takeOver->WriteObject(Entity(NuRect()));
+    takeOver->CloseChunk();
+    takeOver->StartRead();
+    ASSERT_EQ(sprite->Load(takeOver, nullptr), OX_OK);
+    EXPECT_EQ(sprite->GetWidth(), 4);
+    EXPECT_EQ(sprite->GetHeight(), 2);
+    DeleteOXStateChunk(takeOver);
+}

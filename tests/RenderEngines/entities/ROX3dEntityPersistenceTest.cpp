@@ -10,6 +10,7 @@
 #include "ROXCurve.h"
 #include "ROXPlace.h"
 #include "ROXSkin.h"
+#include "ROXTargetCamera.h"
 
 #include <cstdint>
 #include <vector>
@@ -387,6 +388,55 @@ TEST_F(ROX3dEntityPersistenceTest, DeletedMeshesAndBonesAreForgotten)
     EXPECT_EQ(entity->GetMeshCount(), 0);
     EXPECT_EQ(static_cast<ROXSkin*>(entity->GetSkin())->GetBone(0)->GetBone(), nullptr);
     EXPECT_GT(entity->GetMemoryOccupation(), 0);
+}
+
+TEST_F(ROX3dEntityPersistenceTest, ApplyingAChunkToAMovedEntityKeepsItListedOnce)
+{
+    ROX3dEntity* entity = New();
+    m_Manager->PreProcess();
+    entity->SetPosition(1.0f, 0.0f, 0.0f);
+    OXStateChunk* chunk = entity->Save(nullptr, MainSection);
+    chunk->StartRead();
+    ASSERT_EQ(entity->Load(chunk, nullptr), OX_OK);
+    DeleteOXStateChunk(chunk);
+    EXPECT_TRUE(entity->GetStateFlags() & OX_3DENTITY_STATE_MOVED) << "still in the moved list";
+    entity->Translate(1.0f, 0.0f, 0.0f);
+    // Listed once, the entity leaves the list at the first frame it stays put
+    // and is not marked again by a later post-process.
+    m_Manager->PostProcess();
+    m_Manager->PreProcess();
+    EXPECT_EQ(entity->GetStateFlags() & (OX_3DENTITY_STATE_MOVED | OX_3DENTITY_STATE_MOVEDMARK), 0u);
+    m_Manager->PostProcess();
+    EXPECT_EQ(entity->GetStateFlags() & OX_3DENTITY_STATE_MOVEDMARK, 0u);
+}
+
+TEST_F(ROX3dEntityPersistenceTest, ReferencesOfAnotherClassAreIgnored)
+{
+    ROX3dEntity* parent = New("Parent");
+    ROX3dEntity* bone = New("Bone");
+    ROX3dEntity* target = New("Target");
+    ROX3dEntity* entity = New();
+    entity->SetParent(parent, 1);
+    MakeSkin(entity, bone, nullptr);
+    auto* camera = New<ROXTargetCamera>("Camera");
+    camera->SetTarget(target);
+    OXStateChunk* entityChunk = entity->Save(nullptr, EverySection);
+    OXStateChunk* cameraChunk = camera->Save(nullptr, EverySection);
+    // Each referenced id now names a mesh.
+    for (ROX3dEntity* referenced : {parent, bone, target})
+        TakeOverId(m_Context, referenced, [&] { return NewMesh(); });
+    ROX3dEntity* loaded = New("Loaded");
+    entityChunk->StartRead();
+    ASSERT_EQ(loaded->Load(entityChunk, nullptr), OX_OK);
+    EXPECT_EQ(loaded->GetParent(), nullptr);
+    ASSERT_NE(loaded->GetSkin(), nullptr);
+    EXPECT_EQ(static_cast<ROXSkin*>(loaded->GetSkin())->GetBone(0)->GetBone(), nullptr);
+    auto* loadedCamera = New<ROXTargetCamera>("Loaded camera");
+    cameraChunk->StartRead();
+    ASSERT_EQ(loadedCamera->Load(cameraChunk, nullptr), OX_OK);
+    EXPECT_EQ(loadedCamera->GetTarget(), nullptr);
+    DeleteOXStateChunk(entityChunk);
+    DeleteOXStateChunk(cameraChunk);
 }
 
 } // namespace

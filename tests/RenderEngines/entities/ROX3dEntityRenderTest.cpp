@@ -26,6 +26,13 @@ void Record(OXRenderContext*, OXRenderObject*, void* argument)
 // Removes every callback of the object it is called for.
 void RemoveAll(OXRenderContext*, OXRenderObject* object, void*) { object->RemoveAllCallbacks(); }
 
+// Removes every callback, then adds one to a fresh record.
+void RemoveAllAndAddAgain(OXRenderContext*, OXRenderObject* object, void*)
+{
+    object->RemoveAllCallbacks();
+    object->AddPostRenderCallback(Record, const_cast<char*>("added"));
+}
+
 void ExpectNear(const NuVector& actual, const NuVector& expected, const char* what = "")
 {
     EXPECT_NEAR(actual.x, expected.x, Tolerance) << what;
@@ -273,6 +280,42 @@ TEST_F(ROX3dEntityRenderTest, SkinDeformsOnlyAMeshItCovers)
     ExpectNear(moved, NuVector(2.0f, 7.0f, 0.0f));
     EXPECT_EQ(entity->DestroySkin(), 1);
     EXPECT_EQ(entity->GetSkin(), nullptr);
+}
+
+TEST_F(ROX3dEntityRenderTest, ACallbackThatClearsTheCallbacksEndsTheirWalk)
+{
+    struct Case {
+        bool inPost;
+        OXRenderCallback clear;
+        std::vector<std::string> calls;
+    };
+    // The record freed under the walk is never read again: the entries
+    // after the clearing one do not run, and the walk ends cleanly.
+    const Case cases[] = {
+        {false, RemoveAll, {"first"}},
+        {true, RemoveAll, {"first", "post"}},
+        {false, RemoveAllAndAddAgain, {"first", "added"}},
+        {true, RemoveAllAndAddAgain, {"first", "post"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inPost << (c.clear == RemoveAll ? " clear" : " clear and add"));
+        ROX3dEntity* entity = NewEntity();
+        entity->SetCurrentMesh(NewSquare());
+        entity->ModifyStateFlags(OX_3DENTITY_STATE_FRUSTUMTESTED, 0);
+        entity->AddPreRenderCallback(Record, const_cast<char*>("first"), 1);
+        if (c.inPost) {
+            entity->AddPostRenderCallback(Record, const_cast<char*>("post"));
+            entity->AddPostRenderCallback(c.clear, nullptr);
+        } else {
+            entity->AddPreRenderCallback(c.clear, nullptr);
+        }
+        entity->AddPostRenderCallback(Record, const_cast<char*>("last"));
+        m_Calls.clear();
+        EXPECT_EQ(entity->Render(m_RenderContext, 0), 1);
+        EXPECT_EQ(m_Calls, c.calls);
+        // The temporary registration went with the record.
+        m_Manager->PreProcess();
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "NuQuaternion.h"
 #include "ROX3dEntity.h"
 #include "ROX3dObject.h"
+#include "ROXCamera.h"
 #include "ROXPlace.h"
 #include "ROXSceneGraph.h"
 #include "XObjectPointerArray.h"
@@ -210,8 +211,7 @@ TEST_F(ROX3dEntityTest, LookAtIgnoresDegenerateTargets)
     const NuMatrix before = entity->GetWorldMatrix();
     const NuVector above(0.0f, 5.0f, 0.0f);
     const NuVector ahead(0.0f, 0.0f, 5.0f);
-    const NuVector behind(0.0f, 0.0f, -5.0f);
-    for (const NuVector* target : {&above, &ahead, &behind}) {
+    for (const NuVector* target : {&above, &ahead}) {
         entity->LookAt(target);
         EXPECT_EQ(entity->GetWorldMatrix(), before);
     }
@@ -437,3 +437,48 @@ TEST_F(ROX3dEntityTest, DestroyingAParentLeavesTheChildrenInPlace)
 }
 
 } // namespace
+
+TEST_F(ROX3dEntityTest, LookAtTurnsRoundToATargetBehind)
+{
+    // A camera at (0, 0, 10) looking along +Z, with the origin behind it.
+    ROXCamera* camera = New<ROXCamera>("Camera");
+    camera->SetPosition(0.0f, 0.0f, 10.0f);
+    const NuVector origin(0.0f, 0.0f, 0.0f);
+    camera->LookAt(&origin);
+    NuVector direction, up, right;
+    camera->GetOrientation(&direction, &up, &right);
+    ExpectNear(direction, NuVector(0.0f, 0.0f, -1.0f), "direction");
+    ExpectNear(up, NuVector(0.0f, 1.0f, 0.0f), "up");
+    ExpectNear(right, NuVector(-1.0f, 0.0f, 0.0f), "right");
+    ExpectNear(Position(camera), NuVector(0.0f, 0.0f, 10.0f), "position");
+    // Facing it now, a second LookAt changes nothing.
+    const NuMatrix facing = camera->GetWorldMatrix();
+    camera->LookAt(&origin);
+    EXPECT_EQ(camera->GetWorldMatrix(), facing);
+}
+
+TEST_F(ROX3dEntityTest, QuaternionKeepingTheScaleLeavesKeptChildrenInPlace)
+{
+    const float half = 0.5f * HalfPi;
+    const NuQuaternion turn(0.0f, std::sin(half), 0.0f, std::cos(half));
+    for (int keepChildren : {0, 1}) {
+        SCOPED_TRACE(keepChildren);
+        ROX3dEntity* parent = NewAt(1.0f, 0.0f, 0.0f);
+        parent->SetScale(1.0f, 2.0f, 3.0f, 0, 1);
+        ROX3dEntity* child = NewAt(1.0f, 0.0f, 5.0f);
+        child->SetParent(parent, 1);
+        const NuMatrix childWorld = child->GetWorldMatrix();
+        parent->SetQuaternion(&turn, nullptr, keepChildren, 1);
+        NuVector scale;
+        parent->GetScale(&scale, 1);
+        ExpectNear(scale, NuVector(1.0f, 2.0f, 3.0f), "the parent keeps its scale");
+        if (keepChildren) {
+            EXPECT_EQ(child->GetWorldMatrix(), childWorld);
+        } else {
+            NuMatrix expected;
+            Nu3DMultiplyMatrix(expected, parent->GetWorldMatrix(), child->GetLocalMatrix());
+            for (int row = 0; row < 4; ++row)
+                ExpectNear(child->GetWorldMatrix().GetRow(row), expected.GetRow(row), "the child follows");
+        }
+    }
+}

@@ -2,7 +2,15 @@
 
 #include "ROXTransformHelpers.h"
 
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -99,3 +107,110 @@ TEST(ROX3dEntityTransformHelpersTest, VectorArraysTransformEveryPointInPlace)
 }
 
 } // namespace
+
+// The helpers held against glm, which works on the same memory: a NuMatrix
+// row is a column of glm's column-vector matrix.
+namespace {
+
+glm::mat4 ToGlm(const NuMatrix& m) { return glm::make_mat4(&m.Data[0][0]); }
+
+void ExpectMatrixNear(const NuMatrix& actual, const glm::mat4& expected, float tolerance)
+{
+    const glm::mat4 given = ToGlm(actual);
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row)
+            EXPECT_NEAR(given[column][row], expected[column][row], tolerance) << column << "," << row;
+}
+
+} // namespace
+
+TEST(ROX3dEntityTransformHelpersReferenceTest, RotationsAndBoxesMatchGlm)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+    const auto vector = [&] { return glm::vec3(value(random), value(random), value(random) + 0.01f); };
+    for (float angle : {0.0f, Pi, -Pi, 0.3f, 2.0f}) {
+        SCOPED_TRACE(angle);
+        const glm::vec3 axis = vector();
+        NuMatrix m;
+        MatrixFromAxisAngle(m, NuVector(axis.x, axis.y, axis.z), angle);
+        ExpectMatrixNear(m, glm::rotate(glm::mat4(1.0f), angle, axis), 1e-5f);
+    }
+    for (int trial = 0; trial < 50; ++trial) {
+        SCOPED_TRACE(trial);
+        // Not of unit length: the matrix is that of the normalised quaternion.
+        const glm::quat q = glm::angleAxis(value(random) * Pi, glm::normalize(vector())) * (0.5f + value(random) * 0.2f);
+        NuMatrix m;
+        QuaternionToMatrix(NuQuaternion(q.x, q.y, q.z, q.w), m);
+        ExpectMatrixNear(m, glm::mat4_cast(glm::conjugate(glm::normalize(q))), 1e-5f);
+        // From the matrix, scaled axes included, back to the same rotation.
+        NuMatrix scaled = m;
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                scaled.Data[row][column] *= 1.5f + static_cast<float>(row);
+        NuQuaternion back;
+        QuaternionFromMatrix(back, scaled, 0);
+        NuMatrix again;
+        QuaternionToMatrix(back, again);
+        ExpectMatrixNear(again, ToGlm(m), 1e-4f);
+        EXPECT_NEAR(back.x * back.x + back.y * back.y + back.z * back.z + back.w * back.w, 1.0f, 1e-4f);
+
+        // The box around the eight transformed corners.
+        glm::mat4 transform = glm::translate(glm::mat4(1.0f), vector()) * glm::mat4_cast(q) *
+                              glm::scale(glm::mat4(1.0f), glm::abs(vector()) + 0.1f);
+        NuMatrix matrix;
+        std::memcpy(matrix.Data, glm::value_ptr(transform), sizeof matrix.Data);
+        const glm::vec3 low = vector(), high = low + glm::abs(vector());
+        glm::vec3 lowest(1e30f), highest(-1e30f);
+        for (int corner = 0; corner < 8; ++corner) {
+            const glm::vec3 point((corner & 1) ? high.x : low.x, (corner & 2) ? high.y : low.y,
+                                  (corner & 4) ? high.z : low.z);
+            const glm::vec3 moved(transform * glm::vec4(point, 1.0f));
+            lowest = glm::min(lowest, moved);
+            highest = glm::max(highest, moved);
+        }
+        NuBbox box;
+        TransformBoxAABB(box, NuBbox(NuVector(low.x, low.y, low.z), NuVector(high.x, high.y, high.z)), matrix);
+        ExpectNear(box.Min, NuVector(lowest.x, lowest.y, lowest.z), "box minimum");
+        ExpectNear(box.Max, NuVector(highest.x, highest.y, highest.z), "box maximum");
+    }
+}
+
+TEST(ROX3dEntityTransformHelpersReferenceTest, PointArraysMatchAGlmLoop)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> value(-5.0f, 5.0f);
+    const glm::mat4 transform = glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, -2.0f, 3.0f)) *
+                                glm::rotate(glm::mat4(1.0f), 0.7f, glm::normalize(glm::vec3(1.0f, 2.0f, 3.0f))) *
+                                glm::scale(glm::mat4(1.0f), glm::vec3(2.0f, 0.5f, 1.5f));
+    NuMatrix matrix;
+    std::memcpy(matrix.Data, glm::value_ptr(transform), sizeof matrix.Data);
+    // Counts 0 to 9 cover the four-at-a-time path and every remainder; a
+    // stride of 16 the plain one; in place and into another array.
+    for (int stride : {12, 16})
+        for (int count = 0; count <= 9; ++count)
+            for (bool inPlace : {false, true}) {
+                SCOPED_TRACE(testing::Message() << stride << " " << count << " " << inPlace);
+                std::vector<float> input(static_cast<size_t>(stride / 4 * (count + 1)));
+                for (float& element : input)
+                    element = value(random);
+                std::vector<float> output = inPlace ? input : std::vector<float>(input.size(), -99.0f);
+                const auto at = [stride](std::vector<float>& floats, int index) {
+                    return reinterpret_cast<NuVector*>(reinterpret_cast<char*>(floats.data()) + stride * index);
+                };
+                std::vector<float> original = input;
+                TransformVectorArray(at(output, 0), matrix, inPlace ? at(output, 0) : at(input, 0), count, stride);
+                for (int index = 0; index < count; ++index) {
+                    const NuVector& given = *at(original, index);
+                    const glm::vec3 expected(transform * glm::vec4(given.x, given.y, given.z, 1.0f));
+                    const NuVector& actual = *at(output, index);
+                    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
+                    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
+                    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
+                }
+                // Nothing past the last point is written.
+                if (!inPlace) {
+                    EXPECT_EQ(at(output, count)->x, -99.0f);
+                }
+            }
+}

@@ -6,6 +6,9 @@
 #include "ROXRenderManagerFixture.h"
 #include "ROXTargetCamera.h"
 
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <cmath>
 #include <functional>
 
@@ -366,4 +369,61 @@ TEST_F(ROXCameraTest, TargetCameraTakesItsTargetIntoAndOutOfScenes)
     EXPECT_EQ(camera->IsInScene(scene), 0);
     EXPECT_EQ(target->IsInScene(scene), 0);
     camera->AddToScene(nullptr, 1);
+}
+
+// The camera's lens against glm's left-handed, zero-to-one depth matrices,
+// which share its layout: the vertical angle glm takes is the one the
+// horizontal field of view and the aspect give.
+TEST_F(ROXCameraTest, ProjectionMatchesGlmLeftHandedZeroToOne)
+{
+    ROXCamera* camera = NewCamera();
+    struct Lens {
+        float fov;
+        int width, height;
+        float nearClip, farClip;
+    };
+    const Lens lenses[] = {{0.5f, 4, 3, 1.0f, 4000.0f}, {1.2f, 16, 9, 0.1f, 100.0f}, {2.5f, 1, 1, 5.0f, 6.0f},
+                           {0.05f, 3, 4, 0.01f, 1e5f}};
+    for (const Lens& lens : lenses) {
+        SCOPED_TRACE(testing::Message() << lens.fov << " " << lens.width << ":" << lens.height);
+        camera->SetFov(lens.fov);
+        camera->SetAspectRatio(lens.width, lens.height);
+        camera->SetNearClip(lens.nearClip);
+        camera->SetFarClip(lens.farClip);
+        const float aspect = static_cast<float>(lens.width) / static_cast<float>(lens.height);
+        NuMatrix projection;
+        camera->SetProjectionType(1);
+        camera->ComputeProjectionMatrix(projection);
+        const glm::mat4 perspective = glm::perspectiveLH_ZO(2.0f * std::atan(std::tan(lens.fov / 2.0f) / aspect), aspect,
+                                                            lens.nearClip, lens.farClip);
+        for (int column = 0; column < 4; ++column)
+            for (int row = 0; row < 4; ++row)
+                EXPECT_NEAR(projection.Data[column][row], perspective[column][row],
+                            1e-5f * (1.0f + std::fabs(perspective[column][row])));
+        for (float zoom : {1.0f, 2.5f}) {
+            camera->SetProjectionType(2);
+            camera->SetOrthographicZoom(zoom);
+            camera->ComputeProjectionMatrix(projection);
+            const glm::mat4 ortho = glm::orthoLH_ZO(-1.0f / zoom, 1.0f / zoom, -1.0f / (zoom * aspect),
+                                                    1.0f / (zoom * aspect), lens.nearClip, lens.farClip);
+            for (int column = 0; column < 4; ++column)
+                for (int row = 0; row < 4; ++row)
+                    EXPECT_NEAR(projection.Data[column][row], ortho[column][row], 1e-5f) << column << "," << row;
+        }
+    }
+    // Degenerate lenses still give finite matrices.
+    const Lens degenerate[] = {{0.0f, 4, 3, 1.0f, 1.0f}, {6.2831853f, 4, 0, 2.0f, 2.0f}, {3.1415927f, 0, 0, -1.0f, 1.0f}};
+    for (const Lens& lens : degenerate)
+        for (int type : {1, 2}) {
+            camera->SetFov(lens.fov);
+            camera->SetAspectRatio(lens.width, lens.height);
+            camera->SetNearClip(lens.nearClip);
+            camera->SetFarClip(lens.farClip);
+            camera->SetProjectionType(type);
+            NuMatrix projection;
+            camera->ComputeProjectionMatrix(projection);
+            for (int row = 0; row < 4; ++row)
+                for (int column = 0; column < 4; ++column)
+                    EXPECT_TRUE(std::isfinite(projection.Data[row][column])) << lens.fov << " " << type;
+        }
 }

@@ -100,10 +100,17 @@ TEST_F(ROXCurvePointTest, ForgetsACurveThatWasDestroyed)
     ROXCurve* curve = NewCurve();
     ROXCurvePoint* point = NewPoint();
     ASSERT_TRUE(curve && point);
-    curve->AddControlPoint(point);
-    curve->RemoveAllControlPoints();
+    // As a copy of a point does: naming the curve without being in its list,
+    // so that the point outlives it.
+    point->SetCurve(curve);
     EXPECT_EQ(point->GetCurve(), static_cast<OXCurve*>(curve));
+    const OX_ID id = curve->GetID();
+    curve->ModifyObjectFlags(OX_OBJECT_REUSEID, 0);
     m_Context->DestroyObject(curve);
+    EXPECT_EQ(point->GetCurve(), nullptr);
+    // A curve that takes the freed id is not the point's curve either.
+    const bool reused = NewCurve()->GetID() == id;
+    ASSERT_TRUE(reused);
     EXPECT_EQ(point->GetCurve(), nullptr);
     point->SetBias(1.0f);
     point->SetPosition(1.0f, 1.0f, 1.0f);

@@ -4,6 +4,7 @@
 #include "NuMatrix.h"
 #include "OXMesh.h"
 #include "OXStateChunk.h"
+#include "ROXChunkRoundTrip.h"
 #include "ROXCurve.h"
 #include "ROXCurvePoint.h"
 
@@ -99,7 +100,8 @@ TEST_F(ROXCurveTest, ControlPointListTakesEachPointOnce)
 
     EXPECT_EQ(curve->RemoveAllControlPoints(), OX_OK);
     EXPECT_EQ(curve->GetControlPointCount(), 0);
-    EXPECT_EQ(b->GetCurve(), static_cast<OXCurve*>(curve));
+    EXPECT_EQ(b->GetCurve(), nullptr);
+    EXPECT_EQ(b->GetParent(), static_cast<OX3dEntity*>(curve));
 }
 
 TEST_F(ROXCurveTest, ListAndShapeChangesOutdateTheCurve)
@@ -273,6 +275,11 @@ TEST_F(ROXCurveTest, TCBTangentsComeFromTheNeighbours)
     EXPECT_EQ(curve->SetTangentsByIndex(1, &unit, nullptr), OXERR_INVALIDPARAMETER);
     ASSERT_EQ(curve->SetTangents(middle, &unit, &unit), OX_OK);
     EXPECT_FLOAT_EQ(middle->GetBias(), 2.0f);
+    // At tension 1 the tangents are zero whatever the bias: it is kept.
+    middle->SetTension(1.0f);
+    ASSERT_EQ(curve->SetTangents(middle, &unit, &unit), OX_OK);
+    EXPECT_FLOAT_EQ(middle->GetBias(), 2.0f);
+    middle->SetTension(0.0f);
     // A point in the stored-tangent mode takes them as they are.
     ROXCurvePoint* last = Point(curve, 2);
     ASSERT_EQ(curve->SetTangentsByIndex(2, &unit, nullptr), OX_OK);
@@ -435,3 +442,49 @@ TEST_F(ROXCurveTest, ChunkWithoutFileCarriesThePoints)
 }
 
 } // namespace
+
+TEST_F(ROXCurveTest, ChunkReferencesOfAnotherClassAreIgnored)
+{
+    // A point's curve: the id it saved now names a plain entity.
+    ROXCurve* curve = NewCurve({NuVector(0.0f, 0.0f, 0.0f), NuVector(5.0f, 0.0f, 0.0f)});
+    ASSERT_NE(curve, nullptr);
+    ROXCurvePoint* point = Point(curve, 1);
+    OXStateChunk* curveChunk = curve->Save(nullptr, 0xFFFFFFFF);
+    ROXCurve* other = NewCurve({});
+    ROXCurvePoint* loose = NewPoint(NuVector(1.0f, 0.0f, 0.0f), 0);
+    loose->SetCurve(other);
+    OXStateChunk* namesEntity = loose->Save(nullptr, 0xFFFFFFFF);
+    TakeOverId(m_Context, other, [&] { return m_Context->CreateObject(OXCID_3DENTITY); });
+    namesEntity->StartRead();
+    ROXCurvePoint* loaded = NewPoint(NuVector(), 0);
+    ASSERT_EQ(loaded->Load(namesEntity, nullptr), OX_OK);
+    EXPECT_EQ(loaded->GetCurve(), nullptr);
+    DeleteOXStateChunk(namesEntity);
+
+    // A curve's point chunks go to curve points only: the id of the point
+    // now names a plain entity, which keeps its place.
+    auto* impostor =
+        OX3dEntity::Cast(TakeOverId(m_Context, point, [&] { return m_Context->CreateObject(OXCID_3DENTITY); }));
+    ASSERT_NE(impostor, nullptr);
+    ROXCurve* restored = NewCurve({});
+    curveChunk->StartRead();
+    ASSERT_EQ(restored->Load(curveChunk, nullptr), OX_OK);
+    NuVector position;
+    impostor->GetPosition(&position);
+    ExpectVector(position, NuVector(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(restored->GetControlPoint(1), nullptr);
+    DeleteOXStateChunk(curveChunk);
+}
+
+TEST_F(ROXCurveTest, PointsForgetACurveThatLetThemAllGo)
+{
+    ROXCurve* curve = NewCurve({NuVector(0.0f, 0.0f, 0.0f), NuVector(5.0f, 0.0f, 0.0f)});
+    ASSERT_NE(curve, nullptr);
+    ROXCurvePoint* first = Point(curve, 0);
+    ASSERT_EQ(curve->RemoveAllControlPoints(), OX_OK);
+    EXPECT_EQ(first->GetCurve(), nullptr);
+    // Moving the released point leaves the curve up to date.
+    EXPECT_NEAR(curve->GetLength(), 0.0f, 1e-6f);
+    first->SetPosition(1.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(curve->GetObjectFlags() & OX_OBJECT_UPTODATE);
+}

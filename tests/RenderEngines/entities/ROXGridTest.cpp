@@ -1,6 +1,7 @@
 #include "NuColor.h"
 #include "NuMatrix.h"
 #include "OXAttributeManager.h"
+#include "OXCurvePoint.h"
 #include "OXFile.h"
 #include "OXGridManager.h"
 #include "OXMaterial.h"
@@ -258,16 +259,15 @@ TEST_F(ROXGridTest, LayersAreOnePerTypeAndSizedToTheGrid)
     EXPECT_EQ(CountOf(ROXLayer::m_ClassID), 0);
 }
 
-TEST_F(ROXGridTest, LayerStaysInsideItsSquaresWhenTheGridGrows)
+TEST_F(ROXGridTest, LayerStaysInsideItsSquares)
 {
     ROXGrid* grid = NewGrid("grid", 2, 2);
     OXLayer* layer = grid->AddLayer(m_Water);
-    grid->SetDimensions(10, 10, 10.0f, 10.0f);
     int value = 5;
-    EXPECT_EQ(layer->SetValueChecked(9, 9, &value), 0);
-    layer->SetValue(9, 9, &value);
+    EXPECT_EQ(layer->SetValueChecked(2, 0, &value), 0);
+    layer->SetValue(2, 0, &value);
     int read = -1;
-    layer->GetValue(9, 9, &read);
+    layer->GetValue(2, 0, &read);
     EXPECT_EQ(read, -1);
     // Dimensions beyond what a layer may hold give it no squares.
     ROXGrid* huge = NewGrid("huge", 100000, 100000);
@@ -512,4 +512,81 @@ TEST_F(ROXGridTest, NewGridCarriesTheGridAttributeWhenRegistered)
     const int gridAttribute = attributes->RegisterNewAttributeType("Grid", OXGUID(0, 0), 50, 0);
     ASSERT_GE(gridAttribute, 0);
     EXPECT_EQ(NewGrid()->HasAttribute(gridAttribute), 1);
+}
+
+TEST_F(ROXGridTest, NewDimensionsResizeEveryLayerKeepingTheOverlap)
+{
+    ROXGrid* grid = NewGrid("grid", 3, 2);
+    OXLayer* water = grid->AddLayer(m_Water);
+    OXLayer* rock = grid->AddLayer(m_Rock);
+    for (int z = 0; z < 2; ++z)
+        for (int x = 0; x < 3; ++x) {
+            int value = 10 * z + x + 1;
+            water->SetValueChecked(x, z, &value);
+            value = -value;
+            rock->SetValueChecked(x, z, &value);
+        }
+    struct Case {
+        int width;
+        int length;
+        int keptLength;
+    };
+    // Narrower and longer, then wider and shorter: the shared cells (the
+    // first two columns of the rows both sizes have) keep their values.
+    for (const Case c : {Case{2, 3, 2}, Case{4, 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.length);
+        grid->SetDimensions(c.width, c.length, 1.0f, 1.0f);
+        EXPECT_EQ(dynamic_cast<ROXLayer*>(water)->GetSquareCount(), c.width * c.length);
+        for (int z = 0; z < c.length; ++z)
+            for (int x = 0; x < c.width; ++x) {
+                const int kept = x < 2 && z < c.keptLength ? 10 * z + x + 1 : 0;
+                int read = -1;
+                ASSERT_EQ(water->GetValueChecked(x, z, &read), 1);
+                EXPECT_EQ(read, kept) << x << ", " << z;
+                ASSERT_EQ(rock->GetValueChecked(x, z, &read), 1);
+                EXPECT_EQ(read, -kept) << x << ", " << z;
+            }
+        int read = -1;
+        EXPECT_EQ(water->GetValueChecked(c.width, 0, &read), 0);
+        // What the layer saves is what a layer of the new size reads back.
+        OXStateChunk* chunk = RereadChunk(water->Save(nullptr, ROXLayer::SaveFlags));
+        auto* loaded = dynamic_cast<ROXLayer*>(m_Context->CreateObject(ROXLayer::m_ClassID, "water"));
+        ASSERT_EQ(loaded->Load(chunk, nullptr), OX_OK);
+        DeleteOXStateChunk(chunk);
+        for (int z = 0; z < c.length; ++z)
+            for (int x = 0; x < c.width; ++x) {
+                int expected = 0;
+                water->GetValueChecked(x, z, &expected);
+                loaded->GetValueChecked(x, z, &read);
+                EXPECT_EQ(read, expected) << x << ", " << z;
+            }
+        m_Context->DestroyObject(loaded);
+    }
+}
+
+TEST_F(ROXGridTest, ChunkReferencesOfAnotherClassAreIgnored)
+{
+    ROXGrid* grid = NewGrid("grid", 2, 2);
+    OXLayer* layer = grid->AddLayer(m_Water);
+    OXStateChunk* gridChunk = RereadChunk(grid->Save(nullptr, ROXGrid::SaveFlags | ROXLayer::SaveFlags));
+    OXStateChunk* layerChunk = RereadChunk(layer->Save(nullptr, ROXLayer::SaveFlags));
+    // The layer's id now names a curve point, the owner's a plain entity.
+    auto* impostor = OX3dEntity::Cast(
+        TakeOverId(m_Context, layer, [&] { return m_Context->CreateObject(OXCID_CURVEPOINT, "impostor"); }));
+    ASSERT_NE(impostor, nullptr);
+    impostor->SetPosition(3.0f, 0.0f, 0.0f);
+    ROXGrid* restored = NewGrid("restored", 1, 1);
+    ASSERT_EQ(restored->Load(gridChunk, nullptr), OX_OK);
+    EXPECT_EQ(restored->GetLayerCount(), 1) << "the id stays: an object has it";
+    EXPECT_EQ(restored->GetLayerByIndex(0), nullptr);
+    NuVector position;
+    impostor->GetPosition(&position);
+    EXPECT_EQ(position, NuVector(3.0f, 0.0f, 0.0f));
+    TakeOverId(m_Context, grid, [&] { return m_Context->CreateObject(OXCID_3DENTITY); });
+    auto* loaded = dynamic_cast<ROXLayer*>(m_Context->CreateObject(ROXLayer::m_ClassID, "water"));
+    ASSERT_EQ(loaded->Load(layerChunk, nullptr), OX_OK);
+    EXPECT_EQ(loaded->GetOwner(), 0u);
+    EXPECT_EQ(loaded->GetSquareArray(), nullptr);
+    DeleteOXStateChunk(gridChunk);
+    DeleteOXStateChunk(layerChunk);
 }

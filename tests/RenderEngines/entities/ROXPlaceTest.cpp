@@ -139,6 +139,16 @@ TEST_F(ROXPlaceTest, DefaultCameraIsHeldById)
     auto* successor = dynamic_cast<ROXCamera*>(m_Context->CreateObject(ROXCamera::m_ClassID, "successor"));
     ASSERT_EQ(successor->GetID(), cameraId);
     EXPECT_EQ(place->GetDefaultCamera(), nullptr);
+
+    // A file's camera id that names another class answers no camera.
+    place->SetDefaultCamera(successor);
+    OXStateChunk* chunk = RereadChunk(place->Save(nullptr, 0xFFFFFFFF));
+    TakeOverId(m_Context, successor, [&] { return NewEntity("not a camera"); });
+    ROXPlace* restored = NewPlace("restored");
+    OXFile file(m_Context);
+    ASSERT_EQ(restored->Load(chunk, &file), OX_OK);
+    DeleteOXStateChunk(chunk);
+    EXPECT_EQ(restored->GetDefaultCamera(), nullptr);
 }
 
 TEST_F(ROXPlaceTest, ChunkCarriesCameraAndLinksOnlyToFileLoads)

@@ -1,3 +1,4 @@
+#include "ROXChunkRoundTrip.h"
 #include "ROXRenderFrameFixture.h"
 
 #include "NuMatrix.h"
@@ -9,6 +10,14 @@
 #include "ROXSprite3D.h"
 #include "ROXTexture.h"
 
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -389,4 +398,114 @@ TEST_F(ROXSprite3DTest, ChunkKeepsModeRectangleMappingAndMaterial)
     EXPECT_EQ(loaded->GetMaterial(), static_cast<OXMaterial*>(material));
 }
 
+TEST_F(ROXSprite3DTest, LargeBatchesDrawInRunsThatSixteenBitIndicesReach)
+{
+    // 20,000 sprites of one material: 16,384 in the first draw, the rest in a second.
+    ROXMaterial* material = NewMaterial();
+    ASSERT_NE(material, nullptr);
+    ROXSprite3D* sprite = NewSprite();
+    sprite->SetMaterial(material);
+    constexpr int Count = 20000;
+    for (int index = 0; index < Count; ++index) {
+        sprite->SetPosition(static_cast<float>(index), 0.0f, 0.0f);
+        sprite->QueueInMaterialBatch();
+    }
+    m_RenderContext->m_Sprite3DBatches.PushBack(material);
+    m_RenderContext->DrawSprite3DBatches();
+    ASSERT_EQ(m_Recording->m_Draws.size(), 2u);
+    const int runs[2] = {16384, Count - 16384};
+    for (int draw = 0; draw < 2; ++draw) {
+        SCOPED_TRACE(draw);
+        const RecordedDraw& recorded = m_Recording->m_Draws[static_cast<size_t>(draw)];
+        EXPECT_EQ(recorded.VertexCount, 4 * runs[draw]);
+        EXPECT_EQ(recorded.IndexCount, 6 * runs[draw]);
+        EXPECT_LT(*std::max_element(recorded.Indices.begin(), recorded.Indices.end()), recorded.VertexCount);
+        // Each run starts at its own first sprite: x = 16,384 x draw - 1 for its corner 0.
+        ASSERT_GE(recorded.Positions.size(), 4u);
+        EXPECT_FLOAT_EQ(recorded.Positions[0], static_cast<float>(16384 * draw) - 1.0f);
+    }
+    EXPECT_EQ(m_RenderContext->m_Stats.NbObjectDrawn, Count);
+}
+
+TEST_F(ROXSprite3DTest, RayOnARectangleWithoutAreaReadsARealTexel)
+{
+    // A zero-size rectangle gives its edge as the texture coordinate, never
+    // a division of zero by zero.
+    ROXSprite3D* sprite = NewSprite();
+    ROXMaterial* material = NewMaterial();
+    auto* texture = dynamic_cast<ROXTexture*>(m_Context->CreateObject(ROXTexture::m_ClassID, "texture"));
+    ASSERT_TRUE(sprite && material && texture);
+    ASSERT_TRUE(texture->Create(2, 2, 32));
+    for (int texel = 0; texel < 4; ++texel)
+        texture->SetPixel(texel % 2, texel / 2, 0xFFFFFFFF);
+    material->SetTexture0(texture);
+    material->SetAlphaRef(128);
+    sprite->SetMaterial(material);
+    sprite->SetSize(Nu2DVector(0.0f, 0.0f));
+    const NuVector start(0.0f, 0.0f, -1.0f);
+    const NuVector end(0.0f, 0.0f, 1.0f);
+    for (int mode = 1; mode <= 4; ++mode) {
+        material->SetTextureAddressMode(mode);
+        OXRayIntersectionDesc description;
+        EXPECT_EQ(Hit(sprite, start, end, &description), 1) << "mode " << mode;
+        EXPECT_EQ(description.U, 0.0f);
+        EXPECT_EQ(description.V, 1.0f);
+    }
+}
+
+TEST_F(ROXSprite3DTest, MaterialOfAnotherClassInTheChunkIsIgnored)
+{
+    ROXSprite3D* sprite = NewSprite();
+    sprite->SetMaterial(NewMaterial());
+    OXStateChunk* chunk = sprite->Save(nullptr, 0x400000);
+    TakeOverId(m_Context, sprite->GetMaterial(), [&] { return m_Context->CreateObject(OXCID_TEXTURE); });
+    ROXSprite3D* loaded = NewSprite();
+    ASSERT_EQ(loaded->Load(chunk, nullptr), OX_OK);
+    EXPECT_EQ(loaded->GetMaterial(), nullptr);
+    DeleteOXStateChunk(chunk);
+}
+
 } // namespace
+
+// The three turning modes built with glm from the viewpoint's axes, for
+// viewpoints turned at random.
+TEST_F(ROXSprite3DTest, ModesMatchTheirGlmConstruction)
+{
+    ROXSprite3D* sprite = NewSprite();
+    ROX3dEntity* viewpoint = ROX3dEntity::Cast(m_Context->CreateObject(ROX3dEntity::m_ClassID));
+    ASSERT_TRUE(sprite && viewpoint);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (int trial = 0; trial < 40; ++trial) {
+        const glm::quat turn =
+            glm::angleAxis(value(random) * 3.0f, glm::normalize(glm::vec3(value(random), value(random), value(random) + 0.01f)));
+        const glm::mat4 view = glm::translate(glm::mat4(1.0f), glm::vec3(value(random), 2.0f, -5.0f)) * glm::mat4_cast(turn);
+        NuMatrix viewMatrix;
+        std::memcpy(viewMatrix.Data, glm::value_ptr(view), sizeof viewMatrix.Data);
+        viewpoint->SetWorldMatrix(viewMatrix);
+        const glm::vec3 viewX(view[0]), viewY(view[1]), viewZ(view[2]);
+        const glm::vec3 xAxis(1.0f, 0.0f, 0.0f), yAxis(0.0f, 1.0f, 0.0f);
+        const glm::vec3 xRotateZ = glm::normalize(glm::cross(xAxis, viewY));
+        const glm::vec3 yRotateX = glm::normalize(glm::cross(yAxis, viewZ));
+        struct Case {
+            int mode;
+            glm::vec3 x, y, z;
+        };
+        const Case cases[] = {
+            {OX_SPRITE3D_BILLBOARD, viewX, viewY, viewZ},
+            {OX_SPRITE3D_XROTATE, xAxis, glm::normalize(glm::cross(xRotateZ, xAxis)), xRotateZ},
+            {OX_SPRITE3D_YROTATE, yRotateX, yAxis, glm::normalize(glm::cross(yRotateX, yAxis))},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "trial " << trial << " mode " << c.mode);
+            sprite->SetPosition(1.0f, 2.0f, 3.0f);
+            sprite->SetMode(c.mode);
+            sprite->Orient(viewpoint);
+            const NuMatrix& world = sprite->GetWorldMatrix();
+            ExpectVector(world.GetRow(0), NuVector(c.x.x, c.x.y, c.x.z), 1e-5f);
+            ExpectVector(world.GetRow(1), NuVector(c.y.x, c.y.y, c.y.z), 1e-5f);
+            ExpectVector(world.GetRow(2), NuVector(c.z.x, c.z.y, c.z.z), 1e-5f);
+            ExpectVector(world.GetRow(3), NuVector(1.0f, 2.0f, 3.0f));
+        }
+    }
+}

@@ -242,25 +242,64 @@ public:
     std::vector<uint16_t> m_Indices;
 };
 
-TEST_F(ROXMeshDrawTest, IndexBufferServesTheGroupsOnceFilled)
+// Index buffers on, over a driver that has them; the mesh drawn four times
+// has filled its vertex and index buffers.
+class ROXMeshIndexBufferTest : public ROXMeshDrawTest
 {
-    m_Driver.m_RasterizerCaps |= 0x10000;
-    IndexBufferContext device(&m_Driver);
-    device.UpdateObjectArrays(m_Manager->GetRasterizer(0));
-    m_RenderContext->m_RasterizerContext = &device;
-    m_Manager->SetRenderOptions("UseIndexBuffers", 1);
-    ROXMesh* mesh = NewMesh();
-    MakeGrid(mesh, 3, 3);
-    for (int draw = 0; draw < 4; ++draw)
-        mesh->Render(m_RenderContext, nullptr);
-    m_RenderContext->m_RasterizerContext = &m_Device;
-    ASSERT_FALSE(device.m_Draws.empty());
-    EXPECT_EQ(device.m_Draws.back().Operation, "DrawPrimitiveVBIB");
-    EXPECT_EQ(device.m_Draws.back().IndexCount, 24);
+protected:
+    void SetUp() override
+    {
+        ROXMeshDrawTest::SetUp();
+        m_Driver.m_RasterizerCaps |= 0x10000;
+        m_Buffers.UpdateObjectArrays(m_Manager->GetRasterizer(0));
+        m_RenderContext->m_RasterizerContext = &m_Buffers;
+        m_Manager->SetRenderOptions("UseIndexBuffers", 1);
+    }
+    void TearDown() override
+    {
+        m_RenderContext->m_RasterizerContext = &m_Device;
+        ROXMeshDrawTest::TearDown();
+    }
+
+    ROXMesh* DrawnFourTimes()
+    {
+        ROXMesh* mesh = NewMesh();
+        MakeGrid(mesh, 3, 3);
+        for (int draw = 0; draw < 4; ++draw)
+            mesh->Render(m_RenderContext, nullptr);
+        return mesh;
+    }
+
+    IndexBufferContext m_Buffers{&m_Driver};
+};
+
+TEST_F(ROXMeshIndexBufferTest, IndexBufferServesTheGroupsOnceFilled)
+{
+    ROXMesh* mesh = DrawnFourTimes();
+    ASSERT_FALSE(m_Buffers.m_Draws.empty());
+    EXPECT_EQ(m_Buffers.m_Draws.back().Operation, "DrawPrimitiveVBIB");
+    EXPECT_EQ(m_Buffers.m_Draws.back().IndexCount, 24);
     EXPECT_EQ(mesh->GetMaterialGroup(0)->Primitives[0].IndexBufferStart, 0);
-    const std::vector<uint16_t> stored(device.m_Indices.begin(), device.m_Indices.begin() + 24);
+    const std::vector<uint16_t> stored(m_Buffers.m_Indices.begin(), m_Buffers.m_Indices.begin() + 24);
     const auto& list = mesh->GetMaterialGroup(0)->Primitives[0].Indices;
     EXPECT_EQ(stored, std::vector<uint16_t>(list.Begin(), list.End()));
+}
+
+TEST_F(ROXMeshIndexBufferTest, AnIndexBufferDroppedWithTheVertexBufferIsNoLongerDrawnFrom)
+{
+    ROXMesh* mesh = DrawnFourTimes();
+    ASSERT_EQ(m_Buffers.m_Draws.back().Operation, "DrawPrimitiveVBIB");
+
+    // More vertices than the vertex buffer holds: it is made again, and the
+    // index buffer deleted with it is not rebuilt with index buffers off.
+    m_Manager->SetRenderOptions("UseIndexBuffers", 0);
+    mesh->SetVertexCount(12);
+    m_Buffers.m_Draws.clear();
+    mesh->Render(m_RenderContext, nullptr);
+    ASSERT_FALSE(m_Buffers.m_Draws.empty());
+    for (const RecordedDraw& draw : m_Buffers.m_Draws)
+        EXPECT_EQ(draw.Operation, "DrawPrimitiveVB");
+    EXPECT_EQ(mesh->GetMaterialGroup(0)->Primitives[0].IndexBufferStart, -1);
 }
 
 TEST_F(ROXMeshDrawTest, DepthOnlyEntityGetsOneTriangleListWithoutMaterial)

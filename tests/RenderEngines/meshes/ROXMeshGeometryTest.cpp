@@ -2,6 +2,7 @@
 
 #include "Nu2DVector.h"
 #include "OXMaterial.h"
+#include "OXMaterialGroup.h"
 #include "OXRasterizerEnums.h"
 #include "OXTexture.h"
 #include "ROXMesh.h"
@@ -267,4 +268,62 @@ TEST_F(ROXMeshGeometryTest, PickLinesReachesTenPixelsBesideTheSegment)
     ROXMesh* empty = CreateMesh();
     const Nu2DVector point(160.0f, 120.0f);
     EXPECT_EQ(empty->PickLines(&point, nullptr, m_RenderContext, nullptr), 0);
+}
+
+TEST_F(ROXMeshGeometryTest, FacesAndLinesPastTheVerticesStayOut)
+{
+    // Two squares at depths 0.7 and 0.3; a script points the nearer square's
+    // faces at vertices that do not exist.
+    ROXMesh* mesh = CreateMesh();
+    AddSquares(mesh, {0.7f, 0.3f});
+    ROXMesh* reference = CreateMesh();
+    AddSquares(reference, {0.7f});
+    uint16_t* corners = mesh->GetFaceIndices();
+    corners[6] = 200;
+    corners[9 + 2] = 8;
+    mesh->BuildNormals();
+    for (int vertex = 0; vertex < 4; ++vertex) {
+        NuVector normal, expected;
+        mesh->GetVertexNormal(vertex, &normal);
+        reference->GetVertexNormal(vertex, &expected);
+        ExpectVector(normal, expected);
+    }
+    EXPECT_EQ(*mesh->GetFaceNormal(2), NuVector(0.0f, 0.0f, 0.0f));
+
+    const NuVector origin(0.25f, 0.5f, 1.0f);
+    const NuVector direction(0, 0, -1);
+    const NuMatrix identity = NuMatrix::Identity();
+    OXRayIntersectionDesc found;
+    EXPECT_EQ(IntersectMeshSegment(mesh, &origin, &direction, &found, 1, &identity), 1);
+    EXPECT_EQ(found.Face, 1);
+    EXPECT_NEAR(found.Distance, 0.3f, 1e-5f);
+
+    // A line naming a missing vertex is never picked.
+    for (int matrix : {OX_MATRIX_WORLD, OX_MATRIX_VIEW, OX_MATRIX_PROJECTION})
+        m_Recording->SetTransformMatrix(matrix, NuMatrix::Identity());
+    mesh->SetLineCount(2);
+    mesh->SetLine(0, 0, 300);
+    mesh->SetLine(1, 301, 1);
+    const Nu2DVector point(160.0f, 120.0f);
+    EXPECT_EQ(mesh->PickLines(&point, nullptr, m_RenderContext, nullptr), 0);
+
+    // A face naming a group that does not exist is drawn with the default group.
+    auto* faces = static_cast<OXMeshFace*>(mesh->GetFaceNormalsPtr(nullptr));
+    faces[1].MaterialIndex = 7;
+    mesh->FacesChanged();
+    ASSERT_EQ(mesh->BuildMaterialGroups(), 1);
+    EXPECT_EQ(mesh->GetMaterialGroupCount(), 1);
+    EXPECT_EQ(mesh->GetMaterialGroup(0)->Faces.Size(), 4);
+    EXPECT_EQ(mesh->GetFaceMaterial(1), nullptr);
+}
+
+TEST_F(ROXMeshGeometryTest, NotANumberReadsNoTexelInAnyAddressMode)
+{
+    OXMaterial* material = CreateAlphaTestedMaterial(-1, -1);
+    for (int mode = 0; mode <= 5; ++mode) {
+        material->SetTextureAddressMode(mode);
+        EXPECT_EQ(AlphaTestTexel(material, std::nanf(""), 0.5f), 0) << "mode " << mode;
+        EXPECT_EQ(AlphaTestTexel(material, 0.5f, std::nanf("")), 0) << "mode " << mode;
+        EXPECT_EQ(AlphaTestTexel(material, 0.5f, 0.5f), 1) << "mode " << mode;
+    }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "OXDependenciesContext.h"
+#include "ROXConsoleLines.h"
 #include "ROXMeshFixture.h"
 #include "ROXProgressiveMesh.h"
 
@@ -359,4 +360,97 @@ TEST_F(ROXMeshPersistenceTest, OlderLayoutReadsPlainArrays)
     mesh->GetLine(0, &first, &second);
     EXPECT_EQ(first, 2);
     EXPECT_EQ(second, 1);
+}
+
+TEST_F(ROXMeshPersistenceTest, DamagedGeometryIsMendedAndReportedOnce)
+{
+    ROXMaterial* detail = NewMaterial("Detail");
+    ROXMesh* stranger = NewMesh("Stranger");
+    ROXConsoleLines console(m_Context);
+    ROXMesh* mesh = LoadedFrom(HandMadeChunk([&](OXStateChunk* c) {
+        // Groups: the default one, then an object that is no material.
+        c->WriteIdentifier(0x100000);
+        c->WriteInt(2);
+        c->WriteObject(nullptr);
+        c->WriteDword(0);
+        c->WriteObject(stranger);
+        c->WriteDword(0);
+        // Three vertices with one colour, specular and pair, no positions or normals.
+        c->WriteIdentifier(0x20000);
+        c->WriteInt(3);
+        c->WriteDword(0x1 | 0x2 | 0x4 | 0x8 | 0x10);
+        c->WriteInt(5);
+        for (int word = 1; word < 5; ++word)
+            c->WriteDword(0);
+        // One face whose material index lies past the stored groups.
+        c->WriteIdentifier(0x10000);
+        c->WriteInt(1);
+        c->WriteDword(0x00010000u);
+        c->WriteDword(0x00050002u);
+        // A channel with five coordinate pairs for three vertices.
+        c->WriteIdentifier(0x4000);
+        c->WriteInt(1);
+        c->WriteObject(detail);
+        c->WriteDword(OX_CHANNEL_ACTIVE);
+        c->WriteDword(1);
+        c->WriteDword(3);
+        c->WriteInt(5);
+        for (int pair = 0; pair < 5; ++pair) {
+            c->WriteFloat(7.0f);
+            c->WriteFloat(7.0f);
+        }
+    }));
+    EXPECT_EQ(mesh->GetMaterialGroupCount(), 1);
+    EXPECT_EQ(FaceGroups(mesh), (std::vector<int>{0}));
+    ASSERT_EQ(mesh->GetChannelCount(), 1);
+    float u = -1.0f, v = -1.0f;
+    mesh->GetVertexTextureCoordinates(2, &u, &v, 0);
+    EXPECT_EQ(u, 0.0f) << "the surplus pairs are dropped, not read into the channel";
+    ASSERT_EQ(console.Lines.size(), 1u);
+    EXPECT_NE(console.Lines[0].find("Loaded"), std::string::npos) << console.Lines[0];
+
+    // A sound mesh says nothing.
+    console.Lines.clear();
+    ROXMesh* sound = NewMesh("Sound");
+    MakeGrid(sound, 3, 3);
+    sound->AddChannel(detail, 1);
+    sound->SetFaceMaterial(0, detail);
+    SavedAndLoaded(sound);
+    EXPECT_TRUE(console.Lines.empty());
+}
+
+TEST_F(ROXMeshPersistenceTest, NormalsTurnedInsideOutAreSavedAndComeBack)
+{
+    // A closed cube: its outward normals add up to nothing, so turning them
+    // all round gives differences that cancel out as vectors.
+    ROXMesh* cube = NewMesh("Cube");
+    cube->SetVertexCount(8);
+    for (int corner = 0; corner < 8; ++corner) {
+        const NuVector position((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f,
+                                (corner & 4) ? 1.0f : -1.0f);
+        cube->SetVertexPosition(corner, &position);
+    }
+    static const int faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                                     {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    cube->SetFaceCount(12);
+    for (int face = 0; face < 12; ++face)
+        cube->SetFaceVertexIndex(face, faces[face][0], faces[face][1], faces[face][2]);
+    cube->BuildNormals();
+    cube->SetFlags(cube->GetFlags() & ~OX_MESH_NORMALS_BUILT);
+    for (int vertex = 0; vertex < 8; ++vertex) {
+        NuVector normal;
+        cube->GetVertexNormal(vertex, &normal);
+        const NuVector inward = -normal;
+        cube->SetVertexNormal(vertex, &inward);
+    }
+    OXStateChunk* chunk = nullptr;
+    ROXMesh* loaded = SavedAndLoaded(cube, &chunk);
+    EXPECT_EQ(VertexSaveFlags(chunk) & 0x4, 0u) << "the normals are stored";
+    DeleteOXStateChunk(chunk);
+    for (int vertex = 0; vertex < 8; ++vertex) {
+        NuVector expected, normal;
+        cube->GetVertexNormal(vertex, &expected);
+        loaded->GetVertexNormal(vertex, &normal);
+        EXPECT_EQ(normal, expected) << vertex;
+    }
 }

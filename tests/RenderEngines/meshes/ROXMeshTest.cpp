@@ -271,21 +271,30 @@ TEST_F(ROXMeshTest, UnshareAndReverseWinding)
     EXPECT_EQ(mesh->GetFaceIndices()[1], 2);
 }
 
-TEST_F(ROXMeshTest, ClearGeometryEmptiesEvenTheDefaultGroup)
+TEST_F(ROXMeshTest, ClearGeometryKeepsTheDefaultGroup)
 {
     ROXMesh* mesh = NewMesh();
     MakeGrid(mesh, 2, 2);
     mesh->AddChannel(NewMaterial("C"));
+    mesh->SetFaceMaterial(0, NewMaterial("Before"));
     mesh->GetMaterialCount();
     mesh->ClearGeometry(1);
     EXPECT_EQ(mesh->GetVertexCount(), 4);
     EXPECT_EQ(mesh->GetFaceCount(), 0);
     EXPECT_EQ(mesh->GetChannelCount(), 0);
-    EXPECT_EQ(mesh->GetMaterialCount(), -1);
+    EXPECT_FALSE(mesh->GetFlags() & OX_MESH_GROUPS_VALID);
+    EXPECT_EQ(mesh->GetMaterialCount(), 0);
+    EXPECT_EQ(mesh->GetMaterial(0), nullptr);
+    // A new material takes a group of its own, not the default group's place.
     ROXMaterial* material = NewMaterial("After");
-    mesh->SetFaceCount(1);
+    mesh->SetFaceCount(2);
+    mesh->SetFaceVertexIndex(0, 0, 1, 2);
+    mesh->SetFaceVertexIndex(1, 0, 2, 3);
     mesh->SetFaceMaterial(0, material);
     EXPECT_EQ(mesh->GetFaceMaterial(0), material);
+    EXPECT_EQ(mesh->GetFaceMaterial(1), nullptr);
+    EXPECT_EQ(FaceGroups(mesh), (std::vector<int>{1, 0}));
+    EXPECT_EQ(mesh->GetMaterialCount(), 1);
     mesh->ClearGeometry(0);
     EXPECT_EQ(mesh->GetVertexCount(), 0);
 }
@@ -405,4 +414,105 @@ TEST_F(ROXMeshTest, StripsReplaceTriangleListsOnlyWhenShorter)
     ASSERT_EQ(mesh->BuildMaterialGroups(), 1);
     EXPECT_EQ(mesh->GetMaterialGroup(0)->Primitives[0].Type, NU_TRIANGLELIST);
     EXPECT_EQ(mesh->GetMaterialGroup(0)->Primitives[0].Indices.Size(), 9);
+
+    // Strips that cannot all be turned into indices would lose faces: the
+    // list stays, although the strips that convert are shorter.
+    const int soup[4][3] = {{3, 3, 2}, {0, 1, 3}, {0, 3, 1}, {2, 2, 0}};
+    mesh->SetFaceCount(4);
+    for (int face = 0; face < 4; ++face)
+        mesh->SetFaceVertexIndex(face, soup[face][0], soup[face][1], soup[face][2]);
+    ASSERT_EQ(mesh->BuildMaterialGroups(), 1);
+    EXPECT_EQ(mesh->GetMaterialGroup(0)->Primitives[0].Type, NU_TRIANGLELIST);
+    EXPECT_EQ(mesh->GetMaterialGroup(0)->Primitives[0].Indices.Size(), 12);
+}
+
+TEST_F(ROXMeshTest, IndexedAccessorsCheckTheirIndex)
+{
+    ROXMesh* mesh = NewMesh();
+    MakeGrid(mesh, 2, 2);
+    mesh->SetLineCount(1);
+    mesh->SetLine(0, 0, 3);
+    mesh->SetVertexWeightsCount(4);
+    mesh->SetFaceChannelMask(1, 0x5);
+    // Two faces, one line, four weights: 4 lies past all of them.
+    for (int index : {-1, 4, 1000}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(mesh->GetFaceChannelMask(index), 0);
+        EXPECT_EQ(mesh->GetFaceVertex(index, 0), nullptr);
+        mesh->SetLine(index, 1, 2);
+        int a = -7, b = -7;
+        mesh->GetLine(index, &a, &b);
+        EXPECT_EQ(a, -7);
+        EXPECT_EQ(b, -7);
+        mesh->SetVertexWeight(index, 0.5f);
+        EXPECT_EQ(mesh->GetVertexWeight(index), 0.0f);
+    }
+    EXPECT_EQ(mesh->GetFaceVertex(0, 3), nullptr) << "a fourth corner";
+    EXPECT_EQ(mesh->GetFaceVertex(0, -1), nullptr);
+    // In range they still answer.
+    EXPECT_EQ(mesh->GetFaceChannelMask(1), 0x5);
+    ASSERT_NE(mesh->GetFaceVertex(0, 2), nullptr);
+    EXPECT_EQ(*mesh->GetFaceVertex(0, 2), NuVector(1.0f, 1.0f, 0.0f));
+    int a = -1, b = -1;
+    mesh->GetLine(0, &a, &b);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 3);
+    mesh->SetVertexWeight(3, 0.25f);
+    EXPECT_EQ(mesh->GetVertexWeight(3), 0.25f);
+    // A corner a script set past the vertices names no vertex.
+    mesh->GetFaceIndices()[0] = 40;
+    EXPECT_EQ(mesh->GetFaceVertex(0, 0), nullptr);
+}
+
+TEST_F(ROXMeshTest, RemovedVerticesTakeTheirWeightsAndChannelCoordinates)
+{
+    // Vertices 0 and 3 of five are unused: old vertex 4 moves to index 0.
+    ROXMesh* mesh = NewMesh();
+    mesh->SetVertexCount(5);
+    for (int vertex = 0; vertex < 5; ++vertex) {
+        const NuVector position(static_cast<float>(vertex), static_cast<float>(vertex * vertex), 0.0f);
+        mesh->SetVertexPosition(vertex, &position);
+    }
+    mesh->SetFaceCount(1);
+    mesh->SetFaceVertexIndex(0, 1, 2, 4);
+    mesh->BuildNormals();
+    mesh->SetVertexWeightsCount(5);
+    const int channel = mesh->AddChannel(NewMaterial("Detail"), 0);
+    for (int vertex = 0; vertex < 5; ++vertex) {
+        mesh->SetVertexWeight(vertex, 0.1f * static_cast<float>(vertex));
+        mesh->SetVertexTextureCoordinates(vertex, static_cast<float>(vertex), -static_cast<float>(vertex), channel);
+    }
+    mesh->RemoveUnusedVertices();
+    ASSERT_EQ(mesh->GetVertexCount(), 3);
+    EXPECT_EQ(mesh->GetVertexWeightsCount(), 3);
+    const int oldIndex[3] = {4, 1, 2};
+    for (int vertex = 0; vertex < 3; ++vertex) {
+        SCOPED_TRACE(vertex);
+        EXPECT_FLOAT_EQ(mesh->GetVertexWeight(vertex), 0.1f * static_cast<float>(oldIndex[vertex]));
+        float u = 0.0f, v = 0.0f;
+        mesh->GetVertexTextureCoordinates(vertex, &u, &v, channel);
+        EXPECT_EQ(u, static_cast<float>(oldIndex[vertex]));
+        EXPECT_EQ(v, -static_cast<float>(oldIndex[vertex]));
+    }
+    uint32_t stride = 0;
+    EXPECT_NE(mesh->GetTextureCoordinatesPtr(&stride, channel), nullptr);
+}
+
+TEST_F(ROXMeshTest, UnsharingPastSixteenBitIndicesLeavesTheMeshAlone)
+{
+    // 21,846 faces need 65,538 corners, one more vertex than 16 bits name.
+    ROXMesh* mesh = NewMesh();
+    mesh->SetVertexCount(3);
+    const int faces = 21846;
+    mesh->SetFaceCount(faces);
+    for (int face = 0; face < faces; ++face)
+        mesh->SetFaceVertexIndex(face, 0, 1, 2);
+    mesh->UnshareVertices();
+    EXPECT_EQ(mesh->GetVertexCount(), 3);
+    EXPECT_EQ(mesh->GetFaceIndices()[3 * faces - 1], 2);
+    // One face fewer fits exactly.
+    mesh->SetFaceCount(faces - 1);
+    mesh->UnshareVertices();
+    EXPECT_EQ(mesh->GetVertexCount(), 3 * (faces - 1));
+    EXPECT_EQ(mesh->GetFaceIndices()[3 * (faces - 1) - 1], 3 * (faces - 1) - 1);
 }

@@ -236,3 +236,46 @@ TEST(OXStripifierTest, OptimizeReordersTrianglesForFewerMisses)
     EXPECT_LT(after, 0.8f);
     EXPECT_LT(after, before / 2.0f);
 }
+
+TEST(OXStripBuilderTest, FirstTwoFacesKeepTheirWinding)
+{
+    // f0 = (2, 0, 1) and f1 = (2, 1, 3): the strip opens with f0's lead
+    // corner and the two shared ones in f0's cyclic order after it, drawn as
+    // (0, 1, 2), a rotation of f0, then the odd triangle reversed, (2, 1, 3).
+    OXStripFace f0{{2, 0, 1}};
+    OXStripFace f1{{2, 1, 3}};
+    OXStrip strip;
+    strip.Faces.PushBack(&f0);
+    strip.Faces.PushBack(&f1);
+    XArray<OXStrip*> strips;
+    strips.PushBack(&strip);
+    OXStripBuilder builder;
+    XArray<uint16_t> joined;
+    int count = 0;
+    EXPECT_TRUE(builder.JoinStrips(strips, joined, true, &count));
+    EXPECT_EQ(ToVector(joined), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(OXStripBuilderTest, JoinReportsAStripThatCannotBeConverted)
+{
+    // Two faces that share no edge cannot follow each other in one strip.
+    OXStripFace first{{0, 1, 2}};
+    OXStripFace second{{3, 4, 5}};
+    OXStripFace alone{{6, 7, 8}};
+    OXStrip broken;
+    broken.Faces.PushBack(&first);
+    broken.Faces.PushBack(&second);
+    OXStrip sound;
+    sound.Faces.PushBack(&alone);
+    XArray<OXStrip*> strips;
+    strips.PushBack(&broken);
+    strips.PushBack(&sound);
+    OXStripBuilder builder;
+    XArray<uint16_t> joined;
+    int count = -1;
+    EXPECT_FALSE(builder.JoinStrips(strips, joined, true, &count));
+    EXPECT_EQ(ToVector(joined), (std::vector<int>{6, 7, 8}));
+    strips.Clear();
+    strips.PushBack(&sound);
+    EXPECT_TRUE(builder.JoinStrips(strips, joined, true, &count));
+}
