@@ -21,6 +21,7 @@ function(ox_add_plugin name folder)
     VISIBILITY_INLINES_HIDDEN ON
     BUILD_RPATH "$ORIGIN:$ORIGIN/.."
     INSTALL_RPATH "$ORIGIN:$ORIGIN/..")
+  set_property(GLOBAL APPEND PROPERTY OX_PLUGIN_TARGETS ${name})
 endfunction()
 
 # A GoogleTest executable whose cases CTest runs one by one (in parallel).

@@ -26,6 +26,7 @@ struct Window {
 };
 
 std::recursive_mutex windowsMutex;
+void (*destroyObserver)(void* window) = nullptr;
 std::vector<std::unique_ptr<Window>>& LiveWindows()
 {
     static std::vector<std::unique_ptr<Window>> windows; // in creation order
@@ -121,6 +122,8 @@ void Unlink(Window& window)
 
 void DestroyTree(Window* window)
 {
+    if (destroyObserver)
+        destroyObserver(window);
     while (!window->children.empty())
         DestroyTree(window->children.back());
     Unlink(*window);
@@ -167,10 +170,23 @@ bool MoveByClientOrigin(void* handle, int& x, int& y, bool toScreen)
 
 void* CreateTopLevelWindow(const char* utf8Title, int x, int y, int clientWidth, int clientHeight)
 {
+    return CreateTopLevelWindow(utf8Title, x, y, clientWidth, clientHeight, TopLevelStyle());
+}
+
+void* CreateTopLevelWindow(const char* utf8Title, int x, int y, int clientWidth, int clientHeight,
+                           const TopLevelStyle& style)
+{
     if (!EnsureVideo())
         return nullptr;
+    Uint32 flags = 0;
+    if (!style.visible)
+        flags |= SDL_WINDOW_HIDDEN;
+    if (!style.framed)
+        flags |= SDL_WINDOW_BORDERLESS;
+    if (style.resizable)
+        flags |= SDL_WINDOW_RESIZABLE;
     SDL_Window* native = SDL_CreateWindow(utf8Title ? utf8Title : "", x, y, std::max(1, clientWidth),
-                                          std::max(1, clientHeight), SDL_WINDOW_RESIZABLE);
+                                          std::max(1, clientHeight), flags);
     if (!native)
         return nullptr;
     std::lock_guard<std::recursive_mutex> lock(windowsMutex);
@@ -205,6 +221,12 @@ bool DestroyWindow(void* handle)
         return false;
     DestroyTree(window);
     return true;
+}
+
+void SetWindowDestroyObserver(void (*observer)(void* window))
+{
+    std::lock_guard<std::recursive_mutex> lock(windowsMutex);
+    destroyObserver = observer;
 }
 
 bool IsWindow(void* handle)
