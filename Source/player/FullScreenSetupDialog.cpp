@@ -124,6 +124,10 @@ void FullScreenSetupDialog::Ok()
         return;
     }
     const int modeIndex = m_Modes[static_cast<size_t>(m_SelectedMode)].Data;
+    if (modeIndex >= description->DisplayModeCount) {
+        End(Cancelled);
+        return;
+    }
     const OXDisplayMode& mode = description->DisplayModes[modeIndex];
     m_Settings.ScreenMode = modeIndex;
     m_Settings.Width = mode.Width;

@@ -19,8 +19,11 @@ PlayerMainJob::PlayerMainJob(CommandLineArgs& args)
     if (args.Find("--frames", 0, 1, frames) && frames.GetInt(0, count) && count > 0)
         m_Frames = count;
     CommandLineArgs::MatchResult screenshot;
-    if (args.Find("--screenshot", 0, 1, screenshot))
-        screenshot.GetValue(0, m_Screenshot);
+    if (args.Find("--screenshot", 0, 1, screenshot) && screenshot.GetValue(0, m_Screenshot) &&
+        !m_Screenshot.empty())
+        // Named from where the program was started: the player moves to its
+        // own folder before it plays.
+        PlayerPaths::MakeAbsolute(m_Screenshot, m_Screenshot);
 }
 
 bool PlayerMainJob::IsHeadless()
@@ -49,7 +52,7 @@ void PlayerMainJob::OnFrame(GamePlayer& player, int frame)
         player.context->GetProfileStats(&behaviour);
     const float time = player.timeManager ? player.timeManager->GetTime() : 0.0f;
     std::fprintf(m_Output,
-                 "frame %d: %.1f ms, %.1f fps, %d objects, %d triangles, %d vertices, %d state changes, "
+                 "frame %d: %.3f ms, %.1f fps, %d objects, %d triangles, %d vertices, %d state changes, "
                  "%d behaviors, %d blocks\n",
                  frame, time, render.SmoothedFps, render.NbObjectDrawn, render.NbTrianglesDrawn,
                  render.NbVerticesProcessed, render.RenderStateCacheMiss, behaviour.BehaviorsExecuted,

@@ -18,7 +18,7 @@ bool GetWindowMessage(WindowMessage& message);
 // any thread may post. False for another window or when the event system
 // cannot start.
 bool PostWindowMessage(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-// Quit, with the exit code as its wParam, after the messages already queued.
+// Quit, with the exit code as its wParam, once no other message waits.
 void PostQuitMessage(int exitCode);
 
 // Calls the window's class procedure at once and answers its result; 0 for
