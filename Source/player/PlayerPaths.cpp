@@ -113,9 +113,12 @@ bool SamePath(const std::string& first, const std::string& second)
 {
     if (first.size() != second.size())
         return false;
-    for (size_t index = 0; index < first.size(); ++index)
+    for (size_t index = 0; index < first.size(); ++index) {
+        if (IsSeparator(first[index]) && IsSeparator(second[index]))
+            continue;
         if (LowerAscii(first[index]) != LowerAscii(second[index]))
             return false;
+    }
     return true;
 }
 

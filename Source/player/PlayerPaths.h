@@ -28,7 +28,7 @@ std::string Native(const std::string& path);
 bool Exists(const std::string& path);
 bool IsFolder(const std::string& path);
 bool IsFile(const std::string& path);
-// Paths equal without regard to ASCII letter case.
+// Paths equal without regard to ASCII letter case, with '\' and '/' alike.
 bool SamePath(const std::string& first, const std::string& second);
 
 } // namespace PlayerPaths
