@@ -128,26 +128,24 @@ int RunPlayer(CommandLineArgs& args, const std::function<void(GamePlayer&)>& bef
     PlayerLog().Open(effective.GetPath(PlayerPathLog), effective.LogMode != 0,
                      effective.Verbose ? PlayerLogger::Debugging : PlayerLogger::Information);
 
-    int exitCode = PlayerExitSuccess;
-    {
-        GamePlayer player;
-        if (!player.Init(effective, toSave, nullptr)) {
-            PlayerLog().Error("Failed to initialize player!");
-            ShowError("Failed to initialize player!");
-            return PlayerExitFailure;
-        }
-        PlayerLog().Debug("Loading game composition: %s", effective.GetPath(PlayerPathComposition));
-        if (!player.Load(effective.GetPath(PlayerPathComposition))) {
-            PlayerLog().Error("Failed to load game composition!");
-            ShowError("Failed to load game composition!");
-            player.Shutdown();
-            return PlayerExitFailure;
-        }
-        if (beforePlay)
-            beforePlay(player);
-        player.Play();
-        player.Run();
-        player.Shutdown();
+    // The player goes before the instance lock is released.
+    GamePlayer player;
+    if (!player.Init(effective, toSave, nullptr)) {
+        PlayerLog().Error("Failed to initialize player!");
+        ShowError("Failed to initialize player!");
+        return PlayerExitFailure;
     }
-    return exitCode;
+    PlayerLog().Debug("Loading game composition: %s", effective.GetPath(PlayerPathComposition));
+    if (!player.Load(effective.GetPath(PlayerPathComposition))) {
+        PlayerLog().Error("Failed to load game composition!");
+        ShowError("Failed to load game composition!");
+        player.Shutdown();
+        return PlayerExitFailure;
+    }
+    if (beforePlay)
+        beforePlay(player);
+    player.Play();
+    player.Run();
+    player.Shutdown();
+    return PlayerExitSuccess;
 }

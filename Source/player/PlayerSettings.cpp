@@ -314,20 +314,6 @@ bool PlayerSettings::ReadKey(int key, const std::string& file, int& value) const
     }
 }
 
-bool PlayerSettings::WriteKey(int key, const std::string& file) const
-{
-    const Key& entry = keys[key];
-    switch (entry.Type) {
-    case BooleanKey:
-        return WriteIniBoolean(entry.Section, entry.Name, GetValue(key) != 0, file);
-    case PixelFormatKey:
-        return WriteIniPixelFormat(entry.Section, entry.Name, GetValue(key), file);
-    case IntegerKey:
-    default:
-        return WriteIniInteger(entry.Section, entry.Name, GetValue(key), file);
-    }
-}
-
 void PlayerSettings::RecordCurrentValues()
 {
     for (int key = 0; key < KeyCount; ++key) {
@@ -376,11 +362,14 @@ bool PlayerSettings::Save(const char* path)
         }
     }
 
-    bool allWritten = true;
-    for (int key = 0; key < KeyCount; ++key)
-        if (!WriteKey(key, file))
-            allWritten = false;
-    if (!allWritten)
+    // The keys are written in order, as one replacement of the file.
+    std::string texts[KeyCount];
+    OxPlatform::ProfileValue values[KeyCount];
+    for (int key = 0; key < KeyCount; ++key) {
+        texts[key] = ValueText(key);
+        values[key] = OxPlatform::ProfileValue{keys[key].Section, keys[key].Name, texts[key].c_str()};
+    }
+    if (!OxPlatform::WriteProfileStrings(values, KeyCount, PlayerPaths::Native(file).c_str()))
         return false;
     RecordCurrentValues();
     HasFileTime = FileWriteTime(file, FileTime);

@@ -133,7 +133,6 @@ private:
     bool ResolveFile(const char* path, bool onlyWhenFileExists, std::string& resolved);
     // The file's value of a key, when it holds a valid one.
     bool ReadKey(int key, const std::string& file, int& value) const;
-    bool WriteKey(int key, const std::string& file) const;
     void RecordCurrentValues();
 
     std::string m_Paths[PlayerPathCount];

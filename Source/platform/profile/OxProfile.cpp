@@ -113,13 +113,23 @@ int ReadProfileInt(const char* section, const char* key, int defaultValue, const
 
 bool WriteProfileString(const char* section, const char* key, const char* value, const char* path)
 {
-    if (!section || !key || !path || !path[0])
+    const ProfileValue single{section, key, value};
+    return WriteProfileStrings(&single, 1, path);
+}
+
+bool WriteProfileStrings(const ProfileValue* values, size_t count, const char* path)
+{
+    if (!values || !path || !path[0])
         return false;
+    for (size_t index = 0; index < count; ++index)
+        if (!values[index].section || !values[index].key)
+            return false;
     std::string text;
     if (ReadWholeFile(path, text) == FileState::Unreadable)
         return false;
     ProfileDocument document(text);
-    document.Set(section, key, value ? value : "");
+    for (size_t index = 0; index < count; ++index)
+        document.Set(values[index].section, values[index].key, values[index].value ? values[index].value : "");
     const std::string written = document.Text();
     AtomicFileWriter writer;
     return writer.Open(path) && writer.Write(written.data(), written.size()) && writer.Commit();

@@ -24,4 +24,14 @@ int ReadProfileInt(const char* section, const char* key, int defaultValue, const
 // False when an existing file cannot be read or the new one not written.
 bool WriteProfileString(const char* section, const char* key, const char* value, const char* path);
 
+struct ProfileValue {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+
+// Sets every key in turn as WriteProfileString does, with one replacement
+// of the file for all of them.
+bool WriteProfileStrings(const ProfileValue* values, size_t count, const char* path);
+
 } // namespace OxPlatform
