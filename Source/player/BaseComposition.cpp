@@ -4,6 +4,7 @@
 // of every building-block library the build holds. Run by the build as
 //   BaseComposition <player folder>
 // with the plug-ins already built below that folder.
+#include "GamePlayer.h"
 #include "NuColor.h"
 #include "NuVector.h"
 #include "Nu2DVector.h"
@@ -24,11 +25,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <strings.h>
 
 namespace {
 
-constexpr int RenderEngineCategory = 5;
 constexpr int TextureSize = 64;
 constexpr int CheckerSquare = 8;
 
@@ -40,29 +39,6 @@ struct ScriptBuilder {
     bool (*Build)(OXContext* context, OXBeObject* owner);
 };
 constexpr std::array<ScriptBuilder, 0> scriptBuilders{};
-
-bool IsRenderEngineLibrary(const char* path)
-{
-    std::string name(path ? path : "");
-    const size_t separator = name.find_last_of("\\/");
-    if (separator != std::string::npos)
-        name.erase(0, separator + 1);
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos)
-        name.erase(dot);
-    return strcasecmp(name.c_str(), "OX2_3D") == 0;
-}
-
-int FindRenderEngine(OXPluginManager* plugins)
-{
-    for (int index = 0; index < plugins->GetPluginCount(RenderEngineCategory); ++index) {
-        const OXPluginEntry* entry = plugins->GetPluginInfo(RenderEngineCategory, index);
-        const OXPluginDll* library = entry ? plugins->GetPluginDllInfo(entry->DllIndex) : nullptr;
-        if (library && IsRenderEngineLibrary(library->Path.CStr()))
-            return index;
-    }
-    return -1;
-}
 
 // A checkerboard of the two colours with a frame, so that the texture's
 // orientation and filtering show on the cube.
@@ -178,7 +154,7 @@ int main(int argumentCount, char** arguments)
     OXPluginManager* plugins = OXGetPluginManager();
     for (const char* leaf : {"RenderEngines", "Managers", "BuildingBlocks", "Plugins"})
         plugins->ParsePlugins((folder + "/" + leaf).c_str());
-    const int renderEngine = FindRenderEngine(plugins);
+    const int renderEngine = GamePlayer::FindRenderEngine(plugins);
     OXContext* context = nullptr;
     if (renderEngine < 0 || OXCreateContext(&context, nullptr, renderEngine, 0) != OX_OK || !context) {
         std::fprintf(stderr, "BaseComposition: no context with the render engine of %s\n", folder.c_str());

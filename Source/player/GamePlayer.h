@@ -51,6 +51,10 @@ public:
     bool InitEngine(void* window);
     bool LoadPlugins(OXPluginManager* pluginManager);
     bool ParseProgramFolder(OXPluginManager* pluginManager);
+    // The index in the render-engine category of the first library whose
+    // base name, without a "lib" prefix, is "OX2_3D" in any letter case;
+    // -1 when none is.
+    static int FindRenderEngine(OXPluginManager* pluginManager);
     static int OnInterfaceMessage(OXUICallbackStruct& parameters, void* userData);
     bool SetupManagers();
     bool SetupPaths();

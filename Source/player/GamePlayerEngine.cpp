@@ -38,7 +38,9 @@ std::string LibraryBaseName(const char* path)
     return name;
 }
 
-int FindRenderEngine(OXPluginManager* pluginManager)
+} // namespace
+
+int GamePlayer::FindRenderEngine(OXPluginManager* pluginManager)
 {
     const int count = pluginManager->GetPluginCount(RenderEngineCategory);
     for (int index = 0; index < count; ++index) {
@@ -55,6 +57,8 @@ int FindRenderEngine(OXPluginManager* pluginManager)
     }
     return -1;
 }
+
+namespace {
 
 struct PluginFolderStep {
     PlayerPathSlot Slot;
@@ -263,7 +267,7 @@ bool GamePlayer::SetupPaths()
             return false;
         }
         std::string absolute;
-        if (!PlayerPaths::MakeAbsolute(path, absolute)) {
+        if (!PlayerPaths::JoinToCurrentFolder(path, absolute)) {
             PlayerLog().Error("%s", folder.Unresolved);
             return false;
         }

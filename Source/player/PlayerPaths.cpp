@@ -44,18 +44,25 @@ bool IsAbsolute(const std::string& path)
     return letter && path.size() >= 2 && path[1] == ':';
 }
 
+bool JoinToCurrentFolder(const std::string& path, std::string& absolute)
+{
+    if (IsAbsolute(path)) {
+        absolute = path;
+        return true;
+    }
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    if (error || current.empty())
+        return false;
+    absolute = Join(current.string(), path);
+    return true;
+}
+
 bool MakeAbsolute(const std::string& path, std::string& absolute)
 {
     std::string result;
-    if (IsAbsolute(path)) {
-        result = path;
-    } else {
-        std::error_code error;
-        const std::filesystem::path current = std::filesystem::current_path(error);
-        if (error || current.empty())
-            return false;
-        result = current.string() + '\\' + path;
-    }
+    if (!JoinToCurrentFolder(path, result))
+        return false;
     if (!result.empty() && IsSeparator(result.back()))
         result.pop_back();
     absolute = result;

@@ -15,6 +15,9 @@ bool IsAbsolute(const std::string& path);
 // path. One trailing '\' or '/' of the result is dropped. False when the
 // current folder cannot be read.
 bool MakeAbsolute(const std::string& path, std::string& absolute);
+// An absolute path as it is; any other joined to the current folder. False
+// when the current folder cannot be read.
+bool JoinToCurrentFolder(const std::string& path, std::string& absolute);
 // The path up to and including its last '\' or '/', empty without one.
 std::string FolderOf(const std::string& path);
 
