@@ -173,6 +173,16 @@ TEST_F(GamePlayerTest, TheEngineComesUpOnTheNullRasterizerWithoutAManagersFolder
     EXPECT_TRUE(std::filesystem::exists(m_Folder / "Player.ini"));
 }
 
+TEST_F(GamePlayerTest, AFolderWithoutPluginsFallsBackToTheProgramFolder)
+{
+    std::filesystem::create_directory(m_Folder / "Managers");
+    m_Settings.SetPath(PlayerPathManagers, (m_Folder / "Managers").c_str());
+    ASSERT_TRUE(Init());
+    EXPECT_TRUE(Logged("[DEBUG]: Loading managers from " + m_Folder / "Managers"));
+    EXPECT_TRUE(Logged("[DEBUG]: Managers loaded."));
+    EXPECT_FALSE(Logged("Managers parse error."));
+}
+
 TEST_F(GamePlayerTest, TheRenderEngineIsFoundByItsLibraryBaseName)
 {
     std::filesystem::create_directory(m_Folder / "Engines");

@@ -25,19 +25,25 @@ const std::string runtime = PLAYER_RUNTIME_DIR;
 class Installation
 {
 public:
-    Installation()
+    // below: a path of folders inside the temporary folder to install in.
+    explicit Installation(const std::string& below = "")
     {
+        if (!below.empty()) {
+            m_Below = "/" + below;
+            std::filesystem::create_directories(m_Folder.Path() + m_Below);
+        }
         std::filesystem::copy_file(PLAYER_PROGRAM, Program());
-        std::filesystem::copy_file(runtime + "/base.olc", m_Folder / "base.olc");
+        std::filesystem::copy_file(runtime + "/base.olc", File("base.olc"));
         for (const char* leaf : {"Sounds", "Textures"})
-            std::filesystem::create_directory(m_Folder / leaf);
+            std::filesystem::create_directory(File(leaf));
     }
-    std::string Program() const { return m_Folder / "Player"; }
-    std::string File(const char* leaf) const { return m_Folder / leaf; }
-    std::string Folder() const { return m_Folder.Path() + "/"; }
+    std::string Program() const { return File("Player"); }
+    std::string File(const char* leaf) const { return Folder() + leaf; }
+    std::string Folder() const { return m_Folder.Path() + m_Below + "/"; }
 
 private:
     TemporaryFolder m_Folder;
+    std::string m_Below;
 };
 
 std::vector<std::string> PluginFolders()
@@ -251,4 +257,23 @@ TEST(PlayerProgramTest, WithAScreenItPlaysInItsWindowUntilTerminated)
     EXPECT_EQ(screen.Wait(), 0) << screen.Output();
     EXPECT_EQ(screen.Output().find("frame 1: "), std::string::npos); // no frame limit with a screen
     EXPECT_NE(ReadText(installation.File("Player.log")).find("[DEBUG]: Player shut down."), std::string::npos);
+}
+
+TEST(PlayerProgramTest, AProgramFolderOfAnyLengthBecomesTheCurrentFolder)
+{
+    std::string deep;
+    for (int level = 0; level < 5; ++level)
+        deep += (level ? "/" : "") + std::string(60, static_cast<char>('a' + level));
+    Installation installation(deep);
+    ASSERT_GT(installation.Folder().size(), 300u);
+    TemporaryFolder output;
+    ProgramRun run(Command(installation, {"--frames", "1", "--verbose", "--olc", runtime + "/base.olc"}),
+                   output / "out.txt");
+    ASSERT_EQ(run.Wait(), 0) << run.Output();
+    // The relative log path and the default folders resolved in the program's folder.
+    const std::string log = ReadText(installation.File("Player.log"));
+    EXPECT_NE(log.find("[DEBUG]: Sounds path: " + installation.Folder().substr(0, installation.Folder().size() - 1) +
+                       "\\.\\Sounds\\"),
+              std::string::npos)
+        << log;
 }

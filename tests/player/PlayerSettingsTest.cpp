@@ -192,6 +192,10 @@ TEST_F(PlayerSettingsTest, DefaultFoldersFollowWhereTheGameLies)
     EXPECT_STREQ(beside.GetPath(PlayerPathLog), "Player.log");
     ASSERT_TRUE(beside.ResetPath(PlayerPathBitmaps));
     EXPECT_STREQ(beside.GetPath(PlayerPathBitmaps), "/game\\Textures\\");
+    const std::string longRoot = "/" + std::string(300, 'r');
+    beside.SetPath(PlayerPathRoot, longRoot.c_str());
+    ASSERT_TRUE(beside.ResetPath(PlayerPathPlugins));
+    EXPECT_EQ(beside.GetPath(PlayerPathPlugins), longRoot + "\\Plugins\\"); // never cut
     ASSERT_TRUE(beside.ResetPath(PlayerPathCount));
     EXPECT_STREQ(beside.GetPath(PlayerPathRoot), ".\\");
     EXPECT_STREQ(beside.GetPath(PlayerPathBitmaps), ".\\Textures\\");
