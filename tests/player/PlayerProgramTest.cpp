@@ -56,8 +56,11 @@ class ProgramRun
 {
 public:
     // Starts the command with its output in a file; without a screen unless
-    // screen is set, in which case SDL keeps its defaults.
-    ProgramRun(const std::vector<std::string>& command, const std::string& output, bool screen = false) : m_Output(output)
+    // screen is set, in which case SDL keeps its defaults. Extra variables
+    // are added to the environment.
+    ProgramRun(const std::vector<std::string>& command, const std::string& output, bool screen = false,
+               const std::vector<std::string>& extra = {})
+        : m_Output(output)
     {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry; ++entry) {
@@ -68,6 +71,7 @@ public:
                 environment.push_back(variable);
         }
         environment.push_back("LD_LIBRARY_PATH=" + runtime);
+        environment.insert(environment.end(), extra.begin(), extra.end());
         std::vector<char*> arguments;
         for (const std::string& argument : command)
             arguments.push_back(const_cast<char*>(argument.c_str()));
@@ -244,7 +248,11 @@ TEST(PlayerProgramTest, WithAScreenItPlaysInItsWindowUntilTerminated)
     std::vector<std::string> command{"xvfb-run", "-a", "sh", "-c", "\"$@\" & echo $! > \"$0\"; wait $!", pidFile};
     for (const std::string& part : Command(installation, {"--verbose"}))
         command.push_back(part);
-    ProgramRun screen(command, output / "out.txt", true);
+    // SDL's X11 back end keeps a session-bus connection whose buffers the
+    // system's D-Bus library frees only at a shutdown of its own, which
+    // SDL leaves to the program; that is no leak of the player's.
+    WriteText(output / "lsan.supp", "leak:libdbus-1.so\n");
+    ProgramRun screen(command, output / "out.txt", true, {"LSAN_OPTIONS=suppressions=" + output / "lsan.supp"});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (ReadText(installation.File("Player.log")).find("Game is playing.") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)
