@@ -57,13 +57,15 @@ run_tests() {
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600
 }
 
+# Without a display: SDL's offscreen video, silent sound, software GL. With
+# one, SDL, GL and OpenAL keep their defaults.
 headless_environment() {
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
+    export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+    export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
+    export LIBGL_ALWAYS_SOFTWARE=${LIBGL_ALWAYS_SOFTWARE:-1}
   fi
-  export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-  export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
-  export LIBGL_ALWAYS_SOFTWARE=${LIBGL_ALWAYS_SOFTWARE:-1}
 }
 
 command=${1:-}

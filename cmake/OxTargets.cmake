@@ -22,11 +22,12 @@ function(ox_add_plugin name folder)
     VISIBILITY_INLINES_HIDDEN ON
     BUILD_RPATH "$ORIGIN:$ORIGIN/.."
     INSTALL_RPATH "$ORIGIN:$ORIGIN/..")
+  set_property(GLOBAL APPEND PROPERTY OX_PLUGIN_TARGETS ${name})
 endfunction()
 
 # A GoogleTest executable whose cases CTest runs one by one (in parallel).
 function(ox_add_test_suite name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -35,7 +36,8 @@ function(ox_add_test_suite name)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${OX_TEST_ENVIRONMENT}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    DISCOVERY_TIMEOUT 60)
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${ARG_PROPERTIES})
 endfunction()
 
 # A Linux layer in place of a platform service: a static library of its own,

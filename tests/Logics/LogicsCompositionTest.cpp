@@ -70,7 +70,9 @@ protected:
 
 std::vector<int> PlayerBlockCounts(const std::string& composition, int& exitCode)
 {
-    const std::string command = std::string(PLAYER_PATH) + " " + composition + " 2>&1";
+    // Its log and settings beside the composition, away from the build's player folder.
+    const std::string command = std::string(PLAYER_PATH) + " --olc " + composition + " --frames 5 --log " +
+                                composition + ".log --config " + composition + ".ini 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::vector<int> counts;
     if (!pipe)
@@ -80,10 +82,13 @@ std::vector<int> PlayerBlockCounts(const std::string& composition, int& exitCode
     while (size_t read = std::fread(buffer, 1, sizeof(buffer), pipe))
         output.append(buffer, read);
     exitCode = pclose(pipe);
-    const std::regex line("frame ([0-9]+) statistics: [0-9]+ behaviours, ([0-9]+) building blocks executed");
+    const std::regex line("frame ([0-9]+): [^\n]*, ([0-9]+) blocks\n");
+    // The player renders at its own pace: a frame drawn without a behaviour
+    // step between it and the one before counts no block.
     for (auto match = std::sregex_iterator(output.begin(), output.end(), line); match != std::sregex_iterator();
          ++match)
-        counts.push_back(std::stoi((*match)[2]));
+        if (const int blocks = std::stoi((*match)[2]); blocks > 0)
+            counts.push_back(blocks);
     return counts;
 }
 

@@ -23,14 +23,31 @@
 #include "OXParameterLocal.h"
 #include "OXParameterOperation.h"
 #include "OXParameterOut.h"
-#include "PlayerDemoScript.h"
+#include "OXPluginManager.h"
 #include "ROX3dEntity.h"
 #include "ROXClassRegistration.h"
 #include "ParameterOperandTypes.h"
 #include "ParameterOperationTypes.h"
 #include "ParameterOps.h"
+#include "ValueWriterBlocks.h"
 
 namespace {
+
+// A "Value Writer" of the test library whose input reads valueType.
+OXBehavior* CreateValueWriter(OXContext* context, const char* name, OXGUID valueType)
+{
+    OXBehavior* writer = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR));
+    if (!writer)
+        return nullptr;
+    if (writer->InitFromGuid(ValueWriterGuid) != OX_OK) {
+        context->DestroyObject(writer);
+        return nullptr;
+    }
+    writer->SetName(name);
+    if (OXParameterIn* value = writer->GetInputParameter(0))
+        value->SetGUID(valueType, 0, nullptr);
+    return writer;
+}
 
 class ScriptBuilder
 {
@@ -60,7 +77,7 @@ public:
             object->GetSecondOperand()->SetDirectSource(second);
         m_Script->AddParameterOperation(object);
 
-        OXBehavior* writer = CreatePlayerValueWriter(m_Context, writerName, resultType);
+        OXBehavior* writer = CreateValueWriter(m_Context, writerName, resultType);
         auto* link = OXBehaviorLink::Cast(m_Context->CreateObject(OXCID_BEHAVIORLINK));
         if (!writer || !link || !object->GetOperationFunction())
             return false;
@@ -131,13 +148,13 @@ int WriteComposition(OXContext* context, const char* path)
 
 int main(int argumentCount, char** arguments)
 {
-    if (argumentCount < 2) {
-        std::printf("usage: WriteOperationsComposition <composition>\n");
+    if (argumentCount < 3) {
+        std::printf("usage: WriteOperationsComposition <composition> <folder of the value writer library>\n");
         return 2;
     }
     OXStartUp();
     RegisterRenderEngineClasses();
-    RegisterPlayerDemoBlocks();
+    OXGetPluginManager()->ParsePlugins(arguments[2]);
     OXContext* context = nullptr;
     if (OXCreateContext(&context, nullptr, 0, 0) != OX_OK || !context)
         return 1;

@@ -26,6 +26,7 @@ struct Window {
 };
 
 std::recursive_mutex windowsMutex;
+void (*destroyObserver)(void* window) = nullptr;
 std::vector<std::unique_ptr<Window>>& LiveWindows()
 {
     static std::vector<std::unique_ptr<Window>> windows; // in creation order
@@ -121,6 +122,8 @@ void Unlink(Window& window)
 
 void DestroyTree(Window* window)
 {
+    if (destroyObserver)
+        destroyObserver(window);
     while (!window->children.empty())
         DestroyTree(window->children.back());
     Unlink(*window);
@@ -167,19 +170,31 @@ bool MoveByClientOrigin(void* handle, int& x, int& y, bool toScreen)
 
 void* CreateTopLevelWindow(const char* utf8Title, int x, int y, int clientWidth, int clientHeight)
 {
+    return CreateTopLevelWindow(utf8Title, x, y, clientWidth, clientHeight, TopLevelStyle());
+}
+
+void* CreateTopLevelWindow(const char* utf8Title, int x, int y, int clientWidth, int clientHeight,
+                           const TopLevelStyle& style)
+{
     if (!EnsureVideo())
         return nullptr;
+    Uint32 flags = 0;
+    if (!style.visible)
+        flags |= SDL_WINDOW_HIDDEN;
+    if (!style.framed)
+        flags |= SDL_WINDOW_BORDERLESS;
+    if (style.resizable)
+        flags |= SDL_WINDOW_RESIZABLE;
     // OpenGL-capable where the driver can give it, so that a device can draw
     // into it. The OpenGL library is loaded once and kept: SDL would load and
     // unload the driver with every window.
     static const bool openGLLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
     (void)openGLLoaded;
     SDL_Window* native = nullptr;
-    for (const Uint32 flags : {static_cast<Uint32>(SDL_WINDOW_RESIZABLE | SDL_WINDOW_OPENGL),
-                              static_cast<Uint32>(SDL_WINDOW_RESIZABLE)})
+    for (const Uint32 extra : {static_cast<Uint32>(SDL_WINDOW_OPENGL), Uint32{0}})
         if (!native)
             native = SDL_CreateWindow(utf8Title ? utf8Title : "", x, y, std::max(1, clientWidth),
-                                      std::max(1, clientHeight), flags);
+                                      std::max(1, clientHeight), flags | extra);
     if (!native)
         return nullptr;
     std::lock_guard<std::recursive_mutex> lock(windowsMutex);
@@ -214,6 +229,12 @@ bool DestroyWindow(void* handle)
         return false;
     DestroyTree(window);
     return true;
+}
+
+void SetWindowDestroyObserver(void (*observer)(void* window))
+{
+    std::lock_guard<std::recursive_mutex> lock(windowsMutex);
+    destroyObserver = observer;
 }
 
 bool IsWindow(void* handle)

@@ -17,10 +17,23 @@ struct WindowRectangle {
     int bottom;
 };
 
+// How a top-level window shows: at once or hidden until shown, with or
+// without the window manager's frame, resizable by the user or not.
+struct TopLevelStyle {
+    bool visible = true;
+    bool framed = true;
+    bool resizable = true;
+};
+
 void* CreateTopLevelWindow(const char* utf8Title, int x, int y, int clientWidth, int clientHeight);
+void* CreateTopLevelWindow(const char* utf8Title, int x, int y, int clientWidth, int clientHeight,
+                           const TopLevelStyle& style);
 void* CreateChildWindow(void* parent, int x, int y, int width, int height);
 // Destroys the window and every window below it.
 bool DestroyWindow(void* window);
+// Told of every window about to be destroyed, a window before the windows
+// below it; one observer for the process, null for none.
+void SetWindowDestroyObserver(void (*observer)(void* window));
 bool IsWindow(void* window);
 
 bool GetClientRectangle(void* window, WindowRectangle& rectangle);

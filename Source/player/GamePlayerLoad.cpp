@@ -1,0 +1,211 @@
+// Loading a composition and starting its level.
+#include "GamePlayer.h"
+
+#include "CGameInfo.h"
+#include "InterfaceManager.h"
+#include "NuEnvironment.h"
+#include "OX3dEntity.h"
+#include "OXCamera.h"
+#include "OXContext.h"
+#include "OXCurve.h"
+#include "OXFile.h"
+#include "OXLevel.h"
+#include "OXMesh.h"
+#include "OXMessageManager.h"
+#include "OXObjectArray.h"
+#include "OXPathManager.h"
+#include "OXRenderContext.h"
+#include "OXScene.h"
+#include "PlayerLogger.h"
+#include "PlayerPaths.h"
+#include "XString.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int DataPathsCategory = 1;
+constexpr OX_LOAD_FLAGS CompositionLoadFlags = 0x83;
+constexpr const char* CompositionFolderVariable = "Gravity";
+
+InterfaceManager* FindInterfaceManager(OXContext* context)
+{
+    return static_cast<InterfaceManager*>(context ? context->GetManagerByGuid(BF_INTERFACE_MANAGER_GUID) : nullptr);
+}
+
+void AddPathOnce(OXPathManager* pathManager, const char* category, const std::string& path)
+{
+    const int index = pathManager->GetCategoryIndex(category);
+    const XString text(path.c_str());
+    if (pathManager->GetPathIndex(index, text) < 0)
+        pathManager->AddPath(index, text);
+}
+
+void CopyText(char* destination, size_t size, const char* source)
+{
+    std::strncpy(destination, source ? source : "", size - 1);
+    destination[size - 1] = 0;
+}
+
+} // namespace
+
+bool ApplyScriptHotfixes(OXLevel*, const PlayerSettings&, const char*)
+{
+    return true;
+}
+
+bool GamePlayer::Load(const char* name)
+{
+    if (state == NotInitialized) {
+        PlayerLog().Error("Player is not initialized!");
+        return false;
+    }
+    const std::string requested = name && name[0] ? name : settings.GetPath(PlayerPathComposition);
+    if (requested.empty()) {
+        PlayerLog().Error("No filename specified!");
+        return false;
+    }
+    if (!context) {
+        PlayerLog().Error("OXContext is not initialized!");
+        return false;
+    }
+    OXPathManager* pathManager = context->GetPathManager();
+    if (!pathManager) {
+        PlayerLog().Error("Failed to get OXPathManager!");
+        return false;
+    }
+    XString resolvedText(requested.c_str());
+    if (pathManager->ResolveFileName(resolvedText, DataPathsCategory, -1) != OX_OK) {
+        PlayerLog().Error("Failed to resolve filename %s", requested.c_str());
+        return false;
+    }
+    const std::string resolved = resolvedText.CStr();
+    AddCompositionPaths(pathManager, resolved.c_str());
+
+    const std::string folder = PlayerPaths::FolderOf(resolved);
+    if (folder.empty() || !NuSetEnvironmentVariable(CompositionFolderVariable, folder.c_str()))
+        PlayerLog().Warn("Failed to set composition environment path.");
+
+    context->Reset();
+    context->ClearAll();
+    OXFile* file = context->CreateOXFile();
+    if (!file) {
+        PlayerLog().Error("Failed to create OXFile!");
+        return false;
+    }
+    const OXERROR opened = file->OpenFile(resolved.c_str(), CompositionLoadFlags);
+    if (opened != OX_OK) {
+        if (opened == OXERR_PLUGINSMISSING)
+            ReportMissingPlugins(file, resolved.c_str());
+        context->DeleteOXFile(file);
+        PlayerLog().Error("Failed to open file: %s", resolved.c_str());
+        return false;
+    }
+    OXObjectArray* objects = CreateOXObjectArray();
+    if (!objects) {
+        PlayerLog().Error("Failed to create OXObjectArray!");
+        context->DeleteOXFile(file);
+        return false;
+    }
+    const OXERROR loaded = file->LoadFileData(objects);
+    context->DeleteOXFile(file);
+    DeleteOXObjectArray(objects);
+    if (loaded != OX_OK) {
+        PlayerLog().Error("Failed to load file: %s", resolved.c_str());
+        return false;
+    }
+    return StartLevel(requested.c_str(), resolved.c_str());
+}
+
+void GamePlayer::AddCompositionPaths(OXPathManager* pathManager, const char* resolvedName)
+{
+    const std::string folder = PlayerPaths::FolderOf(resolvedName ? resolvedName : "");
+    if (!pathManager || folder.empty())
+        return;
+    const struct {
+        const char* Leaf; // null: the folder itself
+        const char* Category;
+    } additions[] = {
+        {nullptr, "Data Paths"},   {"3D Entities\\", "Data Paths"}, {nullptr, "Sound Paths"},
+        {"Sounds\\", "Sound Paths"}, {"Sounds_low\\", "Sound Paths"}, {nullptr, "Bitmap Paths"},
+        {"Textures\\", "Bitmap Paths"},
+    };
+    for (const auto& addition : additions) {
+        if (!addition.Leaf) {
+            AddPathOnce(pathManager, addition.Category, folder);
+            continue;
+        }
+        const std::string subFolder = PlayerPaths::Join(folder, addition.Leaf);
+        if (PlayerPaths::IsFolder(subFolder))
+            AddPathOnce(pathManager, addition.Category, subFolder);
+    }
+}
+
+void GamePlayer::ReportMissingPlugins(OXFile* file, const char* name)
+{
+    if (!file)
+        return;
+    XClassArray<OXFilePluginDependencies>* dependencies = file->GetMissingPlugins();
+    if (!dependencies)
+        return;
+    for (const OXFilePluginDependencies& category : *dependencies) {
+        for (int index = 0; index < category.m_Guids.Size(); ++index) {
+            if (category.ValidityMask.IsSet(index))
+                continue;
+            if (name)
+                PlayerLog().Error("File Name : %s\nMissing GUIDS:\n", name);
+            const OXGUID& guid = category.m_Guids[index];
+            PlayerLog().Error("%x,%x\n", guid.d1, guid.d2);
+        }
+    }
+}
+
+bool GamePlayer::StartLevel(const char* name, const char* resolvedName)
+{
+    if (!name || !context)
+        return false;
+    if (InterfaceManager* interfaceManager = FindInterfaceManager(context)) {
+        interfaceManager->ScreenMode = settings.ScreenMode;
+        interfaceManager->Driver = settings.Driver;
+        interfaceManager->Rookie = settings.Rookie;
+        interfaceManager->TaskSwitchEnabled = true;
+        delete gameInfo;
+        gameInfo = new CGameInfo;
+        CopyText(gameInfo->OlcFile, sizeof(gameInfo->OlcFile), name);
+        CopyText(gameInfo->Folder, sizeof(gameInfo->Folder), ".");
+        interfaceManager->GameInfo = gameInfo;
+    }
+    OXLevel* level = context->GetCurrentLevel();
+    if (!level) {
+        PlayerLog().Error("Failed to retrieve the level!");
+        return false;
+    }
+    if (renderContext)
+        level->AddRenderContext(renderContext, 1);
+
+    // Copies: the context's lists change as objects are shown and hidden.
+    const XObjectPointerArray cameras = context->GetObjectListByType(OXCID_CAMERA, 1);
+    if (renderContext && cameras.Size() > 0)
+        renderContext->AttachViewpointToCamera(OXCamera::Cast(cameras[0]));
+    const XObjectPointerArray curves = context->GetObjectListByType(OXCID_CURVE, 0);
+    for (OXObject* object : curves) {
+        OX3dEntity* curve = OX3dEntity::Cast(object);
+        if (OXMesh* mesh = curve ? curve->GetCurrentMesh() : nullptr)
+            mesh->Show(OX_HIDE);
+    }
+
+    if (settings.ApplyHotfix && FindInterfaceManager(context) &&
+        !ApplyScriptHotfixes(level, settings, resolvedName))
+        PlayerLog().Warn("Failed to apply hotfixes on script!");
+    PlayerLog().Debug("Hotfixes applied on script.");
+
+    level->LaunchScene(nullptr, OX_SCENEOBJECTACTIVITY_SCENEDEFAULT, OX_SCENEOBJECTRESET_RESET);
+    if (messageManager) {
+        onClickType = messageManager->AddMessageType("OnClick");
+        onDblClickType = messageManager->AddMessageType("OnDblClick");
+    }
+    if (renderContext)
+        renderContext->Render(0);
+    return true;
+}

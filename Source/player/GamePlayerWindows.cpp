@@ -1,0 +1,171 @@
+// The player's windows: the main window "Tiltway", the child render window
+// "Tiltway Render", the accelerator table and the window procedure.
+#include "GamePlayer.h"
+
+#include "NuRect.h"
+#include "NuWindow.h"
+#include "NuWindowMessages.h"
+#include "OXRenderContext.h"
+#include "PlayerLogger.h"
+
+namespace {
+
+constexpr const char* MainWindowClass = "Tiltway";
+constexpr const char* RenderWindowClass = "Tiltway Render";
+constexpr uint32_t ClassStyles = NU_CS_HREDRAW | NU_CS_VREDRAW | NU_CS_DBLCLKS;
+
+// Accelerator table 128: Alt and '/' for the About box, Alt and 'C' for the
+// configuration dialog.
+constexpr uint16_t AboutCommand = 129;
+constexpr uint16_t ConfigurationCommand = 133;
+const NuAccelerator acceleratorTable128[] = {
+    {U'/', 1, AboutCommand},
+    {U'C', 1, ConfigurationCommand},
+};
+
+// A window that would lie wholly off the screen is centred.
+int PlaceOnScreen(int position, int size, int screenSize)
+{
+    if (position <= -size || position >= screenSize)
+        return (screenSize - size) / 2;
+    return position;
+}
+
+} // namespace
+
+bool GamePlayer::InitWindows(void* moduleInstance)
+{
+    if (!moduleInstance)
+        return false;
+    if (!NuRegisterWindowClass(MainWindowClass, ClassStyles, &GamePlayer::StaticWindowProc)) {
+        PlayerLog().Error("Failed to register main window class!");
+        return false;
+    }
+    m_WindowClassRegistered = true;
+    PlayerLog().Debug("Main window class registered.");
+    if (settings.ChildWindowRendering) {
+        if (NuRegisterWindowClass(RenderWindowClass, ClassStyles, &GamePlayer::StaticWindowProc)) {
+            m_RenderClassRegistered = true;
+            PlayerLog().Debug("Render window class registered.");
+        } else {
+            PlayerLog().Error("Failed to register render window class!");
+            settings.ChildWindowRendering = false;
+        }
+    }
+
+    uint32_t style = NU_WS_POPUP;
+    if (!settings.FullScreen && !settings.Borderless)
+        style |= NU_WS_CAPTION;
+    OXRECT rect{0, 0, settings.Width, settings.Height};
+    NuAdjustWindowRect(&rect, style, 0);
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    int screenWidth = 0;
+    int screenHeight = 0;
+    NuGetScreenSize(&screenWidth, &screenHeight);
+    const int x = PlaceOnScreen(settings.X, width, screenWidth);
+    const int y = PlaceOnScreen(settings.Y, height, screenHeight);
+
+    mainWindow = NuCreateWindowEx(0, MainWindowClass, "Tiltway", style, x, y, width, height, nullptr, this);
+    if (!mainWindow) {
+        PlayerLog().Error("Failed to create main window!");
+        DestroyWindows();
+        return false;
+    }
+    PlayerLog().Debug("Main window created.");
+
+    if (settings.ChildWindowRendering) {
+        renderWindow = NuCreateWindowEx(NU_WS_EX_TOPMOST, RenderWindowClass, "Tiltway Render",
+                                        NU_WS_CHILD | NU_WS_VISIBLE, 0, 0, settings.Width, settings.Height,
+                                        mainWindow, this);
+        if (renderWindow) {
+            PlayerLog().Debug("Render window created.");
+        } else {
+            PlayerLog().Error("Failed to create render window!");
+            NuUnregisterWindowClass(RenderWindowClass);
+            m_RenderClassRegistered = false;
+            settings.ChildWindowRendering = false;
+        }
+    }
+
+    accelerators = NuCreateAcceleratorTable(acceleratorTable128,
+                                            static_cast<int>(sizeof(acceleratorTable128) / sizeof(acceleratorTable128[0])));
+    if (!accelerators) {
+        PlayerLog().Error("Failed to load the accelerator table!");
+        DestroyWindows();
+        return false;
+    }
+    settings.X = x;
+    settings.Y = y;
+    return true;
+}
+
+void GamePlayer::DestroyWindows()
+{
+    if (accelerators)
+        NuDestroyAcceleratorTable(accelerators);
+    accelerators = nullptr;
+    if (renderWindow)
+        NuDestroyWindow(renderWindow);
+    renderWindow = nullptr;
+    if (mainWindow)
+        NuDestroyWindow(mainWindow);
+    mainWindow = nullptr;
+    if (!instance)
+        return;
+    if (m_RenderClassRegistered && NuUnregisterWindowClass(RenderWindowClass))
+        m_RenderClassRegistered = false;
+    if (m_WindowClassRegistered && NuUnregisterWindowClass(MainWindowClass))
+        m_WindowClassRegistered = false;
+}
+
+void GamePlayer::ResizeWindow()
+{
+    OXRECT outer{};
+    OXRECT client{};
+    if (!mainWindow || !NuGetWindowRect(mainWindow, &outer) || !NuGetClientRect(mainWindow, &client))
+        return;
+    // The frame the window manager draws around the client area stays.
+    const int frameWidth = (outer.right - outer.left) - (client.right - client.left);
+    const int frameHeight = (outer.bottom - outer.top) - (client.bottom - client.top);
+    NuMoveWindow(mainWindow, outer.left, outer.top, settings.Width + frameWidth, settings.Height + frameHeight, 1);
+    if (settings.ChildWindowRendering && renderWindow)
+        NuMoveWindow(renderWindow, 0, 0, settings.Width, settings.Height, 1);
+}
+
+intptr_t GamePlayer::StaticWindowProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    if (message == NU_WM_NCCREATE && lParam) {
+        const NuWindowCreation* creation = reinterpret_cast<const NuWindowCreation*>(lParam);
+        NuSetWindowUserData(window, reinterpret_cast<intptr_t>(creation->CreateParameter));
+    }
+    GamePlayer* player = reinterpret_cast<GamePlayer*>(NuGetWindowUserData(window));
+    if (!player)
+        return NuDefWindowProc(window, message, wParam, lParam);
+    return player->WindowProc(window, message, wParam, lParam);
+}
+
+intptr_t GamePlayer::WindowProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    switch (message) {
+    case NU_WM_DESTROY:
+        // The handle names nothing once the window is gone.
+        if (window == mainWindow)
+            mainWindow = nullptr;
+        if (window == renderWindow)
+            renderWindow = nullptr;
+        NuPostQuitMessage(0);
+        return 0;
+    case NU_WM_CLOSE:
+        if (mainWindow)
+            NuDestroyWindow(mainWindow);
+        return 0;
+    case NU_WM_PAINT:
+        if (renderContext && !settings.FullScreen)
+            renderContext->Render(0);
+        break;
+    default:
+        break;
+    }
+    return NuDefWindowProc(window, message, wParam, lParam);
+}

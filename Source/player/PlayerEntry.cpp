@@ -1,0 +1,151 @@
+#include "PlayerEntry.h"
+
+#include "CommandLineArgs.h"
+#include "GamePlayer.h"
+#include "NuFileSystem.h"
+#include "NuWindow.h"
+#include "OxInstanceLock.h"
+#include "OxProfile.h"
+#include "PlayerLogger.h"
+#include "PlayerPaths.h"
+#include "PlayerSettings.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* ErrorCaption = "Error";
+constexpr const char* AnotherPlayerText = "Another player is running!";
+
+void ShowError(const char* text, unsigned icon = 0)
+{
+    NuMessageBox(nullptr, text, ErrorCaption, NU_MB_OK | icon);
+}
+
+// The program's folder becomes the current folder, so that every relative
+// default path is relative to it.
+void EnterProgramFolder()
+{
+    const std::string folder = PlayerPaths::ProgramFolder();
+    if (!folder.empty())
+        NuSetCurrentDirectory(folder.c_str());
+}
+
+// The language the configuration dialog shows: read back from the file by
+// the standalone tool, else Chinese on a Chinese system, else English.
+int ConfigurationLanguage(const std::string& file, bool standalone)
+{
+    if (standalone && !file.empty()) {
+        const int stored = OxPlatform::ReadProfileInt("Interface", "UILanguage", -1, PlayerPaths::Native(file).c_str());
+        if (stored == 0 || stored == 1)
+            return stored;
+    }
+    if (!standalone)
+        return 0;
+    const char* language = std::getenv("LANG");
+    return language && std::strncmp(language, "zh", 2) == 0 ? 1 : 0;
+}
+
+int RunConfigurationTool(CommandLineArgs& args)
+{
+    PlayerSettings tool;
+    CommandLineArgs::MatchResult config;
+    std::string path;
+    if (args.Find("--config", 0, 1, config))
+        config.GetValue(0, path);
+    tool.SetPath(PlayerPathConfig, path.c_str());
+    tool.ApplyPathOptions(args);
+    return ConfirmConfiguration(tool, true) ? PlayerExitSuccess : PlayerExitToolNotConfirmed;
+}
+
+} // namespace
+
+std::string PlayerInstanceName(const std::string& folder)
+{
+    const uLong checksum =
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(folder.data()), static_cast<uInt>(folder.size()));
+    char name[32];
+    std::snprintf(name, sizeof(name), "Tiltway-%lX", static_cast<unsigned long>(checksum));
+    return name;
+}
+
+bool ConfirmConfiguration(PlayerSettings& settings, bool standalone)
+{
+    if (!settings.ResolveConfigPath())
+        return false;
+    const std::string file = settings.GetPath(PlayerPathConfig);
+    if (standalone)
+        settings.Load();
+    const int language = ConfigurationLanguage(file, standalone);
+    if (!settings.Save())
+        return false;
+    return file.empty() || OxPlatform::WriteProfileString("Interface", "UILanguage", std::to_string(language).c_str(),
+                                                          PlayerPaths::Native(file).c_str());
+}
+
+int RunPlayer(CommandLineArgs& args, const std::function<void(GamePlayer&)>& beforePlay)
+{
+    EnterProgramFolder();
+    if (args.Find("--config-tool", 0, 0))
+        return RunConfigurationTool(args);
+
+    const std::string programPath = PlayerPaths::ProgramPath();
+    if (programPath.empty()) {
+        PlayerLog().Error("Failed to get module filename, error code: %d", errno);
+        return PlayerExitFailure;
+    }
+    OxPlatform::InstanceLock instanceLock;
+    int lockError = 0;
+    switch (instanceLock.Acquire(PlayerInstanceName(PlayerPaths::FolderOf(programPath)).c_str(), &lockError)) {
+    case OxPlatform::InstanceLockResult::Acquired:
+        break;
+    case OxPlatform::InstanceLockResult::Failed:
+        PlayerLog().Error("Failed to create mutex, error code: %d", lockError);
+        ShowError(AnotherPlayerText);
+        return PlayerExitFailure;
+    case OxPlatform::InstanceLockResult::HeldElsewhere:
+        ShowError(AnotherPlayerText);
+        return PlayerExitFailure;
+    }
+
+    PlayerSettings toSave;
+    toSave.ApplyPathOptions(args);
+    if (!toSave.ResolveConfigPath()) {
+        ShowError("Failed to determine configuration file path.", NU_MB_ICONERROR);
+        return PlayerExitFailure;
+    }
+    if (!PlayerPaths::IsFile(toSave.GetPath(PlayerPathConfig)) && !ConfirmConfiguration(toSave, false))
+        return PlayerExitFailure;
+    toSave.Load();
+
+    PlayerSettings effective = toSave;
+    effective.ApplyCommandLine(args);
+    PlayerLog().Open(effective.GetPath(PlayerPathLog), effective.LogMode != 0,
+                     effective.Verbose ? PlayerLogger::Debugging : PlayerLogger::Information);
+
+    // The player goes before the instance lock is released.
+    GamePlayer player;
+    if (!player.Init(effective, toSave, nullptr)) {
+        PlayerLog().Error("Failed to initialize player!");
+        ShowError("Failed to initialize player!");
+        return PlayerExitFailure;
+    }
+    PlayerLog().Debug("Loading game composition: %s", effective.GetPath(PlayerPathComposition));
+    if (!player.Load(effective.GetPath(PlayerPathComposition))) {
+        PlayerLog().Error("Failed to load game composition!");
+        ShowError("Failed to load game composition!");
+        player.Shutdown();
+        return PlayerExitFailure;
+    }
+    if (beforePlay)
+        beforePlay(player);
+    player.Play();
+    player.Run();
+    player.Shutdown();
+    return PlayerExitSuccess;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The Player program's life in order: its folder, the tool switch, one
+// instance per installation folder, the two settings records, the log,
+// the player itself with its composition, the frame loop and shutdown.
+#include <functional>
+#include <string>
+
+class CommandLineArgs;
+class GamePlayer;
+class PlayerSettings;
+
+// Exit codes of the program.
+constexpr int PlayerExitSuccess = 0;
+constexpr int PlayerExitFailure = -1;
+constexpr int PlayerExitToolNotConfirmed = 1;
+
+// Runs the program on its command line. The hook, when given, is shown the
+// player once it has loaded its composition, before it plays.
+int RunPlayer(CommandLineArgs& args, const std::function<void(GamePlayer&)>& beforePlay = {});
+
+// The single-instance name of an installation folder (given with its
+// trailing separator): "Tiltway-" and the folder's CRC-32 in upper-case
+// hexadecimal.
+std::string PlayerInstanceName(const std::string& folder);
+
+// What the configuration dialog's OK does, until the dialog itself is
+// built: the record is resolved, (standalone) loaded, and saved with the
+// dialog's language. True when it was saved.
+bool ConfirmConfiguration(PlayerSettings& settings, bool standalone);

@@ -1,0 +1,224 @@
+#include "FullScreenSetupDialog.h"
+#include "GamePlayer.h"
+#include "OXRenderDriverDesc.h"
+#include "OXRenderManager.h"
+#include "PlayerLogger.h"
+#include "PlayerSettings.h"
+#include "PlayerTestSupport.h"
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// A render manager over a fixed list of drivers and their modes.
+class FixtureRenderManager : public OXRenderManager
+{
+public:
+    struct Driver {
+        const char* Name;
+        std::vector<OXDisplayMode> Modes;
+    };
+
+    explicit FixtureRenderManager(std::vector<Driver> drivers)
+        : OXRenderManager(nullptr, "Fixture Render Manager"), m_Drivers(std::move(drivers)),
+          m_Descriptions(m_Drivers.size())
+    {
+        for (size_t index = 0; index < m_Drivers.size(); ++index) {
+            std::strcpy(m_Descriptions[index].DriverName, m_Drivers[index].Name);
+            std::strcpy(m_Descriptions[index].DriverDesc, "fixture");
+            m_Descriptions[index].DisplayModeCount = static_cast<int32_t>(m_Drivers[index].Modes.size());
+            m_Descriptions[index].DisplayModes = m_Drivers[index].Modes.empty() ? nullptr : m_Drivers[index].Modes.data();
+        }
+    }
+
+    int GetRenderDriverCount() override { return static_cast<int>(m_Drivers.size()); }
+    OXRenderDriverDesc* GetRenderDriverDescription(int index) override
+    {
+        return index >= 0 && index < static_cast<int>(m_Descriptions.size()) ? &m_Descriptions[index] : nullptr;
+    }
+    OXRenderContext* GetRenderContext(int) override { return nullptr; }
+    int GetRenderContextCount() override { return 0; }
+    OXERROR DestroyRenderContext(OXRenderContext*) override { return OX_OK; }
+
+private:
+    std::vector<Driver> m_Drivers;
+    std::vector<OXRenderDriverDesc> m_Descriptions;
+};
+
+// Answers the dialog with a script, counting how often it is shown.
+class ScriptedView : public FullScreenSetupView
+{
+public:
+    explicit ScriptedView(std::function<void(FullScreenSetupDialog&)> script) : m_Script(std::move(script)) {}
+    void Interact(FullScreenSetupDialog& dialog) override
+    {
+        ++Shown;
+        m_Script(dialog);
+    }
+    int Shown = 0;
+
+private:
+    std::function<void(FullScreenSetupDialog&)> m_Script;
+};
+
+std::vector<FixtureRenderManager::Driver> FixtureDrivers()
+{
+    return {
+        {"Zeta Adapter",
+         {{1024, 768, 32, 60}, {1024, 768, 32, 85}, {1024, 768, 16, 100}, {800, 600, 8, 60}, {640, 480, 32, 60},
+          {1024, 768, 32, 85}}},
+        {"alpha adapter", {{640, 480, 32, 0}, {1920, 1080, 32, 60}}},
+        {"Empty Adapter", {}},
+    };
+}
+
+int Position(const std::vector<FullScreenSetupDialog::Entry>& list, const char* text)
+{
+    for (size_t index = 0; index < list.size(); ++index)
+        if (list[index].Text == text)
+            return static_cast<int>(index);
+    return -1;
+}
+
+class DriverChoiceTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PlayerLog().SetConsole(nullptr);
+        m_Player.renderManager = &m_RenderManager;
+    }
+    void TearDown() override
+    {
+        m_Player.renderManager = nullptr;
+        PlayerLog().SetConsole(stdout);
+    }
+
+    FixtureRenderManager m_RenderManager{FixtureDrivers()};
+    GamePlayer m_Player;
+};
+
+} // namespace
+
+TEST(FullScreenSetupTest, ListsAreSortedWithTheirIndexesAndOfferNoEightBitModes)
+{
+    FixtureRenderManager renderManager(FixtureDrivers());
+    PlayerSettings settings;
+    settings.ScreenMode = 1;
+    FullScreenSetupDialog dialog(&renderManager, settings);
+    ScriptedView view([](FullScreenSetupDialog& shown) {
+        const auto& drivers = shown.GetDrivers();
+        ASSERT_EQ(drivers.size(), 3u);
+        EXPECT_EQ(drivers[0].Text, "alpha adapter");
+        EXPECT_EQ(drivers[0].Data, 1);
+        EXPECT_EQ(drivers[2].Text, "Zeta Adapter");
+        EXPECT_EQ(shown.GetSelectedDriver(), 2); // settings Driver 0
+        const auto& modes = shown.GetModes();
+        ASSERT_EQ(modes.size(), 5u);
+        EXPECT_EQ(modes[0].Text, "1024 x 768 x 16 x 100Hz");
+        EXPECT_EQ(Position(modes, "800 x 600 x 8 x 60Hz"), -1);
+        EXPECT_EQ(modes[shown.GetSelectedMode()].Data, 1);
+        EXPECT_EQ(shown.GetTopMode(), shown.GetSelectedMode());
+
+        shown.SelectDriver(0);
+        ASSERT_EQ(shown.GetModes().size(), 2u);
+        EXPECT_EQ(shown.GetModes()[shown.GetSelectedMode()].Data, 1); // the mode of index 1 of this driver
+        shown.SelectMode(Position(shown.GetModes(), "640 x 480 x 32 x 0Hz"));
+        shown.Ok();
+    });
+    EXPECT_EQ(dialog.Run(view), FullScreenSetupDialog::Confirmed);
+    EXPECT_EQ(settings.Driver, 1);
+    EXPECT_EQ(settings.ScreenMode, 0);
+    EXPECT_EQ(settings.Width, 640);
+    EXPECT_EQ(settings.BitsPerPixel, 32);
+}
+
+TEST(FullScreenSetupTest, EndingWithoutAChoiceCancels)
+{
+    FixtureRenderManager renderManager(FixtureDrivers());
+    PlayerSettings settings;
+    settings.Width = 1024;
+    ScriptedView cancel([](FullScreenSetupDialog& shown) { shown.Cancel(); });
+    EXPECT_EQ(FullScreenSetupDialog(&renderManager, settings).Run(cancel), FullScreenSetupDialog::Cancelled);
+
+    // OK with a driver but no mode changes the driver only.
+    ScriptedView noMode([](FullScreenSetupDialog& shown) {
+        shown.SelectDriver(0);
+        shown.Ok();
+    });
+    settings.ScreenMode = -1;
+    EXPECT_EQ(FullScreenSetupDialog(&renderManager, settings).Run(noMode), FullScreenSetupDialog::Cancelled);
+    EXPECT_EQ(settings.Driver, 1);
+    EXPECT_EQ(settings.Width, 1024);
+
+    ScriptedView silent([](FullScreenSetupDialog&) {});
+    settings.Driver = 2; // no modes: the dialog cannot open
+    EXPECT_EQ(FullScreenSetupDialog(&renderManager, settings).Run(silent), FullScreenSetupDialog::Cancelled);
+    EXPECT_EQ(silent.Shown, 0);
+    FixtureRenderManager none({});
+    EXPECT_EQ(FullScreenSetupDialog(&none, settings).Run(silent), FullScreenSetupDialog::Cancelled);
+}
+
+TEST_F(DriverChoiceTest, TheHighestRefreshRateOfTheExactModeIsChosen)
+{
+    EXPECT_EQ(m_Player.FindScreenMode(1024, 768, 32, 0), 1);
+    EXPECT_EQ(m_Player.FindScreenMode(1024, 768, 16, 0), 2);
+    EXPECT_EQ(m_Player.FindScreenMode(1024, 768, 24, 0), -1);
+    EXPECT_EQ(m_Player.FindScreenMode(640, 480, 32, 1), 0);
+    EXPECT_EQ(m_Player.FindScreenMode(640, 480, 32, 7), -1);
+}
+
+TEST_F(DriverChoiceTest, ManualSetupShowsTheDialogOnceAndSavesTheChoice)
+{
+    ScriptedView pick([](FullScreenSetupDialog& shown) {
+        shown.SelectDriver(Position(shown.GetDrivers(), "alpha adapter"));
+        shown.SelectMode(Position(shown.GetModes(), "1920 x 1080 x 32 x 60Hz"));
+        shown.Ok();
+    });
+    m_Player.SetFullScreenSetupView(&pick);
+    m_Player.settings.ManualSetup = true;
+    m_Player.savedSettings.ManualSetup = true;
+    ASSERT_TRUE(m_Player.InitDriver());
+    EXPECT_EQ(pick.Shown, 1);
+    EXPECT_FALSE(m_Player.settings.ManualSetup);
+    EXPECT_FALSE(m_Player.savedSettings.ManualSetup);
+    EXPECT_EQ(m_Player.savedSettings.Driver, 1);
+    EXPECT_EQ(m_Player.savedSettings.Width, 1920);
+    EXPECT_EQ(m_Player.settings.ScreenMode, 1);
+    ASSERT_TRUE(m_Player.InitDriver());
+    EXPECT_EQ(pick.Shown, 1);
+}
+
+TEST_F(DriverChoiceTest, AnUnknownDriverOrModeFallsBackToTheDefaultsWhenTheDialogIsCancelled)
+{
+    ScriptedView cancel([](FullScreenSetupDialog& shown) { shown.Cancel(); });
+    m_Player.SetFullScreenSetupView(&cancel);
+    m_Player.settings.Driver = 5;
+    m_Player.settings.Width = 1280;
+    ASSERT_TRUE(m_Player.InitDriver());
+    EXPECT_EQ(cancel.Shown, 1);
+    EXPECT_EQ(m_Player.settings.Driver, 0);
+    EXPECT_EQ(m_Player.settings.ScreenMode, 4); // 640 x 480 x 32 of the first driver
+    EXPECT_EQ(m_Player.savedSettings.Driver, 0);
+    EXPECT_EQ(m_Player.savedSettings.Width, 640);
+    EXPECT_EQ(m_Player.savedSettings.Height, 480);
+    EXPECT_EQ(m_Player.savedSettings.BitsPerPixel, 32);
+
+    m_Player.settings.Driver = 1;
+    m_Player.settings.Width = 1024;
+    m_Player.settings.Height = 768;
+    ASSERT_TRUE(m_Player.InitDriver()); // no 1024 x 768 on the second driver
+    EXPECT_EQ(cancel.Shown, 2);
+    EXPECT_EQ(m_Player.settings.Driver, 0);
+    EXPECT_EQ(m_Player.settings.Width, 640);
+
+    FixtureRenderManager noDefault({{"Tiny", {{320, 240, 32, 60}}}});
+    m_Player.renderManager = &noDefault;
+    m_Player.settings.Width = 1024;
+    EXPECT_FALSE(m_Player.InitDriver());
+    FixtureRenderManager none({});
+    m_Player.renderManager = &none;
+    EXPECT_FALSE(m_Player.InitDriver());
+}

@@ -1,0 +1,287 @@
+// The Player program run as a user runs it, from a folder of its own.
+#include "OxInstanceLock.h"
+#include "PlayerEntry.h"
+#include "PlayerTestSupport.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const std::string runtime = PLAYER_RUNTIME_DIR;
+
+// A copy of the program with the game's composition and its folders; the
+// plug-ins stay in the build's folders, named on the command line.
+class Installation
+{
+public:
+    // below: a path of folders inside the temporary folder to install in.
+    explicit Installation(const std::string& below = "")
+    {
+        if (!below.empty()) {
+            m_Below = "/" + below;
+            std::filesystem::create_directories(m_Folder.Path() + m_Below);
+        }
+        std::filesystem::copy_file(PLAYER_PROGRAM, Program());
+        std::filesystem::copy_file(runtime + "/base.olc", File("base.olc"));
+        for (const char* leaf : {"Sounds", "Textures"})
+            std::filesystem::create_directory(File(leaf));
+    }
+    std::string Program() const { return File("Player"); }
+    std::string File(const char* leaf) const { return Folder() + leaf; }
+    std::string Folder() const { return m_Folder.Path() + m_Below + "/"; }
+
+private:
+    TemporaryFolder m_Folder;
+    std::string m_Below;
+};
+
+std::vector<std::string> PluginFolders()
+{
+    return {"--render-engine-path", runtime + "/RenderEngines", "--manager-path", runtime + "/Managers",
+            "--building-block-path", runtime + "/BuildingBlocks", "--plugin-path", runtime + "/Plugins"};
+}
+
+class ProgramRun
+{
+public:
+    // Starts the command with its output in a file; without a screen unless
+    // screen is set, in which case SDL keeps its defaults. Extra variables
+    // are added to the environment.
+    ProgramRun(const std::vector<std::string>& command, const std::string& output, bool screen = false,
+               const std::vector<std::string>& extra = {})
+        : m_Output(output)
+    {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string variable = *entry;
+            if (screen && variable.rfind("SDL_VIDEODRIVER=", 0) == 0)
+                continue;
+            if (variable.rfind("LD_LIBRARY_PATH=", 0) != 0)
+                environment.push_back(variable);
+        }
+        environment.push_back("LD_LIBRARY_PATH=" + runtime);
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        std::vector<char*> arguments;
+        for (const std::string& argument : command)
+            arguments.push_back(const_cast<char*>(argument.c_str()));
+        arguments.push_back(nullptr);
+        std::vector<char*> variables;
+        for (std::string& variable : environment)
+            variables.push_back(variable.data());
+        variables.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawnp(&m_Pid, arguments[0], &actions, nullptr, arguments.data(), variables.data()) != 0)
+            m_Pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~ProgramRun()
+    {
+        if (m_Pid > 0 && !m_Ended) {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, nullptr, 0);
+        }
+    }
+
+    // The exit code (-1 as 255), or -1000 when it did not end in time.
+    int Wait(int seconds = 120)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (m_Pid > 0 && std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(m_Pid, &status, WNOHANG) == m_Pid) {
+                m_Ended = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1000;
+    }
+    bool WaitForOutput(const std::string& text, int seconds = 120) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Output().find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    std::string Output() const { return ReadText(m_Output); }
+    pid_t Pid() const { return m_Pid; }
+
+private:
+    std::string m_Output;
+    pid_t m_Pid = -1;
+    bool m_Ended = false;
+};
+
+std::vector<std::string> Command(const Installation& installation, std::vector<std::string> options)
+{
+    std::vector<std::string> command{installation.Program()};
+    for (const std::string& folder : PluginFolders())
+        command.push_back(folder);
+    command.insert(command.end(), options.begin(), options.end());
+    return command;
+}
+
+constexpr int ExitFailure = 255;
+
+} // namespace
+
+TEST(PlayerProgramTest, TheMainJobPlaysItsFramesWithAStatisticsLineEach)
+{
+    Installation installation;
+    TemporaryFolder output;
+    ProgramRun run(Command(installation, {"--frames", "3", "--verbose", "--screenshot", output / "shot.bmp"}),
+            output / "out.txt");
+    ASSERT_EQ(run.Wait(), 0) << run.Output();
+    const std::string text = run.Output();
+    for (const char* frame : {"frame 1: ", "frame 2: ", "frame 3: "})
+        EXPECT_NE(text.find(frame), std::string::npos) << text;
+    EXPECT_EQ(text.find("frame 4: "), std::string::npos);
+    EXPECT_NE(text.find(" triangles, "), std::string::npos);
+    EXPECT_NE(text.find("no screenshot was written to " + output / "shot.bmp"), std::string::npos) << text;
+    const std::string log = ReadText(installation.File("Player.log"));
+    EXPECT_NE(log.find("[DEBUG]: Game is playing."), std::string::npos);
+    EXPECT_NE(log.find("[DEBUG]: Player shut down."), std::string::npos);
+    EXPECT_NE(ReadByConfigParser(installation.File("Player.ini")).find("Graphics.Width=640"), std::string::npos);
+}
+
+TEST(PlayerProgramTest, ASecondPlayerFromTheSameFolderStopsAndOneElsewhereRuns)
+{
+    Installation installation;
+    TemporaryFolder output;
+    OxPlatform::InstanceLock held;
+    ASSERT_EQ(held.Acquire(PlayerInstanceName(installation.Folder()).c_str()), OxPlatform::InstanceLockResult::Acquired);
+    ProgramRun second(Command(installation, {"--frames", "1"}), output / "second.txt");
+    EXPECT_EQ(second.Wait(), ExitFailure);
+    EXPECT_NE(second.Output().find("Another player is running!"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(installation.File("Player.ini")));
+    EXPECT_FALSE(std::filesystem::exists(installation.File("Player.log")));
+
+    Installation elsewhere;
+    ProgramRun other(Command(elsewhere, {"--frames", "1"}), output / "other.txt");
+    EXPECT_EQ(other.Wait(), 0) << other.Output();
+}
+
+TEST(PlayerProgramTest, TheLockIsNamedByTheFoldersCrc32)
+{
+    EXPECT_EQ(PlayerInstanceName("C:\\Game\\Bin\\"), "Tiltway-5374B233");
+    for (const std::string folder : {"/opt/tiltway/bin/", "/home/u/Spiele/Tiltway/", "/"}) {
+        const std::string python =
+            CommandOutput("python3 -c 'import sys, zlib; print(\"Tiltway-%X\" % zlib.crc32(sys.argv[1].encode()))' '" +
+                          folder + "'");
+        EXPECT_EQ(PlayerInstanceName(folder) + "\n", python) << folder;
+    }
+}
+
+TEST(PlayerProgramTest, TheConfigurationToolSavesAndAnswersByItsExitCode)
+{
+    Installation installation;
+    TemporaryFolder output;
+    OxPlatform::InstanceLock held; // a game running from the folder does not stop the tool
+    ASSERT_EQ(held.Acquire(PlayerInstanceName(installation.Folder()).c_str()), OxPlatform::InstanceLockResult::Acquired);
+    ProgramRun tool({installation.Program(), "--width", "800", "--config-tool"}, output / "tool.txt");
+    ASSERT_EQ(tool.Wait(), 0) << tool.Output();
+    const std::string parsed = ReadByConfigParser(installation.File("Player.ini"));
+    EXPECT_NE(parsed.find("Graphics.Width=640"), std::string::npos) << parsed;
+    EXPECT_NE(parsed.find("Interface.UILanguage=0"), std::string::npos) << parsed;
+    EXPECT_FALSE(std::filesystem::exists(installation.File("Player.log")));
+
+    std::filesystem::create_directory(output / "blocked.ini");
+    ProgramRun blocked({installation.Program(), "--config-tool", "--config", output / "blocked.ini"}, output / "blocked.txt");
+    EXPECT_EQ(blocked.Wait(), 1);
+}
+
+TEST(PlayerProgramTest, AFailedLoadStillWritesTheIniButAFailedStartDoesNot)
+{
+    Installation installation;
+    TemporaryFolder output;
+    const std::string ini = installation.File("Player.ini");
+    WriteText(ini, "[Startup]\r\nVerbose=1\r\n");
+    ProgramRun failedLoad(Command(installation, {"--olc", "missing.olc"}), output / "load.txt");
+    EXPECT_EQ(failedLoad.Wait(), ExitFailure);
+    EXPECT_NE(failedLoad.Output().find("Failed to load game composition!"), std::string::npos);
+    EXPECT_NE(ReadByConfigParser(ini).find("Graphics.Width=640"), std::string::npos);
+
+    WriteText(ini, "[Startup]\r\nVerbose=1\r\n");
+    std::filesystem::create_directory(output / "NoEngines");
+    ProgramRun failedStart({installation.Program(), "--render-engine-path", output / "NoEngines"}, output / "start.txt");
+    EXPECT_EQ(failedStart.Wait(), ExitFailure);
+    EXPECT_NE(failedStart.Output().find("Failed to initialize player!"), std::string::npos);
+    EXPECT_EQ(ReadText(ini), "[Startup]\r\nVerbose=1\r\n");
+}
+
+TEST(PlayerProgramTest, TerminationShutsDownAsAClosedWindowDoes)
+{
+    Installation installation;
+    TemporaryFolder output;
+    ProgramRun run(Command(installation, {"--frames", "100000000", "--verbose"}), output / "out.txt");
+    ASSERT_TRUE(run.WaitForOutput("frame 1: ")) << run.Output();
+    kill(run.Pid(), SIGTERM);
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_NE(ReadText(installation.File("Player.log")).find("[DEBUG]: Player shut down."), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(installation.File("Player.ini")));
+}
+
+TEST(PlayerProgramTest, WithAScreenItPlaysInItsWindowUntilTerminated)
+{
+    if (CommandOutput("command -v xvfb-run").empty())
+        GTEST_SKIP() << "xvfb-run is not installed";
+    Installation installation;
+    TemporaryFolder output;
+    const std::string pidFile = output / "player.pid";
+    std::vector<std::string> command{"xvfb-run", "-a", "sh", "-c", "\"$@\" & echo $! > \"$0\"; wait $!", pidFile};
+    for (const std::string& part : Command(installation, {"--verbose"}))
+        command.push_back(part);
+    // SDL's X11 back end keeps a session-bus connection whose buffers the
+    // system's D-Bus library frees only at a shutdown of its own, which
+    // SDL leaves to the program; that is no leak of the player's.
+    WriteText(output / "lsan.supp", "leak:libdbus-1.so\n");
+    ProgramRun screen(command, output / "out.txt", true, {"LSAN_OPTIONS=suppressions=" + output / "lsan.supp"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (ReadText(installation.File("Player.log")).find("Game is playing.") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const pid_t player = static_cast<pid_t>(std::atoi(ReadText(pidFile).c_str()));
+    ASSERT_GT(player, 0) << screen.Output();
+    ASSERT_NE(ReadText(installation.File("Player.log")).find("[DEBUG]: Main window created."), std::string::npos)
+        << screen.Output();
+    kill(player, SIGTERM);
+    EXPECT_EQ(screen.Wait(), 0) << screen.Output();
+    EXPECT_EQ(screen.Output().find("frame 1: "), std::string::npos); // no frame limit with a screen
+    EXPECT_NE(ReadText(installation.File("Player.log")).find("[DEBUG]: Player shut down."), std::string::npos);
+}
+
+TEST(PlayerProgramTest, AProgramFolderOfAnyLengthBecomesTheCurrentFolder)
+{
+    std::string deep;
+    for (int level = 0; level < 5; ++level)
+        deep += (level ? "/" : "") + std::string(60, static_cast<char>('a' + level));
+    Installation installation(deep);
+    ASSERT_GT(installation.Folder().size(), 300u);
+    TemporaryFolder output;
+    ProgramRun run(Command(installation, {"--frames", "1", "--verbose", "--olc", runtime + "/base.olc"}),
+                   output / "out.txt");
+    ASSERT_EQ(run.Wait(), 0) << run.Output();
+    // The relative log path and the default folders resolved in the program's folder.
+    const std::string log = ReadText(installation.File("Player.log"));
+    EXPECT_NE(log.find("[DEBUG]: Sounds path: " + installation.Folder().substr(0, installation.Folder().size() - 1) +
+                       "\\.\\Sounds\\"),
+              std::string::npos)
+        << log;
+}
