@@ -273,7 +273,7 @@ protected:
     // Both note whether the chunk held data that does not fit the mesh.
     void LoadOlderGeometry(OXStateChunk* chunk, bool& damaged);
     void LoadChannels(OXStateChunk* chunk, bool& damaged);
-    void LoadWeightsAndMasks(OXStateChunk* chunk);
+    void LoadWeightsAndMasks(OXStateChunk* chunk, bool& damaged);
     void LoadProgressive(OXStateChunk* chunk);
 
     uint32_t m_Flags = OX_MESH_SHOWN | OX_MESH_DRAW_CHANNELS;

@@ -417,7 +417,7 @@ OXERROR ROXMesh::Load(OXStateChunk* chunk, OXFile* file)
         }
         LoadChannels(chunk, damaged);
     }
-    LoadWeightsAndMasks(chunk);
+    LoadWeightsAndMasks(chunk, damaged);
     LoadProgressive(chunk);
     if (damaged && m_Context)
         m_Context->OutputToConsoleEx("Mesh %s: damaged geometry ignored", GetName() ? GetName() : "");
@@ -543,23 +543,28 @@ void ROXMesh::LoadChannels(OXStateChunk* chunk, bool& damaged)
     }
 }
 
-void ROXMesh::LoadWeightsAndMasks(OXStateChunk* chunk)
+void ROXMesh::LoadWeightsAndMasks(OXStateChunk* chunk, bool& damaged)
 {
     const int weightsSize = chunk->SeekIdentifierAndReturnSize(WeightsIdentifier);
     if (weightsSize > 0) {
         const int count = chunk->ReadInt();
         // The one-value form states only a count: weights are per vertex, so
         // a count beyond the vertices is damage, not a size to allocate.
-        if (count > 0 && weightsSize == 8 && count <= m_Vertices.Size()) {
-            SetVertexWeightsCount(count);
-            const float weight = chunk->ReadFloat();
-            for (float& value : *m_VertexWeights)
-                value = weight;
+        if (count > 0 && weightsSize == 8) {
+            damaged = damaged || count > m_Vertices.Size();
+            if (count <= m_Vertices.Size()) {
+                SetVertexWeightsCount(count);
+                const float weight = chunk->ReadFloat();
+                for (float& value : *m_VertexWeights)
+                    value = weight;
+            }
         } else if (count > 0 && count <= (weightsSize - 8) / 4) {
             SetVertexWeightsCount(count);
             chunk->ReadAndFillBuffer_LEndian(m_VertexWeights->Begin(), 4 * count);
             if (weightsSize >= 4 * count + 12)
                 chunk->ReadFloat();
+        } else if (count > 0) {
+            damaged = true;
         }
     }
     const int masksSize = chunk->SeekIdentifierAndReturnSize(ChannelMasksIdentifier);

@@ -409,6 +409,22 @@ TEST_F(ROXMeshPersistenceTest, DamagedGeometryIsMendedAndReportedOnce)
     ASSERT_EQ(console.Lines.size(), 1u);
     EXPECT_NE(console.Lines[0].find("Loaded"), std::string::npos) << console.Lines[0];
 
+    // One weight for more vertices than the mesh has: no weights, one line.
+    console.Lines.clear();
+    mesh = LoadedFrom(HandMadeChunk([&](OXStateChunk* c) {
+        c->WriteIdentifier(0x20000);
+        c->WriteInt(3);
+        c->WriteDword(0x1 | 0x2 | 0x4 | 0x8 | 0x10);
+        c->WriteInt(5);
+        for (int word = 1; word < 5; ++word)
+            c->WriteDword(0);
+        c->WriteIdentifier(0x80000);
+        c->WriteInt(0x40000000);
+        c->WriteFloat(1.0f);
+    }));
+    EXPECT_LE(mesh->GetVertexWeightsCount(), 0);
+    EXPECT_EQ(console.Lines.size(), 1u);
+
     // A sound mesh says nothing.
     console.Lines.clear();
     ROXMesh* sound = NewMesh("Sound");
