@@ -133,8 +133,8 @@ PictureDifference ComparePictures(const D3D9Picture& first, const D3D9Picture& s
     return difference;
 }
 
-CaseReport::CaseReport(int tolerance, std::string referenceName)
-    : m_Tolerance(tolerance), m_ReferenceName(std::move(referenceName))
+CaseReport::CaseReport(int tolerance, std::string referenceName, bool saveEveryCase)
+    : m_Tolerance(tolerance), m_ReferenceName(std::move(referenceName)), m_SaveEveryCase(saveEveryCase)
 {
 }
 
@@ -144,7 +144,7 @@ void CaseReport::Add(const std::string& name, const D3D9Picture& layer, const D3
     if (difference.Worst > m_Worst.Worst)
         m_Worst = difference;
     const bool failed = difference.Worst > m_Tolerance;
-    if (failed || !m_Saved) {
+    if (failed || !m_Saved || m_SaveEveryCase) {
         SavePicture(name + "-layer", layer);
         SavePicture(name + "-" + m_ReferenceName, reference);
         m_Saved = true;

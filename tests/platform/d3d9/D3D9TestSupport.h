@@ -57,12 +57,12 @@ struct PictureDifference {
 PictureDifference ComparePictures(const D3D9Picture& first, const D3D9Picture& second, bool withAlpha = false);
 
 // Keeps the worst pixel of many cases, names the cases past the tolerance
-// and saves their pictures (and the first case's) as "<name>-layer" and
-// "<name>-<reference>".
+// and saves the pictures as "<name>-layer" and "<name>-<reference>": of
+// every case, or of the first and the failing ones.
 class CaseReport
 {
 public:
-    explicit CaseReport(int tolerance, std::string referenceName = "opengl");
+    explicit CaseReport(int tolerance, std::string referenceName = "opengl", bool saveEveryCase = true);
     void Add(const std::string& name, const D3D9Picture& layer, const D3D9Picture& reference, bool withAlpha = false);
     // A test failure listing every case past the tolerance.
     void Check() const;
@@ -70,6 +70,7 @@ public:
 private:
     int m_Tolerance;
     std::string m_ReferenceName;
+    bool m_SaveEveryCase;
     PictureDifference m_Worst;
     std::string m_Failed;
     bool m_Saved = false;

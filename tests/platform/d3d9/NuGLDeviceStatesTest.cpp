@@ -63,7 +63,7 @@ TEST(NuGLDeviceStates, BlendFactorsMatchOpenGL)
     // The two "both" factors choose the destination factor themselves.
     cases.push_back({D3DBLEND_BOTHSRCALPHA, D3DBLEND_ONE, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA});
     cases.push_back({D3DBLEND_BOTHINVSRCALPHA, D3DBLEND_ZERO, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA});
-    CaseReport report(2);
+    CaseReport report(2, "opengl", false);
     for (const Case& test : cases) {
         UseVertexColors(device.Get(), 0);
         device->SetRenderState(D3DRS_ZENABLE, FALSE);
