@@ -440,3 +440,362 @@ TEST(NuGLFixedFunctionCpu, SpecularAlphaCarriesTheFogFactor)
     }
     report.Check();
 }
+
+namespace {
+
+struct Rgba {
+    double r, g, b, a;
+};
+
+Rgba Unpack(D3DCOLOR color)
+{
+    return {static_cast<double>((color >> 16) & 0xFF) / 255.0, static_cast<double>((color >> 8) & 0xFF) / 255.0,
+            static_cast<double>(color & 0xFF) / 255.0, static_cast<double>(color >> 24) / 255.0};
+}
+
+struct StageInputs {
+    Rgba Diffuse, Specular, Factor, Texture, Current;
+};
+
+Rgba Argument(DWORD argument, const StageInputs& in)
+{
+    Rgba value{};
+    switch (argument & D3DTA_SELECTMASK) {
+    case D3DTA_DIFFUSE:
+        value = in.Diffuse;
+        break;
+    case D3DTA_TEXTURE:
+        value = in.Texture;
+        break;
+    case D3DTA_TFACTOR:
+        value = in.Factor;
+        break;
+    case D3DTA_SPECULAR:
+        value = in.Specular;
+        break;
+    default:
+        value = in.Current;
+        break;
+    }
+    if (argument & D3DTA_ALPHAREPLICATE)
+        value = {value.a, value.a, value.a, value.a};
+    if (argument & D3DTA_COMPLEMENT)
+        value = {1 - value.r, 1 - value.g, 1 - value.b, 1 - value.a};
+    return value;
+}
+
+// Direct3D's definition of an operation on one channel.
+double Operate(DWORD op, double a0, double a1, double a2, const StageInputs& in)
+{
+    switch (op) {
+    case D3DTOP_SELECTARG1:
+        return a1;
+    case D3DTOP_SELECTARG2:
+        return a2;
+    case D3DTOP_MODULATE:
+        return a1 * a2;
+    case D3DTOP_MODULATE4X:
+        return 4 * a1 * a2;
+    case D3DTOP_ADD:
+        return a1 + a2;
+    case D3DTOP_ADDSIGNED2X:
+        return 2 * (a1 + a2 - 0.5);
+    case D3DTOP_SUBTRACT:
+        return a1 - a2;
+    case D3DTOP_ADDSMOOTH:
+        return a1 + a2 - a1 * a2;
+    case D3DTOP_BLENDDIFFUSEALPHA:
+        return a1 * in.Diffuse.a + a2 * (1 - in.Diffuse.a);
+    case D3DTOP_BLENDTEXTUREALPHA:
+        return a1 * in.Texture.a + a2 * (1 - in.Texture.a);
+    case D3DTOP_BLENDFACTORALPHA:
+        return a1 * in.Factor.a + a2 * (1 - in.Factor.a);
+    case D3DTOP_BLENDTEXTUREALPHAPM:
+        return a1 + a2 * (1 - in.Texture.a);
+    case D3DTOP_MULTIPLYADD:
+        return a0 + a1 * a2;
+    case D3DTOP_LERP:
+        return a0 * a1 + (1 - a0) * a2;
+    default:
+        return 0;
+    }
+}
+
+struct StageSettings {
+    DWORD ColorOp, ColorArg0, ColorArg1, ColorArg2;
+    DWORD AlphaOp, AlphaArg0, AlphaArg1, AlphaArg2;
+};
+
+Rgba EvaluateStage(const StageSettings& stage, const StageInputs& in)
+{
+    const Rgba c0 = Argument(stage.ColorArg0, in), c1 = Argument(stage.ColorArg1, in), c2 = Argument(stage.ColorArg2, in);
+    Rgba out{};
+    switch (stage.ColorOp) {
+    case D3DTOP_MODULATEALPHA_ADDCOLOR:
+        out = {c1.r + c1.a * c2.r, c1.g + c1.a * c2.g, c1.b + c1.a * c2.b, 0};
+        break;
+    case D3DTOP_MODULATECOLOR_ADDALPHA:
+        out = {c1.r * c2.r + c1.a, c1.g * c2.g + c1.a, c1.b * c2.b + c1.a, 0};
+        break;
+    case D3DTOP_MODULATEINVALPHA_ADDCOLOR:
+        out = {(1 - c1.a) * c2.r + c1.r, (1 - c1.a) * c2.g + c1.g, (1 - c1.a) * c2.b + c1.b, 0};
+        break;
+    case D3DTOP_MODULATEINVCOLOR_ADDALPHA:
+        out = {(1 - c1.r) * c2.r + c1.a, (1 - c1.g) * c2.g + c1.a, (1 - c1.b) * c2.b + c1.a, 0};
+        break;
+    case D3DTOP_DOTPRODUCT3: {
+        const double dot = 4 * ((c1.r - 0.5) * (c2.r - 0.5) + (c1.g - 0.5) * (c2.g - 0.5) + (c1.b - 0.5) * (c2.b - 0.5));
+        const double value = std::clamp(dot, 0.0, 1.0);
+        return {value, value, value, value}; // into alpha as well
+    }
+    default:
+        out = {Operate(stage.ColorOp, c0.r, c1.r, c2.r, in), Operate(stage.ColorOp, c0.g, c1.g, c2.g, in),
+               Operate(stage.ColorOp, c0.b, c1.b, c2.b, in), 0};
+        break;
+    }
+    out.a = Operate(stage.AlphaOp, Argument(stage.AlphaArg0, in).a, Argument(stage.AlphaArg1, in).a,
+                    Argument(stage.AlphaArg2, in).a, in);
+    return out;
+}
+
+constexpr int TextureSide = 8;
+
+D3DCOLOR StageTexel(int x, int y)
+{
+    return static_cast<D3DCOLOR>((x * 37 + y * 23) & 0xFF) << 24 | static_cast<D3DCOLOR>(x * 32 + 8) << 16 |
+           static_cast<D3DCOLOR>(255 - y * 30) << 8 | static_cast<D3DCOLOR>((x * y * 9 + 40) & 0xFF);
+}
+
+IDirect3DTexture9* FilledTexture(IDirect3DDevice9* device, D3DFORMAT format, UINT bytesPerTexel,
+                                 const std::function<uint32_t(int, int)>& texel)
+{
+    IDirect3DTexture9* texture = nullptr;
+    if (FAILED(device->CreateTexture(TextureSide, TextureSide, 1, 0, format, D3DPOOL_MANAGED, &texture, nullptr)))
+        return nullptr;
+    D3DLOCKED_RECT locked{};
+    texture->LockRect(0, &locked, nullptr, 0);
+    for (int y = 0; y < TextureSide; ++y)
+        for (int x = 0; x < TextureSide; ++x) {
+            const uint32_t value = texel(x, y);
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * bytesPerTexel, &value, bytesPerTexel);
+        }
+    texture->UnlockRect(0);
+    return texture;
+}
+
+struct ScreenTexturedVertex {
+    float x, y, z, rhw;
+    D3DCOLOR diffuse, specular;
+    float u, v;
+};
+constexpr DWORD ScreenTexturedFVF = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
+
+// The texture's texels on the pixels, one to one, under one diffuse and
+// one specular colour.
+void DrawTexelsOneToOne(IDirect3DDevice9* device, D3DCOLOR diffuse, D3DCOLOR specular)
+{
+    const float far = TextureSide - 0.5f;
+    const ScreenTexturedVertex quad[4] = {{-0.5f, -0.5f, 0.5f, 1, diffuse, specular, 0, 0},
+                                          {far, -0.5f, 0.5f, 1, diffuse, specular, 1, 0},
+                                          {-0.5f, far, 0.5f, 1, diffuse, specular, 0, 1},
+                                          {far, far, 0.5f, 1, diffuse, specular, 1, 1}};
+    EXPECT_EQ(DrawVertices(device, D3DPT_TRIANGLESTRIP, ScreenTexturedFVF, quad, sizeof(ScreenTexturedVertex), 4),
+              D3D_OK);
+}
+
+D3D9Picture ExpectedTexels(const std::function<uint32_t(int, int)>& pixel)
+{
+    D3D9Picture picture;
+    picture.Width = TextureSide;
+    picture.Height = TextureSide;
+    for (int y = 0; y < TextureSide; ++y)
+        for (int x = 0; x < TextureSide; ++x)
+            picture.Pixels.push_back(pixel(x, y));
+    return picture;
+}
+
+} // namespace
+
+TEST(NuGLFixedFunctionCpu, StageOperationsWithTheTextureFactorMatchDirect3DDefinitions)
+{
+    constexpr DWORD T = D3DTA_TEXTURE, D = D3DTA_DIFFUSE, F = D3DTA_TFACTOR, S = D3DTA_SPECULAR, C = D3DTA_CURRENT;
+    struct Case {
+        const char* Name;
+        StageSettings Stage;
+    };
+    const Case cases[] = {
+        {"ModulateInvAlphaAddColor", {D3DTOP_MODULATEINVALPHA_ADDCOLOR, C, T, D, D3DTOP_SELECTARG1, C, T, C}},
+        {"ModulateAlphaAddColor", {D3DTOP_MODULATEALPHA_ADDCOLOR, C, T, D, D3DTOP_SELECTARG1, C, D, C}},
+        {"ModulateColorAddAlpha", {D3DTOP_MODULATECOLOR_ADDALPHA, C, T, D, D3DTOP_MODULATE, C, T, F}},
+        {"ModulateInvColorAddAlpha", {D3DTOP_MODULATEINVCOLOR_ADDALPHA, C, T, F, D3DTOP_ADD, C, D, F}},
+        {"BlendTextureAlpha", {D3DTOP_BLENDTEXTUREALPHA, C, F, D, D3DTOP_SELECTARG2, C, T, F}},
+        {"BlendFactorAlpha", {D3DTOP_BLENDFACTORALPHA, C, T, D, D3DTOP_BLENDFACTORALPHA, C, T, D}},
+        {"BlendDiffuseAlpha", {D3DTOP_BLENDDIFFUSEALPHA, C, T, F, D3DTOP_SUBTRACT, C, T, D}},
+        {"BlendTextureAlphaPremultiplied", {D3DTOP_BLENDTEXTUREALPHAPM, C, F, D, D3DTOP_SELECTARG1, C, T, C}},
+        {"Modulate4X", {D3DTOP_MODULATE4X, C, T, F, D3DTOP_MODULATE4X, C, T, D}},
+        {"AddSigned2X", {D3DTOP_ADDSIGNED2X, C, T, S, D3DTOP_SELECTARG1, C, S, C}},
+        {"AddSmooth", {D3DTOP_ADDSMOOTH, C, T, D, D3DTOP_ADDSMOOTH, C, T, D}},
+        {"DotProduct3", {D3DTOP_DOTPRODUCT3, C, T, F, D3DTOP_SELECTARG1, C, D, C}},
+        {"MultiplyAdd", {D3DTOP_MULTIPLYADD, S, T, F, D3DTOP_MULTIPLYADD, F, T, D}},
+        {"Lerp", {D3DTOP_LERP, T, F, D, D3DTOP_LERP, F, T, D}},
+        {"ComplementedFactor", {D3DTOP_SELECTARG2, C, T, F | D3DTA_COMPLEMENT, D3DTOP_SELECTARG1, C, F | D3DTA_COMPLEMENT, C}},
+        {"ReplicatedTextureAlpha", {D3DTOP_MODULATE, C, T | D3DTA_ALPHAREPLICATE, D, D3DTOP_SELECTARG1, C, F, C}},
+    };
+    const D3DCOLOR diffuse = 0xA0306090;
+    const D3DCOLOR specular = 0x60C08040;
+    const D3DCOLOR factor = 0x70FF4020;
+    CaseReport report(1, "cpu");
+    for (const Case& test : cases) {
+        D3D9TestDevice device(TextureSide, TextureSide);
+        UseVertexColors(device.Get());
+        IDirect3DTexture9* texture = FilledTexture(device.Get(), D3DFMT_A8R8G8B8, 4, StageTexel);
+        ASSERT_NE(texture, nullptr);
+        device->SetTexture(0, texture);
+        const StageSettings& stage = test.Stage;
+        const std::pair<D3DTEXTURESTAGESTATETYPE, DWORD> states[] = {
+            {D3DTSS_COLOROP, stage.ColorOp},     {D3DTSS_COLORARG0, stage.ColorArg0}, {D3DTSS_COLORARG1, stage.ColorArg1},
+            {D3DTSS_COLORARG2, stage.ColorArg2}, {D3DTSS_ALPHAOP, stage.AlphaOp},     {D3DTSS_ALPHAARG0, stage.AlphaArg0},
+            {D3DTSS_ALPHAARG1, stage.AlphaArg1}, {D3DTSS_ALPHAARG2, stage.AlphaArg2}};
+        for (const auto& [state, value] : states)
+            ASSERT_EQ(device->SetTextureStageState(0, state, value), D3D_OK) << test.Name;
+        device->SetRenderState(D3DRS_TEXTUREFACTOR, factor);
+        DrawTexelsOneToOne(device.Get(), diffuse, specular);
+        device->SetTexture(0, nullptr);
+        texture->Release();
+        const D3D9Picture layer = device.ReadBackBuffer();
+        const D3D9Picture expected = ExpectedTexels([&](int x, int y) {
+            const Rgba diffuseColor = Unpack(diffuse);
+            const StageInputs inputs{diffuseColor, Unpack(specular), Unpack(factor), Unpack(StageTexel(x, y)), diffuseColor};
+            const Rgba result = EvaluateStage(stage, inputs);
+            return Pack({result.r, result.g, result.b}, result.a);
+        });
+        report.Add(std::string("Stage") + test.Name, layer, expected, true);
+    }
+    report.Check();
+}
+
+TEST(NuGLFixedFunctionCpu, BumpEnvironmentMappingMovesTheNextStagesTexels)
+{
+    // Offsets of -1, 0 and 1 through a matrix of eighths land on whole texels.
+    auto offsetU = [](int x, int y) { return (x + y) % 3 - 1; };
+    auto offsetV = [](int x, int y) { return (2 * x + y) % 3 - 1; };
+    const float matrix[4] = {2.0f / TextureSide, 1.0f / TextureSide, -1.0f / TextureSide, 1.0f / TextureSide};
+    auto luminanceByte = [](int x, int y) { return static_cast<uint32_t>((x * 30 + y * 5) & 0xFF); };
+    const float scale = 1.5f;
+    const float offset = -0.2f;
+    struct Case {
+        const char* Name;
+        D3DFORMAT Format;
+        D3DTEXTUREOP Op;
+    };
+    const Case cases[] = {{"BumpEnvMap", D3DFMT_V8U8, D3DTOP_BUMPENVMAP},
+                          {"BumpEnvMapLuminance", D3DFMT_X8L8V8U8, D3DTOP_BUMPENVMAPLUMINANCE}};
+    CaseReport report(1, "cpu");
+    for (const Case& test : cases) {
+        D3D9TestDevice device(TextureSide, TextureSide);
+        UseVertexColors(device.Get());
+        const bool luminance = test.Format == D3DFMT_X8L8V8U8;
+        IDirect3DTexture9* bump =
+            FilledTexture(device.Get(), test.Format, luminance ? 4 : 2, [&](int x, int y) {
+                const uint32_t u = static_cast<uint8_t>(static_cast<int8_t>(offsetU(x, y) * 127));
+                const uint32_t v = static_cast<uint8_t>(static_cast<int8_t>(offsetV(x, y) * 127));
+                return u | v << 8 | (luminance ? luminanceByte(x, y) << 16 : 0u);
+            });
+        IDirect3DTexture9* colors = FilledTexture(device.Get(), D3DFMT_A8R8G8B8, 4, StageTexel);
+        ASSERT_NE(bump, nullptr);
+        ASSERT_NE(colors, nullptr);
+        device->SetTexture(0, bump);
+        device->SetTexture(1, colors);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, test.Op);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        for (int entry = 0; entry < 4; ++entry)
+            device->SetTextureStageState(0, static_cast<D3DTEXTURESTAGESTATETYPE>(D3DTSS_BUMPENVMAT00 + entry),
+                                         FloatBits(matrix[entry]));
+        device->SetTextureStageState(0, D3DTSS_BUMPENVLSCALE, FloatBits(scale));
+        device->SetTextureStageState(0, D3DTSS_BUMPENVLOFFSET, FloatBits(offset));
+        device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+        DrawTexelsOneToOne(device.Get(), 0xFFFFFFFF, 0);
+        device->SetTexture(0, nullptr);
+        device->SetTexture(1, nullptr);
+        bump->Release();
+        colors->Release();
+        const D3D9Picture layer = device.ReadBackBuffer();
+        const D3D9Picture expected = ExpectedTexels([&](int x, int y) {
+            const int du = offsetU(x, y);
+            const int dv = offsetV(x, y);
+            const int u = (x + 2 * du - dv + TextureSide) % TextureSide;
+            const int v = (y + du + dv + TextureSide) % TextureSide;
+            const Rgba texel = Unpack(StageTexel(u, v));
+            const double brightness =
+                luminance ? std::clamp(static_cast<double>(luminanceByte(x, y)) / 255.0 * scale + offset, 0.0, 1.0) : 1.0;
+            return Pack({texel.r * brightness, texel.g * brightness, texel.b * brightness}, texel.a);
+        });
+        report.Add(test.Name, layer, expected, true);
+    }
+    report.Check();
+}
+
+TEST(NuGLFixedFunctionCpu, TransformsPlacePointsOnTheirPixelsAndDepths)
+{
+    constexpr UINT Width = 48;
+    constexpr UINT Height = 40;
+    const D3DVIEWPORT9 viewport{6, 4, 34, 30, 0.2f, 0.7f};
+    const D3DMATRIX world = MultiplyMatrices(
+        MultiplyMatrices(MultiplyMatrices(ScaleMatrix(1.5f, 0.8f, 1.2f), RotationMatrix(2, 0.3f)), RotationMatrix(0, -0.4f)),
+        TranslationMatrix(0.5f, -0.3f, 2.0f));
+    const D3DMATRIX view = MultiplyMatrices(RotationMatrix(1, 0.25f), TranslationMatrix(-0.2f, 0.1f, 3.0f));
+    const D3DMATRIX projection = PerspectiveMatrix(0.9f, 34.0f / 30.0f, 0.5f, 30.0f);
+    // Points placed by undoing the chain from chosen pixels and camera depths.
+    struct Target {
+        int X, Y;
+        double Depth;
+    };
+    std::vector<Target> targets;
+    std::vector<ColorVertex> points;
+    const D3DMATRIX toObject = InvertMatrix(MultiplyMatrices(world, view));
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 5; ++i) {
+            const int x = static_cast<int>(viewport.X) + 3 + 7 * i;
+            const int y = static_cast<int>(viewport.Y) + 3 + 7 * j;
+            const double cameraZ = 4.0 + 0.7 * i + 1.3 * j;
+            const double ndcX = 2.0 * (x - static_cast<int>(viewport.X)) / viewport.Width - 1.0;
+            const double ndcY = 1.0 - 2.0 * (y - static_cast<int>(viewport.Y)) / viewport.Height;
+            const Vec3 camera{ndcX * cameraZ / projection.m[0][0], ndcY * cameraZ / projection.m[1][1], cameraZ};
+            const Vec3 object = Through(toObject, camera, 1.0f);
+            points.push_back(ColorVertex{static_cast<float>(object.x), static_cast<float>(object.y),
+                                         static_cast<float>(object.z), 0xFFFFFFFF});
+            const double ndcZ = (cameraZ * projection.m[2][2] + projection.m[3][2]) / cameraZ;
+            targets.push_back({x, y, viewport.MinZ + ndcZ * (viewport.MaxZ - viewport.MinZ)});
+        }
+    D3D9TestDevice device(Width, Height);
+    UseVertexColors(device.Get());
+    device->SetTransform(D3DTS_WORLD, &world);
+    device->SetTransform(D3DTS_VIEW, &view);
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    ASSERT_EQ(device->SetViewport(&viewport), D3D_OK);
+    DrawColorVertices(device.Get(), points, D3DPT_POINTLIST);
+    const D3D9Picture layer = device.ReadBackBuffer();
+    D3D9Picture expected = layer;
+    std::fill(expected.Pixels.begin(), expected.Pixels.end(), 0xFF000000u);
+    for (const Target& target : targets)
+        expected.Pixels[static_cast<size_t>(target.Y) * Width + target.X] = 0xFFFFFFFFu;
+    CaseReport report(0, "cpu");
+    report.Add("Transforms", layer, expected);
+    report.Check();
+
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(device->GetDepthStencilSurface(&depth), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(depth->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    for (const Target& target : targets) {
+        uint32_t word;
+        std::memcpy(&word, static_cast<const uint8_t*>(locked.pBits) + target.Y * locked.Pitch + target.X * 4, 4);
+        EXPECT_NEAR(static_cast<double>(word >> 8) / 16777215.0, target.Depth, 2e-5) << target.X << "," << target.Y;
+    }
+    depth->UnlockRect();
+    depth->Release();
+}
