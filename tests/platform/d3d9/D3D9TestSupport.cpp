@@ -11,7 +11,7 @@
 #include <filesystem>
 
 D3D9TestDevice::D3D9TestDevice(UINT width, UINT height, D3DFORMAT format, D3DFORMAT depth,
-                               D3DMULTISAMPLE_TYPE samples)
+                               D3DMULTISAMPLE_TYPE samples, HWND window)
 {
     m_Direct3D = Direct3DCreate9(D3D_SDK_VERSION);
     if (!m_Direct3D) {
@@ -24,11 +24,12 @@ D3D9TestDevice::D3D9TestDevice(UINT width, UINT height, D3DFORMAT format, D3DFOR
     m_Parameters.BackBufferCount = 1;
     m_Parameters.MultiSampleType = samples;
     m_Parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    m_Parameters.hDeviceWindow = window;
     m_Parameters.Windowed = TRUE;
     m_Parameters.EnableAutoDepthStencil = depth != D3DFMT_UNKNOWN;
     m_Parameters.AutoDepthStencilFormat = depth;
     m_Parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    m_Result = m_Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+    m_Result = m_Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
                                         &m_Parameters, &m_Device);
 }
 

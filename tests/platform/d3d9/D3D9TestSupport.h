@@ -16,12 +16,14 @@ struct D3D9Picture {
     uint32_t At(int x, int y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
 };
 
-// A device on a surfaceless context (no window), released with the object.
+// A windowed device, released with the object: on a surfaceless context
+// unless a window is given.
 class D3D9TestDevice
 {
 public:
     explicit D3D9TestDevice(UINT width = 64, UINT height = 64, D3DFORMAT format = D3DFMT_A8R8G8B8,
-                            D3DFORMAT depth = D3DFMT_D24S8, D3DMULTISAMPLE_TYPE samples = D3DMULTISAMPLE_NONE);
+                            D3DFORMAT depth = D3DFMT_D24S8, D3DMULTISAMPLE_TYPE samples = D3DMULTISAMPLE_NONE,
+                            HWND window = nullptr);
     ~D3D9TestDevice();
     D3D9TestDevice(const D3D9TestDevice&) = delete;
     D3D9TestDevice& operator=(const D3D9TestDevice&) = delete;

@@ -1,67 +1,23 @@
 // A device on a real window of an X server (run under xvfb-run): what it
 // presents is read back from the server, top row first; a device on a
 // child window presents into the child's region of its top-level window.
-#include "NuD3D9.h"
+#include "D3D9TestSupport.h"
 #include "OxWindow.h"
 #include "XServerImage.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace {
-
-struct ScreenVertex {
-    float x, y, z, rhw;
-    D3DCOLOR color;
-};
 
 // Clears to the fill colour, draws the mark over the top-left quarter and presents.
 void DrawAndPresent(void* window, UINT width, UINT height, D3DCOLOR fill, D3DCOLOR mark)
 {
-    IDirect3D9* direct3D = Direct3DCreate9(D3D_SDK_VERSION);
-    ASSERT_NE(direct3D, nullptr);
-    D3DPRESENT_PARAMETERS parameters{};
-    parameters.BackBufferWidth = width;
-    parameters.BackBufferHeight = height;
-    parameters.BackBufferFormat = D3DFMT_X8R8G8B8;
-    parameters.BackBufferCount = 1;
-    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    parameters.hDeviceWindow = window;
-    parameters.Windowed = TRUE;
-    parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    IDirect3DDevice9* device = nullptr;
-    ASSERT_EQ(direct3D->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters,
-                                     &device),
-              D3D_OK);
-    device->Clear(0, nullptr, D3DCLEAR_TARGET, fill, 1.0f, 0);
-    const float right = static_cast<float>(width) / 2.0f;
-    const float bottom = static_cast<float>(height) / 2.0f;
-    const ScreenVertex quad[4] = {{0, 0, 0.5f, 1, mark}, {right, 0, 0.5f, 1, mark}, {0, bottom, 0.5f, 1, mark},
-                                  {right, bottom, 0.5f, 1, mark}};
-    IDirect3DVertexBuffer9* buffer = nullptr;
-    ASSERT_EQ(device->CreateVertexBuffer(sizeof(quad), 0, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &buffer,
-                                         nullptr),
-              D3D_OK);
-    void* data = nullptr;
-    buffer->Lock(0, 0, &data, 0);
-    std::memcpy(data, quad, sizeof(quad));
-    buffer->Unlock();
-    device->SetRenderState(D3DRS_LIGHTING, FALSE);
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
-    device->SetStreamSource(0, buffer, 0, sizeof(ScreenVertex));
-    device->BeginScene();
-    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
-    device->EndScene();
+    D3D9TestDevice device(width, height, D3DFMT_X8R8G8B8, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, window);
+    ASSERT_EQ(device.CreationResult(), D3D_OK);
+    UseVertexColors(device.Get(), fill);
+    DrawColorVertices(device.Get(), ColorQuad(-1.0f, 0.0f, 0.0f, 1.0f, 0.5f, mark));
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-    device->SetStreamSource(0, nullptr, 0, 0);
-    buffer->Release();
-    device->Release();
-    direct3D->Release();
 }
 
 } // namespace
