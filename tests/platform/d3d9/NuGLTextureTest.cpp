@@ -167,3 +167,28 @@ TEST(NuGLTexture, CubeFacesDrawnIntoKeepTheirTopRowFirst)
     report.Check();
     texture->Release();
 }
+
+TEST(NuGLTexture, ManagedTexturesDrawTheirContentsAfterReset)
+{
+    D3D9TestDevice device(4, 4);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    const uint16_t texels[2][2] = {{0xF800, 0x07E0}, {0x001F, 0xFFFF}};
+    for (int y = 0; y < 2; ++y)
+        std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, texels[y], sizeof(texels[y]));
+    texture->UnlockRect(0);
+    D3DPRESENT_PARAMETERS parameters = device.Parameters();
+    parameters.BackBufferWidth = 8;
+    ASSERT_EQ(device->Reset(&parameters), D3D_OK);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    DrawTextureOneToOne(device.Get(), texture, 2, 2);
+    texture->Release();
+    const D3D9Picture picture = device.ReadBackBuffer();
+    ASSERT_EQ(picture.Width, 8);
+    EXPECT_EQ(picture.At(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(picture.At(1, 0), 0xFF00FF00u);
+    EXPECT_EQ(picture.At(0, 1), 0xFF0000FFu);
+    EXPECT_EQ(picture.At(1, 1), 0xFFFFFFFFu);
+}
