@@ -1,7 +1,7 @@
 // The Direct3D-9-shaped layer beside raw OpenGL doing the same work in the
 // same run: 5,000 draws a frame of 100-vertex lists with texture, blend,
-// cull and lighting changes; 1024x1024 texture uploads; the fixed-function
-// program cache's lookup.
+// cull and lighting changes; 1024x1024 texture uploads through a lock; the
+// fixed-function program cache's lookup.
 #include "BenchRatio.h"
 #include "NuD3D9.h"
 #include "NuD3D9Formats.h"
@@ -337,9 +337,13 @@ void BM_LayerUpload(benchmark::State& state)
 }
 BENCHMARK(BM_LayerUpload)->Arg(D3DFMT_A8R8G8B8)->Arg(D3DFMT_R5G6B5)->Unit(benchmark::kMillisecond);
 
+// With a second argument of 1 the pixels are first written into memory of
+// its own, as a locked rectangle makes the caller do: the copy that no
+// upload through a lock can avoid, measured beside the layer.
 void BM_RawOpenGLUpload(benchmark::State& state)
 {
     const bool sixteen = state.range(0) == D3DFMT_R5G6B5;
+    const bool copyFirst = state.range(1) != 0;
     RawContext context;
     context.MakeCurrent();
     GLuint texture = 0;
@@ -347,13 +351,24 @@ void BM_RawOpenGLUpload(benchmark::State& state)
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexStorage2D(GL_TEXTURE_2D, 1, sixteen ? GL_RGB565 : GL_RGBA8, UploadSide, UploadSide);
     std::vector<uint8_t> image(static_cast<size_t>(UploadSide) * UploadSide * (sixteen ? 2 : 4), 0x5A);
-    for (auto _ : state)
+    std::vector<uint8_t> staging(copyFirst ? image.size() : 0);
+    for (auto _ : state) {
+        const uint8_t* pixels = image.data();
+        if (copyFirst) {
+            std::memcpy(staging.data(), image.data(), image.size());
+            pixels = staging.data();
+        }
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, UploadSide, UploadSide, sixteen ? GL_RGB : GL_BGRA,
-                        sixteen ? GL_UNSIGNED_SHORT_5_6_5 : GL_UNSIGNED_BYTE, image.data());
+                        sixteen ? GL_UNSIGNED_SHORT_5_6_5 : GL_UNSIGNED_BYTE, pixels);
+    }
     glDeleteTextures(1, &texture);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(image.size()));
 }
-BENCHMARK(BM_RawOpenGLUpload)->Arg(D3DFMT_A8R8G8B8)->Arg(D3DFMT_R5G6B5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawOpenGLUpload)
+    ->Args({D3DFMT_A8R8G8B8, 0})
+    ->Args({D3DFMT_R5G6B5, 0})
+    ->Args({D3DFMT_R5G6B5, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The lookup of a program by the key of the current state, against a hash
 // map keyed by a plain integer.
@@ -410,8 +425,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     BenchRatio::PrintRatio("BM_LayerDraws/min_time:1.000", "BM_RawOpenGLDraws/min_time:1.000",
                            "raw OpenGL (target 1.5 or less)");
-    BenchRatio::PrintRatio("BM_LayerUpload/21", "BM_RawOpenGLUpload/21", "glTexSubImage2D, A8R8G8B8 (target 1.5 or less)");
-    BenchRatio::PrintRatio("BM_LayerUpload/23", "BM_RawOpenGLUpload/23", "glTexSubImage2D, R5G6B5 (target 1.5 or less)");
+    BenchRatio::PrintRatio("BM_LayerUpload/21", "BM_RawOpenGLUpload/21/0", "glTexSubImage2D, A8R8G8B8 (target 1.5 or less)");
+    BenchRatio::PrintRatio("BM_LayerUpload/23", "BM_RawOpenGLUpload/23/0", "glTexSubImage2D, R5G6B5 (target 1.5 or less)");
+    BenchRatio::PrintRatio("BM_LayerUpload/23", "BM_RawOpenGLUpload/23/1",
+                           "a copy and glTexSubImage2D, R5G6B5 (no target: the lower bound of an upload through a lock)");
     BenchRatio::PrintRatio("BM_ProgramCacheLookup", "BM_StringMapLookup",
                            "std::unordered_map<std::string> of keys as long (target 1.5 or less)");
     benchmark::Shutdown();

@@ -112,8 +112,6 @@ void ReadLighting(const NuGLDeviceState& state, Key& key)
     if (!rs[D3DRS_LIGHTING] || key.Position == Key::Pretransformed)
         return;
     key.Lighting = Key::Lit;
-    if (rs[D3DRS_LOCALVIEWER])
-        key.Lighting |= Key::LocalViewer;
     if (rs[D3DRS_SPECULARENABLE])
         key.Lighting |= Key::SpecularLight;
     for (UINT index = 0; index < state.EnabledLightCount; ++index)
@@ -151,6 +149,9 @@ void ReadFog(const NuGLDeviceState& state, Key& key)
 void Normalize(const NuGLDeviceState& state, Key& key)
 {
     bool needsNormal = (key.Lighting & Key::Lit) != 0;
+    // The viewer's position shapes specular highlights and reflection
+    // vectors, lit or not.
+    bool needsViewer = (key.Lighting & Key::SpecularLight) != 0;
     uint8_t usedSets = 0;
     for (const Key::Stage& stage : key.Stages) {
         if (stage.Texture == Key::NoTexture)
@@ -159,7 +160,11 @@ void Normalize(const NuGLDeviceState& state, Key& key)
             usedSets |= static_cast<uint8_t>(1u << stage.CoordinateSet);
         if (stage.CoordinateGeneration == 1 || stage.CoordinateGeneration == 3)
             needsNormal = true;
+        if (stage.CoordinateGeneration == 3)
+            needsViewer = true;
     }
+    if (needsViewer && state.RenderStates[D3DRS_LOCALVIEWER] && key.Position != Key::Pretransformed)
+        key.Lighting |= Key::LocalViewer;
     for (UINT set = 0; set < NuGLStageCount; ++set)
         if (!(usedSets & (1u << set)))
             key.TexCoordSizes[set] = 0;

@@ -13,6 +13,10 @@ struct NuGLFormat {
     bool AlphaOne;
     // Uploaded as four floats a pixel, converted from the Direct3D bytes.
     bool ConvertedToFloat;
+    // Non-zero: textures are stored in the base format given, which lets
+    // OpenGL keep the client bytes as they are (the sized format would
+    // convert them on every upload and read-back).
+    GLenum MatchingBaseFormat;
 };
 
 // Null for a format OpenGL does not carry here.

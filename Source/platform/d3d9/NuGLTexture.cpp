@@ -48,14 +48,39 @@ bool NuGLTextureStorage::Allocate()
         return false;
     glGetError();
     glCreateTextures(Target(), 1, &m_Name);
-    glTextureStorage2D(m_Name, static_cast<GLsizei>(m_LevelCount), format->InternalFormat, static_cast<GLsizei>(m_Width),
-                       static_cast<GLsizei>(m_Height));
+    // A render target without alpha keeps the sized storage: blending must
+    // read its destination alpha as 1.
+    const bool hasAlpha = NuD3D9FindFormat(m_Format)->HasAlpha;
+    if (format->MatchingBaseFormat && (hasAlpha || !IsRenderTarget())) {
+        AllocateMatchingLevels(*format);
+        if (!hasAlpha)
+            glTextureParameteri(m_Name, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    } else {
+        glTextureStorage2D(m_Name, static_cast<GLsizei>(m_LevelCount), format->InternalFormat,
+                           static_cast<GLsizei>(m_Width), static_cast<GLsizei>(m_Height));
+    }
     if (format->AlphaOne)
         glTextureParameteri(m_Name, GL_TEXTURE_SWIZZLE_A, GL_ONE);
     // Two-channel bump maps read (U, V, 1, 1).
     if (m_Format == D3DFMT_V8U8)
         glTextureParameteri(m_Name, GL_TEXTURE_SWIZZLE_B, GL_ONE);
     return glGetError() == GL_NO_ERROR;
+}
+
+void NuGLTextureStorage::AllocateMatchingLevels(const NuGLFormat& format)
+{
+    // Levels are given one by one (immutable storage needs a sized format),
+    // through a binding that is put back afterwards.
+    GLint previous = 0;
+    glGetIntegerv(m_Cube ? GL_TEXTURE_BINDING_CUBE_MAP : GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(Target(), m_Name);
+    for (UINT level = 0; level < m_LevelCount; ++level)
+        for (UINT face = 0; face < (m_Cube ? 6u : 1u); ++face)
+            glTexImage2D(m_Cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D, static_cast<GLint>(level),
+                         static_cast<GLint>(format.MatchingBaseFormat), static_cast<GLsizei>(LevelWidth(level)),
+                         static_cast<GLsizei>(LevelHeight(level)), 0, format.ClientFormat, format.ClientType, nullptr);
+    glBindTexture(Target(), static_cast<GLuint>(previous));
+    glTextureParameteri(m_Name, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(m_LevelCount - 1));
 }
 
 UINT NuGLTextureStorage::LevelWidth(UINT level) const

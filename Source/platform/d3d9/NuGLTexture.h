@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+struct NuGLFormat;
+
 class NuGLTextureStorage : public NuGLObject
 {
 public:
@@ -55,6 +57,7 @@ private:
         UINT FirstRow = 0;  // rows of the lock, in pixels
         UINT EndRow = 0;
     };
+    void AllocateMatchingLevels(const NuGLFormat& format);
     LevelCopy* Copy(UINT face, UINT level);
     void Upload(UINT face, UINT level, UINT firstRow, UINT endRow);
     void Download(UINT face, UINT level);

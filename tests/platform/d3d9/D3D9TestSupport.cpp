@@ -1,15 +1,17 @@
 #include "D3D9TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 D3D9TestDevice::D3D9TestDevice(UINT width, UINT height, D3DFORMAT format, D3DFORMAT depth,
-                               D3DMULTISAMPLE_TYPE samples)
+                               D3DMULTISAMPLE_TYPE samples, HWND window)
 {
     m_Direct3D = Direct3DCreate9(D3D_SDK_VERSION);
     if (!m_Direct3D) {
@@ -22,11 +24,12 @@ D3D9TestDevice::D3D9TestDevice(UINT width, UINT height, D3DFORMAT format, D3DFOR
     m_Parameters.BackBufferCount = 1;
     m_Parameters.MultiSampleType = samples;
     m_Parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    m_Parameters.hDeviceWindow = window;
     m_Parameters.Windowed = TRUE;
     m_Parameters.EnableAutoDepthStencil = depth != D3DFMT_UNKNOWN;
     m_Parameters.AutoDepthStencilFormat = depth;
     m_Parameters.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    m_Result = m_Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+    m_Result = m_Direct3D->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
                                         &m_Parameters, &m_Device);
 }
 
@@ -99,8 +102,11 @@ void SavePicture(const std::string& name, const D3D9Picture& picture)
 
 std::string PictureDifference::Text() const
 {
+    char pixels[64] = "";
+    if (X >= 0)
+        std::snprintf(pixels, sizeof(pixels), ": %08X against %08X", First, Second);
     return "worst channel difference " + std::to_string(Worst) + " at (" + std::to_string(X) + ", " +
-           std::to_string(Y) + ")";
+           std::to_string(Y) + ")" + pixels;
 }
 
 PictureDifference ComparePictures(const D3D9Picture& first, const D3D9Picture& second, bool withAlpha)
@@ -120,10 +126,68 @@ PictureDifference ComparePictures(const D3D9Picture& first, const D3D9Picture& s
                     difference.Worst = channel;
                     difference.X = x;
                     difference.Y = y;
+                    difference.First = a;
+                    difference.Second = b;
                 }
             }
         }
     return difference;
+}
+
+CaseReport::CaseReport(int tolerance, std::string referenceName, bool saveEveryCase)
+    : m_Tolerance(tolerance), m_ReferenceName(std::move(referenceName)), m_SaveEveryCase(saveEveryCase)
+{
+}
+
+void CaseReport::Add(const std::string& name, const D3D9Picture& layer, const D3D9Picture& reference, bool withAlpha)
+{
+    const PictureDifference difference = ComparePictures(layer, reference, withAlpha);
+    if (difference.Worst > m_Worst.Worst)
+        m_Worst = difference;
+    const bool failed = difference.Worst > m_Tolerance;
+    if (failed || !m_Saved || m_SaveEveryCase) {
+        SavePicture(name + "-layer", layer);
+        SavePicture(name + "-" + m_ReferenceName, reference);
+        m_Saved = true;
+    }
+    if (failed)
+        m_Failed += name + ": " + difference.Text() + "\n";
+}
+
+void CaseReport::Check() const
+{
+    EXPECT_TRUE(m_Failed.empty()) << m_Failed << "worst of all cases: " << m_Worst.Text();
+}
+
+std::vector<ColorVertex> ColorQuad(float left, float bottom, float right, float top, float z,
+                                   const D3DCOLOR (&colors)[4])
+{
+    const ColorVertex corners[4] = {{left, top, z, colors[0]}, {right, top, z, colors[1]},
+                                    {right, bottom, z, colors[2]}, {left, bottom, z, colors[3]}};
+    return {corners[0], corners[1], corners[2], corners[0], corners[2], corners[3]};
+}
+
+std::vector<ColorVertex> ColorQuad(float left, float bottom, float right, float top, float z, D3DCOLOR color)
+{
+    return ColorQuad(left, bottom, right, top, z, {color, color, color, color});
+}
+
+void DrawColorVertices(IDirect3DDevice9* device, const std::vector<ColorVertex>& vertices, D3DPRIMITIVETYPE type)
+{
+    ASSERT_EQ(DrawVertices(device, type, ColorVertexFVF, vertices.data(), sizeof(ColorVertex),
+                           static_cast<UINT>(vertices.size())),
+              D3D_OK);
+}
+
+void UseVertexColors(IDirect3DDevice9* device, D3DCOLOR clear)
+{
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, clear, 1.0f, 0);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
 }
 
 uint32_t FloatBits(float value)
@@ -154,6 +218,86 @@ D3DMATRIX PerspectiveMatrix(float fieldOfView, float aspect, float nearPlane, fl
     return matrix;
 }
 
+D3DMATRIX OrthographicMatrix(float width, float height, float nearPlane, float farPlane)
+{
+    D3DMATRIX matrix = IdentityMatrix();
+    matrix.m[0][0] = 2.0f / width;
+    matrix.m[1][1] = 2.0f / height;
+    matrix.m[2][2] = 1.0f / (farPlane - nearPlane);
+    matrix.m[3][2] = -nearPlane / (farPlane - nearPlane);
+    return matrix;
+}
+
+D3DMATRIX ScaleMatrix(float x, float y, float z)
+{
+    D3DMATRIX matrix = IdentityMatrix();
+    matrix.m[0][0] = x;
+    matrix.m[1][1] = y;
+    matrix.m[2][2] = z;
+    return matrix;
+}
+
+D3DMATRIX RotationMatrix(int axis, float angle)
+{
+    D3DMATRIX matrix = IdentityMatrix();
+    const int a = (axis + 1) % 3;
+    const int b = (axis + 2) % 3;
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    matrix.m[a][a] = c;
+    matrix.m[a][b] = s;
+    matrix.m[b][a] = -s;
+    matrix.m[b][b] = c;
+    return matrix;
+}
+
+D3DMATRIX MultiplyMatrices(const D3DMATRIX& first, const D3DMATRIX& second)
+{
+    D3DMATRIX product{};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            for (int k = 0; k < 4; ++k)
+                product.m[row][column] += first.m[row][k] * second.m[k][column];
+    return product;
+}
+
+D3DMATRIX InvertMatrix(const D3DMATRIX& matrix)
+{
+    // Gauss-Jordan elimination with partial pivoting, in double precision.
+    double work[4][8];
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 8; ++column)
+            work[row][column] = column < 4 ? matrix.m[row][column] : (column - 4 == row ? 1.0 : 0.0);
+    for (int column = 0; column < 4; ++column) {
+        int pivot = column;
+        for (int row = column + 1; row < 4; ++row)
+            if (std::fabs(work[row][column]) > std::fabs(work[pivot][column]))
+                pivot = row;
+        std::swap(work[column], work[pivot]);
+        const double scale = 1.0 / work[column][column];
+        for (double& value : work[column])
+            value *= scale;
+        for (int row = 0; row < 4; ++row)
+            if (row != column) {
+                const double factor = work[row][column];
+                for (int k = 0; k < 8; ++k)
+                    work[row][k] -= factor * work[column][k];
+            }
+    }
+    D3DMATRIX inverse{};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            inverse.m[row][column] = static_cast<float>(work[row][column + 4]);
+    return inverse;
+}
+
+void TransformVector(const D3DMATRIX& matrix, const float (&vector)[4], float (&result)[4])
+{
+    for (int column = 0; column < 4; ++column)
+        result[column] = vector[0] * matrix.m[0][column] + vector[1] * matrix.m[1][column] +
+                         vector[2] * matrix.m[2][column] + vector[3] * matrix.m[3][column];
+}
+
 D3DMATRIX TranslationMatrix(float x, float y, float z)
 {
     D3DMATRIX matrix = IdentityMatrix();
@@ -166,6 +310,53 @@ D3DMATRIX TranslationMatrix(float x, float y, float z)
 D3DCOLORVALUE Color(float r, float g, float b, float a)
 {
     return D3DCOLORVALUE{r, g, b, a};
+}
+
+uint32_t PackColor(float r, float g, float b, float a)
+{
+    auto channel = [](float value) {
+        return static_cast<uint32_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+    };
+    return channel(a) << 24 | channel(r) << 16 | channel(g) << 8 | channel(b);
+}
+
+HRESULT DrawVertices(IDirect3DDevice9* device, D3DPRIMITIVETYPE type, DWORD fvf, const void* vertices, UINT stride,
+                     UINT count)
+{
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    HRESULT result = device->CreateVertexBuffer(stride * count, D3DUSAGE_WRITEONLY, fvf, D3DPOOL_MANAGED, &buffer, nullptr);
+    if (FAILED(result))
+        return result;
+    void* data = nullptr;
+    buffer->Lock(0, 0, &data, 0);
+    std::memcpy(data, vertices, static_cast<size_t>(stride) * count);
+    buffer->Unlock();
+    UINT primitives = count;
+    switch (type) {
+    case D3DPT_LINELIST:
+        primitives = count / 2;
+        break;
+    case D3DPT_LINESTRIP:
+        primitives = count - 1;
+        break;
+    case D3DPT_TRIANGLELIST:
+        primitives = count / 3;
+        break;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN:
+        primitives = count - 2;
+        break;
+    default:
+        break;
+    }
+    device->SetFVF(fvf);
+    device->SetStreamSource(0, buffer, 0, stride);
+    device->BeginScene();
+    result = device->DrawPrimitive(type, 0, primitives);
+    device->EndScene();
+    device->SetStreamSource(0, nullptr, 0, 0);
+    buffer->Release();
+    return result;
 }
 
 void DrawTextureOneToOne(IDirect3DDevice9* device, IDirect3DBaseTexture9* texture, int width, int height)

@@ -1,6 +1,7 @@
 // The fixed-function programs against OpenGL's own fixed function, drawn
 // in a second (compatibility) context with the same matrices, per pixel.
 #include "D3D9TestSupport.h"
+#include "GLReference.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <EGL/egl.h>
@@ -17,86 +18,6 @@
 namespace {
 
 constexpr int Size = 48;
-
-// OpenGL's fixed function in a surfaceless context of its own, drawing into
-// a framebuffer object with Direct3D's conventions: upper-left origin,
-// depth 0 to 1, clockwise front faces, pixel centres on whole coordinates.
-class GLReference
-{
-public:
-    GLReference()
-    {
-        auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        m_Display = getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        eglInitialize(m_Display, nullptr, nullptr);
-        eglBindAPI(EGL_OPENGL_API);
-        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
-                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
-        m_Context = eglCreateContext(m_Display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-        MakeCurrent();
-        glGenFramebuffers(1, &m_Framebuffer);
-        glGenRenderbuffers(2, m_Renderbuffers);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_Renderbuffers[0]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, Size, Size);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_Renderbuffers[1]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, Size, Size);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_Renderbuffers[0]);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_Renderbuffers[1]);
-    }
-    ~GLReference()
-    {
-        MakeCurrent();
-        glDeleteFramebuffers(1, &m_Framebuffer);
-        glDeleteRenderbuffers(2, m_Renderbuffers);
-        eglMakeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        eglDestroyContext(m_Display, m_Context);
-    }
-    void MakeCurrent() { eglMakeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_Context); }
-
-    // Projection and view as Direct3D gives them (row vectors, loaded as is).
-    void Begin(const D3DMATRIX& projection)
-    {
-        MakeCurrent();
-        glBindFramebuffer(GL_FRAMEBUFFER, m_Framebuffer);
-        glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-        glFrontFace(GL_CW);
-        glViewport(0, 0, Size, Size);
-        glClearColor(0, 0, 0, 1);
-        glClearDepth(1.0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        // The device's shift to Direct3D's pixel centres, applied after the projection.
-        D3DMATRIX shift = IdentityMatrix();
-        shift.m[3][0] = 1.0f / Size;
-        shift.m[3][1] = -0.9921875f / Size;
-        D3DMATRIX shifted{};
-        for (int row = 0; row < 4; ++row)
-            for (int column = 0; column < 4; ++column)
-                for (int k = 0; k < 4; ++k)
-                    shifted.m[row][column] += projection.m[row][k] * shift.m[k][column];
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(&shifted.m[0][0]);
-        glMatrixMode(GL_MODELVIEW);
-    }
-    D3D9Picture Read()
-    {
-        MakeCurrent();
-        D3D9Picture picture;
-        picture.Width = Size;
-        picture.Height = Size;
-        picture.Pixels.resize(Size * Size);
-        glReadPixels(0, 0, Size, Size, GL_BGRA, GL_UNSIGNED_BYTE, picture.Pixels.data());
-        return picture;
-    }
-
-private:
-    EGLDisplay m_Display;
-    EGLContext m_Context;
-    GLuint m_Framebuffer = 0;
-    GLuint m_Renderbuffers[2] = {};
-};
 
 struct LitVertex {
     float x, y, z, nx, ny, nz;
@@ -178,7 +99,7 @@ TEST(NuGLFixedFunction, DirectionalAndPointLightsWithSpecularMatchOpenGL)
 {
     D3D9TestDevice device(Size, Size);
     ASSERT_EQ(device.CreationResult(), D3D_OK);
-    GLReference reference;
+    GLReference reference(Size, Size);
     const D3DMATRIX view = TranslationMatrix(0.0f, 0.0f, 3.0f);
     const D3DMATRIX projection = PerspectiveMatrix(1.0f, 1.0f, 1.0f, 10.0f);
     const std::vector<LitVertex> square = BumpedSquare(0.0f);
@@ -260,7 +181,7 @@ TEST(NuGLFixedFunction, VertexFogModesMatchOpenGL)
     const D3DMATRIX projection = PerspectiveMatrix(1.0f, 1.0f, 1.0f, 20.0f);
     for (const Case& test : cases) {
         D3D9TestDevice device(Size, Size);
-        GLReference reference;
+        GLReference reference(Size, Size);
         // Three squares at their own depths, each at one distance throughout.
         std::vector<LitVertex> squares;
         for (float depth : {2.5f, 5.0f, 9.0f})
@@ -307,7 +228,7 @@ TEST(NuGLFixedFunction, SharedCombinersMatchOpenGL)
     const D3DMATRIX identity = IdentityMatrix();
     for (const Case& test : cases) {
         D3D9TestDevice device(Size, Size);
-        GLReference reference;
+        GLReference reference(Size, Size);
         PrepareDevice(device, identity, identity);
         device->SetRenderState(D3DRS_LIGHTING, FALSE);
         IDirect3DTexture9* texture = nullptr;
@@ -375,4 +296,169 @@ TEST(NuGLFixedFunction, SharedCombinersMatchOpenGL)
         glDeleteTextures(1, &name);
         ExpectAlike(("Combiner" + std::to_string(test.Op)).c_str(), layer, reference.Read(), 2);
     }
+}
+
+TEST(NuGLFixedFunction, AlphaTestMatchesOpenGL)
+{
+    // Bands of one alpha each (flat, so that no interpolation moves them)
+    // around and on the references.
+    const D3DCOLOR bandColors[5] = {0x00C04020, 0x7F20C040, 0x804020C0, 0x81C0C020, 0xFF20C0C0};
+    std::vector<ColorVertex> bands;
+    for (int band = 0; band < 5; ++band) {
+        const float left = -1.0f + 0.4f * static_cast<float>(band);
+        for (const ColorVertex& vertex : ColorQuad(left, -1, left + 0.4f, 1, 0.5f, bandColors[band]))
+            bands.push_back(vertex);
+    }
+    D3D9TestDevice device(Size, Size);
+    GLReference reference(Size, Size);
+    CaseReport report(0);
+    for (DWORD alphaReference : {0x00u, 0x80u, 0xFFu})
+        for (DWORD function = D3DCMP_NEVER; function <= D3DCMP_ALWAYS; ++function) {
+            UseVertexColors(device.Get(), 0xFF404040);
+            device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+            device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+            device->SetRenderState(D3DRS_ALPHAREF, alphaReference);
+            device->SetRenderState(D3DRS_ALPHAFUNC, function);
+            DrawColorVertices(device.Get(), bands);
+            device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+            const D3D9Picture layer = device.ReadBackBuffer();
+
+            reference.Begin(IdentityMatrix(), 0xFF404040);
+            glShadeModel(GL_FLAT);
+            glEnable(GL_ALPHA_TEST);
+            glAlphaFunc(GL_NEVER + function - 1, static_cast<float>(alphaReference) / 255.0f);
+            GLReference::Draw(D3DPT_TRIANGLELIST, bands.data(), bands.size());
+            glDisable(GL_ALPHA_TEST);
+            glShadeModel(GL_SMOOTH);
+            report.Add("AlphaTest" + std::to_string(function) + "-" + std::to_string(alphaReference), layer,
+                       reference.Read());
+        }
+    report.Check();
+}
+
+TEST(NuGLFixedFunction, FlatShadingTakesTheFirstVertexAsOpenGLDoes)
+{
+    const std::vector<ColorVertex> strip = {{-1.0f, 1.0f, 0.5f, 0xFFFF0000},  {-0.6f, -1.0f, 0.5f, 0xFF00FF00},
+                                            {-0.2f, 1.0f, 0.5f, 0xFF0000FF},  {0.2f, -1.0f, 0.5f, 0xFFFFFF00},
+                                            {0.6f, 1.0f, 0.5f, 0xFF00FFFF},   {1.0f, -1.0f, 0.5f, 0xFFFF00FF}};
+    const std::vector<ColorVertex> fan = {{0.0f, 0.0f, 0.5f, 0xFFFFFFFF},   {-1.0f, 1.0f, 0.5f, 0xFFFF4000},
+                                          {1.0f, 1.0f, 0.5f, 0xFF00FF40},   {1.0f, -1.0f, 0.5f, 0xFF4000FF},
+                                          {-1.0f, -1.0f, 0.5f, 0xFFFFFF00}, {-1.0f, 1.0f, 0.5f, 0xFF00FFFF}};
+    std::vector<ColorVertex> list;
+    for (size_t index = 0; index + 2 < strip.size(); index += 3)
+        for (size_t corner = 0; corner < 3; ++corner)
+            list.push_back(strip[index + (corner + index / 3) % 3]);
+    struct Case {
+        const char* Name;
+        D3DPRIMITIVETYPE Type;
+        const std::vector<ColorVertex>* Vertices;
+    };
+    const Case cases[] = {{"List", D3DPT_TRIANGLELIST, &list},
+                          {"Strip", D3DPT_TRIANGLESTRIP, &strip},
+                          {"Fan", D3DPT_TRIANGLEFAN, &fan}};
+    CaseReport report(1);
+    for (const Case& test : cases) {
+        D3D9TestDevice device(Size, Size);
+        GLReference reference(Size, Size);
+        UseVertexColors(device.Get());
+        device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+        DrawColorVertices(device.Get(), *test.Vertices, test.Type);
+        const D3D9Picture layer = device.ReadBackBuffer();
+
+        reference.Begin(IdentityMatrix());
+        glShadeModel(GL_FLAT);
+        glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+        GLReference::Draw(test.Type, test.Vertices->data(), test.Vertices->size());
+        report.Add(std::string("Flat") + test.Name, layer, reference.Read());
+    }
+
+    // Lit: each triangle takes the lighting of its first vertex.
+    D3D9TestDevice device(Size, Size);
+    GLReference reference(Size, Size);
+    const D3DMATRIX view = TranslationMatrix(0.0f, 0.0f, 3.0f);
+    const D3DMATRIX projection = PerspectiveMatrix(1.0f, 1.0f, 1.0f, 10.0f);
+    const std::vector<LitVertex> square = BumpedSquare(0.0f);
+    PrepareDevice(device, view, projection);
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = Color(0.9f, 0.7f, 0.5f);
+    light.Direction = D3DVECTOR{0.4f, -0.3f, 1.0f};
+    D3DMATERIAL9 material{};
+    material.Diffuse = Color(1.0f, 1.0f, 1.0f);
+    device->SetLight(0, &light);
+    device->LightEnable(0, TRUE);
+    device->SetMaterial(&material);
+    device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+    device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    DrawWithDevice(device, square);
+    const D3D9Picture layer = device.ReadBackBuffer();
+
+    reference.Begin(projection);
+    glShadeModel(GL_FLAT);
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    glEnable(GL_LIGHTING);
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
+    glLoadMatrixf(&view.m[0][0]);
+    const float toLight[4] = {-0.4f, 0.3f, -1.0f, 0.0f};
+    const float black[4] = {0, 0, 0, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
+    glLightfv(GL_LIGHT0, GL_POSITION, toLight);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, &light.Diffuse.r);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, black);
+    glEnable(GL_LIGHT0);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &material.Diffuse.r);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, black);
+    glEnable(GL_NORMALIZE);
+    DrawWithReference(square);
+    report.Add("FlatLit", layer, reference.Read());
+    report.Check();
+}
+
+TEST(NuGLFixedFunction, ClipPlanesCutInWorldSpaceAsOpenGLDoes)
+{
+    D3D9TestDevice device(Size, Size);
+    GLReference reference(Size, Size);
+    const D3DMATRIX world = MultiplyMatrices(RotationMatrix(2, 0.4f), TranslationMatrix(0.3f, -0.2f, 0.5f));
+    const D3DMATRIX view = MultiplyMatrices(RotationMatrix(1, 0.2f), TranslationMatrix(0.0f, 0.0f, 3.5f));
+    const D3DMATRIX projection = PerspectiveMatrix(1.0f, 1.0f, 1.0f, 10.0f);
+    const std::vector<ColorVertex> square =
+        ColorQuad(-1.5f, -1.5f, 1.5f, 1.5f, 0.0f, {0xFFFF4020, 0xFF20FF40, 0xFF2040FF, 0xFFFFFF40});
+    const float planes[3][4] = {{1.0f, 0.3f, 0.0f, 0.2f}, {0.0f, 1.0f, 0.0f, 5.0f}, {-0.5f, -1.0f, 0.2f, 0.6f}};
+    UseVertexColors(device.Get());
+    device->SetTransform(D3DTS_WORLD, &world);
+    device->SetTransform(D3DTS_VIEW, &view);
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    for (DWORD index = 0; index < 3; ++index)
+        ASSERT_EQ(device->SetClipPlane(index, planes[index]), D3D_OK);
+    float kept[4] = {};
+    ASSERT_EQ(device->GetClipPlane(2, kept), D3D_OK);
+    EXPECT_EQ(kept[1], planes[2][1]);
+    EXPECT_EQ(device->SetClipPlane(6, planes[0]), D3DERR_INVALIDCALL);
+    // Plane 1 is set but not enabled.
+    device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0x5);
+    DrawColorVertices(device.Get(), square);
+    const D3D9Picture layer = device.ReadBackBuffer();
+
+    reference.Begin(projection);
+    // OpenGL keeps a plane in the eye space of its model-view matrix: given
+    // under the view alone, it cuts in world space.
+    glLoadMatrixf(&view.m[0][0]);
+    for (int index : {0, 2}) {
+        const double plane[4] = {planes[index][0], planes[index][1], planes[index][2], planes[index][3]};
+        glClipPlane(GL_CLIP_PLANE0 + static_cast<GLenum>(index), plane);
+        glEnable(GL_CLIP_PLANE0 + static_cast<GLenum>(index));
+    }
+    const D3DMATRIX worldView = MultiplyMatrices(world, view);
+    glLoadMatrixf(&worldView.m[0][0]);
+    GLReference::Draw(D3DPT_TRIANGLELIST, square.data(), square.size());
+    glDisable(GL_CLIP_PLANE0);
+    glDisable(GL_CLIP_PLANE2);
+    const D3D9Picture expected = reference.Read();
+    CaseReport report(2);
+    report.Add("ClipPlanes", layer, expected);
+    report.Check();
+    int cut = 0;
+    for (uint32_t pixel : expected.Pixels)
+        cut += pixel == 0xFF000000u;
+    EXPECT_GT(cut, Size * Size / 4) << "the planes cut the square";
 }
