@@ -17,6 +17,14 @@ constexpr int NormalBytes = static_cast<int>(sizeof(NuCompressedVector));
 
 enum class Segment { First, Last, Inner };
 
+// Where a time lies between two key times, 0 at the first; a segment of no
+// duration (keys of loaded data may share a time) starts and ends at once.
+float SegmentParameter(float time, float start, float end)
+{
+    const float duration = end - start;
+    return duration > 0.0f ? (time - start) / duration : 0.0f;
+}
+
 // Where a time falls among keys of strictly increasing times: before the
 // first, after the last, or between lo and hi at parameter u. A time equal to
 // an inner key lands on the segment that starts at it.
@@ -36,7 +44,7 @@ Segment FindSegment(const Key* keys, int count, float time, int& lo, int& hi, fl
         else
             lo = mid;
     }
-    u = (time - keys[lo].Time) / (keys[hi].Time - keys[lo].Time);
+    u = SegmentParameter(time, keys[lo].Time, keys[hi].Time);
     return Segment::Inner;
 }
 
@@ -621,7 +629,7 @@ int ROXMorphController::EvaluateVertices(float time, int count, void* positions,
     }
     const OXMorphKey& a = m_Keys[index - 1];
     const OXMorphKey& b = m_Keys[index];
-    const float u = (time - a.Time) / (b.Time - a.Time);
+    const float u = SegmentParameter(time, a.Time, b.Time);
     if (positions && a.Positions && b.Positions) {
         auto* out = static_cast<uint8_t*>(positions);
         for (int i = 0; i < count; ++i, out += stride) {
