@@ -525,8 +525,11 @@ OXERROR ROXKinematicChain::Load(OXStateChunk* chunk, OXFile* file)
         return error;
     if (chunk->SeekIdentifier(EffectorsIdentifier)) {
         chunk->ReadObjectID();
-        m_StartEffector = chunk->ReadObjectID();
-        m_EndEffector = chunk->ReadObjectID();
+        // Only body parts can be effectors.
+        for (OX_ID* effector : {&m_StartEffector, &m_EndEffector}) {
+            OXObject* object = chunk->ReadObjectOfClass(m_Context, OXCID_BODYPART);
+            *effector = object ? object->GetID() : 0;
+        }
     }
     return OX_OK;
 }

@@ -5,9 +5,14 @@
 #include "ROXBodyPart.h"
 #include "ROXCharacter.h"
 #include "ROXChunkRoundTrip.h"
+#include "OXFile.h"
+#include "XObjectPointerArray.h"
 #include "ROXKeyedAnimation.h"
 #include "ROXObjectAnimation.h"
 
+#include <cmath>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace {
@@ -575,4 +580,173 @@ TEST_F(ROXCharacterTest, BaryCenterAcceptsANullOutput)
     m_Character->GetTransitionParameters(nullptr, nullptr, nullptr, nullptr, nullptr);
     m_Character->SetAnimationLevelOfDetail(0.5f);
     EXPECT_EQ(m_Character->GetAnimationLevelOfDetail(), 0.5f);
+}
+
+TEST_F(ROXCharacterTest, AnimationsWithoutFramesKeepEveryFrameFinite)
+{
+    // A length of 0 or below skips every wrap of the frame (a remainder by
+    // 0 is not a number) and never turns a frame into a step.
+    auto finite = [](OXAnimation* animation) { return std::isfinite(animation->GetFrame()) && std::isfinite(animation->GetStep()); };
+    for (float length : {0.0f, -4.0f}) {
+        SCOPED_TRACE(length);
+        for (bool interruptible : {true, false}) {
+            ROXCharacter* character = NewCharacter();
+            m_Character = character;
+            FakeKeyedAnimation* active = NewKeyed(length, interruptible);
+            FakeKeyedAnimation* next = NewKeyed(10.0f);
+            ASSERT_EQ(character->SetNextActiveAnimation(active, OX_TRANSITION_IMMEDIATE), OX_OK);
+            character->ProcessAnimation(33.0f);
+            character->SetNextActiveAnimation(next, OX_TRANSITION_ATEND);
+            for (int call = 0; call < 4; ++call) {
+                character->ProcessAnimation(33.0f);
+                EXPECT_TRUE(finite(active) && finite(next)) << call;
+            }
+        }
+
+        const uint32_t modes[] = {OX_SECONDARY_ONCE, OX_SECONDARY_LOOP, OX_SECONDARY_HOLDLAST, OX_SECONDARY_LOOPCOUNT,
+                                  OX_SECONDARY_BLEND};
+        for (uint32_t mode : modes) {
+            SCOPED_TRACE(mode);
+            ROXCharacter* character = NewCharacter();
+            m_Character = character;
+            FakeKeyedAnimation* active = NewKeyed(length);
+            character->SetNextActiveAnimation(active, OX_TRANSITION_IMMEDIATE);
+            character->ProcessAnimation(33.0f);
+            FakeKeyedAnimation* secondary = NewKeyed(length);
+            ASSERT_EQ(character->PlaySecondaryAnimation(secondary, 2.0f, mode, 3.0f, 2), OX_OK);
+            for (int call = 0; call < 4; ++call) {
+                character->ProcessAnimation(33.0f);
+                EXPECT_TRUE(finite(secondary) && finite(active)) << call;
+            }
+            character->StopSecondaryAnimationEx(secondary, true, 3.0f);
+            character->ProcessAnimation(33.0f);
+            EXPECT_TRUE(finite(secondary) && finite(active));
+            OXAnimation* transition = character->GetTransitionAnimation();
+            EXPECT_TRUE(finite(transition));
+        }
+    }
+}
+
+TEST_F(ROXCharacterTest, ChunkReferencesOfAnotherClassAreNotTaken)
+{
+    OXObject* mesh = m_Context->CreateObject(OXCID_MESH, "mesh");
+    auto* entity = dynamic_cast<ROX3dEntity*>(m_Context->CreateObject(OXCID_3DENTITY, "entity"));
+    ROXBodyPart* part = NewPart("part");
+    ROXAnimation* animation = NewPlain();
+    auto array = [](std::initializer_list<OXObject*> objects) {
+        XObjectPointerArray saved;
+        for (OXObject* object : objects)
+            saved.PushBack(object);
+        return saved;
+    };
+    const XObjectPointerArray parts = array({part, mesh, entity});
+    const XObjectPointerArray animations = array({animation, mesh, part});
+    OXFile file(m_Context);
+
+    struct Case {
+        const char* Name;
+        OXObject* References[4];
+        OXAnimation* Active;
+        OXAnimation* Next;
+        OXBodyPart* Root;
+        OX3dEntity* Floor;
+    } const cases[] = {
+        {"wrong classes", {mesh, entity, entity, mesh}, nullptr, nullptr, nullptr, nullptr},
+        {"right classes", {animation, animation, part, entity}, animation, animation, part, entity},
+    };
+    for (const Case& test : cases) {
+        for (OXFile* from : {static_cast<OXFile*>(nullptr), &file}) {
+            SCOPED_TRACE(std::string(test.Name) + (from ? " from a file" : " from memory"));
+            OXStateChunk* chunk = WrittenChunk(ROXCharacter::m_ClassID, 5, [&](OXStateChunk& written) {
+                written.WriteIdentifier(ROXCharacter::BodyPartsIdentifier);
+                parts.Save(&written);
+                written.WriteIdentifier(ROXCharacter::ReferencesIdentifier);
+                if (from)
+                    animations.Save(&written);
+                written.StartObjectIDSequence(4);
+                for (OXObject* reference : test.References)
+                    written.WriteObjectSequence(reference);
+            });
+            ROXCharacter* loaded = NewCharacter();
+            EXPECT_EQ(loaded->Load(chunk, from), OX_OK);
+            DeleteOXStateChunk(chunk);
+            ASSERT_EQ(loaded->GetBodyPartCount(), 1);
+            EXPECT_EQ(loaded->GetBodyPart(0), static_cast<OXBodyPart*>(part));
+            EXPECT_EQ(loaded->IsObjectUsed(mesh, OXCID_BODYPART), 0);
+            EXPECT_EQ(loaded->GetAnimationCount(), from ? 1 : 0);
+            EXPECT_EQ(loaded->IsObjectUsed(mesh, OXCID_ANIMATION), 0);
+            EXPECT_EQ(loaded->GetActiveAnimation(), test.Active);
+            EXPECT_EQ(loaded->GetNextActiveAnimation(), test.Next);
+            EXPECT_EQ(loaded->GetRootBodyPart(), test.Root);
+            EXPECT_EQ(loaded->GetFloorReference(), test.Floor);
+        }
+    }
+
+    // The older file form: arrays, the two animations, the root and the floor.
+    OXStateChunk* older = WrittenChunk(ROXCharacter::m_ClassID, 4, [&](OXStateChunk& written) {
+        written.WriteIdentifier(ROXCharacter::BodyPartsIdentifier);
+        parts.Save(&written);
+        written.WriteIdentifier(ROXCharacter::OlderAnimationsIdentifier);
+        animations.Save(&written);
+        written.WriteObject(mesh);
+        written.WriteObject(animation);
+        written.WriteIdentifier(ROXCharacter::OlderRootIdentifier);
+        written.WriteObject(entity);
+        written.WriteIdentifier(ROXCharacter::OlderFloorIdentifier);
+        written.WriteObject(mesh);
+    });
+    ROXCharacter* loaded = NewCharacter();
+    EXPECT_EQ(loaded->Load(older, &file), OX_OK);
+    DeleteOXStateChunk(older);
+    EXPECT_EQ(loaded->GetBodyPartCount(), 1);
+    EXPECT_EQ(loaded->GetAnimationCount(), 1);
+    EXPECT_EQ(loaded->GetActiveAnimation(), nullptr);
+    EXPECT_EQ(loaded->GetNextActiveAnimation(), static_cast<OXAnimation*>(animation));
+    EXPECT_EQ(loaded->GetRootBodyPart(), nullptr);
+    EXPECT_EQ(loaded->GetFloorReference(), nullptr);
+
+    // The older memory form loads sub-chunks into body parts only.
+    ROXBodyPart* moved = NewPart("moved");
+    moved->SetPosition(5.0f, 6.0f, 7.0f);
+    auto subChunk = [&]() { return moved->Save(nullptr, 0x7FFFFFFF); };
+    OXStateChunk* memory = WrittenChunk(ROXCharacter::m_ClassID, 4, [&](OXStateChunk& written) {
+        written.WriteIdentifier(ROXCharacter::OlderActiveIdentifier);
+        written.WriteDword(0);
+        written.WriteObject(entity);
+        written.WriteObject(animation);
+        written.WriteIdentifier(ROXCharacter::BodyPartChunksIdentifier);
+        written.WriteInt(2);
+        for (OXObject* target : {static_cast<OXObject*>(entity), static_cast<OXObject*>(part)}) {
+            written.WriteObject(target);
+            OXStateChunk* sub = subChunk();
+            written.WriteSubChunk(sub);
+            DeleteOXStateChunk(sub);
+        }
+    });
+    loaded = NewCharacter();
+    // Entities that moved take the matrix of a chunk loaded into them.
+    entity->SetPosition(1.0f, 1.0f, 1.0f);
+    part->SetPosition(2.0f, 2.0f, 2.0f);
+    EXPECT_EQ(loaded->Load(memory, nullptr), OX_OK);
+    DeleteOXStateChunk(memory);
+    EXPECT_EQ(loaded->GetActiveAnimation(), nullptr);
+    EXPECT_EQ(loaded->GetNextActiveAnimation(), static_cast<OXAnimation*>(animation));
+    ExpectVector(entity->GetWorldMatrix().GetPosition(), NuVector(1, 1, 1));
+    ExpectVector(part->GetWorldMatrix().GetPosition(), NuVector(5, 6, 7));
+}
+
+TEST_F(ROXCharacterTest, RecordsAndTransitionsForgetDeletedAnimationsBeforeTheirIdsAreGivenAgain)
+{
+    ROXAnimation* secondary = NewPlain();
+    const OX_ID secondaryId = secondary->GetID();
+    ASSERT_EQ(m_Character->PlaySecondaryAnimation(secondary, 0.0f, OX_SECONDARY_LOOP), OX_OK);
+    m_Context->DestroyObject(secondary, OX_DESTROY_REUSEID);
+    ROXAnimation* newcomer = NewPlain();
+    ASSERT_EQ(newcomer->GetID(), secondaryId);
+    newcomer->SetFrame(3.0f);
+    for (int call = 0; call < 3; ++call)
+        m_Character->ProcessAnimation(33.0f);
+    EXPECT_EQ(m_Character->GetSecondaryAnimationCount(), 1);
+    EXPECT_EQ(m_Character->GetSecondaryAnimation(0), nullptr);
+    EXPECT_FLOAT_EQ(newcomer->GetFrame(), 3.0f) << "a newcomer given the id is not played";
 }
