@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "NuStridedCopy.h"
 
@@ -667,6 +668,32 @@ void ROXMorphController::SetMorphVertexCount(int count)
                     std::copy(key.Normals, key.Normals + kept, normals);
             }
         }
+        delete[] key.Positions;
+        delete[] key.Normals;
+        key.Positions = positions;
+        key.Normals = normals;
+    }
+    m_VertexCount = count;
+}
+
+void ROXMorphController::RemapVertices(const int32_t* newIndex, int indexCount, int count)
+{
+    count = std::max(count, 0);
+    const int mapped = std::min(indexCount, m_VertexCount);
+    auto remap = [&](auto* old) {
+        using Element = std::remove_pointer_t<decltype(old)>;
+        if (!old || count == 0)
+            return static_cast<Element*>(nullptr);
+        auto* moved = new Element[count]();
+        for (int i = 0; i < mapped; ++i)
+            if (newIndex[i] >= 0 && newIndex[i] < count)
+                moved[newIndex[i]] = old[i];
+        return moved;
+    };
+    for (int i = 0; i < m_KeyCount; ++i) {
+        OXMorphKey& key = m_Keys[i];
+        NuVector* positions = remap(key.Positions);
+        NuCompressedVector* normals = remap(key.Normals);
         delete[] key.Positions;
         delete[] key.Normals;
         key.Positions = positions;

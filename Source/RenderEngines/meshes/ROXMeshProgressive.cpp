@@ -1,7 +1,11 @@
 #include "ROXMesh.h"
 
+#include "OX3dEntity.h"
 #include "OXClassRegistry.h"
+#include "OXContext.h"
 #include "OXMaterialGroup.h"
+#include "OXObjectAnimation.h"
+#include "ROXKeyController.h"
 #include "ROXProgressiveMesh.h"
 
 #include <algorithm>
@@ -329,7 +333,9 @@ OXERROR ROXMesh::BuildProgressiveMesh()
 {
     if (OXIsChildClassOf(GetClassID(), PatchMeshClassId) || m_Progressive)
         return OXERR_INVALIDPARAMETER;
-    RemoveUnusedVertices();
+    const int originalCount = GetVertexCount();
+    XArray<int32_t> compaction;
+    CompactUsedVertices(compaction);
     const int vertexCount = GetVertexCount();
     m_Progressive = new OXProgressiveMeshData();
     AddPreRenderCallback(ProgressiveUpdateCallback, this, 0);
@@ -343,7 +349,56 @@ OXERROR ROXMesh::BuildProgressiveMesh()
     SortFacesByLifetime();
     BuildMaterialGroups();
     RemapSkins(finalIndex);
+    RemapMorphKeys(compaction, originalCount, finalIndex);
     return OX_OK;
+}
+
+void ROXMesh::RemapMorphKeys(const XArray<int32_t>& compaction, int originalCount,
+                             const XArray<int32_t>& finalIndex)
+{
+    if (!m_Context)
+        return;
+    // Where each vertex of before the compaction ends up, or -1.
+    std::vector<int32_t> table(static_cast<size_t>(originalCount), -1);
+    for (int index = 0; index < originalCount && index < compaction.Size(); ++index) {
+        const int compacted = compaction[index];
+        if (compacted >= 0 && compacted < finalIndex.Size())
+            table[static_cast<size_t>(index)] = finalIndex[compacted];
+    }
+    const int vertexCount = GetVertexCount();
+    // Animations sharing their keys share the controller: it is remapped once.
+    std::vector<OXMorphController*> remapped;
+    for (OXObject* object : m_Context->GetObjectListByType(OXCID_OBJECTANIMATION, 1)) {
+        OXObjectAnimation* animation = OXObjectAnimation::Cast(object);
+        OX3dEntity* entity = animation ? animation->GetEntity() : nullptr;
+        if (!entity || entity->GetCurrentMesh() != static_cast<OXMesh*>(this))
+            continue;
+        OXMorphController* morph = animation->GetMorphController();
+        if (!morph || std::find(remapped.begin(), remapped.end(), morph) != remapped.end())
+            continue;
+        auto* keys = dynamic_cast<ROXMorphController*>(morph);
+        if (keys && keys->GetMorphVertexCount() == originalCount) {
+            keys->RemapVertices(table.data(), originalCount, vertexCount);
+            remapped.push_back(morph);
+            continue;
+        }
+        const char* name = object->GetName();
+        m_Context->OutputToConsoleEx("%s : Morph keys of %d vertices left in their order: the mesh had %d",
+                                     name ? name : "", morph->GetMorphVertexCount(), originalCount);
+    }
+}
+
+// One entry per vertex, each naming a vertex below its own (the first, left
+// last, names itself as 0): the only maps whose chains always end.
+bool ROXMesh::IsCollapseMapValid() const
+{
+    const XArray<int32_t>& map = m_Progressive->CollapseData;
+    if (map.Size() != m_Vertices.Size())
+        return false;
+    for (int index = 0; index < map.Size(); ++index)
+        if (map[index] < 0 || (map[index] >= index && !(index == 0 && map[index] == 0)))
+            return false;
+    return true;
 }
 
 void ROXMesh::ApplyVertexOrder(const XArray<int32_t>& finalIndex)
@@ -357,9 +412,15 @@ void ROXMesh::ApplyVertexOrder(const XArray<int32_t>& finalIndex)
         m_Vertices[finalIndex[index]] = vertices[index];
         m_VertexColors[finalIndex[index]] = colors[index];
     }
+    if (m_VertexWeights && m_VertexWeights->Size() == vertexCount) {
+        const XArray<float> weights = *m_VertexWeights;
+        for (int index = 0; index < vertexCount; ++index)
+            (*m_VertexWeights)[finalIndex[index]] = weights[index];
+    }
     for (uint16_t& corner : m_FaceIndices)
         if (corner < vertexCount)
             corner = static_cast<uint16_t>(finalIndex[corner]);
+    RemapLines(finalIndex);
     for (OXMeshChannel& channel : m_Channels) {
         if (!channel.UVs || channel.UVs->Size() != vertexCount)
             continue;
