@@ -11,6 +11,7 @@
 #include "OXDependenciesContext.h"
 #include "OXStateChunk.h"
 #include "ROXBodyPart.h"
+#include "ROXSingularValueDecomposition.h"
 
 namespace {
 
@@ -19,7 +20,6 @@ constexpr float LimitMargin = 0.05f;
 constexpr float ConvergedDistance = 0.05f;
 constexpr float InitialGain = 10.0f;
 constexpr int MaximumPasses = 30;
-constexpr float SingularThreshold = 1e-5f;
 constexpr uint32_t ActiveAxes = OX_JOINT_ACTIVE_X | OX_JOINT_ACTIVE_Y | OX_JOINT_ACTIVE_Z;
 constexpr uint32_t EffectorsSaveFlags = 0xFF;
 
@@ -45,88 +45,6 @@ OXBodyPart* AsBodyPart(OX3dEntity* entity)
 {
     OXObject* object = entity;
     return entity ? OXBodyPart::Cast(object) : nullptr;
-}
-
-// J = U diag(w) V^T of a 3 x m Jacobian (column-major, three floats per
-// column). Computed from the eigen-decomposition of the symmetric 3 x 3
-// product J J^T by Jacobi rotations in double precision: u_i are its
-// eigenvectors, w_i the square roots of its eigenvalues and v_i = J^T u_i / w_i.
-struct SingularValueDecomposition {
-    std::array<std::array<double, 3>, 3> U{};
-    std::array<double, 3> W{};
-
-    explicit SingularValueDecomposition(const std::vector<float>& jacobian)
-    {
-        const size_t columns = jacobian.size() / 3;
-        double a[3][3] = {};
-        for (size_t c = 0; c < columns; ++c)
-            for (int r = 0; r < 3; ++r)
-                for (int s = 0; s < 3; ++s)
-                    a[r][s] += static_cast<double>(jacobian[3 * c + r]) * jacobian[3 * c + s];
-        double v[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        for (int sweep = 0; sweep < 50; ++sweep) {
-            const double off = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
-            if (off < 1e-30)
-                break;
-            for (int p = 0; p < 2; ++p)
-                for (int q = p + 1; q < 3; ++q)
-                    Rotate(a, v, p, q);
-        }
-        for (int i = 0; i < 3; ++i) {
-            W[i] = a[i][i] > 0.0 ? std::sqrt(a[i][i]) : 0.0;
-            for (int r = 0; r < 3; ++r)
-                U[i][r] = v[r][i];
-        }
-    }
-
-    static void Rotate(double a[3][3], double v[3][3], int p, int q)
-    {
-        if (std::fabs(a[p][q]) < 1e-300)
-            return;
-        const double theta = (a[q][q] - a[p][p]) / (2.0 * a[p][q]);
-        const double t = (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
-        const double c = 1.0 / std::sqrt(t * t + 1.0);
-        const double s = t * c;
-        for (int k = 0; k < 3; ++k) {
-            const double akp = a[k][p];
-            const double akq = a[k][q];
-            a[k][p] = c * akp - s * akq;
-            a[k][q] = s * akp + c * akq;
-        }
-        for (int k = 0; k < 3; ++k) {
-            const double apk = a[p][k];
-            const double aqk = a[q][k];
-            a[p][k] = c * apk - s * aqk;
-            a[q][k] = s * apk + c * aqk;
-        }
-        for (int k = 0; k < 3; ++k) {
-            const double vkp = v[k][p];
-            const double vkq = v[k][q];
-            v[k][p] = c * vkp - s * vkq;
-            v[k][q] = s * vkp + c * vkq;
-        }
-    }
-};
-
-// dθ = V diag(1/w) U^T b = sum over kept i of (u_i . b / w_i^2) J^T u_i.
-std::vector<float> SingularValueBackSubstitution(const SingularValueDecomposition& svd,
-                                                 const std::vector<float>& jacobian, const NuVector& b)
-{
-    const size_t columns = jacobian.size() / 3;
-    std::vector<float> step(columns, 0.0f);
-    for (int i = 0; i < 3; ++i) {
-        const double w = svd.W[i];
-        if (w < SingularThreshold)
-            continue;
-        const auto& u = svd.U[i];
-        const double scale = (u[0] * b.x + u[1] * b.y + u[2] * b.z) / (w * w);
-        for (size_t c = 0; c < columns; ++c) {
-            const double projection =
-                u[0] * jacobian[3 * c] + u[1] * jacobian[3 * c + 1] + u[2] * jacobian[3 * c + 2];
-            step[c] += static_cast<float>(scale * projection);
-        }
-    }
-    return step;
 }
 
 // The rotation of small increments; tiny ones skip the trigonometry.
@@ -441,8 +359,8 @@ OXERROR ROXKinematicChain::SolveIKStep(const NuVector& b, OXBodyPart* end)
         }
         if (!any)
             return OXERR_INVALIDOPERATION;
-        const SingularValueDecomposition svd(jacobian);
-        const std::vector<float> step = SingularValueBackSubstitution(svd, jacobian, b);
+        const ROXSingularValueDecomposition svd(jacobian);
+        const std::vector<float> step = svd.BackSubstitute(b);
 
         // Apply the increments, noting the farthest limit break.
         bool violation = false;
