@@ -288,13 +288,20 @@ void ROXKinematicChain::RestoreWorldMatrices(const std::vector<NuMatrix>& saved)
 
 OXERROR ROXKinematicChain::Solve(const NuVector& target, OXBodyPart* end)
 {
+    auto save = [this, end](std::vector<NuMatrix>& matrices) {
+        OX3dEntity* entity = end;
+        for (int i = m_ElementCount - 1; i >= 0 && entity; --i, entity = ParentOf(entity))
+            matrices[static_cast<size_t>(i)] = entity->GetWorldMatrix();
+    };
     std::vector<NuMatrix> saved(static_cast<size_t>(m_ElementCount));
-    OX3dEntity* entity = end;
-    for (int i = m_ElementCount - 1; i >= 0 && entity; --i, entity = ParentOf(entity))
-        saved[static_cast<size_t>(i)] = entity->GetWorldMatrix();
+    save(saved);
+    // The closest pose the passes reached: a pass that goes too far returns
+    // to the start, and one that does so last would throw every pass away.
+    std::vector<NuMatrix> closest = saved;
 
     float gain = InitialGain;
     const float initialDistance = (target - WorldPosition(end)).Magnitude();
+    float closestDistance = initialDistance;
     float distance = initialDistance;
     bool converged = false;
     for (int pass = 0; pass < MaximumPasses && !converged; ++pass) {
@@ -307,16 +314,21 @@ OXERROR ROXKinematicChain::Solve(const NuVector& target, OXBodyPart* end)
         converged = distance <= ConvergedDistance;
         if (converged)
             break;
+        if (distance < closestDistance) {
+            closestDistance = distance;
+            save(closest);
+        }
         const float threshold = b.Magnitude() * gain;
         if (distance >= threshold) {
             gain *= 2.0f;
             RestoreWorldMatrices(saved);
+            distance = initialDistance;
         } else if (threshold > 2.0f * distance) {
             gain *= 0.75f;
         }
     }
-    if (!converged && distance > initialDistance)
-        RestoreWorldMatrices(saved);
+    if (!converged && distance > closestDistance)
+        RestoreWorldMatrices(closest);
     return OX_OK;
 }
 
@@ -362,55 +374,116 @@ OXERROR ROXKinematicChain::SolveIKStep(const NuVector& b, OXBodyPart* end)
         const ROXSingularValueDecomposition svd(jacobian);
         const std::vector<float> step = svd.BackSubstitute(b);
 
-        // Apply the increments, noting the farthest limit break.
-        bool violation = false;
+        ApplyIncrements(bodies, active, step);
+        // The limits hold the angles the step gives: increments about the
+        // body's own axes do not add to its Euler angles once it has turned,
+        // and a locked angle still moves with the others.
         int farthest = -1;
-        float farthestDistance = -10000.0f;
-        for (int i = 0; i < joints; ++i) {
-            OX3dEntity* body = bodies[static_cast<size_t>(i)];
-            OXChainElement& element = m_Elements[static_cast<size_t>(i)];
-            if (!body)
-                continue;
-            element.SavedLocalMatrix = body->GetLocalMatrix();
-            const NuVector angles = ROXJointEulerAngles(element.SavedLocalMatrix);
-            NuVector increments;
-            for (int axis = 0; axis < 3; ++axis) {
-                const int column = 3 * i + axis;
-                if (!active[static_cast<size_t>(column)])
-                    continue;
-                increments[axis] = step[static_cast<size_t>(column)];
-                if (!(element.Joint.Flags & LimitedBit(axis)))
-                    continue;
-                const float angle = WrapAngle(angles[axis] + increments[axis]);
-                const float minimum = element.Joint.MinAngles[axis];
-                const float maximum = element.Joint.MaxAngles[axis];
-                if (angle < minimum || angle > maximum)
-                    violation = true;
-                const float offCentre = std::fabs(angle - (minimum + maximum) * 0.5f);
-                if (offCentre > farthestDistance) {
-                    farthestDistance = offCentre;
-                    farthest = column;
-                }
-            }
-            NuMatrix turned;
-            Nu3DMultiplyMatrix(turned, element.SavedLocalMatrix, IncrementRotation(increments));
-            body->SetLocalMatrix(turned, 0);
-        }
-        if (!violation || retry >= m_ElementCount || farthest < 0)
+        if (!BreaksLimits(bodies, active, farthest))
             return OX_OK;
-        for (int i = 0; i < joints; ++i)
-            if (OX3dEntity* body = bodies[static_cast<size_t>(i)])
-                body->SetLocalMatrix(m_Elements[static_cast<size_t>(i)].SavedLocalMatrix, 0);
+        // After the retries the last result stays, brought within the limits.
+        if (retry >= m_ElementCount || farthest < 0) {
+            ClampToLimits(bodies);
+            return OX_OK;
+        }
+        RestoreLocalMatrices(bodies);
         locked[static_cast<size_t>(farthest)] = 1;
         // With every axis locked the step makes no move instead of failing
-        // the whole solve: the passes go on with a smaller gain, whose
-        // steps then stay within the limits.
+        // the whole solve.
         bool free = false;
         for (int column = 0; column < freedoms; ++column)
             free = free || (active[static_cast<size_t>(column)] && !locked[static_cast<size_t>(column)]);
         if (!free)
             return OX_OK;
     }
+}
+
+void ROXKinematicChain::ApplyIncrements(const std::vector<OX3dEntity*>& bodies, const std::vector<char>& active,
+                                        const std::vector<float>& step)
+{
+    for (int i = 0; i < m_ElementCount - 1; ++i) {
+        OX3dEntity* body = bodies[static_cast<size_t>(i)];
+        OXChainElement& element = m_Elements[static_cast<size_t>(i)];
+        if (!body)
+            continue;
+        element.SavedLocalMatrix = body->GetLocalMatrix();
+        NuVector increments;
+        for (int axis = 0; axis < 3; ++axis)
+            if (active[static_cast<size_t>(3 * i + axis)])
+                increments[axis] = step[static_cast<size_t>(3 * i + axis)];
+        NuMatrix turned;
+        Nu3DMultiplyMatrix(turned, element.SavedLocalMatrix, IncrementRotation(increments));
+        body->SetLocalMatrix(turned, 0);
+    }
+}
+
+// Whether a limited angle of an active axis left its range; farthest is the
+// free degree of freedom whose angle lies farthest from the middle of its range.
+bool ROXKinematicChain::BreaksLimits(const std::vector<OX3dEntity*>& bodies, const std::vector<char>& active,
+                                     int& farthest) const
+{
+    bool violation = false;
+    float farthestDistance = -10000.0f;
+    for (int i = 0; i < m_ElementCount - 1; ++i) {
+        OX3dEntity* body = bodies[static_cast<size_t>(i)];
+        const OXChainElement& element = m_Elements[static_cast<size_t>(i)];
+        if (!body)
+            continue;
+        const NuVector angles = ROXJointEulerAngles(body->GetLocalMatrix());
+        for (int axis = 0; axis < 3; ++axis) {
+            const int column = 3 * i + axis;
+            if (!(element.Joint.Flags & ActiveBit(axis)) || !(element.Joint.Flags & LimitedBit(axis)))
+                continue;
+            const float angle = WrapAngle(angles[axis]);
+            const float minimum = element.Joint.MinAngles[axis];
+            const float maximum = element.Joint.MaxAngles[axis];
+            if (angle < minimum || angle > maximum)
+                violation = true;
+            const float offCentre = std::fabs(angle - (minimum + maximum) * 0.5f);
+            if (active[static_cast<size_t>(column)] && offCentre > farthestDistance) {
+                farthestDistance = offCentre;
+                farthest = column;
+            }
+        }
+    }
+    return violation;
+}
+
+void ROXKinematicChain::ClampToLimits(const std::vector<OX3dEntity*>& bodies)
+{
+    for (int i = 0; i < m_ElementCount - 1; ++i) {
+        OX3dEntity* body = bodies[static_cast<size_t>(i)];
+        const OXJointDesc& joint = m_Elements[static_cast<size_t>(i)].Joint;
+        if (!body)
+            continue;
+        const NuMatrix& local = body->GetLocalMatrix();
+        NuVector angles = ROXJointEulerAngles(local);
+        bool clamped = false;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (!(joint.Flags & ActiveBit(axis)) || !(joint.Flags & LimitedBit(axis)))
+                continue;
+            const float angle = WrapAngle(angles[axis]);
+            const float within = std::fmin(std::fmax(angle, joint.MinAngles[axis]), joint.MaxAngles[axis]);
+            clamped = clamped || within != angle;
+            angles[axis] = within;
+        }
+        if (!clamped)
+            continue;
+        // The rotation is rebuilt from the clamped angles, at the body's own
+        // scale and offset.
+        NuMatrix fitted = ROXJointRotationMatrix(angles);
+        for (int row = 0; row < 3; ++row)
+            fitted.SetRow(row, fitted.GetRow(row) * local.GetRow(row).Magnitude(), 0.0f);
+        fitted.SetPosition(local.GetPosition());
+        body->SetLocalMatrix(fitted, 0);
+    }
+}
+
+void ROXKinematicChain::RestoreLocalMatrices(const std::vector<OX3dEntity*>& bodies)
+{
+    for (int i = 0; i < m_ElementCount - 1; ++i)
+        if (OX3dEntity* body = bodies[static_cast<size_t>(i)])
+            body->SetLocalMatrix(m_Elements[static_cast<size_t>(i)].SavedLocalMatrix, 0);
 }
 
 // ---------------------------------------------------------------------------
