@@ -1,16 +1,23 @@
 #include "ROXRenderManagerFixture.h"
 
+#include "CharacterRig.h"
+#include "OXClassRegistry.h"
+#include "OXDependencies.h"
+#include "OXFile.h"
+#include "OXObjectArray.h"
 #include "OXStateChunk.h"
 #include "ROXAnimation.h"
 #include "ROXBodyPart.h"
 #include "ROXCharacter.h"
 #include "ROXChunkRoundTrip.h"
-#include "OXFile.h"
-#include "XObjectPointerArray.h"
 #include "ROXKeyedAnimation.h"
 #include "ROXObjectAnimation.h"
+#include "XObjectPointerArray.h"
+
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -749,4 +756,213 @@ TEST_F(ROXCharacterTest, RecordsAndTransitionsForgetDeletedAnimationsBeforeTheir
     EXPECT_EQ(m_Character->GetSecondaryAnimationCount(), 1);
     EXPECT_EQ(m_Character->GetSecondaryAnimation(0), nullptr);
     EXPECT_FLOAT_EQ(newcomer->GetFrame(), 3.0f) << "a newcomer given the id is not played";
+}
+
+// ---------------------------------------------------------------------------
+// Copies and files of a character with real keyed animations
+
+class ROXCharacterRigTest : public ROXRenderManagerFixture
+{
+protected:
+    static void Frames(OXCharacter* character, int count)
+    {
+        for (int frame = 0; frame < count; ++frame)
+            character->ProcessAnimation(CharacterRig::FrameMilliseconds);
+    }
+
+    static bool Holds(OXCharacter* character, OXAnimation* animation)
+    {
+        for (int i = 0; i < character->GetAnimationCount(); ++i)
+            if (character->GetAnimation(i) == animation)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(ROXCharacterRigTest, CopiesFollowTheShareAnimationsOptions)
+{
+    struct Option {
+        const char* Name;
+        uint32_t CharacterWord;
+        uint32_t AnimationBit;
+    } const options[] = {
+        {"character's Share Animations", ROXCharacter::ShareAnimationsOption, 0},
+        {"animation class's bit 0x4", 0, 0x4},
+        {"neither", 0, 0},
+    };
+    enum Next { None, One, SourceTransition };
+    for (const Option& option : options) {
+        for (Next next : {None, One, SourceTransition}) {
+            SCOPED_TRACE(std::string(option.Name) + ", next " + std::to_string(next));
+            CharacterRig rig = CharacterRig::Make(m_Context);
+            ROXCharacter* source = rig.Character;
+            source->SetNextActiveAnimation(rig.Walk, OX_TRANSITION_IMMEDIATE);
+            // Past its first frame the walk no longer switches at once.
+            Frames(source, 2);
+            if (next == One)
+                source->SetNextActiveAnimation(rig.Idle, OX_TRANSITION_ATEND);
+            if (next == SourceTransition)
+                source->SetNextActiveAnimation(source->GetTransitionAnimation(), OX_TRANSITION_ATEND);
+            OXAnimation* const sourceNext = source->GetNextActiveAnimation();
+            const NuMatrix rootBefore = rig.Root->GetWorldMatrix();
+            const int animationsBefore = m_Context->GetObjectsCountByClassID(OXCID_KEYEDANIMATION);
+
+            OXDependencies dependencies;
+            OXCopyDefaultClassDependencies(dependencies, OX_DEPENDENCIES_COPY);
+            dependencies[OXCID_CHARACTER] = option.CharacterWord;
+            dependencies[OXCID_ANIMATION] = (dependencies[OXCID_ANIMATION] & ~0x4u) | option.AnimationBit;
+            // Copied object animations animate the copies of their entities.
+            dependencies[OXCID_OBJECTANIMATION] |= 0x1u;
+            auto* copy = ROXCharacter::Cast(m_Context->CopyObject(source, &dependencies, "Copy"));
+            ASSERT_NE(copy, nullptr);
+            const bool shared = option.CharacterWord || option.AnimationBit;
+
+            // Body parts are always the copy's own.
+            ASSERT_EQ(copy->GetBodyPartCount(), 2);
+            for (int i = 0; i < 2; ++i) {
+                EXPECT_NE(copy->GetBodyPart(i), source->GetBodyPart(i));
+                EXPECT_EQ(copy->GetBodyPart(i)->GetCharacter(), static_cast<OXCharacter*>(copy));
+            }
+            EXPECT_NE(copy->GetRootBodyPart(), static_cast<OXBodyPart*>(rig.Root));
+            EXPECT_EQ(copy->GetRootBodyPart()->GetParent(), static_cast<OX3dEntity*>(copy));
+
+            if (shared) {
+                // The animations are prepared with the character, so copied.
+                EXPECT_EQ(m_Context->GetObjectsCountByClassID(OXCID_KEYEDANIMATION), animationsBefore + 3 + 1);
+                ASSERT_EQ(copy->GetAnimationCount(), 3);
+                for (int i = 0; i < 3; ++i) {
+                    EXPECT_FALSE(Holds(source, copy->GetAnimation(i)));
+                    EXPECT_EQ(copy->GetAnimation(i)->GetCharacter(), static_cast<OXCharacter*>(copy));
+                }
+                ASSERT_TRUE(Holds(copy, copy->GetActiveAnimation()));
+                EXPECT_EQ(copy->GetActiveAnimation()->GetLength(), rig.Walk->GetLength());
+                if (next == None) {
+                    EXPECT_EQ(copy->GetNextActiveAnimation(), nullptr);
+                }
+                if (next == One) {
+                    ASSERT_TRUE(Holds(copy, copy->GetNextActiveAnimation()));
+                    EXPECT_EQ(copy->GetNextActiveAnimation()->GetLength(), rig.Idle->GetLength());
+                }
+                if (next == SourceTransition) {
+                    EXPECT_EQ(copy->GetNextActiveAnimation(), copy->GetTransitionAnimation());
+                }
+            } else {
+                EXPECT_EQ(m_Context->GetObjectsCountByClassID(OXCID_KEYEDANIMATION), animationsBefore + 1);
+                EXPECT_EQ(copy->GetAnimationCount(), 0);
+                EXPECT_EQ(copy->GetActiveAnimation(), static_cast<OXAnimation*>(rig.Walk));
+                EXPECT_EQ(copy->GetNextActiveAnimation(), nullptr);
+            }
+            EXPECT_NE(copy->GetTransitionAnimation(), source->GetTransitionAnimation());
+
+            // The source is unchanged, and playing the copy past the walk's
+            // end (where the root motion is taken) moves only its own parts.
+            EXPECT_EQ(source->GetAnimationCount(), 3);
+            EXPECT_EQ(source->GetActiveAnimation(), static_cast<OXAnimation*>(rig.Walk));
+            EXPECT_EQ(source->GetNextActiveAnimation(), sourceNext);
+            EXPECT_EQ(rig.Root->GetCharacter(), static_cast<OXCharacter*>(source));
+            const NuVector copyRootBefore = copy->GetRootBodyPart()->GetWorldMatrix().GetPosition();
+            Frames(copy, 25);
+            EXPECT_EQ(rig.Root->GetWorldMatrix().GetPosition(), rootBefore.GetPosition());
+            if (shared && next == One) {
+                EXPECT_NE(copy->GetRootBodyPart()->GetWorldMatrix().GetPosition(), copyRootBefore);
+            }
+        }
+    }
+}
+
+TEST_F(ROXCharacterRigTest, FileKeepsAnimationsAndReferencesAndPlaysAsBefore)
+{
+    CharacterRig rig = CharacterRig::Make(m_Context);
+    ROXCharacter* source = rig.Character;
+    source->SetNextActiveAnimation(rig.Walk, OX_TRANSITION_IMMEDIATE);
+    Frames(source, 3);
+    source->SetNextActiveAnimation(rig.Idle, OX_TRANSITION_ATEND);
+    source->SetFloorReference(rig.Limb);
+
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("ROXCharacterRigTest-" + std::to_string(::getpid()) + ".olc");
+    {
+        OXFile file(m_Context);
+        ASSERT_EQ(file.StartSave(path.c_str(), 0xFFFFFFFF), OX_OK);
+        file.SaveObject(source, 0xFFFFFFFF);
+        ASSERT_EQ(file.EndSave(), OX_OK);
+    }
+    // How the source plays on: the character's and the root's positions.
+    std::vector<NuVector> played;
+    std::vector<OXAnimation*> active;
+    for (int frame = 0; frame < 30; ++frame) {
+        Frames(source, 1);
+        played.push_back(source->GetWorldMatrix().GetPosition());
+        played.push_back(rig.Root->GetWorldMatrix().GetPosition());
+        active.push_back(source->GetActiveAnimation());
+    }
+    ASSERT_EQ(active[20], static_cast<OXAnimation*>(rig.Idle)) << "the walk handed over";
+    ASSERT_NE(played.front().x, played.back().x) << "its root motion moved the character";
+
+    OXContext* fresh = nullptr;
+    ASSERT_EQ(OXCreateContext(&fresh, nullptr, 0, 0), OX_OK);
+    new ROXRenderManager(fresh);
+    {
+        OXFile file(fresh);
+        OXObjectArray loaded;
+        ASSERT_EQ(file.Load(path.c_str(), &loaded, 0), OX_OK);
+    }
+    std::filesystem::remove(path);
+    auto* character = ROXCharacter::Cast(fresh->GetObjectByNameAndClass("hero", OXCID_CHARACTER));
+    ASSERT_NE(character, nullptr);
+    ASSERT_EQ(character->GetAnimationCount(), 3);
+    auto named = [](OXObject* object) { return std::string(object && object->GetName() ? object->GetName() : "-"); };
+    EXPECT_EQ(named(character->GetAnimation(0)), "walk");
+    EXPECT_EQ(named(character->GetAnimation(2)), "wave");
+    EXPECT_EQ(named(character->GetActiveAnimation()), "walk");
+    EXPECT_EQ(named(character->GetNextActiveAnimation()), "idle");
+    EXPECT_EQ(named(character->GetRootBodyPart()), "root");
+    EXPECT_EQ(named(character->GetFloorReference()), "limb");
+    ASSERT_EQ(character->GetBodyPartCount(), 2);
+    EXPECT_EQ(character->GetActiveAnimation()->GetCharacter(), static_cast<OXCharacter*>(character));
+    OXBodyPart* root = character->GetRootBodyPart();
+    for (int frame = 0; frame < 30; ++frame) {
+        Frames(character, 1);
+        ExpectVector(character->GetWorldMatrix().GetPosition(), played[2 * frame]);
+        ExpectVector(root->GetWorldMatrix().GetPosition(), played[2 * frame + 1]);
+        EXPECT_EQ(named(character->GetActiveAnimation()), named(active[frame])) << frame;
+    }
+    OXCloseContext(fresh);
+}
+
+TEST_F(ROXCharacterRigTest, OlderFileFormKeepsItsArraysAndReferences)
+{
+    CharacterRig rig = CharacterRig::Make(m_Context);
+    auto array = [](std::initializer_list<OXObject*> objects) {
+        XObjectPointerArray saved;
+        for (OXObject* object : objects)
+            saved.PushBack(object);
+        return saved;
+    };
+    const XObjectPointerArray parts = array({rig.Root, rig.Limb});
+    const XObjectPointerArray animations = array({rig.Walk, rig.Idle});
+    OXStateChunk* chunk = WrittenChunk(ROXCharacter::m_ClassID, 4, [&](OXStateChunk& written) {
+        written.WriteIdentifier(ROXCharacter::BodyPartsIdentifier);
+        parts.Save(&written);
+        written.WriteIdentifier(ROXCharacter::OlderAnimationsIdentifier);
+        animations.Save(&written);
+        written.WriteObject(rig.Idle);
+        written.WriteObject(rig.Walk);
+        written.WriteIdentifier(ROXCharacter::OlderRootIdentifier);
+        written.WriteObject(rig.Limb);
+        written.WriteIdentifier(ROXCharacter::OlderFloorIdentifier);
+        written.WriteObject(rig.Root);
+    });
+    auto* loaded = ROXCharacter::Cast(m_Context->CreateObject(OXCID_CHARACTER, "older"));
+    // Chunks of a file carry the file's ids; any file makes the load take the file form.
+    OXFile file(m_Context);
+    ASSERT_EQ(loaded->Load(chunk, &file), OX_OK);
+    DeleteOXStateChunk(chunk);
+    EXPECT_EQ(loaded->GetBodyPartCount(), 2);
+    ASSERT_EQ(loaded->GetAnimationCount(), 2);
+    EXPECT_EQ(loaded->GetAnimation(1), static_cast<OXAnimation*>(rig.Idle));
+    EXPECT_EQ(loaded->GetActiveAnimation(), static_cast<OXAnimation*>(rig.Idle));
+    EXPECT_EQ(loaded->GetNextActiveAnimation(), static_cast<OXAnimation*>(rig.Walk));
+    EXPECT_EQ(loaded->GetRootBodyPart(), static_cast<OXBodyPart*>(rig.Limb));
+    EXPECT_EQ(loaded->GetFloorReference(), static_cast<OX3dEntity*>(rig.Root));
 }
