@@ -140,29 +140,46 @@ private:
 
     static float Dot(const NuVector& a, const NuVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-    static float EdgeCost(const Vertex& from, const Vertex& to)
+    // Whether a neighbour of the vertex lies on exactly one of its faces.
+    static bool OnBorder(const Vertex& vertex)
+    {
+        for (const Vertex* neighbour : vertex.Neighbours) {
+            int shared = 0;
+            for (const Face* face : vertex.Faces)
+                shared += face->Contains(neighbour) ? 1 : 0;
+            if (shared == 1)
+                return true;
+        }
+        return false;
+    }
+
+    static float EdgeCost(const Vertex& from, const Vertex& to, bool border)
     {
         const NuVector d = to.Position - from.Position;
         const float length = std::sqrt(Dot(d, d));
-        std::vector<const Face*> sides;
-        for (const Face* face : from.Faces)
-            if (face->Contains(&to))
-                sides.push_back(face);
+        if (border)
+            return length * 1.0f;
+        // The faces of from that hold to: two on a manifold, rarely more.
+        constexpr size_t HeldSides = 8;
+        const Face* held[HeldSides];
+        size_t sideCount = 0;
+        std::vector<const Face*> moreSides;
+        for (const Face* face : from.Faces) {
+            if (!face->Contains(&to))
+                continue;
+            if (sideCount < HeldSides)
+                held[sideCount] = face;
+            else
+                moreSides.push_back(face);
+            ++sideCount;
+        }
+        auto side = [&](size_t index) { return index < HeldSides ? held[index] : moreSides[index - HeldSides]; };
         float curvature = 0.001f;
         for (const Face* face : from.Faces) {
             float smallest = 1.0f;
-            for (const Face* side : sides)
-                smallest = std::min(smallest, (1.002f - Dot(face->Normal, side->Normal)) * 0.5f);
+            for (size_t index = 0; index < sideCount; ++index)
+                smallest = std::min(smallest, (1.002f - Dot(face->Normal, side(index)->Normal)) * 0.5f);
             curvature = std::max(curvature, smallest);
-        }
-        for (const Vertex* neighbour : from.Neighbours) {
-            int shared = 0;
-            for (const Face* face : from.Faces)
-                shared += face->Contains(neighbour) ? 1 : 0;
-            if (shared == 1) {
-                curvature = 1.0f;
-                break;
-            }
         }
         return length * curvature;
     }
@@ -175,8 +192,9 @@ private:
             return;
         }
         vertex.Cost = 1000000.0f;
+        const bool border = OnBorder(vertex);
         for (Vertex* neighbour : vertex.Neighbours) {
-            const float cost = EdgeCost(vertex, *neighbour);
+            const float cost = EdgeCost(vertex, *neighbour, border);
             if (!vertex.Target || cost < vertex.Cost) {
                 vertex.Target = neighbour;
                 vertex.Cost = cost;
@@ -435,6 +453,10 @@ void ROXMesh::ApplyVertexOrder(const XArray<int32_t>& finalIndex)
     FacesChanged();
 }
 
+// The steps (one vertex cut each) a face stays whole. While every corner
+// lies below the bound, the steps down to the highest corner change nothing:
+// they are counted at once, so a face costs the length of its corners'
+// collapse chains, not the vertex count.
 int ROXMesh::FaceLifetime(int face) const
 {
     const int vertexCount = m_Vertices.Size();
@@ -443,6 +465,11 @@ int ROXMesh::FaceLifetime(int face) const
     int steps = 0;
     while (corners[0] != corners[1] && corners[1] != corners[2] && corners[0] != corners[2] && steps <= vertexCount) {
         const int high = vertexCount - steps - 1;
+        const int highest = std::max(corners[0], std::max(corners[1], corners[2]));
+        if (high > 0 && highest < high) {
+            steps += high - highest;
+            continue;
+        }
         for (int& corner : corners) {
             if (high <= 0) {
                 corner = 0;
