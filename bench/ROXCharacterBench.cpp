@@ -4,20 +4,16 @@
 // SetStep (the floor: what posing the same parts costs). After the run a
 // line prints the time ratio (ours / peer).
 #include "BenchRatio.h"
+#include "BenchRenderEngine.h"
 
 #include "NuQuaternion.h"
 #include "OXContext.h"
-#include "OXGlobals.h"
 #include "OXObjectAnimation.h"
-#include "OXRasterizerDiscovery.h"
 #include "ROXBodyPart.h"
 #include "ROXCharacter.h"
-#include "ROXClassRegistration.h"
 #include "ROXKeyedAnimation.h"
-#include "ROXRenderManager.h"
 
 #include <cmath>
-#include <filesystem>
 #include <vector>
 
 namespace {
@@ -28,16 +24,13 @@ constexpr float kLength = 60.0f;
 
 class CharacterScene
 {
+    // First, so that it outlives every object made in its context.
+    BenchRenderEngine m_Engine;
+    OXContext* m_Context = m_Engine.Context();
+
 public:
     CharacterScene()
     {
-        OXStartUp();
-        RegisterRenderEngineClasses();
-        const std::filesystem::path empty = std::filesystem::temp_directory_path() / "ROXCharacterBench-empty";
-        std::filesystem::create_directories(empty);
-        GetRasterizerDiscovery().DiscoverRasterizers((empty.string() + "/").c_str());
-        OXCreateContext(&m_Context, nullptr, 0, 0);
-        new ROXRenderManager(m_Context);
         for (int c = 0; c < kCharacters; ++c) {
             auto* character = ROXCharacter::Cast(m_Context->CreateObject(OXCID_CHARACTER));
             auto* walk = ROXKeyedAnimation::Cast(m_Context->CreateObject(OXCID_KEYEDANIMATION));
@@ -71,17 +64,8 @@ public:
         }
     }
 
-    ~CharacterScene()
-    {
-        OXCloseContext(m_Context);
-        OXShutdown();
-    }
-
     std::vector<ROXCharacter*> m_Characters;
     std::vector<OXObjectAnimation*> m_Motions;
-
-private:
-    OXContext* m_Context = nullptr;
 };
 
 void BM_ProcessAnimation(benchmark::State& state)

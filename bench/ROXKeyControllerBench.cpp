@@ -42,6 +42,31 @@ NuQuaternion RandomRotation(std::mt19937& random)
     return NuQuaternion(q.x / length, q.y / length, q.z / length, q.w / length);
 }
 
+// A key of the controller's family at a time, holding the value it reads.
+void AddKey(OXAnimController& controller, uint32_t type, float time, const NuVector& position,
+            const NuQuaternion& rotation)
+{
+    auto add = [&](auto key) {
+        key.Time = time;
+        controller.AddKey(&key);
+    };
+    auto withValue = [&](auto key) {
+        key.Value = position;
+        add(key);
+    };
+    auto withRotation = [&](auto key) {
+        key.Rotation = rotation;
+        add(key);
+    };
+    switch (type) {
+    case OX_LINEARPOSITION_CONTROLLER: withValue(OXPositionKey()); break;
+    case OX_LINEARROTATION_CONTROLLER: withRotation(OXRotationKey()); break;
+    case OX_TCBPOSITION_CONTROLLER: withValue(OXTCBPositionKey()); break;
+    case OX_TCBROTATION_CONTROLLER: withRotation(OXTCBRotationKey()); break;
+    default: withValue(OXBezierKey()); break;
+    }
+}
+
 // Controllers of one type with random keys; the same values for the peers.
 struct Family {
     std::vector<std::unique_ptr<OXAnimController>> Controllers;
@@ -63,43 +88,7 @@ Family MakeFamily(uint32_t type)
             const NuQuaternion rotation = RandomRotation(random);
             family.Values.emplace_back(position.x, position.y, position.z);
             family.Rotations.emplace_back(rotation.w, rotation.x, rotation.y, rotation.z);
-            switch (type) {
-            case OX_LINEARPOSITION_CONTROLLER: {
-                OXPositionKey key;
-                key.Time = KeyTime(k);
-                key.Value = position;
-                controller.AddKey(&key);
-                break;
-            }
-            case OX_LINEARROTATION_CONTROLLER: {
-                OXRotationKey key;
-                key.Time = KeyTime(k);
-                key.Rotation = rotation;
-                controller.AddKey(&key);
-                break;
-            }
-            case OX_TCBPOSITION_CONTROLLER: {
-                OXTCBPositionKey key;
-                key.Time = KeyTime(k);
-                key.Value = position;
-                controller.AddKey(&key);
-                break;
-            }
-            case OX_TCBROTATION_CONTROLLER: {
-                OXTCBRotationKey key;
-                key.Time = KeyTime(k);
-                key.Rotation = rotation;
-                controller.AddKey(&key);
-                break;
-            }
-            default: {
-                OXBezierKey key;
-                key.Time = KeyTime(k);
-                key.Value = position;
-                controller.AddKey(&key);
-                break;
-            }
-            }
+            AddKey(controller, type, KeyTime(k), position, rotation);
         }
         // Derived tangents are built once, at the first evaluation.
         NuQuaternion ignored;
@@ -156,56 +145,42 @@ void BM_TCBPosition(benchmark::State& state) { RunOurs<NuVector>(state, OX_TCBPO
 void BM_TCBRotation(benchmark::State& state) { RunOurs<NuQuaternion>(state, OX_TCBROTATION_CONTROLLER); }
 void BM_BezierPosition(benchmark::State& state) { RunOurs<NuVector>(state, OX_BEZIERPOSITION_CONTROLLER); }
 
-void BM_GlmMix(benchmark::State& state)
+// A peer loop: the segment of every controller's time, then `segment`
+// (the family, the first key of the segment in it, u) gives the value.
+template <class Segment>
+void RunPeer(benchmark::State& state, uint32_t type, Segment segment)
 {
-    Family family = MakeFamily(OX_LINEARPOSITION_CONTROLLER);
+    Family family = MakeFamily(type);
     const std::vector<float> times = RandomTimes();
-    glm::vec3 result(0.0f);
     for (auto _ : state) {
         for (int c = 0; c < kControllers; ++c) {
             float u;
             const int lo = FindSegment(times[c], u);
-            const glm::vec3* keys = &family.Values[static_cast<size_t>(c) * kKeys];
-            result = glm::mix(keys[lo], keys[lo + 1], u);
-            benchmark::DoNotOptimize(result);
+            benchmark::DoNotOptimize(segment(family, static_cast<size_t>(c) * kKeys + lo, u));
         }
     }
     state.SetItemsProcessed(state.iterations() * kControllers);
+}
+
+void BM_GlmMix(benchmark::State& state)
+{
+    RunPeer(state, OX_LINEARPOSITION_CONTROLLER, [](const Family& family, size_t lo, float u) {
+        return glm::mix(family.Values[lo], family.Values[lo + 1], u);
+    });
 }
 
 void BM_GlmSlerp(benchmark::State& state)
 {
-    Family family = MakeFamily(OX_LINEARROTATION_CONTROLLER);
-    const std::vector<float> times = RandomTimes();
-    glm::quat result;
-    for (auto _ : state) {
-        for (int c = 0; c < kControllers; ++c) {
-            float u;
-            const int lo = FindSegment(times[c], u);
-            const glm::quat* keys = &family.Rotations[static_cast<size_t>(c) * kKeys];
-            result = glm::slerp(keys[lo], keys[lo + 1], u);
-            benchmark::DoNotOptimize(result);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kControllers);
+    RunPeer(state, OX_LINEARROTATION_CONTROLLER, [](const Family& family, size_t lo, float u) {
+        return glm::slerp(family.Rotations[lo], family.Rotations[lo + 1], u);
+    });
 }
 
 void BM_GlmHermite(benchmark::State& state)
 {
-    Family family = MakeFamily(OX_TCBPOSITION_CONTROLLER);
-    const std::vector<float> times = RandomTimes();
-    glm::vec3 result(0.0f);
-    for (auto _ : state) {
-        for (int c = 0; c < kControllers; ++c) {
-            float u;
-            const int lo = FindSegment(times[c], u);
-            const size_t base = static_cast<size_t>(c) * kKeys;
-            result = glm::hermite(family.Values[base + lo], family.Leaving[base + lo], family.Values[base + lo + 1],
-                                  family.Arriving[base + lo + 1], u);
-            benchmark::DoNotOptimize(result);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kControllers);
+    RunPeer(state, OX_TCBPOSITION_CONTROLLER, [](const Family& family, size_t lo, float u) {
+        return glm::hermite(family.Values[lo], family.Leaving[lo], family.Values[lo + 1], family.Arriving[lo + 1], u);
+    });
 }
 
 BENCHMARK(BM_LinearPosition)->Unit(benchmark::kMicrosecond);

@@ -4,19 +4,15 @@
 // solve of the same system; and whole solves of a reachable target, for
 // scale. After the run one line per size prints the time ratio (ours / peer).
 #include "BenchRatio.h"
+#include "BenchRenderEngine.h"
 
 #include "OXContext.h"
-#include "OXGlobals.h"
-#include "OXRasterizerDiscovery.h"
 #include "ROXBodyPart.h"
-#include "ROXClassRegistration.h"
 #include "ROXKinematicChain.h"
-#include "ROXRenderManager.h"
 #include "ROXSingularValueDecomposition.h"
 
 #include <eigen3/Eigen/Dense>
 
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,16 +22,13 @@ namespace {
 // A chain of unit bones bent at random, with every axis free.
 class ChainScene
 {
+    // First, so that it outlives every object made in its context.
+    BenchRenderEngine m_Engine;
+    OXContext* m_Context = m_Engine.Context();
+
 public:
     explicit ChainScene(int bodies)
     {
-        OXStartUp();
-        RegisterRenderEngineClasses();
-        const std::filesystem::path empty = std::filesystem::temp_directory_path() / "ROXKinematicChainBench-empty";
-        std::filesystem::create_directories(empty);
-        GetRasterizerDiscovery().DiscoverRasterizers((empty.string() + "/").c_str());
-        OXCreateContext(&m_Context, nullptr, 0, 0);
-        new ROXRenderManager(m_Context);
         m_Chain = ROXKinematicChain::Cast(m_Context->CreateObject(ROXKinematicChain::m_ClassID));
         std::mt19937 random(static_cast<unsigned>(bodies));
         std::uniform_real_distribution<float> angle(-0.4f, 0.4f);
@@ -51,12 +44,6 @@ public:
         }
         m_Chain->SetStartEffector(m_Bodies.front());
         m_Chain->SetEndEffector(m_Bodies.back());
-    }
-
-    ~ChainScene()
-    {
-        OXCloseContext(m_Context);
-        OXShutdown();
     }
 
     // The Jacobian a step builds: for every joint and axis, the axis (the
@@ -85,7 +72,6 @@ public:
     std::vector<ROXBodyPart*> m_Bodies;
 
 private:
-    OXContext* m_Context = nullptr;
     std::vector<NuMatrix> m_Pose;
 };
 

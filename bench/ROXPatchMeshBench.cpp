@@ -4,18 +4,14 @@
 // control nets. Both leave the normals out. After the run one line per
 // level prints the time ratio (ours / peer).
 #include "BenchRatio.h"
+#include "BenchRenderEngine.h"
 
 #include "OXContext.h"
-#include "OXGlobals.h"
-#include "OXRasterizerDiscovery.h"
-#include "ROXClassRegistration.h"
 #include "ROXPatchMesh.h"
-#include "ROXRenderManager.h"
 
 #include <GL/glu.h>
 
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,28 +23,19 @@ const int kLevels[] = {0, 1, 2, 4, 8, 12, 16, 20};
 
 class TorusScene
 {
+    // First, so that it outlives every object made in its context.
+    BenchRenderEngine m_Engine;
+    OXContext* m_Context = m_Engine.Context();
+
 public:
     TorusScene()
     {
-        OXStartUp();
-        RegisterRenderEngineClasses();
-        const std::filesystem::path empty = std::filesystem::temp_directory_path() / "ROXPatchMeshBench-empty";
-        std::filesystem::create_directories(empty);
-        GetRasterizerDiscovery().DiscoverRasterizers((empty.string() + "/").c_str());
-        OXCreateContext(&m_Context, nullptr, 0, 0);
-        new ROXRenderManager(m_Context);
         m_Mesh = ROXPatchMesh::Cast(m_Context->CreateObject(ROXPatchMesh::m_ClassID, "Torus"));
         Build();
         // Side tangents from the surface's normals once; then kept.
         m_Mesh->SetPatchFlags(OX_PATCHMESH_AUTOTANGENTS);
         m_Mesh->Tessellate();
         m_Mesh->SetPatchFlags(0);
-    }
-
-    ~TorusScene()
-    {
-        OXCloseContext(m_Context);
-        OXShutdown();
     }
 
     // The 4 x 4 control net of every patch, row along v, column along u.
@@ -148,8 +135,6 @@ private:
                 m_Mesh->SetPatch(at(i, j), &patch);
             }
     }
-
-    OXContext* m_Context = nullptr;
 };
 
 void BM_TessellateCached(benchmark::State& state)

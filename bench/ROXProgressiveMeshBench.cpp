@@ -6,21 +6,17 @@
 // frame beside a copy of the whole index list (the floor). After the run
 // one line per pair prints the time ratio (ours / peer).
 #include "BenchRatio.h"
+#include "BenchRenderEngine.h"
 
 #include "OXContext.h"
-#include "OXGlobals.h"
 #include "OXMaterialGroup.h"
-#include "OXRasterizerDiscovery.h"
-#include "ROXClassRegistration.h"
 #include "ROXMesh.h"
-#include "ROXRenderManager.h"
 
 #include <meshoptimizer.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,24 +28,11 @@ float Height(float x, float y) { return 2.0f * std::sin(0.15f * x) * std::cos(0.
 
 class MeshScene
 {
+    // First, so that it outlives every object made in its context.
+    BenchRenderEngine m_Engine;
+    OXContext* m_Context = m_Engine.Context();
+
 public:
-    MeshScene()
-    {
-        OXStartUp();
-        RegisterRenderEngineClasses();
-        const std::filesystem::path empty = std::filesystem::temp_directory_path() / "ROXProgressiveMeshBench-empty";
-        std::filesystem::create_directories(empty);
-        GetRasterizerDiscovery().DiscoverRasterizers((empty.string() + "/").c_str());
-        OXCreateContext(&m_Context, nullptr, 0, 0);
-        new ROXRenderManager(m_Context);
-    }
-
-    ~MeshScene()
-    {
-        OXCloseContext(m_Context);
-        OXShutdown();
-    }
-
     // A height field of side x side vertices, two faces per cell.
     ROXMesh* HeightField(int side)
     {
@@ -73,9 +56,6 @@ public:
     }
 
     void Destroy(OXObject* object) { m_Context->DestroyObject(object); }
-
-private:
-    OXContext* m_Context = nullptr;
 };
 
 std::vector<float> Positions(ROXMesh* mesh)

@@ -4,20 +4,15 @@
 // bone matrices (no CPU skinning library is packaged: these are the floor).
 // After the run one line per pair prints the time ratio (ours / peer).
 #include "BenchRatio.h"
+#include "BenchRenderEngine.h"
 
 #include "NuMatrix.h"
-#include "OXContext.h"
-#include "OXGlobals.h"
-#include "OXRasterizerDiscovery.h"
 #include "ROX3dEntity.h"
-#include "ROXClassRegistration.h"
-#include "ROXRenderManager.h"
 #include "ROXSkin.h"
 
 #include <eigen3/Eigen/Dense>
 #include <glm/glm.hpp>
 
-#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -36,17 +31,13 @@ struct Weighted {
 // and a skin of the vertices, with the same data kept plainly for the peers.
 class SkinScene
 {
+    // First, so that it outlives every object made in its context.
+    BenchRenderEngine m_Engine;
+    OXContext* m_Context = m_Engine.Context();
+
 public:
     explicit SkinScene(bool withNormals)
     {
-        OXStartUp();
-        RegisterRenderEngineClasses();
-        const std::filesystem::path empty = std::filesystem::temp_directory_path() / "ROXSkinBench-empty";
-        std::filesystem::create_directories(empty);
-        GetRasterizerDiscovery().DiscoverRasterizers((empty.string() + "/").c_str());
-        OXCreateContext(&m_Context, nullptr, 0, 0);
-        new ROXRenderManager(m_Context);
-
         std::mt19937 random(64);
         std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f), weight(0.1f, 1.0f);
         std::uniform_int_distribution<int> bone(0, kBones - 1);
@@ -91,12 +82,6 @@ public:
         Skin(withNormals);
     }
 
-    ~SkinScene()
-    {
-        OXCloseContext(m_Context);
-        OXShutdown();
-    }
-
     bool Skin(bool withNormals)
     {
         return m_Skin.ComputePoints(kVertices, m_OutPositions.data(), sizeof(NuVector),
@@ -121,8 +106,6 @@ public:
     std::vector<Weighted> m_Weighted;
     std::vector<NuVector> m_OutPositions, m_OutNormals;
 
-private:
-    OXContext* m_Context = nullptr;
 };
 
 void BM_SkinComputePoints(benchmark::State& state)

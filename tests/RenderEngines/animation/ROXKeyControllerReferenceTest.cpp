@@ -95,6 +95,25 @@ void FillKeys(OXAnimController& controller, std::vector<Key>& keys)
     ASSERT_EQ(controller.GetKeyCount(), static_cast<int>(keys.size()));
 }
 
+// A controller of the keys evaluated at random times and every key time,
+// each value held against the reference's; answers the controller.
+template <class Result, class Key, class Reference>
+ControllerPtr ExpectFollows(uint32_t type, std::vector<Key>& keys, std::mt19937& random, double tolerance,
+                            Reference reference)
+{
+    ControllerPtr controller = Make(type);
+    FillKeys(*controller, keys);
+    std::vector<float> times;
+    for (const Key& key : keys)
+        times.push_back(key.Time);
+    for (float time : EvaluationTimes(random, times)) {
+        Result value;
+        EXPECT_EQ(controller->Evaluate(time, &value), 1);
+        ExpectNear(value, reference(time), tolerance, time);
+    }
+    return controller;
+}
+
 } // namespace
 
 TEST(ROXKeyControllerReferenceTest, LinearKeysFollowMixAndSlerp)
@@ -108,21 +127,11 @@ TEST(ROXKeyControllerReferenceTest, LinearKeysFollowMixAndSlerp)
                 keys[i].Time = times[i];
                 keys[i].Value = RandomVector(random);
             }
-            ControllerPtr controller = Make(type);
-            FillKeys(*controller, keys);
-            for (float time : EvaluationTimes(random, times)) {
-                const Segment segment = FindSegment(keys, time);
-                dvec3 expected;
-                if (segment.Lo == -1)
-                    expected = ToGlm(keys.front().Value);
-                else if (segment.Lo == -2)
-                    expected = ToGlm(keys.back().Value);
-                else
-                    expected = glm::mix(ToGlm(keys[segment.Lo].Value), ToGlm(keys[segment.Hi].Value), segment.U);
-                NuVector value;
-                ASSERT_EQ(controller->Evaluate(time, &value), 1);
-                ExpectNear(value, expected, 1e-4, time);
-            }
+            ExpectFollows<NuVector>(type, keys, random, 1e-4, [&keys](float time) {
+                return Held(keys, time, &ValueOf, [&keys](const Segment& segment) {
+                    return glm::mix(ValueOf(keys[segment.Lo]), ValueOf(keys[segment.Hi]), segment.U);
+                });
+            });
         }
         const std::vector<NuQuaternion> rotations = SpreadRotations(random, static_cast<int>(times.size()));
         for (uint32_t type : {OX_LINEARROTATION_CONTROLLER, OX_LINEARSCALEAXIS_CONTROLLER}) {
@@ -131,21 +140,11 @@ TEST(ROXKeyControllerReferenceTest, LinearKeysFollowMixAndSlerp)
                 keys[i].Time = times[i];
                 keys[i].Rotation = rotations[i];
             }
-            ControllerPtr controller = Make(type);
-            FillKeys(*controller, keys);
-            for (float time : EvaluationTimes(random, times)) {
-                const Segment segment = FindSegment(keys, time);
-                dquat expected;
-                if (segment.Lo == -1)
-                    expected = ToGlm(keys.front().Rotation);
-                else if (segment.Lo == -2)
-                    expected = ToGlm(keys.back().Rotation);
-                else
-                    expected = glm::slerp(ToGlm(keys[segment.Lo].Rotation), ToGlm(keys[segment.Hi].Rotation), segment.U);
-                NuQuaternion value;
-                ASSERT_EQ(controller->Evaluate(time, &value), 1);
-                ExpectNear(value, expected, 1e-4, time);
-            }
+            ExpectFollows<NuQuaternion>(type, keys, random, 1e-4, [&keys](float time) {
+                return Held(keys, time, &ValueOf, [&keys](const Segment& segment) {
+                    return glm::slerp(ValueOf(keys[segment.Lo]), ValueOf(keys[segment.Hi]), segment.U);
+                });
+            });
         }
     }
 }
@@ -199,15 +198,8 @@ TEST(ROXKeyControllerReferenceTest, TCBKeysFollowHermiteWithTheirTangents)
                 keys[i].EaseTo = round % 3 ? ease(random) : 0.0f;
                 keys[i].EaseFrom = round % 3 ? ease(random) : 0.0f;
             }
-            ControllerPtr controller = Make(type);
-            FillKeys(*controller, keys);
-            for (float time : EvaluationTimes(random, times)) {
-                // Hermite through the tangents of the keys' tension, continuity and bias.
-                const dvec3 expected = Evaluate(keys, time);
-                NuVector value;
-                ASSERT_EQ(controller->Evaluate(time, &value), 1);
-                ExpectNear(value, expected, 2e-3, time);
-            }
+            // Hermite through the tangents of the keys' tension, continuity and bias.
+            ExpectFollows<NuVector>(type, keys, random, 2e-3, [&keys](float time) { return Evaluate(keys, time); });
         }
 
         const std::vector<NuQuaternion> rotations = SpreadRotations(random, n);
@@ -220,14 +212,7 @@ TEST(ROXKeyControllerReferenceTest, TCBKeysFollowHermiteWithTheirTangents)
                 keys[i].EaseTo = round % 3 ? ease(random) : 0.0f;
                 keys[i].EaseFrom = round % 3 ? ease(random) : 0.0f;
             }
-            ControllerPtr controller = Make(type);
-            FillKeys(*controller, keys);
-            for (float time : EvaluationTimes(random, times)) {
-                const dquat expected = Evaluate(keys, time);
-                NuQuaternion value;
-                ASSERT_EQ(controller->Evaluate(time, &value), 1);
-                ExpectNear(value, expected, 1e-4, time);
-            }
+            ExpectFollows<NuQuaternion>(type, keys, random, 1e-4, [&keys](float time) { return Evaluate(keys, time); });
         }
     }
 }
@@ -250,23 +235,12 @@ TEST(ROXKeyControllerReferenceTest, BezierKeysFollowDeCasteljauThroughTheirTange
             }
             std::vector<dvec3> in, out;
             BezierTangents(keys, type == OX_BEZIERSCALE_CONTROLLER, in, out);
-            ControllerPtr controller = Make(type);
-            FillKeys(*controller, keys);
-            for (float time : EvaluationTimes(random, times)) {
-                const Segment segment = FindSegment(keys, time);
-                dvec3 expected;
-                if (segment.Lo == -1)
-                    expected = ToGlm(keys.front().Value);
-                else if (segment.Lo == -2)
-                    expected = ToGlm(keys.back().Value);
-                else {
-                    const dvec3 a = ToGlm(keys[segment.Lo].Value), b = ToGlm(keys[segment.Hi].Value);
-                    expected = DeCasteljau(a, a + out[segment.Lo], b + in[segment.Hi], b, segment.U);
-                }
-                NuVector value;
-                ASSERT_EQ(controller->Evaluate(time, &value), 1);
-                ExpectNear(value, expected, 1e-4, time);
-            }
+            const ControllerPtr controller = ExpectFollows<NuVector>(type, keys, random, 1e-4, [&](float time) {
+                return Held(keys, time, &ValueOf, [&](const Segment& segment) {
+                    const dvec3 a = ValueOf(keys[segment.Lo]), b = ValueOf(keys[segment.Hi]);
+                    return DeCasteljau(a, a + out[segment.Lo], b + in[segment.Hi], b, segment.U);
+                });
+            });
             // The evaluation wrote the automatic tangents into the keys.
             for (size_t i = 0; i < keys.size(); ++i) {
                 const auto* stored = static_cast<OXBezierKey*>(controller->GetKey(static_cast<int>(i)));

@@ -24,6 +24,19 @@ void ExpectRowsEqual(const NuMatrix& actual, const NuMatrix& expected, std::init
             EXPECT_FLOAT_EQ(actual.Data[row][column], expected.Data[row][column]) << row << "," << column;
 }
 
+// A chunk of the object animation's class opened at one section; the full
+// layouts begin it with the center offset and four reserved floats.
+OXStateChunk* SectionChunk(int16_t version, uint32_t identifier, bool offsetAndReserved)
+{
+    OXStateChunk* chunk = CreateOXStateChunk(OXCID_OBJECTANIMATION);
+    chunk->SetDataVersion(version);
+    chunk->StartWrite();
+    chunk->WriteIdentifier(identifier);
+    for (int i = 0; offsetAndReserved && i < 7; ++i)
+        chunk->WriteFloat(0.0f);
+    return chunk;
+}
+
 } // namespace
 
 class ROXObjectAnimationTest : public ROXRenderManagerFixture
@@ -249,12 +262,7 @@ TEST_F(ROXObjectAnimationTest, HostileChunksLoadWithoutHarm)
     const int sizeWords[] = {0x7FFFFFFF, -5, 1000, 2};
     for (int words : sizeWords) {
         SCOPED_TRACE(words);
-        OXStateChunk* chunk = CreateOXStateChunk(OXCID_OBJECTANIMATION);
-        chunk->SetDataVersion(10);
-        chunk->StartWrite();
-        chunk->WriteIdentifier(0x4000000);
-        for (int i = 0; i < 7; ++i)
-            chunk->WriteFloat(0.0f);
+        OXStateChunk* chunk = SectionChunk(10, 0x4000000, true);
         chunk->WriteDword(0);
         chunk->WriteObject(nullptr);
         chunk->WriteFloat(10.0f);
@@ -275,14 +283,7 @@ TEST_F(ROXObjectAnimationTest, HostileChunksLoadWithoutHarm)
     // The older layouts with counts that the data does not hold.
     for (int16_t version : {0, 10}) {
         SCOPED_TRACE(version);
-        OXStateChunk* chunk = CreateOXStateChunk(OXCID_OBJECTANIMATION);
-        chunk->SetDataVersion(version);
-        chunk->StartWrite();
-        chunk->WriteIdentifier(version < 1 ? 0x200000 : 0x1000);
-        if (version >= 1) {
-            for (int i = 0; i < 7; ++i)
-                chunk->WriteFloat(0.0f);
-        }
+        OXStateChunk* chunk = SectionChunk(version, version < 1 ? 0x200000 : 0x1000, version >= 1);
         chunk->WriteInt(0x20000000);
         chunk->WriteInt(0x20000000);
         chunk->WriteDword(0);
@@ -426,12 +427,7 @@ struct OlderLayoutCounts {
 
 OXStateChunk* OlderLayoutChunk(const OlderLayoutCounts& counts)
 {
-    OXStateChunk* chunk = CreateOXStateChunk(OXCID_OBJECTANIMATION);
-    chunk->SetDataVersion(10);
-    chunk->StartWrite();
-    chunk->WriteIdentifier(0x1000);
-    for (int i = 0; i < 7; ++i)
-        chunk->WriteFloat(0.0f);
+    OXStateChunk* chunk = SectionChunk(10, 0x1000, true);
     chunk->WriteInt(counts.VertexCount);
     chunk->WriteInt(counts.MorphKeys);
     chunk->WriteDword(0);
@@ -516,10 +512,7 @@ TEST_F(ROXObjectAnimationTest, OlderLayoutsBoundEveryCountByTheBytesLeft)
     // The oldest layout, one section at a time.
     for (uint32_t identifier : {0x200000u, 0x4000u, 0x8000u, 0x20000u}) {
         SCOPED_TRACE(identifier);
-        OXStateChunk* chunk = CreateOXStateChunk(OXCID_OBJECTANIMATION);
-        chunk->SetDataVersion(0);
-        chunk->StartWrite();
-        chunk->WriteIdentifier(identifier);
+        OXStateChunk* chunk = SectionChunk(0, identifier, false);
         if (identifier == 0x200000) {
             chunk->WriteInt(Huge);
             chunk->WriteInt(Huge);
@@ -550,12 +543,7 @@ TEST_F(ROXObjectAnimationTest, OldestNormalBlockYieldsOneNormalPerPairOfWordsUpT
     } const cases[] = {{4, 16, 2}, {1, 16, 1}, {3, 8, 1}, {2, 7, 0}};
     for (const Case& test : cases) {
         SCOPED_TRACE(test.Bytes);
-        OXStateChunk* chunk = CreateOXStateChunk(OXCID_OBJECTANIMATION);
-        chunk->SetDataVersion(10);
-        chunk->StartWrite();
-        chunk->WriteIdentifier(0x1000);
-        for (int i = 0; i < 7; ++i)
-            chunk->WriteFloat(0.0f);
+        OXStateChunk* chunk = SectionChunk(10, 0x1000, true);
         chunk->WriteInt(test.Vertices);
         chunk->WriteInt(1);
         chunk->WriteDword(0);
