@@ -74,6 +74,9 @@ TEST_F(ROXCharacterAnimationTest, BlendInHandsOverToTheAnimationAndBlendsOutAtIt
             EXPECT_NEAR(m_Rig.Wave->GetFrame(), step.WaveFrame, 1e-4f);
         }
         EXPECT_EQ(m_Rig.Root->GetExclusiveAnimation(), nullptr);
+        // Taking or letting go of a part never takes it from its parent.
+        EXPECT_EQ(m_Rig.Limb->GetParent(), static_cast<OX3dEntity*>(m_Rig.Root));
+        EXPECT_EQ(m_Rig.Root->GetParent(), static_cast<OX3dEntity*>(m_Rig.Character));
     }
 
     // The slot keeps its private transition for the next animation it plays.
