@@ -582,15 +582,20 @@ void ROXMesh::UpdateProgressiveMesh()
     }
     m_Progressive->SelectionBound = bound;
     XArray<uint16_t> selected;
+    // Where each vertex lands below the bound, every chain walked once: an
+    // entry leads strictly down, so a vertex's landing is known before it
+    // is asked for; a broken entry lands on 0.
     const int collapseCount = m_Progressive->CollapseData.Size();
-    auto mapDown = [&](int corner) {
-        // Each step moves strictly down, so the walk ends; a broken map stops at 0.
-        while (corner >= bound && corner > 0) {
-            const int next = corner < collapseCount ? m_Progressive->CollapseData[corner] : 0;
-            corner = next >= 0 && next < corner ? next : 0;
+    std::vector<int> landing(static_cast<size_t>(std::max(vertexCount, 0)));
+    for (int vertex = 0; vertex < vertexCount; ++vertex) {
+        if (vertex < bound || vertex == 0) {
+            landing[vertex] = vertex;
+            continue;
         }
-        return corner;
-    };
+        const int next = vertex < collapseCount ? m_Progressive->CollapseData[vertex] : 0;
+        landing[vertex] = next >= 0 && next < vertex ? landing[next] : 0;
+    }
+    auto mapDown = [&](int corner) { return corner < vertexCount ? landing[corner] : 0; };
     for (int face = 0; bound >= 1 && face < faceCount; ++face) {
         const int a = mapDown(m_FaceIndices[3 * face]);
         const int b = mapDown(m_FaceIndices[3 * face + 1]);
