@@ -29,14 +29,22 @@ public:
     }
 };
 
-inline void PrintRatio(const char* ours, const char* peer, const char* label)
+inline bool PrintRatio(const char* ours, const char* peer, const char* label)
 {
     const auto& times = Times();
     const auto mine = times.find(ours);
     const auto theirs = times.find(peer);
     if (mine == times.end() || theirs == times.end() || theirs->second <= 0)
-        return;
+        return false;
     std::printf("%s ratio vs %s: %.3f\n", ours, label, mine->second / theirs->second);
+    return true;
+}
+
+// The ratio, then the target it should stay at or below.
+inline void PrintRatio(const char* ours, const char* peer, const char* label, double target)
+{
+    if (PrintRatio(ours, peer, label))
+        std::printf("  target: at most %.2f\n", target);
 }
 
 } // namespace BenchRatio

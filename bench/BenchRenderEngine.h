@@ -47,6 +47,9 @@ public:
         return dynamic_cast<Object*>(m_Context->CreateObject(classId, name));
     }
 
+    OXContext* Context() const { return m_Context; }
+    ROXRenderManager* Manager() const { return m_Manager; }
+
     OXContext* m_Context = nullptr;
     ROXRenderManager* m_Manager = nullptr;
 };

@@ -22,7 +22,12 @@ public:
     float GetFrame() override { return m_Step * m_Length; }
     float GetNextFrame(float elapsedMilliseconds) override;
     float GetStep() override { return m_Step; }
-    void SetFrame(float frame) override { m_Step = frame / m_Length; }
+    // An animation without frames keeps its step: frame / 0 is not a step.
+    void SetFrame(float frame) override
+    {
+        if (m_Length != 0.0f)
+            m_Step = frame / m_Length;
+    }
     void SetStep(float step) override { m_Step = step; }
     void SetLength(float frames) override { m_Length = frames; }
     OXCharacter* GetCharacter() override { return Character(); }

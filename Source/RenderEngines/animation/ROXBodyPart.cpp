@@ -128,11 +128,11 @@ OXERROR ROXBodyPart::Load(OXStateChunk* chunk, OXFile* file)
     if (chunk->GetDataVersion() < FirstCurrentLayoutVersion) {
         LoadOlderJoint(chunk);
         if (chunk->SeekIdentifier(CharacterIdentifier))
-            m_CharacterID = chunk->ReadObjectID();
+            ReadCharacter(chunk);
         return OX_OK;
     }
     if (chunk->SeekIdentifier(CharacterIdentifier)) {
-        m_CharacterID = chunk->ReadObjectID();
+        ReadCharacter(chunk);
         if (GetEntityFlags() & OX_3DENTITY_ROTATIONJOINT) {
             OXJointDesc joint;
             if (chunk->ReadAndFillBuffer(static_cast<int>(sizeof(OXJointDesc)), &joint))
@@ -140,6 +140,22 @@ OXERROR ROXBodyPart::Load(OXStateChunk* chunk, OXFile* file)
         }
     }
     return OX_OK;
+}
+
+// A reference to anything but a character is not taken.
+void ROXBodyPart::ReadCharacter(OXStateChunk* chunk)
+{
+    m_CharacterID = IdOf(chunk->ReadObjectOfClass(m_Context, OXCID_CHARACTER));
+}
+
+void ROXBodyPart::CheckPreDeletion()
+{
+    ROX3dObject::CheckPreDeletion();
+    for (OX_ID* id : {&m_CharacterID, &m_ExclusiveAnimationID}) {
+        OXObject* object = *id && m_Context ? m_Context->GetObjectA(*id) : nullptr;
+        if (!object || object->IsToBeDeleted())
+            *id = 0;
+    }
 }
 
 void ROXBodyPart::LoadOlderJoint(OXStateChunk* chunk)
@@ -207,6 +223,8 @@ OXObject* ROXBodyPart::CreateInstance(OXContext* context) { return new (std::not
 void ROXBodyPart::Register()
 {
     OXClassNeedNotificationFrom(m_ClassID, OXCID_CHARACTER);
+    // The exclusive animation is forgotten before its id can be reused.
+    OXClassNeedNotificationFrom(m_ClassID, OXCID_ANIMATION);
     OXClassRegisterAssociatedParameter(m_ClassID, OXGUID(0x4BA1010E, 0x7ABD6D02));
 }
 

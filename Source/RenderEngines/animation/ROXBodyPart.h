@@ -1,8 +1,8 @@
 #pragma once
 // A 3D object that belongs to a character, with its rotation joint and an
 // optional exclusive animation. The character and the exclusive animation
-// are remembered by id: the class hears of neither's deletion, so a lookup
-// keeps a destroyed one from being used.
+// are remembered by id and forgotten when they are deleted, before their id
+// can be given to another object.
 #include "OXBodyPart.h"
 #include "ROX3dObject.h"
 
@@ -20,6 +20,7 @@ public:
     OX_CLASSID GetClassID() override { return m_ClassID; }
     OXStateChunk* Save(OXFile* file, uint32_t flags) override;
     OXERROR Load(OXStateChunk* chunk, OXFile* file) override;
+    void CheckPreDeletion() override;
     int GetMemoryOccupation() override;
     OXERROR PrepareDependencies(OXDependenciesContext& context) override;
     OXERROR RemapDependencies(OXDependenciesContext& context) override;
@@ -52,6 +53,7 @@ public:
 
 private:
     void LoadOlderJoint(OXStateChunk* chunk);
+    void ReadCharacter(OXStateChunk* chunk);
 
     OX_ID m_CharacterID = 0;
     OX_ID m_ExclusiveAnimationID = 0;

@@ -27,6 +27,14 @@ constexpr uint32_t CharacterTransitionObjectFlags = OX_OBJECT_INTERFACEOBJ | OX_
 
 OX_ID IdOf(OXObject* object) { return object ? object->GetID() : 0; }
 
+// A saved array keeps only the objects of its class, whatever the data says.
+void KeepOnlyClass(XObjectPointerArray& objects, OX_CLASSID classId)
+{
+    for (int i = objects.Size() - 1; i >= 0; --i)
+        if (!OXIsChildClassOf(objects[i], classId))
+            objects.RemoveAt(i);
+}
+
 } // namespace
 
 ROXCharacter::ROXCharacter(OXContext* context, const char* name)
@@ -352,7 +360,7 @@ OXERROR ROXCharacter::Load(OXStateChunk* chunk, OXFile* file)
         return OX_OK;
     }
     if (chunk->SeekIdentifier(BodyPartsIdentifier))
-        m_BodyParts.Load(m_Context, chunk);
+        LoadBodyParts(chunk);
     if (chunk->SeekIdentifier(BodyPartChunksIdentifier)) {
         const int count = chunk->StartReadSequence();
         if (count == m_BodyParts.Size())
@@ -365,37 +373,63 @@ OXERROR ROXCharacter::Load(OXStateChunk* chunk, OXFile* file)
     }
     if (chunk->SeekIdentifier(ReferencesIdentifier)) {
         if (file)
-            m_Animations.Load(m_Context, chunk);
+            LoadAnimations(chunk);
         const int count = chunk->StartReadSequence();
-        OX_ID* const references[] = {&m_ActiveAnimation, &m_NextAnimation, &m_RootBodyPart, &m_FloorReference};
+        struct Reference {
+            OX_ID* Id;
+            OX_CLASSID Class;
+        } const references[] = {{&m_ActiveAnimation, OXCID_ANIMATION},
+                                {&m_NextAnimation, OXCID_ANIMATION},
+                                {&m_RootBodyPart, OXCID_BODYPART},
+                                {&m_FloorReference, OXCID_3DENTITY}};
         for (int i = 0; i < 4 && i < count; ++i)
-            *references[i] = chunk->ReadObjectID();
+            *references[i].Id = ReadReference(chunk, references[i].Class);
     }
     if (!GetRootBodyPart() && GetChildrenCount() > 0)
         m_RootBodyPart = IdOf(OXBodyPart::Cast(GetChild(0)));
     return OX_OK;
 }
 
+void ROXCharacter::LoadBodyParts(OXStateChunk* chunk)
+{
+    m_BodyParts.Load(m_Context, chunk);
+    KeepOnlyClass(m_BodyParts, OXCID_BODYPART);
+}
+
+void ROXCharacter::LoadAnimations(OXStateChunk* chunk)
+{
+    m_Animations.Load(m_Context, chunk);
+    KeepOnlyClass(m_Animations, OXCID_ANIMATION);
+}
+
+// A reference to an object of another class is not taken.
+OX_ID ROXCharacter::ReadReference(OXStateChunk* chunk, OX_CLASSID classId)
+{
+    return IdOf(chunk->ReadObjectOfClass(m_Context, classId));
+}
+
 void ROXCharacter::LoadOlderLayout(OXStateChunk* chunk, OXFile* file)
 {
     if (file) {
         if (chunk->SeekIdentifier(BodyPartsIdentifier))
-            m_BodyParts.Load(m_Context, chunk);
+            LoadBodyParts(chunk);
         if (chunk->SeekIdentifier(OlderAnimationsIdentifier)) {
-            m_Animations.Load(m_Context, chunk);
-            m_ActiveAnimation = chunk->ReadObjectID();
-            m_NextAnimation = chunk->ReadObjectID();
+            LoadAnimations(chunk);
+            m_ActiveAnimation = ReadReference(chunk, OXCID_ANIMATION);
+            m_NextAnimation = ReadReference(chunk, OXCID_ANIMATION);
         }
     } else {
         if (chunk->SeekIdentifier(OlderActiveIdentifier)) {
             chunk->ReadDword();
-            m_ActiveAnimation = chunk->ReadObjectID();
-            m_NextAnimation = chunk->ReadObjectID();
+            m_ActiveAnimation = ReadReference(chunk, OXCID_ANIMATION);
+            m_NextAnimation = ReadReference(chunk, OXCID_ANIMATION);
         }
         if (chunk->SeekIdentifier(BodyPartChunksIdentifier)) {
             const int count = chunk->StartReadSequence();
             for (int i = 0; i < count; ++i) {
-                OXObject* object = m_Context ? m_Context->GetObjectA(chunk->ReadObjectID()) : nullptr;
+                // The sub-chunks are the body parts' own: another object
+                // is never loaded from one.
+                OXObject* object = chunk->ReadObjectOfClass(m_Context, OXCID_BODYPART);
                 OXStateChunk* objectChunk = chunk->ReadSubChunk();
                 if (!objectChunk)
                     break;
@@ -406,9 +440,9 @@ void ROXCharacter::LoadOlderLayout(OXStateChunk* chunk, OXFile* file)
         }
     }
     if (chunk->SeekIdentifier(OlderRootIdentifier))
-        m_RootBodyPart = chunk->ReadObjectID();
+        m_RootBodyPart = ReadReference(chunk, OXCID_BODYPART);
     if (chunk->SeekIdentifier(OlderFloorIdentifier))
-        m_FloorReference = chunk->ReadObjectID();
+        m_FloorReference = ReadReference(chunk, OXCID_3DENTITY);
 }
 
 // ---------------------------------------------------------------------------
@@ -496,6 +530,14 @@ void ROXCharacter::CheckPreDeletion()
     ClearIdOfDeleted(m_NextAnimation);
     ClearIdOfDeleted(m_RootBodyPart);
     ClearIdOfDeleted(m_FloorReference);
+    ClearIdOfDeleted(m_TransitionAnimation);
+    ClearIdOfDeleted(m_TransitionPreviousAnimation);
+    // A record of a deleted animation stays in place, but must not take up
+    // the object that is given its id next.
+    for (OXSecondaryAnimRecord& record : m_SecondaryRecords) {
+        ClearIdOfDeleted(record.AnimationID);
+        ClearIdOfDeleted(record.PrivateTransitionID);
+    }
 }
 
 int ROXCharacter::GetMemoryOccupation()

@@ -148,6 +148,9 @@ private:
     // f reduced below the active animation's length.
     float WrapToActiveLength(float frame);
     void LoadOlderLayout(OXStateChunk* chunk, OXFile* file);
+    void LoadBodyParts(OXStateChunk* chunk);
+    void LoadAnimations(OXStateChunk* chunk);
+    OX_ID ReadReference(OXStateChunk* chunk, OX_CLASSID classId);
     void SetCharacterOfAnimation(OXAnimation* animation, OXCharacter* character);
     void SetCharacterOfBodyPart(OXBodyPart* part, OXCharacter* character);
     void ClearIdOfDeleted(OX_ID& id) const;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "NuStridedCopy.h"
 
@@ -16,6 +17,14 @@ constexpr int PositionBytes = static_cast<int>(sizeof(NuVector));
 constexpr int NormalBytes = static_cast<int>(sizeof(NuCompressedVector));
 
 enum class Segment { First, Last, Inner };
+
+// Where a time lies between two key times, 0 at the first; a segment of no
+// duration (keys of loaded data may share a time) starts and ends at once.
+float SegmentParameter(float time, float start, float end)
+{
+    const float duration = end - start;
+    return duration > 0.0f ? (time - start) / duration : 0.0f;
+}
 
 // Where a time falls among keys of strictly increasing times: before the
 // first, after the last, or between lo and hi at parameter u. A time equal to
@@ -36,7 +45,7 @@ Segment FindSegment(const Key* keys, int count, float time, int& lo, int& hi, fl
         else
             lo = mid;
     }
-    u = (time - keys[lo].Time) / (keys[hi].Time - keys[lo].Time);
+    u = SegmentParameter(time, keys[lo].Time, keys[hi].Time);
     return Segment::Inner;
 }
 
@@ -621,7 +630,7 @@ int ROXMorphController::EvaluateVertices(float time, int count, void* positions,
     }
     const OXMorphKey& a = m_Keys[index - 1];
     const OXMorphKey& b = m_Keys[index];
-    const float u = (time - a.Time) / (b.Time - a.Time);
+    const float u = SegmentParameter(time, a.Time, b.Time);
     if (positions && a.Positions && b.Positions) {
         auto* out = static_cast<uint8_t*>(positions);
         for (int i = 0; i < count; ++i, out += stride) {
@@ -659,6 +668,32 @@ void ROXMorphController::SetMorphVertexCount(int count)
                     std::copy(key.Normals, key.Normals + kept, normals);
             }
         }
+        delete[] key.Positions;
+        delete[] key.Normals;
+        key.Positions = positions;
+        key.Normals = normals;
+    }
+    m_VertexCount = count;
+}
+
+void ROXMorphController::RemapVertices(const int32_t* newIndex, int indexCount, int count)
+{
+    count = std::max(count, 0);
+    const int mapped = std::min(indexCount, m_VertexCount);
+    auto remap = [&](auto* old) {
+        using Element = std::remove_pointer_t<decltype(old)>;
+        if (!old || count == 0)
+            return static_cast<Element*>(nullptr);
+        auto* moved = new Element[count]();
+        for (int i = 0; i < mapped; ++i)
+            if (newIndex[i] >= 0 && newIndex[i] < count)
+                moved[newIndex[i]] = old[i];
+        return moved;
+    };
+    for (int i = 0; i < m_KeyCount; ++i) {
+        OXMorphKey& key = m_Keys[i];
+        NuVector* positions = remap(key.Positions);
+        NuCompressedVector* normals = remap(key.Normals);
         delete[] key.Positions;
         delete[] key.Normals;
         key.Positions = positions;

@@ -186,6 +186,9 @@ public:
                          NuCompressedVector* normals) override;
     void SetMorphVertexCount(int count) override;
     int GetMorphVertexCount() override { return m_VertexCount; }
+    // Vertex i of every key moves to newIndex[i] of keys of count vertices;
+    // a vertex mapped outside them is dropped, a place nothing maps to is zero.
+    void RemapVertices(const int32_t* newIndex, int indexCount, int count);
 
 private:
     void FreeKeys();

@@ -11,6 +11,7 @@
 #include "OXDependenciesContext.h"
 #include "OXStateChunk.h"
 #include "ROXBodyPart.h"
+#include "ROXSingularValueDecomposition.h"
 
 namespace {
 
@@ -19,7 +20,6 @@ constexpr float LimitMargin = 0.05f;
 constexpr float ConvergedDistance = 0.05f;
 constexpr float InitialGain = 10.0f;
 constexpr int MaximumPasses = 30;
-constexpr float SingularThreshold = 1e-5f;
 constexpr uint32_t ActiveAxes = OX_JOINT_ACTIVE_X | OX_JOINT_ACTIVE_Y | OX_JOINT_ACTIVE_Z;
 constexpr uint32_t EffectorsSaveFlags = 0xFF;
 
@@ -45,88 +45,6 @@ OXBodyPart* AsBodyPart(OX3dEntity* entity)
 {
     OXObject* object = entity;
     return entity ? OXBodyPart::Cast(object) : nullptr;
-}
-
-// J = U diag(w) V^T of a 3 x m Jacobian (column-major, three floats per
-// column). Computed from the eigen-decomposition of the symmetric 3 x 3
-// product J J^T by Jacobi rotations in double precision: u_i are its
-// eigenvectors, w_i the square roots of its eigenvalues and v_i = J^T u_i / w_i.
-struct SingularValueDecomposition {
-    std::array<std::array<double, 3>, 3> U{};
-    std::array<double, 3> W{};
-
-    explicit SingularValueDecomposition(const std::vector<float>& jacobian)
-    {
-        const size_t columns = jacobian.size() / 3;
-        double a[3][3] = {};
-        for (size_t c = 0; c < columns; ++c)
-            for (int r = 0; r < 3; ++r)
-                for (int s = 0; s < 3; ++s)
-                    a[r][s] += static_cast<double>(jacobian[3 * c + r]) * jacobian[3 * c + s];
-        double v[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        for (int sweep = 0; sweep < 50; ++sweep) {
-            const double off = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
-            if (off < 1e-30)
-                break;
-            for (int p = 0; p < 2; ++p)
-                for (int q = p + 1; q < 3; ++q)
-                    Rotate(a, v, p, q);
-        }
-        for (int i = 0; i < 3; ++i) {
-            W[i] = a[i][i] > 0.0 ? std::sqrt(a[i][i]) : 0.0;
-            for (int r = 0; r < 3; ++r)
-                U[i][r] = v[r][i];
-        }
-    }
-
-    static void Rotate(double a[3][3], double v[3][3], int p, int q)
-    {
-        if (std::fabs(a[p][q]) < 1e-300)
-            return;
-        const double theta = (a[q][q] - a[p][p]) / (2.0 * a[p][q]);
-        const double t = (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
-        const double c = 1.0 / std::sqrt(t * t + 1.0);
-        const double s = t * c;
-        for (int k = 0; k < 3; ++k) {
-            const double akp = a[k][p];
-            const double akq = a[k][q];
-            a[k][p] = c * akp - s * akq;
-            a[k][q] = s * akp + c * akq;
-        }
-        for (int k = 0; k < 3; ++k) {
-            const double apk = a[p][k];
-            const double aqk = a[q][k];
-            a[p][k] = c * apk - s * aqk;
-            a[q][k] = s * apk + c * aqk;
-        }
-        for (int k = 0; k < 3; ++k) {
-            const double vkp = v[k][p];
-            const double vkq = v[k][q];
-            v[k][p] = c * vkp - s * vkq;
-            v[k][q] = s * vkp + c * vkq;
-        }
-    }
-};
-
-// dθ = V diag(1/w) U^T b = sum over kept i of (u_i . b / w_i^2) J^T u_i.
-std::vector<float> SingularValueBackSubstitution(const SingularValueDecomposition& svd,
-                                                 const std::vector<float>& jacobian, const NuVector& b)
-{
-    const size_t columns = jacobian.size() / 3;
-    std::vector<float> step(columns, 0.0f);
-    for (int i = 0; i < 3; ++i) {
-        const double w = svd.W[i];
-        if (w < SingularThreshold)
-            continue;
-        const auto& u = svd.U[i];
-        const double scale = (u[0] * b.x + u[1] * b.y + u[2] * b.z) / (w * w);
-        for (size_t c = 0; c < columns; ++c) {
-            const double projection =
-                u[0] * jacobian[3 * c] + u[1] * jacobian[3 * c + 1] + u[2] * jacobian[3 * c + 2];
-            step[c] += static_cast<float>(scale * projection);
-        }
-    }
-    return step;
 }
 
 // The rotation of small increments; tiny ones skip the trigonometry.
@@ -370,13 +288,20 @@ void ROXKinematicChain::RestoreWorldMatrices(const std::vector<NuMatrix>& saved)
 
 OXERROR ROXKinematicChain::Solve(const NuVector& target, OXBodyPart* end)
 {
+    auto save = [this, end](std::vector<NuMatrix>& matrices) {
+        OX3dEntity* entity = end;
+        for (int i = m_ElementCount - 1; i >= 0 && entity; --i, entity = ParentOf(entity))
+            matrices[static_cast<size_t>(i)] = entity->GetWorldMatrix();
+    };
     std::vector<NuMatrix> saved(static_cast<size_t>(m_ElementCount));
-    OX3dEntity* entity = end;
-    for (int i = m_ElementCount - 1; i >= 0 && entity; --i, entity = ParentOf(entity))
-        saved[static_cast<size_t>(i)] = entity->GetWorldMatrix();
+    save(saved);
+    // The closest pose the passes reached: a pass that goes too far returns
+    // to the start, and one that does so last would throw every pass away.
+    std::vector<NuMatrix> closest = saved;
 
     float gain = InitialGain;
     const float initialDistance = (target - WorldPosition(end)).Magnitude();
+    float closestDistance = initialDistance;
     float distance = initialDistance;
     bool converged = false;
     for (int pass = 0; pass < MaximumPasses && !converged; ++pass) {
@@ -389,16 +314,21 @@ OXERROR ROXKinematicChain::Solve(const NuVector& target, OXBodyPart* end)
         converged = distance <= ConvergedDistance;
         if (converged)
             break;
+        if (distance < closestDistance) {
+            closestDistance = distance;
+            save(closest);
+        }
         const float threshold = b.Magnitude() * gain;
         if (distance >= threshold) {
             gain *= 2.0f;
             RestoreWorldMatrices(saved);
+            distance = initialDistance;
         } else if (threshold > 2.0f * distance) {
             gain *= 0.75f;
         }
     }
-    if (!converged && distance > initialDistance)
-        RestoreWorldMatrices(saved);
+    if (!converged && distance > closestDistance)
+        RestoreWorldMatrices(closest);
     return OX_OK;
 }
 
@@ -441,58 +371,119 @@ OXERROR ROXKinematicChain::SolveIKStep(const NuVector& b, OXBodyPart* end)
         }
         if (!any)
             return OXERR_INVALIDOPERATION;
-        const SingularValueDecomposition svd(jacobian);
-        const std::vector<float> step = SingularValueBackSubstitution(svd, jacobian, b);
+        const ROXSingularValueDecomposition svd(jacobian);
+        const std::vector<float> step = svd.BackSubstitute(b);
 
-        // Apply the increments, noting the farthest limit break.
-        bool violation = false;
+        ApplyIncrements(bodies, active, step);
+        // The limits hold the angles the step gives: increments about the
+        // body's own axes do not add to its Euler angles once it has turned,
+        // and a locked angle still moves with the others.
         int farthest = -1;
-        float farthestDistance = -10000.0f;
-        for (int i = 0; i < joints; ++i) {
-            OX3dEntity* body = bodies[static_cast<size_t>(i)];
-            OXChainElement& element = m_Elements[static_cast<size_t>(i)];
-            if (!body)
-                continue;
-            element.SavedLocalMatrix = body->GetLocalMatrix();
-            const NuVector angles = ROXJointEulerAngles(element.SavedLocalMatrix);
-            NuVector increments;
-            for (int axis = 0; axis < 3; ++axis) {
-                const int column = 3 * i + axis;
-                if (!active[static_cast<size_t>(column)])
-                    continue;
-                increments[axis] = step[static_cast<size_t>(column)];
-                if (!(element.Joint.Flags & LimitedBit(axis)))
-                    continue;
-                const float angle = WrapAngle(angles[axis] + increments[axis]);
-                const float minimum = element.Joint.MinAngles[axis];
-                const float maximum = element.Joint.MaxAngles[axis];
-                if (angle < minimum || angle > maximum)
-                    violation = true;
-                const float offCentre = std::fabs(angle - (minimum + maximum) * 0.5f);
-                if (offCentre > farthestDistance) {
-                    farthestDistance = offCentre;
-                    farthest = column;
-                }
-            }
-            NuMatrix turned;
-            Nu3DMultiplyMatrix(turned, element.SavedLocalMatrix, IncrementRotation(increments));
-            body->SetLocalMatrix(turned, 0);
-        }
-        if (!violation || retry >= m_ElementCount || farthest < 0)
+        if (!BreaksLimits(bodies, active, farthest))
             return OX_OK;
-        for (int i = 0; i < joints; ++i)
-            if (OX3dEntity* body = bodies[static_cast<size_t>(i)])
-                body->SetLocalMatrix(m_Elements[static_cast<size_t>(i)].SavedLocalMatrix, 0);
+        // After the retries the last result stays, brought within the limits.
+        if (retry >= m_ElementCount || farthest < 0) {
+            ClampToLimits(bodies);
+            return OX_OK;
+        }
+        RestoreLocalMatrices(bodies);
         locked[static_cast<size_t>(farthest)] = 1;
         // With every axis locked the step makes no move instead of failing
-        // the whole solve: the passes go on with a smaller gain, whose
-        // steps then stay within the limits.
+        // the whole solve.
         bool free = false;
         for (int column = 0; column < freedoms; ++column)
             free = free || (active[static_cast<size_t>(column)] && !locked[static_cast<size_t>(column)]);
         if (!free)
             return OX_OK;
     }
+}
+
+void ROXKinematicChain::ApplyIncrements(const std::vector<OX3dEntity*>& bodies, const std::vector<char>& active,
+                                        const std::vector<float>& step)
+{
+    for (int i = 0; i < m_ElementCount - 1; ++i) {
+        OX3dEntity* body = bodies[static_cast<size_t>(i)];
+        OXChainElement& element = m_Elements[static_cast<size_t>(i)];
+        if (!body)
+            continue;
+        element.SavedLocalMatrix = body->GetLocalMatrix();
+        NuVector increments;
+        for (int axis = 0; axis < 3; ++axis)
+            if (active[static_cast<size_t>(3 * i + axis)])
+                increments[axis] = step[static_cast<size_t>(3 * i + axis)];
+        NuMatrix turned;
+        Nu3DMultiplyMatrix(turned, element.SavedLocalMatrix, IncrementRotation(increments));
+        body->SetLocalMatrix(turned, 0);
+    }
+}
+
+// Whether a limited angle of an active axis left its range; farthest is the
+// free degree of freedom whose angle lies farthest from the middle of its range.
+bool ROXKinematicChain::BreaksLimits(const std::vector<OX3dEntity*>& bodies, const std::vector<char>& active,
+                                     int& farthest) const
+{
+    bool violation = false;
+    float farthestDistance = -10000.0f;
+    for (int i = 0; i < m_ElementCount - 1; ++i) {
+        OX3dEntity* body = bodies[static_cast<size_t>(i)];
+        const OXChainElement& element = m_Elements[static_cast<size_t>(i)];
+        if (!body)
+            continue;
+        const NuVector angles = ROXJointEulerAngles(body->GetLocalMatrix());
+        for (int axis = 0; axis < 3; ++axis) {
+            const int column = 3 * i + axis;
+            if (!(element.Joint.Flags & ActiveBit(axis)) || !(element.Joint.Flags & LimitedBit(axis)))
+                continue;
+            const float angle = WrapAngle(angles[axis]);
+            const float minimum = element.Joint.MinAngles[axis];
+            const float maximum = element.Joint.MaxAngles[axis];
+            if (angle < minimum || angle > maximum)
+                violation = true;
+            const float offCentre = std::fabs(angle - (minimum + maximum) * 0.5f);
+            if (active[static_cast<size_t>(column)] && offCentre > farthestDistance) {
+                farthestDistance = offCentre;
+                farthest = column;
+            }
+        }
+    }
+    return violation;
+}
+
+void ROXKinematicChain::ClampToLimits(const std::vector<OX3dEntity*>& bodies)
+{
+    for (int i = 0; i < m_ElementCount - 1; ++i) {
+        OX3dEntity* body = bodies[static_cast<size_t>(i)];
+        const OXJointDesc& joint = m_Elements[static_cast<size_t>(i)].Joint;
+        if (!body)
+            continue;
+        const NuMatrix& local = body->GetLocalMatrix();
+        NuVector angles = ROXJointEulerAngles(local);
+        bool clamped = false;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (!(joint.Flags & ActiveBit(axis)) || !(joint.Flags & LimitedBit(axis)))
+                continue;
+            const float angle = WrapAngle(angles[axis]);
+            const float within = std::fmin(std::fmax(angle, joint.MinAngles[axis]), joint.MaxAngles[axis]);
+            clamped = clamped || within != angle;
+            angles[axis] = within;
+        }
+        if (!clamped)
+            continue;
+        // The rotation is rebuilt from the clamped angles, at the body's own
+        // scale and offset.
+        NuMatrix fitted = ROXJointRotationMatrix(angles);
+        for (int row = 0; row < 3; ++row)
+            fitted.SetRow(row, fitted.GetRow(row) * local.GetRow(row).Magnitude(), 0.0f);
+        fitted.SetPosition(local.GetPosition());
+        body->SetLocalMatrix(fitted, 0);
+    }
+}
+
+void ROXKinematicChain::RestoreLocalMatrices(const std::vector<OX3dEntity*>& bodies)
+{
+    for (int i = 0; i < m_ElementCount - 1; ++i)
+        if (OX3dEntity* body = bodies[static_cast<size_t>(i)])
+            body->SetLocalMatrix(m_Elements[static_cast<size_t>(i)].SavedLocalMatrix, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -525,8 +516,11 @@ OXERROR ROXKinematicChain::Load(OXStateChunk* chunk, OXFile* file)
         return error;
     if (chunk->SeekIdentifier(EffectorsIdentifier)) {
         chunk->ReadObjectID();
-        m_StartEffector = chunk->ReadObjectID();
-        m_EndEffector = chunk->ReadObjectID();
+        // Only body parts can be effectors.
+        for (OX_ID* effector : {&m_StartEffector, &m_EndEffector}) {
+            OXObject* object = chunk->ReadObjectOfClass(m_Context, OXCID_BODYPART);
+            *effector = object ? object->GetID() : 0;
+        }
     }
     return OX_OK;
 }

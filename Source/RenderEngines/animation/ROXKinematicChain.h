@@ -67,6 +67,12 @@ private:
     bool ClampToFreeReach(NuVector& target, OXBodyPart* end, int first, int last);
     OXERROR Solve(const NuVector& target, OXBodyPart* end);
     OXERROR SolveIKStep(const NuVector& error, OXBodyPart* end);
+    // The steps of SolveIKStep over joints 0 to count - 2.
+    void ApplyIncrements(const std::vector<OX3dEntity*>& bodies, const std::vector<char>& active,
+                         const std::vector<float>& step);
+    bool BreaksLimits(const std::vector<OX3dEntity*>& bodies, const std::vector<char>& active, int& farthest) const;
+    void ClampToLimits(const std::vector<OX3dEntity*>& bodies);
+    void RestoreLocalMatrices(const std::vector<OX3dEntity*>& bodies);
     void RestoreWorldMatrices(const std::vector<NuMatrix>& saved);
 
     OX_ID m_StartEffector = 0;

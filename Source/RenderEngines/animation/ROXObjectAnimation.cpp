@@ -638,6 +638,11 @@ void ROXObjectAnimation::GetVelocity(float step, NuVector* velocity)
     if (!velocity)
         return;
     const float length = GetLength();
+    // Without frames there is no motion, and no later frame to divide by.
+    if (!m_Entity || length == 0.0f) {
+        *velocity = NuVector();
+        return;
+    }
     const float frame = step * length;
     NuVector first;
     NuVector second;
@@ -645,10 +650,7 @@ void ROXObjectAnimation::GetVelocity(float step, NuVector* velocity)
     const bool secondIsLater = length > frame + 1.0f;
     const float secondStep = secondIsLater ? (frame + 1.0f) / length : (frame - 1.0f) / length;
     EvaluateKeys(secondStep, nullptr, &second, nullptr);
-    if (!m_Entity)
-        *velocity = NuVector();
-    else
-        *velocity = secondIsLater ? second - first : first - second;
+    *velocity = secondIsLater ? second - first : first - second;
 }
 
 int ROXObjectAnimation::Compare(OXObjectAnimation* other, float threshold)

@@ -22,12 +22,28 @@ NuVector* VectorAt(void* base, int index, uint32_t stride)
     return reinterpret_cast<NuVector*>(static_cast<uint8_t*>(base) + static_cast<size_t>(index) * stride);
 }
 
-void AddWeighted(NuVector* out, const NuVector& value, float weight)
+// Adds each weighted point carried by the bone (as a point with the
+// translation, or as a direction without) to the output of its vertex. The
+// outputs are floats stride bytes apart, whatever record holds them.
+void AccumulateBone(const NuMatrix& transform, const OXSkinWeightedPoint* points, const uint32_t* indices,
+                    size_t count, uint32_t limit, uint8_t* output, uint32_t stride, bool translate)
 {
-    NuVector sum;
-    std::memcpy(&sum, out, sizeof(NuVector));
-    sum += value * weight;
-    std::memcpy(out, &sum, sizeof(NuVector));
+    const float m00 = transform.Data[0][0], m01 = transform.Data[0][1], m02 = transform.Data[0][2];
+    const float m10 = transform.Data[1][0], m11 = transform.Data[1][1], m12 = transform.Data[1][2];
+    const float m20 = transform.Data[2][0], m21 = transform.Data[2][1], m22 = transform.Data[2][2];
+    const float t0 = translate ? transform.Data[3][0] : 0.0f;
+    const float t1 = translate ? transform.Data[3][1] : 0.0f;
+    const float t2 = translate ? transform.Data[3][2] : 0.0f;
+    for (size_t k = 0; k < count; ++k) {
+        const uint32_t v = indices[k];
+        if (v >= limit)
+            continue;
+        const OXSkinWeightedPoint& p = points[k];
+        float* out = reinterpret_cast<float*>(output + static_cast<size_t>(v) * stride);
+        out[0] += p.w * (p.x * m00 + p.y * m10 + p.z * m20 + t0);
+        out[1] += p.w * (p.x * m01 + p.y * m11 + p.z * m21 + t1);
+        out[2] += p.w * (p.x * m02 + p.y * m12 + p.z * m22 + t2);
+    }
 }
 
 void StoreVector(NuVector* out, const NuVector& value) { std::memcpy(out, &value, sizeof(NuVector)); }
@@ -227,24 +243,11 @@ bool ROXSkin::ComputePoints(int count, void* positions, uint32_t positionStride,
             continue;
         contributed = true;
         const NuMatrix transform = ComputeBoneTransform(m_Bones[b], entity);
-        for (size_t k = 0; k < list.Indices.size(); ++k) {
-            const uint32_t v = list.Indices[k];
-            if (v >= limit)
-                continue;
-            const OXSkinWeightedPoint& point = list.Positions[k];
-            AddWeighted(VectorAt(positions, static_cast<int>(v), positionStride),
-                        NuMultiplyVector(transform, NuVector(point.x, point.y, point.z)), point.w);
-        }
-        if (!blendNormals || list.Normals.size() != list.Indices.size())
-            continue;
-        for (size_t k = 0; k < list.Indices.size(); ++k) {
-            const uint32_t v = list.Indices[k];
-            if (v >= limit)
-                continue;
-            const OXSkinWeightedPoint& normal = list.Normals[k];
-            AddWeighted(VectorAt(normals, static_cast<int>(v), normalStride),
-                        NuRotateVector(transform, NuVector(normal.x, normal.y, normal.z)), normal.w);
-        }
+        AccumulateBone(transform, list.Positions.data(), list.Indices.data(), list.Indices.size(), limit,
+                       static_cast<uint8_t*>(positions), positionStride, true);
+        if (blendNormals && list.Normals.size() == list.Indices.size())
+            AccumulateBone(transform, list.Normals.data(), list.Indices.data(), list.Indices.size(), limit,
+                           static_cast<uint8_t*>(normals), normalStride, false);
     }
 
     if (!contributed) {

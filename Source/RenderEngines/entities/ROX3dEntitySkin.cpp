@@ -2,6 +2,7 @@
 // entity's chunk, copy and dependencies.
 #include "ROX3dEntity.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -117,7 +118,9 @@ int ROX3dEntity::UpdateSkin()
     mesh->SetFlags(mesh->GetFlags() | OX_MESH_DEFORMED);
     int count = mesh->GetEditableVertexCount();
     if (mesh->IsProgressive() && mesh->IsProgressiveMorphEnabled()) {
-        count = skin->GetVertexCount();
+        // The skin may hold more records than the mesh has vertices: the
+        // mesh's arrays end at its own count.
+        count = std::min(skin->GetVertexCount(), mesh->GetVertexCount());
         mesh->ModifyObjectFlags(0, OX_OBJECT_UPTODATE);
     }
     if (skin->GetVertexCount() < count)

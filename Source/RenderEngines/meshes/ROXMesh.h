@@ -252,9 +252,14 @@ protected:
     void ForgetIndexBufferStarts();
     // Weights and channel coordinates of vertices past `count` go with them.
     void TrimPerVertexArrays(int count);
+    // RemoveUnusedVertices, giving the new index of every old vertex (-1 for
+    // one removed).
+    void CompactUsedVertices(XArray<int32_t>& table);
+    void RemapMorphKeys(const XArray<int32_t>& compaction, int originalCount, const XArray<int32_t>& finalIndex);
     // Lines through an old-to-new vertex table; a line with an end mapped to -1 is dropped.
     void RemapLines(const XArray<int32_t>& table);
     void ApplyVertexOrder(const XArray<int32_t>& finalIndex);
+    bool IsCollapseMapValid() const;
     int FaceLifetime(int face) const;
     void SortFacesByLifetime();
     int FindOrAddMaterialGroup(OXMaterial* material);

@@ -193,6 +193,12 @@ void ROXMesh::RemapLines(const XArray<int32_t>& table)
 
 void ROXMesh::RemoveUnusedVertices()
 {
+    XArray<int32_t> table;
+    CompactUsedVertices(table);
+}
+
+void ROXMesh::CompactUsedVertices(XArray<int32_t>& table)
+{
     int faceCount = m_Faces.Size();
     const int originalFaceCount = faceCount;
     for (int face = 0; face < faceCount;) {
@@ -212,7 +218,6 @@ void ROXMesh::RemoveUnusedVertices()
         SetFaceCount(faceCount);
 
     const int vertexCount = m_Vertices.Size();
-    XArray<int32_t> table;
     table.Resize(vertexCount);
     for (int index = 0; index < vertexCount; ++index)
         table[index] = -1;

@@ -603,6 +603,10 @@ void ROXMesh::LoadProgressive(OXStateChunk* chunk)
     m_Progressive->CollapseData.Resize(count);
     if (count > 0)
         chunk->ReadAndFillBuffer_LEndian(4 * count, m_Progressive->CollapseData.Begin());
+    if (!IsCollapseMapValid()) {
+        DestroyProgressiveMesh();
+        return;
+    }
     AddPreRenderCallback(ProgressiveUpdateCallback, this, 0);
     ModifyObjectFlags(0, OX_OBJECT_UPTODATE);
 }

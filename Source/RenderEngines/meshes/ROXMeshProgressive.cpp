@@ -1,7 +1,11 @@
 #include "ROXMesh.h"
 
+#include "OX3dEntity.h"
 #include "OXClassRegistry.h"
+#include "OXContext.h"
 #include "OXMaterialGroup.h"
+#include "OXObjectAnimation.h"
+#include "ROXKeyController.h"
 #include "ROXProgressiveMesh.h"
 
 #include <algorithm>
@@ -136,29 +140,46 @@ private:
 
     static float Dot(const NuVector& a, const NuVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-    static float EdgeCost(const Vertex& from, const Vertex& to)
+    // Whether a neighbour of the vertex lies on exactly one of its faces.
+    static bool OnBorder(const Vertex& vertex)
+    {
+        for (const Vertex* neighbour : vertex.Neighbours) {
+            int shared = 0;
+            for (const Face* face : vertex.Faces)
+                shared += face->Contains(neighbour) ? 1 : 0;
+            if (shared == 1)
+                return true;
+        }
+        return false;
+    }
+
+    static float EdgeCost(const Vertex& from, const Vertex& to, bool border)
     {
         const NuVector d = to.Position - from.Position;
         const float length = std::sqrt(Dot(d, d));
-        std::vector<const Face*> sides;
-        for (const Face* face : from.Faces)
-            if (face->Contains(&to))
-                sides.push_back(face);
+        if (border)
+            return length * 1.0f;
+        // The faces of from that hold to: two on a manifold, rarely more.
+        constexpr size_t HeldSides = 8;
+        const Face* held[HeldSides];
+        size_t sideCount = 0;
+        std::vector<const Face*> moreSides;
+        for (const Face* face : from.Faces) {
+            if (!face->Contains(&to))
+                continue;
+            if (sideCount < HeldSides)
+                held[sideCount] = face;
+            else
+                moreSides.push_back(face);
+            ++sideCount;
+        }
+        auto side = [&](size_t index) { return index < HeldSides ? held[index] : moreSides[index - HeldSides]; };
         float curvature = 0.001f;
         for (const Face* face : from.Faces) {
             float smallest = 1.0f;
-            for (const Face* side : sides)
-                smallest = std::min(smallest, (1.002f - Dot(face->Normal, side->Normal)) * 0.5f);
+            for (size_t index = 0; index < sideCount; ++index)
+                smallest = std::min(smallest, (1.002f - Dot(face->Normal, side(index)->Normal)) * 0.5f);
             curvature = std::max(curvature, smallest);
-        }
-        for (const Vertex* neighbour : from.Neighbours) {
-            int shared = 0;
-            for (const Face* face : from.Faces)
-                shared += face->Contains(neighbour) ? 1 : 0;
-            if (shared == 1) {
-                curvature = 1.0f;
-                break;
-            }
         }
         return length * curvature;
     }
@@ -171,8 +192,9 @@ private:
             return;
         }
         vertex.Cost = 1000000.0f;
+        const bool border = OnBorder(vertex);
         for (Vertex* neighbour : vertex.Neighbours) {
-            const float cost = EdgeCost(vertex, *neighbour);
+            const float cost = EdgeCost(vertex, *neighbour, border);
             if (!vertex.Target || cost < vertex.Cost) {
                 vertex.Target = neighbour;
                 vertex.Cost = cost;
@@ -329,7 +351,9 @@ OXERROR ROXMesh::BuildProgressiveMesh()
 {
     if (OXIsChildClassOf(GetClassID(), PatchMeshClassId) || m_Progressive)
         return OXERR_INVALIDPARAMETER;
-    RemoveUnusedVertices();
+    const int originalCount = GetVertexCount();
+    XArray<int32_t> compaction;
+    CompactUsedVertices(compaction);
     const int vertexCount = GetVertexCount();
     m_Progressive = new OXProgressiveMeshData();
     AddPreRenderCallback(ProgressiveUpdateCallback, this, 0);
@@ -343,7 +367,56 @@ OXERROR ROXMesh::BuildProgressiveMesh()
     SortFacesByLifetime();
     BuildMaterialGroups();
     RemapSkins(finalIndex);
+    RemapMorphKeys(compaction, originalCount, finalIndex);
     return OX_OK;
+}
+
+void ROXMesh::RemapMorphKeys(const XArray<int32_t>& compaction, int originalCount,
+                             const XArray<int32_t>& finalIndex)
+{
+    if (!m_Context)
+        return;
+    // Where each vertex of before the compaction ends up, or -1.
+    std::vector<int32_t> table(static_cast<size_t>(originalCount), -1);
+    for (int index = 0; index < originalCount && index < compaction.Size(); ++index) {
+        const int compacted = compaction[index];
+        if (compacted >= 0 && compacted < finalIndex.Size())
+            table[static_cast<size_t>(index)] = finalIndex[compacted];
+    }
+    const int vertexCount = GetVertexCount();
+    // Animations sharing their keys share the controller: it is remapped once.
+    std::vector<OXMorphController*> remapped;
+    for (OXObject* object : m_Context->GetObjectListByType(OXCID_OBJECTANIMATION, 1)) {
+        OXObjectAnimation* animation = OXObjectAnimation::Cast(object);
+        OX3dEntity* entity = animation ? animation->GetEntity() : nullptr;
+        if (!entity || entity->GetCurrentMesh() != static_cast<OXMesh*>(this))
+            continue;
+        OXMorphController* morph = animation->GetMorphController();
+        if (!morph || std::find(remapped.begin(), remapped.end(), morph) != remapped.end())
+            continue;
+        auto* keys = dynamic_cast<ROXMorphController*>(morph);
+        if (keys && keys->GetMorphVertexCount() == originalCount) {
+            keys->RemapVertices(table.data(), originalCount, vertexCount);
+            remapped.push_back(morph);
+            continue;
+        }
+        const char* name = object->GetName();
+        m_Context->OutputToConsoleEx("%s : Morph keys of %d vertices left in their order: the mesh had %d",
+                                     name ? name : "", morph->GetMorphVertexCount(), originalCount);
+    }
+}
+
+// One entry per vertex, each naming a vertex below its own (the first, left
+// last, names itself as 0): the only maps whose chains always end.
+bool ROXMesh::IsCollapseMapValid() const
+{
+    const XArray<int32_t>& map = m_Progressive->CollapseData;
+    if (map.Size() != m_Vertices.Size())
+        return false;
+    for (int index = 0; index < map.Size(); ++index)
+        if (map[index] < 0 || (map[index] >= index && !(index == 0 && map[index] == 0)))
+            return false;
+    return true;
 }
 
 void ROXMesh::ApplyVertexOrder(const XArray<int32_t>& finalIndex)
@@ -357,9 +430,15 @@ void ROXMesh::ApplyVertexOrder(const XArray<int32_t>& finalIndex)
         m_Vertices[finalIndex[index]] = vertices[index];
         m_VertexColors[finalIndex[index]] = colors[index];
     }
+    if (m_VertexWeights && m_VertexWeights->Size() == vertexCount) {
+        const XArray<float> weights = *m_VertexWeights;
+        for (int index = 0; index < vertexCount; ++index)
+            (*m_VertexWeights)[finalIndex[index]] = weights[index];
+    }
     for (uint16_t& corner : m_FaceIndices)
         if (corner < vertexCount)
             corner = static_cast<uint16_t>(finalIndex[corner]);
+    RemapLines(finalIndex);
     for (OXMeshChannel& channel : m_Channels) {
         if (!channel.UVs || channel.UVs->Size() != vertexCount)
             continue;
@@ -374,6 +453,10 @@ void ROXMesh::ApplyVertexOrder(const XArray<int32_t>& finalIndex)
     FacesChanged();
 }
 
+// The steps (one vertex cut each) a face stays whole. While every corner
+// lies below the bound, the steps down to the highest corner change nothing:
+// they are counted at once, so a face costs the length of its corners'
+// collapse chains, not the vertex count.
 int ROXMesh::FaceLifetime(int face) const
 {
     const int vertexCount = m_Vertices.Size();
@@ -382,6 +465,11 @@ int ROXMesh::FaceLifetime(int face) const
     int steps = 0;
     while (corners[0] != corners[1] && corners[1] != corners[2] && corners[0] != corners[2] && steps <= vertexCount) {
         const int high = vertexCount - steps - 1;
+        const int highest = std::max(corners[0], std::max(corners[1], corners[2]));
+        if (high > 0 && highest < high) {
+            steps += high - highest;
+            continue;
+        }
         for (int& corner : corners) {
             if (high <= 0) {
                 corner = 0;
@@ -494,15 +582,20 @@ void ROXMesh::UpdateProgressiveMesh()
     }
     m_Progressive->SelectionBound = bound;
     XArray<uint16_t> selected;
+    // Where each vertex lands below the bound, every chain walked once: an
+    // entry leads strictly down, so a vertex's landing is known before it
+    // is asked for; a broken entry lands on 0.
     const int collapseCount = m_Progressive->CollapseData.Size();
-    auto mapDown = [&](int corner) {
-        // Each step moves strictly down, so the walk ends; a broken map stops at 0.
-        while (corner >= bound && corner > 0) {
-            const int next = corner < collapseCount ? m_Progressive->CollapseData[corner] : 0;
-            corner = next >= 0 && next < corner ? next : 0;
+    std::vector<int> landing(static_cast<size_t>(std::max(vertexCount, 0)));
+    for (int vertex = 0; vertex < vertexCount; ++vertex) {
+        if (vertex < bound || vertex == 0) {
+            landing[vertex] = vertex;
+            continue;
         }
-        return corner;
-    };
+        const int next = vertex < collapseCount ? m_Progressive->CollapseData[vertex] : 0;
+        landing[vertex] = next >= 0 && next < vertex ? landing[next] : 0;
+    }
+    auto mapDown = [&](int corner) { return corner < vertexCount ? landing[corner] : 0; };
     for (int face = 0; bound >= 1 && face < faceCount; ++face) {
         const int a = mapDown(m_FaceIndices[3 * face]);
         const int b = mapDown(m_FaceIndices[3 * face + 1]);

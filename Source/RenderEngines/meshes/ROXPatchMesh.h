@@ -163,6 +163,9 @@ private:
     uint32_t m_PatchFlags = OX_PATCHMESH_COMPUTENORMALS;
     int32_t m_TessellationLevel = 0;
     int32_t m_TopologyChanged = 1;
+    // The console heard that the patches do not fit 16-bit indices, since
+    // the topology last changed.
+    bool m_VertexLimitReported = false;
     std::vector<int32_t> m_CornerTable;
     std::vector<int32_t> m_Duplicates;
     // One mark per edge: 1 smooth, 0 seam.

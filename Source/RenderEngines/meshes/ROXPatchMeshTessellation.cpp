@@ -18,6 +18,8 @@
 namespace {
 
 constexpr int VertexLimit = 65000;
+// Faces name their vertices with 16 bits.
+constexpr int64_t IndexableVertices = 65536;
 // A level above this gives more side points than the vertex limit.
 constexpr int LargestUsefulLevel = VertexLimit + 1;
 constexpr float SmallestSquaredLength = 1.1920929e-7f;
@@ -666,12 +668,23 @@ void ROXPatchMesh::Tessellate()
     if (m_TopologyChanged) {
         RebuildTopologyCaches();
         m_TopologyChanged = 0;
+        m_VertexLimitReported = false;
     }
     FitLevelToVertexLimit();
+    const int64_t vertexCount = CountVertices(m_TessellationLevel);
+    if (vertexCount > IndexableVertices) {
+        if (!m_VertexLimitReported && m_Context) {
+            const char* name = GetName();
+            m_Context->OutputToConsoleEx("%s : Patch mesh of %lld vertices at level 0: more than 65536, not tessellated",
+                                         name ? name : "", static_cast<long long>(vertexCount));
+        }
+        m_VertexLimitReported = true;
+        return;
+    }
 
     Layout layout;
     layout.Segments = m_TessellationLevel + 1;
-    layout.VertexCount = static_cast<int>(std::min<int64_t>(CountVertices(m_TessellationLevel), 0x7FFFFFFF));
+    layout.VertexCount = static_cast<int>(vertexCount);
     const int64_t n = layout.Segments;
     int64_t faces = 0;
     for (const OXPatch& patch : m_Patches)

@@ -5,6 +5,7 @@
 #include "ROXBodyPart.h"
 #include "ROXCharacter.h"
 #include "ROXChunkRoundTrip.h"
+#include "ROXKeyedAnimation.h"
 
 #include <cstring>
 
@@ -151,4 +152,49 @@ TEST_F(ROXBodyPartTest, OlderChunkConvertsTheSeventyTwoByteJoint)
     EXPECT_EQ(joint.MaxAngles.x, 0.5f);
     EXPECT_EQ(joint.Damping.x, 0.25f);
     EXPECT_EQ(part->GetCharacter(), static_cast<OXCharacter*>(character));
+}
+
+TEST_F(ROXBodyPartTest, DeletedReferencesAreForgottenBeforeTheirIdsAreGivenAgain)
+{
+    // Ids of deleted objects go to the next objects created: a part must
+    // not take those for its character or exclusive animation.
+    ROXBodyPart* part = New<ROXBodyPart>();
+    for (bool keyed : {false, true}) {
+        SCOPED_TRACE(keyed);
+        ROXCharacter* character = New<ROXCharacter>();
+        OXAnimation* animation = keyed ? static_cast<OXAnimation*>(New<ROXKeyedAnimation>())
+                                       : static_cast<OXAnimation*>(New<ROXAnimation>());
+        part->SetCharacter(character);
+        part->SetExclusiveAnimation(animation);
+        m_Context->DestroyObject(animation, OX_DESTROY_REUSEID);
+        m_Context->DestroyObject(character, OX_DESTROY_REUSEID);
+        for (int i = 0; i < 4; ++i) {
+            New<ROXAnimation>();
+            New<ROXCharacter>();
+        }
+        EXPECT_EQ(part->GetCharacter(), nullptr);
+        EXPECT_EQ(part->GetExclusiveAnimation(), nullptr);
+        EXPECT_EQ(part->GetCharacterID(), 0u);
+    }
+}
+
+TEST_F(ROXBodyPartTest, ChunkCharacterOfAnotherClassIsNotTaken)
+{
+    ROXBodyPart* source = New<ROXBodyPart>();
+    ROX3dEntity* notACharacter = New<ROX3dEntity>();
+    ROXCharacter* character = New<ROXCharacter>();
+    for (OXObject* saved : {static_cast<OXObject*>(notACharacter), static_cast<OXObject*>(character)}) {
+        for (int16_t version : {4, 5}) {
+            SCOPED_TRACE(version);
+            OXStateChunk* chunk = WrittenChunk(ROXBodyPart::m_ClassID, version, [saved](OXStateChunk& written) {
+                written.WriteIdentifier(ROXBodyPart::CharacterIdentifier);
+                written.WriteObject(saved);
+            });
+            ROXBodyPart* part = New<ROXBodyPart>();
+            EXPECT_EQ(part->Load(chunk, nullptr), OX_OK);
+            DeleteOXStateChunk(chunk);
+            EXPECT_EQ(part->GetCharacterID(), saved == character ? character->GetID() : 0u);
+        }
+    }
+    (void)source;
 }

@@ -1,5 +1,10 @@
 #include "ROXRenderManagerFixture.h"
 
+#include "CharacterRig.h"
+#include "OXClassRegistry.h"
+#include "OXDependencies.h"
+#include "OXFile.h"
+#include "OXObjectArray.h"
 #include "OXStateChunk.h"
 #include "ROXAnimation.h"
 #include "ROXBodyPart.h"
@@ -7,7 +12,14 @@
 #include "ROXChunkRoundTrip.h"
 #include "ROXKeyedAnimation.h"
 #include "ROXObjectAnimation.h"
+#include "XObjectPointerArray.h"
 
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace {
@@ -575,4 +587,382 @@ TEST_F(ROXCharacterTest, BaryCenterAcceptsANullOutput)
     m_Character->GetTransitionParameters(nullptr, nullptr, nullptr, nullptr, nullptr);
     m_Character->SetAnimationLevelOfDetail(0.5f);
     EXPECT_EQ(m_Character->GetAnimationLevelOfDetail(), 0.5f);
+}
+
+TEST_F(ROXCharacterTest, AnimationsWithoutFramesKeepEveryFrameFinite)
+{
+    // A length of 0 or below skips every wrap of the frame (a remainder by
+    // 0 is not a number) and never turns a frame into a step.
+    auto finite = [](OXAnimation* animation) { return std::isfinite(animation->GetFrame()) && std::isfinite(animation->GetStep()); };
+    for (float length : {0.0f, -4.0f}) {
+        SCOPED_TRACE(length);
+        for (bool interruptible : {true, false}) {
+            ROXCharacter* character = NewCharacter();
+            m_Character = character;
+            FakeKeyedAnimation* active = NewKeyed(length, interruptible);
+            FakeKeyedAnimation* next = NewKeyed(10.0f);
+            ASSERT_EQ(character->SetNextActiveAnimation(active, OX_TRANSITION_IMMEDIATE), OX_OK);
+            character->ProcessAnimation(33.0f);
+            character->SetNextActiveAnimation(next, OX_TRANSITION_ATEND);
+            for (int call = 0; call < 4; ++call) {
+                character->ProcessAnimation(33.0f);
+                EXPECT_TRUE(finite(active) && finite(next)) << call;
+            }
+        }
+
+        const uint32_t modes[] = {OX_SECONDARY_ONCE, OX_SECONDARY_LOOP, OX_SECONDARY_HOLDLAST, OX_SECONDARY_LOOPCOUNT,
+                                  OX_SECONDARY_BLEND};
+        for (uint32_t mode : modes) {
+            SCOPED_TRACE(mode);
+            ROXCharacter* character = NewCharacter();
+            m_Character = character;
+            FakeKeyedAnimation* active = NewKeyed(length);
+            character->SetNextActiveAnimation(active, OX_TRANSITION_IMMEDIATE);
+            character->ProcessAnimation(33.0f);
+            FakeKeyedAnimation* secondary = NewKeyed(length);
+            ASSERT_EQ(character->PlaySecondaryAnimation(secondary, 2.0f, mode, 3.0f, 2), OX_OK);
+            for (int call = 0; call < 4; ++call) {
+                character->ProcessAnimation(33.0f);
+                EXPECT_TRUE(finite(secondary) && finite(active)) << call;
+            }
+            character->StopSecondaryAnimationEx(secondary, true, 3.0f);
+            character->ProcessAnimation(33.0f);
+            EXPECT_TRUE(finite(secondary) && finite(active));
+            OXAnimation* transition = character->GetTransitionAnimation();
+            EXPECT_TRUE(finite(transition));
+        }
+    }
+}
+
+TEST_F(ROXCharacterTest, ChunkReferencesOfAnotherClassAreNotTaken)
+{
+    OXObject* mesh = m_Context->CreateObject(OXCID_MESH, "mesh");
+    auto* entity = dynamic_cast<ROX3dEntity*>(m_Context->CreateObject(OXCID_3DENTITY, "entity"));
+    ROXBodyPart* part = NewPart("part");
+    ROXAnimation* animation = NewPlain();
+    auto array = [](std::initializer_list<OXObject*> objects) {
+        XObjectPointerArray saved;
+        for (OXObject* object : objects)
+            saved.PushBack(object);
+        return saved;
+    };
+    const XObjectPointerArray parts = array({part, mesh, entity});
+    const XObjectPointerArray animations = array({animation, mesh, part});
+    OXFile file(m_Context);
+
+    struct Case {
+        const char* Name;
+        OXObject* References[4];
+        OXAnimation* Active;
+        OXAnimation* Next;
+        OXBodyPart* Root;
+        OX3dEntity* Floor;
+    } const cases[] = {
+        {"wrong classes", {mesh, entity, entity, mesh}, nullptr, nullptr, nullptr, nullptr},
+        {"right classes", {animation, animation, part, entity}, animation, animation, part, entity},
+    };
+    for (const Case& test : cases) {
+        for (OXFile* from : {static_cast<OXFile*>(nullptr), &file}) {
+            SCOPED_TRACE(std::string(test.Name) + (from ? " from a file" : " from memory"));
+            OXStateChunk* chunk = WrittenChunk(ROXCharacter::m_ClassID, 5, [&](OXStateChunk& written) {
+                written.WriteIdentifier(ROXCharacter::BodyPartsIdentifier);
+                parts.Save(&written);
+                written.WriteIdentifier(ROXCharacter::ReferencesIdentifier);
+                if (from)
+                    animations.Save(&written);
+                written.StartObjectIDSequence(4);
+                for (OXObject* reference : test.References)
+                    written.WriteObjectSequence(reference);
+            });
+            ROXCharacter* loaded = NewCharacter();
+            EXPECT_EQ(loaded->Load(chunk, from), OX_OK);
+            DeleteOXStateChunk(chunk);
+            ASSERT_EQ(loaded->GetBodyPartCount(), 1);
+            EXPECT_EQ(loaded->GetBodyPart(0), static_cast<OXBodyPart*>(part));
+            EXPECT_EQ(loaded->IsObjectUsed(mesh, OXCID_BODYPART), 0);
+            EXPECT_EQ(loaded->GetAnimationCount(), from ? 1 : 0);
+            EXPECT_EQ(loaded->IsObjectUsed(mesh, OXCID_ANIMATION), 0);
+            EXPECT_EQ(loaded->GetActiveAnimation(), test.Active);
+            EXPECT_EQ(loaded->GetNextActiveAnimation(), test.Next);
+            EXPECT_EQ(loaded->GetRootBodyPart(), test.Root);
+            EXPECT_EQ(loaded->GetFloorReference(), test.Floor);
+        }
+    }
+
+    // The older file form: arrays, the two animations, the root and the floor.
+    OXStateChunk* older = WrittenChunk(ROXCharacter::m_ClassID, 4, [&](OXStateChunk& written) {
+        written.WriteIdentifier(ROXCharacter::BodyPartsIdentifier);
+        parts.Save(&written);
+        written.WriteIdentifier(ROXCharacter::OlderAnimationsIdentifier);
+        animations.Save(&written);
+        written.WriteObject(mesh);
+        written.WriteObject(animation);
+        written.WriteIdentifier(ROXCharacter::OlderRootIdentifier);
+        written.WriteObject(entity);
+        written.WriteIdentifier(ROXCharacter::OlderFloorIdentifier);
+        written.WriteObject(mesh);
+    });
+    ROXCharacter* loaded = NewCharacter();
+    EXPECT_EQ(loaded->Load(older, &file), OX_OK);
+    DeleteOXStateChunk(older);
+    EXPECT_EQ(loaded->GetBodyPartCount(), 1);
+    EXPECT_EQ(loaded->GetAnimationCount(), 1);
+    EXPECT_EQ(loaded->GetActiveAnimation(), nullptr);
+    EXPECT_EQ(loaded->GetNextActiveAnimation(), static_cast<OXAnimation*>(animation));
+    EXPECT_EQ(loaded->GetRootBodyPart(), nullptr);
+    EXPECT_EQ(loaded->GetFloorReference(), nullptr);
+
+    // The older memory form loads sub-chunks into body parts only.
+    ROXBodyPart* moved = NewPart("moved");
+    moved->SetPosition(5.0f, 6.0f, 7.0f);
+    auto subChunk = [&]() { return moved->Save(nullptr, 0x7FFFFFFF); };
+    OXStateChunk* memory = WrittenChunk(ROXCharacter::m_ClassID, 4, [&](OXStateChunk& written) {
+        written.WriteIdentifier(ROXCharacter::OlderActiveIdentifier);
+        written.WriteDword(0);
+        written.WriteObject(entity);
+        written.WriteObject(animation);
+        written.WriteIdentifier(ROXCharacter::BodyPartChunksIdentifier);
+        written.WriteInt(2);
+        for (OXObject* target : {static_cast<OXObject*>(entity), static_cast<OXObject*>(part)}) {
+            written.WriteObject(target);
+            OXStateChunk* sub = subChunk();
+            written.WriteSubChunk(sub);
+            DeleteOXStateChunk(sub);
+        }
+    });
+    loaded = NewCharacter();
+    // Entities that moved take the matrix of a chunk loaded into them.
+    entity->SetPosition(1.0f, 1.0f, 1.0f);
+    part->SetPosition(2.0f, 2.0f, 2.0f);
+    EXPECT_EQ(loaded->Load(memory, nullptr), OX_OK);
+    DeleteOXStateChunk(memory);
+    EXPECT_EQ(loaded->GetActiveAnimation(), nullptr);
+    EXPECT_EQ(loaded->GetNextActiveAnimation(), static_cast<OXAnimation*>(animation));
+    ExpectVector(entity->GetWorldMatrix().GetPosition(), NuVector(1, 1, 1));
+    ExpectVector(part->GetWorldMatrix().GetPosition(), NuVector(5, 6, 7));
+}
+
+TEST_F(ROXCharacterTest, RecordsAndTransitionsForgetDeletedAnimationsBeforeTheirIdsAreGivenAgain)
+{
+    ROXAnimation* secondary = NewPlain();
+    const OX_ID secondaryId = secondary->GetID();
+    ASSERT_EQ(m_Character->PlaySecondaryAnimation(secondary, 0.0f, OX_SECONDARY_LOOP), OX_OK);
+    m_Context->DestroyObject(secondary, OX_DESTROY_REUSEID);
+    ROXAnimation* newcomer = NewPlain();
+    ASSERT_EQ(newcomer->GetID(), secondaryId);
+    newcomer->SetFrame(3.0f);
+    for (int call = 0; call < 3; ++call)
+        m_Character->ProcessAnimation(33.0f);
+    EXPECT_EQ(m_Character->GetSecondaryAnimationCount(), 1);
+    EXPECT_EQ(m_Character->GetSecondaryAnimation(0), nullptr);
+    EXPECT_FLOAT_EQ(newcomer->GetFrame(), 3.0f) << "a newcomer given the id is not played";
+}
+
+// ---------------------------------------------------------------------------
+// Copies and files of a character with real keyed animations
+
+class ROXCharacterRigTest : public ROXRenderManagerFixture
+{
+protected:
+    static void Frames(OXCharacter* character, int count)
+    {
+        for (int frame = 0; frame < count; ++frame)
+            character->ProcessAnimation(CharacterRig::FrameMilliseconds);
+    }
+
+    static bool Holds(OXCharacter* character, OXAnimation* animation)
+    {
+        for (int i = 0; i < character->GetAnimationCount(); ++i)
+            if (character->GetAnimation(i) == animation)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(ROXCharacterRigTest, CopiesFollowTheShareAnimationsOptions)
+{
+    struct Option {
+        const char* Name;
+        uint32_t CharacterWord;
+        uint32_t AnimationBit;
+    } const options[] = {
+        {"character's Share Animations", ROXCharacter::ShareAnimationsOption, 0},
+        {"animation class's bit 0x4", 0, 0x4},
+        {"neither", 0, 0},
+    };
+    enum Next { None, One, SourceTransition };
+    for (const Option& option : options) {
+        for (Next next : {None, One, SourceTransition}) {
+            SCOPED_TRACE(std::string(option.Name) + ", next " + std::to_string(next));
+            CharacterRig rig = CharacterRig::Make(m_Context);
+            ROXCharacter* source = rig.Character;
+            source->SetNextActiveAnimation(rig.Walk, OX_TRANSITION_IMMEDIATE);
+            // Past its first frame the walk no longer switches at once.
+            Frames(source, 2);
+            if (next == One)
+                source->SetNextActiveAnimation(rig.Idle, OX_TRANSITION_ATEND);
+            if (next == SourceTransition)
+                source->SetNextActiveAnimation(source->GetTransitionAnimation(), OX_TRANSITION_ATEND);
+            OXAnimation* const sourceNext = source->GetNextActiveAnimation();
+            const NuMatrix rootBefore = rig.Root->GetWorldMatrix();
+            const int animationsBefore = m_Context->GetObjectsCountByClassID(OXCID_KEYEDANIMATION);
+
+            OXDependencies dependencies;
+            OXCopyDefaultClassDependencies(dependencies, OX_DEPENDENCIES_COPY);
+            dependencies[OXCID_CHARACTER] = option.CharacterWord;
+            dependencies[OXCID_ANIMATION] = (dependencies[OXCID_ANIMATION] & ~0x4u) | option.AnimationBit;
+            // Copied object animations animate the copies of their entities.
+            dependencies[OXCID_OBJECTANIMATION] |= 0x1u;
+            auto* copy = ROXCharacter::Cast(m_Context->CopyObject(source, &dependencies, "Copy"));
+            ASSERT_NE(copy, nullptr);
+            const bool shared = option.CharacterWord || option.AnimationBit;
+
+            // Body parts are always the copy's own.
+            ASSERT_EQ(copy->GetBodyPartCount(), 2);
+            for (int i = 0; i < 2; ++i) {
+                EXPECT_NE(copy->GetBodyPart(i), source->GetBodyPart(i));
+                EXPECT_EQ(copy->GetBodyPart(i)->GetCharacter(), static_cast<OXCharacter*>(copy));
+            }
+            EXPECT_NE(copy->GetRootBodyPart(), static_cast<OXBodyPart*>(rig.Root));
+            EXPECT_EQ(copy->GetRootBodyPart()->GetParent(), static_cast<OX3dEntity*>(copy));
+
+            if (shared) {
+                // The animations are prepared with the character, so copied.
+                EXPECT_EQ(m_Context->GetObjectsCountByClassID(OXCID_KEYEDANIMATION), animationsBefore + 3 + 1);
+                ASSERT_EQ(copy->GetAnimationCount(), 3);
+                for (int i = 0; i < 3; ++i) {
+                    EXPECT_FALSE(Holds(source, copy->GetAnimation(i)));
+                    EXPECT_EQ(copy->GetAnimation(i)->GetCharacter(), static_cast<OXCharacter*>(copy));
+                }
+                ASSERT_TRUE(Holds(copy, copy->GetActiveAnimation()));
+                EXPECT_EQ(copy->GetActiveAnimation()->GetLength(), rig.Walk->GetLength());
+                if (next == None) {
+                    EXPECT_EQ(copy->GetNextActiveAnimation(), nullptr);
+                }
+                if (next == One) {
+                    ASSERT_TRUE(Holds(copy, copy->GetNextActiveAnimation()));
+                    EXPECT_EQ(copy->GetNextActiveAnimation()->GetLength(), rig.Idle->GetLength());
+                }
+                if (next == SourceTransition) {
+                    EXPECT_EQ(copy->GetNextActiveAnimation(), copy->GetTransitionAnimation());
+                }
+            } else {
+                EXPECT_EQ(m_Context->GetObjectsCountByClassID(OXCID_KEYEDANIMATION), animationsBefore + 1);
+                EXPECT_EQ(copy->GetAnimationCount(), 0);
+                EXPECT_EQ(copy->GetActiveAnimation(), static_cast<OXAnimation*>(rig.Walk));
+                EXPECT_EQ(copy->GetNextActiveAnimation(), nullptr);
+            }
+            EXPECT_NE(copy->GetTransitionAnimation(), source->GetTransitionAnimation());
+
+            // The source is unchanged, and playing the copy past the walk's
+            // end (where the root motion is taken) moves only its own parts.
+            EXPECT_EQ(source->GetAnimationCount(), 3);
+            EXPECT_EQ(source->GetActiveAnimation(), static_cast<OXAnimation*>(rig.Walk));
+            EXPECT_EQ(source->GetNextActiveAnimation(), sourceNext);
+            EXPECT_EQ(rig.Root->GetCharacter(), static_cast<OXCharacter*>(source));
+            const NuVector copyRootBefore = copy->GetRootBodyPart()->GetWorldMatrix().GetPosition();
+            Frames(copy, 25);
+            EXPECT_EQ(rig.Root->GetWorldMatrix().GetPosition(), rootBefore.GetPosition());
+            if (shared && next == One) {
+                EXPECT_NE(copy->GetRootBodyPart()->GetWorldMatrix().GetPosition(), copyRootBefore);
+            }
+        }
+    }
+}
+
+TEST_F(ROXCharacterRigTest, FileKeepsAnimationsAndReferencesAndPlaysAsBefore)
+{
+    CharacterRig rig = CharacterRig::Make(m_Context);
+    ROXCharacter* source = rig.Character;
+    source->SetNextActiveAnimation(rig.Walk, OX_TRANSITION_IMMEDIATE);
+    Frames(source, 3);
+    source->SetNextActiveAnimation(rig.Idle, OX_TRANSITION_ATEND);
+    source->SetFloorReference(rig.Limb);
+
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("ROXCharacterRigTest-" + std::to_string(::getpid()) + ".olc");
+    {
+        OXFile file(m_Context);
+        ASSERT_EQ(file.StartSave(path.c_str(), 0xFFFFFFFF), OX_OK);
+        file.SaveObject(source, 0xFFFFFFFF);
+        ASSERT_EQ(file.EndSave(), OX_OK);
+    }
+    // How the source plays on: the character's and the root's positions.
+    std::vector<NuVector> played;
+    std::vector<OXAnimation*> active;
+    for (int frame = 0; frame < 30; ++frame) {
+        Frames(source, 1);
+        played.push_back(source->GetWorldMatrix().GetPosition());
+        played.push_back(rig.Root->GetWorldMatrix().GetPosition());
+        active.push_back(source->GetActiveAnimation());
+    }
+    ASSERT_EQ(active[20], static_cast<OXAnimation*>(rig.Idle)) << "the walk handed over";
+    ASSERT_NE(played.front().x, played.back().x) << "its root motion moved the character";
+
+    OXContext* fresh = nullptr;
+    ASSERT_EQ(OXCreateContext(&fresh, nullptr, 0, 0), OX_OK);
+    new ROXRenderManager(fresh);
+    {
+        OXFile file(fresh);
+        OXObjectArray loaded;
+        ASSERT_EQ(file.Load(path.c_str(), &loaded, 0), OX_OK);
+    }
+    std::filesystem::remove(path);
+    auto* character = ROXCharacter::Cast(fresh->GetObjectByNameAndClass("hero", OXCID_CHARACTER));
+    ASSERT_NE(character, nullptr);
+    ASSERT_EQ(character->GetAnimationCount(), 3);
+    auto named = [](OXObject* object) { return std::string(object && object->GetName() ? object->GetName() : "-"); };
+    EXPECT_EQ(named(character->GetAnimation(0)), "walk");
+    EXPECT_EQ(named(character->GetAnimation(2)), "wave");
+    EXPECT_EQ(named(character->GetActiveAnimation()), "walk");
+    EXPECT_EQ(named(character->GetNextActiveAnimation()), "idle");
+    EXPECT_EQ(named(character->GetRootBodyPart()), "root");
+    EXPECT_EQ(named(character->GetFloorReference()), "limb");
+    ASSERT_EQ(character->GetBodyPartCount(), 2);
+    EXPECT_EQ(character->GetActiveAnimation()->GetCharacter(), static_cast<OXCharacter*>(character));
+    OXBodyPart* root = character->GetRootBodyPart();
+    for (int frame = 0; frame < 30; ++frame) {
+        Frames(character, 1);
+        ExpectVector(character->GetWorldMatrix().GetPosition(), played[2 * frame]);
+        ExpectVector(root->GetWorldMatrix().GetPosition(), played[2 * frame + 1]);
+        EXPECT_EQ(named(character->GetActiveAnimation()), named(active[frame])) << frame;
+    }
+    OXCloseContext(fresh);
+}
+
+TEST_F(ROXCharacterRigTest, OlderFileFormKeepsItsArraysAndReferences)
+{
+    CharacterRig rig = CharacterRig::Make(m_Context);
+    auto array = [](std::initializer_list<OXObject*> objects) {
+        XObjectPointerArray saved;
+        for (OXObject* object : objects)
+            saved.PushBack(object);
+        return saved;
+    };
+    const XObjectPointerArray parts = array({rig.Root, rig.Limb});
+    const XObjectPointerArray animations = array({rig.Walk, rig.Idle});
+    OXStateChunk* chunk = WrittenChunk(ROXCharacter::m_ClassID, 4, [&](OXStateChunk& written) {
+        written.WriteIdentifier(ROXCharacter::BodyPartsIdentifier);
+        parts.Save(&written);
+        written.WriteIdentifier(ROXCharacter::OlderAnimationsIdentifier);
+        animations.Save(&written);
+        written.WriteObject(rig.Idle);
+        written.WriteObject(rig.Walk);
+        written.WriteIdentifier(ROXCharacter::OlderRootIdentifier);
+        written.WriteObject(rig.Limb);
+        written.WriteIdentifier(ROXCharacter::OlderFloorIdentifier);
+        written.WriteObject(rig.Root);
+    });
+    auto* loaded = ROXCharacter::Cast(m_Context->CreateObject(OXCID_CHARACTER, "older"));
+    // Chunks of a file carry the file's ids; any file makes the load take the file form.
+    OXFile file(m_Context);
+    ASSERT_EQ(loaded->Load(chunk, &file), OX_OK);
+    DeleteOXStateChunk(chunk);
+    EXPECT_EQ(loaded->GetBodyPartCount(), 2);
+    ASSERT_EQ(loaded->GetAnimationCount(), 2);
+    EXPECT_EQ(loaded->GetAnimation(1), static_cast<OXAnimation*>(rig.Idle));
+    EXPECT_EQ(loaded->GetActiveAnimation(), static_cast<OXAnimation*>(rig.Idle));
+    EXPECT_EQ(loaded->GetNextActiveAnimation(), static_cast<OXAnimation*>(rig.Walk));
+    EXPECT_EQ(loaded->GetRootBodyPart(), static_cast<OXBodyPart*>(rig.Limb));
+    EXPECT_EQ(loaded->GetFloorReference(), static_cast<OX3dEntity*>(rig.Root));
 }

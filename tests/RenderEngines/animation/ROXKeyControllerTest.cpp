@@ -348,3 +348,47 @@ TEST(ROXKeyControllerTest, MorphKeyWithoutPositionsStillSavesItsBlock)
     ASSERT_NE(loaded->Positions, nullptr);
     EXPECT_EQ(loaded->Positions[1], NuVector());
 }
+
+TEST(ROXKeyControllerTest, KeysOfOneTimeFromSavedDataGiveFiniteValues)
+{
+    // Saved keys are not checked for order: a time may repeat, which must
+    // not turn the segment parameter into a division by zero.
+    const float times[] = {0.0f, 5.0f, 5.0f, 10.0f};
+    std::vector<uint8_t> bytes(4 + 4 * sizeof(OXPositionKey));
+    const int32_t count = 4;
+    std::memcpy(bytes.data(), &count, 4);
+    for (int i = 0; i < 4; ++i) {
+        const OXPositionKey key = PositionKey(times[i], NuVector(static_cast<float>(i), 0.0f, 0.0f));
+        std::memcpy(bytes.data() + 4 + i * sizeof key, &key, sizeof key);
+    }
+    for (uint32_t type : {OX_LINEARPOSITION_CONTROLLER, OX_LINEARSCALE_CONTROLLER}) {
+        ControllerPtr controller = Make(type);
+        ASSERT_EQ(controller->ReadKeys(bytes.data(), static_cast<int>(bytes.size())), static_cast<int>(bytes.size()));
+        for (float time : {4.999f, 5.0f, 5.001f, 7.5f}) {
+            const NuVector value = EvaluateVector(*controller, time);
+            EXPECT_TRUE(std::isfinite(value.x)) << time;
+            EXPECT_GE(value.x, 0.0f);
+            EXPECT_LE(value.x, 3.0f);
+        }
+        // On the repeated time itself the later key starts its segment.
+        EXPECT_EQ(EvaluateVector(*controller, 5.0f).x, 2.0f);
+    }
+
+    auto morph = std::unique_ptr<OXMorphController>(static_cast<OXMorphController*>(Make(OX_MORPH_CONTROLLER).release()));
+    morph->SetMorphVertexCount(1);
+    for (float time : {0.0f, 5.0f, 10.0f}) {
+        const int index = morph->AddKey(time, 0);
+        static_cast<OXMorphKey*>(morph->GetKey(index))->Positions[0] = NuVector(time, 0.0f, 0.0f);
+    }
+    // Two keys of one time through saved data.
+    std::vector<uint8_t> saved(static_cast<size_t>(morph->WriteKeys(nullptr)));
+    morph->WriteKeys(saved.data());
+    const float repeated = 5.0f;
+    std::memcpy(saved.data() + 8, &repeated, 4);
+    ASSERT_GT(morph->ReadKeys(saved.data(), static_cast<int>(saved.size())), 0);
+    for (float time : {2.5f, 5.0f, 7.5f}) {
+        NuVector position(-1, -1, -1);
+        ASSERT_EQ(morph->EvaluateVertices(time, 1, &position, sizeof position, nullptr), 1);
+        EXPECT_TRUE(std::isfinite(position.x)) << time;
+    }
+}

@@ -193,3 +193,15 @@ TEST_F(ROXKeyedAnimationTest, MergeBlendsCommonEntitiesAndCopiesTheRest)
     EXPECT_EQ(a->MergeAnimations(nullptr), nullptr);
     EXPECT_EQ(NewKeyed("Lonely", nullptr)->MergeAnimations(b), nullptr) << "no character";
 }
+
+TEST_F(ROXKeyedAnimationTest, ObjectAnimationIndicesOutsideTheListAnswerNull)
+{
+    auto* keyed = ROXKeyedAnimation::Cast(m_Context->CreateObject(OXCID_KEYEDANIMATION));
+    ASSERT_NE(keyed, nullptr);
+    EXPECT_EQ(keyed->GetObjectAnimation(0), nullptr);
+    OXObjectAnimation* animation = OXObjectAnimation::Cast(m_Context->CreateObject(OXCID_OBJECTANIMATION));
+    keyed->AddObjectAnimation(animation);
+    for (int index : {-1, 1, 1000})
+        EXPECT_EQ(keyed->GetObjectAnimation(index), nullptr) << index;
+    EXPECT_EQ(keyed->GetObjectAnimation(0), animation);
+}

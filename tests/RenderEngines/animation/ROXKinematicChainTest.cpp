@@ -181,3 +181,21 @@ TEST_F(ROXKinematicChainTest, ChunkKeepsTheEffectorsAndDeletionClearsThem)
     EXPECT_EQ(loaded->GetEndEffector(), nullptr);
     EXPECT_EQ(loaded->Load(nullptr, nullptr), OXERR_INVALIDPARAMETER);
 }
+
+TEST_F(ROXKinematicChainTest, ChunkEffectorsOfAnotherClassAreNotTaken)
+{
+    std::vector<ROXBodyPart*> arm = Arm(2);
+    OX3dEntity* entity = OX3dEntity::Cast(m_Context->CreateObject(OXCID_3DENTITY));
+    OXStateChunk* chunk = WrittenChunk(ROXKinematicChain::m_ClassID, 1, [&](OXStateChunk& written) {
+        written.WriteIdentifier(ROXKinematicChain::EffectorsIdentifier);
+        written.WriteObjectID(0);
+        written.WriteObject(entity);
+        written.WriteObject(arm[1]);
+    });
+    auto* loaded = dynamic_cast<ROXKinematicChain*>(m_Context->CreateObject(ROXKinematicChain::m_ClassID));
+    EXPECT_EQ(loaded->Load(chunk, nullptr), OX_OK);
+    DeleteOXStateChunk(chunk);
+    EXPECT_EQ(loaded->GetStartEffector(), nullptr);
+    EXPECT_EQ(loaded->IsObjectUsed(entity, OXCID_BODYPART), 0);
+    EXPECT_EQ(loaded->GetEndEffector(), static_cast<OXBodyPart*>(arm[1]));
+}

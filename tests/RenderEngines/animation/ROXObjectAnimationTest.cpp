@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -20,6 +22,19 @@ void ExpectRowsEqual(const NuMatrix& actual, const NuMatrix& expected, std::init
     for (int row : rows)
         for (int column = 0; column < 4; ++column)
             EXPECT_FLOAT_EQ(actual.Data[row][column], expected.Data[row][column]) << row << "," << column;
+}
+
+// A chunk of the object animation's class opened at one section; the full
+// layouts begin it with the center offset and four reserved floats.
+OXStateChunk* SectionChunk(int16_t version, uint32_t identifier, bool offsetAndReserved)
+{
+    OXStateChunk* chunk = CreateOXStateChunk(OXCID_OBJECTANIMATION);
+    chunk->SetDataVersion(version);
+    chunk->StartWrite();
+    chunk->WriteIdentifier(identifier);
+    for (int i = 0; offsetAndReserved && i < 7; ++i)
+        chunk->WriteFloat(0.0f);
+    return chunk;
 }
 
 } // namespace
@@ -124,6 +139,7 @@ TEST_F(ROXObjectAnimationTest, StepsThatDoNotPoseTheEntity)
     OX3dEntity* entity = NewEntity();
     animation->SetEntity(entity);
     entity->ExcludeFromAnimation(1);
+    EXPECT_NE(entity->GetEntityFlags() & 0x400u, 0u);
     EXPECT_EQ(animation->SetStep(0.5f), OX_OK);
     EXPECT_EQ(entity->GetLocalMatrix().GetRow(3), NuVector()) << "excluded";
     EXPECT_EQ(animation->SetStep(0.5f, OX_NO_ANIMATION), OX_OK);
@@ -246,12 +262,7 @@ TEST_F(ROXObjectAnimationTest, HostileChunksLoadWithoutHarm)
     const int sizeWords[] = {0x7FFFFFFF, -5, 1000, 2};
     for (int words : sizeWords) {
         SCOPED_TRACE(words);
-        OXStateChunk* chunk = CreateOXStateChunk(OXCID_OBJECTANIMATION);
-        chunk->SetDataVersion(10);
-        chunk->StartWrite();
-        chunk->WriteIdentifier(0x4000000);
-        for (int i = 0; i < 7; ++i)
-            chunk->WriteFloat(0.0f);
+        OXStateChunk* chunk = SectionChunk(10, 0x4000000, true);
         chunk->WriteDword(0);
         chunk->WriteObject(nullptr);
         chunk->WriteFloat(10.0f);
@@ -272,14 +283,7 @@ TEST_F(ROXObjectAnimationTest, HostileChunksLoadWithoutHarm)
     // The older layouts with counts that the data does not hold.
     for (int16_t version : {0, 10}) {
         SCOPED_TRACE(version);
-        OXStateChunk* chunk = CreateOXStateChunk(OXCID_OBJECTANIMATION);
-        chunk->SetDataVersion(version);
-        chunk->StartWrite();
-        chunk->WriteIdentifier(version < 1 ? 0x200000 : 0x1000);
-        if (version >= 1) {
-            for (int i = 0; i < 7; ++i)
-                chunk->WriteFloat(0.0f);
-        }
+        OXStateChunk* chunk = SectionChunk(version, version < 1 ? 0x200000 : 0x1000, version >= 1);
         chunk->WriteInt(0x20000000);
         chunk->WriteInt(0x20000000);
         chunk->WriteDword(0);
@@ -403,4 +407,202 @@ TEST_F(ROXObjectAnimationTest, MorphKeysMoveTheVerticesOfTheCurrentMesh)
     animation->SetStep(1.0f);
     mesh->GetVertexPosition(1, &position);
     EXPECT_EQ(position, NuVector(0, 5, 0));
+}
+
+namespace {
+
+// Counts of the older full layout, each of which a damaged chunk may state
+// far beyond the data that follows.
+struct OlderLayoutCounts {
+    int VertexCount = 1;
+    int MorphKeys = 1;
+    int MorphBytes = 12;
+    int PositionKeys = 1;
+    int ScaleKeys = 1;
+    int RotationKeys = 1;
+    int ScaleAxisKeys = 1;
+    int NormalBytes = 4;
+    uint32_t NormalsIdentifier = 0x1000000;
+};
+
+OXStateChunk* OlderLayoutChunk(const OlderLayoutCounts& counts)
+{
+    OXStateChunk* chunk = SectionChunk(10, 0x1000, true);
+    chunk->WriteInt(counts.VertexCount);
+    chunk->WriteInt(counts.MorphKeys);
+    chunk->WriteDword(0);
+    chunk->WriteObject(nullptr);
+    chunk->WriteFloat(10.0f);
+    // One morph key of one vertex, then one key of each channel.
+    chunk->WriteFloat(0.0f);
+    chunk->WriteInt(counts.MorphBytes);
+    for (float value : {1.0f, 2.0f, 3.0f})
+        chunk->WriteFloat(value);
+    auto keys = [chunk](int count, int words) {
+        chunk->WriteDword(4 * words);
+        chunk->WriteInt(count);
+        chunk->WriteFloat(0.0f);
+        for (int word = 1; word < words; ++word)
+            chunk->WriteFloat(word == words - 1 ? 1.0f : 0.0f);
+    };
+    keys(counts.PositionKeys, 4);
+    keys(counts.ScaleKeys, 4);
+    keys(counts.RotationKeys, 5);
+    keys(counts.ScaleAxisKeys, 6);
+    chunk->WriteIdentifier(counts.NormalsIdentifier);
+    chunk->WriteInt(counts.NormalBytes);
+    chunk->WriteDword(0x00020001);
+    chunk->WriteDword(0x00040003);
+    chunk->CloseChunk();
+    return chunk;
+}
+
+} // namespace
+
+TEST_F(ROXObjectAnimationTest, OlderLayoutsBoundEveryCountByTheBytesLeft)
+{
+    constexpr int Huge = 0x10000000;
+    struct Case {
+        const char* Name;
+        OlderLayoutCounts Counts;
+    };
+    std::vector<Case> cases = {{"sound", {}}};
+    auto damaged = [&cases](const char* name, int OlderLayoutCounts::*count, int value) {
+        Case damagedCase{name, {}};
+        damagedCase.Counts.*count = value;
+        cases.push_back(damagedCase);
+    };
+    damaged("vertices", &OlderLayoutCounts::VertexCount, Huge);
+    damaged("negative vertices", &OlderLayoutCounts::VertexCount, -Huge);
+    damaged("morph keys", &OlderLayoutCounts::MorphKeys, Huge);
+    damaged("morph bytes", &OlderLayoutCounts::MorphBytes, Huge);
+    damaged("position keys", &OlderLayoutCounts::PositionKeys, Huge);
+    damaged("scale keys", &OlderLayoutCounts::ScaleKeys, Huge);
+    damaged("rotation keys", &OlderLayoutCounts::RotationKeys, Huge);
+    damaged("scale-axis keys", &OlderLayoutCounts::ScaleAxisKeys, Huge);
+    damaged("normal bytes", &OlderLayoutCounts::NormalBytes, Huge);
+    cases.push_back({"oldest normal bytes", {}});
+    cases.back().Counts.NormalBytes = Huge;
+    cases.back().Counts.NormalsIdentifier = 0x800000;
+
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        OXStateChunk* chunk = OlderLayoutChunk(test.Counts);
+        ROXObjectAnimation* animation = NewAnimation();
+        EXPECT_EQ(animation->Load(chunk, nullptr), OX_OK);
+        DeleteOXStateChunk(chunk);
+        // Whatever a count states, nothing holds more than the chunk did.
+        EXPECT_LE(animation->GetMorphVertexCount(), 1);
+        for (OXAnimController* controller : {animation->GetPositionController(), animation->GetScaleController(),
+                                             animation->GetRotationController(), animation->GetScaleAxisController(),
+                                             static_cast<OXAnimController*>(animation->GetMorphController())})
+            EXPECT_TRUE(!controller || controller->GetKeyCount() <= 1);
+        if (std::string(test.Name) == "sound") {
+            EXPECT_EQ(animation->GetPositionController()->GetKeyCount(), 1);
+            EXPECT_EQ(animation->GetScaleAxisController()->GetKeyCount(), 1);
+            ASSERT_EQ(animation->GetMorphVertexCount(), 1);
+            auto* key = static_cast<OXMorphKey*>(animation->GetMorphController()->GetKey(0));
+            EXPECT_EQ(key->Positions[0], NuVector(1, 2, 3));
+            ASSERT_NE(key->Normals, nullptr);
+            EXPECT_EQ(key->Normals[0].Elevation, 1);
+            EXPECT_EQ(key->Normals[0].Heading, 2);
+        }
+    }
+
+    // The oldest layout, one section at a time.
+    for (uint32_t identifier : {0x200000u, 0x4000u, 0x8000u, 0x20000u}) {
+        SCOPED_TRACE(identifier);
+        OXStateChunk* chunk = SectionChunk(0, identifier, false);
+        if (identifier == 0x200000) {
+            chunk->WriteInt(Huge);
+            chunk->WriteInt(Huge);
+        } else {
+            chunk->WriteDword(Huge);
+            chunk->WriteInt(Huge);
+        }
+        chunk->WriteFloat(1.0f);
+        chunk->CloseChunk();
+        ROXObjectAnimation* animation = NewAnimation();
+        EXPECT_EQ(animation->Load(chunk, nullptr), OX_OK);
+        DeleteOXStateChunk(chunk);
+        EXPECT_LE(animation->GetMorphVertexCount(), 0);
+        for (OXAnimController* controller : {animation->GetPositionController(), animation->GetScaleController(),
+                                             animation->GetRotationController(), animation->GetScaleAxisController()})
+            EXPECT_TRUE(!controller || controller->GetKeyCount() == 0);
+    }
+}
+
+TEST_F(ROXObjectAnimationTest, OldestNormalBlockYieldsOneNormalPerPairOfWordsUpToTheVertices)
+{
+    // B bytes of the 0x800000 block hold B/8 normals, each from the low
+    // halves of two words; a key keeps no more normals than its vertices.
+    struct Case {
+        int Vertices;
+        int Bytes;
+        int Expected;
+    } const cases[] = {{4, 16, 2}, {1, 16, 1}, {3, 8, 1}, {2, 7, 0}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Bytes);
+        OXStateChunk* chunk = SectionChunk(10, 0x1000, true);
+        chunk->WriteInt(test.Vertices);
+        chunk->WriteInt(1);
+        chunk->WriteDword(0);
+        chunk->WriteObject(nullptr);
+        chunk->WriteFloat(10.0f);
+        chunk->WriteFloat(0.0f);
+        chunk->WriteInt(12 * test.Vertices);
+        for (int value = 0; value < 3 * test.Vertices; ++value)
+            chunk->WriteFloat(static_cast<float>(value));
+        for (int channel = 0; channel < 4; ++channel) {
+            chunk->WriteDword(0);
+            chunk->WriteInt(0);
+        }
+        chunk->WriteIdentifier(0x800000);
+        chunk->WriteInt(test.Bytes);
+        const int words = (test.Bytes + 3) / 4;
+        for (int word = 0; word < words; ++word)
+            chunk->WriteDword(0xABCD0000u | static_cast<uint32_t>(10 + word));
+        chunk->CloseChunk();
+        ROXObjectAnimation* animation = NewAnimation();
+        ASSERT_EQ(animation->Load(chunk, nullptr), OX_OK);
+        DeleteOXStateChunk(chunk);
+        ASSERT_EQ(animation->GetMorphVertexCount(), test.Vertices);
+        auto* key = static_cast<OXMorphKey*>(animation->GetMorphController()->GetKey(0));
+        ASSERT_NE(key, nullptr);
+        for (int n = 0; n < test.Vertices; ++n) {
+            const int16_t elevation = key->Normals ? key->Normals[n].Elevation : 0;
+            const int16_t heading = key->Normals ? key->Normals[n].Heading : 0;
+            EXPECT_EQ(elevation, n < test.Expected ? 10 + 2 * n : 0) << n;
+            EXPECT_EQ(heading, n < test.Expected ? 11 + 2 * n : 0) << n;
+        }
+    }
+}
+
+TEST_F(ROXObjectAnimationTest, AnimationWithoutFramesHasNoVelocityAndKeepsItsStep)
+{
+    ROXObjectAnimation* animation = NewAnimation(0.0f);
+    NuVector end(10, 0, 0);
+    animation->AddPositionKey(0.0f, &end);
+    OX3dEntity* entity = NewEntity();
+    animation->SetEntity(entity);
+    for (float step : {0.0f, 0.5f, 1.0f}) {
+        NuVector velocity(7, 7, 7);
+        animation->GetVelocity(step, &velocity);
+        EXPECT_EQ(velocity, NuVector()) << step;
+    }
+    animation->SetStep(0.25f);
+    entity->SetLocalMatrix(NuMatrix());
+    EXPECT_EQ(animation->SetFrame(3.0f), OXERR_INVALIDOPERATION);
+    EXPECT_EQ(animation->GetCurrentStep(), 0.25f);
+    EXPECT_EQ(entity->GetLocalMatrix().GetRow(3), NuVector());
+
+    // A merged animation of no frames evaluates its sources at their start.
+    ROXObjectAnimation* other = NewAnimation(10.0f);
+    AddLine(other, {0, 10, 0});
+    OXObjectAnimation* merged = other->CreateMergedAnimation(animation);
+    merged->SetLength(0.0f);
+    merged->SetMergeFactor(0.5f);
+    NuVector position;
+    ASSERT_EQ(merged->EvaluatePosition(5.0f, &position), 1);
+    EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z));
 }

@@ -1,6 +1,7 @@
 #include "ROXRenderManagerFixture.h"
 
 #include "NuMatrix.h"
+#include "OXMesh.h"
 #include "ROX3dEntity.h"
 #include "ROXSkin.h"
 #include "XArray.h"
@@ -281,4 +282,72 @@ TEST_F(ROXSkinTest, ObjectInitMatrixSetsItsInverse)
     singular.Clear();
     skin.SetObjectInitMatrix(singular);
     EXPECT_EQ(skin.GetInverseObjectMatrix(), NuMatrix::Identity());
+}
+
+TEST_F(ROXSkinTest, AccessorsOutsideTheArraysAnswerNullOrDoNothing)
+{
+    ROXSkin skin;
+    skin.SetBoneCount(2);
+    skin.SetVertexCount(2);
+    skin.SetNormalCount(2);
+    const NuVector up(0.0f, 1.0f, 0.0f);
+    for (int index : {-1, 2, 1 << 30}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(skin.GetBoneData(index), nullptr);
+        EXPECT_EQ(skin.GetVertexData(index), nullptr);
+        EXPECT_EQ(skin.GetNormal(index), nullptr);
+        skin.SetNormal(index, &up);
+        OXSkinVertexData* vertex = skin.GetVertexData(0);
+        vertex->SetBoneCount(1);
+        vertex->SetBoneIndex(index, 5);
+        vertex->SetWeight(index, 5.0f);
+        EXPECT_EQ(vertex->GetBoneIndex(index), -1);
+        EXPECT_EQ(vertex->GetWeight(index), 0.0f);
+        EXPECT_EQ(vertex->GetBoneIndex(0), 0);
+        EXPECT_EQ(vertex->GetWeight(0), 0.0f);
+    }
+    skin.SetNormal(1, nullptr);
+    ExpectVector(*skin.GetNormal(1), NuVector());
+}
+
+TEST_F(ROXSkinTest, UpdateOfAMorphingProgressiveMeshStopsAtTheMeshsVertices)
+{
+    // A progressive mesh with morphing draws as many vertices as the skin
+    // has, but never more than the mesh holds.
+    OXMesh* mesh = OXMesh::Cast(m_Context->CreateObject(OXCID_MESH));
+    mesh->SetVertexCount(3);
+    for (int v = 0; v < 3; ++v) {
+        const NuVector position(static_cast<float>(v), static_cast<float>(v * v), 0.0f);
+        mesh->SetVertexPosition(v, &position);
+    }
+    mesh->SetFaceCount(1);
+    mesh->SetFaceVertexIndex(0, 0, 1, 2);
+    mesh->BuildNormals();
+    ASSERT_EQ(mesh->BuildProgressiveMesh(), OX_OK);
+    mesh->EnableProgressiveMorph(1);
+    ROX3dEntity* entity = NewBone(NuVector());
+    entity->SetCurrentMesh(mesh);
+    ROX3dEntity* bone = NewBone(NuVector());
+
+    for (int records : {2, 3, 8}) {
+        SCOPED_TRACE(records);
+        auto* skin = static_cast<ROXSkin*>(entity->CreateSkin());
+        skin->SetBoneCount(1);
+        skin->SetVertexCount(records);
+        Bind(*skin, 0, bone);
+        for (int v = 0; v < records; ++v) {
+            const NuVector initial(10.0f * static_cast<float>(v), 1.0f, 2.0f);
+            skin->GetVertexData(v)->SetInitialPosition(&initial);
+            Influence(*skin, v, {{0, 1.0f}});
+        }
+        const NuVector untouched(-5.0f, -5.0f, -5.0f);
+        for (int v = 0; v < 3; ++v)
+            mesh->SetVertexPosition(v, &untouched);
+        EXPECT_EQ(entity->UpdateSkin(), 1);
+        for (int v = 0; v < 3; ++v) {
+            NuVector position;
+            mesh->GetVertexPosition(v, &position);
+            ExpectVector(position, v < records ? NuVector(10.0f * static_cast<float>(v), 1.0f, 2.0f) : untouched);
+        }
+    }
 }

@@ -2,6 +2,16 @@
 
 #include "ROXMeshFixture.h"
 #include "ROXProgressiveMesh.h"
+#include "OX3dEntity.h"
+#include "OXAnimController.h"
+#include "OXObjectAnimation.h"
+#include "OXSkin.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 class ROXMeshProgressiveTest : public ROXMeshFixture
 {
@@ -84,4 +94,257 @@ TEST_F(ROXMeshProgressiveTest, UpdateSelectsTheFacesThatStayWhole)
     mesh->EnableProgressiveMorph(0);
     mesh->UpdateProgressiveMesh();
     EXPECT_EQ(mesh->GetMaterialGroup(0)->Primitives[0].Indices.Size(), 0);
+}
+
+namespace {
+
+// A value of each vertex's place in the grid, which follows the vertex.
+float WeightOf(const NuVector& position) { return position.x + 10.0f * position.y; }
+
+} // namespace
+
+TEST_F(ROXMeshProgressiveTest, WeightsAndLinesMoveWithTheirVertices)
+{
+    ROXMesh* mesh = NewMesh();
+    MakeGrid(mesh, 4, 4);
+    mesh->SetVertexWeightsCount(16);
+    for (int v = 0; v < 16; ++v) {
+        NuVector position;
+        mesh->GetVertexPosition(v, &position);
+        mesh->SetVertexWeight(v, WeightOf(position));
+    }
+    const int lines[][2] = {{0, 15}, {5, 6}, {12, 3}};
+    mesh->SetLineCount(3);
+    std::vector<std::pair<NuVector, NuVector>> ends;
+    for (int line = 0; line < 3; ++line) {
+        mesh->SetLine(line, lines[line][0], lines[line][1]);
+        NuVector a, b;
+        mesh->GetVertexPosition(lines[line][0], &a);
+        mesh->GetVertexPosition(lines[line][1], &b);
+        ends.push_back({a, b});
+    }
+    ASSERT_EQ(mesh->BuildProgressiveMesh(), OX_OK);
+    ASSERT_EQ(mesh->GetVertexCount(), 16);
+    for (int v = 0; v < 16; ++v) {
+        NuVector position;
+        mesh->GetVertexPosition(v, &position);
+        EXPECT_EQ(mesh->GetVertexWeight(v), WeightOf(position)) << v;
+    }
+    ASSERT_EQ(mesh->GetLineCount(), 3);
+    for (int line = 0; line < 3; ++line) {
+        int a = -1, b = -1;
+        mesh->GetLine(line, &a, &b);
+        NuVector first, second;
+        mesh->GetVertexPosition(a, &first);
+        mesh->GetVertexPosition(b, &second);
+        EXPECT_EQ(first, ends[line].first) << line;
+        EXPECT_EQ(second, ends[line].second) << line;
+    }
+}
+
+TEST_F(ROXMeshProgressiveTest, LoaderDestroysACollapseMapThatCannotEnd)
+{
+    struct Case {
+        const char* Name;
+        void (*Damage)(XArray<int32_t>& map);
+        bool Kept;
+    } const cases[] = {
+        {"as built", [](XArray<int32_t>&) {}, true},
+        {"one entry too many", [](XArray<int32_t>& map) { map.PushBack(0); }, false},
+        {"one entry too few", [](XArray<int32_t>& map) { map.Resize(map.Size() - 1); }, false},
+        {"an entry naming itself", [](XArray<int32_t>& map) { map[5] = 5; }, false},
+        {"an entry naming a later vertex", [](XArray<int32_t>& map) { map[5] = 7; }, false},
+        {"a negative entry", [](XArray<int32_t>& map) { map[5] = -1; }, false},
+        {"the first naming another", [](XArray<int32_t>& map) { map[0] = 3; }, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        ROXMesh* mesh = NewMesh();
+        MakeGrid(mesh, 3, 3);
+        ASSERT_EQ(mesh->BuildProgressiveMesh(), OX_OK);
+        test.Damage(mesh->GetProgressiveData()->CollapseData);
+        ROXMesh* loaded = SavedAndLoaded(mesh);
+        EXPECT_EQ(loaded->IsProgressive() != 0, test.Kept);
+        EXPECT_EQ(loaded->GetRenderCallbacks() ? loaded->GetRenderCallbacks()->m_PreCallbacks.Size() : 0,
+                  test.Kept ? 1 : 0);
+        EXPECT_EQ(loaded->GetVertexCount(), 9);
+    }
+}
+
+TEST_F(ROXMeshProgressiveTest, SelectionFollowsOnlyEntriesBelowTheirOwnIndex)
+{
+    ROXMesh* mesh = NewMesh();
+    MakeGrid(mesh, 5, 5);
+    ASSERT_EQ(mesh->BuildProgressiveMesh(), OX_OK);
+    // A map damaged in memory: entries that would lead up or stay put.
+    XArray<int32_t>& map = mesh->GetProgressiveData()->CollapseData;
+    map[24] = 24;
+    map[23] = 24;
+    map[22] = -3;
+    for (int rendered : {25, 22, 12, 1, 0}) {
+        SCOPED_TRACE(rendered);
+        mesh->SetRenderedVertexCount(rendered);
+        mesh->UpdateProgressiveMesh();
+        const XArray<uint16_t>& indices = mesh->GetMaterialGroup(0)->Primitives[0].Indices;
+        for (int index = 0; index < indices.Size(); ++index)
+            EXPECT_LT(indices[index], std::max(rendered, 1));
+    }
+}
+
+namespace {
+
+int RecordConsoleLine(OXUICallbackStruct& parameters, void* lines)
+{
+    if (parameters.Reason == OXUIM_OUTTOCONSOLE && parameters.Param2)
+        static_cast<std::vector<std::string>*>(lines)->push_back(reinterpret_cast<const char*>(parameters.Param2));
+    return 0;
+}
+
+// Where each vertex of a 4 x 4 grid sits in a mesh that also holds two
+// vertices no face uses, at 2 and 9.
+int GridSlot(int cell) { return cell + (cell >= 2 ? 1 : 0) + (cell >= 8 ? 1 : 0); }
+
+constexpr int MeshVertices = 18;
+constexpr int UsedVertices = 16;
+constexpr int UnusedSlots[] = {2, 9};
+
+} // namespace
+
+TEST_F(ROXMeshProgressiveTest, BuildReordersTheMorphKeysOfTheAnimationsThatMoveTheMesh)
+{
+    std::vector<std::string> console;
+    m_Context->SetInterfaceMode(1, RecordConsoleLine, &console);
+    ROXMesh* mesh = NewMesh();
+    mesh->SetVertexCount(MeshVertices);
+    for (int cell = 0; cell < UsedVertices; ++cell) {
+        const NuVector position(static_cast<float>(cell % 4), static_cast<float>(cell / 4), 0.1f * (cell % 3));
+        mesh->SetVertexPosition(GridSlot(cell), &position);
+    }
+    for (int slot : UnusedSlots) {
+        const NuVector far(100.0f + slot, 0.0f, 0.0f);
+        mesh->SetVertexPosition(slot, &far);
+    }
+    mesh->SetFaceCount(18);
+    int face = 0;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const int v = 4 * y + x;
+            mesh->SetFaceVertexIndex(face++, GridSlot(v), GridSlot(v + 1), GridSlot(v + 5));
+            mesh->SetFaceVertexIndex(face++, GridSlot(v), GridSlot(v + 5), GridSlot(v + 4));
+        }
+    mesh->BuildNormals();
+    std::vector<NuVector> original(MeshVertices);
+    for (int v = 0; v < MeshVertices; ++v)
+        mesh->GetVertexPosition(v, &original[v]);
+
+    auto newEntity = [this, mesh]() {
+        OX3dEntity* entity = OX3dEntity::Cast(m_Context->CreateObject(OXCID_3DENTITY));
+        entity->SetCurrentMesh(mesh);
+        return entity;
+    };
+    auto newAnimation = [this](const char* name, OX3dEntity* entity) {
+        auto* animation = OXObjectAnimation::Cast(m_Context->CreateObject(OXCID_OBJECTANIMATION, name));
+        animation->SetLength(10.0f);
+        animation->SetEntity(entity);
+        return animation;
+    };
+    // Two keys of every vertex, with normals; each position names its vertex.
+    auto morphKeys = [](OXObjectAnimation* animation, int vertices) {
+        auto* morph = static_cast<OXMorphController*>(animation->CreateController(OX_MORPH_CONTROLLER));
+        morph->SetMorphVertexCount(vertices);
+        for (float time : {0.0f, 10.0f}) {
+            auto* key = static_cast<OXMorphKey*>(morph->GetKey(morph->AddKey(time, 1)));
+            for (int v = 0; v < vertices; ++v) {
+                key->Positions[v] = NuVector(static_cast<float>(v), time, static_cast<float>(v) * time);
+                key->Normals[v] = NuCompressedVector(static_cast<int16_t>(v), static_cast<int16_t>(time));
+            }
+        }
+        return morph;
+    };
+
+    // The skinned entity owns the keys; a second entity shares them; a third
+    // morphs the mesh with keys of another count.
+    OX3dEntity* skinned = newEntity();
+    OXObjectAnimation* owner = newAnimation("owner", skinned);
+    OXMorphController* keys = morphKeys(owner, MeshVertices);
+    OX3dEntity* plain = newEntity();
+    OXObjectAnimation* sharing = newAnimation("sharing", plain);
+    sharing->ShareDataFrom(owner);
+    OXObjectAnimation* other = newAnimation("other", newEntity());
+    OXMorphController* otherKeys = morphKeys(other, 7);
+    OXSkin* skin = skinned->CreateSkin();
+    skin->SetBoneCount(1);
+    skin->SetVertexCount(MeshVertices);
+    skin->GetBoneData(0)->SetBone(newEntity());
+    for (int v = 0; v < MeshVertices; ++v) {
+        skin->GetVertexData(v)->SetInitialPosition(&original[v]);
+        skin->GetVertexData(v)->SetBoneCount(1);
+        skin->GetVertexData(v)->SetWeight(0, 1.0f);
+    }
+
+    const float times[] = {0.0f, 2.5f, 5.0f, 10.0f};
+    std::vector<std::vector<NuVector>> before;
+    std::vector<std::vector<NuCompressedVector>> beforeNormals;
+    for (float time : times) {
+        before.emplace_back(MeshVertices);
+        beforeNormals.emplace_back(MeshVertices);
+        ASSERT_EQ(owner->EvaluateMorphTarget(time, MeshVertices, before.back().data(), sizeof(NuVector),
+                                             beforeNormals.back().data()),
+                  1);
+    }
+    std::vector<uint8_t> otherSaved(static_cast<size_t>(otherKeys->WriteKeys(nullptr)));
+    otherKeys->WriteKeys(otherSaved.data());
+
+    ASSERT_EQ(mesh->BuildProgressiveMesh(), OX_OK);
+    ASSERT_EQ(mesh->GetVertexCount(), UsedVertices);
+    // Where every used vertex went, by its unique position.
+    std::vector<int> moved(MeshVertices, -1);
+    for (int v = 0; v < UsedVertices; ++v) {
+        NuVector position;
+        mesh->GetVertexPosition(v, &position);
+        for (int source = 0; source < MeshVertices; ++source)
+            if (original[source] == position)
+                moved[source] = v;
+    }
+    for (int slot : UnusedSlots)
+        EXPECT_EQ(moved[slot], -1);
+
+    EXPECT_EQ(owner->GetMorphController(), keys);
+    EXPECT_EQ(sharing->GetMorphController(), keys);
+    EXPECT_EQ(keys->GetMorphVertexCount(), UsedVertices);
+    for (size_t t = 0; t < std::size(times); ++t) {
+        SCOPED_TRACE(times[t]);
+        std::vector<NuVector> after(UsedVertices);
+        std::vector<NuCompressedVector> afterNormals(UsedVertices);
+        ASSERT_EQ(owner->EvaluateMorphTarget(times[t], UsedVertices, after.data(), sizeof(NuVector), afterNormals.data()), 1);
+        // Posing the entity that shares the keys writes them into the mesh.
+        ASSERT_EQ(sharing->SetStep(times[t] / 10.0f), OX_OK);
+        for (int source = 0; source < MeshVertices; ++source) {
+            const int target = moved[source];
+            if (target < 0)
+                continue;
+            EXPECT_EQ(after[target], before[t][source]) << source;
+            EXPECT_EQ(afterNormals[target].Elevation, beforeNormals[t][source].Elevation) << source;
+            EXPECT_EQ(afterNormals[target].Heading, beforeNormals[t][source].Heading) << source;
+            NuVector posed;
+            mesh->GetVertexPosition(target, &posed);
+            EXPECT_EQ(posed, before[t][source]) << source;
+        }
+    }
+
+    // The skin follows the same order.
+    ASSERT_EQ(skin->GetVertexCount(), UsedVertices);
+    for (int source = 0; source < MeshVertices; ++source) {
+        if (moved[source] >= 0) {
+            EXPECT_EQ(*skin->GetVertexData(moved[source])->GetInitialPosition(), original[source]) << source;
+        }
+    }
+
+    // Keys of another count stay as they were, and the console says so once.
+    std::vector<uint8_t> otherAfter(static_cast<size_t>(otherKeys->WriteKeys(nullptr)));
+    otherKeys->WriteKeys(otherAfter.data());
+    EXPECT_EQ(otherAfter, otherSaved);
+    ASSERT_EQ(console.size(), 1u);
+    EXPECT_NE(console[0].find("other"), std::string::npos);
+    m_Context->SetInterfaceMode(0, nullptr, nullptr);
 }

@@ -1,6 +1,8 @@
 #include "ROXPatchMeshFixture.h"
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -294,4 +296,49 @@ TEST_F(ROXPatchMeshTessellationTest, PreRenderCallbackRetessellatesAfterAChange)
     NuVector position;
     mesh->GetVertexPosition(0, &position);
     ExpectNear(position, moved);
+}
+
+namespace {
+
+int RecordConsoleLine(OXUICallbackStruct& parameters, void* lines)
+{
+    if (parameters.Reason == OXUIM_OUTTOCONSOLE && parameters.Param2)
+        static_cast<std::vector<std::string>*>(lines)->push_back(reinterpret_cast<const char*>(parameters.Param2));
+    return 0;
+}
+
+} // namespace
+
+TEST_F(ROXPatchMeshTessellationTest, MoreVerticesThanSixteenBitsNameAtLevelZeroWriteNothing)
+{
+    // Faces name vertices with 16 bits: above 65536 vertices even at level
+    // 0, nothing is written and the console hears of it once.
+    std::vector<std::string> console;
+    m_Context->SetInterfaceMode(1, RecordConsoleLine, &console);
+    struct Case {
+        int PatchVertices;
+        bool Tessellated;
+    } const cases[] = {{65536, true}, {65537, false}, {70000, false}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.PatchVertices);
+        console.clear();
+        ROXPatchMesh* mesh = CreatePatchMesh("Large");
+        std::vector<NuVector> vertices = UnitSquare();
+        vertices.resize(static_cast<size_t>(test.PatchVertices), NuVector(0.0f, 0.0f, 0.0f));
+        Build(mesh, vertices, {{OX_PATCH_QUAD, {0, 1, 2, 3}}});
+        mesh->SetTessellationLevel(3);
+        mesh->SetVertexCount(5);
+        for (int call = 0; call < 3; ++call)
+            mesh->Tessellate();
+        EXPECT_EQ(mesh->GetTessellationLevel(), 0);
+        EXPECT_EQ((mesh->GetPatchFlags() & OX_PATCHMESH_TESSELLATED) != 0, test.Tessellated);
+        EXPECT_EQ(mesh->GetVertexCount(), test.Tessellated ? test.PatchVertices : 5);
+        EXPECT_EQ(mesh->GetFaceCount(), test.Tessellated ? 2 : 0);
+        ASSERT_EQ(console.size(), test.Tessellated ? 0u : 1u);
+        if (!test.Tessellated) {
+            EXPECT_NE(console[0].find("Large"), std::string::npos);
+            EXPECT_NE(console[0].find("65536"), std::string::npos);
+        }
+    }
+    m_Context->SetInterfaceMode(0, nullptr, nullptr);
 }
