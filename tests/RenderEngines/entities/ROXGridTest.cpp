@@ -454,6 +454,31 @@ TEST_F(ROXGridTest, LayerChunkOfAnOlderFileRestoresColourAndVisibility)
     EXPECT_EQ(read, 0);
 }
 
+TEST_F(ROXGridTest, LayerLoadedBeforeItsGridKeepsItsSquares)
+{
+    // In a file the layers come first: their grid has no cells yet.
+    ROXGrid* grid = NewGrid("grid", 0, 0);
+    auto* layer = dynamic_cast<ROXLayer*>(m_Context->CreateObject(ROXLayer::m_ClassID, "water"));
+    const OXLayerSquare stored[3] = {{4, 0}, {5, 0}, {6, 0}};
+    OXStateChunk* chunk = WrittenChunk(ROXLayer::m_ClassID, 10, [&](OXStateChunk& written) {
+        written.WriteIdentifier(ROXLayer::MainIdentifier);
+        written.WriteObject(grid);
+        written.WriteInt(0);
+        written.WriteInt(1);
+        written.WriteDword(0xFF00FF00u);
+        written.WriteBuffer_LEndian(sizeof(stored), stored);
+    });
+    OXFile file(m_Context);
+    ASSERT_EQ(layer->Load(chunk, &file), OX_OK);
+    DeleteOXStateChunk(chunk);
+    grid->SetDimensions(2, 2, 2.0f, 2.0f);
+    int read = -1;
+    EXPECT_EQ(layer->GetValueChecked(0, 1, &read), 1);
+    EXPECT_EQ(read, 6);
+    // Squares beyond those stored stay out of reach.
+    EXPECT_EQ(layer->GetValueChecked(1, 1, &read), 0);
+}
+
 TEST_F(ROXGridTest, GridChunkCarriesItsLayersWithoutFile)
 {
     ROXGrid* source = NewGrid("source", 3, 3);
