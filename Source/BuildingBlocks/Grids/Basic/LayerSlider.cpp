@@ -40,7 +40,7 @@ constexpr uint32_t SliderBehaviorFlags = 0x4040000;
 constexpr float DefaultRadius = 0.5f;
 constexpr float SmallestCameraRadius = 0.5f;
 // Sub-steps are at least this much shorter than the radius.
-constexpr double StepShortening = 0.1;
+constexpr float StepShortening = 0.1f;
 constexpr float SmallestSquaredPush = 1.1920929e-7f;
 
 struct IndexedName
@@ -105,11 +105,12 @@ float InfluenceRadius(GridsBlock& block, OX3dEntity* target)
 }
 
 // How many sub-steps beyond the first the move from the previous position
-// takes; a radius too small for steps or a move without a length takes
-// all of them.
+// takes; a radius too small for steps or a move without a finite length
+// takes all of them. The step's reach is the float difference, the count is
+// taken in double.
 int ExtraPasses(const NuVector& move, float radius, int accuracy)
 {
-    const double reach = static_cast<double>(radius) - StepShortening;
+    const double reach = static_cast<double>(radius - StepShortening);
     const double length = std::sqrt(static_cast<double>(move.x) * move.x + static_cast<double>(move.y) * move.y +
                                     static_cast<double>(move.z) * move.z);
     const double steps = length / reach;
