@@ -5,9 +5,7 @@
 // filtered. The counter gives the time per square; after the run one
 // line prints the time ratio (ours / Bullet) with its target.
 #include "BenchRatio.h"
-
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
-#include <btBulletCollisionCommon.h>
+#include "BulletSegmentReference.h"
 
 #include <cmath>
 #include <cstdio>
@@ -164,38 +162,20 @@ void BM_FillGridWithObjectShape(benchmark::State& state)
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-struct NearestHit : btTriangleRaycastCallback
-{
-    using btTriangleRaycastCallback::btTriangleRaycastCallback;
-    btScalar reportHit(const btVector3&, btScalar fraction, int, int) override
-    {
-        Nearest = std::min(Nearest, fraction);
-        return fraction;
-    }
-    btScalar Nearest = 2;
-};
-
 void BM_BulletBvhRaycasts(benchmark::State& state)
 {
     const Sphere& sphere = TheSphere();
-    btTriangleMesh mesh;
-    for (size_t face = 0; face < sphere.Faces.size(); face += 3) {
-        const NuVector& a = sphere.Vertices[static_cast<size_t>(sphere.Faces[face])];
-        const NuVector& b = sphere.Vertices[static_cast<size_t>(sphere.Faces[face + 1])];
-        const NuVector& c = sphere.Vertices[static_cast<size_t>(sphere.Faces[face + 2])];
-        mesh.addTriangle(btVector3(a.x, a.y, a.z), btVector3(b.x, b.y, b.z), btVector3(c.x, c.y, c.z));
-    }
-    btBvhTriangleMeshShape shape(&mesh, true);
+    std::vector<NuVector> corners;
+    for (int vertex : sphere.Faces)
+        corners.push_back(sphere.Vertices[static_cast<size_t>(vertex)]);
+    BulletSegmentReference reference(corners);
     int covered = 0;
     for (auto _ : state) {
         covered = 0;
         for (int z = 0; z < kSide; ++z)
             for (int x = 0; x < kSide; ++x) {
-                const btVector3 from(static_cast<float>(x) + 0.5f, 0.0f, static_cast<float>(z) + 0.5f);
-                const btVector3 to(from.x(), kGridHeight, from.z());
-                NearestHit hit(from, to, btTriangleRaycastCallback::kF_FilterBackfaces);
-                shape.performRaycast(&hit, from, to);
-                covered += hit.Nearest < 1 ? 1 : 0;
+                const NuVector from(static_cast<float>(x) + 0.5f, 0.0f, static_cast<float>(z) + 0.5f);
+                covered += reference.MeetsFrontFace(from, NuVector(from.x, kGridHeight, from.z)) ? 1 : 0;
             }
         benchmark::DoNotOptimize(covered);
     }

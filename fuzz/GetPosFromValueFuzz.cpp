@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "FuzzBytes.h"
 #include "GridManager.h"
 #include "GridsDeclarations.h"
 #include "GridsPlugin.h"
@@ -33,26 +34,6 @@ namespace {
 constexpr OXGUID GetPosFromValueGuid(0x670616AD, 0x2A5C54AC);
 constexpr size_t MaximumState = 40;
 constexpr int MaximumSteps = 16;
-
-class Bytes
-{
-public:
-    Bytes(const uint8_t* data, size_t size) : m_Data(data), m_Size(data ? size : 0) {}
-    bool AtEnd() const { return m_Offset >= m_Size; }
-    uint8_t Next() { return m_Offset < m_Size ? m_Data[m_Offset++] : 0; }
-    int32_t NextInt()
-    {
-        uint32_t value = 0;
-        for (int shift = 0; shift < 32; shift += 8)
-            value |= static_cast<uint32_t>(Next()) << shift;
-        return static_cast<int32_t>(value);
-    }
-
-private:
-    const uint8_t* m_Data;
-    size_t m_Size;
-    size_t m_Offset = 0;
-};
 
 // The render engine's classes over the null rasterizer, the library
 // registered, and a level of three grids holding a "Water" layer.
@@ -136,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     OXBehavior* block = environment.m_Block;
     if (!block || environment.m_Sources.size() != 3)
         return 0;
-    Bytes input(data, size);
+    FuzzBytes input(data, size);
     const int32_t layers[] = { environment.m_Water, 1, 0, -1 };
     const int32_t layer = layers[input.Next() % 4];
     const int32_t value = input.NextInt();

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzBytes.h"
 #include "FuzzEngineContext.h"
 #include "GridManager.h"
 #include "GridsDeclarations.h"
@@ -25,34 +26,6 @@
 #include "OXUtilities.h"
 
 namespace {
-
-class Bytes
-{
-public:
-    Bytes(const uint8_t* data, size_t size) : m_Data(data), m_Size(data ? size : 0) {}
-    bool AtEnd() const { return m_Offset >= m_Size; }
-    uint8_t Next() { return m_Offset < m_Size ? m_Data[m_Offset++] : 0; }
-    int32_t NextInt()
-    {
-        uint32_t value = 0;
-        for (int shift = 0; shift < 32; shift += 8)
-            value |= static_cast<uint32_t>(Next()) << shift;
-        return static_cast<int32_t>(value);
-    }
-    // Up to count bytes, fewer at the end of the input.
-    std::vector<uint8_t> Take(size_t count)
-    {
-        const size_t taken = std::min(count, m_Size - std::min(m_Offset, m_Size));
-        std::vector<uint8_t> bytes(m_Data + m_Offset, m_Data + m_Offset + taken);
-        m_Offset += taken;
-        return bytes;
-    }
-
-private:
-    const uint8_t* m_Data;
-    size_t m_Size;
-    size_t m_Offset = 0;
-};
 
 class FuzzEnvironment : public FuzzEngineContext
 {
@@ -91,7 +64,7 @@ struct Made
     std::vector<OXObject*> Parameters;
 };
 
-OXStateChunk* DamagedChunk(OXParameter* parameter, Bytes& input)
+OXStateChunk* DamagedChunk(OXParameter* parameter, FuzzBytes& input)
 {
     OXStateChunk* saved = parameter->Save(nullptr, 0xFFFFFFFF);
     const int changes = input.Next() % 4;
@@ -107,7 +80,7 @@ OXStateChunk* DamagedChunk(OXParameter* parameter, Bytes& input)
     return saved;
 }
 
-void AddEntry(OXContext* context, OXFile& file, Bytes& input, Made& made)
+void AddEntry(OXContext* context, OXFile& file, FuzzBytes& input, Made& made)
 {
     OXFileObject entry;
     switch (input.Next() % 4) {
@@ -167,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GridManager* grids = Environment().Grids();
     if (!context || !grids || size < 1)
         return 0;
-    Bytes input(data, size);
+    FuzzBytes input(data, size);
     const uint8_t mode = input.Next();
     if (mode & 0x8) {
         grids->RegisterType("B");

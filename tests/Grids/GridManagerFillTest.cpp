@@ -1,13 +1,11 @@
 // Filling layers from an entity's shape: the covered squares are those whose
 // vertical centre segment meets the geometry, checked against the sphere's
 // equation and against Bullet's ray tests of the same triangles.
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
-#include <btBulletCollisionCommon.h>
-
 #include <cmath>
 #include <set>
 #include <utility>
 
+#include "BulletSegmentReference.h"
 #include "GridsFixture.h"
 #include "NuMatrix.h"
 
@@ -96,36 +94,15 @@ std::vector<NuVector> TorusTriangles(float major, float minor, int around, int t
     return triangles;
 }
 
-// Bullet's answer for each square: a front face met by the segment from
-// the grid's base to its top through the square's centre.
+// Bullet's answer for each square, from the grid's base to its top.
 Squares BulletCoveredSquares(const std::vector<NuVector>& triangles, int width, int length, float height)
 {
-    btTriangleMesh mesh;
-    for (size_t index = 0; index + 2 < triangles.size(); index += 3) {
-        const NuVector& a = triangles[index];
-        const NuVector& b = triangles[index + 1];
-        const NuVector& c = triangles[index + 2];
-        mesh.addTriangle(btVector3(a.x, a.y, a.z), btVector3(b.x, b.y, b.z), btVector3(c.x, c.y, c.z));
-    }
-    btBvhTriangleMeshShape shape(&mesh, true);
-    struct NearestHit : btTriangleRaycastCallback
-    {
-        using btTriangleRaycastCallback::btTriangleRaycastCallback;
-        btScalar reportHit(const btVector3&, btScalar fraction, int, int) override
-        {
-            Nearest = std::min(Nearest, fraction);
-            return fraction;
-        }
-        btScalar Nearest = 2;
-    };
+    BulletSegmentReference reference(triangles);
     Squares covered;
     for (int z = 0; z < length; ++z)
         for (int x = 0; x < width; ++x) {
-            const btVector3 from(static_cast<float>(x) + 0.5f, 0.0f, static_cast<float>(z) + 0.5f);
-            const btVector3 to(from.x(), height, from.z());
-            NearestHit hit(from, to, btTriangleRaycastCallback::kF_FilterBackfaces);
-            shape.performRaycast(&hit, from, to);
-            if (hit.Nearest < 1)
+            const NuVector from(static_cast<float>(x) + 0.5f, 0.0f, static_cast<float>(z) + 0.5f);
+            if (reference.MeetsFrontFace(from, NuVector(from.x, height, from.z)))
                 covered.insert({ x, z });
         }
     return covered;
