@@ -3,6 +3,8 @@
 // place: which inputs woke it and their consumption, parameters read with a
 // built-in default when they have no source, results written and pushed,
 // outputs fired, the grid manager, and the square under a position.
+#include <cstdio>
+
 #include "OXBehavior.h"
 #include "OXBehaviorContext.h"
 
@@ -82,6 +84,13 @@ struct GridSquare
     int Z = 0;
 };
 GridSquare FindSquareAt(GridManager& grids, NuVector& position, OX3dEntity* reference);
+
+// A pin or parameter name made of a format and an index.
+struct IndexedName
+{
+    IndexedName(const char* format, int index) { std::snprintf(Text, sizeof(Text), format, index); }
+    char Text[32];
+};
 
 // Gives a layer input the type "Layer Type", and the input it shares its
 // source with too.

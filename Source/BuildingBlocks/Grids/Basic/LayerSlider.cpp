@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "GridManager.h"
@@ -42,12 +41,6 @@ constexpr float SmallestCameraRadius = 0.5f;
 // Sub-steps are at least this much shorter than the radius.
 constexpr float StepShortening = 0.1f;
 constexpr float SmallestSquaredPush = 1.1920929e-7f;
-
-struct IndexedName
-{
-    IndexedName(const char* format, int index) { std::snprintf(Text, sizeof(Text), format, index); }
-    char Text[32];
-};
 
 // The state lives in the buffer local only; a behaviour whose local 2 is of
 // another type keeps no previous position.

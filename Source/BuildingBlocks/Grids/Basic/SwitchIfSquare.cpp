@@ -1,7 +1,6 @@
 #include "SwitchIfSquare.h"
 
 #include <cstdint>
-#include <cstdio>
 
 #include "GridManager.h"
 #include "GridsBlock.h"
@@ -24,12 +23,6 @@ constexpr int ReferenceInput = 1;
 // output parameter k - 1.
 constexpr int FirstLayerInput = 2;
 constexpr uint32_t SwitchBehaviorFlags = 0xE000200;
-
-struct IndexedName
-{
-    IndexedName(const char* format, int index) { std::snprintf(Text, sizeof(Text), format, index); }
-    char Text[32];
-};
 
 int SwitchIfSquare(const OXBehaviorContext& context)
 {
