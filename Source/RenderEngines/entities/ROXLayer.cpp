@@ -243,13 +243,21 @@ void ROXLayer::LoadTypeFields(OXStateChunk* chunk)
     }
 }
 
-// A stored array of another size fills what fits; the rest stays zero.
+// A stored array of another size fills what fits; the rest stays zero. A
+// file holds a grid's layers before the grid, which has no cells yet when
+// they load: the stored squares are kept as they are then. A layer that
+// names no grid keeps none.
 void ROXLayer::LoadSquares(OXStateChunk* chunk)
 {
     void* buffer = nullptr;
     const int size = chunk->ReadBuffer(&buffer);
     if (buffer && size > 0) {
         AllocateSquares();
+        if (!m_Squares && GetOwner() != 0 && CellCount(GetOwnerGrid()) == 0) {
+            const int stored = std::min(size / static_cast<int>(sizeof(OXLayerSquare)), ROXGridMaxCellCount);
+            m_Squares = stored > 0 ? new (std::nothrow) OXLayerSquare[static_cast<size_t>(stored)]() : nullptr;
+            m_SquareCount = m_Squares ? stored : 0;
+        }
         if (m_Squares) {
             const size_t capacity = static_cast<size_t>(m_SquareCount) * sizeof(OXLayerSquare);
             std::memcpy(m_Squares, buffer, std::min(capacity, static_cast<size_t>(size)));

@@ -157,6 +157,24 @@ protected:
         return top ? top->GetTexture(0) : nullptr;
     }
 
+    // A layer chunk of an older file: the colour as its one type field, no
+    // flags, then the stored squares.
+    OXERROR LoadOlderFileLayer(ROXLayer* layer, ROXGrid* grid, const OXLayerSquare* stored, int bytes)
+    {
+        OXStateChunk* chunk = WrittenChunk(ROXLayer::m_ClassID, 10, [&](OXStateChunk& written) {
+            written.WriteIdentifier(ROXLayer::MainIdentifier);
+            written.WriteObject(grid);
+            written.WriteInt(0);
+            written.WriteInt(1);
+            written.WriteDword(0xFF00FF00u);
+            written.WriteBuffer_LEndian(bytes, stored);
+        });
+        OXFile file(m_Context);
+        const OXERROR result = layer->Load(chunk, &file);
+        DeleteOXStateChunk(chunk);
+        return result;
+    }
+
     TableGridManager* m_Grids = nullptr;
     int m_Water = 0;
     int m_Rock = 0;
@@ -427,17 +445,7 @@ TEST_F(ROXGridTest, LayerChunkOfAnOlderFileRestoresColourAndVisibility)
     auto* layer = dynamic_cast<ROXLayer*>(m_Context->CreateObject(ROXLayer::m_ClassID, "lava"));
     layer->SetVisible(0);
     const OXLayerSquare stored[2] = {{4, 0}, {5, 0}};
-    OXStateChunk* chunk = WrittenChunk(ROXLayer::m_ClassID, 10, [&](OXStateChunk& written) {
-        written.WriteIdentifier(ROXLayer::MainIdentifier);
-        written.WriteObject(grid);
-        written.WriteInt(0);
-        written.WriteInt(1);
-        written.WriteDword(0xFF00FF00u);
-        written.WriteBuffer_LEndian(sizeof(stored), stored);
-    });
-    OXFile file(m_Context);
-    ASSERT_EQ(layer->Load(chunk, &file), OX_OK);
-    DeleteOXStateChunk(chunk);
+    ASSERT_EQ(LoadOlderFileLayer(layer, grid, stored, sizeof(stored)), OX_OK);
     const int lava = m_Grids->GetTypeFromName("lava");
     ASSERT_NE(lava, 0);
     EXPECT_EQ(layer->GetType(), lava);
@@ -452,6 +460,21 @@ TEST_F(ROXGridTest, LayerChunkOfAnOlderFileRestoresColourAndVisibility)
     EXPECT_EQ(read, 5);
     layer->GetValueChecked(1, 1, &read);
     EXPECT_EQ(read, 0);
+}
+
+TEST_F(ROXGridTest, LayerLoadedBeforeItsGridKeepsItsSquares)
+{
+    // In a file the layers come first: their grid has no cells yet.
+    ROXGrid* grid = NewGrid("grid", 0, 0);
+    auto* layer = dynamic_cast<ROXLayer*>(m_Context->CreateObject(ROXLayer::m_ClassID, "water"));
+    const OXLayerSquare stored[3] = {{4, 0}, {5, 0}, {6, 0}};
+    ASSERT_EQ(LoadOlderFileLayer(layer, grid, stored, sizeof(stored)), OX_OK);
+    grid->SetDimensions(2, 2, 2.0f, 2.0f);
+    int read = -1;
+    EXPECT_EQ(layer->GetValueChecked(0, 1, &read), 1);
+    EXPECT_EQ(read, 6);
+    // Squares beyond those stored stay out of reach.
+    EXPECT_EQ(layer->GetValueChecked(1, 1, &read), 0);
 }
 
 TEST_F(ROXGridTest, GridChunkCarriesItsLayersWithoutFile)
