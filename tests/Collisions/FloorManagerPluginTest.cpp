@@ -9,6 +9,7 @@
 #include <string>
 
 #include "NuSharedLibrary.h"
+#include "fixtures/FloorCallerReport.h"
 #include "OX3dEntity.h"
 #include "OXContext.h"
 #include "OXFloorManager.h"
@@ -22,29 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The caller module's report, in the same layout.
-struct FloorCallerReport
-{
-    int Nearest;
-    NearestFloors Floors;
-    int Nearer;
-    OX3dEntity* Floor;
-    int Face;
-    NuVector Normal;
-    float Distance;
-    float AngleLimit;
-    int FloorCount;
-    OX3dEntity* First;
-    int FloorAttribute;
-    int Geometry;
-    int FirstContact;
-    int Constrained;
-    NuVector ConstrainedPoint;
-    float CacheThreshold;
-    int CacheSize;
-};
-using CallFloorManagerFunction = int (*)(OXContext*, const NuVector*, FloorCallerReport*);
 
 class FloorManagerPluginTest : public ::testing::Test
 {

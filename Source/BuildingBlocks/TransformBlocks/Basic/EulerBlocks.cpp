@@ -11,7 +11,7 @@
 #include "OXParameterManager.h"
 #include "OXSceneParameterTypes.h"
 #include "TransformBlock.h"
-#include "TransformDeclaration.h"
+#include "TransformPrototype.h"
 
 namespace {
 

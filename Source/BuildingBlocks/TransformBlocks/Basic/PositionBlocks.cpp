@@ -6,7 +6,7 @@
 #include "OXBuiltinParameterTypes.h"
 #include "OXSceneParameterTypes.h"
 #include "TransformBlock.h"
-#include "TransformDeclaration.h"
+#include "TransformPrototype.h"
 
 namespace {
 

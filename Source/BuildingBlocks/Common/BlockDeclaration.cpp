@@ -1,8 +1,9 @@
-#include "TransformDeclaration.h"
+#include "BlockDeclaration.h"
 
+#include "OXDeclarationRegistry.h"
 #include "OXObjectDeclaration.h"
 
-OXObjectDeclaration* DeclareTransformBlock(const TransformDeclarationFields& fields)
+OXObjectDeclaration* DeclareBuildingBlock(const BlockDeclarationFields& fields)
 {
     OXObjectDeclaration* declaration = CreateOXObjectDeclaration(fields.Name);
     if (!declaration)
@@ -11,18 +12,12 @@ OXObjectDeclaration* DeclareTransformBlock(const TransformDeclarationFields& fie
     declaration->SetCategory(fields.Category);
     declaration->SetType(OX_PLUGIN_BUILDINGBLOCKS);
     declaration->SetGuid(fields.Guid);
-    declaration->SetAuthorGuid(TransformAuthorGuid);
-    declaration->SetAuthorName(TransformAuthorName);
+    declaration->SetAuthorGuid(fields.AuthorGuid);
+    declaration->SetAuthorName(LumivoreAuthorName);
     declaration->SetVersion(fields.Version);
     declaration->SetCreationFunction(fields.CreatePrototype);
     declaration->SetCompatibleClassId(fields.CompatibleClass);
+    if (fields.NeededManager.IsValid())
+        declaration->NeedManager(fields.NeededManager);
     return declaration;
-}
-
-void SetTransformFunction(OXBehaviorPrototype& prototype, OXBehaviorFunction function,
-                          OX_BEHAVIORPROTOTYPE_FLAGS flags, uint32_t behaviorFlags)
-{
-    prototype.SetFlags(flags);
-    prototype.SetFunction(function);
-    prototype.SetBehaviorFlags(behaviorFlags);
 }

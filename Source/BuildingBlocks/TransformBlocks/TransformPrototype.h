@@ -1,20 +1,12 @@
 #pragma once
-// How every block of the library declares itself: the fields of its
-// declaration and the frame of its prototype creation function.
+// The frame of every block's prototype creation function and the flags
+// the library's prototypes carry.
 #include <cstdint>
 
 #include "OXBehaviorPrototype.h"
 #include "OXDeclarationRegistry.h"
 #include "OXDefines.h"
 #include "OXErrors.h"
-
-class OXObjectDeclaration;
-
-// The letters LUMIVORE in ASCII, four to a word, the first letter of each
-// word in its most significant byte.
-constexpr OXGUID TransformAuthorGuid(0x4C554D49, 0x564F5245);
-constexpr const char* TransformAuthorName = "Lumivore";
-constexpr uint32_t TransformDefaultVersion = 0x00010000;
 
 // Prototype flags: an ordinary block, and one kept only for old compositions.
 constexpr OX_BEHAVIORPROTOTYPE_FLAGS TransformPrototypeNormal = 1;
@@ -26,20 +18,6 @@ constexpr uint32_t TransformTargetable = 0x40000;
 constexpr uint32_t TransformTargetableReshaping = 0x4040000;
 
 constexpr const char* TransformBasicCategory = "3D Transformations/Basic";
-
-struct TransformDeclarationFields
-{
-    const char* Name = nullptr;
-    const char* Description = nullptr;
-    const char* Category = nullptr;
-    OXGUID Guid;
-    OX_CLASSID CompatibleClass = OXCID_3DENTITY;
-    uint32_t Version = TransformDefaultVersion;
-    OXPrototypeCreateFunction CreatePrototype = nullptr;
-};
-
-// A behaviour declaration by the library's author, needing no manager.
-OXObjectDeclaration* DeclareTransformBlock(const TransformDeclarationFields& fields);
 
 // Creates the prototype of the name and lets declare fill it: pins,
 // parameters, flags, function and callback. -6 without a prototype.
