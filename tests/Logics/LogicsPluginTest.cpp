@@ -181,8 +181,17 @@ protected:
     {
         ASSERT_EQ(OXStartUp(), OX_OK);
         plugins = OXGetPluginManager();
-        ASSERT_EQ(plugins->ParsePlugins(fs::path(LOGICS_PLUGIN_PATH).parent_path().c_str()), 1);
+        // The folder holds the other block libraries too.
+        ASSERT_GE(plugins->ParsePlugins(fs::path(LOGICS_PLUGIN_PATH).parent_path().c_str()), 1);
         ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+    }
+
+    const OXPluginEntry* LogicsEntry() const
+    {
+        for (int index = 0; index < plugins->GetPluginCount(OX_PLUGIN_BUILDINGBLOCKS); ++index)
+            if (plugins->GetPluginInfo(OX_PLUGIN_BUILDINGBLOCKS, index)->Info.Guid == OXGUID(0x6F1369C8, 0x0F561B89))
+                return plugins->GetPluginInfo(OX_PLUGIN_BUILDINGBLOCKS, index);
+        return nullptr;
     }
     void TearDown() override
     {
@@ -196,10 +205,8 @@ protected:
 
 TEST_F(LogicsModuleTest, IsABuildingBlockLibraryWhoseBlocksAreFoundByGuid)
 {
-    ASSERT_EQ(plugins->GetPluginCount(OX_PLUGIN_BUILDINGBLOCKS), 1);
-    const OXPluginEntry* entry = plugins->GetPluginInfo(OX_PLUGIN_BUILDINGBLOCKS, 0);
+    const OXPluginEntry* entry = LogicsEntry();
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->Info.Guid, OXGUID(0x6F1369C8, 0x0F561B89));
     EXPECT_EQ(entry->Active, 1);
     ASSERT_NE(entry->DeclarationGuids, nullptr);
     EXPECT_EQ(entry->DeclarationGuids->Size(), static_cast<int>(std::size(DeclaredBlocks)));
@@ -219,7 +226,9 @@ TEST_F(LogicsModuleTest, UnloadingRunsTheExitCallbackThatTakesTheTypesAway)
     for (const LibraryType& type : LibraryTypes)
         ASSERT_GE(types->ParameterGuidToType(type.Guid), 0) << type.Name;
 
-    ASSERT_EQ(plugins->UnLoadPluginDll(0), OX_OK);
+    const OXPluginEntry* entry = LogicsEntry();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(plugins->UnLoadPluginDll(entry->DllIndex), OX_OK);
     for (const LibraryType& type : LibraryTypes)
         EXPECT_LT(types->ParameterGuidToType(type.Guid), 0) << type.Name;
     EXPECT_EQ(settings->GetType(), -1);

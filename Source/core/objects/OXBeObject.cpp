@@ -15,6 +15,7 @@
 #include "OXMessage.h"
 #include "OXObjectManager.h"
 #include "OXParameterOut.h"
+#include "OXParameterTypeDesc.h"
 #include "OXScene.h"
 #include "OXStateChunk.h"
 #include "XString.h"
@@ -308,10 +309,17 @@ OXParameterOut* OXBeObject::ParameterOf(const OXAttributeVal& attribute)
     return OXParameterOut::Cast(m_Context->GetObjectA(attribute.Parameter));
 }
 
-// The value takes the parameter's size from the text; a text shorter than
-// that is padded with zeros rather than read beyond its end.
+// A default value is the value's text form, read by the type's text
+// function: its bytes would overwrite a structure's member ids. Only a type
+// without a text form takes the text's bytes, to the parameter's size; a text
+// shorter than that is padded with zeros rather than read beyond its end.
 void OXBeObject::SetDefaultValue(OXParameterOut* parameter, const char* text)
 {
+    const OXParameterTypeDesc* type = parameter->GetTypeDescription();
+    if (type && type->Registered && type->StringFunction) {
+        parameter->SetStringValue(text);
+        return;
+    }
     const int size = parameter->GetDataSize();
     const int textSize = static_cast<int>(std::strlen(text)) + 1;
     if (size <= 0)

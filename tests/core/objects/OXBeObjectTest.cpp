@@ -10,9 +10,11 @@
 #include "OXGroup.h"
 #include "OXLevel.h"
 #include "OXMessage.h"
+#include "OXParameterManager.h"
 #include "OXParameterOut.h"
 #include "OXScene.h"
 #include "OXStateChunk.h"
+#include "OXStructHelper.h"
 
 using namespace objectmodel;
 
@@ -237,6 +239,35 @@ TEST_F(BeObjectTest, AttributesKeepTheirFirstParameterAndLeaveWithIt)
     EXPECT_EQ(object->RemoveAttribute(valued), 0);
     EXPECT_EQ(context->GetObjectA(parameterId), nullptr);
     EXPECT_EQ(object->HasAttribute(tag), 1);
+}
+
+TEST_F(BeObjectTest, AttributeParametersReadTheirDefaultAsText)
+{
+    constexpr OXGUID PairType(0x13572468, 0x24681357);
+    OXParameterManager* parameters = context->GetParameterManager();
+    ASSERT_EQ(parameters->RegisterNewStructure(PairType, "Pair", "Count,Weight", OXGUID(0x5A5716FD, 0x44E276D7),
+                                               FloatParameterType),
+              OX_OK);
+    const int pair = Register("Pair", OXCID_BEOBJECT, PairType);
+    attributes->SetAttributeDefaultValue(pair, "3;1.5");
+    const int weight = Register("Weight", OXCID_BEOBJECT, FloatParameterType);
+    attributes->SetAttributeDefaultValue(weight, "2.5");
+    OXBeObject* object = Make<OXBeObject>("Carrier");
+    ASSERT_EQ(object->SetAttribute(pair), 1);
+    ASSERT_EQ(object->SetAttribute(weight), 1);
+
+    float value = 0.0f;
+    ASSERT_EQ(object->GetAttributeParameter(weight)->GetValue(&value), OX_OK);
+    EXPECT_EQ(value, 2.5f);
+    // The structure keeps its member parameters, which take the default's parts.
+    OXStructHelper members(object->GetAttributeParameter(pair));
+    ASSERT_NE(members.GetMember(0), nullptr);
+    ASSERT_NE(members.GetMember(1), nullptr);
+    int count = 0;
+    members.GetMember(0)->GetValue(&count);
+    members.GetMember(1)->GetValue(&value);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(value, 1.5f);
 }
 
 TEST_F(BeObjectTest, GroupsAndMessagesFollowTheirCallers)

@@ -1,0 +1,19 @@
+#pragma once
+// One indexed obstacle: its world box, the per-axis marks of a query (zero
+// between queries) and whether it moves.
+#include <cstdint>
+
+#include "NuBbox.h"
+
+class OX3dEntity;
+
+struct ObstacleProxy
+{
+    NuBbox Box;
+    // Bit 0 x, bit 1 y, bit 2 z.
+    uint16_t Marks = 0;
+    uint16_t Moving = 0;
+    OX3dEntity* Entity = nullptr;
+    // The next free proxy of its pool block while it is free.
+    ObstacleProxy* NextFree = nullptr;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// The library's two plug-in infos: the building blocks and the portal
+// manager. Both records are filled on every call.
+#include "OXDefines.h"
+
+struct OXPluginInfo;
+
+constexpr OXGUID TRANSFORM_BLOCKS_PLUGIN_GUID(0x3C936933, 0x6A5B71C9);
+constexpr OXGUID PORTALS_MANAGER_GUID(0x2AF20FE2, 0x3C0570A7);
+
+int GetTransformBlocksInfoCount();
+// Null for an index other than 0 and 1.
+OXPluginInfo* GetTransformBlocksInfo(int index);

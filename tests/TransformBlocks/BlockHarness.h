@@ -1,0 +1,170 @@
+#pragma once
+// A harness that runs building blocks of a library loaded as the engine
+// loads it: the render engine from the build tree's "RenderEngines" folder,
+// the block libraries by path, one context. Each block is made from its
+// prototype inside a script of an owner entity; its input parameters are
+// fed from sources of their own that start with the prototype's defaults,
+// and each run reports the function's result and the state of the "In" and
+// "Out" pins.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../core/ConsoleRecorder.h"
+#include "NuVector.h"
+#include "OX3dEntity.h"
+#include "OXBeObject.h"
+#include "OXBehavior.h"
+#include "OXContext.h"
+#include "OXGlobals.h"
+#include "OXParameterIn.h"
+#include "OXParameterLocal.h"
+#include "OXParameterManager.h"
+#include "OXPluginManager.h"
+
+namespace blockharness {
+
+// What one run of a block did.
+struct BlockRun
+{
+    int Result = -1;
+    bool InActive = false;
+    bool OutActive = false;
+};
+
+class BlockHarness : public ::testing::Test
+{
+protected:
+    // The block libraries to load, by path.
+    virtual std::vector<std::string> Libraries() const = 0;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(OXStartUp(), OX_OK);
+        OXPluginManager* plugins = OXGetPluginManager();
+        ASSERT_EQ(plugins->ParsePlugins(OX_RENDER_ENGINES_DIR), 1);
+        for (const std::string& library : Libraries())
+            ASSERT_EQ(plugins->RegisterPlugin(library.c_str()), OX_OK) << library;
+        ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+        context->SetInterfaceMode(1, RecordConsoleLine, &console);
+        owner = Entity("Owner");
+        script = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "Script"));
+        script->UseGraph();
+        script->SetType(1);
+        ASSERT_EQ(owner->AddScript(script), OX_OK);
+    }
+
+    void TearDown() override
+    {
+        OXCloseContext(context);
+        OXShutdown();
+    }
+
+    OX3dEntity* Entity(const char* name, const NuVector& position = NuVector(), OX_CLASSID classId = OXCID_3DENTITY)
+    {
+        OX3dEntity* entity = OX3dEntity::Cast(context->CreateObject(classId, name));
+        EXPECT_NE(entity, nullptr) << name;
+        if (entity)
+            entity->SetPosition(&position);
+        return entity;
+    }
+
+    // A block made from the prototype of the declaration, in the owner's script.
+    OXBehavior* Block(OXGUID guid)
+    {
+        OXBehavior* block = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR));
+        EXPECT_NE(block, nullptr);
+        if (!block)
+            return nullptr;
+        EXPECT_EQ(block->InitFromGuid(guid), OX_OK);
+        EXPECT_EQ(script->AddSubBehavior(block), OX_OK);
+        return block;
+    }
+
+    // The source of an input parameter, made on first use with the input's
+    // type and the prototype's default value.
+    OXParameterLocal* Source(OXBehavior* block, int input)
+    {
+        OXParameterIn* parameter = block->GetInputParameter(input);
+        EXPECT_NE(parameter, nullptr) << "input parameter " << input;
+        if (!parameter)
+            return nullptr;
+        if (auto* source = OXParameterLocal::Cast(parameter->GetDirectSource()))
+            return source;
+        OXParameterLocal* source = context->CreateOXParameterLocal("source", parameter->GetType(), 0);
+        OXBehavior::SetInputParameterDefaultValue(parameter, source);
+        EXPECT_EQ(parameter->SetDirectSource(source), OX_OK);
+        return source;
+    }
+
+    // Every input parameter gets a source holding its default.
+    void FeedDefaults(OXBehavior* block)
+    {
+        for (int input = 0; input < block->GetInputParameterCount(); ++input)
+            Source(block, input);
+    }
+
+    template <class T>
+    void Feed(OXBehavior* block, int input, const T& value)
+    {
+        if (OXParameterLocal* source = Source(block, input)) {
+            EXPECT_EQ(source->SetValue(&value, static_cast<int>(sizeof(T))), OX_OK);
+        }
+    }
+
+    void FeedObject(OXBehavior* block, int input, OXObject* object)
+    {
+        const OX_ID id = object ? object->GetID() : 0;
+        Feed(block, input, id);
+    }
+
+    void FeedText(OXBehavior* block, int input, const char* text)
+    {
+        if (OXParameterLocal* source = Source(block, input))
+            source->SetStringValue(text);
+    }
+
+    template <class T>
+    T Output(OXBehavior* block, int index)
+    {
+        T value{};
+        EXPECT_EQ(block->GetOutputParameterValue(index, &value), OX_OK);
+        return value;
+    }
+
+    template <class T>
+    void SetLocal(OXBehavior* block, int index, const T& value)
+    {
+        EXPECT_EQ(block->SetLocalParameterValue(index, &value, static_cast<int>(sizeof(T))), OX_OK);
+    }
+
+    // One run with "In" active; the pins are read as the function left them.
+    BlockRun Run(OXBehavior* block)
+    {
+        block->ActivateInput(0, 1);
+        block->ActivateOutput(0, 0);
+        BlockRun run;
+        run.Result = block->ExecuteFunction();
+        run.InActive = block->IsInputActive(0) != 0;
+        run.OutActive = block->IsOutputActive(0) != 0;
+        return run;
+    }
+
+    std::vector<std::string> InputParameterNames(OXBehavior* block)
+    {
+        std::vector<std::string> names;
+        for (int index = 0; index < block->GetInputParameterCount(); ++index) {
+            const char* name = block->GetInputParameter(index)->GetName();
+            names.push_back(name ? name : "");
+        }
+        return names;
+    }
+
+    OXContext* context = nullptr;
+    OX3dEntity* owner = nullptr;
+    OXBehavior* script = nullptr;
+    std::vector<std::string> console;
+};
+
+} // namespace blockharness
