@@ -308,8 +308,9 @@ OXERROR CreateGetSubStringPrototype(OXBehaviorPrototype** result)
 
 enum LoadStringOutputs { Loaded = 0, FileError = 1 };
 
-// The file's bytes, each CR LF read as LF as a text-mode read does on the
-// original platform; false when it cannot be read.
+// The file's bytes as a text-mode read gives them on the original platform:
+// each CR LF read as LF, and a Ctrl-Z ending the text; false when the file
+// cannot be read.
 bool ReadText(const std::string& path, std::string& text)
 {
     std::error_code error;
@@ -325,7 +326,8 @@ bool ReadText(const std::string& path, std::string& text)
     std::fclose(file);
     text.clear();
     text.reserve(bytes.size());
-    for (size_t index = 0; index < bytes.size(); ++index)
+    constexpr char EndOfText = 0x1A;
+    for (size_t index = 0; index < bytes.size() && bytes[index] != EndOfText; ++index)
         if (bytes[index] != '\r' || index + 1 >= bytes.size() || bytes[index + 1] != '\n')
             text += bytes[index];
     return true;
