@@ -26,16 +26,6 @@ protected:
                   { { "1", "ann", "2.5" }, { "2", "bob", "1" } });
         array->SetKeyColumn(0);
     }
-    std::vector<RowTexts> Rows()
-    {
-        std::vector<RowTexts> rows;
-        for (int row = 0; row < array->GetRowCount(); ++row) {
-            rows.emplace_back();
-            for (int column = 0; column < array->GetColumnCount(); ++column)
-                rows.back().push_back(CellText(row, column));
-        }
-        return rows;
-    }
     uint32_t CellBits(int row, int column) { return static_cast<uint32_t>(*array->GetElement(row, column)); }
 };
 
@@ -271,20 +261,15 @@ TEST_F(ArrayAccessBlocksTest, RemoveRowGetColumnNameAndClearArray)
 TEST_F(ArrayAccessBlocksTest, EveryBlockNeedsItsArray)
 {
     MakeScores();
-    const OXGUID blocks[] = { logicstest::GetCellGuid,   logicstest::SetCellGuid,      logicstest::GetRowGuid,
-                              logicstest::SetRowGuid,    logicstest::AddRowGuid,       logicstest::GetKeyRowGuid,
-                              logicstest::SetKeyRowGuid, logicstest::RemoveKeyRowGuid, logicstest::RemoveRowGuid,
-                              logicstest::ClearArrayGuid };
-    for (const OXGUID guid : blocks) {
-        OXBehavior* block = ArrayBlock(guid);
-        ASSERT_EQ(block->UseTarget(1), OX_OK);
-        const logicstest::BlockRun run = Step(block, { "In" });
-        EXPECT_EQ(run.Result, OXBR_TARGETERROR) << block->GetName();
-        EXPECT_TRUE(run.Fired.empty()) << block->GetName();
+    for (const OXGUID guid : { logicstest::GetCellGuid, logicstest::SetCellGuid, logicstest::GetRowGuid,
+                               logicstest::SetRowGuid, logicstest::AddRowGuid, logicstest::GetKeyRowGuid,
+                               logicstest::SetKeyRowGuid, logicstest::RemoveKeyRowGuid, logicstest::RemoveRowGuid,
+                               logicstest::ClearArrayGuid }) {
+        const logicstest::BlockRun run = RunWithoutArray(guid);
+        EXPECT_EQ(run.Result, OXBR_TARGETERROR);
+        EXPECT_TRUE(run.Fired.empty());
     }
-    OXBehavior* name = ArrayBlock(logicstest::GetColumnNameGuid);
-    ASSERT_EQ(name->UseTarget(1), OX_OK);
-    const logicstest::BlockRun run = Step(name, { "In" });
+    const logicstest::BlockRun run = RunWithoutArray(logicstest::GetColumnNameGuid);
     EXPECT_EQ(run.Result, OXBR_TARGETERROR);
     EXPECT_EQ(run.Fired, Names{ "Out" });
     EXPECT_EQ(array->GetRowCount(), 2);

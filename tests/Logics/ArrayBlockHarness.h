@@ -50,6 +50,14 @@ protected:
         return block;
     }
 
+    // A run of the block given a target parameter that names no array.
+    BlockRun RunWithoutArray(OXGUID guid)
+    {
+        OXBehavior* block = ArrayBlock(guid);
+        EXPECT_EQ(block->UseTarget(1), OX_OK);
+        return Step(block, { "In" });
+    }
+
     // Columns, then rows given as text (parsed by each column's type).
     void MakeTable(const std::vector<ArrayColumn>& columns, const std::vector<RowTexts>& rows = {})
     {
@@ -89,6 +97,17 @@ protected:
         for (int row = 0; row < array->GetRowCount(); ++row)
             texts.push_back(CellText(row, column));
         return texts;
+    }
+
+    std::vector<RowTexts> Rows()
+    {
+        std::vector<RowTexts> rows;
+        for (int row = 0; row < array->GetRowCount(); ++row) {
+            rows.emplace_back();
+            for (int column = 0; column < array->GetColumnCount(); ++column)
+                rows.back().push_back(CellText(row, column));
+        }
+        return rows;
     }
 
     std::vector<int> ColumnInts(int column)

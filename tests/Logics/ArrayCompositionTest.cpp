@@ -27,7 +27,7 @@ namespace {
 using logicstest::ArrayBlockTest;
 namespace fs = std::filesystem;
 
-constexpr int Rows = 5;
+constexpr int RowCount = 5;
 constexpr int Frames = 14;
 
 class ScriptBuilder
@@ -164,7 +164,7 @@ protected:
         build.Link(load->GetOutput(0), highest->GetInput(0));
 
         // The walk's text cut back into its lines.
-        for (int line = 0; line < Rows; ++line)
+        for (int line = 0; line < RowCount; ++line)
             scan->CreateOutputParameter("Line", OXTYPE_STRING);
         build.Wire(scan, 0, lines, 0);
         build.Feed(scan, 1, "\n");
@@ -230,9 +230,9 @@ TEST_F(ArrayCompositionTest, FillsSortsSearchesWalksSavesLoadsAndScansInAFreshCo
     std::ifstream file(folder / "scores.txt", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "P05\t5\r\nP04\t4\r\nP03\t3\r\nP02\t2\r\nP01\t1\r\n");
     OXBehavior* scan = LoadedBlock(logicstest::ScanStringGuid);
-    EXPECT_EQ(Output<int>(scan, 0), Rows);
-    for (int line = 0; line < Rows; ++line)
-        EXPECT_EQ(OutputText(scan, line + 1), names[line] + "=" + std::to_string(Rows - line));
+    EXPECT_EQ(Output<int>(scan, 0), RowCount);
+    for (int line = 0; line < RowCount; ++line)
+        EXPECT_EQ(OutputText(scan, line + 1), names[line] + "=" + std::to_string(RowCount - line));
 }
 
 } // namespace

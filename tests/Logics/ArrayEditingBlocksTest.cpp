@@ -148,11 +148,9 @@ TEST_F(ArrayEditingBlocksTest, RowOrderBlocksWithoutArrayReportNothing)
         { logicstest::SortRowsGuid, OXBR_TARGETERROR, {} },
     };
     for (const auto& expected : cases) {
-        OXBehavior* block = ArrayBlock(expected.Block);
-        ASSERT_EQ(block->UseTarget(1), OX_OK);
-        const logicstest::BlockRun run = Step(block, { "In" });
-        EXPECT_EQ(run.Result, expected.Result) << block->GetName();
-        EXPECT_EQ(run.Fired, expected.Fired) << block->GetName();
+        const logicstest::BlockRun run = RunWithoutArray(expected.Block);
+        EXPECT_EQ(run.Result, expected.Result);
+        EXPECT_EQ(run.Fired, expected.Fired);
     }
 }
 

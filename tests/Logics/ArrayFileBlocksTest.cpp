@@ -67,16 +67,6 @@ protected:
         return Fired(load, { "In" });
     }
 
-    std::vector<RowTexts> Rows()
-    {
-        std::vector<RowTexts> rows;
-        for (int row = 0; row < array->GetRowCount(); ++row) {
-            rows.emplace_back();
-            for (int column = 0; column < array->GetColumnCount(); ++column)
-                rows.back().push_back(CellText(row, column));
-        }
-        return rows;
-    }
 
     fs::path folder;
 };

@@ -325,20 +325,15 @@ TEST_F(ArraySearchBlocksTest, CreateGroupFromArrayGathersTheObjectsOfPassingRows
 TEST_F(ArraySearchBlocksTest, SearchBlocksNeedTheirArray)
 {
     Values({ 1 });
-    const OXGUID blocks[] = { logicstest::RowSearchGuid,   logicstest::TestCellGuid,        logicstest::ValueCountGuid,
-                              logicstest::ArrayIteratorGuid, logicstest::ArrayIteratorIfGuid, logicstest::GetHighestGuid,
-                              logicstest::GetLowestGuid,   logicstest::GetNearestGuid,      logicstest::ColumnSumGuid,
-                              logicstest::ColumnProductGuid };
-    for (const OXGUID guid : blocks) {
-        OXBehavior* block = ArrayBlock(guid);
-        ASSERT_EQ(block->UseTarget(1), OX_OK);
-        const logicstest::BlockRun run = Step(block, { "In" });
-        EXPECT_EQ(run.Result, OXBR_TARGETERROR) << block->GetName();
-        EXPECT_TRUE(run.Fired.empty()) << block->GetName();
+    for (const OXGUID guid : { logicstest::RowSearchGuid, logicstest::TestCellGuid, logicstest::ValueCountGuid,
+                               logicstest::ArrayIteratorGuid, logicstest::ArrayIteratorIfGuid,
+                               logicstest::GetHighestGuid, logicstest::GetLowestGuid, logicstest::GetNearestGuid,
+                               logicstest::ColumnSumGuid, logicstest::ColumnProductGuid }) {
+        const logicstest::BlockRun run = RunWithoutArray(guid);
+        EXPECT_EQ(run.Result, OXBR_TARGETERROR);
+        EXPECT_TRUE(run.Fired.empty());
     }
-    OXBehavior* gather = ArrayBlock(logicstest::CreateGroupFromArrayGuid);
-    ASSERT_EQ(gather->UseTarget(1), OX_OK);
-    const logicstest::BlockRun run = Step(gather, { "In" });
+    const logicstest::BlockRun run = RunWithoutArray(logicstest::CreateGroupFromArrayGuid);
     EXPECT_EQ(run.Result, OXBR_TARGETERROR);
     EXPECT_EQ(run.Fired, Names{ "No Elements Found" });
 }

@@ -66,3 +66,6 @@ OXERROR MakeLogicsPrototype(OXBehaviorPrototype** result, const char* name, Decl
 
 // "In", "Loop In", "Out" and "Loop Out", the pins of a block that loops.
 void DeclareLoopPins(OXBehaviorPrototype& prototype);
+
+// "In" and the one or two outputs named, the pins of most blocks.
+void DeclareInAndOutputs(OXBehaviorPrototype& prototype, const char* first, const char* second = nullptr);

@@ -6,6 +6,7 @@
 
 #include "ArrayMachinery.h"
 #include "LogicsBlock.h"
+#include "LogicsCallbacks.h"
 #include "LogicsDeclaration.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
@@ -75,7 +76,7 @@ int GetCellCallback(const OXBehaviorContext& context)
 OXERROR CreateGetCellPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Get Cell", [](OXBehaviorPrototype& prototype) {
-        DeclareArrayPins(prototype, "Found", "Not Found");
+        DeclareInAndOutputs(prototype, "Found", "Not Found");
         prototype.DeclareInParameter("Row Index", OXTYPE_INT, "0");
         prototype.DeclareInParameter("Column Index", OXTYPE_INT, "0");
         prototype.DeclareOutParameter("Cell Value", OXTYPE_INT);
@@ -104,20 +105,16 @@ int SetCellCallback(const OXBehaviorContext& context)
 {
     if (!ArrayToFollow(context))
         return 0;
-    OXBehavior& behavior = *context.Behavior;
-    while (behavior.GetInputParameterCount() > CellValue + 1) {
-        OXParameterIn* surplus = behavior.RemoveInputParameter(CellValue + 1);
-        if (!surplus)
-            break;
-        context.Context->DestroyObject(surplus);
-    }
+    // Only ever fewer: nothing is made.
+    if (context.Behavior->GetInputParameterCount() > CellValue + 1)
+        KeepInputParameterCount(*context.Behavior, CellValue + 1, "", -1);
     return 0;
 }
 
 OXERROR CreateSetCellPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Set Cell", [](OXBehaviorPrototype& prototype) {
-        DeclareArrayPins(prototype, "Found", "Not Found");
+        DeclareInAndOutputs(prototype, "Found", "Not Found");
         prototype.DeclareInParameter("Row Index", OXTYPE_INT, "0");
         prototype.DeclareInParameter("Column Index", OXTYPE_INT, "0");
         prototype.DeclareInParameter("Value", OXTYPE_INT, "0");
@@ -153,7 +150,7 @@ int OutputsFollowColumnsCallback(const OXBehaviorContext& context)
 OXERROR CreateGetRowPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Get Row", [](OXBehaviorPrototype& prototype) {
-        DeclareArrayPins(prototype, "Found", "Not Found");
+        DeclareInAndOutputs(prototype, "Found", "Not Found");
         prototype.DeclareInParameter("Row Index", OXTYPE_INT, "0");
         prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesOutputParameters);
         prototype.SetFunction(RunGetRow);
@@ -228,7 +225,7 @@ int UniqueRowCallback(const OXBehaviorContext& context)
 OXERROR CreateSetRowPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Set Row", [](OXBehaviorPrototype& prototype) {
-        DeclareArrayPins(prototype, "Out", "Already Present");
+        DeclareInAndOutputs(prototype, "Out", "Already Present");
         prototype.DeclareInParameter("Row Index", OXTYPE_INT, "0");
         prototype.DeclareSetting("Unique Key Column", OXTYPE_BOOL, "TRUE");
         prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesOutputs | LogicsCreatesInputParameters);
@@ -240,7 +237,7 @@ OXERROR CreateSetRowPrototype(OXBehaviorPrototype** result)
 OXERROR CreateAddRowPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Add Row", [](OXBehaviorPrototype& prototype) {
-        DeclareArrayPins(prototype, "Out", "Already Present");
+        DeclareInAndOutputs(prototype, "Out", "Already Present");
         prototype.DeclareSetting("Unique Key Column", OXTYPE_BOOL, "TRUE");
         prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesOutputs | LogicsCreatesInputParameters);
         prototype.SetFunction(RunAddRow);
@@ -287,7 +284,7 @@ int GetKeyRowCallback(const OXBehaviorContext& context)
 OXERROR CreateGetKeyRowPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Get Key Row", [](OXBehaviorPrototype& prototype) {
-        DeclareArrayPins(prototype, "Found", "Not Found");
+        DeclareInAndOutputs(prototype, "Found", "Not Found");
         prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesInputParameters | LogicsCreatesOutputParameters);
         prototype.SetFunction(RunGetKeyRow);
         prototype.SetBehaviorCallbackFct(GetKeyRowCallback);
@@ -323,7 +320,7 @@ int InputsFollowColumnsCallback(const OXBehaviorContext& context)
 OXERROR CreateSetKeyRowPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Set Key Row", [](OXBehaviorPrototype& prototype) {
-        DeclareArrayPins(prototype, "Found", "Not Found");
+        DeclareInAndOutputs(prototype, "Found", "Not Found");
         prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesInputParameters);
         prototype.SetFunction(RunSetKeyRow);
         prototype.SetBehaviorCallbackFct(InputsFollowColumnsCallback);
@@ -369,7 +366,7 @@ int RemoveKeyRowCallback(const OXBehaviorContext& context)
 OXERROR CreateRemoveKeyRowPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Remove Key Row", [](OXBehaviorPrototype& prototype) {
-        DeclareArrayPins(prototype, "Found", "Not Found");
+        DeclareInAndOutputs(prototype, "Found", "Not Found");
         prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesInputParameters);
         prototype.SetFunction(RunRemoveKeyRow);
         prototype.SetBehaviorCallbackFct(RemoveKeyRowCallback);
@@ -396,7 +393,7 @@ int RunRemoveRow(const OXBehaviorContext& context)
 OXERROR CreateRemoveRowPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Remove Row", [](OXBehaviorPrototype& prototype) {
-        DeclareArrayPins(prototype, "Removed", "Not Present");
+        DeclareInAndOutputs(prototype, "Removed", "Not Present");
         prototype.DeclareInParameter("Row Index", OXTYPE_INT, "0");
         prototype.SetBehaviorFlags(LogicsTargetable);
         prototype.SetFunction(RunRemoveRow);
@@ -425,7 +422,7 @@ int RunGetColumnName(const OXBehaviorContext& context)
 OXERROR CreateGetColumnNamePrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Get Column Name", [](OXBehaviorPrototype& prototype) {
-        DeclareArrayPins(prototype, "Out");
+        DeclareInAndOutputs(prototype, "Out");
         prototype.DeclareInParameter("Column Index", OXTYPE_INT, "0");
         prototype.DeclareOutParameter("Column Name", OXTYPE_STRING, "NULL");
         prototype.SetBehaviorFlags(LogicsTargetable);
@@ -448,7 +445,7 @@ int RunClearArray(const OXBehaviorContext& context)
 OXERROR CreateClearArrayPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Clear Array", [](OXBehaviorPrototype& prototype) {
-        DeclareArrayPins(prototype, "Out");
+        DeclareInAndOutputs(prototype, "Out");
         prototype.SetBehaviorFlags(LogicsTargetable);
         prototype.SetFunction(RunClearArray);
     });

@@ -46,7 +46,7 @@ OXERROR CreateSimplePrototype(OXBehaviorPrototype** result, const char* name,
                               void (*declareParameters)(OXBehaviorPrototype&), uint32_t flags = LogicsTargetable)
 {
     return MakeLogicsPrototype(result, name, [&](OXBehaviorPrototype& prototype) {
-        DeclareArrayPins(prototype, "Out");
+        DeclareInAndOutputs(prototype, "Out");
         if (declareParameters)
             declareParameters(prototype);
         prototype.SetBehaviorFlags(flags);
@@ -204,7 +204,7 @@ int OperandFollowsColumnCallback(const OXBehaviorContext& context)
 OXERROR CreateColumnTransformPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Column Transform", [](OXBehaviorPrototype& prototype) {
-        DeclareArrayPins(prototype, "Out");
+        DeclareInAndOutputs(prototype, "Out");
         prototype.DeclareInParameter("Column", OXTYPE_INT, "0");
         prototype.DeclareInParameter("Operation", LOGICS_TYPE_BINARYOPERATOR, "+");
         prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesInputParameters);
@@ -277,7 +277,7 @@ int ChangeValueIfCallback(const OXBehaviorContext& context)
 
 void DeclareConditionalParameters(OXBehaviorPrototype& prototype, const char* count)
 {
-    DeclareArrayPins(prototype, "Found", "Not Found");
+    DeclareInAndOutputs(prototype, "Found", "Not Found");
     prototype.DeclareInParameter("Column", OXTYPE_INT, "0");
     prototype.DeclareInParameter("Operation", LOGICS_TYPE_COMPARISONOPERATOR, "Equal");
     prototype.DeclareOutParameter(count, OXTYPE_INT, "0");

@@ -47,7 +47,7 @@ int RunArrayLoad(const OXBehaviorContext& context)
 OXERROR CreateArrayLoadPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Array Load", [](OXBehaviorPrototype& prototype) {
-        DeclareArrayPins(prototype, "Out", "File Error");
+        DeclareInAndOutputs(prototype, "Out", "File Error");
         prototype.DeclareInParameter("File", OXTYPE_STRING);
         prototype.DeclareInParameter("Append", OXTYPE_BOOL, "TRUE");
         prototype.DeclareInParameter("First Column", OXTYPE_INT, "0");
@@ -114,7 +114,7 @@ int RunArraySave(const OXBehaviorContext& context)
 OXERROR CreateArraySavePrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Array Save", [](OXBehaviorPrototype& prototype) {
-        DeclareArrayPins(prototype, "Out", "Write Error");
+        DeclareInAndOutputs(prototype, "Out", "Write Error");
         prototype.DeclareInParameter("File", OXTYPE_STRING);
         prototype.DeclareInParameter("First Column", OXTYPE_INT, "0");
         prototype.DeclareInParameter("Number of Column", OXTYPE_INT, "1");

@@ -207,22 +207,12 @@ void TypeFromColumn(OXDataArray& array, Side side, int column, int index, const 
 OXObjectDeclaration* DeclareArrayBlock(const char* name, const char* description, OXGUID guid,
                                        OXPrototypeCreateFunction createPrototype)
 {
-    LogicsDeclarationFields fields;
-    fields.Name = name;
-    fields.Description = description;
-    fields.Category = LogicsArrayCategory;
-    fields.Guid = guid;
-    fields.CreatePrototype = createPrototype;
-    fields.CompatibleClass = OXCID_DATAARRAY;
-    return DeclareLogicsBlock(fields);
-}
-
-void DeclareArrayPins(OXBehaviorPrototype& prototype, const char* first, const char* second)
-{
-    prototype.DeclareInput("In");
-    prototype.DeclareOutput(first);
-    if (second)
-        prototype.DeclareOutput(second);
+    return DeclareLogicsBlock({ .Name = name,
+                                .Description = description,
+                                .Category = LogicsArrayCategory,
+                                .Guid = guid,
+                                .CreatePrototype = createPrototype,
+                                .CompatibleClass = OXCID_DATAARRAY });
 }
 
 OXDataArray* TargetArray(OXBehavior& behavior) { return OXDataArray::Cast(behavior.GetTarget()); }

@@ -27,9 +27,6 @@ struct ArrayKey
     int Size = 0;
 };
 
-// "In" and the outputs named, the pins of most array blocks.
-void DeclareArrayPins(OXBehaviorPrototype& prototype, const char* first, const char* second = nullptr);
-
 // The behaviour's target when it is a data array: the array that owns the
 // script, or the one given to the block's target parameter.
 OXDataArray* TargetArray(OXBehavior& behavior);

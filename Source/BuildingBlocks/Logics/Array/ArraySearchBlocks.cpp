@@ -60,7 +60,7 @@ int RunRowSearch(const OXBehaviorContext& context)
 OXERROR CreateRowSearchPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Row Search", [](OXBehaviorPrototype& prototype) {
-        DeclareArrayPins(prototype, "Found", "Not Found");
+        DeclareInAndOutputs(prototype, "Found", "Not Found");
         prototype.DeclareInParameter("Column", OXTYPE_INT, "0");
         prototype.DeclareInParameter("First Search Row", OXTYPE_INT, "0");
         prototype.DeclareInParameter("Operation", LOGICS_TYPE_COMPARISONOPERATOR, "Equal");
@@ -91,7 +91,7 @@ int RunTestCell(const OXBehaviorContext& context)
 OXERROR CreateTestCellPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Test Cell", [](OXBehaviorPrototype& prototype) {
-        DeclareArrayPins(prototype, "True", "False");
+        DeclareInAndOutputs(prototype, "True", "False");
         prototype.DeclareInParameter("Row Index", OXTYPE_INT, "0");
         prototype.DeclareInParameter("Column", OXTYPE_INT, "0");
         prototype.DeclareInParameter("Operation", LOGICS_TYPE_COMPARISONOPERATOR, "Equal");
@@ -131,7 +131,7 @@ int ValueCountCallback(const OXBehaviorContext& context)
 OXERROR CreateValueCountPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Value Count", [](OXBehaviorPrototype& prototype) {
-        DeclareArrayPins(prototype, "Out");
+        DeclareInAndOutputs(prototype, "Out");
         prototype.DeclareInParameter("Column", OXTYPE_INT, "1");
         prototype.DeclareInParameter("Operator", LOGICS_TYPE_COMPARISONOPERATOR, "Equal");
         prototype.DeclareOutParameter("Count", OXTYPE_INT, "0");
@@ -296,7 +296,7 @@ template <int (OXDataArray::*Best)(int, int&)>
 OXERROR CreateGetBestPrototype(OXBehaviorPrototype** result, const char* name)
 {
     return MakeLogicsPrototype(result, name, [](OXBehaviorPrototype& prototype) {
-        DeclareArrayPins(prototype, "Found", "Not Found");
+        DeclareInAndOutputs(prototype, "Found", "Not Found");
         prototype.DeclareInParameter("Column", OXTYPE_INT, "0");
         prototype.DeclareOutParameter("Row Number", OXTYPE_INT, "0");
         prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesOutputParameters);
@@ -349,7 +349,7 @@ int GetNearestCallback(const OXBehaviorContext& context)
 OXERROR CreateGetNearestPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Get Nearest", [](OXBehaviorPrototype& prototype) {
-        DeclareArrayPins(prototype, "Found", "Not Found");
+        DeclareInAndOutputs(prototype, "Found", "Not Found");
         prototype.DeclareInParameter("Column", OXTYPE_INT, "1");
         prototype.DeclareOutParameter("Row Number", OXTYPE_INT, "0");
         prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesInputParameters | LogicsCreatesOutputParameters);
@@ -409,7 +409,7 @@ template <uint32_t (OXDataArray::*Reduce)(int)>
 OXERROR CreateReductionPrototype(OXBehaviorPrototype** result, const char* name)
 {
     return MakeLogicsPrototype(result, name, [](OXBehaviorPrototype& prototype) {
-        DeclareArrayPins(prototype, "Out");
+        DeclareInAndOutputs(prototype, "Out");
         prototype.DeclareInParameter("Column", OXTYPE_INT, "0");
         prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesOutputParameters);
         prototype.SetFunction(RunColumnReduction<Reduce>);
@@ -491,7 +491,7 @@ int CreateGroupFromArrayCallback(const OXBehaviorContext& context)
 OXERROR CreateCreateGroupFromArrayPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Create Group From Array", [](OXBehaviorPrototype& prototype) {
-        DeclareArrayPins(prototype, "Created", "No Elements Found");
+        DeclareInAndOutputs(prototype, "Created", "No Elements Found");
         prototype.DeclareInParameter("Entities Column", OXTYPE_INT, "0");
         prototype.DeclareInParameter("Search Column", OXTYPE_INT, "1");
         prototype.DeclareInParameter("Operator", LOGICS_TYPE_COMPARISONOPERATOR, "Equal");

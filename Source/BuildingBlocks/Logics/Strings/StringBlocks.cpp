@@ -27,14 +27,12 @@ OXObjectDeclaration* DeclareStringBlock(const char* name, const char* descriptio
                                         OXPrototypeCreateFunction createPrototype,
                                         uint32_t version = LogicsDefaultVersion)
 {
-    LogicsDeclarationFields fields;
-    fields.Name = name;
-    fields.Description = description;
-    fields.Category = LogicsStringsCategory;
-    fields.Guid = guid;
-    fields.CreatePrototype = createPrototype;
-    fields.Version = version;
-    return DeclareLogicsBlock(fields);
+    return DeclareLogicsBlock({ .Name = name,
+                                .Description = description,
+                                .Category = LogicsStringsCategory,
+                                .Guid = guid,
+                                .CreatePrototype = createPrototype,
+                                .Version = version });
 }
 
 void SetText(OXParameterOut& output, const std::string& text)
@@ -240,8 +238,7 @@ int RunScanString(const OXBehaviorContext& context)
 OXERROR CreateScanStringPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Scan String", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareOutput("Out");
+        DeclareInAndOutputs(prototype, "Out");
         prototype.DeclareInParameter("Text", OXTYPE_STRING);
         prototype.DeclareInParameter("Delimiter", OXTYPE_STRING);
         prototype.DeclareOutParameter("Elements Found", OXTYPE_INT);
@@ -293,8 +290,7 @@ int RunGetSubString(const OXBehaviorContext& context)
 OXERROR CreateGetSubStringPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Get SubString", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareOutput("Out");
+        DeclareInAndOutputs(prototype, "Out");
         prototype.DeclareInParameter("String", OXTYPE_STRING);
         prototype.DeclareInParameter("Start", OXTYPE_INT, "0");
         prototype.DeclareInParameter("Length", OXTYPE_INT, "1");
@@ -355,9 +351,7 @@ int RunLoadString(const OXBehaviorContext& context)
 OXERROR CreateLoadStringPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Load String", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareOutput("Out");
-        prototype.DeclareOutput("File Error");
+        DeclareInAndOutputs(prototype, "Out", "File Error");
         prototype.DeclareInParameter("File", OXTYPE_STRING);
         prototype.DeclareOutParameter("String", OXTYPE_STRING);
         prototype.SetFunction(RunLoadString);
@@ -380,8 +374,7 @@ int RunReverseString(const OXBehaviorContext& context)
 OXERROR CreateReverseStringPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Reverse String", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareOutput("Out");
+        DeclareInAndOutputs(prototype, "Out");
         prototype.DeclareInParameter("String", OXTYPE_STRING);
         prototype.SetFunction(RunReverseString);
     });
