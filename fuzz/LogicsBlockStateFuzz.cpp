@@ -9,7 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
+
+#include <unistd.h>
 
 #include "FuzzEngineContext.h"
 #include "LogicsDeclarations.h"
@@ -68,6 +73,17 @@ public:
             m_Classes.push_back(declaration->GetCompatibleClassId());
             delete declaration;
         }
+        // The files the blocks save by relative names go beside this composition.
+        std::error_code error;
+        m_Folder = std::filesystem::temp_directory_path(error) / ("LogicsBlockStateFuzz" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_Folder, error);
+        if (m_Context)
+            m_Context->SetLastOlcLoaded((m_Folder / "Fuzzed.olc").string().c_str());
+    }
+    ~FuzzEnvironment()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(m_Folder, error);
     }
 
     OXContext* Context() const { return m_Context; }
@@ -77,7 +93,20 @@ public:
 private:
     std::vector<OXGUID> m_Blocks;
     std::vector<OX_CLASSID> m_Classes;
+    std::filesystem::path m_Folder;
 };
+
+// Texts fed to the blocks name no folder: files they open stay in the
+// current folder or in the composition's.
+void KeepTextsToLeafNames(OXParameter* parameter)
+{
+    if (parameter->GetGUID() != OXTYPE_STRING)
+        return;
+    auto* text = static_cast<char*>(parameter->GetWriteDataPtr());
+    for (int index = 0; text && index < parameter->GetDataSize(); ++index)
+        if (text[index] == '/' || text[index] == '\\' || text[index] == ':')
+            text[index] = '_';
+}
 
 // Values that hold addresses are never read from outside.
 bool HoldsAddress(OXParameter* parameter)
@@ -180,6 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             continue;
         made.push_back(source);
         FillValue(source, bytes);
+        KeepTextsToLeafNames(source);
         input->SetDirectSource(source);
     }
 

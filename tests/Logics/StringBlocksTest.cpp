@@ -234,6 +234,12 @@ TEST_F(StringBlocksTest, LoadStringReadsWindowsLineEndsAsLineFeeds)
     FeedText(load, 0, "cut.txt");
     EXPECT_EQ(Fired(load, { "In" }), Names{ "Out" });
     EXPECT_EQ(OutputText(load, 0), "one\n");
+    // A device has no length: no text, and no endless read.
+    FeedText(load, 0, "/dev/zero");
+    EXPECT_EQ(Fired(load, { "In" }), Names{ "Out" });
+    EXPECT_EQ(OutputText(load, 0), "");
+    FeedText(load, 0, "cut.txt");
+    EXPECT_EQ(Fired(load, { "In" }), Names{ "Out" });
     // A folder is no file; the text stays.
     FeedText(load, 0, folder.string().c_str());
     EXPECT_EQ(Fired(load, { "In" }), Names{ "File Error" });

@@ -315,10 +315,13 @@ bool ReadText(const std::string& path, std::string& text)
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
-    std::string bytes;
-    char chunk[4096];
-    while (const size_t read = std::fread(chunk, 1, sizeof(chunk), file))
-        bytes.append(chunk, read);
+    // Up to the length the file has when it is opened; a device or a pipe,
+    // whose length is none, gives no text.
+    long length = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0)
+        length = 0;
+    std::string bytes(static_cast<size_t>(length), '\0');
+    bytes.resize(length > 0 ? std::fread(bytes.data(), 1, bytes.size(), file) : 0);
     std::fclose(file);
     text.clear();
     text.reserve(bytes.size());
