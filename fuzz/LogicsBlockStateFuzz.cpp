@@ -96,6 +96,23 @@ private:
     std::filesystem::path m_Folder;
 };
 
+// "Array Save" writes a tab for every column it is asked for, whether the
+// array has it or not: billions of them are gigabytes by design, not a
+// finding. The count fed to it stays within a few thousand.
+void KeepSavedColumnsFew(OXBehavior* block, OXGUID guid)
+{
+    constexpr OXGUID ArraySaveGuid(0x15185846, 0x41014A45);
+    constexpr int ColumnCountInput = 2;
+    OXParameterIn* input = block->GetInputParameter(ColumnCountInput);
+    OXParameter* source = input ? input->GetDirectSource() : nullptr;
+    if (guid != ArraySaveGuid || !source || source->GetDataSize() < static_cast<int>(sizeof(int32_t)))
+        return;
+    int32_t count = 0;
+    std::memcpy(&count, source->GetReadDataPtr(0), sizeof(count));
+    count %= 4096;
+    std::memcpy(source->GetWriteDataPtr(), &count, sizeof(count));
+}
+
 // Texts fed to the blocks name no folder: files they open stay in the
 // current folder or in the composition's.
 void KeepTextsToLeafNames(OXParameter* parameter)
@@ -212,6 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         KeepTextsToLeafNames(source);
         input->SetDirectSource(source);
     }
+    KeepSavedColumnsFew(block, guid);
 
     OXBehaviorContext& record = context->GetBehaviorContext();
     for (int frame = 0; frame < 6; ++frame) {

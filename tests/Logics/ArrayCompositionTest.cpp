@@ -169,6 +169,9 @@ protected:
         build.Wire(scan, 0, lines, 0);
         build.Feed(scan, 1, "\n");
         build.Link(highest->GetOutput(0), scan->GetInput(0));
+
+        // An author's rename, which the load undoes.
+        add->GetInputParameter(0)->SetName("Renamed");
     }
 
     std::string Write()
@@ -210,7 +213,8 @@ TEST_F(ArrayCompositionTest, FillsSortsSearchesWalksSavesLoadsAndScansInAFreshCo
     ASSERT_EQ(context->Load(path.c_str(), &loaded), OX_OK);
     array = OXDataArray::Cast(context->GetObjectByName("Scores"));
     ASSERT_NE(array, nullptr);
-    // Rebuilt at the load from the columns, their links kept.
+    // Rebuilt at the load from the columns, the renamed input named back
+    // with its link kept.
     OXBehavior* add = LoadedBlock(logicstest::AddRowGuid);
     ASSERT_EQ(InputParameterNames(add), (logicstest::Names{ "Name", "Score" }));
     EXPECT_EQ(add->GetInputParameter(0)->GetDirectSource(), LoadedBlock(logicstest::CreateStringGuid, 0)->GetOutputParameter(0));
