@@ -110,6 +110,8 @@ TEST_F(StringBlocksTest, FormatsThatDoNotFitTheirValueGiveTheTextForm)
         { OXTYPE_STRING, "x", "%d%s", "x" },    { OXTYPE_STRING, "x", "%n%s", "x" },
         { OXTYPE_STRING, "x", "%.*s", "x" },    { OXTYPE_STRING, "x", "%ls", "x" },
         { OXTYPE_VECTOR, "1,2,3", "%d", "1,2,3" },
+        // A type without a text form gives nothing, format or not.
+        { OXTYPE_BUFFER, "", "Name: %s", "" },
         // Fitting ones, for contrast: "%%" is text, flags and digits are allowed.
         { OXTYPE_INT, "7", "%d%%", "7%" },      { OXTYPE_INT, "255", "%-#6x|", "0xff  |" },
         { OXTYPE_INT, "65", "%c", "A" },        { OXTYPE_FLOAT, "1.5", "%+08.3f", "+001.500" },

@@ -79,6 +79,9 @@ std::string ElementText(OXParameter& source, const char* format)
                                                   : element.Format(static_cast<double>(number), text);
         return formatted ? text : TextForm(source);
     }
+    // A type without a text form gives nothing to format.
+    if (source.GetStringValue(nullptr, 1) <= 0)
+        return std::string();
     const std::string form = TextForm(source);
     // Only a format ending with "s" formats a text; any other shows it as it is.
     if (element.EndsWithS() && element.Format(form.c_str(), text))
