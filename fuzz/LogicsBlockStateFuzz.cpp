@@ -14,8 +14,6 @@
 #include <system_error>
 #include <vector>
 
-#include <unistd.h>
-
 #include "FuzzEngineContext.h"
 #include "LogicsDeclarations.h"
 #include "LogicsPlugin.h"
@@ -73,9 +71,11 @@ public:
             m_Classes.push_back(declaration->GetCompatibleClassId());
             delete declaration;
         }
-        // The files the blocks save by relative names go beside this composition.
+        // The files the blocks save by relative names go beside this
+        // composition, in one folder that every run shares: a run cut short
+        // leaves no folder of its own behind.
         std::error_code error;
-        m_Folder = std::filesystem::temp_directory_path(error) / ("LogicsBlockStateFuzz" + std::to_string(::getpid()));
+        m_Folder = std::filesystem::temp_directory_path(error) / "LogicsBlockStateFuzz";
         std::filesystem::create_directories(m_Folder, error);
         if (m_Context)
             m_Context->SetLastOlcLoaded((m_Folder / "Fuzzed.olc").string().c_str());
