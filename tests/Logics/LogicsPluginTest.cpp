@@ -25,10 +25,53 @@ struct DeclaredBlock
     uint32_t BehaviorFlags;
     OX_CLASSID CompatibleClass;
     bool HasCallback;
+    uint32_t CallbackMask = 0xFFFFFFFF;
 };
 
 // In registration order.
 const DeclaredBlock DeclaredBlocks[] = {
+    { "Add Row", logicstest::AddRowGuid, "Logics/Array", 0x00010000, 0x6040000, 52, true },
+    { "Change Value If", logicstest::ChangeValueIfGuid, "Logics/Array", 0x00010000, 0x4040000, 52, true },
+    { "Clear Array", logicstest::ClearArrayGuid, "Logics/Array", 0x00010000, 0x40000, 52, false },
+    { "Column Product", logicstest::ColumnProductGuid, "Logics/Array", 0x00010000, 0x8040000, 52, true },
+    { "Column Sum", logicstest::ColumnSumGuid, "Logics/Array", 0x00010000, 0x8040000, 52, true },
+    { "Column Transform", logicstest::ColumnTransformGuid, "Logics/Array", 0x00010000, 0x4040000, 52, true },
+    { "Column Operation", logicstest::ColumnOperationGuid, "Logics/Array", 0x00010000, 0x4040000, 52, false },
+    { "Create Group From Array", logicstest::CreateGroupFromArrayGuid, "Logics/Array", 0x00010000, 0x4040000, 52, true },
+    { "Get Key Row", logicstest::GetKeyRowGuid, "Logics/Array", 0x00010000, 0xC040000, 52, true },
+    { "Set Cell", logicstest::SetCellGuid, "Logics/Array", 0x00010000, 0x40200, 52, true },
+    { "Get Cell", logicstest::GetCellGuid, "Logics/Array", 0x00010000, 0x40400, 52, true },
+    { "Get Highest", logicstest::GetHighestGuid, "Logics/Array", 0x00010000, 0x8040000, 52, true },
+    { "Get Lowest", logicstest::GetLowestGuid, "Logics/Array", 0x00010000, 0x8040000, 52, true },
+    { "Get Nearest", logicstest::GetNearestGuid, "Logics/Array", 0x00010000, 0xC040000, 52, true },
+    { "Get Row", logicstest::GetRowGuid, "Logics/Array", 0x00010000, 0x8040000, 52, true },
+    { "Get Column Name", logicstest::GetColumnNameGuid, "Logics/Array", 0x00010000, 0x40000, 52, false },
+    { "Iterator", logicstest::ArrayIteratorGuid, "Logics/Array", 0x00010000, 0x8040000, 52, true },
+    { "Iterator If", logicstest::ArrayIteratorIfGuid, "Logics/Array", 0x00010000, 0xC040000, 52, true },
+    { "Array Load", logicstest::ArrayLoadGuid, "Logics/Array", 0x00010000, 0x40000, 52, false },
+    { "Remove Key Row", logicstest::RemoveKeyRowGuid, "Logics/Array", 0x00010000, 0x4040000, 52, true },
+    { "Remove Row", logicstest::RemoveRowGuid, "Logics/Array", 0x00010000, 0x40000, 52, false },
+    { "Remove Row If", logicstest::RemoveRowIfGuid, "Logics/Array", 0x00010000, 0x4040000, 52, true },
+    { "Reverse Order", logicstest::ReverseOrderGuid, "Logics/Array", 0x00010000, 0x40000, 52, false },
+    { "Row Search", logicstest::RowSearchGuid, "Logics/Array", 0x00010000, 0x4040000, 52, true },
+    { "Test Cell", logicstest::TestCellGuid, "Logics/Array", 0x00010000, 0x4040000, 52, true },
+    { "Set Key Row", logicstest::SetKeyRowGuid, "Logics/Array", 0x00010000, 0x4040000, 52, true },
+    { "Set Row", logicstest::SetRowGuid, "Logics/Array", 0x00010000, 0x6040000, 52, true },
+    { "Shuffle Order", logicstest::ShuffleOrderGuid, "Logics/Array", 0x00010000, 0x40000, 52, false },
+    { "Sort Rows", logicstest::SortRowsGuid, "Logics/Array", 0x00010000, 0x40000, 52, false },
+    { "Swap Rows", logicstest::SwapRowsGuid, "Logics/Array", 0x00010000, 0x40000, 52, false },
+    { "Make Rows Unique", logicstest::MakeRowsUniqueGuid, "Logics/Array", 0x00010000, 0x40000, 52, false },
+    { "Value Count", logicstest::ValueCountGuid, "Logics/Array", 0x00010000, 0x4040000, 52, true },
+    { "Array Save", logicstest::ArraySaveGuid, "Logics/Array", 0x00010000, 0x40000, 52, false },
+    { "Remove Column", logicstest::RemoveColumnGuid, "Logics/Array", 0x00010000, 0x40000, 52, false },
+    { "Insert Column", logicstest::InsertColumnGuid, "Logics/Array", 0x00010000, 0x40000, 52, false },
+    { "Move Row", logicstest::MoveRowGuid, "Logics/Array", 0x00010000, 0x40000, 52, false },
+    { "Move Column", logicstest::MoveColumnGuid, "Logics/Array", 0x00010000, 0x40000, 52, false },
+    { "Create String", logicstest::CreateStringGuid, "Logics/Strings", 0x00020000, 0x40000200, 19, true, 0x600 },
+    { "Scan String", logicstest::ScanStringGuid, "Logics/Strings", 0x00010000, 0x400, 19, false },
+    { "Get SubString", logicstest::GetSubStringGuid, "Logics/Strings", 0x00010000, 0x0, 19, false },
+    { "Load String", logicstest::LoadStringGuid, "Logics/Strings", 0x00010000, 0x0, 19, false },
+    { "Reverse String", logicstest::ReverseStringGuid, "Logics/Strings", 0x00010000, 0x0, 19, false },
     { "Bezier Progression", logicstest::BezierProgressionGuid, "Logics/Loops", 0x00010005, 0, 19, true },
     { "Counter", logicstest::CounterGuid, "Logics/Loops", 0x00020000, 0, 19, true },
     { "IBCQ", logicstest::IbcqGuid, "Logics/Loops", 0x00010000, 0, 19, false },
@@ -127,7 +170,7 @@ TEST(LogicsDeclarationListTest, DeclaresTheBlocksInRegistrationOrderWithTheirFie
         EXPECT_NE(prototype->GetFunction(), nullptr);
         EXPECT_EQ(prototype->GetBehaviorCallbackFct() != nullptr, expected.HasCallback);
         if (expected.HasCallback) {
-            EXPECT_EQ(prototype->GetBehaviorCallbackMask(), 0xFFFFFFFFu);
+            EXPECT_EQ(prototype->GetBehaviorCallbackMask(), expected.CallbackMask);
         }
         delete prototype;
         delete declaration;

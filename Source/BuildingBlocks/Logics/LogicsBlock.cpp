@@ -44,6 +44,21 @@ void LogicsBlock::Announce(int output)
         parameter->DataChanged();
 }
 
+const char* LogicsBlock::InputText(int index)
+{
+    OXParameterIn* input = m_Behavior.GetInputParameter(index);
+    return input ? TextOf(input->ResolveSource()) : nullptr;
+}
+
+const char* LogicsBlock::TextOf(OXParameter* parameter)
+{
+    const void* data = parameter ? parameter->GetReadDataPtr(1) : nullptr;
+    const int size = data ? parameter->GetDataSize() : 0;
+    if (size <= 0 || !std::memchr(data, 0, static_cast<size_t>(size)))
+        return nullptr;
+    return static_cast<const char*>(data);
+}
+
 bool LogicsBlock::ReadInputBytes(int index, void* buffer, int size)
 {
     OXParameterIn* input = m_Behavior.GetInputParameter(index);

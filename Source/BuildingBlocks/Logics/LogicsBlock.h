@@ -9,6 +9,7 @@
 #include "OXBehaviorContext.h"
 
 class OXContext;
+class OXParameter;
 
 // The error a block raises to stop itself; the engine reports it and takes
 // the result as 0.
@@ -73,6 +74,11 @@ public:
         ReadInputBytes(index, &held, sizeof(held));
         return held;
     }
+    // The text of the input's source; null without a source or when its
+    // value holds no terminating zero.
+    const char* InputText(int index);
+    // The parameter's text, with the same rule.
+    static const char* TextOf(OXParameter* parameter);
     template <class T>
     T Output(int index, T fallback)
     {

@@ -27,3 +27,11 @@ void DeclareLoopPins(OXBehaviorPrototype& prototype)
     prototype.DeclareOutput("Out");
     prototype.DeclareOutput("Loop Out");
 }
+
+void DeclareInAndOutputs(OXBehaviorPrototype& prototype, const char* first, const char* second)
+{
+    prototype.DeclareInput("In");
+    prototype.DeclareOutput(first);
+    if (second)
+        prototype.DeclareOutput(second);
+}

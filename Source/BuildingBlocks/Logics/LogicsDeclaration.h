@@ -28,7 +28,11 @@ constexpr uint32_t LogicsVariableOutputParameters = 0x400;
 constexpr uint32_t LogicsTargetable = 0x40000;
 constexpr uint32_t LogicsCreatesOutputs = 0x2000000;
 constexpr uint32_t LogicsCreatesInputParameters = 0x4000000;
+constexpr uint32_t LogicsCreatesOutputParameters = 0x8000000;
+constexpr uint32_t LogicsCreatesLocals = 0x40000000;
 
+constexpr const char* LogicsArrayCategory = "Logics/Array";
+constexpr const char* LogicsStringsCategory = "Logics/Strings";
 constexpr const char* LogicsLoopsCategory = "Logics/Loops";
 constexpr const char* LogicsStreamingCategory = "Logics/Streaming";
 
@@ -62,3 +66,6 @@ OXERROR MakeLogicsPrototype(OXBehaviorPrototype** result, const char* name, Decl
 
 // "In", "Loop In", "Out" and "Loop Out", the pins of a block that loops.
 void DeclareLoopPins(OXBehaviorPrototype& prototype);
+
+// "In" and the one or two outputs named, the pins of most blocks.
+void DeclareInAndOutputs(OXBehaviorPrototype& prototype, const char* first, const char* second = nullptr);

@@ -1,11 +1,16 @@
 #include "LogicsDeclarations.h"
 
+#include "Array/ArrayAccessBlocks.h"
+#include "Array/ArrayEditingBlocks.h"
+#include "Array/ArrayFileBlocks.h"
+#include "Array/ArraySearchBlocks.h"
 #include "Loops/LoopIterators.h"
 #include "Loops/LoopTimers.h"
 #include "Loops/Progressions.h"
 #include "OXDeclarationRegistry.h"
 #include "Streaming/StreamingMemories.h"
 #include "Streaming/StreamingSwitches.h"
+#include "Strings/StringBlocks.h"
 
 namespace {
 
@@ -15,6 +20,50 @@ namespace {
 // "Logics/Streaming", "Logics/Synchro", "Logics/Test". A category's blocks
 // take their places in its line.
 const LogicsDeclarationFunction RegistrationOrder[] = {
+    // "Logics/Array"
+    DeclareAddRow,
+    DeclareChangeValueIf,
+    DeclareClearArray,
+    DeclareColumnProduct,
+    DeclareColumnSum,
+    DeclareColumnTransform,
+    DeclareColumnOperation,
+    DeclareCreateGroupFromArray,
+    DeclareGetKeyRow,
+    DeclareSetCell,
+    DeclareGetCell,
+    DeclareGetHighest,
+    DeclareGetLowest,
+    DeclareGetNearest,
+    DeclareGetRow,
+    DeclareGetColumnName,
+    DeclareArrayIterator,
+    DeclareArrayIteratorIf,
+    DeclareArrayLoad,
+    DeclareRemoveKeyRow,
+    DeclareRemoveRow,
+    DeclareRemoveRowIf,
+    DeclareReverseOrder,
+    DeclareRowSearch,
+    DeclareTestCell,
+    DeclareSetKeyRow,
+    DeclareSetRow,
+    DeclareShuffleOrder,
+    DeclareSortRows,
+    DeclareSwapRows,
+    DeclareMakeRowsUnique,
+    DeclareValueCount,
+    DeclareArraySave,
+    DeclareRemoveColumn,
+    DeclareInsertColumn,
+    DeclareMoveRow,
+    DeclareMoveColumn,
+    // "Logics/Strings"
+    DeclareCreateString,
+    DeclareScanString,
+    DeclareGetSubString,
+    DeclareLoadString,
+    DeclareReverseString,
     // "Logics/Loops"
     DeclareBezierProgression,
     DeclareCounter,

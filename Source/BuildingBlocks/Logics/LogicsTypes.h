@@ -12,6 +12,11 @@ constexpr OXGUID LOGICS_TYPE_PROXIMITY(0x7FFF5699, 0x7571336D);
 
 constexpr OXGUID LOGICS_CLASSTYPE_3DENTITY(0x5B8A05D5, 0x31EA28D4);
 
+// Enumerations of the engine core that the blocks declare parameters of.
+constexpr OXGUID LOGICS_TYPE_COMPARISONOPERATOR(0x79B90856, 0x75D070FF);
+constexpr OXGUID LOGICS_TYPE_BINARYOPERATOR(0x2CE46C85, 0x4B791332);
+constexpr OXGUID LOGICS_TYPE_ARRAYCOLUMNTYPE(0x615D017C, 0x54A9524F);
+
 // The plug-in's init callback: registers the ten types and hides nine of
 // them from type lists. Registration results are not tested: a GUID already
 // taken leaves the type registered first, which is then the one hidden.

@@ -1093,6 +1093,9 @@ void OXDataArray::Sort(int column, int ascending)
     m_SortColumn = column;
 }
 
+// A row goes when it compares equal to the row before it in the sorted
+// order, as if the rows were removed from the last one down; the rows kept
+// close up in one pass.
 void OXDataArray::Unique(int column)
 {
     if (!IsColumn(column))
@@ -1100,12 +1103,24 @@ void OXDataArray::Unique(int column)
     Sort(column, 1);
     const OXDataComparison ascending;
     const OXDataCompareFunction compare = m_Columns[column]->CompareFunction;
-    for (int row = m_Rows.Size() - 1; row >= 1; --row) {
+    XArray<OXDataRow*> kept;
+    XArray<OXDataRow*> removed;
+    for (int row = 0; row < m_Rows.Size(); ++row) {
         const uint64_t* cell = Cell(row, column);
-        const uint64_t* previous = Cell(row - 1, column);
-        if (cell && previous && compare(*cell, *previous, ascending) == 0)
-            RemoveRow(row);
+        const uint64_t* previous = row > 0 ? Cell(row - 1, column) : nullptr;
+        const bool repeated = cell && previous && compare(*cell, *previous, ascending) == 0;
+        (repeated ? removed : kept).PushBack(m_Rows[row]);
     }
+    if (removed.Size() == 0)
+        return;
+    m_Rows.Swap(kept);
+    XArray<OX_ID> parameters;
+    for (OXDataRow* row : removed) {
+        for (int index = 0; row && index < row->Size() && index < m_Columns.Size(); ++index)
+            ReleaseCell((*row)[index], m_Columns[index]->Type, &parameters);
+        delete row;
+    }
+    DestroyParameters(parameters);
 }
 
 void OXDataArray::ColumnTransform(int column, int op, uint32_t value)
