@@ -51,8 +51,9 @@ minimise() {
   local name=$1 fresh=$2
   local corpus=fuzz/corpus/$name smallest=$work/$name.smallest
   mkdir -p "$smallest"
+  # What the merge trips over is in the corpus already, or was just kept.
   "$build/fuzz/$name" -merge=1 -malloc_limit_mb=$malloc_limit_mb -rss_limit_mb=$rss_limit_mb -timeout=30 \
-    "$smallest" "$corpus" ${fresh:+"$fresh"} >>"$work/$name.merge.log" 2>&1 || return 0
+    -artifact_prefix="$work/$name.merge-" "$smallest" "$corpus" ${fresh:+"$fresh"} >>"$work/$name.merge.log" 2>&1 || return 0
   local hashed='.*/[0-9a-f]{40}'
   # The smallest set names its inputs by their SHA-1: one already kept under a
   # name of its own is not copied again.
