@@ -1,7 +1,5 @@
 #include "DX9RasterizerFixture.h"
 
-#include <cstring>
-
 void DX9RecordingFixture::TearDown()
 {
     if (m_Rasterizer)
@@ -37,16 +35,3 @@ OXDX9RasterizerContext* DX9RecordingFixture::CreateContext(int width, int height
     return context;
 }
 
-NuD3D9AdapterProfile BareProfile()
-{
-    NuD3D9AdapterProfile profile = RecordingDirect3D9::DefaultProfile();
-    profile.Modes = {D3DDISPLAYMODE{1024, 768, 60, D3DFMT_UNKNOWN}};
-    return profile;
-}
-
-uint32_t FloatBits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}

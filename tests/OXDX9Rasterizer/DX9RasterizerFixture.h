@@ -2,6 +2,7 @@
 // A Direct3D 9 rasterizer started over the recording back end, with
 // adapter profiles that each test shapes before it starts, and contexts
 // created on it.
+#include "D3D9TestSupport.h"
 #include "OXD3DXFunctions.h"
 #include "OXDX9Rasterizer.h"
 #include "OXDX9RasterizerContext.h"
@@ -35,7 +36,3 @@ protected:
     std::unique_ptr<OXDX9Rasterizer> m_Rasterizer;
 };
 
-// A profile without D3DX-only formats in use, whose lists the tests replace.
-NuD3D9AdapterProfile BareProfile();
-
-uint32_t FloatBits(float value);
