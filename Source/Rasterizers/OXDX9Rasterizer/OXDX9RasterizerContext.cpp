@@ -143,8 +143,8 @@ void OXDX9RasterizerContext::ReadWindowPlacement(void* window, OXRECT& rectangle
     }
 }
 
-void OXDX9RasterizerContext::FillPresentParameters(void* window, int width, int height, int, int fullscreen,
-                                                   int refreshRate, int, int, D3DFORMAT backBufferFormat)
+void OXDX9RasterizerContext::FillPresentParameters(void* window, int width, int height, int fullscreen,
+                                                   int refreshRate, D3DFORMAT backBufferFormat)
 {
     m_PresentParams = D3DPRESENT_PARAMETERS{};
     m_PresentParams.BackBufferWidth = static_cast<UINT>(width);
@@ -187,7 +187,7 @@ int OXDX9RasterizerContext::Create(void* window, int x, int y, int width, int he
         m_Busy = 0;
         return 0;
     }
-    FillPresentParameters(window, width, height, bpp, fullscreen, refreshRate, zbpp, stencilBpp, backBufferFormat);
+    FillPresentParameters(window, width, height, fullscreen, refreshRate, backBufferFormat);
     m_PresentParams.AutoDepthStencilFormat = m_DX9Driver->FindDepthFormat(backBufferFormat, zbpp, stencilBpp);
     if (m_PresentParams.AutoDepthStencilFormat == D3DFMT_UNKNOWN) {
         m_Busy = 0;

@@ -144,8 +144,8 @@ public:
 
 private:
     void ReadWindowPlacement(void* window, OXRECT& rectangle);
-    void FillPresentParameters(void* window, int width, int height, int bpp, int fullscreen, int refreshRate, int zbpp,
-                               int stencilBpp, D3DFORMAT backBufferFormat);
+    void FillPresentParameters(void* window, int width, int height, int fullscreen, int refreshRate,
+                               D3DFORMAT backBufferFormat);
     DWORD BehaviorFlags() const;
     void ClearDirtyRects();
     void ResetRenderStateCache();
