@@ -10,11 +10,8 @@
 #include "OXDX9RasterizerDriver.h"
 #include "RecordingDirect3D9.h"
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "RawOpenGL.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -192,48 +189,13 @@ void BM_RasterizerOnOpenGL(benchmark::State& state)
 }
 BENCHMARK(BM_RasterizerOnOpenGL)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// A surfaceless context of its own for the raw OpenGL peer.
-struct RawContext {
-    EGLDisplay Display = EGL_NO_DISPLAY;
-    EGLContext Context = EGL_NO_CONTEXT;
-    RawContext()
-    {
-        auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        Display = getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        eglInitialize(Display, nullptr, nullptr);
-        eglBindAPI(EGL_OPENGL_API);
-        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
-                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
-        Context = eglCreateContext(Display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-        eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, Context);
-    }
-    ~RawContext()
-    {
-        eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        eglDestroyContext(Display, Context);
-    }
-};
-
-GLuint Compile(const char* vertex, const char* fragment)
-{
-    GLuint program = glCreateProgram();
-    for (auto [type, text] : {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}}) {
-        GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &text, nullptr);
-        glCompileShader(shader);
-        glAttachShader(program, shader);
-        glDeleteShader(shader);
-    }
-    glLinkProgram(program);
-    return program;
-}
-
 // The same frame in plain OpenGL: the changing states as GL states, the
 // material and world matrix as uniforms, the vertices streamed into one
 // orphaned buffer.
 struct RawScene {
-    RawContext Context;
-    GLuint Framebuffer = 0, Color = 0, Depth = 0, Buffer = 0, Vao = 0;
+    RawOpenGL::RawContext Context;
+    RawOpenGL::RawTarget Target;
+    RawOpenGL::RawMeshStream Stream;
     GLuint Programs[2] = {};
     GLint MaterialLocation[2] = {};
     GLint WorldLocation[2] = {};
@@ -243,17 +205,8 @@ struct RawScene {
 
     RawScene()
     {
-        glGenFramebuffers(1, &Framebuffer);
-        glGenRenderbuffers(1, &Color);
-        glGenRenderbuffers(1, &Depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, Color);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, TargetSize, TargetSize);
-        glBindRenderbuffer(GL_RENDERBUFFER, Depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, TargetSize, TargetSize);
-        glBindFramebuffer(GL_FRAMEBUFFER, Framebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, Color);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, Depth);
-        glViewport(0, 0, TargetSize, TargetSize);
+        Context.MakeCurrent();
+        Target.Create(TargetSize);
         const char* lit = "#version 450 core\n"
                           "layout(location=0) in vec3 p; layout(location=1) in vec3 n; layout(location=4) in vec2 t;\n"
                           "uniform vec4 uMaterial; uniform mat4 uWorld; out vec4 c;\n"
@@ -262,38 +215,28 @@ struct RawScene {
                             "layout(location=0) in vec3 p; uniform vec4 uMaterial; uniform mat4 uWorld; out vec4 c;\n"
                             "void main() { gl_Position = vec4(p, 1.0) * uWorld; c = vec4(1.0); }";
         const char* fragment = "#version 450 core\n in vec4 c; out vec4 o; void main() { o = c; }";
-        Programs[0] = Compile(unlit, fragment);
-        Programs[1] = Compile(lit, fragment);
+        Programs[0] = RawOpenGL::Compile(unlit, fragment);
+        Programs[1] = RawOpenGL::Compile(lit, fragment);
         for (int index = 0; index < 2; ++index) {
             MaterialLocation[index] = glGetUniformLocation(Programs[index], "uMaterial");
             WorldLocation[index] = glGetUniformLocation(Programs[index], "uWorld");
         }
-        glGenVertexArrays(1, &Vao);
-        glBindVertexArray(Vao);
-        glGenBuffers(1, &Buffer);
-        glBindBuffer(GL_ARRAY_BUFFER, Buffer);
-        glBufferData(GL_ARRAY_BUFFER, BufferBytes, nullptr, GL_STREAM_DRAW);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(12));
-        glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(24));
-        for (GLuint location : {0u, 1u, 4u})
-            glEnableVertexAttribArray(location);
+        Stream.Create(BufferBytes);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glEnable(GL_DEPTH_TEST);
     }
     ~RawScene()
     {
-        glDeleteBuffers(1, &Buffer);
-        glDeleteVertexArrays(1, &Vao);
+        Context.MakeCurrent();
+        Stream.Destroy();
         glDeleteProgram(Programs[0]);
         glDeleteProgram(Programs[1]);
-        glDeleteRenderbuffers(1, &Color);
-        glDeleteRenderbuffers(1, &Depth);
-        glDeleteFramebuffers(1, &Framebuffer);
+        Target.Destroy();
     }
 
     void Frame()
     {
+        Context.MakeCurrent();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         for (int draw = 0; draw < DrawsPerFrame; ++draw) {
             if ((draw >> 1) & 1)

@@ -49,16 +49,10 @@ int OXDX9RasterizerContext::SetRenderState(int state, uint32_t value)
 {
     if (!m_Device || state < 0 || state >= RenderStateCount)
         return 0;
-    OXRenderStateEntry& entry = m_StateCache[state];
-    if (entry.Locked)
+    // The framework's cache answers 1 for a locked or unchanged state, and
+    // otherwise keeps the value and counts the change.
+    if (OXRasterizerContext::SetRenderState(state, value))
         return 1;
-    if (entry.Valid && entry.Value == value) {
-        ++m_RedundantRenderStateChanges;
-        return 1;
-    }
-    ++m_AppliedRenderStateChanges;
-    entry.Value = value;
-    entry.Valid = 1;
     switch (state) {
     case NU_RS_CULLMODE:
         return SUCCEEDED(m_Device->SetRenderState(D3DRS_CULLMODE, CullModes[m_InverseWinding ? 1 : 0][value < 4 ? value : 0]))

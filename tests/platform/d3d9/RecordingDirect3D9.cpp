@@ -398,31 +398,13 @@ private:
 // A shader of a device whose adapter offers the shader version; it keeps
 // nothing of its code.
 template <class Interface>
-class RecordingShader final : public Interface
+class RecordingShader final : public RecordingResource<Interface>
 {
 public:
-    explicit RecordingShader(RecordingDevice9* device) : m_Device(device) { m_Device->Track(this, D3DPOOL_MANAGED); }
-    ULONG AddRef() override { return ++m_References; }
-    ULONG Release() override
-    {
-        const ULONG left = --m_References;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    HRESULT GetDevice(IDirect3DDevice9** device) override
-    {
-        if (!device)
-            return D3DERR_INVALIDCALL;
-        m_Device->AddRef();
-        *device = m_Device;
-        return D3D_OK;
-    }
+    explicit RecordingShader(RecordingDevice9* device) : RecordingResource<Interface>(device, D3DPOOL_MANAGED) {}
 
 private:
-    ~RecordingShader() override { m_Device->Untrack(this); }
-    RecordingDevice9* m_Device;
-    ULONG m_References = 1;
+    ~RecordingShader() override = default;
 };
 
 UINT FullChain(UINT width, UINT height)
