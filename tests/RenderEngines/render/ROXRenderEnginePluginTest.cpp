@@ -98,7 +98,15 @@ TEST_F(ROXRenderEnginePluginTest, ExitCallbackRunsTwiceQuietly)
 {
     const OXPluginEntry* entry = m_Plugins->GetPluginInfo(OX_PLUGIN_RENDERENGINE, 0);
     ASSERT_NE(entry, nullptr);
+    OXRenderManager* manager = m_Context->GetRenderManager();
+    OXRECT rect = {0, 0, 64, 48};
+    OXRenderContext* renderContext = manager->CreateRenderContext(nullptr, 0, &rect);
+    ASSERT_NE(renderContext, nullptr);
+    ASSERT_NE(renderContext->GetRasterizerContext(), nullptr);
     EXPECT_EQ(entry->Info.ExitFunction(m_Context), OX_OK);
+    // The rasterizers went before their libraries: nothing of theirs is left.
+    EXPECT_EQ(renderContext->GetRasterizerContext(), nullptr);
+    EXPECT_EQ(manager->GetRenderDriverCount(), 0);
     EXPECT_EQ(entry->Info.ExitFunction(m_Context), OX_OK);
 }
 
