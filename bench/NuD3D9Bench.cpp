@@ -7,11 +7,8 @@
 #include "NuD3D9Formats.h"
 #include "NuGLFixedFunction.h"
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "RawOpenGL.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,6 +19,9 @@
 #include <vector>
 
 namespace {
+
+using RawOpenGL::Compile;
+using RawOpenGL::RawContext;
 
 constexpr int DrawsPerFrame = 5000;
 constexpr int VerticesPerDraw = 99; // 33 triangles
@@ -145,45 +145,10 @@ struct LayerScene {
     }
 };
 
-// A surfaceless context of its own for the raw OpenGL peer.
-struct RawContext {
-    EGLDisplay Display = EGL_NO_DISPLAY;
-    EGLContext Context = EGL_NO_CONTEXT;
-    RawContext()
-    {
-        auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        Display = getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        eglInitialize(Display, nullptr, nullptr);
-        eglBindAPI(EGL_OPENGL_API);
-        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
-                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
-        Context = eglCreateContext(Display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-    }
-    ~RawContext()
-    {
-        eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        eglDestroyContext(Display, Context);
-    }
-    void MakeCurrent() { eglMakeCurrent(Display, EGL_NO_SURFACE, EGL_NO_SURFACE, Context); }
-};
-
-GLuint Compile(const char* vertex, const char* fragment)
-{
-    GLuint program = glCreateProgram();
-    for (auto [type, text] : {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}}) {
-        GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &text, nullptr);
-        glCompileShader(shader);
-        glAttachShader(program, shader);
-        glDeleteShader(shader);
-    }
-    glLinkProgram(program);
-    return program;
-}
-
 struct RawScene {
     RawContext Context;
-    GLuint Framebuffer = 0, Color = 0, Depth = 0, Buffer = 0, Vao = 0;
+    RawOpenGL::RawTarget Target;
+    RawOpenGL::RawMeshStream Stream;
     GLuint Programs[2] = {};
     GLuint Textures[2] = {};
     GLint MaterialLocation[2] = {};
@@ -193,17 +158,7 @@ struct RawScene {
     RawScene()
     {
         Context.MakeCurrent();
-        glGenFramebuffers(1, &Framebuffer);
-        glGenRenderbuffers(1, &Color);
-        glGenRenderbuffers(1, &Depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, Color);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, TargetSize, TargetSize);
-        glBindRenderbuffer(GL_RENDERBUFFER, Depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, TargetSize, TargetSize);
-        glBindFramebuffer(GL_FRAMEBUFFER, Framebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, Color);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, Depth);
-        glViewport(0, 0, TargetSize, TargetSize);
+        Target.Create(TargetSize);
         const char* vertex = "#version 450 core\n"
                              "layout(location=0) in vec3 p; layout(location=1) in vec3 n; layout(location=4) in vec2 t;\n"
                              "uniform vec4 uMaterial; out vec4 c; out vec2 uv;\n"
@@ -225,30 +180,18 @@ struct RawScene {
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         }
-        glGenVertexArrays(1, &Vao);
-        glBindVertexArray(Vao);
-        glGenBuffers(1, &Buffer);
-        glBindBuffer(GL_ARRAY_BUFFER, Buffer);
-        glBufferData(GL_ARRAY_BUFFER, 4096 * sizeof(Vertex), nullptr, GL_STREAM_DRAW);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(12));
-        glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(24));
-        for (GLuint location : {0u, 1u, 4u})
-            glEnableVertexAttribArray(location);
+        Stream.Create(4096 * sizeof(Vertex));
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glEnable(GL_DEPTH_TEST);
     }
     ~RawScene()
     {
         Context.MakeCurrent();
-        glDeleteBuffers(1, &Buffer);
-        glDeleteVertexArrays(1, &Vao);
+        Stream.Destroy();
         glDeleteTextures(2, Textures);
         glDeleteProgram(Programs[0]);
         glDeleteProgram(Programs[1]);
-        glDeleteRenderbuffers(1, &Color);
-        glDeleteRenderbuffers(1, &Depth);
-        glDeleteFramebuffers(1, &Framebuffer);
+        Target.Destroy();
     }
 
     void Frame()

@@ -1,12 +1,14 @@
 # Helpers shared by every deliverable's CMakeLists.
 
 # Environment every test runs in: headless video, silent audio, software GL.
+# LeakSanitizer's scan of libraries' dynamic thread-local blocks crashes on a
+# stale block of Mesa's, so the tests leave those blocks out of its scan.
 set(OX_TEST_ENVIRONMENT
   SDL_VIDEODRIVER=offscreen
   SDL_AUDIODRIVER=dummy
   ALSOFT_DRIVERS=null
   LIBGL_ALWAYS_SOFTWARE=1
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0
   LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan-mesa.supp:print_suppressions=0
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 

@@ -191,7 +191,8 @@ TEST_F(OXCompositionPlaybackTest, WrittenSceneLoadsWithoutChunkErrorsAndDrawsWha
     m_Context->SetInterfaceMode(0, KeepConsoleLine, &console);
     OXRenderManager* manager = m_Context->GetRenderManager();
     ASSERT_NE(manager, nullptr);
-    ASSERT_STREQ(manager->GetRenderDriverDescription(0)->DriverName, "NULL Rasterizer");
+    // The Direct3D 9 rasterizer of the build tree, on OpenGL.
+    ASSERT_NE(std::string(manager->GetRenderDriverDescription(0)->DriverName).find("(T&L DX9)"), std::string::npos);
     OXRECT rect = {0, 0, 640, 480};
     OXRenderContext* renderContext = manager->CreateRenderContext(nullptr, 0, &rect);
     ASSERT_NE(renderContext, nullptr);

@@ -150,7 +150,7 @@ protected:
 
 } // namespace
 
-TEST_F(GamePlayerTest, TheEngineComesUpOnTheNullRasterizerWithoutAManagersFolder)
+TEST_F(GamePlayerTest, TheEngineComesUpWithoutAManagersFolder)
 {
     ASSERT_TRUE(Init());
     EXPECT_EQ(m_Player.state, GamePlayer::Initialized);
@@ -158,7 +158,8 @@ TEST_F(GamePlayerTest, TheEngineComesUpOnTheNullRasterizerWithoutAManagersFolder
     EXPECT_NE(m_Player.renderContext, nullptr);
     EXPECT_NE(m_Player.timeManager, nullptr);
     EXPECT_NE(m_Player.mainWindow, nullptr);
-    EXPECT_TRUE(Logged("[DEBUG]: Render Driver Name: NULL Rasterizer"));
+    EXPECT_TRUE(Logged("[DEBUG]: Render Driver Name: DISPLAY1 ("));
+    EXPECT_TRUE(Logged(" (T&L DX9)"));
     EXPECT_TRUE(Logged("[DEBUG]: Managers loaded."));
     EXPECT_FALSE(Logged("Loading managers from"));
     EXPECT_FALSE(Logged("Unable to get Input Manager."));

@@ -245,7 +245,9 @@ TEST(PlayerProgramTest, WithAScreenItPlaysInItsWindowUntilTerminated)
     Installation installation;
     TemporaryFolder output;
     const std::string pidFile = output / "player.pid";
-    std::vector<std::string> command{"xvfb-run", "-a", "sh", "-c", "\"$@\" & echo $! > \"$0\"; wait $!", pidFile};
+    // A screen of the player's default mode: a display lists only its own.
+    std::vector<std::string> command{"xvfb-run", "-a", "-s", "-screen 0 640x480x24", "sh", "-c",
+                                     "\"$@\" & echo $! > \"$0\"; wait $!", pidFile};
     for (const std::string& part : Command(installation, {"--verbose"}))
         command.push_back(part);
     // SDL's X11 back end keeps a session-bus connection whose buffers the

@@ -110,6 +110,7 @@ public:
     int32_t m_Bpp = 0;
     int32_t m_ZBpp = 0;
     int32_t m_StencilBpp = 0;
+    NU_PIXELFORMAT m_PixelFormat = UNKNOWN_PF; // of the back buffer, when the rasterizer knows it
     int32_t m_RefreshRate = 0;
     int32_t m_Fullscreen = 0;
     int32_t m_Reserved = 0;

@@ -255,8 +255,10 @@ NU_PIXELFORMAT ROXRenderContext::GetPixelFormat(int* bpp, int* zbpp, int* stenci
         *stencilBpp = m_CurrentSettings.StencilBpp;
     if (!m_RasterizerContext)
         return UNKNOWN_PF;
-    // The rasterizer context keeps no format of its own: its colour depth
-    // names the format of a window back buffer.
+    if (m_RasterizerContext->m_PixelFormat != UNKNOWN_PF)
+        return m_RasterizerContext->m_PixelFormat;
+    // A rasterizer that does not know its back buffer's format: its colour
+    // depth names the format of a window back buffer.
     switch (m_RasterizerContext->m_Bpp) {
     case 32:
         return _32_RGB888;

@@ -54,8 +54,11 @@ OXERROR RenderEngineInit(OXContext* context)
     return OX_OK;
 }
 
-OXERROR RenderEngineExit(OXContext*)
+OXERROR RenderEngineExit(OXContext* context)
 {
+    // A rasterizer's objects must not outlive the code of its library.
+    if (OXRenderManager* manager = context ? context->GetRenderManager() : nullptr)
+        static_cast<ROXRenderManager*>(manager)->CloseRasterizers();
     GetRasterizerDiscovery().ReleaseLibraries();
     return OX_OK;
 }

@@ -87,6 +87,19 @@ ROXRenderManager::~ROXRenderManager()
     for (ROXVertexBuffer* vertexBuffer : m_VertexBuffers)
         delete vertexBuffer;
     m_VertexBuffers.Clear();
+    DeleteRasterizers();
+}
+
+void ROXRenderManager::CloseRasterizers()
+{
+    for (int index = 0; index < m_RenderContexts.Size(); ++index)
+        if (ROXRenderContext* renderContext = static_cast<ROXRenderContext*>(GetRenderContext(index)))
+            renderContext->DestroyDevice();
+    DeleteRasterizers();
+}
+
+void ROXRenderManager::DeleteRasterizers()
+{
     m_DriverRecords.Reserve(0);
     m_DriverCount = 0;
     OXRasterizerDiscovery& discovery = GetRasterizerDiscovery();

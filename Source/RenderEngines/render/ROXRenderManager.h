@@ -114,6 +114,10 @@ public:
     // Shared by every mesh's render-data build.
     OXStripifier& GetStripifier() { return m_Stripifier; }
 
+    // Takes every render context's device and closes the rasterizers, so
+    // that their libraries can be released; the drivers are gone afterwards.
+    void CloseRasterizers();
+
 private:
     struct TemporaryCallback {
         OXRenderCallbackList* List;
@@ -124,6 +128,7 @@ private:
     void RemoveAllTemporaryCallbacks();
     void FollowCurrentScene(OXScene* scene, OX_ID* objectIds, int count, bool added);
     void StartRasterizers();
+    void DeleteRasterizers();
     void LinkRasterizers();
     void CreateDriverRecords();
     ROX2dEntity* Create2dRoot(const char* name, OX_ID& id);

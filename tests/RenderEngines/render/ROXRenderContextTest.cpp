@@ -338,6 +338,12 @@ TEST_F(ROXRenderContextTest, PassThroughReachesTheRasterizerContext)
     context->SetTextureMatrix(NuMatrix(), 2);
     EXPECT_EQ(recording->CountCalls("SetTransformMatrix", {18}), 1);
     EXPECT_EQ(context->GetPixelFormat(), _32_RGB888);
+    // A rasterizer that knows its back buffer's format tells 555 from 565.
+    recording->m_Bpp = 16;
+    recording->m_PixelFormat = _16_RGB555;
+    EXPECT_EQ(context->GetPixelFormat(), _16_RGB555);
+    recording->m_PixelFormat = UNKNOWN_PF;
+    EXPECT_EQ(context->GetPixelFormat(), _16_RGB565);
     Unrecord(context);
 }
 

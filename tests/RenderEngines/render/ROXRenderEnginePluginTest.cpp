@@ -10,6 +10,7 @@
 #include "OXRenderDriverDesc.h"
 #include "OXRenderManager.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,15 +62,16 @@ TEST_F(ROXRenderEnginePluginTest, IsListedAsTheDefaultRenderEngine)
     EXPECT_EQ(entry->Active, 1);
 }
 
-TEST_F(ROXRenderEnginePluginTest, ContextGetsRenderManagerOverTheNullRasterizer)
+TEST_F(ROXRenderEnginePluginTest, ContextGetsRenderManagerOverTheDirect3D9Rasterizer)
 {
     OXRenderManager* manager = m_Context->GetRenderManager();
     ASSERT_NE(manager, nullptr);
     EXPECT_STREQ(manager->GetName(), "Render Manager");
-    ASSERT_EQ(manager->GetRenderDriverCount(), 1);
+    // The Direct3D 9 rasterizer lies beside the render engine: the null one is not added.
+    ASSERT_GE(manager->GetRenderDriverCount(), 1);
     OXRenderDriverDesc* driver = manager->GetRenderDriverDescription(0);
     ASSERT_NE(driver, nullptr);
-    EXPECT_STREQ(driver->DriverName, "NULL Rasterizer");
+    EXPECT_THAT(driver->DriverName, ::testing::EndsWith(" (T&L DX9)"));
     EXPECT_EQ(manager->GetEffectCount(), 7);
     EXPECT_NE(m_Context->GetObjectByName("Default Mat"), nullptr);
 
@@ -96,7 +98,15 @@ TEST_F(ROXRenderEnginePluginTest, ExitCallbackRunsTwiceQuietly)
 {
     const OXPluginEntry* entry = m_Plugins->GetPluginInfo(OX_PLUGIN_RENDERENGINE, 0);
     ASSERT_NE(entry, nullptr);
+    OXRenderManager* manager = m_Context->GetRenderManager();
+    OXRECT rect = {0, 0, 64, 48};
+    OXRenderContext* renderContext = manager->CreateRenderContext(nullptr, 0, &rect);
+    ASSERT_NE(renderContext, nullptr);
+    ASSERT_NE(renderContext->GetRasterizerContext(), nullptr);
     EXPECT_EQ(entry->Info.ExitFunction(m_Context), OX_OK);
+    // The rasterizers went before their libraries: nothing of theirs is left.
+    EXPECT_EQ(renderContext->GetRasterizerContext(), nullptr);
+    EXPECT_EQ(manager->GetRenderDriverCount(), 0);
     EXPECT_EQ(entry->Info.ExitFunction(m_Context), OX_OK);
 }
 

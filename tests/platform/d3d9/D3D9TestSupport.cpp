@@ -43,16 +43,21 @@ D3D9TestDevice::~D3D9TestDevice()
 
 D3D9Picture D3D9TestDevice::ReadBackBuffer() const
 {
+    return ReadBackBufferOf(m_Device);
+}
+
+D3D9Picture ReadBackBufferOf(IDirect3DDevice9* device)
+{
     D3D9Picture picture;
     IDirect3DSurface9* backBuffer = nullptr;
-    if (!m_Device || FAILED(m_Device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer)))
+    if (!device || FAILED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer)))
         return picture;
     D3DSURFACE_DESC desc{};
     backBuffer->GetDesc(&desc);
     IDirect3DSurface9* copy = nullptr;
-    if (SUCCEEDED(m_Device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                         nullptr)) &&
-        SUCCEEDED(m_Device->GetRenderTargetData(backBuffer, copy))) {
+    if (SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                                       nullptr)) &&
+        SUCCEEDED(device->GetRenderTargetData(backBuffer, copy))) {
         D3DLOCKED_RECT locked{};
         copy->LockRect(&locked, nullptr, D3DLOCK_READONLY);
         picture.Width = static_cast<int>(desc.Width);

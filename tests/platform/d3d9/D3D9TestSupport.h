@@ -44,6 +44,9 @@ private:
     HRESULT m_Result = D3D_OK;
 };
 
+// The back buffer's pixels of any device through GetRenderTargetData.
+D3D9Picture ReadBackBufferOf(IDirect3DDevice9* device);
+
 // Writes the picture as a PNG beside the test binary, under "pictures/".
 void SavePicture(const std::string& name, const D3D9Picture& picture);
 

@@ -395,6 +395,18 @@ private:
     ULONG m_References = 1;
 };
 
+// A shader of a device whose adapter offers the shader version; it keeps
+// nothing of its code.
+template <class Interface>
+class RecordingShader final : public RecordingResource<Interface>
+{
+public:
+    explicit RecordingShader(RecordingDevice9* device) : RecordingResource<Interface>(device, D3DPOOL_MANAGED) {}
+
+private:
+    ~RecordingShader() override = default;
+};
+
 UINT FullChain(UINT width, UINT height)
 {
     UINT levels = 1;
@@ -437,7 +449,12 @@ size_t RecordingLog::Count(const char* method, std::initializer_list<int64_t> le
 
 HRESULT RecordingLog::Record(const char* method, std::initializer_list<int64_t> arguments, HRESULT fallback)
 {
-    m_Calls.push_back(RecordedDeviceCall{method, std::vector<int64_t>(arguments)});
+    return Record(method, std::vector<int64_t>(arguments), fallback);
+}
+
+HRESULT RecordingLog::Record(const char* method, std::vector<int64_t> arguments, HRESULT fallback)
+{
+    m_Calls.push_back(RecordedDeviceCall{method, std::move(arguments)});
     auto queued = m_Queued.find(method);
     if (queued != m_Queued.end() && !queued->second.empty()) {
         const HRESULT result = queued->second.front();
@@ -917,7 +934,11 @@ HRESULT RecordingDevice9::EndScene()
 
 HRESULT RecordingDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
 {
-    return m_Log.Record("Clear", {count, Given(rects), static_cast<int64_t>(flags), color, Bits(z), stencil});
+    // The rectangles follow the fixed arguments, four numbers each.
+    std::vector<int64_t> arguments{count, Given(rects), static_cast<int64_t>(flags), color, Bits(z), stencil};
+    for (DWORD index = 0; rects && index < count; ++index)
+        arguments.insert(arguments.end(), {rects[index].x1, rects[index].y1, rects[index].x2, rects[index].y2});
+    return m_Log.Record("Clear", std::move(arguments));
 }
 
 HRESULT RecordingDevice9::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix)
@@ -1235,12 +1256,18 @@ HRESULT RecordingDevice9::CreateVertexShader(const DWORD* function, IDirect3DVer
 {
     if (shader)
         *shader = nullptr;
-    return m_Log.Record("CreateVertexShader", {Given(function)}, D3DERR_NOTAVAILABLE);
+    const bool offered = m_Adapter.Caps.VertexShaderVersion >= D3DVS_VERSION(1, 0);
+    const HRESULT result = m_Log.Record("CreateVertexShader", {Given(function)},
+                                        !offered ? D3DERR_NOTAVAILABLE : function && shader ? D3D_OK : D3DERR_INVALIDCALL);
+    if (SUCCEEDED(result))
+        *shader = new RecordingShader<IDirect3DVertexShader9>(this);
+    return result;
 }
 
 HRESULT RecordingDevice9::SetVertexShader(IDirect3DVertexShader9* shader)
 {
-    return m_Log.Record("SetVertexShader", {Address(shader)}, shader ? D3DERR_INVALIDCALL : D3D_OK);
+    const bool offered = m_Adapter.Caps.VertexShaderVersion >= D3DVS_VERSION(1, 0);
+    return m_Log.Record("SetVertexShader", {Address(shader)}, shader && !offered ? D3DERR_INVALIDCALL : D3D_OK);
 }
 
 HRESULT RecordingDevice9::GetVertexShader(IDirect3DVertexShader9** shader)
@@ -1262,12 +1289,18 @@ HRESULT RecordingDevice9::CreatePixelShader(const DWORD* function, IDirect3DPixe
 {
     if (shader)
         *shader = nullptr;
-    return m_Log.Record("CreatePixelShader", {Given(function)}, D3DERR_NOTAVAILABLE);
+    const bool offered = m_Adapter.Caps.PixelShaderVersion >= D3DPS_VERSION(1, 0);
+    const HRESULT result = m_Log.Record("CreatePixelShader", {Given(function)},
+                                        !offered ? D3DERR_NOTAVAILABLE : function && shader ? D3D_OK : D3DERR_INVALIDCALL);
+    if (SUCCEEDED(result))
+        *shader = new RecordingShader<IDirect3DPixelShader9>(this);
+    return result;
 }
 
 HRESULT RecordingDevice9::SetPixelShader(IDirect3DPixelShader9* shader)
 {
-    return m_Log.Record("SetPixelShader", {Address(shader)}, shader ? D3DERR_INVALIDCALL : D3D_OK);
+    const bool offered = m_Adapter.Caps.PixelShaderVersion >= D3DPS_VERSION(1, 0);
+    return m_Log.Record("SetPixelShader", {Address(shader)}, shader && !offered ? D3DERR_INVALIDCALL : D3D_OK);
 }
 
 HRESULT RecordingDevice9::GetPixelShader(IDirect3DPixelShader9** shader)

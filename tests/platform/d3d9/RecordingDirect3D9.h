@@ -18,7 +18,12 @@
 //   device->Log().QueueResult("Present", D3DERR_DEVICELOST);  // the next Present only
 //   NuD3D9TestHooks::LoseDevice(device);                  // lost until AllowDeviceReset
 //
-// Arguments are logged as integers in call order: numbers as they are,
+// Shaders are created only when the adapter's caps give a shader version
+// (VertexShaderVersion, PixelShaderVersion); otherwise creation answers
+// D3DERR_NOTAVAILABLE, as on the OpenGL back end.
+//
+// Arguments are logged as integers in call order (Clear adds its
+// rectangles after the fixed ones): numbers as they are,
 // floats as their bits, objects of this back end by address, other
 // pointers as 1 (given) or 0 (null).
 #include "NuD3D9.h"
@@ -57,6 +62,7 @@ public:
 
     // For the back end: logs the call and gives the scripted answer, or the fallback.
     HRESULT Record(const char* method, std::initializer_list<int64_t> arguments, HRESULT fallback = D3D_OK);
+    HRESULT Record(const char* method, std::vector<int64_t> arguments, HRESULT fallback = D3D_OK);
 
 private:
     std::vector<RecordedDeviceCall> m_Calls;
