@@ -215,7 +215,8 @@ int Dialog::AddItem(int id, const std::string& text, intptr_t data)
     if (control->style & ControlStyle::Sorted)
         position = std::upper_bound(control->items.begin(), control->items.end(), item,
                                     [](const DialogItem& a, const DialogItem& b) { return FoldedLess(a.text, b.text); });
-    const int inserted = static_cast<int>(control->items.insert(position, std::move(item)) - control->items.begin());
+    const int inserted = static_cast<int>(position - control->items.begin());
+    control->items.insert(position, std::move(item));
     // The chosen entry stays chosen where it moves to.
     if (control->selection >= inserted)
         ++control->selection;
