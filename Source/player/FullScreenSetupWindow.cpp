@@ -88,7 +88,10 @@ void FullScreenSetupWindow::Interact(FullScreenSetupDialog& dialog)
     setup.controls = setupControls;
     setup.controlCount = static_cast<int>(sizeof(setupControls) / sizeof(setupControls[0]));
     SetupHandler handler(dialog);
-    OxPlatform::RunModalDialog(setup, handler, nullptr);
+    if (m_User)
+        OxPlatform::RunScriptedDialog(setup, handler, m_User);
+    else
+        OxPlatform::RunModalDialog(setup, handler, nullptr);
     // A window closed or a request to quit ends it as Cancel does.
     if (!dialog.HasEnded())
         dialog.Cancel();

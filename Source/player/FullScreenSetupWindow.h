@@ -5,8 +5,19 @@
 // answers as OK would, with what the lists show.
 #include "FullScreenSetupDialog.h"
 
+#include <functional>
+
+namespace OxPlatform {
+class Dialog;
+}
+
 class FullScreenSetupWindow : public FullScreenSetupView
 {
 public:
+    // With a user, the drawn dialog is answered by it instead of a window.
+    explicit FullScreenSetupWindow(std::function<void(OxPlatform::Dialog&)> user = {}) : m_User(std::move(user)) {}
     void Interact(FullScreenSetupDialog& dialog) override;
+
+private:
+    std::function<void(OxPlatform::Dialog&)> m_User;
 };

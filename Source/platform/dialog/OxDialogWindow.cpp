@@ -267,6 +267,20 @@ DialogMetrics MeasureDialogFont(void* font)
     return metrics;
 }
 
+int RunScriptedDialog(const DialogTemplate& dialogTemplate, DialogHandler& handler,
+                      const std::function<void(Dialog&)>& user)
+{
+    void* font = CreateDialogFont(dialogTemplate);
+    Dialog dialog(dialogTemplate, handler, MeasureDialogFont(font));
+    dialog.Start();
+    if (!dialog.HasEnded() && user)
+        user(dialog);
+    dialog.End(DialogCancel);
+    if (font)
+        DeleteFont(font);
+    return dialog.GetResult();
+}
+
 int RunModalDialog(const DialogTemplate& dialogTemplate, DialogHandler& handler, void* owner)
 {
     void* font = CreateDialogFont(dialogTemplate);

@@ -9,10 +9,17 @@
 // the dialog answers as its default button would, with what it shows.
 #include "OxDialog.h"
 
+#include <functional>
+
 namespace OxPlatform {
 
 // The dialog's result: the value its handler ended it with.
 int RunModalDialog(const DialogTemplate& dialogTemplate, DialogHandler& handler, void* owner = nullptr);
+
+// The same dialog answered by a script in place of a user and a window; a
+// script that leaves it open has closed it (Cancel).
+int RunScriptedDialog(const DialogTemplate& dialogTemplate, DialogHandler& handler,
+                      const std::function<void(Dialog&)>& user);
 
 // The template's font, with the desktop faces that are not installed here
 // replaced by their metric twins; null when no face can be opened. The
