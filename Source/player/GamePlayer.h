@@ -131,7 +131,6 @@ private:
     void ToggleFullScreen();
 
     void PauseForSwitch();
-    void ResumePlay();
     void RequestDisplayMode();
     void CoverMonitor();
     void ShowAndRepaint(bool showRenderWindow);

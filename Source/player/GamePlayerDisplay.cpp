@@ -25,14 +25,6 @@ void GamePlayer::PauseForSwitch()
     PlayerLog().Debug("Game is paused.");
 }
 
-void GamePlayer::ResumePlay()
-{
-    state = Playing;
-    if (context)
-        context->Play();
-    PlayerLog().Debug("Game is playing.");
-}
-
 void GamePlayer::RequestDisplayMode()
 {
     const int depth = settings.BitsPerPixel > 0 ? settings.BitsPerPixel : DefaultDepth;
@@ -81,7 +73,7 @@ void GamePlayer::GoFullScreen(bool save)
     if (!renderContext) {
         NuRestoreDisplaySettings();
         RestoreWindow();
-        ResumePlay();
+        Play();
         return;
     }
     if (renderContext->IsFullScreen() != 1) {
@@ -99,14 +91,14 @@ void GamePlayer::GoFullScreen(bool save)
             settings.FullScreen = false;
             NuRestoreDisplaySettings();
             RestoreWindow();
-            ResumePlay();
+            Play();
             return;
         }
     }
     if (save)
         savedSettings.FullScreen = true;
     ShowAndRepaint(true);
-    ResumePlay();
+    Play();
 }
 
 void GamePlayer::StopFullScreen(bool save)
@@ -128,7 +120,7 @@ void GamePlayer::StopFullScreen(bool save)
         }
     }
     ClipCursorToWindow();
-    ResumePlay();
+    Play();
 }
 
 void GamePlayer::OuterSize(int& width, int& height)

@@ -244,28 +244,32 @@ int Dialog::GetItemCount(int id) const
     return control ? static_cast<int>(control->items.size()) : -1;
 }
 
-std::string Dialog::GetItemText(int id, int position) const
+const DialogItem* Dialog::FindItem(int id, int position) const
 {
     const DialogControl* control = FindList(id);
     if (!control || position < 0 || position >= static_cast<int>(control->items.size()))
-        return std::string();
-    return EncodeUtf8(control->items[static_cast<size_t>(position)].text);
+        return nullptr;
+    return &control->items[static_cast<size_t>(position)];
+}
+
+std::string Dialog::GetItemText(int id, int position) const
+{
+    const DialogItem* item = FindItem(id, position);
+    return item ? EncodeUtf8(item->text) : std::string();
 }
 
 intptr_t Dialog::GetItemData(int id, int position) const
 {
-    const DialogControl* control = FindList(id);
-    if (!control || position < 0 || position >= static_cast<int>(control->items.size()))
-        return -1;
-    return control->items[static_cast<size_t>(position)].data;
+    const DialogItem* item = FindItem(id, position);
+    return item ? item->data : -1;
 }
 
 bool Dialog::SetItemData(int id, int position, intptr_t data)
 {
-    DialogControl* control = FindList(id);
-    if (!control || position < 0 || position >= static_cast<int>(control->items.size()))
+    DialogItem* item = const_cast<DialogItem*>(FindItem(id, position));
+    if (!item)
         return false;
-    control->items[static_cast<size_t>(position)].data = data;
+    item->data = data;
     return true;
 }
 

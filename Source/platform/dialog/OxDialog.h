@@ -156,6 +156,7 @@ private:
     const DialogControl* Find(int id, ControlKind kind) const;
     DialogControl* FindList(int id);
     const DialogControl* FindList(int id) const;
+    const DialogItem* FindItem(int id, int position) const;
     bool TakesFocus(const DialogControl& control) const;
     void MoveFocus(int step);
     void Notify(const DialogControl& control, int notice);
