@@ -373,6 +373,34 @@ TEST_F(GamePlayerWindowTest, TheFullscreenMessagesSwitchAndSaveTheChoice)
     EXPECT_EQ(Count("Game is paused."), 2);
 }
 
+TEST_F(GamePlayerWindowTest, TheRenderWindowFollowsTheSwitches)
+{
+    m_Settings.ChildWindowRendering = true;
+    Start();
+    ASSERT_NE(m_Player.renderWindow, nullptr);
+    const auto renderSize = [this] {
+        OXRECT client{};
+        NuGetClientRect(m_Player.renderWindow, &client);
+        return std::make_pair(client.right, client.bottom);
+    };
+    m_Player.GoFullScreen(true);
+    EXPECT_TRUE(IsFullScreen());
+    EXPECT_EQ(renderSize(), std::make_pair(640, 480)); // the monitor, in the mode asked for
+
+    FixtureRenderManager modes({{"Fixture Driver", {{800, 600, 32, 60}}}});
+    OXRenderManager* renderManager = m_Player.renderManager;
+    m_Player.renderManager = &modes;
+    EXPECT_EQ(Send(PLAYER_MESSAGE_CHANGESCREENMODE, 0, 0), 1);
+    m_Player.renderManager = renderManager;
+    EXPECT_EQ(renderSize(), std::make_pair(800, 600));
+
+    m_Player.StopFullScreen(true);
+    EXPECT_FALSE(IsFullScreen());
+    EXPECT_EQ(NuGetParent(m_Player.renderWindow), m_Player.mainWindow);
+    EXPECT_EQ(renderSize(), std::make_pair(800, 600));
+    EXPECT_EQ(ClientSize().right, 800);
+}
+
 TEST_F(GamePlayerWindowTest, ClicksTellTheObjectUnderTheCursor)
 {
     ASSERT_TRUE(Init());
