@@ -316,6 +316,19 @@ TEST_F(GamePlayerWindowTest, RestartAndLoadTakeTheirCompositionAndAFailedRestart
     EXPECT_EQ(m_Player.mainWindow, nullptr);
 }
 
+TEST_F(GamePlayerWindowTest, WithoutTheGamesInterfaceLibraryARestartLoadsTheStartingComposition)
+{
+    m_Settings.SetPath(PlayerPathBuildingBlocks, (m_Folder / "NoBuildingBlocks").c_str());
+    m_Settings.SetPath(PlayerPathComposition, "scene.olc");
+    Start();
+    ASSERT_EQ(m_Player.gameInfo, nullptr);
+    NuPostMessage(m_Player.mainWindow, PLAYER_MESSAGE_RESTARTCOMPOSITION, 0, 0);
+    RunQueued();
+    EXPECT_NE(m_Player.mainWindow, nullptr);
+    EXPECT_EQ(Count("Game is playing."), 2);
+    EXPECT_STREQ(m_Player.context->GetCurrentLevel()->GetName(), "Scene Level");
+}
+
 TEST_F(GamePlayerWindowTest, ChangeScreenModeTakesAModeOfTheDriverAndResizesWindowAndRenderContext)
 {
     Start();
