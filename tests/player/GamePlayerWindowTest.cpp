@@ -4,6 +4,7 @@
 #include "FixtureRenderManager.h"
 #include "GamePlayerFixture.h"
 #include "NuCursorPosition.h"
+#include "NuDisplaySettings.h"
 #include "NuDebugOutput.h"
 #include "NuWindow.h"
 #include "NuWindowPlacement.h"
@@ -12,6 +13,7 @@
 #include "OXBeObject.h"
 #include "OXMessage.h"
 #include "OXMessageManager.h"
+#include "OXRenderManager.h"
 #include "OxWindow.h"
 #include "PlayerMessage.h"
 
@@ -384,6 +386,30 @@ TEST_F(GamePlayerWindowTest, TheFullscreenMessagesSwitchAndSaveTheChoice)
     EXPECT_EQ(NuGetWindowStyle(m_Player.mainWindow) & NU_WS_CAPTION, static_cast<uint32_t>(NU_WS_CAPTION));
     EXPECT_EQ(m_Player.state, GamePlayer::Playing);
     EXPECT_EQ(Count("Game is paused."), 2);
+}
+
+TEST_F(GamePlayerWindowTest, AFailedSwitchPutsWindowSettingsAndDisplayBackAndPlays)
+{
+    Start();
+    // Another render context holds the screen, so the player's cannot.
+    void* other = NuCreateWindow("Other", 0, 0, 320, 240);
+    OXRECT area{0, 0, 320, 240};
+    OXRenderContext* holder = m_Player.renderManager->CreateRenderContext(other, 0, &area, 1, 32);
+    ASSERT_NE(holder, nullptr);
+    m_Player.GoFullScreen(true);
+    EXPECT_TRUE(Logged("[DEBUG]: GoFullScreen Failed"));
+    EXPECT_FALSE(IsFullScreen());
+    EXPECT_FALSE(m_Player.settings.FullScreen);
+    EXPECT_FALSE(m_Player.savedSettings.FullScreen);
+    EXPECT_EQ(NuGetWindowStyle(m_Player.mainWindow) & NU_WS_CAPTION, static_cast<uint32_t>(NU_WS_CAPTION));
+    EXPECT_EQ(NuGetWindowExStyle(m_Player.mainWindow) & NU_WS_EX_TOPMOST, 0u);
+    OXRECT monitor{};
+    ASSERT_EQ(NuGetMonitorRect(m_Player.mainWindow, &monitor), 1);
+    EXPECT_EQ(monitor.right, 1024); // the desktop's mode again
+    EXPECT_EQ(ClientSize().right, 640);
+    EXPECT_EQ(m_Player.state, GamePlayer::Playing);
+    m_Player.renderManager->DestroyRenderContext(holder);
+    NuDestroyWindow(other);
 }
 
 TEST_F(GamePlayerWindowTest, TheRenderWindowFollowsTheSwitches)
