@@ -56,8 +56,8 @@ bool GamePlayer::Init(const PlayerSettings& effective, const PlayerSettings& toS
         return false;
     }
     PlayerLog().Debug("Render Context created.");
-    // Starting fullscreen comes with the display switching; until then the
-    // player starts in its window.
+    if (settings.FullScreen)
+        GoFullScreen(false);
     NuShowWindow(mainWindow, 1);
     NuSetFocus(mainWindow);
     state = Initialized;

@@ -2,6 +2,7 @@
 // The player object: it owns the windows and the engine, loads the game's
 // composition and runs the frame loop. One exists, as a local object of
 // the entry point.
+#include "NuRect.h"
 #include "PlayerSettings.h"
 
 #include <cstdint>
@@ -44,9 +45,22 @@ public:
     // Windows.
     bool InitWindows(void* moduleInstance);
     void DestroyWindows();
-    void ResizeWindow();
     intptr_t WindowProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
     static intptr_t StaticWindowProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // 0 for a click, 1 for a double click.
+    void OnMouseClick(int kind);
+    // True when the dialog ended with OK.
+    bool OpenConfigDialog();
+
+    // Fullscreen and the window's geometry. With save, savedSettings
+    // FullScreen follows the switch.
+    void GoFullScreen(bool save);
+    void StopFullScreen(bool save);
+    void RestoreWindow();
+    void ResizeWindow();
+    bool ClipCursorToWindow();
+    // The primary screen's rectangle, or that of the monitor nearest to the window.
+    static OXRECT MonitorRectangle(void* window);
 
     // Engine bring-up and the render driver.
     bool InitEngine(void* window);
@@ -68,9 +82,13 @@ public:
     void ReportMissingPlugins(OXFile* file, const char* name);
     bool StartLevel(const char* name, const char* resolvedName);
 
-    // Who answers the "FullScreen Setup" dialog; the default view confirms
-    // what the dialog shows.
+    // Who answers the "FullScreen Setup" dialog; by default its drawn view,
+    // which confirms what the dialog shows when there is no screen.
     void SetFullScreenSetupView(FullScreenSetupView* view) { m_SetupView = view; }
+    // Who answers the configuration dialog; by default what its OK does.
+    void SetConfigurationDialog(std::function<bool(PlayerSettings&)> dialog) { m_ConfigurationDialog = std::move(dialog); }
+    // Who shows the About box; by default the drawn dialog.
+    void SetAboutBox(std::function<void()> box) { m_AboutBox = std::move(box); }
     // Called after every frame the loop renders, with its number from 1.
     void SetFrameObserver(std::function<void(int frame)> observer) { m_FrameObserver = std::move(observer); }
     int GetFrameCount() const { return m_FrameCount; }
@@ -92,12 +110,37 @@ public:
     CGameInfo* gameInfo = nullptr;
     PlayerSettings settings;
     PlayerSettings savedSettings;
+    // Whether the program has the foreground, and whether it was fullscreen
+    // when it lost it.
+    bool applicationActive = true;
+    bool fullscreenBeforeDeactivation = false;
 
 private:
     int RunSetupDialog();
     void AdoptDriverChoice(int dialogResult);
 
+    void OnActivateApplication(bool activated);
+    intptr_t OnSystemKey(uintptr_t virtualKey);
+    void OnCommand(int command);
+    // False when the message takes the default procedure's result.
+    bool OnPlayerMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t& result);
+    void RestartComposition();
+    void LoadComposition(uintptr_t nameAddress);
+    void ExitToSystem();
+    intptr_t ChangeScreenMode(int mode, int driver);
+    void ToggleFullScreen();
+
+    void PauseForSwitch();
+    void RequestDisplayMode();
+    void CoverMonitor();
+    void ShowAndRepaint(bool showRenderWindow);
+    // The outer size for a client area of Width x Height, with the frame the
+    // main window has now.
+    void OuterSize(int& width, int& height);
+
     FullScreenSetupView* m_SetupView = nullptr;
+    std::function<bool(PlayerSettings&)> m_ConfigurationDialog;
+    std::function<void()> m_AboutBox;
     std::function<void(int frame)> m_FrameObserver;
     int m_FrameCount = 0;
     bool m_WindowClassRegistered = false;

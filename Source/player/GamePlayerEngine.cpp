@@ -5,6 +5,7 @@
 #include "OXInputManager.h"
 
 #include "FullScreenSetupDialog.h"
+#include "FullScreenSetupWindow.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
 #include "OXPathManager.h"
@@ -280,9 +281,9 @@ bool GamePlayer::SetupPaths()
 
 int GamePlayer::RunSetupDialog()
 {
-    ConfirmingSetupView confirming;
+    FullScreenSetupWindow drawn;
     FullScreenSetupDialog dialog(renderManager, settings);
-    return dialog.Run(m_SetupView ? *m_SetupView : confirming);
+    return dialog.Run(m_SetupView ? *m_SetupView : drawn);
 }
 
 void GamePlayer::AdoptDriverChoice(int dialogResult)

@@ -2,25 +2,29 @@
 // "Tiltway Render", the accelerator table and the window procedure.
 #include "GamePlayer.h"
 
+#include "NuCursor.h"
+#include "NuDisplaySettings.h"
 #include "NuRect.h"
 #include "NuWindow.h"
 #include "NuWindowMessages.h"
+#include "NuWindowPlacement.h"
 #include "OXRenderContext.h"
 #include "PlayerLogger.h"
+#include "PlayerResources.h"
 
 namespace {
 
 constexpr const char* MainWindowClass = "Tiltway";
 constexpr const char* RenderWindowClass = "Tiltway Render";
 constexpr uint32_t ClassStyles = NU_CS_HREDRAW | NU_CS_VREDRAW | NU_CS_DBLCLKS;
+constexpr int MinimumTrackWidth = 640;
+constexpr int MinimumTrackHeight = 480;
 
 // Accelerator table 128: Alt and '/' for the About box, Alt and 'C' for the
 // configuration dialog.
-constexpr uint16_t AboutCommand = 129;
-constexpr uint16_t ConfigurationCommand = 133;
 const NuAccelerator acceleratorTable128[] = {
-    {U'/', 1, AboutCommand},
-    {U'C', 1, ConfigurationCommand},
+    {U'/', 1, PlayerResource::AboutCommand},
+    {U'C', 1, PlayerResource::ConfigurationCommand},
 };
 
 // A window that would lie wholly off the screen is centred.
@@ -102,6 +106,8 @@ bool GamePlayer::InitWindows(void* moduleInstance)
 
 void GamePlayer::DestroyWindows()
 {
+    if (settings.FullScreen)
+        NuRestoreDisplaySettings();
     if (accelerators)
         NuDestroyAcceleratorTable(accelerators);
     accelerators = nullptr;
@@ -117,20 +123,6 @@ void GamePlayer::DestroyWindows()
         m_RenderClassRegistered = false;
     if (m_WindowClassRegistered && NuUnregisterWindowClass(MainWindowClass))
         m_WindowClassRegistered = false;
-}
-
-void GamePlayer::ResizeWindow()
-{
-    OXRECT outer{};
-    OXRECT client{};
-    if (!mainWindow || !NuGetWindowRect(mainWindow, &outer) || !NuGetClientRect(mainWindow, &client))
-        return;
-    // The frame the window manager draws around the client area stays.
-    const int frameWidth = (outer.right - outer.left) - (client.right - client.left);
-    const int frameHeight = (outer.bottom - outer.top) - (client.bottom - client.top);
-    NuMoveWindow(mainWindow, outer.left, outer.top, settings.Width + frameWidth, settings.Height + frameHeight, 1);
-    if (settings.ChildWindowRendering && renderWindow)
-        NuMoveWindow(renderWindow, 0, 0, settings.Width, settings.Height, 1);
 }
 
 intptr_t GamePlayer::StaticWindowProc(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
@@ -154,18 +146,63 @@ intptr_t GamePlayer::WindowProc(void* window, uint32_t message, uintptr_t wParam
             mainWindow = nullptr;
         if (window == renderWindow)
             renderWindow = nullptr;
+        NuClipCursor(nullptr);
         NuPostQuitMessage(0);
         return 0;
-    case NU_WM_CLOSE:
-        if (mainWindow)
-            NuDestroyWindow(mainWindow);
-        return 0;
+    case NU_WM_MOVE: {
+        OXRECT outer{};
+        if (!settings.FullScreen && mainWindow && NuGetWindowRect(mainWindow, &outer)) {
+            settings.X = outer.left;
+            settings.Y = outer.top;
+            if (state != NotInitialized) {
+                savedSettings.X = outer.left;
+                savedSettings.Y = outer.top;
+            }
+        }
+        break;
+    }
+    case NU_WM_SIZE:
+        ClipCursorToWindow();
+        break;
     case NU_WM_PAINT:
         if (renderContext && !settings.FullScreen)
             renderContext->Render(0);
         break;
-    default:
+    case NU_WM_CLOSE:
+        if (mainWindow)
+            NuDestroyWindow(mainWindow);
+        return 0;
+    case NU_WM_ACTIVATEAPP:
+        if (state != NotInitialized)
+            OnActivateApplication(wParam == 1);
         break;
+    case NU_WM_SETCURSOR:
+        if (state == SwitchingDisplay)
+            NuSetCursor(NUCURSOR_NORMAL);
+        break;
+    case NU_WM_GETMINMAXINFO:
+        if (NuWindowSizeLimits* limits = reinterpret_cast<NuWindowSizeLimits*>(lParam)) {
+            limits->MinimumTrackWidth = MinimumTrackWidth;
+            limits->MinimumTrackHeight = MinimumTrackHeight;
+        }
+        break;
+    case NU_WM_SYSKEYDOWN:
+        return OnSystemKey(wParam);
+    case NU_WM_COMMAND:
+        OnCommand(static_cast<int>(wParam & 0xFFFF));
+        return 0;
+    case NU_WM_LBUTTONDOWN:
+        OnMouseClick(0);
+        break;
+    case NU_WM_LBUTTONDBLCLK:
+        OnMouseClick(1);
+        break;
+    default: {
+        intptr_t result = 0;
+        if (OnPlayerMessage(message, wParam, lParam, result))
+            return result;
+        break;
+    }
     }
     return NuDefWindowProc(window, message, wParam, lParam);
 }

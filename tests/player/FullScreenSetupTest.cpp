@@ -1,5 +1,8 @@
+#include "FixtureRenderManager.h"
 #include "FullScreenSetupDialog.h"
+#include "FullScreenSetupWindow.h"
 #include "GamePlayer.h"
+#include "OxDialog.h"
 #include "OXRenderDriverDesc.h"
 #include "OXRenderManager.h"
 #include "PlayerLogger.h"
@@ -8,44 +11,10 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
-
-// A render manager over a fixed list of drivers and their modes.
-class FixtureRenderManager : public OXRenderManager
-{
-public:
-    struct Driver {
-        const char* Name;
-        std::vector<OXDisplayMode> Modes;
-    };
-
-    explicit FixtureRenderManager(std::vector<Driver> drivers)
-        : OXRenderManager(nullptr, "Fixture Render Manager"), m_Drivers(std::move(drivers)),
-          m_Descriptions(m_Drivers.size())
-    {
-        for (size_t index = 0; index < m_Drivers.size(); ++index) {
-            std::strcpy(m_Descriptions[index].DriverName, m_Drivers[index].Name);
-            std::strcpy(m_Descriptions[index].DriverDesc, "fixture");
-            m_Descriptions[index].DisplayModeCount = static_cast<int32_t>(m_Drivers[index].Modes.size());
-            m_Descriptions[index].DisplayModes = m_Drivers[index].Modes.empty() ? nullptr : m_Drivers[index].Modes.data();
-        }
-    }
-
-    int GetRenderDriverCount() override { return static_cast<int>(m_Drivers.size()); }
-    OXRenderDriverDesc* GetRenderDriverDescription(int index) override
-    {
-        return index >= 0 && index < static_cast<int>(m_Descriptions.size()) ? &m_Descriptions[index] : nullptr;
-    }
-    OXRenderContext* GetRenderContext(int) override { return nullptr; }
-    int GetRenderContextCount() override { return 0; }
-    OXERROR DestroyRenderContext(OXRenderContext*) override { return OX_OK; }
-
-private:
-    std::vector<Driver> m_Drivers;
-    std::vector<OXRenderDriverDesc> m_Descriptions;
-};
 
 // Answers the dialog with a script, counting how often it is shown.
 class ScriptedView : public FullScreenSetupView
@@ -159,6 +128,48 @@ TEST(FullScreenSetupTest, EndingWithoutAChoiceCancels)
     EXPECT_EQ(silent.Shown, 0);
     FixtureRenderManager none({});
     EXPECT_EQ(FullScreenSetupDialog(&none, settings).Run(silent), FullScreenSetupDialog::Cancelled);
+}
+
+TEST(FullScreenSetupTest, TheDrawnViewShowsTheListsAndTakesTheUsersChoice)
+{
+    constexpr int DriverList = 1007;
+    constexpr int ModeList = 1008;
+    FixtureRenderManager renderManager(FixtureDrivers());
+    PlayerSettings settings;
+    settings.ScreenMode = 1;
+    std::vector<std::string> shownModes;
+    FullScreenSetupWindow drawn([&shownModes](OxPlatform::Dialog& view) {
+        ASSERT_EQ(view.GetItemCount(DriverList), 3);
+        EXPECT_EQ(view.GetItemText(DriverList, 0), "alpha adapter");
+        EXPECT_EQ(view.GetItemText(DriverList, view.GetSelection(DriverList)), "Zeta Adapter");
+        ASSERT_EQ(view.GetItemCount(ModeList), 5);
+        EXPECT_EQ(view.GetItemText(ModeList, view.GetSelection(ModeList)), "1024 x 768 x 32 x 85Hz");
+        // Another driver: its modes replace the first one's.
+        ASSERT_TRUE(view.Focus(DriverList));
+        view.PressKey(OxPlatform::DialogKey::Home);
+        for (int position = 0; position < view.GetItemCount(ModeList); ++position)
+            shownModes.push_back(view.GetItemText(ModeList, position));
+        view.PressKey(OxPlatform::DialogKey::Tab);
+        view.PressKey(OxPlatform::DialogKey::End);
+        view.PressKey(OxPlatform::DialogKey::Enter);
+    });
+    EXPECT_EQ(FullScreenSetupDialog(&renderManager, settings).Run(drawn), FullScreenSetupDialog::Confirmed);
+    EXPECT_EQ(shownModes, (std::vector<std::string>{"1920 x 1080 x 32 x 60Hz", "640 x 480 x 32 x 0Hz"}));
+    EXPECT_EQ(settings.Driver, 1);
+    EXPECT_EQ(settings.ScreenMode, 0);
+    EXPECT_EQ(settings.Width, 640);
+
+    // Without a screen it answers as OK would, with what it shows.
+    settings.Driver = 0;
+    settings.ScreenMode = 4;
+    FullScreenSetupWindow headless;
+    EXPECT_EQ(FullScreenSetupDialog(&renderManager, settings).Run(headless), FullScreenSetupDialog::Confirmed);
+    EXPECT_EQ(settings.Driver, 0);
+    EXPECT_EQ(settings.Width, 640);
+    EXPECT_EQ(settings.ScreenMode, 4);
+    // A user who leaves without an answer has cancelled.
+    FullScreenSetupWindow silent([](OxPlatform::Dialog&) {});
+    EXPECT_EQ(FullScreenSetupDialog(&renderManager, settings).Run(silent), FullScreenSetupDialog::Cancelled);
 }
 
 TEST_F(DriverChoiceTest, TheHighestRefreshRateOfTheExactModeIsChosen)

@@ -10,6 +10,9 @@
 #include <sstream>
 #include <string>
 
+// The build's program folder, with the plug-ins and base.olc.
+inline const std::string runtime = PLAYER_RUNTIME_DIR;
+
 // A fresh folder below the temporary folder, removed with its contents.
 class TemporaryFolder
 {

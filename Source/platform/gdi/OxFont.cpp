@@ -171,6 +171,17 @@ bool DescribeFont(void* handle, FontDescription& description)
     return true;
 }
 
+bool GetFontCell(void* handle, int& ascent, int& descent)
+{
+    std::lock_guard<std::recursive_mutex> lock(GdiMutex());
+    const Font* font = FindFont(handle);
+    if (!font)
+        return false;
+    ascent = font->ascent;
+    descent = font->descent;
+    return true;
+}
+
 bool DeleteFont(void* handle)
 {
     std::lock_guard<std::recursive_mutex> lock(GdiMutex());

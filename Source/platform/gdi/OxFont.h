@@ -28,6 +28,8 @@ struct FontDescription {
 // Null for a null face name, a height of 0 or when no face can be opened.
 void* CreateFont(const FontRequest& request);
 bool DescribeFont(void* font, FontDescription& description);
+// The cell of a line in pixels: ascent above the baseline, descent below.
+bool GetFontCell(void* font, int& ascent, int& descent);
 bool DeleteFont(void* font);
 
 } // namespace OxPlatform

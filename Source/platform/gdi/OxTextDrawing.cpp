@@ -99,11 +99,36 @@ void DrawGlyph(const Font& font, const PixelTarget& target, int penX, int baseli
     }
 }
 
+// The glyphs of the line and its width, bounded so that placing it cannot overflow.
+int LineWidth(const Font& font, const char32_t* text, int count, std::vector<FT_UInt>& glyphs)
+{
+    glyphs.reserve(static_cast<size_t>(std::max(count, 0)));
+    long width = 0;
+    for (int index = 0; index < count; ++index) {
+        const FT_UInt glyph = FT_Get_Char_Index(font.face, text[index]);
+        glyphs.push_back(glyph);
+        if (LoadGlyph(font, glyph))
+            width += AdvanceOf(font);
+    }
+    return static_cast<int>(std::min(width, 0x3FFFFFFFL));
+}
+
 } // namespace
+
+bool MeasureTextLine(void* fontHandle, const char32_t* text, int count, int& width)
+{
+    std::lock_guard<std::recursive_mutex> lock(GdiMutex());
+    const Font* font = FindFont(fontHandle);
+    if (!font || (!text && count > 0))
+        return false;
+    std::vector<FT_UInt> glyphs;
+    width = LineWidth(*font, text, count, glyphs);
+    return true;
+}
 
 bool DrawTextLine(void* bitmapHandle, void* fontHandle, const char32_t* text, int count,
                   const TextRectangle& requested, HorizontalAlignment horizontal, VerticalAlignment vertical,
-                  uint32_t background, uint32_t foreground)
+                  uint32_t background, uint32_t foreground, bool fillBackground)
 {
     // Far beyond any bitmap, and small enough that placing the line cannot overflow.
     const auto bounded = [](int value) { return std::clamp(value, -0x3FFFFFFF, 0x3FFFFFFF); };
@@ -116,15 +141,7 @@ bool DrawTextLine(void* bitmapHandle, void* fontHandle, const char32_t* text, in
         return false;
 
     std::vector<FT_UInt> glyphs;
-    glyphs.reserve(static_cast<size_t>(std::max(count, 0)));
-    long width = 0;
-    for (int index = 0; index < count; ++index) {
-        const FT_UInt glyph = FT_Get_Char_Index(font->face, text[index]);
-        glyphs.push_back(glyph);
-        if (LoadGlyph(*font, glyph))
-            width += AdvanceOf(*font);
-    }
-    const int lineWidth = static_cast<int>(std::min(width, 0x3FFFFFFFL));
+    const int lineWidth = LineWidth(*font, text, count, glyphs);
     const int lineHeight = font->ascent + font->descent;
 
     int x = rectangle.left;
@@ -139,7 +156,8 @@ bool DrawTextLine(void* bitmapHandle, void* fontHandle, const char32_t* text, in
         y = rectangle.bottom - lineHeight;
 
     const PixelTarget target(*bitmap, rectangle);
-    target.Fill(x, y, x + lineWidth, y + lineHeight, ColourOf(background));
+    if (fillBackground)
+        target.Fill(x, y, x + lineWidth, y + lineHeight, ColourOf(background));
     const Colour textColour = ColourOf(foreground);
     const int baseline = y + font->ascent;
     int penX = x;

@@ -1,5 +1,6 @@
 #include "OxDisplay.h"
 
+#include "OxDisplaySettings.h"
 #include "OxVideo.h"
 
 #include <SDL.h>
@@ -115,6 +116,12 @@ bool GetDisplayBounds(int display, WindowRectangle& bounds)
         return true;
     }
     bounds = WindowRectangle{native.x, native.y, native.x + native.w, native.y + native.h};
+    // The display shows a mode asked for once a window is full screen on it.
+    DisplayMode requested;
+    if (GetRequestedDisplayMode(display, requested)) {
+        bounds.right = bounds.left + requested.width;
+        bounds.bottom = bounds.top + requested.height;
+    }
     return true;
 }
 
@@ -143,14 +150,6 @@ int DisplayOfWindow(void* window)
         return 0;
     const int display = SDL_GetWindowDisplayIndex(native);
     return display >= 0 ? display : 0;
-}
-
-bool SetWindowFullscreen(void* window, bool fullscreen)
-{
-    SDL_Window* native = static_cast<SDL_Window*>(NativeWindowOf(window));
-    if (!native)
-        return false;
-    return SDL_SetWindowFullscreen(native, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
 
 } // namespace OxPlatform

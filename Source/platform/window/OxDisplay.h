@@ -37,8 +37,9 @@ std::string DisplayDeviceName(int display);
 // The display that shows most of the window (0 for an unknown window).
 int DisplayOfWindow(void* window);
 
-// Makes the window cover its display (true) or returns it to its frame
-// (false). The display mode is not changed.
+// Makes the window's top-level window cover its display (true), in the mode
+// asked for it (OxDisplaySettings.h), or returns it to the rectangle it had
+// (false).
 bool SetWindowFullscreen(void* window, bool fullscreen);
 
 } // namespace OxPlatform

@@ -1,5 +1,6 @@
 #include "OxWindow.h"
 
+#include "OxDisplaySettings.h"
 #include "OxVideo.h"
 
 #include <SDL.h>
@@ -146,6 +147,13 @@ Window* DeepestAt(Window* window, int x, int y)
     return window;
 }
 
+bool HasNativeWindow(void* handle)
+{
+    std::lock_guard<std::recursive_mutex> lock(windowsMutex);
+    const Window* window = Find(handle);
+    return window && window->native;
+}
+
 // Adds the client origin on screen to (x, y), or takes it away.
 bool MoveByClientOrigin(void* handle, int& x, int& y, bool toScreen)
 {
@@ -279,6 +287,10 @@ bool ScreenToClient(void* handle, int& x, int& y)
 bool MoveWindow(void* handle, int x, int y, int width, int height, bool repaint)
 {
     (void)repaint; // SDL repaints on its own; regions are drawn by their owner.
+    // Asked outside the table's lock: the display settings lock first.
+    if (HasNativeWindow(handle) &&
+        KeepRectangleWhileFullscreen(handle, WindowRectangle{x, y, x + std::max(0, width), y + std::max(0, height)}))
+        return true;
     std::lock_guard<std::recursive_mutex> lock(windowsMutex);
     Window* window = Find(handle);
     if (!window)

@@ -126,6 +126,17 @@ void* RecordedWindowOfNative(void* native)
     return nullptr;
 }
 
+bool SetWindowRecordStyles(void* window, uint32_t style, uint32_t extendedStyle)
+{
+    std::lock_guard<std::mutex> lock(recordsMutex);
+    WindowRecord* record = Find(window);
+    if (!record)
+        return false;
+    record->style = style;
+    record->extendedStyle = extendedStyle;
+    return true;
+}
+
 bool BeginWindowDestruction(void* window)
 {
     std::lock_guard<std::mutex> lock(recordsMutex);

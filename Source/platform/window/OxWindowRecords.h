@@ -37,6 +37,8 @@ bool ClassHasWindows(const std::string& className);
 std::vector<void*> TopLevelRecordedWindows();
 // The recorded top-level window that an SDL window shows, or null.
 void* RecordedWindowOfNative(void* native);
+// Changes the styles kept for the window; false when it has no record.
+bool SetWindowRecordStyles(void* window, uint32_t style, uint32_t extendedStyle);
 // Marks the window as being destroyed; false when it already is, or has no
 // record.
 bool BeginWindowDestruction(void* window);

@@ -1,0 +1,254 @@
+// The Player in a real window on a virtual X server, driven by keys and
+// pointer motion sent as a user's (xdotool): fullscreen switching, the
+// window's geometry, the cursor's confinement and the drawn dialogs.
+#include "PlayerProgramSupport.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+struct Geometry {
+    int x = -1;
+    int y = -1;
+    int width = -1;
+    int height = -1;
+
+    bool operator==(const Geometry& other) const
+    {
+        return x == other.x && y == other.y && width == other.width && height == other.height;
+    }
+};
+
+std::ostream& operator<<(std::ostream& stream, const Geometry& geometry)
+{
+    return stream << geometry.width << "x" << geometry.height << " at " << geometry.x << "," << geometry.y;
+}
+
+const Geometry wholeScreen{0, 0, 1280, 1024};
+
+// Polls until the condition holds or the time is up; whether it held.
+template <typename Condition> bool Eventually(Condition condition, int seconds = 60)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return condition();
+}
+
+int FieldOf(const std::string& text, const std::string& label)
+{
+    const size_t at = text.find(label);
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + label.size());
+}
+
+class PlayerScreenTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!VirtualScreen::ToolsAreThere())
+            GTEST_SKIP() << "Xvfb, xdotool, xwininfo or ImageMagick is not installed";
+        ASSERT_TRUE(m_Screen.IsUp());
+    }
+
+    std::unique_ptr<ProgramRun> Start(const std::vector<std::string>& options)
+    {
+        // What is checked here is the player's own: the render engine draws on
+        // its null rasterizer, whose modes do not hang on the virtual screen's
+        // one mode as a real driver's do.
+        const std::string engines = m_Output / "Engines";
+        std::filesystem::create_directories(engines);
+        // A copy: the render engine looks for rasterizers beside its file.
+        std::filesystem::copy_file(runtime + "/RenderEngines/OX2_3D.so", engines + "/OX2_3D.so",
+                                   std::filesystem::copy_options::skip_existing);
+        std::vector<std::string> all{"--verbose", "--render-engine-path", engines};
+        all.insert(all.end(), options.begin(), options.end());
+        return std::make_unique<ProgramRun>(Command(m_Installation, all), m_Output / "out.txt", true,
+                                            m_Screen.Environment(m_Output));
+    }
+
+    // The id of the window with that title once it shows, else empty.
+    std::string WindowNamed(const std::string& title)
+    {
+        std::string id;
+        Eventually([&] {
+            std::istringstream found(m_Screen.Run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null"));
+            std::getline(found, id);
+            return !id.empty();
+        });
+        return id;
+    }
+    bool IsShown(const std::string& title)
+    {
+        return !m_Screen.Run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null").empty();
+    }
+    Geometry GeometryOf(const std::string& window)
+    {
+        const std::string text = m_Screen.Run("xwininfo -id " + window + " 2>/dev/null");
+        return Geometry{FieldOf(text, "Absolute upper-left X:"), FieldOf(text, "Absolute upper-left Y:"),
+                        FieldOf(text, "Width:"), FieldOf(text, "Height:")};
+    }
+    bool BecomesGeometry(const std::string& window, const Geometry& expected)
+    {
+        return Eventually([&] { return GeometryOf(window) == expected; }, 20);
+    }
+    void Keys(const std::string& keys) { m_Screen.Run("xdotool key --delay 50 " + keys); }
+    std::string Log() { return ReadText(m_Installation.File("Player.log")); }
+    int Count(const std::string& text)
+    {
+        const std::string log = Log();
+        int count = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
+    }
+    // Where relative pointer motion from a point inside the window ends.
+    std::pair<int, int> PointerAfterMotion(int fromX, int fromY, int stepX, int stepY)
+    {
+        m_Screen.Run("xdotool mousemove --sync " + std::to_string(fromX) + " " + std::to_string(fromY));
+        for (int step = 0; step < 12; ++step)
+            m_Screen.Run("xdotool mousemove_relative -- " + std::to_string(stepX) + " " + std::to_string(stepY));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const std::string location = m_Screen.Run("xdotool getmouselocation");
+        return {FieldOf(location, "x:"), FieldOf(location, "y:")};
+    }
+    std::string Ini() { return ReadByConfigParser(m_Installation.File("Player.ini")); }
+
+    VirtualScreen m_Screen;
+    Installation m_Installation;
+    TemporaryFolder m_Output;
+};
+
+} // namespace
+
+TEST_F(PlayerScreenTest, AltEnterGoesFullscreenAndBackToTheLastWindowAndTheIniKeepsTheLastChoice)
+{
+    WriteText(m_Installation.File("Player.ini"), "[Window]\r\nX=100\r\nY=80\r\n");
+    const Geometry windowed{100, 80, 640, 480};
+    {
+        std::unique_ptr<ProgramRun> run = Start({});
+        const std::string window = WindowNamed("Tiltway");
+        ASSERT_FALSE(window.empty()) << run->Output();
+        ASSERT_TRUE(BecomesGeometry(window, windowed)) << GeometryOf(window);
+        Keys("alt+Return");
+        EXPECT_TRUE(BecomesGeometry(window, wholeScreen)) << GeometryOf(window);
+        Keys("alt+Return");
+        EXPECT_TRUE(BecomesGeometry(window, windowed)) << GeometryOf(window);
+        Keys("alt+Return");
+        EXPECT_TRUE(BecomesGeometry(window, wholeScreen)) << GeometryOf(window);
+        kill(run->Pid(), SIGTERM);
+        EXPECT_EQ(run->Wait(), 0) << run->Output();
+    }
+    EXPECT_TRUE(HasLine(Ini(), "Graphics.FullScreen=1")) << Ini();
+
+    // Started fullscreen; back in the window where the last run left it.
+    std::unique_ptr<ProgramRun> run = Start({});
+    const std::string window = WindowNamed("Tiltway");
+    ASSERT_FALSE(window.empty()) << run->Output();
+    ASSERT_TRUE(BecomesGeometry(window, wholeScreen)) << GeometryOf(window);
+    Keys("alt+Return");
+    EXPECT_TRUE(BecomesGeometry(window, windowed)) << GeometryOf(window);
+    kill(run->Pid(), SIGTERM);
+    EXPECT_EQ(run->Wait(), 0) << run->Output();
+    EXPECT_TRUE(HasLine(Ini(), "Graphics.FullScreen=0")) << Ini();
+    EXPECT_TRUE(HasLine(Ini(), "Window.X=100")) << Ini();
+}
+
+TEST_F(PlayerScreenTest, AltF4LeavesFullscreenClosesAndKeepsTheSavedFullScreen)
+{
+    WriteText(m_Installation.File("Player.ini"), "[Graphics]\r\nFullScreen=1\r\n");
+    std::unique_ptr<ProgramRun> run = Start({});
+    const std::string window = WindowNamed("Tiltway");
+    ASSERT_FALSE(window.empty()) << run->Output();
+    ASSERT_TRUE(BecomesGeometry(window, wholeScreen)) << GeometryOf(window);
+    ASSERT_TRUE(Eventually([&] { return Count("Game is playing.") >= 2; }));
+    Keys("alt+F4");
+    EXPECT_EQ(run->Wait(), 0) << run->Output();
+    // Leaving fullscreen on the way out is no choice of the user's.
+    EXPECT_EQ(Count("Game is paused."), 2) << Log();
+    EXPECT_NE(Log().find("[DEBUG]: Player shut down."), std::string::npos);
+    EXPECT_TRUE(HasLine(Ini(), "Graphics.FullScreen=1")) << Ini();
+}
+
+TEST_F(PlayerScreenTest, WithClipCursorTheCursorStaysInTheClientAreaAndWithoutItGoesFree)
+{
+    WriteText(m_Installation.File("Player.ini"), "[Window]\r\nX=300\r\nY=200\r\n");
+    for (const bool clip : {true, false}) {
+        std::unique_ptr<ProgramRun> run = Start(clip ? std::vector<std::string>{"--clip-cursor"}
+                                                     : std::vector<std::string>{});
+        const std::string window = WindowNamed("Tiltway");
+        ASSERT_FALSE(window.empty()) << run->Output();
+        ASSERT_TRUE(BecomesGeometry(window, Geometry{300, 200, 640, 480})) << GeometryOf(window);
+        // Confined again once back from fullscreen.
+        Keys("alt+Return");
+        ASSERT_TRUE(BecomesGeometry(window, wholeScreen)) << GeometryOf(window);
+        Keys("alt+Return");
+        ASSERT_TRUE(BecomesGeometry(window, Geometry{300, 200, 640, 480})) << GeometryOf(window);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto downRight = PointerAfterMotion(500, 400, 80, 80);
+        const auto upLeft = PointerAfterMotion(500, 400, -80, -80);
+        if (clip) {
+            EXPECT_EQ(downRight, std::make_pair(939, 679));
+            EXPECT_EQ(upLeft, std::make_pair(300, 200));
+        } else {
+            EXPECT_GT(downRight.first, 940);
+            EXPECT_LT(upLeft.second, 200);
+        }
+        kill(run->Pid(), SIGTERM);
+        EXPECT_EQ(run->Wait(), 0) << run->Output();
+    }
+}
+
+TEST_F(PlayerScreenTest, TheDialogsAreDrawnAndAnsweredByKeys)
+{
+    std::filesystem::create_directories("pictures");
+    const std::string setupPicture = std::filesystem::absolute("pictures/FullScreenSetup.png");
+    const std::string aboutPicture = std::filesystem::absolute("pictures/About.png");
+    std::filesystem::remove(setupPicture);
+    std::filesystem::remove(aboutPicture);
+    WriteText(m_Installation.File("Player.ini"), "[Graphics]\r\nWidth=800\r\nHeight=600\r\n");
+
+    // No 800 x 600 on the null driver: the dialog asks for a mode before the
+    // game's window shows.
+    std::unique_ptr<ProgramRun> run = Start({});
+    const std::string setup = WindowNamed("FullScreen Setup");
+    ASSERT_FALSE(setup.empty()) << run->Output();
+    EXPECT_FALSE(IsShown("Tiltway"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    m_Screen.Run("import -window " + setup + " '" + setupPicture + "'");
+    Keys("Tab Home Return");
+    const std::string window = WindowNamed("Tiltway");
+    ASSERT_FALSE(window.empty()) << run->Output();
+    EXPECT_FALSE(IsShown("FullScreen Setup"));
+
+    Keys("alt+slash");
+    const std::string about = WindowNamed("About");
+    ASSERT_FALSE(about.empty()) << run->Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    m_Screen.Run("import -window " + about + " '" + aboutPicture + "'");
+    Keys("Return");
+    EXPECT_TRUE(Eventually([&] { return !IsShown("About"); }, 20));
+    // The game has its keys again.
+    Keys("alt+Return");
+    EXPECT_TRUE(BecomesGeometry(window, wholeScreen)) << GeometryOf(window);
+    kill(run->Pid(), SIGTERM);
+    EXPECT_EQ(run->Wait(), 0) << run->Output();
+
+    EXPECT_TRUE(HasLine(Ini(), "Graphics.Width=640")) << Ini();
+    EXPECT_TRUE(HasLine(Ini(), "Graphics.Height=480")) << Ini();
+    for (const std::string& picture : {setupPicture, aboutPicture}) {
+        const std::string size = CommandOutput("identify -format '%w %h' '" + picture + "' 2>/dev/null");
+        int width = 0;
+        int height = 0;
+        std::istringstream(size) >> width >> height;
+        EXPECT_GT(width, height) << picture;
+        EXPECT_GT(height, 50) << picture;
+    }
+}
