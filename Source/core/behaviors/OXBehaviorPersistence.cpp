@@ -768,8 +768,10 @@ OXERROR OXBehavior::Copy(OXObject& source, OXDependenciesContext& context)
     m_Priority = behavior->m_Priority;
     m_Flags = behavior->m_Flags & ~(OXBEHAVIOR_INSTACK | OXBEHAVIOR_EXECUTEDTHISFRAME);
 
-    delete m_BlockData;
-    m_BlockData = behavior->m_BlockData ? new (std::nothrow) OXBehaviorBlockData(*behavior->m_BlockData) : nullptr;
+    if (behavior->m_BlockData)
+        UseBlockData(*behavior->m_BlockData);
+    else
+        m_BlockData = nullptr;
     delete m_GraphData;
     m_GraphData = nullptr;
     if (behavior->m_GraphData) {
