@@ -11,6 +11,7 @@
 #include "OXParameterIn.h"
 #include "OXParameterManager.h"
 #include "OXParameterOut.h"
+#include "OXParameterTypeDesc.h"
 #include "OXStateChunk.h"
 
 OX_CLASSID OXParameterOperation::m_ClassID = 4;
@@ -120,19 +121,37 @@ OXERROR OXParameterOperation::RunFunction()
                 m_Result->CopyValue(source, 1);
         return OXERR_NODATA;
     }
-    for (OXParameterIn* input : { m_FirstOperand, m_SecondOperand })
-        if (input && !(input->GetGUID() == OXTYPE_NONE) && !input->ResolveSource())
-            return OXERR_NODATA;
+    if (!HasSourceUnlessNone(m_FirstOperand) || !HasSourceUnlessNone(m_SecondOperand))
+        return OXERR_NODATA;
+    // The clock is read only while profiling.
+    if (!m_Context || !m_Context->IsProfilingEnable()) {
+        CallFunction();
+        return OX_OK;
+    }
     NuTimeProfiler stopwatch;
+    CallFunction();
+    if (m_Context->IsProfilingEnable())
+        m_Context->GetCurrentFrameStats().ParametricOperations += stopwatch.Current();
+    return OX_OK;
+}
+
+// An input typed "None" needs no source.
+inline bool OXParameterOperation::HasSourceUnlessNone(OXParameterIn* input)
+{
+    if (!input)
+        return true;
+    const OXParameterTypeDesc* type = input->GetTypeDescription();
+    return (type && type->TypeGuid == OXTYPE_NONE) || input->ResolveSource();
+}
+
+inline void OXParameterOperation::CallFunction()
+{
     if (m_Swapped)
         m_Function(m_Context, m_Result, m_SecondOperand, m_FirstOperand);
     else
         m_Function(m_Context, m_Result, m_FirstOperand, m_SecondOperand);
     if (m_Result)
         m_Result->DataChanged();
-    if (m_Context && m_Context->IsProfilingEnable())
-        m_Context->GetCurrentFrameStats().ParametricOperations += stopwatch.Current();
-    return OX_OK;
 }
 
 void OXParameterOperation::ForgetInput(OXParameterIn* input)
