@@ -7,7 +7,7 @@
 // Printed when the program ends: ns per block activation (independent),
 // ns per link (the chained frame's extra time over the independent one,
 // per link) and the ratios of both frames to the floor (above 1, ours is
-// slower).
+// slower), each with its target.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -181,13 +181,14 @@ int main(int argc, char** argv)
     const auto floor = times.find("BM_IndirectCallFloor");
     // Times are kept in the benchmarks' unit, microseconds.
     if (independent != times.end() && floor != times.end() && floor->second > 0) {
-        std::printf("block activation: %.1f ns (floor %.2f ns per indirect call); ratio vs indirect-call loop: %.3f\n",
+        std::printf("block activation: %.1f ns (floor %.2f ns per indirect call); ratio vs indirect-call loop: %.3f%s\n",
                     independent->second * 1000.0 / BlockCount, floor->second * 1000.0 / BlockCount,
-                    independent->second / floor->second);
+                    independent->second / floor->second, BenchRatio::TargetText(10).c_str());
     }
     if (independent != times.end() && chained != times.end() && floor != times.end() && floor->second > 0) {
-        std::printf("link: %.1f ns per link; chained frame ratio vs indirect-call loop: %.3f\n",
-                    (chained->second - independent->second) * 1000.0 / LinkCount, chained->second / floor->second);
+        std::printf("link: %.1f ns per link; chained frame ratio vs indirect-call loop: %.3f%s\n",
+                    (chained->second - independent->second) * 1000.0 / LinkCount, chained->second / floor->second,
+                    BenchRatio::TargetText(20).c_str());
     }
     benchmark::Shutdown();
     return 0;
