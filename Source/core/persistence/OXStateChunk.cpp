@@ -59,6 +59,32 @@ bool IntListStruct::Reserve(int wanted)
     return true;
 }
 
+void IntListStruct::TakeFrom(IntListStruct& other)
+{
+    if (&other == this)
+        return;
+    Clear();
+    Entries = other.Entries;
+    Count = other.Count;
+    Capacity = other.Capacity;
+    other.Entries = nullptr;
+    other.Count = 0;
+    other.Capacity = 0;
+}
+
+bool IntListStruct::CopyFrom(const IntListStruct& other)
+{
+    if (&other == this)
+        return true;
+    Count = 0;
+    if (other.Count > 0 && !Reserve(other.Count))
+        return false;
+    if (other.Count > 0)
+        std::memcpy(Entries, other.Entries, sizeof(int) * static_cast<size_t>(other.Count));
+    Count = other.Count;
+    return true;
+}
+
 bool IntListStruct::AddEntry(int position)
 {
     if (!Reserve(Count + 1))
@@ -176,15 +202,36 @@ void OXStateChunk::Clear()
     m_Capacity = 0;
     m_ChunkSize = 0;
     m_ChunkClassID = 0;
-    delete m_Cursor;
     m_Cursor = nullptr;
     m_Reading = false;
-    delete m_Ids;
-    m_Ids = nullptr;
-    delete m_Chunks;
-    m_Chunks = nullptr;
-    delete m_Managers;
-    m_Managers = nullptr;
+    DropList(&OXStateChunk::m_Ids);
+    DropList(&OXStateChunk::m_Chunks);
+    DropList(&OXStateChunk::m_Managers);
+}
+
+IntListStruct& OXStateChunk::ListStorage(ListMember list)
+{
+    if (list == &OXStateChunk::m_Ids)
+        return m_IdStorage;
+    if (list == &OXStateChunk::m_Chunks)
+        return m_ChunkStorage;
+    return m_ManagerStorage;
+}
+
+IntListStruct* OXStateChunk::EnsureList(ListMember list)
+{
+    if (!(this->*list)) {
+        IntListStruct& storage = ListStorage(list);
+        storage.Clear();
+        this->*list = &storage;
+    }
+    return this->*list;
+}
+
+void OXStateChunk::DropList(ListMember list)
+{
+    ListStorage(list).Clear();
+    this->*list = nullptr;
 }
 
 int OXStateChunk::GetCurrentPos() const
@@ -306,7 +353,7 @@ void OXStateChunk::StartWrite()
     m_ChunkSize = 0;
     m_ChunkVersion = 7;
     if (!m_Cursor)
-        m_Cursor = new (std::nothrow) ChunkCursor();
+        m_Cursor = &(m_CursorStorage = ChunkCursor());
     if (m_Cursor)
         *m_Cursor = ChunkCursor();
     m_Reading = false;
@@ -329,7 +376,6 @@ void OXStateChunk::CloseChunk()
             m_Capacity = m_ChunkSize;
         }
     }
-    delete m_Cursor;
     m_Cursor = nullptr;
     m_Reading = false;
     for (IntListStruct* list : {m_Ids, m_Chunks, m_Managers})
@@ -340,7 +386,7 @@ void OXStateChunk::CloseChunk()
 void OXStateChunk::StartRead()
 {
     if (!m_Cursor)
-        m_Cursor = new (std::nothrow) ChunkCursor();
+        m_Cursor = &(m_CursorStorage = ChunkCursor());
     if (!m_Cursor)
         return;
     m_Cursor->Position = 0;
@@ -412,7 +458,7 @@ int OXStateChunk::SeekIdentifier(uint32_t identifier)
     if (!m_Data || size <= 0)
         return 0;
     if (!m_Cursor) {
-        m_Cursor = new (std::nothrow) ChunkCursor();
+        m_Cursor = &(m_CursorStorage = ChunkCursor());
         if (!m_Cursor)
             return 0;
         m_Cursor->AllocatedSize = size;
@@ -448,7 +494,7 @@ int OXStateChunk::SeekIdentifierAndReturnSize(uint32_t identifier)
         if (static_cast<uint32_t>(m_Data[position]) != identifier)
             continue;
         if (!m_Cursor) {
-            m_Cursor = new (std::nothrow) ChunkCursor();
+            m_Cursor = &(m_CursorStorage = ChunkCursor());
             if (!m_Cursor)
                 return -1;
             m_Cursor->AllocatedSize = size;
@@ -801,7 +847,7 @@ void OXStateChunk::WriteManagerInt(OXGUID manager, int value)
     if (!ReserveWords(3))
         return;
     if (!m_Managers)
-        m_Managers = new (std::nothrow) IntListStruct();
+        EnsureList(&OXStateChunk::m_Managers);
     if (m_Managers)
         m_Managers->AddEntry(m_Cursor->Position);
     const int words[3] = {static_cast<int>(manager.d1), static_cast<int>(manager.d2), value};
@@ -824,7 +870,7 @@ void OXStateChunk::StartManagerSequence(OXGUID manager, int count)
     if (!ReserveWords(3 + (count > 0 ? count : 0)))
         return;
     if (!m_Managers)
-        m_Managers = new (std::nothrow) IntListStruct();
+        EnsureList(&OXStateChunk::m_Managers);
     if (m_Managers)
         m_Managers->AddEntries(-1, m_Cursor->Position);
     const int words[3] = {count, static_cast<int>(manager.d1), static_cast<int>(manager.d2)};
@@ -859,12 +905,10 @@ int OXStateChunk::StartReadSequence()
 
 void OXStateChunk::SetListsFrom(const OXStateChunk& other)
 {
-    IntListStruct* OXStateChunk::*lists[3] = {&OXStateChunk::m_Ids, &OXStateChunk::m_Chunks, &OXStateChunk::m_Managers};
-    for (IntListStruct* OXStateChunk::*list : lists) {
-        delete (this->*list);
-        this->*list = nullptr;
-        if (other.*list)
-            this->*list = new (std::nothrow) IntListStruct(*(other.*list));
+    for (const ListMember list : {&OXStateChunk::m_Ids, &OXStateChunk::m_Chunks, &OXStateChunk::m_Managers}) {
+        DropList(list);
+        if (other.*list && !EnsureList(list)->CopyFrom(*(other.*list)))
+            DropList(list);
     }
 }
 
@@ -895,7 +939,7 @@ void OXStateChunk::Clone(const OXStateChunk* other)
     if (m_Capacity < m_ChunkSize && other->m_Capacity >= other->m_ChunkSize)
         m_ChunkSize = m_Capacity;
     if (other->m_Cursor) {
-        m_Cursor = new (std::nothrow) ChunkCursor(*other->m_Cursor);
+        m_Cursor = &(m_CursorStorage = *other->m_Cursor);
         if (m_Cursor) {
             m_Cursor->AllocatedSize = m_Capacity;
             if (m_Cursor->Position > m_Capacity)
@@ -940,16 +984,9 @@ void OXStateChunk::AddChunk(OXStateChunk* other)
     }
     m_Cursor->PreviousIdentifier = last;
 
-    IntListStruct* OXStateChunk::*lists[3] = {&OXStateChunk::m_Ids, &OXStateChunk::m_Chunks, &OXStateChunk::m_Managers};
-    for (IntListStruct* OXStateChunk::*list : lists) {
-        const IntListStruct* source = other->*list;
-        if (!source)
-            continue;
-        if (!(this->*list))
-            this->*list = new (std::nothrow) IntListStruct();
-        if (this->*list)
-            (this->*list)->AppendShifted(*source, base);
-    }
+    for (const ListMember list : {&OXStateChunk::m_Ids, &OXStateChunk::m_Chunks, &OXStateChunk::m_Managers})
+        if (const IntListStruct* source = other->*list)
+            EnsureList(list)->AppendShifted(*source, base);
     m_Cursor->Position += appended;
     m_DataVersion = other->m_DataVersion;
     m_ChunkVersion = other->m_ChunkVersion;
@@ -999,10 +1036,13 @@ void OXStateChunk::AddChunkAndDelete(OXStateChunk* other)
         m_Cursor->PreviousIdentifier = last;
     }
     m_Reading = false;
-    m_Ids = other->m_Ids;
-    m_Chunks = other->m_Chunks;
-    m_Managers = other->m_Managers;
-    other->m_Ids = other->m_Chunks = other->m_Managers = nullptr;
+    for (const ListMember list : {&OXStateChunk::m_Ids, &OXStateChunk::m_Chunks, &OXStateChunk::m_Managers}) {
+        DropList(list);
+        if (other->*list) {
+            EnsureList(list)->TakeFrom(*(other->*list));
+            other->DropList(list);
+        }
+    }
     m_File = other->m_File;
     m_DataVersion = other->m_DataVersion;
     m_ChunkVersion = other->m_ChunkVersion;

@@ -43,6 +43,9 @@ struct IntListStruct
     IntListStruct& operator=(const IntListStruct&) = delete;
     ~IntListStruct();
 
+    // This list takes the other's entries; the other is left empty.
+    void TakeFrom(IntListStruct& other);
+    bool CopyFrom(const IntListStruct& other);
     bool AddEntry(int position);
     bool AddEntries(int marker, int position);
     // Appends the other's entries, every position (entry of 0 or more) moved by offset.
@@ -277,6 +280,11 @@ private:
     void WriteSubChunkLayout(const OXStateChunk& chunk);
     void FillIteratorData(ChunkIteratorData& data) const;
     void SetListsFrom(const OXStateChunk& other);
+    using ListMember = IntListStruct* OXStateChunk::*;
+    IntListStruct& ListStorage(ListMember list);
+    // The list, made empty when it did not exist.
+    IntListStruct* EnsureList(ListMember list);
+    void DropList(ListMember list);
 
     OX_CLASSID m_ChunkClassID = 0;
     int m_ChunkSize = 0; // dwords; after Pack a byte count
@@ -284,10 +292,18 @@ private:
     int m_Capacity = 0; // dwords allocated in m_Data
     int16_t m_DataVersion = 0;
     int16_t m_ChunkVersion = 0;
+    // Points at m_CursorStorage between StartRead or StartWrite and the end
+    // of reading or writing, and is null otherwise.
     ChunkCursor* m_Cursor = nullptr;
+    ChunkCursor m_CursorStorage;
     IntListStruct* m_Ids = nullptr;
     IntListStruct* m_Chunks = nullptr;
     IntListStruct* m_Managers = nullptr;
+    // Where the three lists above point while they exist (they are null
+    // otherwise): a chunk made and dropped per object allocates no record.
+    IntListStruct m_IdStorage;
+    IntListStruct m_ChunkStorage;
+    IntListStruct m_ManagerStorage;
     OXFile* m_File = nullptr;
     int m_Dynamic = 1;
     // Set while the cursor reads stored data: Skip then stops at the end

@@ -25,17 +25,12 @@ int WordAt(const uint8_t* bytes, int64_t index)
     return value;
 }
 
-IntListStruct* NewListFrom(const uint8_t* bytes, int64_t firstWord, int count)
+bool FillListFrom(IntListStruct& list, const uint8_t* bytes, int64_t firstWord, int count)
 {
-    IntListStruct* list = new (std::nothrow) IntListStruct();
-    if (!list || count <= 0)
-        return list;
     for (int index = 0; index < count; ++index)
-        if (!list->AddEntry(WordAt(bytes, firstWord + index))) {
-            delete list;
-            return nullptr;
-        }
-    return list;
+        if (!list.AddEntry(WordAt(bytes, firstWord + index)))
+            return false;
+    return true;
 }
 
 int ListCount(const IntListStruct* list)
@@ -211,9 +206,9 @@ int OXStateChunk::ConvertFromBuffer(const void* buffer, int byteSize)
             return 0;
         std::memcpy(data, bytes + dataStart * 4, static_cast<size_t>(dataWords) * 4);
     }
-    IntListStruct** lists[3] = {&m_Ids, &m_Chunks, &m_Managers};
+    const ListMember lists[3] = {&OXStateChunk::m_Ids, &OXStateChunk::m_Chunks, &OXStateChunk::m_Managers};
     for (int index = 0; index < 3; ++index)
-        if (present[index] && !(*lists[index] = NewListFrom(bytes, listStart[index], counts[index]))) {
+        if (present[index] && !FillListFrom(*EnsureList(lists[index]), bytes, listStart[index], counts[index])) {
             delete[] data;
             Clear();
             return 0;
@@ -273,7 +268,7 @@ void OXStateChunk::WriteSubChunk(OXStateChunk* chunk)
     if (!ReserveWords(1))
         return;
     if (!m_Chunks)
-        m_Chunks = new (std::nothrow) IntListStruct();
+        EnsureList(&OXStateChunk::m_Chunks);
     if (m_Chunks)
         m_Chunks->AddEntry(m_Cursor->Position);
     WriteSubChunkLayout(*chunk);
@@ -284,7 +279,7 @@ void OXStateChunk::StartSubChunkSequence(int count)
     if (!ReserveWords(1))
         return;
     if (!m_Chunks)
-        m_Chunks = new (std::nothrow) IntListStruct();
+        EnsureList(&OXStateChunk::m_Chunks);
     if (m_Chunks)
         m_Chunks->AddEntries(-1, m_Cursor->Position);
     WriteInt(count);
@@ -367,16 +362,11 @@ OXStateChunk* OXStateChunk::ReadSubChunk()
         chunk->m_ChunkSize = dataWords;
     }
     const int* entries = words + headerWords + dataWords;
-    IntListStruct** lists[3] = {&chunk->m_Ids, &chunk->m_Chunks, &chunk->m_Managers};
+    const ListMember lists[3] = {&OXStateChunk::m_Ids, &OXStateChunk::m_Chunks, &OXStateChunk::m_Managers};
     for (int index = 0; index < 3; ++index) {
         if (counts[index] <= 0)
             continue;
-        IntListStruct* list = new (std::nothrow) IntListStruct();
-        if (!list) {
-            delete chunk;
-            return nullptr;
-        }
-        *lists[index] = list;
+        IntListStruct* list = chunk->EnsureList(lists[index]);
         for (int entry = 0; entry < counts[index]; ++entry)
             list->AddEntry(entries[entry]);
         entries += counts[index];
@@ -416,7 +406,6 @@ int OXStateChunk::Pack(int compressionLevel)
     m_Capacity = packedWords;
     m_ChunkSize = static_cast<int>(packedBytes);
     // A packed chunk is for storage only; reading it again starts afresh.
-    delete m_Cursor;
     m_Cursor = nullptr;
     m_Reading = false;
     return 1;
@@ -446,7 +435,6 @@ int OXStateChunk::UnPack(int unpackedByteSize)
     m_Data = unpacked;
     m_Capacity = words;
     m_ChunkSize = words;
-    delete m_Cursor;
     m_Cursor = nullptr;
     m_Reading = false;
     return 1;

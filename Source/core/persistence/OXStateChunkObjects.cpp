@@ -43,7 +43,7 @@ void OXStateChunk::WriteObjectID(OX_ID id)
         return;
     if (id != 0) {
         if (!m_Ids)
-            m_Ids = new (std::nothrow) IntListStruct();
+            EnsureList(&OXStateChunk::m_Ids);
         if (m_Ids)
             m_Ids->AddEntry(m_Cursor->Position);
     }
@@ -113,7 +113,7 @@ void OXStateChunk::StartObjectIDSequence(int count)
         return;
     if (count != 0 && !m_File) {
         if (!m_Ids)
-            m_Ids = new (std::nothrow) IntListStruct();
+            EnsureList(&OXStateChunk::m_Ids);
         if (m_Ids)
             m_Ids->AddEntries(-1, m_Cursor->Position);
     }
