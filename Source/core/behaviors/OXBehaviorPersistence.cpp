@@ -80,16 +80,20 @@ int RemainingWords(const OXStateChunk* chunk)
 }
 
 // An object sequence of which only objects of the class T are kept.
+// The list takes its size once: pin and parameter lists hold exactly their
+// entries, and growing one entry at a time would reallocate for each.
 template <class T, class Array>
 void ReadSequenceOf(OXStateChunk* chunk, OXContext* context, Array& into)
 {
-    const XObjectPointerArray* objects = chunk->ReadXObjectArray(context);
-    into.Resize(0);
-    if (!objects)
-        return;
-    for (OXObject* object : *objects)
-        if (T* typed = T::Cast(object))
-            into.PushBack(typed);
+    static XArray<OXObject*> kept;
+    kept.Resize(0);
+    if (const XObjectPointerArray* objects = chunk->ReadXObjectArray(context))
+        for (OXObject* object : *objects)
+            if (T* typed = T::Cast(object))
+                kept.PushBack(typed);
+    into.Resize(kept.Size());
+    for (int index = 0; index < kept.Size(); ++index)
+        into[index] = kept[index];
 }
 
 // A sequence read only to keep the cursor on the following list.

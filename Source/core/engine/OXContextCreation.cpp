@@ -67,7 +67,8 @@ OXObject* OXContext::CreateObject(OX_CLASSID classId, const char* name, OX_OBJEC
     // The numbered name is kept apart from the shared string buffer: a
     // create function may write console text, which reuses that buffer.
     char numberedName[NumberedNameSize + 1] = {};
-    const uint32_t classOptions = ClassOptions(classId);
+    const OXClassDesc* record = OXGetClassDesc(classId);
+    const uint32_t classOptions = record ? record->DefaultOptions : 0;
     uint32_t checkMode = options & OX_CREATE_NAMECHECKMASK;
     if (classOptions & OX_CLASSOPTION_NOCHECK)
         checkMode = OX_CREATE_NOCHECK;
@@ -98,7 +99,9 @@ OXObject* OXContext::CreateObject(OX_CLASSID classId, const char* name, OX_OBJEC
 
     if (outcome != OX_LOADMODE_REUSE) {
         object = nullptr;
-        const OXClassDesc* record = OXGetClassDesc(classId);
+        // The host's answer to a name clash may have changed the classes.
+        if (checkMode == OX_CREATE_ASK)
+            record = OXGetClassDesc(classId);
         if (record && record->CreationFct) {
             const bool dynamic = (options & OX_CREATE_DYNAMIC) != 0;
             m_InDynamicCreation = dynamic ? 1 : 0;
