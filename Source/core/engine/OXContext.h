@@ -216,6 +216,11 @@ public:
     // Object creation and naming.
     OXObject* CreateObject(OX_CLASSID classId, const char* name = nullptr,
                            OX_OBJECTCREATION_OPTIONS options = OX_CREATE_NOCHECK, OX_LOADMODE* result = nullptr);
+    // CreateObject for a name of the caller's (OXStrdup, or OXDeletePointer
+    // compatible): a new object that keeps it as given takes it over, and
+    // name becomes null; otherwise the name stays the caller's.
+    OXObject* CreateObjectTakingName(OX_CLASSID classId, char*& name, OX_OBJECTCREATION_OPTIONS options,
+                                     OX_LOADMODE* result);
     OX_LOADMODE LoadVerifyObjectUnicity(const char* name, OX_CLASSID classId, char* numberedName,
                                         OXObject** existingObject, int bufferSize);
     void GetSecureName(char* secureName, const char* name, OX_CLASSID classId, int bufferSize);
@@ -348,6 +353,8 @@ protected:
     template <class Event> OXERROR DeliverEvent(OXMANAGER_FUNCTIONS function, bool profiled, Event&& event);
     // Reset of every object in the list of exactly that class.
     template <class ResetClass> void ResetObjectsOfClass(OX_CLASSID classId);
+    OXObject* CreateObjectNamed(OX_CLASSID classId, const char* name, char** ownedName,
+                                OX_OBJECTCREATION_OPTIONS options, OX_LOADMODE* result);
     // A manager leaving the table: blanked in the lists and forgotten as
     // the cached render manager.
     void ForgetActiveManager(OXBaseManager* manager);

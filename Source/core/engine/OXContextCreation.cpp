@@ -64,9 +64,23 @@ int AutomaticSlot(OX_CLASSID classId)
 OXObject* OXContext::CreateObject(OX_CLASSID classId, const char* name, OX_OBJECTCREATION_OPTIONS options,
                                   OX_LOADMODE* result)
 {
+    return CreateObjectNamed(classId, name, nullptr, options, result);
+}
+
+OXObject* OXContext::CreateObjectTakingName(OX_CLASSID classId, char*& name, OX_OBJECTCREATION_OPTIONS options,
+                                            OX_LOADMODE* result)
+{
+    return CreateObjectNamed(classId, name, &name, options, result);
+}
+
+OXObject* OXContext::CreateObjectNamed(OX_CLASSID classId, const char* name, char** ownedName,
+                                       OX_OBJECTCREATION_OPTIONS options, OX_LOADMODE* result)
+{
     // The numbered name is kept apart from the shared string buffer: a
     // create function may write console text, which reuses that buffer.
-    char numberedName[NumberedNameSize + 1] = {};
+    char numberedName[NumberedNameSize + 1];
+    numberedName[0] = '\0';
+    numberedName[NumberedNameSize] = '\0';
     const OXClassDesc* record = OXGetClassDesc(classId);
     const uint32_t classOptions = record ? record->DefaultOptions : 0;
     uint32_t checkMode = options & OX_CREATE_NAMECHECKMASK;
@@ -90,6 +104,8 @@ OXObject* OXContext::CreateObject(OX_CLASSID classId, const char* name, OX_OBJEC
                 outcome = OX_LOADMODE_REUSE;
             break;
         case OX_CREATE_ASK:
+            // The host's callback may fill the buffer without terminating it.
+            std::memset(numberedName, 0, sizeof numberedName);
             outcome = LoadVerifyObjectUnicity(name, classId, numberedName, &object, NumberedNameSize);
             break;
         default:
@@ -116,8 +132,16 @@ OXObject* OXContext::CreateObject(OX_CLASSID classId, const char* name, OX_OBJEC
         }
     }
 
-    if (object && name)
-        object->SetName(outcome == OX_LOADMODE_RENAME ? numberedName : name);
+    if (object && name) {
+        if (outcome == OX_LOADMODE_RENAME) {
+            object->SetName(numberedName);
+        } else if (ownedName && outcome == OX_LOADMODE_CREATE) {
+            object->TakeName(*ownedName);
+            *ownedName = nullptr;
+        } else {
+            object->SetName(name);
+        }
+    }
     if (result)
         *result = outcome;
     return object;

@@ -180,6 +180,16 @@ void OXObject::SetName(const char* name, int shared)
         m_ObjectFlags &= ~OX_OBJECT_NAMESHARED;
 }
 
+void OXObject::TakeName(char* name)
+{
+    if (name == m_Name)
+        return;
+    if (!(m_ObjectFlags & OX_OBJECT_NAMESHARED))
+        OXDeletePointer(m_Name);
+    m_Name = name;
+    m_ObjectFlags &= ~OX_OBJECT_NAMESHARED;
+}
+
 OXObject* OXObject::GetOXObject(OX_ID id) { return m_Context ? m_Context->GetObjectA(id) : nullptr; }
 
 OXERROR OXObject::OXDestroyObject(OX_ID id, uint32_t options, OXDependencies* dependencies)

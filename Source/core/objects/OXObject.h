@@ -68,6 +68,9 @@ public:
     char* GetName() const { return m_Name; }
     OXContext* GetOXContext() const { return m_Context; }
     void SetName(const char* name, int shared = 0);
+    // SetName for a name allocated by OXStrdup (or freed by OXDeletePointer),
+    // which the object then owns: no copy is made.
+    void TakeName(char* name);
 
     uint32_t GetObjectFlags() const { return m_ObjectFlags; }
     void ModifyObjectFlags(uint32_t add, uint32_t remove) { m_ObjectFlags = (m_ObjectFlags | add) & ~remove; }

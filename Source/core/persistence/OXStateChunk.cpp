@@ -85,6 +85,18 @@ bool IntListStruct::CopyFrom(const IntListStruct& other)
     return true;
 }
 
+bool IntListStruct::SetEntries(const void* words, int count)
+{
+    Count = 0;
+    if (count <= 0)
+        return true;
+    if (!Reserve(count))
+        return false;
+    std::memcpy(Entries, words, sizeof(int) * static_cast<size_t>(count));
+    Count = count;
+    return true;
+}
+
 bool IntListStruct::AddEntry(int position)
 {
     if (!Reserve(Count + 1))

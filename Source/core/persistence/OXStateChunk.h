@@ -46,6 +46,8 @@ struct IntListStruct
     // This list takes the other's entries; the other is left empty.
     void TakeFrom(IntListStruct& other);
     bool CopyFrom(const IntListStruct& other);
+    // The entries become count words read from words (any alignment).
+    bool SetEntries(const void* words, int count);
     bool AddEntry(int position);
     bool AddEntries(int marker, int position);
     // Appends the other's entries, every position (entry of 0 or more) moved by offset.

@@ -27,10 +27,7 @@ int WordAt(const uint8_t* bytes, int64_t index)
 
 bool FillListFrom(IntListStruct& list, const uint8_t* bytes, int64_t firstWord, int count)
 {
-    for (int index = 0; index < count; ++index)
-        if (!list.AddEntry(WordAt(bytes, firstWord + index)))
-            return false;
-    return true;
+    return list.SetEntries(bytes + firstWord * 4, count);
 }
 
 int ListCount(const IntListStruct* list)
@@ -366,9 +363,7 @@ OXStateChunk* OXStateChunk::ReadSubChunk()
     for (int index = 0; index < 3; ++index) {
         if (counts[index] <= 0)
             continue;
-        IntListStruct* list = chunk->EnsureList(lists[index]);
-        for (int entry = 0; entry < counts[index]; ++entry)
-            list->AddEntry(entries[entry]);
+        chunk->EnsureList(lists[index])->SetEntries(entries, counts[index]);
         entries += counts[index];
     }
     return chunk;

@@ -214,7 +214,8 @@ const XObjectArray* OXStateChunk::ReadXObjectArray()
         m_TempXOA = new (std::nothrow) XObjectArray();
     if (!m_TempXOA)
         return nullptr;
-    m_TempXOA->Clear();
+    // Emptied, not released: one array serves every read.
+    m_TempXOA->Resize(0);
     const bool legacy = m_ChunkVersion < 4;
     const int count = ReadStoredIdCount();
     if (count <= 0 || !HasWords(count))
@@ -233,7 +234,7 @@ const XObjectPointerArray* OXStateChunk::ReadXObjectArray(OXContext* context)
         m_TempXOPA = new (std::nothrow) XObjectPointerArray();
     if (!m_TempXOPA)
         return nullptr;
-    m_TempXOPA->Clear();
+    m_TempXOPA->Resize(0);
     const XObjectArray* ids = ReadXObjectArray();
     if (!ids || !context)
         return m_TempXOPA;
