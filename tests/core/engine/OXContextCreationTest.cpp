@@ -9,6 +9,7 @@
 #include "OXGlobals.h"
 #include "OXInterfaceModeManager.h"
 #include "OXObject.h"
+#include "OXUtilities.h"
 
 namespace {
 
@@ -120,6 +121,35 @@ TEST_F(OXContextCreationTest, RenameGivesNumberedNamesAndNullNamesAreNeverChecke
     OXObject* scene = Create(OXCID_SCENE, "L", OX_CREATE_RENAME, &mode);
     EXPECT_EQ(NameOf(scene), "L");
     EXPECT_EQ(mode, OX_LOADMODE_CREATE);
+}
+
+// The loader hands its own copy of each name over: a new object keeps it as
+// given and the caller's pointer is cleared; a renamed or reused object
+// leaves the name with the caller, who still frees it.
+TEST_F(OXContextCreationTest, CreationTakesOverTheNameOnlyWhenKeptAsGiven)
+{
+    struct Case
+    {
+        OX_OBJECTCREATION_OPTIONS options;
+        OX_LOADMODE expectedMode;
+        const char* expectedName;
+        bool taken;
+    };
+    Create(OXCID_GROUP, "Taken", OX_CREATE_NOCHECK, nullptr);
+    for (const Case& c : {Case{OX_CREATE_NOCHECK, OX_LOADMODE_CREATE, "Taken", true},
+                          Case{OX_CREATE_RENAME, OX_LOADMODE_RENAME, "Taken000", false},
+                          Case{OX_CREATE_REUSE, OX_LOADMODE_REUSE, "Taken", false}}) {
+        char* name = OXStrdup("Taken");
+        char* const given = name;
+        OX_LOADMODE mode = -9;
+        OXObject* object = m_Context->CreateObjectTakingName(OXCID_GROUP, name, c.options, &mode);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(mode, c.expectedMode);
+        EXPECT_EQ(NameOf(object), c.expectedName);
+        EXPECT_EQ(name == nullptr, c.taken);
+        EXPECT_EQ(object->GetName() == given, c.taken);
+        OXDeletePointer(name);
+    }
 }
 
 TEST_F(OXContextCreationTest, ClassOptionsOverrideTheRequestedCheck)
