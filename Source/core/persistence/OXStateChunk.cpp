@@ -1,5 +1,6 @@
 #include "OXStateChunk.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -16,44 +17,122 @@ int WordsForBytes(int byteCount)
     return static_cast<int>((static_cast<int64_t>(byteCount) + 3) / 4);
 }
 
-int* NewWords(int64_t count)
+int* NewWords(int64_t count) { return OXNewChunkWords(count); }
+
+// Spare words a closed chunk or list keeps rather than being copied again.
+constexpr int SpareWordsKept = 10;
+
+bool IsWordCount(int64_t count) { return count > 0 && count <= 0x7FFFFFFF / 4; }
+
+// A chunk being written grows by WriteStepWords first, and nearly every one
+// is trimmed to its size when closed: a few blocks of that size are kept
+// per thread instead of going back to malloc and coming again. The
+// sanitizer build lets every block go, so that misuse is still caught.
+constexpr int WriteStepWords = 500;
+constexpr int KeptStepBlocks = 8;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool KeepStepBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool KeepStepBlocks = false;
+#else
+constexpr bool KeepStepBlocks = true;
+#endif
+#else
+constexpr bool KeepStepBlocks = true;
+#endif
+
+struct StepBlocks
 {
-    if (count <= 0 || count > 0x7FFFFFFF / 4)
-        return nullptr;
-    return new (std::nothrow) int[static_cast<size_t>(count)];
+    int* Blocks[KeptStepBlocks] = {};
+    int Count = 0;
+    bool Ended = false;
+    ~StepBlocks()
+    {
+        Ended = true;
+        while (Count > 0)
+            std::free(Blocks[--Count]);
+    }
+};
+
+// OX2 is loaded with the program, so its few thread-local bytes can take
+// the model that reads them without a call.
+thread_local StepBlocks stepBlocks __attribute__((tls_model("initial-exec")));
+
+int* TakeStepBlock()
+{
+    if (KeepStepBlocks && stepBlocks.Count > 0)
+        return stepBlocks.Blocks[--stepBlocks.Count];
+    return OXNewChunkWords(WriteStepWords);
+}
+
+void KeepStepBlock(int* block)
+{
+    if (KeepStepBlocks && !stepBlocks.Ended && stepBlocks.Count < KeptStepBlocks)
+        stepBlocks.Blocks[stepBlocks.Count++] = block;
+    else
+        std::free(block);
 }
 
 } // namespace
 
+void OXStateChunk::ReleaseData()
+{
+    if (!m_Data)
+        return;
+    if (m_Capacity == WriteStepWords)
+        KeepStepBlock(m_Data);
+    else
+        OXDeleteChunkWords(m_Data);
+    m_Data = nullptr;
+}
+
+int* OXNewChunkWords(int64_t count)
+{
+    return IsWordCount(count) ? static_cast<int*>(std::malloc(static_cast<size_t>(count) * sizeof(int))) : nullptr;
+}
+
+int* OXResizeChunkWords(int* words, int64_t count)
+{
+    if (!IsWordCount(count))
+        return nullptr;
+    return static_cast<int*>(std::realloc(words, static_cast<size_t>(count) * sizeof(int)));
+}
+
+void OXDeleteChunkWords(int* words) { std::free(words); }
+
 // ---------------------------------------------------------------------------
 // IntListStruct
 
-IntListStruct::IntListStruct(const IntListStruct& other)
-{
-    if (other.Count > 0 && Reserve(other.Count)) {
-        std::memcpy(Entries, other.Entries, sizeof(int) * static_cast<size_t>(other.Count));
-        Count = other.Count;
-    }
-}
+IntListStruct::IntListStruct(const IntListStruct& other) { CopyFrom(other); }
 
-IntListStruct::~IntListStruct()
+IntListStruct::~IntListStruct() { ReleaseEntries(); }
+
+void IntListStruct::ReleaseEntries()
 {
-    delete[] Entries;
+    if (Entries && !IsInline())
+        OXDeleteChunkWords(Entries);
+    Entries = nullptr;
+    Capacity = 0;
 }
 
 bool IntListStruct::Reserve(int wanted)
 {
     if (wanted <= Capacity)
         return true;
+    if (!Entries && wanted <= InlineCapacity) {
+        Entries = Inline;
+        Capacity = InlineCapacity;
+        return true;
+    }
     int64_t grown = static_cast<int64_t>(Capacity) * 2 + 2;
     if (grown < wanted)
         grown = wanted;
-    int* entries = NewWords(grown);
+    int* entries = IsInline() ? OXNewChunkWords(grown) : OXResizeChunkWords(Entries, grown);
     if (!entries)
         return false;
-    if (Count > 0)
-        std::memcpy(entries, Entries, sizeof(int) * static_cast<size_t>(Count));
-    delete[] Entries;
+    if (IsInline() && Count > 0)
+        std::memcpy(entries, Inline, sizeof(int) * static_cast<size_t>(Count));
     Entries = entries;
     Capacity = static_cast<int>(grown);
     return true;
@@ -63,7 +142,12 @@ void IntListStruct::TakeFrom(IntListStruct& other)
 {
     if (&other == this)
         return;
-    Clear();
+    if (other.IsInline()) {
+        CopyFrom(other);
+        other.Clear();
+        return;
+    }
+    ReleaseEntries();
     Entries = other.Entries;
     Count = other.Count;
     Capacity = other.Capacity;
@@ -129,29 +213,34 @@ bool IntListStruct::AppendShifted(const IntListStruct& other, int offset)
     return true;
 }
 
+// As for the chunk's words, a few spare entries stay.
 void IntListStruct::Compact()
 {
-    if (Capacity == Count)
-        return;
     if (Count <= 0) {
         Clear();
         return;
     }
-    int* entries = NewWords(Count);
-    if (!entries)
+    if (IsInline())
         return;
-    std::memcpy(entries, Entries, sizeof(int) * static_cast<size_t>(Count));
-    delete[] Entries;
-    Entries = entries;
-    Capacity = Count;
+    if (Count <= InlineCapacity) {
+        std::memcpy(Inline, Entries, sizeof(int) * static_cast<size_t>(Count));
+        OXDeleteChunkWords(Entries);
+        Entries = Inline;
+        Capacity = InlineCapacity;
+        return;
+    }
+    if (Capacity <= Count + SpareWordsKept)
+        return;
+    if (int* entries = OXResizeChunkWords(Entries, Count)) {
+        Entries = entries;
+        Capacity = Count;
+    }
 }
 
 void IntListStruct::Clear()
 {
-    delete[] Entries;
-    Entries = nullptr;
+    ReleaseEntries();
     Count = 0;
-    Capacity = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -209,7 +298,7 @@ void DeleteOXStateChunk(OXStateChunk* chunk)
 
 void OXStateChunk::Clear()
 {
-    delete[] m_Data;
+    ReleaseData();
     m_Data = nullptr;
     m_Capacity = 0;
     m_ChunkSize = 0;
@@ -300,7 +389,7 @@ void OXStateChunk::UpdateDataSize()
 // ---------------------------------------------------------------------------
 // Growth, writing and reading
 
-bool OXStateChunk::ReserveWords(int count)
+bool OXStateChunk::GrowWords(int count)
 {
     if (!m_Cursor || count < 0)
         return false;
@@ -317,15 +406,12 @@ bool OXStateChunk::ReserveWords(int count)
         m_Cursor->AllocatedSize = static_cast<int>(grown);
         return true;
     }
-    int* data = NewWords(grown);
-    if (!data)
-        return false;
     // Everything already stored is kept, also what lies beyond a cursor that
     // was moved back to rewrite an earlier value.
-    if (m_Capacity > 0)
-        std::memcpy(data, m_Data, sizeof(int) * static_cast<size_t>(m_Capacity));
+    int* data = !m_Data && grown == WriteStepWords ? TakeStepBlock() : OXResizeChunkWords(m_Data, grown);
+    if (!data)
+        return false;
     std::memset(data + m_Capacity, 0, sizeof(int) * static_cast<size_t>(grown - m_Capacity));
-    delete[] m_Data;
     m_Data = data;
     m_Capacity = static_cast<int>(grown);
     m_Cursor->AllocatedSize = m_Capacity;
@@ -359,7 +445,7 @@ bool OXStateChunk::ReadBeyondEnd() const
 
 void OXStateChunk::StartWrite()
 {
-    delete[] m_Data;
+    ReleaseData();
     m_Data = nullptr;
     m_Capacity = 0;
     m_ChunkSize = 0;
@@ -375,15 +461,19 @@ void OXStateChunk::CloseChunk()
 {
     UpdateDataSize();
     if (m_ChunkSize <= 0) {
-        delete[] m_Data;
+        ReleaseData();
         m_Data = nullptr;
         m_Capacity = 0;
         m_ChunkSize = 0;
-    } else if (m_Capacity > m_ChunkSize + 10) {
-        int* data = NewWords(m_ChunkSize);
-        if (data) {
-            std::memcpy(data, m_Data, sizeof(int) * static_cast<size_t>(m_ChunkSize));
-            delete[] m_Data;
+    } else if (m_Capacity > m_ChunkSize + SpareWordsKept) {
+        if (m_Capacity == WriteStepWords) {
+            if (int* data = OXNewChunkWords(m_ChunkSize)) {
+                std::memcpy(data, m_Data, sizeof(int) * static_cast<size_t>(m_ChunkSize));
+                ReleaseData();
+                m_Data = data;
+                m_Capacity = m_ChunkSize;
+            }
+        } else if (int* data = OXResizeChunkWords(m_Data, m_ChunkSize)) {
             m_Data = data;
             m_Capacity = m_ChunkSize;
         }
@@ -534,15 +624,9 @@ uint32_t OXStateChunk::ReadIdentifier()
 // ---------------------------------------------------------------------------
 // Primitives
 
-void OXStateChunk::WriteInt(int value)
-{
-    WriteWords(&value, 1);
-}
+void OXStateChunk::WriteInt(int value) { WriteOneWord(value); }
 
-void OXStateChunk::WriteDword(uint32_t value)
-{
-    WriteWords(&value, 1);
-}
+void OXStateChunk::WriteDword(uint32_t value) { WriteOneWord(static_cast<int>(value)); }
 
 int OXStateChunk::ReadInt()
 {
@@ -584,7 +668,9 @@ int8_t OXStateChunk::ReadByte()
 
 void OXStateChunk::WriteFloat(float value)
 {
-    WriteWords(&value, 1);
+    int word;
+    std::memcpy(&word, &value, sizeof word);
+    WriteOneWord(word);
 }
 
 float OXStateChunk::ReadFloat()
@@ -1023,7 +1109,7 @@ void OXStateChunk::AddChunkAndDelete(OXStateChunk* other)
         DeleteOXStateChunk(other);
         return;
     }
-    delete[] m_Data;
+    ReleaseData();
     m_Data = other->m_Data;
     m_Capacity = other->m_Capacity;
     m_ChunkSize = other->m_ChunkSize;

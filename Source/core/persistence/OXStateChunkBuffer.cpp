@@ -198,7 +198,7 @@ int OXStateChunk::ConvertFromBuffer(const void* buffer, int byteSize)
 
     int* data = nullptr;
     if (dataWords > 0) {
-        data = new (std::nothrow) int[static_cast<size_t>(dataWords)];
+        data = OXNewChunkWords(dataWords);
         if (!data)
             return 0;
         std::memcpy(data, bytes + dataStart * 4, static_cast<size_t>(dataWords) * 4);
@@ -206,7 +206,7 @@ int OXStateChunk::ConvertFromBuffer(const void* buffer, int byteSize)
     const ListMember lists[3] = {&OXStateChunk::m_Ids, &OXStateChunk::m_Chunks, &OXStateChunk::m_Managers};
     for (int index = 0; index < 3; ++index)
         if (present[index] && !FillListFrom(*EnsureList(lists[index]), bytes, listStart[index], counts[index])) {
-            delete[] data;
+            OXDeleteChunkWords(data);
             Clear();
             return 0;
         }
@@ -349,7 +349,7 @@ OXStateChunk* OXStateChunk::ReadSubChunk()
     chunk->m_DataVersion = static_cast<int16_t>(dataVersion);
     chunk->m_ChunkVersion = static_cast<int16_t>(chunkVersion);
     if (dataWords > 0) {
-        chunk->m_Data = new (std::nothrow) int[static_cast<size_t>(dataWords)];
+        chunk->m_Data = OXNewChunkWords(dataWords);
         if (!chunk->m_Data) {
             delete chunk;
             return nullptr;
@@ -378,25 +378,25 @@ int OXStateChunk::Pack(int compressionLevel)
     if (!m_Data || words <= 0 || m_ChunkSize > m_Capacity)
         return 0;
     const uLong byteCount = static_cast<uLong>(words) * 4;
-    int* packed = new (std::nothrow) int[static_cast<size_t>(words)];
+    int* packed = OXNewChunkWords(words);
     if (!packed)
         return 0;
     uLongf packedBytes = byteCount;
     if (compress2(reinterpret_cast<Bytef*>(packed), &packedBytes, reinterpret_cast<const Bytef*>(m_Data), byteCount,
                   compressionLevel) != Z_OK) {
-        delete[] packed;
+        OXDeleteChunkWords(packed);
         return 0;
     }
     const int packedWords = static_cast<int>((packedBytes + 3) / 4);
-    int* exact = new (std::nothrow) int[static_cast<size_t>(packedWords)];
+    int* exact = OXNewChunkWords(packedWords);
     if (!exact) {
-        delete[] packed;
+        OXDeleteChunkWords(packed);
         return 0;
     }
     exact[packedWords - 1] = 0;
     std::memcpy(exact, packed, packedBytes);
-    delete[] packed;
-    delete[] m_Data;
+    OXDeleteChunkWords(packed);
+    ReleaseData();
     m_Data = exact;
     m_Capacity = packedWords;
     m_ChunkSize = static_cast<int>(packedBytes);
@@ -416,17 +416,17 @@ int OXStateChunk::UnPack(int unpackedByteSize)
     if (static_cast<int64_t>(unpackedByteSize) > packedBytes * OXMaximumInflationRatio)
         return 0;
     const int words = unpackedByteSize / 4;
-    int* unpacked = new (std::nothrow) int[static_cast<size_t>(words)];
+    int* unpacked = OXNewChunkWords(words);
     if (!unpacked)
         return 0;
     uLongf produced = static_cast<uLongf>(unpackedByteSize);
     if (uncompress(reinterpret_cast<Bytef*>(unpacked), &produced, reinterpret_cast<const Bytef*>(m_Data),
                    static_cast<uLong>(packedBytes)) != Z_OK ||
         produced != static_cast<uLongf>(unpackedByteSize)) {
-        delete[] unpacked;
+        OXDeleteChunkWords(unpacked);
         return 0;
     }
-    delete[] m_Data;
+    ReleaseData();
     m_Data = unpacked;
     m_Capacity = words;
     m_ChunkSize = words;
