@@ -8,6 +8,7 @@
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXDependenciesContext.h"
+#include "OXFile.h"
 #include "OXParameterIn.h"
 #include "OXParameterManager.h"
 #include "OXParameterOut.h"
@@ -214,6 +215,17 @@ OXERROR OXParameterOperation::Copy(OXObject& source, OXDependenciesContext& cont
     m_Function = operation->m_Function;
     m_Swapped = operation->m_Swapped;
     return result;
+}
+
+// The chunk names the inputs and the output: they are saved with it.
+void OXParameterOperation::PreSave(OXFile* file, uint32_t flags)
+{
+    OXObject::PreSave(file, flags);
+    if (!file)
+        return;
+    file->SaveObject(m_Result, flags);
+    file->SaveObject(m_FirstOperand, flags);
+    file->SaveObject(m_SecondOperand, flags);
 }
 
 OXStateChunk* OXParameterOperation::Save(OXFile* file, uint32_t flags)

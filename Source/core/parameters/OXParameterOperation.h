@@ -16,6 +16,7 @@ public:
     ~OXParameterOperation() override;
 
     OX_CLASSID GetClassID() override;
+    void PreSave(OXFile* file, uint32_t flags) override;
     OXStateChunk* Save(OXFile* file, uint32_t flags) override;
     OXERROR Load(OXStateChunk* chunk, OXFile* file) override;
     void PostLoad() override {}
