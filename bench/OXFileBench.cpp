@@ -100,13 +100,25 @@ struct Section
     std::vector<uint8_t> Unpacked;
 };
 
+// The engine is started once for every composition of the run and shut
+// down after the last of them is gone.
+void StartEngineOnce()
+{
+    struct EngineRun
+    {
+        EngineRun() { OXStartUp(); }
+        ~EngineRun() { OXShutdown(); }
+    };
+    static EngineRun run;
+}
+
 // One context holding the composition, and its saved file, for the whole run.
 class Composition
 {
 public:
     explicit Composition(const Recipe& recipe) : m_Recipe(recipe)
     {
-        OXStartUp();
+        StartEngineOnce();
         OXCreateContext(&m_Context, nullptr, 0, 0);
         m_Context->SetFileWriteMode(PackedWriteMode);
         m_Folder = fs::temp_directory_path() /
@@ -131,7 +143,6 @@ public:
     ~Composition()
     {
         OXCloseContext(m_Context);
-        OXShutdown();
         std::error_code ignored;
         fs::remove_all(m_Folder, ignored);
     }
