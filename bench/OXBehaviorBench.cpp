@@ -40,23 +40,30 @@ int FireOutput(const OXBehaviorContext& context)
     return 0;
 }
 
+// The engine is started once for both frames and shut down after them.
+void StartEngineOnce()
+{
+    struct EngineRun
+    {
+        EngineRun() { OXStartUp(); }
+        ~EngineRun() { OXShutdown(); }
+    };
+    static EngineRun run;
+}
+
 class Frame
 {
 public:
     explicit Frame(bool chained)
     {
-        OXStartUp();
+        StartEngineOnce();
         OXCreateContext(&m_Context, nullptr, 0, 0);
         m_Manager = m_Context->GetBehaviorManager();
         for (int object = 0; object < ObjectCount; ++object)
             MakeObject(chained);
     }
 
-    ~Frame()
-    {
-        OXCloseContext(m_Context);
-        OXShutdown();
-    }
+    ~Frame() { OXCloseContext(m_Context); }
 
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
@@ -125,9 +132,19 @@ private:
     OXBehaviorManager* m_Manager = nullptr;
 };
 
+// Both frames stay built for the whole run: each is made of memory as
+// freshly allocated as a loaded composition's, not of what the other frame
+// left behind when it was destroyed.
+Frame& SharedFrame(bool chained)
+{
+    static Frame independent(false);
+    static Frame linked(true);
+    return chained ? linked : independent;
+}
+
 void RunFrames(benchmark::State& state, bool chained)
 {
-    Frame frame(chained);
+    Frame& frame = SharedFrame(chained);
     frame.Run();
     frame.Run();
     if (frame.BlocksRunLastFrame() != BlockCount) {
