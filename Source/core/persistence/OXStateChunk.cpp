@@ -42,22 +42,29 @@ constexpr bool KeepStepBlocks = true;
 constexpr bool KeepStepBlocks = true;
 #endif
 
+// Plain data, so that reading it takes no initialisation check; the blocks
+// are freed when the thread ends by a second object made on first use.
 struct StepBlocks
 {
-    int* Blocks[KeptStepBlocks] = {};
-    int Count = 0;
-    bool Ended = false;
-    ~StepBlocks()
-    {
-        Ended = true;
-        while (Count > 0)
-            std::free(Blocks[--Count]);
-    }
+    int* Blocks[KeptStepBlocks];
+    int Count;
+    bool Registered;
+    bool Ended;
 };
 
 // OX2 is loaded with the program, so its few thread-local bytes can take
 // the model that reads them without a call.
-thread_local StepBlocks stepBlocks __attribute__((tls_model("initial-exec")));
+thread_local StepBlocks stepBlocks __attribute__((tls_model("initial-exec"))) = {};
+
+struct StepBlocksRelease
+{
+    ~StepBlocksRelease()
+    {
+        stepBlocks.Ended = true;
+        while (stepBlocks.Count > 0)
+            std::free(stepBlocks.Blocks[--stepBlocks.Count]);
+    }
+};
 
 int* TakeStepBlock()
 {
@@ -68,10 +75,16 @@ int* TakeStepBlock()
 
 void KeepStepBlock(int* block)
 {
-    if (KeepStepBlocks && !stepBlocks.Ended && stepBlocks.Count < KeptStepBlocks)
-        stepBlocks.Blocks[stepBlocks.Count++] = block;
-    else
+    if (!KeepStepBlocks || stepBlocks.Ended || stepBlocks.Count >= KeptStepBlocks) {
         std::free(block);
+        return;
+    }
+    if (!stepBlocks.Registered) {
+        stepBlocks.Registered = true;
+        static thread_local StepBlocksRelease release;
+        (void)release;
+    }
+    stepBlocks.Blocks[stepBlocks.Count++] = block;
 }
 
 } // namespace
