@@ -106,6 +106,7 @@ case "$command" in
     install_missing
     build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOX_WERROR=ON
     for binary in build/bench/*; do
+      [ -f "$binary" ] && [ -x "$binary" ] || continue  # CMake keeps its own files beside the programs
       log "$(basename "$binary")"
       "$binary"
     done
