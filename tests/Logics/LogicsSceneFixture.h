@@ -42,18 +42,35 @@ protected:
         mesh->SetFaceCount(static_cast<int>(faces.size()));
         for (size_t face = 0; face < faces.size(); ++face)
             mesh->SetFaceVertexIndex(static_cast<int>(face), faces[face][0], faces[face][1], faces[face][2]);
-        mesh->BuildFaceNormals();
+        mesh->BuildNormals();
         return mesh;
     }
 
-    // A cube of the half size about its entity's origin, its faces outwards.
+    // A cube of the half size about its entity's origin, each face with
+    // corners of its own so that its vertex normals are the face's: face
+    // pairs -X, +X, -Y, +Y, -Z, +Z, the corners of each (u, v) = (-,-),
+    // (+,-), (-,+), (+,+) over the next two axes in turn.
     OXMesh* Cube(float half = 1.0f)
     {
         std::vector<NuVector> corners;
-        for (int corner = 0; corner < 8; ++corner)
-            corners.emplace_back(corner & 1 ? half : -half, corner & 2 ? half : -half, corner & 4 ? half : -half);
-        return Mesh(corners, { { 0, 2, 1 }, { 1, 2, 3 }, { 4, 5, 6 }, { 5, 7, 6 }, { 0, 1, 4 }, { 1, 5, 4 },
-                               { 2, 6, 3 }, { 3, 6, 7 }, { 0, 4, 2 }, { 2, 4, 6 }, { 1, 3, 5 }, { 3, 7, 5 } });
+        std::vector<Triangle> faces;
+        for (int axis = 0; axis < 3; ++axis) {
+            for (float side : { -1.0f, 1.0f }) {
+                const int first = static_cast<int>(corners.size());
+                for (int corner = 0; corner < 4; ++corner) {
+                    NuVector point;
+                    point[axis] = side * half;
+                    point[(axis + 1) % 3] = corner & 1 ? half : -half;
+                    point[(axis + 2) % 3] = corner & 2 ? half : -half;
+                    corners.push_back(point);
+                }
+                if (side > 0)
+                    faces.insert(faces.end(), { { first, first + 1, first + 2 }, { first + 2, first + 1, first + 3 } });
+                else
+                    faces.insert(faces.end(), { { first, first + 2, first + 1 }, { first + 1, first + 2, first + 3 } });
+            }
+        }
+        return Mesh(corners, faces);
     }
 
     // An entity of the class showing the mesh, in the current scene.
