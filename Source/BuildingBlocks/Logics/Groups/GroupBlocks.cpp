@@ -91,46 +91,42 @@ int RunRemoveObjectFromGroup(const OXBehaviorContext& context)
     return LogicsBlock::Done;
 }
 
-OXERROR CreateAddObjectToGroupPrototype(OXBehaviorPrototype** result)
+// "In", "Out" and "Group": the current forms move their target, the
+// obsolete ones the object named after the group.
+OXERROR CreateMembershipPrototype(OXBehaviorPrototype** result, const char* name, OXBehaviorFunction function,
+                                  bool obsolete)
 {
-    return MakeLogicsPrototype(result, "Add Object To Group", [](OXBehaviorPrototype& prototype) {
+    return MakeLogicsPrototype(result, name, [&](OXBehaviorPrototype& prototype) {
         DeclareInAndOutputs(prototype, "Out");
         prototype.DeclareInParameter("Group", OXTYPE_GROUP);
-        prototype.DeclareInParameter("Object", OXTYPE_BEOBJECT);
-        prototype.SetFlags(LogicsPrototypeObsolete);
-        prototype.SetFunction(RunAddObjectToGroup);
+        if (obsolete) {
+            prototype.DeclareInParameter("Object", OXTYPE_BEOBJECT);
+            prototype.SetFlags(LogicsPrototypeObsolete);
+        } else {
+            prototype.SetBehaviorFlags(LogicsTargetable);
+        }
+        prototype.SetFunction(function);
     });
+}
+
+OXERROR CreateAddObjectToGroupPrototype(OXBehaviorPrototype** result)
+{
+    return CreateMembershipPrototype(result, "Add Object To Group", RunAddObjectToGroup, true);
 }
 
 OXERROR CreateAddToGroupPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Add To Group", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Out");
-        prototype.DeclareInParameter("Group", OXTYPE_GROUP);
-        prototype.SetBehaviorFlags(LogicsTargetable);
-        prototype.SetFunction(RunAddToGroup);
-    });
+    return CreateMembershipPrototype(result, "Add To Group", RunAddToGroup, false);
 }
 
 OXERROR CreateRemoveFromGroupPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Remove From Group", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Out");
-        prototype.DeclareInParameter("Group", OXTYPE_GROUP);
-        prototype.SetBehaviorFlags(LogicsTargetable);
-        prototype.SetFunction(RunRemoveFromGroup);
-    });
+    return CreateMembershipPrototype(result, "Remove From Group", RunRemoveFromGroup, false);
 }
 
 OXERROR CreateRemoveObjectFromGroupPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Remove Object From Group", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Out");
-        prototype.DeclareInParameter("Group", OXTYPE_GROUP);
-        prototype.DeclareInParameter("Object", OXTYPE_BEOBJECT);
-        prototype.SetFlags(LogicsPrototypeObsolete);
-        prototype.SetFunction(RunRemoveObjectFromGroup);
-    });
+    return CreateMembershipPrototype(result, "Remove Object From Group", RunRemoveObjectFromGroup, true);
 }
 
 // ---------------------------------------------------------------------------

@@ -35,6 +35,16 @@ OX3dEntity* EntityOfInput(LogicsBlock& block, int input)
     return OX3dEntity::Cast(block.Behavior().GetInputParameterObject(input));
 }
 
+// The ray's inputs, the group last under the name the block gives it.
+void DeclareRayInputs(OXBehaviorPrototype& prototype, const char* group)
+{
+    prototype.DeclareInParameter("Ray Origin", OXTYPE_VECTOR, "0,0,0");
+    prototype.DeclareInParameter("Ray Direction", OXTYPE_VECTOR, "0,0,1");
+    prototype.DeclareInParameter("Referential", LOGICS_CLASSTYPE_3DENTITY);
+    prototype.DeclareInParameter("Depth", OXTYPE_FLOAT, "100");
+    prototype.DeclareInParameter(group, OXTYPE_GROUP);
+}
+
 // ---------------------------------------------------------------------------
 // Ray Box Intersection
 
@@ -115,11 +125,7 @@ OXERROR CreateRayBoxIntersectionPrototype(OXBehaviorPrototype** result)
         prototype.DeclareOutput("True");
         prototype.DeclareOutput("False");
         prototype.DeclareOutput("Origin Inside");
-        prototype.DeclareInParameter("Ray Origin", OXTYPE_VECTOR, "0,0,0");
-        prototype.DeclareInParameter("Ray Direction", OXTYPE_VECTOR, "0,0,1");
-        prototype.DeclareInParameter("Referential", LOGICS_CLASSTYPE_3DENTITY);
-        prototype.DeclareInParameter("Depth", OXTYPE_FLOAT, "100");
-        prototype.DeclareInParameter("Group", OXTYPE_GROUP);
+        DeclareRayInputs(prototype, "Group");
         prototype.DeclareOutParameter("Object intersected", LOGICS_CLASSTYPE_3DENTITY);
         prototype.DeclareOutParameter("Intersection Point", OXTYPE_VECTOR);
         prototype.DeclareOutParameter("Intersection Normal", OXTYPE_VECTOR);
@@ -326,11 +332,7 @@ OXERROR CreateRayIntersectionPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Ray Intersection", [](OXBehaviorPrototype& prototype) {
         DeclareInAndOutputs(prototype, "True", "False");
-        prototype.DeclareInParameter("Ray Origin", OXTYPE_VECTOR, "0,0,0");
-        prototype.DeclareInParameter("Ray Direction", OXTYPE_VECTOR, "0,0,1");
-        prototype.DeclareInParameter("Referential", LOGICS_CLASSTYPE_3DENTITY);
-        prototype.DeclareInParameter("Depth", OXTYPE_FLOAT, "100");
-        prototype.DeclareInParameter("Filter", OXTYPE_GROUP);
+        DeclareRayInputs(prototype, "Filter");
         prototype.DeclareOutParameter("Object Intersected", LOGICS_CLASSTYPE_3DENTITY);
         prototype.DeclareOutParameter("Face Index", OXTYPE_INT);
         prototype.DeclareOutParameter("Nearest Vertex Index", OXTYPE_INT);
