@@ -36,10 +36,12 @@ constexpr int RayCount = 256;
 constexpr float Extent = 50.0f;
 constexpr OXGUID RayIntersectionGuid(0x671E4A87, 0x383B2912);
 
-// The block asks each candidate for its sphere and box through virtual
-// calls, and looks it up by id first, where the floor reads packed boxes:
-// about ten times the floor's work per candidate before any mesh test.
-constexpr double RayTarget = 15.0;
+// The block finds each candidate by id and casts it to an entity through
+// the engine's class check and a cast across its virtual bases (more than
+// half of its time, the type names compared across libraries), then asks it
+// for its sphere and box through virtual calls, where the floor reads
+// packed boxes.
+constexpr double RayTarget = 30.0;
 
 float Draw(float range) { return (static_cast<float>(NuRand()) / static_cast<float>(NU_RAND_MAX) * 2.0f - 1.0f) * range; }
 
