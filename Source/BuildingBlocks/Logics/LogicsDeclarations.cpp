@@ -4,13 +4,19 @@
 #include "Array/ArrayEditingBlocks.h"
 #include "Array/ArrayFileBlocks.h"
 #include "Array/ArraySearchBlocks.h"
+#include "Attribute/AttributeBlocks.h"
+#include "Groups/GroupBlocks.h"
 #include "Loops/LoopIterators.h"
 #include "Loops/LoopTimers.h"
 #include "Loops/Progressions.h"
+#include "Message/MessageBlocks.h"
 #include "OXDeclarationRegistry.h"
 #include "Streaming/StreamingMemories.h"
 #include "Streaming/StreamingSwitches.h"
 #include "Strings/StringBlocks.h"
+#include "Synchro/SynchroBlocks.h"
+#include "Test/RayBlocks.h"
+#include "Test/TestBlocks.h"
 
 namespace {
 
@@ -58,12 +64,31 @@ const LogicsDeclarationFunction RegistrationOrder[] = {
     DeclareInsertColumn,
     DeclareMoveRow,
     DeclareMoveColumn,
+    // "Logics/Attribute"
+    DeclareHasAttribute,
+    DeclareObjectsWithAttributeIterator,
+    DeclareRemoveAttribute,
+    DeclareSetAttribute,
+    DeclareHasAttributeObsolete,
+    DeclareRemoveAttributeObsolete,
+    DeclareSetAttributeObsolete,
     // "Logics/Strings"
     DeclareCreateString,
     DeclareScanString,
     DeclareGetSubString,
     DeclareLoadString,
     DeclareReverseString,
+    // "Logics/Groups"
+    DeclareAddObjectToGroup,
+    DeclareAddToGroup,
+    DeclareFillGroupByClass,
+    DeclareGroupOperator,
+    DeclareGroupClear,
+    DeclareGetNearestInGroup,
+    DeclareGroupIterator,
+    DeclareIsInGroup,
+    DeclareRemoveFromGroup,
+    DeclareRemoveObjectFromGroup,
     // "Logics/Loops"
     DeclareBezierProgression,
     DeclareCounter,
@@ -76,6 +101,14 @@ const LogicsDeclarationFunction RegistrationOrder[] = {
     DeclareHierarchyParser,
     DeclareChrono,
     DeclareCollectionIterator,
+    // "Logics/Message"
+    DeclareBroadcastMessage,
+    DeclareCheckForMessage,
+    DeclareGetMessageData,
+    DeclareSendMessage,
+    DeclareSendMessageToGroup,
+    DeclareSwitchOnMessage,
+    DeclareWaitMessage,
     // "Logics/Streaming"
     DeclareAllButOne,
     DeclareBinaryMemory,
@@ -95,6 +128,18 @@ const LogicsDeclarationFunction RegistrationOrder[] = {
     DeclareKeepActive,
     DeclareNop,
     DeclareTriggerEvent,
+    // "Logics/Synchro"
+    DeclareEnterCriticalSection,
+    DeclareLeaveCriticalSection,
+    DeclareRendezvous,
+    DeclareWaitForAll,
+    // "Logics/Test"
+    DeclareIsInViewFrustum,
+    DeclareObjectBetween,
+    DeclareProximity,
+    DeclareRayIntersection,
+    DeclareRayBoxIntersection,
+    DeclareTest,
 };
 
 } // namespace
