@@ -1,8 +1,10 @@
 // A logic block run on state a composition could carry: any values in its
 // locals and outputs (counts, queues, indexes, depths, remembered inputs),
 // inputs fed any values, pins added, a version and a callback message, then
-// a few frames with inputs activated. Input: the block's index in the
-// registration list, then the bytes those choices and values are taken from.
+// a few frames with inputs activated. Input: the block's declaration GUID
+// (its two words, little-endian; any other value picks a block by its first
+// word), then the bytes those choices and values are taken from. Named by
+// GUID, a kept input runs the same block whatever blocks the list gains.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -73,6 +75,10 @@ private:
     std::vector<OXGUID> m_Blocks;
 };
 
+// "Op" keeps the address of its operation function in its setting, which
+// every Load builds again.
+constexpr OXGUID OpGuid(0x2D5D6D01, 0x6A353EB0);
+
 // Values that hold addresses are never read from outside.
 bool HoldsAddress(OXParameter* parameter)
 {
@@ -102,7 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!context || environment.Blocks().empty())
         return 0;
     Bytes bytes(data, size);
-    const OXGUID guid = environment.Blocks()[bytes.Next() % environment.Blocks().size()];
+    OXGUID guid;
+    bytes.Fill(&guid.d1, sizeof(guid.d1));
+    bytes.Fill(&guid.d2, sizeof(guid.d2));
+    const std::vector<OXGUID>& blocks = environment.Blocks();
+    if (std::find(blocks.begin(), blocks.end(), guid) == blocks.end())
+        guid = blocks[guid.d1 % blocks.size()];
 
     OXBeObject* owner = OXBeObject::Cast(context->CreateObject(OXCID_BEOBJECT, "Owner"));
     OXBehavior* block = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR));
@@ -126,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     block->CallCallbackFunction(Messages[bytes.Next() % std::size(Messages)]);
 
     for (int index = 0; index < block->GetLocalParameterCount(); ++index)
-        FillValue(block->GetLocalParameter(index), bytes);
+        if (guid != OpGuid || index != 0)
+            FillValue(block->GetLocalParameter(index), bytes);
     for (int index = 0; index < block->GetOutputParameterCount(); ++index)
         FillValue(block->GetOutputParameter(index), bytes);
     const uint8_t fed = bytes.Next();

@@ -25,10 +25,35 @@ struct DeclaredBlock
     uint32_t BehaviorFlags;
     OX_CLASSID CompatibleClass;
     bool HasCallback;
+    uint32_t PrototypeFlags = 1;
+    uint32_t CallbackMask = 0xFFFFFFFF;
 };
 
 // In registration order.
 const DeclaredBlock DeclaredBlocks[] = {
+    { "Modify Component", logicstest::ModifyComponentGuid, "Logics/Calculator", 0x00010000, 0x4000200, 19, true, 1, 3150 },
+    { "Calculator", logicstest::CalculatorGuid, "Logics/Calculator", 0x00020000, 0xC000600, 19, true },
+    { "Get Component", logicstest::GetComponentGuid, "Logics/Calculator", 0x00010005, 0x8000200, 19, true },
+    { "Get Delta Time", logicstest::GetDeltaTimeGuid, "Logics/Calculator", 0x00020000, 0, 19, true },
+    { "Identity", logicstest::IdentityGuid, "Logics/Calculator", 0x00010000, 0x8000200, 19, true },
+    { "Mini Calculator", logicstest::MiniCalculatorGuid, "Logics/Calculator", 0x00010000, 0, 19, false },
+    { "Op", logicstest::OpGuid, "Logics/Calculator", 0x00020000, 0xC000020, 19, true },
+    { "Per Second", logicstest::PerSecondGuid, "Logics/Calculator", 0x00010000, 0xC000400, 19, true },
+    { "Random", logicstest::RandomGuid, "Logics/Calculator", 0x00010000, 0xC000400, 19, true },
+    { "Set Component", logicstest::SetComponentGuid, "Logics/Calculator", 0x00020000, 0x4000400, 19, true },
+    { "Threshold", logicstest::ThresholdGuid, "Logics/Calculator", 0x00010000, 0, 19, false },
+    { "Variation", logicstest::VariationGuid, "Logics/Calculator", 0x00010000, 0x8000200, 19, true },
+    { "Bezier Transform", logicstest::BezierTransformGuid, "Logics/Calculator", 0x00010000, 0x4000000, 19, true },
+    { "Bezier Interpolator", logicstest::BezierInterpolatorGuid, "Logics/Interpolator", 0x00010000, 0, 19, false, 4 },
+    { "Interpolator HSV Color", logicstest::InterpolatorHsvColorGuid, "Logics/Interpolator", 0x00010000, 0, 19, false, 4 },
+    { "Interpolator Color", logicstest::InterpolatorColorGuid, "Logics/Interpolator", 0x00010000, 0, 19, false, 4 },
+    { "Interpolator Float", logicstest::InterpolatorFloatGuid, "Logics/Interpolator", 0x00010000, 0, 19, false, 4 },
+    { "Interpolator Int", logicstest::InterpolatorIntGuid, "Logics/Interpolator", 0x00010000, 0, 19, false, 4 },
+    { "Interpolator Matrix", logicstest::InterpolatorMatrixGuid, "Logics/Interpolator", 0x00010000, 0, 19, false, 4 },
+    { "Interpolator Object Orientation", logicstest::InterpolatorObjectOrientationGuid, "Logics/Interpolator", 0x00010000, 0, 19, true },
+    { "Interpolator Vector", logicstest::InterpolatorVectorGuid, "Logics/Interpolator", 0x00010000, 0, 19, false, 4 },
+    { "Interpolator", logicstest::InterpolatorGuid, "Logics/Interpolator", 0x00010000, 0x4000400, 19, true },
+    { "Time Bezier Interpolator", logicstest::TimeBezierInterpolatorGuid, "Logics/Interpolator", 0x00010000, 0, 19, false, 4 },
     { "Bezier Progression", logicstest::BezierProgressionGuid, "Logics/Loops", 0x00010005, 0, 19, true },
     { "Counter", logicstest::CounterGuid, "Logics/Loops", 0x00020000, 0, 19, true },
     { "IBCQ", logicstest::IbcqGuid, "Logics/Loops", 0x00010000, 0, 19, false },
@@ -122,12 +147,12 @@ TEST(LogicsDeclarationListTest, DeclaresTheBlocksInRegistrationOrderWithTheirFie
         ASSERT_EQ(declaration->GetCreationFunction()(&prototype), OX_OK);
         ASSERT_NE(prototype, nullptr);
         EXPECT_STREQ(prototype->GetName(), expected.Name);
-        EXPECT_EQ(prototype->GetFlags(), 1u);
+        EXPECT_EQ(prototype->GetFlags(), expected.PrototypeFlags);
         EXPECT_EQ(prototype->GetBehaviorFlags(), expected.BehaviorFlags);
         EXPECT_NE(prototype->GetFunction(), nullptr);
         EXPECT_EQ(prototype->GetBehaviorCallbackFct() != nullptr, expected.HasCallback);
         if (expected.HasCallback) {
-            EXPECT_EQ(prototype->GetBehaviorCallbackMask(), 0xFFFFFFFFu);
+            EXPECT_EQ(prototype->GetBehaviorCallbackMask(), expected.CallbackMask);
         }
         delete prototype;
         delete declaration;

@@ -28,7 +28,10 @@ constexpr uint32_t LogicsVariableOutputParameters = 0x400;
 constexpr uint32_t LogicsTargetable = 0x40000;
 constexpr uint32_t LogicsCreatesOutputs = 0x2000000;
 constexpr uint32_t LogicsCreatesInputParameters = 0x4000000;
+constexpr uint32_t LogicsCreatesOutputParameters = 0x8000000;
 
+constexpr const char* LogicsCalculatorCategory = "Logics/Calculator";
+constexpr const char* LogicsInterpolatorCategory = "Logics/Interpolator";
 constexpr const char* LogicsLoopsCategory = "Logics/Loops";
 constexpr const char* LogicsStreamingCategory = "Logics/Streaming";
 

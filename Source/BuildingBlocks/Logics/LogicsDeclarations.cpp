@@ -1,5 +1,11 @@
 #include "LogicsDeclarations.h"
 
+#include "Calculator/CalculatorBlock.h"
+#include "Calculator/ComponentBlocks.h"
+#include "Calculator/OperationBlocks.h"
+#include "Calculator/TimeAndRandomBlocks.h"
+#include "Interpolator/CurveBlocks.h"
+#include "Interpolator/Interpolators.h"
 #include "Loops/LoopIterators.h"
 #include "Loops/LoopTimers.h"
 #include "Loops/Progressions.h"
@@ -15,6 +21,31 @@ namespace {
 // "Logics/Streaming", "Logics/Synchro", "Logics/Test". A category's blocks
 // take their places in its line.
 const LogicsDeclarationFunction RegistrationOrder[] = {
+    // "Logics/Calculator"
+    DeclareModifyComponent,
+    DeclareCalculator,
+    DeclareGetComponent,
+    DeclareGetDeltaTime,
+    DeclareIdentity,
+    DeclareMiniCalculator,
+    DeclareOp,
+    DeclarePerSecond,
+    DeclareRandom,
+    DeclareSetComponent,
+    DeclareThreshold,
+    DeclareVariation,
+    DeclareBezierTransform,
+    // "Logics/Interpolator"
+    DeclareBezierInterpolator,
+    DeclareInterpolatorHsvColor,
+    DeclareInterpolatorColor,
+    DeclareInterpolatorFloat,
+    DeclareInterpolatorInt,
+    DeclareInterpolatorMatrix,
+    DeclareInterpolatorObjectOrientation,
+    DeclareInterpolatorVector,
+    DeclareInterpolator,
+    DeclareTimeBezierInterpolator,
     // "Logics/Loops"
     DeclareBezierProgression,
     DeclareCounter,
