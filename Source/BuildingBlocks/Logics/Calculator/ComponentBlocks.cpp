@@ -137,11 +137,10 @@ void DestroyLocalParametersFrom(OXBehavior& behavior, int first)
     }
 }
 
-OXERROR DeclareComponentPrototype(OXBehaviorPrototype& prototype)
+void DeclareComponentPins(OXBehaviorPrototype& prototype)
 {
     prototype.DeclareInput("In");
     prototype.DeclareOutput("Out");
-    return OX_OK;
 }
 
 // ---------------------------------------------------------------------------
@@ -257,7 +256,7 @@ int GetComponentCallback(const OXBehaviorContext& context)
 OXERROR CreateGetComponentPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Get Component", [](OXBehaviorPrototype& prototype) {
-        DeclareComponentPrototype(prototype);
+        DeclareComponentPins(prototype);
         prototype.DeclareInParameter("Variable", OXTYPE_VECTOR);
         prototype.DeclareOutParameter("Component 1", OXTYPE_FLOAT);
         prototype.DeclareOutParameter("Component 2", OXTYPE_FLOAT);
@@ -358,7 +357,7 @@ int SetComponentCallback(const OXBehaviorContext& context)
 OXERROR CreateSetComponentPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Set Component", [](OXBehaviorPrototype& prototype) {
-        DeclareComponentPrototype(prototype);
+        DeclareComponentPins(prototype);
         prototype.DeclareInParameter("Component 1", OXTYPE_FLOAT);
         prototype.DeclareInParameter("Component 2", OXTYPE_FLOAT);
         prototype.DeclareInParameter("Component 3", OXTYPE_FLOAT);
@@ -468,12 +467,12 @@ uint32_t WithCode(uint32_t setting)
 void EditModifyComponent(LogicsBlock& block)
 {
     OXBehavior& behavior = block.Behavior();
+    const uint32_t setting = WithCode(block.Local<uint32_t>(SettingsLocal, 0));
+    block.SetLocal(SettingsLocal, setting);
     OXParameterIn* vin = behavior.GetInputParameter(0);
     OXContext* context = block.Context();
     if (!vin || !context)
         return;
-    const uint32_t setting = WithCode(block.Local<uint32_t>(SettingsLocal, 0));
-    block.SetLocal(SettingsLocal, setting);
     const ModifyComponentRow* row = ComponentTable().RowOfType(vin->GetGUID());
     if (!row) {
         vin->SetGUID(OXTYPE_VECTOR, 0);
@@ -517,7 +516,7 @@ int ModifyComponentCallback(const OXBehaviorContext& context)
 OXERROR CreateModifyComponentPrototype(OXBehaviorPrototype** result)
 {
     return MakeLogicsPrototype(result, "Modify Component", [](OXBehaviorPrototype& prototype) {
-        DeclareComponentPrototype(prototype);
+        DeclareComponentPins(prototype);
         prototype.DeclareInParameter("Vin", OXTYPE_VECTOR);
         prototype.DeclareOutParameter("Vout", OXTYPE_VECTOR);
         prototype.DeclareSetting("Settings", LOGICS_TYPE_MODIFYVECTORSETTINGS);
