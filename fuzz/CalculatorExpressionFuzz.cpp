@@ -1,0 +1,93 @@
+// The Calculator's expression language on any text: compiled over input
+// parameters of every kind it knows and of one it refuses, evaluated, and
+// written to a "Float" or a "Vector". Input: one byte of choices (bit 0 a
+// "Vector" result, bit 1 a behaviour of the first version), then the text.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "FuzzEngineContext.h"
+#include "LogicsDeclarations.h"
+#include "LogicsPlugin.h"
+#include "NuVector.h"
+#include "OXBehavior.h"
+#include "OXBuiltinParameterTypes.h"
+#include "OXContext.h"
+#include "OXParameterIn.h"
+#include "OXParameterLocal.h"
+#include "OXParameterOut.h"
+#include "OXPluginManager.h"
+
+namespace {
+
+constexpr OXGUID CalculatorGuid(0x4BC209B8, 0x5B3679B0);
+
+class FuzzEnvironment : public FuzzEngineContext
+{
+public:
+    FuzzEnvironment()
+    {
+        OXGetPluginManager()->RegisterStaticPlugin("Logics", GetLogicsPluginInfoCount, GetLogicsPluginInfo, nullptr,
+                                                   RegisterLogicsDeclarations);
+        if (m_Context)
+            OXCloseContext(m_Context);
+        m_Context = nullptr;
+        OXCreateContext(&m_Context, nullptr, 0, 0);
+    }
+};
+
+// a to e: a float, a vector, an integer, a percentage and a text.
+template <class T>
+void AddInput(OXContext* context, OXBehavior* block, const char* name, OXGUID type, const T& value)
+{
+    OXParameterIn* input = block->CreateInputParameter(name, type);
+    OXParameterLocal* source = context->CreateOXParameterLocal(name, type);
+    if (!input || !source)
+        return;
+    source->SetValue(&value, sizeof(T));
+    input->SetDirectSource(source);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static FuzzEnvironment environment;
+    OXContext* context = environment.Context();
+    if (!context || !data || size == 0)
+        return 0;
+    OXBehavior* block = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR));
+    if (!block || block->InitFromGuid(CalculatorGuid) != OX_OK) {
+        context->DestroyObject(block);
+        return 0;
+    }
+    const uint8_t choices = data[0];
+    if (choices & 1)
+        block->GetOutputParameter(0)->SetGUID(OXTYPE_VECTOR);
+    if (choices & 2)
+        block->SetVersion(0x00010000);
+    OXParameterIn* first = block->GetInputParameter(1);
+    OXParameterLocal* firstSource = context->CreateOXParameterLocal("a", OXTYPE_FLOAT);
+    const float a = 1.5f;
+    firstSource->SetValue(&a, sizeof(a));
+    first->SetDirectSource(firstSource);
+    AddInput(context, block, "b", OXTYPE_VECTOR, NuVector(1.0f, -2.0f, 0.5f));
+    AddInput(context, block, "c", OXTYPE_INT, int32_t(-7));
+    AddInput(context, block, "d", OXTYPE_PERCENTAGE, 0.25f);
+    AddInput(context, block, "e", OXTYPE_STRING, '\0');
+
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    OXParameterLocal* expression = context->CreateOXParameterLocal("expression", OXTYPE_STRING);
+    expression->SetValue(text.c_str(), static_cast<int>(text.size() + 1));
+    block->GetInputParameter(0)->SetDirectSource(expression);
+    block->CallCallbackFunction(OXCB_LOAD);
+    // Twice: the second run finds the program compiled by the first.
+    for (int run = 0; run < 2; ++run) {
+        block->ActivateInput(0, 1);
+        block->ExecuteFunction();
+    }
+    context->DestroyObject(block);
+    context->DestroyObject(expression);
+    context->DestroyObject(firstSource);
+    return 0;
+}
