@@ -4,6 +4,7 @@
 // "Vector" result, bit 1 a behaviour of the first version), then the text.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "FuzzEngineContext.h"
@@ -36,17 +37,44 @@ public:
     }
 };
 
-// a to e: a float, a vector, an integer, a percentage and a text.
-template <class T>
-void AddInput(OXContext* context, OXBehavior* block, const char* name, OXGUID type, const T& value)
+// The sources of a to e, made once: a float, a vector, an integer, a
+// percentage and a text.
+class Sources
 {
-    OXParameterIn* input = block->CreateInputParameter(name, type);
-    OXParameterLocal* source = context->CreateOXParameterLocal(name, type);
-    if (!input || !source)
-        return;
-    source->SetValue(&value, sizeof(T));
-    input->SetDirectSource(source);
-}
+public:
+    explicit Sources(OXContext* context)
+    {
+        Add(context, OXTYPE_FLOAT, 1.5f);
+        Add(context, OXTYPE_VECTOR, NuVector(1.0f, -2.0f, 0.5f));
+        Add(context, OXTYPE_INT, int32_t(-7));
+        Add(context, OXTYPE_PERCENTAGE, 0.25f);
+        Add(context, OXTYPE_STRING, '\0');
+    }
+
+    void Feed(OXBehavior* block) const
+    {
+        for (size_t index = 0; index < std::size(m_Sources); ++index) {
+            OXParameterIn* input = block->GetInputParameter(static_cast<int>(index) + 1);
+            if (!input)
+                input = block->CreateInputParameter("b", m_Sources[index]->GetType());
+            input->SetType(m_Sources[index]->GetType());
+            input->SetDirectSource(m_Sources[index]);
+        }
+    }
+
+private:
+    template <class T>
+    void Add(OXContext* context, OXGUID type, const T& value)
+    {
+        OXParameterLocal* source = context->CreateOXParameterLocal("source", type);
+        if (source)
+            source->SetValue(&value, sizeof(T));
+        m_Sources[m_Count++] = source;
+    }
+
+    OXParameterLocal* m_Sources[5] = {};
+    size_t m_Count = 0;
+};
 
 } // namespace
 
@@ -66,15 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         block->GetOutputParameter(0)->SetGUID(OXTYPE_VECTOR);
     if (choices & 2)
         block->SetVersion(0x00010000);
-    OXParameterIn* first = block->GetInputParameter(1);
-    OXParameterLocal* firstSource = context->CreateOXParameterLocal("a", OXTYPE_FLOAT);
-    const float a = 1.5f;
-    firstSource->SetValue(&a, sizeof(a));
-    first->SetDirectSource(firstSource);
-    AddInput(context, block, "b", OXTYPE_VECTOR, NuVector(1.0f, -2.0f, 0.5f));
-    AddInput(context, block, "c", OXTYPE_INT, int32_t(-7));
-    AddInput(context, block, "d", OXTYPE_PERCENTAGE, 0.25f);
-    AddInput(context, block, "e", OXTYPE_STRING, '\0');
+    static const Sources sources(context);
+    sources.Feed(block);
 
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     OXParameterLocal* expression = context->CreateOXParameterLocal("expression", OXTYPE_STRING);
@@ -86,8 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         block->ActivateInput(0, 1);
         block->ExecuteFunction();
     }
+    // Message 2 frees the program, as an authoring host sends it.
+    block->CallCallbackFunction(2);
     context->DestroyObject(block);
     context->DestroyObject(expression);
-    context->DestroyObject(firstSource);
     return 0;
 }

@@ -390,6 +390,20 @@ TEST_F(CalculatorTest, ACopyCompilesItsOwnProgramAndBothFreeTheirOwn)
     EXPECT_EQ(Output<float>(next, 0), 5.0f);
 }
 
+TEST_F(CalculatorTest, ProgramsOfDestroyedBehavioursDoNotPileUp)
+{
+    OXBehavior* kept = Calculator({ OXTYPE_FLOAT });
+    Run(kept, "a+1");
+    for (int index = 0; index < 300; ++index) {
+        OXBehavior* block = Calculator({ OXTYPE_FLOAT });
+        ASSERT_NE(block, nullptr);
+        Run(block, "a*2");
+        context->DestroyObject(block);
+    }
+    EXPECT_LE(CalculatorPrograms::Shared().Count(context), 64u);
+    EXPECT_NE(CalculatorPrograms::Shared().Find(*kept), nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // Scalar expressions made at random, evaluated by the block and by muParser.
 

@@ -26,25 +26,19 @@ public:
     // previous one.
     CalculatorProgram& Replace(OXBehavior& behavior);
     void Drop(OXBehavior& behavior);
-    size_t Count() const { return m_Programs.size(); }
+    // The programs held for the behaviour's context.
+    size_t Count(OXContext* context) const;
 
 private:
-    struct Key
+    struct ContextPrograms
     {
-        OXContext* Context;
-        OX_ID Id;
-        bool operator==(const Key& other) const { return Context == other.Context && Id == other.Id; }
+        std::unordered_map<OX_ID, std::unique_ptr<CalculatorProgram>> ById;
+        // The count at which the programs of destroyed behaviours are dropped.
+        size_t SweepAt = 64;
     };
-    struct KeyHash
-    {
-        size_t operator()(const Key& key) const
-        {
-            return std::hash<const void*>()(key.Context) ^ (static_cast<size_t>(key.Id) * 0x9E3779B97F4A7C15ull);
-        }
-    };
-    static Key KeyOf(OXBehavior& behavior);
 
-    // A destroyed behaviour's program stays until its id comes back: ids are
-    // reused, so the table never outgrows the ids a context hands out.
-    std::unordered_map<Key, std::unique_ptr<CalculatorProgram>, KeyHash> m_Programs;
+    // Drops the programs whose behaviour is gone, when they may have piled up.
+    static void Sweep(OXContext* context, ContextPrograms& programs);
+
+    std::unordered_map<OXContext*, ContextPrograms> m_Contexts;
 };
