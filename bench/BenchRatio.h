@@ -29,6 +29,20 @@ public:
     }
 };
 
+// The times per iteration of two benchmarks of this run; false unless both
+// ran and the peer took some time.
+inline bool TimesOf(const char* ours, const char* peer, double& mine, double& theirs)
+{
+    const auto& times = Times();
+    const auto first = times.find(ours);
+    const auto second = times.find(peer);
+    if (first == times.end() || second == times.end() || second->second <= 0)
+        return false;
+    mine = first->second;
+    theirs = second->second;
+    return true;
+}
+
 inline void PrintRatio(const char* ours, const char* peer, const char* label)
 {
     const auto& times = Times();

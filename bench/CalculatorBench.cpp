@@ -198,15 +198,14 @@ BENCHMARK(BM_MuParserEvaluate);
 
 void PrintComparison(const char* what, const char* ours, const char* peer, double target)
 {
-    const auto& times = BenchRatio::Times();
-    const auto mine = times.find(ours);
-    const auto theirs = times.find(peer);
-    if (mine == times.end() || theirs == times.end() || theirs->second <= 0)
+    double mine = 0.0;
+    double theirs = 0.0;
+    if (!BenchRatio::TimesOf(ours, peer, mine, theirs))
         return;
     const double count = static_cast<double>(Expressions.size());
     std::printf("calculator %s: %.1f ns per expression (muParser %.1f ns); ratio vs muParser: %.3f (target at most "
                 "%.1f)\n",
-                what, mine->second / count, theirs->second / count, mine->second / theirs->second, target);
+                what, mine / count, theirs / count, mine / theirs, target);
 }
 
 } // namespace

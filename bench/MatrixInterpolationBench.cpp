@@ -125,12 +125,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     BenchRatio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& times = BenchRatio::Times();
-    const auto ours = times.find("BM_InterpolateMatrix");
-    const auto peer = times.find("BM_EigenSvdInterpolation");
-    if (ours != times.end() && peer != times.end() && peer->second > 0)
-        std::printf("InterpolateMatrix: %.1f ns (Eigen SVD blend %.1f ns); ratio vs Eigen: %.3f (target at most %.1f)\n",
-                    ours->second, peer->second, ours->second / peer->second, TargetRatio);
+    double ours = 0.0;
+    double eigen = 0.0;
+    if (BenchRatio::TimesOf("BM_InterpolateMatrix", "BM_EigenSvdInterpolation", ours, eigen))
+        std::printf("InterpolateMatrix: %.1f ns (Eigen SVD blend %.1f ns); ratio vs Eigen: %.3f (target at most %.2f)\n",
+                    ours, eigen, ours / eigen, TargetRatio);
     benchmark::Shutdown();
     return 0;
 }

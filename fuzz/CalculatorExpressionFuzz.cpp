@@ -7,9 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "FuzzEngineContext.h"
-#include "LogicsDeclarations.h"
-#include "LogicsPlugin.h"
+#include "LogicsFuzzContext.h"
 #include "NuVector.h"
 #include "OXBehavior.h"
 #include "OXBuiltinParameterTypes.h"
@@ -17,25 +15,10 @@
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
 #include "OXParameterOut.h"
-#include "OXPluginManager.h"
 
 namespace {
 
 constexpr OXGUID CalculatorGuid(0x4BC209B8, 0x5B3679B0);
-
-class FuzzEnvironment : public FuzzEngineContext
-{
-public:
-    FuzzEnvironment()
-    {
-        OXGetPluginManager()->RegisterStaticPlugin("Logics", GetLogicsPluginInfoCount, GetLogicsPluginInfo, nullptr,
-                                                   RegisterLogicsDeclarations);
-        if (m_Context)
-            OXCloseContext(m_Context);
-        m_Context = nullptr;
-        OXCreateContext(&m_Context, nullptr, 0, 0);
-    }
-};
 
 // The sources of a to e, made once: a float, a vector, an integer, a
 // percentage and a text.
@@ -80,7 +63,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static FuzzEnvironment environment;
+    static LogicsFuzzContext environment;
     OXContext* context = environment.Context();
     if (!context || !data || size == 0)
         return 0;

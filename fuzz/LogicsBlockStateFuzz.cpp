@@ -11,9 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "FuzzEngineContext.h"
 #include "LogicsDeclarations.h"
-#include "LogicsPlugin.h"
+#include "LogicsFuzzContext.h"
 #include "OXBeObject.h"
 #include "OXBehavior.h"
 #include "OXBehaviorContext.h"
@@ -49,17 +48,11 @@ private:
     size_t m_Offset = 0;
 };
 
-class FuzzEnvironment : public FuzzEngineContext
+class FuzzEnvironment : public LogicsFuzzContext
 {
 public:
     FuzzEnvironment()
     {
-        OXGetPluginManager()->RegisterStaticPlugin("Logics", GetLogicsPluginInfoCount, GetLogicsPluginInfo, nullptr,
-                                                   RegisterLogicsDeclarations);
-        if (m_Context)
-            OXCloseContext(m_Context);
-        m_Context = nullptr;
-        OXCreateContext(&m_Context, nullptr, 0, 0);
         XArray<OXObjectDeclaration*> declarations;
         RegisterLogicsDeclarations(&declarations);
         for (OXObjectDeclaration* declaration : declarations) {

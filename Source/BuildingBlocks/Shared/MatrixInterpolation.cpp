@@ -139,22 +139,7 @@ void RotatePair(float (&diagonal)[3], float (&offDiagonal)[3], NuMatrix& u, int 
 
 NuQuaternion QuaternionSlerp(const NuQuaternion& a, const NuQuaternion& b, float t)
 {
-    const float cosine = a.Dot(b);
-    const float sign = cosine < 0.0f ? -1.0f : 1.0f;
-    const float magnitude = std::fabs(cosine);
-    float k0;
-    float k1;
-    if (1.0f - magnitude < 0.01f) {
-        k0 = 1.0f - t;
-        k1 = t;
-    } else {
-        const float theta = std::acos(magnitude);
-        const float sine = std::sin(theta);
-        k0 = std::sin((1.0f - t) * theta) / sine;
-        k1 = std::sin(t * theta) / sine;
-    }
-    k1 *= sign;
-    return NuQuaternion(k0 * a.x + k1 * b.x, k0 * a.y + k1 * b.y, k0 * a.z + k1 * b.z, k0 * a.w + k1 * b.w);
+    return ::QuaternionSlerp(t, a, b);
 }
 
 float PolarDecompose(const NuMatrix& m, NuMatrix& q, NuMatrix& s)

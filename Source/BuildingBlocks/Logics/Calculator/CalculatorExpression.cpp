@@ -277,21 +277,39 @@ int Operand(Evaluation& evaluation, CalculatorValue& value)
     return Evaluate(evaluation, value);
 }
 
-int Operands(Evaluation& evaluation, CalculatorValue& left, CalculatorValue& right)
-{
-    if (Operand(evaluation, right) != 0)
-        return OperationFailed;
-    return Operand(evaluation, left);
-}
-
 int Fail(Evaluation&, CalculatorValue&) { return OperationFailed; }
 
-template <float (*Combine)(float, float)>
-int Componentwise(Evaluation& evaluation, CalculatorValue& result)
+// An operation of two operands, given them once they are evaluated.
+typedef int (*Combination)(const Evaluation& evaluation, const CalculatorValue& left, const CalculatorValue& right,
+                           CalculatorValue& result);
+
+template <Combination Combine>
+int Binary(Evaluation& evaluation, CalculatorValue& result)
 {
+    // The right operand is the one just before the operator.
     CalculatorValue left;
     CalculatorValue right;
-    if (Operands(evaluation, left, right) != 0 || left.Type != right.Type)
+    if (Operand(evaluation, right) != 0 || Operand(evaluation, left) != 0)
+        return OperationFailed;
+    return Combine(evaluation, left, right, result);
+}
+
+// An operation of one operand.
+typedef int (*Transformation)(const CalculatorValue& operand, CalculatorValue& result);
+
+template <Transformation Transform>
+int Unary(Evaluation& evaluation, CalculatorValue& result)
+{
+    CalculatorValue operand;
+    if (Operand(evaluation, operand) != 0)
+        return OperationFailed;
+    return Transform(operand, result);
+}
+
+template <float (*Combine)(float, float)>
+int Componentwise(const Evaluation&, const CalculatorValue& left, const CalculatorValue& right, CalculatorValue& result)
+{
+    if (left.Type != right.Type)
         return OperationFailed;
     result = left.Type == CalculatorVector
                  ? Vector(Combine(left.x, right.x), Combine(left.y, right.y), Combine(left.z, right.z))
@@ -307,12 +325,8 @@ CalculatorValue Scaled(const CalculatorValue& vector, float scale)
     return Vector(vector.x * scale, vector.y * scale, vector.z * scale);
 }
 
-int Multiply(Evaluation& evaluation, CalculatorValue& result)
+int Multiply(const Evaluation&, const CalculatorValue& left, const CalculatorValue& right, CalculatorValue& result)
 {
-    CalculatorValue left;
-    CalculatorValue right;
-    if (Operands(evaluation, left, right) != 0)
-        return OperationFailed;
     if (left.Type == CalculatorScalar && right.Type == CalculatorScalar)
         result = Scalar(left.x * right.x);
     else if (left.Type == CalculatorVector && right.Type == CalculatorVector)
@@ -326,12 +340,8 @@ int Multiply(Evaluation& evaluation, CalculatorValue& result)
 
 bool HasZeroComponent(const CalculatorValue& vector) { return vector.x == 0.0f || vector.y == 0.0f || vector.z == 0.0f; }
 
-int Divide(Evaluation& evaluation, CalculatorValue& result)
+int Divide(const Evaluation&, const CalculatorValue& left, const CalculatorValue& right, CalculatorValue& result)
 {
-    CalculatorValue left;
-    CalculatorValue right;
-    if (Operands(evaluation, left, right) != 0)
-        return OperationFailed;
     if (right.Type == CalculatorScalar) {
         if (right.x == 0.0f)
             return OperationFailed;
@@ -347,11 +357,9 @@ int Divide(Evaluation& evaluation, CalculatorValue& result)
     return 0;
 }
 
-int Remainder(Evaluation& evaluation, CalculatorValue& result)
+int Remainder(const Evaluation&, const CalculatorValue& left, const CalculatorValue& right, CalculatorValue& result)
 {
-    CalculatorValue left;
-    CalculatorValue right;
-    if (Operands(evaluation, left, right) != 0 || right.x == 0.0f)
+    if (right.x == 0.0f)
         return OperationFailed;
     result = Scalar(static_cast<float>(std::fmod(static_cast<double>(left.x), static_cast<double>(right.x))));
     return 0;
@@ -362,12 +370,9 @@ CalculatorValue Cross(const CalculatorValue& a, const CalculatorValue& b)
     return Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 
-int Power(Evaluation& evaluation, CalculatorValue& result)
+int Power(const Evaluation& evaluation, const CalculatorValue& left, const CalculatorValue& right,
+          CalculatorValue& result)
 {
-    CalculatorValue left;
-    CalculatorValue right;
-    if (Operands(evaluation, left, right) != 0)
-        return OperationFailed;
     if (left.Type == CalculatorVector && right.Type == CalculatorVector)
         result = evaluation.ReversedCross ? Cross(right, left) : Cross(left, right);
     else
@@ -383,11 +388,8 @@ bool NotNegative(double x) { return !(x < 0.0); }
 bool WithinOne(double x) { return !(x > 1.0 || x < -1.0); }
 
 template <double (*Function)(double), bool (*InDomain)(double) = AnyValue>
-int Apply(Evaluation& evaluation, CalculatorValue& result)
+int Apply(const CalculatorValue& operand, CalculatorValue& result)
 {
-    CalculatorValue operand;
-    if (Operand(evaluation, operand) != 0)
-        return OperationFailed;
     const double x = operand.x;
     if (!InDomain(x))
         return OperationFailed;
@@ -405,11 +407,8 @@ double SquareRoot(double x) { return std::sqrt(x); }
 double ArcCosine(double x) { return std::acos(x); }
 double ArcSine(double x) { return std::asin(x); }
 
-int Absolute(Evaluation& evaluation, CalculatorValue& result)
+int Absolute(const CalculatorValue& operand, CalculatorValue& result)
 {
-    CalculatorValue operand;
-    if (Operand(evaluation, operand) != 0)
-        return OperationFailed;
     result = operand.Type == CalculatorVector
                  ? Vector(std::fabs(operand.x), std::fabs(operand.y), std::fabs(operand.z))
                  : Scalar(std::fabs(operand.x));
@@ -417,10 +416,9 @@ int Absolute(Evaluation& evaluation, CalculatorValue& result)
 }
 
 template <int Component>
-int ComponentOf(Evaluation& evaluation, CalculatorValue& result)
+int ComponentOf(const CalculatorValue& operand, CalculatorValue& result)
 {
-    CalculatorValue operand;
-    if (Operand(evaluation, operand) != 0 || operand.Type != CalculatorVector)
+    if (operand.Type != CalculatorVector)
         return OperationFailed;
     const float components[3] = { operand.x, operand.y, operand.z };
     result = Scalar(components[Component]);
@@ -432,27 +430,27 @@ typedef int (*CalculatorOperation)(Evaluation& evaluation, CalculatorValue& resu
 // By code, 0 to 21.
 constexpr CalculatorOperation Operations[] = {
     Fail,
-    Componentwise<Plus>,
-    Componentwise<Minus>,
-    Multiply,
-    Divide,
-    Remainder,
-    Power,
+    Binary<Componentwise<Plus>>,
+    Binary<Componentwise<Minus>>,
+    Binary<Multiply>,
+    Binary<Divide>,
+    Binary<Remainder>,
+    Binary<Power>,
     Fail,
     Fail,
-    Apply<Sine>,
-    Apply<Cosine>,
-    Absolute,
-    Apply<Logarithm, Positive>,
-    Apply<Exponential>,
-    Apply<ArcTangent>,
-    Apply<SquareRoot, NotNegative>,
-    Apply<ArcCosine, WithinOne>,
-    Apply<ArcSine, WithinOne>,
-    ComponentOf<0>,
-    ComponentOf<1>,
-    ComponentOf<2>,
-    Apply<Tangent>,
+    Unary<Apply<Sine>>,
+    Unary<Apply<Cosine>>,
+    Unary<Absolute>,
+    Unary<Apply<Logarithm, Positive>>,
+    Unary<Apply<Exponential>>,
+    Unary<Apply<ArcTangent>>,
+    Unary<Apply<SquareRoot, NotNegative>>,
+    Unary<Apply<ArcCosine, WithinOne>>,
+    Unary<Apply<ArcSine, WithinOne>>,
+    Unary<ComponentOf<0>>,
+    Unary<ComponentOf<1>>,
+    Unary<ComponentOf<2>>,
+    Unary<Apply<Tangent>>,
 };
 
 int Evaluate(Evaluation& evaluation, CalculatorValue& result)

@@ -526,34 +526,34 @@ OXERROR CreateModifyComponentPrototype(OXBehaviorPrototype** result)
     });
 }
 
-OXObjectDeclaration* DeclareComponentBlock(const char* name, const char* description, OXGUID guid,
-                                           OXPrototypeCreateFunction create, uint32_t version)
-{
-    return DeclareLogicsBlock({ .Name = name,
-                                .Description = description,
-                                .Category = LogicsCalculatorCategory,
-                                .Guid = guid,
-                                .CreatePrototype = create,
-                                .Version = version });
-}
 
 } // namespace
 
 OXObjectDeclaration* DeclareGetComponent()
 {
-    return DeclareComponentBlock("Get Component", "Splits a composite value into its components.",
-                                 OXGUID(0x2689057B, 0x1A1A446A), CreateGetComponentPrototype, 0x00010005);
+    return DeclareLogicsBlock({ .Name = "Get Component",
+                                .Description = "Splits a composite value into its components.",
+                                .Category = LogicsCalculatorCategory,
+                                .Guid = OXGUID(0x2689057B, 0x1A1A446A),
+                                .CreatePrototype = CreateGetComponentPrototype,
+                                .Version = 0x00010005 });
 }
 
 OXObjectDeclaration* DeclareModifyComponent()
 {
-    return DeclareComponentBlock("Modify Component", "Replaces the chosen components of a composite value.",
-                                 OXGUID(0xE5B234F3, 0x35FBACF7), CreateModifyComponentPrototype,
-                                 LogicsDefaultVersion);
+    return DeclareLogicsBlock({ .Name = "Modify Component",
+                                .Description = "Replaces the chosen components of a composite value.",
+                                .Category = LogicsCalculatorCategory,
+                                .Guid = OXGUID(0xE5B234F3, 0x35FBACF7),
+                                .CreatePrototype = CreateModifyComponentPrototype });
 }
 
 OXObjectDeclaration* DeclareSetComponent()
 {
-    return DeclareComponentBlock("Set Component", "Builds a composite value from its components.",
-                                 OXGUID(0x6E800755, 0x57B64ACB), CreateSetComponentPrototype, 0x00020000);
+    return DeclareLogicsBlock({ .Name = "Set Component",
+                                .Description = "Builds a composite value from its components.",
+                                .Category = LogicsCalculatorCategory,
+                                .Guid = OXGUID(0x6E800755, 0x57B64ACB),
+                                .CreatePrototype = CreateSetComponentPrototype,
+                                .Version = 0x00020000 });
 }

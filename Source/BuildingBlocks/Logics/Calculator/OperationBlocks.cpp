@@ -531,45 +531,51 @@ OXERROR CreateVariationPrototype(OXBehaviorPrototype** result)
     });
 }
 
-OXObjectDeclaration* DeclareCalculatorBlock(const char* name, const char* description, OXGUID guid,
-                                            OXPrototypeCreateFunction create, uint32_t version = LogicsDefaultVersion)
-{
-    return DeclareLogicsBlock({ .Name = name,
-                                .Description = description,
-                                .Category = LogicsCalculatorCategory,
-                                .Guid = guid,
-                                .CreatePrototype = create,
-                                .Version = version });
-}
 
 } // namespace
 
 OXObjectDeclaration* DeclareIdentity()
 {
-    return DeclareCalculatorBlock("Identity", "Copies each input parameter to the output parameter of its rank.",
-                                  OXGUID(0x15151652, 0xAEEFFFD5), CreateIdentityPrototype);
+    return DeclareLogicsBlock({ .Name = "Identity",
+                                .Description = "Copies each input parameter to the output parameter of its rank.",
+                                .Category = LogicsCalculatorCategory,
+                                .Guid = OXGUID(0x15151652, 0xAEEFFFD5),
+                                .CreatePrototype = CreateIdentityPrototype });
 }
 
 OXObjectDeclaration* DeclareMiniCalculator()
 {
-    return DeclareCalculatorBlock("Mini Calculator", "Adds, subtracts, multiplies or divides two floats.",
-                                  OXGUID(0x55BC3115, 0x1DFE1E40), CreateMiniCalculatorPrototype);
+    return DeclareLogicsBlock({ .Name = "Mini Calculator",
+                                .Description = "Adds, subtracts, multiplies or divides two floats.",
+                                .Category = LogicsCalculatorCategory,
+                                .Guid = OXGUID(0x55BC3115, 0x1DFE1E40),
+                                .CreatePrototype = CreateMiniCalculatorPrototype });
 }
 
 OXObjectDeclaration* DeclareOp()
 {
-    return DeclareCalculatorBlock("Op", "Runs a parameter operation on its two input parameters.",
-                                  OXGUID(0x2D5D6D01, 0x6A353EB0), CreateOpPrototype, 0x00020000);
+    return DeclareLogicsBlock({ .Name = "Op",
+                                .Description = "Runs a parameter operation on its two input parameters.",
+                                .Category = LogicsCalculatorCategory,
+                                .Guid = OXGUID(0x2D5D6D01, 0x6A353EB0),
+                                .CreatePrototype = CreateOpPrototype,
+                                .Version = 0x00020000 });
 }
 
 OXObjectDeclaration* DeclareThreshold()
 {
-    return DeclareCalculatorBlock("Threshold", "Clamps X between MIN and MAX and tells on which side it was.",
-                                  OXGUID(0x655E6AF4, 0x08C0596F), CreateThresholdPrototype);
+    return DeclareLogicsBlock({ .Name = "Threshold",
+                                .Description = "Clamps X between MIN and MAX and tells on which side it was.",
+                                .Category = LogicsCalculatorCategory,
+                                .Guid = OXGUID(0x655E6AF4, 0x08C0596F),
+                                .CreatePrototype = CreateThresholdPrototype });
 }
 
 OXObjectDeclaration* DeclareVariation()
 {
-    return DeclareCalculatorBlock("Variation", "Tells whether X changed since the last time, and by how much.",
-                                  OXGUID(0x3E7335D9, 0x29687F36), CreateVariationPrototype);
+    return DeclareLogicsBlock({ .Name = "Variation",
+                                .Description = "Tells whether X changed since the last time, and by how much.",
+                                .Category = LogicsCalculatorCategory,
+                                .Guid = OXGUID(0x3E7335D9, 0x29687F36),
+                                .CreatePrototype = CreateVariationPrototype });
 }

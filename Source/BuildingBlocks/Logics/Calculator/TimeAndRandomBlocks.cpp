@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "LogicsBlock.h"
@@ -148,40 +149,31 @@ int32_t Draw(int32_t minimum, int32_t maximum)
     return static_cast<int32_t>(static_cast<uint32_t>(product / 32767) + static_cast<uint32_t>(minimum));
 }
 
-NuVector Draw(const NuVector& minimum, const NuVector& maximum)
+// One draw per component, in the order they lie in the value.
+template <class T>
+T DrawComponents(const T& minimum, const T& maximum)
 {
-    NuVector result;
-    result.x = Draw(minimum.x, maximum.x);
-    result.y = Draw(minimum.y, maximum.y);
-    result.z = Draw(minimum.z, maximum.z);
+    constexpr size_t Count = sizeof(T) / sizeof(float);
+    float low[Count];
+    float high[Count];
+    std::memcpy(low, &minimum, sizeof(T));
+    std::memcpy(high, &maximum, sizeof(T));
+    float drawn[Count];
+    for (size_t index = 0; index < Count; ++index)
+        drawn[index] = Draw(low[index], high[index]);
+    T result;
+    std::memcpy(static_cast<void*>(&result), drawn, sizeof(T));
     return result;
 }
 
-Nu2DVector Draw(const Nu2DVector& minimum, const Nu2DVector& maximum)
-{
-    Nu2DVector result;
-    result.x = Draw(minimum.x, maximum.x);
-    result.y = Draw(minimum.y, maximum.y);
-    return result;
-}
+NuVector Draw(const NuVector& minimum, const NuVector& maximum) { return DrawComponents(minimum, maximum); }
+Nu2DVector Draw(const Nu2DVector& minimum, const Nu2DVector& maximum) { return DrawComponents(minimum, maximum); }
+NuColor Draw(const NuColor& minimum, const NuColor& maximum) { return DrawComponents(minimum, maximum); }
 
-NuColor Draw(const NuColor& minimum, const NuColor& maximum)
-{
-    NuColor result;
-    result.r = Draw(minimum.r, maximum.r);
-    result.g = Draw(minimum.g, maximum.g);
-    result.b = Draw(minimum.b, maximum.b);
-    result.a = Draw(minimum.a, maximum.a);
-    return result;
-}
-
+// Left, top, right and bottom; then the edges are put in order.
 NuRect Draw(const NuRect& minimum, const NuRect& maximum)
 {
-    NuRect result;
-    result.left = Draw(minimum.left, maximum.left);
-    result.top = Draw(minimum.top, maximum.top);
-    result.right = Draw(minimum.right, maximum.right);
-    result.bottom = Draw(minimum.bottom, maximum.bottom);
+    NuRect result = DrawComponents(minimum, maximum);
     if (result.right < result.left)
         std::swap(result.left, result.right);
     if (result.top > result.bottom)

@@ -349,64 +349,77 @@ OXERROR CreateObjectOrientationPrototype(OXBehaviorPrototype** result)
     });
 }
 
-OXObjectDeclaration* DeclareInterpolatorBlock(const char* name, const char* description, OXGUID guid,
-                                              OXPrototypeCreateFunction create)
-{
-    return DeclareLogicsBlock({ .Name = name,
-                                .Description = description,
-                                .Category = LogicsInterpolatorCategory,
-                                .Guid = guid,
-                                .CreatePrototype = create });
-}
 
 } // namespace
 
 OXObjectDeclaration* DeclareInterpolator()
 {
-    return DeclareInterpolatorBlock("Interpolator", "Blends A and B by Value, in the type of C.",
-                                    OXGUID(0x35503950, 0x2DDE7A65), CreateInterpolatorPrototype);
+    return DeclareLogicsBlock({ .Name = "Interpolator",
+                                .Description = "Blends A and B by Value, in the type of C.",
+                                .Category = LogicsInterpolatorCategory,
+                                .Guid = OXGUID(0x35503950, 0x2DDE7A65),
+                                .CreatePrototype = CreateInterpolatorPrototype });
 }
 
 OXObjectDeclaration* DeclareInterpolatorColor()
 {
-    return DeclareInterpolatorBlock("Interpolator Color", "Blends two colours by Value.",
-                                    OXGUID(0x17171703, 0x17171703), CreateInterpolatorColorPrototype);
+    return DeclareLogicsBlock({ .Name = "Interpolator Color",
+                                .Description = "Blends two colours by Value.",
+                                .Category = LogicsInterpolatorCategory,
+                                .Guid = OXGUID(0x17171703, 0x17171703),
+                                .CreatePrototype = CreateInterpolatorColorPrototype });
 }
 
 OXObjectDeclaration* DeclareInterpolatorFloat()
 {
-    return DeclareInterpolatorBlock("Interpolator Float", "Blends two floats by Value.",
-                                    OXGUID(0x17171700, 0x17171700), CreateInterpolatorFloatPrototype);
+    return DeclareLogicsBlock({ .Name = "Interpolator Float",
+                                .Description = "Blends two floats by Value.",
+                                .Category = LogicsInterpolatorCategory,
+                                .Guid = OXGUID(0x17171700, 0x17171700),
+                                .CreatePrototype = CreateInterpolatorFloatPrototype });
 }
 
 OXObjectDeclaration* DeclareInterpolatorHsvColor()
 {
-    return DeclareInterpolatorBlock("Interpolator HSV Color",
-                                    "Blends two colours by Mix Amount through their hues and saturations.",
-                                    OXGUID(0x778400BB, 0x1A480D35), CreateInterpolatorHsvColorPrototype);
+    return DeclareLogicsBlock({ .Name = "Interpolator HSV Color",
+                                .Description = "Blends two colours by Mix Amount through their hues and saturations.",
+                                .Category = LogicsInterpolatorCategory,
+                                .Guid = OXGUID(0x778400BB, 0x1A480D35),
+                                .CreatePrototype = CreateInterpolatorHsvColorPrototype });
 }
 
 OXObjectDeclaration* DeclareInterpolatorInt()
 {
-    return DeclareInterpolatorBlock("Interpolator Int", "Blends two integers by Value.",
-                                    OXGUID(0x17171701, 0x17171701), CreateInterpolatorIntPrototype);
+    return DeclareLogicsBlock({ .Name = "Interpolator Int",
+                                .Description = "Blends two integers by Value.",
+                                .Category = LogicsInterpolatorCategory,
+                                .Guid = OXGUID(0x17171701, 0x17171701),
+                                .CreatePrototype = CreateInterpolatorIntPrototype });
 }
 
 OXObjectDeclaration* DeclareInterpolatorMatrix()
 {
-    return DeclareInterpolatorBlock("Interpolator Matrix", "Blends two matrices by Value.",
-                                    OXGUID(0x03184D55, 0x7D7A0509), CreateInterpolatorMatrixPrototype);
+    return DeclareLogicsBlock({ .Name = "Interpolator Matrix",
+                                .Description = "Blends two matrices by Value.",
+                                .Category = LogicsInterpolatorCategory,
+                                .Guid = OXGUID(0x03184D55, 0x7D7A0509),
+                                .CreatePrototype = CreateInterpolatorMatrixPrototype });
 }
 
 OXObjectDeclaration* DeclareInterpolatorObjectOrientation()
 {
-    return DeclareInterpolatorBlock("Interpolator Object Orientation",
-                                    "Blends the orientations of two entities by Value.",
-                                    OXGUID(0x17171704, 0x17171704), CreateObjectOrientationPrototype);
+    return DeclareLogicsBlock({ .Name = "Interpolator Object Orientation",
+                                .Description = "Blends the orientations of two entities by Value.",
+                                .Category = LogicsInterpolatorCategory,
+                                .Guid = OXGUID(0x17171704, 0x17171704),
+                                .CreatePrototype = CreateObjectOrientationPrototype });
 }
 
 OXObjectDeclaration* DeclareInterpolatorVector()
 {
-    return DeclareInterpolatorBlock("Interpolator Vector", "Blends two vectors by Value.",
-                                    OXGUID(0x17171702, 0x17171702), CreateInterpolatorVectorPrototype);
+    return DeclareLogicsBlock({ .Name = "Interpolator Vector",
+                                .Description = "Blends two vectors by Value.",
+                                .Category = LogicsInterpolatorCategory,
+                                .Guid = OXGUID(0x17171702, 0x17171702),
+                                .CreatePrototype = CreateInterpolatorVectorPrototype });
 }
