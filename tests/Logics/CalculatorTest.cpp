@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -123,6 +124,9 @@ const ExpressionCase ExpressionCases[] = {
     { "pi*2", "3.14159 2 *", Outcome::Value, 6.2831855f },
     { "2PI", "2", Outcome::Value, 2.0f },
     { "A0", "0", Outcome::Value, 0.0f },
+    // Decimal only: a hexadecimal form reads as its leading 0.
+    { "0x1A", "0", Outcome::Value, 0.0f },
+    { "inf*-1", "inf -1 *", Outcome::Value, -std::numeric_limits<float>::infinity() },
     { "sin( a )", "A SIN(", Outcome::Value, std::sin(2.0f) },
     { "SIN(a", "A SIN(", Outcome::Value, std::sin(2.0f) },
     { "(a+b", "A B +", Outcome::Value, 5.0f },
