@@ -13,7 +13,7 @@ packages=(
   build-essential cmake ninja-build ccache clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
-  libglm-dev libeigen3-dev libmeshoptimizer-dev libembree-dev libglu1-mesa-dev
+  libglm-dev libeigen3-dev libmuparser-dev libmeshoptimizer-dev libembree-dev libglu1-mesa-dev
   libyuv-dev libimagequant-dev libstb-dev python3
   imagemagick ffmpeg libavcodec-dev libavutil-dev libswscale-dev libsdl2-image-dev
   libbullet-dev libqhull-dev libcgal-dev

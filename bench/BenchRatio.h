@@ -44,6 +44,15 @@ inline double TimeOf(const char* name)
     return found == Times().end() ? -1.0 : found->second;
 }
 
+// The times per iteration of two benchmarks of this run; false unless both
+// ran and the peer took some time.
+inline bool TimesOf(const char* ours, const char* peer, double& mine, double& theirs)
+{
+    mine = TimeOf(ours);
+    theirs = TimeOf(peer);
+    return mine >= 0 && theirs > 0;
+}
+
 // " (target <= 4x)", or nothing without a target.
 inline std::string TargetText(double target)
 {

@@ -110,4 +110,28 @@ constexpr OXGUID RayIntersectionGuid(0x671E4A87, 0x383B2912);
 constexpr OXGUID RayBoxIntersectionGuid(0x671E5A87, 0x383B2372);
 constexpr OXGUID TestGuid(0x17D66D26, 0x726B7DEC);
 
+constexpr OXGUID ModifyComponentGuid(0xE5B234F3, 0x35FBACF7);
+constexpr OXGUID CalculatorGuid(0x4BC209B8, 0x5B3679B0);
+constexpr OXGUID GetComponentGuid(0x2689057B, 0x1A1A446A);
+constexpr OXGUID GetDeltaTimeGuid(0x47DC3232, 0x64BF203A);
+constexpr OXGUID IdentityGuid(0x15151652, 0xAEEFFFD5);
+constexpr OXGUID MiniCalculatorGuid(0x55BC3115, 0x1DFE1E40);
+constexpr OXGUID OpGuid(0x2D5D6D01, 0x6A353EB0);
+constexpr OXGUID PerSecondGuid(0x448E54CE, 0x75A655C5);
+constexpr OXGUID RandomGuid(0x0C622386, 0x1C3054F7);
+constexpr OXGUID SetComponentGuid(0x6E800755, 0x57B64ACB);
+constexpr OXGUID ThresholdGuid(0x655E6AF4, 0x08C0596F);
+constexpr OXGUID VariationGuid(0x3E7335D9, 0x29687F36);
+constexpr OXGUID BezierTransformGuid(0x6D433E1B, 0x191954B4);
+constexpr OXGUID BezierInterpolatorGuid(0x71570E39, 0x5B37428A);
+constexpr OXGUID InterpolatorHsvColorGuid(0x778400BB, 0x1A480D35);
+constexpr OXGUID InterpolatorColorGuid(0x17171703, 0x17171703);
+constexpr OXGUID InterpolatorFloatGuid(0x17171700, 0x17171700);
+constexpr OXGUID InterpolatorIntGuid(0x17171701, 0x17171701);
+constexpr OXGUID InterpolatorMatrixGuid(0x03184D55, 0x7D7A0509);
+constexpr OXGUID InterpolatorObjectOrientationGuid(0x17171704, 0x17171704);
+constexpr OXGUID InterpolatorVectorGuid(0x17171702, 0x17171702);
+constexpr OXGUID InterpolatorGuid(0x35503950, 0x2DDE7A65);
+constexpr OXGUID TimeBezierInterpolatorGuid(0x034B2E0E, 0x0CBF75E9);
+
 } // namespace logicstest

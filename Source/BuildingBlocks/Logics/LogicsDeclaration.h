@@ -36,6 +36,9 @@ constexpr uint32_t LogicsCreatesLocals = 0x40000000;
 
 constexpr const char* LogicsArrayCategory = "Logics/Array";
 constexpr const char* LogicsStringsCategory = "Logics/Strings";
+
+constexpr const char* LogicsCalculatorCategory = "Logics/Calculator";
+constexpr const char* LogicsInterpolatorCategory = "Logics/Interpolator";
 constexpr const char* LogicsLoopsCategory = "Logics/Loops";
 constexpr const char* LogicsStreamingCategory = "Logics/Streaming";
 constexpr const char* LogicsAttributeCategory = "Logics/Attribute";

@@ -5,7 +5,13 @@
 #include "Array/ArrayFileBlocks.h"
 #include "Array/ArraySearchBlocks.h"
 #include "Attribute/AttributeBlocks.h"
+#include "Calculator/CalculatorBlock.h"
+#include "Calculator/ComponentBlocks.h"
+#include "Calculator/OperationBlocks.h"
+#include "Calculator/TimeAndRandomBlocks.h"
 #include "Groups/GroupBlocks.h"
+#include "Interpolator/CurveBlocks.h"
+#include "Interpolator/Interpolators.h"
 #include "Loops/LoopIterators.h"
 #include "Loops/LoopTimers.h"
 #include "Loops/Progressions.h"
@@ -78,6 +84,20 @@ const LogicsDeclarationFunction RegistrationOrder[] = {
     DeclareGetSubString,
     DeclareLoadString,
     DeclareReverseString,
+    // "Logics/Calculator"
+    DeclareModifyComponent,
+    DeclareCalculator,
+    DeclareGetComponent,
+    DeclareGetDeltaTime,
+    DeclareIdentity,
+    DeclareMiniCalculator,
+    DeclareOp,
+    DeclarePerSecond,
+    DeclareRandom,
+    DeclareSetComponent,
+    DeclareThreshold,
+    DeclareVariation,
+    DeclareBezierTransform,
     // "Logics/Groups"
     DeclareAddObjectToGroup,
     DeclareAddToGroup,
@@ -89,6 +109,17 @@ const LogicsDeclarationFunction RegistrationOrder[] = {
     DeclareIsInGroup,
     DeclareRemoveFromGroup,
     DeclareRemoveObjectFromGroup,
+    // "Logics/Interpolator"
+    DeclareBezierInterpolator,
+    DeclareInterpolatorHsvColor,
+    DeclareInterpolatorColor,
+    DeclareInterpolatorFloat,
+    DeclareInterpolatorInt,
+    DeclareInterpolatorMatrix,
+    DeclareInterpolatorObjectOrientation,
+    DeclareInterpolatorVector,
+    DeclareInterpolator,
+    DeclareTimeBezierInterpolator,
     // "Logics/Loops"
     DeclareBezierProgression,
     DeclareCounter,
