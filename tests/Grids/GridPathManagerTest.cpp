@@ -13,14 +13,16 @@ protected:
     void SetUp() override
     {
         GridPathFollowTest::SetUp();
-        grid = MapGrid("grid", { "........", "........", "........" });
+        const std::string row(40, '.');
+        grid = MapGrid("grid", { row, row, row });
     }
 
-    // A problem that stays searching: each clock read takes a millisecond.
+    // A problem that stays searching: each clock read takes a millisecond,
+    // and it has more squares to search than a frame expands.
     OX3dEntity* Searching(const char* name)
     {
         OX3dEntity* searcher = MakeEntity(name);
-        GridProblemSettings settings = Between(grid, 0, 0, grid, 7, 2);
+        GridProblemSettings settings = Between(grid, 0, 0, grid, 39, 2);
         settings.MsPerFrame = 0.5f;
         EXPECT_EQ(Paths()->StartProblem(searcher, settings), 1);
         return searcher;
@@ -54,7 +56,7 @@ TEST_F(GridPathManagerTest, ReleasedSlotsAreReusedFirstInFirstOut)
     EXPECT_EQ(Paths()->GetProblemsInUse(), 3);
     // A slot taken anew searches as a first one would.
     DrivenTick() = 0.0;
-    for (int frame = 0; frame < 5; ++frame)
+    for (int frame = 0; frame < 20; ++frame)
         Paths()->Process();
     for (OX3dEntity* searcher : { third, fourth, fifth })
         EXPECT_EQ(Paths()->GetProblemState(searcher), ProblemFound);
@@ -152,9 +154,9 @@ TEST_F(GridPathManagerTest, ASearchSpreadOverFramesFindsTheUnslicedPath)
     ASSERT_EQ(Solve(target, settings, 1), ProblemFound);
     const auto unsliced = WalkedSquares(target);
     Paths()->ReleaseProblem(target, 0);
-    // A hundredth of a millisecond per clock read: about a hundred
-    // expanded nodes within each frame's millisecond.
-    DrivenTick() = 0.01;
+    // A tenth of a millisecond per clock read: a few ten reads of the clock,
+    // a few hundred expanded nodes, within each frame's millisecond.
+    DrivenTick() = 0.1;
     settings.MsPerFrame = 1.0f;
     ASSERT_EQ(Paths()->StartProblem(target, settings), 1);
     int frames = 0;

@@ -20,6 +20,7 @@ constexpr int LargestThreshold = 255;
 // square root of 2.
 constexpr float DiagonalCost = 1.414f;
 constexpr float StraightCost = 1.0f;
+constexpr int ClockCheckInterval = 16;
 
 struct Direction
 {
@@ -104,7 +105,9 @@ void GridPathProblem::Setup(OXBeObject* target, const GridProblemSettings& setti
     m_ObstacleLayerIndex = m_Manager.LayerIndexOf(settings.ObstacleLayer);
     m_Threshold = std::clamp(settings.Threshold, 0, LargestThreshold);
     m_Slowing = std::fabs(settings.Slowing);
-    m_PenaltyPerUnit = m_Slowing / static_cast<float>(m_Threshold + 1);
+    // A slowing factor that is not a finite number would make every cost
+    // one, and the search never settle.
+    m_PenaltyPerUnit = std::isfinite(m_Slowing) ? m_Slowing / static_cast<float>(m_Threshold + 1) : 0.0f;
     m_HeuristicFactor = settings.HeuristicFactor > 0.0f ? settings.HeuristicFactor : 0.0f;
     m_Budget = settings.MsPerFrame;
     m_HeuristicMethod = settings.HeuristicMethod;
@@ -114,6 +117,7 @@ void GridPathProblem::Setup(OXBeObject* target, const GridProblemSettings& setti
     m_LinkersAsObstacles = settings.LinkersAsObstacles;
     m_State = ProblemSearching;
     m_PathId = -1;
+    m_ExpandedNodes = 0;
     GoTo(first);
 }
 
@@ -280,12 +284,16 @@ int GridPathProblem::SearchStep()
             m_Found = square;
             return SearchReached;
         }
+        ++m_ExpandedNodes;
         const int count = GatherNeighbours(square);
         for (int index = 0; index < count; ++index) {
             const Neighbour& neighbour = m_Neighbours[index];
             NodeSearchRecord& next = records[neighbour.Index];
             const float g = neighbour.Cost + current.G;
-            const float penalty = static_cast<float>(neighbour.Value) * m_PenaltyPerUnit + current.Penalty;
+            // A negative value (from a damaged file) is no bonus: a cost that
+            // can fall would let a search go round for ever.
+            const float penalty =
+                static_cast<float>(std::max(neighbour.Value, 0)) * m_PenaltyPerUnit + current.Penalty;
             if ((next.Open || next.Closed) && g + penalty >= next.G + next.Penalty)
                 continue;
             next.G = g;
@@ -305,8 +313,13 @@ int GridPathProblem::SearchStep()
             }
         }
         current.Closed = 1;
-        if (!HasTimeLeft())
-            return SearchBudgetSpent;
+        // A clock read costs about as much as expanding a node: the budget
+        // is looked at every few nodes, a few microseconds apart.
+        if (--m_UntilClockCheck <= 0) {
+            m_UntilClockCheck = ClockCheckInterval;
+            if (!HasTimeLeft())
+                return SearchBudgetSpent;
+        }
     }
     return SearchExhausted;
 }

@@ -16,7 +16,7 @@
 #include "OpenNodeList.h"
 #include "SearchRecordTable.h"
 
-class GraphGrid;
+struct GraphGrid;
 class GridPathManager;
 class OX3dEntity;
 class OXBeObject;
@@ -113,6 +113,8 @@ public:
     GridPathSegments& Result() { return m_Result; }
     float GetResultLength() const { return m_ResultLength; }
     int GetFoundNode() const { return m_Found; }
+    // Square nodes expanded since the problem was set up.
+    int GetExpandedNodes() const { return m_ExpandedNodes; }
     const NodeSearchRecord& SquareRecord(int square) const { return m_SquareRecords.Data()[square]; }
     // The current grid, as EnterGrid took it.
     GraphGrid* GetCurrentGraphGrid() const { return m_CurrentGraphGrid; }
@@ -245,5 +247,7 @@ private:
     int m_Length = 0;
     int m_GridIndex = 0;
     bool m_GridSearchable = false;
+    int m_ExpandedNodes = 0;
+    int m_UntilClockCheck = 0;
     Neighbour m_Neighbours[8];
 };
