@@ -7,29 +7,19 @@
 // and the linkers the target may use.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
 #include "FuzzBytes.h"
-#include "GridManager.h"
+#include "FuzzGridsContext.h"
 #include "GridPathManager.h"
-#include "GridsDeclarations.h"
-#include "GridsPlugin.h"
 #include "GridsTypes.h"
 #include "NuVector.h"
 #include "OX3dEntity.h"
 #include "OXAttributeManager.h"
-#include "OXContext.h"
-#include "OXGlobals.h"
 #include "OXGrid.h"
 #include "OXLayer.h"
-#include "OXLevel.h"
 #include "OXParameterOut.h"
-#include "OXPluginManager.h"
-#include "OXRasterizerDiscovery.h"
 #include "OXScene.h"
-#include "ROXClassRegistration.h"
-#include "ROXRenderManager.h"
 
 namespace {
 
@@ -37,47 +27,21 @@ constexpr int MaximumGrids = 3;
 constexpr int MaximumSide = 12;
 constexpr int Frames = 8;
 
-class FuzzEnvironment
+class FuzzEnvironment : public FuzzGridsContext
 {
 public:
-    FuzzEnvironment()
+    FuzzEnvironment() : FuzzGridsContext("GridPathFuzz")
     {
-        OXStartUp();
-        RegisterRenderEngineClasses();
-        const std::filesystem::path empty = std::filesystem::temp_directory_path() / "GridPathFuzz-empty";
-        std::error_code error;
-        std::filesystem::create_directories(empty, error);
-        GetRasterizerDiscovery().DiscoverRasterizers((empty.string() + "/").c_str());
-        OXGetPluginManager()->RegisterStaticPlugin("Grids", GetGridsPluginInfoCount, GetGridsPluginInfo, nullptr,
-                                                   RegisterGridsDeclarations);
-        OXCreateContext(&m_Context, nullptr, 0, 0);
-        if (!m_Context)
+        if (!m_Context || !m_GridManager)
             return;
-        new ROXRenderManager(m_Context);
-        m_Grids = dynamic_cast<GridManager*>(m_Context->GetManagerByGuid(GRID_MANAGER_GUID));
-        if (!m_Grids)
-            return;
-        m_Wall = m_Grids->RegisterType("Wall");
-        m_Teleporter = m_Grids->RegisterType("Teleporter");
-        m_Door = m_Grids->RegisterType("Door");
-        m_Grids->SetAssociatedParam(m_Teleporter, OXTYPE_LINKER);
-        m_Grids->SetAssociatedParam(m_Door, OXTYPE_LINKER);
-        m_Level = OXLevel::Cast(m_Context->CreateObject(OXCID_LEVEL, "Level"));
-        m_Context->SetCurrentLevel(m_Level);
+        m_Wall = m_GridManager->RegisterType("Wall");
+        m_Teleporter = m_GridManager->RegisterType("Teleporter");
+        m_Door = m_GridManager->RegisterType("Door");
+        m_GridManager->SetAssociatedParam(m_Teleporter, OXTYPE_LINKER);
+        m_GridManager->SetAssociatedParam(m_Door, OXTYPE_LINKER);
         m_Context->Reset();
     }
-    ~FuzzEnvironment()
-    {
-        if (m_Context)
-            OXCloseContext(m_Context);
-        OXShutdown();
-    }
-    FuzzEnvironment(const FuzzEnvironment&) = delete;
-    FuzzEnvironment& operator=(const FuzzEnvironment&) = delete;
 
-    OXContext* m_Context = nullptr;
-    GridManager* m_Grids = nullptr;
-    OXLevel* m_Level = nullptr;
     int m_Wall = 0;
     int m_Teleporter = 0;
     int m_Door = 0;
@@ -126,11 +90,11 @@ OXGrid* MakeGrid(FuzzEnvironment& environment, FuzzBytes& input, int index)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzEnvironment& environment = Environment();
-    if (!environment.m_Grids || !environment.m_Level)
+    if (!environment.m_GridManager || !environment.m_Level)
         return 0;
     FuzzBytes input(data, size);
     environment.m_Context->Reset();
-    GridPathManager* paths = environment.m_Grids->GetGridPathManager();
+    GridPathManager* paths = environment.m_GridManager->GetGridPathManager();
     if (!paths)
         return 0;
     std::vector<OXGrid*> grids;
