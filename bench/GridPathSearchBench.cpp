@@ -16,7 +16,6 @@
 #include <cmath>
 #include <limits>
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,21 +23,13 @@
 #include "GridManager.h"
 #include "GridMapGenerators.h"
 #include "GridPathManager.h"
-#include "GridsDeclarations.h"
-#include "GridsPlugin.h"
+#include "GridsEngineContext.h"
 #include "GridsTypes.h"
 #include "NuVector.h"
 #include "OX3dEntity.h"
-#include "OXContext.h"
-#include "OXGlobals.h"
 #include "OXGrid.h"
 #include "OXLayer.h"
-#include "OXLevel.h"
-#include "OXPluginManager.h"
-#include "OXRasterizerDiscovery.h"
 #include "OXScene.h"
-#include "ROXClassRegistration.h"
-#include "ROXRenderManager.h"
 
 namespace {
 
@@ -83,24 +74,13 @@ std::pair<int, int> FreeNear(const MapRows& rows, int x, int y)
 
 // The engine with the render engine's classes, the grid library and one
 // grid of the map in the level.
-class PathScene
+class PathScene : public GridsEngineContext
 {
 public:
-    explicit PathScene(const MapRows& rows)
+    explicit PathScene(const MapRows& rows) : GridsEngineContext("GridPathSearchBench")
     {
-        OXStartUp();
-        RegisterRenderEngineClasses();
-        const std::filesystem::path empty = std::filesystem::temp_directory_path() / "GridPathSearchBench-empty";
-        std::filesystem::create_directories(empty);
-        GetRasterizerDiscovery().DiscoverRasterizers((empty.string() + "/").c_str());
-        OXGetPluginManager()->RegisterStaticPlugin("Grids", GetGridsPluginInfoCount, GetGridsPluginInfo, nullptr,
-                                                   RegisterGridsDeclarations);
-        OXCreateContext(&m_Context, nullptr, 0, 0);
-        new ROXRenderManager(m_Context);
-        m_Grids = dynamic_cast<GridManager*>(m_Context->GetManagerByGuid(GRID_MANAGER_GUID));
-        OXLevel* level = OXLevel::Cast(m_Context->CreateObject(OXCID_LEVEL, "Level"));
-        m_Context->SetCurrentLevel(level);
-        m_Wall = m_Grids->RegisterType("Wall");
+        OXLevel* level = m_Level;
+        m_Wall = m_GridManager->RegisterType("Wall");
         const int size = static_cast<int>(rows.size());
         m_Grid = OXGrid::Cast(m_Context->CreateObject(OXCID_GRID, "Grid"));
         m_Grid->SetDimensions(size, size, static_cast<float>(size), static_cast<float>(size));
@@ -116,15 +96,8 @@ public:
         level->LaunchScene(nullptr, OX_SCENEOBJECTACTIVITY_ACTIVATE, OX_SCENEOBJECTRESET_DONOTHING);
         m_Context->Reset();
     }
-    ~PathScene()
-    {
-        OXCloseContext(m_Context);
-        OXShutdown();
-    }
-    PathScene(const PathScene&) = delete;
-    PathScene& operator=(const PathScene&) = delete;
 
-    GridPathManager& Paths() { return *m_Grids->GetGridPathManager(); }
+    GridPathManager& Paths() { return *m_GridManager->GetGridPathManager(); }
 
     GridProblemSettings Settings(std::pair<int, int> from, std::pair<int, int> to)
     {
@@ -154,8 +127,6 @@ public:
         return expanded;
     }
 
-    OXContext* m_Context = nullptr;
-    GridManager* m_Grids = nullptr;
     OXGrid* m_Grid = nullptr;
     OX3dEntity* m_Target = nullptr;
     int m_Wall = 0;
@@ -321,10 +292,10 @@ void BM_GridPathBuildGraph(benchmark::State& state)
 {
     const LinkerMap map(static_cast<int>(state.range(0)));
     PathScene scene(map.Rows);
-    const int red = scene.m_Grids->RegisterType("Red");
-    const int blue = scene.m_Grids->RegisterType("Blue");
+    const int red = scene.m_GridManager->RegisterType("Red");
+    const int blue = scene.m_GridManager->RegisterType("Blue");
     for (int type : { red, blue }) {
-        scene.m_Grids->SetAssociatedParam(type, OXTYPE_LINKER);
+        scene.m_GridManager->SetAssociatedParam(type, OXTYPE_LINKER);
         scene.m_Grid->AddLayer(type);
     }
     for (size_t index = 0; index < map.Squares.size(); ++index) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FuzzBytes.h"
-#include "FuzzGridsContext.h"
+#include "GridsEngineContext.h"
 #include "NuVector.h"
 #include "OXBeObject.h"
 #include "OXBehavior.h"
@@ -26,10 +26,10 @@ constexpr size_t MaximumState = 40;
 constexpr int MaximumSteps = 16;
 
 // A level of three grids holding a "Water" layer.
-class FuzzEnvironment : public FuzzGridsContext
+class FuzzEnvironment : public GridsEngineContext
 {
 public:
-    FuzzEnvironment() : FuzzGridsContext("GetPosFromValueFuzz")
+    FuzzEnvironment() : GridsEngineContext("GetPosFromValueFuzz")
     {
         if (!m_Context || !m_GridManager)
             return;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "FuzzBytes.h"
-#include "FuzzGridsContext.h"
+#include "GridsEngineContext.h"
 #include "GridPathManager.h"
 #include "GridsTypes.h"
 #include "NuVector.h"
@@ -27,10 +27,10 @@ constexpr int MaximumGrids = 3;
 constexpr int MaximumSide = 12;
 constexpr int Frames = 8;
 
-class FuzzEnvironment : public FuzzGridsContext
+class FuzzEnvironment : public GridsEngineContext
 {
 public:
-    FuzzEnvironment() : FuzzGridsContext("GridPathFuzz")
+    FuzzEnvironment() : GridsEngineContext("GridPathFuzz")
     {
         if (!m_Context || !m_GridManager)
             return;

@@ -243,36 +243,18 @@ TEST_F(GridPathStepsTest, DoorsAreNoObstacleButOtherLinkersAre)
     EXPECT_EQ(Solve(target, settings), ProblemNotFound);
 }
 
-// Every square a straight segment between two squares' centres touches,
-// by exact arithmetic: the column of each x between the two, the rows the
-// line spans there (borders and corners included).
-std::set<std::pair<int, int>> Supercover(int x0, int y0, int x1, int y1)
+// The squares a straight segment between two squares' centres meets, by
+// exact arithmetic: the column of each x between the two, the rows the line
+// spans there. Touched squares include those whose border or corner it
+// meets; crossed ones only those whose inside it passes (a diagonal run of
+// the search passes its corners only).
+enum class Meeting
 {
-    std::set<std::pair<int, int>> squares;
-    if (x0 > x1) {
-        std::swap(x0, x1);
-        std::swap(y0, y1);
-    }
-    if (x0 == x1) {
-        for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y)
-            squares.emplace(x0, y);
-        return squares;
-    }
-    const double slope = static_cast<double>(y1 - y0) / (x1 - x0);
-    for (int x = x0; x <= x1; ++x) {
-        const double from = std::max(x - 0.5, static_cast<double>(x0));
-        const double to = std::min(x + 0.5, static_cast<double>(x1));
-        const double a = y0 + (from - x0) * slope;
-        const double b = y0 + (to - x0) * slope;
-        for (int y = static_cast<int>(std::ceil(std::min(a, b) - 0.5)); y <= static_cast<int>(std::floor(std::max(a, b) + 0.5)); ++y)
-            squares.emplace(x, y);
-    }
-    return squares;
-}
+    Touched,
+    Crossed
+};
 
-// The squares whose inside the segment between two squares' centres
-// crosses: a diagonal run of the search passes its corners only.
-std::set<std::pair<int, int>> Crossed(int x0, int y0, int x1, int y1)
+std::set<std::pair<int, int>> LineSquares(int x0, int y0, int x1, int y1, Meeting meeting)
 {
     std::set<std::pair<int, int>> squares;
     if (x0 > x1) {
@@ -290,7 +272,11 @@ std::set<std::pair<int, int>> Crossed(int x0, int y0, int x1, int y1)
         const double to = std::min(x + 0.5, static_cast<double>(x1));
         const double low = std::min(y0 + (from - x0) * slope, y0 + (to - x0) * slope);
         const double high = std::max(y0 + (from - x0) * slope, y0 + (to - x0) * slope);
-        for (int y = static_cast<int>(std::floor(low - 0.5)) + 1; y <= static_cast<int>(std::ceil(high + 0.5)) - 1; ++y)
+        const int first = meeting == Meeting::Touched ? static_cast<int>(std::ceil(low - 0.5))
+                                                      : static_cast<int>(std::floor(low - 0.5)) + 1;
+        const int last = meeting == Meeting::Touched ? static_cast<int>(std::floor(high + 0.5))
+                                                     : static_cast<int>(std::ceil(high + 0.5)) - 1;
+        for (int y = first; y <= last; ++y)
             squares.emplace(x, y);
     }
     return squares;
@@ -311,7 +297,7 @@ TEST_F(GridPathStepsTest, SightLinesTestEverySquareTheyTouch)
         const int x1 = static_cast<int>(random() % 16);
         const int y1 = static_cast<int>(random() % 16);
         bool touchesWall = false;
-        for (const auto& [x, y] : Supercover(x0, y0, x1, y1)) {
+        for (const auto& [x, y] : LineSquares(x0, y0, x1, y1, Meeting::Touched)) {
             const bool end = (x == x0 && y == y0) || (x == x1 && y == y1);
             if (y >= 0 && y < 16 && MapValue(rows, x, y) > 0 && !(end && x0 != x1))
                 touchesWall = true;
@@ -350,7 +336,7 @@ TEST_F(GridPathStepsTest, SmoothedLegsSeeFromSquareToSquare)
         for (size_t step = 1; step < walked.size(); ++step) {
             const auto [ax, ay] = walked[step - 1];
             const auto [bx, by] = walked[step];
-            for (const auto& [x, y] : Crossed(ax, ay, bx, by)) {
+            for (const auto& [x, y] : LineSquares(ax, ay, bx, by, Meeting::Crossed)) {
                 if (!((x == ax && y == ay) || (x == bx && y == by))) {
                     EXPECT_EQ(MapValue(rows, x, y), 0) << "from " << ax << "," << ay << " to " << bx << "," << by;
                 }

@@ -150,6 +150,7 @@ private:
     bool PlaceNodes();
     bool IsForbiddenGoal();
     bool PassesLegTest(const NodeLinker& linker, const NodeLinker& end) const;
+    bool BeginNextLinkerLeg(OXGrid* grid, const NodeLinker& end);
     void FinishStartLegs();
     void FinishGoalLegs();
     void PrepareLinkerSearch();

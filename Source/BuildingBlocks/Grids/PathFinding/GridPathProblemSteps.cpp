@@ -220,25 +220,31 @@ bool GridPathProblem::PassesLegTest(const NodeLinker& linker, const NodeLinker& 
     return SquareDistance(linker, end) <= m_DirectCost && m_Target && m_Target->HasAttribute(linker.Attribute);
 }
 
+// The search of a leg from an end node to the next linker of its grid that
+// passes the leg test; false once the grid's linkers are over.
+bool GridPathProblem::BeginNextLinkerLeg(OXGrid* grid, const NodeLinker& end)
+{
+    const std::vector<NodeLinker*>& linkers = m_Manager.FindGraphGrid(grid)->Linkers;
+    while (m_LinkerPosition < linkers.size() && !PassesLegTest(*linkers[m_LinkerPosition], end))
+        ++m_LinkerPosition;
+    if (m_LinkerPosition >= linkers.size())
+        return false;
+    NodeLinker* linker = linkers[m_LinkerPosition++];
+    BeginLeg(grid, end.X, end.Y, linker->X, linker->Y, linker, nullptr);
+    m_LegToSetUp = false;
+    return true;
+}
+
 void GridPathProblem::StepStartLegs()
 {
-    GraphGrid* grid = m_Manager.FindGraphGrid(m_StartGrid);
     if (!m_Phase) {
         m_Phase = 1;
         m_LinkerPosition = 0;
         m_LegToSetUp = true;
     }
     if (m_LegToSetUp) {
-        const std::vector<NodeLinker*>& linkers = grid->Linkers;
-        while (m_LinkerPosition < linkers.size() && !PassesLegTest(*linkers[m_LinkerPosition], m_StartNode))
-            ++m_LinkerPosition;
-        if (m_LinkerPosition >= linkers.size()) {
+        if (!BeginNextLinkerLeg(m_StartGrid, m_StartNode))
             FinishStartLegs();
-            return;
-        }
-        NodeLinker* linker = linkers[m_LinkerPosition++];
-        BeginLeg(m_StartGrid, m_StartNode.X, m_StartNode.Y, linker->X, linker->Y, linker, nullptr);
-        m_LegToSetUp = false;
         return;
     }
     switch (SearchStep()) {
@@ -267,23 +273,14 @@ void GridPathProblem::FinishStartLegs()
 
 void GridPathProblem::StepGoalLegs()
 {
-    GraphGrid* grid = m_Manager.FindGraphGrid(m_GoalGrid);
     if (!m_Phase) {
         m_Phase = 1;
         m_LinkerPosition = 0;
         m_LegToSetUp = true;
     }
     if (m_LegToSetUp) {
-        const std::vector<NodeLinker*>& linkers = grid->Linkers;
-        while (m_LinkerPosition < linkers.size() && !PassesLegTest(*linkers[m_LinkerPosition], m_GoalNode))
-            ++m_LinkerPosition;
-        if (m_LinkerPosition >= linkers.size()) {
+        if (!BeginNextLinkerLeg(m_GoalGrid, m_GoalNode))
             FinishGoalLegs();
-            return;
-        }
-        NodeLinker* linker = linkers[m_LinkerPosition++];
-        BeginLeg(m_GoalGrid, m_GoalNode.X, m_GoalNode.Y, linker->X, linker->Y, linker, nullptr);
-        m_LegToSetUp = false;
         return;
     }
     switch (SearchStep()) {

@@ -1,8 +1,8 @@
 #pragma once
-// The engine for a fuzz target of the grid library: the render engine's
-// classes over the null rasterizer, the library registered as the player's
-// plug-in manager holds it, one context with its render and grid managers,
-// and a current level.
+// The engine for a fuzz target or a benchmark of the grid library: the
+// render engine's classes over the null rasterizer, the library registered
+// as the player's plug-in manager holds it, one context with its render and
+// grid managers, and a current level.
 #include <filesystem>
 #include <string>
 
@@ -17,11 +17,11 @@
 #include "ROXClassRegistration.h"
 #include "ROXRenderManager.h"
 
-class FuzzGridsContext
+class GridsEngineContext
 {
 public:
     // The name of an empty folder of its own, where no rasterizer is found.
-    explicit FuzzGridsContext(const char* name)
+    explicit GridsEngineContext(const char* name)
     {
         OXStartUp();
         RegisterRenderEngineClasses();
@@ -39,14 +39,14 @@ public:
         m_Level = OXLevel::Cast(m_Context->CreateObject(OXCID_LEVEL, "Level"));
         m_Context->SetCurrentLevel(m_Level);
     }
-    ~FuzzGridsContext()
+    ~GridsEngineContext()
     {
         if (m_Context)
             OXCloseContext(m_Context);
         OXShutdown();
     }
-    FuzzGridsContext(const FuzzGridsContext&) = delete;
-    FuzzGridsContext& operator=(const FuzzGridsContext&) = delete;
+    GridsEngineContext(const GridsEngineContext&) = delete;
+    GridsEngineContext& operator=(const GridsEngineContext&) = delete;
 
     OXContext* m_Context = nullptr;
     GridManager* m_GridManager = nullptr;
