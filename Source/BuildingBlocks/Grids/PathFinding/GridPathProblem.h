@@ -151,6 +151,7 @@ private:
     bool IsForbiddenGoal();
     bool PassesLegTest(const NodeLinker& linker, const NodeLinker& end) const;
     bool BeginNextLinkerLeg(OXGrid* grid, const NodeLinker& end);
+    void StepLinkerLegs(bool goalSide);
     void FinishStartLegs();
     void FinishGoalLegs();
     void PrepareLinkerSearch();

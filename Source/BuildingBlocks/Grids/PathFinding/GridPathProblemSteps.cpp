@@ -235,7 +235,13 @@ bool GridPathProblem::BeginNextLinkerLeg(OXGrid* grid, const NodeLinker& end)
     return true;
 }
 
-void GridPathProblem::StepStartLegs()
+void GridPathProblem::StepStartLegs() { StepLinkerLegs(false); }
+
+void GridPathProblem::StepGoalLegs() { StepLinkerLegs(true); }
+
+// Legs from the start square to the start grid's linkers, or from the goal
+// square to the goal grid's linkers, one linker after the other.
+void GridPathProblem::StepLinkerLegs(bool goalSide)
 {
     if (!m_Phase) {
         m_Phase = 1;
@@ -243,24 +249,30 @@ void GridPathProblem::StepStartLegs()
         m_LegToSetUp = true;
     }
     if (m_LegToSetUp) {
-        if (!BeginNextLinkerLeg(m_StartGrid, m_StartNode))
+        if (BeginNextLinkerLeg(goalSide ? m_GoalGrid : m_StartGrid, goalSide ? m_GoalNode : m_StartNode))
+            return;
+        if (goalSide)
+            FinishGoalLegs();
+        else
             FinishStartLegs();
         return;
     }
-    switch (SearchStep()) {
-    case SearchReached: {
-        std::unique_ptr<GridPathSegment> leg = BuildFoundSegment(false);
-        m_StartConnections.push_back(LinkerConnection{ m_LegEndLinker, leg->Cost, 0 });
-        m_StartLegs.push_back(std::move(leg));
-        m_LegToSetUp = true;
-        return;
+    const int result = SearchStep();
+    if (result == SearchReached) {
+        // Walking order: from the start to the linker, from the linker to the goal.
+        std::unique_ptr<GridPathSegment> leg = BuildFoundSegment(goalSide);
+        if (goalSide) {
+            const size_t id = static_cast<size_t>(m_LegEndLinker->GetId());
+            m_HasGoalConnection[id] = 1;
+            m_GoalConnectionCost[id] = leg->Cost;
+            m_GoalLegs.push_back(std::move(leg));
+        } else {
+            m_StartConnections.push_back(LinkerConnection{ m_LegEndLinker, leg->Cost, 0 });
+            m_StartLegs.push_back(std::move(leg));
+        }
     }
-    case SearchExhausted:
+    if (result != SearchBudgetSpent)
         m_LegToSetUp = true;
-        return;
-    default:
-        return;
-    }
 }
 
 void GridPathProblem::FinishStartLegs()
@@ -269,36 +281,6 @@ void GridPathProblem::FinishStartLegs()
         GoTo(Step::GoalLegs);
     else
         GoTo(m_StartGrid != m_GoalGrid ? Step::NotFound : Step::Direct);
-}
-
-void GridPathProblem::StepGoalLegs()
-{
-    if (!m_Phase) {
-        m_Phase = 1;
-        m_LinkerPosition = 0;
-        m_LegToSetUp = true;
-    }
-    if (m_LegToSetUp) {
-        if (!BeginNextLinkerLeg(m_GoalGrid, m_GoalNode))
-            FinishGoalLegs();
-        return;
-    }
-    switch (SearchStep()) {
-    case SearchReached: {
-        std::unique_ptr<GridPathSegment> leg = BuildFoundSegment(true);
-        const size_t id = static_cast<size_t>(m_LegEndLinker->GetId());
-        m_HasGoalConnection[id] = 1;
-        m_GoalConnectionCost[id] = leg->Cost;
-        m_GoalLegs.push_back(std::move(leg));
-        m_LegToSetUp = true;
-        return;
-    }
-    case SearchExhausted:
-        m_LegToSetUp = true;
-        return;
-    default:
-        return;
-    }
 }
 
 void GridPathProblem::FinishGoalLegs()
