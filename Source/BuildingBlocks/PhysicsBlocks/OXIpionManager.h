@@ -134,12 +134,14 @@ public:
     // The kit objects blocks make, reached through their handles.
     PhysicsHandleTable& Handles() { return m_Handles; }
 
+    // The last part of the physics step: each moving body's frame into its entity.
+    void WriteBackMovingBodies();
+
 private:
     OxPlatform::PhysicsBody* CreatePolygonBody(const PhysicalizeArguments& arguments, const NuVector& scale);
     OxPlatform::PhysicsBody* CreateBallBody(const PhysicalizeArguments& arguments);
     void FindCollDetectionAttribute();
     void ClearEverything();
-    void WriteBackMovingBodies();
     void ClearBodyTable() { m_Bodies.Clear(); }
 
     XArray<OxPlatform::PhysicsBody*> m_MovingBodies;

@@ -33,14 +33,42 @@ inline PhysicsFrame FromBullet(const btTransform& transform)
     return frame;
 }
 
-// The shapes of one surface: one per ledge, the compound of several, and the
-// triangle mesh a fixed surface of triangles uses.
+// A convex hull whose world box is exact: Bullet's own is its local box
+// turned with the body, up to 1.7 times too wide, and overlapping boxes tie
+// the islands of sleeping neighbours to awake ones.
+class TightHullShape final : public btConvexHullShape
+{
+public:
+    void getAabb(const btTransform& transform, btVector3& minimum, btVector3& maximum) const override
+    {
+        getAabbSlow(transform, minimum, maximum);
+    }
+};
+
+// Where a movable body's mass lies: from the object frame to its principal
+// axes about the mass centre, and the principal moments at unit mass.
+struct MassFrame
+{
+    btTransform Frame = btTransform::getIdentity();
+    PhysicsVector UnitMoments;
+};
+
+// False when the surface's mass has no finite frame. Without a centre the
+// mass centre is the volume's (or, for flat ledges only, their box's).
+bool ComputeMassFrame(const class PhysicsSurface& surface, const PhysicsVector* centre, MassFrame& frame);
+
+// The shapes of one surface: one per ledge, the compound of several, the
+// triangle mesh a fixed surface of triangles uses, and the same ledges laid
+// about the automatic mass frame for movable bodies.
 struct SurfaceShapes
 {
     std::vector<std::unique_ptr<btCollisionShape>> Ledges;
     std::unique_ptr<btCompoundShape> Compound;
     std::unique_ptr<btTriangleMesh> Mesh;
     std::unique_ptr<btBvhTriangleMeshShape> MeshShape;
+    bool HasCentred = false;
+    MassFrame Centred;
+    std::unique_ptr<btCollisionShape> CentredShape;
 };
 
 // Holds the mass-centre frame at the world's time: Bullet writes the state

@@ -27,21 +27,42 @@ bool AllFinite(const MassProperties& mass)
     return finite;
 }
 
-std::unique_ptr<btCollisionShape> LedgeShape(const PhysicsSurface::Ledge& ledge)
+// The ledge's shape, its points taken into a frame.
+std::unique_ptr<btCollisionShape> LedgeShape(const PhysicsSurface::Ledge& ledge,
+                                             const btTransform& into = btTransform::getIdentity())
 {
     std::unique_ptr<btCollisionShape> shape;
     if (ledge.IsTriangle) {
-        shape = std::make_unique<btTriangleShape>(ToBullet(ledge.Points[0]), ToBullet(ledge.Points[1]),
-                                                  ToBullet(ledge.Points[2]));
+        shape = std::make_unique<btTriangleShape>(into(ToBullet(ledge.Points[0])), into(ToBullet(ledge.Points[1])),
+                                                  into(ToBullet(ledge.Points[2])));
     } else {
-        auto hull = std::make_unique<btConvexHullShape>();
+        auto hull = std::make_unique<TightHullShape>();
         for (const PhysicsVector& point : ledge.Points)
-            hull->addPoint(ToBullet(point), false);
+            hull->addPoint(into(ToBullet(point)), false);
         hull->recalcLocalAabb();
         shape = std::move(hull);
     }
     shape->setMargin(static_cast<btScalar>(PhysicsSurface::Margin));
     return shape;
+}
+
+// A box around points that enclose no volume, as thick as the margin at least.
+MassProperties BoxAround(const PhysicsSurface& surface)
+{
+    const PhysicsVector& low = surface.GetBoundsMinimum();
+    const PhysicsVector& high = surface.GetBoundsMaximum();
+    const double half[3] = { std::max((high.x - low.x) * 0.5, PhysicsSurface::Margin),
+                             std::max((high.y - low.y) * 0.5, PhysicsSurface::Margin),
+                             std::max((high.z - low.z) * 0.5, PhysicsSurface::Margin) };
+    MassProperties box;
+    box.Volume = 8.0 * half[0] * half[1] * half[2];
+    box.Centroid = { (low.x + high.x) * 0.5, (low.y + high.y) * 0.5, (low.z + high.z) * 0.5 };
+    for (int axis = 0; axis < 3; ++axis) {
+        const double other1 = half[(axis + 1) % 3];
+        const double other2 = half[(axis + 2) % 3];
+        box.Inertia[axis][axis] = box.Volume / 3.0 * (other1 * other1 + other2 * other2);
+    }
+    return box;
 }
 
 } // namespace
@@ -84,6 +105,56 @@ SurfaceShapes& PhysicsSurface::Shapes() const
         shapes.MeshShape->setMargin(static_cast<btScalar>(Margin));
     }
     return shapes;
+}
+
+SurfaceShapes& PhysicsSurface::CentredShapes() const
+{
+    SurfaceShapes& shapes = Shapes();
+    if (shapes.HasCentred)
+        return shapes;
+    shapes.HasCentred = true;
+    if (!ComputeMassFrame(*this, nullptr, shapes.Centred))
+        return shapes;
+    const btTransform into = shapes.Centred.Frame.inverse();
+    if (m_Ledges.size() == 1) {
+        shapes.CentredShape = LedgeShape(m_Ledges.front(), into);
+        return shapes;
+    }
+    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(m_Ledges.size()));
+    for (const std::unique_ptr<btCollisionShape>& ledge : shapes.Ledges)
+        compound->addChildShape(into, ledge.get());
+    shapes.CentredShape = std::move(compound);
+    return shapes;
+}
+
+bool ComputeMassFrame(const PhysicsSurface& surface, const PhysicsVector* centre, MassFrame& frame)
+{
+    const MassProperties& solid = surface.GetMassProperties();
+    const PhysicsVector& low = surface.GetBoundsMinimum();
+    const PhysicsVector& high = surface.GetBoundsMaximum();
+    const double extent = std::max({ high.x - low.x, high.y - low.y, high.z - low.z });
+    // Hulls thinner than this are flat for the mass: their volume is noise.
+    const bool hasVolume = solid.Volume > 1e-9 * extent * extent * extent;
+    const MassProperties distribution = hasVolume ? solid : BoxAround(surface);
+    const PhysicsVector point = centre ? *centre : distribution.Centroid;
+    double tensor[3][3];
+    distribution.InertiaAbout(point, tensor);
+    for (auto& row : tensor)
+        for (double& element : row)
+            element /= distribution.Volume;
+    double axes[3][3];
+    double moments[3];
+    PrincipalAxes(tensor, axes, moments);
+    btMatrix3x3 basis;
+    for (int row = 0; row < 3; ++row) {
+        if (!std::isfinite(moments[row]))
+            return false;
+        for (int column = 0; column < 3; ++column)
+            basis[row][column] = static_cast<btScalar>(axes[row][column]);
+    }
+    frame.Frame = btTransform(basis, ToBullet(point));
+    frame.UnitMoments = { std::max(moments[0], 0.0), std::max(moments[1], 0.0), std::max(moments[2], 0.0) };
+    return true;
 }
 
 bool PhysicsSurfaceBuilder::AddConvexLedge(const PhysicsVector* points, int count)

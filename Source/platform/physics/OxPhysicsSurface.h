@@ -44,8 +44,10 @@ public:
     const PhysicsVector& GetBoundsMaximum() const { return m_Maximum; }
 
     PhysicsShapeKind GetShapeKind(bool fixed) const;
-    // The layer's own shapes, made on first use.
+    // The layer's own shapes, made on first use; the centred ones (null when
+    // the mass has no frame) on their own first use.
     SurfaceShapes& Shapes() const;
+    SurfaceShapes& CentredShapes() const;
 
 private:
     friend class PhysicsSurfaceBuilder;

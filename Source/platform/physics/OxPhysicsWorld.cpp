@@ -1,6 +1,7 @@
 #include "OxPhysicsWorld.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -41,65 +42,17 @@ bool NormalisedRotation(const PhysicsQuaternion& orientation, btQuaternion& rota
     return true;
 }
 
+PhysicsVector Scaled(const PhysicsVector& vector, double factor)
+{
+    return { vector.x * factor, vector.y * factor, vector.z * factor };
+}
+
 bool IsUsableTemplate(const PhysicsTemplate& bodyTemplate)
 {
     if (bodyTemplate.Fixed)
         return true;
     return std::isfinite(bodyTemplate.Mass) && bodyTemplate.Mass > 0.0 &&
            (!bodyTemplate.OverrideMassCentre || IsUsablePosition(bodyTemplate.MassCentre));
-}
-
-// A box around points that enclose no volume, as thick as the margin at least.
-MassProperties BoxAround(const PhysicsSurface& surface)
-{
-    const PhysicsVector& low = surface.GetBoundsMinimum();
-    const PhysicsVector& high = surface.GetBoundsMaximum();
-    const double half[3] = { std::max((high.x - low.x) * 0.5, PhysicsSurface::Margin),
-                             std::max((high.y - low.y) * 0.5, PhysicsSurface::Margin),
-                             std::max((high.z - low.z) * 0.5, PhysicsSurface::Margin) };
-    MassProperties box;
-    box.Volume = 8.0 * half[0] * half[1] * half[2];
-    box.Centroid = { (low.x + high.x) * 0.5, (low.y + high.y) * 0.5, (low.z + high.z) * 0.5 };
-    for (int axis = 0; axis < 3; ++axis) {
-        const double other1 = half[(axis + 1) % 3];
-        const double other2 = half[(axis + 2) % 3];
-        box.Inertia[axis][axis] = box.Volume / 3.0 * (other1 * other1 + other2 * other2);
-    }
-    return box;
-}
-
-// The mass frame (principal axes about the mass centre, in the object frame)
-// and the principal moments of a movable polygon body.
-bool MassDistribution(const PhysicsSurface& surface, const PhysicsTemplate& bodyTemplate, btTransform& massFrame,
-                      PhysicsVector& moments)
-{
-    const MassProperties& solid = surface.GetMassProperties();
-    const PhysicsVector& low = surface.GetBoundsMinimum();
-    const PhysicsVector& high = surface.GetBoundsMaximum();
-    const double extent = std::max({ high.x - low.x, high.y - low.y, high.z - low.z });
-    // Hulls thinner than this are flat for the mass: their volume is noise.
-    const bool hasVolume = solid.Volume > 1e-9 * extent * extent * extent;
-    const MassProperties distribution = hasVolume ? solid : BoxAround(surface);
-    const PhysicsVector centre = bodyTemplate.OverrideMassCentre ? bodyTemplate.MassCentre : distribution.Centroid;
-    double tensor[3][3];
-    distribution.InertiaAbout(centre, tensor);
-    const double density = bodyTemplate.Mass / distribution.Volume;
-    for (auto& row : tensor)
-        for (double& element : row)
-            element *= density;
-    double axes[3][3];
-    double principal[3];
-    PrincipalAxes(tensor, axes, principal);
-    for (double& moment : principal)
-        if (!std::isfinite(moment))
-            return false;
-    btMatrix3x3 basis;
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            basis[row][column] = static_cast<btScalar>(axes[row][column]);
-    massFrame = btTransform(basis, ToBullet(centre));
-    moments = { std::max(principal[0], 0.0), std::max(principal[1], 0.0), std::max(principal[2], 0.0) };
-    return true;
 }
 
 } // namespace
@@ -247,15 +200,27 @@ PhysicsBody* PhysicsWorld::CreatePolygonBody(std::shared_ptr<const PhysicsSurfac
     PhysicsVector inertia;
     if (bodyTemplate.Fixed) {
         state.Shape = body->m_ShapeKind == PhysicsShapeKind::TriangleMesh ? shapes.MeshShape.get() : convex;
-    } else {
-        if (!MassDistribution(*surface, bodyTemplate, state.MassFrame, inertia))
+    } else if (!bodyTemplate.OverrideMassCentre) {
+        // The surface's own ledges laid about its mass centre, shared by every such body.
+        SurfaceShapes& centred = surface->CentredShapes();
+        if (!centred.CentredShape)
             return nullptr;
-        state.MassFrameInverse = state.MassFrame.inverse();
+        state.MassFrame = centred.Centred.Frame;
+        inertia = Scaled(centred.Centred.UnitMoments, bodyTemplate.Mass);
+        state.Shape = centred.CentredShape.get();
+    } else {
+        MassFrame shifted;
+        if (!ComputeMassFrame(*surface, &bodyTemplate.MassCentre, shifted))
+            return nullptr;
+        state.MassFrame = shifted.Frame;
+        inertia = Scaled(shifted.UnitMoments, bodyTemplate.Mass);
+        // The shared shape placed about this body's own mass centre.
         auto placed = std::make_unique<btCompoundShape>(false, 1);
-        placed->addChildShape(state.MassFrameInverse, convex);
+        placed->addChildShape(state.MassFrame.inverse(), convex);
         state.OwnShape = std::move(placed);
         state.Shape = state.OwnShape.get();
     }
+    state.MassFrameInverse = state.MassFrame.inverse();
     state.Surface = std::move(surface);
     return AddBody(std::move(body), bodyTemplate, inertia, orientation, position);
 }
@@ -338,6 +303,7 @@ void PhysicsWorld::DeleteController(PhysicsController* controller)
 
 void PhysicsWorld::OnInternalStep()
 {
+    const auto start = std::chrono::steady_clock::now();
     ++m_InternalSteps;
     for (size_t index = 0; index < m_Bodies.size(); ++index) {
         PhysicsBody& body = *m_Bodies[index];
@@ -347,6 +313,7 @@ void PhysicsWorld::OnInternalStep()
         if (simulated != body.m_Simulated)
             NotifySimulated(body, simulated);
     }
+    m_ListenerSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void PhysicsWorld::RunControllers()

@@ -40,6 +40,9 @@ public:
     void Simulate(double step);
     double GetTime() const { return m_Time; }
     long long GetInternalStepCount() const { return m_InternalSteps; }
+    // Seconds spent telling the listeners which bodies the internal steps set
+    // in motion or put to sleep, since the world was made.
+    double GetListenerTime() const { return m_ListenerSeconds; }
     bool IsSimulating() const { return m_Simulating; }
 
     void AddObjectListener(PhysicsWorldListener* listener);
@@ -88,6 +91,7 @@ private:
     std::vector<PhysicsBody*> m_SimulatedCores;
     double m_Time = 0.0;
     long long m_InternalSteps = 0;
+    double m_ListenerSeconds = 0.0;
     bool m_Simulating = false;
 };
 
