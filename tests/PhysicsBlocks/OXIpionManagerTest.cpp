@@ -7,6 +7,8 @@
 
 #include "NuDebugOutput.h"
 #include "NuMatrix.h"
+#include "OXAttributeManager.h"
+#include "OXBuiltinParameterTypes.h"
 #include "OXLevel.h"
 #include "PhysicsCallback.h"
 #include "PhysicsCallbackQueue.h"
@@ -345,6 +347,28 @@ TEST_F(PhysicsTest, LookupsAreCountedAndTimed)
     manager->ResetProfiler();
     EXPECT_EQ(manager->GetLookupCount(), 0);
     EXPECT_EQ(manager->GetLongestLookup(), 0);
+}
+
+TEST_F(PhysicsTest, EachWorldLooksForTheCollDetectionAttributeOnce)
+{
+    OXAttributeManager* attributes = context->GetAttributeManager();
+    const int unrelated = attributes->RegisterNewAttributeType("Something Else", OXTYPE_INT, OXCID_3DOBJECT, 0);
+    const int detection = attributes->RegisterNewAttributeType("Coll Detection ID", OXTYPE_INT, OXCID_3DOBJECT, 0);
+    OX3dEntity* object = Object("Tagged");
+    object->SetAttribute(unrelated);
+    manager->CreateWorld();
+    EXPECT_EQ(manager->GetCollDetectionAttribute(), -1);
+    // Carried later: the world keeps what it found; the next one finds it.
+    object->SetAttribute(detection);
+    Frame();
+    EXPECT_EQ(manager->GetCollDetectionAttribute(), -1);
+    manager->ResetPhysics();
+    EXPECT_EQ(manager->GetCollDetectionAttribute(), detection);
+    // Only on a 3D object of exactly that class.
+    object->RemoveAttribute(detection);
+    Entity("Plain")->SetAttribute(detection);
+    manager->ResetPhysics();
+    EXPECT_EQ(manager->GetCollDetectionAttribute(), -1);
 }
 
 TEST_F(PhysicsTest, ASecondManagerIsReportedAndTheFirstStays)

@@ -180,21 +180,19 @@ void RebuildPhysicalizeShapes(OXBehavior& behavior)
         if (OXParameterIn* removed = behavior.RemoveInputParameter(index))
             context->DestroyObject(removed);
     const ShapeCounts counts{ PhysicsBlock(behavior) };
-    char name[32];
-    for (int convex = 1; convex <= counts.Convex; ++convex) {
-        std::snprintf(name, sizeof(name), "convex %d", convex);
-        behavior.CreateInputParameter(name, OXTYPE_MESH);
-    }
+    auto add = [&behavior](const char* format, int number, OXGUID type) {
+        char name[32];
+        std::snprintf(name, sizeof(name), format, number);
+        behavior.CreateInputParameter(name, type);
+    };
+    for (int convex = 1; convex <= counts.Convex; ++convex)
+        add("convex %d", convex, OXTYPE_MESH);
     for (int ball = 1; ball <= counts.Balls; ++ball) {
-        std::snprintf(name, sizeof(name), "ball position %d", ball);
-        behavior.CreateInputParameter(name, OXTYPE_VECTOR);
-        std::snprintf(name, sizeof(name), "ball radius %d", ball);
-        behavior.CreateInputParameter(name, OXTYPE_FLOAT);
+        add("ball position %d", ball, OXTYPE_VECTOR);
+        add("ball radius %d", ball, OXTYPE_FLOAT);
     }
-    for (int concave = 1; concave <= counts.Concave; ++concave) {
-        std::snprintf(name, sizeof(name), "concave %d", concave);
-        behavior.CreateInputParameter(name, OXTYPE_MESH);
-    }
+    for (int concave = 1; concave <= counts.Concave; ++concave)
+        add("concave %d", concave, OXTYPE_MESH);
 }
 
 OXERROR CreatePhysicalizePrototype(OXBehaviorPrototype** result)
