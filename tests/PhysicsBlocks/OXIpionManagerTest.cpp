@@ -92,6 +92,9 @@ TEST_F(PhysicsTest, TheWorldFollowsThePlayCycle)
     EXPECT_EQ(manager->GetBodyCount(), 0);
     EXPECT_EQ(manager->GetTimeFactor(), 0.001f);
     EXPECT_EQ(manager->GetSurfaceCache()->Size(), 1);
+    // The bodies that moved went with their world: none is written back.
+    EXPECT_EQ(manager->GetMovingBodies().Size(), 0);
+    Frame();
     ASSERT_EQ(manager->Physicalize(Arguments(box, "box surface")), 0);
 
     // Reset and Play: a fresh world, no entity physicalized, no surface kept.
