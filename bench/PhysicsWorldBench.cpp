@@ -31,6 +31,7 @@
 #include "OXTimeManager.h"
 #include "OxMassProperties.h"
 #include "OxPhysicsWorld.h"
+#include "PhysicsMeshes.h"
 #include "PhysicsBlocksPlugin.h"
 #include "PhysicsCallbackQueue.h"
 #include "PhysicsDeclarations.h"
@@ -96,26 +97,7 @@ std::vector<NuVector> HullPoints(int size)
     return points;
 }
 
-struct FloorTriangles
-{
-    std::vector<NuVector> Vertices;
-    std::vector<int> Indices;
-};
-
-FloorTriangles Floor()
-{
-    FloorTriangles floor;
-    for (int i = 0; i <= FloorCellsX; ++i)
-        for (int j = 0; j <= FloorCellsZ; ++j)
-            floor.Vertices.emplace_back(FloorCell * (static_cast<float>(i) - FloorCellsX / 2.0f), 0.0f,
-                                        FloorCell * (static_cast<float>(j) - FloorCellsZ / 2.0f));
-    auto at = [](int i, int j) { return i * (FloorCellsZ + 1) + j; };
-    for (int i = 0; i < FloorCellsX; ++i)
-        for (int j = 0; j < FloorCellsZ; ++j)
-            floor.Indices.insert(floor.Indices.end(),
-                                 { at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i + 1, j) });
-    return floor;
-}
+physicsmeshes::Triangles Floor() { return physicsmeshes::GridFloor(FloorCell, FloorCellsX, FloorCellsZ); }
 
 // The engine's side: entities physicalized by the manager over our layer.
 class OurScene
@@ -173,19 +155,6 @@ public:
     double WriteBack = 0.0;
 
 private:
-    OXMesh* Mesh(const std::vector<NuVector>& vertices, const std::vector<int>& indices)
-    {
-        OXMesh* mesh = OXMesh::Cast(m_Context->CreateObject(OXCID_MESH));
-        mesh->SetVertexCount(static_cast<int>(vertices.size()));
-        for (size_t vertex = 0; vertex < vertices.size(); ++vertex)
-            mesh->SetVertexPosition(static_cast<int>(vertex), &vertices[vertex]);
-        mesh->SetFaceCount(static_cast<int>(indices.size() / 3));
-        for (size_t face = 0; face < indices.size() / 3; ++face)
-            mesh->SetFaceVertexIndex(static_cast<int>(face), indices[face * 3], indices[face * 3 + 1],
-                                     indices[face * 3 + 2]);
-        return mesh;
-    }
-
     PhysicalizeArguments Arguments(OX3dEntity* entity, const char* surface)
     {
         PhysicalizeArguments arguments;
@@ -199,8 +168,8 @@ private:
 
     void AddFloor()
     {
-        const FloorTriangles floor = Floor();
-        OXMesh* mesh = Mesh(floor.Vertices, floor.Indices);
+        const physicsmeshes::Triangles floor = Floor();
+        OXMesh* mesh = physicsmeshes::MakeMesh(m_Context, nullptr, floor);
         OX3dEntity* entity = OX3dEntity::Cast(m_Context->CreateObject(OXCID_3DENTITY, "Floor"));
         PhysicalizeArguments arguments = Arguments(entity, "floor");
         arguments.ConcaveCount = 1;
@@ -223,7 +192,7 @@ private:
         } else {
             OXMesh*& hull = m_Hulls[placement.HullSize];
             if (!hull)
-                hull = Mesh(HullPoints(placement.HullSize), {});
+                hull = physicsmeshes::MakeMesh(m_Context, nullptr, { HullPoints(placement.HullSize), {} });
             mesh = hull;
             arguments.ConvexCount = 1;
             arguments.ConvexMeshes = &mesh;
@@ -279,7 +248,7 @@ public:
         m_World = std::make_unique<btDiscreteDynamicsWorld>(m_Dispatcher.get(), &m_Broadphase, &m_Solver,
                                                             &m_Configuration);
         m_World->setGravity(btVector3(0, -9.81f, 0));
-        const FloorTriangles floor = Floor();
+        const physicsmeshes::Triangles floor = Floor();
         m_Mesh = std::make_unique<btTriangleMesh>();
         for (size_t face = 0; face < floor.Indices.size() / 3; ++face) {
             auto corner = [&](int index) {

@@ -16,6 +16,7 @@
 #include "OxPhysicsWorld.h"
 #include "PhysicsBlocksPlugin.h"
 #include "PhysicsDeclarations.h"
+#include "fixtures/PhysicsMeshes.h"
 
 namespace physicstest {
 
@@ -45,14 +46,10 @@ protected:
 
     OXMesh* Mesh(const std::vector<NuVector>& vertices, const std::vector<Triangle>& faces = {})
     {
-        OXMesh* mesh = OXMesh::Cast(context->CreateObject(OXCID_MESH, "mesh"));
-        mesh->SetVertexCount(static_cast<int>(vertices.size()));
-        for (size_t vertex = 0; vertex < vertices.size(); ++vertex)
-            mesh->SetVertexPosition(static_cast<int>(vertex), &vertices[vertex]);
-        mesh->SetFaceCount(static_cast<int>(faces.size()));
-        for (size_t face = 0; face < faces.size(); ++face)
-            mesh->SetFaceVertexIndex(static_cast<int>(face), faces[face][0], faces[face][1], faces[face][2]);
-        return mesh;
+        physicsmeshes::Triangles triangles{ vertices, {} };
+        for (const Triangle& face : faces)
+            triangles.Indices.insert(triangles.Indices.end(), face.begin(), face.end());
+        return physicsmeshes::MakeMesh(context, "mesh", triangles);
     }
 
     // The eight corners, each given as often as the copies ask.
@@ -69,18 +66,7 @@ protected:
     // A square of cells × cells quads in the plane y = 0, centred on the origin.
     OXMesh* Floor(float size, int cells)
     {
-        std::vector<NuVector> vertices;
-        std::vector<Triangle> faces;
-        for (int i = 0; i <= cells; ++i)
-            for (int j = 0; j <= cells; ++j)
-                vertices.emplace_back(-size / 2 + size * i / cells, 0.0f, -size / 2 + size * j / cells);
-        auto at = [cells](int i, int j) { return i * (cells + 1) + j; };
-        for (int i = 0; i < cells; ++i)
-            for (int j = 0; j < cells; ++j) {
-                faces.push_back({ at(i, j), at(i, j + 1), at(i + 1, j + 1) });
-                faces.push_back({ at(i, j), at(i + 1, j + 1), at(i + 1, j) });
-            }
-        return Mesh(vertices, faces);
+        return physicsmeshes::MakeMesh(context, "mesh", physicsmeshes::GridFloor(size / cells, cells, cells));
     }
 
     OX3dEntity* Object(const char* name, OXMesh* mesh = nullptr, const NuVector& position = NuVector())

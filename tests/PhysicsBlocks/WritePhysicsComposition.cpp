@@ -23,6 +23,7 @@
 #include "OXParameterLocal.h"
 #include "OXPluginManager.h"
 #include "OXTimeManager.h"
+#include "PhysicsMeshes.h"
 #include "PositionProbeBlocks.h"
 
 namespace {
@@ -112,37 +113,10 @@ private:
     bool m_Attached = false;
 };
 
-OXMesh* MakeMesh(OXContext* context, const char* name, const std::vector<NuVector>& vertices,
-                 const std::vector<int>& indices)
-{
-    OXMesh* mesh = OXMesh::Cast(context->CreateObject(OXCID_MESH, name));
-    mesh->SetVertexCount(static_cast<int>(vertices.size()));
-    for (size_t vertex = 0; vertex < vertices.size(); ++vertex)
-        mesh->SetVertexPosition(static_cast<int>(vertex), &vertices[vertex]);
-    mesh->SetFaceCount(static_cast<int>(indices.size() / 3));
-    for (size_t face = 0; face < indices.size() / 3; ++face)
-        mesh->SetFaceVertexIndex(static_cast<int>(face), indices[face * 3], indices[face * 3 + 1],
-                                 indices[face * 3 + 2]);
-    mesh->BuildFaceNormals();
-    return mesh;
-}
-
 // 20 m square in cells of 2 m, looking up.
 OXMesh* FloorMesh(OXContext* context)
 {
-    constexpr int Cells = 10;
-    constexpr float Size = 20.0f;
-    std::vector<NuVector> vertices;
-    std::vector<int> indices;
-    for (int i = 0; i <= Cells; ++i)
-        for (int j = 0; j <= Cells; ++j)
-            vertices.emplace_back(-Size / 2 + Size * i / Cells, 0.0f, -Size / 2 + Size * j / Cells);
-    auto at = [](int i, int j) { return i * (Cells + 1) + j; };
-    for (int i = 0; i < Cells; ++i)
-        for (int j = 0; j < Cells; ++j)
-            indices.insert(indices.end(), { at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1),
-                                            at(i + 1, j) });
-    return MakeMesh(context, "Floor Mesh", vertices, indices);
+    return physicsmeshes::MakeMesh(context, "Floor Mesh", physicsmeshes::GridFloor(2.0f, 10, 10));
 }
 
 // A 1 m cube.
@@ -151,9 +125,10 @@ OXMesh* BoxMesh(OXContext* context)
     std::vector<NuVector> corners;
     for (int corner = 0; corner < 8; ++corner)
         corners.emplace_back(corner & 1 ? 0.5f : -0.5f, corner & 2 ? 0.5f : -0.5f, corner & 4 ? 0.5f : -0.5f);
-    return MakeMesh(context, "Box Mesh", corners,
-                    { 0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3,
-                      5, 3, 7, 5 });
+    return physicsmeshes::MakeMesh(context, "Box Mesh",
+                                   { corners,
+                                     { 0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                       2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5 } });
 }
 
 OX3dEntity* MakeObject(OXContext* context, const char* name, OXMesh* mesh, const NuVector& position)
