@@ -37,15 +37,22 @@ class BlockHarness : public ::testing::Test
 {
 protected:
     // The block libraries to load, by path.
-    virtual std::vector<std::string> Libraries() const = 0;
+    virtual std::vector<std::string> Libraries() const { return {}; }
+    // Registers the block libraries: by default loads each of Libraries().
+    virtual void RegisterLibraries(OXPluginManager& plugins)
+    {
+        for (const std::string& library : Libraries())
+            ASSERT_EQ(plugins.RegisterPlugin(library.c_str()), OX_OK) << library;
+    }
 
     void SetUp() override
     {
         ASSERT_EQ(OXStartUp(), OX_OK);
         OXPluginManager* plugins = OXGetPluginManager();
         ASSERT_EQ(plugins->ParsePlugins(OX_RENDER_ENGINES_DIR), 1);
-        for (const std::string& library : Libraries())
-            ASSERT_EQ(plugins->RegisterPlugin(library.c_str()), OX_OK) << library;
+        RegisterLibraries(*plugins);
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
         context->SetInterfaceMode(1, RecordConsoleLine, &console);
         owner = Entity("Owner");
