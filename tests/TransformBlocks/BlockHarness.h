@@ -8,6 +8,7 @@
 // "Out" pins.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "OX3dEntity.h"
 #include "OXBeObject.h"
 #include "OXBehavior.h"
+#include "OXBehaviorContext.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
 #include "OXParameterIn.h"
@@ -31,6 +33,9 @@ struct BlockRun
     int Result = -1;
     bool InActive = false;
     bool OutActive = false;
+    // Every pin as the function left it.
+    std::vector<bool> Inputs;
+    std::vector<bool> Outputs;
 };
 
 class BlockHarness : public ::testing::Test
@@ -140,16 +145,30 @@ protected:
     }
 
     // One run with "In" active; the pins are read as the function left them.
-    BlockRun Run(OXBehavior* block)
+    BlockRun Run(OXBehavior* block) { return RunWith(block, { 0 }); }
+
+    // One run with the given input pins active and every output pin clear.
+    BlockRun RunWith(OXBehavior* block, std::initializer_list<int> activeInputs)
     {
-        block->ActivateInput(0, 1);
-        block->ActivateOutput(0, 0);
+        for (int input = 0; input < block->GetInputCount(); ++input)
+            block->ActivateInput(input, 0);
+        for (int input : activeInputs)
+            block->ActivateInput(input, 1);
+        for (int output = 0; output < block->GetOutputCount(); ++output)
+            block->ActivateOutput(output, 0);
         BlockRun run;
         run.Result = block->ExecuteFunction();
-        run.InActive = block->IsInputActive(0) != 0;
-        run.OutActive = block->IsOutputActive(0) != 0;
+        for (int input = 0; input < block->GetInputCount(); ++input)
+            run.Inputs.push_back(block->IsInputActive(input) != 0);
+        for (int output = 0; output < block->GetOutputCount(); ++output)
+            run.Outputs.push_back(block->IsOutputActive(output) != 0);
+        run.InActive = !run.Inputs.empty() && run.Inputs[0];
+        run.OutActive = !run.Outputs.empty() && run.Outputs[0];
         return run;
     }
+
+    // The frame time the next runs see, in milliseconds.
+    void SetDeltaTime(float milliseconds) { context->GetBehaviorContext().DeltaTime = milliseconds; }
 
     std::vector<std::string> InputParameterNames(OXBehavior* block)
     {
