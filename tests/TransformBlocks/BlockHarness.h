@@ -54,10 +54,8 @@ protected:
         ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
         context->SetInterfaceMode(1, RecordConsoleLine, &console);
         owner = Entity("Owner");
-        script = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "Script"));
-        script->UseGraph();
-        script->SetType(1);
-        ASSERT_EQ(owner->AddScript(script), OX_OK);
+        script = Script(owner);
+        ASSERT_NE(script, nullptr);
     }
 
     void TearDown() override
@@ -75,15 +73,30 @@ protected:
         return entity;
     }
 
-    // A block made from the prototype of the declaration, in the owner's script.
-    OXBehavior* Block(OXGUID guid)
+    // A script of its own for another object.
+    OXBehavior* Script(OXBeObject* scriptOwner)
+    {
+        OXBehavior* created = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "Script"));
+        EXPECT_NE(created, nullptr);
+        if (!created)
+            return nullptr;
+        created->UseGraph();
+        created->SetType(1);
+        EXPECT_EQ(scriptOwner->AddScript(created), OX_OK);
+        return created;
+    }
+
+    // A block made from the prototype of the declaration, in the owner's
+    // script or in another.
+    OXBehavior* Block(OXGUID guid) { return Block(guid, script); }
+    OXBehavior* Block(OXGUID guid, OXBehavior* into)
     {
         OXBehavior* block = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR));
         EXPECT_NE(block, nullptr);
         if (!block)
             return nullptr;
         EXPECT_EQ(block->InitFromGuid(guid), OX_OK);
-        EXPECT_EQ(script->AddSubBehavior(block), OX_OK);
+        EXPECT_EQ(into->AddSubBehavior(block), OX_OK);
         return block;
     }
 
