@@ -97,6 +97,40 @@ TEST_F(PortalsManagerTest, ACameraInTwoPlacesStartsFromBoth)
     EXPECT_EQ(Clip(4), NuRect(0, 0, 1, 1));
 }
 
+// Open links are never clipped: following every path through a grid of
+// them would never end. Each place is entered again only through a larger
+// rectangle or with more depth left.
+TEST_F(PortalsManagerTest, AGridOfOpenLinksIsWalkedOncePerPlace)
+{
+    constexpr int Side = 8;
+    std::vector<OXPlace*> grid;
+    for (int row = 0; row < Side; ++row)
+        for (int column = 0; column < Side; ++column)
+            grid.push_back(Room("Cell " + std::to_string(row) + "," + std::to_string(column),
+                                NuVector(200.0f + 10 * column, 0, 10.0f * row),
+                                NuVector(210.0f + 10 * column, 4, 10.0f * row + 10)));
+    for (int row = 0; row < Side; ++row)
+        for (int column = 0; column < Side; ++column) {
+            if (column + 1 < Side)
+                grid[row * Side + column]->AddPortal(grid[row * Side + column + 1], nullptr);
+            if (row + 1 < Side)
+                grid[row * Side + column]->AddPortal(grid[(row + 1) * Side + column], nullptr);
+        }
+    Aim(NuVector(205, 2, 5), NuVector(1, 0, 1));
+    Frame(0);
+    EXPECT_EQ(Names(RenderedPlaces).size(), static_cast<size_t>(Side * Side));
+    for (OXPlace* cell : grid) {
+        EXPECT_TRUE(cell->IsVisible());
+        EXPECT_EQ(*cell->GetClipRect(), NuRect(0, 0, 1, 1));
+    }
+    // The depth still counts along each path.
+    Frame(3);
+    int shown = 0;
+    for (OXPlace* cell : grid)
+        shown += cell->IsVisible();
+    EXPECT_EQ(shown, 6);
+}
+
 // Outside every place nothing is left out: all places with portals and all
 // TransPlace objects are shown and listed.
 TEST_F(PortalsManagerTest, ACameraInNoPlaceShowsEverything)

@@ -315,6 +315,7 @@ void PortalsManager::TraverseFromCamera(OXCamera& camera)
     camera.ComputeProjectionMatrix(projection);
     // Points map to p·V·P: the view first, then the projection.
     NuMultiplyMatrix4x4(m_ViewProjection, projection, camera.GetInverseWorldMatrix());
+    m_Visits.clear();
 
     OXBehavior* behavior = DrivingBehavior();
     XObjectArray* current = behavior ? CollectionOf(behavior->GetOutputParameter(CurrentPlacesOutput)) : nullptr;
@@ -348,9 +349,25 @@ void PortalsManager::TraverseFromCamera(OXCamera& camera)
             parameter->DataChanged();
 }
 
+// A place entered again through a rectangle inside one it was entered
+// through before, with no less depth left, can show nothing more: every
+// portal, object and place seen through the smaller rectangle was seen
+// through the larger. Without this the walk would follow every path
+// through the graph, which open links, never clipped, make exponential.
+bool PortalsManager::WasSeenThrough(OXPlace& place, int depth, const NuRect& clip)
+{
+    std::vector<PlaceVisit>& visits = m_Visits[&place];
+    for (const PlaceVisit& visit : visits)
+        if (visit.Depth <= depth && visit.Clip.left <= clip.left && visit.Clip.top <= clip.top &&
+            clip.right <= visit.Clip.right && clip.bottom <= visit.Clip.bottom)
+            return true;
+    visits.push_back({ clip, depth });
+    return false;
+}
+
 void PortalsManager::TraversePlace(int depth, OXPlace& place, const NuRect& clip)
 {
-    if (m_Stack.IsHere(&place))
+    if (m_Stack.IsHere(&place) || WasSeenThrough(place, depth, clip))
         return;
     OXPlace* from = m_Stack.Size() > 0 ? m_Stack[m_Stack.Size() - 1] : nullptr;
     m_Stack.PushBack(&place);
@@ -424,8 +441,7 @@ void PortalsManager::CullOccludedObjects(OXRenderContext* renderContext)
     camera->GetPosition(&viewpoint.Position, nullptr);
     viewpoint.Direction = camera->GetWorldMatrix().GetRow(2);
     viewpoint.Direction.Normalize();
-    const int candidateCount = m_Context->GetObjectsCountByClassID(OXCID_3DOBJECT);
-    const OX_ID* candidates = m_Context->GetObjectsListByClassID(OXCID_3DOBJECT);
+    CollectCandidates();
     for (OXObject* object : occluders) {
         OX3dEntity* occluder = OX3dEntity::Cast(object);
         if (!occluder || occluder->IsAllOutsideFrustum())
@@ -435,29 +451,44 @@ void PortalsManager::CullOccludedObjects(OXRenderContext* renderContext)
             hull->ComputeShadowPlanes(*occluder, viewpoint, m_Points, m_Planes);
         if (m_Planes.Size() == 0)
             continue;
-        for (int index = 0; candidates && index < candidateCount; ++index) {
-            OX3dEntity* candidate = OX3dEntity::Cast(m_Context->GetObjectA(candidates[index]));
+        for (const Candidate& candidate : m_Candidates) {
             // Hiding only what is shown never re-shows what a script hid.
-            if (!candidate || candidate == occluder || candidate->IsAllOutsideFrustum() ||
-                !IsShownByItself(*candidate) || !IsHiddenBehind(*candidate, m_Planes))
+            if (candidate.Entity == occluder || !IsShownByItself(*candidate.Entity) ||
+                !IsHiddenBehind(candidate, m_Planes))
                 continue;
-            candidate->Show(OX_HIDE);
-            m_Hidden.AddIfNotHere(candidate->GetID());
+            candidate.Entity->Show(OX_HIDE);
+            m_Hidden.AddIfNotHere(candidate.Entity->GetID());
         }
+    }
+}
+
+// The 3D objects in the view frustum, with their bounding spheres, once
+// for all the occluders of a pass.
+void PortalsManager::CollectCandidates()
+{
+    m_Candidates.Resize(0);
+    const int count = m_Context->GetObjectsCountByClassID(OXCID_3DOBJECT);
+    const OX_ID* ids = m_Context->GetObjectsListByClassID(OXCID_3DOBJECT);
+    for (int index = 0; ids && index < count; ++index) {
+        OX3dEntity* entity = OX3dEntity::Cast(m_Context->GetObjectA(ids[index]));
+        if (!entity || entity->IsAllOutsideFrustum())
+            continue;
+        Candidate candidate;
+        candidate.Entity = entity;
+        entity->GetBaryCenter(&candidate.Centre);
+        candidate.Radius = entity->GetRadius();
+        m_Candidates.PushBack(candidate);
     }
 }
 
 // The bounding sphere decides most candidates; one that straddles a plane
 // gets the box test.
-bool PortalsManager::IsHiddenBehind(OX3dEntity& candidate, const XArray<NuPlane>& planes)
+bool PortalsManager::IsHiddenBehind(const Candidate& candidate, const XArray<NuPlane>& planes)
 {
-    NuVector centre;
-    candidate.GetBaryCenter(&centre);
-    const float radius = candidate.GetRadius();
     bool straddles = false;
     for (const NuPlane& plane : planes) {
-        const float distance = plane.Classify(centre);
-        if (distance > -radius) {
+        const float distance = plane.Classify(candidate.Centre);
+        if (distance > -candidate.Radius) {
             if (distance > 0.0f)
                 return false;
             straddles = true;
@@ -465,10 +496,10 @@ bool PortalsManager::IsHiddenBehind(OX3dEntity& candidate, const XArray<NuPlane>
     }
     if (!straddles)
         return true;
-    const NuBbox& box = candidate.GetBoundingBox(1);
+    const NuBbox& box = candidate.Entity->GetBoundingBox(1);
     if (!box.IsValid())
         return false;
-    const NuMatrix& world = candidate.GetWorldMatrix();
+    const NuMatrix& world = candidate.Entity->GetWorldMatrix();
     const NuVector half = box.GetHalfSize();
     const NuVector boxCentre = box.GetCenter() * world;
     const NuVector axes[3] = { world.GetRow(0) * half.x, world.GetRow(1) * half.y, world.GetRow(2) * half.z };

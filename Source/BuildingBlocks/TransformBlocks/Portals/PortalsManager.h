@@ -7,6 +7,9 @@
 //
 // Objects are kept by id from one frame to the next, since scripts may
 // destroy them in between; pointers live only within one render call.
+#include <unordered_map>
+#include <vector>
+
 #include "NuMatrix.h"
 #include "NuPlane.h"
 #include "NuRect.h"
@@ -75,9 +78,17 @@ private:
     void ShowPortalPlaces(int option);
     void ShowTransPlaceObjects(OXGroup* group, int option);
     void ReadDrivingBehavior();
-    bool IsHiddenBehind(OX3dEntity& candidate, const XArray<NuPlane>& planes);
+    struct Candidate
+    {
+        OX3dEntity* Entity = nullptr;
+        NuVector Centre;
+        float Radius = 0.0f;
+    };
+    void CollectCandidates();
+    static bool IsHiddenBehind(const Candidate& candidate, const XArray<NuPlane>& planes);
     void TraverseFromCamera(OXCamera& camera);
     void TraversePlace(int depth, OXPlace& place, const NuRect& clip);
+    bool WasSeenThrough(OXPlace& place, int depth, const NuRect& clip);
     void ShowTransPlaceObjectsSeenIn(OXPlace& place, const NuRect& clip);
     bool SeenThroughPortal(OX3dEntity& portal, const NuRect& clip, NuRect& seen);
     OXGroup* DebugCameras();
@@ -99,6 +110,15 @@ private:
 
     // Valid within one pre-render pass.
     XArray<OXPlace*> m_PortalPlaces;
+    XArray<Candidate> m_Candidates;
+    // The rectangles and depths each place was entered with from the camera
+    // being traversed from.
+    struct PlaceVisit
+    {
+        NuRect Clip;
+        int Depth = 0;
+    };
+    std::unordered_map<OXPlace*, std::vector<PlaceVisit>> m_Visits;
     XObjectArray* m_RenderedPlaces = nullptr;
     XObjectArray* m_RenderedTransPlace = nullptr;
     OXGroup* m_TransPlace = nullptr;
