@@ -354,11 +354,12 @@ void PortalsManager::TraverseFromCamera(OXCamera& camera)
 // portal, object and place seen through the smaller rectangle was seen
 // through the larger. Without this the walk would follow every path
 // through the graph, which open links, never clipped, make exponential.
+// Without a depth limit the depth left does not count.
 bool PortalsManager::WasSeenThrough(OXPlace& place, int depth, const NuRect& clip)
 {
     std::vector<PlaceVisit>& visits = m_Visits[&place];
     for (const PlaceVisit& visit : visits)
-        if (visit.Depth <= depth && visit.Clip.left <= clip.left && visit.Clip.top <= clip.top &&
+        if ((m_TraversalDepth == 0 || visit.Depth <= depth) && visit.Clip.left <= clip.left && visit.Clip.top <= clip.top &&
             clip.right <= visit.Clip.right && clip.bottom <= visit.Clip.bottom)
             return true;
     visits.push_back({ clip, depth });
@@ -451,19 +452,19 @@ void PortalsManager::CullOccludedObjects(OXRenderContext* renderContext)
             hull->ComputeShadowPlanes(*occluder, viewpoint, m_Points, m_Planes);
         if (m_Planes.Size() == 0)
             continue;
-        for (const Candidate& candidate : m_Candidates) {
-            // Hiding only what is shown never re-shows what a script hid.
-            if (candidate.Entity == occluder || !IsShownByItself(*candidate.Entity) ||
-                !IsHiddenBehind(candidate, m_Planes))
+        for (Candidate& candidate : m_Candidates) {
+            if (candidate.Hidden || candidate.Entity == occluder || !IsHiddenBehind(candidate, m_Planes))
                 continue;
             candidate.Entity->Show(OX_HIDE);
-            m_Hidden.AddIfNotHere(candidate.Entity->GetID());
+            candidate.Hidden = true;
+            m_Hidden.PushBack(candidate.Entity->GetID());
         }
     }
 }
 
-// The 3D objects in the view frustum, with their bounding spheres, once
-// for all the occluders of a pass.
+// The 3D objects shown in the view frustum, with their bounding spheres,
+// once for all the occluders of a pass. Hiding only what is shown never
+// re-shows what a script hid.
 void PortalsManager::CollectCandidates()
 {
     m_Candidates.Resize(0);
@@ -471,7 +472,7 @@ void PortalsManager::CollectCandidates()
     const OX_ID* ids = m_Context->GetObjectsListByClassID(OXCID_3DOBJECT);
     for (int index = 0; ids && index < count; ++index) {
         OX3dEntity* entity = OX3dEntity::Cast(m_Context->GetObjectA(ids[index]));
-        if (!entity || entity->IsAllOutsideFrustum())
+        if (!entity || !IsShownByItself(*entity) || entity->IsAllOutsideFrustum())
             continue;
         Candidate candidate;
         candidate.Entity = entity;

@@ -83,6 +83,8 @@ private:
         OX3dEntity* Entity = nullptr;
         NuVector Centre;
         float Radius = 0.0f;
+        // By this pass: not tested against later occluders.
+        bool Hidden = false;
     };
     void CollectCandidates();
     static bool IsHiddenBehind(const Candidate& candidate, const XArray<NuPlane>& planes);
