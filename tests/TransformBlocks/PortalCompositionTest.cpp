@@ -8,20 +8,18 @@
 // was drawn. Every frame shows exactly the rooms from the camera's onwards
 // (the doorways behind the camera are out of view, those ahead line up) and
 // never the cube behind the wall.
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "BoxMesh.h"
+#include "CompositionFixture.h"
 #include "NuVector.h"
 #include "OX3dEntity.h"
 #include "OX3dObject.h"
 #include "OXAttributeManager.h"
-#include "OXBehaviorIO.h"
-#include "OXBehaviorLink.h"
 #include "OXCamera.h"
 #include "OXCurve.h"
 #include "OXCurvePoint.h"
@@ -38,7 +36,6 @@
 namespace {
 
 using namespace transformtest;
-namespace fs = std::filesystem;
 
 constexpr int RoomCount = 5;
 constexpr float RoomLength = 10.0f;
@@ -68,27 +65,9 @@ std::string ExpectedRooms(float x)
 
 std::string AllRooms() { return ExpectedRooms(0.0f); }
 
-class PortalCompositionTest : public ::testing::Test
+class PortalCompositionTest : public CompositionTest
 {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() / ("PortalCompositionTest-" + std::to_string(getpid()));
-        fs::create_directories(folder);
-        ASSERT_EQ(OXStartUp(), OX_OK);
-        OXPluginManager* plugins = OXGetPluginManager();
-        ASSERT_EQ(plugins->ParsePlugins(OX_RENDER_ENGINES_DIR), 1);
-        ASSERT_GE(plugins->ParsePlugins(OX_BUILDING_BLOCKS_DIR), 1);
-        ASSERT_GE(plugins->ParsePlugins(OX_PLUGINS_DIR), 1);
-        ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
-    }
-    void TearDown() override
-    {
-        OXCloseContext(context);
-        OXShutdown();
-        fs::remove_all(folder);
-    }
-
     template <class Object>
     Object* Make(OX_CLASSID classId, const std::string& name)
     {
@@ -96,23 +75,6 @@ protected:
         EXPECT_NE(object, nullptr) << name;
         saved.InsertRear(object);
         return object;
-    }
-
-    // An input's source, a local of the script saved with it, holding the
-    // input's default.
-    OXParameterLocal* Source(OXBehavior* block, int input)
-    {
-        OXParameterIn* parameter = block->GetInputParameter(input);
-        OXParameterLocal* source = block->GetParent()->CreateLocalParameter(parameter->GetName(), parameter->GetType());
-        OXBehavior::SetInputParameterDefaultValue(parameter, source);
-        parameter->SetDirectSource(source);
-        return source;
-    }
-
-    template <class T>
-    void Value(OXBehavior* block, int input, const T& value)
-    {
-        Source(block, input)->SetValue(&value, static_cast<int>(sizeof(T)));
     }
 
     template <class T>
@@ -131,39 +93,10 @@ protected:
         return script;
     }
 
-    OXBehavior* Block(OXBehavior* script, OXGUID guid)
-    {
-        OXBehavior* block = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR));
-        EXPECT_EQ(block->InitFromGuid(guid), OX_OK);
-        EXPECT_EQ(script->AddSubBehavior(block), OX_OK);
-        return block;
-    }
-
-    void Link(OXBehavior* script, OXBehaviorIO* from, OXBehaviorIO* to, int16_t delay = 0)
-    {
-        OXBehaviorLink* link = OXBehaviorLink::Cast(context->CreateObject(OXCID_BEHAVIORLINK));
-        link->SetInBehaviorIO(from);
-        link->SetOutBehaviorIO(to);
-        link->SetInitialActivationDelay(delay);
-        link->SetActivationDelay(delay);
-        script->AddSubBehaviorLink(link);
-    }
-
     OX3dEntity* Box(const std::string& name, const NuVector& minimum, const NuVector& maximum)
     {
-        OXMesh* mesh = Make<OXMesh>(OXCID_MESH, name + " Mesh");
-        mesh->SetVertexCount(8);
-        for (int corner = 0; corner < 8; ++corner) {
-            const NuVector position(corner & 1 ? maximum.x : minimum.x, corner & 2 ? maximum.y : minimum.y,
-                                    corner & 4 ? maximum.z : minimum.z);
-            mesh->SetVertexPosition(corner, &position);
-        }
-        const int faces[12][3] = { { 0, 2, 1 }, { 1, 2, 3 }, { 4, 5, 6 }, { 5, 7, 6 }, { 0, 1, 4 }, { 1, 5, 4 },
-                                   { 2, 6, 3 }, { 3, 6, 7 }, { 0, 4, 2 }, { 2, 4, 6 }, { 1, 3, 5 }, { 3, 7, 5 } };
-        mesh->SetFaceCount(12);
-        for (int face = 0; face < 12; ++face)
-            mesh->SetFaceVertexIndex(face, faces[face][0], faces[face][1], faces[face][2]);
-        mesh->BuildFaceNormals();
+        OXMesh* mesh = MakeBoxMesh(*context, (name + " Mesh").c_str(), minimum, maximum);
+        saved.InsertRear(mesh);
         OX3dEntity* box = Make<OX3dEntity>(OXCID_3DOBJECT, name);
         box->SetCurrentMesh(mesh, 1);
         level->AddObject(box);
@@ -347,8 +280,6 @@ protected:
         return position;
     }
 
-    fs::path folder;
-    OXContext* context = nullptr;
     OXLevel* level = nullptr;
     OXObjectArray saved;
 };
