@@ -10,7 +10,6 @@
 // never the cube behind the wall.
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -315,16 +314,18 @@ std::vector<WatchedFrame> PlayerFrames(const std::string& composition, int frame
         logged += buffer;
     if (log)
         std::fclose(log);
-    const std::regex line("Portal Watch: steps ([0-9]+), near (-?[0-9.]+) [^,]*, places ([^,]*(?:,Room [0-9])*), "
-                          "behind ([a-z]+), beside ([a-z]+)");
-    for (auto match = std::sregex_iterator(logged.begin(), logged.end(), line); match != std::sregex_iterator();
-         ++match) {
+    // "Portal Watch: steps S, near X Y Z, places A,B, behind W, beside W"
+    const std::string marker = "Portal Watch: steps ";
+    for (size_t at = logged.find(marker); at != std::string::npos; at = logged.find(marker, at + 1)) {
+        const std::string line = logged.substr(at, logged.find('\n', at) - at);
+        const size_t places = line.find(", places "), behind = line.find(", behind "), beside = line.find(", beside ");
         WatchedFrame frame;
-        frame.Steps = std::stoi((*match)[1]);
-        frame.NearX = std::stof((*match)[2]);
-        frame.Places = (*match)[3];
-        frame.Behind = (*match)[4];
-        frame.Beside = (*match)[5];
+        if (places == std::string::npos || behind == std::string::npos || beside == std::string::npos ||
+            std::sscanf(line.c_str() + marker.size(), "%d, near %f", &frame.Steps, &frame.NearX) != 2)
+            continue;
+        frame.Places = line.substr(places + 9, behind - places - 9);
+        frame.Behind = line.substr(behind + 9, beside - behind - 9);
+        frame.Beside = line.substr(beside + 9);
         watched.push_back(frame);
     }
     return watched;
