@@ -15,6 +15,7 @@
 #include "OXBehaviorLink.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
+#include "OXObjectArray.h"
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
 #include "OXPluginManager.h"
@@ -43,6 +44,17 @@ protected:
         OXCloseContext(context);
         OXShutdown();
         std::filesystem::remove_all(folder);
+    }
+
+    // The composition loaded into a fresh context, as a player starts one
+    // before it loads its game.
+    void LoadFresh(const std::string& path)
+    {
+        OXCloseContext(context);
+        context = nullptr;
+        ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+        OXObjectArray loaded;
+        ASSERT_EQ(context->Load(path.c_str(), &loaded), OX_OK);
     }
 
     // An input's source: a local of the script holding the input's default.

@@ -334,11 +334,7 @@ std::vector<WatchedFrame> PlayerFrames(const std::string& composition, int frame
 TEST_F(PortalCompositionTest, PlaysHereAndInThePlayerShowingWhatTheTraversalReaches)
 {
     const std::string path = Write();
-    OXCloseContext(context);
-    context = nullptr;
-    ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
-    OXObjectArray loaded;
-    ASSERT_EQ(context->Load(path.c_str(), &loaded), OX_OK);
+    ASSERT_NO_FATAL_FAILURE(LoadFresh(path));
     level = context->GetCurrentLevel();
     ASSERT_NE(level, nullptr);
     OXRECT rect = { 0, 0, 320, 240 };

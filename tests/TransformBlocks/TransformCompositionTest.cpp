@@ -122,12 +122,7 @@ NuMatrix ExpectedMatrix(int frame)
 TEST_F(TransformCompositionTest, PlaysFrameByFrameAfterSaveAndLoad)
 {
     const std::string path = Write();
-    // A fresh context, as a player starts before it loads its game.
-    OXCloseContext(context);
-    context = nullptr;
-    ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
-    OXObjectArray loaded;
-    ASSERT_EQ(context->Load(path.c_str(), &loaded), OX_OK);
+    ASSERT_NO_FATAL_FAILURE(LoadFresh(path));
     OX3dEntity* mover = OX3dEntity::Cast(context->GetObjectByNameAndClass("Mover", OXCID_3DENTITY));
     OX3dEntity* ground = OX3dEntity::Cast(context->GetObjectByNameAndClass("Ground", OXCID_3DENTITY));
     ASSERT_NE(mover, nullptr);
