@@ -2,6 +2,7 @@
 // The parameter types the grid library registers, and the engine's own
 // types its blocks use that the core names by GUID only. Compositions store
 // parameters by these GUIDs.
+#include "OXBuiltinParameterTypes.h"
 #include "OXDefines.h"
 #include "OXSceneParameterTypes.h"
 
@@ -20,6 +21,5 @@ constexpr OXGUID OXTYPE_LINKER(0x16A90C1B, 0x740D0F12);
 constexpr OXGUID OXOP_GETLAYERBYNAME(0x470C4E6C, 0x144748B6);
 
 // Built-in types of the engine that the core names by GUID only.
-constexpr OXGUID OXTYPE_DIRECTION(0x0286652D, 0x5EA709C2);
 constexpr OXGUID OXTYPE_COMPARISON(0x79B90856, 0x75D070FF);
 constexpr OXGUID OXTYPE_FILTER(0x4A5D4963, 0x4D28883F);

@@ -1,12 +1,17 @@
 #include "TransformBlocksPlugin.h"
 
+#include <new>
+
+#include "OXContext.h"
 #include "OXPluginManager.h"
+#include "PortalsManager.h"
 
 namespace {
 
 constexpr int InfoCount = 2;
 
-void FillInfo(OXPluginInfo& info, OXGUID guid, const char* description, const char* summary, OX_PLUGIN_TYPE type)
+void FillInfo(OXPluginInfo& info, OXGUID guid, const char* description, const char* summary, OX_PLUGIN_TYPE type,
+              OXPLUGININITFCT init, OXPLUGININITFCT exit)
 {
     info.Guid = guid;
     info.Extension = OXFileExtension("");
@@ -14,9 +19,9 @@ void FillInfo(OXPluginInfo& info, OXGUID guid, const char* description, const ch
     info.Author = "Lumivore";
     info.Summary = summary;
     info.Version = 1;
-    info.InitFunction = nullptr;
+    info.InitFunction = init;
     info.Type = type;
-    info.ExitFunction = nullptr;
+    info.ExitFunction = exit;
 }
 
 } // namespace
@@ -27,7 +32,23 @@ OXPluginInfo* GetTransformBlocksInfo(int index)
 {
     static OXPluginInfo infos[InfoCount];
     FillInfo(infos[0], TRANSFORM_BLOCKS_PLUGIN_GUID, "3D Transformation building blocks", "3D Transformations",
-             OX_PLUGIN_BUILDINGBLOCKS);
-    FillInfo(infos[1], PORTALS_MANAGER_GUID, "Portals Manager", "Portals Manager", OX_PLUGIN_MANAGER);
+             OX_PLUGIN_BUILDINGBLOCKS, nullptr, nullptr);
+    FillInfo(infos[1], PORTALS_MANAGER_GUID, "Portals Manager", "Portals Manager", OX_PLUGIN_MANAGER,
+             InitPortalsManager, ExitPortalsManager);
     return index >= 0 && index < InfoCount ? &infos[index] : nullptr;
+}
+
+OXERROR InitPortalsManager(OXContext* context)
+{
+    // The manager registers itself with the context, which owns it from then on.
+    if (context)
+        new (std::nothrow) PortalsManager(context);
+    return OX_OK;
+}
+
+OXERROR ExitPortalsManager(OXContext* context)
+{
+    if (context)
+        delete context->GetManagerByGuid(PORTALS_MANAGER_GUID);
+    return OX_OK;
 }
