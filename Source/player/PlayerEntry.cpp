@@ -10,6 +10,7 @@
 #include "PlayerLogger.h"
 #include "PlayerPaths.h"
 #include "PlayerSettings.h"
+#include "SplashWindow.h"
 
 #include <zlib.h>
 
@@ -98,6 +99,8 @@ int RunPlayer(CommandLineArgs& args, const std::function<void(GamePlayer&)>& bef
     effective.ApplyCommandLine(args);
     PlayerLog().Open(effective.GetPath(PlayerPathLog), effective.LogMode != 0,
                      effective.Verbose ? PlayerLogger::Debugging : PlayerLogger::Information);
+
+    SplashWindow(NuGetModuleHandle(nullptr)).Show();
 
     // The player goes before the instance lock is released.
     GamePlayer player;
