@@ -313,3 +313,29 @@ TEST_F(PlayerScreenTest, TheConfigurationToolIsDrawnInEnglishAndInChineseAndSave
         CommandOutput("compare -metric AE '" + english + "' '" + chinese + "' null: 2>&1");
     EXPECT_GT(std::atoi(differing.c_str()), 2000) << differing;
 }
+
+TEST_F(PlayerScreenTest, AltCInTheGameOpensTheConfigurationAndOkTellsOfTheRestart)
+{
+    WriteText(m_Installation.File("Player.ini"), "[Startup]\r\nVerbose=1\r\n");
+    std::unique_ptr<ProgramRun> run = Start({});
+    const std::string window = WindowNamed("Tiltway");
+    ASSERT_FALSE(window.empty()) << run->Output();
+    Keys("alt+c");
+    const std::string dialog = WindowNamed("Tiltway Player Configuration");
+    ASSERT_FALSE(dialog.empty()) << run->Output();
+    Keys("Return");
+    EXPECT_TRUE(Eventually([&] { return !IsShown("Tiltway Player Configuration"); }, 20));
+    // SDL's box needs the X server's core fonts; without them the notice
+    // goes to standard error.
+    EXPECT_TRUE(Eventually([&] {
+        return IsShown("Restart Required") ||
+               run->Output().find("Restart Required: Configuration saved.") != std::string::npos;
+    }, 20)) << run->Output();
+    if (IsShown("Restart Required")) {
+        Keys("Return");
+        EXPECT_TRUE(Eventually([&] { return !IsShown("Restart Required"); }, 20));
+    }
+    EXPECT_TRUE(HasLine(Ini(), "Interface.UILanguage=0")) << Ini();
+    kill(run->Pid(), SIGTERM);
+    EXPECT_EQ(run->Wait(), 0) << run->Output();
+}
