@@ -17,7 +17,7 @@ packages=(
   libyuv-dev libimagequant-dev libstb-dev python3
   imagemagick ffmpeg libavcodec-dev libavutil-dev libswscale-dev libsdl2-image-dev
   libbullet-dev libqhull-dev qhull-bin libcgal-dev libboost-graph-dev libode-dev
-  libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation xvfb libxkbcommon-dev libx11-dev
+  libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation fonts-wqy-microhei xvfb libxkbcommon-dev libx11-dev
   xdotool x11-utils
   libopenal-dev libsndfile1-dev sox
   libgl-dev libegl-dev libgl1-mesa-dri

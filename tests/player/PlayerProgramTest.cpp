@@ -70,6 +70,12 @@ TEST(PlayerProgramTest, TheConfigurationToolSavesAndAnswersByItsExitCode)
     EXPECT_NE(parsed.find("Interface.UILanguage=0"), std::string::npos) << parsed;
     EXPECT_FALSE(std::filesystem::exists(installation.File("Player.log")));
 
+    // On a Chinese system the tool speaks Chinese until the file says otherwise.
+    Installation chinese;
+    ProgramRun inChinese({chinese.Program(), "--config-tool"}, output / "chinese.txt", false, {"LC_ALL=zh_CN.UTF-8"});
+    ASSERT_EQ(inChinese.Wait(), 0) << inChinese.Output();
+    EXPECT_TRUE(HasLine(ReadByConfigParser(chinese.File("Player.ini")), "Interface.UILanguage=1"));
+
     std::filesystem::create_directory(output / "blocked.ini");
     ProgramRun blocked({installation.Program(), "--config-tool", "--config", output / "blocked.ini"}, output / "blocked.txt");
     EXPECT_EQ(blocked.Wait(), 1);
@@ -112,6 +118,8 @@ TEST(PlayerProgramTest, WithAScreenItPlaysInItsWindowUntilTerminated)
         GTEST_SKIP() << "xvfb-run is not installed";
     Installation installation;
     TemporaryFolder output;
+    // With a file the first start's configuration dialog stays shut.
+    WriteText(installation.File("Player.ini"), "[Startup]\r\nVerbose=1\r\n");
     const std::string pidFile = output / "player.pid";
     // A screen of the player's default mode: a display lists only its own.
     std::vector<std::string> command{"xvfb-run", "-a", "-s", "-screen 0 640x480x24", "sh", "-c",
