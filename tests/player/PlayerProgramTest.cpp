@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -154,7 +156,14 @@ TEST(PlayerProgramTest, TheMainJobPlaysItsFramesWithAStatisticsLineEach)
         EXPECT_NE(text.find(frame), std::string::npos) << text;
     EXPECT_EQ(text.find("frame 4: "), std::string::npos);
     EXPECT_NE(text.find(" triangles, "), std::string::npos);
-    EXPECT_NE(text.find("no screenshot was written to " + output / "shot.bmp"), std::string::npos) << text;
+    EXPECT_NE(text.find("screenshot written to " + output / "shot.bmp"), std::string::npos) << text;
+    const std::string screenshot = ReadText(output / "shot.bmp");
+    ASSERT_GE(screenshot.size(), 26u);
+    int32_t size[2];
+    std::memcpy(size, screenshot.data() + 18, sizeof(size));
+    EXPECT_EQ(screenshot.substr(0, 2), "BM");
+    EXPECT_EQ(size[0], 640) << "the frame of the window's size";
+    EXPECT_EQ(std::abs(size[1]), 480);
     const std::string log = ReadText(installation.File("Player.log"));
     EXPECT_NE(log.find("[DEBUG]: Game is playing."), std::string::npos);
     EXPECT_NE(log.find("[DEBUG]: Player shut down."), std::string::npos);
