@@ -96,11 +96,12 @@ int LoadCompressedLevel(const OXDX9TextureLevels& levels, UINT level, const NuIm
     return SUCCEEDED(loaded) ? 1 : 0;
 }
 
-int WriteLevel(const OXDX9TextureLevels& levels, UINT level, const NuImageDescEx& image, int32_t* bytesPerLine)
+// Copies the image into a level whose description was read before.
+int WriteLevel(const OXDX9TextureLevels& levels, UINT level, const D3DSURFACE_DESC& desc, const NuImageDescEx& image,
+               int32_t* bytesPerLine)
 {
-    D3DSURFACE_DESC desc{};
     D3DLOCKED_RECT locked{};
-    if (FAILED(levels.Describe(level, desc)) || FAILED(levels.Lock(level, locked, 0)))
+    if (FAILED(levels.Lock(level, locked, 0)))
         return 0;
     if (bytesPerLine && *bytesPerLine == 0)
         *bytesPerLine = locked.Pitch;
@@ -339,7 +340,7 @@ int OXDX9RasterizerContext::UploadTexture(int index, const NuImageDescEx& image,
             NuDoBlit(image, source);
         }
     }
-    if (!WriteLevel(levels, target, source, cubeFace ? nullptr : &desc->Format.BytesPerLine))
+    if (!WriteLevel(levels, target, level, source, cubeFace ? nullptr : &desc->Format.BytesPerLine))
         return 0;
     if (!chain)
         return 1;
@@ -353,7 +354,7 @@ int OXDX9RasterizerContext::UploadTexture(int index, const NuImageDescEx& image,
         source.Height = height;
         source.BytesPerLine = width * 4;
         source.Image = scratch;
-        if (!WriteLevel(levels, next, source, nullptr))
+        if (FAILED(levels.Describe(next, level)) || !WriteLevel(levels, next, level, source, nullptr))
             break;
     }
     return 1;
