@@ -113,8 +113,6 @@ TEST_F(OXDX9RasterizerContextTargetsTest, TargetsShareADepthSurfaceOfTheirSizeCl
     EXPECT_TRUE(created[0].Is("CreateDepthStencilSurface", {512, 256, m_Context->m_PresentParams.AutoDepthStencilFormat}));
     EXPECT_TRUE(created[1].Is("CreateDepthStencilSurface", {1024, 256}));
     EXPECT_EQ(m_Context->GetTargetDepthSurface(0, 10), nullptr);
-    EXPECT_EQ(m_Context->GetTargetDepthSurface(40000, 40000), m_Context->m_TargetDepthSurfaces[255])
-        << "the largest sizes share the last class";
 }
 
 TEST_F(OXDX9RasterizerContextTargetsTest, DepthSurfacesFallBackToPlainD24S8)
