@@ -2,11 +2,9 @@
 // to twelve tiles each (textures of at most 512 texels a side), beside raw
 // OpenGL drawing the same textured quads, in the same order, from one
 // buffer filled once a frame.
+#include "BenchDX9Rasterizer.h"
 #include "BenchRatio.h"
 #include "NuD3D9TestHooks.h"
-#include "OXDX9Rasterizer.h"
-#include "OXDX9RasterizerContext.h"
-#include "OXDX9RasterizerDriver.h"
 #include "OXDX9SpriteSplit.h"
 
 #include "RawOpenGL.h"
@@ -17,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -66,28 +63,28 @@ NuRect DestinationOf(int sprite)
     return NuRect(left, top, left + static_cast<float>(size.Width / 4), top + static_cast<float>(size.Height / 4));
 }
 
-// The rasterizer and one context on OpenGL, with the sprites loaded.
-struct RasterizerSprites {
-    std::unique_ptr<OXDX9Rasterizer> Rasterizer;
-    OXDX9RasterizerDriver* Driver = nullptr;
-    OXDX9RasterizerContext* Context = nullptr;
-
-    RasterizerSprites()
+// The machine's adapter with textures of at most MaxTextureSize texels a
+// side, for as long as the object lives.
+struct SmallTextures {
+    SmallTextures()
     {
         std::vector<NuD3D9AdapterProfile> adapters = NuD3D9TestHooks::MachineAdapterProfiles();
         if (adapters.empty())
             return;
         adapters[0].Caps.MaxTextureWidth = adapters[0].Caps.MaxTextureHeight = MaxTextureSize;
         NuD3D9TestHooks::SetAdapterProfiles(adapters);
-        Rasterizer = std::make_unique<OXDX9Rasterizer>();
-        if (!Rasterizer->Start(nullptr))
+    }
+    ~SmallTextures() { NuD3D9TestHooks::SetAdapterProfiles({}); }
+};
+
+// The rasterizer and one context on OpenGL, with the sprites loaded.
+struct RasterizerSprites : SmallTextures, BenchDX9Rasterizer {
+    bool Loaded = false;
+
+    RasterizerSprites() : BenchDX9Rasterizer(TargetSize)
+    {
+        if (!Context)
             return;
-        Driver = static_cast<OXDX9RasterizerDriver*>(Rasterizer->GetDriver(0));
-        auto* context = static_cast<OXDX9RasterizerContext*>(Driver->CreateContext());
-        if (!context->Create(nullptr, 0, 0, TargetSize, TargetSize, 32, 0, 0, 24, 8)) {
-            Driver->DestroyContext(context);
-            return;
-        }
         for (int kind = 0; kind < SpriteKinds; ++kind) {
             OXTextureDesc desc;
             desc.Flags = OX_TEXTURE_VALID | OX_TEXTURE_MANAGED | OX_TEXTURE_ALPHA;
@@ -97,20 +94,11 @@ struct RasterizerSprites {
             std::vector<uint32_t> pixels = SpritePixels(SpriteSizes[kind]);
             NuImageDescEx image = NuArgb32ImageDesc(desc.Format.Width, desc.Format.Height);
             image.Image = reinterpret_cast<uint8_t*>(pixels.data());
-            if (!context->CreateObject(SpriteIndex(kind), OX_RASTERIZER_OBJ_SPRITE, &desc) ||
-                !context->LoadSprite(SpriteIndex(kind), image)) {
-                Driver->DestroyContext(context);
+            if (!Context->CreateObject(SpriteIndex(kind), OX_RASTERIZER_OBJ_SPRITE, &desc) ||
+                !Context->LoadSprite(SpriteIndex(kind), image))
                 return;
-            }
         }
-        Context = context;
-    }
-    ~RasterizerSprites()
-    {
-        if (Context)
-            Driver->DestroyContext(Context);
-        Rasterizer.reset();
-        NuD3D9TestHooks::SetAdapterProfiles({});
+        Loaded = true;
     }
 
     bool Frame()
@@ -128,20 +116,6 @@ struct RasterizerSprites {
         Context->BackToFront(0);
         return true;
     }
-    void ReadBack()
-    {
-        IDirect3DDevice9* device = Context->m_Device;
-        IDirect3DSurface9* backBuffer = nullptr;
-        IDirect3DSurface9* copy = nullptr;
-        device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
-        device->CreateOffscreenPlainSurface(TargetSize, TargetSize, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr);
-        if (backBuffer && copy)
-            device->GetRenderTargetData(backBuffer, copy);
-        if (copy)
-            copy->Release();
-        if (backBuffer)
-            backBuffer->Release();
-    }
 };
 
 void Counters(benchmark::State& state, int tilesPerFrame)
@@ -155,7 +129,7 @@ void Counters(benchmark::State& state, int tilesPerFrame)
 void BM_SpritesOnOpenGL(benchmark::State& state)
 {
     RasterizerSprites scene;
-    if (!scene.Context) {
+    if (!scene.Loaded) {
         state.SkipWithError("no OpenGL context or sprites");
         return;
     }

@@ -3,11 +3,9 @@
 // the texture's format, the chain built from the image, every level handed
 // to the device), beside raw OpenGL uploading the same converted bytes of
 // level 0 and having the driver build the chain.
+#include "BenchDX9Rasterizer.h"
 #include "BenchRatio.h"
 #include "NuBlitEngine.h"
-#include "OXDX9Rasterizer.h"
-#include "OXDX9RasterizerContext.h"
-#include "OXDX9RasterizerDriver.h"
 #include "OXDX9TextureDesc.h"
 
 #include "RawOpenGL.h"
@@ -15,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,26 +70,15 @@ void Counters(benchmark::State& state)
 }
 
 // The rasterizer and one context on OpenGL, holding one managed texture.
-struct RasterizerUpload {
-    std::unique_ptr<OXDX9Rasterizer> Rasterizer = std::make_unique<OXDX9Rasterizer>();
-    OXDX9RasterizerDriver* Driver = nullptr;
-    OXDX9RasterizerContext* Context = nullptr;
+struct RasterizerUpload : BenchDX9Rasterizer {
     std::string Error;
 
-    explicit RasterizerUpload(const UploadFormat& format)
+    explicit RasterizerUpload(const UploadFormat& format) : BenchDX9Rasterizer(64)
     {
-        if (!Rasterizer->Start(nullptr)) {
-            Error = "no rasterizer";
-            return;
-        }
-        Driver = static_cast<OXDX9RasterizerDriver*>(Rasterizer->GetDriver(0));
-        auto* context = static_cast<OXDX9RasterizerContext*>(Driver->CreateContext());
-        if (!context->Create(nullptr, 0, 0, 64, 64, 32, 0, 0, 24, 8)) {
-            Driver->DestroyContext(context);
+        if (!Context) {
             Error = "no OpenGL context";
             return;
         }
-        Context = context;
         OXTextureDesc desc;
         const uint32_t alpha = format.PixelFormat == _16_RGB565 ? 0u : uint32_t{OX_TEXTURE_ALPHA};
         desc.Flags = OX_TEXTURE_VALID | OX_TEXTURE_MANAGED | alpha;
@@ -108,11 +94,6 @@ struct RasterizerUpload {
         static_cast<IDirect3DTexture9*>(created->Texture)->GetLevelDesc(0, &level);
         if (level.Format != format.Direct3DFormat || created->MipMapCount != MipMapCount)
             Error = "the driver made another format or chain";
-    }
-    ~RasterizerUpload()
-    {
-        if (Context)
-            Driver->DestroyContext(Context);
     }
 };
 

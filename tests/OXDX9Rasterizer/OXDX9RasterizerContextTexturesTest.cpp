@@ -113,6 +113,18 @@ protected:
         }
         return pixel;
     }
+    // The first 16 bits of a level: a 16-bit texel, or a compressed block's first colour.
+    uint16_t FirstWord(int index, UINT level) const
+    {
+        auto* texture = static_cast<IDirect3DTexture9*>(Texture(index)->Texture);
+        D3DLOCKED_RECT locked{};
+        uint16_t word = 0;
+        EXPECT_EQ(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        if (locked.pBits)
+            std::memcpy(&word, locked.pBits, sizeof(word));
+        texture->UnlockRect(level);
+        return word;
+    }
 
     OXDX9RasterizerContext* m_Context = nullptr;
 };
@@ -282,16 +294,8 @@ TEST_F(OXDX9RasterizerContextTexturesTest, ChainsAreBuiltFromImagesOfAnotherSize
     image.BytesPerLine = 32;
     image.Image = reinterpret_cast<uint8_t*>(magenta.data());
     ASSERT_EQ(m_Context->LoadTexture(6, image, -1), 1);
-    IDirect3DTexture9* texture = static_cast<IDirect3DTexture9*>(Texture(6)->Texture);
-    for (UINT level = 0; level < 5; ++level) {
-        SCOPED_TRACE(level);
-        D3DLOCKED_RECT locked{};
-        ASSERT_EQ(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-        uint16_t pixel = 0;
-        std::memcpy(&pixel, locked.pBits, sizeof(pixel));
-        texture->UnlockRect(level);
-        EXPECT_EQ(pixel, 0xF81F);
-    }
+    for (UINT level = 0; level < 5; ++level)
+        EXPECT_EQ(FirstWord(6, level), 0xF81F) << "level " << level;
 }
 
 TEST_F(OXDX9RasterizerContextTexturesTest, OneLevelIsWrittenAndTargetsAndCubesAreLeftAlone)
@@ -338,16 +342,8 @@ TEST_F(OXDX9RasterizerContextTexturesTest, CompressedLevelsGoThroughD3DX)
         EXPECT_EQ(m_Context->LoadTexture(5, red.Desc, -1), 0) << "no conversion into a compressed level";
     }
     ASSERT_EQ(m_Context->LoadTexture(5, red.Desc, -1), 1);
-    IDirect3DTexture9* texture = static_cast<IDirect3DTexture9*>(Texture(5)->Texture);
-    for (UINT level = 0; level < 5; ++level) {
-        SCOPED_TRACE(level);
-        D3DLOCKED_RECT locked{};
-        ASSERT_EQ(texture->LockRect(level, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-        uint16_t endpoint = 0;
-        std::memcpy(&endpoint, locked.pBits, sizeof(endpoint));
-        texture->UnlockRect(level);
-        EXPECT_EQ(endpoint, 0xF800) << "a red block";
-    }
+    for (UINT level = 0; level < 5; ++level)
+        EXPECT_EQ(FirstWord(5, level), 0xF800) << "a red block at level " << level;
 }
 
 TEST_F(OXDX9RasterizerContextTexturesTest, ImagesAreCopiedOrConvertedIntoTheLockedLevel)

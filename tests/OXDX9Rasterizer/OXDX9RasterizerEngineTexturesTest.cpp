@@ -60,28 +60,6 @@ void Paint(OXSprite* sprite, int width, int height, uint32_t (*pixel)(int, int))
             sprite->SetPixel(x, y, pixel(x, y));
 }
 
-D3D9Picture Crop(const D3D9Picture& picture, int left, int top, int width, int height)
-{
-    D3D9Picture part;
-    part.Width = width;
-    part.Height = height;
-    for (int y = top; y < top + height; ++y)
-        for (int x = left; x < left + width; ++x)
-            part.Pixels.push_back(picture.At(x, y));
-    return part;
-}
-
-D3D9Picture PictureOf(int width, int height, uint32_t (*pixel)(int, int))
-{
-    D3D9Picture picture;
-    picture.Width = width;
-    picture.Height = height;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            picture.Pixels.push_back(pixel(x, y));
-    return picture;
-}
-
 // What a sprite shows over the background: its own pixels, where their
 // alpha is not 0 when it is colour-keyed.
 D3D9Picture SpriteOver(OXSprite* sprite, uint32_t background)

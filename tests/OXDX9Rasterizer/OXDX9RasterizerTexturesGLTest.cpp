@@ -40,33 +40,11 @@ uint32_t Pattern(int x, int y)
            static_cast<uint32_t>(((x >> 8) * 16 + (y & 0xF)) & 0xFF);
 }
 
-D3D9Picture ImageOf(int width, int height, uint32_t (*pixel)(int, int))
-{
-    D3D9Picture picture;
-    picture.Width = width;
-    picture.Height = height;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            picture.Pixels.push_back(pixel(x, y));
-    return picture;
-}
-
 NuImageDescEx DescOf(D3D9Picture& picture)
 {
     NuImageDescEx desc = NuArgb32ImageDesc(picture.Width, picture.Height);
     desc.Image = reinterpret_cast<uint8_t*>(picture.Pixels.data());
     return desc;
-}
-
-D3D9Picture Crop(const D3D9Picture& picture, int left, int top, int width, int height)
-{
-    D3D9Picture part;
-    part.Width = width;
-    part.Height = height;
-    for (int y = top; y < top + height; ++y)
-        for (int x = left; x < left + width; ++x)
-            part.Pixels.push_back(picture.At(x, y));
-    return part;
 }
 
 // A floor seen from just above it, receding to the horizon: every mip level
@@ -102,7 +80,7 @@ D3D9Picture FloorThroughOpenGL(int width, int height, int filter, DWORD maxAniso
 {
     GLReference reference(width, height);
     reference.Begin(FloorProjection(width, height));
-    const D3D9Picture image = ImageOf(CheckerSize, CheckerSize, &Checker);
+    const D3D9Picture image = PictureOf(CheckerSize, CheckerSize, &Checker);
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -289,7 +267,7 @@ TEST_F(OXDX9RasterizerTexturesGLTest, AMipMappedFloorSamplesAsOpenGLDoesWithEach
 {
     Start(128, 96);
     ASSERT_EQ(CreateTexture(TextureIndex, CheckerSize, CheckerSize, 0xFFFFFFFF), 1);
-    D3D9Picture image = ImageOf(CheckerSize, CheckerSize, &Checker);
+    D3D9Picture image = PictureOf(CheckerSize, CheckerSize, &Checker);
     ASSERT_EQ(m_Context->LoadTexture(TextureIndex, DescOf(image), -1), 1);
     const DWORD anisotropy = m_Driver->m_Caps.MaxAnisotropy ? m_Driver->m_Caps.MaxAnisotropy : 1;
     D3D9Picture nearest;
@@ -325,7 +303,7 @@ TEST_F(OXDX9RasterizerTexturesGLTest, ASpriteWiderThanATextureIsSeamless)
     desc.Format.Height = SpriteHeight;
     ASSERT_EQ(m_Context->CreateObject(3, OX_RASTERIZER_OBJ_SPRITE, &desc), 1);
     ASSERT_EQ(m_Context->GetSpriteData(3)->Tiles.Size(), 5) << "4096, 512, 256, 128 and 8";
-    D3D9Picture image = ImageOf(SpriteWidth, SpriteHeight, &Pattern);
+    D3D9Picture image = PictureOf(SpriteWidth, SpriteHeight, &Pattern);
     ASSERT_EQ(m_Context->LoadSprite(3, DescOf(image)), 1);
     for (int seam : {4096, 4608, 4864, 4992}) {
         SCOPED_TRACE(seam);
