@@ -122,6 +122,8 @@ int WriteComposition(OXContext* context, const std::string& path)
     light->SetPosition(-4.0f, 6.0f, -4.0f);
     light->LookAt(&origin);
 
+    // The text is drawn into the sprite's own image, which must exist first.
+    title->CreateImage(160, 32, 32);
     title->SetText("Tiltway");
     title->SetTextColor(0xFFFFFFFFu);
     title->SetPosition(Nu2DVector(16.0f, 16.0f));
