@@ -47,16 +47,33 @@ struct Frame
 class ControllersTest : public blockharness::BlockHarness
 {
 protected:
-    std::vector<std::string> Libraries() const override { return { CONTROLLERS_PATH }; }
+    std::vector<std::string> Libraries() const override { return { CONTROLLERS_PATH, LUMIVORE_LOADER_PATH }; }
 
     void SetUp() override
     {
         BlockHarness::SetUp();
         if (HasFatalFailure())
             return;
+        StartInput();
+    }
+
+    // The "Keyboard Key" type and the manager, as the manager's plug-in makes them.
+    void StartInput()
+    {
         ASSERT_EQ(RegisterKeyboardKeyType(context), OX_OK);
         input = new DInputManager(context);
         input->OnOXPlay();
+    }
+
+    // A fresh context, as a player starts before it loads its game.
+    void Restart()
+    {
+        OXCloseContext(context);
+        owner = nullptr;
+        script = nullptr;
+        ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+        context->SetInterfaceMode(1, RecordConsoleLine, &console);
+        StartInput();
     }
 
     // A key code by its "Keyboard Key" name.
