@@ -112,7 +112,8 @@ protected:
     // manager retires what was released.
     std::vector<Frame> Step(const std::vector<OXBehavior*>& blocks)
     {
-        input->PreProcess();
+        if (input)
+            input->PreProcess();
         std::vector<Frame> frames;
         for (OXBehavior* block : blocks) {
             for (int output = 0; output < block->GetOutputCount(); ++output)
@@ -125,7 +126,8 @@ protected:
             frames.push_back(frame);
         }
         context->GetMessageManager()->PostProcess();
-        input->PostProcess();
+        if (input)
+            input->PostProcess();
         clock.Advance(16);
         return frames;
     }
