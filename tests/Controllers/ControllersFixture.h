@@ -5,6 +5,7 @@
 // on a clock the test drives.
 #include <linux/input-event-codes.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,10 +111,14 @@ protected:
     // One frame: the manager reads its events, each block runs once with
     // its outputs cleared, the messages posted are delivered and the
     // manager retires what was released.
-    std::vector<Frame> Step(const std::vector<OXBehavior*>& blocks)
+    // What the test sets through the manager's state setters goes in
+    // between, after the manager's reading.
+    std::vector<Frame> Step(const std::vector<OXBehavior*>& blocks, const std::function<void()>& between = {})
     {
         if (input)
             input->PreProcess();
+        if (between)
+            between();
         std::vector<Frame> frames;
         for (OXBehavior* block : blocks) {
             for (int output = 0; output < block->GetOutputCount(); ++output)
@@ -131,7 +136,10 @@ protected:
         clock.Advance(16);
         return frames;
     }
-    Frame Step(OXBehavior* block) { return Step(std::vector<OXBehavior*>{ block })[0]; }
+    Frame Step(OXBehavior* block, const std::function<void()>& between = {})
+    {
+        return Step(std::vector<OXBehavior*>{ block }, between)[0];
+    }
 
     // The names of the messages the object received in the last delivery.
     std::vector<std::string> Received(OXBeObject* object)
