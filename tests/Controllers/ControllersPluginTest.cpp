@@ -1,6 +1,8 @@
 // The controller library as the engine loads it: its one info, its twelve
 // declarations in the library's order with the prototypes they build, and
 // the three hidden flags types of each context.
+#include <algorithm>
+
 #include "ControllersFixture.h"
 #include "NuSharedLibrary.h"
 #include "OXBehaviorPrototype.h"
@@ -246,6 +248,39 @@ TEST_F(ControllersPluginTest, EachContextRegistersTheTypesAndItsEndRemovesThem)
     for (OXGUID type : { MouseEventType, JoyAxisType, KeyboardSectionType }) {
         EXPECT_GE(manager->ParameterGuidToType(type), 0);
         EXPECT_FALSE(manager->IsParameterTypeToBeShown(type));
+    }
+}
+
+// Every block looks the manager up on each run; the two mouse readers have
+// passed "Out" on already.
+TEST_F(ControllersPluginTest, EveryBlockFailsWithoutTheInputManager)
+{
+    const OXGUID blocks[] = { JoystickControllerGuid, JoystickMapperGuid,   JoystickWaiterGuid, KeyEventGuid,
+                              KeyWaiterGuid,          KeyboardControllerGuid, KeyboardMapperGuid, SwitchOnKeyGuid,
+                              InputStringGuid,        GetMousePositionGuid, GetMouseDisplacementGuid, MouseWaiterGuid };
+    std::vector<OXBehavior*> made;
+    for (OXGUID guid : blocks)
+        made.push_back(Made(guid));
+    delete input;
+    input = nullptr;
+    ASSERT_EQ(context->GetManagerByGuid(INPUT_MANAGER_GUID), nullptr);
+    const std::vector<Frame> frames = Step(made);
+    for (size_t index = 0; index < made.size(); ++index) {
+        SCOPED_TRACE(made[index]->GetPrototypeName());
+        EXPECT_EQ(frames[index].Result, 0xA000);
+        const bool passesFirst = blocks[index] == GetMousePositionGuid || blocks[index] == GetMouseDisplacementGuid;
+        EXPECT_EQ(frames[index].Fired, passesFirst ? std::set<int>{ 0 } : std::set<int>{});
+    }
+    EXPECT_EQ(std::count(console.begin(), console.end(), "Can't get the Input Manager"), 12);
+}
+
+TEST_F(ControllersPluginTest, TheMessagePostingBlocksNeedTheirTarget)
+{
+    for (OXGUID guid : { KeyboardControllerGuid, KeyboardMapperGuid, JoystickControllerGuid, JoystickMapperGuid }) {
+        OXBehavior* block = Made(guid);
+        // A target parameter without a source names no object.
+        ASSERT_EQ(block->UseTarget(1), OX_OK);
+        EXPECT_EQ(Step(block).Result, 0xA004) << block->GetPrototypeName();
     }
 }
 
