@@ -34,9 +34,8 @@ constexpr OXGUID InputStringGuid(0x693E7E4B, 0x100104C4);
 constexpr OXGUID KeyboardControllerGuid(0x43F1D000, 0x1A2B3C4D);
 constexpr int SpaceKey = 57;
 // Space starts the typing, H and I are typed, Return ends it; keypad 4 is
-// held from frame 6 to frame 10, its press coming again each frame as a
-// held key's do, so that a keyboard acquired anew meanwhile still has it.
-constexpr const char* KeyScriptText = "2 +57;3 -57;4 +35 -35 +23 -23;5 +28 -28;6 +75;7 +75;8 +75;9 +75;10 -75";
+// held from frame 6 to frame 10.
+constexpr const char* KeyScriptText = "2 +57;3 -57;4 +35 -35 +23 -23;5 +28 -28;6 +75;10 -75";
 
 class ScriptBuilder
 {
