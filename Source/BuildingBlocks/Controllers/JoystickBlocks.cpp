@@ -53,10 +53,8 @@ StickState ReadStick(OXInputManager& input, int joystick)
 int JoystickController(const OXBehaviorContext& context)
 {
     OXBehavior& behavior = *context.Behavior;
-    if (behavior.IsInputActive(1)) {
-        behavior.ActivateInput(1, 0);
+    if (TakeOffInput(behavior))
         return OXBR_OK;
-    }
     OXBeObject* target = behavior.GetTarget();
     if (!target)
         return OXBR_TARGETERROR;
@@ -128,10 +126,8 @@ bool CommandFires(int code, const StickState& stick, const NuVector& sensitivity
 int JoystickMapper(const OXBehaviorContext& context)
 {
     OXBehavior& behavior = *context.Behavior;
-    if (behavior.IsInputActive(1)) {
-        behavior.ActivateInput(1, 0);
+    if (TakeOffInput(behavior))
         return OXBR_OK;
-    }
     behavior.ActivateInput(0, 0);
     OXBeObject* owner = behavior.GetOwner();
     OXBeObject* target = owner ? behavior.GetTarget() : nullptr;

@@ -31,10 +31,8 @@ OXERROR CreateKeyWaiterPrototype(OXBehaviorPrototype** result)
 int KeyEvent(const OXBehaviorContext& context)
 {
     OXBehavior& behavior = *context.Behavior;
-    if (behavior.IsInputActive(1)) {
-        behavior.ActivateInput(1, 0);
+    if (TakeOffInput(behavior))
         return OXBR_OK;
-    }
     if (behavior.IsInputActive(0)) {
         behavior.ActivateInput(0, 0);
         SetOutputValue(behavior, 0, 0);
@@ -91,10 +89,8 @@ OXERROR CreateKeyEventPrototype(OXBehaviorPrototype** result)
 int SwitchOnKey(const OXBehaviorContext& context)
 {
     OXBehavior& behavior = *context.Behavior;
-    if (behavior.IsInputActive(1)) {
-        behavior.ActivateInput(1, 0);
+    if (TakeOffInput(behavior))
         return OXBR_OK;
-    }
     const int keys = behavior.GetInputParameterCount();
     if (keys != behavior.GetOutputCount()) {
         if (context.Context)

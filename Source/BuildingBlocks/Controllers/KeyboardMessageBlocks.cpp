@@ -36,10 +36,8 @@ constexpr KeyMessage KeyboardControllerKeys[] = {
 int KeyboardController(const OXBehaviorContext& context)
 {
     OXBehavior& behavior = *context.Behavior;
-    if (behavior.IsInputActive(1)) {
-        behavior.ActivateInput(1, 0);
+    if (TakeOffInput(behavior))
         return OXBR_OK;
-    }
     OXBeObject* target = behavior.GetTarget();
     if (!target)
         return OXBR_TARGETERROR;
@@ -84,10 +82,8 @@ OXERROR CreateKeyboardControllerPrototype(OXBehaviorPrototype** result)
 int KeyboardMapper(const OXBehaviorContext& context)
 {
     OXBehavior& behavior = *context.Behavior;
-    if (behavior.IsInputActive(1)) {
-        behavior.ActivateInput(1, 0);
+    if (TakeOffInput(behavior))
         return OXBR_OK;
-    }
     if (behavior.IsInputActive(0))
         behavior.ActivateInput(0, 0);
     OXBeObject* owner = behavior.GetOwner();

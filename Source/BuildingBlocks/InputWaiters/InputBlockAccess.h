@@ -22,6 +22,16 @@ OXInputManager* FindInputManager(const OXBehaviorContext& context);
 // False after writing "Joystick not attached".
 bool IsJoystickReady(const OXBehaviorContext& context, OXInputManager& input, int joystick);
 
+// The "Off" input (1) of the blocks that run until switched off: true,
+// and the input consumed, when it is active.
+inline bool TakeOffInput(OXBehavior& behavior)
+{
+    if (!behavior.IsInputActive(1))
+        return false;
+    behavior.ActivateInput(1, 0);
+    return true;
+}
+
 // Copies at most size bytes of the parameter's value; false when it has none.
 bool ReadParameterBytes(OXParameter* parameter, void* buffer, int size);
 

@@ -33,8 +33,7 @@ struct JoystickReading
 int StartWaiter(const OXBehaviorContext& context, OXInputManager*& input, int& result)
 {
     OXBehavior& behavior = *context.Behavior;
-    if (behavior.IsInputActive(1)) {
-        behavior.ActivateInput(1, 0);
+    if (TakeOffInput(behavior)) {
         result = OXBR_OK;
         return -1;
     }
