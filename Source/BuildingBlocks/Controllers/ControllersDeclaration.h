@@ -14,16 +14,14 @@ constexpr const char* ControllersJoystickCategory = "Controllers/Joystick";
 constexpr const char* ControllersKeyboardCategory = "Controllers/Keyboard";
 constexpr const char* ControllersMouseCategory = "Controllers/Mouse";
 
-// Bits of the behaviour flags: 0x40000 targetable, the others an authoring
-// host's (variable inputs and outputs, pins the callback makes).
-constexpr uint32_t ControllersTargetable = 0x40000;
-
 OXObjectDeclaration* DeclareControllersBlock(const char* name, const char* description, const char* category,
                                              OXGUID guid, OXPrototypeCreateFunction createPrototype,
                                              uint32_t version = 0x00010000);
 
 // Creates the prototype, lets declare add its pins and parameters, and
-// stores it; OXERR_OUTOFMEMORY when it cannot be created.
+// stores it; OXERR_OUTOFMEMORY when it cannot be created. Of the behaviour
+// flags the run time reads only 0x40000 (targetable); the others are an
+// authoring host's (variable pins, pins the callback makes).
 template <class Declare>
 OXERROR MakeControllersPrototype(OXBehaviorPrototype** result, const char* name, uint32_t behaviorFlags,
                                  OXBehaviorFunction function, OXBehaviorCallback callback, Declare&& declare)
