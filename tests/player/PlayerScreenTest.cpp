@@ -74,6 +74,16 @@ protected:
                                             m_Screen.Environment(m_Output));
     }
 
+    // The window's picture as a file. import can stall on a busy X server,
+    // so each try is bounded and a stalled one is tried again.
+    void Capture(const std::string& window, const std::string& picture)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+            if (m_Screen.Run("timeout 20 import -silent -window " + window + " '" + picture + "' && echo captured") ==
+                "captured\n")
+                return;
+    }
+
     // The id of the window with that title once it shows, else empty.
     std::string WindowNamed(const std::string& title)
     {
@@ -222,7 +232,7 @@ TEST_F(PlayerScreenTest, TheDialogsAreDrawnAndAnsweredByKeys)
     ASSERT_FALSE(setup.empty()) << run->Output();
     EXPECT_FALSE(IsShown("Tiltway"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    m_Screen.Run("import -window " + setup + " '" + setupPicture + "'");
+    Capture(setup, setupPicture);
     Keys("Tab Home Return");
     const std::string window = WindowNamed("Tiltway");
     ASSERT_FALSE(window.empty()) << run->Output();
@@ -232,7 +242,7 @@ TEST_F(PlayerScreenTest, TheDialogsAreDrawnAndAnsweredByKeys)
     const std::string about = WindowNamed("About");
     ASSERT_FALSE(about.empty()) << run->Output();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    m_Screen.Run("import -window " + about + " '" + aboutPicture + "'");
+    Capture(about, aboutPicture);
     Keys("Return");
     EXPECT_TRUE(Eventually([&] { return !IsShown("About"); }, 20));
     // The game has its keys again.
@@ -271,7 +281,7 @@ TEST_F(PlayerScreenTest, TheSplashShowsCentredAtItsSizeBeforeTheMainWindow)
         return CommandOutput("convert '" + picture + "' -format '%[pixel:p{200,150}]' info: 2>/dev/null");
     };
     for (int attempt = 0; attempt < 10 && centre() != "srgb(32,80,192)" && IsShown("SPLASH"); ++attempt)
-        m_Screen.Run("import -window " + splash + " '" + picture + "'");
+        Capture(splash, picture);
     EXPECT_EQ(centre(), "srgb(32,80,192)");
     const std::string window = WindowNamed("Tiltway");
     ASSERT_FALSE(window.empty()) << run->Output();
@@ -293,12 +303,12 @@ TEST_F(PlayerScreenTest, TheConfigurationToolIsDrawnInEnglishAndInChineseAndSave
     const std::string window = WindowNamed("Tiltway Player Configuration");
     ASSERT_FALSE(window.empty()) << tool.Output();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    m_Screen.Run("import -window " + window + " '" + english + "'");
+    Capture(window, english);
     // From OK, the first control, back to the last one: the interface's language.
     Keys("shift+Tab Down");
     EXPECT_TRUE(Eventually([&] { return m_Screen.Run("xdotool getwindowname " + window) == "Tiltway Player 配置工具\n"; }, 20));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    m_Screen.Run("import -window " + window + " '" + chinese + "'");
+    Capture(window, chinese);
     Keys("Return");
     EXPECT_EQ(tool.Wait(), 0) << tool.Output();
     EXPECT_TRUE(HasLine(Ini(), "Interface.UILanguage=1")) << Ini();
