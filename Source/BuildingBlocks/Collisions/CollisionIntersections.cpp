@@ -7,6 +7,7 @@
 
 #include "CollisionManager.h"
 #include "EntityGeometry.h"
+#include "FaceGrid.h"
 #include "NuDistance.h"
 #include "NuIntersect.h"
 #include "NuOBB.h"
@@ -22,6 +23,12 @@ namespace {
 constexpr float FaceBoxMargin = 0.001f;
 constexpr float SegmentDistanceFactor = 0.0001f;
 constexpr int AllOutcodeBits = 0x3F;
+// Above this many face pairs, a grid over the first mesh's faces finds the
+// pairs worth testing.
+constexpr size_t GridFacePairs = 4096;
+// Face boxes grow by this share of the region's size, so that faces the
+// exact test takes as touching are never left out.
+constexpr float FaceBoxPadding = 1e-5f;
 
 // The body part that stands for a character in the tests, or the entity
 // itself; null for a character without root body part.
@@ -245,20 +252,47 @@ int CollisionManager::FaceFaceIntersection(OX3dEntity* a, OX3dEntity* b)
         facesB.push_back(entry);
     }
 
-    for (const FaceInA& faceB : facesB) {
-        const NuVector& q0 = verticesB[faceB.Corners[0]];
-        const NuVector& q1 = verticesB[faceB.Corners[1]];
-        const NuVector& q2 = verticesB[faceB.Corners[2]];
+    auto faceBox = [&](const std::vector<NuVector>& vertices, const int (&corners)[3], float padding) {
+        NuBbox box;
+        for (int corner : corners)
+            box.Merge(vertices[corner]);
+        const NuVector grow(padding, padding, padding);
+        return NuBbox(box.Min - grow, box.Max + grow);
+    };
+    auto facesMeet = [&](int faceA, const FaceInA& faceB) {
+        int c[3];
+        first.FaceVertices(faceA, c);
+        if (!NuIntersect::FaceFace(verticesA[c[0]], verticesA[c[1]], verticesA[c[2]], first.Normal(faceA),
+                                   verticesB[faceB.Corners[0]], verticesB[faceB.Corners[1]],
+                                   verticesB[faceB.Corners[2]], faceB.Normal))
+            return false;
+        m_TouchingFace = faceA;
+        m_TouchedFace = faceB.Face;
+        return true;
+    };
+    if (facesA.size() * facesB.size() > GridFacePairs) {
+        // The faces of each of b's faces come in the order of the double
+        // loop, so the same pair is reported.
+        NuBbox region = Enlarged(a->GetBoundingBox(1), FaceBoxMargin);
+        region.Intersect(boxB);
+        const float padding = FaceBoxPadding * Magnitude(region.Max - region.Min) + NuEpsilon;
+        std::vector<NuBbox> boxes;
+        boxes.reserve(facesA.size());
         for (int faceA : facesA) {
             int c[3];
             first.FaceVertices(faceA, c);
-            if (NuIntersect::FaceFace(verticesA[c[0]], verticesA[c[1]], verticesA[c[2]], first.Normal(faceA), q0, q1,
-                                      q2, faceB.Normal)) {
-                m_TouchingFace = faceA;
-                m_TouchedFace = faceB.Face;
-                return 1;
-            }
+            boxes.push_back(faceBox(verticesA, c, padding));
         }
+        FaceGrid grid(region, facesA, boxes);
+        for (const FaceInA& faceB : facesB)
+            for (int faceA : grid.Query(faceBox(verticesB, faceB.Corners, padding)))
+                if (facesMeet(faceA, faceB))
+                    return 1;
+    } else {
+        for (const FaceInA& faceB : facesB)
+            for (int faceA : facesA)
+                if (facesMeet(faceA, faceB))
+                    return 1;
     }
 
     std::vector<std::pair<int, int>> linesA;
