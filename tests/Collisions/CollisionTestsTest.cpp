@@ -5,7 +5,9 @@
 #include <random>
 
 #include "CollisionManagerFixture.h"
+#include "Nu2DVector.h"
 #include "NuSIMDBackend.h"
+#include "OXSprite3D.h"
 #include "TransformPointsStrided.h"
 
 namespace {
@@ -55,6 +57,21 @@ TEST_F(CollisionTestsTest, BoxAgainstFacesFindsInsideMeshesAndTrianglesAcrossThe
     EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 1, wall), 1);
     EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 0, wall), 1);
     EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 1, Entity("no mesh")), 0);
+}
+
+TEST_F(CollisionTestsTest, SpritesAreQuadsInTheirOwnPlane)
+{
+    OXSprite3D* sprite = OXSprite3D::Cast(context->CreateObject(OXCID_SPRITE3D, "sprite"));
+    ASSERT_NE(sprite, nullptr);
+    // Two by one, moved by its offset to x 0 to 2, y -0.5 to 0.5.
+    sprite->SetSize(Nu2DVector(1.0f, 0.5f));
+    sprite->SetOffset(Nu2DVector(1.0f, 0.0f));
+    OX3dEntity* box = Box("box", NuVector(1.5f, 0, 0), NuVector(0.2f, 0.2f, 0.2f));
+    EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 0, sprite), 1);
+    box->SetPosition(-0.5f, 0, 0);
+    EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 0, sprite), 0);
+    box->SetPosition(1.0f, 0.0f, 0.5f);
+    EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 0, sprite), 0);
 }
 
 TEST_F(CollisionTestsTest, FacesAgainstFacesRecordTheFacesThatMet)
