@@ -102,6 +102,16 @@ protected:
         }
     }
 
+    // The first 32 bits of an output of any type.
+    int FirstWord(OXBehavior* block, int output)
+    {
+        char bytes[64] = {};
+        EXPECT_EQ(block->GetOutputParameterValue(output, bytes), OX_OK);
+        int first = 0;
+        std::memcpy(&first, bytes, sizeof(first));
+        return first;
+    }
+
     CollisionManager* collisions = nullptr;
 };
 
@@ -168,9 +178,7 @@ TEST_F(CollisionBlocksTest, CollisionDetectionWritesTheOutputsItsSettingAsksFor)
         for (int output = 0; output < 10; ++output) {
             const bool written = std::find(test.Written.begin(), test.Written.end(), output) != test.Written.end();
             EXPECT_EQ(detect->IsOutputParameterEnabled(output) != 0, written) << output;
-            int first = 0;
-            detect->GetOutputParameterValue(output, &first);
-            EXPECT_EQ(first != Sentinel, written) << output;
+            EXPECT_EQ(FirstWord(detect, output) != Sentinel, written) << output;
         }
     }
     SetLocal(detect, 0, 1);
@@ -211,7 +219,7 @@ TEST_F(CollisionBlocksTest, MultiCollisionDetectionWalksThePairsInOneFrame)
     EXPECT_EQ(published, (std::vector<int>{ 0, 1, 2 }));
     EXPECT_TRUE(multi->IsOutputActive(2)) << "All Collisions parsed";
     for (int output = 3; output < multi->GetOutputParameterCount(); ++output)
-        EXPECT_EQ(Output<int>(multi, output), Sentinel) << output;
+        EXPECT_EQ(FirstWord(multi, output), Sentinel) << output;
 
     // "Touched Face" alone gives object 2's face, never object 1's.
     SetLocal(multi, 0, 4);
