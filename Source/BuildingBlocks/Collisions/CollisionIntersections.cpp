@@ -228,12 +228,19 @@ int CollisionManager::FaceFaceIntersection(OX3dEntity* a, OX3dEntity* b)
     auto aBits = [&](int vertex) { return outcodes[vertex] & AllOutcodeBits; };
     auto bBits = [&](int vertex) { return (outcodes[vertex] >> 8) & AllOutcodeBits; };
 
+    struct MeshFace
+    {
+        int Face;
+        int Corners[3];
+    };
     // a's faces that may reach into b's box.
-    std::vector<int> facesA;
+    std::vector<MeshFace> facesA;
     for (int face = 0; face < first.FaceCount; ++face) {
-        int c[3];
-        if (first.FaceVertices(face, c) && !(aBits(c[0]) & aBits(c[1]) & aBits(c[2])))
-            facesA.push_back(face);
+        MeshFace entry;
+        entry.Face = face;
+        if (first.FaceVertices(face, entry.Corners) &&
+            !(aBits(entry.Corners[0]) & aBits(entry.Corners[1]) & aBits(entry.Corners[2])))
+            facesA.push_back(entry);
     }
     struct FaceInA
     {
@@ -259,14 +266,13 @@ int CollisionManager::FaceFaceIntersection(OX3dEntity* a, OX3dEntity* b)
         const NuVector grow(padding, padding, padding);
         return NuBbox(box.Min - grow, box.Max + grow);
     };
-    auto facesMeet = [&](int faceA, const FaceInA& faceB) {
-        int c[3];
-        first.FaceVertices(faceA, c);
-        if (!NuIntersect::FaceFace(verticesA[c[0]], verticesA[c[1]], verticesA[c[2]], first.Normal(faceA),
+    auto facesMeet = [&](const MeshFace& faceA, const FaceInA& faceB) {
+        const int(&c)[3] = faceA.Corners;
+        if (!NuIntersect::FaceFace(verticesA[c[0]], verticesA[c[1]], verticesA[c[2]], first.Normal(faceA.Face),
                                    verticesB[faceB.Corners[0]], verticesB[faceB.Corners[1]],
                                    verticesB[faceB.Corners[2]], faceB.Normal))
             return false;
-        m_TouchingFace = faceA;
+        m_TouchingFace = faceA.Face;
         m_TouchedFace = faceB.Face;
         return true;
     };
@@ -278,19 +284,16 @@ int CollisionManager::FaceFaceIntersection(OX3dEntity* a, OX3dEntity* b)
         const float padding = FaceBoxPadding * Magnitude(region.Max - region.Min) + NuEpsilon;
         std::vector<NuBbox> boxes;
         boxes.reserve(facesA.size());
-        for (int faceA : facesA) {
-            int c[3];
-            first.FaceVertices(faceA, c);
-            boxes.push_back(faceBox(verticesA, c, padding));
-        }
-        FaceGrid grid(region, facesA, boxes);
+        for (const MeshFace& faceA : facesA)
+            boxes.push_back(faceBox(verticesA, faceA.Corners, padding));
+        FaceGrid grid(region, boxes);
         for (const FaceInA& faceB : facesB)
-            for (int faceA : grid.Query(faceBox(verticesB, faceB.Corners, padding)))
-                if (facesMeet(faceA, faceB))
+            for (int entry : grid.Query(faceBox(verticesB, faceB.Corners, padding)))
+                if (facesMeet(facesA[entry], faceB))
                     return 1;
     } else {
         for (const FaceInA& faceB : facesB)
-            for (int faceA : facesA)
+            for (const MeshFace& faceA : facesA)
                 if (facesMeet(faceA, faceB))
                     return 1;
     }
@@ -307,12 +310,11 @@ int CollisionManager::FaceFaceIntersection(OX3dEntity* a, OX3dEntity* b)
         if (second.LineVertices(line, ends) && !(bBits(ends[0]) & bBits(ends[1])))
             linesB.emplace_back(ends[0], ends[1]);
     }
-    for (int faceA : facesA) {
-        int c[3];
-        first.FaceVertices(faceA, c);
+    for (const MeshFace& faceA : facesA) {
+        const int(&c)[3] = faceA.Corners;
         for (const auto& [start, end] : linesB)
             if (SegmentHitsFace(verticesB[start], verticesB[end], verticesA[c[0]], verticesA[c[1]], verticesA[c[2]],
-                                first.Normal(faceA)))
+                                first.Normal(faceA.Face)))
                 return 1;
     }
     if (first.LineCount <= 0)

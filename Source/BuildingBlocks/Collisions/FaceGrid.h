@@ -1,8 +1,8 @@
 #pragma once
 // A uniform grid over the faces of one mesh within a region, for the face
 // against face test of large meshes: the faces whose boxes may touch a
-// given box come back in ascending face order, so the pair that the test
-// reports is the one that the plain double loop would find first.
+// given box come back in the order they were given, so the pair that the
+// test reports is the one that the plain double loop would find first.
 #include <cstdint>
 #include <vector>
 
@@ -12,12 +12,11 @@
 class FaceGrid
 {
 public:
-    // faceBoxes[i] is the box of face faces[i]; faces ascend. Faces whose
-    // box misses the region are left out.
-    FaceGrid(const NuBbox& region, const std::vector<int>& faces, const std::vector<NuBbox>& faceBoxes);
+    // One box per face; faces whose box misses the region are left out.
+    FaceGrid(const NuBbox& region, const std::vector<NuBbox>& faceBoxes);
 
-    // The faces whose cells the box covers, ascending; empty when the box
-    // misses the region.
+    // The places in the box list of the faces whose cells the box covers,
+    // ascending; empty when the box misses the region.
     const std::vector<int>& Query(const NuBbox& box);
 
 private:
@@ -31,7 +30,6 @@ private:
     std::vector<int> m_Faces;
     // The last query that met a face, by its place in the face list.
     std::vector<uint32_t> m_Seen;
-    std::vector<int> m_FaceOf;
     uint32_t m_Query = 0;
     std::vector<int> m_Result;
 };
