@@ -19,6 +19,7 @@ packages=(
   libbullet-dev libqhull-dev qhull-bin libcgal-dev libboost-graph-dev libode-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation fonts-wqy-microhei xvfb libxkbcommon-dev libx11-dev
   xdotool x11-utils
+  libfcl-dev
   libopenal-dev libsndfile1-dev sox
   libgl-dev libegl-dev libgl1-mesa-dri
 )
