@@ -181,7 +181,7 @@ TEST_F(FontManagerTest, DrawTextRestoresTheFontsValues)
     EXPECT_EQ(draw.Vertices[0].Color, 0xFF00FF00u);
     EXPECT_EQ(draw.Vertices[3].Color, 0xFF0000FFu);
     EXPECT_FLOAT_EQ(draw.Vertices[3].X, 9.75f);
-    EXPECT_FLOAT_EQ(draw.Vertices[7].X, 14.75f) << "8 pixels of glyph at scale 2, then a spacing of -3";
+    EXPECT_FLOAT_EQ(draw.Vertices[7].X, 15.75f) << "8 pixels of glyph at scale 2, then -3 rounded as (int)(-3 + 0.5)";
     EXPECT_EQ(draw.States.at(9), 2u);
     EXPECT_EQ(Render().StageStates.at({0, 17}), 1u) << "drawn without filtering";
     EXPECT_EQ(font->Properties, static_cast<uint32_t>(FONT_GRADIENT));
