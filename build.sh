@@ -18,6 +18,7 @@ packages=(
   imagemagick ffmpeg libavcodec-dev libavutil-dev libswscale-dev libsdl2-image-dev
   libbullet-dev libqhull-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation xvfb libxkbcommon-dev libx11-dev
+  libharfbuzz-bin libharfbuzz-dev python3-pil
   xdotool x11-utils
   libopenal-dev libsndfile1-dev sox
   libgl-dev libegl-dev libgl1-mesa-dri
