@@ -48,9 +48,7 @@ protected:
         OXPluginManager* plugins = OXGetPluginManager();
         ASSERT_EQ(plugins->ParsePlugins(OX_RENDER_ENGINES_DIR), 1);
         ASSERT_EQ(plugins->RegisterPlugin(LUMIVORE_LOADER_PATH), OX_OK);
-        ASSERT_EQ(plugins->RegisterStaticPlugin("Interface", GetInterfacePluginInfoCount, GetInterfacePluginInfo,
-                                                nullptr, RegisterInterfaceDeclarations),
-                  OX_OK);
+        RegisterInterface();
         ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
         context->SetInterfaceMode(1, RecordConsoleLine, &console);
         manager = dynamic_cast<OXFontManager*>(context->GetManagerByGuid(FONT_MANAGER_GUID));
@@ -58,6 +56,15 @@ protected:
         level = OXLevel::Cast(context->CreateObject(OXCID_LEVEL, "Level"));
         ASSERT_NE(level, nullptr);
         context->SetCurrentLevel(level);
+    }
+
+    // The library linked into the test; a test of the module loads it instead.
+    virtual void RegisterInterface()
+    {
+        ASSERT_EQ(OXGetPluginManager()->RegisterStaticPlugin("Interface", GetInterfacePluginInfoCount,
+                                                            GetInterfacePluginInfo, nullptr,
+                                                            RegisterInterfaceDeclarations),
+                  OX_OK);
     }
 
     void TearDown() override
