@@ -157,6 +157,22 @@ struct TextRequest {
     int IsCompiled = 0;
 };
 
+// (int)value for the values an int holds; values from files may be anything,
+// so NaN gives 0 and larger magnitudes stop at a billion.
+inline int TruncateToInt(float value)
+{
+    if (!(value == value))
+        return 0;
+    return value > 1e9f ? 1000000000 : value < -1e9f ? -1000000000 : static_cast<int>(value);
+}
+
+// (float)(int)(value + 0.5), the engine's pixel rounding; values beyond an
+// int's range are left as they are.
+inline float RoundToPixel(float value)
+{
+    return value > -1e9f && value < 1e9f ? static_cast<float>(static_cast<int>(value + 0.5f)) : value;
+}
+
 // 32-bit FNV-1a, continuing from hash.
 constexpr uint32_t FNV1A_START = 0x811C9DC5u;
 inline uint32_t Fnv1a(const void* data, size_t size, uint32_t hash = FNV1A_START)

@@ -1,5 +1,6 @@
 #include "OXTextureFont.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -59,7 +60,7 @@ void OXTextureFont::Create(OXTexture* texture, NuRect* bounds, const Nu2DVector*
     const float height = static_cast<float>(texture->GetHeight());
     ReferenceSize = Nu2DVector(width, height);
     NuRect given = bounds ? *bounds : NuRect();
-    if (static_cast<int>(given.right - given.left) == 0 || static_cast<int>(given.bottom - given.top) == 0) {
+    if (TruncateToInt(given.right - given.left) == 0 || TruncateToInt(given.bottom - given.top) == 0) {
         given = NuRect(0.0f, 0.0f, width, height);
         if (bounds)
             *bounds = given;
@@ -91,8 +92,9 @@ void OXTextureFont::ComputeGlyphs()
     const float tw = static_cast<float>(texture->GetWidth());
     const float th = static_cast<float>(texture->GetHeight());
     ReferenceSize = Nu2DVector(tw, th);
-    const int cols = static_cast<int>(std::ceil(CharacterNumber.x));
-    const int rows = static_cast<int>(std::ceil(CharacterNumber.y));
+    // Codes stop at 255, so no grid needs more than 256 columns or rows.
+    const int cols = TruncateToInt(std::ceil(std::min(CharacterNumber.x, 256.0f)));
+    const int rows = TruncateToInt(std::ceil(std::min(CharacterNumber.y, 256.0f)));
     if (cols < 1 || rows < 1 || tw <= 0.0f || th <= 0.0f)
         return;
     const float cellU = (FontBounds.right - FontBounds.left) / (static_cast<float>(cols) * tw);
@@ -166,10 +168,10 @@ void OXTextureFont::ScanPixels(OXTexture* texture, int cols, int rows, float cel
             pixel = texture->GetPixel(x, y, -1);
         return keyed ? (pixel & 0xFFFFFF) != key : pixel >= 0x1000000u;
     };
-    const int cellWidth = static_cast<int>(static_cast<float>(tw) * cellU);
-    const int cellHeight = static_cast<int>(static_cast<float>(th) * cellV);
-    const int originX = static_cast<int>(FontBounds.left);
-    const int originY = static_cast<int>(FontBounds.top);
+    const int cellWidth = std::clamp(TruncateToInt(static_cast<float>(tw) * cellU), 0, tw);
+    const int cellHeight = std::clamp(TruncateToInt(static_cast<float>(th) * cellV), 0, th);
+    const int originX = std::clamp(TruncateToInt(FontBounds.left), -tw, tw);
+    const int originY = std::clamp(TruncateToInt(FontBounds.top), -th, th);
     const auto columnEmpty = [&](int x, int top) {
         for (int y = top; y < top + cellHeight; ++y)
             if (ink(x, y))

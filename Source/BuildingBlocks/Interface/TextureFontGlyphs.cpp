@@ -89,10 +89,10 @@ int OXTextureFont::DrawGlyphs(OXRenderContext* renderContext, const char* text, 
     float x = position[0];
     float y0 = position[1];
     if (!threeD) {
-        x = static_cast<float>(static_cast<int>(x + 0.5f));
-        y0 = static_cast<float>(static_cast<int>(y0 + 0.5f));
+        x = RoundToPixel(x);
+        y0 = RoundToPixel(y0);
         if (!(flags & TEXT_JUSTIFIED))
-            CharacterSpacing = static_cast<float>(static_cast<int>(CharacterSpacing + 0.5f));
+            CharacterSpacing = RoundToPixel(CharacterSpacing);
     }
     const float z = 0.01f;
     const float lineHeight = h * Glyphs[0].vwidth;
@@ -138,7 +138,7 @@ int OXTextureFont::DrawGlyphs(OXRenderContext* renderContext, const char* text, 
             caret->Function(caret->UserData, cx, cy, width, height, format);
     };
     const auto snap = [threeD](float value) {
-        return threeD ? value : static_cast<float>(static_cast<int>(value + 0.5f)) - 0.25f;
+        return threeD ? value : RoundToPixel(value) - 0.25f;
     };
 
     bool caretPending = false;
