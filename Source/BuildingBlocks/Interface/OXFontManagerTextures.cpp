@@ -3,14 +3,15 @@
 // becoming the alpha of white pixels. The texture's name encodes every
 // argument, so asking twice gives the same texture, and the GDI font is kept
 // under that name for the texture font to measure its glyphs with.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "NuBitmap.h"
 #include "NuFont.h"
 #include "NuImageDescEx.h"
-#include "NuMemory.h"
 #include "NuStridedCopy.h"
 #include "OXContext.h"
 #include "OXFontManager.h"
@@ -170,23 +171,41 @@ OXTexture* OXFontManager::CreateFontTexture(int faceIndex, int resolution, int f
                 OXRECT box{(code % 16) * cell, (code / 16) * cell, (code % 16 + 1) * cell, (code / 16 + 1) * cell};
                 NuDrawBitmapText(bitmap, font, character, &box, NU_TEXT_LEFT | NU_TEXT_TOP, 0, 0xFFFFFF);
             }
-            NuImageDescEx drawnDesc;
-            if (uint8_t* drawn = NuConvertBitmap(bitmap, drawnDesc)) {
+            NuImageDescEx dib;
+            int bottomUp = 0;
+            if (NuDescribeBitmap(bitmap, dib, &bottomUp) && dib.BitsPerPixel >= 24) {
                 static const LuminanceTables tables;
+                // The erasing lines at k x cell - 1 and k x cell, k from 0 to
+                // the last row or column, keep each glyph inside its cell.
+                const auto erasedLine = [cell](int position, int extent) {
+                    return position % cell == 0 || (position % cell == cell - 1 && position != extent - 1);
+                };
+                std::vector<uint8_t> erasedColumns(static_cast<size_t>(width));
+                for (int x = 0; x < width; ++x)
+                    erasedColumns[static_cast<size_t>(x)] = erasedLine(x, width) ? 1 : 0;
+                const int bytesPerPixel = dib.BitsPerPixel / 8;
+                const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
                 for (int y = 0; y < height; ++y) {
-                    const uint8_t* source = drawn + static_cast<size_t>(y) * drawnDesc.BytesPerLine;
+                    if (erasedLine(y, height))
+                        continue;
+                    const int row = bottomUp ? height - 1 - y : y;
+                    const uint8_t* source = dib.Image + static_cast<size_t>(row) * dib.BytesPerLine;
                     uint8_t* target = pixels + static_cast<size_t>(y) * pitch;
-                    // The erasing lines at k x cell - 1 and k x cell, k from 0 to the
-                    // last row or column, keep each glyph inside its cell.
-                    const bool rowErased = y % cell == 0 || (y % cell == cell - 1 && y != height - 1);
-                    for (int x = 0; x < width; ++x) {
-                        const bool erased = rowErased || x % cell == 0 || (x % cell == cell - 1 && x != width - 1);
-                        const uint8_t* bgr = source + 4 * x;
-                        const int alpha = erased ? 0 : tables.Green[bgr[1]] + tables.Red[bgr[2]] + tables.Blue[bgr[0]];
-                        target[4 * x + 3] = static_cast<uint8_t>(alpha);
+                    // Most of the picture is black: eight bytes at a time are passed over.
+                    for (size_t offset = 0; offset < rowBytes; offset += 8) {
+                        uint64_t word = 0;
+                        std::memcpy(&word, source + offset, std::min<size_t>(8, rowBytes - offset));
+                        if (word == 0)
+                            continue;
+                        const int last = std::min(width - 1, static_cast<int>((offset + 7) / bytesPerPixel));
+                        for (int x = static_cast<int>(offset / bytesPerPixel); x <= last; ++x) {
+                            const uint8_t* bgr = source + static_cast<size_t>(x) * bytesPerPixel;
+                            if (!erasedColumns[static_cast<size_t>(x)])
+                                target[4 * x + 3] = static_cast<uint8_t>(tables.Green[bgr[1]] + tables.Red[bgr[2]] +
+                                                                         tables.Blue[bgr[0]]);
+                        }
                     }
                 }
-                mydelete(drawn);
             }
             NuDeleteBitmap(bitmap);
         }
