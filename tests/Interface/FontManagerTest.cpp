@@ -191,39 +191,44 @@ TEST_F(FontManagerTest, DrawTextRestoresTheFontsValues)
     EXPECT_EQ(font->Space.x, 2.0f);
 }
 
+// A font on a dynamic texture is not saved: the values of the fonts after
+// it are renumbered to the file's records, then to the loading context's fonts.
 TEST_F(FontManagerTest, CompositionReloadsFontsUnderNewIndicesWithTheirFontTypeValues)
 {
     OXTexture* first = MakeGridTexture("First");
     OXTexture* second = MakeGridTexture("Second");
-    ASSERT_EQ(MakeFont("Title", first), 1);
-    ASSERT_EQ(MakeFont("Body", second), 2);
-    ASSERT_EQ(MakeFont("Dynamic", MakeGridTexture("Scratch", true)), 3);
-    manager->GetFont(2)->Glyphs['x'].uwidth = 0.5f; // a table edited by hand travels with the font
+    ASSERT_EQ(MakeFont("Dynamic", MakeGridTexture("Scratch", true)), 1);
+    ASSERT_EQ(MakeFont("Title", first), 2);
+    ASSERT_EQ(MakeFont("Body", second), 3);
+    manager->GetFont(3)->Glyphs['x'].uwidth = 0.5f; // a table edited by hand travels with the font
     OXBehavior* script = MakeScript("Holder");
-    FontTypeLocal(script, "body", 2);
-    FontTypeLocal(script, "title", 1);
+    FontTypeLocal(script, "body", 3);
+    FontTypeLocal(script, "title", 2);
+    FontTypeLocal(script, "dynamic", 1);
     OXObjectArray saved;
     for (OXObject* object : std::initializer_list<OXObject*>{level, first, second, script->GetOwner(), script})
         saved.InsertRear(object);
     const std::string path = TemporaryPath("Fonts.olc");
     ASSERT_EQ(context->Save(path.c_str(), &saved, 0xFFFFFFFF), OX_OK);
+    EXPECT_EQ(ValueOf(script->GetLocalParameter(0)), 3) << "the objects saved keep their values";
 
     context->ClearAll();
     EXPECT_EQ(manager->GetFontCount(), 0);
     EXPECT_EQ(FontTypeText(), "No Font=0");
     ASSERT_EQ(MakeFont("Existing"), 1);
+    ASSERT_EQ(MakeFont("Other"), 2);
     OXObjectArray loaded;
     ASSERT_EQ(context->Load(path.c_str(), &loaded), OX_OK);
-    ASSERT_EQ(manager->GetFontCount(), 3);
-    EXPECT_EQ(FontTypeText(), "Existing=1,Title=2,Body=3");
-    ASSERT_NE(manager->GetFont(3), nullptr) << "a stored glyph table makes the font ready at once";
-    EXPECT_EQ(manager->GetFont(3)->Glyphs['x'].uwidth, 0.5f);
+    ASSERT_EQ(manager->GetFontCount(), 4);
+    EXPECT_EQ(FontTypeText(), "Existing=1,Other=2,Title=3,Body=4");
+    ASSERT_NE(manager->GetFont(4), nullptr) << "a stored glyph table makes the font ready at once";
+    EXPECT_EQ(manager->GetFont(4)->Glyphs['x'].uwidth, 0.5f);
     OXBehavior* loadedScript = OXBehavior::Cast(context->GetObjectByNameAndClass("Holder Script", OXCID_BEHAVIOR));
     ASSERT_NE(loadedScript, nullptr);
     std::map<std::string, int> values;
     for (int index = 0; index < loadedScript->GetLocalParameterCount(); ++index)
         values[loadedScript->GetLocalParameter(index)->GetName()] = ValueOf(loadedScript->GetLocalParameter(index));
-    EXPECT_EQ(values, (std::map<std::string, int>{{"body", 3}, {"title", 2}}));
+    EXPECT_EQ(values, (std::map<std::string, int>{{"body", 4}, {"title", 3}, {"dynamic", 0}}));
 }
 
 // Chunks made by hand: the first version's identifier, names beyond 31

@@ -36,9 +36,18 @@ OXStateChunk* OXFontManager::SaveData(OXFile* file)
 {
     if (!file)
         return nullptr;
+    // Values name fonts by their index here and by their record in the file:
+    // fonts that are not saved would shift the records under the values.
+    std::vector<int> toRecords(Fonts.size() + 1, 0);
     int count = 0;
-    for (const OXTextureFont* font : Fonts)
-        count += IsSavedTexture(TextureOf(m_Context, font->Texture), file) ? 1 : 0;
+    bool renumbered = false;
+    for (size_t position = 0; position < Fonts.size(); ++position) {
+        if (IsSavedTexture(TextureOf(m_Context, Fonts[position]->Texture), file))
+            toRecords[position + 1] = ++count;
+        renumbered = renumbered || toRecords[position + 1] != static_cast<int>(position) + 1;
+    }
+    if (renumbered)
+        file->RemapManagerInt(FONT_MANAGER_GUID, toRecords.data(), static_cast<int>(toRecords.size()));
     if (count == 0)
         return nullptr;
     OXStateChunk* chunk = CreateOXStateChunk(1, file);
