@@ -148,6 +148,7 @@ TEST_F(FontManagerTest, DeletedTextureTakesItsFontAndRenumbersFontTypeValues)
     EXPECT_EQ(ValueOf(onB), 1);
     EXPECT_EQ(ValueOf(onC), 2);
     EXPECT_EQ(ValueOf(none), 0);
+    EXPECT_EQ(FontTypeText(), "B=1,C=2");
 }
 
 // The fonts that a reset removes renumber "Font Type" values as deletions

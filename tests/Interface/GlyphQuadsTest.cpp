@@ -62,6 +62,14 @@ TEST_F(GlyphQuadsTest, ScreenGlyphsSnapToPixelCentresWithTexelOffsets)
     EXPECT_FLOAT_EQ(draw.Vertices[4].X, 13.75f);
 }
 
+// Bytes from 0x80 on index the glyph table as unsigned characters.
+TEST_F(GlyphQuadsTest, HighCodesIndexTheirOwnGlyphs)
+{
+    EXPECT_EQ(Draw("\x9F", 0, 0, NuRect(0, 0, 640, 480), 0), 6);
+    EXPECT_FLOAT_EQ(Render().Draws[0].Vertices[3].U, 15.0f / 16 + 1.0f / 128 + 0.25f / 128) << "row 7, column 15";
+    EXPECT_FLOAT_EQ(Render().Draws[0].Vertices[3].V, 1.0f);
+}
+
 TEST_F(GlyphQuadsTest, VerticalClipRecomputesTheGradient)
 {
     font->Properties = FONT_GRADIENT;

@@ -395,6 +395,7 @@ OXERROR OXFontManager::PostClearAll()
 
 OXERROR OXFontManager::SequenceToBeDeleted(OX_ID*, int)
 {
+    bool removed = false;
     for (size_t position = 0; position < Fonts.size();) {
         OXTexture* texture = TextureOf(m_Context, Fonts[position]->Texture);
         if (!texture || !texture->IsToBeDeleted()) {
@@ -403,7 +404,11 @@ OXERROR OXFontManager::SequenceToBeDeleted(OX_ID*, int)
         }
         RemoveFontAt(position);
         RenumberFontTypeValues(static_cast<int>(position) + 1);
+        removed = true;
     }
+    // The enumeration would otherwise still offer the fonts that went.
+    if (removed)
+        UpdateFontTypeEnum();
     const auto gone = [this](OX_ID id) {
         OXObject* object = m_Context ? m_Context->GetObjectA(id) : nullptr;
         return !object || object->IsToBeDeleted();
