@@ -300,21 +300,28 @@ void OXFontManager::RenumberFontTypeValues(int index)
     }
 }
 
-void OXFontManager::RemoveStaleFonts()
+template <class Removed>
+bool OXFontManager::RemoveFontsWhere(Removed&& removed)
 {
-    bool removed = false;
+    bool any = false;
     for (size_t position = 0; position < Fonts.size();) {
-        OXTexture* texture = TextureOf(m_Context, Fonts[position]->Texture);
-        if (texture && !texture->IsDynamic()) {
+        if (!removed(TextureOf(m_Context, Fonts[position]->Texture))) {
             ++position;
             continue;
         }
         RemoveFontAt(position);
         RenumberFontTypeValues(static_cast<int>(position) + 1);
-        removed = true;
+        any = true;
     }
-    if (removed)
+    // The enumeration would otherwise still offer the fonts that went.
+    if (any)
         UpdateFontTypeEnum();
+    return any;
+}
+
+void OXFontManager::RemoveStaleFonts()
+{
+    RemoveFontsWhere([](OXTexture* texture) { return !texture || texture->IsDynamic(); });
 }
 
 void OXFontManager::ClearTextRequests()
@@ -395,20 +402,7 @@ OXERROR OXFontManager::PostClearAll()
 
 OXERROR OXFontManager::SequenceToBeDeleted(OX_ID*, int)
 {
-    bool removed = false;
-    for (size_t position = 0; position < Fonts.size();) {
-        OXTexture* texture = TextureOf(m_Context, Fonts[position]->Texture);
-        if (!texture || !texture->IsToBeDeleted()) {
-            ++position;
-            continue;
-        }
-        RemoveFontAt(position);
-        RenumberFontTypeValues(static_cast<int>(position) + 1);
-        removed = true;
-    }
-    // The enumeration would otherwise still offer the fonts that went.
-    if (removed)
-        UpdateFontTypeEnum();
+    RemoveFontsWhere([](OXTexture* texture) { return texture && texture->IsToBeDeleted(); });
     const auto gone = [this](OX_ID id) {
         OXObject* object = m_Context ? m_Context->GetObjectA(id) : nullptr;
         return !object || object->IsToBeDeleted();

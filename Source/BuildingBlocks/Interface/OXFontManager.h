@@ -111,7 +111,11 @@ private:
     void RemoveFontAt(size_t position);
     // Renumbers the stored "Font Type" values after the font of index went.
     void RenumberFontTypeValues(int index);
-    // Removes the fonts whose texture is gone or dynamic, renumbering as it goes.
+    // Removes the fonts whose texture (null when gone) the predicate picks,
+    // renumbering the "Font Type" values as it goes; whether any went.
+    template <class Removed>
+    bool RemoveFontsWhere(Removed&& removed);
+    // The fonts whose texture is gone or dynamic.
     void RemoveStaleFonts();
     void ClearTextRequests();
     void DeleteSystemFonts();

@@ -56,6 +56,34 @@ void RecordCaretCommand(void* userData, float x, float y, float width, float hei
     data->FrameBuffer->Commands.push_back(command);
 }
 
+TextCommand BackgroundCommand(OXTextureFont* font, const TextRequest* request, const NuRect& rect)
+{
+    TextCommand background;
+    background.Type = TEXTCOMMAND_BACKGROUND;
+    background.Font = font;
+    background.Material = request->BackgroundMaterial;
+    background.Flags = request->Flags;
+    background.Rect = rect;
+    background.Lit = (font->Properties & FONT_LIGHTING) ? 1 : 0;
+    return background;
+}
+
+TextCommand GlyphCommand(OXTextureFont* font, int flags, const NuRect& clipRect, int first, int count,
+                         CompiledText* buffer, int batch)
+{
+    TextCommand command;
+    command.Type = TEXTCOMMAND_GLYPHS;
+    command.Font = font;
+    command.Flags = flags;
+    command.ClipRect = clipRect;
+    command.Clip = (flags & TEXT_CLIP) ? 1 : 0;
+    command.First = first;
+    command.Count = count;
+    command.Buffer = buffer;
+    command.Batch = batch;
+    return command;
+}
+
 char* CopyText(const char* text)
 {
     const size_t length = std::strlen(text);
@@ -258,18 +286,9 @@ int OXFontManager::LayoutTextRequest(OXRenderContext* renderContext, OX2dEntity*
     NuRect clipRect = reduced;
     if ((flags & TEXT_CLIPRECT) && !IntersectRectangles(&clipRect, &font->ClipRect))
         return 0;
-    const int lit = (font->Properties & FONT_LIGHTING) ? 1 : 0;
     const int clip = (flags & TEXT_CLIP) ? 1 : 0;
-    if (flags & TEXT_BACKGROUND) {
-        TextCommand background;
-        background.Type = TEXTCOMMAND_BACKGROUND;
-        background.Font = font;
-        background.Material = request->BackgroundMaterial;
-        background.Flags = flags;
-        background.Rect = layout.TextRect;
-        background.Lit = lit;
-        frameBuffer->Commands.push_back(background);
-    }
+    if (flags & TEXT_BACKGROUND)
+        frameBuffer->Commands.push_back(BackgroundCommand(font, request, layout.TextRect));
     CaretRecordData caretData{frameBuffer, font, flags, clipRect, clip};
     const CaretCallback caret{RecordCaretCommand, &caretData};
     const int glyphFlags = flags | (clip ? TEXT_VIEWPORTCLIP : 0);
@@ -281,19 +300,8 @@ int OXFontManager::LayoutTextRequest(OXRenderContext* renderContext, OX2dEntity*
                            &caret);
         const int first = target->GetBatch() == batch ? before : 0;
         const int count = target->GetIndexCount() - first;
-        if (count <= 0)
-            return;
-        TextCommand command;
-        command.Type = TEXTCOMMAND_GLYPHS;
-        command.Font = font;
-        command.Flags = flags;
-        command.ClipRect = clipRect;
-        command.Clip = clip;
-        command.First = first;
-        command.Count = count;
-        command.Buffer = compiled;
-        command.Batch = target->GetBatch();
-        AppendGlyphCommand(command);
+        if (count > 0)
+            AppendGlyphCommand(GlyphCommand(font, flags, clipRect, first, count, compiled, target->GetBatch()));
     };
     float y = layout.Y0;
     for (int index = 0; index < GetLineCount(); ++index) {
@@ -329,30 +337,12 @@ void OXFontManager::ReplayCompiledText(OXTextureFont* font, TextRequest* request
     NuRect clipRect = WithoutMargins(request->Rect, font->Margins);
     if ((flags & TEXT_CLIPRECT) && !IntersectRectangles(&clipRect, &font->ClipRect))
         return;
-    if (flags & TEXT_BACKGROUND) {
-        TextCommand background;
-        background.Type = TEXTCOMMAND_BACKGROUND;
-        background.Font = font;
-        background.Material = request->BackgroundMaterial;
-        background.Flags = flags;
-        background.Rect = compiled->Rect;
-        background.Lit = (font->Properties & FONT_LIGHTING) ? 1 : 0;
-        FrameTextBuffer->Commands.push_back(background);
-    }
+    if (flags & TEXT_BACKGROUND)
+        FrameTextBuffer->Commands.push_back(BackgroundCommand(font, request, compiled->Rect));
     for (int batch = 0; batch < compiled->GetBatchCount(); ++batch) {
         const int count = compiled->GetBatchIndexCount(batch);
-        if (count <= 0)
-            continue;
-        TextCommand command;
-        command.Type = TEXTCOMMAND_GLYPHS;
-        command.Font = font;
-        command.Flags = flags;
-        command.ClipRect = clipRect;
-        command.Clip = (flags & TEXT_CLIP) ? 1 : 0;
-        command.Count = count;
-        command.Buffer = compiled;
-        command.Batch = batch;
-        AppendGlyphCommand(command);
+        if (count > 0)
+            AppendGlyphCommand(GlyphCommand(font, flags, clipRect, 0, count, compiled, batch));
     }
 }
 
