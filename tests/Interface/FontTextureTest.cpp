@@ -3,6 +3,7 @@
 // hb-shape and Pillow's ImageFont.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -131,6 +132,48 @@ TEST_F(FontTextureTest, FontNameListsTheScalableLatinFamiliesOfFontconfig)
     EXPECT_EQ(std::set<std::string>(faces.begin(), faces.end()), expected);
     EXPECT_EQ(manager->GetFaceName(static_cast<int>(faces.size())), nullptr);
     EXPECT_EQ(manager->CreateFontTexture(-1, 1, 0, 400, 0, 0, 0, 0, 0), nullptr);
+}
+
+// Fontconfig reads the configuration named by FONTCONFIG_FILE each time
+// the faces are listed: with one that names no font folder, the context's
+// manager finds no face and "Font Name" keeps its empty registration.
+class NoFacesTest : public FontTextureTest
+{
+protected:
+    void SetUp() override
+    {
+        const std::filesystem::path folder = std::filesystem::absolute("InterfaceTestOutput");
+        std::filesystem::create_directories(folder);
+        const std::string configuration = (folder / "no-fonts.conf").string();
+        if (FILE* file = std::fopen(configuration.c_str(), "w")) {
+            std::fputs("<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n", file);
+            std::fclose(file);
+        }
+        const char* previous = std::getenv("FONTCONFIG_FILE");
+        hadPrevious = previous != nullptr;
+        kept = previous ? previous : "";
+        setenv("FONTCONFIG_FILE", configuration.c_str(), 1);
+        FontTextureTest::SetUp();
+    }
+    void TearDown() override
+    {
+        FontTextureTest::TearDown();
+        if (hadPrevious)
+            setenv("FONTCONFIG_FILE", kept.c_str(), 1);
+        else
+            unsetenv("FONTCONFIG_FILE");
+    }
+
+    bool hadPrevious = false;
+    std::string kept;
+};
+
+TEST_F(NoFacesTest, FontNameIsEmptyAndFacesCannotBeAsked)
+{
+    // The empty text of the registration parses as one value of empty name, which names no face.
+    EXPECT_EQ(Faces(), std::vector<std::string>{""});
+    EXPECT_EQ(manager->CreateFontTexture(0, 1, 0, 400, 0, 0, 0, 0, 0), nullptr);
+    EXPECT_EQ(manager->CreateSystemFont("Font", 0, 400, 0, 0, 1, 0), 0);
 }
 
 TEST_F(FontTextureTest, TexturesHoldTheGridOfCellsWithAlphaFromTheGlyphs)

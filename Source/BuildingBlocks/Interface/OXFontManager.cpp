@@ -268,9 +268,11 @@ const char* OXFontManager::GetFaceName(int faceIndex)
     const OXEnumStruct* faces = parameters->GetEnumDescByType(parameters->ParameterGuidToType(OXTYPE_FONTNAME));
     if (!faces || faceIndex < 0 || faceIndex >= faces->Count)
         return nullptr;
+    // Without installed faces the enumeration keeps its empty registration,
+    // one value of empty name: that is no face.
     for (int entry = 0; entry < faces->Count; ++entry)
         if (faces->Values[entry] == faceIndex)
-            return faces->Names[entry];
+            return faces->Names[entry] && faces->Names[entry][0] ? faces->Names[entry] : nullptr;
     return nullptr;
 }
 
