@@ -216,6 +216,8 @@ TEST_F(FontManagerTest, CompositionReloadsFontsUnderNewIndicesWithTheirFontTypeV
     context->ClearAll();
     EXPECT_EQ(manager->GetFontCount(), 0);
     EXPECT_EQ(FontTypeText(), "No Font=0");
+    level = OXLevel::Cast(context->CreateObject(OXCID_LEVEL, "Level")); // the old one went with the clearing
+    context->SetCurrentLevel(level);
     ASSERT_EQ(MakeFont("Existing"), 1);
     ASSERT_EQ(MakeFont("Other"), 2);
     OXObjectArray loaded;
