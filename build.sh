@@ -18,6 +18,7 @@ packages=(
   imagemagick ffmpeg libavcodec-dev libavutil-dev libswscale-dev libsdl2-image-dev
   libbullet-dev libqhull-dev qhull-bin libcgal-dev libboost-graph-dev libode-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation fonts-wqy-microhei xvfb libxkbcommon-dev libx11-dev
+  libharfbuzz-bin libharfbuzz-dev python3-pil
   xdotool x11-utils
   libfcl-dev
   libopenal-dev libsndfile1-dev sox

@@ -141,3 +141,14 @@ int NuCopyBitmap(void* bitmap, const NuImageDescEx& image)
     releaseCopy();
     return 1;
 }
+
+int NuDescribeBitmap(void* bitmap, NuImageDescEx& desc, int* bottomUp)
+{
+    OxPlatform::BitmapLayout layout;
+    if (!bitmap || !OxPlatform::DescribeBitmap(bitmap, layout) || !layout.bits)
+        return 0;
+    desc = DescribeDib(layout);
+    if (bottomUp)
+        *bottomUp = layout.height > 0 ? 1 : 0;
+    return 1;
+}

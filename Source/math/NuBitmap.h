@@ -26,3 +26,8 @@ void* NuConvertBitmapTo24(void* bitmap);
 // image reaches the image. 1 on success; 0 for a null bitmap, an image
 // without pixels, or sizes that differ.
 int NuCopyBitmap(void* bitmap, const NuImageDescEx& image);
+
+// The bitmap's own pixels, as GDI's GetObject describes a DIB section:
+// desc.Image is the first row in memory, which for a bottom-up bitmap
+// (*bottomUp 1) is the picture's bottom row. 0 for a null or unknown bitmap.
+int NuDescribeBitmap(void* bitmap, NuImageDescEx& desc, int* bottomUp = nullptr);
