@@ -132,6 +132,12 @@ TEST_F(OpTest, WithoutAFunctionOnlyFiresOut)
     unloaded->SetOutputParameterValue(0, &kept);
     EXPECT_EQ(Fired(unloaded, { "In" }), Names{ "Out" });
     EXPECT_EQ(Output<float>(unloaded, 0), 7.0f);
+    // Nor a setting of the right size that a file or another block wrote:
+    // the function address in it is never called.
+    struct { uintptr_t Function; int32_t Swapped; } written{ 0x4141414141414141u, 0 };
+    unloaded->SetLocalParameterValue(0, &written, static_cast<int>(sizeof(written)));
+    EXPECT_EQ(Fired(unloaded, { "In" }), Names{ "Out" });
+    EXPECT_EQ(Output<float>(unloaded, 0), 7.0f);
 }
 
 TEST_F(OpTest, AnEditWithoutAuthoringHostKeepsTheOperationAndRebindsIt)

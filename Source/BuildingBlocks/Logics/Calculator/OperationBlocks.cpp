@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 
 #include "LogicsBlock.h"
 #include "LogicsCallbacks.h"
@@ -44,17 +45,6 @@ struct OpSettings
     int32_t Swapped = 0;
 };
 
-// A setting of any other size holds no function: only a Load stores one.
-OpSettings ReadOpSettings(OXBehavior& behavior)
-{
-    OpSettings settings;
-    OXParameterLocal* local = behavior.GetLocalParameter(OpSettingsLocal);
-    const void* data = local ? local->GetReadDataPtr(0) : nullptr;
-    if (data && local->GetDataSize() == static_cast<int>(sizeof(settings)))
-        std::memcpy(static_cast<void*>(&settings), data, sizeof(settings));
-    return settings;
-}
-
 struct OpTypes
 {
     OXGUID Result;
@@ -86,10 +76,21 @@ OpSettings LookUpOperation(OXParameterManager* types, OXGUID operation, const Op
     return settings;
 }
 
+// The function each block's last Load or edit looked up. The setting local
+// keeps its bytes for the file, but a function address read from a file or
+// written into the local by anything else is never called.
+// Keyed by the block's id: a later block at the same address finds nothing.
+std::unordered_map<OX_ID, OpSettings>& OpCalls()
+{
+    static std::unordered_map<OX_ID, OpSettings> calls;
+    return calls;
+}
+
 void StoreOperation(OXBehavior& behavior, OXParameterManager* types, OXGUID operation, const OpTypes& operands)
 {
     const OpSettings settings = LookUpOperation(types, operation, operands);
     behavior.SetLocalParameterValue(OpSettingsLocal, &settings, static_cast<int>(sizeof(settings)));
+    OpCalls()[behavior.GetID()] = settings;
 }
 
 void StoreOperationGuid(OXBehavior& behavior, OXGUID operation)
@@ -107,7 +108,8 @@ int RunOp(const OXBehaviorContext& context)
 {
     LogicsBlock block(context);
     OXBehavior& behavior = block.Behavior();
-    const OpSettings settings = ReadOpSettings(behavior);
+    const auto stored = OpCalls().find(behavior.GetID());
+    const OpSettings settings = stored != OpCalls().end() ? stored->second : OpSettings();
     if (settings.Function) {
         OXParameterIn* first = behavior.GetInputParameter(0);
         OXParameterIn* second = behavior.GetInputParameter(1);
@@ -178,6 +180,8 @@ int OpCallback(const OXBehaviorContext& context)
         LoadOp(block, context.ParameterManager);
     else if (context.CallbackMessage == OXCB_SETTINGSEDITED)
         EditOp(block, context.ParameterManager);
+    else if (context.CallbackMessage == OXCB_DETACH)
+        OpCalls().erase(block.Behavior().GetID());
     return 0;
 }
 
