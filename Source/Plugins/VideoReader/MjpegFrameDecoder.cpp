@@ -26,6 +26,11 @@ bool MjpegFrameDecoder::DecodeFrame(const uint8_t* data, int64_t size, int width
     int decodedWidth = 0;
     int decodedHeight = 0;
     int components = 0;
+    // The picture's own header is read first: a packet claiming another
+    // size is refused before the decoder allocates for what it claims.
+    if (!stbi_info_from_memory(data, static_cast<int>(size), &decodedWidth, &decodedHeight, &components) ||
+        decodedWidth != width || decodedHeight != height)
+        return false;
     const std::unique_ptr<stbi_uc, StbFree> pixels(
         stbi_load_from_memory(data, static_cast<int>(size), &decodedWidth, &decodedHeight, &components, 3));
     if (!pixels || decodedWidth != width || decodedHeight != height)
