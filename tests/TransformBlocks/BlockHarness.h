@@ -38,6 +38,8 @@ class BlockHarness : public ::testing::Test
 protected:
     // The block libraries to load, by path.
     virtual std::vector<std::string> Libraries() const = 0;
+    // The window the context is made for, asked once before it is made.
+    virtual void* MainWindow() { return nullptr; }
 
     void SetUp() override
     {
@@ -46,7 +48,7 @@ protected:
         ASSERT_EQ(plugins->ParsePlugins(OX_RENDER_ENGINES_DIR), 1);
         for (const std::string& library : Libraries())
             ASSERT_EQ(plugins->RegisterPlugin(library.c_str()), OX_OK) << library;
-        ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+        ASSERT_EQ(OXCreateContext(&context, MainWindow(), 0, 0), OX_OK);
         context->SetInterfaceMode(1, RecordConsoleLine, &console);
         owner = Entity("Owner");
         script = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "Script"));

@@ -283,7 +283,7 @@ TEST_F(GamePlayerWindowTest, ExitToSystemLeavesFullscreenButKeepsTheSettingItHad
 TEST_F(GamePlayerWindowTest, RestartAndLoadTakeTheirCompositionAndAFailedRestartEndsTheLoop)
 {
     Start();
-    ASSERT_NE(m_Player.gameInfo, nullptr);
+    ASSERT_FALSE(m_Player.loadedComposition.empty());
     const int playing = Count("Game is playing.");
     NuPostMessage(m_Player.mainWindow, PLAYER_MESSAGE_RESTARTCOMPOSITION, 0, 0);
     RunQueued();
@@ -323,7 +323,7 @@ TEST_F(GamePlayerWindowTest, WithoutTheGamesInterfaceLibraryARestartLoadsTheStar
     m_Settings.SetPath(PlayerPathBuildingBlocks, (m_Folder / "NoBuildingBlocks").c_str());
     m_Settings.SetPath(PlayerPathComposition, "scene.olc");
     Start();
-    ASSERT_EQ(m_Player.gameInfo, nullptr);
+    ASSERT_EQ(m_Player.context->GetManagerByGuid(BF_INTERFACE_MANAGER_GUID), nullptr);
     NuPostMessage(m_Player.mainWindow, PLAYER_MESSAGE_RESTARTCOMPOSITION, 0, 0);
     RunQueued();
     EXPECT_NE(m_Player.mainWindow, nullptr);

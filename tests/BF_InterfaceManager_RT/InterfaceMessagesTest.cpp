@@ -1,0 +1,182 @@
+// The blocks that message the player: which message, posted or sent, to
+// which window, with which parameters.
+#include "InterfaceBlockHarness.h"
+
+#include <cstring>
+#include <functional>
+
+#include "InterfaceBlockGuids.h"
+#include "OXRenderDriverDesc.h"
+
+namespace interfacetests {
+namespace {
+
+class InterfaceMessagesTest : public InterfaceBlockHarness
+{
+};
+
+struct MessageCase
+{
+    const char* Label;
+    OXGUID Block;
+    // What the case changes before the run.
+    std::function<void(InterfaceMessagesTest&, OXBehavior*)> Prepare;
+    uint32_t Message;
+    bool ToRenderWindow;
+    uintptr_t WParam;
+    intptr_t LParam;
+};
+
+TEST_F(InterfaceMessagesTest, EachCommandReachesItsWindowWithItsParameters)
+{
+    auto noRecord = [](InterfaceMessagesTest& test, OXBehavior*) { test.manager->DeleteGameInfo(); };
+    auto noManager = [](InterfaceMessagesTest& test, OXBehavior* block) {
+        test.FeedObject(block, 0, test.Array("Scores"));
+        test.FeedText(block, 1, "level.olc");
+        test.RemoveManager();
+    };
+    auto record = [](InterfaceMessagesTest& test, OXBehavior*) { test.manager->AdoptGameInfo(new CGameInfo); };
+    const MessageCase cases[] = {
+        {"exit", ExitToSystemGuid, nullptr, 1530, false, 0, 0},
+        {"restart", RestartOLCGuid, record, 1528, false, 0, 0},
+        {"restart without a record", RestartOLCGuid, noRecord, 1528, false, 0, 0},
+        {"frame rate by default", LimitFramerateGuid, nullptr, 1532, true, 60, 0},
+        {"frame rate", LimitFramerateGuid, [](InterfaceMessagesTest& t, OXBehavior* b) { t.Feed(b, 0, 30); }, 1532,
+         true, 30, 0},
+        {"game bonus without a record", GetGameBonusGuid, noRecord, 1527, false, 0, 0},
+        {"game name set without a record", SetGameNameGuid, noRecord, 1527, false, 8, 0},
+        {"level id without a record", GetLevelIDGuid, noRecord, 1527, false, 14, 0},
+        {"level score without a record", GetLevelScoreGuid, noRecord, 1527, false, 14, 0},
+        {"level reached set without a record", SetLevelReachedGuid, noRecord, 1527, false, 21, 0},
+        {"install without the manager", InstallArrayGuid, noManager, 1527, true, 26, 1},
+        {"uninstall without the manager", UninstallArrayGuid, noManager, 1527, true, 29, 1},
+        {"read without the manager", ReadArrayGuid, noManager, 1527, true, 25, 1},
+        {"write without the manager", WriteArrayGuid, noManager, 1527, true, 30, 1},
+    };
+    for (const MessageCase& sample : cases) {
+        SCOPED_TRACE(sample.Label);
+        if (!manager) {
+            manager = new InterfaceManager(context);
+        }
+        OXBehavior* block = Block(sample.Block);
+        ASSERT_NE(block, nullptr);
+        if (sample.Prepare)
+            sample.Prepare(*this, block);
+        Run(block);
+        const std::vector<ReceivedMessage> messages = Deliver();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].Message, sample.Message);
+        EXPECT_FALSE(messages[0].Sent);
+        EXPECT_EQ(messages[0].Window, sample.ToRenderWindow ? renderWindow : mainWindow);
+        EXPECT_EQ(messages[0].WParam, sample.WParam);
+        EXPECT_EQ(messages[0].LParam, sample.LParam);
+    }
+}
+
+TEST_F(InterfaceMessagesTest, LoadOlcPointsAtTheManagersNameSoTheLaterNameWins)
+{
+    manager->AdoptGameInfo(new CGameInfo);
+    OXBehavior* first = Block(LoadOLCGuid);
+    OXBehavior* second = Block(LoadOLCGuid);
+    FeedText(first, 0, "first.olc");
+    FeedText(second, 0, "second.olc");
+    Run(first);
+    Run(second);
+    const std::vector<ReceivedMessage> messages = Deliver();
+    ASSERT_EQ(messages.size(), 2u);
+    for (const ReceivedMessage& message : messages) {
+        EXPECT_EQ(message.Message, 1529u);
+        EXPECT_EQ(message.Window, mainWindow);
+        EXPECT_EQ(message.WParam, reinterpret_cast<uintptr_t>(manager->OlcName));
+    }
+    EXPECT_STREQ(manager->OlcName, "second.olc");
+
+    // Without a record nothing is asked; a long name is cut to the field.
+    manager->DeleteGameInfo();
+    Run(first);
+    EXPECT_TRUE(Deliver().empty());
+    EXPECT_TRUE(Logged("LoadOLC: gameInfo == NULL, exit OLC"));
+    manager->AdoptGameInfo(new CGameInfo);
+    FeedText(first, 0, std::string(600, 'n').c_str());
+    Run(first);
+    EXPECT_EQ(std::strlen(manager->OlcName), 511u);
+}
+
+TEST_F(InterfaceMessagesTest, ChangeScreenModeRefusesBeforeSendingAndReportsThePlayersAnswer)
+{
+    OXRenderManager* renderManager = context->GetRenderManager();
+    const OXRenderDriverDesc* description = renderManager->GetRenderDriverDescription(0);
+    ASSERT_NE(description, nullptr);
+    ASSERT_GT(description->DisplayModeCount, 0);
+    int deep = -1;
+    for (int mode = 0; mode < description->DisplayModeCount && deep < 0; ++mode)
+        if (description->DisplayModes[mode].Bpp >= 16)
+            deep = mode;
+    ASSERT_GE(deep, 0);
+
+    OXBehavior* block = Block(ChangeScreenModeGuid);
+    struct Refusal
+    {
+        int Driver;
+        int Mode;
+        const char* Text;
+    };
+    const Refusal refusals[] = {
+        {99, 0, "Change Screen Mode: No Driver Description for Driver-ID '99' is found"},
+        {0, -1, "Change Screen Mode: ScreenMode is not exist"},
+        {0, description->DisplayModeCount, "Change Screen Mode: ScreenMode is not exist"},
+    };
+    for (const Refusal& refusal : refusals) {
+        console.clear();
+        Feed(block, 0, refusal.Driver);
+        Feed(block, 1, refusal.Mode);
+        Run(block);
+        EXPECT_TRUE(block->IsOutputActive(1)) << refusal.Text;
+        EXPECT_TRUE(Logged(refusal.Text)) << refusal.Text;
+        EXPECT_TRUE(Deliver().empty()) << refusal.Text;
+        block->ActivateOutput(1, 0);
+    }
+
+    Feed(block, 0, 0);
+    Feed(block, 1, deep);
+    for (const intptr_t answered : {intptr_t(1), intptr_t(0)}) {
+        answer() = answered;
+        console.clear();
+        block->ActivateOutput(1, 0);
+        const blockharness::BlockRun run = Run(block);
+        const std::vector<ReceivedMessage> messages = Deliver();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].Sent);
+        EXPECT_EQ(messages[0].Window, mainWindow);
+        EXPECT_EQ(messages[0].Message, 1533u);
+        EXPECT_EQ(messages[0].WParam, static_cast<uintptr_t>(deep));
+        EXPECT_EQ(messages[0].LParam, 0);
+        EXPECT_EQ(run.OutActive, answered != 0);
+        EXPECT_EQ(block->IsOutputActive(1) != 0, answered == 0);
+        EXPECT_TRUE(console.empty());
+    }
+    answer() = 1;
+}
+
+TEST_F(InterfaceMessagesTest, ChangeScreenModeRefusesAnEightBitMode)
+{
+    OXRenderDriverDesc* description = context->GetRenderManager()->GetRenderDriverDescription(0);
+    ASSERT_NE(description, nullptr);
+    OXDisplayMode palette[] = {{640, 480, 8, 60}};
+    OXDisplayMode* const modes = description->DisplayModes;
+    const int32_t count = description->DisplayModeCount;
+    description->DisplayModes = palette;
+    description->DisplayModeCount = 1;
+    OXBehavior* block = Block(ChangeScreenModeGuid);
+    Feed(block, 0, 0);
+    Feed(block, 1, 0);
+    Run(block);
+    description->DisplayModes = modes;
+    description->DisplayModeCount = count;
+    EXPECT_TRUE(block->IsOutputActive(1));
+    EXPECT_TRUE(Logged("Change Screen Mode: ScreenMode is not exist"));
+    EXPECT_TRUE(Deliver().empty());
+}
+
+} // namespace
+} // namespace interfacetests
