@@ -78,7 +78,7 @@ TEST_F(ArrayStoreTest, SnapshotsKeepTheFirstRowByFileAndName)
     struct Case
     {
         const char* Label;
-        std::function<void(ArrayStoreTest&, OXDataArray*)> Change;
+        std::function<void(OXDataArray*)> Change;
         int Points;
         size_t NameLength;
         int Flag;
@@ -88,22 +88,22 @@ TEST_F(ArrayStoreTest, SnapshotsKeepTheFirstRowByFileAndName)
     SetFirstRow(scores, 20, std::string(200, 'b'), 0);
     ASSERT_TRUE(Work(WriteArrayGuid, scores, "level.olc"));
     const Case cases[] = {
-        {"read back", [](ArrayStoreTest& t, OXDataArray* a) { t.SetFirstRow(a, 1, "x", 1); }, 20, 127, 0},
+        {"read back", [this](OXDataArray* a) { SetFirstRow(a, 1, "x", 1); }, 20, 127, 0},
         {"a column of another type is left",
-         [](ArrayStoreTest& t, OXDataArray* a) {
+         [this](OXDataArray* a) {
              a->SetColumnType(0, OX_ARRAYTYPE_FLOAT);
-             t.SetFirstRow(a, 2, "y", 1);
+             SetFirstRow(a, 2, "y", 1);
          },
          2, 127, 0},
         {"another column count changes nothing",
-         [](ArrayStoreTest& t, OXDataArray* a) {
+         [this](OXDataArray* a) {
              a->SetColumnType(0, OX_ARRAYTYPE_INT);
-             t.SetFirstRow(a, 3, "z", 1);
+             SetFirstRow(a, 3, "z", 1);
              a->InsertColumn(-1, OX_ARRAYTYPE_INT, "Extra");
          },
          3, 1, 1},
         {"no rows changes nothing",
-         [](ArrayStoreTest&, OXDataArray* a) {
+         [](OXDataArray* a) {
              a->RemoveColumn(3);
              a->Clear(1);
          },
@@ -111,7 +111,7 @@ TEST_F(ArrayStoreTest, SnapshotsKeepTheFirstRowByFileAndName)
     };
     for (const Case& sample : cases) {
         SCOPED_TRACE(sample.Label);
-        sample.Change(*this, scores);
+        sample.Change(scores);
         ASSERT_TRUE(Work(ReadArrayGuid, scores, "level.olc"));
         if (scores->GetRowCount() == 0)
             continue;

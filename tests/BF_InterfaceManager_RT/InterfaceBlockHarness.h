@@ -12,7 +12,10 @@
 
 #include "../TransformBlocks/BlockHarness.h"
 #include "InterfaceManager.h"
+#include "NuWindow.h"
 #include "NuWindowMessages.h"
+#include "OXBuiltinParameterTypes.h"
+#include "OXParameterOut.h"
 #include "OXDataArray.h"
 #include "OXRenderContext.h"
 #include "OXRenderManager.h"

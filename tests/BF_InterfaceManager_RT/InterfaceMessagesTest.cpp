@@ -20,7 +20,7 @@ struct MessageCase
     const char* Label;
     OXGUID Block;
     // What the case changes before the run.
-    std::function<void(InterfaceMessagesTest&, OXBehavior*)> Prepare;
+    std::function<void(OXBehavior*)> Prepare;
     uint32_t Message;
     bool ToRenderWindow;
     uintptr_t WParam;
@@ -29,19 +29,19 @@ struct MessageCase
 
 TEST_F(InterfaceMessagesTest, EachCommandReachesItsWindowWithItsParameters)
 {
-    auto noRecord = [](InterfaceMessagesTest& test, OXBehavior*) { test.manager->DeleteGameInfo(); };
-    auto noManager = [](InterfaceMessagesTest& test, OXBehavior* block) {
-        test.FeedObject(block, 0, test.Array("Scores"));
-        test.FeedText(block, 1, "level.olc");
-        test.RemoveManager();
+    auto noRecord = [this](OXBehavior*) { manager->DeleteGameInfo(); };
+    auto noManager = [this](OXBehavior* block) {
+        FeedObject(block, 0, Array("Scores"));
+        FeedText(block, 1, "level.olc");
+        RemoveManager();
     };
-    auto record = [](InterfaceMessagesTest& test, OXBehavior*) { test.manager->AdoptGameInfo(new CGameInfo); };
+    auto record = [this](OXBehavior*) { manager->AdoptGameInfo(new CGameInfo); };
     const MessageCase cases[] = {
         {"exit", ExitToSystemGuid, nullptr, 1530, false, 0, 0},
         {"restart", RestartOLCGuid, record, 1528, false, 0, 0},
         {"restart without a record", RestartOLCGuid, noRecord, 1528, false, 0, 0},
         {"frame rate by default", LimitFramerateGuid, nullptr, 1532, true, 60, 0},
-        {"frame rate", LimitFramerateGuid, [](InterfaceMessagesTest& t, OXBehavior* b) { t.Feed(b, 0, 30); }, 1532,
+        {"frame rate", LimitFramerateGuid, [this](OXBehavior* b) { Feed(b, 0, 30); }, 1532,
          true, 30, 0},
         {"game bonus without a record", GetGameBonusGuid, noRecord, 1527, false, 0, 0},
         {"game name set without a record", SetGameNameGuid, noRecord, 1527, false, 8, 0},
@@ -61,7 +61,7 @@ TEST_F(InterfaceMessagesTest, EachCommandReachesItsWindowWithItsParameters)
         OXBehavior* block = Block(sample.Block);
         ASSERT_NE(block, nullptr);
         if (sample.Prepare)
-            sample.Prepare(*this, block);
+            sample.Prepare(block);
         Run(block);
         const std::vector<ReceivedMessage> messages = Deliver();
         ASSERT_EQ(messages.size(), 1u);
