@@ -1,0 +1,74 @@
+// An array database file made of the input, loaded by the database manager
+// plain and scrambled: the named record of the input's first name, then a
+// record that is not there.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "DatabaseManager.h"
+#include "FuzzEngineContext.h"
+#include "OXContext.h"
+#include "OXDataArray.h"
+
+namespace {
+
+FuzzEngineContext& Engine()
+{
+    static FuzzEngineContext engine;
+    return engine;
+}
+
+// Made after the engine, so it goes first.
+DatabaseManager* Manager()
+{
+    static std::unique_ptr<DatabaseManager> manager(Engine().Context() ? new DatabaseManager(Engine().Context())
+                                                                       : nullptr);
+    return manager.get();
+}
+
+const std::filesystem::path& DatabaseFile()
+{
+    static const std::filesystem::path path = [] {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("ArrayDatabaseLoadFuzz-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        return folder / "input.db";
+    }();
+    return path;
+}
+
+struct RemoveFolderAtExit
+{
+    ~RemoveFolderAtExit() { std::filesystem::remove_all(DatabaseFile().parent_path()); }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static RemoveFolderAtExit cleanup;
+    OXContext* context = Engine().Context();
+    DatabaseManager* manager = Manager();
+    if (!context || !manager)
+        return 0;
+    {
+        std::ofstream file(DatabaseFile(), std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    const std::string first(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+    for (const int crypted : {0, 1}) {
+        manager->SetProperties(DatabaseFile().c_str(), crypted);
+        for (const std::string& name : {first, std::string("\x01missing")}) {
+            manager->LoadArray(context, true, name.c_str());
+            if (OXObject* array = context->GetObjectByNameAndClass(name.c_str(), OXCID_DATAARRAY))
+                context->DestroyObject(array);
+        }
+        manager->ClearArrays();
+    }
+    return 0;
+}
