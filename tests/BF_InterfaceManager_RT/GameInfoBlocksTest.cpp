@@ -156,12 +156,13 @@ TEST_F(GameInfoBlocksTest, SettersAndGettersMeetInTheRecord)
     OXBehavior* setName = Block(SetGameNameGuid);
     Run(setName);
     EXPECT_STREQ(manager->GameInfo->GameName, "");
-    OXParameterLocal* text = context->CreateOXParameterLocal("name", OXTYPE_STRING, 0);
-    text->SetStringValue(std::string(200, 'g').c_str());
-    ASSERT_EQ(setName->GetInputParameter(0)->SetDirectSource(text), OX_OK);
+    // The input is an "Integer"; its source may hold more than 4 bytes.
+    const std::string letters(200, 'g');
+    Feed(setName, 0, 0);
+    Source(setName, 0)->SetValue(letters.data(), static_cast<int>(letters.size()));
     Run(setName);
     EXPECT_EQ(std::string(manager->GameInfo->GameName), std::string(127, 'g'));
-    text->SetStringValue("Tiltway");
+    Source(setName, 0)->SetValue("Tiltway", 8);
     Run(setName);
     EXPECT_STREQ(manager->GameInfo->GameName, "Tiltway");
     Run(getName);

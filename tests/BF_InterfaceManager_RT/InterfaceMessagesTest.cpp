@@ -160,19 +160,18 @@ TEST_F(InterfaceMessagesTest, ChangeScreenModeRefusesBeforeSendingAndReportsTheP
 
 TEST_F(InterfaceMessagesTest, ChangeScreenModeRefusesAnEightBitMode)
 {
+    // The driver's first mode made a palette mode for the run: the render
+    // manager hands out its own mode list.
     OXRenderDriverDesc* description = context->GetRenderManager()->GetRenderDriverDescription(0);
     ASSERT_NE(description, nullptr);
-    OXDisplayMode palette[] = {{640, 480, 8, 60}};
-    OXDisplayMode* const modes = description->DisplayModes;
-    const int32_t count = description->DisplayModeCount;
-    description->DisplayModes = palette;
-    description->DisplayModeCount = 1;
+    ASSERT_GT(description->DisplayModeCount, 0);
+    const int32_t depth = description->DisplayModes[0].Bpp;
+    description->DisplayModes[0].Bpp = 8;
     OXBehavior* block = Block(ChangeScreenModeGuid);
     Feed(block, 0, 0);
     Feed(block, 1, 0);
     Run(block);
-    description->DisplayModes = modes;
-    description->DisplayModeCount = count;
+    description->DisplayModes[0].Bpp = depth;
     EXPECT_TRUE(block->IsOutputActive(1));
     EXPECT_TRUE(Logged("Change Screen Mode: ScreenMode is not exist"));
     EXPECT_TRUE(Deliver().empty());

@@ -106,13 +106,14 @@ TEST_F(RegistryBlocksTest, ValuesLiveUnderTheDefaultPathOfTheRecord)
     ASSERT_TRUE(Set(SetBooleanValueGuid, 1, "Options\\", "Sound"));
     ASSERT_TRUE(Set(SetStringValueGuid, std::string("Ada"), "Options\\", "Player"));
 
-    // The record's path is read as Software\Tiltway\Settings.
+    // The record's path is read as Software\Tiltway\Settings, the key text
+    // follows it unchanged.
     RegistryValueType type = RegistryValueType::None;
     std::vector<uint8_t> stored;
-    ASSERT_EQ(Stored("Software\\Tiltway\\Settings\\Options", "Speed", type, stored), RegistryStatus::Success);
+    ASSERT_EQ(Stored("Software\\Tiltway\\SettingsOptions", "Speed", type, stored), RegistryStatus::Success);
     EXPECT_EQ(type, RegistryValueType::Integer);
     EXPECT_EQ(Word(stored), 0x3FC00000u);
-    ASSERT_EQ(Stored("Software\\Tiltway\\Settings\\Options", "Player", type, stored), RegistryStatus::Success);
+    ASSERT_EQ(Stored("Software\\Tiltway\\SettingsOptions", "Player", type, stored), RegistryStatus::Success);
     EXPECT_EQ(type, RegistryValueType::String);
     EXPECT_EQ(std::string(stored.begin(), stored.end()), std::string("Ada", 4));
 
@@ -156,7 +157,7 @@ TEST_F(RegistryBlocksTest, ValuesLiveUnderTheDefaultPathOfTheRecord)
     // A read creates its key even when it fails.
     std::vector<uint8_t> output;
     EXPECT_FALSE(Get(GetIntegerValueGuid, "Fresh\\", "Nothing", output));
-    EXPECT_TRUE(KeyExists("Software\\Tiltway\\Settings\\Fresh"));
+    EXPECT_TRUE(KeyExists("Software\\Tiltway\\SettingsFresh"));
 
     // One character beyond 511 is refused with its text.
     console.clear();
