@@ -73,6 +73,35 @@ TEST_F(InterfaceMessagesTest, EachCommandReachesItsWindowWithItsParameters)
     }
 }
 
+TEST_F(InterfaceMessagesTest, EveryInformationBlockWithoutARecordAsksForAnAbortWithItsCode)
+{
+    const std::pair<OXGUID, uintptr_t> blocks[] = {
+        {OXGUID(0x12480CB5, 0x4816349F), 0},  {OXGUID(0x16875322, 0x72422C5C), 1},
+        {OXGUID(0x63527B75, 0x1F9A40D9), 2},  {OXGUID(0x39B21B0C, 0x5DB65810), 3},
+        {OXGUID(0x34951557, 0x4D180895), 4},  {OXGUID(0x78587CF6, 0x0DDB1BB0), 5},
+        {OXGUID(0x7C805C49, 0x78A601D3), 6},  {OXGUID(0x36AF3944, 0x67C75AA7), 7},
+        {OXGUID(0x30641426, 0x12403BB9), 8},  {OXGUID(0x2A5A3D0B, 0x04E6466C), 9},
+        {OXGUID(0x573705FA, 0x1710468E), 10}, {OXGUID(0x6BCA40F9, 0x42641A24), 11},
+        {OXGUID(0x6A3D4643, 0x4F0462DD), 13}, {OXGUID(0x649011FE, 0x437D5918), 14},
+        {OXGUID(0x7FE65A65, 0x490A49B5), 14}, {OXGUID(0x2E8344E0, 0x05101432), 15},
+        {OXGUID(0x4F9B6FA1, 0x57040B1B), 16}, {OXGUID(0x02030EA1, 0x30182971), 17},
+        {OXGUID(0x20B86A4C, 0x3C62472A), 18}, {OXGUID(0x7AEC3D66, 0x4AA904C5), 19},
+        {OXGUID(0x568E2C3C, 0x24547EF7), 20}, {OXGUID(0x0CF151B2, 0x0B1B6001), 21},
+    };
+    for (const auto& [guid, code] : blocks) {
+        SCOPED_TRACE(code);
+        OXBehavior* block = Block(guid);
+        ASSERT_NE(block, nullptr);
+        EXPECT_FALSE(Run(block).OutActive);
+        const std::vector<ReceivedMessage> messages = Deliver();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].Message, 1527u);
+        EXPECT_EQ(messages[0].Window, mainWindow);
+        EXPECT_EQ(messages[0].WParam, code);
+        EXPECT_EQ(messages[0].LParam, 0);
+    }
+}
+
 TEST_F(InterfaceMessagesTest, LoadOlcPointsAtTheManagersNameSoTheLaterNameWins)
 {
     manager->AdoptGameInfo(new CGameInfo);
