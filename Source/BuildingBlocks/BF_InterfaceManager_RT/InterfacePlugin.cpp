@@ -3,6 +3,7 @@
 #include "InterfaceManager.h"
 #include "OXContext.h"
 #include "OXPluginManager.h"
+#include "PluginInfoRecord.h"
 
 namespace {
 
@@ -21,20 +22,6 @@ OXERROR ExitInterfaceManager(OXContext* context)
     return OX_OK;
 }
 
-void FillInfo(OXPluginInfo& info, OXGUID guid, const char* description, const char* summary, OX_PLUGIN_TYPE type,
-              OXERROR (*init)(OXContext*), OXERROR (*exit)(OXContext*))
-{
-    info.Guid = guid;
-    info.Extension = OXFileExtension("");
-    info.Description = description;
-    info.Author = AuthorText;
-    info.Summary = summary;
-    info.Version = 1;
-    info.InitFunction = init;
-    info.Type = type;
-    info.ExitFunction = exit;
-}
-
 } // namespace
 
 int GetInterfaceInfoCount() { return InfoCount; }
@@ -42,9 +29,9 @@ int GetInterfaceInfoCount() { return InfoCount; }
 OXPluginInfo* GetInterfaceInfo(int index)
 {
     static OXPluginInfo infos[InfoCount];
-    FillInfo(infos[0], BF_INTERFACE_BLOCKS_GUID, "Routine for Player - Behavior - Interface",
-             "Behavior for Interface Manager", OX_PLUGIN_BUILDINGBLOCKS, nullptr, nullptr);
-    FillInfo(infos[1], BF_INTERFACE_MANAGER_GUID, "Brightfold - Interface Manager", "Interface Manager",
-             OX_PLUGIN_MANAGER, InitInterfaceManager, ExitInterfaceManager);
+    FillPluginInfo(infos[0], {BF_INTERFACE_BLOCKS_GUID, "Routine for Player - Behavior - Interface", AuthorText,
+                              "Behavior for Interface Manager", OX_PLUGIN_BUILDINGBLOCKS});
+    FillPluginInfo(infos[1], {BF_INTERFACE_MANAGER_GUID, "Brightfold - Interface Manager", AuthorText,
+                              "Interface Manager", OX_PLUGIN_MANAGER, InitInterfaceManager, ExitInterfaceManager});
     return index >= 0 && index < InfoCount ? &infos[index] : nullptr;
 }
