@@ -31,27 +31,31 @@ DatabaseManager* Manager()
     return manager.get();
 }
 
+// A folder of the process's own for the file, removed at exit.
+struct DatabaseFolder
+{
+    DatabaseFolder()
+        : Folder(std::filesystem::temp_directory_path() / ("ArrayDatabaseLoadFuzz-" + std::to_string(::getpid())))
+    {
+        std::filesystem::create_directories(Folder);
+        File = Folder / "input.db";
+    }
+    ~DatabaseFolder() { std::filesystem::remove_all(Folder); }
+
+    std::filesystem::path Folder;
+    std::filesystem::path File;
+};
+
 const std::filesystem::path& DatabaseFile()
 {
-    static const std::filesystem::path path = [] {
-        const std::filesystem::path folder =
-            std::filesystem::temp_directory_path() / ("ArrayDatabaseLoadFuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        return folder / "input.db";
-    }();
-    return path;
+    static DatabaseFolder folder;
+    return folder.File;
 }
-
-struct RemoveFolderAtExit
-{
-    ~RemoveFolderAtExit() { std::filesystem::remove_all(DatabaseFile().parent_path()); }
-};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static RemoveFolderAtExit cleanup;
     OXContext* context = Engine().Context();
     DatabaseManager* manager = Manager();
     if (!context || !manager)

@@ -283,6 +283,14 @@ TEST_F(RegistryBlocksTest, ValueModeReadsOnlyAValueOfTheAskedKind)
     EXPECT_TRUE(read->IsOutputActive(1));
     EXPECT_TRUE(Logged("BF_ReadRegistry:  ReadError: Count."));
     EXPECT_EQ(read->GetOutputParameter(0)->GetDataSize(), 4);
+
+    // A section beyond 199 characters is refused, not cut into another key.
+    console.clear();
+    FeedText(read, 0, std::string(200, 's').c_str());
+    read->ActivateOutput(1, 0);
+    Run(read);
+    EXPECT_TRUE(read->IsOutputActive(1));
+    EXPECT_TRUE(Logged("BF_ReadRegistry: Registry path is too long"));
 }
 
 } // namespace

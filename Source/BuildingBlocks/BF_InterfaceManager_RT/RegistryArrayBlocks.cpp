@@ -210,7 +210,7 @@ int ReadRegistry(const OXBehaviorContext& context)
 
     const std::string entry = ReadTextOrEmpty(block, 1);
     if (entry.size() > ReadEntryLimit)
-        return Finish(block, Fail(engine, ReadFunction, "Registry entry is too long") == 0);
+        return Finish(block, Fail(engine, ReadFunction, "Registry path is too long") == 0);
     OXParameterOut* data = block.GetOutputParameter(0);
     const OXGUID type = data ? data->GetGUID() : OXGUID();
     Reader reader(engine);
@@ -284,7 +284,7 @@ int WriteRegistry(const OXBehaviorContext& context)
     if (type == OXTYPE_STRING) {
         const std::string text = ReadTextOrEmpty(block, 3);
         if (text.size() > StringLimit)
-            return Finish(block, Fail(engine, WriteFunction, "Registry entry is too long") == 0);
+            return Finish(block, Fail(engine, WriteFunction, "Registry path is too long") == 0);
         return Finish(block, WriteString(engine, section, entry, text) == 0);
     }
     return Finish(block, true);
