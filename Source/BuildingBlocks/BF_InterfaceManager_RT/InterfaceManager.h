@@ -9,8 +9,7 @@
 #include "CGameInfo.h"
 #include "COrlaArrayList.h"
 #include "OXBaseManager.h"
-
-class OXContext;
+#include "OXContext.h"
 
 constexpr OXGUID BF_INTERFACE_MANAGER_GUID(0x30833801, 0x6DEE620D);
 
@@ -19,9 +18,14 @@ class InterfaceManager : public OXBaseManager
 public:
     static constexpr int OlcNameSize = 512;
 
-    explicit InterfaceManager(OXContext* context);
+    // Defined here, so every module that reads the manager knows its type.
+    explicit InterfaceManager(OXContext* context)
+        : OXBaseManager(context, BF_INTERFACE_MANAGER_GUID, "BF Interface Manager")
+    {
+        context->RegisterNewManager(this);
+    }
     // Deletes the installed arrays and the record it holds.
-    ~InterfaceManager() override;
+    ~InterfaceManager() override { DeleteGameInfo(); }
 
     // PostProcess, PreClearAll, PostClearAll, OnOXInit, OnOXEnd, OnOXPlay
     // and OnOXReset, none of which changes a field.
