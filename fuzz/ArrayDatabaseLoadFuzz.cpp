@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::ofstream file(DatabaseFile(), std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    const std::string first(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+    const char* text = reinterpret_cast<const char*>(data);
+    const std::string first = size ? std::string(text, strnlen(text, size)) : std::string();
     for (const int crypted : {0, 1}) {
         manager->SetProperties(DatabaseFile().c_str(), crypted);
         for (const std::string& name : {first, std::string("\x01missing")}) {

@@ -121,8 +121,8 @@ TEST_F(RegistryBlocksTest, ValuesLiveUnderTheDefaultPathOfTheRecord)
     {
         const char* Label;
         OXGUID Block;
-        const char* Key;
-        const char* Name;
+        std::string Key;
+        std::string Name;
         bool Ok;
         std::vector<uint8_t> Output;
     };
@@ -144,8 +144,8 @@ TEST_F(RegistryBlocksTest, ValuesLiveUnderTheDefaultPathOfTheRecord)
         {"number where a string is asked", GetStringValueGuid, "Options\\", "Lives", false, text(" ")},
         {"missing string", GetStringValueGuid, "Options\\", "Missing", false, text(" ")},
         {"key the store refuses", GetIntegerValueGuid, "\\\\Options", "Lives", false, word(1)},
-        {"joined path of 512", GetIntegerValueGuid, tooLong.c_str(), "Lives", false, word(0)},
-        {"value name of 128", GetFloatValueGuid, "Options\\", std::string(128, 'n').c_str(), false, word(0)},
+        {"joined path of 512", GetIntegerValueGuid, tooLong, "Lives", false, word(0)},
+        {"value name of 128", GetFloatValueGuid, "Options\\", std::string(128, 'n'), false, word(0)},
     };
     for (const ReadCase& sample : cases) {
         SCOPED_TRACE(sample.Label);
