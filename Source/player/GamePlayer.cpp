@@ -1,7 +1,6 @@
 // The player's life: initialisation in order, the frame loop and shutdown.
 #include "GamePlayer.h"
 
-#include "CGameInfo.h"
 #include "NuEnvironment.h"
 #include "NuRect.h"
 #include "NuWindow.h"
@@ -110,8 +109,6 @@ void GamePlayer::Shutdown()
 {
     if (state != NotInitialized && !savedSettings.Save())
         PlayerLog().Error("Failed to save config: %s", savedSettings.GetPath(PlayerPathConfig));
-    delete gameInfo;
-    gameInfo = nullptr;
     ShutdownEngine();
     DestroyWindows();
     if (state != NotInitialized) {

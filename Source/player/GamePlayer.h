@@ -7,8 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
-class CGameInfo;
 class FullScreenSetupView;
 class OXAttributeManager;
 class OXBaseManager;
@@ -106,7 +106,10 @@ public:
     OXInputManager* inputManager = nullptr;
     int onClickType = -1;
     int onDblClickType = -1;
-    CGameInfo* gameInfo = nullptr;
+    // The name of the composition loaded last, which a restart loads again;
+    // the game information record made for it belongs to the interface
+    // manager.
+    std::string loadedComposition;
     PlayerSettings settings;
     PlayerSettings savedSettings;
     // Whether the program has the foreground, and whether it was fullscreen

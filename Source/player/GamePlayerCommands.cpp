@@ -169,9 +169,9 @@ bool GamePlayer::OnPlayerMessage(uint32_t message, uintptr_t wParam, intptr_t lP
 
 void GamePlayer::RestartComposition()
 {
-    // Without a game information record (no interface library) the
-    // composition the player started with is loaded again.
-    const std::string name = gameInfo ? gameInfo->OlcFile : "";
+    // The player's own copy of the name: the record may have been deleted
+    // by the game's blocks.
+    const std::string name = loadedComposition;
     if (!Load(name.c_str())) {
         if (mainWindow)
             NuDestroyWindow(mainWindow);

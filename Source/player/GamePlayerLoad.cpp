@@ -166,12 +166,12 @@ bool GamePlayer::StartLevel(const char* name, const char* resolvedName)
         interfaceManager->Driver = settings.Driver;
         interfaceManager->Rookie = settings.Rookie;
         interfaceManager->TaskSwitchEnabled = true;
-        delete gameInfo;
-        gameInfo = new CGameInfo;
-        CopyText(gameInfo->OlcFile, sizeof(gameInfo->OlcFile), name);
-        CopyText(gameInfo->Folder, sizeof(gameInfo->Folder), ".");
-        interfaceManager->GameInfo = gameInfo;
+        auto* record = new CGameInfo;
+        CopyText(record->OlcFile, sizeof(record->OlcFile), name);
+        CopyText(record->Folder, sizeof(record->Folder), ".");
+        interfaceManager->AdoptGameInfo(record);
     }
+    loadedComposition = name;
     OXLevel* level = context->GetCurrentLevel();
     if (!level) {
         PlayerLog().Error("Failed to retrieve the level!");

@@ -49,6 +49,8 @@ protected:
         for (const std::string& library : Libraries())
             ASSERT_EQ(plugins.RegisterPlugin(library.c_str()), OX_OK) << library;
     }
+    // The window the context is made for, asked once before it is made.
+    virtual void* MainWindow() { return nullptr; }
 
     void SetUp() override
     {
@@ -58,7 +60,7 @@ protected:
         RegisterLibraries(*plugins);
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+        ASSERT_EQ(OXCreateContext(&context, MainWindow(), 0, 0), OX_OK);
         context->SetInterfaceMode(1, RecordConsoleLine, &console);
         owner = Entity("Owner");
         script = Script(owner);

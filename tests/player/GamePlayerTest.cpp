@@ -127,21 +127,23 @@ TEST_F(GamePlayerTest, TheLevelStartsThroughItsFirstCamera)
     EXPECT_TRUE(interfaceManager->Rookie);
     EXPECT_TRUE(interfaceManager->TaskSwitchEnabled);
     EXPECT_EQ(interfaceManager->ScreenMode, m_Player.settings.ScreenMode);
-    ASSERT_NE(interfaceManager->GameInfo, nullptr);
-    EXPECT_EQ(interfaceManager->GameInfo, m_Player.gameInfo);
-    EXPECT_STREQ(m_Player.gameInfo->OlcFile, "scene.olc");
-    EXPECT_STREQ(m_Player.gameInfo->Folder, ".");
-    EXPECT_STREQ(m_Player.gameInfo->RegistryPath, "\"Software\\\\Tiltway\\\\Settings\"");
-    EXPECT_EQ(std::strlen(m_Player.gameInfo->RegistryPath), 29u);
-    EXPECT_EQ(m_Player.gameInfo->RootKey, CGameInfo::CurrentUserRoot);
-    EXPECT_EQ(m_Player.gameInfo->GameScore, 0);
+    const CGameInfo* record = interfaceManager->GameInfo;
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(record->OlcFile, "scene.olc");
+    EXPECT_STREQ(record->Folder, ".");
+    EXPECT_STREQ(record->RegistryPath, "\"Software\\\\Tiltway\\\\Settings\"");
+    EXPECT_EQ(std::strlen(record->RegistryPath), 29u);
+    EXPECT_EQ(record->RootKey, OxPlatform::RegistryHiveId::CurrentUser);
+    EXPECT_EQ(record->GameScore, 0);
+    EXPECT_EQ(m_Player.loadedComposition, "scene.olc");
 
     const int clickType = m_Player.onClickType;
     m_Settings.SetPath(PlayerPathComposition, "scene.olc");
     m_Player.settings.SetPath(PlayerPathComposition, (m_Folder / "scene.olc").c_str());
     ASSERT_TRUE(m_Player.Load(""));
     EXPECT_EQ(m_Player.onClickType, clickType);
-    EXPECT_EQ(m_Player.gameInfo->OlcFile, m_Folder / "scene.olc");
+    ASSERT_NE(interfaceManager->GameInfo, nullptr);
+    EXPECT_EQ(interfaceManager->GameInfo->OlcFile, m_Folder / "scene.olc");
 }
 
 TEST_F(GamePlayerTest, CurveMeshesAreHiddenWhenTheLevelStarts)

@@ -283,7 +283,7 @@ TEST_F(GamePlayerWindowTest, ExitToSystemLeavesFullscreenButKeepsTheSettingItHad
 TEST_F(GamePlayerWindowTest, RestartAndLoadTakeTheirCompositionAndAFailedRestartEndsTheLoop)
 {
     Start();
-    ASSERT_NE(m_Player.gameInfo, nullptr);
+    ASSERT_FALSE(m_Player.loadedComposition.empty());
     const int playing = Count("Game is playing.");
     NuPostMessage(m_Player.mainWindow, PLAYER_MESSAGE_RESTARTCOMPOSITION, 0, 0);
     RunQueued();
@@ -318,12 +318,57 @@ TEST_F(GamePlayerWindowTest, RestartAndLoadTakeTheirCompositionAndAFailedRestart
     EXPECT_EQ(m_Player.mainWindow, nullptr);
 }
 
+TEST_F(GamePlayerWindowTest, EachLoadGivesTheManagerAFreshRecordAndKeepsItsInstalledArrays)
+{
+    Start();
+    auto* interfaceManager =
+        static_cast<InterfaceManager*>(m_Player.context->GetManagerByGuid(BF_INTERFACE_MANAGER_GUID));
+    ASSERT_NE(interfaceManager, nullptr);
+    COrlaArray installed;
+    installed.FileName = "scene.olc";
+    installed.ArrayName = "Scores";
+    installed.Elements.resize(1);
+    installed.Elements[0].Value = 900;
+    interfaceManager->ArrayList.Arrays.push_back(installed);
+    ASSERT_NE(interfaceManager->GameInfo, nullptr);
+    interfaceManager->GameInfo->GameScore = 5;
+
+    NuPostMessage(m_Player.mainWindow, PLAYER_MESSAGE_RESTARTCOMPOSITION, 0, 0);
+    RunQueued();
+    ASSERT_NE(interfaceManager->GameInfo, nullptr);
+    EXPECT_EQ(interfaceManager->GameInfo->GameScore, 0);
+    EXPECT_STREQ(interfaceManager->GameInfo->OlcFile, "scene.olc");
+
+    OXContext* context = m_Player.context;
+    OXLevel* level = OXLevel::Cast(context->CreateObject(OXCID_LEVEL, "Other Level"));
+    OXObjectArray saved;
+    saved.InsertRear(level);
+    ASSERT_EQ(context->Save((m_Folder / "other.olc").c_str(), &saved, 0xFFFFFFFF), OX_OK);
+    std::strcpy(interfaceManager->OlcName, "other.olc");
+    NuPostMessage(m_Player.mainWindow, PLAYER_MESSAGE_LOADCOMPOSITION, reinterpret_cast<uintptr_t>(interfaceManager->OlcName), 0);
+    RunQueued();
+    ASSERT_NE(interfaceManager->GameInfo, nullptr);
+    EXPECT_STREQ(interfaceManager->GameInfo->OlcFile, "other.olc");
+    ASSERT_EQ(interfaceManager->ArrayList.Arrays.size(), 1u);
+    EXPECT_EQ(interfaceManager->ArrayList.Arrays[0].Elements[0].Value, 900u);
+
+    // A record deleted by the game's blocks is neither used nor deleted
+    // again: the restart takes the player's own copy of the name.
+    interfaceManager->DeleteGameInfo();
+    NuPostMessage(m_Player.mainWindow, PLAYER_MESSAGE_RESTARTCOMPOSITION, 0, 0);
+    RunQueued();
+    EXPECT_STREQ(m_Player.context->GetCurrentLevel()->GetName(), "Other Level");
+    ASSERT_NE(interfaceManager->GameInfo, nullptr);
+    interfaceManager->DeleteGameInfo();
+    m_Player.Shutdown();
+}
+
 TEST_F(GamePlayerWindowTest, WithoutTheGamesInterfaceLibraryARestartLoadsTheStartingComposition)
 {
     m_Settings.SetPath(PlayerPathBuildingBlocks, (m_Folder / "NoBuildingBlocks").c_str());
     m_Settings.SetPath(PlayerPathComposition, "scene.olc");
     Start();
-    ASSERT_EQ(m_Player.gameInfo, nullptr);
+    ASSERT_EQ(m_Player.context->GetManagerByGuid(BF_INTERFACE_MANAGER_GUID), nullptr);
     NuPostMessage(m_Player.mainWindow, PLAYER_MESSAGE_RESTARTCOMPOSITION, 0, 0);
     RunQueued();
     EXPECT_NE(m_Player.mainWindow, nullptr);

@@ -1,0 +1,7 @@
+#pragma once
+// The library's 51 block declarations, in the order it registers them.
+#include "XArray.h"
+
+class OXObjectDeclaration;
+
+void RegisterInterfaceDeclarations(XArray<OXObjectDeclaration*>* declarations);
