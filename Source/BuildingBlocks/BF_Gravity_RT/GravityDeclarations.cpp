@@ -1,0 +1,47 @@
+#include "GravityDeclarations.h"
+
+#include "BlockDeclaration.h"
+#include "Blocks/GetSoundProperties.h"
+#include "Blocks/ProximityVolumeControl.h"
+#include "Blocks/SpeedOMeter.h"
+#include "Blocks/TextureSine.h"
+#include "OXDeclarationRegistry.h"
+
+namespace {
+
+constexpr OX_CLASSID MeshClass = 32;
+
+BlockDeclarationFields GravityBlock(const char* name, const char* description, OXGUID guid, OX_CLASSID compatible,
+                                    OXPrototypeCreateFunction create)
+{
+    BlockDeclarationFields fields;
+    fields.Name = name;
+    fields.Description = description;
+    fields.Category = "BF Gravity";
+    fields.Guid = guid;
+    fields.CompatibleClass = compatible;
+    fields.CreatePrototype = create;
+    fields.AuthorName = "Brightfold";
+    return fields;
+}
+
+// Compositions find a block by its GUID; the order is the library's own.
+const BlockDeclarationFields Declarations[] = {
+    GravityBlock("BF ProximityVolumeControl", "Sets the volume of a sound dependend to a distance.",
+                 OXGUID(0x38571B61, 0x64CD2174), OXCID_BEOBJECT, CreateProximityVolumeControlPrototype),
+    GravityBlock("BF SpeedOMeter", "Calculates the speed of an 3DEntity.", OXGUID(0x51BD5521, 0x672C67BF),
+                 OXCID_3DENTITY, CreateSpeedOMeterPrototype),
+    GravityBlock("BF_TextureSine",
+                 "Produces a sinusoidal displacement on the UV coords of a mesh's material (or one of its channel).",
+                 OXGUID(0x009C1208, 0x3A8D779E), MeshClass, CreateTextureSinePrototype),
+    GravityBlock("BF_GetSoundProperties", "Get Gain, Pitch and Pan.", OXGUID(0x30FA6A70, 0x3B3F728A),
+                 OXCID_WAVESOUND, CreateGetSoundPropertiesPrototype),
+};
+
+} // namespace
+
+void RegisterGravityDeclarations(XArray<OXObjectDeclaration*>* declarations)
+{
+    for (const BlockDeclarationFields& fields : Declarations)
+        OXStoreDeclaration(declarations, DeclareBuildingBlock(fields));
+}
