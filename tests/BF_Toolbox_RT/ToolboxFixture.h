@@ -16,6 +16,16 @@ constexpr OXGUID GetTimeGuid(0x3E715746, 0x45CE3B5A);
 constexpr OXGUID DebugOnGuid(0x3D00718F, 0x2C8B33A2);
 constexpr OXGUID DebugOffGuid(0x70F65B3E, 0x2DC41372);
 constexpr OXGUID DebugGuid(0x4A446C43, 0x66FA2375);
+constexpr OXGUID CounterGuid(0x750F20FC, 0x3741186D);
+constexpr OXGUID FindSubStringGuid(0x12F31E27, 0x4CEA0BF5);
+constexpr OXGUID GetFullAngleGuid(0x7A18014D, 0x009D2E73);
+constexpr OXGUID ChildrenIteratorGuid(0x78041C90, 0x16DE3CDE);
+constexpr OXGUID BoundingSphereGuid(0x32A6308D, 0x1D3D0931);
+constexpr OXGUID GroupBoundingBoxGuid(0x3CC07535, 0x037E351C);
+constexpr OXGUID ConvertPixelHomogenGuid(0x18F96977, 0x18E20F83);
+constexpr OXGUID CheckCurveCollisionGuid(0x7E9A4415, 0x199E4EB3);
+constexpr OXGUID GetCurvePointGuid(0x50EB3A17, 0x015C5BF9);
+constexpr OXGUID NearestCurvePositionGuid(0x04DB6E14, 0x2C151F73);
 
 class ToolboxTest : public blockharness::BlockHarness
 {

@@ -1,6 +1,7 @@
 #include "GravityDeclarations.h"
 
 #include "BlockDeclaration.h"
+#include "Blocks/Extra.h"
 #include "Blocks/GetSoundProperties.h"
 #include "Blocks/ProximityVolumeControl.h"
 #include "Blocks/SpeedOMeter.h"
@@ -27,6 +28,8 @@ BlockDeclarationFields GravityBlock(const char* name, const char* description, O
 
 // Compositions find a block by its GUID; the order is the library's own.
 const BlockDeclarationFields Declarations[] = {
+    GravityBlock("BF Extra", "Manages the Zentrilox extras.", OXGUID(0x36106BD9, 0x51813906), OXCID_3DENTITY,
+                 CreateExtraPrototype),
     GravityBlock("BF ProximityVolumeControl", "Sets the volume of a sound dependend to a distance.",
                  OXGUID(0x38571B61, 0x64CD2174), OXCID_BEOBJECT, CreateProximityVolumeControlPrototype),
     GravityBlock("BF SpeedOMeter", "Calculates the speed of an 3DEntity.", OXGUID(0x51BD5521, 0x672C67BF),

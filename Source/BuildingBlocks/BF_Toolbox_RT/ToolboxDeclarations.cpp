@@ -1,17 +1,26 @@
 #include "ToolboxDeclarations.h"
 
 #include "BlockDeclaration.h"
+#include "Blocks/CurveBlocks.h"
 #include "Blocks/DebugBlocks.h"
 #include "Blocks/FollowCamera.h"
 #include "Blocks/HomingMissile.h"
+#include "Blocks/LogicBlocks.h"
+#include "Blocks/QueryBlocks.h"
+#include "Blocks/SceneStateBlocks.h"
 #include "Blocks/TimeBlocks.h"
+#include "OX3dObject.h"
 #include "OXCamera.h"
+#include "OXCurve.h"
 #include "OXDeclarationRegistry.h"
 
 namespace {
 
 constexpr const char* ToolboxAuthorName = "Brightfold";
 constexpr OXGUID CollisionManagerGuid(0x38244712, 0x00000000);
+// The block's author, a person of the team.
+constexpr const char* CounterAuthorName = "Tobias Wendel";
+constexpr OX_CLASSID Class2dEntity = 27;
 
 BlockDeclarationFields ToolboxBlockFields(const char* name, const char* description, const char* category,
                                           OXGUID guid, OX_CLASSID compatible, OXPrototypeCreateFunction create,
@@ -44,6 +53,9 @@ constexpr const char* MotionCategory = "BF Toolbox/3D Transformations";
 constexpr const char* LogicCategory = "BF Toolbox/Logic";
 constexpr const char* DebugCategory = "BF Toolbox/Debug";
 constexpr const char* TimeCategory = "BF Toolbox/Time";
+constexpr const char* TestCategory = "BF Toolbox/Test";
+constexpr const char* NarrativesCategory = "BF Toolbox/Narratives";
+constexpr const char* RestoreICDescription = "Restores an object's Initial Condition for the scene being played.";
 constexpr const char* ChronoDescription = "Chronometer (ON=Start, OFF=Stop).";
 
 // Compositions find a block by its GUID; the order is the library's own.
@@ -54,10 +66,66 @@ const BlockDeclarationFields Declarations[] = {
                 CollisionManagerGuid),
     ToolboxBlockFields("BF FollowCamera", "Camera follows an object", MotionCategory, OXGUID(0x595B4723, 0x576C6749),
                        OXCID_CAMERA, CreateFollowCameraPrototype),
+    ToolboxBlockFields("BF GetCurvePoint", "Get Curve Point", MotionCategory, OXGUID(0x50EB3A17, 0x015C5BF9),
+                       OXCID_CURVE, CreateGetCurvePointPrototype),
+    ToolboxBlockFields("BF Bounding Sphere Intersection",
+                       "Detects the collision between two 3D entities at the bounding sphere level.",
+                       "BF Toolbox/Collision", OXGUID(0x32A6308D, 0x1D3D0931), OXCID_BEOBJECT,
+                       CreateBoundingSphereIntersectionPrototype, LumivoreAuthorName),
+    ToolboxBlockFields("BF CheckCurveCollision",
+                       "Switches the sequential stream to the corresponding ouput, following the result of "
+                       "comparison between 'Test' and the others input parameters",
+                       "BF Toolbox/Collision", OXGUID(0x7E9A4415, 0x199E4EB3), OXCID_BEOBJECT,
+                       CreateCheckCurveCollisionPrototype),
+    ToolboxBlockFields("BF_ConvertBox", "Generates a bounding box from 2 vectors", LogicCategory,
+                       OXGUID(0x694867FF, 0x7DB16D1F), OXCID_BEOBJECT, CreateConvertBoxPrototype),
+    ToolboxBlockFields("BF Find SubString", "Searches for strings in object names", LogicCategory,
+                       OXGUID(0x12F31E27, 0x4CEA0BF5), OXCID_BEOBJECT, CreateFindSubStringPrototype),
+    ToolboxBlockFields("BF_GetFullAngle", "Calculate angles from 2 2D vectors", LogicCategory,
+                       OXGUID(0x7A18014D, 0x009D2E73), OXCID_BEOBJECT, CreateGetFullAnglePrototype),
+    ToolboxBlockFields("BF GetGroupBoundingBox", "Get bounding box for group", LogicCategory,
+                       OXGUID(0x3CC07535, 0x037E351C), OXCID_BEOBJECT, CreateGetGroupBoundingBoxPrototype),
+    ToolboxBlockFields("BF GetNearestCurvePosition", "Get Nearest Curve Position", LogicCategory,
+                       OXGUID(0x04DB6E14, 0x2C151F73), OXCID_BEOBJECT, CreateGetNearestCurvePositionPrototype),
+    ToolboxBlockFields("BF_GetZOrder", "Changing the mapping and creating planar mapping", LogicCategory,
+                       OXGUID(0x09163112, 0x1D2B4454), OXCID_3DOBJECT, CreateGetZOrderPrototype),
     ToolboxBlockFields("BF_Chrono", ChronoDescription, LogicCategory, OXGUID(0x325D722D, 0x3D9E16E9), OXCID_BEOBJECT,
                        CreateChronoPrototype, LumivoreAuthorName),
+    ToolboxBlockFields("BF ChildrenIterator", "Retrieves each child of a hierarchy.", LogicCategory,
+                       OXGUID(0x78041C90, 0x16DE3CDE), OXCID_3DENTITY, CreateChildrenIteratorPrototype),
+    ToolboxBlockFields("BF ConvertPixel-Homogen",
+                       "Converts pixel coordinates to homogeneous coordinates and vice versa", LogicCategory,
+                       OXGUID(0x18F96977, 0x18E20F83), OXCID_BEOBJECT, CreateConvertPixelHomogenPrototype),
     ToolboxBlockFields("BF ConvertTimeToString", "Converts time to string of the form 00:00:00", LogicCategory,
                        OXGUID(0x69E34443, 0x459F23DB), OXCID_BEOBJECT, CreateConvertTimeToStringPrototype),
+    ToolboxBlockFields("BF_ParameterMapper",
+                       "According to the Input activated, routes the corresponding Input Parameter to the Output "
+                       "Parameter.",
+                       LogicCategory, OXGUID(0x033E30A1, 0x42F452FC), OXCID_BEOBJECT, CreateParameterMapperPrototype),
+    ToolboxBlockFields("BF_Counter", "Counts forward and backward with loop", LogicCategory,
+                       OXGUID(0x750F20FC, 0x3741186D), OXCID_OBJECT, CreateCounterPrototype, CounterAuthorName),
+    ToolboxBlockFields("BF_FlushTextures", "Flushes all Textures from VideoMemory", "BF Toolbox/Material",
+                       OXGUID(0x734F73B4, 0x01FC79AC), OXCID_BEOBJECT, CreateFlushTexturesPrototype),
+    ToolboxBlockFields("BF_IsObjectActive", "Tests whether object is active", TestCategory,
+                       OXGUID(0x409F03D9, 0x7616062C), OXCID_BEOBJECT, CreateIsObjectActivePrototype),
+    ToolboxBlockFields("BF_IsScriptActive", "Tests whether script is active", TestCategory,
+                       OXGUID(0x66E06B8A, 0x57DB26D0), OXCID_BEOBJECT, CreateIsScriptActivePrototype),
+    ToolboxBlockFields("BF_IsObjectVisible", "Tests whether object is visible", TestCategory,
+                       OXGUID(0x39CF3DD3, 0x11A92281), OXCID_BEOBJECT, CreateIsObjectVisiblePrototype),
+    ToolboxBlockFields("BF Activate Object",
+                       "Activates all the scripts of an object, either in the state they were before deactivation "
+                       "or once reset.",
+                       NarrativesCategory, OXGUID(0x59245FAE, 0x24A123F3), OXCID_BEOBJECT,
+                       CreateActivateObjectPrototype, LumivoreAuthorName),
+    ToolboxBlockFields("BF Restore Dynamic IC", RestoreICDescription, NarrativesCategory,
+                       OXGUID(0x680269CB, 0x50814D03), OXCID_BEOBJECT, CreateRestoreDynamicICPrototype),
+    ToolboxBlockFields("BF Restore IC", RestoreICDescription, NarrativesCategory, OXGUID(0x7E0F2F58, 0x232D3109),
+                       OXCID_BEOBJECT, CreateRestoreICPrototype),
+    ToolboxBlockFields("BF Save IC", "Saves an object's Initial Condition in the scene being played.",
+                       NarrativesCategory, OXGUID(0x30362F34, 0x1935316F), OXCID_BEOBJECT, CreateSaveICPrototype),
+    ToolboxBlockFields("BF ReplaceInputparameter", "Links an input parameter to another parameter.",
+                       "BF Toolbox/Advanced", OXGUID(0x54A776B7, 0x20FC1E7C), OXCID_BEOBJECT,
+                       CreateReplaceInputParameterPrototype),
     WithAuthor(ToolboxBlockFields("BF_GetTime", ChronoDescription, TimeCategory, OXGUID(0x3E715746, 0x45CE3B5A),
                                   OXCID_BEOBJECT, CreateGetTimePrototype),
                OXGUID(0x53C80889, 0x57F84916)),
@@ -67,6 +135,8 @@ const BlockDeclarationFields Declarations[] = {
                        CreateDebugOffPrototype),
     ToolboxBlockFields("BF_Debug", "Debug", DebugCategory, OXGUID(0x4A446C43, 0x66FA2375), OXCID_BEOBJECT,
                        CreateDebugPrototype),
+    ToolboxBlockFields("BF GetUV2DSprite", "Gets UV coordinates of a 2d sprite", "BF Toolbox/Sprite",
+                       OXGUID(0x4F16689A, 0x472B1C63), Class2dEntity, CreateGetUV2DSpritePrototype),
 };
 
 } // namespace
