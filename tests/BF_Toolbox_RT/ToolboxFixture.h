@@ -26,6 +26,14 @@ constexpr OXGUID ConvertPixelHomogenGuid(0x18F96977, 0x18E20F83);
 constexpr OXGUID CheckCurveCollisionGuid(0x7E9A4415, 0x199E4EB3);
 constexpr OXGUID GetCurvePointGuid(0x50EB3A17, 0x015C5BF9);
 constexpr OXGUID NearestCurvePositionGuid(0x04DB6E14, 0x2C151F73);
+constexpr OXGUID SaveICGuid(0x30362F34, 0x1935316F);
+constexpr OXGUID RestoreICGuid(0x7E0F2F58, 0x232D3109);
+constexpr OXGUID RestoreDynamicICGuid(0x680269CB, 0x50814D03);
+constexpr OXGUID ReplaceInputParameterGuid(0x54A776B7, 0x20FC1E7C);
+constexpr OXGUID IsObjectActiveGuid(0x409F03D9, 0x7616062C);
+constexpr OXGUID IsObjectVisibleGuid(0x39CF3DD3, 0x11A92281);
+constexpr OXGUID IsScriptActiveGuid(0x66E06B8A, 0x57DB26D0);
+constexpr OXGUID ParameterMapperGuid(0x033E30A1, 0x42F452FC);
 
 class ToolboxTest : public blockharness::BlockHarness
 {
