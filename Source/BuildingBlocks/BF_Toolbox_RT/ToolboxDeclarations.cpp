@@ -5,6 +5,7 @@
 #include "Blocks/DebugBlocks.h"
 #include "Blocks/FollowCamera.h"
 #include "Blocks/HomingMissile.h"
+#include "Blocks/InputString.h"
 #include "Blocks/LogicBlocks.h"
 #include "Blocks/QueryBlocks.h"
 #include "Blocks/SceneStateBlocks.h"
@@ -13,6 +14,7 @@
 #include "OXCamera.h"
 #include "OXCurve.h"
 #include "OXDeclarationRegistry.h"
+#include "OXInputManager.h"
 
 namespace {
 
@@ -126,6 +128,9 @@ const BlockDeclarationFields Declarations[] = {
     ToolboxBlockFields("BF ReplaceInputparameter", "Links an input parameter to another parameter.",
                        "BF Toolbox/Advanced", OXGUID(0x54A776B7, 0x20FC1E7C), OXCID_BEOBJECT,
                        CreateReplaceInputParameterPrototype),
+    WithManager(ToolboxBlockFields("BF InputString", "Captures text entered by user.", "BF Toolbox/Interface",
+                                   OXGUID(0x52FD6294, 0x612F51A5), OXCID_BEOBJECT, CreateInputStringPrototype),
+                INPUT_MANAGER_GUID),
     WithAuthor(ToolboxBlockFields("BF_GetTime", ChronoDescription, TimeCategory, OXGUID(0x3E715746, 0x45CE3B5A),
                                   OXCID_BEOBJECT, CreateGetTimePrototype),
                OXGUID(0x53C80889, 0x57F84916)),
