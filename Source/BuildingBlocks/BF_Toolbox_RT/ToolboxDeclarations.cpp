@@ -1,6 +1,7 @@
 #include "ToolboxDeclarations.h"
 
 #include "BlockDeclaration.h"
+#include "Blocks/ControllerBlocks.h"
 #include "Blocks/CurveBlocks.h"
 #include "Blocks/DebugBlocks.h"
 #include "Blocks/FollowCamera.h"
@@ -45,6 +46,12 @@ BlockDeclarationFields WithAuthor(BlockDeclarationFields fields, OXGUID author)
     return fields;
 }
 
+BlockDeclarationFields WithVersion(BlockDeclarationFields fields, uint32_t version)
+{
+    fields.Version = version;
+    return fields;
+}
+
 BlockDeclarationFields WithManager(BlockDeclarationFields fields, OXGUID manager)
 {
     fields.NeededManager = manager;
@@ -55,6 +62,7 @@ constexpr const char* MotionCategory = "BF Toolbox/3D Transformations";
 constexpr const char* LogicCategory = "BF Toolbox/Logic";
 constexpr const char* DebugCategory = "BF Toolbox/Debug";
 constexpr const char* TimeCategory = "BF Toolbox/Time";
+constexpr const char* ControllersCategory = "BF Toolbox/Controllers";
 constexpr const char* TestCategory = "BF Toolbox/Test";
 constexpr const char* NarrativesCategory = "BF Toolbox/Narratives";
 constexpr const char* RestoreICDescription = "Restores an object's Initial Condition for the scene being played.";
@@ -128,8 +136,22 @@ const BlockDeclarationFields Declarations[] = {
     ToolboxBlockFields("BF ReplaceInputparameter", "Links an input parameter to another parameter.",
                        "BF Toolbox/Advanced", OXGUID(0x54A776B7, 0x20FC1E7C), OXCID_BEOBJECT,
                        CreateReplaceInputParameterPrototype),
+    ToolboxBlockFields("BF_JoystickVectorMapper", "BF_JoystickVectorMapper", ControllersCategory,
+                       OXGUID(0x04F80EFD, 0x76B47B33), OXCID_BEOBJECT, CreateJoystickVectorMapperPrototype),
+    WithManager(ToolboxBlockFields("BF_KeySwitch", "Waits for a key to be pressed.", ControllersCategory,
+                                   OXGUID(0x4FBB3808, 0x4A99083C), OXCID_BEOBJECT, CreateKeySwitchPrototype),
+                INPUT_MANAGER_GUID),
     WithManager(ToolboxBlockFields("BF InputString", "Captures text entered by user.", "BF Toolbox/Interface",
                                    OXGUID(0x52FD6294, 0x612F51A5), OXCID_BEOBJECT, CreateInputStringPrototype),
+                INPUT_MANAGER_GUID),
+    WithManager(ToolboxBlockFields("BF_Key Waiter", "Waits for a key to be pressed.", ControllersCategory,
+                                   OXGUID(0x2FFB3EF0, 0x21807AE3), OXCID_BEOBJECT, CreateKeyWaiterPrototype),
+                INPUT_MANAGER_GUID),
+    WithManager(WithVersion(ToolboxBlockFields("BF Joystick Waiter",
+                                               "Activates different outputs according to Joystick commands.",
+                                               ControllersCategory, OXGUID(0x594A136E, 0x58135EF9), OXCID_BEOBJECT,
+                                               CreateJoystickWaiterPrototype),
+                            0x00020000),
                 INPUT_MANAGER_GUID),
     WithAuthor(ToolboxBlockFields("BF_GetTime", ChronoDescription, TimeCategory, OXGUID(0x3E715746, 0x45CE3B5A),
                                   OXCID_BEOBJECT, CreateGetTimePrototype),
