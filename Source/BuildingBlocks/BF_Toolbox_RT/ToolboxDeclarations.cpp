@@ -8,6 +8,7 @@
 #include "Blocks/HomingMissile.h"
 #include "Blocks/InputString.h"
 #include "Blocks/LogicBlocks.h"
+#include "Blocks/PushButtons.h"
 #include "Blocks/QueryBlocks.h"
 #include "Blocks/SceneStateBlocks.h"
 #include "Blocks/TimeBlocks.h"
@@ -136,6 +137,10 @@ const BlockDeclarationFields Declarations[] = {
     ToolboxBlockFields("BF ReplaceInputparameter", "Links an input parameter to another parameter.",
                        "BF Toolbox/Advanced", OXGUID(0x54A776B7, 0x20FC1E7C), OXCID_BEOBJECT,
                        CreateReplaceInputParameterPrototype),
+    ToolboxBlockFields("BF PushButton", "Transforms a 2D Frame into a push button.", "BF Toolbox/Interface",
+                       OXGUID(0x4DF00DAC, 0x562C27DA), Class2dEntity, CreatePushButtonPrototype),
+    ToolboxBlockFields("BF PushButton2", "Push button without material changes", "BF Toolbox/Interface",
+                       OXGUID(0x14D325D1, 0x6748654E), Class2dEntity, CreatePushButton2Prototype),
     ToolboxBlockFields("BF_JoystickVectorMapper", "BF_JoystickVectorMapper", ControllersCategory,
                        OXGUID(0x04F80EFD, 0x76B47B33), OXCID_BEOBJECT, CreateJoystickVectorMapperPrototype),
     WithManager(ToolboxBlockFields("BF_KeySwitch", "Waits for a key to be pressed.", ControllersCategory,
