@@ -8,6 +8,7 @@
 #include "Blocks/HomingMissile.h"
 #include "Blocks/InputString.h"
 #include "Blocks/LogicBlocks.h"
+#include "Blocks/ProximityBlocks.h"
 #include "Blocks/PushButtons.h"
 #include "Blocks/QueryBlocks.h"
 #include "Blocks/SceneStateBlocks.h"
@@ -16,6 +17,7 @@
 #include "OXCamera.h"
 #include "OXCurve.h"
 #include "OXDeclarationRegistry.h"
+#include "OXGridManager.h"
 #include "OXInputManager.h"
 
 namespace {
@@ -75,6 +77,8 @@ const BlockDeclarationFields Declarations[] = {
                                    OXGUID(0x44D43591, 0x28F91084), OXCID_3DENTITY, CreateHomingMissilePrototype,
                                    LumivoreAuthorName),
                 CollisionManagerGuid),
+    ToolboxBlockFields("BF Set Dynamic Position", "Follows an 3D-Object smoothly.", MotionCategory,
+                       OXGUID(0x0FD4755F, 0x7DE22DC8), OXCID_3DENTITY, CreateSetDynamicPositionPrototype),
     ToolboxBlockFields("BF FollowCamera", "Camera follows an object", MotionCategory, OXGUID(0x595B4723, 0x576C6749),
                        OXCID_CAMERA, CreateFollowCameraPrototype),
     ToolboxBlockFields("BF GetCurvePoint", "Get Curve Point", MotionCategory, OXGUID(0x50EB3A17, 0x015C5BF9),
@@ -88,6 +92,9 @@ const BlockDeclarationFields Declarations[] = {
                        "comparison between 'Test' and the others input parameters",
                        "BF Toolbox/Collision", OXGUID(0x7E9A4415, 0x199E4EB3), OXCID_BEOBJECT,
                        CreateCheckCurveCollisionPrototype),
+    WithManager(ToolboxBlockFields("BF Switch on Layer", "Gets the value of a square", "BF Toolbox/Grids",
+                                   OXGUID(0x1A151160, 0x1BE26257), OXCID_3DENTITY, CreateSwitchOnLayerPrototype),
+                GRID_MANAGER_GUID),
     ToolboxBlockFields("BF_ConvertBox", "Generates a bounding box from 2 vectors", LogicCategory,
                        OXGUID(0x694867FF, 0x7DB16D1F), OXCID_BEOBJECT, CreateConvertBoxPrototype),
     ToolboxBlockFields("BF Find SubString", "Searches for strings in object names", LogicCategory,
@@ -100,6 +107,8 @@ const BlockDeclarationFields Declarations[] = {
                        OXGUID(0x04DB6E14, 0x2C151F73), OXCID_BEOBJECT, CreateGetNearestCurvePositionPrototype),
     ToolboxBlockFields("BF_GetZOrder", "Changing the mapping and creating planar mapping", LogicCategory,
                        OXGUID(0x09163112, 0x1D2B4454), OXCID_3DOBJECT, CreateGetZOrderPrototype),
+    ToolboxBlockFields("BF_ShowVector", "Displays vector over 2 given points", LogicCategory,
+                       OXGUID(0x2FCA6B65, 0x73B31EBD), OXCID_BEOBJECT, CreateShowVectorPrototype),
     ToolboxBlockFields("BF_Chrono", ChronoDescription, LogicCategory, OXGUID(0x325D722D, 0x3D9E16E9), OXCID_BEOBJECT,
                        CreateChronoPrototype, LumivoreAuthorName),
     ToolboxBlockFields("BF ChildrenIterator", "Retrieves each child of a hierarchy.", LogicCategory,
@@ -119,6 +128,10 @@ const BlockDeclarationFields Declarations[] = {
                        OXGUID(0x734F73B4, 0x01FC79AC), OXCID_BEOBJECT, CreateFlushTexturesPrototype),
     ToolboxBlockFields("BF_IsObjectActive", "Tests whether object is active", TestCategory,
                        OXGUID(0x409F03D9, 0x7616062C), OXCID_BEOBJECT, CreateIsObjectActivePrototype),
+    ToolboxBlockFields("BF Scaleable Proximity",
+                       "Compares the distance between two 3D Entities with a given threshold distance.", TestCategory,
+                       OXGUID(0x2A2A63CA, 0x00826175), OXCID_BEOBJECT, CreateScaleableProximityPrototype,
+                       LumivoreAuthorName),
     ToolboxBlockFields("BF_IsScriptActive", "Tests whether script is active", TestCategory,
                        OXGUID(0x66E06B8A, 0x57DB26D0), OXCID_BEOBJECT, CreateIsScriptActivePrototype),
     ToolboxBlockFields("BF_IsObjectVisible", "Tests whether object is visible", TestCategory,
