@@ -2,6 +2,9 @@
 // small-ball billboards, each billboard with a frame child carrying a script.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
 
 #include "BlockHarness.h"
 #include "Blocks/Extra.h"
@@ -309,6 +312,33 @@ TEST_F(ExtraTest, SettingsEditedMatchesTheFrameDelayInput)
     extra->CallCallbackFunction(OXCB_SETTINGSEDITED);
     ASSERT_EQ(extra->GetInputParameterCount(), 14);
     EXPECT_STREQ(extra->GetInputParameter(13)->GetName(), "Exactness Framedelay");
+}
+
+} // namespace
+} // namespace gravitytest
+
+namespace gravitytest {
+namespace {
+
+// Random positions turned about the orbit axes, for the independent check
+// of ExtraOrbitOracle.py.
+TEST(ExtraOrbit, OracleCases)
+{
+    std::mt19937 random(2026);
+    std::uniform_real_distribution<float> coordinate(-3.0f, 3.0f);
+    std::uniform_real_distribution<float> angle(-3.2f, 3.2f);
+    std::filesystem::create_directories("GravityOracles");
+    std::ofstream cases("GravityOracles/extra_orbit_cases.txt");
+    cases << "2 0 0 0 1 0 1.5707964 " << "0 0 -2\n";
+    for (int index = 0; index < 300; ++index) {
+        const NuVector position(coordinate(random), coordinate(random), coordinate(random));
+        const NuVector axis = ExtraOrbitAxis(index % 7);
+        const float turn = angle(random);
+        const NuVector turned = ExtraOrbitStep(position, axis, turn);
+        cases << position.x << ' ' << position.y << ' ' << position.z << ' ' << axis.x << ' ' << axis.y << ' '
+              << axis.z << ' ' << turn << ' ' << turned.x << ' ' << turned.y << ' ' << turned.z << '\n';
+    }
+    EXPECT_TRUE(cases.good());
 }
 
 } // namespace

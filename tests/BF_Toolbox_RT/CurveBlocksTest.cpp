@@ -1,5 +1,8 @@
 // The curve blocks on small curves of the render engine.
 #include "Blocks/CurveBlocks.h"
+#include <fstream>
+#include <random>
+
 #include "NuBbox.h"
 #include "OXCurve.h"
 #include "OXCurvePoint.h"
@@ -135,6 +138,39 @@ TEST_F(CurveBlocksTest, NearestCurvePositionWithoutATrack)
     EXPECT_TRUE(Run(nearest).OutActive);
     ExpectNear(Output<NuVector>(nearest, 0), NuVector(1, 0, 1));
     EXPECT_EQ(Output<float>(nearest, 1), 0.0f);
+}
+
+} // namespace
+} // namespace toolboxtest
+
+namespace toolboxtest {
+namespace {
+
+// Random closed rings in the XZ plane and queries, with the block's nearest
+// points, for the independent check of NearestCurveOracle.py.
+TEST_F(CurveBlocksTest, NearestCurveOracleCases)
+{
+    std::mt19937 random(1219);
+    std::uniform_real_distribution<float> coordinate(-10.0f, 10.0f);
+    std::filesystem::create_directories("ToolboxOracles");
+    std::ofstream cases("ToolboxOracles/nearest_curve_cases.txt");
+    for (int index = 0; index < 200; ++index) {
+        std::vector<NuVector> points;
+        const int count = 3 + index % 5;
+        for (int point = 0; point < count; ++point)
+            points.push_back(NuVector(coordinate(random), 0.0f, coordinate(random)));
+        OXCurve* curve = Curve(points);
+        const NuVector query(coordinate(random), 0.0f, coordinate(random));
+        // A height band of 0 holds nothing: the nearest point in space, here in the XZ plane.
+        const NearestCurvePosition nearest = FindNearestCurvePosition(*curve, query, 0.0f);
+        ASSERT_TRUE(nearest.Found);
+        cases << count;
+        for (const NuVector& point : points)
+            cases << ' ' << point.x << ' ' << point.z;
+        cases << ' ' << query.x << ' ' << query.z << ' ' << nearest.Position.x << ' ' << nearest.Position.z << '\n';
+        context->DestroyObject(curve);
+    }
+    EXPECT_TRUE(cases.good());
 }
 
 } // namespace
