@@ -1,0 +1,252 @@
+// Writes the composition the player runs to show the toolbox and gravity
+// blocks at work: a ball walks along a curve to a power-up extra while a
+// chase camera follows it; the extra's six small balls orbit, fly away and
+// are collected, and every hit and the end are written by debug blocks to
+// the console and to "Debug.log". Frames last 20 ms; probes write the
+// ball's, the camera's and a small ball's world positions to the console.
+//   WriteToolboxComposition OUTPUT RENDER_ENGINES TOOLBOX GRAVITY PROBE LOADER
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "NuVector.h"
+#include "OX3dEntity.h"
+#include "OXBehavior.h"
+#include "OXBehaviorIO.h"
+#include "OXBehaviorLink.h"
+#include "OXContext.h"
+#include "OXCurve.h"
+#include "OXCurvePoint.h"
+#include "OXGlobals.h"
+#include "OXLevel.h"
+#include "OXObjectArray.h"
+#include "OXParameterIn.h"
+#include "OXParameterLocal.h"
+#include "OXPluginManager.h"
+#include "OXTimeManager.h"
+#include "ToolboxProbeBlocks.h"
+
+namespace {
+
+constexpr OXGUID FollowCameraGuid(0x595B4723, 0x576C6749);
+constexpr OXGUID ExtraGuid(0x36106BD9, 0x51813906);
+constexpr OXGUID DebugOnGuid(0x3D00718F, 0x2C8B33A2);
+constexpr OXGUID DebugGuid(0x4A446C43, 0x66FA2375);
+constexpr float FrameMilliseconds = 20.0f;
+constexpr const char* Prefix = "Extra_Zentri__";
+
+class ScriptBuilder
+{
+public:
+    ScriptBuilder(OXContext* context, OX3dEntity* owner, const char* name) : m_Context(context)
+    {
+        m_Script = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, name));
+        m_Script->UseGraph();
+        m_Script->SetType(1);
+        m_Script->CreateInput("Start");
+        m_Attached = owner->AddScript(m_Script) == OX_OK;
+    }
+
+    bool IsAttached() const { return m_Attached; }
+
+    OXBehavior* Block(OXGUID guid)
+    {
+        OXBehavior* block = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR));
+        if (!block || block->InitFromGuid(guid) != OX_OK || m_Script->AddSubBehavior(block) != OX_OK) {
+            m_Attached = false;
+            return nullptr;
+        }
+        return block;
+    }
+
+    template <class T>
+    void Value(OXBehavior* block, int input, const T& value)
+    {
+        Source(block, input)->SetValue(&value, static_cast<int>(sizeof(T)));
+    }
+    void Text(OXBehavior* block, int input, const char* text) { Source(block, input)->SetStringValue(text); }
+    void Object(OXBehavior* block, int input, OXObject* object) { Value(block, input, object->GetID()); }
+
+    void Link(OXBehaviorIO* from, OXBehaviorIO* to)
+    {
+        OXBehaviorLink* link = OXBehaviorLink::Cast(m_Context->CreateObject(OXCID_BEHAVIORLINK));
+        link->SetInBehaviorIO(from);
+        link->SetOutBehaviorIO(to);
+        m_Script->AddSubBehaviorLink(link);
+    }
+    void Start(OXBehavior* block, int input = 0)
+    {
+        if (block)
+            Link(m_Script->GetInput(0), block->GetInput(input));
+    }
+    void Probe() { Start(Block(ToolboxPositionProbeGuid)); }
+
+    // A debug block writing the text to the console and the log when the output fires.
+    void DebugOn(OXBehavior* from, int output, const char* text)
+    {
+        OXBehavior* debug = Block(DebugGuid);
+        if (!debug)
+            return;
+        Text(debug, 0, text);
+        Value(debug, 1, 1);
+        Value(debug, 2, 1);
+        Value(debug, 3, 1);
+        Link(from->GetOutput(output), debug->GetInput(0));
+    }
+
+private:
+    OXParameterLocal* Source(OXBehavior* block, int input)
+    {
+        OXParameterIn* parameter = block->GetInputParameter(input);
+        if (auto* existing = OXParameterLocal::Cast(parameter->GetDirectSource()))
+            return existing;
+        OXParameterLocal* source = m_Script->CreateLocalParameter(parameter->GetName(), parameter->GetType());
+        OXBehavior::SetInputParameterDefaultValue(parameter, source);
+        parameter->SetDirectSource(source);
+        return source;
+    }
+
+    OXContext* m_Context;
+    OXBehavior* m_Script;
+    bool m_Attached = false;
+};
+
+class Composition
+{
+public:
+    explicit Composition(OXContext* context) : m_Context(context) {}
+
+    OX3dEntity* Entity(const char* name, const NuVector& position, OX_CLASSID classId = OXCID_3DENTITY)
+    {
+        OX3dEntity* entity = OX3dEntity::Cast(m_Context->CreateObject(classId, name));
+        entity->SetPosition(&position);
+        m_Objects.push_back(entity);
+        return entity;
+    }
+
+    OXCurve* Track(const NuVector& from, const NuVector& to)
+    {
+        OXCurve* curve = OXCurve::Cast(m_Context->CreateObject(43, "Track"));
+        m_Objects.push_back(curve);
+        for (const NuVector& position : { from, to }) {
+            OXCurvePoint* point = OXCurvePoint::Cast(Entity("Track Point", position, 36));
+            point->SetLinear(1);
+            curve->AddControlPoint(point);
+        }
+        curve->Update();
+        return curve;
+    }
+
+    // A billboard of the extra with its frame child, whose script the extra switches.
+    OX3dEntity* Billboard(OX3dEntity* extra, const std::string& suffix, const NuVector& position)
+    {
+        OX3dEntity* billboard = Entity((Prefix + suffix).c_str(), position);
+        extra->AddChild(billboard);
+        OX3dEntity* frame = Entity((suffix + " Frame").c_str(), position);
+        billboard->AddChild(frame);
+        ScriptBuilder script(m_Context, frame, (suffix + " Frame Script").c_str());
+        m_Attached = m_Attached && script.IsAttached();
+        return billboard;
+    }
+
+    bool Save(const char* path)
+    {
+        OXLevel* level = OXLevel::Cast(m_Context->CreateObject(OXCID_LEVEL, "Toolbox Level"));
+        OXObjectArray saved;
+        saved.InsertRear(level);
+        for (OXObject* object : m_Objects) {
+            level->AddObject(object);
+            saved.InsertRear(object);
+        }
+        const OXERROR written = m_Context->Save(path, &saved, 0xFFFFFFFF);
+        std::printf("saved %d objects to %s: %d\n", saved.GetCount(), path, written);
+        return written == OX_OK && m_Attached;
+    }
+
+    bool m_Attached = true;
+
+private:
+    OXContext* m_Context;
+    std::vector<OXObject*> m_Objects;
+};
+
+int WriteComposition(OXContext* context, const char* path)
+{
+    Composition scene(context);
+    OXCurve* track = scene.Track(NuVector(-10, 0, 0), NuVector(0, 0, 0));
+    OX3dEntity* ball = scene.Entity("Ball", NuVector(-10, 0, 0));
+    ScriptBuilder ballScript(context, ball, "Ball Script");
+    OXBehavior* walker = ballScript.Block(CurveWalkerGuid);
+    ballScript.Object(walker, 0, track);
+    ballScript.Value(walker, 1, 0.01f);
+    ballScript.Start(walker);
+    ballScript.Probe();
+
+    OX3dEntity* camera = scene.Entity("Chase Camera", NuVector(-10, 5, -20), 34);
+    ScriptBuilder cameraScript(context, camera, "Camera Script");
+    OXBehavior* follow = cameraScript.Block(FollowCameraGuid);
+    cameraScript.Object(follow, 0, ball);
+    cameraScript.Value(follow, 1, NuVector(0, 0, 0));
+    cameraScript.Value(follow, 3, NuVector(0, 2, -5));
+    const int timeBased = 0;
+    follow->SetLocalParameterValue(0, &timeBased, sizeof(timeBased));
+    cameraScript.Start(follow);
+    cameraScript.Probe();
+
+    OX3dEntity* extra = scene.Entity("Extra", NuVector(0, 0, 0));
+    OX3dEntity* glow = scene.Entity((std::string(Prefix) + "Floor").c_str(), NuVector(0, 0, 0));
+    extra->AddChild(glow);
+    scene.Billboard(extra, "Ball0", NuVector(0, 0, 0));
+    OX3dEntity* firstBall = nullptr;
+    for (int ball = 1; ball <= 6; ++ball) {
+        OX3dEntity* billboard = scene.Billboard(extra, "Ball" + std::to_string(ball), NuVector(2, 0, 0));
+        firstBall = firstBall ? firstBall : billboard;
+    }
+    ScriptBuilder extraScript(context, extra, "Extra Script");
+    extraScript.Start(extraScript.Block(DebugOnGuid));
+    OXBehavior* power = extraScript.Block(ExtraGuid);
+    extraScript.Object(power, 0, ball);
+    extraScript.Value(power, 5, 0.5f);
+    extraScript.Value(power, 7, 1.0f);
+    extraScript.Value(power, 9, 1.0f);
+    extraScript.Value(power, 10, 400.0f);
+    extraScript.Start(power);
+    extraScript.DebugOn(power, 1, "Extra hit");
+    extraScript.DebugOn(power, 2, "Extra ready");
+    ScriptBuilder probeScript(context, firstBall, "Small Ball Probe");
+    probeScript.Probe();
+
+    if (!ballScript.IsAttached() || !cameraScript.IsAttached() || !extraScript.IsAttached() ||
+        !probeScript.IsAttached())
+        return 1;
+    OXTimeManager* time = context->GetTimeManager();
+    time->SetMinimumDeltaTime(FrameMilliseconds);
+    time->SetMaximumDeltaTime(FrameMilliseconds);
+    return scene.Save(path) ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argumentCount, char** arguments)
+{
+    if (argumentCount != 7) {
+        std::fprintf(stderr, "usage: %s OUTPUT RENDER_ENGINES TOOLBOX GRAVITY PROBE LOADER\n", arguments[0]);
+        return 2;
+    }
+    if (OXStartUp() != OX_OK)
+        return 1;
+    OXPluginManager* plugins = OXGetPluginManager();
+    int result = 1;
+    bool loaded = plugins->ParsePlugins(arguments[2]) >= 1;
+    for (int library = 3; loaded && library < 7; ++library)
+        loaded = plugins->RegisterPlugin(arguments[library]) == OX_OK;
+    if (loaded) {
+        OXContext* context = nullptr;
+        if (OXCreateContext(&context, nullptr, 0, 0) == OX_OK) {
+            result = WriteComposition(context, arguments[1]);
+            OXCloseContext(context);
+        }
+    }
+    OXShutdown();
+    return result;
+}
