@@ -1,20 +1,28 @@
 """Reads the log and "Debug.log" of the player's toolbox run and checks what
 they show: the chase camera on its goal behind the walking ball, one frame
 apart at most; the small ball orbiting the extra at radius 2 until the ball
-arrives; hits, then the extra's end; and the debug lines in the log file."""
+arrives; hits, then the extra's end; the typed name arriving letter by
+letter without its caret; and the debug lines in the log file."""
 import re
 import sys
 
 PROBE = re.compile(r"Probe (.+?): (\S+) (\S+) (\S+)")
 CAMERA_OFFSET = (0.0, 2.0, -5.0)
+NAME = "zentrix"
 
 
 def main(log_path, debug_log_path):
     probes = {}
     hits = ready = 0
     first_ready_after_hit = False
+    names = []
+    owner = None
     with open(log_path, errors="replace") as log:
         for line in log:
+            if "Owner \t\t: " in line:
+                owner = line.split("Owner \t\t: ", 1)[1].strip()
+            if "Comment \t: " in line and owner == "Name Entry":
+                names.append(line.split("Comment \t: ", 1)[1].rstrip("\n"))
             match = PROBE.search(line)
             if match:
                 probes.setdefault(match.group(1), []).append(tuple(float(v) for v in match.group(2, 3, 4)))
@@ -51,6 +59,13 @@ def main(log_path, debug_log_path):
     if ready != 1 or not first_ready_after_hit:
         failures.append(f"{ready} ready lines, after a hit: {first_ready_after_hit}")
 
+    # The echo runs when the text input's update reaches it, which may be
+    # after the next letter: the texts it sees grow by prefixes to the name.
+    growing = all(NAME.startswith(name) for name in names) and all(
+        len(before) <= len(after) for before, after in zip(names, names[1:]))
+    if not names or not growing or names[-1] != NAME:
+        failures.append(f"typed names {names} do not grow to {NAME}")
+
     with open(debug_log_path, errors="replace") as debug_log:
         text = debug_log.read()
     if text.count("Extra hit") != hits or text.count("Extra ready") != 1:
@@ -58,7 +73,7 @@ def main(log_path, debug_log_path):
 
     for failure in failures:
         print("FAILED:", failure)
-    print(f"{len(balls)} frames, {hits} hit lines, {ready} ready lines")
+    print(f"{len(balls)} frames, {hits} hit lines, {ready} ready lines, names {names}")
     return 1 if failures else 0
 
 

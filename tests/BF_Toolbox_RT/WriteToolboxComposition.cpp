@@ -3,7 +3,8 @@
 // chase camera follows it; the extra's six small balls orbit, fly away and
 // are collected, and every hit and the end are written by debug blocks to
 // the console and to "Debug.log". Frames last 20 ms; probes write the
-// ball's, the camera's and a small ball's world positions to the console.
+// ball's, the camera's and a small ball's world positions to the console,
+// and a name typed through the input layer arrives in a text input.
 //   WriteToolboxComposition OUTPUT RENDER_ENGINES TOOLBOX GRAVITY PROBE LOADER
 #include <cstdio>
 #include <string>
@@ -22,6 +23,7 @@
 #include "OXObjectArray.h"
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
+#include "OXParameterOut.h"
 #include "OXPluginManager.h"
 #include "OXTimeManager.h"
 #include "ToolboxProbeBlocks.h"
@@ -32,6 +34,8 @@ constexpr OXGUID FollowCameraGuid(0x595B4723, 0x576C6749);
 constexpr OXGUID ExtraGuid(0x36106BD9, 0x51813906);
 constexpr OXGUID DebugOnGuid(0x3D00718F, 0x2C8B33A2);
 constexpr OXGUID DebugGuid(0x4A446C43, 0x66FA2375);
+constexpr OXGUID InputStringGuid(0x52FD6294, 0x612F51A5);
+constexpr const char* TypedName = "zentrix";
 constexpr float FrameMilliseconds = 20.0f;
 constexpr const char* Prefix = "Extra_Zentri__";
 
@@ -80,6 +84,7 @@ public:
             Link(m_Script->GetInput(0), block->GetInput(input));
     }
     void Probe() { Start(Block(ToolboxPositionProbeGuid)); }
+    OXBehavior* Script() const { return m_Script; }
 
     // A debug block writing the text to the console and the log when the output fires.
     void DebugOn(OXBehavior* from, int output, const char* text)
@@ -216,8 +221,23 @@ int WriteComposition(OXContext* context, const char* path)
     ScriptBuilder probeScript(context, firstBall, "Small Ball Probe");
     probeScript.Probe();
 
+    // A name typed letter by letter into a text input; each change is
+    // written by a debug block fed by the text without its caret.
+    OX3dEntity* nameEntry = scene.Entity("Name Entry", NuVector(0, 0, 0));
+    ScriptBuilder nameScript(context, nameEntry, "Name Script");
+    OXBehavior* input = nameScript.Block(InputStringGuid);
+    nameScript.Start(input);
+    OXBehavior* typist = nameScript.Block(KeyTypistGuid);
+    nameScript.Text(typist, 0, TypedName);
+    nameScript.Start(typist);
+    OXBehavior* echo = nameScript.Block(DebugGuid);
+    if (input && echo) {
+        echo->GetInputParameter(0)->SetDirectSource(input->GetOutputParameter(1));
+        nameScript.Link(input->GetOutput(2), echo->GetInput(0));
+    }
+
     if (!ballScript.IsAttached() || !cameraScript.IsAttached() || !extraScript.IsAttached() ||
-        !probeScript.IsAttached())
+        !probeScript.IsAttached() || !nameScript.IsAttached())
         return 1;
     OXTimeManager* time = context->GetTimeManager();
     time->SetMinimumDeltaTime(FrameMilliseconds);
