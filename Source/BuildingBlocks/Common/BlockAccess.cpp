@@ -10,16 +10,20 @@
 #include "OXParameterLocal.h"
 #include "OXParameterOut.h"
 
-namespace {
-
-void ReadValue(OXParameter* parameter, void* buffer, int size)
+void ReadParameterValue(OXParameter* parameter, void* buffer, int size)
 {
     const void* value = parameter ? parameter->GetReadDataPtr(1) : nullptr;
     if (value)
         std::memcpy(buffer, value, static_cast<size_t>(std::clamp(parameter->GetDataSize(), 0, size)));
 }
 
-} // namespace
+std::string ParameterText(OXParameter* parameter)
+{
+    const auto* text = static_cast<const char*>(parameter ? parameter->GetReadDataPtr(1) : nullptr);
+    if (!text || parameter->GetDataSize() <= 0)
+        return std::string();
+    return std::string(text, strnlen(text, static_cast<size_t>(parameter->GetDataSize())));
+}
 
 OXBaseManager* BlockAccess::FindManager(OXGUID guid) const
 {
@@ -32,17 +36,17 @@ OX3dEntity* BlockAccess::Target() const { return OX3dEntity::Cast(m_Behavior.Get
 void BlockAccess::ReadInput(int index, void* buffer, int size) const
 {
     OXParameterIn* input = m_Behavior.GetInputParameter(index);
-    ReadValue(input ? input->ResolveSource() : nullptr, buffer, size);
+    ReadParameterValue(input ? input->ResolveSource() : nullptr, buffer, size);
 }
 
 void BlockAccess::ReadLocal(int index, void* buffer, int size) const
 {
-    ReadValue(m_Behavior.GetLocalParameter(index), buffer, size);
+    ReadParameterValue(m_Behavior.GetLocalParameter(index), buffer, size);
 }
 
 void BlockAccess::ReadOutput(int index, void* buffer, int size) const
 {
-    ReadValue(m_Behavior.GetOutputParameter(index), buffer, size);
+    ReadParameterValue(m_Behavior.GetOutputParameter(index), buffer, size);
 }
 
 bool BlockAccess::HasInput(int index) const
@@ -55,12 +59,7 @@ bool BlockAccess::HasInput(int index) const
 std::string BlockAccess::TextInput(int index) const
 {
     OXParameterIn* input = m_Behavior.GetInputParameter(index);
-    OXParameter* source = input ? input->ResolveSource() : nullptr;
-    const auto* text = static_cast<const char*>(source ? source->GetReadDataPtr(1) : nullptr);
-    if (!text || source->GetDataSize() <= 0)
-        return std::string();
-    // A value without its terminator ends with its buffer.
-    return std::string(text, strnlen(text, static_cast<size_t>(source->GetDataSize())));
+    return ParameterText(input ? input->ResolveSource() : nullptr);
 }
 
 OX3dEntity* BlockAccess::EntityInput(int index) const

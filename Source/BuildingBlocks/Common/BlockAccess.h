@@ -15,6 +15,13 @@
 class OX3dEntity;
 class OXBaseManager;
 class OXContext;
+class OXParameter;
+
+// A parameter's value into the buffer by the smaller of the two sizes;
+// nothing without a parameter or a value.
+void ReadParameterValue(OXParameter* parameter, void* buffer, int size);
+// A parameter's text; a value without its terminator ends with its buffer.
+std::string ParameterText(OXParameter* parameter);
 
 class BlockAccess
 {
