@@ -4,6 +4,8 @@
 #include "BlockHarness.h"
 #include "Blocks/ProximityVolumeControl.h"
 #include "OXMesh.h"
+#include "OXDeclarationRegistry.h"
+#include "OXObjectDeclaration.h"
 #include "OXPluginManager.h"
 #include "OXWaveSound.h"
 
@@ -157,6 +159,29 @@ TEST_F(GravityTest, TextureSineWavesAroundTheSavedCoordinatesAndPutsThemBack)
         EXPECT_FLOAT_EQ(pair(index)[0], 0.25f * static_cast<float>(index)) << index;
         EXPECT_FLOAT_EQ(pair(index)[1], 1.0f) << index;
     }
+}
+
+} // namespace
+} // namespace gravitytest
+
+namespace gravitytest {
+namespace {
+
+TEST_F(GravityTest, EightDeclarationsWithTheShadowAndSkySheetsStillToCome)
+{
+    const OXGUID expected[] = { OXGUID(0x36106BD9, 0x51813906), OXGUID(0x38571B61, 0x64CD2174),
+                                OXGUID(0x51BD5521, 0x672C67BF), OXGUID(0x7F0517C2, 0x52CC76BB),
+                                OXGUID(0x452816AF, 0x681A3A81), OXGUID(0x36691920, 0x3B261630),
+                                OXGUID(0x009C1208, 0x3A8D779E), OXGUID(0x30FA6A70, 0x3B3F728A) };
+    int found = 0;
+    for (const OXGUID& guid : expected)
+        found += OXGetObjectDeclarationFromGuid(guid) ? 1 : 0;
+    EXPECT_EQ(found, 8);
+    OXObjectDeclaration* sky = OXGetObjectDeclarationFromGuid(expected[5]);
+    ASSERT_NE(sky, nullptr);
+    EXPECT_STREQ(sky->GetCategory(), "BF Gravity");
+    EXPECT_EQ(OXGetPrototypeFromGuid(expected[5]), nullptr) << "no sheet yet";
+    EXPECT_NE(OXGetPrototypeFromGuid(expected[0]), nullptr);
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "BlockDeclaration.h"
 #include "DXManager.h"
 #include "DebugManager.h"
+#include "OXDeclarationRegistry.h"
+#include "OXObjectDeclaration.h"
 #include "OXParameterManager.h"
 #include "TimeManager.h"
 #include "ToolboxFixture.h"
@@ -96,6 +99,36 @@ TEST_F(ToolboxTest, DebugLogStartsAfreshWithEachContext)
     EXPECT_TRUE(debug()->FirstWrite);
     debug()->WriteLog("Debug.log", "third\n");
     EXPECT_EQ(ReadFile(folder.Path() / "Debug.log"), "third\n");
+}
+
+TEST_F(ToolboxTest, DeclarationConventions)
+{
+    const struct
+    {
+        OXGUID Guid;
+        uint32_t Version;
+        const char* Author;
+        OXGUID AuthorGuid;
+    } cases[] = {
+        { FollowCameraGuid, 0x00010000, "Brightfold", LumivoreAuthorGuid },
+        { HomingMissileGuid, 0x00010000, "Lumivore", LumivoreAuthorGuid },
+        { ChronoGuid, 0x00010000, "Lumivore", LumivoreAuthorGuid },
+        { GetTimeGuid, 0x00010000, "Brightfold", OXGUID(0x53C80889, 0x57F84916) },
+        { OXGUID(0x594A136E, 0x58135EF9), 0x00020000, "Brightfold", LumivoreAuthorGuid },
+    };
+    for (const auto& entry : cases) {
+        OXObjectDeclaration* declaration = OXGetObjectDeclarationFromGuid(entry.Guid);
+        ASSERT_NE(declaration, nullptr);
+        EXPECT_EQ(declaration->GetVersion(), entry.Version) << declaration->GetName();
+        EXPECT_STREQ(declaration->GetAuthorName(), entry.Author) << declaration->GetName();
+        EXPECT_EQ(declaration->GetAuthorGuid(), entry.AuthorGuid) << declaration->GetName();
+        OXBehaviorPrototype* prototype = OXGetPrototypeFromGuid(entry.Guid);
+        ASSERT_NE(prototype, nullptr);
+        EXPECT_EQ(prototype->GetFlags(), 1u) << declaration->GetName();
+    }
+    OXObjectDeclaration* counter = OXGetObjectDeclarationFromGuid(CounterGuid);
+    ASSERT_NE(counter, nullptr);
+    EXPECT_STRNE(counter->GetAuthorName(), "Brightfold");
 }
 
 } // namespace
