@@ -62,6 +62,15 @@ protected:
         FeedObject(extra, Ball, player);
     }
 
+    // The player resets its context before closing it: the reset releases
+    // the extra's small-ball list.
+    void TearDown() override
+    {
+        if (context)
+            context->Reset();
+        BlockHarness::TearDown();
+    }
+
     OX3dEntity* Child(const std::string& suffix)
     {
         OX3dEntity* child = Entity((Prefix + suffix).c_str());
