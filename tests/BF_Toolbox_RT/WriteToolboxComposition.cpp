@@ -26,6 +26,7 @@
 #include "OXParameterOut.h"
 #include "OXPluginManager.h"
 #include "OXTimeManager.h"
+#include "ScriptBuilder.h"
 #include "ToolboxProbeBlocks.h"
 
 namespace {
@@ -39,82 +40,20 @@ constexpr const char* TypedName = "zentrix";
 constexpr float FrameMilliseconds = 20.0f;
 constexpr const char* Prefix = "Extra_Zentri__";
 
-class ScriptBuilder
+void Probe(ScriptBuilder& script) { script.Start(script.Block(ToolboxPositionProbeGuid)); }
+
+// A debug block writing the text to the console and the log when the output fires.
+void DebugOn(ScriptBuilder& script, OXBehavior* from, int output, const char* text)
 {
-public:
-    ScriptBuilder(OXContext* context, OX3dEntity* owner, const char* name) : m_Context(context)
-    {
-        m_Script = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, name));
-        m_Script->UseGraph();
-        m_Script->SetType(1);
-        m_Script->CreateInput("Start");
-        m_Attached = owner->AddScript(m_Script) == OX_OK;
-    }
-
-    bool IsAttached() const { return m_Attached; }
-
-    OXBehavior* Block(OXGUID guid)
-    {
-        OXBehavior* block = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR));
-        if (!block || block->InitFromGuid(guid) != OX_OK || m_Script->AddSubBehavior(block) != OX_OK) {
-            m_Attached = false;
-            return nullptr;
-        }
-        return block;
-    }
-
-    template <class T>
-    void Value(OXBehavior* block, int input, const T& value)
-    {
-        Source(block, input)->SetValue(&value, static_cast<int>(sizeof(T)));
-    }
-    void Text(OXBehavior* block, int input, const char* text) { Source(block, input)->SetStringValue(text); }
-    void Object(OXBehavior* block, int input, OXObject* object) { Value(block, input, object->GetID()); }
-
-    void Link(OXBehaviorIO* from, OXBehaviorIO* to)
-    {
-        OXBehaviorLink* link = OXBehaviorLink::Cast(m_Context->CreateObject(OXCID_BEHAVIORLINK));
-        link->SetInBehaviorIO(from);
-        link->SetOutBehaviorIO(to);
-        m_Script->AddSubBehaviorLink(link);
-    }
-    void Start(OXBehavior* block, int input = 0)
-    {
-        if (block)
-            Link(m_Script->GetInput(0), block->GetInput(input));
-    }
-    void Probe() { Start(Block(ToolboxPositionProbeGuid)); }
-    OXBehavior* Script() const { return m_Script; }
-
-    // A debug block writing the text to the console and the log when the output fires.
-    void DebugOn(OXBehavior* from, int output, const char* text)
-    {
-        OXBehavior* debug = Block(DebugGuid);
-        if (!debug)
-            return;
-        Text(debug, 0, text);
-        Value(debug, 1, 1);
-        Value(debug, 2, 1);
-        Value(debug, 3, 1);
-        Link(from->GetOutput(output), debug->GetInput(0));
-    }
-
-private:
-    OXParameterLocal* Source(OXBehavior* block, int input)
-    {
-        OXParameterIn* parameter = block->GetInputParameter(input);
-        if (auto* existing = OXParameterLocal::Cast(parameter->GetDirectSource()))
-            return existing;
-        OXParameterLocal* source = m_Script->CreateLocalParameter(parameter->GetName(), parameter->GetType());
-        OXBehavior::SetInputParameterDefaultValue(parameter, source);
-        parameter->SetDirectSource(source);
-        return source;
-    }
-
-    OXContext* m_Context;
-    OXBehavior* m_Script;
-    bool m_Attached = false;
-};
+    OXBehavior* debug = script.Block(DebugGuid);
+    if (!debug || !from)
+        return;
+    script.Text(debug, 0, text);
+    script.Value(debug, 1, 1);
+    script.Value(debug, 2, 1);
+    script.Value(debug, 3, 1);
+    script.Link(from->GetOutput(output), debug->GetInput(0));
+}
 
 class Composition
 {
@@ -185,7 +124,7 @@ int WriteComposition(OXContext* context, const char* path)
     ballScript.Object(walker, 0, track);
     ballScript.Value(walker, 1, 0.01f);
     ballScript.Start(walker);
-    ballScript.Probe();
+    Probe(ballScript);
 
     OX3dEntity* camera = scene.Entity("Chase Camera", NuVector(-10, 5, -20), 34);
     ScriptBuilder cameraScript(context, camera, "Camera Script");
@@ -196,7 +135,7 @@ int WriteComposition(OXContext* context, const char* path)
     const int timeBased = 0;
     follow->SetLocalParameterValue(0, &timeBased, sizeof(timeBased));
     cameraScript.Start(follow);
-    cameraScript.Probe();
+    Probe(cameraScript);
 
     OX3dEntity* extra = scene.Entity("Extra", NuVector(0, 0, 0));
     OX3dEntity* glow = scene.Entity((std::string(Prefix) + "Floor").c_str(), NuVector(0, 0, 0));
@@ -216,10 +155,10 @@ int WriteComposition(OXContext* context, const char* path)
     extraScript.Value(power, 9, 1.0f);
     extraScript.Value(power, 10, 400.0f);
     extraScript.Start(power);
-    extraScript.DebugOn(power, 1, "Extra hit");
-    extraScript.DebugOn(power, 2, "Extra ready");
+    DebugOn(extraScript, power, 1, "Extra hit");
+    DebugOn(extraScript, power, 2, "Extra ready");
     ScriptBuilder probeScript(context, firstBall, "Small Ball Probe");
-    probeScript.Probe();
+    Probe(probeScript);
 
     // A name typed letter by letter into a text input; each change is
     // written by a debug block fed by the text without its caret.
