@@ -25,6 +25,7 @@
 #include "OXTimeManager.h"
 #include "PhysicsMeshes.h"
 #include "PositionProbeBlocks.h"
+#include "ScriptBuilder.h"
 
 namespace {
 
@@ -37,81 +38,19 @@ constexpr int16_t ImpulseDelayFrames = 50;
 enum PhysicalizeSettings { ConvexCount = 0, BallCount, ConcaveCount };
 enum PhysicalizeInputs { Fixed = 0, SurfaceName = 10, FirstShape = 11 };
 
-class ScriptBuilder
+// "Physicalize" with its shape counts, started with the script.
+OXBehavior* Physicalize(ScriptBuilder& script, int convex, int balls, int concave)
 {
-public:
-    // The script is the owner's from the start: the blocks' callbacks act
-    // only on blocks that have an owner.
-    ScriptBuilder(OXContext* context, OX3dEntity* owner, const char* name) : m_Context(context)
-    {
-        m_Script = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, name));
-        m_Script->UseGraph();
-        m_Script->SetType(1);
-        m_Script->CreateInput("Start");
-        m_Attached = owner->AddScript(m_Script) == OX_OK;
-    }
+    OXBehavior* block = script.Block(PhysicalizeGuid);
+    block->SetLocalParameterValue(ConvexCount, &convex, sizeof(convex));
+    block->SetLocalParameterValue(BallCount, &balls, sizeof(balls));
+    block->SetLocalParameterValue(ConcaveCount, &concave, sizeof(concave));
+    block->CallCallbackFunction(OXCB_SETTINGSEDITED);
+    script.Start(block);
+    return block;
+}
 
-    bool IsAttached() const { return m_Attached; }
-
-    OXBehavior* Block(OXGUID guid)
-    {
-        OXBehavior* block = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR));
-        if (!block || block->InitFromGuid(guid) != OX_OK || m_Script->AddSubBehavior(block) != OX_OK)
-            return nullptr;
-        return block;
-    }
-
-    // A local of the script, saved with it, as the input's source.
-    template <class T>
-    void Value(OXBehavior* block, int input, const T& value)
-    {
-        OXParameterLocal* source = Source(block, input);
-        source->SetValue(&value, static_cast<int>(sizeof(T)));
-    }
-    void Text(OXBehavior* block, int input, const char* text) { Source(block, input)->SetStringValue(text); }
-    void Object(OXBehavior* block, int input, OXObject* object) { Value(block, input, object->GetID()); }
-
-    void Link(OXBehaviorIO* from, OXBehaviorIO* to, int16_t delay = 0)
-    {
-        OXBehaviorLink* link = OXBehaviorLink::Cast(m_Context->CreateObject(OXCID_BEHAVIORLINK));
-        link->SetInBehaviorIO(from);
-        link->SetOutBehaviorIO(to);
-        link->SetInitialActivationDelay(delay);
-        link->SetActivationDelay(delay);
-        m_Script->AddSubBehaviorLink(link);
-    }
-    void Start(OXBehavior* block) { Link(m_Script->GetInput(0), block->GetInput(0)); }
-
-    // "Physicalize" with its shape counts, started with the script.
-    OXBehavior* Physicalize(int convex, int balls, int concave)
-    {
-        OXBehavior* block = Block(PhysicalizeGuid);
-        block->SetLocalParameterValue(ConvexCount, &convex, sizeof(convex));
-        block->SetLocalParameterValue(BallCount, &balls, sizeof(balls));
-        block->SetLocalParameterValue(ConcaveCount, &concave, sizeof(concave));
-        block->CallCallbackFunction(OXCB_SETTINGSEDITED);
-        Start(block);
-        return block;
-    }
-
-    void Probe() { Start(Block(PositionProbeGuid)); }
-
-private:
-    OXParameterLocal* Source(OXBehavior* block, int input)
-    {
-        OXParameterIn* parameter = block->GetInputParameter(input);
-        if (auto* existing = OXParameterLocal::Cast(parameter->GetDirectSource()))
-            return existing;
-        OXParameterLocal* source = m_Script->CreateLocalParameter(parameter->GetName(), parameter->GetType());
-        OXBehavior::SetInputParameterDefaultValue(parameter, source);
-        parameter->SetDirectSource(source);
-        return source;
-    }
-
-    OXContext* m_Context;
-    OXBehavior* m_Script;
-    bool m_Attached = false;
-};
+void Probe(ScriptBuilder& script) { script.Start(script.Block(PositionProbeGuid)); }
 
 // 20 m square in cells of 2 m, looking up.
 OXMesh* FloorMesh(OXContext* context)
@@ -150,26 +89,26 @@ int WriteComposition(OXContext* context, const char* path)
     OX3dEntity* ball = MakeObject(context, "Ball", nullptr, NuVector(0, 0.5f, 4));
 
     ScriptBuilder floorScript(context, floor, "Floor Script");
-    OXBehavior* floorBody = floorScript.Physicalize(0, 0, 1);
+    OXBehavior* floorBody = Physicalize(floorScript, 0, 0, 1);
     floorScript.Value(floorBody, Fixed, 1);
     floorScript.Text(floorBody, SurfaceName, "Floor Surface");
     floorScript.Object(floorBody, FirstShape, floorMesh);
 
     ScriptBuilder boxScript(context, box, "Box Script");
-    OXBehavior* boxBody = boxScript.Physicalize(1, 0, 0);
+    OXBehavior* boxBody = Physicalize(boxScript, 1, 0, 0);
     boxScript.Text(boxBody, SurfaceName, "Box Surface");
     boxScript.Object(boxBody, FirstShape, boxMesh);
-    boxScript.Probe();
+    Probe(boxScript);
 
     ScriptBuilder ballScript(context, ball, "Ball Script");
-    OXBehavior* ballBody = ballScript.Physicalize(0, 1, 0);
+    OXBehavior* ballBody = Physicalize(ballScript, 0, 1, 0);
     ballScript.Text(ballBody, SurfaceName, "Ball Surface");
     ballScript.Value(ballBody, FirstShape + 1, 0.5f);
     OXBehavior* push = ballScript.Block(PhysicsImpulseGuid);
     ballScript.Value(push, 2, NuVector(1, 0, 0));
     ballScript.Value(push, 4, 5.0f);
     ballScript.Link(ballBody->GetOutput(0), push->GetInput(0), ImpulseDelayFrames);
-    ballScript.Probe();
+    Probe(ballScript);
 
     if (!floorScript.IsAttached() || !boxScript.IsAttached() || !ballScript.IsAttached())
         return 1;

@@ -105,8 +105,32 @@ protected:
         if (!block)
             return nullptr;
         EXPECT_EQ(block->InitFromGuid(guid), OX_OK);
-        EXPECT_EQ(into->AddSubBehavior(block), OX_OK);
+        EXPECT_EQ((into ? into : script)->AddSubBehavior(block), OX_OK);
         return block;
+    }
+
+    // A script of its own for another owner, for blocks that act on objects
+    // of another class than the owner's.
+    OXBehavior* ScriptOf(OXBeObject* other)
+    {
+        OXBehavior* made = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "Script"));
+        made->UseGraph();
+        made->SetType(1);
+        EXPECT_EQ(other->AddScript(made), OX_OK);
+        return made;
+    }
+
+    // Aims the block at an object other than its owner through a target
+    // parameter fed from a source of its own.
+    void Aim(OXBehavior* block, OXObject* object)
+    {
+        ASSERT_EQ(block->UseTarget(1), OX_OK);
+        OXParameterIn* target = block->GetTargetParameter();
+        ASSERT_NE(target, nullptr);
+        OXParameterLocal* aim = context->CreateOXParameterLocal("aim", target->GetType(), 0);
+        ASSERT_EQ(target->SetDirectSource(aim), OX_OK);
+        const OX_ID id = object ? object->GetID() : 0;
+        aim->SetValue(&id, static_cast<int>(sizeof(id)));
     }
 
     // The source of an input parameter, made on first use with the input's

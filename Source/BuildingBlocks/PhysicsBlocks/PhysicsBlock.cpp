@@ -1,8 +1,6 @@
 #include "PhysicsBlock.h"
 
-#include <algorithm>
-#include <cstring>
-
+#include "BlockAccess.h"
 #include "OX3dEntity.h"
 #include "OXContext.h"
 #include "OXIpionManager.h"
@@ -10,17 +8,6 @@
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
 #include "PhysicsCallback.h"
-
-namespace {
-
-void ReadValue(OXParameter* parameter, void* buffer, int size)
-{
-    const void* value = parameter ? parameter->GetReadDataPtr(1) : nullptr;
-    if (value)
-        std::memcpy(buffer, value, static_cast<size_t>(std::clamp(parameter->GetDataSize(), 0, size)));
-}
-
-} // namespace
 
 PhysicsBlock::PhysicsBlock(OXBehavior& behavior) : m_Behavior(behavior) {}
 
@@ -37,23 +24,18 @@ OX3dEntity* PhysicsBlock::Target() const { return OX3dEntity::Cast(m_Behavior.Ge
 void PhysicsBlock::ReadInput(int index, void* buffer, int size) const
 {
     OXParameterIn* input = m_Behavior.GetInputParameter(index);
-    ReadValue(input ? input->ResolveSource() : nullptr, buffer, size);
+    ReadParameterValue(input ? input->ResolveSource() : nullptr, buffer, size);
 }
 
 void PhysicsBlock::ReadLocal(int index, void* buffer, int size) const
 {
-    ReadValue(m_Behavior.GetLocalParameter(index), buffer, size);
+    ReadParameterValue(m_Behavior.GetLocalParameter(index), buffer, size);
 }
 
 std::string PhysicsBlock::TextInput(int index) const
 {
     OXParameterIn* input = m_Behavior.GetInputParameter(index);
-    OXParameter* source = input ? input->ResolveSource() : nullptr;
-    const auto* text = static_cast<const char*>(source ? source->GetReadDataPtr(1) : nullptr);
-    if (!text || source->GetDataSize() <= 0)
-        return std::string();
-    // A value without its terminator ends with its buffer.
-    return std::string(text, strnlen(text, static_cast<size_t>(source->GetDataSize())));
+    return ParameterText(input ? input->ResolveSource() : nullptr);
 }
 
 OX3dEntity* PhysicsBlock::EntityInput(int index) const

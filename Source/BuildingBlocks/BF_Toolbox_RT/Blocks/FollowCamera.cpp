@@ -1,0 +1,150 @@
+#include "FollowCamera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "NuMatrix.h"
+#include "OXBuiltinParameterTypes.h"
+#include "OXCamera.h"
+#include "OXSceneParameterTypes.h"
+#include "BlockAccess.h"
+
+namespace {
+
+enum Inputs { OnInput = 0, StopInput };
+enum Outputs { ExitOnOutput = 0, ExitStopOutput };
+enum Parameters {
+    TargetEntityParameter = 0,
+    ViewOffsetParameter,
+    ViewAttenuationParameter,
+    CameraOffsetParameter,
+    CameraAttenuationParameter,
+    FovParameter,
+    BackAttenuationParameter,
+};
+enum Locals { TimeBasedSetting = 0, InitActPosSetting, ViewPosOldLocal, CamPosOldLocal, OldDeltaTimeLocal, InitLocal };
+
+// A camera whose X axis came out mirrored is set right before it moves.
+void UnmirrorWorldMatrix(OXCamera& camera)
+{
+    NuMatrix matrix = camera.GetWorldMatrix();
+    if (matrix[0][0] >= 0.0f)
+        return;
+    matrix[0][0] = std::fabs(matrix[0][0]);
+    matrix[3][3] = std::fabs(matrix[3][3]);
+    camera.SetWorldMatrix(matrix);
+}
+
+NuVector GoalPoint(OX3dEntity* entity, const NuVector& offset)
+{
+    NuVector world;
+    if (entity)
+        entity->Transform(&world, &offset);
+    return world;
+}
+
+int RunFollowCamera(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    OXCamera* camera = OXCamera::Cast(context.Behavior->GetTarget());
+    if (!camera)
+        return BlockAccess::TargetError;
+    OX3dEntity* entity = block.EntityInput(TargetEntityParameter);
+    const NuVector viewOffset = block.Input(ViewOffsetParameter, NuVector());
+    float viewAttenuation = block.Input(ViewAttenuationParameter, 1.0f);
+    const NuVector cameraOffset = block.Input(CameraOffsetParameter, NuVector());
+    float cameraAttenuation = block.Input(CameraAttenuationParameter, 1.0f);
+    const float fov = block.Input(FovParameter, camera->GetFov());
+    const float backAttenuation = block.Input(BackAttenuationParameter, 0.25f);
+
+    UnmirrorWorldMatrix(*camera);
+    camera->SetFov(fov);
+    const NuVector viewGoal = GoalPoint(entity, viewOffset);
+    const NuVector cameraGoal = GoalPoint(entity, cameraOffset);
+
+    if (block.Consume(StopInput)) {
+        block.Fire(ExitStopOutput);
+        return BlockAccess::Done;
+    }
+    if (block.Consume(OnInput)) {
+        block.Fire(ExitOnOutput);
+        NuVector start = cameraGoal;
+        if (block.BoolLocal(InitLocal, true))
+            camera->GetPosition(&start);
+        block.SetLocal(ViewPosOldLocal, viewGoal);
+        block.SetLocal(CamPosOldLocal, start);
+        block.SetLocal(OldDeltaTimeLocal, block.DeltaTime());
+    }
+    NuVector lookAt = block.Local(ViewPosOldLocal, NuVector());
+    NuVector position = block.Local(CamPosOldLocal, NuVector());
+
+    if (block.BoolLocal(TimeBasedSetting, true)) {
+        const float smoothed = SmoothedFrameTime(block.DeltaTime(), block.Local(OldDeltaTimeLocal, 0.0f));
+        viewAttenuation = std::clamp(smoothed * viewAttenuation * 0.07f, 0.0f, 1.0f);
+        cameraAttenuation = std::clamp(smoothed * cameraAttenuation * 0.07f, 0.0f, 1.0f);
+        block.SetLocal(OldDeltaTimeLocal, smoothed);
+    }
+    lookAt += (viewGoal - lookAt) * viewAttenuation;
+    position += (cameraGoal - position) * cameraAttenuation;
+    // Too close to the look-at point: pulled back towards the camera goal.
+    if (Magnitude(lookAt - position) < Magnitude(cameraOffset))
+        position += (cameraGoal - position) * backAttenuation;
+
+    camera->SetPosition(&position);
+    camera->LookAt(&lookAt);
+    block.SetLocal(ViewPosOldLocal, lookAt);
+    block.SetLocal(CamPosOldLocal, position);
+    return BlockAccess::NextFrame;
+}
+
+int FollowCameraCallback(const OXBehaviorContext& context)
+{
+    switch (context.CallbackMessage) {
+    case OXCB_ATTACH:
+    case OXCB_LOAD:
+    case OXCB_NEWSCENE:
+    case OXCB_ACTIVATESCRIPT:
+        if (context.Behavior)
+            BlockAccess(context).SetLocal(InitLocal, 1);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+float SmoothedFrameTime(float deltaTime, float previous)
+{
+    if (previous > 1.1f * deltaTime)
+        deltaTime *= 1.1f;
+    const float next = previous >= 0.9f * deltaTime ? deltaTime : 0.9f * deltaTime;
+    return (4.0f * previous + next) * 0.2f;
+}
+
+OXERROR CreateFollowCameraPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "BF FollowCamera", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("On");
+        prototype.DeclareInput("Stop");
+        prototype.DeclareOutput("Exit On");
+        prototype.DeclareOutput("Exit Stop");
+        prototype.DeclareInParameter("Target Entity", OXTYPE_3DENTITY);
+        prototype.DeclareInParameter("View Offset", OXTYPE_VECTOR);
+        prototype.DeclareInParameter("View Attenuation", OXTYPE_PERCENTAGE, "100");
+        prototype.DeclareInParameter("Camera Offset", OXTYPE_VECTOR);
+        prototype.DeclareInParameter("Camera Attenuation", OXTYPE_PERCENTAGE, "100");
+        prototype.DeclareInParameter("FOV Angle", OXTYPE_ANGLE, "0:50");
+        prototype.DeclareInParameter("Back Attenuation", OXTYPE_PERCENTAGE, "25");
+        prototype.DeclareSetting("Time Based", OXTYPE_BOOL, "TRUE");
+        prototype.DeclareSetting("Init actPos", OXTYPE_BOOL, "FALSE");
+        prototype.DeclareLocalParameter("ViewPosOld", OXTYPE_VECTOR);
+        prototype.DeclareLocalParameter("CamPosOld", OXTYPE_VECTOR);
+        prototype.DeclareLocalParameter("oldDeltaTime", OXTYPE_FLOAT);
+        prototype.DeclareLocalParameter("init", OXTYPE_BOOL, "true");
+        prototype.SetBehaviorFlags(TargetableBlock);
+        prototype.SetFunction(RunFollowCamera);
+        prototype.SetBehaviorCallbackFct(FollowCameraCallback, AllCallbackMessages);
+    });
+}

@@ -1,0 +1,193 @@
+#include "ToolboxDeclarations.h"
+
+#include "BlockDeclaration.h"
+#include "Blocks/ControllerBlocks.h"
+#include "Blocks/CurveBlocks.h"
+#include "Blocks/DebugBlocks.h"
+#include "Blocks/FollowCamera.h"
+#include "Blocks/HomingMissile.h"
+#include "Blocks/InputString.h"
+#include "Blocks/LogicBlocks.h"
+#include "Blocks/ProximityBlocks.h"
+#include "Blocks/PushButtons.h"
+#include "Blocks/QueryBlocks.h"
+#include "Blocks/SceneStateBlocks.h"
+#include "Blocks/TimeBlocks.h"
+#include "OX3dObject.h"
+#include "OXCamera.h"
+#include "OXCurve.h"
+#include "OXDeclarationRegistry.h"
+#include "OXGridManager.h"
+#include "OXInputManager.h"
+
+namespace {
+
+constexpr const char* ToolboxAuthorName = "Brightfold";
+constexpr OXGUID CollisionManagerGuid(0x38244712, 0x00000000);
+// The block's author, a person of the team.
+constexpr const char* CounterAuthorName = "Tobias Wendel";
+constexpr OX_CLASSID Class2dEntity = 27;
+
+BlockDeclarationFields ToolboxBlockFields(const char* name, const char* description, const char* category,
+                                          OXGUID guid, OX_CLASSID compatible, OXPrototypeCreateFunction create,
+                                          const char* authorName = ToolboxAuthorName)
+{
+    BlockDeclarationFields fields;
+    fields.Name = name;
+    fields.Description = description;
+    fields.Category = category;
+    fields.Guid = guid;
+    fields.CompatibleClass = compatible;
+    fields.CreatePrototype = create;
+    fields.AuthorName = authorName;
+    return fields;
+}
+
+BlockDeclarationFields WithAuthor(BlockDeclarationFields fields, OXGUID author)
+{
+    fields.AuthorGuid = author;
+    return fields;
+}
+
+BlockDeclarationFields WithVersion(BlockDeclarationFields fields, uint32_t version)
+{
+    fields.Version = version;
+    return fields;
+}
+
+BlockDeclarationFields WithManager(BlockDeclarationFields fields, OXGUID manager)
+{
+    fields.NeededManager = manager;
+    return fields;
+}
+
+constexpr const char* MotionCategory = "BF Toolbox/3D Transformations";
+constexpr const char* LogicCategory = "BF Toolbox/Logic";
+constexpr const char* DebugCategory = "BF Toolbox/Debug";
+constexpr const char* TimeCategory = "BF Toolbox/Time";
+constexpr const char* ControllersCategory = "BF Toolbox/Controllers";
+constexpr const char* TestCategory = "BF Toolbox/Test";
+constexpr const char* NarrativesCategory = "BF Toolbox/Narratives";
+constexpr const char* RestoreICDescription = "Restores an object's Initial Condition for the scene being played.";
+constexpr const char* ChronoDescription = "Chronometer (ON=Start, OFF=Stop).";
+
+// Compositions find a block by its GUID; the order is the library's own.
+const BlockDeclarationFields Declarations[] = {
+    WithManager(ToolboxBlockFields("BF Homing Missile", "Leads a 3D Entity towards its target.", MotionCategory,
+                                   OXGUID(0x44D43591, 0x28F91084), OXCID_3DENTITY, CreateHomingMissilePrototype,
+                                   LumivoreAuthorName),
+                CollisionManagerGuid),
+    ToolboxBlockFields("BF Set Dynamic Position", "Follows an 3D-Object smoothly.", MotionCategory,
+                       OXGUID(0x0FD4755F, 0x7DE22DC8), OXCID_3DENTITY, CreateSetDynamicPositionPrototype),
+    ToolboxBlockFields("BF FollowCamera", "Camera follows an object", MotionCategory, OXGUID(0x595B4723, 0x576C6749),
+                       OXCID_CAMERA, CreateFollowCameraPrototype),
+    ToolboxBlockFields("BF GetCurvePoint", "Get Curve Point", MotionCategory, OXGUID(0x50EB3A17, 0x015C5BF9),
+                       OXCID_CURVE, CreateGetCurvePointPrototype),
+    ToolboxBlockFields("BF Bounding Sphere Intersection",
+                       "Detects the collision between two 3D entities at the bounding sphere level.",
+                       "BF Toolbox/Collision", OXGUID(0x32A6308D, 0x1D3D0931), OXCID_BEOBJECT,
+                       CreateBoundingSphereIntersectionPrototype, LumivoreAuthorName),
+    ToolboxBlockFields("BF CheckCurveCollision",
+                       "Switches the sequential stream to the corresponding ouput, following the result of "
+                       "comparison between 'Test' and the others input parameters",
+                       "BF Toolbox/Collision", OXGUID(0x7E9A4415, 0x199E4EB3), OXCID_BEOBJECT,
+                       CreateCheckCurveCollisionPrototype),
+    WithManager(ToolboxBlockFields("BF Switch on Layer", "Gets the value of a square", "BF Toolbox/Grids",
+                                   OXGUID(0x1A151160, 0x1BE26257), OXCID_3DENTITY, CreateSwitchOnLayerPrototype),
+                GRID_MANAGER_GUID),
+    ToolboxBlockFields("BF_ConvertBox", "Generates a bounding box from 2 vectors", LogicCategory,
+                       OXGUID(0x694867FF, 0x7DB16D1F), OXCID_BEOBJECT, CreateConvertBoxPrototype),
+    ToolboxBlockFields("BF Find SubString", "Searches for strings in object names", LogicCategory,
+                       OXGUID(0x12F31E27, 0x4CEA0BF5), OXCID_BEOBJECT, CreateFindSubStringPrototype),
+    ToolboxBlockFields("BF_GetFullAngle", "Calculate angles from 2 2D vectors", LogicCategory,
+                       OXGUID(0x7A18014D, 0x009D2E73), OXCID_BEOBJECT, CreateGetFullAnglePrototype),
+    ToolboxBlockFields("BF GetGroupBoundingBox", "Get bounding box for group", LogicCategory,
+                       OXGUID(0x3CC07535, 0x037E351C), OXCID_BEOBJECT, CreateGetGroupBoundingBoxPrototype),
+    ToolboxBlockFields("BF GetNearestCurvePosition", "Get Nearest Curve Position", LogicCategory,
+                       OXGUID(0x04DB6E14, 0x2C151F73), OXCID_BEOBJECT, CreateGetNearestCurvePositionPrototype),
+    ToolboxBlockFields("BF_GetZOrder", "Changing the mapping and creating planar mapping", LogicCategory,
+                       OXGUID(0x09163112, 0x1D2B4454), OXCID_3DOBJECT, CreateGetZOrderPrototype),
+    ToolboxBlockFields("BF_ShowVector", "Displays vector over 2 given points", LogicCategory,
+                       OXGUID(0x2FCA6B65, 0x73B31EBD), OXCID_BEOBJECT, CreateShowVectorPrototype),
+    ToolboxBlockFields("BF_Chrono", ChronoDescription, LogicCategory, OXGUID(0x325D722D, 0x3D9E16E9), OXCID_BEOBJECT,
+                       CreateChronoPrototype, LumivoreAuthorName),
+    ToolboxBlockFields("BF ChildrenIterator", "Retrieves each child of a hierarchy.", LogicCategory,
+                       OXGUID(0x78041C90, 0x16DE3CDE), OXCID_3DENTITY, CreateChildrenIteratorPrototype),
+    ToolboxBlockFields("BF ConvertPixel-Homogen",
+                       "Converts pixel coordinates to homogeneous coordinates and vice versa", LogicCategory,
+                       OXGUID(0x18F96977, 0x18E20F83), OXCID_BEOBJECT, CreateConvertPixelHomogenPrototype),
+    ToolboxBlockFields("BF ConvertTimeToString", "Converts time to string of the form 00:00:00", LogicCategory,
+                       OXGUID(0x69E34443, 0x459F23DB), OXCID_BEOBJECT, CreateConvertTimeToStringPrototype),
+    ToolboxBlockFields("BF_ParameterMapper",
+                       "According to the Input activated, routes the corresponding Input Parameter to the Output "
+                       "Parameter.",
+                       LogicCategory, OXGUID(0x033E30A1, 0x42F452FC), OXCID_BEOBJECT, CreateParameterMapperPrototype),
+    ToolboxBlockFields("BF_Counter", "Counts forward and backward with loop", LogicCategory,
+                       OXGUID(0x750F20FC, 0x3741186D), OXCID_OBJECT, CreateCounterPrototype, CounterAuthorName),
+    ToolboxBlockFields("BF_FlushTextures", "Flushes all Textures from VideoMemory", "BF Toolbox/Material",
+                       OXGUID(0x734F73B4, 0x01FC79AC), OXCID_BEOBJECT, CreateFlushTexturesPrototype),
+    ToolboxBlockFields("BF_IsObjectActive", "Tests whether object is active", TestCategory,
+                       OXGUID(0x409F03D9, 0x7616062C), OXCID_BEOBJECT, CreateIsObjectActivePrototype),
+    ToolboxBlockFields("BF Scaleable Proximity",
+                       "Compares the distance between two 3D Entities with a given threshold distance.", TestCategory,
+                       OXGUID(0x2A2A63CA, 0x00826175), OXCID_BEOBJECT, CreateScaleableProximityPrototype,
+                       LumivoreAuthorName),
+    ToolboxBlockFields("BF_IsScriptActive", "Tests whether script is active", TestCategory,
+                       OXGUID(0x66E06B8A, 0x57DB26D0), OXCID_BEOBJECT, CreateIsScriptActivePrototype),
+    ToolboxBlockFields("BF_IsObjectVisible", "Tests whether object is visible", TestCategory,
+                       OXGUID(0x39CF3DD3, 0x11A92281), OXCID_BEOBJECT, CreateIsObjectVisiblePrototype),
+    ToolboxBlockFields("BF Activate Object",
+                       "Activates all the scripts of an object, either in the state they were before deactivation "
+                       "or once reset.",
+                       NarrativesCategory, OXGUID(0x59245FAE, 0x24A123F3), OXCID_BEOBJECT,
+                       CreateActivateObjectPrototype, LumivoreAuthorName),
+    ToolboxBlockFields("BF Restore Dynamic IC", RestoreICDescription, NarrativesCategory,
+                       OXGUID(0x680269CB, 0x50814D03), OXCID_BEOBJECT, CreateRestoreDynamicICPrototype),
+    ToolboxBlockFields("BF Restore IC", RestoreICDescription, NarrativesCategory, OXGUID(0x7E0F2F58, 0x232D3109),
+                       OXCID_BEOBJECT, CreateRestoreICPrototype),
+    ToolboxBlockFields("BF Save IC", "Saves an object's Initial Condition in the scene being played.",
+                       NarrativesCategory, OXGUID(0x30362F34, 0x1935316F), OXCID_BEOBJECT, CreateSaveICPrototype),
+    ToolboxBlockFields("BF ReplaceInputparameter", "Links an input parameter to another parameter.",
+                       "BF Toolbox/Advanced", OXGUID(0x54A776B7, 0x20FC1E7C), OXCID_BEOBJECT,
+                       CreateReplaceInputParameterPrototype),
+    ToolboxBlockFields("BF PushButton", "Transforms a 2D Frame into a push button.", "BF Toolbox/Interface",
+                       OXGUID(0x4DF00DAC, 0x562C27DA), Class2dEntity, CreatePushButtonPrototype),
+    ToolboxBlockFields("BF PushButton2", "Push button without material changes", "BF Toolbox/Interface",
+                       OXGUID(0x14D325D1, 0x6748654E), Class2dEntity, CreatePushButton2Prototype),
+    ToolboxBlockFields("BF_JoystickVectorMapper", "BF_JoystickVectorMapper", ControllersCategory,
+                       OXGUID(0x04F80EFD, 0x76B47B33), OXCID_BEOBJECT, CreateJoystickVectorMapperPrototype),
+    WithManager(ToolboxBlockFields("BF_KeySwitch", "Waits for a key to be pressed.", ControllersCategory,
+                                   OXGUID(0x4FBB3808, 0x4A99083C), OXCID_BEOBJECT, CreateKeySwitchPrototype),
+                INPUT_MANAGER_GUID),
+    WithManager(ToolboxBlockFields("BF InputString", "Captures text entered by user.", "BF Toolbox/Interface",
+                                   OXGUID(0x52FD6294, 0x612F51A5), OXCID_BEOBJECT, CreateInputStringPrototype),
+                INPUT_MANAGER_GUID),
+    WithManager(ToolboxBlockFields("BF_Key Waiter", "Waits for a key to be pressed.", ControllersCategory,
+                                   OXGUID(0x2FFB3EF0, 0x21807AE3), OXCID_BEOBJECT, CreateKeyWaiterPrototype),
+                INPUT_MANAGER_GUID),
+    WithManager(WithVersion(ToolboxBlockFields("BF Joystick Waiter",
+                                               "Activates different outputs according to Joystick commands.",
+                                               ControllersCategory, OXGUID(0x594A136E, 0x58135EF9), OXCID_BEOBJECT,
+                                               CreateJoystickWaiterPrototype),
+                            0x00020000),
+                INPUT_MANAGER_GUID),
+    WithAuthor(ToolboxBlockFields("BF_GetTime", ChronoDescription, TimeCategory, OXGUID(0x3E715746, 0x45CE3B5A),
+                                  OXCID_BEOBJECT, CreateGetTimePrototype),
+               OXGUID(0x53C80889, 0x57F84916)),
+    ToolboxBlockFields("BF_DebugON", "Debug ON", DebugCategory, OXGUID(0x3D00718F, 0x2C8B33A2), OXCID_BEOBJECT,
+                       CreateDebugOnPrototype),
+    ToolboxBlockFields("BF_DebugOFF", "Debug OFF", DebugCategory, OXGUID(0x70F65B3E, 0x2DC41372), OXCID_BEOBJECT,
+                       CreateDebugOffPrototype),
+    ToolboxBlockFields("BF_Debug", "Debug", DebugCategory, OXGUID(0x4A446C43, 0x66FA2375), OXCID_BEOBJECT,
+                       CreateDebugPrototype),
+    ToolboxBlockFields("BF GetUV2DSprite", "Gets UV coordinates of a 2d sprite", "BF Toolbox/Sprite",
+                       OXGUID(0x4F16689A, 0x472B1C63), Class2dEntity, CreateGetUV2DSpritePrototype),
+};
+
+} // namespace
+
+void RegisterToolboxDeclarations(XArray<OXObjectDeclaration*>* declarations)
+{
+    for (const BlockDeclarationFields& fields : Declarations)
+        OXStoreDeclaration(declarations, DeclareBuildingBlock(fields));
+}
