@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "CollisionManager.h"
 #include "FloorManager.h"
 #include "OXAttributeManager.h"
 #include "OXBuiltinParameterTypes.h"
@@ -62,7 +63,6 @@ OXPluginInfo* GetCollisionsInfo(int index)
     return &info;
 }
 
-// The collision manager itself is created here once it exists.
 OXERROR InitCollisionManager(OXContext* context)
 {
     if (!context)
@@ -74,6 +74,8 @@ OXERROR InitCollisionManager(OXContext* context)
     parameters->RegisterNewStructure(OXTYPE_OBSTACLE, "Obstacle", "Obstacle Type,Use Hierarchy?",
                                      OXTYPE_GEOMETRYPRECISION, OXTYPE_BOOL);
     HideType(*parameters, OXTYPE_GEOMETRYPRECISION);
+    // The manager registers itself with the context, which owns it from then on.
+    new (std::nothrow) CollisionManager(context);
     return OX_OK;
 }
 

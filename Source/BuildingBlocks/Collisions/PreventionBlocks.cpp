@@ -1,0 +1,208 @@
+#include "PreventionBlocks.h"
+
+#include <cmath>
+
+#include "CollisionBlock.h"
+#include "CollisionManager.h"
+#include "CollisionsPlugin.h"
+#include "OX3dEntity.h"
+#include "OXAttributeManager.h"
+#include "OXBuiltinParameterTypes.h"
+#include "OXCharacter.h"
+#include "OXContext.h"
+#include "OXParameterOut.h"
+#include "OXSceneParameterTypes.h"
+#include "OXStructHelper.h"
+
+namespace {
+
+// Registered by the render engine with its body-part class.
+constexpr OXGUID OXTYPE_BODYPART(0x4BA1010E, 0x7ABD6D02);
+// Runs after the blocks that move the target.
+constexpr int PreventionPriority = -32000;
+constexpr int CharacterImpactFlags =
+    IMPACT_OBJECTPART | IMPACT_NORMAL | IMPACT_WORLDMATRIX | IMPACT_TOUCHEDSUBOBSTACLE | IMPACT_TOUCHEDOBSTACLE;
+constexpr float SideEpsilon = 1.1920929e-7f;
+
+enum PreventionInput { OnInput, OffInput };
+enum PreventionOutput { CollisionOccured, NoCollision };
+
+struct PreventionSettings
+{
+    int Precision = 0;
+    int Detection = 0;
+    int Replacement = 0;
+};
+
+enum class Start { Run, Stop };
+
+// The start both blocks share; result holds the function's answer when the
+// block stops. The target becomes a moving obstacle at "On".
+Start StartPrevention(const OXBehaviorContext& context, OX3dEntity*& target, CollisionManager*& manager,
+                      bool& turnedOn, int& result)
+{
+    OXBehavior& behavior = *context.Behavior;
+    target = TargetEntity(context);
+    manager = FindCollisionManager(context);
+    turnedOn = false;
+    if (!target) {
+        behavior.ActivateInput(behavior.IsInputActive(OffInput) ? OffInput : OnInput, 0);
+        behavior.ActivateOutput(NoCollision);
+        result = OXBR_TARGETERROR;
+        return Start::Stop;
+    }
+    if (behavior.IsInputActive(OffInput)) {
+        behavior.ActivateInput(OffInput, 0);
+        result = OXBR_OK;
+        return Start::Stop;
+    }
+    if (!manager) {
+        behavior.ActivateInput(OnInput, 0);
+        behavior.ActivateOutput(CollisionOccured, 0);
+        behavior.ActivateOutput(NoCollision);
+        result = OXBR_CONTEXTERROR;
+        return Start::Stop;
+    }
+    if (behavior.IsInputActive(OnInput)) {
+        behavior.SetPriority(PreventionPriority);
+        behavior.ActivateInput(OnInput, 0);
+        target->SetAttribute(context.Context->GetAttributeManager()->GetAttributeTypeByName("Moving Obstacle"));
+        turnedOn = true;
+    }
+    return Start::Run;
+}
+
+PreventionSettings ReadSettings(OXBehavior& behavior)
+{
+    PreventionSettings settings;
+    settings.Precision = ReadInputInt(behavior, 0, 0);
+    settings.Detection = ReadInputInt(behavior, 1, 0);
+    settings.Replacement = ReadInputInt(behavior, 2, 0);
+    return settings;
+}
+
+int PreventCollision(const OXBehaviorContext& context)
+{
+    OXBehavior& behavior = *context.Behavior;
+    OX3dEntity* target = nullptr;
+    CollisionManager* manager = nullptr;
+    bool turnedOn = false;
+    int result = OXBR_OK;
+    if (StartPrevention(context, target, manager, turnedOn, result) == Start::Stop)
+        return result;
+    const PreventionSettings settings = ReadSettings(behavior);
+    CollisionImpact impact = ZeroImpact();
+    const int hit = manager->DetectCollision(target, settings.Precision, settings.Replacement, settings.Detection,
+                                             IMPACT_WORLDMATRIX, &impact);
+    if (hit)
+        target->SetWorldMatrix(impact.ImpactWorldMatrix);
+    behavior.ActivateOutput(CollisionOccured, hit ? 1 : 0);
+    behavior.ActivateOutput(NoCollision, hit ? 0 : 1);
+    return OXBR_ACTIVATENEXTFRAME;
+}
+
+// Whether the character moves away from the side of the obstacle it
+// touches: its velocity against the obstacle's box side facing it.
+bool MovesAway(const OXBehaviorContext& context, OX3dEntity& character, OX3dEntity& obstacle)
+{
+    NuVector velocity;
+    if (OXCharacter* walker = OXCharacter::Cast(&character))
+        walker->GetEstimatedVelocity(context.DeltaTime, &velocity);
+    NuVector worldVelocity;
+    character.TransformVector(&worldVelocity, &velocity);
+    NuVector center;
+    obstacle.GetBaryCenter(&center);
+    NuVector position;
+    character.GetPosition(&position);
+    position.y = center.y;
+    NuVector local;
+    obstacle.InverseTransform(&local, &position);
+    const NuBbox box = obstacle.GetBoundingBox(1);
+    const NuVector offset = local - box.GetCenter();
+    const NuVector half = box.GetHalfSize();
+    NuVector side;
+    for (int axis = 0; axis < 3; ++axis)
+        if (std::fabs(offset[axis]) > half[axis])
+            side[axis] = offset[axis] > 0.0f ? 1.0f : -1.0f;
+    NuVector worldSide;
+    obstacle.TransformVector(&worldSide, &side);
+    if (SquareMagnitude(worldSide) > SideEpsilon)
+        worldSide = Normalize(worldSide);
+    return DotProduct(worldVelocity, worldSide) > 0.0f;
+}
+
+int CharacterPreventFromCollision(const OXBehaviorContext& context)
+{
+    OXBehavior& behavior = *context.Behavior;
+    OX3dEntity* target = nullptr;
+    CollisionManager* manager = nullptr;
+    bool turnedOn = false;
+    int result = OXBR_OK;
+    if (StartPrevention(context, target, manager, turnedOn, result) == Start::Stop)
+        return result;
+    if (turnedOn) {
+        OXParameterOut* parameter = target->GetAttributeParameter(manager->GetMovingAttribute());
+        if (!parameter)
+            return OXBR_OK;
+        // Tested with its body parts.
+        if (parameter->GetGUID() == OXTYPE_OBSTACLE)
+            if (OXParameter* hierarchy = OXStructHelper(parameter).GetMember(1)) {
+                const int on = 1;
+                hierarchy->SetValue(&on, static_cast<int>(sizeof(on)));
+            }
+    }
+    const PreventionSettings settings = ReadSettings(behavior);
+    CollisionImpact impact = ZeroImpact();
+    if (!manager->DetectCollision(target, settings.Precision, settings.Replacement, settings.Detection,
+                                  CharacterImpactFlags, &impact)) {
+        behavior.ActivateOutput(NoCollision);
+        return OXBR_ACTIVATENEXTFRAME;
+    }
+    // A behaviour stored with a fourth input says whether the character may
+    // walk off; made from this prototype it may.
+    const int walkOff = behavior.GetInputParameterCount() > 3 ? ReadInputInt(behavior, 3, 1) : 1;
+    OX3dEntity* touched = OX3dEntity::Cast(
+        context.Context->GetObjectA(impact.TouchedSubObstacle ? impact.TouchedSubObstacle : impact.TouchedObstacle));
+    if (!walkOff || !touched || !MovesAway(context, *target, *touched))
+        target->SetWorldMatrix(impact.ImpactWorldMatrix);
+    const OX_ID ids[3] = { impact.ObjectPart, impact.TouchedObstacle, impact.TouchedSubObstacle };
+    for (int output = 0; output < 3; ++output)
+        behavior.SetOutputParameterValue(output, &ids[output], static_cast<int>(sizeof(OX_ID)));
+    behavior.ActivateOutput(CollisionOccured);
+    behavior.ActivateOutput(NoCollision, 0);
+    return OXBR_ACTIVATENEXTFRAME;
+}
+
+void DeclarePrevention(OXBehaviorPrototype& prototype, OXBehaviorFunction function)
+{
+    prototype.DeclareInput("On");
+    prototype.DeclareInput("Off");
+    prototype.DeclareOutput("Collision Occured");
+    prototype.DeclareOutput("No Collision");
+    prototype.DeclareInParameter("Geometry Precision", OXTYPE_GEOMETRYPRECISIONBEHAVIORAL, "0");
+    prototype.DeclareInParameter("Detection Tests", OXTYPE_INT, "0");
+    prototype.DeclareInParameter("Safe Position Tests", OXTYPE_INT, "0");
+    prototype.SetBehaviorFlags(CollisionTargetable);
+    prototype.SetFunction(function);
+}
+
+} // namespace
+
+OXERROR CreatePreventCollisionPrototype(OXBehaviorPrototype** result)
+{
+    return MakeCollisionPrototype(result, "Prevent Collision", [](OXBehaviorPrototype& prototype) {
+        DeclarePrevention(prototype, PreventCollision);
+        prototype.SetFlags(CollisionPrototypeNormal);
+    });
+}
+
+OXERROR CreateCharacterPreventFromCollisionPrototype(OXBehaviorPrototype** result)
+{
+    return MakeCollisionPrototype(result, "Character Prevent From Collision", [](OXBehaviorPrototype& prototype) {
+        DeclarePrevention(prototype, CharacterPreventFromCollision);
+        prototype.DeclareOutParameter("BodyPart Touched", OXTYPE_BODYPART);
+        prototype.DeclareOutParameter("Touched Obstacle", OXTYPE_3DENTITY);
+        prototype.DeclareOutParameter("Touched Sub Obstacle", OXTYPE_3DENTITY);
+        prototype.SetFlags(CollisionPrototypeObsolete);
+    });
+}

@@ -1,0 +1,177 @@
+// The exact tests between entities: boxes, a box against faces, faces
+// against faces and lines, the choice by precision and the hierarchy walks,
+// on small fixtures that show each rule, with the strided point transform
+// compared between its two paths.
+#include <random>
+
+#include "CollisionManagerFixture.h"
+#include "NuSIMDBackend.h"
+#include "TransformPointsStrided.h"
+
+namespace {
+
+using collisionstest::CollisionManagerTest;
+using collisionstest::Triangle;
+
+class CollisionTestsTest : public CollisionManagerTest
+{
+protected:
+    OX3dEntity* Shown(const char* name, OXMesh* mesh, const NuVector& position = NuVector())
+    {
+        OX3dEntity* entity = Entity(name, position);
+        entity->SetCurrentMesh(mesh, 1);
+        return entity;
+    }
+
+    // A mesh of lines only, each from a vertex to the next.
+    OXMesh* Lines(const std::vector<NuVector>& vertices)
+    {
+        OXMesh* mesh = Mesh(vertices, {});
+        mesh->SetLineCount(static_cast<int>(vertices.size()) - 1);
+        for (int line = 0; line + 1 < static_cast<int>(vertices.size()); ++line)
+            mesh->SetLine(line, line, line + 1);
+        return mesh;
+    }
+};
+
+TEST_F(CollisionTestsTest, BoxAgainstFacesFindsInsideMeshesAndTrianglesAcrossTheBox)
+{
+    OX3dEntity* box = Box("box", NuVector(), NuVector(1, 1, 1));
+    // Wholly inside.
+    OX3dEntity* small = Shown("small", Mesh({ NuVector(-0.1f, 0, 0), NuVector(0.1f, 0, 0), NuVector(0, 0.1f, 0) },
+                                            { Triangle{ 0, 1, 2 } }));
+    EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 1, small), 1);
+    // A large triangle through the box with its vertices and edges outside.
+    OX3dEntity* large = Shown("large", Mesh({ NuVector(-50, -50, 0.2f), NuVector(50, -50, 0.2f), NuVector(0, 60, 0.2f) },
+                                            { Triangle{ 0, 1, 2 } }));
+    EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 1, large), 1);
+    EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 0, large), 1);
+    large->SetPosition(0, 0, 1.5f);
+    EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 1, large), 0);
+    // Oriented: the box turned 45 degrees about y no longer reaches x = 1.2.
+    OX3dEntity* wall = Shown("wall", Mesh({ NuVector(1.2f, -5, -5), NuVector(1.2f, 5, -5), NuVector(1.2f, 0, 5) },
+                                          { Triangle{ 0, 1, 2 } }));
+    box->Rotate(0, 1, 0, 0.7853982f);
+    EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 1, wall), 1);
+    EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 0, wall), 1);
+    EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 1, Entity("no mesh")), 0);
+}
+
+TEST_F(CollisionTestsTest, FacesAgainstFacesRecordTheFacesThatMet)
+{
+    OX3dEntity* a = Box("a", NuVector(), NuVector(1, 1, 1));
+    OX3dEntity* b = Box("b", NuVector(1.5f, 0.3f, 0.2f), NuVector(1, 1, 1));
+    EXPECT_EQ(collisions->FaceFaceIntersection(a, b), 1);
+    EXPECT_GE(collisions->GetTouchingFace(), 0);
+    EXPECT_GE(collisions->GetTouchedFace(), 0);
+    // Boxes 0.0005 apart still run the detailed tests, which find nothing.
+    b->SetPosition(2.0005f, 0, 0);
+    EXPECT_EQ(collisions->FaceFaceIntersection(a, b), 0);
+    b->SetPosition(2.01f, 0, 0);
+    EXPECT_EQ(collisions->FaceFaceIntersection(a, b), 0);
+    EXPECT_EQ(collisions->FaceFaceIntersection(a, nullptr), 0);
+    // One inside the other with no face crossing: faces do not meet.
+    OX3dEntity* inner = Box("inner", NuVector(), NuVector(0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(collisions->FaceFaceIntersection(a, inner), 0);
+}
+
+TEST_F(CollisionTestsTest, LineMeshesMeetWithinTheirDistanceThreshold)
+{
+    // a's world box diagonal is sqrt(200) long: the threshold distance is 0.141.
+    OX3dEntity* a = Shown("a", Lines({ NuVector(0, 0, 0), NuVector(10, 10, 0) }));
+    OX3dEntity* b = Shown("b", Lines({ NuVector(0, 0, -1), NuVector(0, 0, 1) }), NuVector(5, 4.9f, 0));
+    EXPECT_EQ(collisions->FaceFaceIntersection(a, b), 1);
+    b->SetPosition(5, 4.7f, 0);
+    EXPECT_EQ(collisions->FaceFaceIntersection(a, b), 0);
+    // A line through a face.
+    OX3dEntity* face = Shown("face", Mesh({ NuVector(5, 4, -1), NuVector(5, 6, -1), NuVector(5, 5, 1) },
+                                          { Triangle{ 0, 1, 2 } }));
+    EXPECT_EQ(collisions->FaceFaceIntersection(face, a), 1);
+    EXPECT_EQ(collisions->FaceFaceIntersection(a, face), 1);
+}
+
+TEST_F(CollisionTestsTest, FacesNamingVerticesPastTheMeshAreSkipped)
+{
+    OXMesh* mesh = BoxMesh(NuVector(1, 1, 1));
+    OX3dEntity* a = Shown("a", mesh);
+    OX3dEntity* b = Box("b", NuVector(0.5f, 0.5f, 0.5f), NuVector(1, 1, 1));
+    ASSERT_EQ(collisions->FaceFaceIntersection(a, b), 1);
+    // Lowering the count leaves faces naming vertices 4 to 7.
+    mesh->SetVertexCount(4);
+    collisions->FaceFaceIntersection(a, b);
+    collisions->FaceFaceIntersection(b, a);
+    collisions->BoxFaceIntersection(b, 0, 1, a);
+    SUCCEED();
+}
+
+TEST_F(CollisionTestsTest, PrecisionsChooseTheTest)
+{
+    OX3dEntity* box = Box("box", NuVector(), NuVector(1, 1, 1));
+    OX3dEntity* inner = Box("inner", NuVector(), NuVector(0.5f, 0.5f, 0.5f));
+    const struct
+    {
+        int First;
+        int Second;
+        int Expected;
+    } cases[] = {
+        // The box of the one tested by its box goes against the other's
+        // faces: the inner box lies within the outer one's faces.
+        { 0, 0, 0 }, { 1, 0, 1 }, { 1, 1, 1 }, { 0, 2, 0 }, { 2, 2, 0 }, { 1, 2, 1 }, { 2, 1, 0 }, { 4, 4, 0 },
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(collisions->IsInCollision(box, test.First, inner, test.Second), test.Expected)
+            << test.First << " " << test.Second;
+}
+
+TEST_F(CollisionTestsTest, HierarchyWalksNameThePartsThatMet)
+{
+    OX3dEntity* root = Box("root", NuVector(), NuVector(1, 1, 1));
+    OX3dEntity* arm = Box("arm", NuVector(5, 0, 0), NuVector(1, 1, 1));
+    root->AddChild(arm);
+    OX3dEntity* other = Box("other", NuVector(5.5f, 0, 0), NuVector(1, 1, 1));
+    EXPECT_EQ(collisions->IsInCollisionWithHierarchy(other, 1, root, 1), arm);
+    EXPECT_EQ(collisions->IsInCollisionWithHierarchy(other, 1, arm, 1), arm);
+    OX3dEntity* partA = nullptr;
+    OX3dEntity* partB = nullptr;
+    EXPECT_EQ(collisions->IsHierarchyInCollisionWithHierarchy(root, 1, other, 1, &partA, &partB), 1);
+    EXPECT_EQ(partA, arm);
+    EXPECT_EQ(partB, other);
+    other->SetPosition(20, 0, 0);
+    EXPECT_EQ(collisions->IsInCollisionWithHierarchy(other, 1, root, 1), nullptr);
+    // The root's hierarchical box holds its arm.
+    EXPECT_EQ(collisions->BoxBoxIntersection(root, 1, 1, arm, 0, 1), 1);
+}
+
+TEST(TransformPointsStrided, BothPathsGiveTheSameFloats)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(-100.0f, 100.0f);
+    NuMatrix matrix;
+    for (auto& row : matrix.Data)
+        for (float& element : row)
+            element = value(random);
+    for (int count : { 0, 1, 3, 4, 5, 17, 64 }) {
+        for (uint32_t stride : { 12u, 16u, 32u }) {
+            std::vector<uint8_t> source(count * stride + 16);
+            for (size_t byte = 0; byte + 4 <= source.size(); byte += 4) {
+                const float element = value(random);
+                std::memcpy(&source[byte], &element, 4);
+            }
+            std::vector<float> simd(count * 3 + 1, -1.0f);
+            std::vector<float> scalar(count * 3 + 1, -1.0f);
+            TransformPointsStrided(simd.data(), 12, source.data(), stride, matrix, count);
+            TransformPointsStridedScalar(scalar.data(), 12, source.data(), stride, matrix, count);
+            EXPECT_EQ(simd, scalar) << count << " points, stride " << stride;
+            EXPECT_EQ(simd.back(), -1.0f) << "nothing written past the points";
+        }
+    }
+    // In place.
+    std::vector<float> points = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
+    std::vector<float> expected = points;
+    TransformPointsStridedScalar(expected.data(), 12, expected.data(), 12, matrix, 5);
+    TransformPointsStrided(points.data(), 12, points.data(), 12, matrix, 5);
+    EXPECT_EQ(points, expected);
+    TransformPointsStrided(nullptr, 12, points.data(), 12, matrix, 5);
+}
+
+} // namespace
