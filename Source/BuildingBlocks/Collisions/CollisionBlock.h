@@ -10,10 +10,16 @@
 #include "OXDeclarationRegistry.h"
 #include "OXDefines.h"
 #include "OXErrors.h"
+#include "NuVector.h"
 
 class CollisionManager;
+class OXFloorManager;
 struct CollisionImpact;
 class OX3dEntity;
+class OXObject;
+
+// The core's enumeration "Direction" (X=1, -X=2, Y=3, -Y=4, Z=5, -Z=6).
+constexpr OXGUID OXTYPE_DIRECTION(0x0286652D, 0x5EA709C2);
 
 constexpr OX_BEHAVIORPROTOTYPE_FLAGS CollisionPrototypeNormal = 1;
 constexpr OX_BEHAVIORPROTOTYPE_FLAGS CollisionPrototypeObsolete = 4;
@@ -35,9 +41,26 @@ OXERROR MakeCollisionPrototype(OXBehaviorPrototype** result, const char* name, D
 
 // Null when the context has none.
 CollisionManager* FindCollisionManager(const OXBehaviorContext& context);
+// Null when the context has none.
+OXFloorManager* FindFloorManager(const OXBehaviorContext& context);
 // The block's target as a 3D entity, or null.
 OX3dEntity* TargetEntity(const OXBehaviorContext& context);
 // The input's value, or the fallback when it cannot be read.
 int ReadInputInt(OXBehavior& behavior, int index, int fallback);
+// The input's value, or the fallback when it cannot be read.
+template <class T>
+T ReadInput(OXBehavior& behavior, int index, T fallback)
+{
+    T value = fallback;
+    if (behavior.GetInputParameterValue(index, &value) != OX_OK)
+        value = fallback;
+    return value;
+}
+// v / |v| when |v|² is above 2^-23, else v unchanged.
+NuVector NormalizeAboveEpsilon(const NuVector& v);
+// Objects a block makes for itself: interface objects, private, never
+// saved, and dynamic when the block is.
+constexpr uint32_t BlockOwnObjectFlags = 0x23;
+OXObject* CreateBlockObject(const OXBehaviorContext& context, OX_CLASSID classId, const char* name);
 // A record for the detection whose matrix, point and normal are zero.
 CollisionImpact ZeroImpact();
