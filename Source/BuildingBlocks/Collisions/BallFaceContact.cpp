@@ -32,39 +32,33 @@ bool BallFaceContact(const NuVector& centre, float radius, const NuVector& norma
         closest = v0 + e01 * DotProduct(e01, u0) + k01 * d01;
         return true;
     }
-    const float squareRadius = radius * radius;
-    bool candidates[3] = { true, true, true };
-    // An edge whose segment the centre projects into decides alone.
-    auto edge = [&](const NuVector& start, const NuVector& along, float t, float outside) {
-        closest = start + along * t;
-        return height * height + outside * outside < squareRadius;
+    // Outside the face, the nearest point lies on an edge whose line the
+    // centre is outside of: the nearest of those edges' nearest points. An
+    // order of edges and vertices tried first can take a farther point.
+    struct Edge
+    {
+        float Outside;
+        const NuVector* Start;
+        const NuVector* Along;
+        float Length;
+        const NuVector* Offset;
     };
-    if (d12 > 0.0f) {
-        const float t = DotProduct(e12, u1);
-        if (t > 0.0f && t < length12)
-            return edge(v1, e12, t, d12);
-        if (t <= 0.0f)
-            candidates[2] = false;
-    }
-    if (d01 > 0.0f) {
-        const float t = DotProduct(e01, u0);
-        if (t > 0.0f && t < length01)
-            return edge(v0, e01, t, d01);
-        if (t <= 0.0f)
-            candidates[1] = false;
-    }
-    if (d02 > 0.0f) {
-        const float t = DotProduct(e02, u0);
-        if (t > 0.0f && t < length02)
-            return edge(v0, e02, t, d02);
-        if (t >= length02)
-            candidates[0] = false;
-    }
-    const NuVector* vertices[3] = { &v0, &v1, &v2 };
-    for (int vertex = 0; vertex < 3; ++vertex)
-        if (candidates[vertex] && SquareMagnitude(centre - *vertices[vertex]) < squareRadius) {
-            closest = *vertices[vertex];
-            return true;
+    const Edge edges[3] = { { d12, &v1, &e12, length12, &u1 },
+                            { d01, &v0, &e01, length01, &u0 },
+                            { d02, &v0, &e02, length02, &u0 } };
+    float best = radius * radius;
+    bool touches = false;
+    for (const Edge& edge : edges) {
+        if (!(edge.Outside > 0.0f))
+            continue;
+        const float t = std::fmin(std::fmax(DotProduct(*edge.Along, *edge.Offset), 0.0f), edge.Length);
+        const NuVector point = *edge.Start + *edge.Along * t;
+        const float squared = SquareMagnitude(centre - point);
+        if (squared < best) {
+            best = squared;
+            closest = point;
+            touches = true;
         }
-    return false;
+    }
+    return touches;
 }
