@@ -25,16 +25,23 @@ using collisionstest::FloorBlocksTest;
 
 TEST_F(FloorBlocksTest, DeclareFloorsMatchesNamesCaseSensitively)
 {
-    for (const char* name : { "Floor01", "BigFloor", "floor" })
+    for (const char* name : { "Floor01", "BigFloor", "floor", "Wall" })
         level->AddObject(Entity(name));
     context->SetCurrentLevel(level);
-    OXBehavior* block = Block(DeclareFloorsGuid);
-    FeedDefaults(block);
-    EXPECT_EQ(Call(block, { 0 }), OXBR_OK);
-    EXPECT_TRUE(Fired(block, 0));
-    ASSERT_EQ(floors->GetFloorObjectCount(), 2);
-    for (int index = 0; index < 2; ++index)
-        EXPECT_NE(std::string(floors->GetFloorObject(index)->GetName()), "floor");
+    // Without a source the key is the block's default, not an empty text
+    // that every name holds.
+    for (bool fed : { false, true }) {
+        OXBehavior* block = Block(DeclareFloorsGuid);
+        if (fed)
+            FeedDefaults(block);
+        EXPECT_EQ(Call(block, { 0 }), OXBR_OK);
+        EXPECT_TRUE(Fired(block, 0));
+        ASSERT_EQ(floors->GetFloorObjectCount(), 2) << fed;
+        for (int index = 0; index < 2; ++index) {
+            const std::string name = floors->GetFloorObject(index)->GetName();
+            EXPECT_TRUE(name == "Floor01" || name == "BigFloor") << name;
+        }
+    }
 }
 
 TEST_F(FloorBlocksTest, FloorManagerSetupClampsTheAngleAndSetsTheCache)

@@ -20,7 +20,9 @@ constexpr int KeySubstringSize = 256;
 int DeclareFloors(const OXBehaviorContext& context)
 {
     OXBehavior& behavior = *context.Behavior;
-    char substring[KeySubstringSize] = {};
+    // Unreadable, the key is the block's own default, not the empty text
+    // that every name holds.
+    char substring[KeySubstringSize] = "Floor";
     if (const auto* text = static_cast<const char*>(behavior.GetInputParameterReadDataPtr(0)))
         std::strncpy(substring, text, KeySubstringSize - 1);
     int values[5] = { OX_FLOOR_FACES, 1, 0, 0, 1 };
