@@ -36,20 +36,9 @@ protected:
 
     void SetFrameTime(float milliseconds) { context->GetBehaviorContext().DeltaTime = milliseconds; }
 
-    // A horizontal square looking up, from (x0, y, z0) to (x1, y, z1).
     OXMesh* Quad(float x0, float z0, float x1, float z1, float y = 0.0f)
     {
-        OXMesh* mesh = OXMesh::Cast(context->CreateObject(OXCID_MESH, "quad"));
-        const NuVector corners[4] = { NuVector(x0, y, z0), NuVector(x0, y, z1), NuVector(x1, y, z1),
-                                      NuVector(x1, y, z0) };
-        mesh->SetVertexCount(4);
-        for (int corner = 0; corner < 4; ++corner)
-            mesh->SetVertexPosition(corner, &corners[corner]);
-        mesh->SetFaceCount(2);
-        mesh->SetFaceVertexIndex(0, 0, 1, 2);
-        mesh->SetFaceVertexIndex(1, 0, 2, 3);
-        mesh->BuildFaceNormals();
-        return mesh;
+        return MakeQuadMesh(context, x0, z0, x1, z1, y, y);
     }
 
     // A declared floor of faces, its entity at the origin.

@@ -41,20 +41,9 @@ constexpr int PathFrames = 5;
 constexpr float PathZ = 20.0f;
 constexpr float PathSpacing = 2.0f;
 
-// A horizontal quad looking up, or sloped from x0 to x1 by the rise.
 inline OXMesh* Quad(OXContext* context, float x0, float z0, float x1, float z1, float y0, float y1)
 {
-    OXMesh* mesh = OXMesh::Cast(context->CreateObject(OXCID_MESH, "floor mesh"));
-    const NuVector corners[4] = { NuVector(x0, y0, z0), NuVector(x0, y0, z1), NuVector(x1, y1, z1),
-                                  NuVector(x1, y1, z0) };
-    mesh->SetVertexCount(4);
-    for (int corner = 0; corner < 4; ++corner)
-        mesh->SetVertexPosition(corner, &corners[corner]);
-    mesh->SetFaceCount(2);
-    mesh->SetFaceVertexIndex(0, 0, 1, 2);
-    mesh->SetFaceVertexIndex(1, 0, 2, 3);
-    mesh->BuildFaceNormals();
-    return mesh;
+    return collisionstest::MakeQuadMesh(context, x0, z0, x1, z1, y0, y1);
 }
 
 class Builder : public collisionscomposition::Builder

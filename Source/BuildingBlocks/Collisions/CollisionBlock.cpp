@@ -53,3 +53,23 @@ OXObject* CreateBlockObject(const OXBehaviorContext& context, OX_CLASSID classId
         object->ModifyObjectFlags(BlockOwnObjectFlags, 0);
     return object;
 }
+
+OX3dEntity* StartSliderCall(const OXBehaviorContext& context, int& result)
+{
+    constexpr int OnInput = 0;
+    constexpr int OffInput = 1;
+    constexpr int NoContactOutput = 1;
+    OXBehavior& behavior = *context.Behavior;
+    result = OXBR_OK;
+    if (behavior.IsInputActive(OffInput)) {
+        behavior.ActivateInput(OffInput, 0);
+        return nullptr;
+    }
+    OX3dEntity* target = TargetEntity(context);
+    if (!target) {
+        behavior.ActivateInput(OnInput, 0);
+        behavior.ActivateOutput(NoContactOutput);
+        result = OXBR_TARGETERROR;
+    }
+    return target;
+}

@@ -56,6 +56,10 @@ T ReadInput(OXBehavior& behavior, int index, T fallback)
         value = fallback;
     return value;
 }
+// The start of the sliders' On/Off calls (inputs "On", "Off"; outputs
+// "Contact", "No Contact"): "Off" ends the call with Done, a missing target
+// with TargetError after "No Contact". Null when the call ends with result.
+OX3dEntity* StartSliderCall(const OXBehaviorContext& context, int& result);
 // v / |v| when |v|² is above 2^-23, else v unchanged.
 NuVector NormalizeAboveEpsilon(const NuVector& v);
 // Objects a block makes for itself: interface objects, private, never

@@ -321,13 +321,7 @@ int EnhancedKeepOnFloor(const OXBehaviorContext& context)
 OXERROR CreateEnhancedCharacterKeepOnFloorPrototype(OXBehaviorPrototype** result)
 {
     return MakeCollisionPrototype(result, "Enhanced Character Keep On Floor", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("On");
-        prototype.DeclareInput("Off");
-        prototype.DeclareOutput("Exit On");
-        prototype.DeclareOutput("Exit Off");
-        prototype.DeclareOutput("Touched Floor Limits");
-        prototype.DeclareInParameter("Follow Inclination", OXTYPE_BOOL, "FALSE");
-        prototype.DeclareInParameter("Replacement Altitude", OXTYPE_FLOAT, "0");
+        DeclareKeepOnFloorPins(prototype);
         prototype.DeclareInParameter("Keep In Floor Boundary", OXTYPE_BOOL, "FALSE");
         prototype.DeclareInParameter("Detection Offset", OXTYPE_FLOAT, "0");
         prototype.DeclareInParameter("Character Extents", OXTYPE_2DVECTOR, "0.1,0.1");

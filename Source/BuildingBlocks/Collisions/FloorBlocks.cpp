@@ -119,16 +119,10 @@ enum SliderOutput { ContactOutput, NoContactOutput };
 int FloorSlider(const OXBehaviorContext& context)
 {
     OXBehavior& behavior = *context.Behavior;
-    if (behavior.IsInputActive(OffInput)) {
-        behavior.ActivateInput(OffInput, 0);
-        return OXBR_OK;
-    }
-    OX3dEntity* target = TargetEntity(context);
-    if (!target) {
-        behavior.ActivateInput(OnInput, 0);
-        behavior.ActivateOutput(NoContactOutput);
-        return OXBR_TARGETERROR;
-    }
+    int result = OXBR_OK;
+    OX3dEntity* target = StartSliderCall(context, result);
+    if (!target)
+        return result;
     const NuVector current = target->GetWorldMatrix().GetRow(3);
     OXFloorManager* floors = FindFloorManager(context);
     if (!floors) {

@@ -2,6 +2,8 @@
 
 #include "NuBbox.h"
 #include "OX3dEntity.h"
+#include "OXBehaviorPrototype.h"
+#include "OXBuiltinParameterTypes.h"
 #include "OXCharacter.h"
 #include "OXContext.h"
 
@@ -48,4 +50,15 @@ int FloorTypeOf(OXFloorManager& floors, OX3dEntity* floor)
     if (floor)
         floors.GetFloorObjectParameters(floor, nullptr, nullptr, &type, nullptr, nullptr);
     return type;
+}
+
+void DeclareKeepOnFloorPins(OXBehaviorPrototype& prototype)
+{
+    prototype.DeclareInput("On");
+    prototype.DeclareInput("Off");
+    prototype.DeclareOutput("Exit On");
+    prototype.DeclareOutput("Exit Off");
+    prototype.DeclareOutput("Touched Floor Limits");
+    prototype.DeclareInParameter("Follow Inclination", OXTYPE_BOOL, "FALSE");
+    prototype.DeclareInParameter("Replacement Altitude", OXTYPE_FLOAT, "0");
 }

@@ -5,6 +5,7 @@
 #include "OXFloorManager.h"
 
 class OX3dEntity;
+class OXBehaviorPrototype;
 struct NuBbox;
 class OXCharacter;
 class OXContext;
@@ -14,6 +15,11 @@ constexpr int KeepOnFloorPriority = -32100;
 // Keeps the render engine's previous-frame matrix of the entity.
 constexpr uint32_t KeepLastFrameMatrixFlag = 0x1000;
 constexpr float NoFloorHeight = -1000000000.0f;
+
+// The pins and first inputs "Object Keep On Floor V2" and "Enhanced
+// Character Keep On Floor" share: "On", "Off"; "Exit On", "Exit Off",
+// "Touched Floor Limits"; "Follow Inclination", "Replacement Altitude".
+void DeclareKeepOnFloorPins(OXBehaviorPrototype& prototype);
 
 // The centre of the bottom face of a world box.
 NuVector BottomCentre(const NuBbox& box);

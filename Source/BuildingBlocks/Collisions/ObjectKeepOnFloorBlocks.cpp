@@ -504,13 +504,7 @@ OXERROR CreateObjectKeepOnFloorPrototype(OXBehaviorPrototype** result)
 OXERROR CreateObjectKeepOnFloorV2Prototype(OXBehaviorPrototype** result)
 {
     return MakeCollisionPrototype(result, "Object Keep On Floor V2", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("On");
-        prototype.DeclareInput("Off");
-        prototype.DeclareOutput("Exit On");
-        prototype.DeclareOutput("Exit Off");
-        prototype.DeclareOutput("Touched Floor Limits");
-        prototype.DeclareInParameter("Follow Inclination", OXTYPE_BOOL, "FALSE");
-        prototype.DeclareInParameter("Replacement Altitude", OXTYPE_FLOAT, "0");
+        DeclareKeepOnFloorPins(prototype);
         prototype.DeclareInParameter("Hierarchy", OXTYPE_BOOL, "TRUE");
         prototype.DeclareInParameter("Keep In Floor Boundary", OXTYPE_BOOL, "FALSE");
         prototype.DeclareInParameter("Detection Offset", OXTYPE_FLOAT, "0");

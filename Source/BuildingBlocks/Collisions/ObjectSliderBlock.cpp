@@ -185,16 +185,10 @@ void PlacePass(SliderPass& pass, OX3dEntity& entity)
 int ObjectSlider(const OXBehaviorContext& context)
 {
     OXBehavior& behavior = *context.Behavior;
-    if (behavior.IsInputActive(OffInput)) {
-        behavior.ActivateInput(OffInput, 0);
-        return OXBR_OK;
-    }
-    OX3dEntity* target = TargetEntity(context);
-    if (!target) {
-        behavior.ActivateInput(OnInput, 0);
-        behavior.ActivateOutput(NoContactOutput);
-        return OXBR_TARGETERROR;
-    }
+    int result = OXBR_OK;
+    OX3dEntity* target = StartSliderCall(context, result);
+    if (!target)
+        return result;
     NuVector current;
     target->GetPosition(&current);
     NuVector previous = LoadPosition(behavior, current);
