@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "FloorBlocksFixture.h"
+#include "FloorCrossing.h"
 #include "NuBbox.h"
 #include "NuMatrix.h"
 #include "OXBehaviorIO.h"
@@ -284,6 +285,46 @@ TEST_F(ObjectKeepOnFloorV2Test, BoxModeStaysWhenThePreviousPlacementWasOffTheFlo
     EXPECT_EQ(Frame(), OXBR_ACTIVATENEXTFRAME);
     EXPECT_TRUE(Fired(block, 2));
     EXPECT_NEAR(Position(box).x, 5.2f, 1e-5f);
+}
+
+TEST_F(FloorBlocksTest, BorderCrossingsLieOnTheEdgeSeenFromAbove)
+{
+    OX3dEntity* floor = FloorQuad("Ground", -5, -5, 5, 5);
+    int faces[64];
+    ASSERT_EQ(CollectCrossedFaces(*floor, NuVector(4, 0, 0), NuVector(6, 0, 0), faces, 64), 2);
+    EXPECT_EQ(CollectCrossedFaces(*floor, NuVector(6, 0, 0), NuVector(7, 0, 0), faces, 64), 0);
+    EXPECT_EQ(CollectCrossedFaces(*floor, NuVector(4, 0, 0), NuVector(6, 0, 0), faces, 1), 1);
+    struct Case
+    {
+        NuVector From;
+        NuVector To;
+        bool Crosses;
+        float X;
+        float Z;
+    } cases[] = {
+        { NuVector(4, 0, 1), NuVector(6, 0, 1), true, 5.0f, 1.0f },
+        // The plane of the edge along z is crossed past the edge's end.
+        { NuVector(4, 0, 8), NuVector(6, 0, 8), false, 0.0f, 0.0f },
+    };
+    for (const Case& c : cases) {
+        float best = NoEdgeCrossing;
+        NuVector crossing;
+        for (int face = 0; face < 2; ++face) {
+            NuVector hit;
+            NuVector start;
+            NuVector end;
+            const float squared = NearestEdgeCrossing(*floor, c.From, c.To, face, hit, start, end);
+            if (squared < best) {
+                best = squared;
+                crossing = hit;
+            }
+        }
+        EXPECT_EQ(best < NoEdgeCrossing, c.Crosses) << c.From.z;
+        if (c.Crosses) {
+            EXPECT_NEAR(crossing.x, c.X, 1e-5f);
+            EXPECT_NEAR(crossing.z, c.Z, 1e-5f);
+        }
+    }
 }
 
 TEST_F(FloorBlocksTest, BlocksWithoutTheFloorManagerMoveNothing)
