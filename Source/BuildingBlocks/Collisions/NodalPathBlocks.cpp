@@ -30,7 +30,6 @@ namespace {
 constexpr uint32_t LegacyDeleteMessage = 2;
 constexpr uint32_t LegacyCreateMessage = 7;
 constexpr OX_ATTRIBUT_FLAGS NodalPathFlags = 0x24;
-constexpr OXGUID InterfaceModeManagerGuid(0x9A4B8E3D, 0);
 
 using NodalPathTable::Token;
 
@@ -193,11 +192,10 @@ int CreateNodalPathCallback(const OXBehaviorContext& context)
         break;
     case OXCB_EDITED:
     case OXCB_SETTINGSEDITED: {
-        // The interface-mode manager of an editing host is never present.
+        // An editing host would also hear of the edit through its
+        // interface-mode manager, which no run of this system has.
         NodalPathGraph* graph = OwnedGraph(context);
         RemoveDisplay(engine, graph);
-        if (context.CallbackMessage == OXCB_EDITED)
-            (void)engine.GetManagerByGuid(InterfaceModeManagerGuid);
         AddDisplayWhenAsked(context, graph);
         break;
     }
