@@ -16,9 +16,10 @@ packages=(
   libglm-dev libeigen3-dev libmuparser-dev libmeshoptimizer-dev libembree-dev libglu1-mesa-dev
   libyuv-dev libimagequant-dev libstb-dev python3
   imagemagick ffmpeg libavcodec-dev libavutil-dev libswscale-dev libsdl2-image-dev
-  libbullet-dev libqhull-dev libcgal-dev libboost-graph-dev libode-dev libfcl-dev
+  libbullet-dev libqhull-dev libcgal-dev libboost-graph-dev libode-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation xvfb libxkbcommon-dev libx11-dev
   xdotool x11-utils
+  libfcl-dev
   libopenal-dev libsndfile1-dev sox
   libgl-dev libegl-dev libgl1-mesa-dri
 )

@@ -14,7 +14,12 @@
 #include "OXAttributeManager.h"
 #include "OXBehaviorIO.h"
 #include "OXBuiltinParameterTypes.h"
+#include "OXAnimation.h"
+#include "OXBodyPart.h"
 #include "OXCamera.h"
+#include "OXCharacter.h"
+#include "OXKeyedAnimation.h"
+#include "OXObjectAnimation.h"
 #include "OXLevel.h"
 #include "OXSceneParameterTypes.h"
 
@@ -97,6 +102,16 @@ protected:
         }
     }
 
+    // The first 32 bits of an output of any type.
+    int FirstWord(OXBehavior* block, int output)
+    {
+        char bytes[64] = {};
+        EXPECT_EQ(block->GetOutputParameterValue(output, bytes), OX_OK);
+        int first = 0;
+        std::memcpy(&first, bytes, sizeof(first));
+        return first;
+    }
+
     CollisionManager* collisions = nullptr;
 };
 
@@ -163,9 +178,7 @@ TEST_F(CollisionBlocksTest, CollisionDetectionWritesTheOutputsItsSettingAsksFor)
         for (int output = 0; output < 10; ++output) {
             const bool written = std::find(test.Written.begin(), test.Written.end(), output) != test.Written.end();
             EXPECT_EQ(detect->IsOutputParameterEnabled(output) != 0, written) << output;
-            int first = 0;
-            detect->GetOutputParameterValue(output, &first);
-            EXPECT_EQ(first != Sentinel, written) << output;
+            EXPECT_EQ(FirstWord(detect, output) != Sentinel, written) << output;
         }
     }
     SetLocal(detect, 0, 1);
@@ -206,7 +219,7 @@ TEST_F(CollisionBlocksTest, MultiCollisionDetectionWalksThePairsInOneFrame)
     EXPECT_EQ(published, (std::vector<int>{ 0, 1, 2 }));
     EXPECT_TRUE(multi->IsOutputActive(2)) << "All Collisions parsed";
     for (int output = 3; output < multi->GetOutputParameterCount(); ++output)
-        EXPECT_EQ(Output<int>(multi, output), Sentinel) << output;
+        EXPECT_EQ(FirstWord(multi, output), Sentinel) << output;
 
     // "Touched Face" alone gives object 2's face, never object 1's.
     SetLocal(multi, 0, 4);
@@ -383,6 +396,101 @@ TEST_F(CollisionBlocksTest, PreventCollisionKeepsABoxOutOfAWall)
     }
     EXPECT_GT(collided, 80);
     EXPECT_EQ(Call(prevent, { 1 }), OXBR_OK);
+}
+
+// A character whose root body part shows a box, with an animation that
+// walks the root along x at the given speed (units a frame, ten frames a
+// second).
+struct Walker
+{
+    OXCharacter* Character = nullptr;
+    OXBodyPart* Root = nullptr;
+    OXKeyedAnimation* Walk = nullptr;
+};
+
+class CharacterCollisionTest : public CollisionBlocksTest
+{
+protected:
+    Walker MakeWalker(float speed, int linked = 1)
+    {
+        Walker walker;
+        walker.Character = OXCharacter::Cast(context->CreateObject(OXCID_CHARACTER, "walker"));
+        walker.Root = OXBodyPart::Cast(context->CreateObject(OXCID_BODYPART, "root"));
+        walker.Root->SetCurrentMesh(collisionstest::MakeBoxMesh(context, NuVector(0.5f, 1, 0.5f)), 1);
+        walker.Character->AddBodyPart(walker.Root);
+        walker.Walk = OXKeyedAnimation::Cast(context->CreateObject(OXCID_KEYEDANIMATION, "walk"));
+        walker.Walk->SetLength(20.0f);
+        walker.Walk->LinkToFrameRate(linked, 10.0f);
+        auto* motion = OXObjectAnimation::Cast(context->CreateObject(OXCID_OBJECTANIMATION));
+        motion->SetLength(20.0f);
+        NuVector start;
+        NuVector end(20.0f * speed, 0, 0);
+        motion->AddPositionKey(0.0f, &start);
+        motion->AddPositionKey(20.0f, &end);
+        motion->SetEntity(walker.Root);
+        walker.Walk->AddObjectAnimation(motion);
+        walker.Character->AddAnimation(walker.Walk);
+        walker.Character->SetActiveAnimation(walker.Walk);
+        walker.Walk->SetFrame(10.0f);
+        return walker;
+    }
+};
+
+TEST_F(CharacterCollisionTest, ACharacterIsPutBackUnlessItWalksAwayFromTheWall)
+{
+    OX3dEntity* wall = Box("wall", NuVector(2, 0, 0), NuVector(0.5f, 3, 3));
+    collisions->AddObstacle(wall, 0, OX_GEOMETRY_BOUNDINGBOX, 0);
+    const struct
+    {
+        const char* Name;
+        float Speed;
+        bool PutBack;
+    } cases[] = { { "walking into the wall", 0.1f, true }, { "standing at the wall", 0.0f, true },
+                  { "walking away from the wall", -0.1f, false } };
+    // One frame of the animation per call.
+    context->GetBehaviorContext().DeltaTime = 100.0f;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        Walker walker = MakeWalker(test.Speed);
+        OXBehavior* prevent = BlockOn(walker.Character, CharacterPreventGuid);
+        FeedDefaults(prevent);
+        EXPECT_EQ(Call(prevent, { 0 }), OXBR_ACTIVATENEXTFRAME);
+        EXPECT_EQ(collisions->SettingsOf(walker.Character).UseHierarchy, 1);
+        // Tested through its body parts, as from the scene's launch on.
+        collisions->PostLaunchScene(nullptr, nullptr);
+        collisions->PostProcess();
+        // Into the wall's box since the last frame.
+        walker.Character->SetPosition(1.2f, 0, 0);
+        EXPECT_EQ(Call(prevent, {}), OXBR_ACTIVATENEXTFRAME);
+        EXPECT_EQ(Outputs(prevent), (std::vector<bool>{ true, false }));
+        EXPECT_EQ(Output<OX_ID>(prevent, 1), wall->GetID());
+        NuVector position;
+        walker.Character->GetPosition(&position);
+        EXPECT_FLOAT_EQ(position.x, test.PutBack ? 0.0f : 1.2f);
+        collisions->RemoveObstacle(walker.Character);
+    }
+}
+
+// The animation is re-centred one frame back and keeps its step, linked to
+// the frame rate or not.
+TEST_F(CharacterCollisionTest, DetectionKeepsTheAnimationsStep)
+{
+    OX3dEntity* wall = Box("wall", NuVector(2, 0, 0), NuVector(0.5f, 3, 3));
+    collisions->AddObstacle(wall, 0, OX_GEOMETRY_BOUNDINGBOX, 0);
+    for (int linked : { 1, 0 }) {
+        SCOPED_TRACE(linked);
+        Walker walker = MakeWalker(0.1f, linked);
+        walker.Character->SetAutomaticProcess(true);
+        collisions->AddObstacle(walker.Character, 1, OX_GEOMETRY_BOUNDINGBOX, 0);
+        collisions->PostProcess();
+        walker.Character->SetPosition(1.2f, 0, 0);
+        for (float step : { 0.5f, 0.0f }) {
+            walker.Walk->SetStep(step);
+            ASSERT_EQ(collisions->DetectCollision(walker.Character, 0, 2, 2, 0, nullptr), 1);
+            EXPECT_FLOAT_EQ(walker.Walk->GetStep(), step);
+        }
+        collisions->RemoveObstacle(walker.Character);
+    }
 }
 
 TEST_F(CollisionBlocksTest, EveryBlockTakesItsNegativePathWithoutTheManager)

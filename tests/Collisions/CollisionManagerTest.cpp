@@ -68,6 +68,13 @@ TEST_F(CollisionManagerTest, AnEntityIsOneKindOfObstacleIndexedOnce)
     collisions->RemoveObstacle(entity);
     EXPECT_EQ(IndexedCount(*collisions, entity), 0);
     EXPECT_EQ(collisions->GetObstacleCount(1), 0);
+
+    // A destroyed obstacle leaves the index.
+    collisions->AddObstacle(entity, 1, OX_GEOMETRY_FACES, 1);
+    ASSERT_EQ(collisions->GetIndex().GetProxyCount(), 1);
+    context->DestroyObject(entity);
+    EXPECT_EQ(collisions->GetIndex().GetProxyCount(), 0);
+    EXPECT_EQ(collisions->DetectObstaclePairs(0, 0x3FF).Size(), 0);
 }
 
 TEST_F(CollisionManagerTest, ListsFixedObstaclesFirstThenMovingOnes)

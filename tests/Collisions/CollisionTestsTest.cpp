@@ -2,10 +2,15 @@
 // against faces and lines, the choice by precision and the hierarchy walks,
 // on small fixtures that show each rule, with the strided point transform
 // compared between its two paths.
+#include <cmath>
 #include <random>
+#include <utility>
 
 #include "CollisionManagerFixture.h"
+#include "Nu2DVector.h"
+#include "NuIntersect.h"
 #include "NuSIMDBackend.h"
+#include "OXSprite3D.h"
 #include "TransformPointsStrided.h"
 
 namespace {
@@ -57,6 +62,21 @@ TEST_F(CollisionTestsTest, BoxAgainstFacesFindsInsideMeshesAndTrianglesAcrossThe
     EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 1, Entity("no mesh")), 0);
 }
 
+TEST_F(CollisionTestsTest, SpritesAreQuadsInTheirOwnPlane)
+{
+    OXSprite3D* sprite = OXSprite3D::Cast(context->CreateObject(OXCID_SPRITE3D, "sprite"));
+    ASSERT_NE(sprite, nullptr);
+    // Two by one, moved by its offset to x 0 to 2, y -0.5 to 0.5.
+    sprite->SetSize(Nu2DVector(1.0f, 0.5f));
+    sprite->SetOffset(Nu2DVector(1.0f, 0.0f));
+    OX3dEntity* box = Box("box", NuVector(1.5f, 0, 0), NuVector(0.2f, 0.2f, 0.2f));
+    EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 0, sprite), 1);
+    box->SetPosition(-0.5f, 0, 0);
+    EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 0, sprite), 0);
+    box->SetPosition(1.0f, 0.0f, 0.5f);
+    EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 0, sprite), 0);
+}
+
 TEST_F(CollisionTestsTest, FacesAgainstFacesRecordTheFacesThatMet)
 {
     OX3dEntity* a = Box("a", NuVector(), NuVector(1, 1, 1));
@@ -73,6 +93,59 @@ TEST_F(CollisionTestsTest, FacesAgainstFacesRecordTheFacesThatMet)
     // One inside the other with no face crossing: faces do not meet.
     OX3dEntity* inner = Box("inner", NuVector(), NuVector(0.5f, 0.5f, 0.5f));
     EXPECT_EQ(collisions->FaceFaceIntersection(a, inner), 0);
+}
+
+// A sphere of 2 × rings × segments faces around the origin, open at the
+// poles so that no face is degenerate.
+std::pair<std::vector<NuVector>, std::vector<Triangle>> SphereShape(int rings, int segments)
+{
+    std::vector<NuVector> vertices;
+    std::vector<Triangle> faces;
+    for (int ring = 0; ring <= rings; ++ring)
+        for (int segment = 0; segment < segments; ++segment) {
+            const float polar = 3.14159265f * (static_cast<float>(ring) + 0.5f) / static_cast<float>(rings + 1);
+            const float azimuth = 6.2831853f * static_cast<float>(segment) / static_cast<float>(segments);
+            vertices.emplace_back(std::sin(polar) * std::cos(azimuth), std::cos(polar), std::sin(polar) * std::sin(azimuth));
+        }
+    for (int ring = 0; ring < rings; ++ring)
+        for (int segment = 0; segment < segments; ++segment) {
+            const int a = ring * segments + segment;
+            const int b = ring * segments + (segment + 1) % segments;
+            faces.push_back(Triangle{ a, a + segments, b });
+            faces.push_back(Triangle{ b, a + segments, b + segments });
+        }
+    return { vertices, faces };
+}
+
+TEST_F(CollisionTestsTest, LargeMeshesReportThePairTheDoubleLoopFindsFirst)
+{
+    const auto [vertices, faces] = SphereShape(20, 25);
+    OXMesh* mesh = Mesh(vertices, faces);
+    OX3dEntity* a = Shown("a", mesh);
+    OX3dEntity* b = Shown("b", mesh);
+    const NuVector offsets[] = { NuVector(1.25f, 0.5f, 0.25f), NuVector(-0.5f, -1.5f, 0.75f), NuVector(0, 1.75f, 0) };
+    for (const NuVector& offset : offsets) {
+        b->SetPosition(&offset);
+        // Translations only: b's vertices in a's space are the same floats.
+        int touching = -1;
+        int touched = -1;
+        for (int k = 0; k < static_cast<int>(faces.size()) && touched < 0; ++k)
+            for (int l = 0; l < static_cast<int>(faces.size()); ++l) {
+                const Triangle& fa = faces[l];
+                const Triangle& fb = faces[k];
+                if (NuIntersect::FaceFace(vertices[fa[0]], vertices[fa[1]], vertices[fa[2]], *mesh->GetFaceNormal(l),
+                                          vertices[fb[0]] + offset, vertices[fb[1]] + offset,
+                                          vertices[fb[2]] + offset, *mesh->GetFaceNormal(k))) {
+                    touching = l;
+                    touched = k;
+                    break;
+                }
+            }
+        ASSERT_GE(touched, 0);
+        EXPECT_EQ(collisions->FaceFaceIntersection(a, b), 1);
+        EXPECT_EQ(collisions->GetTouchingFace(), touching);
+        EXPECT_EQ(collisions->GetTouchedFace(), touched);
+    }
 }
 
 TEST_F(CollisionTestsTest, LineMeshesMeetWithinTheirDistanceThreshold)

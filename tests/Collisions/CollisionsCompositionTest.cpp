@@ -17,6 +17,7 @@
 #include "NuIntersect.h"
 #include "OXGlobals.h"
 #include "OXPluginManager.h"
+#include "OXStructHelper.h"
 
 namespace {
 
@@ -98,6 +99,41 @@ TEST_F(CollisionsCompositionTest, KeepsTheBoxOutAndPublishesEveryPairInItsFrame)
     }
     EXPECT_GE(pairFrames, 2);
     EXPECT_GE(heldFrames, 20) << "the box stays at the wall";
+}
+
+TEST_F(CollisionsCompositionTest, AnOldFacesValueReadsBackAsFaces)
+{
+    auto* collisions = static_cast<CollisionManager*>(context->GetManagerByGuid(COLLISION_MANAGER_GUID));
+    ASSERT_NE(collisions, nullptr);
+    OXLevel* level = OXLevel::Cast(context->CreateObject(OXCID_LEVEL, "Old Level"));
+    OX3dEntity* old = OX3dEntity::Cast(context->CreateObject(OXCID_3DENTITY, "Old Obstacle"));
+    collisions->AddObstacle(old, 0, OX_GEOMETRY_BOUNDINGBOX, 0);
+    // As earlier versions stored faces.
+    OXParameter* type = OXStructHelper(old->GetAttributeParameter(collisions->GetFixedAttribute())).GetMember(0);
+    ASSERT_NE(type, nullptr);
+    const int stored = 4;
+    type->SetValue(&stored, sizeof(stored));
+    level->AddObject(old);
+    OXObjectArray saved;
+    saved.InsertRear(level);
+    saved.InsertRear(old);
+    const std::string path = (folder / "Old.olc").string();
+    OXFile* file = context->CreateOXFile();
+    ASSERT_EQ(file->StartSave(path.c_str(), 0xFFFFFFFF), OX_OK);
+    file->SaveObjects(&saved, 0xFFFFFFFF);
+    ASSERT_EQ(file->EndSave(), OX_OK);
+    delete file;
+
+    OXCloseContext(context);
+    context = nullptr;
+    ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+    OXObjectArray loaded;
+    ASSERT_EQ(context->Load(path.c_str(), &loaded), OX_OK);
+    collisions = static_cast<CollisionManager*>(context->GetManagerByGuid(COLLISION_MANAGER_GUID));
+    OX3dEntity* back = OX3dEntity::Cast(context->GetObjectByNameAndClass("Old Obstacle", OXCID_3DENTITY));
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(collisions->IsObstacle(back, 0));
+    EXPECT_EQ(collisions->SettingsOf(back).Precision, OX_GEOMETRY_FACES);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "CollisionManager.h"
 #include "EntityGeometry.h"
+#include "FaceGrid.h"
 #include "NuDistance.h"
 #include "NuIntersect.h"
 #include "NuOBB.h"
@@ -22,6 +23,12 @@ namespace {
 constexpr float FaceBoxMargin = 0.001f;
 constexpr float SegmentDistanceFactor = 0.0001f;
 constexpr int AllOutcodeBits = 0x3F;
+// Above this many face pairs, a grid over the first mesh's faces finds the
+// pairs worth testing.
+constexpr size_t GridFacePairs = 4096;
+// Face boxes grow by this share of the region's size, so that faces the
+// exact test takes as touching are never left out.
+constexpr float FaceBoxPadding = 1e-5f;
 
 // The body part that stands for a character in the tests, or the entity
 // itself; null for a character without root body part.
@@ -221,12 +228,19 @@ int CollisionManager::FaceFaceIntersection(OX3dEntity* a, OX3dEntity* b)
     auto aBits = [&](int vertex) { return outcodes[vertex] & AllOutcodeBits; };
     auto bBits = [&](int vertex) { return (outcodes[vertex] >> 8) & AllOutcodeBits; };
 
+    struct MeshFace
+    {
+        int Face;
+        int Corners[3];
+    };
     // a's faces that may reach into b's box.
-    std::vector<int> facesA;
+    std::vector<MeshFace> facesA;
     for (int face = 0; face < first.FaceCount; ++face) {
-        int c[3];
-        if (first.FaceVertices(face, c) && !(aBits(c[0]) & aBits(c[1]) & aBits(c[2])))
-            facesA.push_back(face);
+        MeshFace entry;
+        entry.Face = face;
+        if (first.FaceVertices(face, entry.Corners) &&
+            !(aBits(entry.Corners[0]) & aBits(entry.Corners[1]) & aBits(entry.Corners[2])))
+            facesA.push_back(entry);
     }
     struct FaceInA
     {
@@ -245,20 +259,43 @@ int CollisionManager::FaceFaceIntersection(OX3dEntity* a, OX3dEntity* b)
         facesB.push_back(entry);
     }
 
-    for (const FaceInA& faceB : facesB) {
-        const NuVector& q0 = verticesB[faceB.Corners[0]];
-        const NuVector& q1 = verticesB[faceB.Corners[1]];
-        const NuVector& q2 = verticesB[faceB.Corners[2]];
-        for (int faceA : facesA) {
-            int c[3];
-            first.FaceVertices(faceA, c);
-            if (NuIntersect::FaceFace(verticesA[c[0]], verticesA[c[1]], verticesA[c[2]], first.Normal(faceA), q0, q1,
-                                      q2, faceB.Normal)) {
-                m_TouchingFace = faceA;
-                m_TouchedFace = faceB.Face;
-                return 1;
-            }
-        }
+    auto faceBox = [&](const std::vector<NuVector>& vertices, const int (&corners)[3], float padding) {
+        NuBbox box;
+        for (int corner : corners)
+            box.Merge(vertices[corner]);
+        const NuVector grow(padding, padding, padding);
+        return NuBbox(box.Min - grow, box.Max + grow);
+    };
+    auto facesMeet = [&](const MeshFace& faceA, const FaceInA& faceB) {
+        const int(&c)[3] = faceA.Corners;
+        if (!NuIntersect::FaceFace(verticesA[c[0]], verticesA[c[1]], verticesA[c[2]], first.Normal(faceA.Face),
+                                   verticesB[faceB.Corners[0]], verticesB[faceB.Corners[1]],
+                                   verticesB[faceB.Corners[2]], faceB.Normal))
+            return false;
+        m_TouchingFace = faceA.Face;
+        m_TouchedFace = faceB.Face;
+        return true;
+    };
+    if (facesA.size() * facesB.size() > GridFacePairs) {
+        // The faces of each of b's faces come in the order of the double
+        // loop, so the same pair is reported.
+        NuBbox region = Enlarged(a->GetBoundingBox(1), FaceBoxMargin);
+        region.Intersect(boxB);
+        const float padding = FaceBoxPadding * Magnitude(region.Max - region.Min) + NuEpsilon;
+        std::vector<NuBbox> boxes;
+        boxes.reserve(facesA.size());
+        for (const MeshFace& faceA : facesA)
+            boxes.push_back(faceBox(verticesA, faceA.Corners, padding));
+        FaceGrid grid(region, boxes);
+        for (const FaceInA& faceB : facesB)
+            for (int entry : grid.Query(faceBox(verticesB, faceB.Corners, padding)))
+                if (facesMeet(facesA[entry], faceB))
+                    return 1;
+    } else {
+        for (const FaceInA& faceB : facesB)
+            for (const MeshFace& faceA : facesA)
+                if (facesMeet(faceA, faceB))
+                    return 1;
     }
 
     std::vector<std::pair<int, int>> linesA;
@@ -273,12 +310,11 @@ int CollisionManager::FaceFaceIntersection(OX3dEntity* a, OX3dEntity* b)
         if (second.LineVertices(line, ends) && !(bBits(ends[0]) & bBits(ends[1])))
             linesB.emplace_back(ends[0], ends[1]);
     }
-    for (int faceA : facesA) {
-        int c[3];
-        first.FaceVertices(faceA, c);
+    for (const MeshFace& faceA : facesA) {
+        const int(&c)[3] = faceA.Corners;
         for (const auto& [start, end] : linesB)
             if (SegmentHitsFace(verticesB[start], verticesB[end], verticesA[c[0]], verticesA[c[1]], verticesA[c[2]],
-                                first.Normal(faceA)))
+                                first.Normal(faceA.Face)))
                 return 1;
     }
     if (first.LineCount <= 0)

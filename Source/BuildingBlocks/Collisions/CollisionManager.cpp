@@ -3,13 +3,11 @@
 // CollisionDetection.cpp and the queries in CollisionQueries.cpp.
 #include "CollisionManager.h"
 
-#include <cstring>
-
 #include "CollisionsPlugin.h"
+#include "NamedEntities.h"
 #include "OX3dEntity.h"
 #include "OXAttributeManager.h"
 #include "OXContext.h"
-#include "OXLevel.h"
 #include "OXParameterOut.h"
 #include "OXStructHelper.h"
 #include "XObjectPointerArray.h"
@@ -253,18 +251,10 @@ int CollisionManager::AddObstaclesByName(OXLevel* level, const char* substring, 
 {
     if (!level)
         return 0;
-    // Declaring obstacles may change the level's list.
-    const XObjectPointerArray entities = level->ComputeObjectList(OXCID_3DENTITY, 1);
-    int declared = 0;
-    for (OXObject* object : entities) {
-        OX3dEntity* entity = OX3dEntity::Cast(object);
-        const char* name = entity ? entity->GetName() : nullptr;
-        if (!name || !std::strstr(name, substring ? substring : ""))
-            continue;
+    const std::vector<OX3dEntity*> entities = NamedEntities(*level, substring);
+    for (OX3dEntity* entity : entities)
         AddObstacle(entity, moving, geometryPrecision, useHierarchy);
-        ++declared;
-    }
-    return declared;
+    return static_cast<int>(entities.size());
 }
 
 void CollisionManager::RemoveObstacle(OX3dEntity* entity)

@@ -4,13 +4,12 @@
 #include "FloorManager.h"
 
 #include <cmath>
-#include <cstring>
 
+#include "NamedEntities.h"
 #include "OX3dEntity.h"
 #include "OXAttributeManager.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
-#include "OXLevel.h"
 #include "OXMesh.h"
 #include "OXParameterManager.h"
 #include "OXParameterOut.h"
@@ -116,18 +115,10 @@ int FloorManager::AddFloorObjectsByName(OXLevel* level, const char* substring, i
 {
     if (!level)
         return 0;
-    // Declaring floors may change the level's list.
-    const XObjectPointerArray entities = level->ComputeObjectList(OXCID_3DENTITY, 1);
-    int declared = 0;
-    for (OXObject* object : entities) {
-        OX3dEntity* entity = OX3dEntity::Cast(object);
-        const char* name = entity ? entity->GetName() : nullptr;
-        if (!name || !std::strstr(name, substring ? substring : ""))
-            continue;
+    const std::vector<OX3dEntity*> entities = NamedEntities(*level, substring);
+    for (OX3dEntity* entity : entities)
         AddFloorObject(entity, geometry, moving, floorType, useHierarchy, firstContact);
-        ++declared;
-    }
-    return declared;
+    return static_cast<int>(entities.size());
 }
 
 void FloorManager::AddFloorObject(OX3dEntity* entity, int geometry, int moving, int floorType, int useHierarchy,

@@ -34,44 +34,6 @@ struct PreventionSettings
     int Replacement = 0;
 };
 
-enum class Start { Run, Stop };
-
-// The start both blocks share; result holds the function's answer when the
-// block stops. The target becomes a moving obstacle at "On".
-Start StartPrevention(const OXBehaviorContext& context, OX3dEntity*& target, CollisionManager*& manager,
-                      bool& turnedOn, int& result)
-{
-    OXBehavior& behavior = *context.Behavior;
-    target = TargetEntity(context);
-    manager = FindCollisionManager(context);
-    turnedOn = false;
-    if (!target) {
-        behavior.ActivateInput(behavior.IsInputActive(OffInput) ? OffInput : OnInput, 0);
-        behavior.ActivateOutput(NoCollision);
-        result = OXBR_TARGETERROR;
-        return Start::Stop;
-    }
-    if (behavior.IsInputActive(OffInput)) {
-        behavior.ActivateInput(OffInput, 0);
-        result = OXBR_OK;
-        return Start::Stop;
-    }
-    if (!manager) {
-        behavior.ActivateInput(OnInput, 0);
-        behavior.ActivateOutput(CollisionOccured, 0);
-        behavior.ActivateOutput(NoCollision);
-        result = OXBR_CONTEXTERROR;
-        return Start::Stop;
-    }
-    if (behavior.IsInputActive(OnInput)) {
-        behavior.SetPriority(PreventionPriority);
-        behavior.ActivateInput(OnInput, 0);
-        target->SetAttribute(context.Context->GetAttributeManager()->GetAttributeTypeByName("Moving Obstacle"));
-        turnedOn = true;
-    }
-    return Start::Run;
-}
-
 PreventionSettings ReadSettings(OXBehavior& behavior)
 {
     PreventionSettings settings;
@@ -81,18 +43,63 @@ PreventionSettings ReadSettings(OXBehavior& behavior)
     return settings;
 }
 
+struct PreventionStart
+{
+    OX3dEntity* Target = nullptr;
+    CollisionManager* Manager = nullptr;
+    // "On" came in this call.
+    bool TurnedOn = false;
+    // False when the block stops, answering Result.
+    bool Running = false;
+    int Result = OXBR_OK;
+    PreventionSettings Settings;
+};
+
+// The start both blocks share. The target becomes a moving obstacle at "On".
+PreventionStart StartPrevention(const OXBehaviorContext& context)
+{
+    OXBehavior& behavior = *context.Behavior;
+    PreventionStart start;
+    start.Target = TargetEntity(context);
+    start.Manager = FindCollisionManager(context);
+    if (!start.Target) {
+        behavior.ActivateInput(behavior.IsInputActive(OffInput) ? OffInput : OnInput, 0);
+        behavior.ActivateOutput(NoCollision);
+        start.Result = OXBR_TARGETERROR;
+        return start;
+    }
+    if (behavior.IsInputActive(OffInput)) {
+        behavior.ActivateInput(OffInput, 0);
+        return start;
+    }
+    if (!start.Manager) {
+        behavior.ActivateInput(OnInput, 0);
+        behavior.ActivateOutput(CollisionOccured, 0);
+        behavior.ActivateOutput(NoCollision);
+        start.Result = OXBR_CONTEXTERROR;
+        return start;
+    }
+    if (behavior.IsInputActive(OnInput)) {
+        behavior.SetPriority(PreventionPriority);
+        behavior.ActivateInput(OnInput, 0);
+        start.Target->SetAttribute(context.Context->GetAttributeManager()->GetAttributeTypeByName("Moving Obstacle"));
+        start.TurnedOn = true;
+    }
+    start.Settings = ReadSettings(behavior);
+    start.Running = true;
+    return start;
+}
+
 int PreventCollision(const OXBehaviorContext& context)
 {
     OXBehavior& behavior = *context.Behavior;
-    OX3dEntity* target = nullptr;
-    CollisionManager* manager = nullptr;
-    bool turnedOn = false;
-    int result = OXBR_OK;
-    if (StartPrevention(context, target, manager, turnedOn, result) == Start::Stop)
-        return result;
-    const PreventionSettings settings = ReadSettings(behavior);
+    const PreventionStart start = StartPrevention(context);
+    if (!start.Running)
+        return start.Result;
+    OX3dEntity* target = start.Target;
+    const PreventionSettings& settings = start.Settings;
     CollisionImpact impact = ZeroImpact();
-    const int hit = manager->DetectCollision(target, settings.Precision, settings.Replacement, settings.Detection,
+    const int hit = start.Manager->DetectCollision(target, settings.Precision, settings.Replacement, settings.Detection,
                                              IMPACT_WORLDMATRIX, &impact);
     if (hit)
         target->SetWorldMatrix(impact.ImpactWorldMatrix);
@@ -134,14 +141,13 @@ bool MovesAway(const OXBehaviorContext& context, OX3dEntity& character, OX3dEnti
 int CharacterPreventFromCollision(const OXBehaviorContext& context)
 {
     OXBehavior& behavior = *context.Behavior;
-    OX3dEntity* target = nullptr;
-    CollisionManager* manager = nullptr;
-    bool turnedOn = false;
-    int result = OXBR_OK;
-    if (StartPrevention(context, target, manager, turnedOn, result) == Start::Stop)
-        return result;
-    if (turnedOn) {
-        OXParameterOut* parameter = target->GetAttributeParameter(manager->GetMovingAttribute());
+    const PreventionStart start = StartPrevention(context);
+    if (!start.Running)
+        return start.Result;
+    OX3dEntity* target = start.Target;
+    const PreventionSettings& settings = start.Settings;
+    if (start.TurnedOn) {
+        OXParameterOut* parameter = target->GetAttributeParameter(start.Manager->GetMovingAttribute());
         if (!parameter)
             return OXBR_OK;
         // Tested with its body parts.
@@ -151,9 +157,8 @@ int CharacterPreventFromCollision(const OXBehaviorContext& context)
                 hierarchy->SetValue(&on, static_cast<int>(sizeof(on)));
             }
     }
-    const PreventionSettings settings = ReadSettings(behavior);
     CollisionImpact impact = ZeroImpact();
-    if (!manager->DetectCollision(target, settings.Precision, settings.Replacement, settings.Detection,
+    if (!start.Manager->DetectCollision(target, settings.Precision, settings.Replacement, settings.Detection,
                                   CharacterImpactFlags, &impact)) {
         behavior.ActivateOutput(NoCollision);
         return OXBR_ACTIVATENEXTFRAME;
