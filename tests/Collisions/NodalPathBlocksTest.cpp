@@ -111,7 +111,9 @@ TEST_F(NodalPathBlocksTest, ErrorsEndTheCallThroughTheGuard)
     copy->SetAttribute(type);
     OXParameterOut* original = network->GetAttributeParameter(type);
     ASSERT_EQ(original->GetDataSize(), 8);
-    copy->GetAttributeParameter(type)->SetValue(original->GetReadDataPtr(0), 8);
+    char token[8];
+    std::memcpy(token, original->GetReadDataPtr(0), sizeof(token));
+    copy->GetAttributeParameter(type)->SetValue(token, 8);
     for (OXGroup* group : { plain, copy }) {
         FeedObject(block, 0, group);
         const size_t count = console.size();
@@ -128,7 +130,7 @@ TEST_F(NodalPathBlocksTest, ErrorsEndTheCallThroughTheGuard)
     creator->CallCallbackFunction(OXCB_DETACH);
     EXPECT_FALSE(network->HasAttribute(type));
     network->SetAttribute(type);
-    network->GetAttributeParameter(type)->SetValue(original->GetReadDataPtr(0), 8);
+    network->GetAttributeParameter(type)->SetValue(token, 8);
     const size_t count = console.size();
     EXPECT_EQ(Call(find, { 0 }), OXBR_OK);
     EXPECT_GT(console.size(), count);
