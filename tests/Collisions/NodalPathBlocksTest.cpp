@@ -171,6 +171,11 @@ TEST_F(NodalPathBlocksTest, FindPathAnswersGroupsAndLinksSwitchOneWay)
     Call(find, { 0 });
     EXPECT_TRUE(Fired(find, 1));
 
+    // The behaviour's reset gives every link its designed state back.
+    creator->CallCallbackFunction(OXCB_RESET);
+    Call(find, { 0 });
+    EXPECT_TRUE(Fired(find, 0));
+
     FeedObject(find, 2, owner);
     EXPECT_EQ(Call(find, { 0 }), OXBR_PARAMETERERROR);
 }
