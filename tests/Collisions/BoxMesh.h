@@ -1,5 +1,6 @@
 #pragma once
-// A mesh of twelve triangles around a box centred on its entity's origin.
+// Test meshes: a box of twelve triangles centred on its entity's origin,
+// and a quad looking up.
 #include "NuVector.h"
 #include "OXContext.h"
 #include "OXMesh.h"
@@ -22,6 +23,25 @@ inline OXMesh* MakeBoxMesh(OXContext* context, const NuVector& half)
     mesh->SetFaceCount(12);
     for (int face = 0; face < 12; ++face)
         mesh->SetFaceVertexIndex(face, faces[face][0], faces[face][1], faces[face][2]);
+    mesh->BuildFaceNormals();
+    return mesh;
+}
+
+// A quad of two triangles looking up, from (x0, z0) at height y0 to
+// (x1, z1) at height y1 (sloped along x when they differ).
+inline OXMesh* MakeQuadMesh(OXContext* context, float x0, float z0, float x1, float z1, float y0, float y1)
+{
+    OXMesh* mesh = OXMesh::Cast(context->CreateObject(OXCID_MESH, "quad"));
+    if (!mesh)
+        return nullptr;
+    const NuVector corners[4] = { NuVector(x0, y0, z0), NuVector(x0, y0, z1), NuVector(x1, y1, z1),
+                                  NuVector(x1, y1, z0) };
+    mesh->SetVertexCount(4);
+    for (int corner = 0; corner < 4; ++corner)
+        mesh->SetVertexPosition(corner, &corners[corner]);
+    mesh->SetFaceCount(2);
+    mesh->SetFaceVertexIndex(0, 0, 1, 2);
+    mesh->SetFaceVertexIndex(1, 0, 2, 3);
     mesh->BuildFaceNormals();
     return mesh;
 }

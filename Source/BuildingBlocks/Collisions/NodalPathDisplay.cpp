@@ -1,0 +1,159 @@
+// The debug display of a nodal path, drawn after a render context has
+// drawn its scene, in screen space over it.
+#include <vector>
+
+#include "NodalPathGraph.h"
+#include "NuMatrix.h"
+#include "OX3dEntity.h"
+#include "OXContext.h"
+#include "OXRasterizerEnums.h"
+#include "OXRasterizerTypes.h"
+#include "OXRenderContext.h"
+
+namespace {
+
+// Direct3D 9 render-state numbers and blend values.
+constexpr int ZEnableState = 7;
+constexpr int ZWriteEnableState = 14;
+constexpr int AlphaTestEnableState = 15;
+constexpr int SourceBlendState = 19;
+constexpr int DestinationBlendState = 20;
+constexpr int CullModeState = 22;
+constexpr int AlphaBlendEnableState = 27;
+constexpr uint32_t BlendSourceAlpha = 5;
+constexpr uint32_t BlendInverseSourceAlpha = 6;
+constexpr uint32_t CullNone = 1;
+
+constexpr uint32_t OccupiedColour = 0x99FF0000;
+constexpr uint32_t FreeColour = 0x994C4CFF;
+constexpr uint32_t ActiveLinkColour = 0x9900FF00;
+constexpr uint32_t InactiveLinkColour = 0x99FF0000;
+constexpr uint32_t OneWayEndColour = 0x990000FF;
+// Half the width of a node's triangle, in pixels.
+constexpr float NodeMarkHalf = 3.0f;
+constexpr uint32_t OutsideView = 0x3F0;
+
+struct ScreenPoint
+{
+    float X = 0.0f;
+    float Y = 0.0f;
+    float Z = 0.0f;
+    float W = 1.0f;
+    bool Visible = false;
+};
+
+ScreenPoint Project(OXRenderContext& renderContext, const NuVector& world)
+{
+    float input[4] = { world.x, world.y, world.z, 1.0f };
+    float output[4] = {};
+    float screen[4] = {};
+    uint32_t clip = 0;
+    OXTransformVertexData data;
+    data.InVertices = input;
+    data.InStride = 16;
+    data.OutVertices = output;
+    data.OutStride = 16;
+    data.ScreenVertices = screen;
+    data.ScreenStride = 16;
+    data.ClipFlags = &clip;
+    renderContext.TransformVertices(1, &data);
+    ScreenPoint point;
+    point.X = screen[0];
+    point.Y = screen[1];
+    point.Z = screen[2];
+    point.W = screen[3] != 0.0f ? screen[3] : 1.0f;
+    point.Visible = (clip & OutsideView) == 0;
+    return point;
+}
+
+void Draw(OXRenderContext& renderContext, NU_PRIMITIVE_TYPE type, const ScreenPoint* points,
+          const uint32_t* colours, int count)
+{
+    OXDrawPrimitiveData* data = renderContext.GetDrawPrimitiveStructure(OX_DP_COLOR, count);
+    if (!data || !data->PositionPtr || !data->ColorPtr)
+        return;
+    auto* positions = static_cast<uint8_t*>(data->PositionPtr);
+    auto* diffuse = static_cast<uint8_t*>(data->ColorPtr);
+    for (int vertex = 0; vertex < count; ++vertex) {
+        auto* position = reinterpret_cast<float*>(positions + vertex * data->PositionStride);
+        position[0] = points[vertex].X;
+        position[1] = points[vertex].Y;
+        position[2] = points[vertex].Z;
+        position[3] = points[vertex].W;
+        *reinterpret_cast<uint32_t*>(diffuse + vertex * data->ColorStride) = colours[vertex];
+    }
+    renderContext.DrawPrimitive(type, nullptr, count, data);
+}
+
+uint32_t LinkColour(int flags) { return (flags & NodalLinkActive) ? ActiveLinkColour : InactiveLinkColour; }
+
+} // namespace
+
+void DrawNodalPath(OXRenderContext* renderContext, void* argument)
+{
+    auto* graph = static_cast<NodalPathGraph*>(argument);
+    if (!renderContext || !graph || !graph->GetContext())
+        return;
+    const NuMatrix world = renderContext->GetWorldTransformationMatrix();
+    const NuMatrix view = renderContext->GetViewTransformationMatrix();
+    const NuMatrix projection = renderContext->GetProjectionTransformationMatrix();
+    renderContext->SetTexture(nullptr);
+    renderContext->SetState(AlphaTestEnableState, 0);
+    renderContext->SetState(ZEnableState, 1);
+    renderContext->SetState(CullModeState, CullNone);
+    renderContext->SetState(ZWriteEnableState, 0);
+    renderContext->SetState(AlphaBlendEnableState, 1);
+    renderContext->SetState(SourceBlendState, BlendSourceAlpha);
+    renderContext->SetState(DestinationBlendState, BlendInverseSourceAlpha);
+    renderContext->SetWorldTransformationMatrix(NuMatrix());
+
+    std::vector<ScreenPoint> points;
+    for (int index = 0; index < graph->GetNodeCount(); ++index) {
+        OX3dEntity* entity = OX3dEntity::Cast(graph->GetNodeObject(index));
+        if (!entity) {
+            --index;
+            continue;
+        }
+    }
+    points.resize(static_cast<size_t>(graph->GetNodeCount()));
+    for (int index = 0; index < graph->GetNodeCount(); ++index) {
+        NodalPathNode& node = *graph->GetNode(index);
+        NuVector position;
+        if (OX3dEntity* entity = OX3dEntity::Cast(graph->GetContext()->GetObjectA(node.Entity)))
+            entity->GetPosition(&position);
+        const ScreenPoint centre = Project(*renderContext, position);
+        points[index] = centre;
+        if (!centre.Visible)
+            continue;
+        ScreenPoint corners[3] = { centre, centre, centre };
+        corners[0].Y -= NodeMarkHalf;
+        corners[1].X -= NodeMarkHalf;
+        corners[1].Y += NodeMarkHalf;
+        corners[2].X += NodeMarkHalf;
+        corners[2].Y += NodeMarkHalf;
+        const uint32_t colour = node.Occupant ? OccupiedColour : FreeColour;
+        const uint32_t colours[3] = { colour, colour, colour };
+        Draw(*renderContext, NU_TRIANGLELIST, corners, colours, 3);
+    }
+    for (int index = 0; index < graph->GetNodeCount(); ++index) {
+        const NodalPathNode& node = *graph->GetNode(index);
+        for (const NodalPathLink& link : node.Links) {
+            const NodalPathNode& target = *graph->GetNode(link.Target);
+            const NodalPathLink* back = nullptr;
+            for (const NodalPathLink& other : target.Links)
+                if (other.Target == index)
+                    back = &other;
+            // A pair of links is drawn once, from its lower node.
+            if (back && link.Target < index)
+                continue;
+            if (!points[index].Visible || !points[link.Target].Visible)
+                continue;
+            const ScreenPoint ends[2] = { points[index], points[link.Target] };
+            const uint32_t colours[2] = { LinkColour(link.Flags), back ? LinkColour(back->Flags) : OneWayEndColour };
+            Draw(*renderContext, NU_LINELIST, ends, colours, 2);
+        }
+    }
+    renderContext->SetWorldTransformationMatrix(world);
+    renderContext->SetViewTransformationMatrix(view);
+    renderContext->SetProjectionTransformationMatrix(projection);
+}
