@@ -312,7 +312,7 @@ TEST_F(CollisionBlocksTest, VerticalOrderOfTwoBoxesPicksOneOfFiveOutputs)
     FeedObject(order, 1, b);
     auto span = [](OX3dEntity* entity, float low, float high) {
         const NuBbox box(NuVector(0, low, 0), NuVector(1, high, 1));
-        entity->SetPosition(0, 0, 0);
+        entity->SetPosition(0.0f, 0.0f, 0.0f);
         entity->SetBoundingBox(&box, 1);
     };
     const struct
