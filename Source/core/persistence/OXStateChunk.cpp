@@ -276,9 +276,10 @@ OXStateChunk& OXStateChunk::operator=(const OXStateChunk& other)
     return *this;
 }
 
+// The position lists free their own entries.
 OXStateChunk::~OXStateChunk()
 {
-    Clear();
+    ReleaseData();
 }
 
 OXStateChunk* CreateOXStateChunk(OX_CLASSID classId, OXFile* file)
