@@ -31,15 +31,15 @@ bool IsWordCount(int64_t count) { return count > 0 && count <= 0x7FFFFFFF / 4; }
 constexpr int WriteStepWords = 500;
 constexpr int KeptStepBlocks = 8;
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool KeepStepBlocks = false;
+constexpr bool KeepFreedBlocks = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool KeepStepBlocks = false;
+constexpr bool KeepFreedBlocks = false;
 #else
-constexpr bool KeepStepBlocks = true;
+constexpr bool KeepFreedBlocks = true;
 #endif
 #else
-constexpr bool KeepStepBlocks = true;
+constexpr bool KeepFreedBlocks = true;
 #endif
 
 // Plain data, so that reading it takes no initialisation check; the blocks
@@ -68,14 +68,14 @@ struct StepBlocksRelease
 
 int* TakeStepBlock()
 {
-    if (KeepStepBlocks && stepBlocks.Count > 0)
+    if (KeepFreedBlocks && stepBlocks.Count > 0)
         return stepBlocks.Blocks[--stepBlocks.Count];
     return OXNewChunkWords(WriteStepWords);
 }
 
 void KeepStepBlock(int* block)
 {
-    if (!KeepStepBlocks || stepBlocks.Ended || stepBlocks.Count >= KeptStepBlocks) {
+    if (!KeepFreedBlocks || stepBlocks.Ended || stepBlocks.Count >= KeptStepBlocks) {
         std::free(block);
         return;
     }
@@ -87,7 +87,71 @@ void KeepStepBlock(int* block)
     stepBlocks.Blocks[stepBlocks.Count++] = block;
 }
 
+// Freed chunk objects kept for the next chunk made on the same thread, as
+// plain data for the same reason as the write blocks.
+constexpr int KeptChunkObjects = 32;
+
+struct ChunkObjects
+{
+    void* Blocks[KeptChunkObjects];
+    int Count;
+    bool Registered;
+    bool Ended;
+};
+
+thread_local ChunkObjects chunkObjects __attribute__((tls_model("initial-exec"))) = {};
+
+struct ChunkObjectsRelease
+{
+    ~ChunkObjectsRelease()
+    {
+        chunkObjects.Ended = true;
+        while (chunkObjects.Count > 0)
+            std::free(chunkObjects.Blocks[--chunkObjects.Count]);
+    }
+};
+
+void* TakeChunkObject(size_t size)
+{
+    if (KeepFreedBlocks && size == sizeof(OXStateChunk) && chunkObjects.Count > 0)
+        return chunkObjects.Blocks[--chunkObjects.Count];
+    return std::malloc(size);
+}
+
+void KeepChunkObject(void* block, size_t size)
+{
+    if (!block)
+        return;
+    if (!KeepFreedBlocks || size != sizeof(OXStateChunk) || chunkObjects.Ended ||
+        chunkObjects.Count >= KeptChunkObjects) {
+        std::free(block);
+        return;
+    }
+    if (!chunkObjects.Registered) {
+        chunkObjects.Registered = true;
+        static thread_local ChunkObjectsRelease release;
+        (void)release;
+    }
+    chunkObjects.Blocks[chunkObjects.Count++] = block;
+}
+
 } // namespace
+
+void* OXStateChunk::operator new(size_t size)
+{
+    if (void* block = TakeChunkObject(size))
+        return block;
+    throw std::bad_alloc();
+}
+
+void* OXStateChunk::operator new(size_t size, const std::nothrow_t&) noexcept { return TakeChunkObject(size); }
+
+void OXStateChunk::operator delete(void* block, size_t size) noexcept { KeepChunkObject(block, size); }
+
+void OXStateChunk::operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    KeepChunkObject(block, sizeof(OXStateChunk));
+}
 
 void OXStateChunk::ReleaseData()
 {
