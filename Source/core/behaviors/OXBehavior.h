@@ -309,8 +309,8 @@ protected:
     void BeginRun(OXBehaviorManager* manager, OXStats* stats);
     int RunGraph(float deltaTime, OXBehaviorManager* manager);
     int RunFunction();
-    void RunBlockStep(OXBehaviorManager* manager, OXStats& stats);
-    bool HasActiveOutput() const;
+    void RunBlockStep(OXBehaviorManager* manager, OXStats& stats, OXBehaviorContext& record);
+    void PropagateActiveOutputs(OXBehavior* executed, OXStats* stats);
     bool IsOwnSubBehavior(const OXBehavior* behavior) const;
     bool BelongsToGraph(const OXBehavior* owner) const;
     void StartCounting(OXBehaviorLink* link, OXStats* stats);
@@ -331,16 +331,17 @@ protected:
     void BindAfterLoad(uint32_t blockFlag);
 
     // What every step of a graph run reads comes first, next to the base
-    // object's id and context.
+    // object's id and context; a link crossed into a behaviour reads its
+    // flags, priority and parent together.
     OX_BEHAVIOR_FLAGS m_Flags = OXBEHAVIOR_TOPMOST | OXBEHAVIOR_PROTOTYPE | OXBEHAVIOR_USEFUNCTION;
     int m_Priority = 0;
+    OX_ID m_ParentID = 0;
+    OX_ID m_OwnerID = 0;
     OXBehaviorBlockData* m_BlockData = nullptr;
     OXBehaviorGraphData* m_GraphData = nullptr;
     XSObjectPointerArray m_OutputArray;
     // Where m_BlockData points while the behaviour is a building block.
     OXBehaviorBlockData m_BlockStorage;
-    OX_ID m_OwnerID = 0;
-    OX_ID m_ParentID = 0;
     XSObjectPointerArray m_InputArray;
     XSObjectPointerArray m_InParameterArray;
     XSObjectPointerArray m_OutParameterArray;

@@ -135,65 +135,64 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
 {
     StartGraph();
     const int limit = manager ? manager->GetBehaviorMaxIteration() : OX_BEHAVIOR_DEFAULT_MAXITERATION;
-    OXStats* stats = FrameStats(m_Context);
+    OXContext* const context = m_Context;
+    OXStats* stats = FrameStats(context);
+    // Each block step makes its block the record's behaviour; only the graph's
+    // caller needs its own back, once the run ends. Nothing between steps
+    // reads the record.
+    OXBehaviorContext* const record = context ? &context->GetBehaviorContext() : nullptr;
+    OXBehavior* const callerBehavior = record ? record->Behavior : nullptr;
     int iterations = 0;
     int result = OXBR_OK;
     // A sub-behaviour may change this graph: its data is read again at every step.
     while (m_GraphData && !m_GraphData->Stack.IsEmpty()) {
         if (iterations > limit) {
             result = OXBR_INFINITELOOP;
+            if (record)
+                record->Behavior = callerBehavior;
             char text[InfiniteLoopMessageSize];
             std::snprintf(text, sizeof(text), "ERROR : Infinite Loop Detected. Object %s : In Behavior %s:",
                           NameOr(GetOwner(), "?"), NameOr(this, "?"));
-            m_Context->OutputToConsole(text, 1);
+            context->OutputToConsole(text, 1);
             break;
         }
         OXBehavior* next = m_GraphData->Stack.Back();
         m_GraphData->Stack.PopBack();
         next->m_Flags &= ~OXBEHAVIOR_INSTACK;
         ++iterations;
-        if (!m_Context || m_Context->IsProfilingEnable() || next->m_Context != m_Context)
+        if (!context || context->IsProfilingEnable() || next->m_Context != context)
             next->Execute(deltaTime);
         else if (next->m_Flags & OXBEHAVIOR_USEFUNCTION)
-            next->RunBlockStep(manager, *stats);
+            next->RunBlockStep(manager, *stats, *record);
         else
             next->Run(deltaTime);
         if (manager)
             manager->SetCurrentBehavior(this);
-        if (next->HasActiveOutput())
-            PropagateOutputs(next);
+        if (m_GraphData)
+            PropagateActiveOutputs(next, stats);
     }
+    if (record)
+        record->Behavior = callerBehavior;
     EndGraph();
     return result;
 }
 
 // What Execute does for a building block of a graph while profiling is off,
 // short of making no behaviour current: the graph is made current again at
-// once. The graph's context is this block's and is not null.
-__attribute__((always_inline)) inline void OXBehavior::RunBlockStep(OXBehaviorManager* manager, OXStats& stats)
+// once. The graph's context is this block's and is not null; the graph puts
+// its caller's behaviour back in the record when its run ends.
+__attribute__((always_inline)) inline void OXBehavior::RunBlockStep(OXBehaviorManager* manager, OXStats& stats,
+                                                                    OXBehaviorContext& record)
 {
     BeginRun(manager, &stats);
     const OXBehaviorFunction function = m_BlockData ? m_BlockData->Function : nullptr;
     if (!function)
         return;
     ++stats.BuildingBlockExecuted;
-    OXBehaviorContext& record = m_Context->GetBehaviorContext();
-    int result;
-    {
-        BehaviorContextScope scope(record);
-        record.Behavior = this;
-        result = CallFunctionGuarded(function);
-    }
+    record.Behavior = this;
+    const int result = CallFunctionGuarded(function);
     if (!(result & OXBR_ACTIVATENEXTFRAME))
         m_Flags &= ~OXBEHAVIOR_ACTIVE;
-}
-
-inline bool OXBehavior::HasActiveOutput() const
-{
-    for (const OXObject* object : m_OutputArray)
-        if (object && static_cast<const OXBehaviorIO*>(object)->IsActive())
-            return true;
-    return false;
 }
 
 inline int OXBehavior::CallFunctionGuarded(OXBehaviorFunction function)
@@ -377,10 +376,15 @@ inline void OXBehavior::PushOnStack(OXBehavior* behavior)
 
 void OXBehavior::PropagateOutputs(OXBehavior* executed)
 {
-    if (!executed || !m_GraphData)
-        return;
-    OXStats* stats = FrameStats(m_Context);
-    // Crossing links only activates pins and behaviours: no list changes here.
+    if (executed && m_GraphData)
+        PropagateActiveOutputs(executed, FrameStats(m_Context));
+}
+
+// Crossing links only activates pins and behaviours: no list changes here.
+// The graph run calls it after every step, most often for a block whose
+// outputs are all inactive.
+__attribute__((always_inline)) inline void OXBehavior::PropagateActiveOutputs(OXBehavior* executed, OXStats* stats)
+{
     for (OXObject* object : executed->m_OutputArray) {
         OXBehaviorIO* pin = static_cast<OXBehaviorIO*>(object);
         if (!pin || !pin->IsActive())

@@ -14,22 +14,18 @@ void* OXPackData(const void* data, int size, int& packedSize, int compressionLev
     if (!data || size <= 0)
         return nullptr;
     uLongf bound = compressBound(static_cast<uLong>(size));
-    auto* work = static_cast<Bytef*>(mynewarray(bound));
-    if (!work)
+    // The bound's buffer is handed back as it is: the pages beyond the packed
+    // bytes are never touched, and a copy to the exact size would cost a
+    // second allocation and pass over every packed byte.
+    auto* packed = static_cast<Bytef*>(mynewarray(bound));
+    if (!packed)
         return nullptr;
-    if (compress2(work, &bound, static_cast<const Bytef*>(data), static_cast<uLong>(size), compressionLevel) != Z_OK ||
+    if (compress2(packed, &bound, static_cast<const Bytef*>(data), static_cast<uLong>(size), compressionLevel) !=
+            Z_OK ||
         bound > 0x7FFFFFFFu) {
-        mydeletearray(work);
+        mydeletearray(packed);
         return nullptr;
     }
-    void* packed = mynewarray(bound);
-    if (!packed) {
-        // A size without its buffer would read as a success.
-        mydeletearray(work);
-        return nullptr;
-    }
-    std::memcpy(packed, work, bound);
-    mydeletearray(work);
     packedSize = static_cast<int>(bound);
     return packed;
 }

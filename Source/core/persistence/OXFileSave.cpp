@@ -346,6 +346,7 @@ OXERROR OXFile::EndSave()
 
     // Header 1; objects saved as references carry bit 31 in their file id.
     XArray<uint8_t> hdr1Bytes;
+    hdr1Bytes.Reserve(static_cast<int>(hdr1Size));
     for (OXFileObject& entry : m_FileObjects) {
         OXObject* object = entry.ObjPtr ? m_Context->GetObjectA(entry.Object) : nullptr;
         if (object && (object->GetObjectFlags() & OX_OBJECT_FILEREFERENCE)) {

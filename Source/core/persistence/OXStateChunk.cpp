@@ -25,69 +25,118 @@ constexpr int SpareWordsKept = 10;
 bool IsWordCount(int64_t count) { return count > 0 && count <= 0x7FFFFFFF / 4; }
 
 // A chunk being written grows by WriteStepWords first, and nearly every one
-// is trimmed to its size when closed: a few blocks of that size are kept
+// is trimmed to its size when closed; a load or a save makes and frees a
+// chunk object for every object. A few freed blocks of both kinds are kept
 // per thread instead of going back to malloc and coming again. The
 // sanitizer build lets every block go, so that misuse is still caught.
 constexpr int WriteStepWords = 500;
 constexpr int KeptStepBlocks = 8;
+constexpr int KeptChunkObjects = 32;
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool KeepStepBlocks = false;
+constexpr bool KeepFreedBlocks = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool KeepStepBlocks = false;
+constexpr bool KeepFreedBlocks = false;
 #else
-constexpr bool KeepStepBlocks = true;
+constexpr bool KeepFreedBlocks = true;
 #endif
 #else
-constexpr bool KeepStepBlocks = true;
+constexpr bool KeepFreedBlocks = true;
 #endif
 
 // Plain data, so that reading it takes no initialisation check; the blocks
 // are freed when the thread ends by a second object made on first use.
-struct StepBlocks
+struct KeptBlocks
 {
-    int* Blocks[KeptStepBlocks];
+    void* Blocks[KeptChunkObjects];
     int Count;
+};
+
+struct ThreadKeptBlocks
+{
+    KeptBlocks StepBlocks;
+    KeptBlocks ChunkObjects;
     bool Registered;
     bool Ended;
 };
 
 // OX2 is loaded with the program, so its few thread-local bytes can take
 // the model that reads them without a call.
-thread_local StepBlocks stepBlocks __attribute__((tls_model("initial-exec"))) = {};
+thread_local ThreadKeptBlocks kept __attribute__((tls_model("initial-exec"))) = {};
 
-struct StepBlocksRelease
+struct KeptBlocksRelease
 {
-    ~StepBlocksRelease()
+    ~KeptBlocksRelease()
     {
-        stepBlocks.Ended = true;
-        while (stepBlocks.Count > 0)
-            std::free(stepBlocks.Blocks[--stepBlocks.Count]);
+        kept.Ended = true;
+        for (KeptBlocks* blocks : {&kept.StepBlocks, &kept.ChunkObjects})
+            while (blocks->Count > 0)
+                std::free(blocks->Blocks[--blocks->Count]);
     }
 };
 
-int* TakeStepBlock()
+void* TakeKept(KeptBlocks& blocks)
 {
-    if (KeepStepBlocks && stepBlocks.Count > 0)
-        return stepBlocks.Blocks[--stepBlocks.Count];
-    return OXNewChunkWords(WriteStepWords);
+    return KeepFreedBlocks && blocks.Count > 0 ? blocks.Blocks[--blocks.Count] : nullptr;
 }
 
-void KeepStepBlock(int* block)
+void Keep(KeptBlocks& blocks, int limit, void* block)
 {
-    if (!KeepStepBlocks || stepBlocks.Ended || stepBlocks.Count >= KeptStepBlocks) {
+    if (!KeepFreedBlocks || kept.Ended || blocks.Count >= limit) {
         std::free(block);
         return;
     }
-    if (!stepBlocks.Registered) {
-        stepBlocks.Registered = true;
-        static thread_local StepBlocksRelease release;
+    if (!kept.Registered) {
+        kept.Registered = true;
+        static thread_local KeptBlocksRelease release;
         (void)release;
     }
-    stepBlocks.Blocks[stepBlocks.Count++] = block;
+    blocks.Blocks[blocks.Count++] = block;
+}
+
+int* TakeStepBlock()
+{
+    if (void* block = TakeKept(kept.StepBlocks))
+        return static_cast<int*>(block);
+    return OXNewChunkWords(WriteStepWords);
+}
+
+void KeepStepBlock(int* block) { Keep(kept.StepBlocks, KeptStepBlocks, block); }
+
+void* TakeChunkObject(size_t size)
+{
+    void* block = size == sizeof(OXStateChunk) ? TakeKept(kept.ChunkObjects) : nullptr;
+    return block ? block : std::malloc(size);
+}
+
+void KeepChunkObject(void* block, size_t size)
+{
+    if (!block)
+        return;
+    if (size != sizeof(OXStateChunk)) {
+        std::free(block);
+        return;
+    }
+    Keep(kept.ChunkObjects, KeptChunkObjects, block);
 }
 
 } // namespace
+
+void* OXStateChunk::operator new(size_t size)
+{
+    if (void* block = TakeChunkObject(size))
+        return block;
+    throw std::bad_alloc();
+}
+
+void* OXStateChunk::operator new(size_t size, const std::nothrow_t&) noexcept { return TakeChunkObject(size); }
+
+void OXStateChunk::operator delete(void* block, size_t size) noexcept { KeepChunkObject(block, size); }
+
+void OXStateChunk::operator delete(void* block, const std::nothrow_t&) noexcept
+{
+    KeepChunkObject(block, sizeof(OXStateChunk));
+}
 
 void OXStateChunk::ReleaseData()
 {
@@ -276,9 +325,10 @@ OXStateChunk& OXStateChunk::operator=(const OXStateChunk& other)
     return *this;
 }
 
+// The position lists free their own entries.
 OXStateChunk::~OXStateChunk()
 {
-    Clear();
+    ReleaseData();
 }
 
 OXStateChunk* CreateOXStateChunk(OX_CLASSID classId, OXFile* file)

@@ -6,6 +6,7 @@
 // positions and sizes count dwords unless a byte count is named.
 #include <cstdint>
 #include <functional>
+#include <new>
 
 #include "OXDefines.h"
 
@@ -107,6 +108,13 @@ public:
     OXStateChunk(const OXStateChunk& other);
     OXStateChunk& operator=(const OXStateChunk& other);
     ~OXStateChunk();
+
+    // A load or a save makes and frees a chunk for every object: a few freed
+    // chunks are kept per thread for the next one.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* block, size_t size) noexcept;
+    static void operator delete(void* block, const std::nothrow_t&) noexcept;
 
     // Creation and access.
     void Clear();

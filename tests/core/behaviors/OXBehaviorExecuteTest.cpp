@@ -303,12 +303,17 @@ public:
         for (int frame = 0; frame < 6; ++frame) {
             manager->PreProcess();
             context->GetCurrentFrameStats() = OXStats();
+            // The caller's behaviour in the record comes back whichever way the steps ran.
+            OXBehaviorContext& record = context->GetBehaviorContext();
+            record.Behavior = scenario.behaviors.back();
             trace.results.push_back(scenario.graph->Execute(16.0f));
             const OXStats& stats = context->GetCurrentFrameStats();
             trace.counts.insert(trace.counts.end(), {stats.BehaviorsExecuted, stats.BuildingBlockExecuted,
                                                      stats.BehaviorLinksParsed, stats.BehaviorDelayedLinks,
                                                      manager->GetExecutedBehaviorCount(),
-                                                     manager->GetCurrentBehavior() != nullptr});
+                                                     manager->GetCurrentBehavior() != nullptr,
+                                                     record.Behavior == scenario.behaviors.back()});
+            record.Behavior = nullptr;
             for (OXBehavior* behavior : scenario.behaviors) {
                 trace.states.push_back(behavior->GetFlags());
                 for (int pin = 0; pin < behavior->GetInputCount(); ++pin)

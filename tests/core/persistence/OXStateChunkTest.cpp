@@ -778,6 +778,56 @@ TEST(OXStateChunk, ChunksWrittenOneAfterAnotherKeepOnlyTheirOwnWords)
         EXPECT_EQ(DataOf(*kept[index])[0], static_cast<int>(index * 3));
 }
 
+// Freed chunk objects are kept for the next ones made: a chunk made after
+// others with data, ids and sub-chunks were freed starts as empty as the
+// first one and writes the same bytes.
+TEST(OXStateChunk, ChunksMadeAfterOthersWereFreedStartEmpty)
+{
+    const auto bytesOf = [](OXStateChunk& chunk) {
+        std::vector<uint8_t> buffer(static_cast<size_t>(chunk.ConvertToBuffer(nullptr)));
+        chunk.ConvertToBuffer(buffer.data());
+        return buffer;
+    };
+    const auto write = [](OXStateChunk& chunk, int value) {
+        chunk.StartWrite();
+        chunk.WriteIdentifier(0x10);
+        chunk.WriteInt(value);
+    };
+    OXStateChunk first(7);
+    const std::vector<uint8_t> empty = bytesOf(first);
+    write(first, 3);
+    first.CloseChunk();
+    const std::vector<uint8_t> written = bytesOf(first);
+
+    OXStateChunk value(2);
+    value.StartWrite();
+    value.WriteInt(5);
+    value.CloseChunk();
+    std::vector<OXStateChunk*> used;
+    for (int index = 0; index < 40; ++index) {
+        OXStateChunk* chunk = CreateOXStateChunk(index + 1);
+        chunk->StartWrite();
+        chunk->WriteObjectID(static_cast<OX_ID>(index + 1));
+        chunk->WriteSubChunk(&value);
+        chunk->WriteString("left behind");
+        chunk->CloseChunk();
+        chunk->SetDataVersion(9);
+        used.push_back(chunk);
+    }
+    for (OXStateChunk* chunk : used)
+        DeleteOXStateChunk(chunk);
+    for (int index = 0; index < 40; ++index) {
+        ChunkPointer chunk(index % 2 ? CreateOXStateChunk(7) : new (std::nothrow) OXStateChunk(7));
+        ASSERT_NE(chunk, nullptr);
+        EXPECT_EQ(chunk->GetDataSize(), 0);
+        EXPECT_EQ(chunk->GetDataVersion(), first.GetDataVersion());
+        EXPECT_EQ(bytesOf(*chunk), empty) << index;
+        write(*chunk, 3);
+        chunk->CloseChunk();
+        EXPECT_EQ(bytesOf(*chunk), written) << index;
+    }
+}
+
 // Position lists hold a few entries in place and move to their own block
 // beyond that: every size, and every way of copying, compacting and handing
 // a list over, keeps the entries a plain vector would hold.
