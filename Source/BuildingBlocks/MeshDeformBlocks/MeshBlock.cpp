@@ -1,0 +1,52 @@
+#include "MeshBlock.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "OX3dEntity.h"
+#include "OXMesh.h"
+#include "OXParameter.h"
+#include "OXParameterIn.h"
+#include "OXParameterLocal.h"
+
+namespace {
+
+bool ReadValueBytes(OXParameter* parameter, void* buffer, int size)
+{
+    const void* value = parameter ? parameter->GetReadDataPtr(1) : nullptr;
+    if (!value)
+        return false;
+    std::memcpy(buffer, value, static_cast<size_t>(std::clamp(parameter->GetDataSize(), 0, size)));
+    return true;
+}
+
+} // namespace
+
+OX3dEntity* MeshBlock::TargetEntity() const { return OX3dEntity::Cast(m_Behavior.GetTarget()); }
+
+OXMesh* MeshBlock::TargetMesh() const { return OXMesh::Cast(m_Behavior.GetTarget()); }
+
+OXMesh* MeshBlock::TargetCurrentMesh() const
+{
+    OX3dEntity* target = TargetEntity();
+    return target ? target->GetCurrentMesh() : nullptr;
+}
+
+void MeshBlock::SwitchPins(int in, int out)
+{
+    m_Behavior.ActivateInput(in, 0);
+    m_Behavior.ActivateOutput(out, 1);
+}
+
+bool MeshBlock::ReadInput(int index, void* buffer, int size) const
+{
+    OXParameterIn* input = m_Behavior.GetInputParameter(index);
+    return ReadValueBytes(input ? input->ResolveSource() : nullptr, buffer, size);
+}
+
+OXObject* MeshBlock::InputObject(int index) const { return m_Behavior.GetInputParameterObject(index); }
+
+bool MeshBlock::ReadLocal(int index, void* buffer, int size) const
+{
+    return ReadValueBytes(m_Behavior.GetLocalParameter(index), buffer, size);
+}
