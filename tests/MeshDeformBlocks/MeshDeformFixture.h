@@ -56,6 +56,8 @@ protected:
     void SetUp() override
     {
         BlockHarness::SetUp();
+        level = OXLevel::Cast(context->CreateObject(OXCID_LEVEL, "Level"));
+        context->SetCurrentLevel(level);
         owner = Entity("Object Owner", NuVector(), OXCID_3DOBJECT);
         script = Script(owner);
     }
@@ -138,6 +140,8 @@ protected:
     // The owner becomes a 3D object showing the mesh; blocks act on it.
     void GiveOwner(OXMesh* mesh) { owner->SetCurrentMesh(mesh, 1); }
 
+    OXLevel* level = nullptr;
+
     static std::vector<NuVector> Positions(OXMesh* mesh)
     {
         std::vector<NuVector> positions(static_cast<size_t>(mesh->GetVertexCount()));
@@ -157,11 +161,6 @@ protected:
     void KeepInitialValue(OXMesh* mesh)
     {
         OXScene* scene = context->GetCurrentScene();
-        if (!scene) {
-            OXLevel* level = OXLevel::Cast(context->CreateObject(OXCID_LEVEL, "Level"));
-            context->SetCurrentLevel(level);
-            scene = context->GetCurrentScene();
-        }
         ASSERT_NE(scene, nullptr);
         scene->AddObjectToScene(mesh, 0);
         scene->SetObjectInitialValue(mesh, OXSaveObjectState(mesh, 0xFFFFFFFF));
