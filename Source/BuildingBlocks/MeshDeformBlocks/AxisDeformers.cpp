@@ -31,6 +31,11 @@ NuMatrix AxisFrame(FrameFamily family, int axis)
         else
             MatrixFromAxisAngle(frame, NuVector(1, 0, 0), family == FrameFamily::Twist ? HalfPi : -HalfPi);
     }
+    // Quarter turns are exact: cos(pi/2) in floats is not 0, and a stray
+    // 4e-8 in w turns points on the axis under the steepest biases.
+    for (auto& row : frame.Data)
+        for (float& element : row)
+            element = std::round(element);
     return frame;
 }
 
