@@ -56,7 +56,7 @@ def lattice(coordinate):
     # The offset is added in single precision, as the library's floats do:
     # near 4096 a float keeps steps of 1/2048, which the fraction inherits.
     t = np.float32(coordinate) + np.float32(4096.0)
-    whole = math.trunc(t)
+    whole = math.trunc(float(t))
     low = whole & (B - 1)
     near = float(t - np.float32(whole))
     return low, (low + 1) & (B - 1), near, near - 1.0
