@@ -39,6 +39,59 @@ NuMatrix AxisFrame(FrameFamily family, int axis)
     return frame;
 }
 
+// A frame and its inverse applied to points. The quarter-turn frames pick
+// and negate coordinates, so they are applied by picks instead of matrix
+// products; a turned frame goes through its matrices.
+struct FrameMap
+{
+    FrameMap(const NuMatrix& frame, const NuMatrix& inverse) : Frame(frame), Inverse(inverse)
+    {
+        for (int column = 0; column < 3; ++column) {
+            int nonZero = 0;
+            for (int row = 0; row < 3; ++row)
+                if (frame.Data[row][column] != 0.0f) {
+                    ++nonZero;
+                    Source[column] = row;
+                    Sign[column] = frame.Data[row][column];
+                }
+            Picks = Picks && nonZero == 1 && (Sign[column] == 1.0f || Sign[column] == -1.0f);
+        }
+    }
+
+    NuVector In(const NuVector& point) const
+    {
+        if (!Picks)
+            return NuMultiplyVector(Frame, point);
+        const float* p = &point.x;
+        return NuVector(p[Source[0]] * Sign[0], p[Source[1]] * Sign[1], p[Source[2]] * Sign[2]);
+    }
+    NuVector InDirection(const NuVector& direction) const
+    {
+        return Picks ? In(direction) : NuRotateVector(Frame, direction);
+    }
+    NuVector Out(const NuVector& framed) const
+    {
+        if (!Picks)
+            return NuMultiplyVector(Inverse, framed);
+        NuVector point;
+        float* p = &point.x;
+        p[Source[0]] = framed.x * Sign[0];
+        p[Source[1]] = framed.y * Sign[1];
+        p[Source[2]] = framed.z * Sign[2];
+        return point;
+    }
+    NuVector OutDirection(const NuVector& framed) const
+    {
+        return Picks ? Out(framed) : NuRotateVector(Inverse, framed);
+    }
+
+    const NuMatrix& Frame;
+    const NuMatrix& Inverse;
+    int Source[3] = {};
+    float Sign[3] = {};
+    bool Picks = true;
+};
+
 // The mesh a deformer works on, its editable vertices taken again after a
 // reset.
 struct DeformedMesh
@@ -106,9 +159,22 @@ struct AxisDeformation
     template <class Deform>
     void Apply(Deform&& deform)
     {
+        const FrameMap map(Frame, Inverse);
+        if (!map.Picks) {
+            for (int index = 0; index < Target.Count; ++index) {
+                NuVector& position = Target.Position(index);
+                position = NuMultiplyVector(Inverse, deform(NuMultiplyVector(Frame, position)));
+            }
+            return;
+        }
+        const int* source = map.Source;
+        const float* sign = map.Sign;
         for (int index = 0; index < Target.Count; ++index) {
-            NuVector& position = Target.Position(index);
-            position = NuMultiplyVector(Inverse, deform(NuMultiplyVector(Frame, position)));
+            float* p = &Target.Position(index).x;
+            const NuVector moved = deform(NuVector(p[source[0]] * sign[0], p[source[1]] * sign[1], p[source[2]] * sign[2]));
+            p[source[0]] = moved.x * sign[0];
+            p[source[1]] = moved.y * sign[1];
+            p[source[2]] = moved.z * sign[2];
         }
     }
 
@@ -153,16 +219,17 @@ int Bend(const OXBehaviorContext& context)
     auto* normals = static_cast<unsigned char*>(mesh.GetNormalsPtr(&normalStride));
     const bool bendNormals = run.Block.Input<int>(4, 1) && normals && mesh.GetClassID() != OXPatchMesh::ClassID &&
                              !OXPatchMesh::Cast(&mesh);
+    const FrameMap map(run.Frame, run.Inverse);
     for (int index = 0; index < run.Target.Count; ++index) {
         NuVector& position = run.Target.Position(index);
-        const NuVector framed = NuMultiplyVector(run.Frame, position);
+        const NuVector framed = map.In(position);
         const NuVector bent = BendPoint(framed, radius);
         if (bendNormals) {
             NuVector& normal = *reinterpret_cast<NuVector*>(normals + static_cast<size_t>(index) * normalStride);
-            const NuVector tip = BendPoint(framed + NuRotateVector(run.Frame, normal), radius);
-            normal = NuRotateVector(run.Inverse, tip - bent);
+            const NuVector tip = BendPoint(framed + map.InDirection(normal), radius);
+            normal = map.OutDirection(tip - bent);
         }
-        position = NuMultiplyVector(run.Inverse, bent);
+        position = map.Out(bent);
     }
     mesh.EditableVerticesMoved(0, 1);
     run.Block.SwitchPins();
