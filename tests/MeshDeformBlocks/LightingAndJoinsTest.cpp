@@ -173,19 +173,9 @@ TEST_F(LightingTest, SpecularLightAndLightsOutOfRange)
 class SkinJoinTest : public MeshDeformTest
 {
 protected:
-    // A mesh of the points given, with normals up.
     OXMesh* Points(const char* name, const std::vector<NuVector>& points)
     {
-        OXMesh* made = OXMesh::Cast(context->CreateObject(OXCID_MESH, name));
-        made->SetVertexCount(static_cast<int>(points.size()));
-        const NuVector up(0, 1, 0);
-        for (size_t index = 0; index < points.size(); ++index) {
-            made->SetVertexPosition(static_cast<int>(index), &points[index]);
-            made->SetVertexNormal(static_cast<int>(index), &up);
-        }
-        made->SetFaceCount(1);
-        made->SetFaceVertexIndex(0, 0, 1, 2);
-        return made;
+        return meshshapes::Points(context, name, points);
     }
 
     void SetUp() override

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BlockHarness.h"
+#include "MeshShapes.h"
 #include "NuMatrix.h"
 #include "OX3dObject.h"
 #include "OXLevel.h"
@@ -98,33 +99,10 @@ protected:
         parameter->SetDirectSource(source);
     }
 
-    // Rings of `segments` vertices, from 0 to length along z, faces between
-    // neighbouring rings.
     OXMesh* Cylinder(const char* name, int rings = 5, int segments = 8, float radius = 1.0f, float length = 4.0f)
     {
-        OXMesh* mesh = OXMesh::Cast(context->CreateObject(OXCID_MESH, name));
+        OXMesh* mesh = meshshapes::Cylinder(context, name, rings, segments, radius, length);
         EXPECT_NE(mesh, nullptr);
-        mesh->SetVertexCount(rings * segments);
-        for (int ring = 0; ring < rings; ++ring)
-            for (int segment = 0; segment < segments; ++segment) {
-                const float angle = 2.0f * Pi * static_cast<float>(segment) / static_cast<float>(segments);
-                const NuVector position(radius * std::cos(angle), radius * std::sin(angle),
-                                        length * static_cast<float>(ring) / static_cast<float>(rings - 1));
-                mesh->SetVertexPosition(ring * segments + segment, &position);
-                mesh->SetVertexTextureCoordinates(ring * segments + segment,
-                                                  static_cast<float>(segment) / static_cast<float>(segments),
-                                                  static_cast<float>(ring) / static_cast<float>(rings - 1));
-            }
-        mesh->SetFaceCount(2 * (rings - 1) * segments);
-        int face = 0;
-        for (int ring = 0; ring + 1 < rings; ++ring)
-            for (int segment = 0; segment < segments; ++segment) {
-                const int a = ring * segments + segment;
-                const int b = ring * segments + (segment + 1) % segments;
-                mesh->SetFaceVertexIndex(face++, a, b, a + segments);
-                mesh->SetFaceVertexIndex(face++, b, b + segments, a + segments);
-            }
-        mesh->BuildNormals();
         return mesh;
     }
 

@@ -10,6 +10,7 @@
 
 #include "LODOptions.h"
 #include "MeshProbeBlocks.h"
+#include "MeshShapes.h"
 #include "NuColor.h"
 #include "NuVector.h"
 #include "OX3dObject.h"
@@ -66,39 +67,14 @@ public:
 
     OXMesh* Cylinder(const char* name, int rings, int segments, float radius, float length)
     {
-        OXMesh* mesh = OXMesh::Cast(Keep(m_Context->CreateObject(OXCID_MESH, name)));
-        mesh->SetVertexCount(rings * segments);
-        for (int ring = 0; ring < rings; ++ring)
-            for (int segment = 0; segment < segments; ++segment) {
-                const float angle = 2.0f * Pi * static_cast<float>(segment) / static_cast<float>(segments);
-                const NuVector position(radius * std::cos(angle), radius * std::sin(angle),
-                                        length * static_cast<float>(ring) / static_cast<float>(rings - 1));
-                mesh->SetVertexPosition(ring * segments + segment, &position);
-            }
-        mesh->SetFaceCount(2 * (rings - 1) * segments);
-        int face = 0;
-        for (int ring = 0; ring + 1 < rings; ++ring)
-            for (int segment = 0; segment < segments; ++segment) {
-                const int a = ring * segments + segment;
-                const int b = ring * segments + (segment + 1) % segments;
-                mesh->SetFaceVertexIndex(face++, a, b, a + segments);
-                mesh->SetFaceVertexIndex(face++, b, b + segments, a + segments);
-            }
-        mesh->BuildNormals();
-        return mesh;
+        return OXMesh::Cast(Keep(meshshapes::Cylinder(m_Context, name, rings, segments, radius, length)));
     }
 
     OXMesh* Points(const char* name, std::initializer_list<NuVector> points)
     {
-        OXMesh* mesh = OXMesh::Cast(Keep(m_Context->CreateObject(OXCID_MESH, name)));
-        mesh->SetVertexCount(static_cast<int>(points.size()));
-        int index = 0;
-        for (const NuVector& point : points)
-            mesh->SetVertexPosition(index++, &point);
-        mesh->SetFaceCount(static_cast<int>(points.size()) - 2);
-        for (int face = 0; face + 2 < static_cast<int>(points.size()); ++face)
-            mesh->SetFaceVertexIndex(face, face, face + 1, face + 2);
-        mesh->BuildNormals();
+        OXMesh* mesh = OXMesh::Cast(Keep(meshshapes::Points(m_Context, name, points)));
+        if (mesh)
+            mesh->BuildNormals();
         return mesh;
     }
 
