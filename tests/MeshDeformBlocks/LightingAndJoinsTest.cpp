@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "MeshDeformFixture.h"
+#include "NuBbox.h"
 #include "NuColor.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXLight.h"
@@ -289,6 +290,25 @@ TEST_F(SkinJoinTest, RecordsPastTheListOrTheMeshesAreSkipped)
     // vertex 0 in the owner's frame; the sixth is past the joint's vertices.
     ExpectNear(after[3], NuVector(0, 2, 0.5f));
     ExpectNear(after[4], NuVector(0, 0, 0));
+}
+
+TEST_F(SkinJoinTest, AnOffScreenJointBorrowsTheBoxOfAJoinedObjectInView)
+{
+    OXRECT rect = { 0, 0, 320, 240 };
+    OXRenderContext* renderContext = context->GetRenderManager()->CreateRenderContext(nullptr, 0, &rect);
+    for (OX3dEntity* entity : { static_cast<OX3dEntity*>(owner), first, second })
+        renderContext->AddObject(entity);
+    renderContext->GetViewpoint()->SetPosition(10.0f, 0.0f, -20.0f);
+    // Behind the viewpoint, the joint is wholly outside the view; the arms are in it.
+    owner->SetPosition(10.0f, 0.0f, -100.0f);
+    renderContext->Render();
+    ASSERT_TRUE(owner->IsAllOutsideFrustum());
+    ASSERT_FALSE(first->IsAllOutsideFrustum());
+    EXPECT_EQ(RunPin(join, 0).Result, OXBR_ACTIVATENEXTFRAME);
+    const NuBbox borrowed = owner->GetBoundingBox(0);
+    const NuBbox& arm = first->GetBoundingBox(0);
+    ExpectNear(borrowed.Min, arm.Min);
+    ExpectNear(borrowed.Max, arm.Max);
 }
 
 } // namespace
