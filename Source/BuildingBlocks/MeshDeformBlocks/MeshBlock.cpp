@@ -1,26 +1,10 @@
 #include "MeshBlock.h"
 
-#include <algorithm>
-#include <cstring>
-
+#include "BlockParameters.h"
 #include "OX3dEntity.h"
 #include "OXMesh.h"
-#include "OXParameter.h"
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
-
-namespace {
-
-bool ReadValueBytes(OXParameter* parameter, void* buffer, int size)
-{
-    const void* value = parameter ? parameter->GetReadDataPtr(1) : nullptr;
-    if (!value)
-        return false;
-    std::memcpy(buffer, value, static_cast<size_t>(std::clamp(parameter->GetDataSize(), 0, size)));
-    return true;
-}
-
-} // namespace
 
 OX3dEntity* MeshBlock::TargetEntity() const { return OX3dEntity::Cast(m_Behavior.GetTarget()); }
 
@@ -41,12 +25,12 @@ void MeshBlock::SwitchPins(int in, int out)
 bool MeshBlock::ReadInput(int index, void* buffer, int size) const
 {
     OXParameterIn* input = m_Behavior.GetInputParameter(index);
-    return ReadValueBytes(input ? input->ResolveSource() : nullptr, buffer, size);
+    return ReadParameterBytes(input ? input->ResolveSource() : nullptr, buffer, size);
 }
 
 OXObject* MeshBlock::InputObject(int index) const { return m_Behavior.GetInputParameterObject(index); }
 
 bool MeshBlock::ReadLocal(int index, void* buffer, int size) const
 {
-    return ReadValueBytes(m_Behavior.GetLocalParameter(index), buffer, size);
+    return ReadParameterBytes(m_Behavior.GetLocalParameter(index), buffer, size);
 }

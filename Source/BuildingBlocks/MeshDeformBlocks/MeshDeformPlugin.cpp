@@ -1,5 +1,6 @@
 #include "MeshDeformPlugin.h"
 
+#include "BlockParameters.h"
 #include "LODManager.h"
 #include "MeshDeformTypes.h"
 #include "OXContext.h"
@@ -10,20 +11,6 @@
 namespace {
 
 constexpr int InfoCount = 2;
-
-void FillInfo(OXPluginInfo& info, OXGUID guid, const char* description, const char* summary, OX_PLUGIN_TYPE type,
-              OXPLUGININITFCT init, OXPLUGININITFCT exit)
-{
-    info.Guid = guid;
-    info.Extension = OXFileExtension("");
-    info.Description = description;
-    info.Author = "Lumivore";
-    info.Summary = summary;
-    info.Version = 1;
-    info.InitFunction = init;
-    info.Type = type;
-    info.ExitFunction = exit;
-}
 
 void HideType(OXParameterManager& parameters, OXGUID type)
 {
@@ -39,11 +26,11 @@ OXPluginInfo* GetMeshDeformInfo(int index)
 {
     static OXPluginInfo info;
     if (index == 0)
-        FillInfo(info, MESH_DEFORM_BLOCKS_PLUGIN_GUID, "Mesh Modification building blocks", "Mesh Modifications",
-                 OX_PLUGIN_BUILDINGBLOCKS, MeshDeformBlocksInit, MeshDeformBlocksExit);
+        FillPluginInfo(info, MESH_DEFORM_BLOCKS_PLUGIN_GUID, "Mesh Modification building blocks",
+                       "Mesh Modifications", OX_PLUGIN_BUILDINGBLOCKS, MeshDeformBlocksInit, MeshDeformBlocksExit);
     else if (index == 1)
-        FillInfo(info, LOD_MANAGER_GUID, "Level Of Detail Manager", LODManagerName, OX_PLUGIN_MANAGER, LODManagerInit,
-                 nullptr);
+        FillPluginInfo(info, LOD_MANAGER_GUID, "Level Of Detail Manager", LODManagerName, OX_PLUGIN_MANAGER,
+                       LODManagerInit);
     return &info;
 }
 
