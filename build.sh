@@ -13,11 +13,11 @@ packages=(
   build-essential cmake ninja-build ccache clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
-  libglm-dev libeigen3-dev libmeshoptimizer-dev libembree-dev libglu1-mesa-dev
+  libglm-dev libeigen3-dev libmuparser-dev libmeshoptimizer-dev libembree-dev libglu1-mesa-dev
   libyuv-dev libimagequant-dev libstb-dev python3 python3-numpy
   imagemagick ffmpeg libavcodec-dev libavutil-dev libswscale-dev libsdl2-image-dev
-  libbullet-dev libqhull-dev
-  libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation xvfb libxkbcommon-dev libx11-dev
+  libbullet-dev libqhull-dev qhull-bin libcgal-dev libboost-graph-dev libode-dev
+  libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation fonts-wqy-microhei xvfb libxkbcommon-dev libx11-dev
   xdotool x11-utils
   libopenal-dev libsndfile1-dev sox
   libgl-dev libegl-dev libgl1-mesa-dri
@@ -106,6 +106,7 @@ case "$command" in
     install_missing
     build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOX_WERROR=ON
     for binary in build/bench/*; do
+      [ -f "$binary" ] && [ -x "$binary" ] || continue  # CMake keeps its own files beside the programs
       log "$(basename "$binary")"
       "$binary"
     done

@@ -15,9 +15,13 @@
 class BenchRenderEngine
 {
 public:
-    BenchRenderEngine()
+    // beforeContext runs once the engine has started, before the context is
+    // made: block libraries register there.
+    explicit BenchRenderEngine(void (*beforeContext)() = nullptr)
     {
         OXStartUp();
+        if (beforeContext)
+            beforeContext();
         RegisterRenderEngineClasses();
         InitMeshGeometryFunctions();
         // An empty folder: the process list holds the null rasterizer alone.

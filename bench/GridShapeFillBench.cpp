@@ -9,26 +9,17 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 #include "GridManager.h"
-#include "GridsDeclarations.h"
-#include "GridsPlugin.h"
+#include "GridsEngineContext.h"
 #include "NuVector.h"
 #include "OX3dEntity.h"
-#include "OXContext.h"
-#include "OXGlobals.h"
 #include "OXGrid.h"
 #include "OXLayer.h"
-#include "OXLevel.h"
 #include "OXMesh.h"
-#include "OXPluginManager.h"
-#include "OXRasterizerDiscovery.h"
 #include "OXScene.h"
-#include "ROXClassRegistration.h"
 #include "ROXMeshGeometry.h"
-#include "ROXRenderManager.h"
 
 namespace {
 
@@ -80,30 +71,19 @@ const Sphere& TheSphere()
     return sphere;
 }
 
-class FillScene
+class FillScene : public GridsEngineContext
 {
 public:
-    FillScene()
+    FillScene() : GridsEngineContext("GridShapeFillBench")
     {
-        OXStartUp();
-        RegisterRenderEngineClasses();
         // What the render engine's plug-in start installs: the meshes' ray test.
         InitMeshGeometryFunctions();
-        const std::filesystem::path empty = std::filesystem::temp_directory_path() / "GridShapeFillBench-empty";
-        std::filesystem::create_directories(empty);
-        GetRasterizerDiscovery().DiscoverRasterizers((empty.string() + "/").c_str());
-        OXGetPluginManager()->RegisterStaticPlugin("Grids", GetGridsPluginInfoCount, GetGridsPluginInfo, nullptr,
-                                                   RegisterGridsDeclarations);
-        OXCreateContext(&m_Context, nullptr, 0, 0);
-        new ROXRenderManager(m_Context);
-        m_Grids = dynamic_cast<GridManager*>(m_Context->GetManagerByGuid(GRID_MANAGER_GUID));
-        OXLevel* level = OXLevel::Cast(m_Context->CreateObject(OXCID_LEVEL, "Level"));
-        m_Context->SetCurrentLevel(level);
+        OXLevel* level = m_Level;
         OXGrid* grid = OXGrid::Cast(m_Context->CreateObject(OXCID_GRID, "Grid"));
         grid->SetDimensions(kSide, kSide, kSide, kSide);
         grid->SetHeight(kGridHeight);
         level->AddObject(grid);
-        m_Solid = m_Grids->RegisterType("Solid");
+        m_Solid = m_GridManager->RegisterType("Solid");
         m_Layer = grid->AddLayer(m_Solid);
 
         const Sphere& sphere = TheSphere();
@@ -121,15 +101,7 @@ public:
         level->AddObject(m_Entity);
         level->LaunchScene(nullptr, OX_SCENEOBJECTACTIVITY_ACTIVATE, OX_SCENEOBJECTRESET_DONOTHING);
     }
-    ~FillScene()
-    {
-        OXCloseContext(m_Context);
-        OXShutdown();
-    }
-    FillScene(const FillScene&) = delete;
-    FillScene& operator=(const FillScene&) = delete;
-
-    void Fill(int value) { m_Grids->FillGridWithObjectShape(m_Entity, m_Solid, -1, &value); }
+    void Fill(int value) { m_GridManager->FillGridWithObjectShape(m_Entity, m_Solid, -1, &value); }
 
     int Covered(int value)
     {
@@ -144,8 +116,6 @@ public:
     }
 
 private:
-    OXContext* m_Context = nullptr;
-    GridManager* m_Grids = nullptr;
     OX3dEntity* m_Entity = nullptr;
     OXLayer* m_Layer = nullptr;
     int m_Solid = 0;

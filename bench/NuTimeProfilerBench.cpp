@@ -1,6 +1,7 @@
-// NuTimeProfiler::Current beside std::chrono::steady_clock::now(), both read
-// the monotonic clock. The engine calls Current many times in every frame;
-// it should stay well under 50 ns. Printed when the program ends:
+// NuTimeProfiler::Current beside std::chrono::steady_clock::now(). Current
+// reads the time-stamp counter where the processor keeps it invariant, the
+// monotonic clock otherwise. The engine calls Current many times in every
+// frame; it should stay well under 50 ns. Printed when the program ends:
 // "NuTimeProfiler::Current ratio vs std::chrono::steady_clock: X"
 // (below 1 means Current is faster).
 #include "NuTimeProfiler.h"

@@ -7,7 +7,7 @@
 // Printed when the program ends: ns per block activation (independent),
 // ns per link (the chained frame's extra time over the independent one,
 // per link) and the ratios of both frames to the floor (above 1, ours is
-// slower).
+// slower), each with its target.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -41,23 +41,30 @@ int FireOutput(const OXBehaviorContext& context)
     return 0;
 }
 
+// The engine is started once for both frames and shut down after them.
+void StartEngineOnce()
+{
+    struct EngineRun
+    {
+        EngineRun() { OXStartUp(); }
+        ~EngineRun() { OXShutdown(); }
+    };
+    static EngineRun run;
+}
+
 class Frame
 {
 public:
     explicit Frame(bool chained)
     {
-        OXStartUp();
+        StartEngineOnce();
         OXCreateContext(&m_Context, nullptr, 0, 0);
         m_Manager = m_Context->GetBehaviorManager();
         for (int object = 0; object < ObjectCount; ++object)
             MakeObject(chained);
     }
 
-    ~Frame()
-    {
-        OXCloseContext(m_Context);
-        OXShutdown();
-    }
+    ~Frame() { OXCloseContext(m_Context); }
 
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
@@ -126,9 +133,19 @@ private:
     OXBehaviorManager* m_Manager = nullptr;
 };
 
+// Both frames stay built for the whole run: each is made of memory as
+// freshly allocated as a loaded composition's, not of what the other frame
+// left behind when it was destroyed.
+Frame& SharedFrame(bool chained)
+{
+    static Frame independent(false);
+    static Frame linked(true);
+    return chained ? linked : independent;
+}
+
 void RunFrames(benchmark::State& state, bool chained)
 {
-    Frame frame(chained);
+    Frame& frame = SharedFrame(chained);
     frame.Run();
     frame.Run();
     if (frame.BlocksRunLastFrame() != BlockCount) {
@@ -162,13 +179,14 @@ int main(int argc, char** argv)
     const auto floor = times.find("BM_IndirectCallFloor");
     // Times are kept in the benchmarks' unit, microseconds.
     if (independent != times.end() && floor != times.end() && floor->second > 0) {
-        std::printf("block activation: %.1f ns (floor %.2f ns per indirect call); ratio vs indirect-call loop: %.3f\n",
+        std::printf("block activation: %.1f ns (floor %.2f ns per indirect call); ratio vs indirect-call loop: %.3f%s\n",
                     independent->second * 1000.0 / BlockCount, floor->second * 1000.0 / BlockCount,
-                    independent->second / floor->second);
+                    independent->second / floor->second, BenchRatio::TargetText(10).c_str());
     }
     if (independent != times.end() && chained != times.end() && floor != times.end() && floor->second > 0) {
-        std::printf("link: %.1f ns per link; chained frame ratio vs indirect-call loop: %.3f\n",
-                    (chained->second - independent->second) * 1000.0 / LinkCount, chained->second / floor->second);
+        std::printf("link: %.1f ns per link; chained frame ratio vs indirect-call loop: %.3f%s\n",
+                    (chained->second - independent->second) * 1000.0 / LinkCount, chained->second / floor->second,
+                    BenchRatio::TargetText(20).c_str());
     }
     benchmark::Shutdown();
     return 0;

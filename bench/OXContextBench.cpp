@@ -1,11 +1,16 @@
 // The context's frame (Process over 30 managers that each take five
-// events) beside a plain std::vector walk of the same virtual calls, and
+// events) beside a plain std::vector walk of the same virtual calls with
+// the clock reads their profiling needs (one reading after each call, added
+// to the manager's time, on the counter the engine's stopwatch reads), and
 // creating then destroying 100k objects through the context beside a
 // std::unordered_map<uint32_t, std::unique_ptr<...>> insert and erase loop
 // of the same count. The ratios are printed when the program ends
 // ("ratio vs ...: X"; above 1, ours is slower).
+#include <x86intrin.h>
+
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -18,6 +23,7 @@
 #include "OXContext.h"
 #include "OXGlobals.h"
 #include "OXLevel.h"
+#include "NuProcessor.h"
 #include "OXObject.h"
 
 namespace {
@@ -95,11 +101,24 @@ void BM_VectorOfManagersWalk(benchmark::State& state)
     std::vector<OXBaseManager*> walk;
     for (auto& manager : managers)
         walk.push_back(manager.get());
+    const bool counter = NuHasInvariantTimeStampCounter();
+    const float millisecondsPerTick = counter ? NuGetProcessorTickFactor() : 1.0e-6f;
+    const auto now = [counter]() -> uint64_t {
+        return counter ? __rdtsc() : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    };
+    const auto walkTimed = [&](auto event) {
+        uint64_t last = now();
+        for (OXBaseManager* manager : walk) {
+            event(manager);
+            const uint64_t reading = now();
+            manager->SetProcessingTime(manager->GetProcessingTime() +
+                                       static_cast<float>(static_cast<int64_t>(reading - last)) * millisecondsPerTick);
+            last = reading;
+        }
+    };
     for (auto _ : state) {
-        for (OXBaseManager* manager : walk)
-            manager->PreProcess();
-        for (OXBaseManager* manager : walk)
-            manager->PostProcess();
+        walkTimed([](OXBaseManager* manager) { manager->PreProcess(); });
+        walkTimed([](OXBaseManager* manager) { manager->PostProcess(); });
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
@@ -156,7 +175,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     BenchRatio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    BenchRatio::PrintRatio("BM_ContextProcess", "BM_VectorOfManagersWalk", "a std::vector walk of the same calls");
+    BenchRatio::PrintRatio("BM_ContextProcess", "BM_VectorOfManagersWalk",
+                           "a std::vector walk of the same calls and clock reads", 5);
     BenchRatio::PrintRatio("BM_ContextCreateDestroy", "BM_UnorderedMapCreateDestroy", "std::unordered_map<uint32_t, unique_ptr>");
     benchmark::Shutdown();
     return 0;

@@ -3,11 +3,9 @@
 // (most of them repeated, which the render-state cache absorbs): on the
 // recording back end, where only the rasterizer and the recording work, and
 // on OpenGL beside raw OpenGL making the same changes and draws.
+#include "BenchDX9Rasterizer.h"
 #include "BenchRatio.h"
 #include "NuD3D9.h"
-#include "OXDX9Rasterizer.h"
-#include "OXDX9RasterizerContext.h"
-#include "OXDX9RasterizerDriver.h"
 #include "RecordingDirect3D9.h"
 
 #include "RawOpenGL.h"
@@ -16,7 +14,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -56,22 +53,10 @@ NuMatrix WorldOf(int draw)
     return world;
 }
 
-// The rasterizer and one context, on whatever Direct3DCreate9 answers.
-struct RasterizerScene {
-    std::unique_ptr<OXDX9Rasterizer> Rasterizer = std::make_unique<OXDX9Rasterizer>();
-    OXDX9RasterizerDriver* Driver = nullptr;
-    OXDX9RasterizerContext* Context = nullptr;
-
-    RasterizerScene()
+// The rasterizer and one context with a light and the whole viewport.
+struct RasterizerScene : BenchDX9Rasterizer {
+    RasterizerScene() : BenchDX9Rasterizer(TargetSize)
     {
-        if (!Rasterizer->Start(nullptr))
-            return;
-        Driver = static_cast<OXDX9RasterizerDriver*>(Rasterizer->GetDriver(0));
-        auto* context = static_cast<OXDX9RasterizerContext*>(Driver->CreateContext());
-        if (context->Create(nullptr, 0, 0, TargetSize, TargetSize, 32, 0, 0, 24, 8))
-            Context = context;
-        else
-            Driver->DestroyContext(context);
         if (!Context)
             return;
         OXLightData light;
@@ -84,12 +69,6 @@ struct RasterizerScene {
         viewport.ViewHeight = TargetSize;
         Context->SetViewport(&viewport);
     }
-    ~RasterizerScene()
-    {
-        if (Context)
-            Driver->DestroyContext(Context);
-    }
-
     void Frame(bool readBack)
     {
         Context->Clear(OX_CLEAR_COLOR | OX_CLEAR_DEPTH, 0, 1.0f, 0, 0, nullptr);
@@ -125,20 +104,6 @@ struct RasterizerScene {
         if (readBack)
             ReadBack();
         Context->BackToFront(0);
-    }
-    void ReadBack()
-    {
-        IDirect3DDevice9* device = Context->m_Device;
-        IDirect3DSurface9* backBuffer = nullptr;
-        IDirect3DSurface9* copy = nullptr;
-        device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
-        device->CreateOffscreenPlainSurface(TargetSize, TargetSize, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr);
-        if (backBuffer && copy)
-            device->GetRenderTargetData(backBuffer, copy);
-        if (copy)
-            copy->Release();
-        if (backBuffer)
-            backBuffer->Release();
     }
     double HitRatio() const
     {

@@ -8,9 +8,13 @@
 // - save: gather (start, objects and what they take along), end (chunks,
 //   managers, object table, pack, write), each a counter in ms; the whole
 //   against compress2 of the same unpacked sections at the context's level.
+// A second composition of 50,000 objects of mixed classes (a level with
+// scenes, scripts of eight blocks with output parameters and a parameter
+// operation, groups, data arrays, parameters, state, synchronisation and
+// critical-section objects) is loaded beside uncompress of its bytes.
 // The file write ends with an fsync; BM_AtomicWriteSameBytes shows that part.
 // The ratios are printed when the program ends ("ratio vs ...: X"; above 1,
-// ours is slower).
+// ours is slower), with their targets.
 #include <unistd.h>
 #include <zlib.h>
 
@@ -36,22 +40,42 @@
 #include "OXFileFormat.h"
 #include "OXGlobals.h"
 #include "OXGroup.h"
+#include "OXLevel.h"
 #include "OXObjectArray.h"
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
 #include "OXParameterManager.h"
+#include "OXParameterOperation.h"
+#include "OXParameterOut.h"
+#include "OXScene.h"
 #include "OxFileWrite.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int OwnerCount = 640;
-constexpr int BlocksPerScript = 6;
-constexpr int GroupCount = 64;
-constexpr int ArrayCount = 128;
-constexpr int RowsPerArray = 25;
-constexpr int ParameterCount = 640;
+// What a composition holds.
+struct Recipe
+{
+    int Owners;
+    int BlocksPerScript;
+    int Groups;
+    int Arrays;
+    int RowsPerArray;
+    int Parameters;
+    // Blocks with output parameters, a parameter operation per script, a
+    // level with scenes and the synchronisation classes.
+    bool Mixed;
+    int Scenes;
+    int SynchroObjects;
+};
+
+constexpr Recipe StandardRecipe{640, 6, 64, 128, 25, 640, false, 0, 0};
+// 880 owners of 54 objects each (script, its local, eight blocks with two
+// pins, an input and an output parameter, seven links, an operation with its
+// two inputs and its output), and some 2,500 further objects: 50,000 in all.
+constexpr Recipe MixedRecipe{880, 8, 128, 256, 10, 886, true, 8, 400};
+constexpr int MixedObjectCount = 50000;
 constexpr OX_FILE_WRITEMODE PackedWriteMode = 0x1;
 constexpr uint32_t AllSaveFlags = 0xFFFFFFFFu;
 
@@ -76,25 +100,41 @@ struct Section
     std::vector<uint8_t> Unpacked;
 };
 
+// The engine is started once for every composition of the run and shut
+// down after the last of them is gone.
+void StartEngineOnce()
+{
+    struct EngineRun
+    {
+        EngineRun() { OXStartUp(); }
+        ~EngineRun() { OXShutdown(); }
+    };
+    static EngineRun run;
+}
+
 // One context holding the composition, and its saved file, for the whole run.
 class Composition
 {
 public:
-    Composition()
+    explicit Composition(const Recipe& recipe) : m_Recipe(recipe)
     {
-        OXStartUp();
+        StartEngineOnce();
         OXCreateContext(&m_Context, nullptr, 0, 0);
         m_Context->SetFileWriteMode(PackedWriteMode);
-        m_Folder = fs::temp_directory_path() / ("OXFileBench-" + std::to_string(getpid()));
+        m_Folder = fs::temp_directory_path() /
+                   ("OXFileBench-" + std::to_string(getpid()) + (recipe.Mixed ? "-mixed" : ""));
         fs::create_directories(m_Folder);
         m_Path = (m_Folder / "composition.olc").string();
         Build();
+        if (recipe.Mixed)
+            FillUpTo(MixedObjectCount);
         m_ObjectCount = m_Context->GetObjectCount();
 
         OXFile file(m_Context);
         if (file.StartSave(m_Path.c_str(), AllSaveFlags) == OX_OK) {
             SaveRoots(file);
             m_SavedCount = file.m_FileObjects.Size();
+
             if (file.EndSave() == OX_OK)
                 m_Bytes = ReadFile(m_Path);
         }
@@ -103,7 +143,6 @@ public:
     ~Composition()
     {
         OXCloseContext(m_Context);
-        OXShutdown();
         std::error_code ignored;
         fs::remove_all(m_Folder, ignored);
     }
@@ -116,7 +155,8 @@ public:
     {
         if (m_Bytes.empty())
             return "the composition could not be saved";
-        if (m_SavedCount != m_ObjectCount)
+        // A level's own scene is part of the level's state, not an entry.
+        if (m_SavedCount != m_ObjectCount - LevelSceneCount())
             return "the save did not take every object along";
         if (m_Data.Unpacked.empty() || m_Hdr1.Unpacked.empty())
             return "the saved sections are not packed";
@@ -126,7 +166,8 @@ public:
     // What a save starts from: the objects no other object takes along.
     void SaveRoots(OXFile& file)
     {
-        for (const OX_CLASSID classId : {OXCID_BEOBJECT, OXCID_GROUP, OXCID_DATAARRAY, OXCID_PARAMETERLOCAL}) {
+        for (const OX_CLASSID classId : {OXCID_LEVEL, OXCID_BEOBJECT, OXCID_GROUP, OXCID_DATAARRAY, OXCID_PARAMETERLOCAL,
+                                         OXCID_STATEOBJECT, OXCID_SYNCHRO, OXCID_CRITICALSECTION}) {
             const int count = m_Context->GetObjectsCountByClassID(classId);
             const OX_ID* ids = m_Context->GetObjectsListByClassID(classId);
             if (ids && count > 0)
@@ -142,6 +183,16 @@ public:
     int ObjectCount() const { return m_ObjectCount; }
 
 private:
+    int LevelSceneCount() const
+    {
+        int count = 0;
+        const OX_ID* ids = m_Context->GetObjectsListByClassID(OXCID_LEVEL);
+        for (int index = 0; ids && index < m_Context->GetObjectsCountByClassID(OXCID_LEVEL); ++index)
+            if (OXLevel* level = OXLevel::Cast(m_Context->GetObjectA(ids[index])); level && level->GetLevelScene())
+                ++count;
+        return count;
+    }
+
     static std::vector<uint8_t> ReadFile(const std::string& path)
     {
         std::ifstream stream(path, std::ios::binary);
@@ -158,16 +209,19 @@ private:
 
     OXBehavior* MakeScript(int index, OXGUID floatType)
     {
+        const int blocks = m_Recipe.BlocksPerScript;
         OXBehavior* script = Create<OXBehavior>(OXCID_BEHAVIOR, "Script", index);
         script->UseGraph();
         script->SetType(1);
         script->CreateLocalParameter("counter", floatType);
         OXBehavior* previous = nullptr;
-        for (int block = 0; block < BlocksPerScript; ++block) {
-            OXBehavior* current = Create<OXBehavior>(OXCID_BEHAVIOR, "Block", index * BlocksPerScript + block);
+        for (int block = 0; block < blocks; ++block) {
+            OXBehavior* current = Create<OXBehavior>(OXCID_BEHAVIOR, "Block", index * blocks + block);
             current->CreateInput("In");
             current->CreateOutput("Out");
             current->CreateInputParameter("Speed", floatType);
+            if (m_Recipe.Mixed)
+                current->CreateOutputParameter("Distance", floatType);
             script->AddSubBehavior(current);
             if (previous) {
                 OXBehaviorLink* link = OXBehaviorLink::Cast(m_Context->CreateObject(OXCID_BEHAVIORLINK));
@@ -177,42 +231,74 @@ private:
             }
             previous = current;
         }
+        if (m_Recipe.Mixed) {
+            auto* operation = OXParameterOperation::Cast(m_Context->CreateObject(OXCID_PARAMETEROPERATION));
+            operation->Reconstruct(nullptr, OXGUID(0x0A0DB002, 1), floatType, floatType, floatType);
+            script->AddParameterOperation(operation);
+        }
         return script;
+    }
+
+    // State, synchronisation and critical-section objects, then parameters,
+    // until the context holds the count wanted.
+    void FillUpTo(int wanted)
+    {
+        for (int index = 0; index < m_Recipe.SynchroObjects; ++index) {
+            Create<OXObject>(OXCID_STATEOBJECT, "State", index);
+            Create<OXObject>(OXCID_SYNCHRO, "Rendezvous", index);
+            Create<OXObject>(OXCID_CRITICALSECTION, "Section", index);
+        }
+        for (int index = 0; m_Context->GetObjectCount() < wanted; ++index) {
+            const std::string name = "Filler " + std::to_string(index);
+            m_Context->CreateOXParameterLocal(name.c_str(), "Float");
+        }
     }
 
     void Build()
     {
         const OXGUID floatType = m_Context->GetParameterManager()->ParameterNameToGuid("Float");
+        const int ownerCount = m_Recipe.Owners;
         std::vector<OXBeObject*> owners;
-        for (int index = 0; index < OwnerCount; ++index) {
+        for (int index = 0; index < ownerCount; ++index) {
             OXBeObject* owner = Create<OXBeObject>(OXCID_BEOBJECT, "Owner", index);
             owner->AddScript(MakeScript(index, floatType));
             owners.push_back(owner);
         }
-        for (int index = 0; index < GroupCount; ++index) {
-            OXGroup* group = Create<OXGroup>(OXCID_GROUP, "Group", index);
-            for (int member = 0; member < OwnerCount / GroupCount; ++member)
-                group->AddObject(owners[static_cast<size_t>(index * (OwnerCount / GroupCount) + member)]);
+        if (m_Recipe.Scenes > 0) {
+            OXLevel* level = Create<OXLevel>(OXCID_LEVEL, "Level", 0);
+            for (int index = 0; index < m_Recipe.Scenes; ++index) {
+                OXScene* scene = Create<OXScene>(OXCID_SCENE, "Scene", index);
+                level->AddScene(scene);
+                for (int owner = index; owner < ownerCount; owner += m_Recipe.Scenes)
+                    scene->AddObjectToScene(owners[static_cast<size_t>(owner)]);
+            }
         }
-        for (int index = 0; index < ArrayCount; ++index) {
+        const int perGroup = ownerCount / m_Recipe.Groups;
+        for (int index = 0; index < m_Recipe.Groups; ++index) {
+            OXGroup* group = Create<OXGroup>(OXCID_GROUP, "Group", index);
+            for (int member = 0; member < perGroup; ++member)
+                group->AddObject(owners[static_cast<size_t>(index * perGroup + member)]);
+        }
+        const int rowsPerArray = m_Recipe.RowsPerArray;
+        for (int index = 0; index < m_Recipe.Arrays; ++index) {
             OXDataArray* array = Create<OXDataArray>(OXCID_DATAARRAY, "Table", index);
             array->InsertColumn(-1, OX_ARRAYTYPE_INT, "Score");
             array->InsertColumn(-1, OX_ARRAYTYPE_FLOAT, "Weight");
             array->InsertColumn(-1, OX_ARRAYTYPE_STRING, "Label");
             array->InsertColumn(-1, OX_ARRAYTYPE_OBJECT, "Owner");
-            for (int row = 0; row < RowsPerArray; ++row) {
+            for (int row = 0; row < rowsPerArray; ++row) {
                 array->AddRow();
-                const int score = index * RowsPerArray + row;
+                const int score = index * rowsPerArray + row;
                 const float weight = static_cast<float>(score) * 0.25f;
                 char label[32];
                 std::snprintf(label, sizeof label, "row %d", score);
                 array->SetElementValue(row, 0, &score);
                 array->SetElementValue(row, 1, &weight);
                 array->SetElementStringValue(row, 2, label);
-                array->SetElementObject(row, 3, owners[static_cast<size_t>(score % OwnerCount)]);
+                array->SetElementObject(row, 3, owners[static_cast<size_t>(score % ownerCount)]);
             }
         }
-        for (int index = 0; index < ParameterCount; ++index) {
+        for (int index = 0; index < m_Recipe.Parameters; ++index) {
             const std::string name = "Setting " + std::to_string(index);
             m_Context->CreateOXParameterLocal(name.c_str(), "Integer")->SetValue(&index);
         }
@@ -246,6 +332,7 @@ private:
             section.Unpacked.clear();
     }
 
+    Recipe m_Recipe;
     OXContext* m_Context = nullptr;
     fs::path m_Folder;
     std::string m_Path;
@@ -258,13 +345,19 @@ private:
 
 Composition& Shared()
 {
-    static Composition composition;
+    static Composition composition(StandardRecipe);
     return composition;
 }
 
-bool Ready(benchmark::State& state)
+Composition& SharedMixed()
 {
-    if (const char* fault = Shared().Fault()) {
+    static Composition composition(MixedRecipe);
+    return composition;
+}
+
+bool Ready(benchmark::State& state, Composition& composition = Shared())
+{
+    if (const char* fault = composition.Fault()) {
         state.SkipWithError(fault);
         return false;
     }
@@ -279,11 +372,10 @@ void SetPhaseCounters(benchmark::State& state, const char* const* names, const d
 
 // The steps Load takes, one by one; LoadFileData goes straight to the
 // objects once the data is marked read.
-void BM_FileLoad(benchmark::State& state)
+void RunLoads(benchmark::State& state, Composition& composition)
 {
-    if (!Ready(state))
+    if (!Ready(state, composition))
         return;
-    Composition& composition = Shared();
     OXContext* context = composition.Context();
     const std::vector<uint8_t>& bytes = composition.Bytes();
     double totals[3] = {};
@@ -315,6 +407,10 @@ void BM_FileLoad(benchmark::State& state)
     state.counters["objects"] = composition.ObjectCount();
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
+
+void BM_FileLoad(benchmark::State& state) { RunLoads(state, Shared()); }
+
+void BM_FileLoadMixed(benchmark::State& state) { RunLoads(state, SharedMixed()); }
 
 // Runs after the loads: the composition saved is the one they left.
 void BM_FileSave(benchmark::State& state)
@@ -348,11 +444,11 @@ void BM_FileSave(benchmark::State& state)
 
 // Inflating the file's two packed sections: what any loader of these bytes
 // must at least spend.
-void BM_ZlibUncompress(benchmark::State& state)
+void RunUncompress(benchmark::State& state, Composition& composition)
 {
-    if (!Ready(state))
+    if (!Ready(state, composition))
         return;
-    const Section* sections[] = {&Shared().Hdr1(), &Shared().Data()};
+    const Section* sections[] = {&composition.Hdr1(), &composition.Data()};
     std::vector<uint8_t> output(sections[1]->Unpacked.size() + sections[0]->Unpacked.size());
     for (auto _ : state) {
         for (const Section* section : sections) {
@@ -361,8 +457,12 @@ void BM_ZlibUncompress(benchmark::State& state)
         }
         benchmark::DoNotOptimize(output.data());
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Shared().Bytes().size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(composition.Bytes().size()));
 }
+
+void BM_ZlibUncompress(benchmark::State& state) { RunUncompress(state, Shared()); }
+
+void BM_ZlibUncompressMixed(benchmark::State& state) { RunUncompress(state, SharedMixed()); }
 
 // Deflating the same unpacked sections at the level the save uses.
 void BM_ZlibCompress2(benchmark::State& state)
@@ -403,6 +503,8 @@ BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibCompress2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AtomicWriteSameBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileLoadMixed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibUncompressMixed)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -411,8 +513,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     BenchRatio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    BenchRatio::PrintRatio("BM_FileLoad", "BM_ZlibUncompress", "zlib uncompress");
-    BenchRatio::PrintRatio("BM_FileSave", "BM_ZlibCompress2", "zlib compress2");
+    BenchRatio::PrintRatio("BM_FileLoad", "BM_ZlibUncompress", "zlib uncompress", 4);
+    BenchRatio::PrintRatio("BM_FileSave", "BM_ZlibCompress2", "zlib compress2", 1.5);
+    BenchRatio::PrintRatio("BM_FileLoadMixed", "BM_ZlibUncompressMixed", "zlib uncompress of its bytes", 4);
     benchmark::Shutdown();
     return 0;
 }

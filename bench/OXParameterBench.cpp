@@ -1,7 +1,8 @@
 // Pulling a value through a chain of ten inputs sharing one source and the
 // parameter operation behind it, beside a chain of ten std::function calls
 // ending in the same addition. The ratio is printed when the program ends:
-// "ratio vs std::function chain: X" (above 1, ours is slower).
+// "ratio vs std::function chain: X" (above 1, ours is slower), with the
+// target beside it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -111,8 +112,8 @@ int main(int argc, char** argv)
     const auto ours = times.find("BM_ParameterChainPull");
     const auto peer = times.find("BM_FunctionChainCall");
     if (ours != times.end() && peer != times.end() && peer->second > 0)
-        std::printf("BM_ParameterChainPull: %.1f ns per pull; ratio vs std::function chain: %.3f\n", ours->second,
-                    ours->second / peer->second);
+        std::printf("BM_ParameterChainPull: %.1f ns per pull; ratio vs std::function chain: %.3f%s\n", ours->second,
+                    ours->second / peer->second, BenchRatio::TargetText(3).c_str());
     benchmark::Shutdown();
     return 0;
 }

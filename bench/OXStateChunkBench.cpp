@@ -1,7 +1,8 @@
 // State chunks beside plain std::vector appends of the same dwords, and
 // OXPackData/OXUnPackData beside zlib's own compress2/uncompress on the same
 // bytes. The ratios are printed when the program ends, e.g. "ratio vs zlib
-// compress2: X" (1 means the same speed; above 1, ours is slower).
+// compress2: X" (1 means the same speed; above 1, ours is slower), with the
+// target beside those that have one.
 #include <zlib.h>
 
 #include <benchmark/benchmark.h>
@@ -186,7 +187,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     BenchRatio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    BenchRatio::PrintRatio("BM_StateChunkWriteAndSeek", "BM_VectorWriteAndRead", "std::vector");
+    BenchRatio::PrintRatio("BM_StateChunkWriteAndSeek", "BM_VectorWriteAndRead", "std::vector", 3);
     BenchRatio::PrintRatio("BM_OXPackData", "BM_ZlibCompress2", "zlib compress2");
     BenchRatio::PrintRatio("BM_OXUnPackData", "BM_ZlibUncompress", "zlib uncompress");
     benchmark::Shutdown();

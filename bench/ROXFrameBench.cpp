@@ -7,20 +7,26 @@
 // ask to be rendered (a render callback draws nothing), warm and cold (every
 // box made stale before the frame by a move of nothing). The render
 // context's own timers split each frame into culling, sorting and drawing
-// (counters, in milliseconds). The floor is a plain loop testing the same
-// boxes against the same six planes with glm. After the run one line per
-// pair prints the time ratio (ours / peer) with the target beside it.
+// (counters, in milliseconds). Two floors: a plain loop testing the same
+// boxes against the same six planes with glm, and the null rasterizer's own
+// calls of one drawn frame (its matrix products, box tests, state cache and
+// draws), recorded once and replayed on a null rasterizer context. After the
+// run one line per pair prints the time ratio (ours / peer), and the drawn
+// frame's time per drawn mesh beyond the rasterizer's calls, each with its
+// target.
 #include "BenchRatio.h"
 #include "BenchRenderEngine.h"
 
 #include "NuBbox.h"
 #include "NuFrustum.h"
 #include "OXMesh.h"
+#include "OXRasterizerContext.h"
 #include "ROX3dEntity.h"
 #include "ROXCamera.h"
 
 #include <glm/glm.hpp>
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -30,6 +36,216 @@ constexpr int kLargeSide = 316;
 constexpr float kSpacing = 4.0f;
 
 void DrawNothing(OXRenderContext*, OXRenderObject*, void*) {}
+
+// A null rasterizer context that, while recording, keeps every call a frame
+// makes with copies of its arguments, and can replay them on itself.
+class CallRecorder : public OXRasterizerContext
+{
+public:
+    enum Kind { Transform, RenderState, BoxVisibility, Texture, StageState, Material, Light, LightEnable,
+                Viewport, Draw, DrawVB, DrawVBIB, Vertices, VertexShader, PixelShader };
+
+    struct Call
+    {
+        Kind What;
+        int A = 0;
+        int B = 0;
+        int C = 0;
+        uint32_t Value = 0;
+        NuMatrix Matrix;
+        NuBbox Box;
+        bool WithExtents = false;
+        OXMaterialData MaterialData;
+        OXLightData LightData;
+        OXViewportData ViewportData;
+        OXDrawPrimitiveData DrawData;
+        std::vector<float> Points;
+    };
+
+    explicit CallRecorder(OXRasterizerDriver* driver) : OXRasterizerContext(driver) {}
+
+    bool m_Recording = false;
+    std::vector<Call> m_Calls;
+
+    int SetTransformMatrix(int type, const NuMatrix& matrix) override
+    {
+        if (m_Recording)
+            Add(Transform).Matrix = matrix, m_Calls.back().A = type;
+        return OXRasterizerContext::SetTransformMatrix(type, matrix);
+    }
+    int SetRenderState(int state, uint32_t value) override
+    {
+        if (m_Recording)
+            Add(RenderState).A = state, m_Calls.back().Value = value;
+        return OXRasterizerContext::SetRenderState(state, value);
+    }
+    int ComputeBoxVisibility(const NuBbox& box, int worldSpace, NuRect* extents) override
+    {
+        if (m_Recording) {
+            Call& call = Add(BoxVisibility);
+            call.Box = box;
+            call.A = worldSpace;
+            call.WithExtents = extents != nullptr;
+        }
+        return OXRasterizerContext::ComputeBoxVisibility(box, worldSpace, extents);
+    }
+    int SetTexture(int texture, int stage) override
+    {
+        if (m_Recording)
+            Add(Texture).A = texture, m_Calls.back().B = stage;
+        return OXRasterizerContext::SetTexture(texture, stage);
+    }
+    int SetTextureStageState(int stage, int state, uint32_t value) override
+    {
+        if (m_Recording) {
+            Call& call = Add(StageState);
+            call.A = stage;
+            call.B = state;
+            call.Value = value;
+        }
+        return OXRasterizerContext::SetTextureStageState(stage, state, value);
+    }
+    int SetMaterial(OXMaterialData* material) override
+    {
+        if (m_Recording && material)
+            Add(Material).MaterialData = *material;
+        return OXRasterizerContext::SetMaterial(material);
+    }
+    int SetLight(uint32_t light, OXLightData* data) override
+    {
+        if (m_Recording && data)
+            Add(Light).LightData = *data, m_Calls.back().A = static_cast<int>(light);
+        return OXRasterizerContext::SetLight(light, data);
+    }
+    int EnableLight(uint32_t light, int enable) override
+    {
+        if (m_Recording)
+            Add(LightEnable).A = static_cast<int>(light), m_Calls.back().B = enable;
+        return OXRasterizerContext::EnableLight(light, enable);
+    }
+    int SetViewport(OXViewportData* viewport) override
+    {
+        if (m_Recording && viewport)
+            Add(Viewport).ViewportData = *viewport;
+        return OXRasterizerContext::SetViewport(viewport);
+    }
+    int DrawPrimitive(NU_PRIMITIVE_TYPE type, uint16_t* indices, int indexCount, OXDrawPrimitiveData* data) override
+    {
+        if (m_Recording) {
+            Call& call = Add(Draw);
+            call.A = type;
+            call.B = indexCount;
+            if (data)
+                call.DrawData = *data;
+        }
+        return OXRasterizerContext::DrawPrimitive(type, indices, indexCount, data);
+    }
+    int DrawPrimitiveVB(NU_PRIMITIVE_TYPE type, int vertexBuffer, int startVertex, int vertexCount,
+                        uint16_t* indices, int indexCount) override
+    {
+        if (m_Recording) {
+            Call& call = Add(DrawVB);
+            call.A = type;
+            call.B = vertexBuffer;
+            call.C = vertexCount;
+        }
+        return OXRasterizerContext::DrawPrimitiveVB(type, vertexBuffer, startVertex, vertexCount, indices,
+                                                    indexCount);
+    }
+    int DrawPrimitiveVBIB(NU_PRIMITIVE_TYPE type, int vertexBuffer, int indexBuffer, int minVertex, int vertexCount,
+                          int startIndex, int indexCount) override
+    {
+        if (m_Recording) {
+            Call& call = Add(DrawVBIB);
+            call.A = type;
+            call.B = vertexBuffer;
+            call.C = indexBuffer;
+        }
+        return OXRasterizerContext::DrawPrimitiveVBIB(type, vertexBuffer, indexBuffer, minVertex, vertexCount,
+                                                      startIndex, indexCount);
+    }
+    int TransformVertices(int vertexCount, OXTransformVertexData* data) override
+    {
+        if (m_Recording && data && data->InVertices && vertexCount > 0) {
+            Call& call = Add(Vertices);
+            call.A = vertexCount;
+            const int stride = data->InStride ? data->InStride : 16;
+            for (int vertex = 0; vertex < vertexCount; ++vertex) {
+                const float* in = reinterpret_cast<const float*>(static_cast<const char*>(data->InVertices) +
+                                                                  vertex * stride);
+                call.Points.insert(call.Points.end(), in, in + 4);
+            }
+        }
+        return OXRasterizerContext::TransformVertices(vertexCount, data);
+    }
+    int SetVertexShader(int shader) override
+    {
+        if (m_Recording)
+            Add(VertexShader).A = shader;
+        return OXRasterizerContext::SetVertexShader(shader);
+    }
+    int SetPixelShader(int shader) override
+    {
+        if (m_Recording)
+            Add(PixelShader).A = shader;
+        return OXRasterizerContext::SetPixelShader(shader);
+    }
+
+    // The recorded calls again, through the same virtual operations.
+    int Replay(const std::vector<Call>& calls)
+    {
+        int answers = 0;
+        NuRect extents;
+        for (const Call& call : calls) {
+            switch (call.What) {
+            case Transform: answers += SetTransformMatrix(call.A, call.Matrix); break;
+            case RenderState: answers += SetRenderState(call.A, call.Value); break;
+            case BoxVisibility:
+                answers += ComputeBoxVisibility(call.Box, call.A, call.WithExtents ? &extents : nullptr);
+                break;
+            case Texture: answers += SetTexture(call.A, call.B); break;
+            case StageState: answers += SetTextureStageState(call.A, call.B, call.Value); break;
+            case Material: answers += SetMaterial(const_cast<OXMaterialData*>(&call.MaterialData)); break;
+            case Light: answers += SetLight(static_cast<uint32_t>(call.A), const_cast<OXLightData*>(&call.LightData)); break;
+            case LightEnable: answers += EnableLight(static_cast<uint32_t>(call.A), call.B); break;
+            case Viewport: answers += SetViewport(const_cast<OXViewportData*>(&call.ViewportData)); break;
+            case Draw:
+                answers += DrawPrimitive(static_cast<NU_PRIMITIVE_TYPE>(call.A), nullptr, call.B,
+                                         const_cast<OXDrawPrimitiveData*>(&call.DrawData));
+                break;
+            case DrawVB:
+                answers += DrawPrimitiveVB(static_cast<NU_PRIMITIVE_TYPE>(call.A), call.B, 0, call.C, nullptr, 0);
+                break;
+            case DrawVBIB:
+                answers += DrawPrimitiveVBIB(static_cast<NU_PRIMITIVE_TYPE>(call.A), call.B, call.C, 0, 0, 0, 0);
+                break;
+            case Vertices: {
+                std::vector<float> out(call.Points.size()), screen(call.Points.size());
+                std::vector<uint32_t> flags(static_cast<size_t>(call.A));
+                OXTransformVertexData data;
+                data.InVertices = const_cast<float*>(call.Points.data());
+                data.InStride = 16;
+                data.OutVertices = out.data();
+                data.ScreenVertices = screen.data();
+                data.ClipFlags = flags.data();
+                answers += TransformVertices(call.A, &data);
+                break;
+            }
+            case VertexShader: answers += SetVertexShader(call.A); break;
+            case PixelShader: answers += SetPixelShader(call.A); break;
+            }
+        }
+        return answers;
+    }
+
+private:
+    Call& Add(Kind kind)
+    {
+        m_Calls.emplace_back();
+        m_Calls.back().What = kind;
+        return m_Calls.back();
+    }
+};
 
 class FrameScene
 {
@@ -82,6 +298,26 @@ public:
 
     void Turn() { m_Camera->Rotate(0.0f, 1.0f, 0.0f, 0.01f); }
 
+    // The null rasterizer's calls of one frame, made on a recording context
+    // after a first frame has filled its state cache as the frames measured
+    // find it.
+    std::vector<CallRecorder::Call> RecordFrame()
+    {
+        OXRasterizerContext* original = m_RenderContext->m_RasterizerContext;
+        CallRecorder recorder(original->m_Driver);
+        recorder.m_Width = original->m_Width;
+        recorder.m_Height = original->m_Height;
+        m_RenderContext->m_RasterizerContext = &recorder;
+        Turn();
+        m_RenderContext->DrawScene();
+        recorder.m_Recording = true;
+        Turn();
+        m_RenderContext->DrawScene();
+        recorder.m_Recording = false;
+        m_RenderContext->m_RasterizerContext = original;
+        return std::move(recorder.m_Calls);
+    }
+
     // Twelve triangles from (-1, -1, -1) to (1, 1, 1).
     OXMesh* MakeCube()
     {
@@ -111,6 +347,9 @@ private:
     ROXCamera* m_Camera = nullptr;
 };
 
+// Meshes drawn in a drawn frame, as the render context counted them.
+double drawnPerFrame = 0.0;
+
 void RunFrames(benchmark::State& state, FrameScene::Kind kind, int side = kSide, bool cold = false)
 {
     FrameScene scene(kind, side);
@@ -138,6 +377,8 @@ void RunFrames(benchmark::State& state, FrameScene::Kind kind, int side = kSide,
     state.counters["sorting_ms"] = sorting / frames;
     state.counters["drawing_ms"] = drawing / frames;
     state.counters["drawn"] = drawn / frames;
+    if (kind == FrameScene::Drawn)
+        drawnPerFrame = drawn / frames;
 }
 
 void BM_FrameOpaque(benchmark::State& state) { RunFrames(state, FrameScene::Opaque); }
@@ -149,6 +390,20 @@ void BM_FrameDrawn(benchmark::State& state) { RunFrames(state, FrameScene::Drawn
 void BM_CullingWalkWarm100k(benchmark::State& state) { RunFrames(state, FrameScene::Culled, kLargeSide); }
 
 void BM_CullingWalkCold100k(benchmark::State& state) { RunFrames(state, FrameScene::Culled, kLargeSide, true); }
+
+// The rasterizer's share of a drawn frame: its calls of one frame, replayed.
+void BM_NullRasterizerCallsOfAFrame(benchmark::State& state)
+{
+    FrameScene scene(FrameScene::Drawn);
+    const std::vector<CallRecorder::Call> calls = scene.RecordFrame();
+    CallRecorder replay(nullptr);
+    replay.m_Width = 640;
+    replay.m_Height = 480;
+    replay.Replay(calls);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(replay.Replay(calls));
+    state.counters["calls"] = static_cast<double>(calls.size());
+}
 
 // The same boxes against six planes of a turning view, the positive-vertex test.
 void GlmFrustumLoop(benchmark::State& state, int side)
@@ -202,6 +457,7 @@ void BM_GlmFrustumLoop100k(benchmark::State& state) { GlmFrustumLoop(state, kLar
 BENCHMARK(BM_FrameOpaque)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameTransparent)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameDrawn)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NullRasterizerCallsOfAFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlmFrustumLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CullingWalkWarm100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CullingWalkCold100k)->Unit(benchmark::kMillisecond);
@@ -221,6 +477,14 @@ int main(int argc, char** argv)
                            "a glm frustum loop over 100,000 boxes (target 3 or less)");
     BenchRatio::PrintRatio("BM_CullingWalkCold100k", "BM_GlmFrustumLoop100k",
                            "a glm frustum loop over 100,000 boxes (target 10 or less: every box is rebuilt)");
+    BenchRatio::PrintRatio("BM_FrameDrawn", "BM_NullRasterizerCallsOfAFrame", "the null rasterizer's own calls");
+    // Times are kept in the benchmarks' unit, microseconds.
+    const double frame = BenchRatio::TimeOf("BM_FrameDrawn");
+    const double rasterizer = BenchRatio::TimeOf("BM_NullRasterizerCallsOfAFrame");
+    if (frame > 0 && rasterizer >= 0 && drawnPerFrame > 0)
+        std::printf("BM_FrameDrawn: %.3f us per drawn mesh beyond the rasterizer's calls (%.0f drawn, frame %.0f us, "
+                    "rasterizer %.0f us) (target \u2264 1 us)\n",
+                    (frame - rasterizer) / drawnPerFrame, drawnPerFrame, frame, rasterizer);
     benchmark::Shutdown();
     return 0;
 }

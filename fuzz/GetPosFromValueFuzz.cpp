@@ -6,28 +6,18 @@
 // grid is resized before it).
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
 #include "FuzzBytes.h"
-#include "GridManager.h"
-#include "GridsDeclarations.h"
-#include "GridsPlugin.h"
+#include "GridsEngineContext.h"
 #include "NuVector.h"
 #include "OXBeObject.h"
 #include "OXBehavior.h"
-#include "OXContext.h"
-#include "OXGlobals.h"
 #include "OXGrid.h"
 #include "OXLayer.h"
-#include "OXLevel.h"
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
-#include "OXPluginManager.h"
-#include "OXRasterizerDiscovery.h"
 #include "OXScene.h"
-#include "ROXClassRegistration.h"
-#include "ROXRenderManager.h"
 
 namespace {
 
@@ -35,29 +25,16 @@ constexpr OXGUID GetPosFromValueGuid(0x670616AD, 0x2A5C54AC);
 constexpr size_t MaximumState = 40;
 constexpr int MaximumSteps = 16;
 
-// The render engine's classes over the null rasterizer, the library
-// registered, and a level of three grids holding a "Water" layer.
-class FuzzEnvironment
+// A level of three grids holding a "Water" layer.
+class FuzzEnvironment : public GridsEngineContext
 {
 public:
-    FuzzEnvironment()
+    FuzzEnvironment() : GridsEngineContext("GetPosFromValueFuzz")
     {
-        OXStartUp();
-        RegisterRenderEngineClasses();
-        const std::filesystem::path empty = std::filesystem::temp_directory_path() / "GetPosFromValueFuzz-empty";
-        std::error_code error;
-        std::filesystem::create_directories(empty, error);
-        GetRasterizerDiscovery().DiscoverRasterizers((empty.string() + "/").c_str());
-        OXGetPluginManager()->RegisterStaticPlugin("Grids", GetGridsPluginInfoCount, GetGridsPluginInfo, nullptr,
-                                                   RegisterGridsDeclarations);
-        OXCreateContext(&m_Context, nullptr, 0, 0);
-        if (!m_Context)
+        if (!m_Context || !m_GridManager)
             return;
-        new ROXRenderManager(m_Context);
-        auto* grids = dynamic_cast<GridManager*>(m_Context->GetManagerByGuid(GRID_MANAGER_GUID));
-        m_Water = grids ? grids->RegisterType("Water") : 0;
-        OXLevel* level = OXLevel::Cast(m_Context->CreateObject(OXCID_LEVEL, "Level"));
-        m_Context->SetCurrentLevel(level);
+        m_Water = m_GridManager->RegisterType("Water");
+        OXLevel* level = m_Level;
         const int sizes[3][2] = { { 3, 2 }, { 0, 0 }, { 5, 4 } };
         for (int index = 0; index < 3; ++index) {
             OXGrid* grid = OXGrid::Cast(m_Context->CreateObject(OXCID_GRID, "grid"));
@@ -87,16 +64,7 @@ public:
             m_Sources.push_back(source);
         }
     }
-    ~FuzzEnvironment()
-    {
-        if (m_Context)
-            OXCloseContext(m_Context);
-        OXShutdown();
-    }
-    FuzzEnvironment(const FuzzEnvironment&) = delete;
-    FuzzEnvironment& operator=(const FuzzEnvironment&) = delete;
 
-    OXContext* m_Context = nullptr;
     OXBehavior* m_Block = nullptr;
     std::vector<OXGrid*> m_Grids;
     std::vector<OXParameterLocal*> m_Sources;

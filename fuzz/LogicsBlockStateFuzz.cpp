@@ -1,10 +1,15 @@
 // A logic block run on state a composition could carry: any values in its
 // locals and outputs (counts, queues, indexes, depths, remembered inputs),
 // inputs fed any values, pins added, a version and a callback message, then
-// a few frames with inputs activated. An array block's owner is an array of
-// every column type, whose rows and key column the input chooses too.
-// Input: the block's index in the registration list, then the bytes those
-// choices and values are taken from.
+// a few frames with inputs activated, each ended by the message manager's
+// delivery. An array block's owner is an array of every column type, whose
+// rows and key column the input chooses too; a group block's owner is a
+// group. Object values name the objects of a small scene made for the run
+// (3D objects with meshes, a character, a 3D sprite, a 2D entity, a group,
+// a critical section and a rendez-vous), seen by a render context over the
+// null rasterizer.
+// Input: the block's index in the library's whole registration list, then
+// the bytes those choices and values are taken from.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,18 +22,37 @@
 #include "FuzzEngineContext.h"
 #include "LogicsDeclarations.h"
 #include "LogicsPlugin.h"
+#include "NuVector.h"
+#include "OX2dEntity.h"
+#include "OX3dEntity.h"
+#include "OX3dObject.h"
+#include "OXAttributeManager.h"
 #include "OXBeObject.h"
+#include "OXBodyPart.h"
 #include "OXBehavior.h"
 #include "OXBehaviorContext.h"
 #include "OXBuiltinParameterTypes.h"
+#include "OXCharacter.h"
 #include "OXContext.h"
+#include "OXCriticalSectionObject.h"
 #include "OXDataArray.h"
+#include "OXGroup.h"
+#include "OXLevel.h"
+#include "OXMesh.h"
+#include "OXMessageManager.h"
 #include "OXObjectDeclaration.h"
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
 #include "OXParameterManager.h"
 #include "OXParameterOut.h"
 #include "OXPluginManager.h"
+#include "OXRasterizerDiscovery.h"
+#include "OXRenderContext.h"
+#include "OXRenderManager.h"
+#include "OXSprite3D.h"
+#include "OXSynchroObject.h"
+#include "ROXClassRegistration.h"
+#include "ROXRenderManager.h"
 
 namespace {
 
@@ -53,6 +77,21 @@ private:
     size_t m_Offset = 0;
 };
 
+// The library's categories in registration order, with their block counts:
+// a block is chosen by its index in the whole list, whichever categories
+// this build declares, so a seed keeps naming its block.
+struct CategorySize
+{
+    const char* Name;
+    int Count;
+};
+constexpr CategorySize Categories[] = {
+    { "Logics/Array", 37 },    { "Logics/Attribute", 7 }, { "Logics/Strings", 5 },    { "Logics/Calculator", 13 },
+    { "Logics/Groups", 10 },   { "Logics/Interpolator", 10 }, { "Logics/Loops", 11 }, { "Logics/Message", 7 },
+    { "Logics/Streaming", 18 }, { "Logics/Synchro", 4 },  { "Logics/Test", 6 },
+};
+constexpr int ListLength = 128;
+
 class FuzzEnvironment : public FuzzEngineContext
 {
 public:
@@ -63,22 +102,37 @@ public:
         if (m_Context)
             OXCloseContext(m_Context);
         m_Context = nullptr;
+        // The render engine's classes, and only the null rasterizer: an
+        // empty folder holds no other.
+        RegisterRenderEngineClasses();
+        std::error_code error;
+        m_Folder = std::filesystem::temp_directory_path(error) / "LogicsBlockStateFuzz";
+        const std::filesystem::path noRasterizers = m_Folder / "NoRasterizers";
+        std::filesystem::create_directories(noRasterizers, error);
+        GetRasterizerDiscovery().DiscoverRasterizers((noRasterizers.string() + "/").c_str());
         OXCreateContext(&m_Context, nullptr, 0, 0);
         XArray<OXObjectDeclaration*> declarations;
         RegisterLogicsDeclarations(&declarations);
+        std::vector<std::string> categories;
         for (OXObjectDeclaration* declaration : declarations) {
             m_Blocks.push_back(declaration->GetGuid());
             m_Classes.push_back(declaration->GetCompatibleClassId());
+            categories.push_back(declaration->GetCategory() ? declaration->GetCategory() : "");
             delete declaration;
         }
+        IndexByList(categories);
         // The files the blocks save by relative names go beside this
         // composition, in one folder that every run shares: a run cut short
         // leaves no folder of its own behind.
-        std::error_code error;
-        m_Folder = std::filesystem::temp_directory_path(error) / "LogicsBlockStateFuzz";
-        std::filesystem::create_directories(m_Folder, error);
-        if (m_Context)
-            m_Context->SetLastOlcLoaded((m_Folder / "Fuzzed.olc").string().c_str());
+        if (!m_Context)
+            return;
+        m_Context->SetLastOlcLoaded((m_Folder / "Fuzzed.olc").string().c_str());
+        auto* renderManager = new ROXRenderManager(m_Context);
+        OXRECT rect = { 0, 0, 64, 48 };
+        renderManager->CreateRenderContext(nullptr, 0, &rect);
+        // The current level, whose scene holds each run's scene objects.
+        m_Context->SetCurrentLevel(OXLevel::Cast(m_Context->CreateObject(OXCID_LEVEL, "Level")));
+        m_Context->GetBehaviorContext().CurrentScene = m_Context->GetCurrentScene();
     }
     ~FuzzEnvironment()
     {
@@ -87,12 +141,34 @@ public:
     }
 
     OXContext* Context() const { return m_Context; }
-    const std::vector<OXGUID>& Blocks() const { return m_Blocks; }
+    size_t BlockCount() const { return m_Blocks.size(); }
+    // The block of a list index, or of the index modulo this build's blocks
+    // for one the build does not declare.
+    size_t Chosen(uint8_t index) const
+    {
+        const int listed = m_ByListIndex[index % ListLength];
+        return listed >= 0 ? static_cast<size_t>(listed) : index % m_Blocks.size();
+    }
+    OXGUID GuidOf(size_t block) const { return m_Blocks[block]; }
     OX_CLASSID ClassOf(size_t block) const { return m_Classes[block]; }
 
 private:
+    void IndexByList(const std::vector<std::string>& categories)
+    {
+        std::fill(std::begin(m_ByListIndex), std::end(m_ByListIndex), -1);
+        int first = 0;
+        for (const CategorySize& category : Categories) {
+            int position = 0;
+            for (size_t block = 0; block < categories.size() && position < category.Count; ++block)
+                if (categories[block] == category.Name)
+                    m_ByListIndex[first + position++] = static_cast<int>(block);
+            first += category.Count;
+        }
+    }
+
     std::vector<OXGUID> m_Blocks;
     std::vector<OX_CLASSID> m_Classes;
+    int m_ByListIndex[ListLength];
     std::filesystem::path m_Folder;
 };
 
@@ -139,8 +215,18 @@ void FillValue(OXParameter* parameter, Bytes& bytes)
     // Buffers take any size, up to a small bound.
     if (parameter->GetGUID() == OXTYPE_BUFFER)
         parameter->SetValue(nullptr, bytes.Next() % 64);
-    if (void* data = parameter->GetWriteDataPtr())
-        bytes.Fill(data, static_cast<size_t>(parameter->GetDataSize()));
+    void* data = parameter->GetWriteDataPtr();
+    if (!data)
+        return;
+    // An object value names one of the run's objects, whose ids are small.
+    OXParameterManager* types = parameter->GetOXContext()->GetParameterManager();
+    if (types && types->TypeToClassID(parameter->GetType()) > 0 &&
+        parameter->GetDataSize() >= static_cast<int>(sizeof(OX_ID))) {
+        const OX_ID id = bytes.Next();
+        std::memcpy(data, &id, sizeof(id));
+        return;
+    }
+    bytes.Fill(data, static_cast<size_t>(parameter->GetDataSize()));
 }
 
 constexpr uint32_t Messages[] = { 0, 7, OXCB_RESET, OXCB_LOAD, OXCB_EDITED, OXCB_SETTINGSEDITED };
@@ -176,29 +262,102 @@ OXBeObject* MakeArrayOwner(OXContext* context, Bytes& bytes)
     return array;
 }
 
+OXMesh* MakeCube(OXContext* context)
+{
+    OXMesh* mesh = OXMesh::Cast(context->CreateObject(OXCID_MESH, "Cube"));
+    if (!mesh)
+        return nullptr;
+    mesh->SetVertexCount(8);
+    for (int corner = 0; corner < 8; ++corner) {
+        const NuVector position(corner & 1 ? 1.0f : -1.0f, corner & 2 ? 1.0f : -1.0f, corner & 4 ? 1.0f : -1.0f);
+        mesh->SetVertexPosition(corner, &position);
+    }
+    const int faces[12][3] = { { 0, 2, 1 }, { 1, 2, 3 }, { 4, 5, 6 }, { 5, 7, 6 }, { 0, 1, 4 }, { 1, 5, 4 },
+                               { 2, 6, 3 }, { 3, 6, 7 }, { 0, 4, 2 }, { 2, 4, 6 }, { 1, 3, 5 }, { 3, 7, 5 } };
+    mesh->SetFaceCount(12);
+    for (int face = 0; face < 12; ++face)
+        mesh->SetFaceVertexIndex(face, faces[face][0], faces[face][1], faces[face][2]);
+    mesh->BuildNormals();
+    return mesh;
+}
+
+// The run's scene objects, made first so that they take the smallest ids,
+// in the current level's scene; they go at the run's end with the others.
+void MakeScene(OXContext* context, std::vector<OXObject*>& made)
+{
+    auto keep = [&made](OXObject* object) {
+        if (object)
+            made.push_back(object);
+        return object;
+    };
+    OXLevel* level = context->GetCurrentLevel();
+    OXMesh* cube = MakeCube(context);
+    keep(cube);
+    OXGroup* group = OXGroup::Cast(keep(context->CreateObject(OXCID_GROUP, "Scene Group")));
+    OXAttributeManager* attributes = context->GetAttributeManager();
+    int obstacle = attributes->GetAttributeTypeByName("Fixed Obstacle");
+    if (obstacle < 0)
+        obstacle = attributes->RegisterNewAttributeType("Fixed Obstacle", OXGUID(), OXCID_BEOBJECT, 0);
+    for (int index = 0; index < 3; ++index) {
+        OX3dEntity* shape = OX3dEntity::Cast(keep(context->CreateObject(OXCID_3DOBJECT, "Shape")));
+        if (!shape)
+            continue;
+        shape->SetPosition(0.0f, 0.0f, 4.0f * static_cast<float>(index));
+        shape->SetCurrentMesh(cube);
+        shape->SetAttribute(obstacle);
+        if (group)
+            group->AddObject(shape);
+        if (level)
+            level->AddObject(shape);
+    }
+    OXCharacter* character = OXCharacter::Cast(keep(context->CreateObject(OXCID_CHARACTER, "Character")));
+    OXBodyPart* part = OXBodyPart::Cast(keep(context->CreateObject(OXCID_BODYPART, "Part")));
+    if (character && part) {
+        part->SetCurrentMesh(cube);
+        character->AddBodyPart(part);
+        if (level)
+            level->AddObject(character);
+    }
+    if (OXSprite3D* sprite = OXSprite3D::Cast(keep(context->CreateObject(OXCID_SPRITE3D, "Sprite"))); sprite && level)
+        level->AddObject(sprite);
+    keep(context->CreateObject(OX2dEntity::ClassID, "Flat"));
+    keep(context->CreateObject(OXCID_CRITICALSECTION, "Section"));
+    if (OXSynchroObject* meeting = OXSynchroObject::Cast(keep(context->CreateObject(OXCID_SYNCHRO, "Meeting"))))
+        meeting->SetRendezVousNumberOfWaiters(2);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static FuzzEnvironment environment;
     OXContext* context = environment.Context();
-    if (!context || environment.Blocks().empty())
+    if (!context || environment.BlockCount() == 0)
         return 0;
     Bytes bytes(data, size);
-    const size_t chosen = bytes.Next() % environment.Blocks().size();
-    const OXGUID guid = environment.Blocks()[chosen];
+    const size_t chosen = environment.Chosen(bytes.Next());
+    const OXGUID guid = environment.GuidOf(chosen);
     const bool onArray = environment.ClassOf(chosen) == OXCID_DATAARRAY;
     const uint32_t* messages = onArray ? ArrayMessages : Messages;
 
-    OXBeObject* owner = onArray ? MakeArrayOwner(context, bytes)
-                                : OXBeObject::Cast(context->CreateObject(OXCID_BEOBJECT, "Owner"));
+    std::vector<OXObject*> made;
+    MakeScene(context, made);
+    OXBeObject* owner = nullptr;
+    if (onArray)
+        owner = MakeArrayOwner(context, bytes);
+    else if (environment.ClassOf(chosen) == OXCID_GROUP)
+        owner = OXGroup::Cast(context->CreateObject(OXCID_GROUP, "Owner"));
+    else
+        owner = OXBeObject::Cast(context->CreateObject(OXCID_BEOBJECT, "Owner"));
     OXBehavior* block = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR));
+    for (OXObject* object : { static_cast<OXObject*>(block), static_cast<OXObject*>(owner) })
+        if (object)
+            made.push_back(object);
     if (!owner || !block || block->InitFromGuid(guid) != OX_OK) {
-        context->DestroyObject(block);
-        context->DestroyObject(owner);
+        for (auto object = made.rbegin(); object != made.rend(); ++object)
+            context->DestroyObject(*object);
         return 0;
     }
-    std::vector<OXObject*> made = { block, owner };
     block->SetOwner(owner, 0);
 
     const uint8_t shape = bytes.Next();
@@ -238,6 +397,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             block->ActivateInput(input, (activity >> (input % 8)) & 1);
         record.DeltaTime = static_cast<float>(bytes.Next());
         block->ExecuteFunction();
+        context->GetMessageManager()->PostProcess();
         if (onArray && (activity & 0x80))
             block->CallCallbackFunction(messages[bytes.Next() % std::size(Messages)]);
         for (int output = 0; output < block->GetOutputCount(); ++output)

@@ -281,6 +281,33 @@ void ExtendScreenExtents(__m128 x, __m128 y, __m128 w, __m128 halfWidth, __m128 
     }
 }
 
+// The six clip tests of ClipFlags on four corners, one lane each, with
+// the scalar comparisons: left, right, top, bottom, near, far.
+struct PlaneTests {
+    static constexpr int Count = 6;
+    static constexpr unsigned Bits[Count] = {kClipOutLeft,   kClipOutRight, kClipOutTop,
+                                             kClipOutBottom, kClipOutNear,  kClipOutFar};
+    __m128 Out[Count];
+};
+
+// Corners first to first + 3, which are also stored as x, y, z and w columns.
+inline __attribute__((always_inline)) PlaneTests TestCorners(const __m128 (&corners)[8], float (&columns)[4][8],
+                                                              int first)
+{
+    __m128 x = corners[first];
+    __m128 y = corners[first + 1];
+    __m128 z = corners[first + 2];
+    __m128 w = corners[first + 3];
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    _mm_store_ps(&columns[0][first], x);
+    _mm_store_ps(&columns[1][first], y);
+    _mm_store_ps(&columns[2][first], z);
+    _mm_store_ps(&columns[3][first], w);
+    const __m128 negativeW = _mm_xor_ps(w, _mm_set1_ps(-0.0f));
+    return {{_mm_cmplt_ps(x, negativeW), _mm_cmpgt_ps(x, w), _mm_cmpgt_ps(y, w), _mm_cmplt_ps(y, negativeW),
+             _mm_cmplt_ps(z, _mm_setzero_ps()), _mm_cmpgt_ps(z, w)}};
+}
+
 int TransformBox2D(const NuMatrix& matrix, const NuBbox& box, const NuRect* screen, NuRect* extents,
                    unsigned& orFlags, unsigned& andFlags)
 {
@@ -293,18 +320,35 @@ int TransformBox2D(const NuMatrix& matrix, const NuBbox& box, const NuRect* scre
     }
     const BoxImage image(matrix, box);
     const int cornerCount = box.Max.z - box.Min.z != 0.0f ? 8 : 4;
-    // Corners stored as x, y, z and w columns, four corners per block.
+    // Corners stored as x, y, z and w columns, four corners per block. The
+    // corners are Corner's sums, in its order.
     alignas(16) float columns[4][8];
+    __m128 corners[8];
+    corners[0] = image.origin;
+    corners[1] = _mm_add_ps(image.origin, image.edge[0]);
+    corners[2] = _mm_add_ps(image.origin, image.edge[1]);
+    corners[3] = _mm_add_ps(corners[1], image.edge[1]);
+    if (cornerCount == 8) {
+        corners[4] = _mm_add_ps(image.origin, image.edge[2]);
+        corners[5] = _mm_add_ps(corners[1], image.edge[2]);
+        corners[6] = _mm_add_ps(corners[2], image.edge[2]);
+        corners[7] = _mm_add_ps(corners[3], image.edge[2]);
+    }
+    const PlaneTests first = TestCorners(corners, columns, 0);
+    PlaneTests any = first;
+    PlaneTests every = first;
+    if (cornerCount == 8) {
+        const PlaneTests second = TestCorners(corners, columns, 4);
+        for (int plane = 0; plane < PlaneTests::Count; ++plane) {
+            any.Out[plane] = _mm_or_ps(first.Out[plane], second.Out[plane]);
+            every.Out[plane] = _mm_and_ps(first.Out[plane], second.Out[plane]);
+        }
+    }
     unsigned orWord = 0;
-    unsigned andWord = ~0u;
-    for (int c = 0; c < cornerCount; ++c) {
-        alignas(16) float corner[4];
-        _mm_store_ps(corner, image.Corner(c));
-        for (int j = 0; j < 4; ++j)
-            columns[j][c] = corner[j];
-        const unsigned flags = ClipFlags(corner[0], corner[1], corner[2], corner[3]);
-        orWord |= flags;
-        andWord &= flags;
+    unsigned andWord = 0;
+    for (int plane = 0; plane < PlaneTests::Count; ++plane) {
+        orWord |= _mm_movemask_ps(any.Out[plane]) != 0 ? PlaneTests::Bits[plane] : 0u;
+        andWord |= _mm_movemask_ps(every.Out[plane]) == 0xF ? PlaneTests::Bits[plane] : 0u;
     }
     orFlags = orWord;
     andFlags = andWord;

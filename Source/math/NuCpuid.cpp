@@ -49,6 +49,8 @@ NuCpuidSnapshot NuReadCpuid()
     snapshot.MaxExtendedLeaf = Cpuid(0x80000000u).eax;
     if (snapshot.MaxExtendedLeaf >= 0x80000001u)
         snapshot.Extended1Ecx = Cpuid(0x80000001u).ecx;
+    if (snapshot.MaxExtendedLeaf >= 0x80000007u)
+        snapshot.Extended7Edx = Cpuid(0x80000007u).edx;
     if (snapshot.MaxExtendedLeaf >= 0x80000004u) {
         for (uint32_t part = 0; part < 3; ++part) {
             const CpuidRegisters brand = Cpuid(0x80000002u + part);

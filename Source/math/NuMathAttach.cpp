@@ -7,6 +7,7 @@
 #include "NuKernelSelection.h"
 #include "NuProcessor.h"
 #include "NuSIMDBackend.h"
+#include "NuTimeProfiler.h"
 #include "NuTrigTable.h"
 
 namespace {
@@ -15,6 +16,8 @@ struct NuMathAttach {
     NuMathAttach()
     {
         NuDetectProcessor();
+        // Every stopwatch counts the same way from here on.
+        NuReadTicksSlowly();
         BuildTrigTables();
         NuRegisterKernelSelector(NuKernelModule::Core, NuSelectCoreKernels);
         NuApplyEffectiveSIMDBackend();

@@ -19,6 +19,7 @@ struct ProcessorInformation {
     unsigned Extensions = 0;
     float TickFactor = 0.0f;
     int64_t CounterFrequency = 0;
+    bool InvariantTimeStampCounter = false;
 };
 
 ProcessorInformation& Information()
@@ -36,24 +37,49 @@ struct TickRate {
     float TickFactor;
 };
 
+// One reading of both clocks, taken between two monotonic readings close
+// enough together that a preemption cannot hide between them.
+struct ClockPair {
+    double Nanoseconds;
+    uint64_t Ticks;
+};
+
+ClockPair ReadClockPair()
+{
+    using Clock = std::chrono::steady_clock;
+    ClockPair best{0.0, 0};
+    double bestWidth = -1.0;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const Clock::time_point before = Clock::now();
+        const uint64_t ticks = __rdtsc();
+        const Clock::time_point after = Clock::now();
+        const double width = std::chrono::duration<double, std::nano>(after - before).count();
+        if (bestWidth < 0.0 || width < bestWidth) {
+            bestWidth = width;
+            const double middle = std::chrono::duration<double, std::nano>(before.time_since_epoch()).count() + width / 2;
+            best = {middle, ticks};
+        }
+    }
+    return best;
+}
+
 // The time-stamp rate against the monotonic clock. A short busy comparison
-// keeps the load of every process that links NuMath quick; the thread's
-// priority is left alone.
+// keeps the load of every process that links NuMath quick; bracketing each
+// end keeps the rate good to a few parts in 100,000 on a busy machine, which
+// the stopwatches counting these ticks rely on. The thread's priority is
+// left alone.
 TickRate MeasureTickRate(int64_t counterFrequency)
 {
     using Clock = std::chrono::steady_clock;
-    constexpr auto kMeasureTime = std::chrono::milliseconds(1);
-    const Clock::time_point counter0 = Clock::now();
-    const uint64_t ticks0 = __rdtsc();
-    Clock::time_point counter1 = counter0;
-    while (counter1 - counter0 < kMeasureTime)
-        counter1 = Clock::now();
-    const uint64_t ticks1 = __rdtsc();
-    counter1 = Clock::now();
+    constexpr auto kMeasureTime = std::chrono::milliseconds(2);
+    const ClockPair first = ReadClockPair();
+    const Clock::time_point start = Clock::now();
+    while (Clock::now() - start < kMeasureTime) {
+    }
+    const ClockPair last = ReadClockPair();
 
-    const double seconds =
-        static_cast<double>((counter1 - counter0).count()) / static_cast<double>(counterFrequency);
-    const uint64_t ticks = ticks1 - ticks0;
+    const double seconds = (last.Nanoseconds - first.Nanoseconds) * 1.0e-9;
+    const uint64_t ticks = last.Ticks - first.Ticks;
     if (seconds > 0.0 && ticks > 0)
         return {static_cast<double>(ticks) / seconds,
                 static_cast<float>(seconds * 1000.0 / static_cast<double>(ticks))};
@@ -86,6 +112,7 @@ void DetectProcessor()
     char name[64];
     ProcessorName(name, cpuid);
     information.Features.store(cpuid.Leaf1Edx | 1u, std::memory_order_relaxed);
+    information.InvariantTimeStampCounter = (cpuid.Extended7Edx & (1u << 8)) != 0;
     information.Extensions = NuComputeInstructionSetExtensions(cpuid);
     NuFormatProcessorDescription(information.Description, name, information.Frequency);
 }
@@ -208,6 +235,12 @@ float NuGetProcessorTickFactor()
 {
     NuDetectProcessor();
     return Information().TickFactor;
+}
+
+bool NuHasInvariantTimeStampCounter()
+{
+    NuDetectProcessor();
+    return Information().InvariantTimeStampCounter;
 }
 
 int64_t NuGetPerformanceCounterFrequency()

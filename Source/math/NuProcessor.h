@@ -17,6 +17,8 @@ unsigned GetInstructionSetExtensions();
 
 // Milliseconds per time-stamp-counter tick (NuTimeProfiler's factor).
 float NuGetProcessorTickFactor();
+// The time-stamp counter keeps one rate in every power state.
+bool NuHasInvariantTimeStampCounter();
 // Counts per second of the monotonic clock that the measurement is made against.
 int64_t NuGetPerformanceCounterFrequency();
 

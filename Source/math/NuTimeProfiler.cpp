@@ -1,34 +1,34 @@
 #include "NuTimeProfiler.h"
 
+#include <mutex>
+
+#include "NuProcessor.h"
 #include "OxClock.h"
+
+NuTickClock g_NuTickClock;
 
 namespace {
 
-// The counter is the monotonic clock in nanoseconds.
-constexpr float MillisecondsPerTick = 1.0e-6f;
+constexpr float MillisecondsPerNanosecond = 1.0e-6f;
+
+std::once_flag tickClockOnce;
+
+void ChooseTickClock()
+{
+    const float factor = NuGetProcessorTickFactor();
+    const bool counter = NuHasInvariantTimeStampCounter() && factor > 0.0f;
+    g_NuTickClock.MillisecondsPerTick = counter ? factor : MillisecondsPerNanosecond;
+    g_NuTickClock.Source.store(counter ? NuTickClock::TimeStampCounter : NuTickClock::Monotonic,
+                               std::memory_order_release);
+}
 
 } // namespace
 
-void NuTimeProfiler::Reset()
+uint64_t NuReadTicksSlowly()
 {
-    m_Start = OxPlatform::MonotonicNanoseconds();
-    m_Ticks = 0;
-}
-
-float NuTimeProfiler::Current()
-{
-    m_Ticks = OxPlatform::MonotonicNanoseconds() - m_Start;
-    return static_cast<float>(m_Ticks) * MillisecondsPerTick;
-}
-
-float NuTimeProfiler::Split()
-{
-    const float elapsed = Current();
-    Reset();
-    return elapsed;
-}
-
-double NuTimeProfiler::PreciseCurrent() const
-{
-    return static_cast<double>(OxPlatform::MonotonicNanoseconds() - m_Start) * 1.0e-6;
+    if (g_NuTickClock.Source.load(std::memory_order_acquire) == NuTickClock::Unchosen)
+        std::call_once(tickClockOnce, ChooseTickClock);
+    if (g_NuTickClock.Source.load(std::memory_order_acquire) == NuTickClock::TimeStampCounter)
+        return __rdtsc();
+    return OxPlatform::MonotonicNanoseconds();
 }

@@ -1,7 +1,8 @@
 // Writes "base.olc", the composition the player plays by default, from the
 // engine's own building blocks: a level with a camera, a light, a textured
 // cube whose texture is drawn here, a line of sprite text, and one script
-// of every building-block library the build holds. Run by the build as
+// of every building-block library the build holds; and "splash.bmp", the
+// picture the player shows while it starts. Run by the build as
 //   BaseComposition <player folder>
 // with the plug-ins already built below that folder.
 #include "GamePlayer.h"
@@ -25,6 +26,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -119,6 +122,8 @@ int WriteComposition(OXContext* context, const std::string& path)
     light->SetPosition(-4.0f, 6.0f, -4.0f);
     light->LookAt(&origin);
 
+    // The text is drawn into the sprite's own image, which must exist first.
+    title->CreateImage(160, 32, 32);
     title->SetText("Tiltway");
     title->SetTextColor(0xFFFFFFFFu);
     title->SetPosition(Nu2DVector(16.0f, 16.0f));
@@ -136,6 +141,59 @@ int WriteComposition(OXContext* context, const std::string& path)
     const OXERROR written = context->Save(path.c_str(), &saved, 0xFFFFFFFF);
     if (written != OX_OK) {
         std::fprintf(stderr, "BaseComposition: %s not written: %s\n", path.c_str(), OXErrorToString(written));
+        return 1;
+    }
+    return 0;
+}
+
+void PutLittleEndian(std::string& bytes, uint32_t value, int size)
+{
+    for (int index = 0; index < size; ++index)
+        bytes.push_back(static_cast<char>((value >> (8 * index)) & 0xFF));
+}
+
+// A 24-bit picture of 400 x 300: a blue to black fall with a light band
+// across its middle. Written beside and then moved over, so that a player
+// never reads half a file.
+int WriteSplash(const std::string& path)
+{
+    constexpr int width = 400;
+    constexpr int height = 300;
+    constexpr int rowBytes = width * 3; // a multiple of 4 already
+    constexpr uint32_t pixelOffset = 14 + 40;
+    std::string bytes = "BM";
+    PutLittleEndian(bytes, pixelOffset + rowBytes * height, 4);
+    PutLittleEndian(bytes, 0, 4);
+    PutLittleEndian(bytes, pixelOffset, 4);
+    for (const auto& [value, size] : std::initializer_list<std::pair<uint32_t, int>>{
+             {40, 4}, {width, 4}, {height, 4}, {1, 2}, {24, 2}, {0, 4}, {rowBytes * height, 4}, {2835, 4},
+             {2835, 4}, {0, 4}, {0, 4}})
+        PutLittleEndian(bytes, value, size);
+    for (int row = 0; row < height; ++row) { // bottom-up
+        const int fromTop = height - 1 - row;
+        const bool band = fromTop >= 135 && fromTop < 165;
+        for (int column = 0; column < width; ++column) {
+            const int blue = band ? 230 : 40 + 160 * fromTop / height;
+            const int green = band ? 220 : 20 + 60 * fromTop / height;
+            const int red = band ? 200 : 10;
+            bytes.push_back(static_cast<char>(blue));
+            bytes.push_back(static_cast<char>(green));
+            bytes.push_back(static_cast<char>(red));
+        }
+    }
+    const std::string partial = path + ".partial";
+    {
+        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!file.flush()) {
+            std::fprintf(stderr, "BaseComposition: %s not written\n", path.c_str());
+            return 1;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(partial, path, error);
+    if (error) {
+        std::fprintf(stderr, "BaseComposition: %s not written: %s\n", path.c_str(), error.message().c_str());
         return 1;
     }
     return 0;
@@ -164,7 +222,9 @@ int main(int argumentCount, char** arguments)
         OXShutdown();
         return 1;
     }
-    const int result = WriteComposition(context, folder + "/base.olc");
+    int result = WriteComposition(context, folder + "/base.olc");
+    if (result == 0)
+        result = WriteSplash(folder + "/splash.bmp");
     OXCloseContext(context);
     OXShutdown();
     return result;

@@ -15,7 +15,6 @@ class OXBaseManager;
 class OXInputManager;
 class OXContext;
 class OXFile;
-class OXLevel;
 class OXMessageManager;
 class OXPathManager;
 class OXPluginManager;
@@ -146,6 +145,3 @@ private:
     bool m_WindowClassRegistered = false;
     bool m_RenderClassRegistered = false;
 };
-
-// Answers true until the script hotfixes are built.
-bool ApplyScriptHotfixes(OXLevel* level, const PlayerSettings& settings, const char* resolvedName);

@@ -5,6 +5,7 @@
 
 #include "AboutBox.h"
 #include "CGameInfo.h"
+#include "ConfigDialog.h"
 #include "InterfaceManager.h"
 #include "NuCursorPosition.h"
 #include "NuWindow.h"
@@ -18,7 +19,6 @@
 #include "OXRenderContext.h"
 #include "OXRenderDriverDesc.h"
 #include "OXRenderManager.h"
-#include "PlayerEntry.h"
 #include "PlayerLogger.h"
 #include "PlayerMessage.h"
 #include "PlayerResources.h"
@@ -30,8 +30,6 @@ namespace {
 
 constexpr uintptr_t VirtualKeyEnter = 0x0D;
 constexpr uintptr_t VirtualKeyF4 = 0x73;
-constexpr const char* RestartText = "Configuration saved. Changes will take effect after restarting the game.";
-constexpr const char* RestartCaption = "Restart Required";
 
 } // namespace
 
@@ -109,11 +107,11 @@ void GamePlayer::OnCommand(int command)
 bool GamePlayer::OpenConfigDialog()
 {
     NuClipCursor(nullptr);
-    const bool confirmed =
-        m_ConfigurationDialog ? m_ConfigurationDialog(savedSettings) : ConfirmConfiguration(savedSettings, false);
+    const bool confirmed = m_ConfigurationDialog ? m_ConfigurationDialog(savedSettings)
+                                                 : ConfigDialog::Run(instance, &savedSettings, false);
     ClipCursorToWindow();
     if (confirmed)
-        NuMessageBox(mainWindow, RestartText, RestartCaption, NU_MB_OK | NU_MB_ICONINFORMATION);
+        ConfigDialog::ShowRestartNotice(mainWindow);
     return confirmed;
 }
 

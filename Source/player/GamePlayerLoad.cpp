@@ -18,6 +18,7 @@
 #include "OXScene.h"
 #include "PlayerLogger.h"
 #include "PlayerPaths.h"
+#include "ScriptHotfixes.h"
 #include "XString.h"
 
 #include <cstring>
@@ -49,11 +50,6 @@ void CopyText(char* destination, size_t size, const char* source)
 }
 
 } // namespace
-
-bool ApplyScriptHotfixes(OXLevel*, const PlayerSettings&, const char*)
-{
-    return true;
-}
 
 bool GamePlayer::Load(const char* name)
 {

@@ -1,21 +1,21 @@
 #include "PlayerEntry.h"
 
 #include "CommandLineArgs.h"
+#include "ConfigDialog.h"
 #include "GamePlayer.h"
+#include "NuEnvironment.h"
 #include "NuFileSystem.h"
 #include "NuWindow.h"
 #include "OxInstanceLock.h"
-#include "OxProfile.h"
 #include "PlayerLogger.h"
 #include "PlayerPaths.h"
 #include "PlayerSettings.h"
+#include "SplashWindow.h"
 
 #include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -36,21 +36,6 @@ void EnterProgramFolder()
         NuSetCurrentDirectory(folder.c_str());
 }
 
-// The language the configuration dialog shows: read back from the file by
-// the standalone tool, else Chinese on a Chinese system, else English.
-int ConfigurationLanguage(const std::string& file, bool standalone)
-{
-    if (standalone && !file.empty()) {
-        const int stored = OxPlatform::ReadProfileInt("Interface", "UILanguage", -1, PlayerPaths::Native(file).c_str());
-        if (stored == 0 || stored == 1)
-            return stored;
-    }
-    if (!standalone)
-        return 0;
-    const char* language = std::getenv("LANG");
-    return language && std::strncmp(language, "zh", 2) == 0 ? 1 : 0;
-}
-
 int RunConfigurationTool(CommandLineArgs& args)
 {
     PlayerSettings tool;
@@ -60,7 +45,7 @@ int RunConfigurationTool(CommandLineArgs& args)
         config.GetValue(0, path);
     tool.SetPath(PlayerPathConfig, path.c_str());
     tool.ApplyPathOptions(args);
-    return ConfirmConfiguration(tool, true) ? PlayerExitSuccess : PlayerExitToolNotConfirmed;
+    return ConfigDialog::Run(NuGetModuleHandle(nullptr), &tool, true) ? PlayerExitSuccess : PlayerExitToolNotConfirmed;
 }
 
 } // namespace
@@ -72,20 +57,6 @@ std::string PlayerInstanceName(const std::string& folder)
     char name[32];
     std::snprintf(name, sizeof(name), "Tiltway-%lX", static_cast<unsigned long>(checksum));
     return name;
-}
-
-bool ConfirmConfiguration(PlayerSettings& settings, bool standalone)
-{
-    if (!settings.ResolveConfigPath())
-        return false;
-    const std::string file = settings.GetPath(PlayerPathConfig);
-    if (standalone)
-        settings.Load();
-    const int language = ConfigurationLanguage(file, standalone);
-    if (!settings.Save())
-        return false;
-    return file.empty() || OxPlatform::WriteProfileString("Interface", "UILanguage", std::to_string(language).c_str(),
-                                                          PlayerPaths::Native(file).c_str());
 }
 
 int RunPlayer(CommandLineArgs& args, const std::function<void(GamePlayer&)>& beforePlay)
@@ -119,7 +90,8 @@ int RunPlayer(CommandLineArgs& args, const std::function<void(GamePlayer&)>& bef
         ShowError("Failed to determine configuration file path.", NU_MB_ICONERROR);
         return PlayerExitFailure;
     }
-    if (!PlayerPaths::IsFile(toSave.GetPath(PlayerPathConfig)) && !ConfirmConfiguration(toSave, false))
+    if (!PlayerPaths::IsFile(toSave.GetPath(PlayerPathConfig)) &&
+        !ConfigDialog::Run(NuGetModuleHandle(nullptr), &toSave, false))
         return PlayerExitFailure;
     toSave.Load();
 
@@ -127,6 +99,8 @@ int RunPlayer(CommandLineArgs& args, const std::function<void(GamePlayer&)>& bef
     effective.ApplyCommandLine(args);
     PlayerLog().Open(effective.GetPath(PlayerPathLog), effective.LogMode != 0,
                      effective.Verbose ? PlayerLogger::Debugging : PlayerLogger::Information);
+
+    SplashWindow(NuGetModuleHandle(nullptr)).Show();
 
     // The player goes before the instance lock is released.
     GamePlayer player;

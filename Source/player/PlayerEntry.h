@@ -7,7 +7,6 @@
 
 class CommandLineArgs;
 class GamePlayer;
-class PlayerSettings;
 
 // Exit codes of the program.
 constexpr int PlayerExitSuccess = 0;
@@ -23,7 +22,3 @@ int RunPlayer(CommandLineArgs& args, const std::function<void(GamePlayer&)>& bef
 // hexadecimal.
 std::string PlayerInstanceName(const std::string& folder);
 
-// What the configuration dialog's OK does, until the dialog itself is
-// built: the record is resolved, (standalone) loaded, and saved with the
-// dialog's language. True when it was saved.
-bool ConfirmConfiguration(PlayerSettings& settings, bool standalone);

@@ -51,6 +51,7 @@ struct DeclaredBlock
     OX_CLASSID Class;
     uint32_t Version;
     uint32_t BehaviorFlags;
+    const char* Category = "Grids/Basic";
 };
 
 // In the order the library registers them.
@@ -63,6 +64,10 @@ const DeclaredBlock DeclaredBlocks[] = {
     { "Set Square From 3D Pos", SetSquareGuid, OXCID_BEOBJECT, 0x00010000, 0 },
     { "Switch If Square", SwitchIfSquareGuid, OXCID_BEOBJECT, 0x00010000, 0xE000200 },
     { "3D Entity Fill", EntityFillGuid, OXCID_BEOBJECT, 0x00010000, 0 },
+    { "Grid Path Init", GridPathInitGuid, OXCID_BEOBJECT, 0x00010000, 0x200, "Grids/Path Finding" },
+    { "Grid Path Solver", GridPathSolverGuid, OXCID_3DENTITY, 0x00020000, 0x8040000, "Grids/Path Finding" },
+    { "Character Grid Path Follow", CharacterGridPathFollowGuid, OXCID_CHARACTER, 0x00010000, 0x50000,
+      "Grids/Path Finding" },
 };
 
 TEST(GridsPluginRecords, BothRecordsAreFilledAgainOnEveryCall)
@@ -111,7 +116,7 @@ TEST_F(GridsModuleTest, TheRecordsNameABlockLibraryAndAManagerPlugIn)
         OXObjectDeclaration* declaration = OXGetObjectDeclarationFromGuid(block.Guid);
         ASSERT_NE(declaration, nullptr);
         EXPECT_STREQ(declaration->GetName(), block.Name);
-        EXPECT_STREQ(declaration->GetCategory(), "Grids/Basic");
+        EXPECT_STREQ(declaration->GetCategory(), block.Category);
         EXPECT_EQ(declaration->GetType(), OX_PLUGIN_BUILDINGBLOCKS);
         EXPECT_EQ(declaration->GetAuthorGuid(), OXGUID(0x4C554D49, 0x564F5245));
         EXPECT_STREQ(declaration->GetAuthorName(), "Lumivore");

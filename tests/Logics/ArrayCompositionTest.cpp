@@ -21,65 +21,16 @@
 #include "OXBuiltinParameterTypes.h"
 #include "OXLevel.h"
 #include "OXObjectArray.h"
+#include "ScriptBuilder.h"
 
 namespace {
 
 using logicstest::ArrayBlockTest;
+using logicstest::ScriptBuilder;
 namespace fs = std::filesystem;
 
 constexpr int RowCount = 5;
 constexpr int Frames = 14;
-
-class ScriptBuilder
-{
-public:
-    ScriptBuilder(OXContext* context, OXBehavior* script) : m_Context(context), m_Script(script) {}
-
-    // Priorities fall in the order the blocks are made, which is then the
-    // script's order.
-    OXBehavior* Block(OXGUID guid, const char* name)
-    {
-        OXBehavior* block = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR));
-        EXPECT_EQ(block->InitFromGuid(guid), OX_OK) << name;
-        block->SetName(name);
-        block->SetPriority(m_NextPriority--);
-        EXPECT_EQ(m_Script->AddSubBehavior(block), OX_OK) << name;
-        return block;
-    }
-
-    void Link(OXBehaviorIO* from, OXBehaviorIO* to, int16_t delay = 0)
-    {
-        ASSERT_NE(from, nullptr);
-        ASSERT_NE(to, nullptr);
-        OXBehaviorLink* link = OXBehaviorLink::Cast(m_Context->CreateObject(OXCID_BEHAVIORLINK));
-        link->SetInBehaviorIO(from);
-        link->SetOutBehaviorIO(to);
-        link->SetInitialActivationDelay(delay);
-        link->SetActivationDelay(delay);
-        m_Script->AddSubBehaviorLink(link);
-    }
-
-    // A value of the script, saved with it, as the input's source.
-    void Feed(OXBehavior* block, int input, const char* text)
-    {
-        OXParameterIn* parameter = block->GetInputParameter(input);
-        ASSERT_NE(parameter, nullptr) << block->GetName() << " " << input;
-        OXParameterLocal* local = m_Script->CreateLocalParameter("Value", parameter->GetGUID());
-        local->SetStringValue(text);
-        ASSERT_EQ(parameter->SetDirectSource(local), OX_OK);
-    }
-
-    void Wire(OXBehavior* to, int input, OXBehavior* from, int output)
-    {
-        ASSERT_EQ(to->GetInputParameter(input)->SetDirectSource(from->GetOutputParameter(output)), OX_OK)
-            << to->GetName() << " " << input;
-    }
-
-private:
-    OXContext* m_Context;
-    OXBehavior* m_Script;
-    int m_NextPriority = 100;
-};
 
 class ArrayCompositionTest : public ArrayBlockTest
 {

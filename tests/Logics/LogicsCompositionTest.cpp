@@ -3,9 +3,7 @@
 // played by the Player, whose per-frame statistics count the same blocks.
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "OXLevel.h"
 #include "OXObjectArray.h"
 #include "PlayerLogicsScript.h"
+#include "PlayerRun.h"
 
 namespace {
 
@@ -68,30 +67,6 @@ protected:
     fs::path folder;
 };
 
-std::vector<int> PlayerBlockCounts(const std::string& composition, int& exitCode)
-{
-    // Its log and settings beside the composition, away from the build's player folder.
-    const std::string command = std::string(PLAYER_PATH) + " --olc " + composition + " --frames 5 --log " +
-                                composition + ".log --config " + composition + ".ini 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::vector<int> counts;
-    if (!pipe)
-        return counts;
-    std::string output;
-    char buffer[4096];
-    while (size_t read = std::fread(buffer, 1, sizeof(buffer), pipe))
-        output.append(buffer, read);
-    exitCode = pclose(pipe);
-    const std::regex line("frame ([0-9]+): [^\n]*, ([0-9]+) blocks\n");
-    // The player renders at its own pace: a frame drawn without a behaviour
-    // step between it and the one before counts no block.
-    for (auto match = std::sregex_iterator(output.begin(), output.end(), line); match != std::sregex_iterator();
-         ++match)
-        if (const int blocks = std::stoi((*match)[2]); blocks > 0)
-            counts.push_back(blocks);
-    return counts;
-}
-
 TEST_F(LogicsCompositionTest, RunsFrameByFrameHereAndInThePlayer)
 {
     const std::string path = Write();
@@ -114,7 +89,7 @@ TEST_F(LogicsCompositionTest, RunsFrameByFrameHereAndInThePlayer)
     EXPECT_STREQ(ramp->GetInputParameter(0)->GetName(), "Number of Frame");
 
     int exitCode = -1;
-    const std::vector<int> player = PlayerBlockCounts(path, exitCode);
+    const std::vector<int> player = logicstest::PlayerBlockCounts(path, 5, exitCode);
     EXPECT_EQ(exitCode, 0);
     ASSERT_FALSE(player.empty());
     EXPECT_EQ(player, std::vector<int>(counts.begin(), counts.begin() + static_cast<long>(player.size())));

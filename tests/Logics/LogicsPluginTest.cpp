@@ -26,7 +26,11 @@ struct DeclaredBlock
     OX_CLASSID CompatibleClass;
     bool HasCallback;
     uint32_t CallbackMask = 0xFFFFFFFF;
+    uint32_t PrototypeFlags = 1;
 };
+
+constexpr uint32_t AllMessages = 0xFFFFFFFF;
+constexpr uint32_t Obsolete = 4;
 
 // In registration order.
 const DeclaredBlock DeclaredBlocks[] = {
@@ -67,11 +71,51 @@ const DeclaredBlock DeclaredBlocks[] = {
     { "Insert Column", logicstest::InsertColumnGuid, "Logics/Array", 0x00010000, 0x40000, 52, false },
     { "Move Row", logicstest::MoveRowGuid, "Logics/Array", 0x00010000, 0x40000, 52, false },
     { "Move Column", logicstest::MoveColumnGuid, "Logics/Array", 0x00010000, 0x40000, 52, false },
+    { "Has Attribute", logicstest::HasAttributeGuid, "Logics/Attribute", 0x00010000, 0x8040000, 19, true },
+    { "Objects With Attribute Iterator", logicstest::ObjectsWithAttributeIteratorGuid, "Logics/Attribute", 0x00010000, 0x8000000, 19, true },
+    { "Remove Attribute", logicstest::RemoveAttributeGuid, "Logics/Attribute", 0x00010000, 0x40000, 19, false },
+    { "Set Attribute", logicstest::SetAttributeGuid, "Logics/Attribute", 0x00010000, 0x4040000, 19, true },
+    { "Has Attribute Obsolete", logicstest::HasAttributeObsoleteGuid, "Logics/Attribute", 0x00010000, 0x8000000, 19, true, AllMessages, Obsolete },
+    { "Remove Attribute Obsolete", logicstest::RemoveAttributeObsoleteGuid, "Logics/Attribute", 0x00010000, 0, 19, false, AllMessages, Obsolete },
+    { "Set Attribute Obsolete", logicstest::SetAttributeObsoleteGuid, "Logics/Attribute", 0x00010000, 0x4000000, 19, true, AllMessages, Obsolete },
     { "Create String", logicstest::CreateStringGuid, "Logics/Strings", 0x00020000, 0x40000200, 19, true, 0x600 },
     { "Scan String", logicstest::ScanStringGuid, "Logics/Strings", 0x00010000, 0x400, 19, false },
     { "Get SubString", logicstest::GetSubStringGuid, "Logics/Strings", 0x00010000, 0x0, 19, false },
     { "Load String", logicstest::LoadStringGuid, "Logics/Strings", 0x00010000, 0x0, 19, false },
     { "Reverse String", logicstest::ReverseStringGuid, "Logics/Strings", 0x00010000, 0x0, 19, false },
+    { "Modify Component", logicstest::ModifyComponentGuid, "Logics/Calculator", 0x00010000, 0x4000200, 19, true, 3150, 1 },
+    { "Calculator", logicstest::CalculatorGuid, "Logics/Calculator", 0x00020000, 0xC000600, 19, true },
+    { "Get Component", logicstest::GetComponentGuid, "Logics/Calculator", 0x00010005, 0x8000200, 19, true },
+    { "Get Delta Time", logicstest::GetDeltaTimeGuid, "Logics/Calculator", 0x00020000, 0, 19, true },
+    { "Identity", logicstest::IdentityGuid, "Logics/Calculator", 0x00010000, 0x8000200, 19, true },
+    { "Mini Calculator", logicstest::MiniCalculatorGuid, "Logics/Calculator", 0x00010000, 0, 19, false },
+    { "Op", logicstest::OpGuid, "Logics/Calculator", 0x00020000, 0xC000020, 19, true },
+    { "Per Second", logicstest::PerSecondGuid, "Logics/Calculator", 0x00010000, 0xC000400, 19, true },
+    { "Random", logicstest::RandomGuid, "Logics/Calculator", 0x00010000, 0xC000400, 19, true },
+    { "Set Component", logicstest::SetComponentGuid, "Logics/Calculator", 0x00020000, 0x4000400, 19, true },
+    { "Threshold", logicstest::ThresholdGuid, "Logics/Calculator", 0x00010000, 0, 19, false },
+    { "Variation", logicstest::VariationGuid, "Logics/Calculator", 0x00010000, 0x8000200, 19, true },
+    { "Bezier Transform", logicstest::BezierTransformGuid, "Logics/Calculator", 0x00010000, 0x4000000, 19, true },
+    { "Add Object To Group", logicstest::AddObjectToGroupGuid, "Logics/Groups", 0x00010000, 0, 19, false, AllMessages, Obsolete },
+    { "Add To Group", logicstest::AddToGroupGuid, "Logics/Groups", 0x00010000, 0x40000, 19, false },
+    { "Fill Group By Class", logicstest::FillGroupByClassGuid, "Logics/Groups", 0x00010000, 0x40000, 23, false },
+    { "Group Operator", logicstest::GroupOperatorGuid, "Logics/Groups", 0x00010000, 0x4040200, 23, true },
+    { "Group Clear", logicstest::GroupClearGuid, "Logics/Groups", 0x00010000, 0x40000, 23, false },
+    { "Get Nearest In Group", logicstest::GetNearestInGroupGuid, "Logics/Groups", 0x00010000, 0, 19, false },
+    { "Group Iterator", logicstest::GroupIteratorGuid, "Logics/Groups", 0x00010000, 0, 19, false },
+    { "Is In Group", logicstest::IsInGroupGuid, "Logics/Groups", 0x00010000, 0, 19, false },
+    { "Remove From Group", logicstest::RemoveFromGroupGuid, "Logics/Groups", 0x00010000, 0x40000, 19, false },
+    { "Remove Object From Group", logicstest::RemoveObjectFromGroupGuid, "Logics/Groups", 0x00010000, 0, 19, false, AllMessages, Obsolete },
+    { "Bezier Interpolator", logicstest::BezierInterpolatorGuid, "Logics/Interpolator", 0x00010000, 0, 19, false, AllMessages, 4 },
+    { "Interpolator HSV Color", logicstest::InterpolatorHsvColorGuid, "Logics/Interpolator", 0x00010000, 0, 19, false, AllMessages, 4 },
+    { "Interpolator Color", logicstest::InterpolatorColorGuid, "Logics/Interpolator", 0x00010000, 0, 19, false, AllMessages, 4 },
+    { "Interpolator Float", logicstest::InterpolatorFloatGuid, "Logics/Interpolator", 0x00010000, 0, 19, false, AllMessages, 4 },
+    { "Interpolator Int", logicstest::InterpolatorIntGuid, "Logics/Interpolator", 0x00010000, 0, 19, false, AllMessages, 4 },
+    { "Interpolator Matrix", logicstest::InterpolatorMatrixGuid, "Logics/Interpolator", 0x00010000, 0, 19, false, AllMessages, 4 },
+    { "Interpolator Object Orientation", logicstest::InterpolatorObjectOrientationGuid, "Logics/Interpolator", 0x00010000, 0, 19, true },
+    { "Interpolator Vector", logicstest::InterpolatorVectorGuid, "Logics/Interpolator", 0x00010000, 0, 19, false, AllMessages, 4 },
+    { "Interpolator", logicstest::InterpolatorGuid, "Logics/Interpolator", 0x00010000, 0x4000400, 19, true },
+    { "Time Bezier Interpolator", logicstest::TimeBezierInterpolatorGuid, "Logics/Interpolator", 0x00010000, 0, 19, false, AllMessages, 4 },
     { "Bezier Progression", logicstest::BezierProgressionGuid, "Logics/Loops", 0x00010005, 0, 19, true },
     { "Counter", logicstest::CounterGuid, "Logics/Loops", 0x00020000, 0, 19, true },
     { "IBCQ", logicstest::IbcqGuid, "Logics/Loops", 0x00010000, 0, 19, false },
@@ -83,6 +127,13 @@ const DeclaredBlock DeclaredBlocks[] = {
     { "Hierarchy Parser", logicstest::HierarchyParserGuid, "Logics/Loops", 0x00010000, 0x40000, 33, false },
     { "Chrono", logicstest::ChronoGuid, "Logics/Loops", 0x00010000, 0, 19, false },
     { "Collection Iterator", logicstest::CollectionIteratorGuid, "Logics/Loops", 0x00010000, 0, 19, false },
+    { "Broadcast Message", logicstest::BroadcastMessageGuid, "Logics/Message", 0x00020000, 0x50200, 19, false },
+    { "Check For Message", logicstest::CheckForMessageGuid, "Logics/Message", 0x00010000, 0x20000, 19, true },
+    { "Get Message Data", logicstest::GetMessageDataGuid, "Logics/Message", 0x00010000, 0x3060400, 19, true },
+    { "Send Message", logicstest::SendMessageGuid, "Logics/Message", 0x00010000, 0x50200, 19, false },
+    { "Send Message To Group", logicstest::SendMessageToGroupGuid, "Logics/Message", 0x00020000, 0x50200, 19, false },
+    { "Switch On Message", logicstest::SwitchOnMessageGuid, "Logics/Message", 0x00010000, 0x4020100, 19, true },
+    { "Wait Message", logicstest::WaitMessageGuid, "Logics/Message", 0x00010000, 0x60000, 19, false },
     { "All But One", logicstest::AllButOneGuid, "Logics/Streaming", 0x00010000, 0x2000080, 19, true },
     { "Binary Memory", logicstest::BinaryMemoryGuid, "Logics/Streaming", 0x00010000, 0, 19, false },
     { "Binary Switch", logicstest::BinarySwitchGuid, "Logics/Streaming", 0x00010000, 0, 19, false },
@@ -101,6 +152,16 @@ const DeclaredBlock DeclaredBlocks[] = {
     { "Keep Active", logicstest::KeepActiveGuid, "Logics/Streaming", 0x00010000, 0x2000080, 19, true },
     { "Nop", logicstest::NopGuid, "Logics/Streaming", 0x00010000, 0x180, 19, false },
     { "Trigger Event", logicstest::TriggerEventGuid, "Logics/Streaming", 0x00000005, 0, 19, true },
+    { "Enter Critical Section", logicstest::EnterCriticalSectionGuid, "Logics/Synchro", 0x00010000, 0x40000, 19, false },
+    { "Leave Critical Section", logicstest::LeaveCriticalSectionGuid, "Logics/Synchro", 0x00010000, 0x40000, 19, false },
+    { "Rendezvous", logicstest::RendezvousGuid, "Logics/Synchro", 0x00010000, 0x40000, 19, false },
+    { "Wait For All", logicstest::WaitForAllGuid, "Logics/Synchro", 0x00010000, 0x80, 19, false },
+    { "Is In View Frustum", logicstest::IsInViewFrustumGuid, "Logics/Test", 0x00030000, 0, 19, false },
+    { "Object Between", logicstest::ObjectBetweenGuid, "Logics/Test", 0x00010000, 0, 19, false },
+    { "Proximity", logicstest::ProximityGuid, "Logics/Test", 0x00010000, 0x2000000, 19, true },
+    { "Ray Intersection", logicstest::RayIntersectionGuid, "Logics/Test", 0x00010000, 0x40000, 19, false },
+    { "Ray Box Intersection", logicstest::RayBoxIntersectionGuid, "Logics/Test", 0x00010000, 0x40000, 19, false },
+    { "Test", logicstest::TestGuid, "Logics/Test", 0x00010000, 0x4000200, 19, true },
 };
 
 struct LibraryType
@@ -165,7 +226,7 @@ TEST(LogicsDeclarationListTest, DeclaresTheBlocksInRegistrationOrderWithTheirFie
         ASSERT_EQ(declaration->GetCreationFunction()(&prototype), OX_OK);
         ASSERT_NE(prototype, nullptr);
         EXPECT_STREQ(prototype->GetName(), expected.Name);
-        EXPECT_EQ(prototype->GetFlags(), 1u);
+        EXPECT_EQ(prototype->GetFlags(), expected.PrototypeFlags);
         EXPECT_EQ(prototype->GetBehaviorFlags(), expected.BehaviorFlags);
         EXPECT_NE(prototype->GetFunction(), nullptr);
         EXPECT_EQ(prototype->GetBehaviorCallbackFct() != nullptr, expected.HasCallback);

@@ -35,3 +35,12 @@ OXDX9RasterizerContext* DX9RecordingFixture::CreateContext(int width, int height
     return context;
 }
 
+
+std::vector<RecordedDeviceCall> DX9RecordingFixture::CallsOf(const char* method) const
+{
+    std::vector<RecordedDeviceCall> found;
+    for (const RecordedDeviceCall& call : Log().Calls())
+        if (call.Is(method))
+            found.push_back(call);
+    return found;
+}

@@ -29,6 +29,8 @@ protected:
     OXDX9RasterizerContext* NewContext();
     RecordingDevice9* Device() const { return m_Scope ? m_Scope->LastDevice() : nullptr; }
     RecordingLog& Log() const { return Device()->Log(); }
+    // The device's calls of the method, in order.
+    std::vector<RecordedDeviceCall> CallsOf(const char* method) const;
     RecordingLog& Direct3DLog() const { return m_Scope->Last()->Log(); }
 
     std::vector<NuD3D9AdapterProfile> m_Adapters{RecordingDirect3D9::DefaultProfile()};

@@ -65,15 +65,6 @@ protected:
         desc.MaxIndexCount = count;
         return m_Context->CreateObject(index, OX_RASTERIZER_OBJ_INDEXBUFFER, &desc);
     }
-    std::vector<RecordedDeviceCall> CallsOf(const char* method) const
-    {
-        std::vector<RecordedDeviceCall> found;
-        for (const RecordedDeviceCall& call : Log().Calls())
-            if (call.Is(method))
-                found.push_back(call);
-        return found;
-    }
-
     OXDX9RasterizerContext* m_Context = nullptr;
 };
 

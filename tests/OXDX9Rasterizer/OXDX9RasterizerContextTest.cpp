@@ -356,7 +356,8 @@ TEST_F(OXDX9RasterizerContextTest, LostDeviceReleasesNothingUntilItCanBeReset)
     EXPECT_EQ(context->GetIndexBufferData(2), nullptr);
     EXPECT_EQ(context->GetVertexBufferData(1), nullptr) << "the shared buffer of the client positions too";
     EXPECT_EQ(context->m_DynamicIndexBuffers[0], nullptr);
-    EXPECT_EQ(Device()->LiveResourceCount(), 2u) << "the back buffer and the depth surface alone";
+    EXPECT_EQ(Device()->LiveResourceCount(), 2u + 208u)
+        << "the back buffer and the depth surface alone, with the state blocks recorded again";
     // The reset device is back at its defaults: the initial states reach it again.
     EXPECT_EQ(Device()->RenderState(D3DRS_NORMALIZENORMALS), 1u);
     EXPECT_EQ(Device()->RenderState(D3DRS_LOCALVIEWER), 1u);

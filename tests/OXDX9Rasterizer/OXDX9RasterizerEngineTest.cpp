@@ -1,92 +1,24 @@
 // The render engine as the player loads it from the build tree, with this
 // rasterizer beside it, drawing headless through OpenGL.
 #if OX_WITH_RENDER_ENGINE
-#include "D3D9TestSupport.h"
-#include "NuWindow.h"
+#include "DX9EngineFixture.h"
 #include "OX3dEntity.h"
 #include "OX3dObject.h"
 #include "OXCamera.h"
-#include "OXContext.h"
-#include "OXGlobals.h"
 #include "OXLight.h"
 #include "OXMaterial.h"
 #include "OXMesh.h"
 #include "OXObjectArray.h"
-#include "OXPluginManager.h"
-#include "OXRenderContext.h"
 #include "OXRenderDriverDesc.h"
-#include "OXRenderManager.h"
 #include "OXRenderStats.h"
-#include "OXDX9RasterizerContext.h"
 
 #include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr int Width = 160;
-constexpr int Height = 120;
-
-IDirect3DDevice9* DeviceOf(OXRenderContext* renderContext)
-{
-    auto* data = static_cast<OXDX9DriverData*>(renderContext->GetDriverData());
-    return data ? static_cast<IDirect3DDevice9*>(data->Slots[OXDX9DriverData::DeviceSlot]) : nullptr;
-}
-
-class OXDX9RasterizerEngineTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_Window = NuCreateWindow("Render engine", 0, 0, Width, Height);
-        ASSERT_NE(m_Window, nullptr);
-        ASSERT_EQ(OXStartUp(), OX_OK);
-        m_Plugins = OXGetPluginManager();
-        ASSERT_EQ(m_Plugins->ParsePlugins(OX_RUNTIME_DIR "/RenderEngines"), 1) << "the render engine alone is a plug-in";
-        ASSERT_EQ(m_Plugins->RegisterPlugin(OX_RUNTIME_DIR "/Plugins/LumivoreLoader.dll"), OX_OK);
-        ASSERT_EQ(OXCreateContext(&m_Context, m_Window, 0, 0), OX_OK);
-        m_Manager = m_Context->GetRenderManager();
-        ASSERT_NE(m_Manager, nullptr);
-        m_Folder = fs::temp_directory_path() / ("OXDX9RasterizerEngineTest-" + std::to_string(getpid()));
-        fs::create_directories(m_Folder);
-    }
-    void TearDown() override
-    {
-        if (m_Context)
-            OXCloseContext(m_Context);
-        OXShutdown();
-        if (m_Window)
-            NuDestroyWindow(m_Window);
-        fs::remove_all(m_Folder);
-    }
-
-    OXRenderContext* CreateRenderContext()
-    {
-        OXRECT rect = {0, 0, Width, Height};
-        return m_Manager->CreateRenderContext(m_Window, 0, &rect, 0, 32);
-    }
-    template <class T>
-    T* Make(OX_CLASSID classId, const char* name)
-    {
-        T* object = T::Cast(m_Context->CreateObject(classId, name));
-        EXPECT_NE(object, nullptr) << name;
-        return object;
-    }
-
-    void* m_Window = nullptr;
-    OXPluginManager* m_Plugins = nullptr;
-    OXContext* m_Context = nullptr;
-    OXRenderManager* m_Manager = nullptr;
-    fs::path m_Folder;
-};
+using OXDX9RasterizerEngineTest = DX9EngineFixture;
 
 TEST_F(OXDX9RasterizerEngineTest, ListsTheRasterizersDriversWithTheirModes)
 {
@@ -126,12 +58,6 @@ TEST_F(OXDX9RasterizerEngineTest, RenderContextOnAWindowClearsAndPresents)
         ASSERT_EQ(pixel, expected);
     EXPECT_EQ(renderContext->BackToFront(), OX_OK);
     EXPECT_EQ(m_Manager->DestroyRenderContext(renderContext), OX_OK);
-}
-
-// Pictures read in the middle of a frame, before it is presented.
-void ReadFrame(OXRenderContext* renderContext, void* argument)
-{
-    *static_cast<D3D9Picture*>(argument) = ReadBackBufferOf(DeviceOf(renderContext));
 }
 
 TEST_F(OXDX9RasterizerEngineTest, CompositionWrittenByTheTestIsDrawn)

@@ -8,6 +8,7 @@
 // "Out" pins.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "OX3dEntity.h"
 #include "OXBeObject.h"
 #include "OXBehavior.h"
+#include "OXBehaviorContext.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
 #include "OXParameterIn.h"
@@ -31,28 +33,36 @@ struct BlockRun
     int Result = -1;
     bool InActive = false;
     bool OutActive = false;
+    // Every pin as the function left it.
+    std::vector<bool> Inputs;
+    std::vector<bool> Outputs;
 };
 
 class BlockHarness : public ::testing::Test
 {
 protected:
     // The block libraries to load, by path.
-    virtual std::vector<std::string> Libraries() const = 0;
+    virtual std::vector<std::string> Libraries() const { return {}; }
+    // Registers the block libraries: by default loads each of Libraries().
+    virtual void RegisterLibraries(OXPluginManager& plugins)
+    {
+        for (const std::string& library : Libraries())
+            ASSERT_EQ(plugins.RegisterPlugin(library.c_str()), OX_OK) << library;
+    }
 
     void SetUp() override
     {
         ASSERT_EQ(OXStartUp(), OX_OK);
         OXPluginManager* plugins = OXGetPluginManager();
         ASSERT_EQ(plugins->ParsePlugins(OX_RENDER_ENGINES_DIR), 1);
-        for (const std::string& library : Libraries())
-            ASSERT_EQ(plugins->RegisterPlugin(library.c_str()), OX_OK) << library;
+        RegisterLibraries(*plugins);
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
         context->SetInterfaceMode(1, RecordConsoleLine, &console);
         owner = Entity("Owner");
-        script = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "Script"));
-        script->UseGraph();
-        script->SetType(1);
-        ASSERT_EQ(owner->AddScript(script), OX_OK);
+        script = Script(owner);
+        ASSERT_NE(script, nullptr);
     }
 
     void TearDown() override
@@ -70,15 +80,30 @@ protected:
         return entity;
     }
 
-    // A block made from the prototype of the declaration, in the owner's script.
-    OXBehavior* Block(OXGUID guid)
+    // A script of its own for another object.
+    OXBehavior* Script(OXBeObject* scriptOwner)
+    {
+        OXBehavior* created = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "Script"));
+        EXPECT_NE(created, nullptr);
+        if (!created)
+            return nullptr;
+        created->UseGraph();
+        created->SetType(1);
+        EXPECT_EQ(scriptOwner->AddScript(created), OX_OK);
+        return created;
+    }
+
+    // A block made from the prototype of the declaration, in the owner's
+    // script or in another.
+    OXBehavior* Block(OXGUID guid) { return Block(guid, script); }
+    OXBehavior* Block(OXGUID guid, OXBehavior* into)
     {
         OXBehavior* block = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR));
         EXPECT_NE(block, nullptr);
         if (!block)
             return nullptr;
         EXPECT_EQ(block->InitFromGuid(guid), OX_OK);
-        EXPECT_EQ(script->AddSubBehavior(block), OX_OK);
+        EXPECT_EQ(into->AddSubBehavior(block), OX_OK);
         return block;
     }
 
@@ -140,16 +165,30 @@ protected:
     }
 
     // One run with "In" active; the pins are read as the function left them.
-    BlockRun Run(OXBehavior* block)
+    BlockRun Run(OXBehavior* block) { return RunWith(block, { 0 }); }
+
+    // One run with the given input pins active and every output pin clear.
+    BlockRun RunWith(OXBehavior* block, std::initializer_list<int> activeInputs)
     {
-        block->ActivateInput(0, 1);
-        block->ActivateOutput(0, 0);
+        for (int input = 0; input < block->GetInputCount(); ++input)
+            block->ActivateInput(input, 0);
+        for (int input : activeInputs)
+            block->ActivateInput(input, 1);
+        for (int output = 0; output < block->GetOutputCount(); ++output)
+            block->ActivateOutput(output, 0);
         BlockRun run;
         run.Result = block->ExecuteFunction();
-        run.InActive = block->IsInputActive(0) != 0;
-        run.OutActive = block->IsOutputActive(0) != 0;
+        for (int input = 0; input < block->GetInputCount(); ++input)
+            run.Inputs.push_back(block->IsInputActive(input) != 0);
+        for (int output = 0; output < block->GetOutputCount(); ++output)
+            run.Outputs.push_back(block->IsOutputActive(output) != 0);
+        run.InActive = !run.Inputs.empty() && run.Inputs[0];
+        run.OutActive = !run.Outputs.empty() && run.Outputs[0];
         return run;
     }
+
+    // The frame time the next runs see, in milliseconds.
+    void SetDeltaTime(float milliseconds) { context->GetBehaviorContext().DeltaTime = milliseconds; }
 
     std::vector<std::string> InputParameterNames(OXBehavior* block)
     {

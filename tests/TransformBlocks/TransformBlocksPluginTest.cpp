@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "NuSharedLibrary.h"
+#include "OXAttributeManager.h"
 #include "OXBehaviorPrototype.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXDeclarationRegistry.h"
@@ -15,7 +16,7 @@ namespace {
 using transformtest::TransformBlocksTest;
 
 constexpr OXGUID TransformBlocksPluginGuid(0x3C936933, 0x6A5B71C9);
-constexpr OXGUID PortalsManagerGuid(0x2AF20FE2, 0x3C0570A7);
+using transformtest::PortalsManagerGuid;
 constexpr OXGUID LumivoreAuthor(0x4C554D49, 0x564F5245);
 
 class TransformBlocksPluginTest : public TransformBlocksTest
@@ -56,6 +57,8 @@ TEST_F(TransformBlocksPluginTest, OffersTheBlockLibraryAndThePortalManager)
     EXPECT_STREQ(manager->Description.CStr(), "Portals Manager");
     EXPECT_STREQ(manager->Summary.CStr(), "Portals Manager");
     EXPECT_EQ(manager->Type, OX_PLUGIN_MANAGER);
+    EXPECT_NE(manager->InitFunction, nullptr);
+    EXPECT_NE(manager->ExitFunction, nullptr);
     for (OXPluginInfo* record : { blocks, manager }) {
         EXPECT_STREQ(record->Author.CStr(), "Lumivore");
         EXPECT_EQ(record->Version, 1u);
@@ -70,35 +73,94 @@ struct ExpectedBlock
 {
     const char* Name;
     OXGUID Guid;
+    const char* Category;
+    OX_CLASSID Class;
     uint32_t Version;
     OX_BEHAVIORPROTOTYPE_FLAGS Flags;
     uint32_t BehaviorFlags;
+    bool Callback;
+    std::vector<const char*> Pins;
     std::vector<const char*> Inputs;
     std::vector<const char*> Outputs;
 };
 
-TEST_F(TransformBlocksPluginTest, DeclaresTheBasicBlocksInTheLibrarysOrder)
+TEST_F(TransformBlocksPluginTest, DeclaresItsBlocksInTheLibrarysOrder)
 {
     using namespace transformtest;
+    const char* basic = "3D Transformations/Basic";
+    const char* constraint = "3D Transformations/Constraint";
+    const char* curve = "3D Transformations/Curve";
+    const char* animation = "3D Transformations/Animation";
+    const char* portals = "Optimizations/Portals";
+    const std::vector<const char*> inOut = { "In", "Out" };
+    const std::vector<const char*> loop = { "In", "Loop In", "Out", "Loop Out" };
+    const std::vector<const char*> play = { "On", "Off", "One Loop Played" };
+    const std::vector<const char*> pointProperties = { "Bias", "Tension", "Continuity", "Linear" };
     const std::vector<ExpectedBlock> expected = {
-        { "Add Child", AddChildGuid, 0x10000, 1, 0x40000, { "Child" }, {} },
-        { "Scale", ScaleGuid, 0x10000, 1, 0x40000, { "Scaling Vector", "Hierarchy", "Absolute" }, {} },
-        { "Get Euler Orientation", GetEulerOrientationGuid, 0x10000, 4, 0x40000, {}, { "X", "Y", "Z" } },
-        { "Rotate", RotateGuid, 0x10000, 1, 0x40000, { "Axis Of Rotation", "Angle Of Rotation", "Referential", "Hierarchy" }, {} },
-        { "Rotate Around", RotateAroundGuid, 0x10000, 1, 0x40000,
+        { "Add Child", AddChildGuid, basic, 33, 0x10000, 1, 0x40000, false, inOut, { "Child" }, {} },
+        { "Scale", ScaleGuid, basic, 33, 0x10000, 1, 0x40000, false, inOut, { "Scaling Vector", "Hierarchy", "Absolute" }, {} },
+        { "Get Euler Orientation", GetEulerOrientationGuid, basic, 33, 0x10000, 4, 0x40000, false, inOut, {}, { "X", "Y", "Z" } },
+        { "Rotate", RotateGuid, basic, 33, 0x10000, 1, 0x40000, false, inOut,
+          { "Axis Of Rotation", "Angle Of Rotation", "Referential", "Hierarchy" }, {} },
+        { "Rotate Around", RotateAroundGuid, basic, 33, 0x10000, 1, 0x40000, false, inOut,
           { "Axis Of Rotation", "Angle Of Rotation", "Referential", "Keep Orientation", "Hierarchy" }, {} },
-        { "Set Scale", SetScaleGuid, 0x10001, 4, 0x40000, { "Scale Vector", "Hierarchy" }, {} },
-        { "Set Euler Orientation", SetEulerOrientationGuid, 0x10000, 1, 0x4040000,
+        { "Set Scale", SetScaleGuid, basic, 33, 0x10001, 4, 0x40000, false, inOut, { "Scale Vector", "Hierarchy" }, {} },
+        { "Set Euler Orientation", SetEulerOrientationGuid, basic, 33, 0x10000, 1, 0x4040000, true, inOut,
           { "Orientation", "Hierarchy", "Referential" }, {} },
-        { "Set Local Matrix", SetLocalMatrixGuid, 0x10000, 1, 0x40000, { "Local Matrix", "Hierarchy" }, {} },
-        { "Set Orientation", SetOrientationGuid, 0x10000, 1, 0x40000,
+        { "Set Local Matrix", SetLocalMatrixGuid, basic, 33, 0x10000, 1, 0x40000, false, inOut, { "Local Matrix", "Hierarchy" }, {} },
+        { "Set Orientation", SetOrientationGuid, basic, 33, 0x10000, 1, 0x40000, false, inOut,
           { "Dir", "Up", "Hierarchy", "Referential", "Local Dir", "Local Up" }, {} },
-        { "Set Parent", SetParentGuid, 0x10000, 1, 0x40000, { "Parent" }, {} },
-        { "Set Position", SetPositionGuid, 0x10000, 1, 0x40000, { "Position", "Referential", "Hierarchy" }, {} },
-        { "Set Quaternion Orientation", SetQuaternionOrientationGuid, 0x10000, 1, 0x40000,
+        { "Set Parent", SetParentGuid, basic, 33, 0x10000, 1, 0x40000, false, inOut, { "Parent" }, {} },
+        { "Set Position", SetPositionGuid, basic, 33, 0x10000, 1, 0x40000, false, inOut, { "Position", "Referential", "Hierarchy" }, {} },
+        { "Set Quaternion Orientation", SetQuaternionOrientationGuid, basic, 33, 0x10000, 1, 0x40000, false, inOut,
           { "Orientation", "Hierarchy", "Referential" }, {} },
-        { "Set World Matrix", SetWorldMatrixGuid, 0x10000, 1, 0x40000, { "World Matrix", "Hierarchy" }, {} },
-        { "Translate", TranslateGuid, 0x10000, 1, 0x40000, { "Translate Vector", "Referential", "Hierarchy" }, {} },
+        { "Set World Matrix", SetWorldMatrixGuid, basic, 33, 0x10000, 1, 0x40000, false, inOut, { "World Matrix", "Hierarchy" }, {} },
+        { "Translate", TranslateGuid, basic, 33, 0x10000, 1, 0x40000, false, inOut,
+          { "Translate Vector", "Referential", "Hierarchy" }, {} },
+        { "Billboard", BillboardGuid, constraint, 33, 0x10000, 1, 0x40000, false, inOut,
+          { "Face Index", "Local Dir", "Local Up", "Texture Factor", "Apply Transformation", "Scale Instead Of Move" },
+          { "World Matrix" } },
+        { "Keep At Constant Distance", KeepAtConstantDistanceGuid, constraint, 33, 0x10000, 1, 0x40000, false, inOut,
+          { "Position", "Referential", "Distance", "Attenuation", "Hierarchy" }, {} },
+        { "Look At", LookAtGuid, constraint, 33, 0x10000, 1, 0x40000, false, inOut,
+          { "Position", "Referential", "Following Speed", "Hierarchy" }, {} },
+        { "Look At Pos", LookAtPosGuid, constraint, 33, 0x10000, 4, 0x40000, false, inOut,
+          { "Target Position", "Following Speed", "Hierarchy" }, {} },
+        { "Mimic", MimicGuid, constraint, 33, 0x10000, 1, 0x40000, false, inOut,
+          { "Object", "Copy Position", "Position Speed", "Copy Orientation", "Orientation Speed", "Copy Scale",
+            "Scale Speed", "Hierarchy" }, {} },
+        { "Move To", MoveToGuid, "3D Transformations/Movement", 33, 0x10005, 1, 0x4040000, true, loop,
+          { "Destination Point", "Destination Referential", "Duration (ms)", "Progression Curve", "Hierarchy" },
+          { "Progression", "Value" } },
+        { "Add Control Point", AddControlPointGuid, curve, 43, 0x10000, 1, 0x40000, false, inOut,
+          { "Position", "Referential", "Prior Point Index" }, { "Curve Point", "Percentage" } },
+        { "Get Control Point Properties", GetControlPointPropertiesGuid, curve, 36, 0x10000, 1, 0x40000, false, inOut, {},
+          pointProperties },
+        { "Get Curve Properties", GetCurvePropertiesGuid, curve, 43, 0x10000, 1, 0x40000, false, inOut, {},
+          { "Open", "Number Of Steps", "Fitting Coef", "Length" } },
+        { "Curve Follow", CurveFollowGuid, curve, 33, 0x10005, 1, 0x4040000, true, loop,
+          { "Curve to cover", "Duration", "Progression Curve", "Hierarchy" }, { "Progression", "Value" } },
+        { "Remove Control Point", RemoveControlPointGuid, curve, 43, 0x10000, 1, 0x40000, false, inOut,
+          { "CurvePoint Object" }, {} },
+        { "Set Control Point Properties", SetControlPointPropertiesGuid, curve, 36, 0x10000, 1, 0x40000, false, inOut,
+          pointProperties, {} },
+        { "Set Curve Properties", SetCurvePropertiesGuid, curve, 43, 0x10000, 1, 0x40000, false, inOut,
+          { "Open", "Number Of Steps", "Fitting Coef" }, {} },
+        { "Position On Curve", PositionOnCurveGuid, curve, 33, 0x10000, 1, 0x40000, true, inOut,
+          { "Curve", "Progression", "Follow", "Bank", "Bank Amount", "Direction", "Hierarchy" }, {} },
+        { "Play Animation 3D Entity", PlayAnimation3dEntityGuid, animation, 33, 0x10000, 1, 0, false, play,
+          { "Animation", "Duration", "Progression Curve", "Loop" }, { "Progression" } },
+        { "Play Global Animation", PlayGlobalAnimationGuid, animation, 19, 0x10000, 1, 0, false, play,
+          { "Animation", "Duration", "Progression Curve", "Loop" }, { "Progression" } },
+        { "Set Animation Step Entity", SetAnimationStepEntityGuid, animation, 33, 0x10000, 1, 0, false, inOut,
+          { "Animation", "Step" }, {} },
+        { "Set Global Animation Step", SetGlobalAnimationStepGuid, animation, 19, 0x10000, 1, 0, false, inOut,
+          { "Animation", "Step" }, {} },
+        { "Portal Management", PortalManagementGuid, portals, 19, 0x10000, 1, 0, false,
+          { "On", "Off", "Exit On", "Exit Off" }, { "Debug Cameras", "Traversal Depth", "TransPlace Objects" },
+          { "Current Places", "Rendered Places", "Rendered TransPlace Objects" } },
+        { "Set Portal", SetPortalGuid, portals, 33, 0x10000, 1, 0x40000, false, inOut,
+          { "Place 1", "Place 2", "Auto Fit" }, {} },
     };
     OXPluginEntry* entry = BlocksEntry();
     ASSERT_NE(entry, nullptr);
@@ -111,9 +173,9 @@ TEST_F(TransformBlocksPluginTest, DeclaresTheBasicBlocksInTheLibrarysOrder)
         OXObjectDeclaration* declaration = OXGetObjectDeclarationFromGuid(block.Guid);
         ASSERT_NE(declaration, nullptr);
         EXPECT_STREQ(declaration->GetName(), block.Name);
-        EXPECT_STREQ(declaration->GetCategory(), "3D Transformations/Basic");
+        EXPECT_STREQ(declaration->GetCategory(), block.Category);
         EXPECT_EQ(declaration->GetType(), OX_PLUGIN_BUILDINGBLOCKS);
-        EXPECT_EQ(declaration->GetCompatibleClassId(), OXCID_3DENTITY);
+        EXPECT_EQ(declaration->GetCompatibleClassId(), block.Class);
         EXPECT_EQ(declaration->GetVersion(), block.Version);
         EXPECT_EQ(declaration->GetAuthorGuid(), LumivoreAuthor);
         EXPECT_STREQ(declaration->GetAuthorName(), "Lumivore");
@@ -126,18 +188,48 @@ TEST_F(TransformBlocksPluginTest, DeclaresTheBasicBlocksInTheLibrarysOrder)
         EXPECT_EQ(prototype->GetFlags(), block.Flags);
         EXPECT_EQ(prototype->GetBehaviorFlags(), block.BehaviorFlags);
         EXPECT_NE(prototype->GetFunction(), nullptr);
-        ASSERT_EQ(prototype->GetInputCount(), 1);
-        ASSERT_EQ(prototype->GetOutputCount(), 1);
-        EXPECT_STREQ(prototype->GetInIOName(0), "In");
-        EXPECT_STREQ(prototype->GetOutIOName(0), "Out");
+        std::vector<std::string> pins;
+        for (int pin = 0; pin < prototype->GetInputCount(); ++pin)
+            pins.push_back(prototype->GetInIOName(pin));
+        for (int pin = 0; pin < prototype->GetOutputCount(); ++pin)
+            pins.push_back(prototype->GetOutIOName(pin));
+        EXPECT_EQ(pins, std::vector<std::string>(block.Pins.begin(), block.Pins.end()));
         ASSERT_EQ(prototype->GetInParameterCount(), static_cast<int>(block.Inputs.size()));
         for (size_t input = 0; input < block.Inputs.size(); ++input)
             EXPECT_STREQ(prototype->GetInParamName(static_cast<int>(input)), block.Inputs[input]);
         ASSERT_EQ(prototype->GetOutParameterCount(), static_cast<int>(block.Outputs.size()));
         for (size_t output = 0; output < block.Outputs.size(); ++output)
             EXPECT_STREQ(prototype->GetOutParamName(static_cast<int>(output)), block.Outputs[output]);
-        EXPECT_EQ(prototype->GetBehaviorCallbackFct() != nullptr, block.Guid == SetEulerOrientationGuid);
+        EXPECT_EQ(prototype->GetBehaviorCallbackFct() != nullptr, block.Callback);
     }
+}
+
+// The manager plug-in's init made one; its exit deletes it, and a second
+// exit finds none.
+TEST_F(TransformBlocksPluginTest, EveryContextHasOnePortalManager)
+{
+    OXBaseManager* manager = context->GetManagerByGuid(PortalsManagerGuid);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_STREQ(manager->GetName(), "Portals Manager");
+    EXPECT_EQ(manager->GetValidFunctionsMask(), 0x40C260u | OXMANAGER_FUNC_OnSequenceToBeDeleted);
+    EXPECT_EQ(manager->GetFunctionPriority(OXMANAGER_FUNC_OnPreRender), 0);
+    OXAttributeManager* attributes = context->GetAttributeManager();
+    const int occluder = attributes->GetAttributeTypeByName("Occluder");
+    ASSERT_GE(occluder, 0);
+    EXPECT_EQ(attributes->GetAttributeParameterGUID(occluder), OXTYPE_MESH);
+    EXPECT_EQ(attributes->GetAttributeCompatibleClassId(occluder), OXCID_3DENTITY);
+    EXPECT_EQ(attributes->GetAttributeFlags(occluder) & 0x20u, 0x20u);
+    EXPECT_STREQ(attributes->GetAttributeCategory(occluder), "Optimizations");
+
+    OXPluginEntry* entry = nullptr;
+    OXPluginManager* plugins = OXGetPluginManager();
+    for (int index = 0; index < plugins->GetPluginCount(OX_PLUGIN_MANAGER); ++index)
+        if (plugins->GetPluginInfo(OX_PLUGIN_MANAGER, index)->Info.Guid == PortalsManagerGuid)
+            entry = plugins->GetPluginInfo(OX_PLUGIN_MANAGER, index);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Info.ExitFunction(context), OX_OK);
+    EXPECT_EQ(context->GetManagerByGuid(PortalsManagerGuid), nullptr);
+    EXPECT_EQ(entry->Info.ExitFunction(context), OX_OK);
 }
 
 TEST_F(TransformBlocksPluginTest, InputsCarryTheirTypesAndDefaults)

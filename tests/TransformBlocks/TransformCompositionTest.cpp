@@ -5,15 +5,12 @@
 // come from the build tree's folders, and played frame by frame on the null
 // rasterizer. Each frame the entity's matrix is the one computed by hand and
 // the floor manager answers the ground under it.
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <string>
 
+#include "CompositionFixture.h"
 #include "NuRect.h"
-#include "OXBehaviorIO.h"
-#include "OXBehaviorLink.h"
 #include "OXFloorManager.h"
 #include "OXLevel.h"
 #include "OXMesh.h"
@@ -25,7 +22,6 @@
 namespace {
 
 using namespace transformtest;
-namespace fs = std::filesystem;
 
 constexpr int Frames = 8;
 const NuVector Start(4.0f, 0.5f, 3.0f);
@@ -34,57 +30,9 @@ constexpr float Step = Degrees(20.0f);
 const NuVector Euler(Degrees(10.0f), Degrees(20.0f), Degrees(30.0f));
 constexpr float GroundHeight = -1.0f;
 
-class TransformCompositionTest : public ::testing::Test
+class TransformCompositionTest : public CompositionTest
 {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() / ("TransformCompositionTest-" + std::to_string(getpid()));
-        fs::create_directories(folder);
-        ASSERT_EQ(OXStartUp(), OX_OK);
-        OXPluginManager* plugins = OXGetPluginManager();
-        ASSERT_EQ(plugins->ParsePlugins(OX_RENDER_ENGINES_DIR), 1);
-        ASSERT_GE(plugins->ParsePlugins(OX_BUILDING_BLOCKS_DIR), 2);
-        ASSERT_GE(plugins->ParsePlugins(OX_PLUGINS_DIR), 1);
-        ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
-    }
-    void TearDown() override
-    {
-        OXCloseContext(context);
-        OXShutdown();
-        fs::remove_all(folder);
-    }
-
-    // A local of the script, saved with it, as the input's source.
-    template <class T>
-    OXParameterLocal* Value(OXBehavior* block, int input, const T& value)
-    {
-        OXParameterIn* parameter = block->GetInputParameter(input);
-        OXParameterLocal* source = block->GetParent()->CreateLocalParameter(parameter->GetName(), parameter->GetType());
-        OXBehavior::SetInputParameterDefaultValue(parameter, source);
-        source->SetValue(&value, static_cast<int>(sizeof(T)));
-        parameter->SetDirectSource(source);
-        return source;
-    }
-
-    OXBehavior* Block(OXBehavior* script, OXGUID guid)
-    {
-        OXBehavior* block = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR));
-        EXPECT_EQ(block->InitFromGuid(guid), OX_OK);
-        EXPECT_EQ(script->AddSubBehavior(block), OX_OK);
-        return block;
-    }
-
-    void Link(OXBehavior* script, OXBehaviorIO* from, OXBehaviorIO* to, int16_t delay)
-    {
-        OXBehaviorLink* link = OXBehaviorLink::Cast(context->CreateObject(OXCID_BEHAVIORLINK));
-        link->SetInBehaviorIO(from);
-        link->SetOutBehaviorIO(to);
-        link->SetInitialActivationDelay(delay);
-        link->SetActivationDelay(delay);
-        script->AddSubBehaviorLink(link);
-    }
-
     OX3dEntity* Ground()
     {
         OXMesh* mesh = OXMesh::Cast(context->CreateObject(OXCID_MESH, "Ground Mesh"));
@@ -149,8 +97,6 @@ protected:
         return path;
     }
 
-    fs::path folder;
-    OXContext* context = nullptr;
 };
 
 // By hand: the orbit about the centre's vertical, p·R with R the turn about
@@ -176,12 +122,7 @@ NuMatrix ExpectedMatrix(int frame)
 TEST_F(TransformCompositionTest, PlaysFrameByFrameAfterSaveAndLoad)
 {
     const std::string path = Write();
-    // A fresh context, as a player starts before it loads its game.
-    OXCloseContext(context);
-    context = nullptr;
-    ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
-    OXObjectArray loaded;
-    ASSERT_EQ(context->Load(path.c_str(), &loaded), OX_OK);
+    ASSERT_NO_FATAL_FAILURE(LoadFresh(path));
     OX3dEntity* mover = OX3dEntity::Cast(context->GetObjectByNameAndClass("Mover", OXCID_3DENTITY));
     OX3dEntity* ground = OX3dEntity::Cast(context->GetObjectByNameAndClass("Ground", OXCID_3DENTITY));
     ASSERT_NE(mover, nullptr);

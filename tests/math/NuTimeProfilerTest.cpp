@@ -29,3 +29,24 @@ TEST(NuTimeProfiler, CurrentKeepsRunningAndCopiesCarryTheStart)
     profiler.Reset();
     EXPECT_LT(profiler.Current(), first);
 }
+
+// Whichever clock the stopwatch counts, its milliseconds are the monotonic
+// clock's: the stopwatch's interval lies between the one read just inside
+// it and the one read just outside, give or take the measured rate's error.
+TEST(NuTimeProfiler, MillisecondsAgreeWithTheMonotonicClock)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto milliseconds = [](Clock::duration span) {
+        return std::chrono::duration<double, std::milli>(span).count();
+    };
+    const Clock::time_point outerStart = Clock::now();
+    NuTimeProfiler profiler;
+    const Clock::time_point innerStart = Clock::now();
+    while (Clock::now() - innerStart < std::chrono::milliseconds(20)) {
+    }
+    const Clock::time_point innerEnd = Clock::now();
+    const double elapsed = profiler.PreciseCurrent();
+    const Clock::time_point outerEnd = Clock::now();
+    EXPECT_GE(elapsed, milliseconds(innerEnd - innerStart) * 0.999);
+    EXPECT_LE(elapsed, milliseconds(outerEnd - outerStart) * 1.001);
+}

@@ -1,6 +1,7 @@
 #pragma once
 // A render manager over a fixed list of drivers and their modes.
 #include "OXRenderDriverDesc.h"
+#include "OXContext.h"
 #include "OXRenderManager.h"
 
 #include <cstring>
@@ -15,10 +16,13 @@ public:
         std::vector<OXDisplayMode> Modes;
     };
 
-    explicit FixtureRenderManager(std::vector<Driver> drivers)
-        : OXRenderManager(nullptr, "Fixture Render Manager"), m_Drivers(std::move(drivers)),
+    // With a context, the manager is registered with it, which deletes it.
+    explicit FixtureRenderManager(std::vector<Driver> drivers, OXContext* context = nullptr)
+        : OXRenderManager(context, "Fixture Render Manager"), m_Drivers(std::move(drivers)),
           m_Descriptions(m_Drivers.size())
     {
+        if (context)
+            context->RegisterNewManager(this);
         for (size_t index = 0; index < m_Drivers.size(); ++index) {
             std::strcpy(m_Descriptions[index].DriverName, m_Drivers[index].Name);
             std::strcpy(m_Descriptions[index].DriverDesc, "fixture");

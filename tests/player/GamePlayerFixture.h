@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 // Drains what earlier players left in the one queue of the process.
@@ -76,9 +77,7 @@ protected:
     void SetUp() override
     {
         DrainMessages();
-        m_Console = std::tmpfile();
-        PlayerLog().SetConsole(m_Console);
-        PlayerLog().Open(nullptr, true, PlayerLogger::Debugging);
+        m_Log = std::make_unique<CapturedPlayerLog>();
         for (const char* leaf : {"Sounds", "Sounds_low", "Textures"})
             std::filesystem::create_directory(m_Folder / leaf);
         m_Settings.SetPath(PlayerPathConfig, (m_Folder / "Player.ini").c_str());
@@ -93,24 +92,14 @@ protected:
     void TearDown() override
     {
         m_Player.Shutdown();
-        PlayerLog().Close();
-        PlayerLog().SetConsole(stdout);
-        std::fclose(m_Console);
+        m_Log.reset();
         DrainMessages();
     }
 
     bool Init() { return m_Player.Init(m_Settings, m_Settings, nullptr); }
 
-    std::string Console()
-    {
-        std::fflush(m_Console);
-        std::rewind(m_Console);
-        std::string text;
-        for (int character = 0; (character = std::fgetc(m_Console)) != EOF;)
-            text += static_cast<char>(character);
-        return text;
-    }
-    bool Logged(const std::string& text) { return Console().find(text) != std::string::npos; }
+    std::string Console() { return m_Log->Text(); }
+    bool Logged(const std::string& text) { return m_Log->Holds(text); }
 
     // A level with two cameras, saved through the engine into the data folder.
     void WriteScene(const char* leaf)
@@ -144,5 +133,5 @@ protected:
     TemporaryFolder m_Folder;
     PlayerSettings m_Settings;
     GamePlayer m_Player;
-    std::FILE* m_Console = nullptr;
+    std::unique_ptr<CapturedPlayerLog> m_Log;
 };

@@ -4,11 +4,58 @@
 #include "PlayerProgramSupport.h"
 
 #include <signal.h>
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// Pixels of the RGBA picture in the rectangle for which the test holds.
+template <class Test>
+int CountPixels(const unsigned char* rgba, int width, int left, int top, int right, int bottom, Test test)
+{
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const unsigned char* pixel = rgba + 4 * (static_cast<ptrdiff_t>(y) * width + x);
+            count += test(pixel[0], pixel[1], pixel[2]) ? 1 : 0;
+        }
+    return count;
+}
+
+// The screenshot of a frame of base.olc, read by a reader of its own: the
+// textured cube in the middle, the title at the top left.
+void ExpectTheBaseCompositionsFrame(const std::string& file)
+{
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    unsigned char* rgba = stbi_load(file.c_str(), &width, &height, &channels, 4);
+    ASSERT_NE(rgba, nullptr) << stbi_failure_reason();
+    std::filesystem::create_directories("pictures");
+    stbi_write_png("pictures/PlayerProgramTest_BaseComposition.png", width, height, 4, rgba, width * 4);
+    EXPECT_EQ(width, 640) << "the frame of the window's size";
+    EXPECT_EQ(height, 480);
+    if (width == 640 && height == 480) {
+        // The checkerboard's two colours, lit.
+        const auto yellow = [](int r, int g, int b) { return r > b + 30 && g > b + 20; };
+        const auto blue = [](int r, int g, int b) { return b > r + 30 && b > g + 10; };
+        EXPECT_GT(CountPixels(rgba, width, 160, 120, 480, 420, yellow), 10000);
+        EXPECT_GT(CountPixels(rgba, width, 160, 120, 480, 420, blue), 10000);
+        const auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+        EXPECT_GT(CountPixels(rgba, width, 16, 16, 176, 48, white), 40) << "the title's white text";
+        const auto black = [](int r, int g, int b) { return r == 0 && g == 0 && b == 0; };
+        EXPECT_EQ(CountPixels(rgba, width, 0, 0, 16, 16, black), 256) << "the background around it";
+    }
+    stbi_image_free(rgba);
+}
+
+} // namespace
 
 TEST(PlayerProgramTest, TheMainJobPlaysItsFramesWithAStatisticsLineEach)
 {
@@ -22,7 +69,8 @@ TEST(PlayerProgramTest, TheMainJobPlaysItsFramesWithAStatisticsLineEach)
         EXPECT_NE(text.find(frame), std::string::npos) << text;
     EXPECT_EQ(text.find("frame 4: "), std::string::npos);
     EXPECT_NE(text.find(" triangles, "), std::string::npos);
-    EXPECT_NE(text.find("no screenshot was written to " + output / "shot.bmp"), std::string::npos) << text;
+    EXPECT_NE(text.find("screenshot written to " + output / "shot.bmp"), std::string::npos) << text;
+    ExpectTheBaseCompositionsFrame(output / "shot.bmp");
     const std::string log = ReadText(installation.File("Player.log"));
     EXPECT_NE(log.find("[DEBUG]: Game is playing."), std::string::npos);
     EXPECT_NE(log.find("[DEBUG]: Player shut down."), std::string::npos);
@@ -70,6 +118,12 @@ TEST(PlayerProgramTest, TheConfigurationToolSavesAndAnswersByItsExitCode)
     EXPECT_NE(parsed.find("Interface.UILanguage=0"), std::string::npos) << parsed;
     EXPECT_FALSE(std::filesystem::exists(installation.File("Player.log")));
 
+    // On a Chinese system the tool speaks Chinese until the file says otherwise.
+    Installation chinese;
+    ProgramRun inChinese({chinese.Program(), "--config-tool"}, output / "chinese.txt", false, {"LC_ALL=zh_CN.UTF-8"});
+    ASSERT_EQ(inChinese.Wait(), 0) << inChinese.Output();
+    EXPECT_TRUE(HasLine(ReadByConfigParser(chinese.File("Player.ini")), "Interface.UILanguage=1"));
+
     std::filesystem::create_directory(output / "blocked.ini");
     ProgramRun blocked({installation.Program(), "--config-tool", "--config", output / "blocked.ini"}, output / "blocked.txt");
     EXPECT_EQ(blocked.Wait(), 1);
@@ -112,6 +166,8 @@ TEST(PlayerProgramTest, WithAScreenItPlaysInItsWindowUntilTerminated)
         GTEST_SKIP() << "xvfb-run is not installed";
     Installation installation;
     TemporaryFolder output;
+    // With a file the first start's configuration dialog stays shut.
+    WriteText(installation.File("Player.ini"), "[Startup]\r\nVerbose=1\r\n");
     const std::string pidFile = output / "player.pid";
     // A screen of the player's default mode: a display lists only its own.
     std::vector<std::string> command{"xvfb-run", "-a", "-s", "-screen 0 640x480x24", "sh", "-c",

@@ -252,3 +252,90 @@ TEST_F(PlayerScreenTest, TheDialogsAreDrawnAndAnsweredByKeys)
         EXPECT_GT(height, 50) << picture;
     }
 }
+
+TEST_F(PlayerScreenTest, TheSplashShowsCentredAtItsSizeBeforeTheMainWindow)
+{
+    std::filesystem::create_directories("pictures");
+    const std::string picture = std::filesystem::absolute("pictures/Splash.png");
+    std::filesystem::remove(picture);
+    CommandOutput("convert -size 400x300 xc:'#2050c0' -type TrueColor BMP3:'" + m_Installation.File("splash.bmp") +
+                  "'");
+    WriteText(m_Installation.File("Player.ini"), "[Startup]\r\nVerbose=1\r\n");
+    std::unique_ptr<ProgramRun> run = Start({});
+    const std::string splash = WindowNamed("SPLASH");
+    ASSERT_FALSE(splash.empty()) << run->Output();
+    EXPECT_FALSE(IsShown("Tiltway"));
+    EXPECT_EQ(GeometryOf(splash), (Geometry{440, 362, 400, 300}));
+    // The window may show a moment before its first redraw.
+    const auto centre = [&] {
+        return CommandOutput("convert '" + picture + "' -format '%[pixel:p{200,150}]' info: 2>/dev/null");
+    };
+    for (int attempt = 0; attempt < 10 && centre() != "srgb(32,80,192)" && IsShown("SPLASH"); ++attempt)
+        m_Screen.Run("import -window " + splash + " '" + picture + "'");
+    EXPECT_EQ(centre(), "srgb(32,80,192)");
+    const std::string window = WindowNamed("Tiltway");
+    ASSERT_FALSE(window.empty()) << run->Output();
+    EXPECT_FALSE(IsShown("SPLASH"));
+    kill(run->Pid(), SIGTERM);
+    EXPECT_EQ(run->Wait(), 0) << run->Output();
+}
+
+TEST_F(PlayerScreenTest, TheConfigurationToolIsDrawnInEnglishAndInChineseAndSaves)
+{
+    std::filesystem::create_directories("pictures");
+    const std::string english = std::filesystem::absolute("pictures/ConfigurationEnglish.png");
+    const std::string chinese = std::filesystem::absolute("pictures/ConfigurationChinese.png");
+    std::filesystem::remove(english);
+    std::filesystem::remove(chinese);
+    std::vector<std::string> environment = m_Screen.Environment(m_Output);
+    environment.push_back("LC_ALL=C");
+    ProgramRun tool({m_Installation.Program(), "--config-tool"}, m_Output / "tool.txt", true, environment);
+    const std::string window = WindowNamed("Tiltway Player Configuration");
+    ASSERT_FALSE(window.empty()) << tool.Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    m_Screen.Run("import -window " + window + " '" + english + "'");
+    // From OK, the first control, back to the last one: the interface's language.
+    Keys("shift+Tab Down");
+    EXPECT_TRUE(Eventually([&] { return m_Screen.Run("xdotool getwindowname " + window) == "Tiltway Player 配置工具\n"; }, 20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    m_Screen.Run("import -window " + window + " '" + chinese + "'");
+    Keys("Return");
+    EXPECT_EQ(tool.Wait(), 0) << tool.Output();
+    EXPECT_TRUE(HasLine(Ini(), "Interface.UILanguage=1")) << Ini();
+    EXPECT_TRUE(HasLine(Ini(), "Graphics.Width=640")) << Ini();
+
+    // Both drawn at the dialog's size, and the Chinese labels differ from the
+    // English ones in many pixels.
+    for (const std::string& picture : {english, chinese})
+        EXPECT_EQ(CommandOutput("identify -format '%w %h' '" + picture + "' 2>/dev/null"),
+                  CommandOutput("identify -format '%w %h' '" + english + "' 2>/dev/null"));
+    const std::string differing =
+        CommandOutput("compare -metric AE '" + english + "' '" + chinese + "' null: 2>&1");
+    EXPECT_GT(std::atoi(differing.c_str()), 2000) << differing;
+}
+
+TEST_F(PlayerScreenTest, AltCInTheGameOpensTheConfigurationAndOkTellsOfTheRestart)
+{
+    WriteText(m_Installation.File("Player.ini"), "[Startup]\r\nVerbose=1\r\n");
+    std::unique_ptr<ProgramRun> run = Start({});
+    const std::string window = WindowNamed("Tiltway");
+    ASSERT_FALSE(window.empty()) << run->Output();
+    Keys("alt+c");
+    const std::string dialog = WindowNamed("Tiltway Player Configuration");
+    ASSERT_FALSE(dialog.empty()) << run->Output();
+    Keys("Return");
+    EXPECT_TRUE(Eventually([&] { return !IsShown("Tiltway Player Configuration"); }, 20));
+    // SDL's box needs the X server's core fonts; without them the notice
+    // goes to standard error.
+    EXPECT_TRUE(Eventually([&] {
+        return IsShown("Restart Required") ||
+               run->Output().find("Restart Required: Configuration saved.") != std::string::npos;
+    }, 20)) << run->Output();
+    if (IsShown("Restart Required")) {
+        Keys("Return");
+        EXPECT_TRUE(Eventually([&] { return !IsShown("Restart Required"); }, 20));
+    }
+    EXPECT_TRUE(HasLine(Ini(), "Interface.UILanguage=0")) << Ini();
+    kill(run->Pid(), SIGTERM);
+    EXPECT_EQ(run->Wait(), 0) << run->Output();
+}

@@ -1,5 +1,7 @@
 #pragma once
 // Folders, files and outside tools the player's tests share.
+#include "PlayerLogger.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -90,3 +92,38 @@ inline bool HasLine(const std::string& text, const std::string& line)
             return true;
     return false;
 }
+
+// The player's log at its most verbose, into a file of its own for reading,
+// from construction to destruction.
+class CapturedPlayerLog
+{
+public:
+    CapturedPlayerLog() : m_Console(std::tmpfile())
+    {
+        PlayerLog().SetConsole(m_Console);
+        PlayerLog().Open(nullptr, true, PlayerLogger::Debugging);
+    }
+    ~CapturedPlayerLog()
+    {
+        PlayerLog().Close();
+        PlayerLog().SetConsole(stdout);
+        if (m_Console)
+            std::fclose(m_Console);
+    }
+    CapturedPlayerLog(const CapturedPlayerLog&) = delete;
+    CapturedPlayerLog& operator=(const CapturedPlayerLog&) = delete;
+
+    std::string Text() const
+    {
+        std::fflush(m_Console);
+        std::rewind(m_Console);
+        std::string text;
+        for (int character = 0; (character = std::fgetc(m_Console)) != EOF;)
+            text += static_cast<char>(character);
+        return text;
+    }
+    bool Holds(const std::string& text) const { return Text().find(text) != std::string::npos; }
+
+private:
+    std::FILE* m_Console;
+};

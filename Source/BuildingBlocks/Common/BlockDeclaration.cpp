@@ -13,7 +13,7 @@ OXObjectDeclaration* DeclareBuildingBlock(const BlockDeclarationFields& fields)
     declaration->SetType(OX_PLUGIN_BUILDINGBLOCKS);
     declaration->SetGuid(fields.Guid);
     declaration->SetAuthorGuid(fields.AuthorGuid);
-    declaration->SetAuthorName(LumivoreAuthorName);
+    declaration->SetAuthorName(fields.AuthorName);
     declaration->SetVersion(fields.Version);
     declaration->SetCreationFunction(fields.CreatePrototype);
     declaration->SetCompatibleClassId(fields.CompatibleClass);

@@ -28,6 +28,7 @@ struct BlockDeclarationFields
     OXGUID AuthorGuid = LumivoreAuthorGuid;
     // None when invalid.
     OXGUID NeededManager = OXGUID();
+    const char* AuthorName = LumivoreAuthorName;
 };
 
 OXObjectDeclaration* DeclareBuildingBlock(const BlockDeclarationFields& fields);

@@ -61,27 +61,38 @@ OXERROR GridManager::OnOXInit()
     return OX_OK;
 }
 
+// A clear-all sends no deletion: the path manager's grids and characters
+// are gone, so it is made anew.
 OXERROR GridManager::PostClearAll()
 {
     ClearLayerTypes(1);
     InitLayerTypes();
     SetTypeName(1, DefaultTypeName);
+    RenewPathManager();
     return OX_OK;
 }
 
 OXERROR GridManager::OnOXReset()
 {
+    RenewPathManager();
+    return OX_OK;
+}
+
+void GridManager::RenewPathManager()
+{
     m_PathManager.reset();
     m_PathManager = std::make_unique<GridPathManager>(this, m_Context ? m_Context->GetMessageManager() : nullptr,
                                                       Attributes());
-    return OX_OK;
 }
 
 OXERROR GridManager::PreProcess() { return m_PathManager ? m_PathManager->Process() : OX_OK; }
 
-OXERROR GridManager::SequenceToBeDeleted(OX_ID* objectIds, int count)
+// The path manager reads the objects' deletion flags.
+OXERROR GridManager::SequenceToBeDeleted(OX_ID*, int)
 {
-    return m_PathManager ? m_PathManager->SequenceToBeDeleted(objectIds, count) : OX_OK;
+    if (m_PathManager)
+        m_PathManager->OnObjectsToBeDeleted();
+    return OX_OK;
 }
 
 // Classifications

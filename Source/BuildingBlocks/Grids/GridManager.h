@@ -87,6 +87,7 @@ private:
 
     OXAttributeManager* Attributes() const;
     OXParameterManager* Parameters() const;
+    void RenewPathManager();
 
     // Layer types.
     NuColor DrawTypeColor();

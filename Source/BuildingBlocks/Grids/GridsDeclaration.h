@@ -15,6 +15,7 @@ constexpr OXGUID GridsAuthorGuid(0x4C554D49, 0x564F5245);
 constexpr const char* GridsAuthorName = "Lumivore";
 constexpr uint32_t GridsDefaultVersion = 0x00010000;
 constexpr const char* GridsBasicCategory = "Grids/Basic";
+constexpr const char* GridsPathFindingCategory = "Grids/Path Finding";
 
 // Behaviour flags.
 constexpr uint32_t GridsTargetable = 0x40000;

@@ -6,6 +6,7 @@
 #include "Basic/SquareFillBlocks.h"
 #include "Basic/SwitchIfSquare.h"
 #include "GridsDeclaration.h"
+#include "PathFinding/GridPathBlocks.h"
 #include "OXDeclarationRegistry.h"
 
 namespace {
@@ -22,6 +23,10 @@ const GridsDeclarationFunction RegistrationOrder[] = {
     DeclareSetSquareFrom3DPos,
     DeclareSwitchIfSquare,
     Declare3DEntityFill,
+    // "Grids/Path Finding"
+    DeclareGridPathInit,
+    DeclareGridPathSolver,
+    DeclareCharacterGridPathFollow,
 };
 
 } // namespace

@@ -2,7 +2,9 @@
 // The parameter types the grid library registers, and the engine's own
 // types its blocks use that the core names by GUID only. Compositions store
 // parameters by these GUIDs.
+#include "OXBuiltinParameterTypes.h"
 #include "OXDefines.h"
+#include "OXSceneParameterTypes.h"
 
 // Registered by the grid manager.
 constexpr OXGUID OXTYPE_LAYERTYPE(0x4A39553C, 0x1AC94677);
@@ -18,7 +20,6 @@ constexpr OXGUID OXTYPE_LINKER(0x16A90C1B, 0x740D0F12);
 // The operation that turns a layer-type name into its index.
 constexpr OXGUID OXOP_GETLAYERBYNAME(0x470C4E6C, 0x144748B6);
 
-// Built-in types of the engine.
-constexpr OXGUID OXTYPE_3DENTITY(0x5B8A05D5, 0x31EA28D4);
+// Built-in types of the engine that the core names by GUID only.
 constexpr OXGUID OXTYPE_COMPARISON(0x79B90856, 0x75D070FF);
 constexpr OXGUID OXTYPE_FILTER(0x4A5D4963, 0x4D28883F);

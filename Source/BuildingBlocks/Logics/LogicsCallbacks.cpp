@@ -4,17 +4,9 @@
 
 #include "OXContext.h"
 #include "OXParameterIn.h"
+#include "OXParameterOut.h"
 
-namespace {
-
-// Pin and parameter names are short; an index never fills this.
-struct IndexedName
-{
-    IndexedName(const char* format, int index) { std::snprintf(Text, sizeof(Text), format, index); }
-    char Text[64];
-};
-
-} // namespace
+IndexedName::IndexedName(const char* format, int index) { std::snprintf(Text, sizeof(Text), format, index); }
 
 void KeepOutputsInStepWithInputs(OXBehavior& behavior, const char* nameFormat)
 {
@@ -42,9 +34,26 @@ void KeepInputParameterCount(OXBehavior& behavior, int count, const char* nameFo
         if (!behavior.CreateInputParameter(name.Text, type))
             return;
     }
+    DestroyInputParametersFrom(behavior, count);
+}
+
+void DestroyInputParametersFrom(OXBehavior& behavior, int first)
+{
     OXContext* context = behavior.GetOXContext();
-    while (behavior.GetInputParameterCount() > count) {
+    while (behavior.GetInputParameterCount() > first) {
         OXParameterIn* removed = behavior.RemoveInputParameter(behavior.GetInputParameterCount() - 1);
+        if (!removed)
+            return;
+        if (context)
+            context->DestroyObject(removed);
+    }
+}
+
+void DestroyOutputParametersFrom(OXBehavior& behavior, int first)
+{
+    OXContext* context = behavior.GetOXContext();
+    while (behavior.GetOutputParameterCount() > first) {
+        OXParameterOut* removed = behavior.RemoveOutputParameter(behavior.GetOutputParameterCount() - 1);
         if (!removed)
             return;
         if (context)

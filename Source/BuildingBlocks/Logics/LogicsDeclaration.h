@@ -25,7 +25,10 @@ constexpr uint32_t LogicsVariableInputs = 0x80;
 constexpr uint32_t LogicsVariableOutputs = 0x100;
 constexpr uint32_t LogicsVariableInputParameters = 0x200;
 constexpr uint32_t LogicsVariableOutputParameters = 0x400;
+constexpr uint32_t LogicsSendsMessages = 0x10000;
+constexpr uint32_t LogicsReceivesMessages = 0x20000;
 constexpr uint32_t LogicsTargetable = 0x40000;
+constexpr uint32_t LogicsCreatesInputs = 0x1000000;
 constexpr uint32_t LogicsCreatesOutputs = 0x2000000;
 constexpr uint32_t LogicsCreatesInputParameters = 0x4000000;
 constexpr uint32_t LogicsCreatesOutputParameters = 0x8000000;
@@ -33,8 +36,16 @@ constexpr uint32_t LogicsCreatesLocals = 0x40000000;
 
 constexpr const char* LogicsArrayCategory = "Logics/Array";
 constexpr const char* LogicsStringsCategory = "Logics/Strings";
+
+constexpr const char* LogicsCalculatorCategory = "Logics/Calculator";
+constexpr const char* LogicsInterpolatorCategory = "Logics/Interpolator";
 constexpr const char* LogicsLoopsCategory = "Logics/Loops";
 constexpr const char* LogicsStreamingCategory = "Logics/Streaming";
+constexpr const char* LogicsAttributeCategory = "Logics/Attribute";
+constexpr const char* LogicsGroupsCategory = "Logics/Groups";
+constexpr const char* LogicsMessageCategory = "Logics/Message";
+constexpr const char* LogicsSynchroCategory = "Logics/Synchro";
+constexpr const char* LogicsTestCategory = "Logics/Test";
 
 struct LogicsDeclarationFields
 {

@@ -4,13 +4,25 @@
 #include "Array/ArrayEditingBlocks.h"
 #include "Array/ArrayFileBlocks.h"
 #include "Array/ArraySearchBlocks.h"
+#include "Attribute/AttributeBlocks.h"
+#include "Calculator/CalculatorBlock.h"
+#include "Calculator/ComponentBlocks.h"
+#include "Calculator/OperationBlocks.h"
+#include "Calculator/TimeAndRandomBlocks.h"
+#include "Groups/GroupBlocks.h"
+#include "Interpolator/CurveBlocks.h"
+#include "Interpolator/Interpolators.h"
 #include "Loops/LoopIterators.h"
 #include "Loops/LoopTimers.h"
 #include "Loops/Progressions.h"
+#include "Message/MessageBlocks.h"
 #include "OXDeclarationRegistry.h"
 #include "Streaming/StreamingMemories.h"
 #include "Streaming/StreamingSwitches.h"
 #include "Strings/StringBlocks.h"
+#include "Synchro/SynchroBlocks.h"
+#include "Test/RayBlocks.h"
+#include "Test/TestBlocks.h"
 
 namespace {
 
@@ -58,12 +70,56 @@ const LogicsDeclarationFunction RegistrationOrder[] = {
     DeclareInsertColumn,
     DeclareMoveRow,
     DeclareMoveColumn,
+    // "Logics/Attribute"
+    DeclareHasAttribute,
+    DeclareObjectsWithAttributeIterator,
+    DeclareRemoveAttribute,
+    DeclareSetAttribute,
+    DeclareHasAttributeObsolete,
+    DeclareRemoveAttributeObsolete,
+    DeclareSetAttributeObsolete,
     // "Logics/Strings"
     DeclareCreateString,
     DeclareScanString,
     DeclareGetSubString,
     DeclareLoadString,
     DeclareReverseString,
+    // "Logics/Calculator"
+    DeclareModifyComponent,
+    DeclareCalculator,
+    DeclareGetComponent,
+    DeclareGetDeltaTime,
+    DeclareIdentity,
+    DeclareMiniCalculator,
+    DeclareOp,
+    DeclarePerSecond,
+    DeclareRandom,
+    DeclareSetComponent,
+    DeclareThreshold,
+    DeclareVariation,
+    DeclareBezierTransform,
+    // "Logics/Groups"
+    DeclareAddObjectToGroup,
+    DeclareAddToGroup,
+    DeclareFillGroupByClass,
+    DeclareGroupOperator,
+    DeclareGroupClear,
+    DeclareGetNearestInGroup,
+    DeclareGroupIterator,
+    DeclareIsInGroup,
+    DeclareRemoveFromGroup,
+    DeclareRemoveObjectFromGroup,
+    // "Logics/Interpolator"
+    DeclareBezierInterpolator,
+    DeclareInterpolatorHsvColor,
+    DeclareInterpolatorColor,
+    DeclareInterpolatorFloat,
+    DeclareInterpolatorInt,
+    DeclareInterpolatorMatrix,
+    DeclareInterpolatorObjectOrientation,
+    DeclareInterpolatorVector,
+    DeclareInterpolator,
+    DeclareTimeBezierInterpolator,
     // "Logics/Loops"
     DeclareBezierProgression,
     DeclareCounter,
@@ -76,6 +132,14 @@ const LogicsDeclarationFunction RegistrationOrder[] = {
     DeclareHierarchyParser,
     DeclareChrono,
     DeclareCollectionIterator,
+    // "Logics/Message"
+    DeclareBroadcastMessage,
+    DeclareCheckForMessage,
+    DeclareGetMessageData,
+    DeclareSendMessage,
+    DeclareSendMessageToGroup,
+    DeclareSwitchOnMessage,
+    DeclareWaitMessage,
     // "Logics/Streaming"
     DeclareAllButOne,
     DeclareBinaryMemory,
@@ -95,6 +159,18 @@ const LogicsDeclarationFunction RegistrationOrder[] = {
     DeclareKeepActive,
     DeclareNop,
     DeclareTriggerEvent,
+    // "Logics/Synchro"
+    DeclareEnterCriticalSection,
+    DeclareLeaveCriticalSection,
+    DeclareRendezvous,
+    DeclareWaitForAll,
+    // "Logics/Test"
+    DeclareIsInViewFrustum,
+    DeclareObjectBetween,
+    DeclareProximity,
+    DeclareRayIntersection,
+    DeclareRayBoxIntersection,
+    DeclareTest,
 };
 
 } // namespace

@@ -16,6 +16,12 @@ void TransformBlock::SwitchPins()
 
 OX3dEntity* TransformBlock::EntityInput(int index) { return OX3dEntity::Cast(m_Behavior.GetInputParameterObject(index)); }
 
+OXGUID TransformBlock::InputType(int index) const
+{
+    const OXParameterIn* input = m_Behavior.GetInputParameter(index);
+    return input ? input->GetGUID() : OXGUID();
+}
+
 int TransformBlock::KeepChildren(int hierarchyInput) { return Input<int>(hierarchyInput, 1) ? 0 : 1; }
 
 bool TransformBlock::ReadInputBytes(int index, void* buffer, int size)

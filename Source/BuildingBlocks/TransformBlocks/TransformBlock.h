@@ -9,6 +9,7 @@
 
 class OX3dEntity;
 class OXContext;
+class OXRenderContext;
 
 class TransformBlock
 {
@@ -20,6 +21,9 @@ public:
 
     OXBehavior& Behavior() const { return m_Behavior; }
     OXContext* Context() const { return m_Context.Context; }
+    // The frame's duration in milliseconds.
+    float DeltaTime() const { return m_Context.DeltaTime; }
+    OXRenderContext* RenderContext() const { return m_Context.CurrentRenderContext; }
 
     // The object the block acts on as a 3D entity; null when there is none
     // or it is of another class.
@@ -39,6 +43,10 @@ public:
     // The 3D entity an object input names, null for none: as a referential
     // it stands for the world frame.
     OX3dEntity* EntityInput(int index);
+    OXObject* ObjectInput(int index) { return m_Behavior.GetInputParameterObject(index); }
+    // The type of an input parameter, which older saved layouts tell apart
+    // by; no type for a missing input.
+    OXGUID InputType(int index) const;
     // A "Hierarchy" input (TRUE without a value): TRUE moves the children
     // along, so the entity operations are told not to keep them in place.
     int KeepChildren(int hierarchyInput);
@@ -49,6 +57,11 @@ public:
     {
         ReadLocalBytes(index, &fallback, static_cast<int>(sizeof(T)));
         return fallback;
+    }
+    template <class T>
+    void SetLocal(int index, const T& value)
+    {
+        m_Behavior.SetLocalParameterValue(index, &value, static_cast<int>(sizeof(T)));
     }
     template <class T>
     void SetOutput(int index, const T& value)

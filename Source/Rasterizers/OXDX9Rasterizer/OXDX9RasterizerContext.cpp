@@ -533,6 +533,8 @@ void OXDX9RasterizerContext::ResetStateCaches()
 {
     ResetRenderStateCache();
     ReleaseStateBlocks();
+    if (m_Device && SUCCEEDED(m_Device->TestCooperativeLevel()))
+        RecordStateBlocks();
 }
 
 void OXDX9RasterizerContext::ReleaseStateBlocks()

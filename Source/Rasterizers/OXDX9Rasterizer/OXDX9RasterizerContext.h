@@ -1,8 +1,10 @@
 #pragma once
 // A rasterizer context over a Direct3D 9 device: creation on a window,
 // presentation and recovery from a lost device, the render-state cache,
-// transforms and lights, shaders, buffers and drawing. Operations answer 1
-// for success and 0 for failure; Direct3D results are tested, never passed on.
+// transforms and lights, textures with their stages and samplers, render
+// targets, sprites, shaders, buffers and drawing, and screen copies.
+// Operations answer 1 for success and 0 for failure; Direct3D results are
+// tested, never passed on.
 #include "NuD3D9.h"
 #include "OXRasterizerContext.h"
 #include "XHashTable.h"
@@ -12,7 +14,9 @@
 class OXDX9IndexBufferDesc;
 class OXDX9Rasterizer;
 class OXDX9RasterizerDriver;
+class OXDX9TextureDesc;
 class OXDX9VertexBufferDesc;
+struct OXDX9StageBlend;
 
 // What GetDriverData hands out: the device in the seventh slot.
 struct OXDX9DriverData {
@@ -78,6 +82,9 @@ public:
     int CopyToMemory(NuRect* rect, int bufferKind, NuImageDescEx& image) override;
     int CopyFromMemory(NuRect* rect, int bufferKind, const NuImageDescEx& image) override;
     void* GetDriverData() override;
+    void SetTransparentMode(int transparent) override;
+    void AddDirtyRect(NuRect* rect) override;
+    void RestoreScreenBackup() override;
     int SetUserClipPlane(uint32_t index, const float* plane) override;
     int GetUserClipPlane(uint32_t index, float* plane) override;
     int LoadCubeMapTexture(int texture, const NuImageDescEx& surface, int face, int mipLevel = -1) override;
@@ -105,7 +112,17 @@ public:
     int CreateVertexShaderObject(int index, const OXVertexShaderDesc* desc);
     int CreatePixelShaderObject(int index, const OXPixelShaderDesc* desc);
     int CreateTextureObject(int index, const OXTextureDesc* desc);
-    int CreateSpriteObject(int index, const OXSpriteDesc* desc);
+    // The descriptor gives the sprite's size, format and flags.
+    int CreateSpriteObject(int index, const OXTextureDesc* desc);
+
+    // Textures.
+    // Copies or converts the image into a locked level; 0 when the level's
+    // format has no engine pixel format, the image no pixels, or a
+    // compressed level would need a conversion.
+    static int CopyImageToSurface(const D3DSURFACE_DESC& level, const D3DLOCKED_RECT& locked,
+                                  const NuImageDescEx& image);
+    // A depth-stencil surface of at least the size, kept by size class.
+    IDirect3DSurface9* GetTargetDepthSurface(int width, int height);
 
     // Drawing.
     int DrawFromVertexBuffer(NU_PRIMITIVE_TYPE type, OXDX9VertexBufferDesc* buffer, int startVertex, int vertexCount,
@@ -149,6 +166,19 @@ private:
     DWORD BehaviorFlags() const;
     void ClearDirtyRects();
     void ResetRenderStateCache();
+    void RecordStateBlocks();
+    int SetFilterStates(DWORD stage, int state, uint32_t value);
+    int SetStageOperations(DWORD stage, const OXDX9StageBlend& operations);
+    int SetStageBlend(DWORD stage, uint32_t value);
+    // Null textures on the device's stages (those that hold one only).
+    void UnbindTextureStages(bool boundOnly);
+    DWORD StageCountOfDevice() const;
+    // The texture of an index when it has a descriptor with a Direct3D texture.
+    OXDX9TextureDesc* TextureOf(int index) const;
+    // A face below 0 uploads into a 2D texture.
+    int UploadTexture(int index, const NuImageDescEx& image, int face, int mipLevel);
+    // Flags, image description, pitch and mipmap count of the descriptor's texture.
+    int FillTextureDesc(OXDX9TextureDesc& desc, uint32_t flags);
     void ReleaseDeclarations();
     void UnbindTextureTargets();
     template <class Desc, class Base>

@@ -199,6 +199,9 @@ void* OXDX9RasterizerContext::LockDynamic(Desc& desc, uint32_t count, uint32_t e
     position = start + count;
     return data;
 }
+// Sprites fill the shared vertex buffers too.
+template void* OXDX9RasterizerContext::LockDynamic(OXDX9VertexBufferDesc& desc, uint32_t count, uint32_t elementSize,
+                                                   uint32_t& start);
 
 int OXDX9RasterizerContext::DrawPrimitive(NU_PRIMITIVE_TYPE type, uint16_t* indices, int indexCount,
                                           OXDrawPrimitiveData* data)

@@ -4,6 +4,8 @@
 #include "OXRasterizer.h"
 #include "OXRasterizerDriver.h"
 
+#include <xmmintrin.h>
+
 #include <cstddef>
 #include <cstring>
 
@@ -31,18 +33,31 @@ uint32_t VertexClipFlags(const float* v)
     return flags;
 }
 
-// Row vector times matrix over all four columns (the projection is not affine).
+// Row vector times matrix over all four columns (the projection is not
+// affine). Four columns at a time, each lane summing from 0 in k order as
+// the plain loop over elements would, so every element comes out the same.
+inline __m128 ProductRow(const float (&weights)[4], __m128 row0, __m128 row1, __m128 row2, __m128 row3)
+{
+    __m128 sum = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_set1_ps(weights[0]), row0));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weights[1]), row1));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weights[2]), row2));
+    return _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weights[3]), row3));
+}
+
 void MultiplyMatrices4x4(NuMatrix& result, const NuMatrix& first, const NuMatrix& second)
 {
-    NuMatrix product;
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += first.Data[row][k] * second.Data[k][column];
-            product.Data[row][column] = sum;
-        }
-    result = product;
+    const __m128 row0 = _mm_loadu_ps(second.Data[0]);
+    const __m128 row1 = _mm_loadu_ps(second.Data[1]);
+    const __m128 row2 = _mm_loadu_ps(second.Data[2]);
+    const __m128 row3 = _mm_loadu_ps(second.Data[3]);
+    const __m128 product0 = ProductRow(first.Data[0], row0, row1, row2, row3);
+    const __m128 product1 = ProductRow(first.Data[1], row0, row1, row2, row3);
+    const __m128 product2 = ProductRow(first.Data[2], row0, row1, row2, row3);
+    const __m128 product3 = ProductRow(first.Data[3], row0, row1, row2, row3);
+    _mm_storeu_ps(result.Data[0], product0);
+    _mm_storeu_ps(result.Data[1], product1);
+    _mm_storeu_ps(result.Data[2], product2);
+    _mm_storeu_ps(result.Data[3], product3);
 }
 
 } // namespace

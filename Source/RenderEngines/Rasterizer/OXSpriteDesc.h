@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+class OXRasterizer;
+
+// A tile covers Width by Height sprite pixels from (x, y), held in the top
+// left of its texture of TextureWidth by TextureHeight.
 struct OXSpriteTile {
     int32_t TextureIndex;
     int16_t x;
@@ -16,8 +20,11 @@ struct OXSpriteTile {
 };
 static_assert(sizeof(OXSpriteTile) == 16);
 
+// Width and height are the sprite's. The tile textures are objects of the
+// context in their own right: deleting the sprite frees the list only.
 class OXSpriteDesc : public OXTextureDesc
 {
 public:
     XArray<OXSpriteTile> Tiles;
+    OXRasterizer* Rasterizer = nullptr; // owns the tiles' texture indices
 };

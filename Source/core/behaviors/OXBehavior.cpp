@@ -80,14 +80,13 @@ int PositionIn(const XSObjectPointerArray& array, const OXObject* object)
 
 OXBehavior::OXBehavior(OXContext* context, const char* name) : OXSceneObject(context, name)
 {
-    m_BlockData = new (std::nothrow) OXBehaviorBlockData();
+    UseBlockData(OXBehaviorBlockData());
 }
 
 OXBehavior::~OXBehavior()
 {
     DeleteOXStateChunk(m_InterfaceChunk);
     delete m_GraphData;
-    delete m_BlockData;
 }
 
 OX_CLASSID OXBehavior::GetClassID() { return m_ClassID; }
@@ -98,7 +97,7 @@ OX_CLASSID OXBehavior::GetClassID() { return m_ClassID; }
 void OXBehavior::UseFunction()
 {
     if (!m_BlockData)
-        m_BlockData = new (std::nothrow) OXBehaviorBlockData();
+        UseBlockData(OXBehaviorBlockData());
     delete m_GraphData;
     m_GraphData = nullptr;
     m_Flags |= OXBEHAVIOR_PROTOTYPE | OXBEHAVIOR_USEFUNCTION;
@@ -108,7 +107,6 @@ void OXBehavior::UseGraph()
 {
     if (!m_GraphData)
         m_GraphData = new (std::nothrow) OXBehaviorGraphData();
-    delete m_BlockData;
     m_BlockData = nullptr;
     m_Flags &= ~(OXBEHAVIOR_PROTOTYPE | OXBEHAVIOR_USEFUNCTION);
 }
@@ -360,30 +358,6 @@ OXBehaviorIO* OXBehavior::ReplaceInput(int index, OXBehaviorIO* pin) { return Sw
 OXBehaviorIO* OXBehavior::ReplaceOutput(int index, OXBehaviorIO* pin)
 {
     return SwapEntry(m_OutputArray, index, pin);
-}
-
-void OXBehavior::ActivateInput(int index, int active)
-{
-    if (OXBehaviorIO* pin = GetInput(index))
-        pin->Activate(active);
-}
-
-void OXBehavior::ActivateOutput(int index, int active)
-{
-    if (OXBehaviorIO* pin = GetOutput(index))
-        pin->Activate(active);
-}
-
-uint32_t OXBehavior::IsInputActive(int index) const
-{
-    OXBehaviorIO* pin = GetInput(index);
-    return pin ? pin->IsActive() : 0;
-}
-
-uint32_t OXBehavior::IsOutputActive(int index) const
-{
-    OXBehaviorIO* pin = GetOutput(index);
-    return pin ? pin->IsActive() : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // output and local parameters, a priority, a compatible class, an owner and,
 // inside a graph, a parent.
 #include "OXBehaviorContext.h"
+#include "OXBehaviorIO.h"
 #include "OXBehaviorPrototype.h"
 #include "OXSceneObject.h"
 #include "XArray.h"
@@ -12,14 +13,15 @@
 #include "XSObjectPointerArray.h"
 
 class OXBeObject;
-class OXBehaviorIO;
 class OXBehaviorLink;
+class OXBehaviorManager;
 class OXParameter;
 class OXParameterIn;
 class OXParameterOut;
 class OXParameterLocal;
 class OXParameterOperation;
 class OXScene;
+struct OXStats;
 
 typedef uint32_t OX_BEHAVIOR_FLAGS;
 constexpr OX_BEHAVIOR_FLAGS OXBEHAVIOR_ACTIVE = 0x1;
@@ -138,10 +140,11 @@ public:
     OXBehaviorIO* RemoveOutput(int index);
     OXBehaviorIO* ReplaceInput(int index, OXBehaviorIO* pin);
     OXBehaviorIO* ReplaceOutput(int index, OXBehaviorIO* pin);
-    void ActivateInput(int index, int active = 1);
-    void ActivateOutput(int index, int active = 1);
-    uint32_t IsInputActive(int index) const;
-    uint32_t IsOutputActive(int index) const;
+    // Blocks call these at every run: they are inline.
+    void ActivateInput(int index, int active = 1) { ActivatePin(m_InputArray, index, active); }
+    void ActivateOutput(int index, int active = 1) { ActivatePin(m_OutputArray, index, active); }
+    uint32_t IsInputActive(int index) const { return IsPinActive(m_InputArray, index); }
+    uint32_t IsOutputActive(int index) const { return IsPinActive(m_OutputArray, index); }
 
     // Parameters.
     OXParameterIn* CreateInputParameter(const char* name, int type);
@@ -270,6 +273,20 @@ public:
     static OX_CLASSID m_ClassID;
 
 protected:
+    static OXBehaviorIO* PinAt(const XSObjectPointerArray& pins, int index)
+    {
+        return index >= 0 && index < pins.Size() ? static_cast<OXBehaviorIO*>(pins[index]) : nullptr;
+    }
+    static void ActivatePin(const XSObjectPointerArray& pins, int index, int active)
+    {
+        if (OXBehaviorIO* pin = PinAt(pins, index))
+            pin->Activate(active);
+    }
+    static uint32_t IsPinActive(const XSObjectPointerArray& pins, int index)
+    {
+        const OXBehaviorIO* pin = PinAt(pins, index);
+        return pin ? pin->IsActive() : 0;
+    }
     OXBehaviorIO* CreatePin(const char* name, uint32_t kind, XSObjectPointerArray& pins);
     OXERROR SetOwnerWithoutRollback(OXBeObject* owner, int callback);
     int CallOwnerCallback(uint32_t message, int callback);
@@ -281,6 +298,22 @@ protected:
     int ShortestDelayFrom(OXBehavior* target, XArray<OXBehavior*>& visited);
     void ResetActivityRecursive();
     void PushOnStack(OXBehavior* behavior);
+    // Execute without the timer; the graph run calls it for every step
+    // while profiling is off.
+    void UseBlockData(const OXBehaviorBlockData& data)
+    {
+        m_BlockStorage = data;
+        m_BlockData = &m_BlockStorage;
+    }
+    int Run(float deltaTime);
+    void BeginRun(OXBehaviorManager* manager, OXStats* stats);
+    int RunGraph(float deltaTime, OXBehaviorManager* manager);
+    int RunFunction();
+    void RunBlockStep(OXBehaviorManager* manager, OXStats& stats);
+    bool HasActiveOutput() const;
+    bool IsOwnSubBehavior(const OXBehavior* behavior) const;
+    bool BelongsToGraph(const OXBehavior* owner) const;
+    void StartCounting(OXBehaviorLink* link, OXStats* stats);
     void ApplyPrototypeNames(OXBehaviorPrototype* prototype);
     int CallFunctionGuarded(OXBehaviorFunction function);
 
@@ -297,19 +330,23 @@ protected:
     void LoadObjectStates(OXStateChunk* chunk);
     void BindAfterLoad(uint32_t blockFlag);
 
+    // What every step of a graph run reads comes first, next to the base
+    // object's id and context.
+    OX_BEHAVIOR_FLAGS m_Flags = OXBEHAVIOR_TOPMOST | OXBEHAVIOR_PROTOTYPE | OXBEHAVIOR_USEFUNCTION;
+    int m_Priority = 0;
+    OXBehaviorBlockData* m_BlockData = nullptr;
+    OXBehaviorGraphData* m_GraphData = nullptr;
+    XSObjectPointerArray m_OutputArray;
+    // Where m_BlockData points while the behaviour is a building block.
+    OXBehaviorBlockData m_BlockStorage;
     OX_ID m_OwnerID = 0;
     OX_ID m_ParentID = 0;
     XSObjectPointerArray m_InputArray;
-    XSObjectPointerArray m_OutputArray;
     XSObjectPointerArray m_InParameterArray;
     XSObjectPointerArray m_OutParameterArray;
     XSObjectPointerArray m_LocalParameterArray;
     OX_CLASSID m_CompatibleClassID = OXCID_BEOBJECT;
-    int m_Priority = 0;
-    OX_BEHAVIOR_FLAGS m_Flags = OXBEHAVIOR_TOPMOST | OXBEHAVIOR_PROTOTYPE | OXBEHAVIOR_USEFUNCTION;
     OXStateChunk* m_InterfaceChunk = nullptr;
-    OXBehaviorGraphData* m_GraphData = nullptr;
-    OXBehaviorBlockData* m_BlockData = nullptr;
     float m_LastExecutionTime = 0.0f;
     OX_ID m_TargetParameterID = 0;
 };

@@ -73,19 +73,23 @@ const char* NameOr(const OXObject* object, const char* fallback)
 
 // Pins remembered by the start step of a graph run, shared by every graph:
 // a start step ends before any sub-behaviour runs.
-XArray<OXBehaviorIO*>& RememberedSources()
-{
-    static XArray<OXBehaviorIO*> pins;
-    return pins;
-}
-
-XArray<OXBehaviorIO*>& RememberedDestinations()
-{
-    static XArray<OXBehaviorIO*> pins;
-    return pins;
-}
+XArray<OXBehaviorIO*> rememberedSources;
+XArray<OXBehaviorIO*> rememberedDestinations;
 
 OXStats* FrameStats(OXContext* context) { return context ? &context->GetCurrentFrameStats() : nullptr; }
+
+// What OXBehaviorIO::GetOwner answers, without the class table for the
+// plain behaviour class every pin owner has in practice.
+inline OXBehavior* PinOwner(const OXBehaviorIO* pin)
+{
+    OXContext* context = pin->GetOXContext();
+    OXObject* object = context ? context->GetObjectA(pin->GetOwnerID()) : nullptr;
+    if (!object)
+        return nullptr;
+    return object->GetClassID() == OXCID_BEHAVIOR ? static_cast<OXBehavior*>(object) : OXBehavior::Cast(object);
+}
+
+inline bool IsProfiling(const OXContext* context) { return context && context->IsProfilingEnable(); }
 
 } // namespace
 
@@ -94,54 +98,105 @@ OXStats* FrameStats(OXContext* context) { return context ? &context->GetCurrentF
 
 int OXBehavior::Execute(float deltaTime)
 {
+    // The clock is read only while profiling.
+    if (!IsProfiling(m_Context))
+        return Run(deltaTime);
     NuTimeProfiler timer;
-    OXBehaviorManager* manager = m_Context ? m_Context->GetBehaviorManager() : nullptr;
+    const int result = Run(deltaTime);
+    if (IsProfiling(m_Context))
+        m_LastExecutionTime += timer.Current();
+    return result;
+}
+
+inline void OXBehavior::BeginRun(OXBehaviorManager* manager, OXStats* stats)
+{
     if (manager)
         manager->SetCurrentBehavior(this);
-    if (OXStats* stats = FrameStats(m_Context))
+    if (stats)
         ++stats->BehaviorsExecuted;
     if (!(m_Flags & OXBEHAVIOR_EXECUTEDTHISFRAME)) {
         m_Flags |= OXBEHAVIOR_EXECUTEDTHISFRAME;
         if (manager)
             manager->AddExecutedBehavior(this);
     }
+}
 
-    int result = OXBR_OK;
-    if (m_Flags & OXBEHAVIOR_USEFUNCTION) {
-        result = ExecuteFunction();
-    } else {
-        StartGraph();
-        const int limit = manager ? manager->GetBehaviorMaxIteration() : OX_BEHAVIOR_DEFAULT_MAXITERATION;
-        int iterations = 0;
-        while (m_GraphData && !m_GraphData->Stack.IsEmpty()) {
-            if (iterations > limit) {
-                result = OXBR_INFINITELOOP;
-                char text[InfiniteLoopMessageSize];
-                std::snprintf(text, sizeof(text), "ERROR : Infinite Loop Detected. Object %s : In Behavior %s:",
-                              NameOr(GetOwner(), "?"), NameOr(this, "?"));
-                m_Context->OutputToConsole(text, 1);
-                break;
-            }
-            OXBehavior* next = m_GraphData->Stack.Back();
-            m_GraphData->Stack.PopBack();
-            next->m_Flags &= ~OXBEHAVIOR_INSTACK;
-            ++iterations;
-            next->Execute(deltaTime);
-            if (manager)
-                manager->SetCurrentBehavior(this);
-            PropagateOutputs(next);
-        }
-        EndGraph();
-    }
-
+int OXBehavior::Run(float deltaTime)
+{
+    OXBehaviorManager* manager = m_Context ? m_Context->GetBehaviorManager() : nullptr;
+    BeginRun(manager, FrameStats(m_Context));
+    const int result = (m_Flags & OXBEHAVIOR_USEFUNCTION) ? RunFunction() : RunGraph(deltaTime, manager);
     if (manager)
         manager->SetCurrentBehavior(nullptr);
-    if (m_Context && m_Context->IsProfilingEnable())
-        m_LastExecutionTime += timer.Current();
     return result;
 }
 
-int OXBehavior::CallFunctionGuarded(OXBehaviorFunction function)
+int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
+{
+    StartGraph();
+    const int limit = manager ? manager->GetBehaviorMaxIteration() : OX_BEHAVIOR_DEFAULT_MAXITERATION;
+    OXStats* stats = FrameStats(m_Context);
+    int iterations = 0;
+    int result = OXBR_OK;
+    // A sub-behaviour may change this graph: its data is read again at every step.
+    while (m_GraphData && !m_GraphData->Stack.IsEmpty()) {
+        if (iterations > limit) {
+            result = OXBR_INFINITELOOP;
+            char text[InfiniteLoopMessageSize];
+            std::snprintf(text, sizeof(text), "ERROR : Infinite Loop Detected. Object %s : In Behavior %s:",
+                          NameOr(GetOwner(), "?"), NameOr(this, "?"));
+            m_Context->OutputToConsole(text, 1);
+            break;
+        }
+        OXBehavior* next = m_GraphData->Stack.Back();
+        m_GraphData->Stack.PopBack();
+        next->m_Flags &= ~OXBEHAVIOR_INSTACK;
+        ++iterations;
+        if (!m_Context || m_Context->IsProfilingEnable() || next->m_Context != m_Context)
+            next->Execute(deltaTime);
+        else if (next->m_Flags & OXBEHAVIOR_USEFUNCTION)
+            next->RunBlockStep(manager, *stats);
+        else
+            next->Run(deltaTime);
+        if (manager)
+            manager->SetCurrentBehavior(this);
+        if (next->HasActiveOutput())
+            PropagateOutputs(next);
+    }
+    EndGraph();
+    return result;
+}
+
+// What Execute does for a building block of a graph while profiling is off,
+// short of making no behaviour current: the graph is made current again at
+// once. The graph's context is this block's and is not null.
+__attribute__((always_inline)) inline void OXBehavior::RunBlockStep(OXBehaviorManager* manager, OXStats& stats)
+{
+    BeginRun(manager, &stats);
+    const OXBehaviorFunction function = m_BlockData ? m_BlockData->Function : nullptr;
+    if (!function)
+        return;
+    ++stats.BuildingBlockExecuted;
+    OXBehaviorContext& record = m_Context->GetBehaviorContext();
+    int result;
+    {
+        BehaviorContextScope scope(record);
+        record.Behavior = this;
+        result = CallFunctionGuarded(function);
+    }
+    if (!(result & OXBR_ACTIVATENEXTFRAME))
+        m_Flags &= ~OXBEHAVIOR_ACTIVE;
+}
+
+inline bool OXBehavior::HasActiveOutput() const
+{
+    for (const OXObject* object : m_OutputArray)
+        if (object && static_cast<const OXBehaviorIO*>(object)->IsActive())
+            return true;
+    return false;
+}
+
+inline int OXBehavior::CallFunctionGuarded(OXBehaviorFunction function)
 {
     // Only C++ exceptions are caught; a processor fault in a block ends the
     // process as it would anywhere else.
@@ -153,25 +208,27 @@ int OXBehavior::CallFunctionGuarded(OXBehaviorFunction function)
     }
 }
 
-int OXBehavior::ExecuteFunction()
+int OXBehavior::ExecuteFunction() { return RunFunction(); }
+
+inline int OXBehavior::RunFunction()
 {
-    if (!m_BlockData || !m_BlockData->Function || !m_Context)
+    const OXBehaviorFunction function = m_BlockData ? m_BlockData->Function : nullptr;
+    if (!function || !m_Context)
         return OXBR_NOFUNCTION;
-    OXStats* stats = FrameStats(m_Context);
-    if (stats)
-        ++stats->BuildingBlockExecuted;
+    OXStats& stats = m_Context->GetCurrentFrameStats();
+    ++stats.BuildingBlockExecuted;
     int result = OXBR_OK;
     {
         OXBehaviorContext& record = m_Context->GetBehaviorContext();
         BehaviorContextScope scope(record);
         record.Behavior = this;
         // The clock is read only while profiling.
-        if (m_Context->IsProfilingEnable() && stats) {
+        if (m_Context->IsProfilingEnable()) {
             NuTimeProfiler timer;
-            result = CallFunctionGuarded(m_BlockData->Function);
-            stats->BehaviorCodeExecution += timer.Current();
+            result = CallFunctionGuarded(function);
+            stats.BehaviorCodeExecution += timer.Current();
         } else {
-            result = CallFunctionGuarded(m_BlockData->Function);
+            result = CallFunctionGuarded(function);
         }
     }
     if (!(result & OXBR_ACTIVATENEXTFRAME))
@@ -213,10 +270,16 @@ void OXBehavior::ReportError(OXBehavior* behavior, const char* text, const char*
 // The graph run
 
 // A behaviour outside this graph is never stacked or activated by it: the
-// stack only has room for the graph's own sub-behaviours.
-static bool BelongsToGraph(const OXBehavior* owner, const OXBehavior* graph)
+// stack only has room for the graph's own sub-behaviours. A registered
+// graph is its id's only object, so the parent id tells without a lookup.
+inline bool OXBehavior::IsOwnSubBehavior(const OXBehavior* behavior) const
 {
-    return owner && (owner == graph || owner->GetParent() == graph);
+    return behavior->m_ParentID == m_ID && m_ID != 0;
+}
+
+inline bool OXBehavior::BelongsToGraph(const OXBehavior* owner) const
+{
+    return owner && (owner == this || IsOwnSubBehavior(owner));
 }
 
 void OXBehavior::StartGraph()
@@ -224,17 +287,17 @@ void OXBehavior::StartGraph()
     if (!m_GraphData)
         return;
     OXStats* stats = FrameStats(m_Context);
-    XArray<OXBehaviorIO*>& sources = RememberedSources();
-    XArray<OXBehaviorIO*>& destinations = RememberedDestinations();
+    XArray<OXBehaviorIO*>& sources = rememberedSources;
+    XArray<OXBehaviorIO*>& destinations = rememberedDestinations;
     sources.Resize(0);
     destinations.Resize(0);
 
-    for (int index = 0; index < m_GraphData->SubBehaviorLinks.Size(); ++index) {
-        OXBehaviorLink* link = GetSubBehaviorLink(index);
+    int parsed = 0;
+    for (OXObject* object : m_GraphData->SubBehaviorLinks) {
+        OXBehaviorLink* link = static_cast<OXBehaviorLink*>(object);
         if (!link)
             continue;
-        if (stats)
-            ++stats->BehaviorLinksParsed;
+        ++parsed;
         link->ModifyFlags(0, OX_BEHAVIORLINK_ACTIVATED);
         OXBehaviorIO* source = link->GetInBehaviorIO();
         if (!source || !source->IsActive())
@@ -246,44 +309,56 @@ void OXBehavior::StartGraph()
             destinations.PushBack(link->GetOutBehaviorIO());
             continue;
         }
-        if (link->GetActivationDelay() == 0)
-            link->SetActivationDelay(initialDelay);
-        if (!(link->GetFlags() & OX_BEHAVIORLINK_COUNTING)) {
-            link->ModifyFlags(OX_BEHAVIORLINK_COUNTING | OX_BEHAVIORLINK_ACTIVATED, 0);
-            m_GraphData->CountingLinks.PushBack(link);
-            if (stats)
-                ++stats->BehaviorDelayedLinks;
-        }
+        StartCounting(link, stats);
     }
+    if (stats)
+        stats->BehaviorLinksParsed += parsed;
     for (OXBehaviorIO* source : sources)
         source->Activate(0);
     for (OXBehaviorIO* destination : destinations) {
         if (!destination)
             continue;
         destination->Activate(1);
-        OXBehavior* owner = destination->GetType() == OX_BEHAVIORIO_IN ? destination->GetOwner() : nullptr;
-        if (BelongsToGraph(owner, this))
+        OXBehavior* owner = destination->GetType() == OX_BEHAVIORIO_IN ? PinOwner(destination) : nullptr;
+        if (BelongsToGraph(owner))
             owner->m_Flags |= OXBEHAVIOR_ACTIVE;
     }
 
     // Entries left by a run stopped at the iteration limit may be pushed again.
-    for (OXBehavior* stale : m_GraphData->Stack)
+    XArray<OXBehavior*>& stack = m_GraphData->Stack;
+    for (OXBehavior* stale : stack)
         if (stale)
             stale->m_Flags &= ~OXBEHAVIOR_INSTACK;
-    m_GraphData->Stack.Resize(0);
-    const int count = m_GraphData->SubBehaviors.Size();
-    m_GraphData->Stack.Reserve(count);
-    for (int index = count - 1; index >= 0; --index) {
-        OXBehavior* behavior = GetSubBehavior(index);
-        if (!behavior || behavior == this || !(behavior->m_Flags & OXBEHAVIOR_ACTIVE) ||
-            (behavior->m_Flags & OXBEHAVIOR_INSTACK))
+    stack.Resize(0);
+    // The stack has room for every sub-behaviour: it is filled in place.
+    XObjectPointerArray& subBehaviors = m_GraphData->SubBehaviors;
+    stack.Resize(subBehaviors.Size());
+    OXBehavior** top = stack.Begin();
+    for (OXObject** entry = subBehaviors.End(); entry != subBehaviors.Begin();) {
+        OXBehavior* behavior = static_cast<OXBehavior*>(*--entry);
+        if (!behavior || behavior == this ||
+            (behavior->m_Flags & (OXBEHAVIOR_ACTIVE | OXBEHAVIOR_INSTACK)) != OXBEHAVIOR_ACTIVE)
             continue;
         behavior->m_Flags |= OXBEHAVIOR_INSTACK;
-        m_GraphData->Stack.PushBack(behavior);
+        *top++ = behavior;
     }
+    stack.Resize(static_cast<int>(top - stack.Begin()));
 }
 
-void OXBehavior::PushOnStack(OXBehavior* behavior)
+// A link reached while it already counts keeps counting from where it is.
+inline void OXBehavior::StartCounting(OXBehaviorLink* link, OXStats* stats)
+{
+    if (link->GetActivationDelay() == 0)
+        link->SetActivationDelay(link->GetInitialActivationDelay());
+    if (link->GetFlags() & OX_BEHAVIORLINK_COUNTING)
+        return;
+    link->ModifyFlags(OX_BEHAVIORLINK_COUNTING | OX_BEHAVIORLINK_ACTIVATED, 0);
+    m_GraphData->CountingLinks.PushBack(link);
+    if (stats)
+        ++stats->BehaviorDelayedLinks;
+}
+
+inline void OXBehavior::PushOnStack(OXBehavior* behavior)
 {
     XArray<OXBehavior*>& stack = m_GraphData->Stack;
     behavior->m_Flags |= OXBEHAVIOR_INSTACK;
@@ -294,7 +369,10 @@ void OXBehavior::PushOnStack(OXBehavior* behavior)
             break;
         }
     }
-    stack.Insert(position, behavior);
+    if (position == stack.Size())
+        stack.PushBack(behavior);
+    else
+        stack.Insert(position, behavior);
 }
 
 void OXBehavior::PropagateOutputs(OXBehavior* executed)
@@ -302,26 +380,18 @@ void OXBehavior::PropagateOutputs(OXBehavior* executed)
     if (!executed || !m_GraphData)
         return;
     OXStats* stats = FrameStats(m_Context);
-    for (int pinIndex = 0; pinIndex < executed->GetOutputCount(); ++pinIndex) {
-        OXBehaviorIO* pin = executed->GetOutput(pinIndex);
+    // Crossing links only activates pins and behaviours: no list changes here.
+    for (OXObject* object : executed->m_OutputArray) {
+        OXBehaviorIO* pin = static_cast<OXBehaviorIO*>(object);
         if (!pin || !pin->IsActive())
             continue;
         pin->Activate(0);
-        for (int linkIndex = 0; linkIndex < pin->GetLinkCount(); ++linkIndex) {
-            OXBehaviorLink* link = pin->GetLink(linkIndex);
+        for (OXBehaviorLink* link : pin->GetLinks()) {
             if (!link)
                 continue;
             link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
-            const int16_t initialDelay = link->GetInitialActivationDelay();
-            if (initialDelay != 0) {
-                if (link->GetActivationDelay() == 0)
-                    link->SetActivationDelay(initialDelay);
-                if (!(link->GetFlags() & OX_BEHAVIORLINK_COUNTING)) {
-                    link->ModifyFlags(OX_BEHAVIORLINK_COUNTING | OX_BEHAVIORLINK_ACTIVATED, 0);
-                    m_GraphData->CountingLinks.PushBack(link);
-                    if (stats)
-                        ++stats->BehaviorDelayedLinks;
-                }
+            if (link->GetInitialActivationDelay() != 0) {
+                StartCounting(link, stats);
                 continue;
             }
             OXBehaviorIO* destination = link->GetOutBehaviorIO();
@@ -330,8 +400,8 @@ void OXBehavior::PropagateOutputs(OXBehavior* executed)
             destination->Activate(1);
             if (destination->GetType() != OX_BEHAVIORIO_IN)
                 continue;
-            OXBehavior* owner = destination->GetOwner();
-            if (!owner || owner == this || owner->GetParent() != this)
+            OXBehavior* owner = PinOwner(destination);
+            if (!owner || owner == this || !IsOwnSubBehavior(owner))
                 continue;
             owner->m_Flags |= OXBEHAVIOR_ACTIVE;
             if (!(owner->m_Flags & OXBEHAVIOR_INSTACK))
@@ -343,16 +413,19 @@ void OXBehavior::PropagateOutputs(OXBehavior* executed)
 void OXBehavior::EndGraph()
 {
     if (m_GraphData) {
-        XObjectPointerArray stillCounting;
-        for (int index = 0; index < m_GraphData->CountingLinks.Size(); ++index) {
-            OXBehaviorLink* link = static_cast<OXBehaviorLink*>(m_GraphData->CountingLinks[index]);
+        // The links still counting keep their order; the list is compacted
+        // in place, so a steady frame allocates nothing.
+        XObjectPointerArray& counting = m_GraphData->CountingLinks;
+        int kept = 0;
+        for (int index = 0; index < counting.Size(); ++index) {
+            OXBehaviorLink* link = static_cast<OXBehaviorLink*>(counting[index]);
             if (!link)
                 continue;
             link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
             const int remaining = link->GetActivationDelay() - 1;
             if (remaining > 0) {
                 link->SetActivationDelay(static_cast<int16_t>(remaining));
-                stillCounting.PushBack(link);
+                counting[kept++] = link;
                 continue;
             }
             link->SetActivationDelay(0);
@@ -361,19 +434,23 @@ void OXBehavior::EndGraph()
             if (!destination)
                 continue;
             destination->Activate(1);
-            OXBehavior* owner = destination->GetOwner();
-            if (BelongsToGraph(owner, this))
+            OXBehavior* owner = PinOwner(destination);
+            if (BelongsToGraph(owner))
                 owner->m_Flags |= OXBEHAVIOR_ACTIVE;
         }
-        m_GraphData->CountingLinks.Swap(stillCounting);
+        counting.Resize(kept);
     }
 
     m_Flags &= ~OXBEHAVIOR_ACTIVE;
     bool staysActive = m_GraphData && !m_GraphData->CountingLinks.IsEmpty();
-    for (int index = 0; !staysActive && index < GetSubBehaviorCount(); ++index) {
-        OXBehavior* behavior = GetSubBehavior(index);
-        if (behavior && (behavior->m_Flags & (OXBEHAVIOR_ACTIVE | OXBEHAVIOR_WAITSFORMESSAGE)))
-            staysActive = true;
+    if (!staysActive && m_GraphData) {
+        for (const OXObject* object : m_GraphData->SubBehaviors) {
+            const OXBehavior* behavior = static_cast<const OXBehavior*>(object);
+            if (behavior && (behavior->m_Flags & (OXBEHAVIOR_ACTIVE | OXBEHAVIOR_WAITSFORMESSAGE))) {
+                staysActive = true;
+                break;
+            }
+        }
     }
     if (staysActive) {
         m_Flags |= OXBEHAVIOR_ACTIVE;

@@ -109,12 +109,6 @@ void OXBehaviorManager::ManageObjectsActivity()
 // ---------------------------------------------------------------------------
 // Executed marks and activation requests
 
-void OXBehaviorManager::AddExecutedBehavior(OXBehavior* behavior)
-{
-    if (behavior)
-        m_ExecutedBehaviors.PushBack(behavior);
-}
-
 void OXBehaviorManager::ClearExecutedMarks()
 {
     for (OXObject* object : m_ExecutedBehaviors)

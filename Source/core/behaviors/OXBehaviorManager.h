@@ -6,11 +6,11 @@
 // scripts. Object destructions asked for while it runs are deferred to the
 // end of the processing.
 #include "OXBaseManager.h"
+#include "OXBehavior.h"
 #include "XObjectPointerArray.h"
 #include "XOpenHashTable.h"
 
 class OXBeObject;
-class OXBehavior;
 
 // Bound of every graph run unless a composition says otherwise.
 constexpr int OX_BEHAVIOR_DEFAULT_MAXITERATION = 8000;
@@ -56,7 +56,11 @@ public:
     void SetCurrentBehavior(OXBehavior* behavior) { m_CurrentBehavior = behavior; }
     // A behaviour marked executed (0x200000) this frame; the mark is cleared
     // at the next PreProcess.
-    void AddExecutedBehavior(OXBehavior* behavior);
+    void AddExecutedBehavior(OXBehavior* behavior)
+    {
+        if (behavior)
+            m_ExecutedBehaviors.PushBack(behavior);
+    }
     int GetExecutedBehaviorCount() const { return m_ExecutedBehaviors.Size(); }
 
     // Next-frame table, for inspection.

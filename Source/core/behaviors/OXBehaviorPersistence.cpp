@@ -80,16 +80,20 @@ int RemainingWords(const OXStateChunk* chunk)
 }
 
 // An object sequence of which only objects of the class T are kept.
+// The list takes its size once: pin and parameter lists hold exactly their
+// entries, and growing one entry at a time would reallocate for each.
 template <class T, class Array>
 void ReadSequenceOf(OXStateChunk* chunk, OXContext* context, Array& into)
 {
-    const XObjectPointerArray* objects = chunk->ReadXObjectArray(context);
-    into.Resize(0);
-    if (!objects)
-        return;
-    for (OXObject* object : *objects)
-        if (T* typed = T::Cast(object))
-            into.PushBack(typed);
+    static XArray<OXObject*> kept;
+    kept.Resize(0);
+    if (const XObjectPointerArray* objects = chunk->ReadXObjectArray(context))
+        for (OXObject* object : *objects)
+            if (T* typed = T::Cast(object))
+                kept.PushBack(typed);
+    into.Resize(kept.Size());
+    for (int index = 0; index < kept.Size(); ++index)
+        into[index] = kept[index];
 }
 
 // A sequence read only to keep the cursor on the following list.
@@ -768,8 +772,10 @@ OXERROR OXBehavior::Copy(OXObject& source, OXDependenciesContext& context)
     m_Priority = behavior->m_Priority;
     m_Flags = behavior->m_Flags & ~(OXBEHAVIOR_INSTACK | OXBEHAVIOR_EXECUTEDTHISFRAME);
 
-    delete m_BlockData;
-    m_BlockData = behavior->m_BlockData ? new (std::nothrow) OXBehaviorBlockData(*behavior->m_BlockData) : nullptr;
+    if (behavior->m_BlockData)
+        UseBlockData(*behavior->m_BlockData);
+    else
+        m_BlockData = nullptr;
     delete m_GraphData;
     m_GraphData = nullptr;
     if (behavior->m_GraphData) {

@@ -426,14 +426,19 @@ OXERROR OXMessageManager::PostProcess()
 {
     ReleaseReceivers();
     OXScene* scene = m_Context->GetCurrentScene();
-    // Messages sent while this delivery runs wait for the next one.
+    // Messages sent while this delivery runs wait for the next one. The two
+    // queues trade places every frame, so a steady frame allocates nothing.
     XArray<OXMessage*> queue;
+    queue.Swap(m_SpareQueue);
+    queue.Resize(0);
     queue.Swap(m_Queue);
-    m_Queue.Reserve(queue.Capacity());
     for (OXMessage* message : queue)
         Deliver(message, scene);
     for (OXMessage* message : queue)
         message->Release();
+    queue.Resize(0);
+    if (m_SpareQueue.Capacity() < queue.Capacity())
+        m_SpareQueue.Swap(queue);
     return OX_OK;
 }
 
@@ -451,10 +456,15 @@ void OXMessageManager::ReleaseQueue()
 void OXMessageManager::ReleaseReceivers()
 {
     XArray<OXBeObject*> receivers;
+    receivers.Swap(m_SpareReceivers);
+    receivers.Resize(0);
     receivers.Swap(m_Receivers);
     m_ReceiverSet.Clear();
     for (OXBeObject* object : receivers)
         object->RemoveAllLastFrameMessage();
+    receivers.Resize(0);
+    if (m_SpareReceivers.Capacity() < receivers.Capacity())
+        m_SpareReceivers.Swap(receivers);
 }
 
 // ---------------------------------------------------------------------------

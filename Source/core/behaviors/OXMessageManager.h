@@ -84,6 +84,9 @@ protected:
     XArray<OXMessageWaitList*> m_Waits;
     XArray<OXMessage*> m_Queue;
     XArray<OXBeObject*> m_Receivers;
+    // Empty storage that trades places with the two lists above each frame.
+    XArray<OXMessage*> m_SpareQueue;
+    XArray<OXBeObject*> m_SpareReceivers;
     // The same objects, so a broadcast adds each in constant time.
     XOpenHashTable<int, OXBeObject*> m_ReceiverSet;
 };

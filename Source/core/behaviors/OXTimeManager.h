@@ -48,6 +48,8 @@ public:
 
     float GetDeltaTime() const { return m_DeltaTime; }
     float GetLastDeltaTime() const { return m_DeltaTime; }
+    // The current frame's delta, clamped and scaled (milliseconds).
+    float GetFrameDelta() const { return m_DeltaTime; }
     // The measured interval between the last two frames, before the clamp and the time scale.
     float GetRawDeltaTime() const { return m_RawDeltaTime; }
     void SetLastDeltaTime(float deltaTime) { m_DeltaTime = deltaTime; }

@@ -14,7 +14,9 @@ class OXParameterOut;
 
 constexpr OXGUID OXTYPE_DATAARRAY(0x024D52F1, 0x678223B2);
 
-enum OX_ARRAYTYPE
+// Held as a plain integer: a column type read from outside may be any value,
+// which the array then refuses.
+enum OX_ARRAYTYPE : int
 {
     OX_ARRAYTYPE_INT = 1,
     OX_ARRAYTYPE_FLOAT = 2,

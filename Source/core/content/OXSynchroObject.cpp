@@ -29,11 +29,13 @@ int OXSynchroObject::CanIPassRendezVous(OXBeObject* object)
 {
     if (!object)
         return 0;
-    if (m_Arrived.GetCount() != m_WaiterCount) {
+    // A count lowered below the arrivals completes the meeting: more have
+    // arrived than it waits for.
+    if (m_Arrived.GetCount() < m_WaiterCount) {
         if (m_Arrived.PtrFind(object))
             return 0;
         m_Arrived.InsertRear(object);
-        if (m_Arrived.GetCount() != m_WaiterCount)
+        if (m_Arrived.GetCount() < m_WaiterCount)
             return 0;
     } else if (!m_Arrived.PtrFind(object)) {
         return 0;

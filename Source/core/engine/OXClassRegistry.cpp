@@ -239,23 +239,28 @@ OX_CLASSID OXGetParentClassID(OX_CLASSID classId)
 
 OX_CLASSID OXGetParentClassID(OXObject* object) { return object ? OXGetParentClassID(object->GetClassID()) : 0; }
 
+// Every cast goes through these two: the table is fetched once.
 int OXIsChildClassOf(OX_CLASSID childId, OX_CLASSID parentId)
 {
     if (childId == parentId)
         return 1;
-    if (childId == 0 || parentId == 0 || !IsInTable(childId) || !IsInTable(parentId))
+    const XArray<OXClassDesc*>& table = ClassTable();
+    const OX_CLASSID count = table.Size();
+    if (childId <= 0 || parentId <= 0 || childId >= count || parentId >= count)
         return 0;
-    return ClassTable()[childId]->Parents.IsSet(parentId) ? 1 : 0;
+    return table[childId]->Parents.IsSet(parentId) ? 1 : 0;
 }
 
 int OXIsChildClassOf(OXObject* child, OX_CLASSID parentId)
 {
-    if (!child || parentId == 0 || !IsInTable(parentId))
+    const XArray<OXClassDesc*>& table = ClassTable();
+    const OX_CLASSID count = table.Size();
+    if (!child || parentId <= 0 || parentId >= count)
         return 0;
     const OX_CLASSID childId = child->GetClassID();
     if (childId == parentId)
         return 1;
-    const OXClassDesc* record = Record(childId);
+    const OXClassDesc* record = childId >= 0 && childId < count ? table[childId] : nullptr;
     return record && record->Parents.IsSet(parentId) ? 1 : 0;
 }
 

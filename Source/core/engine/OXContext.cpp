@@ -1,7 +1,6 @@
 #include "OXContext.h"
 
 #include <cstring>
-#include <optional>
 
 #include "NuMemory.h"
 #include "NuRandom.h"
@@ -267,6 +266,9 @@ void OXContext::ForgetActiveManager(OXBaseManager* manager)
 {
     if (m_RenderManager && static_cast<OXBaseManager*>(m_RenderManager) == manager)
         m_RenderManager = nullptr;
+    for (OXBaseManager*& entry : m_ActiveManagers)
+        if (entry == manager)
+            entry = nullptr;
     if (m_EventWalkDepth == 0)
         return;
     for (XArray<OXBaseManager*>& list : m_ManagerEventLists)
@@ -284,8 +286,10 @@ void OXContext::BuildSortedLists()
     m_EventListsStale = 0;
     for (XArray<OXBaseManager*>& list : m_ManagerEventLists)
         list.Clear();
+    m_ActiveManagers.Resize(0);
     for (OXManagerHashTableIt it = m_ManagerTable.Begin(); it != m_ManagerTable.End(); ++it) {
         OXBaseManager* manager = *it;
+        m_ActiveManagers.PushBack(manager);
         const uint32_t mask = manager->GetValidFunctionsMask();
         for (int bit = 0; bit < OXMANAGER_EVENTLISTCOUNT; ++bit) {
             if (!(mask & (1u << bit)))
@@ -320,25 +324,32 @@ OXERROR OXContext::DeliverEvent(OXMANAGER_FUNCTIONS function, bool profiled, Eve
     // ends, and a manager that left meanwhile reads as null.
     OXBaseManager* const previous = m_CurrentManager;
     ++m_EventWalkDepth;
+    // The list keeps its storage while it is walked (a manager that leaves
+    // is blanked in place).
     const XArray<OXBaseManager*>& list = m_ManagerEventLists[EventBit(function)];
-    // One clock reading per call: the end of one manager's event is the
-    // start of the next one's.
-    std::optional<NuTimeProfiler> stopwatch;
-    if (profiled)
-        stopwatch.emplace();
-    float lastReading = 0.0f;
-    for (int index = 0; index < list.Size(); ++index) {
-        OXBaseManager* manager = list[index];
-        if (!manager)
-            continue;
-        m_CurrentManager = manager;
-        event(manager);
-        if (profiled) {
-            const float reading = stopwatch->Current();
+    OXBaseManager* const* const managers = list.Begin();
+    const int count = list.Size();
+    if (!profiled) {
+        for (int index = 0; index < count; ++index) {
+            if (OXBaseManager* manager = managers[index]) {
+                m_CurrentManager = manager;
+                event(manager);
+            }
+        }
+    } else {
+        // One clock reading per call: the end of one manager's event is the
+        // start of the next one's.
+        NuTimeProfiler stopwatch;
+        for (int index = 0; index < count; ++index) {
+            OXBaseManager* manager = managers[index];
+            if (!manager)
+                continue;
+            m_CurrentManager = manager;
+            event(manager);
+            const float elapsed = stopwatch.Split();
             // Unless the manager deleted itself.
-            if (list[index] == manager)
-                manager->SetProcessingTime(manager->GetProcessingTime() + (reading - lastReading));
-            lastReading = reading;
+            if (managers[index] == manager)
+                manager->SetProcessingTime(manager->GetProcessingTime() + elapsed);
         }
     }
     m_CurrentManager = previous;
@@ -361,8 +372,14 @@ OXERROR OXContext::ExecuteManagersOnSequenceDeleted(OX_ID* objectIds, int count)
 
 OXERROR OXContext::ExecuteManagersPreProcess()
 {
-    for (OXManagerHashTableIt it = m_ManagerTable.Begin(); it != m_ManagerTable.End(); ++it)
-        (*it)->SetProcessingTime(0.0f);
+    if (m_EventListsStale) {
+        for (OXManagerHashTableIt it = m_ManagerTable.Begin(); it != m_ManagerTable.End(); ++it)
+            (*it)->SetProcessingTime(0.0f);
+    } else {
+        for (OXBaseManager* manager : m_ActiveManagers)
+            if (manager)
+                manager->SetProcessingTime(0.0f);
+    }
     return DeliverEvent(OXMANAGER_FUNC_PreProcess, true, [](OXBaseManager* manager) { manager->PreProcess(); });
 }
 

@@ -356,6 +356,9 @@ protected:
     OXManagerHashTable m_ManagerTable;
     XArray<OXBaseManager*> m_InactiveManagers;
     XArray<OXBaseManager*> m_ManagerEventLists[OXMANAGER_EVENTLISTCOUNT];
+    // The table's managers in table order, rebuilt with the event lists, for
+    // the walk that clears their processing times every frame.
+    XArray<OXBaseManager*> m_ActiveManagers;
     OXObjectManager* m_ObjectManager = nullptr;
     OXParameterManager* m_ParameterManager = nullptr;
     OXAttributeManager* m_AttributeManager = nullptr;

@@ -66,8 +66,11 @@ OXObject* OXContext::CreateObject(OX_CLASSID classId, const char* name, OX_OBJEC
 {
     // The numbered name is kept apart from the shared string buffer: a
     // create function may write console text, which reuses that buffer.
-    char numberedName[NumberedNameSize + 1] = {};
-    const uint32_t classOptions = ClassOptions(classId);
+    char numberedName[NumberedNameSize + 1];
+    numberedName[0] = '\0';
+    numberedName[NumberedNameSize] = '\0';
+    const OXClassDesc* record = OXGetClassDesc(classId);
+    const uint32_t classOptions = record ? record->DefaultOptions : 0;
     uint32_t checkMode = options & OX_CREATE_NAMECHECKMASK;
     if (classOptions & OX_CLASSOPTION_NOCHECK)
         checkMode = OX_CREATE_NOCHECK;
@@ -89,6 +92,8 @@ OXObject* OXContext::CreateObject(OX_CLASSID classId, const char* name, OX_OBJEC
                 outcome = OX_LOADMODE_REUSE;
             break;
         case OX_CREATE_ASK:
+            // The host's callback may fill the buffer without terminating it.
+            std::memset(numberedName, 0, sizeof numberedName);
             outcome = LoadVerifyObjectUnicity(name, classId, numberedName, &object, NumberedNameSize);
             break;
         default:
@@ -98,7 +103,9 @@ OXObject* OXContext::CreateObject(OX_CLASSID classId, const char* name, OX_OBJEC
 
     if (outcome != OX_LOADMODE_REUSE) {
         object = nullptr;
-        const OXClassDesc* record = OXGetClassDesc(classId);
+        // The host's answer to a name clash may have changed the classes.
+        if (checkMode == OX_CREATE_ASK)
+            record = OXGetClassDesc(classId);
         if (record && record->CreationFct) {
             const bool dynamic = (options & OX_CREATE_DYNAMIC) != 0;
             m_InDynamicCreation = dynamic ? 1 : 0;
@@ -113,8 +120,13 @@ OXObject* OXContext::CreateObject(OX_CLASSID classId, const char* name, OX_OBJEC
         }
     }
 
-    if (object && name)
-        object->SetName(outcome == OX_LOADMODE_RENAME ? numberedName : name);
+    if (object && name) {
+        if (outcome == OX_LOADMODE_RENAME) {
+            object->SetName(numberedName);
+        } else {
+            object->SetName(name);
+        }
+    }
     if (result)
         *result = outcome;
     return object;

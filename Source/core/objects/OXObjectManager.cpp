@@ -121,13 +121,6 @@ void OXObjectManager::UnRegisterObject(OX_ID id)
 
 // Lookup
 
-OXObject* OXObjectManager::GetObjectA(OX_ID id) const
-{
-    if (!m_ObjectTable || id > m_LastID)
-        return nullptr;
-    return m_ObjectTable[id];
-}
-
 int OXObjectManager::IsObjectSafe(OXObject* object) const
 {
     if (!object || !m_ObjectTable)

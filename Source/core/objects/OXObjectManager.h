@@ -45,7 +45,7 @@ public:
     void UnRegisterObject(OX_ID id);
 
     // Lookup.
-    OXObject* GetObjectA(OX_ID id) const;
+    OXObject* GetObjectA(OX_ID id) const { return m_ObjectTable && id <= m_LastID ? m_ObjectTable[id] : nullptr; }
     int IsObjectSafe(OXObject* object) const;
     int GetObjectsCount() const { return static_cast<int>(m_LastID); }
     int GetObjectsCountByClassID(OX_CLASSID classId) const;

@@ -159,13 +159,34 @@ void OXParameter::SetGUID(OXGUID guid)
         SetType(manager->ParameterGuidToType(guid));
 }
 
-void OXParameter::RunOwningOperation()
+void OXParameter::RunOwningOperationOfResult()
 {
-    if (!(m_ObjectFlags & OX_PARAMETER_OPERATIONRESULT) || IsToBeDeleted())
+    if (IsToBeDeleted() || !m_Owner)
         return;
-    if (OXParameterOperation* operation = OXParameterOperation::Cast(m_Owner))
+    // The owner of an operation's result is that operation; any other owner
+    // goes through the class table.
+    OXParameterOperation* operation = m_Owner->GetClassID() == OXCID_PARAMETEROPERATION
+                                          ? static_cast<OXParameterOperation*>(m_Owner)
+                                          : OXParameterOperation::Cast(m_Owner);
+    if (operation)
         operation->DoOperation();
 }
+
+namespace {
+
+// Most values are one to four words: those sizes copy without a call.
+inline void MoveValue(void* destination, const void* source, int size)
+{
+    switch (size) {
+    case 4: std::memmove(destination, source, 4); break;
+    case 8: std::memmove(destination, source, 8); break;
+    case 12: std::memmove(destination, source, 12); break;
+    case 16: std::memmove(destination, source, 16); break;
+    default: std::memmove(destination, source, static_cast<size_t>(size)); break;
+    }
+}
+
+} // namespace
 
 OXERROR OXParameter::GetValue(void* buffer, int)
 {
@@ -173,7 +194,7 @@ OXERROR OXParameter::GetValue(void* buffer, int)
         return OXERR_INVALIDPARAMETER;
     if (!m_Buffer || m_Size <= 0)
         return OXERR_NODATA;
-    std::memcpy(buffer, m_Buffer, static_cast<size_t>(m_Size));
+    MoveValue(buffer, m_Buffer, m_Size);
     return OX_OK;
 }
 
@@ -184,7 +205,7 @@ OXERROR OXParameter::SetValue(const void* buffer, int size)
     if (!m_Buffer || m_Size <= 0)
         return OXERR_NODATA;
     if (buffer && buffer != m_Buffer)
-        std::memmove(m_Buffer, buffer, static_cast<size_t>(m_Size));
+        MoveValue(m_Buffer, buffer, m_Size);
     return OX_OK;
 }
 

@@ -90,7 +90,12 @@ public:
 protected:
     OXParameterManager* ParameterManager() const;
     // Runs the operation whose result this parameter is, when it is one.
-    void RunOwningOperation();
+    void RunOwningOperation()
+    {
+        if (m_ObjectFlags & OX_PARAMETER_OPERATIONRESULT)
+            RunOwningOperationOfResult();
+    }
+    void RunOwningOperationOfResult();
     // A zeroed buffer of the type's default size, then its create callback.
     void TakeType(OXParameterTypeDesc* description);
     // The delete callback (of a registered type), then the buffer goes.

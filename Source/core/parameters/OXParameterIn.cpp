@@ -55,23 +55,26 @@ void OXParameterIn::Enable(int enable)
         ModifyObjectFlags(OX_PARAMETER_DISABLED, 0);
 }
 
-OXParameter* OXParameterIn::ResolveSource()
+OXParameter* OXParameterIn::ResolveSharedSource() const
 {
-    if (!(m_ObjectFlags & OX_PARAMETER_SHARED))
-        return static_cast<OXParameter*>(m_Source);
-    // One pointer a link a step, the other two: they meet only on a loop.
-    OXParameterIn* slow = this;
-    OXParameterIn* fast = this;
+    // Walks the links once; a pointer kept at the position of the last
+    // power-of-two step is met again only on a loop, which then gives no
+    // source whatever its length.
+    const OXParameterIn* current = this;
+    const OXParameterIn* kept = this;
+    int stepsSinceKept = 0;
+    int nextKeep = 1;
     for (;;) {
-        if (!(slow->m_ObjectFlags & OX_PARAMETER_SHARED))
-            return static_cast<OXParameter*>(slow->m_Source);
-        slow = NextShared(slow);
-        if (!slow)
+        if (!(current->m_ObjectFlags & OX_PARAMETER_SHARED))
+            return static_cast<OXParameter*>(current->m_Source);
+        current = static_cast<const OXParameterIn*>(current->m_Source);
+        if (!current || current == kept)
             return nullptr;
-        for (int step = 0; step < 2 && fast; ++step)
-            fast = (fast->m_ObjectFlags & OX_PARAMETER_SHARED) ? NextShared(fast) : nullptr;
-        if (fast && fast == slow)
-            return nullptr;
+        if (++stepsSinceKept == nextKeep) {
+            kept = current;
+            stepsSinceKept = 0;
+            nextKeep *= 2;
+        }
     }
 }
 

@@ -29,7 +29,10 @@ public:
     void SetGUID(OXGUID guid, int carry = 0, const char* name = nullptr);
     // The parameter that provides the value, or null; a loop of sharing
     // inputs resolves to null.
-    OXParameter* ResolveSource();
+    OXParameter* ResolveSource()
+    {
+        return (m_ObjectFlags & OX_PARAMETER_SHARED) ? ResolveSharedSource() : static_cast<OXParameter*>(m_Source);
+    }
 
     OXERROR GetValue(void* buffer)
     {
@@ -68,6 +71,7 @@ public:
     static OX_CLASSID m_ClassID;
 
 protected:
+    OXParameter* ResolveSharedSource() const;
     // -40 unless both have a type, related either way, with related object classes.
     OXERROR CheckSourceType(OXParameterTypeDesc* sourceType);
     // The same retyping for the parent graph's input this one shares, on up

@@ -1,7 +1,6 @@
 #include "OXParameterOperation.h"
 
 #include <cstring>
-#include <optional>
 
 #include "NuTimeProfiler.h"
 #include "OXBehavior.h"
@@ -13,6 +12,7 @@
 #include "OXParameterIn.h"
 #include "OXParameterManager.h"
 #include "OXParameterOut.h"
+#include "OXParameterTypeDesc.h"
 #include "OXStateChunk.h"
 
 OX_CLASSID OXParameterOperation::m_ClassID = 4;
@@ -122,23 +122,36 @@ OXERROR OXParameterOperation::RunFunction()
                 m_Result->CopyValue(source, 1);
         return OXERR_NODATA;
     }
-    for (OXParameterIn* input : { m_FirstOperand, m_SecondOperand })
-        if (input && !(input->GetGUID() == OXTYPE_NONE) && !input->ResolveSource())
-            return OXERR_NODATA;
-    // The clock is read only for a profiled frame: unprofiled, reading it
-    // would cost more than most operations.
-    std::optional<NuTimeProfiler> stopwatch;
-    if (m_Context && m_Context->IsProfilingEnable())
-        stopwatch.emplace();
+    if (!HasSourceUnlessNone(m_FirstOperand) || !HasSourceUnlessNone(m_SecondOperand))
+        return OXERR_NODATA;
+    // The clock is read only while profiling.
+    if (!m_Context || !m_Context->IsProfilingEnable()) {
+        CallFunction();
+        return OX_OK;
+    }
+    NuTimeProfiler stopwatch;
+    CallFunction();
+    if (m_Context->IsProfilingEnable())
+        m_Context->GetCurrentFrameStats().ParametricOperations += stopwatch.Current();
+    return OX_OK;
+}
+
+// An input typed "None" needs no source.
+inline bool OXParameterOperation::HasSourceUnlessNone(OXParameterIn* input)
+{
+    if (!input)
+        return true;
+    return input->GetGUID() == OXTYPE_NONE || input->ResolveSource();
+}
+
+inline void OXParameterOperation::CallFunction()
+{
     if (m_Swapped)
         m_Function(m_Context, m_Result, m_SecondOperand, m_FirstOperand);
     else
         m_Function(m_Context, m_Result, m_FirstOperand, m_SecondOperand);
     if (m_Result)
         m_Result->DataChanged();
-    if (stopwatch)
-        m_Context->GetCurrentFrameStats().ParametricOperations += stopwatch->Current();
-    return OX_OK;
 }
 
 void OXParameterOperation::ForgetInput(OXParameterIn* input)

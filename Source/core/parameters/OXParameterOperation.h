@@ -56,6 +56,8 @@ public:
 
 protected:
     OXERROR RunFunction();
+    static bool HasSourceUnlessNone(OXParameterIn* input);
+    void CallFunction();
 
     OXParameterIn* m_FirstOperand = nullptr;
     OXParameterIn* m_SecondOperand = nullptr;

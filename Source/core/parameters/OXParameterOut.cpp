@@ -47,7 +47,7 @@ void* OXParameterOut::GetReadDataPtr(int update)
 {
     if (update)
         RunOwningOperation();
-    return OXParameter::GetReadDataPtr(update);
+    return m_Buffer;
 }
 
 int OXParameterOut::GetStringValue(char* buffer, int update)

@@ -146,6 +146,7 @@ private:
     void ReleaseParser();
     void ResetLoadSettings();
     void SizeClassIndexLists();
+    void ReserveTable();
     void AddTableEntry(OXObject* object, uint32_t flags);
     OXERROR ReadHeader1(const OXFileHeader& header, const uint8_t* bytes, int size, int bytesAfterData);
     void CheckPluginsPresent(OXERROR& result);

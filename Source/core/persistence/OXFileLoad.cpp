@@ -2,6 +2,7 @@
 // the creation of the file's objects and their loading in a fixed order.
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "NuMemoryMappedFile.h"
 #include "OxFileWrite.h"
@@ -127,6 +128,32 @@ OXGUID StoredPrototypeGuid(OXStateChunk* chunk)
     }
     return (flags & OXBEHAVIOR_PROTOTYPE) ? guid : OXGUID();
 }
+
+// T::Cast of the objects a load made, asked once per class id: the answer
+// depends on the class alone, and the load casts every object it made.
+template <class T>
+class CastByClass
+{
+public:
+    CastByClass() : m_Answers(static_cast<size_t>(OXGetClassCount() > 0 ? OXGetClassCount() : 0), Unknown) {}
+
+    T* operator()(OXObject* object)
+    {
+        if (!object)
+            return nullptr;
+        const OX_CLASSID classId = object->GetClassID();
+        if (classId < 0 || static_cast<size_t>(classId) >= m_Answers.size())
+            return T::Cast(object);
+        int8_t& answer = m_Answers[static_cast<size_t>(classId)];
+        if (answer == Unknown)
+            answer = T::Cast(object) ? 1 : 0;
+        return answer ? static_cast<T*>(object) : nullptr;
+    }
+
+private:
+    static constexpr int8_t Unknown = -1;
+    std::vector<int8_t> m_Answers;
+};
 
 } // namespace
 
@@ -691,6 +718,8 @@ void OXFile::CreateObjects()
             object = ResolveReference(&entry);
             entry.Options = OXFileObjectDoNotLoad;
         } else {
+            // The table keeps its copy of the name: managers read the
+            // table's names when their data loads.
             OX_LOADMODE mode = OX_LOADMODE_CREATE;
             object = m_Context->CreateObject(entry.ObjectCid, entry.Name, options, &mode);
             entry.Options = mode == OX_LOADMODE_REUSE ? OXFileObjectDoNotLoad : OXFileObjectLoad;
@@ -773,9 +802,11 @@ void OXFile::PostLoadObjects(OXObjectArray* list)
         for (const int index : m_IndexByClassId[OXCID_INTERFACEOBJECTMANAGER])
             if (OXObject* object = m_Context->GetObjectA(m_FileObjects[index].CreatedObject))
                 list->InsertRear(object);
+    CastByClass<OXBeObject> asBeObject;
+    CastByClass<OXBehavior> asBehavior;
     for (OXFileObject& entry : m_FileObjects)
         if (entry.Data && entry.Options == OXFileObjectLoad)
-            if (OXBeObject* owner = OXBeObject::Cast(m_Context->GetObjectA(entry.CreatedObject)))
+            if (OXBeObject* owner = asBeObject(m_Context->GetObjectA(entry.CreatedObject)))
                 owner->ApplyOwner();
     for (OXFileObject& entry : m_FileObjects)
         if (entry.Options == OXFileObjectLoad)
@@ -785,11 +816,11 @@ void OXFile::PostLoadObjects(OXObjectArray* list)
         OXObject* object = m_Context->GetObjectA(entry.CreatedObject);
         if (!object)
             continue;
-        if (OXBehavior* behavior = OXBehavior::Cast(object)) {
+        if (OXBehavior* behavior = asBehavior(object)) {
             behavior->AdoptOperations();
             behavior->CallCallbackFunction(OXCB_LOAD);
         } else if (entry.Data) {
-            if (OXBeObject* owner = OXBeObject::Cast(object))
+            if (OXBeObject* owner = asBeObject(object))
                 owner->ApplyPatchForOlderVersion(m_FileObjects.Size(), &entry);
         }
     }

@@ -111,6 +111,7 @@ OXERROR OXFile::StartSave(const char* fileName, uint32_t flags)
     m_Flags = flags;
     m_SceneSaved = 0;
     SizeClassIndexLists();
+    ReserveTable();
     if (!fileName) {
         m_Context->ExecuteManagersPostSave();
         m_Context->SetInSave(0);
@@ -127,6 +128,19 @@ OXERROR OXFile::StartSave(const char* fileName, uint32_t flags)
     }
     m_Context->WarnAllBehaviors(OXCB_PRESAVE);
     return OX_OK;
+}
+
+// A save takes at most every object of the context: the table and its index
+// are sized for that once instead of growing entry by entry.
+void OXFile::ReserveTable()
+{
+    constexpr int MostReserved = 1 << 20;
+    const int objects = m_Context->GetObjectCount();
+    const int expected = objects < MostReserved ? objects : MostReserved;
+    if (expected <= 0)
+        return;
+    m_FileObjects.Reserve(expected);
+    m_IndexByID.Rehash(expected);
 }
 
 void OXFile::AddTableEntry(OXObject* object, uint32_t flags)

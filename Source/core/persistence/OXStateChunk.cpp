@@ -1,5 +1,6 @@
 #include "OXStateChunk.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -16,46 +17,180 @@ int WordsForBytes(int byteCount)
     return static_cast<int>((static_cast<int64_t>(byteCount) + 3) / 4);
 }
 
-int* NewWords(int64_t count)
+int* NewWords(int64_t count) { return OXNewChunkWords(count); }
+
+// Spare words a closed chunk or list keeps rather than being copied again.
+constexpr int SpareWordsKept = 10;
+
+bool IsWordCount(int64_t count) { return count > 0 && count <= 0x7FFFFFFF / 4; }
+
+// A chunk being written grows by WriteStepWords first, and nearly every one
+// is trimmed to its size when closed: a few blocks of that size are kept
+// per thread instead of going back to malloc and coming again. The
+// sanitizer build lets every block go, so that misuse is still caught.
+constexpr int WriteStepWords = 500;
+constexpr int KeptStepBlocks = 8;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool KeepStepBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool KeepStepBlocks = false;
+#else
+constexpr bool KeepStepBlocks = true;
+#endif
+#else
+constexpr bool KeepStepBlocks = true;
+#endif
+
+// Plain data, so that reading it takes no initialisation check; the blocks
+// are freed when the thread ends by a second object made on first use.
+struct StepBlocks
 {
-    if (count <= 0 || count > 0x7FFFFFFF / 4)
-        return nullptr;
-    return new (std::nothrow) int[static_cast<size_t>(count)];
+    int* Blocks[KeptStepBlocks];
+    int Count;
+    bool Registered;
+    bool Ended;
+};
+
+// OX2 is loaded with the program, so its few thread-local bytes can take
+// the model that reads them without a call.
+thread_local StepBlocks stepBlocks __attribute__((tls_model("initial-exec"))) = {};
+
+struct StepBlocksRelease
+{
+    ~StepBlocksRelease()
+    {
+        stepBlocks.Ended = true;
+        while (stepBlocks.Count > 0)
+            std::free(stepBlocks.Blocks[--stepBlocks.Count]);
+    }
+};
+
+int* TakeStepBlock()
+{
+    if (KeepStepBlocks && stepBlocks.Count > 0)
+        return stepBlocks.Blocks[--stepBlocks.Count];
+    return OXNewChunkWords(WriteStepWords);
+}
+
+void KeepStepBlock(int* block)
+{
+    if (!KeepStepBlocks || stepBlocks.Ended || stepBlocks.Count >= KeptStepBlocks) {
+        std::free(block);
+        return;
+    }
+    if (!stepBlocks.Registered) {
+        stepBlocks.Registered = true;
+        static thread_local StepBlocksRelease release;
+        (void)release;
+    }
+    stepBlocks.Blocks[stepBlocks.Count++] = block;
 }
 
 } // namespace
 
+void OXStateChunk::ReleaseData()
+{
+    if (!m_Data)
+        return;
+    if (m_Capacity == WriteStepWords)
+        KeepStepBlock(m_Data);
+    else
+        OXDeleteChunkWords(m_Data);
+    m_Data = nullptr;
+}
+
+int* OXNewChunkWords(int64_t count)
+{
+    return IsWordCount(count) ? static_cast<int*>(std::malloc(static_cast<size_t>(count) * sizeof(int))) : nullptr;
+}
+
+int* OXResizeChunkWords(int* words, int64_t count)
+{
+    if (!IsWordCount(count))
+        return nullptr;
+    return static_cast<int*>(std::realloc(words, static_cast<size_t>(count) * sizeof(int)));
+}
+
+void OXDeleteChunkWords(int* words) { std::free(words); }
+
 // ---------------------------------------------------------------------------
 // IntListStruct
 
-IntListStruct::IntListStruct(const IntListStruct& other)
-{
-    if (other.Count > 0 && Reserve(other.Count)) {
-        std::memcpy(Entries, other.Entries, sizeof(int) * static_cast<size_t>(other.Count));
-        Count = other.Count;
-    }
-}
+IntListStruct::IntListStruct(const IntListStruct& other) { CopyFrom(other); }
 
-IntListStruct::~IntListStruct()
+IntListStruct::~IntListStruct() { ReleaseEntries(); }
+
+void IntListStruct::ReleaseEntries()
 {
-    delete[] Entries;
+    if (Entries && !IsInline())
+        OXDeleteChunkWords(Entries);
+    Entries = nullptr;
+    Capacity = 0;
 }
 
 bool IntListStruct::Reserve(int wanted)
 {
     if (wanted <= Capacity)
         return true;
+    if (!Entries && wanted <= InlineCapacity) {
+        Entries = Inline;
+        Capacity = InlineCapacity;
+        return true;
+    }
     int64_t grown = static_cast<int64_t>(Capacity) * 2 + 2;
     if (grown < wanted)
         grown = wanted;
-    int* entries = NewWords(grown);
+    int* entries = IsInline() ? OXNewChunkWords(grown) : OXResizeChunkWords(Entries, grown);
     if (!entries)
         return false;
-    if (Count > 0)
-        std::memcpy(entries, Entries, sizeof(int) * static_cast<size_t>(Count));
-    delete[] Entries;
+    if (IsInline() && Count > 0)
+        std::memcpy(entries, Inline, sizeof(int) * static_cast<size_t>(Count));
     Entries = entries;
     Capacity = static_cast<int>(grown);
+    return true;
+}
+
+void IntListStruct::TakeFrom(IntListStruct& other)
+{
+    if (&other == this)
+        return;
+    if (other.IsInline()) {
+        CopyFrom(other);
+        other.Clear();
+        return;
+    }
+    ReleaseEntries();
+    Entries = other.Entries;
+    Count = other.Count;
+    Capacity = other.Capacity;
+    other.Entries = nullptr;
+    other.Count = 0;
+    other.Capacity = 0;
+}
+
+bool IntListStruct::CopyFrom(const IntListStruct& other)
+{
+    if (&other == this)
+        return true;
+    Count = 0;
+    if (other.Count > 0 && !Reserve(other.Count))
+        return false;
+    if (other.Count > 0)
+        std::memcpy(Entries, other.Entries, sizeof(int) * static_cast<size_t>(other.Count));
+    Count = other.Count;
+    return true;
+}
+
+bool IntListStruct::SetEntries(const void* words, int count)
+{
+    Count = 0;
+    if (count <= 0)
+        return true;
+    if (!Reserve(count))
+        return false;
+    std::memcpy(Entries, words, sizeof(int) * static_cast<size_t>(count));
+    Count = count;
     return true;
 }
 
@@ -91,29 +226,34 @@ bool IntListStruct::AppendShifted(const IntListStruct& other, int offset)
     return true;
 }
 
+// As for the chunk's words, a few spare entries stay.
 void IntListStruct::Compact()
 {
-    if (Capacity == Count)
-        return;
     if (Count <= 0) {
         Clear();
         return;
     }
-    int* entries = NewWords(Count);
-    if (!entries)
+    if (IsInline())
         return;
-    std::memcpy(entries, Entries, sizeof(int) * static_cast<size_t>(Count));
-    delete[] Entries;
-    Entries = entries;
-    Capacity = Count;
+    if (Count <= InlineCapacity) {
+        std::memcpy(Inline, Entries, sizeof(int) * static_cast<size_t>(Count));
+        OXDeleteChunkWords(Entries);
+        Entries = Inline;
+        Capacity = InlineCapacity;
+        return;
+    }
+    if (Capacity <= Count + SpareWordsKept)
+        return;
+    if (int* entries = OXResizeChunkWords(Entries, Count)) {
+        Entries = entries;
+        Capacity = Count;
+    }
 }
 
 void IntListStruct::Clear()
 {
-    delete[] Entries;
-    Entries = nullptr;
+    ReleaseEntries();
     Count = 0;
-    Capacity = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -171,20 +311,41 @@ void DeleteOXStateChunk(OXStateChunk* chunk)
 
 void OXStateChunk::Clear()
 {
-    delete[] m_Data;
+    ReleaseData();
     m_Data = nullptr;
     m_Capacity = 0;
     m_ChunkSize = 0;
     m_ChunkClassID = 0;
-    delete m_Cursor;
     m_Cursor = nullptr;
     m_Reading = false;
-    delete m_Ids;
-    m_Ids = nullptr;
-    delete m_Chunks;
-    m_Chunks = nullptr;
-    delete m_Managers;
-    m_Managers = nullptr;
+    DropList(&OXStateChunk::m_Ids);
+    DropList(&OXStateChunk::m_Chunks);
+    DropList(&OXStateChunk::m_Managers);
+}
+
+IntListStruct& OXStateChunk::ListStorage(ListMember list)
+{
+    if (list == &OXStateChunk::m_Ids)
+        return m_IdStorage;
+    if (list == &OXStateChunk::m_Chunks)
+        return m_ChunkStorage;
+    return m_ManagerStorage;
+}
+
+IntListStruct* OXStateChunk::EnsureList(ListMember list)
+{
+    if (!(this->*list)) {
+        IntListStruct& storage = ListStorage(list);
+        storage.Clear();
+        this->*list = &storage;
+    }
+    return this->*list;
+}
+
+void OXStateChunk::DropList(ListMember list)
+{
+    ListStorage(list).Clear();
+    this->*list = nullptr;
 }
 
 int OXStateChunk::GetCurrentPos() const
@@ -241,7 +402,7 @@ void OXStateChunk::UpdateDataSize()
 // ---------------------------------------------------------------------------
 // Growth, writing and reading
 
-bool OXStateChunk::ReserveWords(int count)
+bool OXStateChunk::GrowWords(int count)
 {
     if (!m_Cursor || count < 0)
         return false;
@@ -258,15 +419,12 @@ bool OXStateChunk::ReserveWords(int count)
         m_Cursor->AllocatedSize = static_cast<int>(grown);
         return true;
     }
-    int* data = NewWords(grown);
-    if (!data)
-        return false;
     // Everything already stored is kept, also what lies beyond a cursor that
     // was moved back to rewrite an earlier value.
-    if (m_Capacity > 0)
-        std::memcpy(data, m_Data, sizeof(int) * static_cast<size_t>(m_Capacity));
+    int* data = !m_Data && grown == WriteStepWords ? TakeStepBlock() : OXResizeChunkWords(m_Data, grown);
+    if (!data)
+        return false;
     std::memset(data + m_Capacity, 0, sizeof(int) * static_cast<size_t>(grown - m_Capacity));
-    delete[] m_Data;
     m_Data = data;
     m_Capacity = static_cast<int>(grown);
     m_Cursor->AllocatedSize = m_Capacity;
@@ -300,13 +458,13 @@ bool OXStateChunk::ReadBeyondEnd() const
 
 void OXStateChunk::StartWrite()
 {
-    delete[] m_Data;
+    ReleaseData();
     m_Data = nullptr;
     m_Capacity = 0;
     m_ChunkSize = 0;
     m_ChunkVersion = 7;
     if (!m_Cursor)
-        m_Cursor = new (std::nothrow) ChunkCursor();
+        m_Cursor = &(m_CursorStorage = ChunkCursor());
     if (m_Cursor)
         *m_Cursor = ChunkCursor();
     m_Reading = false;
@@ -316,20 +474,23 @@ void OXStateChunk::CloseChunk()
 {
     UpdateDataSize();
     if (m_ChunkSize <= 0) {
-        delete[] m_Data;
+        ReleaseData();
         m_Data = nullptr;
         m_Capacity = 0;
         m_ChunkSize = 0;
-    } else if (m_Capacity > m_ChunkSize + 10) {
-        int* data = NewWords(m_ChunkSize);
-        if (data) {
-            std::memcpy(data, m_Data, sizeof(int) * static_cast<size_t>(m_ChunkSize));
-            delete[] m_Data;
+    } else if (m_Capacity > m_ChunkSize + SpareWordsKept) {
+        if (m_Capacity == WriteStepWords) {
+            if (int* data = OXNewChunkWords(m_ChunkSize)) {
+                std::memcpy(data, m_Data, sizeof(int) * static_cast<size_t>(m_ChunkSize));
+                ReleaseData();
+                m_Data = data;
+                m_Capacity = m_ChunkSize;
+            }
+        } else if (int* data = OXResizeChunkWords(m_Data, m_ChunkSize)) {
             m_Data = data;
             m_Capacity = m_ChunkSize;
         }
     }
-    delete m_Cursor;
     m_Cursor = nullptr;
     m_Reading = false;
     for (IntListStruct* list : {m_Ids, m_Chunks, m_Managers})
@@ -340,7 +501,7 @@ void OXStateChunk::CloseChunk()
 void OXStateChunk::StartRead()
 {
     if (!m_Cursor)
-        m_Cursor = new (std::nothrow) ChunkCursor();
+        m_Cursor = &(m_CursorStorage = ChunkCursor());
     if (!m_Cursor)
         return;
     m_Cursor->Position = 0;
@@ -412,7 +573,7 @@ int OXStateChunk::SeekIdentifier(uint32_t identifier)
     if (!m_Data || size <= 0)
         return 0;
     if (!m_Cursor) {
-        m_Cursor = new (std::nothrow) ChunkCursor();
+        m_Cursor = &(m_CursorStorage = ChunkCursor());
         if (!m_Cursor)
             return 0;
         m_Cursor->AllocatedSize = size;
@@ -448,7 +609,7 @@ int OXStateChunk::SeekIdentifierAndReturnSize(uint32_t identifier)
         if (static_cast<uint32_t>(m_Data[position]) != identifier)
             continue;
         if (!m_Cursor) {
-            m_Cursor = new (std::nothrow) ChunkCursor();
+            m_Cursor = &(m_CursorStorage = ChunkCursor());
             if (!m_Cursor)
                 return -1;
             m_Cursor->AllocatedSize = size;
@@ -476,15 +637,9 @@ uint32_t OXStateChunk::ReadIdentifier()
 // ---------------------------------------------------------------------------
 // Primitives
 
-void OXStateChunk::WriteInt(int value)
-{
-    WriteWords(&value, 1);
-}
+void OXStateChunk::WriteInt(int value) { WriteOneWord(value); }
 
-void OXStateChunk::WriteDword(uint32_t value)
-{
-    WriteWords(&value, 1);
-}
+void OXStateChunk::WriteDword(uint32_t value) { WriteOneWord(static_cast<int>(value)); }
 
 int OXStateChunk::ReadInt()
 {
@@ -526,7 +681,9 @@ int8_t OXStateChunk::ReadByte()
 
 void OXStateChunk::WriteFloat(float value)
 {
-    WriteWords(&value, 1);
+    int word;
+    std::memcpy(&word, &value, sizeof word);
+    WriteOneWord(word);
 }
 
 float OXStateChunk::ReadFloat()
@@ -801,7 +958,7 @@ void OXStateChunk::WriteManagerInt(OXGUID manager, int value)
     if (!ReserveWords(3))
         return;
     if (!m_Managers)
-        m_Managers = new (std::nothrow) IntListStruct();
+        EnsureList(&OXStateChunk::m_Managers);
     if (m_Managers)
         m_Managers->AddEntry(m_Cursor->Position);
     const int words[3] = {static_cast<int>(manager.d1), static_cast<int>(manager.d2), value};
@@ -824,7 +981,7 @@ void OXStateChunk::StartManagerSequence(OXGUID manager, int count)
     if (!ReserveWords(3 + (count > 0 ? count : 0)))
         return;
     if (!m_Managers)
-        m_Managers = new (std::nothrow) IntListStruct();
+        EnsureList(&OXStateChunk::m_Managers);
     if (m_Managers)
         m_Managers->AddEntries(-1, m_Cursor->Position);
     const int words[3] = {count, static_cast<int>(manager.d1), static_cast<int>(manager.d2)};
@@ -859,12 +1016,10 @@ int OXStateChunk::StartReadSequence()
 
 void OXStateChunk::SetListsFrom(const OXStateChunk& other)
 {
-    IntListStruct* OXStateChunk::*lists[3] = {&OXStateChunk::m_Ids, &OXStateChunk::m_Chunks, &OXStateChunk::m_Managers};
-    for (IntListStruct* OXStateChunk::*list : lists) {
-        delete (this->*list);
-        this->*list = nullptr;
-        if (other.*list)
-            this->*list = new (std::nothrow) IntListStruct(*(other.*list));
+    for (const ListMember list : {&OXStateChunk::m_Ids, &OXStateChunk::m_Chunks, &OXStateChunk::m_Managers}) {
+        DropList(list);
+        if (other.*list && !EnsureList(list)->CopyFrom(*(other.*list)))
+            DropList(list);
     }
 }
 
@@ -895,7 +1050,7 @@ void OXStateChunk::Clone(const OXStateChunk* other)
     if (m_Capacity < m_ChunkSize && other->m_Capacity >= other->m_ChunkSize)
         m_ChunkSize = m_Capacity;
     if (other->m_Cursor) {
-        m_Cursor = new (std::nothrow) ChunkCursor(*other->m_Cursor);
+        m_Cursor = &(m_CursorStorage = *other->m_Cursor);
         if (m_Cursor) {
             m_Cursor->AllocatedSize = m_Capacity;
             if (m_Cursor->Position > m_Capacity)
@@ -940,16 +1095,9 @@ void OXStateChunk::AddChunk(OXStateChunk* other)
     }
     m_Cursor->PreviousIdentifier = last;
 
-    IntListStruct* OXStateChunk::*lists[3] = {&OXStateChunk::m_Ids, &OXStateChunk::m_Chunks, &OXStateChunk::m_Managers};
-    for (IntListStruct* OXStateChunk::*list : lists) {
-        const IntListStruct* source = other->*list;
-        if (!source)
-            continue;
-        if (!(this->*list))
-            this->*list = new (std::nothrow) IntListStruct();
-        if (this->*list)
-            (this->*list)->AppendShifted(*source, base);
-    }
+    for (const ListMember list : {&OXStateChunk::m_Ids, &OXStateChunk::m_Chunks, &OXStateChunk::m_Managers})
+        if (const IntListStruct* source = other->*list)
+            EnsureList(list)->AppendShifted(*source, base);
     m_Cursor->Position += appended;
     m_DataVersion = other->m_DataVersion;
     m_ChunkVersion = other->m_ChunkVersion;
@@ -974,7 +1122,7 @@ void OXStateChunk::AddChunkAndDelete(OXStateChunk* other)
         DeleteOXStateChunk(other);
         return;
     }
-    delete[] m_Data;
+    ReleaseData();
     m_Data = other->m_Data;
     m_Capacity = other->m_Capacity;
     m_ChunkSize = other->m_ChunkSize;
@@ -999,10 +1147,13 @@ void OXStateChunk::AddChunkAndDelete(OXStateChunk* other)
         m_Cursor->PreviousIdentifier = last;
     }
     m_Reading = false;
-    m_Ids = other->m_Ids;
-    m_Chunks = other->m_Chunks;
-    m_Managers = other->m_Managers;
-    other->m_Ids = other->m_Chunks = other->m_Managers = nullptr;
+    for (const ListMember list : {&OXStateChunk::m_Ids, &OXStateChunk::m_Chunks, &OXStateChunk::m_Managers}) {
+        DropList(list);
+        if (other->*list) {
+            EnsureList(list)->TakeFrom(*(other->*list));
+            other->DropList(list);
+        }
+    }
     m_File = other->m_File;
     m_DataVersion = other->m_DataVersion;
     m_ChunkVersion = other->m_ChunkVersion;

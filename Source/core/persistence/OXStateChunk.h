@@ -23,6 +23,15 @@ class OXBitmapReader;
 struct OXBitmapProperties;
 struct NuImageDescEx;
 
+// The word arrays of chunks and position lists: null for a count of 0 or
+// less or one too large. They come from malloc so that trimming and growing
+// can happen in place.
+int* OXNewChunkWords(int64_t count);
+// The words kept up to the smaller count; null on failure, the block then
+// unchanged.
+int* OXResizeChunkWords(int* words, int64_t count);
+void OXDeleteChunkWords(int* words);
+
 struct ChunkCursor
 {
     int32_t Position = 0;           // dword index of the next read or write
@@ -31,9 +40,12 @@ struct ChunkCursor
 };
 
 // A position list. An entry of 0 or more is the position of one item; the
-// pair (-1, p) marks a sequence whose count dword is at p.
+// pair (-1, p) marks a sequence whose count dword is at p. Most chunks list
+// a few positions: up to InlineCapacity entries live in the list itself.
 struct IntListStruct
 {
+    static constexpr int InlineCapacity = 4;
+
     int Count = 0;
     int Capacity = 0;
     int* Entries = nullptr;
@@ -43,6 +55,11 @@ struct IntListStruct
     IntListStruct& operator=(const IntListStruct&) = delete;
     ~IntListStruct();
 
+    // This list takes the other's entries; the other is left empty.
+    void TakeFrom(IntListStruct& other);
+    bool CopyFrom(const IntListStruct& other);
+    // The entries become count words read from words (any alignment).
+    bool SetEntries(const void* words, int count);
     bool AddEntry(int position);
     bool AddEntries(int marker, int position);
     // Appends the other's entries, every position (entry of 0 or more) moved by offset.
@@ -52,6 +69,10 @@ struct IntListStruct
 
 private:
     bool Reserve(int wanted);
+    bool IsInline() const { return Entries == Inline; }
+    void ReleaseEntries();
+
+    int Inline[InlineCapacity] = {};
 };
 
 // One record per chunk visited by a remapping walk.
@@ -258,7 +279,21 @@ public:
 
 private:
     int DataWords() const { return m_ChunkSize < m_Capacity ? m_ChunkSize : m_Capacity; }
-    bool ReserveWords(int count);
+    // Room for count more words at the cursor; the common case inline.
+    bool ReserveWords(int count)
+    {
+        if (m_Cursor && count >= 0 && static_cast<int64_t>(m_Cursor->Position) + count <= m_Cursor->AllocatedSize)
+            return true;
+        return GrowWords(count);
+    }
+    bool GrowWords(int count);
+    void WriteOneWord(int value)
+    {
+        if (ReserveWords(1))
+            m_Data[m_Cursor->Position++] = value;
+    }
+    // Frees the words (m_Capacity tells their size); m_Data becomes null.
+    void ReleaseData();
     int RemainingWords() const;
     bool HasWords(int count) const;
     void WriteWords(const void* words, int count);
@@ -277,6 +312,11 @@ private:
     void WriteSubChunkLayout(const OXStateChunk& chunk);
     void FillIteratorData(ChunkIteratorData& data) const;
     void SetListsFrom(const OXStateChunk& other);
+    using ListMember = IntListStruct* OXStateChunk::*;
+    IntListStruct& ListStorage(ListMember list);
+    // The list, made empty when it did not exist.
+    IntListStruct* EnsureList(ListMember list);
+    void DropList(ListMember list);
 
     OX_CLASSID m_ChunkClassID = 0;
     int m_ChunkSize = 0; // dwords; after Pack a byte count
@@ -284,10 +324,18 @@ private:
     int m_Capacity = 0; // dwords allocated in m_Data
     int16_t m_DataVersion = 0;
     int16_t m_ChunkVersion = 0;
+    // Points at m_CursorStorage between StartRead or StartWrite and the end
+    // of reading or writing, and is null otherwise.
     ChunkCursor* m_Cursor = nullptr;
+    ChunkCursor m_CursorStorage;
     IntListStruct* m_Ids = nullptr;
     IntListStruct* m_Chunks = nullptr;
     IntListStruct* m_Managers = nullptr;
+    // Where the three lists above point while they exist (they are null
+    // otherwise): a chunk made and dropped per object allocates no record.
+    IntListStruct m_IdStorage;
+    IntListStruct m_ChunkStorage;
+    IntListStruct m_ManagerStorage;
     OXFile* m_File = nullptr;
     int m_Dynamic = 1;
     // Set while the cursor reads stored data: Skip then stops at the end

@@ -25,17 +25,9 @@ int WordAt(const uint8_t* bytes, int64_t index)
     return value;
 }
 
-IntListStruct* NewListFrom(const uint8_t* bytes, int64_t firstWord, int count)
+bool FillListFrom(IntListStruct& list, const uint8_t* bytes, int64_t firstWord, int count)
 {
-    IntListStruct* list = new (std::nothrow) IntListStruct();
-    if (!list || count <= 0)
-        return list;
-    for (int index = 0; index < count; ++index)
-        if (!list->AddEntry(WordAt(bytes, firstWord + index))) {
-            delete list;
-            return nullptr;
-        }
-    return list;
+    return list.SetEntries(bytes + firstWord * 4, count);
 }
 
 int ListCount(const IntListStruct* list)
@@ -206,15 +198,15 @@ int OXStateChunk::ConvertFromBuffer(const void* buffer, int byteSize)
 
     int* data = nullptr;
     if (dataWords > 0) {
-        data = new (std::nothrow) int[static_cast<size_t>(dataWords)];
+        data = OXNewChunkWords(dataWords);
         if (!data)
             return 0;
         std::memcpy(data, bytes + dataStart * 4, static_cast<size_t>(dataWords) * 4);
     }
-    IntListStruct** lists[3] = {&m_Ids, &m_Chunks, &m_Managers};
+    const ListMember lists[3] = {&OXStateChunk::m_Ids, &OXStateChunk::m_Chunks, &OXStateChunk::m_Managers};
     for (int index = 0; index < 3; ++index)
-        if (present[index] && !(*lists[index] = NewListFrom(bytes, listStart[index], counts[index]))) {
-            delete[] data;
+        if (present[index] && !FillListFrom(*EnsureList(lists[index]), bytes, listStart[index], counts[index])) {
+            OXDeleteChunkWords(data);
             Clear();
             return 0;
         }
@@ -273,7 +265,7 @@ void OXStateChunk::WriteSubChunk(OXStateChunk* chunk)
     if (!ReserveWords(1))
         return;
     if (!m_Chunks)
-        m_Chunks = new (std::nothrow) IntListStruct();
+        EnsureList(&OXStateChunk::m_Chunks);
     if (m_Chunks)
         m_Chunks->AddEntry(m_Cursor->Position);
     WriteSubChunkLayout(*chunk);
@@ -284,7 +276,7 @@ void OXStateChunk::StartSubChunkSequence(int count)
     if (!ReserveWords(1))
         return;
     if (!m_Chunks)
-        m_Chunks = new (std::nothrow) IntListStruct();
+        EnsureList(&OXStateChunk::m_Chunks);
     if (m_Chunks)
         m_Chunks->AddEntries(-1, m_Cursor->Position);
     WriteInt(count);
@@ -357,7 +349,7 @@ OXStateChunk* OXStateChunk::ReadSubChunk()
     chunk->m_DataVersion = static_cast<int16_t>(dataVersion);
     chunk->m_ChunkVersion = static_cast<int16_t>(chunkVersion);
     if (dataWords > 0) {
-        chunk->m_Data = new (std::nothrow) int[static_cast<size_t>(dataWords)];
+        chunk->m_Data = OXNewChunkWords(dataWords);
         if (!chunk->m_Data) {
             delete chunk;
             return nullptr;
@@ -367,18 +359,11 @@ OXStateChunk* OXStateChunk::ReadSubChunk()
         chunk->m_ChunkSize = dataWords;
     }
     const int* entries = words + headerWords + dataWords;
-    IntListStruct** lists[3] = {&chunk->m_Ids, &chunk->m_Chunks, &chunk->m_Managers};
+    const ListMember lists[3] = {&OXStateChunk::m_Ids, &OXStateChunk::m_Chunks, &OXStateChunk::m_Managers};
     for (int index = 0; index < 3; ++index) {
         if (counts[index] <= 0)
             continue;
-        IntListStruct* list = new (std::nothrow) IntListStruct();
-        if (!list) {
-            delete chunk;
-            return nullptr;
-        }
-        *lists[index] = list;
-        for (int entry = 0; entry < counts[index]; ++entry)
-            list->AddEntry(entries[entry]);
+        chunk->EnsureList(lists[index])->SetEntries(entries, counts[index]);
         entries += counts[index];
     }
     return chunk;
@@ -393,30 +378,29 @@ int OXStateChunk::Pack(int compressionLevel)
     if (!m_Data || words <= 0 || m_ChunkSize > m_Capacity)
         return 0;
     const uLong byteCount = static_cast<uLong>(words) * 4;
-    int* packed = new (std::nothrow) int[static_cast<size_t>(words)];
+    int* packed = OXNewChunkWords(words);
     if (!packed)
         return 0;
     uLongf packedBytes = byteCount;
     if (compress2(reinterpret_cast<Bytef*>(packed), &packedBytes, reinterpret_cast<const Bytef*>(m_Data), byteCount,
                   compressionLevel) != Z_OK) {
-        delete[] packed;
+        OXDeleteChunkWords(packed);
         return 0;
     }
     const int packedWords = static_cast<int>((packedBytes + 3) / 4);
-    int* exact = new (std::nothrow) int[static_cast<size_t>(packedWords)];
+    int* exact = OXNewChunkWords(packedWords);
     if (!exact) {
-        delete[] packed;
+        OXDeleteChunkWords(packed);
         return 0;
     }
     exact[packedWords - 1] = 0;
     std::memcpy(exact, packed, packedBytes);
-    delete[] packed;
-    delete[] m_Data;
+    OXDeleteChunkWords(packed);
+    ReleaseData();
     m_Data = exact;
     m_Capacity = packedWords;
     m_ChunkSize = static_cast<int>(packedBytes);
     // A packed chunk is for storage only; reading it again starts afresh.
-    delete m_Cursor;
     m_Cursor = nullptr;
     m_Reading = false;
     return 1;
@@ -432,21 +416,20 @@ int OXStateChunk::UnPack(int unpackedByteSize)
     if (static_cast<int64_t>(unpackedByteSize) > packedBytes * OXMaximumInflationRatio)
         return 0;
     const int words = unpackedByteSize / 4;
-    int* unpacked = new (std::nothrow) int[static_cast<size_t>(words)];
+    int* unpacked = OXNewChunkWords(words);
     if (!unpacked)
         return 0;
     uLongf produced = static_cast<uLongf>(unpackedByteSize);
     if (uncompress(reinterpret_cast<Bytef*>(unpacked), &produced, reinterpret_cast<const Bytef*>(m_Data),
                    static_cast<uLong>(packedBytes)) != Z_OK ||
         produced != static_cast<uLongf>(unpackedByteSize)) {
-        delete[] unpacked;
+        OXDeleteChunkWords(unpacked);
         return 0;
     }
-    delete[] m_Data;
+    ReleaseData();
     m_Data = unpacked;
     m_Capacity = words;
     m_ChunkSize = words;
-    delete m_Cursor;
     m_Cursor = nullptr;
     m_Reading = false;
     return 1;

@@ -43,7 +43,7 @@ void OXStateChunk::WriteObjectID(OX_ID id)
         return;
     if (id != 0) {
         if (!m_Ids)
-            m_Ids = new (std::nothrow) IntListStruct();
+            EnsureList(&OXStateChunk::m_Ids);
         if (m_Ids)
             m_Ids->AddEntry(m_Cursor->Position);
     }
@@ -113,7 +113,7 @@ void OXStateChunk::StartObjectIDSequence(int count)
         return;
     if (count != 0 && !m_File) {
         if (!m_Ids)
-            m_Ids = new (std::nothrow) IntListStruct();
+            EnsureList(&OXStateChunk::m_Ids);
         if (m_Ids)
             m_Ids->AddEntries(-1, m_Cursor->Position);
     }
@@ -214,7 +214,8 @@ const XObjectArray* OXStateChunk::ReadXObjectArray()
         m_TempXOA = new (std::nothrow) XObjectArray();
     if (!m_TempXOA)
         return nullptr;
-    m_TempXOA->Clear();
+    // Emptied, not released: one array serves every read.
+    m_TempXOA->Resize(0);
     const bool legacy = m_ChunkVersion < 4;
     const int count = ReadStoredIdCount();
     if (count <= 0 || !HasWords(count))
@@ -233,7 +234,7 @@ const XObjectPointerArray* OXStateChunk::ReadXObjectArray(OXContext* context)
         m_TempXOPA = new (std::nothrow) XObjectPointerArray();
     if (!m_TempXOPA)
         return nullptr;
-    m_TempXOPA->Clear();
+    m_TempXOPA->Resize(0);
     const XObjectArray* ids = ReadXObjectArray();
     if (!ids || !context)
         return m_TempXOPA;

@@ -379,10 +379,7 @@ int OXStateChunk::AttributePatch(int isFileChunk, int* conversionTable, int tabl
     const int sequence = position;
     if (!Fits(sequence, 3 + static_cast<int64_t>(count), size))
         return 0;
-    m_Managers = new (std::nothrow) IntListStruct();
-    if (!m_Managers)
-        return 0;
-    m_Managers->AddEntries(-1, sequence);
+    EnsureList(&OXStateChunk::m_Managers)->AddEntries(-1, sequence);
     if (conversionTable && tableSize > 0)
         for (int element = 0; element < count; ++element) {
             int& value = m_Data[sequence + 3 + element];

@@ -549,13 +549,16 @@ std::string NuGLProgramCache::VertexSource(const NuGLShaderKey& key)
     source.Line(std::string("    vec4 inDiffuse = ") + (key.Inputs & Key::HasDiffuse ? "aDiffuse;" : "vec4(1.0);"));
     source.Line(std::string("    vec4 inSpecular = ") + (key.Inputs & Key::HasSpecular ? "aSpecular;" : "vec4(0.0);"));
     // Direct3D's pixel centres lie on whole coordinates, OpenGL's half a
-    // pixel right and down. Downwards the shift falls short by 1/256 of a
-    // pixel (OpenGL's sub-pixel step): OpenGL's fill rule takes the lower of
-    // two rows an edge passes between, Direct3D's the upper one.
+    // pixel right and down. The shift falls short by 1/256 of a pixel
+    // (OpenGL's sub-pixel step): downwards because OpenGL's fill rule takes
+    // the lower of two rows an edge passes between, Direct3D's the upper one;
+    // both ways so that a pixel whose centre lies on a texel's edge, as in a
+    // quad drawn one texel a pixel from whole coordinates, takes the texel
+    // after the edge, as Direct3D's exact interpolation does.
     if (pretransformed) {
         // The depth of pretransformed vertices goes straight to the depth buffer.
         source.Line("    float w = aPosition.w > 0.0 ? 1.0 / aPosition.w : 1.0;");
-        source.Line("    vec2 pixel = aPosition.xy + vec2(0.5, 0.49609375) - uViewport.xy;");
+        source.Line("    vec2 pixel = aPosition.xy + vec2(0.49609375, 0.49609375) - uViewport.xy;");
         source.Line("    vec2 ndc = vec2(pixel.x * 2.0 / uViewport.z - 1.0, 1.0 - pixel.y * 2.0 / uViewport.w);");
         source.Line("    float span = uDepthRange.y - uDepthRange.x;");
         source.Line("    float z = span != 0.0 ? (aPosition.z - uDepthRange.x) / span : 0.0;");
@@ -571,7 +574,7 @@ std::string NuGLProgramCache::VertexSource(const NuGLShaderKey& key)
         source.Line("    vec4 eye4 = uWorldView * position;");
         source.Line("    vec3 eye = eye4.xyz;");
         source.Line("    vec4 clip = uProjection * eye4;");
-        source.Line("    gl_Position = vec4(clip.x + clip.w / uViewport.z, clip.y - 0.9921875 * clip.w / uViewport.w, clip.zw);");
+        source.Line("    gl_Position = vec4(clip.x + 0.9921875 * clip.w / uViewport.z, clip.y - 0.9921875 * clip.w / uViewport.w, clip.zw);");
         source.Line("    vDepthZ = clip.w != 0.0 ? clip.z / clip.w : 0.0;");
         source.Line("    vEyeW = clip.w;");
         source.Line("    vec4 worldPosition = uWorld * position;");

@@ -68,6 +68,7 @@ Dialog::Dialog(const DialogTemplate& dialogTemplate, DialogHandler& handler, con
     : m_Handler(handler), m_Metrics(metrics), m_Caption(dialogTemplate.caption ? dialogTemplate.caption : "")
 {
     m_Metrics.lineHeight = std::max(1, m_Metrics.lineHeight);
+    m_OwnLineHeight = m_Metrics.lineHeight;
     m_Width = DialogUnitsToPixelsX(dialogTemplate.width, m_Metrics);
     m_Height = DialogUnitsToPixelsY(dialogTemplate.height, m_Metrics);
     for (int index = 0; dialogTemplate.controls && index < dialogTemplate.controlCount; ++index) {
@@ -154,14 +155,29 @@ const DialogControl* Dialog::FindList(int id) const
     return nullptr;
 }
 
+void Dialog::UseFont(void* font, int lineHeight)
+{
+    m_Font = font;
+    m_Metrics.lineHeight = font ? std::max(1, lineHeight) : m_OwnLineHeight;
+    for (DialogControl& control : m_Controls)
+        Scroll(control, 0);
+}
+
+bool Dialog::SetTextAt(size_t index, const std::string& text)
+{
+    if (index >= m_Controls.size())
+        return false;
+    DialogControl& control = m_Controls[index];
+    control.text = DecodeUtf8(text);
+    control.caret = control.text.size();
+    return true;
+}
+
 bool Dialog::SetText(int id, const std::string& text)
 {
-    for (DialogControl& control : m_Controls)
-        if (control.id == id && id >= 0) {
-            control.text = DecodeUtf8(text);
-            control.caret = control.text.size();
-            return true;
-        }
+    for (size_t index = 0; index < m_Controls.size(); ++index)
+        if (m_Controls[index].id == id && id >= 0)
+            return SetTextAt(index, text);
     return false;
 }
 

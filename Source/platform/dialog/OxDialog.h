@@ -102,6 +102,9 @@ public:
 
     // For the handler; false, 0, -1 or empty for an unknown id or a control
     // of another kind.
+    void SetCaption(const std::string& caption) { m_Caption = caption; }
+    // The control at that position of the template, with or without an id.
+    bool SetTextAt(size_t index, const std::string& text);
     bool SetText(int id, const std::string& text);
     std::string GetText(int id) const;
     bool SetCheck(int id, bool checked);
@@ -130,6 +133,12 @@ public:
     void MouseUp(int x, int y);
     // Positive lines scroll toward the first entry.
     void MouseWheel(int x, int y, int lines);
+
+    // The font the dialog is drawn with from now on, in place of its own
+    // (null goes back to its own), and the height of its lines of text.
+    // The layout stays, as a font given to a Win32 dialog leaves it.
+    void UseFont(void* font, int lineHeight);
+    void* GetFont() const { return m_Font; }
 
     // For drawing.
     const char* GetCaption() const { return m_Caption.c_str(); }
@@ -183,6 +192,8 @@ private:
 
     DialogHandler& m_Handler;
     DialogMetrics m_Metrics;
+    int m_OwnLineHeight = 0;
+    void* m_Font = nullptr;
     std::string m_Caption;
     int m_Width = 0;
     int m_Height = 0;

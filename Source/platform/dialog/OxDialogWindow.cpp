@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -160,7 +161,8 @@ public:
             area = WindowRectangle{0, 0, dialog.GetWidth(), dialog.GetHeight()};
         const int x = area.left + (area.right - area.left - dialog.GetWidth()) / 2;
         const int y = area.top + (area.bottom - area.top - dialog.GetHeight()) / 2;
-        m_Window = SDL_CreateWindow(dialog.GetCaption(), x, y, std::max(1, dialog.GetWidth()),
+        m_Title = dialog.GetCaption();
+        m_Window = SDL_CreateWindow(m_Title.c_str(), x, y, std::max(1, dialog.GetWidth()),
                                     std::max(1, dialog.GetHeight()), SDL_WINDOW_HIDDEN);
         m_Bitmap = CreateDibSection(std::max(1, dialog.GetWidth()), -std::max(1, dialog.GetHeight()), 32);
         BitmapLayout layout;
@@ -218,7 +220,11 @@ public:
 private:
     void Present()
     {
-        DialogPainter painter(m_Bitmap, m_Font);
+        if (m_Title != m_Dialog.GetCaption()) {
+            m_Title = m_Dialog.GetCaption();
+            SDL_SetWindowTitle(m_Window, m_Title.c_str());
+        }
+        DialogPainter painter(m_Bitmap, m_Dialog.GetFont() ? m_Dialog.GetFont() : m_Font);
         painter.Paint(m_Dialog);
         SDL_Surface* surface = SDL_GetWindowSurface(m_Window);
         if (!surface)
@@ -229,6 +235,7 @@ private:
 
     Dialog& m_Dialog;
     void* m_Font;
+    std::string m_Title;
     SDL_Window* m_Window = nullptr;
     void* m_Bitmap = nullptr;
     SDL_Surface* m_Picture = nullptr;
@@ -286,6 +293,7 @@ int RunModalDialog(const DialogTemplate& dialogTemplate, DialogHandler& handler,
     void* font = CreateDialogFont(dialogTemplate);
     Dialog dialog(dialogTemplate, handler, MeasureDialogFont(font));
     dialog.Start();
+    bool created = true;
     if (!dialog.HasEnded()) {
         bool shown = false;
         if (font && !IsHeadlessVideo()) {
@@ -293,13 +301,17 @@ int RunModalDialog(const DialogTemplate& dialogTemplate, DialogHandler& handler,
             shown = window.IsOpen();
             if (shown)
                 window.Run();
+            else
+                created = false;
         }
-        if (!shown)
+        if (!created)
+            dialog.End(DialogCancel);
+        else if (!shown)
             dialog.AnswerAsDefaultButton();
     }
     if (font)
         DeleteFont(font);
-    return dialog.GetResult();
+    return created ? dialog.GetResult() : DialogNotCreated;
 }
 
 } // namespace OxPlatform

@@ -13,6 +13,10 @@
 
 namespace OxPlatform {
 
+// What RunModalDialog answers when there is a screen but the dialog's
+// window cannot be made on it, as a Win32 dialog box that cannot be created.
+constexpr int DialogNotCreated = -1;
+
 // The dialog's result: the value its handler ended it with.
 int RunModalDialog(const DialogTemplate& dialogTemplate, DialogHandler& handler, void* owner = nullptr);
 

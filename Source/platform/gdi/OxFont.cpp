@@ -43,6 +43,24 @@ bool StartFontconfig()
     return started;
 }
 
+// The fontconfig language of a Windows character set of East Asian
+// characters; null for the others, which every face serves alike.
+const char* LanguageOfCharSet(int charSet)
+{
+    switch (charSet) {
+    case 128:
+        return "ja";
+    case 129:
+        return "ko";
+    case 134:
+        return "zh-cn";
+    case 136:
+        return "zh-tw";
+    default:
+        return nullptr;
+    }
+}
+
 MatchedFace OpenMatchingFace(const FontRequest& request)
 {
     MatchedFace matched;
@@ -57,6 +75,8 @@ MatchedFace OpenMatchingFace(const FontRequest& request)
     FcPatternAddDouble(pattern, FC_WEIGHT, FcWeightFromOpenTypeDouble(weight));
     FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    if (const char* language = LanguageOfCharSet(request.charSet))
+        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language));
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
@@ -192,6 +212,18 @@ bool DeleteFont(void* handle)
         return false;
     FT_Done_Face((*found)->face);
     fonts.erase(found);
+    return true;
+}
+
+bool FontCoversText(void* handle, const char32_t* text, int count)
+{
+    std::lock_guard<std::recursive_mutex> lock(GdiMutex());
+    const Font* font = FindFont(handle);
+    if (!font || (!text && count > 0))
+        return false;
+    for (int index = 0; index < count; ++index)
+        if (FT_Get_Char_Index(font->face, text[index]) == 0)
+            return false;
     return true;
 }
 

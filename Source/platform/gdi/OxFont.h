@@ -13,6 +13,9 @@ struct FontRequest {
     int weight = 400; // 0 means normal
     bool italic = false;
     bool underline = false;
+    // The Windows character set; a set of East Asian characters asks for a
+    // face of its language (GB2312 134: simplified Chinese).
+    int charSet = 1;
 };
 
 // The logical record of a font: what was asked for, the face name cut to
@@ -31,5 +34,7 @@ bool DescribeFont(void* font, FontDescription& description);
 // The cell of a line in pixels: ascent above the baseline, descent below.
 bool GetFontCell(void* font, int& ascent, int& descent);
 bool DeleteFont(void* font);
+// Whether the font's face has a glyph of its own for every character.
+bool FontCoversText(void* font, const char32_t* text, int count);
 
 } // namespace OxPlatform

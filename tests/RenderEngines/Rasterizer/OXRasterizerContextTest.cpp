@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -136,6 +138,47 @@ TEST_F(OXRasterizerContextTest, WorldAndViewCombineWorldFirst)
     EXPECT_FLOAT_EQ(out[1], 1.0f);
     EXPECT_EQ(clip, 0u);
     EXPECT_EQ(context->m_MatrixValid & OX_MATRIX_WORLDVIEWPROJ_VALID, OX_MATRIX_WORLDVIEWPROJ_VALID);
+}
+
+// The combined matrices are four-column products summed from zero in k
+// order: bit for bit the plain loop over elements, signed zeros included.
+TEST_F(OXRasterizerContextTest, CombinedMatricesAreThePlainProductsBitForBit)
+{
+    const auto plainProduct = [](const NuMatrix& first, const NuMatrix& second) {
+        NuMatrix product;
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column) {
+                float sum = 0.0f;
+                for (int k = 0; k < 4; ++k)
+                    sum += first.Data[row][k] * second.Data[k][column];
+                product.Data[row][column] = sum;
+            }
+        return product;
+    };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(-300.0f, 300.0f);
+    // A few entries are exact zeros of either sign, as in projections.
+    const auto fill = [&](NuMatrix& matrix) {
+        for (auto& row : matrix.Data)
+            for (float& entry : row) {
+                const unsigned pick = random() % 8;
+                entry = pick == 0 ? 0.0f : pick == 1 ? -0.0f : value(random);
+            }
+    };
+    for (int round = 0; round < 200; ++round) {
+        NuMatrix world, view, projection;
+        fill(world);
+        fill(view);
+        fill(projection);
+        context->SetTransformMatrix(OX_MATRIX_WORLD, world);
+        context->SetTransformMatrix(OX_MATRIX_VIEW, view);
+        context->SetTransformMatrix(OX_MATRIX_PROJECTION, projection);
+        context->UpdateMatrices(OX_MATRIX_WORLDVIEWPROJ_VALID | OX_MATRIX_VIEWPROJ_VALID);
+        const NuMatrix total = plainProduct(context->m_ModelViewMatrix, projection);
+        const NuMatrix viewProjection = plainProduct(view, projection);
+        EXPECT_EQ(std::memcmp(&context->m_TotalMatrix, &total, sizeof total), 0) << round;
+        EXPECT_EQ(std::memcmp(&context->m_ViewProjectionMatrix, &viewProjection, sizeof viewProjection), 0) << round;
+    }
 }
 
 TEST_F(OXRasterizerContextTest, TransformVerticesReportsClipFlagsAndScreenPositions)

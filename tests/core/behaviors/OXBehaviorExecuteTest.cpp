@@ -262,3 +262,156 @@ TEST_F(BehaviorExecuteTest, LinkIntoABehaviourOutsideTheGraphOnlyActivatesThePin
     EXPECT_FALSE(outsider->IsActive());
     EXPECT_EQ(outsider->GetFlags() & OXBEHAVIOR_INSTACK, 0u);
 }
+
+// While profiling is off a graph runs its blocks inline; while it is on each
+// step goes through Execute with its timers. Both must run the same blocks
+// in the same order and leave the same flags, pins, links and statistics.
+namespace {
+
+struct GraphTrace
+{
+    std::vector<std::string> runs;
+    std::vector<int> results;
+    std::vector<int> counts;
+    std::vector<uint32_t> states;
+    std::vector<std::string> console;
+
+    bool operator==(const GraphTrace&) const = default;
+};
+
+// The objects of one scenario: the graph run and what its runs leave behind.
+struct Scenario
+{
+    OXBehavior* graph = nullptr;
+    std::vector<OXBehavior*> behaviors;
+    std::vector<OXBehaviorLink*> links;
+};
+
+class BehaviorExecuteProfilingTest : public BehaviorExecuteTest
+{
+public:
+    using Builder = Scenario (BehaviorExecuteProfilingTest::*)();
+
+    GraphTrace Run(Builder build, bool profiling)
+    {
+        Runs().clear();
+        console.clear();
+        context->EnableProfiling(profiling ? 1 : 0);
+        const Scenario scenario = (this->*build)();
+        OXBehaviorManager* manager = context->GetBehaviorManager();
+        GraphTrace trace;
+        for (int frame = 0; frame < 6; ++frame) {
+            manager->PreProcess();
+            context->GetCurrentFrameStats() = OXStats();
+            trace.results.push_back(scenario.graph->Execute(16.0f));
+            const OXStats& stats = context->GetCurrentFrameStats();
+            trace.counts.insert(trace.counts.end(), {stats.BehaviorsExecuted, stats.BuildingBlockExecuted,
+                                                     stats.BehaviorLinksParsed, stats.BehaviorDelayedLinks,
+                                                     manager->GetExecutedBehaviorCount(),
+                                                     manager->GetCurrentBehavior() != nullptr});
+            for (OXBehavior* behavior : scenario.behaviors) {
+                trace.states.push_back(behavior->GetFlags());
+                for (int pin = 0; pin < behavior->GetInputCount(); ++pin)
+                    trace.states.push_back(behavior->IsInputActive(pin));
+                for (int pin = 0; pin < behavior->GetOutputCount(); ++pin)
+                    trace.states.push_back(behavior->IsOutputActive(pin));
+            }
+            for (OXBehaviorLink* link : scenario.links)
+                trace.states.insert(trace.states.end(),
+                                    {link->GetFlags(), static_cast<uint32_t>(link->GetActivationDelay())});
+        }
+        trace.runs = Runs();
+        trace.console = console;
+        context->EnableProfiling(0);
+        return trace;
+    }
+
+    // Priorities, links of delay 0, 1 and 3, a block run again by a link
+    // after it finished, and one that stays active on its own.
+    Scenario Delays()
+    {
+        OXBehavior* first = MakeBlock("First", 5);
+        OXBehavior* stacked = MakeBlock("Stacked", 1);
+        OXBehavior* reached = MakeBlock("Reached", 1);
+        OXBehavior* later = MakeBlock("Later", 0);
+        OXBehavior* steady = MakeBlock("Steady", 3);
+        OXBehavior* script = MakeScript({stacked, reached, first, later, steady});
+        Scenario scenario{script, {script, first, stacked, reached, later, steady}, {}};
+        scenario.links.push_back(Link(script, first->GetOutput(0), reached->GetInput(0)));
+        scenario.links.push_back(Link(script, reached->GetOutput(0), later->GetInput(0), 1));
+        scenario.links.push_back(Link(script, later->GetOutput(1), first->GetInput(0), 3));
+        scenario.links.push_back(Link(script, first->GetOutput(1), stacked->GetInput(0)));
+        Scripts()["First"] = {0, {0, 1}};
+        Scripts()["Stacked"] = {0, {}};
+        Scripts()["Reached"] = {0, {0}};
+        Scripts()["Later"] = {0, {1}};
+        first->Activate(1);
+        stacked->Activate(1);
+        steady->Activate(1);
+        return scenario;
+    }
+
+    // A graph inside the script whose own pins carry activity in and out.
+    Scenario Nested()
+    {
+        OXBehavior* inner = MakeBlock("Inner");
+        OXBehavior* graph = MakeGraph("Graph", {inner});
+        OXBehaviorIO* graphIn = graph->CreateInput("In");
+        OXBehaviorIO* graphOut = graph->CreateOutput("Out");
+        OXBehavior* start = MakeBlock("Start", 2);
+        OXBehavior* end = MakeBlock("End");
+        OXBehavior* script = MakeScript({start, graph, end});
+        Scenario scenario{script, {script, graph, inner, start, end}, {}};
+        scenario.links.push_back(Link(graph, graphIn, inner->GetInput(0)));
+        scenario.links.push_back(Link(graph, inner->GetOutput(0), graphOut));
+        scenario.links.push_back(Link(script, start->GetOutput(0), graphIn));
+        scenario.links.push_back(Link(script, graphOut, end->GetInput(0)));
+        scenario.links.push_back(Link(script, end->GetOutput(0), start->GetInput(0), 2));
+        Scripts()["Start"] = {0, {0}};
+        Scripts()["Inner"] = {0, {0}};
+        Scripts()["End"] = {0, {0}};
+        start->Activate(1);
+        return scenario;
+    }
+
+    // A block without function, a throwing one and a loop stopped at the limit.
+    Scenario Faults()
+    {
+        OXBehavior* empty = MakeBehavior("Empty");
+        empty->CreateOutput("Out");
+        OXBehavior* thrower = MakeBehavior("Thrower");
+        thrower->SetFunction(ThrowingBlock);
+        thrower->SetPriority(4);
+        OXBehavior* ping = MakeBlock("Ping");
+        OXBehavior* pong = MakeBlock("Pong");
+        OXBehavior* script = MakeScript({empty, thrower, ping, pong});
+        Scenario scenario{script, {script, empty, thrower, ping, pong}, {}};
+        empty->SetFunction(nullptr);
+        scenario.links.push_back(Link(script, ping->GetOutput(0), pong->GetInput(0)));
+        scenario.links.push_back(Link(script, pong->GetOutput(0), ping->GetInput(0)));
+        Scripts()["Ping"] = {0, {0}};
+        Scripts()["Pong"] = {0, {0}};
+        context->GetBehaviorManager()->SetBehaviorMaxIteration(7);
+        empty->Activate(1);
+        thrower->Activate(1);
+        ping->Activate(1);
+        return scenario;
+    }
+};
+
+} // namespace
+
+TEST_F(BehaviorExecuteProfilingTest, GraphsRunTheSameWithAndWithoutProfiling)
+{
+    for (const Builder build : {&BehaviorExecuteProfilingTest::Delays, &BehaviorExecuteProfilingTest::Nested,
+                                &BehaviorExecuteProfilingTest::Faults}) {
+        const GraphTrace inline_ = Run(build, false);
+        const GraphTrace timed = Run(build, true);
+        EXPECT_FALSE(inline_.runs.empty());
+        EXPECT_EQ(inline_.runs, timed.runs);
+        EXPECT_EQ(inline_.results, timed.results);
+        EXPECT_EQ(inline_.counts, timed.counts);
+        EXPECT_EQ(inline_.states, timed.states);
+        EXPECT_EQ(inline_.console, timed.console);
+    }
+}

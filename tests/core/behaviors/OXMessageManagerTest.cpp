@@ -118,6 +118,25 @@ TEST_F(MessageManagerTest, MessageSentInOneFrameIsReadDuringTheNextAndReleasedAf
     EXPECT_EQ(context->GetObjectA(lent->GetID()), lent);
 }
 
+// The queue's storage is reused from frame to frame: every frame delivers
+// exactly its own messages, however many the frames before it held.
+TEST_F(MessageManagerTest, EachFrameDeliversTheMessagesSentDuringIt)
+{
+    OXBeObject* recipient = Waiting("Recipient");
+    OXBeObject* sender = MakeObject("Sender");
+    for (const int count : {3, 1, 40, 0, 7}) {
+        std::vector<OXMessage*> sent;
+        for (int index = 0; index < count; ++index)
+            sent.push_back(messages->SendMessageSingle(1, recipient, sender));
+        EXPECT_EQ(messages->GetQueuedMessageCount(), count);
+        messages->PostProcess();
+        ASSERT_EQ(recipient->GetLastFrameMessageCount(), count);
+        for (int index = 0; index < count; ++index)
+            EXPECT_EQ(recipient->GetLastFrameMessage(index), sent[static_cast<size_t>(index)]);
+        EXPECT_EQ(messages->GetQueuedMessageCount(), 0);
+    }
+}
+
 TEST_F(MessageManagerTest, SendingRefusesBadArguments)
 {
     EXPECT_EQ(messages->SendMessageSingle(-1, nullptr), nullptr);

@@ -164,6 +164,21 @@ TEST_F(SynchroObjectTest, RendezVousWaiterCountRulesTheNextCall)
     EXPECT_EQ(rendezVous->CanIPassRendezVous(second), 1);
     EXPECT_EQ(rendezVous->IsObjectUsed(first, OXCID_BEOBJECT), 1);
     rendezVous->Reset();
+    // Lowered below the arrivals: those arrived pass until the count has passed.
+    auto* third = Make<OXBeObject>("C");
+    rendezVous->SetRendezVousNumberOfWaiters(4);
+    for (OXBeObject* object : {first, second, third})
+        EXPECT_EQ(rendezVous->CanIPassRendezVous(object), 0);
+    rendezVous->SetRendezVousNumberOfWaiters(2);
+    EXPECT_EQ(rendezVous->CanIPassRendezVous(third), 1);
+    EXPECT_EQ(rendezVous->GetRendezVousNumberOfArrivedObjects(), 3);
+    EXPECT_EQ(rendezVous->CanIPassRendezVous(first), 1);
+    EXPECT_EQ(rendezVous->GetRendezVousNumberOfArrivedObjects(), 0);
+    // A count below 1 lets nobody in, and records nobody.
+    rendezVous->SetRendezVousNumberOfWaiters(-3);
+    EXPECT_EQ(rendezVous->CanIPassRendezVous(first), 0);
+    EXPECT_EQ(rendezVous->GetRendezVousNumberOfArrivedObjects(), 0);
+    rendezVous->Reset();
     EXPECT_EQ(rendezVous->GetRendezVousNumberOfArrivedObjects(), 0);
     EXPECT_EQ(rendezVous->IsObjectUsed(first, OXCID_BEOBJECT), 0);
 }

@@ -9,6 +9,7 @@
 #include "OXGlobals.h"
 #include "OXInterfaceModeManager.h"
 #include "OXObject.h"
+#include "OXUtilities.h"
 
 namespace {
 

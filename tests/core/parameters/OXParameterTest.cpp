@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -189,6 +190,33 @@ TEST_F(OXParameterTest, SharingLoopBuiltByLoadingResolvesToNothing)
     int buffer = 0;
     EXPECT_EQ(second->GetValue(&buffer), OXERR_NODATA);
     DeleteOXStateChunk(chunk);
+}
+
+// Loops of every short length, reached straight away or after a tail of
+// inputs, resolve to nothing; a chain as long without a loop reaches its source.
+TEST_F(OXParameterTest, SharingLoopsOfAnyLengthAndTailResolveToNothing)
+{
+    OXParameterOut* source = Out(TestInt);
+    for (int tail = 0; tail <= 4; ++tail) {
+        for (int loop = 1; loop <= 9; ++loop) {
+            std::vector<OXParameterIn*> chain;
+            for (int index = 0; index < tail + loop; ++index)
+                chain.push_back(In(TestInt));
+            for (size_t index = 0; index + 1 < chain.size(); ++index)
+                ASSERT_EQ(chain[index]->ShareSourceWith(chain[index + 1]), OX_OK);
+            ASSERT_EQ(chain.back()->SetDirectSource(source), OX_OK);
+            EXPECT_EQ(chain.front()->ResolveSource(), source) << tail << " + " << loop;
+
+            // The last input shares with the loop's first: only a load builds that.
+            OXParameterIn* model = In(TestInt);
+            ASSERT_EQ(model->ShareSourceWith(chain[static_cast<size_t>(tail)]), OX_OK);
+            OXStateChunk* chunk = Saved(model);
+            ASSERT_EQ(chain.back()->Load(chunk, nullptr), OX_OK);
+            DeleteOXStateChunk(chunk);
+            for (OXParameterIn* input : chain)
+                EXPECT_EQ(input->ResolveSource(), nullptr) << tail << " + " << loop;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

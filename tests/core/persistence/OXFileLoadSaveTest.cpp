@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "ConsoleRecorder.h"
+#include "OXBeObject.h"
 #include "OXBehavior.h"
+#include "OXBuiltinParameterTypes.h"
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXFile.h"
@@ -24,7 +26,10 @@
 #include "OXGroup.h"
 #include "OXObject.h"
 #include "OXObjectArray.h"
+#include "OXParameterIn.h"
 #include "OXParameterLocal.h"
+#include "OXParameterOperation.h"
+#include "OXParameterOut.h"
 #include "OXPathManager.h"
 #include "OXStateChunk.h"
 #include "OXUtilities.h"
@@ -281,6 +286,44 @@ TEST_F(OXFileLoadSaveTest, RoundTripKeepsNamesValuesAndRemapsReferences)
         EXPECT_EQ(m_Context->IsInLoad(), 0);
         m_Context->ClearAll();
     }
+}
+
+// An operation's chunk names its two inputs and its output: a file holding
+// the graph holds them too, and the loaded operation is wired to their copies.
+TEST_F(OXFileLoadSaveTest, GraphOperationsKeepTheirInputsAndOutput)
+{
+    const OXGUID floatType = OXTYPE_FLOAT;
+    auto* owner = OXBeObject::Cast(m_Context->CreateObject(OXCID_BEOBJECT, "owner"));
+    auto* script = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, "script"));
+    script->UseGraph();
+    script->SetType(1);
+    ASSERT_EQ(owner->AddScript(script), OX_OK);
+    auto* operation =
+        m_Context->CreateOXParameterOperation("sum", OXGUID(0x51A7E001, 1), floatType, floatType, floatType);
+    ASSERT_NE(operation, nullptr);
+    ASSERT_EQ(script->AddParameterOperation(operation), OX_OK);
+    OXObjectArray saved;
+    saved.InsertRear(owner);
+    const fs::path path = m_Folder / "operation.olc";
+    ASSERT_EQ(Save(path, saved), OX_OK);
+    const int objects = m_Context->GetObjectCount();
+    m_Context->ClearAll();
+
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    ASSERT_EQ(LoadBytes(bytes), OX_OK);
+    EXPECT_EQ(m_Context->GetObjectCount(), objects);
+    auto* loaded = Named<OXBehavior>("script", OXCID_BEHAVIOR);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->GetParameterOperationCount(), 1);
+    OXParameterOperation* copy = loaded->GetParameterOperation(0);
+    ASSERT_NE(copy, nullptr);
+    for (OXObject* part : {static_cast<OXObject*>(copy->GetFirstOperand()),
+                           static_cast<OXObject*>(copy->GetSecondOperand()), static_cast<OXObject*>(copy->GetResult())}) {
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(m_Context->GetObjectA(part->GetID()), part);
+    }
+    EXPECT_EQ(copy->GetFirstOperand()->GetGUID(), floatType);
+    EXPECT_EQ(copy->GetResult()->GetGUID(), floatType);
 }
 
 TEST_F(OXFileLoadSaveTest, SavedBytesCarryMagicVersionSizesAndChecksum)

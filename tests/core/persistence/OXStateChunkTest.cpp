@@ -743,6 +743,81 @@ TEST(OXStateChunk, GrowthKeepsEverythingWritten)
     EXPECT_EQ(DataOf(aligned)[500], 0x7F);
 }
 
+// The first block a written chunk grows into is reused by the chunks
+// written after it: words skipped over still read as zeros, whatever the
+// chunk before left there, and each chunk keeps exactly its own data.
+TEST(OXStateChunk, ChunksWrittenOneAfterAnotherKeepOnlyTheirOwnWords)
+{
+    std::vector<ChunkPointer> kept;
+    for (int round = 0; round < 12; ++round) {
+        ChunkPointer chunk(CreateOXStateChunk(1));
+        chunk->StartWrite();
+        chunk->WriteInt(round);
+        if (round % 2 == 0) {
+            // Fills the block to its end with a pattern for the next one to find.
+            for (int index = 1; index < 499; ++index)
+                chunk->WriteInt(-1);
+        } else {
+            chunk->Skip(5);
+            chunk->WriteInt(round);
+        }
+        chunk->CloseChunk();
+        const Words data = DataOf(*chunk);
+        if (round % 2 == 0) {
+            ASSERT_EQ(data.size(), 499u);
+            EXPECT_EQ(data[0], round);
+            EXPECT_EQ(data[498], -1);
+        } else {
+            EXPECT_EQ(data, (Words{round, 0, 0, 0, 0, 0, round}));
+        }
+        // Some stay alive while the next ones are written.
+        if (round % 3 == 0)
+            kept.push_back(std::move(chunk));
+    }
+    for (size_t index = 0; index < kept.size(); ++index)
+        EXPECT_EQ(DataOf(*kept[index])[0], static_cast<int>(index * 3));
+}
+
+// Position lists hold a few entries in place and move to their own block
+// beyond that: every size, and every way of copying, compacting and handing
+// a list over, keeps the entries a plain vector would hold.
+TEST(OXStateChunk, PositionListsKeepTheirEntriesAcrossEverySize)
+{
+    for (int size = 0; size <= 2 * IntListStruct::InlineCapacity + 13; ++size) {
+        IntListStruct list;
+        std::vector<int> model;
+        for (int index = 0; index < size; ++index) {
+            ASSERT_TRUE(list.AddEntry(index * 7));
+            model.push_back(index * 7);
+        }
+        EXPECT_EQ(Entries(&list), model) << size;
+        list.Compact();
+        EXPECT_EQ(Entries(&list), model) << "compacted " << size;
+        ASSERT_TRUE(list.AddEntries(-1, 3));
+        model.insert(model.end(), {-1, 3});
+        EXPECT_EQ(Entries(&list), model) << "grown after compacting " << size;
+
+        IntListStruct copy(list);
+        EXPECT_EQ(Entries(&copy), model);
+        IntListStruct taken;
+        taken.AddEntry(99);
+        taken.TakeFrom(copy);
+        EXPECT_EQ(Entries(&taken), model);
+        EXPECT_EQ(copy.Count, 0);
+        ASSERT_TRUE(copy.AddEntry(5));
+        EXPECT_EQ(Entries(&copy), std::vector<int>{5});
+
+        IntListStruct shifted;
+        ASSERT_TRUE(shifted.AppendShifted(list, 100));
+        std::vector<int> expected;
+        for (int entry : model)
+            expected.push_back(entry >= 0 ? entry + 100 : entry);
+        EXPECT_EQ(Entries(&shifted), expected);
+        ASSERT_TRUE(shifted.SetEntries(model.data(), static_cast<int>(model.size())));
+        EXPECT_EQ(Entries(&shifted), model);
+    }
+}
+
 TEST(OXStateChunk, AttributePatchGivesOldSectionsAManagerList)
 {
     const OXGUID attributes(0x3D242466, 0);

@@ -46,6 +46,28 @@ D3D9Picture D3D9TestDevice::ReadBackBuffer() const
     return ReadBackBufferOf(m_Device);
 }
 
+D3D9Picture PictureOf(int width, int height, const std::function<uint32_t(int, int)>& pixel)
+{
+    D3D9Picture picture;
+    picture.Width = width;
+    picture.Height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.Pixels.push_back(pixel(x, y));
+    return picture;
+}
+
+D3D9Picture Crop(const D3D9Picture& picture, int left, int top, int width, int height)
+{
+    D3D9Picture part;
+    part.Width = width;
+    part.Height = height;
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x)
+            part.Pixels.push_back(picture.At(x, y));
+    return part;
+}
+
 D3D9Picture ReadBackBufferOf(IDirect3DDevice9* device)
 {
     D3D9Picture picture;

@@ -5,6 +5,7 @@
 #include "NuD3D9.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ struct D3D9Picture {
 
     uint32_t At(int x, int y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
 };
+
+// A picture painted pixel by pixel, and a part of one.
+D3D9Picture PictureOf(int width, int height, const std::function<uint32_t(int, int)>& pixel);
+D3D9Picture Crop(const D3D9Picture& picture, int left, int top, int width, int height);
 
 // A windowed device, released with the object: on a surfaceless context
 // unless a window is given.

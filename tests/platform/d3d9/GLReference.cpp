@@ -57,7 +57,7 @@ void GLReference::Begin(const D3DMATRIX& projection, uint32_t clearColor)
     glDepthFunc(GL_LEQUAL);
     // The device's shift to Direct3D's pixel centres, applied after the projection.
     D3DMATRIX shift = IdentityMatrix();
-    shift.m[3][0] = 1.0f / static_cast<float>(m_Width);
+    shift.m[3][0] = 0.9921875f / static_cast<float>(m_Width);
     shift.m[3][1] = -0.9921875f / static_cast<float>(m_Height);
     const D3DMATRIX shifted = MultiplyMatrices(projection, shift);
     glMatrixMode(GL_PROJECTION);

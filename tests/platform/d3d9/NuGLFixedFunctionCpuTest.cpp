@@ -605,13 +605,7 @@ void DrawTexelsOneToOne(IDirect3DDevice9* device, D3DCOLOR diffuse, D3DCOLOR spe
 
 D3D9Picture ExpectedTexels(const std::function<uint32_t(int, int)>& pixel)
 {
-    D3D9Picture picture;
-    picture.Width = TextureSide;
-    picture.Height = TextureSide;
-    for (int y = 0; y < TextureSide; ++y)
-        for (int x = 0; x < TextureSide; ++x)
-            picture.Pixels.push_back(pixel(x, y));
-    return picture;
+    return PictureOf(TextureSide, TextureSide, pixel);
 }
 
 } // namespace

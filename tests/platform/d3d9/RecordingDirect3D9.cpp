@@ -24,6 +24,13 @@ int64_t Given(const void* pointer)
     return pointer ? 1 : 0;
 }
 
+// A rectangle given to a call, after its fixed arguments.
+void AppendRect(std::vector<int64_t>& arguments, const RECT* rect)
+{
+    if (rect)
+        arguments.insert(arguments.end(), {rect->left, rect->top, rect->right, rect->bottom});
+}
+
 // Reference counting of a resource, and its device's log and live list.
 template <class Interface>
 class RecordingResource : public Interface
@@ -852,8 +859,11 @@ HRESULT RecordingDevice9::CreateOffscreenPlainSurface(UINT width, UINT height, D
 HRESULT RecordingDevice9::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
                                         IDirect3DSurface9* destination, const POINT* destinationPoint)
 {
-    return m_Log.Record("UpdateSurface", {Address(source), Given(sourceRect), Address(destination), Given(destinationPoint)},
-                        source && destination ? D3D_OK : D3DERR_INVALIDCALL);
+    std::vector<int64_t> arguments{Address(source), Given(sourceRect), Address(destination), Given(destinationPoint)};
+    AppendRect(arguments, sourceRect);
+    if (destinationPoint)
+        arguments.insert(arguments.end(), {destinationPoint->x, destinationPoint->y});
+    return m_Log.Record("UpdateSurface", std::move(arguments), source && destination ? D3D_OK : D3DERR_INVALIDCALL);
 }
 
 HRESULT RecordingDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destination)
@@ -870,8 +880,10 @@ HRESULT RecordingDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sou
         static_cast<RecordingSurface*>(destination)->GetDesc(&desc);
     // As on the OpenGL back end, only render targets receive a copy.
     const bool accepted = source && destination && (desc.Usage & D3DUSAGE_RENDERTARGET);
-    return m_Log.Record("StretchRect", {Address(source), Given(sourceRect), Address(destination), Given(destinationRect), filter},
-                        accepted ? D3D_OK : D3DERR_INVALIDCALL);
+    std::vector<int64_t> arguments{Address(source), Given(sourceRect), Address(destination), Given(destinationRect), filter};
+    AppendRect(arguments, sourceRect);
+    AppendRect(arguments, destinationRect);
+    return m_Log.Record("StretchRect", std::move(arguments), accepted ? D3D_OK : D3DERR_INVALIDCALL);
 }
 
 HRESULT RecordingDevice9::SetRenderTarget(DWORD index, IDirect3DSurface9* renderTarget)

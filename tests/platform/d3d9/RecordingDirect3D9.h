@@ -22,8 +22,9 @@
 // (VertexShaderVersion, PixelShaderVersion); otherwise creation answers
 // D3DERR_NOTAVAILABLE, as on the OpenGL back end.
 //
-// Arguments are logged as integers in call order (Clear adds its
-// rectangles after the fixed ones): numbers as they are,
+// Arguments are logged as integers in call order (Clear, StretchRect and
+// UpdateSurface add the rectangles and the point they are given after the
+// fixed arguments): numbers as they are,
 // floats as their bits, objects of this back end by address, other
 // pointers as 1 (given) or 0 (null).
 #include "NuD3D9.h"

@@ -1,0 +1,581 @@
+#include "OperationBlocks.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+
+#include "LogicsBlock.h"
+#include "LogicsCallbacks.h"
+#include "LogicsDeclaration.h"
+#include "NuColor.h"
+#include "Nu2DVector.h"
+#include "NuVector.h"
+#include "OXBuiltinParameterTypes.h"
+#include "OXContext.h"
+#include "OXParameterIn.h"
+#include "OXParameterLocal.h"
+#include "OXParameterManager.h"
+#include "OXParameterOperation.h"
+#include "OXParameterOut.h"
+#include "OpOperationIndex.h"
+#include "ParameterText.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// "Op": the operation's GUID in locals 1 and 2, and in its setting the
+// function looked up for it, rebuilt on every Load.
+
+constexpr int OpSettingsLocal = 0;
+constexpr int OpOperationFirstWord = 1;
+constexpr int OpOperationSecondWord = 2;
+// The first version numbered its operation in local 1 and had no local 2.
+constexpr int OpFirstVersionLocalCount = 2;
+constexpr int OpFirstVersionDefaultOperation = 8;
+// The authoring host's answer 0 to this message accepts an edited operation.
+constexpr uint32_t OpEditOperationMessage = 8;
+
+struct OpSettings
+{
+    OXOperationFunction Function = nullptr;
+    // The operands go to the function in reverse order.
+    int32_t Swapped = 0;
+};
+
+// A setting of any other size holds no function: only a Load stores one.
+OpSettings ReadOpSettings(OXBehavior& behavior)
+{
+    OpSettings settings;
+    OXParameterLocal* local = behavior.GetLocalParameter(OpSettingsLocal);
+    const void* data = local ? local->GetReadDataPtr(0) : nullptr;
+    if (data && local->GetDataSize() == static_cast<int>(sizeof(settings)))
+        std::memcpy(static_cast<void*>(&settings), data, sizeof(settings));
+    return settings;
+}
+
+struct OpTypes
+{
+    OXGUID Result;
+    OXGUID First;
+    OXGUID Second;
+};
+
+// An untyped or missing parameter has the null GUID.
+OpTypes TypesOf(OXBehavior& behavior)
+{
+    OXParameterIn* first = behavior.GetInputParameter(0);
+    OXParameterIn* second = behavior.GetInputParameter(1);
+    OXParameterOut* result = behavior.GetOutputParameter(0);
+    return OpTypes{ result ? result->GetGUID() : OXGUID(), first ? first->GetGUID() : OXGUID(),
+                    second ? second->GetGUID() : OXGUID() };
+}
+
+// The function for the operands in their order, else for them swapped.
+OpSettings LookUpOperation(OXParameterManager* types, OXGUID operation, const OpTypes& operands)
+{
+    OpSettings settings;
+    if (!types)
+        return settings;
+    settings.Function = types->GetOperationFunction(operation, operands.Result, operands.First, operands.Second);
+    if (!settings.Function) {
+        settings.Function = types->GetOperationFunction(operation, operands.Result, operands.Second, operands.First);
+        settings.Swapped = settings.Function ? 1 : 0;
+    }
+    return settings;
+}
+
+void StoreOperation(OXBehavior& behavior, OXParameterManager* types, OXGUID operation, const OpTypes& operands)
+{
+    const OpSettings settings = LookUpOperation(types, operation, operands);
+    behavior.SetLocalParameterValue(OpSettingsLocal, &settings, static_cast<int>(sizeof(settings)));
+}
+
+void StoreOperationGuid(OXBehavior& behavior, OXGUID operation)
+{
+    behavior.SetLocalParameterValue(OpOperationFirstWord, &operation.d1, static_cast<int>(sizeof(operation.d1)));
+    behavior.SetLocalParameterValue(OpOperationSecondWord, &operation.d2, static_cast<int>(sizeof(operation.d2)));
+}
+
+OXGUID OperationGuidOf(LogicsBlock& block)
+{
+    return OXGUID(block.Local<uint32_t>(OpOperationFirstWord, 0), block.Local<uint32_t>(OpOperationSecondWord, 0));
+}
+
+int RunOp(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    OXBehavior& behavior = block.Behavior();
+    const OpSettings settings = ReadOpSettings(behavior);
+    if (settings.Function) {
+        OXParameterIn* first = behavior.GetInputParameter(0);
+        OXParameterIn* second = behavior.GetInputParameter(1);
+        OXParameterOut* result = behavior.GetOutputParameter(0);
+        if (settings.Swapped)
+            settings.Function(block.Context(), result, second, first);
+        else
+            settings.Function(block.Context(), result, first, second);
+        if (result)
+            result->DataChanged();
+    }
+    block.Consume(0);
+    block.Fire(0);
+    return LogicsBlock::Done;
+}
+
+void LoadOp(LogicsBlock& block, OXParameterManager* types)
+{
+    OXBehavior& behavior = block.Behavior();
+    OXGUID operation;
+    if (behavior.GetLocalParameterCount() == OpFirstVersionLocalCount) {
+        behavior.CreateLocalParameter(nullptr, OXTYPE_INT);
+        operation = OpOperationOfIndex(block.Local<int32_t>(OpOperationFirstWord, OpFirstVersionDefaultOperation));
+        StoreOperationGuid(behavior, operation);
+    } else {
+        operation = OperationGuidOf(block);
+    }
+    StoreOperation(behavior, types, operation, TypesOf(behavior));
+}
+
+// What an authoring host made of the operation, read back from a temporary
+// operation object built for it.
+void EditOp(LogicsBlock& block, OXParameterManager* types)
+{
+    OXBehavior& behavior = block.Behavior();
+    OXContext* context = block.Context();
+    if (!context)
+        return;
+    auto* edited = OXParameterOperation::Cast(
+        context->CreateObject(OXCID_PARAMETEROPERATION, nullptr, OX_CREATE_DYNAMIC));
+    if (!edited)
+        return;
+    const OpTypes current = TypesOf(behavior);
+    edited->Reconstruct(nullptr, OperationGuidOf(block), current.Result, current.First, current.Second);
+    if (context->SendInterfaceMessage(OpEditOperationMessage, edited->GetID(), 0) == 0) {
+        const OXGUID operation = edited->GetOperationGuid();
+        OXParameterIn* first = edited->GetFirstOperand();
+        OXParameterIn* second = edited->GetSecondOperand();
+        OXParameterOut* result = edited->GetResult();
+        const OpTypes chosen{ result ? result->GetGUID() : OXTYPE_NONE, first ? first->GetGUID() : OXGUID(),
+                              second ? second->GetGUID() : OXGUID() };
+        StoreOperation(behavior, types, operation, chosen);
+        StoreOperationGuid(behavior, operation);
+        if (OXParameterIn* input = behavior.GetInputParameter(0))
+            input->SetGUID(chosen.First, 1);
+        if (OXParameterIn* input = behavior.GetInputParameter(1))
+            input->SetGUID(chosen.Second, 1);
+        if (OXParameterOut* output = behavior.GetOutputParameter(0))
+            output->SetGUID(chosen.Result);
+    }
+    context->DestroyObject(edited);
+}
+
+int OpCallback(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    if (context.CallbackMessage == OXCB_LOAD)
+        LoadOp(block, context.ParameterManager);
+    else if (context.CallbackMessage == OXCB_SETTINGSEDITED)
+        EditOp(block, context.ParameterManager);
+    return 0;
+}
+
+OXERROR CreateOpPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Op", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
+        prototype.DeclareInParameter("p1", OXTYPE_FLOAT, "0");
+        prototype.DeclareInParameter("p2", OXTYPE_FLOAT, "0");
+        prototype.DeclareOutParameter("res", OXTYPE_FLOAT, "0");
+        prototype.DeclareSetting(nullptr, OXTYPE_BUFFER);
+        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT, "0");
+        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT, "0");
+        // Bit 0x20 is read by nothing; blocks have carried it since the first version.
+        prototype.SetBehaviorFlags(LogicsCreatesInputParameters | LogicsCreatesOutputParameters | 0x20);
+        prototype.SetFunction(RunOp);
+        prototype.SetBehaviorCallbackFct(OpCallback);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// "Mini Calculator"
+
+enum MiniCalculatorInputs { OperatorInput = 0, AInput = 1, BInput = 2 };
+// The engine's "Binary Operator" enumeration: "+=1,-=2,*=3,/=4".
+constexpr OXGUID BinaryOperatorType(0x2CE46C85, 0x4B791332);
+
+// An operator it does not know leaves "x" as it was.
+int RunMiniCalculator(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    const float a = block.Input<float>(AInput, 0.0f);
+    const float b = block.Input<float>(BInput, 0.0f);
+    OXBehavior& behavior = block.Behavior();
+    OXParameterIn* operatorInput = behavior.GetInputParameter(OperatorInput);
+    int code = 0;
+    if (operatorInput && operatorInput->GetGUID() == OXTYPE_STRING) {
+        const std::string_view text = ParameterText(operatorInput->ResolveSource());
+        const size_t symbol = text.empty() ? std::string_view::npos : std::string_view("+-*/").find(text.front());
+        if (symbol != std::string_view::npos)
+            code = static_cast<int>(symbol) + 1;
+    } else {
+        code = block.Input<int32_t>(OperatorInput, 1);
+    }
+    switch (code) {
+    case 1:
+        block.SetOutput(0, b + a);
+        break;
+    case 2:
+        block.SetOutput(0, a - b);
+        break;
+    case 3:
+        block.SetOutput(0, b * a);
+        break;
+    case 4:
+        block.SetOutput(0, a / b);
+        break;
+    default:
+        break;
+    }
+    block.Consume(0);
+    block.Fire(0);
+    return LogicsBlock::Done;
+}
+
+OXERROR CreateMiniCalculatorPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Mini Calculator", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
+        prototype.DeclareInParameter("Operator", BinaryOperatorType, "+");
+        prototype.DeclareInParameter("a", OXTYPE_FLOAT);
+        prototype.DeclareInParameter("b", OXTYPE_FLOAT);
+        prototype.DeclareOutParameter("x", OXTYPE_FLOAT);
+        prototype.SetFunction(RunMiniCalculator);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// "Identity"
+
+int RunIdentity(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    OXBehavior& behavior = block.Behavior();
+    const int count = behavior.GetInputParameterCount();
+    if (count != behavior.GetOutputParameterCount())
+        LogicsBlock::RaiseError("Wrong number of Input/Output parameters");
+    for (int index = 0; index < count; ++index) {
+        OXParameterIn* input = behavior.GetInputParameter(index);
+        OXParameter* source = input ? input->ResolveSource() : nullptr;
+        OXParameterOut* output = behavior.GetOutputParameter(index);
+        // Copied without being pushed to the output's destinations.
+        if (source && output)
+            output->OXParameter::CopyValue(source, 1);
+    }
+    block.Consume(0);
+    block.Fire(0);
+    return LogicsBlock::Done;
+}
+
+int IdentityCallback(const OXBehaviorContext& context)
+{
+    if (context.CallbackMessage != OXCB_EDITED)
+        return 0;
+    OXBehavior& behavior = *context.Behavior;
+    const int count = behavior.GetInputParameterCount();
+    for (int index = 0; index < count; ++index) {
+        OXParameterIn* input = behavior.GetInputParameter(index);
+        if (!input)
+            continue;
+        const IndexedName name("pOut %d", index);
+        OXParameterOut* output = behavior.GetOutputParameter(index);
+        if (!output) {
+            behavior.CreateOutputParameter(name.Text, input->GetType());
+        } else if (output->GetType() != input->GetType()) {
+            output->SetType(input->GetType());
+            output->SetName(name.Text);
+        }
+    }
+    DestroyOutputParametersFrom(behavior, count);
+    return 0;
+}
+
+OXERROR CreateIdentityPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Identity", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
+        prototype.DeclareInParameter("pIn 0", OXTYPE_FLOAT);
+        prototype.DeclareOutParameter("pOut 0", OXTYPE_FLOAT);
+        prototype.SetBehaviorFlags(LogicsVariableInputParameters | LogicsCreatesOutputParameters);
+        prototype.SetFunction(RunIdentity);
+        prototype.SetBehaviorCallbackFct(IdentityCallback);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// "Threshold": X equal to a limit takes the middle output.
+
+enum ThresholdOutputs { BelowMinimum = 0, AboveMaximum = 1, Between = 2 };
+
+int RunThreshold(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    block.Consume(0);
+    float x = block.Input<float>(0, 0.0f);
+    const float minimum = block.Input<float>(1, 0.0f);
+    int output = Between;
+    if (minimum > x) {
+        x = minimum;
+        output = BelowMinimum;
+    } else if (const float maximum = block.Input<float>(2, 0.0f); x > maximum) {
+        x = maximum;
+        output = AboveMaximum;
+    }
+    block.SetOutput(0, x);
+    block.Fire(output);
+    return LogicsBlock::Done;
+}
+
+OXERROR CreateThresholdPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Threshold", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("X < MIN");
+        prototype.DeclareOutput("X > MAX");
+        prototype.DeclareOutput("MIN < X < MAX");
+        prototype.DeclareInParameter("X", OXTYPE_FLOAT);
+        prototype.DeclareInParameter("MIN", OXTYPE_FLOAT);
+        prototype.DeclareInParameter("MAX", OXTYPE_FLOAT);
+        prototype.DeclareOutParameter("X", OXTYPE_FLOAT);
+        prototype.SetFunction(RunThreshold);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// "Variation": the previous value in local 0.
+
+enum VariationPins { VariationIn = 0, VariationReset = 1, Change = 0, NoChange = 1 };
+enum VariationParameters { XInput = 0, ResetValueInput = 1, DeltaOutput = 0, OldXOutput = 1, PreviousLocal = 0 };
+
+// Copies the smaller of the two sizes and zero-fills the rest: either side
+// may have been retyped to a type of another size.
+void CopyBytes(void* destination, int destinationSize, const void* source, int sourceSize)
+{
+    if (!destination || destinationSize <= 0)
+        return;
+    const int copied = source ? std::clamp(sourceSize, 0, destinationSize) : 0;
+    if (copied > 0)
+        std::memmove(destination, source, static_cast<size_t>(copied));
+    std::memset(static_cast<char*>(destination) + copied, 0, static_cast<size_t>(destinationSize - copied));
+}
+
+void CopyValueBytes(OXParameter* destination, OXParameter* source)
+{
+    if (!destination)
+        return;
+    const void* data = source ? source->GetReadDataPtr(1) : nullptr;
+    CopyBytes(destination->GetWriteDataPtr(), destination->GetDataSize(), data, data ? source->GetDataSize() : 0);
+}
+
+template <class T>
+bool IsChange(const T& delta)
+{
+    // NaN counts as a change.
+    return !(delta == T{});
+}
+
+// Floats and integers: "OldX" takes the previous value on a change.
+template <class T>
+int CompareScalar(LogicsBlock& block)
+{
+    const T x = block.Input<T>(XInput, T{});
+    const T previous = block.Local<T>(PreviousLocal, T{});
+    block.SetLocal(PreviousLocal, x);
+    T delta;
+    if constexpr (std::is_integral_v<T>)
+        delta = static_cast<T>(static_cast<uint32_t>(x) - static_cast<uint32_t>(previous));
+    else
+        delta = x - previous;
+    block.SetOutput(DeltaOutput, delta);
+    if (IsChange(delta)) {
+        block.SetOutput(OldXOutput, previous);
+        block.Fire(Change);
+    } else {
+        block.Fire(NoChange);
+    }
+    return LogicsBlock::Done;
+}
+
+// Vectors, 2D vectors and colours: "OldX" takes the previous value, equal
+// to X, when nothing changed.
+template <int N>
+int CompareComponents(LogicsBlock& block)
+{
+    struct Components
+    {
+        float Value[N];
+    };
+    const Components x = block.Input<Components>(XInput, Components{});
+    const Components previous = block.Local<Components>(PreviousLocal, Components{});
+    block.SetLocal(PreviousLocal, x);
+    Components delta;
+    bool changed = false;
+    for (int index = 0; index < N; ++index) {
+        delta.Value[index] = x.Value[index] - previous.Value[index];
+        changed = changed || IsChange(delta.Value[index]);
+    }
+    block.SetOutput(DeltaOutput, delta);
+    if (changed) {
+        block.Fire(Change);
+    } else {
+        block.SetOutput(OldXOutput, previous);
+        block.Fire(NoChange);
+    }
+    return LogicsBlock::Done;
+}
+
+// Any other type compares the bytes; an unconnected X never changes.
+int CompareBytes(LogicsBlock& block)
+{
+    OXBehavior& behavior = block.Behavior();
+    OXParameterIn* input = behavior.GetInputParameter(XInput);
+    OXParameter* source = input ? input->ResolveSource() : nullptr;
+    OXParameterLocal* previous = behavior.GetLocalParameter(PreviousLocal);
+    const void* value = source ? source->GetReadDataPtr(1) : nullptr;
+    const void* kept = previous ? previous->GetReadDataPtr(0) : nullptr;
+    if (!value || !kept) {
+        block.Fire(NoChange);
+        return LogicsBlock::Done;
+    }
+    const int size = std::min(source->GetDataSize(), previous->GetDataSize());
+    if (size > 0 && std::memcmp(value, kept, static_cast<size_t>(size)) != 0) {
+        if (OXParameterOut* oldX = behavior.GetOutputParameter(OldXOutput)) {
+            CopyValueBytes(oldX, previous);
+            oldX->DataChanged();
+        }
+        block.Fire(Change);
+    } else {
+        block.Fire(NoChange);
+    }
+    previous->CopyValue(source, 1);
+    return LogicsBlock::Done;
+}
+
+int RunVariation(const OXBehaviorContext& context)
+{
+    LogicsBlock block(context);
+    OXBehavior& behavior = block.Behavior();
+    if (!block.IsActive(VariationIn)) {
+        block.Consume(VariationReset);
+        OXParameterIn* resetValue = behavior.GetInputParameter(ResetValueInput);
+        CopyValueBytes(behavior.GetLocalParameter(PreviousLocal), resetValue ? resetValue->ResolveSource() : nullptr);
+        return LogicsBlock::Done;
+    }
+    block.Consume(VariationIn);
+    OXParameterOut* delta = behavior.GetOutputParameter(DeltaOutput);
+    if (!delta)
+        return LogicsBlock::Done;
+    const OXGUID type = delta->GetGUID();
+    if (type == OXTYPE_FLOAT || type == OXTYPE_PERCENTAGE || type == OXTYPE_ANGLE)
+        return CompareScalar<float>(block);
+    if (type == OXTYPE_INT)
+        return CompareScalar<int32_t>(block);
+    if (type == OXTYPE_VECTOR)
+        return CompareComponents<3>(block);
+    if (type == OXTYPE_2DVECTOR)
+        return CompareComponents<2>(block);
+    if (type == OXTYPE_COLOR)
+        return CompareComponents<4>(block);
+    return CompareBytes(block);
+}
+
+int VariationCallback(const OXBehaviorContext& context)
+{
+    if (context.CallbackMessage != OXCB_EDITED)
+        return 0;
+    OXBehavior& behavior = *context.Behavior;
+    OXParameterIn* x = behavior.GetInputParameter(XInput);
+    OXParameterOut* delta = behavior.GetOutputParameter(DeltaOutput);
+    if (!x || !delta || delta->GetType() == x->GetType())
+        return 0;
+    const int type = x->GetType();
+    delta->SetType(type);
+    if (OXParameterLocal* previous = behavior.GetLocalParameter(PreviousLocal))
+        previous->SetType(type);
+    if (OXParameterIn* resetValue = behavior.GetInputParameter(ResetValueInput))
+        resetValue->SetType(type, 0);
+    if (OXParameterOut* oldX = behavior.GetOutputParameter(OldXOutput))
+        oldX->SetType(type);
+    return 0;
+}
+
+OXERROR CreateVariationPrototype(OXBehaviorPrototype** result)
+{
+    return MakeLogicsPrototype(result, "Variation", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareInput("Reset");
+        prototype.DeclareOutput("Change");
+        prototype.DeclareOutput("No Change");
+        prototype.DeclareInParameter("X", OXTYPE_FLOAT);
+        prototype.DeclareInParameter("Reset Value", OXTYPE_FLOAT);
+        prototype.DeclareOutParameter("Delta", OXTYPE_FLOAT);
+        prototype.DeclareOutParameter("OldX", OXTYPE_FLOAT);
+        prototype.DeclareLocalParameter(nullptr, OXTYPE_FLOAT);
+        prototype.SetBehaviorFlags(LogicsVariableInputParameters | LogicsCreatesOutputParameters);
+        prototype.SetFunction(RunVariation);
+        prototype.SetBehaviorCallbackFct(VariationCallback);
+    });
+}
+
+
+} // namespace
+
+OXObjectDeclaration* DeclareIdentity()
+{
+    return DeclareLogicsBlock({ .Name = "Identity",
+                                .Description = "Copies each input parameter to the output parameter of its rank.",
+                                .Category = LogicsCalculatorCategory,
+                                .Guid = OXGUID(0x15151652, 0xAEEFFFD5),
+                                .CreatePrototype = CreateIdentityPrototype });
+}
+
+OXObjectDeclaration* DeclareMiniCalculator()
+{
+    return DeclareLogicsBlock({ .Name = "Mini Calculator",
+                                .Description = "Adds, subtracts, multiplies or divides two floats.",
+                                .Category = LogicsCalculatorCategory,
+                                .Guid = OXGUID(0x55BC3115, 0x1DFE1E40),
+                                .CreatePrototype = CreateMiniCalculatorPrototype });
+}
+
+OXObjectDeclaration* DeclareOp()
+{
+    return DeclareLogicsBlock({ .Name = "Op",
+                                .Description = "Runs a parameter operation on its two input parameters.",
+                                .Category = LogicsCalculatorCategory,
+                                .Guid = OXGUID(0x2D5D6D01, 0x6A353EB0),
+                                .CreatePrototype = CreateOpPrototype,
+                                .Version = 0x00020000 });
+}
+
+OXObjectDeclaration* DeclareThreshold()
+{
+    return DeclareLogicsBlock({ .Name = "Threshold",
+                                .Description = "Clamps X between MIN and MAX and tells on which side it was.",
+                                .Category = LogicsCalculatorCategory,
+                                .Guid = OXGUID(0x655E6AF4, 0x08C0596F),
+                                .CreatePrototype = CreateThresholdPrototype });
+}
+
+OXObjectDeclaration* DeclareVariation()
+{
+    return DeclareLogicsBlock({ .Name = "Variation",
+                                .Description = "Tells whether X changed since the last time, and by how much.",
+                                .Category = LogicsCalculatorCategory,
+                                .Guid = OXGUID(0x3E7335D9, 0x29687F36),
+                                .CreatePrototype = CreateVariationPrototype });
+}

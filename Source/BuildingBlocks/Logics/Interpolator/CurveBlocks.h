@@ -1,0 +1,9 @@
+#pragma once
+// The blocks that shape a float with an author's 2D curve: two loops that
+// step from Min to Max along it, by steps or over a time, and "Bezier
+// Transform", which maps one float through it between boundaries.
+class OXObjectDeclaration;
+
+OXObjectDeclaration* DeclareBezierInterpolator();
+OXObjectDeclaration* DeclareBezierTransform();
+OXObjectDeclaration* DeclareTimeBezierInterpolator();

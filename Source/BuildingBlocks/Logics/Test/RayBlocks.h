@@ -1,0 +1,8 @@
+#pragma once
+// The blocks that cast a ray into the scene and report the nearest object
+// hit: against the boxes of a group's members, and against the geometry of
+// the scene's 3D objects, characters (by body part) and 3D sprites.
+class OXObjectDeclaration;
+
+OXObjectDeclaration* DeclareRayIntersection();
+OXObjectDeclaration* DeclareRayBoxIntersection();

@@ -1,0 +1,5 @@
+#pragma once
+// "Billboard".
+#include "OXBehaviorPrototype.h"
+
+OXERROR CreateBillboardPrototype(OXBehaviorPrototype** prototype);

@@ -1,0 +1,5 @@
+#pragma once
+// "Curve Follow".
+#include "OXBehaviorPrototype.h"
+
+OXERROR CreateCurveFollowPrototype(OXBehaviorPrototype** prototype);

@@ -1,0 +1,5 @@
+#pragma once
+// "Position On Curve".
+#include "OXBehaviorPrototype.h"
+
+OXERROR CreatePositionOnCurvePrototype(OXBehaviorPrototype** prototype);

@@ -1,0 +1,5 @@
+#pragma once
+// "Move To".
+#include "OXBehaviorPrototype.h"
+
+OXERROR CreateMoveToPrototype(OXBehaviorPrototype** prototype);

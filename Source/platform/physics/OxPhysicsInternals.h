@@ -1,0 +1,100 @@
+#pragma once
+// The layer's own view of Bullet: included by the layer's sources only, so
+// no header above the layer sees the library.
+#include <memory>
+#include <vector>
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+
+#include "OxPhysicsTypes.h"
+
+namespace OxPlatform {
+
+class PhysicsBody;
+class PhysicsWorld;
+
+inline btVector3 ToBullet(const PhysicsVector& vector)
+{
+    return btVector3(static_cast<btScalar>(vector.x), static_cast<btScalar>(vector.y), static_cast<btScalar>(vector.z));
+}
+
+inline PhysicsVector FromBullet(const btVector3& vector) { return { vector.x(), vector.y(), vector.z() }; }
+
+inline PhysicsFrame FromBullet(const btTransform& transform)
+{
+    PhysicsFrame frame;
+    const btMatrix3x3& basis = transform.getBasis();
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            frame.Rotation[row][column] = basis[row][column];
+    frame.Position = FromBullet(transform.getOrigin());
+    return frame;
+}
+
+// A convex hull whose world box is exact: Bullet's own is its local box
+// turned with the body, up to 1.7 times too wide, and overlapping boxes tie
+// the islands of sleeping neighbours to awake ones.
+class TightHullShape final : public btConvexHullShape
+{
+public:
+    void getAabb(const btTransform& transform, btVector3& minimum, btVector3& maximum) const override
+    {
+        getAabbSlow(transform, minimum, maximum);
+    }
+};
+
+// Where a movable body's mass lies: from the object frame to its principal
+// axes about the mass centre, and the principal moments at unit mass.
+struct MassFrame
+{
+    btTransform Frame = btTransform::getIdentity();
+    PhysicsVector UnitMoments;
+};
+
+// False when the surface's mass has no finite frame. Without a centre the
+// mass centre is the volume's (or, for flat ledges only, their box's).
+bool ComputeMassFrame(const class PhysicsSurface& surface, const PhysicsVector* centre, MassFrame& frame);
+
+// The shapes of one surface: one per ledge, the compound of several, the
+// triangle mesh a fixed surface of triangles uses, and the same ledges laid
+// about the automatic mass frame for movable bodies.
+struct SurfaceShapes
+{
+    std::vector<std::unique_ptr<btCollisionShape>> Ledges;
+    std::unique_ptr<btCompoundShape> Compound;
+    std::unique_ptr<btTriangleMesh> Mesh;
+    std::unique_ptr<btBvhTriangleMeshShape> MeshShape;
+    bool HasCentred = false;
+    MassFrame Centred;
+    std::unique_ptr<btCollisionShape> CentredShape;
+};
+
+// Holds the mass-centre frame at the world's time: Bullet writes the state
+// it extrapolates from its last internal step at each step's end.
+struct BodyMotionState final : btMotionState
+{
+    btTransform Transform;
+
+    void getWorldTransform(btTransform& transform) const override { transform = Transform; }
+    void setWorldTransform(const btTransform& transform) override { Transform = transform; }
+};
+
+// Members go in reverse order: the rigid body before the shapes it uses.
+struct PhysicsBodyState
+{
+    std::shared_ptr<const class PhysicsSurface> Surface;
+    // The shapes the body made for itself: its ball, and the compound that
+    // places the ball or a shared surface about the mass centre.
+    std::unique_ptr<btCollisionShape> OwnChild;
+    std::unique_ptr<btCollisionShape> OwnShape;
+    btCollisionShape* Shape = nullptr;
+    // From the object frame to the mass-centre frame, and back.
+    btTransform MassFrame = btTransform::getIdentity();
+    btTransform MassFrameInverse = btTransform::getIdentity();
+    BodyMotionState Motion;
+    std::unique_ptr<btRigidBody> Rigid;
+};
+
+} // namespace OxPlatform
