@@ -10,11 +10,13 @@
 #include "OXParameterLocal.h"
 #include "OXParameterOut.h"
 
-void ReadParameterValue(OXParameter* parameter, void* buffer, int size)
+bool ReadParameterValue(OXParameter* parameter, void* buffer, int size)
 {
     const void* value = parameter ? parameter->GetReadDataPtr(1) : nullptr;
-    if (value)
-        std::memcpy(buffer, value, static_cast<size_t>(std::clamp(parameter->GetDataSize(), 0, size)));
+    if (!value)
+        return false;
+    std::memcpy(buffer, value, static_cast<size_t>(std::clamp(parameter->GetDataSize(), 0, size)));
+    return true;
 }
 
 std::string ParameterText(OXParameter* parameter)

@@ -18,8 +18,8 @@ class OXContext;
 class OXParameter;
 
 // A parameter's value into the buffer by the smaller of the two sizes;
-// nothing without a parameter or a value.
-void ReadParameterValue(OXParameter* parameter, void* buffer, int size);
+// false, the buffer unchanged, without a parameter or a value.
+bool ReadParameterValue(OXParameter* parameter, void* buffer, int size);
 // A parameter's text; a value without its terminator ends with its buffer.
 std::string ParameterText(OXParameter* parameter);
 

@@ -19,3 +19,7 @@ struct PluginInfoFields
 };
 
 void FillPluginInfo(OXPluginInfo& info, const PluginInfoFields& fields);
+
+// The same for a library by the libraries' own author.
+void FillPluginInfo(OXPluginInfo& info, OXGUID guid, const char* description, const char* summary, int type,
+                    OXERROR (*init)(OXContext*) = nullptr, OXERROR (*exit)(OXContext*) = nullptr);

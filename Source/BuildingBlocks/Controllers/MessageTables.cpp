@@ -42,7 +42,7 @@ JoystickMessageTable ReadJoystickMessageTable(OXBehavior& behavior, OXMessageMan
     if (parameter && parameter->GetDataSize() < static_cast<int>(sizeof(JoystickMessageTable)))
         FillJoystickMessageTable(behavior, messages, local);
     JoystickMessageTable table;
-    ReadParameterBytes(parameter, &table, static_cast<int>(sizeof(table)));
+    ReadParameterValue(parameter, &table, static_cast<int>(sizeof(table)));
     return table;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "PluginInfoRecord.h"
 #include "GridManager.h"
 #include "GridsTypes.h"
 #include "OXBuiltinParameterTypes.h"
@@ -20,20 +21,6 @@ constexpr int BlocksInfo = 0;
 constexpr int ManagerInfo = 1;
 constexpr int InfoCount = 2;
 
-void FillInfo(OXPluginInfo& info, OXGUID guid, const char* description, const char* summary, OX_PLUGIN_TYPE type,
-              OXPLUGININITFCT init, OXPLUGININITFCT exit)
-{
-    info.Guid = guid;
-    info.Extension = OXFileExtension("");
-    info.Description = description;
-    info.Author = "Lumivore";
-    info.Summary = summary;
-    info.Version = 1;
-    info.InitFunction = init;
-    info.Type = type;
-    info.ExitFunction = exit;
-}
-
 } // namespace
 
 int GetGridsPluginInfoCount() { return InfoCount; }
@@ -41,10 +28,10 @@ int GetGridsPluginInfoCount() { return InfoCount; }
 OXPluginInfo* GetGridsPluginInfo(int index)
 {
     static OXPluginInfo infos[InfoCount];
-    FillInfo(infos[BlocksInfo], GRIDS_BLOCKS_PLUGIN_GUID, "Grids Building Blocks", "Grids Building Blocks",
-             OX_PLUGIN_BUILDINGBLOCKS, nullptr, nullptr);
-    FillInfo(infos[ManagerInfo], GRID_MANAGER_GUID, "Grids/PathFinding Manager", GridManagerName, OX_PLUGIN_MANAGER,
-             GridsPluginInit, GridsPluginExit);
+    FillPluginInfo(infos[BlocksInfo], GRIDS_BLOCKS_PLUGIN_GUID, "Grids Building Blocks", "Grids Building Blocks",
+                   OX_PLUGIN_BUILDINGBLOCKS);
+    FillPluginInfo(infos[ManagerInfo], GRID_MANAGER_GUID, "Grids/PathFinding Manager", GridManagerName,
+                   OX_PLUGIN_MANAGER, GridsPluginInit, GridsPluginExit);
     return index >= 0 && index < InfoCount ? &infos[index] : nullptr;
 }
 

@@ -24,14 +24,3 @@ bool IsJoystickReady(const OXBehaviorContext& context, OXInputManager& input, in
     return false;
 }
 
-bool ReadParameterBytes(OXParameter* parameter, void* buffer, int size)
-{
-    if (!parameter)
-        return false;
-    const void* value = parameter->GetReadDataPtr(1);
-    const int available = parameter->GetDataSize();
-    if (!value || available <= 0)
-        return false;
-    std::memcpy(buffer, value, static_cast<size_t>(std::min(size, available)));
-    return true;
-}

@@ -3,6 +3,7 @@
 // each run (with the console line when it is missing), the joystick test,
 // and parameter values read with a fallback. Values move by the smaller of
 // the two sizes, since an author may retype a parameter.
+#include "BlockAccess.h"
 #include <cstdint>
 
 #include "OXBehavior.h"
@@ -32,28 +33,25 @@ inline bool TakeOffInput(OXBehavior& behavior)
     return true;
 }
 
-// Copies at most size bytes of the parameter's value; false when it has none.
-bool ReadParameterBytes(OXParameter* parameter, void* buffer, int size);
-
 template <class T>
 T InputValue(OXBehavior& behavior, int index, T fallback)
 {
     OXParameterIn* input = behavior.GetInputParameter(index);
-    ReadParameterBytes(input ? input->ResolveSource() : nullptr, &fallback, static_cast<int>(sizeof(T)));
+    ReadParameterValue(input ? input->ResolveSource() : nullptr, &fallback, static_cast<int>(sizeof(T)));
     return fallback;
 }
 
 template <class T>
 T LocalValue(OXBehavior& behavior, int index, T fallback)
 {
-    ReadParameterBytes(behavior.GetLocalParameter(index), &fallback, static_cast<int>(sizeof(T)));
+    ReadParameterValue(behavior.GetLocalParameter(index), &fallback, static_cast<int>(sizeof(T)));
     return fallback;
 }
 
 template <class T>
 T OutputValue(OXBehavior& behavior, int index, T fallback)
 {
-    ReadParameterBytes(behavior.GetOutputParameter(index), &fallback, static_cast<int>(sizeof(T)));
+    ReadParameterValue(behavior.GetOutputParameter(index), &fallback, static_cast<int>(sizeof(T)));
     return fallback;
 }
 

@@ -1,8 +1,6 @@
 #include "TransformBlock.h"
 
-#include <algorithm>
-#include <cstring>
-
+#include "BlockAccess.h"
 #include "OX3dEntity.h"
 #include "OXParameter.h"
 #include "OXParameterIn.h"
@@ -26,26 +24,13 @@ OXGUID TransformBlock::InputType(int index) const
 
 int TransformBlock::KeepChildren(int hierarchyInput) { return Input<int>(hierarchyInput, 1) ? 0 : 1; }
 
-namespace {
-
-bool ReadValueBytes(OXParameter* parameter, void* buffer, int size)
-{
-    const void* value = parameter ? parameter->GetReadDataPtr(1) : nullptr;
-    if (!value)
-        return false;
-    std::memcpy(buffer, value, static_cast<size_t>(std::clamp(parameter->GetDataSize(), 0, size)));
-    return true;
-}
-
-} // namespace
-
 bool TransformBlock::ReadInputBytes(int index, void* buffer, int size)
 {
     OXParameterIn* input = m_Behavior.GetInputParameter(index);
-    return ReadValueBytes(input ? input->ResolveSource() : nullptr, buffer, size);
+    return ReadParameterValue(input ? input->ResolveSource() : nullptr, buffer, size);
 }
 
 bool TransformBlock::ReadLocalBytes(int index, void* buffer, int size)
 {
-    return ReadValueBytes(m_Behavior.GetLocalParameter(index), buffer, size);
+    return ReadParameterValue(m_Behavior.GetLocalParameter(index), buffer, size);
 }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "PluginInfoRecord.h"
 #include "OXContext.h"
 #include "OXPluginManager.h"
 #include "PortalsManager.h"
@@ -10,20 +11,6 @@ namespace {
 
 constexpr int InfoCount = 2;
 
-void FillInfo(OXPluginInfo& info, OXGUID guid, const char* description, const char* summary, OX_PLUGIN_TYPE type,
-              OXPLUGININITFCT init, OXPLUGININITFCT exit)
-{
-    info.Guid = guid;
-    info.Extension = OXFileExtension("");
-    info.Description = description;
-    info.Author = "Lumivore";
-    info.Summary = summary;
-    info.Version = 1;
-    info.InitFunction = init;
-    info.Type = type;
-    info.ExitFunction = exit;
-}
-
 } // namespace
 
 int GetTransformBlocksInfoCount() { return InfoCount; }
@@ -31,10 +18,10 @@ int GetTransformBlocksInfoCount() { return InfoCount; }
 OXPluginInfo* GetTransformBlocksInfo(int index)
 {
     static OXPluginInfo infos[InfoCount];
-    FillInfo(infos[0], TRANSFORM_BLOCKS_PLUGIN_GUID, "3D Transformation building blocks", "3D Transformations",
-             OX_PLUGIN_BUILDINGBLOCKS, nullptr, nullptr);
-    FillInfo(infos[1], PORTALS_MANAGER_GUID, "Portals Manager", "Portals Manager", OX_PLUGIN_MANAGER,
-             InitPortalsManager, ExitPortalsManager);
+    FillPluginInfo(infos[0], TRANSFORM_BLOCKS_PLUGIN_GUID, "3D Transformation building blocks",
+                   "3D Transformations", OX_PLUGIN_BUILDINGBLOCKS);
+    FillPluginInfo(infos[1], PORTALS_MANAGER_GUID, "Portals Manager", "Portals Manager", OX_PLUGIN_MANAGER,
+                   InitPortalsManager, ExitPortalsManager);
     return index >= 0 && index < InfoCount ? &infos[index] : nullptr;
 }
 
