@@ -3,6 +3,7 @@
 // walked. Input: a chunk in its buffer form.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "FuzzChunkInput.h"
 #include "FuzzEngineContext.h"
@@ -23,14 +24,20 @@ constexpr OXGUID FuzzInt(0x7E570003, 0x1);
 constexpr OXGUID FuzzWide(0x7E570005, 0x1);
 constexpr OXGUID FuzzOperation(0x0A0D0001, 0x1);
 
+// The first word of the input's value; its values may be of any size.
+uint32_t FirstWord(OXParameterIn* input)
+{
+    uint32_t word = 0;
+    OXParameter* source = input ? input->ResolveSource() : nullptr;
+    const void* value = source ? source->GetReadDataPtr(1) : nullptr;
+    if (value && source->GetDataSize() >= static_cast<int>(sizeof(word)))
+        std::memcpy(&word, value, sizeof(word));
+    return word;
+}
+
 void SumFirstWords(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    int a = 0, b = 0;
-    if (first)
-        first->GetValue(&a);
-    if (second)
-        second->GetValue(&b);
-    const int sum = a + b;
+    const uint32_t sum = FirstWord(first) + FirstWord(second);
     if (result)
         result->OXParameter::SetValue(&sum, sizeof(sum));
 }
