@@ -20,11 +20,8 @@ protected:
 
 TEST_F(GameInfoBlocksTest, TheLibraryDeclaresItsBlocksInOrderAndStartsAFreshManager)
 {
-    OXPluginManager* plugins = OXGetPluginManager();
-    OXPluginEntry* entry = nullptr;
-    for (int index = 0; index < plugins->GetPluginCount(OX_PLUGIN_BUILDINGBLOCKS); ++index)
-        if (plugins->GetPluginInfo(OX_PLUGIN_BUILDINGBLOCKS, index)->Info.Guid == OXGUID(0x1B5171D8, 0x41B60E5F))
-            entry = plugins->GetPluginInfo(OX_PLUGIN_BUILDINGBLOCKS, index);
+    OXPluginEntry* entry =
+        OXGetPluginManager()->FindComponent(OXGUID(0x1B5171D8, 0x41B60E5F), OX_PLUGIN_BUILDINGBLOCKS);
     ASSERT_NE(entry, nullptr);
     EXPECT_STREQ(entry->Info.Author.CStr(), "Brightfold");
     ASSERT_NE(entry->DeclarationGuids, nullptr);

@@ -17,13 +17,13 @@
 #include "OXBehaviorLink.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
-#include "OXFile.h"
 #include "OXLevel.h"
 #include "OXObjectArray.h"
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
 #include "OXParameterOut.h"
 #include "OXSceneParameterTypes.h"
+#include "TestCompositionFile.h"
 #include "ValueWriterBlocks.h"
 
 namespace collisionscomposition {
@@ -198,14 +198,7 @@ inline OXERROR WriteComposition(OXContext* context, const char* path)
     OXObjectArray saved;
     for (OXObject* object : builder.Objects())
         saved.InsertRear(object);
-    OXFile* file = context->CreateOXFile();
-    OXERROR written = file ? file->StartSave(path, 0xFFFFFFFF) : OXERR_OUTOFMEMORY;
-    if (written == OX_OK) {
-        file->SaveObjects(&saved, 0xFFFFFFFF);
-        written = file->EndSave();
-    }
-    delete file;
-    return written;
+    return SaveTestComposition(context, path, saved);
 }
 
 } // namespace collisionscomposition

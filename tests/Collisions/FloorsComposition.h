@@ -18,6 +18,7 @@
 #include "OXGroup.h"
 #include "OXMessageManager.h"
 #include "OXStateChunk.h"
+#include "TestCompositionFile.h"
 
 namespace floorscomposition {
 
@@ -248,14 +249,7 @@ inline OXERROR WriteComposition(OXContext* context, const char* path)
     OXObjectArray saved;
     for (OXObject* object : builder.Objects())
         saved.InsertRear(object);
-    OXFile* file = context->CreateOXFile();
-    OXERROR written = file ? file->StartSave(path, 0xFFFFFFFF) : OXERR_OUTOFMEMORY;
-    if (written == OX_OK) {
-        file->SaveObjects(&saved, 0xFFFFFFFF);
-        written = file->EndSave();
-    }
-    delete file;
-    return written;
+    return SaveTestComposition(context, path, saved);
 }
 
 } // namespace floorscomposition

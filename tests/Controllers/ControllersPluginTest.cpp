@@ -49,11 +49,7 @@ class ControllersPluginTest : public ControllersTest
 protected:
     OXPluginEntry* Entry()
     {
-        OXPluginManager* plugins = OXGetPluginManager();
-        for (int index = 0; index < plugins->GetPluginCount(OX_PLUGIN_BUILDINGBLOCKS); ++index)
-            if (plugins->GetPluginInfo(OX_PLUGIN_BUILDINGBLOCKS, index)->Info.Guid == ControllersPluginGuid)
-                return plugins->GetPluginInfo(OX_PLUGIN_BUILDINGBLOCKS, index);
-        return nullptr;
+        return OXGetPluginManager()->FindComponent(ControllersPluginGuid, OX_PLUGIN_BUILDINGBLOCKS);
     }
 };
 

@@ -15,7 +15,6 @@
 #include "OXBehaviorLink.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
-#include "OXFile.h"
 #include "OXGlobals.h"
 #include "OXInputManager.h"
 #include "OXLevel.h"
@@ -26,6 +25,7 @@
 #include "OXPluginManager.h"
 #include "ROX3dEntity.h"
 #include "ROXClassRegistration.h"
+#include "TestCompositionFile.h"
 
 namespace {
 
@@ -131,13 +131,7 @@ int WriteComposition(OXContext* context, const char* path)
         saved.InsertRear(object);
     level->AddObject(typist);
     level->AddObject(walker);
-    OXFile* file = context->CreateOXFile();
-    OXERROR written = file ? file->StartSave(path, 0xFFFFFFFF) : OXERR_OUTOFMEMORY;
-    if (written == OX_OK) {
-        file->SaveObjects(&saved, 0xFFFFFFFF);
-        written = file->EndSave();
-    }
-    delete file;
+    const OXERROR written = SaveTestComposition(context, path, saved);
     std::printf("saved %d objects to %s: %d\n", saved.GetCount(), path, written);
     return written == OX_OK ? 0 : 1;
 }

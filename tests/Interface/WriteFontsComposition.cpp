@@ -19,7 +19,6 @@
 #include "OXBehaviorIO.h"
 #include "OXBehaviorLink.h"
 #include "OXContext.h"
-#include "OXFile.h"
 #include "OXFontManager.h"
 #include "OXGlobals.h"
 #include "OXLevel.h"
@@ -30,6 +29,7 @@
 #include "OXPluginManager.h"
 #include "OXTexture.h"
 #include "OXTextureFont.h"
+#include "TestCompositionFile.h"
 
 namespace {
 
@@ -126,13 +126,7 @@ int WriteComposition(OXContext* context, const char* path)
     level->AddObject(labeller);
     saved.InsertRear(labeller);
 
-    OXFile* file = context->CreateOXFile();
-    OXERROR written = file ? file->StartSave(path, 0xFFFFFFFF) : OXERR_OUTOFMEMORY;
-    if (written == OX_OK) {
-        file->SaveObjects(&saved, 0xFFFFFFFF);
-        written = file->EndSave();
-    }
-    delete file;
+    const OXERROR written = SaveTestComposition(context, path, saved);
     std::printf("saved %d objects to %s: %d\n", saved.GetCount(), path, written);
     return written == OX_OK ? 0 : 1;
 }

@@ -292,10 +292,7 @@ protected:
 
     const OXPluginEntry* LogicsEntry() const
     {
-        for (int index = 0; index < plugins->GetPluginCount(OX_PLUGIN_BUILDINGBLOCKS); ++index)
-            if (plugins->GetPluginInfo(OX_PLUGIN_BUILDINGBLOCKS, index)->Info.Guid == OXGUID(0x6F1369C8, 0x0F561B89))
-                return plugins->GetPluginInfo(OX_PLUGIN_BUILDINGBLOCKS, index);
-        return nullptr;
+        return plugins->FindComponent(OXGUID(0x6F1369C8, 0x0F561B89), OX_PLUGIN_BUILDINGBLOCKS);
     }
     void TearDown() override
     {

@@ -15,7 +15,6 @@
 #include "OXBehaviorIO.h"
 #include "OXBehaviorLink.h"
 #include "OXContext.h"
-#include "OXFile.h"
 #include "OXGlobals.h"
 #include "OXLevel.h"
 #include "OXObjectArray.h"
@@ -29,6 +28,7 @@
 #include "ParameterOperandTypes.h"
 #include "ParameterOperationTypes.h"
 #include "ParameterOps.h"
+#include "TestCompositionFile.h"
 #include "ValueWriterBlocks.h"
 
 namespace {
@@ -133,13 +133,7 @@ int WriteComposition(OXContext* context, const char* path)
     OXObjectArray saved;
     for (OXObject* object : std::initializer_list<OXObject*>{ level, calculator, parent, child })
         saved.InsertRear(object);
-    OXFile* file = context->CreateOXFile();
-    OXERROR written = file ? file->StartSave(path, 0xFFFFFFFF) : OXERR_OUTOFMEMORY;
-    if (written == OX_OK) {
-        file->SaveObjects(&saved, 0xFFFFFFFF);
-        written = file->EndSave();
-    }
-    delete file;
+    const OXERROR written = SaveTestComposition(context, path, saved);
     std::printf("saved %d objects to %s: %d\n", saved.GetCount(), path, written);
     return written == OX_OK ? 0 : 1;
 }

@@ -24,11 +24,7 @@ class TransformBlocksPluginTest : public TransformBlocksTest
 protected:
     OXPluginEntry* BlocksEntry()
     {
-        OXPluginManager* plugins = OXGetPluginManager();
-        for (int index = 0; index < plugins->GetPluginCount(OX_PLUGIN_BUILDINGBLOCKS); ++index)
-            if (plugins->GetPluginInfo(OX_PLUGIN_BUILDINGBLOCKS, index)->Info.Guid == TransformBlocksPluginGuid)
-                return plugins->GetPluginInfo(OX_PLUGIN_BUILDINGBLOCKS, index);
-        return nullptr;
+        return OXGetPluginManager()->FindComponent(TransformBlocksPluginGuid, OX_PLUGIN_BUILDINGBLOCKS);
     }
 };
 
