@@ -93,7 +93,7 @@ int WriteComposition(OXContext* context, const char* path)
         OX2dEntity* entity = OX2dEntity::Cast(context->CreateObject(OX2dEntity::ClassID, name));
         if (!entity)
             return 1;
-        entity->SetZOrder(label % 7);
+        entity->SetZOrder(FontLabelZOrder(label));
         level->AddObject(entity);
         saved.InsertRear(entity);
     }
