@@ -65,6 +65,72 @@ bool StartsWithImageMarker(const uint8_t* bytes, int size)
     return size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
 
+// Whether every scan of the stream names Huffman tables defined before it.
+// The decoder reads a table it was never given from memory it did not
+// initialise, so such a stream is refused instead of decoded.
+bool ScansHaveTheirTables(const uint8_t* bytes, int size)
+{
+    bool defined[2][4] = {};
+    int position = 2;
+    while (position + 2 <= size) {
+        if (bytes[position] != 0xFF)
+            return false;
+        const uint8_t marker = bytes[position + 1];
+        if (marker == 0xFF) {
+            ++position;
+            continue;
+        }
+        if (marker == 0xD9)
+            return true;
+        if (position + 4 > size)
+            return false;
+        const int length = bytes[position + 2] << 8 | bytes[position + 3];
+        if (length < 2 || position + 2 + length > size)
+            return false;
+        const uint8_t* segment = bytes + position + 4;
+        const int segmentSize = length - 2;
+        if (marker == 0xC4) {
+            // Tables of 1 + 16 counts + their symbols, one after another.
+            int offset = 0;
+            while (offset + 17 <= segmentSize) {
+                const int tableClass = segment[offset] >> 4;
+                const int id = segment[offset] & 15;
+                if (tableClass > 1 || id > 3)
+                    return false;
+                int symbols = 0;
+                for (int count = 1; count <= 16; ++count)
+                    symbols += segment[offset + count];
+                defined[tableClass][id] = true;
+                offset += 17 + symbols;
+            }
+        } else if (marker == 0xDA) {
+            if (segmentSize < 1 || segmentSize < 1 + 2 * segment[0] + 3)
+                return false;
+            const int components = segment[0];
+            const int spectralStart = segment[1 + 2 * components];
+            for (int component = 0; component < components; ++component) {
+                const uint8_t tables = segment[2 + 2 * component];
+                // A DC scan needs its DC table, any other scan its AC table.
+                if (spectralStart == 0 && !defined[0][(tables >> 4) & 3])
+                    return false;
+                if (spectralStart != 0 && !defined[1][tables & 3])
+                    return false;
+            }
+            // Entropy-coded data runs to the next marker that is not a
+            // stuffed zero or a restart.
+            position += 2 + length;
+            while (position + 1 < size &&
+                   !(bytes[position] == 0xFF && bytes[position + 1] != 0 &&
+                     (bytes[position + 1] < 0xD0 || bytes[position + 1] > 0xD7)))
+                ++position;
+            continue;
+        }
+        position += 2 + length;
+    }
+    // A stream cut before its end marker: the decoder copes with that.
+    return true;
+}
+
 } // namespace
 
 uint8_t* EncodePlaneJpeg(const uint8_t* plane, int width, int height, int quality, int& size)
@@ -107,6 +173,8 @@ uint8_t* DecodePlaneJpeg(const uint8_t* bytes, int size, int width, int height)
     int components = 0;
     if (!stbi_info_from_memory(bytes, size, &storedWidth, &storedHeight, &components) || storedWidth != width ||
         storedHeight != height)
+        return nullptr;
+    if (!ScansHaveTheirTables(bytes, size))
         return nullptr;
     int decodedWidth = 0;
     int decodedHeight = 0;
