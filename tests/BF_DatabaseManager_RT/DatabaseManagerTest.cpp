@@ -13,7 +13,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "../TransformBlocks/BlockHarness.h"
+#include "BlockHarness.h"
 #include "ArrayDatabaseFile.h"
 #include "DatabaseManager.h"
 #include "DatabaseScramble.h"

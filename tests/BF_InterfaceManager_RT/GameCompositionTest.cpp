@@ -13,7 +13,7 @@
 #include <string>
 
 #include "../Logics/ScriptBuilder.h"
-#include "../TransformBlocks/BlockHarness.h"
+#include "BlockHarness.h"
 #include "InterfaceBlockGuids.h"
 #include "OXDataArray.h"
 #include "OXLevel.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../TransformBlocks/BlockHarness.h"
+#include "BlockHarness.h"
 #include "InterfaceManager.h"
 #include "NuWindow.h"
 #include "NuWindowMessages.h"

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "../core/ConsoleRecorder.h"
+#include "ConsoleRecorder.h"
 #include "CollisionManager.h"
 #include "CollisionsComposition.h"
 #include "CollisionsPlugin.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../core/ConsoleRecorder.h"
+#include "ConsoleRecorder.h"
 #include "FloorsComposition.h"
 #include "NuBbox.h"
 #include "OXFloorManager.h"

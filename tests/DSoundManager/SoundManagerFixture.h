@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/ConsoleRecorder.h"
+#include "ConsoleRecorder.h"
 #include "DSoundManager.h"
 #include "OXContext.h"
 #include "OXGlobals.h"

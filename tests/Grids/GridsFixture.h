@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/ConsoleRecorder.h"
+#include "ConsoleRecorder.h"
 #include "GridManager.h"
 #include "GridsDeclarations.h"
 #include "GridsPlugin.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/ConsoleRecorder.h"
+#include "ConsoleRecorder.h"
 #include "InterfacePlugin.h"
 #include "InterfaceTypes.h"
 #include "OX2dEntity.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/ConsoleRecorder.h"
+#include "ConsoleRecorder.h"
 #include "LogicsDeclarations.h"
 #include "LogicsPlugin.h"
 #include "OXBeObject.h"

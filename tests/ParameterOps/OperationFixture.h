@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../RenderEngines/ROXRenderManagerFixture.h"
-#include "../core/ConsoleRecorder.h"
+#include "ConsoleRecorder.h"
 #include "Nu2DVector.h"
 #include "NuBbox.h"
 #include "NuColor.h"

@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "../TransformBlocks/BlockHarness.h"
+#include "BlockHarness.h"
 #include "OX3dObject.h"
 #include "OXIpionManager.h"
 #include "OXMesh.h"

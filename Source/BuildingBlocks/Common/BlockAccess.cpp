@@ -27,6 +27,43 @@ std::string ParameterText(OXParameter* parameter)
     return std::string(text, strnlen(text, static_cast<size_t>(parameter->GetDataSize())));
 }
 
+const char* TerminatedText(OXParameter* parameter)
+{
+    const void* data = parameter ? parameter->GetReadDataPtr(1) : nullptr;
+    const int size = data ? parameter->GetDataSize() : 0;
+    if (size <= 0 || !std::memchr(data, 0, static_cast<size_t>(size)))
+        return nullptr;
+    return static_cast<const char*>(data);
+}
+
+namespace {
+
+OXParameter* SourceOf(OXBehavior& behavior, int index)
+{
+    OXParameterIn* input = behavior.GetInputParameter(index);
+    return input ? input->ResolveSource() : nullptr;
+}
+
+// A value as large as the parameter's goes in whole through SetValue (which
+// pushes an output's value on); a larger parameter keeps its bytes beyond
+// the value, which goes in through the write pointer. Whether it was the latter.
+bool StoreBytes(OXParameter* parameter, const void* buffer, int size)
+{
+    if (!parameter)
+        return false;
+    if (parameter->GetDataSize() <= size) {
+        parameter->SetValue(buffer, 0);
+        return false;
+    }
+    void* data = parameter->GetWriteDataPtr();
+    if (!data)
+        return false;
+    std::memcpy(data, buffer, static_cast<size_t>(size));
+    return true;
+}
+
+} // namespace
+
 OXBaseManager* BlockAccess::FindManager(OXGUID guid) const
 {
     OXContext* context = Context();
@@ -35,33 +72,35 @@ OXBaseManager* BlockAccess::FindManager(OXGUID guid) const
 
 OX3dEntity* BlockAccess::Target() const { return OX3dEntity::Cast(m_Behavior.GetTarget()); }
 
-void BlockAccess::ReadInput(int index, void* buffer, int size) const
+bool BlockAccess::ReadInput(int index, void* buffer, int size) const
 {
-    OXParameterIn* input = m_Behavior.GetInputParameter(index);
-    ReadParameterValue(input ? input->ResolveSource() : nullptr, buffer, size);
+    return ReadParameterValue(SourceOf(m_Behavior, index), buffer, size);
 }
 
-void BlockAccess::ReadLocal(int index, void* buffer, int size) const
+bool BlockAccess::ReadLocal(int index, void* buffer, int size) const
 {
-    ReadParameterValue(m_Behavior.GetLocalParameter(index), buffer, size);
+    return ReadParameterValue(m_Behavior.GetLocalParameter(index), buffer, size);
 }
 
-void BlockAccess::ReadOutput(int index, void* buffer, int size) const
+bool BlockAccess::ReadOutput(int index, void* buffer, int size) const
 {
-    ReadParameterValue(m_Behavior.GetOutputParameter(index), buffer, size);
+    return ReadParameterValue(m_Behavior.GetOutputParameter(index), buffer, size);
 }
 
 bool BlockAccess::HasInput(int index) const
 {
-    OXParameterIn* input = m_Behavior.GetInputParameter(index);
-    OXParameter* source = input ? input->ResolveSource() : nullptr;
+    OXParameter* source = SourceOf(m_Behavior, index);
     return source && source->GetReadDataPtr(1);
 }
 
-std::string BlockAccess::TextInput(int index) const
+std::string BlockAccess::TextInput(int index) const { return ParameterText(SourceOf(m_Behavior, index)); }
+
+const char* BlockAccess::InputText(int index) const { return TerminatedText(SourceOf(m_Behavior, index)); }
+
+OXGUID BlockAccess::InputType(int index) const
 {
     OXParameterIn* input = m_Behavior.GetInputParameter(index);
-    return ParameterText(input ? input->ResolveSource() : nullptr);
+    return input ? input->GetGUID() : OXGUID();
 }
 
 OX3dEntity* BlockAccess::EntityInput(int index) const
@@ -74,18 +113,22 @@ void BlockAccess::SetOutputText(int index, const char* text)
     m_Behavior.SetOutputParameterValue(index, text, static_cast<int>(std::strlen(text)) + 1);
 }
 
-bool BlockAccess::Consume(int input)
+void BlockAccess::Announce(int output)
 {
-    if (!m_Behavior.IsInputActive(input))
-        return false;
-    m_Behavior.ActivateInput(input, 0);
-    return true;
+    if (OXParameterOut* parameter = m_Behavior.GetOutputParameter(output))
+        parameter->DataChanged();
 }
 
-void BlockAccess::Switch(int from, int to)
+void BlockAccess::StoreLocalBytes(int index, const void* buffer, int size)
 {
-    m_Behavior.ActivateInput(from, 0);
-    m_Behavior.ActivateOutput(to, 1);
+    StoreBytes(m_Behavior.GetLocalParameter(index), buffer, size);
+}
+
+void BlockAccess::StoreOutputBytes(int index, const void* buffer, int size)
+{
+    OXParameterOut* parameter = m_Behavior.GetOutputParameter(index);
+    if (StoreBytes(parameter, buffer, size))
+        parameter->DataChanged();
 }
 
 void BlockAccess::DestroyInputParameter(int index)

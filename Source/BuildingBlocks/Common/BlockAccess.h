@@ -1,9 +1,15 @@
 #pragma once
-// What block functions do with their behaviour, in one place:
-// inputs, locals and outputs read over a fallback the function presets
-// (values move by the smaller of the two sizes, since an author may retype
-// a parameter), texts read to their terminator or their buffer's end, pins
-// consumed and fired, and the managers found by GUID on every execution.
+// What block functions do with their behaviour, in one place: the results
+// they answer, pins consumed and fired, inputs, locals and outputs read over
+// a fallback the function presets, texts read to their terminator or their
+// buffer's end, and the managers found by GUID on every execution.
+//
+// Reads move values by the smaller of the two sizes, since an author may
+// retype a parameter. Writes come in two forms: Set* gives the parameter the
+// value whole (a "Buffer" local takes a record of any size), Store* writes
+// the value into the parameter at the parameter's own size and keeps its
+// bytes beyond the value.
+#include <cstdint>
 #include <string>
 
 #include "OXBehavior.h"
@@ -14,20 +20,31 @@
 
 class OX3dEntity;
 class OXBaseManager;
+class OXBeObject;
 class OXContext;
+class OXObject;
 class OXParameter;
+class OXRenderContext;
 
 // A parameter's value into the buffer by the smaller of the two sizes;
 // false, the buffer unchanged, without a parameter or a value.
 bool ReadParameterValue(OXParameter* parameter, void* buffer, int size);
 // A parameter's text; a value without its terminator ends with its buffer.
 std::string ParameterText(OXParameter* parameter);
+// The parameter's text; null without a value or when the value holds no
+// terminating zero.
+const char* TerminatedText(OXParameter* parameter);
 
 class BlockAccess
 {
 public:
+    // The behaviour is deactivated, or runs again next frame.
     static constexpr int Done = OXBR_OK;
-    static constexpr int NextFrame = OXBR_ACTIVATENEXTFRAME;
+    static constexpr int ActivateNextFrame = OXBR_ACTIVATENEXTFRAME;
+    // Errors: no function, a missing service (render context, manager), a
+    // missing or wrong target, a missing or wrong parameter.
+    static constexpr int NoFunction = OXBR_NOFUNCTION;
+    static constexpr int ContextError = OXBR_CONTEXTERROR;
     static constexpr int TargetError = OXBR_TARGETERROR;
     static constexpr int ParameterError = OXBR_PARAMETERERROR;
 
@@ -36,7 +53,12 @@ public:
     OXBehavior& Behavior() const { return m_Behavior; }
     OXContext* Context() const { return m_Context.Context; }
     const OXBehaviorContext& BehaviorContext() const { return m_Context; }
+    // The frame's duration in milliseconds.
     float DeltaTime() const { return m_Context.DeltaTime; }
+    OXRenderContext* RenderContext() const { return m_Context.CurrentRenderContext; }
+    uint32_t Version() const { return m_Behavior.GetVersion(); }
+    int InputCount() const { return m_Behavior.GetInputCount(); }
+    int OutputCount() const { return m_Behavior.GetOutputCount(); }
     // Null when the context has none under that GUID.
     template <class Manager>
     Manager* Find(OXGUID guid) const
@@ -44,8 +66,27 @@ public:
         return static_cast<Manager*>(FindManager(guid));
     }
 
+    OXBeObject* TargetObject() const { return m_Behavior.GetTarget(); }
     // The target as a 3D entity; null without one or for another class.
     OX3dEntity* Target() const;
+
+    bool IsActive(int input) const { return m_Behavior.IsInputActive(input) != 0; }
+    void Consume(int input) { m_Behavior.ActivateInput(input, 0); }
+    // Consumes the input when it is active; whether it was.
+    bool Take(int input)
+    {
+        if (!IsActive(input))
+            return false;
+        Consume(input);
+        return true;
+    }
+    void Fire(int output) { m_Behavior.ActivateOutput(output, 1); }
+    // Input "from" is consumed and output "to" fires.
+    void Switch(int from = 0, int to = 0)
+    {
+        Consume(from);
+        Fire(to);
+    }
 
     template <class T>
     T Input(int index, T fallback) const
@@ -53,11 +94,30 @@ public:
         ReadInput(index, &fallback, static_cast<int>(sizeof(T)));
         return fallback;
     }
+    // False, the buffer unchanged, when the input has no value.
+    bool ReadInput(int index, void* buffer, int size) const;
     bool BoolInput(int index, bool fallback) const { return Input<int>(index, fallback ? 1 : 0) != 0; }
     // Whether the input has a value to read.
     bool HasInput(int index) const;
+    // The input's text, empty without one.
     std::string TextInput(int index) const;
+    // The input's text in place; null without a source or a terminator.
+    const char* InputText(int index) const;
+    // The object an object input names; null for none.
+    OXObject* ObjectInput(int index) const { return m_Behavior.GetInputParameterObject(index); }
     OX3dEntity* EntityInput(int index) const;
+    // The type of an input parameter, which older saved layouts tell apart
+    // by; no type for a missing input.
+    OXGUID InputType(int index) const;
+    // The address the input's source holds (the value of "2D Curve" and
+    // "Collection" parameters), or null.
+    template <class T>
+    T* HeldByInput(int index) const
+    {
+        T* held = nullptr;
+        ReadInput(index, &held, static_cast<int>(sizeof(held)));
+        return held;
+    }
 
     template <class T>
     T Local(int index, T fallback) const
@@ -65,11 +125,17 @@ public:
         ReadLocal(index, &fallback, static_cast<int>(sizeof(T)));
         return fallback;
     }
+    bool ReadLocal(int index, void* buffer, int size) const;
     bool BoolLocal(int index, bool fallback) const { return Local<int>(index, fallback ? 1 : 0) != 0; }
     template <class T>
     void SetLocal(int index, const T& value)
     {
         m_Behavior.SetLocalParameterValue(index, &value, static_cast<int>(sizeof(T)));
+    }
+    template <class T>
+    void StoreLocal(int index, const T& value)
+    {
+        StoreLocalBytes(index, &value, static_cast<int>(sizeof(T)));
     }
 
     template <class T>
@@ -78,18 +144,23 @@ public:
         ReadOutput(index, &fallback, static_cast<int>(sizeof(T)));
         return fallback;
     }
+    bool ReadOutput(int index, void* buffer, int size) const;
+    // Writes the value and pushes it to the output's destinations.
     template <class T>
     void SetOutput(int index, const T& value)
     {
         m_Behavior.SetOutputParameterValue(index, &value, static_cast<int>(sizeof(T)));
     }
+    template <class T>
+    void StoreOutput(int index, const T& value)
+    {
+        StoreOutputBytes(index, &value, static_cast<int>(sizeof(T)));
+    }
     void SetOutputText(int index, const char* text);
-
-    // When the input is active: deactivates it and answers true.
-    bool Consume(int input);
-    void Fire(int output) { m_Behavior.ActivateOutput(output, 1); }
-    // Input "from" is consumed and output "to" fires.
-    void Switch(int from, int to);
+    void SetOutputObject(int index, OXObject* object) { m_Behavior.SetOutputParameterObject(index, object); }
+    OXObject* OutputObject(int index) const { return m_Behavior.GetOutputParameterObject(index); }
+    // Pushes a value written through the output's write pointer.
+    void Announce(int output);
 
     // Removed from the behaviour and destroyed; nothing without one there.
     void DestroyInputParameter(int index);
@@ -97,9 +168,8 @@ public:
 
 private:
     OXBaseManager* FindManager(OXGUID guid) const;
-    void ReadInput(int index, void* buffer, int size) const;
-    void ReadLocal(int index, void* buffer, int size) const;
-    void ReadOutput(int index, void* buffer, int size) const;
+    void StoreLocalBytes(int index, const void* buffer, int size);
+    void StoreOutputBytes(int index, const void* buffer, int size);
 
     const OXBehaviorContext& m_Context;
     OXBehavior& m_Behavior;
@@ -109,16 +179,25 @@ private:
 constexpr uint32_t TargetableBlock = 0x40000;
 // The callback mask of blocks whose callback hears every message.
 constexpr uint32_t AllCallbackMessages = 0xFFFFFFFF;
+// Objects a block makes for itself: interface objects, private, never
+// saved, and dynamic when the block is.
+constexpr uint32_t BlockOwnObjectFlags = 0x23;
 
-// Creates the prototype of the name (prototype flags 1) and lets declare
-// fill it: pins, parameters, flags, function and callback.
+// Prototype flags: a block in use, and one kept only for old compositions.
+constexpr OX_BEHAVIORPROTOTYPE_FLAGS PrototypeNormal = 1;
+constexpr OX_BEHAVIORPROTOTYPE_FLAGS PrototypeObsolete = 4;
+
+// Creates the prototype of the name with the prototype flags and lets
+// declare fill it: pins, parameters, flags, function and callback.
+// Out of memory without a prototype.
 template <class Declare>
-OXERROR MakeBlockPrototype(OXBehaviorPrototype** result, const char* name, Declare&& declare)
+OXERROR MakeBlockPrototype(OXBehaviorPrototype** result, const char* name, Declare&& declare,
+                           OX_BEHAVIORPROTOTYPE_FLAGS flags = PrototypeNormal)
 {
     OXBehaviorPrototype* prototype = CreateOXBehaviorPrototype(name);
     if (!prototype)
         return OXERR_OUTOFMEMORY;
-    prototype->SetFlags(1);
+    prototype->SetFlags(flags);
     declare(*prototype);
     *result = prototype;
     return OX_OK;

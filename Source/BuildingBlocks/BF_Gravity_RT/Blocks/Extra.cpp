@@ -467,20 +467,20 @@ int RunStep(Extra& extra)
         extra.PrintBeep("Couldn't execute the Extra.");
         return BlockAccess::ParameterError;
     }
-    return BlockAccess::NextFrame;
+    return BlockAccess::ActivateNextFrame;
 }
 
 int RunExtra(const OXBehaviorContext& context)
 {
     Extra extra(context);
     BlockAccess& block = extra.block;
-    if (block.Consume(OffInput)) {
+    if (block.Take(OffInput)) {
         block.SetLocal(ActivationStatusLocal, 0);
         extra.Deactivate();
         return BlockAccess::Done;
     }
     const bool initialized = block.BoolLocal(InitializedLocal, false);
-    if (block.Consume(OnInput)) {
+    if (block.Take(OnInput)) {
         if (!initialized) {
             extra.Print("Extra isn't initialized yet, this could slow all down.");
             if (extra.Initialize() != Succeeded) {
@@ -498,9 +498,9 @@ int RunExtra(const OXBehaviorContext& context)
         }
         return RunStep(extra);
     }
-    if (block.Consume(InitializeInput)) {
+    if (block.Take(InitializeInput)) {
         if (initialized)
-            return BlockAccess::NextFrame;
+            return BlockAccess::ActivateNextFrame;
         if (extra.Initialize() != Succeeded) {
             extra.PrintBeep("Couldn't initialize the Extra.");
             return BlockAccess::ParameterError;
@@ -508,7 +508,7 @@ int RunExtra(const OXBehaviorContext& context)
         return BlockAccess::Done;
     }
     if (!block.BoolLocal(ActivationStatusLocal, false) || !initialized)
-        return BlockAccess::NextFrame;
+        return BlockAccess::ActivateNextFrame;
     return RunStep(extra);
 }
 

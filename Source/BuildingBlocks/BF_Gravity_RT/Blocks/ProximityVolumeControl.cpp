@@ -19,11 +19,11 @@ constexpr OXGUID WaveSoundType(0x4BF74E5E, 0x45F409EF);
 
 bool UpdateStatus(BlockAccess& block)
 {
-    if (block.Consume(OffPin)) {
+    if (block.Take(OffPin)) {
         block.SetLocal(StatusLocal, 0);
         return false;
     }
-    if (block.Consume(OnPin)) {
+    if (block.Take(OnPin)) {
         block.Fire(OnPin);
         block.SetLocal(StatusLocal, 1);
         return true;
@@ -50,7 +50,7 @@ int RunProximityVolumeControl(const OXBehaviorContext& context)
         return BlockAccess::ParameterError;
     sound->SetGain(ProximityGain(closeness));
     if (on)
-        return BlockAccess::NextFrame;
+        return BlockAccess::ActivateNextFrame;
     block.Fire(OffPin);
     return BlockAccess::Done;
 }

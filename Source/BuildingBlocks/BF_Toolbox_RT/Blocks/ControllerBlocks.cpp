@@ -97,7 +97,7 @@ int NotReady(BlockAccess& block)
 int RunJoystickWaiter(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
-    if (block.Consume(1))
+    if (block.Take(1))
         return BlockAccess::Done;
     OXInputManager* input = nullptr;
     int joystick = 0;
@@ -146,7 +146,7 @@ int RunJoystickWaiter(const OXBehaviorContext& context)
     }
     if (!test.Fired)
         block.Fire(IdleOutput);
-    return BlockAccess::NextFrame;
+    return BlockAccess::ActivateNextFrame;
 }
 
 // Blocks saved before the outputs followed the settings keep their own:
@@ -154,7 +154,7 @@ int RunJoystickWaiter(const OXBehaviorContext& context)
 int RunJoystickWaiterFirstVersion(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
-    if (block.Consume(1))
+    if (block.Take(1))
         return BlockAccess::Done;
     OXInputManager* input = nullptr;
     int joystick = 0;
@@ -184,7 +184,7 @@ int RunJoystickWaiterFirstVersion(const OXBehaviorContext& context)
         block.Fire(2);
     if (position.x > sensitivity.x)
         block.Fire(3);
-    return BlockAccess::NextFrame;
+    return BlockAccess::ActivateNextFrame;
 }
 
 std::vector<std::string> WaiterOutputNames(const BlockAccess& block)
@@ -252,7 +252,7 @@ int RunKeyWaiter(const OXBehaviorContext& context)
     if (!input)
         return OXBR_NOFUNCTION;
     if (!input->IsKeyDown(static_cast<unsigned>(block.Input(0, 0))))
-        return BlockAccess::NextFrame;
+        return BlockAccess::ActivateNextFrame;
     block.Switch(0, 0);
     return BlockAccess::Done;
 }
@@ -266,7 +266,7 @@ int RunAnyKeyWaiter(const OXBehaviorContext& context)
     int key = 0;
     // Only the frame's first event counts: a release there is no key.
     if (input->GetKeyFromBuffer(0, &key) != 1)
-        return BlockAccess::NextFrame;
+        return BlockAccess::ActivateNextFrame;
     block.Switch(0, 0);
     block.SetOutput(0, key);
     return BlockAccess::Done;
@@ -297,10 +297,10 @@ int KeyWaiterCallback(const OXBehaviorContext& context)
 int RunKeySwitch(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
-    if (block.Consume(1))
+    if (block.Take(1))
         return BlockAccess::Done;
     if (context.Behavior->GetInputParameterCount() == context.Behavior->GetOutputCount())
-        return BlockAccess::NextFrame;
+        return BlockAccess::ActivateNextFrame;
     if (context.Context)
         context.Context->OutputToConsole("Input parameter / Output mismatch", 1);
     return BlockAccess::ParameterError;

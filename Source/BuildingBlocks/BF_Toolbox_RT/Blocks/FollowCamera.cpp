@@ -62,11 +62,11 @@ int RunFollowCamera(const OXBehaviorContext& context)
     const NuVector viewGoal = GoalPoint(entity, viewOffset);
     const NuVector cameraGoal = GoalPoint(entity, cameraOffset);
 
-    if (block.Consume(StopInput)) {
+    if (block.Take(StopInput)) {
         block.Fire(ExitStopOutput);
         return BlockAccess::Done;
     }
-    if (block.Consume(OnInput)) {
+    if (block.Take(OnInput)) {
         block.Fire(ExitOnOutput);
         NuVector start = cameraGoal;
         if (block.BoolLocal(InitLocal, true))
@@ -94,7 +94,7 @@ int RunFollowCamera(const OXBehaviorContext& context)
     camera->LookAt(&lookAt);
     block.SetLocal(ViewPosOldLocal, lookAt);
     block.SetLocal(CamPosOldLocal, position);
-    return BlockAccess::NextFrame;
+    return BlockAccess::ActivateNextFrame;
 }
 
 int FollowCameraCallback(const OXBehaviorContext& context)

@@ -46,7 +46,7 @@ int RunHomingMissile(const OXBehaviorContext& context)
     const float speed = block.Input(MissileSpeedParameter, 1.0f) * block.DeltaTime() * 0.001f;
 
     NuVector velocity;
-    if (block.Consume(InInput)) {
+    if (block.Take(InInput)) {
         velocity = Direction(toGoal) * speed;
     } else {
         velocity = block.Output(CurrentVelocityOutput, NuVector());

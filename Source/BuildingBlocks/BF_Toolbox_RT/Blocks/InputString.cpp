@@ -98,7 +98,7 @@ int StartCapture(BlockAccess& block, OXInputManager& input, const WorkingText& w
     const bool useCaret = block.BoolLocal(UseCaretSetting, false);
     block.SetOutputText(StringOutput, (useCaret ? editor.WithMarker() : editor.Text()).c_str());
     block.Fire(OnOutput);
-    return BlockAccess::NextFrame;
+    return BlockAccess::ActivateNextFrame;
 }
 
 int Capture(BlockAccess& block, OXInputManager& input, const WorkingText& working, int maxSize)
@@ -108,7 +108,7 @@ int Capture(BlockAccess& block, OXInputManager& input, const WorkingText& workin
     const int disabled = block.Local(DisabledSectionsSetting, 0);
     const int count = input.GetKeyBufferCount();
     if (count <= 0)
-        return BlockAccess::NextFrame;
+        return BlockAccess::ActivateNextFrame;
     TextInputEditor editor =
         TextInputEditor::FromWorkingText(working.Read(), block.Local(CaretLocal, 0), maxSize, multiline);
     bool changed = false;
@@ -125,14 +125,14 @@ int Capture(BlockAccess& block, OXInputManager& input, const WorkingText& workin
         changed = editor.Apply(code, typed, disabled) || changed;
     }
     if (!changed)
-        return BlockAccess::NextFrame;
+        return BlockAccess::ActivateNextFrame;
     working.Write(editor.WithMarker());
     block.SetLocal(CaretLocal, editor.Caret());
     const bool useCaret = block.BoolLocal(UseCaretSetting, false);
     block.SetOutputText(StringOutput, (useCaret ? editor.WithMarker() : editor.Text()).c_str());
     block.SetOutputText(WithoutCaretOutput, editor.Text().c_str());
     block.Fire(UpdatedOutput);
-    return BlockAccess::NextFrame;
+    return BlockAccess::ActivateNextFrame;
 }
 
 int RunInputString(const OXBehaviorContext& context)
@@ -150,12 +150,12 @@ int RunInputString(const OXBehaviorContext& context)
             context.Context->OutputToConsole("Can't get the Input Manager", 1);
         return OXBR_NOFUNCTION;
     }
-    if (block.Consume(OffInput)) {
+    if (block.Take(OffInput)) {
         if (block.BoolLocal(RepetitionSetting, true))
             input->EnableKeyRepeat(0);
         return EndCapture(block, working, WithoutMarker(working.Read()), OffOutput);
     }
-    if (block.Consume(OnInput))
+    if (block.Take(OnInput))
         return StartCapture(block, *input, working, maxSize);
     return Capture(block, *input, working, maxSize);
 }

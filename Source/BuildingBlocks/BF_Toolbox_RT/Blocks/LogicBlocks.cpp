@@ -48,7 +48,7 @@ int RunChildrenIterator(const OXBehaviorContext& context)
         return BlockAccess::TargetError;
     int index = block.Output(IndexOutput, 0);
     const int count = entity->GetChildrenCount();
-    if (block.Consume(ResetInput)) {
+    if (block.Take(ResetInput)) {
         index = 0;
         block.SetOutput(CountOutput, count);
     } else {
@@ -111,16 +111,16 @@ int RunCounter(const OXBehaviorContext& context)
         if (context.Context)
             context.Context->OutputToConsoleExBeep("BF_Counter: Start value invalid!");
     }
-    if (block.Consume(InitializeInput)) {
+    if (block.Take(InitializeInput)) {
         count = start;
         block.Fire(InitializeInput);
     }
-    if (block.Consume(CountUpInput)) {
+    if (block.Take(CountUpInput)) {
         if (++count > maximum)
             count = minimum;
         block.Fire(CountUpInput);
     }
-    if (block.Consume(CountDownInput)) {
+    if (block.Take(CountDownInput)) {
         if (--count < minimum)
             count = maximum;
         block.Fire(CountDownInput);

@@ -62,14 +62,14 @@ int OutputOf(int event, int enabled)
 int RunScaleableProximity(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
-    if (block.Consume(1))
+    if (block.Take(1))
         return BlockAccess::Done;
-    if (block.Consume(0))
+    if (block.Take(0))
         block.SetLocal(StateLocal, static_cast<int>(Unknown));
     const int lastCheck = block.Local(LastCheckLocal, 1) - 1;
     if (lastCheck > 0) {
         block.SetLocal(LastCheckLocal, lastCheck);
-        return BlockAccess::NextFrame;
+        return BlockAccess::ActivateNextFrame;
     }
     OX3dEntity* first = block.EntityInput(ObjectAParameter);
     OX3dEntity* second = block.EntityInput(ObjectBParameter);
@@ -105,7 +105,7 @@ int RunScaleableProximity(const OXBehaviorContext& context)
     const int enabled = block.Local(OutputsSetting, AllProximityEvents);
     if (enabled & event)
         block.Fire(OutputOf(event, enabled));
-    return BlockAccess::NextFrame;
+    return BlockAccess::ActivateNextFrame;
 }
 
 int ScaleableProximityCallback(const OXBehaviorContext& context)
@@ -157,15 +157,15 @@ int RunSetDynamicPosition(const OXBehaviorContext& context)
         return BlockAccess::TargetError;
     OX3dEntity* frame = block.EntityInput(CoordinateSystemParameter);
     bool following = false;
-    if (block.Consume(1)) {
+    if (block.Take(1)) {
         block.SetLocal(StatusLocal, 0);
-    } else if (block.Consume(0)) {
+    } else if (block.Take(0)) {
         block.Fire(0);
         block.SetLocal(StatusLocal, 1);
         NuVector position;
         follower->GetPosition(&position, frame);
         block.SetLocal(OldPositionLocal, position);
-        return BlockAccess::NextFrame;
+        return BlockAccess::ActivateNextFrame;
     } else {
         following = block.BoolLocal(StatusLocal, false);
     }
@@ -188,7 +188,7 @@ int RunSetDynamicPosition(const OXBehaviorContext& context)
         block.SetOutput(OldPositionOutput, limited - followed);
     follower->SetPosition(&limited, frame);
     if (following)
-        return BlockAccess::NextFrame;
+        return BlockAccess::ActivateNextFrame;
     block.Fire(1);
     return BlockAccess::Done;
 }
@@ -205,9 +205,9 @@ int RunSwitchOnLayer(const OXBehaviorContext& context)
         return BlockAccess::TargetError;
     NuVector position;
     target->GetPosition(&position);
-    if (block.Consume(1))
+    if (block.Take(1))
         return BlockAccess::Done;
-    if (block.Consume(0)) {
+    if (block.Take(0)) {
         block.SetLocal(LastPositionLocal, position);
         block.SetLocal(WasInsideLocal, 0);
     }
@@ -231,13 +231,13 @@ int RunSwitchOnLayer(const OXBehaviorContext& context)
         }
     }
     block.SetLocal(LastPositionLocal, position);
-    return BlockAccess::NextFrame;
+    return BlockAccess::ActivateNextFrame;
 }
 
 int RunShowVector(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
-    if (block.Consume(0))
+    if (block.Take(0))
         block.Fire(0);
     OXCurve* curve = OXCurve::Cast(context.Behavior->GetInputParameterObject(2));
     if (curve && curve->GetControlPointCount() >= 2) {
@@ -246,7 +246,7 @@ int RunShowVector(const OXBehaviorContext& context)
         curve->GetControlPoint(0)->SetPosition(&start);
         curve->GetControlPoint(1)->SetPosition(&end);
     }
-    return BlockAccess::NextFrame;
+    return BlockAccess::ActivateNextFrame;
 }
 
 } // namespace

@@ -40,17 +40,17 @@ int RunPushButton(const OXBehaviorContext& context, Variant variant)
     BlockAccess block(context);
     OX2dEntity* target = OX2dEntity::Cast(context.Behavior->GetTarget());
     if (!target)
-        return variant == Variant::WithMaterials ? BlockAccess::NextFrame : BlockAccess::TargetError;
-    if (block.Consume(OnInput)) {
+        return variant == Variant::WithMaterials ? BlockAccess::ActivateNextFrame : BlockAccess::TargetError;
+    if (block.Take(OnInput)) {
         block.SetLocal(HoverLocal, 0);
         block.SetLocal(ButtonLocal, 0);
     }
-    if (block.Consume(OffInput))
+    if (block.Take(OffInput))
         return BlockAccess::Done;
     OXInputManager* input = nullptr;
     OX2dEntity* picked = nullptr;
     if (!MouseOver(context, input, picked))
-        return BlockAccess::NextFrame;
+        return BlockAccess::ActivateNextFrame;
     bool over = picked == target;
     if (variant == Variant::WithoutMaterials)
         over = over && input->GetCursorVisibility();
@@ -69,7 +69,7 @@ int RunPushButton(const OXBehaviorContext& context, Variant variant)
         OXObject* material = context.Behavior->GetInputParameterObject(MaterialOf[static_cast<int>(event)]);
         target->SetMaterial(dynamic_cast<OXMaterial*>(material));
     }
-    return BlockAccess::NextFrame;
+    return BlockAccess::ActivateNextFrame;
 }
 
 int RunPushButtonWithMaterials(const OXBehaviorContext& context) { return RunPushButton(context, Variant::WithMaterials); }

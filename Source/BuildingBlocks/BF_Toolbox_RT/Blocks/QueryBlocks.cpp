@@ -21,7 +21,7 @@ constexpr uint32_t TargetableShaping = 0x4040000;
 int RunGetGroupBoundingBox(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
-    if (block.Consume(0))
+    if (block.Take(0))
         block.Fire(0);
     NuBbox box(NuVector(10000.0f, 10000.0f, 10000.0f), NuVector(-10000.0f, -10000.0f, -10000.0f));
     if (OXGroup* group = OXGroup::Cast(context.Behavior->GetInputParameterObject(0))) {
@@ -52,7 +52,7 @@ int RunGetZOrder(const OXBehaviorContext& context)
 int RunGetUV2DSprite(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
-    if (block.Consume(0))
+    if (block.Take(0))
         block.Fire(0);
     OX2dEntity* target = OX2dEntity::Cast(context.Behavior->GetTarget());
     if (!target)

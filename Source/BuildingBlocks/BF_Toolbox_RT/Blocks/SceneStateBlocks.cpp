@@ -242,7 +242,7 @@ int RunParameterMapper(const OXBehaviorContext& context)
     OXBehavior& behavior = *context.Behavior;
     const int routed = behavior.GetOutputCount() - 1;
     for (int input = 0; input < behavior.GetInputCount(); ++input) {
-        if (!block.Consume(input))
+        if (!block.Take(input))
             continue;
         const int value = block.Input(input, 0);
         block.Fire(value < 0 || value >= routed ? 0 : value + 1);

@@ -16,7 +16,7 @@ int RunGetTime(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
     TimeManager* manager = block.Find<TimeManager>(BF_TIME_MANAGER_GUID);
-    if (block.Consume(0))
+    if (block.Take(0))
         block.Fire(0);
     block.SetOutput(0, manager ? manager->ElapsedTime : 0.0f);
     return BlockAccess::Done;
@@ -25,25 +25,25 @@ int RunGetTime(const OXBehaviorContext& context)
 int RunChrono(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
-    if (block.Consume(OnPin)) {
+    if (block.Take(OnPin)) {
         block.Fire(OnPin);
         if (ChronoResumes) {
             ChronoResumes = false;
-            return BlockAccess::NextFrame;
+            return BlockAccess::ActivateNextFrame;
         }
         block.SetOutput(0, 0.0f);
     }
-    if (block.Consume(OffPin)) {
+    if (block.Take(OffPin)) {
         block.Fire(OffPin);
         return BlockAccess::Done;
     }
-    if (block.Consume(StopPin)) {
+    if (block.Take(StopPin)) {
         block.Fire(StopPin);
         ChronoResumes = true;
         return BlockAccess::Done;
     }
     block.SetOutput(0, block.Output(0, 0.0f) + block.DeltaTime());
-    return BlockAccess::NextFrame;
+    return BlockAccess::ActivateNextFrame;
 }
 
 int RunConvertTimeToString(const OXBehaviorContext& context)

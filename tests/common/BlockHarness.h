@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/ConsoleRecorder.h"
+#include "ConsoleRecorder.h"
 #include "NuVector.h"
 #include "OX3dEntity.h"
 #include "OXBeObject.h"
