@@ -284,6 +284,12 @@ TEST_F(CameraOrbitTest, MouseOffReturnsAndResumeTakesTheMouseBack)
     Step(orbit, { OnPin });
     Step(orbit, {}, move(-3.0f, 0.0f));
     EXPECT_NEAR(Offsets(orbit).x, 3.0f * MoveStep, 1e-5f);
+    // A wheel notch of 120 zooms by 120 x "Zoom Speed" x the frame's milliseconds / 10000.
+    Step(orbit, {}, [this] {
+        const NuVector wheel(0.0f, 0.0f, 120.0f);
+        input->SetMouseState(nullptr, nullptr, &wheel);
+    });
+    EXPECT_NEAR(Offsets(orbit).z, -10.0f, 1e-5f);
     const Frame returning = Step(orbit, { OffPin }, move(-2.0f, 0.0f));
     EXPECT_EQ(returning.Result, OXBR_ACTIVATENEXTFRAME);
     EXPECT_NEAR(Offsets(orbit).x, 3.0f * MoveStep - ReturnStep, 1e-5f);

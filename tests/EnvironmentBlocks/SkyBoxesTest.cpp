@@ -8,6 +8,7 @@
 
 #include "EnvironmentFixture.h"
 #include "OXParameterLocal.h"
+#include "OXScene.h"
 
 namespace {
 
@@ -254,6 +255,32 @@ TEST_F(SkyBoxesTest, CloudsFollowTheirBlendingAndOrientation)
 
     EXPECT_EQ(RunWith(clouds, { OffPin }).Outputs, (std::vector<bool>{ false, true }));
     EXPECT_FALSE(box->IsVisible());
+}
+
+// A new scene takes the box when the block's owner is in it, hidden there
+// while the block's script does not run in it.
+TEST_F(SkyBoxesTest, ANewSceneTakesTheBoxWithTheOwner)
+{
+    OXRenderContext* renderContext = View();
+    OXBehavior* sky = Made(SkyAroundGuid);
+    OX3dEntity* box = Named("SkyAround");
+    RunWith(sky, { OnPin });
+    OXScene* second = OXScene::Cast(context->CreateObject(OXCID_SCENE, "Second"));
+    ASSERT_NE(second, nullptr);
+    level->AddScene(second);
+    ASSERT_EQ(level->LaunchScene(second), OX_OK);
+    ASSERT_EQ(context->GetCurrentScene(), second);
+    sky->CallCallbackFunction(OXCB_NEWSCENE);
+    EXPECT_EQ(box->GetSceneInCount(), 0);
+
+    second->AddObjectToScene(owner);
+    second->DeActivate(script);
+    sky->CallCallbackFunction(OXCB_NEWSCENE);
+    EXPECT_TRUE(box->IsInScene(second));
+    EXPECT_EQ(box->GetSceneInCount(), 1);
+    ASSERT_FALSE(sky->IsParentScriptActiveInScene(second));
+    EXPECT_FALSE(box->IsVisible());
+    EXPECT_TRUE(renderContext->GetClearBackground());
 }
 
 TEST_F(SkyBoxesTest, WithoutACameraTheBoxesAnswerParameterError)
