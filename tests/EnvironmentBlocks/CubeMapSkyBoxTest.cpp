@@ -2,7 +2,12 @@
 // the distance it scales by, and the "TexGen" effect its material carries
 // only while the box is drawn, the former effect and its parameter's value
 // given back after.
+#include <stb/stb_image_write.h>
+
+#include <bit>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "EnvironmentFixture.h"
@@ -144,6 +149,80 @@ TEST_F(CubeMapSkyBoxTest, TheMaterialCarriesTexGenOnlyWhileTheBoxIsDrawn)
     material->GetEffectParameter()->GetStringValue(after);
     EXPECT_STREQ(after, before);
     EXPECT_STRNE(after, "Modulate,None,NULL");
+}
+
+// Drawn through the rasterizer, the box shows in the middle of the view the
+// cube-map face of the direction the camera looks in; the frames are written
+// to "pictures/CubeMapSky<face>.png".
+TEST_F(CubeMapSkyBoxTest, ShowsTheCubeFaceTheCameraLooksAt)
+{
+    OXRenderContext* renderContext = View();
+    // Faces +X, -X, +Y, -Y, +Z, -Z.
+    const uint32_t faceColors[6] = { 0xFFE03020, 0xFF20E030, 0xFF2040E0, 0xFFE0E020, 0xFF20E0E0, 0xFFE020E0 };
+    OXTexture* cube = Texture("Cube Sky");
+    ASSERT_NE(cube, nullptr);
+    ASSERT_TRUE(cube->SetSlotCount(6));
+    for (int face = 0; face < 6; ++face) {
+        ASSERT_TRUE(cube->Create(8, 8, 32, face));
+        uint8_t* pixels = cube->LockSurfacePtr(face);
+        ASSERT_NE(pixels, nullptr);
+        for (int pixel = 0; pixel < 8 * 8; ++pixel)
+            std::memcpy(pixels + pixel * 4, &faceColors[face], 4);
+        cube->ReleaseSurfacePtr(face);
+    }
+    cube->SetCubeMap(1);
+    OXMaterial* material = Material("Cube Sky Material");
+    material->SetTexture0(cube);
+    FeedObject(sky, MaterialParameter, material);
+    RunWith(sky, { OnPin });
+    view->AddObject(box);
+
+    const struct {
+        NuVector Ahead;
+        NuVector Up;
+        int Face;
+    } views[] = { { NuVector(0, 0, 1), NuVector(0, 1, 0), 4 }, { NuVector(1, 0, 0), NuVector(0, 1, 0), 0 },
+                  { NuVector(0, 0, -1), NuVector(0, 1, 0), 5 }, { NuVector(-1, 0, 0), NuVector(0, 1, 0), 1 },
+                  { NuVector(0, 1, 0), NuVector(0, 0, -1), 2 }, { NuVector(0, -1, 0), NuVector(0, 0, 1), 3 } };
+    for (const auto& looking : views) {
+        SCOPED_TRACE(looking.Face);
+        camera->SetOrientation(&looking.Ahead, &looking.Up);
+        RunWith(sky, {});
+        renderContext->Render();
+        NuImageDescEx image;
+        const int bytes = renderContext->DumpToMemory(nullptr, 1, &image);
+        ASSERT_GT(bytes, 0) << "the render context reads no frame back";
+        const int pixelBytes = image.BitsPerPixel / 8;
+        ASSERT_TRUE(pixelBytes == 2 || pixelBytes == 4) << image.BitsPerPixel;
+        std::vector<uint8_t> frame(static_cast<size_t>(bytes));
+        image.Image = frame.data();
+        ASSERT_GT(renderContext->DumpToMemory(nullptr, 1, &image), 0);
+        // A channel of the frame's format, on 0 to 255.
+        const auto channel = [](uint32_t pixel, uint32_t mask) {
+            if (!mask)
+                return 0;
+            const int shift = std::countr_zero(mask);
+            const uint32_t largest = mask >> shift;
+            return static_cast<int>(((pixel & mask) >> shift) * 255 / largest);
+        };
+        std::vector<uint8_t> rgb;
+        for (int y = 0; y < image.Height; ++y)
+            for (int x = 0; x < image.Width; ++x) {
+                uint32_t pixel = 0;
+                std::memcpy(&pixel, frame.data() + y * image.BytesPerLine + x * pixelBytes,
+                            static_cast<size_t>(pixelBytes));
+                for (uint32_t mask : { image.RedMask, image.GreenMask, image.BlueMask })
+                    rgb.push_back(static_cast<uint8_t>(channel(pixel, mask)));
+            }
+        std::filesystem::create_directories("pictures");
+        const std::string picture = "pictures/CubeMapSky" + std::to_string(looking.Face) + ".png";
+        stbi_write_png(picture.c_str(), image.Width, image.Height, 3, rgb.data(), image.Width * 3);
+        const uint8_t* centre = rgb.data() + 3 * (static_cast<size_t>(image.Height / 2) * image.Width + image.Width / 2);
+        const uint32_t expected = faceColors[looking.Face];
+        EXPECT_NEAR(centre[0], static_cast<int>((expected >> 16) & 0xFF), 12);
+        EXPECT_NEAR(centre[1], static_cast<int>((expected >> 8) & 0xFF), 12);
+        EXPECT_NEAR(centre[2], static_cast<int>(expected & 0xFF), 12);
+    }
 }
 
 TEST_F(CubeMapSkyBoxTest, LoadTakesTheBoxBackAndARecordTooShortIsRefused)
