@@ -893,6 +893,9 @@ TEST(NuGLFixedFunctionCpu, ProjectedCoordinatesAreDividedByTheirLastComponentPer
     for (const Case& test : cases) {
         D3D9TestDevice device(Screen, Screen);
         ASSERT_EQ(device.CreationResult(), D3D_OK);
+        D3DCAPS9 caps{};
+        ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
+        EXPECT_TRUE(caps.TextureCaps & D3DPTEXTURECAPS_PROJECTED);
         UseVertexColors(device.Get());
         device->SetTransform(D3DTS_PROJECTION, &projection);
         IDirect3DTexture9* texture = CoordinateTexture(device.Get());
@@ -1031,4 +1034,50 @@ TEST(NuGLFixedFunctionCpu, NonLocalViewerLooksAlongTheViewAxisLikeADistantLocalO
                        expected);
         }
     report.Check();
+}
+
+TEST(NuGLFixedFunctionCpu, LinearFilteringAtOneToOneKeepsTheTexels)
+{
+    // Pixel centres on texel centres: the bilinear weights are 1 and 0. The
+    // layer samples 1/256 of a pixel right of and below Direct3D's centres
+    // (the shift that gives edges Direct3D's fill rule), which weighs a
+    // neighbour by 1/256 on each axis: at most a level or two.
+    D3D9TestDevice device(TextureSide, TextureSide);
+    ASSERT_EQ(device.CreationResult(), D3D_OK);
+    UseVertexColors(device.Get());
+    IDirect3DTexture9* texture = FilledTexture(device.Get(), D3DFMT_A8R8G8B8, 4, StageTexel);
+    ASSERT_NE(texture, nullptr);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    for (D3DSAMPLERSTATETYPE state : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER})
+        device->SetSamplerState(0, state, D3DTEXF_LINEAR);
+    DrawTexelsOneToOne(device.Get(), 0xFFFFFFFF, 0);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+    const D3D9Picture layer = device.ReadBackBuffer();
+    CaseReport exact(2, "cpu");
+    exact.Add("LinearOneToOne", layer, ExpectedTexels(StageTexel), true);
+    exact.Check();
+    // The neighbours' share, wrapped as the default addressing wraps.
+    const D3D9Picture shifted = ExpectedTexels([](int x, int y) {
+        const Rgba texels[4] = {Unpack(StageTexel(x, y)), Unpack(StageTexel((x + 1) % TextureSide, y)),
+                                Unpack(StageTexel(x, (y + 1) % TextureSide)),
+                                Unpack(StageTexel((x + 1) % TextureSide, (y + 1) % TextureSide))};
+        const double w = 1.0 / 256.0;
+        const double weights[4] = {(1 - w) * (1 - w), w * (1 - w), (1 - w) * w, w * w};
+        Rgba sum{0, 0, 0, 0};
+        for (int corner = 0; corner < 4; ++corner) {
+            sum.r += weights[corner] * texels[corner].r;
+            sum.g += weights[corner] * texels[corner].g;
+            sum.b += weights[corner] * texels[corner].b;
+            sum.a += weights[corner] * texels[corner].a;
+        }
+        return Pack({sum.r, sum.g, sum.b}, sum.a);
+    });
+    CaseReport offset(1, "cpu-shifted");
+    offset.Add("LinearOneToOneShifted", layer, shifted, true);
+    offset.Check();
 }

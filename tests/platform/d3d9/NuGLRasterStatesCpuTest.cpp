@@ -140,6 +140,12 @@ TEST(NuGLRasterStatesCpu, BlendOperationsCombineSourceAndDestinationAsDirect3DDe
                                {D3DBLEND_ONE, D3DBLEND_ONE},
                                {D3DBLEND_ZERO, D3DBLEND_ZERO},
                                {D3DBLEND_DESTCOLOR, D3DBLEND_INVDESTALPHA}};
+    {
+        D3D9TestDevice device(Size, Size);
+        D3DCAPS9 caps{};
+        ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
+        EXPECT_TRUE(caps.PrimitiveMiscCaps & D3DPMISCCAPS_BLENDOP);
+    }
     CaseReport report(1, "cpu", false);
     for (DWORD operation = D3DBLENDOP_ADD; operation <= D3DBLENDOP_MAX; ++operation)
         for (const Factors& factor : factors) {
@@ -209,6 +215,9 @@ TEST(NuGLRasterStatesCpu, ColorWriteMaskKeepsTheChannelsItLeavesOut)
 
     // Clear writes every channel whatever the mask.
     D3D9TestDevice device(Size, Size);
+    D3DCAPS9 caps{};
+    ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
+    EXPECT_TRUE(caps.PrimitiveMiscCaps & D3DPMISCCAPS_COLORWRITEENABLE);
     device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80402010, 1.0f, 0);
     EXPECT_EQ(device.ReadBackBuffer().At(3, 5), 0x80402010u);
@@ -380,6 +389,9 @@ TEST(NuGLRasterStatesCpu, TwoSidedStencilGivesCounterClockwiseFacesTheirOwnOpera
     for (const StencilCase& test : cases) {
         D3D9TestDevice device(Size, Size);
         ASSERT_EQ(device.CreationResult(), D3D_OK);
+        D3DCAPS9 caps{};
+        ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
+        EXPECT_TRUE(caps.StencilCaps & D3DSTENCILCAPS_TWOSIDED);
         UseVertexColors(device.Get());
         device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, ClearedStencil);
         std::vector<ScreenVertex> occluder = Rectangle(Occluder, 0xFF808080);
