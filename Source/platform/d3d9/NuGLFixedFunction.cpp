@@ -104,8 +104,11 @@ void ReadStages(const NuGLDeviceState& state, Key& key)
         out.CoordinateGeneration = static_cast<uint8_t>(coordinateIndex >> 16);
         const DWORD transform = ts[D3DTSS_TEXTURETRANSFORMFLAGS];
         out.TransformCount = static_cast<uint8_t>(transform & 0xFF);
-        // Dividing by one of fewer than two coordinates would mean nothing.
-        out.Projected = (transform & D3DTTFF_PROJECTED) && out.TransformCount >= 2 ? 1 : 0;
+        // Dividing one coordinate by itself would mean nothing.
+        out.Projected = (transform & D3DTTFF_PROJECTED) && out.TransformCount >= D3DTTFF_COUNT2 &&
+                                out.TransformCount <= D3DTTFF_COUNT4
+                            ? 1
+                            : 0;
     }
 }
 

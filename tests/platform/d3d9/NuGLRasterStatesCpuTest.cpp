@@ -221,6 +221,26 @@ TEST(NuGLRasterStatesCpu, ColorWriteMaskKeepsTheChannelsItLeavesOut)
     device->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80402010, 1.0f, 0);
     EXPECT_EQ(device.ReadBackBuffer().At(3, 5), 0x80402010u);
+    // And so do copies between surfaces, after a draw under a mask.
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(device->CreateTexture(Size, Size, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* surface = nullptr;
+    IDirect3DSurface9* backBuffer = nullptr;
+    target->GetSurfaceLevel(0, &surface);
+    device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    device->SetRenderTarget(0, surface);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xC0A06040, 1.0f, 0);
+    device->SetRenderTarget(0, backBuffer);
+    UseVertexColors(device.Get(), 0);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED);
+    DrawPixels(device.Get(), SourcePixel);
+    EXPECT_EQ(device->StretchRect(surface, nullptr, backBuffer, nullptr, D3DTEXF_NONE), D3D_OK);
+    EXPECT_EQ(device.ReadBackBuffer().At(7, 2), 0xC0A06040u);
+    backBuffer->Release();
+    surface->Release();
+    target->Release();
 }
 
 namespace {
