@@ -395,8 +395,9 @@ void NuGLDevice::BindProgram()
     const NuGLShaderKey key = NuGLBuildShaderKey(m_State, CurrentLayout());
     NuGLProgram* program = m_Programs.Find(key);
     // OpenGL enables exactly the distances the program writes, the key's
-    // planes. Switching them under a bound program is not enough for Mesa:
-    // it goes on clipping with the planes enabled when the program was bound.
+    // planes. Enabling alone is not enough for Mesa: whether a program clips
+    // at all is settled when it is bound, so turning the first plane on or
+    // the last one off under a bound program would change nothing.
     if (program != m_Program || (m_Dirty & DirtyClipEnable))
         for (UINT plane = 0; plane < NuGLClipPlaneCount; ++plane) {
             if (key.ClipPlanes & (1u << plane))
