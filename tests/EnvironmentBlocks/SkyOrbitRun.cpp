@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "SkyScriptBlocks.h"
+#include "SkyRunValues.h"
 
 namespace {
 
