@@ -20,6 +20,17 @@ constexpr double WidePi = 3.141592654;
 // Near plane 1 and far plane 200: far / (far - near), in the row-vector form.
 constexpr float DepthScale = 1.0050251f;
 
+// Whether the colour there was another.
+bool WriteColor(uint8_t* where, uint32_t color)
+{
+    uint32_t previous = 0;
+    std::memcpy(&previous, where, sizeof(previous));
+    if (previous == color)
+        return false;
+    std::memcpy(where, &color, sizeof(color));
+    return true;
+}
+
 } // namespace
 
 void* BehaviorArgument(const OXBehavior& behavior)
@@ -115,13 +126,14 @@ void PaintVertices(const OXBehaviorContext& context, OX3dEntity& entity, int fil
     auto* colors = static_cast<uint8_t*>(mesh->GetColorsPtr(&diffuseStride));
     auto* speculars = static_cast<uint8_t*>(mesh->GetSpecularColorsPtr(&specularStride));
     const int count = mesh->GetVertexCount();
+    // Colours the vertices already have leave the mesh's buffers as they are.
+    bool changed = false;
     for (int vertex = 0; vertex < count; ++vertex) {
-        if (colors)
-            std::memcpy(colors + static_cast<size_t>(vertex) * diffuseStride, &diffuse, sizeof(diffuse));
-        if (speculars)
-            std::memcpy(speculars + static_cast<size_t>(vertex) * specularStride, &specular, sizeof(specular));
+        changed |= colors && WriteColor(colors + static_cast<size_t>(vertex) * diffuseStride, diffuse);
+        changed |= speculars && WriteColor(speculars + static_cast<size_t>(vertex) * specularStride, specular);
     }
-    mesh->ColorsChanged();
+    if (changed)
+        mesh->ColorsChanged();
 }
 
 } // namespace environmentbox

@@ -56,9 +56,16 @@ bool ReadRecord(const OXBehavior& behavior, Record& record)
     return true;
 }
 
+// A record the local holds already is not written again: the callbacks
+// store theirs on every draw.
 template <class Record>
 void WriteRecord(OXBehavior& behavior, const Record& record)
 {
+    OXParameterLocal* local = behavior.GetLocalParameter(RecordLocal);
+    const void* data = local ? local->GetReadDataPtr(0) : nullptr;
+    if (data && local->GetDataSize() == static_cast<int>(sizeof(Record)) &&
+        std::memcmp(data, &record, sizeof(Record)) == 0)
+        return;
     behavior.SetLocalParameterValue(RecordLocal, &record, static_cast<int>(sizeof(Record)));
 }
 
@@ -87,7 +94,7 @@ void MoveToCurrentScene(const OXBehaviorContext& context, OX3dEntity& entity, vo
 float ReadDistortion(const OXBehaviorContext& context, int parameter, float fallback);
 
 // Packed "Filtering Color" and "Additional Color" into the diffuse and
-// specular colours of every vertex.
+// specular colours of every vertex; the mesh hears of it when one changed.
 void PaintVertices(const OXBehaviorContext& context, OX3dEntity& entity, int filteringParameter,
                    int additionalParameter);
 

@@ -111,6 +111,13 @@ void WriteState(OXBehavior& behavior, CubeMapState& state)
     std::memcpy(bytes.data(), &state.Record, sizeof(CubeMapRecord));
     if (!state.SavedValue.empty())
         std::memcpy(bytes.data() + sizeof(CubeMapRecord), state.SavedValue.data(), state.SavedValue.size());
+    // What the local holds already is not written again: the callbacks store
+    // theirs on every draw.
+    OXParameterLocal* local = behavior.GetLocalParameter(RecordLocal);
+    const void* data = local ? local->GetReadDataPtr(0) : nullptr;
+    if (data && local->GetDataSize() == static_cast<int>(bytes.size()) &&
+        std::memcmp(data, bytes.data(), bytes.size()) == 0)
+        return;
     behavior.SetLocalParameterValue(RecordLocal, bytes.data(), static_cast<int>(bytes.size()));
 }
 
