@@ -1,19 +1,42 @@
 #pragma once
 // The layer's own view of Bullet: included by the layer's sources only, so
 // no header above the layer sees the library.
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
+#include "OxPhysicsPhantom.h"
 #include "OxPhysicsTypes.h"
 
 namespace OxPlatform {
 
 class PhysicsBody;
+class PhysicsPhantom;
 class PhysicsWorld;
+
+// What a collision object of a world is, in its user index: one of the
+// layer's bodies (its user pointer the body) or a phantom's volume (its
+// user pointer the phantom). Anything else is not the layer's.
+constexpr int BodyObjectTag = 0x4F58424F;
+constexpr int PhantomObjectTag = 0x4F585048;
+
+inline PhysicsBody* BodyOfObject(const btCollisionObject* object)
+{
+    return object && object->getUserIndex() == BodyObjectTag ? static_cast<PhysicsBody*>(object->getUserPointer())
+                                                             : nullptr;
+}
+
+inline PhysicsPhantom* PhantomOfObject(const btCollisionObject* object)
+{
+    return object && object->getUserIndex() == PhantomObjectTag
+               ? static_cast<PhysicsPhantom*>(object->getUserPointer())
+               : nullptr;
+}
 
 inline btVector3 ToBullet(const PhysicsVector& vector)
 {
@@ -95,6 +118,85 @@ struct PhysicsBodyState
     btTransform MassFrameInverse = btTransform::getIdentity();
     BodyMotionState Motion;
     std::unique_ptr<btRigidBody> Rigid;
+};
+
+} // namespace OxPlatform
+
+namespace OxPlatform {
+
+// Inside a step the body's own state is the world's time; between steps the
+// motion state holds the extrapolation to it.
+inline const btTransform& MassTransformNow(bool simulating, const PhysicsBodyState& state)
+{
+    return simulating ? state.Rigid->getWorldTransform() : state.Motion.Transform;
+}
+
+// The object frame (where the body was placed) at the world's time.
+inline btTransform ObjectTransformNow(bool simulating, const PhysicsBodyState& state)
+{
+    return MassTransformNow(simulating, state) * state.MassFrameInverse;
+}
+
+inline bool IsFinite(const PhysicsVector& vector)
+{
+    return std::isfinite(vector.x) && std::isfinite(vector.y) && std::isfinite(vector.z);
+}
+
+// A Bullet object that is in a world while added, taken out when removed
+// or freed.
+struct PhysicsConstraintState
+{
+    btDiscreteDynamicsWorld* Dynamics = nullptr;
+    std::unique_ptr<btTypedConstraint> Constraint;
+    bool Added = false;
+
+    void Remove();
+    ~PhysicsConstraintState() { Remove(); }
+};
+
+struct PhysicsSpringState final : btActionInterface
+{
+    btDiscreteDynamicsWorld* Dynamics = nullptr;
+    bool Added = false;
+    bool Simulating = false;
+    PhysicsBody* First = nullptr;
+    PhysicsBody* Second = nullptr;
+    // The anchors in the bodies' mass frames.
+    btVector3 FirstAnchor;
+    btVector3 SecondAnchor;
+    double Length = 0.0;
+    double Constant = 0.0;
+    double Damping = 0.0;
+    double RelativeDamping = 0.0;
+
+    void updateAction(btCollisionWorld*, btScalar step) override;
+    void debugDraw(btIDebugDraw*) override {}
+    void Remove();
+    ~PhysicsSpringState() override { Remove(); }
+};
+
+struct PhysicsBuoyancyState
+{
+    PhysicsBuoyancyTemplate Values;
+    std::shared_ptr<const PhysicsLiquidSurface> Surface;
+};
+
+// The phantom's volume in the broad phase, and the action that finds its
+// intruders and lifts them in every internal step.
+struct PhysicsPhantomState final : btActionInterface
+{
+    PhysicsPhantom* Phantom = nullptr;
+    btDiscreteDynamicsWorld* Dynamics = nullptr;
+    btPairCachingGhostObject Ghost;
+    std::vector<PhysicsBuoyancyState> Buoyancies;
+    btManifoldArray Manifolds;
+    bool Added = false;
+
+    void updateAction(btCollisionWorld*, btScalar step) override;
+    void debugDraw(btIDebugDraw*) override {}
+    void FindIntruders();
+    void Remove();
+    ~PhysicsPhantomState() override { Remove(); }
 };
 
 } // namespace OxPlatform
