@@ -137,6 +137,22 @@ inline btTransform ObjectTransformNow(bool simulating, const PhysicsBodyState& s
     return MassTransformNow(simulating, state) * state.MassFrameInverse;
 }
 
+// Bullet puts a body to sleep once it moves slower than 0.8 m/s for two
+// seconds: a body bobbing in a liquid or swinging on a spring would stop in
+// mid-air. What the layer's actions move stays awake while it moves faster
+// than these.
+constexpr double StillSpeed = 0.05;
+constexpr double StillSpin = 0.05;
+
+inline void KeepAwakeWhileMoving(btRigidBody& rigid)
+{
+    if (rigid.getInvMass() == btScalar(0))
+        return;
+    if (rigid.getLinearVelocity().length2() > StillSpeed * StillSpeed ||
+        rigid.getAngularVelocity().length2() > StillSpin * StillSpin)
+        rigid.activate();
+}
+
 inline bool IsFinite(const PhysicsVector& vector)
 {
     return std::isfinite(vector.x) && std::isfinite(vector.y) && std::isfinite(vector.z);
@@ -154,11 +170,11 @@ struct PhysicsConstraintState
     ~PhysicsConstraintState() { Remove(); }
 };
 
-struct PhysicsSpringState final : btActionInterface
+// Springs and buoyancy push their bodies before each internal step, in the
+// same phase as gravity: velocities read between steps are then those the
+// step left, and a body they hold at rest reads as at rest.
+struct PhysicsSpringState
 {
-    btDiscreteDynamicsWorld* Dynamics = nullptr;
-    bool Added = false;
-    bool Simulating = false;
     PhysicsBody* First = nullptr;
     PhysicsBody* Second = nullptr;
     // The anchors in the bodies' mass frames.
@@ -169,10 +185,7 @@ struct PhysicsSpringState final : btActionInterface
     double Damping = 0.0;
     double RelativeDamping = 0.0;
 
-    void updateAction(btCollisionWorld*, btScalar step) override;
-    void debugDraw(btIDebugDraw*) override {}
-    void Remove();
-    ~PhysicsSpringState() override { Remove(); }
+    void Act(double step);
 };
 
 struct PhysicsBuoyancyState
@@ -181,9 +194,10 @@ struct PhysicsBuoyancyState
     std::shared_ptr<const PhysicsLiquidSurface> Surface;
 };
 
-// The phantom's volume in the broad phase, and the action that finds its
-// intruders and lifts them in every internal step.
-struct PhysicsPhantomState final : btActionInterface
+// The phantom's volume in the broad phase; before every internal step it
+// follows its body, finds its intruders by the manifolds of the last step
+// and lifts them.
+struct PhysicsPhantomState
 {
     PhysicsPhantom* Phantom = nullptr;
     btDiscreteDynamicsWorld* Dynamics = nullptr;
@@ -192,11 +206,10 @@ struct PhysicsPhantomState final : btActionInterface
     btManifoldArray Manifolds;
     bool Added = false;
 
-    void updateAction(btCollisionWorld*, btScalar step) override;
-    void debugDraw(btIDebugDraw*) override {}
+    void Act(double step);
     void FindIntruders();
     void Remove();
-    ~PhysicsPhantomState() override { Remove(); }
+    ~PhysicsPhantomState() { Remove(); }
 };
 
 } // namespace OxPlatform

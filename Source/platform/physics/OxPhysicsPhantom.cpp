@@ -63,7 +63,8 @@ void Float(btRigidBody& rigid, double mass, const SubmergedPart& part, double fr
     const double speed = moving.length();
 
     btVector3 impulse = gravity * static_cast<btScalar>(-density * part.Volume * step);
-    const double drag = values.Damp * fraction * mass + values.Friction * density * area * speed +
+    const double displaced = density * part.Volume;
+    const double drag = values.Damp * displaced + values.Friction * density * area * speed +
                         values.Viscosity * density * area;
     impulse += AtMostStopping(moving * static_cast<btScalar>(-std::max(drag, 0.0) * step), mass, speed);
     const double rising = moving.dot(normal);
@@ -74,8 +75,9 @@ void Float(btRigidBody& rigid, double mass, const SubmergedPart& part, double fr
     const btVector3 along = moving - normal * static_cast<btScalar>(rising);
     impulse += normal * static_cast<btScalar>(values.Airplane * density * area * along.length2() * step);
     rigid.applyImpulse(impulse, relativePosition);
-    const double spin = std::clamp(1.0 - values.Damp * fraction * step, 0.0, 1.0);
+    const double spin = std::clamp(1.0 - values.Damp * displaced / mass * step, 0.0, 1.0);
     rigid.setAngularVelocity(rigid.getAngularVelocity() * static_cast<btScalar>(spin));
+    KeepAwakeWhileMoving(rigid);
 }
 
 } // namespace
@@ -102,10 +104,8 @@ bool PhysicsLiquidSurface::HasNormal() const
 
 void PhysicsPhantomState::Remove()
 {
-    if (Added && Dynamics) {
-        Dynamics->removeAction(this);
+    if (Added && Dynamics)
         Dynamics->removeCollisionObject(&Ghost);
-    }
     Added = false;
 }
 
@@ -138,8 +138,10 @@ void PhysicsPhantomState::FindIntruders()
     }
 }
 
-void PhysicsPhantomState::updateAction(btCollisionWorld*, btScalar step)
+void PhysicsPhantomState::Act(double step)
 {
+    btRigidBody& own = *Phantom->GetBody().m_State->Rigid;
+    Ghost.setWorldTransform(own.getWorldTransform());
     FindIntruders();
     if (Buoyancies.empty())
         return;
@@ -198,7 +200,6 @@ PhysicsPhantom* PhysicsWorld::MakePhantom(PhysicsBody& body)
     RefilterBody(body);
     m_State->Dynamics.addCollisionObject(&state.Ghost, btBroadphaseProxy::SensorTrigger,
                                          btBroadphaseProxy::DefaultFilter);
-    m_State->Dynamics.addAction(&state);
     state.Added = true;
     m_Phantoms.push_back(std::move(phantom));
     return m_Phantoms.back().get();

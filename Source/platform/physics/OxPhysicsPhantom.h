@@ -7,9 +7,10 @@
 // each intruder that the world simulates, by the part of its volume below a
 // liquid surface:
 //   lift         −ρ V g at the centroid of that part (g the world's gravity);
-//   damping      −Damp f m u, with f the fraction of the body below the
-//                surface, m its mass and u the velocity of that centroid
-//                relative to the current; the spin decays at the rate Damp f;
+//   damping      −Damp ρ V u, u the velocity of that centroid relative to
+//                the current: the liquid the body displaces holds it back
+//                at the rate Damp per second, and its spin decays at the
+//                rate Damp ρ V / m (m the body's mass);
 //   friction     −Friction ρ A |u| u, A = V^(2/3) standing for the area the
 //                liquid wets;
 //   viscosity    −Viscosity ρ A u;
@@ -18,7 +19,8 @@
 //   suction      −Suction ρ A (u·n)² n while a body partly below the
 //                surface rises out of it: the liquid holds on to it.
 // The drag never more than stops a body relative to the current within a
-// step. Balls and solid hulls have volume; flat ledges have none.
+// step. Balls and solid hulls have volume; flat ledges have none. A body
+// stays awake while it moves in the liquid.
 //
 // The world owns its phantoms with their buoyancies; a phantom goes with
 // its body, and making a body a phantom again replaces its phantom.

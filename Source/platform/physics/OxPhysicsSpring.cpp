@@ -20,14 +20,7 @@ void Push(btRigidBody& body, const btVector3& impulse, const btVector3& point)
 
 } // namespace
 
-void PhysicsSpringState::Remove()
-{
-    if (Added && Dynamics)
-        Dynamics->removeAction(this);
-    Added = false;
-}
-
-void PhysicsSpringState::updateAction(btCollisionWorld*, btScalar step)
+void PhysicsSpringState::Act(double step)
 {
     if (!First || !Second)
         return;
@@ -46,9 +39,11 @@ void PhysicsSpringState::updateAction(btCollisionWorld*, btScalar step)
     const double alongSpeed = relative.dot(along);
     const btVector3 force = along * static_cast<btScalar>(-Constant * stretch - Damping * alongSpeed) -
                             relative * static_cast<btScalar>(RelativeDamping);
-    const btVector3 impulse = force * step;
+    const btVector3 impulse = force * static_cast<btScalar>(step);
     Push(b, impulse, pointB);
     Push(a, -impulse, pointA);
+    KeepAwakeWhileMoving(a);
+    KeepAwakeWhileMoving(b);
 }
 
 PhysicsSpring::PhysicsSpring() : m_State(std::make_unique<PhysicsSpringState>()) {}
@@ -90,9 +85,6 @@ PhysicsSpring* PhysicsWorld::CreateSpring(const PhysicsSpringTemplate& descripti
     state.Constant = description.Constant;
     state.Damping = description.Damping;
     state.RelativeDamping = description.RelativeDamping;
-    state.Dynamics = &m_State->Dynamics;
-    m_State->Dynamics.addAction(&state);
-    state.Added = true;
     first->Wake();
     second->Wake();
     m_Springs.push_back(std::move(spring));

@@ -5,7 +5,8 @@
 //   F = −k (|d| − L) d̂ − c (v·d̂) d̂ − c₂ v
 // (d from the first point to the second, v the second point's velocity
 // relative to the first's) and the first body with −F, at the two points;
-// the values are absolute, not scaled by the bodies' masses.
+// the values are absolute, not scaled by the bodies' masses. The bodies
+// stay awake while they move.
 //
 // The world owns its springs. A spring whose body is deleted stops acting
 // and stays until deleted or until the world goes.

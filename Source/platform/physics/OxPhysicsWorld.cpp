@@ -393,7 +393,6 @@ void PhysicsWorld::DetachFromBody(PhysicsBody& body)
         }
     for (std::unique_ptr<PhysicsSpring>& spring : m_Springs)
         if (spring->m_State->First == &body || spring->m_State->Second == &body) {
-            spring->m_State->Remove();
             spring->m_State->First = nullptr;
             spring->m_State->Second = nullptr;
         }
@@ -498,8 +497,10 @@ int PhysicsWorld::GetCollisionListenerCount() const { return static_cast<int>(m_
 
 void PhysicsWorld::BeforeInternalStep()
 {
+    for (std::unique_ptr<PhysicsSpring>& spring : m_Springs)
+        spring->m_State->Act(InternalStep);
     for (std::unique_ptr<PhysicsPhantom>& phantom : m_Phantoms)
-        phantom->m_State->Ghost.setWorldTransform(phantom->m_Body.m_State->Rigid->getWorldTransform());
+        phantom->m_State->Act(InternalStep);
 }
 
 void PhysicsWorld::OnInternalStep()
