@@ -36,6 +36,7 @@ public:
     void RemoveEntriesOf(const PhysicsBodyRecord* record);
     bool HasEntry(const PhysicsBodyRecord* record, int group) const;
     int GetEntryCount() const { return static_cast<int>(m_Entries.size()); }
+    const std::vector<Entry>& GetEntries() const { return m_Entries; }
 
 private:
     void Add(PhysicsBodyRecord& record, int group, double now);
