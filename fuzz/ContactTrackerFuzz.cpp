@@ -97,8 +97,8 @@ public:
             m_Context->DestroyObject(entity);
             entity = nullptr;
         }
-        m_Context->DestroyObject(m_Owner);
         m_Context->DestroyObject(m_Script);
+        m_Context->DestroyObject(m_Owner);
     }
 
 private:

@@ -127,24 +127,40 @@ TEST_F(WorldControlTest, WakeUpWaitsForItsTargetsBody)
 
 TEST_F(WorldControlTest, DeleteCollisionSurfacesAsksAtEveryStepUntilTheLastBodyGoes)
 {
+    // Each line with its beep flag.
+    struct Lines
+    {
+        std::vector<std::string> Texts;
+        int Beeps = 0;
+    } heard;
+    context->SetInterfaceMode(1, [](OXUICallbackStruct& call, void* lines) {
+        auto* record = static_cast<Lines*>(lines);
+        if (call.Reason == OXUIM_OUTTOCONSOLE && call.Param2) {
+            record->Texts.push_back(reinterpret_cast<const char*>(call.Param2));
+            record->Beeps += call.Param1 != 0;
+        }
+        return 0;
+    }, &heard);
     OX3dEntity* crate = Object("Crate", Box(NuVector(0.5f, 0.5f, 0.5f)));
     ASSERT_EQ(manager->Physicalize(Arguments(crate, "crate", { crate->GetCurrentMesh() })), 0);
     Physicalized(owner);
     ASSERT_EQ(manager->GetSurfaceCache()->Size(), 1);
     EXPECT_TRUE(Run(Block(DeleteCollisionSurfacesGuid)).OutActive);
-    EXPECT_EQ(console, std::vector<std::string>{ DephysicalizeFirst });
+    EXPECT_EQ(heard.Texts, std::vector<std::string>{ DephysicalizeFirst });
     Frame();
-    EXPECT_EQ(console.size(), 2u);
+    EXPECT_EQ(heard.Texts.size(), 2u);
     manager->GetWorld()->DeleteBody(BodyOf(crate));
     Frame();
-    EXPECT_EQ(console.size(), 3u);
+    EXPECT_EQ(heard.Texts.size(), 3u);
     EXPECT_EQ(manager->GetSurfaceCache()->Size(), 1);
     manager->GetWorld()->DeleteBody(BodyOf(owner));
     Frame();
     Frame();
-    EXPECT_EQ(console.size(), 3u);
+    EXPECT_EQ(heard.Texts.size(), 3u);
+    EXPECT_EQ(heard.Beeps, 3);
     EXPECT_EQ(manager->GetSurfaceCache()->Size(), 0);
     EXPECT_FALSE(manager->GetQueue()->IsPending());
+    context->SetInterfaceMode(1, RecordConsoleLine, &console);
 }
 
 TEST_F(WorldControlTest, ProfilerValuesAreTheCountersAndAllZeroAfterAReset)
