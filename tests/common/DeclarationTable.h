@@ -44,6 +44,8 @@ struct ExpectedBlock
     std::vector<ExpectedParameter> OutParameters;
     std::vector<ExpectedParameter> Locals;
     const char* Description = nullptr;
+    // The author of a block by another than the table's, when valid.
+    OXGUID Author = OXGUID();
 };
 
 inline std::string Text(const char* text) { return text ? text : ""; }
@@ -93,7 +95,7 @@ inline void ExpectDeclarations(OXPluginEntry* entry, const std::vector<ExpectedB
         EXPECT_EQ(declaration->GetType(), OX_PLUGIN_BUILDINGBLOCKS);
         EXPECT_EQ(declaration->GetCompatibleClassId(), block.CompatibleClass);
         EXPECT_EQ(declaration->GetVersion(), block.Version);
-        EXPECT_EQ(declaration->GetAuthorGuid(), author);
+        EXPECT_EQ(declaration->GetAuthorGuid(), block.Author.IsValid() ? block.Author : author);
         EXPECT_STREQ(declaration->GetAuthorName(), authorName);
         if (block.NeededManager.IsValid()) {
             ASSERT_EQ(declaration->GetManagerNeededCount(), 1);
