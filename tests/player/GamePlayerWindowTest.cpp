@@ -572,7 +572,7 @@ TEST_F(GamePlayerWindowTest, ClicksTellTheObjectUnderTheCursor)
     EXPECT_EQ(heard(overlay), (std::vector<int>{click, doubleClick}));
 }
 
-TEST_F(GamePlayerWindowTest, AWindowWhollyOffTheScreenIsCentred)
+TEST_F(GamePlayerWindowTest, AWindowWhollyOffTheScreenIsCentredAndOnePartlyOffIsMovedOntoIt)
 {
     struct Case {
         int x;
@@ -582,8 +582,9 @@ TEST_F(GamePlayerWindowTest, AWindowWhollyOffTheScreenIsCentred)
     };
     // The offscreen display is 1024 x 768, the window 640 x 480.
     const Case cases[] = {
-        {-640, -480, 192, 144}, {-639, -479, -639, -479}, {0, 0, 0, 0},
-        {1023, 767, 1023, 767}, {1024, 768, 192, 144},    {5000, -5000, 192, 144},
+        {-640, -480, 192, 144}, {-639, -479, 0, 0},   {0, 0, 0, 0},           {100, 50, 100, 50},
+        {1023, 767, 384, 288},  {500, 100, 384, 100}, {1024, 768, 192, 144},  {5000, -5000, 192, 144},
+        {2147483647, -2147483647 - 1, 192, 144},
     };
     m_Player.instance = &m_Player;
     for (const Case& entry : cases) {
