@@ -600,3 +600,34 @@ TEST_F(GamePlayerWindowTest, AWindowWhollyOffTheScreenIsCentredAndOnePartlyOffIs
         m_Player.DestroyWindows();
     }
 }
+
+TEST_F(GamePlayerWindowTest, AResizedWindowStaysWithinTheDesktopCentredWhenItWasPlacedCentred)
+{
+    // The offscreen display is 1024 x 768; the new size nearly fills it.
+    const struct {
+        int x;
+        int y;
+        int placedX;
+        int placedY;
+    } cases[] = {
+        {2147483647, 2147483647, (1024 - 1000) / 2, (768 - 700) / 2}, // centred stays centred
+        {300, 20, 1024 - 1000, 20},                                    // moved only as far as it must
+        {0, 0, 0, 0},
+    };
+    m_Player.instance = &m_Player;
+    for (const auto& entry : cases) {
+        m_Player.settings = m_Settings;
+        m_Player.settings.X = entry.x;
+        m_Player.settings.Y = entry.y;
+        ASSERT_TRUE(m_Player.InitWindows(&m_Player));
+        m_Player.settings.Width = 1000;
+        m_Player.settings.Height = 700;
+        m_Player.ResizeWindow();
+        OXRECT outer{};
+        ASSERT_TRUE(NuGetWindowRect(m_Player.mainWindow, &outer));
+        EXPECT_EQ(outer.left, entry.placedX) << entry.x;
+        EXPECT_EQ(outer.top, entry.placedY) << entry.y;
+        EXPECT_EQ(outer.right - outer.left, 1000);
+        m_Player.DestroyWindows();
+    }
+}
