@@ -1,9 +1,10 @@
-#include "TransformPointsStrided.h"
+#include "NuTransformPoints.h"
 
 #include <emmintrin.h>
 
 #include <cstring>
 
+#include "NuBbox.h"
 #include "NuMatrix.h"
 #include "NuSIMDBackend.h"
 
@@ -91,4 +92,18 @@ void TransformPointsStrided(void* destination, uint32_t destinationStride, const
         return;
     }
     TransformPointsStridedScalar(destination, destinationStride, source, sourceStride, matrix, count);
+}
+
+void GetTransformedBoxCorners(const NuBbox& box, const NuMatrix& matrix, NuVector corners[8])
+{
+    const NuVector r0 = matrix.GetRow(0);
+    const NuVector r1 = matrix.GetRow(1);
+    const NuVector r2 = matrix.GetRow(2);
+    const NuVector origin = r0 * box.Min.x + r1 * box.Min.y + r2 * box.Min.z + matrix.GetRow(3);
+    const NuVector dx = r0 * (box.Max.x - box.Min.x);
+    const NuVector dy = r1 * (box.Max.y - box.Min.y);
+    const NuVector dz = r2 * (box.Max.z - box.Min.z);
+    for (int corner = 0; corner < 8; ++corner)
+        corners[corner] = origin + ((corner & 4) ? dx : NuVector()) + ((corner & 2) ? dy : NuVector()) +
+                          ((corner & 1) ? dz : NuVector());
 }
