@@ -96,6 +96,8 @@ int OXDX9RasterizerContext::SetTexture(int texture, int stage)
     if (desc && (desc->Flags & OX_TEXTURE_VALID)) {
         if (FAILED(m_Device->SetTexture(unit, desc->Texture)))
             return 0;
+        if (stage < TrackedTextureStages)
+            m_StageTextures[stage] = texture;
         if (stage != 0)
             return 1;
         // A stage 0 that only passed its input on (after an untextured
@@ -107,6 +109,8 @@ int OXDX9RasterizerContext::SetTexture(int texture, int stage)
         return SetStageOperations(0, BlendModes[2]);
     }
     bool set = SUCCEEDED(m_Device->SetTexture(unit, nullptr));
+    if (set && stage < TrackedTextureStages)
+        m_StageTextures[stage] = 0;
     if (stage != 0) {
         set &= SUCCEEDED(m_Device->SetTextureStageState(unit, D3DTSS_COLOROP, D3DTOP_DISABLE));
         set &= SUCCEEDED(m_Device->SetTextureStageState(unit, D3DTSS_ALPHAOP, D3DTOP_DISABLE));

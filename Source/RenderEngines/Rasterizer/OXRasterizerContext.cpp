@@ -254,6 +254,11 @@ int OXRasterizerContext::GetRenderState(int state, uint32_t* value)
 }
 
 int OXRasterizerContext::SetTexture(int, int) { return 0; }
+
+int OXRasterizerContext::GetTexture(int stage)
+{
+    return stage >= 0 && stage < TrackedTextureStages ? m_StageTextures[stage] : 0;
+}
 int OXRasterizerContext::SetTextureStageState(int, int, uint32_t) { return 0; }
 int OXRasterizerContext::SetVertexShader(int) { return 0; }
 int OXRasterizerContext::SetPixelShader(int) { return 0; }

@@ -47,7 +47,9 @@ public:
     virtual int SetTransformMatrix(int type, const NuMatrix& matrix);
     virtual int SetRenderState(int state, uint32_t value);
     virtual int GetRenderState(int state, uint32_t* value);
-    virtual int ReservedOperation14() { return 0; }
+    // The device texture last made current on the stage by SetTexture, 0 for
+    // none: what an effect that draws untextured puts back afterwards.
+    virtual int GetTexture(int stage);
     virtual int ReservedOperation15() { return 0; }
     virtual int ReservedOperation16() { return 0; }
     virtual int ReservedOperation17() { return 0; }
@@ -145,6 +147,8 @@ public:
     int32_t m_RedundantRenderStateChanges = 0;
     int32_t m_AppliedRenderStateChanges = 0;
     int32_t m_Reserved2 = 0;
+    static constexpr int TrackedTextureStages = 8;
+    int32_t m_StageTextures[TrackedTextureStages] = {};
 
 private:
     template <class Desc>
