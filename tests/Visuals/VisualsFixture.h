@@ -133,7 +133,9 @@ protected:
     {
         const int type = AttributeType(attribute);
         ASSERT_GE(type, 0) << attribute;
-        ASSERT_EQ(object->SetAttribute(type), 1) << attribute;
+        if (!object->HasAttribute(type)) {
+            ASSERT_EQ(object->SetAttribute(type), 1) << attribute;
+        }
         OXParameterOut* value = object->GetAttributeParameter(type);
         if (!value)
             return;

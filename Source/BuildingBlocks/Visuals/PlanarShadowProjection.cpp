@@ -16,6 +16,9 @@
 namespace {
 
 constexpr float SmallSquare = 1.1920929e-07f; // 2^-23
+// The cosine under which a direction counts as lying along the plane: an
+// orientation set along the plane comes back with rounding of about 1e-6.
+constexpr float ParallelLimit = 1e-5f;
 constexpr int DirectionalLight = 3;
 // Positions carried by the world matrix, clipped, one colour a vertex.
 constexpr uint32_t ShadowDrawFlags = OX_DP_TRANSFORM | OX_DP_DOCLIP | OX_DP_COLOR;
@@ -29,8 +32,9 @@ bool ShadowMatrix(bool directional, const NuVector& n, float e, const NuVector& 
                   NuMatrix& matrix)
 {
     if (directional) {
+        // A light along the plane casts nowhere.
         const float k = n.Dot(d);
-        if (k == 0.0f || !std::isfinite(k))
+        if (!(std::fabs(k) > ParallelLimit) || !std::isfinite(k))
             return false;
         // p - ((n.p - e) / k) d: along d onto the plane.
         for (int row = 0; row < 3; ++row) {
