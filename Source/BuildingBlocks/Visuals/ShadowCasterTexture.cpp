@@ -38,6 +38,7 @@ constexpr uint32_t BufferSwapping = 128;
 constexpr uint32_t ClearDepthBackViewport = 0x130;
 constexpr uint32_t HierarchicalHide = 0x200;
 constexpr float MinimumFadeRange = 0.0001f;
+constexpr float LookedAtCosine = 0.9999f;
 
 // The material colours the silhouette draw replaces, one save area a mesh.
 struct SavedColors
@@ -95,6 +96,16 @@ void FitCamera(OXCamera& camera, OXLight& light, const NuBbox& box, ShadowSilhou
     const NuVector centre = box.GetCenter();
     camera.SetPosition(&lightPosition, nullptr, 0);
     camera.LookAt(&centre, nullptr, 0);
+    // LookAt keeps the world's up and will not turn a camera to look
+    // straight up or down, as at a caster right under its light.
+    const NuVector toCentre = centre - lightPosition;
+    NuVector axis;
+    camera.GetOrientation(&axis, nullptr, nullptr, nullptr);
+    if (toCentre.SquareMagnitude() > 0.0f && axis.Dot(Normalize(toCentre)) < LookedAtCosine) {
+        const NuVector direction = Normalize(toCentre);
+        const NuVector north(0.0f, 0.0f, 1.0f);
+        camera.SetOrientation(&direction, &north, nullptr, nullptr, 0);
+    }
     NuVector corners[8];
     GetTransformedBoxCorners(box, camera.GetInverseWorldMatrix(), corners);
     NuVector lowest = corners[0];
