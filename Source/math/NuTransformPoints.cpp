@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
+
 #include <cstring>
 
 #include "NuBbox.h"
@@ -64,6 +66,47 @@ void TransformPacked(float* out, const float* in, const NuMatrix& m, int count)
         TransformOne(out, in, m);
 }
 
+// Any strides, four points at a time: each point is loaded as four floats,
+// so the last one of the array goes through the scalar step, whose reads
+// stop at its three. Every point of a group is read before any is written,
+// so an array transformed in place comes out the same.
+void TransformStrided(uint8_t* out, uint32_t outStride, const uint8_t* in, uint32_t inStride, const NuMatrix& m,
+                      int count)
+{
+    __m128 column[4][3];
+    for (int row = 0; row < 4; ++row)
+        for (int axis = 0; axis < 3; ++axis)
+            column[row][axis] = _mm_set1_ps(m.Data[row][axis]);
+    int index = 0;
+    for (; index + 4 < count; index += 4) {
+        const uint8_t* group = in + static_cast<size_t>(inStride) * index;
+        __m128 x = _mm_loadu_ps(reinterpret_cast<const float*>(group));
+        __m128 y = _mm_loadu_ps(reinterpret_cast<const float*>(group + inStride));
+        __m128 z = _mm_loadu_ps(reinterpret_cast<const float*>(group + 2 * static_cast<size_t>(inStride)));
+        __m128 w = _mm_loadu_ps(reinterpret_cast<const float*>(group + 3 * static_cast<size_t>(inStride)));
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        __m128 result[4];
+        for (int axis = 0; axis < 3; ++axis) {
+            __m128 sum = _mm_add_ps(_mm_mul_ps(x, column[0][axis]), _mm_mul_ps(y, column[1][axis]));
+            sum = _mm_add_ps(sum, _mm_mul_ps(z, column[2][axis]));
+            result[axis] = _mm_add_ps(sum, column[3][axis]);
+        }
+        result[3] = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(result[0], result[1], result[2], result[3]);
+        for (int point = 0; point < 4; ++point) {
+            auto* target = reinterpret_cast<float*>(out + static_cast<size_t>(outStride) * (index + point));
+            _mm_storel_pi(reinterpret_cast<__m64*>(target), result[point]);
+            _mm_store_ss(target + 2, _mm_movehl_ps(result[point], result[point]));
+        }
+    }
+    for (; index < count; ++index) {
+        float point[3];
+        std::memcpy(point, in + static_cast<size_t>(inStride) * index, sizeof(point));
+        TransformOne(point, point, m);
+        std::memcpy(out + static_cast<size_t>(outStride) * index, point, sizeof(point));
+    }
+}
+
 } // namespace
 
 void TransformPointsStridedScalar(void* destination, uint32_t destinationStride, const void* source,
@@ -86,9 +129,13 @@ void TransformPointsStrided(void* destination, uint32_t destinationStride, const
 {
     if (!destination || !source || count <= 0)
         return;
-    if (destinationStride == PackedStride && sourceStride == PackedStride &&
-        NuGetSIMDEffectiveBackend() >= NU_SIMD_BACKEND_SSE2) {
-        TransformPacked(static_cast<float*>(destination), static_cast<const float*>(source), matrix, count);
+    if (NuGetSIMDEffectiveBackend() >= NU_SIMD_BACKEND_SSE2 && sourceStride >= PackedStride &&
+        destinationStride >= PackedStride) {
+        if (destinationStride == PackedStride && sourceStride == PackedStride)
+            TransformPacked(static_cast<float*>(destination), static_cast<const float*>(source), matrix, count);
+        else
+            TransformStrided(static_cast<uint8_t*>(destination), destinationStride, static_cast<const uint8_t*>(source),
+                             sourceStride, matrix, count);
         return;
     }
     TransformPointsStridedScalar(destination, destinationStride, source, sourceStride, matrix, count);

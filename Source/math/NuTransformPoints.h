@@ -1,7 +1,8 @@
 #pragma once
 // Points carried by an affine matrix (rotation rows and translation, no
-// division). Packed 12-byte arrays go four points at a time through the
-// SIMD back end when it offers SSE2; both paths give the same floats.
+// division). Arrays go four points at a time through the SIMD back end when
+// it offers SSE2 (and both strides hold a point); both paths give the same
+// floats.
 // Nothing for a null array or a count of 0 or less; source and destination
 // may be the same array.
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include <Eigen/Geometry>
 
 #include "NuBbox.h"
+#include "NuSIMDBackend.h"
 #include "OXLight.h"
 #include "OXRenderDriverDesc.h"
 #include "OXRenderManager.h"
@@ -42,6 +43,40 @@ Eigen::Vector3f OnPlane(const Eigen::Vector3f& point, const Eigen::Vector3f& lig
         directional ? Eigen::ParametrizedLine<float, 3>(point, light)
                     : Eigen::ParametrizedLine<float, 3>::Through(light, point);
     return ray.intersectionPoint(plane);
+}
+
+// The vector path and the scalar one give the same floats, and either
+// refuses a mesh with a point as high as the light, in a group of four or
+// in the tail.
+TEST(ProjectShadowPoints, BothPathsGiveTheSameFloatsAndRefuseAPointAtTheLightsHeight)
+{
+    NuMatrix shadow;
+    ASSERT_TRUE(ShadowMatrix(false, NuVector(0, 1, 0), 0.0f, NuVector(1, 10, -2), NuVector(), shadow));
+    struct Record
+    {
+        NuVector Position;
+        float Rest[5];
+    };
+    for (int count : { 1, 4, 5, 9, 37 }) {
+        std::vector<Record> points(static_cast<size_t>(count));
+        for (int index = 0; index < count; ++index)
+            points[static_cast<size_t>(index)].Position = NuVector(0.3f * index - 2.0f, 1.0f + 0.2f * index, 0.1f * index);
+        std::vector<float> vector(static_cast<size_t>(count) * 4, -7.0f);
+        std::vector<float> scalar(static_cast<size_t>(count) * 4, -7.0f);
+        ASSERT_TRUE(ProjectShadowPoints(shadow, false, points.data(), sizeof(Record), count, vector.data(), 16));
+        const int backend = NuGetSIMDOverride();
+        NuSetSIMDOverride(NU_SIMD_BACKEND_NONE);
+        ASSERT_TRUE(ProjectShadowPoints(shadow, false, points.data(), sizeof(Record), count, scalar.data(), 16));
+        NuSetSIMDOverride(backend);
+        EXPECT_EQ(vector, scalar) << count << " points";
+        for (int index = 0; index < count; ++index)
+            EXPECT_EQ(vector[static_cast<size_t>(index) * 4 + 3], -7.0f) << "the record's fourth float is left";
+        for (int high : { 0, count - 1 }) {
+            points[static_cast<size_t>(high)].Position.y = 10.0f;
+            EXPECT_FALSE(ProjectShadowPoints(shadow, false, points.data(), sizeof(Record), count, vector.data(), 16));
+            points[static_cast<size_t>(high)].Position.y = 1.0f;
+        }
+    }
 }
 
 class PlanarShadowTest : public VisualsTest

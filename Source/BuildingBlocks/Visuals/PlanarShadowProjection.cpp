@@ -1,9 +1,13 @@
+#include <xmmintrin.h>
+
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "NuMatrix.h"
-#include "NuStridedCopy.h"
+#include "NuSIMDBackend.h"
 #include "NuTransformPoints.h"
+#include "NuStridedCopy.h"
 #include "OX3dEntity.h"
 #include "OXLight.h"
 #include "OXMesh.h"
@@ -60,31 +64,98 @@ bool ShadowMatrix(bool directional, const NuVector& n, float e, const NuVector& 
     return true;
 }
 
+namespace {
+
+// ((x m0 + y m1) + z m2) + m3 for one column of the matrix: the order of
+// the vector path below, so both give the same floats.
+inline float Column(const float p[3], const NuMatrix& m, int column)
+{
+    return ((p[0] * m.Data[0][column] + p[1] * m.Data[1][column]) + p[2] * m.Data[2][column]) + m.Data[3][column];
+}
+
+// One point divided by its w; false when w is 0 or less (or not a number).
+inline bool ProjectOne(const unsigned char* in, unsigned char* out, const NuMatrix& m)
+{
+    float p[3];
+    std::memcpy(p, in, sizeof(p));
+    const float w = Column(p, m, 3);
+    if (!(w > 0.0f))
+        return false;
+    const float inverse = 1.0f / w;
+    float q[3];
+    for (int axis = 0; axis < 3; ++axis)
+        q[axis] = Column(p, m, axis) * inverse;
+    std::memcpy(out, q, sizeof(q));
+    return true;
+}
+
+bool ProjectScalar(const NuMatrix& m, const unsigned char* in, uint32_t inStride, unsigned char* out,
+                   uint32_t outStride, int first, int count)
+{
+    for (int index = first; index < count; ++index)
+        if (!ProjectOne(in + static_cast<size_t>(inStride) * index, out + static_cast<size_t>(outStride) * index, m))
+            return false;
+    return true;
+}
+
+// Four points at a time from any stride, divided by their w: each point is
+// loaded as four floats, so the last point of the array is left to the
+// scalar path, whose reads stop at its three.
+bool ProjectVector(const NuMatrix& m, const unsigned char* in, uint32_t inStride, unsigned char* out,
+                   uint32_t outStride, int count)
+{
+    __m128 column[4][4];
+    for (int row = 0; row < 4; ++row)
+        for (int axis = 0; axis < 4; ++axis)
+            column[row][axis] = _mm_set1_ps(m.Data[row][axis]);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    int index = 0;
+    for (; index + 4 < count; index += 4) {
+        __m128 x = _mm_loadu_ps(reinterpret_cast<const float*>(in + static_cast<size_t>(inStride) * index));
+        __m128 y = _mm_loadu_ps(reinterpret_cast<const float*>(in + static_cast<size_t>(inStride) * (index + 1)));
+        __m128 z = _mm_loadu_ps(reinterpret_cast<const float*>(in + static_cast<size_t>(inStride) * (index + 2)));
+        __m128 unused = _mm_loadu_ps(reinterpret_cast<const float*>(in + static_cast<size_t>(inStride) * (index + 3)));
+        _MM_TRANSPOSE4_PS(x, y, z, unused);
+        __m128 result[4];
+        for (int axis = 0; axis < 4; ++axis) {
+            __m128 sum = _mm_add_ps(_mm_mul_ps(x, column[0][axis]), _mm_mul_ps(y, column[1][axis]));
+            sum = _mm_add_ps(sum, _mm_mul_ps(z, column[2][axis]));
+            result[axis] = _mm_add_ps(sum, column[3][axis]);
+        }
+        if (_mm_movemask_ps(_mm_cmpgt_ps(result[3], zero)) != 0xF)
+            return false;
+        const __m128 inverse = _mm_div_ps(one, result[3]);
+        for (int axis = 0; axis < 3; ++axis)
+            result[axis] = _mm_mul_ps(result[axis], inverse);
+        result[3] = zero;
+        _MM_TRANSPOSE4_PS(result[0], result[1], result[2], result[3]);
+        for (int point = 0; point < 4; ++point) {
+            float* target = reinterpret_cast<float*>(out + static_cast<size_t>(outStride) * (index + point));
+            _mm_storel_pi(reinterpret_cast<__m64*>(target), result[point]);
+            _mm_store_ss(target + 2, _mm_movehl_ps(result[point], result[point]));
+        }
+    }
+    return ProjectScalar(m, in, inStride, out, outStride, index, count);
+}
+
+} // namespace
+
 bool ProjectShadowPoints(const NuMatrix& m, bool directional, const void* points, uint32_t pointStride, int count,
                          void* destination, uint32_t destinationStride)
 {
-    if (!points || !destination || count <= 0)
+    if (!points || !destination || count <= 0 || pointStride < 12 || destinationStride < 12)
         return false;
+    const auto* in = static_cast<const unsigned char*>(points);
+    auto* out = static_cast<unsigned char*>(destination);
+    // A parallel projection is a plain affine transform.
     if (directional) {
         TransformPointsStrided(destination, destinationStride, points, pointStride, m, count);
         return true;
     }
-    const auto* in = static_cast<const unsigned char*>(points);
-    auto* out = static_cast<unsigned char*>(destination);
-    for (int index = 0; index < count; ++index, in += pointStride, out += destinationStride) {
-        float p[3];
-        std::memcpy(p, in, sizeof(p));
-        const float w = p[0] * m.Data[0][3] + p[1] * m.Data[1][3] + p[2] * m.Data[2][3] + m.Data[3][3];
-        if (!(w > 0.0f))
-            return false;
-        const float inverse = 1.0f / w;
-        float q[3];
-        for (int axis = 0; axis < 3; ++axis)
-            q[axis] = (p[0] * m.Data[0][axis] + p[1] * m.Data[1][axis] + p[2] * m.Data[2][axis] + m.Data[3][axis]) *
-                      inverse;
-        std::memcpy(out, q, sizeof(q));
-    }
-    return true;
+    if (NuGetSIMDEffectiveBackend() >= NU_SIMD_BACKEND_SSE2)
+        return ProjectVector(m, in, pointStride, out, destinationStride, count);
+    return ProjectScalar(m, in, pointStride, out, destinationStride, 0, count);
 }
 
 bool DrawMeshShadow(OXRenderContext& renderContext, OX3dEntity& caster, OXMesh& mesh, OXLight& light,
