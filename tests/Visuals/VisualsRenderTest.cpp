@@ -7,6 +7,7 @@
 #include <stb/stb_image_write.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -41,6 +42,23 @@ struct Picture
 
     const unsigned char* At(int x, int y) const { return &Rgb[3 * (static_cast<size_t>(y) * Width + x)]; }
 };
+
+// How many pixels two pictures differ in, as ImageMagick's compare counts
+// them.
+std::string DifferingPixels(const std::string& first, const std::string& second)
+{
+    const std::string command = "compare -metric AE '" + first + "' '" + second + "' null: 2>&1";
+    std::string answer;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[128];
+        while (std::fgets(buffer, sizeof(buffer), pipe))
+            answer += buffer;
+        pclose(pipe);
+    }
+    while (!answer.empty() && (answer.back() == '\n' || answer.back() == ' '))
+        answer.pop_back();
+    return answer;
+}
 
 class VisualsRenderTest : public VisualsTest
 {
@@ -204,6 +222,17 @@ TEST_F(VisualsRenderTest, TheShadowLiesOnTheFloorsPixelsAndTheStatesComeBack)
     }
     EXPECT_GT(shadowPixels, 200) << "a shadow on the floor";
     EXPECT_EQ(spilled, 0) << "no shadow pixel off the floor in stencil mode";
+    // The same by ImageMagick: the shadowed frame with the floor's own pixels
+    // put back differs from the frame without the effect nowhere.
+    Picture withoutFloor = shadowed;
+    for (int y = 0; y < plain.Height; ++y)
+        for (int x = 0; x < plain.Width; ++x)
+            if (IsFloor(plain.At(x, y)))
+                std::memcpy(&withoutFloor.Rgb[3 * (static_cast<size_t>(y) * plain.Width + x)], plain.At(x, y), 3);
+    const std::string pictures = VISUALS_PICTURES_DIR;
+    stbi_write_png((pictures + "/PlanarShadowOffFloor.png").c_str(), withoutFloor.Width, withoutFloor.Height, 3,
+                   withoutFloor.Rgb.data(), withoutFloor.Width * 3);
+    EXPECT_EQ(DifferingPixels(pictures + "/PlanarShadowNone.png", pictures + "/PlanarShadowOffFloor.png"), "0");
 
     // Without confinement the same shadow runs off the floor onto the ground.
     SetLocal(shadow, 0, 0);
