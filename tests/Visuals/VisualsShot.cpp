@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <cstdio>
 #include <string>
 
 #include "VisualsComposition.h"
@@ -26,15 +26,20 @@ struct Point
     int Y = -1;
 };
 
+// "Visuals Watch: <name> at <x> <y>", the name starting with "Probe ".
 std::map<std::string, Point> ProbesOfTheLog()
 {
     std::map<std::string, Point> probes;
     std::ifstream log(VISUALS_LOG);
-    const std::regex line("Visuals Watch: (Probe [^\\n]*) at (-?[0-9]+) (-?[0-9]+)");
+    const std::string lead = "Visuals Watch: Probe ";
     for (std::string text; std::getline(log, text);) {
-        std::smatch found;
-        if (std::regex_search(text, found, line))
-            probes[found[1]] = Point{ std::stoi(found[2]), std::stoi(found[3]) };
+        const size_t start = text.find(lead);
+        const size_t at = text.rfind(" at ");
+        if (start == std::string::npos || at == std::string::npos || at < start)
+            continue;
+        Point point;
+        if (std::sscanf(text.c_str() + at, " at %d %d", &point.X, &point.Y) == 2)
+            probes[text.substr(start + lead.size() - 6, at - (start + lead.size() - 6))] = point;
     }
     return probes;
 }
