@@ -16,7 +16,6 @@
 #include "NuWindow.h"
 #include "NuWindowMessages.h"
 #include "OXLight.h"
-#include "OXRasterizerContext.h"
 #include "OXRenderManager.h"
 #include "OXRenderStats.h"
 #include "OXTexture.h"
@@ -192,7 +191,6 @@ TEST_F(VisualsRenderTest, TheShadowLiesOnTheFloorsPixelsAndTheStatesComeBack)
     Aim(shadow, floor);
     FeedDefaults(shadow);
     FeedObject(shadow, 1, lamp);
-    OXRasterizerContext* rasterizer = screen->GetRasterizerContext();
     const int states[] = { 14, 19, 20, 22, 27, 52, 53, 54, 55, 56, 57, 58, 59, 152 };
     std::vector<uint32_t> before;
     for (int state : states)
@@ -205,7 +203,6 @@ TEST_F(VisualsRenderTest, TheShadowLiesOnTheFloorsPixelsAndTheStatesComeBack)
             EXPECT_EQ(screen->GetState(states[index]), before[index]) << "state " << states[index];
         }
     }
-    (void)rasterizer;
 
     int shadowPixels = 0;
     int spilled = 0;
@@ -266,8 +263,7 @@ TEST_F(VisualsRenderTest, TheDrawingStatesAndTheStageZeroTextureComeBackAfterThe
     ASSERT_TRUE(texture->Create(8, 8, 32, 0));
     ASSERT_TRUE(texture->SystemToVideoMemory(screen, 0));
     screen->SetTexture(texture, 0, 0);
-    OXRasterizerContext* rasterizer = screen->GetRasterizerContext();
-    const int current = rasterizer->GetTexture(0);
+    const int current = screen->GetStageTexture(0);
     ASSERT_NE(current, 0);
     const int states[] = { 14, 19, 20, 22, 27, 52, 53, 54, 55, 56, 57, 58, 59, 152 };
     const uint32_t preset[] = { 1, 2, 1, 3, 0, 0, 1, 1, 1, 8, 0, 0xFF, 0xFF, 0 };
@@ -285,7 +281,7 @@ TEST_F(VisualsRenderTest, TheDrawingStatesAndTheStageZeroTextureComeBackAfterThe
     EXPECT_GT(stats.NbTrianglesDrawn, drawsBefore) << "the shadow was drawn";
     for (size_t index = 0; index < std::size(states); ++index)
         EXPECT_EQ(screen->GetState(states[index]), preset[index]) << "state " << states[index];
-    EXPECT_EQ(rasterizer->GetTexture(0), current);
+    EXPECT_EQ(screen->GetStageTexture(0), current);
 }
 
 TEST_F(VisualsRenderTest, TheMirrorShowsTheBallBelowItsPlane)

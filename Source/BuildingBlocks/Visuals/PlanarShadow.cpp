@@ -12,7 +12,6 @@
 #include "OXContext.h"
 #include "OXLight.h"
 #include "OXMesh.h"
-#include "OXRasterizerContext.h"
 #include "OXRenderContext.h"
 #include "PlanarEffects.h"
 #include "RenderHooks.h"
@@ -110,8 +109,7 @@ public:
         m_Clip.Save(renderContext);
         m_Drawing.Save(renderContext, { DepthWriteState, CullState, SourceBlendState, DestinationBlendState,
                                         AlphaBlendState });
-        m_Rasterizer = renderContext.GetRasterizerContext();
-        m_Texture = m_Rasterizer ? m_Rasterizer->GetTexture(0) : 0;
+        m_Texture = renderContext.GetStageTexture(0);
     }
 
     ~ShadowRestore()
@@ -120,8 +118,7 @@ public:
             m_RenderContext.SetProjectionTransformationMatrix(m_Projection);
         if (m_Drawn) {
             m_Drawing.Restore(m_RenderContext);
-            if (m_Rasterizer)
-                m_Rasterizer->SetTexture(m_Texture, 0);
+            m_RenderContext.SetStageTexture(0, m_Texture);
         }
         if (m_Mark) {
             m_Mark->Before.Restore(m_RenderContext);
@@ -155,7 +152,6 @@ private:
     bool m_Note = false;
     UserClipPlaneRecord m_Clip;
     RenderStateRecord m_Drawing;
-    OXRasterizerContext* m_Rasterizer = nullptr;
     int m_Texture = 0;
     NuMatrix m_Projection;
     bool m_ProjectionChanged = false;

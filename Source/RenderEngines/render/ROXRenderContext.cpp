@@ -365,6 +365,17 @@ void ROXRenderContext::SetStereoParameters(float focalDistance, float eyeSeparat
     m_EyeSeparation = eyeSeparation;
 }
 
+int ROXRenderContext::GetStageTexture(int stage)
+{
+    return m_RasterizerContext ? m_RasterizerContext->GetTexture(stage) : 0;
+}
+
+void ROXRenderContext::SetStageTexture(int stage, int texture)
+{
+    if (m_RasterizerContext)
+        m_RasterizerContext->SetTexture(texture, stage);
+}
+
 void ROXRenderContext::GetStereoParameters(float* focalDistance, float* eyeSeparation)
 {
     if (focalDistance)

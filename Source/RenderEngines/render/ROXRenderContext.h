@@ -366,6 +366,8 @@ public:
     void SetTextureMatrix(const NuMatrix& matrix, int stage = 0) override;
     void SetStereoParameters(float focalDistance, float eyeSeparation) override;
     void GetStereoParameters(float* focalDistance, float* eyeSeparation) override;
+    int GetStageTexture(int stage) override;
+    void SetStageTexture(int stage, int texture) override;
     uint32_t GetRenderContextMask() const { return m_RenderContextMask; }
     const OXViewportData& GetViewport() const { return m_Viewport; }
     OXRenderStats& GetStats() { return m_Stats; }

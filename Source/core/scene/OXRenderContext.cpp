@@ -15,6 +15,10 @@ OXRenderContext::~OXRenderContext()
         m_Context->SetPlayerRenderContext(nullptr);
 }
 
+int OXRenderContext::GetStageTexture(int) { return 0; }
+
+void OXRenderContext::SetStageTexture(int, int) {}
+
 OXRenderContext* OXRenderContext::Cast(OXObject* object)
 {
     return OXIsChildClassOf(object, OXCID_RENDERCONTEXT) ? static_cast<OXRenderContext*>(object) : nullptr;

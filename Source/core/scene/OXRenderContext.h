@@ -160,6 +160,11 @@ public:
     virtual void SetTextureMatrix(const NuMatrix& matrix, int stage = 0) = 0;
     virtual void SetStereoParameters(float focalDistance, float eyeSeparation) = 0;
     virtual void GetStereoParameters(float* focalDistance, float* eyeSeparation) = 0;
+    // The rasterizer's texture on a stage as a handle for SetStageTexture (0
+    // for none): what an effect that draws untextured puts back after. A
+    // render context without a rasterizer answers 0 and sets nothing.
+    virtual int GetStageTexture(int stage);
+    virtual void SetStageTexture(int stage, int texture);
 
     static OXRenderContext* Cast(OXObject* object);
 };
