@@ -1,7 +1,6 @@
 // "Planar Reflection": the reflection matrix against Eigen's mirror through
-// the plane, the groups it reflects, the stencil and clip-plane
-// confinement with every state set back, and the stand-in mesh lent for the
-// draw only.
+// the plane, the groups it reflects, and the stencil and clip-plane
+// confinement with every state set back.
 #include <gtest/gtest.h>
 
 #include <Eigen/Geometry>
@@ -41,10 +40,14 @@ protected:
         Render().Viewpoint = eye;
     }
 
-    OX3dEntity* Reflected(const char* name, const NuVector& position, uint32_t groups = 1, OXMesh* standIn = nullptr)
+    // Hidden: the render engine draws only through its own render contexts,
+    // so here the objects are set up for their draw and not drawn; what the
+    // draw shows is the render test's.
+    OX3dEntity* Reflected(const char* name, const NuVector& position, uint32_t groups = 1)
     {
         OX3dEntity* object = Object(name, position, Box(name, NuVector(0.2f, 0.2f, 0.2f)));
-        Mark(object, ReflectedObjectAttribute, groups, standIn);
+        Mark(object, ReflectedObjectAttribute, groups);
+        object->Show(OX_HIDE);
         return object;
     }
 
@@ -179,21 +182,6 @@ TEST_F(PlanarReflectionTest, ACameraBehindTheMirrorSeesNoReflection)
     Draw();
     EXPECT_TRUE(render->Worlds.empty());
     ExpectPresetStates();
-}
-
-// The stand-in is lent for the draw; a mesh the object already had stays.
-TEST_F(PlanarReflectionTest, AStandInMeshIsLentForTheDrawOnly)
-{
-    OXMesh* standIn = Square("Stand In", 0.1f);
-    OX3dEntity* ball = Reflected("Ball", NuVector(0, 4, 0), 1, standIn);
-    OXMesh* own = ball->GetCurrentMesh();
-    Draw();
-    EXPECT_EQ(ball->GetCurrentMesh(), own);
-    EXPECT_EQ(ball->GetMeshCount(), 1);
-    ball->AddMesh(standIn);
-    Draw();
-    EXPECT_EQ(ball->GetCurrentMesh(), own);
-    EXPECT_EQ(ball->GetMeshCount(), 2);
 }
 
 TEST_F(PlanarReflectionTest, TheBlockAddsItsCallbackEveryFrameUntilOff)

@@ -311,4 +311,36 @@ TEST_F(VisualsRenderTest, TheMirrorShowsTheBallBelowItsPlane)
     EXPECT_EQ(screen->GetState(152), 0u);
 }
 
+// A "Mesh" member is drawn in place of the object's own geometry and lent
+// for the draw only: a mesh the object already had stays one of its meshes.
+TEST_F(VisualsRenderTest, AStandInMeshIsDrawnInsteadAndLentForTheDrawOnly)
+{
+    OX3dEntity* mirror = Shown("Mirror", NuVector(), Square("Mirror", 3.0f),
+                               Flat("Mirror", NuColor(0.6f, 0.6f, 0.7f), 0.5f));
+    OX3dEntity* ball =
+        Shown("Ball", NuVector(0.0f, 2.0f, 1.0f), Box("Ball", NuVector(0.5f, 0.5f, 0.5f)), Flat("Ball", NuColor(0.1f, 0.9f, 0.1f)));
+    OXMesh* standIn = Box("Stand In", NuVector(0.3f, 0.3f, 0.3f));
+    standIn->SetAllFacesMaterial(Flat("Stand In", NuColor(0.9f, 0.1f, 0.9f)));
+    standIn->BuildNormals();
+    Mark(ball, ReflectedObjectAttribute, 1, standIn);
+    OXMesh* own = ball->GetCurrentMesh();
+    OXBehavior* reflection = Block(ReflectionGuid);
+    Aim(reflection, mirror);
+    FeedDefaults(reflection);
+    const Picture mirrored = Frame("PlanarReflectionStandIn", reflection);
+    int magenta = 0;
+    for (int y = 0; y < mirrored.Height; ++y)
+        for (int x = 0; x < mirrored.Width; ++x) {
+            const unsigned char* rgb = mirrored.At(x, y);
+            magenta += (rgb[0] > rgb[1] + 40 && rgb[2] > rgb[1] + 40) ? 1 : 0;
+        }
+    EXPECT_GT(magenta, 10) << "the stand-in's image";
+    EXPECT_EQ(ball->GetCurrentMesh(), own);
+    EXPECT_EQ(ball->GetMeshCount(), 1);
+    ball->AddMesh(standIn);
+    Frame("PlanarReflectionStandInOwned", reflection);
+    EXPECT_EQ(ball->GetCurrentMesh(), own);
+    EXPECT_EQ(ball->GetMeshCount(), 2);
+}
+
 } // namespace
