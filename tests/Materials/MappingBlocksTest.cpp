@@ -5,12 +5,19 @@
 // replacement drawing, on a render context that records what it is asked.
 #include <glm/glm.hpp>
 
+#include <stb/stb_image_write.h>
+
+#include <bit>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "MaterialsFixture.h"
 #include "NuRect.h"
 #include "OXCamera.h"
 #include "OXRasterizerTypes.h"
+#include "OXRenderContext.h"
+#include "OXRenderManager.h"
 #include "RecordingRenderContext.h"
 #include "ViewMapping.h"
 
@@ -422,6 +429,86 @@ TEST_F(ViewMappingTest, ScreenDrawsWithoutPerspectiveCorrection)
     Feed(block, 1, NuRect(0.25f, 0.5f, 0.25f, 1.0f));
     DrawMappedOnScreen(view.get(), object, BehaviorIdArgument(*block));
     EXPECT_TRUE(view->Draws.empty()) << "a rectangle of no width maps nothing";
+}
+
+// Through the engine's own drawing and the rasterizer: a square tilted
+// away in perspective, drawn for a frame by the screen drawing, shows its
+// texture's quadrants by where its pixels lie on the screen, not by where
+// they lie on the square; the frame is written to
+// "pictures/ScreenMapping.png".
+TEST_F(MappingTest, ScreenDrawingFixesTheTextureToTheView)
+{
+    OXRECT rect = { 0, 0, 160, 120 };
+    OXRenderContext* renderContext = context->GetRenderManager()->CreateRenderContext(nullptr, 0, &rect);
+    ASSERT_NE(renderContext, nullptr);
+    context->GetBehaviorContext().CurrentRenderContext = renderContext;
+    OXCamera* camera = OXCamera::Cast(Entity("Viewer", NuVector(0, 0, -2), OXCID_CAMERA));
+    camera->SetFov(Pi / 2.0f);
+    renderContext->AttachViewpointToCamera(camera);
+    renderContext->SetClearBackground(1);
+
+    const uint32_t quadrants[4] = { 0xFFE02020, 0xFF20C040, 0xFF2050E0, 0xFFE0D020 };
+    OXTexture* texture = Texture("Quadrants", 2, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            texture->SetPixel(x, y, quadrants[y * 2 + x]);
+    OXMaterial* material = Material("Screen Material");
+    material->SetTexture0(texture);
+    material->SetTextureMagMode(1);
+    material->SetTwoSided(1);
+    material->SetEmissive(NuColor(1, 1, 1, 1));
+    OXMesh* square = MeshOf("Square", { NuVector(-4, -4, 0), NuVector(4, -4, 0), NuVector(16, 12, 8), NuVector(-16, 12, 8) },
+                            { 0, 2, 1, 0, 3, 2 });
+    square->SetAllFacesMaterial(material);
+    OX3dEntity* object = Object("Tilted", square);
+    renderContext->AddObject(object);
+
+    OXBehavior* block = MappingBlock(ScreenMappingGuid);
+    FeedDefaults(block);
+    Aim(block, object);
+    SetLocal(block, 0, 1);
+    ASSERT_EQ(Run(block).Result, OXBR_OK);
+    renderContext->Render();
+
+    NuImageDescEx image;
+    const int bytes = renderContext->DumpToMemory(nullptr, 1, &image);
+    ASSERT_GT(bytes, 0);
+    std::vector<uint8_t> frame(static_cast<size_t>(bytes));
+    image.Image = frame.data();
+    ASSERT_GT(renderContext->DumpToMemory(nullptr, 1, &image), 0);
+    const int pixelBytes = image.BitsPerPixel / 8;
+    const auto channel = [](uint32_t pixel, uint32_t mask) {
+        const int shift = std::countr_zero(mask);
+        return static_cast<int>(((pixel & mask) >> shift) * 255 / (mask >> shift));
+    };
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < image.Height; ++y)
+        for (int x = 0; x < image.Width; ++x) {
+            uint32_t pixel = 0;
+            std::memcpy(&pixel, frame.data() + y * image.BytesPerLine + x * pixelBytes, static_cast<size_t>(pixelBytes));
+            for (uint32_t mask : { image.RedMask, image.GreenMask, image.BlueMask })
+                rgb.push_back(static_cast<uint8_t>(mask ? channel(pixel, mask) : 0));
+        }
+    std::filesystem::create_directories("pictures");
+    stbi_write_png("pictures/ScreenMapping.png", image.Width, image.Height, 3, rgb.data(), image.Width * 3);
+    // A quarter of the way in from each corner of the view, and four pixels
+    // either side of the middle row, where interpolating with the square's
+    // depth would move the boundary: the square covers the whole view.
+    const struct
+    {
+        int X, Y, Quadrant;
+    } probes[] = { { 40, 30, 0 }, { 120, 30, 1 }, { 40, 90, 2 }, { 120, 90, 3 },
+                   { 20, 56, 0 }, { 20, 64, 2 },  { 140, 56, 1 }, { 140, 64, 3 } };
+    for (const auto& probe : probes) {
+        SCOPED_TRACE(testing::Message() << probe.X << ", " << probe.Y);
+        const uint8_t* seen = &rgb[3 * (static_cast<size_t>(probe.Y) * image.Width + probe.X)];
+        const uint32_t expected = quadrants[probe.Quadrant];
+        EXPECT_NEAR(seen[0], static_cast<int>((expected >> 16) & 0xFF), 16);
+        EXPECT_NEAR(seen[1], static_cast<int>((expected >> 8) & 0xFF), 16);
+        EXPECT_NEAR(seen[2], static_cast<int>(expected & 0xFF), 16);
+    }
+    context->GetBehaviorContext().CurrentRenderContext = nullptr;
+    context->GetRenderManager()->DestroyRenderContext(renderContext);
 }
 
 } // namespace
