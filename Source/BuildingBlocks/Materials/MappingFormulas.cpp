@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "OXMesh.h"
+
 namespace {
 
 constexpr float HalfPi = 1.5707964f;
@@ -10,6 +12,27 @@ constexpr float InverseTwoPi = 0.15915494f;
 constexpr float InversePi = 0.31830987f;
 
 } // namespace
+
+StridedCoordinates CoordinatesOf(OXMesh& mesh, int channel)
+{
+    StridedCoordinates coordinates;
+    coordinates.Data = static_cast<unsigned char*>(mesh.GetTextureCoordinatesPtr(&coordinates.Stride, channel));
+    return coordinates;
+}
+
+StridedVectors PositionsOf(OXMesh& mesh)
+{
+    StridedVectors positions;
+    positions.Data = static_cast<const unsigned char*>(mesh.GetPositionsPtr(&positions.Stride));
+    return positions;
+}
+
+StridedVectors NormalsOf(OXMesh& mesh)
+{
+    StridedVectors normals;
+    normals.Data = static_cast<const unsigned char*>(mesh.GetNormalsPtr(&normals.Stride));
+    return normals;
+}
 
 std::vector<NuVector> TransformPositions(const NuMatrix& matrix, StridedVectors positions, int count)
 {

@@ -8,6 +8,8 @@
 #include "NuMatrix.h"
 #include "NuVector.h"
 
+class OXMesh;
+
 template <class Element, class Byte>
 struct Strided
 {
@@ -30,6 +32,12 @@ static_assert(sizeof(TextureCoordinate) == 8);
 
 using StridedVectors = Strided<const NuVector, const unsigned char>;
 using StridedCoordinates = Strided<TextureCoordinate, unsigned char>;
+
+// The mesh's arrays: the texture coordinates of a channel (-1: its own),
+// the vertex positions and the vertex normals; empty when it has none.
+StridedCoordinates CoordinatesOf(OXMesh& mesh, int channel);
+StridedVectors PositionsOf(OXMesh& mesh);
+StridedVectors NormalsOf(OXMesh& mesh);
 
 // Each position p = (x, y, z) as x R0 + y R1 + z R2 + R3, rows of the matrix.
 std::vector<NuVector> TransformPositions(const NuMatrix& matrix, StridedVectors positions, int count);

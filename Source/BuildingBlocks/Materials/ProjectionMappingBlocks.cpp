@@ -50,13 +50,6 @@ struct ProjectionInput
     Nu2DVector Tile;
 };
 
-StridedCoordinates CoordinatesOf(OXMesh& mesh, int channel)
-{
-    StridedCoordinates coordinates;
-    coordinates.Data = static_cast<unsigned char*>(mesh.GetTextureCoordinatesPtr(&coordinates.Stride, channel));
-    return coordinates;
-}
-
 // The steps every projection takes before its own: the target, the
 // referential (which the cylinder needs), the mesh and its arrays.
 ProjectionInput GatherInput(BlockAccess& block, Projection projection)
@@ -79,7 +72,7 @@ ProjectionInput GatherInput(BlockAccess& block, Projection projection)
         input.Result = cylinder ? BlockAccess::TargetError : BlockAccess::Done;
         return input;
     }
-    input.Positions.Data = static_cast<const unsigned char*>(input.Mesh->GetPositionsPtr(&input.Positions.Stride));
+    input.Positions = PositionsOf(*input.Mesh);
     input.Count = std::max(input.Mesh->GetVertexCount(), 0);
     if (cylinder && input.Count == 0)
         return input;

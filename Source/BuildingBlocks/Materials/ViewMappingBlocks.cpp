@@ -61,13 +61,6 @@ OXBehaviorContext ReadingContext(OXBehavior& behavior, OXRenderContext* renderCo
     return context;
 }
 
-StridedCoordinates CoordinatesOf(OXMesh& mesh, int channel)
-{
-    StridedCoordinates coordinates;
-    coordinates.Data = static_cast<unsigned char*>(mesh.GetTextureCoordinatesPtr(&coordinates.Stride, channel));
-    return coordinates;
-}
-
 void DeclareMapping(OXBehaviorPrototype& prototype, OXBehaviorFunction function)
 {
     prototype.DeclareInput("In");
@@ -148,8 +141,7 @@ void MapEnvironmentBeforeDrawing(OXRenderContext* renderContext, OXRenderObject*
     if (!mesh)
         return;
     const int count = mesh->GetVertexCount();
-    StridedVectors normals;
-    normals.Data = static_cast<const unsigned char*>(mesh->GetNormalsPtr(&normals.Stride));
+    const StridedVectors normals = NormalsOf(*mesh);
     const StridedCoordinates coordinates = CoordinatesOf(*mesh, channel);
     if (count <= 0 || !normals || !coordinates)
         return;
@@ -159,8 +151,7 @@ void MapEnvironmentBeforeDrawing(OXRenderContext* renderContext, OXRenderObject*
     } else {
         NuVector eye;
         reference->GetPosition(&eye, entity);
-        StridedVectors positions;
-        positions.Data = static_cast<const unsigned char*>(mesh->GetPositionsPtr(&positions.Stride));
+        const StridedVectors positions = PositionsOf(*mesh);
         if (!positions)
             return;
         for (int index = 0; index < count; ++index) {
@@ -208,8 +199,7 @@ ScreenRectangle ScreenRectangleOf(const BlockAccess& block)
 // Homogeneous copies of the positions, as the transform reads four floats.
 std::vector<float> HomogeneousPositions(OXMesh& mesh, int count)
 {
-    StridedVectors positions;
-    positions.Data = static_cast<const unsigned char*>(mesh.GetPositionsPtr(&positions.Stride));
+    const StridedVectors positions = PositionsOf(mesh);
     std::vector<float> homogeneous(static_cast<size_t>(count) * 4, 1.0f);
     for (int index = 0; positions && index < count; ++index) {
         const NuVector& position = positions[index];
