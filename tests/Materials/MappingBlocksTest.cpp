@@ -429,6 +429,13 @@ TEST_F(ViewMappingTest, ScreenDrawsWithoutPerspectiveCorrection)
     Feed(block, 1, NuRect(0.25f, 0.5f, 0.25f, 1.0f));
     DrawMappedOnScreen(view.get(), object, BehaviorIdArgument(*block));
     EXPECT_TRUE(view->Draws.empty()) << "a rectangle of no width maps nothing";
+
+    // The callbacks hold the behaviour's id: one destroyed before the frame
+    // is drawn is not reached.
+    void* gone = BehaviorIdArgument(*block);
+    context->DestroyObject(block);
+    DrawMappedOnScreen(view.get(), object, gone);
+    EXPECT_TRUE(view->Draws.empty());
 }
 
 // Through the engine's own drawing and the rasterizer: a square tilted

@@ -25,12 +25,4 @@ enum SlotPlayerPins { SlotPlayerOn = 0, SlotPlayerOff = 1, SlotChanged = 0, Pass
 // above 0 ends the block at once, as a slot count of 0 does.
 int PlaySlots(BlockAccess& block, int slotCount, const std::function<void(int slot)>& showSlot);
 
-// The duration in milliseconds: a "Duration" input of behaviours saved when
-// it was an integer is read as one (5000 without a source).
-float SlotDuration(const BlockAccess& block);
-
-// trunc(elapsed x rate), elapsed and rate not negative, held in the range of
-// an index.
-int SlotIndex(float elapsed, float rate);
-
 } // namespace BuildingBlocksShared
