@@ -29,9 +29,11 @@ int GetDatabaseInfoCount() { return InfoCount; }
 
 OXPluginInfo* GetDatabaseInfo(int index)
 {
-    static OXPluginInfo infos[InfoCount];
-    FillPluginInfo(infos[0], {OXGUID(0, 0), Description, Author, "BF Database Building Blocks", OX_PLUGIN_BUILDINGBLOCKS});
-    FillPluginInfo(infos[1], {BF_DATABASE_MANAGER_GUID, Description, Author, "BF Database-Manager", OX_PLUGIN_MANAGER,
-                              InitDatabaseManager, ExitDatabaseManager});
-    return index >= 0 && index < InfoCount ? &infos[index] : nullptr;
+    static const PluginInfoFields Infos[] = {
+        { OXGUID(0, 0), Description, Author, "BF Database Building Blocks", OX_PLUGIN_BUILDINGBLOCKS },
+        { BF_DATABASE_MANAGER_GUID, Description, Author, "BF Database-Manager", OX_PLUGIN_MANAGER, InitDatabaseManager,
+          ExitDatabaseManager },
+    };
+    static OXPluginInfo records[std::size(Infos)];
+    return PluginInfoAt(Infos, records, index, InfoIndexRule::EachRow);
 }

@@ -83,7 +83,7 @@ const Sheet Trailing[] = {
 
 } // namespace
 
-void RegisterInterfaceDeclarations(XArray<OXObjectDeclaration*>* declarations)
+void RegisterInterfaceManagerDeclarations(XArray<OXObjectDeclaration*>* declarations)
 {
     for (const Sheet& sheet : Leading)
         StoreInterfaceDeclaration(declarations, sheet.Name, sheet.Description, sheet.Category, sheet.Guid, sheet.Create);

@@ -24,14 +24,16 @@ OXERROR ExitInterfaceManager(OXContext* context)
 
 } // namespace
 
-int GetInterfaceInfoCount() { return InfoCount; }
+int GetInterfaceManagerInfoCount() { return InfoCount; }
 
-OXPluginInfo* GetInterfaceInfo(int index)
+OXPluginInfo* GetInterfaceManagerInfo(int index)
 {
-    static OXPluginInfo infos[InfoCount];
-    FillPluginInfo(infos[0], {BF_INTERFACE_BLOCKS_GUID, "Routine for Player - Behavior - Interface", AuthorText,
-                              "Behavior for Interface Manager", OX_PLUGIN_BUILDINGBLOCKS});
-    FillPluginInfo(infos[1], {BF_INTERFACE_MANAGER_GUID, "Brightfold - Interface Manager", AuthorText,
-                              "Interface Manager", OX_PLUGIN_MANAGER, InitInterfaceManager, ExitInterfaceManager});
-    return index >= 0 && index < InfoCount ? &infos[index] : nullptr;
+    static const PluginInfoFields Infos[] = {
+        { BF_INTERFACE_BLOCKS_GUID, "Routine for Player - Behavior - Interface", AuthorText,
+          "Behavior for Interface Manager", OX_PLUGIN_BUILDINGBLOCKS },
+        { BF_INTERFACE_MANAGER_GUID, "Brightfold - Interface Manager", AuthorText, "Interface Manager",
+          OX_PLUGIN_MANAGER, InitInterfaceManager, ExitInterfaceManager },
+    };
+    static OXPluginInfo records[std::size(Infos)];
+    return PluginInfoAt(Infos, records, index, InfoIndexRule::EachRow);
 }

@@ -4,22 +4,17 @@
 #include "OXParameterManager.h"
 #include "OXParameterTypeDesc.h"
 #include "OXPluginManager.h"
+#include "PluginInfoRecord.h"
 
 int GetControllersInfoCount() { return 1; }
 
-OXPluginInfo* GetControllersInfo(int)
+OXPluginInfo* GetControllersInfo(int index)
 {
-    static OXPluginInfo info;
-    info.Guid = CONTROLLERS_PLUGIN_GUID;
-    info.Extension = OXFileExtension("");
-    info.Description = "Controller Building Blocks";
-    info.Author = "Lumivore";
-    info.Summary = "Controller Building Blocks";
-    info.Version = 1;
-    info.InitFunction = ControllersInit;
-    info.Type = OX_PLUGIN_BUILDINGBLOCKS;
-    info.ExitFunction = ControllersExit;
-    return &info;
+    static constexpr PluginInfoFields Info[] = { { CONTROLLERS_PLUGIN_GUID, "Controller Building Blocks",
+                                                   LumivoreAuthorName, "Controller Building Blocks",
+                                                   OX_PLUGIN_BUILDINGBLOCKS, ControllersInit, ControllersExit } };
+    static OXPluginInfo record;
+    return PluginInfoAt(Info, std::span(&record, 1), index, InfoIndexRule::SameForAll);
 }
 
 namespace {

@@ -27,12 +27,14 @@ int GetGridsPluginInfoCount() { return InfoCount; }
 
 OXPluginInfo* GetGridsPluginInfo(int index)
 {
-    static OXPluginInfo infos[InfoCount];
-    FillPluginInfo(infos[BlocksInfo], GRIDS_BLOCKS_PLUGIN_GUID, "Grids Building Blocks", "Grids Building Blocks",
-                   OX_PLUGIN_BUILDINGBLOCKS);
-    FillPluginInfo(infos[ManagerInfo], GRID_MANAGER_GUID, "Grids/PathFinding Manager", GridManagerName,
-                   OX_PLUGIN_MANAGER, GridsPluginInit, GridsPluginExit);
-    return index >= 0 && index < InfoCount ? &infos[index] : nullptr;
+    static const PluginInfoFields Infos[] = {
+        { GRIDS_BLOCKS_PLUGIN_GUID, "Grids Building Blocks", LumivoreAuthorName, "Grids Building Blocks",
+          OX_PLUGIN_BUILDINGBLOCKS },
+        { GRID_MANAGER_GUID, "Grids/PathFinding Manager", LumivoreAuthorName, GridManagerName, OX_PLUGIN_MANAGER,
+          GridsPluginInit, GridsPluginExit },
+    };
+    static OXPluginInfo records[std::size(Infos)];
+    return PluginInfoAt(Infos, records, index, InfoIndexRule::EachRow);
 }
 
 // A type that is registered already keeps its first registration.

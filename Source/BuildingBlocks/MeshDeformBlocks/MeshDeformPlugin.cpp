@@ -24,14 +24,14 @@ int GetMeshDeformInfoCount() { return InfoCount; }
 
 OXPluginInfo* GetMeshDeformInfo(int index)
 {
-    static OXPluginInfo info;
-    if (index == 0)
-        FillPluginInfo(info, MESH_DEFORM_BLOCKS_PLUGIN_GUID, "Mesh Modification building blocks",
-                       "Mesh Modifications", OX_PLUGIN_BUILDINGBLOCKS, MeshDeformBlocksInit, MeshDeformBlocksExit);
-    else if (index == 1)
-        FillPluginInfo(info, LOD_MANAGER_GUID, "Level Of Detail Manager", LODManagerName, OX_PLUGIN_MANAGER,
-                       LODManagerInit);
-    return &info;
+    static const PluginInfoFields Infos[] = {
+        { MESH_DEFORM_BLOCKS_PLUGIN_GUID, "Mesh Modification building blocks", LumivoreAuthorName,
+          "Mesh Modifications", OX_PLUGIN_BUILDINGBLOCKS, MeshDeformBlocksInit, MeshDeformBlocksExit },
+        { LOD_MANAGER_GUID, "Level Of Detail Manager", LumivoreAuthorName, LODManagerName, OX_PLUGIN_MANAGER,
+          LODManagerInit },
+    };
+    static OXPluginInfo record;
+    return PluginInfoAt(Infos, std::span(&record, 1), index, InfoIndexRule::OneRecord);
 }
 
 // A type registered already keeps its first registration.
