@@ -1,8 +1,10 @@
 #pragma once
-// The editing rules of "BF InputString" on a text of at most MaxSize
-// characters and its caret, apart from the working text's caret marker and
-// the input manager, so that they can be driven key by key. A full text's
-// caret never stands after its last character: typing there overwrites it.
+// The editing rules of the text input blocks on a text of at most MaxSize
+// characters and its caret, apart from the block's buffer with its caret
+// marker and the input manager, so that they can be driven key by key. A
+// full text's caret never stands after its last character: typing there
+// overwrites it. A key answers a change only when it moves the caret or
+// edits the text, and for a line break that finds no room.
 #include <string>
 
 class TextInputEditor
@@ -34,6 +36,7 @@ public:
 
     const std::string& Text() const { return m_Text; }
     int Caret() const { return m_Caret; }
+    int MaxSize() const { return m_MaxSize; }
     // The text with the marker at the caret.
     std::string WithMarker() const;
 

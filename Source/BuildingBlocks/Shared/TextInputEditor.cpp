@@ -106,9 +106,10 @@ bool TextInputEditor::Apply(unsigned key, char typed, int disabledSections)
     }
     if (const char keypad = KeypadCharacter(key))
         return !numPadOff && Insert(keypad, false);
-    if (typed == 0 || typed == Escape)
+    // A marker typed as a character would make a second caret.
+    if (typed == 0 || typed == Escape || typed == Marker)
         return false;
-    return Insert(typed, false);
+    return Insert(typed, typed == LineBreak);
 }
 
 bool TextInputEditor::Insert(char character, bool lineBreak)

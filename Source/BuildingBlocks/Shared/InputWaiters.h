@@ -13,6 +13,8 @@
 // saved before the outputs were chosen by settings run the first version.
 #include "OXBehaviorContext.h"
 
+class BlockAccess;
+
 // "Joy Axis" bits, in the order of the waiter's outputs.
 constexpr int JoyAxisX = 0x1;
 constexpr int JoyAxisY = 0x2;
@@ -31,3 +33,7 @@ int KeyWaiterCallback(const OXBehaviorContext& context);
 
 int JoystickWaiterFunction(const OXBehaviorContext& context);
 int JoystickWaiterFunctionV1(const OXBehaviorContext& context);
+
+// The joystick waiter's outputs after "Joystick Idle", named for the chosen
+// axes and buttons (made or deleted to match).
+void RebuildJoystickWaiterOutputs(BlockAccess& block);
