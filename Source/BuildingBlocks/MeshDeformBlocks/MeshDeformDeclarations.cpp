@@ -1,7 +1,7 @@
 #include "MeshDeformDeclarations.h"
 
 #include "BlockDeclaration.h"
-#include "MeshBlock.h"
+#include "MeshAccess.h"
 #include "MeshPrototype.h"
 #include "OX3dObject.h"
 #include "OXDeclarationRegistry.h"
