@@ -1,4 +1,4 @@
-#include "CollisionBlock.h"
+#include "CollisionAccess.h"
 
 #include <cmath>
 
@@ -18,16 +18,6 @@ OXFloorManager* FindFloorManager(const OXBehaviorContext& context)
 {
     return context.Context ? static_cast<OXFloorManager*>(context.Context->GetManagerByGuid(FLOOR_MANAGER_GUID))
                            : nullptr;
-}
-
-OX3dEntity* TargetEntity(const OXBehaviorContext& context) { return OX3dEntity::Cast(context.Behavior->GetTarget()); }
-
-int ReadInputInt(OXBehavior& behavior, int index, int fallback)
-{
-    int value = fallback;
-    if (behavior.GetInputParameterValue(index, &value) != OX_OK)
-        value = fallback;
-    return value;
 }
 
 CollisionImpact ZeroImpact()
@@ -59,17 +49,15 @@ OX3dEntity* StartSliderCall(const OXBehaviorContext& context, int& result)
     constexpr int OnInput = 0;
     constexpr int OffInput = 1;
     constexpr int NoContactOutput = 1;
-    OXBehavior& behavior = *context.Behavior;
-    result = OXBR_OK;
-    if (behavior.IsInputActive(OffInput)) {
-        behavior.ActivateInput(OffInput, 0);
+    BlockAccess block(context);
+    result = BlockAccess::Done;
+    if (block.Take(OffInput))
         return nullptr;
-    }
-    OX3dEntity* target = TargetEntity(context);
+    OX3dEntity* target = block.Target();
     if (!target) {
-        behavior.ActivateInput(OnInput, 0);
-        behavior.ActivateOutput(NoContactOutput);
-        result = OXBR_TARGETERROR;
+        block.Consume(OnInput);
+        block.Fire(NoContactOutput);
+        result = BlockAccess::TargetError;
     }
     return target;
 }
