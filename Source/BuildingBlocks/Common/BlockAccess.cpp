@@ -89,6 +89,8 @@ bool BlockAccess::ReadOutput(int index, void* buffer, int size) const
     return ReadParameterValue(m_Behavior.GetOutputParameter(index), buffer, size);
 }
 
+OXParameter* BlockAccess::InputSource(int index) const { return SourceOf(m_Behavior, index); }
+
 bool BlockAccess::HasInput(int index) const
 {
     OXParameter* source = SourceOf(m_Behavior, index);
