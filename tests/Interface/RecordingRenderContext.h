@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "../core/StubRenderContext.h"
+#include "StubRenderContext.h"
 #include "NuMatrix.h"
 #include "OXRasterizerEnums.h"
 #include "OXRasterizerTypes.h"
