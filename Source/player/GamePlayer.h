@@ -118,6 +118,8 @@ public:
     bool fullscreenBeforeDeactivation = false;
 
 private:
+    // Logs the error, takes down what Init made so far and answers false.
+    bool FailInit(const char* message);
     int RunSetupDialog();
     void AdoptDriverChoice(int dialogResult);
 
