@@ -8,13 +8,9 @@ namespace {
 int GravityInfoCount() { return 1; }
 
 // The library has one info, whatever the index.
-OXPluginInfo* GravityInfo(int index)
-{
-    static constexpr PluginInfoFields Info[] = { { OXGUID(0, 0), "Gravity Buildingblocks", "Brightfold",
-                                                   "Gravity Buildingblocks", OX_PLUGIN_BUILDINGBLOCKS } };
-    static OXPluginInfo record;
-    return PluginInfoAt(Info, std::span(&record, 1), index, InfoIndexRule::SameForAll);
-}
+const PluginInfoFields Info[] = { { OXGUID(0, 0), "Gravity Buildingblocks", "Brightfold", "Gravity Buildingblocks", OX_PLUGIN_BUILDINGBLOCKS } };
+
+OXPluginInfo* GravityInfo(int index) { return PluginInfoOf<Info>(index, InfoIndexRule::SameForAll); }
 
 } // namespace
 

@@ -13,48 +13,32 @@
 
 namespace {
 
-constexpr int InfoCount = 4;
 constexpr const char* PluginAuthor = "Brightfold";
 
 const OXGUID ToolboxTypes[] = { BF_PROXIMITY_FLAGS_GUID, BF_CHECKAXIS_FLAGS_GUID, BF_SET2DSPRITE_FLAGS_GUID,
                                 BF_SET3DSPRITE_FLAGS_GUID, BF_AXIS_ENUM_GUID,       BF_MAPPING_ENUM_GUID,
                                 BF_SHADOW_STRUCT_GUID };
 
-template <class Manager>
-OXERROR CreateManager(OXContext* context)
-{
-    // The manager registers itself with the context, which owns it from then on.
-    if (context)
-        new (std::nothrow) Manager(context);
-    return OX_OK;
-}
+} // namespace
 
-OXERROR DeleteManager(OXContext* context, OXGUID guid)
-{
-    if (context)
-        delete context->GetManagerByGuid(guid);
-    return OX_OK;
-}
+namespace {
+
+const PluginInfoFields Infos[] = {
+    { BF_TOOLBOX_PLUGIN_GUID, "Tools for OrLa", PluginAuthor, "BF Toolbox", OX_PLUGIN_BUILDINGBLOCKS,
+      InitToolboxTypes, ExitToolboxTypes },
+    { BF_TIME_MANAGER_GUID, "BF Time-Manager", PluginAuthor, "BF Time-Manager", OX_PLUGIN_MANAGER, InitTimeManager,
+      ExitTimeManager },
+    { BF_DEBUG_MANAGER_GUID, "BF Debug-Manager", PluginAuthor, "BF Debug-Manager", OX_PLUGIN_MANAGER,
+      InitDebugManager, ExitDebugManager },
+    { BF_DX_MANAGER_GUID, "BF DXManager", PluginAuthor, "BF DXManager", OX_PLUGIN_MANAGER, InitDXManager,
+      ExitDXManager },
+};
 
 } // namespace
 
-int GetToolboxInfoCount() { return InfoCount; }
+int GetToolboxInfoCount() { return static_cast<int>(std::size(Infos)); }
 
-OXPluginInfo* GetToolboxInfo(int index)
-{
-    static const PluginInfoFields Infos[] = {
-        { BF_TOOLBOX_PLUGIN_GUID, "Tools for OrLa", PluginAuthor, "BF Toolbox", OX_PLUGIN_BUILDINGBLOCKS,
-          InitToolboxTypes, ExitToolboxTypes },
-        { BF_TIME_MANAGER_GUID, "BF Time-Manager", PluginAuthor, "BF Time-Manager", OX_PLUGIN_MANAGER, InitTimeManager,
-          ExitTimeManager },
-        { BF_DEBUG_MANAGER_GUID, "BF Debug-Manager", PluginAuthor, "BF Debug-Manager", OX_PLUGIN_MANAGER,
-          InitDebugManager, ExitDebugManager },
-        { BF_DX_MANAGER_GUID, "BF DXManager", PluginAuthor, "BF DXManager", OX_PLUGIN_MANAGER, InitDXManager,
-          ExitDXManager },
-    };
-    static OXPluginInfo records[std::size(Infos)];
-    return PluginInfoAt(Infos, records, index, InfoIndexRule::EachRow);
-}
+OXPluginInfo* GetToolboxInfo(int index) { return PluginInfoOf<Infos>(index, InfoIndexRule::EachRow); }
 
 OXERROR InitToolboxTypes(OXContext* context)
 {
@@ -82,9 +66,9 @@ OXERROR ExitToolboxTypes(OXContext* context)
     return OX_OK;
 }
 
-OXERROR InitTimeManager(OXContext* context) { return CreateManager<TimeManager>(context); }
-OXERROR ExitTimeManager(OXContext* context) { return DeleteManager(context, BF_TIME_MANAGER_GUID); }
-OXERROR InitDebugManager(OXContext* context) { return CreateManager<DebugManager>(context); }
-OXERROR ExitDebugManager(OXContext* context) { return DeleteManager(context, BF_DEBUG_MANAGER_GUID); }
-OXERROR InitDXManager(OXContext* context) { return CreateManager<DXManager>(context); }
-OXERROR ExitDXManager(OXContext* context) { return DeleteManager(context, BF_DX_MANAGER_GUID); }
+OXERROR InitTimeManager(OXContext* context) { return CreateContextManager<TimeManager>(context); }
+OXERROR ExitTimeManager(OXContext* context) { return DeleteContextManager<BF_TIME_MANAGER_GUID>(context); }
+OXERROR InitDebugManager(OXContext* context) { return CreateContextManager<DebugManager>(context); }
+OXERROR ExitDebugManager(OXContext* context) { return DeleteContextManager<BF_DEBUG_MANAGER_GUID>(context); }
+OXERROR InitDXManager(OXContext* context) { return CreateContextManager<DXManager>(context); }
+OXERROR ExitDXManager(OXContext* context) { return DeleteContextManager<BF_DX_MANAGER_GUID>(context); }

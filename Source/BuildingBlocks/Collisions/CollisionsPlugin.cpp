@@ -15,11 +15,10 @@
 
 namespace {
 
-constexpr int InfoCount = 3;
 // Kept when the attribute manager clears its types; bit 0x4 comes with it.
 constexpr OX_ATTRIBUT_FLAGS NodalPathAttributeFlags = 0x24;
 
-constexpr PluginInfoFields Infos[InfoCount] = {
+constexpr PluginInfoFields Infos[] = {
     { COLLISION_MANAGER_GUID, "Collision Manager", LumivoreAuthorName, "Collision Manager", OX_PLUGIN_MANAGER,
       InitCollisionManager, ExitCollisionManager },
     { FLOOR_MANAGER_GUID, "Floor Manager", LumivoreAuthorName, "Floor Manager", OX_PLUGIN_MANAGER, InitFloorManager,
@@ -37,13 +36,9 @@ void HideType(OXParameterManager& parameters, OXGUID type)
 
 } // namespace
 
-int GetCollisionsInfoCount() { return InfoCount; }
+int GetCollisionsInfoCount() { return static_cast<int>(std::size(Infos)); }
 
-OXPluginInfo* GetCollisionsInfo(int index)
-{
-    static OXPluginInfo record;
-    return PluginInfoAt(Infos, std::span(&record, 1), index, InfoIndexRule::OneRecord);
-}
+OXPluginInfo* GetCollisionsInfo(int index) { return PluginInfoOf<Infos>(index, InfoIndexRule::OneRecord); }
 
 OXERROR InitCollisionManager(OXContext* context)
 {

@@ -8,14 +8,13 @@
 
 int GetControllersInfoCount() { return 1; }
 
-OXPluginInfo* GetControllersInfo(int index)
-{
-    static constexpr PluginInfoFields Info[] = { { CONTROLLERS_PLUGIN_GUID, "Controller Building Blocks",
-                                                   LumivoreAuthorName, "Controller Building Blocks",
-                                                   OX_PLUGIN_BUILDINGBLOCKS, ControllersInit, ControllersExit } };
-    static OXPluginInfo record;
-    return PluginInfoAt(Info, std::span(&record, 1), index, InfoIndexRule::SameForAll);
-}
+namespace {
+
+const PluginInfoFields Info[] = { { CONTROLLERS_PLUGIN_GUID, "Controller Building Blocks", LumivoreAuthorName, "Controller Building Blocks", OX_PLUGIN_BUILDINGBLOCKS, ControllersInit, ControllersExit } };
+
+} // namespace
+
+OXPluginInfo* GetControllersInfo(int index) { return PluginInfoOf<Info>(index, InfoIndexRule::SameForAll); }
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include "ControllersDeclarations.h"
 #include "ControllersPlugin.h"
 #include "InputBlocks.h"
-#include "NuKeyboard.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
 #include "OXInputManager.h"
 #include "OXParameterLocal.h"
 #include "TextInputEditor.h"
+#include "TextInputKeys.h"
 
 namespace {
 
@@ -160,22 +160,15 @@ int Edit(BlockAccess& block, OXInputManager& input)
     if (count < 1)
         return BlockAccess::ActivateNextFrame;
     TextInputEditor editor = LoadEditor(block, multiline);
-    bool changed = false;
-    for (int index = 0; index < count; ++index) {
-        int key = 0;
-        if (input.GetKeyFromBuffer(index, &key) != 1)
-            continue;
-        block.SetOutput(KeyOutput, key);
-        if (EndsInput(key, multiline, endKey)) {
-            StoreEditor(block, editor);
-            block.SetOutputText(StringOutput, editor.Text().c_str());
-            block.Fire(OffOutput);
-            return BlockAccess::Done;
-        }
-        const unsigned code = static_cast<unsigned>(key);
-        changed |= editor.Apply(code, NuScanCodeToAscii(code, input.GetKeyboardState()), sections);
+    const TextInputKeys keys = ApplyKeyBuffer(block, input, KeyOutput, editor, sections,
+                                              [&](int key) { return EndsInput(key, multiline, endKey); });
+    if (keys.Ended) {
+        StoreEditor(block, editor);
+        block.SetOutputText(StringOutput, editor.Text().c_str());
+        block.Fire(OffOutput);
+        return BlockAccess::Done;
     }
-    if (!changed)
+    if (!keys.Changed)
         return BlockAccess::ActivateNextFrame;
     StoreEditor(block, editor);
     Publish(block, editor);

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint32_t JoystickWaiterVersion = 0x00020000;
-
 constexpr int MessagesLocal = 0;
 constexpr int ControllerSensitivityLocal = 1;
 constexpr int MapTableLocal = 0;
@@ -135,23 +133,7 @@ int JoystickMapper(const OXBehaviorContext& context)
 
 int JoystickWaiterCallback(const OXBehaviorContext& context)
 {
-    BlockAccess block(context);
-    OXBehavior& behavior = block.Behavior();
-    const bool firstVersion = behavior.GetVersion() < JoystickWaiterVersion;
-    switch (context.CallbackMessage) {
-    case InputBlockCreateMessage:
-    case OXCB_SETTINGSEDITED:
-        if (!firstVersion)
-            RebuildJoystickWaiterOutputs(block);
-        break;
-    case OXCB_LOAD:
-        if (firstVersion)
-            behavior.SetFunction(JoystickWaiterFunctionV1);
-        break;
-    default:
-        break;
-    }
-    return 0;
+    return RunJoystickWaiterCallback(context, InputBlockCreateMessage);
 }
 
 } // namespace
@@ -188,19 +170,7 @@ OXERROR CreateJoystickMapperPrototype(OXBehaviorPrototype** result)
 OXERROR CreateJoystickWaiterPrototype(OXBehaviorPrototype** result)
 {
     return MakeBlockPrototype(result, "Joystick Waiter", [](OXBehaviorPrototype& prototype) {
-        DeclareOnOff(prototype);
-        prototype.DeclareOutput("Joystick Idle");
-        prototype.DeclareOutput("Axis X Moved");
-        prototype.DeclareOutput("Axis Y Moved");
-        prototype.DeclareInParameter("Joystick Number", OXTYPE_INT, "0");
-        prototype.DeclareOutParameter("Analog Position", OXTYPE_VECTOR, "0,0,0");
-        prototype.DeclareOutParameter("Rotation", OXTYPE_VECTOR, "0,0,0");
-        prototype.DeclareOutParameter("Sliders", OXTYPE_2DVECTOR, "0,0");
-        prototype.DeclareOutParameter("Point Of View", OXTYPE_ANGLE);
-        prototype.DeclareSetting("Axis Sensitivity", OXTYPE_VECTOR, "0.5,0.1,0.5");
-        prototype.DeclareSetting("Axis Outputs", CONTROLLERS_TYPE_JOYAXIS, "Axis X,Axis Y");
-        prototype.DeclareSetting("Button Outputs", CONTROLLERS_TYPE_FILTER, "1");
-        prototype.DeclareSetting("Relative Moves", CONTROLLERS_TYPE_JOYAXIS, "Slider 1,Slider 2,POV");
+        DeclareJoystickWaiter(prototype, CONTROLLERS_TYPE_JOYAXIS, CONTROLLERS_TYPE_FILTER, "0,0");
         prototype.SetBehaviorFlags(0x02000000);
         prototype.SetFunction(JoystickWaiterFunction);
         prototype.SetBehaviorCallbackFct(JoystickWaiterCallback, AllCallbackMessages);

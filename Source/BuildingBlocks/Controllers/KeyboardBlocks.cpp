@@ -93,20 +93,7 @@ int SwitchOnKeyCallback(const OXBehaviorContext& context)
     if (context.CallbackMessage != OXCB_EDITED)
         return 0;
     BlockAccess block(context);
-    OXBehavior& behavior = block.Behavior();
-    while (behavior.GetInputParameterCount() < behavior.GetOutputCount()) {
-        char name[32];
-        std::snprintf(name, sizeof(name), "Key %d", behavior.GetInputParameterCount());
-        if (!behavior.CreateInputParameter(name, OXTYPE_KEYBOARDKEY))
-            break;
-    }
-    while (behavior.GetInputParameterCount() > behavior.GetOutputCount()) {
-        OXParameterIn* key = behavior.RemoveInputParameter(behavior.GetInputParameterCount() - 1);
-        if (!key)
-            break;
-        if (context.Context)
-            context.Context->DestroyObject(key);
-    }
+    KeepOneKeyPerOutput(block);
     return 0;
 }
 

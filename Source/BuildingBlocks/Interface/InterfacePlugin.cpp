@@ -12,11 +12,6 @@
 
 namespace {
 
-constexpr int BlocksInfo = 0;
-constexpr int ManagerInfo = 1;
-constexpr int InfoCount = 2;
-
-
 struct TypeRegistration {
     bool Flags;
     OXGUID Guid;
@@ -51,19 +46,20 @@ const OXGUID UnregisteredAtExit[] = {OXTYPE_ALIGNMENT,     FONT_PROPERTIES_GUID,
 
 } // namespace
 
-int GetInterfacePluginInfoCount() { return InfoCount; }
+namespace {
 
-OXPluginInfo* GetInterfacePluginInfo(int index)
-{
-    static const PluginInfoFields Infos[] = {
-        { INTERFACE_BLOCKS_PLUGIN_GUID, "Interface Building Blocks", LumivoreAuthorName, "Interface Building Blocks",
-          OX_PLUGIN_BUILDINGBLOCKS },
-        { FONT_MANAGER_GUID, "Textured Font Manager", LumivoreAuthorName, FontManagerName, OX_PLUGIN_MANAGER,
-          InterfacePluginInit, InterfacePluginExit },
-    };
-    static OXPluginInfo records[std::size(Infos)];
-    return PluginInfoAt(Infos, records, index, InfoIndexRule::EachRow);
-}
+const PluginInfoFields Infos[] = {
+    { INTERFACE_BLOCKS_PLUGIN_GUID, "Interface Building Blocks", LumivoreAuthorName, "Interface Building Blocks",
+      OX_PLUGIN_BUILDINGBLOCKS },
+    { FONT_MANAGER_GUID, "Textured Font Manager", LumivoreAuthorName, FontManagerName, OX_PLUGIN_MANAGER,
+      InterfacePluginInit, InterfacePluginExit },
+};
+
+} // namespace
+
+int GetInterfacePluginInfoCount() { return static_cast<int>(std::size(Infos)); }
+
+OXPluginInfo* GetInterfacePluginInfo(int index) { return PluginInfoOf<Infos>(index, InfoIndexRule::EachRow); }
 
 // The manager's constructor throws when it cannot measure fonts; nothing
 // above this callback would catch it, so the failure is reported here and

@@ -6,10 +6,10 @@
 
 int GetLogicsPluginInfoCount() { return 1; }
 
-OXPluginInfo* GetLogicsPluginInfo(int index)
-{
-    static constexpr PluginInfoFields Info[] = { { LOGICS_PLUGIN_GUID, "Logic building blocks", LumivoreAuthorName,
-                                                   "Logics", OX_PLUGIN_BUILDINGBLOCKS, LogicsInit, LogicsExit } };
-    static OXPluginInfo record;
-    return PluginInfoAt(Info, std::span(&record, 1), index, InfoIndexRule::SameForAll);
-}
+namespace {
+
+const PluginInfoFields Info[] = { { LOGICS_PLUGIN_GUID, "Logic building blocks", LumivoreAuthorName, "Logics", OX_PLUGIN_BUILDINGBLOCKS, LogicsInit, LogicsExit } };
+
+} // namespace
+
+OXPluginInfo* GetLogicsPluginInfo(int index) { return PluginInfoOf<Info>(index, InfoIndexRule::SameForAll); }

@@ -11,9 +11,13 @@
 // locals 0 the sensitivity vector, 1 the axis outputs and 3 the relative
 // moves ("Joy Axis" flags), 2 the button outputs ("Filter" flags). Behaviours
 // saved before the outputs were chosen by settings run the first version.
+#include <cstdint>
+
 #include "OXBehaviorContext.h"
+#include "OXDefines.h"
 
 class BlockAccess;
+class OXBehaviorPrototype;
 
 // "Joy Axis" bits, in the order of the waiter's outputs.
 constexpr int JoyAxisX = 0x1;
@@ -37,3 +41,18 @@ int JoystickWaiterFunctionV1(const OXBehaviorContext& context);
 // The joystick waiter's outputs after "Joystick Idle", named for the chosen
 // axes and buttons (made or deleted to match).
 void RebuildJoystickWaiterOutputs(BlockAccess& block);
+
+// The joystick waiter's callback: on the message that lays a block out (its
+// creation or its attachment, as its library has it) and on SettingsEdited
+// the outputs of behaviours of the second version follow the settings; on
+// Load behaviours of the first version get its function.
+int RunJoystickWaiterCallback(const OXBehaviorContext& context, uint32_t layoutMessage);
+
+// The joystick waiter's pins and parameters in their order; the library
+// names the types of its axis and button settings and the sliders' default.
+void DeclareJoystickWaiter(OXBehaviorPrototype& prototype, OXGUID axisType, OXGUID buttonType,
+                           const char* slidersDefault);
+
+// Key inputs follow the outputs, one each: missing ones are made as "Key %d"
+// (the index), extra ones removed from the end and destroyed.
+void KeepOneKeyPerOutput(BlockAccess& block);

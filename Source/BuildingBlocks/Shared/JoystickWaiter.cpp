@@ -5,6 +5,8 @@
 #include "Nu2DVector.h"
 #include "NuVector.h"
 #include "OXBehaviorIO.h"
+#include "OXBehaviorPrototype.h"
+#include "OXBuiltinParameterTypes.h"
 #include "OXInputManager.h"
 
 namespace {
@@ -76,21 +78,42 @@ JoystickReading Exchange(BlockAccess& block, OXInputManager& input, int joystick
 
 bool Beyond(float value, float threshold) { return value < -threshold || value > threshold; }
 
+// One frame of a waiter past its checks: the joystick read and published,
+// beside what its outputs held before.
+struct WaiterFrame
+{
+    OXInputManager* Input = nullptr;
+    int Joystick = -1;
+    NuVector Sensitivity;
+    JoystickReading Previous;
+    JoystickReading Now;
+};
+
+// False when the block is to return result.
+bool BeginFrame(BlockAccess& block, WaiterFrame& frame, int& result)
+{
+    frame.Joystick = StartWaiter(block, frame.Input, result);
+    if (frame.Joystick < 0)
+        return false;
+    frame.Sensitivity = block.Local(0, NuVector(0.5f, 0.5f, 0.5f));
+    frame.Now = Exchange(block, *frame.Input, frame.Joystick, frame.Previous);
+    return true;
+}
+
 } // namespace
 
 int JoystickWaiterFunction(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
-    OXInputManager* input = nullptr;
+    WaiterFrame frame;
     int result = 0;
-    const int joystick = StartWaiter(block, input, result);
-    if (joystick < 0)
+    if (!BeginFrame(block, frame, result))
         return result;
-    const NuVector sensitivity = block.Local(0, NuVector(0.5f, 0.5f, 0.5f));
+    const JoystickReading& previous = frame.Previous;
+    const JoystickReading& now = frame.Now;
+    const NuVector& sensitivity = frame.Sensitivity;
     const int axes = block.Local(1, JoyAxisX | JoyAxisY);
     const int relative = block.Local(3, 0);
-    JoystickReading previous;
-    const JoystickReading now = Exchange(block, *input, joystick, previous);
 
     bool fired = false;
     auto fire = [&](int output) {
@@ -114,7 +137,7 @@ int JoystickWaiterFunction(const OXBehaviorContext& context)
         output += 2;
     }
     const uint32_t chosen = static_cast<uint32_t>(block.Local(2, 0));
-    const uint32_t pressed = input->GetJoystickButtonsState(joystick);
+    const uint32_t pressed = frame.Input->GetJoystickButtonsState(frame.Joystick);
     for (int button = 0; button < 32; ++button) {
         const uint32_t bit = 1u << button;
         if (!(chosen & bit))
@@ -132,15 +155,13 @@ int JoystickWaiterFunction(const OXBehaviorContext& context)
 int JoystickWaiterFunctionV1(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
-    OXInputManager* input = nullptr;
+    WaiterFrame frame;
     int result = 0;
-    const int joystick = StartWaiter(block, input, result);
-    if (joystick < 0)
+    if (!BeginFrame(block, frame, result))
         return result;
-    const NuVector sensitivity = block.Local(0, NuVector(0.5f, 0.5f, 0.5f));
-    JoystickReading previous;
-    const JoystickReading now = Exchange(block, *input, joystick, previous);
-    const uint32_t pressed = input->GetJoystickButtonsState(joystick);
+    const NuVector& sensitivity = frame.Sensitivity;
+    const JoystickReading& now = frame.Now;
+    const uint32_t pressed = frame.Input->GetJoystickButtonsState(frame.Joystick);
     for (int button = 0; button < 6; ++button)
         if (pressed & (1u << button))
             block.Fire(4 + button);
@@ -190,4 +211,39 @@ void RebuildJoystickWaiterOutputs(BlockAccess& block)
     }
     while (behavior.GetOutputCount() > output)
         behavior.DeleteOutput(behavior.GetOutputCount() - 1);
+}
+
+int RunJoystickWaiterCallback(const OXBehaviorContext& context, uint32_t layoutMessage)
+{
+    if (!context.Behavior)
+        return 0;
+    BlockAccess block(context);
+    constexpr uint32_t SecondVersion = 0x00020000;
+    const bool second = block.Version() >= SecondVersion;
+    if (context.CallbackMessage == layoutMessage || context.CallbackMessage == OXCB_SETTINGSEDITED) {
+        if (second)
+            RebuildJoystickWaiterOutputs(block);
+    } else if (context.CallbackMessage == OXCB_LOAD && !second) {
+        block.Behavior().SetFunction(JoystickWaiterFunctionV1);
+    }
+    return 0;
+}
+
+void DeclareJoystickWaiter(OXBehaviorPrototype& prototype, OXGUID axisType, OXGUID buttonType,
+                           const char* slidersDefault)
+{
+    prototype.DeclareInput("On");
+    prototype.DeclareInput("Off");
+    prototype.DeclareOutput("Joystick Idle");
+    prototype.DeclareOutput("Axis X Moved");
+    prototype.DeclareOutput("Axis Y Moved");
+    prototype.DeclareInParameter("Joystick Number", OXTYPE_INT, "0");
+    prototype.DeclareOutParameter("Analog Position", OXTYPE_VECTOR, "0,0,0");
+    prototype.DeclareOutParameter("Rotation", OXTYPE_VECTOR, "0,0,0");
+    prototype.DeclareOutParameter("Sliders", OXTYPE_2DVECTOR, slidersDefault);
+    prototype.DeclareOutParameter("Point Of View", OXTYPE_ANGLE);
+    prototype.DeclareSetting("Axis Sensitivity", OXTYPE_VECTOR, "0.5,0.1,0.5");
+    prototype.DeclareSetting("Axis Outputs", axisType, "Axis X,Axis Y");
+    prototype.DeclareSetting("Button Outputs", buttonType, "1");
+    prototype.DeclareSetting("Relative Moves", axisType, "Slider 1,Slider 2,POV");
 }

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "InputBlocks.h"
 #include "InputWaiters.h"
 #include "OXBuiltinParameterTypes.h"
@@ -51,4 +53,21 @@ int KeyWaiterCallback(const OXBehaviorContext& context)
         }
     }
     return 0;
+}
+
+void KeepOneKeyPerOutput(BlockAccess& block)
+{
+    OXBehavior& behavior = block.Behavior();
+    while (behavior.GetInputParameterCount() < behavior.GetOutputCount()) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "Key %d", behavior.GetInputParameterCount());
+        if (!behavior.CreateInputParameter(name, OXTYPE_KEYBOARDKEY))
+            break;
+    }
+    while (behavior.GetInputParameterCount() > behavior.GetOutputCount()) {
+        const int last = behavior.GetInputParameterCount() - 1;
+        block.DestroyInputParameter(last);
+        if (behavior.GetInputParameterCount() > last)
+            break;
+    }
 }

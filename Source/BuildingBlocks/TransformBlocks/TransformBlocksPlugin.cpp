@@ -9,23 +9,18 @@
 
 namespace {
 
-constexpr int InfoCount = 2;
+const PluginInfoFields Infos[] = {
+    { TRANSFORM_BLOCKS_PLUGIN_GUID, "3D Transformation building blocks", LumivoreAuthorName, "3D Transformations",
+      OX_PLUGIN_BUILDINGBLOCKS },
+    { PORTALS_MANAGER_GUID, "Portals Manager", LumivoreAuthorName, "Portals Manager", OX_PLUGIN_MANAGER,
+      InitPortalsManager, ExitPortalsManager },
+};
 
 } // namespace
 
-int GetTransformBlocksInfoCount() { return InfoCount; }
+int GetTransformBlocksInfoCount() { return static_cast<int>(std::size(Infos)); }
 
-OXPluginInfo* GetTransformBlocksInfo(int index)
-{
-    static const PluginInfoFields Infos[] = {
-        { TRANSFORM_BLOCKS_PLUGIN_GUID, "3D Transformation building blocks", LumivoreAuthorName, "3D Transformations",
-          OX_PLUGIN_BUILDINGBLOCKS },
-        { PORTALS_MANAGER_GUID, "Portals Manager", LumivoreAuthorName, "Portals Manager", OX_PLUGIN_MANAGER,
-          InitPortalsManager, ExitPortalsManager },
-    };
-    static OXPluginInfo records[std::size(Infos)];
-    return PluginInfoAt(Infos, records, index, InfoIndexRule::EachRow);
-}
+OXPluginInfo* GetTransformBlocksInfo(int index) { return PluginInfoOf<Infos>(index, InfoIndexRule::EachRow); }
 
 OXERROR InitPortalsManager(OXContext* context)
 {

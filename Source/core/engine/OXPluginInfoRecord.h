@@ -4,6 +4,7 @@
 // plug-in fills its records itself, the readers that link NuMath alone
 // included; the records live in the library's own storage.
 #include <cstddef>
+#include <iterator>
 #include <span>
 
 #include "OXDefines.h"
@@ -70,4 +71,14 @@ inline OXPluginInfo* PluginInfoAt(std::span<const PluginInfoFields> rows, std::s
         return &records[0];
     }
     return nullptr;
+}
+
+// The same for rows a library keeps at namespace scope, in records of that
+// table's own: one per row for EachRow, else one.
+template <const auto& Rows>
+OXPluginInfo* PluginInfoOf(int index, InfoIndexRule rule)
+{
+    static OXPluginInfo records[std::size(Rows)];
+    const std::span<OXPluginInfo> kept = rule == InfoIndexRule::EachRow ? std::span(records) : std::span(records, 1);
+    return PluginInfoAt(Rows, kept, index, rule);
 }

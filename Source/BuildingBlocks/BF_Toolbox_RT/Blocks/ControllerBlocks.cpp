@@ -12,31 +12,8 @@
 namespace {
 
 constexpr OXGUID FilterType(0x4A5D4963, 0x4D28883F);
-constexpr uint32_t SecondVersion = 0x00020000;
 
-// Blocks saved before the outputs followed the settings keep their own and
-// run the first version.
-int JoystickWaiterCallback(const OXBehaviorContext& context)
-{
-    if (!context.Behavior)
-        return 0;
-    BlockAccess block(context);
-    const bool second = block.Version() >= SecondVersion;
-    switch (context.CallbackMessage) {
-    case OXCB_ATTACH:
-    case OXCB_SETTINGSEDITED:
-        if (second)
-            RebuildJoystickWaiterOutputs(block);
-        break;
-    case OXCB_LOAD:
-        if (!second)
-            block.Behavior().SetFunction(JoystickWaiterFunctionV1);
-        break;
-    default:
-        break;
-    }
-    return 0;
-}
+int JoystickWaiterCallback(const OXBehaviorContext& context) { return RunJoystickWaiterCallback(context, OXCB_ATTACH); }
 
 int RunKeySwitch(const OXBehaviorContext& context)
 {
@@ -55,15 +32,7 @@ int KeySwitchCallback(const OXBehaviorContext& context)
     if (context.CallbackMessage != OXCB_EDITED || !context.Behavior)
         return 0;
     BlockAccess block(context);
-    OXBehavior& behavior = *context.Behavior;
-    while (behavior.GetInputParameterCount() < behavior.GetOutputCount()) {
-        char name[32];
-        std::snprintf(name, sizeof(name), "Key %d", behavior.GetInputParameterCount());
-        if (!behavior.CreateInputParameter(name, OXTYPE_KEYBOARDKEY))
-            break;
-    }
-    while (behavior.GetInputParameterCount() > behavior.GetOutputCount())
-        block.DestroyInputParameter(behavior.GetInputParameterCount() - 1);
+    KeepOneKeyPerOutput(block);
     return 0;
 }
 
@@ -109,21 +78,8 @@ NuVector MapJoystickVector(const NuVector& in, const int selectors[4])
 OXERROR CreateJoystickWaiterPrototype(OXBehaviorPrototype** result)
 {
     return MakeBlockPrototype(result, "BF Joystick Waiter", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("On");
-        prototype.DeclareInput("Off");
-        prototype.DeclareOutput("Joystick Idle");
-        prototype.DeclareOutput("Axis X Moved");
-        prototype.DeclareOutput("Axis Y Moved");
-        prototype.DeclareInParameter("Joystick Number", OXTYPE_INT, "0");
-        prototype.DeclareOutParameter("Analog Position", OXTYPE_VECTOR, "0,0,0");
-        prototype.DeclareOutParameter("Rotation", OXTYPE_VECTOR, "0,0,0");
-        prototype.DeclareOutParameter("Sliders", OXTYPE_2DVECTOR, "-1.0,-1.0");
-        prototype.DeclareOutParameter("Point Of View", OXTYPE_ANGLE);
+        DeclareJoystickWaiter(prototype, BF_JOY_AXIS_TYPE_GUID, FilterType, "-1.0,-1.0");
         prototype.DeclareOutParameter("Sliders Diff", OXTYPE_FLOAT, "0.0");
-        prototype.DeclareSetting("Axis Sensitivity", OXTYPE_VECTOR, "0.5,0.1,0.5");
-        prototype.DeclareSetting("Axis Outputs", BF_JOY_AXIS_TYPE_GUID, "Axis X,Axis Y");
-        prototype.DeclareSetting("Button Outputs", FilterType, "1");
-        prototype.DeclareSetting("Relative Moves", BF_JOY_AXIS_TYPE_GUID, "Slider 1,Slider 2,POV");
         prototype.SetBehaviorFlags(0x2000000);
         prototype.SetFunction(JoystickWaiterFunction);
         prototype.SetBehaviorCallbackFct(JoystickWaiterCallback, AllCallbackMessages);
