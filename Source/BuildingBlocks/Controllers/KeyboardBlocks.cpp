@@ -101,15 +101,8 @@ int SwitchOnKeyCallback(const OXBehaviorContext& context)
 
 OXERROR CreateKeyWaiterPrototype(OXBehaviorPrototype** result)
 {
-    return MakeBlockPrototype(result, "Key Waiter", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareOutput("Out");
-        prototype.DeclareInParameter("Key", OXTYPE_KEYBOARDKEY);
-        prototype.DeclareSetting("Wait For Any Key", OXTYPE_BOOL, "FALSE");
-        prototype.SetBehaviorFlags(0x0C000000);
-        prototype.SetFunction(KeyWaiterFunction);
-        prototype.SetBehaviorCallbackFct(KeyWaiterCallback, AllCallbackMessages);
-    });
+    return MakeBlockPrototype(result, "Key Waiter",
+                              [](OXBehaviorPrototype& prototype) { DeclareKeyWaiter(prototype, false); });
 }
 
 OXERROR CreateKeyEventPrototype(OXBehaviorPrototype** result)

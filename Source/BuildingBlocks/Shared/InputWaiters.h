@@ -53,6 +53,11 @@ int RunJoystickWaiterCallback(const OXBehaviorContext& context, uint32_t layoutM
 void DeclareJoystickWaiter(OXBehaviorPrototype& prototype, OXGUID axisType, OXGUID buttonType,
                            const char* slidersDefault);
 
+// The key waiter's pins, parameter, setting, flags, function and callback;
+// the game toolbox's waiter has an input "Off" after "In", which its
+// functions never read.
+void DeclareKeyWaiter(OXBehaviorPrototype& prototype, bool offInput);
+
 // Key inputs follow the outputs, one each: missing ones are made as "Key %d"
 // (the index), extra ones removed from the end and destroyed.
 void KeepOneKeyPerOutput(BlockAccess& block);

@@ -89,91 +89,90 @@ struct WaiterFrame
     JoystickReading Now;
 };
 
-// False when the block is to return result.
-bool BeginFrame(BlockAccess& block, WaiterFrame& frame, int& result)
+// The checks and the reading both versions make first, then the version's
+// own tests: step(block, frame) answers the block's result.
+template <class Step>
+int RunWaiter(const OXBehaviorContext& context, Step&& step)
 {
+    BlockAccess block(context);
+    WaiterFrame frame;
+    int result = 0;
     frame.Joystick = StartWaiter(block, frame.Input, result);
     if (frame.Joystick < 0)
-        return false;
+        return result;
     frame.Sensitivity = block.Local(0, NuVector(0.5f, 0.5f, 0.5f));
     frame.Now = Exchange(block, *frame.Input, frame.Joystick, frame.Previous);
-    return true;
+    return step(block, frame);
 }
 
 } // namespace
 
 int JoystickWaiterFunction(const OXBehaviorContext& context)
 {
-    BlockAccess block(context);
-    WaiterFrame frame;
-    int result = 0;
-    if (!BeginFrame(block, frame, result))
-        return result;
-    const JoystickReading& previous = frame.Previous;
-    const JoystickReading& now = frame.Now;
-    const NuVector& sensitivity = frame.Sensitivity;
-    const int axes = block.Local(1, JoyAxisX | JoyAxisY);
-    const int relative = block.Local(3, 0);
+    return RunWaiter(context, [](BlockAccess& block, const WaiterFrame& frame) {
+        const JoystickReading& previous = frame.Previous;
+        const JoystickReading& now = frame.Now;
+        const NuVector& sensitivity = frame.Sensitivity;
+        const int axes = block.Local(1, JoyAxisX | JoyAxisY);
+        const int relative = block.Local(3, 0);
 
-    bool fired = false;
-    auto fire = [&](int output) {
-        block.Fire(output);
-        fired = true;
-    };
-    int output = 1;
-    for (int axis = 0; axis < JoyAxisCount; ++axis) {
-        const int bit = 1 << axis;
-        if (!(axes & bit))
-            continue;
-        const bool isRelative = (relative & bit) != 0;
-        const float tested = isRelative ? previous.Axis(axis) - now.Axis(axis) : now.Axis(axis);
-        if (Beyond(tested, isRelative ? sensitivity.y : sensitivity.x))
-            fire(output);
-        ++output;
-    }
-    if (axes & JoyPov) {
-        if (!((relative & JoyPov) && now.Pov == previous.Pov))
-            fire(now.Pov >= 0.0f ? output : output + 1);
-        output += 2;
-    }
-    const uint32_t chosen = static_cast<uint32_t>(block.Local(2, 0));
-    const uint32_t pressed = frame.Input->GetJoystickButtonsState(frame.Joystick);
-    for (int button = 0; button < 32; ++button) {
-        const uint32_t bit = 1u << button;
-        if (!(chosen & bit))
-            continue;
-        if (pressed & bit)
-            fire(output);
-        ++output;
-    }
-    if (!fired)
-        block.Fire(IdleOutput);
-    return BlockAccess::ActivateNextFrame;
+        bool fired = false;
+        auto fire = [&](int output) {
+            block.Fire(output);
+            fired = true;
+        };
+        int output = 1;
+        for (int axis = 0; axis < JoyAxisCount; ++axis) {
+            const int bit = 1 << axis;
+            if (!(axes & bit))
+                continue;
+            const bool isRelative = (relative & bit) != 0;
+            const float tested = isRelative ? previous.Axis(axis) - now.Axis(axis) : now.Axis(axis);
+            if (Beyond(tested, isRelative ? sensitivity.y : sensitivity.x))
+                fire(output);
+            ++output;
+        }
+        if (axes & JoyPov) {
+            if (!((relative & JoyPov) && now.Pov == previous.Pov))
+                fire(now.Pov >= 0.0f ? output : output + 1);
+            output += 2;
+        }
+        const uint32_t chosen = static_cast<uint32_t>(block.Local(2, 0));
+        const uint32_t pressed = frame.Input->GetJoystickButtonsState(frame.Joystick);
+        for (int button = 0; button < 32; ++button) {
+            const uint32_t bit = 1u << button;
+            if (!(chosen & bit))
+                continue;
+            if (pressed & bit)
+                fire(output);
+            ++output;
+        }
+        if (!fired)
+            block.Fire(IdleOutput);
+        return BlockAccess::ActivateNextFrame;
+    });
 }
 
 // The ten fixed outputs: up, down, left, right, then buttons 1 to 6.
 int JoystickWaiterFunctionV1(const OXBehaviorContext& context)
 {
-    BlockAccess block(context);
-    WaiterFrame frame;
-    int result = 0;
-    if (!BeginFrame(block, frame, result))
-        return result;
-    const NuVector& sensitivity = frame.Sensitivity;
-    const JoystickReading& now = frame.Now;
-    const uint32_t pressed = frame.Input->GetJoystickButtonsState(frame.Joystick);
-    for (int button = 0; button < 6; ++button)
-        if (pressed & (1u << button))
-            block.Fire(4 + button);
-    if (now.Position.y < -sensitivity.y)
-        block.Fire(0);
-    if (now.Position.y > sensitivity.y)
-        block.Fire(1);
-    if (now.Position.x < -sensitivity.x)
-        block.Fire(2);
-    if (now.Position.x > sensitivity.x)
-        block.Fire(3);
-    return BlockAccess::ActivateNextFrame;
+    return RunWaiter(context, [](BlockAccess& block, const WaiterFrame& frame) {
+        const NuVector& sensitivity = frame.Sensitivity;
+        const JoystickReading& now = frame.Now;
+        const uint32_t pressed = frame.Input->GetJoystickButtonsState(frame.Joystick);
+        for (int button = 0; button < 6; ++button)
+            if (pressed & (1u << button))
+                block.Fire(4 + button);
+        if (now.Position.y < -sensitivity.y)
+            block.Fire(0);
+        if (now.Position.y > sensitivity.y)
+            block.Fire(1);
+        if (now.Position.x < -sensitivity.x)
+            block.Fire(2);
+        if (now.Position.x > sensitivity.x)
+            block.Fire(3);
+        return BlockAccess::ActivateNextFrame;
+    });
 }
 
 namespace {

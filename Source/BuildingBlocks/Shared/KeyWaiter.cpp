@@ -2,6 +2,7 @@
 
 #include "InputBlocks.h"
 #include "InputWaiters.h"
+#include "OXBehaviorPrototype.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXInputManager.h"
 
@@ -70,4 +71,17 @@ void KeepOneKeyPerOutput(BlockAccess& block)
         if (behavior.GetInputParameterCount() > last)
             break;
     }
+}
+
+void DeclareKeyWaiter(OXBehaviorPrototype& prototype, bool offInput)
+{
+    prototype.DeclareInput("In");
+    if (offInput)
+        prototype.DeclareInput("Off");
+    prototype.DeclareOutput("Out");
+    prototype.DeclareInParameter("Key", OXTYPE_KEYBOARDKEY);
+    prototype.DeclareSetting("Wait For Any Key", OXTYPE_BOOL, "FALSE");
+    prototype.SetBehaviorFlags(0x0C000000);
+    prototype.SetFunction(KeyWaiterFunction);
+    prototype.SetBehaviorCallbackFct(KeyWaiterCallback, AllCallbackMessages);
 }

@@ -88,16 +88,8 @@ OXERROR CreateJoystickWaiterPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateKeyWaiterPrototype(OXBehaviorPrototype** result)
 {
-    return MakeBlockPrototype(result, "BF_Key Waiter", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareInput("Off");
-        prototype.DeclareOutput("Out");
-        prototype.DeclareInParameter("Key", OXTYPE_KEYBOARDKEY);
-        prototype.DeclareSetting("Wait For Any Key", OXTYPE_BOOL, "FALSE");
-        prototype.SetBehaviorFlags(0xC000000);
-        prototype.SetFunction(KeyWaiterFunction);
-        prototype.SetBehaviorCallbackFct(KeyWaiterCallback, AllCallbackMessages);
-    });
+    return MakeBlockPrototype(result, "BF_Key Waiter",
+                              [](OXBehaviorPrototype& prototype) { DeclareKeyWaiter(prototype, true); });
 }
 
 OXERROR CreateKeySwitchPrototype(OXBehaviorPrototype** result)
