@@ -24,7 +24,7 @@ constexpr uint32_t EnvironmentMappingVersion = 0x00010005;
 constexpr OXGUID VideoFormatAuthorGuid(0x2893440A, 0x6C1F0ED7);
 constexpr OXGUID NoManager;
 
-const PluginInfoFields Infos[] = {
+constexpr PluginInfoFields Infos[] = {
     { MATERIALS_PLUGIN_GUID, "Material building blocks", LumivoreAuthorName, "Materials", OX_PLUGIN_BUILDINGBLOCKS,
       MaterialsInit, MaterialsExit },
 };
@@ -152,7 +152,7 @@ void Hide(OXParameterManager& parameters, OXGUID type)
 
 int GetMaterialsInfoCount() { return 1; }
 
-OXPluginInfo* GetMaterialsInfo(int index) { return PluginInfoAt(Infos, index, InfoIndexRule::SameForAll); }
+OXPluginInfo* GetMaterialsInfo(int index) { return PluginInfoOf<Infos>(index, InfoIndexRule::SameForAll); }
 
 void RegisterMaterialsDeclarations(XArray<OXObjectDeclaration*>* declarations)
 {
