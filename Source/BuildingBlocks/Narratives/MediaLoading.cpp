@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "NuBlitEngine.h"
+#include "NuImageDescEx.h"
 #include "OXBehavior.h"
 #include "OXBitmapReader.h"
 #include "OXContext.h"
@@ -11,6 +13,8 @@
 #include "OXBitmapHelpers.h"
 
 namespace {
+
+constexpr uint8_t OpaqueAlpha = 255;
 
 // How long an idle worker sleeps before it looks for a job again.
 constexpr std::chrono::milliseconds IdleSleep(100);
@@ -81,10 +85,24 @@ void LoadPicture(BitmapLoadingInfo& record)
 {
     BitmapJob& job = record.Work;
     record.Properties = nullptr;
+    record.Pixels.clear();
     OXBitmapProperties* picture = nullptr;
     const bool read = job.Reader && job.Reader->ReadFile(job.FileName.CStr(), &picture) == 0 && picture &&
-                      picture->m_Data;
+                      picture->m_Data && picture->m_Format.Width > 0 && picture->m_Format.Height > 0;
     record.Properties = picture;
+    if (read) {
+        NuImageDescEx source = picture->m_Format;
+        source.Image = static_cast<uint8_t*>(picture->m_Data);
+        record.Width = source.Width;
+        record.Height = source.Height;
+        record.Pixels.resize(static_cast<size_t>(source.Width) * static_cast<size_t>(source.Height));
+        NuImageDescEx converted = NuArgb32ImageDesc(source.Width, source.Height);
+        converted.Image = reinterpret_cast<uint8_t*>(record.Pixels.data());
+        NuDoBlit(source, converted);
+        if (source.AlphaMask == 0)
+            NuDoAlphaBlit(converted, OpaqueAlpha);
+        OXGiveBackReaderPicture(job.Reader, picture);
+    }
     record.Failed.store(read ? 0 : 1, std::memory_order_release);
 }
 
@@ -136,6 +154,7 @@ void DiscardResults(SoundLoadingInfo& record)
 
 void DiscardResults(BitmapLoadingInfo& record)
 {
+    std::vector<uint32_t>().swap(record.Pixels);
     if (record.Properties && record.Work.Reader)
         OXGiveBackReaderPicture(record.Work.Reader, record.Properties);
     record.Properties = nullptr;

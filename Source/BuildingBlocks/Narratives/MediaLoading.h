@@ -11,8 +11,8 @@
 // worker, and the engine joins the worker before it frees the record.
 //
 // The engine resolves the file name and makes the reader before the
-// hand-over: the worker only opens, reads and decodes, and touches no
-// engine object. The table is the only owner of threads and records, keyed
+// hand-over: the worker only opens, reads and decodes (a picture into the
+// slots' own pixel format), and touches no engine object. The table is the only owner of threads and records, keyed
 // by the behaviour's id and the serial of its creation; the block's
 // "Pointer" locals are never read, so a composition saved during a load
 // brings back no pointer.
@@ -79,7 +79,12 @@ struct BitmapLoadingInfo
     std::atomic<int> Done{ 1 };
     std::atomic<int> Kill{ 0 };
     std::atomic<int> Failed{ 0 };
-    OXBitmapProperties* Properties = nullptr; // the reader's, with its pixels
+    OXBitmapProperties* Properties = nullptr; // the reader's; its pixels given back once converted
+    // The picture in the slots' own format, 32-bit ARGB, opaque where the
+    // file has no alpha: the engine thread only copies it.
+    std::vector<uint32_t> Pixels;
+    int Width = 0;
+    int Height = 0;
 };
 
 unsigned SoundWorker(void* record);

@@ -2,6 +2,7 @@
 // or a texture, at once or by a worker of the behaviour's own that reads and
 // decodes it; the slot is made and filled on the engine thread when the
 // worker reports.
+#include <cstring>
 #include <memory>
 
 #include "MediaLoading.h"
@@ -28,7 +29,6 @@ enum PictureLoadLocal { ThreadLocal, InfoLocal, UseThreadSetting };
 
 constexpr uint32_t LoaderBehaviorFlags = 0x01040000;
 constexpr uint32_t LoaderCallbackMask = 0x1808;
-constexpr uint8_t OpaqueAlpha = 255;
 
 // The slot operations of the target, a sprite or a texture.
 class PictureSlots
@@ -151,18 +151,39 @@ int StartAsynchronousLoad(BlockAccess& block, OXObject& target, const PictureKin
     return BlockAccess::ActivateNextFrame;
 }
 
-// The slot made and filled from the picture the worker read.
+bool IsArgb32(const NuImageDescEx& desc)
+{
+    return desc.BitsPerPixel == 32 && desc.AlphaMask == 0xFF000000u && desc.RedMask == 0xFF0000u &&
+           desc.GreenMask == 0xFF00u && desc.BlueMask == 0xFFu && desc.PaletteEntries == 0;
+}
+
+// Rows copied as they are into a destination of the same format; the
+// blitter, whose one lock every blit of the process takes, converts into
+// any other.
+void CopyPixels(const NuImageDescEx& source, const NuImageDescEx& destination)
+{
+    if (!IsArgb32(destination) || destination.Width != source.Width || destination.Height != source.Height ||
+        destination.BytesPerLine < source.BytesPerLine) {
+        NuDoBlit(source, destination);
+        return;
+    }
+    for (int row = 0; row < source.Height; ++row)
+        std::memcpy(destination.Image + static_cast<size_t>(row) * destination.BytesPerLine,
+                    source.Image + static_cast<size_t>(row) * source.BytesPerLine,
+                    static_cast<size_t>(source.BytesPerLine));
+}
+
+// The slot made and filled from the picture the worker read and converted.
 bool Complete(PictureSlots& slots, BitmapLoadingInfo& record)
 {
     const BitmapJob& job = record.Work;
-    OXBitmapProperties& picture = *record.Properties;
     const int slot = job.Slot;
     const int count = slots.GetSlotCount();
     if (slot < 0)
         return false;
     if (slot >= count)
         slots.SetSlotCount(slot + 1);
-    if (!slots.CreateImage(picture.m_Format.Width, picture.m_Format.Height, slot)) {
+    if (!slots.CreateImage(record.Width, record.Height, slot)) {
         slots.SetSlotCount(count);
         return false;
     }
@@ -172,13 +193,11 @@ bool Complete(PictureSlots& slots, BitmapLoadingInfo& record)
     NuImageDescEx destination;
     slots.Describe(destination);
     destination.Image = pixels;
-    NuImageDescEx source = picture.m_Format;
-    source.Image = static_cast<uint8_t*>(picture.m_Data);
-    NuDoBlit(source, destination);
-    if (source.AlphaMask == 0)
-        NuDoAlphaBlit(destination, OpaqueAlpha);
+    NuImageDescEx source = NuArgb32ImageDesc(record.Width, record.Height);
+    source.Image = reinterpret_cast<uint8_t*>(record.Pixels.data());
+    CopyPixels(source, destination);
     slots.SetSlotFileName(slot, job.FileName.CStr());
-    slots.SetSaveFormat(&picture);
+    slots.SetSaveFormat(record.Properties);
     slots.FreeVideoMemory();
     return true;
 }
