@@ -75,6 +75,35 @@ TEST_F(WorkerLoadingTest, AStartWhileTheWorkerIsBusyWaitsForItAndSupersedesTheFi
         EXPECT_EQ(RunWith(loader, {}).Outputs, (std::vector<bool>{ false, false }));
 }
 
+// A behaviour destroyed without Detach leaves its worker to the library's
+// table, which ends it at the next start or poll of any loading block; a
+// target destroyed during the load is looked up again and found gone.
+TEST_F(WorkerLoadingTest, WorkersOfVanishedBehavioursEndAndVanishedTargetsFail)
+{
+    const std::filesystem::path longTone = MakeTone(folder / "long.wav", 30.0, 44100, 2);
+    const std::filesystem::path picture = MakePicture(folder / "picture.tga", 37, 23, false, "TGA");
+    const int threads = ThreadCount();
+    OXBehavior* orphan = Loader(SoundLoadGuid, Sound(), longTone, true);
+    RunWith(orphan, { SoundIn });
+    EXPECT_TRUE(ThreadsCome(threads + 1)) << ThreadCount();
+    context->DestroyObject(orphan);
+
+    OXTexture* doomed = Texture("Doomed");
+    OXBehavior* loader = Loader(TextureLoadGuid, Texture("Holder"), picture, true);
+    Aim(loader, doomed);
+    RunWith(loader, { On });
+    EXPECT_TRUE(ThreadsCome(threads + 1)) << ThreadCount();
+    context->DestroyObject(doomed);
+    // The block now has no target: it reports the error and waits.
+    EXPECT_EQ(RunWith(loader, {}).Result, 0xA008);
+    EXPECT_TRUE(ThreadsCome(threads + 1)) << ThreadCount();
+    // A block aimed at another texture polls: the finished job's target is gone.
+    OXTexture* other = Texture("Other");
+    Aim(loader, other);
+    EXPECT_EQ(Await(loader).Outputs, (std::vector<bool>{ false, true }));
+    EXPECT_EQ(other->GetSlotCount(), 0);
+}
+
 // The record and worker pointers the block's locals once held are never
 // read: the reloaded block has no worker, waits quietly, and a new start
 // loads again.
