@@ -5,6 +5,7 @@
 
 #include "NuBlitEngine.h"
 #include "NuImageDescEx.h"
+#include "NuThreadAnnotations.h"
 #include "OXBehavior.h"
 #include "OXBitmapReader.h"
 #include "OXContext.h"
@@ -114,13 +115,31 @@ unsigned Serve(Info& record, unsigned exitCode)
             std::this_thread::sleep_for(IdleSleep);
             continue;
         }
+        NuHappensAfter(&record.Done);
         Load(record);
+        NuHappensBefore(&record.Done);
         record.Done.store(1, std::memory_order_release);
     }
     return exitCode;
 }
 
+// The worker's results are the engine's once it has seen done set.
+template <class Info>
+bool IsDone(const Info& record)
+{
+    if (!record.Done.load(std::memory_order_acquire))
+        return false;
+    NuHappensAfter(&record.Done);
+    return true;
+}
+
 } // namespace
+
+LoadingFlags::LoadingFlags()
+{
+    for (const std::atomic<int>* flag : { &Done, &Kill, &Failed })
+        NuAtomicVariable(flag, sizeof(*flag));
+}
 
 unsigned SoundWorker(void* record)
 {
@@ -247,6 +266,7 @@ void LoaderTable<Info>::HandOver(Entry& entry, typename Info::Job job, NuThreadF
     record.Work = std::move(job);
     record.Failed.store(0, std::memory_order_relaxed);
     record.Kill.store(0, std::memory_order_relaxed);
+    NuHappensBefore(&record.Done);
     record.Done.store(0, std::memory_order_release);
     entry.Awaiting = true;
     if (!entry.Thread->IsCreated() && !entry.Thread->CreateThread(worker, &record)) {
@@ -259,7 +279,7 @@ void LoaderTable<Info>::HandOver(Entry& entry, typename Info::Job job, NuThreadF
 template <class Info>
 void LoaderTable<Info>::Start(Entry& entry, typename Info::Job job, NuThreadFunction worker)
 {
-    if (entry.Record->Done.load(std::memory_order_acquire)) {
+    if (IsDone(*entry.Record)) {
         HandOver(entry, std::move(job), worker);
         return;
     }
@@ -271,7 +291,7 @@ void LoaderTable<Info>::Start(Entry& entry, typename Info::Job job, NuThreadFunc
 template <class Info>
 bool LoaderTable<Info>::Finished(Entry& entry, NuThreadFunction worker)
 {
-    if (!entry.Awaiting || !entry.Record->Done.load(std::memory_order_acquire))
+    if (!entry.Awaiting || !IsDone(*entry.Record))
         return false;
     if (entry.Pending) {
         typename Info::Job pending = std::move(*entry.Pending);

@@ -52,13 +52,23 @@ struct SoundJob
     int HasSettings = 0;
 };
 
-struct SoundLoadingInfo
+// The flags of a record: done set by the worker, cleared by the engine to
+// hand a job over; kill set by the engine; failed set by the worker.
+struct LoadingFlags
 {
-    using Job = SoundJob;
-    SoundJob Work;
+    LoadingFlags();
+    LoadingFlags(const LoadingFlags&) = delete;
+    LoadingFlags& operator=(const LoadingFlags&) = delete;
+
     std::atomic<int> Done{ 1 };
     std::atomic<int> Kill{ 0 };
     std::atomic<int> Failed{ 0 };
+};
+
+struct SoundLoadingInfo : LoadingFlags
+{
+    using Job = SoundJob;
+    SoundJob Work;
     // The whole sound, or the first streaming buffer of it.
     std::vector<uint8_t> Preloaded;
 };
@@ -72,13 +82,10 @@ struct BitmapJob
     OXBitmapReader* Reader = nullptr; // owned
 };
 
-struct BitmapLoadingInfo
+struct BitmapLoadingInfo : LoadingFlags
 {
     using Job = BitmapJob;
     BitmapJob Work;
-    std::atomic<int> Done{ 1 };
-    std::atomic<int> Kill{ 0 };
-    std::atomic<int> Failed{ 0 };
     OXBitmapProperties* Properties = nullptr; // the reader's; its pixels given back once converted
     // The picture in the slots' own format, 32-bit ARGB, opaque where the
     // file has no alpha: the engine thread only copies it.
