@@ -168,7 +168,9 @@ void LoadAll(benchmark::State& state, bool thread)
 {
     Scene& scene = TheScene();
     double worst = 0.0;
+    double total = 0.0;
     int frames = 0;
+    int allFrames = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<OXBehavior*> loaders = scene.Loaders(thread);
@@ -189,12 +191,15 @@ void LoadAll(benchmark::State& state, bool thread)
                 std::this_thread::sleep_for(std::chrono::milliseconds(FrameMilliseconds));
         }
         state.SetIterationTime(engine);
+        total += engine;
+        allFrames += frames;
         state.PauseTiming();
         scene.Clear();
         state.ResumeTiming();
     }
     state.counters["worst frame ms"] = worst * 1000.0;
     state.counters["frames"] = frames;
+    state.counters["ms per frame"] = allFrames ? total * 1000.0 / allFrames : 0.0;
 }
 
 void BM_TextureLoadOnWorkers(benchmark::State& state) { LoadAll(state, true); }

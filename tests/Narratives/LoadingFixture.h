@@ -3,7 +3,10 @@
 // blocks: textures, sprites and wave sounds to load into, polls frame after
 // frame until a worker reports, and what a sound's source holds.
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "MediaFiles.h"
@@ -133,6 +136,26 @@ protected:
     {
         for (int attempt = 0; attempt < 200; ++attempt) {
             if (ThreadCount() == expected)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    // The ids of the threads of the process.
+    static std::vector<std::string> ThreadIds()
+    {
+        std::vector<std::string> ids;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+            ids.push_back(entry.path().filename().string());
+        return ids;
+    }
+
+    // Whether the thread has left within a second.
+    static bool ThreadLeaves(const std::string& id)
+    {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            if (!std::filesystem::exists(std::filesystem::path("/proc/self/task") / id))
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

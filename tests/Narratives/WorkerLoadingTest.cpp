@@ -104,6 +104,26 @@ TEST_F(WorkerLoadingTest, WorkersOfVanishedBehavioursEndAndVanishedTargetsFail)
     EXPECT_EQ(other->GetSlotCount(), 0);
 }
 
+// The worker of a behaviour destroyed without Detach, with no loading block
+// run since, ends when the library unloads rather than run on in its code.
+TEST_F(WorkerLoadingTest, AWorkerLeftBehindEndsWhenTheLibraryUnloads)
+{
+    const std::filesystem::path longTone = MakeTone(folder / "long.wav", 30.0, 44100, 2);
+    const std::vector<std::string> before = ThreadIds();
+    OXBehavior* orphan = Loader(SoundLoadGuid, Sound(), longTone, true);
+    RunWith(orphan, { SoundIn });
+    ASSERT_TRUE(ThreadsCome(static_cast<int>(before.size()) + 1));
+    std::string worker;
+    for (const std::string& id : ThreadIds())
+        if (std::find(before.begin(), before.end(), id) == before.end())
+            worker = id;
+    ASSERT_FALSE(worker.empty());
+    context->DestroyObject(orphan);
+    OXShutdown();
+    context = nullptr;
+    EXPECT_TRUE(ThreadLeaves(worker));
+}
+
 // The record and worker pointers the block's locals once held are never
 // read: the reloaded block has no worker, waits quietly, and a new start
 // loads again.
