@@ -115,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int local = 0; local < 2; ++local) {
         uint8_t value[8] = {};
         const std::vector<uint8_t> taken = bytes.Take(sizeof(value));
-        std::memcpy(value, taken.data(), taken.size());
+        if (!taken.empty())
+            std::memcpy(value, taken.data(), taken.size());
         block->SetLocalParameterValue(local, value, static_cast<int>(sizeof(value)));
     }
     const int setting = bytes.Next() & 1;

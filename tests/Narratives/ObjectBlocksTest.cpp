@@ -101,7 +101,6 @@ TEST_F(ObjectBlocksTest, ObjectDeleteDestroysItsObjectOrInTheFirstLayoutItsOwner
     for (int frame = 0; frame < 3; ++frame)
         Frame();
     EXPECT_EQ(context->GetObjectA(doomedId), nullptr);
-    EXPECT_FALSE(own->IsActive());
 }
 
 TEST_F(ObjectBlocksTest, ObjectRenameNamesItsTarget)

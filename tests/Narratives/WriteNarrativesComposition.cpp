@@ -37,6 +37,7 @@
 #include "OXPluginManager.h"
 #include "OXScene.h"
 #include "OXTexture.h"
+#include "OXTimeManager.h"
 #include "OXWaveSound.h"
 
 namespace {
@@ -293,6 +294,10 @@ int WriteComposition(OXContext* context, const fs::path& folder)
     for (const Script* script : { &loading, &moving, &called, &calling, &painting, &playing })
         if (!script->Made())
             return 1;
+    // Frames of 10 ms, whatever the rasterizer: the tone plays in real time.
+    OXTimeManager* time = context->GetTimeManager();
+    time->ChangeLimitOptions(OX_FRAMERATE_LIMITED, OX_BEHRATE_LINKED);
+    time->SetFrameRateLimit(100.0f);
     OXObjectArray list;
     for (OXObject* object : saved)
         list.InsertRear(object);
