@@ -91,7 +91,7 @@ protected:
     blockharness::BlockRun Await(OXBehavior* loader, int* polls = nullptr)
     {
         blockharness::BlockRun run;
-        for (int poll = 1; poll <= 2000; ++poll) {
+        for (int poll = 1; poll <= 6000; ++poll) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             run = RunWith(loader, {});
             if (run.Result != 1) {
@@ -130,11 +130,12 @@ protected:
         return bytes;
     }
 
-    // Whether the threads of the process come to the count within a second:
-    // a worker that was waited for may take a moment to leave.
+    // Whether the threads of the process come to the count within ten
+    // seconds (helgrind runs threads one at a time): a worker that was
+    // waited for may take a moment to leave.
     static bool ThreadsCome(int expected)
     {
-        for (int attempt = 0; attempt < 200; ++attempt) {
+        for (int attempt = 0; attempt < 2000; ++attempt) {
             if (ThreadCount() == expected)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -151,10 +152,10 @@ protected:
         return ids;
     }
 
-    // Whether the thread has left within a second.
+    // Whether the thread has left within ten seconds.
     static bool ThreadLeaves(const std::string& id)
     {
-        for (int attempt = 0; attempt < 200; ++attempt) {
+        for (int attempt = 0; attempt < 2000; ++attempt) {
             if (!std::filesystem::exists(std::filesystem::path("/proc/self/task") / id))
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
