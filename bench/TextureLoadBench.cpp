@@ -217,7 +217,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // The workers take the reading and decoding; the engine thread keeps
     // making each slot's image and copying the pixels in.
-    BenchRatio::PrintRatio("BM_TextureLoadOnWorkers", "BM_TextureLoadAtOnce",
+    BenchRatio::PrintRatio("BM_TextureLoadOnWorkers/iterations:5/manual_time",
+                           "BM_TextureLoadAtOnce/iterations:5/manual_time",
                            "loading at once, engine-thread time", 0.75);
     benchmark::Shutdown();
     return 0;
