@@ -49,65 +49,38 @@ TEST_F(SoundsPluginTest, DeclaresTheFourteenBlocksInTheLibrarysOrder)
     const char* placed = "Sounds/3D Properties";
     const char* properties = "Sounds/Properties";
     const char* control = "Sounds/Control";
-    const std::vector<declarationtable::Block> expected = {
-        { "Wave Player", WavePlayerGuid, basic,
-          "Plays a Wave Sound File, with possible fade in and/or fade out; the fades values are done in seconds;", 25,
-          0x10000, 1, 0x40000, All, sound, { "Play", "Stop", "Pause/Resume" },
-          { "Start Playing", "End Playing", "Paused/Resumed" },
-          { { "Fade In", OXTYPE_FLOAT, "0" }, { "Fade Out", OXTYPE_FLOAT, "0" }, { "Loop", OXTYPE_BOOL, "FALSE" } } },
-        { "Play Sound Instance", PlaySoundInstanceGuid, basic,
-          "Plays the totality of a sound once, optionally attaching it to an object.", 25, 0x10000, 1, 0x40000, 0,
-          sound, { "In" }, { "Out" },
-          { { "2D", OXTYPE_BOOL, "FALSE" },
+    const std::vector<declarationtable::ExpectedBlock> expected = {
+        { "Wave Player", WavePlayerGuid, basic, 0x10000, 25, sound, 1, 0x40000, All, { "Play", "Stop", "Pause/Resume" }, { "Start Playing", "End Playing", "Paused/Resumed" }, { { "Fade In", OXTYPE_FLOAT, "0" }, { "Fade Out", OXTYPE_FLOAT, "0" }, { "Loop", OXTYPE_BOOL, "FALSE" } }, {}, {}, "Plays a Wave Sound File, with possible fade in and/or fade out; the fades values are done in seconds;" },
+        { "Play Sound Instance", PlaySoundInstanceGuid, basic, 0x10000, 25, sound, 1, 0x40000, 0, { "In" }, { "Out" }, { { "2D", OXTYPE_BOOL, "FALSE" },
             { "Object", OXTYPE_3DENTITY },
             { "Position", OXTYPE_VECTOR, "0,0,0" },
             { "Direction", OXTYPE_VECTOR, "0,0,1" },
             { "Min Delay", OXTYPE_FLOAT, "0" },
-            { "Volume", OXTYPE_FLOAT, "1" } } },
-        { "Sound Manager Setup", SoundManagerSetupGuid, global, "Controls the listener properties.", 19, 0x10000, 4, 0,
-          0, sound, { "In" }, { "Out" },
-          { { "Distance Factor", OXTYPE_FLOAT, "1.0" },
+            { "Volume", OXTYPE_FLOAT, "1" } }, {}, {}, "Plays the totality of a sound once, optionally attaching it to an object." },
+        { "Sound Manager Setup", SoundManagerSetupGuid, global, 0x10000, 19, sound, 4, 0, 0, { "In" }, { "Out" }, { { "Distance Factor", OXTYPE_FLOAT, "1.0" },
             { "RollOff Factor", OXTYPE_FLOAT, "1.0" },
             { "Global Tone", OXTYPE_FLOAT, "1.0" },
             { "Global Gain", OXTYPE_FLOAT, "1.0" },
-            { "Doppler Factor", OXTYPE_FLOAT, "1.0" } } },
-        { "Position Sound", PositionSoundGuid, placed, "Attaches a sound to an object.", 25, 0x10000, 1, 0x40000, 0,
-          sound, { "In" }, { "Out" },
-          { { "Object", OXTYPE_3DENTITY },
+            { "Doppler Factor", OXTYPE_FLOAT, "1.0" } }, {}, {}, "Controls the listener properties." },
+        { "Position Sound", PositionSoundGuid, placed, 0x10000, 25, sound, 1, 0x40000, 0, { "In" }, { "Out" }, { { "Object", OXTYPE_3DENTITY },
             { "Position", OXTYPE_VECTOR, "0,0,0" },
-            { "Direction", OXTYPE_VECTOR, "0,0,1" } } },
-        { "Set Priority", SetPriorityGuid, properties, "Controls the Priority of a sound, either it is playing or not.",
-          25, 0x10000, 4, 0x40000, 0, sound, { "In" }, { "Out" }, { { "Priority", OXTYPE_FLOAT, "0.5" } } },
-        { "Set Sound Range", SetSoundRangeGuid, placed, "Control the range of the 3D sound.", 25, 0x10000, 1, 0x40000,
-          0, sound, { "In" }, { "Out" },
-          { { "Min distance", OXTYPE_FLOAT, "1.0" }, { "Max distance", OXTYPE_FLOAT, "100.0" } } },
-        { "Set Sound Cone Values", SetSoundConeValuesGuid, placed, "Control the cone shape of the 3D sound.", 25,
-          0x10000, 1, 0x40000, 0, sound, { "In" }, { "Out" },
-          { { "Inside Angle", OXTYPE_ANGLE, "15.0" },
+            { "Direction", OXTYPE_VECTOR, "0,0,1" } }, {}, {}, "Attaches a sound to an object." },
+        { "Set Priority", SetPriorityGuid, properties, 0x10000, 25, sound, 4, 0x40000, 0, { "In" }, { "Out" }, { { "Priority", OXTYPE_FLOAT, "0.5" } }, {}, {}, "Controls the Priority of a sound, either it is playing or not." },
+        { "Set Sound Range", SetSoundRangeGuid, placed, 0x10000, 25, sound, 1, 0x40000, 0, { "In" }, { "Out" }, { { "Min distance", OXTYPE_FLOAT, "1.0" }, { "Max distance", OXTYPE_FLOAT, "100.0" } }, {}, {}, "Control the range of the 3D sound." },
+        { "Set Sound Cone Values", SetSoundConeValuesGuid, placed, 0x10000, 25, sound, 1, 0x40000, 0, { "In" }, { "Out" }, { { "Inside Angle", OXTYPE_ANGLE, "15.0" },
             { "Outside Angle", OXTYPE_ANGLE, "30.0" },
-            { "Outside Cone Volume", OXTYPE_FLOAT, "0.0" } } },
-        { "Set Sound Type", SetSoundTypeGuid, properties,
-          "Tells if a sound is to be render in background or in 3d space.", 25, 0x10000, 1, 0x40000, 0, sound,
-          { "In" }, { "Out" }, { { "Sound Type", SoundTypeGuid, "Point" } } },
-        { "Panning Control", PanningControlGuid, control,
-          "Sets the panning for a sound, regardless of whether it is playing or not.", 25, 0x10000, 1, 0x40000, Load,
-          sound, { "In" }, { "Out" }, { { "Position", OXTYPE_PERCENTAGE, "0" } } },
-        { "Volume Control", VolumeControlGuid, control,
-          "Controls the volume of a sound, either it is playing or not.", 25, 0x10000, 1, 0x40000, Load, sound,
-          { "In" }, { "Out" }, { { "Volume", OXTYPE_FLOAT, "1" } } },
-        { "Pitch Control", PitchControlGuid, control,
-          "Sets the pitch frequency for a sound, regardless of whether it is playing or not.", 25, 0x10000, 1,
-          0x40000, Load, sound, { "In" }, { "Out" }, { { "Frequency", OXTYPE_FLOAT, "1" } } },
-        { "Fade In", FadeInGuid, global, "Fades in sound(s).", 19, 0x10000, 4, 0, 0, sound, { "In" }, { "Out" },
-          { { "Fade Delay", OXTYPE_INT, "1000" } }, { { "Elapsed Time", OXTYPE_FLOAT, "0" } } },
-        { "Fade Out", FadeOutGuid, global, "Fades out sound(s).", 19, 0x10000, 4, 0, 0, sound, { "In" }, { "Out" },
-          { { "Fade Delay", OXTYPE_INT, "1000" } }, { { "Elapsed Time", OXTYPE_FLOAT, "0" } } },
-        { "Set Listener", SetListenerGuid, global, "Sets the listener of the sound.", 19, 0x10000, 1, 0, 0, sound,
-          { "In" }, { "Out" }, { { "Listener", OXTYPE_3DENTITY } } },
+            { "Outside Cone Volume", OXTYPE_FLOAT, "0.0" } }, {}, {}, "Control the cone shape of the 3D sound." },
+        { "Set Sound Type", SetSoundTypeGuid, properties, 0x10000, 25, sound, 1, 0x40000, 0, { "In" }, { "Out" }, { { "Sound Type", SoundTypeGuid, "Point" } }, {}, {}, "Tells if a sound is to be render in background or in 3d space." },
+        { "Panning Control", PanningControlGuid, control, 0x10000, 25, sound, 1, 0x40000, Load, { "In" }, { "Out" }, { { "Position", OXTYPE_PERCENTAGE, "0" } }, {}, {}, "Sets the panning for a sound, regardless of whether it is playing or not." },
+        { "Volume Control", VolumeControlGuid, control, 0x10000, 25, sound, 1, 0x40000, Load, { "In" }, { "Out" }, { { "Volume", OXTYPE_FLOAT, "1" } }, {}, {}, "Controls the volume of a sound, either it is playing or not." },
+        { "Pitch Control", PitchControlGuid, control, 0x10000, 25, sound, 1, 0x40000, Load, { "In" }, { "Out" }, { { "Frequency", OXTYPE_FLOAT, "1" } }, {}, {}, "Sets the pitch frequency for a sound, regardless of whether it is playing or not." },
+        { "Fade In", FadeInGuid, global, 0x10000, 19, sound, 4, 0, 0, { "In" }, { "Out" }, { { "Fade Delay", OXTYPE_INT, "1000" } }, { { "Elapsed Time", OXTYPE_FLOAT, "0" } }, {}, "Fades in sound(s)." },
+        { "Fade Out", FadeOutGuid, global, 0x10000, 19, sound, 4, 0, 0, { "In" }, { "Out" }, { { "Fade Delay", OXTYPE_INT, "1000" } }, { { "Elapsed Time", OXTYPE_FLOAT, "0" } }, {}, "Fades out sound(s)." },
+        { "Set Listener", SetListenerGuid, global, 0x10000, 19, sound, 1, 0, 0, { "In" }, { "Out" }, { { "Listener", OXTYPE_3DENTITY } }, {}, {}, "Sets the listener of the sound." },
     };
-    const OXPluginEntry* entry = OXGetPluginManager()->FindComponent(SoundsPluginGuid, OX_PLUGIN_BUILDINGBLOCKS);
+    OXPluginEntry* entry = OXGetPluginManager()->FindComponent(SoundsPluginGuid, OX_PLUGIN_BUILDINGBLOCKS);
     ASSERT_NE(entry, nullptr);
-    declarationtable::ExpectDeclarations(*entry, expected, LumivoreAuthor);
+    declarationtable::ExpectDeclarations(entry, expected, LumivoreAuthor, "Lumivore");
 }
 
 // Each context registers the enumeration; its end removes it.
@@ -128,7 +101,7 @@ TEST_F(SoundsPluginTest, SoundTypeIsAnEnumerationOfEachContext)
         EXPECT_EQ(read, value.Value) << value.Text;
         context->DestroyObject(parameter);
     }
-    const OXPluginEntry* entry = OXGetPluginManager()->FindComponent(SoundsPluginGuid, OX_PLUGIN_BUILDINGBLOCKS);
+    OXPluginEntry* entry = OXGetPluginManager()->FindComponent(SoundsPluginGuid, OX_PLUGIN_BUILDINGBLOCKS);
     ASSERT_NE(entry, nullptr);
     ASSERT_EQ(entry->Info.ExitFunction(context), OX_OK);
     EXPECT_LT(parameters->ParameterGuidToType(SoundTypeGuid), 0);

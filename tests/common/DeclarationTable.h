@@ -1,7 +1,9 @@
 #pragma once
-// A block library's declarations held against a golden table, row by row in
-// the library's order: the declaration's fields and the prototype it builds,
-// pins, parameters with their types and default texts, flags and callback.
+// A block library's declarations against a golden table: the library's
+// order, and per block its declaration fields and the prototype it builds
+// (flags, function and callback, pins, parameters with their default
+// texts). Compositions refer to blocks by GUID and to pins and parameters
+// by position, so every field here is part of the file format.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,38 +16,44 @@
 
 namespace declarationtable {
 
-struct Parameter
+struct ExpectedParameter
 {
     const char* Name;
     OXGUID Type;
-    const char* Default = nullptr;
+    const char* Default = "";
+    // Of the locals: a setting rather than a local parameter.
+    bool Setting = false;
 };
 
-struct Block
+struct ExpectedBlock
 {
     const char* Name;
     OXGUID Guid;
     const char* Category;
-    const char* Description;
-    OX_CLASSID CompatibleClass;
     uint32_t Version;
-    uint32_t PrototypeFlags;
-    uint32_t BehaviorFlags;
-    // 0: no callback.
-    uint32_t CallbackMask;
+    OX_CLASSID CompatibleClass;
     // None when invalid.
     OXGUID NeededManager;
+    uint32_t PrototypeFlags;
+    uint32_t BehaviorFlags;
+    // 0 for a block without callback.
+    uint32_t CallbackMask;
     std::vector<const char*> Inputs;
     std::vector<const char*> Outputs;
-    std::vector<Parameter> InParameters = {};
-    std::vector<Parameter> OutParameters = {};
-    std::vector<Parameter> Locals = {};
+    std::vector<ExpectedParameter> InParameters;
+    std::vector<ExpectedParameter> OutParameters;
+    std::vector<ExpectedParameter> Locals;
+    const char* Description = nullptr;
+    // The prototype's name where it is not the block's.
+    const char* PrototypeName = nullptr;
+    // False for a declaration that only records a dependency.
+    bool HasFunction = true;
 };
 
 inline std::string Text(const char* text) { return text ? text : ""; }
 
 inline void ExpectParameters(const char* kind, int count, OXPARAMETER_DESC** list,
-                             const std::vector<Parameter>& parameters)
+                             const std::vector<ExpectedParameter>& parameters)
 {
     ASSERT_EQ(count, static_cast<int>(parameters.size())) << kind;
     for (size_t index = 0; index < parameters.size(); ++index) {
@@ -53,6 +61,9 @@ inline void ExpectParameters(const char* kind, int count, OXPARAMETER_DESC** lis
         EXPECT_EQ(Text(list[index]->Name), parameters[index].Name);
         EXPECT_EQ(list[index]->Guid, parameters[index].Type);
         EXPECT_EQ(Text(list[index]->DefaultValueString), Text(parameters[index].Default));
+        if (list[index]->Type == OX_PARAMETERTYPE_SETTING || list[index]->Type == OX_PARAMETERTYPE_LOCAL) {
+            EXPECT_EQ(list[index]->Type == OX_PARAMETERTYPE_SETTING, parameters[index].Setting);
+        }
     }
 }
 
@@ -61,35 +72,45 @@ inline void ExpectPins(const char* kind, int count, const char* (OXBehaviorProto
 {
     ASSERT_EQ(count, static_cast<int>(pins.size())) << kind;
     for (size_t pin = 0; pin < pins.size(); ++pin)
-        EXPECT_EQ(Text((prototype.*name)(static_cast<int>(pin))), pins[pin]) << kind << " " << pin;
+        EXPECT_STREQ((prototype.*name)(static_cast<int>(pin)), pins[pin]) << kind << " " << pin;
 }
 
-inline void ExpectDeclarations(const OXPluginEntry& entry, const std::vector<Block>& expected, OXGUID author)
+// The entry's declarations, in order, are the table's, by the author of
+// the given GUID and name.
+inline void ExpectDeclarations(OXPluginEntry* entry, const std::vector<ExpectedBlock>& expected, OXGUID author,
+                               const char* authorName)
 {
-    ASSERT_NE(entry.DeclarationGuids, nullptr);
-    ASSERT_EQ(entry.DeclarationGuids->Size(), static_cast<int>(expected.size()));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->DeclarationGuids, nullptr);
+    ASSERT_EQ(entry->DeclarationGuids->Size(), static_cast<int>(expected.size()));
     for (size_t index = 0; index < expected.size(); ++index) {
-        const Block& block = expected[index];
+        const ExpectedBlock& block = expected[index];
         SCOPED_TRACE(block.Name);
-        EXPECT_EQ((*entry.DeclarationGuids)[static_cast<int>(index)], block.Guid);
+        EXPECT_EQ((*entry->DeclarationGuids)[static_cast<int>(index)], block.Guid);
         OXObjectDeclaration* declaration = OXGetObjectDeclarationFromGuid(block.Guid);
         ASSERT_NE(declaration, nullptr);
         EXPECT_STREQ(declaration->GetName(), block.Name);
-        EXPECT_EQ(Text(declaration->GetCategory()), block.Category);
-        EXPECT_EQ(Text(declaration->GetDescription()), block.Description);
+        EXPECT_STREQ(declaration->GetCategory(), block.Category);
+        if (block.Description) {
+            EXPECT_STREQ(declaration->GetDescription(), block.Description);
+        }
         EXPECT_EQ(declaration->GetType(), OX_PLUGIN_BUILDINGBLOCKS);
         EXPECT_EQ(declaration->GetCompatibleClassId(), block.CompatibleClass);
         EXPECT_EQ(declaration->GetVersion(), block.Version);
         EXPECT_EQ(declaration->GetAuthorGuid(), author);
-        EXPECT_STREQ(declaration->GetAuthorName(), "Lumivore");
-        ASSERT_EQ(declaration->GetManagerNeededCount(), block.NeededManager.IsValid() ? 1 : 0);
+        EXPECT_STREQ(declaration->GetAuthorName(), authorName);
         if (block.NeededManager.IsValid()) {
+            ASSERT_EQ(declaration->GetManagerNeededCount(), 1);
             EXPECT_EQ(declaration->GetManagerNeeded(0), block.NeededManager);
+        } else {
+            EXPECT_EQ(declaration->GetManagerNeededCount(), 0);
         }
         OXBehaviorPrototype* prototype = OXGetPrototypeFromGuid(block.Guid);
         ASSERT_NE(prototype, nullptr);
+        EXPECT_STREQ(prototype->GetName(), block.PrototypeName ? block.PrototypeName : block.Name);
         EXPECT_EQ(prototype->GetFlags(), block.PrototypeFlags);
         EXPECT_EQ(prototype->GetBehaviorFlags(), block.BehaviorFlags);
+        EXPECT_EQ(prototype->GetFunction() != nullptr, block.HasFunction);
         EXPECT_EQ(prototype->GetBehaviorCallbackFct() != nullptr, block.CallbackMask != 0);
         if (block.CallbackMask) {
             EXPECT_EQ(prototype->GetBehaviorCallbackMask(), block.CallbackMask);

@@ -428,6 +428,15 @@ public:
     int32_t m_FrameCount = 0;
     NuTimeProfiler m_FrameRateProfiler;
     float m_SmoothedFps = 0.0f;
+    // Which measurement of the frame rate runs, the play state it measures,
+    // whether it has a value yet, the frame count when it began, and the
+    // last frame's stopwatch of the first second.
+    enum FrameRateWindow { FrameRateUnstarted, FrameRateFirstSecond, FrameRateSeconds };
+    FrameRateWindow m_FrameRateWindow = FrameRateUnstarted;
+    bool m_FrameRatePlaying = false;
+    bool m_FrameRateSeeded = false;
+    int32_t m_FramesBeforeMeasure = 0;
+    NuTimeProfiler m_FirstSecondProfiler;
     OXRenderStats m_Stats;
     NuTimeProfiler m_PhaseProfilers[PhaseProfilerCount];
     ROXTexture* m_RenderTarget = nullptr;

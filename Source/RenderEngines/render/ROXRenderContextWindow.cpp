@@ -67,6 +67,8 @@ OXERROR ROXRenderContext::Create(void* window, int driverIndex, OXRECT* rect, in
 {
     m_SmoothedFps = 0.0f;
     m_FrameCount = 0;
+    m_FrameRateWindow = FrameRateUnstarted;
+    m_FramesBeforeMeasure = 0;
     m_FrameRateProfiler.Reset();
     m_EyeSeparation = 0.4f;
     m_FocalDistance = 100.0f;
