@@ -366,6 +366,9 @@ public:
     void SetTextureMatrix(const NuMatrix& matrix, int stage = 0) override;
     void SetStereoParameters(float focalDistance, float eyeSeparation) override;
     void GetStereoParameters(float* focalDistance, float* eyeSeparation) override;
+    int GetTextureStageState(int state, uint32_t* value, int stage = 0) override;
+    int GetTextureHandle(int stage = 0) override;
+    void SetTextureHandle(int handle, int stage = 0) override;
     uint32_t GetRenderContextMask() const { return m_RenderContextMask; }
     const OXViewportData& GetViewport() const { return m_Viewport; }
     OXRenderStats& GetStats() { return m_Stats; }

@@ -335,6 +335,14 @@ TEST_F(ROXRenderContextTest, PassThroughReachesTheRasterizerContext)
     EXPECT_EQ(context->GetState(27), 1u);
     context->SetTextureStageState(11, 5, 2);
     EXPECT_EQ(recording->CountCalls("SetTextureStageState", {2, 11, 5}), 1);
+    uint32_t value = 0;
+    EXPECT_EQ(context->GetTextureStageState(11, &value, 2), 1);
+    EXPECT_EQ(value, 5u);
+    EXPECT_EQ(context->GetTextureStageState(12, &value, 2), 0);
+    EXPECT_EQ(context->GetTextureHandle(3), -1);
+    context->SetTextureHandle(4, 3);
+    EXPECT_EQ(recording->CountCalls("SetTexture", {4, 3}), 1);
+    EXPECT_EQ(context->GetTextureHandle(3), 4);
     context->SetTextureMatrix(NuMatrix(), 2);
     EXPECT_EQ(recording->CountCalls("SetTransformMatrix", {18}), 1);
     EXPECT_EQ(context->GetPixelFormat(), _32_RGB888);
