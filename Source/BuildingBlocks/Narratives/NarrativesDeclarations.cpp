@@ -87,7 +87,7 @@ static_assert(sizeof(Declarations) / sizeof(Declarations[0]) == 28, "the library
 
 } // namespace
 
-OXPluginInfo* NarrativesPluginInfo(int index) { return PluginInfoAt(Info, index, InfoIndexRule::SameForAll); }
+OXPluginInfo* NarrativesPluginInfo(int index) { return PluginInfoOf<Info>(index, InfoIndexRule::SameForAll); }
 
 void RegisterNarrativesDeclarations(XArray<OXObjectDeclaration*>* declarations)
 {

@@ -1,15 +1,11 @@
 // The exports the plug-in manager looks up by name.
+#include "BlockLibraryEntry.h"
 #include "NarrativesDeclarations.h"
 
-extern "C" __attribute__((visibility("default"))) int OXGetPluginInfoCount() { return 1; }
+namespace {
 
-extern "C" __attribute__((visibility("default"))) OXPluginInfo* OXGetPluginInfo(int index)
-{
-    return NarrativesPluginInfo(index);
-}
+int NarrativesInfoCount() { return 1; }
 
-extern "C" __attribute__((visibility("default"))) void
-RegisterBehaviorDeclarations(XArray<OXObjectDeclaration*>* declarations)
-{
-    RegisterNarrativesDeclarations(declarations);
-}
+} // namespace
+
+const BlockLibraryExports ThisBlockLibrary{ NarrativesInfoCount, NarrativesPluginInfo, RegisterNarrativesDeclarations };

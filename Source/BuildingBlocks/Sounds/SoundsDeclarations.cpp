@@ -65,7 +65,7 @@ static_assert(sizeof(Declarations) / sizeof(Declarations[0]) == 14, "the library
 
 } // namespace
 
-OXPluginInfo* SoundsPluginInfo(int index) { return PluginInfoAt(Info, index, InfoIndexRule::SameForAll); }
+OXPluginInfo* SoundsPluginInfo(int index) { return PluginInfoOf<Info>(index, InfoIndexRule::SameForAll); }
 
 void RegisterSoundsDeclarations(XArray<OXObjectDeclaration*>* declarations)
 {
