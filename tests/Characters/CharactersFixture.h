@@ -118,6 +118,15 @@ protected:
     // A block in a script of the owner (a character for most of the library).
     OXBehavior* BlockOn(OXBeObject* blockOwner, OXGUID guid) { return Block(guid, ScriptOf(blockOwner)); }
 
+    // A script of no object, for blocks left without an owner.
+    OXBehavior* Unowned()
+    {
+        OXBehavior* made = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "Unowned Script"));
+        made->UseGraph();
+        made->SetType(1);
+        return made;
+    }
+
     void Post(OXBeObject* to, std::initializer_list<const char*> names)
     {
         OXMessageManager* messages = context->GetMessageManager();
