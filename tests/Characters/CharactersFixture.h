@@ -13,6 +13,8 @@
 #include "OXAnimation.h"
 #include "OXBodyPart.h"
 #include "OXCharacter.h"
+#include "OXCurve.h"
+#include "OXCurvePoint.h"
 #include "OXKeyedAnimation.h"
 #include "OXMessage.h"
 #include "OXMessageManager.h"
@@ -113,6 +115,19 @@ protected:
         if (keyed)
             keyed->AddObjectAnimation(motion);
         return motion;
+    }
+
+    // A curve of straight segments through the points.
+    OXCurve* Curve(std::initializer_list<NuVector> positions)
+    {
+        OXCurve* curve = OXCurve::Cast(context->CreateObject(OXCID_CURVE, "Curve"));
+        for (const NuVector& position : positions) {
+            OXCurvePoint* point = OXCurvePoint::Cast(context->CreateObject(OXCID_CURVEPOINT, "Point"));
+            point->SetPosition(&position);
+            point->SetLinear(1);
+            curve->AddControlPoint(point);
+        }
+        return curve;
     }
 
     // A block in a script of the owner (a character for most of the library).

@@ -122,20 +122,26 @@ TEST_F(FixedControllersTest, TheEnhancedControllerChoosesByItsPriorities)
     EXPECT_NE(inputs[3]->CanBeInterrupted(), 0);
 }
 
-// r × dt × 0.06 / 1000 radians, r the active animation's frame rate or 30;
-// "Joy_Right" wins.
+// r × dt × 0.06 / 1000 radians, r the active animation's frame rate or 30,
+// towards the character's left or right; "Joy_Right" wins.
 TEST_F(FixedControllersTest, JoyLeftAndJoyRightTurnByTheFrameRateOfTheActiveAnimation)
 {
     OXBehavior* controller = Controller(CharacterControllerGuid);
     const float still = 30.0f * FrameTime * 0.06f / 1000.0f;
-    EXPECT_NEAR(Turned(controller, { "Joy_Left" }), still, 1e-5f);
-    EXPECT_NEAR(Turned(controller, { "Joy_Right" }), -still, 1e-5f);
-    EXPECT_NEAR(Turned(controller, { "Joy_Left", "Joy_Right" }), -still, 1e-5f);
+    EXPECT_NEAR(Turned(controller, { "Joy_Right" }), still, 1e-5f);
+    NuVector forward;
+    NuVector right;
+    hero->GetOrientation(&forward, nullptr, &right);
+    EXPECT_GT(forward.x, 0.0f) << "the forward axis turned towards the right one";
+    EXPECT_NEAR(Turned(controller, { "Joy_Left" }), -still, 1e-5f);
+    hero->GetOrientation(&forward, nullptr, nullptr);
+    EXPECT_LT(forward.x, 0.0f);
+    EXPECT_NEAR(Turned(controller, { "Joy_Left", "Joy_Right" }), still, 1e-5f);
     EXPECT_NEAR(Turned(controller, { "Joy_Up" }), 0.0f, 1e-6f);
     // The walk already playing stays, at its own rate.
     inputs[1]->LinkToFrameRate(1, 12.0f);
     hero->SetActiveAnimation(inputs[1]);
-    EXPECT_NEAR(Turned(controller, { "Joy_Up", "Joy_Left" }), 12.0f * FrameTime * 0.06f / 1000.0f, 1e-5f);
+    EXPECT_NEAR(Turned(controller, { "Joy_Up", "Joy_Right" }), 12.0f * FrameTime * 0.06f / 1000.0f, 1e-5f);
     EXPECT_EQ(hero->GetActiveAnimation(), static_cast<OXAnimation*>(inputs[1]));
 }
 

@@ -280,8 +280,9 @@ TEST_F(UnlimitedControllerTest, SecondaryRecordsPlayAndStopByTheirPlayMode)
     EXPECT_EQ(hero->GetSecondaryAnimationCount(), 0);
 }
 
-// "Joy_Left" and "Joy_Right" turn by r × dt × "Rotates" / 1000 while the
-// active animation allows it; both in one frame undo each other.
+// "Joy_Right" and "Joy_Left" turn right and left by r × dt × "Rotates" /
+// 1000 while the active animation allows it; both in one frame undo each
+// other.
 TEST_F(UnlimitedControllerTest, TurningFollowsMsgRotWhileTheAnimationAllows)
 {
     List({ animations[0] });
@@ -299,8 +300,8 @@ TEST_F(UnlimitedControllerTest, TurningFollowsMsgRotWhileTheAnimationAllows)
     hero->ProcessAnimation(FrameTime);
     ASSERT_EQ(hero->GetActiveAnimation(), static_cast<OXAnimation*>(animations[0]));
     const float angle = 30.0f * FrameTime * 0.1f * 0.001f;
-    EXPECT_NEAR(turned({ "Joy_Left" }), angle, 1e-5f);
-    EXPECT_NEAR(turned({ "Joy_Right" }), -angle, 1e-5f);
+    EXPECT_NEAR(turned({ "Joy_Right" }), angle, 1e-5f);
+    EXPECT_NEAR(turned({ "Joy_Left" }), -angle, 1e-5f);
     EXPECT_NEAR(turned({ "Joy_Right", "Joy_Left" }), 0.0f, 1e-5f);
     Use(DataLocal, { Record(0, "", 0x8B) });
     EXPECT_NEAR(turned({ "Joy_Left" }), 0.0f, 1e-6f) << "the animation no longer allows turning";

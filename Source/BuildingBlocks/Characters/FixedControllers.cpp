@@ -84,15 +84,16 @@ int ChosenAnimation(const ControllerKind& kind, const std::array<bool, TableSize
     return kind.StandAnimation;
 }
 
-// "Joy_Right" wins over "Joy_Left"; the angle is in radians.
+// "Joy_Right" wins over "Joy_Left"; the angle is in radians. A positive
+// angle about Y turns a character to its right (clockwise seen from above).
 float TurnAngle(OXCharacter& character, const std::array<bool, TableSize>& received, float deltaTime)
 {
     OXAnimation* active = character.GetActiveAnimation();
     const float rate = active ? active->GetLinkedFrameRate() : DefaultTurnRate;
     if (received[JoyRight])
-        return -rate * deltaTime * TurnFactor;
-    if (received[JoyLeft])
         return rate * deltaTime * TurnFactor;
+    if (received[JoyLeft])
+        return -rate * deltaTime * TurnFactor;
     return 0.0f;
 }
 

@@ -202,7 +202,9 @@ TurnMessages ReadTurnMessages(BlockAccess& block)
     return messages;
 }
 
-// Both can apply in one frame.
+// "Joy_Right" turns the character to its right (a positive angle about Y,
+// clockwise seen from above), "Joy_Left" to its left; both can apply in
+// one frame.
 void Turn(BlockAccess& block, OXCharacter& character, const MessageTypeSet& received)
 {
     OXAnimation* active = character.GetActiveAnimation();
@@ -211,9 +213,9 @@ void Turn(BlockAccess& block, OXCharacter& character, const MessageTypeSet& rece
     const TurnMessages turns = ReadTurnMessages(block);
     const float speed = active->GetLinkedFrameRate() * block.DeltaTime() * block.Local(RotatesLocal, 0.06f) * 0.001f;
     if (received.Has(turns[1]))
-        character.Rotate(&NuVector::axisY(), -speed, nullptr, 0);
-    if (received.Has(turns[0]))
         character.Rotate(&NuVector::axisY(), speed, nullptr, 0);
+    if (received.Has(turns[0]))
+        character.Rotate(&NuVector::axisY(), -speed, nullptr, 0);
 }
 
 // The probe point, raised by the detection offset, rests on the nearer
