@@ -311,7 +311,9 @@ void ROXCharacter::AdvanceActive(float deltaTime)
 // A keyed animation only records its step: the character poses its own
 // body parts from the animation it plays. The root is posed relative to
 // the animation's center offset, so that following the root (MoveToRoot)
-// takes the root motion since the last CenterAnimation; body parts an
+// takes the root motion since the last CenterAnimation; the character's
+// transition, whose root keys run from one animation's end to the other's
+// start, turns the parts but carries the character nowhere. Body parts an
 // animation of another character animates, or that another animation
 // holds, are left alone.
 void ROXCharacter::PoseOwnParts(OXAnimation* animation)
@@ -321,7 +323,9 @@ void ROXCharacter::PoseOwnParts(OXAnimation* animation)
         return;
     OXBodyPart* root = GetRootBodyPart();
     OXObjectAnimation* rootAnimation = root ? keyed->FindObjectAnimation(root) : nullptr;
-    const float step = keyed->GetStep();
+    // At the keyed animation's frame, as CenterAnimation evaluates the root:
+    // a transition's object animations are keyed in its frames.
+    const float frame = keyed->GetFrame();
     for (int i = 0; i < keyed->GetObjectAnimationCount(); ++i) {
         OXObjectAnimation* part = keyed->GetObjectAnimation(i);
         OX3dEntity* entity = part ? part->GetEntity() : nullptr;
@@ -331,11 +335,12 @@ void ROXCharacter::PoseOwnParts(OXAnimation* animation)
         const bool posed = !entity->IsExcludedFromAnimation() &&
                            !(entity->GetStateFlags() & OX_3DENTITY_STATE_ANIMATIONLOCKED) &&
                            (!bodyPart->GetExclusiveAnimation() || bodyPart->GetExclusiveAnimation() == animation);
-        part->SetStep(step, animation);
+        part->SetFrame(frame, animation);
         if (part != rootAnimation || !posed || !part->HasPosition())
             continue;
         NuMatrix local = entity->GetLocalMatrix();
-        local.SetPosition(local.GetPosition() + keyed->GetCenterOffset());
+        const bool blending = keyed == GetTransition();
+        local.SetPosition(blending ? NuVector() : local.GetPosition() + keyed->GetCenterOffset());
         entity->SetLocalMatrix(local, 0);
     }
 }
@@ -357,7 +362,9 @@ void ROXCharacter::HandOverPastEnd(OXAnimation* active, float nextFrame)
     AlignWithRootPosition();
     OXKeyedAnimation* keyed = AsKeyed(active);
     OXBodyPart* root = GetRootBodyPart();
-    if (OXObjectAnimation* rootAnimation = keyed && root ? keyed->FindObjectAnimation(root) : nullptr) {
+    // The transition carries the character nowhere (PoseOwnParts).
+    const bool carries = keyed && root && keyed != GetTransition();
+    if (OXObjectAnimation* rootAnimation = carries ? keyed->FindObjectAnimation(root) : nullptr) {
         NuVector end;
         NuVector current;
         rootAnimation->EvaluatePosition(length, &end);

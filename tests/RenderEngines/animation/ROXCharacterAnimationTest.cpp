@@ -197,3 +197,26 @@ TEST_F(ROXCharacterAnimationTest, TheAnimationPlayedPosesTheBodyPartsAndWalksThe
     EXPECT_NEAR(yaw(m_Rig.Limb), 1.0f * m_Rig.Wave->GetStep(), 1e-3f) << "the wave holds the limb";
     EXPECT_NEAR(m_Rig.Character->GetWorldMatrix().GetPosition().x - before, 0.5f, 1e-4f) << "the walk still walks";
 }
+
+// A blend poses the parts from one animation towards the other but
+// carries the character nowhere; the animation blended into walks it again.
+TEST_F(ROXCharacterAnimationTest, ABlendBetweenAnimationsCarriesTheCharacterNowhere)
+{
+    Frame();
+    const uint32_t blend = OX_TRANSITION_BLEND | OX_TRANSITION_BLENDBEST;
+    for (OXAnimation* target : { static_cast<OXAnimation*>(m_Rig.Idle), static_cast<OXAnimation*>(m_Rig.Walk) }) {
+        SCOPED_TRACE(target->GetName());
+        ASSERT_EQ(m_Rig.Character->SetNextActiveAnimation(target, blend, 3.0f), OX_OK);
+        ASSERT_EQ(m_Rig.Character->GetActiveAnimation(), m_Rig.Character->GetTransitionAnimation());
+        const float before = m_Rig.Character->GetWorldMatrix().GetPosition().x;
+        while (m_Rig.Character->GetActiveAnimation() == m_Rig.Character->GetTransitionAnimation()) {
+            EXPECT_NEAR(m_Rig.Character->GetWorldMatrix().GetPosition().x, before, 1e-4f);
+            Frame();
+        }
+        EXPECT_EQ(m_Rig.Character->GetActiveAnimation(), target);
+        Frame();
+    }
+    const float walking = m_Rig.Character->GetWorldMatrix().GetPosition().x;
+    Frame();
+    EXPECT_NEAR(m_Rig.Character->GetWorldMatrix().GetPosition().x - walking, 0.5f, 1e-4f);
+}
