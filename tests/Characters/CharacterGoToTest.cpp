@@ -67,15 +67,17 @@ TEST_F(CharacterGoToTest, TheAxesOfEachDirectionDecideTheMessages)
 {
     const float yaw = 0.7f;
     Face(yaw);
-    // The engine turns rows by the angle about Y as GLM turns columns by
-    // its opposite.
-    const glm::mat3 turn = glm::mat3(glm::rotate(glm::mat4(1.0f), -yaw, glm::vec3(0, 1, 0)));
-    const glm::vec3 right = glm::transpose(turn)[0] * 0.0f + glm::vec3(glm::transpose(turn) * glm::vec3(1, 0, 0));
+    // The engine's axes are the rows of its matrix turned by the yaw, which
+    // GLM's column rotation by the opposite angle holds transposed.
+    const glm::mat3 rows = glm::transpose(glm::mat3(glm::rotate(glm::mat4(1.0f), -yaw, glm::vec3(0, 1, 0))));
+    const glm::vec3 right = rows * glm::vec3(1, 0, 0);
     const glm::vec3 up(0, 1, 0);
-    const glm::vec3 forward = glm::vec3(glm::transpose(turn) * glm::vec3(0, 0, 1));
+    const glm::vec3 forward = rows * glm::vec3(0, 0, 1);
+    NuVector engineForward;
     NuVector engineRight;
-    hero->GetOrientation(nullptr, nullptr, &engineRight);
+    hero->GetOrientation(&engineForward, nullptr, &engineRight);
     ASSERT_LT(glm::length(Glm(engineRight) - right), 1e-5f) << "GLM's frame is the engine's";
+    ASSERT_LT(glm::length(Glm(engineForward) - forward), 1e-5f);
     const struct {
         int Value;
         glm::vec3 Walking;
