@@ -8,7 +8,7 @@
 // - "Seeker", under a "Character Controller" and a "Character Go To", turns
 //   towards "Beacon" and walks up to it; "Arrived" is written.
 // Both walks move their root body part two units along x over 20 frames,
-// one frame a call, so that the walking does not depend on the frame time.
+// one frame a call, and every frame is a thirtieth of a second.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,6 +31,7 @@
 #include "OXObjectArray.h"
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
+#include "OXTimeManager.h"
 #include "OXPluginManager.h"
 #include "TestCompositionFile.h"
 #include "TestMeshes.h"
@@ -47,6 +48,7 @@ constexpr OXGUID GoToGuid(0x11223344, 0xAABBCCDD);
 constexpr int KeypadEight = 72;
 constexpr float Slope = 0.25f;
 constexpr float HalfHeight = 0.5f;
+constexpr float FrameMilliseconds = 1000.0f / 30.0f;
 
 class Builder
 {
@@ -278,6 +280,11 @@ int WriteComposition(OXContext* context, const char* path)
     builder.Start(script, key);
     for (OXBeObject* member : members)
         level->AddObject(member);
+    // Every frame is a thirtieth of a second of game time, however long the
+    // machine takes, so that the turns and the walks add up alike.
+    OXTimeManager* time = context->GetTimeManager();
+    time->SetMinimumDeltaTime(FrameMilliseconds);
+    time->SetMaximumDeltaTime(FrameMilliseconds);
     OXObjectArray saved;
     for (OXObject* object : builder.Saved())
         saved.InsertRear(object);
