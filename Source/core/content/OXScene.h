@@ -192,7 +192,8 @@ protected:
                     OX_SCENEOBJECTRESET_FLAGS reset);
     void ClearAllDescs();
     void MarkAllMembers(int member);
-    void LoadDescriptors(OXStateChunk* chunk, int count);
+    // False, with nothing stored, when a sequence disagrees with the count.
+    bool LoadDescriptors(OXStateChunk* chunk, int count);
     void SaveDescriptors(OXStateChunk* chunk);
 
     int m_SceneIndex = -1;

@@ -1,13 +1,14 @@
 #pragma once
-// A render context that records what the text system asks of it: each
-// DrawPrimitive with its vertices and indices, the render and texture-stage
-// states set, the view rectangles and the world matrices.
+// A render context that records what blocks and the text system ask of
+// it: each DrawPrimitive with its vertices and indices, the render and
+// texture-stage states set, the view rectangles, the world matrices and the
+// post-render callbacks; its attached camera is the test's to set.
 #include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
 
-#include "../core/StubRenderContext.h"
+#include "StubRenderContext.h"
 #include "NuMatrix.h"
 #include "OXRasterizerEnums.h"
 #include "OXRasterizerTypes.h"
@@ -17,6 +18,13 @@ struct RecordedVertex {
     uint32_t Color = 0;
     float U = 0, V = 0;
     float NormalZ = 0;
+};
+
+struct RecordedCallback {
+    OXRenderContextCallback Function = nullptr;
+    void* Argument = nullptr;
+    int Temporary = 0;
+    int BeforeTransparent = 0;
 };
 
 struct RecordedDraw {
@@ -127,6 +135,27 @@ public:
     }
     void SetWorldTransformationMatrix(const NuMatrix& matrix) override { WorldMatrices.push_back(matrix); }
     OX3dEntity* GetViewpoint() override { return Viewpoint; }
+    OXCamera* GetAttachedCamera() override { return AttachedCamera; }
+    void AttachViewpointToCamera(OXCamera* camera) override { AttachedCamera = camera; }
+    // A pair already there is not added again, as the render engine does it.
+    int AddPostRenderCallback(OXRenderContextCallback function, void* argument, int temporary,
+                              int beforeTransparent) override
+    {
+        for (const RecordedCallback& callback : PostRenderCallbacks)
+            if (callback.Function == function && callback.Argument == argument)
+                return 0;
+        PostRenderCallbacks.push_back({ function, argument, temporary, beforeTransparent });
+        return 1;
+    }
+    // The post-render callbacks run once, as after a frame's scene; the
+    // temporary ones are dropped.
+    void RunPostRenderCallbacks()
+    {
+        const std::vector<RecordedCallback> callbacks = PostRenderCallbacks;
+        std::erase_if(PostRenderCallbacks, [](const RecordedCallback& callback) { return callback.Temporary; });
+        for (const RecordedCallback& callback : callbacks)
+            callback.Function(this, callback.Argument);
+    }
 
     // The glyph draws: triangle lists.
     std::vector<const RecordedDraw*> GlyphDraws() const
@@ -153,6 +182,8 @@ public:
     std::vector<NuMatrix> WorldMatrices;
     OXTexture* Texture = nullptr;
     OX3dEntity* Viewpoint = nullptr;
+    OXCamera* AttachedCamera = nullptr;
+    std::vector<RecordedCallback> PostRenderCallbacks;
 
 private:
     template <class T>
