@@ -186,6 +186,20 @@ TEST_F(IKPositionTest, TheChainIsMadeOnceAndMarkedNotToBeSaved)
     EXPECT_EQ(ik->GetLocalParameterObject(0), chain);
     ASSERT_EQ(ik->CallCallbackFunction(DeleteMessage), 0);
     EXPECT_EQ(Chains(), before);
+
+    // A chain an older composition saved with the block is taken over and
+    // no longer saved; another block's chain is left to it.
+    OXObject* saved = context->CreateObject(OXCID_KINEMATICCHAIN, "IKPosChain");
+    ik->SetLocalParameterObject(0, saved);
+    ASSERT_EQ(ik->CallCallbackFunction(OXCB_LOAD), 0);
+    EXPECT_EQ(ik->GetLocalParameterObject(0), saved);
+    EXPECT_EQ(saved->GetObjectFlags() & 0x23u, 0x23u);
+    OXBehavior* other = BlockOn(hero, IKPositionGuid);
+    other->SetLocalParameterObject(0, saved);
+    ASSERT_EQ(other->CallCallbackFunction(OXCB_LOAD), 0);
+    EXPECT_NE(other->GetLocalParameterObject(0), saved);
+    EXPECT_EQ(ik->GetLocalParameterObject(0), saved);
+    EXPECT_EQ(Chains(), before + 2);
 }
 
 class LevelOfDetailTest : public FrameAndQueryBlocksTest

@@ -18,8 +18,6 @@
 #include "CharacterScriptBlocks.h"
 #include "OXBeObject.h"
 #include "OXBehavior.h"
-#include "OXBehaviorIO.h"
-#include "OXBehaviorLink.h"
 #include "OXBodyPart.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXCharacter.h"
@@ -29,10 +27,9 @@
 #include "OXLevel.h"
 #include "OXObjectAnimation.h"
 #include "OXObjectArray.h"
-#include "OXParameterIn.h"
-#include "OXParameterLocal.h"
 #include "OXTimeManager.h"
 #include "OXPluginManager.h"
+#include "ScriptBuilder.h"
 #include "TestCompositionFile.h"
 #include "TestMeshes.h"
 #include "XObjectArray.h"
@@ -50,10 +47,11 @@ constexpr float Slope = 0.25f;
 constexpr float HalfHeight = 0.5f;
 constexpr float FrameMilliseconds = 1000.0f / 30.0f;
 
-class Builder
+// The objects of the composition, kept for the save, and its characters.
+class CompositionObjects
 {
 public:
-    explicit Builder(OXContext* context) : m_Context(context) {}
+    explicit CompositionObjects(OXContext* context) : m_Context(context) {}
 
     template <class T>
     T* Keep(T* object)
@@ -61,62 +59,6 @@ public:
         if (object)
             m_Saved.push_back(object);
         return object;
-    }
-
-    OXBehavior* Script(OXBeObject* owner, const char* name)
-    {
-        OXBehavior* script = Keep(OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, name)));
-        script->UseGraph();
-        script->SetType(1);
-        script->CreateInput("Start");
-        owner->AddScript(script);
-        return script;
-    }
-
-    OXBehavior* Block(OXBehavior* script, OXGUID guid)
-    {
-        OXBehavior* block = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR));
-        if (!block || block->InitFromGuid(guid) != OX_OK) {
-            std::printf("no block %08x %08x\n", guid.d1, guid.d2);
-            return nullptr;
-        }
-        script->AddSubBehavior(block);
-        return block;
-    }
-
-    void Link(OXBehavior* script, OXBehaviorIO* from, OXBehaviorIO* to, int16_t delay = 0)
-    {
-        OXBehaviorLink* link = OXBehaviorLink::Cast(m_Context->CreateObject(OXCID_BEHAVIORLINK));
-        link->SetInBehaviorIO(from);
-        link->SetOutBehaviorIO(to);
-        link->SetInitialActivationDelay(delay);
-        link->SetActivationDelay(delay);
-        script->AddSubBehaviorLink(link);
-    }
-
-    void Start(OXBehavior* script, OXBehavior* block, int input = 0) { Link(script, script->GetInput(0), block->GetInput(input)); }
-
-    // A local of the script, saved with it, as the input's source.
-    void Value(OXBehavior* script, OXBehavior* block, int input, const void* value, int size)
-    {
-        OXParameterIn* parameter = block->GetInputParameter(input);
-        OXParameterLocal* local = script->CreateLocalParameter("Value", parameter->GetType());
-        local->SetValue(value, size);
-        parameter->SetDirectSource(local);
-    }
-    template <class T>
-    void Value(OXBehavior* script, OXBehavior* block, int input, const T& value)
-    {
-        Value(script, block, input, &value, static_cast<int>(sizeof(T)));
-    }
-    void Text(OXBehavior* script, OXBehavior* block, int input, const char* text)
-    {
-        Value(script, block, input, text, static_cast<int>(std::strlen(text)) + 1);
-    }
-    void Object(OXBehavior* script, OXBehavior* block, int input, OXObject* object)
-    {
-        const OX_ID id = object->GetID();
-        Value(script, block, input, id);
     }
 
     // A character whose root body part is a box standing at the position,
@@ -200,22 +142,22 @@ std::vector<uint8_t> FootstepTable()
     return table;
 }
 
-bool BuildWalker(Builder& builder, std::vector<OXBeObject*>& members)
+bool BuildWalker(OXContext* context, CompositionObjects& objects, std::vector<OXBeObject*>& members)
 {
     OXKeyedAnimation* walk = nullptr;
     OXKeyedAnimation* stand = nullptr;
-    OXCharacter* walker = builder.Walker("Walker", NuVector(0, 0, 0), walk, stand);
+    OXCharacter* walker = objects.Walker("Walker", NuVector(0, 0, 0), walk, stand);
     members.push_back(walker);
-    OXBehavior* script = builder.Script(walker, "Walker Controls");
-    OXBehavior* keyboard = builder.Block(script, KeyboardControllerGuid);
-    OXBehavior* unlimited = builder.Block(script, UnlimitedGuid);
-    OXBehavior* synchronizer = builder.Block(script, SynchronizerGuid);
-    OXBehavior* footsteps = builder.Block(script, MessageCounterGuid);
-    OXBehavior* reporter = builder.Block(script, PositionReporterGuid);
-    if (!keyboard || !unlimited || !synchronizer || !footsteps || !reporter)
+    ScriptBuilder script(context, walker, "Walker Controls");
+    OXBehavior* keyboard = script.Block(KeyboardControllerGuid);
+    OXBehavior* unlimited = script.Block(UnlimitedGuid);
+    OXBehavior* synchronizer = script.Block(SynchronizerGuid);
+    OXBehavior* footsteps = script.Block(MessageCounterGuid);
+    OXBehavior* reporter = script.Block(PositionReporterGuid);
+    if (!script.IsAttached())
         return false;
     for (OXBehavior* block : { keyboard, unlimited, synchronizer, footsteps, reporter })
-        builder.Start(script, block);
+        script.Start(block);
     List(unlimited, 0, { walk, stand });
     const AnimationMessageRecord records[] = { Record(0, "Joy_Up"), Record(1, "") };
     unlimited->SetLocalParameterValue(1, records, static_cast<int>(sizeof(records)));
@@ -224,60 +166,60 @@ bool BuildWalker(Builder& builder, std::vector<OXBeObject*>& members)
     List(synchronizer, 0, { walk });
     const std::vector<uint8_t> table = FootstepTable();
     synchronizer->SetLocalParameterValue(1, table.data(), static_cast<int>(table.size()));
-    builder.Text(script, footsteps, 0, "Footstep");
+    script.Text(footsteps, 0, "Footstep");
     return true;
 }
 
-bool BuildSeeker(OXContext* context, Builder& builder, std::vector<OXBeObject*>& members)
+bool BuildSeeker(OXContext* context, CompositionObjects& objects, std::vector<OXBeObject*>& members)
 {
     OXKeyedAnimation* walk = nullptr;
     OXKeyedAnimation* stand = nullptr;
-    OXCharacter* seeker = builder.Walker("Seeker", NuVector(0, 0, 20), walk, stand);
+    OXCharacter* seeker = objects.Walker("Seeker", NuVector(0, 0, 20), walk, stand);
     members.push_back(seeker);
-    OX3dEntity* beacon = builder.Keep(OX3dEntity::Cast(context->CreateObject(OXCID_3DENTITY, "Beacon")));
+    OX3dEntity* beacon = objects.Keep(OX3dEntity::Cast(context->CreateObject(OXCID_3DENTITY, "Beacon")));
     const NuVector at(10, 0.5f, 23.5f);
     beacon->SetPosition(&at);
     members.push_back(beacon);
-    OXBehavior* script = builder.Script(seeker, "Seeker Controls");
-    OXBehavior* controller = builder.Block(script, CharacterControllerGuid);
-    OXBehavior* go = builder.Block(script, GoToGuid);
-    OXBehavior* arrival = builder.Block(script, ArrivalWriterGuid);
-    OXBehavior* reporter = builder.Block(script, PositionReporterGuid);
-    if (!controller || !go || !arrival || !reporter)
+    ScriptBuilder script(context, seeker, "Seeker Controls");
+    OXBehavior* controller = script.Block(CharacterControllerGuid);
+    OXBehavior* go = script.Block(GoToGuid);
+    OXBehavior* arrival = script.Block(ArrivalWriterGuid);
+    OXBehavior* reporter = script.Block(PositionReporterGuid);
+    if (!script.IsAttached())
         return false;
-    builder.Start(script, reporter);
-    builder.Object(script, controller, 0, stand);
-    builder.Object(script, controller, 1, walk);
-    builder.Object(script, go, 0, beacon);
-    builder.Value(script, go, 1, 1.5f);
-    builder.Start(script, controller);
-    builder.Start(script, go);
-    builder.Link(script, go->GetOutput(2), go->GetInput(1), 1);
-    builder.Link(script, go->GetOutput(0), arrival->GetInput(0));
+    script.Start(reporter);
+    script.Object(controller, 0, stand);
+    script.Object(controller, 1, walk);
+    script.Object(go, 0, beacon);
+    script.Value(go, 1, 1.5f);
+    script.Start(controller);
+    script.Start(go);
+    script.Link(go->GetOutput(2), go->GetInput(1), 1);
+    script.Link(go->GetOutput(0), arrival->GetInput(0));
     return true;
 }
 
 int WriteComposition(OXContext* context, const char* path)
 {
-    Builder builder(context);
-    OXLevel* level = builder.Keep(OXLevel::Cast(context->CreateObject(OXCID_LEVEL, "Characters Level")));
+    CompositionObjects objects(context);
+    OXLevel* level = objects.Keep(OXLevel::Cast(context->CreateObject(OXCID_LEVEL, "Characters Level")));
     std::vector<OXBeObject*> members;
-    OX3dEntity* slope = builder.Keep(OX3dEntity::Cast(context->CreateObject(OXCID_3DENTITY, "Floor Slope")));
-    slope->SetCurrentMesh(builder.Keep(testmeshes::Quad(context, -2, -4, 30, 4, -2 * Slope, 30 * Slope)), 1);
+    OX3dEntity* slope = objects.Keep(OX3dEntity::Cast(context->CreateObject(OXCID_3DENTITY, "Floor Slope")));
+    slope->SetCurrentMesh(objects.Keep(testmeshes::Quad(context, -2, -4, 30, 4, -2 * Slope, 30 * Slope)), 1);
     members.push_back(slope);
-    if (!BuildWalker(builder, members) || !BuildSeeker(context, builder, members))
+    if (!BuildWalker(context, objects, members) || !BuildSeeker(context, objects, members))
         return 1;
-    OXBeObject* director = builder.Keep(OXBeObject::Cast(context->CreateObject(OXCID_BEOBJECT, "Director")));
+    OX3dEntity* director = objects.Keep(OX3dEntity::Cast(context->CreateObject(OXCID_3DENTITY, "Director")));
     members.push_back(director);
-    OXBehavior* script = builder.Script(director, "Director Script");
-    OXBehavior* declare = builder.Block(script, DeclareFloorsGuid);
-    OXBehavior* key = builder.Block(script, KeyHolderGuid);
-    if (!declare || !key)
+    ScriptBuilder script(context, director, "Director Script");
+    OXBehavior* declare = script.Block(DeclareFloorsGuid);
+    OXBehavior* key = script.Block(KeyHolderGuid);
+    if (!script.IsAttached())
         return 1;
-    builder.Value(script, key, 0, KeypadEight);
-    builder.Value(script, key, 1, 3);
-    builder.Start(script, declare);
-    builder.Start(script, key);
+    script.Value(key, 0, KeypadEight);
+    script.Value(key, 1, 3);
+    script.Start(declare);
+    script.Start(key);
     for (OXBeObject* member : members)
         level->AddObject(member);
     // Every frame is a thirtieth of a second of game time, however long the
@@ -286,7 +228,7 @@ int WriteComposition(OXContext* context, const char* path)
     time->SetMinimumDeltaTime(FrameMilliseconds);
     time->SetMaximumDeltaTime(FrameMilliseconds);
     OXObjectArray saved;
-    for (OXObject* object : builder.Saved())
+    for (OXObject* object : objects.Saved())
         saved.InsertRear(object);
     const OXERROR written = SaveTestComposition(context, path, saved);
     std::printf("saved %d objects to %s: %d\n", saved.GetCount(), path, written);

@@ -44,6 +44,10 @@ struct ExpectedBlock
     std::vector<ExpectedParameter> OutParameters;
     std::vector<ExpectedParameter> Locals;
     const char* Description = nullptr;
+    // Blocks that act only in their callback have no function.
+    bool HasFunction = true;
+    // A block declared with the null author GUID (0, 0) instead of the table's.
+    bool NullAuthor = false;
 };
 
 inline std::string Text(const char* text) { return text ? text : ""; }
@@ -93,7 +97,7 @@ inline void ExpectDeclarations(OXPluginEntry* entry, const std::vector<ExpectedB
         EXPECT_EQ(declaration->GetType(), OX_PLUGIN_BUILDINGBLOCKS);
         EXPECT_EQ(declaration->GetCompatibleClassId(), block.CompatibleClass);
         EXPECT_EQ(declaration->GetVersion(), block.Version);
-        EXPECT_EQ(declaration->GetAuthorGuid(), author);
+        EXPECT_EQ(declaration->GetAuthorGuid(), block.NullAuthor ? OXGUID(0, 0) : author);
         EXPECT_STREQ(declaration->GetAuthorName(), authorName);
         if (block.NeededManager.IsValid()) {
             ASSERT_EQ(declaration->GetManagerNeededCount(), 1);
@@ -106,7 +110,7 @@ inline void ExpectDeclarations(OXPluginEntry* entry, const std::vector<ExpectedB
         EXPECT_STREQ(prototype->GetName(), block.Name);
         EXPECT_EQ(prototype->GetFlags(), block.PrototypeFlags);
         EXPECT_EQ(prototype->GetBehaviorFlags(), block.BehaviorFlags);
-        EXPECT_NE(prototype->GetFunction(), nullptr);
+        EXPECT_EQ(prototype->GetFunction() != nullptr, block.HasFunction);
         EXPECT_EQ(prototype->GetBehaviorCallbackFct() != nullptr, block.CallbackMask != 0);
         if (block.CallbackMask) {
             EXPECT_EQ(prototype->GetBehaviorCallbackMask(), block.CallbackMask);

@@ -5,6 +5,7 @@
 
 #include "CharacterBlock.h"
 #include "CharactersPrototypes.h"
+#include "CompanionObjects.h"
 #include "OX3dEntity.h"
 #include "OXBodyPart.h"
 #include "OXBuiltinParameterTypes.h"
@@ -91,23 +92,28 @@ int RunIKPosition(const OXBehaviorContext& context)
     return BlockAccess::Done;
 }
 
-// The chain is the block's own object: never saved, so that saving and
-// loading do not multiply it, and one already in the local (a composition
-// saved with its chain) is kept rather than doubled.
+// The chain is the block's own object, never saved, so that saving and
+// loading do not multiply it. One already in the local is kept rather than
+// doubled: the block's own, or the chain an older composition saved with
+// it, which is then no longer saved.
 void MakeChain(BlockAccess& block)
 {
-    OXContext* context = block.Context();
-    if (!context)
-        return;
-    OXObject* chain = ChainOf(block);
+    using namespace BuildingBlocksShared;
+    OXBehavior& behavior = block.Behavior();
+    OXObject* current = behavior.GetLocalParameterObject(ChainLocal);
+    const OX_ID id = current ? current->GetID() : 0;
+    OXObject* chain = OwnCompanion(behavior, id, OXCID_KINEMATICCHAIN, ChainName);
     if (!chain) {
-        const OX_OBJECTCREATION_OPTIONS options = block.Behavior().IsDynamic() ? OX_CREATE_DYNAMIC : OX_CREATE_NOCHECK;
-        chain = context->CreateObject(OXCID_KINEMATICCHAIN, ChainName, options);
-        if (!chain)
-            return;
+        OXObject* saved = OwnCompanion(behavior, id, OXCID_KINEMATICCHAIN, ChainName, CompanionLife::Saved);
+        if (saved && !(saved->GetObjectFlags() & OX_OBJECT_NOTTOBESAVED)) {
+            AdoptCompanion(behavior, *saved);
+            chain = saved;
+        }
     }
-    chain->ModifyObjectFlags(BlockOwnObjectFlags, 0);
-    block.Behavior().SetLocalParameterObject(ChainLocal, chain);
+    if (!chain)
+        chain = MakeCompanion(behavior, OXCID_KINEMATICCHAIN, ChainName);
+    if (chain)
+        behavior.SetLocalParameterObject(ChainLocal, chain);
 }
 
 int IKPositionCallback(const OXBehaviorContext& context)
