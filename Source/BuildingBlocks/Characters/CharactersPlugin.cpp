@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr PluginInfoFields CharactersInfo[] = {
-    { CHARACTERS_PLUGIN_GUID, "Character building blocks", "Lumivore", "Character", OX_PLUGIN_BUILDINGBLOCKS,
+const PluginInfoFields CharactersInfo[] = {
+    { CHARACTERS_PLUGIN_GUID, "Character building blocks", LumivoreAuthorName, "Character", OX_PLUGIN_BUILDINGBLOCKS,
       CharactersInit, CharactersExit },
 };
 
@@ -32,10 +32,7 @@ constexpr EnumerationType CharactersTypes[] = {
 
 int GetCharactersInfoCount() { return 1; }
 
-OXPluginInfo* GetCharactersInfo(int index)
-{
-    return PluginInfoAt(CharactersInfo, index, InfoIndexRule::SameForAll);
-}
+OXPluginInfo* GetCharactersInfo(int index) { return PluginInfoOf<CharactersInfo>(index, InfoIndexRule::SameForAll); }
 
 OXERROR CharactersInit(OXContext* context)
 {
