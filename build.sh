@@ -21,7 +21,7 @@ packages=(
   libharfbuzz-bin libharfbuzz-dev python3-pil
   xdotool x11-utils
   libfcl-dev
-  libopenal-dev libsndfile1-dev sox
+  libopenal-dev libsndfile1-dev sox valgrind
   libgl-dev libegl-dev libgl1-mesa-dri
 )
 

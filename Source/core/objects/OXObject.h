@@ -26,6 +26,8 @@ constexpr OX_OBJECT_FLAGS OX_OBJECT_DYNAMIC = 0x108; // both bits 0x100 and 0x8
 constexpr OX_OBJECT_FLAGS OX_OBJECT_HIERARCHICALHIDE = 0x200;
 constexpr OX_OBJECT_FLAGS OX_OBJECT_UPTODATE = 0x400;
 constexpr OX_OBJECT_FLAGS OX_OBJECT_TEMPMARK = 0x800;
+// The same scratch mark under the name the building blocks use for it.
+constexpr OX_OBJECT_FLAGS OX_OBJECT_TEMPMARKER = OX_OBJECT_TEMPMARK;
 constexpr OX_OBJECT_FLAGS OX_OBJECT_FILEREFERENCE = 0x1000;
 
 enum OX_OBJECT_SHOWOPTION
@@ -65,6 +67,9 @@ public:
     virtual OXERROR Copy(OXObject& source, OXDependenciesContext& context);
 
     OX_ID GetID() const { return m_ID; }
+    // Ids are reused once their object is gone; the serial of a creation
+    // never is, so an id kept with its serial names one object or none.
+    uint32_t GetCreationSerial() const { return m_CreationSerial; }
     char* GetName() const { return m_Name; }
     OXContext* GetOXContext() const { return m_Context; }
     void SetName(const char* name, int shared = 0);
@@ -104,6 +109,7 @@ protected:
     void CopyName(OXObject& source, OXDependenciesContext& context);
 
     OX_ID m_ID = 0;
+    uint32_t m_CreationSerial = 0;
     char* m_Name = nullptr;
     uint32_t m_ObjectFlags = 0;
     OXContext* m_Context = nullptr;
