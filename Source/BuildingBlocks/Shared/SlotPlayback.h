@@ -1,7 +1,7 @@
 #pragma once
 // The image slots of a texture or a sprite played at the rate a duration
-// sets: the movie players of the material and visual libraries share it.
-// Their blocks have the same layout: inputs "On" (a restart) and "Off",
+// sets: the texture's movie player runs it, and a sprite's movie player of
+// the same layout can. The layout: inputs "On" (a restart) and "Off",
 // output 0 on every change of slot and output 1 at the end of every pass,
 // input parameters "Duration", "Loop", "Starting Slot" and "Ending Slot",
 // output parameter "Current Slot" and the time elapsed in the pass, in
