@@ -282,10 +282,19 @@ bool ParticleEmitter::Advance(float deltaTime, bool moving)
     NextImpact = 0;
     if (!Particles)
         return false;
-    RunInteractors(deltaTime);
+    // Gravity and atmosphere alone, the first two interactors, act on each
+    // particle on the update's own walk, which saves two walks over memory.
+    ParticleForces forces;
+    ParticleManager* manager = FindParticleManager(Context);
+    const bool inWalk = manager && Interactors && !(Interactors & ~(InteractGravity | InteractAtmosphere)) &&
+                        manager->GatherForces(Interactors, deltaTime, forces);
+    if (!inWalk)
+        RunInteractors(deltaTime);
 
     NuBbox box(NuVector(BoxReach, BoxReach, BoxReach), NuVector(-BoxReach, -BoxReach, -BoxReach));
     for (Particle* particle = Particles; particle;) {
+        if (inWalk)
+            forces.Apply(*particle);
         if (!(particle->LifeSpan > 0)) {
             particle = Kill(particle);
             continue;
@@ -309,7 +318,8 @@ bool ParticleEmitter::Advance(float deltaTime, bool moving)
         }
         if (Evolutions & EvolveSize)
             particle->Size += step * particle->DeltaSize;
-        AnimateTexture(*particle, step);
+        if (particle->TextureSpeed != 0)
+            AnimateTexture(*particle, step);
         particle->DeltaTime = step;
         particle->LifeSpan -= step;
         particle = particle->Next;

@@ -68,6 +68,25 @@ void ParticleManager::ApplyAtmosphere(ParticleEmitter& emitter, float dt)
     }
 }
 
+bool ParticleManager::GatherForces(int interactors, float dt, ParticleForces& forces)
+{
+    if (interactors & InteractGravity)
+        for (OXBeObject* carrier : Carriers(m_Context, AttributeType(GravityAttribute))) {
+            if (forces.GravityCount == ParticleForces::MostCarriers)
+                return false;
+            forces.Gravities[forces.GravityCount++] =
+                AttributeValue<float>(*carrier, AttributeType(GravityAttribute), 0.0f) * dt;
+        }
+    if (interactors & InteractAtmosphere)
+        for (OXBeObject* carrier : Carriers(m_Context, AttributeType(AtmosphereAttribute))) {
+            if (forces.DragCount == ParticleForces::MostCarriers)
+                return false;
+            forces.Drags[forces.DragCount++] =
+                AttributeValue<float>(*carrier, AttributeType(AtmosphereAttribute), 0.0f) * dt;
+        }
+    return true;
+}
+
 void ParticleManager::ApplyGlobalWind(ParticleEmitter& emitter, float dt)
 {
     for (OX3dEntity* carrier : CarrierEntities(m_Context, AttributeType(GlobalWindAttribute))) {

@@ -14,6 +14,7 @@
 
 #include "OXBaseManager.h"
 #include "OXDefines.h"
+#include "Particle.h"
 #include "ParticleTypes.h"
 
 class OX3dEntity;
@@ -73,6 +74,26 @@ enum ShapeKind : int {
     SphericalShape,
     ShapeKindCount,
     NoShape = -1,
+};
+
+// Gravity and atmosphere applied particle by particle: each particle
+// meets the same carriers in the same order, with the same arithmetic, as
+// in the interactors' walks over all particles.
+struct ParticleForces
+{
+    static constexpr int MostCarriers = 8;
+    float Gravities[MostCarriers] = {};
+    int GravityCount = 0;
+    float Drags[MostCarriers] = {};
+    int DragCount = 0;
+
+    void Apply(Particle& particle) const
+    {
+        for (int carrier = 0; carrier < GravityCount; ++carrier)
+            particle.Velocity.y += Gravities[carrier] * particle.Weight;
+        for (int carrier = 0; carrier < DragCount; ++carrier)
+            particle.Velocity -= particle.Velocity * (Drags[carrier] * particle.Surface);
+    }
 };
 
 class ParticleManager : public OXBaseManager
@@ -145,6 +166,10 @@ public:
     void ApplyMutationBox(ParticleEmitter& emitter, float dt);
     void ApplyTunnel(ParticleEmitter& emitter, float dt);
     void ApplyProjector(ParticleEmitter& emitter, float dt);
+    // The gravity and atmosphere carriers' values for a frame of dt ms, for
+    // an update that applies them as it walks its particles; false when
+    // there are more carriers than the forces hold.
+    bool GatherForces(int interactors, float dt, struct ParticleForces& forces);
 
     // Deflectors, in the order the update runs them.
     void DeflectPlane(ParticleEmitter& emitter, float dt);

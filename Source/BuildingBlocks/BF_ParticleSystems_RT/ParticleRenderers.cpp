@@ -134,13 +134,25 @@ public:
     {
         if (!m_Record && !Begin())
             return;
-        VertexWriter writer(*m_Record);
         const int first = m_InBatch * VerticesPerQuad;
         const float u1 = cell.U + cell.Side, v1 = cell.V + cell.Side;
-        writer.Put(first, quad.Corner[0], quad.Color[0], cell.U, cell.V);
-        writer.Put(first + 1, quad.Corner[1], quad.Color[1], u1, cell.V);
-        writer.Put(first + 2, quad.Corner[2], quad.Color[2], u1, v1);
-        writer.Put(first + 3, quad.Corner[3], quad.Color[3], cell.U, v1);
+        const float us[4] = { cell.U, u1, u1, cell.U };
+        const float vs[4] = { cell.V, cell.V, v1, v1 };
+        char* position = static_cast<char*>(m_Record->PositionPtr) + static_cast<ptrdiff_t>(m_Record->PositionStride) * first;
+        for (int corner = 0; corner < VerticesPerQuad; ++corner, position += m_Record->PositionStride)
+            *reinterpret_cast<NuVector*>(position) = quad.Corner[corner];
+        if (char* color = static_cast<char*>(m_Record->ColorPtr)) {
+            color += static_cast<ptrdiff_t>(m_Record->ColorStride) * first;
+            for (int corner = 0; corner < VerticesPerQuad; ++corner, color += m_Record->ColorStride)
+                *reinterpret_cast<uint32_t*>(color) = quad.Color[corner];
+        }
+        if (char* uv = static_cast<char*>(m_Record->TexCoordPtr)) {
+            uv += static_cast<ptrdiff_t>(m_Record->TexCoordStride) * first;
+            for (int corner = 0; corner < VerticesPerQuad; ++corner, uv += m_Record->TexCoordStride) {
+                reinterpret_cast<float*>(uv)[0] = us[corner];
+                reinterpret_cast<float*>(uv)[1] = vs[corner];
+            }
+        }
         ++m_InBatch;
         --m_Left;
         if (m_InBatch == ParticlesPerBatch)
