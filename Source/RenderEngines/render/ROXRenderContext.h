@@ -444,6 +444,9 @@ public:
     NuTimeProfiler m_PhaseProfilers[PhaseProfilerCount];
     ROXTexture* m_RenderTarget = nullptr;
     int32_t m_RenderTargetCubeFace = 0;
+    // The rasterizer draws into the back buffer and BackToFront copies it
+    // into the target; 0 when it draws into the target itself.
+    int32_t m_RenderTargetByCopy = 0;
     float m_FocalDistance = 100.0f;
     float m_EyeSeparation = 0.4f;
     uint32_t m_DebugModeFlags = 0;

@@ -588,6 +588,25 @@ TEST_F(ROXRenderContextTest, CameraRatioCentresTheViewport)
     EXPECT_EQ(viewport.ViewWidth, 1000);
 }
 
+// The second camera keeps the viewport the first one fitted and still
+// brings its own field of view.
+TEST_F(ROXRenderContextTest, ACameraAttachedInPlaceOfOneOfTheSameRatioBringsItsLens)
+{
+    ROXRenderContext* context = CreateContext(640, 480);
+    ASSERT_NE(context, nullptr);
+    context->ChangeCurrentRenderOptions(ROX_RENDER_USECAMERARATIO, 0);
+    auto* wide = dynamic_cast<ROXCamera*>(m_Context->CreateObject(ROXCamera::m_ClassID, "wide"));
+    auto* narrow = dynamic_cast<ROXCamera*>(m_Context->CreateObject(ROXCamera::m_ClassID, "narrow"));
+    ASSERT_TRUE(wide && narrow);
+    wide->SetFov(1.0f);
+    narrow->SetFov(0.2f);
+    context->AttachViewpointToCamera(narrow);
+    context->PrepareCameras();
+    context->AttachViewpointToCamera(wide);
+    context->PrepareCameras();
+    EXPECT_NEAR(context->m_ProjectionMatrix[0][0], std::cos(0.5f) / std::sin(0.5f), 1e-5f);
+}
+
 TEST_F(ROXRenderContextTest, PrepareCamerasFollowsTheCameraLens)
 {
     ROXRenderContext* context = CreateContext(100, 100);

@@ -8,6 +8,7 @@
 #include "KeepOnFloor.h"
 #include "NuBbox.h"
 #include "NuMatrix.h"
+#include "NuTransformPoints.h"
 #include "OX3dEntity.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
@@ -217,21 +218,6 @@ int PointMode(const OXBehaviorContext& context, OX3dEntity& target, OXFloorManag
 // The bottom corners of a box placed by a matrix, and the miss bit of each.
 constexpr int BottomCornerIndices[4] = { 0, 1, 4, 5 };
 constexpr int CornerCount = 4;
-
-// The eight corners of the box placed by the matrix.
-void GetTransformedBoxCorners(const NuBbox& box, const NuMatrix& matrix, NuVector corners[8])
-{
-    const NuVector r0 = matrix.GetRow(0);
-    const NuVector r1 = matrix.GetRow(1);
-    const NuVector r2 = matrix.GetRow(2);
-    const NuVector origin = r0 * box.Min.x + r1 * box.Min.y + r2 * box.Min.z + matrix.GetRow(3);
-    const NuVector dx = r0 * (box.Max.x - box.Min.x);
-    const NuVector dy = r1 * (box.Max.y - box.Min.y);
-    const NuVector dz = r2 * (box.Max.z - box.Min.z);
-    for (int corner = 0; corner < 8; ++corner)
-        corners[corner] = origin + ((corner & 4) ? dx : NuVector()) + ((corner & 2) ? dy : NuVector()) +
-                          ((corner & 1) ? dz : NuVector());
-}
 
 // The floors under the bottom corners, measured from the corners
 // themselves though asked at the offset above them; answers the miss mask.

@@ -1,9 +1,12 @@
-#include "TransformPointsStrided.h"
+#include "NuTransformPoints.h"
 
 #include <emmintrin.h>
 
+#include <cstddef>
+
 #include <cstring>
 
+#include "NuBbox.h"
 #include "NuMatrix.h"
 #include "NuSIMDBackend.h"
 
@@ -63,6 +66,47 @@ void TransformPacked(float* out, const float* in, const NuMatrix& m, int count)
         TransformOne(out, in, m);
 }
 
+// Any strides, four points at a time: each point is loaded as four floats,
+// so the last one of the array goes through the scalar step, whose reads
+// stop at its three. Every point of a group is read before any is written,
+// so an array transformed in place comes out the same.
+void TransformStrided(uint8_t* out, uint32_t outStride, const uint8_t* in, uint32_t inStride, const NuMatrix& m,
+                      int count)
+{
+    __m128 column[4][3];
+    for (int row = 0; row < 4; ++row)
+        for (int axis = 0; axis < 3; ++axis)
+            column[row][axis] = _mm_set1_ps(m.Data[row][axis]);
+    int index = 0;
+    for (; index + 4 < count; index += 4) {
+        const uint8_t* group = in + static_cast<size_t>(inStride) * index;
+        __m128 x = _mm_loadu_ps(reinterpret_cast<const float*>(group));
+        __m128 y = _mm_loadu_ps(reinterpret_cast<const float*>(group + inStride));
+        __m128 z = _mm_loadu_ps(reinterpret_cast<const float*>(group + 2 * static_cast<size_t>(inStride)));
+        __m128 w = _mm_loadu_ps(reinterpret_cast<const float*>(group + 3 * static_cast<size_t>(inStride)));
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        __m128 result[4];
+        for (int axis = 0; axis < 3; ++axis) {
+            __m128 sum = _mm_add_ps(_mm_mul_ps(x, column[0][axis]), _mm_mul_ps(y, column[1][axis]));
+            sum = _mm_add_ps(sum, _mm_mul_ps(z, column[2][axis]));
+            result[axis] = _mm_add_ps(sum, column[3][axis]);
+        }
+        result[3] = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(result[0], result[1], result[2], result[3]);
+        for (int point = 0; point < 4; ++point) {
+            auto* target = reinterpret_cast<float*>(out + static_cast<size_t>(outStride) * (index + point));
+            _mm_storel_pi(reinterpret_cast<__m64*>(target), result[point]);
+            _mm_store_ss(target + 2, _mm_movehl_ps(result[point], result[point]));
+        }
+    }
+    for (; index < count; ++index) {
+        float point[3];
+        std::memcpy(point, in + static_cast<size_t>(inStride) * index, sizeof(point));
+        TransformOne(point, point, m);
+        std::memcpy(out + static_cast<size_t>(outStride) * index, point, sizeof(point));
+    }
+}
+
 } // namespace
 
 void TransformPointsStridedScalar(void* destination, uint32_t destinationStride, const void* source,
@@ -85,10 +129,28 @@ void TransformPointsStrided(void* destination, uint32_t destinationStride, const
 {
     if (!destination || !source || count <= 0)
         return;
-    if (destinationStride == PackedStride && sourceStride == PackedStride &&
-        NuGetSIMDEffectiveBackend() >= NU_SIMD_BACKEND_SSE2) {
-        TransformPacked(static_cast<float*>(destination), static_cast<const float*>(source), matrix, count);
+    if (NuGetSIMDEffectiveBackend() >= NU_SIMD_BACKEND_SSE2 && sourceStride >= PackedStride &&
+        destinationStride >= PackedStride) {
+        if (destinationStride == PackedStride && sourceStride == PackedStride)
+            TransformPacked(static_cast<float*>(destination), static_cast<const float*>(source), matrix, count);
+        else
+            TransformStrided(static_cast<uint8_t*>(destination), destinationStride, static_cast<const uint8_t*>(source),
+                             sourceStride, matrix, count);
         return;
     }
     TransformPointsStridedScalar(destination, destinationStride, source, sourceStride, matrix, count);
+}
+
+void GetTransformedBoxCorners(const NuBbox& box, const NuMatrix& matrix, NuVector corners[8])
+{
+    const NuVector r0 = matrix.GetRow(0);
+    const NuVector r1 = matrix.GetRow(1);
+    const NuVector r2 = matrix.GetRow(2);
+    const NuVector origin = r0 * box.Min.x + r1 * box.Min.y + r2 * box.Min.z + matrix.GetRow(3);
+    const NuVector dx = r0 * (box.Max.x - box.Min.x);
+    const NuVector dy = r1 * (box.Max.y - box.Min.y);
+    const NuVector dz = r2 * (box.Max.z - box.Min.z);
+    for (int corner = 0; corner < 8; ++corner)
+        corners[corner] = origin + ((corner & 4) ? dx : NuVector()) + ((corner & 2) ? dy : NuVector()) +
+                          ((corner & 1) ? dz : NuVector());
 }
