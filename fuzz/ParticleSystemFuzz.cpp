@@ -1,7 +1,7 @@
 // A particle-system block with settings and pins made of the input, as a
 // composition from elsewhere could hold them, run for 50 frames among
 // carriers of every interactor and deflector, its renderer drawing into a
-// recording render context each frame: whatever the values (any "Maximum
+// render context over the null rasterizer each frame: whatever the values (any "Maximum
 // Number", rendering and flags; NaN, huge or negative speeds, sizes and
 // delays), the pool stays whole and nothing reads or writes out of bounds.
 // Input: the block's kind, "Maximum Number", "Particle Rendering", the four
@@ -33,8 +33,8 @@
 #include "ParticleSystemPins.h"
 #include "ParticleTypes.h"
 #include "ROXClassRegistration.h"
+#include "OXRenderContext.h"
 #include "ROXRenderManager.h"
-#include "StateRecordingRenderContext.h"
 
 namespace {
 
@@ -60,7 +60,9 @@ public:
         OXCreateContext(&m_Context, nullptr, 0, 0);
         if (!m_Context)
             return;
-        new ROXRenderManager(m_Context);
+        auto* renderManager = new ROXRenderManager(m_Context);
+        OXRECT area{ 0, 0, 64, 48 };
+        m_Screen = renderManager->CreateRenderContext(nullptr, 0, &area);
         m_Manager = FindParticleManager(m_Context);
         m_Frame = Entity(OXCID_3DENTITY, "Owner", NuVector(0, 1, 0), true);
         m_Object = Entity(OXCID_3DOBJECT, "Object", NuVector(1, 1, 0), false);
@@ -77,8 +79,6 @@ public:
             if (m_Manager)
                 carrier->SetAttribute(m_Manager->AttributeType(attribute));
         }
-        m_Camera = Entity(OXCID_3DENTITY, "Eye", NuVector(0, 1, -5), false);
-        m_Recording.Viewpoint = m_Camera;
     }
 
     OX3dEntity* Entity(OX_CLASSID classId, const char* name, const NuVector& position, bool frame)
@@ -143,9 +143,8 @@ public:
     OX3dEntity* m_Frame = nullptr;
     OX3dEntity* m_Object = nullptr;
     OX3dEntity* m_Curve = nullptr;
-    OX3dEntity* m_Camera = nullptr;
+    OXRenderContext* m_Screen = nullptr;
     OXBehavior* m_Script = nullptr;
-    StateRecordingRenderContext m_Recording;
 };
 
 Environment& Shared()
@@ -210,9 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         if (!PoolIsWhole(*emitter))
             __builtin_trap();
-        if (emitter->RenderCallback)
-            emitter->RenderCallback(&environment.m_Recording, emitter->Entity(), emitter);
-        environment.m_Recording.Forget();
+        if (emitter->RenderCallback && environment.m_Screen)
+            emitter->RenderCallback(environment.m_Screen, emitter->Entity(), emitter);
     }
     environment.Forget(block);
     return 0;

@@ -3,6 +3,7 @@
 // the vortex's turn falling off with distance, the two boxes, the tunnel's
 // body and funnel and the projector's slide.
 #include <cmath>
+#include <functional>
 
 #include "OXMaterial.h"
 #include "OXSprite3D.h"
@@ -25,11 +26,11 @@ protected:
         emitter = std::make_unique<BareEmitter<>>(context, owner->GetID());
     }
     // One interactor's pass over the particle at the position.
-    Particle& Apply(void (ParticleManager::*operation)(ParticleEmitter&, float), const NuVector& position,
-                    const NuVector& velocity = NuVector())
+    template <class Operation>
+    Particle& Apply(Operation operation, const NuVector& position, const NuVector& velocity = NuVector())
     {
         Particle& particle = emitter->Add(position, velocity);
-        (manager->*operation)(*emitter, Step);
+        std::invoke(operation, *manager, *emitter, Step);
         return particle;
     }
     void Reset()

@@ -2,6 +2,7 @@
 // colours, the batches of quads and the states, which every renderer
 // leaves as it found them.
 #include "OXGroup.h"
+#include "OXRenderManager.h"
 #include "OXRasterizerEnums.h"
 #include "ParticleFixture.h"
 #include "ParticleRenderers.h"
@@ -130,20 +131,46 @@ TEST_F(ParticleRenderersTest, OrientableSpritesAndCometsBatchTwentyThousand)
     }
 }
 
+// Objects are drawn by the render engine, which draws only into its own
+// render contexts: their renderer is seen on one of those below.
 TEST_F(ParticleRenderersTest, EveryRendererLeavesTheStatesItFound)
 {
-    OXGroup* group = OXGroup::Cast(context->CreateObject(OXCID_GROUP, "Members"));
-    group->AddObject(Entity("Member"));
     for (int rendering = RenderPoint; rendering <= RenderGroundQuad; ++rendering) {
+        if (rendering == RenderObject)
+            continue;
         SCOPED_TRACE(rendering);
         auto emitter = Emitter(30, rendering);
-        emitter->ObjectsGroupId = group->GetID();
         const RenderStateSnapshot before = recording.Snapshot();
         Draw(rendering, *emitter);
-        EXPECT_EQ(recording.Draws.empty(), rendering == RenderObject);
+        EXPECT_FALSE(recording.Draws.empty());
         EXPECT_TRUE(recording.Snapshot() == before);
         recording.Forget();
     }
+}
+
+TEST_F(ParticleRenderersTest, ObjectParticlesPlaceTurnAndScaleTheirGroupsMembers)
+{
+    OXRECT area{ 0, 0, 64, 64 };
+    OXRenderContext* real = context->GetRenderManager()->CreateRenderContext(nullptr, 0, &area);
+    ASSERT_NE(real, nullptr);
+    OXGroup* group = OXGroup::Cast(context->CreateObject(OXCID_GROUP, "Members"));
+    OX3dEntity* member = Entity("Member");
+    group->AddObject(member);
+    auto emitter = Emitter(2, RenderObject, NuVector(0, 0.01f, 0));
+    emitter->ObjectsGroupId = group->GetID();
+    for (Particle* particle : LiveParticles(*emitter)) {
+        particle->TextureFrame = 5;
+        particle->Size = 2;
+    }
+    const NuVector last = LiveParticles(*emitter).back()->Position;
+    DrawObjectParticles(real, owner, emitter.get());
+    NuVector position, direction, scale;
+    member->GetPosition(&position);
+    member->GetOrientation(&direction, nullptr);
+    member->GetScale(&scale);
+    EXPECT_EQ(position, last) << "the member beyond the group's count is member 0, placed by the last particle";
+    EXPECT_NEAR((direction - NuVector(0, 1, 0)).Magnitude(), 0.0f, 1e-5f) << "its z axis along the motion";
+    EXPECT_NEAR((scale - NuVector(2, 2, 2)).Magnitude(), 0.0f, 1e-5f);
 }
 
 TEST_F(ParticleRenderersTest, ASystemWithoutParticlesDrawsNothingAndChangesNothing)

@@ -156,28 +156,35 @@ OXMesh* ParticleManager::ShapeMesh(ShapeKind kind)
 
 void ParticleManager::BuildRepresentation(RepresentationKind kind)
 {
-    static constexpr void (ParticleManager::*Builders[RepresentationKindCount])() = {
-        &ParticleManager::BuildGlobalWindMesh,         &ParticleManager::BuildLocalWindMesh,
-        &ParticleManager::BuildMagnetMesh,             &ParticleManager::BuildVortexMesh,
-        &ParticleManager::BuildDisruptionBoxMesh,      &ParticleManager::BuildMutationBoxMesh,
-        &ParticleManager::BuildTunnelMesh,             &ParticleManager::BuildPlaneDeflectorMesh,
-        &ParticleManager::BuildInfinitePlaneDeflectorMesh, &ParticleManager::BuildCylinderDeflectorMesh,
-        &ParticleManager::BuildSphereDeflectorMesh,    &ParticleManager::BuildBoxDeflectorMesh,
-    };
-    if (kind >= 0 && kind < RepresentationKindCount)
-        (this->*Builders[kind])();
+    switch (kind) {
+    case GlobalWindMesh: return BuildGlobalWindMesh();
+    case LocalWindMesh: return BuildLocalWindMesh();
+    case MagnetMesh: return BuildMagnetMesh();
+    case VortexMesh: return BuildVortexMesh();
+    case DisruptionBoxMesh: return BuildDisruptionBoxMesh();
+    case MutationBoxMesh: return BuildMutationBoxMesh();
+    case TunnelMesh: return BuildTunnelMesh();
+    case PlaneDeflectorMesh: return BuildPlaneDeflectorMesh();
+    case InfinitePlaneDeflectorMesh: return BuildInfinitePlaneDeflectorMesh();
+    case CylinderDeflectorMesh: return BuildCylinderDeflectorMesh();
+    case SphereDeflectorMesh: return BuildSphereDeflectorMesh();
+    case BoxDeflectorMesh: return BuildBoxDeflectorMesh();
+    default: return;
+    }
 }
 
 void ParticleManager::BuildShape(ShapeKind kind)
 {
-    static constexpr void (ParticleManager::*Builders[ShapeKindCount])() = {
-        &ParticleManager::BuildPointMesh,       &ParticleManager::BuildLinearMesh,
-        &ParticleManager::BuildPlanarMesh,      &ParticleManager::BuildCubicMesh,
-        &ParticleManager::BuildDiscMesh,        &ParticleManager::BuildCylindricalMesh,
-        &ParticleManager::BuildSphericalMesh,
-    };
-    if (kind >= 0 && kind < ShapeKindCount)
-        (this->*Builders[kind])();
+    switch (kind) {
+    case PointShape: return BuildPointMesh();
+    case LinearShape: return BuildLinearMesh();
+    case PlanarShape: return BuildPlanarMesh();
+    case CubicShape: return BuildCubicMesh();
+    case DiscShape: return BuildDiscMesh();
+    case CylindricalShape: return BuildCylindricalMesh();
+    case SphericalShape: return BuildSphericalMesh();
+    default: return;
+    }
 }
 
 void ParticleManager::BuildPointMesh()
