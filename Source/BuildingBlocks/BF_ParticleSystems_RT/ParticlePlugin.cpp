@@ -114,7 +114,7 @@ void RegisterType(OXParameterManager& parameters, const TypeRow& type)
 
 int GetParticleInfoCount() { return static_cast<int>(std::size(Infos)); }
 
-OXPluginInfo* GetParticleInfo(int index) { return PluginInfoAt(Infos, index, InfoIndexRule::Null); }
+OXPluginInfo* GetParticleInfo(int index) { return PluginInfoOf<Infos>(index, InfoIndexRule::EachRow); }
 
 void RegisterParticleDeclarations(XArray<OXObjectDeclaration*>* declarations)
 {
