@@ -293,8 +293,9 @@ bool ParticleEmitter::Advance(float deltaTime, bool moving)
 
     NuBbox box(NuVector(BoxReach, BoxReach, BoxReach), NuVector(-BoxReach, -BoxReach, -BoxReach));
     for (Particle* particle = Particles; particle;) {
+        const NuVector velocity = inWalk ? forces.Applied(*particle) : particle->Velocity;
         if (inWalk)
-            forces.Apply(*particle);
+            particle->Velocity = velocity;
         if (!(particle->LifeSpan > 0)) {
             particle = Kill(particle);
             continue;
@@ -305,7 +306,7 @@ bool ParticleEmitter::Advance(float deltaTime, bool moving)
         box.Max = Maximize(box.Max, particle->Position);
         if (moving) {
             particle->Angle += step * particle->AngularSpeed;
-            particle->Position += particle->Velocity * step;
+            particle->Position += velocity * step;
             box.Min = Minimize(box.Min, particle->Position);
             box.Max = Maximize(box.Max, particle->Position);
         }

@@ -87,12 +87,16 @@ struct ParticleForces
     float Drags[MostCarriers] = {};
     int DragCount = 0;
 
-    void Apply(Particle& particle) const
+    // The particle's velocity after the forces, worked in registers: the
+    // update stores it once, so its later reads need not wait on the stores.
+    NuVector Applied(const Particle& particle) const
     {
+        NuVector velocity = particle.Velocity;
         for (int carrier = 0; carrier < GravityCount; ++carrier)
-            particle.Velocity.y += Gravities[carrier] * particle.Weight;
+            velocity.y += Gravities[carrier] * particle.Weight;
         for (int carrier = 0; carrier < DragCount; ++carrier)
-            particle.Velocity -= particle.Velocity * (Drags[carrier] * particle.Surface);
+            velocity -= velocity * (Drags[carrier] * particle.Surface);
+        return velocity;
     }
 };
 

@@ -5,8 +5,10 @@
 #include "ParticleRenderers.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
+#include "Nu2DVector.h"
 #include "NuColor.h"
 #include "NuMatrix.h"
 #include "OX3dEntity.h"
@@ -65,7 +67,10 @@ CameraAxes AxesOf(OXRenderContext& renderContext)
     return axes;
 }
 
-uint32_t Packed(const NuColor& color) { return PackColorARGB(color.r, color.g, color.b, color.a); }
+inline __attribute__((always_inline)) uint32_t Packed(const NuColor& color)
+{
+    return PackColorARGB(color.r, color.g, color.b, color.a);
+}
 
 NuColor TailColor(const Particle& particle)
 {
@@ -130,29 +135,38 @@ public:
     {
     }
 
-    void Add(const Quad& quad, const TextureCell& cell)
+    // Inlined into every renderer's walk: a call per particle costs as much
+    // as the writes.
+    inline __attribute__((always_inline)) void Add(const Quad& quad, const TextureCell& cell)
     {
         if (!m_Record && !Begin())
             return;
-        const int first = m_InBatch * VerticesPerQuad;
-        const float u1 = cell.U + cell.Side, v1 = cell.V + cell.Side;
-        const float us[4] = { cell.U, u1, u1, cell.U };
-        const float vs[4] = { cell.V, cell.V, v1, v1 };
-        char* position = static_cast<char*>(m_Record->PositionPtr) + static_cast<ptrdiff_t>(m_Record->PositionStride) * first;
-        for (int corner = 0; corner < VerticesPerQuad; ++corner, position += m_Record->PositionStride)
-            *reinterpret_cast<NuVector*>(position) = quad.Corner[corner];
-        if (char* color = static_cast<char*>(m_Record->ColorPtr)) {
-            color += static_cast<ptrdiff_t>(m_Record->ColorStride) * first;
-            for (int corner = 0; corner < VerticesPerQuad; ++corner, color += m_Record->ColorStride)
-                *reinterpret_cast<uint32_t*>(color) = quad.Color[corner];
+        // The cursors in locals: colour stores could alias the members.
+        char* position = m_Position;
+        char* color = m_Color;
+        char* uv = m_TexCoord;
+        const ptrdiff_t positionStride = m_PositionStride, colorStride = m_ColorStride, uvStride = m_TexCoordStride;
+        // Corner by corner, unrolled, so that the quad stays in registers.
+        Put(position, positionStride, quad.Corner[0]);
+        Put(position, positionStride, quad.Corner[1]);
+        Put(position, positionStride, quad.Corner[2]);
+        Put(position, positionStride, quad.Corner[3]);
+        if (color) {
+            Put(color, colorStride, quad.Color[0]);
+            Put(color, colorStride, quad.Color[1]);
+            Put(color, colorStride, quad.Color[2]);
+            Put(color, colorStride, quad.Color[3]);
         }
-        if (char* uv = static_cast<char*>(m_Record->TexCoordPtr)) {
-            uv += static_cast<ptrdiff_t>(m_Record->TexCoordStride) * first;
-            for (int corner = 0; corner < VerticesPerQuad; ++corner, uv += m_Record->TexCoordStride) {
-                reinterpret_cast<float*>(uv)[0] = us[corner];
-                reinterpret_cast<float*>(uv)[1] = vs[corner];
-            }
+        if (uv) {
+            const float u1 = cell.U + cell.Side, v1 = cell.V + cell.Side;
+            Put(uv, uvStride, Nu2DVector(cell.U, cell.V));
+            Put(uv, uvStride, Nu2DVector(u1, cell.V));
+            Put(uv, uvStride, Nu2DVector(u1, v1));
+            Put(uv, uvStride, Nu2DVector(cell.U, v1));
         }
+        m_Position = position;
+        m_Color = color;
+        m_TexCoord = uv;
         ++m_InBatch;
         --m_Left;
         if (m_InBatch == ParticlesPerBatch)
@@ -167,6 +181,12 @@ public:
     }
 
 private:
+    template <class Value>
+    static inline __attribute__((always_inline)) void Put(char*& cursor, ptrdiff_t stride, const Value& value)
+    {
+        std::memcpy(cursor, &value, sizeof(Value));
+        cursor += stride;
+    }
     bool Begin()
     {
         const int quads = m_Left < ParticlesPerBatch ? m_Left : ParticlesPerBatch;
@@ -174,7 +194,15 @@ private:
             return false;
         m_Record = m_Context.GetDrawPrimitiveStructure(m_Flags, quads * VerticesPerQuad);
         m_InBatch = 0;
-        return m_Record != nullptr;
+        if (!m_Record)
+            return false;
+        m_Position = static_cast<char*>(m_Record->PositionPtr);
+        m_PositionStride = m_Record->PositionStride;
+        m_Color = static_cast<char*>(m_Record->ColorPtr);
+        m_ColorStride = m_Record->ColorStride;
+        m_TexCoord = static_cast<char*>(m_Record->TexCoordPtr);
+        m_TexCoordStride = m_Record->TexCoordStride;
+        return true;
     }
     void Flush()
     {
@@ -203,6 +231,11 @@ private:
     bool m_ContextIndices;
     OXDrawPrimitiveData* m_Record = nullptr;
     int m_InBatch = 0;
+    // Where the next quad's corners go in the record.
+    char* m_Position = nullptr;
+    char* m_Color = nullptr;
+    char* m_TexCoord = nullptr;
+    ptrdiff_t m_PositionStride = 0, m_ColorStride = 0, m_TexCoordStride = 0;
 };
 
 OXTexture* TextureOf(const ParticleEmitter& emitter)
@@ -235,7 +268,8 @@ void PlaceInWorld(RenderStateGuard& guard, OX3dEntity* entity)
 }
 
 // The sprite's r' and u': the camera's axes at half the size, turned by the angle.
-void SpriteAxes(const CameraAxes& axes, const Particle& particle, NuVector& right, NuVector& up)
+inline __attribute__((always_inline)) void SpriteAxes(const CameraAxes& axes, const Particle& particle,
+                                                   NuVector& right, NuVector& up)
 {
     const float half = particle.Size * 0.5f;
     right = axes.Right * half;
