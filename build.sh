@@ -23,6 +23,7 @@ packages=(
   libfcl-dev
   libopenal-dev libsndfile1-dev sox valgrind
   libgl-dev libegl-dev libgl1-mesa-dri
+  libirrlicht-dev
 )
 
 jobs=$(nproc)

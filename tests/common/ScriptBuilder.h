@@ -47,6 +47,12 @@ public:
         Source(block, input)->SetValue(&value, static_cast<int>(sizeof(T)));
     }
     void Text(OXBehavior* block, int input, const char* text) { Source(block, input)->SetStringValue(text); }
+    // Every input that has no source yet gets one holding its default.
+    void Defaults(OXBehavior* block)
+    {
+        for (int input = 0; block && input < block->GetInputParameterCount(); ++input)
+            Source(block, input);
+    }
     void Object(OXBehavior* block, int input, OXObject* object) { Value(block, input, object->GetID()); }
 
     void Link(OXBehaviorIO* from, OXBehaviorIO* to, int16_t delay = 0)
@@ -58,10 +64,10 @@ public:
         link->SetActivationDelay(delay);
         m_Script->AddSubBehaviorLink(link);
     }
-    void Start(OXBehavior* block, int input = 0)
+    void Start(OXBehavior* block, int input = 0, int16_t delay = 0)
     {
         if (block)
-            Link(m_Script->GetInput(0), block->GetInput(input));
+            Link(m_Script->GetInput(0), block->GetInput(input), delay);
     }
 
 private:
