@@ -6,7 +6,7 @@
 // (below 1 means ours is faster) and the PSNR of every side.
 #include "NuBlitEngine.h"
 
-#include "../tests/math/LibimagequantPeer.h"
+#include "../tests/math/image/LibimagequantPeer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 // The curve blocks on small curves of the render engine.
-#include "Blocks/CurveBlocks.h"
+#include "Blocks/ToolboxCurveBlocks.h"
 #include <fstream>
 #include <random>
 

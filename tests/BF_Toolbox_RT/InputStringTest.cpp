@@ -2,7 +2,7 @@
 // by the input manager frame by frame.
 #include <SDL.h>
 
-#include "Blocks/InputString.h"
+#include "Blocks/ToolboxInputString.h"
 #include "OXInputManager.h"
 #include "OXParameterManager.h"
 #include "ToolboxFixture.h"

@@ -6,7 +6,7 @@
 
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 
-#include "Blocks/CurveBlocks.h"
+#include "Blocks/ToolboxCurveBlocks.h"
 
 namespace toolboxtest {
 namespace {

@@ -22,7 +22,7 @@
 #include "OXBuiltinParameterTypes.h"
 #include "OXLevel.h"
 #include "OXObjectArray.h"
-#include "ParameterOperationTypes.h"
+#include "OXParameterOperationGuids.h"
 
 #ifdef VALUE_WRITER_PATH
 namespace {

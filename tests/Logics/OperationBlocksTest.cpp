@@ -13,7 +13,7 @@
 #include "NuMatrix.h"
 #include "NuVector.h"
 #include "OXBuiltinParameterTypes.h"
-#include "ParameterOperationTypes.h"
+#include "OXParameterOperationGuids.h"
 
 namespace {
 

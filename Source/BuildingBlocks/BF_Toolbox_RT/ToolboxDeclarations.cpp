@@ -2,11 +2,11 @@
 
 #include "BlockDeclaration.h"
 #include "Blocks/ControllerBlocks.h"
-#include "Blocks/CurveBlocks.h"
+#include "Blocks/ToolboxCurveBlocks.h"
 #include "Blocks/DebugBlocks.h"
 #include "Blocks/FollowCamera.h"
 #include "Blocks/HomingMissile.h"
-#include "Blocks/InputString.h"
+#include "Blocks/ToolboxInputString.h"
 #include "Blocks/LogicBlocks.h"
 #include "Blocks/ProximityBlocks.h"
 #include "Blocks/PushButtons.h"

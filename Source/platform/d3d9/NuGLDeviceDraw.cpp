@@ -94,6 +94,22 @@ GLenum BlendFactor(DWORD blend)
     }
 }
 
+GLenum BlendEquation(DWORD operation)
+{
+    switch (operation) {
+    case D3DBLENDOP_SUBTRACT:
+        return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT:
+        return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN:
+        return GL_MIN;
+    case D3DBLENDOP_MAX:
+        return GL_MAX;
+    default:
+        return GL_FUNC_ADD;
+    }
+}
+
 GLenum CompareFunction(DWORD function)
 {
     return GL_NEVER + (function >= D3DCMP_NEVER && function <= D3DCMP_ALWAYS ? function - 1 : 7);
@@ -378,11 +394,22 @@ void NuGLDevice::BindProgram()
 {
     const NuGLShaderKey key = NuGLBuildShaderKey(m_State, CurrentLayout());
     NuGLProgram* program = m_Programs.Find(key);
+    // OpenGL enables exactly the distances the program writes, the key's
+    // planes. Enabling alone is not enough for Mesa: whether a program clips
+    // at all is settled when it is bound, so turning the first plane on or
+    // the last one off under a bound program would change nothing.
+    if (program != m_Program || (m_Dirty & DirtyClipEnable))
+        for (UINT plane = 0; plane < NuGLClipPlaneCount; ++plane) {
+            if (key.ClipPlanes & (1u << plane))
+                glEnable(GL_CLIP_DISTANCE0 + plane);
+            else
+                glDisable(GL_CLIP_DISTANCE0 + plane);
+        }
     if (program != m_Program) {
         glUseProgram(program ? program->Name : 0);
         m_Program = program;
     }
-    m_Dirty &= ~DirtyKey;
+    m_Dirty &= ~(DirtyKey | DirtyClipEnable);
 }
 
 void NuGLDevice::UploadUniforms()
@@ -512,7 +539,10 @@ void NuGLDevice::ApplyFixedStates()
             destination = GL_SRC_ALPHA;
         }
         glBlendFunc(source, destination);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glBlendEquation(BlendEquation(rs[D3DRS_BLENDOP]));
+        const DWORD mask = rs[D3DRS_COLORWRITEENABLE];
+        glColorMask(mask & D3DCOLORWRITEENABLE_RED ? GL_TRUE : GL_FALSE, mask & D3DCOLORWRITEENABLE_GREEN ? GL_TRUE : GL_FALSE,
+                    mask & D3DCOLORWRITEENABLE_BLUE ? GL_TRUE : GL_FALSE, mask & D3DCOLORWRITEENABLE_ALPHA ? GL_TRUE : GL_FALSE);
     }
     if (m_Dirty & DirtyDepth) {
         if (rs[D3DRS_ZENABLE] && m_DepthStencil)
@@ -527,10 +557,21 @@ void NuGLDevice::ApplyFixedStates()
             glEnable(GL_STENCIL_TEST);
         else
             glDisable(GL_STENCIL_TEST);
-        glStencilFunc(CompareFunction(rs[D3DRS_STENCILFUNC]), static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFF),
-                      rs[D3DRS_STENCILMASK] & 0xFF);
-        glStencilOp(StencilOperation(rs[D3DRS_STENCILFAIL]), StencilOperation(rs[D3DRS_STENCILZFAIL]),
-                    StencilOperation(rs[D3DRS_STENCILPASS]));
+        // OpenGL's front faces are Direct3D's clockwise ones (see the culling
+        // below); the counter-clockwise ones take their own operations in
+        // two-sided mode, and share the reference and masks.
+        const bool twoSided = rs[D3DRS_TWOSIDEDSTENCILMODE] != FALSE;
+        const GLint reference = static_cast<GLint>(rs[D3DRS_STENCILREF] & 0xFF);
+        const GLuint mask = rs[D3DRS_STENCILMASK] & 0xFF;
+        const DWORD back[4] = {rs[twoSided ? D3DRS_CCW_STENCILFUNC : D3DRS_STENCILFUNC],
+                               rs[twoSided ? D3DRS_CCW_STENCILFAIL : D3DRS_STENCILFAIL],
+                               rs[twoSided ? D3DRS_CCW_STENCILZFAIL : D3DRS_STENCILZFAIL],
+                               rs[twoSided ? D3DRS_CCW_STENCILPASS : D3DRS_STENCILPASS]};
+        glStencilFuncSeparate(GL_FRONT, CompareFunction(rs[D3DRS_STENCILFUNC]), reference, mask);
+        glStencilOpSeparate(GL_FRONT, StencilOperation(rs[D3DRS_STENCILFAIL]), StencilOperation(rs[D3DRS_STENCILZFAIL]),
+                            StencilOperation(rs[D3DRS_STENCILPASS]));
+        glStencilFuncSeparate(GL_BACK, CompareFunction(back[0]), reference, mask);
+        glStencilOpSeparate(GL_BACK, StencilOperation(back[1]), StencilOperation(back[2]), StencilOperation(back[3]));
         glStencilMask(rs[D3DRS_STENCILWRITEMASK] & 0xFF);
     }
     if (m_Dirty & DirtyRaster) {
@@ -557,13 +598,6 @@ void NuGLDevice::ApplyFixedStates()
             glDisable(GL_POLYGON_OFFSET_POINT);
         }
     }
-    if (m_Dirty & DirtyClipEnable)
-        for (UINT plane = 0; plane < NuGLClipPlaneCount; ++plane) {
-            if (rs[D3DRS_CLIPPLANEENABLE] & (1u << plane))
-                glEnable(GL_CLIP_DISTANCE0 + plane);
-            else
-                glDisable(GL_CLIP_DISTANCE0 + plane);
-        }
     if (m_Dirty & DirtyViewport) {
         const D3DVIEWPORT9& viewport = m_State.Viewport;
         glViewport(static_cast<GLint>(viewport.X), static_cast<GLint>(viewport.Y), static_cast<GLsizei>(viewport.Width),
@@ -581,8 +615,7 @@ void NuGLDevice::ApplyFixedStates()
                 m_BoundTextures[stage] = textureName;
             }
         }
-    m_Dirty &= ~(DirtyBlend | DirtyDepth | DirtyStencil | DirtyRaster | DirtyClipEnable | DirtyViewport | DirtySamplers |
-                 DirtyTextures);
+    m_Dirty &= ~(DirtyBlend | DirtyDepth | DirtyStencil | DirtyRaster | DirtyViewport | DirtySamplers | DirtyTextures);
 }
 
 void NuGLDevice::ApplySamplers()

@@ -35,7 +35,16 @@ bool ValidRenderStateValue(DWORD state, DWORD value)
     case D3DRS_STENCILFAIL:
     case D3DRS_STENCILZFAIL:
     case D3DRS_STENCILPASS:
+    case D3DRS_CCW_STENCILFUNC:
+    case D3DRS_CCW_STENCILFAIL:
+    case D3DRS_CCW_STENCILZFAIL:
+    case D3DRS_CCW_STENCILPASS:
         return InRange(value, 1, 8);
+    case D3DRS_BLENDOP:
+        return InRange(value, D3DBLENDOP_ADD, D3DBLENDOP_MAX);
+    case D3DRS_COLORWRITEENABLE:
+        return value <= (D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE |
+                         D3DCOLORWRITEENABLE_ALPHA);
     case D3DRS_ALPHAREF:
         return value <= 0xFF;
     case D3DRS_FOGTABLEMODE:
@@ -78,7 +87,7 @@ bool ValidStageStateValue(DWORD type, DWORD value)
     case D3DTSS_TEXCOORDINDEX:
         return (value & 0xFFFF) < NuGLStageCount && (value >> 16) <= (D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR >> 16);
     case D3DTSS_TEXTURETRANSFORMFLAGS:
-        return value == D3DTTFF_DISABLE || value == D3DTTFF_COUNT2 || value == D3DTTFF_COUNT3;
+        return (value & ~D3DTTFF_PROJECTED) <= D3DTTFF_COUNT4;
     default:
         return true;
     }
@@ -133,6 +142,8 @@ void NuGLDevice::OnRenderStateChanged(DWORD state)
     case D3DRS_SRCBLEND:
     case D3DRS_DESTBLEND:
     case D3DRS_ALPHABLENDENABLE:
+    case D3DRS_BLENDOP:
+    case D3DRS_COLORWRITEENABLE:
         m_Dirty |= DirtyBlend;
         break;
     case D3DRS_FILLMODE:
@@ -141,7 +152,8 @@ void NuGLDevice::OnRenderStateChanged(DWORD state)
         m_Dirty |= DirtyRaster;
         break;
     case D3DRS_CLIPPLANEENABLE:
-        m_Dirty |= DirtyClipEnable;
+        // The programs write the distances of the enabled planes only.
+        m_Dirty |= DirtyKey | DirtyClipEnable;
         break;
     case D3DRS_ALPHAREF:
     case D3DRS_TEXTUREFACTOR:
@@ -175,7 +187,8 @@ void NuGLDevice::OnRenderStateChanged(DWORD state)
         m_Dirty |= DirtyKey;
         break;
     default:
-        if (state >= D3DRS_STENCILENABLE && state <= D3DRS_STENCILWRITEMASK)
+        if ((state >= D3DRS_STENCILENABLE && state <= D3DRS_STENCILWRITEMASK) ||
+            (state >= D3DRS_TWOSIDEDSTENCILMODE && state <= D3DRS_CCW_STENCILFUNC))
             m_Dirty |= DirtyStencil;
         break;
     }

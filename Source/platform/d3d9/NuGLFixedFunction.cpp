@@ -102,7 +102,13 @@ void ReadStages(const NuGLDeviceState& state, Key& key)
         const DWORD coordinateIndex = ts[D3DTSS_TEXCOORDINDEX];
         out.CoordinateSet = static_cast<uint8_t>(coordinateIndex & 0xFFFF);
         out.CoordinateGeneration = static_cast<uint8_t>(coordinateIndex >> 16);
-        out.TransformCount = static_cast<uint8_t>(ts[D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF);
+        const DWORD transform = ts[D3DTSS_TEXTURETRANSFORMFLAGS];
+        out.TransformCount = static_cast<uint8_t>(transform & 0xFF);
+        // Dividing one coordinate by itself would mean nothing.
+        out.Projected = (transform & D3DTTFF_PROJECTED) && out.TransformCount >= D3DTTFF_COUNT2 &&
+                                out.TransformCount <= D3DTTFF_COUNT4
+                            ? 1
+                            : 0;
     }
 }
 
@@ -396,6 +402,15 @@ const char* CompareOperator(uint8_t function)
     }
 }
 
+unsigned HighestClipPlane(const Key& key)
+{
+    unsigned highest = 0;
+    for (unsigned plane = 0; plane < NuGLClipPlaneCount; ++plane)
+        if (key.ClipPlanes & (1u << plane))
+            highest = plane;
+    return highest;
+}
+
 unsigned ActiveStageCount(const Key& key)
 {
     unsigned count = 0;
@@ -489,6 +504,9 @@ NuGLShaderKey NuGLBuildShaderKey(const NuGLDeviceState& state, const NuGLVertexL
     if (rs[D3DRS_ALPHATESTENABLE] && rs[D3DRS_ALPHAFUNC] != D3DCMP_ALWAYS)
         key.AlphaTest = static_cast<uint8_t>(rs[D3DRS_ALPHAFUNC]);
     key.SpecularAdd = rs[D3DRS_SPECULARENABLE] ? 1 : 0;
+    // User clip planes cut transformed vertices only.
+    if (key.Position != Key::Pretransformed)
+        key.ClipPlanes = static_cast<uint8_t>(rs[D3DRS_CLIPPLANEENABLE] & ((1u << NuGLClipPlaneCount) - 1));
     Normalize(state, key);
     return key;
 }
@@ -537,7 +555,8 @@ std::string NuGLProgramCache::VertexSource(const NuGLShaderKey& key)
     source.Line("out float vFog;");
     source.Line("noperspective out float vDepthZ;");
     source.Line("out float vEyeW;");
-    source.Line("out float gl_ClipDistance[6];");
+    if (key.ClipPlanes)
+        source.Line("out float gl_ClipDistance[" + Number(HighestClipPlane(key) + 1) + "];");
     source.Line(linearFogFunction);
     source.Line("float SpotFactor(vec3 toLight, vec3 direction, vec3 spot) {");
     source.Line("    float rho = dot(-toLight, direction);");
@@ -567,7 +586,6 @@ std::string NuGLProgramCache::VertexSource(const NuGLShaderKey& key)
         source.Line("    vEyeW = w;");
         source.Line("    vec3 eye = vec3(0.0);");
         source.Line("    vec3 N = vec3(0.0);");
-        source.Line("    for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = 1.0;");
     } else {
         source.Line(std::string("    vec4 position = ") +
                     (key.Position == Key::Position4 ? "aPosition;" : "vec4(aPosition.xyz, 1.0);"));
@@ -578,15 +596,20 @@ std::string NuGLProgramCache::VertexSource(const NuGLShaderKey& key)
         source.Line("    vDepthZ = clip.w != 0.0 ? clip.z / clip.w : 0.0;");
         source.Line("    vEyeW = clip.w;");
         source.Line("    vec4 worldPosition = uWorld * position;");
-        source.Line("    for (int i = 0; i < 6; ++i) gl_ClipDistance[i] = dot(uClipPlanes[i], worldPosition);");
+        for (unsigned plane = 0; key.ClipPlanes >> plane; ++plane)
+            source.Line("    gl_ClipDistance[" + Number(plane) + "] = " +
+                        (key.ClipPlanes & (1u << plane) ? "dot(uClipPlanes[" + Number(plane) + "], worldPosition);" : "1.0;"));
         source.Line(std::string("    vec3 N = ") + (key.Inputs & Key::HasNormal ? "uNormalMatrix * aNormal;" : "vec3(0.0);"));
         if (key.Lighting & Key::Normalize)
             source.Line("    if (dot(N, N) > 0.0) N = normalize(N);");
     }
+    // Direct3D's camera looks along +z: the vector to a local viewer tends to
+    // (0, 0, -1) as points recede, and the non-local viewer is that limit,
+    // for highlights and reflections alike.
     if (key.Lighting & Key::LocalViewer)
-        source.Line("    vec3 toEye = dot(eye, eye) > 0.0 ? normalize(-eye) : vec3(0.0, 0.0, 1.0);");
+        source.Line("    vec3 toEye = dot(eye, eye) > 0.0 ? normalize(-eye) : vec3(0.0, 0.0, -1.0);");
     else
-        source.Line("    vec3 toEye = vec3(0.0, 0.0, 1.0);");
+        source.Line("    vec3 toEye = vec3(0.0, 0.0, -1.0);");
     source.Line("    vec3 incident = -toEye;");
     if (lit) {
         source.Line("    vec4 Cd = " + MaterialSource(key.MaterialSources[0], 0) + ";");
@@ -611,7 +634,8 @@ std::string NuGLProgramCache::VertexSource(const NuGLShaderKey& key)
             source.Line("    vFog = 1.0;");
     } else if (key.VertexFog != 0) {
         const std::string distance = key.VertexFog & Key::RangeFog ? "length(eye)" : "abs(eye.z)";
-        source.Line("    vFog = " + FogFactorExpression(key.VertexFog & 3u, distance) + ";");
+        // The factor is clamped at each vertex and interpolated clamped.
+        source.Line("    vFog = clamp(" + FogFactorExpression(key.VertexFog & 3u, distance) + ", 0.0, 1.0);");
     } else {
         source.Line("    vFog = 1.0;");
     }
@@ -666,10 +690,14 @@ std::string NuGLProgramCache::FragmentSource(const NuGLShaderKey& key)
         const std::string s = Number(stage);
         const bool bumped = stage > 0 && IsBumpOperation(key.Stages[stage - 1].ColorOp);
         const std::string offset = bumped ? " + bump" + Number(stage - 1) : "";
+        std::string coordinates = "vTexCoord" + s;
+        // Projected coordinates are divided at each pixel, after interpolation.
+        if (settings.Projected)
+            coordinates = "(" + coordinates + " / vTexCoord" + s + "." + "xyzw"[settings.TransformCount - 1] + ")";
         if (settings.Texture == Key::Texture2D)
-            source.Line("    vec4 t" + s + " = texture(uTexture" + s + ", vTexCoord" + s + ".xy" + offset + ");");
+            source.Line("    vec4 t" + s + " = texture(uTexture" + s + ", " + coordinates + ".xy" + offset + ");");
         else if (settings.Texture == Key::TextureCube)
-            source.Line("    vec4 t" + s + " = texture(uTexture" + s + ", vTexCoord" + s + ".xyz);");
+            source.Line("    vec4 t" + s + " = texture(uTexture" + s + ", " + coordinates + ".xyz);");
         else
             source.Line("    vec4 t" + s + " = vec4(1.0);");
         if (bumped && key.Stages[stage - 1].ColorOp == D3DTOP_BUMPENVMAPLUMINANCE)

@@ -30,6 +30,7 @@ struct NuGLShaderKey {
         uint8_t CoordinateSet;
         uint8_t CoordinateGeneration; // TCI mode >> 16
         uint8_t TransformCount;
+        uint8_t Projected; // divided by the last of the TransformCount coordinates
         uint8_t Texture;
     };
 
@@ -45,7 +46,8 @@ struct NuGLShaderKey {
     uint8_t Flat;
     uint8_t AlphaTest; // comparison function, 0 when off
     uint8_t SpecularAdd;
-    uint8_t Padding[3];
+    uint8_t ClipPlanes; // enabled user clip planes, none for pretransformed vertices
+    uint8_t Padding[2];
     Stage Stages[NuGLStageCount];
 
     bool operator==(const NuGLShaderKey& other) const;

@@ -793,3 +793,291 @@ TEST(NuGLFixedFunctionCpu, TransformsPlacePointsOnTheirPixelsAndDepths)
     depth->UnlockRect();
     depth->Release();
 }
+
+namespace {
+
+constexpr int Screen = 32;
+
+// A plane in camera space, z = 5 + 0.4 x + 0.25 y; from -6 to 6 in x and y
+// it fills the view of PerspectiveMatrix(1, 1, 1, 20).
+double PlaneDepth(double x, double y)
+{
+    return 5.0 + 0.4 * x + 0.25 * y;
+}
+
+// The camera-space point of the plane that the pixel centre shows.
+Vec3 PlanePointAt(int x, int y, const D3DMATRIX& projection)
+{
+    const Vec3 ray{(2.0 * x / Screen - 1.0) / projection.m[0][0], (1.0 - 2.0 * y / Screen) / projection.m[1][1], 1.0};
+    const double distance = 5.0 / (1.0 - 0.4 * ray.x - 0.25 * ray.y);
+    return ray * distance;
+}
+
+// A projector's matrix: (x, y, z, 1) to (s, t, q) in its first three
+// columns, or with q in the fourth (and a third column that must be ignored).
+D3DMATRIX ProjectorMatrix(bool qInFourthColumn)
+{
+    D3DMATRIX matrix{};
+    matrix.m[0][0] = 0.4f;
+    matrix.m[1][0] = 0.1f;
+    matrix.m[2][0] = 0.6f;
+    matrix.m[1][1] = -0.35f;
+    matrix.m[2][1] = 0.5f;
+    matrix.m[3][1] = 0.2f;
+    const int q = qInFourthColumn ? 3 : 2;
+    matrix.m[0][q] = 0.3f;
+    matrix.m[2][q] = 0.9f;
+    matrix.m[3][q] = 0.5f;
+    if (qInFourthColumn) {
+        matrix.m[2][2] = 3.0f;
+        matrix.m[3][2] = -1.0f;
+    }
+    return matrix;
+}
+
+struct ProjectedVertex {
+    float x, y, z;
+    float s, t, q;
+};
+
+} // namespace
+
+TEST(NuGLFixedFunctionCpu, ProjectedCoordinatesAreDividedByTheirLastComponentPerPixel)
+{
+    const D3DMATRIX projection = PerspectiveMatrix(1.0f, 1.0f, 1.0f, 20.0f);
+    const D3DMATRIX identity = IdentityMatrix();
+    struct Case {
+        const char* Name;
+        DWORD CoordinateIndex;
+        DWORD TransformFlags;
+        D3DMATRIX Matrix;
+        std::function<std::pair<double, double>(const Vec3&)> Coordinates;
+    };
+    auto projected = [](bool fourth) {
+        return [fourth](const Vec3& eye) {
+            float out[4];
+            TransformVector(ProjectorMatrix(fourth),
+                            {static_cast<float>(eye.x), static_cast<float>(eye.y), static_cast<float>(eye.z), 1.0f}, out);
+            const double q = out[fourth ? 3 : 2];
+            return std::pair<double, double>{out[0] / q, out[1] / q};
+        };
+    };
+    const Case cases[] = {
+        {"PositionCount3", D3DTSS_TCI_CAMERASPACEPOSITION, D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, ProjectorMatrix(false),
+         projected(false)},
+        {"PositionCount4", D3DTSS_TCI_CAMERASPACEPOSITION, D3DTTFF_COUNT4 | D3DTTFF_PROJECTED, ProjectorMatrix(true),
+         projected(true)},
+        // The vertices carry (s, t, q) of the same projector.
+        {"GivenCount3", 0, D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, identity, projected(false)},
+        {"PositionCount2", D3DTSS_TCI_CAMERASPACEPOSITION, D3DTTFF_COUNT2,
+         TextureMatrix(0.08f, 0.02f, 0.05f, 0.0f, -0.09f, 0.04f, 0.3f, 0.4f, 3),
+         [](const Vec3& eye) {
+             return TextureTransform(TextureMatrix(0.08f, 0.02f, 0.05f, 0.0f, -0.09f, 0.04f, 0.3f, 0.4f, 3), eye.x, eye.y,
+                                     eye.z, 1);
+         }},
+    };
+    // The plane as two triangles larger than the view: the division must
+    // happen at each pixel, not at the corners.
+    std::vector<ProjectedVertex> quad;
+    const std::pair<double, double> corners[6] = {{-6, 6}, {6, 6}, {6, -6}, {-6, 6}, {6, -6}, {-6, -6}};
+    for (const auto& [x, y] : corners) {
+        const Vec3 eye{x, y, PlaneDepth(x, y)};
+        float out[4];
+        TransformVector(ProjectorMatrix(false),
+                        {static_cast<float>(eye.x), static_cast<float>(eye.y), static_cast<float>(eye.z), 1.0f}, out);
+        quad.push_back({static_cast<float>(eye.x), static_cast<float>(eye.y), static_cast<float>(eye.z), out[0], out[1],
+                        out[2]});
+    }
+    const DWORD fvf = D3DFVF_XYZ | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE(D3DFVF_TEXTUREFORMAT3, 0);
+    CaseReport report(2, "cpu");
+    for (const Case& test : cases) {
+        D3D9TestDevice device(Screen, Screen);
+        ASSERT_EQ(device.CreationResult(), D3D_OK);
+        D3DCAPS9 caps{};
+        ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
+        EXPECT_TRUE(caps.TextureCaps & D3DPTEXTURECAPS_PROJECTED);
+        UseVertexColors(device.Get());
+        device->SetTransform(D3DTS_PROJECTION, &projection);
+        IDirect3DTexture9* texture = CoordinateTexture(device.Get());
+        ASSERT_NE(texture, nullptr);
+        device->SetTexture(0, texture);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, test.CoordinateIndex);
+        EXPECT_EQ(device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, test.TransformFlags), D3D_OK) << test.Name;
+        device->SetTransform(D3DTS_TEXTURE0, &test.Matrix);
+        for (D3DSAMPLERSTATETYPE state : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER})
+            device->SetSamplerState(0, state, D3DTEXF_LINEAR);
+        for (D3DSAMPLERSTATETYPE state : {D3DSAMP_ADDRESSU, D3DSAMP_ADDRESSV})
+            device->SetSamplerState(0, state, D3DTADDRESS_CLAMP);
+        ASSERT_EQ(DrawVertices(device.Get(), D3DPT_TRIANGLELIST, fvf, quad.data(), sizeof(ProjectedVertex), 6), D3D_OK);
+        device->SetTexture(0, nullptr);
+        texture->Release();
+        const D3D9Picture layer = device.ReadBackBuffer();
+        const D3D9Picture expected = PictureOf(Screen, Screen, [&](int x, int y) {
+            const auto [u, v] = test.Coordinates(PlanePointAt(x, y, projection));
+            return CoordinateTexel(u, v);
+        });
+        report.Add(std::string("Projected") + test.Name, layer, expected);
+    }
+    report.Check();
+}
+
+TEST(NuGLFixedFunctionCpu, LinearVertexFogIsClampedAtEachVertex)
+{
+    // A quad from depth 0.5 on the left to 5 on the right, under an
+    // orthographic projection: the fog factor runs linearly across the pixels.
+    constexpr float NearDepth = 0.5f, FarDepth = 5.0f;
+    const D3DCOLOR surface = 0xFFE0C0A0, fog = 0xFF204060;
+    const std::vector<ColorVertex> quad = {{-1.5f, 1.5f, NearDepth, surface}, {1.5f, 1.5f, FarDepth, surface},
+                                           {1.5f, -1.5f, FarDepth, surface},  {-1.5f, 1.5f, NearDepth, surface},
+                                           {1.5f, -1.5f, FarDepth, surface},  {-1.5f, -1.5f, NearDepth, surface}};
+    struct Case {
+        const char* Name;
+        float Start, End;
+    };
+    const Case cases[] = {{"CrossesStartAndEnd", 2.0f, 4.0f}, {"CrossesEnd", 0.0f, 3.0f}, {"Inside", -1.0f, 8.0f}};
+    const D3DMATRIX projection = OrthographicMatrix(2.0f, 2.0f, 0.0f, 10.0f);
+    CaseReport report(1, "cpu");
+    for (const Case& test : cases) {
+        D3D9TestDevice device(Screen, Screen);
+        ASSERT_EQ(device.CreationResult(), D3D_OK);
+        UseVertexColors(device.Get());
+        device->SetTransform(D3DTS_PROJECTION, &projection);
+        device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+        device->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+        device->SetRenderState(D3DRS_FOGCOLOR, fog);
+        device->SetRenderState(D3DRS_FOGSTART, FloatBits(test.Start));
+        device->SetRenderState(D3DRS_FOGEND, FloatBits(test.End));
+        DrawColorVertices(device.Get(), quad);
+        const D3D9Picture layer = device.ReadBackBuffer();
+        auto vertexFactor = [&](double depth) { return std::clamp((test.End - depth) / (test.End - test.Start), 0.0, 1.0); };
+        const D3D9Picture expected = PictureOf(Screen, Screen, [&](int x, int) {
+            const double across = (2.0 * x / Screen - 1.0 + 1.5) / 3.0;
+            const double factor = (1.0 - across) * vertexFactor(NearDepth) + across * vertexFactor(FarDepth);
+            double color[3];
+            for (int channel = 0; channel < 3; ++channel) {
+                const int shift = 16 - 8 * channel;
+                color[channel] = factor * static_cast<double>((surface >> shift) & 0xFF) / 255.0 +
+                                 (1.0 - factor) * static_cast<double>((fog >> shift) & 0xFF) / 255.0;
+            }
+            return Pack({color[0], color[1], color[2]});
+        });
+        report.Add(std::string("LinearFog") + test.Name, layer, expected);
+    }
+    report.Check();
+}
+
+TEST(NuGLFixedFunctionCpu, NonLocalViewerLooksAlongTheViewAxisLikeADistantLocalOne)
+{
+    // The local viewer's vector to the eye, normalize(-position), tends to
+    // (0, 0, -1) for distant points ahead of the camera: the non-local
+    // viewer takes that limit for highlights and reflections alike.
+    auto toEye = [](bool local, const SurfacePoint& point) {
+        return local ? (point.Eye * -1.0).Normalized() : Vec3{0, 0, -1};
+    };
+    const Vec3 lightDirection = Vec3{0.3, -0.2, 1.0}.Normalized(); // camera space
+    D3DLIGHT9 light = LightFromCamera(D3DLIGHT_DIRECTIONAL, {0, 0, 0}, lightDirection);
+    light.Diffuse = Color(0, 0, 0);
+    light.Ambient = Color(0, 0, 0);
+    light.Specular = Color(1.0f, 0.9f, 0.8f);
+    D3DMATERIAL9 material{};
+    material.Specular = Color(0.9f, 0.8f, 1.0f);
+    material.Power = 6.0f;
+    const D3DMATRIX reflectionMatrix = TextureMatrix(0.45f, 0, 0, 0, -0.45f, 0, 0.5f, 0.5f, 3);
+    CaseReport report(2, "cpu");
+    for (bool local : {false, true})
+        for (bool reflection : {false, true}) {
+            D3D9TestDevice device(Grid, Grid);
+            ASSERT_EQ(device.CreationResult(), D3D_OK);
+            UseVertexColors(device.Get());
+            device->SetRenderState(D3DRS_LOCALVIEWER, local);
+            device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+            IDirect3DTexture9* texture = nullptr;
+            if (reflection) {
+                texture = CoordinateTexture(device.Get());
+                ASSERT_NE(texture, nullptr);
+                device->SetTexture(0, texture);
+                device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+                device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+                device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR);
+                device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+                device->SetTransform(D3DTS_TEXTURE0, &reflectionMatrix);
+                for (D3DSAMPLERSTATETYPE state : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER})
+                    device->SetSamplerState(0, state, D3DTEXF_LINEAR);
+            } else {
+                device->SetRenderState(D3DRS_LIGHTING, TRUE);
+                device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+                device->SetMaterial(&material);
+                device->SetLight(0, &light);
+                device->LightEnable(0, TRUE);
+            }
+            DrawGrid(device);
+            device->SetTexture(0, nullptr);
+            if (texture)
+                texture->Release();
+            const D3D9Picture layer = device.ReadBackBuffer();
+            const D3D9Picture expected = ExpectedGrid(layer, [&](const SurfacePoint& point) -> std::optional<uint32_t> {
+                const Vec3 eye = toEye(local, point);
+                if (reflection) {
+                    const Vec3 reflected = point.Normal * (2.0 * point.Normal.Dot(eye)) - eye;
+                    const auto [u, v] = TextureTransform(reflectionMatrix, reflected.x, reflected.y, reflected.z, 1);
+                    return CoordinateTexel(u, v);
+                }
+                const Vec3 toLight = lightDirection * -1.0;
+                double highlight = 0.0;
+                if (point.Normal.Dot(toLight) > 0.0)
+                    highlight = std::pow(std::max(point.Normal.Dot((toLight + eye).Normalized()), 0.0), material.Power);
+                return Pack(ToVec3(material.Specular) * ToVec3(light.Specular) * highlight, 0.0);
+            });
+            report.Add(std::string(local ? "Local" : "NonLocal") + (reflection ? "Reflection" : "Specular"), layer,
+                       expected);
+        }
+    report.Check();
+}
+
+TEST(NuGLFixedFunctionCpu, LinearFilteringAtOneToOneKeepsTheTexels)
+{
+    // Pixel centres on texel centres: the bilinear weights are 1 and 0. The
+    // layer samples 1/256 of a pixel right of and below Direct3D's centres
+    // (the shift that gives edges Direct3D's fill rule), which weighs a
+    // neighbour by 1/256 on each axis: at most a level or two.
+    D3D9TestDevice device(TextureSide, TextureSide);
+    ASSERT_EQ(device.CreationResult(), D3D_OK);
+    UseVertexColors(device.Get());
+    IDirect3DTexture9* texture = FilledTexture(device.Get(), D3DFMT_A8R8G8B8, 4, StageTexel);
+    ASSERT_NE(texture, nullptr);
+    device->SetTexture(0, texture);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    for (D3DSAMPLERSTATETYPE state : {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER})
+        device->SetSamplerState(0, state, D3DTEXF_LINEAR);
+    DrawTexelsOneToOne(device.Get(), 0xFFFFFFFF, 0);
+    device->SetTexture(0, nullptr);
+    texture->Release();
+    const D3D9Picture layer = device.ReadBackBuffer();
+    CaseReport exact(2, "cpu");
+    exact.Add("LinearOneToOne", layer, ExpectedTexels(StageTexel), true);
+    exact.Check();
+    // The neighbours' share, wrapped as the default addressing wraps.
+    const D3D9Picture shifted = ExpectedTexels([](int x, int y) {
+        const Rgba texels[4] = {Unpack(StageTexel(x, y)), Unpack(StageTexel((x + 1) % TextureSide, y)),
+                                Unpack(StageTexel(x, (y + 1) % TextureSide)),
+                                Unpack(StageTexel((x + 1) % TextureSide, (y + 1) % TextureSide))};
+        const double w = 1.0 / 256.0;
+        const double weights[4] = {(1 - w) * (1 - w), w * (1 - w), (1 - w) * w, w * w};
+        Rgba sum{0, 0, 0, 0};
+        for (int corner = 0; corner < 4; ++corner) {
+            sum.r += weights[corner] * texels[corner].r;
+            sum.g += weights[corner] * texels[corner].g;
+            sum.b += weights[corner] * texels[corner].b;
+            sum.a += weights[corner] * texels[corner].a;
+        }
+        return Pack({sum.r, sum.g, sum.b}, sum.a);
+    });
+    CaseReport offset(1, "cpu-shifted");
+    offset.Add("LinearOneToOneShifted", layer, shifted, true);
+    offset.Check();
+}

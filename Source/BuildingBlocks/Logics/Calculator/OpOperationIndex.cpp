@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "ParameterOperationTypes.h"
+#include "OXParameterOperationGuids.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CurveBlocks.h"
+#include "ToolboxCurveBlocks.h"
 
 #include <algorithm>
 #include <cmath>

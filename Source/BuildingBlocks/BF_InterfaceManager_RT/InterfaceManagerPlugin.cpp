@@ -1,4 +1,4 @@
-#include "InterfacePlugin.h"
+#include "InterfaceManagerPlugin.h"
 
 #include "InterfaceManager.h"
 #include "OXContext.h"

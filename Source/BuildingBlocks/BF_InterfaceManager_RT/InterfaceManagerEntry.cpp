@@ -1,6 +1,6 @@
 // The exports the plug-in manager looks up by name.
 #include "InterfaceDeclarations.h"
-#include "InterfacePlugin.h"
+#include "InterfaceManagerPlugin.h"
 
 extern "C" __attribute__((visibility("default"))) int OXGetPluginInfoCount() { return GetInterfaceInfoCount(); }
 

@@ -1,4 +1,4 @@
-#include "InputString.h"
+#include "ToolboxInputString.h"
 
 #include <algorithm>
 #include <cstring>
