@@ -264,8 +264,9 @@ TEST_F(PlayerScreenTest, TheDialogsAreDrawnAndAnsweredByKeys)
 }
 
 // The render engine's debug keys read the keyboard as it is held, through
-// the real rasterizer with both options on in the render engine's ini:
-// Ctrl+Alt+F10 dumps the colour, depth and stencil buffers; Ctrl+Alt+F11
+// the real rasterizer in a window of the screen's one mode, with the
+// player's options for both on: Ctrl+Alt+F10 dumps the colour, depth and
+// stencil buffers; Ctrl+Alt+F11
 // enters the debug render mode, whose texts are drawn over the frame and
 // which waits for a key of its set each frame; R shows the render states
 // beside them; Ctrl+Alt+F11 leaves it.
@@ -275,7 +276,7 @@ TEST_F(PlayerScreenTest, DebugKeysDumpTheBuffersAndStepTheDebugRenderMode)
     std::filesystem::create_directories(engines);
     for (const char* library : {"OX2_3D.so", "OXDX9Rasterizer.so"})
         std::filesystem::copy_file(runtime + "/RenderEngines/" + library, engines + "/" + library);
-    WriteText(engines + "/OX2_3D.ini", "<OX2_3D>\nEnableDebugMode = 1\nEnableScreenDump = 1\n</OX2_3D>\n");
+    WriteText(m_Installation.File("Player.ini"), "[Window]\r\nX=0\r\nY=0\r\n");
     std::filesystem::create_directories("pictures");
     const auto picture = [](const char* name) { return std::filesystem::absolute(std::string("pictures/") + name).string(); };
     // Bright pixels in a part of a picture, where the white text goes.
@@ -284,23 +285,28 @@ TEST_F(PlayerScreenTest, DebugKeysDumpTheBuffersAndStepTheDebugRenderMode)
                                        " -fx 'r>0.8&&g>0.8&&b>0.8' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null")
                              .c_str());
     };
-    // A chord held long enough for a frame to see it.
+    // A chord held long enough for a frame to see it. X servers keep
+    // Ctrl+Alt with an F-key for switching consoles and never hand that
+    // press on, so a chord with an F-key has it go down first.
     const auto hold = [&](const std::string& keys) {
         std::string down = keys;
         for (char& character : down)
             character = character == '+' ? ' ' : character;
-        m_Screen.Run("xdotool keydown " + down + " && sleep 0.4 && xdotool keyup " + down);
+        m_Screen.Run("xdotool keydown " + down);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        m_Screen.Run("xdotool keyup " + down);
     };
     constexpr const char* DebugText = "300x24+1+1";
     constexpr const char* StatesText = "200x200+300+1";
 
-    std::unique_ptr<ProgramRun> run = Start({});
+    std::unique_ptr<ProgramRun> run =
+        Start({"--width", "1280", "--height", "1024", "--enable-screen-dump", "--enable-debug-mode"});
     const std::string window = WindowNamed("Tiltway");
     ASSERT_FALSE(window.empty()) << run->Output();
     ASSERT_TRUE(Eventually([&] { return Count("Game is playing.") >= 1; })) << Log();
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
-    hold("ctrl+alt+F10");
+    hold("F10+ctrl+alt");
     const auto dump = [&](const char* which) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Installation.Folder()))
             if (entry.path().filename() == std::string("OXScreenShot_") + which + ".bmp")
@@ -309,12 +315,12 @@ TEST_F(PlayerScreenTest, DebugKeysDumpTheBuffersAndStepTheDebugRenderMode)
     };
     ASSERT_TRUE(Eventually([&] { return !dump("Color").empty() && !dump("Depth").empty() && !dump("Stencil").empty(); },
                            30));
-    EXPECT_EQ(CommandOutput("identify -format '%w %h' '" + dump("Color") + "'"), "640 480");
+    EXPECT_EQ(CommandOutput("identify -format '%w %h' '" + dump("Color") + "'"), "1280 1024");
 
     Capture(window, picture("DebugBefore.png"));
     const int before = bright(picture("DebugBefore.png"), DebugText);
     const int statesBefore = bright(picture("DebugBefore.png"), StatesText);
-    hold("ctrl+alt+F11");
+    hold("F11+ctrl+alt");
     EXPECT_TRUE(Eventually([&] {
         Capture(window, picture("DebugMode.png"));
         return bright(picture("DebugMode.png"), DebugText) > before + 30;
@@ -324,7 +330,7 @@ TEST_F(PlayerScreenTest, DebugKeysDumpTheBuffersAndStepTheDebugRenderMode)
         Capture(window, picture("DebugRenderStates.png"));
         return bright(picture("DebugRenderStates.png"), StatesText) > statesBefore + 30;
     }, 30)) << "no render states beside it";
-    hold("ctrl+alt+F11");
+    hold("F11+ctrl+alt");
     EXPECT_TRUE(Eventually([&] {
         Capture(window, picture("DebugAfter.png"));
         return bright(picture("DebugAfter.png"), DebugText) <= before + 5;

@@ -4,6 +4,7 @@
 #include "ROXRenderContext.h"
 
 #include "NuColor.h"
+#include "NuDataPath.h"
 #include "NuFont.h"
 #include "NuKeyboard.h"
 #include "NuBitmap.h"
@@ -146,7 +147,8 @@ std::string ScreenDumpPath(OXContext* context, const char* name)
     std::string path = folder.CStr() ? folder.CStr() : "";
     if (!path.empty() && path.back() != '/' && path.back() != '\\')
         path += '/';
-    return path + name;
+    // The data path is written as the engine writes paths, with '\'.
+    return NuDataPath::Resolve((path + name).c_str());
 }
 
 // ARGB with each component clamped to 0..1 and truncated from x255.
