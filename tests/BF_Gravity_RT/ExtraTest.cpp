@@ -259,6 +259,9 @@ TEST_F(ExtraTest, ListsGoWithTheBlockAndWithTheContextWithoutAReset)
     FeedObject(extra, Ball, player);
     ASSERT_EQ(Frame(Initialize), OXBR_OK);
     EXPECT_EQ(ExtraSmallBallListsHeld(context), 1);
+    // Without a current scene the block cannot release the list itself.
+    context->SetCurrentLevel(nullptr);
+    ASSERT_EQ(context->GetCurrentScene(), nullptr);
     context->ClearAll();
     EXPECT_EQ(ExtraSmallBallListsHeld(context), 0);
 }
