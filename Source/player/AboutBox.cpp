@@ -12,7 +12,8 @@ const OxPlatform::ControlTemplate aboutControls[] = {
     {ControlKind::Label, -1, "The Brand New Tiltway Player", 0, 10, 150, 8, Centered},
     {ControlKind::Label, -1, "Linux edition, drawn with SDL2 and OpenGL", 0, 20, 150, 8, Centered},
     {ControlKind::Label, -1, "Version 0.1.0.0", 0, 30, 150, 8, Centered},
-    {ControlKind::PushButton, OxPlatform::DialogOk, "OK", 60, 35, 30, 15, DefaultButton},
+    // Below the version line, which a button at the template's 35 would cover.
+    {ControlKind::PushButton, OxPlatform::DialogOk, "OK", 60, 42, 30, 14, DefaultButton},
 };
 
 } // namespace

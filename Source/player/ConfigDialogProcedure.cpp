@@ -18,8 +18,10 @@ namespace {
 using OxPlatform::Dialog;
 using Settings = PlayerSettings;
 
-// An emptied position box: the window is centred, as for the default.
-constexpr int NoPosition = INT_MIN;
+// The window is centred at either: the default, and what an emptied box
+// once stored. Both show as an empty box, which reads back as the default.
+constexpr int CentredPosition = INT_MAX;
+constexpr int FormerCentredPosition = INT_MIN;
 constexpr size_t NumberTextLimit = 64;
 constexpr int PixelFormatCount = 28;
 // How far a label may lie from its place in the table and still be it.
@@ -226,7 +228,8 @@ void ConfigDialogProcedure::Fill(Dialog& dialog, const PlayerSettings& settings)
     dialog.SetSelection(ConfigControl::BitsPerPixel, settings.BitsPerPixel == 16 ? 0 : 1);
     for (const NumberBinding& position : positions) {
         const int value = settings.*position.Field;
-        dialog.SetText(position.Id, value == NoPosition ? std::string() : std::to_string(value));
+        const bool centred = value == CentredPosition || value == FormerCentredPosition;
+        dialog.SetText(position.Id, centred ? std::string() : std::to_string(value));
     }
     dialog.SetSelection(ConfigControl::Language,
                         settings.Language >= 0 && settings.Language <= 4 ? settings.Language : 1);
@@ -249,7 +252,7 @@ void ConfigDialogProcedure::ReadBack(const Dialog& dialog, PlayerSettings& setti
         settings.BitsPerPixel = depth == 0 ? 16 : 32;
     for (const NumberBinding& position : positions)
         if (!ReadNumber(dialog.GetText(position.Id), settings.*position.Field))
-            settings.*position.Field = NoPosition;
+            settings.*position.Field = CentredPosition;
     const int language = dialog.GetSelection(ConfigControl::Language);
     if (language >= 0 && language <= 4)
         settings.Language = language;

@@ -118,8 +118,14 @@ void FullScreenSetupDialog::Ok()
     }
     const int driver = m_Drivers[static_cast<size_t>(m_SelectedDriver)].Data;
     m_Settings.Driver = driver;
+    // OK without a mode chosen keeps the current one: it confirms what the
+    // user sees rather than ending the start-up.
+    if (m_SelectedMode < 0) {
+        End(Confirmed);
+        return;
+    }
     const OXRenderDriverDesc* description = m_RenderManager->GetRenderDriverDescription(driver);
-    if (m_SelectedMode < 0 || !description || !description->DisplayModes) {
+    if (!description || !description->DisplayModes) {
         End(Cancelled);
         return;
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class FullScreenSetupView;
 class OXAttributeManager;
@@ -18,6 +19,7 @@ class OXFile;
 class OXMessageManager;
 class OXPathManager;
 class OXPluginManager;
+struct OXRenderDriverDesc;
 class OXRenderContext;
 class OXRenderManager;
 class OXTimeManager;
@@ -60,6 +62,10 @@ public:
     bool ClipCursorToWindow();
     // The primary screen's rectangle, or that of the monitor nearest to the window.
     static OXRECT MonitorRectangle(void* window);
+    // The part of the primary screen that windows use; the screen when unknown.
+    static OXRECT WorkArea();
+    // Whether a window of the client size fits the work area.
+    static bool FitsWorkArea(int width, int height);
 
     // Engine bring-up and the render driver.
     bool InitEngine(void* window);
@@ -74,12 +80,17 @@ public:
     bool SetupPaths();
     bool InitDriver();
     int FindScreenMode(int width, int height, int bitsPerPixel, int driver);
+    // True when the window needs no screen mode: windowed, within the work
+    // area. Sets ScreenMode to the size's mode, -1 when the driver has none.
+    bool AcceptsWindowWithoutMode(const OXRenderDriverDesc* description);
     void ShutdownEngine();
 
     // The composition and its level.
     void AddCompositionPaths(OXPathManager* pathManager, const char* resolvedName);
     void ReportMissingPlugins(OXFile* file, const char* name);
     bool StartLevel(const char* name, const char* resolvedName);
+    // The line that told why the last load was refused; empty when it was not.
+    const std::string& GetLoadRefusal() const { return m_LoadRefusal; }
 
     // Who answers the "FullScreen Setup" dialog; by default its drawn view,
     // which confirms what the dialog shows when there is no screen.
@@ -110,6 +121,9 @@ public:
     // the game information record made for it belongs to the interface
     // manager.
     std::string loadedComposition;
+    // The folder the program was started from, which a composition that is
+    // not found is looked for in first; empty when unknown.
+    std::string startFolder;
     PlayerSettings settings;
     PlayerSettings savedSettings;
     // Whether the program has the foreground, and whether it was fullscreen
@@ -118,6 +132,15 @@ public:
     bool fullscreenBeforeDeactivation = false;
 
 private:
+    void Refuse(const std::string& file, const std::string& reason);
+    std::vector<std::string> SearchedFolders(OXPathManager* pathManager) const;
+    std::string OpeningRefusal(OXFile* file, int result, const std::string& resolved) const;
+    std::string LoadingRefusal(OXFile* file, int result) const;
+    // Why the file's level did not load, empty when it did.
+    std::string LevelRefusal(OXFile* file) const;
+
+    // Logs the error, takes down what Init made so far and answers false.
+    bool FailInit(const char* message);
     int RunSetupDialog();
     void AdoptDriverChoice(int dialogResult);
 
@@ -144,7 +167,11 @@ private:
     std::function<bool(PlayerSettings&)> m_ConfigurationDialog;
     std::function<void()> m_AboutBox;
     std::function<void(int frame)> m_FrameObserver;
+    std::string m_LoadRefusal;
     int m_FrameCount = 0;
     bool m_WindowClassRegistered = false;
+    // The window was placed centred on each axis and has not moved since.
+    bool m_CentredX = false;
+    bool m_CentredY = false;
     bool m_RenderClassRegistered = false;
 };

@@ -156,6 +156,23 @@ void GamePlayer::RestoreWindow()
         NuSetWindowPos(renderWindow, NU_HWND_TOP, 0, 0, settings.Width, settings.Height, NU_SWP_NOZORDER);
 }
 
+OXRECT GamePlayer::WorkArea()
+{
+    OXRECT area{};
+    if (NuGetWorkArea(&area) && area.right > area.left && area.bottom > area.top)
+        return area;
+    int width = 0;
+    int height = 0;
+    NuGetScreenSize(&width, &height);
+    return OXRECT{0, 0, width, height};
+}
+
+bool GamePlayer::FitsWorkArea(int width, int height)
+{
+    const OXRECT area = WorkArea();
+    return width > 0 && height > 0 && width <= area.right - area.left && height <= area.bottom - area.top;
+}
+
 void GamePlayer::ResizeWindow()
 {
     if (!mainWindow)
@@ -163,7 +180,22 @@ void GamePlayer::ResizeWindow()
     int width = 0;
     int height = 0;
     OuterSize(width, height);
-    NuSetWindowPos(mainWindow, NU_HWND_TOP, 0, 0, width, height, NU_SWP_NOMOVE | NU_SWP_NOZORDER);
+    // A window is placed within the desktop whatever its new size: centred
+    // when it was placed centred, otherwise moved only as far as it must.
+    OXRECT outer{};
+    const OXRECT area = WorkArea();
+    if (NuGetWindowRect(mainWindow, &outer)) {
+        const auto place = [](int position, int size, int start, int end, bool centred) {
+            if (centred || position + size > end)
+                position = centred ? start + (end - start - size) / 2 : end - size;
+            return position < start ? start : position;
+        };
+        const int x = place(outer.left, width, area.left, area.right, m_CentredX);
+        const int y = place(outer.top, height, area.top, area.bottom, m_CentredY);
+        NuSetWindowPos(mainWindow, NU_HWND_TOP, x, y, width, height, NU_SWP_NOZORDER);
+    } else {
+        NuSetWindowPos(mainWindow, NU_HWND_TOP, 0, 0, width, height, NU_SWP_NOMOVE | NU_SWP_NOZORDER);
+    }
     if (settings.ChildWindowRendering && renderWindow)
         NuSetWindowPos(renderWindow, NU_HWND_TOP, 0, 0, settings.Width, settings.Height,
                        NU_SWP_NOMOVE | NU_SWP_NOZORDER);

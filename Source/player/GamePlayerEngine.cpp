@@ -137,7 +137,7 @@ bool GamePlayer::LoadPlugins(OXPluginManager* pluginManager)
         bool loaded = false;
         if (PlayerPaths::IsFolder(folder)) {
             if (step.LoadingLine)
-                PlayerLog().Debug(step.LoadingLine, folder.c_str());
+                PlayerLog().Debug(step.LoadingLine, PlayerPaths::ForDisplay(folder).c_str());
             // A folder without a single plug-in (the building blocks of a
             // build that has none yet) is no failure: the program folder is
             // parsed as for a missing folder.
@@ -273,6 +273,9 @@ bool GamePlayer::SetupPaths()
             PlayerLog().Error("%s", folder.Unresolved);
             return false;
         }
+        // The folder as this system names it, so that every name the path
+        // manager builds from it and every line that shows one reads alike.
+        absolute = PlayerPaths::ForDisplay(absolute);
         pathManager->AddPath(pathManager->GetCategoryIndex(folder.Category), XString(absolute.c_str()));
         PlayerLog().Debug(folder.Added, absolute.c_str());
     }
@@ -338,11 +341,15 @@ bool GamePlayer::InitDriver()
     PlayerLog().Debug("Render Driver Name: %s", description->DriverName);
     PlayerLog().Debug("Render Driver Desc: %s", description->DriverDesc);
 
+    if (AcceptsWindowWithoutMode(description))
+        return true;
     settings.ScreenMode = FindScreenMode(settings.Width, settings.Height, settings.BitsPerPixel, settings.Driver);
     if (settings.ScreenMode == -1) {
         PlayerLog().Error("Unable to find screen mode: %d x %d x %d", settings.Width, settings.Height,
                           settings.BitsPerPixel);
         AdoptDriverChoice(RunSetupDialog());
+        if (AcceptsWindowWithoutMode(renderManager->GetRenderDriverDescription(settings.Driver)))
+            return true;
         settings.ScreenMode = FindScreenMode(settings.Width, settings.Height, settings.BitsPerPixel, settings.Driver);
         if (settings.ScreenMode == -1) {
             PlayerLog().Error("Unable to find screen mode: %d x %d x %d", settings.Width, settings.Height,
@@ -351,6 +358,45 @@ bool GamePlayer::InitDriver()
         }
     }
     PlayerLog().Debug("Screen Mode: %d x %d x %d", settings.Width, settings.Height, settings.BitsPerPixel);
+    return true;
+}
+
+namespace {
+
+// The mode FindScreenMode picks, without its lines: -1 when there is none.
+int MatchingScreenMode(const OXRenderDriverDesc* description, int width, int height, int bitsPerPixel)
+{
+    int found = -1;
+    int highestRefreshRate = 0;
+    for (int index = 0; description && description->DisplayModes && index < description->DisplayModeCount; ++index) {
+        const OXDisplayMode& mode = description->DisplayModes[index];
+        if (mode.Width != width || mode.Height != height || mode.Bpp != bitsPerPixel)
+            continue;
+        if (found < 0 || mode.RefreshRate > highestRefreshRate) {
+            found = index;
+            highestRefreshRate = mode.RefreshRate;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// A window is not a display mode: a windowed size that fits the desktop's
+// work area needs no mode of its size (the list matters only for full
+// screen, which many desktops, virtual machines and remote sessions offer
+// for one size alone). The mode of that size stays the screen mode when
+// the driver has one.
+bool GamePlayer::AcceptsWindowWithoutMode(const OXRenderDriverDesc* description)
+{
+    if (settings.FullScreen || !description || !FitsWorkArea(settings.Width, settings.Height))
+        return false;
+    settings.ScreenMode = MatchingScreenMode(description, settings.Width, settings.Height, settings.BitsPerPixel);
+    if (settings.ScreenMode == -1)
+        PlayerLog().Debug("Window: %d x %d x %d, which needs no screen mode of its size", settings.Width,
+                          settings.Height, settings.BitsPerPixel);
+    else
+        PlayerLog().Debug("Screen Mode: %d x %d x %d", settings.Width, settings.Height, settings.BitsPerPixel);
     return true;
 }
 
@@ -365,17 +411,7 @@ int GamePlayer::FindScreenMode(int width, int height, int bitsPerPixel, int driv
         PlayerLog().Error("Unable to find render driver %d.", driver);
         return -1;
     }
-    int found = -1;
-    int highestRefreshRate = 0;
-    for (int index = 0; description->DisplayModes && index < description->DisplayModeCount; ++index) {
-        const OXDisplayMode& mode = description->DisplayModes[index];
-        if (mode.Width != width || mode.Height != height || mode.Bpp != bitsPerPixel)
-            continue;
-        if (found < 0 || mode.RefreshRate > highestRefreshRate) {
-            found = index;
-            highestRefreshRate = mode.RefreshRate;
-        }
-    }
+    const int found = MatchingScreenMode(description, width, height, bitsPerPixel);
     if (found < 0)
         PlayerLog().Error("No matching screen mode found for %d x %d x %d", width, height, bitsPerPixel);
     return found;

@@ -7,22 +7,27 @@
 #include "OX3dEntity.h"
 #include "OXCamera.h"
 #include "OXContext.h"
+#include "OXClassRegistry.h"
 #include "OXCurve.h"
 #include "OXFile.h"
 #include "OXLevel.h"
 #include "OXMesh.h"
 #include "OXMessageManager.h"
 #include "OXObjectArray.h"
+#include "OXGlobals.h"
 #include "OXPathManager.h"
+#include "OXPluginManager.h"
 #include "OXRenderContext.h"
 #include "OXScene.h"
 #include "PlayerLogger.h"
 #include "PlayerPaths.h"
+#include "PlayerRefusal.h"
 #include "ScriptHotfixes.h"
 #include "XString.h"
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,6 +58,7 @@ void CopyText(char* destination, size_t size, const char* source)
 
 bool GamePlayer::Load(const char* name)
 {
+    m_LoadRefusal.clear();
     if (state == NotInitialized) {
         PlayerLog().Error("Player is not initialized!");
         return false;
@@ -74,9 +80,11 @@ bool GamePlayer::Load(const char* name)
     XString resolvedText(requested.c_str());
     if (pathManager->ResolveFileName(resolvedText, DataPathsCategory, -1) != OX_OK) {
         PlayerLog().Error("Failed to resolve filename %s", requested.c_str());
+        Refuse(requested, PlayerRefusal::FromTheSearch(requested, SearchedFolders(pathManager)));
         return false;
     }
     const std::string resolved = resolvedText.CStr();
+    const std::string shown = PlayerPaths::ForDisplay(resolved);
     AddCompositionPaths(pathManager, resolved.c_str());
 
     const std::string folder = PlayerPaths::FolderOf(resolved);
@@ -94,8 +102,10 @@ bool GamePlayer::Load(const char* name)
     if (opened != OX_OK) {
         if (opened == OXERR_PLUGINSMISSING)
             ReportMissingPlugins(file, resolved.c_str());
+        const std::string reason = OpeningRefusal(file, opened, resolved);
         context->DeleteOXFile(file);
-        PlayerLog().Error("Failed to open file: %s", resolved.c_str());
+        PlayerLog().Error("Failed to open file: %s", shown.c_str());
+        Refuse(shown, reason);
         return false;
     }
     OXObjectArray* objects = CreateOXObjectArray();
@@ -105,13 +115,82 @@ bool GamePlayer::Load(const char* name)
         return false;
     }
     const OXERROR loaded = file->LoadFileData(objects);
+    const std::string damage = loaded != OX_OK ? LoadingRefusal(file, loaded) : LevelRefusal(file);
     context->DeleteOXFile(file);
     DeleteOXObjectArray(objects);
     if (loaded != OX_OK) {
-        PlayerLog().Error("Failed to load file: %s", resolved.c_str());
+        PlayerLog().Error("Failed to load file: %s", shown.c_str());
+        Refuse(shown, damage);
         return false;
     }
-    return StartLevel(requested.c_str(), resolved.c_str());
+    if (!damage.empty()) {
+        // Nothing half loaded stays behind, as after any other failed load.
+        context->Reset();
+        context->ClearAll();
+        Refuse(shown, damage);
+        return false;
+    }
+    if (!StartLevel(requested.c_str(), resolved.c_str())) {
+        if (!context->GetCurrentLevel())
+            Refuse(shown, "it holds no level");
+        return false;
+    }
+    return true;
+}
+
+void GamePlayer::Refuse(const std::string& file, const std::string& reason)
+{
+    m_LoadRefusal = PlayerRefusal::Line(file, reason.empty() ? "it could not be read" : reason);
+    PlayerLog().Error("%s", m_LoadRefusal.c_str());
+}
+
+std::vector<std::string> GamePlayer::SearchedFolders(OXPathManager* pathManager) const
+{
+    std::vector<std::string> folders{startFolder, PlayerPaths::CurrentFolder()};
+    const int category = DataPathsCategory;
+    for (int index = 0; index < pathManager->GetPathCount(category); ++index) {
+        XString path;
+        if (pathManager->GetPathName(category, index, path) == OX_OK)
+            folders.emplace_back(path.CStr());
+    }
+    return folders;
+}
+
+std::string GamePlayer::OpeningRefusal(OXFile* file, OXERROR result, const std::string& resolved) const
+{
+    // What the file is comes first: a file that is no composition has no
+    // damage to tell.
+    if (const std::string what = PlayerRefusal::FromTheFile(resolved); !what.empty())
+        return what;
+    if (file->GetDamage().Part.Length() > 0)
+        return PlayerRefusal::FromDamage(file->GetDamage());
+    if (result == OXERR_PLUGINSMISSING)
+        return PlayerRefusal::FromMissingPlugins(*file->GetMissingPlugins());
+    return std::string();
+}
+
+std::string GamePlayer::LoadingRefusal(OXFile* file, OXERROR result) const
+{
+    if (file->GetDamage().Part.Length() > 0)
+        return PlayerRefusal::FromDamage(file->GetDamage());
+    return "its data could not be read (error " + std::to_string(result) + ")";
+}
+
+std::string GamePlayer::LevelRefusal(OXFile* file) const
+{
+    for (const OXFileObjectFailure& failure : file->GetObjectFailures()) {
+        if (!OXIsChildClassOf(failure.ClassId, OXCID_LEVEL))
+            continue;
+        const OXFileDamage& damage = failure.Damage;
+        std::string text = "its level \"" + std::string(failure.Name.CStr()) + "\" is damaged";
+        if (damage.Offset >= 0)
+            text += ": its chunk at byte " + std::to_string(damage.Offset) + " of the data section" +
+                    (damage.Inflated ? " once inflated" : "");
+        text += damage.What.Length() > 0 ? std::string(": ") + damage.What.CStr()
+                                         : ": its state could not be read (error " + std::to_string(failure.Error) + ")";
+        return text;
+    }
+    return std::string();
 }
 
 void GamePlayer::AddCompositionPaths(OXPathManager* pathManager, const char* resolvedName)
@@ -145,7 +224,13 @@ void GamePlayer::ReportMissingPlugins(OXFile* file, const char* name)
     XClassArray<OXFilePluginDependencies>* dependencies = file->GetMissingPlugins();
     if (!dependencies)
         return;
+    OXPluginManager* plugins = OXGetPluginManager();
+    const int categoryCount = plugins ? plugins->GetCategoryCount() : 0;
     for (const OXFilePluginDependencies& category : *dependencies) {
+        // A list of a category that does not exist is damage, which the
+        // refusal tells; its GUIDs are no plug-ins that could be installed.
+        if (category.m_PluginCategory >= categoryCount)
+            continue;
         for (int index = 0; index < category.m_Guids.Size(); ++index) {
             if (category.ValidityMask.IsSet(index))
                 continue;
@@ -191,10 +276,13 @@ bool GamePlayer::StartLevel(const char* name, const char* resolvedName)
             mesh->Show(OX_HIDE);
     }
 
-    if (settings.ApplyHotfix && FindInterfaceManager(context) &&
-        !ApplyScriptHotfixes(level, settings, resolvedName))
-        PlayerLog().Warn("Failed to apply hotfixes on script!");
-    PlayerLog().Debug("Hotfixes applied on script.");
+    // The log names the edits applied only when they ran through.
+    if (settings.ApplyHotfix && FindInterfaceManager(context)) {
+        if (ApplyScriptHotfixes(level, settings, resolvedName))
+            PlayerLog().Debug("Hotfixes applied on script.");
+        else
+            PlayerLog().Warn("Failed to apply hotfixes on script!");
+    }
 
     level->LaunchScene(nullptr, OX_SCENEOBJECTACTIVITY_SCENEDEFAULT, OX_SCENEOBJECTRESET_RESET);
     if (messageManager) {

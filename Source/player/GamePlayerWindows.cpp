@@ -27,12 +27,15 @@ const NuAccelerator acceleratorTable128[] = {
     {U'C', 1, PlayerResource::ConfigurationCommand},
 };
 
-// A window that would lie wholly off the screen is centred.
-int PlaceOnScreen(int position, int size, int screenSize)
+// A window that would lie wholly off the screen is centred; one that would
+// lie partly off it is moved the least distance into the work area.
+int PlaceOnScreen(int position, int size, int screenSize, int areaStart, int areaSize)
 {
     if (position <= -size || position >= screenSize)
-        return (screenSize - size) / 2;
-    return position;
+        return areaStart + (areaSize - size) / 2;
+    if (position + size > areaStart + areaSize)
+        position = areaStart + areaSize - size;
+    return position < areaStart ? areaStart : position;
 }
 
 } // namespace
@@ -67,8 +70,11 @@ bool GamePlayer::InitWindows(void* moduleInstance)
     int screenWidth = 0;
     int screenHeight = 0;
     NuGetScreenSize(&screenWidth, &screenHeight);
-    const int x = PlaceOnScreen(settings.X, width, screenWidth);
-    const int y = PlaceOnScreen(settings.Y, height, screenHeight);
+    const OXRECT area = WorkArea();
+    m_CentredX = settings.X <= -width || settings.X >= screenWidth;
+    m_CentredY = settings.Y <= -height || settings.Y >= screenHeight;
+    const int x = PlaceOnScreen(settings.X, width, screenWidth, area.left, area.right - area.left);
+    const int y = PlaceOnScreen(settings.Y, height, screenHeight, area.top, area.bottom - area.top);
 
     mainWindow = NuCreateWindowEx(0, MainWindowClass, "Tiltway", style, x, y, width, height, nullptr, this);
     if (!mainWindow) {
@@ -150,6 +156,9 @@ intptr_t GamePlayer::WindowProc(void* window, uint32_t message, uintptr_t wParam
         NuPostQuitMessage(0);
         return 0;
     case NU_WM_MOVE: {
+        // Placed once it shows: a later size keeps the place.
+        if (state != NotInitialized)
+            m_CentredX = m_CentredY = false;
         OXRECT outer{};
         if (!settings.FullScreen && mainWindow && NuGetWindowRect(mainWindow, &outer)) {
             settings.X = outer.left;

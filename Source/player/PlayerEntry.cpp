@@ -36,15 +36,15 @@ void EnterProgramFolder()
         NuSetCurrentDirectory(folder.c_str());
 }
 
-int RunConfigurationTool(CommandLineArgs& args)
+int RunConfigurationTool(CommandLineArgs& args, const std::string& startFolder)
 {
     PlayerSettings tool;
     CommandLineArgs::MatchResult config;
     std::string path;
     if (args.Find("--config", 0, 1, config))
         config.GetValue(0, path);
-    tool.SetPath(PlayerPathConfig, path.c_str());
-    tool.ApplyPathOptions(args);
+    tool.SetPath(PlayerPathConfig, PlayerPaths::FromStartFolder(path, startFolder).c_str());
+    tool.ApplyPathOptions(args, startFolder);
     return ConfigDialog::Run(NuGetModuleHandle(nullptr), &tool, true) ? PlayerExitSuccess : PlayerExitToolNotConfirmed;
 }
 
@@ -61,9 +61,11 @@ std::string PlayerInstanceName(const std::string& folder)
 
 int RunPlayer(CommandLineArgs& args, const std::function<void(GamePlayer&)>& beforePlay)
 {
+    // Names given on the command line are the user's, from where they started it.
+    const std::string startFolder = PlayerPaths::CurrentFolder();
     EnterProgramFolder();
     if (args.Find("--config-tool", 0, 0))
-        return RunConfigurationTool(args);
+        return RunConfigurationTool(args, startFolder);
 
     const std::string programPath = PlayerPaths::ProgramPath();
     if (programPath.empty()) {
@@ -85,7 +87,7 @@ int RunPlayer(CommandLineArgs& args, const std::function<void(GamePlayer&)>& bef
     }
 
     PlayerSettings toSave;
-    toSave.ApplyPathOptions(args);
+    toSave.ApplyPathOptions(args, startFolder);
     if (!toSave.ResolveConfigPath()) {
         ShowError("Failed to determine configuration file path.", NU_MB_ICONERROR);
         return PlayerExitFailure;
@@ -96,7 +98,7 @@ int RunPlayer(CommandLineArgs& args, const std::function<void(GamePlayer&)>& bef
     toSave.Load();
 
     PlayerSettings effective = toSave;
-    effective.ApplyCommandLine(args);
+    effective.ApplyCommandLine(args, startFolder);
     PlayerLog().Open(effective.GetPath(PlayerPathLog), effective.LogMode != 0,
                      effective.Verbose ? PlayerLogger::Debugging : PlayerLogger::Information);
 
@@ -104,6 +106,7 @@ int RunPlayer(CommandLineArgs& args, const std::function<void(GamePlayer&)>& bef
 
     // The player goes before the instance lock is released.
     GamePlayer player;
+    player.startFolder = startFolder;
     if (!player.Init(effective, toSave, nullptr)) {
         PlayerLog().Error("Failed to initialize player!");
         ShowError("Failed to initialize player!");
@@ -112,8 +115,13 @@ int RunPlayer(CommandLineArgs& args, const std::function<void(GamePlayer&)>& bef
     PlayerLog().Debug("Loading game composition: %s", effective.GetPath(PlayerPathComposition));
     if (!player.Load(effective.GetPath(PlayerPathComposition))) {
         PlayerLog().Error("Failed to load game composition!");
-        ShowError("Failed to load game composition!");
+        // The box says why, as the log's line above it does.
+        std::string text = "Failed to load game composition!";
+        if (!player.GetLoadRefusal().empty())
+            text += "\n" + player.GetLoadRefusal();
+        // Down first, so that the box comes last and shows over no window.
         player.Shutdown();
+        ShowError(text.c_str());
         return PlayerExitFailure;
     }
     if (beforePlay)

@@ -12,6 +12,10 @@ class GamePlayer;
 constexpr int PlayerExitSuccess = 0;
 constexpr int PlayerExitFailure = -1;
 constexpr int PlayerExitToolNotConfirmed = 1;
+// A command line the player does not understand; nothing was run.
+constexpr int PlayerExitUsage = 2;
+// The run played, but the screenshot asked for could not be written.
+constexpr int PlayerExitScreenshotFailed = 3;
 
 // Runs the program on its command line. The hook, when given, is shown the
 // player once it has loaded its composition, before it plays.

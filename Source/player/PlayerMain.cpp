@@ -1,11 +1,15 @@
-// The Player program. Without a screen it plays its frames headless and
-// ends as a closed window ends it; with one it plays until its window is
-// closed.
+// The Player program. Its command line is checked first: help or a fault
+// ends it before anything runs. Without a screen it plays its frames
+// headless and ends as a closed window ends it; with one it plays until its
+// window is closed, or for the frames "--frames" asks for.
 #include "CommandLineArgs.h"
 #include "GamePlayer.h"
+#include "PlayerCommandLine.h"
 #include "PlayerEntry.h"
 #include "PlayerMainJob.h"
+#include "PlayerPaths.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,8 +19,17 @@ int main(int argumentCount, char** arguments)
     for (int index = 1; index < argumentCount; ++index)
         tokens.emplace_back(arguments[index]);
     CommandLineArgs args(std::move(tokens));
-    PlayerMainJob job(args);
-    if (!PlayerMainJob::IsHeadless())
+    const PlayerCommandLine commandLine(args, PlayerPaths::CurrentFolder());
+    if (!commandLine.GetError().empty()) {
+        std::fprintf(stderr, "Player: %s\n", commandLine.GetError().c_str());
+        return PlayerExitUsage;
+    }
+    if (commandLine.WantsHelp()) {
+        std::fputs(PlayerCommandLine::HelpText().c_str(), stdout);
+        return PlayerExitSuccess;
+    }
+    PlayerMainJob job(commandLine.GetFrames(), commandLine.GetScreenshot());
+    if (!PlayerMainJob::IsHeadless() && !commandLine.FramesGiven() && commandLine.GetScreenshot().empty())
         return RunPlayer(args);
-    return RunPlayer(args, [&job](GamePlayer& player) { job.Attach(player); });
+    return job.Finish(RunPlayer(args, [&job](GamePlayer& player) { job.Attach(player); }));
 }

@@ -93,6 +93,42 @@ std::string ProgramFolder()
     return FolderOf(ProgramPath());
 }
 
+std::string FromStartFolder(const std::string& path, const std::string& startFolder)
+{
+    if (path.empty() || startFolder.empty() || IsAbsolute(path))
+        return path;
+    std::string candidate = startFolder;
+    if (!IsSeparator(candidate.back()))
+        candidate += '/';
+    candidate += path;
+    return IsFile(candidate) ? ForDisplay(candidate) : path;
+}
+
+std::string CurrentFolder()
+{
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    return error ? std::string() : current.string();
+}
+
+std::string ForDisplay(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    std::string absolute = path;
+    JoinToCurrentFolder(path, absolute);
+    const std::string native = Native(absolute);
+    const bool folder = IsSeparator(native.back());
+    std::string shown = std::filesystem::path(native).lexically_normal().generic_string();
+    // A folder keeps its one trailing separator, which lexical normal form
+    // may leave or drop.
+    while (shown.size() > 1 && shown.back() == '/')
+        shown.pop_back();
+    if (folder && shown != "/")
+        shown += '/';
+    return shown.empty() ? native : shown;
+}
+
 std::string Native(const std::string& path)
 {
     return NuDataPath::Resolve(path.c_str());

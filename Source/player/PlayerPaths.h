@@ -26,11 +26,20 @@ std::string ProgramPath();
 // The program's folder with its trailing separator, empty when unknown.
 std::string ProgramFolder();
 
+// A relative path of a file that exists in the start folder becomes that
+// file's absolute path; any other path is returned as it is.
+std::string FromStartFolder(const std::string& path, const std::string& startFolder);
+// The current folder, empty when it cannot be read.
+std::string CurrentFolder();
+
 // The path as this system names it.
 std::string Native(const std::string& path);
 bool Exists(const std::string& path);
 bool IsFolder(const std::string& path);
 bool IsFile(const std::string& path);
+// The path as a person reads it in a line of the log: this system's
+// absolute name for it, '/' separators, no "." or repeated separators.
+std::string ForDisplay(const std::string& path);
 // Paths equal without regard to ASCII letter case, with '\' and '/' alike.
 bool SamePath(const std::string& first, const std::string& second);
 

@@ -379,8 +379,8 @@ bool PlayerSettings::Save(const char* path)
     return true;
 }
 
-void PlayerSettings::ApplyCommandLine(CommandLineArgs& args)
+void PlayerSettings::ApplyCommandLine(CommandLineArgs& args, const std::string& startFolder)
 {
-    ApplyPathOptions(args);
+    ApplyPathOptions(args, startFolder);
     ApplyOptions(args);
 }

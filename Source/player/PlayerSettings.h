@@ -6,8 +6,21 @@
 // file, a value it changed wins.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CommandLineArgs;
+
+// What one command-line option of the settings takes, for checking a
+// command line and for listing the options.
+struct PlayerOptionDescription {
+    enum Kind { Flag, Integer, PixelFormat, Path };
+    const char* Name;
+    char Short; // 0 for none
+    Kind Takes;
+    int Key;  // the ini key the option sets, -1 for a path option
+    int Slot; // the path slot, -1 for a setting option
+    bool Sets; // a flag's value: set or cleared
+};
 
 enum PlayerPathSlot {
     PlayerPathConfig = 0,
@@ -72,10 +85,15 @@ public:
     // could not be written.
     bool Save(const char* path = "");
 
-    // The command line's path options, then its setting options.
-    void ApplyPathOptions(CommandLineArgs& args);
+    // The command line's path options, then its setting options. A relative
+    // composition or configuration file that lies in the start folder (the
+    // folder the program was started from, when given) is taken from there;
+    // any other keeps the player's own rules.
+    void ApplyPathOptions(CommandLineArgs& args, const std::string& startFolder = "");
     void ApplyOptions(CommandLineArgs& args);
-    void ApplyCommandLine(CommandLineArgs& args);
+    void ApplyCommandLine(CommandLineArgs& args, const std::string& startFolder = "");
+    // The path options, then the setting options, each in matching order.
+    static std::vector<PlayerOptionDescription> DescribeOptions();
 
     int LogMode = 1;
     bool Verbose = false;

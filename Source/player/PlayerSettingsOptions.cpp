@@ -128,7 +128,29 @@ void ApplySettingOption(PlayerSettings& settings, const SettingOption& option,
 
 } // namespace
 
-void PlayerSettings::ApplyPathOptions(CommandLineArgs& args)
+std::vector<PlayerOptionDescription> PlayerSettings::DescribeOptions()
+{
+    std::vector<PlayerOptionDescription> options;
+    for (const PathOption& option : pathOptions)
+        options.push_back({option.Name, 0, PlayerOptionDescription::Path, -1, option.Slot, false});
+    for (const SettingOption& option : settingOptions) {
+        int key = -1;
+        for (int index = 0; index < KeyCount; ++index) {
+            const Key& entry = GetKey(index);
+            if ((option.Flag && entry.Boolean == option.Flag) || (option.Value && entry.Integer == option.Value))
+                key = index;
+        }
+        PlayerOptionDescription::Kind kind = PlayerOptionDescription::Flag;
+        if (option.Kind == OptionKind::Integer)
+            kind = PlayerOptionDescription::Integer;
+        else if (option.Kind == OptionKind::PixelFormat)
+            kind = PlayerOptionDescription::PixelFormat;
+        options.push_back({option.Name, option.Short, kind, key, -1, option.Kind == OptionKind::Set});
+    }
+    return options;
+}
+
+void PlayerSettings::ApplyPathOptions(CommandLineArgs& args, const std::string& startFolder)
 {
     bool given[PlayerPathCount] = {};
     while (!args.AtEnd()) {
@@ -139,6 +161,8 @@ void PlayerSettings::ApplyPathOptions(CommandLineArgs& args)
                 continue;
             std::string value;
             if (result.GetValue(0, value)) {
+                if (option.Slot == PlayerPathComposition || option.Slot == PlayerPathConfig)
+                    value = PlayerPaths::FromStartFolder(value, startFolder);
                 SetPath(option.Slot, value.c_str());
                 given[option.Slot] = true;
             }

@@ -191,18 +191,26 @@ TEST_F(PhysicalizeTest, ANamedSurfaceAlreadyCompiledNeedsNoMesh)
     EXPECT_EQ(body->GetShapeKind(), OxPlatform::PhysicsShapeKind::ConvexHull);
 }
 
-TEST_F(PhysicalizeTest, AFailedPhysicalizeStillFiresOut1AndIsDone)
+TEST_F(PhysicalizeTest, AFailedPhysicalizeFiresOut1AndUnphysicalizesTheNextFrame)
 {
     OXBehavior* block = Physicalize(1, 0, 0);
     FeedObject(block, 11, Mesh({ NuVector(0, 0, 0), NuVector(1, 0, 0) }));
     FeedText(block, 10, "broken");
-    EXPECT_EQ(Run(block, true, false), OXBR_OK);
+    block->Activate(1);
+    // -1 keeps the block active.
+    EXPECT_EQ(Run(block, true, false), -1);
     EXPECT_TRUE(block->IsOutputActive(0));
-    EXPECT_FALSE(block->IsInputActive(1));
+    EXPECT_TRUE(block->IsActive());
     EXPECT_EQ(BodyOf(owner), nullptr);
     EXPECT_EQ(console, (std::vector<std::string>{ "Error: incorrect mesh for Owner !\n",
                                                   "Error: failed to create physics object for Owner !\n" }));
     EXPECT_EQ(manager->GetUnphysicalizeCalls(), 0);
+    // Next frame, with no input active: the unphysicalize branch.
+    EXPECT_EQ(Run(block, false, false), OXBR_OK);
+    EXPECT_TRUE(block->IsOutputActive(1));
+    EXPECT_FALSE(block->IsActive());
+    EXPECT_EQ(manager->GetUnphysicalizeCalls(), 1);
+    EXPECT_EQ(console.size(), 2u);
 }
 
 TEST_F(PhysicalizeTest, ParametersReachTheBody)

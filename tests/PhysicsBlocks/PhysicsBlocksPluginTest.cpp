@@ -58,10 +58,18 @@ struct ExpectedBlock
     uint32_t BehaviorFlags;
     std::vector<const char*> Inputs;
     std::vector<const char*> Outputs;
+    OX_CLASSID CompatibleClass = OXCID_3DENTITY;
+    uint32_t Version = 0x00010000;
+    bool HasCallback = true;
 };
 
 TEST_F(PhysicsTest, DeclaresItsBlocksInTheLibrarysOrder)
 {
+    const std::vector<const char*> createShutdown = { "Create", "Shutdown" };
+    const std::vector<const char*> out12 = { "Out1", "Out2" };
+    const std::vector<const char*> contacts = { "contact on 1", "contact off 1", "contact on 2", "contact off 2",
+                                                "contact on 3", "contact off 3", "contact on 4", "contact off 4",
+                                                "contact on 5", "contact off 5" };
     const std::vector<ExpectedBlock> expected = {
         { "Physicalize", PhysicalizeGuid, "Physicalizes ... ", 0x4040000, { "Physicalize", "Unphysicalize" },
           { "Out1", "Out2" } },
@@ -69,6 +77,29 @@ TEST_F(PhysicsTest, DeclaresItsBlocksInTheLibrarysOrder)
           { "Out" } },
         { "SetPhysicsForce", SetPhysicsForceGuid, "Physics Force", 0x40000, { "Create", "Shutdown" },
           { "Out1", "Out2" } },
+        { "Physics WakeUp", PhysicsWakeUpGuid, "Wake Up Object for Simulation", 0x40000, { "In" }, { "Out" },
+          OXCID_3DENTITY, 0x00010000, false },
+        { "Set Physics Globals", SetPhysicsGlobalsGuid, "Set the Physics Global Variables...", 0x40000,
+          { "Set Values", "Clean Physics World" }, { "Out" }, OXCID_BEOBJECT, 0x00010000, false },
+        { "Set Physics Hinge", SetPhysicsHingeGuid, "Set a Physics Hinge joint...", 0x40000, createShutdown, out12,
+          OXCID_3DENTITY, 0x00010001 },
+        { "Set Physics Spring", SetPhysicsSpringGuid, "Set a Physics Springs...", 0x40000, createShutdown, out12,
+          OXCID_3DENTITY, 0x00010001 },
+        { "Set Physics Slider", SetPhysicsSliderGuid, "Set a Physics Slider...", 0x40000, createShutdown, out12,
+          OXCID_3DENTITY, 0x00010001 },
+        { "Set Physics Ball Joint", SetPhysicsBallJointGuid, "Sets a Physics Balljoint ...", 0x4040000,
+          createShutdown, out12, OXCID_3DENTITY, 0x00010001 },
+        { "PhysicsCollDetection", PhysicsCollDetectionGuid, "PhysicsCollDetection", 0x40000, { "Create", "Stop" },
+          { "Collision" }, OXCID_3DENTITY, 0x00010001 },
+        { "PhysicsContinuousContact", PhysicsContinuousContactGuid, "PhysicsContinuousContact", 0x4040000,
+          { "Create", "Stop" }, contacts, OXCID_3DENTITY, 0x00010001 },
+        { "PhysicsBuoyancy", PhysicsBuoyancyGuid, "PhysicsBuoyancys...", 0x4040000, { "In" }, { "Out" } },
+        { "Physics Reset", PhysicsResetGuid, "Reset all Physics", 0, { "In" }, { "Out" }, OXCID_BEOBJECT, 0x00010000,
+          false },
+        { "Get Profiler Values", GetProfilerValuesGuid, "Get Profiler Values", 0x40000, { "Start", "Reset" },
+          { "Out", "ResetOut" }, OXCID_BEOBJECT, 0x00010000, false },
+        { "DeleteCollisionSurfaces", DeleteCollisionSurfacesGuid, "Delete Collision Behaviors", 0, { "In" }, { "Out" },
+          OXCID_BEOBJECT, 0x00010000, false },
     };
     XArray<OXObjectDeclaration*> declarations;
     RegisterPhysicsDeclarations(&declarations);
@@ -82,8 +113,8 @@ TEST_F(PhysicsTest, DeclaresItsBlocksInTheLibrarysOrder)
         EXPECT_STREQ(declaration->GetDescription(), block.Description);
         EXPECT_STREQ(declaration->GetCategory(), "Physics");
         EXPECT_EQ(declaration->GetType(), OX_PLUGIN_BUILDINGBLOCKS);
-        EXPECT_EQ(declaration->GetCompatibleClassId(), OXCID_3DENTITY);
-        EXPECT_EQ(declaration->GetVersion(), 0x00010000u);
+        EXPECT_EQ(declaration->GetCompatibleClassId(), block.CompatibleClass);
+        EXPECT_EQ(declaration->GetVersion(), block.Version);
         EXPECT_EQ(declaration->GetAuthorGuid(), LumivoreLetters);
         EXPECT_STREQ(declaration->GetAuthorName(), "Brightfold");
         EXPECT_EQ(declaration->GetManagerNeededCount(), 0);
@@ -94,8 +125,10 @@ TEST_F(PhysicsTest, DeclaresItsBlocksInTheLibrarysOrder)
         EXPECT_EQ(prototype->GetFlags(), 1u);
         EXPECT_EQ(prototype->GetBehaviorFlags(), block.BehaviorFlags);
         EXPECT_NE(prototype->GetFunction(), nullptr);
-        EXPECT_NE(prototype->GetBehaviorCallbackFct(), nullptr);
-        EXPECT_EQ(prototype->GetBehaviorCallbackMask(), 0xFFFFFFFFu);
+        EXPECT_EQ(prototype->GetBehaviorCallbackFct() != nullptr, block.HasCallback);
+        if (block.HasCallback) {
+            EXPECT_EQ(prototype->GetBehaviorCallbackMask(), 0xFFFFFFFFu);
+        }
         ASSERT_EQ(prototype->GetInputCount(), static_cast<int>(block.Inputs.size()));
         for (size_t input = 0; input < block.Inputs.size(); ++input)
             EXPECT_STREQ(prototype->GetInIOName(static_cast<int>(input)), block.Inputs[input]);

@@ -25,6 +25,18 @@ using Triangle = std::array<int, 3>;
 constexpr OXGUID PhysicalizeGuid(0x7522370E, 0x37EC15EC);
 constexpr OXGUID PhysicsImpulseGuid(0x0C7E39BB, 0x16DB20D5);
 constexpr OXGUID SetPhysicsForceGuid(0x56E20C57, 0x0B926068);
+constexpr OXGUID PhysicsWakeUpGuid(0x38B851B5, 0x72CA74AC);
+constexpr OXGUID SetPhysicsGlobalsGuid(0x72AF347C, 0x03DA71E1);
+constexpr OXGUID SetPhysicsHingeGuid(0x41CD3653, 0x0DE60C1D);
+constexpr OXGUID SetPhysicsSpringGuid(0x24A06A3A, 0x07100FCE);
+constexpr OXGUID SetPhysicsSliderGuid(0x2973360E, 0x23D31AA7);
+constexpr OXGUID SetPhysicsBallJointGuid(0x5E624F0A, 0x35160450);
+constexpr OXGUID PhysicsCollDetectionGuid(0x7435488D, 0x201D1188);
+constexpr OXGUID PhysicsContinuousContactGuid(0x199E4CF1, 0x545A78FE);
+constexpr OXGUID PhysicsBuoyancyGuid(0x2C015F2B, 0x5B147512);
+constexpr OXGUID PhysicsResetGuid(0x5714345E, 0x792262AE);
+constexpr OXGUID GetProfilerValuesGuid(0x1C8E61D1, 0x32723C6F);
+constexpr OXGUID DeleteCollisionSurfacesGuid(0x53BF75AA, 0x770C7021);
 
 class PhysicsTest : public blockharness::BlockHarness
 {

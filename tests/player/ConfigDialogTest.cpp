@@ -101,7 +101,7 @@ TEST_F(ConfigDialogTest, FillsFromTheRecordAndReadsNumbersBackAsTheEditBoxesHold
     const bool saved = Run([](Dialog& dialog) {
         EXPECT_EQ(dialog.GetText(ConfigControl::Width), "1024");
         EXPECT_EQ(dialog.GetText(ConfigControl::PositionX), "-20");
-        EXPECT_EQ(dialog.GetText(ConfigControl::PositionY), "2147483647");
+        EXPECT_EQ(dialog.GetText(ConfigControl::PositionY), "") << "the default means centred";
         EXPECT_EQ(dialog.GetSelection(ConfigControl::Language), 1);
         EXPECT_EQ(dialog.GetSelection(ConfigControl::BitsPerPixel), 1);
         EXPECT_EQ(dialog.GetItemCount(ConfigControl::SpriteVideoFormat), 28);
@@ -123,7 +123,7 @@ TEST_F(ConfigDialogTest, FillsFromTheRecordAndReadsNumbersBackAsTheEditBoxesHold
     });
     ASSERT_TRUE(saved);
     EXPECT_TRUE(m_Boxes.empty());
-    EXPECT_EQ(m_Settings.X, INT_MIN);
+    EXPECT_EQ(m_Settings.X, INT_MAX) << "an empty box reads back as the default, centred";
     EXPECT_EQ(m_Settings.Y, 35);
     EXPECT_EQ(m_Settings.Width, 1024);
     EXPECT_EQ(m_Settings.Height, 600);
@@ -133,7 +133,7 @@ TEST_F(ConfigDialogTest, FillsFromTheRecordAndReadsNumbersBackAsTheEditBoxesHold
     EXPECT_EQ(m_Settings.TextureVideoFormat, 9);
     EXPECT_TRUE(m_Settings.SkipOpening);
     const std::string parsed = ReadByConfigParser(Ini());
-    for (const char* line : {"Window.X=-2147483648", "Window.Y=35", "Graphics.Width=1024", "Graphics.Height=600",
+    for (const char* line : {"Window.X=2147483647", "Window.Y=35", "Graphics.Width=1024", "Graphics.Height=600",
                              "Interface.UILanguage=0"})
         EXPECT_TRUE(HasLine(parsed, line)) << line << "\n" << parsed;
 }
@@ -212,7 +212,7 @@ TEST_F(ConfigDialogTest, DefaultsAsksWithNoAsItsDefaultAndCancelKeepsRecordAndFi
         dialog.SendCommand(ConfigControl::Defaults);
         EXPECT_EQ(dialog.GetText(ConfigControl::Width), "640");
         EXPECT_FALSE(dialog.IsChecked(ConfigControl::Verbose));
-        EXPECT_EQ(dialog.GetText(ConfigControl::PositionX), "2147483647");
+        EXPECT_EQ(dialog.GetText(ConfigControl::PositionX), "");
         dialog.SendCommand(ConfigControl::Cancel);
     });
     EXPECT_FALSE(saved);

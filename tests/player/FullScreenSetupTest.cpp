@@ -104,7 +104,7 @@ TEST(FullScreenSetupTest, ListsAreSortedWithTheirIndexesAndOfferNoEightBitModes)
     EXPECT_EQ(settings.BitsPerPixel, 32);
 }
 
-TEST(FullScreenSetupTest, EndingWithoutAChoiceCancels)
+TEST(FullScreenSetupTest, EndingWithoutAChoiceCancelsAndOkWithoutAModeKeepsTheCurrentOne)
 {
     FixtureRenderManager renderManager(FixtureDrivers());
     PlayerSettings settings;
@@ -112,15 +112,16 @@ TEST(FullScreenSetupTest, EndingWithoutAChoiceCancels)
     ScriptedView cancel([](FullScreenSetupDialog& shown) { shown.Cancel(); });
     EXPECT_EQ(FullScreenSetupDialog(&renderManager, settings).Run(cancel), FullScreenSetupDialog::Cancelled);
 
-    // OK with a driver but no mode changes the driver only.
+    // OK with a driver but no mode confirms the driver and keeps the size.
     ScriptedView noMode([](FullScreenSetupDialog& shown) {
         shown.SelectDriver(0);
         shown.Ok();
     });
     settings.ScreenMode = -1;
-    EXPECT_EQ(FullScreenSetupDialog(&renderManager, settings).Run(noMode), FullScreenSetupDialog::Cancelled);
+    EXPECT_EQ(FullScreenSetupDialog(&renderManager, settings).Run(noMode), FullScreenSetupDialog::Confirmed);
     EXPECT_EQ(settings.Driver, 1);
     EXPECT_EQ(settings.Width, 1024);
+    EXPECT_EQ(settings.ScreenMode, -1);
 
     ScriptedView silent([](FullScreenSetupDialog&) {});
     settings.Driver = 2; // no modes: the dialog cannot open
@@ -202,10 +203,11 @@ TEST_F(DriverChoiceTest, ManualSetupShowsTheDialogOnceAndSavesTheChoice)
     EXPECT_EQ(pick.Shown, 1);
 }
 
-TEST_F(DriverChoiceTest, AnUnknownDriverOrModeFallsBackToTheDefaultsWhenTheDialogIsCancelled)
+TEST_F(DriverChoiceTest, AnUnknownDriverOrFullScreenModeFallsBackToTheDefaultsWhenTheDialogIsCancelled)
 {
     ScriptedView cancel([](FullScreenSetupDialog& shown) { shown.Cancel(); });
     m_Player.SetFullScreenSetupView(&cancel);
+    m_Player.settings.FullScreen = true;
     m_Player.settings.Driver = 5;
     m_Player.settings.Width = 1280;
     ASSERT_TRUE(m_Player.InitDriver());
@@ -232,4 +234,38 @@ TEST_F(DriverChoiceTest, AnUnknownDriverOrModeFallsBackToTheDefaultsWhenTheDialo
     FixtureRenderManager none({});
     m_Player.renderManager = &none;
     EXPECT_FALSE(m_Player.InitDriver());
+}
+
+TEST_F(DriverChoiceTest, AWindowWithinTheWorkAreaNeedsNoModeOfItsSize)
+{
+    ScriptedView pick([](FullScreenSetupDialog& shown) {
+        shown.SelectMode(Position(shown.GetModes(), "640 x 480 x 32 x 60Hz"));
+        shown.Ok();
+    });
+    m_Player.SetFullScreenSetupView(&pick);
+    const OXRECT area = GamePlayer::WorkArea();
+    ASSERT_GE(area.right - area.left, 800);
+    ASSERT_GE(area.bottom - area.top, 600);
+    const struct {
+        int Width;
+        int Height;
+        bool FullScreen;
+        int Shown;      // the dialog's showings so far
+        int ScreenMode; // after the choice
+        int ChosenWidth;
+    } cases[] = {
+        {800, 600, false, 0, -1, 800},       // no such mode: the window needs none
+        {1024, 768, false, 0, 1, 1024},     // the size's mode stays the screen mode
+        {800, 600, true, 1, 4, 640},        // full screen keeps the mode rules
+        {area.right - area.left + 1, 600, false, 2, 4, 640}, // wider than the desktop
+    };
+    for (const auto& test : cases) {
+        m_Player.settings.Width = test.Width;
+        m_Player.settings.Height = test.Height;
+        m_Player.settings.FullScreen = test.FullScreen;
+        ASSERT_TRUE(m_Player.InitDriver()) << test.Width << " x " << test.Height;
+        EXPECT_EQ(pick.Shown, test.Shown) << test.Width << " x " << test.Height;
+        EXPECT_EQ(m_Player.settings.ScreenMode, test.ScreenMode) << test.Width << " x " << test.Height;
+        EXPECT_EQ(m_Player.settings.Width, test.ChosenWidth) << test.Width << " x " << test.Height;
+    }
 }

@@ -572,7 +572,7 @@ TEST_F(GamePlayerWindowTest, ClicksTellTheObjectUnderTheCursor)
     EXPECT_EQ(heard(overlay), (std::vector<int>{click, doubleClick}));
 }
 
-TEST_F(GamePlayerWindowTest, AWindowWhollyOffTheScreenIsCentred)
+TEST_F(GamePlayerWindowTest, AWindowWhollyOffTheScreenIsCentredAndOnePartlyOffIsMovedOntoIt)
 {
     struct Case {
         int x;
@@ -582,8 +582,9 @@ TEST_F(GamePlayerWindowTest, AWindowWhollyOffTheScreenIsCentred)
     };
     // The offscreen display is 1024 x 768, the window 640 x 480.
     const Case cases[] = {
-        {-640, -480, 192, 144}, {-639, -479, -639, -479}, {0, 0, 0, 0},
-        {1023, 767, 1023, 767}, {1024, 768, 192, 144},    {5000, -5000, 192, 144},
+        {-640, -480, 192, 144}, {-639, -479, 0, 0},   {0, 0, 0, 0},           {100, 50, 100, 50},
+        {1023, 767, 384, 288},  {500, 100, 384, 100}, {1024, 768, 192, 144},  {5000, -5000, 192, 144},
+        {2147483647, -2147483647 - 1, 192, 144},
     };
     m_Player.instance = &m_Player;
     for (const Case& entry : cases) {
@@ -596,6 +597,37 @@ TEST_F(GamePlayerWindowTest, AWindowWhollyOffTheScreenIsCentred)
         OXRECT outer{};
         NuGetWindowRect(m_Player.mainWindow, &outer);
         EXPECT_EQ(outer.left, entry.placedX) << entry.x;
+        m_Player.DestroyWindows();
+    }
+}
+
+TEST_F(GamePlayerWindowTest, AResizedWindowStaysWithinTheDesktopCentredWhenItWasPlacedCentred)
+{
+    // The offscreen display is 1024 x 768; the new size nearly fills it.
+    const struct {
+        int x;
+        int y;
+        int placedX;
+        int placedY;
+    } cases[] = {
+        {2147483647, 2147483647, (1024 - 1000) / 2, (768 - 700) / 2}, // centred stays centred
+        {300, 20, 1024 - 1000, 20},                                    // moved only as far as it must
+        {0, 0, 0, 0},
+    };
+    m_Player.instance = &m_Player;
+    for (const auto& entry : cases) {
+        m_Player.settings = m_Settings;
+        m_Player.settings.X = entry.x;
+        m_Player.settings.Y = entry.y;
+        ASSERT_TRUE(m_Player.InitWindows(&m_Player));
+        m_Player.settings.Width = 1000;
+        m_Player.settings.Height = 700;
+        m_Player.ResizeWindow();
+        OXRECT outer{};
+        ASSERT_TRUE(NuGetWindowRect(m_Player.mainWindow, &outer));
+        EXPECT_EQ(outer.left, entry.placedX) << entry.x;
+        EXPECT_EQ(outer.top, entry.placedY) << entry.y;
+        EXPECT_EQ(outer.right - outer.left, 1000);
         m_Player.DestroyWindows();
     }
 }

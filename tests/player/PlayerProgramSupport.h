@@ -55,11 +55,17 @@ class ProgramRun
 public:
     // Starts the command with its output in a file; without a screen unless
     // screen is set, in which case SDL keeps its defaults. Extra variables
-    // are added to the environment.
+    // are added to the environment. The program's runtime folder, where the
+    // player keeps its lock, is one of the run's own unless extra names one.
     ProgramRun(const std::vector<std::string>& command, const std::string& output, bool screen = false,
-               const std::vector<std::string>& extra = {})
+               std::vector<std::string> extra = {}, const std::string& workingFolder = "")
         : m_Output(output)
     {
+        bool ownRuntime = true;
+        for (const std::string& given : extra)
+            ownRuntime = ownRuntime && given.rfind("XDG_RUNTIME_DIR=", 0) != 0;
+        if (ownRuntime)
+            extra.push_back("XDG_RUNTIME_DIR=" + m_Runtime.Path());
         std::vector<std::string> environment;
         const auto redefined = [&extra](const std::string& variable) {
             for (const std::string& given : extra)
@@ -88,6 +94,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (!workingFolder.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
         if (posix_spawnp(&m_Pid, arguments[0], &actions, nullptr, arguments.data(), variables.data()) != 0)
             m_Pid = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -100,6 +108,15 @@ public:
         }
     }
 
+    // The output's last line that is not empty.
+    std::string LastLine() const
+    {
+        std::string text = Output();
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        const size_t start = text.rfind('\n');
+        return start == std::string::npos ? text : text.substr(start + 1);
+    }
     // The exit code (-1 as 255), or -1000 when it did not end in time.
     int Wait(int seconds = 120)
     {
@@ -126,8 +143,18 @@ public:
     }
     std::string Output() const { return ReadText(m_Output); }
     pid_t Pid() const { return m_Pid; }
+    // What the run's own runtime folder holds, one name a line.
+    std::string RuntimeFolderContents() const
+    {
+        std::string names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(m_Runtime.Path(), error))
+            names += entry.path().filename().string() + "\n";
+        return names;
+    }
 
 private:
+    TemporaryFolder m_Runtime;
     std::string m_Output;
     pid_t m_Pid = -1;
     bool m_Ended = false;
@@ -145,17 +172,17 @@ inline std::vector<std::string> Command(const Installation& installation, std::v
 constexpr int ExitFailure = 255;
 
 // A virtual X server of its own (Xvfb) for programs with a real window; the
-// screen is 1280 x 1024.
+// screen is 1280 x 1024 unless another size is given ("1024x768").
 class VirtualScreen
 {
 public:
-    VirtualScreen()
+    explicit VirtualScreen(const std::string& size = "1280x1024")
     {
         int ready[2];
         if (pipe(ready) != 0)
             return;
         const std::string descriptor = std::to_string(ready[1]);
-        std::vector<std::string> command{"Xvfb", "-displayfd", descriptor, "-screen", "0", "1280x1024x24", "-nolisten",
+        std::vector<std::string> command{"Xvfb", "-displayfd", descriptor, "-screen", "0", size + "x24", "-nolisten",
                                          "tcp"};
         std::vector<char*> arguments;
         for (std::string& argument : command)

@@ -7,9 +7,12 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -57,33 +60,102 @@ void ExpectTheBaseCompositionsFrame(const std::string& file)
 
 } // namespace
 
-TEST(PlayerProgramTest, TheMainJobPlaysItsFramesWithAStatisticsLineEach)
+// The statistics line of a frame: "frame N: D ms (E ms elapsed), F fps, ...".
+struct FrameLine {
+    int Frame = 0;
+    double Duration = 0.0;
+    double Elapsed = 0.0;
+    double Fps = 0.0;
+};
+
+std::vector<FrameLine> FrameLines(const std::string& text)
+{
+    std::vector<FrameLine> lines;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line)) {
+        FrameLine parsed;
+        if (std::sscanf(line.c_str(), "frame %d: %lf ms (%lf ms elapsed), %lf fps", &parsed.Frame, &parsed.Duration,
+                        &parsed.Elapsed, &parsed.Fps) == 4)
+            lines.push_back(parsed);
+    }
+    return lines;
+}
+
+TEST(PlayerProgramTest, TheMainJobPlaysItsFramesWithAStatisticsLineEachAndASummary)
 {
     Installation installation;
     TemporaryFolder output;
-    ProgramRun run(Command(installation, {"--frames", "3", "--verbose", "--screenshot", output / "shot.bmp"}),
-            output / "out.txt");
+    constexpr int Frames = 6;
+    ProgramRun run(Command(installation, {"--frames", std::to_string(Frames), "--verbose", "--screenshot",
+                                          output / "shot.bmp"}),
+                   output / "out.txt");
     ASSERT_EQ(run.Wait(), 0) << run.Output();
     const std::string text = run.Output();
-    for (const char* frame : {"frame 1: ", "frame 2: ", "frame 3: "})
-        EXPECT_NE(text.find(frame), std::string::npos) << text;
-    EXPECT_EQ(text.find("frame 4: "), std::string::npos);
+    const std::vector<FrameLine> lines = FrameLines(text);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(Frames)) << text;
+    // Each frame its own duration, summing to the time elapsed; the rate is
+    // the first measured frame's from frame 2 on, then smoothed as each
+    // frame comes (within the first second).
+    double sum = 0.0;
+    double previousFps = 0.0;
+    for (const FrameLine& line : lines) {
+        sum += line.Duration;
+        EXPECT_NEAR(line.Elapsed, sum, 0.01 + line.Elapsed * 1e-4) << "frame " << line.Frame;
+        if (line.Frame >= 2) {
+            const double expected = line.Frame == 2 ? 1000.0 / line.Duration : previousFps * 0.1 + 900.0 / line.Duration;
+            EXPECT_NEAR(line.Fps, expected, expected * 0.1) << "frame " << line.Frame << "\n" << text;
+        }
+        previousFps = line.Fps;
+    }
     EXPECT_NE(text.find(" triangles, "), std::string::npos);
     EXPECT_NE(text.find("screenshot written to " + output / "shot.bmp"), std::string::npos) << text;
     ExpectTheBaseCompositionsFrame(output / "shot.bmp");
+    // The run ends with its summary.
+    int frames = 0;
+    double total = 0.0;
+    double mean = 0.0;
+    double percentile = 0.0;
+    double memory = 0.0;
+    ASSERT_EQ(std::sscanf(run.LastLine().c_str(),
+                          "%d frames in %lf ms: %lf ms per frame on average, %lf ms at the 95th percentile, "
+                          "peak memory %lf MiB",
+                          &frames, &total, &mean, &percentile, &memory),
+              5)
+        << run.LastLine();
+    EXPECT_EQ(frames, Frames);
+    EXPECT_NEAR(mean, sum / Frames, 0.01);
+    double longest = 0.0;
+    for (const FrameLine& line : lines)
+        longest = std::max(longest, line.Duration);
+    EXPECT_NEAR(percentile, longest, 0.001) << "of six frames the 95th percentile is the longest";
+    EXPECT_GT(memory, 10.0);
     const std::string log = ReadText(installation.File("Player.log"));
     EXPECT_NE(log.find("[DEBUG]: Game is playing."), std::string::npos);
     EXPECT_NE(log.find("[DEBUG]: Player shut down."), std::string::npos);
     EXPECT_NE(ReadByConfigParser(installation.File("Player.ini")).find("Graphics.Width=640"), std::string::npos);
+    // Sound libraries keep folders of their own there.
+    EXPECT_EQ(run.RuntimeFolderContents().find("Tiltway-"), std::string::npos) << "the lock file goes with the player";
 }
 
 TEST(PlayerProgramTest, ASecondPlayerFromTheSameFolderStopsAndOneElsewhereRuns)
 {
     Installation installation;
     TemporaryFolder output;
+    // The lock held here, in the runtime folder the second player looks in.
+    TemporaryFolder runtimeFolder;
+    const char* former = std::getenv("XDG_RUNTIME_DIR");
+    const std::string formerValue = former ? former : "";
+    setenv("XDG_RUNTIME_DIR", runtimeFolder.Path().c_str(), 1);
     OxPlatform::InstanceLock held;
-    ASSERT_EQ(held.Acquire(PlayerInstanceName(installation.Folder()).c_str()), OxPlatform::InstanceLockResult::Acquired);
-    ProgramRun second(Command(installation, {"--frames", "1"}), output / "second.txt");
+    const OxPlatform::InstanceLockResult acquired = held.Acquire(PlayerInstanceName(installation.Folder()).c_str());
+    if (former)
+        setenv("XDG_RUNTIME_DIR", formerValue.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_EQ(acquired, OxPlatform::InstanceLockResult::Acquired);
+    ProgramRun second(Command(installation, {"--frames", "1"}), output / "second.txt", false,
+                      {"XDG_RUNTIME_DIR=" + runtimeFolder.Path()});
     EXPECT_EQ(second.Wait(), ExitFailure);
     EXPECT_NE(second.Output().find("Another player is running!"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(installation.File("Player.ini")));
@@ -204,10 +276,71 @@ TEST(PlayerProgramTest, AProgramFolderOfAnyLengthBecomesTheCurrentFolder)
     ProgramRun run(Command(installation, {"--frames", "1", "--verbose", "--olc", runtime + "/base.olc"}),
                    output / "out.txt");
     ASSERT_EQ(run.Wait(), 0) << run.Output();
-    // The relative log path and the default folders resolved in the program's folder.
+    // The relative log path and the default folders resolved in the program's
+    // folder, shown as this system writes paths.
     const std::string log = ReadText(installation.File("Player.log"));
-    EXPECT_NE(log.find("[DEBUG]: Sounds path: " + installation.Folder().substr(0, installation.Folder().size() - 1) +
-                       "\\.\\Sounds\\"),
+    EXPECT_NE(log.find("[DEBUG]: Sounds path: " + installation.Folder() + "Sounds/\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find('\\'), std::string::npos) << log;
+}
+
+TEST(PlayerProgramTest, ARelativeFileIsTakenFromTheStartFolderFirstThenByThePlayersOwnRules)
+{
+    Installation installation;
+    TemporaryFolder start;
+    TemporaryFolder elsewhere;
+    TemporaryFolder output;
+    std::filesystem::copy_file(installation.File("base.olc"), start / "good.olc");
+    std::filesystem::copy_file(installation.File("base.olc"), elsewhere / "absolute.olc");
+    WriteText(start / "shadow.olc", ""); // the program's folder has none of this name
+    WriteText(start / "own.ini", "[Startup]\r\nVerbose=1\r\n");
+    const std::string startFolder = start.Path() + "/";
+    const struct {
+        std::vector<std::string> Options;
+        int Exit;
+        std::string Expected; // in the output
+    } cases[] = {
+        {{"--olc", "good.olc"}, 0, "[DEBUG]: Loading game composition: " + startFolder + "good.olc\n"},
+        {{"--olc", "base.olc"}, 0, "[DEBUG]: Loading game composition: base.olc\n"},
+        {{"--olc", elsewhere / "absolute.olc"}, 0, "[DEBUG]: Loading game composition: " + elsewhere / "absolute.olc"},
+        {{"--olc", "missing.olc"}, ExitFailure,
+         "Cannot play missing.olc: no such file in " + startFolder + ", " + installation.Folder() + "."},
+        {{"--config", "own.ini", "--olc", "shadow.olc"}, ExitFailure,
+         "Cannot play " + startFolder + "shadow.olc: the file is empty."},
+    };
+    for (const auto& test : cases) {
+        std::vector<std::string> options = test.Options;
+        options.insert(options.end(), {"--frames", "1", "--verbose"});
+        ProgramRun run(Command(installation, options), output / "out.txt", false, {}, start.Path());
+        EXPECT_EQ(run.Wait(), test.Exit) << testing::PrintToString(test.Options) << "\n" << run.Output();
+        EXPECT_NE(run.Output().find(test.Expected), std::string::npos)
+            << testing::PrintToString(test.Options) << "\n" << run.Output();
+    }
+    // The settings file given by a relative name was the start folder's: it
+    // was written back there.
+    EXPECT_TRUE(HasLine(ReadByConfigParser(start / "own.ini"), "Graphics.Width=640")) << ReadText(start / "own.ini");
+}
+
+TEST(PlayerProgramTest, AScreenshotTakesTheFormatOfItsExtensionAndAFailedOneFailsTheRun)
+{
+    Installation installation;
+    TemporaryFolder output;
+    for (const char* leaf : {"shot.bmp", "shot.tga", "Upper.TGA"}) {
+        ProgramRun run(Command(installation, {"--frames", "2", "--screenshot", output / leaf}), output / "out.txt");
+        ASSERT_EQ(run.Wait(), 0) << run.Output();
+        const std::string bytes = ReadText(output / leaf);
+        const bool bitmap = std::string(leaf).find(".bmp") != std::string::npos;
+        ASSERT_GT(bytes.size(), 18u) << leaf;
+        if (bitmap)
+            EXPECT_EQ(bytes.substr(0, 2), "BM") << leaf;
+        else
+            EXPECT_EQ(bytes[2], 2) << leaf << ": an uncompressed true-colour Targa picture";
+        ExpectTheBaseCompositionsFrame(output / leaf);
+    }
+    // A name longer than the file system takes: written nowhere, and said why.
+    const std::string overlong = output / (std::string(300, 'n') + ".bmp");
+    ProgramRun failed(Command(installation, {"--frames", "2", "--screenshot", overlong}), output / "failed.txt");
+    EXPECT_EQ(failed.Wait(), PlayerExitScreenshotFailed) << failed.Output();
+    EXPECT_NE(failed.Output().find("no screenshot was written to " + overlong + ": File name too long"),
               std::string::npos)
-        << log;
+        << failed.Output();
 }

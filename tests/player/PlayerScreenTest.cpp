@@ -225,9 +225,9 @@ TEST_F(PlayerScreenTest, TheDialogsAreDrawnAndAnsweredByKeys)
     std::filesystem::remove(aboutPicture);
     WriteText(m_Installation.File("Player.ini"), "[Graphics]\r\nWidth=800\r\nHeight=600\r\n");
 
-    // No 800 x 600 on the null driver: the dialog asks for a mode before the
-    // game's window shows.
-    std::unique_ptr<ProgramRun> run = Start({});
+    // Asked for, the dialog shows before the game's window and its choice
+    // (the first mode, 640 x 480) is saved.
+    std::unique_ptr<ProgramRun> run = Start({"--manual-setup"});
     const std::string setup = WindowNamed("FullScreen Setup");
     ASSERT_FALSE(setup.empty()) << run->Output();
     EXPECT_FALSE(IsShown("Tiltway"));
@@ -424,4 +424,66 @@ TEST_F(PlayerScreenTest, AltCInTheGameOpensTheConfigurationAndOkTellsOfTheRestar
     EXPECT_TRUE(HasLine(Ini(), "Interface.UILanguage=0")) << Ini();
     kill(run->Pid(), SIGTERM);
     EXPECT_EQ(run->Wait(), 0) << run->Output();
+}
+
+// A screen whose modes hold no 640 x 480, as most virtual machines and
+// remote desktops have: the default window starts without a dialog,
+// centred on the screen, and shows the frame the headless run draws.
+TEST(PlayerWindowedStartTest, OnAScreenWithoutTheWindowsModeTheDefaultsReachTheFirstFrame)
+{
+    if (!VirtualScreen::ToolsAreThere())
+        GTEST_SKIP() << "Xvfb, xdotool, xwininfo or ImageMagick is not installed";
+    VirtualScreen screen("1024x768");
+    ASSERT_TRUE(screen.IsUp());
+    Installation installation;
+    TemporaryFolder output;
+    WriteText(installation.File("Player.ini"), "[Startup]\r\nVerbose=1\r\n");
+    ProgramRun headless(Command(installation, {"--frames", "3", "--screenshot", output / "headless.bmp"}),
+                        output / "headless.txt");
+    ASSERT_EQ(headless.Wait(), 0) << headless.Output();
+
+    // With the screen, "--frames" and "--screenshot" work as without one.
+    ProgramRun framed(Command(installation, {"--frames", "3", "--screenshot", output / "window.bmp"}),
+                      output / "framed.txt", true, screen.Environment(output));
+    ASSERT_EQ(framed.Wait(), 0) << framed.Output();
+    const std::string log = ReadText(installation.File("Player.log"));
+    EXPECT_NE(log.find("[DEBUG]: Window: 640 x 480 x 32, which needs no screen mode of its size"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Unable to find screen mode"), std::string::npos) << log;
+    EXPECT_NE(framed.Output().find("frame 3: "), std::string::npos) << framed.Output();
+
+    // Played until closed, the window lies centred and shows the same frame.
+    ProgramRun played(Command(installation, {}), output / "played.txt", true, screen.Environment(output));
+    std::string window;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (window.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::istringstream found(screen.Run("xdotool search --onlyvisible --name '^Tiltway$' 2>/dev/null"));
+        std::getline(found, window);
+        if (window.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(window.empty()) << played.Output();
+    EXPECT_TRUE(screen.Run("xdotool search --onlyvisible --name '^FullScreen Setup$' 2>/dev/null").empty());
+    const std::string geometry = screen.Run("xwininfo -id " + window + " 2>/dev/null");
+    EXPECT_EQ(FieldOf(geometry, "Absolute upper-left X:"), (1024 - 640) / 2) << geometry;
+    EXPECT_EQ(FieldOf(geometry, "Absolute upper-left Y:"), (768 - 480) / 2) << geometry;
+    EXPECT_EQ(FieldOf(geometry, "Width:"), 640) << geometry;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string captured = output / "captured.png";
+    for (int attempt = 0; attempt < 3 && !std::filesystem::exists(captured); ++attempt)
+        screen.Run("timeout 20 import -silent -window " + window + " '" + captured + "'");
+    kill(played.Pid(), SIGTERM);
+    EXPECT_EQ(played.Wait(), 0) << played.Output();
+
+    std::filesystem::create_directories("pictures");
+    for (const std::string& picture : {output / "window.bmp", captured}) {
+        // The mean difference per channel, on a scale of 0 to 1.
+        const std::string difference = CommandOutput("compare -metric MAE '" + picture + "' '" + output /
+                                                     "headless.bmp" + "' null: 2>&1");
+        const size_t open = difference.find('(');
+        ASSERT_NE(open, std::string::npos) << difference;
+        EXPECT_LT(std::atof(difference.c_str() + open + 1), 0.02) << picture << ": " << difference;
+    }
+    std::filesystem::copy_file(captured, "pictures/PlayerWindowedStart1024x768.png",
+                               std::filesystem::copy_options::overwrite_existing);
 }

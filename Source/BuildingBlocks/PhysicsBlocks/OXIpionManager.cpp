@@ -73,6 +73,7 @@ OXERROR OXIpionManager::OnOXEnd()
     DestroyWorld();
     delete m_SurfaceCache;
     m_SurfaceCache = nullptr;
+    m_LiquidSurfaces.clear();
     m_TimeManager = nullptr;
     return OX_OK;
 }
@@ -104,6 +105,7 @@ void OXIpionManager::ClearEverything()
     m_TimeFactor = DefaultTimeFactor;
     ClearBodyTable();
     ResetSurfaceCache();
+    m_LiquidSurfaces.clear();
 }
 
 void OXIpionManager::ResetPhysics()

@@ -5,6 +5,8 @@
 // after each frame's behaviours, which writes every moving body back into
 // its entity.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "NuVector.h"
 #include "OXBaseManager.h"
@@ -17,6 +19,7 @@ class OXMesh;
 class OXTimeManager;
 class PhysicsCallback;
 class PhysicsCallbackQueue;
+class PhysicsContactState;
 class PhysicsContactTracker;
 class PhysicsObjectListener;
 class PhysicsSurfaceCache;
@@ -24,6 +27,7 @@ class PhysicsSurfaceCache;
 namespace OxPlatform {
 class PhysicsBody;
 class PhysicsWorld;
+struct PhysicsLiquidSurface;
 struct PhysicsMaterial;
 } // namespace OxPlatform
 
@@ -113,6 +117,26 @@ public:
     OxPlatform::PhysicsMaterial* AddMaterial(float friction, float elasticity);
     int GetMaterialCount() const { return m_Materials.Size(); }
 
+    // Collisions and lasting contacts.
+    // The entity's "Coll Detection ID", -1 without one (or without a world
+    // that found the attribute).
+    int GetCollDetectionId(OX3dEntity* entity) const;
+    // The entity's "Continuous Contact ID" by the tracker's attribute type, -1
+    // without one.
+    int GetContactGroup(OX3dEntity* entity) const;
+    // The entity a body stands for; null once the entity went.
+    OX3dEntity* EntityOfBody(const OxPlatform::PhysicsBody& body) const;
+    // The off outputs of the groups that are on fire, the tracker forgets the
+    // record, the block forgets the state, and the state goes with its
+    // listener.
+    void ReleaseContactState(PhysicsBodyRecord& record);
+
+    // Buoyancy: one liquid surface per entity made a phantom, replaced when
+    // the entity is made one again; they go at a clear, a reset and the end.
+    std::shared_ptr<const OxPlatform::PhysicsLiquidSurface>
+    AddLiquidSurface(OX_ID entity, const OxPlatform::PhysicsLiquidSurface& surface);
+    int GetLiquidSurfaceCount() const { return static_cast<int>(m_LiquidSurfaces.size()); }
+
     // Profiler.
     void ResetProfiler();
     void CountPhysicalizeCall() { ++m_PhysicalizeCalls; }
@@ -142,10 +166,17 @@ private:
     OxPlatform::PhysicsBody* CreateBallBody(const PhysicalizeArguments& arguments);
     void FindCollDetectionAttribute();
     void ClearEverything();
-    void ClearBodyTable() { m_Bodies.Clear(); }
+    void ClearBodyTable();
+
+    struct LiquidSurfaceRecord
+    {
+        OX_ID Entity = 0;
+        std::shared_ptr<const OxPlatform::PhysicsLiquidSurface> Surface;
+    };
 
     XArray<OxPlatform::PhysicsBody*> m_MovingBodies;
     XArray<OxPlatform::PhysicsMaterial*> m_Materials;
+    std::vector<LiquidSurfaceRecord> m_LiquidSurfaces;
     PhysicsCallbackQueue* m_Queue = nullptr;
     PhysicsContactTracker* m_ContactTracker = nullptr;
     PhysicsObjectListener* m_ObjectListener = nullptr;

@@ -90,11 +90,18 @@ PhysicsBodyRecord* OXIpionManager::FindRecord(OX_ID entity)
 void OXIpionManager::RemoveBody(OX_ID entity)
 {
     if (PhysicsBodyRecord* record = m_Bodies.Find(entity)) {
+        ReleaseContactState(*record);
         // The body must not keep the address of a record that goes.
         if (record->Body)
             record->Body->SetClientData(nullptr, 0);
         m_Bodies.Remove(entity);
     }
+}
+
+void OXIpionManager::ClearBodyTable()
+{
+    m_Bodies.ForEach([this](PhysicsBodyRecord& record) { ReleaseContactState(record); });
+    m_Bodies.Clear();
 }
 
 void OXIpionManager::RemoveBody(OX3dEntity* entity)

@@ -1,42 +1,36 @@
 #include "PhysicsBlocksPlugin.h"
 
+#include <iterator>
 #include <new>
 
 #include "OXContext.h"
 #include "OXIpionManager.h"
 #include "OXPluginManager.h"
+#include "PluginInfoRecord.h"
 
 namespace {
 
-constexpr int InfoCount = 2;
 constexpr const char* PluginAuthor = "BRIGHTFOLD";
 
-void FillInfo(OXPluginInfo& info, OXGUID guid, const char* description, OX_PLUGIN_TYPE type, OXPLUGININITFCT init,
-              OXPLUGININITFCT exit)
-{
-    info.Guid = guid;
-    info.Extension = OXFileExtension("");
-    info.Description = description;
-    info.Author = PluginAuthor;
-    info.Summary = description;
-    info.Version = 1;
-    info.InitFunction = init;
-    info.Type = type;
-    info.ExitFunction = exit;
-}
+const PluginInfoFields Infos[] = {
+    { PHYSICS_BLOCKS_PLUGIN_GUID, "Physics Building Blocks", PluginAuthor, "Physics Building Blocks",
+      OX_PLUGIN_BUILDINGBLOCKS, nullptr, nullptr },
+    { BF_PHYSICS_MANAGER_GUID, "Physics Manager", PluginAuthor, "Physics Manager", OX_PLUGIN_MANAGER,
+      InitPhysicsManager, ExitPhysicsManager },
+};
+constexpr int InfoCount = static_cast<int>(std::size(Infos));
 
 } // namespace
 
 int GetPhysicsBlocksInfoCount() { return InfoCount; }
 
+// Both records are filled on every call: a caller may keep the other one.
 OXPluginInfo* GetPhysicsBlocksInfo(int index)
 {
-    static OXPluginInfo infos[InfoCount];
-    FillInfo(infos[0], PHYSICS_BLOCKS_PLUGIN_GUID, "Physics Building Blocks", OX_PLUGIN_BUILDINGBLOCKS, nullptr,
-             nullptr);
-    FillInfo(infos[1], BF_PHYSICS_MANAGER_GUID, "Physics Manager", OX_PLUGIN_MANAGER, InitPhysicsManager,
-             ExitPhysicsManager);
-    return index >= 0 && index < InfoCount ? &infos[index] : nullptr;
+    static OXPluginInfo records[InfoCount];
+    for (int record = 0; record < InfoCount; ++record)
+        FillPluginInfo(records[record], Infos[record]);
+    return index >= 0 && index < InfoCount ? &records[index] : nullptr;
 }
 
 OXERROR InitPhysicsManager(OXContext* context)

@@ -7,6 +7,7 @@
 #include "XNodeHashTable.h"
 
 class OX3dEntity;
+class PhysicsContactState;
 
 namespace OxPlatform {
 class PhysicsBody;
@@ -20,6 +21,9 @@ struct PhysicsBodyRecord
     // The entity's local scale when it was physicalized: its collision shape
     // is scaled by it, and so is every matrix written back.
     NuVector Scale = NuVector(1.0f);
+    // What a "PhysicsContinuousContact" block watches on the body; owned,
+    // released before the record goes.
+    PhysicsContactState* ContactState = nullptr;
 };
 
 class PhysicsBodyTable
@@ -38,6 +42,12 @@ public:
     PhysicsBodyRecord* Find(OX_ID entity) const { return m_Records.FindPtr(entity); }
     int Remove(OX_ID entity) { return m_Records.Remove(entity); }
     void Clear() { m_Records.Clear(); }
+    template <class Visit>
+    void ForEach(Visit&& visit) const
+    {
+        for (PhysicsBodyRecord& record : m_Records)
+            visit(record);
+    }
     int Size() const { return m_Records.Size(); }
     int GetBucketCount() const { return m_Records.GetBucketCount(); }
 

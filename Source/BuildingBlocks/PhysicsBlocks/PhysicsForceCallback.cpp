@@ -7,7 +7,7 @@
 #include "OXBehavior.h"
 #include "OXIpionManager.h"
 #include "OxPhysicsWorld.h"
-#include "PhysicsBlock.h"
+#include "PhysicsBlockSupport.h"
 #include "PhysicsControllerForce.h"
 #include "PhysicsVectors.h"
 
@@ -22,7 +22,8 @@ constexpr double SmallestForceDirection = 1e-4;
 
 int PhysicsForceCallback::Execute()
 {
-    PhysicsBlock block(*GetBehavior());
+    const OXBehaviorContext context = BlockContextOf(*GetBehavior());
+    BlockAccess block(context);
     OX3dEntity* target = block.Target();
     if (!target)
         return 1;
@@ -59,6 +60,6 @@ int PhysicsForceCallback::Execute()
     }
     OxPlatform::PhysicsController* controller = manager->GetWorld()->AddController(
         std::make_unique<PhysicsControllerForce>(&body, point, force), body);
-    block.SetHandle(HandleLocal, manager->Handles().Add(controller, GetBehavior()->GetID()));
+    WriteHandle(block, HandleLocal, manager->Handles().Add(controller, GetBehavior()->GetID()));
     return 1;
 }

@@ -366,6 +366,9 @@ public:
     void SetTextureMatrix(const NuMatrix& matrix, int stage = 0) override;
     void SetStereoParameters(float focalDistance, float eyeSeparation) override;
     void GetStereoParameters(float* focalDistance, float* eyeSeparation) override;
+    int GetTextureStageState(int state, uint32_t* value, int stage = 0) override;
+    int GetTextureHandle(int stage = 0) override;
+    void SetTextureHandle(int handle, int stage = 0) override;
     uint32_t GetRenderContextMask() const { return m_RenderContextMask; }
     const OXViewportData& GetViewport() const { return m_Viewport; }
     OXRenderStats& GetStats() { return m_Stats; }
@@ -428,10 +431,22 @@ public:
     int32_t m_FrameCount = 0;
     NuTimeProfiler m_FrameRateProfiler;
     float m_SmoothedFps = 0.0f;
+    // Which measurement of the frame rate runs, the play state it measures,
+    // whether it has a value yet, the frame count when it began, and the
+    // last frame's stopwatch of the first second.
+    enum FrameRateWindow { FrameRateUnstarted, FrameRateFirstSecond, FrameRateSeconds };
+    FrameRateWindow m_FrameRateWindow = FrameRateUnstarted;
+    bool m_FrameRatePlaying = false;
+    bool m_FrameRateSeeded = false;
+    int32_t m_FramesBeforeMeasure = 0;
+    NuTimeProfiler m_FirstSecondProfiler;
     OXRenderStats m_Stats;
     NuTimeProfiler m_PhaseProfilers[PhaseProfilerCount];
     ROXTexture* m_RenderTarget = nullptr;
     int32_t m_RenderTargetCubeFace = 0;
+    // The rasterizer draws into the back buffer and BackToFront copies it
+    // into the target; 0 when it draws into the target itself.
+    int32_t m_RenderTargetByCopy = 0;
     float m_FocalDistance = 100.0f;
     float m_EyeSeparation = 0.4f;
     uint32_t m_DebugModeFlags = 0;

@@ -403,16 +403,50 @@ OXERROR RenderStereo(ROXRenderContext& renderContext, uint32_t options)
     return rightResult;
 }
 
+// The stopwatch runs from the context's creation, and the frames of one
+// play state are not the next one's (loading, a pause, a display switch
+// lie between them), so a measurement starts at the first frame drawn in
+// a play state. Until it has measured a whole second, every frame is a
+// measurement of its own: the first seeds the rate, so that it is right
+// from the second frame on instead of blending with 0, and the next ones
+// smooth it as the seconds do later.
 void UpdateFrameRate(ROXRenderContext& renderContext)
 {
     ++renderContext.m_FrameCount;
-    const float elapsed = renderContext.m_FrameRateProfiler.Current();
-    if (elapsed < 1000.0f)
+    const OXContext* context = renderContext.GetOXContext();
+    const bool playing = context && context->IsPlaying();
+    if (renderContext.m_FrameRateWindow == ROXRenderContext::FrameRateUnstarted ||
+        playing != renderContext.m_FrameRatePlaying) {
+        renderContext.m_FrameRatePlaying = playing;
+        renderContext.m_FrameRateWindow = ROXRenderContext::FrameRateFirstSecond;
+        renderContext.m_FrameRateSeeded = false;
+        renderContext.m_FramesBeforeMeasure = renderContext.m_FrameCount;
+        renderContext.m_FrameRateProfiler.Reset();
+        renderContext.m_FirstSecondProfiler.Reset();
         return;
-    renderContext.m_SmoothedFps = renderContext.m_SmoothedFps * 0.1f + static_cast<float>(renderContext.m_FrameCount) * 1000.0f / elapsed * 0.9f;
+    }
+    const auto blend = [&renderContext](float measured) {
+        renderContext.m_SmoothedFps =
+            renderContext.m_FrameRateSeeded ? renderContext.m_SmoothedFps * 0.1f + measured * 0.9f : measured;
+        renderContext.m_FrameRateSeeded = true;
+        renderContext.m_Stats.SmoothedFps = renderContext.m_SmoothedFps;
+    };
+    const float elapsed = renderContext.m_FrameRateProfiler.Current();
+    if (elapsed < 1000.0f) {
+        if (renderContext.m_FrameRateWindow == ROXRenderContext::FrameRateFirstSecond) {
+            const float frame = renderContext.m_FirstSecondProfiler.Current();
+            renderContext.m_FirstSecondProfiler.Reset();
+            if (frame > 0.0f)
+                blend(1000.0f / frame);
+        }
+        return;
+    }
+    const int frames = renderContext.m_FrameCount - renderContext.m_FramesBeforeMeasure;
+    blend(static_cast<float>(frames) * 1000.0f / elapsed);
+    renderContext.m_FrameRateWindow = ROXRenderContext::FrameRateSeconds;
     renderContext.m_FrameCount = 0;
+    renderContext.m_FramesBeforeMeasure = 0;
     renderContext.m_FrameRateProfiler.Reset();
-    renderContext.m_Stats.SmoothedFps = renderContext.m_SmoothedFps;
 }
 
 void DumpScreenOnKeys(ROXRenderContext& renderContext)
@@ -559,9 +593,10 @@ OXERROR ROXRenderContext::Render(uint32_t options)
     if (drawn != OX_OK)
         return drawn;
 
-    UpdateFrameRate(*this);
-
+    // Counted once presented: a frame's time runs from one present to the
+    // next, as a caller timing Render sees it.
     const OXERROR presented = BackToFront(options);
+    UpdateFrameRate(*this);
     if (presented != OX_OK)
         return presented;
 
@@ -662,9 +697,10 @@ OXERROR ROXRenderContext::BackToFront(uint32_t options)
         // them on the window after.
         if (debugMode)
             ShowDebugTexts(*this, !m_RenderTarget);
+        // A target the rasterizer drew into holds the image already.
         if (!m_RenderTarget)
             m_RasterizerContext->BackToFront((options & ROX_RENDER_WAITVBL) ? 1 : 0);
-        else
+        else if (m_RenderTargetByCopy)
             CopyToRenderTarget(*this);
     }
     if (debugMode) {

@@ -67,6 +67,8 @@ OXERROR ROXRenderContext::Create(void* window, int driverIndex, OXRECT* rect, in
 {
     m_SmoothedFps = 0.0f;
     m_FrameCount = 0;
+    m_FrameRateWindow = FrameRateUnstarted;
+    m_FramesBeforeMeasure = 0;
     m_FrameRateProfiler.Reset();
     m_EyeSeparation = 0.4f;
     m_FocalDistance = 100.0f;
@@ -487,12 +489,14 @@ int ROXRenderContext::SetRenderTarget(OXTexture* textureInterface, int cubeFace)
         return 0;
     if (texture) {
         m_RenderTarget = texture;
+        m_RenderTargetByCopy = done ? 0 : 1;
         m_CurrentSettings.PosX = 0;
         m_CurrentSettings.PosY = 0;
         m_CurrentSettings.Width = texture->GetWidth();
         m_CurrentSettings.Height = texture->GetHeight();
     } else {
         m_RenderTarget = nullptr;
+        m_RenderTargetByCopy = 0;
         CopySettings(m_CurrentSettings, *m_RasterizerContext);
     }
     m_Viewport.ViewX = 0;

@@ -549,6 +549,8 @@ OXERROR OXLevel::Load(OXStateChunk* chunk, OXFile* file)
         chunk->ReadObjectID();
         CreateLevelScene();
         OXStateChunk* sceneChunk = chunk->ReadSubChunk();
+        // What the level scene finds wrong it notes with the file, as the
+        // level's own damage.
         if (OXScene* levelScene = GetLevelScene(); levelScene && sceneChunk)
             levelScene->Load(sceneChunk, file);
         DeleteOXStateChunk(sceneChunk);

@@ -1,6 +1,7 @@
 #include "OXScene.h"
 
 #include <new>
+#include <string>
 
 #include "OXAttributeManager.h"
 #include "OXBehavior.h"
@@ -26,7 +27,6 @@ OX_CLASSID OXScene::m_ClassID = OXCID_SCENE;
 
 namespace {
 
-constexpr OXGUID SceneParameterType(0x25AE6BD7, 0x7C8F73A2);
 constexpr int ScenePriority = 30000;
 
 // Classes the scene refers to that the core does not define.
@@ -924,7 +924,7 @@ OXStateChunk* OXScene::Save(OXFile* file, uint32_t flags)
 // Loading
 
 // A sequence whose length disagrees with the count drops every descriptor.
-void OXScene::LoadDescriptors(OXStateChunk* chunk, int count)
+bool OXScene::LoadDescriptors(OXStateChunk* chunk, int count)
 {
     OXAttributeManager* attributes = m_Context->GetAttributeManager();
     XArray<OX_ID> ids;
@@ -932,12 +932,12 @@ void OXScene::LoadDescriptors(OXStateChunk* chunk, int count)
     XArray<uint32_t> flags;
     if (count > 0) {
         if (chunk->StartReadSequence() != count)
-            return;
+            return false;
         ids.Resize(count);
         for (OX_ID& id : ids)
             id = chunk->ReadObjectID();
         if (chunk->StartReadSequence() != 2 * count || 2 * count > RemainingWords(chunk))
-            return;
+            return false;
         values.Resize(count);
         for (OXStateChunk*& value : values) {
             value = chunk->ReadSubChunk();
@@ -971,6 +971,7 @@ void OXScene::LoadDescriptors(OXStateChunk* chunk, int count)
     }
     if (OXLevel* level = GetLevel())
         level->AddToScene(this, 1);
+    return true;
 }
 
 OXERROR OXScene::Load(OXStateChunk* chunk, OXFile* file)
@@ -986,15 +987,30 @@ OXERROR OXScene::Load(OXStateChunk* chunk, OXFile* file)
         return error;
     if (!m_Context)
         return OX_OK;
-    if (chunk->SeekIdentifier(DescriptorsIdentifier)) {
+    const std::string named = GetName() && GetName()[0] ? std::string("scene \"") + GetName() + "\"" : "the scene";
+    if (const int sectionBytes = chunk->SeekIdentifierAndReturnSize(DescriptorsIdentifier); sectionBytes >= 0) {
+        const int sectionWords = sectionBytes / 4;
         OXObject* level = chunk->ReadObjectOfClass(m_Context, OXCID_LEVEL);
         m_Level = level ? level->GetID() : 0;
         RemoveAllObjects();
         // Every descriptor takes at least a word: a larger count cannot be right.
         const int count = static_cast<int>(chunk->ReadDword());
-        if (count < 0 || count > RemainingWords(chunk))
+        if (count < 0 || count > RemainingWords(chunk)) {
+            if (file)
+                file->NoteDamage("%s announces %d objects, more than its chunk holds", named.c_str(), count);
             return OXERR_INVALIDPARAMETER;
-        LoadDescriptors(chunk, count);
+        }
+        // The level id and the count alone make an empty list; more words
+        // after a count of 0 are descriptors the count lost. Either fault
+        // loads no descriptor and is noted with the file being read.
+        constexpr int EmptyListWords = 2;
+        if (count == 0 && sectionWords > EmptyListWords) {
+            if (file)
+                file->NoteDamage("%s announces no objects, but its list of them holds %d more words", named.c_str(),
+                                 sectionWords - EmptyListWords);
+        } else if (!LoadDescriptors(chunk, count) && file) {
+            file->NoteDamage("%s announces %d objects, but its lists of them differ in length", named.c_str(), count);
+        }
     }
     if (chunk->SeekIdentifier(SceneFlagsIdentifier))
         m_SceneFlags = chunk->ReadDword() & ~OX_SCENE_STARTED;
@@ -1028,7 +1044,7 @@ const char* OXScene::GetClassNameA() { return "Scene"; }
 
 void OXScene::Register()
 {
-    OXClassRegisterAssociatedParameter(m_ClassID, SceneParameterType);
+    OXClassRegisterAssociatedParameter(m_ClassID, OXTYPE_SCENE);
     OXClassNeedNotificationFrom(m_ClassID, OXCID_SCENEOBJECT);
 }
 

@@ -1,5 +1,6 @@
 #include "OXFile.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -80,6 +81,42 @@ void OXFile::ClearData()
     m_Flags = 0;
     m_SceneSaved = 0;
     m_ReadFileDataDone = 0;
+    m_Damage = OXFileDamage();
+    m_ObjectFailures.Clear();
+    m_ChunkOffsets.Clear();
+    m_DataFileOffset = -1;
+    m_ObjectNote = XString();
+}
+
+void OXFile::NoteFileDamage(const char* part, int64_t offset, bool inflated, const char* what)
+{
+    if (m_Damage.Part.Length() > 0)
+        return;
+    m_Damage.Part = part;
+    m_Damage.Offset = offset;
+    m_Damage.Inflated = inflated ? 1 : 0;
+    m_Damage.What = what ? what : "";
+}
+
+void OXFile::NoteDataDamage(int offsetInSection, const char* what)
+{
+    const bool inflated = m_DataFileOffset < 0;
+    const int64_t offset = offsetInSection < 0 ? -1 : inflated ? offsetInSection : m_DataFileOffset + offsetInSection;
+    NoteFileDamage("data section", offset, inflated, what);
+}
+
+void OXFile::NoteDamage(const char* format, ...)
+{
+    // The first note of an object's load tells the fault; what follows
+    // from it adds nothing.
+    if (!format || m_ObjectNote.Length() > 0)
+        return;
+    char text[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    m_ObjectNote = text;
 }
 
 OX_ID OXFile::LoadFindObject(int index) const

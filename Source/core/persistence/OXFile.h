@@ -63,6 +63,28 @@ struct OXFileManagerData
     OXGUID Manager;
 };
 
+// Where and why a file was found damaged: the part of the file, the byte
+// offset of the fault in that part's bytes as the file stores them or, for
+// a packed part, in its inflated bytes, and what was wrong there.
+struct OXFileDamage
+{
+    XString Part; // empty while nothing was found
+    int64_t Offset = -1; // -1 when no offset is known
+    int Inflated = 0;
+    XString What;
+};
+
+// An object of the file whose state did not load, or loaded damaged (its
+// Error then OX_OK and its note told what was wrong).
+struct OXFileObjectFailure
+{
+    OX_ID Object = 0;
+    OX_CLASSID ClassId = 0;
+    XString Name;
+    OXERROR Error = OX_OK;
+    OXFileDamage Damage; // where its chunk lies, and what its loader noted
+};
+
 // The bytes being read: a file image the reader either borrows or owns.
 struct OXBufferParser
 {
@@ -114,6 +136,16 @@ public:
 
     const OXFileInfo& GetFileInfo() const { return m_FileInfo; }
 
+    // What made the last open or load refuse the file; its Part is empty
+    // when the refusal had nothing to do with the file's bytes.
+    const OXFileDamage& GetDamage() const { return m_Damage; }
+    // The objects whose state did not load whole in the last load, in load
+    // order.
+    const XClassArray<OXFileObjectFailure>& GetObjectFailures() const { return m_ObjectFailures; }
+    // An object's Load tells what was wrong with the state it reads; the
+    // file adds which object it was and where its chunk lies.
+    void NoteDamage(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
     // Frees the names and chunks of the tables and empties every list.
     void ClearData();
 
@@ -141,21 +173,36 @@ public:
     int m_ReadFileDataDone = 0;
     XBitArray m_AlreadyReferencedMask;
     XArray<OXObject*> m_ReferencedObjects;
+    OXFileDamage m_Damage;
+    XClassArray<OXFileObjectFailure> m_ObjectFailures;
+    // Where each table entry's chunk lies in the data section, and where
+    // that section lies in the file (-1 when it was inflated first).
+    XArray<int> m_ChunkOffsets;
+    int64_t m_DataFileOffset = -1;
+    XString m_ObjectNote;
 
 private:
+    // Notes the first fault the open or load meets.
+    void NoteFileDamage(const char* part, int64_t offset, bool inflated, const char* what);
+    // A fault at that offset of the data section.
+    void NoteDataDamage(int offsetInSection, const char* what);
     void ReleaseParser();
     void ResetLoadSettings();
     void SizeClassIndexLists();
     void ReserveTable();
     void AddTableEntry(OXObject* object, uint32_t flags);
-    OXERROR ReadHeader1(const OXFileHeader& header, const uint8_t* bytes, int size, int bytesAfterData);
+    OXERROR ReadHeader1(const OXFileHeader& header, const uint8_t* bytes, int size, int bytesAfterData,
+                        bool inflated);
     void CheckPluginsPresent(OXERROR& result);
+    void NoteUnknownCategories(int64_t listsAt, bool inflated);
     OXERROR ReadOldFileDependencies();
-    OXERROR ReadManagersData(const uint8_t*& bytes, int& remaining);
-    OXERROR ReadObjectsData(const uint8_t*& bytes, int& remaining);
+    // section: the first byte of the data section, where offsets count from.
+    OXERROR ReadManagersData(const uint8_t* section, const uint8_t*& bytes, int& remaining);
+    OXERROR ReadObjectsData(const uint8_t* section, const uint8_t*& bytes, int& remaining);
     OXERROR ReadIncludedFiles(OXBufferParser& parser);
     void CreateObjects();
     void LoadObject(OXFileObject& entry, OXObjectArray* list, int& loadedCount, bool freeChunk);
+    void RecordObjectFailure(const OXFileObject& entry, OXObject* object, OXERROR error);
     void LoadManagersData();
     void LoadObjects(OXObjectArray* list);
     void PostLoadObjects(OXObjectArray* list);

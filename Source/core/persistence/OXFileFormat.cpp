@@ -1,6 +1,8 @@
 #include "OXFileFormat.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "OXContext.h"
@@ -28,6 +30,23 @@ void StoreDword(uint8_t* bytes, uint32_t value)
 }
 
 void StoreInt(uint8_t* bytes, int32_t value) { StoreDword(bytes, static_cast<uint32_t>(value)); }
+
+// Tells the problem, when there is one to tell, and refuses.
+OXERROR Refuse(OXFileFormat::Problem* problem, size_t offset, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+OXERROR Refuse(OXFileFormat::Problem* problem, size_t offset, const char* format, ...)
+{
+    if (problem) {
+        problem->Offset = offset;
+        va_list arguments;
+        va_start(arguments, format);
+        std::vsnprintf(problem->What, sizeof(problem->What), format, arguments);
+        va_end(arguments);
+    }
+    return OXERR_INVALIDFILE;
+}
+
+constexpr size_t Part1Field(size_t offset) { return OXFileHeaderPart0Size + offset; }
 
 void AppendBytes(const void* data, size_t size, XArray<uint8_t>& bytes)
 {
@@ -134,13 +153,17 @@ void OXFileFormat::WriteHeader(const OXFileHeader& header, uint8_t bytes[OXFileH
     StoreInt(second + offsetof(OXFileHeaderPart1, Hdr1UnPackSize), part1.Hdr1UnPackSize);
 }
 
-OXERROR OXFileFormat::ReadHeader(const void* buffer, size_t size, OXFileHeader& header, bool* obsolete)
+OXERROR OXFileFormat::ReadHeader(const void* buffer, size_t size, OXFileHeader& header, bool* obsolete,
+                                 Problem* problem)
 {
-    if (!buffer || size < static_cast<size_t>(OXFileHeaderPart0Size))
+    if (!buffer)
         return OXERR_INVALIDFILE;
+    if (size < static_cast<size_t>(OXFileHeaderPart0Size))
+        return Refuse(problem, size, "the file ends after %zu bytes, inside its %d-byte header", size,
+                      OXFileHeaderPart0Size);
     const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
     if (std::memcmp(bytes, OXFileMagic, OXFileMagicCheckedLength) != 0)
-        return OXERR_INVALIDFILE;
+        return Refuse(problem, 0, "the file does not begin with the composition signature");
     OXFileHeader read{};
     read.Part0 = ParsePart0(bytes);
     bool isObsolete = false;
@@ -153,7 +176,8 @@ OXERROR OXFileFormat::ReadHeader(const void* buffer, size_t size, OXFileHeader& 
         return OXERR_INVALIDVERSION;
     if (version >= OXFileFirstVersionWithHeaderPart1) {
         if (size < static_cast<size_t>(OXFileHeaderSize))
-            return OXERR_INVALIDFILE;
+            return Refuse(problem, size, "the file ends after %zu bytes, inside its %d-byte header", size,
+                          OXFileHeaderSize);
         read.Part1 = ParsePart1(bytes + OXFileHeaderPart0Size);
     }
     OXFileHeaderPart1& part1 = read.Part1;
@@ -163,19 +187,33 @@ OXERROR OXFileFormat::ReadHeader(const void* buffer, size_t size, OXFileHeader& 
     }
     // Counts and sizes become allocations and offsets: none may be negative,
     // and what is stored must lie inside the buffer.
-    if (part1.ManagerCount < 0 || part1.ObjectCount < 0 || part1.DataPackSize < 0 || part1.DataUnPackSize < 0 ||
-        part1.Hdr1UnPackSize < 0)
-        return OXERR_INVALIDFILE;
+    const struct {
+        int32_t Value;
+        size_t Offset;
+        const char* Name;
+    } counts[] = {
+        {part1.ManagerCount, Part1Field(offsetof(OXFileHeaderPart1, ManagerCount)), "manager count"},
+        {part1.ObjectCount, Part1Field(offsetof(OXFileHeaderPart1, ObjectCount)), "object count"},
+        {part1.DataPackSize, Part1Field(offsetof(OXFileHeaderPart1, DataPackSize)), "stored size of the data section"},
+        {part1.DataUnPackSize, Part1Field(offsetof(OXFileHeaderPart1, DataUnPackSize)),
+         "inflated size of the data section"},
+        {part1.Hdr1UnPackSize, Part1Field(offsetof(OXFileHeaderPart1, Hdr1UnPackSize)), "inflated size of header 1"},
+    };
+    for (const auto& count : counts)
+        if (count.Value < 0)
+            return Refuse(problem, count.Offset, "the %s is negative (%d)", count.Name, count.Value);
     uint64_t stored = OXFileHeaderSize;
     if (version >= OXFileFirstVersionWithHeader1) {
         if (read.Part0.Hdr1PackSize < 0)
-            return OXERR_INVALIDFILE;
+            return Refuse(problem, offsetof(OXFileHeaderPart0, Hdr1PackSize),
+                          "the stored size of header 1 is negative (%d)", read.Part0.Hdr1PackSize);
         stored += static_cast<uint64_t>(read.Part0.Hdr1PackSize);
     }
     if (version >= OXFileFirstVersionWithDependencies)
         stored += static_cast<uint64_t>(part1.DataPackSize);
     if (version >= OXFileFirstVersionWithHeader1 && stored > size)
-        return OXERR_INVALIDFILE;
+        return Refuse(problem, size, "the file is cut short: it ends after %zu bytes, but its header 1 and data "
+                      "section end at byte %llu", size, static_cast<unsigned long long>(stored));
     header = read;
     if (obsolete)
         *obsolete = isObsolete;
@@ -205,25 +243,33 @@ bool PackedSizeFits(int32_t packed, int32_t unpacked)
 
 } // namespace
 
-OXERROR OXFileFormat::CheckPackedSizes(const OXFileHeader& header)
+OXERROR OXFileFormat::CheckPackedSizes(const OXFileHeader& header, Problem* problem)
 {
     const uint32_t version = header.Part0.FileVersion;
     const bool packedMode = IsPackedWriteMode(static_cast<OX_FILE_WRITEMODE>(header.Part0.FileWriteMode));
     const OXFileHeaderPart1& part1 = header.Part1;
+    const auto refuse = [&](const char* section, size_t offset, int32_t packed, int32_t unpacked) {
+        return Refuse(problem, offset, packedMode ? "%s: %d stored bytes cannot inflate to %d bytes"
+                                                  : "%s: %d stored bytes differ from its size of %d bytes, but the "
+                                                    "file is not packed",
+                      section, packed, unpacked);
+    };
+    const size_t dataSizeOffset = Part1Field(offsetof(OXFileHeaderPart1, DataPackSize));
     if (version >= OXFileFirstVersionWithDependencies) {
         if (header.Part0.Hdr1PackSize != part1.Hdr1UnPackSize &&
             (!packedMode || !PackedSizeFits(header.Part0.Hdr1PackSize, part1.Hdr1UnPackSize)))
-            return OXERR_INVALIDFILE;
+            return refuse("header 1", offsetof(OXFileHeaderPart0, Hdr1PackSize), header.Part0.Hdr1PackSize,
+                          part1.Hdr1UnPackSize);
         if (part1.DataPackSize != part1.DataUnPackSize &&
             (!packedMode || !PackedSizeFits(part1.DataPackSize, part1.DataUnPackSize)))
-            return OXERR_INVALIDFILE;
+            return refuse("the data section", dataSizeOffset, part1.DataPackSize, part1.DataUnPackSize);
         return OX_OK;
     }
     // Older files carry the data section to the end of the file unless it
     // was packed; only a packed one has sizes to check.
     if (packedMode && part1.DataPackSize != part1.DataUnPackSize &&
         !PackedSizeFits(part1.DataPackSize, part1.DataUnPackSize))
-        return OXERR_INVALIDFILE;
+        return refuse("the data section", dataSizeOffset, part1.DataPackSize, part1.DataUnPackSize);
     return OX_OK;
 }
 
@@ -280,10 +326,12 @@ uint32_t OXFileFormat::ComputeChecksum(const void* file, size_t size, const OXFi
 }
 
 OXERROR OXFileFormat::ReadObjectTable(Cursor& cursor, int objectCount, int classCount, XArray<OXFileObject>& objects,
-                                      int* refusedClassId)
+                                      int* refusedClassId, Problem* problem)
 {
     if (objectCount < 0 || static_cast<uint64_t>(objectCount) * sizeof(OXFileObjectRecord) > cursor.Remaining())
-        return OXERR_INVALIDFILE;
+        return Refuse(problem, cursor.Position(),
+                      "the object table of %d entries needs at least %llu bytes, but %zu remain", objectCount,
+                      static_cast<unsigned long long>(objectCount) * sizeof(OXFileObjectRecord), cursor.Remaining());
     Cursor reading = cursor;
     XArray<OXFileObject> table;
     table.Resize(objectCount);
@@ -292,15 +340,23 @@ OXERROR OXFileFormat::ReadObjectTable(Cursor& cursor, int objectCount, int class
     OXERROR result = OX_OK;
     for (int index = 0; index < objectCount && result == OX_OK; ++index) {
         OXFileObject& entry = table[index];
+        const size_t entryStart = reading.Position();
         entry.Object = reading.ReadInt();
         entry.ObjectCid = reading.ReadInt();
         entry.FileIndex = reading.ReadInt();
         const int32_t nameLength = reading.ReadInt();
         if ((entry.ObjectCid < 0 || entry.ObjectCid >= classCount) && refusedClassId)
             *refusedClassId = entry.ObjectCid;
-        if (entry.ObjectCid < 0 || entry.ObjectCid >= classCount || nameLength < 0 ||
-            static_cast<size_t>(nameLength) > reading.Remaining()) {
-            result = OXERR_INVALIDFILE;
+        if (entry.ObjectCid < 0 || entry.ObjectCid >= classCount) {
+            result = Refuse(problem, entryStart + offsetof(OXFileObjectRecord, ClassId),
+                            "object %d of the table has class id %d, which is no class of this engine", index,
+                            entry.ObjectCid);
+            break;
+        }
+        if (nameLength < 0 || static_cast<size_t>(nameLength) > reading.Remaining()) {
+            result = Refuse(problem, entryStart + offsetof(OXFileObjectRecord, NameLength),
+                            "object %d of the table has a name of %d bytes, but %zu remain", index, nameLength,
+                            reading.Remaining());
             break;
         }
         if (nameLength > 0) {
@@ -324,19 +380,24 @@ OXERROR OXFileFormat::ReadObjectTable(Cursor& cursor, int objectCount, int class
     return OX_OK;
 }
 
-OXERROR OXFileFormat::ReadPluginDependencies(Cursor& cursor, XClassArray<OXFilePluginDependencies>& dependencies)
+OXERROR OXFileFormat::ReadPluginDependencies(Cursor& cursor, XClassArray<OXFilePluginDependencies>& dependencies,
+                                             Problem* problem)
 {
     Cursor reading = cursor;
+    const size_t countAt = reading.Position();
     const int32_t listCount = reading.ReadInt();
     if (listCount < 0 || static_cast<uint64_t>(listCount) * sizeof(OXFileDependencyListRecord) > reading.Remaining())
-        return OXERR_INVALIDFILE;
+        return Refuse(problem, countAt, "the plug-in dependencies announce %d lists, but %zu bytes remain", listCount,
+                      reading.Remaining());
     XClassArray<OXFilePluginDependencies> lists;
     lists.Resize(listCount);
     for (OXFilePluginDependencies& list : lists) {
         list.m_PluginCategory = reading.ReadInt();
+        const size_t guidCountAt = reading.Position();
         const int32_t guidCount = reading.ReadInt();
         if (guidCount < 0 || static_cast<uint64_t>(guidCount) * sizeof(OXFileGuidRecord) > reading.Remaining())
-            return OXERR_INVALIDFILE;
+            return Refuse(problem, guidCountAt, "a plug-in dependency list announces %d GUIDs, but %zu bytes remain",
+                          guidCount, reading.Remaining());
         list.m_Guids.Resize(guidCount);
         for (OXGUID& guid : list.m_Guids) {
             guid.d1 = reading.ReadDword();
@@ -349,19 +410,23 @@ OXERROR OXFileFormat::ReadPluginDependencies(Cursor& cursor, XClassArray<OXFileP
     return OX_OK;
 }
 
-OXERROR OXFileFormat::ReadIncludedFilesAnnouncement(Cursor& cursor, int maximumCount, int& count)
+OXERROR OXFileFormat::ReadIncludedFilesAnnouncement(Cursor& cursor, int maximumCount, int& count, Problem* problem)
 {
     Cursor reading = cursor;
+    const size_t sizeAt = reading.Position();
     const int32_t sectionSize = reading.ReadInt();
     if (sectionSize < 0)
-        return OXERR_INVALIDFILE;
+        return Refuse(problem, sizeAt, "the included-files announcement has a negative size (%d)", sectionSize);
     int32_t announced = 0;
     if (sectionSize > 0) {
         if (sectionSize < static_cast<int32_t>(sizeof(int32_t)) || static_cast<size_t>(sectionSize) > reading.Remaining())
-            return OXERR_INVALIDFILE;
+            return Refuse(problem, sizeAt, "the included-files announcement claims %d bytes, but %zu remain",
+                          sectionSize, reading.Remaining());
+        const size_t countAt = reading.Position();
         announced = reading.ReadInt();
         if (announced < 0 || announced > maximumCount)
-            return OXERR_INVALIDFILE;
+            return Refuse(problem, countAt, "%d included files are announced, but the end of the file has room for "
+                          "%d", announced, maximumCount);
         reading.Skip(static_cast<size_t>(sectionSize) - sizeof(int32_t));
     }
     count = announced;

@@ -154,6 +154,14 @@ public:
 
     static bool IsPackedWriteMode(OX_FILE_WRITEMODE mode) { return (mode & OXFilePackingWriteModes) != 0; }
 
+    // Where and why a read refused its bytes: an offset into the buffer it
+    // was given and what was wrong there, in words for a person.
+    struct Problem
+    {
+        size_t Offset = 0;
+        char What[192] = {};
+    };
+
     // A header filled as a save writes it, checksum 0.
     static OXFileHeader MakeHeader(OX_FILE_WRITEMODE writeMode, int hdr1Size, int dataSize, int managerCount,
                                    int objectCount, int maxIdSaved, uint32_t productVersion, uint32_t productBuild);
@@ -164,7 +172,8 @@ public:
     // sizes, and stored sections that would pass the end all refuse the
     // file. A reserved word that is not 0 reads the whole of part 0 as zero
     // and sets *obsolete. On failure the header is left as it was.
-    static OXERROR ReadHeader(const void* buffer, size_t size, OXFileHeader& header, bool* obsolete = nullptr);
+    static OXERROR ReadHeader(const void* buffer, size_t size, OXFileHeader& header, bool* obsolete = nullptr,
+                              Problem* problem = nullptr);
     // The 64 header bytes as stored, without any check: part 0 reads as zero
     // when its reserved word is not 0, part 1 only from version 5 on.
     static OXFileHeader ParseHeader(const void* buffer);
@@ -172,7 +181,7 @@ public:
     // under a packing write mode (header 1 of version 8 and 9 always checked
     // as it is always inflated when the sizes differ), and what it inflates
     // to stays within what deflate can reach from its stored bytes.
-    static OXERROR CheckPackedSizes(const OXFileHeader& header);
+    static OXERROR CheckPackedSizes(const OXFileHeader& header, Problem* problem = nullptr);
     // The header summary, for a file of that size.
     static void FillFileInfo(const OXFileHeader& header, size_t fileSize, OXFileInfo& info);
 
@@ -186,13 +195,17 @@ public:
     // Header 1, reading. Each refuses a count or size that is negative or
     // that the remaining bytes cannot hold, and then leaves its destination
     // as it was. A class id outside [0, classCount) refuses the table.
-    // *refusedClassId, when given, receives the class id that refused the table.
+    // *refusedClassId, when given, receives the class id that refused the
+    // table. A problem, when given, is told where in the cursor's bytes and
+    // why a read refused them.
     static OXERROR ReadObjectTable(Cursor& cursor, int objectCount, int classCount, XArray<OXFileObject>& objects,
-                                   int* refusedClassId = nullptr);
-    static OXERROR ReadPluginDependencies(Cursor& cursor, XClassArray<OXFilePluginDependencies>& dependencies);
+                                   int* refusedClassId = nullptr, Problem* problem = nullptr);
+    static OXERROR ReadPluginDependencies(Cursor& cursor, XClassArray<OXFilePluginDependencies>& dependencies,
+                                          Problem* problem = nullptr);
     // The count of included files announced; maximumCount bounds it by what
     // the rest of the file could hold.
-    static OXERROR ReadIncludedFilesAnnouncement(Cursor& cursor, int maximumCount, int& count);
+    static OXERROR ReadIncludedFilesAnnouncement(Cursor& cursor, int maximumCount, int& count,
+                                                 Problem* problem = nullptr);
 
     // Header 1, writing (appended to bytes).
     static void WriteObjectTable(const XArray<OXFileObject>& objects, XArray<uint8_t>& bytes);

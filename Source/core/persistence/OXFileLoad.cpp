@@ -1,5 +1,7 @@
 // The reading side of OXFile: headers, data section and included files, then
 // the creation of the file's objects and their loading in a fixed order.
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -172,6 +174,8 @@ OXERROR OXFile::OpenFile(const char* fileName, OX_LOAD_FLAGS flags)
         m_Context->SetLastOlcLoaded(fileName);
         return OpenMemory(m_MappedFile->GetBase(), static_cast<int>(m_MappedFile->GetFileSize()), flags);
     }
+    if (m_MappedFile && m_MappedFile->IsValid())
+        NoteFileDamage("header", -1, false, "the file is larger than the 2 GiB a composition can hold");
     delete m_MappedFile;
     m_MappedFile = nullptr;
     OXDeletePointer(m_FileName);
@@ -185,8 +189,17 @@ OXERROR OXFile::OpenMemory(const void* buffer, int size, OX_LOAD_FLAGS flags)
         ClearData();
     if (!buffer)
         return OXERR_INVALIDPARAMETER;
-    if (size < OXFileHeaderPart0Size || std::memcmp(buffer, OXFileMagic, OXFileMagicCheckedLength) != 0)
+    if (size < OXFileMagicCheckedLength || std::memcmp(buffer, OXFileMagic, OXFileMagicCheckedLength) != 0) {
+        NoteFileDamage("header", 0, false, "the file does not begin with the composition signature");
         return OXERR_INVALIDFILE;
+    }
+    if (size < OXFileHeaderPart0Size) {
+        char what[96];
+        std::snprintf(what, sizeof(what), "the file ends after %d bytes, inside its %d-byte header", size,
+                      OXFileHeaderPart0Size);
+        NoteFileDamage("header", size, false, what);
+        return OXERR_INVALIDFILE;
+    }
     ReturnWithParserCleanup(m_Parser, nullptr, OX_OK);
     m_Parser = new (std::nothrow) OXBufferParser();
     if (!m_Parser)
@@ -221,23 +234,34 @@ OXERROR OXFile::ReadFileHeaders(OXBufferParser** parserAddress)
     // summed or inflated.
     OXFileHeader header{};
     bool obsolete = false;
+    OXFileFormat::Problem problem;
     const OXERROR headerResult =
-        OXFileFormat::ReadHeader(parser->Data, static_cast<size_t>(parser->Size), header, &obsolete);
+        OXFileFormat::ReadHeader(parser->Data, static_cast<size_t>(parser->Size), header, &obsolete, &problem);
     if (headerResult == OXERR_INVALIDVERSION) {
         m_Context->OutputToConsole("This version is too old to load this file", 1);
         return OXERR_INVALIDVERSION;
     }
-    if (headerResult != OX_OK || OXFileFormat::CheckPackedSizes(header) != OX_OK)
+    if (headerResult != OX_OK || OXFileFormat::CheckPackedSizes(header, &problem) != OX_OK) {
+        NoteFileDamage("header", static_cast<int64_t>(problem.Offset), false, problem.What);
         return OXERR_INVALIDFILE;
+    }
     if (obsolete)
         ObsoleteFormat = true;
     OXFileFormat::FillFileInfo(header, static_cast<size_t>(parser->Size), m_FileInfo);
 
     const uint32_t version = header.Part0.FileVersion;
-    if (version >= OXFileFirstVersionWithDependencies &&
-        OXFileFormat::ComputeChecksum(parser->Data, static_cast<size_t>(parser->Size), header) != header.Part0.Crc) {
-        m_Context->OutputToConsole("Crc Error in m_File", 1);
-        return OXERR_CRCERROR;
+    if (version >= OXFileFirstVersionWithDependencies) {
+        const uint32_t computed = OXFileFormat::ComputeChecksum(parser->Data, static_cast<size_t>(parser->Size), header);
+        if (computed != header.Part0.Crc) {
+            m_Context->OutputToConsole("Crc Error in m_File", 1);
+            char what[192];
+            std::snprintf(what, sizeof(what),
+                          "the checksum 0x%08X does not match the bytes of the header, header 1 and data section, "
+                          "which sum to 0x%08X: some of them changed after the file was written",
+                          header.Part0.Crc, computed);
+            NoteFileDamage("header", OXFileChecksumOffset, false, what);
+            return OXERR_CRCERROR;
+        }
     }
 
     OXERROR result = OX_OK;
@@ -251,6 +275,10 @@ OXERROR OXFile::ReadFileHeaders(OXBufferParser** parserAddress)
             inflated = OXUnPackData(header.Part1.Hdr1UnPackSize, hdr1, stored);
             if (!inflated) {
                 m_Context->OutputToConsole("Error unpacking header chunk.", 1);
+                char what[128];
+                std::snprintf(what, sizeof(what), "its %d packed bytes do not inflate to %d bytes", stored,
+                              header.Part1.Hdr1UnPackSize);
+                NoteFileDamage("header 1", OXFileHeaderSize, false, what);
                 return OXERR_INVALIDFILE;
             }
             hdr1 = static_cast<const uint8_t*>(inflated);
@@ -258,7 +286,7 @@ OXERROR OXFile::ReadFileHeaders(OXBufferParser** parserAddress)
         }
         const int64_t dataEnd = static_cast<int64_t>(OXFileHeaderSize) + stored + header.Part1.DataPackSize;
         const int64_t afterData = parser->Size > dataEnd ? parser->Size - dataEnd : 0;
-        result = ReadHeader1(header, hdr1, hdr1Size, static_cast<int>(afterData));
+        result = ReadHeader1(header, hdr1, hdr1Size, static_cast<int>(afterData), inflated != nullptr);
         OXDeletePointer(inflated);
         if (result != OX_OK && result != OXERR_PLUGINSMISSING)
             return result;
@@ -283,31 +311,43 @@ OXERROR OXFile::ReadFileHeaders(OXBufferParser** parserAddress)
     return result;
 }
 
-OXERROR OXFile::ReadHeader1(const OXFileHeader& header, const uint8_t* bytes, int size, int bytesAfterData)
+OXERROR OXFile::ReadHeader1(const OXFileHeader& header, const uint8_t* bytes, int size, int bytesAfterData,
+                            bool inflated)
 {
     OXFileFormat::Cursor cursor(bytes, static_cast<size_t>(size));
     m_SaveIDMax = header.Part1.MaxIDSaved;
     const int classCount = OXGetClassCount();
+    OXFileFormat::Problem problem;
+    const auto refuse = [&](OXERROR result) {
+        // A header 1 stored as it is lies right after the 64-byte header.
+        const int64_t offset = static_cast<int64_t>(problem.Offset) + (inflated ? 0 : OXFileHeaderSize);
+        NoteFileDamage("header 1", offset, inflated, problem.What);
+        return result;
+    };
     // Stays a valid class id unless a class id refused the table.
     int refusedClassId = 0;
-    if (OXFileFormat::ReadObjectTable(cursor, header.Part1.ObjectCount, classCount, m_FileObjects, &refusedClassId) !=
-        OX_OK) {
+    if (const OXERROR tableResult = OXFileFormat::ReadObjectTable(cursor, header.Part1.ObjectCount, classCount,
+                                                                  m_FileObjects, &refusedClassId, &problem);
+        tableResult != OX_OK) {
         if (refusedClassId < 0 || refusedClassId >= classCount)
             m_Context->OutputToConsoleEx("Load:Invalid class id %d in file header.", refusedClassId);
-        return OXERR_INVALIDFILE;
+        return tableResult == OXERR_OUTOFMEMORY ? OXERR_INVALIDFILE : refuse(OXERR_INVALIDFILE);
     }
     if (header.Part0.FileVersion < OXFileFirstVersionWithDependencies)
         return OX_OK;
-    if (OXFileFormat::ReadPluginDependencies(cursor, m_PluginsDep) != OX_OK)
-        return OXERR_INVALIDFILE;
+    const int64_t dependenciesAt = static_cast<int64_t>(cursor.Position()) + (inflated ? 0 : OXFileHeaderSize);
+    if (OXFileFormat::ReadPluginDependencies(cursor, m_PluginsDep, &problem) != OX_OK)
+        return refuse(OXERR_INVALIDFILE);
     OXERROR result = OX_OK;
-    if (m_Flags & CheckDependenciesFlag)
+    if (m_Flags & CheckDependenciesFlag) {
         CheckPluginsPresent(result);
+        NoteUnknownCategories(dependenciesAt, inflated);
+    }
     // Every announced file needs at least its two sizes after the data section.
     int includedCount = 0;
-    if (OXFileFormat::ReadIncludedFilesAnnouncement(cursor, bytesAfterData / IncludedFileMinimumBytes, includedCount) !=
-        OX_OK)
-        return OXERR_INVALIDFILE;
+    if (OXFileFormat::ReadIncludedFilesAnnouncement(cursor, bytesAfterData / IncludedFileMinimumBytes, includedCount,
+                                                    &problem) != OX_OK)
+        return refuse(OXERR_INVALIDFILE);
     m_IncludedFiles.Resize(includedCount);
     return result;
 }
@@ -324,6 +364,27 @@ void OXFile::CheckPluginsPresent(OXERROR& result)
                 result = OXERR_PLUGINSMISSING;
             }
         }
+    }
+}
+
+// A list of a category the engine does not have cannot be checked, so its
+// plug-ins count as missing; the file is damaged, not the installation.
+void OXFile::NoteUnknownCategories(int64_t listsAt, bool inflated)
+{
+    OXPluginManager* plugins = OXGetPluginManager();
+    const int categoryCount = plugins ? plugins->GetCategoryCount() : 0;
+    int64_t listAt = listsAt + static_cast<int64_t>(sizeof(int32_t));
+    for (int index = 0; index < m_PluginsDep.Size(); ++index) {
+        const OXFilePluginDependencies& list = m_PluginsDep[index];
+        if (plugins && list.m_PluginCategory >= categoryCount) {
+            char what[128];
+            std::snprintf(what, sizeof(what), "plug-in dependency list %d names category %d, which does not exist",
+                          index, list.m_PluginCategory);
+            NoteFileDamage("header 1", listAt, inflated, what);
+            return;
+        }
+        listAt += static_cast<int64_t>(sizeof(OXFileDependencyListRecord)) +
+                  static_cast<int64_t>(list.m_Guids.Size()) * static_cast<int64_t>(sizeof(OXFileGuidRecord));
     }
 }
 
@@ -365,22 +426,36 @@ OXERROR OXFile::ReadFileData(OXBufferParser** parserAddress)
     int storedSize = available;
     if (version >= OXFileFirstVersionWithDependencies || packed)
         storedSize = dataPackSize;
-    if (storedSize < 0 || storedSize > available)
+    if (storedSize < 0 || storedSize > available) {
+        char what[128];
+        std::snprintf(what, sizeof(what), "the file is cut short: the data section holds %d bytes, but %d remain",
+                      storedSize, available);
+        NoteFileDamage("data section", parser->Cursor, false, what);
         return OXERR_INVALIDFILE;
+    }
 
     const uint8_t* data = parser->Data + parser->Cursor;
     int dataSize = storedSize;
     void* inflated = nullptr;
+    m_DataFileOffset = parser->Cursor;
     if (packed) {
         inflated = OXUnPackData(dataUnPackSize, data, storedSize);
         if (!inflated) {
             m_Context->OutputToConsole("Error unpacking data chunk.", 1);
+            char what[128];
+            std::snprintf(what, sizeof(what), "its %d packed bytes do not inflate to %d bytes", storedSize,
+                          dataUnPackSize);
+            NoteFileDamage("data section", parser->Cursor, false, what);
             return OXERR_INVALIDFILE;
         }
         data = static_cast<const uint8_t*>(inflated);
         dataSize = dataUnPackSize;
+        m_DataFileOffset = -1;
     }
     parser->Cursor += storedSize;
+    m_ChunkOffsets.Resize(m_FileObjects.Size());
+    for (int& offset : m_ChunkOffsets)
+        offset = -1;
 
     OXERROR result = OX_OK;
     const uint8_t* bytes = data;
@@ -390,6 +465,8 @@ OXERROR OXFile::ReadFileData(OXBufferParser** parserAddress)
             ObsoleteFormat = true;
         } else if (OXComputeDataCRC(data, dataSize, 0) != m_FileInfo.Crc) {
             m_Context->OutputToConsole("Crc Error in m_File", 1);
+            NoteDataDamage(0, "the checksum in the header does not match the data section: some of its bytes changed "
+                              "after the file was written");
             result = OXERR_CRCERROR;
         }
         if (result == OX_OK) {
@@ -398,21 +475,28 @@ OXERROR OXFile::ReadFileData(OXBufferParser** parserAddress)
             const int32_t count = reader.ReadInt();
             const int entryBytes = version >= OXFileFirstVersionWithHeader1 ? 4 : 8;
             if (!reader.Holds(count, entryBytes)) {
+                char what[128];
+                std::snprintf(what, sizeof(what), "it announces %d objects, more than its %d bytes can hold", count,
+                              reader.Remaining());
+                NoteDataDamage(4, what);
                 result = OXERR_INVALIDFILE;
             } else if (count != m_FileObjects.Size()) {
                 OXFileFormat::ReleaseObjects(m_FileObjects);
                 m_FileObjects.Resize(count);
                 for (OXFileObject& entry : m_FileObjects)
                     entry = OXFileObject();
+                m_ChunkOffsets.Resize(count);
+                for (int& offset : m_ChunkOffsets)
+                    offset = -1;
             }
             bytes = reader.Current();
             remaining = reader.Remaining();
         }
     }
     if (result == OX_OK && version >= OXFileFirstVersionWithManagers && m_FileInfo.ManagerCount > 0)
-        result = ReadManagersData(bytes, remaining);
+        result = ReadManagersData(data, bytes, remaining);
     if (result == OX_OK && !m_FileObjects.IsEmpty())
-        result = ReadObjectsData(bytes, remaining);
+        result = ReadObjectsData(data, bytes, remaining);
     if (result == OX_OK && version < OXFileFirstVersionWithHeader1) {
         for (int index = 0; index < m_FileObjects.Size() && result == OX_OK; ++index) {
             OXFileObject& entry = m_FileObjects[index];
@@ -427,6 +511,10 @@ OXERROR OXFile::ReadFileData(OXBufferParser** parserAddress)
             entry.ObjectCid = entry.Data->GetChunkClassID();
             if (entry.ObjectCid < 0 || entry.ObjectCid >= OXGetClassCount()) {
                 m_Context->OutputToConsoleEx("Load:Invalid class id %d in object chunk.", entry.ObjectCid);
+                char what[128];
+                std::snprintf(what, sizeof(what), "the chunk of object %d has class id %d, which is no class of this "
+                              "engine", index, entry.ObjectCid);
+                NoteDataDamage(m_ChunkOffsets[index], what);
                 result = OXERR_INVALIDFILE;
             }
         }
@@ -437,21 +525,31 @@ OXERROR OXFile::ReadFileData(OXBufferParser** parserAddress)
     return result;
 }
 
-OXERROR OXFile::ReadManagersData(const uint8_t*& bytes, int& remaining)
+OXERROR OXFile::ReadManagersData(const uint8_t* section, const uint8_t*& bytes, int& remaining)
 {
     DataReader reader(bytes, remaining);
     const int count = static_cast<int>(m_FileInfo.ManagerCount);
-    if (!reader.Holds(count, ManagerEntryMinimumBytes))
+    char what[160];
+    if (!reader.Holds(count, ManagerEntryMinimumBytes)) {
+        std::snprintf(what, sizeof(what), "the header announces %d managers' data, more than the section's %d bytes "
+                      "can hold", count, reader.Remaining());
+        NoteDataDamage(static_cast<int>(reader.Current() - section), what);
         return OXERR_INVALIDFILE;
+    }
     m_ManagersData.Resize(count);
     for (OXFileManagerData& entry : m_ManagersData)
         entry = OXFileManagerData();
     for (OXFileManagerData& entry : m_ManagersData) {
         entry.Manager.d1 = reader.ReadDword();
         entry.Manager.d2 = reader.ReadDword();
+        const int sizeAt = static_cast<int>(reader.Current() - section);
         const int32_t chunkSize = reader.ReadInt();
-        if (chunkSize < 0 || chunkSize > reader.Remaining())
+        if (chunkSize < 0 || chunkSize > reader.Remaining()) {
+            std::snprintf(what, sizeof(what), "the data of manager {0x%08X, 0x%08X} claims %d bytes, but %d remain",
+                          entry.Manager.d1, entry.Manager.d2, chunkSize, reader.Remaining());
+            NoteDataDamage(sizeAt, what);
             return OXERR_INVALIDFILE;
+        }
         if (chunkSize > 0)
             entry.data = ChunkFromBytes(this, reader.Current(), chunkSize);
         reader.Skip(chunkSize);
@@ -461,9 +559,16 @@ OXERROR OXFile::ReadManagersData(const uint8_t*& bytes, int& remaining)
     return OX_OK;
 }
 
-OXERROR OXFile::ReadObjectsData(const uint8_t*& bytes, int& remaining)
+OXERROR OXFile::ReadObjectsData(const uint8_t* section, const uint8_t*& bytes, int& remaining)
 {
     DataReader reader(bytes, remaining);
+    char what[160];
+    const auto refuse = [&](int index, int at, int32_t claimed) {
+        std::snprintf(what, sizeof(what), "the chunk of object %d claims %d bytes, but %d remain", index, claimed,
+                      reader.Remaining());
+        NoteDataDamage(at, what);
+        return OXERR_INVALIDFILE;
+    };
     const uint32_t version = m_FileInfo.FileVersion;
     const bool packedMode = (m_FileInfo.FileWriteMode & 0x1) != 0;
     for (int index = 0; index < m_FileObjects.Size(); ++index) {
@@ -476,9 +581,11 @@ OXERROR OXFile::ReadObjectsData(const uint8_t*& bytes, int& remaining)
             ObsoleteFormat = true;
             const OX_CLASSID classId = reader.ReadInt();
             entry.SaveFlags = reader.ReadDword();
+            const int sizeAt = static_cast<int>(reader.Current() - section);
             const int32_t storedSize = reader.ReadInt();
             if (storedSize < 0 || storedSize > reader.Remaining())
-                return OXERR_INVALIDFILE;
+                return refuse(index, sizeAt, storedSize);
+            m_ChunkOffsets[index] = sizeAt;
             // The old entry holds the chunk's words alone; a packed one is
             // inflated here to the size the entry states.
             const uint8_t* words = reader.Current();
@@ -509,9 +616,11 @@ OXERROR OXFile::ReadObjectsData(const uint8_t*& bytes, int& remaining)
         }
         if (version < OXFileFirstVersionWithHeader1)
             entry.Object = static_cast<OX_ID>(reader.ReadInt());
+        const int sizeAt = static_cast<int>(reader.Current() - section);
         const int32_t chunkSize = reader.ReadInt();
         if (chunkSize < 0 || chunkSize > reader.Remaining())
-            return OXERR_INVALIDFILE;
+            return refuse(index, sizeAt, chunkSize);
+        m_ChunkOffsets[index] = sizeAt;
         if (chunkSize == 0)
             continue;
         const bool skipped = version >= OXFileFirstVersionWithHeader1 && (m_Flags & BehaviorsOnlyFlag) &&
@@ -532,41 +641,73 @@ OXERROR OXFile::ReadIncludedFiles(OXBufferParser& parser)
 {
     if (m_IncludedFiles.IsEmpty())
         return OX_OK;
-    DataReader reader(parser.Data + parser.Cursor, parser.Size - parser.Cursor);
+    const uint8_t* start = parser.Data + parser.Cursor;
+    DataReader reader(start, parser.Size - parser.Cursor);
+    char what[128];
+    const auto refuse = [&](const uint8_t* at) {
+        NoteFileDamage("included files", parser.Cursor + (at - start), false, what);
+        return OXERR_INVALIDFILE;
+    };
     XString folder;
     bool folderAsked = false;
     for (int index = 0; index < m_IncludedFiles.Size(); ++index) {
         // The sizes themselves must be there: a cut file is refused, not read as empty.
-        if (reader.Remaining() < IncludedFileMinimumBytes)
-            return OXERR_INVALIDFILE;
+        if (reader.Remaining() < IncludedFileMinimumBytes) {
+            std::snprintf(what, sizeof(what), "the file is cut short: included file %d of %d is missing", index,
+                          m_IncludedFiles.Size());
+            return refuse(reader.Current());
+        }
+        const uint8_t* nameAt = reader.Current();
         const int32_t nameLength = reader.ReadInt();
-        if (nameLength < 0 || nameLength > reader.Remaining())
-            return OXERR_INVALIDFILE;
+        if (nameLength < 0 || nameLength > reader.Remaining()) {
+            std::snprintf(what, sizeof(what), "included file %d has a name of %d bytes, but %d remain", index,
+                          nameLength, reader.Remaining());
+            return refuse(nameAt);
+        }
         XString name;
+        bool nameHoldsNul = false;
         if (nameLength >= 1 && nameLength <= MaximumIncludedNameLength) {
             char buffer[MaximumIncludedNameLength + 1];
             std::memcpy(buffer, reader.Current(), static_cast<size_t>(nameLength));
             buffer[nameLength] = '\0';
+            // A NUL would cut the name to another file's name.
+            nameHoldsNul = std::memchr(buffer, '\0', static_cast<size_t>(nameLength)) != nullptr;
             name = buffer;
         }
         reader.Skip(nameLength);
-        if (reader.Remaining() < static_cast<int>(sizeof(int32_t)))
-            return OXERR_INVALIDFILE;
+        if (reader.Remaining() < static_cast<int>(sizeof(int32_t))) {
+            std::snprintf(what, sizeof(what), "the file is cut short inside included file %d", index);
+            return refuse(reader.Current());
+        }
+        const uint8_t* sizeAt = reader.Current();
         const int32_t contentSize = reader.ReadInt();
-        if (contentSize < 0 || contentSize > reader.Remaining())
-            return OXERR_INVALIDFILE;
-        if (contentSize > 0 && name.Length() > 0) {
-            if (!IsSafeLeafName(name.CStr())) {
+        if (contentSize < 0 || contentSize > reader.Remaining()) {
+            std::snprintf(what, sizeof(what), "included file %d claims %d bytes of content, but %d remain", index,
+                          contentSize, reader.Remaining());
+            return refuse(sizeAt);
+        }
+        if (contentSize > 0 && (name.Length() > 0 || nameHoldsNul)) {
+            if (nameHoldsNul || !IsSafeLeafName(name.CStr())) {
                 m_Context->OutputToConsoleEx("Included file %d refused: its name is not a plain file name", index);
+                if (nameHoldsNul)
+                    name = XString();
             } else {
                 if (!folderAsked) {
                     folderAsked = true;
                     if (OXPathManager* paths = m_Context->GetPathManager())
                         folder = paths->GetLumivoreTemporaryFolder();
                 }
+                errno = 0;
                 if (folder.Length() == 0 || !OxPlatform::WriteFileInFolder(folder.CStr(), name.CStr(), reader.Current(),
-                                                                           static_cast<size_t>(contentSize)))
-                    m_Context->OutputToConsoleEx("Included file %s could not be written", name.CStr());
+                                                                           static_cast<size_t>(contentSize))) {
+                    // The reason before the name, which may be long enough to be cut.
+                    const int error = errno;
+                    m_Context->OutputToConsoleEx("Included file %d could not be written (%s): %s", index,
+                                                 folder.Length() == 0 ? "no temporary folder"
+                                                 : error != 0        ? std::strerror(error)
+                                                                     : "the file could not be made",
+                                                 name.CStr());
+                }
             }
         }
         m_IncludedFiles[index] = name;
@@ -735,11 +876,18 @@ void OXFile::LoadObject(OXFileObject& entry, OXObjectArray* list, int& loadedCou
 {
     OXObject* object = m_Context->GetObjectA(entry.CreatedObject);
     if (object) {
+        m_ObjectNote = XString();
         const OXERROR result = OXLoadObjectState(object, entry.Data, this);
-        // One object that cannot read its state does not stop the others.
+        // One object that cannot read its state, or reads it damaged, does
+        // not stop the others.
         if (result != OX_OK)
             m_Context->OutputToConsoleEx("Load: object \"%s\" (class %d) could not be loaded (error %d)",
                                          object->GetName() ? object->GetName() : "", entry.ObjectCid, result);
+        else if (m_ObjectNote.Length() > 0)
+            m_Context->OutputToConsoleEx("Load: object \"%s\" (class %d) is damaged: %s",
+                                         object->GetName() ? object->GetName() : "", entry.ObjectCid, m_ObjectNote.CStr());
+        if (result != OX_OK || m_ObjectNote.Length() > 0)
+            RecordObjectFailure(entry, object, result);
         ++loadedCount;
         m_Context->SendInterfaceMessage(OXUIM_LOADSAVEPROGRESS, static_cast<uint32_t>(loadedCount),
                                         static_cast<uint32_t>(m_FileObjects.Size()));
@@ -750,6 +898,22 @@ void OXFile::LoadObject(OXFileObject& entry, OXObjectArray* list, int& loadedCou
         DeleteOXStateChunk(entry.Data);
         entry.Data = nullptr;
     }
+}
+
+void OXFile::RecordObjectFailure(const OXFileObject& entry, OXObject* object, OXERROR error)
+{
+    OXFileObjectFailure failure;
+    failure.Object = object->GetID();
+    failure.ClassId = entry.ObjectCid;
+    failure.Name = object->GetName() ? object->GetName() : "";
+    failure.Error = error;
+    const int index = static_cast<int>(&entry - m_FileObjects.Begin());
+    const int offset = index >= 0 && index < m_ChunkOffsets.Size() ? m_ChunkOffsets[index] : -1;
+    failure.Damage.Part = "data section";
+    failure.Damage.Inflated = m_DataFileOffset < 0 ? 1 : 0;
+    failure.Damage.Offset = offset < 0 ? -1 : failure.Damage.Inflated ? offset : m_DataFileOffset + offset;
+    failure.Damage.What = m_ObjectNote;
+    m_ObjectFailures.PushBack(failure);
 }
 
 void OXFile::LoadManagersData()

@@ -1,5 +1,7 @@
 #include "NuMemory.h"
 
+#include "OxProcessMemory.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -54,4 +56,9 @@ void* NuNewAligned(size_t size, size_t alignment)
 void NuDeleteAligned(void* block)
 {
     std::free(block);
+}
+
+uint64_t NuGetPeakMemoryUsage()
+{
+    return OxPlatform::PeakResidentBytes();
 }

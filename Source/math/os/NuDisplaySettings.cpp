@@ -28,3 +28,13 @@ int NuGetMonitorRect(void* window, OXRECT* rect)
     *rect = OXRECT{bounds.left, bounds.top, bounds.right, bounds.bottom};
     return 1;
 }
+
+int NuGetWorkArea(OXRECT* rect)
+{
+    OxPlatform::WindowRectangle area{};
+    constexpr int PrimaryDisplay = 0;
+    if (!rect || !OxPlatform::GetDisplayWorkArea(PrimaryDisplay, area))
+        return 0;
+    *rect = OXRECT{area.left, area.top, area.right, area.bottom};
+    return 1;
+}

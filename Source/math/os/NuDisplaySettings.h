@@ -20,3 +20,6 @@ int NuRestoreDisplaySettings();
 // The screen rectangle of the monitor that shows most of the window, in the
 // mode it shows now. 0 for a window that is not one of the program's.
 int NuGetMonitorRect(void* window, OXRECT* rect);
+// The primary monitor's work area: its screen rectangle without the docks
+// and panels that windows keep clear of. 0 when no screen can be asked.
+int NuGetWorkArea(OXRECT* rect);

@@ -167,7 +167,19 @@ bool DialogPainter::Paint(const Dialog& dialog)
 void DialogPainter::PaintLabel(const DialogControl& control)
 {
     const int horizontal = (control.style & ControlStyle::Centered) ? Middle : Start;
-    Text(control.text, control.rectangle, horizontal, Start, Face, control.enabled ? Ink : GreyInk, false);
+    // A label laid out shorter than a line of the face it shows (a face the
+    // dialog switched to may be taller than its own) grows about its middle
+    // to one whole line, so that no glyph is cut and it stays level with
+    // the field beside it.
+    DialogRectangle box = control.rectangle;
+    int vertical = Start;
+    if (box.Height() < m_LineHeight) {
+        const int middle = (box.top + box.bottom) / 2;
+        box.top = middle - m_LineHeight / 2;
+        box.bottom = box.top + m_LineHeight;
+        vertical = Middle;
+    }
+    Text(control.text, box, horizontal, vertical, Face, control.enabled ? Ink : GreyInk, false);
 }
 
 void DialogPainter::PaintGroupBox(const DialogControl& control)

@@ -1,8 +1,9 @@
 #pragma once
 // A lock that one process at a time holds under a name, in place of a named
 // mutex: an exclusive advisory lock on the file of that name in
-// $XDG_RUNTIME_DIR (the temporary folder when it is not set). The system
-// frees it when the holder ends, however it ends; the file stays.
+// $XDG_RUNTIME_DIR (the temporary folder when it is not set). The holder
+// removes the file when it releases the lock; the system frees the lock
+// when the holder ends however it ends, and only then may the file stay.
 #include <string>
 
 namespace OxPlatform {
@@ -28,6 +29,7 @@ public:
 
 private:
     int m_Descriptor = -1;
+    std::string m_Path;
 };
 
 // The folder the lock files live in, with its trailing '/'.

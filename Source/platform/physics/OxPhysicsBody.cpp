@@ -44,11 +44,9 @@ void PhysicsBody::EnableCollisionDetection(bool enable)
 
 namespace {
 
-// Inside a step the body's own state is the world's time; between steps the
-// motion state holds the extrapolation to it.
 const btTransform& MassTransformNow(const PhysicsWorld& world, const PhysicsBodyState& state)
 {
-    return world.IsSimulating() ? state.Rigid->getWorldTransform() : state.Motion.Transform;
+    return MassTransformNow(world.IsSimulating(), state);
 }
 
 btTransform CoreTransform(const PhysicsWorld& world, const PhysicsBodyState& state)
@@ -58,6 +56,16 @@ btTransform CoreTransform(const PhysicsWorld& world, const PhysicsBodyState& sta
 }
 
 } // namespace
+
+const PhysicsSurface* PhysicsBody::GetSurface() const { return m_State->Surface.get(); }
+
+double PhysicsBody::GetVolume() const
+{
+    constexpr double Pi = 3.14159265358979323846;
+    if (m_ShapeKind == PhysicsShapeKind::Ball)
+        return 4.0 / 3.0 * Pi * m_BallRadius * m_BallRadius * m_BallRadius;
+    return m_State->Surface ? m_State->Surface->GetMassProperties().Volume : 0.0;
+}
 
 PhysicsFrame PhysicsBody::GetWorldFrame() const
 {

@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "OxPhysicsSurface.h"
 #include "OxPhysicsTypes.h"
 
 namespace OxPlatform {
 
+class PhysicsCollisionListener;
+class PhysicsPhantom;
 class PhysicsWorld;
 struct PhysicsBodyState;
 
@@ -27,6 +30,15 @@ public:
     const std::string& GetName() const { return m_Name; }
     bool IsFixed() const { return m_Fixed; }
     PhysicsShapeKind GetShapeKind() const { return m_ShapeKind; }
+    // A ball's radius; 0 for other shapes.
+    double GetBallRadius() const { return m_BallRadius; }
+    // The surface of a polygon body; null for a ball.
+    const PhysicsSurface* GetSurface() const;
+    // The volume of its ball or of its solid ledges.
+    double GetVolume() const;
+    // A phantom takes part in no collision; null when the body is none.
+    PhysicsPhantom* GetPhantom() const { return m_Phantom; }
+    bool IsPhantom() const { return m_Phantom != nullptr; }
 
     // Whether the world simulates the body now (fixed bodies never).
     bool IsSimulated() const;
@@ -70,6 +82,11 @@ public:
 
 private:
     friend class PhysicsWorld;
+    friend class PhysicsPhantom;
+    friend class PhysicsSpring;
+    friend struct PhysicsPhantomState;
+    friend struct PhysicsSpringState;
+    friend struct PhysicsWorldState;
 
     PhysicsBody(PhysicsWorld& world, const PhysicsTemplate& bodyTemplate);
 
@@ -81,6 +98,9 @@ private:
     // What the listeners last heard: simulated or asleep.
     bool m_Simulated = false;
     PhysicsShapeKind m_ShapeKind = PhysicsShapeKind::Ball;
+    double m_BallRadius = 0.0;
+    PhysicsPhantom* m_Phantom = nullptr;
+    std::vector<PhysicsCollisionListener*> m_CollisionListeners;
     char m_CollisionGroup[PhysicsGroupIdentifierSize] = {};
     void* m_ClientPointer = nullptr;
     uint32_t m_ClientId = 0;

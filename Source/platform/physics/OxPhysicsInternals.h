@@ -1,19 +1,42 @@
 #pragma once
 // The layer's own view of Bullet: included by the layer's sources only, so
 // no header above the layer sees the library.
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
+#include "OxPhysicsPhantom.h"
 #include "OxPhysicsTypes.h"
 
 namespace OxPlatform {
 
 class PhysicsBody;
+class PhysicsPhantom;
 class PhysicsWorld;
+
+// What a collision object of a world is, in its user index: one of the
+// layer's bodies (its user pointer the body) or a phantom's volume (its
+// user pointer the phantom). Anything else is not the layer's.
+constexpr int BodyObjectTag = 0x4F58424F;
+constexpr int PhantomObjectTag = 0x4F585048;
+
+inline PhysicsBody* BodyOfObject(const btCollisionObject* object)
+{
+    return object && object->getUserIndex() == BodyObjectTag ? static_cast<PhysicsBody*>(object->getUserPointer())
+                                                             : nullptr;
+}
+
+inline PhysicsPhantom* PhantomOfObject(const btCollisionObject* object)
+{
+    return object && object->getUserIndex() == PhantomObjectTag
+               ? static_cast<PhysicsPhantom*>(object->getUserPointer())
+               : nullptr;
+}
 
 inline btVector3 ToBullet(const PhysicsVector& vector)
 {
@@ -95,6 +118,98 @@ struct PhysicsBodyState
     btTransform MassFrameInverse = btTransform::getIdentity();
     BodyMotionState Motion;
     std::unique_ptr<btRigidBody> Rigid;
+};
+
+} // namespace OxPlatform
+
+namespace OxPlatform {
+
+// Inside a step the body's own state is the world's time; between steps the
+// motion state holds the extrapolation to it.
+inline const btTransform& MassTransformNow(bool simulating, const PhysicsBodyState& state)
+{
+    return simulating ? state.Rigid->getWorldTransform() : state.Motion.Transform;
+}
+
+// The object frame (where the body was placed) at the world's time.
+inline btTransform ObjectTransformNow(bool simulating, const PhysicsBodyState& state)
+{
+    return MassTransformNow(simulating, state) * state.MassFrameInverse;
+}
+
+// Bullet puts a body to sleep once it moves slower than 0.8 m/s for two
+// seconds: a body bobbing in a liquid or swinging on a spring would stop in
+// mid-air. What the layer's actions move stays awake while it moves faster
+// than these.
+constexpr double StillSpeed = 0.05;
+constexpr double StillSpin = 0.05;
+
+inline void KeepAwakeWhileMoving(btRigidBody& rigid)
+{
+    if (rigid.getInvMass() == btScalar(0))
+        return;
+    if (rigid.getLinearVelocity().length2() > StillSpeed * StillSpeed ||
+        rigid.getAngularVelocity().length2() > StillSpin * StillSpin)
+        rigid.activate();
+}
+
+inline bool IsFinite(const PhysicsVector& vector)
+{
+    return std::isfinite(vector.x) && std::isfinite(vector.y) && std::isfinite(vector.z);
+}
+
+// A Bullet object that is in a world while added, taken out when removed
+// or freed.
+struct PhysicsConstraintState
+{
+    btDiscreteDynamicsWorld* Dynamics = nullptr;
+    std::unique_ptr<btTypedConstraint> Constraint;
+    bool Added = false;
+
+    void Remove();
+    ~PhysicsConstraintState() { Remove(); }
+};
+
+// Springs and buoyancy push their bodies before each internal step, in the
+// same phase as gravity: velocities read between steps are then those the
+// step left, and a body they hold at rest reads as at rest.
+struct PhysicsSpringState
+{
+    PhysicsBody* First = nullptr;
+    PhysicsBody* Second = nullptr;
+    // The anchors in the bodies' mass frames.
+    btVector3 FirstAnchor;
+    btVector3 SecondAnchor;
+    double Length = 0.0;
+    double Constant = 0.0;
+    double Damping = 0.0;
+    double RelativeDamping = 0.0;
+
+    void Act(double step);
+};
+
+struct PhysicsBuoyancyState
+{
+    PhysicsBuoyancyTemplate Values;
+    std::shared_ptr<const PhysicsLiquidSurface> Surface;
+};
+
+// The phantom's volume in the broad phase; before every internal step it
+// follows its body, finds its intruders by the manifolds of the last step
+// and lifts them.
+struct PhysicsPhantomState
+{
+    PhysicsPhantom* Phantom = nullptr;
+    btDiscreteDynamicsWorld* Dynamics = nullptr;
+    btPairCachingGhostObject Ghost;
+    std::vector<PhysicsBuoyancyState> Buoyancies;
+    btManifoldArray Manifolds;
+    bool Added = false;
+
+    void Act(double step);
+    void FindIntruders();
+    void Remove();
+    ~PhysicsPhantomState() { Remove(); }
 };
 
 } // namespace OxPlatform

@@ -171,6 +171,8 @@ bool PhysicsSurfaceBuilder::AddConvexLedge(const PhysicsVector* points, int coun
         return false;
     PhysicsSurface::Ledge ledge;
     ledge.Points = hull.Vertices;
+    if (hull.Shape == ConvexHull::Kind::Solid)
+        ledge.Faces = hull.Triangles;
     m_Ledges.push_back(std::move(ledge));
     if (hull.Shape == ConvexHull::Kind::Solid)
         m_Solids.push_back(std::move(hull));

@@ -4,6 +4,7 @@
 // any number of bodies share. A surface keeps the volume, centroid and
 // inertia of its solid ledges for the bodies' mass properties, and makes its
 // collision shapes on first use.
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
     {
         // The hull's vertices, or the triangle's three corners.
         std::vector<PhysicsVector> Points;
+        // A solid hull's faces, counter-clockwise seen from outside; none
+        // for a flat ledge.
+        std::vector<std::array<int, 3>> Faces;
         bool IsTriangle = false;
     };
 

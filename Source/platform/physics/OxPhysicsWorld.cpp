@@ -1,3 +1,6 @@
+// The world's bodies, controllers and step, and the collision events it
+// makes from Bullet's manifolds; constraints, springs and phantoms are in
+// their own files.
 #include "OxPhysicsWorld.h"
 
 #include <algorithm>
@@ -5,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "OxPhysicsInternals.h"
+#include "OxPhysicsWorldState.h"
 
 namespace OxPlatform {
 
@@ -14,12 +17,9 @@ namespace {
 constexpr double StandardGravity = -9.81;
 // A ball's inertia about any axis through its centre, per mass and squared radius.
 constexpr double BallInertiaFactor = 0.4;
-
-const PhysicsBody* BodyOf(const btBroadphaseProxy* proxy)
-{
-    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    return object ? static_cast<const PhysicsBody*>(object->getUserPointer()) : nullptr;
-}
+// Marks the contact points already seen (in their user data, which Bullet
+// keeps while a point persists and clears for a new one).
+char SeenPointMarker;
 
 bool IsUsablePosition(const PhysicsVector& position)
 {
@@ -55,55 +55,122 @@ bool IsUsableTemplate(const PhysicsTemplate& bodyTemplate)
            (!bodyTemplate.OverrideMassCentre || IsUsablePosition(bodyTemplate.MassCentre));
 }
 
+bool SameGroup(const PhysicsBody& a, const PhysicsBody& b)
+{
+    const char* group = a.GetCollisionGroup();
+    return group[0] && std::memcmp(group, b.GetCollisionGroup(), PhysicsGroupIdentifierSize) == 0;
+}
+
+// Whether a body may intrude into a phantom.
+bool MayIntrude(const PhysicsPhantom& phantom, const PhysicsBody& body)
+{
+    return &body != &phantom.GetBody() && &body.GetWorld() == &phantom.GetBody().GetWorld() && !body.IsFixed() &&
+           !body.IsPhantom() && body.IsCollisionDetectionEnabled() && !SameGroup(phantom.GetBody(), body);
+}
+
+template <class Record, class Pointer>
+auto FindRecord(std::vector<Record>& records, const Pointer* pointer)
+{
+    return std::find_if(records.begin(), records.end(),
+                        [pointer](const Record& record) { return record.get() == pointer; });
+}
+
 } // namespace
 
-struct PhysicsWorldState
+bool PhysicsWorldState::GroupFilter::needBroadphaseCollision(btBroadphaseProxy* first,
+                                                            btBroadphaseProxy* second) const
 {
-    // Collides a pair only when both bodies take part in collision detection
-    // and their identifiers are not the same non-empty text; Bullet's own
-    // group test still keeps fixed bodies from pairing with each other.
-    struct GroupFilter final : btOverlapFilterCallback
-    {
-        bool needBroadphaseCollision(btBroadphaseProxy* first, btBroadphaseProxy* second) const override
-        {
-            if (!(first->m_collisionFilterGroup & second->m_collisionFilterMask) ||
-                !(second->m_collisionFilterGroup & first->m_collisionFilterMask))
-                return false;
-            const PhysicsBody* a = BodyOf(first);
-            const PhysicsBody* b = BodyOf(second);
-            if (!a || !b || !a->IsCollisionDetectionEnabled() || !b->IsCollisionDetectionEnabled())
-                return false;
-            const char* groupA = a->GetCollisionGroup();
-            return !(groupA[0] && std::memcmp(groupA, b->GetCollisionGroup(), PhysicsGroupIdentifierSize) == 0);
-        }
-    };
-
-    // Runs the world's controllers inside each internal step, after the
-    // bodies have moved.
-    struct ControllerAction final : btActionInterface
-    {
-        PhysicsWorld* World = nullptr;
-        void updateAction(btCollisionWorld*, btScalar) override { World->RunControllers(); }
-        void debugDraw(btIDebugDraw*) override {}
-    };
-
-    static void AfterInternalStep(btDynamicsWorld* dynamics, btScalar)
-    {
-        static_cast<PhysicsWorld*>(dynamics->getWorldUserInfo())->OnInternalStep();
+    if (!(first->m_collisionFilterGroup & second->m_collisionFilterMask) ||
+        !(second->m_collisionFilterGroup & first->m_collisionFilterMask))
+        return false;
+    const auto* objectA = static_cast<const btCollisionObject*>(first->m_clientObject);
+    const auto* objectB = static_cast<const btCollisionObject*>(second->m_clientObject);
+    if (const PhysicsPhantom* phantom = PhantomOfObject(objectA)) {
+        const PhysicsBody* body = BodyOfObject(objectB);
+        return body && MayIntrude(*phantom, *body);
     }
+    if (const PhysicsPhantom* phantom = PhantomOfObject(objectB)) {
+        const PhysicsBody* body = BodyOfObject(objectA);
+        return body && MayIntrude(*phantom, *body);
+    }
+    const PhysicsBody* a = BodyOfObject(objectA);
+    const PhysicsBody* b = BodyOfObject(objectB);
+    if (!a || !b || a->IsPhantom() || b->IsPhantom() || !a->IsCollisionDetectionEnabled() ||
+        !b->IsCollisionDetectionEnabled())
+        return false;
+    return !SameGroup(*a, *b);
+}
 
-    btDefaultCollisionConfiguration Configuration;
-    btCollisionDispatcher Dispatcher{ &Configuration };
-    btDbvtBroadphase Broadphase;
-    btSequentialImpulseConstraintSolver Solver;
-    btDiscreteDynamicsWorld Dynamics{ &Dispatcher, &Broadphase, &Solver, &Configuration };
-    GroupFilter Filter;
-    ControllerAction Controllers;
-};
+bool PhysicsWorldState::PairOf(const btPersistentManifold& manifold, PhysicsBody*& first, PhysicsBody*& second)
+{
+    first = BodyOfObject(manifold.getBody0());
+    second = BodyOfObject(manifold.getBody1());
+    if (!first || !second || first == second || &first->m_World != &second->m_World || first->m_World.m_Destroying)
+        return false;
+    if (first->IsPhantom() || second->IsPhantom())
+        return false;
+    if (std::less<PhysicsBody*>()(second, first))
+        std::swap(first, second);
+    return true;
+}
+
+void PhysicsWorldState::ManifoldStarted(btPersistentManifold* const& manifold)
+{
+    PhysicsBody* first;
+    PhysicsBody* second;
+    if (manifold && PairOf(*manifold, first, second))
+        first->m_World.m_State->CountContact(*manifold, true);
+}
+
+void PhysicsWorldState::ManifoldEnded(btPersistentManifold* const& manifold)
+{
+    PhysicsBody* first;
+    PhysicsBody* second;
+    if (manifold && PairOf(*manifold, first, second))
+        first->m_World.m_State->CountContact(*manifold, false);
+}
+
+// A pair may touch through several manifolds (one per child of a compound):
+// its lasting contact starts with the first and ends with the last.
+void PhysicsWorldState::CountContact(const btPersistentManifold& manifold, bool started)
+{
+    PhysicsBody* first;
+    PhysicsBody* second;
+    PairOf(manifold, first, second);
+    const std::pair<PhysicsBody*, PhysicsBody*> pair(first, second);
+    if (started) {
+        if (!TouchingManifolds.insert(&manifold).second)
+            return;
+        if (++TouchingPairs[pair] == 1)
+            first->m_World.ContactChanged(*first, *second, true);
+        return;
+    }
+    if (TouchingManifolds.erase(&manifold) == 0)
+        return;
+    auto found = TouchingPairs.find(pair);
+    if (found == TouchingPairs.end() || --found->second > 0)
+        return;
+    TouchingPairs.erase(found);
+    first->m_World.ContactChanged(*first, *second, false);
+}
+
+void PhysicsWorldState::ForgetPairsOf(const PhysicsBody& body)
+{
+    for (auto pair = TouchingPairs.begin(); pair != TouchingPairs.end();) {
+        if (pair->first.first == &body || pair->first.second == &body)
+            pair = TouchingPairs.erase(pair);
+        else
+            ++pair;
+    }
+}
 
 PhysicsWorld::PhysicsWorld() : m_State(std::make_unique<PhysicsWorldState>())
 {
-    m_State->Broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&m_State->Filter);
+    m_State->Dynamics.Owner = this;
+    btOverlappingPairCache* pairs = m_State->Broadphase.getOverlappingPairCache();
+    pairs->setOverlapFilterCallback(&m_State->Filter);
+    pairs->setInternalGhostPairCallback(&m_State->GhostPairs);
+    m_State->Dynamics.setInternalTickCallback(&PhysicsWorldState::BeforeInternalStep, this, true);
     m_State->Dynamics.setInternalTickCallback(&PhysicsWorldState::AfterInternalStep, this, false);
     m_State->Controllers.World = this;
     m_State->Dynamics.addAction(&m_State->Controllers);
@@ -115,7 +182,13 @@ PhysicsWorld::PhysicsWorld() : m_State(std::make_unique<PhysicsWorldState>())
 
 PhysicsWorld::~PhysicsWorld()
 {
+    m_Destroying = true;
     // What refers to a body goes before the body.
+    m_CollisionListeners.clear();
+    m_DeletedListeners.clear();
+    m_Phantoms.clear();
+    m_Springs.clear();
+    m_Constraints.clear();
     m_Controllers.clear();
     m_State->Dynamics.removeAction(&m_State->Controllers);
     for (std::unique_ptr<PhysicsBody>& body : m_Bodies)
@@ -140,12 +213,16 @@ void PhysicsWorld::Simulate(double step)
     if (!(step > SmallestStep) || !std::isfinite(step))
         return;
     const double wanted = std::min(std::ceil(step / InternalStep) + 1.0, double(MostInternalStepsPerCall));
+    ContactCallbackScope callbacks;
+    m_StepTime = m_Time - m_State->Dynamics.GetUnsteppedTime();
     m_Simulating = true;
     m_State->Dynamics.stepSimulation(static_cast<btScalar>(step), static_cast<int>(wanted),
                                      static_cast<btScalar>(InternalStep));
     m_Simulating = false;
     m_Time += step;
 }
+
+double PhysicsWorld::GetTime() const { return m_Simulating ? m_StepTime : m_Time; }
 
 void PhysicsWorld::AddObjectListener(PhysicsWorldListener* listener)
 {
@@ -167,6 +244,7 @@ PhysicsBody* PhysicsWorld::CreateBall(const PhysicsTemplate& bodyTemplate, doubl
     std::unique_ptr<PhysicsBody> body(new PhysicsBody(*this, bodyTemplate));
     PhysicsBodyState& state = *body->m_State;
     body->m_ShapeKind = PhysicsShapeKind::Ball;
+    body->m_BallRadius = radius;
     state.OwnChild = std::make_unique<btSphereShape>(static_cast<btScalar>(radius));
     state.Shape = state.OwnChild.get();
     PhysicsVector inertia;
@@ -245,6 +323,7 @@ PhysicsBody* PhysicsWorld::AddBody(std::unique_ptr<PhysicsBody> body, const Phys
     state.Rigid = std::make_unique<btRigidBody>(information);
     btRigidBody& rigid = *state.Rigid;
     rigid.setUserPointer(body.get());
+    rigid.setUserIndex(BodyObjectTag);
     m_State->Dynamics.addRigidBody(&rigid);
     if (!body->m_Fixed)
         rigid.setActivationState(ISLAND_SLEEPING);
@@ -260,22 +339,77 @@ void PhysicsWorld::DeleteBody(PhysicsBody* body)
 {
     if (!body || &body->m_World != this || body->m_Index >= m_Bodies.size() || m_Bodies[body->m_Index].get() != body)
         return;
+    btRigidBody* rigid = body->m_State->Rigid.get();
+    {
+        // Its lasting contacts end while both bodies of each pair are whole.
+        ContactCallbackScope callbacks;
+        if (btBroadphaseProxy* proxy = rigid->getBroadphaseHandle())
+            m_State->Broadphase.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &m_State->Dispatcher);
+        m_State->ForgetPairsOf(*body);
+    }
     for (size_t index = 0; index < m_Listeners.size(); ++index)
         m_Listeners[index]->OnObjectDeleted(*body);
-    for (ControllerRecord& record : m_Controllers) {
-        auto found = std::find(record.Cores.begin(), record.Cores.end(), body);
-        if (found == record.Cores.end())
-            continue;
-        record.Controller->CoreIsGoingToBeDeleted(*body);
-        record.Cores.erase(found);
-    }
-    m_State->Dynamics.removeRigidBody(body->m_State->Rigid.get());
+    DetachFromBody(*body);
+    DeletePhantomOf(*body);
+    m_State->Dynamics.removeRigidBody(rigid);
     const size_t position = body->m_Index;
     if (position + 1 != m_Bodies.size()) {
         std::swap(m_Bodies[position], m_Bodies.back());
         m_Bodies[position]->m_Index = position;
     }
     m_Bodies.pop_back();
+}
+
+// Everything that acts on or listens to the body hears that it goes and
+// lets go of it.
+void PhysicsWorld::DetachFromBody(PhysicsBody& body)
+{
+    ++m_Delivering;
+    const std::vector<PhysicsCollisionListener*> listeners = body.m_CollisionListeners;
+    for (PhysicsCollisionListener* listener : listeners)
+        if (std::find(body.m_CollisionListeners.begin(), body.m_CollisionListeners.end(), listener) !=
+            body.m_CollisionListeners.end())
+            listener->OnObjectDeleted(body);
+    for (ListenerRecord& record : m_CollisionListeners)
+        if (record.Body == &body)
+            record.Body = nullptr;
+    if (!body.m_CollisionListeners.empty())
+        --m_ListenedBodies;
+    body.m_CollisionListeners.clear();
+    FinishDelivery();
+
+    for (ControllerRecord& record : m_Controllers) {
+        auto found = std::find(record.Cores.begin(), record.Cores.end(), &body);
+        if (found == record.Cores.end())
+            continue;
+        record.Controller->CoreIsGoingToBeDeleted(body);
+        record.Cores.erase(found);
+    }
+    for (std::unique_ptr<PhysicsConstraint>& constraint : m_Constraints)
+        if (constraint->m_Reference == &body || constraint->m_Attached == &body) {
+            constraint->m_State->Remove();
+            constraint->m_Reference = nullptr;
+            constraint->m_Attached = nullptr;
+        }
+    for (std::unique_ptr<PhysicsSpring>& spring : m_Springs)
+        if (spring->m_State->First == &body || spring->m_State->Second == &body) {
+            spring->m_State->First = nullptr;
+            spring->m_State->Second = nullptr;
+        }
+    for (std::unique_ptr<PhysicsPhantom>& phantom : m_Phantoms) {
+        std::vector<PhysicsBody*>& intruders = phantom->m_Intruders;
+        intruders.erase(std::remove(intruders.begin(), intruders.end(), &body), intruders.end());
+    }
+}
+
+void PhysicsWorld::DeletePhantomOf(PhysicsBody& body)
+{
+    if (!body.m_Phantom)
+        return;
+    auto found = FindRecord(m_Phantoms, body.m_Phantom);
+    body.m_Phantom = nullptr;
+    if (found != m_Phantoms.end())
+        m_Phantoms.erase(found);
 }
 
 PhysicsController* PhysicsWorld::AddController(std::unique_ptr<PhysicsController> controller, PhysicsBody& core)
@@ -301,10 +435,79 @@ void PhysicsWorld::DeleteController(PhysicsController* controller)
                         m_Controllers.end());
 }
 
+void PhysicsWorld::DeleteConstraint(PhysicsConstraint* constraint)
+{
+    auto found = FindRecord(m_Constraints, constraint);
+    if (found != m_Constraints.end())
+        m_Constraints.erase(found);
+}
+
+void PhysicsWorld::DeleteSpring(PhysicsSpring* spring)
+{
+    auto found = FindRecord(m_Springs, spring);
+    if (found != m_Springs.end())
+        m_Springs.erase(found);
+}
+
+PhysicsCollisionListener* PhysicsWorld::AddCollisionListener(std::unique_ptr<PhysicsCollisionListener> listener,
+                                                             PhysicsBody& body)
+{
+    if (!listener || &body.m_World != this)
+        return nullptr;
+    ListenerRecord record;
+    record.Listener = std::move(listener);
+    record.Body = &body;
+    PhysicsCollisionListener* added = record.Listener.get();
+    m_CollisionListeners.push_back(std::move(record));
+    if (body.m_CollisionListeners.empty())
+        ++m_ListenedBodies;
+    body.m_CollisionListeners.push_back(added);
+    return added;
+}
+
+void PhysicsWorld::DeleteCollisionListener(PhysicsCollisionListener* listener)
+{
+    auto found = std::find_if(m_CollisionListeners.begin(), m_CollisionListeners.end(),
+                              [listener](const ListenerRecord& record) { return record.Listener.get() == listener; });
+    if (found == m_CollisionListeners.end())
+        return;
+    if (PhysicsBody* body = found->Body) {
+        std::vector<PhysicsCollisionListener*>& attached = body->m_CollisionListeners;
+        attached.erase(std::remove(attached.begin(), attached.end(), listener), attached.end());
+        if (attached.empty())
+            --m_ListenedBodies;
+    }
+    std::unique_ptr<PhysicsCollisionListener> owned = std::move(found->Listener);
+    m_CollisionListeners.erase(found);
+    // A listener that deletes itself while it hears of an event is freed
+    // once the delivery is over.
+    if (m_Delivering > 0)
+        m_DeletedListeners.push_back(std::move(owned));
+}
+
+PhysicsBody* PhysicsWorld::GetListenedBody(const PhysicsCollisionListener* listener) const
+{
+    for (const ListenerRecord& record : m_CollisionListeners)
+        if (record.Listener.get() == listener)
+            return record.Body;
+    return nullptr;
+}
+
+int PhysicsWorld::GetCollisionListenerCount() const { return static_cast<int>(m_CollisionListeners.size()); }
+
+void PhysicsWorld::BeforeInternalStep()
+{
+    for (std::unique_ptr<PhysicsSpring>& spring : m_Springs)
+        spring->m_State->Act(InternalStep);
+    for (std::unique_ptr<PhysicsPhantom>& phantom : m_Phantoms)
+        phantom->m_State->Act(InternalStep);
+}
+
 void PhysicsWorld::OnInternalStep()
 {
     const auto start = std::chrono::steady_clock::now();
     ++m_InternalSteps;
+    m_StepTime += InternalStep;
     for (size_t index = 0; index < m_Bodies.size(); ++index) {
         PhysicsBody& body = *m_Bodies[index];
         if (body.m_Fixed)
@@ -313,6 +516,7 @@ void PhysicsWorld::OnInternalStep()
         if (simulated != body.m_Simulated)
             NotifySimulated(body, simulated);
     }
+    DeliverPendingEvents();
     m_ListenerSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -343,14 +547,118 @@ void PhysicsWorld::NotifySimulated(PhysicsBody& body, bool simulated)
 void PhysicsWorld::RefilterBody(PhysicsBody& body)
 {
     btRigidBody* rigid = body.m_State->Rigid.get();
-    if (!rigid)
+    if (!rigid || !rigid->isInWorld())
         return;
-    if (!rigid->isInWorld())
-        return;
+    ContactCallbackScope callbacks;
     const int state = rigid->getActivationState();
     m_State->Dynamics.removeRigidBody(rigid);
     m_State->Dynamics.addRigidBody(rigid);
     rigid->forceActivationState(state);
+}
+
+void PhysicsWorld::CollectCollisions()
+{
+    if (m_ListenedBodies == 0)
+        return;
+    btCollisionDispatcher& dispatcher = m_State->Dispatcher;
+    for (int index = 0; index < dispatcher.getNumManifolds(); ++index) {
+        btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(index);
+        PhysicsBody* first = BodyOfObject(manifold->getBody0());
+        PhysicsBody* second = BodyOfObject(manifold->getBody1());
+        if (!first || !second || (first->m_CollisionListeners.empty() && second->m_CollisionListeners.empty()))
+            continue;
+        const btRigidBody& a = *first->m_State->Rigid;
+        const btRigidBody& b = *second->m_State->Rigid;
+        PhysicsCollisionEvent event;
+        for (int point = 0; point < manifold->getNumContacts(); ++point) {
+            btManifoldPoint& contact = manifold->getContactPoint(point);
+            if (contact.m_userPersistentData)
+                continue;
+            contact.m_userPersistentData = &SeenPointMarker;
+            const btVector3 where = (contact.getPositionWorldOnA() + contact.getPositionWorldOnB()) * btScalar(0.5);
+            const btVector3 relative = a.getVelocityInLocalPoint(where - a.getCenterOfMassPosition()) -
+                                       b.getVelocityInLocalPoint(where - b.getCenterOfMassPosition());
+            // The normal points from the second body towards the first.
+            const double closing = -static_cast<double>(relative.dot(contact.m_normalWorldOnB));
+            const double speed = relative.length();
+            if (closing <= SmallestClosingSpeed || speed <= event.Speed)
+                continue;
+            event.Point = FromBullet(where);
+            event.Normal = FromBullet(contact.m_normalWorldOnB);
+            event.Speed = speed;
+        }
+        if (event.Speed > 0.0) {
+            event.First = first;
+            event.Second = second;
+            m_PendingCollisions.push_back(event);
+        }
+    }
+}
+
+void PhysicsWorld::ContactChanged(PhysicsBody& first, PhysicsBody& second, bool started)
+{
+    if (m_Simulating) {
+        m_PendingContacts.push_back({ &first, &second, started });
+        return;
+    }
+    ++m_Delivering;
+    DeliverContact(first, second, started);
+    FinishDelivery();
+}
+
+void PhysicsWorld::DeliverContact(PhysicsBody& first, PhysicsBody& second, bool started)
+{
+    auto tell = [started](PhysicsBody& own, PhysicsBody& other) {
+        if (own.m_CollisionListeners.empty())
+            return;
+        const std::vector<PhysicsCollisionListener*> listeners = own.m_CollisionListeners;
+        for (PhysicsCollisionListener* listener : listeners) {
+            if (std::find(own.m_CollisionListeners.begin(), own.m_CollisionListeners.end(), listener) ==
+                own.m_CollisionListeners.end())
+                continue;
+            if (started)
+                listener->OnContactStarted(own, other);
+            else
+                listener->OnContactEnded(own, other);
+        }
+    };
+    tell(first, second);
+    tell(second, first);
+}
+
+void PhysicsWorld::DeliverCollision(const PhysicsCollisionEvent& event)
+{
+    for (PhysicsBody* own : { event.First, event.Second }) {
+        if (own->m_CollisionListeners.empty())
+            continue;
+        const std::vector<PhysicsCollisionListener*> listeners = own->m_CollisionListeners;
+        for (PhysicsCollisionListener* listener : listeners)
+            if (std::find(own->m_CollisionListeners.begin(), own->m_CollisionListeners.end(), listener) !=
+                own->m_CollisionListeners.end())
+                listener->OnPostCollision(event);
+    }
+}
+
+void PhysicsWorld::DeliverPendingEvents()
+{
+    if (m_PendingContacts.empty() && m_PendingCollisions.empty())
+        return;
+    std::vector<PendingContact> contacts;
+    std::vector<PhysicsCollisionEvent> collisions;
+    contacts.swap(m_PendingContacts);
+    collisions.swap(m_PendingCollisions);
+    ++m_Delivering;
+    for (const PendingContact& contact : contacts)
+        DeliverContact(*contact.First, *contact.Second, contact.Started);
+    for (const PhysicsCollisionEvent& collision : collisions)
+        DeliverCollision(collision);
+    FinishDelivery();
+}
+
+void PhysicsWorld::FinishDelivery()
+{
+    if (--m_Delivering == 0)
+        m_DeletedListeners.clear();
 }
 
 } // namespace OxPlatform

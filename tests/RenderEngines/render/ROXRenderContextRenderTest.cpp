@@ -4,9 +4,11 @@
 #include "OXRasterizerEnums.h"
 #include "ROX3dEntity.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -369,6 +371,41 @@ TEST_F(ROXRenderContextRenderTest, SubViewRenderKeepsPickListAndRecordsTheSubVie
     ASSERT_EQ(m_RenderContext->Render(), OX_OK);
     EXPECT_EQ(m_RenderContext->m_PickList.Size(), 0);
     EXPECT_EQ(m_RenderContext->m_SubViews.Size(), 1);
+}
+
+// The rate each frame reports against the test's own clock, read right
+// after each Render: the first measured frame seeds it, each frame of the
+// first second blends in as the seconds do later, and the first whole
+// second then blends in its own mean.
+TEST_F(ROXRenderContextRenderTest, TheFrameRateIsRightFromTheSecondFrameAndSmoothedFromItsSeed)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto since = [](Clock::time_point from) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+    };
+    ASSERT_EQ(m_RenderContext->Render(), OX_OK);
+    const Clock::time_point first = Clock::now();
+    Clock::time_point last = first;
+    EXPECT_EQ(m_RenderContext->GetStats().SmoothedFps, 0.0f) << "one frame has no duration yet";
+    double expected = 0.0;
+    int frames = 0;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(frames % 2 ? 4 : 12));
+        ASSERT_EQ(m_RenderContext->Render(), OX_OK);
+        const double interval = since(last);
+        last = Clock::now();
+        ++frames;
+        const float reported = m_RenderContext->GetStats().SmoothedFps;
+        if (since(first) >= 1000.0) {
+            // The whole second's mean, blended with the last frame's rate.
+            const double mean = frames * 1000.0 / since(first);
+            const double blended = expected * 0.1 + mean * 0.9;
+            EXPECT_NEAR(reported, blended, blended * 0.05) << "after the first second";
+            break;
+        }
+        expected = frames == 1 ? 1000.0 / interval : expected * 0.1 + 1000.0 / interval * 0.9;
+        ASSERT_NEAR(reported, expected, expected * 0.05) << "frame " << frames + 1;
+    }
 }
 
 } // namespace

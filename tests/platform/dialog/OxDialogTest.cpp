@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -465,4 +466,55 @@ TEST(OxDialogTest, APaintedDialogShowsItsControls)
     EXPECT_GT(darkIn(DialogRectangle{box.left + 2, boxTop + 2, box.left + 11, boxTop + 11}), 5);
     DeleteBitmap(bitmap);
     DeleteFont(font);
+}
+
+// A face taller than the dialog's own (the Chinese one of the player's
+// configuration) shows whole in a label laid out for the dialog's face:
+// the label grows about its middle to one line of the face.
+TEST(OxDialogTest, ALabelShowsWholeInAFaceTallerThanItsBox)
+{
+    const ControlTemplate controls[] = {{ControlKind::Label, -1, "Qgjy", 10, 20, 60, 8, 0}};
+    DialogTemplate labelled;
+    labelled.caption = "Label";
+    labelled.width = 80;
+    labelled.height = 40;
+    labelled.controls = controls;
+    labelled.controlCount = 1;
+    void* own = CreateDialogFont(labelled);
+    ASSERT_NE(own, nullptr);
+    FontRequest request;
+    request.faceName = "DejaVu Sans";
+    request.height = -2 * MeasureDialogFont(own).lineHeight;
+    void* tall = CreateFont(request);
+    ASSERT_NE(tall, nullptr);
+    DialogHandler handler;
+    Dialog dialog(labelled, handler, MeasureDialogFont(own));
+    dialog.Start();
+    const int lineHeight = MeasureDialogFont(tall).lineHeight;
+    dialog.UseFont(tall, lineHeight);
+    const DialogRectangle box = dialog.GetControls()[0].rectangle;
+    ASSERT_LT(box.Height(), lineHeight) << "the label's box is shorter than a line of the face";
+    void* bitmap = CreateDibSection(dialog.GetWidth(), -dialog.GetHeight(), 32);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_TRUE(DialogPainter(bitmap, tall).Paint(dialog));
+    BitmapLayout layout;
+    ASSERT_TRUE(DescribeBitmap(bitmap, layout));
+    int top = layout.height < 0 ? -layout.height : layout.height;
+    int bottom = -1;
+    for (int y = 0; y < (layout.height < 0 ? -layout.height : layout.height); ++y)
+        for (int x = box.left; x < box.right; ++x) {
+            const unsigned char* at = layout.bits + static_cast<size_t>(y) * layout.pitch + static_cast<size_t>(x) * 4;
+            if (at[0] < 0x80 && at[1] < 0x80 && at[2] < 0x80) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    // The capital and the descenders, not cut at the box's bottom, and
+    // centred on the box's middle.
+    EXPECT_GT(bottom, box.bottom) << "the descenders below the box";
+    EXPECT_GT(bottom - top, lineHeight / 2);
+    EXPECT_NEAR((top + bottom) / 2, (box.top + box.bottom) / 2, lineHeight / 4);
+    DeleteBitmap(bitmap);
+    DeleteFont(tall);
+    DeleteFont(own);
 }

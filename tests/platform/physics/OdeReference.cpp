@@ -148,4 +148,155 @@ double BallSlopeDistance(double radius, double mass, double angle, double second
     return distance;
 }
 
+namespace {
+
+// A world with gravity along −Y and no contacts; the scene makes its bodies
+// and joints, the sampler is called after each step with the time.
+template <class Scene, class Sampler>
+void SimulateJoints(double seconds, Scene&& scene, Sampler&& sample)
+{
+    OdeLibrary library;
+    dWorldID world = dWorldCreate();
+    dWorldSetGravity(world, 0, Gravity, 0);
+    dWorldSetERP(world, 0.8);
+    dWorldSetCFM(world, 1e-9);
+    scene(world);
+    for (double time = Step; time <= seconds + 1e-9; time += Step) {
+        sample.Before();
+        dWorldStep(world, Step);
+        sample(time);
+    }
+    dWorldDestroy(world);
+}
+
+struct NoForces
+{
+    void Before() {}
+};
+
+} // namespace
+
+double HingedBarAngle(double halfLength, double mass, double lower, double upper, double seconds)
+{
+    dBodyID bar = nullptr;
+    double angle = 0.0;
+    struct Sampler : NoForces
+    {
+        dBodyID& Bar;
+        double& Angle;
+        void operator()(double)
+        {
+            const dReal* position = dBodyGetPosition(Bar);
+            Angle = std::atan2(position[1], position[0]);
+        }
+    } sampler{ {}, bar, angle };
+    SimulateJoints(
+        seconds,
+        [&](dWorldID world) {
+            bar = dBodyCreate(world);
+            dMass barMass;
+            dMassSetBoxTotal(&barMass, mass, 2 * halfLength, 0.1, 0.1);
+            dBodySetMass(bar, &barMass);
+            dBodySetPosition(bar, halfLength, 0, 0);
+            dJointID hinge = dJointCreateHinge(world, nullptr);
+            dJointAttach(hinge, bar, nullptr);
+            dJointSetHingeAnchor(hinge, 0, 0, 0);
+            dJointSetHingeAxis(hinge, 0, 0, 1);
+            dJointSetHingeParam(hinge, dParamLoStop, lower);
+            dJointSetHingeParam(hinge, dParamHiStop, upper);
+        },
+        sampler);
+    return angle;
+}
+
+double SliderPosition(const OxPlatform::PhysicsVector& axis, double lower, double upper, double seconds)
+{
+    dBodyID box = nullptr;
+    double along = 0.0;
+    struct Sampler : NoForces
+    {
+        dBodyID& Box;
+        double& Along;
+        OxPlatform::PhysicsVector Axis;
+        void operator()(double)
+        {
+            const dReal* position = dBodyGetPosition(Box);
+            Along = position[0] * Axis.x + position[1] * Axis.y + position[2] * Axis.z;
+        }
+    } sampler{ {}, box, along, axis };
+    SimulateJoints(
+        seconds,
+        [&](dWorldID world) {
+            box = dBodyCreate(world);
+            dMass boxMass;
+            dMassSetBoxTotal(&boxMass, 1.0, 1, 1, 1);
+            dBodySetMass(box, &boxMass);
+            dBodySetPosition(box, 0, 0, 0);
+            dJointID slider = dJointCreateSlider(world, nullptr);
+            dJointAttach(slider, box, nullptr);
+            dJointSetSliderAxis(slider, axis.x, axis.y, axis.z);
+            // ODE measures a body attached to the world from where it was.
+            dJointSetSliderParam(slider, dParamLoStop, lower);
+            dJointSetSliderParam(slider, dParamHiStop, upper);
+        },
+        sampler);
+    return along;
+}
+
+SpringMotion HangingSpring(double mass, double constant, double length, double damping, double seconds)
+{
+    dBodyID ball = nullptr;
+    struct Sampler
+    {
+        dBodyID& Ball;
+        double Constant, Length, Damping, Seconds;
+        double Sum = 0.0;
+        int Samples = 0;
+        double Previous = 0.0;
+        double FirstCrossing = -1.0, LastCrossing = -1.0;
+        int Crossings = 0;
+        double Mean = 0.0;
+        // The spring pulls the ball up towards the anchor at the origin.
+        void Before()
+        {
+            const dReal* position = dBodyGetPosition(Ball);
+            const dReal* velocity = dBodyGetLinearVel(Ball);
+            const double extension = -position[1] - Length;
+            dBodyAddForce(Ball, 0, Constant * extension + Damping * -velocity[1], 0);
+        }
+        void operator()(double time)
+        {
+            const double stretched = -dBodyGetPosition(Ball)[1];
+            if (time >= Seconds / 2) {
+                Sum += stretched;
+                ++Samples;
+            }
+            // Upward crossings of the rest length under the weight.
+            if (Previous > Mean && stretched <= Mean && Mean > 0.0) {
+                if (FirstCrossing < 0)
+                    FirstCrossing = time;
+                LastCrossing = time;
+                ++Crossings;
+            }
+            Previous = stretched;
+        }
+    } sampler{ ball, constant, length, damping, seconds };
+    sampler.Mean = length + mass * -Gravity / constant;
+    SimulateJoints(
+        seconds,
+        [&](dWorldID world) {
+            ball = dBodyCreate(world);
+            dMass ballMass;
+            dMassSetSphereTotal(&ballMass, mass, 0.1);
+            dBodySetMass(ball, &ballMass);
+            dBodySetPosition(ball, 0, -length, 0);
+        },
+        sampler);
+    SpringMotion motion;
+    motion.MeanLength = sampler.Samples ? sampler.Sum / sampler.Samples : 0.0;
+    if (sampler.Crossings > 1)
+        motion.Period = (sampler.LastCrossing - sampler.FirstCrossing) / (sampler.Crossings - 1);
+    return motion;
+}
+
 } // namespace odereference

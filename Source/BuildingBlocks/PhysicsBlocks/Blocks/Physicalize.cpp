@@ -14,7 +14,7 @@
 #include "OXParameterIn.h"
 #include "OXSceneParameterTypes.h"
 #include "OxPhysicsWorld.h"
-#include "PhysicsBlock.h"
+#include "PhysicsBlockSupport.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ struct ShapeCounts
     int Balls = 0;
     int Concave = 0;
 
-    explicit ShapeCounts(const PhysicsBlock& block)
+    explicit ShapeCounts(const BlockAccess& block)
         : Convex(std::max(block.Local<int>(ConvexCountSetting, 1), 0)),
           Balls(std::max(block.Local<int>(BallCountSetting, 0), 0)),
           Concave(std::max(block.Local<int>(ConcaveCountSetting, 0), 0))
@@ -56,7 +56,7 @@ struct ShapeCounts
     int ConcaveIndex(int concave) const { return FirstShapeParameter + Convex + 2 * Balls + concave; }
 };
 
-std::vector<OXMesh*> MeshInputs(const PhysicsBlock& block, int first, int count)
+std::vector<OXMesh*> MeshInputs(const BlockAccess& block, int first, int count)
 {
     std::vector<OXMesh*> meshes(static_cast<size_t>(count), nullptr);
     for (int index = 0; index < count; ++index)
@@ -64,21 +64,21 @@ std::vector<OXMesh*> MeshInputs(const PhysicsBlock& block, int first, int count)
     return meshes;
 }
 
-int Unphysicalize(PhysicsBlock& block, OX3dEntity& target, OXIpionManager* manager)
+int Unphysicalize(BlockAccess& block, OX3dEntity& target, OXIpionManager* manager)
 {
-    OXBehavior& behavior = block.Behavior();
     if (manager)
         manager->CountUnphysicalizeCall();
-    behavior.ActivateInput(UnphysicalizeInput, 0);
+    block.Consume(UnphysicalizeInput);
     // The world's deletion reaches the object listener, which drops the record.
     if (PhysicsBodyRecord* record = manager ? manager->HasPhysics(&target, 0) : nullptr)
         if (record->Body && manager->GetWorld())
             manager->GetWorld()->DeleteBody(record->Body);
-    behavior.ActivateOutput(UnphysicalizedOutput, 1);
-    return PhysicsBlock::Done;
+    block.Fire(UnphysicalizedOutput);
+    return BlockAccess::Done;
 }
 
-void PhysicalizeTarget(PhysicsBlock& block, OX3dEntity& target, OXIpionManager& manager)
+// 0 when the body was made, -1 when not.
+int PhysicalizeTarget(BlockAccess& block, OX3dEntity& target, OXIpionManager& manager)
 {
     const ShapeCounts counts(block);
     const std::vector<OXMesh*> convex = MeshInputs(block, counts.ConvexIndex(0), counts.Convex);
@@ -112,29 +112,29 @@ void PhysicalizeTarget(PhysicsBlock& block, OX3dEntity& target, OXIpionManager& 
     arguments.EnableCollision = block.BoolInput(EnableCollisionParameter, true);
     arguments.LinearDamping = block.Input<float>(LinearDampingParameter, 0.1f);
     arguments.RotationalDamping = block.Input<float>(RotationalDampingParameter, 0.1f);
-    manager.Physicalize(arguments);
+    return manager.Physicalize(arguments);
 }
 
 int RunPhysicalize(const OXBehaviorContext& context)
 {
-    PhysicsBlock block(*context.Behavior);
+    BlockAccess block(context);
     OX3dEntity* target = block.Target();
     if (!target)
-        return PhysicsBlock::TargetError;
-    OXIpionManager* manager = block.Manager();
-    OXBehavior& behavior = block.Behavior();
-    if (!behavior.IsInputActive(PhysicalizeInput))
+        return BlockAccess::TargetError;
+    OXIpionManager* manager = PhysicsManager(block);
+    if (!block.IsActive(PhysicalizeInput))
         return Unphysicalize(block, *target, manager);
-    behavior.ActivateInput(PhysicalizeInput, 0);
+    block.Consume(PhysicalizeInput);
+    int result = BlockAccess::Done;
     if (manager) {
         manager->CountPhysicalizeCall();
         if (!manager->HasPhysics(target, 0))
-            PhysicalizeTarget(block, *target, *manager);
+            result = PhysicalizeTarget(block, *target, *manager);
     }
-    // A failed creation has written its reasons to the console; the block
-    // stays done, so no stray unphysicalize follows next frame.
-    behavior.ActivateOutput(PhysicalizedOutput, 1);
-    return PhysicsBlock::Done;
+    // A failed creation answers -1, which keeps the block active: next
+    // frame it takes its unphysicalize branch and fires "Out2".
+    block.Fire(PhysicalizedOutput);
+    return result;
 }
 
 // A 3D object's current mesh becomes the first shape and the surface name,
@@ -163,7 +163,7 @@ int PhysicalizeCallback(const OXBehaviorContext& context)
 {
     OXBehavior* behavior = context.Behavior;
     if (!behavior || !behavior->GetOwner())
-        return PhysicsBlock::TargetError;
+        return BlockAccess::TargetError;
     if (context.CallbackMessage == OXCB_ATTACH)
         TakeCurrentMesh(*behavior);
     else if (context.CallbackMessage == OXCB_SETTINGSEDITED)
@@ -179,7 +179,8 @@ void RebuildPhysicalizeShapes(OXBehavior& behavior)
     for (int index = behavior.GetInputParameterCount() - 1; index >= FirstShapeParameter; --index)
         if (OXParameterIn* removed = behavior.RemoveInputParameter(index))
             context->DestroyObject(removed);
-    const ShapeCounts counts{ PhysicsBlock(behavior) };
+    const OXBehaviorContext blockContext = BlockContextOf(behavior);
+    const ShapeCounts counts{ BlockAccess(blockContext) };
     auto add = [&behavior](const char* format, int number, OXGUID type) {
         char name[32];
         std::snprintf(name, sizeof(name), format, number);
@@ -197,7 +198,7 @@ void RebuildPhysicalizeShapes(OXBehavior& behavior)
 
 OXERROR CreatePhysicalizePrototype(OXBehaviorPrototype** result)
 {
-    return MakePhysicsPrototype(result, "Physicalize", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Physicalize", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("Physicalize");
         prototype.DeclareInput("Unphysicalize");
         prototype.DeclareOutput("Out1");

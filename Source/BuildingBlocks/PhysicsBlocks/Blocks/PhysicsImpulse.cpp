@@ -9,7 +9,7 @@
 #include "OXParameterIn.h"
 #include "OXSceneParameterTypes.h"
 #include "OxPhysicsBody.h"
-#include "PhysicsBlock.h"
+#include "PhysicsBlockSupport.h"
 #include "PhysicsVectors.h"
 
 namespace {
@@ -50,11 +50,11 @@ void Push(OxPlatform::PhysicsBody& body, OX3dEntity& target, OX3dEntity* referen
 
 int RunPhysicsImpulse(const OXBehaviorContext& context)
 {
-    PhysicsBlock block(*context.Behavior);
+    BlockAccess block(context);
     OX3dEntity* target = block.Target();
     if (!target)
-        return PhysicsBlock::TargetError;
-    OXIpionManager* manager = block.Manager();
+        return BlockAccess::TargetError;
+    OXIpionManager* manager = PhysicsManager(block);
     const bool twoPositions = block.BoolLocal(TwoPositionsSetting, false);
     const bool constantForce = block.BoolLocal(ConstantForceSetting, false);
     const NuVector position = block.Input(PositionParameter, NuVector());
@@ -67,8 +67,8 @@ int RunPhysicsImpulse(const OXBehaviorContext& context)
     PhysicsBodyRecord* record = manager ? manager->HasPhysics(target, 0) : nullptr;
     if (!record || !record->Body || record->Body->IsFixed()) {
         // Nothing to push: the block is done all the same, firing nothing.
-        block.Behavior().ActivateInput(0, 0);
-        return PhysicsBlock::Done;
+        block.Consume(0);
+        return BlockAccess::Done;
     }
     OxPlatform::PhysicsBody& body = *record->Body;
     body.Wake();
@@ -80,7 +80,7 @@ int RunPhysicsImpulse(const OXBehaviorContext& context)
     const OxPlatform::PhysicsVector unit = squared < SmallestDirection ? along : Scale(along, 1.0 / std::sqrt(squared));
     Push(body, *target, referential, position, worldPoint, Scale(unit, impulse));
     block.Switch(0, 0);
-    return PhysicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // The parameter and, when it has one, the parameter that finally gives its
@@ -98,7 +98,7 @@ int PhysicsImpulseCallback(const OXBehaviorContext& context)
 {
     OXBehavior* behavior = context.Behavior;
     if (!behavior || !behavior->GetOwner())
-        return PhysicsBlock::TargetError;
+        return BlockAccess::TargetError;
     if (context.CallbackMessage == OXCB_SETTINGSEDITED)
         RenameImpulseInputs(*behavior);
     return 0;
@@ -108,7 +108,8 @@ int PhysicsImpulseCallback(const OXBehaviorContext& context)
 
 void RenameImpulseInputs(OXBehavior& behavior)
 {
-    const bool twoPositions = PhysicsBlock(behavior).BoolLocal(TwoPositionsSetting, false);
+    const OXBehaviorContext blockContext = BlockContextOf(behavior);
+    const bool twoPositions = BlockAccess(blockContext).BoolLocal(TwoPositionsSetting, false);
     OXParameterIn* third = behavior.GetInputParameter(DirectionParameter);
     const char* thirdName = third ? third->GetName() : nullptr;
     const bool namedDirection = thirdName && std::strcmp(thirdName, DirectionNames[DirectionParameter]) == 0;
@@ -121,7 +122,7 @@ void RenameImpulseInputs(OXBehavior& behavior)
 
 OXERROR CreatePhysicsImpulsePrototype(OXBehaviorPrototype** result)
 {
-    return MakePhysicsPrototype(result, "Physics Impulse", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Physics Impulse", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Position", OXTYPE_VECTOR, "0,0,0");
