@@ -109,7 +109,6 @@ const DeclaredBlock DeclaredBlocks[] = {
     { "Update Nodal Path", OXGUID(0x21647449, 0x51126C00), "3D Transformations/Nodal Path", 19, Needs::None, 0x00010000 },
 };
 
-
 TEST_F(CollisionsPluginTest, OffersThreeInfosFromOneRecord)
 {
     auto count = Export<OXPLUGINGETINFOCOUNTFCT>("OXGetPluginInfoCount");
