@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "FuzzChunkInput.h"
 #include "FuzzEngineContext.h"
@@ -67,16 +68,32 @@ public:
         m_Operation->Reconstruct(nullptr, FuzzOperation, FuzzInt, FuzzInt, FuzzInt);
         m_Input->SetGUID(FuzzInt);
         m_Input->SetDirectSource(m_Operation->GetResult());
+        m_Targets = { m_Parameter, m_Output, m_Local, m_Input, m_Operation, m_Operation->GetFirstOperand(),
+                      m_Operation->GetSecondOperand(), m_Operation->GetResult() };
+        for (OXObject* target : m_Targets)
+            m_Pristine.push_back(target->Save(nullptr, 0));
+    }
+    ~FuzzEnvironment()
+    {
+        for (OXStateChunk* chunk : m_Pristine)
+            DeleteOXStateChunk(chunk);
     }
 
     void LoadEverything(OXStateChunk& chunk)
     {
-        OXObject* targets[] = { m_Parameter, m_Output, m_Local, m_Input, m_Operation,
-                                m_Operation->GetFirstOperand(), m_Operation->GetSecondOperand(),
-                                m_Operation->GetResult() };
-        for (OXObject* target : targets)
-            if (target)
-                target->Load(&chunk, nullptr);
+        for (OXObject* target : m_Targets)
+            target->Load(&chunk, nullptr);
+    }
+
+    // Every input starts from the objects as they were made: what one input
+    // loaded (destinations, values, an operation's parts) goes with it, so
+    // that no input ends with more allocations than frees because of the
+    // one before, and libFuzzer keeps checking each input for leaks.
+    void Restore()
+    {
+        for (size_t index = 0; index < m_Targets.size(); ++index)
+            if (m_Pristine[index])
+                m_Targets[index]->Load(m_Pristine[index], nullptr);
     }
 
     void ReadEverything()
@@ -105,6 +122,8 @@ private:
     OXParameterLocal* m_Local = nullptr;
     OXParameterIn* m_Input = nullptr;
     OXParameterOperation* m_Operation = nullptr;
+    std::vector<OXObject*> m_Targets;
+    std::vector<OXStateChunk*> m_Pristine;
 };
 
 FuzzEnvironment& Environment()
@@ -123,5 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     environment.LoadEverything(chunk);
     environment.ReadEverything();
+    environment.Restore();
     return 0;
 }

@@ -40,11 +40,20 @@ SoundFuzzEnvironment& Environment()
     return environment;
 }
 
+// The test reader logs every file it opens; an input that left its entries
+// for the next would end with more allocations than frees, and libFuzzer
+// stops checking each input for leaks after a thousand of those.
+struct ReaderLogReset
+{
+    ~ReaderLogReset() { ReaderLog() = TestSoundReaderLog(); }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     SoundFuzzEnvironment& environment = Environment();
+    const ReaderLogReset resetLog;
     OXContext* context = environment.Context();
     if (!context || size < 1 || size > 1 << 16)
         return 0;

@@ -1,5 +1,6 @@
-// The PCX decoder over any bytes. Pictures are kept below 64 MiB so that
-// the fuzzer's memory limit is not what it finds.
+// The PCX decoder over any bytes, with the reader's own limits: a picture
+// the file's bytes cannot make is refused before it is allocated, so the
+// campaign's allocation limit finds any claim that slips through.
 #include <cstddef>
 #include <cstdint>
 
@@ -8,10 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    constexpr uint64_t MaximumBytes = 64ull << 20;
     PictureSource source(data, static_cast<int64_t>(size));
     DecodedPicture picture;
-    if (PcxDecode(source, picture, MaximumBytes) != PictureOk)
+    if (PcxDecode(source, picture) != PictureOk)
         return 0;
     volatile uint8_t first = picture.Pixels[0];
     (void)first;

@@ -2,7 +2,11 @@
 # A fuzzing campaign: every target (or the one named) side by side, one
 # process per core, for SECONDS each; new coverage merged into the kept
 # corpus; crash, leak, timeout and out-of-memory inputs kept beside it, where
-# the test suite replays them. Ends with a line per target.
+# the test suite replays them. Findings are kept apart while the targets run
+# (a target restarts from its corpus after each one, and would replay it at
+# every restart) and join the corpus at the end; their stacks and the logs
+# of the targets that found them stay in BUILD_DIR/fuzz-findings/. Ends with
+# a line per target.
 #   fuzz/campaign.sh BUILD_DIR TARGET|all SECONDS
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +23,7 @@ export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+findings_folder=$build/fuzz-findings/$(date +%Y%m%d-%H%M%S)
 
 targets=()
 for binary in "$build"/fuzz/*Fuzz; do
@@ -42,7 +47,26 @@ dictionary_of() {
   esac
 }
 
-findings() { find "fuzz/corpus/$1" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l; }
+findings_in() { find "$1" -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'slow-unit-*' \) 2>/dev/null; }
+
+# Each new finding joins the corpus; its report (the lines of the log up to
+# where libFuzzer wrote it) and the target's whole log are kept.
+keep_findings() {
+  local name=$1 found=$work/$1.findings
+  local inputs
+  inputs=$(findings_in "$found")
+  [ -n "$inputs" ] || return 0
+  mkdir -p "$findings_folder"
+  cp "$work/$name.log" "$findings_folder/$name.log"
+  local input line
+  for input in $inputs; do
+    cp "$input" "fuzz/corpus/$name/"
+    line=$(grep -anF "Test unit written to $input" "$work/$name.log" | tail -1 | cut -d: -f1)
+    if [ -n "$line" ]; then
+      sed -n "$((line > 300 ? line - 300 : 1)),${line}p" "$work/$name.log" >"$findings_folder/$name.$(basename "$input").txt"
+    fi
+  done
+}
 
 # The kept corpus becomes the smallest set of its inputs and the new ones that
 # covers all they cover. Findings and named seeds stay as they are; inputs
@@ -69,16 +93,14 @@ minimise() {
 
 run_one() {
   local name=$1
-  local corpus=fuzz/corpus/$name fresh=$work/$name
-  mkdir -p "$corpus" "$fresh"
+  local corpus=fuzz/corpus/$name fresh=$work/$name found=$work/$name.findings
+  mkdir -p "$corpus" "$fresh" "$found"
   local options=(-max_total_time="$seconds" -malloc_limit_mb=$malloc_limit_mb -rss_limit_mb=$rss_limit_mb
-    -timeout=30 -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$corpus/")
+    -timeout=30 -detect_leaks=1 -print_final_stats=1 -artifact_prefix="$found/")
   local dictionary
   dictionary=$(dictionary_of "$name")
   [ -n "$dictionary" ] && options+=(-dict="$dictionary")
   : >"$work/$name.log"
-  local before
-  before=$(findings "$name")
   # A finding stops a run: go on from where it stopped until the time is spent.
   local started=$SECONDS runs=0
   while [ $((SECONDS - started)) -lt "$seconds" ]; do
@@ -88,11 +110,14 @@ run_one() {
     options[0]=-max_total_time=$((seconds - (SECONDS - started)))
   done
   minimise "$name" "$fresh"
+  local new_findings
+  new_findings=$(findings_in "$found" | wc -l)
+  keep_findings "$name"
   local executed edges
   executed=$(grep -h 'stat::number_of_executed_units' "$work/$name.log" | awk '{sum += $2} END {print sum + 0}')
   edges=$(grep -ho 'cov: [0-9]*' "$work/$name.log" | tail -1 | awk '{print $2 + 0}')
   printf '%-26s %12s inputs %8s edges %4s new findings %6s kept\n' "$name" "$executed" "${edges:-0}" \
-    $(($(findings "$name") - before)) "$(find "$corpus" -maxdepth 1 -type f | wc -l)" >"$work/$name.summary"
+    "$new_findings" "$(find "$corpus" -maxdepth 1 -type f | wc -l)" >"$work/$name.summary"
 }
 
 echo "fuzzing ${#targets[@]} targets for $seconds s each, $jobs at a time" >&2
@@ -110,8 +135,15 @@ wait
 status=0
 for name in "${targets[@]}"; do
   cat "$work/$name.summary"
-  grep -hE '^(==[0-9]+==ERROR|SUMMARY):' "$work/$name.log" | sort -u | sed "s/^/  $name: /"
+  grep -ahE '^(==[0-9]+==ERROR|SUMMARY):' "$work/$name.log" | sort -u | sed "s/^/  $name: /"
+  # libFuzzer stops checking for leaks after each input once a thousand
+  # inputs ended with more allocations than frees without a leak.
+  if grep -aq 'libFuzzer disabled leak detection' "$work/$name.log"; then
+    echo "  $name: libFuzzer turned leak checking per input off: the target keeps memory between inputs"
+    status=1
+  fi
 done
+[ -d "$findings_folder" ] && echo "the findings' reports and their targets' logs are in $findings_folder" >&2
 total=0
 for name in "${targets[@]}"; do
   total=$((total + $(awk '{print $6}' "$work/$name.summary")))

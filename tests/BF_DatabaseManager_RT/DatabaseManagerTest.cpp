@@ -5,6 +5,8 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -315,6 +317,59 @@ TEST_F(DatabaseManagerTest, AReadOnlyFileIsOverwrittenAndKeepsItsMode)
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0440u);
     EXPECT_GT(ReadFile(file).size(), 3u);
+}
+
+// A user who may neither write the database nor change its mode (it is
+// another user's) saves nothing (41) and leaves it, though the folder would
+// let a replacement be renamed over it; the user's own read-only database
+// is replaced and stays read-only. The saves run in a child process as
+// another user, so the test needs root.
+TEST_F(DatabaseManagerTest, ADatabaseTheUserMayNotWriteOrMakeWritableIsLeft)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making files of another user needs root";
+    constexpr uid_t Nobody = 65534;
+    MakeExampleArrays();
+    manager->SetProperties(file.c_str(), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const auto saveAsNobody = [&] {
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+                ::_exit(100);
+            ::_exit(manager->SaveArrays(context));
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    struct Case {
+        const char* Name;
+        uid_t Owner;
+        mode_t Mode;
+        int Expected;
+    };
+    const Case cases[] = {
+        {"another user's, readable only", 0, 0644, 41},
+        {"another user's, writable by all", 0, 0666, 1},
+        {"the user's own, read-only", Nobody, 0444, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(file, {1, 2, 3});
+        ASSERT_EQ(::chown(file.c_str(), c.Owner, c.Owner), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.Mode), 0);
+        EXPECT_EQ(saveAsNobody(), c.Expected);
+        struct stat status{};
+        ASSERT_EQ(::stat(file.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.Mode);
+        if (c.Expected == 41)
+            EXPECT_EQ(ReadFile(file), (std::vector<uint8_t>{1, 2, 3}));
+        else
+            EXPECT_GT(ReadFile(file).size(), 3u);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    }
 }
 
 TEST_F(DatabaseManagerTest, TheBlocksReportEachResultAndResetForgetsTheRegistrations)

@@ -62,14 +62,6 @@ protected:
         FeedObject(extra, Ball, player);
     }
 
-    // The player resets its context before closing it: the reset releases
-    // the extra's small-ball list.
-    void TearDown() override
-    {
-        if (context)
-            context->Reset();
-        BlockHarness::TearDown();
-    }
 
     OX3dEntity* Child(const std::string& suffix)
     {
@@ -250,6 +242,28 @@ TEST_F(ExtraCollecting, HitFramesMoveToTheCollectedBall)
     EXPECT_NEAR(moved.y, 0.5f, 1e-5f);
     EXPECT_NEAR(WorldPosition(bare).x, 100.5f, 1e-5f);
     EXPECT_TRUE(Printed("19Script not found Bare"));
+}
+
+// The small-ball lists are the library's, not the blocks' locals': the
+// extra destroyed, or its context cleared or closed without a reset (as
+// every test here ends), frees its list.
+TEST_F(ExtraTest, ListsGoWithTheBlockAndWithTheContextWithoutAReset)
+{
+    ASSERT_EQ(Frame(Initialize), OXBR_OK);
+    EXPECT_EQ(ExtraSmallBallListsHeld(context), 1);
+    context->DestroyObject(extra);
+    EXPECT_EQ(ExtraSmallBallListsHeld(context), 0);
+
+    extra = Block(ExtraGuid);
+    FeedDefaults(extra);
+    FeedObject(extra, Ball, player);
+    ASSERT_EQ(Frame(Initialize), OXBR_OK);
+    EXPECT_EQ(ExtraSmallBallListsHeld(context), 1);
+    // Without a current scene the block cannot release the list itself.
+    context->SetCurrentLevel(nullptr);
+    ASSERT_EQ(context->GetCurrentScene(), nullptr);
+    context->ClearAll();
+    EXPECT_EQ(ExtraSmallBallListsHeld(context), 0);
 }
 
 TEST_F(ExtraTest, SmallBallCountIsClamped)

@@ -70,4 +70,41 @@ TEST_F(NodalPathDisplayTest, DrawsNodesAndLinksAndRestoresTheMatrices)
     EXPECT_EQ(graph.GetNodeCount(), 2);
 }
 
+// A link with an end off the screen is drawn up to the screen's edge, its
+// colours where the whole line would have them; a link that crosses the
+// screen with both ends off it is drawn across; one that misses it is not.
+TEST_F(NodalPathDisplayTest, LinksLeavingTheViewAreClippedToItsEdges)
+{
+    NodalPathGraph graph(m_Context);
+    OX3dEntity* frames[4] = { Frame(NuVector(0, 0, 0.5f)), Frame(NuVector(3, 0, 0.5f)), Frame(NuVector(-3, 0, 0.5f)),
+                              Frame(NuVector(0, 3, 0.5f)) };
+    for (OX3dEntity* frame : frames)
+        graph.AddNode(frame->GetID());
+    graph.AddLink(0, 1, 1.0f, NodalLinkEnabled | NodalLinkActive);
+    graph.AddLink(2, 1, 1.0f, NodalLinkEnabled | NodalLinkActive);
+    graph.AddLink(3, 1, 1.0f, NodalLinkEnabled | NodalLinkActive);
+    graph.UpdateDistances();
+    m_Recording->SetViewport(&m_RenderContext->m_Viewport);
+    m_Recording->ResetLog();
+    DrawNodalPath(m_RenderContext, &graph);
+
+    std::vector<const RecordedDraw*> lines;
+    for (const RecordedDraw& draw : m_Recording->m_Draws)
+        if (draw.Type == NU_LINELIST)
+            lines.push_back(&draw);
+    ASSERT_EQ(lines.size(), 2u);
+    // Screen x of clip x: 160 + 160 x on the 320 pixels of the view.
+    const auto screenX = [](const RecordedDraw& line, int vertex) { return line.Positions[4 * vertex]; };
+    EXPECT_FLOAT_EQ(screenX(*lines[0], 0), 160.0f);
+    EXPECT_FLOAT_EQ(screenX(*lines[0], 1), 320.0f);
+    EXPECT_EQ(lines[0]->Colors[0], 0x9900FF00u);
+    // A third of the way from green to the one-way end's blue.
+    EXPECT_EQ(lines[0]->Colors[1], 0x9900AA55u);
+    EXPECT_FLOAT_EQ(screenX(*lines[1], 0), 0.0f);
+    EXPECT_FLOAT_EQ(screenX(*lines[1], 1), 320.0f);
+    for (const RecordedDraw* line : lines)
+        for (int vertex = 0; vertex < 2; ++vertex)
+            EXPECT_FLOAT_EQ(line->Positions[4 * vertex + 1], 120.0f);
+}
+
 } // namespace

@@ -148,7 +148,9 @@ TEST_F(DSoundLoopbackTest, EverySampleWidthPlaysAtTheSameLevel)
     }
 }
 
-TEST_F(DSoundLoopbackTest, DistanceFollowsTheInverseLawBetweenMinimumAndMaximum)
+// The gain is (minimum / distance) to the power of the rolloff factor,
+// distances held between the minimum and the maximum.
+TEST_F(DSoundLoopbackTest, DistanceAttenuatesByTheRolloffPowerBetweenMinimumAndMaximum)
 {
     void* source = ToneSource(OX_WAVESOUND_POINT, 1);
     m_Manager->PlaySource(source, 1);
@@ -162,7 +164,8 @@ TEST_F(DSoundLoopbackTest, DistanceFollowsTheInverseLawBetweenMinimumAndMaximum)
     };
     const Case cases[] = {
         {0.5f, 1.0f, 1.0}, {2.0f, 1.0f, 0.5}, {4.0f, 1.0f, 0.25}, {8.0f, 1.0f, 0.125}, {16.0f, 1.0f, 0.125},
-        {2.0f, 2.0f, 1.0 / 3.0}, {3.0f, 0.0f, 1.0},
+        {2.0f, 2.0f, 1.0 / 4.0}, {4.0f, 2.0f, 1.0 / 16.0}, {8.0f, 2.0f, 1.0 / 64.0}, {16.0f, 2.0f, 1.0 / 64.0},
+        {2.0f, 0.5f, 0.7071068}, {3.0f, 0.0f, 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "distance " << c.distance << ", rolloff " << c.rolloff);

@@ -287,20 +287,30 @@ TEST_F(FontChunkTest, FirstVersionChunkKeepsOnlyTheFixedFlag)
     EXPECT_EQ(manager->LoadData(nullptr, nullptr), -1);
 }
 
+// A count the chunk cannot hold is believed only as far as its records go:
+// the records it holds load, each glyph table whole or not at all.
 TEST_F(FontChunkTest, LongNamesAreCutAndCountsAreBoundedByTheChunk)
 {
     OXTexture* texture = MakeGridTexture("Grid");
     const std::string longName(300, 'n');
+    TextureFontGlyph glyphs[256] = {};
+    glyphs['a'].uwidth = 0.25f;
     Chunk(0x8002, 1000000);
     Record(longName.c_str(), texture->GetID(), 0);
     Record("Missing Texture", 0, 0);
-    Record("Also Cut", texture->GetID(), 2, "short", 5);
+    Record("Stored", texture->GetID(), FONT_GLYPHSSTORED, glyphs, sizeof(glyphs));
+    Record("Also Cut", texture->GetID(), FONT_GLYPHSSTORED, "short", 5);
     ASSERT_EQ(Load(), OX_OK);
-    ASSERT_GE(manager->GetFontCount(), 1);
+    ASSERT_EQ(manager->GetFontCount(), 3);
     EXPECT_EQ(std::string(manager->Fonts[0]->Name), std::string(31, 'n'));
     EXPECT_EQ(manager->GetFontIndex("Missing Texture"), 0);
-    for (const OXTextureFont* font : manager->Fonts)
-        EXPECT_EQ(font->Flags & FONT_READY, 0u) << font->Name << ": a cut glyph table does not make a font ready";
+    const OXTextureFont& stored = *manager->Fonts[1];
+    EXPECT_STREQ(stored.Name, "Stored");
+    EXPECT_EQ(stored.Flags & FONT_READY, static_cast<uint32_t>(FONT_READY));
+    EXPECT_EQ(stored.Glyphs['a'].uwidth, 0.25f);
+    const OXTextureFont& cut = *manager->Fonts[2];
+    EXPECT_STREQ(cut.Name, "Also Cut");
+    EXPECT_EQ(cut.Flags & (FONT_READY | FONT_GLYPHSSTORED), 0u) << "a cut glyph table does not make a font ready";
 }
 
 TEST_F(FontChunkTest, ExistingNameSkipsTheStoredTable)

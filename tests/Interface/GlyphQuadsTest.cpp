@@ -1,6 +1,7 @@
 // Glyph quads of one line: snapping, clipping with the gradient recomputed,
 // carets, render states; and the queued rectangles.
 #include <cstring>
+#include <string>
 
 #include "InterfaceFixture.h"
 #include "TextPrimitives.h"
@@ -60,6 +61,30 @@ TEST_F(GlyphQuadsTest, ScreenGlyphsSnapToPixelCentresWithTexelOffsets)
         EXPECT_FLOAT_EQ(vertex.V, corner.V) << corner.Vertex;
     }
     EXPECT_FLOAT_EQ(draw.Vertices[4].X, 13.75f);
+}
+
+// A line of more glyphs than one draw's 16-bit indices address (16,383
+// quads) goes in several draws, every glyph of it, each after the one
+// before.
+TEST_F(GlyphQuadsTest, ALineLongerThanOneDrawAddressesIsDrawnWhole)
+{
+    const std::string line(40000, 'a');
+    EXPECT_EQ(Draw(line.c_str(), 0, 0, NuRect(0, 0, 1e7f, 480), 0), 6 * 40000);
+    ASSERT_EQ(Render().Draws.size(), 3u);
+    size_t quads = 0;
+    float previousRight = -1.0f;
+    for (const RecordedDraw& draw : Render().Draws) {
+        ASSERT_LE(draw.Vertices.size(), 65532u);
+        for (const uint16_t index : draw.Indices)
+            ASSERT_LT(index, draw.Vertices.size());
+        EXPECT_GT(draw.Vertices.front().X, previousRight);
+        previousRight = draw.Vertices.back().X;
+        quads += draw.Indices.size() / 6;
+    }
+    EXPECT_EQ(quads, 40000u);
+    // 'a' advances 4 pixels: the last glyph's left edge lies at 4 x 39999.
+    EXPECT_FLOAT_EQ(Render().Draws.back().Vertices[Render().Draws.back().Vertices.size() - 4].X,
+                    4.0f * 39999 - 0.25f);
 }
 
 // Bytes from 0x80 on index the glyph table as unsigned characters.

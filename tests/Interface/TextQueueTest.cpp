@@ -261,6 +261,25 @@ TEST_F(TextQueueTest, FrameBufferSplitsIntoBatchesOf16BitIndices)
     EXPECT_EQ(quads, 5u * 4000);
 }
 
+// One queued line of more glyphs than a batch holds fills batches one
+// after the other, each drawn, every glyph of the line among them.
+TEST_F(TextQueueTest, AQueuedLineLongerThanABatchIsDrawnWhole)
+{
+    OX2dEntity* label = MakeEntity("Long");
+    const std::string line(40000, 'a');
+    Frame([&] { Queue(label, line.c_str(), NuRect(0, 0, 1e7f, 100)); });
+    const std::vector<const RecordedDraw*> draws = Render().GlyphDraws();
+    ASSERT_EQ(draws.size(), 3u);
+    size_t quads = 0;
+    for (const RecordedDraw* draw : draws) {
+        EXPECT_LE(draw->Vertices.size(), 65532u);
+        for (const uint16_t index : draw->Indices)
+            ASSERT_LT(index, draw->Vertices.size());
+        quads += draw->Indices.size() / 6;
+    }
+    EXPECT_EQ(quads, 40000u);
+}
+
 TEST_F(TextQueueTest, ThreeDTextsDrawFarthestFirstWithoutTheirScale)
 {
     auto entity = [&](const char* name, float z, float scale) {

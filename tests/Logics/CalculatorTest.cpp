@@ -127,6 +127,14 @@ const ExpressionCase ExpressionCases[] = {
     // Decimal only: a hexadecimal form reads as its leading 0.
     { "0x1A", "0", Outcome::Value, 0.0f },
     { "inf*-1", "inf -1 *", Outcome::Value, -std::numeric_limits<float>::infinity() },
+    // Narrowed as C narrows: to the largest float up to half a unit past it.
+    { "3.4028235e38", "3.40282e+38", Outcome::Value, std::numeric_limits<float>::max() },
+    { "-3.4028235E38", "-3.40282e+38", Outcome::Value, -std::numeric_limits<float>::max() },
+    { "3.4028236e38", "inf", Outcome::Value, std::numeric_limits<float>::infinity() },
+    // An overflow is judged by the number read, not by an "E-" after it.
+    { "1E999E-1", "inf", Outcome::Value, std::numeric_limits<float>::infinity() },
+    { "-1E999E-1", "-inf", Outcome::Value, -std::numeric_limits<float>::infinity() },
+    { "0.001E-999", "0", Outcome::Value, 0.0f },
     { "sin( a )", "A SIN(", Outcome::Value, std::sin(2.0f) },
     { "SIN(a", "A SIN(", Outcome::Value, std::sin(2.0f) },
     { "(a+b", "A B +", Outcome::Value, 5.0f },

@@ -1,6 +1,7 @@
 // The loops that step once per "Loop In": counters, the condition loop,
 // and the walks of a collection and of an entity hierarchy (on the render
 // engine's entities).
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,18 @@ TEST_F(LoopIteratorsTest, CounterArithmeticWrapsWithoutOverflowing)
     Feed(block, 1, 0x7FFFFFFF);
     Feed(block, 2, 1);
     EXPECT_EQ(Values(block), (std::vector<int>{ 0x7FFFFFFF, static_cast<int>(0x80000000u) }));
+
+    // A value moved to INT_MIN + 1 between two steps: a step of -1 from a
+    // start of 0 then counts INT_MIN / -1 steps, which on 32 bits traps.
+    OXBehavior* far = Block(CounterGuid);
+    Feed(far, 0, 5);
+    Feed(far, 1, 0);
+    Feed(far, 2, -1);
+    EXPECT_EQ(Fired(far, { "In" }), (Names{ "Loop Out" }));
+    const int nearLowest = INT_MIN + 1;
+    far->SetOutputParameterValue(0, &nearLowest);
+    EXPECT_EQ(Fired(far, { "Loop In" }), (Names{ "Out" }));
+    EXPECT_EQ(Output<int>(far, 0), INT_MIN);
 }
 
 TEST_F(LoopIteratorsTest, WhileLoopsWhileItsConditionHolds)

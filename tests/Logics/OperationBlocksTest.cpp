@@ -4,6 +4,8 @@
 // "Variation" with its typed and bytewise comparisons.
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "LogicsBlockGuids.h"
 #include "LogicsBlockHarness.h"
@@ -59,11 +61,16 @@ protected:
                   OX_OK);
     }
 
-    OXBehavior* Op(OXGUID operation, OXGUID first, OXGUID second)
+    // In the owner's script, or standing alone: a block that belongs to no
+    // script is destroyed without a detach.
+    OXBehavior* Op(OXGUID operation, OXGUID first, OXGUID second, bool alone = false)
     {
-        OXBehavior* block = Block(logicstest::OpGuid);
+        OXBehavior* block = alone ? OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR)) : Block(logicstest::OpGuid);
         if (!block)
             return nullptr;
+        if (alone) {
+            EXPECT_EQ(block->InitFromGuid(logicstest::OpGuid), OX_OK);
+        }
         block->GetInputParameter(0)->SetGUID(first);
         block->GetInputParameter(1)->SetGUID(second);
         SetLocal(block, 1, operation.d1);
@@ -138,6 +145,62 @@ TEST_F(OpTest, WithoutAFunctionOnlyFiresOut)
     unloaded->SetLocalParameterValue(0, &written, static_cast<int>(sizeof(written)));
     EXPECT_EQ(Fired(unloaded, { "In" }), Names{ "Out" });
     EXPECT_EQ(Output<float>(unloaded, 0), 7.0f);
+}
+
+// The function an "Op" looked up is its own: a later block given its id,
+// once it was destroyed (standing alone, with no detach) or its context
+// cleared, has none until its own Load, nor has a block of that id in
+// another context.
+TEST_F(OpTest, ALaterBlockOfTheSameIdFindsNoFunctionUntilItsOwnLoad)
+{
+    const float kept = 7.0f;
+    // An "Op" of the id in the context: bare behaviours take the ids the
+    // context hands out until it hands out this one.
+    const auto blockOfId = [&](OXContext* in, OX_ID id) -> OXBehavior* {
+        for (int made = 0; made < 4096; ++made) {
+            OXBehavior* later = OXBehavior::Cast(in->CreateObject(OXCID_BEHAVIOR));
+            if (!later || later->GetID() != id)
+                continue;
+            EXPECT_EQ(later->InitFromGuid(logicstest::OpGuid), OX_OK);
+            later->GetInputParameter(0)->SetGUID(OXTYPE_FLOAT);
+            later->GetInputParameter(1)->SetGUID(OXTYPE_FLOAT);
+            SetLocal(later, 1, OXOP_ADDITION.d1);
+            SetLocal(later, 2, OXOP_ADDITION.d2);
+            later->SetOutputParameterValue(0, &kept);
+            return later;
+        }
+        return nullptr;
+    };
+    for (const char* after : { "block destroyed", "context cleared", "another context" }) {
+        SCOPED_TRACE(after);
+        OXBehavior* first = Op(OXOP_ADDITION, OXTYPE_FLOAT, OXTYPE_FLOAT, true);
+        Feed(first, 0, 1.25f);
+        Feed(first, 1, 2.0f);
+        first->CallCallbackFunction(OXCB_LOAD);
+        Step(first, { "In" });
+        ASSERT_EQ(Output<float>(first, 0), 3.25f);
+        const OX_ID id = first->GetID();
+        OXContext* other = nullptr;
+        if (after == std::string("block destroyed"))
+            context->DestroyObject(first, OX_DESTROY_REUSEID);
+        else if (after == std::string("context cleared"))
+            context->ClearAll();
+        else
+            ASSERT_EQ(OXCreateContext(&other, nullptr, 0, 0), OX_OK);
+        OXBehavior* later = blockOfId(other ? other : context, id);
+        ASSERT_NE(later, nullptr);
+        EXPECT_EQ(Fired(later, { "In" }), Names{ "Out" });
+        EXPECT_EQ(Output<float>(later, 0), 7.0f);
+        if (other) {
+            OXCloseContext(other);
+            continue;
+        }
+        Feed(later, 0, 1.25f);
+        Feed(later, 1, 2.0f);
+        later->CallCallbackFunction(OXCB_LOAD);
+        Step(later, { "In" });
+        EXPECT_EQ(Output<float>(later, 0), 3.25f);
+    }
 }
 
 TEST_F(OpTest, AnEditWithoutAuthoringHostKeepsTheOperationAndRebindsIt)

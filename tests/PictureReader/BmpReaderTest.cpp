@@ -265,6 +265,63 @@ TEST_F(BmpReaderTest, ReadsBytesTheSourceDoesNotHoldAsZero)
     EXPECT_EQ(At(1, 0), 0xFF000000u);
 }
 
+// A header may claim no more pixels than the bytes after its data offset can
+// make: eight a byte in rows of one bit, 255 a pair of run-length bytes.
+TEST_F(BmpReaderTest, RefusesPicturesTheirPixelBytesCannotMake)
+{
+    auto with = [](auto change) {
+        BmpFixture fixture;
+        change(fixture);
+        return fixture.Build();
+    };
+    struct Case
+    {
+        const char* Name;
+        std::vector<uint8_t> File;
+        int Expected;
+    };
+    const Case cases[] = {
+        { "24 bits, 4000 x 4000 from 200 bytes",
+          with([](BmpFixture& f) { f.Width = f.Height = 4000; f.Pixels.assign(200, 7); }), 4 },
+        { "RLE8, 4000 x 4000 from a run and an end",
+          with([](BmpFixture& f) {
+              f.Width = f.Height = 4000;
+              f.BitCount = 8;
+              f.Compression = 1;
+              f.Palette.assign(2, 0);
+              f.ColoursUsed = 2;
+              f.Pixels = { 255, 1, 0, 1 };
+          }),
+          4 },
+        { "pixel offset past the end", with([](BmpFixture& f) { f.DataOffset = 200; f.Pixels.clear(); }), 4 },
+        { "pixel offset at the end", with([](BmpFixture& f) { f.Pixels.clear(); }), 4 },
+        { "1 bit, 64 x 8 from its 64 bytes",
+          with([](BmpFixture& f) {
+              f.Width = 64;
+              f.Height = 8;
+              f.BitCount = 1;
+              f.Palette = { 0, 0xFFFFFF };
+              f.Pixels.assign(64, 0xFF);
+          }),
+          0 },
+        { "RLE8, 255 x 2 from two runs",
+          with([](BmpFixture& f) {
+              f.Width = 255;
+              f.Height = 2;
+              f.BitCount = 8;
+              f.Compression = 1;
+              f.Palette.assign(2, 0);
+              f.ColoursUsed = 2;
+              f.Pixels = { 255, 1, 255, 1 };
+          }),
+          0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(Read(c.File), c.Expected);
+    }
+}
+
 TEST_F(BmpReaderTest, RefusesBadFilesWithTheirCodes)
 {
     auto with = [](auto change) {

@@ -448,6 +448,11 @@ TEST_F(PcxReaderTest, RefusesBadFilesWithTheirCodes)
         { "0 planes", with([](PcxFixture& f) { f.Planes = 0; }), 4 },
         { "0 bytes per line", with([](PcxFixture& f) { f.BytesPerLine = 0; }), 4 },
         { "2^29 pixels", with([](PcxFixture& f) { f.Width = 32768; f.Height = 16384; }), 4 },
+        // Bytes the data lacks read as 0, but a header may claim no more than
+        // eight pixels a raw byte, or 8 x 63 a run-length pair.
+        { "raw 4096 x 4096 from one byte", with([](PcxFixture& f) { f.Encoding = 0; f.Width = f.Height = 4096; }), 4 },
+        { "run-length 4096 x 4096 from a run",
+          with([](PcxFixture& f) { f.Width = f.Height = 4096; f.Data = { 0xFF, 1 }; }), 4 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -198,6 +198,44 @@ TEST(OccluderHullTest, MeshesThatCannotBeHulledGiveAnEmptyHull)
     EXPECT_EQ(planes.Size(), 0);
 }
 
+// Repeats and numbers too small to tell from zero leave two distinct points
+// of a set the planarity test does not call flat: no hull. qhull's
+// complaints about a flat set that test misses are not printed. Repeats of
+// a cube's corners still give the cube; a cube beyond a million units,
+// where qhull's fixed roundoff is below its rounding, gives none.
+TEST(OccluderHullTest, NearlyCoincidentPointsCountOnceAndTooFewGiveNoHullQuietly)
+{
+    TestMesh flat;
+    flat.Positions = { NuVector(0, 0, 0), NuVector(1, 0, 0), NuVector(2, 0, 0), NuVector(0, 0, 1), NuVector(1, 0, 1) };
+    testing::internal::CaptureStderr();
+    BuildHull(flat);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    TestMesh degenerate;
+    for (int repeat = 0; repeat < 8; ++repeat)
+        degenerate.Positions.insert(degenerate.Positions.end(),
+                                    { NuVector(0, 0, 0), NuVector(1e-38f, 0, 0), NuVector(0, 0, 1),
+                                      NuVector(1e-38f, 0, 1), NuVector(0, 1e-38f, 0) });
+    ASSERT_EQ(IsPlanarPointSet(reinterpret_cast<const uint8_t*>(degenerate.Positions.data()), sizeof(NuVector),
+                               static_cast<int>(degenerate.Positions.size())),
+              0);
+    EXPECT_TRUE(BuildHull(degenerate).IsEmpty());
+
+    TestMesh cube = Cube(1.0f);
+    const std::vector<NuVector> corners = cube.Positions;
+    for (int repeat = 0; repeat < 5; ++repeat)
+        cube.Positions.insert(cube.Positions.end(), corners.begin(), corners.end());
+    const OccluderHull hull = BuildHull(cube);
+    EXPECT_EQ(hull.Vertices().Size(), 8);
+    EXPECT_EQ(hull.Faces().Size(), 6);
+    ExpectClosedHull(hull);
+
+    TestMesh far = Cube(1.0f);
+    for (NuVector& corner : far.Positions)
+        corner.x += 2e6f;
+    EXPECT_TRUE(BuildHull(far).IsEmpty());
+}
+
 TEST(OccluderHullTest, PlanarityIsAnAbsoluteToleranceAboutTheFirstThreePoints)
 {
     const float tolerance = 1.1920929e-7f;

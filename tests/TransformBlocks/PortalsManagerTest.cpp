@@ -226,27 +226,51 @@ TEST_F(PortalsManagerTest, SwitchingOffPausingAndResettingShowThePlacesAgain)
     EXPECT_EQ(VisibleRooms().size(), 5u);
 }
 
-// Scripts may destroy what the manager was handed between two frames.
+// Scripts may destroy what the manager was handed between two frames: the
+// next frames go on without what is gone. A debug group left without its
+// camera traverses from nothing; without the group the player's camera
+// traverses again. The manager keeps traversing with what its block last
+// gave it after the block goes, until a reset.
 TEST_F(PortalsManagerTest, ObjectsDestroyedBetweenFramesAreSkipped)
 {
+    const NameList row{ "Room 1", "Room 2", "Room 3", "Room 4" };
     OX3dEntity* lamp = Box("Lamp", NuVector(24, 1, 0), NuVector(25, 2, 1));
     OXGroup* transPlace = Group("TransPlace", { lamp });
     OXCamera* watcher = OXCamera::Cast(context->CreateObject(OXCID_CAMERA, "Watcher"));
+    const NuVector behind(3, 2, 0), backwards(-1, 0, 0), up(0, 1, 0);
+    watcher->SetPosition(&behind);
+    watcher->SetOrientation(&backwards, &up, nullptr);
     OXGroup* debug = Group("Debug", { watcher });
     FeedObject(management, TransPlaceObjects, transPlace);
     FeedObject(management, DebugCameras, debug);
     Frame(0);
+    EXPECT_EQ(Names(CurrentPlaces), (NameList{ "Room 0" }));
+    EXPECT_EQ(VisibleRooms(), (NameList{ "Room 0" }));
+    EXPECT_TRUE(Names(RenderedTransPlace).empty());
+
     context->DestroyObject(watcher);
     context->DestroyObject(lamp);
     manager->OnPreRender(renderContext);
+    EXPECT_TRUE(Names(CurrentPlaces).empty());
+    EXPECT_TRUE(VisibleRooms().empty());
+    EXPECT_TRUE(Names(RenderedTransPlace).empty());
+
     context->DestroyObject(debug);
     context->DestroyObject(transPlace);
     manager->OnPreRender(renderContext);
+    EXPECT_EQ(Names(CurrentPlaces), (NameList{ "Room 1" }));
+    EXPECT_EQ(VisibleRooms(), row);
+
     manager->OnOXPause();
+    EXPECT_EQ(VisibleRooms().size(), 5u);
     context->DestroyObject(management);
     manager->OnPreRender(renderContext);
+    EXPECT_TRUE(manager->IsActive());
+    EXPECT_EQ(VisibleRooms(), row);
     manager->OnOXReset();
+    EXPECT_FALSE(manager->IsActive());
     manager->OnPreRender(renderContext);
+    EXPECT_EQ(VisibleRooms().size(), 5u);
 }
 
 // Places whose boxes touch get a portal fitted to the geometry they share;

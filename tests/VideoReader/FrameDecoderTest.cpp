@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -252,12 +253,39 @@ TEST(FrameDecoderTest, PackedYuvUsesTheStudioRange)
     EXPECT_FALSE(Decode(yuy2, { 1, 2, 3 }, frame));
 }
 
+// A JPEG file of ImageMagick's, its size and colour given.
+std::vector<uint8_t> JpegOf(int width, int height, const char* colour)
+{
+    const std::string command = "convert -size " + std::to_string(width) + "x" + std::to_string(height) + " xc:" +
+                                colour + " -quality 95 jpg:- 2>/dev/null";
+    std::vector<uint8_t> bytes;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        uint8_t block[4096];
+        for (size_t read; (read = std::fread(block, 1, sizeof(block), pipe)) > 0;)
+            bytes.insert(bytes.end(), block, block + read);
+        ::pclose(pipe);
+    }
+    return bytes;
+}
+
+// A frame whose own header claims another size than the stream's is refused
+// and leaves the output as it was; one of the stream's size decodes.
 TEST(FrameDecoderTest, MjpegFramesMustHaveTheStreamsSize)
 {
     MjpegFrameDecoder decoder;
-    Frame frame(640, 480);
+    Frame frame(320, 240);
+    const std::vector<uint8_t> larger = JpegOf(640, 480, "red");
+    const std::vector<uint8_t> fitting = JpegOf(320, 240, "blue");
+    ASSERT_FALSE(larger.empty()) << "ImageMagick made no JPEG";
+    EXPECT_FALSE(Decode(decoder, larger, frame));
+    EXPECT_EQ(frame.At(0, 0), 0xDEADBEEFu);
+    EXPECT_EQ(frame.At(319, 239), 0xDEADBEEFu);
+    ASSERT_TRUE(Decode(decoder, fitting, frame));
+    EXPECT_EQ(frame.At(0, 0) & 0xFFF0F0F0u, 0xFF0000F0u);
+    EXPECT_EQ(frame.At(319, 239) & 0xFFF0F0F0u, 0xFF0000F0u);
+
     EXPECT_FALSE(Decode(decoder, { 0xFF, 0xD8, 0xFF, 0xD9 }, frame));
-    EXPECT_FALSE(decoder.DecodeFrame(nullptr, 4, 640, 480, frame.Bytes(), frame.Stride()));
+    EXPECT_FALSE(decoder.DecodeFrame(nullptr, 4, 320, 240, frame.Bytes(), frame.Stride()));
 }
 
 } // namespace

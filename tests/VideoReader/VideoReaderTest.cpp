@@ -263,7 +263,7 @@ TEST_F(VideoReaderTest, RefusesMoviesItCannotUse)
     std::vector<uint8_t> notAvi = with([](AviFixture&) {});
     std::memcpy(notAvi.data() + 8, "WAVE", 4);
     std::vector<uint8_t> truncated = with([](AviFixture&) {});
-    truncated.resize(truncated.size() - 10);
+    truncated.erase(truncated.end() - 10, truncated.end());
     std::vector<uint8_t> badIdx1 = with([](AviFixture&) {});
     // Every idx1 entry points past the file.
     for (size_t entry = badIdx1.size() - 3 * 16; entry < badIdx1.size(); entry += 16)

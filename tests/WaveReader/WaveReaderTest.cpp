@@ -241,6 +241,44 @@ TEST_F(WaveReaderTest, HeadersWithoutALengthAreReadToTheEndOfTheFile)
     }
 }
 
+// A file cut inside an MS ADPCM block decodes the whole samples that block
+// holds, as sox does; one cut inside a block's header adds none.
+TEST_F(WaveReaderTest, MsAdpcmCutInsideABlockKeepsTheSamplesItHolds)
+{
+    struct Case {
+        const char* name;
+        const char* options;
+        long keptData; // bytes of the data chunk left
+    };
+    const Case cases[] = {
+        {"mono-first-block.wav", "-r 22050 -c 1 -e ms-adpcm", 500},
+        {"stereo-later-block.wav", "-e ms-adpcm", 2 * 2048 + 300},
+        {"mono-inside-the-header.wav", "-r 22050 -c 1 -e ms-adpcm", 512 + 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string whole = m_Files.Make(std::string("whole-") + c.name,
+                                               std::string("-n ") + c.options + " NAME synth 0.5 sine 440");
+        std::vector<uint8_t> bytes = ReadFileBytes(whole);
+        const long body = ChunkOffset(bytes, "data");
+        ASSERT_GT(body, 0);
+        ASSERT_LT(body + c.keptData, static_cast<long>(bytes.size()));
+        bytes.resize(static_cast<size_t>(body + c.keptData));
+        const std::string cut = m_Files.PathOf(c.name);
+        WriteFileBytes(cut, bytes);
+
+        const std::vector<int16_t> sox = SoxSamples(cut);
+        ASSERT_FALSE(sox.empty());
+        ASSERT_EQ(m_Reader.OpenFile(cut.c_str()), 0);
+        OXWaveFormat format;
+        ASSERT_EQ(m_Reader.GetWaveFormat(&format), 0);
+        EXPECT_EQ(m_Reader.GetFrameCount() * format.Channels, sox.size());
+        const std::vector<int16_t> ours = AsSamples(DecodeAll(m_Reader));
+        EXPECT_EQ(ours.size(), sox.size());
+        EXPECT_LE(LargestDifference(ours, sox), 1);
+    }
+}
+
 TEST_F(WaveReaderTest, TwelveBitPcmIsConvertedToSixteenBits)
 {
     std::vector<uint8_t> file = ReadFileBytes(m_Files.Tone("s16.wav", "-b 16"));

@@ -263,6 +263,82 @@ TEST_F(PlayerScreenTest, TheDialogsAreDrawnAndAnsweredByKeys)
     }
 }
 
+// The render engine's debug keys read the keyboard as it is held, through
+// the real rasterizer in a window of the screen's one mode, with the
+// player's options for both on: Ctrl+Alt+F10 dumps the colour, depth and
+// stencil buffers; Ctrl+Alt+F11
+// enters the debug render mode, whose texts are drawn over the frame and
+// which waits for a key of its set each frame; R shows the render states
+// beside them; Ctrl+Alt+F11 leaves it.
+TEST_F(PlayerScreenTest, DebugKeysDumpTheBuffersAndStepTheDebugRenderMode)
+{
+    const std::string engines = m_Output / "Engines";
+    std::filesystem::create_directories(engines);
+    for (const char* library : {"OX2_3D.so", "OXDX9Rasterizer.so"})
+        std::filesystem::copy_file(runtime + "/RenderEngines/" + library, engines + "/" + library);
+    WriteText(m_Installation.File("Player.ini"), "[Window]\r\nX=0\r\nY=0\r\n");
+    std::filesystem::create_directories("pictures");
+    const auto picture = [](const char* name) { return std::filesystem::absolute(std::string("pictures/") + name).string(); };
+    // Bright pixels in a part of a picture, where the white text goes.
+    const auto bright = [](const std::string& file, const char* area) {
+        return std::atoi(CommandOutput("convert '" + file + "' -crop " + area +
+                                       " -fx 'r>0.8&&g>0.8&&b>0.8' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null")
+                             .c_str());
+    };
+    // A chord held long enough for a frame to see it. X servers keep
+    // Ctrl+Alt with an F-key for switching consoles and never hand that
+    // press on, so a chord with an F-key has it go down first.
+    const auto hold = [&](const std::string& keys) {
+        std::string down = keys;
+        for (char& character : down)
+            character = character == '+' ? ' ' : character;
+        m_Screen.Run("xdotool keydown " + down);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        m_Screen.Run("xdotool keyup " + down);
+    };
+    constexpr const char* DebugText = "300x24+1+1";
+    constexpr const char* StatesText = "200x200+300+1";
+
+    std::unique_ptr<ProgramRun> run =
+        Start({"--width", "1280", "--height", "1024", "--enable-screen-dump", "--enable-debug-mode"});
+    const std::string window = WindowNamed("Tiltway");
+    ASSERT_FALSE(window.empty()) << run->Output();
+    ASSERT_TRUE(Eventually([&] { return Count("Game is playing.") >= 1; })) << Log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    hold("F10+ctrl+alt");
+    const auto dump = [&](const char* which) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Installation.Folder()))
+            if (entry.path().filename() == std::string("OXScreenShot_") + which + ".bmp")
+                return entry.path().string();
+        return std::string();
+    };
+    ASSERT_TRUE(Eventually([&] { return !dump("Color").empty() && !dump("Depth").empty() && !dump("Stencil").empty(); },
+                           30));
+    EXPECT_EQ(CommandOutput("identify -format '%w %h' '" + dump("Color") + "'"), "1280 1024");
+
+    Capture(window, picture("DebugBefore.png"));
+    const int before = bright(picture("DebugBefore.png"), DebugText);
+    const int statesBefore = bright(picture("DebugBefore.png"), StatesText);
+    hold("F11+ctrl+alt");
+    EXPECT_TRUE(Eventually([&] {
+        Capture(window, picture("DebugMode.png"));
+        return bright(picture("DebugMode.png"), DebugText) > before + 30;
+    }, 30)) << "no debug text over the frame";
+    hold("r");
+    EXPECT_TRUE(Eventually([&] {
+        Capture(window, picture("DebugRenderStates.png"));
+        return bright(picture("DebugRenderStates.png"), StatesText) > statesBefore + 30;
+    }, 30)) << "no render states beside it";
+    hold("F11+ctrl+alt");
+    EXPECT_TRUE(Eventually([&] {
+        Capture(window, picture("DebugAfter.png"));
+        return bright(picture("DebugAfter.png"), DebugText) <= before + 5;
+    }, 30)) << "the debug texts stay";
+    Keys("alt+F4");
+    EXPECT_EQ(run->Wait(), 0) << run->Output();
+}
+
 TEST_F(PlayerScreenTest, TheSplashShowsCentredAtItsSizeBeforeTheMainWindow)
 {
     std::filesystem::create_directories("pictures");

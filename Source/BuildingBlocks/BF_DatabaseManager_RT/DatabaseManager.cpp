@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "ArrayDatabaseFile.h"
 #include "DatabaseScramble.h"
@@ -143,10 +144,14 @@ int DatabaseManager::SaveArrays(OXContext* context)
 
     // Written beside the old file and renamed over it once every byte is
     // on disk, keeping the old file's mode: a full disk keeps the old
-    // database. A read-only database is still replaced.
+    // database. A read-only database of the user's own is still replaced,
+    // as making it writable first would allow; one the user could neither
+    // write nor make writable is left as it is.
+    const std::string path = NuDataPath::Resolve(FileName->c_str());
+    if (!OxPlatform::MayReplaceFile(path.c_str()))
+        return NothingSaved;
     OxPlatform::AtomicFileWriter writer;
-    if (!writer.Open(NuDataPath::Resolve(FileName->c_str()).c_str()) || !writer.Write(bytes.data(), bytes.size()) ||
-        !writer.Commit())
+    if (!writer.Open(path.c_str()) || !writer.Write(bytes.data(), bytes.size()) || !writer.Commit())
         return NothingSaved;
     return Success;
 }

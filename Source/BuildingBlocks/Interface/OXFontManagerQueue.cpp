@@ -293,15 +293,18 @@ int OXFontManager::LayoutTextRequest(OXRenderContext* renderContext, OX2dEntity*
     const CaretCallback caret{RecordCaretCommand, &caretData};
     const int glyphFlags = flags | (clip ? TEXT_VIEWPORTCLIP : 0);
     const OXTextureFont::Metrics metrics = font->ComputeMetrics();
+    // A long line's glyphs may fill more than one batch: one command each.
     const auto record = [&](const TextLine& line, const float* position) {
-        const int batch = target->GetBatch();
+        const int firstBatch = target->GetBatch();
         const int before = target->GetIndexCount();
         font->RecordGlyphs(renderContext, line.Start, std::abs(line.Count), position, &reduced, glyphFlags, target,
                            &caret);
-        const int first = target->GetBatch() == batch ? before : 0;
-        const int count = target->GetIndexCount() - first;
-        if (count > 0)
-            AppendGlyphCommand(GlyphCommand(font, flags, clipRect, first, count, compiled, target->GetBatch()));
+        for (int batch = firstBatch; batch <= target->GetBatch(); ++batch) {
+            const int first = batch == firstBatch ? before : 0;
+            const int count = target->GetBatchIndexCount(batch) - first;
+            if (count > 0)
+                AppendGlyphCommand(GlyphCommand(font, flags, clipRect, first, count, compiled, batch));
+        }
     };
     float y = layout.Y0;
     for (int index = 0; index < GetLineCount(); ++index) {

@@ -1,4 +1,5 @@
 // The glyph quads of one line, the caret, and the render states of glyphs.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -64,8 +65,6 @@ int OXTextureFont::DrawGlyphs(OXRenderContext* renderContext, const char* text, 
 {
     if (count <= 0 || !text || !position || !rect)
         return 0;
-    if (count > MaxQuads)
-        count = MaxQuads;
     const bool clip = (flags & TEXT_CLIP) != 0;
     const bool showCaret = (flags & TEXT_SHOWCARET) != 0;
     const bool threeD = (flags & TEXT_3D) != 0;
@@ -114,21 +113,6 @@ int OXTextureFont::DrawGlyphs(OXRenderContext* renderContext, const char* text, 
         }
     }
 
-    OXDrawPrimitiveData* data = nullptr;
-    uint16_t* indices = nullptr;
-    if (storage) {
-        data = storage->ReserveVertices(format, 4 * count);
-        indices = storage->ReserveIndices(6 * count);
-    } else if (renderContext) {
-        data = renderContext->GetDrawPrimitiveStructure(static_cast<uint32_t>(format), 4 * count);
-        indices = renderContext->GetDrawPrimitiveIndices(6 * count);
-    }
-    if (!data || !indices) {
-        if (storage)
-            storage->TrimIndices(6 * count, 0);
-        return 0;
-    }
-    const VertexWriter writer{data};
     // The render context's draw record is shared: carets drawn directly wait until the glyphs are drawn.
     std::vector<PendingCaret> carets;
     const auto putCaret = [&](float cx, float cy, float width, float height) {
@@ -142,103 +126,130 @@ int OXTextureFont::DrawGlyphs(OXRenderContext* renderContext, const char* text, 
     };
 
     bool caretPending = false;
-    int quads = 0;
-    for (int index = 0; index < count; ++index) {
-        const auto character = static_cast<unsigned char>(text[index]);
-        if (character == ' ') {
-            if (caretPending && showCaret)
-                putCaret(x, y0, SpaceAdvance, y1 - y0);
-            caretPending = false;
-            x += SpaceAdvance;
-            continue;
+    bool pastTheRight = false;
+    int indexCount = 0;
+    int index = 0;
+    // A line may hold more glyphs than the 16-bit indices of one draw
+    // address: it goes in runs of at most MaxQuads glyphs, each drawn or
+    // stored on its own.
+    while (index < count && !pastTheRight) {
+        const int runLength = std::min(count - index, MaxQuads);
+        OXDrawPrimitiveData* data = nullptr;
+        uint16_t* indices = nullptr;
+        if (storage) {
+            data = storage->ReserveVertices(format, 4 * runLength);
+            indices = storage->ReserveIndices(6 * runLength);
+        } else if (renderContext) {
+            data = renderContext->GetDrawPrimitiveStructure(static_cast<uint32_t>(format), 4 * runLength);
+            indices = renderContext->GetDrawPrimitiveIndices(6 * runLength);
         }
-        if (character == CaretMarker) {
-            if (index == count - 1 && showCaret)
-                putCaret(x, y0, SpaceAdvance, y1 - y0);
-            caretPending = true;
-            continue;
+        if (!data || !indices) {
+            if (storage)
+                storage->TrimIndices(6 * runLength, 0);
+            break;
         }
-        const TextureFontGlyph& glyph = Glyphs[character];
-        if (glyph.vwidth == 0.0f)
-            continue;
-        float left = x + w * glyph.uprewidth;
-        float right = left + w * glyph.uwidth;
-        float u0 = glyph.ustart;
-        float u1 = glyph.ustart + glyph.uwidth;
-        if (clip) {
-            if (left > box.right)
-                break;
-            if (box.left > right) {
-                x = right + CharacterSpacing + w * glyph.upostwidth;
+        const VertexWriter writer{data};
+        int quads = 0;
+        for (const int runEnd = index + runLength; index < runEnd; ++index) {
+            const auto character = static_cast<unsigned char>(text[index]);
+            if (character == ' ') {
+                if (caretPending && showCaret)
+                    putCaret(x, y0, SpaceAdvance, y1 - y0);
+                caretPending = false;
+                x += SpaceAdvance;
                 continue;
             }
-            if (!viewportClip) {
-                if (box.left > left) {
-                    u0 += (box.left - left) * invW;
-                    left = box.left;
+            if (character == CaretMarker) {
+                if (index == count - 1 && showCaret)
+                    putCaret(x, y0, SpaceAdvance, y1 - y0);
+                caretPending = true;
+                continue;
+            }
+            const TextureFontGlyph& glyph = Glyphs[character];
+            if (glyph.vwidth == 0.0f)
+                continue;
+            float left = x + w * glyph.uprewidth;
+            float right = left + w * glyph.uwidth;
+            float u0 = glyph.ustart;
+            float u1 = glyph.ustart + glyph.uwidth;
+            if (clip) {
+                if (left > box.right) {
+                    pastTheRight = true;
+                    break;
                 }
-                if (right > box.right) {
-                    u1 -= (right - box.right) * invW;
-                    right = box.right;
+                if (box.left > right) {
+                    x = right + CharacterSpacing + w * glyph.upostwidth;
+                    continue;
+                }
+                if (!viewportClip) {
+                    if (box.left > left) {
+                        u0 += (box.left - left) * invW;
+                        left = box.left;
+                    }
+                    if (right > box.right) {
+                        u1 -= (right - box.right) * invW;
+                        right = box.right;
+                    }
                 }
             }
+            const int base = 4 * quads;
+            writer.Position(base, snap(left + ItalicOffset), y0, z);
+            writer.Position(base + 1, snap(right + ItalicOffset), y0, z);
+            writer.Position(base + 2, snap(right), y1, z);
+            writer.Position(base + 3, snap(left), y1, z);
+            if (caretPending && showCaret) {
+                putCaret(left, y0, right - left, y1 - y0);
+                caretPending = false;
+            }
+            const float vtop = glyph.vstart + glyph.vwidth * c0 + dv;
+            const float vbottom = glyph.vstart + glyph.vwidth * c1;
+            writer.TexCoord(base, u0 + du, vtop);
+            writer.TexCoord(base + 1, u1, vtop);
+            writer.TexCoord(base + 2, u1, vbottom);
+            writer.TexCoord(base + 3, u0 + du, vbottom);
+            uint16_t* quad = indices + 6 * quads;
+            quad[0] = static_cast<uint16_t>(base);
+            quad[1] = static_cast<uint16_t>(base + 1);
+            quad[2] = static_cast<uint16_t>(base + 2);
+            quad[3] = static_cast<uint16_t>(base);
+            quad[4] = static_cast<uint16_t>(base + 2);
+            quad[5] = static_cast<uint16_t>(base + 3);
+            x = right + w * glyph.upostwidth + CharacterSpacing;
+            ++quads;
         }
-        const int base = 4 * quads;
-        writer.Position(base, snap(left + ItalicOffset), y0, z);
-        writer.Position(base + 1, snap(right + ItalicOffset), y0, z);
-        writer.Position(base + 2, snap(right), y1, z);
-        writer.Position(base + 3, snap(left), y1, z);
-        if (caretPending && showCaret) {
-            putCaret(left, y0, right - left, y1 - y0);
-            caretPending = false;
-        }
-        const float vtop = glyph.vstart + glyph.vwidth * c0 + dv;
-        const float vbottom = glyph.vstart + glyph.vwidth * c1;
-        writer.TexCoord(base, u0 + du, vtop);
-        writer.TexCoord(base + 1, u1, vtop);
-        writer.TexCoord(base + 2, u1, vbottom);
-        writer.TexCoord(base + 3, u0 + du, vbottom);
-        uint16_t* quad = indices + 6 * quads;
-        quad[0] = static_cast<uint16_t>(base);
-        quad[1] = static_cast<uint16_t>(base + 1);
-        quad[2] = static_cast<uint16_t>(base + 2);
-        quad[3] = static_cast<uint16_t>(base);
-        quad[4] = static_cast<uint16_t>(base + 2);
-        quad[5] = static_cast<uint16_t>(base + 3);
-        x = right + w * glyph.upostwidth + CharacterSpacing;
-        ++quads;
-    }
 
-    if (quads > 0) {
-        uint32_t top = Color;
-        uint32_t bottom = (Properties & FONT_GRADIENT) ? EndColor : Color;
-        if ((Properties & FONT_GRADIENT) && (c0 != 0.0f || c1 != 1.0f)) {
-            const uint32_t from = top;
-            const uint32_t to = bottom;
-            top = Lerp(from, to, c0, c1, true);
-            bottom = Lerp(from, to, c0, c1, false);
-        }
-        for (int vertex = 0; vertex < 4 * quads; ++vertex) {
-            if (lit) {
-                writer.Normal(vertex, 0.0f, 0.0f, 1.0f);
-            } else {
-                writer.Color(vertex, (vertex & 3) < 2 ? top : bottom);
-                writer.Specular(vertex, 0xFF000000);
+        if (quads > 0) {
+            uint32_t top = Color;
+            uint32_t bottom = (Properties & FONT_GRADIENT) ? EndColor : Color;
+            if ((Properties & FONT_GRADIENT) && (c0 != 0.0f || c1 != 1.0f)) {
+                const uint32_t from = top;
+                const uint32_t to = bottom;
+                top = Lerp(from, to, c0, c1, true);
+                bottom = Lerp(from, to, c0, c1, false);
+            }
+            for (int vertex = 0; vertex < 4 * quads; ++vertex) {
+                if (lit) {
+                    writer.Normal(vertex, 0.0f, 0.0f, 1.0f);
+                } else {
+                    writer.Color(vertex, (vertex & 3) < 2 ? top : bottom);
+                    writer.Specular(vertex, 0xFF000000);
+                }
+            }
+            if (draw && renderContext) {
+                OXDrawPrimitiveData drawn = *data;
+                drawn.VertexCount = 4 * quads;
+                renderContext->DrawPrimitive(NU_TRIANGLELIST, indices, 6 * quads, &drawn);
             }
         }
-        if (draw && renderContext) {
-            OXDrawPrimitiveData drawn = *data;
-            drawn.VertexCount = 4 * quads;
-            renderContext->DrawPrimitive(NU_TRIANGLELIST, indices, 6 * quads, &drawn);
-        }
+        if (storage)
+            storage->TrimIndices(6 * runLength, 6 * quads);
+        indexCount += 6 * quads;
     }
-    if (storage)
-        storage->TrimIndices(6 * count, 6 * quads);
     for (const PendingCaret& pending : carets) {
         DrawCaret(renderContext, pending.X, pending.Y, pending.Width, pending.Height, format);
         SetRenderStates(renderContext, flags);
     }
-    return 6 * quads;
+    return indexCount;
 }
 
 int OXTextureFont::RecordGlyphs(OXRenderContext* renderContext, const char* text, int count, const float* position,

@@ -23,6 +23,11 @@ constexpr uint32_t BiBitfields = 3;
 constexpr uint32_t BiAlphaBitfields = 6;
 
 constexpr uint64_t MaximumBlockBytes = 0xFFFFFFFEull;
+// The most pixels a byte of pixel data can make: eight in uncompressed rows
+// of one bit a pixel, 255 for a run-length pair of two bytes.
+constexpr uint64_t PixelsPerRawByte = 8;
+constexpr uint64_t LongestRun = 255;
+constexpr uint64_t RunPairBytes = 2;
 constexpr uint32_t Opaque = 0xFF000000u;
 
 uint16_t Read16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
@@ -415,6 +420,18 @@ private:
     bool m_Nibbles;
 };
 
+// The pixel data from the offset to the end of the source could make a
+// picture of the header's size. Rows a cut-off file lacks read as 0, so
+// only this bound keeps a small file from claiming a huge picture.
+bool PixelDataCouldFill(const BmpHeader& header, const PictureSource& source)
+{
+    const uint64_t pixels = static_cast<uint64_t>(header.Width) * static_cast<uint64_t>(header.Height);
+    const int64_t bytes = source.Size() - static_cast<int64_t>(header.DataOffset);
+    if (header.Compression == BiRle8 || header.Compression == BiRle4)
+        return PixelsFitData(pixels, bytes, LongestRun, RunPairBytes);
+    return PixelsFitData(pixels, bytes, PixelsPerRawByte, 1);
+}
+
 } // namespace
 
 int BmpDecode(PictureSource& source, DecodedPicture& picture, uint64_t maximumBytes)
@@ -438,7 +455,7 @@ int BmpDecode(PictureSource& source, DecodedPicture& picture, uint64_t maximumBy
     if (stride > MaximumBlockBytes)
         return PictureCorrupt;
     const uint64_t outputBytes = 4 * static_cast<uint64_t>(header.Width) * static_cast<uint64_t>(header.Height);
-    if (outputBytes > MaximumBlockBytes || outputBytes > maximumBytes)
+    if (outputBytes > MaximumBlockBytes || outputBytes > maximumBytes || !PixelDataCouldFill(header, source))
         return PictureCorrupt;
     BmpPixelData data;
     if (const int result = ReadPixelData(source, header, static_cast<int64_t>(stride), data); result != PictureOk)

@@ -27,6 +27,15 @@ struct DecodedPicture
     bool HasAlpha = false;
 };
 
+// Whether bytes of encoded data can make a picture of that many pixels when
+// each group of bytesPerGroup bytes makes at most pixelsPerGroup pixels: a
+// header that claims more is refused before anything is allocated.
+constexpr bool PixelsFitData(uint64_t pixels, int64_t bytes, uint64_t pixelsPerGroup, uint64_t bytesPerGroup)
+{
+    const uint64_t groups = bytes > 0 ? (static_cast<uint64_t>(bytes) + bytesPerGroup - 1) / bytesPerGroup : 0;
+    return (pixels + pixelsPerGroup - 1) / pixelsPerGroup <= groups;
+}
+
 // A buffer of the given size, every byte set to fill; null when it cannot be
 // allocated.
 PictureBuffer AllocatePictureBuffer(uint64_t bytes, uint8_t fill);

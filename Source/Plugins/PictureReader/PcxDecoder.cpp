@@ -15,6 +15,11 @@ constexpr uint16_t GreyscalePalette = 2;
 constexpr uint8_t PaletteMarker = 12;
 constexpr int64_t TrailingPaletteBytes = 768;
 constexpr uint32_t OpaqueBlack = 0xFF000000u;
+// The most pixels the data can make: eight a byte in raw lines of one bit a
+// pixel; a run-length pair of two bytes repeats a byte at most 63 times.
+constexpr uint64_t PixelsPerByte = 8;
+constexpr uint64_t LongestRun = 63;
+constexpr uint64_t RunPairBytes = 2;
 
 // The colours of a picture whose header holds no palette.
 constexpr uint8_t DefaultPalette[16][3] = {
@@ -210,7 +215,13 @@ int PcxDecode(PictureSource& source, DecodedPicture& picture, uint64_t maximumBy
     if (!data.empty() && !source.Read(data.data(), static_cast<int64_t>(data.size())))
         return PictureReadError;
     const uint64_t pixelCount = static_cast<uint64_t>(header.Width) * static_cast<uint64_t>(header.Height);
-    if (pixelCount >= MaximumPixels || 4 * pixelCount > maximumBytes)
+    // Bytes the data lacks read as 0, so only this bound keeps a small file
+    // from claiming a huge picture.
+    const bool fits = header.Encoding == 1
+                          ? PixelsFitData(pixelCount, static_cast<int64_t>(data.size()), LongestRun * PixelsPerByte,
+                                          RunPairBytes)
+                          : PixelsFitData(pixelCount, static_cast<int64_t>(data.size()), PixelsPerByte, 1);
+    if (pixelCount >= MaximumPixels || 4 * pixelCount > maximumBytes || !fits)
         return PictureCorrupt;
     PictureBuffer buffer = AllocatePictureBuffer(4 * pixelCount, 0);
     if (!buffer)

@@ -14,6 +14,8 @@ constexpr uint8_t RunLengthFlag = 8;
 constexpr uint8_t RightToLeftBit = 0x10;
 constexpr uint8_t TopDownBit = 0x20;
 constexpr uint32_t OpaqueBlack = 0xFF000000u;
+// A run-length packet repeats one pixel at most this many times.
+constexpr uint64_t LongestRun = 128;
 
 uint16_t Read16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
@@ -232,11 +234,10 @@ private:
     int m_BytesPerPixel;
 };
 
+// The data holds every pixel (PixelDataSuffices).
 int DecodeRaw(const std::vector<uint8_t>& data, TgaPixelWriter& writer, int64_t total)
 {
     const int bytesPerPixel = writer.BytesPerPixel();
-    if (static_cast<int64_t>(data.size()) < total * bytesPerPixel)
-        return PictureCorrupt;
     for (int64_t pixel = 0; pixel < total; ++pixel)
         writer.Place(writer.Colour(data.data() + pixel * bytesPerPixel));
     return PictureOk;
@@ -267,6 +268,19 @@ int DecodeRunLength(const std::vector<uint8_t>& data, TgaPixelWriter& writer)
     return writer.Full() ? PictureOk : PictureCorrupt;
 }
 
+// Raw data must hold every pixel; a run-length packet of a header byte and
+// one pixel makes at most LongestRun pixels. Checked before the picture is
+// allocated, so a small file cannot claim a large one.
+bool PixelDataSuffices(const TgaHeader& header, const std::vector<uint8_t>& data)
+{
+    const uint64_t pixels = static_cast<uint64_t>(header.Width) * static_cast<uint64_t>(header.Height);
+    const uint64_t bytesPerPixel = (header.PixelDepth + 7u) / 8u;
+    const int64_t size = static_cast<int64_t>(data.size());
+    if (header.RunLength())
+        return PixelsFitData(pixels, size, LongestRun, 1 + bytesPerPixel);
+    return pixels * bytesPerPixel <= static_cast<uint64_t>(size);
+}
+
 } // namespace
 
 int TgaDecode(PictureSource& source, DecodedPicture& picture, uint64_t maximumBytes)
@@ -288,7 +302,7 @@ int TgaDecode(PictureSource& source, DecodedPicture& picture, uint64_t maximumBy
     if (!data.empty() && !source.Read(data.data(), static_cast<int64_t>(data.size())))
         return PictureReadError;
     const uint64_t outputBytes = 4 * static_cast<uint64_t>(header.Width) * static_cast<uint64_t>(header.Height);
-    if (outputBytes > PictureMaximumBytes || outputBytes > maximumBytes)
+    if (outputBytes > PictureMaximumBytes || outputBytes > maximumBytes || !PixelDataSuffices(header, data))
         return PictureCorrupt;
     PictureBuffer pixels = AllocatePictureBuffer(outputBytes, 0xFF);
     if (!pixels)

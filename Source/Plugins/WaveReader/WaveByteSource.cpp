@@ -30,6 +30,7 @@ bool WaveByteSource::OpenFile(const char* path)
         Close();
         return false;
     }
+    m_StoredLength = m_Length;
     return true;
 }
 
@@ -43,6 +44,7 @@ bool WaveByteSource::OpenMemory(const void* data, size_t size)
     }
     m_InMemory = 1;
     m_Length = static_cast<int64_t>(size);
+    m_StoredLength = m_Length;
     return true;
 }
 
@@ -54,6 +56,7 @@ void WaveByteSource::Close()
     m_Memory = std::vector<uint8_t>();
     m_InMemory = 0;
     m_Length = 0;
+    m_StoredLength = 0;
     m_Position = 0;
     m_ReplacedOffset = -1;
 }
@@ -63,6 +66,20 @@ size_t WaveByteSource::ReadRaw(int64_t offset, void* out, size_t size)
     if (offset < 0 || offset >= m_Length || size == 0)
         return 0;
     size = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), m_Length - offset));
+    const size_t stored = offset < m_StoredLength
+                              ? static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), m_StoredLength - offset))
+                              : 0;
+    const size_t read = ReadStored(offset, out, stored);
+    if (read < stored)
+        return read;
+    std::memset(static_cast<uint8_t*>(out) + stored, 0, size - stored);
+    return size;
+}
+
+size_t WaveByteSource::ReadStored(int64_t offset, void* out, size_t size)
+{
+    if (size == 0)
+        return 0;
     if (m_InMemory) {
         std::memcpy(out, m_Memory.data() + offset, size);
         return size;
@@ -93,6 +110,12 @@ size_t WaveByteSource::ReadAt(int64_t offset, void* out, size_t size)
             bytes[position - offset] = m_Replacement[index];
     }
     return read;
+}
+
+void WaveByteSource::PadTo(int64_t length)
+{
+    if (length > m_Length)
+        m_Length = length;
 }
 
 void WaveByteSource::ReplaceWord(int64_t offset, uint32_t value)

@@ -1,6 +1,6 @@
 #pragma once
 // The bytes a wave reader decodes: an open file or a private copy of a
-// memory block, read at any offset. A data chunk whose header gives no
+// memory block, read at any offset, optionally padded with zeros. A data chunk whose header gives no
 // length (written through a pipe, or never finished) can be shown with the
 // length of what follows it, so the decoder sees a sound it can read.
 #include <cstddef>
@@ -26,6 +26,9 @@ public:
     size_t ReadAt(int64_t offset, void* out, size_t size);
     // The 32-bit little-endian value that the bytes at an offset are read as.
     void ReplaceWord(int64_t offset, uint32_t value);
+    // Zero bytes after the end up to the length, so that a block cut off at
+    // the end of a file reaches the decoder whole.
+    void PadTo(int64_t length);
 
     // Sequential reading for the decoder, from a position of its own.
     int64_t Seek(int64_t offset, int whence);
@@ -34,11 +37,13 @@ public:
 
 private:
     size_t ReadRaw(int64_t offset, void* out, size_t size);
+    size_t ReadStored(int64_t offset, void* out, size_t size);
 
     int m_File = -1;
     std::vector<uint8_t> m_Memory;
     int m_InMemory = 0;
     int64_t m_Length = 0;
+    int64_t m_StoredLength = 0;
     int64_t m_Position = 0;
     int64_t m_ReplacedOffset = -1;
     uint8_t m_Replacement[4] = {};

@@ -15,6 +15,10 @@
 namespace {
 
 constexpr uint64_t MaximumFrames = 0xFFFFFFFFu;
+// An MS ADPCM block starts with a header of 7 bytes per channel that holds
+// its first two frames; every byte after it holds two samples.
+constexpr uint32_t AdpcmHeaderBytesPerChannel = 7;
+constexpr uint32_t AdpcmHeaderFrames = 2;
 constexpr uint32_t MinimumBlockFrames = 1024;
 constexpr size_t MinimumDecodeBufferBytes = 4096;
 constexpr sf_count_t CountingStepFrames = 4096;
@@ -129,6 +133,8 @@ void WaveReader::Close()
     m_TotalBytes = 0;
     m_CurrentFrame = 0;
     m_BlockFrames = 0;
+    m_PaddedBlocks = 0;
+    m_CutBlockFrames = 0;
     m_DecodeBuffer = std::vector<uint8_t>();
     m_FloatBuffer = std::vector<float>();
     m_BlockBytes = 0;
@@ -165,6 +171,7 @@ OXERROR WaveReader::OpenDecoder()
         m_Bytes.ReplaceWord(m_Header.DataOffset - 4,
                             static_cast<uint32_t>(std::min<int64_t>(m_Bytes.Length() - m_Header.DataOffset,
                                                                     static_cast<int64_t>(MaximumFrames))));
+    PadCutAdpcmBlock();
     SF_INFO info;
     std::memset(&info, 0, sizeof(info));
     m_Decoder = sf_open_virtual(&SourceInput(), SFM_READ, &info, &m_Bytes);
@@ -178,6 +185,32 @@ OXERROR WaveReader::OpenDecoder()
     if (result != OX_OK)
         Close();
     return result;
+}
+
+// libsndfile decodes MS ADPCM in whole blocks and drops a block cut off at
+// the end of the data (a file cut short, or a short last block). That block
+// is padded with zeros to a whole one, and only the frames its own bytes
+// hold are counted.
+void WaveReader::PadCutAdpcmBlock()
+{
+    const uint32_t channels = m_Header.Channels;
+    const uint32_t blockBytes = m_Header.BlockAlign;
+    if (m_Header.FormatTag != WaveFormatMsAdpcm || channels == 0 ||
+        blockBytes <= AdpcmHeaderBytesPerChannel * channels || m_Header.DataOffset < 4)
+        return;
+    const int64_t rest = m_Bytes.Length() - m_Header.DataOffset;
+    if (rest <= 0)
+        return;
+    // A data chunk without a length holds the rest of the file.
+    const int64_t held = m_Header.DeclaredDataSize ? std::min<int64_t>(rest, m_Header.DeclaredDataSize) : rest;
+    const uint32_t cut = static_cast<uint32_t>(held % blockBytes);
+    const uint64_t padded = static_cast<uint64_t>(held - cut) + blockBytes;
+    if (cut < AdpcmHeaderBytesPerChannel * channels || padded > MaximumFrames)
+        return;
+    m_CutBlockFrames = AdpcmHeaderFrames + (cut - AdpcmHeaderBytesPerChannel * channels) * 2 / channels;
+    m_PaddedBlocks = static_cast<uint32_t>(padded / blockBytes);
+    m_Bytes.ReplaceWord(m_Header.DataOffset - 4, static_cast<uint32_t>(padded));
+    m_Bytes.PadTo(m_Header.DataOffset + static_cast<int64_t>(padded));
 }
 
 int WaveReader::IsConverted() const { return !m_PassThrough && IsConvertedTag(m_SourceFormatTag); }
@@ -213,6 +246,7 @@ OXERROR WaveReader::SetUp()
         frames = info.frames > 0 ? static_cast<uint64_t>(info.frames) : 0;
         if (frames == 0)
             frames = CountFramesByDecoding();
+        frames -= PaddingFrames(frames);
     }
     m_TotalFrames = static_cast<uint32_t>(std::min(frames, MaximumFrames));
     m_CurrentFrame = 0;
@@ -231,6 +265,16 @@ OXERROR WaveReader::SetUp()
         return OXERR_INVALIDPARAMETER;
     }
     return OX_OK;
+}
+
+// The frames the decoder makes of a padded block beyond those its own bytes
+// hold: the padded block makes as many as every other block.
+uint64_t WaveReader::PaddingFrames(uint64_t frames) const
+{
+    if (m_PaddedBlocks == 0)
+        return 0;
+    const uint64_t perBlock = frames / m_PaddedBlocks;
+    return perBlock > m_CutBlockFrames ? perBlock - m_CutBlockFrames : 0;
 }
 
 // For a header that gives no frame count.

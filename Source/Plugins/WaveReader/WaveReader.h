@@ -61,6 +61,8 @@ private:
     OXERROR SetUp();
     int IsConverted() const;
     uint64_t CountFramesByDecoding();
+    void PadCutAdpcmBlock();
+    uint64_t PaddingFrames(uint64_t frames) const;
     // Reads frames into the decode buffer; the number read.
     uint32_t ReadFrames(uint32_t frames);
 
@@ -76,6 +78,11 @@ private:
     uint64_t m_TotalBytes = 0;
     uint32_t m_CurrentFrame = 0;
     uint32_t m_BlockFrames = 0;
+    // An MS ADPCM block cut off at the end of the data is padded to a whole
+    // block for the decoder: the blocks then, and the whole frames the cut
+    // block's own bytes hold.
+    uint32_t m_PaddedBlocks = 0;
+    uint32_t m_CutBlockFrames = 0;
     std::vector<uint8_t> m_DecodeBuffer;
     std::vector<float> m_FloatBuffer;
     int m_BlockBytes = 0;

@@ -4,6 +4,10 @@
 #include "ROXRenderContext.h"
 
 #include "NuColor.h"
+#include "NuDataPath.h"
+#include "NuFont.h"
+#include "NuKeyboard.h"
+#include "NuBitmap.h"
 #include "NuMemory.h"
 #include "OXAttributeManager.h"
 #include "OXBeObject.h"
@@ -35,6 +39,13 @@ namespace {
 constexpr OX_PROFILE_CATEGORY RenderProfileCategory = 3;
 constexpr const char* StereoPlaneAttributeName = "1CamPl8ne4SterCube2Rend";
 constexpr const char* DebugModeHeader = "DEBUG RENDER MODE : Ins,Home,Page Up\n\n";
+// The debug texts' rectangles: (1, 1, 300, 400), and from x 300 200 pixels
+// wide for the render states; each drawn from one pixel in.
+constexpr int DebugTextWidth = 301;
+constexpr int RenderStatesTextWidth = 202;
+constexpr int DebugTextBottom = 401;
+constexpr const char* DebugTextFace = "MS Sans Serif";
+constexpr int DebugTextHeight = 13;
 constexpr float SmallestSquaredLength = 1.1920929e-7f; // 2^-23
 
 // Stereo draw buffers of SetDrawBuffer.
@@ -42,20 +53,46 @@ constexpr int DrawBufferBoth = 0;
 constexpr int DrawBufferRight = 1;
 constexpr int DrawBufferLeft = 2;
 
-// The render engine has no platform service for the asynchronous key states
-// the screen dumps and the debug render mode read, so no key is ever held.
+// The keys the screen dumps and the debug render mode read, as the platform
+// holds them now (the asynchronous key states); Ctrl and Alt are either of
+// their keys. Key codes are the input manager's.
 enum class DebugKey { Control, Alt, F10, F11, Insert, Home, PageUp, R };
 
-bool KeyHeld(DebugKey) { return false; }
+bool KeyHeld(DebugKey key)
+{
+    switch (key) {
+    case DebugKey::Control:
+        return NuIsKeyHeld(0x1D) || NuIsKeyHeld(0x9D);
+    case DebugKey::Alt:
+        return NuIsKeyHeld(0x38) || NuIsKeyHeld(0xB8);
+    case DebugKey::F10:
+        return NuIsKeyHeld(0x44);
+    case DebugKey::F11:
+        return NuIsKeyHeld(0x57);
+    case DebugKey::Insert:
+        return NuIsKeyHeld(0xD2);
+    case DebugKey::Home:
+        return NuIsKeyHeld(0xC7);
+    case DebugKey::PageUp:
+        return NuIsKeyHeld(0xC9);
+    case DebugKey::R:
+        return NuIsKeyHeld(0x13);
+    }
+    return false;
+}
 
-// Waits for the keys to be released in order, sleeping between polls and
-// giving up on a key held longer than two seconds.
+bool DebugQuitKeysHeld() { return KeyHeld(DebugKey::Control) && KeyHeld(DebugKey::Alt) && KeyHeld(DebugKey::F11); }
+
+// The waits poll the keys a millisecond apart: the engine's thread is held
+// anyway, and the machine's other work goes on.
+void PollPause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+// Waits for the keys to be released in order.
 void WaitUntilReleased(std::initializer_list<DebugKey> keys)
 {
-    constexpr int PollLimit = 200;
     for (DebugKey key : keys)
-        for (int poll = 0; poll < PollLimit && KeyHeld(key); ++poll)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (KeyHeld(key))
+            PollPause();
 }
 
 // Reciprocal square root with one Newton step, as the engine's vector code does it.
@@ -110,7 +147,8 @@ std::string ScreenDumpPath(OXContext* context, const char* name)
     std::string path = folder.CStr() ? folder.CStr() : "";
     if (!path.empty() && path.back() != '/' && path.back() != '\\')
         path += '/';
-    return path + name;
+    // The data path is written as the engine writes paths, with '\'.
+    return NuDataPath::Resolve((path + name).c_str());
 }
 
 // ARGB with each component clamped to 0..1 and truncated from x255.
@@ -447,33 +485,85 @@ void CopyToRenderTarget(ROXRenderContext& renderContext)
         renderContext.m_RenderTarget = nullptr;
 }
 
+// Text drawn over the frame's colour buffer as on the window's device
+// context: the pixels under the rectangle are read back, the text drawn
+// into them in black one pixel right and down and then in white, without
+// a background, and the pixels written back before the frame is presented.
+void DrawTextOverFrame(ROXRenderContext& renderContext, const XString& text, int left, int top, int width,
+                       int height)
+{
+    if (text.Length() == 0)
+        return;
+    NuRect area(static_cast<float>(left), static_cast<float>(top), static_cast<float>(left + width),
+                static_cast<float>(top + height));
+    NuImageDescEx image;
+    const int bytes = renderContext.DumpToMemory(&area, 1, &image);
+    if (bytes <= 0)
+        return;
+    XArray<uint8_t> pixels;
+    pixels.Resize(bytes);
+    image.Image = pixels.Begin();
+    if (renderContext.DumpToMemory(&area, 1, &image) <= 0)
+        return;
+    void* bitmap = NuCreateBitmap(image);
+    void* font = NuCreateFont(DebugTextFace, -DebugTextHeight, 400, 0, 0);
+    if (bitmap && font) {
+        OXRECT shadow = {1, 1, image.Width, image.Height};
+        OXRECT lower = {2, 2, image.Width, image.Height};
+        OXRECT lit = {1, 1, image.Width, image.Height};
+        NuDrawBitmapTextLines(bitmap, font, text.CStr(), &shadow, 0x000000);
+        NuDrawBitmapTextLines(bitmap, font, text.CStr(), &lower, 0x000000);
+        NuDrawBitmapTextLines(bitmap, font, text.CStr(), &lit, 0xFFFFFF);
+        if (NuCopyBitmap(bitmap, image))
+            renderContext.CopyToVideo(&area, 1, &image);
+    }
+    NuDeleteFont(font);
+    NuDeleteBitmap(bitmap);
+}
+
+// The debug texts of the frame: the entities' lines, and the render states
+// when their display is on; drawn when the frame is presented to the window.
+void ShowDebugTexts(ROXRenderContext& renderContext, bool overTheFrame)
+{
+    if (!(renderContext.m_DebugModeFlags & 1))
+        return;
+    if (overTheFrame)
+        DrawTextOverFrame(renderContext, renderContext.m_DebugText, 0, 0, DebugTextWidth, DebugTextBottom);
+    if (!(renderContext.m_DebugModeFlags & 2))
+        return;
+    renderContext.DumpRenderStates();
+    if (overTheFrame)
+        DrawTextOverFrame(renderContext, renderContext.m_RenderStatesText, DebugTextWidth - 2, 0,
+                          RenderStatesTextWidth, DebugTextBottom);
+}
+
 void RunDebugRenderMode(ROXRenderContext& renderContext)
 {
     if (renderContext.m_DebugModeFlags & 1) {
-        // No text can be drawn on the window without a device-context layer;
-        // the texts stay readable in the debug and render-states texts.
-        if (renderContext.m_DebugModeFlags & 2)
-            renderContext.DumpRenderStates();
         renderContext.m_DebugText = DebugModeHeader;
-        // The wait for a key of the debug set polls once per frame: with no
-        // key reported it would never end, and the window must keep running.
-        if (KeyHeld(DebugKey::R))
-            renderContext.m_DebugModeFlags ^= 2;
-        else if (KeyHeld(DebugKey::Insert))
-            renderContext.m_DebugStepCount = 1;
-        else if (KeyHeld(DebugKey::Home))
-            renderContext.m_DebugStepCount = 5;
-        else if (KeyHeld(DebugKey::PageUp))
-            renderContext.m_DebugStepCount = 10;
-        else if (KeyHeld(DebugKey::Control) && KeyHeld(DebugKey::Alt) && KeyHeld(DebugKey::F11)) {
-            renderContext.m_DebugModeFlags &= ~1u;
-            renderContext.m_DebugStepCount = 1;
+        // Each frame waits for a key of the debug set. Where no key can
+        // reach the process (no display) the wait could never end.
+        while (NuKeyStatesReadable()) {
+            if (KeyHeld(DebugKey::R)) {
+                renderContext.m_DebugModeFlags ^= 2;
+                break;
+            }
+            if (KeyHeld(DebugKey::Insert) || KeyHeld(DebugKey::Home) || KeyHeld(DebugKey::PageUp)) {
+                renderContext.m_DebugStepCount = KeyHeld(DebugKey::Insert) ? 1 : KeyHeld(DebugKey::Home) ? 5 : 10;
+                break;
+            }
+            if (DebugQuitKeysHeld()) {
+                renderContext.m_DebugModeFlags &= ~1u;
+                renderContext.m_DebugStepCount = 1;
+                break;
+            }
+            PollPause();
         }
         WaitUntilReleased({DebugKey::Insert, DebugKey::Home, DebugKey::PageUp, DebugKey::Control, DebugKey::Alt,
                            DebugKey::R});
         return;
     }
-    if (KeyHeld(DebugKey::Control) && KeyHeld(DebugKey::Alt) && KeyHeld(DebugKey::F11)) {
+    if (DebugQuitKeysHeld()) {
         renderContext.m_DebugModeFlags |= 1;
         renderContext.m_DebugStepCount = 1;
         renderContext.m_DebugText = DebugModeHeader;
@@ -599,17 +689,25 @@ OXERROR ROXRenderContext::BackToFront(uint32_t options)
         return OXERR_NOTINITIALIZED;
     options = ResolveRenderOptions(options);
 
+    const bool debugMode = m_RenderManager && m_RenderManager->GetRenderOption(ROX_OPTION_ENABLEDEBUGMODE);
     if ((options & ROX_RENDER_BUFFERSWAPPING) || m_RenderTarget) {
         if (m_RenderManager && m_RenderManager->GetRenderOption(ROX_OPTION_ENABLESCREENDUMP))
             DumpScreenOnKeys(*this);
+        // Drawn into the frame before it is presented, where the system drew
+        // them on the window after.
+        if (debugMode)
+            ShowDebugTexts(*this, !m_RenderTarget);
         // A target the rasterizer drew into holds the image already.
         if (!m_RenderTarget)
             m_RasterizerContext->BackToFront((options & ROX_RENDER_WAITVBL) ? 1 : 0);
         else if (m_RenderTargetByCopy)
             CopyToRenderTarget(*this);
     }
-    if (m_RenderManager && m_RenderManager->GetRenderOption(ROX_OPTION_ENABLEDEBUGMODE))
+    if (debugMode) {
+        if (!(options & ROX_RENDER_BUFFERSWAPPING) && !m_RenderTarget)
+            ShowDebugTexts(*this, false);
         RunDebugRenderMode(*this);
+    }
     return OX_OK;
 }
 

@@ -2,10 +2,13 @@
 
 #include "NuCodePage1252.h"
 #include "OxFont.h"
+#include "OxFontMetrics.h"
 #include "OxTextDrawing.h"
 #include "OxVideo.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -81,4 +84,27 @@ int NuDrawBitmapText(void* bitmap, void* font, const char* text, OXRECT* rect, i
                                     horizontal, vertical, background & 0xFFFFFFu, textColor & 0xFFFFFFu)
                ? 1
                : 0;
+}
+
+int NuDrawBitmapTextLines(void* bitmap, void* font, const char* text, OXRECT* rect, unsigned int textColor)
+{
+    OxPlatform::FontMetrics metrics;
+    if (!bitmap || !font || !text || !rect || !OxPlatform::GetFontMetrics(font, metrics))
+        return 0;
+    const int lineHeight = metrics.height > 0 ? metrics.height : 1;
+    const std::u32string characters = NuCodePage1252ToUTF32(text);
+    int top = rect->top;
+    for (size_t start = 0; start <= characters.size() && top < rect->bottom; top += lineHeight) {
+        size_t end = characters.find(U'\n', start);
+        if (end == std::u32string::npos)
+            end = characters.size();
+        const OxPlatform::TextRectangle line{rect->left, top, rect->right, std::min(rect->bottom, top + lineHeight)};
+        if (end > start && !OxPlatform::DrawTextLine(bitmap, font, characters.data() + start, static_cast<int>(end - start),
+                                                     line, OxPlatform::HorizontalAlignment::Left,
+                                                     OxPlatform::VerticalAlignment::Top, 0, textColor & 0xFFFFFFu,
+                                                     false))
+            return 0;
+        start = end + 1;
+    }
+    return 1;
 }

@@ -38,3 +38,8 @@ int NuGetFontInfo(void* font, NUFONTINFO& info);
 // or unknown handle, a null text or a null rectangle.
 int NuDrawBitmapText(void* bitmap, void* font, const char* text, OXRECT* rect, int alignment,
                      unsigned int background, unsigned int textColor);
+// Draws the text's lines ('\n' ends one), each a line of the font's height
+// below the one before from the rectangle's top left, over what the bitmap
+// holds (a transparent background), cut to the rectangle. The colour is
+// 0x00BBGGRR. 0 for a null or unknown handle, a null text or rectangle.
+int NuDrawBitmapTextLines(void* bitmap, void* font, const char* text, OXRECT* rect, unsigned int textColor);

@@ -36,3 +36,7 @@ unsigned int NuPlatformScanCodeToKeyCode(int platformScanCode)
 {
     return OxPlatform::ScancodeToKeyCode(platformScanCode);
 }
+
+bool NuIsKeyHeld(unsigned int keyCode) { return OxPlatform::IsKeyDown(keyCode); }
+
+bool NuKeyStatesReadable() { return OxPlatform::KeyStatesReadable(); }

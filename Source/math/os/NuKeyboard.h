@@ -19,3 +19,10 @@ int NuScanCodeToName(unsigned int keyCode, char* name);
 // for turning the platform's key events into key codes.
 int NuKeyCodeToPlatformScanCode(unsigned int keyCode);
 unsigned int NuPlatformScanCodeToKeyCode(int platformScanCode);
+
+// Whether the key is held now: the asynchronous key state, read without the
+// input manager. Only keys that reach the process's windows count.
+bool NuIsKeyHeld(unsigned int keyCode);
+// Whether keys can be held at all: false where no keyboard reaches the
+// process (no display, or a headless one).
+bool NuKeyStatesReadable();

@@ -62,6 +62,18 @@ bool CanWriteFile(const char* path)
     return ::access(FolderOf(path).c_str(), W_OK | X_OK) == 0;
 }
 
+bool MayReplaceFile(const char* path)
+{
+    if (!path || !path[0])
+        return false;
+    struct stat status;
+    if (::stat(path, &status) != 0)
+        return errno == ENOENT;
+    if (!S_ISREG(status.st_mode))
+        return false;
+    return ::access(path, W_OK) == 0 || status.st_uid == ::geteuid();
+}
+
 AtomicFileWriter::~AtomicFileWriter() { Abandon(); }
 
 bool AtomicFileWriter::Open(const char* path)

@@ -12,6 +12,13 @@ namespace OxPlatform {
 // Creates nothing.
 bool CanWriteFile(const char* path);
 
+// True when a replacement may be renamed over the path: nothing is there
+// yet, or a regular file the caller may write, or may make writable as its
+// owner. A file the caller can neither write nor change the mode of keeps
+// its protection: renaming over it, which only the folder's permissions
+// govern, would bypass it.
+bool MayReplaceFile(const char* path);
+
 // A new file that replaces the one at its path when committed. Until then
 // the previous file is untouched; a writer destroyed uncommitted removes its
 // temporary file.

@@ -103,7 +103,10 @@ bool SoundDevice::OpenOutput(bool loopback, int sampleRate)
         return false;
     }
     MakeCurrent();
-    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    // DirectSound attenuates by the rolloff factor times the decibels of the
+    // inverse law: a gain of (minimum / distance) to the power of the factor,
+    // which is OpenAL's exponent model; its inverse model agrees only at 1.
+    alDistanceModel(AL_EXPONENT_DISTANCE_CLAMPED);
     ApplyListener();
     alListenerf(AL_GAIN, 1.0f);
     // DirectSound's primary buffer starts at 22050 Hz, 8-bit stereo.

@@ -272,6 +272,25 @@ int KeyCodeToScancode(unsigned keyCode)
     return row ? static_cast<int>(row->scancode) : 0;
 }
 
+bool IsKeyDown(unsigned keyCode)
+{
+    const int scancode = KeyCodeToScancode(keyCode);
+    if (scancode <= 0 || !SDL_WasInit(SDL_INIT_VIDEO))
+        return false;
+    SDL_PumpEvents();
+    int count = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&count);
+    return keys && scancode < count && keys[scancode] != 0;
+}
+
+bool KeyStatesReadable()
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
 unsigned ScancodeToKeyCode(int scancode)
 {
     if (scancode <= 0)

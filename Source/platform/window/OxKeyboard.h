@@ -19,6 +19,15 @@ struct HeldModifiers {
     bool rightAlt = false; // the layout's AltGr where it has one
 };
 
+// Whether the key is down now, as far as the system has told the process:
+// the events waiting are taken in first (they stay queued for the pump).
+// False while no window of the process could have the keyboard (SDL's
+// video is not running).
+bool IsKeyDown(unsigned keyCode);
+// Whether keys can be held at all: false without a video driver that takes
+// keys from a keyboard (none running, or SDL's offscreen and dummy ones).
+bool KeyStatesReadable();
+
 // The Unicode character the key types with those modifiers, Caps Lock and
 // Num Lock as the system has them, under the current layout (XKB_DEFAULT_*
 // or the system's keyboard settings; a US layout when no keymap can be

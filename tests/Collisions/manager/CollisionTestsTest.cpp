@@ -165,12 +165,17 @@ TEST_F(CollisionTestsTest, FacesNamingVerticesPastTheMeshAreSkipped)
     OX3dEntity* a = Shown("a", mesh);
     OX3dEntity* b = Box("b", NuVector(0.5f, 0.5f, 0.5f), NuVector(1, 1, 1));
     ASSERT_EQ(collisions->FaceFaceIntersection(a, b), 1);
-    // Lowering the count leaves faces naming vertices 4 to 7.
+    // Lowering the count leaves faces naming vertices 4 to 7; the two of the
+    // bottom (z = -1), made of vertices 0 to 3, are the faces left. b reaches
+    // none of them, c reaches through the bottom.
     mesh->SetVertexCount(4);
-    collisions->FaceFaceIntersection(a, b);
-    collisions->FaceFaceIntersection(b, a);
-    collisions->BoxFaceIntersection(b, 0, 1, a);
-    SUCCEED();
+    OX3dEntity* c = Box("c", NuVector(0, 0, -1), NuVector(0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(collisions->FaceFaceIntersection(a, b), 0);
+    EXPECT_EQ(collisions->FaceFaceIntersection(b, a), 0);
+    EXPECT_EQ(collisions->BoxFaceIntersection(b, 0, 1, a), 0);
+    EXPECT_EQ(collisions->FaceFaceIntersection(a, c), 1);
+    EXPECT_EQ(collisions->FaceFaceIntersection(c, a), 1);
+    EXPECT_EQ(collisions->BoxFaceIntersection(c, 0, 1, a), 1);
 }
 
 TEST_F(CollisionTestsTest, PrecisionsChooseTheTest)

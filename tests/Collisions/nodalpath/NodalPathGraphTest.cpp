@@ -5,6 +5,7 @@
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
 
+#include <limits>
 #include <random>
 
 #include "FloorBlocksFixture.h"
@@ -218,6 +219,45 @@ TEST_F(NodalPathGraphTest, ReadingBoundsCountsAndTargetsByTheChunk)
         read.Read(chunk);
         EXPECT_EQ(read.GetNodeCount(), c.ExpectedNodes) << c.NodeCount << " " << c.LinkCount;
         EXPECT_EQ(read.GetLinkCount(), c.ExpectedLinks) << c.NodeCount << " " << c.LinkCount;
+    }
+}
+
+// A factor that would let the search lower costs for ever loads as the
+// factor of a new link; the search through a two-way pair of such links
+// towards a node none reaches then ends.
+TEST_F(NodalPathGraphTest, NegativeAndNonFiniteFactorsLoadAsOne)
+{
+    Node("A", NuVector(0, 0, 0));
+    Node("B", NuVector(1, 0, 0));
+    Node("C", NuVector(2, 0, 0));
+    const float factors[] = { -1.0f, -0.0f, std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() };
+    for (const float factor : factors) {
+        SCOPED_TRACE(factor);
+        OXStateChunk chunk;
+        chunk.StartWrite();
+        chunk.WriteIdentifier(NodalPathChunkIdentifier);
+        chunk.WriteInt(2);
+        chunk.WriteInt(3);
+        for (int node = 0; node < 3; ++node) {
+            chunk.WriteObject(nodes[node]);
+            chunk.WriteObject(nullptr);
+            chunk.WriteInt(node < 2 ? 1 : 0);
+            if (node < 2) {
+                chunk.WriteInt(NodalLinkEnabled | NodalLinkActive);
+                chunk.WriteFloat(factor);
+                chunk.WriteInt(1 - node);
+            }
+        }
+        chunk.CloseChunk();
+        graph->Read(chunk);
+        ASSERT_EQ(graph->GetLinkCount(), 2);
+        const float expected = factor == 0.0f ? 0.0f : 1.0f;
+        EXPECT_EQ(graph->GetNode(0)->Links[0].CostFactor, expected);
+        EXPECT_EQ(graph->GetNode(1)->Links[0].CostFactor, expected);
+        EXPECT_EQ(Find(0, 2), nullptr);
+        EXPECT_EQ(Find(0, 1), nodes[1]);
+        ExpectSearchCleared();
     }
 }
 

@@ -166,7 +166,7 @@ TEST_F(ROXRenderContextRenderTest, BackToFrontPresentsOnlyWhenSwappingAndNotDuri
     m_RenderContext->m_DeviceChange = 0;
 }
 
-TEST_F(ROXRenderContextRenderTest, DebugModeWithoutKeysNeverBlocks)
+TEST_F(ROXRenderContextRenderTest, DebugModeWithoutAKeyboardNeverBlocks)
 {
     m_Manager->SetRenderOptions("EnableDebugMode", 1);
     m_Manager->SetRenderOptions("EnableScreenDump", 1);

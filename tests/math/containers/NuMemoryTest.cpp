@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstdint>
+#include <cstring>
+#include <new>
 
 TEST(NuMemory, AlignedBlocksHonourEffectiveAlignment)
 {
@@ -16,10 +20,24 @@ TEST(NuMemory, AlignedBlocksHonourEffectiveAlignment)
     }
 }
 
-TEST(NuMemory, BlocksCrossBetweenReleaseForms)
+// Blocks of mynew and mynewarray come from the global operator new, the one
+// heap every deliverable's containers use: each holds its whole size, and
+// goes back through either release form or through another module's own
+// delete; a block of this module's new goes back through mydelete. (A
+// release into the wrong heap is what the sanitizer tree reports.)
+TEST(NuMemory, BlocksCrossBetweenReleaseFormsAndModules)
 {
-    mydeletearray(mynew(10));
+    for (void* (*allocate)(size_t) : {mynew, mynewarray}) {
+        auto* block = static_cast<unsigned char*>(allocate(100));
+        ASSERT_NE(block, nullptr);
+        EXPECT_GE(malloc_usable_size(block), 100u);
+        std::memset(block, 0xA5, 100);
+        EXPECT_EQ(block[99], 0xA5);
+        mydeletearray(block);
+    }
     mydelete(mynewarray(10));
+    ::operator delete(mynew(10));
+    mydelete(::operator new(10));
     mydelete(nullptr);
     mydeletearray(nullptr);
 }

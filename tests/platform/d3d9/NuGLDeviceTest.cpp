@@ -422,3 +422,63 @@ TEST(NuGLDevice, AdapterOffersTheFormatsTheRasterizerProbes)
     EXPECT_GT(std::strlen(identifier.Description), 0u);
     direct3D->Release();
 }
+
+// Draws that would read past a bound vertex or index buffer are refused
+// before OpenGL sees them, and draw nothing; the same draws inside the
+// buffers go through.
+TEST(NuGLDevice, DrawsPastABoundBufferEndAreRefused)
+{
+    D3D9TestDevice device(16, 8);
+    ASSERT_EQ(device.CreationResult(), D3D_OK);
+    PrepareUnlit(device.Get());
+    const ScreenVertex quad[4] = {{0, 0, 0.5f, 1, 0xFFFF0000}, {8, 0, 0.5f, 1, 0xFFFF0000},
+                                  {0, 8, 0.5f, 1, 0xFFFF0000}, {8, 8, 0.5f, 1, 0xFFFF0000}};
+    IDirect3DVertexBuffer9* vertices = MakeBuffer(device.Get(), quad, sizeof(quad), ScreenFVF);
+    ASSERT_NE(vertices, nullptr);
+    const uint16_t strip[6] = {0, 1, 2, 3, 4, 5};
+    IDirect3DIndexBuffer9* indices = nullptr;
+    ASSERT_EQ(device->CreateIndexBuffer(sizeof(strip), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &indices,
+                                        nullptr),
+              D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ(indices->Lock(0, 0, &data, 0), D3D_OK);
+    std::memcpy(data, strip, sizeof(strip));
+    indices->Unlock();
+    device->SetFVF(ScreenFVF);
+    device->SetStreamSource(0, vertices, 0, sizeof(ScreenVertex));
+    device->SetIndices(indices);
+    struct Case {
+        const char* name;
+        bool indexed;
+        UINT start;       // first vertex, or first index
+        INT baseVertex;   // indexed draws only
+        UINT primitives;  // of a triangle strip
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        {"the four vertices", false, 0, 0, 2, D3D_OK},
+        {"one vertex past the end", false, 1, 0, 2, D3DERR_INVALIDCALL},
+        {"a strip longer than the buffer", false, 0, 0, 3, D3DERR_INVALIDCALL},
+        {"indices 0 to 3", true, 0, 0, 2, D3D_OK},
+        {"indices naming vertices 4 and 5", true, 2, 0, 2, D3DERR_INVALIDCALL},
+        {"a base vertex moving index 3 past the end", true, 0, 1, 2, D3DERR_INVALIDCALL},
+        {"a negative base vertex", true, 0, -1, 2, D3DERR_INVALIDCALL},
+        {"more indices than the buffer holds", true, 4, 0, 2, D3DERR_INVALIDCALL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        const HRESULT result = c.indexed ? device->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, c.baseVertex, 0, 4,
+                                                                        c.start, c.primitives)
+                                         : device->DrawPrimitive(D3DPT_TRIANGLESTRIP, c.start, c.primitives);
+        device->EndScene();
+        EXPECT_EQ(result, c.expected);
+        const D3D9Picture picture = device.ReadBackBuffer();
+        EXPECT_EQ(picture.At(2, 6), c.expected == D3D_OK ? 0xFFFF0000u : 0xFF000000u);
+    }
+    device->SetIndices(nullptr);
+    device->SetStreamSource(0, nullptr, 0, 0);
+    indices->Release();
+    vertices->Release();
+}

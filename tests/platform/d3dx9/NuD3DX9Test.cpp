@@ -5,6 +5,7 @@
 #include "NuD3D9Formats.h"
 #include "NuD3DX9.h"
 #include "NuD3DXImage.h"
+#include "NuD3DXImageFile.h"
 #include "NuDXTCodec.h"
 #include "NuSharedLibrary.h"
 #include "OXVertexFormat.h"
@@ -261,5 +262,41 @@ TEST(NuD3DX9, EveryTextureFormatDrawsAsItsBitsExpand)
         std::fill(expected.Pixels.begin(), expected.Pixels.end(), test.Expected);
         const PictureDifference difference = ComparePictures(device.ReadBackBuffer(), expected, true);
         EXPECT_LE(difference.Worst, 1) << "format " << test.Format << ": " << difference.Text();
+    }
+}
+
+// stb_image reads the bytes a file lacks as zeros, so a header of a few bytes
+// could make it allocate a picture of gigabytes: such files decode to
+// nothing, and files whose bytes can make their picture still decode.
+TEST(NuD3DX9, HeadersClaimingMoreThanTheirBytesCanMakeDecodeToNothing)
+{
+    const auto bytes = [](std::initializer_list<int> values) {
+        std::vector<uint8_t> file;
+        for (const int value : values)
+            file.push_back(static_cast<uint8_t>(value));
+        return file;
+    };
+    const auto text = [](const std::string& header, size_t data) {
+        std::vector<uint8_t> file(header.begin(), header.end());
+        file.resize(file.size() + data, 0x80);
+        return file;
+    };
+    struct Case
+    {
+        const char* Name;
+        std::vector<uint8_t> File;
+        bool Decodes;
+    };
+    const Case cases[] = {
+        // A TGA of 9732 x 9696 from its 21-byte header, as a campaign found it.
+        { "TGA header",
+          bytes({ 0, 0, 2, 0, 0, 0x27, 0, 0, 0, 0x60, 0x60, 0, 4, 0x26, 0xE0, 0x25, 8, 8, 0x20, 2, 0 }), false },
+        { "binary PGM of 8000 x 8000 from 64 bytes", text("P5\n8000 8000\n255\n", 64), false },
+        { "binary PGM of 8 x 8 from its 64 bytes", text("P5\n8 8\n255\n", 64), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        NuD3DXImageFile file;
+        EXPECT_EQ(NuD3DXDecodeImageFile(c.File.data(), c.File.size(), file), c.Decodes);
     }
 }

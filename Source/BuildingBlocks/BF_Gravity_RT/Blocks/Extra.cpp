@@ -1,8 +1,10 @@
 #include "Extra.h"
 
 #include <cstring>
+#include <memory>
 
 #include "BlockAccess.h"
+#include "BlockRecords.h"
 #include "NuMatrix.h"
 #include "OX3dEntity.h"
 #include "OXBeObject.h"
@@ -62,6 +64,36 @@ struct SmallBallNode
     bool Active = true;
 };
 
+void FreeList(SmallBallNode* node)
+{
+    while (node) {
+        SmallBallNode* next = node->Next;
+        delete node;
+        node = next;
+    }
+}
+
+struct SmallBallListFree
+{
+    void operator()(SmallBallNode* first) const { FreeList(first); }
+};
+
+// The lists belong to the library's records of each context, not to the
+// blocks' locals: the engine tells a block nothing when it is destroyed or
+// its context cleared or closed, and the records are freed then. The local
+// keeps the address for the block's saved layout, but is never followed.
+struct SmallBallList
+{
+    std::unique_ptr<SmallBallNode, SmallBallListFree> First;
+};
+using SmallBallLists = BlockRecords<SmallBallList>;
+constexpr OXGUID SmallBallListsGuid(0x0F5C0A11, 0x42457874);
+
+SmallBallLists* ListsOf(OXContext* context, bool create)
+{
+    return SmallBallLists::Of(context, SmallBallListsGuid, "BF Extra Lists", create);
+}
+
 class Extra
 {
 public:
@@ -71,8 +103,26 @@ public:
 
     OXContext* Context() const { return block.Context(); }
     OXScene* Scene() const { return Context() ? Context()->GetCurrentScene() : nullptr; }
-    SmallBallNode* List() const { return block.Local<SmallBallNode*>(SmallBallListLocal, nullptr); }
-    void SetList(SmallBallNode* list) { block.SetLocal(SmallBallListLocal, list); }
+    SmallBallNode* List() const
+    {
+        SmallBallLists* lists = ListsOf(Context(), false);
+        SmallBallList* list = lists ? lists->Find(block.Behavior()) : nullptr;
+        return list ? list->First.get() : nullptr;
+    }
+    // The list the block holds from now on; the one it held is freed.
+    void SetList(SmallBallNode* first)
+    {
+        if (SmallBallLists* lists = ListsOf(Context(), first != nullptr)) {
+            if (first)
+                lists->Store(block.Behavior()).First.reset(first);
+            else
+                lists->Forget(block.Behavior());
+        } else {
+            FreeList(first);
+            first = nullptr;
+        }
+        block.SetLocal(SmallBallListLocal, first);
+    }
     int GetStatus() const { return block.Local(StatusLocal, static_cast<int>(NotInitialized)); }
     void SetStatus(int status) { block.SetLocal(StatusLocal, status); }
     bool Flying() const { return block.BoolInput(FlyingExtraParameter, false); }
@@ -153,15 +203,6 @@ OX3dEntity* ChildNamed(OX3dEntity& parent, size_t longerThan, size_t position, c
     return nullptr;
 }
 
-void FreeList(SmallBallNode* node)
-{
-    while (node) {
-        SmallBallNode* next = node->Next;
-        delete node;
-        node = next;
-    }
-}
-
 int Extra::Initialize()
 {
     OXScene* scene = Scene();
@@ -169,7 +210,7 @@ int Extra::Initialize()
         return BlockAccess::ParameterError;
     const int status = GetStatus();
     if (status == NotInitialized && List()) {
-        // Left from a saved state: the address means nothing in this run.
+        // A list without its status is built again.
         SetList(nullptr);
     } else if (status == FlyingAway) {
         if (Release() != Succeeded)
@@ -261,13 +302,10 @@ int Extra::Release()
     if (SmallBallNode* node = List()) {
         if (!Scene())
             return BlockAccess::ParameterError;
-        while (node) {
+        for (; node; node = node->Next) {
             DeactivateFrame(node->Billboard, "4Script not found %s");
             DeactivateFrame(node->Billboard, "5Script not found %s");
             Show(node->Billboard, true);
-            SmallBallNode* next = node->Next;
-            delete node;
-            node = next;
         }
         SetList(nullptr);
     }
@@ -512,9 +550,10 @@ int RunExtra(const OXBehaviorContext& context)
     return RunStep(extra);
 }
 
-void ForgetState(BlockAccess& block)
+void ForgetState(Extra& extra)
 {
-    block.SetLocal<SmallBallNode*>(SmallBallListLocal, nullptr);
+    BlockAccess& block = extra.block;
+    extra.SetList(nullptr);
     block.SetLocal(InitializedLocal, 0);
     block.SetLocal(StatusLocal, static_cast<int>(NotInitialized));
     block.SetLocal(ActivationStatusLocal, 0);
@@ -539,7 +578,7 @@ int ExtraCallback(const OXBehaviorContext& context)
     switch (context.CallbackMessage) {
     case OXCB_ATTACH:
     case OXCB_LOAD:
-        ForgetState(extra.block);
+        ForgetState(extra);
         break;
     case OXCB_DETACH:
     case OXCB_RESET:
@@ -557,6 +596,12 @@ int ExtraCallback(const OXBehaviorContext& context)
 }
 
 } // namespace
+
+int ExtraSmallBallListsHeld(OXContext* context)
+{
+    const SmallBallLists* lists = ListsOf(context, false);
+    return lists ? lists->Count() : 0;
+}
 
 NuVector ExtraOrbitAxis(int index)
 {

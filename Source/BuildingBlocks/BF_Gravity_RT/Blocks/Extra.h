@@ -7,7 +7,12 @@
 #include "NuVector.h"
 #include "OXBehaviorPrototype.h"
 
+class OXContext;
+
 OXERROR CreateExtraPrototype(OXBehaviorPrototype** prototype);
+
+// The small-ball lists the context's extras hold.
+int ExtraSmallBallListsHeld(OXContext* context);
 
 // The orbit's axis of the small ball at an index of the list.
 NuVector ExtraOrbitAxis(int index);

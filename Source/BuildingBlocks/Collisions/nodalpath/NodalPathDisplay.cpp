@@ -1,5 +1,6 @@
 // The debug display of a nodal path, drawn after a render context has
 // drawn its scene, in screen space over it.
+#include <algorithm>
 #include <vector>
 
 #include "NodalPathGraph.h"
@@ -40,6 +41,9 @@ struct ScreenPoint
     float Z = 0.0f;
     float W = 1.0f;
     bool Visible = false;
+    // Homogeneous clip coordinates: x, y within -w..w and z within 0..w
+    // inside the view volume.
+    float Clip[4] = {};
 };
 
 ScreenPoint Project(OXRenderContext& renderContext, const NuVector& world)
@@ -63,7 +67,58 @@ ScreenPoint Project(OXRenderContext& renderContext, const NuVector& world)
     point.Z = screen[2];
     point.W = screen[3] != 0.0f ? screen[3] : 1.0f;
     point.Visible = (clip & OutsideView) == 0;
+    std::copy(output, output + 4, point.Clip);
     return point;
+}
+
+// The part of the segment from a to b inside the view volume, as the
+// parameters t0 <= t1 of a + t (b - a); false when none of it is. Clip
+// coordinates are linear in the world's, so the same parameters name the
+// clipped ends in the world.
+bool ClipToView(const ScreenPoint& a, const ScreenPoint& b, float& t0, float& t1)
+{
+    // Signed distances inside each of the six planes: w + x, w - x, w + y,
+    // w - y, z and w - z.
+    const auto distances = [](const float* c, float (&d)[6]) {
+        d[0] = c[3] + c[0];
+        d[1] = c[3] - c[0];
+        d[2] = c[3] + c[1];
+        d[3] = c[3] - c[1];
+        d[4] = c[2];
+        d[5] = c[3] - c[2];
+    };
+    float from[6];
+    float to[6];
+    distances(a.Clip, from);
+    distances(b.Clip, to);
+    t0 = 0.0f;
+    t1 = 1.0f;
+    for (int plane = 0; plane < 6; ++plane) {
+        if (from[plane] < 0.0f && to[plane] < 0.0f)
+            return false;
+        const float crossing = from[plane] / (from[plane] - to[plane]);
+        if (from[plane] < 0.0f)
+            t0 = std::max(t0, crossing);
+        else if (to[plane] < 0.0f)
+            t1 = std::min(t1, crossing);
+    }
+    return t0 <= t1;
+}
+
+uint8_t Mix(uint32_t first, uint32_t second, int shift, float t)
+{
+    const float a = static_cast<float>((first >> shift) & 0xFF);
+    const float b = static_cast<float>((second >> shift) & 0xFF);
+    return static_cast<uint8_t>(a + (b - a) * t + 0.5f);
+}
+
+// The colour a line of those end colours has at t along it.
+uint32_t ColourAt(uint32_t first, uint32_t second, float t)
+{
+    uint32_t colour = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        colour |= static_cast<uint32_t>(Mix(first, second, shift, t)) << shift;
+    return colour;
 }
 
 void Draw(OXRenderContext& renderContext, NU_PRIMITIVE_TYPE type, const ScreenPoint* points,
@@ -108,6 +163,7 @@ void DrawNodalPath(OXRenderContext* renderContext, void* argument)
     renderContext->SetWorldTransformationMatrix(NuMatrix());
 
     std::vector<ScreenPoint> points;
+    std::vector<NuVector> positions;
     for (int index = 0; index < graph->GetNodeCount(); ++index) {
         OX3dEntity* entity = OX3dEntity::Cast(graph->GetNodeObject(index));
         if (!entity) {
@@ -116,9 +172,10 @@ void DrawNodalPath(OXRenderContext* renderContext, void* argument)
         }
     }
     points.resize(static_cast<size_t>(graph->GetNodeCount()));
+    positions.resize(points.size());
     for (int index = 0; index < graph->GetNodeCount(); ++index) {
         NodalPathNode& node = *graph->GetNode(index);
-        NuVector position;
+        NuVector& position = positions[index];
         if (OX3dEntity* entity = OX3dEntity::Cast(graph->GetContext()->GetObjectA(node.Entity)))
             entity->GetPosition(&position);
         const ScreenPoint centre = Project(*renderContext, position);
@@ -146,10 +203,19 @@ void DrawNodalPath(OXRenderContext* renderContext, void* argument)
             // A pair of links is drawn once, from its lower node.
             if (back && link.Target < index)
                 continue;
-            if (!points[index].Visible || !points[link.Target].Visible)
+            const uint32_t start = LinkColour(link.Flags);
+            const uint32_t end = back ? LinkColour(back->Flags) : OneWayEndColour;
+            // A link with an end off the screen is drawn up to the screen's edge.
+            float t0 = 0.0f;
+            float t1 = 1.0f;
+            if (!ClipToView(points[index], points[link.Target], t0, t1))
                 continue;
-            const ScreenPoint ends[2] = { points[index], points[link.Target] };
-            const uint32_t colours[2] = { LinkColour(link.Flags), back ? LinkColour(back->Flags) : OneWayEndColour };
+            const NuVector& from = positions[index];
+            const NuVector& to = positions[link.Target];
+            const ScreenPoint ends[2] = {
+                t0 > 0.0f ? Project(*renderContext, from + (to - from) * t0) : points[index],
+                t1 < 1.0f ? Project(*renderContext, from + (to - from) * t1) : points[link.Target] };
+            const uint32_t colours[2] = { ColourAt(start, end, t0), ColourAt(start, end, t1) };
             Draw(*renderContext, NU_LINELIST, ends, colours, 2);
         }
     }

@@ -1,6 +1,8 @@
 #include "NodalPathGraph.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "OX3dEntity.h"
 #include "OXContext.h"
@@ -12,6 +14,13 @@ namespace {
 int RemainingWords(const OXStateChunk& chunk)
 {
     return std::max(0, chunk.GetDataSize() / 4 - chunk.GetCurrentPos());
+}
+
+// A negative or non-finite factor from a file would let the search lower a
+// node's cost for ever; such a link weighs as a new link does.
+float LoadedCostFactor(float factor)
+{
+    return std::isfinite(factor) && factor >= 0.0f ? factor : NodalPathLink().CostFactor;
 }
 
 } // namespace
@@ -48,7 +57,7 @@ void NodalPathGraph::Read(OXStateChunk& chunk)
         for (int index = 0; index < readable; ++index) {
             NodalPathLink link;
             link.Flags = chunk.ReadInt();
-            link.CostFactor = chunk.ReadFloat();
+            link.CostFactor = LoadedCostFactor(chunk.ReadFloat());
             link.Target = chunk.ReadInt();
             node.Links.push_back(link);
         }
@@ -117,7 +126,11 @@ OXBeObject* NodalPathGraph::FindPath(OXObject* start, OXObject* goal, OXGroup* r
     origin.SearchFlags = Open;
     insert(first);
     bool found = false;
-    while (!open.empty()) {
+    // With factors of at least 1 no node is expanded twice; smaller ones make
+    // the estimate too high and can reopen nodes, but never past this bound.
+    const int64_t nodeCount = GetNodeCount();
+    int64_t expansionsLeft = nodeCount * (nodeCount + 1);
+    while (!open.empty() && expansionsLeft-- > 0) {
         const int current = open.front();
         open.erase(open.begin());
         m_Nodes[current].SearchFlags &= ~Open;
@@ -132,7 +145,8 @@ OXBeObject* NodalPathGraph::FindPath(OXObject* start, OXObject* goal, OXGroup* r
             if (avoidOccupied && next.Occupant)
                 continue;
             const float cost = link.CostFactor * link.Length + m_Nodes[current].G;
-            if (next.SearchFlags && cost >= next.G)
+            // Written so that a cost that is not a number never reopens a node.
+            if (next.SearchFlags && !(cost < next.G))
                 continue;
             next.Parent = current;
             next.G = cost;

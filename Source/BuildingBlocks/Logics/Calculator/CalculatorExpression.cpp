@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -50,6 +51,50 @@ void RemoveWhiteSpace(char* text)
     *kept = '\0';
 }
 
+// Whether a number the conversion found out of range is too large (else
+// too small), from its own digits: the place of its first significant digit
+// against the decimal point, moved by its exponent.
+bool ExceedsRange(std::string_view number)
+{
+    size_t index = number.empty() || (number[0] != '-' && number[0] != '+') ? 0 : 1;
+    int64_t order = 0;
+    bool significant = false;
+    bool fraction = false;
+    for (; index < number.size() && (IsDigit(number[index]) || number[index] == '.'); ++index) {
+        if (number[index] == '.') {
+            fraction = true;
+            continue;
+        }
+        if (number[index] != '0')
+            significant = true;
+        if (significant && !fraction)
+            ++order;
+        else if (!significant && fraction)
+            --order;
+    }
+    if (index < number.size() && (number[index] == 'E' || number[index] == 'e')) {
+        ++index;
+        const bool negative = index < number.size() && number[index] == '-';
+        if (index < number.size() && (number[index] == '-' || number[index] == '+'))
+            ++index;
+        int64_t exponent = 0;
+        for (; index < number.size() && IsDigit(number[index]); ++index)
+            exponent = std::min<int64_t>(exponent * 10 + (number[index] - '0'), int64_t{1} << 40);
+        order += negative ? -exponent : exponent;
+    }
+    return order > 0;
+}
+
+// A double narrowed to a float as C narrows it: to the nearest float, and to
+// an infinity only from half a unit past the largest one.
+float NarrowToFloat(double number)
+{
+    constexpr double FloatOverflow = 0x1.ffffffp127;
+    if (std::fabs(number) >= FloatOverflow)
+        return number < 0.0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    return static_cast<float>(number);
+}
+
 // The decimal conversion of the C library in the C locale, narrowed to a
 // float: the longest valid number at the start, the rest ignored.
 float ConvertNumber(std::string_view token)
@@ -58,17 +103,16 @@ float ConvertNumber(std::string_view token)
     const char* end = token.data() + token.size();
     const std::from_chars_result result = std::from_chars(token.data(), end, number, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
-        // As strtod: an overflow gives an infinity, an underflow zero.
-        const bool smallExponent = token.find("E-") != std::string_view::npos;
-        number = smallExponent ? 0.0 : std::numeric_limits<double>::infinity();
+        // As strtod: an overflow gives an infinity, an underflow zero, judged
+        // by the number read and not by what follows it ('1E999E-1').
+        const std::string_view read(token.data(), static_cast<size_t>(result.ptr - token.data()));
+        number = ExceedsRange(read) ? std::numeric_limits<double>::infinity() : 0.0;
         if (token.front() == '-')
             number = -number;
     } else if (result.ec != std::errc()) {
         return 0.0f;
     }
-    if (std::fabs(number) > std::numeric_limits<float>::max() && std::isfinite(number))
-        number = number < 0.0 ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-    return static_cast<float>(number);
+    return NarrowToFloat(number);
 }
 
 class Compiler

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 
 #include "BlockAccess.h"
+#include "BlockRecords.h"
 #include "LogicsCallbacks.h"
 #include "LogicsError.h"
 #include "LogicsPrototype.h"
@@ -76,21 +76,22 @@ OpSettings LookUpOperation(OXParameterManager* types, OXGUID operation, const Op
     return settings;
 }
 
-// The function each block's last Load or edit looked up. The setting local
-// keeps its bytes for the file, but a function address read from a file or
-// written into the local by anything else is never called.
-// Keyed by the block's id: a later block at the same address finds nothing.
-std::unordered_map<OX_ID, OpSettings>& OpCalls()
-{
-    static std::unordered_map<OX_ID, OpSettings> calls;
-    return calls;
-}
+// The function each block's last Load or edit looked up, kept per context.
+// The setting local keeps its bytes for the file, but a function address
+// read from a file or written into the local by anything else is never
+// called, nor one looked up for a block of another context or for an
+// earlier block of the same id.
+constexpr OXGUID OpCallsGuid(0x0F5C0A11, 0x4F705265);
+using OpCalls = BlockRecords<OpSettings>;
+
+OpCalls* OpCallsOf(OXContext* context, bool create) { return OpCalls::Of(context, OpCallsGuid, "Op Calls", create); }
 
 void StoreOperation(OXBehavior& behavior, OXParameterManager* types, OXGUID operation, const OpTypes& operands)
 {
     const OpSettings settings = LookUpOperation(types, operation, operands);
     behavior.SetLocalParameterValue(OpSettingsLocal, &settings, static_cast<int>(sizeof(settings)));
-    OpCalls()[behavior.GetID()] = settings;
+    if (OpCalls* calls = OpCallsOf(behavior.GetOXContext(), true))
+        calls->Store(behavior) = settings;
 }
 
 void StoreOperationGuid(OXBehavior& behavior, OXGUID operation)
@@ -108,8 +109,9 @@ int RunOp(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
-    const auto stored = OpCalls().find(behavior.GetID());
-    const OpSettings settings = stored != OpCalls().end() ? stored->second : OpSettings();
+    OpCalls* calls = OpCallsOf(block.Context(), false);
+    const OpSettings* stored = calls ? calls->Find(behavior) : nullptr;
+    const OpSettings settings = stored ? *stored : OpSettings();
     if (settings.Function) {
         OXParameterIn* first = behavior.GetInputParameter(0);
         OXParameterIn* second = behavior.GetInputParameter(1);
@@ -180,8 +182,10 @@ int OpCallback(const OXBehaviorContext& context)
         LoadOp(block, context.ParameterManager);
     else if (context.CallbackMessage == OXCB_SETTINGSEDITED)
         EditOp(block, context.ParameterManager);
-    else if (context.CallbackMessage == OXCB_DETACH)
-        OpCalls().erase(block.Behavior().GetID());
+    else if (context.CallbackMessage == OXCB_DETACH) {
+        if (OpCalls* calls = OpCallsOf(block.Context(), false))
+            calls->Forget(block.Behavior());
+    }
     return 0;
 }
 
