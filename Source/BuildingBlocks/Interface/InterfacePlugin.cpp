@@ -2,13 +2,14 @@
 
 #include <new>
 
+#include "InterfaceBlockDeclarations.h"
 #include "InterfaceTypes.h"
 #include "OXContext.h"
-#include "OXDeclarationRegistry.h"
 #include "OXFontManager.h"
 #include "OXParameterManager.h"
 #include "OXParameterTypeDesc.h"
 #include "OXPluginManager.h"
+#include "PluginInfoRecord.h"
 
 namespace {
 
@@ -120,22 +121,7 @@ OXERROR InterfacePluginExit(OXContext* context)
     return OX_OK;
 }
 
-const InterfaceDeclarationFunction* InterfaceRegistrationOrder(int& count)
-{
-    // The blocks, from "Align 2D" to "Draw Rectangle", join this table in
-    // their registration order as they are built.
-    static const InterfaceDeclarationFunction order[] = {nullptr};
-    count = 0;
-    return order;
-}
-
 void RegisterInterfaceDeclarations(XArray<OXObjectDeclaration*>* declarations)
 {
-    if (!declarations)
-        return;
-    int count = 0;
-    const InterfaceDeclarationFunction* order = InterfaceRegistrationOrder(count);
-    for (int index = 0; index < count; ++index)
-        if (order[index])
-            OXStoreDeclaration(declarations, order[index]());
+    RegisterDeclarationRows(declarations, InterfaceDeclarationRows());
 }
