@@ -19,6 +19,7 @@
 #include "OXGroup.h"
 #include "OXInputManager.h"
 #include "OXLevel.h"
+#include "OXRenderManager.h"
 #include "OXSprite.h"
 #include "RecordingRenderContext.h"
 
@@ -115,6 +116,23 @@ public:
 private:
     unsigned char m_Keys[256] = {};
 };
+
+// A sprite's source rectangle and rectangle each time it is drawn, recorded
+// by a pre-render callback of the sprite.
+struct SpriteDraw
+{
+    NuRect Source;
+    NuRect Rect;
+};
+
+inline void RecordSpriteDraw(OXRenderContext*, OXRenderObject* object, void* draws)
+{
+    OX2dEntity* sprite = OX2dEntity::Cast(object);
+    SpriteDraw draw;
+    sprite->GetSourceRect(draw.Source);
+    sprite->GetRect(draw.Rect);
+    static_cast<std::vector<SpriteDraw>*>(draws)->push_back(draw);
+}
 
 // What a render of the render context was asked with.
 struct RecordedRender
@@ -221,6 +239,8 @@ protected:
     void TearDown() override
     {
         context->SetPlayerRenderContext(nullptr);
+        if (view)
+            context->GetRenderManager()->DestroyRenderContext(view);
         render.reset();
         BlockHarness::TearDown();
     }
@@ -230,6 +250,27 @@ protected:
         if (!mouse)
             mouse = new MouseInput(context);
         return *mouse;
+    }
+
+    // A render context of the render engine (320 x 240, no window), which
+    // draws 2D entities with their render callbacks.
+    OXRenderContext* EngineView()
+    {
+        if (!view) {
+            OXRECT rect = { 0, 0, 320, 240 };
+            view = context->GetRenderManager()->CreateRenderContext(nullptr, 0, &rect);
+            EXPECT_NE(view, nullptr);
+        }
+        return view;
+    }
+
+    // Every draw of the sprite, recorded from now on; the sprite is drawn
+    // as the authoring interface's own.
+    std::vector<SpriteDraw>& RecordDraws(OXSprite* sprite)
+    {
+        sprite->ModifyObjectFlags(OX_OBJECT_INTERFACEOBJ, 0);
+        sprite->AddPreRenderCallback(RecordSpriteDraw, &spriteDraws, 0);
+        return spriteDraws;
     }
 
     // The font manager's pick of this frame, as its PreProcess makes it.
@@ -281,6 +322,8 @@ protected:
     OXLevel* level = nullptr;
     std::unique_ptr<InterfaceRenderContext> render;
     MouseInput* mouse = nullptr;
+    OXRenderContext* view = nullptr;
+    std::vector<SpriteDraw> spriteDraws;
 };
 
 } // namespace interfacetest

@@ -31,11 +31,12 @@ void* BehaviorCallbackArgument(const OXBehavior& behavior)
     return reinterpret_cast<void*>(static_cast<uintptr_t>(behavior.GetID()));
 }
 
-OXBehavior* BehaviorOfCallbackArgument(OXRenderContext* renderContext, void* argument)
+OXBehavior* BehaviorOfCallbackArgument(OXRenderContext* renderContext, void* argument, OXBehaviorFunction function)
 {
     OXContext* context = renderContext ? renderContext->GetOXContext() : nullptr;
     const auto id = static_cast<OX_ID>(reinterpret_cast<uintptr_t>(argument));
-    return OXBehavior::Cast(OXGetObject(context, id));
+    OXBehavior* behavior = OXBehavior::Cast(OXGetObject(context, id));
+    return behavior && behavior->GetFunction() == function ? behavior : nullptr;
 }
 
 OXBehaviorContext DrawingRecord(OXBehavior& behavior, OXRenderContext* renderContext)

@@ -60,9 +60,10 @@ void SetRelativeSpacing(OXFontManager& manager, uint32_t version);
 
 // The argument of a render callback that finds its behaviour by id.
 void* BehaviorCallbackArgument(const OXBehavior& behavior);
-// The behaviour the argument names in the render context's context; null
-// when it is gone.
-OXBehavior* BehaviorOfCallbackArgument(OXRenderContext* renderContext, void* argument);
+// The behaviour of that block function the argument names in the render
+// context's context; null once it is gone, also when its id was given to
+// another object since.
+OXBehavior* BehaviorOfCallbackArgument(OXRenderContext* renderContext, void* argument, OXBehaviorFunction function);
 // The record a block's drawing runs with, outside the behaviour's execution.
 OXBehaviorContext DrawingRecord(OXBehavior& behavior, OXRenderContext* renderContext);
 

@@ -415,7 +415,7 @@ int DrawRectangle(const OXBehaviorContext& context)
 
 void DrawMouseCursor(OXRenderContext* renderContext, void* behaviorId)
 {
-    OXBehavior* behavior = BehaviorOfCallbackArgument(renderContext, behaviorId);
+    OXBehavior* behavior = BehaviorOfCallbackArgument(renderContext, behaviorId, MouseCursor);
     OXInputManager* input = behavior ? InputManagerOf(behavior->GetOXContext()) : nullptr;
     if (!input)
         return;
@@ -442,7 +442,7 @@ void DrawMouseCursor(OXRenderContext* renderContext, void* behaviorId)
 
 void DrawPushButton(OXRenderContext* renderContext, OXRenderObject* entityObject, void* behaviorId)
 {
-    OXBehavior* behavior = BehaviorOfCallbackArgument(renderContext, behaviorId);
+    OXBehavior* behavior = BehaviorOfCallbackArgument(renderContext, behaviorId, PushButton);
     OX2dEntity* entity = OX2dEntity::Cast(entityObject);
     if (!behavior || !entity)
         return;

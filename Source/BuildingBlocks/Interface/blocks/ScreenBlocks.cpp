@@ -336,7 +336,7 @@ int GetScreenProportionalPos(const OXBehaviorContext& context)
 
 void DrawAdditionalView(OXRenderContext* renderContext, void* behaviorId)
 {
-    OXBehavior* behavior = BehaviorOfCallbackArgument(renderContext, behaviorId);
+    OXBehavior* behavior = BehaviorOfCallbackArgument(renderContext, behaviorId, AdditionalView);
     if (!behavior || behavior->GetAppData())
         return;
     OXContext* context = behavior->GetOXContext();

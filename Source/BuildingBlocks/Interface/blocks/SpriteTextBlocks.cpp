@@ -496,7 +496,7 @@ int BitmapTextDisplayCallback(const OXBehaviorContext& context)
 
 void DrawBitmapText(OXRenderContext* renderContext, void* behaviorId)
 {
-    OXBehavior* behavior = BehaviorOfCallbackArgument(renderContext, behaviorId);
+    OXBehavior* behavior = BehaviorOfCallbackArgument(renderContext, behaviorId, BitmapTextDisplay);
     if (!behavior)
         return;
     BitmapFont font;

@@ -392,7 +392,7 @@ void DeclareTextBlock(OXBehaviorPrototype& prototype, OXBehaviorFunction functio
 
 void Draw2dText(OXRenderContext* renderContext, OXRenderObject* entity, void* behaviorId)
 {
-    OXBehavior* behavior = BehaviorOfCallbackArgument(renderContext, behaviorId);
+    OXBehavior* behavior = BehaviorOfCallbackArgument(renderContext, behaviorId, Text2d);
     OX2dEntity* target = OX2dEntity::Cast(entity);
     if (!behavior || !target)
         return;
@@ -403,7 +403,7 @@ void Draw2dText(OXRenderContext* renderContext, OXRenderObject* entity, void* be
 
 void Draw3dText(OXRenderContext* renderContext, OXRenderObject* entity, void* behaviorId)
 {
-    OXBehavior* behavior = BehaviorOfCallbackArgument(renderContext, behaviorId);
+    OXBehavior* behavior = BehaviorOfCallbackArgument(renderContext, behaviorId, Text3d);
     OX3dEntity* target = OX3dEntity::Cast(entity);
     if (!behavior || !target)
         return;
