@@ -18,6 +18,7 @@
 #include "OXDataArray.h"
 #include "OXGroup.h"
 #include "OXInputManager.h"
+#include "OX3dEntity.h"
 #include "OXLevel.h"
 #include "OXRenderManager.h"
 #include "OXSprite.h"
@@ -199,6 +200,17 @@ public:
         return PickedEntity;
     }
     OX2dEntity* Pick2D(const Nu2DVector&) override { return EntityUnder; }
+    // A projection of the test's own: 10 pixels a unit about the window's
+    // centre, Y up, the depth kept.
+    void Transform(float* screen, NuVector* point, OX3dEntity* reference) override
+    {
+        NuVector world = *point;
+        if (reference)
+            reference->Transform(&world, point);
+        screen[0] = 320.0f + 10.0f * world.x;
+        screen[1] = 240.0f - 10.0f * world.y;
+        screen[2] = world.z;
+    }
 
     std::vector<RecordedCallback> PostSpriteCallbacks;
     std::vector<RecordedRender> Renders;
