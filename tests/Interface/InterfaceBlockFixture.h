@@ -164,13 +164,14 @@ public:
         });
         return PostSpriteCallbacks.size() != before ? 1 : 0;
     }
-    // The frame's sprites are drawn: the callbacks run, the temporary ones go.
+    // The frame's sprites are drawn: the callbacks run, then the temporary
+    // ones go with the frame.
     void RunPostSpriteRenderCallbacks()
     {
         const std::vector<RecordedCallback> callbacks = PostSpriteCallbacks;
-        std::erase_if(PostSpriteCallbacks, [](const RecordedCallback& callback) { return callback.Temporary; });
         for (const RecordedCallback& callback : callbacks)
             callback.Function(this, callback.Argument);
+        std::erase_if(PostSpriteCallbacks, [](const RecordedCallback& callback) { return callback.Temporary; });
     }
     // A nested render runs this frame's post-sprite callbacks again.
     OXERROR Render(uint32_t options) override
