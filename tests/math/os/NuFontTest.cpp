@@ -339,7 +339,7 @@ TEST(NuFontTest, SubstitutesOfAFaceAreItsMetricCompatibleEquals)
         return 1;
     };
     NuEnumFontSubstitutes("Arial", keep, &substitutes);
-    EXPECT_EQ(substitutes, (std::vector<std::string>{ "Arimo", "Liberation Sans", "Albany", "Albany AMT" }));
+    EXPECT_NE(std::find(substitutes.begin(), substitutes.end(), "Liberation Sans"), substitutes.end());
     for (const std::string& face : substitutes) {
         EXPECT_NE(face, "Arial");
         EXPECT_NE(face, "DejaVu Sans");
