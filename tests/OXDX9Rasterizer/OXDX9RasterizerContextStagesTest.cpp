@@ -324,3 +324,20 @@ TEST_F(OXDX9RasterizerContextStagesTest, StageBlendsStandInForFrameBufferBlends)
 }
 
 } // namespace
+
+TEST_F(OXDX9RasterizerContextStagesTest, StagesTellWhatTheyWereLastGiven)
+{
+    ASSERT_EQ(m_Context->SetTexture(TextureIndex, 0), 1);
+    m_Context->SetTextureStageState(0, NU_TSS_TEXTUREBLENDMODE, 4);
+    m_Context->SetTextureStageState(1, NU_TSS_MAGFILTER, 2);
+    uint32_t value = 0;
+    EXPECT_EQ(m_Context->GetStageTexture(0), TextureIndex);
+    EXPECT_EQ(m_Context->GetTextureStageState(0, NU_TSS_TEXTUREBLENDMODE, &value), 1);
+    EXPECT_EQ(value, 4u);
+    EXPECT_EQ(m_Context->GetTextureStageState(1, NU_TSS_MAGFILTER, &value), 1);
+    EXPECT_EQ(value, 2u);
+    // A value the device refuses is no value to go back to.
+    m_Context->SetTextureStageState(1, NU_TSS_MAGFILTER, 99);
+    EXPECT_EQ(m_Context->GetTextureStageState(1, NU_TSS_MAGFILTER, &value), 1);
+    EXPECT_EQ(value, 2u);
+}

@@ -214,11 +214,13 @@ public:
     int SetTexture(int texture, int stage) override
     {
         Log("SetTexture", {texture, stage});
+        OXRasterizerContext::SetTexture(texture, stage);
         return 1;
     }
     int SetTextureStageState(int stage, int state, uint32_t value) override
     {
         Log("SetTextureStageState", {stage, state, value});
+        OXRasterizerContext::SetTextureStageState(stage, state, value);
         return 1;
     }
     int SetVertexShader(int shader) override

@@ -27,18 +27,19 @@ OX_OBJECTCREATION_OPTIONS CompanionCreationOptions(const OXBehavior& behavior)
     return behavior.IsDynamic() ? OX_CREATE_DYNAMIC : OX_CREATE_NOCHECK;
 }
 
-OXObject* MakeCompanion(OXBehavior& behavior, OX_CLASSID classId, const char* name)
+OXObject* MakeCompanion(OXBehavior& behavior, OX_CLASSID classId, const char* name, CompanionLife life)
 {
     OXContext* context = behavior.GetOXContext();
     OXObject* object = context ? context->CreateObject(classId, name, CompanionCreationOptions(behavior)) : nullptr;
     if (!object)
         return nullptr;
-    object->ModifyObjectFlags(CompanionObjectFlags, 0);
+    if (life == CompanionLife::Private)
+        object->ModifyObjectFlags(CompanionObjectFlags, 0);
     object->SetAppData(OwnerTag(behavior));
     return object;
 }
 
-OXObject* OwnCompanion(OXBehavior& behavior, OX_ID id, OX_CLASSID classId, const char* name)
+OXObject* OwnCompanion(OXBehavior& behavior, OX_ID id, OX_CLASSID classId, const char* name, CompanionLife life)
 {
     OXContext* context = behavior.GetOXContext();
     OXObject* object = context && id ? context->GetObjectA(id) : nullptr;
@@ -47,14 +48,15 @@ OXObject* OwnCompanion(OXBehavior& behavior, OX_ID id, OX_CLASSID classId, const
     const char* objectName = object->GetName();
     if (!objectName || !name || std::strcmp(objectName, name) != 0)
         return nullptr;
-    return object->GetAppData() == OwnerTag(behavior) ? object : nullptr;
+    return life == CompanionLife::Saved || object->GetAppData() == OwnerTag(behavior) ? object : nullptr;
 }
 
-OXObject* ReuseOrMakeCompanion(OXBehavior& behavior, OX_ID id, OX_CLASSID classId, const char* name)
+OXObject* ReuseOrMakeCompanion(OXBehavior& behavior, OX_ID id, OX_CLASSID classId, const char* name,
+                               CompanionLife life)
 {
-    if (OXObject* reused = OwnCompanion(behavior, id, classId, name))
+    if (OXObject* reused = OwnCompanion(behavior, id, classId, name, life))
         return reused;
-    return MakeCompanion(behavior, classId, name);
+    return MakeCompanion(behavior, classId, name, life);
 }
 
 } // namespace BuildingBlocksShared

@@ -15,19 +15,27 @@ class OXObject;
 
 namespace BuildingBlocksShared {
 
+// Most companions are private to their block (object flags 0x23, never
+// saved). A few are saved with the composition: no tag survives a save, so
+// their class and name alone tell them again.
+enum class CompanionLife { Private, Saved };
+
 // Creation option 0x10 when the behaviour is dynamic (both bits of 0x108).
 OX_OBJECTCREATION_OPTIONS CompanionCreationOptions(const OXBehavior& behavior);
 
-// A new object of the class, named, with object flags 0x23 added and
-// tagged as the behaviour's; null when it cannot be made.
-OXObject* MakeCompanion(OXBehavior& behavior, OX_CLASSID classId, const char* name);
+// A new object of the class, named and tagged as the behaviour's, with
+// object flags 0x23 added when private; null when it cannot be made.
+OXObject* MakeCompanion(OXBehavior& behavior, OX_CLASSID classId, const char* name,
+                        CompanionLife life = CompanionLife::Private);
 
-// The object of the id when it is of exactly the class, has the name and
-// was made by the behaviour; null otherwise.
-OXObject* OwnCompanion(OXBehavior& behavior, OX_ID id, OX_CLASSID classId, const char* name);
+// The object of the id when it is of exactly the class, has the name and,
+// when private, was made by the behaviour; null otherwise.
+OXObject* OwnCompanion(OXBehavior& behavior, OX_ID id, OX_CLASSID classId, const char* name,
+                       CompanionLife life = CompanionLife::Private);
 
 // The behaviour's object of the id as OwnCompanion finds it, else a new
 // one; null when none can be made.
-OXObject* ReuseOrMakeCompanion(OXBehavior& behavior, OX_ID id, OX_CLASSID classId, const char* name);
+OXObject* ReuseOrMakeCompanion(OXBehavior& behavior, OX_ID id, OX_CLASSID classId, const char* name,
+                               CompanionLife life = CompanionLife::Private);
 
 } // namespace BuildingBlocksShared

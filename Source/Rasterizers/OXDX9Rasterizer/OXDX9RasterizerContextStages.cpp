@@ -91,6 +91,7 @@ int OXDX9RasterizerContext::SetTexture(int texture, int stage)
 {
     if (!m_Device || stage < 0 || static_cast<DWORD>(stage) >= m_DX9Driver->m_Caps.MaxSimultaneousTextures)
         return 0;
+    OXRasterizerContext::SetTexture(texture, stage);
     const auto unit = static_cast<DWORD>(stage);
     const OXDX9TextureDesc* desc = texture != 0 ? TextureOf(texture) : nullptr;
     if (desc && (desc->Flags & OX_TEXTURE_VALID)) {
@@ -168,6 +169,7 @@ int OXDX9RasterizerContext::SetTextureStageState(int stage, int state, uint32_t 
         return 0;
     if (state == NU_TSS_TEXTUREBLENDMODE && value >= BlendModeCount)
         return 0;
+    OXRasterizerContext::SetTextureStageState(stage, state, value);
     const auto unit = static_cast<DWORD>(stage);
     if (const SamplerTranslation* translation = FindSamplerTranslation(state)) {
         for (int index = 0; index < translation->Count; ++index)

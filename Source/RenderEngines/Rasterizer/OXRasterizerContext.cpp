@@ -253,8 +253,39 @@ int OXRasterizerContext::GetRenderState(int state, uint32_t* value)
     return entry.Valid ? 1 : 0;
 }
 
-int OXRasterizerContext::SetTexture(int, int) { return 0; }
-int OXRasterizerContext::SetTextureStageState(int, int, uint32_t) { return 0; }
+// The base class draws nothing: both only keep what the stage was given.
+int OXRasterizerContext::SetTexture(int texture, int stage)
+{
+    if (stage >= 0 && stage < StageCount)
+        m_StageRecords[stage].Texture = texture;
+    return 0;
+}
+
+int OXRasterizerContext::SetTextureStageState(int stage, int state, uint32_t value)
+{
+    if (stage < 0 || stage >= StageCount || state < 0 || state >= NU_TSS_MAXSTATE)
+        return 0;
+    StageRecord& record = m_StageRecords[stage];
+    record.States[state] = value;
+    record.Known |= uint64_t(1) << state;
+    return 0;
+}
+
+int OXRasterizerContext::GetTextureStageState(int stage, int state, uint32_t* value) const
+{
+    if (!value || stage < 0 || stage >= StageCount || state < 0 || state >= NU_TSS_MAXSTATE)
+        return 0;
+    const StageRecord& record = m_StageRecords[stage];
+    if (!(record.Known & (uint64_t(1) << state)))
+        return 0;
+    *value = record.States[state];
+    return 1;
+}
+
+int OXRasterizerContext::GetStageTexture(int stage) const
+{
+    return stage >= 0 && stage < StageCount ? m_StageRecords[stage].Texture : -1;
+}
 int OXRasterizerContext::SetVertexShader(int) { return 0; }
 int OXRasterizerContext::SetPixelShader(int) { return 0; }
 int OXRasterizerContext::SetVertexShaderConstant(int, const void*, int) { return 0; }

@@ -27,6 +27,7 @@ class OXRasterizerContext
 public:
     static constexpr int LightCount = 128;
     static constexpr int RenderStateCount = 256;
+    static constexpr int StageCount = 8;
 
     explicit OXRasterizerContext(OXRasterizerDriver* driver = nullptr);
     virtual ~OXRasterizerContext();
@@ -101,6 +102,12 @@ public:
     // Computes the derived matrices named by flags that are not yet valid.
     void UpdateMatrices(uint32_t flags);
     OXRasterizer* GetRasterizer() const;
+    // What a texture stage was last given through SetTexture and
+    // SetTextureStageState, for callers that put back what they change: a
+    // stage state's value (0 when the stage never had that state since the
+    // context began), and the stage's texture index (0 none, -1 never set).
+    int GetTextureStageState(int stage, int state, uint32_t* value) const;
+    int GetStageTexture(int stage) const;
 
     OXRasterizerDriver* m_Driver = nullptr;
     int32_t m_PosX = 0;
@@ -145,6 +152,14 @@ public:
     int32_t m_RedundantRenderStateChanges = 0;
     int32_t m_AppliedRenderStateChanges = 0;
     int32_t m_Reserved2 = 0;
+    // Kept by the base class's SetTexture and SetTextureStageState, which
+    // every derived context calls first.
+    struct StageRecord {
+        uint32_t States[NU_TSS_MAXSTATE] = {};
+        uint64_t Known = 0;
+        int32_t Texture = -1;
+    };
+    StageRecord m_StageRecords[StageCount];
 
 private:
     template <class Desc>

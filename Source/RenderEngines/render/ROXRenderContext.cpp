@@ -237,6 +237,22 @@ void ROXRenderContext::SetTextureStageState(int state, uint32_t value, int stage
         m_RasterizerContext->SetTextureStageState(stage, state, value);
 }
 
+int ROXRenderContext::GetTextureStageState(int state, uint32_t* value, int stage)
+{
+    return m_RasterizerContext ? m_RasterizerContext->GetTextureStageState(stage, state, value) : 0;
+}
+
+int ROXRenderContext::GetTextureHandle(int stage)
+{
+    return m_RasterizerContext ? m_RasterizerContext->GetStageTexture(stage) : -1;
+}
+
+void ROXRenderContext::SetTextureHandle(int handle, int stage)
+{
+    if (m_RasterizerContext && handle >= 0)
+        m_RasterizerContext->SetTexture(handle, stage);
+}
+
 void ROXRenderContext::SetWorldTransformationMatrix(const NuMatrix& matrix)
 {
     if (m_RasterizerContext)

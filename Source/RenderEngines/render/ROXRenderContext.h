@@ -366,6 +366,9 @@ public:
     void SetTextureMatrix(const NuMatrix& matrix, int stage = 0) override;
     void SetStereoParameters(float focalDistance, float eyeSeparation) override;
     void GetStereoParameters(float* focalDistance, float* eyeSeparation) override;
+    int GetTextureStageState(int state, uint32_t* value, int stage = 0) override;
+    int GetTextureHandle(int stage = 0) override;
+    void SetTextureHandle(int handle, int stage = 0) override;
     uint32_t GetRenderContextMask() const { return m_RenderContextMask; }
     const OXViewportData& GetViewport() const { return m_Viewport; }
     OXRenderStats& GetStats() { return m_Stats; }
@@ -441,6 +444,9 @@ public:
     NuTimeProfiler m_PhaseProfilers[PhaseProfilerCount];
     ROXTexture* m_RenderTarget = nullptr;
     int32_t m_RenderTargetCubeFace = 0;
+    // The rasterizer draws into the back buffer and BackToFront copies it
+    // into the target; 0 when it draws into the target itself.
+    int32_t m_RenderTargetByCopy = 0;
     float m_FocalDistance = 100.0f;
     float m_EyeSeparation = 0.4f;
     uint32_t m_DebugModeFlags = 0;

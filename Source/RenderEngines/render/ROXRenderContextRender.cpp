@@ -602,9 +602,10 @@ OXERROR ROXRenderContext::BackToFront(uint32_t options)
     if ((options & ROX_RENDER_BUFFERSWAPPING) || m_RenderTarget) {
         if (m_RenderManager && m_RenderManager->GetRenderOption(ROX_OPTION_ENABLESCREENDUMP))
             DumpScreenOnKeys(*this);
+        // A target the rasterizer drew into holds the image already.
         if (!m_RenderTarget)
             m_RasterizerContext->BackToFront((options & ROX_RENDER_WAITVBL) ? 1 : 0);
-        else
+        else if (m_RenderTargetByCopy)
             CopyToRenderTarget(*this);
     }
     if (m_RenderManager && m_RenderManager->GetRenderOption(ROX_OPTION_ENABLEDEBUGMODE))

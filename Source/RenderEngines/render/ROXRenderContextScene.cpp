@@ -164,11 +164,14 @@ void OXSceneRenderList::UpdateViewportAspect(int updateProjection, uint32_t opti
         viewport.ViewY = (height - viewport.ViewHeight) / 2;
         if (m_AttachedCamera && !(m_AttachedCamera->GetEntityFlags() & CameraFillsWindow)) {
             const OXViewportData& current = context.m_Viewport;
-            if (current.ViewX != viewport.ViewX || current.ViewY != viewport.ViewY ||
-                current.ViewWidth != viewport.ViewWidth || current.ViewHeight != viewport.ViewHeight) {
+            const bool moved = current.ViewX != viewport.ViewX || current.ViewY != viewport.ViewY ||
+                               current.ViewWidth != viewport.ViewWidth || current.ViewHeight != viewport.ViewHeight;
+            if (moved)
                 context.m_Viewport = viewport;
+            // A camera attached in place of another of the same ratio keeps
+            // the viewport but brings its own lens.
+            if (moved || updateProjection)
                 context.UpdateProjection(1);
-            }
             return;
         }
     }

@@ -489,12 +489,14 @@ int ROXRenderContext::SetRenderTarget(OXTexture* textureInterface, int cubeFace)
         return 0;
     if (texture) {
         m_RenderTarget = texture;
+        m_RenderTargetByCopy = done ? 0 : 1;
         m_CurrentSettings.PosX = 0;
         m_CurrentSettings.PosY = 0;
         m_CurrentSettings.Width = texture->GetWidth();
         m_CurrentSettings.Height = texture->GetHeight();
     } else {
         m_RenderTarget = nullptr;
+        m_RenderTargetByCopy = 0;
         CopySettings(m_CurrentSettings, *m_RasterizerContext);
     }
     m_Viewport.ViewX = 0;

@@ -160,6 +160,14 @@ public:
     virtual void SetTextureMatrix(const NuMatrix& matrix, int stage = 0) = 0;
     virtual void SetStereoParameters(float focalDistance, float eyeSeparation) = 0;
     virtual void GetStereoParameters(float* focalDistance, float* eyeSeparation) = 0;
+    // What a texture stage was last given, for callers that put back what
+    // they change: a stage state's value (0 when the stage never had that
+    // state), and the stage's texture as a handle of the rasterizer's (0
+    // none, -1 never set) that SetTextureHandle binds again. A context
+    // without a rasterizer knows nothing.
+    virtual int GetTextureStageState(int /*state*/, uint32_t* /*value*/, int /*stage*/ = 0) { return 0; }
+    virtual int GetTextureHandle(int /*stage*/ = 0) { return -1; }
+    virtual void SetTextureHandle(int /*handle*/, int /*stage*/ = 0) {}
 
     static OXRenderContext* Cast(OXObject* object);
 };

@@ -1,17 +1,13 @@
 // The exact tests between entities: boxes, a box against faces, faces
 // against faces and lines, the choice by precision and the hierarchy walks,
-// on small fixtures that show each rule, with the strided point transform
-// compared between its two paths.
+// on small fixtures that show each rule.
 #include <cmath>
-#include <random>
 #include <utility>
 
 #include "CollisionManagerFixture.h"
 #include "Nu2DVector.h"
 #include "NuIntersect.h"
-#include "NuSIMDBackend.h"
 #include "OXSprite3D.h"
-#include "TransformPointsStrided.h"
 
 namespace {
 
@@ -213,38 +209,6 @@ TEST_F(CollisionTestsTest, HierarchyWalksNameThePartsThatMet)
     EXPECT_EQ(collisions->IsInCollisionWithHierarchy(other, 1, root, 1), nullptr);
     // The root's hierarchical box holds its arm.
     EXPECT_EQ(collisions->BoxBoxIntersection(root, 1, 1, arm, 0, 1), 1);
-}
-
-TEST(TransformPointsStrided, BothPathsGiveTheSameFloats)
-{
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> value(-100.0f, 100.0f);
-    NuMatrix matrix;
-    for (auto& row : matrix.Data)
-        for (float& element : row)
-            element = value(random);
-    for (int count : { 0, 1, 3, 4, 5, 17, 64 }) {
-        for (uint32_t stride : { 12u, 16u, 32u }) {
-            std::vector<uint8_t> source(count * stride + 16);
-            for (size_t byte = 0; byte + 4 <= source.size(); byte += 4) {
-                const float element = value(random);
-                std::memcpy(&source[byte], &element, 4);
-            }
-            std::vector<float> simd(count * 3 + 1, -1.0f);
-            std::vector<float> scalar(count * 3 + 1, -1.0f);
-            TransformPointsStrided(simd.data(), 12, source.data(), stride, matrix, count);
-            TransformPointsStridedScalar(scalar.data(), 12, source.data(), stride, matrix, count);
-            EXPECT_EQ(simd, scalar) << count << " points, stride " << stride;
-            EXPECT_EQ(simd.back(), -1.0f) << "nothing written past the points";
-        }
-    }
-    // In place.
-    std::vector<float> points = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 };
-    std::vector<float> expected = points;
-    TransformPointsStridedScalar(expected.data(), 12, expected.data(), 12, matrix, 5);
-    TransformPointsStrided(points.data(), 12, points.data(), 12, matrix, 5);
-    EXPECT_EQ(points, expected);
-    TransformPointsStrided(nullptr, 12, points.data(), 12, matrix, 5);
 }
 
 } // namespace

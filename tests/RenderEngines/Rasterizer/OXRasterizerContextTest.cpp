@@ -98,6 +98,29 @@ TEST_F(OXRasterizerContextTest, UnsetStatesAnswerTheirDefaults)
     }
 }
 
+TEST_F(OXRasterizerContextTest, StagesTellWhatTheyWereLastGiven)
+{
+    uint32_t value = 77;
+    EXPECT_EQ(context->GetTextureStageState(1, NU_TSS_TEXTUREBLENDMODE, &value), 0);
+    EXPECT_EQ(value, 77u);
+    EXPECT_EQ(context->GetStageTexture(1), -1);
+    context->SetTextureStageState(1, NU_TSS_TEXTUREBLENDMODE, 4);
+    context->SetTextureStageState(1, NU_TSS_TEXTUREBLENDMODE, 2);
+    context->SetTexture(5, 1);
+    context->SetTexture(0, 2);
+    EXPECT_EQ(context->GetTextureStageState(1, NU_TSS_TEXTUREBLENDMODE, &value), 1);
+    EXPECT_EQ(value, 2u);
+    EXPECT_EQ(context->GetTextureStageState(0, NU_TSS_TEXTUREBLENDMODE, &value), 0);
+    EXPECT_EQ(context->GetStageTexture(1), 5);
+    EXPECT_EQ(context->GetStageTexture(2), 0);
+    // Beyond the stages and states the engine numbers nothing is kept.
+    context->SetTextureStageState(OXRasterizerContext::StageCount, 1, 1);
+    context->SetTextureStageState(0, NU_TSS_MAXSTATE, 1);
+    EXPECT_EQ(context->GetTextureStageState(OXRasterizerContext::StageCount, 1, &value), 0);
+    EXPECT_EQ(context->GetTextureStageState(0, NU_TSS_MAXSTATE, &value), 0);
+    EXPECT_EQ(context->GetStageTexture(-1), -1);
+}
+
 TEST_F(OXRasterizerContextTest, LightsBeyondTheTableAreIgnored)
 {
     OXLightData light;

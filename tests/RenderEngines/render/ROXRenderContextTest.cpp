@@ -335,6 +335,14 @@ TEST_F(ROXRenderContextTest, PassThroughReachesTheRasterizerContext)
     EXPECT_EQ(context->GetState(27), 1u);
     context->SetTextureStageState(11, 5, 2);
     EXPECT_EQ(recording->CountCalls("SetTextureStageState", {2, 11, 5}), 1);
+    uint32_t value = 0;
+    EXPECT_EQ(context->GetTextureStageState(11, &value, 2), 1);
+    EXPECT_EQ(value, 5u);
+    EXPECT_EQ(context->GetTextureStageState(12, &value, 2), 0);
+    EXPECT_EQ(context->GetTextureHandle(3), -1);
+    context->SetTextureHandle(4, 3);
+    EXPECT_EQ(recording->CountCalls("SetTexture", {4, 3}), 1);
+    EXPECT_EQ(context->GetTextureHandle(3), 4);
     context->SetTextureMatrix(NuMatrix(), 2);
     EXPECT_EQ(recording->CountCalls("SetTransformMatrix", {18}), 1);
     EXPECT_EQ(context->GetPixelFormat(), _32_RGB888);
@@ -578,6 +586,25 @@ TEST_F(ROXRenderContextTest, CameraRatioCentresTheViewport)
     viewport = context->GetViewport();
     EXPECT_EQ(viewport.ViewX, 0);
     EXPECT_EQ(viewport.ViewWidth, 1000);
+}
+
+// The second camera keeps the viewport the first one fitted and still
+// brings its own field of view.
+TEST_F(ROXRenderContextTest, ACameraAttachedInPlaceOfOneOfTheSameRatioBringsItsLens)
+{
+    ROXRenderContext* context = CreateContext(640, 480);
+    ASSERT_NE(context, nullptr);
+    context->ChangeCurrentRenderOptions(ROX_RENDER_USECAMERARATIO, 0);
+    auto* wide = dynamic_cast<ROXCamera*>(m_Context->CreateObject(ROXCamera::m_ClassID, "wide"));
+    auto* narrow = dynamic_cast<ROXCamera*>(m_Context->CreateObject(ROXCamera::m_ClassID, "narrow"));
+    ASSERT_TRUE(wide && narrow);
+    wide->SetFov(1.0f);
+    narrow->SetFov(0.2f);
+    context->AttachViewpointToCamera(narrow);
+    context->PrepareCameras();
+    context->AttachViewpointToCamera(wide);
+    context->PrepareCameras();
+    EXPECT_NEAR(context->m_ProjectionMatrix[0][0], std::cos(0.5f) / std::sin(0.5f), 1e-5f);
 }
 
 TEST_F(ROXRenderContextTest, PrepareCamerasFollowsTheCameraLens)

@@ -16,7 +16,7 @@
 #include "OXBodyPart.h"
 #include "OXCharacter.h"
 #include "OXClassRegistry.h"
-#include "TransformPointsStrided.h"
+#include "NuTransformPoints.h"
 
 namespace {
 
