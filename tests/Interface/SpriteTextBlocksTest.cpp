@@ -287,17 +287,35 @@ TEST_F(BitmapTextDisplayTest, DrawsEachLineAtItsAlignment)
 
 // An alignment that cannot be read (as the pin of a composition loaded
 // without the visual-effect library, whose type is missing) reads as Left.
-TEST_F(BitmapTextDisplayTest, AnUnreadableAlignmentReadsAsLeft)
+// A pin that cannot be read, its source gone, reads as its declared
+// default: "Left", and a spacing of 1.
+TEST_F(BitmapTextDisplayTest, UnreadableAlignmentAndSpacingReadAsTheirDefaults)
 {
-    OXSprite* sprite = FontSprite();
-    OXBehavior* block = Display(sprite, "a");
-    block->GetInputParameter(TextAlignmentInput)->SetDirectSource(nullptr);
-    Feed(block, PositionInput, Nu2DVector(7.0f, 8.0f));
-    RunWith(block, { OnReset });
-    std::vector<SpriteDraw>& draws = RecordDraws(sprite);
-    DrawBitmapText(EngineView(), Argument(block));
-    ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0].Rect.left, 7.0f);
+    struct Case {
+        const char* Name;
+        int Input;
+        int Fed;
+        float SecondLeft;
+    } cases[] = {
+        { "alignment fed Right", TextAlignmentInput, Right, 12.0f },
+        { "spacing fed 3", SpacingInput, 3, 12.0f },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        OXSprite* sprite = FontSprite();
+        OXBehavior* block = Display(sprite, "ab");
+        Feed(block, PositionInput, Nu2DVector(7.0f, 8.0f));
+        Feed(block, test.Input, test.Fed);
+        block->GetInputParameter(test.Input)->SetDirectSource(nullptr);
+        RunWith(block, { OnReset });
+        spriteDraws.clear();
+        std::vector<SpriteDraw>& draws = RecordDraws(sprite);
+        DrawBitmapText(EngineView(), Argument(block));
+        ASSERT_EQ(draws.size(), 2u);
+        EXPECT_EQ(draws[0].Rect.left, 7.0f);
+        EXPECT_EQ(draws[1].Rect.left, test.SecondLeft) << "after a glyph of 4 and a spacing of 1";
+        sprite->RemovePreRenderCallback(RecordSpriteDraw, &spriteDraws);
+    }
 }
 
 TEST_F(BitmapTextDisplayTest, OlderLayoutGathersFromItsFifthParameterAndKeepsBars)
