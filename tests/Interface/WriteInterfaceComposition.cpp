@@ -312,14 +312,29 @@ private:
     OXObjectArray m_Saved;
 };
 
+// The player asks for its settings in a dialog when their file is missing,
+// and in a real window the dialog waits for a user: the test's settings are
+// written beside the composition.
+bool WriteSettings(const char* path)
+{
+    FILE* file = std::fopen(path, "w");
+    if (!file)
+        return false;
+    std::fprintf(file, "[Graphics]\nWidth=%d\nHeight=%d\nFullScreen=0\n[Startup]\nLogMode=1\n", Width, Height);
+    return std::fclose(file) == 0;
+}
+
 } // namespace
 
 int main(int argumentCount, char** arguments)
 {
-    if (argumentCount < 4) {
-        std::printf("usage: WriteInterfaceComposition <composition> <render engines folder> <building blocks folder>\n");
+    if (argumentCount < 5) {
+        std::printf("usage: WriteInterfaceComposition <composition> <render engines folder> <building blocks folder> "
+                    "<player settings>\n");
         return 2;
     }
+    if (!WriteSettings(arguments[4]))
+        return 1;
     OXStartUp();
     OXPluginManager* plugins = OXGetPluginManager();
     plugins->ParsePlugins(arguments[2]);
