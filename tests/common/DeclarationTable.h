@@ -50,6 +50,8 @@ struct ExpectedBlock
     bool NullAuthor = false;
     // The prototype's name where it is not the block's.
     const char* PrototypeName = nullptr;
+    // The author of a block by another than the table's, when valid.
+    OXGUID Author = OXGUID();
 };
 
 inline std::string Text(const char* text) { return text ? text : ""; }
@@ -99,7 +101,8 @@ inline void ExpectDeclarations(OXPluginEntry* entry, const std::vector<ExpectedB
         EXPECT_EQ(declaration->GetType(), OX_PLUGIN_BUILDINGBLOCKS);
         EXPECT_EQ(declaration->GetCompatibleClassId(), block.CompatibleClass);
         EXPECT_EQ(declaration->GetVersion(), block.Version);
-        EXPECT_EQ(declaration->GetAuthorGuid(), block.NullAuthor ? OXGUID(0, 0) : author);
+        EXPECT_EQ(declaration->GetAuthorGuid(),
+                  block.NullAuthor ? OXGUID(0, 0) : (block.Author.IsValid() ? block.Author : author));
         EXPECT_STREQ(declaration->GetAuthorName(), authorName);
         if (block.NeededManager.IsValid()) {
             ASSERT_EQ(declaration->GetManagerNeededCount(), 1);
