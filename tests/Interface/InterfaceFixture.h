@@ -39,6 +39,54 @@ inline int InkWidth(int code)
     return 4;
 }
 
+// A 32-bit texture of the level whose pixels come from the function (ARGB).
+inline OXTexture* MakeTestTexture(OXContext* context, OXLevel* level, const char* name, int width, int height,
+                                  const std::function<uint32_t(int, int)>& pixel, bool dynamic = false)
+{
+    auto* texture =
+        dynamic_cast<OXTexture*>(context->CreateObject(OXCID_TEXTURE, name, dynamic ? OX_CREATE_DYNAMIC : 0));
+    EXPECT_NE(texture, nullptr);
+    if (!texture)
+        return nullptr;
+    EXPECT_TRUE(texture->Create(width, height, 32, 0));
+    uint8_t* pixels = texture->LockSurfacePtr(-1);
+    EXPECT_NE(pixels, nullptr);
+    for (int y = 0; pixels && y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t value = pixel(x, y);
+            std::memcpy(pixels + (static_cast<size_t>(y) * width + x) * 4, &value, 4);
+        }
+    texture->ReleaseSurfacePtr(-1);
+    level->AddObject(texture);
+    return texture;
+}
+
+// The grid of the test font, codes from 32: each cell has ink in the
+// columns 1 to InkWidth, every row.
+inline OXTexture* MakeTestGridTexture(OXContext* context, OXLevel* level, const char* name, bool dynamic = false)
+{
+    return MakeTestTexture(
+        context, level, name, 128, 64,
+        [](int x, int y) {
+            const int code = 32 + (y / 8) * 16 + x / 8;
+            const int column = x % 8;
+            return column >= 1 && column <= InkWidth(code) ? 0xFFFFFFFFu : 0x00FFFFFFu;
+        },
+        dynamic);
+}
+
+// A texture font on a grid texture: 4-pixel glyphs with no space between
+// them, spaces of 4 pixels, lines of 8 pixels.
+inline int MakeTestFont(OXFontManager& manager, OXContext* context, OXLevel* level, const char* name,
+                        OXTexture* texture = nullptr, float spaceSize = 0.5f)
+{
+    if (!texture)
+        texture = MakeTestGridTexture(context, level, (std::string(name) + "Texture").c_str());
+    NuRect bounds;
+    const Nu2DVector grid(16.0f, 8.0f);
+    return manager.CreateTextureFont(name, texture, &bounds, &grid, 0, 32, spaceSize);
+}
+
 class InterfaceTest : public ::testing::Test
 {
 protected:
@@ -81,51 +129,20 @@ protected:
         return *render;
     }
 
-    // A 32-bit texture whose pixels come from the function (ARGB).
     OXTexture* MakeTexture(const char* name, int width, int height, const std::function<uint32_t(int, int)>& pixel,
                            bool dynamic = false)
     {
-        auto* texture = dynamic_cast<OXTexture*>(
-            context->CreateObject(OXCID_TEXTURE, name, dynamic ? OX_CREATE_DYNAMIC : 0));
-        EXPECT_NE(texture, nullptr);
-        if (!texture)
-            return nullptr;
-        EXPECT_TRUE(texture->Create(width, height, 32, 0));
-        uint8_t* pixels = texture->LockSurfacePtr(-1);
-        EXPECT_NE(pixels, nullptr);
-        for (int y = 0; pixels && y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                const uint32_t value = pixel(x, y);
-                std::memcpy(pixels + (static_cast<size_t>(y) * width + x) * 4, &value, 4);
-            }
-        texture->ReleaseSurfacePtr(-1);
-        level->AddObject(texture);
-        return texture;
+        return MakeTestTexture(context, level, name, width, height, pixel, dynamic);
     }
 
-    // The grid of the test font, codes from 32: each cell has ink in the
-    // columns 1 to InkWidth, every row.
     OXTexture* MakeGridTexture(const char* name, bool dynamic = false)
     {
-        return MakeTexture(
-            name, 128, 64,
-            [](int x, int y) {
-                const int code = 32 + (y / 8) * 16 + x / 8;
-                const int column = x % 8;
-                return column >= 1 && column <= InkWidth(code) ? 0xFFFFFFFFu : 0x00FFFFFFu;
-            },
-            dynamic);
+        return MakeTestGridTexture(context, level, name, dynamic);
     }
 
-    // A texture font on a grid texture: 4-pixel glyphs with no space
-    // between them, spaces of 4 pixels, lines of 8 pixels.
     int MakeFont(const char* name, OXTexture* texture = nullptr, float spaceSize = 0.5f)
     {
-        if (!texture)
-            texture = MakeGridTexture((std::string(name) + "Texture").c_str());
-        NuRect bounds;
-        const Nu2DVector grid(16.0f, 8.0f);
-        return manager->CreateTextureFont(name, texture, &bounds, &grid, 0, 32, spaceSize);
+        return MakeTestFont(*manager, context, level, name, texture, spaceSize);
     }
 
     OX2dEntity* MakeEntity(const char* name, int zOrder = 0)

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "InterfaceBlockDeclarations.h"
 #include "InterfaceTypes.h"
 #include "OXContext.h"
 #include "OXFontManager.h"
@@ -107,8 +108,5 @@ OXERROR InterfacePluginExit(OXContext* context)
 
 void RegisterInterfaceDeclarations(XArray<OXObjectDeclaration*>* declarations)
 {
-    // The blocks, from "Align 2D" to "Draw Rectangle", join these rows in
-    // their registration order as they are built.
-    static constexpr std::span<const BlockDeclarationFields> Declarations;
-    RegisterDeclarationRows(declarations, Declarations);
+    RegisterDeclarationRows(declarations, InterfaceDeclarationRows());
 }

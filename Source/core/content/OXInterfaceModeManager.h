@@ -4,6 +4,8 @@
 // neither an automatic load mode nor a remembered answer settles it.
 #include "OXBaseManager.h"
 
+class OXBehavior;
+
 // Replies to the name-clash question.
 enum OX_NAMECLASH_REPLY {
     OX_NAMECLASH_CREATE = 0,
@@ -24,4 +26,8 @@ public:
 
     // An object of class classId is to be named like an existing one.
     virtual int AskNameClash(const char* name, OX_CLASSID classId) = 0;
+    // Notices from blocks whose behaviour changed while it was edited, so
+    // that the editor shows it again; the engine's blocks send the second.
+    virtual void OnBehaviorChanged(OXBehavior*, int) {}
+    virtual void OnBehaviorRefreshed(OXBehavior*, int) {}
 };

@@ -4,6 +4,7 @@
 #include "NuFont.h"
 #include "OxFontMetrics.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -83,12 +84,14 @@ int NuGetCharWidths(void* dc, int first, int last, int* widths)
     return 1;
 }
 
-int NuEnumFontFamilies(NuFontFamilyCallback callback, void* data)
+namespace {
+
+int CallBackWithNames(const std::vector<std::string>& families, NuFontFamilyCallback callback, void* data)
 {
     if (!callback)
         return 0;
     int result = 0;
-    for (const std::string& family : OxPlatform::ListFontFamilies()) {
+    for (const std::string& family : families) {
         // Names reach the engine in its code page; families named beyond ASCII are left out.
         bool ascii = true;
         for (const char character : family)
@@ -100,4 +103,16 @@ int NuEnumFontFamilies(NuFontFamilyCallback callback, void* data)
             break;
     }
     return result;
+}
+
+} // namespace
+
+int NuEnumFontFamilies(NuFontFamilyCallback callback, void* data)
+{
+    return callback ? CallBackWithNames(OxPlatform::ListFontFamilies(), callback, data) : 0;
+}
+
+int NuEnumFontSubstitutes(const char* family, NuFontFamilyCallback callback, void* data)
+{
+    return callback ? CallBackWithNames(OxPlatform::ListFontSubstitutes(family), callback, data) : 0;
 }

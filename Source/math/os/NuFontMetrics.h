@@ -41,3 +41,6 @@ int NuGetCharWidths(void* dc, int first, int last, int* widths);
 // no face.
 using NuFontFamilyCallback = int (*)(const char* faceName, void* data);
 int NuEnumFontFamilies(NuFontFamilyCallback callback, void* data);
+// The same with the families the system puts in place of the family as its
+// metric-compatible equals, best first, installed or not.
+int NuEnumFontSubstitutes(const char* family, NuFontFamilyCallback callback, void* data);

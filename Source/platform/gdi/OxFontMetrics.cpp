@@ -103,4 +103,33 @@ std::vector<std::string> ListFontFamilies()
     return families;
 }
 
+std::vector<std::string> ListFontSubstitutes(const char* family)
+{
+    std::vector<std::string> substitutes;
+    if (!family || !*family)
+        return substitutes;
+    FcConfig* config = FcInitLoadConfig();
+    FcPattern* pattern = config ? FcPatternCreate() : nullptr;
+    if (pattern) {
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        const std::string asked(family);
+        FcValue value;
+        FcValueBinding binding = FcValueBindingWeak;
+        for (int index = 0; FcPatternGetWithBinding(pattern, FC_FAMILY, index, &value, &binding) == FcResultMatch;
+             ++index) {
+            // Weak bindings are the generic fallbacks every family gets.
+            if (binding == FcValueBindingWeak || value.type != FcTypeString || !value.u.s)
+                continue;
+            const std::string name(reinterpret_cast<const char*>(value.u.s));
+            if (name != asked && std::find(substitutes.begin(), substitutes.end(), name) == substitutes.end())
+                substitutes.push_back(name);
+        }
+        FcPatternDestroy(pattern);
+    }
+    if (config)
+        FcConfigDestroy(config);
+    return substitutes;
+}
+
 } // namespace OxPlatform

@@ -35,5 +35,10 @@ bool GetCharacterWidths(void* font, const char32_t* characters, int count, Chara
 // The family names of the installed scalable faces that cover Latin text,
 // each once, in fontconfig's order.
 std::vector<std::string> ListFontFamilies();
+// The families fontconfig's configuration puts in place of the family as
+// its equals (aliases bound "same" or stronger: the metric-compatible
+// stand-ins), in its order of preference, the family itself left out;
+// installed or not.
+std::vector<std::string> ListFontSubstitutes(const char* family);
 
 } // namespace OxPlatform

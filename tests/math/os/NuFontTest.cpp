@@ -1,6 +1,7 @@
 #include "NuBitmap.h"
 #include "NuCodePage1252.h"
 #include "NuFont.h"
+#include "NuFontMetrics.h"
 #include "NuMemory.h"
 
 #include <gtest/gtest.h>
@@ -326,4 +327,25 @@ TEST(NuFontTest, CodePage1252RoundTripsThroughUnicode)
         EXPECT_EQ(NuUnicodeToCodePage1252(NuCodePage1252ToUnicode(static_cast<unsigned char>(byte))), byte);
     EXPECT_EQ(NuUnicodeToCodePage1252(U'\u0100'), 0);
     EXPECT_EQ(NuCodePage1252ToUTF8("\x80"), "\xE2\x82\xAC");
+}
+
+// The stand-ins of a face are the faces the configuration makes its equals:
+// for "Arial" its metric-compatible faces, never the generic fallbacks.
+TEST(NuFontTest, SubstitutesOfAFaceAreItsMetricCompatibleEquals)
+{
+    std::vector<std::string> substitutes;
+    const auto keep = [](const char* face, void* data) {
+        static_cast<std::vector<std::string>*>(data)->push_back(face);
+        return 1;
+    };
+    NuEnumFontSubstitutes("Arial", keep, &substitutes);
+    EXPECT_NE(std::find(substitutes.begin(), substitutes.end(), "Liberation Sans"), substitutes.end());
+    for (const std::string& face : substitutes) {
+        EXPECT_NE(face, "Arial");
+        EXPECT_NE(face, "DejaVu Sans");
+        EXPECT_NE(face, "sans-serif");
+    }
+    std::vector<std::string> none;
+    NuEnumFontSubstitutes("", keep, &none);
+    EXPECT_TRUE(none.empty());
 }
