@@ -78,6 +78,7 @@ protected:
         mesh->SetFaceCount(static_cast<int>(faces.size() / 3));
         for (size_t face = 0; face + 2 < faces.size(); face += 3)
             mesh->SetFaceVertexIndex(static_cast<int>(face / 3), faces[face], faces[face + 1], faces[face + 2]);
+        mesh->BuildFaceNormals();
         mesh->BuildNormals();
         return mesh;
     }
