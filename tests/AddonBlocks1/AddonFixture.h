@@ -15,6 +15,7 @@
 #include "NuColor.h"
 #include "OX3dEntity.h"
 #include "OX3dObject.h"
+#include "OXGroup.h"
 #include "OXLevel.h"
 #include "OXLight.h"
 #include "OXMaterial.h"
@@ -140,6 +141,15 @@ protected:
     OXTexture* TextureNamed(const char* name)
     {
         return dynamic_cast<OXTexture*>(context->GetObjectByNameAndClass(name, OXCID_TEXTURE));
+    }
+
+    OXGroup* Group(const char* name, std::initializer_list<OXBeObject*> members)
+    {
+        OXGroup* group = OXGroup::Cast(context->CreateObject(OXCID_GROUP, name));
+        EXPECT_NE(group, nullptr);
+        for (OXBeObject* member : members)
+            group->AddObject(member);
+        return group;
     }
 
     static uint32_t Texel(OXTexture& texture, int x, int y) { return texture.GetPixel(x, y) ; }
