@@ -133,7 +133,7 @@ protected:
         return light;
     }
 
-    void Aim(OX3dEntity* entity, const NuVector& direction, const NuVector& up)
+    void Orient(OX3dEntity* entity, const NuVector& direction, const NuVector& up)
     {
         entity->SetOrientation(&direction, &up);
     }

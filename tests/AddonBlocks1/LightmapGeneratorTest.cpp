@@ -186,7 +186,7 @@ TEST_F(LightmapGeneratorTest, ASpotLightRampsWithItsFallOffShape)
     const float hotSpot = 30.0f * Pi / 180.0f;
     const float fallOff = 90.0f * Pi / 180.0f;
     OXLight* spot = Light("Spot", SpotLight, NuVector(0, 4, 0), 50.0f);
-    Aim(spot, NuVector(0, -1, 0), NuVector(0, 0, 1));
+    Orient(spot, NuVector(0, -1, 0), NuVector(0, 0, 1));
     spot->SetHotSpot(hotSpot);
     spot->SetFallOff(fallOff);
     spot->SetFallOffShape(2.0f);
@@ -233,7 +233,7 @@ TEST_P(OccluderTest, ADirectionalLightIsBlockedOrTintedByTheFirstOccluder)
 {
     const OccluderCase& occluder = GetParam();
     OXLight* sun = Light("Sun", DirectionalLight, NuVector(0, 50, 0));
-    Aim(sun, NuVector(0, -1, 0), NuVector(0, 0, 1));
+    Orient(sun, NuVector(0, -1, 0), NuVector(0, 0, 1));
     OX3dEntity* floor = Object("Floor", NuVector(), Floor("Floor", 5.0f, 5.0f));
     OXMesh* boxMesh = Box("Block", NuVector(1, 1, 1));
     if (occluder.Transparent) {

@@ -213,7 +213,8 @@ void ProjectTextureCoordinates(OXMesh& decal, OXCamera& camera)
 {
     NuMatrix projection;
     camera.ComputeProjectionMatrix(projection);
-    const NuMatrix clip = camera.GetInverseWorldMatrix() * projection;
+    // The engine's product a * b applies b first: the inverse world comes first.
+    const NuMatrix clip = projection * camera.GetInverseWorldMatrix();
     for (int vertex = 0; vertex < decal.GetVertexCount(); ++vertex) {
         NuVector point;
         decal.GetVertexPosition(vertex, &point);
