@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "AddonFixture.h"
@@ -266,6 +267,33 @@ TEST_F(CreateDecalTest, RunningTwiceMakesASecondPairOfTheSameNames)
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
     EXPECT_STREQ(first->GetName(), second->GetName());
+}
+
+TEST_F(CreateDecalTest, ADecalStopsAddingFacesAtTheLargestIndexableSize)
+{
+    // A ladder of 40,000 thin triangles across the view's left side: every
+    // one is cut, together far more points than 16-bit faces can index.
+    constexpr int Rows = 20000;
+    std::vector<NuVector> vertices;
+    std::vector<int> faces;
+    for (int row = 0; row <= Rows; ++row) {
+        const float y = -4.0f + 8.0f * row / Rows;
+        vertices.emplace_back(-6.0f, y, 0.0f);
+        vertices.emplace_back(-4.0f, y, 0.0f);
+    }
+    for (int row = 0; row < Rows; ++row) {
+        const int left = row * 2, right = left + 1, nextLeft = left + 2, nextRight = left + 3;
+        faces.insert(faces.end(), { left, nextRight, right, left, nextLeft, nextRight });
+    }
+    OX3dEntity* ladder = Object("Ladder", NuVector(), Mesh("Ladder", vertices, faces));
+    OXMesh* decal = Decal(ladder);
+    ASSERT_NE(decal, nullptr);
+    EXPECT_LE(decal->GetVertexCount(), 65535);
+    EXPECT_GT(decal->GetFaceCount(), 10000) << "the decal built so far stays";
+    bool told = false;
+    for (const std::string& line : console)
+        told = told || line.find("Create Decal") != std::string::npos;
+    EXPECT_TRUE(told);
 }
 
 TEST_F(CreateDecalTest, WithoutACameraNothingIsMade)

@@ -1,0 +1,84 @@
+// The player's screenshot of the lightmap composition: every floor pixel
+// well inside the box's shadow (by the slab test from the lamp) is dark,
+// every floor pixel well inside the light is bright, pixels where the box
+// itself hides the floor are passed over; the picture and the expected
+// mask are kept for a person to look at.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LightmapComposition.h"
+
+namespace {
+
+using namespace lightmapcomposition;
+
+enum class Expected { Shadow, Lit, Unsure };
+
+Expected ExpectedAt(int x, int y)
+{
+    const NuVector eye(0.0f, EyeHeight, 0.0f);
+    // A pixel counts when its neighbourhood agrees: shadow edges and the
+    // lightmap's texel size are left out.
+    int shadowed = 0;
+    int total = 0;
+    for (int dy = -3; dy <= 3; dy += 3)
+        for (int dx = -3; dx <= 3; dx += 3) {
+            const NuVector floor = FloorUnderPixel(x + dx, y + dy);
+            if (std::fabs(floor.x) > FloorHalf - 0.2f || std::fabs(floor.z) > FloorHalf - 0.2f)
+                return Expected::Unsure;
+            if (SegmentHitsBox(eye, floor))
+                return Expected::Unsure;
+            shadowed += SegmentHitsBox(LampAt, NuVector(floor.x, 0.01f, floor.z)) ? 1 : 0;
+            ++total;
+        }
+    if (shadowed == total)
+        return Expected::Shadow;
+    return shadowed == 0 ? Expected::Lit : Expected::Unsure;
+}
+
+TEST(PlayerLightmap, TheBoxsShadowFallsOnTheFloorWhereTheLampCastsIt)
+{
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    unsigned char* pixels = stbi_load(LIGHTMAP_SHOT, &width, &height, &channels, 3);
+    ASSERT_NE(pixels, nullptr) << LIGHTMAP_SHOT;
+    ASSERT_EQ(width, ShotWidth);
+    ASSERT_EQ(height, ShotHeight);
+    std::filesystem::create_directories(LIGHTMAP_PICTURES_DIR);
+    stbi_write_png((std::string(LIGHTMAP_PICTURES_DIR) + "/LightmapComposition.png").c_str(), width, height, 3, pixels,
+                   width * 3);
+    std::vector<unsigned char> mask(static_cast<size_t>(width) * height * 3, 128);
+    int shadowPixels = 0;
+    int litPixels = 0;
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Expected expected = ExpectedAt(x, y);
+            const unsigned char* rgb = pixels + 3 * (static_cast<size_t>(y) * width + x);
+            const int brightness = rgb[0] + rgb[1] + rgb[2];
+            unsigned char* marked = mask.data() + 3 * (static_cast<size_t>(y) * width + x);
+            if (expected == Expected::Shadow) {
+                ++shadowPixels;
+                wrong += brightness > 3 * 60 ? 1 : 0;
+                marked[0] = marked[1] = marked[2] = 0;
+            } else if (expected == Expected::Lit) {
+                ++litPixels;
+                wrong += brightness < 3 * 120 ? 1 : 0;
+                marked[0] = marked[1] = marked[2] = 255;
+            }
+        }
+    stbi_write_png((std::string(LIGHTMAP_PICTURES_DIR) + "/LightmapExpectedMask.png").c_str(), width, height, 3,
+                   mask.data(), width * 3);
+    stbi_image_free(pixels);
+    ASSERT_GT(shadowPixels, 1000);
+    ASSERT_GT(litPixels, 10000);
+    EXPECT_LE(wrong, (shadowPixels + litPixels) / 100) << wrong << " pixels disagree with the mask";
+}
+
+} // namespace
