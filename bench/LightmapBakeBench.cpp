@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "AddonBlocksPlugin.h"
@@ -19,7 +20,6 @@
 #include "BenchRatio.h"
 #include "LightmapFaceGrouping.h"
 #include "LightmapGenerator.h"
-#include "NuRect.h"
 #include "OX3dEntity.h"
 #include "OX3dObject.h"
 #include "OXContext.h"
@@ -27,9 +27,8 @@
 #include "OXLight.h"
 #include "OXMesh.h"
 #include "OXPluginManager.h"
-#include "OXRasterizerDiscovery.h"
 #include "ROXClassRegistration.h"
-#include "ROXRenderManager.h"
+#include "StubRenderContext.h"
 
 namespace {
 
@@ -75,9 +74,9 @@ public:
         OXGetPluginManager()->RegisterStaticPlugin("AddonBlocks1", GetAddonBlocksInfoCount, GetAddonBlocksInfo,
                                                    nullptr, RegisterAddonBlocksDeclarations);
         OXCreateContext(&m_Context, nullptr, 0, 0);
-        auto* renderManager = new ROXRenderManager(m_Context);
-        OXRECT area{ 0, 0, 64, 64 };
-        m_Context->GetBehaviorContext().CurrentRenderContext = renderManager->CreateRenderContext(nullptr, 0, &area);
+        // The bake reads only the ambient colour of the player's render context.
+        m_Render = std::make_unique<StubRenderContext>(m_Context, "Bake");
+        m_Context->GetBehaviorContext().CurrentRenderContext = m_Render.get();
         Add("Room", NuVector(), BoxMesh(m_Context, "Room", NuVector(5, 5, 5), true));
         Add("Crate", NuVector(-2, -4, 1), BoxMesh(m_Context, "Crate", NuVector(1, 1, 1), false));
         Add("Pillar", NuVector(2, -3, -1.5f), BoxMesh(m_Context, "Pillar", NuVector(0.6f, 2, 0.6f), false));
@@ -94,6 +93,8 @@ public:
     ~Room()
     {
         delete m_Generator;
+        m_Context->GetBehaviorContext().CurrentRenderContext = nullptr;
+        m_Render.reset();
         rtcReleaseScene(m_Scene);
         rtcReleaseDevice(m_Device);
         OXCloseContext(m_Context);
@@ -122,6 +123,7 @@ public:
         }
     }
 
+    size_t OurObjects() const { return m_Generator->Results().size(); }
     size_t ReferenceTexels() const { return m_Texels.size(); }
 
 private:
@@ -280,6 +282,7 @@ private:
     }
 
     OXContext* m_Context = nullptr;
+    std::unique_ptr<StubRenderContext> m_Render;
     LightmapGenerator* m_Generator = nullptr;
     std::vector<OX3dEntity*> m_Entities;
     std::vector<OXLight*> m_Lights;
@@ -299,6 +302,7 @@ void BM_LightmapBake(benchmark::State& state)
     Room& room = TheRoom();
     for (auto _ : state)
         room.BakeOurs();
+    state.counters["objects"] = static_cast<double>(room.OurObjects());
 }
 
 void BM_EmbreeBake(benchmark::State& state)

@@ -4,7 +4,7 @@
 // impossible count, and every drawn index lies inside its patch.
 // Input: the chunk's words as written (identifier 4510204 and its link,
 // the object count, and so on); the environment's wall, texture and mesh
-// have the ids 7, 8 and 9, which the seeds use (LIGHTMAP_FUZZ_IDS set
+// have the ids 2, 3 and 4, which the seeds use (LIGHTMAP_FUZZ_IDS set
 // prints them and what each input loaded).
 #include <cstddef>
 #include <cstdint>
@@ -15,17 +15,15 @@
 #include "AddonDeclarations.h"
 #include "FuzzEngineContext.h"
 #include "LightmapGenerator.h"
-#include "NuRect.h"
 #include "OX3dEntity.h"
 #include "OX3dObject.h"
 #include "OXMesh.h"
 #include "OXPluginManager.h"
-#include "OXRasterizerDiscovery.h"
 #include "OXRenderContext.h"
 #include "OXStateChunk.h"
 #include "OXTexture.h"
 #include "ROXClassRegistration.h"
-#include "ROXRenderManager.h"
+#include "RecordingRenderContext.h"
 
 namespace {
 
@@ -43,9 +41,9 @@ public:
         OXCreateContext(&m_Context, nullptr, 0, 0);
         if (!m_Context)
             return;
-        auto* renderManager = new ROXRenderManager(m_Context);
-        OXRECT area{ 0, 0, 64, 64 };
-        m_Render = renderManager->CreateRenderContext(nullptr, 0, &area);
+        // A render context that keeps what is drawn, so the indices drawn
+        // can be held against the vertices given.
+        m_Render = new RecordingRenderContext(m_Context);
         m_Context->GetBehaviorContext().CurrentRenderContext = m_Render;
         m_Wall = OX3dEntity::Cast(m_Context->CreateObject(OXCID_3DOBJECT, "Wall"));
         auto* texture = dynamic_cast<OXTexture*>(m_Context->CreateObject(OXCID_TEXTURE, "Lightmap"));
@@ -67,9 +65,12 @@ public:
         if (m_Generator)
             m_Generator->ClearResults(false);
         delete m_Generator;
+        if (m_Context)
+            m_Context->GetBehaviorContext().CurrentRenderContext = nullptr;
+        delete m_Render;
     }
 
-    OXRenderContext* m_Render = nullptr;
+    RecordingRenderContext* m_Render = nullptr;
     OX3dEntity* m_Wall = nullptr;
     LightmapGenerator* m_Generator = nullptr;
 };
@@ -102,7 +103,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::printf("%zu records, first with %zu patches\n", generator.Results().size(),
                     generator.Results().empty() ? size_t(0) : generator.Results()[0].Patches.size());
     generator.SetShowPolygons(static_cast<int>(size & 1));
+    environment.m_Render->Draws.clear();
     LightmapGenerator::DrawLightmaps(environment.m_Render, environment.m_Wall, &generator);
+    for (const RecordedDraw& draw : environment.m_Render->Draws)
+        for (const uint16_t index : draw.Indices)
+            if (index >= draw.Vertices.size())
+                std::abort();
     // The environment's texture outlives every run.
     generator.ClearResults(false);
     return 0;
