@@ -41,6 +41,10 @@ protected:
         ASSERT_EQ(plugins.RegisterStaticPlugin("AddonBlocks1", GetAddonBlocksInfoCount, GetAddonBlocksInfo, nullptr,
                                                RegisterAddonBlocksDeclarations),
                   OX_OK);
+#ifdef LUMIVORE_LOADER_PATH
+        // The composition reader, for tests that save and load again.
+        ASSERT_EQ(plugins.RegisterPlugin(LUMIVORE_LOADER_PATH), OX_OK);
+#endif
     }
 
     void SetUp() override

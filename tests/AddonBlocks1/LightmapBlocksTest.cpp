@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -14,9 +15,11 @@
 #include "LightmapGenerator.h"
 #include "NuRandom.h"
 #include "OXBehaviorContext.h"
+#include "OXObjectArray.h"
 #include "OXParameterLocal.h"
 #include "OXRasterizerEnums.h"
 #include "OXStateChunk.h"
+#include "TestCompositionFile.h"
 
 namespace {
 
@@ -211,6 +214,89 @@ TEST_F(LightmapBlocksTest, SavingWritesTheResultsOrKeepsTheTexturesOut)
     EXPECT_TRUE(loaded->Results()[0].Patches.empty());
     EXPECT_EQ(SavedChunk(block)->GetDataSize(), 0) << "the chunk is emptied after reading";
 }
+
+// A composition saved with the block and loaded by a player that starts
+// afresh: with "Save" the results come back on their textures, without it
+// neither the textures nor the results are in the file.
+class CompositionTest : public LightmapBlocksTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(CompositionTest, SavedAndLoadedKeepsItsLightmapsWhenAskedTo)
+{
+    for (const int save : { GetParam() }) {
+        OXBehavior* block = Made(LightmapBlockGuid);
+        SetLocal(block, SaveLocal, save);
+        RunNamed(block, { "Generate" });
+        const LightmapObjectRecord baked = GeneratorOf(block)->Results().at(0);
+        auto* texture = dynamic_cast<OXTexture*>(context->GetObjectA(baked.Patches.at(0).Texture));
+        ASSERT_NE(texture, nullptr);
+        std::vector<uint32_t> texels;
+        for (int y = 0; y < texture->GetHeight(); ++y)
+            for (int x = 0; x < texture->GetWidth(); ++x)
+                texels.push_back(texture->GetPixel(x, y));
+        const std::string path = ::testing::TempDir() + "/Lightmap" + std::to_string(save) + ".olc";
+        OXObjectArray saved;
+        for (OXObject* object : { static_cast<OXObject*>(level), static_cast<OXObject*>(owner),
+                                  static_cast<OXObject*>(wall), static_cast<OXObject*>(wall->GetCurrentMesh()),
+                                  static_cast<OXObject*>(texture) })
+            saved.InsertRear(object);
+        ASSERT_EQ(SaveTestComposition(context, path.c_str(), saved), OX_OK);
+        EXPECT_FALSE(texture->IsNotToBeSaved()) << "the flag is cleared after the save";
+
+        block->CallCallbackFunction(BehaviorDeletedMessage);
+        blocks.clear();
+        context->GetBehaviorContext().CurrentRenderContext = nullptr;
+        render.reset();
+        OXCloseContext(context);
+        ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+        OXObjectArray loaded;
+        ASSERT_EQ(context->Load(path.c_str(), &loaded, 0x03), OX_OK);
+        OXBehavior* again = nullptr;
+        for (OXObject* object : context->GetObjectListByType(OXCID_BEHAVIOR, 0))
+            if (OXBehavior* behavior = OXBehavior::Cast(object); behavior && behavior->GetPrototypeGuid() == LightmapBlockGuid)
+                again = behavior;
+        ASSERT_NE(again, nullptr);
+        blocks.push_back(again);
+        LightmapGenerator* generator = GeneratorOf(again);
+        ASSERT_NE(generator, nullptr);
+        auto* loadedTexture = dynamic_cast<OXTexture*>(context->GetObjectByNameAndClass("Wall - face 0", OXCID_TEXTURE));
+        if (!save) {
+            EXPECT_EQ(loadedTexture, nullptr);
+            EXPECT_TRUE(generator->Results().empty());
+            continue;
+        }
+        ASSERT_NE(loadedTexture, nullptr);
+        ASSERT_EQ(generator->Results().size(), 1u);
+        const LightmapObjectRecord& back = generator->Results()[0];
+        OXObject* loadedWall = context->GetObjectA(back.Object);
+        ASSERT_NE(loadedWall, nullptr);
+        EXPECT_STREQ(loadedWall->GetName(), "Wall");
+        ASSERT_EQ(back.Patches.size(), baked.Patches.size());
+        EXPECT_EQ(back.Patches[0].Texture, loadedTexture->GetID());
+        EXPECT_EQ(back.Patches[0].Indices, baked.Patches[0].Indices);
+        ASSERT_EQ(back.Patches[0].Vertices.size(), baked.Patches[0].Vertices.size());
+        EXPECT_EQ(std::memcmp(back.Patches[0].Vertices.data(), baked.Patches[0].Vertices.data(),
+                              baked.Patches[0].Vertices.size() * sizeof(LightmapVertex)),
+                  0);
+        EXPECT_TRUE(back.Patches[0].SourceFaces.empty());
+        std::vector<uint32_t> loadedTexels;
+        for (int y = 0; y < loadedTexture->GetHeight(); ++y)
+            for (int x = 0; x < loadedTexture->GetWidth(); ++x)
+                loadedTexels.push_back(loadedTexture->GetPixel(x, y));
+        // The texture comes back through the composition's picture format.
+        ASSERT_EQ(loadedTexels.size(), texels.size());
+        int largest = 0;
+        for (size_t index = 0; index < texels.size(); ++index)
+            for (int shift = 0; shift <= 16; shift += 8)
+                largest = std::max(largest, std::abs(static_cast<int>((loadedTexels[index] >> shift) & 0xFF) -
+                                                     static_cast<int>((texels[index] >> shift) & 0xFF)));
+        EXPECT_LE(largest, 8);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Saving, CompositionTest, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<int>& info) { return info.param ? "Saved" : "NotSaved"; });
 
 TEST_F(LightmapBlocksTest, StaticLightmapMakesALightmappedCopyAndLetsTheResultsGo)
 {
