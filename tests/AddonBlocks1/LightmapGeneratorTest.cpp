@@ -181,6 +181,39 @@ TEST_F(LightmapGeneratorTest, APointLightAboveAFloorGivesNDotLTimesItsAttenuatio
     EXPECT_GT(darkTexels, 0) << "the range ends on the floor";
 }
 
+TEST_F(LightmapGeneratorTest, ALightExactlyAtASamplePointAddsNothingThere)
+{
+    // Texel (16, 16) of the 32 × 32 floor is sampled at this very point.
+    const NuVector sample = FloorSample(16, 16, 32, 32);
+    Light("Lamp", PointLight, sample, 6.0f);
+    OX3dEntity* floor = Object("Floor", NuVector(), Floor("Floor", 5.0f, 5.0f));
+    Bake({ floor });
+    OXTexture* texture = FirstTexture();
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(texture->GetWidth(), 32);
+    EXPECT_EQ(texture->GetPixel(16, 16), 0xFF000000u);
+    EXPECT_EQ(texture->GetPixel(18, 16), 0xFF000000u) << "light in the plane grazes its neighbours";
+}
+
+TEST_F(LightmapGeneratorTest, AnUnnamedReceiverNamesItsLightmapsWithTheEmptyText)
+{
+    Light("Lamp", PointLight, NuVector(0, 2, 0), 20.0f);
+    OX3dEntity* unnamed = OX3dEntity::Cast(context->CreateObject(OXCID_3DOBJECT, nullptr));
+    ASSERT_NE(unnamed, nullptr);
+    // Two groups: the floor and a wall standing on it.
+    unnamed->SetCurrentMesh(Mesh("Corner",
+                                 { NuVector(-1, 0, -1), NuVector(-1, 0, 1), NuVector(1, 0, 1), NuVector(1, 0, -1),
+                                   NuVector(-1, 2, 1), NuVector(1, 2, 1) },
+                                 { 0, 1, 2, 0, 2, 3, 1, 4, 5, 1, 5, 2 }),
+                            1);
+    level->AddObject(unnamed);
+    Bake({ unnamed });
+    ASSERT_EQ(generator->Results().size(), 1u);
+    OXTexture* texture = FirstTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetName(), "LightMap ");
+}
+
 TEST_F(LightmapGeneratorTest, ASpotLightRampsWithItsFallOffShape)
 {
     const float hotSpot = 30.0f * Pi / 180.0f;
