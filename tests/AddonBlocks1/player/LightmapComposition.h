@@ -3,7 +3,9 @@
 // floor of 10 × 10 in a room, a point lamp above it and a red box hovering
 // between them; a director's "Lightmap" block bakes the floor's lightmap
 // when the scene starts and multiplies it over the floor from then on. The
-// eye looks straight down on the floor.
+// eye looks straight down on the floor. A "Create Decal" on the floor,
+// fired when the scene starts, cuts a green decal out of it with the view
+// of a second camera, the sprayer, straight above a 2 × 2 square of floor.
 #include <cmath>
 
 #include "NuVector.h"
@@ -18,6 +20,16 @@ constexpr float EyeFov = 1.2f;
 constexpr float BoxHalf = 1.0f;
 const NuVector LampAt(2.0f, 7.0f, 0.5f);
 const NuVector BoxAt(-0.5f, 3.0f, 0.0f);
+const NuVector SprayerAt(3.0f, 4.0f, -3.0f);
+constexpr float SprayedHalf = 1.0f;
+// The sprayer's view is square; at its height it covers the half size.
+constexpr float SprayerFov = 2.0f * 0.24497866f; // 2 atan(1 / 4)
+
+inline bool InSprayedSquare(const NuVector& floor, float margin)
+{
+    return std::fabs(floor.x - SprayerAt.x) < SprayedHalf - margin &&
+           std::fabs(floor.z - SprayerAt.z) < SprayedHalf - margin;
+}
 
 // Whether the segment from a to b passes through the box (slab test).
 inline bool SegmentHitsBox(const NuVector& a, const NuVector& b)

@@ -2,7 +2,8 @@
 // well inside the box's shadow (by the slab test from the lamp) is dark,
 // every floor pixel well inside the light is bright, pixels where the box
 // itself hides the floor are passed over; the picture and the expected
-// mask are kept for a person to look at.
+// mask are kept for a person to look at. The decal sprayed on the floor
+// is green inside its square.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
@@ -17,7 +18,7 @@ namespace {
 
 using namespace lightmapcomposition;
 
-enum class Expected { Shadow, Lit, Unsure };
+enum class Expected { Shadow, Lit, Decal, Unsure };
 
 Expected ExpectedAt(int x, int y)
 {
@@ -31,8 +32,8 @@ Expected ExpectedAt(int x, int y)
             const NuVector floor = FloorUnderPixel(x + dx, y + dy);
             if (std::fabs(floor.x) > FloorHalf - 0.2f || std::fabs(floor.z) > FloorHalf - 0.2f)
                 return Expected::Unsure;
-            if (SegmentHitsBox(eye, floor))
-                return Expected::Unsure;
+            if (SegmentHitsBox(eye, floor) || InSprayedSquare(floor, -0.2f))
+                return InSprayedSquare(FloorUnderPixel(x, y), 0.2f) ? Expected::Decal : Expected::Unsure;
             shadowed += SegmentHitsBox(LampAt, NuVector(floor.x, 0.01f, floor.z)) ? 1 : 0;
             ++total;
         }
@@ -41,7 +42,7 @@ Expected ExpectedAt(int x, int y)
     return shadowed == 0 ? Expected::Lit : Expected::Unsure;
 }
 
-TEST(PlayerLightmap, TheBoxsShadowFallsOnTheFloorWhereTheLampCastsIt)
+TEST(PlayerLightmap, TheBoxsShadowAndTheDecalLieOnTheFloorWhereTheyBelong)
 {
     int width = 0;
     int height = 0;
@@ -56,6 +57,7 @@ TEST(PlayerLightmap, TheBoxsShadowFallsOnTheFloorWhereTheLampCastsIt)
     std::vector<unsigned char> mask(static_cast<size_t>(width) * height * 3, 128);
     int shadowPixels = 0;
     int litPixels = 0;
+    int decalPixels = 0;
     int wrong = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -67,6 +69,12 @@ TEST(PlayerLightmap, TheBoxsShadowFallsOnTheFloorWhereTheLampCastsIt)
                 ++shadowPixels;
                 wrong += brightness > 3 * 60 ? 1 : 0;
                 marked[0] = marked[1] = marked[2] = 0;
+            } else if (expected == Expected::Decal) {
+                ++decalPixels;
+                wrong += (rgb[1] < 150 || rgb[0] > 100) ? 1 : 0;
+                marked[0] = 0;
+                marked[1] = 255;
+                marked[2] = 0;
             } else if (expected == Expected::Lit) {
                 ++litPixels;
                 wrong += brightness < 3 * 120 ? 1 : 0;
@@ -78,7 +86,8 @@ TEST(PlayerLightmap, TheBoxsShadowFallsOnTheFloorWhereTheLampCastsIt)
     stbi_image_free(pixels);
     ASSERT_GT(shadowPixels, 1000);
     ASSERT_GT(litPixels, 10000);
-    EXPECT_LE(wrong, (shadowPixels + litPixels) / 100) << wrong << " pixels disagree with the mask";
+    ASSERT_GT(decalPixels, 500);
+    EXPECT_LE(wrong, (shadowPixels + litPixels + decalPixels) / 100) << wrong << " pixels disagree with the mask";
 }
 
 } // namespace

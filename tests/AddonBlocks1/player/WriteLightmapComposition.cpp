@@ -30,6 +30,8 @@ namespace {
 using namespace lightmapcomposition;
 
 constexpr int GenerateInput = 2;
+constexpr OXGUID CreateDecalGuid(0x27B71ADA, 0x22191538);
+enum DecalParameters { FrustumParameter, MaterialParameter, OffsetParameter, BackfaceParameter, PrelitParameter };
 enum Parameters { ReceiversParameter, OccludersParameter, LightsParameter, ResolutionParameter };
 
 class Builder
@@ -112,11 +114,10 @@ public:
         return group;
     }
 
-    // The director's script starts with the scene and fires the block's
-    // "Generate".
-    OXBehavior* Director(OXGUID guid)
+    // A script of the owner starts with the scene and fires the block's
+    // input.
+    OXBehavior* Started(OXBeObject* director, OXGUID guid, int input)
     {
-        auto* director = Make<OXBeObject>(OXCID_BEOBJECT, "Director");
         auto* script = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, "Script"));
         script->UseGraph();
         script->SetType(1);
@@ -128,7 +129,7 @@ public:
         script->AddSubBehavior(block);
         auto* link = OXBehaviorLink::Cast(m_Context->CreateObject(OXCID_BEHAVIORLINK));
         link->SetInBehaviorIO(script->GetInput(0));
-        link->SetOutBehaviorIO(block->GetInput(GenerateInput));
+        link->SetOutBehaviorIO(block->GetInput(input));
         script->AddSubBehaviorLink(link);
         return block;
     }
@@ -182,10 +183,23 @@ OXERROR WriteComposition(OXContext* context, const char* path)
         builder.Object("Floor", NuVector(), builder.Floor("Floor", FloorHalf, builder.Flat("Floor", NuColor(1, 1, 1))));
     builder.Object("Box", BoxAt, builder.Box("Box", BoxHalf, builder.Flat("Box", NuColor(0.9f, 0.1f, 0.1f))));
 
-    OXBehavior* lightmap = builder.Director(LightmapBlockGuid);
+    OXBehavior* lightmap =
+        builder.Started(builder.Make<OXBeObject>(OXCID_BEOBJECT, "Director"), LightmapBlockGuid, GenerateInput);
     builder.Value(lightmap, ReceiversParameter, builder.Group("Receivers", floor)->GetID());
     builder.Value(lightmap, LightsParameter, builder.Group("Lights", lamp)->GetID());
     builder.Value(lightmap, ResolutionParameter, 8.0f);
+
+    auto* sprayer = builder.Make<OXCamera>(OXCID_CAMERA, "Sprayer");
+    sprayer->SetPosition(&SprayerAt);
+    sprayer->SetOrientation(&down, &up);
+    sprayer->SetFov(SprayerFov);
+    sprayer->SetAspectRatio(1, 1);
+    sprayer->SetNearClip(0.5f);
+    sprayer->SetFarClip(10.0f);
+    OXBehavior* decal = builder.Started(floor, CreateDecalGuid, 0);
+    builder.Value(decal, FrustumParameter, sprayer->GetID());
+    builder.Value(decal, MaterialParameter, builder.Flat("Paint", NuColor(0.1f, 0.9f, 0.2f))->GetID());
+    builder.Value(decal, PrelitParameter, 0);
     return builder.Save(path);
 }
 
