@@ -8,6 +8,7 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -52,7 +53,7 @@ TEST(PlayerLightmap, TheBoxsShadowAndTheDecalLieOnTheFloorWhereTheyBelong)
     ASSERT_EQ(width, ShotWidth);
     ASSERT_EQ(height, ShotHeight);
     std::filesystem::create_directories(LIGHTMAP_PICTURES_DIR);
-    stbi_write_png((std::string(LIGHTMAP_PICTURES_DIR) + "/LightmapComposition.png").c_str(), width, height, 3, pixels,
+    stbi_write_png((std::string(LIGHTMAP_PICTURES_DIR) + "/" + LIGHTMAP_PICTURE).c_str(), width, height, 3, pixels,
                    width * 3);
     std::vector<unsigned char> mask(static_cast<size_t>(width) * height * 3, 128);
     int shadowPixels = 0;
@@ -89,5 +90,27 @@ TEST(PlayerLightmap, TheBoxsShadowAndTheDecalLieOnTheFloorWhereTheyBelong)
     ASSERT_GT(decalPixels, 500);
     EXPECT_LE(wrong, (shadowPixels + litPixels + decalPixels) / 100) << wrong << " pixels disagree with the mask";
 }
+
+#ifdef LIGHTMAP_SAME_AS
+// The frame drawn from the loaded lightmap is the frame drawn right after
+// baking, but for the few steps the lightmap's texture loses in the file.
+TEST(PlayerLightmap, TheLoadedLightmapDrawsTheFrameOfTheBake)
+{
+    int width = 0, height = 0, channels = 0;
+    int bakedWidth = 0, bakedHeight = 0, bakedChannels = 0;
+    unsigned char* loaded = stbi_load(LIGHTMAP_SHOT, &width, &height, &channels, 3);
+    unsigned char* baked = stbi_load(LIGHTMAP_SAME_AS, &bakedWidth, &bakedHeight, &bakedChannels, 3);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(baked, nullptr);
+    ASSERT_EQ(width, bakedWidth);
+    ASSERT_EQ(height, bakedHeight);
+    int differing = 0;
+    for (size_t index = 0; index < static_cast<size_t>(width) * height * 3; ++index)
+        differing += std::abs(static_cast<int>(loaded[index]) - static_cast<int>(baked[index])) > 24 ? 1 : 0;
+    stbi_image_free(loaded);
+    stbi_image_free(baked);
+    EXPECT_LE(differing, width * height / 200);
+}
+#endif
 
 } // namespace

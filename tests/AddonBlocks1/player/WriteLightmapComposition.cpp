@@ -1,6 +1,9 @@
 // Writes the composition that the player plays to show the lightmap (see
-// LightmapComposition.h).
+// LightmapComposition.h). With "baked" after the folders, the lightmap is
+// baked here and saved with the composition, whose script then only turns
+// the block on: the player draws the loaded lightmap without baking.
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "LightmapBlocks.h"
@@ -23,12 +26,14 @@
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
 #include "OXPluginManager.h"
+#include "StubRenderContext.h"
 #include "TestCompositionFile.h"
 
 namespace {
 
 using namespace lightmapcomposition;
 
+constexpr int OnInput = 0;
 constexpr int GenerateInput = 2;
 constexpr OXGUID CreateDecalGuid(0x27B71ADA, 0x22191538);
 enum DecalParameters { FrustumParameter, MaterialParameter, OffsetParameter, BackfaceParameter, PrelitParameter };
@@ -42,6 +47,8 @@ public:
         m_Level = OXLevel::Cast(context->CreateObject(OXCID_LEVEL, "Lightmap Level"));
         context->SetCurrentLevel(m_Level);
     }
+
+    void Keep(OXObject* object) { m_Saved.push_back(object); }
 
     template <class T>
     T* Make(OX_CLASSID classId, const char* name)
@@ -158,7 +165,32 @@ private:
     std::vector<OXObject*> m_Saved;
 };
 
-OXERROR WriteComposition(OXContext* context, const char* path)
+// The render engine's ambient colour of a new render context, which the
+// player's keeps.
+class PlayerAmbientContext : public StubRenderContext
+{
+public:
+    using StubRenderContext::StubRenderContext;
+    uint32_t GetAmbientLight() override { return 0xFF0F0F0Fu; }
+};
+
+// Bakes as the player would at the start, over a render context with the
+// player's ambient colour; the result texture joins the file.
+void BakeHere(OXContext* context, Builder& builder, OXBehavior& lightmap)
+{
+    PlayerAmbientContext render(context, "Baking");
+    context->GetBehaviorContext().CurrentRenderContext = &render;
+    lightmap.CallCallbackFunction(BehaviorCreatedMessage);
+    lightmap.ActivateInput(GenerateInput, 1);
+    lightmap.ExecuteFunction();
+    context->GetBehaviorContext().CurrentRenderContext = nullptr;
+    if (OXObject* texture = context->GetObjectByNameAndClass("Floor - face 0", OXCID_TEXTURE))
+        builder.Keep(texture);
+    else
+        std::printf("nothing baked\n");
+}
+
+OXERROR WriteComposition(OXContext* context, const char* path, bool baked)
 {
     Builder builder(context);
     auto* eye = builder.Make<OXCamera>(OXCID_CAMERA, "Eye");
@@ -184,7 +216,8 @@ OXERROR WriteComposition(OXContext* context, const char* path)
     builder.Object("Box", BoxAt, builder.Box("Box", BoxHalf, builder.Flat("Box", NuColor(0.9f, 0.1f, 0.1f))));
 
     OXBehavior* lightmap =
-        builder.Started(builder.Make<OXBeObject>(OXCID_BEOBJECT, "Director"), LightmapBlockGuid, GenerateInput);
+        builder.Started(builder.Make<OXBeObject>(OXCID_BEOBJECT, "Director"), LightmapBlockGuid,
+                        baked ? OnInput : GenerateInput);
     builder.Value(lightmap, ReceiversParameter, builder.Group("Receivers", floor)->GetID());
     builder.Value(lightmap, LightsParameter, builder.Group("Lights", lamp)->GetID());
     builder.Value(lightmap, ResolutionParameter, 8.0f);
@@ -200,7 +233,12 @@ OXERROR WriteComposition(OXContext* context, const char* path)
     builder.Value(decal, FrustumParameter, sprayer->GetID());
     builder.Value(decal, MaterialParameter, builder.Flat("Paint", NuColor(0.1f, 0.9f, 0.2f))->GetID());
     builder.Value(decal, PrelitParameter, 0);
-    return builder.Save(path);
+    if (baked)
+        BakeHere(context, builder, *lightmap);
+    const OXERROR written = builder.Save(path);
+    if (baked)
+        lightmap->CallCallbackFunction(BehaviorDeletedMessage);
+    return written;
 }
 
 } // namespace
@@ -208,7 +246,7 @@ OXERROR WriteComposition(OXContext* context, const char* path)
 int main(int argumentCount, char** arguments)
 {
     if (argumentCount < 4) {
-        std::printf("usage: WriteLightmapComposition <composition> <render engines> <building blocks>\n");
+        std::printf("usage: WriteLightmapComposition <composition> <render engines> <building blocks> [baked]\n");
         return 2;
     }
     OXStartUp();
@@ -217,7 +255,8 @@ int main(int argumentCount, char** arguments)
     OXContext* context = nullptr;
     if (OXCreateContext(&context, nullptr, 0, 0) != OX_OK || !context)
         return 1;
-    const OXERROR written = WriteComposition(context, arguments[1]);
+    const bool baked = argumentCount > 4 && std::string(arguments[4]) == "baked";
+    const OXERROR written = WriteComposition(context, arguments[1], baked);
     std::printf("saved %s: %d\n", arguments[1], written);
     OXCloseContext(context);
     OXShutdown();
