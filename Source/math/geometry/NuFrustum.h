@@ -2,6 +2,9 @@
 // View frustum: eight inputs (eye, unit axes, near rectangle, near and far
 // distances), then the terms and six planes that Update derives from them.
 // A point inside has a negative signed distance to every plane.
+#include <cmath>
+
+#include "NuMatrix.h"
 #include "NuPlane.h"
 #include "NuVector.h"
 
@@ -62,7 +65,33 @@ struct NuFrustum {
         SetSidePlane(BottomPlane, NuVector::Cross(bottomRight, bottomLeft));
     }
 
+    // The frustum moved by the matrix: the eye as a point, the axes as
+    // directions made unit again (a vanishing axis becomes zero), the near
+    // rectangle and distance scaled by the axes' lengths and the far
+    // distance kept at its ratio to the near one; then the planes again.
+    void Transform(const NuMatrix& matrix)
+    {
+        const float ratio = Near != 0.0f ? Far / Near : 0.0f;
+        Origin = NuMultiplyVector(matrix, Origin);
+        const float rightLength = MoveAxis(Right, matrix);
+        const float upLength = MoveAxis(Up, matrix);
+        const float dirLength = MoveAxis(Dir, matrix);
+        HalfWidth *= rightLength;
+        HalfHeight *= upLength;
+        Near *= dirLength;
+        Far = Near * ratio;
+        Update();
+    }
+
 private:
+    static float MoveAxis(NuVector& axis, const NuMatrix& matrix)
+    {
+        axis = NuRotateVector(matrix, axis);
+        const float length = std::sqrt(axis.SquareMagnitude());
+        axis = length > 0.0f ? axis * (1.0f / length) : NuVector(0.0f, 0.0f, 0.0f);
+        return length;
+    }
+
     // Side planes pass through the eye. The estimate-based normalisation is
     // applied twice to bring the normal closer to unit length.
     void SetSidePlane(NuPlane& plane, const NuVector& normal) const

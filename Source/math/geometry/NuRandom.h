@@ -10,3 +10,17 @@ constexpr int NU_RAND_MAX = 0x7FFF;
 void NuSrand(unsigned seed);
 // 0 to NU_RAND_MAX. Without NuSrand the state is seeded once from the clock.
 int NuRand();
+
+// A sequence of its own with the process generator's arithmetic, for
+// callers that must repeat their draws without touching the process state.
+struct NuRandomSequence
+{
+    explicit NuRandomSequence(unsigned seed) : State(seed) {}
+    // 0 to NU_RAND_MAX.
+    int Next()
+    {
+        State = State * 214013u + 2531011u;
+        return static_cast<int>((State >> 16) & 0x7FFF);
+    }
+    unsigned State;
+};
