@@ -1,0 +1,93 @@
+#pragma once
+// A bounding-volume hierarchy over the triangles of an indexed mesh, in the
+// mesh's own space: binned surface-area splits, nodes flattened depth first
+// (a node's left child follows it). A query gives a box test and a face
+// visitor; the tree only rejects faces whose corner box the test rejects,
+// so a caller that runs its own per-face test on what comes back gets the
+// same faces a walk over all faces would accept.
+//
+// Faces naming a vertex at or past the vertex count are left out; faces
+// with a coordinate that is not finite are "loose": every query visits them.
+// The tree holds no pointer into the mesh: it describes the positions it
+// was built from, and the owner drops it when they change.
+#include <cstdint>
+#include <vector>
+
+#include "NuVector.h"
+
+class NuFaceTree
+{
+public:
+    struct Node
+    {
+        NuVector Min;
+        // Leaf: the first of its faces in the face order; inner node: the
+        // index of its right child.
+        uint32_t Start = 0;
+        NuVector Max;
+        // Faces of a leaf, 0 for an inner node.
+        uint32_t Count = 0;
+    };
+    static_assert(sizeof(Node) == 32);
+
+    static constexpr int LeafFaces = 4;
+    // Deep enough for any tree Build makes (median splits past a depth).
+    static constexpr int MaxDepth = 96;
+
+    void Build(const void* positions, uint32_t stride, int vertexCount, const uint16_t* indices, int faceCount);
+    void Clear();
+
+    bool IsEmpty() const { return m_Nodes.empty() && m_Loose.empty(); }
+    const std::vector<Node>& Nodes() const { return m_Nodes; }
+    const std::vector<int>& LooseFaces() const { return m_Loose; }
+    // The box of every face in the tree, or an empty box (Min above Max).
+    NuVector RootMin() const { return m_Nodes.empty() ? NuVector(1.0f, 1.0f, 1.0f) : m_Nodes[0].Min; }
+    NuVector RootMax() const { return m_Nodes.empty() ? NuVector(0.0f, 0.0f, 0.0f) : m_Nodes[0].Max; }
+
+    // Calls visit(face) for the loose faces, then for each face of every
+    // leaf whose node boxes all pass boxTest(min, max); stops when visit
+    // returns true. Faces come in no particular order.
+    template <class BoxTest, class Visit>
+    void Query(BoxTest&& boxTest, Visit&& visit) const
+    {
+        for (int face : m_Loose)
+            if (visit(face))
+                return;
+        if (m_Nodes.empty())
+            return;
+        uint32_t stack[MaxDepth];
+        int depth = 0;
+        uint32_t node = 0;
+        for (;;) {
+            const Node& current = m_Nodes[node];
+            if (boxTest(current.Min, current.Max)) {
+                if (current.Count == 0) {
+                    stack[depth++] = current.Start;
+                    ++node;
+                    continue;
+                }
+                for (uint32_t slot = current.Start; slot < current.Start + current.Count; ++slot)
+                    if (visit(m_Faces[slot]))
+                        return;
+            }
+            if (depth == 0)
+                return;
+            node = stack[--depth];
+        }
+    }
+
+private:
+    struct Item
+    {
+        NuVector Min;
+        NuVector Max;
+        NuVector Centre;
+        int Face;
+    };
+
+    void Split(std::vector<Item>& items);
+
+    std::vector<Node> m_Nodes;
+    std::vector<int> m_Faces;
+    std::vector<int> m_Loose;
+};
