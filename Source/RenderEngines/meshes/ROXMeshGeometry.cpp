@@ -304,11 +304,11 @@ int IntersectSegment(OXMesh* mesh, const NuVector* origin, const NuVector* direc
         };
         const float magnitude = LargestMagnitude(*origin) + LargestMagnitude(*direction) +
                                 std::fmax(LargestMagnitude(tree->Tree.RootMin()), LargestMagnitude(tree->Tree.RootMax()));
-        const LineBoxTest boxTest(*origin, *direction, isSegment, tree->NormalSlack + RoundingShare * magnitude);
-        for (int face : tree->UnsteadyNormals)
+        const LineBoxTest boxTest(*origin, *direction, isSegment, tree->Tree.NormalSlack() + RoundingShare * magnitude);
+        for (int face : tree->Tree.UnsteadyNormals())
             testFace(face, classified ? sideOf(face) : 0);
         // Those faces sit in the tree too: each is tested once.
-        const std::vector<int>& unsteady = tree->UnsteadyNormals;
+        const std::vector<int>& unsteady = tree->Tree.UnsteadyNormals();
         tree->Tree.Query(boxTest, [&](int face) {
             if (!unsteady.empty() && std::binary_search(unsteady.begin(), unsteady.end(), face))
                 return false;

@@ -8,6 +8,13 @@ namespace {
 constexpr int BinCount = 16;
 // Past this depth nodes split at the median, which bounds the depth.
 constexpr int SurfaceAreaDepth = 48;
+// A stored normal this close (on every axis) to the corners' own normal
+// leaves a hit within the slack of the corners' box: where the stored plane
+// meets a line inside the face's projection, it lies off the true plane by
+// at most the normals' difference times the face's size, over the dominant
+// normal component (at least 1/sqrt(3)).
+constexpr float SteadyNormalTolerance = 1e-5f;
+constexpr float SlackPerSize = 12.0f * SteadyNormalTolerance;
 
 struct Bounds
 {
@@ -47,15 +54,21 @@ void NuFaceTree::Clear()
     m_Nodes.clear();
     m_Faces.clear();
     m_Loose.clear();
+    m_Smallest.clear();
+    m_Unsteady.clear();
+    m_NormalSlack = 0.0f;
 }
 
 void NuFaceTree::Build(const void* positions, uint32_t stride, int vertexCount, const uint16_t* indices,
-                       int faceCount)
+                       int faceCount, const void* normals, uint32_t normalStride)
 {
     Clear();
     if (!positions || !indices || faceCount <= 0 || vertexCount <= 0)
         return;
     const auto* base = static_cast<const uint8_t*>(positions);
+    if (normals)
+        FindUnsteadyNormals(base, stride, vertexCount, indices, faceCount, static_cast<const uint8_t*>(normals),
+                            normalStride);
     auto position = [&](int vertex) {
         return *reinterpret_cast<const NuVector*>(base + static_cast<size_t>(vertex) * stride);
     };
@@ -84,13 +97,27 @@ void NuFaceTree::Build(const void* positions, uint32_t stride, int vertexCount, 
         }
         items.push_back(item);
     }
-    if (!items.empty())
-        Split(items);
+    if (items.empty())
+        return;
+    Split(items);
+    // Children follow their parent, so a backward pass sees them first.
+    m_Smallest.assign(m_Nodes.size(), 0);
+    for (size_t node = m_Nodes.size(); node-- > 0;) {
+        const Node& current = m_Nodes[node];
+        if (current.Count) {
+            int smallest = m_Faces[current.Start];
+            for (uint32_t slot = current.Start + 1; slot < current.Start + current.Count; ++slot)
+                smallest = std::min(smallest, m_Faces[slot]);
+            m_Smallest[node] = smallest;
+        } else {
+            m_Smallest[node] = std::min(m_Smallest[node + 1], m_Smallest[current.Start]);
+        }
+    }
 }
 
 void NuFaceTree::Split(std::vector<Item>& items)
 {
-    m_Nodes.reserve(2 * items.size() / LeafFaces + 1);
+    m_Nodes.reserve(2 * items.size() / LeafSize + 1);
     m_Faces.reserve(items.size());
     std::vector<Task> tasks{ Task{ 0, items.size(), 0, -1 } };
     while (!tasks.empty()) {
@@ -109,7 +136,7 @@ void NuFaceTree::Split(std::vector<Item>& items)
         node.Min = bounds.Min;
         node.Max = bounds.Max;
         const size_t count = task.End - task.Start;
-        if (count <= static_cast<size_t>(LeafFaces)) {
+        if (count <= static_cast<size_t>(LeafSize)) {
             node.Start = static_cast<uint32_t>(m_Faces.size());
             node.Count = static_cast<uint32_t>(count);
             for (size_t item = task.Start; item < task.End; ++item)
@@ -190,4 +217,41 @@ void NuFaceTree::Split(std::vector<Item>& items)
         tasks.push_back(Task{ split, task.End, task.Depth + 1, static_cast<int64_t>(index) });
         tasks.push_back(Task{ task.Start, split, task.Depth + 1, -1 });
     }
+}
+
+void NuFaceTree::FindUnsteadyNormals(const uint8_t* positions, uint32_t stride, int vertexCount,
+                                     const uint16_t* indices, int faceCount, const uint8_t* normals,
+                                     uint32_t normalStride)
+{
+    auto position = [&](int vertex) {
+        return *reinterpret_cast<const NuVector*>(positions + static_cast<size_t>(vertex) * stride);
+    };
+    float largestSize = 0.0f;
+    for (int face = 0; face < faceCount; ++face) {
+        const uint16_t* corners = indices + 3 * static_cast<size_t>(face);
+        if (corners[0] >= vertexCount || corners[1] >= vertexCount || corners[2] >= vertexCount)
+            continue;
+        const NuVector p0 = position(corners[0]);
+        const NuVector p1 = position(corners[1]);
+        const NuVector p2 = position(corners[2]);
+        const NuVector n = CrossProduct(p1 - p0, p2 - p0);
+        const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        const NuVector stored = *reinterpret_cast<const NuVector*>(normals + static_cast<size_t>(face) * normalStride);
+        bool steady = length > 0.0f && std::isfinite(length);
+        if (steady) {
+            const NuVector unit = n * (1.0f / length);
+            for (int axis = 0; axis < 3; ++axis)
+                steady = steady && std::fabs(unit[axis] - stored[axis]) <= SteadyNormalTolerance;
+        }
+        if (!steady) {
+            m_Unsteady.push_back(face);
+            continue;
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            const float size = std::max(std::fabs(p1[axis] - p0[axis]),
+                                        std::max(std::fabs(p2[axis] - p0[axis]), std::fabs(p2[axis] - p1[axis])));
+            largestSize = std::max(largestSize, size);
+        }
+    }
+    m_NormalSlack = SlackPerSize * largestSize;
 }

@@ -30,16 +30,29 @@ public:
     };
     static_assert(sizeof(Node) == 32);
 
-    static constexpr int LeafFaces = 4;
+    static constexpr int LeafSize = 4;
     // Deep enough for any tree Build makes (median splits past a depth).
     static constexpr int MaxDepth = 96;
 
-    void Build(const void* positions, uint32_t stride, int vertexCount, const uint16_t* indices, int faceCount);
+    // With the face normals (one per face) the tree also lists the faces
+    // whose stored normal is not the normal of their corners (stale or
+    // degenerate): tests that cross a face's stored plane cannot bound such
+    // a face's hits by its corners.
+    void Build(const void* positions, uint32_t stride, int vertexCount, const uint16_t* indices, int faceCount,
+               const void* normals = nullptr, uint32_t normalStride = 0);
     void Clear();
 
     bool IsEmpty() const { return m_Nodes.empty() && m_Loose.empty(); }
     const std::vector<Node>& Nodes() const { return m_Nodes; }
     const std::vector<int>& LooseFaces() const { return m_Loose; }
+    // Ascending; empty without normals.
+    const std::vector<int>& UnsteadyNormals() const { return m_Unsteady; }
+    // How far (on any axis) a stored-plane hit of a steady face may lie
+    // outside its corners' box, from the small disagreement of normals left
+    // steady.
+    float NormalSlack() const { return m_NormalSlack; }
+    // The smallest face index under each node, for searches in face order.
+    const std::vector<int>& SmallestFaces() const { return m_Smallest; }
     // The box of every face in the tree, or an empty box (Min above Max).
     NuVector RootMin() const { return m_Nodes.empty() ? NuVector(1.0f, 1.0f, 1.0f) : m_Nodes[0].Min; }
     NuVector RootMax() const { return m_Nodes.empty() ? NuVector(0.0f, 0.0f, 0.0f) : m_Nodes[0].Max; }
@@ -76,6 +89,14 @@ public:
         }
     }
 
+    // Calls visit(face) for each face of a leaf.
+    template <class Visit>
+    void LeafFaces(const Node& leaf, Visit&& visit) const
+    {
+        for (uint32_t slot = leaf.Start; slot < leaf.Start + leaf.Count; ++slot)
+            visit(m_Faces[slot]);
+    }
+
 private:
     struct Item
     {
@@ -90,4 +111,10 @@ private:
     std::vector<Node> m_Nodes;
     std::vector<int> m_Faces;
     std::vector<int> m_Loose;
+    std::vector<int> m_Smallest;
+    std::vector<int> m_Unsteady;
+    float m_NormalSlack = 0.0f;
+
+    void FindUnsteadyNormals(const uint8_t* positions, uint32_t stride, int vertexCount, const uint16_t* indices,
+                             int faceCount, const uint8_t* normals, uint32_t normalStride);
 };

@@ -2,6 +2,8 @@
 // against faces and lines, the choice by precision and the hierarchy walks,
 // on small fixtures that show each rule.
 #include <cmath>
+#include <limits>
+#include <random>
 #include <utility>
 
 #include "CollisionManagerFixture.h"
@@ -141,6 +143,52 @@ TEST_F(CollisionTestsTest, LargeMeshesReportThePairTheDoubleLoopFindsFirst)
         EXPECT_EQ(collisions->FaceFaceIntersection(a, b), 1);
         EXPECT_EQ(collisions->GetTouchingFace(), touching);
         EXPECT_EQ(collisions->GetTouchedFace(), touched);
+    }
+}
+
+// Through the meshes' face trees against the walk: the same answer and the
+// same pair of faces, for bumpy spheres (some with degenerate faces) turned,
+// scaled and moved against each other, before and after damage (a NaN
+// corner, a lowered vertex count).
+TEST_F(CollisionTestsTest, FaceTreesFindThePairTheWalkFinds)
+{
+    std::mt19937 random(7301);
+    std::uniform_real_distribution<float> signedUnit(-1.0f, 1.0f);
+    for (int round = 0; round < 6; ++round) {
+        auto [vertices, faces] = SphereShape(14 + 4 * round, 18 + 3 * round);
+        for (NuVector& vertex : vertices)
+            vertex = vertex * (1.0f + 0.08f * signedUnit(random));
+        if (round % 3 == 2)
+            for (size_t face : { size_t(5), faces.size() / 3, faces.size() / 2 })
+                faces[face][2] = faces[face][1];
+        OXMesh* meshA = Mesh(vertices, faces);
+        OXMesh* meshB = Mesh(vertices, faces);
+        OX3dEntity* a = Shown("a", meshA);
+        OX3dEntity* b = Shown("b", meshB);
+        for (int stage = 0; stage < 2; ++stage) {
+            if (stage == 1) {
+                const NuVector notANumber(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f);
+                if (round % 2)
+                    meshB->SetVertexPosition(3, &notANumber);
+                meshA->SetVertexCount(meshA->GetVertexCount() - 7);
+            }
+            for (int pose = 0; pose < 25; ++pose) {
+                const NuVector offset(1.6f * signedUnit(random), 1.6f * signedUnit(random), 1.6f * signedUnit(random));
+                b->SetPosition(&offset);
+                b->Rotate(signedUnit(random), signedUnit(random), 1.0f, 3.0f * signedUnit(random));
+                // Uniform scales but for every fifth pose.
+                const float scale = 1.0f + 0.3f * signedUnit(random);
+                a->SetScale(scale, pose % 5 ? scale : 1.0f, scale);
+                const int walk = collisions->FaceFaceIntersectionByWalk(a, b);
+                const int touching = collisions->GetTouchingFace();
+                const int touched = collisions->GetTouchedFace();
+                ASSERT_EQ(collisions->FaceFaceIntersection(a, b), walk) << "round " << round << " stage " << stage << " pose " << pose;
+                if (!walk)
+                    continue;
+                EXPECT_EQ(collisions->GetTouchingFace(), touching) << "round " << round << " stage " << stage << " pose " << pose;
+                EXPECT_EQ(collisions->GetTouchedFace(), touched) << "round " << round << " stage " << stage << " pose " << pose;
+            }
+        }
     }
 }
 

@@ -131,7 +131,7 @@ TEST(NuFaceTree, VisitsEveryFaceWhoseBoxMeetsTheQueryOnce)
             wanted += expected.size();
         }
         if (faceCount >= 300) {
-            EXPECT_LT(visited, 4 * wanted + 200 * 2 * NuFaceTree::LeafFaces + 200 * tree.LooseFaces().size());
+            EXPECT_LT(visited, 4 * wanted + 200 * 2 * NuFaceTree::LeafSize + 200 * tree.LooseFaces().size());
         }
     }
 }
