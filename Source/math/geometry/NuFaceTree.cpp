@@ -55,6 +55,7 @@ void NuFaceTree::Clear()
     m_Faces.clear();
     m_Loose.clear();
     m_Smallest.clear();
+    m_Counts.clear();
     m_Unsteady.clear();
     m_NormalSlack = 0.0f;
 }
@@ -102,6 +103,7 @@ void NuFaceTree::Build(const void* positions, uint32_t stride, int vertexCount, 
     Split(items);
     // Children follow their parent, so a backward pass sees them first.
     m_Smallest.assign(m_Nodes.size(), 0);
+    m_Counts.assign(m_Nodes.size(), 0);
     for (size_t node = m_Nodes.size(); node-- > 0;) {
         const Node& current = m_Nodes[node];
         if (current.Count) {
@@ -109,8 +111,10 @@ void NuFaceTree::Build(const void* positions, uint32_t stride, int vertexCount, 
             for (uint32_t slot = current.Start + 1; slot < current.Start + current.Count; ++slot)
                 smallest = std::min(smallest, m_Faces[slot]);
             m_Smallest[node] = smallest;
+            m_Counts[node] = current.Count;
         } else {
             m_Smallest[node] = std::min(m_Smallest[node + 1], m_Smallest[current.Start]);
+            m_Counts[node] = m_Counts[node + 1] + m_Counts[current.Start];
         }
     }
 }

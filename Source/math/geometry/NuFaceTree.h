@@ -89,6 +89,38 @@ public:
         }
     }
 
+    // The faces that pass faceTest(face) under the nodes whose boxes pass
+    // boxTest(min, max); a node that inside(min, max) takes counts all its
+    // faces at once, so inside must imply faceTest for every face in it.
+    template <class BoxTest, class Inside, class FaceTest>
+    size_t Count(BoxTest&& boxTest, Inside&& inside, FaceTest&& faceTest) const
+    {
+        if (m_Nodes.empty())
+            return 0;
+        size_t count = 0;
+        uint32_t stack[MaxDepth];
+        int depth = 0;
+        uint32_t node = 0;
+        for (;;) {
+            const Node& current = m_Nodes[node];
+            if (boxTest(current.Min, current.Max)) {
+                if (inside(current.Min, current.Max)) {
+                    count += m_Counts[node];
+                } else if (current.Count == 0) {
+                    stack[depth++] = current.Start;
+                    ++node;
+                    continue;
+                } else {
+                    for (uint32_t slot = current.Start; slot < current.Start + current.Count; ++slot)
+                        count += faceTest(m_Faces[slot]) ? 1 : 0;
+                }
+            }
+            if (depth == 0)
+                return count;
+            node = stack[--depth];
+        }
+    }
+
     // Calls visit(face) for each face of a leaf.
     template <class Visit>
     void LeafFaces(const Node& leaf, Visit&& visit) const
@@ -112,6 +144,8 @@ private:
     std::vector<int> m_Faces;
     std::vector<int> m_Loose;
     std::vector<int> m_Smallest;
+    // The faces under each node.
+    std::vector<uint32_t> m_Counts;
     std::vector<int> m_Unsteady;
     float m_NormalSlack = 0.0f;
 

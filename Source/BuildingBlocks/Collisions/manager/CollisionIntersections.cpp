@@ -153,6 +153,100 @@ float LargestMagnitude(const NuBbox& box)
     return largest;
 }
 
+// Faces whose stored normal does not stand on them (stale, degenerate) may
+// meet faces whose boxes are apart, so they are paired as the walk pairs
+// them: with every face when it tests every pair (then the walk itself is
+// asked: false), else with the faces sharing a cell of its grid over a's
+// faces. face(ofA, index) gives a face as the pairs take it, push(faceA,
+// faceB) queues a pair.
+template <class FaceOf, class Push>
+bool PairUnsteadyFaces(const EntityGeometry& first, const NuFaceTree& treeA, const EntityGeometry& second,
+                       const NuFaceTree& treeB, const NuMatrix& bIntoA, const NuBbox& boxA, const NuBbox& boxB,
+                       const NuBbox& region, float padding, FaceOf&& face, Push&& push)
+{
+    std::vector<int> unsteadyA;
+    std::vector<int> unsteadyB;
+    for (int index : treeA.UnsteadyNormals())
+        if (!face(true, index).Culled)
+            unsteadyA.push_back(index);
+    for (int index : treeB.UnsteadyNormals())
+        if (!face(false, index).Culled)
+            unsteadyB.push_back(index);
+    if (unsteadyA.empty() && unsteadyB.empty())
+        return true;
+
+    // The walk's face lists: faces not left out by the other mesh's box,
+    // which is every face whose corner box meets it.
+    auto countMeeting = [](const NuFaceTree& tree, const EntityGeometry& geometry, const NuBbox& box) {
+        return tree.Count([&](const NuVector& low,
+                              const NuVector& high) { return BoxesMeet(low, high, box.Min, box.Max); },
+                          [&](const NuVector& low, const NuVector& high) {
+                              return BoxesMeet(low, low, box.Min, box.Max) && BoxesMeet(high, high, box.Min, box.Max);
+                          },
+                          [&](int index) {
+                              int corners[3];
+                              geometry.FaceVertices(index, corners);
+                              NuBbox faceBox;
+                              for (int corner : corners)
+                                  faceBox.Merge(geometry.Position(corner));
+                              return BoxesMeet(faceBox.Min, faceBox.Max, box.Min, box.Max);
+                          });
+    };
+    const size_t listedA = countMeeting(treeA, first, boxB);
+    const size_t listedB = countMeeting(treeB, second, boxA);
+    if (listedA * listedB <= GridFacePairs)
+        return false;
+
+    const FaceGridCells cells(region, listedA);
+    auto rangesMeet = [&](const NuBbox& box, const int (&low)[3], const int (&high)[3]) {
+        int boxLow[3];
+        int boxHigh[3];
+        if (!cells.CellRange(box, boxLow, boxHigh))
+            return false;
+        for (int axis = 0; axis < 3; ++axis)
+            if (boxLow[axis] > high[axis] || boxHigh[axis] < low[axis])
+                return false;
+        return true;
+    };
+    const NuVector grow(padding, padding, padding);
+    for (int faceB : unsteadyB) {
+        int low[3];
+        int high[3];
+        if (!cells.CellRange(face(false, faceB).Box, low, high))
+            continue;
+        const NuBbox reach = cells.Reach(low, high);
+        treeA.Query([&](const NuVector& min, const NuVector& max) { return BoxesMeet(min - grow, max + grow, reach.Min, reach.Max); },
+                    [&](int faceA) {
+                        const auto& entry = face(true, faceA);
+                        if (!entry.Culled && rangesMeet(entry.Box, low, high))
+                            push(faceA, faceB);
+                        return false;
+                    });
+    }
+    for (int faceA : unsteadyA) {
+        int low[3];
+        int high[3];
+        if (!cells.CellRange(face(true, faceA).Box, low, high))
+            continue;
+        const NuBbox reach = cells.Reach(low, high);
+        treeB.Query(
+            [&](const NuVector& min, const NuVector& max) {
+                NuBbox carried;
+                TransformBoxAABB(carried, NuBbox(min, max), bIntoA);
+                const float rounding = padding + CarriedBoxRounding * LargestMagnitude(carried);
+                const NuVector slack(rounding, rounding, rounding);
+                return BoxesMeet(carried.Min - slack, carried.Max + slack, reach.Min, reach.Max);
+            },
+            [&](int faceB) {
+                const auto& entry = face(false, faceB);
+                if (!entry.Culled && rangesMeet(entry.Box, low, high))
+                    push(faceA, faceB);
+                return false;
+            });
+    }
+    return true;
+}
+
 } // namespace
 
 int CollisionManager::BoxBoxIntersection(OX3dEntity* a, int hierarchyA, int orientedA, OX3dEntity* b, int hierarchyB,
@@ -267,12 +361,10 @@ int CollisionManager::FacesMeet(OX3dEntity* a, OX3dEntity* b, bool throughTrees)
         static_cast<size_t>(first.FaceCount) * static_cast<size_t>(second.FaceCount) > GridFacePairs) {
         const NuFaceTree* treeA = UsableTree(first);
         const NuFaceTree* treeB = UsableTree(second);
-        // Faces whose stored normal does not stand on them, or normals
-        // carried askew, may meet faces whose boxes are apart: the walk
-        // tests those.
+        // With normals carried askew faces may meet faces whose boxes are
+        // apart: the walk tests those.
         float scale = 0.0f;
-        if (treeA && treeB && treeA->UnsteadyNormals().empty() && treeB->UnsteadyNormals().empty() &&
-            IsSimilarity(bIntoA, scale)) {
+        if (treeA && treeB && IsSimilarity(bIntoA, scale)) {
             const int met = FacesMeetThroughTrees(*a, first, *treeA, second, *treeB, bIntoA, boxA, boxB, scale);
             if (met >= 0)
                 return met;
@@ -492,6 +584,8 @@ int CollisionManager::FacesMeetThroughTrees(OX3dEntity& a, const EntityGeometry&
         queue.push_back({ key(faceB, faceA), static_cast<uint32_t>(faceA), static_cast<uint32_t>(faceB), true });
         std::push_heap(queue.begin(), queue.end(), std::greater<>());
     };
+    if (!PairUnsteadyFaces(first, treeA, second, treeB, bIntoA, boxA, boxB, region, padding, face, pushFaces))
+        return -1;
     push(0u, 0u);
     while (!queue.empty()) {
         std::pop_heap(queue.begin(), queue.end(), std::greater<>());
