@@ -140,55 +140,47 @@ public:
     LineBoxTest(const NuVector& origin, const NuVector& direction, bool segment, float margin)
     {
         alignas(16) float inverse[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        alignas(16) float parallel[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (int axis = 0; axis < 3; ++axis) {
-            const bool along = std::fabs(direction[axis]) < ParallelComponent;
-            inverse[axis] = along ? 0.0f : 1.0f / direction[axis];
-            parallel[axis] = along ? -1.0f : 0.0f;
-        }
-        m_Origin = _mm_set_ps(0.0f, origin.z, origin.y, origin.x);
+        for (int axis = 0; axis < 3; ++axis)
+            inverse[axis] = std::fabs(direction[axis]) < ParallelComponent
+                                ? (direction[axis] < 0.0f ? -ParallelInverse : ParallelInverse)
+                                : 1.0f / direction[axis];
+        const __m128 origin4 = _mm_set_ps(0.0f, origin.z, origin.y, origin.x);
+        const __m128 margin4 = _mm_set_ps(0.0f, margin, margin, margin);
         m_Inverse = _mm_load_ps(inverse);
-        m_Parallel = _mm_cmplt_ps(_mm_load_ps(parallel), _mm_setzero_ps());
-        m_Margin = _mm_set1_ps(margin);
-        m_Enter = -4.0f * NuEpsilon;
-        m_Exit = segment ? 1.0f + 4.0f * NuEpsilon : INFINITY;
+        m_LowOffset = _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(origin4, margin4));
+        m_HighOffset = _mm_sub_ps(margin4, origin4);
+        m_Enter = _mm_set_ss(-4.0f * NuEpsilon);
+        m_Exit = _mm_set_ss(segment ? 1.0f + 4.0f * NuEpsilon : INFINITY);
     }
 
+    // The boxes are a face tree's nodes: each corner is followed by four
+    // more bytes, which the fourth lane reads and no result uses.
     bool operator()(const NuVector& minimum, const NuVector& maximum) const
     {
-        const __m128 low = _mm_sub_ps(_mm_set_ps(0.0f, minimum.z, minimum.y, minimum.x), m_Margin);
-        const __m128 high = _mm_add_ps(_mm_set_ps(0.0f, maximum.z, maximum.y, maximum.x), m_Margin);
-        // A slab the line runs along holds it all the way or not at all.
-        const __m128 outside = _mm_or_ps(_mm_cmplt_ps(m_Origin, low), _mm_cmpgt_ps(m_Origin, high));
-        if (_mm_movemask_ps(_mm_and_ps(outside, m_Parallel)) & 7)
-            return false;
-        const __m128 toLow = _mm_mul_ps(_mm_sub_ps(low, m_Origin), m_Inverse);
-        const __m128 toHigh = _mm_mul_ps(_mm_sub_ps(high, m_Origin), m_Inverse);
-        const __m128 infinite = _mm_set1_ps(INFINITY);
-        const __m128 nearer = _mm_or_ps(_mm_andnot_ps(m_Parallel, _mm_min_ps(toLow, toHigh)),
-                                        _mm_and_ps(m_Parallel, _mm_sub_ps(_mm_setzero_ps(), infinite)));
-        const __m128 farther = _mm_or_ps(_mm_andnot_ps(m_Parallel, _mm_max_ps(toLow, toHigh)),
-                                         _mm_and_ps(m_Parallel, infinite));
-        alignas(16) float enters[4];
-        alignas(16) float exits[4];
-        _mm_store_ps(enters, nearer);
-        _mm_store_ps(exits, farther);
-        const float enter = std::max(std::max(enters[0], enters[1]), std::max(enters[2], m_Enter));
-        const float exit = std::min(std::min(exits[0], exits[1]), std::min(exits[2], m_Exit));
-        return enter <= exit;
+        const __m128 toLow = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(&minimum.x), m_LowOffset), m_Inverse);
+        const __m128 toHigh = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(&maximum.x), m_HighOffset), m_Inverse);
+        const __m128 nearer = _mm_min_ps(toLow, toHigh);
+        const __m128 farther = _mm_max_ps(toLow, toHigh);
+        const __m128 enter = _mm_max_ss(_mm_max_ss(nearer, _mm_shuffle_ps(nearer, nearer, _MM_SHUFFLE(1, 1, 1, 1))),
+                                        _mm_max_ss(_mm_shuffle_ps(nearer, nearer, _MM_SHUFFLE(2, 2, 2, 2)), m_Enter));
+        const __m128 exit = _mm_min_ss(_mm_min_ss(farther, _mm_shuffle_ps(farther, farther, _MM_SHUFFLE(1, 1, 1, 1))),
+                                       _mm_min_ss(_mm_shuffle_ps(farther, farther, _MM_SHUFFLE(2, 2, 2, 2)), m_Exit));
+        return _mm_comile_ss(enter, exit);
     }
 
 private:
     // A component this small moves the line by far less than the margin
-    // over any distance at which a face test still finds a crossing.
+    // over any distance at which a face test still finds a crossing; its
+    // slab is crossed at parameters so large that only a box beside the
+    // line on that axis can still pass, which costs a visit, not a hit.
     static constexpr float ParallelComponent = 1e-30f;
+    static constexpr float ParallelInverse = 1e30f;
 
-    __m128 m_Origin;
     __m128 m_Inverse;
-    __m128 m_Parallel;
-    __m128 m_Margin;
-    float m_Enter;
-    float m_Exit;
+    __m128 m_LowOffset;
+    __m128 m_HighOffset;
+    __m128 m_Enter;
+    __m128 m_Exit;
 };
 
 bool IsFinite(const NuVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
