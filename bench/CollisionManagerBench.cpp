@@ -1,8 +1,8 @@
 // The collision manager's exact tests and detection. FaceFaceIntersection
 // on two overlapping spheres of 1k, 5k and 20k faces each, beside FCL's BVH
 // mesh collision of the same pair (its hierarchies built once, outside the
-// timing) asked for the first contact; ours culls faces by outcodes and
-// then tests face pairs, with no hierarchy to keep up when meshes deform.
+// timing) asked for the first contact; ours walks both meshes' face trees
+// (built on the first test and kept) for the first pair in face order.
 // Then DetectCollision of a box swept through a 1k-face sphere with 10
 // detection and 8 replacement steps, filling every impact field. After the
 // run one line per size prints the ratio of our time to FCL's (above 1,
@@ -31,9 +31,9 @@ namespace {
 
 constexpr int Rings[] = { 20, 50, 100 };
 constexpr int Segments[] = { 25, 50, 100 };
-// Face pairs found by brute force after the outcode culling, against a
-// bounding-volume hierarchy walk.
-constexpr double TargetRatio = 20.0;
+// Both walk two hierarchies; ours looks for the first pair in face order,
+// FCL for any contact.
+constexpr double TargetRatio = 5.0;
 
 struct Sphere
 {

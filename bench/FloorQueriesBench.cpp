@@ -34,9 +34,9 @@ constexpr int Characters = 100;
 constexpr int Probes = 4;
 constexpr int BoxFloors = 20;
 constexpr float Extent = 200.0f;
-// Every face of the terrain is a candidate of every query that the floor's
-// box does not reject, where Bullet descends its tree.
-constexpr double TargetRatio = 100.0;
+// Both descend a tree over the terrain's faces; ours also walks the floor
+// list and the box floors.
+constexpr double TargetRatio = 10.0;
 
 float Height(float x, float z) { return 2.0f * std::sin(x * 0.05f) * std::cos(z * 0.07f); }
 

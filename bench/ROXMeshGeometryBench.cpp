@@ -1,8 +1,9 @@
 // Ray tests against a 50,000-face sphere of two-sided faces: 10,000 segments
-// through IntersectMeshSegment, a linear pass over the faces with the vertex
-// classification rejecting most of them, beside Embree's rtcIntersect1 over
-// its BVH, whose build is timed apart. After the run one line prints the
-// time ratio (ours / peer) with the target beside it.
+// and 10,000 rays through IntersectMeshSegment, which walks the mesh's face
+// tree (built on the first test and kept), beside Embree's rtcIntersect1
+// over its BVH, whose build is timed apart; the face tree's own build beside
+// Embree's. After the run one line per pair prints the time ratio
+// (ours / peer) with the target beside it.
 #include "BenchRatio.h"
 #include "BenchRenderEngine.h"
 
@@ -75,10 +76,8 @@ std::vector<Segment> Segments()
     return segments;
 }
 
-void BM_IntersectMeshSegment(benchmark::State& state)
+ROXMesh* MakeSphereMesh(BenchRenderEngine& engine, const Sphere& sphere)
 {
-    BenchRenderEngine engine;
-    const Sphere sphere = MakeSphere();
     auto* mesh = engine.Create<ROXMesh>(OXCID_MESH, "Sphere");
     const int vertexCount = static_cast<int>(sphere.Positions.size() / 3);
     mesh->SetVertexCount(vertexCount);
@@ -98,20 +97,42 @@ void BM_IntersectMeshSegment(benchmark::State& state)
     auto* material = engine.Create<OXMaterial>(OXCID_MATERIAL, "Two-sided");
     material->SetTwoSided(1);
     mesh->SetAllFacesMaterial(material);
+    return mesh;
+}
+
+// Segments (range 1) or the rays along them (range 0).
+void BM_IntersectMeshSegment(benchmark::State& state)
+{
+    BenchRenderEngine engine;
+    const Sphere sphere = MakeSphere();
+    ROXMesh* mesh = MakeSphereMesh(engine, sphere);
+    const int segment = static_cast<int>(state.range(0));
     const std::vector<Segment> segments = Segments();
     const NuMatrix identity = NuMatrix::Identity();
     int hits = 0;
     for (auto _ : state) {
         hits = 0;
-        for (const Segment& segment : segments) {
+        for (const Segment& line : segments) {
             OXRayIntersectionDesc found;
-            hits += IntersectMeshSegment(mesh, &segment.Origin, &segment.Direction, &found, 1, &identity) ? 1 : 0;
+            hits += IntersectMeshSegment(mesh, &line.Origin, &line.Direction, &found, segment, &identity) ? 1 : 0;
         }
         benchmark::DoNotOptimize(hits);
     }
-    state.counters["faces"] = faceCount;
+    state.counters["faces"] = mesh->GetFaceCount();
     state.counters["hit_segments"] = hits;
     state.SetItemsProcessed(state.iterations() * RayCount);
+}
+
+// The face tree rebuilt after every change of the positions.
+void BM_FaceTreeBuild(benchmark::State& state)
+{
+    BenchRenderEngine engine;
+    const Sphere sphere = MakeSphere();
+    ROXMesh* mesh = MakeSphereMesh(engine, sphere);
+    for (auto _ : state) {
+        mesh->PositionsChanged();
+        benchmark::DoNotOptimize(mesh->GetFaceTree());
+    }
 }
 
 class EmbreeSphere
@@ -158,8 +179,10 @@ void BM_EmbreeBuild(benchmark::State& state)
     }
 }
 
+// Range 1: segments (tfar 1); range 0: rays.
 void BM_EmbreeIntersect1(benchmark::State& state)
 {
+    const float reach = state.range(0) ? 1.0f : std::numeric_limits<float>::infinity();
     const Sphere sphere = MakeSphere();
     const EmbreeSphere embree(sphere);
     const std::vector<Segment> segments = Segments();
@@ -177,7 +200,7 @@ void BM_EmbreeIntersect1(benchmark::State& state)
             query.ray.dir_y = segment.Direction.y;
             query.ray.dir_z = segment.Direction.z;
             query.ray.tnear = 0.0f;
-            query.ray.tfar = 1.0f;
+            query.ray.tfar = reach;
             query.ray.mask = 0xFFFFFFFFu;
             query.hit.geomID = RTC_INVALID_GEOMETRY_ID;
             query.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
@@ -190,9 +213,13 @@ void BM_EmbreeIntersect1(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * RayCount);
 }
 
-BENCHMARK(BM_IntersectMeshSegment)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IntersectMeshSegment)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FaceTreeBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmbreeBuild)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EmbreeIntersect1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmbreeIntersect1)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// Ours counts every face a line meets (Embree stops at the nearest).
+constexpr double TargetRatio = 5.0;
 
 } // namespace
 
@@ -201,12 +228,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     BenchRatio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // A linear pass cannot keep up with a BVH: the target bounds the cost of
-    // staying without one.
-    BenchRatio::PrintRatio("BM_IntersectMeshSegment", "BM_EmbreeIntersect1",
-                           "Embree's rtcIntersect1 over its BVH, built apart (target 2000 or less)");
-    BenchRatio::PrintRatio("BM_IntersectMeshSegment", "BM_EmbreeBuild",
-                           "Embree's BVH build alone (target 200 or less)");
+    BenchRatio::PrintRatio("BM_IntersectMeshSegment/1", "BM_EmbreeIntersect1/1",
+                           "Embree's rtcIntersect1 over its BVH, built apart (segments)", TargetRatio);
+    BenchRatio::PrintRatio("BM_IntersectMeshSegment/0", "BM_EmbreeIntersect1/0",
+                           "Embree's rtcIntersect1 over its BVH, built apart (rays)", TargetRatio);
+    BenchRatio::PrintRatio("BM_FaceTreeBuild", "BM_EmbreeBuild", "Embree's BVH build", TargetRatio);
     benchmark::Shutdown();
     return 0;
 }

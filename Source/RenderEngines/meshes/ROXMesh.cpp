@@ -12,6 +12,7 @@
 #include "OXSceneCast.h"
 #include "ROXDependencyNames.h"
 #include "ROXMaterial.h"
+#include "ROXMeshFaceTree.h"
 #include "ROXProgressiveMesh.h"
 #include "ROXRenderContext.h"
 #include "ROXRenderManager.h"
@@ -230,6 +231,7 @@ int ROXMesh::SetVertexCount(int count)
             (*m_VertexWeights)[index] = 0.0f;
     }
     m_Flags &= ~OX_MESH_BOUNDS_VALID;
+    ++m_GeometryRevision;
     return 1;
 }
 
@@ -364,6 +366,7 @@ void ROXMesh::PositionsChanged()
 {
     m_Flags = (m_Flags & ~OX_MESH_BOUNDS_VALID) | OX_MESH_POSITIONS_DIRTY;
     m_UnchangedDrawCount = 0;
+    ++m_GeometryRevision;
 }
 
 void ROXMesh::UVsChanged()
@@ -384,7 +387,11 @@ void ROXMesh::ColorsChanged()
     m_UnchangedDrawCount = 0;
 }
 
-void ROXMesh::FacesChanged() { m_Flags &= ~(OX_MESH_GROUPS_VALID | OX_MESH_TRANSPARENCY_KNOWN); }
+void ROXMesh::FacesChanged()
+{
+    m_Flags &= ~(OX_MESH_GROUPS_VALID | OX_MESH_TRANSPARENCY_KNOWN);
+    ++m_GeometryRevision;
+}
 
 // Faces
 

@@ -13,6 +13,7 @@
 #include "XArray.h"
 
 #include <cstdint>
+#include <memory>
 
 class OXRasterizerContext;
 class OXRenderCallbackList;
@@ -23,6 +24,7 @@ struct OXDrawPrimitiveData;
 struct OXMaterialGroup;
 struct OXProgressiveMeshData;
 struct OXVertexArray;
+struct ROXMeshFaceTree;
 
 struct OXMeshFace {
     // Unit face normal; zero until built or for a degenerate face.
@@ -196,6 +198,9 @@ public:
                                            int temporary = 0) override;
     int RemoveMaterialGroupPostRenderCallback(OXMeshGroupRenderCallback function, void* argument) override;
     int RemoveChannelByMaterial2(OXMaterial* material) override { return RemoveChannelByMaterial(material); }
+    const NuFaceTree* GetFaceTree() override;
+    // The hierarchy with what the ray tests need beside it; null without faces.
+    const ROXMeshFaceTree* GetFaceTreeRecord();
 
     // Render data.
     int BuildMaterialGroups();
@@ -303,6 +308,10 @@ protected:
     OXProgressiveMeshData* m_Progressive = nullptr;
     OXRenderCallbackList* m_RenderCallbacks = nullptr;
     OXRenderCallbackList* m_MaterialGroupCallbacks = nullptr;
+    // Counts the changes of positions, faces and face normals; the face
+    // tree was built at one of them.
+    uint32_t m_GeometryRevision = 0;
+    std::unique_ptr<ROXMeshFaceTree> m_FaceTree;
 };
 
 // Refreshes a material group's private vertices from the mesh: everything

@@ -35,6 +35,7 @@ NuVector Cross(const NuVector& a, const NuVector& b)
 
 void ROXMesh::ComputeFaceNormals()
 {
+    ++m_GeometryRevision;
     const int vertexCount = m_Vertices.Size();
     for (int face = 0; face < m_Faces.Size(); ++face) {
         const uint16_t* corners = &m_FaceIndices[3 * face];
@@ -256,6 +257,7 @@ void ROXMesh::CompactUsedVertices(XArray<int32_t>& table)
         m_VertexColors.Resize(remaining);
         TrimPerVertexArrays(remaining);
         m_Flags &= ~OX_MESH_BOUNDS_VALID;
+        ++m_GeometryRevision;
         for (int index = 0; index < m_FaceIndices.Size(); ++index) {
             const int source = m_FaceIndices[index];
             m_FaceIndices[index] = static_cast<uint16_t>(source < vertexCount && table[source] >= 0 ? table[source] : 0);

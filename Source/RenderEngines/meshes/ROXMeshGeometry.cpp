@@ -10,9 +10,11 @@
 #include "OXRenderContext.h"
 #include "OXTexture.h"
 #include "ROXMesh.h"
+#include "ROXMeshFaceTree.h"
 
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -27,6 +29,11 @@ namespace {
 constexpr float SmallestSquaredLength = 1.1920929e-7f;
 constexpr int ClassifiedFaceCount = 16;
 constexpr float NoHitDistance = 1e35f;
+// From this many faces the ray test goes through the mesh's face tree.
+constexpr int TreeFaceCount = 64;
+// The share of the coordinates' magnitude that node boxes grow by, far
+// above the rounding of a face test.
+constexpr float RoundingShare = 1e-5f;
 
 enum TextureAddressMode { TextureWrap = 1, TextureMirror = 2, TextureClamp = 3, TextureBorder = 4 };
 
@@ -89,23 +96,96 @@ T& StridedElement(void* base, uint32_t stride, int index)
 
 // The two planes through the line: vertices all on one side of either make
 // the whole mesh a miss, and faces whose corners share a side are skipped.
-std::vector<uint32_t> ClassifyVertices(const NuVector& origin, const NuVector& direction, void* positions,
-                                       uint32_t stride, int vertexCount)
+class LineSides
 {
-    NuVector side = CrossProduct(direction, NuVector(0.0f, 1.0f, 0.0f));
-    if (DotProduct(side, side) < SmallestSquaredLength)
-        side = CrossProduct(direction, NuVector(1.0f, 0.0f, 0.0f));
-    const NuVector h = CrossProduct(direction, side);
-    const NuVector g = CrossProduct(direction, h);
-    const float gOrigin = DotProduct(g, origin);
-    const float hOrigin = DotProduct(h, origin);
-    std::vector<uint32_t> codes(vertexCount);
-    for (int vertex = 0; vertex < vertexCount; ++vertex) {
-        const NuVector& p = StridedElement<NuVector>(positions, stride, vertex);
-        codes[vertex] = (DotProduct(g, p) >= gOrigin ? 2u : 1u) | (DotProduct(h, p) >= hOrigin ? 8u : 4u);
+public:
+    LineSides(const NuVector& origin, const NuVector& direction)
+    {
+        NuVector side = CrossProduct(direction, NuVector(0.0f, 1.0f, 0.0f));
+        if (DotProduct(side, side) < SmallestSquaredLength)
+            side = CrossProduct(direction, NuVector(1.0f, 0.0f, 0.0f));
+        m_H = CrossProduct(direction, side);
+        m_G = CrossProduct(direction, m_H);
+        m_GOrigin = DotProduct(m_G, origin);
+        m_HOrigin = DotProduct(m_H, origin);
     }
+
+    uint32_t Code(const NuVector& p) const
+    {
+        return (DotProduct(m_G, p) >= m_GOrigin ? 2u : 1u) | (DotProduct(m_H, p) >= m_HOrigin ? 8u : 4u);
+    }
+
+private:
+    NuVector m_G;
+    NuVector m_H;
+    float m_GOrigin = 0.0f;
+    float m_HOrigin = 0.0f;
+};
+
+std::vector<uint32_t> ClassifyVertices(const LineSides& sides, void* positions, uint32_t stride, int vertexCount)
+{
+    std::vector<uint32_t> codes(vertexCount);
+    for (int vertex = 0; vertex < vertexCount; ++vertex)
+        codes[vertex] = sides.Code(StridedElement<NuVector>(positions, stride, vertex));
     return codes;
 }
+
+// Node boxes grown by a margin against the ray or segment: the margin
+// covers the rounding of the face tests and the slack of stored normals,
+// and the parameter range the plane crossing accepts. The three slabs go
+// side by side in one register.
+class LineBoxTest
+{
+public:
+    LineBoxTest(const NuVector& origin, const NuVector& direction, bool segment, float margin)
+    {
+        alignas(16) float inverse[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        for (int axis = 0; axis < 3; ++axis)
+            inverse[axis] = std::fabs(direction[axis]) < ParallelComponent
+                                ? (direction[axis] < 0.0f ? -ParallelInverse : ParallelInverse)
+                                : 1.0f / direction[axis];
+        const __m128 origin4 = _mm_set_ps(0.0f, origin.z, origin.y, origin.x);
+        const __m128 margin4 = _mm_set_ps(0.0f, margin, margin, margin);
+        m_Inverse = _mm_load_ps(inverse);
+        m_LowOffset = _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(origin4, margin4));
+        m_HighOffset = _mm_sub_ps(margin4, origin4);
+        m_Enter = _mm_set_ss(-4.0f * NuEpsilon);
+        m_Exit = _mm_set_ss(segment ? 1.0f + 4.0f * NuEpsilon : INFINITY);
+    }
+
+    // The boxes are a face tree's nodes: each corner is followed by four
+    // more bytes, which the fourth lane reads and no result uses.
+    bool operator()(const NuVector& minimum, const NuVector& maximum) const
+    {
+        const __m128 toLow = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(&minimum.x), m_LowOffset), m_Inverse);
+        const __m128 toHigh = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(&maximum.x), m_HighOffset), m_Inverse);
+        const __m128 nearer = _mm_min_ps(toLow, toHigh);
+        const __m128 farther = _mm_max_ps(toLow, toHigh);
+        const __m128 enter = _mm_max_ss(_mm_max_ss(nearer, _mm_shuffle_ps(nearer, nearer, _MM_SHUFFLE(1, 1, 1, 1))),
+                                        _mm_max_ss(_mm_shuffle_ps(nearer, nearer, _MM_SHUFFLE(2, 2, 2, 2)), m_Enter));
+        const __m128 exit = _mm_min_ss(_mm_min_ss(farther, _mm_shuffle_ps(farther, farther, _MM_SHUFFLE(1, 1, 1, 1))),
+                                       _mm_min_ss(_mm_shuffle_ps(farther, farther, _MM_SHUFFLE(2, 2, 2, 2)), m_Exit));
+        return _mm_comile_ss(enter, exit);
+    }
+
+private:
+    // A component this small moves the line by far less than the margin
+    // over any distance at which a face test still finds a crossing; its
+    // slab is crossed at parameters so large that only a box beside the
+    // line on that axis can still pass, which costs a visit, not a hit.
+    static constexpr float ParallelComponent = 1e-30f;
+    static constexpr float ParallelInverse = 1e30f;
+
+    __m128 m_Inverse;
+    __m128 m_LowOffset;
+    __m128 m_HighOffset;
+    __m128 m_Enter;
+    __m128 m_Exit;
+};
+
+bool IsFinite(const NuVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+float LargestMagnitude(const NuVector& v) { return std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))); }
 
 struct FaceHit {
     int Face = -1;
@@ -163,8 +243,8 @@ void InterpolateOnScreen(OXMesh* mesh, OXMaterial* material, OXRayIntersectionDe
     description->V = c0 * uvs[0][1] + c1 * uvs[1][1] + c2 * uvs[2][1];
 }
 
-int IntersectSegmentWithMesh(OXMesh* mesh, const NuVector* origin, const NuVector* direction,
-                             OXRayIntersectionDesc* description, int segment, const NuMatrix* entityWorld)
+int IntersectSegment(OXMesh* mesh, const NuVector* origin, const NuVector* direction,
+                     OXRayIntersectionDesc* description, int segment, const NuMatrix* entityWorld, bool throughTree)
 {
     if (!mesh || !origin || !direction)
         return 0;
@@ -176,26 +256,18 @@ int IntersectSegmentWithMesh(OXMesh* mesh, const NuVector* origin, const NuVecto
     if (faceCount <= 0 || vertexCount <= 0 || !positions || !indices)
         return 0;
 
-    std::vector<uint32_t> codes;
-    if (faceCount >= ClassifiedFaceCount) {
-        codes = ClassifyVertices(*origin, *direction, positions, positionStride, vertexCount);
-        uint32_t common = 0xFFFFFFFF;
-        for (uint32_t code : codes)
-            common &= code;
-        if (common)
-            return 0;
-    }
-
+    const LineSides sides(*origin, *direction);
+    const bool classified = faceCount >= ClassifiedFaceCount;
     const NuRay ray(*origin, *direction);
     const bool isSegment = segment != 0;
     int hitCount = 0;
     FaceHit best;
-    for (int face = 0; face < faceCount; ++face) {
+    // The nearest hit; among equally near ones the first face, as a walk in
+    // face order finds it.
+    auto testFace = [&](int face, uint32_t sharedSide) {
         const uint16_t* corners = indices + 3 * face;
-        if (!FaceIsValid(corners, vertexCount))
-            continue;
-        if (!codes.empty() && (codes[corners[0]] & codes[corners[1]] & codes[corners[2]]))
-            continue;
+        if (sharedSide)
+            return;
         OXMaterial* material = mesh->GetFaceMaterial(face);
         const bool twoSided = material && material->IsTwoSided();
         const NuVector* normal = mesh->GetFaceNormal(face);
@@ -205,10 +277,52 @@ int IntersectSegmentWithMesh(OXMesh* mesh, const NuVector* origin, const NuVecto
                       StridedElement<NuVector>(positions, positionStride, corners[1]),
                       StridedElement<NuVector>(positions, positionStride, corners[2]),
                       normal ? *normal : NuVector(0.0f, 0.0f, 0.0f), distance, axis1, axis2))
-            continue;
+            return;
         ++hitCount;
-        if (distance < best.Distance)
+        if (distance < best.Distance || (distance == best.Distance && face < best.Face))
             best = FaceHit{face, distance, axis1, axis2};
+    };
+
+    ROXMesh* renderMesh = throughTree && faceCount >= TreeFaceCount ? ROXMesh::Cast(mesh) : nullptr;
+    const ROXMeshFaceTree* tree = renderMesh && IsFinite(*origin) && IsFinite(*direction)
+                                      ? renderMesh->GetFaceTreeRecord()
+                                      : nullptr;
+    if (tree) {
+        auto sideOf = [&](int face) {
+            const uint16_t* corners = indices + 3 * face;
+            return sides.Code(StridedElement<NuVector>(positions, positionStride, corners[0])) &
+                   sides.Code(StridedElement<NuVector>(positions, positionStride, corners[1])) &
+                   sides.Code(StridedElement<NuVector>(positions, positionStride, corners[2]));
+        };
+        const float magnitude = LargestMagnitude(*origin) + LargestMagnitude(*direction) +
+                                std::fmax(LargestMagnitude(tree->Tree.RootMin()), LargestMagnitude(tree->Tree.RootMax()));
+        const LineBoxTest boxTest(*origin, *direction, isSegment, tree->Tree.NormalSlack() + RoundingShare * magnitude);
+        for (int face : tree->Tree.UnsteadyNormals())
+            testFace(face, classified ? sideOf(face) : 0);
+        // Those faces sit in the tree too: each is tested once.
+        const std::vector<int>& unsteady = tree->Tree.UnsteadyNormals();
+        tree->Tree.Query(boxTest, [&](int face) {
+            if (!unsteady.empty() && std::binary_search(unsteady.begin(), unsteady.end(), face))
+                return false;
+            testFace(face, classified ? sideOf(face) : 0);
+            return false;
+        });
+    } else {
+        std::vector<uint32_t> codes;
+        if (classified) {
+            codes = ClassifyVertices(sides, positions, positionStride, vertexCount);
+            uint32_t common = 0xFFFFFFFF;
+            for (uint32_t code : codes)
+                common &= code;
+            if (common)
+                return 0;
+        }
+        for (int face = 0; face < faceCount; ++face) {
+            const uint16_t* corners = indices + 3 * face;
+            if (!FaceIsValid(corners, vertexCount))
+                continue;
+            testFace(face, codes.empty() ? 0 : codes[corners[0]] & codes[corners[1]] & codes[corners[2]]);
+        }
     }
     if (!hitCount || !description || best.Face < 0)
         return hitCount;
@@ -239,6 +353,12 @@ int IntersectSegmentWithMesh(OXMesh* mesh, const NuVector* origin, const NuVecto
     description->Distance = best.Distance;
     description->Face = best.Face;
     return hitCount;
+}
+
+int IntersectSegmentWithMesh(OXMesh* mesh, const NuVector* origin, const NuVector* direction,
+                             OXRayIntersectionDesc* description, int segment, const NuMatrix* entityWorld)
+{
+    return IntersectSegment(mesh, origin, direction, description, segment, entityWorld, true);
 }
 
 float AddressCoordinate(float value, int mode)
@@ -291,6 +411,12 @@ int AlphaTestTexel(OXMaterial* material, float u, float v)
         return 0;
     const uint32_t texel = texture->GetPixel(static_cast<int>(column), static_cast<int>(row), -1);
     return (texel >> 24) >= reference ? 1 : 0;
+}
+
+int IntersectMeshSegmentByWalk(OXMesh* mesh, const NuVector* origin, const NuVector* direction,
+                               OXRayIntersectionDesc* description, int segment, const NuMatrix* entityWorld)
+{
+    return IntersectSegment(mesh, origin, direction, description, segment, entityWorld, false);
 }
 
 void InitMeshGeometryFunctions()

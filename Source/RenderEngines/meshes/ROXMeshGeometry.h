@@ -38,6 +38,11 @@ extern ROXNormalizeVectorArrayFunction NormalizeVectorArray;
 
 void InitMeshGeometryFunctions();
 
+// IntersectMeshSegment by the walk over every face, without the mesh's face
+// tree: the same answers, in time proportional to the faces.
+int IntersectMeshSegmentByWalk(OXMesh* mesh, const NuVector* origin, const NuVector* direction,
+                               OXRayIntersectionDesc* description, int segment, const NuMatrix* entityWorld);
+
 // The mesh normalisation: one Newton-Raphson step on the reciprocal square
 // root estimate; vectors of squared length up to 1.1920929e-7 stay as they are.
 void NormalizeMeshNormal(NuVector& vector);

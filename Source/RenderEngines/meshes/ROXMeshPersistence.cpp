@@ -314,6 +314,7 @@ OXERROR ROXMesh::LoadVertices(OXStateChunk* chunk)
     if (chunk->GetDataVersion() < FirstCurrentLayoutVersion)
         return Load(chunk, nullptr);
     uint32_t saveFlags = 0;
+    ++m_GeometryRevision;
     return ReadVertexSection(chunk, &saveFlags);
 }
 
@@ -332,6 +333,7 @@ OXERROR ROXMesh::Load(OXStateChunk* chunk, OXFile* file)
     if (!chunk)
         return OXERR_INVALIDPARAMETER;
     OXMesh::Load(chunk, file);
+    ++m_GeometryRevision;
     if (!file)
         RemoveAllChannels();
     bool damaged = false;
@@ -621,6 +623,7 @@ OXERROR ROXMesh::Copy(OXObject& source, OXDependenciesContext& context)
     ROXMesh* mesh = dynamic_cast<ROXMesh*>(&source);
     if (!mesh)
         return OX_OK;
+    ++m_GeometryRevision;
     RemoveAllChannels();
     if (m_Progressive) {
         FreeProgressiveData();

@@ -20,6 +20,7 @@ class OX3dEntity;
 class OXMaterial;
 class OXMesh;
 class OXRenderContext;
+class NuFaceTree;
 class OXStateChunk;
 struct NuBbox;
 
@@ -254,6 +255,13 @@ public:
     virtual int RemoveMaterialGroupPostRenderCallback(OXMeshGroupRenderCallback function, void* argument) = 0;
 
     virtual int RemoveChannelByMaterial2(OXMaterial* material) = 0;
+
+    // Behind the interface's last slot: the bounding-volume hierarchy over
+    // the faces in the mesh's space, built on the first call after the
+    // positions, faces or face normals changed (writers through the raw
+    // arrays say so by PositionsChanged or FacesChanged); null when the
+    // mesh keeps none.
+    virtual const NuFaceTree* GetFaceTree() { return nullptr; }
 
     static OXMesh* Cast(OXObject* object);
 };

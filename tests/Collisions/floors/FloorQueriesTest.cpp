@@ -479,4 +479,81 @@ TEST_P(FloorQueriesAgainstBulletTest, MatchVerticalRaycastsOverHeightfieldStacke
 
 INSTANTIATE_TEST_SUITE_P(Shards, FloorQueriesAgainstBulletTest, ::testing::Range(0, Shards));
 
+// The face search through the mesh's face tree against the walk over every
+// face, on random floors (a heightfield with a soup of faces over it, turned
+// and scaled) before and after damage: NaN and infinite corners, stale
+// normals, a lowered vertex count, degenerate faces.
+TEST_F(FloorQueriesTest, TheFaceTreeFindsTheFaceTheWalkFinds)
+{
+    std::mt19937 random(7300);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_real_distribution<float> signedUnit(-1.0f, 1.0f);
+    constexpr int Side = 24;
+    for (int round = 0; round < 4; ++round) {
+        std::vector<NuVector> vertices;
+        std::vector<Triangle> faces;
+        for (int z = 0; z < Side; ++z)
+            for (int x = 0; x < Side; ++x)
+                vertices.emplace_back(static_cast<float>(x), signedUnit(random), static_cast<float>(z));
+        for (int z = 0; z + 1 < Side; ++z)
+            for (int x = 0; x + 1 < Side; ++x) {
+                const int v = z * Side + x;
+                faces.push_back(Triangle{ v, v + Side, v + Side + 1 });
+                faces.push_back(Triangle{ v, v + Side + 1, v + 1 });
+            }
+        for (int soup = 0; soup < 300; ++soup) {
+            const int v = static_cast<int>(vertices.size());
+            const NuVector centre(unit(random) * Side, 3.0f * signedUnit(random), unit(random) * Side);
+            for (int corner = 0; corner < 3; ++corner)
+                vertices.push_back(centre + NuVector(signedUnit(random), 0.3f * signedUnit(random), signedUnit(random)));
+            faces.push_back(Triangle{ v, v + 1, soup % 9 == 0 ? v + 1 : v + 2 });
+        }
+        OXMesh* mesh = Mesh(vertices, faces);
+        OX3dEntity* floor = Floor("random", mesh);
+        if (round % 2) {
+            floor->Rotate(signedUnit(random), 1.0f, signedUnit(random), 0.4f * signedUnit(random));
+            const NuVector scale(1.0f + unit(random), 0.5f + unit(random), 1.0f + unit(random));
+            floor->SetScale(&scale);
+        }
+        for (int stage = 0; stage < 2; ++stage) {
+            if (stage == 1) {
+                const NuVector notANumber(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f);
+                const NuVector infinite(2.0f, std::numeric_limits<float>::infinity(), 2.0f);
+                mesh->SetVertexPosition(5, &notANumber);
+                mesh->SetVertexPosition(Side * Side + 4, &infinite);
+                for (int moved = 0; moved < 30; ++moved) {
+                    const int index = static_cast<int>(unit(random) * static_cast<float>(vertices.size() - 1));
+                    const NuVector position = vertices[index] + NuVector(0.0f, signedUnit(random), 0.0f);
+                    mesh->SetVertexPosition(index, &position);
+                }
+                mesh->SetVertexCount(static_cast<int>(vertices.size()) - 4);
+            }
+            for (int query = 0; query < 400; ++query) {
+                NuVector local(unit(random) * Side, 4.0f * signedUnit(random), unit(random) * Side);
+                if (query % 5 == 0)
+                    local = vertices[static_cast<int>(unit(random) * static_cast<float>(Side * Side - 1))];
+                NuVector point;
+                floor->Transform(&point, &local, nullptr);
+                const int firstContact = query % 3 == 0 ? 1 : 0;
+                const int startFace = query % 4 == 0 ? static_cast<int>(unit(random) * faces.size()) : 0;
+                NuVector treeHit, treeNormal, walkHit, walkNormal;
+                int treeFace = -1;
+                int walkFace = -1;
+                const int byTree = floors->IntersectFloorFaces(floor, point, treeHit, treeNormal, firstContact, treeFace,
+                                                               startFace, FloorManager::FaceSearch::Tree);
+                const int byWalk = floors->IntersectFloorFaces(floor, point, walkHit, walkNormal, firstContact, walkFace,
+                                                               startFace, FloorManager::FaceSearch::Walk);
+                ASSERT_EQ(byTree, byWalk) << "round " << round << " stage " << stage << " query " << query;
+                if (!byWalk)
+                    continue;
+                ASSERT_EQ(treeFace, walkFace) << "round " << round << " stage " << stage << " query " << query;
+                ASSERT_EQ(treeHit.x, walkHit.x);
+                ASSERT_EQ(treeHit.y, walkHit.y);
+                ASSERT_EQ(treeHit.z, walkHit.z);
+            }
+        }
+        floors->RemoveFloorObject(floor);
+    }
+}
+
 } // namespace

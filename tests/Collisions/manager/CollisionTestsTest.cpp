@@ -2,6 +2,8 @@
 // against faces and lines, the choice by precision and the hierarchy walks,
 // on small fixtures that show each rule.
 #include <cmath>
+#include <limits>
+#include <random>
 #include <utility>
 
 #include "CollisionManagerFixture.h"
@@ -142,6 +144,104 @@ TEST_F(CollisionTestsTest, LargeMeshesReportThePairTheDoubleLoopFindsFirst)
         EXPECT_EQ(collisions->GetTouchingFace(), touching);
         EXPECT_EQ(collisions->GetTouchedFace(), touched);
     }
+}
+
+// Through the meshes' face trees against the walk: the same answer and the
+// same pair of faces, for bumpy spheres (some with degenerate faces) turned,
+// scaled and moved against each other, before and after damage (a NaN
+// corner, a lowered vertex count, stale normals).
+TEST_F(CollisionTestsTest, FaceTreesFindThePairTheWalkFinds)
+{
+    std::mt19937 random(7301);
+    std::uniform_real_distribution<float> signedUnit(-1.0f, 1.0f);
+    for (int round = 0; round < 6; ++round) {
+        auto [vertices, faces] = SphereShape(14 + 4 * round, 18 + 3 * round);
+        for (NuVector& vertex : vertices)
+            vertex = vertex * (1.0f + 0.08f * signedUnit(random));
+        if (round % 3 == 2)
+            for (size_t face : { size_t(5), faces.size() / 3, faces.size() / 2 })
+                faces[face][2] = faces[face][1];
+        OXMesh* meshA = Mesh(vertices, faces);
+        OXMesh* meshB = Mesh(vertices, faces);
+        OX3dEntity* a = Shown("a", meshA);
+        OX3dEntity* b = Shown("b", meshB);
+        for (int stage = 0; stage < 2; ++stage) {
+            if (stage == 1) {
+                const NuVector notANumber(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f);
+                if (round % 2)
+                    meshB->SetVertexPosition(3, &notANumber);
+                meshA->SetVertexCount(meshA->GetVertexCount() - 7);
+                // Moved without new normals: those faces' normals are stale.
+                for (int moved = 0; moved < 6; ++moved) {
+                    const int index = (moved * 97 + round * 31) % meshA->GetVertexCount();
+                    NuVector position;
+                    meshA->GetVertexPosition(index, &position);
+                    position = position * 1.1f;
+                    meshA->SetVertexPosition(index, &position);
+                }
+            }
+            for (int pose = 0; pose < 25; ++pose) {
+                const NuVector offset(1.6f * signedUnit(random), 1.6f * signedUnit(random), 1.6f * signedUnit(random));
+                b->SetPosition(&offset);
+                b->Rotate(signedUnit(random), signedUnit(random), 1.0f, 3.0f * signedUnit(random));
+                // Uniform scales but for every fifth pose.
+                const float scale = 1.0f + 0.3f * signedUnit(random);
+                a->SetScale(scale, pose % 5 ? scale : 1.0f, scale);
+                const int walk = collisions->FaceFaceIntersectionByWalk(a, b);
+                const int touching = collisions->GetTouchingFace();
+                const int touched = collisions->GetTouchedFace();
+                ASSERT_EQ(collisions->FaceFaceIntersection(a, b), walk) << "round " << round << " stage " << stage << " pose " << pose;
+                if (!walk)
+                    continue;
+                EXPECT_EQ(collisions->GetTouchingFace(), touching) << "round " << round << " stage " << stage << " pose " << pose;
+                EXPECT_EQ(collisions->GetTouchedFace(), touched) << "round " << round << " stage " << stage << " pose " << pose;
+            }
+        }
+    }
+}
+
+// A sheet of faces at the height y, over [-1, 1] in x and z.
+void AddSheet(std::vector<NuVector>& vertices, std::vector<Triangle>& faces, float y, int side)
+{
+    const int first = static_cast<int>(vertices.size());
+    for (int z = 0; z <= side; ++z)
+        for (int x = 0; x <= side; ++x)
+            vertices.emplace_back(-1.0f + 2.0f * x / side, y, -1.0f + 2.0f * z / side);
+    for (int z = 0; z < side; ++z)
+        for (int x = 0; x < side; ++x) {
+            const int v = first + z * (side + 1) + x;
+            faces.push_back(Triangle{ v, v + side + 1, v + side + 2 });
+            faces.push_back(Triangle{ v, v + side + 2, v + 1 });
+        }
+}
+
+TEST_F(CollisionTestsTest, ADegenerateFaceMeetsWhatTheWalksGridPairsItWith)
+{
+    // a: a sheet high up, a degenerate face (a segment across the plane
+    // x = 0 at y = 1.5) and a face far off that stretches a's box down; b:
+    // a wall in x = 0 below the segment, then a sheet. The face test takes
+    // the segment as meeting the wall (their boxes are apart) and the
+    // walk's grid puts them in one cell.
+    std::vector<NuVector> verticesA;
+    std::vector<Triangle> facesA;
+    AddSheet(verticesA, facesA, 10.0f, 6);
+    const int segment = static_cast<int>(facesA.size());
+    verticesA.insert(verticesA.end(), { NuVector(-0.5f, 1.5f, 0.5f), NuVector(0.5f, 1.5f, 0.5f), NuVector(5, 0, 0),
+                                        NuVector(5, 0, 1), NuVector(6, 0, 0) });
+    const int base = static_cast<int>(verticesA.size()) - 5;
+    facesA.push_back(Triangle{ base, base + 1, base + 1 });
+    facesA.push_back(Triangle{ base + 2, base + 3, base + 4 });
+    std::vector<NuVector> verticesB = { NuVector(0, 0, 0), NuVector(0, 1, 0), NuVector(0, 1, 1) };
+    std::vector<Triangle> facesB = { Triangle{ 0, 1, 2 } };
+    AddSheet(verticesB, facesB, 10.0f, 6);
+    OX3dEntity* a = Shown("a", Mesh(verticesA, facesA));
+    OX3dEntity* b = Shown("b", Mesh(verticesB, facesB));
+    ASSERT_EQ(collisions->FaceFaceIntersectionByWalk(a, b), 1);
+    ASSERT_EQ(collisions->GetTouchedFace(), 0);
+    ASSERT_EQ(collisions->GetTouchingFace(), segment);
+    ASSERT_EQ(collisions->FaceFaceIntersection(a, b), 1);
+    EXPECT_EQ(collisions->GetTouchedFace(), 0);
+    EXPECT_EQ(collisions->GetTouchingFace(), segment);
 }
 
 TEST_F(CollisionTestsTest, LineMeshesMeetWithinTheirDistanceThreshold)

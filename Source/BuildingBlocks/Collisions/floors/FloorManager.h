@@ -91,10 +91,13 @@ public:
     // unless another floor (not carrying the attribute) goes on past it.
     int PushFromBorderEdges(NuVector& point, float radius, const XArray<BorderEdge>& edges, OX3dEntity* floor,
                             int excludedAttribute);
+    // How the faces are searched: through the mesh's face tree (from a few
+    // dozen faces on), or by the walk over every face, which finds the same.
+    enum class FaceSearch { Tree, Walk };
     // The face of the floor's mesh that the vertical through the point hits
     // within the angle limit: the nearest one, or the first in face order.
     int IntersectFloorFaces(OX3dEntity* floor, const NuVector& point, NuVector& hit, NuVector& normal,
-                            int firstContact, int& faceIndex, int startFace = 0);
+                            int firstContact, int& faceIndex, int startFace = 0, FaceSearch search = FaceSearch::Tree);
     // The border of the floor from the cache, built when missing or made in
     // another world matrix.
     const XArray<BorderEdge>& BorderOf(OX3dEntity* floor);

@@ -5,6 +5,7 @@
 
 #include "FloorManager.h"
 #include "NuBbox.h"
+#include "NuFaceTree.h"
 #include "NuIntersect.h"
 #include "NuPlane.h"
 #include "NuRay.h"
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr NuVector WorldUp(0.0f, 1.0f, 0.0f);
+// From this many faces a floor's faces are found through its mesh's face tree.
+constexpr int TreeFaceCount = 64;
 
 NearestFloor NoFloor(float distance)
 {
@@ -80,6 +83,14 @@ public:
     }
 
     bool IsValid() const { return m_Valid; }
+
+    // Whether a box of faces may hold one that Hits accepts: the faces'
+    // rectangle test, on the box.
+    bool MayHit(const NuVector& minimum, const NuVector& maximum) const
+    {
+        return minimum[m_AxisA] <= m_MaximumA && m_MinimumA <= maximum[m_AxisA] && minimum[m_AxisB] <= m_MaximumB &&
+               m_MinimumB <= maximum[m_AxisB];
+    }
 
     // Whether the line meets the face within the angle limit, and where.
     bool Hits(OXMesh& mesh, int face, NuVector& hit, float& distance) const
@@ -231,7 +242,7 @@ int FloorManager::IntersectFloorBox(OX3dEntity* floor, const NuVector& point, Nu
 }
 
 int FloorManager::IntersectFloorFaces(OX3dEntity* floor, const NuVector& point, NuVector& hit, NuVector& normal,
-                                      int firstContact, int& faceIndex, int startFace)
+                                      int firstContact, int& faceIndex, int startFace, FaceSearch search)
 {
     OXMesh* mesh = floor ? floor->GetCurrentMesh() : nullptr;
     if (!mesh)
@@ -246,26 +257,52 @@ int FloorManager::IntersectFloorFaces(OX3dEntity* floor, const NuVector& point, 
     if (!scan.IsValid())
         return 0;
     const int faceCount = mesh->GetFaceCount();
+    const int start = startFace < 0 ? 0 : startFace;
     int taken = -1;
     NuVector takenHit;
     float best = OX_FLOOR_NODISTANCE;
-    auto test = [&](int face) {
-        NuVector faceHit;
-        float distance = 0.0f;
-        if (!scan.Hits(*mesh, face, faceHit, distance))
-            return false;
-        if (firstContact || std::fabs(distance) < best) {
-            best = std::fabs(distance);
-            taken = face;
-            takenHit = faceHit;
-        }
-        return firstContact != 0;
-    };
-    bool stopped = false;
-    for (int face = startFace < 0 ? 0 : startFace; face < faceCount && !stopped; ++face)
-        stopped = test(face);
-    for (int face = startFace - 1; face >= 0 && !stopped && !firstContact; --face)
-        stopped = test(face);
+    const NuFaceTree* tree =
+        search == FaceSearch::Tree && faceCount >= TreeFaceCount ? mesh->GetFaceTree() : nullptr;
+    if (tree) {
+        // The walk goes up from the start face, then (unless the first
+        // contact is wanted) down from below it; ties go to the face it
+        // meets first.
+        auto rank = [&](int face) { return face >= start ? face - start : faceCount - 1 - face; };
+        tree->Query([&](const NuVector& minimum, const NuVector& maximum) { return scan.MayHit(minimum, maximum); },
+                    [&](int face) {
+                        if (face >= faceCount || (firstContact && face < start))
+                            return false;
+                        NuVector faceHit;
+                        float distance = 0.0f;
+                        if (!scan.Hits(*mesh, face, faceHit, distance))
+                            return false;
+                        const float reach = firstContact ? 0.0f : std::fabs(distance);
+                        if (reach < best || (taken >= 0 && reach == best && rank(face) < rank(taken))) {
+                            best = reach;
+                            taken = face;
+                            takenHit = faceHit;
+                        }
+                        return false;
+                    });
+    } else {
+        auto test = [&](int face) {
+            NuVector faceHit;
+            float distance = 0.0f;
+            if (!scan.Hits(*mesh, face, faceHit, distance))
+                return false;
+            if (firstContact || std::fabs(distance) < best) {
+                best = std::fabs(distance);
+                taken = face;
+                takenHit = faceHit;
+            }
+            return firstContact != 0;
+        };
+        bool stopped = false;
+        for (int face = start; face < faceCount && !stopped; ++face)
+            stopped = test(face);
+        for (int face = startFace - 1; face >= 0 && !stopped && !firstContact; --face)
+            stopped = test(face);
+    }
     if (taken < 0)
         return 0;
     faceIndex = taken;

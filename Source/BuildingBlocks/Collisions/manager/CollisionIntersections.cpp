@@ -2,13 +2,16 @@
 // faces against faces, the choice by geometry precision and the walks over
 // hierarchies. Characters are tested through their root body part.
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <vector>
 
 #include "CollisionManager.h"
 #include "EntityGeometry.h"
 #include "FaceGrid.h"
+#include "FacePairScratch.h"
 #include "NuDistance.h"
+#include "NuFaceTree.h"
 #include "NuIntersect.h"
 #include "NuOBB.h"
 #include "NuRay.h"
@@ -16,6 +19,7 @@
 #include "OXBodyPart.h"
 #include "OXCharacter.h"
 #include "OXClassRegistry.h"
+#include "OXMesh.h"
 #include "NuTransformPoints.h"
 
 namespace {
@@ -29,6 +33,12 @@ constexpr size_t GridFacePairs = 4096;
 // Face boxes grow by this share of the region's size, so that faces the
 // exact test takes as touching are never left out.
 constexpr float FaceBoxPadding = 1e-5f;
+// The share of a carried node box's coordinates that it grows by, far above
+// the rounding of carrying its corners and the vertices inside it.
+constexpr float CarriedBoxRounding = 1e-6f;
+// How far a matrix may be from turning and scaling alike, as a share of its
+// squared scale.
+constexpr float SimilarityTolerance = 1e-5f;
 
 // The body part that stands for a character in the tests, or the entity
 // itself; null for a character without root body part.
@@ -103,6 +113,138 @@ bool SegmentHitsFace(const NuVector& start, const NuVector& end, const NuVector&
     NuVector hit;
     float distance = 0.0f;
     return NuIntersect::SegmentFace(NuRay::FromPoints(start, end), p0, p1, p2, normal, hit, distance) != 0;
+}
+
+// Whether the matrix turns and scales alike on every axis, so that face
+// normals carried by it still stand on their faces: the face test of faces
+// whose boxes are apart then never finds them touching.
+bool IsSimilarity(const NuMatrix& matrix, float& factor)
+{
+    const NuVector rows[3] = { matrix.GetRow(0), matrix.GetRow(1), matrix.GetRow(2) };
+    const float scale = SquareMagnitude(rows[0]);
+    factor = std::sqrt(scale);
+    if (!(scale > 0.0f) || !std::isfinite(scale))
+        return false;
+    const float tolerance = SimilarityTolerance * scale;
+    return std::fabs(SquareMagnitude(rows[1]) - scale) <= tolerance &&
+           std::fabs(SquareMagnitude(rows[2]) - scale) <= tolerance &&
+           std::fabs(DotProduct(rows[0], rows[1])) <= tolerance && std::fabs(DotProduct(rows[1], rows[2])) <= tolerance &&
+           std::fabs(DotProduct(rows[0], rows[2])) <= tolerance;
+}
+
+// The tree of an entity's mesh when every face it holds is in its nodes.
+const NuFaceTree* UsableTree(const EntityGeometry& geometry)
+{
+    const NuFaceTree* tree = geometry.Mesh ? geometry.Mesh->GetFaceTree() : nullptr;
+    return tree && tree->LooseFaces().empty() && !tree->Nodes().empty() ? tree : nullptr;
+}
+
+bool BoxesMeet(const NuVector& lowA, const NuVector& highA, const NuVector& lowB, const NuVector& highB)
+{
+    return lowA.x <= highB.x && lowB.x <= highA.x && lowA.y <= highB.y && lowB.y <= highA.y && lowA.z <= highB.z &&
+           lowB.z <= highA.z;
+}
+
+float LargestMagnitude(const NuBbox& box)
+{
+    float largest = 0.0f;
+    for (int axis = 0; axis < 3; ++axis)
+        largest = std::max(largest, std::max(std::fabs(box.Min[axis]), std::fabs(box.Max[axis])));
+    return largest;
+}
+
+// Faces whose stored normal does not stand on them (stale, degenerate) may
+// meet faces whose boxes are apart, so they are paired as the walk pairs
+// them: with every face when it tests every pair (then the walk itself is
+// asked: false), else with the faces sharing a cell of its grid over a's
+// faces. face(ofA, index) gives a face as the pairs take it, push(faceA,
+// faceB) queues a pair.
+template <class FaceOf, class Push>
+bool PairUnsteadyFaces(const EntityGeometry& first, const NuFaceTree& treeA, const EntityGeometry& second,
+                       const NuFaceTree& treeB, const NuMatrix& bIntoA, const NuBbox& boxA, const NuBbox& boxB,
+                       const NuBbox& region, float padding, FaceOf&& face, Push&& push)
+{
+    std::vector<int> unsteadyA;
+    std::vector<int> unsteadyB;
+    for (int index : treeA.UnsteadyNormals())
+        if (!face(true, index).Culled)
+            unsteadyA.push_back(index);
+    for (int index : treeB.UnsteadyNormals())
+        if (!face(false, index).Culled)
+            unsteadyB.push_back(index);
+    if (unsteadyA.empty() && unsteadyB.empty())
+        return true;
+
+    // The walk's face lists: faces not left out by the other mesh's box,
+    // which is every face whose corner box meets it.
+    auto countMeeting = [](const NuFaceTree& tree, const EntityGeometry& geometry, const NuBbox& box) {
+        return tree.Count([&](const NuVector& low,
+                              const NuVector& high) { return BoxesMeet(low, high, box.Min, box.Max); },
+                          [&](const NuVector& low, const NuVector& high) {
+                              return BoxesMeet(low, low, box.Min, box.Max) && BoxesMeet(high, high, box.Min, box.Max);
+                          },
+                          [&](int index) {
+                              int corners[3];
+                              geometry.FaceVertices(index, corners);
+                              NuBbox faceBox;
+                              for (int corner : corners)
+                                  faceBox.Merge(geometry.Position(corner));
+                              return BoxesMeet(faceBox.Min, faceBox.Max, box.Min, box.Max);
+                          });
+    };
+    const size_t listedA = countMeeting(treeA, first, boxB);
+    const size_t listedB = countMeeting(treeB, second, boxA);
+    if (listedA * listedB <= GridFacePairs)
+        return false;
+
+    const FaceGridCells cells(region, listedA);
+    auto rangesMeet = [&](const NuBbox& box, const int (&low)[3], const int (&high)[3]) {
+        int boxLow[3];
+        int boxHigh[3];
+        if (!cells.CellRange(box, boxLow, boxHigh))
+            return false;
+        for (int axis = 0; axis < 3; ++axis)
+            if (boxLow[axis] > high[axis] || boxHigh[axis] < low[axis])
+                return false;
+        return true;
+    };
+    const NuVector grow(padding, padding, padding);
+    for (int faceB : unsteadyB) {
+        int low[3];
+        int high[3];
+        if (!cells.CellRange(face(false, faceB).Box, low, high))
+            continue;
+        const NuBbox reach = cells.Reach(low, high);
+        treeA.Query([&](const NuVector& min, const NuVector& max) { return BoxesMeet(min - grow, max + grow, reach.Min, reach.Max); },
+                    [&](int faceA) {
+                        const auto& entry = face(true, faceA);
+                        if (!entry.Culled && rangesMeet(entry.Box, low, high))
+                            push(faceA, faceB);
+                        return false;
+                    });
+    }
+    for (int faceA : unsteadyA) {
+        int low[3];
+        int high[3];
+        if (!cells.CellRange(face(true, faceA).Box, low, high))
+            continue;
+        const NuBbox reach = cells.Reach(low, high);
+        treeB.Query(
+            [&](const NuVector& min, const NuVector& max) {
+                NuBbox carried;
+                TransformBoxAABB(carried, NuBbox(min, max), bIntoA);
+                const float rounding = padding + CarriedBoxRounding * LargestMagnitude(carried);
+                const NuVector slack(rounding, rounding, rounding);
+                return BoxesMeet(carried.Min - slack, carried.Max + slack, reach.Min, reach.Max);
+            },
+            [&](int faceB) {
+                const auto& entry = face(false, faceB);
+                if (!entry.Culled && rangesMeet(entry.Box, low, high))
+                    push(faceA, faceB);
+                return false;
+            });
+    }
+    return true;
 }
 
 } // namespace
@@ -191,7 +333,11 @@ int CollisionManager::BoxFaceIntersection(OX3dEntity* boxEntity, int hierarchy, 
     return 0;
 }
 
-int CollisionManager::FaceFaceIntersection(OX3dEntity* a, OX3dEntity* b)
+int CollisionManager::FaceFaceIntersection(OX3dEntity* a, OX3dEntity* b) { return FacesMeet(a, b, true); }
+
+int CollisionManager::FaceFaceIntersectionByWalk(OX3dEntity* a, OX3dEntity* b) { return FacesMeet(a, b, false); }
+
+int CollisionManager::FacesMeet(OX3dEntity* a, OX3dEntity* b, bool throughTrees)
 {
     if (!a || !b)
         return 0;
@@ -211,6 +357,19 @@ int CollisionManager::FaceFaceIntersection(OX3dEntity* a, OX3dEntity* b)
     NuBbox boxA;
     TransformBoxAABB(boxB, Enlarged(b->GetBoundingBox(1), FaceBoxMargin), bIntoA);
     TransformBoxAABB(boxA, Enlarged(a->GetBoundingBox(1), FaceBoxMargin), aIntoB);
+    if (throughTrees && first.LineCount <= 0 && second.LineCount <= 0 &&
+        static_cast<size_t>(first.FaceCount) * static_cast<size_t>(second.FaceCount) > GridFacePairs) {
+        const NuFaceTree* treeA = UsableTree(first);
+        const NuFaceTree* treeB = UsableTree(second);
+        // With normals carried askew faces may meet faces whose boxes are
+        // apart: the walk tests those.
+        float scale = 0.0f;
+        if (treeA && treeB && IsSimilarity(bIntoA, scale)) {
+            const int met = FacesMeetThroughTrees(*a, first, *treeA, second, *treeB, bIntoA, boxA, boxB, scale);
+            if (met >= 0)
+                return met;
+        }
+    }
 
     std::vector<NuVector> verticesA(static_cast<size_t>(first.VertexCount));
     std::vector<NuVector> verticesB(static_cast<size_t>(second.VertexCount));
@@ -333,6 +492,153 @@ int CollisionManager::FaceFaceIntersection(OX3dEntity* a, OX3dEntity* b)
             if (NuDistance::SegmentSegmentSquareDistance(NuRay::FromPoints(verticesA[startA], verticesA[endA]),
                                                          segmentB) < threshold)
                 return 1;
+    }
+    return 0;
+}
+
+int CollisionManager::FacesMeetThroughTrees(OX3dEntity& a, const EntityGeometry& first, const NuFaceTree& treeA,
+                                            const EntityGeometry& second, const NuFaceTree& treeB,
+                                            const NuMatrix& bIntoA, const NuBbox& boxA, const NuBbox& boxB,
+                                            float scale)
+{
+    NuBbox region = Enlarged(a.GetBoundingBox(1), FaceBoxMargin);
+    region.Intersect(boxB);
+    const float padding = FaceBoxPadding * Magnitude(region.Max - region.Min) + NuEpsilon;
+    // The face test takes b's faces as touching within NuEpsilon of their
+    // carried (scaled) normals: that must stay within the padding.
+    if (!(NuEpsilon <= padding * scale))
+        return -1;
+    const NuVector grow(padding, padding, padding);
+    const NuMatrix identity;
+    const std::vector<NuFaceTree::Node>& nodesA = treeA.Nodes();
+    const std::vector<NuFaceTree::Node>& nodesB = treeB.Nodes();
+    FacePairScratch& scratch = m_FacePairScratch;
+    scratch.Start(first.VertexCount, first.FaceCount, second.VertexCount, second.FaceCount,
+                  static_cast<int>(nodesB.size()));
+    const uint32_t call = scratch.Call;
+
+    // Vertices in a's frame through the same transform as a whole array.
+    auto point = [&](FacePairScratch::Side& side, const EntityGeometry& geometry, const NuMatrix& matrix,
+                     int vertex) -> const NuVector& {
+        if (side.PointStamps[vertex] != call) {
+            TransformPointsStrided(&side.Points[vertex], sizeof(NuVector),
+                                   geometry.Positions + static_cast<size_t>(vertex) * geometry.PositionStride,
+                                   geometry.PositionStride, matrix, 1);
+            side.PointStamps[vertex] = call;
+        }
+        return side.Points[vertex];
+    };
+    auto pointA = [&](int vertex) -> const NuVector& { return point(scratch.A, first, identity, vertex); };
+    auto pointB = [&](int vertex) -> const NuVector& { return point(scratch.B, second, bIntoA, vertex); };
+    // A face as the walk over all faces takes it: culled by the other
+    // mesh's box (a's vertices against b's box in a's frame, b's against
+    // a's box in b's frame) or by the region, else its padded box.
+    auto face = [&](bool ofA, int index) -> const FacePairScratch::Face& {
+        FacePairScratch::Side& side = ofA ? scratch.A : scratch.B;
+        FacePairScratch::Face& entry = side.Faces[index];
+        if (side.FaceStamps[index] == call)
+            return entry;
+        side.FaceStamps[index] = call;
+        const EntityGeometry& geometry = ofA ? first : second;
+        entry.Culled = true;
+        if (!geometry.FaceVertices(index, entry.Corners))
+            return entry;
+        int shared = AllOutcodeBits;
+        for (int corner : entry.Corners)
+            shared &= ofA ? Outcode(pointA(corner), boxB) : Outcode(second.Position(corner), boxA);
+        if (shared)
+            return entry;
+        NuBbox box;
+        for (int corner : entry.Corners)
+            box.Merge(ofA ? pointA(corner) : pointB(corner));
+        entry.Box = NuBbox(box.Min - grow, box.Max + grow);
+        entry.Culled = !BoxesMeet(entry.Box.Min, entry.Box.Max, region.Min, region.Max);
+        return entry;
+    };
+    // b's node box in a's frame, grown by the padding and by the rounding
+    // of carrying it.
+    auto carried = [&](uint32_t node) -> const NuBbox& {
+        NuBbox& box = scratch.Carried[node];
+        if (scratch.CarriedStamps[node] != call) {
+            TransformBoxAABB(box, NuBbox(nodesB[node].Min, nodesB[node].Max), bIntoA);
+            const float rounding = padding + CarriedBoxRounding * LargestMagnitude(box);
+            const NuVector slack(rounding, rounding, rounding);
+            box = NuBbox(box.Min - slack, box.Max + slack);
+            scratch.CarriedStamps[node] = call;
+        }
+        return box;
+    };
+
+    // Node pairs whose boxes meet and the face pairs of leaves, in the
+    // order of the double loop (b's face, then a's): the first face pair
+    // that meets ends the search, as nothing left comes before it.
+    const std::vector<int>& smallestA = treeA.SmallestFaces();
+    const std::vector<int>& smallestB = treeB.SmallestFaces();
+    auto key = [](int faceB, int faceA) { return static_cast<uint64_t>(faceB) << 32 | static_cast<uint32_t>(faceA); };
+    std::vector<FacePairScratch::Pending>& queue = scratch.Queue;
+    auto push = [&](uint32_t nodeA, uint32_t nodeB) {
+        queue.push_back({ key(smallestB[nodeB], smallestA[nodeA]), nodeA, nodeB, false });
+        std::push_heap(queue.begin(), queue.end(), std::greater<>());
+    };
+    auto pushFaces = [&](int faceA, int faceB) {
+        queue.push_back({ key(faceB, faceA), static_cast<uint32_t>(faceA), static_cast<uint32_t>(faceB), true });
+        std::push_heap(queue.begin(), queue.end(), std::greater<>());
+    };
+    if (!PairUnsteadyFaces(first, treeA, second, treeB, bIntoA, boxA, boxB, region, padding, face, pushFaces))
+        return -1;
+    push(0u, 0u);
+    while (!queue.empty()) {
+        std::pop_heap(queue.begin(), queue.end(), std::greater<>());
+        const FacePairScratch::Pending pending = queue.back();
+        queue.pop_back();
+        if (pending.Faces) {
+            const int faceA = static_cast<int>(pending.NodeA);
+            const int faceB = static_cast<int>(pending.NodeB);
+            const int(&cornersA)[3] = scratch.A.Faces[faceA].Corners;
+            const int(&cornersB)[3] = scratch.B.Faces[faceB].Corners;
+            if (!NuIntersect::FaceFace(pointA(cornersA[0]), pointA(cornersA[1]), pointA(cornersA[2]),
+                                       first.Normal(faceA), pointB(cornersB[0]), pointB(cornersB[1]),
+                                       pointB(cornersB[2]), NuRotateVector(bIntoA, second.Normal(faceB))))
+                continue;
+            m_TouchingFace = faceA;
+            m_TouchedFace = faceB;
+            return 1;
+        }
+        const uint32_t nodeA = pending.NodeA;
+        const uint32_t nodeB = pending.NodeB;
+        const NuFaceTree::Node& inA = nodesA[nodeA];
+        const NuFaceTree::Node& inB = nodesB[nodeB];
+        const NuVector lowA = inA.Min - grow;
+        const NuVector highA = inA.Max + grow;
+        const NuBbox& boxOfB = carried(nodeB);
+        if (!BoxesMeet(lowA, highA, boxOfB.Min, boxOfB.Max) || !BoxesMeet(lowA, highA, region.Min, region.Max) ||
+            !BoxesMeet(boxOfB.Min, boxOfB.Max, region.Min, region.Max))
+            continue;
+        if (inA.Count && inB.Count) {
+            treeB.LeafFaces(inB, [&](int faceB) {
+                const FacePairScratch::Face& entryB = face(false, faceB);
+                if (entryB.Culled)
+                    return;
+                treeA.LeafFaces(inA, [&](int faceA) {
+                    const FacePairScratch::Face& entryA = face(true, faceA);
+                    if (!entryA.Culled && BoxesMeet(entryA.Box.Min, entryA.Box.Max, entryB.Box.Min, entryB.Box.Max))
+                        pushFaces(faceA, faceB);
+                });
+            });
+            continue;
+        }
+        const NuVector sizeA = inA.Max - inA.Min;
+        const NuVector sizeB = boxOfB.Max - boxOfB.Min;
+        const bool splitA =
+            inB.Count != 0 || (inA.Count == 0 && sizeA.x * sizeA.y + sizeA.y * sizeA.z + sizeA.z * sizeA.x >=
+                                                     sizeB.x * sizeB.y + sizeB.y * sizeB.z + sizeB.z * sizeB.x);
+        if (splitA) {
+            push(nodeA + 1, nodeB);
+            push(inA.Start, nodeB);
+        } else {
+            push(nodeA, nodeB + 1);
+            push(nodeA, inB.Start);
+        }
     }
     return 0;
 }

@@ -7,12 +7,15 @@
 #include <cstdint>
 
 #include "CollisionImpact.h"
+#include "FacePairScratch.h"
 #include "NuBbox.h"
 #include "NuMatrix.h"
 #include "ObstacleIndex.h"
 #include "OXCollisionManager.h"
 #include "XArray.h"
 
+class EntityGeometry;
+class NuFaceTree;
 class OXBeObject;
 class XObjectPointerArray;
 class OXMesh;
@@ -97,6 +100,9 @@ public:
     int GetSnapshotCount() const { return m_SnapshotCount; }
     int GetSnapshotCapacity() const { return m_SnapshotCapacity; }
     const MovingObstacleRecord* GetSnapshot(OX_ID id) const;
+    // FaceFaceIntersection without the meshes' face trees: the walk over
+    // every face (through a grid for large meshes), which finds the same.
+    int FaceFaceIntersectionByWalk(OX3dEntity* a, OX3dEntity* b);
     // The faces of the first and second entity of the last face/face hit.
     int GetTouchingFace() const { return m_TouchingFace; }
     int GetTouchedFace() const { return m_TouchedFace; }
@@ -106,6 +112,15 @@ public:
     ObstacleSettings SettingsOf(OX3dEntity* entity);
 
 private:
+    int FacesMeet(OX3dEntity* a, OX3dEntity* b, bool throughTrees);
+    // The face/face test of two meshes without lines through their face
+    // trees: the pair the double loop finds first, carrying only the
+    // vertices of faces whose boxes meet; -1 when b's scale into a's frame
+    // (a similarity) is too small for the face boxes' padding.
+    int FacesMeetThroughTrees(OX3dEntity& a, const EntityGeometry& first, const NuFaceTree& treeA,
+                              const EntityGeometry& second, const NuFaceTree& treeB, const NuMatrix& bIntoA,
+                              const NuBbox& boxA, const NuBbox& boxB, float scale);
+
     static void FixedCallback(int attributeType, int event, OXBeObject* object, void* manager);
     static void MovingCallback(int attributeType, int event, OXBeObject* object, void* manager);
     void AttributeChanged(int attributeType, int event, OXBeObject* object);
@@ -130,5 +145,6 @@ private:
     int m_SnapshotCapacity = 0;
     int m_TouchingFace = -1;
     int m_TouchedFace = -1;
+    FacePairScratch m_FacePairScratch;
     XArray<CollisionImpact> m_Impacts;
 };

@@ -9,16 +9,56 @@ constexpr int MaxCellsPerAxis = 64;
 
 } // namespace
 
-FaceGrid::FaceGrid(const NuBbox& region, const std::vector<NuBbox>& faceBoxes)
+FaceGridCells::FaceGridCells(const NuBbox& region, size_t faceCount)
     : m_Region(region)
 {
     const int perAxis =
-        std::clamp(static_cast<int>(std::ceil(std::cbrt(static_cast<double>(faceBoxes.size())))), 1, MaxCellsPerAxis);
+        std::clamp(static_cast<int>(std::ceil(std::cbrt(static_cast<double>(faceCount)))), 1, MaxCellsPerAxis);
     const NuVector size = region.Max - region.Min;
     for (int axis = 0; axis < 3; ++axis) {
         m_Cells[axis] = size[axis] > 0.0f ? perAxis : 1;
         m_Scale[axis] = size[axis] > 0.0f ? static_cast<float>(m_Cells[axis]) / size[axis] : 0.0f;
     }
+}
+
+bool FaceGridCells::CellRange(const NuBbox& box, int (&low)[3], int (&high)[3]) const
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        if (box.Max[axis] < m_Region.Min[axis] || box.Min[axis] > m_Region.Max[axis])
+            return false;
+        const float start = (std::max(box.Min[axis], m_Region.Min[axis]) - m_Region.Min[axis]) * m_Scale[axis];
+        const float end = (std::min(box.Max[axis], m_Region.Max[axis]) - m_Region.Min[axis]) * m_Scale[axis];
+        low[axis] = std::clamp(static_cast<int>(start), 0, m_Cells[axis] - 1);
+        high[axis] = std::clamp(static_cast<int>(end), 0, m_Cells[axis] - 1);
+    }
+    return true;
+}
+
+NuBbox FaceGridCells::Reach(const int (&low)[3], const int (&high)[3]) const
+{
+    // A cell's bounds in space, widened by a share of a cell for the
+    // rounding of the cell index; the exact test is CellRange.
+    NuBbox reach;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!(m_Scale[axis] > 0.0f)) {
+            reach.Min[axis] = -INFINITY;
+            reach.Max[axis] = INFINITY;
+            continue;
+        }
+        const float cell = 1.0f / m_Scale[axis];
+        reach.Min[axis] = low[axis] == 0 ? -INFINITY : m_Region.Min[axis] + (static_cast<float>(low[axis]) - 0.01f) * cell;
+        reach.Max[axis] = high[axis] == m_Cells[axis] - 1
+                              ? INFINITY
+                              : m_Region.Min[axis] + (static_cast<float>(high[axis]) + 1.01f) * cell;
+    }
+    return reach;
+}
+
+FaceGrid::FaceGrid(const NuBbox& region, const std::vector<NuBbox>& faceBoxes)
+    : m_Grid(region, faceBoxes.size())
+{
+    for (int axis = 0; axis < 3; ++axis)
+        m_Cells[axis] = m_Grid.Cells(axis);
     const size_t cellCount = static_cast<size_t>(m_Cells[0]) * m_Cells[1] * m_Cells[2];
     struct Range
     {
@@ -54,19 +94,6 @@ FaceGrid::FaceGrid(const NuBbox& region, const std::vector<NuBbox>& faceBoxes)
                         static_cast<int>(entry);
     }
     m_Seen.assign(faceBoxes.size(), 0);
-}
-
-bool FaceGrid::CellRange(const NuBbox& box, int (&low)[3], int (&high)[3]) const
-{
-    for (int axis = 0; axis < 3; ++axis) {
-        if (box.Max[axis] < m_Region.Min[axis] || box.Min[axis] > m_Region.Max[axis])
-            return false;
-        const float start = (std::max(box.Min[axis], m_Region.Min[axis]) - m_Region.Min[axis]) * m_Scale[axis];
-        const float end = (std::min(box.Max[axis], m_Region.Max[axis]) - m_Region.Min[axis]) * m_Scale[axis];
-        low[axis] = std::clamp(static_cast<int>(start), 0, m_Cells[axis] - 1);
-        high[axis] = std::clamp(static_cast<int>(end), 0, m_Cells[axis] - 1);
-    }
-    return true;
 }
 
 const std::vector<int>& FaceGrid::Query(const NuBbox& box)

@@ -9,6 +9,26 @@
 #include "NuBbox.h"
 #include "NuVector.h"
 
+// The cells of the grid over a region for a number of faces: which cells a
+// box covers, clamped to the region, as the grid files a face.
+class FaceGridCells
+{
+public:
+    FaceGridCells(const NuBbox& region, size_t faceCount);
+
+    // False when the box misses the region.
+    bool CellRange(const NuBbox& box, int (&low)[3], int (&high)[3]) const;
+    int Cells(int axis) const { return m_Cells[axis]; }
+    // The part of space whose boxes may cover a cell of the range: beyond
+    // the region on a side whose edge cell the range holds.
+    NuBbox Reach(const int (&low)[3], const int (&high)[3]) const;
+
+private:
+    NuBbox m_Region;
+    int m_Cells[3] = { 1, 1, 1 };
+    NuVector m_Scale;
+};
+
 class FaceGrid
 {
 public:
@@ -20,11 +40,10 @@ public:
     const std::vector<int>& Query(const NuBbox& box);
 
 private:
-    bool CellRange(const NuBbox& box, int (&low)[3], int (&high)[3]) const;
+    bool CellRange(const NuBbox& box, int (&low)[3], int (&high)[3]) const { return m_Grid.CellRange(box, low, high); }
 
-    NuBbox m_Region;
+    FaceGridCells m_Grid;
     int m_Cells[3] = { 1, 1, 1 };
-    NuVector m_Scale;
     // The faces of each cell, cell after cell.
     std::vector<uint32_t> m_Start;
     std::vector<int> m_Faces;

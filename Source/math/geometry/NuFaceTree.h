@@ -1,0 +1,154 @@
+#pragma once
+// A bounding-volume hierarchy over the triangles of an indexed mesh, in the
+// mesh's own space: binned surface-area splits, nodes flattened depth first
+// (a node's left child follows it). A query gives a box test and a face
+// visitor; the tree only rejects faces whose corner box the test rejects,
+// so a caller that runs its own per-face test on what comes back gets the
+// same faces a walk over all faces would accept.
+//
+// Faces naming a vertex at or past the vertex count are left out; faces
+// with a coordinate that is not finite are "loose": every query visits them.
+// The tree holds no pointer into the mesh: it describes the positions it
+// was built from, and the owner drops it when they change.
+#include <cstdint>
+#include <vector>
+
+#include "NuVector.h"
+
+class NuFaceTree
+{
+public:
+    struct Node
+    {
+        NuVector Min;
+        // Leaf: the first of its faces in the face order; inner node: the
+        // index of its right child.
+        uint32_t Start = 0;
+        NuVector Max;
+        // Faces of a leaf, 0 for an inner node.
+        uint32_t Count = 0;
+    };
+    static_assert(sizeof(Node) == 32);
+
+    static constexpr int LeafSize = 4;
+    // Deep enough for any tree Build makes (median splits past a depth).
+    static constexpr int MaxDepth = 96;
+
+    // With the face normals (one per face) the tree also lists the faces
+    // whose stored normal is not the normal of their corners (stale or
+    // degenerate): tests that cross a face's stored plane cannot bound such
+    // a face's hits by its corners.
+    void Build(const void* positions, uint32_t stride, int vertexCount, const uint16_t* indices, int faceCount,
+               const void* normals = nullptr, uint32_t normalStride = 0);
+    void Clear();
+
+    bool IsEmpty() const { return m_Nodes.empty() && m_Loose.empty(); }
+    const std::vector<Node>& Nodes() const { return m_Nodes; }
+    const std::vector<int>& LooseFaces() const { return m_Loose; }
+    // Ascending; empty without normals.
+    const std::vector<int>& UnsteadyNormals() const { return m_Unsteady; }
+    // How far (on any axis) a stored-plane hit of a steady face may lie
+    // outside its corners' box, from the small disagreement of normals left
+    // steady.
+    float NormalSlack() const { return m_NormalSlack; }
+    // The smallest face index under each node, for searches in face order.
+    const std::vector<int>& SmallestFaces() const { return m_Smallest; }
+    // The box of every face in the tree, or an empty box (Min above Max).
+    NuVector RootMin() const { return m_Nodes.empty() ? NuVector(1.0f, 1.0f, 1.0f) : m_Nodes[0].Min; }
+    NuVector RootMax() const { return m_Nodes.empty() ? NuVector(0.0f, 0.0f, 0.0f) : m_Nodes[0].Max; }
+
+    // Calls visit(face) for the loose faces, then for each face of every
+    // leaf whose node boxes all pass boxTest(min, max); stops when visit
+    // returns true. Faces come in no particular order.
+    template <class BoxTest, class Visit>
+    void Query(BoxTest&& boxTest, Visit&& visit) const
+    {
+        for (int face : m_Loose)
+            if (visit(face))
+                return;
+        if (m_Nodes.empty())
+            return;
+        uint32_t stack[MaxDepth];
+        int depth = 0;
+        uint32_t node = 0;
+        for (;;) {
+            const Node& current = m_Nodes[node];
+            if (boxTest(current.Min, current.Max)) {
+                if (current.Count == 0) {
+                    stack[depth++] = current.Start;
+                    ++node;
+                    continue;
+                }
+                for (uint32_t slot = current.Start; slot < current.Start + current.Count; ++slot)
+                    if (visit(m_Faces[slot]))
+                        return;
+            }
+            if (depth == 0)
+                return;
+            node = stack[--depth];
+        }
+    }
+
+    // The faces that pass faceTest(face) under the nodes whose boxes pass
+    // boxTest(min, max); a node that inside(min, max) takes counts all its
+    // faces at once, so inside must imply faceTest for every face in it.
+    template <class BoxTest, class Inside, class FaceTest>
+    size_t Count(BoxTest&& boxTest, Inside&& inside, FaceTest&& faceTest) const
+    {
+        if (m_Nodes.empty())
+            return 0;
+        size_t count = 0;
+        uint32_t stack[MaxDepth];
+        int depth = 0;
+        uint32_t node = 0;
+        for (;;) {
+            const Node& current = m_Nodes[node];
+            if (boxTest(current.Min, current.Max)) {
+                if (inside(current.Min, current.Max)) {
+                    count += m_Counts[node];
+                } else if (current.Count == 0) {
+                    stack[depth++] = current.Start;
+                    ++node;
+                    continue;
+                } else {
+                    for (uint32_t slot = current.Start; slot < current.Start + current.Count; ++slot)
+                        count += faceTest(m_Faces[slot]) ? 1 : 0;
+                }
+            }
+            if (depth == 0)
+                return count;
+            node = stack[--depth];
+        }
+    }
+
+    // Calls visit(face) for each face of a leaf.
+    template <class Visit>
+    void LeafFaces(const Node& leaf, Visit&& visit) const
+    {
+        for (uint32_t slot = leaf.Start; slot < leaf.Start + leaf.Count; ++slot)
+            visit(m_Faces[slot]);
+    }
+
+private:
+    struct Item
+    {
+        NuVector Min;
+        NuVector Max;
+        NuVector Centre;
+        int Face;
+    };
+
+    void Split(std::vector<Item>& items);
+
+    std::vector<Node> m_Nodes;
+    std::vector<int> m_Faces;
+    std::vector<int> m_Loose;
+    std::vector<int> m_Smallest;
+    // The faces under each node.
+    std::vector<uint32_t> m_Counts;
+    std::vector<int> m_Unsteady;
+    float m_NormalSlack = 0.0f;
+
+    void FindUnsteadyNormals(const uint8_t* positions, uint32_t stride, int vertexCount, const uint16_t* indices,
+                             int faceCount, const uint8_t* normals, uint32_t normalStride);
+};
