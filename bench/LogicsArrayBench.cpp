@@ -34,13 +34,13 @@ constexpr OXGUID SortRowsGuid(0x6F623E68, 0x62BB5A98);
 constexpr OXGUID MakeRowsUniqueGuid(0x2B175818, 0x2C270B20);
 constexpr OXGUID RowSearchGuid(0x78863443, 0x45AF59B6);
 
-// The block reaches each cell through its row's pointer and the row's own
-// buffer, and compares through the column's function; the floor compares
-// values held side by side. A search is the furthest from it: the integers
-// of the floor are packed and unrolled, while each row tested is two loads
-// away from the row list.
-constexpr double SortTarget = 6.0;
-constexpr double UniqueTarget = 6.0;
+// The sort moves packed keys beside row indices, as the floor moves packed
+// values; making rows unique also frees the rows it removes, which the floor
+// does not. A search is the furthest from it: the integers of the floor are
+// packed and unrolled, while each row tested is two loads away from the row
+// list.
+constexpr double SortTarget = 3.0;
+constexpr double UniqueTarget = 3.0;
 constexpr double SearchTarget = 25.0;
 
 enum Column { IntColumn = 0, FloatColumn = 1, StringColumn = 2 };

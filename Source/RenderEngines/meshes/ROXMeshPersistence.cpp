@@ -1,5 +1,6 @@
 #include "ROXMesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -148,11 +149,14 @@ OXStateChunk* ROXMesh::Save(OXFile* file, uint32_t flags)
     if (!patch && faceCount > 0) {
         chunk->WriteIdentifier(FacesIdentifier);
         chunk->WriteInt(faceCount);
+        XArray<uint32_t> words;
+        words.Resize(2 * faceCount);
         for (int face = 0; face < faceCount; ++face) {
             const uint16_t* corners = &m_FaceIndices[3 * face];
-            chunk->WriteDword(corners[0] | (static_cast<uint32_t>(corners[1]) << 16));
-            chunk->WriteDword(corners[2] | (static_cast<uint32_t>(m_Faces[face].MaterialIndex) << 16));
+            words[2 * face] = corners[0] | (static_cast<uint32_t>(corners[1]) << 16);
+            words[2 * face + 1] = corners[2] | (static_cast<uint32_t>(m_Faces[face].MaterialIndex) << 16);
         }
+        chunk->WriteBufferNoSize(8 * faceCount, words.Begin());
     }
     if (!patch && GetLineCount() > 0) {
         chunk->WriteIdentifier(LinesIdentifier);
@@ -372,9 +376,14 @@ OXERROR ROXMesh::Load(OXStateChunk* chunk, OXFile* file)
                 if (count > 0 && count <= (facesSize - 4) / 8) {
                     SetFaceCount(count);
                     const int vertexCount = m_Vertices.Size();
+                    // The section holds every face: read at once, then taken apart.
+                    XArray<uint32_t> words;
+                    words.Resize(2 * count);
+                    if (chunk->ReadAndFillBuffer_LEndian(8 * count, words.Begin()) != 8 * count)
+                        std::fill(words.Begin(), words.End(), 0u);
                     for (int face = 0; face < count; ++face) {
-                        const uint32_t first = chunk->ReadDword();
-                        const uint32_t second = chunk->ReadDword();
+                        const uint32_t first = words[2 * face];
+                        const uint32_t second = words[2 * face + 1];
                         uint16_t corners[3] = {static_cast<uint16_t>(first), static_cast<uint16_t>(first >> 16),
                                                static_cast<uint16_t>(second)};
                         // Corners past the vertices name vertex 0 so that nothing reads outside the arrays.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "NuRandom.h"
 #include "OXBuiltinParameterTypes.h"
@@ -1033,26 +1034,28 @@ uint32_t OXDataArray::Product(int column)
 // ---------------------------------------------------------------------------
 // Whole-table operations
 
+namespace {
+
+// A row's key beside its index: the sort moves these, packed, and the rows
+// follow once at the end.
+template <class Key>
+struct SortEntry
+{
+    Key Value;
+    int Row;
+};
+
 // A three-way quicksort that only ever indexes inside its range, so a
 // comparison that is not a strict ordering (NaN cells) cannot lead it
-// astray, and runs of equal cells cost one pass.
-void OXDataArray::SortRows(int column, int ascending)
+// astray, and runs of equal cells cost one pass. order(a, b) answers
+// below, at or above zero.
+template <class Key, class Order>
+void ThreeWaySort(std::vector<SortEntry<Key>>& entries, Order order)
 {
-    OXDataComparison comparison;
-    comparison.Ascending = ascending ? 1 : 0;
-    const OXDataCompareFunction compare = m_Columns[column]->CompareFunction;
-    auto cellOf = [&](int row) -> uint64_t {
-        const uint64_t* cell = Cell(row, column);
-        return cell ? *cell : 0;
-    };
-    auto swap = [&](int a, int b) {
-        OXDataRow* kept = m_Rows[a];
-        m_Rows[a] = m_Rows[b];
-        m_Rows[b] = kept;
-    };
     XArray<int> ranges;
     ranges.PushBack(0);
-    ranges.PushBack(m_Rows.Size() - 1);
+    ranges.PushBack(static_cast<int>(entries.size()) - 1);
+    SortEntry<Key>* const data = entries.data();
     while (ranges.Size() > 0) {
         const int high = ranges.Back();
         ranges.PopBack();
@@ -1060,16 +1063,16 @@ void OXDataArray::SortRows(int column, int ascending)
         ranges.PopBack();
         if (low >= high)
             continue;
-        const uint64_t pivot = cellOf(low + (high - low) / 2);
+        const Key pivot = data[low + (high - low) / 2].Value;
         int less = low;
         int index = low;
         int greater = high;
         while (index <= greater) {
-            const int order = compare(cellOf(index), pivot, comparison);
-            if (order < 0)
-                swap(less++, index++);
-            else if (order > 0)
-                swap(index, greater--);
+            const int side = order(data[index].Value, pivot);
+            if (side < 0)
+                std::swap(data[less++], data[index++]);
+            else if (side > 0)
+                std::swap(data[index], data[greater--]);
             else
                 ++index;
         }
@@ -1077,6 +1080,50 @@ void OXDataArray::SortRows(int column, int ascending)
         ranges.PushBack(less - 1);
         ranges.PushBack(greater + 1);
         ranges.PushBack(high);
+    }
+}
+
+template <class Value>
+int Ordered(Value a, Value b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+} // namespace
+
+// Integer, object and float cells are compared as values, with no call per
+// comparison; other types go through the column's function. Either way the
+// rows end in the order a sort of the rows themselves would leave them.
+void OXDataArray::SortRows(int column, int ascending)
+{
+    const int count = m_Rows.Size();
+    auto sortBy = [&](auto keyOf, auto order) {
+        using Key = decltype(keyOf(uint64_t()));
+        std::vector<SortEntry<Key>> entries(static_cast<size_t>(count));
+        for (int row = 0; row < count; ++row) {
+            const OXDataRow* cells = m_Rows[row];
+            const uint64_t cell = cells && column < cells->Size() ? (*cells)[column] : 0;
+            entries[static_cast<size_t>(row)] = { keyOf(cell), row };
+        }
+        ThreeWaySort(entries, order);
+        std::vector<OXDataRow*> rows(m_Rows.Begin(), m_Rows.End());
+        for (int row = 0; row < count; ++row)
+            m_Rows[row] = rows[static_cast<size_t>(entries[static_cast<size_t>(row)].Row)];
+    };
+    const OXDataColumnDesc& desc = *m_Columns[column];
+    const int direction = ascending ? 1 : -1;
+    if (desc.CompareFunction == CompareInts)
+        sortBy([](uint64_t cell) { return Low32(cell); },
+               [direction](int32_t a, int32_t b) { return direction * Ordered(a, b); });
+    else if (desc.CompareFunction == CompareFloats)
+        sortBy([](uint64_t cell) { return FloatOf(cell); },
+               [direction](float a, float b) { return direction * Ordered(a, b); });
+    else {
+        OXDataComparison comparison;
+        comparison.Ascending = ascending ? 1 : 0;
+        const OXDataCompareFunction compare = desc.CompareFunction;
+        sortBy([](uint64_t cell) { return cell; },
+               [compare, &comparison](uint64_t a, uint64_t b) { return compare(a, b, comparison); });
     }
 }
 
@@ -1101,15 +1148,28 @@ void OXDataArray::Unique(int column)
     if (!IsColumn(column))
         return;
     Sort(column, 1);
-    const OXDataComparison ascending;
-    const OXDataCompareFunction compare = m_Columns[column]->CompareFunction;
+    const int count = m_Rows.Size();
     XArray<OXDataRow*> kept;
     XArray<OXDataRow*> removed;
-    for (int row = 0; row < m_Rows.Size(); ++row) {
-        const uint64_t* cell = Cell(row, column);
-        const uint64_t* previous = row > 0 ? Cell(row - 1, column) : nullptr;
-        const bool repeated = cell && previous && compare(*cell, *previous, ascending) == 0;
-        (repeated ? removed : kept).PushBack(m_Rows[row]);
+    kept.Reserve(count);
+    auto split = [&](auto same) {
+        const uint64_t* previous = nullptr;
+        for (int row = 0; row < count; ++row) {
+            OXDataRow* cells = m_Rows[row];
+            const uint64_t* cell = cells && column < cells->Size() ? &(*cells)[column] : nullptr;
+            const bool repeated = cell && previous && same(*cell, *previous);
+            (repeated ? removed : kept).PushBack(cells);
+            previous = cell;
+        }
+    };
+    const OXDataCompareFunction compare = m_Columns[column]->CompareFunction;
+    if (compare == CompareInts)
+        split([](uint64_t a, uint64_t b) { return Low32(a) == Low32(b); });
+    else if (compare == CompareFloats) // NaN compares equal to every value, as in the sort
+        split([](uint64_t a, uint64_t b) { return Ordered(FloatOf(a), FloatOf(b)) == 0; });
+    else {
+        const OXDataComparison ascending;
+        split([&](uint64_t a, uint64_t b) { return compare(a, b, ascending) == 0; });
     }
     if (removed.Size() == 0)
         return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -336,6 +337,70 @@ TEST_F(OXDataArrayTest, SortOrdersEveryColumnType)
     EXPECT_EQ(order, (std::vector<std::string>{ "4", "3", "2", "1" }));
     array->Sort(0, 1); // a NaN cell answers 0 to every comparison; the sort must still end
     EXPECT_EQ(array->GetRowCount(), 4);
+}
+
+// Which of the rows with equal cells comes first is the order these sorts
+// always gave; saved arrays and scripts that pick "the first row" of a value
+// rely on it, whichever way the cells are compared.
+TEST_F(OXDataArrayTest, EqualCellsKeepTheirOrderAfterSortAndUnique)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> ints = { 4, 2, 7, 2, 4, 4, -1, 7, 2, 0, 4, 9, -1, 2, 7, 4 };
+    const std::vector<float> floats = { 1.5f, nan, 0.5f, 1.5f, -2.0f, 0.5f, 1.5f, nan, 3.0f, 0.5f };
+    enum Operation { Ascending, Descending, MakeUnique };
+    struct Case
+    {
+        OX_ARRAYTYPE Type;
+        const std::vector<float>* Values;
+        Operation Run;
+        std::vector<int> Rows;
+    };
+    const Case cases[] = {
+        { OX_ARRAYTYPE_INT, &ints, Ascending, { 12, 6, 9, 3, 8, 1, 13, 15, 5, 10, 0, 4, 2, 7, 14, 11 } },
+        { OX_ARRAYTYPE_INT, &ints, Descending, { 11, 14, 2, 7, 5, 0, 4, 15, 10, 3, 8, 13, 1, 9, 6, 12 } },
+        { OX_ARRAYTYPE_INT, &ints, MakeUnique, { 12, 9, 3, 15, 2, 11 } },
+        { OX_ARRAYTYPE_FLOAT, &floats, Ascending, { 7, 1, 4, 9, 5, 2, 3, 6, 0, 8 } },
+        { OX_ARRAYTYPE_FLOAT, &floats, Descending, { 8, 3, 6, 0, 2, 5, 9, 7, 1, 4 } },
+        { OX_ARRAYTYPE_FLOAT, &floats, MakeUnique, { 7, 9, 3, 8 } },
+    };
+    for (const Case& test : cases) {
+        // The key twice: as the typed column, and (for the integers) as texts
+        // that order alike, compared through the column's function.
+        const bool withText = test.Type == OX_ARRAYTYPE_INT;
+        for (int keyColumn : { 0, 2 }) {
+            if (keyColumn == 2 && !withText)
+                continue;
+            OXDataArray* table = MakeArray("Keys");
+            table->InsertColumn(-1, test.Type, "Key");
+            table->InsertColumn(-1, OX_ARRAYTYPE_INT, "Row");
+            table->InsertColumn(-1, OX_ARRAYTYPE_STRING, "Text");
+            for (int row = 0; row < static_cast<int>(test.Values->size()); ++row) {
+                const float value = (*test.Values)[static_cast<size_t>(row)];
+                const int number = static_cast<int>(value);
+                table->AddRow();
+                if (test.Type == OX_ARRAYTYPE_INT)
+                    table->SetElementValue(row, 0, &number);
+                else
+                    table->SetElementValue(row, 0, &value);
+                table->SetElementValue(row, 1, &row);
+                char text[16];
+                std::snprintf(text, sizeof(text), "%04d", 100 + number);
+                table->SetElementStringValue(row, 2, text);
+            }
+            if (test.Run == MakeUnique)
+                table->Unique(keyColumn);
+            else
+                table->Sort(keyColumn, test.Run == Ascending ? 1 : 0);
+            std::vector<int> rows;
+            for (int row = 0; row < table->GetRowCount(); ++row) {
+                int id = -1;
+                table->GetElementValue(row, 1, &id);
+                rows.push_back(id);
+            }
+            EXPECT_EQ(rows, test.Rows) << "type " << test.Type << ", operation " << test.Run << ", column "
+                                       << keyColumn;
+        }
+    }
 }
 
 TEST_F(OXDataArrayTest, UniqueLeavesOneRowPerValue)
