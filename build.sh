@@ -3,7 +3,7 @@
 #   ./build.sh run            install what is missing, build, run the player's main job
 #   ./build.sh test [--fast]  install, build, run every test (and again under ASan/UBSan unless --fast)
 #   ./build.sh fuzz [TARGET|all] [SECONDS]   build the fuzz targets with libFuzzer, run them side by side
-#   ./build.sh bench          build and run the benchmarks
+#   ./build.sh bench [NAME]   build and run the benchmarks, or only the program NAME
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -21,7 +21,7 @@ packages=(
   libharfbuzz-bin libharfbuzz-dev python3-pil
   xdotool x11-utils
   libfcl-dev
-  libopenal-dev libsndfile1-dev sox
+  libopenal-dev libsndfile1-dev sox valgrind
   libgl-dev libegl-dev libgl1-mesa-dri
 )
 
@@ -107,11 +107,21 @@ case "$command" in
   bench)
     install_missing
     build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOX_WERROR=ON
+    # With a name, only that program runs (and any arguments after the name go to it).
+    name=${1:-}
+    [ $# -gt 0 ] && shift
+    ran=0
     for binary in build/bench/*; do
       [ -f "$binary" ] && [ -x "$binary" ] || continue  # CMake keeps its own files beside the programs
+      [ -n "$name" ] && [ "$(basename "$binary")" != "$name" ] && continue
       log "$(basename "$binary")"
-      "$binary"
+      "$binary" "$@"
+      ran=1
     done
+    if [ $ran -eq 0 ] && [ -n "$name" ]; then
+      log "no benchmark program $name in build/bench"
+      exit 2
+    fi
     ;;
   *)
     sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'

@@ -3,8 +3,8 @@
 // each SIMD back end the processor supports (chosen with NuSetSIMDOverride).
 // libyuv is loaded at run time so that only this program depends on it.
 // The ratios are printed when the program ends:
-// "<conversion> [<back end>] ratio vs libyuv: X" (below 1 means the blitter
-// is faster).
+// "Blitter/<back end>/<conversion> ratio vs libyuv: X" (below 1 means the
+// blitter is faster).
 #include "NuBlitEngine.h"
 #include "NuSIMDBackend.h"
 
@@ -12,50 +12,27 @@
 
 #include <dlfcn.h>
 
-#include <chrono>
-#include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "BenchRatio.h"
+
 namespace {
 
 constexpr int Size = 1024;
-
-std::map<std::string, double>& Timings()
-{
-    static std::map<std::string, double> timings;
-    return timings;
-}
 
 const char* const Conversions[] = {"ARGB8888 to RGB565", "RGB565 to ARGB8888", "ARGB8888 to RGB24",
                                    "RGB24 to ARGB8888", "red/blue swap", "ARGB8888 to ARGB4444"};
 
 const int Backends[] = {NU_SIMD_BACKEND_NONE, NU_SIMD_BACKEND_SSE2, NU_SIMD_BACKEND_SSSE3, NU_SIMD_BACKEND_AVX2};
 
-std::string BlitterTiming(int backend, const char* conversion)
+std::string BlitterName(int backend, const char* conversion)
 {
-    return std::string("blitter ") + NuGetSIMDBackendName(backend) + " " + conversion;
+    return std::string("Blitter/") + NuGetSIMDBackendName(backend) + "/" + conversion;
 }
 
-struct RatioPrinter
-{
-    RatioPrinter() { Timings(); }
-
-    ~RatioPrinter()
-    {
-        for (const char* conversion : Conversions) {
-            const auto peer = Timings().find(std::string("libyuv ") + conversion);
-            for (const int backend : Backends) {
-                const auto ours = Timings().find(BlitterTiming(backend, conversion));
-                if (ours != Timings().end() && peer != Timings().end() && peer->second > 0)
-                    std::printf("%s [%s] ratio vs libyuv: %.3f\n", conversion, NuGetSIMDBackendName(backend),
-                                ours->second / peer->second);
-            }
-        }
-    }
-} ratioPrinter;
+std::string PeerName(const char* conversion) { return std::string("Libyuv/") + conversion; }
 
 // A converter of libyuv: (source, stride, destination, stride, width, height).
 using LibyuvConverter = int (*)(const uint8_t*, int, uint8_t*, int, int, int);
@@ -93,20 +70,7 @@ struct Image {
     }
 };
 
-void Record(benchmark::State& state, const std::string& name, double seconds)
-{
-    const double images = static_cast<double>(state.iterations());
-    state.SetItemsProcessed(static_cast<int64_t>(images) * Size * Size);
-    if (images <= 0)
-        return;
-    // The fastest run stands for each side: the machine may be shared, and
-    // a slow run says more about the neighbours than about the code.
-    const auto found = Timings().find(name);
-    if (found == Timings().end() || seconds / images < found->second)
-        Timings()[name] = seconds / images;
-}
-
-void Blitter(benchmark::State& state, int backend, const char* conversion, NU_PIXELFORMAT source,
+void Blitter(benchmark::State& state, int backend, NU_PIXELFORMAT source,
              NU_PIXELFORMAT destination)
 {
     NuSetSIMDOverride(backend);
@@ -117,17 +81,15 @@ void Blitter(benchmark::State& state, int backend, const char* conversion, NU_PI
     }
     const Image input(source);
     Image output(destination);
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         TheBlitter.DoBlit(input.Desc, output.Desc);
         benchmark::DoNotOptimize(output.Pixels.data());
     }
-    Record(state, BlitterTiming(backend, conversion),
-           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.SetItemsProcessed(state.iterations() * Size * Size);
     NuSetSIMDOverride(NU_SIMD_BACKEND_AUTO);
 }
 
-void PeerLibrary(benchmark::State& state, const char* conversion, const char* function, NU_PIXELFORMAT source,
+void PeerLibrary(benchmark::State& state, const char* function, NU_PIXELFORMAT source,
                  NU_PIXELFORMAT destination)
 {
     const LibyuvConverter convert = Peer().Find(function);
@@ -137,14 +99,12 @@ void PeerLibrary(benchmark::State& state, const char* conversion, const char* fu
     }
     const Image input(source);
     Image output(destination);
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         convert(input.Pixels.data(), input.Desc.BytesPerLine, output.Pixels.data(), output.Desc.BytesPerLine, Size,
                 Size);
         benchmark::DoNotOptimize(output.Pixels.data());
     }
-    Record(state, std::string("libyuv ") + conversion,
-           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.SetItemsProcessed(state.iterations() * Size * Size);
 }
 
 // libyuv's "ARGB" lies in memory as blue, green, red, alpha, its "RGB24" as
@@ -169,13 +129,24 @@ const Pair Pairs[] = {
 [[maybe_unused]] const bool registered = [] {
     for (const Pair& pair : Pairs) {
         for (const int backend : Backends)
-            benchmark::RegisterBenchmark(
-                (std::string("Blitter/") + NuGetSIMDBackendName(backend) + "/" + pair.conversion).c_str(), Blitter,
-                backend, pair.conversion, pair.source, pair.destination);
-        benchmark::RegisterBenchmark((std::string("Libyuv/") + pair.conversion).c_str(), PeerLibrary, pair.conversion,
-                                     pair.function, pair.source, pair.destination);
+            benchmark::RegisterBenchmark(BlitterName(backend, pair.conversion).c_str(), Blitter, backend, pair.source,
+                                         pair.destination);
+        benchmark::RegisterBenchmark(PeerName(pair.conversion).c_str(), PeerLibrary, pair.function, pair.source,
+                                     pair.destination);
     }
     return true;
 }();
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    BenchRatio::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* conversion : Conversions)
+        for (const int backend : Backends)
+            BenchRatio::PrintRatio(BlitterName(backend, conversion).c_str(), PeerName(conversion).c_str(), "libyuv");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,61 +1,28 @@
 // The two quantizers of TheBlitter beside libimagequant (quantization and
 // remapping without dithering) on one 512 x 512 gradient with noise.
 // libimagequant is loaded at run time so that only this program depends on
-// it, and held to one thread, as the blitter runs on one. When the program
-// ends it prints, for each quantizer, "<quantizer> ratio vs libimagequant: X"
-// (below 1 means ours is faster) and the PSNR of every side.
+// it, and held to one thread, as the blitter runs on one. Every side's PSNR
+// is a counter of its run; when the program ends it prints, for each
+// quantizer, "Blitter/<quantizer> ratio vs libimagequant: X" (below 1 means
+// ours is faster).
 #include "NuBlitEngine.h"
 
 #include "../tests/math/image/LibimagequantPeer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <random>
-#include <string>
 #include <utility>
 #include <vector>
+
+#include "BenchRatio.h"
 
 namespace {
 
 constexpr int Size = 512;
 const char* const PeerName = "libimagequant";
-
-struct Outcome {
-    double Seconds = 0; // per image, the fastest run
-    double PSNR = NAN;
-};
-
-std::map<std::string, Outcome>& Outcomes()
-{
-    static std::map<std::string, Outcome> outcomes;
-    return outcomes;
-}
-
-const char* const Quantizers[] = {"neural, factor 15", "neural, factor 1", "median cut"};
-
-struct ResultPrinter {
-    ResultPrinter() { Outcomes(); }
-
-    ~ResultPrinter()
-    {
-        const auto peer = Outcomes().find(PeerName);
-        if (peer != Outcomes().end())
-            std::printf("%s PSNR: %.2f dB\n", PeerName, peer->second.PSNR);
-        for (const char* quantizer : Quantizers) {
-            const auto ours = Outcomes().find(quantizer);
-            if (ours == Outcomes().end())
-                continue;
-            std::printf("%s PSNR: %.2f dB\n", quantizer, ours->second.PSNR);
-            if (peer != Outcomes().end() && peer->second.Seconds > 0)
-                std::printf("%s ratio vs %s: %.3f\n", quantizer, PeerName, ours->second.Seconds / peer->second.Seconds);
-        }
-    }
-} resultPrinter;
 
 // Blue, green, red, alpha per pixel: a smooth gradient with noise of +-12.
 struct SourceImage {
@@ -107,22 +74,13 @@ double PSNR(const uint8_t* indices, const uint8_t* palette, int entryStride)
     return meanSquaredError == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / meanSquaredError);
 }
 
-void Record(benchmark::State& state, const std::string& name, double seconds, double psnr)
+void Record(benchmark::State& state, double psnr)
 {
-    const double images = static_cast<double>(state.iterations());
-    state.SetItemsProcessed(static_cast<int64_t>(images) * Size * Size);
+    state.SetItemsProcessed(state.iterations() * Size * Size);
     state.counters["PSNR"] = psnr;
-    if (images <= 0)
-        return;
-    // The fastest run stands for each side: the machine may be shared, and
-    // a slow run says more about the neighbours than about the code.
-    Outcome& outcome = Outcomes()[name];
-    if (outcome.Seconds == 0 || seconds / images < outcome.Seconds)
-        outcome.Seconds = seconds / images;
-    outcome.PSNR = psnr;
 }
 
-void Blitter(benchmark::State& state, const char* name, int (NuBlitEngine::*quantize)(const NuImageDescEx&, const NuImageDescEx&),
+void Blitter(benchmark::State& state, int (NuBlitEngine::*quantize)(const NuImageDescEx&, const NuImageDescEx&),
              int samplingFactor)
 {
     const int savedFactor = GetQuantizationSamplingFactor();
@@ -139,18 +97,16 @@ void Blitter(benchmark::State& state, const char* name, int (NuBlitEngine::*quan
     destination.Palette = palette.data();
     destination.Image = indices.data();
     int result = 1;
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         result &= (TheBlitter.*quantize)(Source().Desc, destination);
         benchmark::DoNotOptimize(indices.data());
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     SetQuantizationSamplingFactor(savedFactor);
     if (!result) {
         state.SkipWithError("the quantizer refused the image");
         return;
     }
-    Record(state, name, seconds, PSNR(indices.data(), palette.data(), 4));
+    Record(state, PSNR(indices.data(), palette.data(), 4));
 }
 
 const LibimagequantPeer& Peer()
@@ -173,7 +129,6 @@ void PeerLibrary(benchmark::State& state)
     LibimagequantPeer::Palette colours{};
     std::vector<uint8_t> palette(256 * 4);
     bool done = true;
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         done &= Peer().Quantize(rgba.data(), Size, Size, indices.data(), colours);
         // Blue, green, red, alpha entries, as the blitter writes them.
@@ -185,20 +140,30 @@ void PeerLibrary(benchmark::State& state)
         }
         benchmark::DoNotOptimize(indices.data());
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!done) {
         state.SkipWithError("libimagequant refused the image");
         return;
     }
-    Record(state, PeerName, seconds, PSNR(indices.data(), palette.data(), 4));
+    Record(state, PSNR(indices.data(), palette.data(), 4));
 }
 
-BENCHMARK_CAPTURE(Blitter, neural_factor_15, Quantizers[0], &NuBlitEngine::QuantizeImage, 15)
+BENCHMARK_CAPTURE(Blitter, neural_factor_15, &NuBlitEngine::QuantizeImage, 15)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Blitter, neural_factor_1, Quantizers[1], &NuBlitEngine::QuantizeImage, 1)
+BENCHMARK_CAPTURE(Blitter, neural_factor_1, &NuBlitEngine::QuantizeImage, 1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Blitter, median_cut, Quantizers[2], &NuBlitEngine::QuantizeImageMedianCut, 15)
+BENCHMARK_CAPTURE(Blitter, median_cut, &NuBlitEngine::QuantizeImageMedianCut, 15)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(PeerLibrary)->Name("libimagequant")->Unit(benchmark::kMillisecond);
+BENCHMARK(PeerLibrary)->Name(PeerName)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    BenchRatio::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* quantizer : { "Blitter/neural_factor_15", "Blitter/neural_factor_1", "Blitter/median_cut" })
+        BenchRatio::PrintRatio(quantizer, PeerName, PeerName);
+    benchmark::Shutdown();
+    return 0;
+}

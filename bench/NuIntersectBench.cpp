@@ -1,5 +1,6 @@
 // Per-call box overlap and ray-box tests beside the header-only box helpers
-// of the Bullet physics library, on the same data in the same run.
+// of the Bullet physics library, on the same data in the same run; each
+// test's ratio (ours / Bullet's) is printed when the program ends.
 #include "NuBbox.h"
 #include "NuIntersect.h"
 #include "NuRay.h"
@@ -8,9 +9,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <random>
+#include <string>
 #include <vector>
+
+#include "BenchRatio.h"
 
 namespace {
 
@@ -53,40 +56,34 @@ const Data& TheData()
     return data;
 }
 
-using Clock = std::chrono::steady_clock;
-
-// Runs both passes over the data in every iteration and reports the time per
-// call of each and their ratio (ours / Bullet's).
-template <typename Ours, typename Peer>
-void Compare(benchmark::State& state, Ours ours, Peer peer)
+// One side of a test over the data in every iteration: ours, or Bullet's
+// when asked. Both sides make kCount calls per iteration.
+template <typename Test>
+void Calls(benchmark::State& state, Test test)
 {
-    Clock::duration ourTime{}, peerTime{};
     int hits = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
         for (int index = 0; index < kCount; ++index)
-            hits += ours(index);
-        const auto middle = Clock::now();
-        for (int index = 0; index < kCount; ++index)
-            hits += peer(index);
-        const auto end = Clock::now();
-        ourTime += middle - start;
-        peerTime += end - middle;
+            hits += test(index);
         benchmark::DoNotOptimize(hits);
     }
-    const double calls = static_cast<double>(state.iterations()) * kCount;
-    const double ourNanoseconds = std::chrono::duration<double, std::nano>(ourTime).count() / calls;
-    const double peerNanoseconds = std::chrono::duration<double, std::nano>(peerTime).count() / calls;
-    state.counters["ns_per_call"] = ourNanoseconds;
-    state.counters["bullet_ns_per_call"] = peerNanoseconds;
-    state.counters["ratio_vs_bullet"] = ourNanoseconds / peerNanoseconds;
+    state.SetItemsProcessed(state.iterations() * kCount);
 }
 
-void AABBOverlap(benchmark::State& state)
+template <typename Ours, typename Peer>
+void Compare(benchmark::State& state, bool bullet, Ours ours, Peer peer)
+{
+    if (bullet)
+        Calls(state, peer);
+    else
+        Calls(state, ours);
+}
+
+void AABBOverlap(benchmark::State& state, bool bullet)
 {
     const Data& data = TheData();
     Compare(
-        state,
+        state, bullet,
         [&](int index) { return NuIntersect::AABBAABB(data.boxes[index], data.boxes[(index + 1) % kCount]); },
         [&](int index) {
             const int other = (index + 1) % kCount;
@@ -99,11 +96,11 @@ void AABBOverlap(benchmark::State& state)
 
 // Hit-only ray test (no divisions) beside Bullet's slab test with the
 // inverse direction and signs precomputed, over the whole forward ray.
-void RayBoxHit(benchmark::State& state)
+void RayBoxHit(benchmark::State& state, bool bullet)
 {
     const Data& data = TheData();
     Compare(
-        state, [&](int index) { return NuIntersect::RayBox(data.segments[index], data.boxes[index]); },
+        state, bullet, [&](int index) { return NuIntersect::RayBox(data.segments[index], data.boxes[index]); },
         [&](int index) {
             const btVector3 bounds[2] = {data.bulletMin[index], data.bulletMax[index]};
             btScalar tmin = 0;
@@ -116,11 +113,11 @@ void RayBoxHit(benchmark::State& state)
 
 // Hit-only segment test beside Bullet's slab test with precomputed inverse
 // direction and signs, limited to the segment's parameter range.
-void SegmentBoxHit(benchmark::State& state)
+void SegmentBoxHit(benchmark::State& state, bool bullet)
 {
     const Data& data = TheData();
     Compare(
-        state, [&](int index) { return NuIntersect::SegmentBox(data.segments[index], data.boxes[index]); },
+        state, bullet, [&](int index) { return NuIntersect::SegmentBox(data.segments[index], data.boxes[index]); },
         [&](int index) {
             const btVector3 bounds[2] = {data.bulletMin[index], data.bulletMax[index]};
             btScalar tmin = 0;
@@ -133,11 +130,11 @@ void SegmentBoxHit(benchmark::State& state)
 
 // The entry point and normal of a segment beside Bullet's btRayAabb, which
 // computes the same.
-void SegmentBoxWithPoints(benchmark::State& state)
+void SegmentBoxWithPoints(benchmark::State& state, bool bullet)
 {
     const Data& data = TheData();
     Compare(
-        state,
+        state, bullet,
         [&](int index) {
             NuVector in, normal;
             const int result = NuIntersect::SegmentBox(data.segments[index], data.boxes[index], in, nullptr, &normal);
@@ -157,7 +154,25 @@ void SegmentBoxWithPoints(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(AABBOverlap);
-BENCHMARK(RayBoxHit);
-BENCHMARK(SegmentBoxHit);
-BENCHMARK(SegmentBoxWithPoints);
+BENCHMARK_CAPTURE(AABBOverlap, NuIntersect, false);
+BENCHMARK_CAPTURE(AABBOverlap, Bullet, true);
+BENCHMARK_CAPTURE(RayBoxHit, NuIntersect, false);
+BENCHMARK_CAPTURE(RayBoxHit, Bullet, true);
+BENCHMARK_CAPTURE(SegmentBoxHit, NuIntersect, false);
+BENCHMARK_CAPTURE(SegmentBoxHit, Bullet, true);
+BENCHMARK_CAPTURE(SegmentBoxWithPoints, NuIntersect, false);
+BENCHMARK_CAPTURE(SegmentBoxWithPoints, Bullet, true);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    BenchRatio::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* test : { "AABBOverlap", "RayBoxHit", "SegmentBoxHit", "SegmentBoxWithPoints" }) {
+        const std::string ours = std::string(test) + "/NuIntersect";
+        const std::string peer = std::string(test) + "/Bullet";
+        BenchRatio::PrintRatio(ours.c_str(), peer.c_str(), "Bullet's box helpers");
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,6 +1,7 @@
 // The math types beside glm (SIMD intrinsics enabled) on the same data.
 // Each operation runs as a pair "<op>/NuMath" and "<op>/glm"; after the run
-// one line per operation prints the time ratio (ours / glm).
+// one line per operation prints the time ratio (ours / glm) through
+// BenchRatio.
 #define GLM_FORCE_INTRINSICS
 #define GLM_FORCE_DEFAULT_ALIGNED_GENTYPES
 #include <glm/glm.hpp>
@@ -15,13 +16,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
+
+#include "BenchRatio.h"
 
 namespace {
 
@@ -233,50 +233,21 @@ BENCHMARK(SlerpGlm)->Name("Slerp/glm");
 BENCHMARK(BoxTransformNuMath)->Name("BoxTransform/NuMath");
 BENCHMARK(BoxTransformGlm)->Name("BoxTransform/glm");
 
-// Keeps the console output and remembers the time per iteration of every benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions the median stands for the run; otherwise the single run does.
-        for (const Run& run : runs) {
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                times[name] = run.GetAdjustedRealTime();
-                medians.insert(name);
-            } else if (run.run_type == Run::RT_Iteration && !medians.count(name)) {
-                times[name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-
-    void PrintRatios() const
-    {
-        for (const auto& [name, ours] : times) {
-            const std::string::size_type slash = name.find("/NuMath");
-            if (slash == std::string::npos)
-                continue;
-            const std::string operation = name.substr(0, slash);
-            const auto peer = times.find(operation + "/glm");
-            if (peer != times.end() && peer->second > 0.0)
-                std::printf("%s: ratio vs glm: %.2f\n", operation.c_str(), ours / peer->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times; // per iteration, in each run's time unit (all ns)
-    std::set<std::string> medians;
-};
+constexpr const char* Operations[] = { "Multiply4x4", "AffineInverse", "QuaternionToMatrix", "MatrixToQuaternion",
+                                       "Slerp", "BoxTransform" };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BenchRatio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    for (const char* operation : Operations) {
+        const std::string ours = std::string(operation) + "/NuMath";
+        const std::string peer = std::string(operation) + "/glm";
+        BenchRatio::PrintRatio(ours.c_str(), peer.c_str(), "glm");
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -1,7 +1,7 @@
 // Strided copies and fills beside the peer a caller would otherwise write:
 // a plain loop of fixed-size memcpy calls (inlined by the compiler). Each
-// benchmark times both in the same iteration and reports
-// "ratio_vs_memcpy_loop" = our time / peer time (below 1 is faster).
+// benchmark times both in the same iteration; the ratios (our time / peer
+// time, below 1 is faster) are printed when the program ends.
 // The argument picks the kernel table: 0 the current one (the vector variant
 // on any SIMD back end), 1 the reference variant.
 #include "NuCoreKernels.h"
@@ -15,6 +15,8 @@
 #include <cstring>
 #include <random>
 #include <vector>
+
+#include "BenchRatio.h"
 
 namespace {
 
@@ -67,9 +69,9 @@ void TimePair(benchmark::State& state, Ours ours, Peer peer)
         oursSeconds += oursIteration;
         state.SetIterationTime(oursIteration);
     }
-    state.counters["peer_ns"] =
-        benchmark::Counter(peerSeconds * 1e9 / static_cast<double>(state.iterations()));
-    state.counters["ratio_vs_memcpy_loop"] = peerSeconds > 0.0 ? oursSeconds / peerSeconds : 0.0;
+    const double iterations = static_cast<double>(state.iterations());
+    if (iterations > 0)
+        BenchRatio::KeepPair(state, oursSeconds / iterations, peerSeconds / iterations);
     state.SetItemsProcessed(state.iterations() * kElements);
 }
 
@@ -146,3 +148,13 @@ BENCHMARK(BM_FillStructure<16, 32>)->Arg(0)->Arg(1)->UseManualTime();
 BENCHMARK(BM_FillStructure<12, 12>)->Arg(0)->Arg(1)->UseManualTime();
 BENCHMARK(BM_IndexedCopy<12, 12>)->Arg(0)->Arg(1)->UseManualTime();
 BENCHMARK(BM_IndexedCopy<32, 32>)->Arg(0)->Arg(1)->UseManualTime();
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    BenchRatio::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    BenchRatio::PrintPairRatios("a memcpy loop");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -23,7 +23,7 @@
 #include <harfbuzz/hb.h>
 #include <stb/stb_truetype.h>
 
-#include "../tests/common/StubRenderContext.h"
+#include "StubRenderContext.h"
 #include "InterfacePlugin.h"
 #include "OX2dEntity.h"
 #include "OXContext.h"

@@ -1,18 +1,16 @@
 // XHashTable beside std::unordered_map on the same GUID and string keys.
-// Each pair's time per operation is kept, and the ratios are printed when the
-// program ends: "XHashTable/std::unordered_map <op> ratio: X" (below 1 means
-// XHashTable is faster).
+// The ratios are printed when the program ends: "<XHashTable benchmark>
+// ratio vs std::unordered_map <op>: X" (below 1 means XHashTable is faster).
 #include "XHashTable.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "BenchRatio.h"
 
 namespace {
 
@@ -61,55 +59,12 @@ const std::vector<XString>& XNames()
     return names;
 }
 
-// Seconds per operation of the latest run of each benchmark, by name.
-std::map<std::string, double>& Timings()
-{
-    static std::map<std::string, double> timings;
-    return timings;
-}
-
-struct RatioPrinter
-{
-    // Built first so that the timings outlive the printer.
-    RatioPrinter() { Timings(); }
-
-    ~RatioPrinter()
-    {
-        const char* pairs[][3] = {
-            { "GUID lookup", "XHashTable GUID lookup", "unordered_map GUID lookup" },
-            { "GUID insert", "XHashTable GUID insert", "unordered_map GUID insert" },
-            { "string lookup", "XHashTable string lookup", "unordered_map string lookup" },
-            { "string insert", "XHashTable string insert", "unordered_map string insert" },
-        };
-        for (const auto& pair : pairs) {
-            const auto ours = Timings().find(pair[1]);
-            const auto peer = Timings().find(pair[2]);
-            if (ours != Timings().end() && peer != Timings().end() && peer->second > 0)
-                std::printf("XHashTable/std::unordered_map %s ratio: %.3f\n", pair[0], ours->second / peer->second);
-        }
-    }
-} ratioPrinter;
-
-// Times the whole loop, per operation, so that the pairs can be compared.
-template <class Body>
-void Measure(benchmark::State& state, const char* name, int operationsPerIteration, Body body)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        body();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double operations = static_cast<double>(state.iterations()) * operationsPerIteration;
-    state.SetItemsProcessed(static_cast<int64_t>(operations));
-    if (operations > 0)
-        Timings()[name] = seconds / operations;
-}
-
 void XHashTableGuidLookup(benchmark::State& state)
 {
     XHashTable<int, OXGUID> table(16);
     for (int i = 0; i < KeyCount; ++i)
         table.Insert(Guids()[i], i);
-    Measure(state, "XHashTable GUID lookup", KeyCount, [&] {
+    BenchRatio::RunCounted(state, KeyCount, [&] {
         int sum = 0;
         for (const OXGUID& guid : Guids())
             sum += *table.FindPtr(guid);
@@ -122,7 +77,7 @@ void UnorderedMapGuidLookup(benchmark::State& state)
     std::unordered_map<OXGUID, int, GuidHash> table;
     for (int i = 0; i < KeyCount; ++i)
         table.emplace(Guids()[i], i);
-    Measure(state, "unordered_map GUID lookup", KeyCount, [&] {
+    BenchRatio::RunCounted(state, KeyCount, [&] {
         int sum = 0;
         for (const OXGUID& guid : Guids())
             sum += table.find(guid)->second;
@@ -132,7 +87,7 @@ void UnorderedMapGuidLookup(benchmark::State& state)
 
 void XHashTableGuidInsert(benchmark::State& state)
 {
-    Measure(state, "XHashTable GUID insert", KeyCount, [&] {
+    BenchRatio::RunCounted(state, KeyCount, [&] {
         XHashTable<int, OXGUID> table(16);
         for (int i = 0; i < KeyCount; ++i)
             table.Insert(Guids()[i], i);
@@ -142,7 +97,7 @@ void XHashTableGuidInsert(benchmark::State& state)
 
 void UnorderedMapGuidInsert(benchmark::State& state)
 {
-    Measure(state, "unordered_map GUID insert", KeyCount, [&] {
+    BenchRatio::RunCounted(state, KeyCount, [&] {
         std::unordered_map<OXGUID, int, GuidHash> table;
         for (int i = 0; i < KeyCount; ++i)
             table[Guids()[i]] = i;
@@ -155,7 +110,7 @@ void XHashTableStringLookup(benchmark::State& state)
     XHashTable<int, XString> table(16);
     for (int i = 0; i < KeyCount; ++i)
         table.Insert(XNames()[i], i);
-    Measure(state, "XHashTable string lookup", KeyCount, [&] {
+    BenchRatio::RunCounted(state, KeyCount, [&] {
         int sum = 0;
         for (const XString& name : XNames())
             sum += *table.FindPtr(name);
@@ -168,7 +123,7 @@ void UnorderedMapStringLookup(benchmark::State& state)
     std::unordered_map<std::string, int> table;
     for (int i = 0; i < KeyCount; ++i)
         table.emplace(Names()[i], i);
-    Measure(state, "unordered_map string lookup", KeyCount, [&] {
+    BenchRatio::RunCounted(state, KeyCount, [&] {
         int sum = 0;
         for (const std::string& name : Names())
             sum += table.find(name)->second;
@@ -178,7 +133,7 @@ void UnorderedMapStringLookup(benchmark::State& state)
 
 void XHashTableStringInsert(benchmark::State& state)
 {
-    Measure(state, "XHashTable string insert", KeyCount, [&] {
+    BenchRatio::RunCounted(state, KeyCount, [&] {
         XHashTable<int, XString> table(16);
         for (int i = 0; i < KeyCount; ++i)
             table.Insert(XNames()[i], i);
@@ -188,7 +143,7 @@ void XHashTableStringInsert(benchmark::State& state)
 
 void UnorderedMapStringInsert(benchmark::State& state)
 {
-    Measure(state, "unordered_map string insert", KeyCount, [&] {
+    BenchRatio::RunCounted(state, KeyCount, [&] {
         std::unordered_map<std::string, int> table;
         for (int i = 0; i < KeyCount; ++i)
             table[Names()[i]] = i;
@@ -206,3 +161,16 @@ BENCHMARK(XHashTableStringLookup);
 BENCHMARK(UnorderedMapStringLookup);
 BENCHMARK(XHashTableStringInsert);
 BENCHMARK(UnorderedMapStringInsert);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    BenchRatio::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    BenchRatio::PrintRatio("XHashTableGuidLookup", "UnorderedMapGuidLookup", "std::unordered_map GUID lookup");
+    BenchRatio::PrintRatio("XHashTableGuidInsert", "UnorderedMapGuidInsert", "std::unordered_map GUID insert");
+    BenchRatio::PrintRatio("XHashTableStringLookup", "UnorderedMapStringLookup", "std::unordered_map string lookup");
+    BenchRatio::PrintRatio("XHashTableStringInsert", "UnorderedMapStringInsert", "std::unordered_map string insert");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "../tests/core/TestSoundManager.h"
-#include "../tests/core/TestSoundReader.h"
+#include "TestSoundManager.h"
+#include "TestSoundReader.h"
 #include "FuzzEngineContext.h"
 #include "OXContext.h"
 #include "OXStateChunk.h"

@@ -27,20 +27,14 @@ bool GamePlayer::Init(const PlayerSettings& effective, const PlayerSettings& toS
     instance = moduleInstance ? moduleInstance
                               : NuGetModuleHandleFromAddress(reinterpret_cast<const void*>(&GamePlayer::StaticWindowProc));
 
-    if (!InitWindows(instance)) {
-        PlayerLog().Error("Failed to initialize window!");
-        DestroyWindows();
-        return false;
-    }
-    if (!InitEngine(mainWindow)) {
-        PlayerLog().Error("Failed to initialize OX Engine!");
-        return false;
-    }
-    if (!InitDriver()) {
-        PlayerLog().Error("Failed to initialize Render Driver!");
-        Shutdown();
-        return false;
-    }
+    // Whichever step fails, what the earlier ones made is taken down the
+    // same way: the engine (if it came up) and the windows.
+    if (!InitWindows(instance))
+        return FailInit("Failed to initialize window!");
+    if (!InitEngine(mainWindow))
+        return FailInit("Failed to initialize OX Engine!");
+    if (!InitDriver())
+        return FailInit("Failed to initialize Render Driver!");
 
     OXRECT client{};
     if (NuGetClientRect(mainWindow, &client) &&
@@ -50,10 +44,8 @@ bool GamePlayer::Init(const PlayerSettings& effective, const PlayerSettings& toS
     OXRECT area{0, 0, settings.Width, settings.Height};
     renderContext = renderManager->CreateRenderContext(settings.ChildWindowRendering ? renderWindow : mainWindow,
                                                        settings.Driver, &area, 0, settings.BitsPerPixel, -1, -1, 0);
-    if (!renderContext) {
-        PlayerLog().Error("Failed to create Render Context!");
-        return false;
-    }
+    if (!renderContext)
+        return FailInit("Failed to create Render Context!");
     PlayerLog().Debug("Render Context created.");
     if (settings.FullScreen)
         GoFullScreen(false);
@@ -61,6 +53,13 @@ bool GamePlayer::Init(const PlayerSettings& effective, const PlayerSettings& toS
     NuSetFocus(mainWindow);
     state = Initialized;
     return true;
+}
+
+bool GamePlayer::FailInit(const char* message)
+{
+    PlayerLog().Error(message);
+    Shutdown();
+    return false;
 }
 
 void GamePlayer::Play()

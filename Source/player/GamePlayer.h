@@ -139,6 +139,8 @@ private:
     // Why the file's level did not load, empty when it did.
     std::string LevelRefusal(OXFile* file) const;
 
+    // Logs the error, takes down what Init made so far and answers false.
+    bool FailInit(const char* message);
     int RunSetupDialog();
     void AdoptDriverChoice(int dialogResult);
 

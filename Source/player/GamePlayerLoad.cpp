@@ -276,10 +276,13 @@ bool GamePlayer::StartLevel(const char* name, const char* resolvedName)
             mesh->Show(OX_HIDE);
     }
 
-    if (settings.ApplyHotfix && FindInterfaceManager(context) &&
-        !ApplyScriptHotfixes(level, settings, resolvedName))
-        PlayerLog().Warn("Failed to apply hotfixes on script!");
-    PlayerLog().Debug("Hotfixes applied on script.");
+    // The log names the edits applied only when they ran through.
+    if (settings.ApplyHotfix && FindInterfaceManager(context)) {
+        if (ApplyScriptHotfixes(level, settings, resolvedName))
+            PlayerLog().Debug("Hotfixes applied on script.");
+        else
+            PlayerLog().Warn("Failed to apply hotfixes on script!");
+    }
 
     level->LaunchScene(nullptr, OX_SCENEOBJECTACTIVITY_SCENEDEFAULT, OX_SCENEOBJECTRESET_RESET);
     if (messageManager) {

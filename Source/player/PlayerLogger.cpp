@@ -2,27 +2,9 @@
 
 #include "NuDataPath.h"
 
-#include <ctime>
 #include <string>
 
 namespace {
-
-PlayerLogTime SystemLocalTime()
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    PlayerLogTime time;
-    time.Year = local.tm_year + 1900;
-    time.Month = local.tm_mon + 1;
-    time.Day = local.tm_mday;
-    time.Hour = local.tm_hour;
-    time.Minute = local.tm_min;
-    time.Second = local.tm_sec;
-    time.Millisecond = static_cast<int>(now.tv_nsec / 1000000);
-    return time;
-}
 
 void WriteLine(std::FILE* stream, const char* stamp, const char* levelName, const char* format, va_list arguments)
 {
@@ -70,7 +52,7 @@ void PlayerLogger::Write(int lineLevel, const char* levelName, const char* forma
 {
     if (m_Level < lineLevel || !format)
         return;
-    const PlayerLogTime time = m_Clock ? m_Clock() : SystemLocalTime();
+    const PlayerLogTime time = m_Clock ? m_Clock() : NuGetLocalTime();
     char stamp[64];
     std::snprintf(stamp, sizeof(stamp), "[%02d/%02d/%d %02d:%02d:%02d.%03d] ", time.Month, time.Day, time.Year,
                   time.Hour, time.Minute, time.Second, time.Millisecond);

@@ -6,16 +6,10 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "NuLocalTime.h"
+
 // A moment of local time, as the stamp shows it.
-struct PlayerLogTime {
-    int Year = 0;
-    int Month = 0; // 1 to 12
-    int Day = 0;
-    int Hour = 0;
-    int Minute = 0;
-    int Second = 0;
-    int Millisecond = 0;
-};
+using PlayerLogTime = NuLocalTime;
 
 class PlayerLogger
 {

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../Logics/ScriptBuilder.h"
+#include "LogicsScriptBuilder.h"
 #include "BlockHarness.h"
 #include "InterfaceBlockGuids.h"
 #include "OXDataArray.h"

@@ -21,7 +21,7 @@
 #include "OXBuiltinParameterTypes.h"
 #include "OXLevel.h"
 #include "OXObjectArray.h"
-#include "ScriptBuilder.h"
+#include "LogicsScriptBuilder.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "OXObjectArray.h"
 #include "OXSynchroObject.h"
 #include "PlayerRun.h"
-#include "ScriptBuilder.h"
+#include "LogicsScriptBuilder.h"
 
 namespace {
 

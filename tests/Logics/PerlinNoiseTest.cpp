@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Loops/PerlinNoise.h"
+#include "PerlinNoise.h"
 #include "NuRandom.h"
 
 namespace {

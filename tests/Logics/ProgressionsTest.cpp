@@ -4,7 +4,7 @@
 
 #include "LogicsBlockGuids.h"
 #include "LogicsBlockHarness.h"
-#include "Loops/PerlinNoise.h"
+#include "PerlinNoise.h"
 #include "OX2dCurve.h"
 #include "OXBuiltinParameterTypes.h"
 

@@ -4,7 +4,7 @@
 // engine calls it, outside the engine's guard.
 #include <string>
 
-#include "LogicsBlock.h"
+#include "LogicsError.h"
 #include "OXBehavior.h"
 #include "OXContext.h"
 

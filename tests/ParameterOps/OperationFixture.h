@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../RenderEngines/ROXRenderManagerFixture.h"
+#include "ROXRenderManagerFixture.h"
 #include "ConsoleRecorder.h"
 #include "Nu2DVector.h"
 #include "NuBbox.h"

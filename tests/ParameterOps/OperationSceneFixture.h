@@ -5,7 +5,7 @@
 // texture coordinates carried by an entity.
 #include "OperationFixture.h"
 
-#include "../core/TestSoundManager.h"
+#include "TestSoundManager.h"
 #include "OX2dCurve.h"
 #include "OperationMath.h"
 #include "OXBeObject.h"

@@ -44,6 +44,10 @@ struct ExpectedBlock
     std::vector<ExpectedParameter> OutParameters;
     std::vector<ExpectedParameter> Locals;
     const char* Description = nullptr;
+    // The prototype's name where it is not the block's.
+    const char* PrototypeName = nullptr;
+    // False for a declaration that only records a dependency.
+    bool HasFunction = true;
 };
 
 inline std::string Text(const char* text) { return text ? text : ""; }
@@ -103,10 +107,10 @@ inline void ExpectDeclarations(OXPluginEntry* entry, const std::vector<ExpectedB
         }
         OXBehaviorPrototype* prototype = OXGetPrototypeFromGuid(block.Guid);
         ASSERT_NE(prototype, nullptr);
-        EXPECT_STREQ(prototype->GetName(), block.Name);
+        EXPECT_STREQ(prototype->GetName(), block.PrototypeName ? block.PrototypeName : block.Name);
         EXPECT_EQ(prototype->GetFlags(), block.PrototypeFlags);
         EXPECT_EQ(prototype->GetBehaviorFlags(), block.BehaviorFlags);
-        EXPECT_NE(prototype->GetFunction(), nullptr);
+        EXPECT_EQ(prototype->GetFunction() != nullptr, block.HasFunction);
         EXPECT_EQ(prototype->GetBehaviorCallbackFct() != nullptr, block.CallbackMask != 0);
         if (block.CallbackMask) {
             EXPECT_EQ(prototype->GetBehaviorCallbackMask(), block.CallbackMask);

@@ -70,6 +70,19 @@ TEST_F(GamePlayerTest, ALibraryOfAnotherNameIsNoRenderEngine)
     EXPECT_EQ(m_Player.context, nullptr);
 }
 
+// An engine that does not come up takes the windows down with it, as a
+// driver that cannot be chosen does.
+TEST_F(GamePlayerTest, AFailedEngineLeavesNoWindowBehind)
+{
+    std::filesystem::create_directory(m_Folder / "Engines");
+    m_Settings.SetPath(PlayerPathRenderEngines, (m_Folder / "Engines").c_str());
+    EXPECT_FALSE(Init());
+    EXPECT_TRUE(Logged("[ERROR]: Failed to initialize OX Engine!"));
+    EXPECT_EQ(m_Player.context, nullptr);
+    EXPECT_EQ(m_Player.mainWindow, nullptr);
+    EXPECT_EQ(m_Player.renderWindow, nullptr);
+}
+
 TEST_F(GamePlayerTest, EachEmptyQueuePassRunsOneStepThenOneFrame)
 {
     ASSERT_TRUE(Init());
@@ -169,6 +182,28 @@ TEST_F(GamePlayerTest, CurveMeshesAreHiddenWhenTheLevelStarts)
     EXPECT_EQ(curveMesh->IsVisible(), 0);
     EXPECT_EQ(entityMesh->IsVisible(), 1);
     EXPECT_EQ(m_Player.renderContext->GetAttachedCamera(), nullptr); // no camera: its own viewpoint
+}
+
+// The hotfix line names edits that ran: none when they are switched off,
+// and a failure alone when the level holds no script to edit.
+TEST_F(GamePlayerTest, HotfixesAreLoggedAsAppliedOnlyWhenTheyRan)
+{
+    ASSERT_TRUE(Init());
+    OXContext* context = m_Player.context;
+    OXLevel* level = OXLevel::Cast(context->CreateObject(OXCID_LEVEL, "Bare Level"));
+    ASSERT_NE(level, nullptr);
+    context->SetCurrentLevel(level);
+    ASSERT_NE(context->GetManagerByGuid(BF_INTERFACE_MANAGER_GUID), nullptr);
+
+    m_Player.settings.ApplyHotfix = false;
+    ASSERT_TRUE(m_Player.StartLevel("bare.olc", "bare.olc"));
+    EXPECT_FALSE(Logged("Hotfixes applied on script."));
+    EXPECT_FALSE(Logged("Failed to apply hotfixes on script!"));
+
+    m_Player.settings.ApplyHotfix = true;
+    ASSERT_TRUE(m_Player.StartLevel("bare.olc", "bare.olc"));
+    EXPECT_TRUE(Logged("Failed to apply hotfixes on script!"));
+    EXPECT_FALSE(Logged("Hotfixes applied on script."));
 }
 
 TEST_F(GamePlayerTest, CompositionFoldersAreAddedOnceInOrder)

@@ -1,58 +1,39 @@
 #include "DatabaseBlocks.h"
 
-#include "BlockDeclaration.h"
+#include "BlockAccess.h"
 #include "DatabaseManager.h"
-#include "OXBehavior.h"
-#include "OXBehaviorContext.h"
-#include "OXBehaviorPrototype.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
 #include "OXDataArray.h"
-#include "OXDeclarationRegistry.h"
-#include "OXErrors.h"
-#include "OXParameterIn.h"
+#include "PluginInfoRecord.h"
 
 namespace {
 
 constexpr const char* DatabaseCategory = "BF Database";
+constexpr const char* DatabaseAuthor = "Brightfold";
 
 DatabaseManager* FindDatabaseManager(OXContext* context)
 {
     return static_cast<DatabaseManager*>(context->GetManagerByGuid(BF_DATABASE_MANAGER_GUID));
 }
 
-// A Boolean input read as an integer; fallback without a source.
-int32_t ReadFlag(OXBehavior& block, int index, int32_t fallback)
+int Finish(BlockAccess& block, bool ok)
 {
-    OXParameterIn* input = block.GetInputParameter(index);
-    OXParameter* source = input ? input->ResolveSource() : nullptr;
-    const auto* value = source && source->GetDataSize() >= 4 ? static_cast<const int32_t*>(source->GetReadDataPtr(1))
-                                                               : nullptr;
-    return value ? *value : fallback;
-}
-
-const char* ReadText(OXBehavior& block, int index)
-{
-    return static_cast<const char*>(block.GetInputParameterReadDataPtr(index));
-}
-
-int Finish(OXBehavior& block, bool ok)
-{
-    block.ActivateOutput(ok ? 0 : 1);
-    return OXBR_OK;
+    block.Fire(ok ? 0 : 1);
+    return BlockAccess::Done;
 }
 
 int SetDatabaseProperties(const OXBehaviorContext& context)
 {
-    OXBehavior& block = *context.Behavior;
-    block.ActivateInput(0, 0);
+    BlockAccess block(context);
+    block.Consume(0);
     DatabaseManager* manager = FindDatabaseManager(context.Context);
     if (!manager) {
         context.Context->OutputToConsole("BF_SetDatabaseProperties: dm==NULL.");
         return Finish(block, false);
     }
-    const char* file = ReadText(block, 0);
-    const int32_t crypted = ReadFlag(block, 1, 1);
+    const char* file = block.InputText(0);
+    const int32_t crypted = block.Input<int32_t>(1, 1);
     if (!file) {
         context.Context->OutputToConsole("BF_SetDatabaseProperties: No file specified");
         return Finish(block, false);
@@ -64,15 +45,15 @@ int SetDatabaseProperties(const OXBehaviorContext& context)
 
 int RegisterArray(const OXBehaviorContext& context)
 {
-    OXBehavior& block = *context.Behavior;
+    BlockAccess block(context);
     DatabaseManager* manager = FindDatabaseManager(context.Context);
     if (!manager) {
         context.Context->OutputToConsole("BF_RegisterArray: dm==NULL.");
         return Finish(block, false);
     }
-    if (block.IsInputActive(0)) {
-        block.ActivateInput(0, 0);
-        OXObject* array = block.GetInputParameterObject(0);
+    if (block.IsActive(0)) {
+        block.Consume(0);
+        OXObject* array = block.ObjectInput(0);
         if (!array) {
             context.Context->OutputToConsole("BF_RegisterArray: No array specified");
             return Finish(block, false);
@@ -85,18 +66,18 @@ int RegisterArray(const OXBehaviorContext& context)
                                              : "BF_RegisterArray: Error in registration");
         return Finish(block, false);
     }
-    if (block.IsInputActive(1)) {
-        block.ActivateInput(1, 0);
+    if (block.IsActive(1)) {
+        block.Consume(1);
         manager->ClearArrays();
         return Finish(block, true);
     }
-    return OXBR_OK;
+    return BlockAccess::Done;
 }
 
 int SaveDatabase(const OXBehaviorContext& context)
 {
-    OXBehavior& block = *context.Behavior;
-    block.ActivateInput(0, 0);
+    BlockAccess block(context);
+    block.Consume(0);
     DatabaseManager* manager = FindDatabaseManager(context.Context);
     if (!manager) {
         context.Context->OutputToConsole("BF_SaveDatabase: dm==NULL.");
@@ -113,16 +94,15 @@ int SaveDatabase(const OXBehaviorContext& context)
 
 int LoadDatabase(const OXBehaviorContext& context)
 {
-    OXBehavior& block = *context.Behavior;
+    BlockAccess block(context);
     DatabaseManager* manager = FindDatabaseManager(context.Context);
     if (!manager) {
         context.Context->OutputToConsole("BF_LoadDatabase: dm==NULL.");
         return Finish(block, false);
     }
-    if (block.IsInputActive(0))
-        block.ActivateInput(0, 0);
-    const bool autoRegister = ReadFlag(block, 0, 0) == 1;
-    const int result = manager->LoadArray(context.Context, autoRegister, ReadText(block, 1));
+    block.Take(0);
+    const bool autoRegister = block.Input<int32_t>(0, 0) == 1;
+    const int result = manager->LoadArray(context.Context, autoRegister, block.InputText(1));
     switch (result) {
     case DatabaseManager::Success: return Finish(block, true);
     case DatabaseManager::FileUnusable:
@@ -138,83 +118,70 @@ int LoadDatabase(const OXBehaviorContext& context)
     return Finish(block, false);
 }
 
-template <class Declare>
-OXERROR MakePrototype(OXBehaviorPrototype** result, const char* name, OXBehaviorFunction function, Declare&& declare)
-{
-    OXBehaviorPrototype* prototype = CreateOXBehaviorPrototype(name);
-    if (!prototype)
-        return OXERR_OUTOFMEMORY;
-    declare(*prototype);
-    prototype->DeclareOutput("OK");
-    prototype->DeclareOutput("Error");
-    prototype->SetFunction(function);
-    prototype->SetFlags(1);
-    *result = prototype;
-    return OX_OK;
-}
-
 OXERROR CreateRegisterArrayPrototype(OXBehaviorPrototype** result)
 {
-    return MakePrototype(result, "Register Array", RegisterArray, [](OXBehaviorPrototype& p) {
+    return MakeBlockPrototype(result, "Register Array", [](OXBehaviorPrototype& p) {
         p.DeclareInput("Register");
         p.DeclareInput("Clear");
         p.DeclareInParameter("Array", OXTYPE_DATAARRAY);
+        p.DeclareOutput("OK");
+        p.DeclareOutput("Error");
+        p.SetFunction(RegisterArray);
     });
 }
 
 OXERROR CreateLoadDatabasePrototype(OXBehaviorPrototype** result)
 {
-    return MakePrototype(result, "Load Database", LoadDatabase, [](OXBehaviorPrototype& p) {
+    return MakeBlockPrototype(result, "Load Database", [](OXBehaviorPrototype& p) {
         p.DeclareInput("Load");
         p.DeclareInParameter("Auto Register", OXTYPE_BOOL, "TRUE");
         p.DeclareInParameter("Array Name", OXTYPE_STRING);
+        p.DeclareOutput("OK");
+        p.DeclareOutput("Error");
+        p.SetFunction(LoadDatabase);
     });
 }
 
 OXERROR CreateSaveDatabasePrototype(OXBehaviorPrototype** result)
 {
-    return MakePrototype(result, "Save Database", SaveDatabase, [](OXBehaviorPrototype& p) { p.DeclareInput("Save"); });
+    return MakeBlockPrototype(result, "Save Database", [](OXBehaviorPrototype& p) {
+        p.DeclareInput("Save"); 
+        p.DeclareOutput("OK");
+        p.DeclareOutput("Error");
+        p.SetFunction(SaveDatabase);
+    });
 }
 
 OXERROR CreateSetDatabasePropertiesPrototype(OXBehaviorPrototype** result)
 {
-    return MakePrototype(result, "Set Database Properties", SetDatabaseProperties, [](OXBehaviorPrototype& p) {
+    return MakeBlockPrototype(result, "Set Database Properties", [](OXBehaviorPrototype& p) {
         p.DeclareInput("Set");
         p.DeclareInParameter("File", OXTYPE_STRING);
         p.DeclareInParameter("Crypted", OXTYPE_BOOL, "TRUE");
+        p.DeclareOutput("OK");
+        p.DeclareOutput("Error");
+        p.SetFunction(SetDatabaseProperties);
     });
 }
 
-struct Sheet
-{
-    const char* Name;
-    const char* Description;
-    OXGUID Guid;
-    OXPrototypeCreateFunction Create;
-};
-
-const Sheet Sheets[] = {
-    {"BF Register Array", "Registers an array for storage in a database", OXGUID(0x348773DC, 0x19AE6322),
-     CreateRegisterArrayPrototype},
-    {"BF Load Database", "Get arrays from a database", OXGUID(0x05441494, 0x38AC7789), CreateLoadDatabasePrototype},
-    {"BF Save Database", "Stores the registered arrays to a database", OXGUID(0x5D303E9D, 0x552C0AF2),
-     CreateSaveDatabasePrototype},
-    {"BF Set Database Properties", "Sets the properties of the database", OXGUID(0x1436624F, 0x34E1290A),
-     CreateSetDatabasePropertiesPrototype},
+const BlockDeclarationFields Declarations[] = {
+    { "BF Register Array", "Registers an array for storage in a database", DatabaseCategory,
+      OXGUID(0x348773DC, 0x19AE6322), OXCID_BEOBJECT, BlockDefaultVersion, CreateRegisterArrayPrototype,
+      LumivoreAuthorGuid, OXGUID(), DatabaseAuthor },
+    { "BF Load Database", "Get arrays from a database", DatabaseCategory, OXGUID(0x05441494, 0x38AC7789),
+      OXCID_BEOBJECT, BlockDefaultVersion, CreateLoadDatabasePrototype, LumivoreAuthorGuid, OXGUID(),
+      DatabaseAuthor },
+    { "BF Save Database", "Stores the registered arrays to a database", DatabaseCategory,
+      OXGUID(0x5D303E9D, 0x552C0AF2), OXCID_BEOBJECT, BlockDefaultVersion, CreateSaveDatabasePrototype,
+      LumivoreAuthorGuid, OXGUID(), DatabaseAuthor },
+    { "BF Set Database Properties", "Sets the properties of the database", DatabaseCategory,
+      OXGUID(0x1436624F, 0x34E1290A), OXCID_BEOBJECT, BlockDefaultVersion, CreateSetDatabasePropertiesPrototype,
+      LumivoreAuthorGuid, OXGUID(), DatabaseAuthor },
 };
 
 } // namespace
 
 void RegisterDatabaseDeclarations(XArray<OXObjectDeclaration*>* declarations)
 {
-    for (const Sheet& sheet : Sheets) {
-        BlockDeclarationFields fields;
-        fields.Name = sheet.Name;
-        fields.Description = sheet.Description;
-        fields.Category = DatabaseCategory;
-        fields.Guid = sheet.Guid;
-        fields.CreatePrototype = sheet.Create;
-        fields.AuthorName = "Brightfold";
-        OXStoreDeclaration(declarations, DeclareBuildingBlock(fields));
-    }
+    RegisterDeclarationRows(declarations, Declarations);
 }

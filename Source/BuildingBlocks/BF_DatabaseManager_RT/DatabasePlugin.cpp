@@ -7,31 +7,21 @@
 
 namespace {
 
-constexpr int InfoCount = 2;
 constexpr const char* Description = "Manages databases";
 constexpr const char* Author = "BRIGHTFOLD";
 
-OXERROR InitDatabaseManager(OXContext* context)
-{
-    new DatabaseManager(context);
-    return OX_OK;
-}
+} // namespace
 
-OXERROR ExitDatabaseManager(OXContext* context)
-{
-    delete context->GetManagerByGuid(BF_DATABASE_MANAGER_GUID);
-    return OX_OK;
-}
+namespace {
+
+const PluginInfoFields Infos[] = {
+    { OXGUID(0, 0), Description, Author, "BF Database Building Blocks", OX_PLUGIN_BUILDINGBLOCKS },
+    { BF_DATABASE_MANAGER_GUID, Description, Author, "BF Database-Manager", OX_PLUGIN_MANAGER,
+      CreateContextManager<DatabaseManager>, DeleteContextManager<BF_DATABASE_MANAGER_GUID> },
+};
 
 } // namespace
 
-int GetDatabaseInfoCount() { return InfoCount; }
+int GetDatabaseInfoCount() { return static_cast<int>(std::size(Infos)); }
 
-OXPluginInfo* GetDatabaseInfo(int index)
-{
-    static OXPluginInfo infos[InfoCount];
-    FillPluginInfo(infos[0], {OXGUID(0, 0), Description, Author, "BF Database Building Blocks", OX_PLUGIN_BUILDINGBLOCKS});
-    FillPluginInfo(infos[1], {BF_DATABASE_MANAGER_GUID, Description, Author, "BF Database-Manager", OX_PLUGIN_MANAGER,
-                              InitDatabaseManager, ExitDatabaseManager});
-    return index >= 0 && index < InfoCount ? &infos[index] : nullptr;
-}
+OXPluginInfo* GetDatabaseInfo(int index) { return PluginInfoOf<Infos>(index, InfoIndexRule::EachRow); }

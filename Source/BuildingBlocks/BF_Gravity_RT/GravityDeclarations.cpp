@@ -1,12 +1,11 @@
 #include "GravityDeclarations.h"
 
-#include "BlockDeclaration.h"
+#include "PluginInfoRecord.h"
 #include "Blocks/Extra.h"
 #include "Blocks/GetSoundProperties.h"
 #include "Blocks/ProximityVolumeControl.h"
 #include "Blocks/SpeedOMeter.h"
 #include "Blocks/TextureSine.h"
-#include "OXDeclarationRegistry.h"
 
 namespace {
 
@@ -61,6 +60,5 @@ const BlockDeclarationFields Declarations[] = {
 
 void RegisterGravityDeclarations(XArray<OXObjectDeclaration*>* declarations)
 {
-    for (const BlockDeclarationFields& fields : Declarations)
-        OXStoreDeclaration(declarations, DeclareBuildingBlock(fields));
+    RegisterDeclarationRows(declarations, Declarations);
 }

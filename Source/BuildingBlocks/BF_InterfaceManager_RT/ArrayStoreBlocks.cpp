@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "InterfaceBlock.h"
+#include "InterfaceManagerAccess.h"
 #include "InterfaceManager.h"
 #include "OXContext.h"
 #include "OXDataArray.h"
@@ -68,41 +68,43 @@ template <StoreWork Work>
 int RunArrayBlock(const OXBehaviorContext& context)
 {
     const ArrayBlockSheet& sheet = SheetOf<Work>();
-    OXBehavior& block = *context.Behavior;
-    block.ActivateInput(0, 0);
+    BlockAccess block(context);
+    block.Consume(0);
     InterfaceManager* manager = FindInterfaceManager(context.Context);
     if (!manager) {
         PostToRenderWindow(context.Context, PLAYER_MESSAGE_ABORT, static_cast<uintptr_t>(sheet.AbortCode), 1);
         context.Context->OutputToConsoleEx("%s: gameInfo not exists", sheet.Function);
-        block.ActivateOutput(0);
-        return OXBR_OK;
+        block.Fire(0);
+        return BlockAccess::Done;
     }
-    OXDataArray* array = OXDataArray::Cast(block.GetInputParameterObject(0));
-    const char* fileName = ReadText(block, 1);
+    OXDataArray* array = OXDataArray::Cast(block.ObjectInput(0));
+    const char* fileName = SourceText(block, 1);
     if (!array || !fileName) {
         context.Context->OutputToConsoleEx("%s: invalid array or olc", sheet.Function);
-        block.ActivateOutput(0);
-        return OXBR_OK;
+        block.Fire(0);
+        return BlockAccess::Done;
     }
-    if (WorkStore<Work>(manager->ArrayList, fileName, *array) && ReadInput<int32_t>(block, 2, 0)) {
+    if (WorkStore<Work>(manager->ArrayList, fileName, *array) && block.Input<int32_t>(2, 0)) {
         char text[256];
         const char* name = array->GetName() ? array->GetName() : "";
         std::snprintf(text, sheet.BoxLimit + 1, sheet.BoxText, name, fileName);
         OxPlatform::ShowMessageBox(context.Context->GetMainWindow(), text, "message...", MessageBoxOk);
     }
-    block.ActivateOutput(0);
-    return OXBR_OK;
+    block.Fire(0);
+    return BlockAccess::Done;
 }
 
 template <StoreWork Work>
 OXERROR MakeArrayPrototype(OXBehaviorPrototype** result, const char* name, const char* arrayPin, const char* filePin,
                            const char* messagePin)
 {
-    return MakeInterfacePrototype(result, name, RunArrayBlock<Work>, [&](OXBehaviorPrototype& p) {
+    return MakeBlockPrototype(result, name, [&](OXBehaviorPrototype& p) {
+        p.DeclareInput("In");
         p.DeclareOutput("Out");
         p.DeclareInParameter(arrayPin, OXTYPE_DATAARRAY);
         p.DeclareInParameter(filePin, OXTYPE_STRING);
         p.DeclareInParameter(messagePin, OXTYPE_BOOL);
+        p.SetFunction(RunArrayBlock<Work>);
     });
 }
 

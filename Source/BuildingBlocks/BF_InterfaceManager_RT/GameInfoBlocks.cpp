@@ -6,10 +6,10 @@
 #include <array>
 #include <utility>
 
-#include "InterfaceBlock.h"
 #include "InterfaceManager.h"
+#include "InterfaceManagerAccess.h"
 #include "OXContext.h"
-#include "OXDeclarationRegistry.h"
+#include "PluginInfoRecord.h"
 #include "PlayerMessage.h"
 
 namespace {
@@ -98,7 +98,7 @@ static_assert(BlockCount == 22);
 
 // The name setters take whatever their source holds (their inputs are
 // declared "Integer"), at most 127 bytes and then a zero.
-void SetName(OXBehavior& block, int index, char* name)
+void SetName(BlockAccess& block, int index, char* name)
 {
     char value[CGameInfo::NameSize - 1];
     const int copied = ReadInputBytes(block, index, value, sizeof(value));
@@ -112,42 +112,43 @@ template <int Index>
 int RunInfoBlock(const OXBehaviorContext& context)
 {
     const InfoBlock& sheet = Blocks[Index];
-    OXBehavior& block = *context.Behavior;
+    BlockAccess block(context);
     InterfaceManager* manager = FindInterfaceManager(context.Context);
     if (!manager) {
         context.Context->OutputToConsoleEx("%s: im == NULL", sheet.Function);
-        return OXBR_OK;
+        return BlockAccess::Done;
     }
     CGameInfo* record = manager->GameInfo;
     if (!record) {
         PostToMainWindow(context.Context, PLAYER_MESSAGE_ABORT, static_cast<uintptr_t>(sheet.AbortCode), 0);
         context.Context->OutputToConsoleEx("%s: gameInfo not exists", sheet.Function);
-        return OXBR_OK;
+        return BlockAccess::Done;
     }
     int index = 0;
     for (const Field& field : sheet.Fields) {
         if (sheet.Setter && field.Integer)
-            ReadInput(block, index, &(record->*field.Integer), sizeof(int32_t));
+            block.ReadInput(index, &(record->*field.Integer), sizeof(int32_t));
         else if (sheet.Setter)
             SetName(block, index, record->*field.Name);
         else if (field.Integer)
-            block.SetOutputParameterValue(index, &(record->*field.Integer), sizeof(int32_t));
+            block.Behavior().SetOutputParameterValue(index, &(record->*field.Integer), sizeof(int32_t));
         else {
             const char* name = record->*field.Name;
             const std::string text(name, strnlen(name, CGameInfo::NameSize));
-            WriteText(block, index, text.c_str());
+            block.SetOutputText(index, text.c_str());
         }
         ++index;
     }
-    block.ActivateOutput(0);
-    return OXBR_OK;
+    block.Fire(0);
+    return BlockAccess::Done;
 }
 
 template <int Index>
 OXERROR CreateInfoPrototype(OXBehaviorPrototype** result)
 {
     const InfoBlock& sheet = Blocks[Index];
-    return MakeInterfacePrototype(result, sheet.Prototype, RunInfoBlock<Index>, [&](OXBehaviorPrototype& p) {
+    return MakeBlockPrototype(result, sheet.Prototype, [&](OXBehaviorPrototype& p) {
+        p.DeclareInput("In");
         p.DeclareOutput("Out");
         for (const Field& field : sheet.Fields) {
             // The name setters' inputs are "Integer" too.
@@ -157,6 +158,7 @@ OXERROR CreateInfoPrototype(OXBehaviorPrototype** result)
             else
                 p.DeclareOutParameter(field.Parameter, type);
         }
+        p.SetFunction(RunInfoBlock<Index>);
     });
 }
 
@@ -171,10 +173,16 @@ constexpr auto MakeCreators(std::integer_sequence<int, Indices...>)
 void RegisterGameInfoDeclarations(XArray<OXObjectDeclaration*>* declarations)
 {
     static constexpr auto Creators = MakeCreators(std::make_integer_sequence<int, BlockCount>());
+    BlockDeclarationFields rows[BlockCount];
     for (int index = 0; index < BlockCount; ++index) {
         const InfoBlock& sheet = Blocks[index];
-        StoreInterfaceDeclaration(declarations, sheet.Declaration, sheet.Description,
-                                  sheet.Level ? InterfaceLevelInfoCategory : InterfaceGameInfoCategory, sheet.Guid,
-                                  Creators[static_cast<size_t>(index)]);
+        BlockDeclarationFields& row = rows[index];
+        row.Name = sheet.Declaration;
+        row.Description = sheet.Description;
+        row.Category = sheet.Level ? InterfaceLevelInfoCategory : InterfaceGameInfoCategory;
+        row.Guid = sheet.Guid;
+        row.CreatePrototype = Creators[static_cast<size_t>(index)];
+        row.AuthorName = InterfaceAuthorName;
     }
+    RegisterDeclarationRows(declarations, rows);
 }

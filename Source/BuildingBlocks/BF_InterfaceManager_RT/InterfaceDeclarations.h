@@ -4,4 +4,4 @@
 
 class OXObjectDeclaration;
 
-void RegisterInterfaceDeclarations(XArray<OXObjectDeclaration*>* declarations);
+void RegisterInterfaceManagerDeclarations(XArray<OXObjectDeclaration*>* declarations);

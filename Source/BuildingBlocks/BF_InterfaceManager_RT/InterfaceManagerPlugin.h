@@ -7,6 +7,6 @@ struct OXPluginInfo;
 
 constexpr OXGUID BF_INTERFACE_BLOCKS_GUID(0x1B5171D8, 0x41B60E5F);
 
-int GetInterfaceInfoCount();
+int GetInterfaceManagerInfoCount();
 // Null for an index other than 0 and 1.
-OXPluginInfo* GetInterfaceInfo(int index);
+OXPluginInfo* GetInterfaceManagerInfo(int index);

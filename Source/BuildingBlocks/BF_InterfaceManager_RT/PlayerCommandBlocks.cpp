@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "InterfaceBlock.h"
+#include "InterfaceManagerAccess.h"
 #include "InterfaceManager.h"
 #include "OXContext.h"
 #include "PlayerMessage.h"
@@ -18,13 +18,13 @@ int ExitToSystem(const OXBehaviorContext& context)
 {
     PostToMainWindow(context.Context, PLAYER_MESSAGE_EXITTOSYSTEM, 0, 0);
     context.Behavior->ActivateOutput(0);
-    return OXBR_OK;
+    return BlockAccess::Done;
 }
 
 int LoadOLC(const OXBehaviorContext& context)
 {
-    OXBehavior& block = *context.Behavior;
-    const std::string name = ReadTextOrEmpty(block, 0, OlcNameLimit);
+    BlockAccess block(context);
+    const std::string name = block.TextInput(0).substr(0, OlcNameLimit);
     InterfaceManager* manager = FindInterfaceManager(context.Context);
     if (!manager) {
         context.Context->OutputToConsole("LoadOLC: im == NULL");
@@ -37,8 +37,8 @@ int LoadOLC(const OXBehaviorContext& context)
         PostToMainWindow(context.Context, PLAYER_MESSAGE_LOADCOMPOSITION, reinterpret_cast<uintptr_t>(manager->OlcName),
                          0);
     }
-    block.ActivateOutput(0);
-    return OXBR_OK;
+    block.Fire(0);
+    return BlockAccess::Done;
 }
 
 int RestartOLC(const OXBehaviorContext& context)
@@ -48,24 +48,24 @@ int RestartOLC(const OXBehaviorContext& context)
         context.Context->OutputToConsole("RestartOLC: gameInfo == NULL, exit OLC");
     PostToMainWindow(context.Context, PLAYER_MESSAGE_RESTARTCOMPOSITION, 0, 0);
     context.Behavior->ActivateOutput(0);
-    return OXBR_OK;
+    return BlockAccess::Done;
 }
 
 int LimitFramerate(const OXBehaviorContext& context)
 {
-    OXBehavior& block = *context.Behavior;
-    const int32_t rate = ReadInput<int32_t>(block, 0, 60);
+    BlockAccess block(context);
+    const int32_t rate = block.Input<int32_t>(0, 60);
     PostToRenderWindow(context.Context, PLAYER_MESSAGE_LIMITFRAMERATE, static_cast<uintptr_t>(static_cast<intptr_t>(rate)),
                        0);
-    block.ActivateInput(0, 0);
-    block.ActivateOutput(0);
-    return OXBR_OK;
+    block.Consume(0);
+    block.Fire(0);
+    return BlockAccess::Done;
 }
 
 int PlayerActive(const OXBehaviorContext& context)
 {
     context.Behavior->ActivateOutput(context.Context->IsInInterfaceMode() ? 1 : 0);
-    return OXBR_OK;
+    return BlockAccess::Done;
 }
 
 int SetTaskSwitchHandler(const OXBehaviorContext& context)
@@ -73,18 +73,18 @@ int SetTaskSwitchHandler(const OXBehaviorContext& context)
     InterfaceManager* manager = FindInterfaceManager(context.Context);
     if (!manager || !manager->GameInfo) {
         context.Context->OutputToConsole("SetTaskSwitchHandler: gameInfo == NULL, exit OLC");
-        return OXBR_OK;
+        return BlockAccess::Done;
     }
-    manager->TaskSwitchEnabled = ReadInput<int32_t>(*context.Behavior, 0, 1) == 1;
+    manager->TaskSwitchEnabled = BlockAccess(context).Input<int32_t>(0, 1) == 1;
     context.Behavior->ActivateOutput(0);
-    return OXBR_OK;
+    return BlockAccess::Done;
 }
 
 int IsRookie(const OXBehaviorContext& context)
 {
     InterfaceManager* manager = FindInterfaceManager(context.Context);
     context.Behavior->ActivateOutput(!manager ? 2 : manager->Rookie ? 0 : 1);
-    return OXBR_OK;
+    return BlockAccess::Done;
 }
 
 int SetRookie(const OXBehaviorContext& context)
@@ -92,157 +92,184 @@ int SetRookie(const OXBehaviorContext& context)
     InterfaceManager* manager = FindInterfaceManager(context.Context);
     if (!manager) {
         context.Behavior->ActivateOutput(1);
-        return OXBR_OK;
+        return BlockAccess::Done;
     }
-    manager->Rookie = ReadInput<int32_t>(*context.Behavior, 0, 0) == 1;
+    manager->Rookie = BlockAccess(context).Input<int32_t>(0, 0) == 1;
     context.Behavior->ActivateOutput(0);
-    return OXBR_OK;
+    return BlockAccess::Done;
 }
 
 // The record's address travels through "Integer" parameters, 8 bytes wide.
-void WriteAddress(OXBehavior& block, const CGameInfo* record)
+void WriteAddress(BlockAccess& block, const CGameInfo* record)
 {
     const uint64_t address = reinterpret_cast<uintptr_t>(record);
-    block.SetOutputParameterValue(0, &address, sizeof(address));
+    block.Behavior().SetOutputParameterValue(0, &address, sizeof(address));
 }
 
 int CreateNewGameInfo(const OXBehaviorContext& context)
 {
-    OXBehavior& block = *context.Behavior;
-    const char* path = ReadText(block, 0);
+    BlockAccess block(context);
+    const char* path = SourceText(block, 0);
     InterfaceManager* manager = FindInterfaceManager(context.Context);
     if (!manager) {
         context.Context->OutputToConsole("CreateNewGameInfo: im == NULL");
         WriteAddress(block, nullptr);
-        block.ActivateOutput(0);
-        return OXBR_OK;
+        block.Fire(0);
+        return BlockAccess::Done;
     }
     if (!manager->GameInfo) {
         auto* record = new CGameInfo;
         if (path) {
-            const std::string text = ReadTextOrEmpty(block, 0, RegistryPathLimit);
+            const std::string text = block.TextInput(0).substr(0, RegistryPathLimit);
             std::memcpy(record->RegistryPath, text.c_str(), text.size() + 1);
         }
         manager->AdoptGameInfo(record);
     }
     WriteAddress(block, manager->GameInfo);
-    block.ActivateOutput(0);
-    return OXBR_OK;
+    block.Fire(0);
+    return BlockAccess::Done;
 }
 
 // The script's address is only compared with the manager's record, never
 // followed.
-bool IsManagersRecord(OXBehavior& block, InterfaceManager* manager)
+bool IsManagersRecord(BlockAccess& block, InterfaceManager* manager)
 {
     uint64_t address = 0;
-    ReadInput(block, 0, &address, sizeof(address));
+    block.ReadInput(0, &address, sizeof(address));
     return manager && address == reinterpret_cast<uintptr_t>(manager->GameInfo);
 }
 
 int DeleteGameInfo(const OXBehaviorContext& context)
 {
+    BlockAccess block(context);
     InterfaceManager* manager = FindInterfaceManager(context.Context);
-    if (IsManagersRecord(*context.Behavior, manager)) {
+    if (IsManagersRecord(block, manager)) {
         manager->DeleteGameInfo();
-        context.Behavior->ActivateOutput(0);
+        block.Fire(0);
     } else {
-        context.Behavior->ActivateOutput(1);
+        block.Fire(1);
     }
-    return OXBR_OK;
+    return BlockAccess::Done;
 }
 
 int ExistsGameInfo(const OXBehaviorContext& context)
 {
-    const bool exists = IsManagersRecord(*context.Behavior, FindInterfaceManager(context.Context));
-    context.Behavior->ActivateOutput(exists ? 0 : 1);
-    return OXBR_OK;
+    BlockAccess block(context);
+    block.Fire(IsManagersRecord(block, FindInterfaceManager(context.Context)) ? 0 : 1);
+    return BlockAccess::Done;
 }
 
 } // namespace
 
 OXERROR CreateExitToSystemPrototype(OXBehaviorPrototype** result)
 {
-    return MakeInterfacePrototype(result, "BF Exit to System", ExitToSystem, [](OXBehaviorPrototype& p) { p.DeclareOutput("Out"); });
+    return MakeBlockPrototype(result, "BF Exit to System", [](OXBehaviorPrototype& p) {
+        p.DeclareInput("In");
+        p.DeclareOutput("Out"); 
+        p.SetFunction(ExitToSystem);
+    });
 }
 
 OXERROR CreateLoadOLCPrototype(OXBehaviorPrototype** result)
 {
-    return MakeInterfacePrototype(result, "BF Load OLC", LoadOLC, [](OXBehaviorPrototype& p) {
+    return MakeBlockPrototype(result, "BF Load OLC", [](OXBehaviorPrototype& p) {
+        p.DeclareInput("In");
         p.DeclareOutput("Out");
         p.DeclareInParameter("OLC Name", OXTYPE_STRING);
+        p.SetFunction(LoadOLC);
     });
 }
 
 OXERROR CreateRestartOLCPrototype(OXBehaviorPrototype** result)
 {
-    return MakeInterfacePrototype(result, "BF Restart OLC", RestartOLC, [](OXBehaviorPrototype& p) { p.DeclareOutput("Out"); });
+    return MakeBlockPrototype(result, "BF Restart OLC", [](OXBehaviorPrototype& p) {
+        p.DeclareInput("In");
+        p.DeclareOutput("Out"); 
+        p.SetFunction(RestartOLC);
+    });
 }
 
 OXERROR CreateLimitFrameratePrototype(OXBehaviorPrototype** result)
 {
-    return MakeInterfacePrototype(result, "BF Limit Framerate", LimitFramerate, [](OXBehaviorPrototype& p) {
+    return MakeBlockPrototype(result, "BF Limit Framerate", [](OXBehaviorPrototype& p) {
+        p.DeclareInput("In");
         p.DeclareOutput("Out");
         p.DeclareInParameter("Framerate", OXTYPE_INT, "60");
+        p.SetFunction(LimitFramerate);
     });
 }
 
 OXERROR CreatePlayerActivePrototype(OXBehaviorPrototype** result)
 {
-    return MakeInterfacePrototype(result, "BF Player Active", PlayerActive, [](OXBehaviorPrototype& p) {
+    return MakeBlockPrototype(result, "BF Player Active", [](OXBehaviorPrototype& p) {
+        p.DeclareInput("In");
         p.DeclareOutput("Active");
         p.DeclareOutput("InActive");
+        p.SetFunction(PlayerActive);
     });
 }
 
 OXERROR CreateSetTaskSwitchHandlerPrototype(OXBehaviorPrototype** result)
 {
-    return MakeInterfacePrototype(result, "BF Set TaskSwitchHandler", SetTaskSwitchHandler, [](OXBehaviorPrototype& p) {
+    return MakeBlockPrototype(result, "BF Set TaskSwitchHandler", [](OXBehaviorPrototype& p) {
+        p.DeclareInput("In");
         p.DeclareOutput("Out");
         p.DeclareInParameter("Enable TaskSwitch", OXTYPE_BOOL, "TRUE");
+        p.SetFunction(SetTaskSwitchHandler);
     });
 }
 
 OXERROR CreateIsRookiePrototype(OXBehaviorPrototype** result)
 {
-    return MakeInterfacePrototype(result, "BF Is Rookie", IsRookie, [](OXBehaviorPrototype& p) {
+    return MakeBlockPrototype(result, "BF Is Rookie", [](OXBehaviorPrototype& p) {
+        p.DeclareInput("In");
         p.DeclareOutput("Rookie");
         p.DeclareOutput("No Rookie");
         p.DeclareOutput("FAILED");
+        p.SetFunction(IsRookie);
     });
 }
 
 OXERROR CreateSetRookiePrototype(OXBehaviorPrototype** result)
 {
-    return MakeInterfacePrototype(result, "BF Set Rookie", SetRookie, [](OXBehaviorPrototype& p) {
+    return MakeBlockPrototype(result, "BF Set Rookie", [](OXBehaviorPrototype& p) {
+        p.DeclareInput("In");
         p.DeclareOutput("Active");
         p.DeclareOutput("InActive");
         p.DeclareInParameter("Is Rookie", OXTYPE_BOOL);
+        p.SetFunction(SetRookie);
     });
 }
 
 OXERROR CreateCreateNewGameInfoPrototype(OXBehaviorPrototype** result)
 {
-    return MakeInterfacePrototype(result, "BF Create new GameInfo", CreateNewGameInfo, [](OXBehaviorPrototype& p) {
+    return MakeBlockPrototype(result, "BF Create new GameInfo", [](OXBehaviorPrototype& p) {
+        p.DeclareInput("In");
         p.DeclareOutput("Out");
         p.DeclareInParameter("Registry Path", OXTYPE_STRING);
         p.DeclareOutParameter("Address of GameInfo (hex)", OXTYPE_INT);
+        p.SetFunction(CreateNewGameInfo);
     });
 }
 
 OXERROR CreateDeleteGameInfoPrototype(OXBehaviorPrototype** result)
 {
-    return MakeInterfacePrototype(result, "BF Delete GameInfo ", DeleteGameInfo, [](OXBehaviorPrototype& p) {
+    return MakeBlockPrototype(result, "BF Delete GameInfo ", [](OXBehaviorPrototype& p) {
+        p.DeclareInput("In");
         p.DeclareOutput("Deleted");
         p.DeclareOutput("Not Found");
         p.DeclareInParameter("Address of GameInfo (hex)", OXTYPE_INT);
+        p.SetFunction(DeleteGameInfo);
     });
 }
 
 OXERROR CreateExistsGameInfoPrototype(OXBehaviorPrototype** result)
 {
-    return MakeInterfacePrototype(result, "BF Exists GameInfo ?", ExistsGameInfo, [](OXBehaviorPrototype& p) {
+    return MakeBlockPrototype(result, "BF Exists GameInfo ?", [](OXBehaviorPrototype& p) {
+        p.DeclareInput("In");
         p.DeclareOutput("True");
         p.DeclareOutput("False");
         p.DeclareInParameter("Address of GameInfo (hex)", OXTYPE_INT);
+        p.SetFunction(ExistsGameInfo);
     });
 }

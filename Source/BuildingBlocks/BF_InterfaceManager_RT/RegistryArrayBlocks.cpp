@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "InterfaceBlock.h"
+#include "InterfaceManagerAccess.h"
 #include "OXContext.h"
 #include "OXDataArray.h"
 #include "OXDataArrayCells.h"
@@ -40,17 +40,17 @@ bool IsValueType(OXGUID type)
 
 bool IsFourByteType(OXGUID type) { return type == OXTYPE_INT || type == OXTYPE_FLOAT || type == OXTYPE_BOOL; }
 
-bool ArrayMode(OXBehavior& block)
+bool ArrayMode(BlockAccess& block)
 {
     int32_t mode = 0;
-    block.GetLocalParameterValue(0, &mode);
+    block.Behavior().GetLocalParameterValue(0, &mode);
     return mode != 0;
 }
 
-int Finish(OXBehavior& block, bool ok)
+int Finish(BlockAccess& block, bool ok)
 {
-    block.ActivateOutput(ok ? 0 : 1);
-    return OXBR_OK;
+    block.Fire(ok ? 0 : 1);
+    return BlockAccess::Done;
 }
 
 int Fail(OXContext* context, const char* function, const char* text)
@@ -158,12 +158,12 @@ int WriteString(OXContext* context, const std::string& key, const std::string& n
 constexpr const char* ReadFunction = "BF_ReadRegistry";
 constexpr const char* WriteFunction = "BF_WriteRegistry";
 
-int ReadArray(OXContext* context, OXBehavior& block, const std::string& section)
+int ReadArray(OXContext* context, BlockAccess& block, const std::string& section)
 {
-    OXDataArray* array = OXDataArray::Cast(block.GetInputParameterObject(2));
+    OXDataArray* array = OXDataArray::Cast(block.ObjectInput(2));
     if (!array)
         return Fail(context, ReadFunction, "Destination array is NULL");
-    const std::string given = ReadTextOrEmpty(block, 3);
+    const std::string given = block.TextInput(3);
     if (given.size() > ArrayNameLimit)
         return Fail(context, ReadFunction, "Registry path is too long");
     const std::string name = !given.empty() ? given : (array->GetName() ? array->GetName() : "");
@@ -200,18 +200,18 @@ int ReadArray(OXContext* context, OXBehavior& block, const std::string& section)
 
 int ReadRegistry(const OXBehaviorContext& context)
 {
-    OXBehavior& block = *context.Behavior;
+    BlockAccess block(context);
     OXContext* engine = context.Context;
-    const std::string section = ReadTextOrEmpty(block, 0);
+    const std::string section = block.TextInput(0);
     if (section.size() > SectionLimit)
         return Finish(block, Fail(engine, ReadFunction, "Registry path is too long") == 0);
     if (ArrayMode(block))
         return Finish(block, ReadArray(engine, block, section) == 0);
 
-    const std::string entry = ReadTextOrEmpty(block, 1);
+    const std::string entry = block.TextInput(1);
     if (entry.size() > ReadEntryLimit)
         return Finish(block, Fail(engine, ReadFunction, "Registry path is too long") == 0);
-    OXParameterOut* data = block.GetOutputParameter(0);
+    OXParameterOut* data = block.Behavior().GetOutputParameter(0);
     const OXGUID type = data ? data->GetGUID() : OXGUID();
     Reader reader(engine);
     if (IsFourByteType(type)) {
@@ -228,9 +228,9 @@ int ReadRegistry(const OXBehaviorContext& context)
     return Finish(block, true);
 }
 
-int WriteArray(OXContext* context, OXBehavior& block, const std::string& section)
+int WriteArray(OXContext* context, BlockAccess& block, const std::string& section)
 {
-    OXDataArray* array = OXDataArray::Cast(block.GetInputParameterObject(2));
+    OXDataArray* array = OXDataArray::Cast(block.ObjectInput(2));
     if (!array)
         return Fail(context, WriteFunction, "Destination array is NULL");
     const std::string basePath = section + "\\" + (array->GetName() ? array->GetName() : "") + "\\";
@@ -263,26 +263,26 @@ int WriteArray(OXContext* context, OXBehavior& block, const std::string& section
 
 int WriteRegistry(const OXBehaviorContext& context)
 {
-    OXBehavior& block = *context.Behavior;
+    BlockAccess block(context);
     OXContext* engine = context.Context;
-    const std::string section = ReadTextOrEmpty(block, 0);
+    const std::string section = block.TextInput(0);
     if (section.size() > SectionLimit)
         return Finish(block, Fail(engine, WriteFunction, "Registry path is too long") == 0);
     if (ArrayMode(block))
         return Finish(block, WriteArray(engine, block, section) == 0);
 
-    const std::string entry = ReadTextOrEmpty(block, 1);
+    const std::string entry = block.TextInput(1);
     if (entry.size() > WriteEntryLimit)
         return Finish(block, Fail(engine, WriteFunction, "Registry entry is too long") == 0);
-    OXParameterIn* data = block.GetInputParameter(3);
+    OXParameterIn* data = block.Behavior().GetInputParameter(3);
     const OXGUID type = data ? data->GetGUID() : OXGUID();
     if (IsFourByteType(type)) {
         uint32_t value = 0;
-        ReadInput(block, 3, &value, sizeof(value));
+        block.ReadInput(3, &value, sizeof(value));
         return Finish(block, WriteNumber(engine, section, entry, value) == 0);
     }
     if (type == OXTYPE_STRING) {
-        const std::string text = ReadTextOrEmpty(block, 3);
+        const std::string text = block.TextInput(3);
         if (text.size() > StringLimit)
             return Finish(block, Fail(engine, WriteFunction, "Registry path is too long") == 0);
         return Finish(block, WriteString(engine, section, entry, text) == 0);
@@ -295,43 +295,43 @@ bool IsEdit(uint32_t message) { return message == OXCB_EDITED || message == OXCB
 // "Data" is held to the four value types.
 int ReadRegistryCallback(const OXBehaviorContext& context)
 {
-    OXBehavior& block = *context.Behavior;
+    BlockAccess block(context);
     if (IsEdit(context.CallbackMessage)) {
-        OXParameterOut* data = block.GetOutputParameter(0);
+        OXParameterOut* data = block.Behavior().GetOutputParameter(0);
         if (!data) {
-            block.CreateOutputParameter("Data", OXTYPE_INT);
+            block.Behavior().CreateOutputParameter("Data", OXTYPE_INT);
         } else if (!IsValueType(data->GetGUID())) {
-            context.Context->DestroyObject(block.RemoveOutputParameter(0));
+            context.Context->DestroyObject(block.Behavior().RemoveOutputParameter(0));
             const int32_t zero = 0;
-            if (OXParameterOut* created = block.CreateOutputParameter("Data", OXTYPE_INT))
+            if (OXParameterOut* created = block.Behavior().CreateOutputParameter("Data", OXTYPE_INT))
                 created->SetValue(&zero, sizeof(zero));
             context.Context->OutputToConsoleEx("%s: %s", ReadFunction, InvalidColumnText);
         }
     }
     const bool arrayMode = ArrayMode(block);
-    block.EnableInputParameter(1, !arrayMode);
-    block.EnableOutputParameter(0, !arrayMode);
-    block.EnableInputParameter(2, arrayMode);
-    block.EnableInputParameter(3, arrayMode);
+    block.Behavior().EnableInputParameter(1, !arrayMode);
+    block.Behavior().EnableOutputParameter(0, !arrayMode);
+    block.Behavior().EnableInputParameter(2, arrayMode);
+    block.Behavior().EnableInputParameter(3, arrayMode);
     return 0;
 }
 
 int WriteRegistryCallback(const OXBehaviorContext& context)
 {
-    OXBehavior& block = *context.Behavior;
+    BlockAccess block(context);
     if (IsEdit(context.CallbackMessage)) {
-        OXParameterIn* data = block.GetInputParameter(3);
+        OXParameterIn* data = block.Behavior().GetInputParameter(3);
         if (!data) {
-            block.CreateInputParameter("Data", OXTYPE_INT);
+            block.Behavior().CreateInputParameter("Data", OXTYPE_INT);
         } else if (!IsValueType(data->GetGUID())) {
             data->SetGUID(OXTYPE_INT, 1, "Data");
             context.Context->OutputToConsoleEx("%s: %s", WriteFunction, InvalidColumnText);
         }
     }
     const bool arrayMode = ArrayMode(block);
-    block.EnableInputParameter(1, !arrayMode);
-    block.EnableInputParameter(3, !arrayMode);
-    block.EnableInputParameter(2, arrayMode);
+    block.Behavior().EnableInputParameter(1, !arrayMode);
+    block.Behavior().EnableInputParameter(3, !arrayMode);
+    block.Behavior().EnableInputParameter(2, arrayMode);
     return 0;
 }
 
@@ -339,7 +339,8 @@ int WriteRegistryCallback(const OXBehaviorContext& context)
 
 OXERROR CreateReadRegistryPrototype(OXBehaviorPrototype** result)
 {
-    return MakeInterfacePrototype(result, "BF_ReadRegistry", ReadRegistry, [](OXBehaviorPrototype& p) {
+    return MakeBlockPrototype(result, "BF_ReadRegistry", [](OXBehaviorPrototype& p) {
+        p.DeclareInput("In");
         p.DeclareOutput("OK");
         p.DeclareOutput("FAILED");
         p.DeclareInParameter("Reg-Section  ...\\..\\", OXTYPE_STRING);
@@ -350,12 +351,14 @@ OXERROR CreateReadRegistryPrototype(OXBehaviorPrototype** result)
         p.DeclareSetting("SaveArray-Mode", OXTYPE_BOOL);
         p.SetBehaviorFlags(0x400);
         p.SetBehaviorCallbackFct(ReadRegistryCallback);
+        p.SetFunction(ReadRegistry);
     });
 }
 
 OXERROR CreateWriteRegistryPrototype(OXBehaviorPrototype** result)
 {
-    return MakeInterfacePrototype(result, "BF_WriteRegistry", WriteRegistry, [](OXBehaviorPrototype& p) {
+    return MakeBlockPrototype(result, "BF_WriteRegistry", [](OXBehaviorPrototype& p) {
+        p.DeclareInput("In");
         p.DeclareOutput("OK");
         p.DeclareOutput("FAILED");
         p.DeclareInParameter("Reg-Section  ...\\..\\", OXTYPE_STRING);
@@ -364,5 +367,6 @@ OXERROR CreateWriteRegistryPrototype(OXBehaviorPrototype** result)
         p.DeclareInParameter("Data", OXTYPE_INT);
         p.DeclareSetting("SaveArray-Mode", OXTYPE_BOOL);
         p.SetBehaviorCallbackFct(WriteRegistryCallback);
+        p.SetFunction(WriteRegistry);
     });
 }

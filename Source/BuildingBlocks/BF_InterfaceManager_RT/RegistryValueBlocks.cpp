@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "InterfaceBlock.h"
+#include "InterfaceManagerAccess.h"
 #include "InterfaceManager.h"
 #include "OXContext.h"
 #include "OxRegistryKey.h"
@@ -49,18 +49,18 @@ CGameInfo* FindRecord(OXContext* context, const char* function)
 template <ValueKind Kind>
 int GetValue(const OXBehaviorContext& context)
 {
-    OXBehavior& block = *context.Behavior;
-    const std::string keyText = ReadTextOrEmpty(block, 0);
-    const std::string valueName = ReadTextOrEmpty(block, 1);
+    BlockAccess block(context);
+    const std::string keyText = block.TextInput(0);
+    const std::string valueName = block.TextInput(1);
     // Integer failures: 1 the key, 2 the value, 0 anything before.
     int32_t failure = 0;
     auto fail = [&]() {
         if (Kind == ValueKind::String)
-            WriteText(block, 0, " ");
+            block.SetOutputText(0, " ");
         else
-            block.SetOutputParameterValue(0, &failure, sizeof(failure));
-        block.ActivateOutput(1);
-        return OXBR_OK;
+            block.Behavior().SetOutputParameterValue(0, &failure, sizeof(failure));
+        block.Fire(1);
+        return BlockAccess::Done;
     };
     CGameInfo* record = FindRecord(context.Context, FunctionName(Kind, false));
     if (!record || !RegistryKeyPath::FitsJoined(*record, keyText) || valueName.size() > ValueNameLimit)
@@ -85,7 +85,7 @@ int GetValue(const OXBehaviorContext& context)
             return fail();
         }
         text[sizeof(text) - 1] = '\0';
-        WriteText(block, 0, text);
+        block.SetOutputText(0, text);
     } else {
         uint32_t value = 0;
         uint32_t size = sizeof(value);
@@ -95,39 +95,39 @@ int GetValue(const OXBehaviorContext& context)
             failure = Kind == ValueKind::Integer ? 2 : 0;
             return fail();
         }
-        block.SetOutputParameterValue(0, &value, sizeof(value));
+        block.Behavior().SetOutputParameterValue(0, &value, sizeof(value));
     }
-    block.ActivateOutput(0);
-    return OXBR_OK;
+    block.Fire(0);
+    return BlockAccess::Done;
 }
 
 template <ValueKind Kind>
 int SetValue(const OXBehaviorContext& context)
 {
-    OXBehavior& block = *context.Behavior;
+    BlockAccess block(context);
     const char* function = FunctionName(Kind, true);
     uint32_t value = 0;
     std::string text;
     if (Kind == ValueKind::String)
-        text = ReadTextOrEmpty(block, 0);
+        text = block.TextInput(0);
     else
-        ReadInput(block, 0, &value, sizeof(value));
-    const std::string keyText = ReadTextOrEmpty(block, 1);
-    const std::string valueName = ReadTextOrEmpty(block, 2);
+        block.ReadInput(0, &value, sizeof(value));
+    const std::string keyText = block.TextInput(1);
+    const std::string valueName = block.TextInput(2);
     CGameInfo* record = FindRecord(context.Context, function);
     if (!record) {
-        block.ActivateOutput(1);
-        return OXBR_OK;
+        block.Fire(1);
+        return BlockAccess::Done;
     }
     if (!RegistryKeyPath::FitsJoined(*record, keyText)) {
         context.Context->OutputToConsoleEx("%s: registry path too long", function);
-        block.ActivateOutput(1);
-        return OXBR_OK;
+        block.Fire(1);
+        return BlockAccess::Done;
     }
     // Longer names and texts are refused rather than cut into others.
     if (valueName.size() > ValueNameLimit || text.size() > StringLimit) {
-        block.ActivateOutput(1);
-        return OXBR_OK;
+        block.Fire(1);
+        return BlockAccess::Done;
     }
     const std::string path = RegistryKeyPath::Form(*record, keyText);
     RegistryKey key;
@@ -135,8 +135,8 @@ int SetValue(const OXBehaviorContext& context)
         RegistryStatus::Success) {
         if (Kind != ValueKind::String)
             context.Context->OutputToConsoleEx("%s: Failed to create %s", function, path.c_str());
-        block.ActivateOutput(1);
-        return OXBR_OK;
+        block.Fire(1);
+        return BlockAccess::Done;
     }
     const RegistryStatus status =
         Kind == ValueKind::String
@@ -157,11 +157,11 @@ int SetValue(const OXBehaviorContext& context)
             context.Context->OutputToConsoleEx("%s: Failed to set %s %d", function, valueName.c_str(),
                                                static_cast<int32_t>(value));
         }
-        block.ActivateOutput(1);
-        return OXBR_OK;
+        block.Fire(1);
+        return BlockAccess::Done;
     }
-    block.ActivateOutput(0);
-    return OXBR_OK;
+    block.Fire(0);
+    return BlockAccess::Done;
 }
 
 OXGUID TypeOf(ValueKind kind)
@@ -177,24 +177,28 @@ OXGUID TypeOf(ValueKind kind)
 template <ValueKind Kind>
 OXERROR MakeGetter(OXBehaviorPrototype** result, const char* name, const char* keyPin, const char* outputPin)
 {
-    return MakeInterfacePrototype(result, name, GetValue<Kind>, [&](OXBehaviorPrototype& p) {
+    return MakeBlockPrototype(result, name, [&](OXBehaviorPrototype& p) {
+        p.DeclareInput("In");
         p.DeclareOutput("OK");
         p.DeclareOutput("FAILED");
         p.DeclareInParameter(keyPin, OXTYPE_STRING);
         p.DeclareInParameter("Value Name", OXTYPE_STRING);
         p.DeclareOutParameter(outputPin, TypeOf(Kind));
+        p.SetFunction(GetValue<Kind>);
     });
 }
 
 template <ValueKind Kind>
 OXERROR MakeSetter(OXBehaviorPrototype** result, const char* name, const char* valuePin)
 {
-    return MakeInterfacePrototype(result, name, SetValue<Kind>, [&](OXBehaviorPrototype& p) {
+    return MakeBlockPrototype(result, name, [&](OXBehaviorPrototype& p) {
+        p.DeclareInput("In");
         p.DeclareOutput("OK");
         p.DeclareOutput("FAILED");
         p.DeclareInParameter(valuePin, TypeOf(Kind));
         p.DeclareInParameter("RegKey  ...\\..\\", OXTYPE_STRING);
         p.DeclareInParameter("Value Name", OXTYPE_STRING);
+        p.SetFunction(SetValue<Kind>);
     });
 }
 

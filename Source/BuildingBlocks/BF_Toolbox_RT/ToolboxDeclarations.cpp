@@ -1,6 +1,6 @@
 #include "ToolboxDeclarations.h"
 
-#include "BlockDeclaration.h"
+#include "PluginInfoRecord.h"
 #include "Blocks/ControllerBlocks.h"
 #include "Blocks/ToolboxCurveBlocks.h"
 #include "Blocks/DebugBlocks.h"
@@ -16,7 +16,6 @@
 #include "OX3dObject.h"
 #include "OXCamera.h"
 #include "OXCurve.h"
-#include "OXDeclarationRegistry.h"
 #include "OXGridManager.h"
 #include "OXInputManager.h"
 
@@ -188,6 +187,5 @@ const BlockDeclarationFields Declarations[] = {
 
 void RegisterToolboxDeclarations(XArray<OXObjectDeclaration*>* declarations)
 {
-    for (const BlockDeclarationFields& fields : Declarations)
-        OXStoreDeclaration(declarations, DeclareBuildingBlock(fields));
+    RegisterDeclarationRows(declarations, Declarations);
 }

@@ -8,64 +8,37 @@
 #include "OXContext.h"
 #include "OXParameterManager.h"
 #include "OXPluginManager.h"
+#include "PluginInfoRecord.h"
 #include "TimeManager.h"
 
 namespace {
 
-constexpr int InfoCount = 4;
 constexpr const char* PluginAuthor = "Brightfold";
-
-void FillInfo(OXPluginInfo& info, OXGUID guid, const char* description, const char* summary, OX_PLUGIN_TYPE type,
-              OXPLUGININITFCT init, OXPLUGININITFCT exit)
-{
-    info.Guid = guid;
-    info.Extension = OXFileExtension("");
-    info.Description = description;
-    info.Author = PluginAuthor;
-    info.Summary = summary;
-    info.Version = 1;
-    info.InitFunction = init;
-    info.Type = type;
-    info.ExitFunction = exit;
-}
 
 const OXGUID ToolboxTypes[] = { BF_PROXIMITY_FLAGS_GUID, BF_CHECKAXIS_FLAGS_GUID, BF_SET2DSPRITE_FLAGS_GUID,
                                 BF_SET3DSPRITE_FLAGS_GUID, BF_AXIS_ENUM_GUID,       BF_MAPPING_ENUM_GUID,
                                 BF_SHADOW_STRUCT_GUID };
 
-template <class Manager>
-OXERROR CreateManager(OXContext* context)
-{
-    // The manager registers itself with the context, which owns it from then on.
-    if (context)
-        new (std::nothrow) Manager(context);
-    return OX_OK;
-}
+} // namespace
 
-OXERROR DeleteManager(OXContext* context, OXGUID guid)
-{
-    if (context)
-        delete context->GetManagerByGuid(guid);
-    return OX_OK;
-}
+namespace {
+
+const PluginInfoFields Infos[] = {
+    { BF_TOOLBOX_PLUGIN_GUID, "Tools for OrLa", PluginAuthor, "BF Toolbox", OX_PLUGIN_BUILDINGBLOCKS,
+      InitToolboxTypes, ExitToolboxTypes },
+    { BF_TIME_MANAGER_GUID, "BF Time-Manager", PluginAuthor, "BF Time-Manager", OX_PLUGIN_MANAGER, InitTimeManager,
+      ExitTimeManager },
+    { BF_DEBUG_MANAGER_GUID, "BF Debug-Manager", PluginAuthor, "BF Debug-Manager", OX_PLUGIN_MANAGER,
+      InitDebugManager, ExitDebugManager },
+    { BF_DX_MANAGER_GUID, "BF DXManager", PluginAuthor, "BF DXManager", OX_PLUGIN_MANAGER, InitDXManager,
+      ExitDXManager },
+};
 
 } // namespace
 
-int GetToolboxInfoCount() { return InfoCount; }
+int GetToolboxInfoCount() { return static_cast<int>(std::size(Infos)); }
 
-OXPluginInfo* GetToolboxInfo(int index)
-{
-    static OXPluginInfo infos[InfoCount];
-    FillInfo(infos[0], BF_TOOLBOX_PLUGIN_GUID, "Tools for OrLa", "BF Toolbox", OX_PLUGIN_BUILDINGBLOCKS,
-             InitToolboxTypes, ExitToolboxTypes);
-    FillInfo(infos[1], BF_TIME_MANAGER_GUID, "BF Time-Manager", "BF Time-Manager", OX_PLUGIN_MANAGER,
-             InitTimeManager, ExitTimeManager);
-    FillInfo(infos[2], BF_DEBUG_MANAGER_GUID, "BF Debug-Manager", "BF Debug-Manager", OX_PLUGIN_MANAGER,
-             InitDebugManager, ExitDebugManager);
-    FillInfo(infos[3], BF_DX_MANAGER_GUID, "BF DXManager", "BF DXManager", OX_PLUGIN_MANAGER, InitDXManager,
-             ExitDXManager);
-    return index >= 0 && index < InfoCount ? &infos[index] : nullptr;
-}
+OXPluginInfo* GetToolboxInfo(int index) { return PluginInfoOf<Infos>(index, InfoIndexRule::EachRow); }
 
 OXERROR InitToolboxTypes(OXContext* context)
 {
@@ -93,9 +66,9 @@ OXERROR ExitToolboxTypes(OXContext* context)
     return OX_OK;
 }
 
-OXERROR InitTimeManager(OXContext* context) { return CreateManager<TimeManager>(context); }
-OXERROR ExitTimeManager(OXContext* context) { return DeleteManager(context, BF_TIME_MANAGER_GUID); }
-OXERROR InitDebugManager(OXContext* context) { return CreateManager<DebugManager>(context); }
-OXERROR ExitDebugManager(OXContext* context) { return DeleteManager(context, BF_DEBUG_MANAGER_GUID); }
-OXERROR InitDXManager(OXContext* context) { return CreateManager<DXManager>(context); }
-OXERROR ExitDXManager(OXContext* context) { return DeleteManager(context, BF_DX_MANAGER_GUID); }
+OXERROR InitTimeManager(OXContext* context) { return CreateContextManager<TimeManager>(context); }
+OXERROR ExitTimeManager(OXContext* context) { return DeleteContextManager<BF_TIME_MANAGER_GUID>(context); }
+OXERROR InitDebugManager(OXContext* context) { return CreateContextManager<DebugManager>(context); }
+OXERROR ExitDebugManager(OXContext* context) { return DeleteContextManager<BF_DEBUG_MANAGER_GUID>(context); }
+OXERROR InitDXManager(OXContext* context) { return CreateContextManager<DXManager>(context); }
+OXERROR ExitDXManager(OXContext* context) { return DeleteContextManager<BF_DX_MANAGER_GUID>(context); }

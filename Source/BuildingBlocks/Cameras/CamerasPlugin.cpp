@@ -16,7 +16,7 @@ const PluginInfoFields Infos[] = {
 
 int GetCamerasInfoCount() { return 1; }
 
-OXPluginInfo* GetCamerasInfo(int index) { return PluginInfoAt(Infos, index, InfoIndexRule::SameForAll); }
+OXPluginInfo* GetCamerasInfo(int index) { return PluginInfoOf<Infos>(index, InfoIndexRule::SameForAll); }
 
 // The enumerations stay visible to authors; "Mouse Button" is offered to
 // compositions, no block of the library uses it.

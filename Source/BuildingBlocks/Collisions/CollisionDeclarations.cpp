@@ -1,6 +1,6 @@
 #include "CollisionDeclarations.h"
 
-#include "BlockDeclaration.h"
+#include "PluginInfoRecord.h"
 #include "CharacterKeepOnFloorBlocks.h"
 #include "CollisionsPlugin.h"
 #include "EnhancedKeepOnFloorBlock.h"
@@ -9,7 +9,6 @@
 #include "IntersectionBlocks.h"
 #include "ObstacleBlocks.h"
 #include "OXCamera.h"
-#include "OXDeclarationRegistry.h"
 #include "OXFloorManager.h"
 #include "ObjectKeepOnFloorBlocks.h"
 #include "ObjectSliderBlock.h"
@@ -139,6 +138,5 @@ const BlockDeclarationFields Declarations[] = {
 
 void RegisterCollisionDeclarations(XArray<OXObjectDeclaration*>* declarations)
 {
-    for (const BlockDeclarationFields& fields : Declarations)
-        OXStoreDeclaration(declarations, DeclareBuildingBlock(fields));
+    RegisterDeclarationRows(declarations, Declarations);
 }

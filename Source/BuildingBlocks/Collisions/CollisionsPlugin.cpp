@@ -11,27 +11,20 @@
 #include "OXParameterManager.h"
 #include "OXParameterTypeDesc.h"
 #include "OXPluginManager.h"
+#include "PluginInfoRecord.h"
 
 namespace {
 
-constexpr int InfoCount = 3;
 // Kept when the attribute manager clears its types; bit 0x4 comes with it.
 constexpr OX_ATTRIBUT_FLAGS NodalPathAttributeFlags = 0x24;
 
-struct InfoFields
-{
-    OXGUID Guid;
-    const char* Description;
-    OX_PLUGIN_TYPE Type;
-    OXPLUGININITFCT Init;
-    OXPLUGININITFCT Exit;
-};
-
-const InfoFields Infos[InfoCount] = {
-    { COLLISION_MANAGER_GUID, "Collision Manager", OX_PLUGIN_MANAGER, InitCollisionManager, ExitCollisionManager },
-    { FLOOR_MANAGER_GUID, "Floor Manager", OX_PLUGIN_MANAGER, InitFloorManager, ExitFloorManager },
-    { COLLISION_BLOCKS_PLUGIN_GUID, "Collision Building Blocks", OX_PLUGIN_BUILDINGBLOCKS, InitCollisionBlocks,
-      ExitCollisionBlocks },
+constexpr PluginInfoFields Infos[] = {
+    { COLLISION_MANAGER_GUID, "Collision Manager", LumivoreAuthorName, "Collision Manager", OX_PLUGIN_MANAGER,
+      InitCollisionManager, ExitCollisionManager },
+    { FLOOR_MANAGER_GUID, "Floor Manager", LumivoreAuthorName, "Floor Manager", OX_PLUGIN_MANAGER, InitFloorManager,
+      ExitFloorManager },
+    { COLLISION_BLOCKS_PLUGIN_GUID, "Collision Building Blocks", LumivoreAuthorName, "Collision Building Blocks",
+      OX_PLUGIN_BUILDINGBLOCKS, InitCollisionBlocks, ExitCollisionBlocks },
 };
 
 // Left out of the engine's list of registered types.
@@ -43,25 +36,9 @@ void HideType(OXParameterManager& parameters, OXGUID type)
 
 } // namespace
 
-int GetCollisionsInfoCount() { return InfoCount; }
+int GetCollisionsInfoCount() { return static_cast<int>(std::size(Infos)); }
 
-OXPluginInfo* GetCollisionsInfo(int index)
-{
-    static OXPluginInfo info;
-    if (index < 0 || index >= InfoCount)
-        return &info;
-    const InfoFields& fields = Infos[index];
-    info.Guid = fields.Guid;
-    info.Extension = OXFileExtension("");
-    info.Description = fields.Description;
-    info.Author = "Lumivore";
-    info.Summary = fields.Description;
-    info.Version = 1;
-    info.InitFunction = fields.Init;
-    info.Type = fields.Type;
-    info.ExitFunction = fields.Exit;
-    return &info;
-}
+OXPluginInfo* GetCollisionsInfo(int index) { return PluginInfoOf<Infos>(index, InfoIndexRule::OneRecord); }
 
 OXERROR InitCollisionManager(OXContext* context)
 {

@@ -19,13 +19,15 @@ bool ReadParameterValue(OXParameter* parameter, void* buffer, int size)
     return true;
 }
 
-std::string ParameterText(OXParameter* parameter)
+std::string_view ParameterTextView(OXParameter* parameter)
 {
     const auto* text = static_cast<const char*>(parameter ? parameter->GetReadDataPtr(1) : nullptr);
     if (!text || parameter->GetDataSize() <= 0)
-        return std::string();
-    return std::string(text, strnlen(text, static_cast<size_t>(parameter->GetDataSize())));
+        return std::string_view();
+    return std::string_view(text, strnlen(text, static_cast<size_t>(parameter->GetDataSize())));
 }
+
+std::string ParameterText(OXParameter* parameter) { return std::string(ParameterTextView(parameter)); }
 
 const char* TerminatedText(OXParameter* parameter)
 {
@@ -86,6 +88,8 @@ bool BlockAccess::ReadOutput(int index, void* buffer, int size) const
 {
     return ReadParameterValue(m_Behavior.GetOutputParameter(index), buffer, size);
 }
+
+OXParameter* BlockAccess::InputSource(int index) const { return SourceOf(m_Behavior, index); }
 
 bool BlockAccess::HasInput(int index) const
 {

@@ -11,6 +11,7 @@
 // bytes beyond the value.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "OXBehavior.h"
 #include "OXBehaviorContext.h"
@@ -31,6 +32,8 @@ class OXRenderContext;
 bool ReadParameterValue(OXParameter* parameter, void* buffer, int size);
 // A parameter's text; a value without its terminator ends with its buffer.
 std::string ParameterText(OXParameter* parameter);
+// The same text in place, valid while the parameter's value is unchanged.
+std::string_view ParameterTextView(OXParameter* parameter);
 // The parameter's text; null without a value or when the value holds no
 // terminating zero.
 const char* TerminatedText(OXParameter* parameter);
@@ -99,6 +102,8 @@ public:
     bool BoolInput(int index, bool fallback) const { return Input<int>(index, fallback ? 1 : 0) != 0; }
     // Whether the input has a value to read.
     bool HasInput(int index) const;
+    // The parameter the input reads from; null without an input or a source.
+    OXParameter* InputSource(int index) const;
     // The input's text, empty without one.
     std::string TextInput(int index) const;
     // The input's text in place; null without a source or a terminator.

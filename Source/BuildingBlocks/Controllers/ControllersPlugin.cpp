@@ -4,23 +4,17 @@
 #include "OXParameterManager.h"
 #include "OXParameterTypeDesc.h"
 #include "OXPluginManager.h"
+#include "PluginInfoRecord.h"
 
 int GetControllersInfoCount() { return 1; }
 
-OXPluginInfo* GetControllersInfo(int)
-{
-    static OXPluginInfo info;
-    info.Guid = CONTROLLERS_PLUGIN_GUID;
-    info.Extension = OXFileExtension("");
-    info.Description = "Controller Building Blocks";
-    info.Author = "Lumivore";
-    info.Summary = "Controller Building Blocks";
-    info.Version = 1;
-    info.InitFunction = ControllersInit;
-    info.Type = OX_PLUGIN_BUILDINGBLOCKS;
-    info.ExitFunction = ControllersExit;
-    return &info;
-}
+namespace {
+
+const PluginInfoFields Info[] = { { CONTROLLERS_PLUGIN_GUID, "Controller Building Blocks", LumivoreAuthorName, "Controller Building Blocks", OX_PLUGIN_BUILDINGBLOCKS, ControllersInit, ControllersExit } };
+
+} // namespace
+
+OXPluginInfo* GetControllersInfo(int index) { return PluginInfoOf<Info>(index, InfoIndexRule::SameForAll); }
 
 namespace {
 

@@ -2,19 +2,18 @@
 #include <cstring>
 #include <vector>
 
-#include "ControllersDeclaration.h"
 #include "ControllersDeclarations.h"
 #include "ControllersPlugin.h"
-#include "InputBlockAccess.h"
-#include "InputStringEditor.h"
-#include "NuKeyboard.h"
+#include "InputBlocks.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
 #include "OXInputManager.h"
+#include "OXParameterLocal.h"
+#include "TextInputEditor.h"
+#include "TextInputKeys.h"
 
 namespace {
 
-constexpr OXGUID InputStringGuid(0x693E7E4B, 0x100104C4);
 
 constexpr int OnInput = 0;
 constexpr int OffInput = 1;
@@ -36,35 +35,6 @@ constexpr int BufferLocal = 6;
 constexpr int EditingLocal = 7;
 constexpr int UnreadableMaxSize = 32;
 
-// "Keyboard Section" bits.
-constexpr int NumPadSection = 1;
-constexpr int ArrowsSection = 2;
-
-// Scan codes.
-constexpr int BackspaceKey = 14;
-constexpr int ReturnKey = 28;
-constexpr int KeypadEnterKey = 156;
-constexpr int HomeKey = 199;
-constexpr int PageUpKey = 201;
-constexpr int LeftKey = 203;
-constexpr int RightKey = 205;
-constexpr int EndKey = 207;
-constexpr int PageDownKey = 209;
-constexpr int DeleteKey = 211;
-constexpr char EscapeCharacter = 27;
-
-struct KeypadCharacter
-{
-    int Key;
-    char Character;
-};
-
-constexpr KeypadCharacter KeypadCharacters[] = {
-    { 55, '*' }, { 71, '7' }, { 72, '8' }, { 73, '9' }, { 74, '-' }, { 75, '4' },
-    { 76, '5' }, { 77, '6' }, { 78, '+' }, { 79, '1' }, { 80, '2' }, { 81, '3' },
-    { 82, '0' }, { 83, '.' }, { 141, '=' }, { 179, ',' }, { 181, '/' },
-};
-
 struct LocalDescription
 {
     const char* Name;
@@ -83,249 +53,190 @@ constexpr LocalDescription InputStringLocals[] = {
     { nullptr, OXTYPE_BOOL, "FALSE" },
 };
 
-int MaxSizeOf(OXBehavior& behavior) { return LocalValue(behavior, MaxSizeLocal, UnreadableMaxSize); }
+int MaxSizeOf(const BlockAccess& block) { return block.Local(MaxSizeLocal, UnreadableMaxSize); }
 
-// The stored buffer and caret, made sound.
-InputStringEditor LoadEditor(OXBehavior& behavior)
+// The characters of a stored buffer or a reset text up to its terminator
+// or its end, every mark dropped.
+std::string PlainText(const char* buffer, int length)
 {
-    InputStringEditor editor(MaxSizeOf(behavior));
-    OXParameterLocal* buffer = behavior.GetLocalParameter(BufferLocal);
+    std::string text;
+    for (int index = 0; buffer && index < length && buffer[index]; ++index)
+        if (buffer[index] != TextInputEditor::Marker)
+            text += buffer[index];
+    return text;
+}
+
+// The stored buffer and caret, made sound whatever they hold: the text cut
+// to Max Size, the caret within its shapes.
+TextInputEditor LoadEditor(const BlockAccess& block, bool multiline)
+{
+    OXParameterLocal* buffer = block.Behavior().GetLocalParameter(BufferLocal);
     const char* text = buffer ? static_cast<const char*>(buffer->GetReadDataPtr(0)) : nullptr;
-    editor.Load(text, buffer ? buffer->GetDataSize() : 0, LocalValue(behavior, CaretLocal, 0));
-    return editor;
+    return TextInputEditor(PlainText(text, buffer ? buffer->GetDataSize() : 0), block.Local(CaretLocal, 0),
+                           MaxSizeOf(block), multiline);
+}
+
+// A text longer than Max Size is cut with the caret on its last character,
+// else the caret stands after the text.
+TextInputEditor ResetEditor(const std::string& text, int maxSize)
+{
+    return TextInputEditor(text, static_cast<int>(text.size()), maxSize, false);
 }
 
 // The buffer is Max Size + 2 bytes: the text, the mark and the terminator.
-void StoreEditor(OXBehavior& behavior, const InputStringEditor& editor)
+void StoreEditor(BlockAccess& block, const TextInputEditor& editor)
 {
-    if (OXParameterLocal* buffer = behavior.GetLocalParameter(BufferLocal)) {
+    if (OXParameterLocal* buffer = block.Behavior().GetLocalParameter(BufferLocal)) {
         std::vector<char> bytes(static_cast<size_t>(editor.MaxSize()) + 2, '\0');
-        const std::string text = editor.Buffer();
+        const std::string text = editor.WithMarker();
         std::memcpy(bytes.data(), text.data(), text.size());
         buffer->SetValue(bytes.data(), static_cast<int>(bytes.size()));
     }
-    const int caret = editor.Caret();
-    behavior.SetLocalParameterValue(CaretLocal, &caret, static_cast<int>(sizeof(caret)));
-}
-
-void PublishText(OXBehavior& behavior, const std::string& text)
-{
-    behavior.SetOutputParameterValue(StringOutput, text.c_str(), static_cast<int>(text.size()) + 1);
+    block.SetLocal(CaretLocal, editor.Caret());
 }
 
 // With "Use Caret" the mark goes out too, for a text display to draw.
-void Publish(OXBehavior& behavior, const InputStringEditor& editor)
+void Publish(BlockAccess& block, const TextInputEditor& editor)
 {
-    PublishText(behavior, LocalValue(behavior, UseCaretLocal, 0) ? editor.Buffer() : editor.Text());
+    block.SetOutputText(StringOutput,
+                        (block.BoolLocal(UseCaretLocal, false) ? editor.WithMarker() : editor.Text()).c_str());
 }
 
 // Behaviours saved before the block kept its text in locals.
-void UpgradeLegacyLocals(const OXBehaviorContext& context)
+void UpgradeLegacyLocals(BlockAccess& block)
 {
-    OXBehavior& behavior = *context.Behavior;
+    OXBehavior& behavior = block.Behavior();
     if (behavior.GetLocalParameter(BufferLocal))
         return;
-    if (context.Context)
-        context.Context->OutputToConsoleEx("The behavior Input String is not compatible with the version 1.0");
+    if (block.Context())
+        block.Context()->OutputToConsoleEx("The behavior Input String is not compatible with the version 1.0");
     for (int index = behavior.GetLocalParameterCount(); index <= EditingLocal; ++index) {
         const LocalDescription& description = InputStringLocals[index];
         OXParameterLocal* local = behavior.CreateLocalParameter(description.Name, description.Type);
         if (local && description.Default)
             local->SetStringValue(description.Default);
     }
-    StoreEditor(behavior, InputStringEditor(MaxSizeOf(behavior)));
+    StoreEditor(block, ResetEditor(std::string(), MaxSizeOf(block)));
 }
 
-void SetEditing(OXBehavior& behavior, int editing)
+int SwitchOff(BlockAccess& block, OXInputManager& input)
 {
-    behavior.SetLocalParameterValue(EditingLocal, &editing, static_cast<int>(sizeof(editing)));
-}
-
-int SwitchOff(OXBehavior& behavior, OXInputManager& input)
-{
-    if (LocalValue(behavior, RepetitionLocal, 1))
+    if (block.BoolLocal(RepetitionLocal, true))
         input.EnableKeyRepeat(0);
-    if (LocalValue(behavior, EditingLocal, 0)) {
-        PublishText(behavior, LoadEditor(behavior).Text());
-        SetEditing(behavior, 0);
+    if (block.BoolLocal(EditingLocal, false)) {
+        block.SetOutputText(StringOutput, LoadEditor(block, false).Text().c_str());
+        block.SetLocal(EditingLocal, 0);
     }
-    behavior.ActivateInput(OffInput, 0);
-    behavior.ActivateOutput(OffOutput, 1);
-    return OXBR_OK;
+    block.Switch(OffInput, OffOutput);
+    return BlockAccess::Done;
 }
 
-int SwitchOn(OXBehavior& behavior, OXInputManager& input)
+int SwitchOn(BlockAccess& block, OXInputManager& input)
 {
-    SetEditing(behavior, 1);
-    input.EnableKeyRepeat(LocalValue(behavior, RepetitionLocal, 1));
-    behavior.ActivateInput(OnInput, 0);
-    OXParameterIn* reset = behavior.GetInputParameter(ResetStringInput);
-    OXParameter* source = reset ? reset->ResolveSource() : nullptr;
-    const char* value = source ? static_cast<const char*>(source->GetReadDataPtr(1)) : nullptr;
-    // The text within its value, terminated or not.
-    const std::string text = value ? std::string(value, strnlen(value, static_cast<size_t>(source->GetDataSize())))
-                                   : std::string();
-    InputStringEditor editor(MaxSizeOf(behavior));
-    editor.Reset(text.c_str());
-    StoreEditor(behavior, editor);
-    Publish(behavior, editor);
-    behavior.ActivateOutput(OnOutput, 1);
-    return OXBR_ACTIVATENEXTFRAME;
-}
-
-const KeypadCharacter* KeypadCharacterOf(int key)
-{
-    for (const KeypadCharacter& entry : KeypadCharacters)
-        if (entry.Key == key)
-            return &entry;
-    return nullptr;
-}
-
-bool IsArrowKey(int key)
-{
-    return key == LeftKey || key == RightKey || key == HomeKey || key == PageUpKey || key == EndKey ||
-           key == PageDownKey;
-}
-
-// One press, ending keys excepted; whether the text or the caret changed.
-bool ApplyKey(InputStringEditor& editor, OXInputManager& input, int key, bool multiline, int sections)
-{
-    const bool numPad = KeypadCharacterOf(key) || key == KeypadEnterKey;
-    if ((numPad && (sections & NumPadSection)) || (IsArrowKey(key) && (sections & ArrowsSection)))
-        return false;
-    if (const KeypadCharacter* keypad = KeypadCharacterOf(key))
-        return editor.Insert(keypad->Character);
-    switch (key) {
-    case BackspaceKey:
-        return editor.Backspace();
-    case DeleteKey:
-        return editor.Delete();
-    case ReturnKey:
-    case KeypadEnterKey:
-        return editor.InsertNewline();
-    case LeftKey:
-        return editor.Left();
-    case RightKey:
-        return editor.Right();
-    case HomeKey:
-        return editor.Home(multiline);
-    case PageUpKey:
-        return editor.PageUp();
-    case EndKey:
-        return editor.End(multiline);
-    case PageDownKey:
-        return editor.PageDown();
-    default:
-        break;
-    }
-    const char character = NuScanCodeToAscii(static_cast<unsigned>(key), input.GetKeyboardState());
-    // A mark typed as a character would make a second caret.
-    if (character == 0 || character == EscapeCharacter || character == InputStringEditor::Mark)
-        return false;
-    if (character == '\n')
-        return editor.InsertNewline();
-    return editor.Insert(character);
+    block.SetLocal(EditingLocal, 1);
+    input.EnableKeyRepeat(block.Local(RepetitionLocal, 1));
+    block.Consume(OnInput);
+    const std::string text = block.TextInput(ResetStringInput);
+    const TextInputEditor editor = ResetEditor(PlainText(text.c_str(), static_cast<int>(text.size())), MaxSizeOf(block));
+    StoreEditor(block, editor);
+    Publish(block, editor);
+    block.Fire(OnOutput);
+    return BlockAccess::ActivateNextFrame;
 }
 
 bool EndsInput(int key, bool multiline, int endKey)
 {
     if (multiline)
         return endKey != 0 && endKey == key;
-    return key == ReturnKey || key == KeypadEnterKey;
+    return key == TextInputEditor::Return || key == TextInputEditor::KeypadEnter;
 }
 
-int Edit(OXBehavior& behavior, OXInputManager& input)
+int Edit(BlockAccess& block, OXInputManager& input)
 {
-    const bool multiline = LocalValue(behavior, MultilineLocal, 0) != 0;
-    const int endKey = multiline ? InputValue(behavior, EndKeyInput, 0) : 0;
-    const int sections = LocalValue(behavior, SectionsLocal, 0);
+    const bool multiline = block.BoolLocal(MultilineLocal, false);
+    const int endKey = multiline ? block.Input(EndKeyInput, 0) : 0;
+    const int sections = block.Local(SectionsLocal, 0);
     const int count = input.GetKeyBufferCount();
     if (count < 1)
-        return OXBR_ACTIVATENEXTFRAME;
-    InputStringEditor editor = LoadEditor(behavior);
-    bool changed = false;
-    for (int index = 0; index < count; ++index) {
-        int key = 0;
-        if (input.GetKeyFromBuffer(index, &key) != 1)
-            continue;
-        SetOutputValue(behavior, KeyOutput, key);
-        if (EndsInput(key, multiline, endKey)) {
-            StoreEditor(behavior, editor);
-            PublishText(behavior, editor.Text());
-            behavior.ActivateOutput(OffOutput, 1);
-            return OXBR_OK;
-        }
-        changed |= ApplyKey(editor, input, key, multiline, sections);
+        return BlockAccess::ActivateNextFrame;
+    TextInputEditor editor = LoadEditor(block, multiline);
+    const TextInputKeys keys = ApplyKeyBuffer(block, input, KeyOutput, editor, sections,
+                                              [&](int key) { return EndsInput(key, multiline, endKey); });
+    if (keys.Ended) {
+        StoreEditor(block, editor);
+        block.SetOutputText(StringOutput, editor.Text().c_str());
+        block.Fire(OffOutput);
+        return BlockAccess::Done;
     }
-    if (!changed)
-        return OXBR_ACTIVATENEXTFRAME;
-    StoreEditor(behavior, editor);
-    Publish(behavior, editor);
-    behavior.ActivateOutput(behavior.GetOutputCount() > UpdatedOutput ? UpdatedOutput : OffOutput, 1);
-    return OXBR_ACTIVATENEXTFRAME;
+    if (!keys.Changed)
+        return BlockAccess::ActivateNextFrame;
+    StoreEditor(block, editor);
+    Publish(block, editor);
+    block.Fire(block.OutputCount() > UpdatedOutput ? UpdatedOutput : OffOutput);
+    return BlockAccess::ActivateNextFrame;
 }
 
 int InputString(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    UpgradeLegacyLocals(context);
-    OXInputManager* input = FindInputManager(context);
+    BlockAccess block(context);
+    UpgradeLegacyLocals(block);
+    OXInputManager* input = FindInputManager(block);
     if (!input)
-        return InputBlockFailure;
-    if (behavior.IsInputActive(OffInput))
-        return SwitchOff(behavior, *input);
-    if (behavior.IsInputActive(OnInput))
-        return SwitchOn(behavior, *input);
-    return Edit(behavior, *input);
+        return BlockAccess::NoFunction;
+    if (block.IsActive(OffInput))
+        return SwitchOff(block, *input);
+    if (block.IsActive(OnInput))
+        return SwitchOn(block, *input);
+    return Edit(block, *input);
 }
 
 int InputStringCallback(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
     const uint32_t message = context.CallbackMessage;
     const bool restart = message == InputBlockCreateMessage || message == OXCB_RESET || message == OXCB_LOAD;
     if (!restart && message != OXCB_SETTINGSEDITED)
         return 0;
     if (restart)
-        SetEditing(behavior, 0);
-    behavior.EnableInputParameter(EndKeyInput, LocalValue(behavior, MultilineLocal, 0));
+        block.SetLocal(EditingLocal, 0);
+    OXBehavior& behavior = block.Behavior();
+    behavior.EnableInputParameter(EndKeyInput, block.Local(MultilineLocal, 0));
     if (OXParameterLocal* buffer = behavior.GetLocalParameter(BufferLocal)) {
-        InputStringEditor editor(MaxSizeOf(behavior));
-        if (!restart)
-            editor.Cut(static_cast<const char*>(buffer->GetReadDataPtr(0)), buffer->GetDataSize(),
-                       LocalValue(behavior, CaretLocal, 0));
-        StoreEditor(behavior, editor);
+        const int maxSize = MaxSizeOf(block);
+        if (restart) {
+            StoreEditor(block, ResetEditor(std::string(), maxSize));
+        } else {
+            const std::string text = PlainText(static_cast<const char*>(buffer->GetReadDataPtr(0)), buffer->GetDataSize());
+            // A text longer than Max Size is cut with the caret on its last character.
+            const int caret = static_cast<int>(text.size()) > maxSize ? maxSize - 1 : block.Local(CaretLocal, 0);
+            StoreEditor(block, TextInputEditor(text, caret, maxSize, false));
+        }
     }
     return 0;
 }
 
-OXERROR CreateInputStringPrototype(OXBehaviorPrototype** result)
-{
-    return MakeControllersPrototype(result, "Input String", 0, InputString, InputStringCallback,
-                                    [](OXBehaviorPrototype& prototype) {
-                                        DeclareOnOff(prototype);
-                                        prototype.DeclareOutput("On");
-                                        prototype.DeclareOutput("Off");
-                                        prototype.DeclareOutput("Updated String");
-                                        prototype.DeclareInParameter("Reset String", OXTYPE_STRING);
-                                        prototype.DeclareInParameter("End Key", OXTYPE_KEYBOARDKEY);
-                                        prototype.DeclareOutParameter("String", OXTYPE_STRING);
-                                        prototype.DeclareOutParameter("Key", OXTYPE_KEYBOARDKEY);
-                                        for (int index = 0; index < 5; ++index) {
-                                            const LocalDescription& local = InputStringLocals[index];
-                                            prototype.DeclareSetting(local.Name, local.Type, local.Default);
-                                        }
-                                        for (int index = 5; index <= EditingLocal; ++index) {
-                                            const LocalDescription& local = InputStringLocals[index];
-                                            prototype.DeclareLocalParameter(local.Name, local.Type, local.Default);
-                                        }
-                                    });
-}
-
 } // namespace
 
-OXObjectDeclaration* DeclareInputString()
+OXERROR CreateInputStringPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareControllersBlock("Input String", "Captures text entered by user.", ControllersKeyboardCategory,
-                                   InputStringGuid, CreateInputStringPrototype);
+    return MakeBlockPrototype(result, "Input String", [](OXBehaviorPrototype& prototype) {
+        DeclareOnOff(prototype);
+        prototype.DeclareOutput("On");
+        prototype.DeclareOutput("Off");
+        prototype.DeclareOutput("Updated String");
+        prototype.DeclareInParameter("Reset String", OXTYPE_STRING);
+        prototype.DeclareInParameter("End Key", OXTYPE_KEYBOARDKEY);
+        prototype.DeclareOutParameter("String", OXTYPE_STRING);
+        prototype.DeclareOutParameter("Key", OXTYPE_KEYBOARDKEY);
+        for (int index = 0; index < 5; ++index) {
+            const LocalDescription& local = InputStringLocals[index];
+            prototype.DeclareSetting(local.Name, local.Type, local.Default);
+        }
+        for (int index = 5; index <= EditingLocal; ++index) {
+            const LocalDescription& local = InputStringLocals[index];
+            prototype.DeclareLocalParameter(local.Name, local.Type, local.Default);
+        }
+        prototype.SetFunction(InputString);
+        prototype.SetBehaviorCallbackFct(InputStringCallback, AllCallbackMessages);
+    });
 }

@@ -1,7 +1,6 @@
 // "Keyboard Controller" and "Keyboard Mapper": held keys posted as messages.
-#include "ControllersDeclaration.h"
 #include "ControllersDeclarations.h"
-#include "InputBlockAccess.h"
+#include "InputBlocks.h"
 #include "MessageTables.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
@@ -10,8 +9,6 @@
 
 namespace {
 
-constexpr OXGUID KeyboardControllerGuid(0x43F1D000, 0x1A2B3C4D);
-constexpr OXGUID KeyboardMapperGuid(0x053B2BDE, 0x2F8F1D74);
 constexpr int MessagesLocal = 0;
 constexpr int MapTableLocal = 0;
 constexpr int MapCountLocal = 1;
@@ -35,24 +32,25 @@ constexpr KeyMessage KeyboardControllerKeys[] = {
 
 int KeyboardController(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    if (TakeOffInput(behavior))
-        return OXBR_OK;
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
+    if (block.Take(InputBlockOffInput))
+        return BlockAccess::Done;
     OXBeObject* target = behavior.GetTarget();
     if (!target)
-        return OXBR_TARGETERROR;
-    OXInputManager* input = FindInputManager(context);
+        return BlockAccess::TargetError;
+    OXInputManager* input = FindInputManager(block);
     if (!input)
-        return InputBlockFailure;
+        return BlockAccess::NoFunction;
     const unsigned char* states = input->GetKeyboardState();
     OXMessageManager* messages = MessageManagerOf(context);
     if (!states || !messages)
-        return OXBR_ACTIVATENEXTFRAME;
+        return BlockAccess::ActivateNextFrame;
     const JoystickMessageTable table = ReadJoystickMessageTable(behavior, messages, MessagesLocal);
     for (const KeyMessage& row : KeyboardControllerKeys)
         if (states[row.Key])
             messages->SendMessageSingle(table.Messages[row.Message], target, target);
-    return OXBR_ACTIVATENEXTFRAME;
+    return BlockAccess::ActivateNextFrame;
 }
 
 int KeyboardControllerCallback(const OXBehaviorContext& context)
@@ -69,64 +67,55 @@ int KeyboardControllerCallback(const OXBehaviorContext& context)
     return 0;
 }
 
-OXERROR CreateKeyboardControllerPrototype(OXBehaviorPrototype** result)
-{
-    return MakeControllersPrototype(result, "Keyboard Controller", 0x50000, KeyboardController,
-                                    KeyboardControllerCallback, [](OXBehaviorPrototype& prototype) {
-                                        DeclareOnOff(prototype);
-                                        prototype.DeclareLocalParameter("Messages", OXTYPE_BUFFER);
-                                    });
-}
-
 // An entry whose key is no scan code never fires.
 int KeyboardMapper(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    if (TakeOffInput(behavior))
-        return OXBR_OK;
-    if (behavior.IsInputActive(0))
-        behavior.ActivateInput(0, 0);
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
+    if (block.Take(InputBlockOffInput))
+        return BlockAccess::Done;
+    block.Take(0);
     OXBeObject* owner = behavior.GetOwner();
     OXBeObject* target = owner ? behavior.GetTarget() : nullptr;
     if (!target)
-        return OXBR_TARGETERROR;
-    OXInputManager* input = FindInputManager(context);
+        return BlockAccess::TargetError;
+    OXInputManager* input = FindInputManager(block);
     if (!input)
-        return InputBlockFailure;
+        return BlockAccess::NoFunction;
     const unsigned char* states = input->GetKeyboardState();
     OXMessageManager* messages = MessageManagerOf(context);
     if (!states || !messages)
-        return OXBR_ACTIVATENEXTFRAME;
+        return BlockAccess::ActivateNextFrame;
     const MessageMap map = ReadMessageMap(behavior, MapTableLocal, MapCountLocal);
     for (int index = 0; index < map.Count; ++index) {
         const MessageMapEntry& entry = map.Entries[index];
         if (entry.Key >= 0 && entry.Key < KeyStateCount && states[entry.Key])
             messages->SendMessageSingle(entry.Message, target, owner);
     }
-    return OXBR_ACTIVATENEXTFRAME;
-}
-
-OXERROR CreateKeyboardMapperPrototype(OXBehaviorPrototype** result)
-{
-    return MakeControllersPrototype(result, "Keyboard Mapper", 0xD0000, KeyboardMapper, MapperCallback,
-                                    [](OXBehaviorPrototype& prototype) {
-                                        DeclareOnOff(prototype);
-                                        prototype.DeclareLocalParameter(nullptr, OXTYPE_BUFFER);
-                                        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT, "0");
-                                    });
+    return BlockAccess::ActivateNextFrame;
 }
 
 } // namespace
 
-OXObjectDeclaration* DeclareKeyboardController()
+OXERROR CreateKeyboardControllerPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareControllersBlock("Keyboard Controller", "Emulates joystick messages using the keyboard.",
-                                   ControllersKeyboardCategory, KeyboardControllerGuid,
-                                   CreateKeyboardControllerPrototype);
+    return MakeBlockPrototype(result, "Keyboard Controller", [](OXBehaviorPrototype& prototype) {
+        DeclareOnOff(prototype);
+        prototype.DeclareLocalParameter("Messages", OXTYPE_BUFFER);
+        prototype.SetBehaviorFlags(0x50000);
+        prototype.SetFunction(KeyboardController);
+        prototype.SetBehaviorCallbackFct(KeyboardControllerCallback, AllCallbackMessages);
+    });
 }
 
-OXObjectDeclaration* DeclareKeyboardMapper()
+OXERROR CreateKeyboardMapperPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareControllersBlock("Keyboard Mapper", "Binds specific messages to keyboard keys.",
-                                   ControllersKeyboardCategory, KeyboardMapperGuid, CreateKeyboardMapperPrototype);
+    return MakeBlockPrototype(result, "Keyboard Mapper", [](OXBehaviorPrototype& prototype) {
+        DeclareOnOff(prototype);
+        prototype.DeclareLocalParameter(nullptr, OXTYPE_BUFFER);
+        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT, "0");
+        prototype.SetBehaviorFlags(0xD0000);
+        prototype.SetFunction(KeyboardMapper);
+        prototype.SetBehaviorCallbackFct(MapperCallback, AllCallbackMessages);
+    });
 }

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "InputBlockAccess.h"
+#include "InputBlocks.h"
 #include "OXContext.h"
 #include "OXMessageManager.h"
+#include "OXParameterLocal.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ MessageMap ReadMessageMap(OXBehavior& behavior, int tableLocal, int countLocal, 
     if (!table)
         return map;
     const int held = table->GetDataSize() / static_cast<int>(sizeof(MessageMapEntry));
-    const int count = LocalValue(behavior, countLocal, 0);
+    int count = 0;
+    ReadParameterValue(behavior.GetLocalParameter(countLocal), &count, static_cast<int>(sizeof(count)));
     map.Count = std::clamp(count, 0, held);
     map.Entries = map.Count ? static_cast<MessageMapEntry*>(forWriting ? table->GetWriteDataPtr() : table->GetReadDataPtr(0)) : nullptr;
     if (!map.Entries)

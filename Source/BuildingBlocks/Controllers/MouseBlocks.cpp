@@ -1,8 +1,7 @@
 // "Get Mouse Position", "Get Mouse Displacement" and "Mouse Waiter".
-#include "ControllersDeclaration.h"
 #include "ControllersDeclarations.h"
 #include "ControllersPlugin.h"
-#include "InputBlockAccess.h"
+#include "InputBlocks.h"
 #include "Nu2DVector.h"
 #include "NuRect.h"
 #include "NuVector.h"
@@ -14,9 +13,6 @@
 
 namespace {
 
-constexpr OXGUID GetMousePositionGuid(0x5B1F1381, 0x5C640372);
-constexpr OXGUID GetMouseDisplacementGuid(0x32D26C84, 0x3C741F89);
-constexpr OXGUID MouseWaiterGuid(0x014D010B, 0x015D010B);
 
 // "Mouse Event" bits, in the order of the waiter's outputs.
 constexpr int MouseMove = 0x1;
@@ -38,72 +34,40 @@ constexpr int LeftButton = 0;
 constexpr int RightButton = 1;
 constexpr int MiddleButton = 2;
 
-void PassOnce(OXBehavior& behavior)
+void WriteTruncated(BlockAccess& block, float x, float y, const Nu2DVector& vector)
 {
-    behavior.ActivateInput(0, 0);
-    behavior.ActivateOutput(0, 1);
-}
-
-void WriteTruncated(OXBehavior& behavior, float x, float y, const Nu2DVector& vector)
-{
-    SetOutputValue(behavior, 0, static_cast<int>(x));
-    SetOutputValue(behavior, 1, static_cast<int>(y));
-    SetOutputValue(behavior, 2, vector);
+    block.SetOutput(0, static_cast<int>(x));
+    block.SetOutput(1, static_cast<int>(y));
+    block.SetOutput(2, vector);
 }
 
 // "Out" goes first, so the graph goes on even when the manager is missing.
 int GetMousePosition(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    PassOnce(behavior);
-    OXInputManager* input = FindInputManager(context);
+    BlockAccess block(context);
+    block.Switch();
+    OXInputManager* input = FindInputManager(block);
     if (!input)
-        return InputBlockFailure;
-    const int windowed = LocalValue(behavior, 0, 0);
+        return BlockAccess::NoFunction;
+    const int windowed = block.Local(0, 0);
     Nu2DVector position;
     input->GetMousePosition(&position, windowed ? 0 : 1);
-    WriteTruncated(behavior, position.x, position.y, position);
-    return OXBR_OK;
-}
-
-OXERROR CreateGetMousePositionPrototype(OXBehaviorPrototype** result)
-{
-    return MakeControllersPrototype(result, "Get Mouse Position", 0, GetMousePosition, nullptr,
-                                    [](OXBehaviorPrototype& prototype) {
-                                        prototype.DeclareInput("In");
-                                        prototype.DeclareOutput("Out");
-                                        prototype.DeclareOutParameter("X", OXTYPE_INT, "0");
-                                        prototype.DeclareOutParameter("Y", OXTYPE_INT, "0");
-                                        prototype.DeclareOutParameter("Position", OXTYPE_2DVECTOR);
-                                        prototype.DeclareSetting("Windowed Mode", OXTYPE_BOOL, "FALSE");
-                                    });
+    WriteTruncated(block, position.x, position.y, position);
+    return BlockAccess::Done;
 }
 
 int GetMouseDisplacement(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    PassOnce(behavior);
-    OXInputManager* input = FindInputManager(context);
+    BlockAccess block(context);
+    block.Switch();
+    OXInputManager* input = FindInputManager(block);
     if (!input)
-        return InputBlockFailure;
+        return BlockAccess::NoFunction;
     NuVector motion;
     input->GetMouseRelativePosition(&motion);
-    WriteTruncated(behavior, motion.x, motion.y, Nu2DVector(motion.x, motion.y));
-    return OXBR_OK;
+    WriteTruncated(block, motion.x, motion.y, Nu2DVector(motion.x, motion.y));
+    return BlockAccess::Done;
 }
-
-OXERROR CreateGetMouseDisplacementPrototype(OXBehaviorPrototype** result)
-{
-    return MakeControllersPrototype(result, "Get Mouse Displacement", 0, GetMouseDisplacement, nullptr,
-                                    [](OXBehaviorPrototype& prototype) {
-                                        prototype.DeclareInput("In");
-                                        prototype.DeclareOutput("Out");
-                                        prototype.DeclareOutParameter("X", OXTYPE_INT, "0");
-                                        prototype.DeclareOutParameter("Y", OXTYPE_INT, "0");
-                                        prototype.DeclareOutParameter("Displacement Vector", OXTYPE_2DVECTOR);
-                                    });
-}
-
 
 // Whether the cursor lies inside the player's window. Without a player
 // render context there is no window to be outside of.
@@ -119,11 +83,11 @@ bool InsidePlayerWindow(const OXBehaviorContext& context, const Nu2DVector& posi
 }
 
 // Writes the new button state and answers the down and up bits it makes.
-int ButtonChange(OXBehavior& behavior, OXInputManager& input, int output, int button, int downBit)
+int ButtonChange(BlockAccess& block, OXInputManager& input, int output, int button, int downBit)
 {
-    const int previous = OutputValue(behavior, output, 0);
+    const int previous = block.Output(output, 0);
     const int now = input.IsMouseButtonDown(button) ? 1 : 0;
-    SetOutputValue(behavior, output, now);
+    block.SetOutput(output, now);
     if (!previous && now)
         return downBit;
     if (previous && !now)
@@ -133,34 +97,33 @@ int ButtonChange(OXBehavior& behavior, OXInputManager& input, int output, int bu
 
 int MouseWaiter(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    const int stayActive = LocalValue(behavior, StayActiveLocal, 1);
-    if (behavior.IsInputActive(0))
-        behavior.ActivateInput(0, 0);
-    if (stayActive && behavior.IsInputActive(1)) {
-        behavior.ActivateInput(1, 0);
-        return OXBR_OK;
+    BlockAccess block(context);
+    const int stayActive = block.Local(StayActiveLocal, 1);
+    block.Take(0);
+    if (stayActive && block.IsActive(1)) {
+        block.Consume(1);
+        return BlockAccess::Done;
     }
-    OXInputManager* input = FindInputManager(context);
+    OXInputManager* input = FindInputManager(block);
     if (!input)
-        return InputBlockFailure;
+        return BlockAccess::NoFunction;
 
-    const Nu2DVector previous = OutputValue(behavior, PositionOutput, Nu2DVector());
+    const Nu2DVector previous = block.Output(PositionOutput, Nu2DVector());
     Nu2DVector position;
     input->GetMousePosition(&position, 1);
-    SetOutputValue(behavior, PositionOutput, position);
-    const int chosen = LocalValue(behavior, OutputsLocal, AllMouseEvents);
-    const bool inside = !LocalValue(behavior, InsideWindowLocal, 0) || InsidePlayerWindow(context, position);
+    block.SetOutput(PositionOutput, position);
+    const int chosen = block.Local(OutputsLocal, AllMouseEvents);
+    const bool inside = !block.Local(InsideWindowLocal, 0) || InsidePlayerWindow(context, position);
     NuVector motion;
     input->GetMouseRelativePosition(&motion);
-    SetOutputValue(behavior, WheelOutput, motion.z);
+    block.SetOutput(WheelOutput, motion.z);
 
     int events = 0;
     if (position.x != previous.x || position.y != previous.y)
         events |= MouseMove;
-    events |= ButtonChange(behavior, *input, LeftOutput, LeftButton, 0x2);
-    events |= ButtonChange(behavior, *input, MiddleOutput, MiddleButton, 0x20);
-    events |= ButtonChange(behavior, *input, RightOutput, RightButton, 0x8);
+    events |= ButtonChange(block, *input, LeftOutput, LeftButton, 0x2);
+    events |= ButtonChange(block, *input, MiddleOutput, MiddleButton, 0x20);
+    events |= ButtonChange(block, *input, RightOutput, RightButton, 0x8);
     if (motion.z != 0.0f)
         events |= 0x80;
     if (!inside)
@@ -172,15 +135,15 @@ int MouseWaiter(const OXBehaviorContext& context)
         const int bit = 1 << kind;
         if (!(chosen & bit))
             continue;
-        if ((events & bit) && output < behavior.GetOutputCount()) {
-            behavior.ActivateOutput(output, 1);
+        if ((events & bit) && output < block.OutputCount()) {
+            block.Fire(output);
             fired = true;
         }
         ++output;
     }
     if (stayActive)
-        return OXBR_ACTIVATENEXTFRAME;
-    return fired ? OXBR_OK : OXBR_ACTIVATENEXTFRAME;
+        return BlockAccess::ActivateNextFrame;
+    return fired ? BlockAccess::Done : BlockAccess::ActivateNextFrame;
 }
 
 constexpr const char* MouseEventPinNames[MouseEventCount] = {
@@ -200,9 +163,10 @@ void NamePin(OXBehavior& behavior, bool input, int index, const char* name)
         behavior.AddOutput(name);
 }
 
-void RebuildMouseWaiterPins(OXBehavior& behavior)
+void RebuildMouseWaiterPins(BlockAccess& block)
 {
-    if (LocalValue(behavior, StayActiveLocal, 1)) {
+    OXBehavior& behavior = block.Behavior();
+    if (block.Local(StayActiveLocal, 1)) {
         NamePin(behavior, true, 0, "On");
         NamePin(behavior, true, 1, "Off");
     } else {
@@ -210,7 +174,7 @@ void RebuildMouseWaiterPins(OXBehavior& behavior)
         if (behavior.GetInput(1))
             behavior.DeleteInput(1);
     }
-    const int chosen = LocalValue(behavior, OutputsLocal, AllMouseEvents);
+    const int chosen = block.Local(OutputsLocal, AllMouseEvents);
     int output = 0;
     for (int kind = 0; kind < MouseEventCount; ++kind)
         if (chosen & (1 << kind))
@@ -223,16 +187,16 @@ void RebuildMouseWaiterPins(OXBehavior& behavior)
 // press again.
 int MouseWaiterCallback(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
     switch (context.CallbackMessage) {
     case OXCB_RESUME:
     case OXCB_RESET:
         for (int output : { LeftOutput, MiddleOutput, RightOutput })
-            SetOutputValue(behavior, output, 0);
-        RebuildMouseWaiterPins(behavior);
+            block.SetOutput(output, 0);
+        RebuildMouseWaiterPins(block);
         break;
     case OXCB_SETTINGSEDITED:
-        RebuildMouseWaiterPins(behavior);
+        RebuildMouseWaiterPins(block);
         break;
     default:
         break;
@@ -240,44 +204,52 @@ int MouseWaiterCallback(const OXBehaviorContext& context)
     return 0;
 }
 
-OXERROR CreateMouseWaiterPrototype(OXBehaviorPrototype** result)
-{
-    return MakeControllersPrototype(
-        result, "Mouse Waiter", 0x0B000000, MouseWaiter, MouseWaiterCallback, [](OXBehaviorPrototype& prototype) {
-            DeclareOnOff(prototype);
-            for (const char* name : { "Move", "Left Button Down", "Left Button Up", "Right Button Down",
-                                      "Right Button Up", "Middle Button Down", "Middle Button Up", "Roll Received" })
-                prototype.DeclareOutput(name);
-            prototype.DeclareOutParameter("Mouse Position", OXTYPE_2DVECTOR);
-            prototype.DeclareOutParameter("Wheel Direction", OXTYPE_FLOAT, "0");
-            prototype.DeclareOutParameter("Left Button", OXTYPE_BOOL, "FALSE");
-            prototype.DeclareOutParameter("Middle Button", OXTYPE_BOOL, "FALSE");
-            prototype.DeclareOutParameter("Right Button", OXTYPE_BOOL, "FALSE");
-            prototype.DeclareSetting("Stay Active", OXTYPE_BOOL, "TRUE");
-            prototype.DeclareSetting("Outputs", CONTROLLERS_TYPE_MOUSEEVENT,
-                                     "Move,Left Button Down,Left Button Up,Right Button Down,Right Button Up,"
-                                     "Middle Button Down,Middle Button Up,Roll Received");
-            prototype.DeclareSetting("Notify Only if Action Inside 3D Window", OXTYPE_BOOL, "FALSE");
-        });
-}
-
 } // namespace
 
-OXObjectDeclaration* DeclareGetMousePosition()
+OXERROR CreateGetMousePositionPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareControllersBlock("Get Mouse Position", "Gets the position of the mouse.", ControllersMouseCategory,
-                                   GetMousePositionGuid, CreateGetMousePositionPrototype);
+    return MakeBlockPrototype(result, "Get Mouse Position", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
+        prototype.DeclareOutParameter("X", OXTYPE_INT, "0");
+        prototype.DeclareOutParameter("Y", OXTYPE_INT, "0");
+        prototype.DeclareOutParameter("Position", OXTYPE_2DVECTOR);
+        prototype.DeclareSetting("Windowed Mode", OXTYPE_BOOL, "FALSE");
+        prototype.SetFunction(GetMousePosition);
+    });
 }
 
-OXObjectDeclaration* DeclareGetMouseDisplacement()
+OXERROR CreateGetMouseDisplacementPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareControllersBlock("Get Mouse Displacement", "Gets the mouse relative movement.",
-                                   ControllersMouseCategory, GetMouseDisplacementGuid,
-                                   CreateGetMouseDisplacementPrototype);
+    return MakeBlockPrototype(result, "Get Mouse Displacement", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
+        prototype.DeclareOutParameter("X", OXTYPE_INT, "0");
+        prototype.DeclareOutParameter("Y", OXTYPE_INT, "0");
+        prototype.DeclareOutParameter("Displacement Vector", OXTYPE_2DVECTOR);
+        prototype.SetFunction(GetMouseDisplacement);
+    });
 }
 
-OXObjectDeclaration* DeclareMouseWaiter()
+OXERROR CreateMouseWaiterPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareControllersBlock("Mouse Waiter", "Activates different outputs according to mouse actions.",
-                                   ControllersMouseCategory, MouseWaiterGuid, CreateMouseWaiterPrototype);
+    return MakeBlockPrototype(result, "Mouse Waiter", [](OXBehaviorPrototype& prototype) {
+        DeclareOnOff(prototype);
+        for (const char* name : { "Move", "Left Button Down", "Left Button Up", "Right Button Down",
+                                  "Right Button Up", "Middle Button Down", "Middle Button Up", "Roll Received" })
+            prototype.DeclareOutput(name);
+        prototype.DeclareOutParameter("Mouse Position", OXTYPE_2DVECTOR);
+        prototype.DeclareOutParameter("Wheel Direction", OXTYPE_FLOAT, "0");
+        prototype.DeclareOutParameter("Left Button", OXTYPE_BOOL, "FALSE");
+        prototype.DeclareOutParameter("Middle Button", OXTYPE_BOOL, "FALSE");
+        prototype.DeclareOutParameter("Right Button", OXTYPE_BOOL, "FALSE");
+        prototype.DeclareSetting("Stay Active", OXTYPE_BOOL, "TRUE");
+        prototype.DeclareSetting("Outputs", CONTROLLERS_TYPE_MOUSEEVENT,
+                                 "Move,Left Button Down,Left Button Up,Right Button Down,Right Button Up,"
+                                 "Middle Button Down,Middle Button Up,Roll Received");
+        prototype.DeclareSetting("Notify Only if Action Inside 3D Window", OXTYPE_BOOL, "FALSE");
+        prototype.SetBehaviorFlags(0x0B000000);
+        prototype.SetFunction(MouseWaiter);
+        prototype.SetBehaviorCallbackFct(MouseWaiterCallback, AllCallbackMessages);
+    });
 }

@@ -52,7 +52,7 @@ const BlockDeclarationFields Declarations[] = {
 
 int GetEnvironmentInfoCount() { return 1; }
 
-OXPluginInfo* GetEnvironmentInfo(int index) { return PluginInfoAt(Infos, index, InfoIndexRule::SameForAll); }
+OXPluginInfo* GetEnvironmentInfo(int index) { return PluginInfoOf<Infos>(index, InfoIndexRule::SameForAll); }
 
 void RegisterEnvironmentDeclarations(XArray<OXObjectDeclaration*>* declarations)
 {

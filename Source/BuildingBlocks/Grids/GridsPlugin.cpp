@@ -17,23 +17,18 @@
 
 namespace {
 
-constexpr int BlocksInfo = 0;
-constexpr int ManagerInfo = 1;
-constexpr int InfoCount = 2;
+const PluginInfoFields Infos[] = {
+    { GRIDS_BLOCKS_PLUGIN_GUID, "Grids Building Blocks", LumivoreAuthorName, "Grids Building Blocks",
+      OX_PLUGIN_BUILDINGBLOCKS },
+    { GRID_MANAGER_GUID, "Grids/PathFinding Manager", LumivoreAuthorName, GridManagerName, OX_PLUGIN_MANAGER,
+      GridsPluginInit, GridsPluginExit },
+};
 
 } // namespace
 
-int GetGridsPluginInfoCount() { return InfoCount; }
+int GetGridsPluginInfoCount() { return static_cast<int>(std::size(Infos)); }
 
-OXPluginInfo* GetGridsPluginInfo(int index)
-{
-    static OXPluginInfo infos[InfoCount];
-    FillPluginInfo(infos[BlocksInfo], GRIDS_BLOCKS_PLUGIN_GUID, "Grids Building Blocks", "Grids Building Blocks",
-                   OX_PLUGIN_BUILDINGBLOCKS);
-    FillPluginInfo(infos[ManagerInfo], GRID_MANAGER_GUID, "Grids/PathFinding Manager", GridManagerName,
-                   OX_PLUGIN_MANAGER, GridsPluginInit, GridsPluginExit);
-    return index >= 0 && index < InfoCount ? &infos[index] : nullptr;
-}
+OXPluginInfo* GetGridsPluginInfo(int index) { return PluginInfoOf<Infos>(index, InfoIndexRule::EachRow); }
 
 // A type that is registered already keeps its first registration.
 OXERROR GridsPluginInit(OXContext* context)

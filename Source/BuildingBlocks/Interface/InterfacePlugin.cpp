@@ -4,31 +4,13 @@
 
 #include "InterfaceTypes.h"
 #include "OXContext.h"
-#include "OXDeclarationRegistry.h"
 #include "OXFontManager.h"
 #include "OXParameterManager.h"
 #include "OXParameterTypeDesc.h"
 #include "OXPluginManager.h"
+#include "PluginInfoRecord.h"
 
 namespace {
-
-constexpr int BlocksInfo = 0;
-constexpr int ManagerInfo = 1;
-constexpr int InfoCount = 2;
-
-void FillInfo(OXPluginInfo& info, OXGUID guid, const char* description, const char* summary, OX_PLUGIN_TYPE type,
-              OXPLUGININITFCT init, OXPLUGININITFCT exit)
-{
-    info.Guid = guid;
-    info.Extension = OXFileExtension("");
-    info.Description = description;
-    info.Author = "Lumivore";
-    info.Summary = summary;
-    info.Version = 1;
-    info.InitFunction = init;
-    info.Type = type;
-    info.ExitFunction = exit;
-}
 
 struct TypeRegistration {
     bool Flags;
@@ -64,17 +46,20 @@ const OXGUID UnregisteredAtExit[] = {OXTYPE_ALIGNMENT,     FONT_PROPERTIES_GUID,
 
 } // namespace
 
-int GetInterfacePluginInfoCount() { return InfoCount; }
+namespace {
 
-OXPluginInfo* GetInterfacePluginInfo(int index)
-{
-    static OXPluginInfo infos[InfoCount];
-    FillInfo(infos[BlocksInfo], INTERFACE_BLOCKS_PLUGIN_GUID, "Interface Building Blocks",
-             "Interface Building Blocks", OX_PLUGIN_BUILDINGBLOCKS, nullptr, nullptr);
-    FillInfo(infos[ManagerInfo], FONT_MANAGER_GUID, "Textured Font Manager", FontManagerName, OX_PLUGIN_MANAGER,
-             InterfacePluginInit, InterfacePluginExit);
-    return index >= 0 && index < InfoCount ? &infos[index] : nullptr;
-}
+const PluginInfoFields Infos[] = {
+    { INTERFACE_BLOCKS_PLUGIN_GUID, "Interface Building Blocks", LumivoreAuthorName, "Interface Building Blocks",
+      OX_PLUGIN_BUILDINGBLOCKS },
+    { FONT_MANAGER_GUID, "Textured Font Manager", LumivoreAuthorName, FontManagerName, OX_PLUGIN_MANAGER,
+      InterfacePluginInit, InterfacePluginExit },
+};
+
+} // namespace
+
+int GetInterfacePluginInfoCount() { return static_cast<int>(std::size(Infos)); }
+
+OXPluginInfo* GetInterfacePluginInfo(int index) { return PluginInfoOf<Infos>(index, InfoIndexRule::EachRow); }
 
 // The manager's constructor throws when it cannot measure fonts; nothing
 // above this callback would catch it, so the failure is reported here and
@@ -120,22 +105,10 @@ OXERROR InterfacePluginExit(OXContext* context)
     return OX_OK;
 }
 
-const InterfaceDeclarationFunction* InterfaceRegistrationOrder(int& count)
-{
-    // The blocks, from "Align 2D" to "Draw Rectangle", join this table in
-    // their registration order as they are built.
-    static const InterfaceDeclarationFunction order[] = {nullptr};
-    count = 0;
-    return order;
-}
-
 void RegisterInterfaceDeclarations(XArray<OXObjectDeclaration*>* declarations)
 {
-    if (!declarations)
-        return;
-    int count = 0;
-    const InterfaceDeclarationFunction* order = InterfaceRegistrationOrder(count);
-    for (int index = 0; index < count; ++index)
-        if (order[index])
-            OXStoreDeclaration(declarations, order[index]());
+    // The blocks, from "Align 2D" to "Draw Rectangle", join these rows in
+    // their registration order as they are built.
+    static constexpr std::span<const BlockDeclarationFields> Declarations;
+    RegisterDeclarationRows(declarations, Declarations);
 }

@@ -17,7 +17,5 @@ OXPluginInfo* GetInterfacePluginInfo(int index);
 OXERROR InterfacePluginInit(OXContext* context);
 OXERROR InterfacePluginExit(OXContext* context);
 
-// The blocks' declaration functions, in the order their declarations are stored.
-using InterfaceDeclarationFunction = OXObjectDeclaration* (*)();
-const InterfaceDeclarationFunction* InterfaceRegistrationOrder(int& count);
+// The blocks' declarations, as rows in the order they are stored.
 void RegisterInterfaceDeclarations(XArray<OXObjectDeclaration*>* declarations);

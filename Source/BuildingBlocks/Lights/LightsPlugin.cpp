@@ -55,7 +55,7 @@ const BlockDeclarationFields Declarations[] = {
 
 int GetLightsInfoCount() { return 1; }
 
-OXPluginInfo* GetLightsInfo(int index) { return PluginInfoAt(Infos, index, InfoIndexRule::Null); }
+OXPluginInfo* GetLightsInfo(int index) { return PluginInfoOf<Infos>(index, InfoIndexRule::EachRow); }
 
 void RegisterLightsDeclarations(XArray<OXObjectDeclaration*>* declarations)
 {

@@ -2,20 +2,14 @@
 
 #include "LogicsTypes.h"
 #include "OXPluginManager.h"
+#include "PluginInfoRecord.h"
 
 int GetLogicsPluginInfoCount() { return 1; }
 
-OXPluginInfo* GetLogicsPluginInfo(int)
-{
-    static OXPluginInfo info;
-    info.Guid = LOGICS_PLUGIN_GUID;
-    info.Extension = OXFileExtension("");
-    info.Description = "Logic building blocks";
-    info.Author = "Lumivore";
-    info.Summary = "Logics";
-    info.Version = 1;
-    info.InitFunction = LogicsInit;
-    info.Type = OX_PLUGIN_BUILDINGBLOCKS;
-    info.ExitFunction = LogicsExit;
-    return &info;
-}
+namespace {
+
+const PluginInfoFields Info[] = { { LOGICS_PLUGIN_GUID, "Logic building blocks", LumivoreAuthorName, "Logics", OX_PLUGIN_BUILDINGBLOCKS, LogicsInit, LogicsExit } };
+
+} // namespace
+
+OXPluginInfo* GetLogicsPluginInfo(int index) { return PluginInfoOf<Info>(index, InfoIndexRule::SameForAll); }

@@ -2,7 +2,7 @@
 // mesh once along one local axis, in a frame where that axis is w.
 #include <cmath>
 
-#include "MeshBlock.h"
+#include "MeshAccess.h"
 #include "MeshPrototype.h"
 #include "MeshReset.h"
 #include "NuMatrix.h"
@@ -115,33 +115,33 @@ struct DeformedMesh
 // false with the result to give when the block cannot go on.
 struct AxisDeformation
 {
-    MeshBlock Block;
+    BlockAccess Block;
     DeformedMesh Target;
     NuBbox Box;
     int Axis = 2;
     float Extent = 0.0f;
     NuMatrix Frame;
     NuMatrix Inverse;
-    int Result = MeshBlock::Done;
+    int Result = BlockAccess::Done;
 
     AxisDeformation(const OXBehaviorContext& context) : Block(context) {}
 
     bool Prepare(int missingTarget, int resetInput, int axisInput, FrameFamily family, bool boxAfterReset)
     {
-        OX3dEntity* entity = Block.TargetEntity();
+        OX3dEntity* entity = Block.Target();
         if (!entity) {
             Result = missingTarget;
             return false;
         }
         Target.Mesh = entity->GetCurrentMesh();
         if (!Target.Mesh || !Target.Take()) {
-            Result = MeshBlock::TargetError;
+            Result = BlockAccess::TargetError;
             return false;
         }
         if (Block.Input<int>(resetInput, 1)) {
             RestoreMeshFromInitialValue(Block, *Target.Mesh, 0);
             if (!Target.Take()) {
-                Result = MeshBlock::TargetError;
+                Result = BlockAccess::TargetError;
                 return false;
             }
             if (boxAfterReset)
@@ -181,8 +181,8 @@ struct AxisDeformation
     int Finish(int vertexNormals, int output = 0)
     {
         Target.Mesh->EditableVerticesMoved(vertexNormals, 1);
-        Block.SwitchPins(0, output);
-        return MeshBlock::Done;
+        Block.Switch(0, output);
+        return BlockAccess::Done;
     }
 };
 
@@ -197,17 +197,17 @@ NuVector BendPoint(const NuVector& point, float radius)
 int Bend(const OXBehaviorContext& context)
 {
     AxisDeformation run(context);
-    if (!run.Prepare(MeshBlock::TargetError, 3, 2, FrameFamily::Bend, true))
+    if (!run.Prepare(BlockAccess::TargetError, 3, 2, FrameFamily::Bend, true))
         return run.Result;
     const float half = run.Block.Input(0, 0.0f) * 0.5f;
     const float direction = run.Block.Input(1, 0.0f);
     if (std::fabs(half) < 0.0001f) {
-        run.Block.SwitchPins();
-        return MeshBlock::Done;
+        run.Block.Switch();
+        return BlockAccess::Done;
     }
     const float radius = run.Extent / half;
     if (radius == 0.0f || !std::isfinite(radius))
-        return MeshBlock::Done;
+        return BlockAccess::Done;
     if (direction != 0.0f) {
         NuMatrix turn;
         MatrixFromAxisAngle(turn, NuVector(0, 0, 1), direction);
@@ -232,14 +232,14 @@ int Bend(const OXBehaviorContext& context)
         position = map.Out(bent);
     }
     mesh.EditableVerticesMoved(0, 1);
-    run.Block.SwitchPins();
-    return MeshBlock::Done;
+    run.Block.Switch();
+    return BlockAccess::Done;
 }
 
 int Twist(const OXBehaviorContext& context)
 {
     AxisDeformation run(context);
-    if (!run.Prepare(MeshBlock::Done, 3, 2, FrameFamily::Twist, false))
+    if (!run.Prepare(BlockAccess::Done, 3, 2, FrameFamily::Twist, false))
         return run.Result;
     const float bias = run.Block.Input(1, 0.0f);
     float exponent = 1.0f;
@@ -265,10 +265,10 @@ int Twist(const OXBehaviorContext& context)
 int Taper(const OXBehaviorContext& context)
 {
     AxisDeformation run(context);
-    if (!run.Prepare(MeshBlock::Done, 6, 2, FrameFamily::TaperStretch, false))
+    if (!run.Prepare(BlockAccess::Done, 6, 2, FrameFamily::TaperStretch, false))
         return run.Result;
     if (run.Extent == 0.0f)
-        return MeshBlock::Done;
+        return BlockAccess::Done;
     const float amount = run.Block.Input(0, 0.0f);
     const float curve = run.Block.Input(1, 0.0f);
     const bool symmetric = run.Block.Input<int>(3, 0) != 0;
@@ -288,12 +288,12 @@ int Taper(const OXBehaviorContext& context)
 int Stretch(const OXBehaviorContext& context)
 {
     AxisDeformation run(context);
-    if (!run.Prepare(MeshBlock::Done, 3, 2, FrameFamily::TaperStretch, false))
+    if (!run.Prepare(BlockAccess::Done, 3, 2, FrameFamily::TaperStretch, false))
         return run.Result;
     const float minimum = AxisComponent(run.Box.Min, run.Axis);
     const float maximum = AxisComponent(run.Box.Max, run.Axis);
     if (minimum == maximum)
-        return MeshBlock::Done;
+        return BlockAccess::Done;
     const float amplify = run.Block.Input(1, 0.0f);
     const float gain = amplify >= 0.0f ? amplify + 1.0f : 1.0f / (1.0f - amplify);
     const float stretch = run.Block.Input(0, 0.0f);
@@ -317,7 +317,7 @@ void DeclareAxisLocals(OXBehaviorPrototype& prototype, const char* bufferName, c
 
 OXERROR CreateBendPrototype(OXBehaviorPrototype** result)
 {
-    return MakeMeshPrototype(result, "Bend", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Bend", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Exit");
         prototype.DeclareInParameter("Angle", OXTYPE_ANGLE, "0:90");
@@ -326,13 +326,13 @@ OXERROR CreateBendPrototype(OXBehaviorPrototype** result)
         prototype.DeclareInParameter("Reset Mesh", OXTYPE_BOOL, "TRUE");
         prototype.DeclareInParameter("Normal Recalculation", OXTYPE_BOOL, "TRUE");
         DeclareAxisLocals(prototype, "", "");
-        FinishMeshPrototype(prototype, Bend, MeshTargetable, DeformerCallback);
+        FinishMeshPrototype(prototype, Bend, TargetableBlock, DeformerCallback);
     });
 }
 
 OXERROR CreateTwistPrototype(OXBehaviorPrototype** result)
 {
-    return MakeMeshPrototype(result, "Twist", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Twist", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Angle", OXTYPE_ANGLE, "0:90");
@@ -341,13 +341,13 @@ OXERROR CreateTwistPrototype(OXBehaviorPrototype** result)
         prototype.DeclareInParameter("Reset Mesh", OXTYPE_BOOL, "TRUE");
         prototype.DeclareInParameter("Normal Recalculation", OXTYPE_BOOL, "TRUE");
         DeclareAxisLocals(prototype, "data", "initialBox");
-        FinishMeshPrototype(prototype, Twist, MeshTargetable, DeformerCallback);
+        FinishMeshPrototype(prototype, Twist, TargetableBlock, DeformerCallback);
     });
 }
 
 OXERROR CreateTaperPrototype(OXBehaviorPrototype** result)
 {
-    return MakeMeshPrototype(result, "Taper", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Taper", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Amount", OXTYPE_FLOAT, "0.1");
@@ -359,13 +359,13 @@ OXERROR CreateTaperPrototype(OXBehaviorPrototype** result)
         prototype.DeclareInParameter("Reset Mesh", OXTYPE_BOOL, "TRUE");
         prototype.DeclareInParameter("Normal Recalculation", OXTYPE_BOOL, "TRUE");
         DeclareAxisLocals(prototype, "data", "initialBox");
-        FinishMeshPrototype(prototype, Taper, MeshTargetable, DeformerCallback);
+        FinishMeshPrototype(prototype, Taper, TargetableBlock, DeformerCallback);
     });
 }
 
 OXERROR CreateStretchPrototype(OXBehaviorPrototype** result)
 {
-    return MakeMeshPrototype(result, "Stretch", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Stretch", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Stretch", OXTYPE_FLOAT, "0.1");
@@ -373,6 +373,6 @@ OXERROR CreateStretchPrototype(OXBehaviorPrototype** result)
         prototype.DeclareInParameter("Axis", OXTYPE_VECTOR, "0,0,1");
         prototype.DeclareInParameter("Reset Mesh", OXTYPE_BOOL, "TRUE");
         DeclareAxisLocals(prototype, "data", "initialBox");
-        FinishMeshPrototype(prototype, Stretch, MeshTargetable, DeformerCallback);
+        FinishMeshPrototype(prototype, Stretch, TargetableBlock, DeformerCallback);
     });
 }

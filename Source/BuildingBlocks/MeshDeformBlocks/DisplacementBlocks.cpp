@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "LODNumbers.h"
-#include "MeshBlock.h"
+#include "MeshAccess.h"
 #include "MeshDeformTypes.h"
 #include "MeshPrototype.h"
 #include "MeshReset.h"
@@ -33,7 +33,7 @@ T& At(void* base, uint32_t stride, int index)
     return *reinterpret_cast<T*>(static_cast<unsigned char*>(base) + static_cast<size_t>(index) * stride);
 }
 
-OXStateChunk* InitialValue(const MeshBlock& block, OXMesh& mesh)
+OXStateChunk* InitialValue(const BlockAccess& block, OXMesh& mesh)
 {
     OXScene* scene = block.BehaviorContext().CurrentScene;
     if (!scene && block.Context())
@@ -43,10 +43,10 @@ OXStateChunk* InitialValue(const MeshBlock& block, OXMesh& mesh)
 
 int Noise(const OXBehaviorContext& context)
 {
-    MeshBlock block(context);
-    OXMesh* mesh = block.TargetCurrentMesh();
+    BlockAccess block(context);
+    OXMesh* mesh = TargetCurrentMesh(block);
     if (!mesh)
-        return MeshBlock::Done;
+        return BlockAccess::Done;
     float seed = 0.1f;
     OXParameterIn* seedInput = block.Behavior().GetInputParameter(0);
     if (seedInput && seedInput->GetGUID() == OXTYPE_INT)
@@ -72,17 +72,17 @@ int Noise(const OXBehaviorContext& context)
         position.z += axis.z * noise.Noise(x, y, depth);
     }
     mesh->EditableVerticesMoved(1, 1);
-    block.SwitchPins();
-    return MeshBlock::Done;
+    block.Switch();
+    return BlockAccess::Done;
 }
 
 int SineDeformCallback(const OXBehaviorContext& context)
 {
-    MeshBlock block(context);
+    BlockAccess block(context);
     const float zero = 0.0f;
     switch (context.CallbackMessage) {
     case OXCB_ATTACH:
-        if (block.TargetCurrentMesh())
+        if (TargetCurrentMesh(block))
             block.SetLocal(0, zero);
         break;
     case OXCB_RESET:
@@ -97,10 +97,10 @@ int SineDeformCallback(const OXBehaviorContext& context)
 
 int SineDeform(const OXBehaviorContext& context)
 {
-    MeshBlock block(context);
-    OXMesh* mesh = block.TargetCurrentMesh();
+    BlockAccess block(context);
+    OXMesh* mesh = TargetCurrentMesh(block);
     if (!mesh)
-        return MeshBlock::TargetError;
+        return BlockAccess::TargetError;
     float time = block.Local(0, 0.0f);
     const NuVector axis = block.Input(0, NuVector(0, 0, 0));
     const float magnitude = block.Input(1, 0.0f);
@@ -128,8 +128,8 @@ int SineDeform(const OXBehaviorContext& context)
         time -= TwoPi / waveLength;
     block.SetLocal(0, time);
     mesh->EditableVerticesMoved(1, 1);
-    block.SwitchPins();
-    return MeshBlock::Done;
+    block.Switch();
+    return BlockAccess::Done;
 }
 
 // A corner brought into [0, size] as repeated steps of the size would;
@@ -170,7 +170,7 @@ struct DisplaceSettings
     int ThreeD = 0;
 };
 
-DisplaceSettings ReadDisplaceSettings(const MeshBlock& block)
+DisplaceSettings ReadDisplaceSettings(const BlockAccess& block)
 {
     DisplaceSettings settings;
     if (block.Version() < MeshBlockVersion2) {
@@ -210,17 +210,17 @@ void Span(float minimum, float maximum, float size, float& start, float& extent)
 
 int TextureDisplace(const OXBehaviorContext& context)
 {
-    MeshBlock block(context);
-    OXMesh* mesh = block.TargetCurrentMesh();
+    BlockAccess block(context);
+    OXMesh* mesh = TargetCurrentMesh(block);
     if (!mesh)
-        return MeshBlock::TargetError;
-    auto* texture = dynamic_cast<OXTexture*>(block.InputObject(0));
+        return BlockAccess::TargetError;
+    auto* texture = dynamic_cast<OXTexture*>(block.ObjectInput(0));
     if (!texture)
-        return MeshBlock::ParameterError;
+        return BlockAccess::ParameterError;
     const int slot = texture->GetCurrentSlot();
     const auto* pixels = reinterpret_cast<const uint32_t*>(texture->LockSurfacePtr(slot));
     if (!pixels)
-        return MeshBlock::Done;
+        return BlockAccess::Done;
     const int width = texture->GetWidth();
     const int height = texture->GetHeight();
     uint32_t uvStride = 0;
@@ -230,7 +230,7 @@ int TextureDisplace(const OXBehaviorContext& context)
     void* positions = mesh->GetPositionsPtr(&positionStride);
     if (width <= 0 || height <= 0 || !uvs || !positions) {
         texture->ReleaseSurfacePtr(slot);
-        return MeshBlock::Done;
+        return BlockAccess::Done;
     }
     const DisplaceSettings settings = ReadDisplaceSettings(block);
     if (settings.Reset && !OXPatchMesh::Cast(mesh)) {
@@ -244,7 +244,7 @@ int TextureDisplace(const OXBehaviorContext& context)
     void* normals = mesh->GetNormalsPtr(&normalStride);
     if (!uvs || !positions || (settings.ThreeD && !normals)) {
         texture->ReleaseSurfacePtr(slot);
-        return MeshBlock::Done;
+        return BlockAccess::Done;
     }
     float x0 = 0.0f;
     float w = 0.0f;
@@ -272,25 +272,25 @@ int TextureDisplace(const OXBehaviorContext& context)
         mesh->BuildNormals();
     mesh->PositionsChanged();
     texture->ReleaseSurfacePtr(slot);
-    block.SwitchPins();
-    return MeshBlock::Done;
+    block.Switch();
+    return BlockAccess::Done;
 }
 
 int VertexTranslate(const OXBehaviorContext& context)
 {
-    MeshBlock block(context);
-    OX3dEntity* target = block.TargetEntity();
+    BlockAccess block(context);
+    OX3dEntity* target = block.Target();
     OXMesh* mesh = target ? target->GetCurrentMesh() : nullptr;
     if (!mesh)
-        return MeshBlock::TargetError;
-    if (block.IsInputActive(1)) {
+        return BlockAccess::TargetError;
+    if (block.IsActive(1)) {
         if (block.Version() >= MeshBlockVersion2) {
             if (OXStateChunk* initial = InitialValue(block, *mesh))
                 mesh->LoadVertices(initial);
         } else {
             OXParameterLocal* buffer = block.Behavior().GetLocalParameter(0);
             if (!buffer || !buffer->GetReadDataPtr(0))
-                return MeshBlock::Done;
+                return BlockAccess::Done;
             RestoreMeshFromInitialValue(block, *mesh, 0);
         }
         block.Behavior().ActivateInput(1, 0);
@@ -298,7 +298,7 @@ int VertexTranslate(const OXBehaviorContext& context)
         NuVector translation = block.Input(2, NuVector(0, 0, 0));
         const int start = block.Input<int>(0, 0);
         const int count = block.Input<int>(1, 0);
-        OX3dEntity* referential = OX3dEntity::Cast(block.InputObject(3));
+        OX3dEntity* referential = OX3dEntity::Cast(block.ObjectInput(3));
         if (referential != target)
             target->InverseTransformVector(&translation, &translation, referential);
         const int total = mesh->GetEditableVertexCount();
@@ -306,7 +306,7 @@ int VertexTranslate(const OXBehaviorContext& context)
             static_cast<int64_t>(start) + static_cast<int64_t>(count) > static_cast<int64_t>(total)) {
             if (block.Context())
                 block.Context()->OutputToConsole("Bad vertices number...", 1);
-            return MeshBlock::ParameterError;
+            return BlockAccess::ParameterError;
         }
         uint32_t stride = 0;
         void* vertices = mesh->GetEditableVertices(&stride);
@@ -316,14 +316,14 @@ int VertexTranslate(const OXBehaviorContext& context)
     }
     mesh->EditableVerticesMoved(1, 0);
     block.Behavior().ActivateOutput(0, 1);
-    return MeshBlock::Done;
+    return BlockAccess::Done;
 }
 
 } // namespace
 
 OXERROR CreateNoisePrototype(OXBehaviorPrototype** result)
 {
-    return MakeMeshPrototype(result, "Noise", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Noise", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Seed", OXTYPE_FLOAT, "0.1");
@@ -331,13 +331,13 @@ OXERROR CreateNoisePrototype(OXBehaviorPrototype** result)
         prototype.DeclareInParameter("Axis", OXTYPE_VECTOR, "0.1,0,0");
         prototype.DeclareInParameter("Reset Mesh", OXTYPE_BOOL, "TRUE");
         prototype.DeclareLocalParameter("data", OXTYPE_BUFFER);
-        FinishMeshPrototype(prototype, Noise, MeshTargetable, DeformerCallback);
+        FinishMeshPrototype(prototype, Noise, TargetableBlock, DeformerCallback);
     });
 }
 
 OXERROR CreateSineDeformPrototype(OXBehaviorPrototype** result)
 {
-    return MakeMeshPrototype(result, "Sine Deform", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Sine Deform", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Deform Axis", OXTYPE_VECTOR, "1,1,1");
@@ -346,13 +346,13 @@ OXERROR CreateSineDeformPrototype(OXBehaviorPrototype** result)
         prototype.DeclareInParameter("Reset Mesh", OXTYPE_BOOL, "TRUE");
         prototype.DeclareLocalParameter("Time", OXTYPE_FLOAT);
         prototype.DeclareLocalParameter("Vertex Array", OXTYPE_BUFFER);
-        FinishMeshPrototype(prototype, SineDeform, MeshTargetable, SineDeformCallback);
+        FinishMeshPrototype(prototype, SineDeform, TargetableBlock, SineDeformCallback);
     });
 }
 
 OXERROR CreateTextureDisplacePrototype(OXBehaviorPrototype** result)
 {
-    return MakeMeshPrototype(result, "Texture Displace", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Texture Displace", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Texture", OXTYPE_TEXTURE);
@@ -371,7 +371,7 @@ OXERROR CreateTextureDisplacePrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateVertexTranslatePrototype(OXBehaviorPrototype** result)
 {
-    return MakeMeshPrototype(result, "Vertex Translate", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Vertex Translate", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareInput("Reset");
         prototype.DeclareOutput("Out");
@@ -380,6 +380,6 @@ OXERROR CreateVertexTranslatePrototype(OXBehaviorPrototype** result)
         prototype.DeclareInParameter("Translation Vector", OXTYPE_VECTOR, "0,0,0");
         prototype.DeclareInParameter("Translation Referential", OXTYPE_3DENTITY);
         prototype.DeclareLocalParameter("Vertex Array", OXTYPE_BUFFER);
-        FinishMeshPrototype(prototype, VertexTranslate, MeshTargetable, DeformerCallback);
+        FinishMeshPrototype(prototype, VertexTranslate, TargetableBlock, DeformerCallback);
     });
 }

@@ -1,7 +1,7 @@
 // Ten small blocks that edit meshes and the meshes of a 3D object: each
 // switches its pins, takes its target and forwards a few values to one mesh
 // or entity operation.
-#include "MeshBlock.h"
+#include "MeshAccess.h"
 #include "MeshPrototype.h"
 #include "Nu2DVector.h"
 #include "NuColor.h"
@@ -18,71 +18,71 @@ namespace {
 
 // Pins first, then the target of the block's class; TargetError without it.
 template <class Target, class Action>
-int Edit(const OXBehaviorContext& context, Target* (MeshBlock::*take)() const, Action&& action)
+int Edit(const OXBehaviorContext& context, Target* (*take)(const BlockAccess&), Action&& action)
 {
-    MeshBlock block(context);
-    block.SwitchPins();
-    Target* target = (block.*take)();
+    BlockAccess block(context);
+    block.Switch();
+    Target* target = take(block);
     if (!target)
-        return MeshBlock::TargetError;
+        return BlockAccess::TargetError;
     action(block, *target);
-    return MeshBlock::Done;
+    return BlockAccess::Done;
 }
 
 template <class Action>
 int EditEntity(const OXBehaviorContext& context, Action&& action)
 {
-    return Edit(context, &MeshBlock::TargetEntity, action);
+    return Edit(context, +[](const BlockAccess& block) { return block.Target(); }, action);
 }
 
 template <class Action>
 int EditMesh(const OXBehaviorContext& context, Action&& action)
 {
-    return Edit(context, &MeshBlock::TargetMesh, action);
+    return Edit(context, &TargetMesh, action);
 }
 
 int AddMesh(const OXBehaviorContext& context)
 {
-    return EditEntity(context, [](MeshBlock& block, OX3dEntity& target) {
-        if (OXMesh* mesh = OXMesh::Cast(block.InputObject(0)))
+    return EditEntity(context, [](BlockAccess& block, OX3dEntity& target) {
+        if (OXMesh* mesh = OXMesh::Cast(block.ObjectInput(0)))
             target.AddMesh(mesh);
     });
 }
 
 int RemoveMesh(const OXBehaviorContext& context)
 {
-    return EditEntity(context, [](MeshBlock& block, OX3dEntity& target) {
-        if (OXMesh* mesh = OXMesh::Cast(block.InputObject(0)))
+    return EditEntity(context, [](BlockAccess& block, OX3dEntity& target) {
+        if (OXMesh* mesh = OXMesh::Cast(block.ObjectInput(0)))
             target.RemoveMesh(mesh);
     });
 }
 
 int SelectMesh(const OXBehaviorContext& context)
 {
-    return EditEntity(context, [](MeshBlock& block, OX3dEntity& target) {
-        target.SetCurrentMesh(OXMesh::Cast(block.InputObject(0)), block.Input<int>(1, 1));
+    return EditEntity(context, [](BlockAccess& block, OX3dEntity& target) {
+        target.SetCurrentMesh(OXMesh::Cast(block.ObjectInput(0)), block.Input<int>(1, 1));
     });
 }
 
 int ChangeReferential(const OXBehaviorContext& context)
 {
-    return EditEntity(context, [](MeshBlock& block, OX3dEntity& target) {
-        target.SetReferential(OX3dEntity::Cast(block.InputObject(0)));
+    return EditEntity(context, [](BlockAccess& block, OX3dEntity& target) {
+        target.SetReferential(OX3dEntity::Cast(block.ObjectInput(0)));
     });
 }
 
 int InvertWinding(const OXBehaviorContext& context)
 {
-    return EditMesh(context, [](MeshBlock&, OXMesh& mesh) { mesh.ReverseFaceWinding(); });
+    return EditMesh(context, [](BlockAccess&, OXMesh& mesh) { mesh.ReverseFaceWinding(); });
 }
 
 int SetFaceProperties(const OXBehaviorContext& context)
 {
-    return EditMesh(context, [](MeshBlock& block, OXMesh& mesh) {
+    return EditMesh(context, [](BlockAccess& block, OXMesh& mesh) {
         const int face = block.Input<int>(0, 0);
         OX_ID material = 0;
         if (block.ReadInput(1, &material, sizeof(material)))
-            mesh.SetFaceMaterial(face, dynamic_cast<OXMaterial*>(block.InputObject(1)));
+            mesh.SetFaceMaterial(face, dynamic_cast<OXMaterial*>(block.ObjectInput(1)));
         NuVector indices;
         if (!block.ReadInput(2, &indices, sizeof(indices)))
             return;
@@ -99,12 +99,12 @@ int SetFaceProperties(const OXBehaviorContext& context)
 
 int SetFaceCount(const OXBehaviorContext& context)
 {
-    return EditMesh(context, [](MeshBlock& block, OXMesh& mesh) { mesh.SetFaceCount(block.Input<int>(0, 100)); });
+    return EditMesh(context, [](BlockAccess& block, OXMesh& mesh) { mesh.SetFaceCount(block.Input<int>(0, 100)); });
 }
 
 int SetVertexProperties(const OXBehaviorContext& context)
 {
-    return EditMesh(context, [](MeshBlock& block, OXMesh& mesh) {
+    return EditMesh(context, [](BlockAccess& block, OXMesh& mesh) {
         const int vertex = block.Input<int>(0, 0);
         NuVector vector;
         if (block.ReadInput(1, &vector, sizeof(vector)))
@@ -128,28 +128,28 @@ int SetVertexProperties(const OXBehaviorContext& context)
 
 int SetVertexCount(const OXBehaviorContext& context)
 {
-    return EditMesh(context, [](MeshBlock& block, OXMesh& mesh) { mesh.SetVertexCount(block.Input<int>(0, 100)); });
+    return EditMesh(context, [](BlockAccess& block, OXMesh& mesh) { mesh.SetVertexCount(block.Input<int>(0, 100)); });
 }
 
 int SetPatchMeshSteps(const OXBehaviorContext& context)
 {
-    MeshBlock block(context);
-    block.SwitchPins();
+    BlockAccess block(context);
+    block.Switch();
     OXPatchMesh* patch = nullptr;
     if (block.Behavior().GetCompatibleClassID() == OXCID_3DOBJECT)
-        patch = OXPatchMesh::Cast(block.TargetCurrentMesh());
+        patch = OXPatchMesh::Cast(TargetCurrentMesh(block));
     else
         patch = OXPatchMesh::Cast(block.Behavior().GetTarget());
     if (patch)
         patch->SetTessellationLevel(block.Input<int>(0, 1));
-    return MeshBlock::Done;
+    return BlockAccess::Done;
 }
 
 template <class Declare>
 OXERROR MakeEditingPrototype(OXBehaviorPrototype** result, const char* name, OXBehaviorFunction function,
                              Declare&& declare)
 {
-    return MakeMeshPrototype(result, name, [&](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, name, [&](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         declare(prototype);

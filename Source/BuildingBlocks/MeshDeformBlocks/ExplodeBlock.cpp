@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "LODNumbers.h"
-#include "MeshBlock.h"
+#include "MeshAccess.h"
 #include "MeshCopies.h"
 #include "MeshPrototype.h"
 #include "NuMatrix.h"
@@ -27,10 +27,10 @@ enum ExplodePin { InPin = 0, LoopInPin = 1, OutPin = 0, LoopOutPin = 1 };
 constexpr int MostFaces = 0xFFFF / 3;
 constexpr float DirectionEpsilon = 1.1920929e-7f;
 
-OXMesh* LocalMesh(const MeshBlock& block, int index) { return OXMesh::Cast(block.Behavior().GetLocalParameterObject(index)); }
+OXMesh* LocalMesh(const BlockAccess& block, int index) { return OXMesh::Cast(block.Behavior().GetLocalParameterObject(index)); }
 
 // The copy leaves the owner, which shows its saved mesh again.
-void DropCopy(MeshBlock& block, OX3dEntity& target)
+void DropCopy(BlockAccess& block, OX3dEntity& target)
 {
     OXMesh* copy = LocalMesh(block, NewMesh);
     if (OXMesh* saved = LocalMesh(block, SavedMesh))
@@ -49,7 +49,7 @@ int ExplodeCallback(const OXBehaviorContext& context)
     return 0;
 }
 
-bool Start(MeshBlock& block, OX3dEntity& target, OX2dCurve& curve, float factor)
+bool Start(BlockAccess& block, OX3dEntity& target, OX2dCurve& curve, float factor)
 {
     if (LocalMesh(block, NewMesh))
         DropCopy(block, target);
@@ -113,29 +113,29 @@ void MoveFaces(OXMesh& mesh, const NuVector& center, float delta, float push, co
 
 int Explode(const OXBehaviorContext& context)
 {
-    MeshBlock block(context);
-    OX3dEntity* target = block.TargetEntity();
+    BlockAccess block(context);
+    OX3dEntity* target = block.Target();
     if (!target)
-        return MeshBlock::TargetError;
+        return BlockAccess::TargetError;
     const int duration = block.Input<int>(0, 1000);
     const float factor = block.Input(2, 2.0f);
     OX2dCurve* curve = block.Input<OX2dCurve*>(1, nullptr);
     if (!curve)
-        return MeshBlock::Done;
+        return BlockAccess::Done;
     OXBehavior& behavior = block.Behavior();
     int elapsed = 0;
-    if (behavior.IsInputActive(InPin)) {
+    if (block.IsActive(InPin)) {
         const bool started = Start(block, *target, *curve, factor);
-        behavior.ActivateInput(InPin, 0);
+        block.Consume(InPin);
         if (!started)
-            return MeshBlock::NoFunction;
+            return BlockAccess::NoFunction;
     } else {
         behavior.ActivateInput(LoopInPin, 0);
         elapsed = block.Local(Elapsed, 0);
     }
     OXMesh* mesh = target->GetCurrentMesh();
     if (!mesh)
-        return MeshBlock::NoFunction;
+        return BlockAccess::NoFunction;
     const NuVector spread = block.Input(3, NuVector(0, 0, 0));
     const bool rotation = block.Input<int>(4, 0) != 0;
     const bool deformation = block.Input<int>(5, 0) != 0;
@@ -154,14 +154,14 @@ int Explode(const OXBehaviorContext& context)
     } else {
         behavior.ActivateOutput(LoopOutPin, 1);
     }
-    return MeshBlock::Done;
+    return BlockAccess::Done;
 }
 
 } // namespace
 
 OXERROR CreateExplodePrototype(OXBehaviorPrototype** result)
 {
-    return MakeMeshPrototype(result, "Explode", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Explode", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareInput("Loop In");
         prototype.DeclareOutput("Out");

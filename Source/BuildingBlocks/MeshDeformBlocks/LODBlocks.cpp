@@ -5,7 +5,7 @@
 
 #include "LODManager.h"
 #include "LODNumbers.h"
-#include "MeshBlock.h"
+#include "MeshAccess.h"
 #include "MeshDeformTypes.h"
 #include "MeshPrototype.h"
 #include "OX3dEntity.h"
@@ -29,22 +29,22 @@ int LODSettingsCallback(const OXBehaviorContext& context)
 {
     if (context.CallbackMessage != CallbackMessageCreate && context.CallbackMessage != OXCB_SETTINGSEDITED)
         return 0;
-    const MeshBlock block(context);
+    const BlockAccess block(context);
     const uint32_t enabled = block.Local<uint32_t>(0, AllSettings);
     for (int index = 0; index < block.Behavior().GetInputParameterCount(); ++index)
         block.Behavior().EnableInputParameter(index, index < 32 && ((enabled >> index) & 1u) ? 1 : 0);
     return 0;
 }
 
-bool Enabled(const MeshBlock& block, int input) { return block.Behavior().IsInputParameterEnabled(input) != 0; }
+bool Enabled(const BlockAccess& block, int input) { return block.Behavior().IsInputParameterEnabled(input) != 0; }
 
 int LODManagerOptions(const OXBehaviorContext& context)
 {
-    MeshBlock block(context);
+    BlockAccess block(context);
     LODManager* manager = FindManager(block.Context());
-    block.SwitchPins();
+    block.Switch();
     if (!manager)
-        return MeshBlock::Done;
+        return BlockAccess::Done;
     if (Enabled(block, 0))
         manager->SetActive(block.Input<int>(0, 1));
     if (Enabled(block, 1))
@@ -54,7 +54,7 @@ int LODManagerOptions(const OXBehaviorContext& context)
     block.SetOutput(0, manager->IsActive());
     block.SetOutput(1, manager->GetGlobalLODFactor());
     block.SetOutput(2, manager->GetBuildNormals());
-    return MeshBlock::Done;
+    return BlockAccess::Done;
 }
 
 // The four flags in the order of the blocks' parameters.
@@ -64,18 +64,18 @@ constexpr int RatioCount = 6;
 
 int SetLODAttribute(const OXBehaviorContext& context)
 {
-    MeshBlock block(context);
-    OX3dEntity* target = block.TargetEntity();
+    BlockAccess block(context);
+    OX3dEntity* target = block.Target();
     LODManager* manager = FindManager(block.Context());
     if (!target || !manager)
-        return MeshBlock::Done;
-    block.SwitchPins();
+        return BlockAccess::Done;
+    block.Switch();
     LODOptions* options = manager->GetLODOptions(target);
     if (!options) {
         target->SetAttribute(manager->GetAttributeType(), 0);
         options = manager->GetLODOptions(target);
         if (!options)
-            return MeshBlock::Done;
+            return BlockAccess::Done;
     }
     for (int index = 0; index < FlagCount; ++index) {
         if (!Enabled(block, index))
@@ -90,21 +90,21 @@ int SetLODAttribute(const OXBehaviorContext& context)
     for (int index = 0; index < RatioCount; ++index)
         if (Enabled(block, FlagCount + index))
             ratios[index] = block.Input<float>(FlagCount + index, fallbacks[index]);
-    return MeshBlock::Done;
+    return BlockAccess::Done;
 }
 
 int GetLODAttribute(const OXBehaviorContext& context)
 {
-    MeshBlock block(context);
-    OX3dEntity* target = block.TargetEntity();
+    BlockAccess block(context);
+    OX3dEntity* target = block.Target();
     LODManager* manager = FindManager(block.Context());
     if (!target || !manager)
-        return MeshBlock::Done;
+        return BlockAccess::Done;
     block.Behavior().ActivateInput(0, 0);
     const LODOptions* options = manager->GetLODOptions(target);
     if (!options) {
         block.Behavior().ActivateOutput(1, 1);
-        return MeshBlock::Done;
+        return BlockAccess::Done;
     }
     block.Behavior().ActivateOutput(0, 1);
     for (int index = 0; index < FlagCount; ++index)
@@ -112,42 +112,42 @@ int GetLODAttribute(const OXBehaviorContext& context)
     const float* ratios = &options->ScreenMag;
     for (int index = 0; index < RatioCount; ++index)
         block.SetOutput(FlagCount + index, ratios[index]);
-    return MeshBlock::Done;
+    return BlockAccess::Done;
 }
 
 int SetProgressiveMeshOptions(const OXBehaviorContext& context)
 {
-    MeshBlock block(context);
-    OXMesh* mesh = block.TargetMesh();
+    BlockAccess block(context);
+    OXMesh* mesh = TargetMesh(block);
     if (!mesh)
-        return MeshBlock::Done;
-    block.SwitchPins();
+        return BlockAccess::Done;
+    block.Switch();
     if (block.Input<int>(0, 1))
         mesh->BuildProgressiveMesh();
     else
         mesh->DestroyProgressiveMesh();
     mesh->EnableProgressiveMorph(block.Input<int>(1, 0));
     mesh->SetProgressiveMorphStep(block.Input<int>(2, 0));
-    return MeshBlock::Done;
+    return BlockAccess::Done;
 }
 
 int LevelOfDetail(const OXBehaviorContext& context)
 {
-    MeshBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     if (behavior.IsInputActive(1)) {
-        block.SwitchPins(1, 1);
-        return MeshBlock::Done;
+        block.Switch(1, 1);
+        return BlockAccess::Done;
     }
-    block.SwitchPins(0, 0);
-    OX3dEntity* target = block.TargetEntity();
+    block.Switch(0, 0);
+    OX3dEntity* target = block.Target();
     if (!target)
-        return MeshBlock::TargetError;
+        return BlockAccess::TargetError;
     const float nearest = block.Input<float>(0, 100.0f);
     const float farthest = block.Input<float>(1, 1000.0f);
     OX3dEntity* viewpoint = context.CurrentRenderContext ? context.CurrentRenderContext->GetViewpoint() : nullptr;
     if (!viewpoint)
-        return MeshBlock::ActivateNextFrame;
+        return BlockAccess::ActivateNextFrame;
     NuVector position;
     target->GetPosition(&position, viewpoint);
     const float distance = position.Magnitude();
@@ -158,14 +158,14 @@ int LevelOfDetail(const OXBehaviorContext& context)
         share = distance >= farthest ? 1.0f : 0.0f;
     const int index = ClampToInt(static_cast<double>(target->GetMeshCount() - 1) * share);
     target->SetCurrentMesh(target->GetMesh(index), 0);
-    return MeshBlock::ActivateNextFrame;
+    return BlockAccess::ActivateNextFrame;
 }
 
 } // namespace
 
 OXERROR CreateLODManagerOptionsPrototype(OXBehaviorPrototype** result)
 {
-    return MakeMeshPrototype(result, "LOD Manager Options", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "LOD Manager Options", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Activate", OXTYPE_BOOL, "TRUE");
@@ -182,7 +182,7 @@ OXERROR CreateLODManagerOptionsPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateSetLODAttributePrototype(OXBehaviorPrototype** result)
 {
-    return MakeMeshPrototype(result, "Set LOD Attribute", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Set LOD Attribute", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         for (const char* name : { "Multiple Meshes", "Character Animation", "Patch Mesh", "Alpha" })
@@ -196,13 +196,13 @@ OXERROR CreateSetLODAttributePrototype(OXBehaviorPrototype** result)
         prototype.DeclareSetting("Modify Parameters", OXTYPE_LODATTRIBUTESETTINGS,
                                  "Multiple Meshes,Character Animation,Patch Mesh,Alpha,Screen Mag,Screen Min,Face "
                                  "Mag,Face Min,Screen Alpha Mag,Screen Alpha Min");
-        FinishMeshPrototype(prototype, SetLODAttribute, MeshTargetable, LODSettingsCallback);
+        FinishMeshPrototype(prototype, SetLODAttribute, TargetableBlock, LODSettingsCallback);
     });
 }
 
 OXERROR CreateGetLODAttributePrototype(OXBehaviorPrototype** result)
 {
-    return MakeMeshPrototype(result, "Get LOD Attribute", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Get LOD Attribute", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("LOD Attribute Found");
         prototype.DeclareOutput("LOD Attribute Not Found");
@@ -217,7 +217,7 @@ OXERROR CreateGetLODAttributePrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateSetProgressiveMeshOptionsPrototype(OXBehaviorPrototype** result)
 {
-    return MakeMeshPrototype(result, "Set Progressive Mesh Options", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Set Progressive Mesh Options", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Active", OXTYPE_BOOL, "TRUE");
@@ -229,7 +229,7 @@ OXERROR CreateSetProgressiveMeshOptionsPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateLevelOfDetailPrototype(OXBehaviorPrototype** result)
 {
-    return MakeMeshPrototype(result, "Level Of Detail", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Level Of Detail", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("On");
         prototype.DeclareInput("Off");
         prototype.DeclareOutput("Exit On");

@@ -1,10 +1,9 @@
 #include "MeshDeformDeclarations.h"
 
-#include "BlockDeclaration.h"
-#include "MeshBlock.h"
+#include "PluginInfoRecord.h"
+#include "MeshAccess.h"
 #include "MeshPrototype.h"
 #include "OX3dObject.h"
-#include "OXDeclarationRegistry.h"
 #include "OXPatchMesh.h"
 
 namespace {
@@ -93,6 +92,5 @@ static_assert(sizeof(Declarations) / sizeof(Declarations[0]) == 28);
 
 void RegisterMeshDeformDeclarations(XArray<OXObjectDeclaration*>* declarations)
 {
-    for (const BlockDeclarationFields& fields : Declarations)
-        OXStoreDeclaration(declarations, DeclareBuildingBlock(fields));
+    RegisterDeclarationRows(declarations, Declarations);
 }

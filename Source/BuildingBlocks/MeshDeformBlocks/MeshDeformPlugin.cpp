@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int InfoCount = 2;
-
 void HideType(OXParameterManager& parameters, OXGUID type)
 {
     if (OXParameterTypeDesc* description = parameters.GetParameterTypeDescription(type))
@@ -20,19 +18,20 @@ void HideType(OXParameterManager& parameters, OXGUID type)
 
 } // namespace
 
-int GetMeshDeformInfoCount() { return InfoCount; }
+namespace {
 
-OXPluginInfo* GetMeshDeformInfo(int index)
-{
-    static OXPluginInfo info;
-    if (index == 0)
-        FillPluginInfo(info, MESH_DEFORM_BLOCKS_PLUGIN_GUID, "Mesh Modification building blocks",
-                       "Mesh Modifications", OX_PLUGIN_BUILDINGBLOCKS, MeshDeformBlocksInit, MeshDeformBlocksExit);
-    else if (index == 1)
-        FillPluginInfo(info, LOD_MANAGER_GUID, "Level Of Detail Manager", LODManagerName, OX_PLUGIN_MANAGER,
-                       LODManagerInit);
-    return &info;
-}
+const PluginInfoFields Infos[] = {
+    { MESH_DEFORM_BLOCKS_PLUGIN_GUID, "Mesh Modification building blocks", LumivoreAuthorName,
+      "Mesh Modifications", OX_PLUGIN_BUILDINGBLOCKS, MeshDeformBlocksInit, MeshDeformBlocksExit },
+    { LOD_MANAGER_GUID, "Level Of Detail Manager", LumivoreAuthorName, LODManagerName, OX_PLUGIN_MANAGER,
+      LODManagerInit },
+};
+
+} // namespace
+
+int GetMeshDeformInfoCount() { return static_cast<int>(std::size(Infos)); }
+
+OXPluginInfo* GetMeshDeformInfo(int index) { return PluginInfoOf<Infos>(index, InfoIndexRule::OneRecord); }
 
 // A type registered already keeps its first registration.
 OXERROR MeshDeformBlocksInit(OXContext* context)

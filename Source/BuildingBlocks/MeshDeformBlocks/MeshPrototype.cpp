@@ -7,5 +7,5 @@ void FinishMeshPrototype(OXBehaviorPrototype& prototype, OXBehaviorFunction func
     prototype.SetFunction(function);
     prototype.SetBehaviorFlags(behaviorFlags);
     if (callback)
-        prototype.SetBehaviorCallbackFct(callback, 0xFFFFFFFF, nullptr);
+        prototype.SetBehaviorCallbackFct(callback, AllCallbackMessages, nullptr);
 }

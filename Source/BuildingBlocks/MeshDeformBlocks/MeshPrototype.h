@@ -1,34 +1,15 @@
 #pragma once
-// The frame of every block's prototype creation function, the flags the
-// library's prototypes carry and the creation functions of its 28 blocks.
+// The last step of the library's prototypes (made with MakeBlockPrototype)
+// and the creation functions of its 28 blocks.
 #include <cstdint>
 
+#include "BlockAccess.h"
 #include "OXBehaviorPrototype.h"
-#include "OXDeclarationRegistry.h"
-#include "OXDefines.h"
-#include "OXErrors.h"
-
-constexpr OX_BEHAVIORPROTOTYPE_FLAGS MeshPrototypeNormal = 1;
-// Behaviour flags: the block may act on an object given by a "Target" input.
-constexpr uint32_t MeshTargetable = 0x40000;
-
-// Creates the prototype of the name and lets declare fill it. -6 without a
-// prototype.
-template <class Declare>
-OXERROR MakeMeshPrototype(OXBehaviorPrototype** result, const char* name, Declare&& declare)
-{
-    OXBehaviorPrototype* prototype = CreateOXBehaviorPrototype(name);
-    if (!prototype)
-        return OXERR_OUTOFMEMORY;
-    declare(*prototype);
-    *result = prototype;
-    return OX_OK;
-}
 
 // Flags, function and, when given, the callback for every message.
 void FinishMeshPrototype(OXBehaviorPrototype& prototype, OXBehaviorFunction function,
-                         uint32_t behaviorFlags = MeshTargetable, OXBehaviorCallback callback = nullptr,
-                         OX_BEHAVIORPROTOTYPE_FLAGS flags = MeshPrototypeNormal);
+                         uint32_t behaviorFlags = TargetableBlock, OXBehaviorCallback callback = nullptr,
+                         OX_BEHAVIORPROTOTYPE_FLAGS flags = PrototypeNormal);
 
 OXERROR CreateSetVertexPropertiesPrototype(OXBehaviorPrototype** result);
 OXERROR CreateSetFacePropertiesPrototype(OXBehaviorPrototype** result);

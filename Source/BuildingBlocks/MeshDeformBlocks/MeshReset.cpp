@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "MeshBlock.h"
+#include "MeshAccess.h"
 #include "OX3dEntity.h"
 #include "OXContext.h"
 #include "OXMesh.h"
@@ -31,7 +31,7 @@ int CopyVertexRecords(const void* buffer, int bufferSize, void* vertices, unsign
     return records;
 }
 
-void RestoreMeshFromInitialValue(MeshBlock& block, OXMesh& mesh, int bufferLocal)
+void RestoreMeshFromInitialValue(BlockAccess& block, OXMesh& mesh, int bufferLocal)
 {
     if (block.Version() >= MeshBlockVersion2) {
         OXScene* scene = block.BehaviorContext().CurrentScene;
@@ -52,8 +52,8 @@ int DeformerCallback(const OXBehaviorContext& context)
 {
     if (context.CallbackMessage != OXCB_ATTACH || !context.Behavior)
         return 0;
-    MeshBlock block(context);
-    OXMesh* mesh = block.TargetCurrentMesh();
+    BlockAccess block(context);
+    OXMesh* mesh = TargetCurrentMesh(block);
     if (!mesh || block.Behavior().GetLocalParameterCount() <= InitialBoxLocal)
         return 0;
     if (const NuBbox* box = mesh->GetLocalBox())
@@ -72,7 +72,7 @@ int AxisIndex(const NuVector& axis)
 
 float AxisComponent(const NuVector& vector, int axis) { return axis == 0 ? vector.x : axis == 1 ? vector.y : vector.z; }
 
-NuBbox InitialBox(const MeshBlock& block)
+NuBbox InitialBox(const BlockAccess& block)
 {
     return block.Local(InitialBoxLocal, NuBbox(NuVector(-WideBox, -WideBox, -WideBox), NuVector(WideBox, WideBox, WideBox)));
 }

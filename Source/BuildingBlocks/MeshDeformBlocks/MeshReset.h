@@ -5,13 +5,13 @@
 #include "NuBbox.h"
 #include "NuVector.h"
 
-class MeshBlock;
+class BlockAccess;
 class OXMesh;
 
 // Behaviours of version 0x00020000 and above reload the vertices from the
 // mesh's initial value in the current scene; older ones copy back the x, y,
 // z records of their vertex-buffer local, as many as it holds.
-void RestoreMeshFromInitialValue(MeshBlock& block, OXMesh& mesh, int bufferLocal);
+void RestoreMeshFromInitialValue(BlockAccess& block, OXMesh& mesh, int bufferLocal);
 
 // Copies whole 12-byte records of a buffer into strided vertex positions,
 // no more than count; the number copied.
@@ -26,4 +26,4 @@ int AxisIndex(const NuVector& axis);
 float AxisComponent(const NuVector& vector, int axis);
 
 // The box of local 1, or the wide default box when it cannot be read.
-NuBbox InitialBox(const MeshBlock& block);
+NuBbox InitialBox(const BlockAccess& block);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "MeshBlock.h"
+#include "MeshAccess.h"
 #include "MeshCopies.h"
 #include "MeshPrototype.h"
 #include "NuVector.h"
@@ -37,18 +37,18 @@ struct Vertices
     NuVector& operator[](int index) const { return *reinterpret_cast<NuVector*>(Base + static_cast<size_t>(index) * Stride); }
 };
 
-int ReportError(const MeshBlock& block, const char* text)
+int ReportError(const BlockAccess& block, const char* text)
 {
     if (block.Context())
         block.Context()->OutputToConsole(text, 1);
-    return MeshBlock::ParameterError;
+    return BlockAccess::ParameterError;
 }
 
-OXMesh* LocalMesh(const MeshBlock& block, int index) { return OXMesh::Cast(block.Behavior().GetLocalParameterObject(index)); }
+OXMesh* LocalMesh(const BlockAccess& block, int index) { return OXMesh::Cast(block.Behavior().GetLocalParameterObject(index)); }
 
 int MeshMorpherCallback(const OXBehaviorContext& context)
 {
-    MeshBlock block(context);
+    BlockAccess block(context);
     OX3dEntity* owner = OX3dEntity::Cast(block.Behavior().GetOwner());
     if (!owner)
         return 0;
@@ -73,14 +73,14 @@ int MeshMorpherCallback(const OXBehaviorContext& context)
 
 int MeshMorpher(const OXBehaviorContext& context)
 {
-    MeshBlock block(context);
-    OX3dEntity* target = block.TargetEntity();
+    BlockAccess block(context);
+    OX3dEntity* target = block.Target();
     if (!target)
-        return MeshBlock::TargetError;
-    OXMesh* start = OXMesh::Cast(block.InputObject(0));
+        return BlockAccess::TargetError;
+    OXMesh* start = OXMesh::Cast(block.ObjectInput(0));
     if (!start)
         return ReportError(block, "You must provide a starting mesh");
-    OXMesh* end = OXMesh::Cast(block.InputObject(1));
+    OXMesh* end = OXMesh::Cast(block.ObjectInput(1));
     if (!end)
         return ReportError(block, "You must provide an ending mesh");
     if (start->GetClassID() != end->GetClassID())
@@ -99,7 +99,7 @@ int MeshMorpher(const OXBehaviorContext& context)
     if (!created) {
         created = CopyPrivateMesh(block.Context(), start, nullptr);
         if (!created)
-            return MeshBlock::Done;
+            return BlockAccess::Done;
         const std::string name = std::string(start->GetName() ? start->GetName() : "") + "_Morpher";
         created->SetName(name.c_str());
         block.Behavior().SetLocalParameterObject(1, created);
@@ -134,15 +134,15 @@ int MeshMorpher(const OXBehaviorContext& context)
         }
     }
     created->EditableVerticesMoved(patch ? 1 : 0, faceNormals);
-    block.SwitchPins();
-    return MeshBlock::Done;
+    block.Switch();
+    return BlockAccess::Done;
 }
 
 int MultiMeshMorpherCallback(const OXBehaviorContext& context)
 {
     if (context.CallbackMessage != OXCB_SETTINGSEDITED)
         return 0;
-    MeshBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     int meshCount = block.Local<int>(0, 2);
     if (meshCount < 2) {
@@ -175,21 +175,21 @@ int MultiMeshMorpherCallback(const OXBehaviorContext& context)
 
 int MultiMeshMorpher(const OXBehaviorContext& context)
 {
-    MeshBlock block(context);
-    block.SwitchPins();
-    OX3dEntity* target = block.TargetEntity();
+    BlockAccess block(context);
+    block.Switch();
+    OX3dEntity* target = block.Target();
     if (!target)
-        return MeshBlock::TargetError;
+        return BlockAccess::TargetError;
     const Vertices result(target->GetCurrentMesh());
-    OXMesh* firstMesh = OXMesh::Cast(block.InputObject(0));
+    OXMesh* firstMesh = OXMesh::Cast(block.ObjectInput(0));
     const Vertices first(firstMesh);
     const int count = result.Count;
     if (count <= 0 || !firstMesh || firstMesh->GetEditableVertexCount() != count || first.Count <= 0)
-        return MeshBlock::ParameterError;
+        return BlockAccess::ParameterError;
     const int pairs = block.Behavior().GetInputParameterCount() / 2;
     const bool relative = block.Local<int>(2, 0) != 0;
     const auto pairMesh = [&](int pair, float& coefficient) -> OXMesh* {
-        OXMesh* mesh = OXMesh::Cast(block.InputObject(2 * pair));
+        OXMesh* mesh = OXMesh::Cast(block.ObjectInput(2 * pair));
         coefficient = block.Input(2 * pair + 1, 0.0f);
         if (!mesh || mesh->GetEditableVertexCount() != count || coefficient == 0.0f)
             return nullptr;
@@ -220,14 +220,14 @@ int MultiMeshMorpher(const OXBehaviorContext& context)
         }
     }
     target->GetCurrentMesh()->EditableVerticesMoved(block.Local<int>(1, 1), 1);
-    return MeshBlock::Done;
+    return BlockAccess::Done;
 }
 
 } // namespace
 
 OXERROR CreateMeshMorpherPrototype(OXBehaviorPrototype** result)
 {
-    return MakeMeshPrototype(result, "Mesh Morpher", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Mesh Morpher", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Start Mesh", OXTYPE_MESH);
@@ -243,7 +243,7 @@ OXERROR CreateMeshMorpherPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateMultiMeshMorpherPrototype(OXBehaviorPrototype** result)
 {
-    return MakeMeshPrototype(result, "Multi Mesh Morpher", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Multi Mesh Morpher", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Mesh 1", OXTYPE_MESH);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "MeshBlock.h"
+#include "MeshAccess.h"
 #include "MeshPrototype.h"
 #include "NuColor.h"
 #include "NuVector.h"
@@ -187,12 +187,12 @@ uint32_t ColorByte(float value)
 
 int PrecomputeLighting(const OXBehaviorContext& context)
 {
-    MeshBlock block(context);
-    block.SwitchPins();
-    OX3dEntity* target = block.TargetEntity();
+    BlockAccess block(context);
+    block.Switch();
+    OX3dEntity* target = block.Target();
     OXMesh* mesh = target ? target->GetCurrentMesh() : nullptr;
     if (!mesh)
-        return MeshBlock::TargetError;
+        return BlockAccess::TargetError;
     const bool specular = block.Input<int>(0, 0) != 0;
     OX3dEntity* viewpoint = context.CurrentRenderContext ? context.CurrentRenderContext->GetViewpoint() : nullptr;
     uint32_t positionStride = 0;
@@ -202,7 +202,7 @@ int PrecomputeLighting(const OXBehaviorContext& context)
     auto* normals = static_cast<unsigned char*>(mesh->GetNormalsPtr(&normalStride));
     auto* colors = static_cast<unsigned char*>(mesh->GetColorsPtr(&colorStride));
     if (!viewpoint || !block.Context() || !positions || !normals || !colors)
-        return MeshBlock::Done;
+        return BlockAccess::Done;
     NuVector eye;
     viewpoint->GetPosition(&eye);
     const std::vector<PrecomputedLight> lights = GatherLights(*block.Context(), *target, eye, specular);
@@ -264,14 +264,14 @@ int PrecomputeLighting(const OXBehaviorContext& context)
     if (mesh->GetLitMode())
         mesh->SetLitMode(0);
     mesh->ColorsChanged();
-    return MeshBlock::Done;
+    return BlockAccess::Done;
 }
 
 } // namespace
 
 OXERROR CreatePrecomputeLightingPrototype(OXBehaviorPrototype** result)
 {
-    return MakeMeshPrototype(result, "Precompute Lighting", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Precompute Lighting", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Specular", OXTYPE_BOOL, "FALSE");

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "MeshBlock.h"
+#include "MeshAccess.h"
 #include "MeshPrototype.h"
 #include "NuBbox.h"
 #include "NuMatrix.h"
@@ -53,15 +53,15 @@ void Install(OXBehavior& behavior, bool install)
         owner->RemovePreRenderCallback(SkinJoinPreRender, &behavior);
 }
 
-bool Joining(const MeshBlock& block) { return block.Local<int>(IsJoining, 0) != 0; }
+bool Joining(const BlockAccess& block) { return block.Local<int>(IsJoining, 0) != 0; }
 
-void SetJoining(MeshBlock& block, int joining) { block.SetLocal(IsJoining, joining); }
+void SetJoining(BlockAccess& block, int joining) { block.SetLocal(IsJoining, joining); }
 
 int SkinJoinCallback(const OXBehaviorContext& context)
 {
     if (!context.Behavior)
         return 0;
-    MeshBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = *context.Behavior;
     const bool hasOwner = Owner(behavior) != nullptr;
     switch (context.CallbackMessage) {
@@ -100,7 +100,7 @@ int SkinJoinCallback(const OXBehaviorContext& context)
 
 int SkinJoinFunction(const OXBehaviorContext& context)
 {
-    MeshBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     if (behavior.IsInputActive(0)) {
         behavior.ActivateInput(0, 0);
@@ -111,11 +111,11 @@ int SkinJoinFunction(const OXBehaviorContext& context)
         behavior.ActivateInput(1, 0);
         Install(behavior, false);
         SetJoining(block, 0);
-        return MeshBlock::Done;
+        return BlockAccess::Done;
     }
     OX3dEntity* owner = Owner(behavior);
     if (!owner || !owner->IsAllOutsideFrustum())
-        return MeshBlock::ActivateNextFrame;
+        return BlockAccess::ActivateNextFrame;
     XObjectArray* list = JoinedList(behavior);
     for (int index = 0; list && index < list->Size(); ++index) {
         OX3dEntity* joined = OX3dEntity::Cast(block.Context()->GetObjectA((*list)[index]));
@@ -125,7 +125,7 @@ int SkinJoinFunction(const OXBehaviorContext& context)
             break;
         }
     }
-    return MeshBlock::ActivateNextFrame;
+    return BlockAccess::ActivateNextFrame;
 }
 
 struct Candidate
@@ -260,7 +260,7 @@ int JoinSkin(OXBehavior& behavior, OX3dEntity& owner)
 
 OXERROR CreateSkinJoinPrototype(OXBehaviorPrototype** result)
 {
-    return MakeMeshPrototype(result, "Skin Join", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Skin Join", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("On");
         prototype.DeclareInput("Off");
         prototype.DeclareInParameter("Threshold", OXTYPE_FLOAT, "0.2");

@@ -9,21 +9,18 @@
 
 namespace {
 
-constexpr int InfoCount = 2;
+const PluginInfoFields Infos[] = {
+    { TRANSFORM_BLOCKS_PLUGIN_GUID, "3D Transformation building blocks", LumivoreAuthorName, "3D Transformations",
+      OX_PLUGIN_BUILDINGBLOCKS },
+    { PORTALS_MANAGER_GUID, "Portals Manager", LumivoreAuthorName, "Portals Manager", OX_PLUGIN_MANAGER,
+      InitPortalsManager, ExitPortalsManager },
+};
 
 } // namespace
 
-int GetTransformBlocksInfoCount() { return InfoCount; }
+int GetTransformBlocksInfoCount() { return static_cast<int>(std::size(Infos)); }
 
-OXPluginInfo* GetTransformBlocksInfo(int index)
-{
-    static OXPluginInfo infos[InfoCount];
-    FillPluginInfo(infos[0], TRANSFORM_BLOCKS_PLUGIN_GUID, "3D Transformation building blocks",
-                   "3D Transformations", OX_PLUGIN_BUILDINGBLOCKS);
-    FillPluginInfo(infos[1], PORTALS_MANAGER_GUID, "Portals Manager", "Portals Manager", OX_PLUGIN_MANAGER,
-                   InitPortalsManager, ExitPortalsManager);
-    return index >= 0 && index < InfoCount ? &infos[index] : nullptr;
-}
+OXPluginInfo* GetTransformBlocksInfo(int index) { return PluginInfoOf<Infos>(index, InfoIndexRule::EachRow); }
 
 OXERROR InitPortalsManager(OXContext* context)
 {

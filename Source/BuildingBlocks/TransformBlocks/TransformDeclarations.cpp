@@ -6,7 +6,7 @@
 #include "Basic/OrientationBlocks.h"
 #include "Basic/PositionBlocks.h"
 #include "Basic/ScaleBlocks.h"
-#include "BlockDeclaration.h"
+#include "PluginInfoRecord.h"
 #include "Constraint/BillboardBlock.h"
 #include "Constraint/FollowBlocks.h"
 #include "Constraint/LookAtBlocks.h"
@@ -16,7 +16,6 @@
 #include "Movement/MoveToBlock.h"
 #include "OXCurve.h"
 #include "OXCurvePoint.h"
-#include "OXDeclarationRegistry.h"
 #include "Portals/PortalBlocks.h"
 #include "TransformPrototype.h"
 
@@ -105,6 +104,5 @@ const BlockDeclarationFields Declarations[] = {
 
 void RegisterTransformDeclarations(XArray<OXObjectDeclaration*>* declarations)
 {
-    for (const BlockDeclarationFields& fields : Declarations)
-        OXStoreDeclaration(declarations, DeclareBuildingBlock(fields));
+    RegisterDeclarationRows(declarations, Declarations);
 }

@@ -110,7 +110,7 @@ void RegisterAttributeTypes(OXAttributeManager& attributes)
 
 int GetVisualsInfoCount() { return 1; }
 
-OXPluginInfo* GetVisualsInfo(int index) { return PluginInfoAt(VisualsInfo, index, InfoIndexRule::SameForAll); }
+OXPluginInfo* GetVisualsInfo(int index) { return PluginInfoOf<VisualsInfo>(index, InfoIndexRule::SameForAll); }
 
 OXERROR VisualsInit(OXContext* context)
 {

@@ -3,6 +3,7 @@
 #include "DInputManager.h"
 #include "DInputMouseOperations.h"
 #include "OXContext.h"
+#include "OXPluginInfoRecord.h"
 #include "OXPluginManager.h"
 
 #include <new>
@@ -41,14 +42,7 @@ OXPluginInfo& InputManagerInfo()
 extern "C" __attribute__((visibility("default"))) OXPluginInfo* OXGetPluginInfo(int)
 {
     OXPluginInfo& info = InputManagerInfo();
-    info.Guid = INPUT_MANAGER_GUID;
-    info.Extension = OXFileExtension("");
-    info.Description = "DirectX Keyboard/Mouse/Joystick Manager";
-    info.Author = "Lumivore";
-    info.Summary = "DirectX Input Manager";
-    info.Version = 2;
-    info.InitFunction = InitInputManager;
-    info.Type = OX_PLUGIN_MANAGER;
-    info.ExitFunction = ExitInputManager;
+    FillPluginInfo(info, { INPUT_MANAGER_GUID, "DirectX Keyboard/Mouse/Joystick Manager", "Lumivore",
+                           "DirectX Input Manager", OX_PLUGIN_MANAGER, InitInputManager, ExitInputManager, "", 2 });
     return &info;
 }

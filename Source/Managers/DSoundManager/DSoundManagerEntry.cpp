@@ -3,6 +3,7 @@
 
 #include "DSoundManager.h"
 #include "OXContext.h"
+#include "OXPluginInfoRecord.h"
 #include "OXPluginManager.h"
 
 namespace {
@@ -38,15 +39,8 @@ OXPluginInfo& SoundManagerInfo()
 {
     static OXPluginInfo info = [] {
         OXPluginInfo made;
-        made.Guid = SoundManagerPluginGuid;
-        made.Extension = OXFileExtension("");
-        made.Description = ManagerName;
-        made.Author = "Lumivore";
-        made.Summary = ManagerName;
-        made.Version = 1;
-        made.InitFunction = SoundManagerInit;
-        made.Type = OX_PLUGIN_MANAGER;
-        made.ExitFunction = SoundManagerExit;
+        FillPluginInfo(made, { SoundManagerPluginGuid, ManagerName, "Lumivore", ManagerName, OX_PLUGIN_MANAGER,
+                               SoundManagerInit, SoundManagerExit });
         return made;
     }();
     return info;

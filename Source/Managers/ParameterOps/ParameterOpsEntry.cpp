@@ -1,4 +1,5 @@
 // The library's one export: its plug-in info, filled on every call.
+#include "OXPluginInfoRecord.h"
 #include "OXPluginManager.h"
 #include "ParameterOps.h"
 
@@ -11,14 +12,7 @@ constexpr OXGUID ParameterOpsPluginGuid(0x4C8F620E, 0x64521F0A);
 extern "C" OXPluginInfo* OXGetPluginInfo(int)
 {
     static OXPluginInfo info;
-    info.Guid = ParameterOpsPluginGuid;
-    info.Extension = OXFileExtension("");
-    info.Description = "Parameters Operations";
-    info.Author = "Lumivore";
-    info.Summary = "Parameter Operations";
-    info.Version = 1;
-    info.InitFunction = InitParameterOps;
-    info.Type = OX_PLUGIN_MANAGER;
-    info.ExitFunction = nullptr;
+    FillPluginInfo(info, { ParameterOpsPluginGuid, "Parameters Operations", "Lumivore", "Parameter Operations",
+                           OX_PLUGIN_MANAGER, InitParameterOps });
     return &info;
 }

@@ -6,6 +6,7 @@
 #include "OXContext.h"
 #include "OXFile.h"
 #include "OXFileFormat.h"
+#include "OXPluginInfoRecord.h"
 #include "OXPluginManager.h"
 
 namespace {
@@ -15,20 +16,16 @@ constexpr int InfoCount = 4;
 constexpr int LoaderFlags = 0x1 | OX_READER_CANSAVE;
 constexpr uint32_t SaveAllFlags = 0xFFFFFFFFu;
 
-struct LoaderInfoRecord
-{
-    OXGUID Guid;
-    const char* Extension;
-    const char* Description;
-    const char* Summary;
-};
-
-constexpr LoaderInfoRecord InfoRecords[InfoCount] = {
-    { OXGUID(0x6B013E56, 0x64BA597E), "Olc", "Lumivore Composition", "Lumivore Plugin (Compositions)" },
-    { OXGUID(0x6117625E, 0x247C3CF2), "Olo", "Lumivore Object", "Lumivore Plugin (Object)" },
-    { OXGUID(0x54CB32FD, 0x17E8715D), "Ols", "Lumivore Behaviors Graph/Script",
-      "Lumivore Plugin (Behaviors Graph/Script)" },
-    { OXGUID(0x28371AAB, 0x6F1A4498), "Olv", "Lumivore Player", "Lumivore Plugin (Player)" },
+constexpr const char* Author = "Lumivore";
+constexpr PluginInfoFields InfoRecords[InfoCount] = {
+    { OXGUID(0x6B013E56, 0x64BA597E), "Lumivore Composition", Author, "Lumivore Plugin (Compositions)",
+      OX_PLUGIN_MODELREADER, nullptr, nullptr, "Olc" },
+    { OXGUID(0x6117625E, 0x247C3CF2), "Lumivore Object", Author, "Lumivore Plugin (Object)", OX_PLUGIN_MODELREADER,
+      nullptr, nullptr, "Olo" },
+    { OXGUID(0x54CB32FD, 0x17E8715D), "Lumivore Behaviors Graph/Script", Author,
+      "Lumivore Plugin (Behaviors Graph/Script)", OX_PLUGIN_MODELREADER, nullptr, nullptr, "Ols" },
+    { OXGUID(0x28371AAB, 0x6F1A4498), "Lumivore Player", Author, "Lumivore Plugin (Player)", OX_PLUGIN_MODELREADER,
+      nullptr, nullptr, "Olv" },
 };
 
 // Built once, when the library is loaded.
@@ -36,16 +33,8 @@ struct LoaderInfos
 {
     LoaderInfos()
     {
-        for (int index = 0; index < InfoCount; ++index) {
-            OXPluginInfo& info = Infos[index];
-            info.Guid = InfoRecords[index].Guid;
-            info.Extension = OXFileExtension(InfoRecords[index].Extension);
-            info.Description = InfoRecords[index].Description;
-            info.Author = "Lumivore";
-            info.Summary = InfoRecords[index].Summary;
-            info.Version = 1;
-            info.Type = OX_PLUGIN_MODELREADER;
-        }
+        for (int index = 0; index < InfoCount; ++index)
+            FillPluginInfo(Infos[index], InfoRecords[index]);
     }
     OXPluginInfo Infos[InfoCount];
 };

@@ -1,21 +1,17 @@
 #include "PictureReaderInfos.h"
 
+#include "OXPluginInfoRecord.h"
 #include "OXPluginManager.h"
 
 namespace {
 
-struct InfoRecord
-{
-    OXGUID Guid;
-    const char* Extension;
-    const char* Description;
-    const char* Summary;
-};
-
-constexpr InfoRecord InfoRecords[PictureReaderCount] = {
-    { OXGUID(0x614A243F, 0x437B3343), "Bmp", "Windows Bitmap", "Windows Bitmap" },
-    { OXGUID(0xBCA97223, 0x48578BCA), "Tga", "Truevision Targa", "Targa" },
-    { OXGUID(0x585C7216, 0x33302657), "Pcx", "ZSoft PCX", "PCX" },
+constexpr const char* Author = "Lumivore";
+constexpr PluginInfoFields InfoRecords[PictureReaderCount] = {
+    { OXGUID(0x614A243F, 0x437B3343), "Windows Bitmap", Author, "Windows Bitmap", OX_PLUGIN_BITMAPREADER, nullptr,
+      nullptr, "Bmp" },
+    { OXGUID(0xBCA97223, 0x48578BCA), "Truevision Targa", Author, "Targa", OX_PLUGIN_BITMAPREADER, nullptr, nullptr,
+      "Tga" },
+    { OXGUID(0x585C7216, 0x33302657), "ZSoft PCX", Author, "PCX", OX_PLUGIN_BITMAPREADER, nullptr, nullptr, "Pcx" },
 };
 
 // Built once, when the library is loaded.
@@ -23,16 +19,8 @@ struct PictureInfos
 {
     PictureInfos()
     {
-        for (int index = 0; index < PictureReaderCount; ++index) {
-            OXPluginInfo& info = Infos[index];
-            info.Guid = InfoRecords[index].Guid;
-            info.Extension = OXFileExtension(InfoRecords[index].Extension);
-            info.Description = InfoRecords[index].Description;
-            info.Author = "Lumivore";
-            info.Summary = InfoRecords[index].Summary;
-            info.Version = 1;
-            info.Type = OX_PLUGIN_BITMAPREADER;
-        }
+        for (int index = 0; index < PictureReaderCount; ++index)
+            FillPluginInfo(Infos[index], InfoRecords[index]);
     }
     OXPluginInfo Infos[PictureReaderCount];
 };

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "FrameDecoderChoice.h"
+#include "OXPluginInfoRecord.h"
 #include "OXPluginManager.h"
 
 namespace {
@@ -19,15 +20,8 @@ struct VideoInfo
 {
     VideoInfo()
     {
-        Info.Guid = VideoReaderGuid;
-        // Set by hand: the reader links NuMath only, not the engine's
-        // extension helpers.
-        std::memcpy(Info.Extension.m_Data, "Avi", 4);
-        Info.Description = "AVI Movie Reader";
-        Info.Author = "Lumivore";
-        Info.Summary = "AVI Reader";
-        Info.Version = 1;
-        Info.Type = OX_PLUGIN_MOVIEREADER;
+        FillPluginInfo(Info, { VideoReaderGuid, "AVI Movie Reader", "Lumivore", "AVI Reader", OX_PLUGIN_MOVIEREADER,
+                               nullptr, nullptr, "Avi" });
     }
     OXPluginInfo Info;
 };

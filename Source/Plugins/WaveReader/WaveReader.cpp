@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #include <sndfile.h>
 
+#include "OXPluginInfoRecord.h"
 #include "OXPluginManager.h"
 
 namespace {
@@ -91,13 +92,8 @@ void FloatsToSamples(const float* floats, size_t count, int16_t* samples)
 OXPluginInfo MakePluginInfo()
 {
     OXPluginInfo info;
-    info.Guid = OXGUID(0x61ABC44F, 0xE1233343);
-    info.Extension = OXFileExtension("Wav");
-    info.Description = "Wav Sound Files";
-    info.Author = "Lumivore";
-    info.Summary = "Wav reader";
-    info.Version = 1;
-    info.Type = OX_PLUGIN_SOUNDREADER;
+    FillPluginInfo(info, { OXGUID(0x61ABC44F, 0xE1233343), "Wav Sound Files", "Lumivore", "Wav reader",
+                           OX_PLUGIN_SOUNDREADER, nullptr, nullptr, "Wav" });
     return info;
 }
 

@@ -8,6 +8,7 @@
 #include "OXClassRegistry.h"
 #include "OXDependencies.h"
 #include "OXDependenciesContext.h"
+#include "OXSceneCast.h"
 #include "OXStateChunk.h"
 
 namespace {
@@ -214,5 +215,5 @@ int ROXAnimation::GetDependenciesCount(int) { return 0; }
 
 ROXAnimation* ROXAnimation::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROXAnimation*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROXAnimation>(object) : nullptr;
 }

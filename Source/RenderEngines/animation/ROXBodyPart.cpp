@@ -10,6 +10,7 @@
 #include "OXContext.h"
 #include "OXDependencies.h"
 #include "OXDependenciesContext.h"
+#include "OXSceneCast.h"
 #include "OXStateChunk.h"
 
 namespace {
@@ -234,5 +235,5 @@ int ROXBodyPart::GetDependenciesCount(int) { return 0; }
 
 ROXBodyPart* ROXBodyPart::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROXBodyPart*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROXBodyPart>(object) : nullptr;
 }

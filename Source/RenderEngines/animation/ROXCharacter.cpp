@@ -13,6 +13,7 @@
 #include "OXDependenciesContext.h"
 #include "OXFile.h"
 #include "OXKeyedAnimation.h"
+#include "OXSceneCast.h"
 #include "OXStateChunk.h"
 #include "ROXAnimation.h"
 #include "ROXBodyPart.h"
@@ -571,5 +572,5 @@ int ROXCharacter::GetDependenciesCount(int mode) { return mode == OX_DEPENDENCIE
 
 ROXCharacter* ROXCharacter::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROXCharacter*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROXCharacter>(object) : nullptr;
 }

@@ -13,6 +13,7 @@
 #include "OXDependenciesContext.h"
 #include "OXFile.h"
 #include "OXObjectAnimation.h"
+#include "OXSceneCast.h"
 #include "OXStateChunk.h"
 #include "ROXObjectAnimation.h"
 
@@ -500,5 +501,5 @@ int ROXKeyedAnimation::GetDependenciesCount(int) { return 0; }
 
 ROXKeyedAnimation* ROXKeyedAnimation::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROXKeyedAnimation*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROXKeyedAnimation>(object) : nullptr;
 }

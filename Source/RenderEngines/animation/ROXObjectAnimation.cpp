@@ -20,6 +20,7 @@
 #include "OXKeyedAnimation.h"
 #include "OXMemoryPool.h"
 #include "OXMesh.h"
+#include "OXSceneCast.h"
 #include "OXStateChunk.h"
 #include "ROX3dEntity.h"
 #include "ROXKeyController.h"
@@ -1473,5 +1474,5 @@ int ROXObjectAnimation::GetDependenciesCount(int) { return 0; }
 
 ROXObjectAnimation* ROXObjectAnimation::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROXObjectAnimation*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROXObjectAnimation>(object) : nullptr;
 }

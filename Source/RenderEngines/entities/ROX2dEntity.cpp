@@ -14,6 +14,7 @@
 #include "OXRasterizerContext.h"
 #include "OXRasterizerEnums.h"
 #include "OXScene.h"
+#include "OXSceneCast.h"
 #include "OXStateChunk.h"
 #include "ROXDependencyNames.h"
 #include "ROXMeshGeometry.h"
@@ -132,7 +133,7 @@ int ROX2dEntity::GetDependenciesCount(int mode) { return ROXDependencyCount(Depe
 
 ROX2dEntity* ROX2dEntity::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROX2dEntity*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROX2dEntity>(object) : nullptr;
 }
 
 int ROX2dEntity::GetMemoryOccupation()

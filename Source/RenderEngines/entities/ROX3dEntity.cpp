@@ -5,6 +5,7 @@
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXDependencies.h"
+#include "OXSceneCast.h"
 #include "ROXDependencyNames.h"
 #include "ROXRenderManager.h"
 #include "ROXSceneGraph.h"
@@ -316,5 +317,5 @@ int ROX3dEntity::GetDependenciesCount(int mode) { return ROXDependencyCount(Depe
 
 ROX3dEntity* ROX3dEntity::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROX3dEntity*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROX3dEntity>(object) : nullptr;
 }

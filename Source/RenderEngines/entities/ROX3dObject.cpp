@@ -4,6 +4,7 @@
 
 #include "OXClassRegistry.h"
 #include "OXDependencies.h"
+#include "OXSceneCast.h"
 
 OXObject* ROX3dObject::CreateInstance(OXContext* context) { return new (std::nothrow) ROX3dObject(context); }
 
@@ -18,5 +19,5 @@ int ROX3dObject::GetDependenciesCount(int) { return 0; }
 
 ROX3dObject* ROX3dObject::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROX3dObject*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROX3dObject>(object) : nullptr;
 }

@@ -7,6 +7,7 @@
 #include "NuVector.h"
 #include "OXClassRegistry.h"
 #include "OXDependencies.h"
+#include "OXSceneCast.h"
 #include "OXStateChunk.h"
 
 namespace {
@@ -247,5 +248,5 @@ int ROXCamera::GetDependenciesCount(int) { return 0; }
 
 ROXCamera* ROXCamera::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROXCamera*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROXCamera>(object) : nullptr;
 }

@@ -16,6 +16,7 @@
 #include "OXDependenciesContext.h"
 #include "OXFile.h"
 #include "OXMesh.h"
+#include "OXSceneCast.h"
 #include "OXStateChunk.h"
 #include "ROXCurvePoint.h"
 
@@ -872,5 +873,5 @@ int ROXCurve::GetDependenciesCount(int) { return 0; }
 
 ROXCurve* ROXCurve::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROXCurve*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROXCurve>(object) : nullptr;
 }

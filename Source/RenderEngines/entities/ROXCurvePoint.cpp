@@ -7,6 +7,7 @@
 #include "OXCurve.h"
 #include "OXDependencies.h"
 #include "OXDependenciesContext.h"
+#include "OXSceneCast.h"
 #include "OXStateChunk.h"
 
 namespace {
@@ -330,5 +331,5 @@ int ROXCurvePoint::GetDependenciesCount(int) { return 0; }
 
 ROXCurvePoint* ROXCurvePoint::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROXCurvePoint*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROXCurvePoint>(object) : nullptr;
 }

@@ -19,6 +19,7 @@
 #include "OXGridManager.h"
 #include "OXLayer.h"
 #include "OXLevel.h"
+#include "OXSceneCast.h"
 #include "ROXLayer.h"
 #include "OXMaterial.h"
 #include "OXMesh.h"
@@ -693,5 +694,5 @@ int ROXGrid::GetDependenciesCount(int) { return 0; }
 
 ROXGrid* ROXGrid::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROXGrid*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROXGrid>(object) : nullptr;
 }

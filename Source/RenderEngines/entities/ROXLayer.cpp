@@ -11,6 +11,7 @@
 #include "OXDependenciesContext.h"
 #include "OXGrid.h"
 #include "OXGridManager.h"
+#include "OXSceneCast.h"
 #include "OXStateChunk.h"
 #include "OXUtilities.h"
 #include "ROXGrid.h"
@@ -334,5 +335,5 @@ int ROXLayer::GetDependenciesCount(int) { return 0; }
 
 ROXLayer* ROXLayer::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROXLayer*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROXLayer>(object) : nullptr;
 }

@@ -6,6 +6,7 @@
 #include "OXClassRegistry.h"
 #include "OXDependencies.h"
 #include "OXRasterizerContext.h"
+#include "OXSceneCast.h"
 #include "OXStateChunk.h"
 
 namespace {
@@ -210,5 +211,5 @@ int ROXLight::GetDependenciesCount(int) { return 0; }
 
 ROXLight* ROXLight::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROXLight*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROXLight>(object) : nullptr;
 }

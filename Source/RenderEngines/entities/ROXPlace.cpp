@@ -11,6 +11,7 @@
 #include "OXDependenciesContext.h"
 #include "OXFile.h"
 #include "OXMesh.h"
+#include "OXSceneCast.h"
 #include "OXStateChunk.h"
 #include "ROXDependencyNames.h"
 #include "ROXVertexGrid.h"
@@ -405,5 +406,5 @@ int ROXPlace::GetDependenciesCount(int mode) { return ROXDependencyCount(Depende
 
 ROXPlace* ROXPlace::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROXPlace*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROXPlace>(object) : nullptr;
 }

@@ -5,6 +5,7 @@
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXDependencies.h"
+#include "OXSceneCast.h"
 #include "ROX3dEntity.h"
 #include "ROXRenderContext.h"
 #include "ROXRenderManager.h"
@@ -145,5 +146,5 @@ int ROXRenderObject::GetDependenciesCount(int) { return 0; }
 
 ROXRenderObject* ROXRenderObject::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROXRenderObject*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROXRenderObject>(object) : nullptr;
 }

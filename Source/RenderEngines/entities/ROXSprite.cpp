@@ -10,6 +10,7 @@
 #include "OXRasterizerContext.h"
 #include "OXRasterizerDriver.h"
 #include "OXRasterizerEnums.h"
+#include "OXSceneCast.h"
 #include "OXStateChunk.h"
 #include "OXUtilities.h"
 #include "ROXRenderContext.h"
@@ -88,7 +89,7 @@ int ROXSprite::GetDependenciesCount(int) { return 0; }
 
 ROXSprite* ROXSprite::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROXSprite*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROXSprite>(object) : nullptr;
 }
 
 int ROXSprite::GetMemoryOccupation() { return ROX2dEntity::GetMemoryOccupation() + SpriteMemoryOccupation; }

@@ -14,6 +14,7 @@
 #include "OXMaterial.h"
 #include "OXMesh.h"
 #include "OXRasterizerContext.h"
+#include "OXSceneCast.h"
 #include "OXStateChunk.h"
 #include "ROXDependencyNames.h"
 #include "ROXMaterial.h"
@@ -441,5 +442,5 @@ int ROXSprite3D::GetDependenciesCount(int mode) { return ROXDependencyCount(Depe
 
 ROXSprite3D* ROXSprite3D::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROXSprite3D*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROXSprite3D>(object) : nullptr;
 }

@@ -6,6 +6,7 @@
 #include "NuFont.h"
 #include "NuStridedCopy.h"
 #include "OXClassRegistry.h"
+#include "OXSceneCast.h"
 #include "OXStateChunk.h"
 #include "OXUtilities.h"
 
@@ -41,7 +42,7 @@ int ROXSpriteText::GetDependenciesCount(int) { return 0; }
 
 ROXSpriteText* ROXSpriteText::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROXSpriteText*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROXSpriteText>(object) : nullptr;
 }
 
 int ROXSpriteText::GetMemoryOccupation()

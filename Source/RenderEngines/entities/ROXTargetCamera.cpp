@@ -7,6 +7,7 @@
 #include "OXDependencies.h"
 #include "OXDependenciesContext.h"
 #include "OXFile.h"
+#include "OXSceneCast.h"
 #include "OXStateChunk.h"
 #include "ROXDependencyNames.h"
 
@@ -66,5 +67,5 @@ int ROXTargetCamera::GetDependenciesCount(int mode) { return ROXDependencyCount(
 
 ROXTargetCamera* ROXTargetCamera::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROXTargetCamera*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROXTargetCamera>(object) : nullptr;
 }

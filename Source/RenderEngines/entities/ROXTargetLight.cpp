@@ -7,6 +7,7 @@
 #include "OXDependencies.h"
 #include "OXDependenciesContext.h"
 #include "OXFile.h"
+#include "OXSceneCast.h"
 #include "OXStateChunk.h"
 #include "ROXDependencyNames.h"
 
@@ -47,5 +48,5 @@ int ROXTargetLight::GetDependenciesCount(int mode) { return ROXDependencyCount(D
 
 ROXTargetLight* ROXTargetLight::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROXTargetLight*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROXTargetLight>(object) : nullptr;
 }

@@ -9,6 +9,7 @@
 #include "OXDependencies.h"
 #include "OXMaterial.h"
 #include "OXMaterialGroup.h"
+#include "OXSceneCast.h"
 #include "ROXDependencyNames.h"
 #include "ROXMaterial.h"
 #include "ROXProgressiveMesh.h"
@@ -82,7 +83,7 @@ int ROXMesh::GetDependenciesCount(int mode) { return ROXDependencyCount(Dependen
 
 ROXMesh* ROXMesh::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROXMesh*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROXMesh>(object) : nullptr;
 }
 
 // Flags

@@ -11,6 +11,7 @@
 #include "OXDependencies.h"
 #include "OXFile.h"
 #include "OXMaterial.h"
+#include "OXSceneCast.h"
 #include "OXStateChunk.h"
 
 namespace {
@@ -121,7 +122,7 @@ int ROXPatchMesh::GetDependenciesCount(int) { return 0; }
 
 ROXPatchMesh* ROXPatchMesh::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, m_ClassID) ? dynamic_cast<ROXPatchMesh*>(object) : nullptr;
+    return OXIsChildClassOf(object, m_ClassID) ? OXSceneCast<ROXPatchMesh>(object) : nullptr;
 }
 
 void ROXPatchMesh::TessellateBeforeRender(OXRenderContext*, OX3dEntity*, OXMesh* mesh, void*)

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "OXContext.h"
+#include "OXPluginInfoRecord.h"
 #include "OXPluginManager.h"
 #include "OXRasterizerDiscovery.h"
 #include "ROXClassRegistration.h"
@@ -19,18 +20,9 @@ OXPluginInfo& RenderEngineInfo()
     return info;
 }
 
-void FillRenderEngineInfo(OXPluginInfo& info)
-{
-    info.Guid = RenderEnginePluginGuid;
-    info.Extension = OXFileExtension("");
-    info.Description = "Default Render Engine";
-    info.Author = "Lumivore";
-    info.Summary = "Lumivore Default Rendering Engine";
-    info.Version = 1;
-    info.InitFunction = RenderEngineInit;
-    info.Type = OX_PLUGIN_RENDERENGINE;
-    info.ExitFunction = RenderEngineExit;
-}
+constexpr PluginInfoFields RenderEngineFields{ RenderEnginePluginGuid, "Default Render Engine", "Lumivore",
+                                               "Lumivore Default Rendering Engine", OX_PLUGIN_RENDERENGINE,
+                                               RenderEngineInit, RenderEngineExit };
 
 } // namespace
 
@@ -40,7 +32,7 @@ extern "C" OXPluginInfo* OXGetPluginInfo(int)
     RegisterRenderEngineClasses();
     InitMeshGeometryFunctions();
     OXPluginInfo& info = RenderEngineInfo();
-    FillRenderEngineInfo(info);
+    FillPluginInfo(info, RenderEngineFields);
     return &info;
 }
 

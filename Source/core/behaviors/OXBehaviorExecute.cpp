@@ -150,10 +150,12 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
             result = OXBR_INFINITELOOP;
             if (record)
                 record->Behavior = callerBehavior;
-            char text[InfiniteLoopMessageSize];
-            std::snprintf(text, sizeof(text), "ERROR : Infinite Loop Detected. Object %s : In Behavior %s:",
-                          NameOr(GetOwner(), "?"), NameOr(this, "?"));
-            context->OutputToConsole(text, 1);
+            if (context) {
+                char text[InfiniteLoopMessageSize];
+                std::snprintf(text, sizeof(text), "ERROR : Infinite Loop Detected. Object %s : In Behavior %s:",
+                              NameOr(GetOwner(), "?"), NameOr(this, "?"));
+                context->OutputToConsole(text, 1);
+            }
             break;
         }
         OXBehavior* next = m_GraphData->Stack.Back();

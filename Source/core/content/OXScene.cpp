@@ -27,7 +27,6 @@ OX_CLASSID OXScene::m_ClassID = OXCID_SCENE;
 
 namespace {
 
-constexpr OXGUID SceneParameterType(0x25AE6BD7, 0x7C8F73A2);
 constexpr int ScenePriority = 30000;
 
 // Classes the scene refers to that the core does not define.
@@ -1045,7 +1044,7 @@ const char* OXScene::GetClassNameA() { return "Scene"; }
 
 void OXScene::Register()
 {
-    OXClassRegisterAssociatedParameter(m_ClassID, SceneParameterType);
+    OXClassRegisterAssociatedParameter(m_ClassID, OXTYPE_SCENE);
     OXClassNeedNotificationFrom(m_ClassID, OXCID_SCENEOBJECT);
 }
 

@@ -16,6 +16,9 @@ class OXObjectArray;
 class OXRenderContext;
 class OXStateChunk;
 
+// The parameter type whose value is the id of a scene.
+constexpr OXGUID OXTYPE_SCENE(0x25AE6BD7, 0x7C8F73A2);
+
 // What a scene records of each member.
 typedef uint32_t OX_SCENEOBJECT_FLAGS;
 constexpr OX_SCENEOBJECT_FLAGS OX_SCENEOBJECT_START_ACTIVATE = 0x01;

@@ -46,7 +46,7 @@ const char* OXStateObject::GetClassNameA() { return "State"; }
 void OXStateObject::Register()
 {
     OXClassRegisterDefaultOptions(m_ClassID, OX_CLASSOPTION_REUSE);
-    OXClassRegisterAssociatedParameter(m_ClassID, OXGUID(0xABE13353, 0xA2834124));
+    OXClassRegisterAssociatedParameter(m_ClassID, OXTYPE_STATE);
 }
 
 // The class adds no dependency options of its own.

@@ -2,6 +2,9 @@
 // A state that behavioural objects enter and leave.
 #include "OXObject.h"
 
+// The parameter type whose value is the id of a state.
+constexpr OXGUID OXTYPE_STATE(0xABE13353, 0xA2834124);
+
 class OXStateObject : public OXObject
 {
 public:

@@ -854,7 +854,7 @@ const char* OXWaveSound::GetClassNameA() { return "Wave Sound"; }
 
 void OXWaveSound::Register()
 {
-    OXClassRegisterAssociatedParameter(m_ClassID, OXGUID(0x4BF74E5E, 0x45F409EF));
+    OXClassRegisterAssociatedParameter(m_ClassID, OXTYPE_WAVESOUND);
     OXClassNeedNotificationFrom(m_ClassID, OXCID_BEOBJECT);
 }
 

@@ -16,6 +16,9 @@
 
 class OXSoundReader;
 
+// The parameter type whose value is the id of a wave sound.
+constexpr OXGUID OXTYPE_WAVESOUND(0x4BF74E5E, 0x45F409EF);
+
 // State bits; the low three hold the OX_WAVESOUND_TYPE.
 constexpr uint32_t OX_WAVESOUND_TYPEMASK = 0x7;
 constexpr uint32_t OX_WAVESOUND_LOOPED = 0x8;
@@ -29,6 +32,22 @@ constexpr uint32_t OX_WAVESOUND_BLOCKPENDING = 0x4000;
 constexpr uint32_t OX_WAVESOUND_WHOLEINBUFFER = 0x8000;
 constexpr uint32_t OX_WAVESOUND_STOPPED = 0x10000;
 constexpr uint32_t OX_WAVESOUND_PAUSED = 0x20000;
+
+// A sound opened and decoded away from the sound: the reader, which the
+// sound takes over, the bytes already decoded from its start, which the
+// sound copies (the caller keeps them), and the settings of a former source.
+struct OXDecodedSound
+{
+    OXSoundReader* Reader = nullptr;
+    uint8_t* Preloaded = nullptr;
+    int PreloadedSize = 0;
+    // Null: the new source keeps the manager's defaults.
+    const OXSourceSettings* Settings = nullptr;
+    const OXSource3DSettings* Settings3D = nullptr;
+    // Out: the milliseconds of the first fill of a streaming source from
+    // the reader, when it took one; negative otherwise.
+    float ReaderFillMilliseconds = -1.0f;
+};
 
 class OXWaveSound : public OXSound
 {
@@ -48,6 +67,9 @@ public:
     OXERROR Create(int streamed, const char* fileName);
     // An empty source to be filled with WriteData or Lock.
     OXERROR Create(OX_WAVESOUND_TYPE type, OXWaveFormat* format, int size);
+    // A source for a sound decoded elsewhere; the file name is left as it
+    // is. The reader is the sound's from then on, also on failure.
+    OXERROR CreateFromDecoded(OXDecodedSound& decoded);
     OXERROR SetSoundFileName(const char* name);
     OXERROR GetSoundFormat(OXWaveFormat& format);
     OXERROR TryRecreate();

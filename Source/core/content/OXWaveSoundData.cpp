@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "NuTimeProfiler.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
 #include "OXPathManager.h"
@@ -14,6 +15,9 @@
 #include "XString.h"
 
 namespace {
+
+constexpr uint32_t SourceSettingsMask = OX_SOUND_SETTINGS_GAIN | OX_SOUND_SETTINGS_TONE | OX_SOUND_SETTINGS_PITCH |
+                                        OX_SOUND_SETTINGS_PRIORITY | OX_SOUND_SETTINGS_PAN;
 
 // Bytes of a rate over a time, kept inside an int: readers and the
 // streamed buffer size are not bounded by anything else.
@@ -125,6 +129,88 @@ OXERROR OXWaveSound::TryRecreate()
     RestoreSettings();
     if (duration > 0)
         m_Length = duration;
+    return OX_OK;
+}
+
+OXERROR OXWaveSound::CreateFromDecoded(OXDecodedSound& decoded)
+{
+    if (m_SoundManager) {
+        ReleaseReader();
+        ReleaseSourceOnly();
+    }
+    m_Reader = decoded.Reader;
+    if (!m_SoundManager || !m_Reader)
+        return OXERR_INVALIDPARAMETER;
+    if (m_Reader->GetWaveFormat(&m_WaveFormat) != 0) {
+        ReleaseReader();
+        return OXERR_INVALIDPARAMETER;
+    }
+    m_State &= ~(OX_WAVESOUND_BLOCKPENDING | OX_WAVESOUND_WHOLEINBUFFER | OX_WAVESOUND_STOPPED);
+    m_WrittenThisPass = 0;
+    m_Played = 0;
+    m_LastPlayPosition = 0;
+    m_WritePosition = -1;
+
+    // Without a size from the reader the length the sound had tells it.
+    m_DataSize = m_Reader->GetDataSize();
+    if (m_DataSize < 1) {
+        if (m_Length < 1) {
+            ReleaseReader();
+            return OXERR_INVALIDPARAMETER;
+        }
+        m_DataSize = BytesFor(m_WaveFormat.AverageBytesPerSecond, m_Length);
+    }
+    const int duration = m_Reader->GetDuration();
+    if (duration > 0)
+        m_Length = duration;
+
+    const int streamedBytes = BytesFor(m_WaveFormat.AverageBytesPerSecond, m_SoundManager->GetStreamedBufferSize());
+    const int preloaded = decoded.Preloaded ? std::max(decoded.PreloadedSize, 0) : 0;
+    m_BufferSize = GetFileStreaming() ? std::min(streamedBytes, m_DataSize) : m_DataSize;
+    if (preloaded >= m_BufferSize)
+        m_BufferSize = preloaded;
+    const bool streaming = GetFileStreaming() && m_BufferSize < m_DataSize;
+    if (!streaming)
+        m_State |= OX_WAVESOUND_WHOLEINBUFFER;
+    m_Source = m_SoundManager->CreateSource(TypeBits(), &m_WaveFormat, m_BufferSize, streaming ? 1 : 0);
+    if (!m_Source) {
+        ReleaseReader();
+        return OXERR_INVALIDPARAMETER;
+    }
+    if (decoded.Settings) {
+        OXSourceSettings settings = *decoded.Settings;
+        m_SoundManager->ExchangeSourceSettings(m_Source, SourceSettingsMask, &settings, 1);
+    }
+    if (decoded.Settings3D) {
+        OXSource3DSettings settings = *decoded.Settings3D;
+        m_SoundManager->ExchangeSource3DSettings(m_Source, OX_SOUND_3DSETTINGS_ALL, &settings, 1);
+    }
+
+    if (streaming && preloaded > 0) {
+        // The preloaded bytes came from the reader: a loop's restart counts them.
+        if (WriteData(decoded.Preloaded, preloaded) == OX_OK)
+            m_WrittenThisPass = preloaded;
+    } else if (streaming) {
+        NuTimeProfiler fill;
+        WriteDataFromReader();
+        decoded.ReaderFillMilliseconds = fill.Current();
+    } else if (preloaded > 0) {
+        WriteData(decoded.Preloaded, preloaded);
+        ReleaseReader();
+        // A reader may announce more than it decodes: the rest would play as noise.
+        if (preloaded < m_BufferSize) {
+            void* trimmed = ResizeSource(m_Source, preloaded, preloaded);
+            if (trimmed && trimmed != m_Source)
+                m_BufferSize = preloaded;
+            m_Source = trimmed;
+        }
+        if (!m_Source)
+            return OXERR_INVALIDPARAMETER;
+    } else {
+        DecodeWholeSound();
+        if (!m_Source)
+            return OXERR_INVALIDPARAMETER;
+    }
     return OX_OK;
 }
 

@@ -30,8 +30,10 @@ constexpr uint32_t CopyUniqueNameOption = 0x2;
 OXObject::OXObject(OXContext* context, const char* name)
     : m_Name(OXStrdup(name)), m_ObjectFlags(OX_OBJECT_VISIBLE), m_Context(context)
 {
-    if (m_Context && m_Context->m_ObjectManager)
+    if (m_Context && m_Context->m_ObjectManager) {
         m_ID = m_Context->m_ObjectManager->RegisterObject(this);
+        m_CreationSerial = OXObjectManager::NextCreationSerial();
+    }
 }
 
 OXObject::OXObject() = default;

@@ -65,6 +65,9 @@ public:
     virtual OXERROR Copy(OXObject& source, OXDependenciesContext& context);
 
     OX_ID GetID() const { return m_ID; }
+    // Ids are reused once their object is gone; the serial of a creation
+    // never is, so an id kept with its serial names one object or none.
+    uint32_t GetCreationSerial() const { return m_CreationSerial; }
     char* GetName() const { return m_Name; }
     OXContext* GetOXContext() const { return m_Context; }
     void SetName(const char* name, int shared = 0);
@@ -104,6 +107,7 @@ protected:
     void CopyName(OXObject& source, OXDependenciesContext& context);
 
     OX_ID m_ID = 0;
+    uint32_t m_CreationSerial = 0;
     char* m_Name = nullptr;
     uint32_t m_ObjectFlags = 0;
     OXContext* m_Context = nullptr;

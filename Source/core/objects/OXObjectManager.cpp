@@ -1,5 +1,6 @@
 #include "OXObjectManager.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -84,6 +85,16 @@ OX_ID OXObjectManager::RegisterObject(OXObject* object)
     }
     m_ObjectTable[id] = object;
     return id;
+}
+
+uint32_t OXObjectManager::NextCreationSerial()
+{
+    static std::atomic<uint32_t> lastSerial{0};
+    uint32_t serial = lastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    // After 2^32 creations the count passes 0, which means no object.
+    if (serial == 0)
+        serial = lastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    return serial;
 }
 
 XObjectArray* OXObjectManager::ClassList(OX_CLASSID classId)

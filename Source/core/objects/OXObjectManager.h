@@ -43,6 +43,9 @@ public:
     OX_ID RegisterObject(OXObject* object);
     void FinishRegisterObject(OXObject* object);
     void UnRegisterObject(OX_ID id);
+    // Counted over the whole process, never 0: a serial kept beyond its
+    // context matches no object of a later one.
+    static uint32_t NextCreationSerial();
 
     // Lookup.
     OXObject* GetObjectA(OX_ID id) const { return m_ObjectTable && id <= m_LastID ? m_ObjectTable[id] : nullptr; }

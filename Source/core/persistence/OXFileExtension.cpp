@@ -11,14 +11,6 @@ char LowerAscii(char character)
 
 } // namespace
 
-OXFileExtension::OXFileExtension(const char* extension)
-{
-    if (!extension)
-        return;
-    for (int index = 0; index < 3 && extension[index]; ++index)
-        m_Data[index] = extension[index];
-}
-
 OXFileExtension OXFileExtension::FromFileName(const char* fileName)
 {
     if (!fileName)

@@ -7,8 +7,13 @@ struct OXFileExtension
     char m_Data[4] = { 0, 0, 0, 0 };
 
     OXFileExtension() = default;
-    // A bare extension ("bmp"), cut at three characters.
-    explicit OXFileExtension(const char* extension);
+    // A bare extension ("bmp"), cut at three characters. Inline, for the
+    // plug-ins that fill their records without linking the engine.
+    explicit OXFileExtension(const char* extension)
+    {
+        for (int index = 0; extension && index < 3 && extension[index]; ++index)
+            m_Data[index] = extension[index];
+    }
 
     // The extension of a file name without its dot: "a\\b.jpeg" gives "jpe",
     // a name without extension the empty extension.

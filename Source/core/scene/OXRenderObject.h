@@ -8,7 +8,7 @@
 // implementation and from its own interface. Every inheritance from a scene
 // interface is virtual, so that an object holds each interface once; the most
 // derived class constructs OXRenderObject, and a cast from OXObject down to a
-// scene class is a dynamic_cast.
+// scene class reaches the virtual base through OXSceneCast.
 #include "OXBeObject.h"
 
 class OXRenderContext;

@@ -1,6 +1,5 @@
-// Casts from any object to the scene interfaces. The interfaces are virtual
-// bases of their implementations, so the class test is followed by a
-// dynamic_cast.
+// Casts from any object to the scene interfaces: the class test, then the
+// cast that reaches a virtual base (OXSceneCast.h).
 #include "OX2dEntity.h"
 #include "OX3dEntity.h"
 #include "OX3dObject.h"
@@ -11,6 +10,7 @@
 #include "OXCurvePoint.h"
 #include "OXMesh.h"
 #include "OXPatchMesh.h"
+#include "OXSceneCast.h"
 #include "OXSprite3D.h"
 #include "OXSpriteText.h"
 #include "OXGrid.h"
@@ -27,120 +27,120 @@
 
 OXRenderObject* OXRenderObject::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXCID_RENDEROBJECT) ? dynamic_cast<OXRenderObject*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXCID_RENDEROBJECT) ? OXSceneCast<OXRenderObject>(object) : nullptr;
 }
 
 OX3dEntity* OX3dEntity::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXCID_3DENTITY) ? dynamic_cast<OX3dEntity*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXCID_3DENTITY) ? OXSceneCast<OX3dEntity>(object) : nullptr;
 }
 
 OX3dObject* OX3dObject::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXCID_3DOBJECT) ? dynamic_cast<OX3dObject*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXCID_3DOBJECT) ? OXSceneCast<OX3dObject>(object) : nullptr;
 }
 
 OXCurvePoint* OXCurvePoint::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXCID_CURVEPOINT) ? dynamic_cast<OXCurvePoint*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXCID_CURVEPOINT) ? OXSceneCast<OXCurvePoint>(object) : nullptr;
 }
 
 OXCurve* OXCurve::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXCID_CURVE) ? dynamic_cast<OXCurve*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXCID_CURVE) ? OXSceneCast<OXCurve>(object) : nullptr;
 }
 
 OXSprite3D* OXSprite3D::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXCID_SPRITE3D) ? dynamic_cast<OXSprite3D*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXCID_SPRITE3D) ? OXSceneCast<OXSprite3D>(object) : nullptr;
 }
 
 OX2dEntity* OX2dEntity::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OX2dEntity::ClassID) ? dynamic_cast<OX2dEntity*>(object) : nullptr;
+    return OXIsChildClassOf(object, OX2dEntity::ClassID) ? OXSceneCast<OX2dEntity>(object) : nullptr;
 }
 
 OXSprite* OXSprite::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXSprite::ClassID) ? dynamic_cast<OXSprite*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXSprite::ClassID) ? OXSceneCast<OXSprite>(object) : nullptr;
 }
 
 OXSpriteText* OXSpriteText::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXSpriteText::ClassID) ? dynamic_cast<OXSpriteText*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXSpriteText::ClassID) ? OXSceneCast<OXSpriteText>(object) : nullptr;
 }
 
 OXMesh* OXMesh::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXCID_MESH) ? dynamic_cast<OXMesh*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXCID_MESH) ? OXSceneCast<OXMesh>(object) : nullptr;
 }
 
 OXPatchMesh* OXPatchMesh::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXPatchMesh::ClassID) ? dynamic_cast<OXPatchMesh*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXPatchMesh::ClassID) ? OXSceneCast<OXPatchMesh>(object) : nullptr;
 }
 
 OXAnimation* OXAnimation::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXCID_ANIMATION) ? dynamic_cast<OXAnimation*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXCID_ANIMATION) ? OXSceneCast<OXAnimation>(object) : nullptr;
 }
 
 OXKeyedAnimation* OXKeyedAnimation::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXCID_KEYEDANIMATION) ? dynamic_cast<OXKeyedAnimation*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXCID_KEYEDANIMATION) ? OXSceneCast<OXKeyedAnimation>(object) : nullptr;
 }
 
 OXObjectAnimation* OXObjectAnimation::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXCID_OBJECTANIMATION) ? dynamic_cast<OXObjectAnimation*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXCID_OBJECTANIMATION) ? OXSceneCast<OXObjectAnimation>(object) : nullptr;
 }
 
 OXCamera* OXCamera::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXCID_CAMERA) ? dynamic_cast<OXCamera*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXCID_CAMERA) ? OXSceneCast<OXCamera>(object) : nullptr;
 }
 
 OXTargetCamera* OXTargetCamera::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXCID_TARGETCAMERA) ? dynamic_cast<OXTargetCamera*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXCID_TARGETCAMERA) ? OXSceneCast<OXTargetCamera>(object) : nullptr;
 }
 
 OXLight* OXLight::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXCID_LIGHT) ? dynamic_cast<OXLight*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXCID_LIGHT) ? OXSceneCast<OXLight>(object) : nullptr;
 }
 
 OXTargetLight* OXTargetLight::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXCID_TARGETLIGHT) ? dynamic_cast<OXTargetLight*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXCID_TARGETLIGHT) ? OXSceneCast<OXTargetLight>(object) : nullptr;
 }
 
 OXPlace* OXPlace::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXCID_PLACE) ? dynamic_cast<OXPlace*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXCID_PLACE) ? OXSceneCast<OXPlace>(object) : nullptr;
 }
 
 OXGrid* OXGrid::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXCID_GRID) ? dynamic_cast<OXGrid*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXCID_GRID) ? OXSceneCast<OXGrid>(object) : nullptr;
 }
 
 OXLayer* OXLayer::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXCID_LAYER) ? dynamic_cast<OXLayer*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXCID_LAYER) ? OXSceneCast<OXLayer>(object) : nullptr;
 }
 
 OXCharacter* OXCharacter::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXCID_CHARACTER) ? dynamic_cast<OXCharacter*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXCID_CHARACTER) ? OXSceneCast<OXCharacter>(object) : nullptr;
 }
 
 OXBodyPart* OXBodyPart::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXCID_BODYPART) ? dynamic_cast<OXBodyPart*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXCID_BODYPART) ? OXSceneCast<OXBodyPart>(object) : nullptr;
 }
 
 OXKinematicChain* OXKinematicChain::Cast(OXObject* object)
 {
-    return OXIsChildClassOf(object, OXCID_KINEMATICCHAIN) ? dynamic_cast<OXKinematicChain*>(object) : nullptr;
+    return OXIsChildClassOf(object, OXCID_KINEMATICCHAIN) ? OXSceneCast<OXKinematicChain>(object) : nullptr;
 }

@@ -17,7 +17,7 @@
 #include "ROXRenderContext.h"
 #include "OXTexture.h"
 #include "OXWaveSound.h"
-#include "../../core/TestSoundManager.h"
+#include "TestSoundManager.h"
 #include "XObjectPointerArray.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "BlockAccess.h"
-#include "NuKeyboard.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
 #include "OXInputManager.h"
 #include "OXParameterLocal.h"
 #include "TextInputEditor.h"
+#include "TextInputKeys.h"
 
 namespace {
 
@@ -111,20 +111,11 @@ int Capture(BlockAccess& block, OXInputManager& input, const WorkingText& workin
         return BlockAccess::ActivateNextFrame;
     TextInputEditor editor =
         TextInputEditor::FromWorkingText(working.Read(), block.Local(CaretLocal, 0), maxSize, multiline);
-    bool changed = false;
-    for (int index = 0; index < count; ++index) {
-        int key = 0;
-        if (input.GetKeyFromBuffer(index, &key) != 1)
-            continue;
-        block.SetOutput(KeyOutput, key);
-        if (endKey != 0 && key == endKey)
-            return EndCapture(block, working, editor.Text(), OffOutput);
-        const unsigned code = static_cast<unsigned>(key);
-        const unsigned char* states = input.GetKeyboardState();
-        const char typed = states && code < 256 ? NuScanCodeToAscii(code, states) : 0;
-        changed = editor.Apply(code, typed, disabled) || changed;
-    }
-    if (!changed)
+    const TextInputKeys keys = ApplyKeyBuffer(block, input, KeyOutput, editor, disabled,
+                                              [endKey](int key) { return endKey != 0 && key == endKey; });
+    if (keys.Ended)
+        return EndCapture(block, working, editor.Text(), OffOutput);
+    if (!keys.Changed)
         return BlockAccess::ActivateNextFrame;
     working.Write(editor.WithMarker());
     block.SetLocal(CaretLocal, editor.Caret());

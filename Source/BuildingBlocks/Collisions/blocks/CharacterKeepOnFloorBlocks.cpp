@@ -1,7 +1,7 @@
 #include "CharacterKeepOnFloorBlocks.h"
 
 #include "BlockDeclaration.h"
-#include "CollisionBlock.h"
+#include "CollisionAccess.h"
 #include "KeepOnFloor.h"
 #include "NuBbox.h"
 #include "OX3dEntity.h"
@@ -32,12 +32,12 @@ int KeepOnFloorCallback(const OXBehaviorContext& context)
 
 int CharacterKeepOnFloor(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    behavior.ActivateInput(0, 0);
+    BlockAccess block(context);
+    block.Consume(0);
     OXCharacter* character = OwnerCharacter(context);
     OXFloorManager* floors = FindFloorManager(context);
     if (!character || !floors) {
-        behavior.ActivateOutput(0);
+        block.Fire(0);
         return character ? OXBR_CONTEXTERROR : OXBR_TARGETERROR;
     }
     const NuVector probe = CharacterProbePoint(*character);
@@ -51,8 +51,8 @@ int CharacterKeepOnFloor(const OXBehaviorContext& context)
             character->SetPosition(&position);
         }
     }
-    behavior.ActivateOutput(0);
-    return OXBR_OK;
+    block.Fire(0);
+    return BlockAccess::Done;
 }
 
 int KeepOnFloorLimitsCallback(const OXBehaviorContext& context)
@@ -159,33 +159,34 @@ void LimitsWithoutReference(OXCharacter& character, OXFloorManager& floors, OXCo
 
 int CharacterKeepOnFloorLimits(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    if (behavior.IsInputActive(0))
-        behavior.ActivateInput(0, 0);
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
+    if (block.IsActive(0))
+        block.Consume(0);
     NuVector accepted;
     behavior.GetLocalParameterValue(0, &accepted);
     OXCharacter* character = OwnerCharacter(context);
     OXFloorManager* floors = FindFloorManager(context);
     if (!character || !floors) {
-        behavior.ActivateOutput(0);
+        block.Fire(0);
         return character ? OXBR_CONTEXTERROR : OXBR_TARGETERROR;
     }
     if (OX3dEntity* reference = character->GetFloorReference())
         LimitsWithReference(*character, *reference, *floors, *context.Context, behavior, accepted);
     else
         LimitsWithoutReference(*character, *floors, *context.Context);
-    behavior.ActivateOutput(0);
-    return OXBR_OK;
+    block.Fire(0);
+    return BlockAccess::Done;
 }
 
 } // namespace
 
 OXERROR CreateCharacterKeepOnFloorPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Character Keep On Floor", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Character Keep On Floor", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
-        prototype.SetFlags(CollisionPrototypeNormal);
+        prototype.SetFlags(PrototypeNormal);
         prototype.SetFunction(CharacterKeepOnFloor);
         prototype.SetBehaviorCallbackFct(KeepOnFloorCallback);
     });
@@ -193,11 +194,11 @@ OXERROR CreateCharacterKeepOnFloorPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateCharacterKeepOnFloorLimitsPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Character Keep On Floor Limits", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Character Keep On Floor Limits", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         prototype.DeclareLocalParameter(nullptr, OXTYPE_VECTOR);
-        prototype.SetFlags(CollisionPrototypeObsolete);
+        prototype.SetFlags(PrototypeObsolete);
         prototype.SetFunction(CharacterKeepOnFloorLimits);
         prototype.SetBehaviorCallbackFct(KeepOnFloorLimitsCallback);
     });

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "CollisionBlock.h"
+#include "CollisionAccess.h"
 #include "KeepOnFloor.h"
 #include "NuBbox.h"
 #include "NuMatrix.h"
@@ -99,7 +99,8 @@ int ShowExtents(OXBehavior& behavior)
 
 int EnhancedCallback(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
     switch (context.CallbackMessage) {
     case LegacyDeleteMessage:
         DestroyDisplay(context);
@@ -148,23 +149,24 @@ NuVector FacingAxis(OX3dEntity& root, int direction)
 
 int EnhancedKeepOnFloor(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    const float altitude = ReadInput(behavior, AltitudeIn, 0.0f);
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
+    const float altitude = block.Input(AltitudeIn, 0.0f);
     if (behavior.GetOutputParameterCount() <= DownVelocityOut) {
         context.Context->OutputToConsole(
             "Character Keep On Floor V2 : Obsolete Version : please drag and drop the new one");
-        return OXBR_PARAMETERERROR;
+        return BlockAccess::ParameterError;
     }
-    if (behavior.IsInputActive(OffInput)) {
-        behavior.ActivateInput(OffInput, 0);
-        behavior.ActivateOutput(ExitOffOutput);
-        return OXBR_OK;
+    if (block.IsActive(OffInput)) {
+        block.Consume(OffInput);
+        block.Fire(ExitOffOutput);
+        return BlockAccess::Done;
     }
     OXCharacter* character = OXCharacter::Cast(behavior.GetOwner());
     OXFloorManager* floors = FindFloorManager(context);
     if (!character || !floors) {
-        behavior.ActivateInput(OnInput, 0);
-        behavior.ActivateOutput(ExitOffOutput);
+        block.Consume(OnInput);
+        block.Fire(ExitOffOutput);
         return character ? OXBR_CONTEXTERROR : OXBR_TARGETERROR;
     }
     // Messages 7 and Load do not come to a block made at run time.
@@ -172,27 +174,27 @@ int EnhancedKeepOnFloor(const OXBehaviorContext& context)
         CreateDisplay(context);
     NuVector velocity;
     behavior.GetOutputParameterValue(DownVelocityOut, &velocity);
-    if (behavior.IsInputActive(OnInput)) {
-        behavior.ActivateInput(OnInput, 0);
-        behavior.ActivateOutput(ExitOnOutput);
+    if (block.IsActive(OnInput)) {
+        block.Consume(OnInput);
+        block.Fire(ExitOnOutput);
         velocity = NuVector();
     } else if (altitude > 0.0f) {
         character->Translate(0.0f, -altitude, 0.0f);
     }
-    const float weight = ReadInput(behavior, WeightIn, 1.0f);
+    const float weight = block.Input(WeightIn, 1.0f);
     character->Translate(&velocity);
     velocity.y -= weight * context.DeltaTime * 0.001f;
 
-    const int follow = ReadInput(behavior, FollowIn, 0);
-    const int keepInBoundary = ReadInput(behavior, KeepInBoundaryIn, 0);
-    const float offset = ReadInput(behavior, OffsetIn, 0.0f);
+    const int follow = block.Input(FollowIn, 0);
+    const int keepInBoundary = block.Input(KeepInBoundaryIn, 0);
+    const float offset = block.Input(OffsetIn, 0.0f);
     struct Extents
     {
         float X;
         float Y;
     };
-    const Extents extents = ReadInput(behavior, ExtentsIn, Extents{ 0.1f, 0.1f });
-    const float attenuation = ReadInput(behavior, AttenuationIn, 0.9f);
+    const Extents extents = block.Input(ExtentsIn, Extents{ 0.1f, 0.1f });
+    const float attenuation = block.Input(AttenuationIn, 0.9f);
 
     float height = 0.0f;
     if (OX3dEntity* reference = character->GetFloorReference()) {
@@ -209,7 +211,7 @@ int EnhancedKeepOnFloor(const OXBehaviorContext& context)
     }
     NuVector centre;
     root->GetBaryCenter(&centre);
-    const NuVector facing = FacingAxis(*root, ReadInput(behavior, DirectionIn, 5));
+    const NuVector facing = FacingAxis(*root, block.Input(DirectionIn, 5));
     const NuVector side(facing.z, 0.0f, -facing.x);
     const NuVector front = facing * extents.Y;
     const NuVector across = side * extents.X;
@@ -255,9 +257,9 @@ int EnhancedKeepOnFloor(const OXBehaviorContext& context)
     float oldDistance = 0.0f;
     if (missMask) {
         if (!keepInBoundary) {
-            behavior.ActivateOutput(ExitOffOutput);
+            block.Fire(ExitOffOutput);
         } else {
-            behavior.ActivateOutput(TouchedLimitsOutput);
+            block.Fire(TouchedLimitsOutput);
             state = ReadState(behavior);
             for (int probe = 0; probe < ProbeCount; ++probe) {
                 points[probe] = NuVector(state.Points[probe][0], state.Points[probe][1], state.Points[probe][2]);
@@ -285,7 +287,7 @@ int EnhancedKeepOnFloor(const OXBehaviorContext& context)
         floor = FloorOfStatus(*context.Context, state.Records[0], statuses[0]);
         normal = up;
         oldDistance = largest + altitude;
-        behavior.ActivateOutput(ExitOnOutput);
+        block.Fire(ExitOnOutput);
     }
 
     if (ShowExtents(behavior))
@@ -313,14 +315,14 @@ int EnhancedKeepOnFloor(const OXBehaviorContext& context)
     behavior.SetOutputParameterValue(DownVelocityOut, &velocity, static_cast<int>(sizeof(velocity)));
     if (OXParameterOut* output = behavior.GetOutputParameter(DownVelocityOut))
         output->DataChanged();
-    return OXBR_ACTIVATENEXTFRAME;
+    return BlockAccess::ActivateNextFrame;
 }
 
 } // namespace
 
 OXERROR CreateEnhancedCharacterKeepOnFloorPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Enhanced Character Keep On Floor", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Enhanced Character Keep On Floor", [](OXBehaviorPrototype& prototype) {
         DeclareKeepOnFloorPins(prototype);
         prototype.DeclareInParameter("Keep In Floor Boundary", OXTYPE_BOOL, "FALSE");
         prototype.DeclareInParameter("Detection Offset", OXTYPE_FLOAT, "0");
@@ -336,7 +338,7 @@ OXERROR CreateEnhancedCharacterKeepOnFloorPrototype(OXBehaviorPrototype** result
         prototype.DeclareLocalParameter(nullptr, OXTYPE_3DENTITY);
         prototype.DeclareSetting("Show Extents", OXTYPE_BOOL, "FALSE");
         prototype.DeclareLocalParameter(nullptr, OXTYPE_BUFFER);
-        prototype.SetFlags(CollisionPrototypeNormal);
+        prototype.SetFlags(PrototypeNormal);
         prototype.SetFunction(EnhancedKeepOnFloor);
         prototype.SetBehaviorCallbackFct(EnhancedCallback);
     });

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "CollisionBlock.h"
+#include "CollisionAccess.h"
 #include "NuMatrix.h"
 #include "OX3dEntity.h"
 #include "OXBuiltinParameterTypes.h"
@@ -19,7 +19,8 @@ constexpr int KeySubstringSize = 256;
 
 int DeclareFloors(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
     // Unreadable, the key is the block's own default, not the empty text
     // that every name holds.
     char substring[KeySubstringSize] = "Floor";
@@ -34,31 +35,31 @@ int DeclareFloors(const OXBehaviorContext& context)
             if (OXParameter* parameter = members.GetMember(member))
                 parameter->GetValue(&values[member], 1);
     }
-    behavior.ActivateInput(0, 0);
-    behavior.ActivateOutput(0);
+    block.Consume(0);
+    block.Fire(0);
     OXFloorManager* floors = FindFloorManager(context);
     if (!floors)
-        return OXBR_CONTEXTERROR;
+        return BlockAccess::ContextError;
     floors->AddFloorObjectsByName(context.Context->GetCurrentLevel(), substring, values[0], values[1], values[2],
                                   values[3], values[4]);
-    return OXBR_OK;
+    return BlockAccess::Done;
 }
 
 int FloorManagerSetup(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    behavior.ActivateInput(0, 0);
-    behavior.ActivateOutput(0);
-    const float angle = ReadInput(behavior, 0, 0.0f);
-    const int cacheSize = ReadInput(behavior, 1, 8);
-    const float cacheThreshold = ReadInput(behavior, 2, 0.1f);
+    BlockAccess block(context);
+    block.Consume(0);
+    block.Fire(0);
+    const float angle = block.Input(0, 0.0f);
+    const int cacheSize = block.Input(1, 8);
+    const float cacheThreshold = block.Input(2, 0.1f);
     OXFloorManager* floors = FindFloorManager(context);
     if (!floors)
-        return OXBR_CONTEXTERROR;
+        return BlockAccess::ContextError;
     floors->SetCacheSize(cacheSize);
     floors->SetCacheThreshold(cacheThreshold);
     floors->SetAngleLimit(angle);
-    return OXBR_OK;
+    return BlockAccess::Done;
 }
 
 enum NearestFloorsOutput { NoneOutput, LowerOutput, UpperOutput };
@@ -84,33 +85,34 @@ void WriteFloorOutputs(OXBehavior& behavior, OXFloorManager& floors, OXContext& 
 
 int GetNearestFloors(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    if (!TargetEntity(context)) {
-        behavior.ActivateOutput(NoneOutput);
-        return OXBR_TARGETERROR;
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
+    if (!block.Target()) {
+        block.Fire(NoneOutput);
+        return BlockAccess::TargetError;
     }
-    behavior.ActivateInput(0, 0);
-    NuVector position = ReadInput(behavior, 0, NuVector());
-    if (OX3dEntity* referential = OX3dEntity::Cast(behavior.GetInputParameterObject(1))) {
+    block.Consume(0);
+    NuVector position = block.Input(0, NuVector());
+    if (OX3dEntity* referential = OX3dEntity::Cast(block.ObjectInput(1))) {
         const NuVector local = position;
         referential->Transform(&position, &local);
     }
     OXFloorManager* floors = FindFloorManager(context);
     if (!floors) {
-        behavior.ActivateOutput(NoneOutput);
-        return OXBR_CONTEXTERROR;
+        block.Fire(NoneOutput);
+        return BlockAccess::ContextError;
     }
     NearestFloors record;
     const int found = floors->GetNearestFloors(&position, &record, nullptr);
     if (found == OX_FLOOR_NONE) {
-        behavior.ActivateOutput(NoneOutput);
-        return OXBR_OK;
+        block.Fire(NoneOutput);
+        return BlockAccess::Done;
     }
     int floorType = 0;
     WriteFloorOutputs(behavior, *floors, *context.Context, record.Below, 0, floorType);
     WriteFloorOutputs(behavior, *floors, *context.Context, record.Above, 5, floorType);
-    behavior.ActivateOutput(found == OX_FLOOR_BELOW ? LowerOutput : UpperOutput);
-    return OXBR_OK;
+    block.Fire(found == OX_FLOOR_BELOW ? LowerOutput : UpperOutput);
+    return BlockAccess::Done;
 }
 
 enum SliderInput { OnInput, OffInput };
@@ -118,7 +120,8 @@ enum SliderOutput { ContactOutput, NoContactOutput };
 
 int FloorSlider(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
     int result = OXBR_OK;
     OX3dEntity* target = StartSliderCall(context, result);
     if (!target)
@@ -126,57 +129,57 @@ int FloorSlider(const OXBehaviorContext& context)
     const NuVector current = target->GetWorldMatrix().GetRow(3);
     OXFloorManager* floors = FindFloorManager(context);
     if (!floors) {
-        behavior.ActivateInput(OnInput, 0);
-        behavior.ActivateOutput(NoContactOutput);
-        return OXBR_CONTEXTERROR;
+        block.Consume(OnInput);
+        block.Fire(NoContactOutput);
+        return BlockAccess::ContextError;
     }
     // The previous position starts as the current one, not the origin.
     NuVector previous = current;
-    if (behavior.IsInputActive(OnInput))
-        behavior.ActivateInput(OnInput, 0);
+    if (block.IsActive(OnInput))
+        block.Consume(OnInput);
     else
         behavior.GetLocalParameterValue(0, &previous);
-    const float radius = ReadInput(behavior, 0, 1.0f);
+    const float radius = block.Input(0, 1.0f);
     NuVector constrained;
     const int contact = floors->ConstrainMoveToFloor(&previous, &current, radius, &constrained, -1);
     if (contact)
         target->SetPosition(&constrained);
     const NuVector kept = contact ? constrained : current;
     behavior.SetLocalParameterValue(0, &kept, static_cast<int>(sizeof(kept)));
-    behavior.ActivateOutput(contact ? ContactOutput : NoContactOutput);
-    return OXBR_ACTIVATENEXTFRAME;
+    block.Fire(contact ? ContactOutput : NoContactOutput);
+    return BlockAccess::ActivateNextFrame;
 }
 
 } // namespace
 
 OXERROR CreateDeclareFloorsPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Declare Floors", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Declare Floors", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Key Substring", OXTYPE_STRING, "Floor");
         prototype.DeclareInParameter("Attributes", OXTYPE_FLOOR, "0;TRUE;0;FALSE;TRUE");
-        prototype.SetFlags(CollisionPrototypeNormal);
+        prototype.SetFlags(PrototypeNormal);
         prototype.SetFunction(DeclareFloors);
     });
 }
 
 OXERROR CreateFloorManagerSetupPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Floor Manager Setup", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Floor Manager Setup", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Angle Limit", OXTYPE_ANGLE, "0:80");
         prototype.DeclareInParameter("Cache Size", OXTYPE_INT, "8");
         prototype.DeclareInParameter("Cache Threshold", OXTYPE_FLOAT, "0.1");
-        prototype.SetFlags(CollisionPrototypeNormal);
+        prototype.SetFlags(PrototypeNormal);
         prototype.SetFunction(FloorManagerSetup);
     });
 }
 
 OXERROR CreateGetNearestFloorsPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Get Nearest Floors", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Get Nearest Floors", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("None");
         prototype.DeclareOutput("Lower");
@@ -191,23 +194,23 @@ OXERROR CreateGetNearestFloorsPrototype(OXBehaviorPrototype** result)
             prototype.DeclareOutParameter((prefix + " Distance").c_str(), OXTYPE_FLOAT, "0");
             prototype.DeclareOutParameter((prefix + " Face Index").c_str(), OXTYPE_INT, "0");
         }
-        prototype.SetFlags(CollisionPrototypeNormal);
-        prototype.SetBehaviorFlags(CollisionTargetable);
+        prototype.SetFlags(PrototypeNormal);
+        prototype.SetBehaviorFlags(TargetableBlock);
         prototype.SetFunction(GetNearestFloors);
     });
 }
 
 OXERROR CreateFloorSliderPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Floor Slider", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Floor Slider", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("On");
         prototype.DeclareInput("Off");
         prototype.DeclareOutput("Contact");
         prototype.DeclareOutput("No Contact");
         prototype.DeclareInParameter("Radius", OXTYPE_FLOAT, "1");
         prototype.DeclareLocalParameter(nullptr, OXTYPE_VECTOR);
-        prototype.SetFlags(CollisionPrototypeNormal);
-        prototype.SetBehaviorFlags(CollisionTargetable);
+        prototype.SetFlags(PrototypeNormal);
+        prototype.SetBehaviorFlags(TargetableBlock);
         prototype.SetFunction(FloorSlider);
     });
 }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "CollisionBlock.h"
+#include "CollisionAccess.h"
 #include "CollisionManager.h"
 #include "NuFrustum.h"
 #include "NuIntersect.h"
@@ -15,57 +15,52 @@ namespace {
 
 enum TestOutput { TrueOutput, FalseOutput };
 
-OX3dEntity* EntityInput(OXBehavior& behavior, int index)
-{
-    return OX3dEntity::Cast(behavior.GetInputParameterObject(index));
-}
-
 // Reads "In" off and the two entities; false (with "False" activated) when
 // one is missing.
-bool StartTest(OXBehavior& behavior, int first, int second, OX3dEntity*& a, OX3dEntity*& b)
+bool StartTest(BlockAccess& block, int first, int second, OX3dEntity*& a, OX3dEntity*& b)
 {
-    behavior.ActivateInput(0, 0);
-    a = EntityInput(behavior, first);
-    b = EntityInput(behavior, second);
+    block.Consume(0);
+    a = block.EntityInput(first);
+    b = block.EntityInput(second);
     if (a && b)
         return true;
-    behavior.ActivateOutput(FalseOutput);
+    block.Fire(FalseOutput);
     return false;
 }
 
-int Answer(OXBehavior& behavior, int hit)
+int Answer(BlockAccess& block, int hit)
 {
-    behavior.ActivateOutput(hit ? TrueOutput : FalseOutput);
-    return OXBR_OK;
+    block.Fire(hit ? TrueOutput : FalseOutput);
+    return BlockAccess::Done;
 }
 
 // The blocks that ask the manager answer "False" without one.
 template <class Test>
 int ManagerTest(const OXBehaviorContext& context, int first, int second, Test&& test)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
     OX3dEntity* a = nullptr;
     OX3dEntity* b = nullptr;
-    if (!StartTest(behavior, first, second, a, b))
-        return OXBR_OK;
+    if (!StartTest(block, first, second, a, b))
+        return BlockAccess::Done;
     CollisionManager* manager = FindCollisionManager(context);
     if (!manager) {
-        behavior.ActivateOutput(FalseOutput);
-        return OXBR_CONTEXTERROR;
+        block.Fire(FalseOutput);
+        return BlockAccess::ContextError;
     }
-    return test(behavior, *manager, a, b);
+    return test(block, *manager, a, b);
 }
 
 int SphereSphereIntersection(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
     OX3dEntity* entities[2] = {};
-    if (!StartTest(behavior, 0, 1, entities[0], entities[1]))
-        return OXBR_OK;
+    if (!StartTest(block, 0, 1, entities[0], entities[1]))
+        return BlockAccess::Done;
     NuVector centers[2];
     float radii[2];
     for (int side = 0; side < 2; ++side) {
-        if (ReadInputInt(behavior, 2 + side, 0)) {
+        if (block.Input(2 + side, 0)) {
             const NuBbox box = entities[side]->GetHierarchicalBox(0);
             centers[side] = (box.Max + box.Min) * 0.5f;
             radii[side] = Magnitude(box.Max - box.Min) * 0.5f;
@@ -76,45 +71,46 @@ int SphereSphereIntersection(const OXBehaviorContext& context)
     }
     const float reach = radii[0] + radii[1];
     // Touching spheres meet.
-    return Answer(behavior, SquareMagnitude(centers[1] - centers[0]) <= reach * reach);
+    return Answer(block, SquareMagnitude(centers[1] - centers[0]) <= reach * reach);
 }
 
 int BoxBoxIntersection(const OXBehaviorContext& context)
 {
-    return ManagerTest(context, 0, 1, [](OXBehavior& behavior, CollisionManager& manager, OX3dEntity* a, OX3dEntity* b) {
-        return Answer(behavior, manager.BoxBoxIntersection(a, ReadInputInt(behavior, 2, 0), 1, b,
-                                                           ReadInputInt(behavior, 3, 0), 1));
+    return ManagerTest(context, 0, 1, [](BlockAccess& block, CollisionManager& manager, OX3dEntity* a, OX3dEntity* b) {
+        return Answer(block, manager.BoxBoxIntersection(a, block.Input(2, 0), 1, b,
+                                                           block.Input(3, 0), 1));
     });
 }
 
 int BoxFaceIntersection(const OXBehaviorContext& context)
 {
-    return ManagerTest(context, 0, 1, [](OXBehavior& behavior, CollisionManager& manager, OX3dEntity* a, OX3dEntity* b) {
-        return Answer(behavior, manager.BoxFaceIntersection(a, ReadInputInt(behavior, 2, 0), 1, b));
+    return ManagerTest(context, 0, 1, [](BlockAccess& block, CollisionManager& manager, OX3dEntity* a, OX3dEntity* b) {
+        return Answer(block, manager.BoxFaceIntersection(a, block.Input(2, 0), 1, b));
     });
 }
 
 int FaceFaceIntersection(const OXBehaviorContext& context)
 {
-    return ManagerTest(context, 0, 1, [](OXBehavior& behavior, CollisionManager& manager, OX3dEntity* a, OX3dEntity* b) {
+    return ManagerTest(context, 0, 1, [](BlockAccess& block, CollisionManager& manager, OX3dEntity* a, OX3dEntity* b) {
         // Both states are set, so an earlier activation in the frame is undone.
         const int hit = manager.FaceFaceIntersection(a, b) ? 1 : 0;
-        behavior.ActivateOutput(TrueOutput, hit);
-        behavior.ActivateOutput(FalseOutput, !hit);
+        block.Behavior().ActivateOutput(TrueOutput, hit);
+        block.Behavior().ActivateOutput(FalseOutput, !hit);
         return static_cast<int>(OXBR_OK);
     });
 }
 
 int FrustumObjectIntersection(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    behavior.ActivateInput(0, 0);
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
+    block.Consume(0);
     OXCamera* camera = OXCamera::Cast(behavior.GetTarget());
-    OX3dEntity* object = EntityInput(behavior, 0);
+    OX3dEntity* object = block.EntityInput(0);
     if (!camera || !object)
-        return Answer(behavior, 0);
-    const int local = ReadInputInt(behavior, 1, 0);
-    const int hierarchy = ReadInputInt(behavior, 2, 0);
+        return Answer(block, 0);
+    const int local = block.Input(1, 0);
+    const int hierarchy = block.Input(2, 0);
     NuVector position;
     NuVector direction;
     NuVector up;
@@ -131,20 +127,20 @@ int FrustumObjectIntersection(const OXBehaviorContext& context)
     frustum.Update();
     if (local) {
         const NuBbox box = hierarchy ? object->GetHierarchicalBox(1) : object->GetBoundingBox(1);
-        return Answer(behavior, NuIntersect::FrustumOBB(frustum, box, object->GetWorldMatrix()));
+        return Answer(block, NuIntersect::FrustumOBB(frustum, box, object->GetWorldMatrix()));
     }
     const NuBbox box = hierarchy ? object->GetHierarchicalBox(0) : object->GetBoundingBox(0);
-    return Answer(behavior, NuIntersect::FrustumAABB(frustum, box));
+    return Answer(block, NuIntersect::FrustumAABB(frustum, box));
 }
 
 int TestBoundingBoxYOverlapping(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    behavior.ActivateInput(0, 0);
-    OX3dEntity* objectA = EntityInput(behavior, 0);
-    OX3dEntity* objectB = EntityInput(behavior, 1);
+    BlockAccess block(context);
+    block.Consume(0);
+    OX3dEntity* objectA = block.EntityInput(0);
+    OX3dEntity* objectB = block.EntityInput(1);
     if (!objectA || !objectB)
-        return OXBR_TARGETERROR;
+        return BlockAccess::TargetError;
     const NuBbox a = objectA->GetBoundingBox(0);
     const NuBbox b = objectB->GetBoundingBox(0);
     int output = 4;
@@ -156,8 +152,8 @@ int TestBoundingBoxYOverlapping(const OXBehaviorContext& context)
         output = 2;
     else if (b.Min.y > a.Min.y && b.Max.y > a.Max.y)
         output = 3;
-    behavior.ActivateOutput(output);
-    return OXBR_OK;
+    block.Fire(output);
+    return BlockAccess::Done;
 }
 
 void DeclareTest(OXBehaviorPrototype& prototype, OXBehaviorFunction function)
@@ -165,7 +161,7 @@ void DeclareTest(OXBehaviorPrototype& prototype, OXBehaviorFunction function)
     prototype.DeclareInput("In");
     prototype.DeclareOutput("True");
     prototype.DeclareOutput("False");
-    prototype.SetFlags(CollisionPrototypeNormal);
+    prototype.SetFlags(PrototypeNormal);
     prototype.SetFunction(function);
 }
 
@@ -181,7 +177,7 @@ void DeclarePairWithHierarchies(OXBehaviorPrototype& prototype)
 
 OXERROR CreateSphereSphereIntersectionPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Sphere Sphere Intersection", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Sphere Sphere Intersection", [](OXBehaviorPrototype& prototype) {
         DeclareTest(prototype, SphereSphereIntersection);
         DeclarePairWithHierarchies(prototype);
     });
@@ -189,7 +185,7 @@ OXERROR CreateSphereSphereIntersectionPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateBoxBoxIntersectionPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Box Box Intersection", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Box Box Intersection", [](OXBehaviorPrototype& prototype) {
         DeclareTest(prototype, BoxBoxIntersection);
         DeclarePairWithHierarchies(prototype);
     });
@@ -197,7 +193,7 @@ OXERROR CreateBoxBoxIntersectionPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateBoxFaceIntersectionPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Box Face Intersection", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Box Face Intersection", [](OXBehaviorPrototype& prototype) {
         DeclareTest(prototype, BoxFaceIntersection);
         prototype.DeclareInParameter("Entity 1", OXTYPE_3DENTITY);
         prototype.DeclareInParameter("Entity 2", OXTYPE_3DENTITY);
@@ -207,7 +203,7 @@ OXERROR CreateBoxFaceIntersectionPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateFaceFaceIntersectionPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Face Face Intersection", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Face Face Intersection", [](OXBehaviorPrototype& prototype) {
         DeclareTest(prototype, FaceFaceIntersection);
         prototype.DeclareInParameter("Entity 1", OXTYPE_3DENTITY);
         prototype.DeclareInParameter("Entity 2", OXTYPE_3DENTITY);
@@ -216,25 +212,25 @@ OXERROR CreateFaceFaceIntersectionPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateFrustumObjectIntersectionPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Frustum Object Intersection", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Frustum Object Intersection", [](OXBehaviorPrototype& prototype) {
         DeclareTest(prototype, FrustumObjectIntersection);
         prototype.DeclareInParameter("Object", OXTYPE_3DENTITY);
         prototype.DeclareInParameter("Local", OXTYPE_BOOL, "FALSE");
         prototype.DeclareInParameter("Hierarchy", OXTYPE_BOOL, "FALSE");
-        prototype.SetBehaviorFlags(CollisionTargetable);
+        prototype.SetBehaviorFlags(TargetableBlock);
     });
 }
 
 OXERROR CreateTestBoundingBoxYOverlappingPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Test Bounding Box Y Overlapping", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Test Bounding Box Y Overlapping", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         for (const char* name : { "A above B", "B above A", "A above B, overlapped", "B above A, overlapped",
                                   "A and B overlapped" })
             prototype.DeclareOutput(name);
         prototype.DeclareInParameter("ObjectA", OXTYPE_3DENTITY);
         prototype.DeclareInParameter("ObjectB", OXTYPE_3DENTITY);
-        prototype.SetFlags(CollisionPrototypeObsolete);
+        prototype.SetFlags(PrototypeObsolete);
         prototype.SetFunction(TestBoundingBoxYOverlapping);
     });
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "CollisionBlock.h"
+#include "CollisionAccess.h"
 #include "CollisionsPlugin.h"
 #include "NodalPathGraph.h"
 #include "NodalPathTable.h"
@@ -112,7 +112,8 @@ void AddDisplayWhenAsked(const OXBehaviorContext& context, NodalPathGraph* graph
 
 void ReleaseGraph(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
     const Token token = ReadToken(behavior.GetLocalParameter(TokenLocal));
     if (NodalPathGraph* graph = OwnedGraph(context)) {
         RemoveDisplay(*context.Context, graph);
@@ -147,7 +148,8 @@ void AttachGraph(const OXBehaviorContext& context, OXBeObject& owner, NodalPathG
 
 int CreateNodalPathCallback(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
     OXBeObject* owner = behavior.GetOwner();
     OXContext& engine = *context.Context;
     switch (context.CallbackMessage) {
@@ -209,36 +211,36 @@ int CreateNodalPathCallback(const OXBehaviorContext& context)
 
 int ActivateLink(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    behavior.ActivateInput(0, 0);
-    behavior.ActivateOutput(0);
+    BlockAccess block(context);
+    block.Consume(0);
+    block.Fire(0);
     NodalPathGraph& graph = InputGraph(context);
-    OXObject* start = behavior.GetInputParameterObject(1);
-    OXObject* end = behavior.GetInputParameterObject(2);
-    const int activate = ReadInput(behavior, 3, 0);
+    OXObject* start = block.ObjectInput(1);
+    OXObject* end = block.ObjectInput(2);
+    const int activate = block.Input(3, 0);
     graph.SetLinkActivity(start, end, activate, 1);
-    if (ReadInput(behavior, 4, 0))
+    if (block.Input(4, 0))
         graph.SetLinkActivity(end, start, activate, 1);
-    return OXBR_OK;
+    return BlockAccess::Done;
 }
 
 int ActivateNode(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    behavior.ActivateInput(0, 0);
-    behavior.ActivateOutput(0);
+    BlockAccess block(context);
+    block.Consume(0);
+    block.Fire(0);
     NodalPathGraph& graph = InputGraph(context);
-    graph.SetNodeActivity(behavior.GetInputParameterObject(1), ReadInput(behavior, 2, 0));
-    return OXBR_OK;
+    graph.SetNodeActivity(block.ObjectInput(1), block.Input(2, 0));
+    return BlockAccess::Done;
 }
 
 int UpdateNodalPath(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    behavior.ActivateInput(0, 0);
-    behavior.ActivateOutput(0);
+    BlockAccess block(context);
+    block.Consume(0);
+    block.Fire(0);
     InputGraph(context).UpdateDistances();
-    return OXBR_OK;
+    return BlockAccess::Done;
 }
 
 // ---- Path finding ----
@@ -247,7 +249,8 @@ enum FindOutput { PathFoundOutput, NoPathFoundOutput };
 
 OXGroup* PathGroup(const OXBehaviorContext& context, bool local)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
     OXGroup* group = OXGroup::Cast(local ? behavior.GetLocalParameterObject(0) : behavior.GetOutputParameterObject(0));
     if (group)
         return group;
@@ -261,7 +264,8 @@ OXGroup* PathGroup(const OXBehaviorContext& context, bool local)
 
 OXCurve* PathCurve(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
     if (OXCurve* curve = OXCurve::Cast(behavior.GetOutputParameterObject(0)))
         return curve;
     OXCurve* curve = OXCurve::Cast(CreateBlockObject(context, OXCID_CURVE, "FindCurvedPath"));
@@ -288,7 +292,8 @@ int FindPathCallback(const OXBehaviorContext& context)
 
 int FindCurvedPathCallback(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
     if (context.CallbackMessage == LegacyCreateMessage || context.CallbackMessage == OXCB_LOAD) {
         PathGroup(context, true);
         PathCurve(context);
@@ -315,29 +320,29 @@ int SearchInto(const OXBehaviorContext& context, NodalPathGraph& graph, OXObject
 
 int FindPath(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    behavior.ActivateInput(0, 0);
+    BlockAccess block(context);
+    block.Consume(0);
     NodalPathGraph& graph = InputGraph(context);
-    OXObject* start = behavior.GetInputParameterObject(1);
-    OXObject* goal = behavior.GetInputParameterObject(2);
+    OXObject* start = block.ObjectInput(1);
+    OXObject* goal = block.ObjectInput(2);
     if (graph.GetNodeIndex(start ? start->GetID() : 0) < 0 || graph.GetNodeIndex(goal ? goal->GetID() : 0) < 0)
-        return OXBR_PARAMETERERROR;
+        return BlockAccess::ParameterError;
     return SearchInto(context, graph, start, goal, PathGroup(context, false));
 }
 
 int EntityFindNodalPath(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    behavior.ActivateInput(0, 0);
+    BlockAccess block(context);
+    block.Consume(0);
     NodalPathGraph& graph = InputGraph(context);
-    OX3dEntity* target = TargetEntity(context);
+    OX3dEntity* target = block.Target();
     if (!target) {
-        behavior.ActivateOutput(NoPathFoundOutput);
-        return OXBR_OK;
+        block.Fire(NoPathFoundOutput);
+        return BlockAccess::Done;
     }
     NuVector position;
     target->GetPosition(&position);
-    OXGroup* network = OXGroup::Cast(behavior.GetInputParameterObject(0));
+    OXGroup* network = OXGroup::Cast(block.ObjectInput(0));
     OX3dEntity* start = nullptr;
     float nearest = 3.4028235e38f;
     for (int index = 0; network && index < network->GetObjectCount(); ++index) {
@@ -352,7 +357,7 @@ int EntityFindNodalPath(const OXBehaviorContext& context)
             start = member;
         }
     }
-    OXObject* goal = behavior.GetInputParameterObject(1);
+    OXObject* goal = block.ObjectInput(1);
     RequireNode(graph, start, "Start point isn't in the Network");
     RequireNode(graph, goal, "End point isn't in the Network");
     return SearchInto(context, graph, start, goal, PathGroup(context, false));
@@ -360,26 +365,27 @@ int EntityFindNodalPath(const OXBehaviorContext& context)
 
 int FindCurvedNodalPath(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    behavior.ActivateInput(0, 0);
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
+    block.Consume(0);
     NodalPathGraph& graph = InputGraph(context);
-    OXObject* start = behavior.GetInputParameterObject(1);
-    OXObject* goal = behavior.GetInputParameterObject(2);
+    OXObject* start = block.ObjectInput(1);
+    OXObject* goal = block.ObjectInput(2);
     RequireNode(graph, start, "Start point isn't in the Network");
     RequireNode(graph, goal, "End point isn't in the Network");
     OXGroup* group = PathGroup(context, true);
     if (!group)
-        return OXBR_PARAMETERERROR;
+        return BlockAccess::ParameterError;
     group->Clear();
     graph.FindPath(start, goal, group, 0, 0);
     if (group->GetObjectCount() == 0) {
-        behavior.ActivateOutput(NoPathFoundOutput);
-        return OXBR_OK;
+        block.Fire(NoPathFoundOutput);
+        return BlockAccess::Done;
     }
     PathCurve(context);
     OXCurve* curve = OXCurve::Cast(behavior.GetOutputParameterObject(0));
     if (!curve)
-        return OXBR_PARAMETERERROR;
+        return BlockAccess::ParameterError;
     for (int index = curve->GetControlPointCount() - 1; index >= 0; --index) {
         OXCurvePoint* point = curve->GetControlPoint(index);
         curve->RemoveControlPoint(point);
@@ -397,9 +403,9 @@ int FindCurvedNodalPath(const OXBehaviorContext& context)
         point->SetPosition(&position);
         curve->AddControlPoint(point);
     }
-    curve->SetFittingCoeff(ReadInput(behavior, 3, 0.0f));
-    behavior.ActivateOutput(PathFoundOutput);
-    return OXBR_OK;
+    curve->SetFittingCoeff(block.Input(3, 0.0f));
+    block.Fire(PathFoundOutput);
+    return BlockAccess::Done;
 }
 
 // ---- "Character Go To Node" ----
@@ -486,37 +492,38 @@ void SteeringAxes(OX3dEntity& character, int direction, NuVector& facing, NuVect
 
 int CharacterGoToNode(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
     OXCharacter* character = OXCharacter::Cast(behavior.GetTarget());
     if (!character) {
-        behavior.ActivateOutput(CantGoOutput);
-        return OXBR_TARGETERROR;
+        block.Fire(CantGoOutput);
+        return BlockAccess::TargetError;
     }
     NodalPathGraph& graph = InputGraph(context);
-    const int mark = ReadInput(behavior, GoMarkIn, 0);
+    const int mark = block.Input(GoMarkIn, 0);
     OX3dEntity* reference = character->GetFloorReference();
     if (!reference)
         reference = character->GetRootBodyPart();
     if (!reference)
-        return OXBR_TARGETERROR;
+        return BlockAccess::TargetError;
     NuVector position;
     reference->GetPosition(&position);
     position.y = 0.0f;
     OX3dEntity* walkedTo = OX3dEntity::Cast(behavior.GetLocalParameterObject(WalkedToLocal));
     OX3dEntity* left = OX3dEntity::Cast(behavior.GetLocalParameterObject(LeftLocal));
-    OXObject* goal = behavior.GetInputParameterObject(GoGoalIn);
+    OXObject* goal = block.ObjectInput(GoGoalIn);
 
-    if (behavior.IsInputActive(GoStop)) {
-        behavior.ActivateInput(GoLoopIn, 0);
-        behavior.ActivateInput(GoStop, 0);
+    if (block.IsActive(GoStop)) {
+        block.Consume(GoLoopIn);
+        block.Consume(GoStop);
         if (walkedTo && left)
             SetLinksBothWays(graph, left, walkedTo, 1);
-        return OXBR_OK;
+        return BlockAccess::Done;
     }
-    if (behavior.IsInputActive(GoIn)) {
+    if (block.IsActive(GoIn)) {
         if (left && mark)
             graph.SetOccupant(left, nullptr);
-        behavior.ActivateInput(GoIn, 0);
+        block.Consume(GoIn);
         OXObject* first = nullptr;
         float nearest = 1e17f;
         for (int index = 0; index < graph.GetNodeCount(); ++index) {
@@ -532,21 +539,21 @@ int CharacterGoToNode(const OXBehaviorContext& context)
             }
         }
         if (!first) {
-            behavior.ActivateOutput(CantGoOutput);
-            return OXBR_OK;
+            block.Fire(CantGoOutput);
+            return BlockAccess::Done;
         }
         behavior.SetLocalParameterObject(WalkedToLocal, first);
         behavior.SetLocalParameterObject(LeftLocal, nullptr);
-        behavior.ActivateOutput(GoLoopOut);
-        return OXBR_OK;
+        block.Fire(GoLoopOut);
+        return BlockAccess::Done;
     }
 
-    behavior.ActivateInput(GoLoopIn, 0);
-    const float guard = ReadInput(behavior, GoGuardIn, 1.0f);
+    block.Consume(GoLoopIn);
+    const float guard = block.Input(GoGuardIn, 1.0f);
     if (left && mark && HorizontalDistance(position, *left) > guard && graph.GetOccupant(left) == character)
         graph.SetOccupant(left, nullptr);
     if (!walkedTo)
-        return OXBR_PARAMETERERROR;
+        return BlockAccess::ParameterError;
     OX3dEntity* heading = walkedTo;
     OXObject* holder = graph.GetOccupant(walkedTo);
     if (left && mark && holder && holder != character && walkedTo != goal)
@@ -558,12 +565,12 @@ int CharacterGoToNode(const OXBehaviorContext& context)
         if (left && mark)
             SetLinksBothWays(graph, left, arrived, 1);
         if (arrived == goal) {
-            behavior.ActivateOutput(ArrivedOutput);
-            return OXBR_OK;
+            block.Fire(ArrivedOutput);
+            return BlockAccess::Done;
         }
         if (mark && !graph.SetOccupant(arrived, character)) {
-            behavior.ActivateOutput(GoLoopOut);
-            return OXBR_OK;
+            block.Fire(GoLoopOut);
+            return BlockAccess::Done;
         }
         behavior.SetLocalParameterObject(LeftLocal, arrived);
         left = arrived;
@@ -571,8 +578,8 @@ int CharacterGoToNode(const OXBehaviorContext& context)
         if (!next) {
             next = graph.FindPath(arrived, goal, nullptr, 1, 0);
             if (!next) {
-                behavior.ActivateOutput(CantGoOutput);
-                return OXBR_OK;
+                block.Fire(CantGoOutput);
+                return BlockAccess::Done;
             }
             if (!graph.IsLinkActive(arrived, next))
                 next = arrived;
@@ -591,7 +598,7 @@ int CharacterGoToNode(const OXBehaviorContext& context)
         walkedTo = OX3dEntity::Cast(next);
         behavior.SetLocalParameterObject(WalkedToLocal, walkedTo);
         if (!walkedTo)
-            return OXBR_PARAMETERERROR;
+            return BlockAccess::ParameterError;
         heading = walkedTo;
         distance = HorizontalDistance(position, *heading, &towards);
     }
@@ -599,12 +606,12 @@ int CharacterGoToNode(const OXBehaviorContext& context)
     const NuVector along = distance > 0.0f ? towards / distance : NuVector();
     NuVector facing;
     NuVector side;
-    SteeringAxes(*character, ReadInput(behavior, GoDirectionIn, 1), facing, side);
+    SteeringAxes(*character, block.Input(GoDirectionIn, 1), facing, side);
     const float ahead = DotProduct(facing, along);
     const float across = DotProduct(side, along);
     const JoyMessages joy = Messages(context);
     OXMessageManager* messages = context.Context->GetMessageManager();
-    if (distance > guard && ahead > std::cos(ReadInput(behavior, GoLimitIn, 1.22f)))
+    if (distance > guard && ahead > std::cos(block.Input(GoLimitIn, 1.22f)))
         messages->SendMessageSingle(joy.Types[JoyUp], reference, reference);
     if (ahead < 0.999f) {
         int turnWithMessages = 1;
@@ -620,8 +627,8 @@ int CharacterGoToNode(const OXBehaviorContext& context)
             character->Rotate(&axis, -across * speed);
         }
     }
-    behavior.ActivateOutput(GoLoopOut);
-    return OXBR_OK;
+    block.Fire(GoLoopOut);
+    return BlockAccess::Done;
 }
 
 void DeclareNetworkInput(OXBehaviorPrototype& prototype) { prototype.DeclareInParameter("Nodal Path", OXTYPE_GROUP); }
@@ -630,12 +637,12 @@ void DeclareNetworkInput(OXBehaviorPrototype& prototype) { prototype.DeclareInPa
 
 OXERROR CreateCreateNodalPathPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Create Nodal Path", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Create Nodal Path", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareLocalParameter(nullptr, OXTYPE_BUFFER);
         prototype.DeclareLocalParameter(nullptr, OXTYPE_NONE);
         prototype.DeclareLocalParameter(nullptr, OXTYPE_STATECHUNK);
         prototype.DeclareSetting("Debug Display", OXTYPE_BOOL, "FALSE");
-        prototype.SetFlags(CollisionPrototypeNormal);
+        prototype.SetFlags(PrototypeNormal);
         prototype.SetBehaviorFlags(0x80000);
         prototype.SetBehaviorCallbackFct(CreateNodalPathCallback);
     });
@@ -643,7 +650,7 @@ OXERROR CreateCreateNodalPathPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateActivateLinkPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Activate Link", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Activate Link", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         DeclareNetworkInput(prototype);
@@ -651,27 +658,27 @@ OXERROR CreateActivateLinkPrototype(OXBehaviorPrototype** result)
         prototype.DeclareInParameter("End Node", OXTYPE_3DENTITY);
         prototype.DeclareInParameter("Activate", OXTYPE_BOOL, "FALSE");
         prototype.DeclareInParameter("Two Way", OXTYPE_BOOL, "FALSE");
-        prototype.SetFlags(CollisionPrototypeNormal);
+        prototype.SetFlags(PrototypeNormal);
         prototype.SetFunction(ActivateLink);
     });
 }
 
 OXERROR CreateActivateNodePrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Activate Node", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Activate Node", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         DeclareNetworkInput(prototype);
         prototype.DeclareInParameter("Node", OXTYPE_3DENTITY);
         prototype.DeclareInParameter("Activate", OXTYPE_BOOL, "FALSE");
-        prototype.SetFlags(CollisionPrototypeNormal);
+        prototype.SetFlags(PrototypeNormal);
         prototype.SetFunction(ActivateNode);
     });
 }
 
 OXERROR CreateFindPathPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Find Path", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Find Path", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Path Found");
         prototype.DeclareOutput("No Path Found");
@@ -679,7 +686,7 @@ OXERROR CreateFindPathPrototype(OXBehaviorPrototype** result)
         prototype.DeclareInParameter("Start Object", OXTYPE_3DENTITY);
         prototype.DeclareInParameter("Goal Object", OXTYPE_3DENTITY);
         prototype.DeclareOutParameter("Object List", OXTYPE_GROUP);
-        prototype.SetFlags(CollisionPrototypeNormal);
+        prototype.SetFlags(PrototypeNormal);
         prototype.SetFunction(FindPath);
         prototype.SetBehaviorCallbackFct(FindPathCallback);
     });
@@ -687,15 +694,15 @@ OXERROR CreateFindPathPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateEntityFindNodalPathPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Entity Find Nodal Path", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Entity Find Nodal Path", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Path Found");
         prototype.DeclareOutput("No Path Found");
         DeclareNetworkInput(prototype);
         prototype.DeclareInParameter("Goal Object", OXTYPE_3DENTITY);
         prototype.DeclareOutParameter("Object List", OXTYPE_GROUP);
-        prototype.SetFlags(CollisionPrototypeNormal);
-        prototype.SetBehaviorFlags(CollisionTargetable);
+        prototype.SetFlags(PrototypeNormal);
+        prototype.SetBehaviorFlags(TargetableBlock);
         prototype.SetFunction(EntityFindNodalPath);
         prototype.SetBehaviorCallbackFct(FindPathCallback);
     });
@@ -703,7 +710,7 @@ OXERROR CreateEntityFindNodalPathPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateFindCurvedNodalPathPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Find Curved Nodal Path", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Find Curved Nodal Path", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Path Found");
         prototype.DeclareOutput("No Path Found");
@@ -713,7 +720,7 @@ OXERROR CreateFindCurvedNodalPathPrototype(OXBehaviorPrototype** result)
         prototype.DeclareInParameter("Fitting Coef", OXTYPE_PERCENTAGE);
         prototype.DeclareOutParameter("Curve", OXTYPE_CURVE);
         prototype.DeclareLocalParameter(nullptr, OXTYPE_GROUP);
-        prototype.SetFlags(CollisionPrototypeNormal);
+        prototype.SetFlags(PrototypeNormal);
         prototype.SetFunction(FindCurvedNodalPath);
         prototype.SetBehaviorCallbackFct(FindCurvedPathCallback);
     });
@@ -721,18 +728,18 @@ OXERROR CreateFindCurvedNodalPathPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateUpdateNodalPathPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Update Nodal Path", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Update Nodal Path", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         DeclareNetworkInput(prototype);
-        prototype.SetFlags(CollisionPrototypeNormal);
+        prototype.SetFlags(PrototypeNormal);
         prototype.SetFunction(UpdateNodalPath);
     });
 }
 
 OXERROR CreateCharacterGoToNodePrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Character Go To Node", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Character Go To Node", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareInput("Loop In");
         prototype.DeclareInput("Stop");
@@ -750,8 +757,8 @@ OXERROR CreateCharacterGoToNodePrototype(OXBehaviorPrototype** result)
         prototype.DeclareLocalParameter(nullptr, OXTYPE_3DENTITY);
         prototype.DeclareSetting("Turn With Messages", OXTYPE_BOOL, "TRUE");
         prototype.DeclareSetting("Rotation Speed", OXTYPE_PERCENTAGE, "100");
-        prototype.SetFlags(CollisionPrototypeNormal);
-        prototype.SetBehaviorFlags(CollisionTargetable);
+        prototype.SetFlags(PrototypeNormal);
+        prototype.SetBehaviorFlags(TargetableBlock);
         prototype.SetFunction(CharacterGoToNode);
         prototype.SetBehaviorCallbackFct(GoToNodeCallback);
     });

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "CollisionBlock.h"
+#include "CollisionAccess.h"
 #include "CollisionsPlugin.h"
 #include "FloorCrossing.h"
 #include "KeepOnFloor.h"
@@ -29,15 +29,15 @@ constexpr float PointStepBack = 0.01f;
 
 int ObjectKeepOnFloor(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    OX3dEntity* target = TargetEntity(context);
+    BlockAccess block(context);
+    OX3dEntity* target = block.Target();
     if (!target)
-        return OXBR_TARGETERROR;
-    behavior.ActivateInput(0, 0);
-    behavior.ActivateOutput(0);
+        return BlockAccess::TargetError;
+    block.Consume(0);
+    block.Fire(0);
     OXFloorManager* floors = FindFloorManager(context);
     if (!floors)
-        return OXBR_CONTEXTERROR;
+        return BlockAccess::ContextError;
     const NuVector probe = BottomCentre(target->GetBoundingBox(0));
     NearestFloors record;
     const int found = floors->GetNearestFloors(&probe, &record, nullptr);
@@ -45,7 +45,7 @@ int ObjectKeepOnFloor(const OXBehaviorContext& context)
         target->Translate(0.0f, record.Below.Distance, 0.0f);
     else if (found == OX_FLOOR_ABOVE)
         target->Translate(0.0f, record.Above.Distance, 0.0f);
-    return OXBR_OK;
+    return BlockAccess::Done;
 }
 
 enum V2Input { OnInput, OffInput };
@@ -186,7 +186,8 @@ FloorReport SlidePoint(OX3dEntity& target, OXFloorManager& floors, OXContext& co
 int PointMode(const OXBehaviorContext& context, OX3dEntity& target, OXFloorManager& floors,
               const V2Settings& settings)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
     NuVector probe = BottomCentre(target.GetBoundingBox(0));
     probe.y += settings.Offset;
     NearestFloors record;
@@ -318,7 +319,8 @@ bool CornerCrossing(OXContext& context, OX3dEntity& floor, const NuVector& from,
 int BoxMode(const OXBehaviorContext& context, OX3dEntity& target, OXFloorManager& floors,
             const V2Settings& settings)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
     OXContext& engine = *context.Context;
     const NuBbox box = target.GetBoundingBox(1);
     NuVector corners[8];
@@ -430,36 +432,37 @@ int BoxMode(const OXBehaviorContext& context, OX3dEntity& target, OXFloorManager
 template <int (*Mode)(const OXBehaviorContext&, OX3dEntity&, OXFloorManager&, const V2Settings&)>
 int ObjectKeepOnFloorV2(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    OX3dEntity* target = TargetEntity(context);
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
+    OX3dEntity* target = block.Target();
     if (!target)
-        return OXBR_TARGETERROR;
-    if (behavior.IsInputActive(OffInput)) {
-        behavior.ActivateInput(OffInput, 0);
-        behavior.ActivateOutput(ExitOffOutput);
-        return OXBR_OK;
+        return BlockAccess::TargetError;
+    if (block.IsActive(OffInput)) {
+        block.Consume(OffInput);
+        block.Fire(ExitOffOutput);
+        return BlockAccess::Done;
     }
-    if (behavior.IsInputActive(OnInput)) {
-        behavior.ActivateInput(OnInput, 0);
-        behavior.ActivateOutput(ExitOnOutput);
+    if (block.IsActive(OnInput)) {
+        block.Consume(OnInput);
+        block.Fire(ExitOnOutput);
     }
     OXFloorManager* floors = FindFloorManager(context);
     if (!floors) {
         behavior.ActivateOutput(ExitOnOutput, 0);
-        behavior.ActivateOutput(ExitOffOutput);
-        return OXBR_CONTEXTERROR;
+        block.Fire(ExitOffOutput);
+        return BlockAccess::ContextError;
     }
     V2Settings settings;
-    settings.Follow = ReadInput(behavior, 0, 0);
-    settings.Altitude = ReadInput(behavior, 1, 0.0f);
-    settings.KeepChildren = ReadInput(behavior, 2, 1) ? 0 : 1;
-    settings.KeepInBoundary = ReadInput(behavior, 3, 0);
-    settings.Offset = ReadInput(behavior, 4, 0.0f);
-    settings.Attenuation = ReadInput(behavior, 5, 0.9f);
+    settings.Follow = block.Input(0, 0);
+    settings.Altitude = block.Input(1, 0.0f);
+    settings.KeepChildren = block.Input(2, 1) ? 0 : 1;
+    settings.KeepInBoundary = block.Input(3, 0);
+    settings.Offset = block.Input(4, 0.0f);
+    settings.Attenuation = block.Input(5, 0.9f);
     Mode(context, *target, *floors, settings);
     if (settings.KeepInBoundary)
         target->SetEntityFlags(target->GetEntityFlags() | KeepLastFrameMatrixFlag);
-    return OXBR_ACTIVATENEXTFRAME;
+    return BlockAccess::ActivateNextFrame;
 }
 
 int ObjectKeepOnFloorV2Callback(const OXBehaviorContext& context)
@@ -478,18 +481,18 @@ int ObjectKeepOnFloorV2Callback(const OXBehaviorContext& context)
 
 OXERROR CreateObjectKeepOnFloorPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Object Keep On Floor", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Object Keep On Floor", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
-        prototype.SetFlags(CollisionPrototypeNormal);
-        prototype.SetBehaviorFlags(CollisionTargetable);
+        prototype.SetFlags(PrototypeNormal);
+        prototype.SetBehaviorFlags(TargetableBlock);
         prototype.SetFunction(ObjectKeepOnFloor);
     });
 }
 
 OXERROR CreateObjectKeepOnFloorV2Prototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Object Keep On Floor V2", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Object Keep On Floor V2", [](OXBehaviorPrototype& prototype) {
         DeclareKeepOnFloorPins(prototype);
         prototype.DeclareInParameter("Hierarchy", OXTYPE_BOOL, "TRUE");
         prototype.DeclareInParameter("Keep In Floor Boundary", OXTYPE_BOOL, "FALSE");
@@ -500,8 +503,8 @@ OXERROR CreateObjectKeepOnFloorV2Prototype(OXBehaviorPrototype** result)
         prototype.DeclareOutParameter("Floor Slope", OXTYPE_ANGLE, "0");
         prototype.DeclareOutParameter("Old Floor Distance", OXTYPE_FLOAT, "0");
         prototype.DeclareSetting("Object Extents", OXTYPE_OBJECTEXTENTS, "Point");
-        prototype.SetFlags(CollisionPrototypeNormal);
-        prototype.SetBehaviorFlags(CollisionTargetable);
+        prototype.SetFlags(PrototypeNormal);
+        prototype.SetBehaviorFlags(TargetableBlock);
         prototype.SetFunction(ObjectKeepOnFloorV2<PointMode>);
         prototype.SetBehaviorCallbackFct(ObjectKeepOnFloorV2Callback);
     });

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "BallFaceContact.h"
-#include "CollisionBlock.h"
+#include "CollisionAccess.h"
 #include "NuBbox.h"
 #include "OX3dEntity.h"
 #include "OXBuiltinParameterTypes.h"
@@ -184,7 +184,8 @@ void PlacePass(SliderPass& pass, OX3dEntity& entity)
 
 int ObjectSlider(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
     int result = OXBR_OK;
     OX3dEntity* target = StartSliderCall(context, result);
     if (!target)
@@ -192,20 +193,20 @@ int ObjectSlider(const OXBehaviorContext& context)
     NuVector current;
     target->GetPosition(&current);
     NuVector previous = LoadPosition(behavior, current);
-    if (behavior.IsInputActive(OnInput)) {
-        behavior.ActivateInput(OnInput, 0);
+    if (block.IsActive(OnInput)) {
+        block.Consume(OnInput);
         previous = current;
         StorePosition(behavior, current);
     }
     SliderPass pass;
     pass.Target = target;
-    pass.Radius = ReadInput(behavior, 0, 1.0f);
+    pass.Radius = block.Input(0, 1.0f);
     int placeOptimization = 0;
     if (behavior.GetLocalParameterValue(PlaceLocal, &placeOptimization) != OX_OK)
         placeOptimization = 0;
-    pass.Group = OXGroup::Cast(behavior.GetInputParameterObject(1));
+    pass.Group = OXGroup::Cast(block.ObjectInput(1));
     if (!pass.Group)
-        return OXBR_OK;
+        return BlockAccess::Done;
     pass.Touched = OXGroup::Cast(behavior.GetLocalParameterObject(TouchedLocal));
     int accuracy = 0;
     if (behavior.GetLocalParameterValue(AccuracyLocal, &accuracy) != OX_OK || accuracy < 0)
@@ -246,8 +247,8 @@ int ObjectSlider(const OXBehaviorContext& context)
     behavior.SetOutputParameterValue(0, &reaction, static_cast<int>(sizeof(reaction)));
     if (accuracy > 0)
         StorePosition(behavior, final);
-    behavior.ActivateOutput(pass.AnyTouched ? ContactOutput : NoContactOutput);
-    return OXBR_ACTIVATENEXTFRAME;
+    block.Fire(pass.AnyTouched ? ContactOutput : NoContactOutput);
+    return BlockAccess::ActivateNextFrame;
 }
 
 int ObjectSliderCallback(const OXBehaviorContext& context)
@@ -273,7 +274,7 @@ int SliderPassCount(double length, double radius, int accuracy)
 
 OXERROR CreateObjectSliderPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Object Slider", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Object Slider", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("On");
         prototype.DeclareInput("Off");
         prototype.DeclareOutput("Contact");
@@ -285,8 +286,8 @@ OXERROR CreateObjectSliderPrototype(OXBehaviorPrototype** result)
         prototype.DeclareLocalParameter(nullptr, OXTYPE_BUFFER);
         prototype.DeclareSetting("Touched Objects Group", OXTYPE_GROUP);
         prototype.DeclareSetting("Place Optimization", OXTYPE_BOOL);
-        prototype.SetFlags(CollisionPrototypeNormal);
-        prototype.SetBehaviorFlags(CollisionTargetable);
+        prototype.SetFlags(PrototypeNormal);
+        prototype.SetBehaviorFlags(TargetableBlock);
         prototype.SetFunction(ObjectSlider);
         prototype.SetBehaviorCallbackFct(ObjectSliderCallback);
     });

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "CollisionBlock.h"
+#include "CollisionAccess.h"
 #include "CollisionManager.h"
 #include "CollisionsPlugin.h"
 #include "OX3dEntity.h"
@@ -55,26 +55,27 @@ void Write(OXBehavior& behavior, int output, const T& value)
 
 int AddObstacle(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    behavior.ActivateInput(0, 0);
-    behavior.ActivateOutput(0);
-    OX3dEntity* target = TargetEntity(context);
+    BlockAccess block(context);
+    block.Consume(0);
+    block.Fire(0);
+    OX3dEntity* target = block.Target();
     if (!target)
-        return OXBR_TARGETERROR;
+        return BlockAccess::TargetError;
     CollisionManager* manager = FindCollisionManager(context);
     if (!manager)
-        return OXBR_CONTEXTERROR;
+        return BlockAccess::ContextError;
     manager->AddObstacle(target, 0, OX_GEOMETRY_BOUNDINGBOX, 0);
-    return OXBR_OK;
+    return BlockAccess::Done;
 }
 
 int DeclareObstacles(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
     char substring[KeySubstringSize] = {};
     if (const auto* text = static_cast<const char*>(behavior.GetInputParameterReadDataPtr(0)))
         std::strncpy(substring, text, KeySubstringSize - 1);
-    const int moving = ReadInputInt(behavior, 1, 0);
+    const int moving = block.Input(1, 0);
     int precision = OX_GEOMETRY_BOUNDINGBOX;
     int useHierarchy = 0;
     OXParameterIn* geometry = behavior.GetInputParameter(2);
@@ -86,33 +87,34 @@ int DeclareObstacles(const OXBehaviorContext& context)
         if (OXParameter* member = members.GetMember(1))
             member->GetValue(&useHierarchy, 1);
     }
-    behavior.ActivateInput(0, 0);
-    behavior.ActivateOutput(0);
+    block.Consume(0);
+    block.Fire(0);
     CollisionManager* manager = FindCollisionManager(context);
     if (!manager)
-        return OXBR_CONTEXTERROR;
+        return BlockAccess::ContextError;
     manager->AddObstaclesByName(context.Context->GetCurrentLevel(), substring, moving, precision, useHierarchy);
-    return OXBR_OK;
+    return BlockAccess::Done;
 }
 
 int CollisionDetection(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    behavior.ActivateInput(0, 0);
-    OX3dEntity* target = TargetEntity(context);
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
+    block.Consume(0);
+    OX3dEntity* target = block.Target();
     CollisionManager* manager = FindCollisionManager(context);
     if (!target || !manager) {
-        behavior.ActivateOutput(1);
+        block.Fire(1);
         return target ? OXBR_CONTEXTERROR : OXBR_TARGETERROR;
     }
-    const int precision = ReadInputInt(behavior, 0, 0);
-    const int detection = ReadInputInt(behavior, 1, 0);
-    const int replacement = ReadInputInt(behavior, 2, 0);
+    const int precision = block.Input(0, 0);
+    const int detection = block.Input(1, 0);
+    const int replacement = block.Input(2, 0);
     const uint32_t flags = ImpactData(behavior);
     CollisionImpact impact = ZeroImpact();
     if (!manager->DetectCollision(target, precision, replacement, detection, static_cast<int>(flags), &impact)) {
-        behavior.ActivateOutput(1);
-        return OXBR_OK;
+        block.Fire(1);
+        return BlockAccess::Done;
     }
     const OX_ID ids[3] = { impact.ObjectPart, impact.TouchedObstacle, impact.TouchedSubObstacle };
     const int32_t indices[4] = { impact.TouchedFace, impact.TouchingFace, impact.TouchedVertex, impact.TouchingVertex };
@@ -130,15 +132,16 @@ int CollisionDetection(const OXBehaviorContext& context)
         else
             Write(behavior, output, impact.ImpactWorldMatrix);
     }
-    behavior.ActivateOutput(0);
-    return OXBR_OK;
+    block.Fire(0);
+    return BlockAccess::Done;
 }
 
 int CollisionDetectionCallback(const OXBehaviorContext& context)
 {
     if (context.CallbackMessage != OXCB_LOAD && context.CallbackMessage != OXCB_SETTINGSEDITED)
         return 0;
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
     const uint32_t flags = ImpactData(behavior);
     for (int output = 0; output < DetectionOutputCount; ++output)
         behavior.EnableOutputParameter(output, (flags & DetectionBits[output]) ? 1 : 0);
@@ -179,75 +182,78 @@ int ReadIndex(OXBehavior& behavior)
 
 int MultiCollisionDetection(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
     int index = ReadIndex(behavior);
     const uint32_t flags = ImpactData(behavior);
-    if (behavior.IsInputActive(OnInput)) {
-        behavior.ActivateInput(OnInput, 0);
-        behavior.ActivateOutput(ExitOn);
+    if (block.IsActive(OnInput)) {
+        block.Consume(OnInput);
+        block.Fire(ExitOn);
     }
-    if (behavior.IsInputActive(OffInput)) {
-        behavior.ActivateInput(OffInput, 0);
-        behavior.ActivateOutput(ExitOff);
-        return OXBR_OK;
+    if (block.IsActive(OffInput)) {
+        block.Consume(OffInput);
+        block.Fire(ExitOff);
+        return BlockAccess::Done;
     }
     CollisionManager* manager = FindCollisionManager(context);
     if (!manager) {
-        behavior.ActivateInput(LoopIn, 0);
-        return OXBR_CONTEXTERROR;
+        block.Consume(LoopIn);
+        return BlockAccess::ContextError;
     }
-    if (behavior.IsInputActive(LoopIn)) {
-        behavior.ActivateInput(LoopIn, 0);
+    if (block.IsActive(LoopIn)) {
+        block.Consume(LoopIn);
         ++index;
         if (!PublishPair(behavior, manager->GetImpactList(), index, flags)) {
-            behavior.ActivateOutput(AllParsed);
-            return OXBR_ACTIVATENEXTFRAME;
+            block.Fire(AllParsed);
+            return BlockAccess::ActivateNextFrame;
         }
         // Only an index that started at -1 comes here with 0: the pairs are
         // detected again.
         if (index != 0) {
-            behavior.ActivateOutput(LoopOut);
-            return OXBR_OK;
+            block.Fire(LoopOut);
+            return BlockAccess::Done;
         }
     }
     const XArray<CollisionImpact>& pairs =
-        manager->DetectObstaclePairs(ReadInputInt(behavior, 0, 0), static_cast<int>(flags));
+        manager->DetectObstaclePairs(block.Input(0, 0), static_cast<int>(flags));
     if (pairs.Size() == 0)
-        return OXBR_ACTIVATENEXTFRAME;
+        return BlockAccess::ActivateNextFrame;
     PublishPair(behavior, pairs, 0, flags);
-    behavior.ActivateOutput(LoopOut);
-    return OXBR_OK;
+    block.Fire(LoopOut);
+    return BlockAccess::Done;
 }
 
 // Behaviours stored by the first version start on input 0, step on input 1,
 // end on output 0 and publish on output 1.
 int MultiCollisionDetectionVersion1(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
     int index = ReadIndex(behavior);
     const uint32_t flags = ImpactData(behavior);
     CollisionManager* manager = FindCollisionManager(context);
     if (!manager) {
-        behavior.ActivateInput(0, 0);
-        behavior.ActivateInput(1, 0);
-        behavior.ActivateOutput(0);
-        return OXBR_CONTEXTERROR;
+        block.Consume(0);
+        block.Consume(1);
+        block.Fire(0);
+        return BlockAccess::ContextError;
     }
-    if (behavior.IsInputActive(0)) {
-        behavior.ActivateInput(0, 0);
+    if (block.IsActive(0)) {
+        block.Consume(0);
         index = 0;
-        manager->DetectObstaclePairs(ReadInputInt(behavior, 0, 0), static_cast<int>(flags));
+        manager->DetectObstaclePairs(block.Input(0, 0), static_cast<int>(flags));
     } else {
-        behavior.ActivateInput(1, 0);
+        block.Consume(1);
         ++index;
     }
     behavior.ActivateOutput(PublishPair(behavior, manager->GetImpactList(), index, flags) ? 1 : 0);
-    return OXBR_OK;
+    return BlockAccess::Done;
 }
 
 int MultiCollisionDetectionCallback(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
     const uint32_t message = context.CallbackMessage;
     if (message == OXCB_LOAD && behavior.GetVersion() == MultiDetectionVersion1)
         behavior.SetFunction(MultiCollisionDetectionVersion1);
@@ -263,32 +269,32 @@ int MultiCollisionDetectionCallback(const OXBehaviorContext& context)
 
 OXERROR CreateAddObstaclePrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Add Obstacle", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Add Obstacle", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
-        prototype.SetFlags(CollisionPrototypeObsolete);
-        prototype.SetBehaviorFlags(CollisionTargetable);
+        prototype.SetFlags(PrototypeObsolete);
+        prototype.SetBehaviorFlags(TargetableBlock);
         prototype.SetFunction(AddObstacle);
     });
 }
 
 OXERROR CreateDeclareObstaclesPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Declare Obstacles", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Declare Obstacles", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         // The output carries the input's name.
         prototype.DeclareOutput("In");
         prototype.DeclareInParameter("Key Substring", OXTYPE_STRING, "Obstacle");
         prototype.DeclareInParameter("Moving", OXTYPE_BOOL, "FALSE");
         prototype.DeclareInParameter("Geometry", OXTYPE_OBSTACLE, "BoundingBox;FALSE");
-        prototype.SetFlags(CollisionPrototypeNormal);
+        prototype.SetFlags(PrototypeNormal);
         prototype.SetFunction(DeclareObstacles);
     });
 }
 
 OXERROR CreateCollisionDetectionPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Collision Detection", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Collision Detection", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("True");
         prototype.DeclareOutput("False");
@@ -305,8 +311,8 @@ OXERROR CreateCollisionDetectionPrototype(OXBehaviorPrototype** result)
         prototype.DeclareSetting("Impact Data", OXTYPE_IMPACTDATA,
                                  "Object Part,Touched Obstacle,Touched Sub Obstacle,Touched Face,Touching Face,"
                                  "Touched Vertex,Touching Vertex,Impact World Matrix,Impact Point,Impact Normal");
-        prototype.SetFlags(CollisionPrototypeNormal);
-        prototype.SetBehaviorFlags(CollisionTargetable);
+        prototype.SetFlags(PrototypeNormal);
+        prototype.SetBehaviorFlags(TargetableBlock);
         prototype.SetFunction(CollisionDetection);
         prototype.SetBehaviorCallbackFct(CollisionDetectionCallback);
     });
@@ -314,7 +320,7 @@ OXERROR CreateCollisionDetectionPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateMultiCollisionDetectionPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Multi Collision Detection", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Multi Collision Detection", [](OXBehaviorPrototype& prototype) {
         for (const char* name : { "On", "Off", "Loop In" })
             prototype.DeclareInput(name);
         for (const char* name : { "Exit On", "Exit Off", "All Collisions parsed", "Loop Out" })
@@ -328,7 +334,7 @@ OXERROR CreateMultiCollisionDetectionPrototype(OXBehaviorPrototype** result)
         prototype.DeclareOutParameter("Impact Point", OXTYPE_VECTOR);
         prototype.DeclareOutParameter("Impact Normal", OXTYPE_VECTOR);
         prototype.DeclareSetting("Impact Data", OXTYPE_IMPACTDATA);
-        prototype.SetFlags(CollisionPrototypeNormal);
+        prototype.SetFlags(PrototypeNormal);
         prototype.SetFunction(MultiCollisionDetection);
         prototype.SetBehaviorCallbackFct(MultiCollisionDetectionCallback);
     });

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "CollisionBlock.h"
+#include "CollisionAccess.h"
 #include "CollisionManager.h"
 #include "CollisionsPlugin.h"
 #include "OX3dEntity.h"
@@ -34,12 +34,12 @@ struct PreventionSettings
     int Replacement = 0;
 };
 
-PreventionSettings ReadSettings(OXBehavior& behavior)
+PreventionSettings ReadSettings(const BlockAccess& block)
 {
     PreventionSettings settings;
-    settings.Precision = ReadInputInt(behavior, 0, 0);
-    settings.Detection = ReadInputInt(behavior, 1, 0);
-    settings.Replacement = ReadInputInt(behavior, 2, 0);
+    settings.Precision = block.Input(0, 0);
+    settings.Detection = block.Input(1, 0);
+    settings.Replacement = block.Input(2, 0);
     return settings;
 }
 
@@ -58,41 +58,43 @@ struct PreventionStart
 // The start both blocks share. The target becomes a moving obstacle at "On".
 PreventionStart StartPrevention(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
     PreventionStart start;
-    start.Target = TargetEntity(context);
+    start.Target = block.Target();
     start.Manager = FindCollisionManager(context);
     if (!start.Target) {
-        behavior.ActivateInput(behavior.IsInputActive(OffInput) ? OffInput : OnInput, 0);
-        behavior.ActivateOutput(NoCollision);
+        behavior.ActivateInput(block.IsActive(OffInput) ? OffInput : OnInput, 0);
+        block.Fire(NoCollision);
         start.Result = OXBR_TARGETERROR;
         return start;
     }
-    if (behavior.IsInputActive(OffInput)) {
-        behavior.ActivateInput(OffInput, 0);
+    if (block.IsActive(OffInput)) {
+        block.Consume(OffInput);
         return start;
     }
     if (!start.Manager) {
-        behavior.ActivateInput(OnInput, 0);
+        block.Consume(OnInput);
         behavior.ActivateOutput(CollisionOccured, 0);
-        behavior.ActivateOutput(NoCollision);
+        block.Fire(NoCollision);
         start.Result = OXBR_CONTEXTERROR;
         return start;
     }
-    if (behavior.IsInputActive(OnInput)) {
+    if (block.IsActive(OnInput)) {
         behavior.SetPriority(PreventionPriority);
-        behavior.ActivateInput(OnInput, 0);
+        block.Consume(OnInput);
         start.Target->SetAttribute(context.Context->GetAttributeManager()->GetAttributeTypeByName("Moving Obstacle"));
         start.TurnedOn = true;
     }
-    start.Settings = ReadSettings(behavior);
+    start.Settings = ReadSettings(block);
     start.Running = true;
     return start;
 }
 
 int PreventCollision(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
     const PreventionStart start = StartPrevention(context);
     if (!start.Running)
         return start.Result;
@@ -105,7 +107,7 @@ int PreventCollision(const OXBehaviorContext& context)
         target->SetWorldMatrix(impact.ImpactWorldMatrix);
     behavior.ActivateOutput(CollisionOccured, hit ? 1 : 0);
     behavior.ActivateOutput(NoCollision, hit ? 0 : 1);
-    return OXBR_ACTIVATENEXTFRAME;
+    return BlockAccess::ActivateNextFrame;
 }
 
 // Whether the character moves away from the side of the obstacle it
@@ -140,7 +142,8 @@ bool MovesAway(const OXBehaviorContext& context, OX3dEntity& character, OX3dEnti
 
 int CharacterPreventFromCollision(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
     const PreventionStart start = StartPrevention(context);
     if (!start.Running)
         return start.Result;
@@ -149,7 +152,7 @@ int CharacterPreventFromCollision(const OXBehaviorContext& context)
     if (start.TurnedOn) {
         OXParameterOut* parameter = target->GetAttributeParameter(start.Manager->GetMovingAttribute());
         if (!parameter)
-            return OXBR_OK;
+            return BlockAccess::Done;
         // Tested with its body parts.
         if (parameter->GetGUID() == OXTYPE_OBSTACLE)
             if (OXParameter* hierarchy = OXStructHelper(parameter).GetMember(1)) {
@@ -160,12 +163,12 @@ int CharacterPreventFromCollision(const OXBehaviorContext& context)
     CollisionImpact impact = ZeroImpact();
     if (!start.Manager->DetectCollision(target, settings.Precision, settings.Replacement, settings.Detection,
                                   CharacterImpactFlags, &impact)) {
-        behavior.ActivateOutput(NoCollision);
-        return OXBR_ACTIVATENEXTFRAME;
+        block.Fire(NoCollision);
+        return BlockAccess::ActivateNextFrame;
     }
     // A behaviour stored with a fourth input says whether the character may
     // walk off; made from this prototype it may.
-    const int walkOff = behavior.GetInputParameterCount() > 3 ? ReadInputInt(behavior, 3, 1) : 1;
+    const int walkOff = behavior.GetInputParameterCount() > 3 ? block.Input(3, 1) : 1;
     OX3dEntity* touched = OX3dEntity::Cast(
         context.Context->GetObjectA(impact.TouchedSubObstacle ? impact.TouchedSubObstacle : impact.TouchedObstacle));
     if (!walkOff || !touched || !MovesAway(context, *target, *touched))
@@ -173,9 +176,9 @@ int CharacterPreventFromCollision(const OXBehaviorContext& context)
     const OX_ID ids[3] = { impact.ObjectPart, impact.TouchedObstacle, impact.TouchedSubObstacle };
     for (int output = 0; output < 3; ++output)
         behavior.SetOutputParameterValue(output, &ids[output], static_cast<int>(sizeof(OX_ID)));
-    behavior.ActivateOutput(CollisionOccured);
+    block.Fire(CollisionOccured);
     behavior.ActivateOutput(NoCollision, 0);
-    return OXBR_ACTIVATENEXTFRAME;
+    return BlockAccess::ActivateNextFrame;
 }
 
 void DeclarePrevention(OXBehaviorPrototype& prototype, OXBehaviorFunction function)
@@ -187,7 +190,7 @@ void DeclarePrevention(OXBehaviorPrototype& prototype, OXBehaviorFunction functi
     prototype.DeclareInParameter("Geometry Precision", OXTYPE_GEOMETRYPRECISIONBEHAVIORAL, "0");
     prototype.DeclareInParameter("Detection Tests", OXTYPE_INT, "0");
     prototype.DeclareInParameter("Safe Position Tests", OXTYPE_INT, "0");
-    prototype.SetBehaviorFlags(CollisionTargetable);
+    prototype.SetBehaviorFlags(TargetableBlock);
     prototype.SetFunction(function);
 }
 
@@ -195,19 +198,19 @@ void DeclarePrevention(OXBehaviorPrototype& prototype, OXBehaviorFunction functi
 
 OXERROR CreatePreventCollisionPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Prevent Collision", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Prevent Collision", [](OXBehaviorPrototype& prototype) {
         DeclarePrevention(prototype, PreventCollision);
-        prototype.SetFlags(CollisionPrototypeNormal);
+        prototype.SetFlags(PrototypeNormal);
     });
 }
 
 OXERROR CreateCharacterPreventFromCollisionPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Character Prevent From Collision", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Character Prevent From Collision", [](OXBehaviorPrototype& prototype) {
         DeclarePrevention(prototype, CharacterPreventFromCollision);
         prototype.DeclareOutParameter("BodyPart Touched", OXTYPE_BODYPART);
         prototype.DeclareOutParameter("Touched Obstacle", OXTYPE_3DENTITY);
         prototype.DeclareOutParameter("Touched Sub Obstacle", OXTYPE_3DENTITY);
-        prototype.SetFlags(CollisionPrototypeObsolete);
+        prototype.SetFlags(PrototypeObsolete);
     });
 }

@@ -1,6 +1,6 @@
 #include "SteeringBlocks.h"
 
-#include "CollisionBlock.h"
+#include "CollisionAccess.h"
 #include "CollisionManager.h"
 #include "KeepOnFloor.h"
 #include "NuBbox.h"
@@ -35,28 +35,29 @@ bool PushFrom(OX3dEntity& obstacle, const NuVector& point, float factor, NuVecto
 
 int AvoidObstacles(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    behavior.ActivateInput(behavior.IsInputActive(InInput) ? InInput : LoopInInput, 0);
-    OX3dEntity* target = TargetEntity(context);
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
+    behavior.ActivateInput(block.IsActive(InInput) ? InInput : LoopInInput, 0);
+    OX3dEntity* target = block.Target();
     if (!target) {
-        behavior.ActivateOutput(AvoidLoopOut);
-        return OXBR_TARGETERROR;
+        block.Fire(AvoidLoopOut);
+        return BlockAccess::TargetError;
     }
-    NuVector direction = ReadInput(behavior, 0, NuVector());
-    OX3dEntity* referential = OX3dEntity::Cast(behavior.GetInputParameterObject(1));
+    NuVector direction = block.Input(0, NuVector());
+    OX3dEntity* referential = OX3dEntity::Cast(block.ObjectInput(1));
     if (referential) {
         const NuVector local = direction;
         referential->TransformVector(&direction, &local);
     }
     direction = NormalizeAboveEpsilon(direction);
-    const float inertia = ReadInput(behavior, 2, 0.5f);
-    const float factor = ReadInput(behavior, 3, 2.0f);
-    const int keepOnFloor = ReadInput(behavior, 4, 1);
+    const float inertia = block.Input(2, 0.5f);
+    const float factor = block.Input(3, 2.0f);
+    const int keepOnFloor = block.Input(4, 1);
     CollisionManager* obstacles = FindCollisionManager(context);
     OXFloorManager* floors = FindFloorManager(context);
     if (!obstacles || (keepOnFloor && !floors)) {
-        behavior.ActivateOutput(AvoidLoopOut);
-        return OXBR_CONTEXTERROR;
+        block.Fire(AvoidLoopOut);
+        return BlockAccess::ContextError;
     }
     if (keepOnFloor) {
         const NuVector probe = BottomCentre(target->GetBoundingBox(0));
@@ -78,8 +79,8 @@ int AvoidObstacles(const OXBehaviorContext& context)
     for (int index = 0; index < count; ++index) {
         OX3dEntity* obstacle = obstacles->GetObstacle(index, 0);
         if (!obstacle) {
-            behavior.ActivateOutput(AvoidLoopOut);
-            return OXBR_PARAMETERERROR;
+            block.Fire(AvoidLoopOut);
+            return BlockAccess::ParameterError;
         }
         NuVector push;
         if (!PushFrom(*obstacle, centre, factor, push))
@@ -96,31 +97,32 @@ int AvoidObstacles(const OXBehaviorContext& context)
     }
     result = NormalizeAboveEpsilon(result);
     behavior.SetOutputParameterValue(0, &result, static_cast<int>(sizeof(result)));
-    behavior.ActivateOutput(AvoidLoopOut);
-    return OXBR_OK;
+    block.Fire(AvoidLoopOut);
+    return BlockAccess::Done;
 }
 
 int HomeOnEntity(const OXBehaviorContext& context)
 {
-    OXBehavior& behavior = *context.Behavior;
-    if (behavior.IsInputActive(InInput))
-        behavior.ActivateInput(InInput, 0);
-    else if (behavior.IsInputActive(LoopInInput))
-        behavior.ActivateInput(LoopInInput, 0);
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
+    if (block.IsActive(InInput))
+        block.Consume(InInput);
+    else if (block.IsActive(LoopInInput))
+        block.Consume(LoopInInput);
     CollisionManager* obstacles = FindCollisionManager(context);
     if (!obstacles) {
         behavior.ActivateOutput(HomeLoopOut, 0);
-        return OXBR_CONTEXTERROR;
+        return BlockAccess::ContextError;
     }
-    OX3dEntity* target = TargetEntity(context);
-    OX3dEntity* destination = OX3dEntity::Cast(behavior.GetInputParameterObject(0));
+    OX3dEntity* target = block.Target();
+    OX3dEntity* destination = OX3dEntity::Cast(block.ObjectInput(0));
     if (!target || !destination) {
         behavior.ActivateOutput(HomeLoopOut, 0);
-        return OXBR_TARGETERROR;
+        return BlockAccess::TargetError;
     }
-    const float speed = ReadInput(behavior, 1, 1.0f);
-    const float inertia = ReadInput(behavior, 2, 0.5f) / 10.0f + 0.9f;
-    const float factor = ReadInput(behavior, 3, 1.5f);
+    const float speed = block.Input(1, 1.0f);
+    const float inertia = block.Input(2, 0.5f) / 10.0f + 0.9f;
+    const float factor = block.Input(3, 1.5f);
     NuVector forward0;
     NuVector up0;
     NuVector right0;
@@ -158,8 +160,8 @@ int HomeOnEntity(const OXBehaviorContext& context)
     target->SetPosition(&moved);
     if (destination->GetRadius() > Magnitude(moved - goal)) {
         behavior.SetOutputParameterObject(0, destination);
-        behavior.ActivateOutput(TargetReachOutput);
-        return OXBR_OK;
+        block.Fire(TargetReachOutput);
+        return BlockAccess::Done;
     }
     for (int index = 0; index < obstacles->GetObstacleCount(0); ++index) {
         OX3dEntity* obstacle = obstacles->GetObstacle(index, 0);
@@ -169,19 +171,19 @@ int HomeOnEntity(const OXBehaviorContext& context)
         obstacle->GetBaryCenter(&centre);
         if (obstacle->GetRadius() > Magnitude(moved - centre)) {
             behavior.SetOutputParameterObject(0, obstacle);
-            behavior.ActivateOutput(ObstacleReachOutput);
-            return OXBR_OK;
+            block.Fire(ObstacleReachOutput);
+            return BlockAccess::Done;
         }
     }
-    behavior.ActivateOutput(HomeLoopOut);
-    return OXBR_OK;
+    block.Fire(HomeLoopOut);
+    return BlockAccess::Done;
 }
 
 } // namespace
 
 OXERROR CreateAvoidObstaclesPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Avoid Obstacles", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Avoid Obstacles", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareInput("Loop In");
         prototype.DeclareOutput("Loop Out");
@@ -191,15 +193,15 @@ OXERROR CreateAvoidObstaclesPrototype(OXBehaviorPrototype** result)
         prototype.DeclareInParameter("Influence Factor", OXTYPE_FLOAT, "2");
         prototype.DeclareInParameter("Keep On Floor", OXTYPE_BOOL, "TRUE");
         prototype.DeclareOutParameter("New Direction", OXTYPE_VECTOR);
-        prototype.SetFlags(CollisionPrototypeObsolete);
-        prototype.SetBehaviorFlags(CollisionTargetable);
+        prototype.SetFlags(PrototypeObsolete);
+        prototype.SetBehaviorFlags(TargetableBlock);
         prototype.SetFunction(AvoidObstacles);
     });
 }
 
 OXERROR CreateHomeOnEntityPrototype(OXBehaviorPrototype** result)
 {
-    return MakeCollisionPrototype(result, "Home on Entity", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Home on Entity", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareInput("Loop In");
         prototype.DeclareOutput("Target Reach");
@@ -210,8 +212,8 @@ OXERROR CreateHomeOnEntityPrototype(OXBehaviorPrototype** result)
         prototype.DeclareInParameter("Inertia (0 to 1)", OXTYPE_FLOAT, "0.5");
         prototype.DeclareInParameter("Obstacle Influence Factor", OXTYPE_FLOAT, "1.5");
         prototype.DeclareOutParameter("Object Hit", OXTYPE_3DENTITY);
-        prototype.SetFlags(CollisionPrototypeNormal);
-        prototype.SetBehaviorFlags(CollisionTargetable);
+        prototype.SetFlags(PrototypeNormal);
+        prototype.SetBehaviorFlags(TargetableBlock);
         prototype.SetFunction(HomeOnEntity);
     });
 }

@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "GridManager.h"
-#include "GridsBlock.h"
-#include "GridsDeclaration.h"
+#include "GridsAccess.h"
 #include "GridsTypes.h"
 #include "NuVector.h"
 #include "OXBuiltinParameterTypes.h"
@@ -86,7 +85,7 @@ bool FindFrom(OXLayer* layer, OXGrid* grid, int32_t reference, PosFromValueState
 
 int GetPosFromValue(const OXBehaviorContext& context)
 {
-    GridsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     const int32_t type = block.Input<int32_t>(LayerInput, 1);
     const int32_t reference = block.Input<int32_t>(ValueInput, 255);
@@ -95,10 +94,10 @@ int GetPosFromValue(const OXBehaviorContext& context)
         StoreState(behavior, { 0, 0, 0, comparison });
     else
         block.Consume(LoopIn);
-    GridManager* grids = block.Grids();
+    GridManager* grids = FindGridManager(block);
     if (!grids) {
         block.Fire(Out);
-        return GridsBlock::Done;
+        return BlockAccess::Done;
     }
     PosFromValueState state = LoadState(behavior, *grids, type, comparison);
     for (int index = state.GridIndex; index < grids->GetGridObjectCount(0); ++index) {
@@ -110,21 +109,23 @@ int GetPosFromValue(const OXBehaviorContext& context)
             state.GridIndex = index;
             ++state.CursorX;
             StoreState(behavior, state);
-            block.SetOutput(PositionOutput, centre);
+            block.StoreOutput(PositionOutput, centre);
             block.SetOutputObject(GridOutput, grid);
             block.Fire(LoopOut);
-            return GridsBlock::Done;
+            return BlockAccess::Done;
         }
         state.CursorX = 0;
         state.CursorZ = 0;
     }
     block.Fire(Out);
-    return GridsBlock::Done;
+    return BlockAccess::Done;
 }
+
+} // namespace
 
 OXERROR CreateGetPosFromValuePrototype(OXBehaviorPrototype** result)
 {
-    return MakeGridsPrototype(result, "Get Pos From Value", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Get Pos From Value", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareInput("Loop In");
         prototype.DeclareOutput("Out");
@@ -137,13 +138,4 @@ OXERROR CreateGetPosFromValuePrototype(OXBehaviorPrototype** result)
         prototype.DeclareLocalParameter("local", OXTYPE_BUFFER);
         prototype.SetFunction(GetPosFromValue);
     });
-}
-
-} // namespace
-
-OXObjectDeclaration* DeclareGetPosFromValue()
-{
-    return DeclareGridsBlock({ .Name = "Get Pos From Value",
-                               .Guid = OXGUID(0x670616AD, 0x2A5C54AC),
-                               .CreatePrototype = CreateGetPosFromValuePrototype });
 }

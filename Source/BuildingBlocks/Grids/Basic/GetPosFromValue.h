@@ -1,9 +1,10 @@
 #pragma once
 // "Get Pos From Value": a loop over the squares of the current scene's
 // grids whose value in a layer passes a test against a value.
+#include "OXErrors.h"
 #include <cstdint>
 
-class OXObjectDeclaration;
+class OXBehaviorPrototype;
 
 // Where the walk stands between two steps, kept in the block's "local".
 struct PosFromValueState
@@ -15,4 +16,4 @@ struct PosFromValueState
 };
 static_assert(sizeof(PosFromValueState) == 16);
 
-OXObjectDeclaration* DeclareGetPosFromValue();
+OXERROR CreateGetPosFromValuePrototype(OXBehaviorPrototype** result);

@@ -6,8 +6,7 @@
 #include <cstring>
 
 #include "GridManager.h"
-#include "GridsBlock.h"
-#include "GridsDeclaration.h"
+#include "GridsAccess.h"
 #include "GridsTypes.h"
 #include "NuMatrix.h"
 #include "OXBuiltinParameterTypes.h"
@@ -84,7 +83,7 @@ NuVector PreviousPosition(OXBehavior& behavior)
 // The radius in world units: a camera's follows its view (acos is taken of
 // the half field of view within its domain), plain entities and 3D sprites
 // take it as it is, other entities relative to their own radius.
-float InfluenceRadius(GridsBlock& block, OX3dEntity* target)
+float InfluenceRadius(BlockAccess& block, OX3dEntity* target)
 {
     const float radius = block.Input(RadiusInput, DefaultRadius);
     if (OXCamera* camera = OXIsChildClassOf(target, OXCID_CAMERA) ? OXCamera::Cast(target) : nullptr) {
@@ -230,7 +229,7 @@ NuVector PushOutOfLayer(OXGrid* grid, OXLayer* layer, const GridReach& reach)
     return push;
 }
 
-void RecordContact(GridsBlock& block, OX3dEntity* target, OXGrid* grid, const NuVector& push, SliderFrame& frame)
+void RecordContact(BlockAccess& block, OX3dEntity* target, OXGrid* grid, const NuVector& push, SliderFrame& frame)
 {
     frame.Contact = true;
     NuVector worldPush;
@@ -244,12 +243,12 @@ void RecordContact(GridsBlock& block, OX3dEntity* target, OXGrid* grid, const Nu
         direction.Normalize();
     NuVector position;
     target->GetPosition(&position, nullptr);
-    block.SetOutput(++frame.ContactsWritten, position - direction * frame.Radius);
+    block.StoreOutput(++frame.ContactsWritten, position - direction * frame.Radius);
 }
 
 // One pass at the test position over every active grid and layer input.
 // Later grids see the same test position as the first, pushed or not.
-void SlidePass(GridsBlock& block, OX3dEntity* target, const XObjectPointerArray& grids, const NuVector& position,
+void SlidePass(BlockAccess& block, OX3dEntity* target, const XObjectPointerArray& grids, const NuVector& position,
                SliderFrame& frame)
 {
     OXBehavior& behavior = block.Behavior();
@@ -273,23 +272,23 @@ void SlidePass(GridsBlock& block, OX3dEntity* target, const XObjectPointerArray&
 
 int LayerSlider(const OXBehaviorContext& context)
 {
-    GridsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     OX3dEntity* target = OX3dEntity::Cast(behavior.GetTarget());
     if (!target)
-        return GridsBlock::TargetError;
+        return BlockAccess::TargetError;
     NuVector position;
     target->GetPosition(&position, nullptr);
     const bool starting = block.Take(On);
     if (block.Take(Off))
-        return GridsBlock::Done;
+        return BlockAccess::Done;
     if (starting)
         StorePreviousPosition(behavior, position);
-    GridManager* manager = block.Grids();
+    GridManager* manager = FindGridManager(block);
     const XObjectPointerArray* grids = manager ? &manager->GetGridArray(0) : nullptr;
     if (!grids || grids->Size() == 0) {
         block.Fire(NoContact);
-        return GridsBlock::Done;
+        return BlockAccess::Done;
     }
 
     SliderFrame frame;
@@ -320,12 +319,12 @@ int LayerSlider(const OXBehaviorContext& context)
 
     if (!frame.Contact) {
         block.Fire(NoContact);
-        return GridsBlock::RunAgain;
+        return BlockAccess::ActivateNextFrame;
     }
     block.Fire(Contact);
     if (frame.WithReaction)
-        block.SetOutput(ReactionOutput, frame.Reaction);
-    return GridsBlock::RunAgain;
+        block.StoreOutput(ReactionOutput, frame.Reaction);
+    return BlockAccess::ActivateNextFrame;
 }
 
 // Callback
@@ -355,7 +354,7 @@ void RemoveLastOutputParameter(OXBehavior& behavior, int index)
 
 // "Reaction" first when reactions are on, then one "contact%d" per contact
 // output.
-void ShapeOutputs(GridsBlock& block)
+void ShapeOutputs(BlockAccess& block)
 {
     OXBehavior& behavior = block.Behavior();
     const int contactOutputs = std::max(block.Local<int32_t>(ContactCountSetting, 0), 0);
@@ -394,7 +393,7 @@ int LayerSliderCallback(const OXBehaviorContext& context)
             RetypeToLayerType(behavior.GetInputParameter(index));
         break;
     case OXCB_SETTINGSEDITED: {
-        GridsBlock block(context);
+        BlockAccess block(context);
         ShapeOutputs(block);
         break;
     }
@@ -404,9 +403,11 @@ int LayerSliderCallback(const OXBehaviorContext& context)
     return 0;
 }
 
+} // namespace
+
 OXERROR CreateLayerSliderPrototype(OXBehaviorPrototype** result)
 {
-    return MakeGridsPrototype(result, "Layer Slider", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Layer Slider", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("On");
         prototype.DeclareInput("Off");
         prototype.DeclareOutput("Contact");
@@ -421,16 +422,4 @@ OXERROR CreateLayerSliderPrototype(OXBehaviorPrototype** result)
         prototype.SetBehaviorFlags(SliderBehaviorFlags);
         prototype.SetBehaviorCallbackFct(LayerSliderCallback, 0xFFFFFFFF, nullptr);
     });
-}
-
-} // namespace
-
-OXObjectDeclaration* DeclareLayerSlider()
-{
-    return DeclareGridsBlock({ .Name = "Layer Slider",
-                               .Description = "Impede the 3d object to enter into no-null squares of a specific layers.",
-                               .Guid = OXGUID(0x7BAC6DA2, 0x1CBE76ED),
-                               .CreatePrototype = CreateLayerSliderPrototype,
-                               .CompatibleClass = OXCID_3DENTITY,
-                               .Version = 0x00020000 });
 }

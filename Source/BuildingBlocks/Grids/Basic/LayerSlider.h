@@ -2,8 +2,9 @@
 // "Layer Slider": keeps a 3D entity out of the squares of grid layers whose
 // value is not 0, sliding it along their sides and around their corners.
 #include "NuVector.h"
+#include "OXErrors.h"
 
-class OXObjectDeclaration;
+class OXBehaviorPrototype;
 
 // The target's previous world position, kept in the block's buffer local
 // itself: the behaviour owns no memory and a copy or a saved composition
@@ -14,4 +15,4 @@ struct LayerSliderState
 };
 static_assert(sizeof(LayerSliderState) == 12);
 
-OXObjectDeclaration* DeclareLayerSlider();
+OXERROR CreateLayerSliderPrototype(OXBehaviorPrototype** result);

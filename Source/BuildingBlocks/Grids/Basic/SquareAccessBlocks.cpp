@@ -4,8 +4,7 @@
 #include <cstdint>
 
 #include "GridManager.h"
-#include "GridsBlock.h"
-#include "GridsDeclaration.h"
+#include "GridsAccess.h"
 #include "GridsTypes.h"
 #include "NuVector.h"
 #include "OXBuiltinParameterTypes.h"
@@ -25,12 +24,12 @@ constexpr int32_t DefaultLayer = 1;
 constexpr int32_t DefaultValue = 255;
 
 // The layer of the type under the position the block reads, or null.
-OXLayer* LayerUnderPosition(GridsBlock& block, GridSquare& square)
+OXLayer* LayerUnderPosition(BlockAccess& block, GridSquare& square)
 {
     NuVector position = block.Input(PositionInput, NuVector(0.0f, 0.0f, 0.0f));
-    OX3dEntity* reference = OX3dEntity::Cast(block.InputObject(ReferenceInput));
+    OX3dEntity* reference = OX3dEntity::Cast(block.ObjectInput(ReferenceInput));
     const int32_t type = block.Input<int32_t>(LayerInput, DefaultLayer);
-    GridManager* grids = block.Grids();
+    GridManager* grids = FindGridManager(block);
     if (!grids)
         return nullptr;
     square = FindSquareAt(*grids, position, reference);
@@ -50,49 +49,31 @@ void DeclarePositionPins(OXBehaviorPrototype& prototype, const char* positionNam
 
 int GetSquareFrom3DPos(const OXBehaviorContext& context)
 {
-    GridsBlock block(context);
+    BlockAccess block(context);
     block.Consume(In);
     block.Fire(Out);
     GridSquare square;
     int32_t value = 0;
     if (OXLayer* layer = LayerUnderPosition(block, square))
         layer->GetValue(square.X, square.Z, &value);
-    block.SetOutput(ValueOutput, value);
-    return GridsBlock::Done;
-}
-
-OXERROR CreateGetSquarePrototype(OXBehaviorPrototype** result)
-{
-    return MakeGridsPrototype(result, "Get Square From 3D Pos", [](OXBehaviorPrototype& prototype) {
-        DeclarePositionPins(prototype, "Pos3d");
-        prototype.DeclareOutParameter("Value", OXTYPE_INT, "255");
-        prototype.SetFunction(GetSquareFrom3DPos);
-    });
+    block.StoreOutput(ValueOutput, value);
+    return BlockAccess::Done;
 }
 
 // "Set Square From 3D Pos"
 
 int SetSquareFrom3DPos(const OXBehaviorContext& context)
 {
-    GridsBlock block(context);
+    BlockAccess block(context);
     block.Consume(In);
     block.Fire(Out);
     GridSquare square;
     OXLayer* layer = LayerUnderPosition(block, square);
     if (!layer)
-        return GridsBlock::Done;
+        return BlockAccess::Done;
     int32_t value = std::clamp<int32_t>(block.Input<int32_t>(ValueInput, DefaultValue), 0, 255);
     layer->SetValue(square.X, square.Z, &value);
-    return GridsBlock::Done;
-}
-
-OXERROR CreateSetSquarePrototype(OXBehaviorPrototype** result)
-{
-    return MakeGridsPrototype(result, "Set Square From 3D Pos", [](OXBehaviorPrototype& prototype) {
-        DeclarePositionPins(prototype, "Pos 3D");
-        prototype.DeclareInParameter("Value", OXTYPE_INT, "255");
-        prototype.SetFunction(SetSquareFrom3DPos);
-    });
+    return BlockAccess::Done;
 }
 
 // "Set Grid Priority"
@@ -101,46 +82,42 @@ constexpr int PriorityInput = 0;
 
 int SetGridPriority(const OXBehaviorContext& context)
 {
-    GridsBlock block(context);
+    BlockAccess block(context);
     OXGrid* grid = OXGrid::Cast(block.Behavior().GetTarget());
     if (!grid)
-        return GridsBlock::TargetError;
+        return BlockAccess::TargetError;
     grid->SetGridPriority(block.Input<int32_t>(PriorityInput, 0));
     block.Fire(Out);
-    return GridsBlock::Done;
-}
-
-OXERROR CreateSetGridPriorityPrototype(OXBehaviorPrototype** result)
-{
-    return MakeGridsPrototype(result, "Set Grid Priority", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareOutput("Out");
-        prototype.DeclareInParameter("Priority", OXTYPE_INT, "0");
-        prototype.SetFunction(SetGridPriority);
-        prototype.SetBehaviorFlags(GridsTargetable);
-    });
+    return BlockAccess::Done;
 }
 
 } // namespace
 
-OXObjectDeclaration* DeclareGetSquareFrom3DPos()
+OXERROR CreateGetSquarePrototype(OXBehaviorPrototype** result)
 {
-    return DeclareGridsBlock({ .Name = "Get Square From 3D Pos",
-                               .Guid = OXGUID(0x00A376E0, 0x326609E6),
-                               .CreatePrototype = CreateGetSquarePrototype });
+    return MakeBlockPrototype(result, "Get Square From 3D Pos", [](OXBehaviorPrototype& prototype) {
+        DeclarePositionPins(prototype, "Pos3d");
+        prototype.DeclareOutParameter("Value", OXTYPE_INT, "255");
+        prototype.SetFunction(GetSquareFrom3DPos);
+    });
 }
 
-OXObjectDeclaration* DeclareSetSquareFrom3DPos()
+OXERROR CreateSetSquarePrototype(OXBehaviorPrototype** result)
 {
-    return DeclareGridsBlock({ .Name = "Set Square From 3D Pos",
-                               .Guid = OXGUID(0x73A67252, 0x1D5B39C1),
-                               .CreatePrototype = CreateSetSquarePrototype });
+    return MakeBlockPrototype(result, "Set Square From 3D Pos", [](OXBehaviorPrototype& prototype) {
+        DeclarePositionPins(prototype, "Pos 3D");
+        prototype.DeclareInParameter("Value", OXTYPE_INT, "255");
+        prototype.SetFunction(SetSquareFrom3DPos);
+    });
 }
 
-OXObjectDeclaration* DeclareSetGridPriority()
+OXERROR CreateSetGridPriorityPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareGridsBlock({ .Name = "Set Grid Priority",
-                               .Guid = OXGUID(0x74412551, 0x6146504C),
-                               .CreatePrototype = CreateSetGridPriorityPrototype,
-                               .CompatibleClass = OXCID_GRID });
+    return MakeBlockPrototype(result, "Set Grid Priority", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
+        prototype.DeclareInParameter("Priority", OXTYPE_INT, "0");
+        prototype.SetFunction(SetGridPriority);
+        prototype.SetBehaviorFlags(TargetableBlock);
+    });
 }

@@ -1,8 +1,10 @@
 #pragma once
 // "Get Square From 3D Pos", "Set Square From 3D Pos" and "Set Grid
 // Priority": blocks that read or write one square, or one grid.
-class OXObjectDeclaration;
+#include "OXErrors.h"
 
-OXObjectDeclaration* DeclareGetSquareFrom3DPos();
-OXObjectDeclaration* DeclareSetSquareFrom3DPos();
-OXObjectDeclaration* DeclareSetGridPriority();
+class OXBehaviorPrototype;
+
+OXERROR CreateGetSquarePrototype(OXBehaviorPrototype** result);
+OXERROR CreateSetSquarePrototype(OXBehaviorPrototype** result);
+OXERROR CreateSetGridPriorityPrototype(OXBehaviorPrototype** result);

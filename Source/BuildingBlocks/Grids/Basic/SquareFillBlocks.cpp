@@ -4,8 +4,7 @@
 #include <cstdint>
 
 #include "GridManager.h"
-#include "GridsBlock.h"
-#include "GridsDeclaration.h"
+#include "GridsAccess.h"
 #include "GridsTypes.h"
 #include "NuBbox.h"
 #include "OXBuiltinParameterTypes.h"
@@ -31,15 +30,15 @@ constexpr int OnlyBoundingBoxSetting = 0;
 
 int EntityFill(const OXBehaviorContext& context)
 {
-    GridsBlock block(context);
+    BlockAccess block(context);
     block.Consume(In);
     block.Fire(Out);
-    GridManager* grids = block.Grids();
+    GridManager* grids = FindGridManager(block);
     if (!grids)
-        return GridsBlock::ContextError;
-    OX3dEntity* object = OX3dEntity::Cast(block.InputObject(ObjectInput));
+        return BlockAccess::ContextError;
+    OX3dEntity* object = OX3dEntity::Cast(block.ObjectInput(ObjectInput));
     if (!object)
-        return GridsBlock::Done;
+        return BlockAccess::Done;
     const int32_t solidLayer = block.Input<int32_t>(SolidLayerInput, NoLayer);
     const int32_t shapeLayer = block.Input<int32_t>(ShapeLayerInput, NoLayer);
     int32_t value = block.Input<int32_t>(EntityValueInput, DefaultValue);
@@ -49,21 +48,7 @@ int EntityFill(const OXBehaviorContext& context)
     } else {
         grids->FillGridWithObjectShape(object, solidLayer, shapeLayer, &value);
     }
-    return GridsBlock::Done;
-}
-
-OXERROR CreateEntityFillPrototype(OXBehaviorPrototype** result)
-{
-    return MakeGridsPrototype(result, "3D Entity Fill", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareOutput("Out");
-        prototype.DeclareInParameter("Object", OXTYPE_3DENTITY);
-        prototype.DeclareInParameter("Solid Layer", OXTYPE_LAYERTYPE);
-        prototype.DeclareInParameter("Shape Layer", OXTYPE_LAYERTYPE);
-        prototype.DeclareInParameter("Value", OXTYPE_INT, "255");
-        prototype.DeclareSetting("Only Bounding Box", OXTYPE_BOOL, "TRUE");
-        prototype.SetFunction(EntityFill);
-    });
+    return BlockAccess::Done;
 }
 
 // "Fill Layer"
@@ -93,14 +78,14 @@ void FillSquares(OXGrid* grid, OXLayer* layer, int32_t value)
 
 int FillLayer(const OXBehaviorContext& context)
 {
-    GridsBlock block(context);
+    BlockAccess block(context);
     block.Consume(In);
     block.Fire(Out);
     const int32_t type = block.Input<int32_t>(LayerInput, DefaultLayer);
     const int32_t value = std::clamp<int32_t>(block.Input<int32_t>(LayerValueInput, DefaultValue), 0, 255);
-    GridManager* grids = block.Grids();
+    GridManager* grids = FindGridManager(block);
     if (!grids)
-        return GridsBlock::Done;
+        return BlockAccess::Done;
     const XObjectPointerArray& list = grids->GetGridArray(0);
     for (int index = 0; index < list.Size(); ++index) {
         OXGrid* grid = OXGrid::Cast(list[index]);
@@ -108,32 +93,32 @@ int FillLayer(const OXBehaviorContext& context)
         if (layer)
             FillSquares(grid, layer, value);
     }
-    return GridsBlock::Done;
+    return BlockAccess::Done;
+}
+
+} // namespace
+
+OXERROR CreateEntityFillPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "3D Entity Fill", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
+        prototype.DeclareInParameter("Object", OXTYPE_3DENTITY);
+        prototype.DeclareInParameter("Solid Layer", OXTYPE_LAYERTYPE);
+        prototype.DeclareInParameter("Shape Layer", OXTYPE_LAYERTYPE);
+        prototype.DeclareInParameter("Value", OXTYPE_INT, "255");
+        prototype.DeclareSetting("Only Bounding Box", OXTYPE_BOOL, "TRUE");
+        prototype.SetFunction(EntityFill);
+    });
 }
 
 OXERROR CreateFillLayerPrototype(OXBehaviorPrototype** result)
 {
-    return MakeGridsPrototype(result, "Fill Layer", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Fill Layer", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Layer", OXTYPE_LAYERTYPE, "- default -");
         prototype.DeclareInParameter("Value", OXTYPE_INT, "255");
         prototype.SetFunction(FillLayer);
     });
-}
-
-} // namespace
-
-OXObjectDeclaration* Declare3DEntityFill()
-{
-    return DeclareGridsBlock({ .Name = "3D Entity Fill",
-                               .Guid = OXGUID(0x672F0997, 0x563644CC),
-                               .CreatePrototype = CreateEntityFillPrototype });
-}
-
-OXObjectDeclaration* DeclareFillLayer()
-{
-    return DeclareGridsBlock({ .Name = "Fill Layer",
-                               .Guid = OXGUID(0x513344BB, 0x6B943D9F),
-                               .CreatePrototype = CreateFillLayerPrototype });
 }

@@ -1,6 +1,8 @@
 #pragma once
 // "3D Entity Fill" and "Fill Layer": blocks that write many squares at once.
-class OXObjectDeclaration;
+#include "OXErrors.h"
 
-OXObjectDeclaration* Declare3DEntityFill();
-OXObjectDeclaration* DeclareFillLayer();
+class OXBehaviorPrototype;
+
+OXERROR CreateEntityFillPrototype(OXBehaviorPrototype** result);
+OXERROR CreateFillLayerPrototype(OXBehaviorPrototype** result);

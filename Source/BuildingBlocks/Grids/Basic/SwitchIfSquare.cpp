@@ -3,8 +3,7 @@
 #include <cstdint>
 
 #include "GridManager.h"
-#include "GridsBlock.h"
-#include "GridsDeclaration.h"
+#include "GridsAccess.h"
 #include "GridsTypes.h"
 #include "NuVector.h"
 #include "OXBuiltinParameterTypes.h"
@@ -26,12 +25,12 @@ constexpr uint32_t SwitchBehaviorFlags = 0xE000200;
 
 int SwitchIfSquare(const OXBehaviorContext& context)
 {
-    GridsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     block.Consume(In);
     NuVector position = block.Input(PositionInput, NuVector(0.0f, 0.0f, 0.0f));
-    OX3dEntity* reference = OX3dEntity::Cast(block.InputObject(ReferenceInput));
-    GridManager* grids = block.Grids();
+    OX3dEntity* reference = OX3dEntity::Cast(block.ObjectInput(ReferenceInput));
+    GridManager* grids = FindGridManager(block);
     const GridSquare square = grids ? FindSquareAt(*grids, position, reference) : GridSquare();
     bool fired = false;
     for (int layerInput = behavior.GetInputParameterCount() - FirstLayerInput; square.Grid && layerInput >= 1;
@@ -41,7 +40,7 @@ int SwitchIfSquare(const OXBehaviorContext& context)
             continue;
         int32_t value = 0;
         layer->GetValue(square.X, square.Z, &value);
-        block.SetOutput(layerInput - 1, value);
+        block.StoreOutput(layerInput - 1, value);
         if (value != 0) {
             block.Fire(layerInput);
             fired = true;
@@ -49,7 +48,7 @@ int SwitchIfSquare(const OXBehaviorContext& context)
     }
     if (!fired)
         block.Fire(NoneOutput);
-    return GridsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // One output and one "Value" output parameter per layer input.
@@ -89,9 +88,11 @@ int SwitchIfSquareCallback(const OXBehaviorContext& context)
     return 0;
 }
 
+} // namespace
+
 OXERROR CreateSwitchIfSquarePrototype(OXBehaviorPrototype** result)
 {
-    return MakeGridsPrototype(result, "Switch If Square", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Switch If Square", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("None");
         prototype.DeclareOutput("Layer1");
@@ -103,13 +104,4 @@ OXERROR CreateSwitchIfSquarePrototype(OXBehaviorPrototype** result)
         prototype.SetBehaviorFlags(SwitchBehaviorFlags);
         prototype.SetBehaviorCallbackFct(SwitchIfSquareCallback, 0xFFFFFFFF, nullptr);
     });
-}
-
-} // namespace
-
-OXObjectDeclaration* DeclareSwitchIfSquare()
-{
-    return DeclareGridsBlock({ .Name = "Switch If Square",
-                               .Guid = OXGUID(0x254074C1, 0x22C0397E),
-                               .CreatePrototype = CreateSwitchIfSquarePrototype });
 }

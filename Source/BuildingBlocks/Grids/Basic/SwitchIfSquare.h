@@ -1,6 +1,8 @@
 #pragma once
 // "Switch If Square": fires the output of every layer whose square under a
 // position holds a value other than 0, or "None".
-class OXObjectDeclaration;
+#include "OXErrors.h"
 
-OXObjectDeclaration* DeclareSwitchIfSquare();
+class OXBehaviorPrototype;
+
+OXERROR CreateSwitchIfSquarePrototype(OXBehaviorPrototype** result);

@@ -5,8 +5,7 @@
 #include "GridManager.h"
 #include "GridPathBlocks.h"
 #include "GridPathManager.h"
-#include "GridsBlock.h"
-#include "GridsDeclaration.h"
+#include "GridsAccess.h"
 #include "GridsTypes.h"
 #include "OXParameterIn.h"
 
@@ -19,15 +18,15 @@ constexpr uint32_t InitBehaviorFlags = 0x200;
 
 int GridPathInit(const OXBehaviorContext& context)
 {
-    GridsBlock block(context);
+    BlockAccess block(context);
     block.Consume(In);
     std::vector<int> layers;
     for (int input = 0; input < block.Behavior().GetInputParameterCount(); ++input)
         layers.push_back(block.Input<int32_t>(input, 0));
-    GridManager* grids = block.Grids();
+    GridManager* grids = FindGridManager(block);
     GridPathManager* paths = grids ? grids->GetGridPathManager() : nullptr;
     block.Fire(paths && paths->BuildGraph(&layers) ? Out : Error);
-    return GridsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // Inputs the author adds are layer types too.
@@ -42,9 +41,11 @@ int GridPathInitCallback(const OXBehaviorContext& context)
     return 0;
 }
 
+} // namespace
+
 OXERROR CreateGridPathInitPrototype(OXBehaviorPrototype** result)
 {
-    return MakeGridsPrototype(result, "Grid Path Init", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Grid Path Init", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         prototype.DeclareOutput("Error");
@@ -53,15 +54,4 @@ OXERROR CreateGridPathInitPrototype(OXBehaviorPrototype** result)
         prototype.SetBehaviorFlags(InitBehaviorFlags);
         prototype.SetBehaviorCallbackFct(GridPathInitCallback, 0xFFFFFFFF, nullptr);
     });
-}
-
-} // namespace
-
-OXObjectDeclaration* DeclareGridPathInit()
-{
-    return DeclareGridsBlock({ .Name = "Grid Path Init",
-                               .Description = "Initialize the grid graph for grid path finding",
-                               .Guid = OXGUID(0x74D12456, 0x6F481719),
-                               .CreatePrototype = CreateGridPathInitPrototype,
-                               .Category = GridsPathFindingCategory });
 }

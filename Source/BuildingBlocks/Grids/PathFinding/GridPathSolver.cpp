@@ -5,8 +5,7 @@
 #include "GridManager.h"
 #include "GridPathBlocks.h"
 #include "GridPathManager.h"
-#include "GridsBlock.h"
-#include "GridsDeclaration.h"
+#include "GridsAccess.h"
 #include "GridsTypes.h"
 #include "NuColor.h"
 #include "OXBuiltinParameterTypes.h"
@@ -41,18 +40,17 @@ constexpr int OptimizeSetting = 1;
 constexpr int PathIdType = 1;
 constexpr int PointListType = 2;
 constexpr int CurveType = 3;
-constexpr uint32_t SolverVersion = 0x00020000;
 constexpr uint32_t SolverBehaviorFlags = 0x8040000;
 
-GridPathManager* PathManager(GridsBlock& block)
+GridPathManager* PathManager(BlockAccess& block)
 {
-    GridManager* grids = block.Grids();
+    GridManager* grids = FindGridManager(block);
     return grids ? grids->GetGridPathManager() : nullptr;
 }
 
 // Blocks made before this version hold the goal's referential before its
 // position.
-GridProblemSettings ReadSettings(GridsBlock& block)
+GridProblemSettings ReadSettings(BlockAccess& block)
 {
     const bool older = block.Behavior().GetVersion() != SolverVersion;
     const int goalInput = older ? GoalReferentialInput : GoalInput;
@@ -60,7 +58,7 @@ GridProblemSettings ReadSettings(GridsBlock& block)
     GridProblemSettings settings;
     settings.Start = block.Input(PositionInput, NuVector(0.0f, 0.0f, 0.0f));
     settings.Goal = block.Input(goalInput, NuVector(0.0f, 0.0f, 0.0f));
-    settings.GoalReferential = OX3dEntity::Cast(block.InputObject(referentialInput));
+    settings.GoalReferential = OX3dEntity::Cast(block.ObjectInput(referentialInput));
     settings.HeuristicMethod = block.Input<int32_t>(HeuristicMethodInput, 1);
     settings.HeuristicFactor = block.Input(HeuristicFactorInput, 2.0f);
     settings.Diagonal = block.Input<int32_t>(DiagonalInput, 0);
@@ -74,7 +72,7 @@ GridProblemSettings ReadSettings(GridsBlock& block)
     return settings;
 }
 
-OXDataArray* OutputArray(GridsBlock& block)
+OXDataArray* OutputArray(BlockAccess& block)
 {
     if (OXDataArray* array = OXDataArray::Cast(block.Behavior().GetOutputParameterObject(PathOutput)))
         return array;
@@ -89,7 +87,7 @@ OXDataArray* OutputArray(GridsBlock& block)
     return array;
 }
 
-OXCurve* OutputCurve(GridsBlock& block)
+OXCurve* OutputCurve(BlockAccess& block)
 {
     if (OXCurve* curve = OXCurve::Cast(block.Behavior().GetOutputParameterObject(PathOutput)))
         return curve;
@@ -105,7 +103,7 @@ OXCurve* OutputCurve(GridsBlock& block)
 }
 
 // The found path handed out as the setting asks; the problem ends.
-void HandOut(GridsBlock& block, GridPathManager& paths, OXBeObject* target)
+void HandOut(BlockAccess& block, GridPathManager& paths, OXBeObject* target)
 {
     float length = 0.0f;
     switch (block.Local<int32_t>(PathTypeSetting, PathIdType)) {
@@ -113,7 +111,7 @@ void HandOut(GridsBlock& block, GridPathManager& paths, OXBeObject* target)
         int32_t pathId = -1;
         paths.TakePathId(target, &length, &pathId);
         paths.ReleaseProblem(target, 1);
-        block.SetOutput(PathOutput, pathId);
+        block.StoreOutput(PathOutput, pathId);
         break;
     }
     case PointListType: {
@@ -139,47 +137,47 @@ void HandOut(GridsBlock& block, GridPathManager& paths, OXBeObject* target)
         paths.ReleaseProblem(target, 0);
         break;
     }
-    block.SetOutput(LengthOutput, length - 1.0f);
+    block.StoreOutput(LengthOutput, length - 1.0f);
     block.Fire(Found);
 }
 
 int GridPathSolver(const OXBehaviorContext& context)
 {
-    GridsBlock block(context);
+    BlockAccess block(context);
     OXBeObject* target = block.Behavior().GetTarget();
     if (!target) {
         block.Fire(NotFound);
-        return GridsBlock::TargetError;
+        return BlockAccess::TargetError;
     }
     GridPathManager* paths = PathManager(block);
     if (block.Take(On)) {
         if (paths && paths->GetProblemState(target) != ProblemNone)
-            return GridsBlock::RunAgain;
+            return BlockAccess::ActivateNextFrame;
         const GridProblemSettings settings = ReadSettings(block);
         if (paths && settings.ObstacleLayer != 0 && paths->StartProblem(target, settings))
-            return GridsBlock::RunAgain;
+            return BlockAccess::ActivateNextFrame;
         block.Fire(NotFound);
-        return GridsBlock::TargetError;
+        return BlockAccess::TargetError;
     }
     if (block.Take(Reset)) {
         block.Fire(NotFound);
         if (paths)
             paths->ReleaseProblem(target, 0);
-        return GridsBlock::Done;
+        return BlockAccess::Done;
     }
     switch (paths ? paths->GetProblemState(target) : ProblemNone) {
     case ProblemSearching:
-        return GridsBlock::RunAgain;
+        return BlockAccess::ActivateNextFrame;
     case ProblemFound:
         HandOut(block, *paths, target);
-        return GridsBlock::Done;
+        return BlockAccess::Done;
     case ProblemNotFound:
         paths->ReleaseProblem(target, 0);
         block.Fire(NotFound);
-        return GridsBlock::Done;
+        return BlockAccess::Done;
     default:
         block.Fire(NotFound);
-        return GridsBlock::Done;
+        return BlockAccess::Done;
     }
 }
 
@@ -189,7 +187,7 @@ int GridPathSolverCallback(const OXBehaviorContext& context)
     if (context.CallbackMessage != OXCB_LOAD && context.CallbackMessage != OXCB_SETTINGSEDITED &&
         context.CallbackMessage != 7)
         return 0;
-    GridsBlock block(context);
+    BlockAccess block(context);
     OXParameterOut* output = block.Behavior().GetOutputParameter(PathOutput);
     if (!output)
         return 0;
@@ -212,9 +210,11 @@ int GridPathSolverCallback(const OXBehaviorContext& context)
     return 0;
 }
 
+} // namespace
+
 OXERROR CreateGridPathSolverPrototype(OXBehaviorPrototype** result)
 {
-    return MakeGridsPrototype(result, "Grid Path Solver", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Grid Path Solver", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("On");
         prototype.DeclareInput("Reset");
         prototype.DeclareOutput("Found");
@@ -239,17 +239,4 @@ OXERROR CreateGridPathSolverPrototype(OXBehaviorPrototype** result)
         prototype.SetBehaviorFlags(SolverBehaviorFlags);
         prototype.SetBehaviorCallbackFct(GridPathSolverCallback, 0xFFFFFFFF, nullptr);
     });
-}
-
-} // namespace
-
-OXObjectDeclaration* DeclareGridPathSolver()
-{
-    return DeclareGridsBlock({ .Name = "Grid Path Solver",
-                               .Description = "Solve a new path finding problem.",
-                               .Guid = OXGUID(0x17E75566, 0x0C5625A6),
-                               .CreatePrototype = CreateGridPathSolverPrototype,
-                               .CompatibleClass = OXCID_3DENTITY,
-                               .Version = SolverVersion,
-                               .Category = GridsPathFindingCategory });
 }

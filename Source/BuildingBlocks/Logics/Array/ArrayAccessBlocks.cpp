@@ -5,9 +5,9 @@
 #include <string>
 
 #include "ArrayMachinery.h"
-#include "LogicsBlock.h"
+#include "BlockAccess.h"
 #include "LogicsCallbacks.h"
-#include "LogicsDeclaration.h"
+#include "LogicsPrototype.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
 #include "OXParameterIn.h"
@@ -23,15 +23,15 @@ enum UniqueOutputs { Written = 0, AlreadyPresent = 1 };
 // The setting "Unique Key Column" of "Set Row" and "Add Row".
 constexpr int UniqueKeySetting = 0;
 
-void ReportNoKeyColumn(LogicsBlock& block, const char* text)
+void ReportNoKeyColumn(BlockAccess& block, const char* text)
 {
     if (OXContext* context = block.Context())
         context->OutputToConsole(text, 1);
 }
 
-void FinishWith(LogicsBlock& block, int output)
+void FinishWith(BlockAccess& block, int output)
 {
-    block.Consume(LogicsBlock::In);
+    block.Consume(InPin);
     block.Fire(output);
 }
 
@@ -42,20 +42,20 @@ enum CellInputs { CellRow = 0, CellColumn = 1, CellValue = 2 };
 
 int RunGetCell(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXDataArray* array = TargetArray(block.Behavior());
     if (!array)
-        return LogicsBlock::TargetError;
+        return BlockAccess::TargetError;
     const int row = block.Input<int>(CellRow, 0);
     const int column = block.Input<int>(CellColumn, 0);
     const uint64_t* cell = array->GetElement(row, column);
     if (!cell) {
         FinishWith(block, NotFound);
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     }
     ReadCellToOutput(*array, column, *cell, block, 0);
     FinishWith(block, Found);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // "Cell Value" stays the only output parameter.
@@ -73,31 +73,18 @@ int GetCellCallback(const OXBehaviorContext& context)
     return 0;
 }
 
-OXERROR CreateGetCellPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Get Cell", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Found", "Not Found");
-        prototype.DeclareInParameter("Row Index", OXTYPE_INT, "0");
-        prototype.DeclareInParameter("Column Index", OXTYPE_INT, "0");
-        prototype.DeclareOutParameter("Cell Value", OXTYPE_INT);
-        prototype.SetBehaviorFlags(LogicsTargetable | LogicsVariableOutputParameters);
-        prototype.SetFunction(RunGetCell);
-        prototype.SetBehaviorCallbackFct(GetCellCallback);
-    });
-}
-
 int RunSetCell(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXDataArray* array = TargetArray(block.Behavior());
     if (!array)
-        return LogicsBlock::TargetError;
+        return BlockAccess::TargetError;
     const int row = block.Input<int>(CellRow, 0);
     const int column = block.Input<int>(CellColumn, 0);
     OXParameterIn* value = block.Behavior().GetInputParameter(CellValue);
     const int set = array->SetElementValueFromParameter(row, column, value ? value->ResolveSource() : nullptr);
     FinishWith(block, set ? Found : NotFound);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // Inputs an author added beyond "Value" are destroyed.
@@ -111,33 +98,20 @@ int SetCellCallback(const OXBehaviorContext& context)
     return 0;
 }
 
-OXERROR CreateSetCellPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Set Cell", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Found", "Not Found");
-        prototype.DeclareInParameter("Row Index", OXTYPE_INT, "0");
-        prototype.DeclareInParameter("Column Index", OXTYPE_INT, "0");
-        prototype.DeclareInParameter("Value", OXTYPE_INT, "0");
-        prototype.SetBehaviorFlags(LogicsTargetable | LogicsVariableInputParameters);
-        prototype.SetFunction(RunSetCell);
-        prototype.SetBehaviorCallbackFct(SetCellCallback);
-    });
-}
-
 // ---------------------------------------------------------------------------
 // Get Row, Set Row, Add Row
 
 int RunGetRow(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXDataArray* array = TargetArray(block.Behavior());
     if (!array)
-        return LogicsBlock::TargetError;
+        return BlockAccess::TargetError;
     OXDataRow* row = array->GetRow(block.Input<int>(0, 0));
     if (row)
         ReadRowToOutputs(*array, row, block, 0);
     FinishWith(block, row ? Found : NotFound);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 int OutputsFollowColumnsCallback(const OXBehaviorContext& context)
@@ -147,20 +121,9 @@ int OutputsFollowColumnsCallback(const OXBehaviorContext& context)
     return 0;
 }
 
-OXERROR CreateGetRowPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Get Row", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Found", "Not Found");
-        prototype.DeclareInParameter("Row Index", OXTYPE_INT, "0");
-        prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesOutputParameters);
-        prototype.SetFunction(RunGetRow);
-        prototype.SetBehaviorCallbackFct(OutputsFollowColumnsCallback);
-    });
-}
-
 // Whether the key the inputs give for the key column is held by another row
 // than the one allowed; never when the setting is off or there is no key column.
-bool KeyHeldElsewhere(LogicsBlock& block, OXDataArray& array, int firstInput, int allowedRow)
+bool KeyHeldElsewhere(BlockAccess& block, OXDataArray& array, int firstInput, int allowedRow)
 {
     const int keyColumn = array.GetKeyColumn();
     if (!block.Local<int>(UniqueKeySetting, 1) || keyColumn < 0)
@@ -174,34 +137,34 @@ enum SetRowInputs { SetRowIndex = 0, SetRowFirstColumn = 1 };
 
 int RunSetRow(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXDataArray* array = TargetArray(block.Behavior());
     if (!array)
-        return LogicsBlock::TargetError;
+        return BlockAccess::TargetError;
     const int rowIndex = block.Input<int>(SetRowIndex, 0);
     if (KeyHeldElsewhere(block, *array, SetRowFirstColumn, rowIndex)) {
         FinishWith(block, AlreadyPresent);
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     }
     WriteRowFromInputs(*array, array->GetRow(rowIndex), block, SetRowFirstColumn);
     FinishWith(block, Written);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 int RunAddRow(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXDataArray* array = TargetArray(block.Behavior());
     if (!array)
-        return LogicsBlock::TargetError;
+        return BlockAccess::TargetError;
     // No row is allowed to hold the key already.
     if (KeyHeldElsewhere(block, *array, 0, -1)) {
         FinishWith(block, AlreadyPresent);
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     }
     WriteRowFromInputs(*array, array->InsertRow(-1), block, 0);
     FinishWith(block, Written);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // The inputs follow the columns, and "Already Present" the setting.
@@ -211,7 +174,7 @@ int UniqueRowCallback(const OXBehaviorContext& context)
     OXDataArray* array = ArrayToFollow(context, true);
     if (!array)
         return 0;
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     SyncInputsWithColumns(*array, behavior, FirstColumnInput);
     const bool unique = block.Local<int>(UniqueKeySetting, 1) != 0;
@@ -222,9 +185,194 @@ int UniqueRowCallback(const OXBehaviorContext& context)
     return 0;
 }
 
+// ---------------------------------------------------------------------------
+// Get Key Row, Set Key Row, Remove Key Row
+
+int RunGetKeyRow(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    OXDataArray* array = TargetArray(block.Behavior());
+    if (!array)
+        return BlockAccess::TargetError;
+    const int keyColumn = array->GetKeyColumn();
+    if (keyColumn < 0) {
+        ReportNoKeyColumn(block, NoKeyColumnText);
+        return BlockAccess::ParameterError;
+    }
+    const ArrayKey key = ReadKeyValue(*array, block.Behavior(), keyColumn, 0);
+    OXDataRow* row = array->GetRow(FindKeyRow(*array, keyColumn, OX_COMP_EQUAL, key));
+    if (row)
+        ReadRowToOutputs(*array, row, block, 0);
+    FinishWith(block, row ? Found : NotFound);
+    return BlockAccess::Done;
+}
+
+int GetKeyRowCallback(const OXBehaviorContext& context)
+{
+    OXDataArray* array = ArrayToFollow(context);
+    if (!array)
+        return 0;
+    BlockAccess block(context);
+    const int keyColumn = array->GetKeyColumn();
+    if (keyColumn < 0)
+        ReportNoKeyColumn(block, NoKeyColumnText);
+    TypeInputFromColumn(*array, block.Behavior(), keyColumn, 0, "Key Value");
+    SyncOutputsWithColumns(*array, block.Behavior(), 0);
+    return 0;
+}
+
+int RunSetKeyRow(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    OXDataArray* array = TargetArray(block.Behavior());
+    if (!array)
+        return BlockAccess::TargetError;
+    const int keyColumn = array->GetKeyColumn();
+    if (keyColumn < 0) {
+        ReportNoKeyColumn(block, NoKeyColumnForSetText);
+        return BlockAccess::ParameterError;
+    }
+    const ArrayKey key = ReadKeyValue(*array, block.Behavior(), keyColumn, keyColumn);
+    OXDataRow* row = array->GetRow(FindKeyRow(*array, keyColumn, OX_COMP_EQUAL, key));
+    if (row)
+        WriteRowFromInputs(*array, row, block, 0);
+    FinishWith(block, row ? Found : NotFound);
+    return BlockAccess::Done;
+}
+
+int InputsFollowColumnsCallback(const OXBehaviorContext& context)
+{
+    if (OXDataArray* array = ArrayToFollow(context))
+        SyncInputsWithColumns(*array, *context.Behavior, 0);
+    return 0;
+}
+
+int RunRemoveKeyRow(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    OXDataArray* array = TargetArray(block.Behavior());
+    if (!array)
+        return BlockAccess::TargetError;
+    if (!block.Behavior().GetInputParameter(0))
+        return BlockAccess::ParameterError;
+    const int keyColumn = array->GetKeyColumn();
+    if (keyColumn < 0) {
+        ReportNoKeyColumn(block, NoKeyColumnText);
+        return BlockAccess::ParameterError;
+    }
+    const ArrayKey key = ReadKeyValue(*array, block.Behavior(), keyColumn, 0);
+    const int row = FindKeyRow(*array, keyColumn, OX_COMP_EQUAL, key);
+    if (row >= 0)
+        array->RemoveRow(row);
+    FinishWith(block, row >= 0 ? Found : NotFound);
+    return BlockAccess::Done;
+}
+
+int RemoveKeyRowCallback(const OXBehaviorContext& context)
+{
+    OXDataArray* array = ArrayToFollow(context);
+    if (!array)
+        return 0;
+    BlockAccess block(context);
+    const int keyColumn = array->GetKeyColumn();
+    if (keyColumn < 0) {
+        ReportNoKeyColumn(block, NoKeyColumnText);
+        return BlockAccess::ParameterError;
+    }
+    TypeInputFromColumn(*array, block.Behavior(), keyColumn, 0, "Reference Value");
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Remove Row, Get Column Name, Clear Array
+
+int RunRemoveRow(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    OXDataArray* array = TargetArray(block.Behavior());
+    if (!array)
+        return BlockAccess::TargetError;
+    const int row = block.Input<int>(0, 0);
+    const bool present = row >= 0 && row < array->GetRowCount();
+    if (present)
+        array->RemoveRow(row);
+    FinishWith(block, present ? 0 : 1);
+    return BlockAccess::Done;
+}
+
+// Texts pass with their size in an int, the longest being cut.
+constexpr size_t LongestColumnName = 65534;
+
+int RunGetColumnName(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    FinishWith(block, 0);
+    OXDataArray* array = TargetArray(block.Behavior());
+    if (!array)
+        return BlockAccess::TargetError;
+    const int column = block.Input<int>(0, 0);
+    if (column < 0 || column >= array->GetColumnCount())
+        return BlockAccess::ParameterError;
+    const char* name = array->GetColumnName(column);
+    const std::string text(name ? name : "", name ? std::min(std::strlen(name), LongestColumnName) : 0);
+    block.Behavior().SetOutputParameterValue(0, text.c_str(), static_cast<int>(text.size()) + 1);
+    return BlockAccess::Done;
+}
+
+int RunClearArray(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    OXDataArray* array = TargetArray(block.Behavior());
+    if (!array)
+        return BlockAccess::TargetError;
+    // The parameters of the parameter cells go with their rows.
+    array->Clear(1);
+    FinishWith(block, 0);
+    return BlockAccess::Done;
+}
+
+} // namespace
+
+OXERROR CreateGetCellPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Get Cell", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "Found", "Not Found");
+        prototype.DeclareInParameter("Row Index", OXTYPE_INT, "0");
+        prototype.DeclareInParameter("Column Index", OXTYPE_INT, "0");
+        prototype.DeclareOutParameter("Cell Value", OXTYPE_INT);
+        prototype.SetBehaviorFlags(LogicsTargetable | LogicsVariableOutputParameters);
+        prototype.SetFunction(RunGetCell);
+        prototype.SetBehaviorCallbackFct(GetCellCallback);
+    });
+}
+
+OXERROR CreateSetCellPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Set Cell", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "Found", "Not Found");
+        prototype.DeclareInParameter("Row Index", OXTYPE_INT, "0");
+        prototype.DeclareInParameter("Column Index", OXTYPE_INT, "0");
+        prototype.DeclareInParameter("Value", OXTYPE_INT, "0");
+        prototype.SetBehaviorFlags(LogicsTargetable | LogicsVariableInputParameters);
+        prototype.SetFunction(RunSetCell);
+        prototype.SetBehaviorCallbackFct(SetCellCallback);
+    });
+}
+
+OXERROR CreateGetRowPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Get Row", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "Found", "Not Found");
+        prototype.DeclareInParameter("Row Index", OXTYPE_INT, "0");
+        prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesOutputParameters);
+        prototype.SetFunction(RunGetRow);
+        prototype.SetBehaviorCallbackFct(OutputsFollowColumnsCallback);
+    });
+}
+
 OXERROR CreateSetRowPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Set Row", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Set Row", [](OXBehaviorPrototype& prototype) {
         DeclareInAndOutputs(prototype, "Out", "Already Present");
         prototype.DeclareInParameter("Row Index", OXTYPE_INT, "0");
         prototype.DeclareSetting("Unique Key Column", OXTYPE_BOOL, "TRUE");
@@ -236,7 +384,7 @@ OXERROR CreateSetRowPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateAddRowPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Add Row", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Add Row", [](OXBehaviorPrototype& prototype) {
         DeclareInAndOutputs(prototype, "Out", "Already Present");
         prototype.DeclareSetting("Unique Key Column", OXTYPE_BOOL, "TRUE");
         prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesOutputs | LogicsCreatesInputParameters);
@@ -245,45 +393,9 @@ OXERROR CreateAddRowPrototype(OXBehaviorPrototype** result)
     });
 }
 
-// ---------------------------------------------------------------------------
-// Get Key Row, Set Key Row, Remove Key Row
-
-int RunGetKeyRow(const OXBehaviorContext& context)
-{
-    LogicsBlock block(context);
-    OXDataArray* array = TargetArray(block.Behavior());
-    if (!array)
-        return LogicsBlock::TargetError;
-    const int keyColumn = array->GetKeyColumn();
-    if (keyColumn < 0) {
-        ReportNoKeyColumn(block, NoKeyColumnText);
-        return LogicsBlock::ParameterError;
-    }
-    const ArrayKey key = ReadKeyValue(*array, block.Behavior(), keyColumn, 0);
-    OXDataRow* row = array->GetRow(FindKeyRow(*array, keyColumn, OX_COMP_EQUAL, key));
-    if (row)
-        ReadRowToOutputs(*array, row, block, 0);
-    FinishWith(block, row ? Found : NotFound);
-    return LogicsBlock::Done;
-}
-
-int GetKeyRowCallback(const OXBehaviorContext& context)
-{
-    OXDataArray* array = ArrayToFollow(context);
-    if (!array)
-        return 0;
-    LogicsBlock block(context);
-    const int keyColumn = array->GetKeyColumn();
-    if (keyColumn < 0)
-        ReportNoKeyColumn(block, NoKeyColumnText);
-    TypeInputFromColumn(*array, block.Behavior(), keyColumn, 0, "Key Value");
-    SyncOutputsWithColumns(*array, block.Behavior(), 0);
-    return 0;
-}
-
 OXERROR CreateGetKeyRowPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Get Key Row", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Get Key Row", [](OXBehaviorPrototype& prototype) {
         DeclareInAndOutputs(prototype, "Found", "Not Found");
         prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesInputParameters | LogicsCreatesOutputParameters);
         prototype.SetFunction(RunGetKeyRow);
@@ -291,35 +403,9 @@ OXERROR CreateGetKeyRowPrototype(OXBehaviorPrototype** result)
     });
 }
 
-int RunSetKeyRow(const OXBehaviorContext& context)
-{
-    LogicsBlock block(context);
-    OXDataArray* array = TargetArray(block.Behavior());
-    if (!array)
-        return LogicsBlock::TargetError;
-    const int keyColumn = array->GetKeyColumn();
-    if (keyColumn < 0) {
-        ReportNoKeyColumn(block, NoKeyColumnForSetText);
-        return LogicsBlock::ParameterError;
-    }
-    const ArrayKey key = ReadKeyValue(*array, block.Behavior(), keyColumn, keyColumn);
-    OXDataRow* row = array->GetRow(FindKeyRow(*array, keyColumn, OX_COMP_EQUAL, key));
-    if (row)
-        WriteRowFromInputs(*array, row, block, 0);
-    FinishWith(block, row ? Found : NotFound);
-    return LogicsBlock::Done;
-}
-
-int InputsFollowColumnsCallback(const OXBehaviorContext& context)
-{
-    if (OXDataArray* array = ArrayToFollow(context))
-        SyncInputsWithColumns(*array, *context.Behavior, 0);
-    return 0;
-}
-
 OXERROR CreateSetKeyRowPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Set Key Row", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Set Key Row", [](OXBehaviorPrototype& prototype) {
         DeclareInAndOutputs(prototype, "Found", "Not Found");
         prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesInputParameters);
         prototype.SetFunction(RunSetKeyRow);
@@ -327,45 +413,9 @@ OXERROR CreateSetKeyRowPrototype(OXBehaviorPrototype** result)
     });
 }
 
-int RunRemoveKeyRow(const OXBehaviorContext& context)
-{
-    LogicsBlock block(context);
-    OXDataArray* array = TargetArray(block.Behavior());
-    if (!array)
-        return LogicsBlock::TargetError;
-    if (!block.Behavior().GetInputParameter(0))
-        return LogicsBlock::ParameterError;
-    const int keyColumn = array->GetKeyColumn();
-    if (keyColumn < 0) {
-        ReportNoKeyColumn(block, NoKeyColumnText);
-        return LogicsBlock::ParameterError;
-    }
-    const ArrayKey key = ReadKeyValue(*array, block.Behavior(), keyColumn, 0);
-    const int row = FindKeyRow(*array, keyColumn, OX_COMP_EQUAL, key);
-    if (row >= 0)
-        array->RemoveRow(row);
-    FinishWith(block, row >= 0 ? Found : NotFound);
-    return LogicsBlock::Done;
-}
-
-int RemoveKeyRowCallback(const OXBehaviorContext& context)
-{
-    OXDataArray* array = ArrayToFollow(context);
-    if (!array)
-        return 0;
-    LogicsBlock block(context);
-    const int keyColumn = array->GetKeyColumn();
-    if (keyColumn < 0) {
-        ReportNoKeyColumn(block, NoKeyColumnText);
-        return LogicsBlock::ParameterError;
-    }
-    TypeInputFromColumn(*array, block.Behavior(), keyColumn, 0, "Reference Value");
-    return 0;
-}
-
 OXERROR CreateRemoveKeyRowPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Remove Key Row", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Remove Key Row", [](OXBehaviorPrototype& prototype) {
         DeclareInAndOutputs(prototype, "Found", "Not Found");
         prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesInputParameters);
         prototype.SetFunction(RunRemoveKeyRow);
@@ -373,26 +423,9 @@ OXERROR CreateRemoveKeyRowPrototype(OXBehaviorPrototype** result)
     });
 }
 
-// ---------------------------------------------------------------------------
-// Remove Row, Get Column Name, Clear Array
-
-int RunRemoveRow(const OXBehaviorContext& context)
-{
-    LogicsBlock block(context);
-    OXDataArray* array = TargetArray(block.Behavior());
-    if (!array)
-        return LogicsBlock::TargetError;
-    const int row = block.Input<int>(0, 0);
-    const bool present = row >= 0 && row < array->GetRowCount();
-    if (present)
-        array->RemoveRow(row);
-    FinishWith(block, present ? 0 : 1);
-    return LogicsBlock::Done;
-}
-
 OXERROR CreateRemoveRowPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Remove Row", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Remove Row", [](OXBehaviorPrototype& prototype) {
         DeclareInAndOutputs(prototype, "Removed", "Not Present");
         prototype.DeclareInParameter("Row Index", OXTYPE_INT, "0");
         prototype.SetBehaviorFlags(LogicsTargetable);
@@ -400,28 +433,9 @@ OXERROR CreateRemoveRowPrototype(OXBehaviorPrototype** result)
     });
 }
 
-// Texts pass with their size in an int, the longest being cut.
-constexpr size_t LongestColumnName = 65534;
-
-int RunGetColumnName(const OXBehaviorContext& context)
-{
-    LogicsBlock block(context);
-    FinishWith(block, 0);
-    OXDataArray* array = TargetArray(block.Behavior());
-    if (!array)
-        return LogicsBlock::TargetError;
-    const int column = block.Input<int>(0, 0);
-    if (column < 0 || column >= array->GetColumnCount())
-        return LogicsBlock::ParameterError;
-    const char* name = array->GetColumnName(column);
-    const std::string text(name ? name : "", name ? std::min(std::strlen(name), LongestColumnName) : 0);
-    block.Behavior().SetOutputParameterValue(0, text.c_str(), static_cast<int>(text.size()) + 1);
-    return LogicsBlock::Done;
-}
-
 OXERROR CreateGetColumnNamePrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Get Column Name", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Get Column Name", [](OXBehaviorPrototype& prototype) {
         DeclareInAndOutputs(prototype, "Out");
         prototype.DeclareInParameter("Column Index", OXTYPE_INT, "0");
         prototype.DeclareOutParameter("Column Name", OXTYPE_STRING, "NULL");
@@ -430,91 +444,11 @@ OXERROR CreateGetColumnNamePrototype(OXBehaviorPrototype** result)
     });
 }
 
-int RunClearArray(const OXBehaviorContext& context)
-{
-    LogicsBlock block(context);
-    OXDataArray* array = TargetArray(block.Behavior());
-    if (!array)
-        return LogicsBlock::TargetError;
-    // The parameters of the parameter cells go with their rows.
-    array->Clear(1);
-    FinishWith(block, 0);
-    return LogicsBlock::Done;
-}
-
 OXERROR CreateClearArrayPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Clear Array", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Clear Array", [](OXBehaviorPrototype& prototype) {
         DeclareInAndOutputs(prototype, "Out");
         prototype.SetBehaviorFlags(LogicsTargetable);
         prototype.SetFunction(RunClearArray);
     });
-}
-
-} // namespace
-
-OXObjectDeclaration* DeclareGetCell()
-{
-    return DeclareArrayBlock("Get Cell", "Reads one cell of the array.", OXGUID(0x33B99F51, 0x07D95C45),
-                             CreateGetCellPrototype);
-}
-
-OXObjectDeclaration* DeclareSetCell()
-{
-    return DeclareArrayBlock("Set Cell", "Writes one cell of the array.", OXGUID(0x30ED1C6D, 0x4A3B7067),
-                             CreateSetCellPrototype);
-}
-
-OXObjectDeclaration* DeclareGetRow()
-{
-    return DeclareArrayBlock("Get Row", "Reads a row of the array into one output per column.",
-                             OXGUID(0x33B77F41, 0x07B95C45), CreateGetRowPrototype);
-}
-
-OXObjectDeclaration* DeclareSetRow()
-{
-    return DeclareArrayBlock("Set Row", "Writes a row of the array from one input per column.",
-                             OXGUID(0x62E87901, 0x2DF007DD), CreateSetRowPrototype);
-}
-
-OXObjectDeclaration* DeclareAddRow()
-{
-    return DeclareArrayBlock("Add Row", "Appends a row made of one input per column.", OXGUID(0x1C7E5DC6, 0x3F6423C2),
-                             CreateAddRowPrototype);
-}
-
-OXObjectDeclaration* DeclareGetKeyRow()
-{
-    return DeclareArrayBlock("Get Key Row", "Reads the row whose key column holds the key value.",
-                             OXGUID(0x49064205, 0x10E72F7A), CreateGetKeyRowPrototype);
-}
-
-OXObjectDeclaration* DeclareSetKeyRow()
-{
-    return DeclareArrayBlock("Set Key Row", "Writes the row whose key column holds the key given with the row.",
-                             OXGUID(0x2FFF4C63, 0x4FCB1B94), CreateSetKeyRowPrototype);
-}
-
-OXObjectDeclaration* DeclareRemoveKeyRow()
-{
-    return DeclareArrayBlock("Remove Key Row", "Removes the row whose key column holds the reference value.",
-                             OXGUID(0x0F8334EA, 0x279A40CD), CreateRemoveKeyRowPrototype);
-}
-
-OXObjectDeclaration* DeclareRemoveRow()
-{
-    return DeclareArrayBlock("Remove Row", "Removes a row of the array.", OXGUID(0x1FA57136, 0x14310857),
-                             CreateRemoveRowPrototype);
-}
-
-OXObjectDeclaration* DeclareGetColumnName()
-{
-    return DeclareArrayBlock("Get Column Name", "Gives the name of a column of the array.",
-                             OXGUID(0x33B7FF41, 0x07B95C44), CreateGetColumnNamePrototype);
-}
-
-OXObjectDeclaration* DeclareClearArray()
-{
-    return DeclareArrayBlock("Clear Array", "Removes every row of the array; its columns stay.",
-                             OXGUID(0x35C9352F, 0x7B1A193B), CreateClearArrayPrototype);
 }

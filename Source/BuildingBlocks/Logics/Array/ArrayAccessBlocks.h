@@ -1,16 +1,18 @@
 #pragma once
 // The blocks that read and write cells, rows and column names of the target
 // array, find rows by its key column, add and remove rows and empty it.
-class OXObjectDeclaration;
+#include "OXErrors.h"
 
-OXObjectDeclaration* DeclareGetCell();
-OXObjectDeclaration* DeclareSetCell();
-OXObjectDeclaration* DeclareGetRow();
-OXObjectDeclaration* DeclareSetRow();
-OXObjectDeclaration* DeclareAddRow();
-OXObjectDeclaration* DeclareGetKeyRow();
-OXObjectDeclaration* DeclareSetKeyRow();
-OXObjectDeclaration* DeclareRemoveKeyRow();
-OXObjectDeclaration* DeclareRemoveRow();
-OXObjectDeclaration* DeclareGetColumnName();
-OXObjectDeclaration* DeclareClearArray();
+class OXBehaviorPrototype;
+
+OXERROR CreateGetCellPrototype(OXBehaviorPrototype** result);
+OXERROR CreateSetCellPrototype(OXBehaviorPrototype** result);
+OXERROR CreateGetRowPrototype(OXBehaviorPrototype** result);
+OXERROR CreateSetRowPrototype(OXBehaviorPrototype** result);
+OXERROR CreateAddRowPrototype(OXBehaviorPrototype** result);
+OXERROR CreateGetKeyRowPrototype(OXBehaviorPrototype** result);
+OXERROR CreateSetKeyRowPrototype(OXBehaviorPrototype** result);
+OXERROR CreateRemoveKeyRowPrototype(OXBehaviorPrototype** result);
+OXERROR CreateRemoveRowPrototype(OXBehaviorPrototype** result);
+OXERROR CreateGetColumnNamePrototype(OXBehaviorPrototype** result);
+OXERROR CreateClearArrayPrototype(OXBehaviorPrototype** result);

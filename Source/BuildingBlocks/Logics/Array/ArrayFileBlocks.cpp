@@ -4,8 +4,8 @@
 #include <string>
 
 #include "ArrayMachinery.h"
-#include "LogicsBlock.h"
-#include "LogicsDeclaration.h"
+#include "BlockAccess.h"
+#include "LogicsPrototype.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
 #include "OXPathMaker.h"
@@ -17,9 +17,9 @@ namespace {
 
 enum FileOutputs { Done = 0, FileError = 1 };
 
-void FinishWith(LogicsBlock& block, bool succeeded)
+void FinishWith(BlockAccess& block, bool succeeded)
 {
-    block.Consume(LogicsBlock::In);
+    block.Consume(InPin);
     block.Fire(succeeded ? Done : FileError);
 }
 
@@ -30,10 +30,10 @@ enum LoadInputs { LoadFile = 0, LoadAppend = 1, LoadFirstColumn = 2 };
 
 int RunArrayLoad(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXDataArray* array = TargetArray(block.Behavior());
     if (!array)
-        return LogicsBlock::TargetError;
+        return BlockAccess::TargetError;
     const char* text = block.InputText(LoadFile);
     XString path(text ? text : "");
     OXPathManager* paths = context.Context->GetPathManager();
@@ -41,19 +41,7 @@ int RunArrayLoad(const OXBehaviorContext& context)
     const int append = block.Input<int>(LoadAppend, 1);
     const int firstColumn = block.Input<int>(LoadFirstColumn, 0);
     FinishWith(block, resolved && array->LoadElements(path.CStr(), append, firstColumn));
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateArrayLoadPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Array Load", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Out", "File Error");
-        prototype.DeclareInParameter("File", OXTYPE_STRING);
-        prototype.DeclareInParameter("Append", OXTYPE_BOOL, "TRUE");
-        prototype.DeclareInParameter("First Column", OXTYPE_INT, "0");
-        prototype.SetBehaviorFlags(LogicsTargetable);
-        prototype.SetFunction(RunArrayLoad);
-    });
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -97,10 +85,10 @@ bool SavePath(OXContext& context, const char* name, std::string& path)
 
 int RunArraySave(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXDataArray* array = TargetArray(block.Behavior());
     if (!array)
-        return LogicsBlock::TargetError;
+        return BlockAccess::TargetError;
     const char* name = block.InputText(SaveFile);
     std::string path;
     const bool fits = SavePath(*context.Context, name ? name : "", path);
@@ -108,12 +96,26 @@ int RunArraySave(const OXBehaviorContext& context)
     const int columnCount = block.Input<int>(SaveColumnCount, 1);
     const int append = block.Input<int>(SaveAppend, 0);
     FinishWith(block, fits && array->WriteElements(path.c_str(), firstColumn, columnCount, append));
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
+}
+
+} // namespace
+
+OXERROR CreateArrayLoadPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Array Load", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "Out", "File Error");
+        prototype.DeclareInParameter("File", OXTYPE_STRING);
+        prototype.DeclareInParameter("Append", OXTYPE_BOOL, "TRUE");
+        prototype.DeclareInParameter("First Column", OXTYPE_INT, "0");
+        prototype.SetBehaviorFlags(LogicsTargetable);
+        prototype.SetFunction(RunArrayLoad);
+    });
 }
 
 OXERROR CreateArraySavePrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Array Save", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Array Save", [](OXBehaviorPrototype& prototype) {
         DeclareInAndOutputs(prototype, "Out", "Write Error");
         prototype.DeclareInParameter("File", OXTYPE_STRING);
         prototype.DeclareInParameter("First Column", OXTYPE_INT, "0");
@@ -122,18 +124,4 @@ OXERROR CreateArraySavePrototype(OXBehaviorPrototype** result)
         prototype.SetBehaviorFlags(LogicsTargetable);
         prototype.SetFunction(RunArraySave);
     });
-}
-
-} // namespace
-
-OXObjectDeclaration* DeclareArrayLoad()
-{
-    return DeclareArrayBlock("Array Load", "Fills the array from a tab-separated text file.",
-                             OXGUID(0x13BD2C64, 0x62DB38E1), CreateArrayLoadPrototype);
-}
-
-OXObjectDeclaration* DeclareArraySave()
-{
-    return DeclareArrayBlock("Array Save", "Writes columns of the array to a tab-separated text file.",
-                             OXGUID(0x15185846, 0x41014A45), CreateArraySavePrototype);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The blocks that load the target array from a tab-separated text file and
 // save columns of it to one.
-class OXObjectDeclaration;
+#include "OXErrors.h"
 
-OXObjectDeclaration* DeclareArrayLoad();
-OXObjectDeclaration* DeclareArraySave();
+class OXBehaviorPrototype;
+
+OXERROR CreateArrayLoadPrototype(OXBehaviorPrototype** result);
+OXERROR CreateArraySavePrototype(OXBehaviorPrototype** result);

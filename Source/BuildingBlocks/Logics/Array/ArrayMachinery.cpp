@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "LogicsBlock.h"
-#include "LogicsDeclaration.h"
+#include "BlockAccess.h"
+#include "LogicsPrototype.h"
 #include "OXBehavior.h"
 #include "OXBehaviorContext.h"
 #include "OXBuiltinParameterTypes.h"
@@ -204,17 +204,6 @@ void TypeFromColumn(OXDataArray& array, Side side, int column, int index, const 
 
 } // namespace
 
-OXObjectDeclaration* DeclareArrayBlock(const char* name, const char* description, OXGUID guid,
-                                       OXPrototypeCreateFunction createPrototype)
-{
-    return DeclareLogicsBlock({ .Name = name,
-                                .Description = description,
-                                .Category = LogicsArrayCategory,
-                                .Guid = guid,
-                                .CreatePrototype = createPrototype,
-                                .CompatibleClass = OXCID_DATAARRAY });
-}
-
 OXDataArray* TargetArray(OXBehavior& behavior) { return OXDataArray::Cast(behavior.GetTarget()); }
 
 OXDataArray* ArrayToFollow(const OXBehaviorContext& context, bool settingsToo)
@@ -250,7 +239,7 @@ ArrayKey ReadKeyValue(OXDataArray& array, OXBehavior& behavior, int column, int 
     }
     case OX_ARRAYTYPE_STRING:
         if (inputType == OXTYPE_STRING) {
-            if (const char* text = LogicsBlock::TextOf(parameter->ResolveSource())) {
+            if (const char* text = TerminatedText(parameter->ResolveSource())) {
                 key.Word = CellOfPointer(text);
                 key.Size = static_cast<int>(std::strlen(text)) + 1;
             }
@@ -279,7 +268,7 @@ int FindKeyRow(OXDataArray& array, int column, int comparison, const ArrayKey& k
     return static_cast<int>(found);
 }
 
-void WriteRowFromInputs(OXDataArray& array, OXDataRow* row, LogicsBlock& block, int firstInput)
+void WriteRowFromInputs(OXDataArray& array, OXDataRow* row, BlockAccess& block, int firstInput)
 {
     if (!row)
         return;
@@ -303,7 +292,7 @@ void WriteRowFromInputs(OXDataArray& array, OXDataRow* row, LogicsBlock& block, 
             break;
         case OX_ARRAYTYPE_STRING:
             if (inputType == OXTYPE_STRING) {
-                const uint64_t copy = CellOfNewString(LogicsBlock::TextOf(source));
+                const uint64_t copy = CellOfNewString(TerminatedText(source));
                 FreeString(cell);
                 cell = copy;
             }
@@ -318,7 +307,7 @@ void WriteRowFromInputs(OXDataArray& array, OXDataRow* row, LogicsBlock& block, 
     }
 }
 
-void ReadCellToOutput(OXDataArray& array, int column, uint64_t cell, LogicsBlock& block, int output)
+void ReadCellToOutput(OXDataArray& array, int column, uint64_t cell, BlockAccess& block, int output)
 {
     OXParameterOut* parameter = block.Behavior().GetOutputParameter(output);
     if (!parameter)
@@ -327,11 +316,11 @@ void ReadCellToOutput(OXDataArray& array, int column, uint64_t cell, LogicsBlock
     switch (array.GetColumnType(column)) {
     case OX_ARRAYTYPE_INT:
         if (outputType == OXTYPE_INT)
-            block.SetOutput(output, static_cast<uint32_t>(cell));
+            block.StoreOutput(output, static_cast<uint32_t>(cell));
         break;
     case OX_ARRAYTYPE_FLOAT:
         if (outputType == OXTYPE_FLOAT)
-            block.SetOutput(output, static_cast<uint32_t>(cell));
+            block.StoreOutput(output, static_cast<uint32_t>(cell));
         break;
     case OX_ARRAYTYPE_STRING:
         if (outputType == OXTYPE_STRING) {
@@ -344,7 +333,7 @@ void ReadCellToOutput(OXDataArray& array, int column, uint64_t cell, LogicsBlock
             OXContext* context = block.Context();
             OXObject* object = context ? context->GetObjectA(static_cast<OX_ID>(cell)) : nullptr;
             const OX_ID id = object && OXIsChildClassOf(object, held) ? object->GetID() : 0;
-            block.SetOutput(output, id);
+            block.StoreOutput(output, id);
         }
         break;
     case OX_ARRAYTYPE_PARAMETER:
@@ -356,7 +345,7 @@ void ReadCellToOutput(OXDataArray& array, int column, uint64_t cell, LogicsBlock
     }
 }
 
-void ReadRowToOutputs(OXDataArray& array, OXDataRow* row, LogicsBlock& block, int firstOutput)
+void ReadRowToOutputs(OXDataArray& array, OXDataRow* row, BlockAccess& block, int firstOutput)
 {
     if (!row)
         return;

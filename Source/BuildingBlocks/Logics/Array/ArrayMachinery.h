@@ -10,14 +10,9 @@
 #include "OXDataArray.h"
 #include "OXDefines.h"
 
-class LogicsBlock;
+class BlockAccess;
 class OXBehavior;
-class OXObjectDeclaration;
 struct OXBehaviorContext;
-
-// A block of "Logics/Array", working on a data array.
-OXObjectDeclaration* DeclareArrayBlock(const char* name, const char* description, OXGUID guid,
-                                       OXPrototypeCreateFunction createPrototype);
 
 // A search value: a 32-bit value or an id in the low bits of the word, or a
 // pointer to a text or to a parameter's value bytes (whose count is the size).
@@ -52,12 +47,12 @@ int FindKeyRow(OXDataArray& array, int column, int comparison, const ArrayKey& k
 // The cells take the inputs' values in place, one input per column from the
 // first; inputs missing, without source or of another type leave their
 // cell. The key column's uniqueness and the array's sorted mark are not kept.
-void WriteRowFromInputs(OXDataArray& array, OXDataRow* row, LogicsBlock& block, int firstInput);
+void WriteRowFromInputs(OXDataArray& array, OXDataRow* row, BlockAccess& block, int firstInput);
 
 // Each output, one per column from the first, takes its cell when the
 // output's type can hold it.
-void ReadRowToOutputs(OXDataArray& array, OXDataRow* row, LogicsBlock& block, int firstOutput);
-void ReadCellToOutput(OXDataArray& array, int column, uint64_t cell, LogicsBlock& block, int output);
+void ReadRowToOutputs(OXDataArray& array, OXDataRow* row, BlockAccess& block, int firstOutput);
+void ReadCellToOutput(OXDataArray& array, int column, uint64_t cell, BlockAccess& block, int output);
 
 // The parameter at the index takes the column's type and the name (the
 // column's without one), and is created at the end when missing. Nothing

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "ArrayMachinery.h"
-#include "LogicsBlock.h"
+#include "BlockAccess.h"
 #include "LogicsCallbacks.h"
-#include "LogicsDeclaration.h"
+#include "LogicsPrototype.h"
 #include "LogicsTypes.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
@@ -19,7 +19,7 @@ enum FoundOutputs { Found = 0, NotFound = 1 };
 
 // The callbacks of the blocks whose made input follows a chosen column.
 template <int ColumnInput, int ColumnDefault, int MadeInput>
-void TypeMadeInput(LogicsBlock& block, OXDataArray& array, const char* name)
+void TypeMadeInput(BlockAccess& block, OXDataArray& array, const char* name)
 {
     TypeInputFromColumn(array, block.Behavior(), block.Input<int>(ColumnInput, ColumnDefault), MadeInput, name);
 }
@@ -28,7 +28,7 @@ template <int ColumnInput, int MadeInput>
 int ReferenceFollowsColumnCallback(const OXBehaviorContext& context)
 {
     if (OXDataArray* array = ArrayToFollow(context)) {
-        LogicsBlock block(context);
+        BlockAccess block(context);
         TypeMadeInput<ColumnInput, 0, MadeInput>(block, *array, "Reference Value");
     }
     return 0;
@@ -41,34 +41,20 @@ enum RowSearchInputs { SearchColumn = 0, SearchStart = 1, SearchOperation = 2, S
 
 int RunRowSearch(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXDataArray* array = TargetArray(block.Behavior());
     if (!array)
-        return LogicsBlock::TargetError;
+        return BlockAccess::TargetError;
     const int column = block.Input<int>(SearchColumn, 0);
     const int start = block.Input<int>(SearchStart, 0);
     const int comparison = block.Input<int>(SearchOperation, OX_COMP_EQUAL);
     const ArrayKey key = ReadKeyValue(*array, block.Behavior(), column, SearchReference);
     const int row = FindKeyRow(*array, column, comparison, key, start);
     if (row >= 0)
-        block.SetOutput(0, row);
-    block.Consume(LogicsBlock::In);
+        block.StoreOutput(0, row);
+    block.Consume(InPin);
     block.Fire(row >= 0 ? Found : NotFound);
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateRowSearchPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Row Search", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Found", "Not Found");
-        prototype.DeclareInParameter("Column", OXTYPE_INT, "0");
-        prototype.DeclareInParameter("First Search Row", OXTYPE_INT, "0");
-        prototype.DeclareInParameter("Operation", LOGICS_TYPE_COMPARISONOPERATOR, "Equal");
-        prototype.DeclareOutParameter("First Row Found", OXTYPE_INT, "0");
-        prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesInputParameters);
-        prototype.SetFunction(RunRowSearch);
-        prototype.SetBehaviorCallbackFct(ReferenceFollowsColumnCallback<SearchColumn, SearchReference>);
-    });
+    return BlockAccess::Done;
 }
 
 enum TestCellInputs { TestRow = 0, TestColumn = 1, TestOperation = 2, TestReference = 3 };
@@ -76,69 +62,43 @@ enum TestCellInputs { TestRow = 0, TestColumn = 1, TestOperation = 2, TestRefere
 // "In" stays active.
 int RunTestCell(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXDataArray* array = TargetArray(block.Behavior());
     if (!array)
-        return LogicsBlock::TargetError;
+        return BlockAccess::TargetError;
     const int row = block.Input<int>(TestRow, 0);
     const int column = block.Input<int>(TestColumn, 0);
     const int comparison = block.Input<int>(TestOperation, OX_COMP_EQUAL);
     const ArrayKey key = ReadKeyValue(*array, block.Behavior(), column, TestReference);
     block.Fire(array->TestRow(row, column, comparison, key.Word, key.Size) ? 0 : 1);
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateTestCellPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Test Cell", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "True", "False");
-        prototype.DeclareInParameter("Row Index", OXTYPE_INT, "0");
-        prototype.DeclareInParameter("Column", OXTYPE_INT, "0");
-        prototype.DeclareInParameter("Operation", LOGICS_TYPE_COMPARISONOPERATOR, "Equal");
-        prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesInputParameters);
-        prototype.SetFunction(RunTestCell);
-        prototype.SetBehaviorCallbackFct(ReferenceFollowsColumnCallback<TestColumn, TestReference>);
-    });
+    return BlockAccess::Done;
 }
 
 enum CountInputs { CountColumn = 0, CountOperator = 1, CountReference = 2 };
 
 int RunValueCount(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXDataArray* array = TargetArray(block.Behavior());
     if (!array)
-        return LogicsBlock::TargetError;
+        return BlockAccess::TargetError;
     const int column = block.Input<int>(CountColumn, 1);
     const ArrayKey key = ReadKeyValue(*array, block.Behavior(), column, CountReference);
     const int comparison = block.Input<int>(CountOperator, OX_COMP_EQUAL);
-    block.SetOutput(0, array->GetCount(column, comparison, key.Word, key.Size));
-    block.Consume(LogicsBlock::In);
+    block.StoreOutput(0, array->GetCount(column, comparison, key.Word, key.Size));
+    block.Consume(InPin);
     block.Fire(0);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // The made input carries the column's name.
 int ValueCountCallback(const OXBehaviorContext& context)
 {
     if (OXDataArray* array = ArrayToFollow(context)) {
-        LogicsBlock block(context);
+        BlockAccess block(context);
         TypeMadeInput<CountColumn, 1, CountReference>(block, *array, nullptr);
     }
     return 0;
-}
-
-OXERROR CreateValueCountPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Value Count", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Out");
-        prototype.DeclareInParameter("Column", OXTYPE_INT, "1");
-        prototype.DeclareInParameter("Operator", LOGICS_TYPE_COMPARISONOPERATOR, "Equal");
-        prototype.DeclareOutParameter("Count", OXTYPE_INT, "0");
-        prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesInputParameters);
-        prototype.SetFunction(RunValueCount);
-        prototype.SetBehaviorCallbackFct(ValueCountCallback);
-    });
 }
 
 // ---------------------------------------------------------------------------
@@ -160,31 +120,31 @@ enum IteratorInputs { IteratorStart = 0, IteratorEnd = 1, IteratorBackward = 2 }
 // are seen at the next one; the walk wraps at both ends.
 int RunArrayIterator(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXDataArray* array = TargetArray(block.Behavior());
     if (!array)
-        return LogicsBlock::TargetError;
+        return BlockAccess::TargetError;
     const int64_t rows = array->GetRowCount();
     const int64_t start = block.Input<int>(IteratorStart, 0);
     if (start >= rows) {
-        block.Fire(LogicsBlock::Out);
-        return LogicsBlock::Done;
+        block.Fire(OutPin);
+        return BlockAccess::Done;
     }
     int64_t end = block.Input<int>(IteratorEnd, -1);
     if (end == -1)
         end = rows - 1;
     const bool backward = block.Input<int>(IteratorBackward, 0) != 0;
-    const bool started = block.Take(LogicsBlock::In);
+    const bool started = block.Take(InPin);
     int64_t current = backward ? end : start;
     if (!started) {
-        block.Consume(LogicsBlock::LoopIn);
+        block.Consume(LoopInPin);
         current = int64_t{ block.Output<int>(0, 0) } + (backward ? -1 : 1);
         if (current < 0)
             current = rows - 1;
         else if (current >= rows)
             current = 0;
     }
-    block.SetOutput(0, static_cast<int>(current));
+    block.StoreOutput(0, static_cast<int>(current));
     int64_t stop = backward ? start - 1 : end + 1;
     if (backward && start == 0)
         stop = rows - 1;
@@ -192,38 +152,24 @@ int RunArrayIterator(const OXBehaviorContext& context)
         stop = 0;
     if ((started && rows != 0) || current != stop) {
         ReadRowToOutputs(*array, array->GetRow(static_cast<int>(current)), block, FirstRowOutput);
-        block.Fire(LogicsBlock::LoopOut);
+        block.Fire(LoopOutPin);
     } else {
-        block.Fire(LogicsBlock::Out);
+        block.Fire(OutPin);
     }
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateArrayIteratorPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Iterator", [](OXBehaviorPrototype& prototype) {
-        DeclareLoopPins(prototype);
-        prototype.DeclareInParameter("Starting Row", OXTYPE_INT, "0");
-        prototype.DeclareInParameter("Ending Row", OXTYPE_INT, "-1");
-        prototype.DeclareInParameter("Backward", OXTYPE_BOOL, "FALSE");
-        prototype.DeclareOutParameter("Row Index", OXTYPE_INT);
-        prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesOutputParameters);
-        prototype.SetFunction(RunArrayIterator);
-        prototype.SetBehaviorCallbackFct(RowOutputsCallback);
-    });
+    return BlockAccess::Done;
 }
 
 enum IteratorIfInputs { IfColumn = 0, IfOperator = 1, IfReference = 2 };
 
 int RunArrayIteratorIf(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXDataArray* array = TargetArray(block.Behavior());
     if (!array)
-        return LogicsBlock::TargetError;
+        return BlockAccess::TargetError;
     int64_t start = 0;
-    if (!block.Take(LogicsBlock::In)) {
-        block.Consume(LogicsBlock::LoopIn);
+    if (!block.Take(InPin)) {
+        block.Consume(LoopInPin);
         start = int64_t{ block.Output<int>(0, 0) } + 1;
     }
     if (start < array->GetRowCount()) {
@@ -233,69 +179,56 @@ int RunArrayIteratorIf(const OXBehaviorContext& context)
         const int row = FindKeyRow(*array, column, comparison, key, static_cast<int>(start));
         if (row >= 0) {
             ReadRowToOutputs(*array, array->GetRow(row), block, FirstRowOutput);
-            block.SetOutput(0, row);
-            block.Fire(LogicsBlock::LoopOut);
-            return LogicsBlock::Done;
+            block.StoreOutput(0, row);
+            block.Fire(LoopOutPin);
+            return BlockAccess::Done;
         }
     }
-    block.Fire(LogicsBlock::Out);
-    return LogicsBlock::Done;
+    block.Fire(OutPin);
+    return BlockAccess::Done;
 }
 
 int ArrayIteratorIfCallback(const OXBehaviorContext& context)
 {
     if (OXDataArray* array = ArrayToFollow(context)) {
-        LogicsBlock block(context);
+        BlockAccess block(context);
         SyncOutputsWithColumns(*array, block.Behavior(), FirstRowOutput);
         TypeMadeInput<IfColumn, 0, IfReference>(block, *array, "Reference Value");
     }
     return 0;
 }
 
-OXERROR CreateArrayIteratorIfPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Iterator If", [](OXBehaviorPrototype& prototype) {
-        DeclareLoopPins(prototype);
-        prototype.DeclareInParameter("Column", OXTYPE_INT, "0");
-        prototype.DeclareInParameter("Operator", LOGICS_TYPE_COMPARISONOPERATOR, "Equal");
-        prototype.DeclareOutParameter("Index", OXTYPE_INT);
-        prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesInputParameters | LogicsCreatesOutputParameters);
-        prototype.SetFunction(RunArrayIteratorIf);
-        prototype.SetBehaviorCallbackFct(ArrayIteratorIfCallback);
-    });
-}
-
 // ---------------------------------------------------------------------------
 // Get Highest, Get Lowest, Get Nearest: the row found in output 0 (-1 for
 // none) and its cells after it.
 
-void FinishWithRow(LogicsBlock& block, OXDataArray& array, int row)
+void FinishWithRow(BlockAccess& block, OXDataArray& array, int row)
 {
-    block.SetOutput(0, row);
+    block.StoreOutput(0, row);
     OXDataRow* found = array.GetRow(row);
     if (found)
         ReadRowToOutputs(array, found, block, FirstRowOutput);
-    block.Consume(LogicsBlock::In);
+    block.Consume(InPin);
     block.Fire(found ? Found : NotFound);
 }
 
 template <int (OXDataArray::*Best)(int, int&)>
 int RunGetBest(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXDataArray* array = TargetArray(block.Behavior());
     if (!array)
-        return LogicsBlock::TargetError;
+        return BlockAccess::TargetError;
     int row = -1;
     (array->*Best)(block.Input<int>(0, 0), row);
     FinishWithRow(block, *array, row);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 template <int (OXDataArray::*Best)(int, int&)>
 OXERROR CreateGetBestPrototype(OXBehaviorPrototype** result, const char* name)
 {
-    return MakeLogicsPrototype(result, name, [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, name, [](OXBehaviorPrototype& prototype) {
         DeclareInAndOutputs(prototype, "Found", "Not Found");
         prototype.DeclareInParameter("Column", OXTYPE_INT, "0");
         prototype.DeclareOutParameter("Row Number", OXTYPE_INT, "0");
@@ -305,24 +238,14 @@ OXERROR CreateGetBestPrototype(OXBehaviorPrototype** result, const char* name)
     });
 }
 
-OXERROR CreateGetHighestPrototype(OXBehaviorPrototype** result)
-{
-    return CreateGetBestPrototype<&OXDataArray::GetHighest>(result, "Get Highest");
-}
-
-OXERROR CreateGetLowestPrototype(OXBehaviorPrototype** result)
-{
-    return CreateGetBestPrototype<&OXDataArray::GetLowest>(result, "Get Lowest");
-}
-
 enum NearestInputs { NearestColumn = 0, NearestReference = 1 };
 
 int RunGetNearest(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXDataArray* array = TargetArray(block.Behavior());
     if (!array)
-        return LogicsBlock::TargetError;
+        return BlockAccess::TargetError;
     const int column = block.Input<int>(NearestColumn, 0);
     const ArrayKey key = ReadKeyValue(*array, block.Behavior(), column, NearestReference);
     // Numbers are compared through their 32 bits; a text is passed itself.
@@ -333,29 +256,17 @@ int RunGetNearest(const OXBehaviorContext& context)
     int row = -1;
     array->GetNearest(column, reference, row);
     FinishWithRow(block, *array, row);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 int GetNearestCallback(const OXBehaviorContext& context)
 {
     if (OXDataArray* array = ArrayToFollow(context)) {
-        LogicsBlock block(context);
+        BlockAccess block(context);
         TypeMadeInput<NearestColumn, 1, NearestReference>(block, *array, "Reference Value");
         SyncOutputsWithColumns(*array, block.Behavior(), FirstRowOutput);
     }
     return 0;
-}
-
-OXERROR CreateGetNearestPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Get Nearest", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Found", "Not Found");
-        prototype.DeclareInParameter("Column", OXTYPE_INT, "1");
-        prototype.DeclareOutParameter("Row Number", OXTYPE_INT, "0");
-        prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesInputParameters | LogicsCreatesOutputParameters);
-        prototype.SetFunction(RunGetNearest);
-        prototype.SetBehaviorCallbackFct(GetNearestCallback);
-    });
 }
 
 // ---------------------------------------------------------------------------
@@ -363,7 +274,7 @@ OXERROR CreateGetNearestPrototype(OXBehaviorPrototype** result)
 
 // A column that holds no numbers adds up to nothing: an empty text, or the
 // value a new parameter of the output's type holds.
-void WriteNothing(LogicsBlock& block, OXParameterOut& output)
+void WriteNothing(BlockAccess& block, OXParameterOut& output)
 {
     if (output.GetGUID() == OXTYPE_STRING) {
         output.SetValue("", 1);
@@ -380,26 +291,26 @@ void WriteNothing(LogicsBlock& block, OXParameterOut& output)
 template <uint32_t (OXDataArray::*Reduce)(int)>
 int RunColumnReduction(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXDataArray* array = TargetArray(block.Behavior());
     if (!array)
-        return LogicsBlock::TargetError;
+        return BlockAccess::TargetError;
     const int column = block.Input<int>(0, 0);
     const OX_ARRAYTYPE type = array->GetColumnType(column);
     if (type == OX_ARRAYTYPE_INT || type == OX_ARRAYTYPE_FLOAT)
-        block.SetOutput(0, (array->*Reduce)(column));
+        block.StoreOutput(0, (array->*Reduce)(column));
     else if (OXParameterOut* output = block.Behavior().GetOutputParameter(0))
         WriteNothing(block, *output);
-    block.Consume(LogicsBlock::In);
+    block.Consume(InPin);
     block.Fire(0);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // Output 0 takes the column's name and type.
 int ReductionCallback(const OXBehaviorContext& context)
 {
     if (OXDataArray* array = ArrayToFollow(context)) {
-        LogicsBlock block(context);
+        BlockAccess block(context);
         TypeOutputFromColumn(*array, block.Behavior(), block.Input<int>(0, 0), 0, nullptr);
     }
     return 0;
@@ -408,23 +319,13 @@ int ReductionCallback(const OXBehaviorContext& context)
 template <uint32_t (OXDataArray::*Reduce)(int)>
 OXERROR CreateReductionPrototype(OXBehaviorPrototype** result, const char* name)
 {
-    return MakeLogicsPrototype(result, name, [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, name, [](OXBehaviorPrototype& prototype) {
         DeclareInAndOutputs(prototype, "Out");
         prototype.DeclareInParameter("Column", OXTYPE_INT, "0");
         prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesOutputParameters);
         prototype.SetFunction(RunColumnReduction<Reduce>);
         prototype.SetBehaviorCallbackFct(ReductionCallback);
     });
-}
-
-OXERROR CreateColumnSumPrototype(OXBehaviorPrototype** result)
-{
-    return CreateReductionPrototype<&OXDataArray::Sum>(result, "Column Sum");
-}
-
-OXERROR CreateColumnProductPrototype(OXBehaviorPrototype** result)
-{
-    return CreateReductionPrototype<&OXDataArray::Product>(result, "Column Product");
 }
 
 // ---------------------------------------------------------------------------
@@ -439,11 +340,11 @@ constexpr uint32_t ArrayGroupFlags = OX_OBJECT_INTERFACEOBJ | OX_OBJECT_PRIVATE 
 
 int RunCreateGroupFromArray(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXDataArray* array = TargetArray(block.Behavior());
     if (!array) {
         block.Fire(NoElementsFound);
-        return LogicsBlock::TargetError;
+        return BlockAccess::TargetError;
     }
     const int entities = block.Input<int>(EntitiesColumn, 0);
     // Declared as 1, searched as 0 without a source.
@@ -453,17 +354,17 @@ int RunCreateGroupFromArray(const OXBehaviorContext& context)
     OXGroup* group = OXGroup::Cast(block.OutputObject(0));
     if (!group) {
         block.Fire(NoElementsFound);
-        return LogicsBlock::ParameterError;
+        return BlockAccess::ParameterError;
     }
     array->CreateGroup(column, comparison, key.Word, key.Size, group, entities);
-    block.Consume(LogicsBlock::In);
+    block.Consume(InPin);
     block.Fire(group->GetObjectCount() > 0 ? Created : NoElementsFound);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 int CreateGroupFromArrayCallback(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     switch (context.CallbackMessage) {
     case HostDeletesBehavior:
         if (OXObject* group = block.OutputObject(0)) {
@@ -488,9 +389,110 @@ int CreateGroupFromArrayCallback(const OXBehaviorContext& context)
     return 0;
 }
 
+} // namespace
+
+OXERROR CreateRowSearchPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Row Search", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "Found", "Not Found");
+        prototype.DeclareInParameter("Column", OXTYPE_INT, "0");
+        prototype.DeclareInParameter("First Search Row", OXTYPE_INT, "0");
+        prototype.DeclareInParameter("Operation", LOGICS_TYPE_COMPARISONOPERATOR, "Equal");
+        prototype.DeclareOutParameter("First Row Found", OXTYPE_INT, "0");
+        prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesInputParameters);
+        prototype.SetFunction(RunRowSearch);
+        prototype.SetBehaviorCallbackFct(ReferenceFollowsColumnCallback<SearchColumn, SearchReference>);
+    });
+}
+
+OXERROR CreateTestCellPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Test Cell", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "True", "False");
+        prototype.DeclareInParameter("Row Index", OXTYPE_INT, "0");
+        prototype.DeclareInParameter("Column", OXTYPE_INT, "0");
+        prototype.DeclareInParameter("Operation", LOGICS_TYPE_COMPARISONOPERATOR, "Equal");
+        prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesInputParameters);
+        prototype.SetFunction(RunTestCell);
+        prototype.SetBehaviorCallbackFct(ReferenceFollowsColumnCallback<TestColumn, TestReference>);
+    });
+}
+
+OXERROR CreateValueCountPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Value Count", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "Out");
+        prototype.DeclareInParameter("Column", OXTYPE_INT, "1");
+        prototype.DeclareInParameter("Operator", LOGICS_TYPE_COMPARISONOPERATOR, "Equal");
+        prototype.DeclareOutParameter("Count", OXTYPE_INT, "0");
+        prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesInputParameters);
+        prototype.SetFunction(RunValueCount);
+        prototype.SetBehaviorCallbackFct(ValueCountCallback);
+    });
+}
+
+OXERROR CreateArrayIteratorPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Iterator", [](OXBehaviorPrototype& prototype) {
+        DeclareLoopPins(prototype);
+        prototype.DeclareInParameter("Starting Row", OXTYPE_INT, "0");
+        prototype.DeclareInParameter("Ending Row", OXTYPE_INT, "-1");
+        prototype.DeclareInParameter("Backward", OXTYPE_BOOL, "FALSE");
+        prototype.DeclareOutParameter("Row Index", OXTYPE_INT);
+        prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesOutputParameters);
+        prototype.SetFunction(RunArrayIterator);
+        prototype.SetBehaviorCallbackFct(RowOutputsCallback);
+    });
+}
+
+OXERROR CreateArrayIteratorIfPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Iterator If", [](OXBehaviorPrototype& prototype) {
+        DeclareLoopPins(prototype);
+        prototype.DeclareInParameter("Column", OXTYPE_INT, "0");
+        prototype.DeclareInParameter("Operator", LOGICS_TYPE_COMPARISONOPERATOR, "Equal");
+        prototype.DeclareOutParameter("Index", OXTYPE_INT);
+        prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesInputParameters | LogicsCreatesOutputParameters);
+        prototype.SetFunction(RunArrayIteratorIf);
+        prototype.SetBehaviorCallbackFct(ArrayIteratorIfCallback);
+    });
+}
+
+OXERROR CreateGetHighestPrototype(OXBehaviorPrototype** result)
+{
+    return CreateGetBestPrototype<&OXDataArray::GetHighest>(result, "Get Highest");
+}
+
+OXERROR CreateGetLowestPrototype(OXBehaviorPrototype** result)
+{
+    return CreateGetBestPrototype<&OXDataArray::GetLowest>(result, "Get Lowest");
+}
+
+OXERROR CreateGetNearestPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Get Nearest", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "Found", "Not Found");
+        prototype.DeclareInParameter("Column", OXTYPE_INT, "1");
+        prototype.DeclareOutParameter("Row Number", OXTYPE_INT, "0");
+        prototype.SetBehaviorFlags(LogicsTargetable | LogicsCreatesInputParameters | LogicsCreatesOutputParameters);
+        prototype.SetFunction(RunGetNearest);
+        prototype.SetBehaviorCallbackFct(GetNearestCallback);
+    });
+}
+
+OXERROR CreateColumnSumPrototype(OXBehaviorPrototype** result)
+{
+    return CreateReductionPrototype<&OXDataArray::Sum>(result, "Column Sum");
+}
+
+OXERROR CreateColumnProductPrototype(OXBehaviorPrototype** result)
+{
+    return CreateReductionPrototype<&OXDataArray::Product>(result, "Column Product");
+}
+
 OXERROR CreateCreateGroupFromArrayPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Create Group From Array", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Create Group From Array", [](OXBehaviorPrototype& prototype) {
         DeclareInAndOutputs(prototype, "Created", "No Elements Found");
         prototype.DeclareInParameter("Entities Column", OXTYPE_INT, "0");
         prototype.DeclareInParameter("Search Column", OXTYPE_INT, "1");
@@ -500,72 +502,4 @@ OXERROR CreateCreateGroupFromArrayPrototype(OXBehaviorPrototype** result)
         prototype.SetFunction(RunCreateGroupFromArray);
         prototype.SetBehaviorCallbackFct(CreateGroupFromArrayCallback);
     });
-}
-
-} // namespace
-
-OXObjectDeclaration* DeclareRowSearch()
-{
-    return DeclareArrayBlock("Row Search", "Finds the first row from a start row whose cell passes a test.",
-                             OXGUID(0x78863443, 0x45AF59B6), CreateRowSearchPrototype);
-}
-
-OXObjectDeclaration* DeclareTestCell()
-{
-    return DeclareArrayBlock("Test Cell", "Tests one cell of the array against a reference value.",
-                             OXGUID(0x4E6C6DA8, 0x636904FC), CreateTestCellPrototype);
-}
-
-OXObjectDeclaration* DeclareValueCount()
-{
-    return DeclareArrayBlock("Value Count", "Counts the rows whose cell passes a test.",
-                             OXGUID(0x534377DE, 0x75FD478A), CreateValueCountPrototype);
-}
-
-OXObjectDeclaration* DeclareArrayIterator()
-{
-    return DeclareArrayBlock("Iterator", "Walks the rows of the array, forward or backward.",
-                             OXGUID(0x198F0AF9, 0x0268249F), CreateArrayIteratorPrototype);
-}
-
-OXObjectDeclaration* DeclareArrayIteratorIf()
-{
-    return DeclareArrayBlock("Iterator If", "Walks the rows whose cell passes a test.",
-                             OXGUID(0x6BEC4BE6, 0x12D64C7C), CreateArrayIteratorIfPrototype);
-}
-
-OXObjectDeclaration* DeclareGetHighest()
-{
-    return DeclareArrayBlock("Get Highest", "Finds the row with the highest value of a column.",
-                             OXGUID(0x46F71E13, 0x13D26F61), CreateGetHighestPrototype);
-}
-
-OXObjectDeclaration* DeclareGetLowest()
-{
-    return DeclareArrayBlock("Get Lowest", "Finds the row with the lowest value of a column.",
-                             OXGUID(0x71B25ED7, 0x3C365A30), CreateGetLowestPrototype);
-}
-
-OXObjectDeclaration* DeclareGetNearest()
-{
-    return DeclareArrayBlock("Get Nearest", "Finds the row whose value of a column is nearest a reference.",
-                             OXGUID(0x0FAC60AD, 0x1BD31AC9), CreateGetNearestPrototype);
-}
-
-OXObjectDeclaration* DeclareColumnSum()
-{
-    return DeclareArrayBlock("Column Sum", "Adds up the cells of a column.", OXGUID(0x49124252, 0x1BE909A4),
-                             CreateColumnSumPrototype);
-}
-
-OXObjectDeclaration* DeclareColumnProduct()
-{
-    return DeclareArrayBlock("Column Product", "Multiplies the cells of a column.", OXGUID(0x39F64A9A, 0x682B721C),
-                             CreateColumnProductPrototype);
-}
-
-OXObjectDeclaration* DeclareCreateGroupFromArray()
-{
-    return DeclareArrayBlock("Create Group From Array", "Fills a group with the objects of the rows that pass a test.",
-                             OXGUID(0x22C71529, 0x6BB265D2), CreateCreateGroupFromArrayPrototype);
 }

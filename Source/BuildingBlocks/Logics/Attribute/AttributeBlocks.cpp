@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "LogicsBlock.h"
-#include "LogicsDeclaration.h"
+#include "BlockAccess.h"
+#include "LogicsPrototype.h"
 #include "OXAttributeManager.h"
 #include "OXBeObject.h"
 #include "OXBuiltinParameterTypes.h"
@@ -16,7 +16,7 @@ constexpr int NoAttribute = -1;
 constexpr int NoParameterType = -1;
 enum TestOutputs { True = 0, False = 1 };
 
-int AttributeOf(LogicsBlock& block, int input) { return block.Input<int>(input, NoAttribute); }
+int AttributeOf(BlockAccess& block, int input) { return block.Input<int>(input, NoAttribute); }
 
 int ParameterTypeOf(const OXBehaviorContext& context, int attribute)
 {
@@ -34,7 +34,7 @@ void CopyAttributeValue(OXBehavior& behavior, OXBeObject& object, int attribute,
 }
 
 // "True" with the value, or "False".
-void TestAttribute(LogicsBlock& block, OXBeObject* object, int attribute)
+void TestAttribute(BlockAccess& block, OXBeObject* object, int attribute)
 {
     if (object && object->HasAttribute(attribute)) {
         block.Fire(True);
@@ -62,10 +62,10 @@ void TypeOutputAfterAttribute(OXBehavior& behavior, int output, int type)
 
 int RunHasAttribute(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
-    block.Consume(LogicsBlock::In);
+    BlockAccess block(context);
+    block.Consume(InPin);
     TestAttribute(block, block.Behavior().GetTarget(), AttributeOf(block, 0));
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // The value output is named after the attribute.
@@ -73,7 +73,7 @@ int HasAttributeCallback(const OXBehaviorContext& context)
 {
     if (context.CallbackMessage != OXCB_EDITED)
         return 0;
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     const int attribute = AttributeOf(block, 0);
     const int type = ParameterTypeOf(context, attribute);
@@ -87,18 +87,6 @@ int HasAttributeCallback(const OXBehaviorContext& context)
     return 0;
 }
 
-OXERROR CreateHasAttributePrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Has Attribute", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "True", "False");
-        prototype.DeclareInParameter("Attribute", OXTYPE_ATTRIBUTE);
-        prototype.DeclareOutParameter("Attribute Value", OXTYPE_INT);
-        prototype.SetBehaviorFlags(LogicsCreatesOutputParameters | LogicsTargetable);
-        prototype.SetFunction(RunHasAttribute);
-        prototype.SetBehaviorCallbackFct(HasAttributeCallback);
-    });
-}
-
 // ---------------------------------------------------------------------------
 // Has Attribute Obsolete: the object of "Object", or the owner.
 
@@ -110,33 +98,19 @@ OXBeObject* ObjectOrOwner(OXBehavior& behavior)
 
 int RunHasAttributeObsolete(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
-    block.Consume(LogicsBlock::In);
+    BlockAccess block(context);
+    block.Consume(InPin);
     TestAttribute(block, ObjectOrOwner(block.Behavior()), AttributeOf(block, 1));
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 int HasAttributeObsoleteCallback(const OXBehaviorContext& context)
 {
     if (context.CallbackMessage != OXCB_EDITED)
         return 0;
-    LogicsBlock block(context);
+    BlockAccess block(context);
     TypeOutputAfterAttribute(block.Behavior(), 0, ParameterTypeOf(context, AttributeOf(block, 1)));
     return 0;
-}
-
-OXERROR CreateHasAttributeObsoletePrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Has Attribute Obsolete", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "True", "False");
-        prototype.DeclareInParameter("Object", OXTYPE_BEOBJECT);
-        prototype.DeclareInParameter("Attribute", OXTYPE_ATTRIBUTE);
-        prototype.DeclareOutParameter("Attribute Value", OXTYPE_INT);
-        prototype.SetFlags(LogicsPrototypeObsolete);
-        prototype.SetBehaviorFlags(LogicsCreatesOutputParameters);
-        prototype.SetFunction(RunHasAttributeObsolete);
-        prototype.SetBehaviorCallbackFct(HasAttributeObsoleteCallback);
-    });
 }
 
 // ---------------------------------------------------------------------------
@@ -147,54 +121,40 @@ enum IteratorOutputs { IteratorObject = 0, IteratorValue = 1 };
 
 int RunObjectsWithAttributeIterator(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     const int attribute = AttributeOf(block, 0);
     int position = block.Local<int>(0, 0);
-    if (block.Take(LogicsBlock::In)) {
+    if (block.Take(InPin)) {
         position = 0;
     } else {
-        block.Consume(LogicsBlock::LoopIn);
+        block.Consume(LoopInPin);
         position = static_cast<int>(static_cast<uint32_t>(position) + 1u);
     }
     if (!context.AttributeManager) {
-        block.Fire(LogicsBlock::Out);
-        return LogicsBlock::Done;
+        block.Fire(OutPin);
+        return BlockAccess::Done;
     }
     const XObjectPointerArray& carriers = context.AttributeManager->GetAttributeListPtr(attribute);
     if (position < 0 || position >= carriers.Size()) {
-        block.Fire(LogicsBlock::Out);
-        return LogicsBlock::Done;
+        block.Fire(OutPin);
+        return BlockAccess::Done;
     }
     OXBeObject* object = OXBeObject::Cast(carriers[position]);
     block.SetOutputObject(IteratorObject, object);
-    block.SetLocal(0, position);
+    block.StoreLocal(0, position);
     if (object)
         CopyAttributeValue(block.Behavior(), *object, attribute, IteratorValue);
-    block.Fire(LogicsBlock::LoopOut);
-    return LogicsBlock::Done;
+    block.Fire(LoopOutPin);
+    return BlockAccess::Done;
 }
 
 int ObjectsWithAttributeIteratorCallback(const OXBehaviorContext& context)
 {
     if (context.CallbackMessage != OXCB_EDITED)
         return 0;
-    LogicsBlock block(context);
+    BlockAccess block(context);
     TypeOutputAfterAttribute(block.Behavior(), IteratorValue, ParameterTypeOf(context, AttributeOf(block, 0)));
     return 0;
-}
-
-OXERROR CreateObjectsWithAttributeIteratorPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Objects With Attribute Iterator", [](OXBehaviorPrototype& prototype) {
-        DeclareLoopPins(prototype);
-        prototype.DeclareInParameter("Attribute", OXTYPE_ATTRIBUTE);
-        prototype.DeclareOutParameter("Object", OXTYPE_BEOBJECT);
-        prototype.DeclareOutParameter("Attribute Value", OXTYPE_INT);
-        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT, "0");
-        prototype.SetBehaviorFlags(LogicsCreatesOutputParameters);
-        prototype.SetFunction(RunObjectsWithAttributeIterator);
-        prototype.SetBehaviorCallbackFct(ObjectsWithAttributeIteratorCallback);
-    });
 }
 
 // ---------------------------------------------------------------------------
@@ -202,43 +162,22 @@ OXERROR CreateObjectsWithAttributeIteratorPrototype(OXBehaviorPrototype** result
 
 int RunRemoveAttribute(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
-    block.Consume(LogicsBlock::In);
-    block.Fire(LogicsBlock::Out);
+    BlockAccess block(context);
+    block.Consume(InPin);
+    block.Fire(OutPin);
     if (OXBeObject* target = block.Behavior().GetTarget())
         target->RemoveAttribute(AttributeOf(block, 0));
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 int RunRemoveAttributeObsolete(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
-    block.Consume(LogicsBlock::In);
-    block.Fire(LogicsBlock::Out);
+    BlockAccess block(context);
+    block.Consume(InPin);
+    block.Fire(OutPin);
     if (OXBeObject* object = ObjectOrOwner(block.Behavior()))
         object->RemoveAttribute(AttributeOf(block, 1));
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateRemoveAttributePrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Remove Attribute", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Out");
-        prototype.DeclareInParameter("Attribute", OXTYPE_ATTRIBUTE);
-        prototype.SetBehaviorFlags(LogicsTargetable);
-        prototype.SetFunction(RunRemoveAttribute);
-    });
-}
-
-OXERROR CreateRemoveAttributeObsoletePrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Remove Attribute Obsolete", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Out");
-        prototype.DeclareInParameter("Object", OXTYPE_BEOBJECT);
-        prototype.DeclareInParameter("Attribute", OXTYPE_ATTRIBUTE);
-        prototype.SetFlags(LogicsPrototypeObsolete);
-        prototype.SetFunction(RunRemoveAttributeObsolete);
-    });
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -258,29 +197,29 @@ void GiveAttribute(OXBehavior& behavior, OXBeObject& object, int attribute, int 
 
 int RunSetAttribute(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
-    block.Consume(LogicsBlock::In);
-    block.Fire(LogicsBlock::Out);
+    BlockAccess block(context);
+    block.Consume(InPin);
+    block.Fire(OutPin);
     if (OXBeObject* target = block.Behavior().GetTarget())
         GiveAttribute(block.Behavior(), *target, AttributeOf(block, 0), 1);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // No fallback on the owner.
 int RunSetAttributeObsolete(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
-    block.Consume(LogicsBlock::In);
-    block.Fire(LogicsBlock::Out);
+    BlockAccess block(context);
+    block.Consume(InPin);
+    block.Fire(OutPin);
     if (OXBeObject* object = OXBeObject::Cast(block.Behavior().GetInputParameterObject(0)))
         GiveAttribute(block.Behavior(), *object, AttributeOf(block, 1), 2);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // "Attribute Value" follows the attribute's parameter type, made when missing.
 void TypeValueAfterAttribute(const OXBehaviorContext& context, int attributeInput)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     const int valueInput = attributeInput + 1;
     const int type = ParameterTypeOf(context, AttributeOf(block, attributeInput));
@@ -311,9 +250,47 @@ int SetAttributeObsoleteCallback(const OXBehaviorContext& context)
     return 0;
 }
 
+} // namespace
+
+OXERROR CreateHasAttributePrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Has Attribute", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "True", "False");
+        prototype.DeclareInParameter("Attribute", OXTYPE_ATTRIBUTE);
+        prototype.DeclareOutParameter("Attribute Value", OXTYPE_INT);
+        prototype.SetBehaviorFlags(LogicsCreatesOutputParameters | LogicsTargetable);
+        prototype.SetFunction(RunHasAttribute);
+        prototype.SetBehaviorCallbackFct(HasAttributeCallback);
+    });
+}
+
+OXERROR CreateObjectsWithAttributeIteratorPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Objects With Attribute Iterator", [](OXBehaviorPrototype& prototype) {
+        DeclareLoopPins(prototype);
+        prototype.DeclareInParameter("Attribute", OXTYPE_ATTRIBUTE);
+        prototype.DeclareOutParameter("Object", OXTYPE_BEOBJECT);
+        prototype.DeclareOutParameter("Attribute Value", OXTYPE_INT);
+        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT, "0");
+        prototype.SetBehaviorFlags(LogicsCreatesOutputParameters);
+        prototype.SetFunction(RunObjectsWithAttributeIterator);
+        prototype.SetBehaviorCallbackFct(ObjectsWithAttributeIteratorCallback);
+    });
+}
+
+OXERROR CreateRemoveAttributePrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Remove Attribute", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "Out");
+        prototype.DeclareInParameter("Attribute", OXTYPE_ATTRIBUTE);
+        prototype.SetBehaviorFlags(LogicsTargetable);
+        prototype.SetFunction(RunRemoveAttribute);
+    });
+}
+
 OXERROR CreateSetAttributePrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Set Attribute", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Set Attribute", [](OXBehaviorPrototype& prototype) {
         DeclareInAndOutputs(prototype, "Out");
         prototype.DeclareInParameter("Attribute", OXTYPE_ATTRIBUTE);
         prototype.SetBehaviorFlags(LogicsCreatesInputParameters | LogicsTargetable);
@@ -322,80 +299,40 @@ OXERROR CreateSetAttributePrototype(OXBehaviorPrototype** result)
     });
 }
 
-OXERROR CreateSetAttributeObsoletePrototype(OXBehaviorPrototype** result)
+OXERROR CreateHasAttributeObsoletePrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Set Attribute Obsolete", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Has Attribute Obsolete", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "True", "False");
+        prototype.DeclareInParameter("Object", OXTYPE_BEOBJECT);
+        prototype.DeclareInParameter("Attribute", OXTYPE_ATTRIBUTE);
+        prototype.DeclareOutParameter("Attribute Value", OXTYPE_INT);
+        prototype.SetFlags(PrototypeObsolete);
+        prototype.SetBehaviorFlags(LogicsCreatesOutputParameters);
+        prototype.SetFunction(RunHasAttributeObsolete);
+        prototype.SetBehaviorCallbackFct(HasAttributeObsoleteCallback);
+    });
+}
+
+OXERROR CreateRemoveAttributeObsoletePrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Remove Attribute Obsolete", [](OXBehaviorPrototype& prototype) {
         DeclareInAndOutputs(prototype, "Out");
         prototype.DeclareInParameter("Object", OXTYPE_BEOBJECT);
         prototype.DeclareInParameter("Attribute", OXTYPE_ATTRIBUTE);
-        prototype.SetFlags(LogicsPrototypeObsolete);
+        prototype.SetFlags(PrototypeObsolete);
+        prototype.SetFunction(RunRemoveAttributeObsolete);
+    });
+}
+
+OXERROR CreateSetAttributeObsoletePrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Set Attribute Obsolete", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "Out");
+        prototype.DeclareInParameter("Object", OXTYPE_BEOBJECT);
+        prototype.DeclareInParameter("Attribute", OXTYPE_ATTRIBUTE);
+        prototype.SetFlags(PrototypeObsolete);
         prototype.SetBehaviorFlags(LogicsCreatesInputParameters);
         prototype.SetFunction(RunSetAttributeObsolete);
         prototype.SetBehaviorCallbackFct(SetAttributeObsoleteCallback);
     });
-}
-
-} // namespace
-
-OXObjectDeclaration* DeclareHasAttribute()
-{
-    return DeclareLogicsBlock({ .Name = "Has Attribute",
-                                .Description = "Tells whether the target carries an attribute, with its value.",
-                                .Category = LogicsAttributeCategory,
-                                .Guid = OXGUID(0x25B54079, 0x6FF90545),
-                                .CreatePrototype = CreateHasAttributePrototype });
-}
-
-OXObjectDeclaration* DeclareObjectsWithAttributeIterator()
-{
-    return DeclareLogicsBlock({ .Name = "Objects With Attribute Iterator",
-                                .Description = "Loops over the objects carrying an attribute.",
-                                .Category = LogicsAttributeCategory,
-                                .Guid = OXGUID(0x6BC1494C, 0x0C816AD3),
-                                .CreatePrototype = CreateObjectsWithAttributeIteratorPrototype });
-}
-
-OXObjectDeclaration* DeclareRemoveAttribute()
-{
-    return DeclareLogicsBlock({ .Name = "Remove Attribute",
-                                .Description = "Takes an attribute away from the target.",
-                                .Category = LogicsAttributeCategory,
-                                .Guid = OXGUID(0x6B6340C4, 0x61E94A41),
-                                .CreatePrototype = CreateRemoveAttributePrototype });
-}
-
-OXObjectDeclaration* DeclareSetAttribute()
-{
-    return DeclareLogicsBlock({ .Name = "Set Attribute",
-                                .Description = "Gives the target an attribute and its value.",
-                                .Category = LogicsAttributeCategory,
-                                .Guid = OXGUID(0x373040F2, 0x05E01B34),
-                                .CreatePrototype = CreateSetAttributePrototype });
-}
-
-OXObjectDeclaration* DeclareHasAttributeObsolete()
-{
-    return DeclareLogicsBlock({ .Name = "Has Attribute Obsolete",
-                                .Description = "Tells whether an object carries an attribute, with its value.",
-                                .Category = LogicsAttributeCategory,
-                                .Guid = OXGUID(0x321E41C4, 0x006E41D5),
-                                .CreatePrototype = CreateHasAttributeObsoletePrototype });
-}
-
-OXObjectDeclaration* DeclareRemoveAttributeObsolete()
-{
-    return DeclareLogicsBlock({ .Name = "Remove Attribute Obsolete",
-                                .Description = "Takes an attribute away from an object.",
-                                .Category = LogicsAttributeCategory,
-                                .Guid = OXGUID(0x321D56C4, 0x006D56D5),
-                                .CreatePrototype = CreateRemoveAttributeObsoletePrototype });
-}
-
-OXObjectDeclaration* DeclareSetAttributeObsolete()
-{
-    return DeclareLogicsBlock({ .Name = "Set Attribute Obsolete",
-                                .Description = "Gives an object an attribute and its value.",
-                                .Category = LogicsAttributeCategory,
-                                .Guid = OXGUID(0x321F32C4, 0x006F32D5),
-                                .CreatePrototype = CreateSetAttributeObsoletePrototype });
 }

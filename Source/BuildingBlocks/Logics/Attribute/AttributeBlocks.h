@@ -2,12 +2,14 @@
 // The blocks that test whether an object carries an attribute and read its
 // value, give an attribute and its value, take it away, and walk the
 // objects carrying one; the obsolete forms name the object in a parameter.
-class OXObjectDeclaration;
+#include "OXErrors.h"
 
-OXObjectDeclaration* DeclareHasAttribute();
-OXObjectDeclaration* DeclareObjectsWithAttributeIterator();
-OXObjectDeclaration* DeclareRemoveAttribute();
-OXObjectDeclaration* DeclareSetAttribute();
-OXObjectDeclaration* DeclareHasAttributeObsolete();
-OXObjectDeclaration* DeclareRemoveAttributeObsolete();
-OXObjectDeclaration* DeclareSetAttributeObsolete();
+class OXBehaviorPrototype;
+
+OXERROR CreateHasAttributePrototype(OXBehaviorPrototype** result);
+OXERROR CreateObjectsWithAttributeIteratorPrototype(OXBehaviorPrototype** result);
+OXERROR CreateRemoveAttributePrototype(OXBehaviorPrototype** result);
+OXERROR CreateSetAttributePrototype(OXBehaviorPrototype** result);
+OXERROR CreateHasAttributeObsoletePrototype(OXBehaviorPrototype** result);
+OXERROR CreateRemoveAttributeObsoletePrototype(OXBehaviorPrototype** result);
+OXERROR CreateSetAttributeObsoletePrototype(OXBehaviorPrototype** result);

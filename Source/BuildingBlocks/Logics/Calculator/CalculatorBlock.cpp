@@ -5,16 +5,15 @@
 
 #include "CalculatorExpression.h"
 #include "CalculatorPrograms.h"
-#include "LogicsBlock.h"
+#include "BlockAccess.h"
 #include "LogicsCallbacks.h"
-#include "LogicsDeclaration.h"
+#include "LogicsPrototype.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
 #include "OXParameterManager.h"
 #include "OXParameterOut.h"
-#include "ParameterText.h"
 
 namespace {
 
@@ -41,12 +40,12 @@ void StoreItemCount(OXBehavior& behavior, const CalculatorProgram* program)
 // The program to run for the expression: the one held when the expression
 // is the text it was compiled from, otherwise a new one. Null after a
 // syntax error.
-const CalculatorProgram* ProgramFor(LogicsBlock& block, std::string_view expression)
+const CalculatorProgram* ProgramFor(BlockAccess& block, std::string_view expression)
 {
     OXBehavior& behavior = block.Behavior();
     CalculatorPrograms& programs = CalculatorPrograms::Shared();
     const CalculatorProgram* held = programs.Find(behavior);
-    if (held && expression == ParameterText(behavior.GetLocalParameter(CompiledTextLocal)))
+    if (held && expression == ParameterTextView(behavior.GetLocalParameter(CompiledTextLocal)))
         return held;
     CalculatorProgram& program = programs.Replace(behavior);
     std::string text(expression);
@@ -64,23 +63,23 @@ const CalculatorProgram* ProgramFor(LogicsBlock& block, std::string_view express
 
 int RunCalculator(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     block.Consume(0);
     block.Fire(0);
     OXBehavior& behavior = block.Behavior();
     OXParameterIn* expressionInput = behavior.GetInputParameter(ExpressionInput);
-    const std::string_view expression = ParameterText(expressionInput ? expressionInput->ResolveSource() : nullptr);
+    const std::string_view expression = ParameterTextView(expressionInput ? expressionInput->ResolveSource() : nullptr);
     const CalculatorProgram* program = ProgramFor(block, expression);
     if (!program || program->Items.empty())
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
 
     CalculatorValue value;
     if (EvaluateCalculatorProgram(*program, behavior, value) != 0 && block.Context())
         block.Context()->OutputToConsole("Illegal Operation In CALCULATOR", 1);
     // A "Float" takes x; a "Vector" x, y and z, which a scalar leaves at 0.
     const float components[3] = { value.x, value.y, value.z };
-    block.SetOutput(ResultOutput, components);
-    return LogicsBlock::Done;
+    block.StoreOutput(ResultOutput, components);
+    return BlockAccess::Done;
 }
 
 void ForgetProgram(OXBehavior& behavior)
@@ -135,9 +134,11 @@ int CalculatorCallback(const OXBehaviorContext& context)
     return 0;
 }
 
+} // namespace
+
 OXERROR CreateCalculatorPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Calculator", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Calculator", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("expression", OXTYPE_STRING);
@@ -150,17 +151,4 @@ OXERROR CreateCalculatorPrototype(OXBehaviorPrototype** result)
         prototype.SetFunction(RunCalculator);
         prototype.SetBehaviorCallbackFct(CalculatorCallback);
     });
-}
-
-} // namespace
-
-OXObjectDeclaration* DeclareCalculator()
-{
-    return DeclareLogicsBlock({ .Name = "Calculator",
-                                .Description = "Computes an expression of its input parameters: a is the second, "
-                                               "b the third, and so on.",
-                                .Category = LogicsCalculatorCategory,
-                                .Guid = OXGUID(0x4BC209B8, 0x5B3679B0),
-                                .CreatePrototype = CreateCalculatorPrototype,
-                                .Version = 0x00020000 });
 }

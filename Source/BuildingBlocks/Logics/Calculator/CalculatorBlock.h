@@ -1,6 +1,8 @@
 #pragma once
 // "Calculator": evaluates an author's expression over its input parameters
 // into "x", compiling it again whenever its text changes.
-class OXObjectDeclaration;
+#include "OXErrors.h"
 
-OXObjectDeclaration* DeclareCalculator();
+class OXBehaviorPrototype;
+
+OXERROR CreateCalculatorPrototype(OXBehaviorPrototype** result);

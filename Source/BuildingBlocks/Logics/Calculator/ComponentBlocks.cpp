@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "ComponentSettings.h"
-#include "LogicsBlock.h"
+#include "BlockAccess.h"
 #include "LogicsCallbacks.h"
-#include "LogicsDeclaration.h"
+#include "LogicsPrototype.h"
 #include "LogicsTypes.h"
 #include "Nu2DVector.h"
 #include "NuBbox.h"
@@ -37,7 +37,7 @@ constexpr uint32_t ComponentModeVersion = 0x00010000;
 
 constexpr NuBbox EmptyBox(NuVector(1000000.0f, 1000000.0f, 1000000.0f), NuVector(-1000000.0f, -1000000.0f, -1000000.0f));
 
-int ModeOf(LogicsBlock& block) { return block.Local<int32_t>(ModeSetting, Corners); }
+int ModeOf(BlockAccess& block) { return block.Local<int32_t>(ModeSetting, Corners); }
 
 // The types of the components a value of the type has, in order; none for a
 // type that is not composite.
@@ -185,17 +185,17 @@ ComponentPair<Nu2DVector> SplitRectangle(const NuRect& rectangle, int mode)
 }
 
 template <class T>
-void SetOutputs(LogicsBlock& block, const ComponentPair<T>& pair)
+void SetOutputs(BlockAccess& block, const ComponentPair<T>& pair)
 {
-    block.SetOutput(0, pair.First);
-    block.SetOutput(1, pair.Second);
+    block.StoreOutput(0, pair.First);
+    block.StoreOutput(1, pair.Second);
 }
 
 template <class... Components>
-void SetOutputs(LogicsBlock& block, Components... components)
+void SetOutputs(BlockAccess& block, Components... components)
 {
     int index = 0;
-    (block.SetOutput(index++, components), ...);
+    (block.StoreOutput(index++, components), ...);
 }
 
 // Each member's value goes to the output of its rank, not pushed on.
@@ -212,13 +212,13 @@ void SplitStructure(OXBehavior& behavior, OXParameter* source)
 
 int RunGetComponent(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     block.Consume(0);
     block.Fire(0);
     OXBehavior& behavior = block.Behavior();
     OXParameterIn* variable = behavior.GetInputParameter(0);
     if (!variable)
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     const OXGUID type = variable->GetGUID();
     if (type == OXTYPE_COLOR) {
         const NuColor color = block.Input<NuColor>(0, NuColor());
@@ -236,7 +236,7 @@ int RunGetComponent(const OXBehaviorContext& context)
     }
     if (context.ParameterManager && context.ParameterManager->GetStructDescByType(variable->GetType()))
         SplitStructure(behavior, variable->ResolveSource());
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 int GetComponentCallback(const OXBehaviorContext& context)
@@ -251,21 +251,6 @@ int GetComponentCallback(const OXBehaviorContext& context)
                                             ComponentTypesOf(context.ParameterManager, variable->GetType()));
     }
     return 0;
-}
-
-OXERROR CreateGetComponentPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Get Component", [](OXBehaviorPrototype& prototype) {
-        DeclareComponentPins(prototype);
-        prototype.DeclareInParameter("Variable", OXTYPE_VECTOR);
-        prototype.DeclareOutParameter("Component 1", OXTYPE_FLOAT);
-        prototype.DeclareOutParameter("Component 2", OXTYPE_FLOAT);
-        prototype.DeclareOutParameter("Component 3", OXTYPE_FLOAT);
-        prototype.DeclareSetting("Rectangle/Box Mode", LOGICS_TYPE_RECTANGLEMODE, "Corners");
-        prototype.SetBehaviorFlags(LogicsVariableInputParameters | LogicsCreatesOutputParameters);
-        prototype.SetFunction(RunGetComponent);
-        prototype.SetBehaviorCallbackFct(GetComponentCallback);
-    });
 }
 
 // ---------------------------------------------------------------------------
@@ -314,30 +299,30 @@ void JoinStructure(OXBehavior& behavior, OXParameterOut* output)
 
 int RunSetComponent(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     block.Consume(0);
     block.Fire(0);
     OXParameterOut* variable = block.Behavior().GetOutputParameter(0);
     if (!variable)
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     const OXGUID type = variable->GetGUID();
     const auto component = [&block](int index) { return block.Input<float>(index, 0.0f); };
     if (type == OXTYPE_COLOR) {
-        block.SetOutput(0, NuColor(component(0), component(1), component(2), component(3)));
+        block.StoreOutput(0, NuColor(component(0), component(1), component(2), component(3)));
     } else if (type == OXTYPE_VECTOR || type == OXTYPE_EULERANGLES) {
-        block.SetOutput(0, NuVector(component(0), component(1), component(2)));
+        block.StoreOutput(0, NuVector(component(0), component(1), component(2)));
     } else if (type == OXTYPE_2DVECTOR) {
-        block.SetOutput(0, Nu2DVector(component(0), component(1)));
+        block.StoreOutput(0, Nu2DVector(component(0), component(1)));
     } else if (type == OXTYPE_RECT) {
-        block.SetOutput(0, JoinRectangle(block.Input<Nu2DVector>(0, Nu2DVector()),
+        block.StoreOutput(0, JoinRectangle(block.Input<Nu2DVector>(0, Nu2DVector()),
                                          block.Input<Nu2DVector>(1, Nu2DVector()), ModeOf(block)));
     } else if (type == OXTYPE_BOX) {
-        block.SetOutput(0, JoinBox(block.Input<NuVector>(0, NuVector()), block.Input<NuVector>(1, NuVector()),
+        block.StoreOutput(0, JoinBox(block.Input<NuVector>(0, NuVector()), block.Input<NuVector>(1, NuVector()),
                                    ModeOf(block)));
     }
     if (context.ParameterManager && context.ParameterManager->GetStructDescByType(variable->GetType()))
         JoinStructure(block.Behavior(), variable);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 int SetComponentCallback(const OXBehaviorContext& context)
@@ -352,21 +337,6 @@ int SetComponentCallback(const OXBehaviorContext& context)
             ShapeComponents<OXParameterIn>(behavior, ComponentTypesOf(context.ParameterManager, variable->GetType()));
     }
     return 0;
-}
-
-OXERROR CreateSetComponentPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Set Component", [](OXBehaviorPrototype& prototype) {
-        DeclareComponentPins(prototype);
-        prototype.DeclareInParameter("Component 1", OXTYPE_FLOAT);
-        prototype.DeclareInParameter("Component 2", OXTYPE_FLOAT);
-        prototype.DeclareInParameter("Component 3", OXTYPE_FLOAT);
-        prototype.DeclareOutParameter("Variable", OXTYPE_VECTOR);
-        prototype.DeclareSetting("Rectangle/Box Mode", LOGICS_TYPE_RECTANGLEMODE, "Corners");
-        prototype.SetBehaviorFlags(LogicsVariableOutputParameters | LogicsCreatesInputParameters);
-        prototype.SetFunction(RunSetComponent);
-        prototype.SetBehaviorCallbackFct(SetComponentCallback);
-    });
 }
 
 // ---------------------------------------------------------------------------
@@ -387,7 +357,7 @@ struct ComponentFloats
     float Value[3];
 };
 
-void Modify(LogicsBlock& block, const ModifyComponentRow& row, uint32_t chosen)
+void Modify(BlockAccess& block, const ModifyComponentRow& row, uint32_t chosen)
 {
     ValueFloats value;
     std::copy(std::begin(row.Start), std::end(row.Start), value.Value);
@@ -402,18 +372,18 @@ void Modify(LogicsBlock& block, const ModifyComponentRow& row, uint32_t chosen)
         read = block.Input<ComponentFloats>(input++, read);
         std::copy_n(read.Value, component.Floats, value.Value + component.Offset);
     }
-    block.SetOutput(0, value);
+    block.StoreOutput(0, value);
 }
 
 int RunModifyComponent(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     const uint32_t setting = block.Local<uint32_t>(SettingsLocal, 0);
     if (const ModifyComponentRow* row = ComponentTable().RowOfCode(setting))
         Modify(block, *row, setting & ModifyComponentFlagsMask);
     block.Consume(0);
     block.Fire(0);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 int InputParameterNamed(OXBehavior& behavior, const char* name)
@@ -464,11 +434,11 @@ uint32_t WithCode(uint32_t setting)
     return (setting & ModifyComponentCodeMask) ? setting : (setting | ComponentTable().VectorRow().Code);
 }
 
-void EditModifyComponent(LogicsBlock& block)
+void EditModifyComponent(BlockAccess& block)
 {
     OXBehavior& behavior = block.Behavior();
     const uint32_t setting = WithCode(block.Local<uint32_t>(SettingsLocal, 0));
-    block.SetLocal(SettingsLocal, setting);
+    block.StoreLocal(SettingsLocal, setting);
     OXParameterIn* vin = behavior.GetInputParameter(0);
     OXContext* context = block.Context();
     if (!vin || !context)
@@ -490,16 +460,16 @@ void EditModifyComponent(LogicsBlock& block)
         vout->SetGUID(vin->GetGUID());
     if (OXParameterLocal* settings = behavior.GetLocalParameter(SettingsLocal)) {
         settings->SetGUID(row->SettingsType);
-        block.SetLocal(SettingsLocal, row->Code);
+        block.StoreLocal(SettingsLocal, row->Code);
     }
 }
 
 int ModifyComponentCallback(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     switch (context.CallbackMessage) {
     case LogicsHostMessage:
-        block.SetLocal(SettingsLocal, WithCode(block.Local<uint32_t>(SettingsLocal, 0)));
+        block.StoreLocal(SettingsLocal, WithCode(block.Local<uint32_t>(SettingsLocal, 0)));
         break;
     case OXCB_EDITED:
         EditModifyComponent(block);
@@ -513,9 +483,26 @@ int ModifyComponentCallback(const OXBehaviorContext& context)
     return 0;
 }
 
+} // namespace
+
+OXERROR CreateGetComponentPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Get Component", [](OXBehaviorPrototype& prototype) {
+        DeclareComponentPins(prototype);
+        prototype.DeclareInParameter("Variable", OXTYPE_VECTOR);
+        prototype.DeclareOutParameter("Component 1", OXTYPE_FLOAT);
+        prototype.DeclareOutParameter("Component 2", OXTYPE_FLOAT);
+        prototype.DeclareOutParameter("Component 3", OXTYPE_FLOAT);
+        prototype.DeclareSetting("Rectangle/Box Mode", LOGICS_TYPE_RECTANGLEMODE, "Corners");
+        prototype.SetBehaviorFlags(LogicsVariableInputParameters | LogicsCreatesOutputParameters);
+        prototype.SetFunction(RunGetComponent);
+        prototype.SetBehaviorCallbackFct(GetComponentCallback);
+    });
+}
+
 OXERROR CreateModifyComponentPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Modify Component", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Modify Component", [](OXBehaviorPrototype& prototype) {
         DeclareComponentPins(prototype);
         prototype.DeclareInParameter("Vin", OXTYPE_VECTOR);
         prototype.DeclareOutParameter("Vout", OXTYPE_VECTOR);
@@ -526,34 +513,17 @@ OXERROR CreateModifyComponentPrototype(OXBehaviorPrototype** result)
     });
 }
 
-
-} // namespace
-
-OXObjectDeclaration* DeclareGetComponent()
+OXERROR CreateSetComponentPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareLogicsBlock({ .Name = "Get Component",
-                                .Description = "Splits a composite value into its components.",
-                                .Category = LogicsCalculatorCategory,
-                                .Guid = OXGUID(0x2689057B, 0x1A1A446A),
-                                .CreatePrototype = CreateGetComponentPrototype,
-                                .Version = 0x00010005 });
-}
-
-OXObjectDeclaration* DeclareModifyComponent()
-{
-    return DeclareLogicsBlock({ .Name = "Modify Component",
-                                .Description = "Replaces the chosen components of a composite value.",
-                                .Category = LogicsCalculatorCategory,
-                                .Guid = OXGUID(0xE5B234F3, 0x35FBACF7),
-                                .CreatePrototype = CreateModifyComponentPrototype });
-}
-
-OXObjectDeclaration* DeclareSetComponent()
-{
-    return DeclareLogicsBlock({ .Name = "Set Component",
-                                .Description = "Builds a composite value from its components.",
-                                .Category = LogicsCalculatorCategory,
-                                .Guid = OXGUID(0x6E800755, 0x57B64ACB),
-                                .CreatePrototype = CreateSetComponentPrototype,
-                                .Version = 0x00020000 });
+    return MakeBlockPrototype(result, "Set Component", [](OXBehaviorPrototype& prototype) {
+        DeclareComponentPins(prototype);
+        prototype.DeclareInParameter("Component 1", OXTYPE_FLOAT);
+        prototype.DeclareInParameter("Component 2", OXTYPE_FLOAT);
+        prototype.DeclareInParameter("Component 3", OXTYPE_FLOAT);
+        prototype.DeclareOutParameter("Variable", OXTYPE_VECTOR);
+        prototype.DeclareSetting("Rectangle/Box Mode", LOGICS_TYPE_RECTANGLEMODE, "Corners");
+        prototype.SetBehaviorFlags(LogicsVariableOutputParameters | LogicsCreatesInputParameters);
+        prototype.SetFunction(RunSetComponent);
+        prototype.SetBehaviorCallbackFct(SetComponentCallback);
+    });
 }

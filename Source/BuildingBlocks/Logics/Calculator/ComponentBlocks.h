@@ -3,8 +3,10 @@
 // Component" splits a colour, vector, box, rectangle or structure into its
 // components, "Set Component" builds one from them, and "Modify Component"
 // replaces the components an author chose and passes the rest through.
-class OXObjectDeclaration;
+#include "OXErrors.h"
 
-OXObjectDeclaration* DeclareGetComponent();
-OXObjectDeclaration* DeclareModifyComponent();
-OXObjectDeclaration* DeclareSetComponent();
+class OXBehaviorPrototype;
+
+OXERROR CreateGetComponentPrototype(OXBehaviorPrototype** result);
+OXERROR CreateModifyComponentPrototype(OXBehaviorPrototype** result);
+OXERROR CreateSetComponentPrototype(OXBehaviorPrototype** result);

@@ -7,9 +7,10 @@
 #include <type_traits>
 #include <unordered_map>
 
-#include "LogicsBlock.h"
+#include "BlockAccess.h"
 #include "LogicsCallbacks.h"
-#include "LogicsDeclaration.h"
+#include "LogicsError.h"
+#include "LogicsPrototype.h"
 #include "NuColor.h"
 #include "Nu2DVector.h"
 #include "NuVector.h"
@@ -21,7 +22,6 @@
 #include "OXParameterOperation.h"
 #include "OXParameterOut.h"
 #include "OpOperationIndex.h"
-#include "ParameterText.h"
 
 namespace {
 
@@ -99,14 +99,14 @@ void StoreOperationGuid(OXBehavior& behavior, OXGUID operation)
     behavior.SetLocalParameterValue(OpOperationSecondWord, &operation.d2, static_cast<int>(sizeof(operation.d2)));
 }
 
-OXGUID OperationGuidOf(LogicsBlock& block)
+OXGUID OperationGuidOf(BlockAccess& block)
 {
     return OXGUID(block.Local<uint32_t>(OpOperationFirstWord, 0), block.Local<uint32_t>(OpOperationSecondWord, 0));
 }
 
 int RunOp(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     const auto stored = OpCalls().find(behavior.GetID());
     const OpSettings settings = stored != OpCalls().end() ? stored->second : OpSettings();
@@ -123,10 +123,10 @@ int RunOp(const OXBehaviorContext& context)
     }
     block.Consume(0);
     block.Fire(0);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
-void LoadOp(LogicsBlock& block, OXParameterManager* types)
+void LoadOp(BlockAccess& block, OXParameterManager* types)
 {
     OXBehavior& behavior = block.Behavior();
     OXGUID operation;
@@ -142,7 +142,7 @@ void LoadOp(LogicsBlock& block, OXParameterManager* types)
 
 // What an authoring host made of the operation, read back from a temporary
 // operation object built for it.
-void EditOp(LogicsBlock& block, OXParameterManager* types)
+void EditOp(BlockAccess& block, OXParameterManager* types)
 {
     OXBehavior& behavior = block.Behavior();
     OXContext* context = block.Context();
@@ -175,7 +175,7 @@ void EditOp(LogicsBlock& block, OXParameterManager* types)
 
 int OpCallback(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     if (context.CallbackMessage == OXCB_LOAD)
         LoadOp(block, context.ParameterManager);
     else if (context.CallbackMessage == OXCB_SETTINGSEDITED)
@@ -183,24 +183,6 @@ int OpCallback(const OXBehaviorContext& context)
     else if (context.CallbackMessage == OXCB_DETACH)
         OpCalls().erase(block.Behavior().GetID());
     return 0;
-}
-
-OXERROR CreateOpPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Op", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareOutput("Out");
-        prototype.DeclareInParameter("p1", OXTYPE_FLOAT, "0");
-        prototype.DeclareInParameter("p2", OXTYPE_FLOAT, "0");
-        prototype.DeclareOutParameter("res", OXTYPE_FLOAT, "0");
-        prototype.DeclareSetting(nullptr, OXTYPE_BUFFER);
-        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT, "0");
-        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT, "0");
-        // Bit 0x20 is read by nothing; blocks have carried it since the first version.
-        prototype.SetBehaviorFlags(LogicsCreatesInputParameters | LogicsCreatesOutputParameters | 0x20);
-        prototype.SetFunction(RunOp);
-        prototype.SetBehaviorCallbackFct(OpCallback);
-    });
 }
 
 // ---------------------------------------------------------------------------
@@ -213,14 +195,14 @@ constexpr OXGUID BinaryOperatorType(0x2CE46C85, 0x4B791332);
 // An operator it does not know leaves "x" as it was.
 int RunMiniCalculator(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     const float a = block.Input<float>(AInput, 0.0f);
     const float b = block.Input<float>(BInput, 0.0f);
     OXBehavior& behavior = block.Behavior();
     OXParameterIn* operatorInput = behavior.GetInputParameter(OperatorInput);
     int code = 0;
     if (operatorInput && operatorInput->GetGUID() == OXTYPE_STRING) {
-        const std::string_view text = ParameterText(operatorInput->ResolveSource());
+        const std::string_view text = ParameterTextView(operatorInput->ResolveSource());
         const size_t symbol = text.empty() ? std::string_view::npos : std::string_view("+-*/").find(text.front());
         if (symbol != std::string_view::npos)
             code = static_cast<int>(symbol) + 1;
@@ -229,36 +211,23 @@ int RunMiniCalculator(const OXBehaviorContext& context)
     }
     switch (code) {
     case 1:
-        block.SetOutput(0, b + a);
+        block.StoreOutput(0, b + a);
         break;
     case 2:
-        block.SetOutput(0, a - b);
+        block.StoreOutput(0, a - b);
         break;
     case 3:
-        block.SetOutput(0, b * a);
+        block.StoreOutput(0, b * a);
         break;
     case 4:
-        block.SetOutput(0, a / b);
+        block.StoreOutput(0, a / b);
         break;
     default:
         break;
     }
     block.Consume(0);
     block.Fire(0);
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateMiniCalculatorPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Mini Calculator", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareOutput("Out");
-        prototype.DeclareInParameter("Operator", BinaryOperatorType, "+");
-        prototype.DeclareInParameter("a", OXTYPE_FLOAT);
-        prototype.DeclareInParameter("b", OXTYPE_FLOAT);
-        prototype.DeclareOutParameter("x", OXTYPE_FLOAT);
-        prototype.SetFunction(RunMiniCalculator);
-    });
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -266,11 +235,11 @@ OXERROR CreateMiniCalculatorPrototype(OXBehaviorPrototype** result)
 
 int RunIdentity(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     const int count = behavior.GetInputParameterCount();
     if (count != behavior.GetOutputParameterCount())
-        LogicsBlock::RaiseError("Wrong number of Input/Output parameters");
+        RaiseLogicsError("Wrong number of Input/Output parameters");
     for (int index = 0; index < count; ++index) {
         OXParameterIn* input = behavior.GetInputParameter(index);
         OXParameter* source = input ? input->ResolveSource() : nullptr;
@@ -281,7 +250,7 @@ int RunIdentity(const OXBehaviorContext& context)
     }
     block.Consume(0);
     block.Fire(0);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 int IdentityCallback(const OXBehaviorContext& context)
@@ -307,19 +276,6 @@ int IdentityCallback(const OXBehaviorContext& context)
     return 0;
 }
 
-OXERROR CreateIdentityPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Identity", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareOutput("Out");
-        prototype.DeclareInParameter("pIn 0", OXTYPE_FLOAT);
-        prototype.DeclareOutParameter("pOut 0", OXTYPE_FLOAT);
-        prototype.SetBehaviorFlags(LogicsVariableInputParameters | LogicsCreatesOutputParameters);
-        prototype.SetFunction(RunIdentity);
-        prototype.SetBehaviorCallbackFct(IdentityCallback);
-    });
-}
-
 // ---------------------------------------------------------------------------
 // "Threshold": X equal to a limit takes the middle output.
 
@@ -327,7 +283,7 @@ enum ThresholdOutputs { BelowMinimum = 0, AboveMaximum = 1, Between = 2 };
 
 int RunThreshold(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     block.Consume(0);
     float x = block.Input<float>(0, 0.0f);
     const float minimum = block.Input<float>(1, 0.0f);
@@ -339,24 +295,9 @@ int RunThreshold(const OXBehaviorContext& context)
         x = maximum;
         output = AboveMaximum;
     }
-    block.SetOutput(0, x);
+    block.StoreOutput(0, x);
     block.Fire(output);
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateThresholdPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Threshold", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareOutput("X < MIN");
-        prototype.DeclareOutput("X > MAX");
-        prototype.DeclareOutput("MIN < X < MAX");
-        prototype.DeclareInParameter("X", OXTYPE_FLOAT);
-        prototype.DeclareInParameter("MIN", OXTYPE_FLOAT);
-        prototype.DeclareInParameter("MAX", OXTYPE_FLOAT);
-        prototype.DeclareOutParameter("X", OXTYPE_FLOAT);
-        prototype.SetFunction(RunThreshold);
-    });
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -394,30 +335,30 @@ bool IsChange(const T& delta)
 
 // Floats and integers: "OldX" takes the previous value on a change.
 template <class T>
-int CompareScalar(LogicsBlock& block)
+int CompareScalar(BlockAccess& block)
 {
     const T x = block.Input<T>(XInput, T{});
     const T previous = block.Local<T>(PreviousLocal, T{});
-    block.SetLocal(PreviousLocal, x);
+    block.StoreLocal(PreviousLocal, x);
     T delta;
     if constexpr (std::is_integral_v<T>)
         delta = static_cast<T>(static_cast<uint32_t>(x) - static_cast<uint32_t>(previous));
     else
         delta = x - previous;
-    block.SetOutput(DeltaOutput, delta);
+    block.StoreOutput(DeltaOutput, delta);
     if (IsChange(delta)) {
-        block.SetOutput(OldXOutput, previous);
+        block.StoreOutput(OldXOutput, previous);
         block.Fire(Change);
     } else {
         block.Fire(NoChange);
     }
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // Vectors, 2D vectors and colours: "OldX" takes the previous value, equal
 // to X, when nothing changed.
 template <int N>
-int CompareComponents(LogicsBlock& block)
+int CompareComponents(BlockAccess& block)
 {
     struct Components
     {
@@ -425,25 +366,25 @@ int CompareComponents(LogicsBlock& block)
     };
     const Components x = block.Input<Components>(XInput, Components{});
     const Components previous = block.Local<Components>(PreviousLocal, Components{});
-    block.SetLocal(PreviousLocal, x);
+    block.StoreLocal(PreviousLocal, x);
     Components delta;
     bool changed = false;
     for (int index = 0; index < N; ++index) {
         delta.Value[index] = x.Value[index] - previous.Value[index];
         changed = changed || IsChange(delta.Value[index]);
     }
-    block.SetOutput(DeltaOutput, delta);
+    block.StoreOutput(DeltaOutput, delta);
     if (changed) {
         block.Fire(Change);
     } else {
-        block.SetOutput(OldXOutput, previous);
+        block.StoreOutput(OldXOutput, previous);
         block.Fire(NoChange);
     }
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // Any other type compares the bytes; an unconnected X never changes.
-int CompareBytes(LogicsBlock& block)
+int CompareBytes(BlockAccess& block)
 {
     OXBehavior& behavior = block.Behavior();
     OXParameterIn* input = behavior.GetInputParameter(XInput);
@@ -453,7 +394,7 @@ int CompareBytes(LogicsBlock& block)
     const void* kept = previous ? previous->GetReadDataPtr(0) : nullptr;
     if (!value || !kept) {
         block.Fire(NoChange);
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     }
     const int size = std::min(source->GetDataSize(), previous->GetDataSize());
     if (size > 0 && std::memcmp(value, kept, static_cast<size_t>(size)) != 0) {
@@ -466,23 +407,23 @@ int CompareBytes(LogicsBlock& block)
         block.Fire(NoChange);
     }
     previous->CopyValue(source, 1);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 int RunVariation(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     if (!block.IsActive(VariationIn)) {
         block.Consume(VariationReset);
         OXParameterIn* resetValue = behavior.GetInputParameter(ResetValueInput);
         CopyValueBytes(behavior.GetLocalParameter(PreviousLocal), resetValue ? resetValue->ResolveSource() : nullptr);
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     }
     block.Consume(VariationIn);
     OXParameterOut* delta = behavior.GetOutputParameter(DeltaOutput);
     if (!delta)
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     const OXGUID type = delta->GetGUID();
     if (type == OXTYPE_FLOAT || type == OXTYPE_PERCENTAGE || type == OXTYPE_ANGLE)
         return CompareScalar<float>(block);
@@ -517,9 +458,70 @@ int VariationCallback(const OXBehaviorContext& context)
     return 0;
 }
 
+} // namespace
+
+OXERROR CreateIdentityPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Identity", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
+        prototype.DeclareInParameter("pIn 0", OXTYPE_FLOAT);
+        prototype.DeclareOutParameter("pOut 0", OXTYPE_FLOAT);
+        prototype.SetBehaviorFlags(LogicsVariableInputParameters | LogicsCreatesOutputParameters);
+        prototype.SetFunction(RunIdentity);
+        prototype.SetBehaviorCallbackFct(IdentityCallback);
+    });
+}
+
+OXERROR CreateMiniCalculatorPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Mini Calculator", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
+        prototype.DeclareInParameter("Operator", BinaryOperatorType, "+");
+        prototype.DeclareInParameter("a", OXTYPE_FLOAT);
+        prototype.DeclareInParameter("b", OXTYPE_FLOAT);
+        prototype.DeclareOutParameter("x", OXTYPE_FLOAT);
+        prototype.SetFunction(RunMiniCalculator);
+    });
+}
+
+OXERROR CreateOpPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Op", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
+        prototype.DeclareInParameter("p1", OXTYPE_FLOAT, "0");
+        prototype.DeclareInParameter("p2", OXTYPE_FLOAT, "0");
+        prototype.DeclareOutParameter("res", OXTYPE_FLOAT, "0");
+        prototype.DeclareSetting(nullptr, OXTYPE_BUFFER);
+        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT, "0");
+        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT, "0");
+        // Bit 0x20 is read by nothing; blocks have carried it since the first version.
+        prototype.SetBehaviorFlags(LogicsCreatesInputParameters | LogicsCreatesOutputParameters | 0x20);
+        prototype.SetFunction(RunOp);
+        prototype.SetBehaviorCallbackFct(OpCallback);
+    });
+}
+
+OXERROR CreateThresholdPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Threshold", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("X < MIN");
+        prototype.DeclareOutput("X > MAX");
+        prototype.DeclareOutput("MIN < X < MAX");
+        prototype.DeclareInParameter("X", OXTYPE_FLOAT);
+        prototype.DeclareInParameter("MIN", OXTYPE_FLOAT);
+        prototype.DeclareInParameter("MAX", OXTYPE_FLOAT);
+        prototype.DeclareOutParameter("X", OXTYPE_FLOAT);
+        prototype.SetFunction(RunThreshold);
+    });
+}
+
 OXERROR CreateVariationPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Variation", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Variation", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareInput("Reset");
         prototype.DeclareOutput("Change");
@@ -533,53 +535,4 @@ OXERROR CreateVariationPrototype(OXBehaviorPrototype** result)
         prototype.SetFunction(RunVariation);
         prototype.SetBehaviorCallbackFct(VariationCallback);
     });
-}
-
-
-} // namespace
-
-OXObjectDeclaration* DeclareIdentity()
-{
-    return DeclareLogicsBlock({ .Name = "Identity",
-                                .Description = "Copies each input parameter to the output parameter of its rank.",
-                                .Category = LogicsCalculatorCategory,
-                                .Guid = OXGUID(0x15151652, 0xAEEFFFD5),
-                                .CreatePrototype = CreateIdentityPrototype });
-}
-
-OXObjectDeclaration* DeclareMiniCalculator()
-{
-    return DeclareLogicsBlock({ .Name = "Mini Calculator",
-                                .Description = "Adds, subtracts, multiplies or divides two floats.",
-                                .Category = LogicsCalculatorCategory,
-                                .Guid = OXGUID(0x55BC3115, 0x1DFE1E40),
-                                .CreatePrototype = CreateMiniCalculatorPrototype });
-}
-
-OXObjectDeclaration* DeclareOp()
-{
-    return DeclareLogicsBlock({ .Name = "Op",
-                                .Description = "Runs a parameter operation on its two input parameters.",
-                                .Category = LogicsCalculatorCategory,
-                                .Guid = OXGUID(0x2D5D6D01, 0x6A353EB0),
-                                .CreatePrototype = CreateOpPrototype,
-                                .Version = 0x00020000 });
-}
-
-OXObjectDeclaration* DeclareThreshold()
-{
-    return DeclareLogicsBlock({ .Name = "Threshold",
-                                .Description = "Clamps X between MIN and MAX and tells on which side it was.",
-                                .Category = LogicsCalculatorCategory,
-                                .Guid = OXGUID(0x655E6AF4, 0x08C0596F),
-                                .CreatePrototype = CreateThresholdPrototype });
-}
-
-OXObjectDeclaration* DeclareVariation()
-{
-    return DeclareLogicsBlock({ .Name = "Variation",
-                                .Description = "Tells whether X changed since the last time, and by how much.",
-                                .Category = LogicsCalculatorCategory,
-                                .Guid = OXGUID(0x3E7335D9, 0x29687F36),
-                                .CreatePrototype = CreateVariationPrototype });
 }

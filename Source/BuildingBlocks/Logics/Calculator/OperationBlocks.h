@@ -4,10 +4,12 @@
 // applies an arithmetic operator, "Identity" copies its inputs to its
 // outputs, "Threshold" clamps a float and "Variation" compares a value with
 // the one it saw before.
-class OXObjectDeclaration;
+#include "OXErrors.h"
 
-OXObjectDeclaration* DeclareIdentity();
-OXObjectDeclaration* DeclareMiniCalculator();
-OXObjectDeclaration* DeclareOp();
-OXObjectDeclaration* DeclareThreshold();
-OXObjectDeclaration* DeclareVariation();
+class OXBehaviorPrototype;
+
+OXERROR CreateIdentityPrototype(OXBehaviorPrototype** result);
+OXERROR CreateMiniCalculatorPrototype(OXBehaviorPrototype** result);
+OXERROR CreateOpPrototype(OXBehaviorPrototype** result);
+OXERROR CreateThresholdPrototype(OXBehaviorPrototype** result);
+OXERROR CreateVariationPrototype(OXBehaviorPrototype** result);

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <utility>
 
-#include "LogicsBlock.h"
+#include "BlockAccess.h"
 #include "LogicsCallbacks.h"
-#include "LogicsDeclaration.h"
+#include "LogicsPrototype.h"
 #include "Nu2DVector.h"
 #include "NuColor.h"
 #include "NuRandom.h"
@@ -23,25 +23,24 @@ namespace {
 // ---------------------------------------------------------------------------
 // "Get Delta Time"
 
-constexpr uint32_t DeltaTimeFloatVersion = 0x00020000;
 
 int RunGetDeltaTime(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     block.Consume(0);
     block.Fire(0);
-    block.SetOutput(0, block.DeltaTime());
-    return LogicsBlock::Done;
+    block.StoreOutput(0, block.DeltaTime());
+    return BlockAccess::Done;
 }
 
 // The first version's output was an "Integer".
 int RunGetDeltaTimeInWholeMilliseconds(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     block.Consume(0);
     block.Fire(0);
-    block.SetOutput(0, static_cast<int32_t>(block.DeltaTime()));
-    return LogicsBlock::Done;
+    block.StoreOutput(0, static_cast<int32_t>(block.DeltaTime()));
+    return BlockAccess::Done;
 }
 
 int GetDeltaTimeCallback(const OXBehaviorContext& context)
@@ -53,23 +52,12 @@ int GetDeltaTimeCallback(const OXBehaviorContext& context)
     return 0;
 }
 
-OXERROR CreateGetDeltaTimePrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Get Delta Time", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareOutput("Out");
-        prototype.DeclareOutParameter("Delta Time", OXTYPE_TIME);
-        prototype.SetFunction(RunGetDeltaTime);
-        prototype.SetBehaviorCallbackFct(GetDeltaTimeCallback);
-    });
-}
-
 // ---------------------------------------------------------------------------
 // "Per Second": input parameter i feeds output parameter i, as floats.
 
 int RunPerSecond(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     block.Consume(0);
     block.Fire(0);
     const float factor = block.DeltaTime() * 0.001f;
@@ -88,7 +76,7 @@ int RunPerSecond(const OXBehaviorContext& context)
             progressions[component] = speeds[component] * factor;
         output->DataChanged();
     }
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 int PerSecondCallback(const OXBehaviorContext& context)
@@ -114,20 +102,6 @@ int PerSecondCallback(const OXBehaviorContext& context)
     }
     DestroyInputParametersFrom(behavior, count);
     return 0;
-}
-
-OXERROR CreatePerSecondPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Per Second", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareOutput("Out");
-        prototype.DeclareInParameter("pIn 0", OXTYPE_FLOAT);
-        prototype.DeclareOutParameter("pOut 0", OXTYPE_FLOAT);
-        prototype.SetBehaviorFlags(LogicsVariableOutputParameters | LogicsCreatesInputParameters |
-                                   LogicsCreatesOutputParameters);
-        prototype.SetFunction(RunPerSecond);
-        prototype.SetBehaviorCallbackFct(PerSecondCallback);
-    });
 }
 
 // ---------------------------------------------------------------------------
@@ -183,29 +157,29 @@ NuRect Draw(const NuRect& minimum, const NuRect& maximum)
 
 // Nothing is written unless both limits have the output's type.
 template <class T>
-void DrawBetweenLimits(LogicsBlock& block, int type)
+void DrawBetweenLimits(BlockAccess& block, int type)
 {
     OXBehavior& behavior = block.Behavior();
     OXParameterIn* minimum = behavior.GetInputParameter(MinimumInput);
     OXParameterIn* maximum = behavior.GetInputParameter(MaximumInput);
     if (!minimum || !maximum || minimum->GetType() != type || maximum->GetType() != type)
         return;
-    block.SetOutput(0, Draw(block.Input<T>(MinimumInput, T{}), block.Input<T>(MaximumInput, T{})));
+    block.StoreOutput(0, Draw(block.Input<T>(MinimumInput, T{}), block.Input<T>(MaximumInput, T{})));
 }
 
 int RunRandom(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     block.Consume(0);
     block.Fire(0);
     OXParameterOut* output = block.Behavior().GetOutputParameter(0);
     OXParameterManager* types = context.ParameterManager;
     if (!output || !types)
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     const int type = output->GetType();
     const OXGUID guid = output->GetGUID();
     if (guid == OXTYPE_BOOL)
-        block.SetOutput(0, static_cast<int32_t>(NuRand() & 1));
+        block.StoreOutput(0, static_cast<int32_t>(NuRand() & 1));
     else if (types->IsDerivedFrom(type, types->ParameterGuidToType(OXTYPE_FLOAT)))
         DrawBetweenLimits<float>(block, type);
     else if (guid == OXTYPE_INT)
@@ -218,7 +192,7 @@ int RunRandom(const OXBehaviorContext& context)
         DrawBetweenLimits<NuRect>(block, type);
     else if (guid == OXTYPE_COLOR)
         DrawBetweenLimits<NuColor>(block, type);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 int RandomCallback(const OXBehaviorContext& context)
@@ -235,9 +209,36 @@ int RandomCallback(const OXBehaviorContext& context)
     return 0;
 }
 
+} // namespace
+
+OXERROR CreateGetDeltaTimePrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Get Delta Time", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
+        prototype.DeclareOutParameter("Delta Time", OXTYPE_TIME);
+        prototype.SetFunction(RunGetDeltaTime);
+        prototype.SetBehaviorCallbackFct(GetDeltaTimeCallback);
+    });
+}
+
+OXERROR CreatePerSecondPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Per Second", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
+        prototype.DeclareInParameter("pIn 0", OXTYPE_FLOAT);
+        prototype.DeclareOutParameter("pOut 0", OXTYPE_FLOAT);
+        prototype.SetBehaviorFlags(LogicsVariableOutputParameters | LogicsCreatesInputParameters |
+                                   LogicsCreatesOutputParameters);
+        prototype.SetFunction(RunPerSecond);
+        prototype.SetBehaviorCallbackFct(PerSecondCallback);
+    });
+}
+
 OXERROR CreateRandomPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Random", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Random", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Min", OXTYPE_FLOAT);
@@ -248,34 +249,4 @@ OXERROR CreateRandomPrototype(OXBehaviorPrototype** result)
         prototype.SetFunction(RunRandom);
         prototype.SetBehaviorCallbackFct(RandomCallback);
     });
-}
-
-} // namespace
-
-OXObjectDeclaration* DeclareGetDeltaTime()
-{
-    return DeclareLogicsBlock({ .Name = "Get Delta Time",
-                                .Description = "Gives the duration of the current behavioural frame.",
-                                .Category = LogicsCalculatorCategory,
-                                .Guid = OXGUID(0x47DC3232, 0x64BF203A),
-                                .CreatePrototype = CreateGetDeltaTimePrototype,
-                                .Version = DeltaTimeFloatVersion });
-}
-
-OXObjectDeclaration* DeclarePerSecond()
-{
-    return DeclareLogicsBlock({ .Name = "Per Second",
-                                .Description = "Turns each speed per second into its progression in this frame.",
-                                .Category = LogicsCalculatorCategory,
-                                .Guid = OXGUID(0x448E54CE, 0x75A655C5),
-                                .CreatePrototype = CreatePerSecondPrototype });
-}
-
-OXObjectDeclaration* DeclareRandom()
-{
-    return DeclareLogicsBlock({ .Name = "Random",
-                                .Description = "Draws a value between Min and Max.",
-                                .Category = LogicsCalculatorCategory,
-                                .Guid = OXGUID(0x0C622386, 0x1C3054F7),
-                                .CreatePrototype = CreateRandomPrototype });
 }

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "LogicsBlock.h"
-#include "LogicsDeclaration.h"
+#include "BlockAccess.h"
+#include "LogicsPrototype.h"
 #include "LogicsTypes.h"
 #include "NuVector.h"
 #include "OX3dEntity.h"
@@ -24,12 +24,12 @@ namespace {
 constexpr OXGUID SetsOperatorType(0x02011B99, 0x1EFB0B91);
 enum SetsOperator { Union = 1, Intersection = 2, Subtraction = 3 };
 
-OXGroup* GroupOfInput(LogicsBlock& block, int input)
+OXGroup* GroupOfInput(BlockAccess& block, int input)
 {
     return OXGroup::Cast(block.Behavior().GetInputParameterObject(input));
 }
 
-OXGroup* TargetGroup(LogicsBlock& block) { return OXGroup::Cast(block.Behavior().GetTarget()); }
+OXGroup* TargetGroup(BlockAccess& block) { return OXGroup::Cast(block.Behavior().GetTarget()); }
 
 // ---------------------------------------------------------------------------
 // Adding and removing one object. The obsolete forms take the object from
@@ -38,57 +38,57 @@ OXGroup* TargetGroup(LogicsBlock& block) { return OXGroup::Cast(block.Behavior()
 
 int RunAddObjectToGroup(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBeObject* object = OXBeObject::Cast(block.Behavior().GetInputParameterObject(1));
     OXGroup* group = GroupOfInput(block, 0);
     if (!group)
-        return LogicsBlock::ParameterError;
+        return BlockAccess::ParameterError;
     group->AddObject(object);
-    block.Consume(LogicsBlock::In);
-    block.Fire(LogicsBlock::Out);
-    return LogicsBlock::Done;
+    block.Consume(InPin);
+    block.Fire(OutPin);
+    return BlockAccess::Done;
 }
 
 int RunAddToGroup(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBeObject* target = block.Behavior().GetTarget();
     OXGroup* group = GroupOfInput(block, 0);
     if (!group)
-        return LogicsBlock::ParameterError;
+        return BlockAccess::ParameterError;
     // The group refuses a missing target, itself and a member already there.
     group->AddObject(target);
-    block.Consume(LogicsBlock::In);
-    block.Fire(LogicsBlock::Out);
-    return LogicsBlock::Done;
+    block.Consume(InPin);
+    block.Fire(OutPin);
+    return BlockAccess::Done;
 }
 
 int RunRemoveFromGroup(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
-    block.Consume(LogicsBlock::In);
-    block.Fire(LogicsBlock::Out);
+    BlockAccess block(context);
+    block.Consume(InPin);
+    block.Fire(OutPin);
     OXBeObject* target = block.Behavior().GetTarget();
     OXGroup* group = GroupOfInput(block, 0);
     if (!group)
-        return LogicsBlock::ParameterError;
+        return BlockAccess::ParameterError;
     if (target)
         group->RemoveObject(target);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 int RunRemoveObjectFromGroup(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBeObject* object = OXBeObject::Cast(block.Behavior().GetInputParameterObject(1));
     OXGroup* group = GroupOfInput(block, 0);
     if (!group)
-        return LogicsBlock::ParameterError;
+        return BlockAccess::ParameterError;
     if (object)
         group->RemoveObject(object);
-    block.Consume(LogicsBlock::In);
-    block.Fire(LogicsBlock::Out);
-    return LogicsBlock::Done;
+    block.Consume(InPin);
+    block.Fire(OutPin);
+    return BlockAccess::Done;
 }
 
 // "In", "Out" and "Group": the current forms move their target, the
@@ -96,37 +96,17 @@ int RunRemoveObjectFromGroup(const OXBehaviorContext& context)
 OXERROR CreateMembershipPrototype(OXBehaviorPrototype** result, const char* name, OXBehaviorFunction function,
                                   bool obsolete)
 {
-    return MakeLogicsPrototype(result, name, [&](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, name, [&](OXBehaviorPrototype& prototype) {
         DeclareInAndOutputs(prototype, "Out");
         prototype.DeclareInParameter("Group", OXTYPE_GROUP);
         if (obsolete) {
             prototype.DeclareInParameter("Object", OXTYPE_BEOBJECT);
-            prototype.SetFlags(LogicsPrototypeObsolete);
+            prototype.SetFlags(PrototypeObsolete);
         } else {
             prototype.SetBehaviorFlags(LogicsTargetable);
         }
         prototype.SetFunction(function);
     });
-}
-
-OXERROR CreateAddObjectToGroupPrototype(OXBehaviorPrototype** result)
-{
-    return CreateMembershipPrototype(result, "Add Object To Group", RunAddObjectToGroup, true);
-}
-
-OXERROR CreateAddToGroupPrototype(OXBehaviorPrototype** result)
-{
-    return CreateMembershipPrototype(result, "Add To Group", RunAddToGroup, false);
-}
-
-OXERROR CreateRemoveFromGroupPrototype(OXBehaviorPrototype** result)
-{
-    return CreateMembershipPrototype(result, "Remove From Group", RunRemoveFromGroup, false);
-}
-
-OXERROR CreateRemoveObjectFromGroupPrototype(OXBehaviorPrototype** result)
-{
-    return CreateMembershipPrototype(result, "Remove Object From Group", RunRemoveObjectFromGroup, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -151,12 +131,12 @@ void AddObjectsOfClass(OXContext& context, OX_CLASSID classId, OXGroup& group, O
 
 int RunFillGroupByClass(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
-    block.Consume(LogicsBlock::In);
-    block.Fire(LogicsBlock::Out);
+    BlockAccess block(context);
+    block.Consume(InPin);
+    block.Fire(OutPin);
     OXGroup* group = TargetGroup(block);
     if (!group)
-        return LogicsBlock::ParameterError;
+        return BlockAccess::ParameterError;
     const OX_CLASSID wanted = block.Input<OX_CLASSID>(0, 0);
     const bool derived = block.Input<int>(1, 0) != 0;
     const bool sceneOnly = block.Input<int>(2, 1) != 0;
@@ -169,19 +149,7 @@ int RunFillGroupByClass(const OXBehaviorContext& context)
         if (OXIsChildClassOf(static_cast<OX_CLASSID>(classId), wanted))
             AddObjectsOfClass(*context.Context, static_cast<OX_CLASSID>(classId), *group, context.CurrentScene,
                               sceneOnly);
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateFillGroupByClassPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Fill Group By Class", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Out");
-        prototype.DeclareInParameter("Class", OXTYPE_CLASSID, "Behavioral Object");
-        prototype.DeclareInParameter("Derived Classes", OXTYPE_BOOL, "FALSE");
-        prototype.DeclareInParameter("Only In Current Scene", OXTYPE_BOOL, "TRUE");
-        prototype.SetBehaviorFlags(LogicsTargetable);
-        prototype.SetFunction(RunFillGroupByClass);
-    });
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -192,12 +160,12 @@ enum NearestOutputs { NearestObject = 0, NearestDistance = 1 };
 
 int RunGetNearestInGroup(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
-    block.Consume(LogicsBlock::In);
-    block.Fire(LogicsBlock::Out);
+    BlockAccess block(context);
+    block.Consume(InPin);
+    block.Fire(OutPin);
     OXGroup* group = GroupOfInput(block, NearestGroup);
     if (!group)
-        return LogicsBlock::ParameterError;
+        return BlockAccess::ParameterError;
     NuVector position = block.Input(NearestPosition, NuVector());
     OX3dEntity* referential = OX3dEntity::Cast(block.Behavior().GetInputParameterObject(NearestReferential));
     if (referential)
@@ -220,21 +188,8 @@ int RunGetNearestInGroup(const OXBehaviorContext& context)
         }
     }
     block.SetOutputObject(NearestObject, nearest);
-    block.SetOutput(NearestDistance, std::sqrt(best));
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateGetNearestInGroupPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Get Nearest In Group", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Out");
-        prototype.DeclareInParameter("Group", OXTYPE_GROUP);
-        prototype.DeclareInParameter("Position", OXTYPE_VECTOR, "0,0,0");
-        prototype.DeclareInParameter("Referential", LOGICS_CLASSTYPE_3DENTITY);
-        prototype.DeclareOutParameter("Nearest Object", LOGICS_CLASSTYPE_3DENTITY);
-        prototype.DeclareOutParameter("Distance", OXTYPE_FLOAT, "0");
-        prototype.SetFunction(RunGetNearestInGroup);
-    });
+    block.StoreOutput(NearestDistance, std::sqrt(best));
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -242,23 +197,14 @@ OXERROR CreateGetNearestInGroupPrototype(OXBehaviorPrototype** result)
 
 int RunGroupClear(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
-    block.Consume(LogicsBlock::In);
-    block.Fire(LogicsBlock::Out);
+    BlockAccess block(context);
+    block.Consume(InPin);
+    block.Fire(OutPin);
     OXGroup* group = TargetGroup(block);
     if (!group)
-        return LogicsBlock::ParameterError;
+        return BlockAccess::ParameterError;
     group->Clear();
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateGroupClearPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Group Clear", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Out");
-        prototype.SetBehaviorFlags(LogicsTargetable);
-        prototype.SetFunction(RunGroupClear);
-    });
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -269,44 +215,33 @@ enum IteratorOutputs { IteratorElement = 0, IteratorIndex = 1 };
 
 int RunGroupIterator(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXGroup* group = GroupOfInput(block, 0);
     if (!group) {
-        block.Fire(LogicsBlock::Out);
-        return LogicsBlock::ParameterError;
+        block.Fire(OutPin);
+        return BlockAccess::ParameterError;
     }
     // A behaviour without "Index" keeps the position in a local of its own
     // when it has one, and starts from 0 at every step otherwise.
     const bool withoutIndex = block.Behavior().GetOutputParameter(IteratorIndex) == nullptr;
     int position = withoutIndex ? block.Local<int>(0, 0) : block.Output<int>(IteratorIndex, 0);
-    if (block.Take(LogicsBlock::In)) {
+    if (block.Take(InPin)) {
         position = 0;
     } else {
-        block.Consume(LogicsBlock::LoopIn);
+        block.Consume(LoopInPin);
         position = static_cast<int>(static_cast<uint32_t>(position) + 1u);
     }
     if (position < 0 || position >= group->GetObjectCount()) {
-        block.Fire(LogicsBlock::Out);
-        return LogicsBlock::Done;
+        block.Fire(OutPin);
+        return BlockAccess::Done;
     }
     block.SetOutputObject(IteratorElement, group->GetObjectA(position));
     if (withoutIndex)
-        block.SetLocal(0, position);
+        block.StoreLocal(0, position);
     else
-        block.SetOutput(IteratorIndex, position);
-    block.Fire(LogicsBlock::LoopOut);
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateGroupIteratorPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Group Iterator", [](OXBehaviorPrototype& prototype) {
-        DeclareLoopPins(prototype);
-        prototype.DeclareInParameter("Group", OXTYPE_GROUP);
-        prototype.DeclareOutParameter("Element", OXTYPE_BEOBJECT);
-        prototype.DeclareOutParameter("Index", OXTYPE_INT, "0");
-        prototype.SetFunction(RunGroupIterator);
-    });
+        block.StoreOutput(IteratorIndex, position);
+    block.Fire(LoopOutPin);
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -369,12 +304,12 @@ void ApplyAttribute(OXGroup& target, int operation, int attribute, OXAttributeMa
 
 int RunGroupOperator(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
-    block.Consume(LogicsBlock::In);
-    block.Fire(LogicsBlock::Out);
+    BlockAccess block(context);
+    block.Consume(InPin);
+    block.Fire(OutPin);
     OXGroup* target = TargetGroup(block);
     if (!target)
-        return LogicsBlock::ParameterError;
+        return BlockAccess::ParameterError;
     OXBehavior& behavior = block.Behavior();
     for (int pair = 0; 2 * pair < behavior.GetInputParameterCount(); ++pair) {
         const int operation = block.Input<int>(2 * pair, 0);
@@ -386,7 +321,7 @@ int RunGroupOperator(const OXBehaviorContext& context)
         else if (set->GetGUID() == OXTYPE_ATTRIBUTE && context.AttributeManager)
             ApplyAttribute(*target, operation, block.Input<int>(2 * pair + 1, -1), *context.AttributeManager);
     }
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // Even inputs hold operators, odd ones a group or an attribute.
@@ -408,9 +343,46 @@ int GroupOperatorCallback(const OXBehaviorContext& context)
     return 0;
 }
 
+// ---------------------------------------------------------------------------
+// Is In Group
+
+int RunIsInGroup(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    OXBeObject* object = OXBeObject::Cast(block.Behavior().GetInputParameterObject(0));
+    block.Consume(InPin);
+    OXGroup* group = GroupOfInput(block, 1);
+    block.Fire(object && object->IsInGroup(group) ? 0 : 1);
+    return BlockAccess::Done;
+}
+
+} // namespace
+
+OXERROR CreateAddObjectToGroupPrototype(OXBehaviorPrototype** result)
+{
+    return CreateMembershipPrototype(result, "Add Object To Group", RunAddObjectToGroup, true);
+}
+
+OXERROR CreateAddToGroupPrototype(OXBehaviorPrototype** result)
+{
+    return CreateMembershipPrototype(result, "Add To Group", RunAddToGroup, false);
+}
+
+OXERROR CreateFillGroupByClassPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Fill Group By Class", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "Out");
+        prototype.DeclareInParameter("Class", OXTYPE_CLASSID, "Behavioral Object");
+        prototype.DeclareInParameter("Derived Classes", OXTYPE_BOOL, "FALSE");
+        prototype.DeclareInParameter("Only In Current Scene", OXTYPE_BOOL, "TRUE");
+        prototype.SetBehaviorFlags(LogicsTargetable);
+        prototype.SetFunction(RunFillGroupByClass);
+    });
+}
+
 OXERROR CreateGroupOperatorPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Group Operator", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Group Operator", [](OXBehaviorPrototype& prototype) {
         DeclareInAndOutputs(prototype, "Out");
         prototype.DeclareInParameter("Operator", SetsOperatorType, "Union");
         prototype.DeclareInParameter("Set", OXTYPE_ATTRIBUTE);
@@ -420,22 +392,42 @@ OXERROR CreateGroupOperatorPrototype(OXBehaviorPrototype** result)
     });
 }
 
-// ---------------------------------------------------------------------------
-// Is In Group
-
-int RunIsInGroup(const OXBehaviorContext& context)
+OXERROR CreateGroupClearPrototype(OXBehaviorPrototype** result)
 {
-    LogicsBlock block(context);
-    OXBeObject* object = OXBeObject::Cast(block.Behavior().GetInputParameterObject(0));
-    block.Consume(LogicsBlock::In);
-    OXGroup* group = GroupOfInput(block, 1);
-    block.Fire(object && object->IsInGroup(group) ? 0 : 1);
-    return LogicsBlock::Done;
+    return MakeBlockPrototype(result, "Group Clear", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "Out");
+        prototype.SetBehaviorFlags(LogicsTargetable);
+        prototype.SetFunction(RunGroupClear);
+    });
+}
+
+OXERROR CreateGetNearestInGroupPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Get Nearest In Group", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "Out");
+        prototype.DeclareInParameter("Group", OXTYPE_GROUP);
+        prototype.DeclareInParameter("Position", OXTYPE_VECTOR, "0,0,0");
+        prototype.DeclareInParameter("Referential", LOGICS_CLASSTYPE_3DENTITY);
+        prototype.DeclareOutParameter("Nearest Object", LOGICS_CLASSTYPE_3DENTITY);
+        prototype.DeclareOutParameter("Distance", OXTYPE_FLOAT, "0");
+        prototype.SetFunction(RunGetNearestInGroup);
+    });
+}
+
+OXERROR CreateGroupIteratorPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Group Iterator", [](OXBehaviorPrototype& prototype) {
+        DeclareLoopPins(prototype);
+        prototype.DeclareInParameter("Group", OXTYPE_GROUP);
+        prototype.DeclareOutParameter("Element", OXTYPE_BEOBJECT);
+        prototype.DeclareOutParameter("Index", OXTYPE_INT, "0");
+        prototype.SetFunction(RunGroupIterator);
+    });
 }
 
 OXERROR CreateIsInGroupPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Is In Group", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Is In Group", [](OXBehaviorPrototype& prototype) {
         DeclareInAndOutputs(prototype, "True", "False");
         prototype.DeclareInParameter("Object", OXTYPE_BEOBJECT);
         prototype.DeclareInParameter("Group", OXTYPE_GROUP);
@@ -443,97 +435,12 @@ OXERROR CreateIsInGroupPrototype(OXBehaviorPrototype** result)
     });
 }
 
-} // namespace
-
-OXObjectDeclaration* DeclareAddObjectToGroup()
+OXERROR CreateRemoveFromGroupPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareLogicsBlock({ .Name = "Add Object To Group",
-                                .Description = "Adds an object to a group.",
-                                .Category = LogicsGroupsCategory,
-                                .Guid = OXGUID(0x69AA320B, 0x023829C7),
-                                .CreatePrototype = CreateAddObjectToGroupPrototype });
+    return CreateMembershipPrototype(result, "Remove From Group", RunRemoveFromGroup, false);
 }
 
-OXObjectDeclaration* DeclareAddToGroup()
+OXERROR CreateRemoveObjectFromGroupPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareLogicsBlock({ .Name = "Add To Group",
-                                .Description = "Adds the target to a group.",
-                                .Category = LogicsGroupsCategory,
-                                .Guid = OXGUID(0x00024125, 0x785420AB),
-                                .CreatePrototype = CreateAddToGroupPrototype });
-}
-
-OXObjectDeclaration* DeclareFillGroupByClass()
-{
-    return DeclareLogicsBlock({ .Name = "Fill Group By Class",
-                                .Description = "Adds every object of a class to the group.",
-                                .Category = LogicsGroupsCategory,
-                                .Guid = OXGUID(0x4445257B, 0x70016C57),
-                                .CreatePrototype = CreateFillGroupByClassPrototype,
-                                .CompatibleClass = OXCID_GROUP });
-}
-
-OXObjectDeclaration* DeclareGroupOperator()
-{
-    return DeclareLogicsBlock({ .Name = "Group Operator",
-                                .Description = "Combines groups and attribute sets into the group.",
-                                .Category = LogicsGroupsCategory,
-                                .Guid = OXGUID(0x7B377625, 0x16DA3BDA),
-                                .CreatePrototype = CreateGroupOperatorPrototype,
-                                .CompatibleClass = OXCID_GROUP });
-}
-
-OXObjectDeclaration* DeclareGroupClear()
-{
-    return DeclareLogicsBlock({ .Name = "Group Clear",
-                                .Description = "Empties the group.",
-                                .Category = LogicsGroupsCategory,
-                                .Guid = OXGUID(0x1D12662E, 0x42687A3C),
-                                .CreatePrototype = CreateGroupClearPrototype,
-                                .CompatibleClass = OXCID_GROUP });
-}
-
-OXObjectDeclaration* DeclareGetNearestInGroup()
-{
-    return DeclareLogicsBlock({ .Name = "Get Nearest In Group",
-                                .Description = "Finds the entity of a group nearest to a position.",
-                                .Category = LogicsGroupsCategory,
-                                .Guid = OXGUID(0x085207EB, 0x584950D8),
-                                .CreatePrototype = CreateGetNearestInGroupPrototype });
-}
-
-OXObjectDeclaration* DeclareGroupIterator()
-{
-    return DeclareLogicsBlock({ .Name = "Group Iterator",
-                                .Description = "Loops over the members of a group.",
-                                .Category = LogicsGroupsCategory,
-                                .Guid = OXGUID(0x6050252F, 0x3AA82D40),
-                                .CreatePrototype = CreateGroupIteratorPrototype });
-}
-
-OXObjectDeclaration* DeclareIsInGroup()
-{
-    return DeclareLogicsBlock({ .Name = "Is In Group",
-                                .Description = "Tells whether an object belongs to a group.",
-                                .Category = LogicsGroupsCategory,
-                                .Guid = OXGUID(0x58A1210B, 0x14E5715C),
-                                .CreatePrototype = CreateIsInGroupPrototype });
-}
-
-OXObjectDeclaration* DeclareRemoveFromGroup()
-{
-    return DeclareLogicsBlock({ .Name = "Remove From Group",
-                                .Description = "Takes the target out of a group.",
-                                .Category = LogicsGroupsCategory,
-                                .Guid = OXGUID(0xD0147412, 0x0258520D),
-                                .CreatePrototype = CreateRemoveFromGroupPrototype });
-}
-
-OXObjectDeclaration* DeclareRemoveObjectFromGroup()
-{
-    return DeclareLogicsBlock({ .Name = "Remove Object From Group",
-                                .Description = "Takes an object out of a group.",
-                                .Category = LogicsGroupsCategory,
-                                .Guid = OXGUID(0x3C94747A, 0x50882825),
-                                .CreatePrototype = CreateRemoveObjectFromGroupPrototype });
+    return CreateMembershipPrototype(result, "Remove Object From Group", RunRemoveObjectFromGroup, true);
 }

@@ -3,15 +3,17 @@
 // with the objects of a class, empty it, walk it, combine groups and
 // attribute sets into it, test membership and find the member nearest to
 // a position.
-class OXObjectDeclaration;
+#include "OXErrors.h"
 
-OXObjectDeclaration* DeclareAddObjectToGroup();
-OXObjectDeclaration* DeclareAddToGroup();
-OXObjectDeclaration* DeclareFillGroupByClass();
-OXObjectDeclaration* DeclareGroupOperator();
-OXObjectDeclaration* DeclareGroupClear();
-OXObjectDeclaration* DeclareGetNearestInGroup();
-OXObjectDeclaration* DeclareGroupIterator();
-OXObjectDeclaration* DeclareIsInGroup();
-OXObjectDeclaration* DeclareRemoveFromGroup();
-OXObjectDeclaration* DeclareRemoveObjectFromGroup();
+class OXBehaviorPrototype;
+
+OXERROR CreateAddObjectToGroupPrototype(OXBehaviorPrototype** result);
+OXERROR CreateAddToGroupPrototype(OXBehaviorPrototype** result);
+OXERROR CreateFillGroupByClassPrototype(OXBehaviorPrototype** result);
+OXERROR CreateGroupOperatorPrototype(OXBehaviorPrototype** result);
+OXERROR CreateGroupClearPrototype(OXBehaviorPrototype** result);
+OXERROR CreateGetNearestInGroupPrototype(OXBehaviorPrototype** result);
+OXERROR CreateGroupIteratorPrototype(OXBehaviorPrototype** result);
+OXERROR CreateIsInGroupPrototype(OXBehaviorPrototype** result);
+OXERROR CreateRemoveFromGroupPrototype(OXBehaviorPrototype** result);
+OXERROR CreateRemoveObjectFromGroupPrototype(OXBehaviorPrototype** result);

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "LogicsArithmetic.h"
-#include "LogicsBlock.h"
-#include "LogicsDeclaration.h"
+#include "BlockAccess.h"
+#include "LogicsPrototype.h"
 #include "NuRect.h"
 #include "OX2dCurve.h"
 #include "OXBuiltinParameterTypes.h"
@@ -38,30 +38,30 @@ struct CurveRange
     }
 };
 
-CurveRange ReadRange(LogicsBlock& block)
+CurveRange ReadRange(BlockAccess& block)
 {
     return CurveRange{ block.HeldByInput<OX2dCurve>(CurveInput), block.Input<float>(MinimumInput, 0.0f),
                        block.Input<float>(MaximumInput, 1.0f) };
 }
 
 // "Delta" is the step from the value the output held.
-void WriteValue(LogicsBlock& block, float value)
+void WriteValue(BlockAccess& block, float value)
 {
     const float previous = block.Output<float>(ValueOutput, 0.0f);
-    block.SetOutput(ValueOutput, value);
-    block.SetOutput(DeltaOutput, value - previous);
+    block.StoreOutput(ValueOutput, value);
+    block.StoreOutput(DeltaOutput, value - previous);
 }
 
 int RunBezierInterpolator(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     const int32_t steps = block.Input<int32_t>(SpanInput, 100);
     const CurveRange range = ReadRange(block);
-    if (block.Take(LogicsBlock::In)) {
-        block.SetLocal(LoopLocal, int32_t(0));
-        block.SetOutput(ValueOutput, range.At(0.0f));
+    if (block.Take(InPin)) {
+        block.StoreLocal(LoopLocal, int32_t(0));
+        block.StoreOutput(ValueOutput, range.At(0.0f));
     } else {
-        block.Consume(LogicsBlock::LoopIn);
+        block.Consume(LoopInPin);
     }
     const int32_t step = block.Local<int32_t>(LoopLocal, 0);
     // Fewer than two steps go straight to the end.
@@ -69,17 +69,17 @@ int RunBezierInterpolator(const OXBehaviorContext& context)
     WriteValue(block, range.At(position));
     const int32_t next = WrappingAdd(step, 1);
     if (steps >= 2 && next < steps) {
-        block.SetLocal(LoopLocal, next);
-        block.Fire(LogicsBlock::LoopOut);
+        block.StoreLocal(LoopLocal, next);
+        block.Fire(LoopOutPin);
     } else {
-        block.Fire(LogicsBlock::Out);
+        block.Fire(OutPin);
     }
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // Read as an integer, or, when an author gave it another type, as a float
 // truncated.
-int32_t DurationOf(LogicsBlock& block)
+int32_t DurationOf(BlockAccess& block)
 {
     OXParameterIn* span = block.Behavior().GetInputParameter(SpanInput);
     if (!span || span->GetGUID() == OXTYPE_INT)
@@ -94,35 +94,35 @@ int32_t Now(const OXBehaviorContext& context)
 
 int RunTimeBezierInterpolator(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     const int32_t duration = DurationOf(block);
     const CurveRange range = ReadRange(block);
     int32_t start;
-    if (block.Take(LogicsBlock::In)) {
+    if (block.Take(InPin)) {
         start = Now(context);
-        block.SetLocal(LoopLocal, start);
-        block.SetOutput(ValueOutput, range.At(0.0f));
+        block.StoreLocal(LoopLocal, start);
+        block.StoreOutput(ValueOutput, range.At(0.0f));
     } else {
-        block.Consume(LogicsBlock::LoopIn);
+        block.Consume(LoopInPin);
         start = block.Local<int32_t>(LoopLocal, 0);
     }
     if (start == Finished) {
-        block.Fire(LogicsBlock::Out);
-        block.Behavior().ActivateOutput(LogicsBlock::LoopOut, 0);
-        return LogicsBlock::Done;
+        block.Fire(OutPin);
+        block.Behavior().ActivateOutput(LoopOutPin, 0);
+        return BlockAccess::Done;
     }
     // The step that passes the duration (any step of a duration of 0 or
     // less) reaches the curve's end and asks for one more, which ends.
     const int32_t elapsed = WrappingSubtract(Now(context), start);
     float position = 1.0f;
     if (duration <= 0 || duration < elapsed)
-        block.SetLocal(LoopLocal, Finished);
+        block.StoreLocal(LoopLocal, Finished);
     else
         position = static_cast<float>(elapsed) / static_cast<float>(duration);
     WriteValue(block, range.At(position));
-    block.Fire(LogicsBlock::LoopOut);
-    block.Behavior().ActivateOutput(LogicsBlock::Out, 0);
-    return LogicsBlock::Done;
+    block.Fire(LoopOutPin);
+    block.Behavior().ActivateOutput(OutPin, 0);
+    return BlockAccess::Done;
 }
 
 void DeclareCurveLoop(OXBehaviorPrototype& prototype, const char* spanName, const char* spanDefault,
@@ -136,23 +136,7 @@ void DeclareCurveLoop(OXBehaviorPrototype& prototype, const char* spanName, cons
     prototype.DeclareOutParameter("Value", OXTYPE_FLOAT, "0.0");
     prototype.DeclareOutParameter("Delta", OXTYPE_FLOAT, "0.0");
     prototype.DeclareLocalParameter(nullptr, OXTYPE_INT, "0");
-    prototype.SetFlags(LogicsPrototypeObsolete);
-}
-
-OXERROR CreateBezierInterpolatorPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Bezier Interpolator", [](OXBehaviorPrototype& prototype) {
-        DeclareCurveLoop(prototype, "Number of steps", "100", "Progression Curve");
-        prototype.SetFunction(RunBezierInterpolator);
-    });
-}
-
-OXERROR CreateTimeBezierInterpolatorPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Time Bezier Interpolator", [](OXBehaviorPrototype& prototype) {
-        DeclareCurveLoop(prototype, "Time (ms)", "3000", "Curve");
-        prototype.SetFunction(RunTimeBezierInterpolator);
-    });
+    prototype.SetFlags(PrototypeObsolete);
 }
 
 // ---------------------------------------------------------------------------
@@ -164,13 +148,13 @@ constexpr int FourFloatsSetting = 0;
 
 int RunBezierTransform(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     block.Consume(0);
     block.Fire(0);
     const float x = block.Input<float>(XInput, 0.0f);
     OX2dCurve* curve = block.HeldByInput<OX2dCurve>(TransformCurveInput);
     if (!curve)
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     NuRect boundaries(1.0f, 0.0f, 0.0f, 1.0f);
     if (block.Local<int32_t>(FourFloatsSetting, 0) != 0) {
         boundaries.left = block.Input<float>(BoundariesInput, boundaries.left);
@@ -183,15 +167,15 @@ int RunBezierTransform(const OXBehaviorContext& context)
     // A range of X without width maps every X to the curve's start.
     const float width = boundaries.right - boundaries.left;
     const float position = width != 0.0f ? (x - boundaries.left) / width : 0.0f;
-    block.SetOutput(0, curve->GetY(position) * (boundaries.top - boundaries.bottom) + boundaries.bottom);
-    return LogicsBlock::Done;
+    block.StoreOutput(0, curve->GetY(position) * (boundaries.top - boundaries.bottom) + boundaries.bottom);
+    return BlockAccess::Done;
 }
 
 int BezierTransformCallback(const OXBehaviorContext& context)
 {
     if (context.CallbackMessage != OXCB_SETTINGSEDITED)
         return 0;
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     OXParameterIn* boundaries = behavior.GetInputParameter(BoundariesInput);
     if (!boundaries)
@@ -211,9 +195,19 @@ int BezierTransformCallback(const OXBehaviorContext& context)
     return 0;
 }
 
+} // namespace
+
+OXERROR CreateBezierInterpolatorPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Bezier Interpolator", [](OXBehaviorPrototype& prototype) {
+        DeclareCurveLoop(prototype, "Number of steps", "100", "Progression Curve");
+        prototype.SetFunction(RunBezierInterpolator);
+    });
+}
+
 OXERROR CreateBezierTransformPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Bezier Transform", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Bezier Transform", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("X", OXTYPE_FLOAT, "0");
@@ -227,31 +221,10 @@ OXERROR CreateBezierTransformPrototype(OXBehaviorPrototype** result)
     });
 }
 
-} // namespace
-
-OXObjectDeclaration* DeclareBezierInterpolator()
+OXERROR CreateTimeBezierInterpolatorPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareLogicsBlock({ .Name = "Bezier Interpolator",
-                                .Description = "Loops from Min to Max along a curve in a number of steps.",
-                                .Category = LogicsInterpolatorCategory,
-                                .Guid = OXGUID(0x71570E39, 0x5B37428A),
-                                .CreatePrototype = CreateBezierInterpolatorPrototype });
-}
-
-OXObjectDeclaration* DeclareBezierTransform()
-{
-    return DeclareLogicsBlock({ .Name = "Bezier Transform",
-                                .Description = "Maps X through a curve between boundaries.",
-                                .Category = LogicsCalculatorCategory,
-                                .Guid = OXGUID(0x6D433E1B, 0x191954B4),
-                                .CreatePrototype = CreateBezierTransformPrototype });
-}
-
-OXObjectDeclaration* DeclareTimeBezierInterpolator()
-{
-    return DeclareLogicsBlock({ .Name = "Time Bezier Interpolator",
-                                .Description = "Loops from Min to Max along a curve over a number of milliseconds.",
-                                .Category = LogicsInterpolatorCategory,
-                                .Guid = OXGUID(0x034B2E0E, 0x0CBF75E9),
-                                .CreatePrototype = CreateTimeBezierInterpolatorPrototype });
+    return MakeBlockPrototype(result, "Time Bezier Interpolator", [](OXBehaviorPrototype& prototype) {
+        DeclareCurveLoop(prototype, "Time (ms)", "3000", "Curve");
+        prototype.SetFunction(RunTimeBezierInterpolator);
+    });
 }

@@ -2,8 +2,10 @@
 // The blocks that shape a float with an author's 2D curve: two loops that
 // step from Min to Max along it, by steps or over a time, and "Bezier
 // Transform", which maps one float through it between boundaries.
-class OXObjectDeclaration;
+#include "OXErrors.h"
 
-OXObjectDeclaration* DeclareBezierInterpolator();
-OXObjectDeclaration* DeclareBezierTransform();
-OXObjectDeclaration* DeclareTimeBezierInterpolator();
+class OXBehaviorPrototype;
+
+OXERROR CreateBezierInterpolatorPrototype(OXBehaviorPrototype** result);
+OXERROR CreateBezierTransformPrototype(OXBehaviorPrototype** result);
+OXERROR CreateTimeBezierInterpolatorPrototype(OXBehaviorPrototype** result);

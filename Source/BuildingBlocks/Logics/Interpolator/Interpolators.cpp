@@ -6,8 +6,8 @@
 
 #include "HsvColor.h"
 #include "LogicsArithmetic.h"
-#include "LogicsBlock.h"
-#include "LogicsDeclaration.h"
+#include "BlockAccess.h"
+#include "LogicsPrototype.h"
 #include "LogicsTypes.h"
 #include "MatrixInterpolation.h"
 #include "Nu2DVector.h"
@@ -85,7 +85,7 @@ NuMatrix Unread<NuMatrix>()
     return zero;
 }
 
-void Finish(LogicsBlock& block)
+void Finish(BlockAccess& block)
 {
     block.Consume(0);
     block.Fire(0);
@@ -94,12 +94,12 @@ void Finish(LogicsBlock& block)
 template <class T>
 int RunInterpolation(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     const T a = block.Input<T>(AInput, Unread<T>());
     const T b = block.Input<T>(BInput, Unread<T>());
-    block.SetOutput(ResultOutput, Blend(a, b, block.Input<float>(FractionInput, 0.0f)));
+    block.StoreOutput(ResultOutput, Blend(a, b, block.Input<float>(FractionInput, 0.0f)));
     Finish(block);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -133,7 +133,7 @@ bool IsBlack(const NuColor& color) { return color.r == 0.0f && color.g == 0.0f &
 
 int RunHsvInterpolation(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     const NuColor start = block.Input<NuColor>(AInput, NuColor());
     const NuColor end = block.Input<NuColor>(BInput, NuColor());
     const float t = block.Input<float>(FractionInput, 0.0f);
@@ -146,9 +146,9 @@ int RunHsvInterpolation(const OXBehaviorContext& context)
         result = NuColor(rgb.x, rgb.y, rgb.z, 0.0f);
     }
     result.a = (1.0f - t) * start.a + t * end.a;
-    block.SetOutput(ResultOutput, result);
+    block.StoreOutput(ResultOutput, result);
     Finish(block);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -184,7 +184,7 @@ int InterpolatorCallback(const OXBehaviorContext& context)
     if ((message != OXCB_LOAD && message != OXCB_EDITED && message != OXCB_SETTINGSEDITED) ||
         !context.ParameterManager)
         return 0;
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     OXParameterOut* result = behavior.GetOutputParameter(ResultOutput);
     if (!result)
@@ -211,70 +211,16 @@ void DeclareBlendParameters(OXBehaviorPrototype& prototype, OXGUID type, const c
     prototype.DeclareInParameter("Value", OXTYPE_PERCENTAGE, fractionDefault);
 }
 
-OXERROR CreateInterpolatorPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Interpolator", [](OXBehaviorPrototype& prototype) {
-        DeclareBlendParameters(prototype, OXTYPE_FLOAT, nullptr, "1", "50");
-        prototype.DeclareOutParameter("C", OXTYPE_FLOAT);
-        prototype.DeclareSetting("Use HSV Interpolation for Color", OXTYPE_BOOL, "FALSE");
-        prototype.SetBehaviorFlags(LogicsVariableOutputParameters | LogicsCreatesInputParameters);
-        prototype.SetFunction(RunInterpolation<float>);
-        prototype.SetBehaviorCallbackFct(InterpolatorCallback);
-    });
-}
-
 // The blocks of one type each, kept for the compositions that hold them.
 template <class T>
 OXERROR MakeFixedInterpolator(OXBehaviorPrototype** result, const char* name, OXGUID type, const char* aDefault,
                               const char* bDefault, const char* fractionDefault, const char* resultDefault)
 {
-    return MakeLogicsPrototype(result, name, [&](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, name, [&](OXBehaviorPrototype& prototype) {
         DeclareBlendParameters(prototype, type, aDefault, bDefault, fractionDefault);
         prototype.DeclareOutParameter("C", type, resultDefault);
-        prototype.SetFlags(LogicsPrototypeObsolete);
+        prototype.SetFlags(PrototypeObsolete);
         prototype.SetFunction(RunInterpolation<T>);
-    });
-}
-
-OXERROR CreateInterpolatorFloatPrototype(OXBehaviorPrototype** result)
-{
-    return MakeFixedInterpolator<float>(result, "Interpolator Float", OXTYPE_FLOAT, nullptr, "1", "50", nullptr);
-}
-
-OXERROR CreateInterpolatorIntPrototype(OXBehaviorPrototype** result)
-{
-    return MakeFixedInterpolator<int32_t>(result, "Interpolator Int", OXTYPE_INT, "0", "100", "50", nullptr);
-}
-
-OXERROR CreateInterpolatorVectorPrototype(OXBehaviorPrototype** result)
-{
-    return MakeFixedInterpolator<NuVector>(result, "Interpolator Vector", OXTYPE_VECTOR, nullptr, nullptr, nullptr,
-                                           nullptr);
-}
-
-OXERROR CreateInterpolatorColorPrototype(OXBehaviorPrototype** result)
-{
-    return MakeFixedInterpolator<NuColor>(result, "Interpolator Color", OXTYPE_COLOR, "0,0,0,1.0", "0,0,0,1.0", "50",
-                                          "0,0,0,1.0");
-}
-
-OXERROR CreateInterpolatorMatrixPrototype(OXBehaviorPrototype** result)
-{
-    return MakeFixedInterpolator<NuMatrix>(result, "Interpolator Matrix", OXTYPE_MATRIX, nullptr, nullptr, nullptr,
-                                           nullptr);
-}
-
-OXERROR CreateInterpolatorHsvColorPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Interpolator HSV Color", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareOutput("Out");
-        prototype.DeclareInParameter("Start Color", OXTYPE_COLOR);
-        prototype.DeclareInParameter("End Color", OXTYPE_COLOR);
-        prototype.DeclareInParameter("Mix Amount", OXTYPE_PERCENTAGE, "50");
-        prototype.DeclareOutParameter("Interpolated Color", OXTYPE_COLOR);
-        prototype.SetFlags(LogicsPrototypeObsolete);
-        prototype.SetFunction(RunHsvInterpolation);
     });
 }
 
@@ -287,7 +233,7 @@ constexpr int UnitScaleSetting = 0;
 
 int RunObjectOrientation(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     OX3dEntity* a = OX3dEntity::Cast(behavior.GetInputParameterObject(AInput));
     OX3dEntity* b = OX3dEntity::Cast(behavior.GetInputParameterObject(BInput));
@@ -309,10 +255,10 @@ int RunObjectOrientation(const OXBehaviorContext& context)
                     for (int column = 0; column < 3; ++column)
                         orientation.Data[row][column] *= scale[row];
         }
-        block.SetOutput(ResultOutput, orientation);
+        block.StoreOutput(ResultOutput, orientation);
     }
     Finish(block);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // "Scale" exists only while the objects may be scaled.
@@ -320,7 +266,7 @@ int ObjectOrientationCallback(const OXBehaviorContext& context)
 {
     if (context.CallbackMessage != OXCB_SETTINGSEDITED)
         return 0;
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     const bool unitScale = block.Local<int32_t>(UnitScaleSetting, 1) != 0;
     OXParameterIn* scale = behavior.GetInputParameter(ScaleInput);
@@ -333,9 +279,59 @@ int ObjectOrientationCallback(const OXBehaviorContext& context)
     return 0;
 }
 
+} // namespace
+
+OXERROR CreateInterpolatorPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Interpolator", [](OXBehaviorPrototype& prototype) {
+        DeclareBlendParameters(prototype, OXTYPE_FLOAT, nullptr, "1", "50");
+        prototype.DeclareOutParameter("C", OXTYPE_FLOAT);
+        prototype.DeclareSetting("Use HSV Interpolation for Color", OXTYPE_BOOL, "FALSE");
+        prototype.SetBehaviorFlags(LogicsVariableOutputParameters | LogicsCreatesInputParameters);
+        prototype.SetFunction(RunInterpolation<float>);
+        prototype.SetBehaviorCallbackFct(InterpolatorCallback);
+    });
+}
+
+OXERROR CreateInterpolatorColorPrototype(OXBehaviorPrototype** result)
+{
+    return MakeFixedInterpolator<NuColor>(result, "Interpolator Color", OXTYPE_COLOR, "0,0,0,1.0", "0,0,0,1.0", "50",
+                                          "0,0,0,1.0");
+}
+
+OXERROR CreateInterpolatorFloatPrototype(OXBehaviorPrototype** result)
+{
+    return MakeFixedInterpolator<float>(result, "Interpolator Float", OXTYPE_FLOAT, nullptr, "1", "50", nullptr);
+}
+
+OXERROR CreateInterpolatorHsvColorPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Interpolator HSV Color", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
+        prototype.DeclareInParameter("Start Color", OXTYPE_COLOR);
+        prototype.DeclareInParameter("End Color", OXTYPE_COLOR);
+        prototype.DeclareInParameter("Mix Amount", OXTYPE_PERCENTAGE, "50");
+        prototype.DeclareOutParameter("Interpolated Color", OXTYPE_COLOR);
+        prototype.SetFlags(PrototypeObsolete);
+        prototype.SetFunction(RunHsvInterpolation);
+    });
+}
+
+OXERROR CreateInterpolatorIntPrototype(OXBehaviorPrototype** result)
+{
+    return MakeFixedInterpolator<int32_t>(result, "Interpolator Int", OXTYPE_INT, "0", "100", "50", nullptr);
+}
+
+OXERROR CreateInterpolatorMatrixPrototype(OXBehaviorPrototype** result)
+{
+    return MakeFixedInterpolator<NuMatrix>(result, "Interpolator Matrix", OXTYPE_MATRIX, nullptr, nullptr, nullptr,
+                                           nullptr);
+}
+
 OXERROR CreateObjectOrientationPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Interpolator Object Orientation", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Interpolator Object Orientation", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("A", LOGICS_CLASSTYPE_3DENTITY);
@@ -349,77 +345,8 @@ OXERROR CreateObjectOrientationPrototype(OXBehaviorPrototype** result)
     });
 }
 
-
-} // namespace
-
-OXObjectDeclaration* DeclareInterpolator()
+OXERROR CreateInterpolatorVectorPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareLogicsBlock({ .Name = "Interpolator",
-                                .Description = "Blends A and B by Value, in the type of C.",
-                                .Category = LogicsInterpolatorCategory,
-                                .Guid = OXGUID(0x35503950, 0x2DDE7A65),
-                                .CreatePrototype = CreateInterpolatorPrototype });
-}
-
-OXObjectDeclaration* DeclareInterpolatorColor()
-{
-    return DeclareLogicsBlock({ .Name = "Interpolator Color",
-                                .Description = "Blends two colours by Value.",
-                                .Category = LogicsInterpolatorCategory,
-                                .Guid = OXGUID(0x17171703, 0x17171703),
-                                .CreatePrototype = CreateInterpolatorColorPrototype });
-}
-
-OXObjectDeclaration* DeclareInterpolatorFloat()
-{
-    return DeclareLogicsBlock({ .Name = "Interpolator Float",
-                                .Description = "Blends two floats by Value.",
-                                .Category = LogicsInterpolatorCategory,
-                                .Guid = OXGUID(0x17171700, 0x17171700),
-                                .CreatePrototype = CreateInterpolatorFloatPrototype });
-}
-
-OXObjectDeclaration* DeclareInterpolatorHsvColor()
-{
-    return DeclareLogicsBlock({ .Name = "Interpolator HSV Color",
-                                .Description = "Blends two colours by Mix Amount through their hues and saturations.",
-                                .Category = LogicsInterpolatorCategory,
-                                .Guid = OXGUID(0x778400BB, 0x1A480D35),
-                                .CreatePrototype = CreateInterpolatorHsvColorPrototype });
-}
-
-OXObjectDeclaration* DeclareInterpolatorInt()
-{
-    return DeclareLogicsBlock({ .Name = "Interpolator Int",
-                                .Description = "Blends two integers by Value.",
-                                .Category = LogicsInterpolatorCategory,
-                                .Guid = OXGUID(0x17171701, 0x17171701),
-                                .CreatePrototype = CreateInterpolatorIntPrototype });
-}
-
-OXObjectDeclaration* DeclareInterpolatorMatrix()
-{
-    return DeclareLogicsBlock({ .Name = "Interpolator Matrix",
-                                .Description = "Blends two matrices by Value.",
-                                .Category = LogicsInterpolatorCategory,
-                                .Guid = OXGUID(0x03184D55, 0x7D7A0509),
-                                .CreatePrototype = CreateInterpolatorMatrixPrototype });
-}
-
-OXObjectDeclaration* DeclareInterpolatorObjectOrientation()
-{
-    return DeclareLogicsBlock({ .Name = "Interpolator Object Orientation",
-                                .Description = "Blends the orientations of two entities by Value.",
-                                .Category = LogicsInterpolatorCategory,
-                                .Guid = OXGUID(0x17171704, 0x17171704),
-                                .CreatePrototype = CreateObjectOrientationPrototype });
-}
-
-OXObjectDeclaration* DeclareInterpolatorVector()
-{
-    return DeclareLogicsBlock({ .Name = "Interpolator Vector",
-                                .Description = "Blends two vectors by Value.",
-                                .Category = LogicsInterpolatorCategory,
-                                .Guid = OXGUID(0x17171702, 0x17171702),
-                                .CreatePrototype = CreateInterpolatorVectorPrototype });
+    return MakeFixedInterpolator<NuVector>(result, "Interpolator Vector", OXTYPE_VECTOR, nullptr, nullptr, nullptr,
+                                           nullptr);
 }

@@ -3,13 +3,15 @@
 // which follows the type of its output, the older blocks fixed to one type,
 // and "Interpolator Object Orientation", which blends the orientations of
 // two entities.
-class OXObjectDeclaration;
+#include "OXErrors.h"
 
-OXObjectDeclaration* DeclareInterpolator();
-OXObjectDeclaration* DeclareInterpolatorColor();
-OXObjectDeclaration* DeclareInterpolatorFloat();
-OXObjectDeclaration* DeclareInterpolatorHsvColor();
-OXObjectDeclaration* DeclareInterpolatorInt();
-OXObjectDeclaration* DeclareInterpolatorMatrix();
-OXObjectDeclaration* DeclareInterpolatorObjectOrientation();
-OXObjectDeclaration* DeclareInterpolatorVector();
+class OXBehaviorPrototype;
+
+OXERROR CreateInterpolatorPrototype(OXBehaviorPrototype** result);
+OXERROR CreateInterpolatorColorPrototype(OXBehaviorPrototype** result);
+OXERROR CreateInterpolatorFloatPrototype(OXBehaviorPrototype** result);
+OXERROR CreateInterpolatorHsvColorPrototype(OXBehaviorPrototype** result);
+OXERROR CreateInterpolatorIntPrototype(OXBehaviorPrototype** result);
+OXERROR CreateInterpolatorMatrixPrototype(OXBehaviorPrototype** result);
+OXERROR CreateObjectOrientationPrototype(OXBehaviorPrototype** result);
+OXERROR CreateInterpolatorVectorPrototype(OXBehaviorPrototype** result);

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "LogicsBlock.h"
-#include "LogicsDeclaration.h"
+#include "BlockAccess.h"
+#include "LogicsPrototype.h"
 #include "LogicsTypes.h"
 #include "OX3dEntity.h"
 #include "OXBeObject.h"
@@ -18,7 +18,6 @@ namespace {
 // ---------------------------------------------------------------------------
 // Counter
 
-constexpr uint32_t CounterCurrentVersion = 0x00020000;
 enum CounterInputs { CounterCount = 0, CounterStart = 1, CounterStep = 2 };
 
 // Saved and fed values may be anything: the arithmetic wraps on 32 bits, as
@@ -27,7 +26,7 @@ int32_t Wrapped(int64_t value) { return static_cast<int32_t>(static_cast<uint32_
 
 int RunCounter(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     const int32_t count = block.Input<int32_t>(CounterCount, 10);
     const int32_t start = block.Input<int32_t>(CounterStart, 1);
     int32_t step = block.Input<int32_t>(CounterStep, 1);
@@ -35,41 +34,41 @@ int RunCounter(const OXBehaviorContext& context)
         step = 1;
     auto* value = static_cast<int32_t*>(block.Behavior().GetOutputParameterWriteDataPtr(0));
     if (!value)
-        return LogicsBlock::Done;
-    if (block.Take(LogicsBlock::In))
+        return BlockAccess::Done;
+    if (block.Take(InPin))
         *value = Wrapped(int64_t{ start } - step);
     else
-        block.Consume(LogicsBlock::LoopIn);
+        block.Consume(LoopInPin);
     *value = Wrapped(int64_t{ *value } + step);
     block.Announce(0);
     // Divided on 64 bits, where the lowest quotient cannot overflow.
     const int64_t steps = int64_t{ Wrapped(int64_t{ *value } - start) } / step;
-    block.Fire(steps < count ? LogicsBlock::LoopOut : LogicsBlock::Out);
-    return LogicsBlock::Done;
+    block.Fire(steps < count ? LoopOutPin : OutPin);
+    return BlockAccess::Done;
 }
 
 // Older behaviours stop at start + count - 1 and leave "Value" at the last
 // value looped over.
 int RunOlderCounter(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     const int32_t step = block.Input<int32_t>(CounterStep, 1);
     const int32_t start = block.Input<int32_t>(CounterStart, 1);
     int32_t value = start;
-    if (!block.Take(LogicsBlock::In)) {
-        block.Consume(LogicsBlock::LoopIn);
+    if (!block.Take(InPin)) {
+        block.Consume(LoopInPin);
         value = Wrapped(int64_t{ block.Output<int32_t>(0, 0) } + step);
     }
     const int32_t count = block.Input<int32_t>(CounterCount, 10);
     const bool goOn = step > 0 ? value <= Wrapped(int64_t{ start } + count - 1)
                                : Wrapped(int64_t{ value } - start) > Wrapped(int64_t{ step } * count);
     if (goOn) {
-        block.Fire(LogicsBlock::LoopOut);
-        block.SetOutput(0, value);
+        block.Fire(LoopOutPin);
+        block.StoreOutput(0, value);
     } else {
-        block.Fire(LogicsBlock::Out);
+        block.Fire(OutPin);
     }
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 int CounterCallback(const OXBehaviorContext& context)
@@ -80,38 +79,16 @@ int CounterCallback(const OXBehaviorContext& context)
     return 0;
 }
 
-OXERROR CreateCounterPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Counter", [](OXBehaviorPrototype& prototype) {
-        DeclareLoopPins(prototype);
-        prototype.DeclareInParameter("Count", OXTYPE_INT, "10");
-        prototype.DeclareInParameter("Start Index", OXTYPE_INT, "1");
-        prototype.DeclareInParameter("Step", OXTYPE_INT, "1");
-        prototype.DeclareOutParameter("Value", OXTYPE_INT, "0");
-        prototype.SetFunction(RunCounter);
-        prototype.SetBehaviorCallbackFct(CounterCallback);
-    });
-}
-
 // ---------------------------------------------------------------------------
 // While
 
 int RunWhile(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
-    if (!block.Take(LogicsBlock::In))
-        block.Consume(LogicsBlock::LoopIn);
-    block.Fire(block.Input<int>(0, 1) ? LogicsBlock::LoopOut : LogicsBlock::Out);
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateWhilePrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "While", [](OXBehaviorPrototype& prototype) {
-        DeclareLoopPins(prototype);
-        prototype.DeclareInParameter("Condition", OXTYPE_BOOL, "TRUE");
-        prototype.SetFunction(RunWhile);
-    });
+    BlockAccess block(context);
+    if (!block.Take(InPin))
+        block.Consume(LoopInPin);
+    block.Fire(block.Input<int>(0, 1) ? LoopOutPin : OutPin);
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -121,44 +98,33 @@ enum CollectionOutputs { CollectionElement = 0, CollectionIndex = 1 };
 
 int RunCollectionIterator(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     XObjectArray* collection = block.HeldByInput<XObjectArray>(0);
     if (!collection) {
-        block.Fire(LogicsBlock::Out);
-        return LogicsBlock::ParameterError;
+        block.Fire(OutPin);
+        return BlockAccess::ParameterError;
     }
     // Older behaviours keep the index in local 0 and have no "Index".
     const bool olderLayout = behavior.GetOutputParameter(CollectionIndex) == nullptr;
     int index = olderLayout ? block.Local<int>(0, 0) : block.Output<int>(CollectionIndex, 0);
-    if (block.Take(LogicsBlock::In)) {
+    if (block.Take(InPin)) {
         index = 0;
     } else {
-        block.Consume(LogicsBlock::LoopIn);
+        block.Consume(LoopInPin);
         index = Wrapped(int64_t{ index } + 1);
     }
     if (index >= collection->Size()) {
-        block.Fire(LogicsBlock::Out);
-        return LogicsBlock::Done;
+        block.Fire(OutPin);
+        return BlockAccess::Done;
     }
     block.SetOutputObject(CollectionElement, collection->GetObjectA(context.Context, index));
     if (olderLayout)
-        block.SetLocal(0, index);
+        block.StoreLocal(0, index);
     else
-        block.SetOutput(CollectionIndex, index);
-    block.Fire(LogicsBlock::LoopOut);
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateCollectionIteratorPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Collection Iterator", [](OXBehaviorPrototype& prototype) {
-        DeclareLoopPins(prototype);
-        prototype.DeclareInParameter("Collection", OXTYPE_COLLECTION);
-        prototype.DeclareOutParameter("Element", OXTYPE_OBJECT);
-        prototype.DeclareOutParameter("Index", OXTYPE_INT, "0");
-        prototype.SetFunction(RunCollectionIterator);
-    });
+        block.StoreOutput(CollectionIndex, index);
+    block.Fire(LoopOutPin);
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -213,38 +179,73 @@ OX3dEntity* NextInHierarchy(OX3dEntity* entity, OX3dEntity* root, int maxDepth, 
 
 int RunHierarchyParser(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
-    if (block.Take(LogicsBlock::In)) {
+    if (block.Take(InPin)) {
         OX3dEntity* root = HierarchyRoot(behavior);
         if (!root) {
-            block.Fire(LogicsBlock::Out);
-            return LogicsBlock::Done;
+            block.Fire(OutPin);
+            return BlockAccess::Done;
         }
         block.SetOutputObject(HierarchyCurrent, root);
-        block.SetOutput(HierarchyDepth, 0);
-        block.Fire(LogicsBlock::LoopOut);
-        return LogicsBlock::Done;
+        block.StoreOutput(HierarchyDepth, 0);
+        block.Fire(LoopOutPin);
+        return BlockAccess::Done;
     }
-    block.Consume(LogicsBlock::LoopIn);
+    block.Consume(LoopInPin);
     int depth = block.Output<int>(HierarchyDepth, 0);
     // "Current" destroyed between two steps ends the walk.
     OX3dEntity* current = OX3dEntity::Cast(block.OutputObject(HierarchyCurrent));
     const int maxDepth = block.Input<int>(0, 0);
     OX3dEntity* next = current ? NextInHierarchy(current, HierarchyRoot(behavior), maxDepth, depth) : nullptr;
     if (!next) {
-        block.Fire(LogicsBlock::Out);
-        return LogicsBlock::Done;
+        block.Fire(OutPin);
+        return BlockAccess::Done;
     }
     block.SetOutputObject(HierarchyCurrent, next);
-    block.SetOutput(HierarchyDepth, depth);
-    block.Fire(LogicsBlock::LoopOut);
-    return LogicsBlock::Done;
+    block.StoreOutput(HierarchyDepth, depth);
+    block.Fire(LoopOutPin);
+    return BlockAccess::Done;
+}
+
+} // namespace
+
+OXERROR CreateCounterPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Counter", [](OXBehaviorPrototype& prototype) {
+        DeclareLoopPins(prototype);
+        prototype.DeclareInParameter("Count", OXTYPE_INT, "10");
+        prototype.DeclareInParameter("Start Index", OXTYPE_INT, "1");
+        prototype.DeclareInParameter("Step", OXTYPE_INT, "1");
+        prototype.DeclareOutParameter("Value", OXTYPE_INT, "0");
+        prototype.SetFunction(RunCounter);
+        prototype.SetBehaviorCallbackFct(CounterCallback);
+    });
+}
+
+OXERROR CreateWhilePrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "While", [](OXBehaviorPrototype& prototype) {
+        DeclareLoopPins(prototype);
+        prototype.DeclareInParameter("Condition", OXTYPE_BOOL, "TRUE");
+        prototype.SetFunction(RunWhile);
+    });
+}
+
+OXERROR CreateCollectionIteratorPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Collection Iterator", [](OXBehaviorPrototype& prototype) {
+        DeclareLoopPins(prototype);
+        prototype.DeclareInParameter("Collection", OXTYPE_COLLECTION);
+        prototype.DeclareOutParameter("Element", OXTYPE_OBJECT);
+        prototype.DeclareOutParameter("Index", OXTYPE_INT, "0");
+        prototype.SetFunction(RunCollectionIterator);
+    });
 }
 
 OXERROR CreateHierarchyParserPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Hierarchy Parser", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Hierarchy Parser", [](OXBehaviorPrototype& prototype) {
         DeclareLoopPins(prototype);
         prototype.DeclareInParameter("Max Depth", OXTYPE_INT, "0");
         prototype.DeclareOutParameter("Current", LOGICS_CLASSTYPE_3DENTITY);
@@ -252,44 +253,4 @@ OXERROR CreateHierarchyParserPrototype(OXBehaviorPrototype** result)
         prototype.SetBehaviorFlags(LogicsTargetable);
         prototype.SetFunction(RunHierarchyParser);
     });
-}
-
-} // namespace
-
-OXObjectDeclaration* DeclareCounter()
-{
-    return DeclareLogicsBlock({ .Name = "Counter",
-                                .Description = "Loops \"Count\" times from \"Start Index\" by \"Step\".",
-                                .Category = LogicsLoopsCategory,
-                                .Guid = OXGUID(0x998F000F, 0xF000F899),
-                                .CreatePrototype = CreateCounterPrototype,
-                                .Version = CounterCurrentVersion });
-}
-
-OXObjectDeclaration* DeclareWhile()
-{
-    return DeclareLogicsBlock({ .Name = "While",
-                                .Description = "Loops while the condition holds.",
-                                .Category = LogicsLoopsCategory,
-                                .Guid = OXGUID(0x010015A6, 0xEF597665),
-                                .CreatePrototype = CreateWhilePrototype });
-}
-
-OXObjectDeclaration* DeclareCollectionIterator()
-{
-    return DeclareLogicsBlock({ .Name = "Collection Iterator",
-                                .Description = "Loops over the objects of a collection.",
-                                .Category = LogicsLoopsCategory,
-                                .Guid = OXGUID(0x419602EC, 0x7822779E),
-                                .CreatePrototype = CreateCollectionIteratorPrototype });
-}
-
-OXObjectDeclaration* DeclareHierarchyParser()
-{
-    return DeclareLogicsBlock({ .Name = "Hierarchy Parser",
-                                .Description = "Loops over the entity and its descendants, depth first.",
-                                .Category = LogicsLoopsCategory,
-                                .Guid = OXGUID(0x5F4A214B, 0x6817452C),
-                                .CreatePrototype = CreateHierarchyParserPrototype,
-                                .CompatibleClass = OXCID_3DENTITY });
 }

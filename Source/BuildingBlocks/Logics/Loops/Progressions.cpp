@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "LogicsBlock.h"
-#include "LogicsDeclaration.h"
+#include "BlockAccess.h"
+#include "LogicsPrototype.h"
 #include "OX2dCurve.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXParameterIn.h"
@@ -28,8 +28,6 @@ enum ProgressionInputs { SpanInput = 0, AInput = 1, BInput = 2, CurveInput = 3, 
 enum ProgressionOutputs { CounterOutput = 0, ValueOutput = 1, DeltaOutput = 2, ProgressionOutput = 3 };
 constexpr int TimeBasedSetting = 0;
 
-// Behaviours from this version on keep "Time" spans.
-constexpr uint32_t ProgressionTimeVersion = 0x00010005;
 
 template <Clock C>
 using Counter = std::conditional_t<C == Clock::Time, float, int32_t>;
@@ -66,25 +64,25 @@ float StartValue(const Range& span)
 template <Shape S, Clock C>
 int RunProgression(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     Range span{ 0.0f, 1.0f, nullptr };
     if constexpr (S == Shape::Bezier) {
         span.Curve = block.HeldByInput<OX2dCurve>(CurveInput);
         if (!span.Curve)
-            return LogicsBlock::Done;
+            return BlockAccess::Done;
     }
     span.A = block.Input<float>(AInput, 0.0f);
     span.B = block.Input<float>(BInput, 1.0f);
 
     Counter<C> counter = 0;
-    if (block.Take(LogicsBlock::In)) {
-        block.SetOutput(ValueOutput, StartValue<S>(span));
+    if (block.Take(InPin)) {
+        block.StoreOutput(ValueOutput, StartValue<S>(span));
     } else {
-        block.Consume(LogicsBlock::LoopIn);
+        block.Consume(LoopInPin);
         counter = block.Output<Counter<C>>(CounterOutput, 0);
     }
     counter += Advance<C>(block.DeltaTime());
-    block.SetOutput(CounterOutput, counter);
+    block.StoreOutput(CounterOutput, counter);
 
     const Counter<C> length = block.Input<Counter<C>>(SpanInput, 0);
     const float previous = block.Output<float>(ValueOutput, 0.0f);
@@ -105,11 +103,11 @@ int RunProgression(const OXBehaviorContext& context)
     } else {
         value = previous;
     }
-    block.Fire(within ? LogicsBlock::LoopOut : LogicsBlock::Out);
-    block.SetOutput(ValueOutput, value);
-    block.SetOutput(DeltaOutput, value - previous);
-    block.SetOutput(ProgressionOutput, ratio);
-    return LogicsBlock::Done;
+    block.Fire(within ? LoopOutPin : OutPin);
+    block.StoreOutput(ValueOutput, value);
+    block.StoreOutput(DeltaOutput, value - previous);
+    block.StoreOutput(ProgressionOutput, ratio);
+    return BlockAccess::Done;
 }
 
 // Names and types input 0 and output 0 for the mode.
@@ -135,7 +133,7 @@ int ProgressionCallback(const OXBehaviorContext& context)
     if (context.CallbackMessage != OXCB_LOAD && context.CallbackMessage != OXCB_SETTINGSEDITED)
         return 0;
     OXBehavior& behavior = *context.Behavior;
-    LogicsBlock block(context);
+    BlockAccess block(context);
     const bool timeBased = block.Local<int>(TimeBasedSetting, 1) != 0;
     const bool floatTime = S == Shape::Noise || behavior.GetVersion() >= ProgressionTimeVersion ||
                            HasTimeSpan(behavior, context.ParameterManager);
@@ -182,27 +180,6 @@ void DeclareProgression(OXBehaviorPrototype& prototype, const char* spanName)
     prototype.SetBehaviorCallbackFct(ProgressionCallback<S>);
 }
 
-OXERROR CreateLinearProgressionPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Linear Progression", [](OXBehaviorPrototype& prototype) {
-        DeclareProgression<Shape::Linear>(prototype, "Time");
-    });
-}
-
-OXERROR CreateBezierProgressionPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Bezier Progression", [](OXBehaviorPrototype& prototype) {
-        DeclareProgression<Shape::Bezier>(prototype, "Duration");
-    });
-}
-
-OXERROR CreateNoiseProgressionPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Noise Progression", [](OXBehaviorPrototype& prototype) {
-        DeclareProgression<Shape::Noise>(prototype, "Time");
-    });
-}
-
 // ---------------------------------------------------------------------------
 // IBCQ: the curve position t in local 0.
 
@@ -211,36 +188,45 @@ enum IbcqOutputs { IbcqDeltaOut = 0, IbcqValue = 1, IbcqProgression = 2 };
 
 int RunIbcq(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     // Without a curve nothing happens, as for "Bezier Progression".
     OX2dCurve* curve = block.HeldByInput<OX2dCurve>(IbcqCurve);
     if (!curve)
-        return LogicsBlock::Done;
-    if (block.Take(LogicsBlock::In)) {
-        block.SetLocal(0, 0.0f);
-        block.SetOutput(IbcqValue, curve->GetY(0.0f));
+        return BlockAccess::Done;
+    if (block.Take(InPin)) {
+        block.StoreLocal(0, 0.0f);
+        block.StoreOutput(IbcqValue, curve->GetY(0.0f));
     } else {
-        block.Consume(LogicsBlock::LoopIn);
+        block.Consume(LoopInPin);
     }
     const float position = block.Local<float>(0, 0.0f) + block.Input<float>(IbcqDelta, 0.1f);
     const float previous = block.Output<float>(IbcqValue, 0.0f);
     if (position > 1.0f) {
-        block.SetOutput(IbcqValue, 1.0f);
-        block.Fire(LogicsBlock::Out);
-        return LogicsBlock::Done;
+        block.StoreOutput(IbcqValue, 1.0f);
+        block.Fire(OutPin);
+        return BlockAccess::Done;
     }
     const float value = curve->GetY(position);
-    block.SetOutput(IbcqDeltaOut, value - previous);
-    block.SetLocal(0, position);
-    block.SetOutput(IbcqValue, value);
-    block.SetOutput(IbcqProgression, position);
-    block.Fire(LogicsBlock::LoopOut);
-    return LogicsBlock::Done;
+    block.StoreOutput(IbcqDeltaOut, value - previous);
+    block.StoreLocal(0, position);
+    block.StoreOutput(IbcqValue, value);
+    block.StoreOutput(IbcqProgression, position);
+    block.Fire(LoopOutPin);
+    return BlockAccess::Done;
+}
+
+} // namespace
+
+OXERROR CreateBezierProgressionPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Bezier Progression", [](OXBehaviorPrototype& prototype) {
+        DeclareProgression<Shape::Bezier>(prototype, "Duration");
+    });
 }
 
 OXERROR CreateIbcqPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "IBCQ", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "IBCQ", [](OXBehaviorPrototype& prototype) {
         DeclareLoopPins(prototype);
         prototype.DeclareInParameter("Delta_In", OXTYPE_PERCENTAGE, "0.1");
         prototype.DeclareInParameter("Curve", OXTYPE_2DCURVE);
@@ -252,44 +238,16 @@ OXERROR CreateIbcqPrototype(OXBehaviorPrototype** result)
     });
 }
 
-} // namespace
-
-OXObjectDeclaration* DeclareBezierProgression()
+OXERROR CreateLinearProgressionPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareLogicsBlock({ .Name = "Bezier Progression",
-                                .Description = "Loops from A to B along a curve, over a time or a number of steps.",
-                                .Category = LogicsLoopsCategory,
-                                .Guid = OXGUID(0x6BB8699A, 0x29FB6A4B),
-                                .CreatePrototype = CreateBezierProgressionPrototype,
-                                .Version = ProgressionTimeVersion });
+    return MakeBlockPrototype(result, "Linear Progression", [](OXBehaviorPrototype& prototype) {
+        DeclareProgression<Shape::Linear>(prototype, "Time");
+    });
 }
 
-OXObjectDeclaration* DeclareIBCQ()
+OXERROR CreateNoiseProgressionPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareLogicsBlock({ .Name = "IBCQ",
-                                .Description = "Loops along a curve by fixed increments of its x.",
-                                .Category = LogicsLoopsCategory,
-                                .Guid = OXGUID(0xF5F22514, 0x123FFFEE),
-                                .CreatePrototype = CreateIbcqPrototype });
-}
-
-OXObjectDeclaration* DeclareLinearProgression()
-{
-    return DeclareLogicsBlock({ .Name = "Linear Progression",
-                                .Description = "Loops from A to B linearly, over a time or a number of steps.",
-                                .Category = LogicsLoopsCategory,
-                                .Guid = OXGUID(0xFFF45680, 0xAA512A39),
-                                .CreatePrototype = CreateLinearProgressionPrototype,
-                                .Version = ProgressionTimeVersion });
-}
-
-OXObjectDeclaration* DeclareNoiseProgression()
-{
-    return DeclareLogicsBlock({ .Name = "Noise Progression",
-                                .Description = "Loops from A to B along gradient noise, over a time or a number of "
-                                               "steps.",
-                                .Category = LogicsLoopsCategory,
-                                .Guid = OXGUID(0x9424FF80, 0x9751BC39),
-                                .CreatePrototype = CreateNoiseProgressionPrototype,
-                                .Version = ProgressionTimeVersion });
+    return MakeBlockPrototype(result, "Noise Progression", [](OXBehaviorPrototype& prototype) {
+        DeclareProgression<Shape::Noise>(prototype, "Time");
+    });
 }

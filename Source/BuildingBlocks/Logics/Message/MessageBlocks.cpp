@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-#include "LogicsBlock.h"
+#include "BlockAccess.h"
 #include "LogicsCallbacks.h"
-#include "LogicsDeclaration.h"
+#include "LogicsError.h"
+#include "LogicsPrototype.h"
 #include "OXBeObject.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
@@ -34,29 +35,28 @@ void AddDataParameters(OXBehavior& behavior, OXMessage* message, int first)
 
 // What the three senders share before the message is built: the target,
 // which becomes the sender, "In" consumed and "Out" fired first.
-OXBeObject* StartSending(LogicsBlock& block)
+OXBeObject* StartSending(BlockAccess& block)
 {
     OXBeObject* target = block.Behavior().GetTarget();
     if (!target)
         return nullptr;
-    block.Consume(LogicsBlock::In);
-    block.Fire(LogicsBlock::Out);
+    block.Consume(InPin);
+    block.Fire(OutPin);
     return target;
 }
 
 // ---------------------------------------------------------------------------
 // Broadcast Message
 
-constexpr uint32_t BroadcastVersion = 0x00020000;
 // From this version on the class comes from "Type" and the data follow it.
 constexpr uint32_t BroadcastTypedVersion = 0x00010001;
 
 int RunBroadcastMessage(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBeObject* target = StartSending(block);
     if (!target)
-        return LogicsBlock::TargetError;
+        return BlockAccess::TargetError;
     const int type = block.Input<int>(0, NoMessage);
     OX_CLASSID classId = OXCID_BEOBJECT;
     int firstData = 1;
@@ -66,20 +66,9 @@ int RunBroadcastMessage(const OXBehaviorContext& context)
     }
     OXMessage* message = context.MessageManager->SendMessageBroadcast(type, classId, target);
     if (!message)
-        LogicsBlock::RaiseError(NotSentText);
+        RaiseLogicsError(NotSentText);
     AddDataParameters(block.Behavior(), message, firstData);
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateBroadcastMessagePrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Broadcast Message", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Out");
-        prototype.DeclareInParameter("Message", OXTYPE_MESSAGE, DefaultMessage);
-        prototype.DeclareInParameter("Type", OXTYPE_CLASSID, "Behavioral Object");
-        prototype.SetBehaviorFlags(LogicsTargetable | LogicsSendsMessages | LogicsVariableInputParameters);
-        prototype.SetFunction(RunBroadcastMessage);
-    });
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -87,62 +76,39 @@ OXERROR CreateBroadcastMessagePrototype(OXBehaviorPrototype** result)
 
 int RunSendMessage(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBeObject* target = StartSending(block);
     if (!target)
-        return LogicsBlock::TargetError;
+        return BlockAccess::TargetError;
     const int type = block.Input<int>(0, NoMessage);
     OXBeObject* recipient = OXBeObject::Cast(block.Behavior().GetInputParameterObject(1));
     // A negative type sends nothing, silently.
     OXMessage* message = context.MessageManager->SendMessageSingle(type, recipient, target);
     if (message)
         AddDataParameters(block.Behavior(), message, 2);
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateSendMessagePrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Send Message", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Out");
-        prototype.DeclareInParameter("Message", OXTYPE_MESSAGE, DefaultMessage);
-        prototype.DeclareInParameter("Dest", OXTYPE_BEOBJECT);
-        prototype.SetBehaviorFlags(LogicsTargetable | LogicsSendsMessages | LogicsVariableInputParameters);
-        prototype.SetFunction(RunSendMessage);
-    });
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
 // Send Message To Group
 
-constexpr uint32_t GroupSenderVersion = 0x00020000;
 
 int RunSendMessageToGroup(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBeObject* target = StartSending(block);
     if (!target)
-        return LogicsBlock::TargetError;
+        return BlockAccess::TargetError;
     const int type = block.Input<int>(0, NoMessage);
     OXGroup* group = OXGroup::Cast(block.Behavior().GetInputParameterObject(1));
     if (!group)
-        return LogicsBlock::ParameterError;
+        return BlockAccess::ParameterError;
     OXMessage* message = context.MessageManager->SendMessageGroup(type, group, target);
     if (!message)
-        LogicsBlock::RaiseError(NotSentText);
+        RaiseLogicsError(NotSentText);
     // Older behaviours counted the group among their data.
     AddDataParameters(block.Behavior(), message, block.Behavior().GetVersion() < GroupSenderVersion ? 1 : 2);
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateSendMessageToGroupPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Send Message To Group", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Out");
-        prototype.DeclareInParameter("Message", OXTYPE_MESSAGE, DefaultMessage);
-        prototype.DeclareInParameter("Group", OXTYPE_GROUP);
-        prototype.SetBehaviorFlags(LogicsTargetable | LogicsSendsMessages | LogicsVariableInputParameters);
-        prototype.SetFunction(RunSendMessageToGroup);
-    });
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -167,7 +133,7 @@ int KeepOwnerWaiting(const OXBehaviorContext& context)
     case OXCB_LOAD:
     case OXCB_DETACH:
         if (!owner)
-            return LogicsBlock::TargetError;
+            return BlockAccess::TargetError;
         owner->SetAsWaitingForMessages(context.CallbackMessage == OXCB_DETACH ? 0 : 1);
         return 0;
     default:
@@ -182,30 +148,18 @@ enum CheckOutputs { NoMessageArrived = 0, MessageArrived = 1 };
 
 int RunCheckForMessage(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
-    block.Consume(LogicsBlock::In);
+    BlockAccess block(context);
+    block.Consume(InPin);
     const int type = block.Input<int>(0, NoMessage);
     OXBeObject* owner = block.Behavior().GetOwner();
     const int count = owner ? CountMessages(*owner, type) : 0;
     if (count > 0) {
-        block.SetOutput(0, count);
+        block.StoreOutput(0, count);
         block.Fire(MessageArrived);
     } else {
         block.Fire(NoMessageArrived);
     }
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateCheckForMessagePrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Check For Message", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "No Message", "Message Arrived");
-        prototype.DeclareInParameter("Message", OXTYPE_MESSAGE, DefaultMessage);
-        prototype.DeclareOutParameter("Message Count", OXTYPE_INT);
-        prototype.SetBehaviorFlags(LogicsReceivesMessages);
-        prototype.SetFunction(RunCheckForMessage);
-        prototype.SetBehaviorCallbackFct(KeepOwnerWaiting);
-    });
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -217,13 +171,13 @@ enum GetDataLocals { SeveralPerFrame = 0, ReadPosition = 1 };
 
 int RunGetMessageData(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     OXBeObject* target = behavior.GetTarget();
     if (!target)
-        return LogicsBlock::TargetError;
-    if (block.Take(LogicsBlock::In))
-        block.SetLocal(ReadPosition, 0);
+        return BlockAccess::TargetError;
+    if (block.Take(InPin))
+        block.StoreLocal(ReadPosition, 0);
     else
         block.Consume(NextData);
     const int type = block.Input<int>(0, NoMessage);
@@ -243,12 +197,12 @@ int RunGetMessageData(const OXBehaviorContext& context)
             if (output && value && output->CopyValue(value, 1) == OX_OK)
                 output->DataChanged();
         }
-        block.SetLocal(ReadPosition, index + 1);
-        block.Fire(several ? DataReceived : LogicsBlock::Out);
-        return LogicsBlock::Done;
+        block.StoreLocal(ReadPosition, index + 1);
+        block.Fire(several ? DataReceived : OutPin);
+        return BlockAccess::Done;
     }
-    block.Fire(LogicsBlock::Out);
-    return LogicsBlock::Done;
+    block.Fire(OutPin);
+    return BlockAccess::Done;
 }
 
 // The setting adds "Next Data" and "Data Received", or takes them away.
@@ -256,7 +210,7 @@ int GetMessageDataCallback(const OXBehaviorContext& context)
 {
     if (context.CallbackMessage != OXCB_SETTINGSEDITED)
         return 0;
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     const bool several = block.Local<int>(SeveralPerFrame, 0) != 0;
     if (several && behavior.GetInputCount() == 1) {
@@ -269,21 +223,6 @@ int GetMessageDataCallback(const OXBehaviorContext& context)
     return 0;
 }
 
-OXERROR CreateGetMessageDataPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Get Message Data", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Out");
-        prototype.DeclareInParameter("Message", OXTYPE_MESSAGE, DefaultMessage);
-        prototype.DeclareOutParameter("Sender", OXTYPE_BEOBJECT);
-        prototype.DeclareSetting("Can get several Message per Frame", OXTYPE_BOOL, "FALSE");
-        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT, "0");
-        prototype.SetBehaviorFlags(LogicsCreatesOutputs | LogicsCreatesInputs | LogicsTargetable |
-                                   LogicsReceivesMessages | LogicsVariableOutputParameters);
-        prototype.SetFunction(RunGetMessageData);
-        prototype.SetBehaviorCallbackFct(GetMessageDataCallback);
-    });
-}
-
 // ---------------------------------------------------------------------------
 // Switch On Message: listens on every frame between "On" and "Off".
 
@@ -291,14 +230,14 @@ enum SwitchInputs { SwitchOn = 0, SwitchOff = 1 };
 
 int RunSwitchOnMessage(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     if (block.Take(SwitchOff))
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     block.Take(SwitchOn);
     OXBehavior& behavior = block.Behavior();
     OXBeObject* owner = behavior.GetOwner();
     if (!owner || owner->GetLastFrameMessageCount() == 0)
-        return LogicsBlock::RunAgain;
+        return BlockAccess::ActivateNextFrame;
     // A pin without a source keeps the type of the one before it.
     int type = 0;
     for (int pin = 0; pin < behavior.GetInputParameterCount(); ++pin) {
@@ -307,7 +246,7 @@ int RunSwitchOnMessage(const OXBehaviorContext& context)
             if (const OXMessage* message = owner->GetLastFrameMessage(index); message && message->MessageType == type)
                 block.Fire(pin);
     }
-    return LogicsBlock::RunAgain;
+    return BlockAccess::ActivateNextFrame;
 }
 
 int SwitchOnMessageCallback(const OXBehaviorContext& context)
@@ -321,9 +260,95 @@ int SwitchOnMessageCallback(const OXBehaviorContext& context)
     return KeepOwnerWaiting(context);
 }
 
+// ---------------------------------------------------------------------------
+// Wait Message: the wait lives in the message manager, which fires "Out"
+// once when a message of the type reaches the target.
+
+enum WaitInputs { WaitIn = 0, WaitStop = 1 };
+
+int RunWaitMessage(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
+    OXBeObject* target = behavior.GetTarget();
+    if (!target)
+        return BlockAccess::TargetError;
+    const int type = block.Input<int>(0, NoMessage);
+    if (type < 0)
+        return BlockAccess::Done;
+    // A second registration of the same wait is refused by the manager.
+    if (block.Take(WaitIn))
+        context.MessageManager->RegisterWait(type, &behavior, OutPin, target);
+    if (block.Take(WaitStop))
+        context.MessageManager->UnRegisterWait(type, &behavior, OutPin);
+    return BlockAccess::Done;
+}
+
+} // namespace
+
+OXERROR CreateBroadcastMessagePrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Broadcast Message", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "Out");
+        prototype.DeclareInParameter("Message", OXTYPE_MESSAGE, DefaultMessage);
+        prototype.DeclareInParameter("Type", OXTYPE_CLASSID, "Behavioral Object");
+        prototype.SetBehaviorFlags(LogicsTargetable | LogicsSendsMessages | LogicsVariableInputParameters);
+        prototype.SetFunction(RunBroadcastMessage);
+    });
+}
+
+OXERROR CreateCheckForMessagePrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Check For Message", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "No Message", "Message Arrived");
+        prototype.DeclareInParameter("Message", OXTYPE_MESSAGE, DefaultMessage);
+        prototype.DeclareOutParameter("Message Count", OXTYPE_INT);
+        prototype.SetBehaviorFlags(LogicsReceivesMessages);
+        prototype.SetFunction(RunCheckForMessage);
+        prototype.SetBehaviorCallbackFct(KeepOwnerWaiting);
+    });
+}
+
+OXERROR CreateGetMessageDataPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Get Message Data", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "Out");
+        prototype.DeclareInParameter("Message", OXTYPE_MESSAGE, DefaultMessage);
+        prototype.DeclareOutParameter("Sender", OXTYPE_BEOBJECT);
+        prototype.DeclareSetting("Can get several Message per Frame", OXTYPE_BOOL, "FALSE");
+        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT, "0");
+        prototype.SetBehaviorFlags(LogicsCreatesOutputs | LogicsCreatesInputs | LogicsTargetable |
+                                   LogicsReceivesMessages | LogicsVariableOutputParameters);
+        prototype.SetFunction(RunGetMessageData);
+        prototype.SetBehaviorCallbackFct(GetMessageDataCallback);
+    });
+}
+
+OXERROR CreateSendMessagePrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Send Message", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "Out");
+        prototype.DeclareInParameter("Message", OXTYPE_MESSAGE, DefaultMessage);
+        prototype.DeclareInParameter("Dest", OXTYPE_BEOBJECT);
+        prototype.SetBehaviorFlags(LogicsTargetable | LogicsSendsMessages | LogicsVariableInputParameters);
+        prototype.SetFunction(RunSendMessage);
+    });
+}
+
+OXERROR CreateSendMessageToGroupPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Send Message To Group", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "Out");
+        prototype.DeclareInParameter("Message", OXTYPE_MESSAGE, DefaultMessage);
+        prototype.DeclareInParameter("Group", OXTYPE_GROUP);
+        prototype.SetBehaviorFlags(LogicsTargetable | LogicsSendsMessages | LogicsVariableInputParameters);
+        prototype.SetFunction(RunSendMessageToGroup);
+    });
+}
+
 OXERROR CreateSwitchOnMessagePrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Switch On Message", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Switch On Message", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("On");
         prototype.DeclareInput("Off");
         prototype.DeclareOutput("Received 0");
@@ -336,33 +361,9 @@ OXERROR CreateSwitchOnMessagePrototype(OXBehaviorPrototype** result)
     });
 }
 
-// ---------------------------------------------------------------------------
-// Wait Message: the wait lives in the message manager, which fires "Out"
-// once when a message of the type reaches the target.
-
-enum WaitInputs { WaitIn = 0, WaitStop = 1 };
-
-int RunWaitMessage(const OXBehaviorContext& context)
-{
-    LogicsBlock block(context);
-    OXBehavior& behavior = block.Behavior();
-    OXBeObject* target = behavior.GetTarget();
-    if (!target)
-        return LogicsBlock::TargetError;
-    const int type = block.Input<int>(0, NoMessage);
-    if (type < 0)
-        return LogicsBlock::Done;
-    // A second registration of the same wait is refused by the manager.
-    if (block.Take(WaitIn))
-        context.MessageManager->RegisterWait(type, &behavior, LogicsBlock::Out, target);
-    if (block.Take(WaitStop))
-        context.MessageManager->UnRegisterWait(type, &behavior, LogicsBlock::Out);
-    return LogicsBlock::Done;
-}
-
 OXERROR CreateWaitMessagePrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Wait Message", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Wait Message", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
         prototype.DeclareInput("Stop");
         prototype.DeclareOutput("Out");
@@ -370,71 +371,4 @@ OXERROR CreateWaitMessagePrototype(OXBehaviorPrototype** result)
         prototype.SetBehaviorFlags(LogicsTargetable | LogicsReceivesMessages);
         prototype.SetFunction(RunWaitMessage);
     });
-}
-
-} // namespace
-
-OXObjectDeclaration* DeclareBroadcastMessage()
-{
-    return DeclareLogicsBlock({ .Name = "Broadcast Message",
-                                .Description = "Sends a message to every behavioural object of a class.",
-                                .Category = LogicsMessageCategory,
-                                .Guid = OXGUID(0x3D6C4AE1, 0x72AE2CD6),
-                                .CreatePrototype = CreateBroadcastMessagePrototype,
-                                .Version = BroadcastVersion });
-}
-
-OXObjectDeclaration* DeclareCheckForMessage()
-{
-    return DeclareLogicsBlock({ .Name = "Check For Message",
-                                .Description = "Counts the messages of a type the owner received last frame.",
-                                .Category = LogicsMessageCategory,
-                                .Guid = OXGUID(0x61226639, 0x6D390CB7),
-                                .CreatePrototype = CreateCheckForMessagePrototype });
-}
-
-OXObjectDeclaration* DeclareGetMessageData()
-{
-    return DeclareLogicsBlock({ .Name = "Get Message Data",
-                                .Description = "Reads the sender and the data of a message received last frame.",
-                                .Category = LogicsMessageCategory,
-                                .Guid = OXGUID(0x45875FEE, 0x45875FDD),
-                                .CreatePrototype = CreateGetMessageDataPrototype });
-}
-
-OXObjectDeclaration* DeclareSendMessage()
-{
-    return DeclareLogicsBlock({ .Name = "Send Message",
-                                .Description = "Sends a message with data to one object.",
-                                .Category = LogicsMessageCategory,
-                                .Guid = OXGUID(0xA20E8D5B, 0xDF002150),
-                                .CreatePrototype = CreateSendMessagePrototype });
-}
-
-OXObjectDeclaration* DeclareSendMessageToGroup()
-{
-    return DeclareLogicsBlock({ .Name = "Send Message To Group",
-                                .Description = "Sends a message with data to a group and its members.",
-                                .Category = LogicsMessageCategory,
-                                .Guid = OXGUID(0x5F906952, 0x6DF11649),
-                                .CreatePrototype = CreateSendMessageToGroupPrototype,
-                                .Version = GroupSenderVersion });
-}
-
-OXObjectDeclaration* DeclareSwitchOnMessage()
-{
-    return DeclareLogicsBlock({ .Name = "Switch On Message",
-                                .Description = "Fires the output of each message type received, every frame.",
-                                .Category = LogicsMessageCategory,
-                                .Guid = OXGUID(0x1BB23F1D, 0x17FF14B9),
-                                .CreatePrototype = CreateSwitchOnMessagePrototype });
-}
-
-OXObjectDeclaration* DeclareWaitMessage()
-{
-    return DeclareLogicsBlock({ .Name = "Wait Message",
-                                .Description = "Waits for a message of a type reaching the target.",
-                                .Category = LogicsMessageCategory,
-                                .Guid = OXGUID(0x4587FFEE, 0x4587FFDD),
-                                .CreatePrototype = CreateWaitMessagePrototype });
 }

@@ -3,12 +3,18 @@
 // group or a class, and those that receive them: counting the owner's
 // messages of the last frame, reading their sender and data, switching on
 // several types, and waiting through the message manager.
-class OXObjectDeclaration;
+#include <cstdint>
 
-OXObjectDeclaration* DeclareBroadcastMessage();
-OXObjectDeclaration* DeclareCheckForMessage();
-OXObjectDeclaration* DeclareGetMessageData();
-OXObjectDeclaration* DeclareSendMessage();
-OXObjectDeclaration* DeclareSendMessageToGroup();
-OXObjectDeclaration* DeclareSwitchOnMessage();
-OXObjectDeclaration* DeclareWaitMessage();
+#include "OXErrors.h"
+
+constexpr uint32_t GroupSenderVersion = 0x00020000;
+
+class OXBehaviorPrototype;
+
+OXERROR CreateBroadcastMessagePrototype(OXBehaviorPrototype** result);
+OXERROR CreateCheckForMessagePrototype(OXBehaviorPrototype** result);
+OXERROR CreateGetMessageDataPrototype(OXBehaviorPrototype** result);
+OXERROR CreateSendMessagePrototype(OXBehaviorPrototype** result);
+OXERROR CreateSendMessageToGroupPrototype(OXBehaviorPrototype** result);
+OXERROR CreateSwitchOnMessagePrototype(OXBehaviorPrototype** result);
+OXERROR CreateWaitMessagePrototype(OXBehaviorPrototype** result);

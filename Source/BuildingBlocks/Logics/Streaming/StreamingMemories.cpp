@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "LogicsBlock.h"
+#include "BlockAccess.h"
 #include "LogicsCallbacks.h"
-#include "LogicsDeclaration.h"
+#include "LogicsError.h"
+#include "LogicsPrototype.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXParameterLocal.h"
 
@@ -21,29 +22,17 @@ constexpr int False = 0;
 
 int RunBinaryMemory(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     // Input 0 wins; input 1 then stays active.
     if (block.Take(0)) {
         block.Fire(0);
-        block.SetOutput(0, True);
+        block.StoreOutput(0, True);
     } else {
         block.Consume(1);
         block.Fire(1);
-        block.SetOutput(0, False);
+        block.StoreOutput(0, False);
     }
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateBinaryMemoryPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Binary Memory", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In 0");
-        prototype.DeclareInput("In 1");
-        prototype.DeclareOutput("Out 0");
-        prototype.DeclareOutput("Out 1");
-        prototype.DeclareOutParameter("State", OXTYPE_BOOL, "FALSE");
-        prototype.SetFunction(RunBinaryMemory);
-    });
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -57,10 +46,10 @@ struct BoolChange
 };
 
 // Serves "Reset"; whether "In" asks for a comparison, which it then gives.
-bool ReadBoolChange(LogicsBlock& block, BoolChange& change)
+bool ReadBoolChange(BlockAccess& block, BoolChange& change)
 {
     if (block.Take(1))
-        block.SetLocal(0, False);
+        block.StoreLocal(0, False);
     if (!block.Take(0))
         return false;
     change.Value = block.Input<int>(0, False);
@@ -70,13 +59,13 @@ bool ReadBoolChange(LogicsBlock& block, BoolChange& change)
 
 int RunBoolEvent(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     BoolChange change{};
     if (!ReadBoolChange(block, change))
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     block.Fire(change.Value == change.Stored ? 1 : 0);
-    block.SetLocal(0, change.Value);
-    return LogicsBlock::Done;
+    block.StoreLocal(0, change.Value);
+    return BlockAccess::Done;
 }
 
 void DeclareBoolEventParameters(OXBehaviorPrototype& prototype)
@@ -85,32 +74,20 @@ void DeclareBoolEventParameters(OXBehaviorPrototype& prototype)
     prototype.DeclareLocalParameter(nullptr, OXTYPE_BOOL, "FALSE");
 }
 
-OXERROR CreateBoolEventPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Bool Event", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareInput("Reset");
-        prototype.DeclareOutput("Change Detected");
-        prototype.DeclareOutput("No Change");
-        DeclareBoolEventParameters(prototype);
-        prototype.SetFunction(RunBoolEvent);
-    });
-}
-
 enum SpecificBoolOutput { TrueToFalse = 0, FalseToTrue = 1, StillTrue = 2, StillFalse = 3 };
 
 int RunSpecificBoolEvent(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     BoolChange change{};
     if (!ReadBoolChange(block, change))
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     if (!change.Stored)
         block.Fire(change.Value ? FalseToTrue : StillFalse);
     else
         block.Fire(change.Value ? StillTrue : TrueToFalse);
-    block.SetLocal(0, change.Value);
-    return LogicsBlock::Done;
+    block.StoreLocal(0, change.Value);
+    return BlockAccess::Done;
 }
 
 // The callback of the blocks whose local 0 is a flag that messages 7,
@@ -121,27 +98,12 @@ int ClearFlagCallback(const OXBehaviorContext& context)
     case LogicsHostMessage:
     case OXCB_RESET:
     case OXCB_LOAD:
-        LogicsBlock(context).SetLocal(0, False);
+        BlockAccess(context).StoreLocal(0, False);
         break;
     default:
         break;
     }
     return 0;
-}
-
-OXERROR CreateSpecificBoolEventPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Specific Bool Event", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareInput("Reset");
-        prototype.DeclareOutput("True -> False");
-        prototype.DeclareOutput("False -> True");
-        prototype.DeclareOutput("Still True");
-        prototype.DeclareOutput("STill False");
-        DeclareBoolEventParameters(prototype);
-        prototype.SetFunction(RunSpecificBoolEvent);
-        prototype.SetBehaviorCallbackFct(ClearFlagCallback);
-    });
 }
 
 // ---------------------------------------------------------------------------
@@ -152,7 +114,7 @@ constexpr uint32_t StreamingEventMaskVersion = 0x00020000;
 
 int RunStreamingEvent(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     uint32_t seen = block.Local<uint32_t>(0, 0);
     for (int input = 0; input < block.InputCount(); ++input) {
         // Inputs 32 apart share a bit.
@@ -164,31 +126,31 @@ int RunStreamingEvent(const OXBehaviorContext& context)
         if (seen & bit)
             continue;
         seen |= bit;
-        block.SetOutput(0, input);
+        block.StoreOutput(0, input);
         block.Fire(input);
     }
-    block.SetLocal(0, seen);
-    return LogicsBlock::Done;
+    block.StoreLocal(0, seen);
+    return BlockAccess::Done;
 }
 
 int RunOlderStreamingEvent(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     const int last = block.Output<int>(0, -1);
     for (int input = 0; input < block.InputCount(); ++input) {
         if (!block.Take(input) || input == last)
             continue;
-        block.SetOutput(0, input);
+        block.StoreOutput(0, input);
         block.Fire(input);
         break;
     }
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 int StreamingEventCallback(const OXBehaviorContext& context)
 {
     OXBehavior& behavior = *context.Behavior;
-    LogicsBlock block(context);
+    BlockAccess block(context);
     switch (context.CallbackMessage) {
     case OXCB_LOAD:
         behavior.SetFunction(behavior.GetVersion() < StreamingEventMaskVersion ? RunOlderStreamingEvent
@@ -196,8 +158,8 @@ int StreamingEventCallback(const OXBehaviorContext& context)
         [[fallthrough]];
     case LogicsHostMessage:
     case OXCB_RESET:
-        block.SetOutput(0, -1);
-        block.SetLocal(0, 0);
+        block.StoreOutput(0, -1);
+        block.StoreLocal(0, 0);
         break;
     case OXCB_EDITED:
         KeepOutputsInStepWithInputs(behavior, "Out %d");
@@ -208,51 +170,24 @@ int StreamingEventCallback(const OXBehaviorContext& context)
     return 0;
 }
 
-OXERROR CreateStreamingEventPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Streaming Event", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In 0");
-        prototype.DeclareInput("In 1");
-        prototype.DeclareOutput("Out 0");
-        prototype.DeclareOutput("Out 1");
-        prototype.DeclareOutParameter("Last Activated Output", OXTYPE_INT, "-1");
-        prototype.DeclareLocalParameter("", OXTYPE_INT, "0");
-        prototype.SetBehaviorFlags(LogicsCreatesOutputs | LogicsVariableInputs);
-        prototype.SetFunction(RunStreamingEvent);
-        prototype.SetBehaviorCallbackFct(StreamingEventCallback);
-    });
-}
-
 // ---------------------------------------------------------------------------
 // Trigger Event
 
 int RunTriggerEvent(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     const int running = block.Local<int>(0, False);
     if (!block.IsActive(0)) {
         block.Fire(1);
-        block.SetLocal(0, False);
-        return LogicsBlock::Done;
+        block.StoreLocal(0, False);
+        return BlockAccess::Done;
     }
     if (!running) {
         block.Fire(0);
-        block.SetLocal(0, True);
+        block.StoreLocal(0, True);
     }
     block.Consume(0);
-    return LogicsBlock::RunAgain;
-}
-
-OXERROR CreateTriggerEventPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Trigger Event", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareOutput("Activate");
-        prototype.DeclareOutput("Deactivate");
-        prototype.DeclareLocalParameter(nullptr, OXTYPE_BOOL, "FALSE");
-        prototype.SetFunction(RunTriggerEvent);
-        prototype.SetBehaviorCallbackFct(ClearFlagCallback);
-    });
+    return BlockAccess::ActivateNextFrame;
 }
 
 // ---------------------------------------------------------------------------
@@ -260,20 +195,11 @@ OXERROR CreateTriggerEventPrototype(OXBehaviorPrototype** result)
 
 int RunStopAndGo(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     if (block.Take(0))
-        return LogicsBlock::RunAgain;
+        return BlockAccess::ActivateNextFrame;
     block.Fire(0);
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateStopAndGoPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Stop & Go", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareOutput("Out");
-        prototype.SetFunction(RunStopAndGo);
-    });
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -284,47 +210,32 @@ constexpr int KeepActiveKeptInput = 1;
 
 int RunKeepActive(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     if (block.IsActive(0)) {
-        block.SetLocal(KeepActiveKeptInput, 0);
+        block.StoreLocal(KeepActiveKeptInput, 0);
         for (int input = 0; input < block.InputCount(); ++input)
             block.Consume(input);
         block.Fire(0);
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     }
     // The inputs are never consumed here: they keep the block alive.
     if (!block.Local<int>(KeepActiveOneAtATimeSetting, False)) {
         for (int input = 1; input < block.InputCount(); ++input)
             if (block.IsActive(input))
                 block.Fire(input);
-        return LogicsBlock::RunAgain;
+        return BlockAccess::ActivateNextFrame;
     }
     int kept = block.Local<int>(KeepActiveKeptInput, 0);
     for (int input = 1; input < block.InputCount(); ++input) {
         if (block.IsActive(input) && input != kept) {
             block.Consume(kept);
             kept = input;
-            block.SetLocal(KeepActiveKeptInput, kept);
+            block.StoreLocal(KeepActiveKeptInput, kept);
             break;
         }
     }
     block.Fire(kept);
-    return LogicsBlock::RunAgain;
-}
-
-OXERROR CreateKeepActivePrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Keep Active", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("Reset");
-        prototype.DeclareInput("In 1");
-        prototype.DeclareOutput("Out Reset");
-        prototype.DeclareOutput("Out 1");
-        prototype.DeclareSetting("One at a time ?", OXTYPE_BOOL, "FALSE");
-        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT, "0");
-        prototype.SetBehaviorFlags(LogicsCreatesOutputs | LogicsVariableInputs);
-        prototype.SetFunction(RunKeepActive);
-        prototype.SetBehaviorCallbackFct(OutputsFollowInputsCallback);
-    });
+    return BlockAccess::ActivateNextFrame;
 }
 
 // ---------------------------------------------------------------------------
@@ -349,7 +260,7 @@ struct Queue
     int Limit = 0;
 };
 
-Queue OpenQueue(LogicsBlock& block)
+Queue OpenQueue(BlockAccess& block)
 {
     Queue queue;
     OXParameterLocal* buffer = block.Behavior().GetLocalParameter(QueueEntries);
@@ -363,22 +274,22 @@ Queue OpenQueue(LogicsBlock& block)
 template <QueueOrder Order>
 int RunQueue(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     if (block.InputCount() != block.OutputCount())
-        LogicsBlock::RaiseError("Wrong number of Input/Output");
+        RaiseLogicsError("Wrong number of Input/Output");
     Queue queue = OpenQueue(block);
     for (int input = 1; input < block.InputCount(); ++input) {
         if (!block.Take(input) || queue.Count >= queue.Limit)
             continue;
         queue.Entries[queue.Count++] = input;
-        block.SetLocal(QueueCount, queue.Count);
+        block.StoreLocal(QueueCount, queue.Count);
     }
     if (!block.Take(0))
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     block.Fire(0);
     if (queue.Count > 0) {
         --queue.Count;
-        block.SetLocal(QueueCount, queue.Count);
+        block.StoreLocal(QueueCount, queue.Count);
         if constexpr (Order == QueueOrder::FirstInFirstOut) {
             block.Fire(queue.Entries[0]);
             std::memmove(queue.Entries, queue.Entries + 1, static_cast<size_t>(queue.Count) * QueueEntrySize);
@@ -386,13 +297,13 @@ int RunQueue(const OXBehaviorContext& context)
             block.Fire(queue.Entries[queue.Count]);
         }
     }
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // A negative stack size holds nothing.
-void ResizeQueue(LogicsBlock& block)
+void ResizeQueue(BlockAccess& block)
 {
-    block.SetLocal(QueueCount, 0);
+    block.StoreLocal(QueueCount, 0);
     const int entries = std::clamp(block.Local<int>(QueueStackSize, QueueDefaultStackSize), 0, QueueMostEntries);
     block.Behavior().SetLocalParameterValue(QueueEntries, nullptr, entries * QueueEntrySize);
 }
@@ -400,7 +311,7 @@ void ResizeQueue(LogicsBlock& block)
 template <QueueOrder Order>
 int QueueCallback(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     switch (context.CallbackMessage) {
     case LogicsHostMessage:
     case OXCB_LOAD:
@@ -420,7 +331,7 @@ template <QueueOrder Order>
 OXERROR CreateQueuePrototype(OXBehaviorPrototype** result)
 {
     const char* name = Order == QueueOrder::FirstInFirstOut ? "FIFO" : "LIFO";
-    return MakeLogicsPrototype(result, name, [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, name, [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("Unstack");
         prototype.DeclareInput("In 1");
         prototype.DeclareInput("In 2");
@@ -438,85 +349,102 @@ OXERROR CreateQueuePrototype(OXBehaviorPrototype** result)
 
 } // namespace
 
-OXObjectDeclaration* DeclareBinaryMemory()
+OXERROR CreateBinaryMemoryPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareLogicsBlock({ .Name = "Binary Memory",
-                                .Description = "Remembers which of its two inputs came last in \"State\".",
-                                .Category = LogicsStreamingCategory,
-                                .Guid = OXGUID(0xD02D67DD, 0x10211FDD),
-                                .CreatePrototype = CreateBinaryMemoryPrototype });
+    return MakeBlockPrototype(result, "Binary Memory", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In 0");
+        prototype.DeclareInput("In 1");
+        prototype.DeclareOutput("Out 0");
+        prototype.DeclareOutput("Out 1");
+        prototype.DeclareOutParameter("State", OXTYPE_BOOL, "FALSE");
+        prototype.SetFunction(RunBinaryMemory);
+    });
 }
 
-OXObjectDeclaration* DeclareBoolEvent()
+OXERROR CreateBoolEventPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareLogicsBlock({ .Name = "Bool Event",
-                                .Description = "Tells whether a Boolean changed since the last activation.",
-                                .Category = LogicsStreamingCategory,
-                                .Guid = OXGUID(0xFEFEFEFE, 0xFEFEFEFE),
-                                .CreatePrototype = CreateBoolEventPrototype });
+    return MakeBlockPrototype(result, "Bool Event", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareInput("Reset");
+        prototype.DeclareOutput("Change Detected");
+        prototype.DeclareOutput("No Change");
+        DeclareBoolEventParameters(prototype);
+        prototype.SetFunction(RunBoolEvent);
+    });
 }
 
-OXObjectDeclaration* DeclareSpecificBoolEvent()
+OXERROR CreateSpecificBoolEventPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareLogicsBlock({ .Name = "Specific Bool Event",
-                                .Description = "Tells how a Boolean changed, or stayed, since the last activation.",
-                                .Category = LogicsStreamingCategory,
-                                .Guid = OXGUID(0xE5F22514, 0x12DFFFEE),
-                                .CreatePrototype = CreateSpecificBoolEventPrototype });
+    return MakeBlockPrototype(result, "Specific Bool Event", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareInput("Reset");
+        prototype.DeclareOutput("True -> False");
+        prototype.DeclareOutput("False -> True");
+        prototype.DeclareOutput("Still True");
+        prototype.DeclareOutput("STill False");
+        DeclareBoolEventParameters(prototype);
+        prototype.SetFunction(RunSpecificBoolEvent);
+        prototype.SetBehaviorCallbackFct(ClearFlagCallback);
+    });
 }
 
-OXObjectDeclaration* DeclareStreamingEvent()
+OXERROR CreateStreamingEventPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareLogicsBlock({ .Name = "Streaming Event",
-                                .Description = "Fires an input's output once when its stream starts.",
-                                .Category = LogicsStreamingCategory,
-                                .Guid = OXGUID(0x1F0B52BF, 0x4C3342DD),
-                                .CreatePrototype = CreateStreamingEventPrototype,
-                                .Version = 0x00020000 });
+    return MakeBlockPrototype(result, "Streaming Event", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In 0");
+        prototype.DeclareInput("In 1");
+        prototype.DeclareOutput("Out 0");
+        prototype.DeclareOutput("Out 1");
+        prototype.DeclareOutParameter("Last Activated Output", OXTYPE_INT, "-1");
+        prototype.DeclareLocalParameter("", OXTYPE_INT, "0");
+        prototype.SetBehaviorFlags(LogicsCreatesOutputs | LogicsVariableInputs);
+        prototype.SetFunction(RunStreamingEvent);
+        prototype.SetBehaviorCallbackFct(StreamingEventCallback);
+    });
 }
 
-OXObjectDeclaration* DeclareTriggerEvent()
+OXERROR CreateTriggerEventPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareLogicsBlock({ .Name = "Trigger Event",
-                                .Description = "Fires \"Activate\" when a stream starts and \"Deactivate\" when it stops.",
-                                .Category = LogicsStreamingCategory,
-                                .Guid = OXGUID(0x3C3F7044, 0x0E917D1A),
-                                .CreatePrototype = CreateTriggerEventPrototype,
-                                .Version = 0x00000005 });
+    return MakeBlockPrototype(result, "Trigger Event", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Activate");
+        prototype.DeclareOutput("Deactivate");
+        prototype.DeclareLocalParameter(nullptr, OXTYPE_BOOL, "FALSE");
+        prototype.SetFunction(RunTriggerEvent);
+        prototype.SetBehaviorCallbackFct(ClearFlagCallback);
+    });
 }
 
-OXObjectDeclaration* DeclareStopAndGo()
+OXERROR CreateStopAndGoPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareLogicsBlock({ .Name = "Stop & Go",
-                                .Description = "Fires \"Out\" once its input stops being activated.",
-                                .Category = LogicsStreamingCategory,
-                                .Guid = OXGUID(0x78A667F0, 0x5A3C0323),
-                                .CreatePrototype = CreateStopAndGoPrototype });
+    return MakeBlockPrototype(result, "Stop & Go", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
+        prototype.SetFunction(RunStopAndGo);
+    });
 }
 
-OXObjectDeclaration* DeclareKeepActive()
+OXERROR CreateKeepActivePrototype(OXBehaviorPrototype** result)
 {
-    return DeclareLogicsBlock({ .Name = "Keep Active",
-                                .Description = "Keeps firing the outputs of the inputs activated once, until reset.",
-                                .Category = LogicsStreamingCategory,
-                                .Guid = OXGUID(0x7160133A, 0x1F2532FE),
-                                .CreatePrototype = CreateKeepActivePrototype });
+    return MakeBlockPrototype(result, "Keep Active", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("Reset");
+        prototype.DeclareInput("In 1");
+        prototype.DeclareOutput("Out Reset");
+        prototype.DeclareOutput("Out 1");
+        prototype.DeclareSetting("One at a time ?", OXTYPE_BOOL, "FALSE");
+        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT, "0");
+        prototype.SetBehaviorFlags(LogicsCreatesOutputs | LogicsVariableInputs);
+        prototype.SetFunction(RunKeepActive);
+        prototype.SetBehaviorCallbackFct(OutputsFollowInputsCallback);
+    });
 }
 
-OXObjectDeclaration* DeclareFifo()
+OXERROR CreateFifoPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareLogicsBlock({ .Name = "FIFO",
-                                .Description = "Queues activations and serves the oldest on \"Unstack\".",
-                                .Category = LogicsStreamingCategory,
-                                .Guid = OXGUID(0x7242794C, 0x98C2B340),
-                                .CreatePrototype = CreateQueuePrototype<QueueOrder::FirstInFirstOut> });
+    return CreateQueuePrototype<QueueOrder::FirstInFirstOut>(result);
 }
 
-OXObjectDeclaration* DeclareLifo()
+OXERROR CreateLifoPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareLogicsBlock({ .Name = "LIFO",
-                                .Description = "Stacks activations and serves the newest on \"Unstack\".",
-                                .Category = LogicsStreamingCategory,
-                                .Guid = OXGUID(0x7D037385, 0x12D62259),
-                                .CreatePrototype = CreateQueuePrototype<QueueOrder::LastInFirstOut> });
+    return CreateQueuePrototype<QueueOrder::LastInFirstOut>(result);
 }

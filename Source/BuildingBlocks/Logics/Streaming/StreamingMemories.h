@@ -2,14 +2,16 @@
 // The blocks that remember something of the activation stream from one
 // activation to the next: the input that came last, a Boolean's changes,
 // when a stream starts and stops, which inputs stay alive, and queues.
-class OXObjectDeclaration;
+#include "OXErrors.h"
 
-OXObjectDeclaration* DeclareBinaryMemory();
-OXObjectDeclaration* DeclareBoolEvent();
-OXObjectDeclaration* DeclareSpecificBoolEvent();
-OXObjectDeclaration* DeclareStreamingEvent();
-OXObjectDeclaration* DeclareTriggerEvent();
-OXObjectDeclaration* DeclareStopAndGo();
-OXObjectDeclaration* DeclareKeepActive();
-OXObjectDeclaration* DeclareFifo();
-OXObjectDeclaration* DeclareLifo();
+class OXBehaviorPrototype;
+
+OXERROR CreateBinaryMemoryPrototype(OXBehaviorPrototype** result);
+OXERROR CreateBoolEventPrototype(OXBehaviorPrototype** result);
+OXERROR CreateSpecificBoolEventPrototype(OXBehaviorPrototype** result);
+OXERROR CreateStreamingEventPrototype(OXBehaviorPrototype** result);
+OXERROR CreateTriggerEventPrototype(OXBehaviorPrototype** result);
+OXERROR CreateStopAndGoPrototype(OXBehaviorPrototype** result);
+OXERROR CreateKeepActivePrototype(OXBehaviorPrototype** result);
+OXERROR CreateFifoPrototype(OXBehaviorPrototype** result);
+OXERROR CreateLifoPrototype(OXBehaviorPrototype** result);

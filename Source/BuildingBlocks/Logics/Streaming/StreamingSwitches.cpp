@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "LogicsBlock.h"
+#include "BlockAccess.h"
 #include "LogicsCallbacks.h"
-#include "LogicsDeclaration.h"
+#include "LogicsPrototype.h"
 #include "NuRandom.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXParameterIn.h"
@@ -20,7 +20,7 @@ namespace {
 
 int RunAllButOne(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     for (int input = 0; input < block.InputCount(); ++input) {
         if (!block.Take(input))
             continue;
@@ -28,20 +28,7 @@ int RunAllButOne(const OXBehaviorContext& context)
             if (output != input)
                 block.Fire(output);
     }
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateAllButOnePrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "All But One", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In 0");
-        prototype.DeclareInput("In 1");
-        prototype.DeclareOutput("Out 0");
-        prototype.DeclareOutput("Out 1");
-        prototype.SetBehaviorFlags(LogicsCreatesOutputs | LogicsVariableInputs);
-        prototype.SetFunction(RunAllButOne);
-        prototype.SetBehaviorCallbackFct(OutputsFollowInputsCallback);
-    });
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -49,21 +36,10 @@ OXERROR CreateAllButOnePrototype(OXBehaviorPrototype** result)
 
 int RunBinarySwitch(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     block.Consume(0);
     block.Fire(block.Input<int>(0, 1) ? 0 : 1);
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateBinarySwitchPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Binary Switch", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareOutput("True");
-        prototype.DeclareOutput("False");
-        prototype.DeclareInParameter("Condition", OXTYPE_BOOL, "TRUE");
-        prototype.SetFunction(RunBinarySwitch);
-    });
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -71,28 +47,18 @@ OXERROR CreateBinarySwitchPrototype(OXBehaviorPrototype** result)
 
 int RunNop(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     for (int input = 0; input < block.InputCount(); ++input)
         block.Consume(input);
     for (int output = 0; output < block.OutputCount(); ++output)
         block.Fire(output);
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateNopPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Nop", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In 0");
-        prototype.DeclareOutput("Out 0");
-        prototype.SetBehaviorFlags(LogicsVariableOutputs | LogicsVariableInputs);
-        prototype.SetFunction(RunNop);
-    });
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
 // Parameter Selector
 
-int LowestActiveInput(LogicsBlock& block, int first)
+int LowestActiveInput(BlockAccess& block, int first)
 {
     for (int input = first; input < block.InputCount(); ++input)
         if (block.IsActive(input))
@@ -102,7 +68,7 @@ int LowestActiveInput(LogicsBlock& block, int first)
 
 int RunParameterSelector(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     const int input = LowestActiveInput(block, 0);
     if (input >= 0) {
         block.Consume(input);
@@ -114,7 +80,7 @@ int RunParameterSelector(const OXBehaviorContext& context)
             selected->CopyValue(source, 1);
     }
     block.Fire(0);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // One input parameter per input, all of the type of "Selected".
@@ -130,22 +96,6 @@ int ParameterSelectorCallback(const OXBehaviorContext& context)
     KeepInputParameterCount(behavior, behavior.GetInputCount(), "pIn %d", type);
     RetypeInputParameters(behavior, type);
     return 0;
-}
-
-OXERROR CreateParameterSelectorPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Parameter Selector", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In 0");
-        prototype.DeclareInput("In 1");
-        prototype.DeclareOutput("Out");
-        prototype.DeclareInParameter("pIn 0", OXTYPE_FLOAT);
-        prototype.DeclareInParameter("pIn 1", OXTYPE_FLOAT);
-        prototype.DeclareOutParameter("Selected", OXTYPE_FLOAT);
-        prototype.SetBehaviorFlags(LogicsCreatesInputParameters | LogicsVariableOutputParameters |
-                                   LogicsVariableInputs);
-        prototype.SetFunction(RunParameterSelector);
-        prototype.SetBehaviorCallbackFct(ParameterSelectorCallback);
-    });
 }
 
 // ---------------------------------------------------------------------------
@@ -210,12 +160,12 @@ struct SwitchComparison
 
 int RunSwitchOnParameter(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     OXParameterIn* test = behavior.GetInputParameter(0);
     OXParameterManager* types = context.ParameterManager;
     if (!test || !types)
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     const TestedValue tested = ValueOf(test);
     SwitchComparison comparison{};
     comparison.TestType = test->GetType();
@@ -234,7 +184,7 @@ int RunSwitchOnParameter(const OXBehaviorContext& context)
     }
     block.Consume(0);
     block.Fire(output);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // One input parameter per output, all of the type of "Test".
@@ -252,21 +202,6 @@ int SwitchOnParameterCallback(const OXBehaviorContext& context)
     return 0;
 }
 
-OXERROR CreateSwitchOnParameterPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Switch On Parameter", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareOutput("None");
-        prototype.DeclareOutput("Out 1");
-        prototype.DeclareInParameter("Test", OXTYPE_FLOAT);
-        prototype.DeclareInParameter("Pin 1", OXTYPE_FLOAT);
-        prototype.DeclareSetting("Float epsilon", OXTYPE_FLOAT, "0.001f");
-        prototype.SetBehaviorFlags(LogicsCreatesInputParameters | LogicsVariableOutputs | LogicsVariableInputParameters);
-        prototype.SetFunction(RunSwitchOnParameter);
-        prototype.SetBehaviorCallbackFct(SwitchOnParameterCallback);
-    });
-}
-
 // ---------------------------------------------------------------------------
 // Random Switch
 
@@ -277,7 +212,7 @@ constexpr int RandomSwitchFewOutputs = 16;
 
 int RunRandomSwitch(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     block.Consume(0);
     const bool forbidTwice = block.Local<int>(RandomSwitchForbidSetting, 0) != 0;
@@ -307,11 +242,11 @@ int RunRandomSwitch(const OXBehaviorContext& context)
         if (total >= threshold) {
             block.Fire(index);
             if (forbidTwice)
-                block.SetLocal(RandomSwitchLastChosen, index);
+                block.StoreLocal(RandomSwitchLastChosen, index);
             break;
         }
     }
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // One "Float" weight per output; each new one is named by its own index.
@@ -325,22 +260,6 @@ int RandomSwitchCallback(const OXBehaviorContext& context)
     return 0;
 }
 
-OXERROR CreateRandomSwitchPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Random Switch", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareOutput("Out 1");
-        prototype.DeclareOutput("Out 2");
-        prototype.DeclareInParameter("Coef 1", OXTYPE_FLOAT, "1");
-        prototype.DeclareInParameter("Coef 2", OXTYPE_FLOAT, "1");
-        prototype.DeclareSetting("Forbid twice the same", OXTYPE_BOOL, "FALSE");
-        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT);
-        prototype.SetBehaviorFlags(LogicsCreatesInputParameters | LogicsVariableOutputs);
-        prototype.SetFunction(RunRandomSwitch);
-        prototype.SetBehaviorCallbackFct(RandomSwitchCallback);
-    });
-}
-
 // ---------------------------------------------------------------------------
 // Sequencer
 
@@ -349,44 +268,44 @@ constexpr uint32_t SequencerCurrentVersion = 0x00010001;
 
 int RunSequencer(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     if (block.Take(1)) {
         int current = block.Output<int>(0, 0) + 1;
         if (current >= block.OutputCount() - 1)
             current = 0;
-        block.SetOutput(0, current);
+        block.StoreOutput(0, current);
         block.Fire(current + 1);
     }
     if (block.Take(0)) {
-        block.SetOutput(0, -1);
+        block.StoreOutput(0, -1);
         block.Fire(0);
     }
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // Older behaviours step on input 0, reset on input 1 and keep the next
 // output in local 0.
 int RunOlderSequencer(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     if (block.Take(0)) {
         int next = block.Local<int>(0, 0);
         block.Fire(next);
         if (++next >= block.OutputCount())
             next = 0;
-        block.SetLocal(0, next);
+        block.StoreLocal(0, next);
     }
     if (block.Take(1)) {
-        block.SetLocal(0, 1);
+        block.StoreLocal(0, 1);
         block.Fire(0);
     }
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 int SequencerCallback(const OXBehaviorContext& context)
 {
     OXBehavior& behavior = *context.Behavior;
-    LogicsBlock block(context);
+    BlockAccess block(context);
     const bool older = behavior.GetVersion() < SequencerCurrentVersion;
     switch (context.CallbackMessage) {
     case OXCB_LOAD:
@@ -394,9 +313,9 @@ int SequencerCallback(const OXBehaviorContext& context)
         break;
     case OXCB_RESET:
         if (older)
-            block.SetLocal(0, 0);
+            block.StoreLocal(0, 0);
         else
-            block.SetOutput(0, -1);
+            block.StoreOutput(0, -1);
         break;
     default:
         break;
@@ -404,30 +323,16 @@ int SequencerCallback(const OXBehaviorContext& context)
     return 0;
 }
 
-OXERROR CreateSequencerPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Sequencer", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("Reset");
-        prototype.DeclareInput("In");
-        prototype.DeclareOutput("Exit Reset");
-        prototype.DeclareOutput("Out 1");
-        prototype.DeclareOutParameter("Current", OXTYPE_INT);
-        prototype.SetBehaviorFlags(LogicsVariableOutputs);
-        prototype.SetFunction(RunSequencer);
-        prototype.SetBehaviorCallbackFct(SequencerCallback);
-    });
-}
-
 // ---------------------------------------------------------------------------
 // Priority
 
 int RunPriority(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     int level = block.Local<int>(0, 0);
     if (block.Take(0)) {
         level = 0;
-        block.SetLocal(0, level);
+        block.StoreLocal(0, level);
         block.Fire(0);
     }
     // A saved level may lie outside the inputs; the walks keep to them.
@@ -441,18 +346,18 @@ int RunPriority(const OXBehaviorContext& context)
     // Inputs above the level stay active for a later run.
     for (int input = 0; input <= std::min(level, block.InputCount() - 1); ++input)
         block.Consume(input);
-    block.SetLocal(0, level);
-    return LogicsBlock::Done;
+    block.StoreLocal(0, level);
+    return BlockAccess::Done;
 }
 
 int PriorityCallback(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     switch (context.CallbackMessage) {
     case LogicsHostMessage:
     case OXCB_RESET:
     case OXCB_LOAD:
-        block.SetLocal(0, 0);
+        block.StoreLocal(0, 0);
         break;
     case OXCB_EDITED:
         KeepOutputsInStepWithInputs(*context.Behavior, "Out %d");
@@ -463,9 +368,141 @@ int PriorityCallback(const OXBehaviorContext& context)
     return 0;
 }
 
+// ---------------------------------------------------------------------------
+// One At A Time
+
+int RunOneAtATime(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    const int input = LowestActiveInput(block, 1);
+    if (input >= 0) {
+        block.StoreLocal(0, input);
+        for (int later = input; later < block.InputCount(); ++later)
+            block.Consume(later);
+    }
+    if (block.Take(0)) {
+        block.Fire(0);
+        block.Fire(block.Local<int>(0, 0));
+    }
+    return BlockAccess::Done;
+}
+
+int OneAtATimeCallback(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    switch (context.CallbackMessage) {
+    case OXCB_RESET:
+        block.StoreLocal(0, 0);
+        break;
+    case OXCB_EDITED:
+        KeepOutputsInStepWithInputs(*context.Behavior, "Out %d");
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+OXERROR CreateAllButOnePrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "All But One", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In 0");
+        prototype.DeclareInput("In 1");
+        prototype.DeclareOutput("Out 0");
+        prototype.DeclareOutput("Out 1");
+        prototype.SetBehaviorFlags(LogicsCreatesOutputs | LogicsVariableInputs);
+        prototype.SetFunction(RunAllButOne);
+        prototype.SetBehaviorCallbackFct(OutputsFollowInputsCallback);
+    });
+}
+
+OXERROR CreateBinarySwitchPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Binary Switch", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("True");
+        prototype.DeclareOutput("False");
+        prototype.DeclareInParameter("Condition", OXTYPE_BOOL, "TRUE");
+        prototype.SetFunction(RunBinarySwitch);
+    });
+}
+
+OXERROR CreateNopPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Nop", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In 0");
+        prototype.DeclareOutput("Out 0");
+        prototype.SetBehaviorFlags(LogicsVariableOutputs | LogicsVariableInputs);
+        prototype.SetFunction(RunNop);
+    });
+}
+
+OXERROR CreateParameterSelectorPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Parameter Selector", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In 0");
+        prototype.DeclareInput("In 1");
+        prototype.DeclareOutput("Out");
+        prototype.DeclareInParameter("pIn 0", OXTYPE_FLOAT);
+        prototype.DeclareInParameter("pIn 1", OXTYPE_FLOAT);
+        prototype.DeclareOutParameter("Selected", OXTYPE_FLOAT);
+        prototype.SetBehaviorFlags(LogicsCreatesInputParameters | LogicsVariableOutputParameters |
+                                   LogicsVariableInputs);
+        prototype.SetFunction(RunParameterSelector);
+        prototype.SetBehaviorCallbackFct(ParameterSelectorCallback);
+    });
+}
+
+OXERROR CreateSwitchOnParameterPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Switch On Parameter", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("None");
+        prototype.DeclareOutput("Out 1");
+        prototype.DeclareInParameter("Test", OXTYPE_FLOAT);
+        prototype.DeclareInParameter("Pin 1", OXTYPE_FLOAT);
+        prototype.DeclareSetting("Float epsilon", OXTYPE_FLOAT, "0.001f");
+        prototype.SetBehaviorFlags(LogicsCreatesInputParameters | LogicsVariableOutputs | LogicsVariableInputParameters);
+        prototype.SetFunction(RunSwitchOnParameter);
+        prototype.SetBehaviorCallbackFct(SwitchOnParameterCallback);
+    });
+}
+
+OXERROR CreateRandomSwitchPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Random Switch", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out 1");
+        prototype.DeclareOutput("Out 2");
+        prototype.DeclareInParameter("Coef 1", OXTYPE_FLOAT, "1");
+        prototype.DeclareInParameter("Coef 2", OXTYPE_FLOAT, "1");
+        prototype.DeclareSetting("Forbid twice the same", OXTYPE_BOOL, "FALSE");
+        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT);
+        prototype.SetBehaviorFlags(LogicsCreatesInputParameters | LogicsVariableOutputs);
+        prototype.SetFunction(RunRandomSwitch);
+        prototype.SetBehaviorCallbackFct(RandomSwitchCallback);
+    });
+}
+
+OXERROR CreateSequencerPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "Sequencer", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("Reset");
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Exit Reset");
+        prototype.DeclareOutput("Out 1");
+        prototype.DeclareOutParameter("Current", OXTYPE_INT);
+        prototype.SetBehaviorFlags(LogicsVariableOutputs);
+        prototype.SetFunction(RunSequencer);
+        prototype.SetBehaviorCallbackFct(SequencerCallback);
+    });
+}
+
 OXERROR CreatePriorityPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Priority", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Priority", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("Reset");
         prototype.DeclareInput("In 1");
         prototype.DeclareInput("In 2");
@@ -479,44 +516,9 @@ OXERROR CreatePriorityPrototype(OXBehaviorPrototype** result)
     });
 }
 
-// ---------------------------------------------------------------------------
-// One At A Time
-
-int RunOneAtATime(const OXBehaviorContext& context)
-{
-    LogicsBlock block(context);
-    const int input = LowestActiveInput(block, 1);
-    if (input >= 0) {
-        block.SetLocal(0, input);
-        for (int later = input; later < block.InputCount(); ++later)
-            block.Consume(later);
-    }
-    if (block.Take(0)) {
-        block.Fire(0);
-        block.Fire(block.Local<int>(0, 0));
-    }
-    return LogicsBlock::Done;
-}
-
-int OneAtATimeCallback(const OXBehaviorContext& context)
-{
-    LogicsBlock block(context);
-    switch (context.CallbackMessage) {
-    case OXCB_RESET:
-        block.SetLocal(0, 0);
-        break;
-    case OXCB_EDITED:
-        KeepOutputsInStepWithInputs(*context.Behavior, "Out %d");
-        break;
-    default:
-        break;
-    }
-    return 0;
-}
-
 OXERROR CreateOneAtATimePrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "One At A Time", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "One At A Time", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("Reset");
         prototype.DeclareInput("In 1");
         prototype.DeclareInput("In 2");
@@ -528,89 +530,4 @@ OXERROR CreateOneAtATimePrototype(OXBehaviorPrototype** result)
         prototype.SetFunction(RunOneAtATime);
         prototype.SetBehaviorCallbackFct(OneAtATimeCallback);
     });
-}
-
-} // namespace
-
-OXObjectDeclaration* DeclareAllButOne()
-{
-    return DeclareLogicsBlock({ .Name = "All But One",
-                                .Description = "Activates every output but the one of the active input.",
-                                .Category = LogicsStreamingCategory,
-                                .Guid = OXGUID(0x7EBC16CE, 0x75BA1301),
-                                .CreatePrototype = CreateAllButOnePrototype });
-}
-
-OXObjectDeclaration* DeclareBinarySwitch()
-{
-    return DeclareLogicsBlock({ .Name = "Binary Switch",
-                                .Description = "Activates \"True\" or \"False\" by the condition.",
-                                .Category = LogicsStreamingCategory,
-                                .Guid = OXGUID(0xEB506901, 0x984AFCCC),
-                                .CreatePrototype = CreateBinarySwitchPrototype });
-}
-
-OXObjectDeclaration* DeclareNop()
-{
-    return DeclareLogicsBlock({ .Name = "Nop",
-                                .Description = "Joins its inputs: any active input activates every output.",
-                                .Category = LogicsStreamingCategory,
-                                .Guid = OXGUID(0x302561C4, 0x0D282980),
-                                .CreatePrototype = CreateNopPrototype });
-}
-
-OXObjectDeclaration* DeclareParameterSelector()
-{
-    return DeclareLogicsBlock({ .Name = "Parameter Selector",
-                                .Description = "Copies the parameter of the active input into \"Selected\".",
-                                .Category = LogicsStreamingCategory,
-                                .Guid = OXGUID(0x63EB2B0C, 0x27E2767E),
-                                .CreatePrototype = CreateParameterSelectorPrototype });
-}
-
-OXObjectDeclaration* DeclareSwitchOnParameter()
-{
-    return DeclareLogicsBlock({ .Name = "Switch On Parameter",
-                                .Description = "Activates the output of the first pin equal to \"Test\", or \"None\".",
-                                .Category = LogicsStreamingCategory,
-                                .Guid = OXGUID(0x4C42AACE, 0x1DA45635),
-                                .CreatePrototype = CreateSwitchOnParameterPrototype });
-}
-
-OXObjectDeclaration* DeclareRandomSwitch()
-{
-    return DeclareLogicsBlock({ .Name = "Random Switch",
-                                .Description = "Activates one output drawn at random by the outputs' weights.",
-                                .Category = LogicsStreamingCategory,
-                                .Guid = OXGUID(0x79D72FDE, 0x2E9D0912),
-                                .CreatePrototype = CreateRandomSwitchPrototype });
-}
-
-OXObjectDeclaration* DeclareSequencer()
-{
-    return DeclareLogicsBlock({ .Name = "Sequencer",
-                                .Description = "Activates its outputs in turn, one per activation.",
-                                .Category = LogicsStreamingCategory,
-                                .Guid = OXGUID(0x42530844, 0x257B6053),
-                                .CreatePrototype = CreateSequencerPrototype,
-                                .Version = 0x00020000 });
-}
-
-OXObjectDeclaration* DeclarePriority()
-{
-    return DeclareLogicsBlock({ .Name = "Priority",
-                                .Description = "Answers only inputs at or above the highest level reached since "
-                                               "the last reset.",
-                                .Category = LogicsStreamingCategory,
-                                .Guid = OXGUID(0xFFB40D68, 0x45455444),
-                                .CreatePrototype = CreatePriorityPrototype });
-}
-
-OXObjectDeclaration* DeclareOneAtATime()
-{
-    return DeclareLogicsBlock({ .Name = "One At A Time",
-                                .Description = "Remembers the last active input and lets it out on reset.",
-                                .Category = LogicsStreamingCategory,
-                                .Guid = OXGUID(0x271B61AF, 0x41B44D43),
-                                .CreatePrototype = CreateOneAtATimePrototype });
 }

@@ -1,14 +1,16 @@
 #pragma once
 // The blocks that choose which outputs the activation stream leaves by, and
 // the one that routes a parameter value instead.
-class OXObjectDeclaration;
+#include "OXErrors.h"
 
-OXObjectDeclaration* DeclareAllButOne();
-OXObjectDeclaration* DeclareBinarySwitch();
-OXObjectDeclaration* DeclareNop();
-OXObjectDeclaration* DeclareParameterSelector();
-OXObjectDeclaration* DeclareSwitchOnParameter();
-OXObjectDeclaration* DeclareRandomSwitch();
-OXObjectDeclaration* DeclareSequencer();
-OXObjectDeclaration* DeclarePriority();
-OXObjectDeclaration* DeclareOneAtATime();
+class OXBehaviorPrototype;
+
+OXERROR CreateAllButOnePrototype(OXBehaviorPrototype** result);
+OXERROR CreateBinarySwitchPrototype(OXBehaviorPrototype** result);
+OXERROR CreateNopPrototype(OXBehaviorPrototype** result);
+OXERROR CreateParameterSelectorPrototype(OXBehaviorPrototype** result);
+OXERROR CreateSwitchOnParameterPrototype(OXBehaviorPrototype** result);
+OXERROR CreateRandomSwitchPrototype(OXBehaviorPrototype** result);
+OXERROR CreateSequencerPrototype(OXBehaviorPrototype** result);
+OXERROR CreatePriorityPrototype(OXBehaviorPrototype** result);
+OXERROR CreateOneAtATimePrototype(OXBehaviorPrototype** result);

@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "ElementFormat.h"
-#include "LogicsBlock.h"
-#include "LogicsDeclaration.h"
+#include "BlockAccess.h"
+#include "LogicsPrototype.h"
 #include "NuDataPath.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
@@ -22,18 +22,6 @@
 #include "XString.h"
 
 namespace {
-
-OXObjectDeclaration* DeclareStringBlock(const char* name, const char* description, OXGUID guid,
-                                        OXPrototypeCreateFunction createPrototype,
-                                        uint32_t version = LogicsDefaultVersion)
-{
-    return DeclareLogicsBlock({ .Name = name,
-                                .Description = description,
-                                .Category = LogicsStringsCategory,
-                                .Guid = guid,
-                                .CreatePrototype = createPrototype,
-                                .Version = version });
-}
 
 void SetText(OXParameterOut& output, const std::string& text)
 {
@@ -56,7 +44,6 @@ std::string TextForm(OXParameter& parameter)
 // Create String: input 0 is the delimiter, each further input an element
 // whose format is the setting one index lower.
 
-constexpr uint32_t CreateStringVersion = 0x00020000;
 enum CreateStringPins { Create = 0, AddLine = 1, Clear = 2 };
 constexpr int FirstElement = 1;
 
@@ -89,7 +76,7 @@ std::string ElementText(OXParameter& source, const char* format)
     return form;
 }
 
-std::string BuildText(LogicsBlock& block, const char* delimiter)
+std::string BuildText(BlockAccess& block, const char* delimiter)
 {
     OXBehavior& behavior = block.Behavior();
     std::string built;
@@ -98,7 +85,7 @@ std::string BuildText(LogicsBlock& block, const char* delimiter)
         OXParameter* source = input ? input->ResolveSource() : nullptr;
         if (!source)
             continue;
-        const char* format = LogicsBlock::TextOf(behavior.GetLocalParameter(index - FirstElement));
+        const char* format = TerminatedText(behavior.GetLocalParameter(index - FirstElement));
         // The delimiter goes before every element but the first input's,
         // also when that one was left out.
         if (index != FirstElement)
@@ -110,20 +97,20 @@ std::string BuildText(LogicsBlock& block, const char* delimiter)
 
 int RunCreateString(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     // Older behaviours answer on "Create Out" whichever input fired.
     if (behavior.GetVersion() < CreateStringVersion)
         block.Fire(Create);
     OXParameterOut* output = behavior.GetOutputParameter(0);
     if (!output)
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     const char* delimiter = block.InputText(0);
     if (block.Take(Clear)) {
         block.Fire(Clear);
         output->SetValue("", 1);
         if (!block.IsActive(Create) && !block.IsActive(AddLine))
-            return LogicsBlock::Done;
+            return BlockAccess::Done;
     }
     const std::string built = BuildText(block, delimiter ? delimiter : "");
     if (block.Take(Create)) {
@@ -131,11 +118,11 @@ int RunCreateString(const OXBehaviorContext& context)
         SetText(*output, built);
     } else if (block.Take(AddLine)) {
         block.Fire(AddLine);
-        const char* present = LogicsBlock::TextOf(output);
+        const char* present = TerminatedText(output);
         const std::string kept = present ? present : "";
         SetText(*output, !behavior.GetLocalParameter(0) || !kept.empty() ? kept + "\n" + built : built);
     }
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // The format a new element starts with.
@@ -192,23 +179,6 @@ int CreateStringCallback(const OXBehaviorContext& context)
 // Load and Edited only.
 constexpr uint32_t CreateStringMessages = 0x600;
 
-OXERROR CreateCreateStringPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Create String", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("Create");
-        prototype.DeclareInput("Add Line");
-        prototype.DeclareInput("Clear");
-        prototype.DeclareOutput("Create Out");
-        prototype.DeclareOutput("Add Line Out");
-        prototype.DeclareOutput("Clear Out");
-        prototype.DeclareInParameter("Delimiter", OXTYPE_STRING);
-        prototype.DeclareOutParameter("Text", OXTYPE_STRING);
-        prototype.SetBehaviorFlags(LogicsCreatesLocals | LogicsVariableInputParameters);
-        prototype.SetFunction(RunCreateString);
-        prototype.SetBehaviorCallbackFct(CreateStringCallback, CreateStringMessages);
-    });
-}
-
 // ---------------------------------------------------------------------------
 // Scan String
 
@@ -216,12 +186,12 @@ OXERROR CreateCreateStringPrototype(OXBehaviorPrototype** result)
 // "Elements Found" keeps its value.
 int RunScanString(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
-    block.Consume(LogicsBlock::In);
+    BlockAccess block(context);
+    block.Consume(InPin);
     block.Fire(0);
     const char* text = block.InputText(0);
     if (!text)
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     const std::string scanned = text;
     const char* delimiter = block.InputText(1);
     OXBehavior& behavior = block.Behavior();
@@ -234,20 +204,8 @@ int RunScanString(const OXBehaviorContext& context)
         return true;
     });
     if (whole)
-        block.SetOutput(0, found);
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateScanStringPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Scan String", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Out");
-        prototype.DeclareInParameter("Text", OXTYPE_STRING);
-        prototype.DeclareInParameter("Delimiter", OXTYPE_STRING);
-        prototype.DeclareOutParameter("Elements Found", OXTYPE_INT);
-        prototype.SetBehaviorFlags(LogicsVariableOutputParameters);
-        prototype.SetFunction(RunScanString);
-    });
+        block.StoreOutput(0, found);
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -257,13 +215,13 @@ OXERROR CreateScanStringPrototype(OXBehaviorPrototype** result)
 // Positions are computed on 64 bits, where Start + Length cannot overflow.
 int RunGetSubString(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
-    block.Consume(LogicsBlock::In);
+    BlockAccess block(context);
+    block.Consume(InPin);
     block.Fire(0);
     const char* text = block.InputText(0);
     OXParameterOut* output = block.Behavior().GetOutputParameter(0);
     if (!text || !output)
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     const int64_t length = static_cast<int64_t>(std::strlen(text));
     int64_t start = block.Input<int>(1, 1);
     int64_t count = block.Input<int>(2, 0);
@@ -278,7 +236,7 @@ int RunGetSubString(const OXBehaviorContext& context)
     }
     char* substring = static_cast<char*>(output->GetWriteDataPtr());
     if (!substring)
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     if (count > 0 && start < length) {
         const int64_t copied = std::min({ count, length - start, int64_t{ output->GetDataSize() } - 1 });
         std::memcpy(substring, text + start, static_cast<size_t>(copied));
@@ -287,19 +245,7 @@ int RunGetSubString(const OXBehaviorContext& context)
         substring[0] = '\0';
     }
     output->DataChanged();
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateGetSubStringPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Get SubString", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Out");
-        prototype.DeclareInParameter("String", OXTYPE_STRING);
-        prototype.DeclareInParameter("Start", OXTYPE_INT, "0");
-        prototype.DeclareInParameter("Length", OXTYPE_INT, "1");
-        prototype.DeclareOutParameter("SubString", OXTYPE_STRING);
-        prototype.SetFunction(RunGetSubString);
-    });
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -337,8 +283,8 @@ bool ReadText(const std::string& path, std::string& text)
 
 int RunLoadString(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
-    block.Consume(LogicsBlock::In);
+    BlockAccess block(context);
+    block.Consume(InPin);
     const char* name = block.InputText(0);
     XString path(name ? name : "");
     // Whether the name was found or not, it is opened as it stands then.
@@ -347,21 +293,11 @@ int RunLoadString(const OXBehaviorContext& context)
     std::string text;
     if (!ReadText(NuDataPath::Resolve(path.CStr()), text)) {
         block.Fire(FileError);
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     }
     block.Fire(Loaded);
     block.Behavior().SetOutputParameterValue(0, text.c_str(), static_cast<int>(text.size()) + 1);
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateLoadStringPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Load String", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Out", "File Error");
-        prototype.DeclareInParameter("File", OXTYPE_STRING);
-        prototype.DeclareOutParameter("String", OXTYPE_STRING);
-        prototype.SetFunction(RunLoadString);
-    });
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -369,51 +305,72 @@ OXERROR CreateLoadStringPrototype(OXBehaviorPrototype** result)
 
 int RunReverseString(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
-    block.Consume(LogicsBlock::In);
+    BlockAccess block(context);
+    block.Consume(InPin);
     if (char* text = const_cast<char*>(block.InputText(0)))
         std::reverse(text, text + std::strlen(text));
     block.Fire(0);
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateReverseStringPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Reverse String", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Out");
-        prototype.DeclareInParameter("String", OXTYPE_STRING);
-        prototype.SetFunction(RunReverseString);
-    });
+    return BlockAccess::Done;
 }
 
 } // namespace
 
-OXObjectDeclaration* DeclareCreateString()
+OXERROR CreateCreateStringPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareStringBlock("Create String", "Builds a text from values, each with its own format.",
-                              OXGUID(0x4BCD2F9D, 0x382652E2), CreateCreateStringPrototype, CreateStringVersion);
+    return MakeBlockPrototype(result, "Create String", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("Create");
+        prototype.DeclareInput("Add Line");
+        prototype.DeclareInput("Clear");
+        prototype.DeclareOutput("Create Out");
+        prototype.DeclareOutput("Add Line Out");
+        prototype.DeclareOutput("Clear Out");
+        prototype.DeclareInParameter("Delimiter", OXTYPE_STRING);
+        prototype.DeclareOutParameter("Text", OXTYPE_STRING);
+        prototype.SetBehaviorFlags(LogicsCreatesLocals | LogicsVariableInputParameters);
+        prototype.SetFunction(RunCreateString);
+        prototype.SetBehaviorCallbackFct(CreateStringCallback, CreateStringMessages);
+    });
 }
 
-OXObjectDeclaration* DeclareScanString()
+OXERROR CreateScanStringPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareStringBlock("Scan String", "Cuts a text at a delimiter into values of any type.",
-                              OXGUID(0x4AFA2F11, 0x034872E2), CreateScanStringPrototype);
+    return MakeBlockPrototype(result, "Scan String", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "Out");
+        prototype.DeclareInParameter("Text", OXTYPE_STRING);
+        prototype.DeclareInParameter("Delimiter", OXTYPE_STRING);
+        prototype.DeclareOutParameter("Elements Found", OXTYPE_INT);
+        prototype.SetBehaviorFlags(LogicsVariableOutputParameters);
+        prototype.SetFunction(RunScanString);
+    });
 }
 
-OXObjectDeclaration* DeclareGetSubString()
+OXERROR CreateGetSubStringPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareStringBlock("Get SubString", "Gives part of a text.", OXGUID(0x10B16051, 0x26173B39),
-                              CreateGetSubStringPrototype);
+    return MakeBlockPrototype(result, "Get SubString", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "Out");
+        prototype.DeclareInParameter("String", OXTYPE_STRING);
+        prototype.DeclareInParameter("Start", OXTYPE_INT, "0");
+        prototype.DeclareInParameter("Length", OXTYPE_INT, "1");
+        prototype.DeclareOutParameter("SubString", OXTYPE_STRING);
+        prototype.SetFunction(RunGetSubString);
+    });
 }
 
-OXObjectDeclaration* DeclareLoadString()
+OXERROR CreateLoadStringPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareStringBlock("Load String", "Reads a whole text file.", OXGUID(0x391555D6, 0x42F2500E),
-                              CreateLoadStringPrototype);
+    return MakeBlockPrototype(result, "Load String", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "Out", "File Error");
+        prototype.DeclareInParameter("File", OXTYPE_STRING);
+        prototype.DeclareOutParameter("String", OXTYPE_STRING);
+        prototype.SetFunction(RunLoadString);
+    });
 }
 
-OXObjectDeclaration* DeclareReverseString()
+OXERROR CreateReverseStringPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareStringBlock("Reverse String", "Reverses a text where it is kept.", OXGUID(0x72B17C2E, 0x644E2563),
-                              CreateReverseStringPrototype);
+    return MakeBlockPrototype(result, "Reverse String", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "Out");
+        prototype.DeclareInParameter("String", OXTYPE_STRING);
+        prototype.SetFunction(RunReverseString);
+    });
 }

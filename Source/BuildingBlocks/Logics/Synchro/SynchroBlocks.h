@@ -3,9 +3,11 @@
 // the engine's one thread: a critical section one object holds at a time, a
 // rendez-vous a set number of objects pass together, and a join of inputs.
 // A waiting block stays active and tries again on the next frame.
-class OXObjectDeclaration;
+#include "OXErrors.h"
 
-OXObjectDeclaration* DeclareEnterCriticalSection();
-OXObjectDeclaration* DeclareLeaveCriticalSection();
-OXObjectDeclaration* DeclareRendezvous();
-OXObjectDeclaration* DeclareWaitForAll();
+class OXBehaviorPrototype;
+
+OXERROR CreateEnterCriticalSectionPrototype(OXBehaviorPrototype** result);
+OXERROR CreateLeaveCriticalSectionPrototype(OXBehaviorPrototype** result);
+OXERROR CreateRendezvousPrototype(OXBehaviorPrototype** result);
+OXERROR CreateWaitForAllPrototype(OXBehaviorPrototype** result);

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "LogicsBlock.h"
-#include "LogicsDeclaration.h"
+#include "BlockAccess.h"
+#include "LogicsPrototype.h"
 #include "LogicsTypes.h"
 #include "NuBbox.h"
 #include "NuIntersect.h"
@@ -25,12 +25,12 @@ namespace {
 
 enum RayInputs { RayOrigin = 0, RayDirection = 1, RayReferential = 2, RayDepth = 3, RayGroup = 4 };
 
-OXGroup* GroupOfInput(LogicsBlock& block, int input)
+OXGroup* GroupOfInput(BlockAccess& block, int input)
 {
     return OXGroup::Cast(block.Behavior().GetInputParameterObject(input));
 }
 
-OX3dEntity* EntityOfInput(LogicsBlock& block, int input)
+OX3dEntity* EntityOfInput(BlockAccess& block, int input)
 {
     return OX3dEntity::Cast(block.Behavior().GetInputParameterObject(input));
 }
@@ -56,11 +56,11 @@ constexpr float BoxReach = 100000.0f;
 
 int RunRayBoxIntersection(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBeObject* target = block.Behavior().GetTarget();
     if (!target)
-        return LogicsBlock::TargetError;
-    block.Consume(LogicsBlock::In);
+        return BlockAccess::TargetError;
+    block.Consume(InPin);
     NuVector origin = block.Input(RayOrigin, NuVector());
     NuVector direction = block.Input(RayDirection, NuVector());
     if (OX3dEntity* referential = EntityOfInput(block, RayReferential)) {
@@ -70,7 +70,7 @@ int RunRayBoxIntersection(const OXBehaviorContext& context)
     const float depth = block.Input<float>(RayDepth, 100.0f);
     OXGroup* group = GroupOfInput(block, RayGroup);
     if (!group || !OXIsChildClassOf(group->GetCommonClassID(), OXCID_3DENTITY))
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
 
     OXScene* scene = context.CurrentScene;
     int firing = BoxFalse;
@@ -106,33 +106,16 @@ int RunRayBoxIntersection(const OXBehaviorContext& context)
         }
     }
     if (firing != BoxOriginInside && nearest && best < depth * depth) {
-        block.SetOutput(BoxPoint, nearestPoint);
+        block.StoreOutput(BoxPoint, nearestPoint);
         block.SetOutputObject(BoxObject, nearest);
         NuVector normal;
         nearest->TransformVector(&normal, &nearestNormal);
-        block.SetOutput(BoxNormal, normal.Normalize());
-        block.SetOutput(BoxDistance, std::sqrt(best));
+        block.StoreOutput(BoxNormal, normal.Normalize());
+        block.StoreOutput(BoxDistance, std::sqrt(best));
         firing = BoxTrue;
     }
     block.Fire(firing);
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateRayBoxIntersectionPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Ray Box Intersection", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        prototype.DeclareOutput("True");
-        prototype.DeclareOutput("False");
-        prototype.DeclareOutput("Origin Inside");
-        DeclareRayInputs(prototype, "Group");
-        prototype.DeclareOutParameter("Object intersected", LOGICS_CLASSTYPE_3DENTITY);
-        prototype.DeclareOutParameter("Intersection Point", OXTYPE_VECTOR);
-        prototype.DeclareOutParameter("Intersection Normal", OXTYPE_VECTOR);
-        prototype.DeclareOutParameter("Distance", OXTYPE_FLOAT);
-        prototype.SetBehaviorFlags(LogicsTargetable);
-        prototype.SetFunction(RunRayBoxIntersection);
-    });
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
@@ -248,7 +231,7 @@ void TestClass(RayQuery& query, OXContext& context, OX_CLASSID classId)
 }
 
 // Of the hit face's corners, the one nearest the hit.
-void WriteNearestVertex(LogicsBlock& block, OXMesh& mesh, const OXRayIntersectionDesc& hit)
+void WriteNearestVertex(BlockAccess& block, OXMesh& mesh, const OXRayIntersectionDesc& hit)
 {
     int corners[3] = { -1, -1, -1 };
     mesh.GetFaceVertexIndex(hit.Face, &corners[0], &corners[1], &corners[2]);
@@ -262,10 +245,10 @@ void WriteNearestVertex(LogicsBlock& block, OXMesh& mesh, const OXRayIntersectio
     }
     const int nearest = distances[1] > distances[0] ? (distances[0] < distances[2] ? corners[0] : corners[2])
                                                     : (distances[1] < distances[2] ? corners[1] : corners[2]);
-    block.SetOutput(RayNearestVertex, nearest);
+    block.StoreOutput(RayNearestVertex, nearest);
 }
 
-void WriteHit(LogicsBlock& block, const RayQuery& query)
+void WriteHit(BlockAccess& block, const RayQuery& query)
 {
     OXBehavior& behavior = block.Behavior();
     const OXRayIntersectionDesc& hit = query.Hit();
@@ -283,21 +266,21 @@ void WriteHit(LogicsBlock& block, const RayQuery& query)
         WriteNearestVertex(block, *mesh, hit);
     NuVector point;
     shown->Transform(&point, &hit.Point);
-    block.SetOutput(RayPoint, point);
+    block.StoreOutput(RayPoint, point);
     NuVector normal;
     shown->TransformVector(&normal, &hit.Normal);
-    block.SetOutput(RayNormal, normal.Normalize());
-    block.SetOutput(RayFace, static_cast<int>(hit.Face));
-    block.SetOutput(RayDistance, std::sqrt(query.BestSquaredDistance()));
+    block.StoreOutput(RayNormal, normal.Normalize());
+    block.StoreOutput(RayFace, static_cast<int>(hit.Face));
+    block.StoreOutput(RayDistance, std::sqrt(query.BestSquaredDistance()));
 }
 
 int RunRayIntersection(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBeObject* target = block.Behavior().GetTarget();
     if (!target)
-        return LogicsBlock::TargetError;
-    block.Consume(LogicsBlock::In);
+        return BlockAccess::TargetError;
+    block.Consume(InPin);
     const bool skipOwner = block.Local<int>(SkipOwner, 1) != 0;
     const bool skipTransparent = block.Local<int>(SkipTransparent, 0) != 0;
     NuVector origin = block.Input(RayOrigin, NuVector());
@@ -319,18 +302,20 @@ int RunRayIntersection(const OXBehaviorContext& context)
     }
     if (!query.Best() || !(query.BestSquaredDistance() < depth * depth)) {
         block.Fire(RayFalse);
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     }
     block.SetOutputObject(RayObject, query.Best());
     if (block.Local<int>(OutputParamUpdate, 1) != 0)
         WriteHit(block, query);
     block.Fire(RayTrue);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
+
+} // namespace
 
 OXERROR CreateRayIntersectionPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Ray Intersection", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Ray Intersection", [](OXBehaviorPrototype& prototype) {
         DeclareInAndOutputs(prototype, "True", "False");
         DeclareRayInputs(prototype, "Filter");
         prototype.DeclareOutParameter("Object Intersected", LOGICS_CLASSTYPE_3DENTITY);
@@ -348,22 +333,19 @@ OXERROR CreateRayIntersectionPrototype(OXBehaviorPrototype** result)
     });
 }
 
-} // namespace
-
-OXObjectDeclaration* DeclareRayIntersection()
+OXERROR CreateRayBoxIntersectionPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareLogicsBlock({ .Name = "Ray Intersection",
-                                .Description = "Casts a ray at the scene's geometry and reports the nearest hit.",
-                                .Category = LogicsTestCategory,
-                                .Guid = OXGUID(0x671E4A87, 0x383B2912),
-                                .CreatePrototype = CreateRayIntersectionPrototype });
-}
-
-OXObjectDeclaration* DeclareRayBoxIntersection()
-{
-    return DeclareLogicsBlock({ .Name = "Ray Box Intersection",
-                                .Description = "Casts a ray at the boxes of a group's members.",
-                                .Category = LogicsTestCategory,
-                                .Guid = OXGUID(0x671E5A87, 0x383B2372),
-                                .CreatePrototype = CreateRayBoxIntersectionPrototype });
+    return MakeBlockPrototype(result, "Ray Box Intersection", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("True");
+        prototype.DeclareOutput("False");
+        prototype.DeclareOutput("Origin Inside");
+        DeclareRayInputs(prototype, "Group");
+        prototype.DeclareOutParameter("Object intersected", LOGICS_CLASSTYPE_3DENTITY);
+        prototype.DeclareOutParameter("Intersection Point", OXTYPE_VECTOR);
+        prototype.DeclareOutParameter("Intersection Normal", OXTYPE_VECTOR);
+        prototype.DeclareOutParameter("Distance", OXTYPE_FLOAT);
+        prototype.SetBehaviorFlags(LogicsTargetable);
+        prototype.SetFunction(RunRayBoxIntersection);
+    });
 }

@@ -2,7 +2,9 @@
 // The blocks that cast a ray into the scene and report the nearest object
 // hit: against the boxes of a group's members, and against the geometry of
 // the scene's 3D objects, characters (by body part) and 3D sprites.
-class OXObjectDeclaration;
+#include "OXErrors.h"
 
-OXObjectDeclaration* DeclareRayIntersection();
-OXObjectDeclaration* DeclareRayBoxIntersection();
+class OXBehaviorPrototype;
+
+OXERROR CreateRayIntersectionPrototype(OXBehaviorPrototype** result);
+OXERROR CreateRayBoxIntersectionPrototype(OXBehaviorPrototype** result);

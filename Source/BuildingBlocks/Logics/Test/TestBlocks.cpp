@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "LogicsBlock.h"
-#include "LogicsDeclaration.h"
+#include "BlockAccess.h"
+#include "LogicsPrototype.h"
 #include "LogicsTypes.h"
 #include "Nu2DVector.h"
 #include "NuBbox.h"
@@ -42,7 +42,7 @@ struct Operand
     float Value = 0.0f;
 };
 
-Operand ReadOperand(LogicsBlock& block, OXParameterManager& types, int index)
+Operand ReadOperand(BlockAccess& block, OXParameterManager& types, int index)
 {
     Operand operand;
     OXParameterIn* input = block.Behavior().GetInputParameter(index);
@@ -94,19 +94,19 @@ bool TextsHold(int operation, const char* a, const char* b)
 
 int RunTest(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
-    block.Consume(LogicsBlock::In);
+    BlockAccess block(context);
+    block.Consume(InPin);
     const int operation = block.Input<int>(0, Equal);
     const Operand a = ReadOperand(block, *context.ParameterManager, 1);
     const Operand b = ReadOperand(block, *context.ParameterManager, 2);
     // Operators beyond the enumeration's are left without an output, as
     // those of 0 and below.
     if (operation < Equal || operation > GreaterOrEqual)
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     // A side that is not a text counts as no text.
     const bool holds = a.IsText || b.IsText ? TextsHold(operation, a.Text, b.Text) : Holds(operation, a.Value, b.Value);
     block.Fire(holds ? 0 : 1);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // Operands keep a type the test reads; others become floats.
@@ -127,19 +127,6 @@ int TestCallback(const OXBehaviorContext& context)
             input->SetGUID(OXTYPE_FLOAT, 1);
     }
     return 0;
-}
-
-OXERROR CreateTestPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Test", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "True", "False");
-        prototype.DeclareInParameter("Test", LOGICS_TYPE_COMPARISONOPERATOR, "Equal");
-        prototype.DeclareInParameter("A", OXTYPE_FLOAT);
-        prototype.DeclareInParameter("B", OXTYPE_FLOAT);
-        prototype.SetBehaviorFlags(LogicsCreatesInputParameters | LogicsVariableInputParameters);
-        prototype.SetFunction(RunTest);
-        prototype.SetBehaviorCallbackFct(TestCallback);
-    });
 }
 
 // ---------------------------------------------------------------------------
@@ -174,9 +161,9 @@ NuVector CentreOf(OX3dEntity& entity, bool barycenter)
 
 int RunProximity(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
-    block.Consume(LogicsBlock::In);
+    block.Consume(InPin);
     const float range = block.Input<float>(ProximityDistance, 1.0f);
     const bool barycenter = block.Input<int>(ProximityBarycenter, 0) != 0;
     OX3dEntity* a = OX3dEntity::Cast(behavior.GetInputParameterObject(ProximityA));
@@ -184,18 +171,18 @@ int RunProximity(const OXBehaviorContext& context)
     // Without both entities there is no distance: nothing fires and the
     // last state stays for when they are back.
     if (!a || !b)
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     const float distance = (CentreOf(*a, barycenter) - CentreOf(*b, barycenter)).Magnitude();
-    block.SetOutput(0, distance);
+    block.StoreOutput(0, distance);
     const int enabled = block.Local<int>(EnabledOutputs, AllFlags);
     const int last = block.Local<int>(LastState, StateUnknown);
     int event = 0;
     if (range > distance) {
         event = last == StateOut && (enabled & EnterRange) ? EnterRange : InRange;
-        block.SetLocal(LastState, static_cast<int>(StateIn));
+        block.StoreLocal(LastState, static_cast<int>(StateIn));
     } else {
         event = last == StateIn && (enabled & ExitRange) ? ExitRange : OutRange;
-        block.SetLocal(LastState, static_cast<int>(StateOut));
+        block.StoreLocal(LastState, static_cast<int>(StateOut));
     }
     // The enabled outputs before the event's own; past them all, "Else".
     int output = 0;
@@ -203,7 +190,7 @@ int RunProximity(const OXBehaviorContext& context)
         if ((enabled & candidate.Flag) && (candidate.Flag < event || !(enabled & event)))
             ++output;
     block.Fire(output);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
 
 // The flags of the outputs present, in flag order, up to the first missing.
@@ -227,7 +214,7 @@ int ProximityCallback(const OXBehaviorContext& context)
 {
     if (context.CallbackMessage != OXCB_SETTINGSEDITED)
         return 0;
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     const int enabled = block.Local<int>(EnabledOutputs, AllFlags);
     if (PresentOutputs(behavior) == enabled)
@@ -241,25 +228,6 @@ int ProximityCallback(const OXBehaviorContext& context)
     if ((enabled & (InRange | OutRange)) != (InRange | OutRange))
         behavior.AddOutput("Else");
     return 0;
-}
-
-OXERROR CreateProximityPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Proximity", [](OXBehaviorPrototype& prototype) {
-        prototype.DeclareInput("In");
-        for (const ProximityOutput& output : ProximityOutputs)
-            prototype.DeclareOutput(output.Name);
-        prototype.DeclareInParameter("Distance", OXTYPE_FLOAT, "1");
-        prototype.DeclareInParameter("Object A", LOGICS_CLASSTYPE_3DENTITY);
-        prototype.DeclareInParameter("Object B", LOGICS_CLASSTYPE_3DENTITY);
-        prototype.DeclareInParameter("Barycenter", OXTYPE_BOOL);
-        prototype.DeclareOutParameter("Current Distance", OXTYPE_FLOAT);
-        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT, "2");
-        prototype.DeclareSetting("Use Ouputs:", LOGICS_TYPE_PROXIMITY, "In Range,Out Range,Enter Range,Exit Range");
-        prototype.SetBehaviorFlags(LogicsCreatesOutputs);
-        prototype.SetFunction(RunProximity);
-        prototype.SetBehaviorCallbackFct(ProximityCallback);
-    });
 }
 
 // ---------------------------------------------------------------------------
@@ -306,9 +274,9 @@ bool CrossesFaces(OX3dEntity& candidate, const NuVector& start, const NuVector& 
 
 int RunObjectBetween(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
-    block.Consume(LogicsBlock::In);
+    block.Consume(InPin);
     OX3dEntity* first = OX3dEntity::Cast(behavior.GetInputParameterObject(BetweenFirst));
     OX3dEntity* second = OX3dEntity::Cast(behavior.GetInputParameterObject(BetweenSecond));
     const int precision = block.Input<int>(BetweenPrecision, FacePrecision);
@@ -337,30 +305,16 @@ int RunObjectBetween(const OXBehaviorContext& context)
         block.SetOutputObject(0, candidate);
         block.Fire(Yes);
         behavior.ActivateOutput(No, 0);
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     }
     block.Fire(No);
     behavior.ActivateOutput(Yes, 0);
-    return LogicsBlock::Done;
-}
-
-OXERROR CreateObjectBetweenPrototype(OXBehaviorPrototype** result)
-{
-    return MakeLogicsPrototype(result, "Object Between", [](OXBehaviorPrototype& prototype) {
-        DeclareInAndOutputs(prototype, "Yes", "No");
-        prototype.DeclareInParameter("Object 1", LOGICS_CLASSTYPE_3DENTITY);
-        prototype.DeclareInParameter("Object 2", LOGICS_CLASSTYPE_3DENTITY);
-        prototype.DeclareInParameter("Intersection Precision Level", LOGICS_TYPE_INTERSECTIONPRECISION, "Face");
-        prototype.DeclareInParameter("Test Only Obstacles", OXTYPE_BOOL, "TRUE");
-        prototype.DeclareOutParameter("Obstacle", LOGICS_CLASSTYPE_3DENTITY);
-        prototype.SetFunction(RunObjectBetween);
-    });
+    return BlockAccess::Done;
 }
 
 // ---------------------------------------------------------------------------
 // Is In View Frustum
 
-constexpr uint32_t ViewFrustumVersion = 0x00030000;
 // The parameter type of the render-object class.
 constexpr OXGUID RenderObjectType(0x65706358, 0x63627B50);
 enum ViewOutputs { Inside = 0, Outside = 1 };
@@ -400,9 +354,9 @@ Visibility Of2dEntity(OX2dEntity& entity, OXRenderContext* view)
 
 int RunIsInViewFrustum(const OXBehaviorContext& context)
 {
-    LogicsBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
-    block.Consume(LogicsBlock::In);
+    block.Consume(InPin);
     OXObject* object = behavior.GetInputParameterObject(0);
     const bool hierarchy = block.Input<int>(1, 1) != 0;
     Visibility visibility;
@@ -411,29 +365,31 @@ int RunIsInViewFrustum(const OXBehaviorContext& context)
     else if (OX2dEntity* flat = OX2dEntity::Cast(object))
         visibility = Of2dEntity(*flat, context.CurrentRenderContext);
     else
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     if (behavior.GetVersion() == ViewFrustumVersion)
-        block.SetOutput(ViewFullyInside, visibility.FullyInside ? 1 : 0);
+        block.StoreOutput(ViewFullyInside, visibility.FullyInside ? 1 : 0);
     if (!visibility.Inside) {
         block.Fire(Outside);
-        return LogicsBlock::Done;
+        return BlockAccess::Done;
     }
     const NuRect& extents = visibility.Extents;
     OXParameterOut* first = behavior.GetOutputParameter(ViewExtents);
     if (first && first->GetGUID() == OXTYPE_RECT) {
-        block.SetOutput(ViewExtents, extents);
+        block.StoreOutput(ViewExtents, extents);
     } else {
         // Behaviours of older versions give the corners as two 2D vectors.
-        block.SetOutput(0, Nu2DVector(extents.left, extents.top));
-        block.SetOutput(1, Nu2DVector(extents.right, extents.bottom));
+        block.StoreOutput(0, Nu2DVector(extents.left, extents.top));
+        block.StoreOutput(1, Nu2DVector(extents.right, extents.bottom));
     }
     block.Fire(Inside);
-    return LogicsBlock::Done;
+    return BlockAccess::Done;
 }
+
+} // namespace
 
 OXERROR CreateIsInViewFrustumPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLogicsPrototype(result, "Is In View Frustum", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Is In View Frustum", [](OXBehaviorPrototype& prototype) {
         DeclareInAndOutputs(prototype, "Inside", "Outside");
         prototype.DeclareInParameter("Object", RenderObjectType);
         prototype.DeclareInParameter("Test Hierarchy", OXTYPE_BOOL, "TRUE");
@@ -443,41 +399,47 @@ OXERROR CreateIsInViewFrustumPrototype(OXBehaviorPrototype** result)
     });
 }
 
-} // namespace
-
-OXObjectDeclaration* DeclareIsInViewFrustum()
+OXERROR CreateObjectBetweenPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareLogicsBlock({ .Name = "Is In View Frustum",
-                                .Description = "Tells whether a 3D or 2D entity is in view.",
-                                .Category = LogicsTestCategory,
-                                .Guid = OXGUID(0x45542A7F, 0x4C2F01A6),
-                                .CreatePrototype = CreateIsInViewFrustumPrototype,
-                                .Version = ViewFrustumVersion });
+    return MakeBlockPrototype(result, "Object Between", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "Yes", "No");
+        prototype.DeclareInParameter("Object 1", LOGICS_CLASSTYPE_3DENTITY);
+        prototype.DeclareInParameter("Object 2", LOGICS_CLASSTYPE_3DENTITY);
+        prototype.DeclareInParameter("Intersection Precision Level", LOGICS_TYPE_INTERSECTIONPRECISION, "Face");
+        prototype.DeclareInParameter("Test Only Obstacles", OXTYPE_BOOL, "TRUE");
+        prototype.DeclareOutParameter("Obstacle", LOGICS_CLASSTYPE_3DENTITY);
+        prototype.SetFunction(RunObjectBetween);
+    });
 }
 
-OXObjectDeclaration* DeclareObjectBetween()
+OXERROR CreateProximityPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareLogicsBlock({ .Name = "Object Between",
-                                .Description = "Looks for an obstacle between two entities.",
-                                .Category = LogicsTestCategory,
-                                .Guid = OXGUID(0x45484B53, 0x08EB1FAB),
-                                .CreatePrototype = CreateObjectBetweenPrototype });
+    return MakeBlockPrototype(result, "Proximity", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        for (const ProximityOutput& output : ProximityOutputs)
+            prototype.DeclareOutput(output.Name);
+        prototype.DeclareInParameter("Distance", OXTYPE_FLOAT, "1");
+        prototype.DeclareInParameter("Object A", LOGICS_CLASSTYPE_3DENTITY);
+        prototype.DeclareInParameter("Object B", LOGICS_CLASSTYPE_3DENTITY);
+        prototype.DeclareInParameter("Barycenter", OXTYPE_BOOL);
+        prototype.DeclareOutParameter("Current Distance", OXTYPE_FLOAT);
+        prototype.DeclareLocalParameter(nullptr, OXTYPE_INT, "2");
+        prototype.DeclareSetting("Use Ouputs:", LOGICS_TYPE_PROXIMITY, "In Range,Out Range,Enter Range,Exit Range");
+        prototype.SetBehaviorFlags(LogicsCreatesOutputs);
+        prototype.SetFunction(RunProximity);
+        prototype.SetBehaviorCallbackFct(ProximityCallback);
+    });
 }
 
-OXObjectDeclaration* DeclareProximity()
+OXERROR CreateTestPrototype(OXBehaviorPrototype** result)
 {
-    return DeclareLogicsBlock({ .Name = "Proximity",
-                                .Description = "Tells when two entities come into range and leave it.",
-                                .Category = LogicsTestCategory,
-                                .Guid = OXGUID(0x5321CACB, 0xDCDC5213),
-                                .CreatePrototype = CreateProximityPrototype });
-}
-
-OXObjectDeclaration* DeclareTest()
-{
-    return DeclareLogicsBlock({ .Name = "Test",
-                                .Description = "Compares two values.",
-                                .Category = LogicsTestCategory,
-                                .Guid = OXGUID(0x17D66D26, 0x726B7DEC),
-                                .CreatePrototype = CreateTestPrototype });
+    return MakeBlockPrototype(result, "Test", [](OXBehaviorPrototype& prototype) {
+        DeclareInAndOutputs(prototype, "True", "False");
+        prototype.DeclareInParameter("Test", LOGICS_TYPE_COMPARISONOPERATOR, "Equal");
+        prototype.DeclareInParameter("A", OXTYPE_FLOAT);
+        prototype.DeclareInParameter("B", OXTYPE_FLOAT);
+        prototype.SetBehaviorFlags(LogicsCreatesInputParameters | LogicsVariableInputParameters);
+        prototype.SetFunction(RunTest);
+        prototype.SetBehaviorCallbackFct(TestCallback);
+    });
 }

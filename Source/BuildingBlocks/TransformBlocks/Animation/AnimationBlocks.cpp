@@ -13,7 +13,7 @@
 #include "OXKeyedAnimation.h"
 #include "OXObjectAnimation.h"
 #include "OXSceneParameterTypes.h"
-#include "TransformBlock.h"
+#include "TransformAccess.h"
 #include "TransformPrototype.h"
 
 namespace {
@@ -27,7 +27,7 @@ constexpr float ShortestDuration = 0.001f;
 constexpr float DefaultDuration = 5000.0f;
 
 // Blocks saved with whole milliseconds hold the duration as an integer.
-float PlayDuration(TransformBlock& block)
+float PlayDuration(BlockAccess& block)
 {
     if (block.InputType(DurationInput) == OXTYPE_INT)
         return static_cast<float>(block.Input(DurationInput, static_cast<int>(DefaultDuration)));
@@ -68,7 +68,7 @@ void PrepareCharacters(OXAnimation* animation, bool stopOwnProcessing)
 template <class Start, class Pose>
 int Play(const OXBehaviorContext& context, bool needsAnimation, Start&& start, Pose&& pose)
 {
-    TransformBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     OXObject* animation = block.ObjectInput(AnimationInput);
     OX2dCurve* curve = block.Input<OX2dCurve*>(ProgressionCurveInput, nullptr);
@@ -76,10 +76,10 @@ int Play(const OXBehaviorContext& context, bool needsAnimation, Start&& start, P
         return OXBR_PARAMETERERROR;
     const float duration = PlayDuration(block);
     if (duration < ShortestDuration)
-        return TransformBlock::Done;
+        return BlockAccess::Done;
     if (behavior.IsInputActive(OffPin)) {
         behavior.ActivateInput(OffPin, 0);
-        return TransformBlock::Done;
+        return BlockAccess::Done;
     }
     float progression = block.Local(ProgressionLocal, 0.0f) + block.DeltaTime() / duration;
     bool ended = false;
@@ -99,7 +99,7 @@ int Play(const OXBehaviorContext& context, bool needsAnimation, Start&& start, P
     block.SetLocal(ProgressionLocal, progression);
     block.SetOutput(0, progression);
     pose(animation, curve->GetY(progression));
-    return ended ? TransformBlock::Done : OXBR_ACTIVATENEXTFRAME;
+    return ended ? BlockAccess::Done : OXBR_ACTIVATENEXTFRAME;
 }
 
 int PlayAnimation3dEntity(const OXBehaviorContext& context)
@@ -124,47 +124,52 @@ int PlayGlobalAnimation(const OXBehaviorContext& context)
 
 int SetAnimationStepEntity(const OXBehaviorContext& context)
 {
-    TransformBlock block(context);
-    block.SwitchPins();
+    BlockAccess block(context);
+    block.Switch();
     const float step = block.Input(1, 0.0f);
     if (OXObjectAnimation* animation = OXObjectAnimation::Cast(block.ObjectInput(0)))
         animation->SetStep(step, nullptr);
-    return TransformBlock::Done;
+    return BlockAccess::Done;
 }
 
 int SetGlobalAnimationStep(const OXBehaviorContext& context)
 {
-    TransformBlock block(context);
-    block.SwitchPins();
+    BlockAccess block(context);
+    block.Switch();
     const float step = block.Input(1, 0.0f);
     OXAnimation* animation = OXAnimation::Cast(block.ObjectInput(0));
     PrepareCharacters(animation, false);
     if (animation)
         animation->SetStep(step);
-    return TransformBlock::Done;
+    return BlockAccess::Done;
 }
 
 OXERROR MakePlayPrototype(OXBehaviorPrototype** result, const char* name, OXGUID animationType,
                           OXBehaviorFunction function)
 {
-    return MakeBlockPrototype(result, name, { "On", "Off" }, { "One Loop Played" }, [&](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, name, [&](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("On");
+        prototype.DeclareInput("Off");
+        prototype.DeclareOutput("One Loop Played");
         prototype.DeclareInParameter("Animation", animationType);
         prototype.DeclareInParameter("Duration", OXTYPE_TIME, "0m 5s 0ms");
         prototype.DeclareInParameter("Progression Curve", OXTYPE_2DCURVE);
         prototype.DeclareInParameter("Loop", OXTYPE_BOOL, "TRUE");
         prototype.DeclareOutParameter("Progression", OXTYPE_PERCENTAGE);
         prototype.DeclareLocalParameter(nullptr, OXTYPE_PERCENTAGE);
-        SetTransformFunction(prototype, function, TransformPrototypeNormal, 0);
+        SetTransformFunction(prototype, function, PrototypeNormal, 0);
     });
 }
 
 OXERROR MakeSetStepPrototype(OXBehaviorPrototype** result, const char* name, OXGUID animationType,
                              OXBehaviorFunction function)
 {
-    return MakeTransformPrototype(result, name, [&](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, name, [&](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Animation", animationType, "0");
         prototype.DeclareInParameter("Step", OXTYPE_PERCENTAGE, "0");
-        SetTransformFunction(prototype, function, TransformPrototypeNormal, 0);
+        SetTransformFunction(prototype, function, PrototypeNormal, 0);
     });
 }
 

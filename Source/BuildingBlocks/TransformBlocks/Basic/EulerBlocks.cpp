@@ -10,7 +10,7 @@
 #include "OXParameterIn.h"
 #include "OXParameterManager.h"
 #include "OXSceneParameterTypes.h"
-#include "TransformBlock.h"
+#include "TransformAccess.h"
 #include "TransformPrototype.h"
 
 namespace {
@@ -26,18 +26,18 @@ struct EulerInputs
     OX3dEntity* Referential = nullptr;
 };
 
-EulerInputs ReadEulerInputs(TransformBlock& block)
+EulerInputs ReadEulerInputs(BlockAccess& block)
 {
     EulerInputs inputs;
     const bool merged =
         block.Behavior().GetInputParameterCount() == 3 || block.Local(MergeAnglesSetting, 1) != 0;
     if (merged) {
         inputs.Angles = block.Input(0, NuVector());
-        inputs.KeepChildren = block.KeepChildren(1);
+        inputs.KeepChildren = KeepChildren(block, 1);
         inputs.Referential = block.EntityInput(2);
     } else {
         inputs.Angles = NuVector(block.Input(0, 0.0f), block.Input(1, 0.0f), block.Input(2, 0.0f));
-        inputs.KeepChildren = block.KeepChildren(3);
+        inputs.KeepChildren = KeepChildren(block, 3);
         inputs.Referential = block.EntityInput(4);
     }
     return inputs;
@@ -58,10 +58,10 @@ void CosineSine(float angle, float& cosine, float& sine)
 // The rotation about Z, then Y, then X as its three axes.
 int SetEulerOrientation(const OXBehaviorContext& context)
 {
-    TransformBlock block(context);
+    BlockAccess block(context);
     OX3dEntity* target = block.Target();
     if (!target)
-        return TransformBlock::TargetError;
+        return BlockAccess::TargetError;
     const EulerInputs inputs = ReadEulerInputs(block);
     float cx, sx, cy, sy, cz, sz;
     CosineSine(inputs.Angles.x, cx, sx);
@@ -71,8 +71,8 @@ int SetEulerOrientation(const OXBehaviorContext& context)
     const NuVector up(sy * sx * cz - sz * cx, sy * sx * sz + cz * cx, cy * sx);
     const NuVector direction(sy * cx * cz + sz * sx, sy * cx * sz - cz * sx, cy * cx);
     target->SetOrientation(&direction, &up, &right, inputs.Referential, inputs.KeepChildren);
-    block.SwitchPins();
-    return TransformBlock::Done;
+    block.Switch();
+    return BlockAccess::Done;
 }
 
 void MergeAngleInputs(OXBehavior& behavior)
@@ -104,7 +104,7 @@ int SetEulerOrientationCallback(const OXBehaviorContext& context)
 {
     if (context.CallbackMessage != OXCB_SETTINGSEDITED || !context.Behavior)
         return 0;
-    TransformBlock block(context);
+    BlockAccess block(context);
     if (block.Local(MergeAnglesSetting, 1))
         MergeAngleInputs(block.Behavior());
     else
@@ -116,7 +116,7 @@ int SetEulerOrientationCallback(const OXBehaviorContext& context)
 // the world matrix; with the X axis along ±Z the Z angle is taken as 0.
 int GetEulerOrientation(const OXBehaviorContext& context)
 {
-    return RunOnTarget(context, PinOrder::TargetFirst, [](TransformBlock& block, OX3dEntity& target) {
+    return RunOnTarget(context, PinOrder::TargetFirst, [](BlockAccess& block, OX3dEntity& target) {
         const NuMatrix& m = target.GetWorldMatrix();
         const float c = std::sqrt(m.Data[0][0] * m.Data[0][0] + m.Data[0][1] * m.Data[0][1]);
         const float y = std::atan2(-m.Data[0][2], c);
@@ -138,22 +138,26 @@ int GetEulerOrientation(const OXBehaviorContext& context)
 
 OXERROR CreateSetEulerOrientationPrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Set Euler Orientation", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Set Euler Orientation", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Orientation", OXTYPE_EULERANGLES);
         prototype.DeclareInParameter("Hierarchy", OXTYPE_BOOL, "TRUE");
         prototype.DeclareInParameter("Referential", OXTYPE_3DENTITY);
         prototype.DeclareSetting("Merge Angles Params", OXTYPE_BOOL, "TRUE");
-        SetTransformFunction(prototype, SetEulerOrientation, TransformPrototypeNormal, TransformTargetableReshaping);
+        SetTransformFunction(prototype, SetEulerOrientation, PrototypeNormal, TransformTargetableReshaping);
         prototype.SetBehaviorCallbackFct(SetEulerOrientationCallback, 0xFFFFFFFF, nullptr);
     });
 }
 
 OXERROR CreateGetEulerOrientationPrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Get Euler Orientation", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Get Euler Orientation", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         prototype.DeclareOutParameter("X", OXTYPE_ANGLE, "0:0");
         prototype.DeclareOutParameter("Y", OXTYPE_ANGLE, "0:0");
         prototype.DeclareOutParameter("Z", OXTYPE_ANGLE, "0:0");
-        SetTransformFunction(prototype, GetEulerOrientation, TransformPrototypeObsolete);
+        SetTransformFunction(prototype, GetEulerOrientation, PrototypeObsolete);
     });
 }

@@ -7,7 +7,7 @@
 #include "OX3dEntity.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXSceneParameterTypes.h"
-#include "TransformBlock.h"
+#include "TransformAccess.h"
 #include "TransformPrototype.h"
 
 namespace {
@@ -42,13 +42,13 @@ bool MakeFrame(const NuVector& direction, const NuVector& up, Frame& frame)
 // "Dir" and "Up": the new axes carry the local frame onto the given one.
 int SetOrientation(const OXBehaviorContext& context)
 {
-    TransformBlock block(context);
+    BlockAccess block(context);
     OX3dEntity* target = block.Target();
     if (!target)
-        return TransformBlock::TargetError;
+        return BlockAccess::TargetError;
     const NuVector direction = block.Input(0, NuVector(0.0f, 0.0f, 1.0f));
     const NuVector up = block.Input(1, NuVector(0.0f, 1.0f, 0.0f));
-    const int keepChildren = block.KeepChildren(2);
+    const int keepChildren = KeepChildren(block, 2);
     OX3dEntity* referential = block.EntityInput(3);
     const NuVector localDirection = block.Input(4, NuVector(0.0f, 0.0f, 1.0f));
     const NuVector localUp = block.Input(5, NuVector(0.0f, 1.0f, 0.0f));
@@ -62,15 +62,15 @@ int SetOrientation(const OXBehaviorContext& context)
         const NuVector z = carried(local.Direction.z, local.Up.z, local.Right.z);
         target->SetOrientation(&z, &y, &x, referential, keepChildren);
     }
-    block.SwitchPins();
-    return TransformBlock::Done;
+    block.Switch();
+    return BlockAccess::Done;
 }
 
 int SetQuaternionOrientation(const OXBehaviorContext& context)
 {
-    return RunOnTarget(context, PinOrder::PinsFirst, [](TransformBlock& block, OX3dEntity& target) {
+    return RunOnTarget(context, PinOrder::PinsFirst, [](BlockAccess& block, OX3dEntity& target) {
         const NuQuaternion quaternion = block.Input(0, NuQuaternion(0.0f, 0.0f, 0.0f, 1.0f));
-        const int keepChildren = block.KeepChildren(1);
+        const int keepChildren = KeepChildren(block, 1);
         target.SetQuaternion(&quaternion, block.EntityInput(2), keepChildren, 1);
     });
 }
@@ -79,7 +79,9 @@ int SetQuaternionOrientation(const OXBehaviorContext& context)
 
 OXERROR CreateSetOrientationPrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Set Orientation", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Set Orientation", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Dir", OXTYPE_VECTOR, "0,0,1");
         prototype.DeclareInParameter("Up", OXTYPE_VECTOR, "0,1,0");
         prototype.DeclareInParameter("Hierarchy", OXTYPE_BOOL, "TRUE");
@@ -92,7 +94,9 @@ OXERROR CreateSetOrientationPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateSetQuaternionOrientationPrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Set Quaternion Orientation", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Set Quaternion Orientation", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Orientation", OXTYPE_QUATERNION, "0:0");
         prototype.DeclareInParameter("Hierarchy", OXTYPE_BOOL, "TRUE");
         prototype.DeclareInParameter("Referential", OXTYPE_3DENTITY);

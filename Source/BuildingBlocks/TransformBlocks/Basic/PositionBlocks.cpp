@@ -5,45 +5,45 @@
 #include "OX3dEntity.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXSceneParameterTypes.h"
-#include "TransformBlock.h"
+#include "TransformAccess.h"
 #include "TransformPrototype.h"
 
 namespace {
 
 int SetPosition(const OXBehaviorContext& context)
 {
-    return RunOnTarget(context, PinOrder::PinsFirst, [](TransformBlock& block, OX3dEntity& target) {
+    return RunOnTarget(context, PinOrder::PinsFirst, [](BlockAccess& block, OX3dEntity& target) {
         const NuVector position = block.Input(0, NuVector());
-        target.SetPosition(&position, block.EntityInput(1), block.KeepChildren(2));
+        target.SetPosition(&position, block.EntityInput(1), KeepChildren(block, 2));
     });
 }
 
 int Translate(const OXBehaviorContext& context)
 {
-    return RunOnTarget(context, PinOrder::TargetFirst, [](TransformBlock& block, OX3dEntity& target) {
+    return RunOnTarget(context, PinOrder::TargetFirst, [](BlockAccess& block, OX3dEntity& target) {
         const NuVector vector = block.Input(0, NuVector());
-        target.Translate(&vector, block.EntityInput(1), block.KeepChildren(2));
+        target.Translate(&vector, block.EntityInput(1), KeepChildren(block, 2));
     });
 }
 
 int Rotate(const OXBehaviorContext& context)
 {
-    return RunOnTarget(context, PinOrder::TargetFirst, [](TransformBlock& block, OX3dEntity& target) {
+    return RunOnTarget(context, PinOrder::TargetFirst, [](BlockAccess& block, OX3dEntity& target) {
         const NuVector axis = block.Input(0, NuVector(0.0f, 1.0f, 0.0f));
         const float angle = block.Input(1, 0.0f);
-        target.Rotate(&axis, angle, block.EntityInput(2), block.KeepChildren(3));
+        target.Rotate(&axis, angle, block.EntityInput(2), KeepChildren(block, 3));
     });
 }
 
 // The entity orbits the referential's origin (the world's without one).
 int RotateAround(const OXBehaviorContext& context)
 {
-    return RunOnTarget(context, PinOrder::TargetFirst, [](TransformBlock& block, OX3dEntity& target) {
+    return RunOnTarget(context, PinOrder::TargetFirst, [](BlockAccess& block, OX3dEntity& target) {
         const NuVector axis = block.Input(0, NuVector(0.0f, 1.0f, 0.0f));
         const float angle = block.Input(1, 0.0f);
         OX3dEntity* referential = block.EntityInput(2);
         const int keepOrientation = block.Input(3, 1);
-        const int keepChildren = block.KeepChildren(4);
+        const int keepChildren = KeepChildren(block, 4);
         if (!keepOrientation)
             target.Rotate(&axis, angle, referential, keepChildren);
         NuVector position;
@@ -59,7 +59,9 @@ int RotateAround(const OXBehaviorContext& context)
 
 OXERROR CreateSetPositionPrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Set Position", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Set Position", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Position", OXTYPE_VECTOR);
         prototype.DeclareInParameter("Referential", OXTYPE_3DENTITY);
         prototype.DeclareInParameter("Hierarchy", OXTYPE_BOOL, "TRUE");
@@ -69,7 +71,9 @@ OXERROR CreateSetPositionPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateTranslatePrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Translate", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Translate", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Translate Vector", OXTYPE_VECTOR);
         prototype.DeclareInParameter("Referential", OXTYPE_3DENTITY);
         prototype.DeclareInParameter("Hierarchy", OXTYPE_BOOL, "TRUE");
@@ -79,7 +83,9 @@ OXERROR CreateTranslatePrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateRotatePrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Rotate", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Rotate", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Axis Of Rotation", OXTYPE_VECTOR, "0,1,0");
         prototype.DeclareInParameter("Angle Of Rotation", OXTYPE_ANGLE, "0:2");
         prototype.DeclareInParameter("Referential", OXTYPE_3DENTITY);
@@ -90,7 +96,9 @@ OXERROR CreateRotatePrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateRotateAroundPrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Rotate Around", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Rotate Around", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Axis Of Rotation", OXTYPE_VECTOR, "0,1,0");
         prototype.DeclareInParameter("Angle Of Rotation", OXTYPE_ANGLE, "0:2");
         prototype.DeclareInParameter("Referential", OXTYPE_3DENTITY);

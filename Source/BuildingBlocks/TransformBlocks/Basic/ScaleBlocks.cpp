@@ -5,16 +5,16 @@
 #include "OX3dEntity.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXSprite3D.h"
-#include "TransformBlock.h"
+#include "TransformAccess.h"
 #include "TransformPrototype.h"
 
 namespace {
 
 int Scale(const OXBehaviorContext& context)
 {
-    return RunOnTarget(context, PinOrder::TargetFirst, [](TransformBlock& block, OX3dEntity& target) {
+    return RunOnTarget(context, PinOrder::TargetFirst, [](BlockAccess& block, OX3dEntity& target) {
         const NuVector scale = block.Input(0, NuVector(1.0f));
-        const int keepChildren = block.KeepChildren(1);
+        const int keepChildren = KeepChildren(block, 1);
         const int absolute = block.Input(2, 0);
         if (OXSprite3D* sprite = OXSprite3D::Cast(&target)) {
             Nu2DVector size(scale.x, scale.y);
@@ -34,9 +34,9 @@ int Scale(const OXBehaviorContext& context)
 
 int SetScale(const OXBehaviorContext& context)
 {
-    return RunOnTarget(context, PinOrder::TargetFirst, [](TransformBlock& block, OX3dEntity& target) {
+    return RunOnTarget(context, PinOrder::TargetFirst, [](BlockAccess& block, OX3dEntity& target) {
         const NuVector scale = block.Input(0, NuVector(1.0f));
-        const int keepChildren = block.KeepChildren(1);
+        const int keepChildren = KeepChildren(block, 1);
         if (OXSprite3D* sprite = OXSprite3D::Cast(&target))
             sprite->SetSize(Nu2DVector(scale.x, scale.y));
         else
@@ -48,7 +48,9 @@ int SetScale(const OXBehaviorContext& context)
 
 OXERROR CreateScalePrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Scale", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Scale", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Scaling Vector", OXTYPE_VECTOR, "1,1,1");
         prototype.DeclareInParameter("Hierarchy", OXTYPE_BOOL, "TRUE");
         prototype.DeclareInParameter("Absolute", OXTYPE_BOOL, "FALSE");
@@ -58,9 +60,11 @@ OXERROR CreateScalePrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateSetScalePrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Set Scale", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Set Scale", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Scale Vector", OXTYPE_VECTOR, "2,2,2");
         prototype.DeclareInParameter("Hierarchy", OXTYPE_BOOL, "TRUE");
-        SetTransformFunction(prototype, SetScale, TransformPrototypeObsolete);
+        SetTransformFunction(prototype, SetScale, PrototypeObsolete);
     });
 }

@@ -12,7 +12,7 @@
 #include "OXRenderContext.h"
 #include "OXSprite3D.h"
 #include "OXTexture.h"
-#include "TransformBlock.h"
+#include "TransformAccess.h"
 #include "TransformPrototype.h"
 
 namespace {
@@ -96,7 +96,7 @@ void FaceFrame(OXMesh& mesh, int face, BillboardFrame& frame)
     frame.Up = Unit(*mesh.GetFaceVertex(face, 0) - *mesh.GetFaceVertex(face, 1));
 }
 
-void SpriteFrame(TransformBlock& block, OX3dEntity& target, BillboardFrame& frame)
+void SpriteFrame(BlockAccess& block, OX3dEntity& target, BillboardFrame& frame)
 {
     frame.Direction = block.Input(LocalDirInput, NuVector(0.0f, 0.0f, 1.0f));
     frame.Up = block.Input(LocalUpInput, NuVector(0.0f, 1.0f, 0.0f));
@@ -112,7 +112,7 @@ void SpriteFrame(TransformBlock& block, OX3dEntity& target, BillboardFrame& fram
     frame.Points[2] = { NuVector(size.x / 2, size.y / 2, 0.0f), 0.0f };
 }
 
-BillboardFrame ChooseFrame(TransformBlock& block, OX3dEntity& target, OXMesh* mesh, int face)
+BillboardFrame ChooseFrame(BlockAccess& block, OX3dEntity& target, OXMesh* mesh, int face)
 {
     BillboardFrame frame;
     if (!mesh || face < 0)
@@ -186,7 +186,7 @@ bool PixelsPerV(OXRenderContext& renderContext, OX3dEntity& target, const Textur
 
 // Moves the entity along the viewer's axis, or resizes a 3D sprite, so
 // that texels keep the size the texture factor asks for.
-void KeepTextureRatio(TransformBlock& block, OX3dEntity& target, OXMesh* mesh, const BillboardFrame& frame,
+void KeepTextureRatio(BlockAccess& block, OX3dEntity& target, OXMesh* mesh, const BillboardFrame& frame,
                       const Viewer& viewer, float factor, bool apply, NuMatrix& matrix)
 {
     NuVector position;
@@ -216,17 +216,17 @@ void KeepTextureRatio(TransformBlock& block, OX3dEntity& target, OXMesh* mesh, c
 
 int Billboard(const OXBehaviorContext& context)
 {
-    TransformBlock block(context);
-    block.SwitchPins();
+    BlockAccess block(context);
+    block.Switch();
     OX3dEntity* target = block.Target();
     if (!target)
-        return TransformBlock::TargetError;
+        return BlockAccess::TargetError;
     // Nothing to face without a viewer.
     OXRenderContext* renderContext = block.RenderContext();
     Viewer viewer;
     viewer.Entity = renderContext ? renderContext->GetViewpoint() : nullptr;
     if (!viewer.Entity)
-        return TransformBlock::Done;
+        return BlockAccess::Done;
     viewer.Entity->GetOrientation(&viewer.Direction, &viewer.Up, &viewer.Right, nullptr);
 
     const int face = block.Input(FaceIndexInput, -1);
@@ -243,14 +243,16 @@ int Billboard(const OXBehaviorContext& context)
         KeepTextureRatio(block, *target, mesh, frame, viewer, factor, apply, matrix);
     if (!apply)
         block.SetOutput(0, matrix);
-    return TransformBlock::Done;
+    return BlockAccess::Done;
 }
 
 } // namespace
 
 OXERROR CreateBillboardPrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Billboard", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Billboard", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Face Index", OXTYPE_INT, "-1");
         prototype.DeclareInParameter("Local Dir", OXTYPE_VECTOR, "0,0,1");
         prototype.DeclareInParameter("Local Up", OXTYPE_VECTOR, "0,1,0");

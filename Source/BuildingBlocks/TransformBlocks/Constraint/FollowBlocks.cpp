@@ -7,7 +7,7 @@
 #include "OX3dEntity.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXSceneParameterTypes.h"
-#include "TransformBlock.h"
+#include "TransformAccess.h"
 #include "TransformPrototype.h"
 
 namespace {
@@ -27,13 +27,13 @@ constexpr float LinearMixThreshold = 0.01f;
 // before "Position" existed start with "Referential".
 int KeepAtConstantDistance(const OXBehaviorContext& context)
 {
-    return RunOnTarget(context, PinOrder::PinsFirst, [](TransformBlock& block, OX3dEntity& target) {
+    return RunOnTarget(context, PinOrder::PinsFirst, [](BlockAccess& block, OX3dEntity& target) {
         const int first = block.InputType(0) == OXTYPE_VECTOR ? 1 : 0;
         const NuVector point = first ? block.Input(0, NuVector()) : NuVector();
         OX3dEntity* referential = block.EntityInput(first);
         const float distance = block.Input(first + 1, 1.0f);
         float attenuation = block.Input(first + 2, 0.0f);
-        const int keepChildren = block.KeepChildren(first + 3);
+        const int keepChildren = KeepChildren(block, first + 3);
 
         NuVector goal = point;
         if (referential && point == NuVector())
@@ -71,7 +71,7 @@ enum MimicInput {
 };
 
 // The fraction of the way one call covers.
-float MimicSpeed(TransformBlock& block, int input)
+float MimicSpeed(BlockAccess& block, int input)
 {
     float speed = block.Input(input, 0.0f);
     if (block.Local(TimeBasedSetting, 0)) {
@@ -106,11 +106,11 @@ NuQuaternion Slerp(const NuQuaternion& from, const NuQuaternion& to, float t)
 
 int Mimic(const OXBehaviorContext& context)
 {
-    return RunOnTarget(context, PinOrder::PinsFirst, [](TransformBlock& block, OX3dEntity& target) {
+    return RunOnTarget(context, PinOrder::PinsFirst, [](BlockAccess& block, OX3dEntity& target) {
         OX3dEntity* model = block.EntityInput(ObjectInput);
         if (!model)
             return;
-        const int keepChildren = block.KeepChildren(MimicHierarchyInput);
+        const int keepChildren = KeepChildren(block, MimicHierarchyInput);
         if (block.Input(CopyPositionInput, 1)) {
             const float t = MimicSpeed(block, PositionSpeedInput);
             NuVector from;
@@ -148,7 +148,9 @@ int Mimic(const OXBehaviorContext& context)
 
 OXERROR CreateKeepAtConstantDistancePrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Keep At Constant Distance", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Keep At Constant Distance", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Position", OXTYPE_VECTOR);
         prototype.DeclareInParameter("Referential", OXTYPE_3DENTITY);
         prototype.DeclareInParameter("Distance", OXTYPE_FLOAT);
@@ -161,7 +163,9 @@ OXERROR CreateKeepAtConstantDistancePrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateMimicPrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Mimic", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Mimic", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Object", OXTYPE_3DENTITY);
         prototype.DeclareInParameter("Copy Position", OXTYPE_BOOL, "TRUE");
         prototype.DeclareInParameter("Position Speed", OXTYPE_PERCENTAGE, "100");

@@ -6,7 +6,7 @@
 #include "OX3dEntity.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXSceneParameterTypes.h"
-#include "TransformBlock.h"
+#include "TransformAccess.h"
 #include "TransformPrototype.h"
 
 namespace {
@@ -33,7 +33,7 @@ struct LookAtInputs
     int KeepChildren = 0;
 };
 
-LookAtInputs ReadLookAtInputs(TransformBlock& block)
+LookAtInputs ReadLookAtInputs(BlockAccess& block)
 {
     LookAtInputs inputs;
     if (block.Behavior().GetInputParameterCount() >= CurrentInputCount) {
@@ -43,19 +43,19 @@ LookAtInputs ReadLookAtInputs(TransformBlock& block)
         if (referential)
             referential->Transform(&inputs.Point, &position, nullptr);
         inputs.Speed = block.Input(2, 1.0f);
-        inputs.KeepChildren = block.KeepChildren(3);
+        inputs.KeepChildren = KeepChildren(block, 3);
     } else {
         if (OX3dEntity* referential = block.EntityInput(0))
             referential->GetPosition(&inputs.Point, nullptr);
         inputs.Speed = block.Input(1, 1.0f);
-        inputs.KeepChildren = block.KeepChildren(2);
+        inputs.KeepChildren = KeepChildren(block, 2);
     }
     return inputs;
 }
 
 int LookAt(const OXBehaviorContext& context)
 {
-    return RunOnTarget(context, PinOrder::TargetFirst, [](TransformBlock& block, OX3dEntity& target) {
+    return RunOnTarget(context, PinOrder::TargetFirst, [](BlockAccess& block, OX3dEntity& target) {
         LookAtInputs inputs = ReadLookAtInputs(block);
         if (block.Local(TimeBasedSetting, 0))
             inputs.Speed *= block.DeltaTime() * SpeedPerMillisecond;
@@ -77,10 +77,10 @@ int LookAt(const OXBehaviorContext& context)
 // Along ±Y the right axis vanishes: the entity keeps its own.
 int LookAtPos(const OXBehaviorContext& context)
 {
-    return RunOnTarget(context, PinOrder::PinsFirst, [](TransformBlock& block, OX3dEntity& target) {
+    return RunOnTarget(context, PinOrder::PinsFirst, [](BlockAccess& block, OX3dEntity& target) {
         const NuVector point = block.Input(0, NuVector());
         const float speed = block.Input(1, 1.0f);
-        const int keepChildren = block.KeepChildren(2);
+        const int keepChildren = KeepChildren(block, 2);
         NuVector position;
         target.GetPosition(&position, nullptr);
         const NuVector wanted = point - position;
@@ -107,7 +107,9 @@ int LookAtPos(const OXBehaviorContext& context)
 
 OXERROR CreateLookAtPrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Look At", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Look At", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Position", OXTYPE_VECTOR);
         prototype.DeclareInParameter("Referential", OXTYPE_3DENTITY);
         prototype.DeclareInParameter("Following Speed", OXTYPE_PERCENTAGE, "10");
@@ -121,10 +123,12 @@ OXERROR CreateLookAtPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateLookAtPosPrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Look At Pos", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Look At Pos", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Target Position", OXTYPE_VECTOR);
         prototype.DeclareInParameter("Following Speed", OXTYPE_PERCENTAGE, "100");
         prototype.DeclareInParameter("Hierarchy", OXTYPE_BOOL, "TRUE");
-        SetTransformFunction(prototype, LookAtPos, TransformPrototypeObsolete);
+        SetTransformFunction(prototype, LookAtPos, PrototypeObsolete);
     });
 }

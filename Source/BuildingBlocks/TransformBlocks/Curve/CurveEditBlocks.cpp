@@ -7,7 +7,7 @@
 #include "OXCurve.h"
 #include "OXCurvePoint.h"
 #include "OXSceneParameterTypes.h"
-#include "TransformBlock.h"
+#include "TransformAccess.h"
 #include "TransformPrototype.h"
 
 namespace {
@@ -23,17 +23,17 @@ constexpr float ControlPointScale = 0.4f;
 template <class Target, class Action>
 int RunOnCurveObject(const OXBehaviorContext& context, Action&& action)
 {
-    TransformBlock block(context);
-    block.SwitchPins();
+    BlockAccess block(context);
+    block.Switch();
     Target* target = Target::Cast(block.Behavior().GetTarget());
     if (!target)
-        return TransformBlock::TargetError;
+        return BlockAccess::TargetError;
     return action(block, *target);
 }
 
 int AddControlPoint(const OXBehaviorContext& context)
 {
-    return RunOnCurveObject<OXCurve>(context, [](TransformBlock& block, OXCurve& curve) {
+    return RunOnCurveObject<OXCurve>(context, [](BlockAccess& block, OXCurve& curve) {
         const int prior = block.Input(PriorPointInput, 0);
         if (prior > curve.GetControlPointCount())
             return static_cast<int>(OXBR_PARAMETERERROR);
@@ -41,7 +41,7 @@ int AddControlPoint(const OXBehaviorContext& context)
         const OX_OBJECTCREATION_OPTIONS options = block.Local(DynamicSetting, 1) ? OX_CREATE_DYNAMIC : OX_CREATE_NOCHECK;
         OXCurvePoint* point = OXCurvePoint::Cast(block.Context()->CreateObject(OXCID_CURVEPOINT, "X", options));
         if (!point)
-            return TransformBlock::Done;
+            return BlockAccess::Done;
         const NuVector position = block.Input(PositionInput, NuVector());
         point->SetPosition(&position, block.EntityInput(ReferentialInput), 0);
         const NuVector scale(ControlPointScale, ControlPointScale, ControlPointScale);
@@ -53,64 +53,64 @@ int AddControlPoint(const OXBehaviorContext& context)
             const float length = curve.GetLength();
             block.SetOutput(1, length != 0.0f ? point->GetLength() / length : 0.0f);
         }
-        return TransformBlock::Done;
+        return BlockAccess::Done;
     });
 }
 
 int RemoveControlPoint(const OXBehaviorContext& context)
 {
-    return RunOnCurveObject<OXCurve>(context, [](TransformBlock& block, OXCurve& curve) {
+    return RunOnCurveObject<OXCurve>(context, [](BlockAccess& block, OXCurve& curve) {
         OXCurvePoint* point = OXCurvePoint::Cast(block.ObjectInput(0));
         if (!point)
             return static_cast<int>(OXBR_PARAMETERERROR);
         curve.RemoveControlPoint(point);
-        return TransformBlock::Done;
+        return BlockAccess::Done;
     });
 }
 
 int GetControlPointProperties(const OXBehaviorContext& context)
 {
-    return RunOnCurveObject<OXCurvePoint>(context, [](TransformBlock& block, OXCurvePoint& point) {
+    return RunOnCurveObject<OXCurvePoint>(context, [](BlockAccess& block, OXCurvePoint& point) {
         block.SetOutput(0, point.GetBias());
         block.SetOutput(1, point.GetTension());
         block.SetOutput(2, point.GetContinuity());
         block.SetOutput(3, point.IsLinear());
-        return TransformBlock::Done;
+        return BlockAccess::Done;
     });
 }
 
 int SetControlPointProperties(const OXBehaviorContext& context)
 {
-    return RunOnCurveObject<OXCurvePoint>(context, [](TransformBlock& block, OXCurvePoint& point) {
+    return RunOnCurveObject<OXCurvePoint>(context, [](BlockAccess& block, OXCurvePoint& point) {
         point.SetBias(block.Input(0, 0.0f));
         point.SetTension(block.Input(1, 0.0f));
         point.SetContinuity(block.Input(2, 0.0f));
         point.SetLinear(block.Input(3, 0));
-        return TransformBlock::Done;
+        return BlockAccess::Done;
     });
 }
 
 int GetCurveProperties(const OXBehaviorContext& context)
 {
-    return RunOnCurveObject<OXCurve>(context, [](TransformBlock& block, OXCurve& curve) {
+    return RunOnCurveObject<OXCurve>(context, [](BlockAccess& block, OXCurve& curve) {
         block.SetOutput(0, curve.IsOpen());
         block.SetOutput(1, curve.GetStepCount());
         block.SetOutput(2, curve.GetFittingCoeff());
         block.SetOutput(3, curve.GetLength());
-        return TransformBlock::Done;
+        return BlockAccess::Done;
     });
 }
 
 int SetCurveProperties(const OXBehaviorContext& context)
 {
-    return RunOnCurveObject<OXCurve>(context, [](TransformBlock& block, OXCurve& curve) {
+    return RunOnCurveObject<OXCurve>(context, [](BlockAccess& block, OXCurve& curve) {
         if (block.Input(0, 1))
             curve.Open();
         else
             curve.Close();
         curve.SetStepCount(block.Input(1, 100));
         curve.SetFittingCoeff(block.Input(2, 0.0f));
-        return TransformBlock::Done;
+        return BlockAccess::Done;
     });
 }
 
@@ -134,7 +134,9 @@ void DeclarePointProperties(OXBehaviorPrototype& prototype, bool asOutputs)
 
 OXERROR CreateAddControlPointPrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Add Control Point", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Add Control Point", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Position", OXTYPE_VECTOR);
         prototype.DeclareInParameter("Referential", OXTYPE_3DENTITY);
         prototype.DeclareInParameter("Prior Point Index", OXTYPE_INT, "-1");
@@ -148,7 +150,9 @@ OXERROR CreateAddControlPointPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateRemoveControlPointPrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Remove Control Point", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Remove Control Point", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("CurvePoint Object", OXTYPE_CURVEPOINT);
         SetTransformFunction(prototype, RemoveControlPoint);
     });
@@ -156,7 +160,9 @@ OXERROR CreateRemoveControlPointPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateGetControlPointPropertiesPrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Get Control Point Properties", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Get Control Point Properties", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         DeclarePointProperties(prototype, true);
         SetTransformFunction(prototype, GetControlPointProperties);
     });
@@ -164,7 +170,9 @@ OXERROR CreateGetControlPointPropertiesPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateSetControlPointPropertiesPrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Set Control Point Properties", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Set Control Point Properties", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         DeclarePointProperties(prototype, false);
         SetTransformFunction(prototype, SetControlPointProperties);
     });
@@ -172,7 +180,9 @@ OXERROR CreateSetControlPointPropertiesPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateGetCurvePropertiesPrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Get Curve Properties", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Get Curve Properties", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         prototype.DeclareOutParameter("Open", OXTYPE_BOOL);
         prototype.DeclareOutParameter("Number Of Steps", OXTYPE_INT);
         prototype.DeclareOutParameter("Fitting Coef", OXTYPE_FLOAT);
@@ -183,7 +193,9 @@ OXERROR CreateGetCurvePropertiesPrototype(OXBehaviorPrototype** result)
 
 OXERROR CreateSetCurvePropertiesPrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Set Curve Properties", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Set Curve Properties", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Open", OXTYPE_BOOL);
         prototype.DeclareInParameter("Number Of Steps", OXTYPE_INT);
         prototype.DeclareInParameter("Fitting Coef", OXTYPE_FLOAT);

@@ -8,7 +8,7 @@
 #include "OXCurve.h"
 #include "OXSceneParameterTypes.h"
 #include "TimedLoop.h"
-#include "TransformBlock.h"
+#include "TransformAccess.h"
 #include "TransformPrototype.h"
 
 namespace {
@@ -20,24 +20,24 @@ constexpr int ProgressionLocal = 1;
 constexpr int StepLocal = 2;
 constexpr int TimeBasedSetting = 3;
 
-OXCurve* CurveToCover(TransformBlock& block) { return OXCurve::Cast(block.ObjectInput(CurveInput)); }
+OXCurve* CurveToCover(BlockAccess& block) { return OXCurve::Cast(block.ObjectInput(CurveInput)); }
 
-OX2dCurve* ProgressionCurve(TransformBlock& block) { return block.Input<OX2dCurve*>(ProgressionCurveInput, nullptr); }
+OX2dCurve* ProgressionCurve(BlockAccess& block) { return block.Input<OX2dCurve*>(ProgressionCurveInput, nullptr); }
 
 // Puts the entity at the curve's point for the fraction, in the curve's frame.
-void PlaceOnCurve(TransformBlock& block, OX3dEntity& target, OXCurve& curve, float fraction)
+void PlaceOnCurve(BlockAccess& block, OX3dEntity& target, OXCurve& curve, float fraction)
 {
     NuVector point;
     curve.GetLocalPos(fraction, &point);
-    target.SetPosition(&point, &curve, block.KeepChildren(HierarchyInput));
+    target.SetPosition(&point, &curve, KeepChildren(block, HierarchyInput));
 }
 
 int CurveFollowOverTime(const OXBehaviorContext& context, bool wholeMilliseconds)
 {
-    TransformBlock block(context);
+    BlockAccess block(context);
     OX3dEntity* target = block.Target();
     if (!target)
-        return TransformBlock::TargetError;
+        return BlockAccess::TargetError;
     OXCurve* curve = CurveToCover(block);
     OX2dCurve* progression = ProgressionCurve(block);
     if (!curve || !progression)
@@ -54,7 +54,7 @@ int CurveFollowOverTime(const OXBehaviorContext& context, bool wholeMilliseconds
     EndLoopStep(block, done);
     if (!done)
         StoreLoopClock(block, clock, wholeMilliseconds);
-    return TransformBlock::Done;
+    return BlockAccess::Done;
 }
 
 int CurveFollowTimeBased(const OXBehaviorContext& context) { return CurveFollowOverTime(context, false); }
@@ -65,10 +65,10 @@ int CurveFollowWholeMilliseconds(const OXBehaviorContext& context) { return Curv
 // the others one per step.
 int CurveFollowStepBased(const OXBehaviorContext& context)
 {
-    TransformBlock block(context);
+    BlockAccess block(context);
     OX3dEntity* target = block.Target();
     if (!target)
-        return TransformBlock::TargetError;
+        return BlockAccess::TargetError;
     OXBehavior& behavior = block.Behavior();
     if (behavior.IsInputActive(LoopStartPin)) {
         behavior.ActivateInput(LoopStartPin, 0);
@@ -85,17 +85,17 @@ int CurveFollowStepBased(const OXBehaviorContext& context)
             block.SetOutput(0, 1.0f);
             block.SetOutput(1, y);
             EndLoopStep(block, true);
-            return TransformBlock::Done;
+            return BlockAccess::Done;
         }
         block.SetLocal(StepsLeftLocal, stepsLeft);
         block.SetLocal(ProgressionLocal, 0.0f);
         block.SetLocal(StepLocal, 1.0f / static_cast<float>(stepsLeft));
         PlaceOnCurve(block, *target, *curve, 0.0f);
         EndLoopStep(block, false);
-        return TransformBlock::Done;
+        return BlockAccess::Done;
     }
     if (!behavior.IsInputActive(LoopStepPin))
-        return TransformBlock::Done;
+        return BlockAccess::Done;
     behavior.ActivateInput(LoopStepPin, 0);
     OXCurve* curve = CurveToCover(block);
     OX2dCurve* progression = ProgressionCurve(block);
@@ -110,7 +110,7 @@ int CurveFollowStepBased(const OXBehaviorContext& context)
     block.SetLocal(StepsLeftLocal, stepsLeft);
     block.SetLocal(ProgressionLocal, x);
     EndLoopStep(block, stepsLeft <= 0);
-    return TransformBlock::Done;
+    return BlockAccess::Done;
 }
 
 int CurveFollowCallback(const OXBehaviorContext& context)
@@ -125,7 +125,11 @@ int CurveFollowCallback(const OXBehaviorContext& context)
 
 OXERROR CreateCurveFollowPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLoopPrototype(result, "Curve Follow", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Curve Follow", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareInput("Loop In");
+        prototype.DeclareOutput("Out");
+        prototype.DeclareOutput("Loop Out");
         prototype.DeclareInParameter("Curve to cover", OXTYPE_CURVE);
         prototype.DeclareInParameter("Duration", OXTYPE_TIME, "0m 3s 0ms");
         prototype.DeclareInParameter("Progression Curve", OXTYPE_2DCURVE);
@@ -136,7 +140,7 @@ OXERROR CreateCurveFollowPrototype(OXBehaviorPrototype** result)
         prototype.DeclareLocalParameter(nullptr, OXTYPE_FLOAT);
         prototype.DeclareLocalParameter(nullptr, OXTYPE_FLOAT);
         prototype.DeclareSetting("Time Based", OXTYPE_BOOL, "TRUE");
-        SetTransformFunction(prototype, CurveFollowTimeBased, TransformPrototypeNormal, TransformTargetableReshaping);
+        SetTransformFunction(prototype, CurveFollowTimeBased, PrototypeNormal, TransformTargetableReshaping);
         prototype.SetBehaviorCallbackFct(CurveFollowCallback, 0xFFFFFFFF, nullptr);
     });
 }

@@ -9,7 +9,7 @@
 #include "OXBuiltinParameterTypes.h"
 #include "OXCurve.h"
 #include "OXSceneParameterTypes.h"
-#include "TransformBlock.h"
+#include "TransformAccess.h"
 #include "TransformPrototype.h"
 
 namespace {
@@ -31,7 +31,7 @@ constexpr float NeighbourOffset = 0.01f;
 
 // Older blocks give the axis as a vector: its first non-zero component
 // names it, whatever the sign; the zero vector names Z.
-int DirectionCode(TransformBlock& block)
+int DirectionCode(BlockAccess& block)
 {
     if (block.InputType(DirectionInput) != OXTYPE_VECTOR)
         return block.Input(DirectionInput, static_cast<int>(LookAtZ));
@@ -52,7 +52,7 @@ NuVector CurvePoint(OXCurve& curve, float fraction)
 
 // Leans the entity into the bend by its sharpness: the angle between the
 // horizontal directions to the two neighbouring points.
-void Bank(TransformBlock& block, OX3dEntity& target, const NuVector& point, const NuVector& ahead,
+void Bank(BlockAccess& block, OX3dEntity& target, const NuVector& point, const NuVector& ahead,
           const NuVector& behind, int code, const NuVector& reference, int keepChildren)
 {
     NuVector toAhead = ahead - point;
@@ -76,22 +76,22 @@ void Bank(TransformBlock& block, OX3dEntity& target, const NuVector& point, cons
 
 int PositionOnCurve(const OXBehaviorContext& context)
 {
-    TransformBlock block(context);
-    block.SwitchPins();
+    BlockAccess block(context);
+    block.Switch();
     OX3dEntity* target = block.Target();
     if (!target)
-        return TransformBlock::TargetError;
+        return BlockAccess::TargetError;
     OXCurve* curve = OXCurve::Cast(block.ObjectInput(CurveInput));
     if (!curve)
         return OXBR_PARAMETERERROR;
     const float progression = block.Input(ProgressionInput, 0.5f);
-    const int keepChildren = block.KeepChildren(HierarchyInput);
+    const int keepChildren = KeepChildren(block, HierarchyInput);
     const NuVector point = CurvePoint(*curve, progression);
     target->SetPosition(&point, nullptr, keepChildren);
     const bool follow = block.Input(FollowInput, 0) != 0;
     const bool bank = block.Input(BankInput, 0) != 0;
     if (!follow && !bank)
-        return TransformBlock::Done;
+        return BlockAccess::Done;
     const int code = DirectionCode(block);
     const NuVector ahead = CurvePoint(*curve, progression + NeighbourOffset);
     const NuVector behind = CurvePoint(*curve, progression - NeighbourOffset);
@@ -105,14 +105,14 @@ int PositionOnCurve(const OXBehaviorContext& context)
     }
     if (bank)
         Bank(block, *target, point, ahead, behind, code, reference, keepChildren);
-    return TransformBlock::Done;
+    return BlockAccess::Done;
 }
 
 // A reset makes the next turn start from the entity's own axes.
 int PositionOnCurveCallback(const OXBehaviorContext& context)
 {
     if (context.CallbackMessage == OXCB_RESET && context.Behavior)
-        TransformBlock(context).SetLocal(ReferenceLocal, LookAtOwnAxis);
+        BlockAccess(context).SetLocal(ReferenceLocal, LookAtOwnAxis);
     return 0;
 }
 
@@ -120,7 +120,9 @@ int PositionOnCurveCallback(const OXBehaviorContext& context)
 
 OXERROR CreatePositionOnCurvePrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Position On Curve", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Position On Curve", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Curve", OXTYPE_CURVE);
         prototype.DeclareInParameter("Progression", OXTYPE_PERCENTAGE, "50");
         prototype.DeclareInParameter("Follow", OXTYPE_BOOL, "FALSE");

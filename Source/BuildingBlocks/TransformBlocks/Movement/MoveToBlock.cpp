@@ -7,7 +7,7 @@
 #include "OXBuiltinParameterTypes.h"
 #include "OXSceneParameterTypes.h"
 #include "TimedLoop.h"
-#include "TransformBlock.h"
+#include "TransformAccess.h"
 #include "TransformPrototype.h"
 
 namespace {
@@ -28,7 +28,7 @@ struct MoveToInputs
     int Curve = 2;
     int Hierarchy = 3;
 
-    static MoveToInputs Of(const TransformBlock& block)
+    static MoveToInputs Of(const BlockAccess& block)
     {
         MoveToInputs inputs;
         if (block.InputType(1) == OXTYPE_3DENTITY)
@@ -37,11 +37,11 @@ struct MoveToInputs
     }
 };
 
-OX2dCurve* ProgressionCurve(TransformBlock& block, int input) { return block.Input<OX2dCurve*>(input, nullptr); }
+OX2dCurve* ProgressionCurve(BlockAccess& block, int input) { return block.Input<OX2dCurve*>(input, nullptr); }
 
 // The destination in the world: the referential's point, or its origin
 // for the point (0, 0, 0).
-NuVector WorldDestination(TransformBlock& block, const MoveToInputs& inputs)
+NuVector WorldDestination(BlockAccess& block, const MoveToInputs& inputs)
 {
     const NuVector point = block.Input(inputs.Point, NuVector());
     OX3dEntity* referential = inputs.Referential >= 0 ? block.EntityInput(inputs.Referential) : nullptr;
@@ -57,10 +57,10 @@ NuVector WorldDestination(TransformBlock& block, const MoveToInputs& inputs)
 
 int MoveToOverTime(const OXBehaviorContext& context, bool wholeMilliseconds)
 {
-    TransformBlock block(context);
+    BlockAccess block(context);
     OX3dEntity* target = block.Target();
     if (!target)
-        return TransformBlock::TargetError;
+        return BlockAccess::TargetError;
     const MoveToInputs inputs = MoveToInputs::Of(block);
     OX2dCurve* curve = ProgressionCurve(block, inputs.Curve);
     if (!curve)
@@ -80,7 +80,7 @@ int MoveToOverTime(const OXBehaviorContext& context, bool wholeMilliseconds)
     const float x = clock.Progression(duration);
     const float y = curve->GetY(x);
     const NuVector position = start + (destination - start) * y;
-    target->SetPosition(&position, nullptr, block.KeepChildren(inputs.Hierarchy));
+    target->SetPosition(&position, nullptr, KeepChildren(block, inputs.Hierarchy));
     const bool done = clock.Elapsed > duration;
     EndLoopStep(block, done);
     if (!done) {
@@ -88,7 +88,7 @@ int MoveToOverTime(const OXBehaviorContext& context, bool wholeMilliseconds)
         block.SetOutput(0, x);
         block.SetOutput(1, y);
     }
-    return TransformBlock::Done;
+    return BlockAccess::Done;
 }
 
 int MoveToTimeBased(const OXBehaviorContext& context) { return MoveToOverTime(context, false); }
@@ -99,16 +99,16 @@ int MoveToWholeMilliseconds(const OXBehaviorContext& context) { return MoveToOve
 // the move, each step moves by the curve's growth over one frame.
 int MoveToFrameBased(const OXBehaviorContext& context)
 {
-    TransformBlock block(context);
+    BlockAccess block(context);
     OX3dEntity* target = block.Target();
     if (!target)
-        return TransformBlock::TargetError;
+        return BlockAccess::TargetError;
     const MoveToInputs inputs = MoveToInputs::Of(block);
     OX2dCurve* curve = ProgressionCurve(block, inputs.Curve);
     if (!curve)
         return OXBR_PARAMETERERROR;
     OX3dEntity* referential = inputs.Referential >= 0 ? block.EntityInput(inputs.Referential) : nullptr;
-    const int keepChildren = block.KeepChildren(inputs.Hierarchy);
+    const int keepChildren = KeepChildren(block, inputs.Hierarchy);
     OXBehavior& behavior = block.Behavior();
     if (behavior.IsInputActive(LoopStartPin)) {
         behavior.ActivateInput(LoopStartPin, 0);
@@ -121,7 +121,7 @@ int MoveToFrameBased(const OXBehaviorContext& context)
             block.SetOutput(0, 1.0f);
             block.SetOutput(1, curve->GetY(1.0f));
             EndLoopStep(block, true);
-            return TransformBlock::Done;
+            return BlockAccess::Done;
         }
         block.SetOutput(0, 0.0f);
         block.SetOutput(1, curve->GetY(0.0f));
@@ -130,7 +130,7 @@ int MoveToFrameBased(const OXBehaviorContext& context)
         block.SetLocal(StepLocal, 1.0f / static_cast<float>(frames));
         block.SetLocal(StartLocal, move);
         EndLoopStep(block, false);
-        return TransformBlock::Done;
+        return BlockAccess::Done;
     }
     behavior.ActivateInput(LoopStepPin, 0);
     const float progression = block.Local(ProgressionLocal, 0.0f);
@@ -144,14 +144,14 @@ int MoveToFrameBased(const OXBehaviorContext& context)
     block.SetLocal(0, framesLeft);
     block.SetLocal(ProgressionLocal, next);
     EndLoopStep(block, framesLeft <= 0);
-    return TransformBlock::Done;
+    return BlockAccess::Done;
 }
 
 int MoveToCallback(const OXBehaviorContext& context)
 {
     if (!context.Behavior)
         return 0;
-    const int duration = TransformBlock(context).InputType(1) == OXTYPE_3DENTITY ? 2 : 1;
+    const int duration = BlockAccess(context).InputType(1) == OXTYPE_3DENTITY ? 2 : 1;
     ReshapeTimedLoop(context, duration, TimeBasedSetting,
                      { MoveToTimeBased, MoveToWholeMilliseconds, MoveToFrameBased, OXTYPE_INT, "Number of Frame" });
     return 0;
@@ -161,7 +161,11 @@ int MoveToCallback(const OXBehaviorContext& context)
 
 OXERROR CreateMoveToPrototype(OXBehaviorPrototype** result)
 {
-    return MakeLoopPrototype(result, "Move To", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Move To", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareInput("Loop In");
+        prototype.DeclareOutput("Out");
+        prototype.DeclareOutput("Loop Out");
         prototype.DeclareInParameter("Destination Point", OXTYPE_VECTOR);
         prototype.DeclareInParameter("Destination Referential", OXTYPE_3DENTITY);
         prototype.DeclareInParameter("Duration (ms)", OXTYPE_TIME, "0m 3s 0ms");
@@ -174,7 +178,7 @@ OXERROR CreateMoveToPrototype(OXBehaviorPrototype** result)
         prototype.DeclareLocalParameter(nullptr, OXTYPE_FLOAT);
         prototype.DeclareLocalParameter(nullptr, OXTYPE_VECTOR);
         prototype.DeclareSetting("Time Based", OXTYPE_BOOL, "TRUE");
-        SetTransformFunction(prototype, MoveToTimeBased, TransformPrototypeNormal, TransformTargetableReshaping);
+        SetTransformFunction(prototype, MoveToTimeBased, PrototypeNormal, TransformTargetableReshaping);
         prototype.SetBehaviorCallbackFct(MoveToCallback, 0xFFFFFFFF, nullptr);
     });
 }

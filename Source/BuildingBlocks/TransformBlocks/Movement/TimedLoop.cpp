@@ -3,7 +3,7 @@
 #include "OXBehavior.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXParameterIn.h"
-#include "TransformBlock.h"
+#include "TransformAccess.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ void ReshapeTimedLoop(const OXBehaviorContext& context, int durationInput, int t
     if ((context.CallbackMessage != OXCB_LOAD && context.CallbackMessage != OXCB_SETTINGSEDITED) ||
         !context.Behavior)
         return;
-    TransformBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     OXParameterIn* duration = behavior.GetInputParameter(durationInput);
     if (!duration)
@@ -52,7 +52,7 @@ float LoopClock::Progression(float duration) const
     return progression > 1.0f ? 1.0f : progression;
 }
 
-LoopClock AdvanceLoopClock(TransformBlock& block, bool wholeMilliseconds)
+LoopClock AdvanceLoopClock(BlockAccess& block, bool wholeMilliseconds)
 {
     OXBehavior& behavior = block.Behavior();
     LoopClock clock;
@@ -69,7 +69,7 @@ LoopClock AdvanceLoopClock(TransformBlock& block, bool wholeMilliseconds)
     return clock;
 }
 
-void StoreLoopClock(TransformBlock& block, const LoopClock& clock, bool wholeMilliseconds)
+void StoreLoopClock(BlockAccess& block, const LoopClock& clock, bool wholeMilliseconds)
 {
     if (wholeMilliseconds)
         block.SetLocal(ClockLocal, static_cast<int>(clock.Elapsed));
@@ -77,7 +77,7 @@ void StoreLoopClock(TransformBlock& block, const LoopClock& clock, bool wholeMil
         block.SetLocal(ClockLocal, clock.Elapsed);
 }
 
-void EndLoopStep(TransformBlock& block, bool done)
+void EndLoopStep(BlockAccess& block, bool done)
 {
     block.Behavior().ActivateOutput(done ? LoopDonePin : LoopNextPin, 1);
 }

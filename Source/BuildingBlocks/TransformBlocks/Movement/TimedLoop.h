@@ -10,7 +10,7 @@
 #include "OXBehaviorPrototype.h"
 #include "OXDefines.h"
 
-class TransformBlock;
+class BlockAccess;
 
 // Pins of the loop blocks.
 enum TimedLoopInputPin { LoopStartPin = 0, LoopStepPin = 1 };
@@ -49,7 +49,7 @@ struct LoopClock
 
 // Starts the clock on "In" or reads it back on a step, consuming the pin,
 // and adds the frame's time (cut to whole milliseconds when asked).
-LoopClock AdvanceLoopClock(TransformBlock& block, bool wholeMilliseconds);
-void StoreLoopClock(TransformBlock& block, const LoopClock& clock, bool wholeMilliseconds);
+LoopClock AdvanceLoopClock(BlockAccess& block, bool wholeMilliseconds);
+void StoreLoopClock(BlockAccess& block, const LoopClock& clock, bool wholeMilliseconds);
 // "Out" ends the loop; "Loop Out" asks for the next step.
-void EndLoopStep(TransformBlock& block, bool done);
+void EndLoopStep(BlockAccess& block, bool done);

@@ -11,7 +11,7 @@
 #include "OXPlace.h"
 #include "OXSceneParameterTypes.h"
 #include "PortalsManager.h"
-#include "TransformBlock.h"
+#include "TransformAccess.h"
 #include "TransformBlocksPlugin.h"
 #include "TransformPrototype.h"
 
@@ -29,7 +29,7 @@ int PortalManagement(const OXBehaviorContext& context)
     auto* manager = static_cast<PortalsManager*>(context.Context->GetManagerByGuid(PORTALS_MANAGER_GUID));
     if (!manager)
         return OXBR_NOFUNCTION;
-    TransformBlock block(context);
+    BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
     manager->SetDebugCameras(OXGroup::Cast(block.ObjectInput(DebugCamerasInput)));
     manager->SetDrivingBehavior(&behavior);
@@ -46,16 +46,16 @@ int PortalManagement(const OXBehaviorContext& context)
     behavior.ActivateInput(OffPin, 0);
     behavior.ActivateOutput(ExitOffPin, 1);
     manager->SetActive(0);
-    return TransformBlock::Done;
+    return BlockAccess::Done;
 }
 
 int SetPortal(const OXBehaviorContext& context)
 {
-    TransformBlock block(context);
-    block.SwitchPins();
+    BlockAccess block(context);
+    block.Switch();
     OX3dEntity* target = block.Target();
     if (!target)
-        return TransformBlock::TargetError;
+        return BlockAccess::TargetError;
     target->SetEntityFlags(target->GetEntityFlags() | OX_3DENTITY_PORTAL);
     OXObject* first = block.ObjectInput(0);
     OXObject* second = block.ObjectInput(1);
@@ -66,36 +66,41 @@ int SetPortal(const OXBehaviorContext& context)
     if (firstPlace)
         firstPlace->AddPortal(secondPlace, target);
     if (!block.Input(2, 0))
-        return TransformBlock::Done;
+        return BlockAccess::Done;
     if (!firstPlace || !secondPlace)
         return OXBR_PARAMETERERROR;
     NuMatrix fitted;
     fitted.Clear();
     if (firstPlace->ComputeBestFitBBox(secondPlace, &fitted))
         target->SetWorldMatrix(fitted, 0);
-    return TransformBlock::Done;
+    return BlockAccess::Done;
 }
 
 } // namespace
 
 OXERROR CreatePortalManagementPrototype(OXBehaviorPrototype** result)
 {
-    return MakeBlockPrototype(result, "Portal Management", { "On", "Off" }, { "Exit On", "Exit Off" },
-                              [](OXBehaviorPrototype& prototype) {
-                                  prototype.DeclareInParameter("Debug Cameras", OXTYPE_GROUP);
-                                  prototype.DeclareInParameter("Traversal Depth", OXTYPE_INT, "0");
-                                  prototype.DeclareInParameter("TransPlace Objects", OXTYPE_GROUP);
-                                  prototype.DeclareOutParameter("Current Places", OXTYPE_COLLECTION);
-                                  prototype.DeclareOutParameter("Rendered Places", OXTYPE_COLLECTION);
-                                  prototype.DeclareOutParameter("Rendered TransPlace Objects", OXTYPE_COLLECTION);
-                                  prototype.DeclareSetting("Automatically Create Portals", OXTYPE_BOOL);
-                                  SetTransformFunction(prototype, PortalManagement, TransformPrototypeNormal, 0);
-                              });
+    return MakeBlockPrototype(result, "Portal Management", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("On");
+        prototype.DeclareInput("Off");
+        prototype.DeclareOutput("Exit On");
+        prototype.DeclareOutput("Exit Off");
+        prototype.DeclareInParameter("Debug Cameras", OXTYPE_GROUP);
+        prototype.DeclareInParameter("Traversal Depth", OXTYPE_INT, "0");
+        prototype.DeclareInParameter("TransPlace Objects", OXTYPE_GROUP);
+        prototype.DeclareOutParameter("Current Places", OXTYPE_COLLECTION);
+        prototype.DeclareOutParameter("Rendered Places", OXTYPE_COLLECTION);
+        prototype.DeclareOutParameter("Rendered TransPlace Objects", OXTYPE_COLLECTION);
+        prototype.DeclareSetting("Automatically Create Portals", OXTYPE_BOOL);
+        SetTransformFunction(prototype, PortalManagement, PrototypeNormal, 0);
+    });
 }
 
 OXERROR CreateSetPortalPrototype(OXBehaviorPrototype** result)
 {
-    return MakeTransformPrototype(result, "Set Portal", [](OXBehaviorPrototype& prototype) {
+    return MakeBlockPrototype(result, "Set Portal", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("In");
+        prototype.DeclareOutput("Out");
         prototype.DeclareInParameter("Place 1", OXTYPE_PLACE);
         prototype.DeclareInParameter("Place 2", OXTYPE_PLACE);
         prototype.DeclareInParameter("Auto Fit", OXTYPE_BOOL, "FALSE");
