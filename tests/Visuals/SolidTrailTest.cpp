@@ -161,6 +161,13 @@ TEST_F(SolidTrailTest, TheFrameDelayAdvancesEveryNthFrameAndZeroCountsAsOne)
         RunWith(block, { 1 });
         SetLocal(block, 3, 0);
     }
+    // A saved count below 0 never comes down to 0: it counts as 0.
+    Feed(block, FrameDelayInput, 1);
+    RunWith(block, { 0 });
+    SetLocal(block, 3, -5);
+    stick->SetPosition(30.0f, 0.0f, 0.0f);
+    RunWith(block, {});
+    EXPECT_FLOAT_EQ(Vertex(0).x, 29.0f);
 }
 
 // No mesh, no trail, no fault; indices that no longer fit a changed mesh

@@ -300,8 +300,9 @@ int RunSolidTrail(const OXBehaviorContext& context)
         ShowTrail(trail, true);
         block.SetLocal(ActiveLocal, 1);
     }
+    // A saved count below 0 would never come down to 0: it counts as 0.
     const int waiting = block.Local(DelayCountLocal, 0);
-    if (waiting != 0) {
+    if (waiting > 0) {
         block.SetLocal(DelayCountLocal, waiting - 1);
         return BlockAccess::ActivateNextFrame;
     }
