@@ -390,6 +390,8 @@ private:
         return true;
     }
 
+    // Straight through the record's strides: the many marks of a group make
+    // this the draw's inner loop.
     void WriteSquare(const MarkRecord& record, const NuVector (&corners)[SquareVertices])
     {
         const int v = m_Vertices;
@@ -398,16 +400,40 @@ private:
                                                        { record.Texture[2], record.Texture[1] },
                                                        { record.Texture[0], record.Texture[3] },
                                                        { record.Texture[2], record.Texture[3] } };
+        const float(*uv)[2] = whole ? WholeTextureCoordinates : coordinates;
+        float* position = StridedElement<float>(m_Data.PositionPtr, m_Data.PositionStride, v);
         for (int corner = 0; corner < SquareVertices; ++corner) {
-            WritePosition(m_Data, v + corner, corners[corner]);
-            WriteColor(m_Data, v + corner, record.PackedColor);
-            const float* uv = whole ? WholeTextureCoordinates[corner] : coordinates[corner];
-            WriteTextureCoordinates(m_Data, v + corner, uv[0], uv[1]);
+            position[0] = corners[corner].x;
+            position[1] = corners[corner].y;
+            position[2] = corners[corner].z;
+            position = StridedElement<float>(position, m_Data.PositionStride, 1);
+        }
+        if (m_Data.ColorPtr) {
+            uint32_t* color = StridedElement<uint32_t>(m_Data.ColorPtr, m_Data.ColorStride, v);
+            for (int corner = 0; corner < SquareVertices; ++corner) {
+                *color = record.PackedColor;
+                color = StridedElement<uint32_t>(color, m_Data.ColorStride, 1);
+            }
+        }
+        if (m_Data.TexCoordPtr) {
+            float* texture = StridedElement<float>(m_Data.TexCoordPtr, m_Data.TexCoordStride, v);
+            for (int corner = 0; corner < SquareVertices; ++corner) {
+                texture[0] = uv[corner][0];
+                texture[1] = uv[corner][1];
+                texture = StridedElement<float>(texture, m_Data.TexCoordStride, 1);
+            }
         }
         m_Vertices += SquareVertices;
         m_Carried = nullptr;
-        Triangle(v, v + 1, v + 2);
-        Triangle(v + 1, v + 3, v + 2);
+        uint16_t* index = m_IndexBase + m_IndexCount;
+        const auto first = static_cast<uint16_t>(v);
+        index[0] = first;
+        index[1] = static_cast<uint16_t>(first + 1);
+        index[2] = static_cast<uint16_t>(first + 2);
+        index[3] = static_cast<uint16_t>(first + 1);
+        index[4] = static_cast<uint16_t>(first + 3);
+        index[5] = static_cast<uint16_t>(first + 2);
+        m_IndexCount += 6;
     }
 
     OXRenderContext& m_RenderContext;
