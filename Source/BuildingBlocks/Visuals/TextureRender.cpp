@@ -4,6 +4,7 @@
 #include "CompanionObjects.h"
 #include "NuColor.h"
 #include "OXBuiltinParameterTypes.h"
+#include "OX3dEntity.h"
 #include "OXCamera.h"
 #include "OXContext.h"
 #include "OXMaterial.h"
@@ -40,8 +41,10 @@ class RenderContextRestore
 public:
     RenderContextRestore(OXRenderContext& renderContext, OXCamera* camera, const NuColor& color, OXTexture* texture)
         : m_RenderContext(renderContext), m_Attached(renderContext.GetAttachedCamera()), m_Camera(camera),
-          m_Background(renderContext.GetBackgroundMaterial())
+          m_Background(renderContext.GetBackgroundMaterial()), m_Viewpoint(renderContext.GetViewpoint())
     {
+        if (m_Viewpoint)
+            m_ViewpointWorld = m_Viewpoint->GetWorldMatrix();
         if (m_Camera)
             m_RenderContext.AttachViewpointToCamera(m_Camera);
         if (m_Background) {
@@ -59,6 +62,10 @@ public:
             else
                 m_RenderContext.DetachViewpointFromCamera();
         }
+        // The viewpoint followed the cameras of the renders; with no camera
+        // of its own it goes back where it was.
+        if (m_Viewpoint && !m_Attached)
+            m_Viewpoint->SetWorldMatrix(m_ViewpointWorld);
         if (m_Background) {
             m_Background->SetTexture0(m_Texture);
             m_Background->SetDiffuse(m_Color);
@@ -75,6 +82,8 @@ private:
     OXCamera* m_Attached;
     OXCamera* m_Camera;
     OXMaterial* m_Background;
+    OX3dEntity* m_Viewpoint;
+    NuMatrix m_ViewpointWorld;
     NuColor m_Color;
     OXTexture* m_Texture = nullptr;
 };
