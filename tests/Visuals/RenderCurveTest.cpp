@@ -4,6 +4,7 @@
 // the line mesh coloured only when its colour changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -196,6 +197,25 @@ TEST_F(RenderCurveTest, TheLineMeshIsRecolouredOnlyWhenItsColourDiffers)
     mesh->SetVertexColor(2, 0xFF00FF00u);
     Draw(curve, CurveRendering::Line);
     EXPECT_EQ(mesh->GetVertexColor(2), 0xFF00FF00u) << "not rewritten";
+}
+
+// A tube past 16-bit indices (8,200 points, 8 sides) goes as a strip for
+// each pair of neighbouring rings, cut along the curve, every index inside
+// its draw and every quad of the tube drawn.
+TEST_F(RenderCurveTest, ATubePastSixteenBitIndicesIsDrawnInPieces)
+{
+    OXCurve* curve = Curve(Line(8200));
+    Feed(block, TesselationInput, 8);
+    Draw(curve, CurveRendering::Tube);
+    ASSERT_GT(Render().Draws.size(), 1u);
+    size_t quads = 0;
+    for (const RecordedDraw& draw : Render().Draws) {
+        EXPECT_LE(draw.Positions.size(), 65532u);
+        ASSERT_FALSE(draw.Indices.empty());
+        EXPECT_LT(*std::max_element(draw.Indices.begin(), draw.Indices.end()), draw.Positions.size());
+        quads += draw.Indices.size() / 2 - 1;
+    }
+    EXPECT_EQ(quads, 8u * (8200 - 1));
 }
 
 } // namespace

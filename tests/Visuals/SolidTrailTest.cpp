@@ -101,8 +101,9 @@ TEST_F(SolidTrailTest, AttachBuildsTheRibbonOnTheFarthestVerticesAndLoadTakesItB
     EXPECT_EQ(mesh->GetFaceMaterial(0), material);
     EXPECT_EQ(context->GetObjectsCountByClassID(OXCID_MESH), objects);
 
+    const OX_ID entityId = entity->GetID();
     block->CallCallbackFunction(OXCB_DETACH);
-    EXPECT_EQ(context->GetObjectA(entity->GetID()), nullptr);
+    EXPECT_EQ(context->GetObjectA(entityId), nullptr);
 }
 
 // With the defaults (2 % attenuation, 90 % length) and colour (1, 0.5,

@@ -256,8 +256,9 @@ TEST_F(MultiAngleTest, CreateAndLoadKeepOneSpriteAndOneMaterial)
     EXPECT_EQ(Material(), material);
     EXPECT_EQ(context->GetObjectsCountByClassID(OXCID_SPRITE3D), sprites);
     EXPECT_EQ(context->GetObjectsCountByClassID(OXCID_MATERIAL), materials);
+    const OX_ID spriteId = sprite->GetID();
     block->CallCallbackFunction(CallbackDelete);
-    EXPECT_EQ(context->GetObjectA(sprite->GetID()), nullptr);
+    EXPECT_EQ(context->GetObjectA(spriteId), nullptr);
 }
 
 } // namespace

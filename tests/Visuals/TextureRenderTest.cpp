@@ -207,8 +207,9 @@ TEST_F(TextureRenderTest, TheFirstVersionRendersIntoItsOwnTexture)
     Run(block);
     ASSERT_EQ(Render().Renders.size(), 1u);
     EXPECT_EQ(Render().Renders[0].Target, own);
+    const OX_ID ownId = own->GetID();
     block->CallCallbackFunction(CallbackDelete);
-    EXPECT_EQ(context->GetObjectA(own->GetID()), nullptr);
+    EXPECT_EQ(context->GetObjectA(ownId), nullptr);
 }
 
 } // namespace

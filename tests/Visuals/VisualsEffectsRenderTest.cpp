@@ -15,6 +15,7 @@
 
 #include "NuRandom.h"
 #include "OXCamera.h"
+#include "OXRenderStats.h"
 #include "OXTexture.h"
 #include "VisualsRenderFixture.h"
 
@@ -26,6 +27,7 @@ using visualstest::VisualsRenderTest;
 constexpr OXGUID TextureRenderGuid(0x67FC7084, 0x141154F7);
 constexpr OXGUID GlobalBlurGuid(0x37F1163D, 0x35AD3E6B);
 constexpr OXGUID PlanarFilterGuid(0x00CD320B, 0x32ED010B);
+constexpr OXGUID MotionBlurGuid(0x06D0B04B, 0x1D4EA106);
 constexpr int FaceSide = 64;
 
 // The numbers the numpy model prints for the arguments, or none when it
@@ -271,6 +273,49 @@ TEST_F(EffectsRenderTest, TheFilterIsTheTextureTimesTheFilterPlusTheAdditionalCo
     };
     EXPECT_EQ(differing(quarters, 0, true), 0);
     EXPECT_EQ(differing(plain, scene.Rgb.size(), false), 0);
+}
+
+// A cube still over its whole history is drawn once; moved every frame it
+// is drawn once for each of its ten matrices, fading both ways, and its
+// material has its own blends, blending, depth writing and alpha again
+// after each frame.
+TEST_F(EffectsRenderTest, TheMotionBlurDrawsACopyPerMatrixAndPutsTheMaterialBack)
+{
+    OXMaterial* skin = Flat("Smeared", NuColor(0.9f, 0.8f, 0.1f));
+    OX3dEntity* cube = Shown("Smeared", NuVector(-3.0f, 0.5f, 0.0f), Box("Smeared", NuVector(0.5f, 0.5f, 0.5f)), skin);
+    OXBehavior* blur = BlockOn(MotionBlurGuid, cube);
+    FeedDefaults(blur);
+    const auto triangles = [&] {
+        OXRenderStats stats;
+        screen->GetStats(&stats);
+        return stats.NbTrianglesDrawn;
+    };
+    for (int frame = 0; frame < 10; ++frame) {
+        RunWith(blur, frame == 0 ? std::initializer_list<int>{ 0 } : std::initializer_list<int>{});
+        screen->Render();
+    }
+    EXPECT_EQ(triangles(), 12) << "still: drawn once";
+    const int source = skin->GetSourceBlend();
+    const int destination = skin->GetDestBlend();
+    const int blending = skin->AlphaBlendEnabled();
+    const int depthWriting = skin->ZWriteEnabled();
+    Picture smeared;
+    for (int frame = 0; frame < 10; ++frame) {
+        cube->SetPosition(-3.0f + 0.6f * static_cast<float>(frame), 0.5f, 0.0f);
+        RunWith(blur, {});
+        screen->Render();
+        EXPECT_EQ(skin->GetSourceBlend(), source);
+        EXPECT_EQ(skin->GetDestBlend(), destination);
+        EXPECT_EQ(skin->AlphaBlendEnabled(), blending);
+        EXPECT_EQ(skin->ZWriteEnabled(), depthWriting);
+        EXPECT_FLOAT_EQ(skin->GetDiffuse().a, 1.0f);
+    }
+    EXPECT_EQ(triangles(), 120) << "moving: one copy a matrix";
+    smeared = ReadBack(screen);
+    Write("MotionBlur", smeared);
+    RunWith(blur, { 1 });
+    screen->Render();
+    EXPECT_EQ(triangles(), 12) << "off: drawn once again";
 }
 
 } // namespace
