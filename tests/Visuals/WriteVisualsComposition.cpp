@@ -387,9 +387,15 @@ OXERROR WriteEffectsComposition(OXContext* context, const char* path)
                                       builder.Box("Mover", 0.5f, builder.Flat("Mover", NuColor(0.95f, 0.2f, 0.1f))));
     OXBehavior* moveCube = builder.Block(VisualsMoverGuid);
     OXBehavior* motion = builder.Block(MotionBlurGuid);
-    OXBehavior* trail = builder.Block(SolidTrailGuid);
-    builder.Script(cube, { moveCube, motion, trail });
+    builder.Script(cube, { moveCube, motion });
     builder.Value(motion, 0, 10);
+
+    // A stick moving along x nearer the eye, leaving a glowing ribbon.
+    OX3dEntity* stick = builder.Object("Stick", NuVector(-5.0f, 1.0f, -4.5f),
+                                       builder.Box("Stick", 0.4f, builder.Flat("Stick", NuColor(0.2f, 0.6f, 1.0f))));
+    OXBehavior* moveStick = builder.Block(VisualsMoverGuid);
+    OXBehavior* trail = builder.Block(SolidTrailGuid);
+    builder.Script(stick, { moveStick, trail });
     builder.Value(trail, 2, NuColor(0.2f, 0.6f, 1.0f, 1.0f));
 
     // A ball rolling along x that lays a trail of marks under it.
