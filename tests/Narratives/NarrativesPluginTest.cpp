@@ -94,7 +94,7 @@ TEST_F(NarrativesPluginTest, DeclaresTheTwentyEightBlocksInTheLibrarysOrder)
             { "Script", OXTYPE_SCRIPT },
             { "Activate?", OXTYPE_BOOL, "TRUE" },
             { "Reset?", OXTYPE_BOOL, "TRUE" } }, { { "Created Script", OXTYPE_SCRIPT } }, {}, "Attach a script on an entity." },
-        { "Dummy0", Dummy0Guid, "", 0x10000, 19, InterfacePluginGuid, 4, 0, 0, {}, {}, {}, {}, {}, "", "yop", false },
+        { "Dummy0", Dummy0Guid, "", 0x10000, 19, InterfacePluginGuid, 4, 0, 0, {}, {}, {}, {}, {}, "", false, false, "yop" },
     };
     OXPluginEntry* entry = OXGetPluginManager()->FindComponent(NarrativesPluginGuid, OX_PLUGIN_BUILDINGBLOCKS);
     ASSERT_NE(entry, nullptr);

@@ -313,10 +313,12 @@ TEST_F(AnimationCompositionTest, LoadedCompositionPlaysAsItDidBeforeSaving)
             handOver = static_cast<int>(index);
     }
     // The walk (from its frame 1, one frame a call) hands over to the idle
-    // after 19 frames; its root motion up to its end moves the character.
+    // after 19 frames; its root motion moves the character frame by frame,
+    // up to the walk's end.
     ASSERT_EQ(handOver, 18);
     EXPECT_EQ(played[handOver - 1].Active, "walk");
-    EXPECT_NEAR(played[handOver - 1].Position.x, played[0].Position.x, 1e-4f);
+    for (int index = 1; index < handOver; ++index)
+        EXPECT_GT(played[index].Position.x, played[index - 1].Position.x + 0.1f) << index;
     EXPECT_GT(played[handOver].Position.x, played[handOver - 1].Position.x + 0.1f);
     EXPECT_NE(loaded.Console[handOver].find("idle"), std::string::npos);
 

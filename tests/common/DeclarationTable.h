@@ -44,10 +44,14 @@ struct ExpectedBlock
     std::vector<ExpectedParameter> OutParameters;
     std::vector<ExpectedParameter> Locals;
     const char* Description = nullptr;
+    // False for a declaration that only records a dependency, or a block that acts only in its callback.
+    bool HasFunction = true;
+    // A block declared with the null author GUID (0, 0) instead of the table's.
+    bool NullAuthor = false;
     // The prototype's name where it is not the block's.
     const char* PrototypeName = nullptr;
-    // False for a declaration that only records a dependency.
-    bool HasFunction = true;
+    // The author of a block by another than the table's, when valid.
+    OXGUID Author = OXGUID();
 };
 
 inline std::string Text(const char* text) { return text ? text : ""; }
@@ -97,7 +101,8 @@ inline void ExpectDeclarations(OXPluginEntry* entry, const std::vector<ExpectedB
         EXPECT_EQ(declaration->GetType(), OX_PLUGIN_BUILDINGBLOCKS);
         EXPECT_EQ(declaration->GetCompatibleClassId(), block.CompatibleClass);
         EXPECT_EQ(declaration->GetVersion(), block.Version);
-        EXPECT_EQ(declaration->GetAuthorGuid(), author);
+        EXPECT_EQ(declaration->GetAuthorGuid(),
+                  block.NullAuthor ? OXGUID(0, 0) : (block.Author.IsValid() ? block.Author : author));
         EXPECT_STREQ(declaration->GetAuthorName(), authorName);
         if (block.NeededManager.IsValid()) {
             ASSERT_EQ(declaration->GetManagerNeededCount(), 1);

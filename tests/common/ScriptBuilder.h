@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "OX3dEntity.h"
+#include "OXBeObject.h"
 #include "OXBehavior.h"
 #include "OXBehaviorIO.h"
 #include "OXBehaviorLink.h"
@@ -18,7 +19,7 @@ class ScriptBuilder
 public:
     // The script is the owner's from the start: the blocks' callbacks act
     // only on blocks that have an owner.
-    ScriptBuilder(OXContext* context, OX3dEntity* owner, const char* name) : m_Context(context)
+    ScriptBuilder(OXContext* context, OXBeObject* owner, const char* name) : m_Context(context)
     {
         m_Script = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, name));
         m_Script->UseGraph();

@@ -51,6 +51,12 @@ OXObject* OwnCompanion(OXBehavior& behavior, OX_ID id, OX_CLASSID classId, const
     return life == CompanionLife::Saved || object->GetAppData() == OwnerTag(behavior) ? object : nullptr;
 }
 
+void AdoptCompanion(OXBehavior& behavior, OXObject& object)
+{
+    object.ModifyObjectFlags(CompanionObjectFlags, 0);
+    object.SetAppData(OwnerTag(behavior));
+}
+
 OXObject* ReuseOrMakeCompanion(OXBehavior& behavior, OX_ID id, OX_CLASSID classId, const char* name,
                                CompanionLife life)
 {

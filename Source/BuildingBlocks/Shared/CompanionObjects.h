@@ -33,6 +33,11 @@ OXObject* MakeCompanion(OXBehavior& behavior, OX_CLASSID classId, const char* na
 OXObject* OwnCompanion(OXBehavior& behavior, OX_ID id, OX_CLASSID classId, const char* name,
                        CompanionLife life = CompanionLife::Private);
 
+// Makes a saved object of an older composition the behaviour's private
+// companion (object flags 0x23 and the behaviour's tag), so that it is not
+// saved again and OwnCompanion finds it from then on.
+void AdoptCompanion(OXBehavior& behavior, OXObject& object);
+
 // The behaviour's object of the id as OwnCompanion finds it, else a new
 // one; null when none can be made.
 OXObject* ReuseOrMakeCompanion(OXBehavior& behavior, OX_ID id, OX_CLASSID classId, const char* name,

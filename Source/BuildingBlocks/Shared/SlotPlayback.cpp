@@ -43,6 +43,25 @@ SlotPass PassOf(const BlockAccess& block, int slotCount, float duration)
     return pass;
 }
 
+// The duration in milliseconds: a "Duration" input of behaviours saved when
+// it was an integer is read as one (5000 without a source).
+float SlotDuration(const BlockAccess& block)
+{
+    if (block.InputType(DurationParameter) == OXTYPE_INT)
+        return static_cast<float>(block.Input(DurationParameter, static_cast<int>(DefaultDuration)));
+    return block.Input(DurationParameter, DefaultDuration);
+}
+
+// trunc(elapsed x rate) of an elapsed time and a rate not below 0, held in
+// the range of an index.
+int SlotIndex(float elapsed, float rate)
+{
+    const double index = std::trunc(elapsed * rate);
+    if (!(index > 0.0))
+        return 0;
+    return index < static_cast<double>(INT_MAX) ? static_cast<int>(index) : INT_MAX;
+}
+
 // A saved time that no pass can have reached (negative, infinite, not a
 // number) starts the pass again.
 float SavedElapsed(const BlockAccess& block)
@@ -64,21 +83,6 @@ int SlotOf(const SlotPass& pass, int index)
 }
 
 } // namespace
-
-float SlotDuration(const BlockAccess& block)
-{
-    if (block.InputType(DurationParameter) == OXTYPE_INT)
-        return static_cast<float>(block.Input(DurationParameter, static_cast<int>(DefaultDuration)));
-    return block.Input(DurationParameter, DefaultDuration);
-}
-
-int SlotIndex(float elapsed, float rate)
-{
-    const double index = std::trunc(elapsed * rate);
-    if (!(index > 0.0))
-        return 0;
-    return index < static_cast<double>(INT_MAX) ? static_cast<int>(index) : INT_MAX;
-}
 
 int PlaySlots(BlockAccess& block, int slotCount, const std::function<void(int slot)>& showSlot)
 {

@@ -1,8 +1,8 @@
 #pragma once
 // The image slots of a texture or a sprite played at the rate a duration
-// sets: the movie players of the material and visual libraries share it.
-// Their blocks have the same layout: inputs "On" (a restart) and "Off",
-// output 0 on every change of slot and output 1 at the end of every pass,
+// sets: the texture's and the sprite's movie players run it. Their layout:
+// inputs "On" (a restart) and "Off", output 0 on every change of slot and
+// output 1 at the end of every pass,
 // input parameters "Duration", "Loop", "Starting Slot" and "Ending Slot",
 // output parameter "Current Slot" and the time elapsed in the pass, in
 // milliseconds, in local 0.
@@ -24,13 +24,5 @@ enum SlotPlayerPins { SlotPlayerOn = 0, SlotPlayerOff = 1, SlotChanged = 0, Pass
 // there). Answers ActivateNextFrame while playing. A duration that is not
 // above 0 ends the block at once, as a slot count of 0 does.
 int PlaySlots(BlockAccess& block, int slotCount, const std::function<void(int slot)>& showSlot);
-
-// The duration in milliseconds: a "Duration" input of behaviours saved when
-// it was an integer is read as one (5000 without a source).
-float SlotDuration(const BlockAccess& block);
-
-// trunc(elapsed x rate), elapsed and rate not negative, held in the range of
-// an index.
-int SlotIndex(float elapsed, float rate);
 
 } // namespace BuildingBlocksShared

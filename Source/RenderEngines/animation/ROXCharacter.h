@@ -134,6 +134,9 @@ private:
     // The steps of ProcessAnimation.
     void AdvanceActive(float deltaTime);
     void HandOverPastEnd(OXAnimation* active, float nextFrame);
+    // Poses this character's body parts from the animation at its step.
+    void PoseOwnParts(OXAnimation* animation);
+    void PoseSecondaryParts();
     void ProcessSecondaryRecords(float deltaTime);
     // Answers whether the record was removed.
     bool ProcessPlayingRecord(int index, float deltaTime);

@@ -4,12 +4,14 @@
 
 #include <cmath>
 
+#include "NuMatrix.h"
 #include "NuTimeProfiler.h"
 #include "OXAnimation.h"
 #include "OXBodyPart.h"
 #include "OXContext.h"
 #include "OXKeyedAnimation.h"
 #include "OXObjectAnimation.h"
+#include "ROXKeyedAnimation.h"
 
 namespace {
 
@@ -246,6 +248,7 @@ void ROXCharacter::ProcessAnimation(float deltaTime)
     AnimationProfile profile(m_Context);
     AdvanceActive(deltaTime);
     ProcessSecondaryRecords(deltaTime);
+    PoseSecondaryParts();
     m_StateFlags &= ~static_cast<uint32_t>(OX_3DENTITY_STATE_DRAWN);
     profile.Add();
 }
@@ -268,6 +271,7 @@ void ROXCharacter::AdvanceActive(float deltaTime)
             Recenter(next, m_NextStartFrame);
             const float frame = WrapBelow(active->GetFrame(), next->GetLength());
             next->SetFrame(frame + m_NextStartFrame);
+            PoseOwnParts(next);
         }
         return;
     }
@@ -275,6 +279,7 @@ void ROXCharacter::AdvanceActive(float deltaTime)
     if (nextFrame >= 0.0f && nextFrame < length) {
         if (IsKeyed(active)) {
             active->SetFrame(nextFrame);
+            PoseOwnParts(active);
             MoveToRoot();
             active->CenterAnimation(nextFrame);
         }
@@ -289,16 +294,66 @@ void ROXCharacter::AdvanceActive(float deltaTime)
             const float frame = WrapAboveZero(nextFrame, next->GetLength()) + m_NextStartFrame;
             Recenter(next, frame);
             next->SetFrame(frame);
+            PoseOwnParts(next);
         }
         return;
     }
     if (!active->CanBeInterrupted() && !GetNextActiveAnimation()) {
         active->SetFrame(length);
+        PoseOwnParts(active);
         MoveToRoot();
         Recenter(active, length);
         return;
     }
     HandOverPastEnd(active, nextFrame);
+}
+
+// A keyed animation only records its step: the character poses its own
+// body parts from the animation it plays. The root is posed relative to
+// the animation's center offset, so that following the root (MoveToRoot)
+// takes the root motion since the last CenterAnimation; the character's
+// transition, whose root keys run from one animation's end to the other's
+// start, turns the parts but carries the character nowhere. Body parts an
+// animation of another character animates, or that another animation
+// holds, are left alone.
+void ROXCharacter::PoseOwnParts(OXAnimation* animation)
+{
+    auto* keyed = animation ? ROXKeyedAnimation::Cast(animation) : nullptr;
+    if (!keyed)
+        return;
+    OXBodyPart* root = GetRootBodyPart();
+    OXObjectAnimation* rootAnimation = root ? keyed->FindObjectAnimation(root) : nullptr;
+    // At the keyed animation's frame, as CenterAnimation evaluates the root:
+    // a transition's object animations are keyed in its frames.
+    const float frame = keyed->GetFrame();
+    for (int i = 0; i < keyed->GetObjectAnimationCount(); ++i) {
+        OXObjectAnimation* part = keyed->GetObjectAnimation(i);
+        OX3dEntity* entity = part ? part->GetEntity() : nullptr;
+        OXBodyPart* bodyPart = entity ? OXBodyPart::Cast(entity) : nullptr;
+        if (!bodyPart || bodyPart->GetCharacter() != static_cast<OXCharacter*>(this))
+            continue;
+        const bool posed = !entity->IsExcludedFromAnimation() &&
+                           !(entity->GetStateFlags() & OX_3DENTITY_STATE_ANIMATIONLOCKED) &&
+                           (!bodyPart->GetExclusiveAnimation() || bodyPart->GetExclusiveAnimation() == animation);
+        part->SetFrame(frame, animation);
+        if (part != rootAnimation || !posed || !part->HasPosition())
+            continue;
+        NuMatrix local = entity->GetLocalMatrix();
+        const bool blending = keyed == GetTransition();
+        local.SetPosition(blending ? NuVector() : local.GetPosition() + keyed->GetCenterOffset());
+        entity->SetLocalMatrix(local, 0);
+    }
+}
+
+// Each secondary record poses the parts it holds: from its animation while
+// it plays, from its private transition while it blends.
+void ROXCharacter::PoseSecondaryParts()
+{
+    for (int i = 0; i < m_SecondaryCount; ++i) {
+        const OXSecondaryAnimRecord& record = m_SecondaryRecords[static_cast<size_t>(i)];
+        const OX_ID posing = record.State == Playing ? record.AnimationID : record.PrivateTransitionID;
+        PoseOwnParts(Lookup<OXAnimation>(posing));
+    }
 }
 
 void ROXCharacter::HandOverPastEnd(OXAnimation* active, float nextFrame)
@@ -307,7 +362,9 @@ void ROXCharacter::HandOverPastEnd(OXAnimation* active, float nextFrame)
     AlignWithRootPosition();
     OXKeyedAnimation* keyed = AsKeyed(active);
     OXBodyPart* root = GetRootBodyPart();
-    if (OXObjectAnimation* rootAnimation = keyed && root ? keyed->FindObjectAnimation(root) : nullptr) {
+    // The transition carries the character nowhere (PoseOwnParts).
+    const bool carries = keyed && root && keyed != GetTransition();
+    if (OXObjectAnimation* rootAnimation = carries ? keyed->FindObjectAnimation(root) : nullptr) {
         NuVector end;
         NuVector current;
         rootAnimation->EvaluatePosition(length, &end);
@@ -324,6 +381,7 @@ void ROXCharacter::HandOverPastEnd(OXAnimation* active, float nextFrame)
     Recenter(next, m_NextStartFrame);
     const float frame = WrapBelow(nextFrame, length) + m_NextStartFrame;
     next->SetFrame(frame);
+    PoseOwnParts(next);
     MoveToRoot();
     Recenter(next, frame);
 }

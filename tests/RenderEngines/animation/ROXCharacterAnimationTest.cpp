@@ -171,3 +171,52 @@ TEST_F(ROXCharacterAnimationTest, BlendOfAnAnimationThatIsNotKeyedWaitsInactive)
     EXPECT_FLOAT_EQ(m_Rig.Wave->GetFrame(), waveFrame);
     EXPECT_EQ(LimbHeldBy(), nullptr);
 }
+
+// The character poses its body parts from the walk it plays: the root's
+// motion carries the character half a unit a frame, the limb turns with
+// the walk's frame, and a secondary animation poses the part it holds.
+TEST_F(ROXCharacterAnimationTest, TheAnimationPlayedPosesTheBodyPartsAndWalksTheCharacter)
+{
+    // The turn of the rig's rotation keys about Y (their quaternions turn X
+    // towards +Z).
+    auto yaw = [](ROXBodyPart* part) {
+        const NuVector x = part->GetLocalMatrix().GetRow(0);
+        return std::atan2(x.z, x.x);
+    };
+    float before = m_Rig.Character->GetWorldMatrix().GetPosition().x;
+    for (int frame = 2; frame <= 6; ++frame) {
+        Frame();
+        const float x = m_Rig.Character->GetWorldMatrix().GetPosition().x;
+        EXPECT_NEAR(x - before, 0.5f, 1e-4f) << frame;
+        EXPECT_NEAR(m_Rig.Root->GetWorldMatrix().GetPosition().x, x, 1e-4f) << "the character follows its root";
+        EXPECT_NEAR(yaw(m_Rig.Limb), 0.5f * m_Rig.Walk->GetStep(), 1e-3f) << frame;
+        before = x;
+    }
+    ASSERT_EQ(m_Rig.Character->PlaySecondaryAnimation(m_Rig.Wave, 4.0f, OX_SECONDARY_LOOP), OX_OK);
+    Frame();
+    EXPECT_NEAR(yaw(m_Rig.Limb), 1.0f * m_Rig.Wave->GetStep(), 1e-3f) << "the wave holds the limb";
+    EXPECT_NEAR(m_Rig.Character->GetWorldMatrix().GetPosition().x - before, 0.5f, 1e-4f) << "the walk still walks";
+}
+
+// A blend poses the parts from one animation towards the other but
+// carries the character nowhere; the animation blended into walks it again.
+TEST_F(ROXCharacterAnimationTest, ABlendBetweenAnimationsCarriesTheCharacterNowhere)
+{
+    Frame();
+    const uint32_t blend = OX_TRANSITION_BLEND | OX_TRANSITION_BLENDBEST;
+    for (OXAnimation* target : { static_cast<OXAnimation*>(m_Rig.Idle), static_cast<OXAnimation*>(m_Rig.Walk) }) {
+        SCOPED_TRACE(target->GetName());
+        ASSERT_EQ(m_Rig.Character->SetNextActiveAnimation(target, blend, 3.0f), OX_OK);
+        ASSERT_EQ(m_Rig.Character->GetActiveAnimation(), m_Rig.Character->GetTransitionAnimation());
+        const float before = m_Rig.Character->GetWorldMatrix().GetPosition().x;
+        while (m_Rig.Character->GetActiveAnimation() == m_Rig.Character->GetTransitionAnimation()) {
+            EXPECT_NEAR(m_Rig.Character->GetWorldMatrix().GetPosition().x, before, 1e-4f);
+            Frame();
+        }
+        EXPECT_EQ(m_Rig.Character->GetActiveAnimation(), target);
+        Frame();
+    }
+    const float walking = m_Rig.Character->GetWorldMatrix().GetPosition().x;
+    Frame();
+    EXPECT_NEAR(m_Rig.Character->GetWorldMatrix().GetPosition().x - walking, 0.5f, 1e-4f);
+}

@@ -1,14 +1,12 @@
 #include "TextureSine.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "BlockAccess.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXMesh.h"
-#include "OXParameterLocal.h"
+#include "TextureWave.h"
 
 namespace {
 
@@ -17,43 +15,8 @@ enum Locals { SavedLocal = 0, PhaseLocal };
 
 constexpr float TwoPi = 6.2831855f;
 
-struct TexturePair
-{
-    float U;
-    float V;
-};
-static_assert(sizeof(TexturePair) == 8);
-
-// The coordinates of a channel (-1: the mesh's own) with their stride in bytes.
-struct EditableUVs
-{
-    unsigned char* Data = nullptr;
-    uint32_t Stride = 0;
-    int Count = 0;
-
-    TexturePair& operator[](int index) const { return *reinterpret_cast<TexturePair*>(Data + index * Stride); }
-};
-
-EditableUVs UVsOf(OXMesh& mesh, int channel)
-{
-    EditableUVs uvs;
-    uvs.Data = static_cast<unsigned char*>(mesh.GetEditableUVs(&uvs.Stride, channel));
-    uvs.Count = uvs.Data ? mesh.GetEditableUVCount() : 0;
-    return uvs;
-}
-
-// The saved pairs: never more than the buffer holds, whatever the mesh has now.
-std::vector<TexturePair> SavedPairs(OXBehavior& behavior)
-{
-    OXParameterLocal* saved = behavior.GetLocalParameter(SavedLocal);
-    const void* data = saved ? saved->GetReadDataPtr(1) : nullptr;
-    std::vector<TexturePair> pairs;
-    if (!data || saved->GetDataSize() < static_cast<int>(sizeof(TexturePair)))
-        return pairs;
-    pairs.resize(static_cast<size_t>(saved->GetDataSize()) / sizeof(TexturePair));
-    std::memcpy(pairs.data(), data, pairs.size() * sizeof(TexturePair));
-    return pairs;
-}
+using BuildingBlocksShared::EditableUVsOf;
+using BuildingBlocksShared::TexturePair;
 
 int RunTextureSine(const OXBehaviorContext& context)
 {
@@ -64,26 +27,19 @@ int RunTextureSine(const OXBehaviorContext& context)
     OXMesh* mesh = OXMesh::Cast(context.Behavior->GetTarget());
     if (!mesh)
         return BlockAccess::TargetError;
-    OXParameterLocal* savedLocal = context.Behavior->GetLocalParameter(SavedLocal);
-    if (!savedLocal || !savedLocal->GetReadDataPtr(1))
+    if (!BuildingBlocksShared::HasSavedPairs(*context.Behavior, SavedLocal))
         return BlockAccess::ParameterError;
     const int channel = block.Input(ChannelParameter, -1);
     if (channel < -1 || channel >= mesh->GetChannelCount()) {
         block.Switch(0, 0);
         return BlockAccess::ParameterError;
     }
-    const EditableUVs uvs = UVsOf(*mesh, channel);
+    const BuildingBlocksShared::EditableUVs uvs = EditableUVsOf(*mesh, channel);
     if (uvs.Count <= 0)
         return BlockAccess::ParameterError;
-    const std::vector<TexturePair> saved = SavedPairs(*context.Behavior);
+    const std::vector<TexturePair> saved = BuildingBlocksShared::SavedPairs(*context.Behavior, SavedLocal);
     float phase = block.Local(PhaseLocal, 0.0f);
-    const int count = std::min(uvs.Count, static_cast<int>(saved.size()));
-    for (int index = 0; index < count; ++index) {
-        const float angle = (static_cast<float>(index) / static_cast<float>(uvs.Count) - 0.5f) * 4.0f + phase * velocity;
-        const TexturePair& origin = saved[static_cast<size_t>(index)];
-        uvs[index].U = std::cos(angle) * ((0.5f - origin.U) * amplitudeX) + origin.U;
-        uvs[index].V = std::sin(angle) * ((0.5f - origin.V) * amplitudeY) + origin.V;
-    }
+    BuildingBlocksShared::WaveCoordinates(uvs, saved, { amplitudeX, amplitudeY, velocity, phase });
     mesh->EditableUVsMoved();
     phase += block.DeltaTime() * 0.001f;
     if (velocity != 0.0f && std::fabs(phase * velocity) > TwoPi)
@@ -93,29 +49,6 @@ int RunTextureSine(const OXBehaviorContext& context)
     return BlockAccess::Done;
 }
 
-void SaveCoordinates(OXBehavior& behavior, OXMesh& mesh)
-{
-    const EditableUVs uvs = UVsOf(mesh, -1);
-    if (uvs.Count <= 0)
-        return;
-    std::vector<TexturePair> pairs(static_cast<size_t>(uvs.Count));
-    for (int index = 0; index < uvs.Count; ++index)
-        pairs[static_cast<size_t>(index)] = uvs[index];
-    behavior.SetLocalParameterValue(SavedLocal, pairs.data(), static_cast<int>(pairs.size() * sizeof(TexturePair)));
-}
-
-void RestoreCoordinates(OXBehavior& behavior, OXMesh& mesh)
-{
-    const EditableUVs uvs = UVsOf(mesh, -1);
-    const std::vector<TexturePair> saved = SavedPairs(behavior);
-    if (uvs.Count <= 0 || saved.empty())
-        return;
-    const int count = std::min(uvs.Count, static_cast<int>(saved.size()));
-    for (int index = 0; index < count; ++index)
-        uvs[index] = saved[static_cast<size_t>(index)];
-    mesh.EditableUVsMoved();
-}
-
 int TextureSineCallback(const OXBehaviorContext& context)
 {
     OXBehavior* behavior = context.Behavior;
@@ -123,9 +56,9 @@ int TextureSineCallback(const OXBehaviorContext& context)
     if (!mesh)
         return 0;
     if (context.CallbackMessage == OXCB_ATTACH)
-        SaveCoordinates(*behavior, *mesh);
+        BuildingBlocksShared::SaveBaseCoordinates(*behavior, *mesh, SavedLocal);
     else if (context.CallbackMessage == OXCB_DETACH)
-        RestoreCoordinates(*behavior, *mesh);
+        BuildingBlocksShared::RestoreBaseCoordinates(*behavior, *mesh, SavedLocal);
     return 0;
 }
 

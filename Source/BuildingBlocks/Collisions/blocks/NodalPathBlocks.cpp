@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "CharacterSteering.h"
 #include "CollisionAccess.h"
 #include "CollisionsPlugin.h"
 #include "NodalPathGraph.h"
@@ -473,21 +474,15 @@ void SetLinksBothWays(NodalPathGraph& graph, OXObject* a, OXObject* b, int activ
     graph.SetLinkActivity(b, a, activate, 1);
 }
 
-// The facing and side axes of the character by "Character Direction".
+// The facing and side axes of the character by "Character Direction"; a
+// value that names no axis faces Z.
 void SteeringAxes(OX3dEntity& character, int direction, NuVector& facing, NuVector& side)
 {
-    NuVector forward;
-    NuVector up;
-    NuVector right;
-    character.GetOrientation(&forward, &up, &right);
-    switch (direction) {
-    case 1: facing = right; side = -forward; break;
-    case 2: facing = -right; side = forward; break;
-    case 3: facing = up; side = right; break;
-    case 4: facing = -up; side = -right; break;
-    case 6: facing = -forward; side = -right; break;
-    default: facing = forward; side = right; break;
-    }
+    BuildingBlocksShared::SteeringAxes axes;
+    if (!BuildingBlocksShared::CharacterSteeringAxes(character, direction, axes))
+        BuildingBlocksShared::CharacterSteeringAxes(character, 5, axes);
+    facing = axes.Walking;
+    side = axes.Side;
 }
 
 int CharacterGoToNode(const OXBehaviorContext& context)

@@ -16,8 +16,6 @@
 
 namespace {
 
-// Registered by the render engine with its body-part class.
-constexpr OXGUID OXTYPE_BODYPART(0x4BA1010E, 0x7ABD6D02);
 // Runs after the blocks that move the target.
 constexpr int PreventionPriority = -32000;
 constexpr int CharacterImpactFlags =

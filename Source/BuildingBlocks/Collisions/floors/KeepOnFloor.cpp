@@ -7,34 +7,6 @@
 #include "OXCharacter.h"
 #include "OXContext.h"
 
-NuVector BottomCentre(const NuBbox& box)
-{
-    return NuVector((box.Min.x + box.Max.x) * 0.5f, box.Min.y, (box.Min.z + box.Max.z) * 0.5f);
-}
-
-NuVector CharacterProbePoint(OXCharacter& character)
-{
-    NuVector point;
-    if (OX3dEntity* reference = character.GetFloorReference()) {
-        reference->GetPosition(&point);
-        return point;
-    }
-    return BottomCentre(character.GetBoundingBox(0));
-}
-
-OX3dEntity* ChosenFloor(OXContext& context, const NearestFloors& record, float& distance)
-{
-    if (OX3dEntity* above = OX3dEntity::Cast(context.GetObjectA(record.Above.ObjectId))) {
-        distance = record.Above.Distance;
-        return above;
-    }
-    if (OX3dEntity* below = OX3dEntity::Cast(context.GetObjectA(record.Below.ObjectId))) {
-        distance = record.Below.Distance;
-        return below;
-    }
-    return nullptr;
-}
-
 OX3dEntity* FloorOfStatus(OXContext& context, const NearestFloors& record, int status)
 {
     if (status == OX_FLOOR_BELOW)

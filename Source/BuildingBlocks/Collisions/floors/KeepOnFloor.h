@@ -1,6 +1,7 @@
 #pragma once
 // What the keep-on-floor blocks share: their priority, the probe points
 // under an entity and the floor that a query's answer names.
+#include "CharacterFloorProbe.h"
 #include "NuVector.h"
 #include "OXFloorManager.h"
 
@@ -21,14 +22,12 @@ constexpr float NoFloorHeight = -1000000000.0f;
 // "Touched Floor Limits"; "Follow Inclination", "Replacement Altitude".
 void DeclareKeepOnFloorPins(OXBehaviorPrototype& prototype);
 
-// The centre of the bottom face of a world box.
-NuVector BottomCentre(const NuBbox& box);
-// The character's floor reference's world position, or the bottom centre
-// of its world box.
-NuVector CharacterProbePoint(OXCharacter& character);
-// The floor above when the record names an existing one, else the floor
-// below when it does; null without either. distance is the chosen floor's.
-OX3dEntity* ChosenFloor(OXContext& context, const NearestFloors& record, float& distance);
+// The bottom centre of a world box, the point under a character and the
+// floor of a query's answer, as the character controllers see them too.
+using BuildingBlocksShared::BottomCentre;
+using BuildingBlocksShared::CharacterProbePoint;
+using BuildingBlocksShared::ChosenFloor;
+
 // The record's floor of the status (1 below, 2 above), or null.
 OX3dEntity* FloorOfStatus(OXContext& context, const NearestFloors& record, int status);
 // The floor's "Floor Type" member, 0 for none.

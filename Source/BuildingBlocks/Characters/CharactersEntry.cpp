@@ -1,0 +1,6 @@
+// The exports the plug-in manager looks up by name.
+#include "BlockLibraryEntry.h"
+#include "CharactersDeclarations.h"
+#include "CharactersPlugin.h"
+
+const BlockLibraryExports ThisBlockLibrary{ GetCharactersInfoCount, GetCharactersInfo, RegisterCharactersDeclarations };
