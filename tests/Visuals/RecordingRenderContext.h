@@ -1,16 +1,21 @@
 #pragma once
 // A render context that records what the visual blocks ask of it: render
-// states (every value set, in order), stencil bits taken and cleared, user
-// clip planes, world and projection matrices, textures made current, the
-// callbacks of its three lists, and each DrawPrimitive with its vertices.
+// and texture-stage states (every render state set, in order), stencil bits
+// taken and cleared, user clip planes, world, view and projection matrices,
+// textures made current, the callbacks of its three lists, render targets
+// and renders, and each DrawPrimitive with its vertices, colours, texture
+// coordinates and normals.
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "NuMatrix.h"
+#include "NuRect.h"
+#include "OXRenderStats.h"
 #include "OXRasterizerEnums.h"
 #include "OXRasterizerTypes.h"
 #include "StubRenderContext.h"
@@ -20,12 +25,28 @@ struct RecordedDraw
     int Type = 0;
     uint32_t Flags = 0;
     int IndexCount = 0;
+    bool Indexed = false;
     std::vector<NuVector> Positions;
     std::vector<uint32_t> Colors;
+    std::vector<uint32_t> Speculars;
+    std::vector<std::pair<float, float>> TextureCoordinates;
+    std::vector<NuVector> Normals;
     std::vector<uint16_t> Indices;
     std::map<int, uint32_t> States;
+    std::map<std::pair<int, int>, uint32_t> StageStates;
+    OXTexture* Texture = nullptr;
     NuMatrix World;
+    NuMatrix View;
     NuMatrix Projection;
+};
+
+// One render into a target, as the render context saw it.
+struct RecordedRender
+{
+    OXTexture* Target = nullptr;
+    int Face = 0;
+    uint32_t Options = 0;
+    OXCamera* Camera = nullptr;
 };
 
 class RecordingRenderContext : public StubRenderContext
@@ -93,6 +114,47 @@ public:
             Texture = texture;
         ++TextureSets;
     }
+    void SetTextureStageState(int state, uint32_t value, int stage) override { StageStates[{ stage, state }] = value; }
+    int GetTextureStageState(int state, uint32_t* value, int stage) override
+    {
+        auto found = StageStates.find({ stage, state });
+        if (found == StageStates.end())
+            return 0;
+        *value = found->second;
+        return 1;
+    }
+    int GetFogMode() override { return FogMode; }
+    void GetViewRect(NuRect* rect) override
+    {
+        if (rect)
+            *rect = ViewRect;
+    }
+    OXMaterial* GetBackgroundMaterial() override { return Background; }
+    void GetStats(OXRenderStats* stats) override
+    {
+        if (stats)
+            *stats = Stats;
+    }
+
+    // Cameras, targets and renders.
+    void AttachViewpointToCamera(OXCamera* camera) override { Attached = camera; }
+    void DetachViewpointFromCamera() override { Attached = nullptr; }
+    OXCamera* GetAttachedCamera() override { return Attached; }
+    int SetRenderTarget(OXTexture* texture, int face) override
+    {
+        if (texture && (Target || !AcceptsTargets))
+            return 0;
+        Target = texture;
+        TargetFace = face;
+        return 1;
+    }
+    OXERROR Render(uint32_t options) override
+    {
+        Renders.push_back({ Target, TargetFace, options, Attached });
+        if (OnRender)
+            OnRender();
+        return OX_OK;
+    }
 
     // Matrices.
     void SetWorldTransformationMatrix(const NuMatrix& matrix) override
@@ -151,8 +213,13 @@ public:
     // Drawing.
     OXDrawPrimitiveData* GetDrawPrimitiveStructure(uint32_t flags, int count) override
     {
-        m_Positions.assign(static_cast<size_t>(count) * 4, 0.0f);
-        m_Colors.assign(static_cast<size_t>(count), 0);
+        ++RecordRequests;
+        const auto size = static_cast<size_t>(count < 0 ? 0 : count);
+        m_Positions.assign(size * 4, 0.0f);
+        m_Colors.assign(size, 0);
+        m_Speculars.assign(size, 0);
+        m_TextureCoordinates.assign(size * 2, 0.0f);
+        m_Normals.assign(size * 3, 0.0f);
         m_Data = OXDrawPrimitiveData();
         m_Data.VertexCount = count;
         m_Data.Flags = flags;
@@ -160,6 +227,12 @@ public:
         m_Data.PositionStride = 16;
         m_Data.ColorPtr = (flags & OX_DP_COLOR) ? m_Colors.data() : nullptr;
         m_Data.ColorStride = 4;
+        m_Data.SpecularColorPtr = (flags & OX_DP_SPECULAR) ? m_Speculars.data() : nullptr;
+        m_Data.SpecularColorStride = 4;
+        m_Data.TexCoordPtr = m_TextureCoordinates.data();
+        m_Data.TexCoordStride = 8;
+        m_Data.NormalPtr = m_Normals.data();
+        m_Data.NormalStride = 12;
         return &m_Data;
     }
     uint16_t* GetDrawPrimitiveIndices(int count) override
@@ -173,15 +246,28 @@ public:
         draw.Type = type;
         draw.Flags = data ? data->Flags : 0;
         draw.IndexCount = count;
+        draw.Indexed = indices != nullptr;
         draw.States = States;
+        draw.StageStates = StageStates;
+        draw.Texture = Texture;
         draw.World = World;
+        draw.View = View;
         draw.Projection = Projection;
         for (int vertex = 0; data && vertex < data->VertexCount; ++vertex) {
-            const auto* position = reinterpret_cast<const float*>(static_cast<const unsigned char*>(data->PositionPtr) +
-                                                                  static_cast<size_t>(data->PositionStride) * vertex);
+            const float* position = At<float>(data->PositionPtr, data->PositionStride, vertex);
             draw.Positions.emplace_back(position[0], position[1], position[2]);
             if (data->ColorPtr)
-                draw.Colors.push_back(static_cast<const uint32_t*>(data->ColorPtr)[vertex]);
+                draw.Colors.push_back(*At<uint32_t>(data->ColorPtr, data->ColorStride, vertex));
+            if (data->SpecularColorPtr)
+                draw.Speculars.push_back(*At<uint32_t>(data->SpecularColorPtr, data->SpecularColorStride, vertex));
+            if (data->TexCoordPtr) {
+                const float* uv = At<float>(data->TexCoordPtr, data->TexCoordStride, vertex);
+                draw.TextureCoordinates.emplace_back(uv[0], uv[1]);
+            }
+            if ((data->Flags & OX_DP_LIGHT) && data->NormalPtr) {
+                const float* normal = At<float>(data->NormalPtr, data->NormalStride, vertex);
+                draw.Normals.emplace_back(normal[0], normal[1], normal[2]);
+            }
         }
         for (int index = 0; indices && index < count; ++index)
             draw.Indices.push_back(indices[index]);
@@ -190,6 +276,19 @@ public:
     }
 
     int StencilBits = 8;
+    std::map<std::pair<int, int>, uint32_t> StageStates;
+    int FogMode = 0;
+    NuRect ViewRect = NuRect(0.0f, 0.0f, 640.0f, 480.0f);
+    OXMaterial* Background = nullptr;
+    OXRenderStats Stats;
+    OXCamera* Attached = nullptr;
+    OXTexture* Target = nullptr;
+    int TargetFace = 0;
+    bool AcceptsTargets = true;
+    std::vector<RecordedRender> Renders;
+    // Run at each render, to see what the render saw.
+    std::function<void()> OnRender;
+    int RecordRequests = 0;
     uint32_t UsedStencil = 0;
     std::vector<uint32_t> Clears;
     // Past the render manager's drivers unless a test names one.
@@ -219,8 +318,17 @@ public:
     std::vector<RecordedDraw> Draws;
 
 private:
+    template <class T>
+    static const T* At(void* base, int32_t stride, int vertex)
+    {
+        return reinterpret_cast<const T*>(static_cast<const unsigned char*>(base) + static_cast<size_t>(stride) * vertex);
+    }
+
     std::vector<float> m_Positions;
     std::vector<uint32_t> m_Colors;
+    std::vector<uint32_t> m_Speculars;
+    std::vector<float> m_TextureCoordinates;
+    std::vector<float> m_Normals;
     std::vector<uint16_t> m_Indices;
     OXDrawPrimitiveData m_Data;
 };

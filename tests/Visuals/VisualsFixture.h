@@ -25,6 +25,7 @@
 #include "OXScene.h"
 #include "OXStructHelper.h"
 #include "RecordingRenderContext.h"
+#include "VisualsClasses.h"
 #include "VisualsDeclarations.h"
 #include "VisualsPlugin.h"
 

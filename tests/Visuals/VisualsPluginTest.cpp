@@ -3,9 +3,9 @@
 // callback registers, and what the exit callback removes.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
+#include "OXBehaviorPrototype.h"
 #include "OXDeclarationRegistry.h"
 #include "OXEnumStruct.h"
 #include "OXFlagsStruct.h"
@@ -76,20 +76,6 @@ const GoldenDeclaration Golden[] = {
     { "Statistics", OXGUID(0x5FB70201, 0x65595AF3), "Optimizations/System", 19, 0x10000, NoManager },
     { "Set Render Options", OXGUID(0x4D586C55, 0x5250236A), "World Environments/Global", 19, 5, NoManager },
 };
-// Declared here for compositions that name them; their blocks come later.
-const char* const WithoutPrototype[] = { "Vertex Render", "Motion Blur",  "Global Blur",         "Planar Filter",
-                                         "Solid Trail",   "Texture Render", "Render Curve",      "Mark System",
-                                         "Show Object Information", "Sprite Movie Player", "Sprite Multi Angle",
-                                         "Statistics" };
-
-bool DeclaredWithoutPrototype(const char* name)
-{
-    for (const char* other : WithoutPrototype)
-        if (std::strcmp(other, name) == 0)
-            return true;
-    return false;
-}
-
 struct GoldenType
 {
     OXGUID Guid;
@@ -130,7 +116,11 @@ TEST(VisualsDeclarations, FollowTheGoldenTableInOrder)
         } else {
             EXPECT_EQ(declaration.GetManagerNeededCount(), 0);
         }
-        EXPECT_EQ(declaration.GetCreationFunction() == nullptr, DeclaredWithoutPrototype(golden.Name));
+        ASSERT_NE(declaration.GetCreationFunction(), nullptr);
+        OXBehaviorPrototype* prototype = nullptr;
+        ASSERT_EQ(declaration.GetCreationFunction()(&prototype), OX_OK);
+        EXPECT_STREQ(prototype->GetName(), golden.Name);
+        delete prototype;
     }
     for (int index = 0; index < declarations.Size(); ++index)
         delete declarations[index];

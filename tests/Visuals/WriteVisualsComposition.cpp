@@ -1,11 +1,17 @@
-// Writes the composition that the player plays to show the visual blocks
-// at work (see VisualsComposition.h).
+// Writes the compositions that the player plays to show the visual blocks
+// at work: the shadows, mirror and score (see VisualsComposition.h), or,
+// with "effects", the screen-wide and moving effects: a cube moving along
+// x under a "Global Blur" with a "Motion Blur" smear and a "Solid Trail", a
+// ball laying a "Mark System" trail as it moves, a curve drawn as a tube, a
+// sprite playing its slots, a cloud of "Vertex Render" lights and a
+// "Texture Render" filling the cube map a reflective ball shows.
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "Nu2DVector.h"
 #include "NuColor.h"
 #include "OX3dEntity.h"
 #include "OX3dObject.h"
@@ -16,6 +22,8 @@
 #include "OXBuiltinParameterTypes.h"
 #include "OXCamera.h"
 #include "OXContext.h"
+#include "OXCurve.h"
+#include "OXCurvePoint.h"
 #include "OXGlobals.h"
 #include "OXLevel.h"
 #include "OXLight.h"
@@ -43,6 +51,14 @@ constexpr OXGUID SimpleShadowGuid(0x79B95ED0, 0x3E4A01F5);
 constexpr OXGUID ReflectionGuid(0x44FE1B3C, 0x29BA3445);
 constexpr OXGUID ScoreGuid(0x0FC45543, 0x55B012C3);
 constexpr OXGUID DeclareFloorsGuid(0x8E43CD12, 0x98DC215D);
+constexpr OXGUID GlobalBlurGuid(0x37F1163D, 0x35AD3E6B);
+constexpr OXGUID MotionBlurGuid(0x06D0B04B, 0x1D4EA106);
+constexpr OXGUID SolidTrailGuid(0xD00D010A, 0xE00D010A);
+constexpr OXGUID MarkSystemGuid(0x09A06075, 0x760A4720);
+constexpr OXGUID RenderCurveGuid(0x215C7794, 0x7AC40F5D);
+constexpr OXGUID MoviePlayerGuid(0x4C1D16AC, 0x1877604A);
+constexpr OXGUID VertexRenderGuid(0xCC030377, 0x897AAAAA);
+constexpr OXGUID TextureRenderGuid(0x67FC7084, 0x141154F7);
 
 class Builder
 {
@@ -227,6 +243,18 @@ public:
         parameter->SetDirectSource(source);
     }
 
+    // The output of one block of a script starts an input of another, that
+    // many frames later.
+    void Link(OXBehavior* from, int output, OXBehavior* to, int input, int16_t delay = 0)
+    {
+        auto* link = OXBehaviorLink::Cast(m_Context->CreateObject(OXCID_BEHAVIORLINK));
+        link->SetActivationDelay(delay);
+        link->SetInitialActivationDelay(delay);
+        link->SetInBehaviorIO(from->GetOutput(output));
+        link->SetOutBehaviorIO(to->GetInput(input));
+        from->GetParent()->AddSubBehaviorLink(link);
+    }
+
     OXERROR Save(const char* path)
     {
         OXObjectArray saved;
@@ -342,6 +370,121 @@ OXERROR WriteComposition(OXContext* context, const char* path)
     return builder.Save(path);
 }
 
+
+OXERROR WriteEffectsComposition(OXContext* context, const char* path)
+{
+    Builder builder(context);
+    auto* eye = builder.Make<OXCamera>(OXCID_CAMERA, "Eye");
+    const NuVector eyeAt(0.0f, 9.0f, -13.0f);
+    const NuVector looksAt(0.0f, 0.0f, 1.0f);
+    eye->SetPosition(&eyeAt);
+    eye->LookAt(&looksAt);
+    eye->SetFov(0.9f);
+    builder.Object("Ground", NuVector(0.0f, -0.05f, 1.0f), builder.Grid("Ground", 7.0f, 8, builder.Flat("Ground", NuColor(0.3f, 0.35f, 0.3f))));
+
+    // A cube moving along x: blurred, smeared and trailed.
+    OX3dEntity* cube = builder.Object("Mover", NuVector(-5.0f, 1.0f, -2.0f),
+                                      builder.Box("Mover", 0.5f, builder.Flat("Mover", NuColor(0.95f, 0.2f, 0.1f))));
+    OXBehavior* moveCube = builder.Block(VisualsMoverGuid);
+    OXBehavior* motion = builder.Block(MotionBlurGuid);
+    builder.Script(cube, { moveCube, motion });
+    builder.Value(motion, 0, 10);
+
+    // A stick moving along x nearer the eye, leaving a glowing ribbon.
+    OX3dEntity* stick = builder.Object("Stick", NuVector(-5.0f, 1.0f, -4.5f),
+                                       builder.Box("Stick", 0.4f, builder.Flat("Stick", NuColor(0.2f, 0.6f, 1.0f))));
+    OXBehavior* moveStick = builder.Block(VisualsMoverGuid);
+    OXBehavior* trail = builder.Block(SolidTrailGuid);
+    builder.Script(stick, { moveStick, trail });
+    builder.Value(trail, 2, NuColor(0.2f, 0.6f, 1.0f, 1.0f));
+
+    // A ball rolling along x that lays a trail of marks under it.
+    OX3dEntity* roller = builder.Object("Roller", NuVector(-5.0f, 0.4f, 3.5f),
+                                        builder.Ball("Roller", 0.4f, builder.Flat("Roller", NuColor(1.0f, 0.9f, 0.2f))));
+    OXBehavior* moveBall = builder.Block(VisualsMoverGuid);
+    OXBehavior* marks = builder.Block(MarkSystemGuid);
+    builder.Script(roller, { moveBall, marks });
+    const int continuous = 1;
+    marks->SetLocalParameterValue(2, &continuous, sizeof(continuous));
+    marks->CallCallbackFunction(OXCB_SETTINGSEDITED);
+    builder.Link(moveBall, 0, marks, 2);
+    marks->GetInputParameter(0)->SetDirectSource(moveBall->GetOutputParameter(0));
+    builder.Value(marks, 1, NuVector(0.0f, 1.0f, 0.0f));
+    builder.Value(marks, 3, NuColor(0.1f, 0.1f, 0.1f, 1.0f));
+    builder.Value(marks, 4, 0.8f);
+    builder.Value(marks, 9, 0.02f);
+
+    // A curve drawn as a tube.
+    auto* curve = builder.Make<OXCurve>(OXCID_CURVE, "Path");
+    for (const NuVector& at : { NuVector(-4.0f, 0.3f, 6.0f), NuVector(-1.5f, 1.5f, 5.0f), NuVector(1.5f, 0.3f, 6.5f),
+                                NuVector(4.0f, 1.5f, 5.5f) }) {
+        auto* point = builder.Make<OXCurvePoint>(OXCID_CURVEPOINT, "Path Point");
+        point->SetPosition(&at);
+        curve->AddControlPoint(point);
+    }
+    curve->Update();
+    curve->CreateLineMesh();
+    OXBehavior* tube = builder.Block(RenderCurveGuid);
+    builder.Script(curve, { tube });
+    builder.Value(tube, 0, builder.Flat("Tube", NuColor(0.7f, 0.3f, 0.9f))->GetID());
+    builder.Value(tube, 1, Nu2DVector(0.25f, 0.25f));
+    builder.Value(tube, 6, 8);
+    const int tubeMode = 2;
+    tube->SetLocalParameterValue(0, &tubeMode, sizeof(tubeMode));
+
+    // A sprite playing its four slots.
+    auto* movie = builder.Make<OXSprite>(OXCID_SPRITE, "Movie");
+    movie->SetSlotCount(4);
+    const uint32_t frames[4] = { 0xFFE04040u, 0xFF40E040u, 0xFF4040E0u, 0xFFE0E040u };
+    for (int slot = 0; slot < 4; ++slot) {
+        movie->CreateImage(24, 24, 32, slot);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+                movie->SetPixel(x, y, (x / 6 + y / 6) % 2 ? frames[slot] : 0xFF202020u, slot);
+    }
+    movie->RestoreInitialSize();
+    OXBehavior* player = builder.Block(MoviePlayerGuid);
+    builder.Script(movie, { player });
+    builder.Value(player, 0, 400.0f);
+
+    // A cloud of lights in the shape of a ball.
+    OX3dEntity* cloud = builder.Object("Cloud", NuVector(4.5f, 1.5f, 2.0f),
+                                       builder.Ball("Cloud", 0.9f, builder.Flat("Cloud", NuColor(1.0f, 1.0f, 1.0f))));
+    OXBehavior* lights = builder.Block(VertexRenderGuid);
+    builder.Script(cloud, { lights });
+    builder.Value(lights, 1, 0.12f);
+
+    // A ball reflecting the cube map rendered from its centre every frame.
+    auto* reflection = builder.Make<OXTexture>(OXCID_TEXTURE, "Reflection");
+    reflection->SetSlotCount(6);
+    for (int face = 0; face < 6; ++face)
+        reflection->Create(64, 64, 32, face);
+    reflection->SetCubeMap(1);
+    OXMaterial* chrome = builder.Flat("Chrome", NuColor(1.0f, 1.0f, 1.0f));
+    chrome->SetTexture0(reflection);
+    chrome->SetEffect(1);
+    const int32_t cubeReflect = 31;
+    if (OXParameter* generator = chrome->GetEffectParameter())
+        generator->SetValue(&cubeReflect, static_cast<int>(sizeof(cubeReflect)));
+    const NuVector chromeAt(0.0f, 1.2f, 1.0f);
+    builder.Object("Chrome", chromeAt, builder.Ball("Chrome", 1.0f, chrome));
+    auto* probe = builder.Make<OXCamera>(OXCID_CAMERA, "Chrome Probe");
+    probe->SetPosition(&chromeAt);
+    builder.Level()->AddObject(reflection);
+    OXBehavior* render = builder.Block(TextureRenderGuid);
+    builder.Script(reflection, { render });
+    builder.Value(render, 0, probe->GetID());
+    builder.Link(render, 0, render, 0, 1);
+
+    // The director: the blur over the whole screen and the watch.
+    auto* director = builder.Make<OXBeObject>(OXCID_BEOBJECT, "Director");
+    OXBehavior* blur = builder.Block(GlobalBlurGuid);
+    OXBehavior* watch = builder.Block(VisualsWatchGuid);
+    builder.Script(director, { blur, watch });
+    builder.Value(blur, 0, builder.Flat("Blur", NuColor(0.05f, 0.05f, 0.12f))->GetID());
+    return builder.Save(path);
+}
+
 } // namespace
 
 int main(int argumentCount, char** arguments)
@@ -356,7 +499,9 @@ int main(int argumentCount, char** arguments)
     OXContext* context = nullptr;
     if (OXCreateContext(&context, nullptr, 0, 0) != OX_OK || !context)
         return 1;
-    const OXERROR written = WriteComposition(context, arguments[1]);
+    const bool effects = argumentCount > 4 && std::string(arguments[4]) == "effects";
+    const OXERROR written =
+        effects ? WriteEffectsComposition(context, arguments[1]) : WriteComposition(context, arguments[1]);
     std::printf("saved %s: %d\n", arguments[1], written);
     OXCloseContext(context);
     OXShutdown();

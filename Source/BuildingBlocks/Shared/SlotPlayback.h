@@ -1,11 +1,10 @@
 #pragma once
 // The image slots of a texture or a sprite played at the rate a duration
-// sets: the texture's movie player runs it, and a sprite's movie player of
-// the same layout can. The layout: inputs "On" (a restart) and "Off",
-// output 0 on every change of slot and output 1 at the end of every pass,
-// input parameters "Duration", "Loop", "Starting Slot" and "Ending Slot",
-// output parameter "Current Slot" and the time elapsed in the pass, in
-// milliseconds, in local 0.
+// sets: the texture's and the sprite's movie players run it. Their layout:
+// inputs "On" (a restart) and "Off", output 0 on every change of slot and
+// output 1 at the end of every pass, input parameters "Duration", "Loop",
+// "Starting Slot" and "Ending Slot", output parameter "Current Slot" and
+// the time elapsed in the pass, in milliseconds, in local 0.
 //
 // A pass is half-open: forwards from the starting slot up to the ending
 // slot - 1, backwards from the starting slot - 1 down to the ending slot;

@@ -61,29 +61,40 @@ void RemoveHook(OXRenderContext* renderContext, const RenderHook& hook, const OX
     }
 }
 
-void FollowHookMessages(const OXBehaviorContext& context, const RenderHook& hook)
+void FollowHookMessages(const OXBehaviorContext& context, const RenderHook& hook, const HookCompanionSteps* steps)
 {
     OXBehavior* behavior = context.Behavior;
     if (!behavior)
         return;
     OXRenderContext* renderContext = context.CurrentRenderContext;
+    const auto start = [&] {
+        if (steps && steps->Start && renderContext)
+            steps->Start(*renderContext);
+        AddHook(renderContext, hook, *behavior);
+    };
+    const auto stop = [&] {
+        if (steps && steps->Stop && renderContext)
+            steps->Stop(*renderContext);
+        RemoveHook(renderContext, hook, *behavior);
+    };
     switch (context.CallbackMessage) {
     case OXCB_DETACH:
     case OXCB_PAUSE:
     case OXCB_RESET:
     case OXCB_DEACTIVATESCRIPT:
-        RemoveHook(renderContext, hook, *behavior);
+        stop();
         break;
     case OXCB_RESUME:
     case OXCB_ACTIVATESCRIPT:
         if (behavior->IsActive())
-            AddHook(renderContext, hook, *behavior);
+            start();
         break;
     case OXCB_NEWSCENE:
-        if (behavior->IsActive() && behavior->IsParentScriptActiveInScene(context.CurrentScene))
-            AddHook(renderContext, hook, *behavior);
+        if ((!steps || !steps->NewSceneWhilePlaying || (context.Context && context.Context->IsPlaying())) &&
+            behavior->IsActive() && behavior->IsParentScriptActiveInScene(context.CurrentScene))
+            start();
         else
-            RemoveHook(renderContext, hook, *behavior);
+            stop();
         break;
     default:
         break;

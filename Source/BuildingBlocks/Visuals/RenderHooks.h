@@ -33,9 +33,21 @@ struct RenderHook
 void AddHook(OXRenderContext* renderContext, const RenderHook& hook, const OXBehavior& behavior);
 void RemoveHook(OXRenderContext* renderContext, const RenderHook& hook, const OXBehavior& behavior);
 
+// What a block changes on the render context for as long as its hook is
+// listed, beside the hook: Start runs when the hook is added, Stop when it
+// is removed. Either may be null.
+struct HookCompanionSteps
+{
+    void (*Start)(OXRenderContext& renderContext) = nullptr;
+    void (*Stop)(OXRenderContext& renderContext) = nullptr;
+    // A new scene brings the hook back only while the context plays.
+    bool NewSceneWhilePlaying = false;
+};
+
 // The rule of blocks drawn while they are on: the hook goes on Detach,
 // Pause, Reset and DeactivateScript; comes back on Resume and ActivateScript
 // while the behaviour is active, and on NewScene while it is active and its
 // script is active in the new scene (it goes otherwise). Other messages
-// change nothing.
-void FollowHookMessages(const OXBehaviorContext& context, const RenderHook& hook);
+// change nothing. The steps, when given, go and come with the hook.
+void FollowHookMessages(const OXBehaviorContext& context, const RenderHook& hook,
+                        const HookCompanionSteps* steps = nullptr);

@@ -50,6 +50,8 @@ bool DrawScreenQuad(OXRenderContext& renderContext, const ScreenQuad& quad, uint
         std::memcpy(Element<float>(data->PositionPtr, data->PositionStride, vertex), position, sizeof(position));
         if (data->ColorPtr)
             *Element<uint32_t>(data->ColorPtr, data->ColorStride, vertex) = quad.Colors[vertex];
+        if (data->SpecularColorPtr)
+            *Element<uint32_t>(data->SpecularColorPtr, data->SpecularColorStride, vertex) = quad.Specular;
         if (data->TexCoordPtr) {
             const float coordinates[2] = { corners[vertex][2], corners[vertex][3] };
             std::memcpy(Element<float>(data->TexCoordPtr, data->TexCoordStride, vertex), coordinates,

@@ -15,6 +15,9 @@ struct ScreenQuad
     NuRect Rectangle;
     // One colour a corner, in the fan's order.
     uint32_t Colors[4] = { 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF };
+    // The colour added at every corner; used with the specular bit in the
+    // draw flags.
+    uint32_t Specular = 0;
     // Texture coordinates of the corners, left, top, right, bottom; used with
     // a texture-coordinate set in the draw flags.
     NuRect Coordinates = NuRect(0.0f, 0.0f, 1.0f, 1.0f);

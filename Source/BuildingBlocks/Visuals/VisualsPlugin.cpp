@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "MarkSystem.h"
 #include "OXAttributeManager.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
@@ -126,6 +127,7 @@ OXERROR VisualsExit(OXContext* context)
 {
     if (!context)
         return OX_OK;
+    ForgetMarkSystems(context);
     if (OXParameterManager* parameters = context->GetParameterManager()) {
         for (const ValuesType& type : ValuesTypes)
             parameters->UnRegisterParameterType(type.Guid);

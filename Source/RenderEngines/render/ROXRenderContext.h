@@ -468,4 +468,16 @@ public:
     XArray<ROXSubViewEntry> m_SubViews;
     XArray<OX_ID> m_RootIds;
     ROXCamera* m_StereoPlaneCamera = nullptr;
+    // The lens and viewport the viewpoint had before it followed a camera,
+    // given back when it follows none again.
+    struct FreeLens
+    {
+        OXViewportData Viewport;
+        int32_t Perspective = 1;
+        float Fov = 0.785398f;
+        float Zoom = 1.0f;
+        float NearPlane = 1.0f;
+        float FarPlane = 4000.0f;
+    };
+    FreeLens m_FreeLens;
 };

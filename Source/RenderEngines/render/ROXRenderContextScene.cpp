@@ -295,6 +295,8 @@ void ROXRenderContext::AttachViewpointToCamera(OXCamera* cameraInterface)
     if (!camera)
         return;
     camera->ModifyObjectFlags(0, OX_OBJECT_UPTODATE);
+    if (!m_SceneList->m_AttachedCamera)
+        m_FreeLens = FreeLens{ m_Viewport, m_Perspective, m_Fov, m_Zoom, m_NearPlane, m_FarPlane };
     m_SceneList->m_AttachedCamera = camera;
     if (ROX3dEntity* viewpoint = m_SceneList->GetViewpoint())
         viewpoint->SetWorldMatrix(camera->GetWorldMatrix());
@@ -306,7 +308,19 @@ void ROXRenderContext::AttachViewpointToCamera(OXCamera* cameraInterface)
     }
 }
 
-void ROXRenderContext::DetachViewpointFromCamera() { m_SceneList->m_AttachedCamera = nullptr; }
+void ROXRenderContext::DetachViewpointFromCamera()
+{
+    if (!m_SceneList->m_AttachedCamera)
+        return;
+    m_SceneList->m_AttachedCamera = nullptr;
+    m_Viewport = m_FreeLens.Viewport;
+    m_Perspective = m_FreeLens.Perspective;
+    m_Fov = m_FreeLens.Fov;
+    m_Zoom = m_FreeLens.Zoom;
+    m_NearPlane = m_FreeLens.NearPlane;
+    m_FarPlane = m_FreeLens.FarPlane;
+    m_ProjectionValid = 0;
+}
 
 ROXCamera* ROXRenderContext::GetAttachedCamera() { return m_SceneList->m_AttachedCamera; }
 

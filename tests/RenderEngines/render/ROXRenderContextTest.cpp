@@ -607,6 +607,26 @@ TEST_F(ROXRenderContextTest, ACameraAttachedInPlaceOfOneOfTheSameRatioBringsItsL
     EXPECT_NEAR(context->m_ProjectionMatrix[0][0], std::cos(0.5f) / std::sin(0.5f), 1e-5f);
 }
 
+// A render from a camera of its own (a texture render), on a context that
+// followed none, leaves the context's lens and viewport as they were.
+TEST_F(ROXRenderContextTest, DetachingTheViewpointGivesBackTheLensItHadBeforeAnyCamera)
+{
+    ROXRenderContext* context = CreateContext(100, 100);
+    ASSERT_NE(context, nullptr);
+    context->PrepareCameras();
+    const NuMatrix free = context->m_ProjectionMatrix;
+    auto* probe = dynamic_cast<ROXCamera*>(m_Context->CreateObject(ROXCamera::m_ClassID, "probe"));
+    ASSERT_NE(probe, nullptr);
+    probe->SetFov(1.5707964f);
+    probe->SetFarClip(50.0f);
+    context->AttachViewpointToCamera(probe);
+    context->PrepareCameras();
+    EXPECT_NE(context->m_ProjectionMatrix, free);
+    context->DetachViewpointFromCamera();
+    context->PrepareCameras();
+    EXPECT_EQ(context->m_ProjectionMatrix, free);
+}
+
 TEST_F(ROXRenderContextTest, PrepareCamerasFollowsTheCameraLens)
 {
     ROXRenderContext* context = CreateContext(100, 100);
