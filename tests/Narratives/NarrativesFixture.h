@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "BlockHarness.h"
 #include "NarrativesTestBlocks.h"
 #include "OXBehaviorLink.h"
@@ -144,21 +146,36 @@ protected:
         into->AddSubBehaviorLink(link);
     }
 
-    // A folder of the test's own under the system's temporary folder.
+    // A folder of the test's own under the system's temporary folder; the
+    // process id keeps two suites run at once apart.
     std::filesystem::path Folder()
     {
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         std::filesystem::path folder = std::filesystem::temp_directory_path() / "narratives-tests" /
-                                       (std::string(test->test_suite_name()) + "." + test->name());
+                                       (std::string(test->test_suite_name()) + "." + test->name() + "." +
+                                        std::to_string(getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
+        m_Folder = folder;
         return folder;
+    }
+
+    void TearDown() override
+    {
+        BlockHarness::TearDown();
+        if (!m_Folder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_Folder, ignored);
+        }
     }
 
     static constexpr float FrameMilliseconds = 20.0f;
     OXLevel* level = nullptr;
     OXScene* levelScene = nullptr;
     double now = 0.0;
+
+private:
+    std::filesystem::path m_Folder;
 };
 
 } // namespace narrativestest
