@@ -12,11 +12,11 @@
 #include "NuIntersect.h"
 #include "NuOBB.h"
 #include "NuRay.h"
+#include "NuTransformPoints.h"
 #include "OX3dEntity.h"
 #include "OXBodyPart.h"
 #include "OXCharacter.h"
 #include "OXClassRegistry.h"
-#include "NuTransformPoints.h"
 
 namespace {
 
@@ -259,7 +259,7 @@ int CollisionManager::FaceFaceIntersection(OX3dEntity* a, OX3dEntity* b)
         facesB.push_back(entry);
     }
 
-    auto faceBox = [&](const std::vector<NuVector>& vertices, const int (&corners)[3], float padding) {
+    auto faceBox = [&](const std::vector<NuVector>& vertices, const int(&corners)[3], float padding) {
         NuBbox box;
         for (int corner : corners)
             box.Merge(vertices[corner]);
@@ -368,8 +368,8 @@ OX3dEntity* CollisionManager::IsInCollisionWithHierarchy(OX3dEntity* entity, int
     return nullptr;
 }
 
-int CollisionManager::IsHierarchyInCollisionWithHierarchy(OX3dEntity* a, int precisionA, OX3dEntity* b,
-                                                          int precisionB, OX3dEntity** partA, OX3dEntity** partB)
+int CollisionManager::IsHierarchyInCollisionWithHierarchy(OX3dEntity* a, int precisionA, OX3dEntity* b, int precisionB,
+                                                          OX3dEntity** partA, OX3dEntity** partB)
 {
     a = Stand(a);
     b = Stand(b);

@@ -9,8 +9,8 @@
 #include "CollisionImpact.h"
 #include "NuBbox.h"
 #include "NuMatrix.h"
-#include "ObstacleIndex.h"
 #include "OXCollisionManager.h"
+#include "ObstacleIndex.h"
 #include "XArray.h"
 
 class OXBeObject;

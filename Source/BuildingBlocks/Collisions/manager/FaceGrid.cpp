@@ -9,8 +9,7 @@ constexpr int MaxCellsPerAxis = 64;
 
 } // namespace
 
-FaceGrid::FaceGrid(const NuBbox& region, const std::vector<NuBbox>& faceBoxes)
-    : m_Region(region)
+FaceGrid::FaceGrid(const NuBbox& region, const std::vector<NuBbox>& faceBoxes) : m_Region(region)
 {
     const int perAxis =
         std::clamp(static_cast<int>(std::ceil(std::cbrt(static_cast<double>(faceBoxes.size())))), 1, MaxCellsPerAxis);

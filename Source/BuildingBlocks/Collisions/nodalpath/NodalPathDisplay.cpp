@@ -66,8 +66,8 @@ ScreenPoint Project(OXRenderContext& renderContext, const NuVector& world)
     return point;
 }
 
-void Draw(OXRenderContext& renderContext, NU_PRIMITIVE_TYPE type, const ScreenPoint* points,
-          const uint32_t* colours, int count)
+void Draw(OXRenderContext& renderContext, NU_PRIMITIVE_TYPE type, const ScreenPoint* points, const uint32_t* colours,
+          int count)
 {
     OXDrawPrimitiveData* data = renderContext.GetDrawPrimitiveStructure(OX_DP_COLOR, count);
     if (!data || !data->PositionPtr || !data->ColorPtr)
