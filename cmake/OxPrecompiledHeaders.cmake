@@ -9,17 +9,20 @@
 # and the target's own compile options; what the headers bring is decided
 # by what the target links (the engine, the test framework).
 #
-# The product's own code is compiled without them: over a precompiled
-# <string>, GCC 12 takes std::string's own copies for reads and writes out
-# of bounds (-Warray-bounds, -Wstringop-overflow, -Wstringop-overread) in
-# files that compile clean without one, and the product keeps every warning.
-# The test files compile without those four (the sanitizer tree checks
-# every access of theirs as it runs).
+# The product's own code is compiled without them: over precompiled C++
+# library headers, GCC 12 takes std::string's own copies for reads and
+# writes out of bounds (-Warray-bounds, -Wstringop-overflow,
+# -Wstringop-overread) and std::regex's states for uninitialized
+# (-Wmaybe-uninitialized) in files that compile clean without them, and the
+# product keeps every warning. The test files compile without those
+# flow-based warnings (the sanitizer tree checks every access of theirs as
+# it runs).
 #
 # ox_precompile_headers() runs once, after every target is defined.
 option(OX_PCH "Precompile the headers most test files include" ON)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  set(OX_PCH_FALSE_WARNINGS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
+  set(OX_PCH_FALSE_WARNINGS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict
+    -Wno-maybe-uninitialized)
 else()
   set(OX_PCH_FALSE_WARNINGS "")
 endif()
