@@ -22,10 +22,10 @@ namespace {
 
 constexpr int Size = 1024;
 
-const char* const Conversions[] = {"ARGB8888 to RGB565", "RGB565 to ARGB8888", "ARGB8888 to RGB24",
-                                   "RGB24 to ARGB8888", "red/blue swap", "ARGB8888 to ARGB4444"};
+const char* const Conversions[] = { "ARGB8888 to RGB565", "RGB565 to ARGB8888", "ARGB8888 to RGB24",
+                                    "RGB24 to ARGB8888",  "red/blue swap",      "ARGB8888 to ARGB4444" };
 
-const int Backends[] = {NU_SIMD_BACKEND_NONE, NU_SIMD_BACKEND_SSE2, NU_SIMD_BACKEND_SSSE3, NU_SIMD_BACKEND_AVX2};
+const int Backends[] = { NU_SIMD_BACKEND_NONE, NU_SIMD_BACKEND_SSE2, NU_SIMD_BACKEND_SSSE3, NU_SIMD_BACKEND_AVX2 };
 
 std::string BlitterName(int backend, const char* conversion)
 {
@@ -37,7 +37,8 @@ std::string PeerName(const char* conversion) { return std::string("Libyuv/") + c
 // A converter of libyuv: (source, stride, destination, stride, width, height).
 using LibyuvConverter = int (*)(const uint8_t*, int, uint8_t*, int, int, int);
 
-struct Libyuv {
+struct Libyuv
+{
     void* Handle = dlopen("libyuv.so.0", RTLD_NOW | RTLD_LOCAL);
 
     LibyuvConverter Find(const char* name) const
@@ -52,7 +53,8 @@ const Libyuv& Peer()
     return peer;
 }
 
-struct Image {
+struct Image
+{
     std::vector<uint8_t> Pixels;
     NuImageDescEx Desc;
 
@@ -70,8 +72,7 @@ struct Image {
     }
 };
 
-void Blitter(benchmark::State& state, int backend, NU_PIXELFORMAT source,
-             NU_PIXELFORMAT destination)
+void Blitter(benchmark::State& state, int backend, NU_PIXELFORMAT source, NU_PIXELFORMAT destination)
 {
     NuSetSIMDOverride(backend);
     if (NuGetSIMDEffectiveBackend() != backend) {
@@ -89,8 +90,7 @@ void Blitter(benchmark::State& state, int backend, NU_PIXELFORMAT source,
     NuSetSIMDOverride(NU_SIMD_BACKEND_AUTO);
 }
 
-void PeerLibrary(benchmark::State& state, const char* function, NU_PIXELFORMAT source,
-                 NU_PIXELFORMAT destination)
+void PeerLibrary(benchmark::State& state, const char* function, NU_PIXELFORMAT source, NU_PIXELFORMAT destination)
 {
     const LibyuvConverter convert = Peer().Find(function);
     if (!convert) {
@@ -110,7 +110,8 @@ void PeerLibrary(benchmark::State& state, const char* function, NU_PIXELFORMAT s
 // libyuv's "ARGB" lies in memory as blue, green, red, alpha, its "RGB24" as
 // blue, green, red and its "ABGR" as red, green, blue, alpha: the layouts
 // of _32_ARGB8888, _24_RGB888 and _32_ABGR8888.
-struct Pair {
+struct Pair
+{
     const char* conversion;
     const char* function;
     NU_PIXELFORMAT source;
@@ -118,12 +119,12 @@ struct Pair {
 };
 
 const Pair Pairs[] = {
-    {Conversions[0], "ARGBToRGB565", _32_ARGB8888, _16_RGB565},
-    {Conversions[1], "RGB565ToARGB", _16_RGB565, _32_ARGB8888},
-    {Conversions[2], "ARGBToRGB24", _32_ARGB8888, _24_RGB888},
-    {Conversions[3], "RGB24ToARGB", _24_RGB888, _32_ARGB8888},
-    {Conversions[4], "ARGBToABGR", _32_ARGB8888, _32_ABGR8888},
-    {Conversions[5], "ARGBToARGB4444", _32_ARGB8888, _16_ARGB4444},
+    { Conversions[0], "ARGBToRGB565", _32_ARGB8888, _16_RGB565 },
+    { Conversions[1], "RGB565ToARGB", _16_RGB565, _32_ARGB8888 },
+    { Conversions[2], "ARGBToRGB24", _32_ARGB8888, _24_RGB888 },
+    { Conversions[3], "RGB24ToARGB", _24_RGB888, _32_ARGB8888 },
+    { Conversions[4], "ARGBToABGR", _32_ARGB8888, _32_ABGR8888 },
+    { Conversions[5], "ARGBToARGB4444", _32_ARGB8888, _16_ARGB4444 },
 };
 
 [[maybe_unused]] const bool registered = [] {

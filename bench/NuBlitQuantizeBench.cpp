@@ -25,7 +25,8 @@ constexpr int Size = 512;
 const char* const PeerName = "libimagequant";
 
 // Blue, green, red, alpha per pixel: a smooth gradient with noise of +-12.
-struct SourceImage {
+struct SourceImage
+{
     std::vector<uint8_t> Pixels;
     NuImageDescEx Desc;
 
@@ -147,12 +148,9 @@ void PeerLibrary(benchmark::State& state)
     Record(state, PSNR(indices.data(), palette.data(), 4));
 }
 
-BENCHMARK_CAPTURE(Blitter, neural_factor_15, &NuBlitEngine::QuantizeImage, 15)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Blitter, neural_factor_1, &NuBlitEngine::QuantizeImage, 1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Blitter, median_cut, &NuBlitEngine::QuantizeImageMedianCut, 15)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Blitter, neural_factor_15, &NuBlitEngine::QuantizeImage, 15)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Blitter, neural_factor_1, &NuBlitEngine::QuantizeImage, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Blitter, median_cut, &NuBlitEngine::QuantizeImageMedianCut, 15)->Unit(benchmark::kMillisecond);
 BENCHMARK(PeerLibrary)->Name(PeerName)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -19,7 +19,8 @@ namespace {
 
 constexpr int kCount = 4096;
 
-struct Data {
+struct Data
+{
     std::vector<NuBbox> boxes;
     std::vector<NuRay> segments;
     std::vector<btVector3> bulletMin, bulletMax, rayFrom, rayTo, inverseDirection;
@@ -102,7 +103,7 @@ void RayBoxHit(benchmark::State& state, bool bullet)
     Compare(
         state, bullet, [&](int index) { return NuIntersect::RayBox(data.segments[index], data.boxes[index]); },
         [&](int index) {
-            const btVector3 bounds[2] = {data.bulletMin[index], data.bulletMax[index]};
+            const btVector3 bounds[2] = { data.bulletMin[index], data.bulletMax[index] };
             btScalar tmin = 0;
             return btRayAabb2(data.rayFrom[index], data.inverseDirection[index], &data.raySigns[3 * index], bounds,
                               tmin, 0.0f, BT_LARGE_FLOAT)
@@ -119,7 +120,7 @@ void SegmentBoxHit(benchmark::State& state, bool bullet)
     Compare(
         state, bullet, [&](int index) { return NuIntersect::SegmentBox(data.segments[index], data.boxes[index]); },
         [&](int index) {
-            const btVector3 bounds[2] = {data.bulletMin[index], data.bulletMax[index]};
+            const btVector3 bounds[2] = { data.bulletMin[index], data.bulletMax[index] };
             btScalar tmin = 0;
             return btRayAabb2(data.rayFrom[index], data.inverseDirection[index], &data.raySigns[3 * index], bounds,
                               tmin, 0.0f, 1.0f)
@@ -144,9 +145,8 @@ void SegmentBoxWithPoints(benchmark::State& state, bool bullet)
         [&](int index) {
             btScalar parameter = 1.0f;
             btVector3 normal;
-            const bool hit =
-                btRayAabb(data.rayFrom[index], data.rayTo[index], data.bulletMin[index], data.bulletMax[index],
-                          parameter, normal);
+            const bool hit = btRayAabb(data.rayFrom[index], data.rayTo[index], data.bulletMin[index],
+                                       data.bulletMax[index], parameter, normal);
             benchmark::DoNotOptimize(parameter);
             return hit ? 1 : 0;
         });

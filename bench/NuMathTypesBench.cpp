@@ -27,7 +27,8 @@ namespace {
 
 constexpr int kCount = 256;
 
-struct Data {
+struct Data
+{
     std::vector<NuMatrix> matrices;
     std::vector<glm::mat4> glmMatrices;
     std::vector<NuQuaternion> quaternions;
@@ -233,8 +234,8 @@ BENCHMARK(SlerpGlm)->Name("Slerp/glm");
 BENCHMARK(BoxTransformNuMath)->Name("BoxTransform/NuMath");
 BENCHMARK(BoxTransformGlm)->Name("BoxTransform/glm");
 
-constexpr const char* Operations[] = { "Multiply4x4", "AffineInverse", "QuaternionToMatrix", "MatrixToQuaternion",
-                                       "Slerp", "BoxTransform" };
+constexpr const char* Operations[] = { "Multiply4x4",        "AffineInverse", "QuaternionToMatrix",
+                                       "MatrixToQuaternion", "Slerp",         "BoxTransform" };
 
 } // namespace
 

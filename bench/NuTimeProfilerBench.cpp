@@ -26,7 +26,8 @@ void SteadyClockNow(benchmark::State& state)
 {
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        const float milliseconds = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const float milliseconds =
+            std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(milliseconds);
     }
 }

@@ -23,7 +23,6 @@
 #include <harfbuzz/hb.h>
 #include <stb/stb_truetype.h>
 
-#include "StubRenderContext.h"
 #include "InterfacePlugin.h"
 #include "OX2dEntity.h"
 #include "OXContext.h"
@@ -37,6 +36,7 @@
 #include "OXTextureFont.h"
 #include "ROXClassRegistration.h"
 #include "ROXRenderManager.h"
+#include "StubRenderContext.h"
 
 namespace {
 
@@ -157,8 +157,8 @@ Environment& Env()
 
 std::string Prose(int characters)
 {
-    static const char* words[] = {"the", "texture", "font", "lays", "out", "every", "label", "of", "a", "game",
-                                  "menu", "with", "wrapping", "and", "justified", "lines"};
+    static const char* words[] = { "the", "texture", "font", "lays", "out",      "every", "label",     "of",
+                                   "a",   "game",    "menu", "with", "wrapping", "and",   "justified", "lines" };
     std::string text;
     for (int word = 0; static_cast<int>(text.size()) < characters; ++word) {
         text += words[(word * 7) % 16];
@@ -177,9 +177,10 @@ void QueueFrame(bool changing, long frame)
         std::snprintf(text, sizeof(text), "Score%05d: %08d", label, changing ? static_cast<int>(frame % 100000000) : 0);
         static_assert(sizeof("Score00000: 00000000") - 1 == kLabelLength);
         const NuRect rect(10.0f + static_cast<float>(label % 4) * 250.0f, static_cast<float>(label / 4) * 15.0f,
-                          250.0f + static_cast<float>(label % 4) * 250.0f, static_cast<float>(label / 4) * 15.0f + 15.0f);
-        env.Manager->QueueText(env.Labels[static_cast<size_t>(label)]->GetID(), env.FontIndex, text,
-                               Nu2DVector(1, 1), 0xFFFFFFFF, 0xFF000000, ALIGN_LEFT | ALIGN_TOP, &rect, nullptr, 0);
+                          250.0f + static_cast<float>(label % 4) * 250.0f,
+                          static_cast<float>(label / 4) * 15.0f + 15.0f);
+        env.Manager->QueueText(env.Labels[static_cast<size_t>(label)]->GetID(), env.FontIndex, text, Nu2DVector(1, 1),
+                               0xFFFFFFFF, 0xFF000000, ALIGN_LEFT | ALIGN_TOP, &rect, nullptr, 0);
     }
     env.Manager->DrawTexts2D(env.Render);
 }
@@ -210,9 +211,9 @@ void BM_DrawStringWrappedJustified(benchmark::State& state)
         font->DrawString(env.Render, nullptr, text.c_str(), ALIGN_LEFT | ALIGN_TOP, &rect, nullptr,
                          TEXT_WORDWRAP | TEXT_JUSTIFIED, 1);
     }
-    state.counters["time_per_char"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCharacters,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                       benchmark::Counter::kIs1000);
+    state.counters["time_per_char"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kCharacters,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 
 std::string FaceFile()
@@ -268,9 +269,9 @@ void BM_HarfBuzzShapeAndBreak(benchmark::State& state)
         }
         benchmark::DoNotOptimize(lines);
     }
-    state.counters["time_per_char"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCharacters,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-                                                       benchmark::Counter::kIs1000);
+    state.counters["time_per_char"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kCharacters,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
     hb_buffer_destroy(buffer);
     hb_font_destroy(font);
     hb_face_destroy(face);
@@ -298,8 +299,8 @@ void BM_StbBakeFontBitmap1024(benchmark::State& state)
     std::vector<unsigned char> pixels(1024 * 1024);
     stbtt_bakedchar characters[256];
     for (auto _ : state)
-        benchmark::DoNotOptimize(stbtt_BakeFontBitmap(bytes.data(), 0, 40.0f, pixels.data(), 1024, 1024, 0, 256,
-                                                      characters));
+        benchmark::DoNotOptimize(
+            stbtt_BakeFontBitmap(bytes.data(), 0, 40.0f, pixels.data(), 1024, 1024, 0, 256, characters));
 }
 
 BENCHMARK(BM_LabelsDirect)->Unit(benchmark::kMillisecond);

@@ -18,10 +18,7 @@ constexpr int KeyCount = 10000;
 
 struct GuidHash
 {
-    size_t operator()(const OXGUID& guid) const
-    {
-        return std::hash<uint64_t>()((uint64_t(guid.d2) << 32) | guid.d1);
-    }
+    size_t operator()(const OXGUID& guid) const { return std::hash<uint64_t>()((uint64_t(guid.d2) << 32) | guid.d1); }
 };
 
 const std::vector<OXGUID>& Guids()

@@ -73,7 +73,8 @@ void StdStringReplace(benchmark::State& state)
     std::string text = HaystackText();
     const auto replaceAll = [&text](const std::string& from, const std::string& to) {
         int count = 0;
-        for (size_t position = text.find(from); position != std::string::npos; position = text.find(from, position + from.size())) {
+        for (size_t position = text.find(from); position != std::string::npos;
+             position = text.find(from, position + from.size())) {
             text.replace(position, from.size(), to);
             ++count;
         }

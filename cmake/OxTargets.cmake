@@ -32,6 +32,10 @@ function(ox_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  # A test's own files carry line tables only: a failure and a sanitizer's
+  # report still name file and line, and writing the full debug information
+  # of every assertion's expansion took a quarter of a test file's compile.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # The discovered tests take each property as one value, so a list of
   # variables cannot go in ENVIRONMENT: the tests run under env instead.
@@ -68,7 +72,11 @@ function(ox_add_fuzz_target name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   elseif(OX_TESTS)
-    add_executable(${name}Replay ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    # The replay driver is the same for every target: compiled once.
+    if(NOT TARGET OxFuzzReplayMain)
+      add_library(OxFuzzReplayMain OBJECT ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    endif()
+    add_executable(${name}Replay ${ARG_SOURCES} $<TARGET_OBJECTS:OxFuzzReplayMain>)
     target_link_libraries(${name}Replay PRIVATE ${ARG_LIBS})
     set_target_properties(${name}Replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     add_test(NAME Fuzz.${name}.ReplayCorpus COMMAND ${name}Replay ${corpus})

@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "TestSoundManager.h"
-#include "TestSoundReader.h"
 #include "FuzzEngineContext.h"
 #include "OXContext.h"
 #include "OXStateChunk.h"
 #include "OXTimeManager.h"
 #include "OXWaveSound.h"
+#include "TestSoundManager.h"
+#include "TestSoundReader.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if ((mode & 0x3) == 3) {
         chunk.ConvertFromBuffer(payload, payloadSize);
     } else {
-        static const uint32_t identifiers[3] = {0x400000, 0x100000, 0x800000};
+        static const uint32_t identifiers[3] = { 0x400000, 0x100000, 0x800000 };
         chunk.StartWrite();
         chunk.SetDataVersion(static_cast<int16_t>(mode >> 4));
         chunk.WriteIdentifier(0x1000);

@@ -13,10 +13,7 @@
 
 GamePlayer::GamePlayer() = default;
 
-GamePlayer::~GamePlayer()
-{
-    Shutdown();
-}
+GamePlayer::~GamePlayer() { Shutdown(); }
 
 bool GamePlayer::Init(const PlayerSettings& effective, const PlayerSettings& toSave, void* moduleInstance)
 {
@@ -24,8 +21,9 @@ bool GamePlayer::Init(const PlayerSettings& effective, const PlayerSettings& toS
         return true;
     settings = effective;
     savedSettings = toSave;
-    instance = moduleInstance ? moduleInstance
-                              : NuGetModuleHandleFromAddress(reinterpret_cast<const void*>(&GamePlayer::StaticWindowProc));
+    instance = moduleInstance
+                   ? moduleInstance
+                   : NuGetModuleHandleFromAddress(reinterpret_cast<const void*>(&GamePlayer::StaticWindowProc));
 
     // Whichever step fails, what the earlier ones made is taken down the
     // same way: the engine (if it came up) and the windows.
@@ -41,7 +39,7 @@ bool GamePlayer::Init(const PlayerSettings& effective, const PlayerSettings& toS
         (client.right - client.left != settings.Width || client.bottom - client.top != settings.Height))
         ResizeWindow();
 
-    OXRECT area{0, 0, settings.Width, settings.Height};
+    OXRECT area{ 0, 0, settings.Width, settings.Height };
     renderContext = renderManager->CreateRenderContext(settings.ChildWindowRendering ? renderWindow : mainWindow,
                                                        settings.Driver, &area, 0, settings.BitsPerPixel, -1, -1, 0);
     if (!renderContext)

@@ -96,7 +96,10 @@ public:
     // which confirms what the dialog shows when there is no screen.
     void SetFullScreenSetupView(FullScreenSetupView* view) { m_SetupView = view; }
     // Who answers the configuration dialog; by default what its OK does.
-    void SetConfigurationDialog(std::function<bool(PlayerSettings&)> dialog) { m_ConfigurationDialog = std::move(dialog); }
+    void SetConfigurationDialog(std::function<bool(PlayerSettings&)> dialog)
+    {
+        m_ConfigurationDialog = std::move(dialog);
+    }
     // Who shows the About box; by default the drawn dialog.
     void SetAboutBox(std::function<void()> box) { m_AboutBox = std::move(box); }
     // Called after every frame the loop renders, with its number from 1.

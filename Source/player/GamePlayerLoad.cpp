@@ -6,15 +6,15 @@
 #include "NuEnvironment.h"
 #include "OX3dEntity.h"
 #include "OXCamera.h"
-#include "OXContext.h"
 #include "OXClassRegistry.h"
+#include "OXContext.h"
 #include "OXCurve.h"
 #include "OXFile.h"
+#include "OXGlobals.h"
 #include "OXLevel.h"
 #include "OXMesh.h"
 #include "OXMessageManager.h"
 #include "OXObjectArray.h"
-#include "OXGlobals.h"
 #include "OXPathManager.h"
 #include "OXPluginManager.h"
 #include "OXRenderContext.h"
@@ -146,7 +146,7 @@ void GamePlayer::Refuse(const std::string& file, const std::string& reason)
 
 std::vector<std::string> GamePlayer::SearchedFolders(OXPathManager* pathManager) const
 {
-    std::vector<std::string> folders{startFolder, PlayerPaths::CurrentFolder()};
+    std::vector<std::string> folders{ startFolder, PlayerPaths::CurrentFolder() };
     const int category = DataPathsCategory;
     for (int index = 0; index < pathManager->GetPathCount(category); ++index) {
         XString path;
@@ -186,8 +186,9 @@ std::string GamePlayer::LevelRefusal(OXFile* file) const
         if (damage.Offset >= 0)
             text += ": its chunk at byte " + std::to_string(damage.Offset) + " of the data section" +
                     (damage.Inflated ? " once inflated" : "");
-        text += damage.What.Length() > 0 ? std::string(": ") + damage.What.CStr()
-                                         : ": its state could not be read (error " + std::to_string(failure.Error) + ")";
+        text += damage.What.Length() > 0
+                    ? std::string(": ") + damage.What.CStr()
+                    : ": its state could not be read (error " + std::to_string(failure.Error) + ")";
         return text;
     }
     return std::string();
@@ -198,13 +199,14 @@ void GamePlayer::AddCompositionPaths(OXPathManager* pathManager, const char* res
     const std::string folder = PlayerPaths::FolderOf(resolvedName ? resolvedName : "");
     if (!pathManager || folder.empty())
         return;
-    const struct {
+    const struct
+    {
         const char* Leaf; // null: the folder itself
         const char* Category;
     } additions[] = {
-        {nullptr, "Data Paths"},   {"3D Entities\\", "Data Paths"}, {nullptr, "Sound Paths"},
-        {"Sounds\\", "Sound Paths"}, {"Sounds_low\\", "Sound Paths"}, {nullptr, "Bitmap Paths"},
-        {"Textures\\", "Bitmap Paths"},
+        { nullptr, "Data Paths" },        { "3D Entities\\", "Data Paths" }, { nullptr, "Sound Paths" },
+        { "Sounds\\", "Sound Paths" },    { "Sounds_low\\", "Sound Paths" }, { nullptr, "Bitmap Paths" },
+        { "Textures\\", "Bitmap Paths" },
     };
     for (const auto& addition : additions) {
         if (!addition.Leaf) {

@@ -22,10 +22,7 @@ PlayerLogger& PlayerLogger::Instance()
     return logger;
 }
 
-PlayerLogger::~PlayerLogger()
-{
-    Close();
-}
+PlayerLogger::~PlayerLogger() { Close(); }
 
 void PlayerLogger::Open(const char* path, bool truncate, int level)
 {
@@ -43,10 +40,7 @@ void PlayerLogger::Close()
     m_Level = Nothing;
 }
 
-void PlayerLogger::SetClock(Clock clock)
-{
-    m_Clock = clock;
-}
+void PlayerLogger::SetClock(Clock clock) { m_Clock = clock; }
 
 void PlayerLogger::Write(int lineLevel, const char* levelName, const char* format, va_list arguments)
 {

@@ -53,7 +53,4 @@ private:
     Clock m_Clock = nullptr;
 };
 
-inline PlayerLogger& PlayerLog()
-{
-    return PlayerLogger::Instance();
-}
+inline PlayerLogger& PlayerLog() { return PlayerLogger::Instance(); }

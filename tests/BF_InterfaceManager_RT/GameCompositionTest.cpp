@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <string>
 
-#include "LogicsScriptBuilder.h"
 #include "BlockHarness.h"
 #include "InterfaceBlockGuids.h"
+#include "LogicsScriptBuilder.h"
 #include "OXDataArray.h"
 #include "OXLevel.h"
 #include "OXObjectArray.h"
@@ -41,7 +41,7 @@ class GameCompositionTest : public blockharness::BlockHarness
 protected:
     std::vector<std::string> Libraries() const override
     {
-        return {INTERFACE_MANAGER_PATH, DATABASE_MANAGER_PATH, LUMIVORE_LOADER_PATH};
+        return { INTERFACE_MANAGER_PATH, DATABASE_MANAGER_PATH, LUMIVORE_LOADER_PATH };
     }
 
     void SetUp() override
@@ -110,11 +110,11 @@ protected:
         builder.FeedObject(listAgain, 1, modes);
         OXBehavior* keepMode = Setting(builder, SetIntegerValueGuid, "Mode", nullptr);
         builder.Wire(keepMode, 0, listAgain, 0);
-        chain({{script->GetInput(0), listDrivers->GetInput(0)},
-               {listDrivers->GetOutput(0), listModes->GetInput(0)},
-               {listModes->GetOutput(0), change->GetInput(0)},
-               {change->GetOutput(0), listAgain->GetInput(0)},
-               {listAgain->GetOutput(0), keepMode->GetInput(0)}});
+        chain({ { script->GetInput(0), listDrivers->GetInput(0) },
+                { listDrivers->GetOutput(0), listModes->GetInput(0) },
+                { listModes->GetOutput(0), change->GetInput(0) },
+                { change->GetOutput(0), listAgain->GetInput(0) },
+                { listAgain->GetOutput(0), keepMode->GetInput(0) } });
 
         // The game: which run this is.
         OXBehavior* restarted = builder.Block(GetIntegerValueGuid, "Restarted?");
@@ -144,21 +144,21 @@ protected:
         OXBehavior* save = builder.Block(SaveDatabaseGuid, "Save");
         OXBehavior* markRestart = Setting(builder, SetIntegerValueGuid, "Restarted", "1");
         OXBehavior* restart = builder.Block(RestartOLCGuid, "Restart");
-        chain({{script->GetInput(0), restarted->GetInput(0)},
-               {restarted->GetOutput(1), setName->GetInput(0)},
-               {setName->GetOutput(0), setScore->GetInput(0)},
-               {setScore->GetOutput(0), getName->GetInput(0)},
-               {getName->GetOutput(0), keepName->GetInput(0)},
-               {keepName->GetOutput(0), getScore->GetInput(0)},
-               {getScore->GetOutput(0), keepScore->GetInput(0)},
-               {keepScore->GetOutput(0), setVolume->GetInput(0)},
-               {setVolume->GetOutput(0), getVolume->GetInput(0)},
-               {getVolume->GetOutput(0), keepVolume->GetInput(0)},
-               {keepVolume->GetOutput(0), properties->GetInput(0)},
-               {properties->GetOutput(0), registration->GetInput(0)},
-               {registration->GetOutput(0), save->GetInput(0)},
-               {save->GetOutput(0), markRestart->GetInput(0)},
-               {markRestart->GetOutput(0), restart->GetInput(0)}});
+        chain({ { script->GetInput(0), restarted->GetInput(0) },
+                { restarted->GetOutput(1), setName->GetInput(0) },
+                { setName->GetOutput(0), setScore->GetInput(0) },
+                { setScore->GetOutput(0), getName->GetInput(0) },
+                { getName->GetOutput(0), keepName->GetInput(0) },
+                { keepName->GetOutput(0), getScore->GetInput(0) },
+                { getScore->GetOutput(0), keepScore->GetInput(0) },
+                { keepScore->GetOutput(0), setVolume->GetInput(0) },
+                { setVolume->GetOutput(0), getVolume->GetInput(0) },
+                { getVolume->GetOutput(0), keepVolume->GetInput(0) },
+                { keepVolume->GetOutput(0), properties->GetInput(0) },
+                { properties->GetOutput(0), registration->GetInput(0) },
+                { registration->GetOutput(0), save->GetInput(0) },
+                { save->GetOutput(0), markRestart->GetInput(0) },
+                { markRestart->GetOutput(0), restart->GetInput(0) } });
 
         // After the restart: the registrations are gone with the reset.
         OXBehavior* propertiesAgain = builder.Block(SetDatabasePropertiesGuid, "Properties Again");
@@ -167,16 +167,17 @@ protected:
         builder.Feed(load, 1, "HighScores");
         OXBehavior* markLoaded = Setting(builder, SetIntegerValueGuid, "Loaded", "1");
         OXBehavior* exit = builder.Block(ExitToSystemGuid, "Exit");
-        chain({{restarted->GetOutput(0), propertiesAgain->GetInput(0)},
-               {propertiesAgain->GetOutput(0), load->GetInput(0)},
-               {load->GetOutput(0), markLoaded->GetInput(0)},
-               {markLoaded->GetOutput(0), exit->GetInput(0)}});
+        chain({ { restarted->GetOutput(0), propertiesAgain->GetInput(0) },
+                { propertiesAgain->GetOutput(0), load->GetInput(0) },
+                { load->GetOutput(0), markLoaded->GetInput(0) },
+                { markLoaded->GetOutput(0), exit->GetInput(0) } });
 
         EXPECT_EQ(game->AddScript(script), OX_OK);
         level->AddObject(game);
         OXObjectArray saved;
-        for (OXObject* object : {static_cast<OXObject*>(level), static_cast<OXObject*>(game), static_cast<OXObject*>(scores),
-                                  static_cast<OXObject*>(drivers), static_cast<OXObject*>(modes)})
+        for (OXObject* object :
+             { static_cast<OXObject*>(level), static_cast<OXObject*>(game), static_cast<OXObject*>(scores),
+               static_cast<OXObject*>(drivers), static_cast<OXObject*>(modes) })
             saved.InsertRear(object);
         const std::string path = (folder / "Game.olc").string();
         EXPECT_EQ(context->Save(path.c_str(), &saved, 0xFFFFFFFF), OX_OK);

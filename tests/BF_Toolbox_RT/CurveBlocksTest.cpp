@@ -1,7 +1,7 @@
 // The curve blocks on small curves of the render engine.
-#include "Blocks/ToolboxCurveBlocks.h"
 #include <fstream>
 #include <random>
+#include "Blocks/ToolboxCurveBlocks.h"
 
 #include "NuBbox.h"
 #include "OXCurve.h"

@@ -22,8 +22,7 @@ TEST(SegmentBoxOracle, AgreesWithExactIntersection)
     constexpr int Cases = 20000;
     for (int index = 0; index < Cases; ++index) {
         NuVector corner(coordinate(2.0f), coordinate(2.0f), coordinate(2.0f));
-        NuVector size(unit(random) * 3.0f + 0.01f, unit(random) * 3.0f + 0.01f,
-                      unit(random) * 3.0f + 0.01f);
+        NuVector size(unit(random) * 3.0f + 0.01f, unit(random) * 3.0f + 0.01f, unit(random) * 3.0f + 0.01f);
         const NuBbox box(corner, corner + size);
         const NuVector a(coordinate(4.0f), coordinate(4.0f), coordinate(4.0f));
         const NuVector b(coordinate(4.0f), coordinate(4.0f), coordinate(4.0f));

@@ -16,12 +16,12 @@
 
 #include "ArrayBlockHarness.h"
 #include "LogicsBlockGuids.h"
+#include "LogicsScriptBuilder.h"
 #include "OXBehaviorIO.h"
 #include "OXBehaviorLink.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXLevel.h"
 #include "OXObjectArray.h"
-#include "LogicsScriptBuilder.h"
 
 namespace {
 
@@ -168,8 +168,10 @@ TEST_F(ArrayCompositionTest, FillsSortsSearchesWalksSavesLoadsAndScansInAFreshCo
     // with its link kept.
     OXBehavior* add = LoadedBlock(logicstest::AddRowGuid);
     ASSERT_EQ(InputParameterNames(add), (logicstest::Names{ "Name", "Score" }));
-    EXPECT_EQ(add->GetInputParameter(0)->GetDirectSource(), LoadedBlock(logicstest::CreateStringGuid, 0)->GetOutputParameter(0));
-    EXPECT_EQ(OutputParameterNames(LoadedBlock(logicstest::ArrayIteratorGuid)), (logicstest::Names{ "Row Index", "Name", "Score" }));
+    EXPECT_EQ(add->GetInputParameter(0)->GetDirectSource(),
+              LoadedBlock(logicstest::CreateStringGuid, 0)->GetOutputParameter(0));
+    EXPECT_EQ(OutputParameterNames(LoadedBlock(logicstest::ArrayIteratorGuid)),
+              (logicstest::Names{ "Row Index", "Name", "Score" }));
 
     context->Reset();
     ASSERT_EQ(context->Play(), OX_OK);
@@ -183,7 +185,8 @@ TEST_F(ArrayCompositionTest, FillsSortsSearchesWalksSavesLoadsAndScansInAFreshCo
     EXPECT_EQ(Output<int>(LoadedBlock(logicstest::GetHighestGuid), 0), 0);
     EXPECT_EQ(OutputText(LoadedBlock(logicstest::CreateStringGuid, 1), 0), "P05=5\nP04=4\nP03=3\nP02=2\nP01=1");
     std::ifstream file(folder / "scores.txt", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "P05\t5\r\nP04\t4\r\nP03\t3\r\nP02\t2\r\nP01\t1\r\n");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}),
+              "P05\t5\r\nP04\t4\r\nP03\t3\r\nP02\t2\r\nP01\t1\r\n");
     OXBehavior* scan = LoadedBlock(logicstest::ScanStringGuid);
     EXPECT_EQ(Output<int>(scan, 0), RowCount);
     for (int line = 0; line < RowCount; ++line)

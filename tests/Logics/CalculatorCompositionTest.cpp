@@ -216,11 +216,11 @@ TEST_F(CalculatorCompositionTest, ThePlayerComputesEveryResult)
     std::stringstream text;
     text << file.rdbuf();
     const std::string written = text.str();
-    for (const char* line : { "[INFO]: Value Writer: 7\n", "[INFO]: Value Writer: 0,0,2\n",
-                              "[INFO]: Value Writer: 3.25\n", "[INFO]: Value Writer: 10\n",
-                              "[INFO]: Value Writer: 7,2,3\n", "[INFO]: Value Writer: 0.5\n",
-                              "[INFO]: Value Writer: (10,20),(15,24)\n", "[INFO]: Value Writer: 2.5,7.5\n",
-                              "[INFO]: Value Writer: 1,2,3\n" })
+    for (const char* line :
+         { "[INFO]: Value Writer: 7\n", "[INFO]: Value Writer: 0,0,2\n", "[INFO]: Value Writer: 3.25\n",
+           "[INFO]: Value Writer: 10\n", "[INFO]: Value Writer: 7,2,3\n", "[INFO]: Value Writer: 0.5\n",
+           "[INFO]: Value Writer: (10,20),(15,24)\n", "[INFO]: Value Writer: 2.5,7.5\n",
+           "[INFO]: Value Writer: 1,2,3\n" })
         EXPECT_NE(written.find(line), std::string::npos) << line << "in\n" << written;
     EXPECT_EQ(written.find("CALCULATOR"), std::string::npos);
     EXPECT_EQ(written.find("ERROR"), std::string::npos);

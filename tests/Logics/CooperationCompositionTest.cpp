@@ -13,6 +13,7 @@
 
 #include "LogicsBlockGuids.h"
 #include "LogicsSceneFixture.h"
+#include "LogicsScriptBuilder.h"
 #include "OXAttributeManager.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXGroup.h"
@@ -20,7 +21,6 @@
 #include "OXObjectArray.h"
 #include "OXSynchroObject.h"
 #include "PlayerRun.h"
-#include "LogicsScriptBuilder.h"
 
 namespace {
 

@@ -78,10 +78,7 @@ protected:
         return block;
     }
 
-    OXGUID OperationOf(OXBehavior* block)
-    {
-        return OXGUID(Local<uint32_t>(block, 1), Local<uint32_t>(block, 2));
-    }
+    OXGUID OperationOf(OXBehavior* block) { return OXGUID(Local<uint32_t>(block, 1), Local<uint32_t>(block, 2)); }
 };
 
 TEST_F(OpTest, TakesTheFunctionWithItsOperandsSwappedWhenOnlyThatOrderIsRegistered)
@@ -141,7 +138,11 @@ TEST_F(OpTest, WithoutAFunctionOnlyFiresOut)
     EXPECT_EQ(Output<float>(unloaded, 0), 7.0f);
     // Nor a setting of the right size that a file or another block wrote:
     // the function address in it is never called.
-    struct { uintptr_t Function; int32_t Swapped; } written{ 0x4141414141414141u, 0 };
+    struct
+    {
+        uintptr_t Function;
+        int32_t Swapped;
+    } written{ 0x4141414141414141u, 0 };
     unloaded->SetLocalParameterValue(0, &written, static_cast<int>(sizeof(written)));
     EXPECT_EQ(Fired(unloaded, { "In" }), Names{ "Out" });
     EXPECT_EQ(Output<float>(unloaded, 0), 7.0f);
@@ -223,8 +224,7 @@ TEST_F(OpTest, AnEditWithoutAuthoringHostKeepsTheOperationAndRebindsIt)
 // ---------------------------------------------------------------------------
 
 class SmallCalculatorsTest : public LogicsTest
-{
-};
+{};
 
 TEST_F(SmallCalculatorsTest, MiniCalculatorAppliesItsOperatorByNumberOrByCharacter)
 {
@@ -309,9 +309,9 @@ TEST_F(SmallCalculatorsTest, ThresholdClampsAndTellsTheSide)
         float X, Minimum, Maximum, Result;
         const char* Side;
     } cases[] = {
-        { -1.0f, 0.0f, 10.0f, 0.0f, "X < MIN" },   { 0.0f, 0.0f, 10.0f, 0.0f, "MIN < X < MAX" },
+        { -1.0f, 0.0f, 10.0f, 0.0f, "X < MIN" },        { 0.0f, 0.0f, 10.0f, 0.0f, "MIN < X < MAX" },
         { 10.0f, 0.0f, 10.0f, 10.0f, "MIN < X < MAX" }, { 12.0f, 0.0f, 10.0f, 10.0f, "X > MAX" },
-        { 5.0f, 10.0f, 0.0f, 10.0f, "X < MIN" },   { 12.0f, 10.0f, 0.0f, 0.0f, "X > MAX" },
+        { 5.0f, 10.0f, 0.0f, 10.0f, "X < MIN" },        { 12.0f, 10.0f, 0.0f, 0.0f, "X > MAX" },
     };
     for (const auto& expected : cases) {
         Feed(block, 0, expected.X);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "PerlinNoise.h"
 #include "NuRandom.h"
+#include "PerlinNoise.h"
 
 namespace {
 

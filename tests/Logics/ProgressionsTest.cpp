@@ -4,9 +4,9 @@
 
 #include "LogicsBlockGuids.h"
 #include "LogicsBlockHarness.h"
-#include "PerlinNoise.h"
 #include "OX2dCurve.h"
 #include "OXBuiltinParameterTypes.h"
+#include "PerlinNoise.h"
 
 namespace {
 

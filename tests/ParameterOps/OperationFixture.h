@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "ROXRenderManagerFixture.h"
 #include "ConsoleRecorder.h"
 #include "Nu2DVector.h"
 #include "NuBbox.h"
@@ -30,6 +29,7 @@
 #include "ParameterOperandTypes.h"
 #include "ParameterOperationTypes.h"
 #include "ParameterOps.h"
+#include "ROXRenderManagerFixture.h"
 #include "XObjectArray.h"
 
 namespace opstest {

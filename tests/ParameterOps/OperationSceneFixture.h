@@ -5,9 +5,7 @@
 // texture coordinates carried by an entity.
 #include "OperationFixture.h"
 
-#include "TestSoundManager.h"
 #include "OX2dCurve.h"
-#include "OperationMath.h"
 #include "OXBeObject.h"
 #include "OXBehavior.h"
 #include "OXDataArray.h"
@@ -16,6 +14,7 @@
 #include "OXLevel.h"
 #include "OXScene.h"
 #include "OXWaveSound.h"
+#include "OperationMath.h"
 #include "ROX2dEntity.h"
 #include "ROX3dEntity.h"
 #include "ROXAnimation.h"
@@ -30,6 +29,7 @@
 #include "ROXRenderContext.h"
 #include "ROXTargetCamera.h"
 #include "ROXTargetLight.h"
+#include "TestSoundManager.h"
 
 namespace opstest {
 

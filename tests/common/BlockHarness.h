@@ -261,7 +261,10 @@ protected:
 
     // A block made from the prototype of the declaration, in the owner's
     // script or in another.
-    OXBehavior* Block(OXGUID guid, OXBehavior* into = nullptr) { return BlockDriver::Block(guid, into ? into : script); }
+    OXBehavior* Block(OXGUID guid, OXBehavior* into = nullptr)
+    {
+        return BlockDriver::Block(guid, into ? into : script);
+    }
 
     // A script of its own for another owner, for blocks that act on objects
     // of another class than the owner's.

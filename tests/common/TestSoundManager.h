@@ -251,7 +251,8 @@ public:
     std::vector<OX_ID> m_PlayingSounds;
 
 private:
-    template <class Value> static void Exchange(uint32_t mask, uint32_t bit, Value& kept, Value& given, int set)
+    template <class Value>
+    static void Exchange(uint32_t mask, uint32_t bit, Value& kept, Value& given, int set)
     {
         if (!(mask & bit))
             return;

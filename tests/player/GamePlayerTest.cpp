@@ -3,8 +3,7 @@
 namespace {
 
 class GamePlayerTest : public GamePlayerFixture
-{
-};
+{};
 
 } // namespace
 

@@ -104,16 +104,20 @@ int LoadDatabase(const OXBehaviorContext& context)
     const bool autoRegister = block.Input<int32_t>(0, 0) == 1;
     const int result = manager->LoadArray(context.Context, autoRegister, block.InputText(1));
     switch (result) {
-    case DatabaseManager::Success: return Finish(block, true);
+    case DatabaseManager::Success:
+        return Finish(block, true);
     case DatabaseManager::FileUnusable:
         context.Context->OutputToConsole("BF_LoadDatabase: Error when opening file");
         break;
-    case DatabaseManager::FileMalformed: context.Context->OutputToConsole("BF_LoadDatabase: File content error"); break;
+    case DatabaseManager::FileMalformed:
+        context.Context->OutputToConsole("BF_LoadDatabase: File content error");
+        break;
     case DatabaseManager::NoSuchArray:
         context.Context->OutputToConsole(
             "BF_LoadDatabase: There is no array in the file or the specified array does not exist");
         break;
-    default: break;
+    default:
+        break;
     }
     return Finish(block, false);
 }
@@ -145,7 +149,7 @@ OXERROR CreateLoadDatabasePrototype(OXBehaviorPrototype** result)
 OXERROR CreateSaveDatabasePrototype(OXBehaviorPrototype** result)
 {
     return MakeBlockPrototype(result, "Save Database", [](OXBehaviorPrototype& p) {
-        p.DeclareInput("Save"); 
+        p.DeclareInput("Save");
         p.DeclareOutput("OK");
         p.DeclareOutput("Error");
         p.SetFunction(SaveDatabase);
@@ -169,8 +173,7 @@ const BlockDeclarationFields Declarations[] = {
       OXGUID(0x348773DC, 0x19AE6322), OXCID_BEOBJECT, BlockDefaultVersion, CreateRegisterArrayPrototype,
       LumivoreAuthorGuid, OXGUID(), DatabaseAuthor },
     { "BF Load Database", "Get arrays from a database", DatabaseCategory, OXGUID(0x05441494, 0x38AC7789),
-      OXCID_BEOBJECT, BlockDefaultVersion, CreateLoadDatabasePrototype, LumivoreAuthorGuid, OXGUID(),
-      DatabaseAuthor },
+      OXCID_BEOBJECT, BlockDefaultVersion, CreateLoadDatabasePrototype, LumivoreAuthorGuid, OXGUID(), DatabaseAuthor },
     { "BF Save Database", "Stores the registered arrays to a database", DatabaseCategory,
       OXGUID(0x5D303E9D, 0x552C0AF2), OXCID_BEOBJECT, BlockDefaultVersion, CreateSaveDatabasePrototype,
       LumivoreAuthorGuid, OXGUID(), DatabaseAuthor },

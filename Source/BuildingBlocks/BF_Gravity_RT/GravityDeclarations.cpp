@@ -1,11 +1,11 @@
 #include "GravityDeclarations.h"
 
-#include "PluginInfoRecord.h"
 #include "Blocks/Extra.h"
 #include "Blocks/GetSoundProperties.h"
 #include "Blocks/ProximityVolumeControl.h"
 #include "Blocks/SpeedOMeter.h"
 #include "Blocks/TextureSine.h"
+#include "PluginInfoRecord.h"
 
 namespace {
 
@@ -52,8 +52,8 @@ const BlockDeclarationFields Declarations[] = {
     GravityBlock("BF_TextureSine",
                  "Produces a sinusoidal displacement on the UV coords of a mesh's material (or one of its channel).",
                  OXGUID(0x009C1208, 0x3A8D779E), MeshClass, CreateTextureSinePrototype),
-    GravityBlock("BF_GetSoundProperties", "Get Gain, Pitch and Pan.", OXGUID(0x30FA6A70, 0x3B3F728A),
-                 OXCID_WAVESOUND, CreateGetSoundPropertiesPrototype),
+    GravityBlock("BF_GetSoundProperties", "Get Gain, Pitch and Pan.", OXGUID(0x30FA6A70, 0x3B3F728A), OXCID_WAVESOUND,
+                 CreateGetSoundPropertiesPrototype),
 };
 
 } // namespace

@@ -8,7 +8,8 @@ namespace {
 int GravityInfoCount() { return 1; }
 
 // The library has one info, whatever the index.
-const PluginInfoFields Info[] = { { OXGUID(0, 0), "Gravity Buildingblocks", "Brightfold", "Gravity Buildingblocks", OX_PLUGIN_BUILDINGBLOCKS } };
+const PluginInfoFields Info[] = { { OXGUID(0, 0), "Gravity Buildingblocks", "Brightfold", "Gravity Buildingblocks",
+                                    OX_PLUGIN_BUILDINGBLOCKS } };
 
 OXPluginInfo* GravityInfo(int index) { return PluginInfoOf<Info>(index, InfoIndexRule::SameForAll); }
 

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "InterfaceManagerAccess.h"
 #include "InterfaceManager.h"
+#include "InterfaceManagerAccess.h"
 #include "OXContext.h"
 #include "OXDataArray.h"
 #include "OxMessageBox.h"
@@ -29,10 +29,10 @@ template <StoreWork Work>
 const ArrayBlockSheet& SheetOf()
 {
     static const ArrayBlockSheet Sheets[] = {
-        {"InstallArray", 26, " '%s'  from file '%s' installed to manager", 255},
-        {"UninstallArray", 29, " '%s'  from file '%s' uninstalled from manager", 255},
-        {"ReadArray", 25, " '%s'  from file '%s' read from manager", 127},
-        {"WriteArray", 30, " '%s'  from file '%s' written to manager", 255},
+        { "InstallArray", 26, " '%s'  from file '%s' installed to manager", 255 },
+        { "UninstallArray", 29, " '%s'  from file '%s' uninstalled from manager", 255 },
+        { "ReadArray", 25, " '%s'  from file '%s' read from manager", 127 },
+        { "WriteArray", 30, " '%s'  from file '%s' written to manager", 255 },
     };
     return Sheets[static_cast<int>(Work)];
 }

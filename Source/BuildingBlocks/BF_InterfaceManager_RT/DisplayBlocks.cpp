@@ -3,13 +3,13 @@
 // activation flag.
 #include "InterfaceBlocks.h"
 
-#include "InterfaceManagerAccess.h"
+#include "DisplayListFunctions.h"
 #include "InterfaceManager.h"
+#include "InterfaceManagerAccess.h"
 #include "OXContext.h"
 #include "OXDataArray.h"
 #include "OXRenderDriverDesc.h"
 #include "OXRenderManager.h"
-#include "DisplayListFunctions.h"
 #include "PlayerMessage.h"
 
 namespace {
@@ -40,9 +40,8 @@ int ChangeScreenMode(const OXBehaviorContext& context)
     }
     // Sent: the player switches (and writes the manager's driver and mode)
     // before it answers.
-    const intptr_t switched =
-        SendToMainWindow(context.Context, PLAYER_MESSAGE_CHANGESCREENMODE, static_cast<uintptr_t>(static_cast<intptr_t>(mode)),
-                         driver);
+    const intptr_t switched = SendToMainWindow(context.Context, PLAYER_MESSAGE_CHANGESCREENMODE,
+                                               static_cast<uintptr_t>(static_cast<intptr_t>(mode)), driver);
     block.Fire(switched ? 0 : 1);
     return BlockAccess::Done;
 }

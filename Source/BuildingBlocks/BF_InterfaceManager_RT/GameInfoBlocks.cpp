@@ -2,15 +2,15 @@
 // scores, bonuses and level reached: one table, one frame.
 #include "InterfaceBlocks.h"
 
-#include <cstring>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "InterfaceManager.h"
 #include "InterfaceManagerAccess.h"
 #include "OXContext.h"
-#include "PluginInfoRecord.h"
 #include "PlayerMessage.h"
+#include "PluginInfoRecord.h"
 
 namespace {
 
@@ -37,12 +37,13 @@ struct InfoBlock
     std::initializer_list<Field> Fields;
 };
 
-Field Int(const char* parameter, IntegerField field) { return Field{parameter, field, nullptr}; }
-Field Name(const char* parameter, NameField field) { return Field{parameter, nullptr, field}; }
+Field Int(const char* parameter, IntegerField field) { return Field{ parameter, field, nullptr }; }
+Field Name(const char* parameter, NameField field) { return Field{ parameter, nullptr, field }; }
 
 // In registration order. The names, the "Games Score" pins and the shared
 // abort code 14 are as the game's scripts know them.
 const InfoBlock Blocks[] = {
+    // clang-format off
     {"BF Set Game Data", "BF Set Game Data", "Sets the game datas", OXGUID(0x7C805C49, 0x78A601D3), "SetGameData", 6,
      true, false, {Int("Games Score", &CGameInfo::GameScore), Int("Game Bonus", &CGameInfo::GameBonus)}},
     {"BF Set Game Score", "BF Set Game Score", "Sets game score to manager", OXGUID(0x2A5A3D0B, 0x04E6466C),
@@ -92,6 +93,7 @@ const InfoBlock Blocks[] = {
      "GetLevelName", 13, false, true, {Name("Level Name", &CGameInfo::LevelName)}},
     {"BF Get Level ID", "BF Get Level ID", "Gets level ID from manager", OXGUID(0x649011FE, 0x437D5918), "GetLevelID",
      14, false, true, {Int("Level ID", &CGameInfo::LevelId)}},
+    // clang-format on
 };
 constexpr int BlockCount = static_cast<int>(std::size(Blocks));
 static_assert(BlockCount == 22);
@@ -165,7 +167,7 @@ OXERROR CreateInfoPrototype(OXBehaviorPrototype** result)
 template <int... Indices>
 constexpr auto MakeCreators(std::integer_sequence<int, Indices...>)
 {
-    return std::array<OXPrototypeCreateFunction, sizeof...(Indices)>{CreateInfoPrototype<Indices>...};
+    return std::array<OXPrototypeCreateFunction, sizeof...(Indices)>{ CreateInfoPrototype<Indices>... };
 }
 
 } // namespace

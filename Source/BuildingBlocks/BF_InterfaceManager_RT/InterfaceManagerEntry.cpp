@@ -3,4 +3,5 @@
 #include "InterfaceDeclarations.h"
 #include "InterfaceManagerPlugin.h"
 
-const BlockLibraryExports ThisBlockLibrary{ GetInterfaceManagerInfoCount, GetInterfaceManagerInfo, RegisterInterfaceManagerDeclarations };
+const BlockLibraryExports ThisBlockLibrary{ GetInterfaceManagerInfoCount, GetInterfaceManagerInfo,
+                                            RegisterInterfaceManagerDeclarations };

@@ -16,9 +16,8 @@ namespace {
 const PluginInfoFields Infos[] = {
     { BF_INTERFACE_BLOCKS_GUID, "Routine for Player - Behavior - Interface", AuthorText,
       "Behavior for Interface Manager", OX_PLUGIN_BUILDINGBLOCKS },
-    { BF_INTERFACE_MANAGER_GUID, "Brightfold - Interface Manager", AuthorText, "Interface Manager",
-      OX_PLUGIN_MANAGER, CreateContextManager<InterfaceManager>,
-      DeleteContextManager<BF_INTERFACE_MANAGER_GUID> },
+    { BF_INTERFACE_MANAGER_GUID, "Brightfold - Interface Manager", AuthorText, "Interface Manager", OX_PLUGIN_MANAGER,
+      CreateContextManager<InterfaceManager>, DeleteContextManager<BF_INTERFACE_MANAGER_GUID> },
 };
 
 } // namespace

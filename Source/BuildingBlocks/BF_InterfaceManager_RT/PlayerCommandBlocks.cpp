@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "InterfaceManagerAccess.h"
 #include "InterfaceManager.h"
+#include "InterfaceManagerAccess.h"
 #include "OXContext.h"
 #include "PlayerMessage.h"
 
@@ -55,8 +55,8 @@ int LimitFramerate(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
     const int32_t rate = block.Input<int32_t>(0, 60);
-    PostToRenderWindow(context.Context, PLAYER_MESSAGE_LIMITFRAMERATE, static_cast<uintptr_t>(static_cast<intptr_t>(rate)),
-                       0);
+    PostToRenderWindow(context.Context, PLAYER_MESSAGE_LIMITFRAMERATE,
+                       static_cast<uintptr_t>(static_cast<intptr_t>(rate)), 0);
     block.Consume(0);
     block.Fire(0);
     return BlockAccess::Done;
@@ -165,7 +165,7 @@ OXERROR CreateExitToSystemPrototype(OXBehaviorPrototype** result)
 {
     return MakeBlockPrototype(result, "BF Exit to System", [](OXBehaviorPrototype& p) {
         p.DeclareInput("In");
-        p.DeclareOutput("Out"); 
+        p.DeclareOutput("Out");
         p.SetFunction(ExitToSystem);
     });
 }
@@ -184,7 +184,7 @@ OXERROR CreateRestartOLCPrototype(OXBehaviorPrototype** result)
 {
     return MakeBlockPrototype(result, "BF Restart OLC", [](OXBehaviorPrototype& p) {
         p.DeclareInput("In");
-        p.DeclareOutput("Out"); 
+        p.DeclareOutput("Out");
         p.SetFunction(RestartOLC);
     });
 }

@@ -59,10 +59,7 @@ int Fail(OXContext* context, const char* function, const char* text)
     return -1;
 }
 
-std::string ColumnKey(const std::string& basePath, int column)
-{
-    return basePath + std::to_string(column) + "\\";
-}
+std::string ColumnKey(const std::string& basePath, int column) { return basePath + std::to_string(column) + "\\"; }
 
 bool IsBooleanCell(OXDataArray& array, int row, int column)
 {
@@ -127,8 +124,8 @@ private:
     OXContext* m_Context;
 };
 
-int Write(OXContext* context, const std::string& key, const std::string& name, RegistryValueType type,
-          const void* data, uint32_t size)
+int Write(OXContext* context, const std::string& key, const std::string& name, RegistryValueType type, const void* data,
+          uint32_t size)
 {
     RegistryKey created;
     if (RegistryKey::Create(RegistryHiveId::CurrentUser, key.c_str(), OxPlatform::RegistryAccess::All, created) !=

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "InterfaceManagerAccess.h"
 #include "InterfaceManager.h"
+#include "InterfaceManagerAccess.h"
 #include "OXContext.h"
 #include "OxRegistryKey.h"
 #include "RegistryKeyPath.h"
@@ -25,10 +25,10 @@ constexpr uint32_t StringReadSize = 256;
 const char* FunctionName(ValueKind kind, bool setter)
 {
     static const char* const Names[2][4] = {
-        {"BF_GetBooleanValueFromRegistry", "BF_GetFloatValueFromRegistry", "BF_GetIntegerValueFromRegistry",
-         "BF_GetStringValueFromRegistry"},
-        {"BF_SetBooleanValueToRegistry", "BF_SetFloatValueToRegistry", "BF_SetIntegerValueToRegistry",
-         "BF_SetStringValueToRegistry"},
+        { "BF_GetBooleanValueFromRegistry", "BF_GetFloatValueFromRegistry", "BF_GetIntegerValueFromRegistry",
+          "BF_GetStringValueFromRegistry" },
+        { "BF_SetBooleanValueToRegistry", "BF_SetFloatValueToRegistry", "BF_SetIntegerValueToRegistry",
+          "BF_SetStringValueToRegistry" },
     };
     return Names[setter ? 1 : 0][static_cast<int>(kind)];
 }
@@ -139,10 +139,9 @@ int SetValue(const OXBehaviorContext& context)
         return BlockAccess::Done;
     }
     const RegistryStatus status =
-        Kind == ValueKind::String
-            ? key.SetValue(valueName.c_str(), RegistryValueType::String, text.c_str(),
-                           static_cast<uint32_t>(text.size() + 1))
-            : key.SetValue(valueName.c_str(), RegistryValueType::Integer, &value, sizeof(value));
+        Kind == ValueKind::String ? key.SetValue(valueName.c_str(), RegistryValueType::String, text.c_str(),
+                                                 static_cast<uint32_t>(text.size() + 1))
+                                  : key.SetValue(valueName.c_str(), RegistryValueType::Integer, &value, sizeof(value));
     key.Close();
     if (status != RegistryStatus::Success) {
         if (Kind == ValueKind::Boolean) {
@@ -167,10 +166,14 @@ int SetValue(const OXBehaviorContext& context)
 OXGUID TypeOf(ValueKind kind)
 {
     switch (kind) {
-    case ValueKind::Boolean: return OXTYPE_BOOL;
-    case ValueKind::Float: return OXTYPE_FLOAT;
-    case ValueKind::Integer: return OXTYPE_INT;
-    default: return OXTYPE_STRING;
+    case ValueKind::Boolean:
+        return OXTYPE_BOOL;
+    case ValueKind::Float:
+        return OXTYPE_FLOAT;
+    case ValueKind::Integer:
+        return OXTYPE_INT;
+    default:
+        return OXTYPE_STRING;
     }
 }
 

@@ -1,23 +1,23 @@
 #include "ToolboxDeclarations.h"
 
-#include "PluginInfoRecord.h"
 #include "Blocks/ControllerBlocks.h"
-#include "Blocks/ToolboxCurveBlocks.h"
 #include "Blocks/DebugBlocks.h"
 #include "Blocks/FollowCamera.h"
 #include "Blocks/HomingMissile.h"
-#include "Blocks/ToolboxInputString.h"
 #include "Blocks/LogicBlocks.h"
 #include "Blocks/ProximityBlocks.h"
 #include "Blocks/PushButtons.h"
 #include "Blocks/QueryBlocks.h"
 #include "Blocks/SceneStateBlocks.h"
 #include "Blocks/TimeBlocks.h"
+#include "Blocks/ToolboxCurveBlocks.h"
+#include "Blocks/ToolboxInputString.h"
 #include "OX3dObject.h"
 #include "OXCamera.h"
 #include "OXCurve.h"
 #include "OXGridManager.h"
 #include "OXInputManager.h"
+#include "PluginInfoRecord.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ constexpr OXGUID CollisionManagerGuid(0x38244712, 0x00000000);
 constexpr const char* CounterAuthorName = "Tobias Wendel";
 constexpr OX_CLASSID Class2dEntity = 27;
 
-BlockDeclarationFields ToolboxBlockFields(const char* name, const char* description, const char* category,
-                                          OXGUID guid, OX_CLASSID compatible, OXPrototypeCreateFunction create,
+BlockDeclarationFields ToolboxBlockFields(const char* name, const char* description, const char* category, OXGUID guid,
+                                          OX_CLASSID compatible, OXPrototypeCreateFunction create,
                                           const char* authorName = ToolboxAuthorName)
 {
     BlockDeclarationFields fields;

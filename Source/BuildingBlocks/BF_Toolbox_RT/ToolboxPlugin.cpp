@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* PluginAuthor = "Brightfold";
 
-const OXGUID ToolboxTypes[] = { BF_PROXIMITY_FLAGS_GUID, BF_CHECKAXIS_FLAGS_GUID, BF_SET2DSPRITE_FLAGS_GUID,
+const OXGUID ToolboxTypes[] = { BF_PROXIMITY_FLAGS_GUID,   BF_CHECKAXIS_FLAGS_GUID, BF_SET2DSPRITE_FLAGS_GUID,
                                 BF_SET3DSPRITE_FLAGS_GUID, BF_AXIS_ENUM_GUID,       BF_MAPPING_ENUM_GUID,
                                 BF_SHADOW_STRUCT_GUID };
 
@@ -24,12 +24,12 @@ const OXGUID ToolboxTypes[] = { BF_PROXIMITY_FLAGS_GUID, BF_CHECKAXIS_FLAGS_GUID
 namespace {
 
 const PluginInfoFields Infos[] = {
-    { BF_TOOLBOX_PLUGIN_GUID, "Tools for OrLa", PluginAuthor, "BF Toolbox", OX_PLUGIN_BUILDINGBLOCKS,
-      InitToolboxTypes, ExitToolboxTypes },
+    { BF_TOOLBOX_PLUGIN_GUID, "Tools for OrLa", PluginAuthor, "BF Toolbox", OX_PLUGIN_BUILDINGBLOCKS, InitToolboxTypes,
+      ExitToolboxTypes },
     { BF_TIME_MANAGER_GUID, "BF Time-Manager", PluginAuthor, "BF Time-Manager", OX_PLUGIN_MANAGER, InitTimeManager,
       ExitTimeManager },
-    { BF_DEBUG_MANAGER_GUID, "BF Debug-Manager", PluginAuthor, "BF Debug-Manager", OX_PLUGIN_MANAGER,
-      InitDebugManager, ExitDebugManager },
+    { BF_DEBUG_MANAGER_GUID, "BF Debug-Manager", PluginAuthor, "BF Debug-Manager", OX_PLUGIN_MANAGER, InitDebugManager,
+      ExitDebugManager },
     { BF_DX_MANAGER_GUID, "BF DXManager", PluginAuthor, "BF DXManager", OX_PLUGIN_MANAGER, InitDXManager,
       ExitDXManager },
 };
@@ -45,8 +45,7 @@ OXERROR InitToolboxTypes(OXContext* context)
     OXParameterManager* parameters = context ? context->GetParameterManager() : nullptr;
     if (!parameters)
         return OX_OK;
-    parameters->RegisterNewFlags(BF_PROXIMITY_FLAGS_GUID, "Proximity",
-                                 "InRange=1,OutRange=2,EnterRange=4,ExitRange=8");
+    parameters->RegisterNewFlags(BF_PROXIMITY_FLAGS_GUID, "Proximity", "InRange=1,OutRange=2,EnterRange=4,ExitRange=8");
     parameters->RegisterNewFlags(BF_CHECKAXIS_FLAGS_GUID, "Check Axis?", "X=1,Y=2,Z=4");
     parameters->RegisterNewFlags(BF_SET2DSPRITE_FLAGS_GUID, "Set", "UV-Mapping=1,Size=2,Position=4");
     parameters->RegisterNewFlags(BF_SET3DSPRITE_FLAGS_GUID, "Set", "UV-Mapping=1,Offset=2,Size=4,Position=8");

@@ -1,17 +1,17 @@
 #include "CollisionDeclarations.h"
 
-#include "PluginInfoRecord.h"
 #include "CharacterKeepOnFloorBlocks.h"
 #include "CollisionsPlugin.h"
 #include "EnhancedKeepOnFloorBlock.h"
 #include "FloorBlocks.h"
-#include "NodalPathBlocks.h"
 #include "IntersectionBlocks.h"
-#include "ObstacleBlocks.h"
+#include "NodalPathBlocks.h"
 #include "OXCamera.h"
 #include "OXFloorManager.h"
 #include "ObjectKeepOnFloorBlocks.h"
 #include "ObjectSliderBlock.h"
+#include "ObstacleBlocks.h"
+#include "PluginInfoRecord.h"
 #include "PreventionBlocks.h"
 #include "SteeringBlocks.h"
 
@@ -46,9 +46,8 @@ const BlockDeclarationFields Declarations[] = {
     { "Multi Collision Detection", "Detects the collision between any 3D objects declared as obstacles.",
       EntityCategory, OXGUID(0x56204F09, 0x611101E8), OXCID_BEOBJECT, SecondVersion,
       CreateMultiCollisionDetectionPrototype, LumivoreAuthorGuid, COLLISION_MANAGER_GUID },
-    { "Object Slider",
-      "Object Ball Slider ; Impede the 3d object from penetrating a 3dobject in the specified group.", EntityCategory,
-      OXGUID(0x13603DB0, 0x16BC321A), OXCID_3DENTITY, BlockDefaultVersion, CreateObjectSliderPrototype,
+    { "Object Slider", "Object Ball Slider ; Impede the 3d object from penetrating a 3dobject in the specified group.",
+      EntityCategory, OXGUID(0x13603DB0, 0x16BC321A), OXCID_3DENTITY, BlockDefaultVersion, CreateObjectSliderPrototype,
       LumivoreAuthorGuid, NoManager },
     { "Prevent Collision", "Prevents the 3DEntity from colliding obstacles.", EntityCategory,
       OXGUID(0x301971F0, 0x7919343F), OXCID_3DENTITY, BlockDefaultVersion, CreatePreventCollisionPrototype,
@@ -58,17 +57,17 @@ const BlockDeclarationFields Declarations[] = {
       "Collisions/3D Entity", OXGUID(0x01AD010B, 0x01BD010B), OXCID_3DENTITY, BlockDefaultVersion,
       CreateTestBoundingBoxYOverlappingPrototype, LumivoreAuthorGuid, NoManager },
     { "Avoid Obstacles", "Modifies the 'Direction' input parameter to avoid obstacles.", InfluenceCategory,
-      OXGUID(0x39460907, 0x30F329AF), OXCID_3DENTITY, SecondVersion, CreateAvoidObstaclesPrototype,
-      LumivoreAuthorGuid, COLLISION_MANAGER_GUID },
+      OXGUID(0x39460907, 0x30F329AF), OXCID_3DENTITY, SecondVersion, CreateAvoidObstaclesPrototype, LumivoreAuthorGuid,
+      COLLISION_MANAGER_GUID },
     { "Home on Entity", "Leads a 3D Entity towards its target, avoiding obstacles.", InfluenceCategory,
       OXGUID(0x71234F96, 0x34321E45), OXCID_3DENTITY, BlockDefaultVersion, CreateHomeOnEntityPrototype,
       LumivoreAuthorGuid, COLLISION_MANAGER_GUID },
     { "Sphere Sphere Intersection", "Detects the collision between two 3D entities at the bounding sphere level.",
       IntersectionCategory, OXGUID(0x198531F9, 0x60F66C57), OXCID_BEOBJECT, BlockDefaultVersion,
       CreateSphereSphereIntersectionPrototype, LumivoreAuthorGuid, NoManager },
-    { "Box Box Intersection", "Detects the collision between two 3D entities at the box level.",
-      IntersectionCategory, OXGUID(0x64154401, 0x76CF37AF), OXCID_BEOBJECT, BlockDefaultVersion,
-      CreateBoxBoxIntersectionPrototype, LumivoreAuthorGuid, COLLISION_MANAGER_GUID },
+    { "Box Box Intersection", "Detects the collision between two 3D entities at the box level.", IntersectionCategory,
+      OXGUID(0x64154401, 0x76CF37AF), OXCID_BEOBJECT, BlockDefaultVersion, CreateBoxBoxIntersectionPrototype,
+      LumivoreAuthorGuid, COLLISION_MANAGER_GUID },
     { "Box Face Intersection",
       "Detects the collision between the first entity's bounding box and each faces of the second entity.",
       IntersectionCategory, OXGUID(0x0F1C5480, 0x04A811CB), OXCID_BEOBJECT, BlockDefaultVersion,
@@ -84,8 +83,8 @@ const BlockDeclarationFields Declarations[] = {
       CreateCharacterKeepOnFloorPrototype, NoAuthor, FLOOR_MANAGER_GUID },
     { "Enhanced Character Keep On Floor",
       "Forces a character to stay on a declared floor (so it will not hover above it).", CharacterConstraintCategory,
-      OXGUID(0xDBDE2424, 0x6ADDEF12), OXCID_CHARACTER, BlockDefaultVersion,
-      CreateEnhancedCharacterKeepOnFloorPrototype, NoAuthor, FLOOR_MANAGER_GUID },
+      OXGUID(0xDBDE2424, 0x6ADDEF12), OXCID_CHARACTER, BlockDefaultVersion, CreateEnhancedCharacterKeepOnFloorPrototype,
+      NoAuthor, FLOOR_MANAGER_GUID },
     { "Character Keep On Floor Limits",
       "Forces a character to keep to a floor's limits, simulating a collision with a wall if the character tries "
       "to venture outside.",
@@ -123,12 +122,12 @@ const BlockDeclarationFields Declarations[] = {
       NodalPathCategory, OXGUID(0x72542B8A, 0x6FE901C7), OXCID_BEOBJECT, BlockDefaultVersion,
       CreateFindCurvedNodalPathPrototype, LumivoreAuthorGuid, NoManager },
     { "Find Path", "Returns a group of nodes to go by to reach a goal from a starting point.", NodalPathCategory,
-      OXGUID(0x078C60DE, 0x6C744614), OXCID_BEOBJECT, BlockDefaultVersion, CreateFindPathPrototype,
-      LumivoreAuthorGuid, NoManager },
+      OXGUID(0x078C60DE, 0x6C744614), OXCID_BEOBJECT, BlockDefaultVersion, CreateFindPathPrototype, LumivoreAuthorGuid,
+      NoManager },
     { "Character Go To Node",
-      "Makes the target character walk to the selected node, by taking the shortest path possible.",
-      NodalPathCategory, OXGUID(0x4C710F65, 0x32ED4EA6), OXCID_CHARACTER, BlockDefaultVersion,
-      CreateCharacterGoToNodePrototype, NoAuthor, NoManager },
+      "Makes the target character walk to the selected node, by taking the shortest path possible.", NodalPathCategory,
+      OXGUID(0x4C710F65, 0x32ED4EA6), OXCID_CHARACTER, BlockDefaultVersion, CreateCharacterGoToNodePrototype, NoAuthor,
+      NoManager },
     { "Update Nodal Path", "Reevaluates the nodes distance of the given nodal path.", NodalPathCategory,
       OXGUID(0x21647449, 0x51126C00), OXCID_BEOBJECT, BlockDefaultVersion, CreateUpdateNodalPathPrototype,
       LumivoreAuthorGuid, NoManager },

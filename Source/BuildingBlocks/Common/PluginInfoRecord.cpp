@@ -2,8 +2,7 @@
 
 #include "OXDeclarationRegistry.h"
 
-void RegisterDeclarationRows(XArray<OXObjectDeclaration*>* declarations,
-                             std::span<const BlockDeclarationFields> rows)
+void RegisterDeclarationRows(XArray<OXObjectDeclaration*>* declarations, std::span<const BlockDeclarationFields> rows)
 {
     if (!declarations)
         return;

@@ -15,8 +15,7 @@
 class OXObjectDeclaration;
 
 // One declaration per row, in the rows' order.
-void RegisterDeclarationRows(XArray<OXObjectDeclaration*>* declarations,
-                             std::span<const BlockDeclarationFields> rows);
+void RegisterDeclarationRows(XArray<OXObjectDeclaration*>* declarations, std::span<const BlockDeclarationFields> rows);
 
 // A manager plug-in's init and exit: the manager registers itself with the
 // context, which owns it from then on; the exit deletes the manager of the

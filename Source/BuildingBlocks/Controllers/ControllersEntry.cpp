@@ -3,4 +3,5 @@
 #include "ControllersDeclarations.h"
 #include "ControllersPlugin.h"
 
-const BlockLibraryExports ThisBlockLibrary{ GetControllersInfoCount, GetControllersInfo, RegisterControllersDeclarations };
+const BlockLibraryExports ThisBlockLibrary{ GetControllersInfoCount, GetControllersInfo,
+                                            RegisterControllersDeclarations };

@@ -10,7 +10,9 @@ int GetControllersInfoCount() { return 1; }
 
 namespace {
 
-const PluginInfoFields Info[] = { { CONTROLLERS_PLUGIN_GUID, "Controller Building Blocks", LumivoreAuthorName, "Controller Building Blocks", OX_PLUGIN_BUILDINGBLOCKS, ControllersInit, ControllersExit } };
+const PluginInfoFields Info[] = { { CONTROLLERS_PLUGIN_GUID, "Controller Building Blocks", LumivoreAuthorName,
+                                    "Controller Building Blocks", OX_PLUGIN_BUILDINGBLOCKS, ControllersInit,
+                                    ControllersExit } };
 
 } // namespace
 

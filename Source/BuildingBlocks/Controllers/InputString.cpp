@@ -14,7 +14,6 @@
 
 namespace {
 
-
 constexpr int OnInput = 0;
 constexpr int OffInput = 1;
 constexpr int OnOutput = 0;
@@ -43,14 +42,10 @@ struct LocalDescription
 };
 
 constexpr LocalDescription InputStringLocals[] = {
-    { "Max Size", OXTYPE_INT, "512" },
-    { "Keyboard Repetition", OXTYPE_BOOL, "TRUE" },
-    { "Multiline", OXTYPE_BOOL, "FALSE" },
-    { "Disable Keyboard Section", CONTROLLERS_TYPE_KEYBOARDSECTION, "0" },
-    { "Use Caret", OXTYPE_BOOL, "FALSE" },
-    { nullptr, OXTYPE_INT, "0" },
-    { nullptr, OXTYPE_STRING, nullptr },
-    { nullptr, OXTYPE_BOOL, "FALSE" },
+    { "Max Size", OXTYPE_INT, "512" },     { "Keyboard Repetition", OXTYPE_BOOL, "TRUE" },
+    { "Multiline", OXTYPE_BOOL, "FALSE" }, { "Disable Keyboard Section", CONTROLLERS_TYPE_KEYBOARDSECTION, "0" },
+    { "Use Caret", OXTYPE_BOOL, "FALSE" }, { nullptr, OXTYPE_INT, "0" },
+    { nullptr, OXTYPE_STRING, nullptr },   { nullptr, OXTYPE_BOOL, "FALSE" },
 };
 
 int MaxSizeOf(const BlockAccess& block) { return block.Local(MaxSizeLocal, UnreadableMaxSize); }
@@ -137,7 +132,8 @@ int SwitchOn(BlockAccess& block, OXInputManager& input)
     input.EnableKeyRepeat(block.Local(RepetitionLocal, 1));
     block.Consume(OnInput);
     const std::string text = block.TextInput(ResetStringInput);
-    const TextInputEditor editor = ResetEditor(PlainText(text.c_str(), static_cast<int>(text.size())), MaxSizeOf(block));
+    const TextInputEditor editor =
+        ResetEditor(PlainText(text.c_str(), static_cast<int>(text.size())), MaxSizeOf(block));
     StoreEditor(block, editor);
     Publish(block, editor);
     block.Fire(OnOutput);
@@ -206,7 +202,8 @@ int InputStringCallback(const OXBehaviorContext& context)
         if (restart) {
             StoreEditor(block, ResetEditor(std::string(), maxSize));
         } else {
-            const std::string text = PlainText(static_cast<const char*>(buffer->GetReadDataPtr(0)), buffer->GetDataSize());
+            const std::string text =
+                PlainText(static_cast<const char*>(buffer->GetReadDataPtr(0)), buffer->GetDataSize());
             // A text longer than Max Size is cut with the caret on its last character.
             const int caret = static_cast<int>(text.size()) > maxSize ? maxSize - 1 : block.Local(CaretLocal, 0);
             StoreEditor(block, TextInputEditor(text, caret, maxSize, false));

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 // "Pressed" and "Released" fire once per change of the whole chord; the
 // chord's state lives in "Key State", which "On" clears.
 int KeyEvent(const OXBehaviorContext& context)

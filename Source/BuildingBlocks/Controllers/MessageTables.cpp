@@ -57,7 +57,9 @@ MessageMap ReadMessageMap(OXBehavior& behavior, int tableLocal, int countLocal, 
     int count = 0;
     ReadParameterValue(behavior.GetLocalParameter(countLocal), &count, static_cast<int>(sizeof(count)));
     map.Count = std::clamp(count, 0, held);
-    map.Entries = map.Count ? static_cast<MessageMapEntry*>(forWriting ? table->GetWriteDataPtr() : table->GetReadDataPtr(0)) : nullptr;
+    map.Entries = map.Count
+                      ? static_cast<MessageMapEntry*>(forWriting ? table->GetWriteDataPtr() : table->GetReadDataPtr(0))
+                      : nullptr;
     if (!map.Entries)
         map.Count = 0;
     return map;

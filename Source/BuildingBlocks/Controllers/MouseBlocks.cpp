@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // "Mouse Event" bits, in the order of the waiter's outputs.
 constexpr int MouseMove = 0x1;
 constexpr int MouseEventCount = 8;
@@ -147,9 +146,14 @@ int MouseWaiter(const OXBehaviorContext& context)
 }
 
 constexpr const char* MouseEventPinNames[MouseEventCount] = {
-    "Move Received",         "Left Button Down Received",   "Left Button Up Received",
-    "Right Button Down Received", "Right Button Up Received", "Middle Button Down Received",
-    "Middle Button Up Received",  "Roll Received",
+    "Move Received",
+    "Left Button Down Received",
+    "Left Button Up Received",
+    "Right Button Down Received",
+    "Right Button Up Received",
+    "Middle Button Down Received",
+    "Middle Button Up Received",
+    "Roll Received",
 };
 
 void NamePin(OXBehavior& behavior, bool input, int index, const char* name)
@@ -235,8 +239,8 @@ OXERROR CreateMouseWaiterPrototype(OXBehaviorPrototype** result)
 {
     return MakeBlockPrototype(result, "Mouse Waiter", [](OXBehaviorPrototype& prototype) {
         DeclareOnOff(prototype);
-        for (const char* name : { "Move", "Left Button Down", "Left Button Up", "Right Button Down",
-                                  "Right Button Up", "Middle Button Down", "Middle Button Up", "Roll Received" })
+        for (const char* name : { "Move", "Left Button Down", "Left Button Up", "Right Button Down", "Right Button Up",
+                                  "Middle Button Down", "Middle Button Up", "Roll Received" })
             prototype.DeclareOutput(name);
         prototype.DeclareOutParameter("Mouse Position", OXTYPE_2DVECTOR);
         prototype.DeclareOutParameter("Wheel Direction", OXTYPE_FLOAT, "0");

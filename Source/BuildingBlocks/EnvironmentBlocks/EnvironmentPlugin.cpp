@@ -17,9 +17,8 @@ const PluginInfoFields Infos[] = {
       OX_PLUGIN_BUILDINGBLOCKS },
 };
 
-BlockDeclarationFields EnvironmentBlock(const char* name, const char* description, const char* category,
-                                        OXGUID guid, OXPrototypeCreateFunction create,
-                                        uint32_t version = BlockDefaultVersion)
+BlockDeclarationFields EnvironmentBlock(const char* name, const char* description, const char* category, OXGUID guid,
+                                        OXPrototypeCreateFunction create, uint32_t version = BlockDefaultVersion)
 {
     return { name, description, category, guid, OXCID_BEOBJECT, version, create, LumivoreAuthorGuid, NoManager };
 }

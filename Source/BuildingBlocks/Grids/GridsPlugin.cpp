@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "PluginInfoRecord.h"
 #include "GridManager.h"
 #include "GridsTypes.h"
 #include "OXBuiltinParameterTypes.h"
@@ -14,6 +13,7 @@
 #include "OXParameterOut.h"
 #include "OXParameterTypeDesc.h"
 #include "OXPluginManager.h"
+#include "PluginInfoRecord.h"
 
 namespace {
 

@@ -2,4 +2,5 @@
 #include "BlockLibraryEntry.h"
 #include "InterfacePlugin.h"
 
-const BlockLibraryExports ThisBlockLibrary{ GetInterfacePluginInfoCount, GetInterfacePluginInfo, RegisterInterfaceDeclarations };
+const BlockLibraryExports ThisBlockLibrary{ GetInterfacePluginInfoCount, GetInterfacePluginInfo,
+                                            RegisterInterfaceDeclarations };

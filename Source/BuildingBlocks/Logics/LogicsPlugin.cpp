@@ -8,7 +8,8 @@ int GetLogicsPluginInfoCount() { return 1; }
 
 namespace {
 
-const PluginInfoFields Info[] = { { LOGICS_PLUGIN_GUID, "Logic building blocks", LumivoreAuthorName, "Logics", OX_PLUGIN_BUILDINGBLOCKS, LogicsInit, LogicsExit } };
+const PluginInfoFields Info[] = { { LOGICS_PLUGIN_GUID, "Logic building blocks", LumivoreAuthorName, "Logics",
+                                    OX_PLUGIN_BUILDINGBLOCKS, LogicsInit, LogicsExit } };
 
 } // namespace
 

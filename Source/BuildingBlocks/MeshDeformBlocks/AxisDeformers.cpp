@@ -107,7 +107,10 @@ struct DeformedMesh
         Count = Mesh->GetEditableVertexCount();
         return Vertices && Count > 0;
     }
-    NuVector& Position(int index) { return *reinterpret_cast<NuVector*>(Vertices + static_cast<size_t>(index) * Stride); }
+    NuVector& Position(int index)
+    {
+        return *reinterpret_cast<NuVector*>(Vertices + static_cast<size_t>(index) * Stride);
+    }
 };
 
 // The steps every axis deformer shares up to the deformation: target, mesh
@@ -171,7 +174,8 @@ struct AxisDeformation
         const float* sign = map.Sign;
         for (int index = 0; index < Target.Count; ++index) {
             float* p = &Target.Position(index).x;
-            const NuVector moved = deform(NuVector(p[source[0]] * sign[0], p[source[1]] * sign[1], p[source[2]] * sign[2]));
+            const NuVector moved =
+                deform(NuVector(p[source[0]] * sign[0], p[source[1]] * sign[1], p[source[2]] * sign[2]));
             p[source[0]] = moved.x * sign[0];
             p[source[1]] = moved.y * sign[1];
             p[source[2]] = moved.z * sign[2];
@@ -217,8 +221,8 @@ int Bend(const OXBehaviorContext& context)
     OXMesh& mesh = *run.Target.Mesh;
     uint32_t normalStride = 0;
     auto* normals = static_cast<unsigned char*>(mesh.GetNormalsPtr(&normalStride));
-    const bool bendNormals = run.Block.Input<int>(4, 1) && normals && mesh.GetClassID() != OXPatchMesh::ClassID &&
-                             !OXPatchMesh::Cast(&mesh);
+    const bool bendNormals =
+        run.Block.Input<int>(4, 1) && normals && mesh.GetClassID() != OXPatchMesh::ClassID && !OXPatchMesh::Cast(&mesh);
     const FrameMap map(run.Frame, run.Inverse);
     for (int index = 0; index < run.Target.Count; ++index) {
         NuVector& position = run.Target.Position(index);

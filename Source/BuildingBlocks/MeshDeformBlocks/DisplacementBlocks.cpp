@@ -257,7 +257,8 @@ int TextureDisplace(const OXBehaviorContext& context)
         const float* uv = &At<float>(uvs, uvStride, index);
         const int column = std::clamp(ClampToInt(static_cast<double>(Fraction(uv[0]) * w + x0)), 0, width - 1);
         const int row = std::clamp(ClampToInt(static_cast<double>(Fraction(uv[1]) * h + y0)), 0, height - 1);
-        const uint32_t pixel = pixels[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)];
+        const uint32_t pixel =
+            pixels[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column)];
         const float displacement = static_cast<float>((pixel >> 16) & 0xFF) * settings.Scales[0] +
                                    static_cast<float>((pixel >> 8) & 0xFF) * settings.Scales[1] +
                                    static_cast<float>(pixel & 0xFF) * settings.Scales[2] +

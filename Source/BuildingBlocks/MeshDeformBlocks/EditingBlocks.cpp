@@ -32,7 +32,8 @@ int Edit(const OXBehaviorContext& context, Target* (*take)(const BlockAccess&), 
 template <class Action>
 int EditEntity(const OXBehaviorContext& context, Action&& action)
 {
-    return Edit(context, +[](const BlockAccess& block) { return block.Target(); }, action);
+    return Edit(
+        context, +[](const BlockAccess& block) { return block.Target(); }, action);
 }
 
 template <class Action>

@@ -27,7 +27,10 @@ enum ExplodePin { InPin = 0, LoopInPin = 1, OutPin = 0, LoopOutPin = 1 };
 constexpr int MostFaces = 0xFFFF / 3;
 constexpr float DirectionEpsilon = 1.1920929e-7f;
 
-OXMesh* LocalMesh(const BlockAccess& block, int index) { return OXMesh::Cast(block.Behavior().GetLocalParameterObject(index)); }
+OXMesh* LocalMesh(const BlockAccess& block, int index)
+{
+    return OXMesh::Cast(block.Behavior().GetLocalParameterObject(index));
+}
 
 // The copy leaves the owner, which shows its saved mesh again.
 void DropCopy(BlockAccess& block, OX3dEntity& target)

@@ -1,10 +1,10 @@
 #include "MeshDeformDeclarations.h"
 
-#include "PluginInfoRecord.h"
 #include "MeshAccess.h"
 #include "MeshPrototype.h"
 #include "OX3dObject.h"
 #include "OXPatchMesh.h"
+#include "PluginInfoRecord.h"
 
 namespace {
 
@@ -29,16 +29,16 @@ const BlockDeclarationFields Declarations[] = {
       CreateSetVertexCountPrototype, NullAuthor },
     { "Set Face Count", "Set the number of faces of a mesh.", Basic, OXGUID(0x15A14196, 0x69530840), Mesh, V1,
       CreateSetFaceCountPrototype, NullAuthor },
-    { "Precompute Lighting", "Precompute the lighting of an object.", Basic, OXGUID(0x053A5BE9, 0x78CC3E15), Object,
-      V1, CreatePrecomputeLightingPrototype, NullAuthor },
+    { "Precompute Lighting", "Precompute the lighting of an object.", Basic, OXGUID(0x053A5BE9, 0x78CC3E15), Object, V1,
+      CreatePrecomputeLightingPrototype, NullAuthor },
     { "Bend", "Bends a mesh uniformly along an axis with an angle and a direction of bending.", Deformation,
       OXGUID(0x7C9A7008, 0x6B0F1D1F), Object, V2, CreateBendPrototype },
     { "Explode", "Makes an object appear to explode by spreading out its faces from the barycenter of the object.",
       Deformation, OXGUID(0x002D010A, 0x003D010A), Object, V1, CreateExplodePrototype },
     { "Mesh Morpher", "Makes a mesh out of two (that must have the same number of vertices).", Deformation,
       OXGUID(0xFF0D010A, 0x001D010A), Object, V1, CreateMeshMorpherPrototype },
-    { "Noise", "Displaces the vertices of the mesh with a random vector.", Deformation,
-      OXGUID(0x3918083F, 0x77D70F5C), Object, V2, CreateNoisePrototype },
+    { "Noise", "Displaces the vertices of the mesh with a random vector.", Deformation, OXGUID(0x3918083F, 0x77D70F5C),
+      Object, V2, CreateNoisePrototype },
     { "Sine Deform", "Applies a time-dependent sinusoidal deformation to each vertice of the mesh.", Deformation,
       OXGUID(0x45123704, 0x72F25769), Object, V2, CreateSineDeformPrototype, NullAuthor },
     { "Multi Mesh Morpher",

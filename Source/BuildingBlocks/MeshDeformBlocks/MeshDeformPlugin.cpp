@@ -1,12 +1,12 @@
 #include "MeshDeformPlugin.h"
 
-#include "PluginInfoRecord.h"
 #include "LODManager.h"
 #include "MeshDeformTypes.h"
 #include "OXContext.h"
 #include "OXParameterManager.h"
 #include "OXParameterTypeDesc.h"
 #include "OXPluginManager.h"
+#include "PluginInfoRecord.h"
 
 namespace {
 
@@ -21,8 +21,8 @@ void HideType(OXParameterManager& parameters, OXGUID type)
 namespace {
 
 const PluginInfoFields Infos[] = {
-    { MESH_DEFORM_BLOCKS_PLUGIN_GUID, "Mesh Modification building blocks", LumivoreAuthorName,
-      "Mesh Modifications", OX_PLUGIN_BUILDINGBLOCKS, MeshDeformBlocksInit, MeshDeformBlocksExit },
+    { MESH_DEFORM_BLOCKS_PLUGIN_GUID, "Mesh Modification building blocks", LumivoreAuthorName, "Mesh Modifications",
+      OX_PLUGIN_BUILDINGBLOCKS, MeshDeformBlocksInit, MeshDeformBlocksExit },
     { LOD_MANAGER_GUID, "Level Of Detail Manager", LumivoreAuthorName, LODManagerName, OX_PLUGIN_MANAGER,
       LODManagerInit },
 };

@@ -74,5 +74,6 @@ float AxisComponent(const NuVector& vector, int axis) { return axis == 0 ? vecto
 
 NuBbox InitialBox(const BlockAccess& block)
 {
-    return block.Local(InitialBoxLocal, NuBbox(NuVector(-WideBox, -WideBox, -WideBox), NuVector(WideBox, WideBox, WideBox)));
+    return block.Local(InitialBoxLocal,
+                       NuBbox(NuVector(-WideBox, -WideBox, -WideBox), NuVector(WideBox, WideBox, WideBox)));
 }

@@ -34,7 +34,10 @@ struct Vertices
         Base = static_cast<unsigned char*>(mesh->GetEditableVertices(&Stride));
         Count = Base ? mesh->GetEditableVertexCount() : 0;
     }
-    NuVector& operator[](int index) const { return *reinterpret_cast<NuVector*>(Base + static_cast<size_t>(index) * Stride); }
+    NuVector& operator[](int index) const
+    {
+        return *reinterpret_cast<NuVector*>(Base + static_cast<size_t>(index) * Stride);
+    }
 };
 
 int ReportError(const BlockAccess& block, const char* text)
@@ -44,7 +47,10 @@ int ReportError(const BlockAccess& block, const char* text)
     return BlockAccess::ParameterError;
 }
 
-OXMesh* LocalMesh(const BlockAccess& block, int index) { return OXMesh::Cast(block.Behavior().GetLocalParameterObject(index)); }
+OXMesh* LocalMesh(const BlockAccess& block, int index)
+{
+    return OXMesh::Cast(block.Behavior().GetLocalParameterObject(index));
+}
 
 int MeshMorpherCallback(const OXBehaviorContext& context)
 {

@@ -123,7 +123,8 @@ void SumLights(const std::vector<PrecomputedLight>& lights, const NuVector& p, c
             const float distance = toLight.Magnitude();
             if (distance < light.Range && distance > 0.0f) {
                 const float a = (light.Range - distance) * light.InverseRange;
-                const float x = (light.Constant + light.Linear * a + light.Quadratic * a * a) * Dot(toLight / distance, n);
+                const float x =
+                    (light.Constant + light.Linear * a + light.Quadratic * a * a) * Dot(toLight / distance, n);
                 if (x > 0.0f)
                     diffuse = diffuse + light.Color * x;
             }

@@ -232,7 +232,8 @@ int JoinSkin(OXBehavior& behavior, OX3dEntity& owner)
     auto* normals = static_cast<unsigned char*>(joint->GetNormalsPtr(&normalStride));
     if (!records || !positions || !normals)
         return 0;
-    const int count = std::min(joint->GetVertexCount(), local->GetDataSize() / static_cast<int>(sizeof(SkinCorrespondence)));
+    const int count =
+        std::min(joint->GetVertexCount(), local->GetDataSize() / static_cast<int>(sizeof(SkinCorrespondence)));
     for (int vertex = 0; vertex < count; ++vertex) {
         const SkinCorrespondence record = records[vertex];
         if (record.Object < 0 || record.Object >= static_cast<int32_t>(joined.size()))

@@ -11,8 +11,8 @@ int WholePart(float t)
 {
     if (std::isnan(t))
         return 0;
-    return static_cast<int>(std::clamp(static_cast<double>(t), static_cast<double>(INT_MIN),
-                                       static_cast<double>(INT_MAX)));
+    return static_cast<int>(
+        std::clamp(static_cast<double>(t), static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
 float SCurve(float t) { return t * t * (3.0f - 2.0f * t); }
@@ -38,7 +38,10 @@ Lattice Setup(float coordinate)
     return lattice;
 }
 
-float At(const float* gradient, float x, float y, float z) { return x * gradient[0] + y * gradient[1] + z * gradient[2]; }
+float At(const float* gradient, float x, float y, float z)
+{
+    return x * gradient[0] + y * gradient[1] + z * gradient[2];
+}
 
 } // namespace
 

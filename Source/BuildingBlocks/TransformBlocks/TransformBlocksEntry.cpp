@@ -3,4 +3,5 @@
 #include "TransformBlocksPlugin.h"
 #include "TransformDeclarations.h"
 
-const BlockLibraryExports ThisBlockLibrary{ GetTransformBlocksInfoCount, GetTransformBlocksInfo, RegisterTransformDeclarations };
+const BlockLibraryExports ThisBlockLibrary{ GetTransformBlocksInfoCount, GetTransformBlocksInfo,
+                                            RegisterTransformDeclarations };

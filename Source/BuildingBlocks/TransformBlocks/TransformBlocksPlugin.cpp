@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "PluginInfoRecord.h"
 #include "OXContext.h"
 #include "OXPluginManager.h"
+#include "PluginInfoRecord.h"
 #include "PortalsManager.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include "Basic/OrientationBlocks.h"
 #include "Basic/PositionBlocks.h"
 #include "Basic/ScaleBlocks.h"
-#include "PluginInfoRecord.h"
 #include "Constraint/BillboardBlock.h"
 #include "Constraint/FollowBlocks.h"
 #include "Constraint/LookAtBlocks.h"
@@ -16,6 +15,7 @@
 #include "Movement/MoveToBlock.h"
 #include "OXCurve.h"
 #include "OXCurvePoint.h"
+#include "PluginInfoRecord.h"
 #include "Portals/PortalBlocks.h"
 #include "TransformPrototype.h"
 
@@ -23,8 +23,8 @@ namespace {
 
 // The order is part of the library.
 const BlockDeclarationFields Declarations[] = {
-    { "Add Child", "Adds a child to the 3D Entity's hierarchy", TransformBasicCategory,
-      OXGUID(0x45986587, 0x12654556), OXCID_3DENTITY, BlockDefaultVersion, CreateAddChildPrototype },
+    { "Add Child", "Adds a child to the 3D Entity's hierarchy", TransformBasicCategory, OXGUID(0x45986587, 0x12654556),
+      OXCID_3DENTITY, BlockDefaultVersion, CreateAddChildPrototype },
     { "Scale", "Scales the 3D Entity (relatively to its current size or not).", TransformBasicCategory,
       OXGUID(0x41236987, 0xA54A87A6), OXCID_3DENTITY, BlockDefaultVersion, CreateScalePrototype },
     { "Get Euler Orientation", "Gets the orientation of a 3D Entity with Euler angles.", TransformBasicCategory,
@@ -39,19 +39,18 @@ const BlockDeclarationFields Declarations[] = {
       OXGUID(0x0C4966D8, 0x6C0C6D14), OXCID_3DENTITY, BlockDefaultVersion, CreateSetEulerOrientationPrototype },
     { "Set Local Matrix", "Sets the Local Matrix of the 3D Entity.", TransformBasicCategory,
       OXGUID(0x21F5F30D, 0x08D5A1DB), OXCID_3DENTITY, BlockDefaultVersion, CreateSetLocalMatrixPrototype },
-    { "Set Orientation", "Sets the orientation of a 3D Entity.", TransformBasicCategory,
-      OXGUID(0x625874AA, 0xAA694132), OXCID_3DENTITY, BlockDefaultVersion, CreateSetOrientationPrototype },
+    { "Set Orientation", "Sets the orientation of a 3D Entity.", TransformBasicCategory, OXGUID(0x625874AA, 0xAA694132),
+      OXCID_3DENTITY, BlockDefaultVersion, CreateSetOrientationPrototype },
     { "Set Parent", "Sets the Parent of a 3D Entity.", TransformBasicCategory, OXGUID(0x9D9D9D98, 0x7E7A7F75),
       OXCID_3DENTITY, BlockDefaultVersion, CreateSetParentPrototype },
     { "Set Position", "Sets the Position of a 3D Entity.", TransformBasicCategory, OXGUID(0xE456E78A, 0x456789AA),
       OXCID_3DENTITY, BlockDefaultVersion, CreateSetPositionPrototype },
-    { "Set Quaternion Orientation", "Sets the orientation of a 3D Entity with a quaternion.",
-      TransformBasicCategory, OXGUID(0x5AE25172, 0x5C781FAA), OXCID_3DENTITY, BlockDefaultVersion,
-      CreateSetQuaternionOrientationPrototype },
+    { "Set Quaternion Orientation", "Sets the orientation of a 3D Entity with a quaternion.", TransformBasicCategory,
+      OXGUID(0x5AE25172, 0x5C781FAA), OXCID_3DENTITY, BlockDefaultVersion, CreateSetQuaternionOrientationPrototype },
     { "Set World Matrix", "Sets the World Matrix of a 3D Entity.", TransformBasicCategory,
       OXGUID(0xAA4AA6F0, 0xDDEFDEF4), OXCID_3DENTITY, BlockDefaultVersion, CreateSetWorldMatrixPrototype },
-    { "Translate", "Translates a 3D Entity.", TransformBasicCategory, OXGUID(0x000D000D, 0x000D000D),
-      OXCID_3DENTITY, BlockDefaultVersion, CreateTranslatePrototype },
+    { "Translate", "Translates a 3D Entity.", TransformBasicCategory, OXGUID(0x000D000D, 0x000D000D), OXCID_3DENTITY,
+      BlockDefaultVersion, CreateTranslatePrototype },
     { "Billboard", "Makes a 3dEntity act like a billboard sprite (with possible constant texture ratio for a face).",
       TransformConstraintCategory, OXGUID(0x641822B0, 0x15AA42D7), OXCID_3DENTITY, BlockDefaultVersion,
       CreateBillboardPrototype },
@@ -93,9 +92,8 @@ const BlockDeclarationFields Declarations[] = {
     { "Set Global Animation Step", "Sets the advancement in percentage of the global animation.",
       TransformAnimationCategory, OXGUID(0x7BA27C0A, 0x7BD21DB6), OXCID_BEOBJECT, BlockDefaultVersion,
       CreateSetGlobalAnimationStepPrototype },
-    { "Portal Management", "Automatically hide places which can't be see through visible portals.",
-      PortalsCategory, OXGUID(0x55041717, 0x30817370), OXCID_BEOBJECT, BlockDefaultVersion,
-      CreatePortalManagementPrototype },
+    { "Portal Management", "Automatically hide places which can't be see through visible portals.", PortalsCategory,
+      OXGUID(0x55041717, 0x30817370), OXCID_BEOBJECT, BlockDefaultVersion, CreatePortalManagementPrototype },
     { "Set Portal", "Defines a 3D Entity as a portal between 2 places.", PortalsCategory,
       OXGUID(0x465C4732, 0x30996468), OXCID_3DENTITY, BlockDefaultVersion, CreateSetPortalPrototype },
 };

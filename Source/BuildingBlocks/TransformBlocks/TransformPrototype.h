@@ -19,5 +19,4 @@ constexpr const char* PortalsCategory = "Optimizations/Portals";
 
 // Finishes a prototype with its flags and function.
 void SetTransformFunction(OXBehaviorPrototype& prototype, OXBehaviorFunction function,
-                          OX_BEHAVIORPROTOTYPE_FLAGS flags = PrototypeNormal,
-                          uint32_t behaviorFlags = TargetableBlock);
+                          OX_BEHAVIORPROTOTYPE_FLAGS flags = PrototypeNormal, uint32_t behaviorFlags = TargetableBlock);

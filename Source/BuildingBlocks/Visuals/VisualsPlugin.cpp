@@ -96,8 +96,8 @@ void RegisterAttributeTypes(OXAttributeManager& attributes)
 {
     attributes.AddCategory(VisualsAttributeCategory, 0);
     for (const AttributeType& type : AttributeTypes) {
-        const int index =
-            attributes.RegisterNewAttributeType(type.Name, type.ParameterType, type.CompatibleClass, VisualsAttributeFlags);
+        const int index = attributes.RegisterNewAttributeType(type.Name, type.ParameterType, type.CompatibleClass,
+                                                              VisualsAttributeFlags);
         attributes.SetAttributeCategory(index, VisualsAttributeCategory);
         if (type.DefaultValue)
             attributes.SetAttributeDefaultValue(index, type.DefaultValue);

@@ -41,7 +41,7 @@ sf_count_t SourceTell(void* source) { return static_cast<WaveByteSource*>(source
 
 SF_VIRTUAL_IO& SourceInput()
 {
-    static SF_VIRTUAL_IO input = {SourceLength, SourceSeek, SourceRead, nullptr, SourceTell};
+    static SF_VIRTUAL_IO input = { SourceLength, SourceSeek, SourceRead, nullptr, SourceTell };
     return input;
 }
 
@@ -224,8 +224,7 @@ OXERROR WaveReader::SetUp()
     m_SourceFormatTag = m_Header.FormatTag;
     m_SourceBitsPerSample = m_Header.BitsPerSample;
     m_PassThrough = m_SourceFormatTag == WaveFormatPcm && IsPassThroughBits(m_SourceBitsPerSample) &&
-                    m_Header.Channels == channels &&
-                    m_Header.BlockAlign == channels * (m_SourceBitsPerSample / 8) &&
+                    m_Header.Channels == channels && m_Header.BlockAlign == channels * (m_SourceBitsPerSample / 8) &&
                     DecoderKeepsBytes(info.format, m_SourceBitsPerSample);
     const int bytesPerFrameKnown =
         (m_SourceFormatTag == WaveFormatPcm || m_SourceFormatTag == WaveFormatIeeeFloat) && m_SourceBitsPerSample >= 8;
@@ -253,11 +252,11 @@ OXERROR WaveReader::SetUp()
     m_TotalBytes = static_cast<uint64_t>(m_TotalFrames) * m_OutputFormat.BlockAlign;
 
     const uint64_t eighth = static_cast<uint64_t>(m_OutputFormat.SamplesPerSecond) * 125 / 1000;
-    m_BlockFrames = static_cast<uint32_t>(
-        std::min<uint64_t>(std::max<uint64_t>(eighth, MinimumBlockFrames), m_TotalFrames));
+    m_BlockFrames =
+        static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(eighth, MinimumBlockFrames), m_TotalFrames));
     try {
-        const size_t bufferBytes = std::max(static_cast<size_t>(m_BlockFrames) * m_OutputFormat.BlockAlign,
-                                            MinimumDecodeBufferBytes);
+        const size_t bufferBytes =
+            std::max(static_cast<size_t>(m_BlockFrames) * m_OutputFormat.BlockAlign, MinimumDecodeBufferBytes);
         m_DecodeBuffer.assign(bufferBytes, 0);
         if (!m_PassThrough && m_SourceFormatTag == WaveFormatIeeeFloat)
             m_FloatBuffer.assign(static_cast<size_t>(m_BlockFrames) * channels, 0.0f);
@@ -302,8 +301,8 @@ uint64_t WaveReader::CountFramesByDecoding()
 uint32_t WaveReader::ReadFrames(uint32_t frames)
 {
     if (m_PassThrough) {
-        const sf_count_t bytes = sf_read_raw(m_Decoder, m_DecodeBuffer.data(),
-                                             static_cast<sf_count_t>(frames) * m_OutputFormat.BlockAlign);
+        const sf_count_t bytes =
+            sf_read_raw(m_Decoder, m_DecodeBuffer.data(), static_cast<sf_count_t>(frames) * m_OutputFormat.BlockAlign);
         return bytes > 0 ? static_cast<uint32_t>(bytes / m_OutputFormat.BlockAlign) : 0;
     }
     if (!IsConverted())

@@ -3,9 +3,9 @@
 #include <new>
 
 #include "OX3dEntity.h"
-#include "OXContext.h"
 #include "OXCharacter.h"
 #include "OXClassRegistry.h"
+#include "OXContext.h"
 #include "OXDependencies.h"
 #include "OXDependenciesContext.h"
 #include "OXSceneCast.h"

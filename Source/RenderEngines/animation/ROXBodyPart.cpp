@@ -152,7 +152,7 @@ void ROXBodyPart::ReadCharacter(OXStateChunk* chunk)
 void ROXBodyPart::CheckPreDeletion()
 {
     ROX3dObject::CheckPreDeletion();
-    for (OX_ID* id : {&m_CharacterID, &m_ExclusiveAnimationID}) {
+    for (OX_ID* id : { &m_CharacterID, &m_ExclusiveAnimationID }) {
         OXObject* object = *id && m_Context ? m_Context->GetObjectA(*id) : nullptr;
         if (!object || object->IsToBeDeleted())
             *id = 0;
@@ -171,10 +171,11 @@ void ROXBodyPart::LoadOlderJoint(OXStateChunk* chunk)
     joint.MaxAngles = ReadVectorAt(bytes, 48);
     joint.Damping = ReadVectorAt(bytes, 60);
     joint.Flags = 0;
-    const struct {
+    const struct
+    {
         int Offset;
         uint32_t Flag;
-    } axisFlags[] = {{4, 0x1}, {16, 0x10}, {28, 0x100}, {8, 0x2}, {20, 0x20}, {32, 0x200}};
+    } axisFlags[] = { { 4, 0x1 }, { 16, 0x10 }, { 28, 0x100 }, { 8, 0x2 }, { 20, 0x20 }, { 32, 0x200 } };
     for (const auto& axis : axisFlags)
         if (ReadFloatAt(bytes, axis.Offset) != 0.0f)
             joint.Flags |= axis.Flag;

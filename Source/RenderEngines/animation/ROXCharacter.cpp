@@ -142,7 +142,7 @@ void ROXCharacter::FindFloorReference()
     OXBodyPart* root = GetRootBodyPart();
     if (!root)
         return;
-    static const char* const texts[] = {"FloorRef", "Footsteps", "Foot", "Pas"};
+    static const char* const texts[] = { "FloorRef", "Footsteps", "Foot", "Pas" };
     for (const char* text : texts)
         for (int i = 0; i < root->GetChildrenCount(); ++i) {
             OX3dEntity* child = root->GetChild(i);
@@ -376,13 +376,14 @@ OXERROR ROXCharacter::Load(OXStateChunk* chunk, OXFile* file)
         if (file)
             LoadAnimations(chunk);
         const int count = chunk->StartReadSequence();
-        struct Reference {
+        struct Reference
+        {
             OX_ID* Id;
             OX_CLASSID Class;
-        } const references[] = {{&m_ActiveAnimation, OXCID_ANIMATION},
-                                {&m_NextAnimation, OXCID_ANIMATION},
-                                {&m_RootBodyPart, OXCID_BODYPART},
-                                {&m_FloorReference, OXCID_3DENTITY}};
+        } const references[] = { { &m_ActiveAnimation, OXCID_ANIMATION },
+                                 { &m_NextAnimation, OXCID_ANIMATION },
+                                 { &m_RootBodyPart, OXCID_BODYPART },
+                                 { &m_FloorReference, OXCID_3DENTITY } };
         for (int i = 0; i < 4 && i < count; ++i)
             *references[i].Id = ReadReference(chunk, references[i].Class);
     }
@@ -495,8 +496,8 @@ OXERROR ROXCharacter::Copy(OXObject& sourceObject, OXDependenciesContext& contex
         (context.GetClassDependencies(OXCID_ANIMATION) & AllDependenciesOfAnimations)) {
         m_Animations = source->m_Animations;
         m_ActiveAnimation = source->m_ActiveAnimation;
-        m_NextAnimation = source->m_NextAnimation == source->m_TransitionAnimation ? m_TransitionAnimation
-                                                                                   : source->m_NextAnimation;
+        m_NextAnimation =
+            source->m_NextAnimation == source->m_TransitionAnimation ? m_TransitionAnimation : source->m_NextAnimation;
     }
     m_BodyParts = source->m_BodyParts;
     m_RootBodyPart = source->m_RootBodyPart;
@@ -545,8 +546,8 @@ int ROXCharacter::GetMemoryOccupation()
 {
     const int pointers = (m_BodyParts.Size() + m_Animations.Size()) * static_cast<int>(sizeof(OXObject*));
     const int records = static_cast<int>(m_SecondaryRecords.size() * sizeof(OXSecondaryAnimRecord));
-    const int fields = static_cast<int>(sizeof(m_SecondaryCount) + 6 * sizeof(OX_ID) + 4 * sizeof(float) +
-                                        sizeof(m_TransitionMode));
+    const int fields =
+        static_cast<int>(sizeof(m_SecondaryCount) + 6 * sizeof(OX_ID) + 4 * sizeof(float) + sizeof(m_TransitionMode));
     return ROX3dEntity::GetMemoryOccupation() + pointers + records + fields;
 }
 

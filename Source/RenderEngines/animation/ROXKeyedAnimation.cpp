@@ -42,17 +42,13 @@ void SetAnimationFlags(OXAnimation* animation, uint32_t add)
 
 ROXKeyedAnimation::ROXKeyedAnimation(OXContext* context, const char* name)
     : OXAnimation(context, name), ROXAnimation(context, name)
-{
-}
+{}
 
 ROXKeyedAnimation::~ROXKeyedAnimation() = default;
 
 // The list of object animations.
 
-OXObjectAnimation* ROXKeyedAnimation::At(int index) const
-{
-    return OXObjectAnimation::Cast(m_ObjectAnimations[index]);
-}
+OXObjectAnimation* ROXKeyedAnimation::At(int index) const { return OXObjectAnimation::Cast(m_ObjectAnimations[index]); }
 
 void ROXKeyedAnimation::ListChanged()
 {
@@ -177,8 +173,8 @@ OXObjectAnimation* ROXKeyedAnimation::CopyForMerge(OXObjectAnimation* animation,
     OXDependencies dependencies;
     OXCopyDefaultClassDependencies(dependencies, OX_DEPENDENCIES_COPY);
     // The copy shares its keys with the source, so it keeps the source's length.
-    return OXObjectAnimation::Cast(context->CopyObject(animation, &dependencies, nullptr,
-                                                       dynamic ? OX_CREATE_DYNAMIC : OX_CREATE_NOCHECK));
+    return OXObjectAnimation::Cast(
+        context->CopyObject(animation, &dependencies, nullptr, dynamic ? OX_CREATE_DYNAMIC : OX_CREATE_NOCHECK));
 }
 
 OXAnimation* ROXKeyedAnimation::MergeAnimations(OXAnimation* other, int commonEntitiesOnly)
@@ -487,7 +483,10 @@ void ROXKeyedAnimation::AdoptObjectAnimations()
 
 // Class registration.
 
-OXObject* ROXKeyedAnimation::CreateInstance(OXContext* context) { return new (std::nothrow) ROXKeyedAnimation(context); }
+OXObject* ROXKeyedAnimation::CreateInstance(OXContext* context)
+{
+    return new (std::nothrow) ROXKeyedAnimation(context);
+}
 
 void ROXKeyedAnimation::Register()
 {

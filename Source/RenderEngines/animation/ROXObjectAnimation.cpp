@@ -1,8 +1,8 @@
 #include "ROXObjectAnimation.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -51,8 +51,8 @@ constexpr uint32_t KeySaveFlags = 0x07FFFFFF;
 constexpr int PackedNormalBytes = 4;
 constexpr float SquaredLengthEpsilon = 1.1920929e-7f;
 
-constexpr uint32_t ChannelOrderOfSave[] = {OX_CHANNEL_POSITION, OX_CHANNEL_ROTATION, OX_CHANNEL_SCALE,
-                                           OX_CHANNEL_SCALEAXIS, OX_CHANNEL_MORPH};
+constexpr uint32_t ChannelOrderOfSave[] = { OX_CHANNEL_POSITION, OX_CHANNEL_ROTATION, OX_CHANNEL_SCALE,
+                                            OX_CHANNEL_SCALEAXIS, OX_CHANNEL_MORPH };
 
 ROXObjectAnimation* Implementation(OXObjectAnimation* animation)
 {
@@ -89,7 +89,7 @@ std::vector<uint8_t> ReadBytes(OXStateChunk* chunk, int byteSize)
 // to round stays larger than any chunk, so reading it skips to the end.
 int WordRounded(int byteSize)
 {
-    const int64_t rounded = (static_cast<int64_t>(byteSize) + 3) & ~int64_t{3};
+    const int64_t rounded = (static_cast<int64_t>(byteSize) + 3) & ~int64_t{ 3 };
     return rounded > INT32_MAX ? INT32_MAX : static_cast<int>(rounded);
 }
 
@@ -112,7 +112,7 @@ NuMatrix PoseMatrix(const NuVector& position, const NuQuaternion& rotation, cons
     NuMatrix rotationMatrix;
     QuaternionToMatrix(rotation, rotationMatrix);
     NuMatrix result;
-    const float scales[3] = {scale.x, scale.y, scale.z};
+    const float scales[3] = { scale.x, scale.y, scale.z };
     for (int row = 0; row < 3; ++row)
         result.SetRow(row, rotationMatrix.GetRow(row) * scales[row], 0.0f);
     result.SetRow(3, position, 1.0f);
@@ -169,11 +169,16 @@ OXAnimController* ROXAnimationKeyData::CreateAnimController(uint32_t type) const
 OXAnimController** ROXAnimationKeyData::Slot(uint32_t channel)
 {
     switch (channel) {
-    case OX_CHANNEL_POSITION: return &PositionController;
-    case OX_CHANNEL_SCALE: return &ScaleController;
-    case OX_CHANNEL_ROTATION: return &RotationController;
-    case OX_CHANNEL_SCALEAXIS: return &ScaleAxisController;
-    default: return nullptr;
+    case OX_CHANNEL_POSITION:
+        return &PositionController;
+    case OX_CHANNEL_SCALE:
+        return &ScaleController;
+    case OX_CHANNEL_ROTATION:
+        return &RotationController;
+    case OX_CHANNEL_SCALEAXIS:
+        return &ScaleAxisController;
+    default:
+        return nullptr;
     }
 }
 
@@ -195,8 +200,7 @@ void ROXAnimationKeyData::DestroyControllers()
 
 ROXObjectAnimation::ROXObjectAnimation(OXContext* context, const char* name)
     : OXObjectAnimation(context, name), m_KeyData(new ROXAnimationKeyData(this))
-{
-}
+{}
 
 ROXObjectAnimation::~ROXObjectAnimation()
 {
@@ -363,7 +367,7 @@ int ROXObjectAnimation::HasChannel(uint32_t channel)
     MergeWalk walk(m_InMergeWalk);
     if (!walk.Entered())
         return 0;
-    for (ROXObjectAnimation* source : {Implementation(m_FirstMerged), Implementation(m_SecondMerged)})
+    for (ROXObjectAnimation* source : { Implementation(m_FirstMerged), Implementation(m_SecondMerged) })
         if (source && source->HasChannel(channel))
             return 1;
     return 0;
@@ -386,7 +390,7 @@ int ROXObjectAnimation::HasMorphNormals()
     MergeWalk walk(m_InMergeWalk);
     if (!walk.Entered())
         return 0;
-    for (OXObjectAnimation* source : {m_FirstMerged, m_SecondMerged})
+    for (OXObjectAnimation* source : { m_FirstMerged, m_SecondMerged })
         if (source && source->HasMorphNormals())
             return 1;
     return 0;
@@ -609,8 +613,8 @@ int ROXObjectAnimation::EvaluateMergedMorph(float frame, int count, void* positi
     }
     if (bothNormals) {
         for (int i = 0; i < count; ++i) {
-            normals[i].Elevation = static_cast<int16_t>((1.0f - factor) * normalsA[i].Elevation +
-                                                        factor * normalsB[i].Elevation);
+            normals[i].Elevation =
+                static_cast<int16_t>((1.0f - factor) * normalsA[i].Elevation + factor * normalsB[i].Elevation);
             normals[i].Heading =
                 static_cast<int16_t>((1.0f - factor) * normalsA[i].Heading + factor * normalsB[i].Heading);
         }
@@ -668,11 +672,11 @@ int ROXObjectAnimation::Compare(OXObjectAnimation* other, float threshold)
     if (mine.Length != theirs.Length)
         return 0;
     const std::pair<OXAnimController*, OXAnimController*> channels[] = {
-        {mine.PositionController, theirs.PositionController},
-        {mine.ScaleController, theirs.ScaleController},
-        {mine.RotationController, theirs.RotationController},
-        {mine.ScaleAxisController, theirs.ScaleAxisController},
-        {mine.MorphController, theirs.MorphController},
+        { mine.PositionController, theirs.PositionController },
+        { mine.ScaleController, theirs.ScaleController },
+        { mine.RotationController, theirs.RotationController },
+        { mine.ScaleAxisController, theirs.ScaleAxisController },
+        { mine.MorphController, theirs.MorphController },
     };
     for (const auto& [here, there] : channels)
         if (here && (!there || !here->Compare(there, threshold)))
@@ -870,25 +874,26 @@ void ROXObjectAnimation::SetEntity(OX3dEntity* entity)
 
 // Transitions.
 
-void ROXObjectAnimation::BuildTransition(float length, OXObjectAnimation* from, float fromStep,
-                                         OXObjectAnimation* to, float toStep)
+void ROXObjectAnimation::BuildTransition(float length, OXObjectAnimation* from, float fromStep, OXObjectAnimation* to,
+                                         float toStep)
 {
     if (!from || !to)
         return;
     const float fromFrame = fromStep * from->GetLength();
     const float toFrame = toStep * to->GetLength();
 
-    struct Channel {
+    struct Channel
+    {
         uint32_t Code;
         int Both;
         NuVector FromVector, ToVector;
         NuQuaternion FromRotation, ToRotation;
     };
-    Channel position{OX_LINEARPOSITION_CONTROLLER, from->HasPosition() && to->HasPosition(), {}, {}, {}, {}};
-    Channel rotation{OX_LINEARROTATION_CONTROLLER, from->HasRotation() && to->HasRotation(), {}, {}, {}, {}};
+    Channel position{ OX_LINEARPOSITION_CONTROLLER, from->HasPosition() && to->HasPosition(), {}, {}, {}, {} };
+    Channel rotation{ OX_LINEARROTATION_CONTROLLER, from->HasRotation() && to->HasRotation(), {}, {}, {}, {} };
     const NuVector unit(1.0f, 1.0f, 1.0f);
-    Channel scale{OX_LINEARSCALE_CONTROLLER, from->HasScale() && to->HasScale(), unit, unit, {}, {}};
-    Channel scaleAxis{OX_LINEARSCALEAXIS_CONTROLLER, from->HasScaleAxis() && to->HasScaleAxis(), {}, {}, {}, {}};
+    Channel scale{ OX_LINEARSCALE_CONTROLLER, from->HasScale() && to->HasScale(), unit, unit, {}, {} };
+    Channel scaleAxis{ OX_LINEARSCALEAXIS_CONTROLLER, from->HasScaleAxis() && to->HasScaleAxis(), {}, {}, {}, {} };
     // Every pose is taken before anything changes: from may be this animation.
     if (position.Both) {
         from->EvaluatePosition(fromFrame, &position.FromVector);
@@ -915,7 +920,7 @@ void ROXObjectAnimation::BuildTransition(float length, OXObjectAnimation* from, 
     m_CurrentStep = 0.0f;
     m_Entity = to->GetEntity();
 
-    for (Channel* channel : {&position, &scale, &rotation, &scaleAxis}) {
+    for (Channel* channel : { &position, &scale, &rotation, &scaleAxis }) {
         DeleteController(channel->Code);
         if (!channel->Both)
             continue;
@@ -954,9 +959,8 @@ void ROXObjectAnimation::BuildMorphTransition(float length, OXObjectAnimation* f
     const int fromVertices = from->GetMorphVertexCount();
     OXMemoryPool scratch(GetOXContext(), vertices * (normalsBoth ? 4 : 3));
     auto* scratchPositions = static_cast<NuVector*>(scratch.Mem());
-    auto* scratchNormals = normalsBoth && scratchPositions
-                               ? reinterpret_cast<NuCompressedVector*>(scratchPositions + vertices)
-                               : nullptr;
+    auto* scratchNormals =
+        normalsBoth && scratchPositions ? reinterpret_cast<NuCompressedVector*>(scratchPositions + vertices) : nullptr;
     bool scratchUsed = false;
     if (from == static_cast<OXObjectAnimation*>(this) && fromHasMorph && fromVertices == vertices && scratchPositions &&
         vertices > 0) {
@@ -977,7 +981,7 @@ void ROXObjectAnimation::BuildMorphTransition(float length, OXObjectAnimation* f
     auto* last = static_cast<OXMorphKey*>(morph->GetKey(morph->GetKeyCount() - 1));
     if (!first || vertices <= 0)
         return;
-    for (OXMorphKey* key : {first, last}) {
+    for (OXMorphKey* key : { first, last }) {
         if (normalsBoth && !key->Normals)
             key->Normals = new NuCompressedVector[vertices];
         if (!normalsBoth) {
@@ -1073,7 +1077,8 @@ void ROXObjectAnimation::CheckPreDeletion()
 
 int ROXObjectAnimation::GetMemoryOccupation()
 {
-    int size = OXSceneObject::GetMemoryOccupation() + static_cast<int>(sizeof(ROXObjectAnimation) - sizeof(OXSceneObject));
+    int size =
+        OXSceneObject::GetMemoryOccupation() + static_cast<int>(sizeof(ROXObjectAnimation) - sizeof(OXSceneObject));
     if (m_KeyData->DataOwner != static_cast<OXObjectAnimation*>(this))
         return size;
     for (uint32_t channel : ChannelOrderOfSave)
@@ -1458,7 +1463,10 @@ void ROXObjectAnimation::LoadOldestLayout(OXStateChunk* chunk, NuVector& center)
 
 // Class registration.
 
-OXObject* ROXObjectAnimation::CreateInstance(OXContext* context) { return new (std::nothrow) ROXObjectAnimation(context); }
+OXObject* ROXObjectAnimation::CreateInstance(OXContext* context)
+{
+    return new (std::nothrow) ROXObjectAnimation(context);
+}
 
 void ROXObjectAnimation::Register()
 {

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr const char* DependencyNames[] = {"Material", "Children"};
+constexpr const char* DependencyNames[] = { "Material", "Children" };
 constexpr uint32_t MaterialDependency = 0x1;
 constexpr uint32_t ChildrenDependency = 0x2;
 
@@ -140,8 +140,8 @@ int ROX2dEntity::GetMemoryOccupation()
 {
     constexpr int OwnFields = 4 * static_cast<int>(sizeof(NuRect)) + static_cast<int>(sizeof(NuRect*)) +
                               static_cast<int>(sizeof(uint32_t)) + static_cast<int>(sizeof(ROX2dEntity*)) +
-                              static_cast<int>(sizeof(OXMaterial*)) +
-                              static_cast<int>(sizeof(XArray<ROX2dEntity*>)) + static_cast<int>(sizeof(int32_t));
+                              static_cast<int>(sizeof(OXMaterial*)) + static_cast<int>(sizeof(XArray<ROX2dEntity*>)) +
+                              static_cast<int>(sizeof(int32_t));
     return ROXRenderObject::GetMemoryOccupation() + OwnFields;
 }
 
@@ -151,8 +151,7 @@ int ROX2dEntity::GetMemoryOccupation()
 void ROX2dEntity::RootsOf(ROX2dEntity*& foreground, ROX2dEntity*& background)
 {
     foreground = background = nullptr;
-    ROXRenderContext* renderContext =
-        ROXRenderContext::Cast(m_Context ? m_Context->GetPlayerRenderContext() : nullptr);
+    ROXRenderContext* renderContext = ROXRenderContext::Cast(m_Context ? m_Context->GetPlayerRenderContext() : nullptr);
     if (!renderContext)
         return;
     foreground = renderContext->Get2dRoot(0);
@@ -297,10 +296,7 @@ void ROX2dEntity::SetFlags(OX_2DENTITY_FLAGS flags)
     SetHomogeneousCoordinates(HasFlag(OX_2DENTITY_HOMOGENEOUS));
 }
 
-void ROX2dEntity::ModifyFlags(OX_2DENTITY_FLAGS add, OX_2DENTITY_FLAGS remove)
-{
-    SetFlags((m_Flags | add) & ~remove);
-}
+void ROX2dEntity::ModifyFlags(OX_2DENTITY_FLAGS add, OX_2DENTITY_FLAGS remove) { SetFlags((m_Flags | add) & ~remove); }
 
 void ROX2dEntity::SetHomogeneousCoordinates(int homogeneous)
 {
@@ -537,9 +533,9 @@ int ROX2dEntity::UpdateClippedRects(ROXRenderContext* renderContext)
     NuRect bounds(0.0f, 0.0f, static_cast<float>(renderContext->m_CurrentSettings.Width),
                   static_cast<float>(renderContext->m_CurrentSettings.Height));
     if (IsClipToCamera())
-        bounds = NuRect(static_cast<float>(view.ViewX), static_cast<float>(view.ViewY),
-                        static_cast<float>(view.ViewX + view.ViewWidth),
-                        static_cast<float>(view.ViewY + view.ViewHeight));
+        bounds =
+            NuRect(static_cast<float>(view.ViewX), static_cast<float>(view.ViewY),
+                   static_cast<float>(view.ViewX + view.ViewWidth), static_cast<float>(view.ViewY + view.ViewHeight));
     if (IsClipToParent() && m_Parent)
         bounds = bounds.Clip(m_Parent->m_ClippedRect);
 
@@ -682,7 +678,7 @@ void SetQuadCorners(OXDrawPrimitiveData& data, const NuRect& rect, bool round)
     const float top = round ? PixelRound(rect.top) : rect.top;
     const float right = round ? PixelRound(rect.right) : rect.right;
     const float bottom = round ? PixelRound(rect.bottom) : rect.bottom;
-    const float corners[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    const float corners[4][2] = { { left, top }, { right, top }, { right, bottom }, { left, bottom } };
     auto* positions = static_cast<uint8_t*>(data.PositionPtr);
     for (int vertex = 0; vertex < 4; ++vertex) {
         auto* position = reinterpret_cast<float*>(positions + vertex * data.PositionStride);
@@ -702,8 +698,10 @@ void SetQuadColor(OXDrawPrimitiveData& data, uint32_t color)
 
 void SetQuadTextureCoordinates(OXDrawPrimitiveData& data, const NuRect& source)
 {
-    const float corners[4][2] = {
-        {source.left, source.top}, {source.right, source.top}, {source.right, source.bottom}, {source.left, source.bottom}};
+    const float corners[4][2] = { { source.left, source.top },
+                                  { source.right, source.top },
+                                  { source.right, source.bottom },
+                                  { source.left, source.bottom } };
     auto* coordinates = static_cast<uint8_t*>(data.TexCoordPtr);
     for (int vertex = 0; coordinates && vertex < 4; ++vertex) {
         auto* uv = reinterpret_cast<float*>(coordinates + vertex * data.TexCoordStride);
@@ -770,7 +768,7 @@ void ROX2dEntity::DrawOutline(ROXRenderContext* renderContext)
     if (data && indices) {
         SetQuadCorners(*data, edges, false);
         SetQuadColor(*data, OutlineWhite);
-        const uint16_t loop[5] = {0, 1, 2, 3, 0};
+        const uint16_t loop[5] = { 0, 1, 2, 3, 0 };
         std::copy(loop, loop + 5, indices);
         renderContext->DrawPrimitive(NU_LINESTRIP, indices, 5, data);
     }

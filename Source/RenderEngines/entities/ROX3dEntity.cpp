@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* DependencyNames[] = {"Meshes", "Children", "Animation"};
+constexpr const char* DependencyNames[] = { "Meshes", "Children", "Animation" };
 
 // Boxes and extents that nothing has been merged into yet.
 constexpr float EmptyBoxBound = 1000000.0f;
@@ -95,14 +95,13 @@ void ROX3dEntity::SetPickable(int on)
 
 void ROX3dEntity::SetRenderChannels(int on)
 {
-    m_StateFlags = on ? (m_StateFlags | OX_3DENTITY_STATE_RENDERCHANNELS)
-                      : (m_StateFlags & ~OX_3DENTITY_STATE_RENDERCHANNELS);
+    m_StateFlags =
+        on ? (m_StateFlags | OX_3DENTITY_STATE_RENDERCHANNELS) : (m_StateFlags & ~OX_3DENTITY_STATE_RENDERCHANNELS);
 }
 
 void ROX3dEntity::SetRenderLast(int on)
 {
-    m_StateFlags =
-        on ? (m_StateFlags | OX_3DENTITY_STATE_RENDERLAST) : (m_StateFlags & ~OX_3DENTITY_STATE_RENDERLAST);
+    m_StateFlags = on ? (m_StateFlags | OX_3DENTITY_STATE_RENDERLAST) : (m_StateFlags & ~OX_3DENTITY_STATE_RENDERLAST);
 }
 
 void ROX3dEntity::ExcludeFromAnimation(int exclude)
@@ -113,10 +112,7 @@ void ROX3dEntity::ExcludeFromAnimation(int exclude)
 
 int ROX3dEntity::IsAllInsideFrustum() const { return m_SceneGraphNode ? m_SceneGraphNode->IsAllInsideFrustum() : 0; }
 
-int ROX3dEntity::IsAllOutsideFrustum() const
-{
-    return m_SceneGraphNode ? m_SceneGraphNode->IsAllOutsideFrustum() : 0;
-}
+int ROX3dEntity::IsAllOutsideFrustum() const { return m_SceneGraphNode ? m_SceneGraphNode->IsAllOutsideFrustum() : 0; }
 
 void ROX3dEntity::SetStateFlags(uint32_t flags)
 {
@@ -211,10 +207,7 @@ void ROX3dEntity::SetReferencePlaceRecursively(OX_ID place)
             child->SetReferencePlaceRecursively(place);
 }
 
-int ROX3dEntity::AddChild(OX3dEntity* child, int keepWorld)
-{
-    return child ? child->SetParent(this, keepWorld) : 0;
-}
+int ROX3dEntity::AddChild(OX3dEntity* child, int keepWorld) { return child ? child->SetParent(this, keepWorld) : 0; }
 
 int ROX3dEntity::AddChildren(const XObjectPointerArray& objects, int keepWorld)
 {

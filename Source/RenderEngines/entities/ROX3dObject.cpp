@@ -8,10 +8,7 @@
 
 OXObject* ROX3dObject::CreateInstance(OXContext* context) { return new (std::nothrow) ROX3dObject(context); }
 
-void ROX3dObject::Register()
-{
-    OXClassRegisterAssociatedParameter(m_ClassID, OXGUID(0x362E4DF8, 0x17443539));
-}
+void ROX3dObject::Register() { OXClassRegisterAssociatedParameter(m_ClassID, OXGUID(0x362E4DF8, 0x17443539)); }
 
 const char* ROX3dObject::GetDependencies(int, int) { return nullptr; }
 

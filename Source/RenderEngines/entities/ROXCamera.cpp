@@ -31,8 +31,7 @@ void NormaliseIfLong(NuVector& vector)
 
 } // namespace
 
-ROXCamera::ROXCamera(OXContext* context, const char* name)
-    : OXRenderObject(context, name), ROX3dEntity(context, name)
+ROXCamera::ROXCamera(OXContext* context, const char* name) : OXRenderObject(context, name), ROX3dEntity(context, name)
 {
     LensChanged();
 }
@@ -237,10 +236,7 @@ OXERROR ROXCamera::Copy(OXObject& source, OXDependenciesContext& context)
 
 OXObject* ROXCamera::CreateInstance(OXContext* context) { return new (std::nothrow) ROXCamera(context); }
 
-void ROXCamera::Register()
-{
-    OXClassRegisterAssociatedParameter(m_ClassID, OXGUID(0x3CF24D6F, 0x216204F9));
-}
+void ROXCamera::Register() { OXClassRegisterAssociatedParameter(m_ClassID, OXGUID(0x3CF24D6F, 0x216204F9)); }
 
 const char* ROXCamera::GetDependencies(int, int) { return nullptr; }
 

@@ -211,7 +211,8 @@ void ROXCurve::ReleasePoints()
         return;
     const XObjectPointerArray& points = m_Context->GetObjectListByType(ROXCurvePoint::m_ClassID, 1);
     for (OXObject* object : points)
-        if (ROXCurvePoint* point = ROXCurvePoint::Cast(object); point && point->GetCurve() == static_cast<OXCurve*>(this))
+        if (ROXCurvePoint* point = ROXCurvePoint::Cast(object);
+            point && point->GetCurve() == static_cast<OXCurve*>(this))
             point->SetCurve(nullptr);
 }
 
@@ -307,8 +308,8 @@ OXERROR ROXCurve::GetTangentsByIndex(int index, NuVector* in, NuVector* out)
         *out = 0.5f * (tension * (1.0f + continuity) * (1.0f + bias) * d0 +
                        tension * (1.0f - continuity) * (1.0f - bias) * d1);
     if (in)
-        *in = 0.5f * (tension * (1.0f - continuity) * (1.0f + bias) * d0 +
-                      tension * (1.0f + continuity) * (1.0f - bias) * d1);
+        *in = 0.5f *
+              (tension * (1.0f - continuity) * (1.0f + bias) * d0 + tension * (1.0f + continuity) * (1.0f - bias) * d1);
     return OX_OK;
 }
 
@@ -464,7 +465,8 @@ int ROXCurve::FirstPointReaching(float length) const
 {
     if (m_SearchTableValid && IsUpToDate()) {
         const auto found = std::lower_bound(m_SearchLengths.begin(), m_SearchLengths.end(), length);
-        return found == m_SearchLengths.end() ? -1 : m_SearchIndices[static_cast<size_t>(found - m_SearchLengths.begin())];
+        return found == m_SearchLengths.end() ? -1
+                                              : m_SearchIndices[static_cast<size_t>(found - m_SearchLengths.begin())];
     }
     for (int index = 0; index < m_ControlPoints.Size(); ++index) {
         ROXCurvePoint* point = Entry(index);
@@ -680,7 +682,7 @@ void ROXCurve::WriteFlatMesh(OXMesh* mesh)
         NuFillStructure(lines + 1, positions, stride, sizeof(NuVector), &origin);
     uint32_t uvStride = 0;
     uint8_t* uvs = static_cast<uint8_t*>(mesh->GetTextureCoordinatesPtr(&uvStride, -1));
-    const float zeroUV[2] = {0.0f, 0.0f};
+    const float zeroUV[2] = { 0.0f, 0.0f };
     if (uvs)
         NuFillStructure(lines + 1, uvs, uvStride, sizeof(zeroUV), zeroUV);
     FillColors(mesh, lines + 1, 0);

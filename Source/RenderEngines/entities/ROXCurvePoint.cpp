@@ -69,8 +69,7 @@ void ROXCurvePoint::SetScale(const NuVector* scale, int keepChildren, int local)
     NotifyUpdate();
 }
 
-int ROXCurvePoint::ConstructWorldMatrix(const NuVector* position, const NuVector* scale,
-                                        const NuQuaternion* quaternion)
+int ROXCurvePoint::ConstructWorldMatrix(const NuVector* position, const NuVector* scale, const NuQuaternion* quaternion)
 {
     const int result = ROX3dEntity::ConstructWorldMatrix(position, scale, quaternion);
     NotifyUpdate();
@@ -85,8 +84,7 @@ int ROXCurvePoint::ConstructWorldMatrixEx(const NuVector* position, const NuVect
     return result;
 }
 
-int ROXCurvePoint::ConstructLocalMatrix(const NuVector* position, const NuVector* scale,
-                                        const NuQuaternion* quaternion)
+int ROXCurvePoint::ConstructLocalMatrix(const NuVector* position, const NuVector* scale, const NuQuaternion* quaternion)
 {
     const int result = ROX3dEntity::ConstructLocalMatrix(position, scale, quaternion);
     NotifyUpdate();
@@ -320,10 +318,7 @@ OXERROR ROXCurvePoint::RemapDependencies(OXDependenciesContext& context)
 
 OXObject* ROXCurvePoint::CreateInstance(OXContext* context) { return new (std::nothrow) ROXCurvePoint(context); }
 
-void ROXCurvePoint::Register()
-{
-    OXClassRegisterAssociatedParameter(m_ClassID, OXGUID(0x5CC5194F, 0x72342879));
-}
+void ROXCurvePoint::Register() { OXClassRegisterAssociatedParameter(m_ClassID, OXGUID(0x5CC5194F, 0x72342879)); }
 
 const char* ROXCurvePoint::GetDependencies(int, int) { return nullptr; }
 

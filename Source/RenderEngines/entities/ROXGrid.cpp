@@ -19,13 +19,13 @@
 #include "OXGridManager.h"
 #include "OXLayer.h"
 #include "OXLevel.h"
-#include "OXSceneCast.h"
-#include "ROXLayer.h"
 #include "OXMaterial.h"
 #include "OXMesh.h"
 #include "OXScene.h"
+#include "OXSceneCast.h"
 #include "OXStateChunk.h"
 #include "OXTexture.h"
+#include "ROXLayer.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ constexpr uint32_t DisplayObjectFlags = OX_OBJECT_DYNAMIC | OX_OBJECT_NOTTOBESAV
 constexpr float SliverWidth = 0.0001f;
 constexpr int DisplayVertexCount = 12;
 constexpr int DisplayFaceCount = 10;
-constexpr int DisplayFaces[DisplayFaceCount][3] = {{0, 1, 2}, {0, 2, 3}, {5, 9, 1},  {6, 10, 2}, {7, 11, 3},
-                                                   {4, 8, 0}, {4, 5, 9}, {5, 6, 10}, {6, 7, 11}, {7, 4, 8}};
+constexpr int DisplayFaces[DisplayFaceCount][3] = { { 0, 1, 2 }, { 0, 2, 3 }, { 5, 9, 1 },  { 6, 10, 2 }, { 7, 11, 3 },
+                                                    { 4, 8, 0 }, { 4, 5, 9 }, { 5, 6, 10 }, { 6, 7, 11 }, { 7, 4, 8 } };
 constexpr int TexelsPerCell = 2;
 constexpr int LargestTextureSide = 256;
 
@@ -154,8 +154,8 @@ void ROXGrid::Get3dPosFromCoords(NuVector* position, int x, int z)
 
 void ROXGrid::UpdateBox(int world)
 {
-    m_LocalBoundingBox = NuBbox(NuVector(0.0f, 0.0f, 0.0f),
-                                NuVector(static_cast<float>(m_Width), 1.0f, static_cast<float>(m_Length)));
+    m_LocalBoundingBox =
+        NuBbox(NuVector(0.0f, 0.0f, 0.0f), NuVector(static_cast<float>(m_Width), 1.0f, static_cast<float>(m_Length)));
     if (world)
         TransformBoxAABB(m_WorldBoundingBox, m_LocalBoundingBox, m_WorldMatrix);
     m_StateFlags |= OX_3DENTITY_STATE_BOXESUPTODATE;
@@ -334,10 +334,10 @@ void ROXGrid::BuildDisplayObjects(const char* gridName)
     const float w = static_cast<float>(m_Width);
     const float l = static_cast<float>(m_Length);
     const float e = SliverWidth;
-    const NuVector positions[DisplayVertexCount] = {
-        {0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, l},     {w, 1.0f, l},      {w, 1.0f, 0.0f},
-        {0.0f, 0.0f, e},    {e, 0.0f, l},        {w, 0.0f, l - e},  {w - e, 0.0f, 0.0f},
-        {e, 0.0f, 0.0f},    {0.0f, 0.0f, l - e}, {w - e, 0.0f, l},  {w, 0.0f, e}};
+    const NuVector positions[DisplayVertexCount] = { { 0.0f, 1.0f, 0.0f },  { 0.0f, 1.0f, l },     { w, 1.0f, l },
+                                                     { w, 1.0f, 0.0f },     { 0.0f, 0.0f, e },     { e, 0.0f, l },
+                                                     { w, 0.0f, l - e },    { w - e, 0.0f, 0.0f }, { e, 0.0f, 0.0f },
+                                                     { 0.0f, 0.0f, l - e }, { w - e, 0.0f, l },    { w, 0.0f, e } };
     const uint32_t topColor = PackColorARGB(1.0f, 1.0f, 1.0f, 1.0f);
     const uint32_t edgeColor = PackColorARGB(1.0f, 0.5f, 0.1f, 1.0f);
     mesh->SetVertexCount(DisplayVertexCount);
@@ -353,8 +353,8 @@ void ROXGrid::BuildDisplayObjects(const char* gridName)
     mesh->BuildFaceNormals();
 
     const NuColor white(1.0f, 1.0f, 1.0f, 1.0f);
-    OXMaterial* top = dynamic_cast<OXMaterial*>(
-        m_Context->CreateObject(OXCID_MATERIAL, DisplayName(gridName, " material").CStr()));
+    OXMaterial* top =
+        dynamic_cast<OXMaterial*>(m_Context->CreateObject(OXCID_MATERIAL, DisplayName(gridName, " material").CStr()));
     if (top) {
         m_DisplayTopMaterial = top->GetID();
         top->EnableAlphaBlend(1);
@@ -369,8 +369,8 @@ void ROXGrid::BuildDisplayObjects(const char* gridName)
         mesh->SetFaceMaterial(0, top);
         mesh->SetFaceMaterial(1, top);
     }
-    OXMaterial* edges = dynamic_cast<OXMaterial*>(
-        m_Context->CreateObject(OXCID_MATERIAL, DisplayName(gridName, " material2").CStr()));
+    OXMaterial* edges =
+        dynamic_cast<OXMaterial*>(m_Context->CreateObject(OXCID_MATERIAL, DisplayName(gridName, " material2").CStr()));
     if (edges) {
         m_DisplayEdgeMaterial = edges->GetID();
         edges->SetFillMode(2);
@@ -442,8 +442,8 @@ void ROXGrid::PaintLayers(uint32_t* pixels, int textureWidth, int textureHeight,
 
 void ROXGrid::AttachDisplayObjects(OXMesh* mesh, OXMaterial* top, OXTexture* texture)
 {
-    OXObject* objects[] = {mesh, top, m_DisplayEdgeMaterial ? m_Context->GetObjectA(m_DisplayEdgeMaterial) : nullptr,
-                           texture};
+    OXObject* objects[] = { mesh, top, m_DisplayEdgeMaterial ? m_Context->GetObjectA(m_DisplayEdgeMaterial) : nullptr,
+                            texture };
     OXLevel* level = m_Context->GetCurrentLevel();
     for (OXObject* object : objects) {
         if (!object)
@@ -466,7 +466,7 @@ OXERROR ROXGrid::DestroyMeshTexture()
     if (const int clearing = m_Context->IsInClearAll())
         return clearing;
     OXERROR result = OX_OK;
-    const OX_ID ids[] = {m_DisplayTexture, m_DisplayTopMaterial, m_DisplayEdgeMaterial};
+    const OX_ID ids[] = { m_DisplayTexture, m_DisplayTopMaterial, m_DisplayEdgeMaterial };
     const OX_ID meshId = m_DisplayMesh;
     ForgetDisplayObjects();
     for (OX_ID id : ids)
@@ -631,7 +631,7 @@ OXERROR ROXGrid::PrepareDependencies(OXDependenciesContext& context)
             if (OXObject* layer = m_Context->GetObjectA(m_Layers[index]))
                 context.PrepareObject(layer);
     if (context.IsInMode(OX_DEPENDENCIES_DELETE)) {
-        const OX_ID ids[] = {m_DisplayMesh, m_DisplayTopMaterial, m_DisplayTexture, m_DisplayEdgeMaterial};
+        const OX_ID ids[] = { m_DisplayMesh, m_DisplayTopMaterial, m_DisplayTexture, m_DisplayEdgeMaterial };
         for (OX_ID id : ids)
             if (OXObject* object = id ? m_Context->GetObjectA(id) : nullptr)
                 context.PrepareObject(object);

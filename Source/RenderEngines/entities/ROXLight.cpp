@@ -29,9 +29,7 @@ NuColor UnpackColor(uint32_t argb)
 
 } // namespace
 
-ROXLight::ROXLight(OXContext* context, const char* name) : OXRenderObject(context, name), ROX3dEntity(context, name)
-{
-}
+ROXLight::ROXLight(OXContext* context, const char* name) : OXRenderObject(context, name), ROX3dEntity(context, name) {}
 
 ROXLight::~ROXLight() = default;
 
@@ -200,10 +198,7 @@ OXERROR ROXLight::Copy(OXObject& source, OXDependenciesContext& context)
 
 OXObject* ROXLight::CreateInstance(OXContext* context) { return new (std::nothrow) ROXLight(context); }
 
-void ROXLight::Register()
-{
-    OXClassRegisterAssociatedParameter(m_ClassID, OXGUID(0x4B6D412F, 0x5D1E1416));
-}
+void ROXLight::Register() { OXClassRegisterAssociatedParameter(m_ClassID, OXGUID(0x4B6D412F, 0x5D1E1416)); }
 
 const char* ROXLight::GetDependencies(int, int) { return nullptr; }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* DependencyNames[] = {"Portals"};
+constexpr const char* DependencyNames[] = { "Portals" };
 constexpr uint32_t PortalsDependency = 1;
 constexpr int NewPlacePriority = 20000;
 
@@ -74,7 +74,7 @@ void ROXPlace::SetDefaultCamera(OXCamera* camera) { m_DefaultCamera = camera ? c
 
 ROXPlace::Link ROXPlace::MakeLink(OXPlace* place, OX3dEntity* portal)
 {
-    return {place ? place->GetID() : 0, portal ? portal->GetID() : 0};
+    return { place ? place->GetID() : 0, portal ? portal->GetID() : 0 };
 }
 
 int ROXPlace::FindLink(const Link& link) const
@@ -99,7 +99,7 @@ void ROXPlace::AddPortal(OXPlace* place, OX3dEntity* portal)
     if (portal && !(portal->GetEntityFlags() & OX_3DENTITY_PORTAL))
         return;
     const Link link = MakeLink(place, portal);
-    if (FindLink({link.Place, 0}) >= 0 || FindLink(link) >= 0)
+    if (FindLink({ link.Place, 0 }) >= 0 || FindLink(link) >= 0)
         return;
     m_Portals.PushBack(link);
     ROXPlace* other = Cast(place);
@@ -184,8 +184,8 @@ int ROXPlace::ComputeBestFitBBox(OXPlace* other, NuMatrix* box)
     float cellSize = largest / static_cast<float>(GridResolution - 1);
     if (!(cellSize > 0.0f))
         cellSize = 1.0f;
-    const int cells[3] = {CellsAlong(extents.x, cellSize), CellsAlong(extents.y, cellSize),
-                          CellsAlong(extents.z, cellSize)};
+    const int cells[3] = { CellsAlong(extents.x, cellSize), CellsAlong(extents.y, cellSize),
+                           CellsAlong(extents.z, cellSize) };
 
     ROXVertexGrid grid;
     grid.Resize(cells[0], cells[1], cells[2]);
@@ -214,8 +214,8 @@ int ROXPlace::ComputeBestFitBBox(OXPlace* other, NuMatrix* box)
     }
     if (shared.Size() < MinSharedVertices)
         return 0;
-    return NuComputeBestFitBBox(reinterpret_cast<const uint8_t*>(shared.Begin()), sizeof(NuVector), shared.Size(),
-                                *box, 0.0f);
+    return NuComputeBestFitBBox(reinterpret_cast<const uint8_t*>(shared.Begin()), sizeof(NuVector), shared.Size(), *box,
+                                0.0f);
 }
 
 // Persistence

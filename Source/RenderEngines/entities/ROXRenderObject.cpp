@@ -135,10 +135,7 @@ void ROXRenderObject::RemoveAllCallbacks()
 
 OXObject* ROXRenderObject::CreateInstance(OXContext* context) { return new (std::nothrow) ROXRenderObject(context); }
 
-void ROXRenderObject::Register()
-{
-    OXClassRegisterAssociatedParameter(m_ClassID, OXGUID(0x65706358, 0x63627B50));
-}
+void ROXRenderObject::Register() { OXClassRegisterAssociatedParameter(m_ClassID, OXGUID(0x65706358, 0x63627B50)); }
 
 const char* ROXRenderObject::GetDependencies(int, int) { return nullptr; }
 

@@ -29,10 +29,10 @@ constexpr uint32_t CurrentSlotIdentifier = 0x00010000;
 constexpr uint32_t SaveOptionsIdentifier = 0x20000000;
 constexpr uint32_t SourceSpriteIdentifier = 0x00080000;
 
-constexpr uint32_t DumpIdentifiers[4] = {MovieIdentifier, EncodedImagesIdentifier, RawImagesIdentifier,
-                                         FileNamesIdentifier};
-constexpr uint32_t ReadIdentifiers[5] = {MovieIdentifier, EncodedImagesIdentifier, RawImagesIdentifier,
-                                         FileNamesIdentifier, OlderRawImagesIdentifier};
+constexpr uint32_t DumpIdentifiers[4] = { MovieIdentifier, EncodedImagesIdentifier, RawImagesIdentifier,
+                                          FileNamesIdentifier };
+constexpr uint32_t ReadIdentifiers[5] = { MovieIdentifier, EncodedImagesIdentifier, RawImagesIdentifier,
+                                          FileNamesIdentifier, OlderRawImagesIdentifier };
 
 // The save-format buffer is applied only from data versions above this one.
 constexpr int16_t LastVersionWithoutSaveFormat = 6;
@@ -55,8 +55,7 @@ ROXRenderManager* RenderManagerOf(OXContext* context)
 
 } // namespace
 
-ROXSprite::ROXSprite(OXContext* context, const char* name)
-    : OXRenderObject(context, name), ROX2dEntity(context, name)
+ROXSprite::ROXSprite(OXContext* context, const char* name) : OXRenderObject(context, name), ROX2dEntity(context, name)
 {
     m_SourceRect = NuRect();
     if (ROXRenderManager* renderManager = RenderManagerOf(m_Context)) {

@@ -32,7 +32,7 @@ constexpr uint32_t DependencyMaterial = 0x1;
 constexpr uint32_t FlagsWorldMatrixSent = 0x100;
 constexpr float EmptyExtent = 100000000.0f;
 
-constexpr const char* DependencyNames[] = {"Material"};
+constexpr const char* DependencyNames[] = { "Material" };
 
 // A vector too short to be given a direction is left as it is.
 NuVector NormalizedOrUnchanged(const NuVector& v)
@@ -239,11 +239,11 @@ void ROXSprite3D::AddQuadToBatch(ROXSprite3DBatch* batch)
 
     const NuVector xAxis = (m_LocalBoundingBox.Max.x - m_LocalBoundingBox.Min.x) * m_WorldMatrix.GetRow(0);
     const NuVector yAxis = (m_LocalBoundingBox.Max.y - m_LocalBoundingBox.Min.y) * m_WorldMatrix.GetRow(1);
-    const NuVector corner = m_WorldMatrix.GetRow(3) + ((m_Offset.x - 1.0f) * 0.5f) * xAxis +
-                            ((m_Offset.y - 1.0f) * 0.5f) * yAxis;
-    const NuVector positions[4] = {corner, corner + yAxis, corner + yAxis + xAxis, corner + xAxis};
-    const float us[4] = {m_UVMapping.left, m_UVMapping.left, m_UVMapping.right, m_UVMapping.right};
-    const float vs[4] = {m_UVMapping.bottom, m_UVMapping.top, m_UVMapping.top, m_UVMapping.bottom};
+    const NuVector corner =
+        m_WorldMatrix.GetRow(3) + ((m_Offset.x - 1.0f) * 0.5f) * xAxis + ((m_Offset.y - 1.0f) * 0.5f) * yAxis;
+    const NuVector positions[4] = { corner, corner + yAxis, corner + yAxis + xAxis, corner + xAxis };
+    const float us[4] = { m_UVMapping.left, m_UVMapping.left, m_UVMapping.right, m_UVMapping.right };
+    const float vs[4] = { m_UVMapping.bottom, m_UVMapping.top, m_UVMapping.top, m_UVMapping.bottom };
     for (int index = 0; index < 4; ++index) {
         ROXSprite3DBatchVertex& vertex = batch->Vertices[first + index];
         vertex.Position[0] = positions[index].x;

@@ -131,7 +131,7 @@ void ROXSpriteText::DrawTextImage()
     NuFillStructure(width * height, pixels, 4, 4, &background);
     if (m_HasText) {
         if (void* bitmap = NuCreateBitmap(image)) {
-            OXRECT rect = {0, 0, width, height};
+            OXRECT rect = { 0, 0, width, height };
             if (NuDrawBitmapText(bitmap, m_Font, m_Text.c_str(), &rect, static_cast<int>(m_Alignment),
                                  ToColorRef(m_BackgroundColor), ToColorRef(m_TextColor)))
                 NuCopyBitmap(bitmap, image);

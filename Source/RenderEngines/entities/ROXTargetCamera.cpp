@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* DependencyNames[] = {"Target"};
+constexpr const char* DependencyNames[] = { "Target" };
 
 } // namespace
 

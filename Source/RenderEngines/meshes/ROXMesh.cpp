@@ -21,10 +21,10 @@ namespace {
 
 constexpr uint32_t VertexBufferObjectType = 4;
 constexpr uint32_t IndexBufferObjectType = 8;
-constexpr uint32_t AllDirtyBits = OX_MESH_UVS_DIRTY | OX_MESH_NORMALS_DIRTY | OX_MESH_COLORS_DIRTY |
-                                  OX_MESH_POSITIONS_DIRTY;
+constexpr uint32_t AllDirtyBits =
+    OX_MESH_UVS_DIRTY | OX_MESH_NORMALS_DIRTY | OX_MESH_COLORS_DIRTY | OX_MESH_POSITIONS_DIRTY;
 
-constexpr const char* DependencyNames[] = {"Material"};
+constexpr const char* DependencyNames[] = { "Material" };
 
 const NuVector ZeroVector(0.0f, 0.0f, 0.0f);
 
@@ -160,10 +160,7 @@ void ROXMesh::SetFlags(uint32_t flags)
 
 void* ROXMesh::GetEditableVertices(uint32_t* stride) { return GetPositionsPtr(stride); }
 
-int ROXMesh::GetEditableVertexCount()
-{
-    return m_Progressive ? m_Progressive->RenderedVertexCount : GetVertexCount();
-}
+int ROXMesh::GetEditableVertexCount() { return m_Progressive ? m_Progressive->RenderedVertexCount : GetVertexCount(); }
 
 void ROXMesh::EditableVerticesMoved(int rebuildNormals, int rebuildFaceNormals)
 {
@@ -221,7 +218,7 @@ int ROXMesh::SetVertexCount(int count)
             channel.UVs = new XArray<OXMeshTextureCoordinate>();
             channel.UVs->Resize(count);
             for (OXMeshTextureCoordinate& pair : *channel.UVs)
-                pair = {0.0f, 0.0f};
+                pair = { 0.0f, 0.0f };
         }
     }
     if (m_VertexWeights) {
@@ -277,7 +274,7 @@ void ROXMesh::SetVertexTextureCoordinates(int index, float u, float v, int chann
     } else if (channel < m_Channels.Size()) {
         XArray<OXMeshTextureCoordinate>* uvs = m_Channels[channel].UVs;
         if (uvs && index < uvs->Size())
-            (*uvs)[index] = {u, v};
+            (*uvs)[index] = { u, v };
     }
     UVsChanged();
 }
@@ -641,8 +638,8 @@ int ROXMesh::AddChannel(OXMaterial* material, int copyUVs)
     const int vertexCount = m_Vertices.Size();
     channel.UVs->Resize(vertexCount);
     for (int index = 0; index < vertexCount; ++index)
-        (*channel.UVs)[index] = copyUVs ? OXMeshTextureCoordinate{m_Vertices[index].U, m_Vertices[index].V}
-                                        : OXMeshTextureCoordinate{0.0f, 0.0f};
+        (*channel.UVs)[index] = copyUVs ? OXMeshTextureCoordinate{ m_Vertices[index].U, m_Vertices[index].V }
+                                        : OXMeshTextureCoordinate{ 0.0f, 0.0f };
     m_Channels.PushBack(channel);
     const int index = m_Channels.Size() - 1;
     UVsChanged();
@@ -738,7 +735,7 @@ void ROXMesh::SetChannelFlags(int index, uint32_t flags)
         channel.UVs = new XArray<OXMeshTextureCoordinate>();
         channel.UVs->Resize(m_Vertices.Size());
         for (OXMeshTextureCoordinate& pair : *channel.UVs)
-            pair = {0.0f, 0.0f};
+            pair = { 0.0f, 0.0f };
     }
     channel.Flags = flags;
 }

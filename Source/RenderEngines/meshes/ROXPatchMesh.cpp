@@ -51,10 +51,7 @@ int CapacityBytes(const Vector& vector)
     return static_cast<int>(vector.capacity() * sizeof(typename Vector::value_type));
 }
 
-int RemainingBytes(OXStateChunk* chunk)
-{
-    return std::max(chunk->GetDataSize() - chunk->GetCurrentPos() * 4, 0);
-}
+int RemainingBytes(OXStateChunk* chunk) { return std::max(chunk->GetDataSize() - chunk->GetCurrentPos() * 4, 0); }
 
 int WordsFor(int bytes) { return (bytes + 3) / 4; }
 
@@ -497,8 +494,8 @@ bool ROXPatchMesh::ReadPositions(OXStateChunk* chunk, int tangentCount)
 void ROXPatchMesh::ReadPatchData(OXStateChunk* chunk)
 {
     ClearPatches();
-    m_PatchFlags = (chunk->ReadDword() & ~(OX_PATCHMESH_TESSELLATED | OX_PATCHMESH_MATERIALSSET)) |
-                   OX_PATCHMESH_COMPUTENORMALS;
+    m_PatchFlags =
+        (chunk->ReadDword() & ~(OX_PATCHMESH_TESSELLATED | OX_PATCHMESH_MATERIALSSET)) | OX_PATCHMESH_COMPUTENORMALS;
     SetTessellationLevel(chunk->ReadInt());
     ReadPositions(chunk, chunk->ReadInt());
 
@@ -538,7 +535,8 @@ void ROXPatchMesh::ReadOlderPatchData(OXStateChunk* chunk)
     SetTessellationLevel(chunk->ReadInt());
     ReadPositions(chunk, chunk->ReadInt());
 
-    struct OlderPatch {
+    struct OlderPatch
+    {
         int32_t Words[OlderPatchWords];
     };
     std::vector<OlderPatch> olderPatches;
@@ -562,7 +560,8 @@ void ROXPatchMesh::ReadOlderPatchData(OXStateChunk* chunk)
         std::fill(std::begin(patch.edges), std::end(patch.edges), int16_t(0));
     }
 
-    struct OlderEdge {
+    struct OlderEdge
+    {
         int32_t Words[EdgeWords];
     };
     std::vector<OlderEdge> olderEdges;
@@ -570,12 +569,13 @@ void ROXPatchMesh::ReadOlderPatchData(OXStateChunk* chunk)
     SetEdgeCount(static_cast<int>(olderEdges.size()));
     for (size_t index = 0; index < olderEdges.size(); ++index) {
         const int32_t* words = olderEdges[index].Words;
-        m_Edges[index] = OXPatchEdge{static_cast<int16_t>(words[0]), static_cast<int16_t>(words[1]),
-                                     static_cast<int16_t>(words[2]), static_cast<int16_t>(words[3]),
-                                     static_cast<int16_t>(words[4]), static_cast<int16_t>(words[5])};
+        m_Edges[index] = OXPatchEdge{ static_cast<int16_t>(words[0]), static_cast<int16_t>(words[1]),
+                                      static_cast<int16_t>(words[2]), static_cast<int16_t>(words[3]),
+                                      static_cast<int16_t>(words[4]), static_cast<int16_t>(words[5]) };
     }
 
-    struct OlderUVPatch {
+    struct OlderUVPatch
+    {
         int32_t Words[UVPatchWords];
     };
     std::vector<OlderUVPatch> olderUVPatches;
@@ -583,8 +583,7 @@ void ROXPatchMesh::ReadOlderPatchData(OXStateChunk* chunk)
     SetUVPatchCount(static_cast<int>(olderUVPatches.size()), -1);
     for (size_t index = 0; index < olderUVPatches.size(); ++index)
         for (int corner = 0; corner < 4; ++corner)
-            m_Channels[0].uvPatches[index].indices[corner] =
-                static_cast<int16_t>(olderUVPatches[index].Words[corner]);
+            m_Channels[0].uvPatches[index].indices[corner] = static_cast<int16_t>(olderUVPatches[index].Words[corner]);
     ReadSizedBlock(chunk, m_Channels[0].uvs);
 
     if (chunk->SeekIdentifier(OlderSmoothingIdentifier)) {

@@ -20,9 +20,10 @@ OXPluginInfo& RenderEngineInfo()
     return info;
 }
 
-constexpr PluginInfoFields RenderEngineFields{ RenderEnginePluginGuid, "Default Render Engine", "Lumivore",
-                                               "Lumivore Default Rendering Engine", OX_PLUGIN_RENDERENGINE,
-                                               RenderEngineInit, RenderEngineExit };
+constexpr PluginInfoFields RenderEngineFields{
+    RenderEnginePluginGuid, "Default Render Engine", "Lumivore",      "Lumivore Default Rendering Engine",
+    OX_PLUGIN_RENDERENGINE, RenderEngineInit,        RenderEngineExit
+};
 
 } // namespace
 

@@ -25,8 +25,7 @@ public:
     explicit BehaviorContextScope(OXBehaviorContext& record)
         : m_Record(record), m_Behavior(record.Behavior), m_Message(record.CallbackMessage),
           m_Argument(record.CallbackArg)
-    {
-    }
+    {}
     ~BehaviorContextScope()
     {
         m_Record.Behavior = m_Behavior;
@@ -152,8 +151,9 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
                 record->Behavior = callerBehavior;
             if (context) {
                 char text[InfiniteLoopMessageSize];
-                std::snprintf(text, sizeof(text), "ERROR : Infinite Loop Detected. Object %s : In Behavior %s:",
-                              NameOr(GetOwner(), "?"), NameOr(this, "?"));
+                std::snprintf(text, sizeof(text),
+                              "ERROR : Infinite Loop Detected. Object %s : In Behavior %s:", NameOr(GetOwner(), "?"),
+                              NameOr(this, "?"));
                 context->OutputToConsole(text, 1);
             }
             break;
@@ -237,8 +237,7 @@ inline int OXBehavior::RunFunction()
     return result;
 }
 
-void OXBehavior::ReportError(OXBehavior* behavior, const char* text, const char* detail, int scriptLine,
-                             int ownerLine)
+void OXBehavior::ReportError(OXBehavior* behavior, const char* text, const char* detail, int scriptLine, int ownerLine)
 {
     if (!behavior || !behavior->m_Context)
         return;

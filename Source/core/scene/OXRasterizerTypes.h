@@ -16,7 +16,8 @@ using OXCloseRasterizerFunction = void (*)(OXRasterizer* rasterizer);
 
 // Filled by a plug-in's export "OXRasterizerGetInfo"; the render engine
 // writes the DLL name and the library handle.
-struct OXRasterizerInfo {
+struct OXRasterizerInfo
+{
     XString DllName;
     XString Description;
     void* LibraryHandle = nullptr;
@@ -27,7 +28,8 @@ struct OXRasterizerInfo {
 
 using OXRasterizerGetInfoFunction = void (*)(OXRasterizerInfo* info);
 
-struct OXDisplayMode {
+struct OXDisplayMode
+{
     int32_t Width;
     int32_t Height;
     int32_t Bpp;
@@ -37,7 +39,8 @@ static_assert(sizeof(OXDisplayMode) == 16);
 
 // Each field is copied by the Direct3D 9 rasterizer from the capability of
 // the same meaning.
-struct OX3DCapabilities {
+struct OX3DCapabilities
+{
     uint32_t DevCaps;
     uint32_t Reserved[3];
     uint32_t StencilCaps;
@@ -63,14 +66,16 @@ struct OX3DCapabilities {
 };
 static_assert(sizeof(OX3DCapabilities) == 96);
 
-struct OX2DCapabilities {
+struct OX2DCapabilities
+{
     uint32_t Family;
     uint32_t Reserved[2];
     uint32_t Caps;
 };
 static_assert(sizeof(OX2DCapabilities) == 16);
 
-struct OXViewportData {
+struct OXViewportData
+{
     int32_t ViewX = 0;
     int32_t ViewY = 0;
     int32_t ViewWidth = 0;
@@ -80,7 +85,8 @@ struct OXViewportData {
 };
 static_assert(sizeof(OXViewportData) == 24);
 
-struct OXMaterialData {
+struct OXMaterialData
+{
     NuColor Diffuse;
     NuColor Ambient;
     NuColor Specular;
@@ -90,9 +96,10 @@ struct OXMaterialData {
 static_assert(sizeof(OXMaterialData) == 68);
 
 // Field order and widths of the Direct3D 9 light record.
-struct OXLightData {
+struct OXLightData
+{
     int32_t Type = 1;
-    NuColor Diffuse{1.0f, 1.0f, 1.0f, 1.0f};
+    NuColor Diffuse{ 1.0f, 1.0f, 1.0f, 1.0f };
     NuColor Specular;
     NuColor Ambient;
     NuVector Position;
@@ -108,7 +115,8 @@ struct OXLightData {
 static_assert(sizeof(OXLightData) == 104);
 
 // Vertex data handed to DrawPrimitive; a null pointer marks an absent component.
-struct OXDrawPrimitiveData {
+struct OXDrawPrimitiveData
+{
     static constexpr int ExtraTextureSets = 7;
 
     int32_t VertexCount = 0;
@@ -128,7 +136,8 @@ struct OXDrawPrimitiveData {
 };
 
 // The record of TransformVertices. Positions are 4-float homogeneous vectors.
-struct OXTransformVertexData {
+struct OXTransformVertexData
+{
     void* InVertices = nullptr;
     int32_t InStride = 0;
     void* OutVertices = nullptr;
@@ -141,7 +150,8 @@ struct OXTransformVertexData {
 };
 
 // One entry of the render-state cache.
-struct OXRenderStateEntry {
+struct OXRenderStateEntry
+{
     uint32_t Value;
     int32_t Valid;
     int32_t Locked;

@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-struct OXRenderDriverDesc {
+struct OXRenderDriverDesc
+{
     static constexpr int TextLength = 512;
 
     char DriverDesc[TextLength] = {};

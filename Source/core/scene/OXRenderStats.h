@@ -2,7 +2,8 @@
 // A render context's statistics of the frame being drawn.
 #include <cstdint>
 
-struct OXRenderStats {
+struct OXRenderStats
+{
     int32_t NbTrianglesDrawn = 0;
     int32_t NbPointsDrawn = 0;
     int32_t NbLinesDrawn = 0;

@@ -34,7 +34,8 @@ bool IsSafeSectionName(const char* name)
 NuConfig::NuConfig()
 {
     RegistryKey key;
-    if (RegistryKey::Create(RegistryHiveId::CurrentUser, rootKeyPath, RegistryAccess::Write, key) == RegistryStatus::Success)
+    if (RegistryKey::Create(RegistryHiveId::CurrentUser, rootKeyPath, RegistryAccess::Write, key) ==
+        RegistryStatus::Success)
         rootKey = new RegistryKey(key);
 }
 
@@ -70,8 +71,8 @@ uint32_t NuConfig::ReadStringEntry(const char* name, char* buffer)
     char value[ReadBufferSize];
     uint32_t size = sizeof value;
     RegistryValueType type = RegistryValueType::None;
-    if (sectionKey->QueryValue(name, &type, value, &size) != RegistryStatus::Success
-        || type != RegistryValueType::String)
+    if (sectionKey->QueryValue(name, &type, value, &size) != RegistryStatus::Success ||
+        type != RegistryValueType::String)
         return ReadFailed;
     // A value stored without its terminator gets one, when it still fits.
     if (size == 0 || value[size - 1] != '\0') {

@@ -7,7 +7,8 @@ namespace OxPlatform {
 class RegistryKey;
 }
 
-class NuConfig {
+class NuConfig
+{
 public:
     // Passed to the registry unchanged as the requested access rights.
     enum Mode {

@@ -94,7 +94,8 @@ XString DottedPath(const NuConfigurationSection* section)
     return path;
 }
 
-class ConfigurationParser {
+class ConfigurationParser
+{
 public:
     explicit ConfigurationParser(NuConfigurationSection* root) : m_Root(root), m_Current(root) {}
 
@@ -208,7 +209,8 @@ private:
 // their own names; tags are never indented, entries inside a section are.
 std::string WriteTree(const NuConfigurationSection* root, uint16_t indentation)
 {
-    struct Step {
+    struct Step
+    {
         const NuConfigurationSection* section;
         int depth;
         bool closing;
@@ -283,10 +285,8 @@ char* ReadWholeFile(const char* path, XString& failure)
 } // namespace
 
 NuConfiguration::NuConfiguration(uint16_t indentation)
-    : m_Root(new NuConfigurationSection(nullptr, "root"))
-    , m_Indentation(indentation)
-{
-}
+    : m_Root(new NuConfigurationSection(nullptr, "root")), m_Indentation(indentation)
+{}
 
 NuConfiguration::~NuConfiguration()
 {
@@ -538,10 +538,7 @@ int NuConfiguration::BuildFromFile(const char* path, int* line, XString* error)
     return result;
 }
 
-int NuConfiguration::BuildFromDataFile(const char* path, XString* error)
-{
-    return BuildFromFile(path, nullptr, error);
-}
+int NuConfiguration::BuildFromDataFile(const char* path, XString* error) { return BuildFromFile(path, nullptr, error); }
 
 int NuConfiguration::SaveToFile(const char* path) const
 {
@@ -561,7 +558,4 @@ int NuConfiguration::SaveToFile(const char* path) const
     return 1;
 }
 
-int NuConfiguration::SaveToDataFile(const char* path) const
-{
-    return SaveToFile(path);
-}
+int NuConfiguration::SaveToDataFile(const char* path) const { return SaveToFile(path); }

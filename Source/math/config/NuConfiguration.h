@@ -15,7 +15,8 @@
 
 #include <cstdint>
 
-class NuConfiguration {
+class NuConfiguration
+{
 public:
     explicit NuConfiguration(uint16_t indentation = 2);
     ~NuConfiguration();

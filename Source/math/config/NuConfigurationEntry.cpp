@@ -9,10 +9,7 @@
 
 namespace {
 
-bool IsScanSpace(char character)
-{
-    return character == ' ' || (character >= '\t' && character <= '\r');
-}
+bool IsScanSpace(char character) { return character == ' ' || (character >= '\t' && character <= '\r'); }
 
 const char* SkipSpaces(const char* text)
 {
@@ -23,7 +20,8 @@ const char* SkipSpaces(const char* text)
 
 // The integer conversions of scanf, which work as strtol and strtoul do: a
 // signed result saturates, an unsigned one takes a minus sign modulo 2^64.
-struct ScannedInteger {
+struct ScannedInteger
+{
     bool found = false;
     bool negative = false;
     bool overflow = false;
@@ -79,8 +77,8 @@ bool ScanUnsigned(const char* text, uint64_t& value)
 bool IsBeyondLargest(const char* text, const char* end, bool hexadecimal)
 {
     const auto isDigit = [hexadecimal](char character) {
-        return (character >= '0' && character <= '9')
-            || (hexadecimal && ((character >= 'a' && character <= 'f') || (character >= 'A' && character <= 'F')));
+        return (character >= '0' && character <= '9') ||
+               (hexadecimal && ((character >= 'a' && character <= 'f') || (character >= 'A' && character <= 'F')));
     };
     long magnitude = 0;
     bool significant = false;
@@ -130,8 +128,8 @@ bool ScanFloat(const char* text, float& value)
     if (*text == '+' || *text == '-')
         return hexadecimal ? (value = negative ? -0.0f : 0.0f, true) : false;
     float number = 0;
-    const std::from_chars_result result
-        = std::from_chars(text, end, number, hexadecimal ? std::chars_format::hex : std::chars_format::general);
+    const std::from_chars_result result =
+        std::from_chars(text, end, number, hexadecimal ? std::chars_format::hex : std::chars_format::general);
     if (result.ec == std::errc::invalid_argument) {
         // "0x" without hexadecimal digits is read as the 0 before the x.
         if (!hexadecimal)
@@ -148,46 +146,22 @@ bool ScanFloat(const char* text, float& value)
 } // namespace
 
 NuConfigurationEntry::NuConfigurationEntry(const char* name, NuConfigurationSection* parent, const char* value)
-    : m_Name(name)
-    , m_Parent(parent)
-    , m_Value(value)
-{
-}
+    : m_Name(name), m_Parent(parent), m_Value(value)
+{}
 
-void NuConfigurationEntry::SetValue(const char* value)
-{
-    m_Value = value ? value : "";
-}
+void NuConfigurationEntry::SetValue(const char* value) { m_Value = value ? value : ""; }
 
-void NuConfigurationEntry::SetValue(int value)
-{
-    m_Value.Format("%d", value);
-}
+void NuConfigurationEntry::SetValue(int value) { m_Value.Format("%d", value); }
 
-void NuConfigurationEntry::SetValue(unsigned int value)
-{
-    m_Value.Format("%u", value);
-}
+void NuConfigurationEntry::SetValue(unsigned int value) { m_Value.Format("%u", value); }
 
-void NuConfigurationEntry::SetValue(long value)
-{
-    m_Value.Format("%ld", value);
-}
+void NuConfigurationEntry::SetValue(long value) { m_Value.Format("%ld", value); }
 
-void NuConfigurationEntry::SetValue(unsigned long value)
-{
-    m_Value.Format("%lu", value);
-}
+void NuConfigurationEntry::SetValue(unsigned long value) { m_Value.Format("%lu", value); }
 
-void NuConfigurationEntry::SetValue(float value)
-{
-    m_Value.Format("%f", static_cast<double>(value));
-}
+void NuConfigurationEntry::SetValue(float value) { m_Value.Format("%f", static_cast<double>(value)); }
 
-int NuConfigurationEntry::GetValueAsFloat(float& value) const
-{
-    return ScanFloat(GetValue(), value) ? 1 : 0;
-}
+int NuConfigurationEntry::GetValueAsFloat(float& value) const { return ScanFloat(GetValue(), value) ? 1 : 0; }
 
 int NuConfigurationEntry::GetValueAsInteger(int& value) const
 {

@@ -5,7 +5,8 @@
 
 class NuConfigurationSection;
 
-class NuConfigurationEntry {
+class NuConfigurationEntry
+{
 public:
     NuConfigurationEntry(const char* name, NuConfigurationSection* parent, const char* value);
 

@@ -6,17 +6,10 @@
 // nest sections deeper than the call stack reaches.
 
 NuConfigurationSection::NuConfigurationSection(NuConfigurationSection* parent, const char* name)
-    : m_Name(name)
-    , m_Parent(parent)
-    , m_Entries(16)
-    , m_SubSections(16)
-{
-}
+    : m_Name(name), m_Parent(parent), m_Entries(16), m_SubSections(16)
+{}
 
-NuConfigurationSection::~NuConfigurationSection()
-{
-    Clear();
-}
+NuConfigurationSection::~NuConfigurationSection() { Clear(); }
 
 void NuConfigurationSection::AddEntry(const char* name, const char* value, NuConfigurationEntry** entry)
 {
@@ -127,7 +120,8 @@ NuConfigurationSection* NuConfigurationSection::RemoveSection(const char* name)
     if (!section)
         return nullptr;
     NuConfigurationSection* detached = new NuConfigurationSection(nullptr, section->GetName());
-    struct CopyStep {
+    struct CopyStep
+    {
         const NuConfigurationSection* source;
         NuConfigurationSection* copy;
     };

@@ -5,7 +5,8 @@
 #include "XHashTable.h"
 #include "XString.h"
 
-class NuConfigurationSection {
+class NuConfigurationSection
+{
 public:
     using EntryTable = XHashTable<NuConfigurationEntry*, XString>;
     using SectionTable = XHashTable<NuConfigurationSection*, XString>;

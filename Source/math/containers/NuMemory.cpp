@@ -6,27 +6,15 @@
 #include <cstdlib>
 #include <new>
 
-void* mynew(size_t size)
-{
-    return ::operator new(size, std::nothrow);
-}
+void* mynew(size_t size) { return ::operator new(size, std::nothrow); }
 
-void* mynewarray(size_t size)
-{
-    return ::operator new(size, std::nothrow);
-}
+void* mynewarray(size_t size) { return ::operator new(size, std::nothrow); }
 
 // Both allocations come from the one scalar global operator, so a block
 // may be released by either release function.
-void mydelete(void* block)
-{
-    ::operator delete(block);
-}
+void mydelete(void* block) { ::operator delete(block); }
 
-void mydeletearray(void* block)
-{
-    ::operator delete(block);
-}
+void mydeletearray(void* block) { ::operator delete(block); }
 
 namespace {
 
@@ -53,12 +41,6 @@ void* NuNewAligned(size_t size, size_t alignment)
     return std::aligned_alloc(effective, rounded == 0 ? effective : rounded);
 }
 
-void NuDeleteAligned(void* block)
-{
-    std::free(block);
-}
+void NuDeleteAligned(void* block) { std::free(block); }
 
-uint64_t NuGetPeakMemoryUsage()
-{
-    return OxPlatform::PeakResidentBytes();
-}
+uint64_t NuGetPeakMemoryUsage() { return OxPlatform::PeakResidentBytes(); }

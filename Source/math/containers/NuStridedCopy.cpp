@@ -12,8 +12,7 @@ int NuCopyStructure(int count, void* dst, unsigned dstStride, unsigned size, con
     return NuCoreKernels().CopyStructure(count, dst, dstStride, size, src, srcStride);
 }
 
-int NuIndexedCopy(const NuStridedData& dst, const NuStridedData& src, unsigned size, const int* indices,
-                  int indexCount)
+int NuIndexedCopy(const NuStridedData& dst, const NuStridedData& src, unsigned size, const int* indices, int indexCount)
 {
     return NuCoreKernels().IndexedCopy(dst, src, size, indices, indexCount);
 }

@@ -2,7 +2,8 @@
 // Records of any size whose element i lies at Ptr + i * Stride.
 #include <cstdint>
 
-struct NuStridedData {
+struct NuStridedData
+{
     void* Ptr;
     uint32_t Stride;
 

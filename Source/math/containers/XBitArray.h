@@ -55,10 +55,7 @@ public:
     int Size() const { return m_Size; }
 
     // A bit outside the array reads as clear.
-    bool IsSet(int bit) const
-    {
-        return bit >= 0 && bit < m_Size && (m_Words[bit >> 5] & (1u << (bit & 31))) != 0;
-    }
+    bool IsSet(int bit) const { return bit >= 0 && bit < m_Size && (m_Words[bit >> 5] & (1u << (bit & 31))) != 0; }
 
     bool operator[](int bit) const { return IsSet(bit); }
 

@@ -69,8 +69,7 @@ public:
     XHashTableConstIt(const Entry* entry, const Table* table) : m_Node(entry), m_Table(table) {}
     XHashTableConstIt(const XHashTableIt<T, K, H, Eq>& iterator)
         : m_Node(iterator.GetEntry()), m_Table(iterator.GetTable())
-    {
-    }
+    {}
 
     const T& operator*() const { return m_Node->m_Data; }
     const T* operator->() const { return &m_Node->m_Data; }
@@ -90,8 +89,14 @@ public:
         return previous;
     }
 
-    friend bool operator==(const XHashTableConstIt& left, const XHashTableConstIt& right) { return left.m_Node == right.m_Node; }
-    friend bool operator!=(const XHashTableConstIt& left, const XHashTableConstIt& right) { return left.m_Node != right.m_Node; }
+    friend bool operator==(const XHashTableConstIt& left, const XHashTableConstIt& right)
+    {
+        return left.m_Node == right.m_Node;
+    }
+    friend bool operator!=(const XHashTableConstIt& left, const XHashTableConstIt& right)
+    {
+        return left.m_Node != right.m_Node;
+    }
 
 private:
     const Entry* m_Node = nullptr;
@@ -301,10 +306,7 @@ private:
 
     static int PoolCapacityFor(int bucketCount) { return static_cast<int>(static_cast<float>(bucketCount) * 0.75f); }
 
-    int BucketOf(const K& key) const
-    {
-        return static_cast<int>(H()(key) & static_cast<uint32_t>(m_Table.Size() - 1));
-    }
+    int BucketOf(const K& key) const { return static_cast<int>(H()(key) & static_cast<uint32_t>(m_Table.Size() - 1)); }
 
     void ClearBuckets()
     {

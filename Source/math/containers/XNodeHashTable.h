@@ -48,8 +48,14 @@ public:
         return previous;
     }
 
-    friend bool operator==(const XNodeHashTableIt& left, const XNodeHashTableIt& right) { return left.m_Node == right.m_Node; }
-    friend bool operator!=(const XNodeHashTableIt& left, const XNodeHashTableIt& right) { return left.m_Node != right.m_Node; }
+    friend bool operator==(const XNodeHashTableIt& left, const XNodeHashTableIt& right)
+    {
+        return left.m_Node == right.m_Node;
+    }
+    friend bool operator!=(const XNodeHashTableIt& left, const XNodeHashTableIt& right)
+    {
+        return left.m_Node != right.m_Node;
+    }
 
 private:
     Node* m_Node = nullptr;
@@ -167,10 +173,7 @@ private:
         return threshold >= static_cast<float>(INT_MAX) ? INT_MAX : static_cast<int>(threshold);
     }
 
-    int BucketOf(const K& key) const
-    {
-        return static_cast<int>(H()(key) & static_cast<uint32_t>(m_Table.Size() - 1));
-    }
+    int BucketOf(const K& key) const { return static_cast<int>(H()(key) & static_cast<uint32_t>(m_Table.Size() - 1)); }
 
     Node* FindNode(const K& key) const
     {

@@ -40,8 +40,14 @@ public:
         return *this;
     }
 
-    friend bool operator==(const XOpenHashTableIt& left, const XOpenHashTableIt& right) { return left.m_Slot == right.m_Slot; }
-    friend bool operator!=(const XOpenHashTableIt& left, const XOpenHashTableIt& right) { return left.m_Slot != right.m_Slot; }
+    friend bool operator==(const XOpenHashTableIt& left, const XOpenHashTableIt& right)
+    {
+        return left.m_Slot == right.m_Slot;
+    }
+    friend bool operator!=(const XOpenHashTableIt& left, const XOpenHashTableIt& right)
+    {
+        return left.m_Slot != right.m_Slot;
+    }
 
 private:
     int m_Slot = -1;

@@ -2,7 +2,8 @@
 // Two-component vector of single floats (x, y).
 #include <cmath>
 
-struct Nu2DVector {
+struct Nu2DVector
+{
     float x;
     float y;
 
@@ -19,6 +20,7 @@ struct Nu2DVector {
         y = yValue;
     }
 
+    // clang-format off
     Nu2DVector& operator+=(const Nu2DVector& v) { x += v.x; y += v.y; return *this; }
     Nu2DVector& operator-=(const Nu2DVector& v) { x -= v.x; y -= v.y; return *this; }
     Nu2DVector& operator*=(const Nu2DVector& v) { x *= v.x; y *= v.y; return *this; }
@@ -29,6 +31,7 @@ struct Nu2DVector {
         x *= inverse; y *= inverse;
         return *this;
     }
+    // clang-format on
 
     constexpr Nu2DVector operator-() const { return Nu2DVector(-x, -y); }
 
@@ -43,7 +46,9 @@ struct Nu2DVector {
         const float squared = SquareMagnitude();
         if (squared > 1.1920929e-7f) {
             const float scale = 1.0f / std::sqrt(squared);
+            // clang-format off
             x *= scale; y *= scale;
+            // clang-format on
         }
         return *this;
     }

@@ -8,7 +8,8 @@
 
 #include <cmath>
 
-struct NuBbox {
+struct NuBbox
+{
     NuVector Max;
     NuVector Min;
 
@@ -16,7 +17,8 @@ struct NuBbox {
     constexpr NuBbox() : Max(-1e30f, -1e30f, -1e30f), Min(1e30f, 1e30f, 1e30f) {}
     constexpr NuBbox(const NuVector& minimum, const NuVector& maximum) : Max(maximum), Min(minimum) {}
     // The cube of half size halfSize about the origin.
-    constexpr explicit NuBbox(float halfSize) : Max(halfSize, halfSize, halfSize), Min(-halfSize, -halfSize, -halfSize) {}
+    constexpr explicit NuBbox(float halfSize) : Max(halfSize, halfSize, halfSize), Min(-halfSize, -halfSize, -halfSize)
+    {}
 
     void Reset() { *this = NuBbox(); }
     void Set(const NuVector& minimum, const NuVector& maximum)
@@ -59,19 +61,16 @@ struct NuBbox {
 
     constexpr bool IsInside(const NuVector& point) const
     {
-        return point.x >= Min.x && point.x <= Max.x && point.y >= Min.y && point.y <= Max.y &&
-               point.z >= Min.z && point.z <= Max.z;
+        return point.x >= Min.x && point.x <= Max.x && point.y >= Min.y && point.y <= Max.y && point.z >= Min.z &&
+               point.z <= Max.z;
     }
     // A valid box lying wholly inside this one.
-    constexpr bool IsInside(const NuBbox& box) const
-    {
-        return box.IsValid() && IsInside(box.Min) && IsInside(box.Max);
-    }
+    constexpr bool IsInside(const NuBbox& box) const { return box.IsValid() && IsInside(box.Min) && IsInside(box.Max); }
     // Boxes sharing at least one point (touching faces count).
     constexpr bool Overlaps(const NuBbox& box) const
     {
-        return IsValid() && box.IsValid() && Min.x <= box.Max.x && box.Min.x <= Max.x &&
-               Min.y <= box.Max.y && box.Min.y <= Max.y && Min.z <= box.Max.z && box.Min.z <= Max.z;
+        return IsValid() && box.IsValid() && Min.x <= box.Max.x && box.Min.x <= Max.x && Min.y <= box.Max.y &&
+               box.Min.y <= Max.y && Min.z <= box.Max.z && box.Min.z <= Max.z;
     }
 };
 static_assert(sizeof(NuBbox) == 24, "NuBbox crosses deliverables as Max then Min");

@@ -19,7 +19,8 @@ inline uint32_t PackColorARGB(float r, float g, float b, float a)
            NuColorChannelToByte(b);
 }
 
-struct NuColor {
+struct NuColor
+{
     float r;
     float g;
     float b;
@@ -56,6 +57,7 @@ struct NuColor {
 
     static constexpr float ClampChannel(float c) { return c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c); }
 
+    // clang-format off
     NuColor& operator+=(const NuColor& c) { r += c.r; g += c.g; b += c.b; a += c.a; return *this; }
     NuColor& operator-=(const NuColor& c) { r -= c.r; g -= c.g; b -= c.b; a -= c.a; return *this; }
     NuColor& operator*=(const NuColor& c) { r *= c.r; g *= c.g; b *= c.b; a *= c.a; return *this; }
@@ -69,4 +71,5 @@ constexpr NuColor operator*(const NuColor& x, const NuColor& y) { return NuColor
 constexpr NuColor operator*(const NuColor& c, float s) { return NuColor(c.r * s, c.g * s, c.b * s, c.a * s); }
 constexpr NuColor operator*(float s, const NuColor& c) { return c * s; }
 constexpr bool operator==(const NuColor& x, const NuColor& y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; }
+// clang-format on
 constexpr bool operator!=(const NuColor& x, const NuColor& y) { return !(x == y); }

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
-struct NuCompressedVector {
+struct NuCompressedVector
+{
     int16_t Elevation;
     int16_t Heading;
 

@@ -8,7 +8,8 @@
 #include "NuPlane.h"
 #include "NuVector.h"
 
-struct NuFrustum {
+struct NuFrustum
+{
     NuVector Origin;
     NuVector Right;
     NuVector Up;
@@ -30,10 +31,11 @@ struct NuFrustum {
     // A 90-degree view from the origin along +Z, near 1 and far 100.
     NuFrustum()
         : NuFrustum(NuVector(0.0f, 0.0f, 0.0f), NuVector(1.0f, 0.0f, 0.0f), NuVector(0.0f, 1.0f, 0.0f),
-                    NuVector(0.0f, 0.0f, 1.0f), 1.0f, 1.0f, 1.0f, 100.0f) {}
+                    NuVector(0.0f, 0.0f, 1.0f), 1.0f, 1.0f, 1.0f, 100.0f)
+    {}
 
-    NuFrustum(const NuVector& origin, const NuVector& right, const NuVector& up, const NuVector& dir,
-              float halfWidth, float halfHeight, float nearDistance, float farDistance)
+    NuFrustum(const NuVector& origin, const NuVector& right, const NuVector& up, const NuVector& dir, float halfWidth,
+              float halfHeight, float nearDistance, float farDistance)
         : Origin(origin), Right(right), Up(up), Dir(dir), HalfWidth(halfWidth), HalfHeight(halfHeight),
           Near(nearDistance), Far(farDistance), FarNearRatio(0.0f), FarWidthTerm(0.0f), FarHeightTerm(0.0f)
     {

@@ -7,13 +7,15 @@
 
 namespace {
 
-struct Symmetric3 {
+struct Symmetric3
+{
     float c[3][3];
 };
 
 // The tridiagonal form of the covariance: diagonal, off-diagonal and the
 // orthogonal matrix whose columns become the eigenvectors.
-struct Tridiagonal {
+struct Tridiagonal
+{
     float d[3];
     float e[3];
     float q[3][3];
@@ -56,7 +58,7 @@ Symmetric3 ComputeCovarianceMatrix(const uint8_t* points, unsigned stride, int c
 Tridiagonal HouseholderTridiagonal(const Symmetric3& m)
 {
     Tridiagonal t{};
-    const float (&c)[3][3] = m.c;
+    const float(&c)[3][3] = m.c;
     t.d[0] = c[0][0];
     t.e[2] = 0.0f;
     if (std::fabs(c[0][2]) < NuEpsilon) {
@@ -77,7 +79,7 @@ Tridiagonal HouseholderTridiagonal(const Symmetric3& m)
     t.d[2] = c[2][2] - sine * q;
     t.e[0] = length;
     t.e[1] = c[1][2] - cosine * q;
-    const float rows[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, cosine, sine}, {0.0f, sine, -cosine}};
+    const float rows[3][3] = { { 1.0f, 0.0f, 0.0f }, { 0.0f, cosine, sine }, { 0.0f, sine, -cosine } };
     std::memcpy(t.q, rows, sizeof rows);
     return t;
 }
@@ -175,8 +177,8 @@ NuQuaternion CanonicalForTwoEqualFactors(NuQuaternion* q, const NuQuaternion& tu
 
 NuQuaternion CanonicalForDistinctFactors(const NuQuaternion& q, NuVector& k)
 {
-    const float absolute[4] = {std::fabs(q.x), std::fabs(q.y), std::fabs(q.z), std::fabs(q.w)};
-    const bool negative[4] = {q.x < 0.0f, q.y < 0.0f, q.z < 0.0f, q.w < 0.0f};
+    const float absolute[4] = { std::fabs(q.x), std::fabs(q.y), std::fabs(q.z), std::fabs(q.w) };
+    const bool negative[4] = { q.x < 0.0f, q.y < 0.0f, q.z < 0.0f, q.w < 0.0f };
     const float all = (k.x + k.y + k.z + absolute[3]) * 0.5f;
     const float two = std::sqrt((absolute[0] + absolute[1]) * 0.70710677f);
     if (two > all) {
@@ -224,7 +226,7 @@ int NuComputeBestFitBBox(const uint8_t* points, unsigned stride, int count, NuMa
                                 minimum[2], maximum[2]);
 
     NuVector center;
-    const NuVector axes[3] = {axis0, axis1, axis2};
+    const NuVector axes[3] = { axis0, axis1, axis2 };
     for (int axis = 0; axis < 3; ++axis)
         center += axes[axis] * ((minimum[axis] + maximum[axis]) * 0.5f);
     result.SetRow(3, center, 1.0f);
@@ -258,8 +260,8 @@ void NuProjectBoxZExtents(const NuMatrix& m, const NuBbox& box, float& zMin, flo
     NuCoreKernels().ProjectBoxZExtents(m, box, zMin, zMax);
 }
 
-int NuTransformBox2D(const NuMatrix& m, const NuBbox& box, const NuRect* screen, NuRect* extents,
-                     NUCLIP_FLAGS& orFlags, NUCLIP_FLAGS& andFlags)
+int NuTransformBox2D(const NuMatrix& m, const NuBbox& box, const NuRect* screen, NuRect* extents, NUCLIP_FLAGS& orFlags,
+                     NUCLIP_FLAGS& andFlags)
 {
     unsigned orWord = 0;
     unsigned andWord = 0;
@@ -283,8 +285,8 @@ void InterpolateFloatArray(void* result, const void* a, const void* b, float fac
     NuCoreKernels().InterpolateFloatArray(result, a, b, factor, count);
 }
 
-void InterpolateVectorArray(void* result, const void* a, const void* b, float factor, int count,
-                            unsigned resultStride, unsigned sourceStride)
+void InterpolateVectorArray(void* result, const void* a, const void* b, float factor, int count, unsigned resultStride,
+                            unsigned sourceStride)
 {
     if (!result || !a || !b || count <= 0)
         return;

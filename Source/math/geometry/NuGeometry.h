@@ -36,8 +36,8 @@ void NuProjectBoxZExtents(const NuMatrix& m, const NuBbox& box, float& zMin, flo
 
 // Clip flags of the box corners after m, and the screen rectangle they cover
 // when screen and extents are given. 1 when the box may be visible.
-int NuTransformBox2D(const NuMatrix& m, const NuBbox& box, const NuRect* screen, NuRect* extents,
-                     NUCLIP_FLAGS& orFlags, NUCLIP_FLAGS& andFlags);
+int NuTransformBox2D(const NuMatrix& m, const NuBbox& box, const NuRect* screen, NuRect* extents, NUCLIP_FLAGS& orFlags,
+                     NUCLIP_FLAGS& andFlags);
 
 // 1 when point lies inside rect, edges included.
 int NuPtInRect(const OXRECT* rect, const OXPOINT* point);
@@ -46,5 +46,5 @@ int NuPtInRect(const OXRECT* rect, const OXPOINT* point);
 void InterpolateFloatArray(void* result, const void* a, const void* b, float factor, int count);
 
 // The same on strided NuVector records; both sources share sourceStride.
-void InterpolateVectorArray(void* result, const void* a, const void* b, float factor, int count,
-                            unsigned resultStride, unsigned sourceStride);
+void InterpolateVectorArray(void* result, const void* a, const void* b, float factor, int count, unsigned resultStride,
+                            unsigned sourceStride);

@@ -9,7 +9,8 @@
 
 #include <cmath>
 
-struct NuMatrix {
+struct NuMatrix
+{
     float Data[4][4];
 
     NuMatrix() { SetIdentity(); }
@@ -183,10 +184,10 @@ inline void Nu3DInverseMatrix(NuMatrix& result, const NuMatrix& source)
     const float moved1 = -(translation.x * column1.x + translation.y * column1.y + translation.z * column1.z);
     const float moved2 = -(translation.x * column2.x + translation.y * column2.y + translation.z * column2.z);
     const float inverted[4][4] = {
-        {column0.x, column1.x, column2.x, 0.0f},
-        {column0.y, column1.y, column2.y, 0.0f},
-        {column0.z, column1.z, column2.z, 0.0f},
-        {moved0, moved1, moved2, 1.0f},
+        { column0.x, column1.x, column2.x, 0.0f },
+        { column0.y, column1.y, column2.y, 0.0f },
+        { column0.z, column1.z, column2.z, 0.0f },
+        { moved0, moved1, moved2, 1.0f },
     };
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column)

@@ -6,12 +6,16 @@
 
 #include <cmath>
 
-struct NuOBB {
+struct NuOBB
+{
     NuVector Center;
     NuVector Axis[3];
     NuVector Extents;
 
-    NuOBB() : Center(), Axis{NuVector(1.0f, 0.0f, 0.0f), NuVector(0.0f, 1.0f, 0.0f), NuVector(0.0f, 0.0f, 1.0f)}, Extents() {}
+    NuOBB()
+        : Center(), Axis{ NuVector(1.0f, 0.0f, 0.0f), NuVector(0.0f, 1.0f, 0.0f), NuVector(0.0f, 0.0f, 1.0f) },
+          Extents()
+    {}
 
     // The box after m; a scale in m moves into the extents, the axes stay unit.
     NuOBB(const NuBbox& box, const NuMatrix& m) : NuOBB() { Set(box, m); }

@@ -2,7 +2,8 @@
 // The points p with Normal.p + D = 0; the front is the positive side.
 #include "NuVector.h"
 
-struct NuPlane {
+struct NuPlane
+{
     NuVector Normal;
     float D;
 

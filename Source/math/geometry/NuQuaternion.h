@@ -5,7 +5,8 @@
 
 #include <cmath>
 
-struct NuQuaternion {
+struct NuQuaternion
+{
     float x;
     float y;
     float z;
@@ -13,7 +14,8 @@ struct NuQuaternion {
 
     constexpr NuQuaternion() : x(0.0f), y(0.0f), z(0.0f), w(1.0f) {}
     constexpr NuQuaternion(float xValue, float yValue, float zValue, float wValue)
-        : x(xValue), y(yValue), z(zValue), w(wValue) {}
+        : x(xValue), y(yValue), z(zValue), w(wValue)
+    {}
     constexpr NuQuaternion(const NuVector& vector, float scalar) : x(vector.x), y(vector.y), z(vector.z), w(scalar) {}
 
     float& operator[](int index) { return (&x)[index]; }
@@ -38,6 +40,7 @@ struct NuQuaternion {
     constexpr float Dot(const NuQuaternion& q) const { return x * q.x + y * q.y + z * q.z + w * q.w; }
     constexpr float SquareMagnitude() const { return Dot(*this); }
     float Magnitude() const { return std::sqrt(SquareMagnitude()); }
+    // clang-format off
     // Unit length; a near-zero quaternion becomes the identity.
     NuQuaternion& Normalize()
     {
@@ -75,6 +78,7 @@ constexpr NuQuaternion operator-(const NuQuaternion& p, const NuQuaternion& q) {
 constexpr NuQuaternion operator*(const NuQuaternion& q, float s) { return NuQuaternion(q.x * s, q.y * s, q.z * s, q.w * s); }
 constexpr NuQuaternion operator*(float s, const NuQuaternion& q) { return q * s; }
 constexpr bool operator==(const NuQuaternion& p, const NuQuaternion& q) { return p.x == q.x && p.y == q.y && p.z == q.z && p.w == q.w; }
+// clang-format on
 constexpr bool operator!=(const NuQuaternion& p, const NuQuaternion& q) { return !(p == q); }
 
 // Rotation matrix of q, which need not be of unit length. For the same axis
@@ -89,10 +93,12 @@ inline void QuaternionToMatrix(const NuQuaternion& q, NuMatrix& result)
     const float s = 2.0f / norm;
     const float x = q.x, y = q.y, z = q.z, w = q.w;
     const float rotation[4][4] = {
+        // clang-format off
         {1.0f - s * (y * y + z * z), s * (x * y - w * z), s * (x * z + w * y), 0.0f},
         {s * (x * y + w * z), 1.0f - s * (x * x + z * z), s * (y * z - w * x), 0.0f},
         {s * (x * z - w * y), s * (y * z + w * x), 1.0f - s * (x * x + y * y), 0.0f},
         {0.0f, 0.0f, 0.0f, 1.0f},
+        // clang-format on
     };
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column)

@@ -11,7 +11,7 @@ constexpr uint64_t SeededFlag = 1ull << 32;
 
 std::atomic<uint64_t>& RandomState()
 {
-    static std::atomic<uint64_t> state{0};
+    static std::atomic<uint64_t> state{ 0 };
     return state;
 }
 
@@ -26,10 +26,7 @@ uint32_t ClockSeed()
 
 } // namespace
 
-void NuSrand(unsigned seed)
-{
-    RandomState().store(SeededFlag | seed, std::memory_order_relaxed);
-}
+void NuSrand(unsigned seed) { RandomState().store(SeededFlag | seed, std::memory_order_relaxed); }
 
 int NuRand()
 {

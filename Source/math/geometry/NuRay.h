@@ -4,7 +4,8 @@
 // every parameter a query returns is in units of Direction.
 #include "NuVector.h"
 
-struct NuRay {
+struct NuRay
+{
     NuVector Origin;
     NuVector Direction;
 

@@ -3,7 +3,8 @@
 // and screen coordinates.
 #include <cstdint>
 
-struct NuRect {
+struct NuRect
+{
     float left;
     float top;
     float right;
@@ -11,7 +12,8 @@ struct NuRect {
 
     constexpr NuRect() : left(0.0f), top(0.0f), right(0.0f), bottom(0.0f) {}
     constexpr NuRect(float leftValue, float topValue, float rightValue, float bottomValue)
-        : left(leftValue), top(topValue), right(rightValue), bottom(bottomValue) {}
+        : left(leftValue), top(topValue), right(rightValue), bottom(bottomValue)
+    {}
 
     void Set(float leftValue, float topValue, float rightValue, float bottomValue)
     {
@@ -47,7 +49,8 @@ constexpr bool operator==(const NuRect& a, const NuRect& b)
 }
 constexpr bool operator!=(const NuRect& a, const NuRect& b) { return !(a == b); }
 
-struct OXRECT {
+struct OXRECT
+{
     int32_t left;
     int32_t top;
     int32_t right;
@@ -55,7 +58,8 @@ struct OXRECT {
 };
 static_assert(sizeof(OXRECT) == 16, "OXRECT is four signed 32-bit coordinates");
 
-struct OXPOINT {
+struct OXPOINT
+{
     int32_t x;
     int32_t y;
 };

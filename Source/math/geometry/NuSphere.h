@@ -1,7 +1,8 @@
 #pragma once
 #include "NuVector.h"
 
-struct NuSphere {
+struct NuSphere
+{
     NuVector Center;
     float Radius;
 

@@ -39,20 +39,11 @@ float Lookup(const float* table, int angle)
 
 } // namespace
 
-void BuildTrigTables()
-{
-    std::call_once(tablesBuilt, FillTables);
-}
+void BuildTrigTables() { std::call_once(tablesBuilt, FillTables); }
 
-float Tsin(int angle)
-{
-    return Lookup(sineTable, angle);
-}
+float Tsin(int angle) { return Lookup(sineTable, angle); }
 
-float Tcos(int angle)
-{
-    return Lookup(cosineTable, angle);
-}
+float Tcos(int angle) { return Lookup(cosineTable, angle); }
 
 int radToAngle(float radians)
 {

@@ -18,7 +18,8 @@ inline float NuFastReciprocalSquareRoot(float value)
     return estimate * (1.5f - 0.5f * value * estimate * estimate);
 }
 
-struct NuVector {
+struct NuVector
+{
     float x;
     float y;
     float z;
@@ -40,6 +41,7 @@ struct NuVector {
         z = zValue;
     }
 
+    // clang-format off
     NuVector& operator+=(const NuVector& v) { x += v.x; y += v.y; z += v.z; return *this; }
     NuVector& operator-=(const NuVector& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
     NuVector& operator*=(const NuVector& v) { x *= v.x; y *= v.y; z *= v.z; return *this; }
@@ -51,6 +53,7 @@ struct NuVector {
         x *= inverse; y *= inverse; z *= inverse;
         return *this;
     }
+    // clang-format on
 
     constexpr NuVector operator+() const { return *this; }
     constexpr NuVector operator-() const { return NuVector(-x, -y, -z); }
@@ -65,7 +68,9 @@ struct NuVector {
         const float squared = SquareMagnitude();
         if (squared > NuEpsilon) {
             const float scale = NuFastReciprocalSquareRoot(squared);
+            // clang-format off
             x *= scale; y *= scale; z *= scale;
+            // clang-format on
         }
         return *this;
     }

@@ -25,20 +25,11 @@ namespace {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(address), value);
 }
 
-[[gnu::target("avx2")]] __m256i Repeat(uint32_t value)
-{
-    return _mm256_set1_epi32(static_cast<int>(value));
-}
+[[gnu::target("avx2")]] __m256i Repeat(uint32_t value) { return _mm256_set1_epi32(static_cast<int>(value)); }
 
-[[gnu::target("avx2")]] __m256i Repeat16(uint32_t value)
-{
-    return _mm256_set1_epi16(static_cast<short>(value));
-}
+[[gnu::target("avx2")]] __m256i Repeat16(uint32_t value) { return _mm256_set1_epi16(static_cast<short>(value)); }
 
-[[gnu::target("avx2")]] __m256i And(__m256i value, uint32_t mask)
-{
-    return _mm256_and_si256(value, Repeat(mask));
-}
+[[gnu::target("avx2")]] __m256i And(__m256i value, uint32_t mask) { return _mm256_and_si256(value, Repeat(mask)); }
 
 // Eight 16-bit pixels widened to 32-bit lanes.
 [[gnu::target("avx2")]] __m256i Load8Narrow(const uint8_t* address)
@@ -63,32 +54,37 @@ namespace {
 
 // Lane operations. Each is a type so that the walkers below inline it into
 // code built for AVX2.
-struct ClearAlphaLanes {
+struct ClearAlphaLanes
+{
     [[gnu::target("avx2")]] __m256i operator()(__m256i v) const { return And(v, 0x00FFFFFF); }
 };
 
-struct SetFullAlphaLanes {
+struct SetFullAlphaLanes
+{
     [[gnu::target("avx2")]] __m256i operator()(__m256i v) const { return _mm256_or_si256(v, Repeat(0xFF000000)); }
 };
 
-struct InvertLanes {
+struct InvertLanes
+{
     [[gnu::target("avx2")]] __m256i operator()(__m256i v) const { return _mm256_xor_si256(v, Repeat(0x00FFFFFF)); }
 };
 
 template <int Byte0, int Byte1, int Byte2, int Byte3>
-struct PermuteLanes {
+struct PermuteLanes
+{
     [[gnu::target("avx2")]] __m256i operator()(__m256i v) const
     {
-        const __m256i order = _mm256_setr_epi8(
-            Byte0, Byte1, Byte2, Byte3, Byte0 + 4, Byte1 + 4, Byte2 + 4, Byte3 + 4, Byte0 + 8, Byte1 + 8, Byte2 + 8,
-            Byte3 + 8, Byte0 + 12, Byte1 + 12, Byte2 + 12, Byte3 + 12, Byte0, Byte1, Byte2, Byte3, Byte0 + 4,
-            Byte1 + 4, Byte2 + 4, Byte3 + 4, Byte0 + 8, Byte1 + 8, Byte2 + 8, Byte3 + 8, Byte0 + 12, Byte1 + 12,
-            Byte2 + 12, Byte3 + 12);
+        const __m256i order =
+            _mm256_setr_epi8(Byte0, Byte1, Byte2, Byte3, Byte0 + 4, Byte1 + 4, Byte2 + 4, Byte3 + 4, Byte0 + 8,
+                             Byte1 + 8, Byte2 + 8, Byte3 + 8, Byte0 + 12, Byte1 + 12, Byte2 + 12, Byte3 + 12, Byte0,
+                             Byte1, Byte2, Byte3, Byte0 + 4, Byte1 + 4, Byte2 + 4, Byte3 + 4, Byte0 + 8, Byte1 + 8,
+                             Byte2 + 8, Byte3 + 8, Byte0 + 12, Byte1 + 12, Byte2 + 12, Byte3 + 12);
         return _mm256_shuffle_epi8(v, order);
     }
 };
 
-struct ToRGB565 {
+struct ToRGB565
+{
     [[gnu::target("avx2")]] __m256i operator()(__m256i v) const
     {
         return _mm256_or_si256(
@@ -97,7 +93,8 @@ struct ToRGB565 {
     }
 };
 
-struct ToRGB555 {
+struct ToRGB555
+{
     [[gnu::target("avx2")]] __m256i operator()(__m256i v) const
     {
         return _mm256_or_si256(
@@ -106,14 +103,16 @@ struct ToRGB555 {
     }
 };
 
-struct ToARGB1555 {
+struct ToARGB1555
+{
     [[gnu::target("avx2")]] __m256i operator()(__m256i v) const
     {
         return _mm256_or_si256(ToRGB555{}(v), And(_mm256_srli_epi32(v, 16), 0x8000));
     }
 };
 
-struct ToARGB4444 {
+struct ToARGB4444
+{
     [[gnu::target("avx2")]] __m256i operator()(__m256i v) const
     {
         return _mm256_or_si256(
@@ -126,16 +125,14 @@ struct ToARGB4444 {
 // top bits moved to the bottom.
 [[gnu::target("avx2")]] __m256i ExpandRGB555Colours(__m256i v)
 {
-    const __m256i red =
-        _mm256_or_si256(_mm256_slli_epi32(And(v, 0x7C00), 9), _mm256_slli_epi32(And(v, 0x7000), 4));
-    const __m256i green =
-        _mm256_or_si256(_mm256_slli_epi32(And(v, 0x03E0), 6), _mm256_slli_epi32(And(v, 0x0380), 1));
-    const __m256i blue =
-        _mm256_or_si256(_mm256_slli_epi32(And(v, 0x001F), 3), _mm256_srli_epi32(And(v, 0x001C), 2));
+    const __m256i red = _mm256_or_si256(_mm256_slli_epi32(And(v, 0x7C00), 9), _mm256_slli_epi32(And(v, 0x7000), 4));
+    const __m256i green = _mm256_or_si256(_mm256_slli_epi32(And(v, 0x03E0), 6), _mm256_slli_epi32(And(v, 0x0380), 1));
+    const __m256i blue = _mm256_or_si256(_mm256_slli_epi32(And(v, 0x001F), 3), _mm256_srli_epi32(And(v, 0x001C), 2));
     return _mm256_or_si256(_mm256_or_si256(red, green), blue);
 }
 
-struct FromRGB565 {
+struct FromRGB565
+{
     [[gnu::target("avx2")]] __m256i operator()(__m256i v) const
     {
         // The fields at the top of their bytes, then each byte ORed with its
@@ -161,10 +158,9 @@ struct FromRGB565 {
     const __m256i greenBlue =
         _mm256_or_si256(fields, _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(fields, 5), Repeat16(0x0007)),
                                                 _mm256_and_si256(_mm256_srli_epi16(fields, 6), Repeat16(0x0300))));
-    const __m256i alphaRed =
-        _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(v, 8), Repeat16(0x00F8)),
-                                        _mm256_srli_epi16(v, 13)),
-                        Repeat16(0xFF00));
+    const __m256i alphaRed = _mm256_or_si256(
+        _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(v, 8), Repeat16(0x00F8)), _mm256_srli_epi16(v, 13)),
+        Repeat16(0xFF00));
     // The interleave works within 128-bit halves: pixels 0-3 and 8-11 in
     // one register, 4-7 and 12-15 in the other.
     const __m256i low = _mm256_unpacklo_epi16(greenBlue, alphaRed);
@@ -173,14 +169,16 @@ struct FromRGB565 {
     Store(destination + 32, _mm256_permute2x128_si256(low, high, 0x31));
 }
 
-struct FromRGB555 {
+struct FromRGB555
+{
     [[gnu::target("avx2")]] __m256i operator()(__m256i v) const
     {
         return _mm256_or_si256(ExpandRGB555Colours(v), Repeat(0xFF000000));
     }
 };
 
-struct FromARGB1555 {
+struct FromARGB1555
+{
     [[gnu::target("avx2")]] __m256i operator()(__m256i v) const
     {
         const __m256i alpha = And(_mm256_srai_epi32(_mm256_slli_epi32(v, 16), 31), 0xFF000000);
@@ -188,7 +186,8 @@ struct FromARGB1555 {
     }
 };
 
-struct FromARGB4444 {
+struct FromARGB4444
+{
     [[gnu::target("avx2")]] __m256i operator()(__m256i v) const
     {
         // Each nibble to the bottom of its byte, then times 17 (n << 4 | n).
@@ -199,7 +198,8 @@ struct FromARGB4444 {
     }
 };
 
-struct GrayscaleLanes {
+struct GrayscaleLanes
+{
     [[gnu::target("avx2")]] __m256i operator()(__m256i v) const
     {
         const __m256i blue = _mm256_mullo_epi32(And(v, 0xFF), Repeat(29));
@@ -213,12 +213,13 @@ struct GrayscaleLanes {
 
 // c x a / 255 rounded down for each colour byte, as (t + (t >> 8)) >> 8 with
 // t = c x a + 1; the alpha byte is the pixel's own.
-struct PremultiplyLanes {
+struct PremultiplyLanes
+{
     [[gnu::target("avx2")]] __m256i operator()(__m256i v) const
     {
-        const __m256i alphaEverywhere = _mm256_shuffle_epi8(
-            v, _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7, 7, 7, 11,
-                                11, 11, 11, 15, 15, 15, 15));
+        const __m256i alphaEverywhere =
+            _mm256_shuffle_epi8(v, _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3,
+                                                    7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15));
         const __m256i zero = _mm256_setzero_si256();
         const __m256i one = _mm256_set1_epi16(1);
         const __m256i lowProduct = _mm256_add_epi16(
@@ -376,8 +377,7 @@ template <int Block, class Operation>
 
 [[gnu::target("avx2")]] void RGB555ToARGB8888(const NuBlitInfo& info)
 {
-    NuBlitRGB555ToARGB8888Range(info,
-                                Expand16To32<8, FromRGB555>(info.SourceRow, info.DestinationRow, 0, info.Width));
+    NuBlitRGB555ToARGB8888Range(info, Expand16To32<8, FromRGB555>(info.SourceRow, info.DestinationRow, 0, info.Width));
 }
 
 [[gnu::target("avx2")]] void ARGB1555ToARGB8888(const NuBlitInfo& info)

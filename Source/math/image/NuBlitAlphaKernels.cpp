@@ -13,10 +13,7 @@ uint32_t Load32(const uint8_t* row, int x)
     return value;
 }
 
-void Store32(uint8_t* row, int x, uint32_t value)
-{
-    std::memcpy(row + 4 * x, &value, 4);
-}
+void Store32(uint8_t* row, int x, uint32_t value) { std::memcpy(row + 4 * x, &value, 4); }
 
 uint16_t Load16(const uint8_t* row, int x)
 {
@@ -25,10 +22,7 @@ uint16_t Load16(const uint8_t* row, int x)
     return value;
 }
 
-void Store16(uint8_t* row, int x, uint16_t value)
-{
-    std::memcpy(row + 2 * x, &value, 2);
-}
+void Store16(uint8_t* row, int x, uint16_t value) { std::memcpy(row + 2 * x, &value, 2); }
 
 // An alpha byte reduced to an m-bit field at shift (its top bits kept).
 uint32_t PlaceAlpha(uint32_t alpha, int bits, int shift, uint32_t mask)
@@ -40,7 +34,8 @@ uint32_t PlaceAlpha(uint32_t alpha, int bits, int shift, uint32_t mask)
 
 // Kept per thread; unlike the palette caches the key holds no stamp, so
 // the table survives from one operation to the next.
-struct CopyAlphaCache16 {
+struct CopyAlphaCache16
+{
     bool Valid = false;
     int32_t Shift = 0;
     uint32_t Mask = 0;
@@ -88,7 +83,8 @@ void NuBlitSetAlpha8(const NuBlitInfo& info)
 {
     const uint32_t placed = info.PlacedAlphaValue & info.DestinationAlphaMask;
     for (int x = 0; x < info.Width; ++x)
-        info.DestinationRow[x] = static_cast<uint8_t>((info.DestinationRow[x] & info.InverseDestinationAlphaMask) | placed);
+        info.DestinationRow[x] =
+            static_cast<uint8_t>((info.DestinationRow[x] & info.InverseDestinationAlphaMask) | placed);
 }
 
 void NuBlitSetAlpha16(const NuBlitInfo& info)
@@ -116,8 +112,10 @@ void NuBlitCopyAlpha8(const NuBlitInfo& info)
 {
     const int bits = std::popcount(info.DestinationAlphaMask);
     for (int x = 0; x < info.Width; ++x) {
-        const uint32_t alpha = PlaceAlpha(info.SourceRow[x], bits, info.DestinationAlphaShift, info.DestinationAlphaMask);
-        info.DestinationRow[x] = static_cast<uint8_t>((info.DestinationRow[x] & info.InverseDestinationAlphaMask) | alpha);
+        const uint32_t alpha =
+            PlaceAlpha(info.SourceRow[x], bits, info.DestinationAlphaShift, info.DestinationAlphaMask);
+        info.DestinationRow[x] =
+            static_cast<uint8_t>((info.DestinationRow[x] & info.InverseDestinationAlphaMask) | alpha);
     }
 }
 
@@ -157,10 +155,7 @@ void NuBlitFill16Range(uint8_t* row, int first, int end, uint16_t value)
         Store16(row, x, value);
 }
 
-void NuBlitPremultiply(const NuBlitInfo& info)
-{
-    NuBlitPremultiplyRange(info, 0);
-}
+void NuBlitPremultiply(const NuBlitInfo& info) { NuBlitPremultiplyRange(info, 0); }
 
 void NuBlitPremultiplyRange(const NuBlitInfo& info, int first)
 {
@@ -168,10 +163,7 @@ void NuBlitPremultiplyRange(const NuBlitInfo& info, int first)
         Store32(info.DestinationRow, x, Premultiplied(Load32(info.SourceRow, x)));
 }
 
-void NuBlitUnpremultiply(const NuBlitInfo& info)
-{
-    NuBlitUnpremultiplyRange(info, 0);
-}
+void NuBlitUnpremultiply(const NuBlitInfo& info) { NuBlitUnpremultiplyRange(info, 0); }
 
 void NuBlitUnpremultiplyRange(const NuBlitInfo& info, int first)
 {

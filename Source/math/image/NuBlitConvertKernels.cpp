@@ -50,15 +50,9 @@ void Store16(uint8_t* pixel, uint32_t value)
     std::memcpy(pixel, &narrow, 2);
 }
 
-void Store32(uint8_t* pixel, uint32_t value)
-{
-    std::memcpy(pixel, &value, 4);
-}
+void Store32(uint8_t* pixel, uint32_t value) { std::memcpy(pixel, &value, 4); }
 
-uint32_t FieldMask(int bits)
-{
-    return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
-}
+uint32_t FieldMask(int bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
 
 // The format-pair kernels: a fixed per-pixel formula over a range of a row.
 template <int SourceBytes, int DestinationBytes, uint32_t (*Convert)(uint32_t)>
@@ -72,65 +66,32 @@ void ConvertPixels(const NuBlitInfo& info, int first)
     }
 }
 
-uint32_t Expand5(uint32_t c)
-{
-    return c << 3 | c >> 2;
-}
+uint32_t Expand5(uint32_t c) { return c << 3 | c >> 2; }
 
-uint32_t Expand6(uint32_t c)
-{
-    return c << 2 | c >> 4;
-}
+uint32_t Expand6(uint32_t c) { return c << 2 | c >> 4; }
 
-uint32_t ToRGB888(uint32_t v)
-{
-    return v & 0x00FFFFFF;
-}
+uint32_t ToRGB888(uint32_t v) { return v & 0x00FFFFFF; }
 
-uint32_t ToRGB565(uint32_t v)
-{
-    return ((v >> 19) & 0x1F) << 11 | ((v >> 10) & 0x3F) << 5 | ((v >> 3) & 0x1F);
-}
+uint32_t ToRGB565(uint32_t v) { return ((v >> 19) & 0x1F) << 11 | ((v >> 10) & 0x3F) << 5 | ((v >> 3) & 0x1F); }
 
-uint32_t ToRGB555(uint32_t v)
-{
-    return ((v >> 19) & 0x1F) << 10 | ((v >> 11) & 0x1F) << 5 | ((v >> 3) & 0x1F);
-}
+uint32_t ToRGB555(uint32_t v) { return ((v >> 19) & 0x1F) << 10 | ((v >> 11) & 0x1F) << 5 | ((v >> 3) & 0x1F); }
 
-uint32_t ToARGB1555(uint32_t v)
-{
-    return ToRGB555(v) | ((v >> 31) << 15);
-}
+uint32_t ToARGB1555(uint32_t v) { return ToRGB555(v) | ((v >> 31) << 15); }
 
 uint32_t ToARGB4444(uint32_t v)
 {
     return (v >> 28) << 12 | ((v >> 20) & 0xF) << 8 | ((v >> 12) & 0xF) << 4 | ((v >> 4) & 0xF);
 }
 
-uint32_t SwapBytes0And2(uint32_t v)
-{
-    return (v & 0xFF00FF00) | (v & 0xFF) << 16 | ((v >> 16) & 0xFF);
-}
+uint32_t SwapBytes0And2(uint32_t v) { return (v & 0xFF00FF00) | (v & 0xFF) << 16 | ((v >> 16) & 0xFF); }
 
-uint32_t RotateLeft8(uint32_t v)
-{
-    return v << 8 | v >> 24;
-}
+uint32_t RotateLeft8(uint32_t v) { return v << 8 | v >> 24; }
 
-uint32_t RotateRight8(uint32_t v)
-{
-    return v >> 8 | v << 24;
-}
+uint32_t RotateRight8(uint32_t v) { return v >> 8 | v << 24; }
 
-uint32_t ReverseBytes(uint32_t v)
-{
-    return v >> 24 | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | v << 24;
-}
+uint32_t ReverseBytes(uint32_t v) { return v >> 24 | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | v << 24; }
 
-uint32_t WithFullAlpha(uint32_t v)
-{
-    return v | 0xFF000000;
-}
+uint32_t WithFullAlpha(uint32_t v) { return v | 0xFF000000; }
 
 uint32_t FromRGB565(uint32_t v)
 {
@@ -142,10 +103,7 @@ uint32_t FromRGB555(uint32_t v)
     return 0xFF000000 | Expand5((v >> 10) & 0x1F) << 16 | Expand5((v >> 5) & 0x1F) << 8 | Expand5(v & 0x1F);
 }
 
-uint32_t FromARGB1555(uint32_t v)
-{
-    return (FromRGB555(v) & 0x00FFFFFF) | ((v & 0x8000) ? 0xFF000000 : 0);
-}
+uint32_t FromARGB1555(uint32_t v) { return (FromRGB555(v) & 0x00FFFFFF) | ((v & 0x8000) ? 0xFF000000 : 0); }
 
 uint32_t FromARGB4444(uint32_t v)
 {
@@ -153,7 +111,8 @@ uint32_t FromARGB4444(uint32_t v)
 }
 
 // One channel of a mask-driven conversion, set up once per row.
-struct ChannelMove {
+struct ChannelMove
+{
     uint32_t SourceMask;
     int SourceShift;
     int SourceBits;
@@ -172,14 +131,14 @@ struct ChannelMove {
 template <int SourceBytes, int DestinationBytes>
 void ConvertByMasks(const NuBlitInfo& info)
 {
-    const ChannelMove red{info.SourceRedMask, info.SourceRedShift, info.SourceRedBits, info.DestinationRedShift,
-                          info.DestinationRedBits};
-    const ChannelMove green{info.SourceGreenMask, info.SourceGreenShift, info.SourceGreenBits,
-                            info.DestinationGreenShift, info.DestinationGreenBits};
-    const ChannelMove blue{info.SourceBlueMask, info.SourceBlueShift, info.SourceBlueBits, info.DestinationBlueShift,
-                           info.DestinationBlueBits};
-    const ChannelMove alpha{info.SourceAlphaMask, info.SourceAlphaShift, info.SourceAlphaBits,
-                            info.DestinationAlphaShift, info.DestinationAlphaBits};
+    const ChannelMove red{ info.SourceRedMask, info.SourceRedShift, info.SourceRedBits, info.DestinationRedShift,
+                           info.DestinationRedBits };
+    const ChannelMove green{ info.SourceGreenMask, info.SourceGreenShift, info.SourceGreenBits,
+                             info.DestinationGreenShift, info.DestinationGreenBits };
+    const ChannelMove blue{ info.SourceBlueMask, info.SourceBlueShift, info.SourceBlueBits, info.DestinationBlueShift,
+                            info.DestinationBlueBits };
+    const ChannelMove alpha{ info.SourceAlphaMask, info.SourceAlphaShift, info.SourceAlphaBits,
+                             info.DestinationAlphaShift, info.DestinationAlphaBits };
     // A source without alpha gives an opaque destination.
     const bool sourceHasAlpha = info.SourceAlphaMask != 0;
     const uint32_t opaqueAlpha =
@@ -227,7 +186,8 @@ void BuildPaletteTable(const NuBlitInfo& info, Pixel (&table)[256])
 
 // The 16-bit tables are kept per thread and serve the rows of one operation
 // (the stamp is part of the key).
-struct PaletteCache16 {
+struct PaletteCache16
+{
     bool Valid = false;
     uint32_t Stamp = 0;
     const uint8_t* Palette = nullptr;
@@ -239,13 +199,14 @@ struct PaletteCache16 {
 
     const uint16_t* Get(const NuBlitInfo& info)
     {
-        const uint32_t masks[4] = {info.DestinationRedMask, info.DestinationGreenMask, info.DestinationBlueMask,
-                                   info.DestinationAlphaMask};
-        const int32_t shifts[4] = {info.DestinationRedShift, info.DestinationGreenShift, info.DestinationBlueShift,
-                                   info.DestinationAlphaShift};
+        const uint32_t masks[4] = { info.DestinationRedMask, info.DestinationGreenMask, info.DestinationBlueMask,
+                                    info.DestinationAlphaMask };
+        const int32_t shifts[4] = { info.DestinationRedShift, info.DestinationGreenShift, info.DestinationBlueShift,
+                                    info.DestinationAlphaShift };
         const bool same = Valid && Stamp == info.OperationStamp && Palette == info.SourcePalette &&
                           EntrySize == info.SourcePaletteEntrySize && Entries == info.SourcePaletteEntries &&
-                          std::memcmp(Masks, masks, sizeof masks) == 0 && std::memcmp(Shifts, shifts, sizeof shifts) == 0;
+                          std::memcmp(Masks, masks, sizeof masks) == 0 &&
+                          std::memcmp(Shifts, shifts, sizeof shifts) == 0;
         if (!same) {
             BuildPaletteTable(info, Table);
             Stamp = info.OperationStamp;
@@ -263,10 +224,7 @@ struct PaletteCache16 {
 thread_local PaletteCache16 paletteCache16;
 thread_local PaletteCache16 paletteCache16Alpha;
 
-bool PaletteUsable(const NuBlitInfo& info)
-{
-    return info.SourcePalette != nullptr && info.SourcePaletteEntrySize >= 3;
-}
+bool PaletteUsable(const NuBlitInfo& info) { return info.SourcePalette != nullptr && info.SourcePaletteEntrySize >= 3; }
 
 } // namespace
 
@@ -299,160 +257,73 @@ void NuBlitCopyRow(const NuBlitInfo& info)
         std::memmove(info.DestinationRow, info.SourceRow, static_cast<size_t>(info.SourceRowSize));
 }
 
-void NuBlitARGB8888ToRGB888(const NuBlitInfo& info)
-{
-    ConvertPixels<4, 4, ToRGB888>(info, 0);
-}
+void NuBlitARGB8888ToRGB888(const NuBlitInfo& info) { ConvertPixels<4, 4, ToRGB888>(info, 0); }
 
-void NuBlitARGB8888ToRGB888Range(const NuBlitInfo& info, int first)
-{
-    ConvertPixels<4, 4, ToRGB888>(info, first);
-}
+void NuBlitARGB8888ToRGB888Range(const NuBlitInfo& info, int first) { ConvertPixels<4, 4, ToRGB888>(info, first); }
 
-void NuBlitARGB8888ToRGB24(const NuBlitInfo& info)
-{
-    ConvertPixels<4, 3, ToRGB888>(info, 0);
-}
+void NuBlitARGB8888ToRGB24(const NuBlitInfo& info) { ConvertPixels<4, 3, ToRGB888>(info, 0); }
 
-void NuBlitARGB8888ToRGB24Range(const NuBlitInfo& info, int first)
-{
-    ConvertPixels<4, 3, ToRGB888>(info, first);
-}
+void NuBlitARGB8888ToRGB24Range(const NuBlitInfo& info, int first) { ConvertPixels<4, 3, ToRGB888>(info, first); }
 
-void NuBlitARGB8888ToRGB565(const NuBlitInfo& info)
-{
-    ConvertPixels<4, 2, ToRGB565>(info, 0);
-}
+void NuBlitARGB8888ToRGB565(const NuBlitInfo& info) { ConvertPixels<4, 2, ToRGB565>(info, 0); }
 
-void NuBlitARGB8888ToRGB565Range(const NuBlitInfo& info, int first)
-{
-    ConvertPixels<4, 2, ToRGB565>(info, first);
-}
+void NuBlitARGB8888ToRGB565Range(const NuBlitInfo& info, int first) { ConvertPixels<4, 2, ToRGB565>(info, first); }
 
-void NuBlitARGB8888ToRGB555(const NuBlitInfo& info)
-{
-    ConvertPixels<4, 2, ToRGB555>(info, 0);
-}
+void NuBlitARGB8888ToRGB555(const NuBlitInfo& info) { ConvertPixels<4, 2, ToRGB555>(info, 0); }
 
-void NuBlitARGB8888ToRGB555Range(const NuBlitInfo& info, int first)
-{
-    ConvertPixels<4, 2, ToRGB555>(info, first);
-}
+void NuBlitARGB8888ToRGB555Range(const NuBlitInfo& info, int first) { ConvertPixels<4, 2, ToRGB555>(info, first); }
 
-void NuBlitARGB8888ToARGB1555(const NuBlitInfo& info)
-{
-    ConvertPixels<4, 2, ToARGB1555>(info, 0);
-}
+void NuBlitARGB8888ToARGB1555(const NuBlitInfo& info) { ConvertPixels<4, 2, ToARGB1555>(info, 0); }
 
-void NuBlitARGB8888ToARGB1555Range(const NuBlitInfo& info, int first)
-{
-    ConvertPixels<4, 2, ToARGB1555>(info, first);
-}
+void NuBlitARGB8888ToARGB1555Range(const NuBlitInfo& info, int first) { ConvertPixels<4, 2, ToARGB1555>(info, first); }
 
-void NuBlitARGB8888ToARGB4444(const NuBlitInfo& info)
-{
-    ConvertPixels<4, 2, ToARGB4444>(info, 0);
-}
+void NuBlitARGB8888ToARGB4444(const NuBlitInfo& info) { ConvertPixels<4, 2, ToARGB4444>(info, 0); }
 
-void NuBlitARGB8888ToARGB4444Range(const NuBlitInfo& info, int first)
-{
-    ConvertPixels<4, 2, ToARGB4444>(info, first);
-}
+void NuBlitARGB8888ToARGB4444Range(const NuBlitInfo& info, int first) { ConvertPixels<4, 2, ToARGB4444>(info, first); }
 
-void NuBlitSwapRedBlue32(const NuBlitInfo& info)
-{
-    ConvertPixels<4, 4, SwapBytes0And2>(info, 0);
-}
+void NuBlitSwapRedBlue32(const NuBlitInfo& info) { ConvertPixels<4, 4, SwapBytes0And2>(info, 0); }
 
-void NuBlitSwapRedBlue32Range(const NuBlitInfo& info, int first)
-{
-    ConvertPixels<4, 4, SwapBytes0And2>(info, first);
-}
+void NuBlitSwapRedBlue32Range(const NuBlitInfo& info, int first) { ConvertPixels<4, 4, SwapBytes0And2>(info, first); }
 
-void NuBlitARGB8888ToRGBA8888(const NuBlitInfo& info)
-{
-    ConvertPixels<4, 4, RotateLeft8>(info, 0);
-}
+void NuBlitARGB8888ToRGBA8888(const NuBlitInfo& info) { ConvertPixels<4, 4, RotateLeft8>(info, 0); }
 
-void NuBlitARGB8888ToRGBA8888Range(const NuBlitInfo& info, int first)
-{
-    ConvertPixels<4, 4, RotateLeft8>(info, first);
-}
+void NuBlitARGB8888ToRGBA8888Range(const NuBlitInfo& info, int first) { ConvertPixels<4, 4, RotateLeft8>(info, first); }
 
-void NuBlitRGBA8888ToARGB8888(const NuBlitInfo& info)
-{
-    ConvertPixels<4, 4, RotateRight8>(info, 0);
-}
+void NuBlitRGBA8888ToARGB8888(const NuBlitInfo& info) { ConvertPixels<4, 4, RotateRight8>(info, 0); }
 
 void NuBlitRGBA8888ToARGB8888Range(const NuBlitInfo& info, int first)
 {
     ConvertPixels<4, 4, RotateRight8>(info, first);
 }
 
-void NuBlitReverseBytes32(const NuBlitInfo& info)
-{
-    ConvertPixels<4, 4, ReverseBytes>(info, 0);
-}
+void NuBlitReverseBytes32(const NuBlitInfo& info) { ConvertPixels<4, 4, ReverseBytes>(info, 0); }
 
-void NuBlitReverseBytes32Range(const NuBlitInfo& info, int first)
-{
-    ConvertPixels<4, 4, ReverseBytes>(info, first);
-}
+void NuBlitReverseBytes32Range(const NuBlitInfo& info, int first) { ConvertPixels<4, 4, ReverseBytes>(info, first); }
 
-void NuBlitRGB888ToARGB8888(const NuBlitInfo& info)
-{
-    ConvertPixels<4, 4, WithFullAlpha>(info, 0);
-}
+void NuBlitRGB888ToARGB8888(const NuBlitInfo& info) { ConvertPixels<4, 4, WithFullAlpha>(info, 0); }
 
-void NuBlitRGB888ToARGB8888Range(const NuBlitInfo& info, int first)
-{
-    ConvertPixels<4, 4, WithFullAlpha>(info, first);
-}
+void NuBlitRGB888ToARGB8888Range(const NuBlitInfo& info, int first) { ConvertPixels<4, 4, WithFullAlpha>(info, first); }
 
-void NuBlitRGB24ToARGB8888(const NuBlitInfo& info)
-{
-    ConvertPixels<3, 4, WithFullAlpha>(info, 0);
-}
+void NuBlitRGB24ToARGB8888(const NuBlitInfo& info) { ConvertPixels<3, 4, WithFullAlpha>(info, 0); }
 
-void NuBlitRGB24ToARGB8888Range(const NuBlitInfo& info, int first)
-{
-    ConvertPixels<3, 4, WithFullAlpha>(info, first);
-}
+void NuBlitRGB24ToARGB8888Range(const NuBlitInfo& info, int first) { ConvertPixels<3, 4, WithFullAlpha>(info, first); }
 
-void NuBlitRGB565ToARGB8888(const NuBlitInfo& info)
-{
-    ConvertPixels<2, 4, FromRGB565>(info, 0);
-}
+void NuBlitRGB565ToARGB8888(const NuBlitInfo& info) { ConvertPixels<2, 4, FromRGB565>(info, 0); }
 
-void NuBlitRGB565ToARGB8888Range(const NuBlitInfo& info, int first)
-{
-    ConvertPixels<2, 4, FromRGB565>(info, first);
-}
+void NuBlitRGB565ToARGB8888Range(const NuBlitInfo& info, int first) { ConvertPixels<2, 4, FromRGB565>(info, first); }
 
-void NuBlitRGB555ToARGB8888(const NuBlitInfo& info)
-{
-    ConvertPixels<2, 4, FromRGB555>(info, 0);
-}
+void NuBlitRGB555ToARGB8888(const NuBlitInfo& info) { ConvertPixels<2, 4, FromRGB555>(info, 0); }
 
-void NuBlitRGB555ToARGB8888Range(const NuBlitInfo& info, int first)
-{
-    ConvertPixels<2, 4, FromRGB555>(info, first);
-}
+void NuBlitRGB555ToARGB8888Range(const NuBlitInfo& info, int first) { ConvertPixels<2, 4, FromRGB555>(info, first); }
 
-void NuBlitARGB1555ToARGB8888(const NuBlitInfo& info)
-{
-    ConvertPixels<2, 4, FromARGB1555>(info, 0);
-}
+void NuBlitARGB1555ToARGB8888(const NuBlitInfo& info) { ConvertPixels<2, 4, FromARGB1555>(info, 0); }
 
 void NuBlitARGB1555ToARGB8888Range(const NuBlitInfo& info, int first)
 {
     ConvertPixels<2, 4, FromARGB1555>(info, first);
 }
 
-void NuBlitARGB4444ToARGB8888(const NuBlitInfo& info)
-{
-    ConvertPixels<2, 4, FromARGB4444>(info, 0);
-}
+void NuBlitARGB4444ToARGB8888(const NuBlitInfo& info) { ConvertPixels<2, 4, FromARGB4444>(info, 0); }
 
 void NuBlitARGB4444ToARGB8888Range(const NuBlitInfo& info, int first)
 {
@@ -494,10 +365,7 @@ void NuBlitPaletteTo24(const NuBlitInfo& info)
         StorePixel(info.DestinationRow + 3 * x, 3, table[info.SourceRow[x]]);
 }
 
-void NuBlitBuildPaletteTable32(const NuBlitInfo& info, uint32_t (&table)[256])
-{
-    BuildPaletteTable(info, table);
-}
+void NuBlitBuildPaletteTable32(const NuBlitInfo& info, uint32_t (&table)[256]) { BuildPaletteTable(info, table); }
 
 void NuBlitPaletteTo32(const NuBlitInfo& info)
 {

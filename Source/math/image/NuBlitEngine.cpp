@@ -21,10 +21,7 @@ NuBlitEngine TheBlitter;
 
 namespace {
 
-void SelectBlitterKernels(int effectiveBackend)
-{
-    TheBlitter.ApplySIMDMode(effectiveBackend);
-}
+void SelectBlitterKernels(int effectiveBackend) { TheBlitter.ApplySIMDMode(effectiveBackend); }
 
 // Registered after TheBlitter is built (same translation unit), so a back
 // end already applied reaches a constructed engine.
@@ -47,40 +44,22 @@ int ModeOfBackend(int backend)
     }
 }
 
-bool IsCompressed(int format)
-{
-    return format >= _DXT1 && format <= _DXT5;
-}
+bool IsCompressed(int format) { return format >= _DXT1 && format <= _DXT5; }
 
-int BytesPerPixel(const NuImageDescEx& desc)
-{
-    return desc.BitsPerPixel / 8;
-}
+int BytesPerPixel(const NuImageDescEx& desc) { return desc.BitsPerPixel / 8; }
 
-bool HasPixels(const NuImageDescEx& desc)
-{
-    return desc.Image != nullptr && desc.Width > 0 && desc.Height > 0;
-}
+bool HasPixels(const NuImageDescEx& desc) { return desc.Image != nullptr && desc.Width > 0 && desc.Height > 0; }
 
-bool IsPaletted(const NuImageDescEx& desc)
-{
-    return desc.PaletteEntries > 0 && desc.Palette != nullptr;
-}
+bool IsPaletted(const NuImageDescEx& desc) { return desc.PaletteEntries > 0 && desc.Palette != nullptr; }
 
-bool SameSize(const NuImageDescEx& a, const NuImageDescEx& b)
-{
-    return a.Width == b.Width && a.Height == b.Height;
-}
+bool SameSize(const NuImageDescEx& a, const NuImageDescEx& b) { return a.Width == b.Width && a.Height == b.Height; }
 
 uint8_t* RowOf(const NuImageDescEx& desc, int64_t y)
 {
     return desc.Image + static_cast<ptrdiff_t>(y * desc.BytesPerLine);
 }
 
-bool Usable32(const NuImageDescEx& desc)
-{
-    return desc.BitsPerPixel == 32 && HasPixels(desc);
-}
+bool Usable32(const NuImageDescEx& desc) { return desc.BitsPerPixel == 32 && HasPixels(desc); }
 
 // Runs a hot-path kernel on each row of a 32-bit image with a fresh record
 // (only Width and the rows set), or the engine's own loop where it is empty.
@@ -104,8 +83,7 @@ void ForEachRow(const NuImageDescEx& desc, NuBlitFunction kernel, bool setSource
 
 } // namespace
 
-NuBlitEngine::NuBlitEngine()
-    : m_BlitInfo{}, m_Mode(ModeOfBackend(NuGetSIMDEffectiveBackend())), m_OperationStamp(1)
+NuBlitEngine::NuBlitEngine() : m_BlitInfo{}, m_Mode(ModeOfBackend(NuGetSIMDEffectiveBackend())), m_OperationStamp(1)
 {
     RebuildTablesUnlocked();
 }
@@ -239,8 +217,8 @@ NuBlitFunction NuBlitEngine::GetBlitFunction(const NuImageDescEx& source, const 
     const int sourceFormat = GetPixelFormat(source);
     const int destinationFormat = GetPixelFormat(destination);
 
-    if (IsPaletted(source) && source.BitsPerPixel >= 8 && source.BitsPerPixel <= 15 &&
-        destination.BitsPerPixel >= 8 && destination.BitsPerPixel <= 39) {
+    if (IsPaletted(source) && source.BitsPerPixel >= 8 && source.BitsPerPixel <= 15 && destination.BitsPerPixel >= 8 &&
+        destination.BitsPerPixel <= 39) {
         NuBlitFunction kernel = nullptr;
         if (destination.BitsPerPixel <= 15)
             kernel = m_PaletteTable[0];
@@ -621,22 +599,13 @@ void NuBlitEngine::MultiplyBlend(const NuImageDescEx& first, const NuImageDescEx
     }
 }
 
-void NuDoBlit(const NuImageDescEx& source, const NuImageDescEx& destination)
-{
-    TheBlitter.DoBlit(source, destination);
-}
+void NuDoBlit(const NuImageDescEx& source, const NuImageDescEx& destination) { TheBlitter.DoBlit(source, destination); }
 
 void NuDoBlitUpsideDown(const NuImageDescEx& source, const NuImageDescEx& destination)
 {
     TheBlitter.DoBlitUpsideDown(source, destination);
 }
 
-void NuDoAlphaBlit(const NuImageDescEx& desc, uint8_t alphaValue)
-{
-    TheBlitter.DoAlphaBlit(desc, alphaValue);
-}
+void NuDoAlphaBlit(const NuImageDescEx& desc, uint8_t alphaValue) { TheBlitter.DoAlphaBlit(desc, alphaValue); }
 
-void NuDoAlphaBlit(const NuImageDescEx& desc, const uint8_t* alphaValues)
-{
-    TheBlitter.DoAlphaBlit(desc, alphaValues);
-}
+void NuDoAlphaBlit(const NuImageDescEx& desc, const uint8_t* alphaValues) { TheBlitter.DoAlphaBlit(desc, alphaValues); }

@@ -11,7 +11,8 @@
 // Working record of one operation: the layout of both rows as the row
 // kernels read it. Masks, shifts and bit counts are per channel in the
 // order red, green, blue, alpha.
-struct NuBlitInfo {
+struct NuBlitInfo
+{
     const uint8_t* SourceRow; // for copy-alpha: the row's alpha bytes
     uint8_t* DestinationRow;
     int32_t SourcePitch;

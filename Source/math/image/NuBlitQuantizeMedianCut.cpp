@@ -18,14 +18,16 @@ constexpr int MaximumBoxes = 256;
 constexpr int32_t EndOfChain = -1;
 
 // One distinct colour of the histogram, chained within its bucket.
-struct ColourEntry {
+struct ColourEntry
+{
     uint32_t Colour; // red << 16 | green << 8 | blue
     int32_t Count;
     int32_t Next;
 };
 static_assert(sizeof(ColourEntry) == 12, "colour entries are 12 bytes");
 
-struct ColourRecord {
+struct ColourRecord
+{
     uint8_t Red;
     uint8_t Green;
     uint8_t Blue;
@@ -34,7 +36,8 @@ struct ColourRecord {
 };
 static_assert(sizeof(ColourRecord) == 8, "colour records are 8 bytes");
 
-struct ColourBox {
+struct ColourBox
+{
     int32_t RedMinimum;
     int32_t RedMaximum;
     int32_t GreenMinimum;
@@ -50,7 +53,8 @@ static_assert(sizeof(ColourBox) == 36, "boxes are nine 32-bit values");
 // Work arrays of one call; every allocation is released with it. The
 // entries grow in steps of 1024 through realloc, which moves large blocks
 // by remapping pages rather than copying them.
-struct MedianCutWork {
+struct MedianCutWork
+{
     int32_t* Buckets = nullptr;
     ColourEntry* Entries = nullptr;
     int32_t EntryCount = 0;
@@ -72,10 +76,7 @@ struct MedianCutWork {
     }
 };
 
-int BucketOf(int red, int green, int blue)
-{
-    return (red >> 3) * 2048 + (green >> 2) * 32 + (blue >> 3);
-}
+int BucketOf(int red, int green, int blue) { return (red >> 3) * 2048 + (green >> 2) * 32 + (blue >> 3); }
 
 bool GrowEntries(MedianCutWork& work)
 {
@@ -93,7 +94,8 @@ bool BuildHistogram(MedianCutWork& work, const NuImageDescEx& source)
 {
     work.Buckets = static_cast<int32_t*>(mynewarray(BucketCount * sizeof(int32_t)));
     work.EntryCapacity = static_cast<int64_t>(source.Width) * source.Height / 4 + 256;
-    work.Entries = static_cast<ColourEntry*>(std::malloc(static_cast<size_t>(work.EntryCapacity) * sizeof(ColourEntry)));
+    work.Entries =
+        static_cast<ColourEntry*>(std::malloc(static_cast<size_t>(work.EntryCapacity) * sizeof(ColourEntry)));
     if (!work.Buckets || !work.Entries)
         return false;
     std::fill(work.Buckets, work.Buckets + BucketCount, EndOfChain);
@@ -102,7 +104,8 @@ bool BuildHistogram(MedianCutWork& work, const NuImageDescEx& source)
     for (int y = 0; y < source.Height; ++y) {
         const uint8_t* pixel = NuQuantizeSourceRow(source, y);
         for (int x = 0; x < source.Width; ++x, pixel += bytesPerPixel) {
-            const uint32_t colour = static_cast<uint32_t>(pixel[2]) << 16 | static_cast<uint32_t>(pixel[1]) << 8 | pixel[0];
+            const uint32_t colour =
+                static_cast<uint32_t>(pixel[2]) << 16 | static_cast<uint32_t>(pixel[1]) << 8 | pixel[0];
             int32_t& head = work.Buckets[BucketOf(pixel[2], pixel[1], pixel[0])];
             int32_t entry = head;
             while (entry != EndOfChain && work.Entries[entry].Colour != colour)
@@ -113,7 +116,7 @@ bool BuildHistogram(MedianCutWork& work, const NuImageDescEx& source)
             }
             if (work.EntryCount == work.EntryCapacity && !GrowEntries(work))
                 return false;
-            work.Entries[work.EntryCount] = ColourEntry{colour, 1, head};
+            work.Entries[work.EntryCount] = ColourEntry{ colour, 1, head };
             head = work.EntryCount++;
         }
     }
@@ -129,8 +132,9 @@ bool BuildRecords(MedianCutWork& work)
         return false;
     for (int32_t i = 0; i < work.EntryCount; ++i) {
         const ColourEntry& entry = work.Entries[i];
-        work.Records[i] = ColourRecord{static_cast<uint8_t>(entry.Colour >> 16), static_cast<uint8_t>(entry.Colour >> 8),
-                                       static_cast<uint8_t>(entry.Colour), 0, static_cast<uint32_t>(entry.Count)};
+        work.Records[i] =
+            ColourRecord{ static_cast<uint8_t>(entry.Colour >> 16), static_cast<uint8_t>(entry.Colour >> 8),
+                          static_cast<uint8_t>(entry.Colour), 0, static_cast<uint32_t>(entry.Count) };
     }
     return true;
 }
@@ -152,25 +156,13 @@ void MeasureBox(const MedianCutWork& work, ColourBox& box)
     }
 }
 
-int RedExtent(const ColourBox& box)
-{
-    return box.RedMaximum - box.RedMinimum;
-}
+int RedExtent(const ColourBox& box) { return box.RedMaximum - box.RedMinimum; }
 
-int GreenExtent(const ColourBox& box)
-{
-    return box.GreenMaximum - box.GreenMinimum;
-}
+int GreenExtent(const ColourBox& box) { return box.GreenMaximum - box.GreenMinimum; }
 
-int BlueExtent(const ColourBox& box)
-{
-    return box.BlueMaximum - box.BlueMinimum;
-}
+int BlueExtent(const ColourBox& box) { return box.BlueMaximum - box.BlueMinimum; }
 
-int Extent(const ColourBox& box)
-{
-    return std::max({BlueExtent(box), GreenExtent(box), RedExtent(box)});
-}
+int Extent(const ColourBox& box) { return std::max({ BlueExtent(box), GreenExtent(box), RedExtent(box) }); }
 
 // The splittable box of largest extent, the first on ties; -1 when none.
 int PickBox(const MedianCutWork& work)
@@ -234,7 +226,8 @@ void SplitBoxes(MedianCutWork& work)
     }
 }
 
-struct PaletteColour {
+struct PaletteColour
+{
     int Red;
     int Green;
     int Blue;
@@ -254,14 +247,15 @@ PaletteColour MeanColour(const MedianCutWork& work, const ColourBox& box)
         pixels += record->Count;
     }
     if (pixels == 0)
-        return PaletteColour{0, 0, 0};
-    return PaletteColour{static_cast<int>(red / pixels), static_cast<int>(green / pixels), static_cast<int>(blue / pixels)};
+        return PaletteColour{ 0, 0, 0 };
+    return PaletteColour{ static_cast<int>(red / pixels), static_cast<int>(green / pixels),
+                          static_cast<int>(blue / pixels) };
 }
 
 void WritePalette(const MedianCutWork& work, const NuImageDescEx& destination, PaletteColour* palette)
 {
     for (int b = 0; b < MaximumBoxes; ++b) {
-        palette[b] = b < work.BoxCount ? MeanColour(work, work.Boxes[b]) : PaletteColour{0, 0, 0};
+        palette[b] = b < work.BoxCount ? MeanColour(work, work.Boxes[b]) : PaletteColour{ 0, 0, 0 };
         NuWriteQuantizedPaletteEntry(destination, b, palette[b].Red, palette[b].Green, palette[b].Blue);
     }
 }
@@ -347,7 +341,8 @@ void MapPixels(const PaletteColour* palette, int entryCount, const NuImageDescEx
         uint32_t previousColour = 0xFFFFFFFF; // no pixel colour has a top byte
         uint8_t previousIndex = 0;
         for (int x = 0; x < source.Width; ++x, pixel += bytesPerPixel) {
-            const uint32_t colour = static_cast<uint32_t>(pixel[2]) << 16 | static_cast<uint32_t>(pixel[1]) << 8 | pixel[0];
+            const uint32_t colour =
+                static_cast<uint32_t>(pixel[2]) << 16 | static_cast<uint32_t>(pixel[1]) << 8 | pixel[0];
             if (colour != previousColour) {
                 previousColour = colour;
                 previousIndex = static_cast<uint8_t>(finder.Find(pixel[2], pixel[1], pixel[0]));

@@ -33,13 +33,14 @@ constexpr int MaximumSamplingFactor = 30;
 constexpr int64_t SmallBufferBytes = 1996;
 // Stepping by a prime number of pixels that does not divide the image
 // spreads the samples over it without a random generator.
-constexpr int64_t StepPrimes[] = {499, 491, 487};
+constexpr int64_t StepPrimes[] = { 499, 491, 487 };
 constexpr int64_t LastStepPrime = 503;
 constexpr int InitialSearchDistance = 1000; // above 3 x 255
 
 enum Component { Red = 0, Green = 1, Blue = 2, StartIndex = 3 };
 
-struct NeuralQuantizer {
+struct NeuralQuantizer
+{
     int32_t Network[NetworkSize][4];
     int32_t NetworkIndex[256];
     int32_t Bias[NetworkSize];
@@ -87,10 +88,7 @@ void InitialiseNetwork(NeuralQuantizer& quantizer)
     }
 }
 
-int Magnitude(int value)
-{
-    return value < 0 ? -value : value;
-}
+int Magnitude(int value) { return value < 0 ? -value : value; }
 
 // Finds the closest neuron and, through the bias that penalises frequent
 // winners, the neuron that learns the sample.

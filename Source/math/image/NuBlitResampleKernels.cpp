@@ -45,12 +45,6 @@ void NuBlitResampleCopy(const NuBlitResizeInfo& info)
         std::memcpy(info.OutputRow, info.InputRow, static_cast<size_t>(info.DestinationWidth) * 4);
 }
 
-void NuBlitResampleEnlarge(const NuBlitResizeInfo& info)
-{
-    Resample(info);
-}
+void NuBlitResampleEnlarge(const NuBlitResizeInfo& info) { Resample(info); }
 
-void NuBlitResampleReduce(const NuBlitResizeInfo& info)
-{
-    Resample(info);
-}
+void NuBlitResampleReduce(const NuBlitResizeInfo& info) { Resample(info); }

@@ -6,7 +6,8 @@
 // Filled once per operation; the input row is set before each call. Steps
 // and positions are 16.16 fixed point in 64 bits, so rows of 32768 pixels
 // and more do not overflow.
-struct NuBlitResizeInfo {
+struct NuBlitResizeInfo
+{
     int64_t HorizontalStep; // source width x 65536 / destination width
     int64_t VerticalStep;   // source height x 65536 / destination height
     int32_t SourceWidth;

@@ -13,20 +13,11 @@
 
 namespace {
 
-__m128i Load(const uint8_t* address)
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(address));
-}
+__m128i Load(const uint8_t* address) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(address)); }
 
-void Store(uint8_t* address, __m128i value)
-{
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(address), value);
-}
+void Store(uint8_t* address, __m128i value) { _mm_storeu_si128(reinterpret_cast<__m128i*>(address), value); }
 
-__m128i Repeat(uint32_t value)
-{
-    return _mm_set1_epi32(static_cast<int>(value));
-}
+__m128i Repeat(uint32_t value) { return _mm_set1_epi32(static_cast<int>(value)); }
 
 // Four 16-bit pixels widened to 32-bit lanes.
 __m128i Load4Narrow(const uint8_t* address)
@@ -78,10 +69,7 @@ int Expand16To32(const uint8_t* source, uint8_t* destination, int x, int width, 
     return x;
 }
 
-__m128i And(__m128i value, uint32_t mask)
-{
-    return _mm_and_si128(value, Repeat(mask));
-}
+__m128i And(__m128i value, uint32_t mask) { return _mm_and_si128(value, Repeat(mask)); }
 
 __m128i ToRGB565(__m128i v)
 {
@@ -95,10 +83,7 @@ __m128i ToRGB555(__m128i v)
                         And(_mm_srli_epi32(v, 3), 0x001F));
 }
 
-__m128i ToARGB1555(__m128i v)
-{
-    return _mm_or_si128(ToRGB555(v), And(_mm_srli_epi32(v, 16), 0x8000));
-}
+__m128i ToARGB1555(__m128i v) { return _mm_or_si128(ToRGB555(v), And(_mm_srli_epi32(v, 16), 0x8000)); }
 
 __m128i ToARGB4444(__m128i v)
 {
@@ -129,10 +114,7 @@ __m128i FromRGB565(__m128i v)
     return _mm_or_si128(_mm_or_si128(fields, low), Repeat(0xFF000000));
 }
 
-__m128i FromRGB555(__m128i v)
-{
-    return _mm_or_si128(ExpandRGB555Colours(v), Repeat(0xFF000000));
-}
+__m128i FromRGB555(__m128i v) { return _mm_or_si128(ExpandRGB555Colours(v), Repeat(0xFF000000)); }
 
 __m128i FromARGB1555(__m128i v)
 {
@@ -197,14 +179,12 @@ void RGB555ToARGB8888(const NuBlitInfo& info)
 
 void ARGB1555ToARGB8888(const NuBlitInfo& info)
 {
-    NuBlitARGB1555ToARGB8888Range(info,
-                                  Expand16To32(info.SourceRow, info.DestinationRow, 0, info.Width, FromARGB1555));
+    NuBlitARGB1555ToARGB8888Range(info, Expand16To32(info.SourceRow, info.DestinationRow, 0, info.Width, FromARGB1555));
 }
 
 void ARGB4444ToARGB8888(const NuBlitInfo& info)
 {
-    NuBlitARGB4444ToARGB8888Range(info,
-                                  Expand16To32(info.SourceRow, info.DestinationRow, 0, info.Width, FromARGB4444));
+    NuBlitARGB4444ToARGB8888Range(info, Expand16To32(info.SourceRow, info.DestinationRow, 0, info.Width, FromARGB4444));
 }
 
 void SetAlpha32(const NuBlitInfo& info)
@@ -212,9 +192,8 @@ void SetAlpha32(const NuBlitInfo& info)
     const uint32_t placed = info.PlacedAlphaValue & info.DestinationAlphaMask;
     const __m128i placedLanes = Repeat(placed);
     const __m128i inverse = Repeat(info.InverseDestinationAlphaMask);
-    const int x = Map32<4>(info.DestinationRow, info.DestinationRow, 0, info.Width, [&](__m128i v) {
-        return _mm_or_si128(_mm_and_si128(v, inverse), placedLanes);
-    });
+    const int x = Map32<4>(info.DestinationRow, info.DestinationRow, 0, info.Width,
+                           [&](__m128i v) { return _mm_or_si128(_mm_and_si128(v, inverse), placedLanes); });
     NuBlitSetAlpha32Range(info.DestinationRow, x, info.Width, placed, info.InverseDestinationAlphaMask);
 }
 
@@ -228,8 +207,7 @@ void CopyAlpha32(const NuBlitInfo& info)
     for (; info.Width - x >= 4; x += 4) {
         int32_t alphaBytes;
         std::memcpy(&alphaBytes, info.SourceRow + x, 4);
-        const __m128i alpha =
-            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(alphaBytes), zero), zero);
+        const __m128i alpha = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(alphaBytes), zero), zero);
         const __m128i placed = _mm_and_si128(_mm_sll_epi32(alpha, shift), mask);
         uint8_t* pixels = info.DestinationRow + 4 * x;
         Store(pixels, _mm_or_si128(_mm_and_si128(Load(pixels), inverse), placed));
@@ -286,8 +264,8 @@ void Fill16(uint16_t* pixels, unsigned count, uint16_t value)
 
 void ClearAlphaKernel(const NuBlitInfo& info)
 {
-    const int x = Map32<4>(info.DestinationRow, info.DestinationRow, 0, info.Width,
-                           [](__m128i v) { return And(v, 0x00FFFFFF); });
+    const int x =
+        Map32<4>(info.DestinationRow, info.DestinationRow, 0, info.Width, [](__m128i v) { return And(v, 0x00FFFFFF); });
     NuBlitClearAlphaRange(info.DestinationRow, x, info.Width);
 }
 

@@ -28,9 +28,9 @@ namespace {
 template <int Byte0, int Byte1, int Byte2, int Byte3>
 [[gnu::target("ssse3")]] int PermuteBytes(const uint8_t* source, uint8_t* destination, int width)
 {
-    const __m128i order = _mm_setr_epi8(Byte0, Byte1, Byte2, Byte3, Byte0 + 4, Byte1 + 4, Byte2 + 4, Byte3 + 4,
-                                        Byte0 + 8, Byte1 + 8, Byte2 + 8, Byte3 + 8, Byte0 + 12, Byte1 + 12,
-                                        Byte2 + 12, Byte3 + 12);
+    const __m128i order =
+        _mm_setr_epi8(Byte0, Byte1, Byte2, Byte3, Byte0 + 4, Byte1 + 4, Byte2 + 4, Byte3 + 4, Byte0 + 8, Byte1 + 8,
+                      Byte2 + 8, Byte3 + 8, Byte0 + 12, Byte1 + 12, Byte2 + 12, Byte3 + 12);
     int x = 0;
     for (; width - x >= 4; x += 4)
         Store(destination + 4 * x, _mm_shuffle_epi8(Load(source + 4 * x), order));

@@ -5,7 +5,8 @@
 
 // Pixels lie in memory low byte first: the masks address the little-endian
 // pixel word of BitsPerPixel / 8 bytes.
-struct NuImageDescEx {
+struct NuImageDescEx
+{
     uint32_t Size = sizeof(NuImageDescEx);
     uint32_t Flags = 0; // the format number for formats 19 to 27, 0 otherwise
     int32_t Width = 0;
@@ -72,7 +73,8 @@ enum NU_PIXELFORMAT : int {
 
 // One row of the constant format table. For the bump-map formats the red,
 // green and blue masks are those of the first, second and third channel.
-struct NuPixelFormatInfo {
+struct NuPixelFormatInfo
+{
     uint16_t BitsPerPixel;
     uint32_t RedMask;
     uint32_t GreenMask;

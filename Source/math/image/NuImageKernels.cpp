@@ -13,7 +13,7 @@ using namespace NuImageKernelsCommon;
 
 namespace {
 
-constinit std::atomic<const NuImageKernelTable*> currentImageKernels{&NuImageKernelsReference};
+constinit std::atomic<const NuImageKernelTable*> currentImageKernels{ &NuImageKernelsReference };
 
 [[maybe_unused]] const bool imageSelectorRegistered =
     (NuRegisterKernelSelector(NuKernelModule::Image, NuSelectImageKernels), true);
@@ -40,7 +40,8 @@ uint32_t Average4(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
     uint32_t result = 0;
     for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t sum = ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + ((c >> shift) & 0xFF) + ((d >> shift) & 0xFF);
+        const uint32_t sum =
+            ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + ((c >> shift) & 0xFF) + ((d >> shift) & 0xFF);
         result |= (sum >> 2) << shift;
     }
     return result;
@@ -80,7 +81,8 @@ void ConvertToNormalMapReference(const NuImageDescEx& image, unsigned channelMas
         for (int x = 0; x < image.Width; ++x) {
             const float height = NuNormalMapHeight(LoadPixel(row, x), channelMask, shift);
             // The last pixel of a row is its own right neighbour.
-            const float right = x + 1 < image.Width ? NuNormalMapHeight(LoadPixel(row, x + 1), channelMask, shift) : height;
+            const float right =
+                x + 1 < image.Width ? NuNormalMapHeight(LoadPixel(row, x + 1), channelMask, shift) : height;
             const float under = NuNormalMapHeight(LoadPixel(below, x), channelMask, shift);
             StorePixel(row, x, NuNormalMapPixel(height, right - height, under - height));
         }
@@ -102,10 +104,7 @@ float NuNormalMapHeight(uint32_t pixel, unsigned channelMask, unsigned maskShift
 namespace {
 
 // Conversions truncate toward zero; the byte kept is the low one.
-uint32_t TruncatedByte(float value)
-{
-    return static_cast<uint32_t>(static_cast<int64_t>(value)) & 0xFF;
-}
+uint32_t TruncatedByte(float value) { return static_cast<uint32_t>(static_cast<int64_t>(value)) & 0xFF; }
 
 } // namespace
 
@@ -137,10 +136,7 @@ const NuImageKernelTable NuImageKernelsReference = {
     ConvertToBumpMapReference,
 };
 
-const NuImageKernelTable& NuImageKernels()
-{
-    return *currentImageKernels.load(std::memory_order_acquire);
-}
+const NuImageKernelTable& NuImageKernels() { return *currentImageKernels.load(std::memory_order_acquire); }
 
 void NuSelectImageKernels(int effectiveBackend)
 {

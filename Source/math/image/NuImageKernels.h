@@ -16,7 +16,8 @@ int NuConvertToNormalMap(const NuImageDescEx& image, unsigned channelMask);
 // Rewrites a 32-bit image in place as a bump map of signed slopes; 1, or 0 when refused.
 int NuConvertToBumpMap(const NuImageDescEx& image);
 
-struct NuImageKernelTable {
+struct NuImageKernelTable
+{
     void (*GenerateMipMap)(const NuImageDescEx& source, uint8_t* destination);
     // The image is 32-bit with pixels and non-zero sizes.
     void (*ConvertToNormalMap)(const NuImageDescEx& image, unsigned channelMask);

@@ -16,10 +16,7 @@ inline uint32_t LoadPixel(const uint8_t* row, int64_t x)
     return value;
 }
 
-inline void StorePixel(uint8_t* row, int64_t x, uint32_t value)
-{
-    std::memcpy(row + 4 * x, &value, 4);
-}
+inline void StorePixel(uint8_t* row, int64_t x, uint32_t value) { std::memcpy(row + 4 * x, &value, 4); }
 
 inline int ColourSum(uint32_t pixel)
 {
@@ -28,7 +25,8 @@ inline int ColourSum(uint32_t pixel)
 
 // Rows of the bump map source around row y. Neighbours wrap around: the row
 // above the first is the last, the row below the last is itself.
-struct BumpRows {
+struct BumpRows
+{
     const uint8_t* row;
     const uint8_t* up;
     const uint8_t* down;
@@ -38,9 +36,9 @@ inline BumpRows BumpRowsAt(const NuImageDescEx& image, const uint8_t* copy, int 
 {
     const int up = y == 0 ? image.Height - 1 : y - 1;
     const int down = y + 1 < image.Height ? y + 1 : y;
-    return {copy + static_cast<ptrdiff_t>(static_cast<int64_t>(y) * image.BytesPerLine),
-            copy + static_cast<ptrdiff_t>(static_cast<int64_t>(up) * image.BytesPerLine),
-            copy + static_cast<ptrdiff_t>(static_cast<int64_t>(down) * image.BytesPerLine)};
+    return { copy + static_cast<ptrdiff_t>(static_cast<int64_t>(y) * image.BytesPerLine),
+             copy + static_cast<ptrdiff_t>(static_cast<int64_t>(up) * image.BytesPerLine),
+             copy + static_cast<ptrdiff_t>(static_cast<int64_t>(down) * image.BytesPerLine) };
 }
 
 // Columns wrap around the row as well.

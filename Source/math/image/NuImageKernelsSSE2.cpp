@@ -12,10 +12,7 @@ using namespace NuImageKernelsCommon;
 
 namespace {
 
-__m128i Load4(const uint8_t* row, int64_t x)
-{
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
-}
+__m128i Load4(const uint8_t* row, int64_t x) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x)); }
 
 void Store4(uint8_t* row, int64_t x, __m128i pixels)
 {
@@ -106,14 +103,12 @@ void GenerateMipMapVector(const NuImageDescEx& source, uint8_t* destination)
 __m128i ColourSums(__m128i pixels)
 {
     const __m128i byteMask = _mm_set1_epi32(0xFF);
-    return _mm_add_epi32(_mm_add_epi32(_mm_and_si128(pixels, byteMask), _mm_and_si128(_mm_srli_epi32(pixels, 8), byteMask)),
-                         _mm_and_si128(_mm_srli_epi32(pixels, 16), byteMask));
+    return _mm_add_epi32(
+        _mm_add_epi32(_mm_and_si128(pixels, byteMask), _mm_and_si128(_mm_srli_epi32(pixels, 8), byteMask)),
+        _mm_and_si128(_mm_srli_epi32(pixels, 16), byteMask));
 }
 
-__m128 Heights(__m128i pixels)
-{
-    return _mm_mul_ps(_mm_cvtepi32_ps(ColourSums(pixels)), _mm_set1_ps(0.0013071896f));
-}
+__m128 Heights(__m128i pixels) { return _mm_mul_ps(_mm_cvtepi32_ps(ColourSums(pixels)), _mm_set1_ps(0.0013071896f)); }
 
 // Four byte lanes per channel interleaved into four pixels; the packs
 // saturate to 0..255.
@@ -200,8 +195,8 @@ void ConvertToBumpMapVector(const NuImageDescEx& image, const uint8_t* copy)
                 const __m128i flat = _mm_xor_si128(flatBase, _mm_and_si128(_mm_cmpgt_epi32(sums, one), flatToggle));
                 const __m128i vertical =
                     _mm_and_si128(_mm_sub_epi32(ColourSums(Load4(rowUp, x)), ColourSums(Load4(rowDown, x))), byteMask);
-                const __m128i horizontal =
-                    _mm_and_si128(_mm_sub_epi32(ColourSums(Load4(row, x - 1)), ColourSums(Load4(row, x + 1))), byteMask);
+                const __m128i horizontal = _mm_and_si128(
+                    _mm_sub_epi32(ColourSums(Load4(row, x - 1)), ColourSums(Load4(row, x + 1))), byteMask);
                 Store4(out, x,
                        _mm_or_si128(flat, _mm_or_si128(_mm_slli_epi32(vertical, 8), _mm_slli_epi32(horizontal, 16))));
             }

@@ -28,7 +28,8 @@ uint8_t* DestinationRow(const NuImageDescEx& desc, int64_t y)
 }
 
 // The two source columns (or rows) around a position and its fraction.
-struct Sample {
+struct Sample
+{
     int64_t Near;
     int64_t Far;
     uint32_t Fraction;
@@ -37,7 +38,7 @@ struct Sample {
 Sample SampleAt(int64_t position, int sourceSize)
 {
     const int64_t index = position >> 16;
-    return {index, std::min<int64_t>(index + 1, sourceSize - 1), static_cast<uint32_t>(position & 0xFFFF)};
+    return { index, std::min<int64_t>(index + 1, sourceSize - 1), static_cast<uint32_t>(position & 0xFFFF) };
 }
 
 // Reference arithmetic: 16-bit weights, each pass rounded down.
@@ -63,19 +64,16 @@ void ResizeBilinearExact(const NuImageDescEx& source, const NuImageDescEx& desti
             const int64_t c0 = column.Near * bytes;
             const int64_t c1 = column.Far * bytes;
             for (int channel = 0; channel < bytes; ++channel)
-                out[bytes * static_cast<int64_t>(x) + channel] = static_cast<uint8_t>(
-                    BlendExact(near[c0 + channel], near[c1 + channel], far[c0 + channel], far[c1 + channel],
-                               column.Fraction, row.Fraction));
+                out[bytes * static_cast<int64_t>(x) + channel] =
+                    static_cast<uint8_t>(BlendExact(near[c0 + channel], near[c1 + channel], far[c0 + channel],
+                                                    far[c1 + channel], column.Fraction, row.Fraction));
         }
     }
 }
 
 // Vector-mode arithmetic: rounded weights of 1/256 (SSE2, which every
 // x86-64 processor has).
-uint32_t Weight256(uint32_t fraction)
-{
-    return (65664 - fraction) >> 8;
-}
+uint32_t Weight256(uint32_t fraction) { return (65664 - fraction) >> 8; }
 
 // Two pixels of a row in 16-bit lanes, weighted by the lanes of weights
 // (w for the first pixel, 256 - w for the second) and summed: every
@@ -99,10 +97,12 @@ __m128i LoadPair(const uint8_t* row, int64_t nearOffset, int64_t farOffset)
     uint32_t farPixel;
     std::memcpy(&nearPixel, row + nearOffset, 4);
     std::memcpy(&farPixel, row + farOffset, 4);
-    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(nearPixel)), _mm_cvtsi32_si128(static_cast<int>(farPixel)));
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(nearPixel)),
+                              _mm_cvtsi32_si128(static_cast<int>(farPixel)));
 }
 
-struct ColumnSample {
+struct ColumnSample
+{
     __m128i Weights;
     int64_t NearOffset; // in bytes
     int64_t FarOffset;
@@ -195,7 +195,7 @@ void NuBlitEngine::ResizeBilinear32(const NuImageDescEx& source, const NuImageDe
     columns.Resize(destination.Width);
     for (int x = 0; x < destination.Width; ++x) {
         const Sample column = SampleAt(x * horizontalStep, source.Width);
-        columns[x] = {PairWeights(Weight256(column.Fraction)), column.Near * 4, column.Far * 4};
+        columns[x] = { PairWeights(Weight256(column.Fraction)), column.Near * 4, column.Far * 4 };
     }
     for (int y = 0; y < destination.Height; ++y) {
         const Sample row = SampleAt(y * verticalStep, source.Height);

@@ -10,7 +10,8 @@
 namespace {
 
 // The closest pair of parameters and the squared distance there.
-struct ClosestPair {
+struct ClosestPair
+{
     float s;
     float t;
     float value;
@@ -26,10 +27,7 @@ NuDistancePairTerms PairTerms(const NuRay& first, const NuRay& second)
 // Besides det < 2^-23, directions whose det is within the rounding of
 // a00 a11 (exactly parallel directions give up to about 5 epsilons of it)
 // count as parallel: solving with that noise as det gives arbitrary pairs.
-bool IsParallel(const NuDistancePairTerms& q)
-{
-    return q.det < NuEpsilon || q.det < 8.0f * NuEpsilon * q.a00 * q.a11;
-}
+bool IsParallel(const NuDistancePairTerms& q) { return q.det < NuEpsilon || q.det < 8.0f * NuEpsilon * q.a00 * q.a11; }
 
 float SolutionS(const NuDistancePairTerms& q) { return q.a01 * q.b1 - q.a11 * q.b0; }
 float SolutionT(const NuDistancePairTerms& q) { return q.a01 * q.b0 - q.a00 * q.b1; }
@@ -38,19 +36,19 @@ ClosestPair Interior(const NuDistancePairTerms& q, float fS, float fT)
 {
     const float s = fS / q.det;
     const float t = fT / q.det;
-    return {s, t, (t * q.a11 + s * q.a01 + 2.0f * q.b1) * t + (t * q.a01 + s * q.a00 + 2.0f * q.b0) * s + q.c};
+    return { s, t, (t * q.a11 + s * q.a01 + 2.0f * q.b1) * t + (t * q.a01 + s * q.a00 + 2.0f * q.b0) * s + q.c };
 }
 
 // Edge t = 0 of a shape bounded at s = 1.
 ClosestPair EdgeT0(const NuDistancePairTerms& q)
 {
     if (q.b0 >= 0.0f)
-        return {0.0f, 0.0f, q.c};
+        return { 0.0f, 0.0f, q.c };
     if (-q.b0 < q.a00) {
         const float s = -q.b0 / q.a00;
-        return {s, 0.0f, q.b0 * s + q.c};
+        return { s, 0.0f, q.b0 * s + q.c };
     }
-    return {1.0f, 0.0f, q.a00 + 2.0f * q.b0 + q.c};
+    return { 1.0f, 0.0f, q.a00 + 2.0f * q.b0 + q.c };
 }
 
 // Edge s = 0 of a shape bounded at t = 1; the ray-segment query takes the
@@ -58,43 +56,43 @@ ClosestPair EdgeT0(const NuDistancePairTerms& q)
 ClosestPair EdgeS0(const NuDistancePairTerms& q, bool inclusiveEnd = false)
 {
     if (q.b1 >= 0.0f)
-        return {0.0f, 0.0f, q.c};
+        return { 0.0f, 0.0f, q.c };
     if (inclusiveEnd ? -q.b1 <= q.a11 : -q.b1 < q.a11) {
         const float t = -q.b1 / q.a11;
-        return {0.0f, t, q.b1 * t + q.c};
+        return { 0.0f, t, q.b1 * t + q.c };
     }
-    return {0.0f, 1.0f, q.a11 + 2.0f * q.b1 + q.c};
+    return { 0.0f, 1.0f, q.a11 + 2.0f * q.b1 + q.c };
 }
 
 ClosestPair EdgeT1(const NuDistancePairTerms& q)
 {
     const float m = q.b0 + q.a01;
     if (m >= 0.0f)
-        return {0.0f, 1.0f, q.a11 + 2.0f * q.b1 + q.c};
+        return { 0.0f, 1.0f, q.a11 + 2.0f * q.b1 + q.c };
     if (-m < q.a00) {
         const float s = -m / q.a00;
-        return {s, 1.0f, m * s + q.a11 + 2.0f * q.b1 + q.c};
+        return { s, 1.0f, m * s + q.a11 + 2.0f * q.b1 + q.c };
     }
-    return {1.0f, 1.0f, q.a00 + q.a11 + q.c + 2.0f * (q.b0 + q.b1 + q.a01)};
+    return { 1.0f, 1.0f, q.a00 + q.a11 + q.c + 2.0f * (q.b0 + q.b1 + q.a01) };
 }
 
 ClosestPair EdgeS1(const NuDistancePairTerms& q)
 {
     const float n = q.b1 + q.a01;
     if (n >= 0.0f)
-        return {1.0f, 0.0f, q.a00 + 2.0f * q.b0 + q.c};
+        return { 1.0f, 0.0f, q.a00 + 2.0f * q.b0 + q.c };
     if (-n < q.a11) {
         const float t = -n / q.a11;
-        return {1.0f, t, n * t + q.a00 + 2.0f * q.b0 + q.c};
+        return { 1.0f, t, n * t + q.a00 + 2.0f * q.b0 + q.c };
     }
-    return {1.0f, 1.0f, q.a00 + q.a11 + q.c + 2.0f * (q.b0 + q.b1 + q.a01)};
+    return { 1.0f, 1.0f, q.a00 + q.a11 + q.c + 2.0f * (q.b0 + q.b1 + q.a01) };
 }
 
 // Edge t = 0 of an unbounded first shape: the foot of the second origin.
 ClosestPair LineFoot(const NuDistancePairTerms& q)
 {
     const float s = -q.b0 / q.a00;
-    return {s, 0.0f, q.b0 * s + q.c};
+    return { s, 0.0f, q.b0 * s + q.c };
 }
 
 // Edge t = 0 of a ray as the first shape.
@@ -102,16 +100,16 @@ ClosestPair RayEdgeT0(const NuDistancePairTerms& q)
 {
     if (q.b0 < 0.0f)
         return LineFoot(q);
-    return {0.0f, 0.0f, q.c};
+    return { 0.0f, 0.0f, q.c };
 }
 
 // Edge s = 0 against a ray as the second shape.
 ClosestPair RayEdgeS0(const NuDistancePairTerms& q)
 {
     if (q.b1 >= 0.0f)
-        return {0.0f, 0.0f, q.c};
+        return { 0.0f, 0.0f, q.c };
     const float t = -q.b1 / q.a11;
-    return {0.0f, t, q.b1 * t + q.c};
+    return { 0.0f, t, q.b1 * t + q.c };
 }
 
 // Edge t = 1 of a ray as the first shape.
@@ -120,9 +118,9 @@ ClosestPair RayEdgeT1(const NuDistancePairTerms& q)
     const float m = q.b0 + q.a01;
     if (m < 0.0f) {
         const float s = -m / q.a00;
-        return {s, 1.0f, m * s + q.c + 2.0f * q.b1 + q.a11};
+        return { s, 1.0f, m * s + q.c + 2.0f * q.b1 + q.a11 };
     }
-    return {0.0f, 1.0f, q.c + 2.0f * q.b1 + q.a11};
+    return { 0.0f, 1.0f, q.c + 2.0f * q.b1 + q.a11 };
 }
 
 // Where the minimum lies outside the parameter domain, it lies on one of the
@@ -144,20 +142,20 @@ float Finish(const ClosestPair& pair, float* s, float* t)
 ClosestPair ParallelSegments(const NuRay& segment0, const NuRay& segment1)
 {
     const auto pointSegment = NuDistanceKernels().PointSegment;
-    ClosestPair best = {0.0f, 0.0f, FLT_MAX};
+    ClosestPair best = { 0.0f, 0.0f, FLT_MAX };
     float parameter = 0.0f;
     float value = pointSegment(segment0.Origin, segment1, &parameter);
     if (value < best.value)
-        best = {0.0f, parameter, value};
+        best = { 0.0f, parameter, value };
     value = pointSegment(segment0.Origin + segment0.Direction, segment1, &parameter);
     if (value < best.value)
-        best = {1.0f, parameter, value};
+        best = { 1.0f, parameter, value };
     value = pointSegment(segment1.Origin, segment0, &parameter);
     if (value < best.value)
-        best = {parameter, 0.0f, value};
+        best = { parameter, 0.0f, value };
     value = pointSegment(segment1.Origin + segment1.Direction, segment0, &parameter);
     if (value < best.value)
-        best = {parameter, 1.0f, value};
+        best = { parameter, 1.0f, value };
     return best;
 }
 
@@ -204,7 +202,7 @@ float NuDistance::LineSegmentSquareDistance(const NuRay& line, const NuRay& segm
     if (fT > q.det) {
         const float m = q.b0 + q.a01;
         const float sLine = -m / q.a00;
-        return Finish({sLine, 1.0f, m * sLine + q.a11 + 2.0f * q.b1 + q.c}, s, t);
+        return Finish({ sLine, 1.0f, m * sLine + q.a11 + 2.0f * q.b1 + q.c }, s, t);
     }
     return Finish(Interior(q, SolutionS(q), fT), s, t);
 }

@@ -7,14 +7,14 @@
 struct NuVector;
 struct NuRay;
 
-class NuDistance {
+class NuDistance
+{
 public:
     static float PointLineSquareDistance(const NuVector& point, const NuRay& line, float* t = nullptr);
     static float PointRaySquareDistance(const NuVector& point, const NuRay& ray, float* t = nullptr);
     static float PointSegmentSquareDistance(const NuVector& point, const NuRay& segment, float* t = nullptr);
 
-    static float LineLineSquareDistance(const NuRay& line0, const NuRay& line1, float* s = nullptr,
-                                        float* t = nullptr);
+    static float LineLineSquareDistance(const NuRay& line0, const NuRay& line1, float* s = nullptr, float* t = nullptr);
     static float LineRaySquareDistance(const NuRay& line, const NuRay& ray, float* s = nullptr, float* t = nullptr);
     static float LineSegmentSquareDistance(const NuRay& line, const NuRay& segment, float* s = nullptr,
                                            float* t = nullptr);

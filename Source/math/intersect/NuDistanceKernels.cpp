@@ -79,7 +79,7 @@ const NuDistanceKernelTable NuDistanceKernelsReference = {
     &ReferencePointSegment,
 };
 
-constinit std::atomic<const NuDistanceKernelTable*> NuDistanceKernelsSelected{&NuDistanceKernelsReference};
+constinit std::atomic<const NuDistanceKernelTable*> NuDistanceKernelsSelected{ &NuDistanceKernelsReference };
 
 void NuSelectDistanceKernels(int effectiveBackend)
 {

@@ -9,7 +9,8 @@ struct NuRay;
 
 // Terms of Q(s, t) = a00 s^2 + 2 a01 s t + a11 t^2 + 2 b0 s + 2 b1 t + c, the
 // squared distance between the point s of the first shape and t of the second.
-struct NuDistancePairTerms {
+struct NuDistancePairTerms
+{
     float a00;
     float a01;
     float a11;
@@ -19,7 +20,8 @@ struct NuDistancePairTerms {
     float det; // |a00 a11 - a01^2|, unnormalised
 };
 
-struct NuDistanceKernelTable {
+struct NuDistanceKernelTable
+{
     void (*PairTerms)(const NuRay& first, const NuRay& second, NuDistancePairTerms& terms);
     float (*PointLine)(const NuVector& point, const NuRay& line, float* t);
     float (*PointRay)(const NuVector& point, const NuRay& ray, float* t);

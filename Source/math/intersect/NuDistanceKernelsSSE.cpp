@@ -24,8 +24,8 @@ void VectorPairTerms(const NuRay& first, const NuRay& second, NuDistancePairTerm
     terms.b0 = _mm_cvtss_f32(offsetDots);
     terms.b1 = -_mm_cvtss_f32(Swizzle<1, 1, 1, 1>(offsetDots));
     terms.c = _mm_cvtss_f32(Swizzle<2, 2, 2, 2>(offsetDots));
-    const __m128 determinant = _mm_sub_ss(_mm_mul_ss(_mm_set_ss(a00), _mm_set_ss(a11)),
-                                          _mm_mul_ss(_mm_set_ss(a01), _mm_set_ss(a01)));
+    const __m128 determinant =
+        _mm_sub_ss(_mm_mul_ss(_mm_set_ss(a00), _mm_set_ss(a11)), _mm_mul_ss(_mm_set_ss(a01), _mm_set_ss(a01)));
     terms.det = _mm_cvtss_f32(Absolute(determinant));
 }
 

@@ -15,7 +15,8 @@ struct NuMatrix;
 struct NuSphere;
 struct NuFrustum;
 
-class NuIntersect {
+class NuIntersect
+{
 public:
     // Boxes, rays, lines and segments.
     static int RayBox(const NuRay& ray, const NuBbox& box);
@@ -64,9 +65,8 @@ public:
                            const NuVector& normal, NuVector& hit, float& dist);
     static int SegmentFace(const NuRay& segment, const NuVector& pt0, const NuVector& pt1, const NuVector& pt2,
                            const NuVector& normal, NuVector& hit, float& dist, int& i1, int& i2);
-    static int SegmentFaceCulled(const NuRay& segment, const NuVector& pt0, const NuVector& pt1,
-                                 const NuVector& pt2, const NuVector& normal, NuVector& hit, float& dist, int& i1,
-                                 int& i2);
+    static int SegmentFaceCulled(const NuRay& segment, const NuVector& pt0, const NuVector& pt1, const NuVector& pt2,
+                                 const NuVector& normal, NuVector& hit, float& dist, int& i1, int& i2);
     static int FaceFace(const NuVector& pt0, const NuVector& pt1, const NuVector& pt2, const NuVector& normal0,
                         const NuVector& qt0, const NuVector& qt1, const NuVector& qt2, const NuVector& normal1);
 

@@ -56,7 +56,8 @@ int ReferenceLineBox(const NuRay& line, const NuBbox& box)
     return SeparatedByCrossAxes(line.Origin - BoxCenter(box), line.Direction, BoxHalfSize(box)) ? 0 : 1;
 }
 
-struct SlabCrossing {
+struct SlabCrossing
+{
     float parameter;
     int axis;
     float sign;
@@ -87,8 +88,8 @@ bool InsideSlab(const NuRay& ray, const NuBbox& box, int axis)
 int SlabBox(const NuRay& ray, const NuBbox& box, bool segment, NuVector& inPoint, NuVector* outPoint,
             NuVector* inNormal, NuVector* outNormal)
 {
-    SlabCrossing in = {-kFarParameter, 0, -1.0f};
-    SlabCrossing out = {kFarParameter, 0, 1.0f};
+    SlabCrossing in = { -kFarParameter, 0, -1.0f };
+    SlabCrossing out = { kFarParameter, 0, 1.0f };
     for (int axis = 0; axis < 3; ++axis) {
         const float d = ray.Direction[axis];
         if (std::fabs(d) < NuEpsilon) {
@@ -104,9 +105,9 @@ int SlabBox(const NuRay& ray, const NuBbox& box, bool segment, NuVector& inPoint
         // Both normals face against the travel along their axis.
         const float sign = d >= 0.0f ? -1.0f : 1.0f;
         if (t1 > in.parameter)
-            in = {t1, axis, sign};
+            in = { t1, axis, sign };
         if (t2 < out.parameter)
-            out = {t2, axis, sign};
+            out = { t2, axis, sign };
         if (in.parameter > out.parameter || out.parameter < NuEpsilon)
             return 0;
     }
@@ -140,8 +141,8 @@ int ReferenceSegmentBoxPoints(const NuRay& segment, const NuBbox& box, NuVector&
 int ReferenceLineBoxPoints(const NuRay& line, const NuBbox& box, NuVector& inPoint, NuVector* outPoint,
                            NuVector* inNormal, NuVector* outNormal)
 {
-    SlabCrossing in = {-kFarParameter, 0, -1.0f};
-    SlabCrossing out = {kFarParameter, 0, 1.0f};
+    SlabCrossing in = { -kFarParameter, 0, -1.0f };
+    SlabCrossing out = { kFarParameter, 0, 1.0f };
     float entry = -kFarParameter;
     float exit = kFarParameter;
     for (int axis = 0; axis < 3; ++axis) {
@@ -160,9 +161,9 @@ int ReferenceLineBoxPoints(const NuRay& line, const NuBbox& box, NuVector& inPoi
             std::swap(t1, t2);
         const float sign = d >= 0.0f ? -1.0f : 1.0f;
         if (std::fabs(t1) < std::fabs(in.parameter))
-            in = {t1, axis, sign};
+            in = { t1, axis, sign };
         if (std::fabs(t2) < std::fabs(out.parameter))
-            out = {t2, axis, sign};
+            out = { t2, axis, sign };
         if (std::fabs(in.parameter) > std::fabs(out.parameter))
             return 0;
     }
@@ -306,22 +307,15 @@ int ReferenceAABBFace(const NuBbox& box, const NuVector& pt0, const NuVector& pt
 } // namespace
 
 const NuBoxQueryKernels NuBoxQueryKernelsReference = {
-    &ReferenceRayBox,
-    &ReferenceRayBoxPoints,
-    &ReferenceSegmentBox,
-    &ReferenceSegmentBoxPoints,
-    &ReferenceLineBox,
-    &ReferenceLineBoxPoints,
-    &ReferenceAABBAABB,
-    &ReferenceAABBOBB,
-    &ReferenceOBBOBB,
-    &ReferenceAABBFace,
+    &ReferenceRayBox,  &ReferenceRayBoxPoints,  &ReferenceSegmentBox, &ReferenceSegmentBoxPoints,
+    &ReferenceLineBox, &ReferenceLineBoxPoints, &ReferenceAABBAABB,   &ReferenceAABBOBB,
+    &ReferenceOBBOBB,  &ReferenceAABBFace,
 };
 
 int NuIntersect::RayBox(const NuRay& ray, const NuBbox& box) { return NuBoxQueryKernelsCurrent().RayBox(ray, box); }
 
-int NuIntersect::RayBox(const NuRay& ray, const NuBbox& box, NuVector& inPoint, NuVector* outPoint,
-                        NuVector* inNormal, NuVector* outNormal)
+int NuIntersect::RayBox(const NuRay& ray, const NuBbox& box, NuVector& inPoint, NuVector* outPoint, NuVector* inNormal,
+                        NuVector* outNormal)
 {
     return NuBoxQueryKernelsCurrent().RayBoxPoints(ray, box, inPoint, outPoint, inNormal, outNormal);
 }

@@ -12,7 +12,8 @@ using namespace NuIntersectSSE;
 
 constexpr float kFarParameter = 1e30f;
 
-struct BoxTerms {
+struct BoxTerms
+{
     __m128 center;
     __m128 half;
 };
@@ -22,7 +23,7 @@ BoxTerms LoadBox(const NuBbox& box)
     const __m128 max = Load(box.Max);
     const __m128 min = Load(box.Min);
     const __m128 half = _mm_set1_ps(0.5f);
-    return {_mm_mul_ps(_mm_add_ps(max, min), half), _mm_mul_ps(_mm_sub_ps(max, min), half)};
+    return { _mm_mul_ps(_mm_add_ps(max, min), half), _mm_mul_ps(_mm_sub_ps(max, min), half) };
 }
 
 bool SeparatedByCrossAxes(__m128 p, __m128 d, __m128 h)
@@ -39,8 +40,8 @@ int VectorRayBox(const NuRay& ray, const NuBbox& box)
     const BoxTerms terms = LoadBox(box);
     const __m128 d = Load(ray.Direction);
     const __m128 p = _mm_sub_ps(Load(ray.Origin), terms.center);
-    const __m128 receding = _mm_and_ps(_mm_cmpgt_ps(Absolute(p), terms.half),
-                                       _mm_cmpge_ps(_mm_mul_ps(p, d), _mm_setzero_ps()));
+    const __m128 receding =
+        _mm_and_ps(_mm_cmpgt_ps(Absolute(p), terms.half), _mm_cmpge_ps(_mm_mul_ps(p, d), _mm_setzero_ps()));
     if (Mask3(receding))
         return 0;
     return SeparatedByCrossAxes(p, d, terms.half) ? 0 : 1;
@@ -59,13 +60,13 @@ int VectorSegmentBox(const NuRay& segment, const NuBbox& box)
 int VectorLineBox(const NuRay& line, const NuBbox& box)
 {
     const BoxTerms terms = LoadBox(box);
-    return SeparatedByCrossAxes(_mm_sub_ps(Load(line.Origin), terms.center), Load(line.Direction), terms.half) ? 0
-                                                                                                                : 1;
+    return SeparatedByCrossAxes(_mm_sub_ps(Load(line.Origin), terms.center), Load(line.Direction), terms.half) ? 0 : 1;
 }
 
 // The three slabs at once: parameters of the two crossings of each slab,
 // the parallel axes and the sign of the normals that face the travel.
-struct Slabs {
+struct Slabs
+{
     alignas(16) float first[4];
     alignas(16) float second[4];
     // The slabs' common interval (lines only).
@@ -114,7 +115,8 @@ bool ComputeSlabs(const NuRay& ray, const NuBbox& box, bool orderByMagnitude, Sl
     return true;
 }
 
-struct SlabCrossing {
+struct SlabCrossing
+{
     float parameter;
     int axis;
     float sign;
@@ -144,16 +146,16 @@ int SlabBox(const NuRay& ray, const NuBbox& box, bool segment, NuVector& inPoint
     Slabs slabs;
     if (!ComputeSlabs(ray, box, false, slabs))
         return 0;
-    SlabCrossing in = {-kFarParameter, 0, -1.0f};
-    SlabCrossing out = {kFarParameter, 0, 1.0f};
+    SlabCrossing in = { -kFarParameter, 0, -1.0f };
+    SlabCrossing out = { kFarParameter, 0, 1.0f };
     for (int axis = 0; axis < 3; ++axis) {
         if (slabs.parallel & (1 << axis))
             continue;
         const float sign = slabs.directionNegative & (1 << axis) ? 1.0f : -1.0f;
         if (slabs.first[axis] > in.parameter)
-            in = {slabs.first[axis], axis, sign};
+            in = { slabs.first[axis], axis, sign };
         if (slabs.second[axis] < out.parameter)
-            out = {slabs.second[axis], axis, sign};
+            out = { slabs.second[axis], axis, sign };
         if (in.parameter > out.parameter || out.parameter < NuEpsilon)
             return 0;
     }
@@ -163,8 +165,8 @@ int SlabBox(const NuRay& ray, const NuBbox& box, bool segment, NuVector& inPoint
     return in.parameter <= NuEpsilon ? -1 : 1;
 }
 
-int VectorRayBoxPoints(const NuRay& ray, const NuBbox& box, NuVector& inPoint, NuVector* outPoint,
-                       NuVector* inNormal, NuVector* outNormal)
+int VectorRayBoxPoints(const NuRay& ray, const NuBbox& box, NuVector& inPoint, NuVector* outPoint, NuVector* inNormal,
+                       NuVector* outNormal)
 {
     return SlabBox(ray, box, false, inPoint, outPoint, inNormal, outNormal);
 }
@@ -175,22 +177,22 @@ int VectorSegmentBoxPoints(const NuRay& segment, const NuBbox& box, NuVector& in
     return SlabBox(segment, box, true, inPoint, outPoint, inNormal, outNormal);
 }
 
-int VectorLineBoxPoints(const NuRay& line, const NuBbox& box, NuVector& inPoint, NuVector* outPoint,
-                        NuVector* inNormal, NuVector* outNormal)
+int VectorLineBoxPoints(const NuRay& line, const NuBbox& box, NuVector& inPoint, NuVector* outPoint, NuVector* inNormal,
+                        NuVector* outNormal)
 {
     Slabs slabs;
     if (!ComputeSlabs(line, box, true, slabs))
         return 0;
-    SlabCrossing in = {-kFarParameter, 0, -1.0f};
-    SlabCrossing out = {kFarParameter, 0, 1.0f};
+    SlabCrossing in = { -kFarParameter, 0, -1.0f };
+    SlabCrossing out = { kFarParameter, 0, 1.0f };
     for (int axis = 0; axis < 3; ++axis) {
         if (slabs.parallel & (1 << axis))
             continue;
         const float sign = slabs.directionNegative & (1 << axis) ? 1.0f : -1.0f;
         if (std::fabs(slabs.first[axis]) < std::fabs(in.parameter))
-            in = {slabs.first[axis], axis, sign};
+            in = { slabs.first[axis], axis, sign };
         if (std::fabs(slabs.second[axis]) < std::fabs(out.parameter))
-            out = {slabs.second[axis], axis, sign};
+            out = { slabs.second[axis], axis, sign };
         if (std::fabs(in.parameter) > std::fabs(out.parameter))
             return 0;
     }
@@ -202,19 +204,20 @@ int VectorLineBoxPoints(const NuRay& line, const NuBbox& box, NuVector& inPoint,
 
 int VectorAABBAABB(const NuBbox& box0, const NuBbox& box1)
 {
-    const __m128 overlap = _mm_and_ps(_mm_cmpge_ps(Load(box1.Max), Load(box0.Min)),
-                                      _mm_cmpge_ps(Load(box0.Max), Load(box1.Min)));
+    const __m128 overlap =
+        _mm_and_ps(_mm_cmpge_ps(Load(box1.Max), Load(box0.Min)), _mm_cmpge_ps(Load(box0.Max), Load(box1.Min)));
     return Mask3(overlap) == 7 ? 1 : 0;
 }
 
-struct OrientedBox {
+struct OrientedBox
+{
     __m128 axis[3];
     __m128 extents;
 };
 
 OrientedBox LoadOrientedBox(const NuOBB& box)
 {
-    return {{Load(box.Axis[0]), Load(box.Axis[1]), Load(box.Axis[2])}, Load(box.Extents)};
+    return { { Load(box.Axis[0]), Load(box.Axis[1]), Load(box.Axis[2]) }, Load(box.Extents) };
 }
 
 // Sum over the axes of extent * |axis . L|, in axis order.
@@ -253,17 +256,17 @@ int VectorOBBOBB(const NuOBB& obb0, const NuOBB& obb1)
 int VectorAABBOBB(const NuBbox& box, const NuOBB& obb)
 {
     const BoxTerms terms = LoadBox(box);
-    const OrientedBox aligned = {{_mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f), _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f),
-                                  _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f)},
-                                 terms.half};
+    const OrientedBox aligned = { { _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f), _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f),
+                                    _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f) },
+                                  terms.half };
     return OrientedBoxes(aligned, terms.center, LoadOrientedBox(obb), Load(obb.Center));
 }
 
 // Outcodes of the three vertices from two comparison masks each.
 unsigned VectorOutcode(__m128 vertex, __m128 min, __m128 max)
 {
-    static constexpr unsigned belowBits[8] = {0, 2, 8, 10, 0x10, 0x12, 0x18, 0x1A};
-    static constexpr unsigned aboveBits[8] = {0, 1, 4, 5, 0x20, 0x21, 0x24, 0x25};
+    static constexpr unsigned belowBits[8] = { 0, 2, 8, 10, 0x10, 0x12, 0x18, 0x1A };
+    static constexpr unsigned aboveBits[8] = { 0, 1, 4, 5, 0x20, 0x21, 0x24, 0x25 };
     const __m128 below = _mm_cmplt_ps(vertex, min);
     const __m128 above = _mm_andnot_ps(below, _mm_cmpge_ps(vertex, max));
     return belowBits[Mask3(below)] | aboveBits[Mask3(above)];
@@ -287,14 +290,6 @@ int VectorAABBFace(const NuBbox& box, const NuVector& pt0, const NuVector& pt1, 
 } // namespace
 
 const NuBoxQueryKernels NuBoxQueryKernelsVector = {
-    &VectorRayBox,
-    &VectorRayBoxPoints,
-    &VectorSegmentBox,
-    &VectorSegmentBoxPoints,
-    &VectorLineBox,
-    &VectorLineBoxPoints,
-    &VectorAABBAABB,
-    &VectorAABBOBB,
-    &VectorOBBOBB,
-    &VectorAABBFace,
+    &VectorRayBox,        &VectorRayBoxPoints, &VectorSegmentBox, &VectorSegmentBoxPoints, &VectorLineBox,
+    &VectorLineBoxPoints, &VectorAABBAABB,     &VectorAABBOBB,    &VectorOBBOBB,           &VectorAABBFace,
 };

@@ -24,8 +24,8 @@ int ReferencePointInFace(const NuVector& point, const NuVector& pt0, const NuVec
     return (e20 >= 0.0f && e12 >= 0.0f && e01 >= 0.0f) || (e20 <= 0.0f && e12 <= 0.0f && e01 <= 0.0f) ? 1 : 0;
 }
 
-void ReferenceGetPointCoefficients(const NuVector& point, const NuVector& pt0, const NuVector& pt1,
-                                   const NuVector& pt2, int i1, int i2, float& c0, float& c1, float& c2)
+void ReferenceGetPointCoefficients(const NuVector& point, const NuVector& pt0, const NuVector& pt1, const NuVector& pt2,
+                                   int i1, int i2, float& c0, float& c1, float& c2)
 {
     const NuVector e1 = pt1 - pt0;
     const NuVector e2 = pt2 - pt0;
@@ -39,13 +39,13 @@ int ReferenceFaceFace(const NuVector& pt0, const NuVector& pt1, const NuVector& 
 {
     const auto snap = [](float distance) { return std::fabs(distance) < NuEpsilon ? 0.0f : distance; };
     const float plane0 = -normal0.Dot(pt0);
-    const float distances1[3] = {snap(normal0.Dot(qt0) + plane0), snap(normal0.Dot(qt1) + plane0),
-                                 snap(normal0.Dot(qt2) + plane0)};
+    const float distances1[3] = { snap(normal0.Dot(qt0) + plane0), snap(normal0.Dot(qt1) + plane0),
+                                  snap(normal0.Dot(qt2) + plane0) };
     if (distances1[0] * distances1[1] > 0.0f && distances1[0] * distances1[2] > 0.0f)
         return 0;
     const float plane1 = -normal1.Dot(qt0);
-    const float distances0[3] = {snap(normal1.Dot(pt0) + plane1), snap(normal1.Dot(pt1) + plane1),
-                                 snap(normal1.Dot(pt2) + plane1)};
+    const float distances0[3] = { snap(normal1.Dot(pt0) + plane1), snap(normal1.Dot(pt1) + plane1),
+                                  snap(normal1.Dot(pt2) + plane1) };
     if (distances0[0] * distances0[1] > 0.0f && distances0[0] * distances0[2] > 0.0f)
         return 0;
     return NuFaceQueries::FaceFaceOnCommonLine(pt0, pt1, pt2, normal0, distances0, qt0, qt1, qt2, distances1,
@@ -53,7 +53,8 @@ int ReferenceFaceFace(const NuVector& pt0, const NuVector& pt1, const NuVector& 
 }
 
 // Reference vertex and terms (A, B, C, X0, X1) of one triangle on the common line.
-struct IntervalTerms {
+struct IntervalTerms
+{
     float a;
     float b;
     float c;
@@ -65,8 +66,8 @@ IntervalTerms TermsAt(const float (&p)[3], const float (&d)[3], int vertex)
 {
     const int next = vertex == 0 ? 1 : 0;
     const int last = vertex == 2 ? 1 : 2;
-    return {p[vertex], (p[next] - p[vertex]) * d[vertex], (p[last] - p[vertex]) * d[vertex], d[vertex] - d[next],
-            d[vertex] - d[last]};
+    return { p[vertex], (p[next] - p[vertex]) * d[vertex], (p[last] - p[vertex]) * d[vertex], d[vertex] - d[next],
+             d[vertex] - d[last] };
 }
 
 // False when all three distances are 0 (coplanar triangles).
@@ -133,8 +134,7 @@ float LineEquation(const NuVector& point, const NuVector& from, const NuVector& 
     return a * point[i0] + b * point[i1] + c;
 }
 
-bool PointInTriangle(const NuVector& point, const NuVector& u0, const NuVector& u1, const NuVector& u2, int i0,
-                     int i1)
+bool PointInTriangle(const NuVector& point, const NuVector& u0, const NuVector& u1, const NuVector& u2, int i0, int i1)
 {
     const float d0 = LineEquation(point, u0, u1, i0, i1);
     const float d1 = LineEquation(point, u1, u2, i0, i1);
@@ -191,7 +191,7 @@ void ProjectionAxes(const NuVector& normal, int& i1, int& i2)
 void DegenerateCoefficients(const NuVector& point, const NuVector& pt0, const NuVector& pt1, const NuVector& pt2,
                             int i1, int i2, float& c0, float& c1, float& c2)
 {
-    const NuVector* vertices[3] = {&pt0, &pt1, &pt2};
+    const NuVector* vertices[3] = { &pt0, &pt1, &pt2 };
     const auto projectedSquare = [&](const NuVector& a, const NuVector& b) {
         const float du = b[i1] - a[i1];
         const float dv = b[i2] - a[i2];
@@ -206,7 +206,7 @@ void DegenerateCoefficients(const NuVector& point, const NuVector& pt0, const Nu
             start = edge;
         }
     }
-    float coefficients[3] = {0.0f, 0.0f, 0.0f};
+    float coefficients[3] = { 0.0f, 0.0f, 0.0f };
     float along = 0.0f;
     if (longest > 0.0f) {
         const NuVector& a = *vertices[start];
@@ -246,8 +246,8 @@ int CoplanarFaceFace(const NuVector& normal0, const NuVector& pt0, const NuVecto
 }
 
 int FaceFaceOnCommonLine(const NuVector& pt0, const NuVector& pt1, const NuVector& pt2, const NuVector& normal0,
-                         const float (&distances0)[3], const NuVector& qt0, const NuVector& qt1,
-                         const NuVector& qt2, const float (&distances1)[3], const NuVector& direction)
+                         const float (&distances0)[3], const NuVector& qt0, const NuVector& qt1, const NuVector& qt2,
+                         const float (&distances1)[3], const NuVector& direction)
 {
     // Ties go to the later axis.
     int index = 0;
@@ -258,8 +258,8 @@ int FaceFaceOnCommonLine(const NuVector& pt0, const NuVector& pt1, const NuVecto
     }
     if (std::fabs(direction.z) >= largest)
         index = 2;
-    const float projected0[3] = {pt0[index], pt1[index], pt2[index]};
-    const float projected1[3] = {qt0[index], qt1[index], qt2[index]};
+    const float projected0[3] = { pt0[index], pt1[index], pt2[index] };
+    const float projected1[3] = { qt0[index], qt1[index], qt2[index] };
     IntervalTerms first;
     IntervalTerms second;
     if (!IntervalTermsOf(projected0, distances0, first) || !IntervalTermsOf(projected1, distances1, second))
@@ -368,10 +368,8 @@ int NuIntersect::SegmentFace(const NuRay& segment, const NuVector& pt0, const Nu
     return FaceAgainstPlaneQuery(&NuIntersect::SegmentPlane, segment, pt0, pt1, pt2, normal, hit, dist, i1, i2);
 }
 
-int NuIntersect::SegmentFaceCulled(const NuRay& segment, const NuVector& pt0, const NuVector& pt1,
-                                   const NuVector& pt2, const NuVector& normal, NuVector& hit, float& dist, int& i1,
-                                   int& i2)
+int NuIntersect::SegmentFaceCulled(const NuRay& segment, const NuVector& pt0, const NuVector& pt1, const NuVector& pt2,
+                                   const NuVector& normal, NuVector& hit, float& dist, int& i1, int& i2)
 {
-    return FaceAgainstPlaneQuery(&NuIntersect::SegmentPlaneCulled, segment, pt0, pt1, pt2, normal, hit, dist, i1,
-                                 i2);
+    return FaceAgainstPlaneQuery(&NuIntersect::SegmentPlaneCulled, segment, pt0, pt1, pt2, normal, hit, dist, i1, i2);
 }

@@ -24,8 +24,8 @@ int VectorPointInFace(const NuVector& point, const NuVector& pt0, const NuVector
     return (e20 >= 0.0f && e12 >= 0.0f && e01 >= 0.0f) || (e20 <= 0.0f && e12 <= 0.0f && e01 <= 0.0f) ? 1 : 0;
 }
 
-void VectorGetPointCoefficients(const NuVector& point, const NuVector& pt0, const NuVector& pt1,
-                                const NuVector& pt2, int i1, int i2, float& c0, float& c1, float& c2)
+void VectorGetPointCoefficients(const NuVector& point, const NuVector& pt0, const NuVector& pt1, const NuVector& pt2,
+                                int i1, int i2, float& c0, float& c1, float& c2)
 {
     const __m128 origin = Load(pt0);
     const NuVector e1 = ToVector(_mm_sub_ps(Load(pt1), origin));

@@ -13,8 +13,8 @@ namespace {
 
 int ReferenceFrustumFace(const NuFrustum& frustum, const NuVector& pt0, const NuVector& pt1, const NuVector& pt2)
 {
-    const NuPlane* planes[6] = {&frustum.NearPlane,  &frustum.FarPlane,    &frustum.LeftPlane,
-                                &frustum.RightPlane, &frustum.BottomPlane, &frustum.TopPlane};
+    const NuPlane* planes[6] = { &frustum.NearPlane,  &frustum.FarPlane,    &frustum.LeftPlane,
+                                 &frustum.RightPlane, &frustum.BottomPlane, &frustum.TopPlane };
     for (const NuPlane* plane : planes)
         if (plane->Classify(pt0) > 0.0f && plane->Classify(pt1) > 0.0f && plane->Classify(pt2) > 0.0f)
             return 0;
@@ -34,14 +34,14 @@ int ReferenceFrustumOBB(const NuFrustum& frustum, const NuBbox& box, const NuMat
         halfSizes[row] = half[row] * length;
     }
     const NuVector offset = center - frustum.Origin;
-    const NuVector* testAxes[8] = {&axes[0],
-                                   &axes[1],
-                                   &axes[2],
-                                   &frustum.FarPlane.Normal,
-                                   &frustum.BottomPlane.Normal,
-                                   &frustum.TopPlane.Normal,
-                                   &frustum.LeftPlane.Normal,
-                                   &frustum.RightPlane.Normal};
+    const NuVector* testAxes[8] = { &axes[0],
+                                    &axes[1],
+                                    &axes[2],
+                                    &frustum.FarPlane.Normal,
+                                    &frustum.BottomPlane.Normal,
+                                    &frustum.TopPlane.Normal,
+                                    &frustum.LeftPlane.Normal,
+                                    &frustum.RightPlane.Normal };
     for (const NuVector* axis : testAxes) {
         // The frustum's interval relative to its origin: the near rectangle's,
         // with each end pushed out to the far rectangle where that widens it.
@@ -69,9 +69,9 @@ int ReferenceFrustumBox(const NuFrustum& frustum, const NuBbox& box, const NuMat
 {
     const NuVector center = NuMultiplyVector(matrix, (box.Max + box.Min) * 0.5f);
     const NuVector half = (box.Max - box.Min) * 0.5f;
-    const NuVector halfAxes[3] = {matrix.GetRow(0) * half.x, matrix.GetRow(1) * half.y, matrix.GetRow(2) * half.z};
-    const NuPlane* planes[6] = {&frustum.NearPlane,  &frustum.FarPlane, &frustum.LeftPlane,
-                                &frustum.RightPlane, &frustum.TopPlane, &frustum.BottomPlane};
+    const NuVector halfAxes[3] = { matrix.GetRow(0) * half.x, matrix.GetRow(1) * half.y, matrix.GetRow(2) * half.z };
+    const NuPlane* planes[6] = { &frustum.NearPlane,  &frustum.FarPlane, &frustum.LeftPlane,
+                                 &frustum.RightPlane, &frustum.TopPlane, &frustum.BottomPlane };
     for (const NuPlane* plane : planes) {
         const float extent = std::fabs(plane->Normal.Dot(halfAxes[0])) + std::fabs(plane->Normal.Dot(halfAxes[1])) +
                              std::fabs(plane->Normal.Dot(halfAxes[2]));

@@ -6,11 +6,11 @@
 
 // Both variants of every table are constant data; a switch while a query
 // runs elsewhere hands that query one complete variant or the other.
-constinit std::atomic<const NuBoxQueryKernels*> NuBoxQueryKernelsSelected{&NuBoxQueryKernelsReference};
-constinit std::atomic<const NuPlaneQueryKernels*> NuPlaneQueryKernelsSelected{&NuPlaneQueryKernelsReference};
-constinit std::atomic<const NuFaceQueryKernels*> NuFaceQueryKernelsSelected{&NuFaceQueryKernelsReference};
-constinit std::atomic<const NuFrustumQueryKernels*> NuFrustumQueryKernelsSelected{&NuFrustumQueryKernelsReference};
-constinit std::atomic<const NuSphereQueryKernels*> NuSphereQueryKernelsSelected{&NuSphereQueryKernelsReference};
+constinit std::atomic<const NuBoxQueryKernels*> NuBoxQueryKernelsSelected{ &NuBoxQueryKernelsReference };
+constinit std::atomic<const NuPlaneQueryKernels*> NuPlaneQueryKernelsSelected{ &NuPlaneQueryKernelsReference };
+constinit std::atomic<const NuFaceQueryKernels*> NuFaceQueryKernelsSelected{ &NuFaceQueryKernelsReference };
+constinit std::atomic<const NuFrustumQueryKernels*> NuFrustumQueryKernelsSelected{ &NuFrustumQueryKernelsReference };
+constinit std::atomic<const NuSphereQueryKernels*> NuSphereQueryKernelsSelected{ &NuSphereQueryKernelsReference };
 
 namespace {
 

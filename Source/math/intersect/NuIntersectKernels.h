@@ -14,10 +14,11 @@ struct NuMatrix;
 struct NuSphere;
 struct NuFrustum;
 
-struct NuBoxQueryKernels {
+struct NuBoxQueryKernels
+{
     int (*RayBox)(const NuRay& ray, const NuBbox& box);
-    int (*RayBoxPoints)(const NuRay& ray, const NuBbox& box, NuVector& inPoint, NuVector* outPoint,
-                        NuVector* inNormal, NuVector* outNormal);
+    int (*RayBoxPoints)(const NuRay& ray, const NuBbox& box, NuVector& inPoint, NuVector* outPoint, NuVector* inNormal,
+                        NuVector* outNormal);
     int (*SegmentBox)(const NuRay& segment, const NuBbox& box);
     int (*SegmentBoxPoints)(const NuRay& segment, const NuBbox& box, NuVector& inPoint, NuVector* outPoint,
                             NuVector* inNormal, NuVector* outNormal);
@@ -31,7 +32,8 @@ struct NuBoxQueryKernels {
                     const NuVector& normal);
 };
 
-struct NuPlaneQueryKernels {
+struct NuPlaneQueryKernels
+{
     int (*RayPlane)(const NuRay& ray, const NuPlane& plane, NuVector& point, float& dist);
     int (*RayPlaneCulled)(const NuRay& ray, const NuPlane& plane, NuVector& point, float& dist);
     int (*SegmentPlane)(const NuRay& segment, const NuPlane& plane, NuVector& point, float& dist);
@@ -42,24 +44,27 @@ struct NuPlaneQueryKernels {
     int (*Planes)(const NuPlane& plane1, const NuPlane& plane2, const NuPlane& plane3, NuVector& point);
 };
 
-struct NuFaceQueryKernels {
+struct NuFaceQueryKernels
+{
     int (*PointInFace)(const NuVector& point, const NuVector& pt0, const NuVector& pt1, const NuVector& pt2,
                        const NuVector& normal, int& i1, int& i2);
-    void (*GetPointCoefficients)(const NuVector& point, const NuVector& pt0, const NuVector& pt1,
-                                 const NuVector& pt2, int i1, int i2, float& c0, float& c1, float& c2);
+    void (*GetPointCoefficients)(const NuVector& point, const NuVector& pt0, const NuVector& pt1, const NuVector& pt2,
+                                 int i1, int i2, float& c0, float& c1, float& c2);
     int (*FaceFace)(const NuVector& pt0, const NuVector& pt1, const NuVector& pt2, const NuVector& normal0,
                     const NuVector& qt0, const NuVector& qt1, const NuVector& qt2, const NuVector& normal1);
 };
 
-struct NuFrustumQueryKernels {
+struct NuFrustumQueryKernels
+{
     int (*FrustumFace)(const NuFrustum& frustum, const NuVector& pt0, const NuVector& pt1, const NuVector& pt2);
     int (*FrustumOBB)(const NuFrustum& frustum, const NuBbox& box, const NuMatrix& matrix);
     int (*FrustumBox)(const NuFrustum& frustum, const NuBbox& box, const NuMatrix& matrix);
 };
 
-struct NuSphereQueryKernels {
-    int (*SphereSphere)(const NuSphere& sphere0, const NuVector& end0, const NuSphere& sphere1,
-                        const NuVector& end1, float* t0, float* t1);
+struct NuSphereQueryKernels
+{
+    int (*SphereSphere)(const NuSphere& sphere0, const NuVector& end0, const NuSphere& sphere1, const NuVector& end1,
+                        float* t0, float* t1);
     int (*RaySphere)(const NuRay& ray, const NuSphere& sphere, NuVector* p1, NuVector* p2);
     int (*SphereAABB)(const NuSphere& sphere, const NuBbox& box);
 };
@@ -135,8 +140,8 @@ int CoplanarFaceFace(const NuVector& normal0, const NuVector& pt0, const NuVecto
 // coplanar test. distances0 are those of pt0..pt2 to the plane of the second
 // triangle, distances1 those of qt0..qt2 to the plane of the first.
 int FaceFaceOnCommonLine(const NuVector& pt0, const NuVector& pt1, const NuVector& pt2, const NuVector& normal0,
-                         const float (&distances0)[3], const NuVector& qt0, const NuVector& qt1,
-                         const NuVector& qt2, const float (&distances1)[3], const NuVector& direction);
+                         const float (&distances0)[3], const NuVector& qt0, const NuVector& qt1, const NuVector& qt2,
+                         const float (&distances1)[3], const NuVector& direction);
 } // namespace NuFaceQueries
 
 // Shared by both variants of the box table.

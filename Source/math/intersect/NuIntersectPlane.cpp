@@ -95,14 +95,8 @@ int ReferencePlanes(const NuPlane& plane1, const NuPlane& plane2, const NuPlane&
 } // namespace
 
 const NuPlaneQueryKernels NuPlaneQueryKernelsReference = {
-    &ReferenceRayPlane,
-    &ReferenceRayPlaneCulled,
-    &ReferenceSegmentPlane,
-    &ReferenceSegmentPlaneCulled,
-    &ReferenceLinePlane,
-    &ReferenceBoxPlane,
-    &ReferenceTransformedBoxPlane,
-    &ReferencePlanes,
+    &ReferenceRayPlane,  &ReferenceRayPlaneCulled, &ReferenceSegmentPlane,        &ReferenceSegmentPlaneCulled,
+    &ReferenceLinePlane, &ReferenceBoxPlane,       &ReferenceTransformedBoxPlane, &ReferencePlanes,
 };
 
 int NuIntersect::RayPlane(const NuRay& ray, const NuPlane& plane, NuVector& point, float& dist)

@@ -77,8 +77,8 @@ int VectorTransformedBoxPlane(const NuBbox& box, const NuMatrix& matrix, const N
     const __m128 half = _mm_set1_ps(0.5f);
     const __m128 center = TransformPoint(_mm_mul_ps(_mm_add_ps(max, min), half), matrix.Data);
     const __m128 halfSize = _mm_mul_ps(_mm_sub_ps(max, min), half);
-    const __m128 axisDots = Dot3Lanes(normal, _mm_loadu_ps(matrix.Data[0]), _mm_loadu_ps(matrix.Data[1]),
-                                      _mm_loadu_ps(matrix.Data[2]));
+    const __m128 axisDots =
+        Dot3Lanes(normal, _mm_loadu_ps(matrix.Data[0]), _mm_loadu_ps(matrix.Data[1]), _mm_loadu_ps(matrix.Data[2]));
     const float radius = _mm_cvtss_f32(Sum3(Absolute(_mm_mul_ps(halfSize, axisDots))));
     return radius >= std::fabs(DotScalar(normal, center) + plane.D) ? 1 : 0;
 }
@@ -102,12 +102,6 @@ int VectorPlanes(const NuPlane& plane1, const NuPlane& plane2, const NuPlane& pl
 } // namespace
 
 const NuPlaneQueryKernels NuPlaneQueryKernelsVector = {
-    &VectorRayPlane,
-    &VectorRayPlaneCulled,
-    &VectorSegmentPlane,
-    &VectorSegmentPlaneCulled,
-    &VectorLinePlane,
-    &VectorBoxPlane,
-    &VectorTransformedBoxPlane,
-    &VectorPlanes,
+    &VectorRayPlane,  &VectorRayPlaneCulled, &VectorSegmentPlane,        &VectorSegmentPlaneCulled,
+    &VectorLinePlane, &VectorBoxPlane,       &VectorTransformedBoxPlane, &VectorPlanes,
 };

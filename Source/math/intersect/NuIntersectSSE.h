@@ -50,10 +50,7 @@ inline __m128 Dot(__m128 a, __m128 b)
 }
 
 // (v.x + v.y) + v.z in lane 0.
-inline __m128 Sum3(__m128 v)
-{
-    return _mm_add_ss(_mm_add_ss(v, Swizzle<1, 1, 1, 1>(v)), _mm_movehl_ps(v, v));
-}
+inline __m128 Sum3(__m128 v) { return _mm_add_ss(_mm_add_ss(v, Swizzle<1, 1, 1, 1>(v)), _mm_movehl_ps(v, v)); }
 
 // Lanes where mask is set take a, the others b.
 inline __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }

@@ -56,8 +56,8 @@ int FirstContact(float a, float b, float c, float& t0, float& t1)
 
 namespace {
 
-int ReferenceSphereSphere(const NuSphere& sphere0, const NuVector& end0, const NuSphere& sphere1,
-                          const NuVector& end1, float* t0, float* t1)
+int ReferenceSphereSphere(const NuSphere& sphere0, const NuVector& end0, const NuSphere& sphere1, const NuVector& end1,
+                          float* t0, float* t1)
 {
     float localT0 = 0.0f;
     float localT1 = 0.0f;

@@ -10,8 +10,8 @@ namespace {
 
 using namespace NuIntersectSSE;
 
-int VectorSphereSphere(const NuSphere& sphere0, const NuVector& end0, const NuSphere& sphere1,
-                       const NuVector& end1, float* t0, float* t1)
+int VectorSphereSphere(const NuSphere& sphere0, const NuVector& end0, const NuSphere& sphere1, const NuVector& end1,
+                       float* t0, float* t1)
 {
     float localT0 = 0.0f;
     float localT1 = 0.0f;
@@ -28,9 +28,8 @@ int VectorSphereSphere(const NuSphere& sphere0, const NuVector& end0, const NuSp
         first = last = 0.0f;
         return 1;
     }
-    return NuSphereQueries::FirstContact(DotScalar(relativeMove, relativeMove),
-                                         2.0f * DotScalar(relativeMove, offset), squareOffset - squareRadius, first,
-                                         last);
+    return NuSphereQueries::FirstContact(DotScalar(relativeMove, relativeMove), 2.0f * DotScalar(relativeMove, offset),
+                                         squareOffset - squareRadius, first, last);
 }
 
 int VectorRaySphere(const NuRay& ray, const NuSphere& sphere, NuVector* p1, NuVector* p2)
@@ -67,8 +66,8 @@ int VectorSphereAABB(const NuSphere& sphere, const NuBbox& box)
     const __m128 max = Load(box.Max);
     const __m128 below = _mm_cmplt_ps(center, min);
     const __m128 above = _mm_andnot_ps(below, _mm_cmpgt_ps(center, max));
-    const __m128 gap = _mm_or_ps(_mm_and_ps(below, _mm_sub_ps(min, center)),
-                                 _mm_and_ps(above, _mm_sub_ps(center, max)));
+    const __m128 gap =
+        _mm_or_ps(_mm_and_ps(below, _mm_sub_ps(min, center)), _mm_and_ps(above, _mm_sub_ps(center, max)));
     const float squareDistance = _mm_cvtss_f32(Sum3(_mm_mul_ps(gap, gap)));
     return sphere.Radius * sphere.Radius >= squareDistance ? 1 : 0;
 }

@@ -15,7 +15,4 @@ int NuGetCursorPos(OXPOINT* point)
     return 1;
 }
 
-int NuSetCursorPos(int x, int y)
-{
-    return OxPlatform::SetCursorPosition(x, y) ? 1 : 0;
-}
+int NuSetCursorPos(int x, int y) { return OxPlatform::SetCursorPosition(x, y) ? 1 : 0; }

@@ -12,10 +12,7 @@ bool IsAsciiLetter(char character)
     return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
 }
 
-bool HasDrivePrefix(const char* path)
-{
-    return IsAsciiLetter(path[0]) && path[1] == ':';
-}
+bool HasDrivePrefix(const char* path) { return IsAsciiLetter(path[0]) && path[1] == ':'; }
 
 char LowerAscii(char character)
 {

@@ -14,10 +14,7 @@ int NuChangeDisplaySettings(int width, int height, int bitsPerPixel)
     return OxPlatform::ChangeDisplayMode(&mode);
 }
 
-int NuRestoreDisplaySettings()
-{
-    return OxPlatform::ChangeDisplayMode(nullptr);
-}
+int NuRestoreDisplaySettings() { return OxPlatform::ChangeDisplayMode(nullptr); }
 
 int NuGetMonitorRect(void* window, OXRECT* rect)
 {
@@ -25,7 +22,7 @@ int NuGetMonitorRect(void* window, OXRECT* rect)
     if (!rect || !OxPlatform::IsWindow(window) ||
         !OxPlatform::GetDisplayBounds(OxPlatform::DisplayOfWindow(window), bounds))
         return 0;
-    *rect = OXRECT{bounds.left, bounds.top, bounds.right, bounds.bottom};
+    *rect = OXRECT{ bounds.left, bounds.top, bounds.right, bounds.bottom };
     return 1;
 }
 
@@ -35,6 +32,6 @@ int NuGetWorkArea(OXRECT* rect)
     constexpr int PrimaryDisplay = 0;
     if (!rect || !OxPlatform::GetDisplayWorkArea(PrimaryDisplay, area))
         return 0;
-    *rect = OXRECT{area.left, area.top, area.right, area.bottom};
+    *rect = OXRECT{ area.left, area.top, area.right, area.bottom };
     return 1;
 }

@@ -5,11 +5,7 @@
 #include "NuRect.h"
 
 // Answers of NuChangeDisplaySettings, the Win32 values.
-enum NU_DISP_CHANGE : int {
-    NU_DISP_CHANGE_SUCCESSFUL = 0,
-    NU_DISP_CHANGE_FAILED = -1,
-    NU_DISP_CHANGE_BADMODE = -2
-};
+enum NU_DISP_CHANGE : int { NU_DISP_CHANGE_SUCCESSFUL = 0, NU_DISP_CHANGE_FAILED = -1, NU_DISP_CHANGE_BADMODE = -2 };
 
 // Asks the primary monitor to show full-screen windows at width x height
 // (a temporary change, for this process); the depth is checked but kept.

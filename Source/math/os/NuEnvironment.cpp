@@ -8,7 +8,8 @@
 
 namespace {
 
-struct SearchFolders {
+struct SearchFolders
+{
     NuMutex Lock;
     std::vector<std::string> Folders;
 };
@@ -89,17 +90,8 @@ uint64_t NuGetModuleFileName(void* module, char* buffer, uint64_t size)
     return name.size();
 }
 
-void* NuGetModuleHandle(const char* name)
-{
-    return OxPlatform::FindLoadedModule(name);
-}
+void* NuGetModuleHandle(const char* name) { return OxPlatform::FindLoadedModule(name); }
 
-void* NuGetModuleHandleFromAddress(const void* address)
-{
-    return OxPlatform::ModuleFromAddress(address);
-}
+void* NuGetModuleHandleFromAddress(const void* address) { return OxPlatform::ModuleFromAddress(address); }
 
-NU_OSINFO NuGetOs()
-{
-    return NU_OS_UNKNOWN;
-}
+NU_OSINFO NuGetOs() { return NU_OS_UNKNOWN; }

@@ -23,19 +23,20 @@ constexpr uint32_t X87PrecisionShift = 8;
 constexpr uint32_t X87RoundingShift = 10;
 
 // abstract bit, MXCSR mask bit, x87 mask bit
-struct ExceptionBit {
+struct ExceptionBit
+{
     uint32_t word;
     uint32_t mxcsr;
     uint16_t x87;
 };
 
 constexpr ExceptionBit Exceptions[] = {
-    {0x01, 0x1000, 0x20}, // inexact (precision)
-    {0x02, 0x0800, 0x10}, // underflow
-    {0x04, 0x0400, 0x08}, // overflow
-    {0x08, 0x0200, 0x04}, // zero-divide
-    {0x10, 0x0080, 0x01}, // invalid
-    {DenormalOperandMask, 0x0100, 0x02},
+    { 0x01, 0x1000, 0x20 }, // inexact (precision)
+    { 0x02, 0x0800, 0x10 }, // underflow
+    { 0x04, 0x0400, 0x08 }, // overflow
+    { 0x08, 0x0200, 0x04 }, // zero-divide
+    { 0x10, 0x0080, 0x01 }, // invalid
+    { DenormalOperandMask, 0x0100, 0x02 },
 };
 
 uint32_t ReadWord()
@@ -48,9 +49,14 @@ uint32_t ReadWord()
             word |= bit.word;
     word |= ((mxcsr >> MxcsrRoundingShift) & 3u) << 8;
     switch ((x87 >> X87PrecisionShift) & 3u) {
-    case 0: word |= Precision24; break;
-    case 2: word |= Precision53; break;
-    default: break;
+    case 0:
+        word |= Precision24;
+        break;
+    case 2:
+        word |= Precision53;
+        break;
+    default:
+        break;
     }
     const bool flushToZero = mxcsr & MxcsrFlushToZero;
     const bool denormalsAreZero = mxcsr & MxcsrDenormalsAreZero;
@@ -88,10 +94,17 @@ void WriteWord(uint32_t value, uint32_t mask)
     x87 = static_cast<uint16_t>((x87 & ~(3u << X87PrecisionShift)) | (precision << X87PrecisionShift));
     mxcsr &= ~(MxcsrFlushToZero | MxcsrDenormalsAreZero);
     switch (word & DenormalControl) {
-    case FlushDenormals: mxcsr |= MxcsrFlushToZero | MxcsrDenormalsAreZero; break;
-    case FlushOperandsSaveResults: mxcsr |= MxcsrDenormalsAreZero; break;
-    case SaveOperandsFlushResults: mxcsr |= MxcsrFlushToZero; break;
-    default: break;
+    case FlushDenormals:
+        mxcsr |= MxcsrFlushToZero | MxcsrDenormalsAreZero;
+        break;
+    case FlushOperandsSaveResults:
+        mxcsr |= MxcsrDenormalsAreZero;
+        break;
+    case SaveOperandsFlushResults:
+        mxcsr |= MxcsrFlushToZero;
+        break;
+    default:
+        break;
     }
     OxPlatform::SetMxcsr(mxcsr);
     OxPlatform::SetX87ControlWord(x87);
@@ -99,10 +112,7 @@ void WriteWord(uint32_t value, uint32_t mask)
 
 } // namespace
 
-uint16_t NuGetFPUControlWord()
-{
-    return static_cast<uint16_t>(ReadWord());
-}
+uint16_t NuGetFPUControlWord() { return static_cast<uint16_t>(ReadWord()); }
 
 void NuSetFPUControlWord(uint16_t word)
 {

@@ -14,17 +14,14 @@ constexpr size_t TempPathBuffer = 512;
 
 bool WrittenForWindows(const char* folder)
 {
-    const bool driveLetter = ((folder[0] >= 'a' && folder[0] <= 'z') || (folder[0] >= 'A' && folder[0] <= 'Z')) &&
-                             folder[1] == ':';
+    const bool driveLetter =
+        ((folder[0] >= 'a' && folder[0] <= 'z') || (folder[0] >= 'A' && folder[0] <= 'Z')) && folder[1] == ':';
     return driveLetter || std::strchr(folder, '\\');
 }
 
 // The walk for folders starts after the root of an absolute path (the
 // drive prefix is gone by now), so every level of "/a/b/c" is made.
-size_t FirstFolderEnd(const std::string& path)
-{
-    return !path.empty() && path[0] == '/' ? 1 : 0;
-}
+size_t FirstFolderEnd(const std::string& path) { return !path.empty() && path[0] == '/' ? 1 : 0; }
 
 bool MakeFolderIfMissing(const std::string& folder)
 {

@@ -62,8 +62,8 @@ int NuGetFontInfo(void* font, NUFONTINFO& info)
     return 1;
 }
 
-int NuDrawBitmapText(void* bitmap, void* font, const char* text, OXRECT* rect, int alignment,
-                     unsigned int background, unsigned int textColor)
+int NuDrawBitmapText(void* bitmap, void* font, const char* text, OXRECT* rect, int alignment, unsigned int background,
+                     unsigned int textColor)
 {
     if (!bitmap || !font || !text || !rect)
         return 0;
@@ -79,7 +79,7 @@ int NuDrawBitmapText(void* bitmap, void* font, const char* text, OXRECT* rect, i
         vertical = OxPlatform::VerticalAlignment::Center;
 
     const std::u32string characters = NuCodePage1252ToUTF32(text);
-    const OxPlatform::TextRectangle rectangle{rect->left, rect->top, rect->right, rect->bottom};
+    const OxPlatform::TextRectangle rectangle{ rect->left, rect->top, rect->right, rect->bottom };
     return OxPlatform::DrawTextLine(bitmap, font, characters.data(), static_cast<int>(characters.size()), rectangle,
                                     horizontal, vertical, background & 0xFFFFFFu, textColor & 0xFFFFFFu)
                ? 1

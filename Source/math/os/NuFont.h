@@ -5,7 +5,8 @@
 #include "XString.h"
 
 // A font as the text sprite saves it, five values in this order.
-struct NUFONTINFO {
+struct NUFONTINFO
+{
     XString FaceName;
     int Height = 0; // pixels, positive
     int Weight = 0; // 0 to 1000: 400 normal, 700 bold
@@ -36,8 +37,8 @@ int NuGetFontInfo(void* font, NUFONTINFO& info);
 // Draws the text on one line in the rectangle, the background colour
 // painted behind the characters only. Colours are 0x00BBGGRR. 0 for a null
 // or unknown handle, a null text or a null rectangle.
-int NuDrawBitmapText(void* bitmap, void* font, const char* text, OXRECT* rect, int alignment,
-                     unsigned int background, unsigned int textColor);
+int NuDrawBitmapText(void* bitmap, void* font, const char* text, OXRECT* rect, int alignment, unsigned int background,
+                     unsigned int textColor);
 // Draws the text's lines ('\n' ends one), each a line of the font's height
 // below the one before from the rectangle's top left, over what the bitmap
 // holds (a transparent background), cut to the rectangle. The colour is

@@ -9,7 +9,8 @@
 
 namespace {
 
-struct MeasuringDC {
+struct MeasuringDC
+{
     void* Font = nullptr;
 };
 
@@ -24,8 +25,7 @@ bool CharacterWidths(void* dc, int first, int last, std::vector<OxPlatform::Char
     for (int code = first; code <= last; ++code)
         characters.push_back(NuCodePage1252ToUnicode(static_cast<unsigned char>(code)));
     widths.resize(characters.size());
-    return OxPlatform::GetCharacterWidths(font, characters.data(), static_cast<int>(characters.size()),
-                                          widths.data());
+    return OxPlatform::GetCharacterWidths(font, characters.data(), static_cast<int>(characters.size()), widths.data());
 }
 
 } // namespace
@@ -70,7 +70,7 @@ int NuGetCharABCWidths(void* dc, int first, int last, NUABC* widths)
     if (!widths || !CharacterWidths(dc, first, last, measured))
         return 0;
     for (size_t index = 0; index < measured.size(); ++index)
-        widths[index] = NUABC{measured[index].a, measured[index].b, measured[index].c};
+        widths[index] = NUABC{ measured[index].a, measured[index].b, measured[index].c };
     return 1;
 }
 

@@ -4,7 +4,8 @@
 // 256 codes of Windows-1252; and the faces installed.
 #include <cstdint>
 
-struct NUTEXTMETRIC {
+struct NUTEXTMETRIC
+{
     int Height = 0;
     int Ascent = 0;
     int Descent = 0;
@@ -17,7 +18,8 @@ struct NUTEXTMETRIC {
 };
 constexpr uint32_t NU_TMPF_TRUETYPE = 0x04;
 
-struct NUABC {
+struct NUABC
+{
     int A = 0;
     uint32_t B = 0;
     int C = 0;

@@ -27,10 +27,7 @@ int NuScanCodeToName(unsigned int keyCode, char* name)
     return length + 1;
 }
 
-int NuKeyCodeToPlatformScanCode(unsigned int keyCode)
-{
-    return OxPlatform::KeyCodeToScancode(keyCode);
-}
+int NuKeyCodeToPlatformScanCode(unsigned int keyCode) { return OxPlatform::KeyCodeToScancode(keyCode); }
 
 unsigned int NuPlatformScanCodeToKeyCode(int platformScanCode)
 {

@@ -12,7 +12,8 @@
 
 namespace {
 
-struct NuMathAttach {
+struct NuMathAttach
+{
     NuMathAttach()
     {
         NuDetectProcessor();

@@ -4,10 +4,7 @@
 
 NuMutex::NuMutex() : m_CriticalSection(OxPlatform::CreateCriticalSection()) {}
 
-NuMutex::~NuMutex()
-{
-    OxPlatform::DestroyCriticalSection(m_CriticalSection);
-}
+NuMutex::~NuMutex() { OxPlatform::DestroyCriticalSection(m_CriticalSection); }
 
 int NuMutex::EnterMutex()
 {

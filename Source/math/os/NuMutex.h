@@ -2,7 +2,9 @@
 // A re-entrant lock: the thread that holds it may enter again and must
 // leave as often as it entered.
 
-namespace OxPlatform { struct CriticalSection; }
+namespace OxPlatform {
+struct CriticalSection;
+}
 
 class NuMutex
 {

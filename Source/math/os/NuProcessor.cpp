@@ -12,10 +12,11 @@
 
 namespace {
 
-struct ProcessorInformation {
+struct ProcessorInformation
+{
     char Description[64] = "Unknown Processor";
     int Frequency = 0;
-    std::atomic<unsigned> Features{0};
+    std::atomic<unsigned> Features{ 0 };
     unsigned Extensions = 0;
     float TickFactor = 0.0f;
     int64_t CounterFrequency = 0;
@@ -32,14 +33,16 @@ std::once_flag detectionOnce;
 
 constexpr bool Bit(uint32_t word, int bit) { return ((word >> bit) & 1u) != 0; }
 
-struct TickRate {
+struct TickRate
+{
     double TicksPerSecond;
     float TickFactor;
 };
 
 // One reading of both clocks, taken between two monotonic readings close
 // enough together that a preemption cannot hide between them.
-struct ClockPair {
+struct ClockPair
+{
     double Nanoseconds;
     uint64_t Ticks;
 };
@@ -47,7 +50,7 @@ struct ClockPair {
 ClockPair ReadClockPair()
 {
     using Clock = std::chrono::steady_clock;
-    ClockPair best{0.0, 0};
+    ClockPair best{ 0.0, 0 };
     double bestWidth = -1.0;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const Clock::time_point before = Clock::now();
@@ -56,8 +59,9 @@ ClockPair ReadClockPair()
         const double width = std::chrono::duration<double, std::nano>(after - before).count();
         if (bestWidth < 0.0 || width < bestWidth) {
             bestWidth = width;
-            const double middle = std::chrono::duration<double, std::nano>(before.time_since_epoch()).count() + width / 2;
-            best = {middle, ticks};
+            const double middle =
+                std::chrono::duration<double, std::nano>(before.time_since_epoch()).count() + width / 2;
+            best = { middle, ticks };
         }
     }
     return best;
@@ -81,9 +85,10 @@ TickRate MeasureTickRate(int64_t counterFrequency)
     const double seconds = (last.Nanoseconds - first.Nanoseconds) * 1.0e-9;
     const uint64_t ticks = last.Ticks - first.Ticks;
     if (seconds > 0.0 && ticks > 0)
-        return {static_cast<double>(ticks) / seconds,
-                static_cast<float>(seconds * 1000.0 / static_cast<double>(ticks))};
-    return {static_cast<double>(counterFrequency), static_cast<float>(1000.0 / static_cast<double>(counterFrequency))};
+        return { static_cast<double>(ticks) / seconds,
+                 static_cast<float>(seconds * 1000.0 / static_cast<double>(ticks)) };
+    return { static_cast<double>(counterFrequency),
+             static_cast<float>(1000.0 / static_cast<double>(counterFrequency)) };
 }
 
 void ProcessorName(char (&name)[64], const NuCpuidSnapshot& cpuid)
@@ -137,34 +142,34 @@ uint32_t NuComputeInstructionSetExtensions(const NuCpuidSnapshot& cpuid)
     const uint32_t ecxExtended = cpuid.MaxExtendedLeaf >= 0x80000001u ? cpuid.Extended1Ecx : 0;
 
     const bool conditions[] = {
-        Bit(edx1, 25),                                   // 0x1 SSE
-        Bit(edx1, 26),                                   // 0x2 SSE2
-        Bit(ecx1, 0),                                    // 0x4 SSE3
-        Bit(ecx1, 9),                                    // 0x8 SSSE3
-        Bit(ecx1, 19),                                   // 0x10 SSE4.1
-        Bit(ecx1, 20),                                   // 0x20 SSE4.2
-        Bit(ecx1, 28) && avxState,                       // 0x40 AVX
-        Bit(ebx7, 5) && avxState,                        // 0x80 AVX2
-        Bit(ecx1, 12) && avxState,                       // 0x100 FMA
-        Bit(ebx7, 3),                                    // 0x200 BMI1
-        Bit(ebx7, 8),                                    // 0x400 BMI2
-        Bit(ebx7, 16) && avx512State,                    // 0x800 AVX-512F
-        Bit(ebx7, 17) && avx512State,                    // 0x1000 AVX-512DQ
-        Bit(ebx7, 30) && avx512State,                    // 0x2000 AVX-512BW
-        Bit(ebx7, 31) && avx512State,                    // 0x4000 AVX-512VL
-        Bit(ecx7, 11) && avx512State,                    // 0x8000 AVX-512 VNNI
-        Bit(ebx7, 28) && avx512State,                    // 0x10000 AVX-512CD
-        Bit(eax7s1, 4) && avxState,                      // 0x20000 AVX-VNNI
+        Bit(edx1, 25),                                                 // 0x1 SSE
+        Bit(edx1, 26),                                                 // 0x2 SSE2
+        Bit(ecx1, 0),                                                  // 0x4 SSE3
+        Bit(ecx1, 9),                                                  // 0x8 SSSE3
+        Bit(ecx1, 19),                                                 // 0x10 SSE4.1
+        Bit(ecx1, 20),                                                 // 0x20 SSE4.2
+        Bit(ecx1, 28) && avxState,                                     // 0x40 AVX
+        Bit(ebx7, 5) && avxState,                                      // 0x80 AVX2
+        Bit(ecx1, 12) && avxState,                                     // 0x100 FMA
+        Bit(ebx7, 3),                                                  // 0x200 BMI1
+        Bit(ebx7, 8),                                                  // 0x400 BMI2
+        Bit(ebx7, 16) && avx512State,                                  // 0x800 AVX-512F
+        Bit(ebx7, 17) && avx512State,                                  // 0x1000 AVX-512DQ
+        Bit(ebx7, 30) && avx512State,                                  // 0x2000 AVX-512BW
+        Bit(ebx7, 31) && avx512State,                                  // 0x4000 AVX-512VL
+        Bit(ecx7, 11) && avx512State,                                  // 0x8000 AVX-512 VNNI
+        Bit(ebx7, 28) && avx512State,                                  // 0x10000 AVX-512CD
+        Bit(eax7s1, 4) && avxState,                                    // 0x20000 AVX-VNNI
         Bit(edx7, 24) && Bit(edx7, 25) && (xcr0 & 0x60000) == 0x60000, // 0x40000 AMX
-        Bit(ecx1, 25),                                   // 0x80000 AES
-        Bit(ebx7, 29),                                   // 0x100000 SHA
-        Bit(ecx1, 1),                                    // 0x200000 PCLMULQDQ
-        Bit(ecx1, 23),                                   // 0x400000 POPCNT
-        Bit(ecxExtended, 5),                             // 0x800000 LZCNT
-        Bit(ecx1, 29) && avxState,                       // 0x1000000 F16C
-        Bit(ecx1, 22),                                   // 0x2000000 MOVBE
-        Bit(ecx1, 30),                                   // 0x4000000 RDRAND
-        Bit(ebx7, 18),                                   // 0x8000000 RDSEED
+        Bit(ecx1, 25),                                                 // 0x80000 AES
+        Bit(ebx7, 29),                                                 // 0x100000 SHA
+        Bit(ecx1, 1),                                                  // 0x200000 PCLMULQDQ
+        Bit(ecx1, 23),                                                 // 0x400000 POPCNT
+        Bit(ecxExtended, 5),                                           // 0x800000 LZCNT
+        Bit(ecx1, 29) && avxState,                                     // 0x1000000 F16C
+        Bit(ecx1, 22),                                                 // 0x2000000 MOVBE
+        Bit(ecx1, 30),                                                 // 0x4000000 RDRAND
+        Bit(ebx7, 18),                                                 // 0x8000000 RDSEED
     };
     uint32_t word = 0;
     for (unsigned index = 0; index < sizeof conditions / sizeof conditions[0]; ++index)

@@ -7,14 +7,15 @@
 namespace {
 
 // Values the engine's original platform defines for thread priorities.
-constexpr int WindowsPriorities[] = {0, 1, -1, 2, -2, -15, 15};
+constexpr int WindowsPriorities[] = { 0, 1, -1, 2, -2, -15, 15 };
 constexpr unsigned HighestAppliedLevel = 6;
 // The original platform's exit code for a thread still active.
 constexpr unsigned StillActive = 259;
 
-struct ThreadTable {
+struct ThreadTable
+{
     NuMutex Lock;
-    XHashTable<NuThread*, void*> Threads{16};
+    XHashTable<NuThread*, void*> Threads{ 16 };
 };
 
 ThreadTable& Table()
@@ -27,15 +28,9 @@ ThreadTable& Table()
 
 NuThread::NuThread() = default;
 
-NuThread::~NuThread()
-{
-    ForgetHandle();
-}
+NuThread::~NuThread() { ForgetHandle(); }
 
-unsigned NuThread::Run()
-{
-    return NUTHREAD_EXITED;
-}
+unsigned NuThread::Run() { return NUTHREAD_EXITED; }
 
 void NuThread::ForgetHandle()
 {
@@ -61,7 +56,8 @@ int NuThread::CreateThread(NuThreadFunction function, void* argument)
     m_Argument = argument;
 
     uint64_t id = 0;
-    OxPlatform::ThreadRecord* record = OxPlatform::CreateSuspendedThread(ThreadProcedure, this, OxPlatform::ThreadStart{function, argument}, &id);
+    OxPlatform::ThreadRecord* record =
+        OxPlatform::CreateSuspendedThread(ThreadProcedure, this, OxPlatform::ThreadStart{ function, argument }, &id);
     if (!record)
         return 0;
     // The thread waits until it is resumed, so the created flag is set
@@ -132,9 +128,12 @@ int NuThread::GetExitCode(unsigned& exitCode)
 int NuThread::Wait(unsigned* exitCode, unsigned milliseconds)
 {
     switch (OxPlatform::WaitForThread(m_Handle, milliseconds)) {
-    case OxPlatform::WaitResult::Failed: return NUTHREAD_WAITFAILED;
-    case OxPlatform::WaitResult::TimedOut: return NUTHREAD_WAITTIMEOUT;
-    case OxPlatform::WaitResult::Ended: break;
+    case OxPlatform::WaitResult::Failed:
+        return NUTHREAD_WAITFAILED;
+    case OxPlatform::WaitResult::TimedOut:
+        return NUTHREAD_WAITTIMEOUT;
+    case OxPlatform::WaitResult::Ended:
+        break;
     }
     unsigned local = 0;
     unsigned& code = exitCode ? *exitCode : local;
@@ -177,7 +176,4 @@ NuThread* NuThread::GetCurrentNuThread()
     return found;
 }
 
-uint64_t NuThread::GetCurrentNuThreadId()
-{
-    return OxPlatform::CurrentThreadId();
-}
+uint64_t NuThread::GetCurrentNuThreadId() { return OxPlatform::CurrentThreadId(); }

@@ -7,7 +7,9 @@
 
 #include "XString.h"
 
-namespace OxPlatform { struct ThreadRecord; }
+namespace OxPlatform {
+struct ThreadRecord;
+}
 
 using NuThreadFunction = unsigned (*)(void* argument);
 
@@ -19,11 +21,11 @@ enum NuThreadFlag : uint32_t {
 };
 
 enum NuThreadResult : int {
-    NUTHREAD_WAITTIMEOUT = 9,   // Wait: the time-out passed first
-    NUTHREAD_NOOBJECT = 50,     // exit code of a thread started without its object
-    NUTHREAD_WAITFAILED = 51,   // Wait failed, or the thread is still running
-    NUTHREAD_NOEXITCODE = 52,   // Wait: the exit code cannot be read
-    NUTHREAD_EXITED = 53,       // Wait: ended, exit code delivered; Run's own result
+    NUTHREAD_WAITTIMEOUT = 9, // Wait: the time-out passed first
+    NUTHREAD_NOOBJECT = 50,   // exit code of a thread started without its object
+    NUTHREAD_WAITFAILED = 51, // Wait failed, or the thread is still running
+    NUTHREAD_NOEXITCODE = 52, // Wait: the exit code cannot be read
+    NUTHREAD_EXITED = 53,     // Wait: ended, exit code delivered; Run's own result
 };
 
 // The exit code that stands for a thread still running.
@@ -84,7 +86,7 @@ private:
     XString m_Name;
     OxPlatform::ThreadRecord* m_Handle = nullptr;
     uint64_t m_Id = 0;
-    std::atomic<uint32_t> m_Flags{NUTHREAD_JOINABLE};
+    std::atomic<uint32_t> m_Flags{ NUTHREAD_JOINABLE };
     unsigned m_Priority = 0;
     NuThreadFunction m_Function = nullptr;
     void* m_Argument = nullptr;

@@ -1,5 +1,7 @@
 #include "NuTimeProfiler.h"
 
+#include <x86intrin.h>
+
 #include <mutex>
 
 #include "NuProcessor.h"

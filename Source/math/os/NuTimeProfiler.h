@@ -5,8 +5,6 @@
 // every power state), at the rate measured when NuMath loads, and the
 // monotonic clock's nanoseconds elsewhere. The engine reads it many times
 // in every frame: on the counter's path Reset and Current make no call.
-#include <x86intrin.h>
-
 #include <atomic>
 #include <cstdint>
 
@@ -15,7 +13,7 @@
 struct NuTickClock
 {
     enum : uint32_t { Unchosen = 0, TimeStampCounter = 1, Monotonic = 2 };
-    std::atomic<uint32_t> Source{Unchosen};
+    std::atomic<uint32_t> Source{ Unchosen };
     float MillisecondsPerTick = 0.0f;
 };
 
@@ -76,7 +74,7 @@ private:
     static uint64_t Ticks()
     {
         if (g_NuTickClock.Source.load(std::memory_order_acquire) == NuTickClock::TimeStampCounter)
-            return __rdtsc();
+            return __builtin_ia32_rdtsc(); // the compiler's own, without <x86intrin.h> in every file
         return NuReadTicksSlowly();
     }
 

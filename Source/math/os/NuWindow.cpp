@@ -15,10 +15,7 @@ void* NuCreateChildWindow(void* parent, int x, int y, int width, int height)
     return OxPlatform::CreateChildWindow(parent, x, y, width, height);
 }
 
-int NuDestroyWindow(void* window)
-{
-    return OxPlatform::DestroyWindow(window) ? 1 : 0;
-}
+int NuDestroyWindow(void* window) { return OxPlatform::DestroyWindow(window) ? 1 : 0; }
 
 int NuClientToScreen(void* window, OXPOINT* point)
 {
@@ -80,10 +77,7 @@ int NuMoveWindow(void* window, int x, int y, int width, int height, int repaint)
     return OxPlatform::MoveWindow(window, x, y, width, height, repaint != 0) ? 1 : 0;
 }
 
-void* NuGetParent(void* window)
-{
-    return OxPlatform::GetParent(window);
-}
+void* NuGetParent(void* window) { return OxPlatform::GetParent(window); }
 
 void* NuSetParent(void* child, void* newParent)
 {
@@ -91,10 +85,7 @@ void* NuSetParent(void* child, void* newParent)
     return OxPlatform::SetParent(child, newParent, succeeded);
 }
 
-void* NuWindowFromPoint(OXPOINT point)
-{
-    return OxPlatform::WindowFromPoint(point.x, point.y);
-}
+void* NuWindowFromPoint(OXPOINT point) { return OxPlatform::WindowFromPoint(point.x, point.y); }
 
 int NuMessageBox(void* window, const char* text, const char* caption, unsigned type)
 {
@@ -102,7 +93,4 @@ int NuMessageBox(void* window, const char* text, const char* caption, unsigned t
                                       caption ? NuCodePage1252ToUTF8(caption).c_str() : nullptr, type);
 }
 
-int NuShowCursor(int show)
-{
-    return OxPlatform::ChangeCursorCounter(show != 0);
-}
+int NuShowCursor(int show) { return OxPlatform::ChangeCursorCounter(show != 0); }

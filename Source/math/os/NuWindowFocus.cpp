@@ -2,7 +2,4 @@
 
 #include "OxWindowFocus.h"
 
-int NuHasKeyboardFocus(void* window)
-{
-    return OxPlatform::HasKeyboardFocus(window) ? 1 : 0;
-}
+int NuHasKeyboardFocus(void* window) { return OxPlatform::HasKeyboardFocus(window) ? 1 : 0; }

@@ -49,46 +49,31 @@ int NuRegisterWindowClass(const char* name, uint32_t classStyles, NU_WINDOWPROC 
     return OxPlatform::RegisterWindowClass(description) ? 1 : 0;
 }
 
-int NuUnregisterWindowClass(const char* name)
+int NuUnregisterWindowClass(const char* name) { return OxPlatform::UnregisterWindowClass(name) ? 1 : 0; }
+
+void* NuCreateWindowEx(uint32_t extendedStyle, const char* className, const char* title, uint32_t style, int x, int y,
+                       int width, int height, void* parent, void* createParameter)
 {
-    return OxPlatform::UnregisterWindowClass(name) ? 1 : 0;
+    return OxPlatform::CreateWindowOfClass(extendedStyle, className, NuCodePage1252ToUTF8(title).c_str(), style, x, y,
+                                           width, height, parent, createParameter);
 }
 
-void* NuCreateWindowEx(uint32_t extendedStyle, const char* className, const char* title, uint32_t style, int x,
-                       int y, int width, int height, void* parent, void* createParameter)
-{
-    return OxPlatform::CreateWindowOfClass(extendedStyle, className, NuCodePage1252ToUTF8(title).c_str(), style, x,
-                                           y, width, height, parent, createParameter);
-}
+int NuShowWindow(void* window, int show) { return OxPlatform::ShowWindowOfClass(window, show != 0) ? 1 : 0; }
 
-int NuShowWindow(void* window, int show)
-{
-    return OxPlatform::ShowWindowOfClass(window, show != 0) ? 1 : 0;
-}
+int NuSetFocus(void* window) { return OxPlatform::FocusWindow(window) ? 1 : 0; }
 
-int NuSetFocus(void* window)
-{
-    return OxPlatform::FocusWindow(window) ? 1 : 0;
-}
+intptr_t NuSetWindowUserData(void* window, intptr_t value) { return OxPlatform::SetWindowUserData(window, value); }
 
-intptr_t NuSetWindowUserData(void* window, intptr_t value)
-{
-    return OxPlatform::SetWindowUserData(window, value);
-}
-
-intptr_t NuGetWindowUserData(void* window)
-{
-    return OxPlatform::GetWindowUserData(window);
-}
+intptr_t NuGetWindowUserData(void* window) { return OxPlatform::GetWindowUserData(window); }
 
 int NuAdjustWindowRect(OXRECT* rect, uint32_t style, int hasMenu)
 {
     if (!rect)
         return 0;
-    OxPlatform::WindowRectangle rectangle{rect->left, rect->top, rect->right, rect->bottom};
+    OxPlatform::WindowRectangle rectangle{ rect->left, rect->top, rect->right, rect->bottom };
     if (!OxPlatform::AdjustWindowRectangle(rectangle, style, hasMenu != 0))
         return 0;
-    *rect = OXRECT{rectangle.left, rectangle.top, rectangle.right, rectangle.bottom};
+    *rect = OXRECT{ rectangle.left, rectangle.top, rectangle.right, rectangle.bottom };
     return 1;
 }
 
@@ -129,10 +114,7 @@ int NuPostMessage(void* window, uint32_t message, uintptr_t wParam, intptr_t lPa
     return OxPlatform::PostWindowMessage(window, message, wParam, lParam) ? 1 : 0;
 }
 
-void NuPostQuitMessage(int exitCode)
-{
-    OxPlatform::PostQuitMessage(exitCode);
-}
+void NuPostQuitMessage(int exitCode) { OxPlatform::PostQuitMessage(exitCode); }
 
 intptr_t NuSendMessage(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
@@ -162,10 +144,7 @@ void* NuCreateAcceleratorTable(const NuAccelerator* entries, int count)
     return OxPlatform::CreateAcceleratorTable(layerEntries.data(), count);
 }
 
-int NuDestroyAcceleratorTable(void* table)
-{
-    return OxPlatform::DestroyAcceleratorTable(table) ? 1 : 0;
-}
+int NuDestroyAcceleratorTable(void* table) { return OxPlatform::DestroyAcceleratorTable(table) ? 1 : 0; }
 
 int NuTranslateAccelerator(void* window, void* table, const NuWindowMessage* message)
 {

@@ -36,13 +36,10 @@ enum NU_WINDOWSTYLE : uint32_t {
     NU_WS_EX_TOPMOST = 0x00000008
 };
 
-enum NU_CLASSSTYLE : uint32_t {
-    NU_CS_VREDRAW = 0x0001,
-    NU_CS_HREDRAW = 0x0002,
-    NU_CS_DBLCLKS = 0x0008
-};
+enum NU_CLASSSTYLE : uint32_t { NU_CS_VREDRAW = 0x0001, NU_CS_HREDRAW = 0x0002, NU_CS_DBLCLKS = 0x0008 };
 
-struct NuWindowMessage {
+struct NuWindowMessage
+{
     void* Window = nullptr;
     uint32_t Message = 0;
     uintptr_t WParam = 0;
@@ -52,7 +49,8 @@ struct NuWindowMessage {
 typedef intptr_t (*NU_WINDOWPROC)(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 // What NU_WM_NCCREATE and NU_WM_CREATE carry in lParam.
-struct NuWindowCreation {
+struct NuWindowCreation
+{
     void* CreateParameter;
     void* Parent;
     uint32_t Style;
@@ -64,14 +62,16 @@ struct NuWindowCreation {
 };
 
 // What NU_WM_GETMINMAXINFO carries in lParam.
-struct NuWindowSizeLimits {
+struct NuWindowSizeLimits
+{
     int32_t MinimumTrackWidth;
     int32_t MinimumTrackHeight;
 };
 
 // A character accelerator: the character the key types under the current
 // layout, compared exactly, with or without Alt.
-struct NuAccelerator {
+struct NuAccelerator
+{
     char32_t Character;
     int Alt;
     uint16_t Command;
@@ -90,8 +90,8 @@ int NuUnregisterWindowClass(const char* name);
 // manager's). The procedure hears NU_WM_NCCREATE, NU_WM_CREATE and
 // NU_WM_GETMINMAXINFO before this returns, and NU_WM_DESTROY when the window
 // is destroyed by NuDestroyWindow or otherwise. The title is Windows-1252.
-void* NuCreateWindowEx(uint32_t extendedStyle, const char* className, const char* title, uint32_t style, int x,
-                       int y, int width, int height, void* parent, void* createParameter);
+void* NuCreateWindowEx(uint32_t extendedStyle, const char* className, const char* title, uint32_t style, int x, int y,
+                       int width, int height, void* parent, void* createParameter);
 int NuShowWindow(void* window, int show);
 int NuSetFocus(void* window);
 intptr_t NuSetWindowUserData(void* window, intptr_t value);

@@ -6,10 +6,7 @@
 #include "OxWindowPlacement.h"
 #include "OxWindowRecords.h"
 
-int NuSetWindowStyle(void* window, uint32_t style)
-{
-    return OxPlatform::SetWindowStyle(window, style) ? 1 : 0;
-}
+int NuSetWindowStyle(void* window, uint32_t style) { return OxPlatform::SetWindowStyle(window, style) ? 1 : 0; }
 
 uint32_t NuGetWindowStyle(void* window)
 {
@@ -49,7 +46,7 @@ int NuClipCursor(const OXRECT* rect)
 {
     if (!rect)
         return OxPlatform::ClipCursor(nullptr) ? 1 : 0;
-    const OxPlatform::WindowRectangle rectangle{rect->left, rect->top, rect->right, rect->bottom};
+    const OxPlatform::WindowRectangle rectangle{ rect->left, rect->top, rect->right, rect->bottom };
     return OxPlatform::ClipCursor(&rectangle) ? 1 : 0;
 }
 
@@ -58,6 +55,6 @@ int NuGetClipCursor(OXRECT* rect)
     OxPlatform::WindowRectangle rectangle{};
     if (!rect || !OxPlatform::GetCursorClip(rectangle))
         return 0;
-    *rect = OXRECT{rectangle.left, rectangle.top, rectangle.right, rectangle.bottom};
+    *rect = OXRECT{ rectangle.left, rectangle.top, rectangle.right, rectangle.bottom };
     return 1;
 }

@@ -10,11 +10,7 @@
 #include "NuRect.h"
 
 // Where NuSetWindowPos puts the window in the stacking order.
-enum NU_WINDOW_INSERT_AFTER : intptr_t {
-    NU_HWND_TOP = 0,
-    NU_HWND_TOPMOST = -1,
-    NU_HWND_NOTOPMOST = -2
-};
+enum NU_WINDOW_INSERT_AFTER : intptr_t { NU_HWND_TOP = 0, NU_HWND_TOPMOST = -1, NU_HWND_NOTOPMOST = -2 };
 
 enum NU_WINDOWPOS_FLAG : uint32_t {
     NU_SWP_NOSIZE = 0x0001,

@@ -26,10 +26,7 @@ bool JoinPath(char* path, const char* folder, const char* name)
     return written >= 0 && written < OXDirectoryParser::PathSize;
 }
 
-bool IsDotEntry(const char* name)
-{
-    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
-}
+bool IsDotEntry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
 } // namespace
 

@@ -7,14 +7,11 @@
 namespace {
 
 // Refers to the reference variant until the first selection.
-constinit std::atomic<const NuCoreKernelTable*> currentCoreKernels{&NuCoreKernelsReference};
+constinit std::atomic<const NuCoreKernelTable*> currentCoreKernels{ &NuCoreKernelsReference };
 
 } // namespace
 
-const NuCoreKernelTable& NuCoreKernels()
-{
-    return *currentCoreKernels.load(std::memory_order_acquire);
-}
+const NuCoreKernelTable& NuCoreKernels() { return *currentCoreKernels.load(std::memory_order_acquire); }
 
 void NuSelectCoreKernels(int effectiveBackend)
 {

@@ -14,7 +14,8 @@ struct OXPOINT;
 
 // Clip flags travel as plain unsigned words (NUCLIP_FLAGS bit values), so the
 // table does not depend on how the enumeration is declared.
-struct NuCoreKernelTable {
+struct NuCoreKernelTable
+{
     // 0: result[i] = a[i] + (b[i] - a[i]) * factor
     void (*InterpolateFloatArray)(void* result, const void* a, const void* b, float factor, int count);
     // 1: the same on the three floats of strided vectors (one stride for both sources)
@@ -22,10 +23,10 @@ struct NuCoreKernelTable {
                                    unsigned resultStride, unsigned sourceStride);
     // 2 to 4: 1 on success, 0 on refusal (nothing written)
     int (*FillStructure)(int count, void* destination, unsigned stride, unsigned size, const void* value);
-    int (*CopyStructure)(int count, void* destination, unsigned destinationStride, unsigned size,
-                         const void* source, unsigned sourceStride);
-    int (*IndexedCopy)(const NuStridedData& destination, const NuStridedData& source, unsigned size,
-                       const int* indices, int indexCount);
+    int (*CopyStructure)(int count, void* destination, unsigned destinationStride, unsigned size, const void* source,
+                         unsigned sourceStride);
+    int (*IndexedCopy)(const NuStridedData& destination, const NuStridedData& source, unsigned size, const int* indices,
+                       int indexCount);
     // 5: 1 inside (edges included), 0 outside
     int (*PtInRect)(const OXRECT* rect, const OXPOINT* point);
     // 6: 1 when the box may be visible; screen and extents may be null
@@ -34,8 +35,8 @@ struct NuCoreKernelTable {
     // 7
     void (*ProjectBoxZExtents)(const NuMatrix& matrix, const NuBbox& box, float& zMin, float& zMax);
     // 8: projections of strided points on rows 0, 1 and 2 of the matrix
-    void (*AxisExtents)(const void* points, unsigned stride, int count, const NuMatrix& matrix,
-                        float& min0, float& max0, float& min1, float& max1, float& min2, float& max2);
+    void (*AxisExtents)(const void* points, unsigned stride, int count, const NuMatrix& matrix, float& min0,
+                        float& max0, float& min1, float& max1, float& min2, float& max2);
 };
 
 extern const NuCoreKernelTable NuCoreKernelsReference;

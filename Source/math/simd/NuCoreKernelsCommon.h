@@ -98,24 +98,25 @@ inline float Depth(float z, float w) { return w >= 0.0f ? z / w : 0.0f; }
 
 // The corners (as Corner bits) whose depths bound the box: a box flat along an
 // axis needs only the four of that face.
-struct DepthCorners {
+struct DepthCorners
+{
     const int* bits;
     int count;
 };
 
 inline DepthCorners SelectDepthCorners(const NuBbox& box)
 {
-    static constexpr int kFaceXY[] = {0, 2, 1, 3};
-    static constexpr int kFaceYZ[] = {0, 2, 4, 6};
-    static constexpr int kFaceXZ[] = {0, 1, 4, 5};
-    static constexpr int kAll[] = {0, 1, 2, 3, 4, 5, 6, 7};
+    static constexpr int kFaceXY[] = { 0, 2, 1, 3 };
+    static constexpr int kFaceYZ[] = { 0, 2, 4, 6 };
+    static constexpr int kFaceXZ[] = { 0, 1, 4, 5 };
+    static constexpr int kAll[] = { 0, 1, 2, 3, 4, 5, 6, 7 };
     if (box.Max.z - box.Min.z <= NuEpsilon)
-        return {kFaceXY, 4};
+        return { kFaceXY, 4 };
     if (box.Max.x - box.Min.x <= NuEpsilon)
-        return {kFaceYZ, 4};
+        return { kFaceYZ, 4 };
     if (box.Max.y - box.Min.y <= NuEpsilon)
-        return {kFaceXZ, 4};
-    return {kAll, 8};
+        return { kFaceXZ, 4 };
+    return { kAll, 8 };
 }
 
 inline void ExtendDepthRange(float depth, float& zMin, float& zMax)

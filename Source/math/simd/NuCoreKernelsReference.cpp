@@ -42,10 +42,18 @@ int FillStructure(int count, void* destination, unsigned stride, unsigned size, 
     uint8_t* out = static_cast<uint8_t*>(destination);
     const uint8_t* in = static_cast<const uint8_t*>(value);
     switch (size) {
-    case 4: FillFixed<4>(count, out, stride, in); break;
-    case 8: FillFixed<8>(count, out, stride, in); break;
-    case 12: FillFixed<12>(count, out, stride, in); break;
-    case 16: FillFixed<16>(count, out, stride, in); break;
+    case 4:
+        FillFixed<4>(count, out, stride, in);
+        break;
+    case 8:
+        FillFixed<8>(count, out, stride, in);
+        break;
+    case 12:
+        FillFixed<12>(count, out, stride, in);
+        break;
+    case 16:
+        FillFixed<16>(count, out, stride, in);
+        break;
     default:
         for (int k = 0; k < count; ++k, out += stride)
             MoveWords(out, in, size);
@@ -70,10 +78,18 @@ int CopyStructure(int count, void* destination, unsigned destinationStride, unsi
     uint8_t* out = static_cast<uint8_t*>(destination);
     const uint8_t* in = static_cast<const uint8_t*>(source);
     switch (size) {
-    case 4: CopyFixed<4>(count, out, destinationStride, in, sourceStride); break;
-    case 8: CopyFixed<8>(count, out, destinationStride, in, sourceStride); break;
-    case 12: CopyFixed<12>(count, out, destinationStride, in, sourceStride); break;
-    case 16: CopyFixed<16>(count, out, destinationStride, in, sourceStride); break;
+    case 4:
+        CopyFixed<4>(count, out, destinationStride, in, sourceStride);
+        break;
+    case 8:
+        CopyFixed<8>(count, out, destinationStride, in, sourceStride);
+        break;
+    case 12:
+        CopyFixed<12>(count, out, destinationStride, in, sourceStride);
+        break;
+    case 16:
+        CopyFixed<16>(count, out, destinationStride, in, sourceStride);
+        break;
     default:
         for (int k = 0; k < count; ++k, out += destinationStride, in += sourceStride)
             MoveWords(out, in, size);
@@ -100,12 +116,24 @@ int IndexedCopy(const NuStridedData& destination, const NuStridedData& source, u
     const unsigned outStride = destination.Stride;
     const unsigned inStride = source.Stride;
     switch (size) {
-    case 4: IndexedFixed<4>(out, outStride, in, inStride, indices, indexCount); break;
-    case 8: IndexedFixed<8>(out, outStride, in, inStride, indices, indexCount); break;
-    case 12: IndexedFixed<12>(out, outStride, in, inStride, indices, indexCount); break;
-    case 16: IndexedFixed<16>(out, outStride, in, inStride, indices, indexCount); break;
-    case 20: IndexedFixed<20>(out, outStride, in, inStride, indices, indexCount); break;
-    case 24: IndexedFixed<24>(out, outStride, in, inStride, indices, indexCount); break;
+    case 4:
+        IndexedFixed<4>(out, outStride, in, inStride, indices, indexCount);
+        break;
+    case 8:
+        IndexedFixed<8>(out, outStride, in, inStride, indices, indexCount);
+        break;
+    case 12:
+        IndexedFixed<12>(out, outStride, in, inStride, indices, indexCount);
+        break;
+    case 16:
+        IndexedFixed<16>(out, outStride, in, inStride, indices, indexCount);
+        break;
+    case 20:
+        IndexedFixed<20>(out, outStride, in, inStride, indices, indexCount);
+        break;
+    case 24:
+        IndexedFixed<24>(out, outStride, in, inStride, indices, indexCount);
+        break;
     default:
         for (int k = 0; k < indexCount; ++k, out += outStride)
             MoveWords(out, in + IndexedOffset(indices[k], inStride), size);
@@ -125,8 +153,8 @@ void InterpolateFloatArray(void* result, const void* a, const void* b, float fac
         out[i] = from[i] + (to[i] - from[i]) * factor;
 }
 
-void InterpolateVectorArray(void* result, const void* a, const void* b, float factor, int count,
-                            unsigned resultStride, unsigned sourceStride)
+void InterpolateVectorArray(void* result, const void* a, const void* b, float factor, int count, unsigned resultStride,
+                            unsigned sourceStride)
 {
     if (!InterpolateArgumentsValid(result, a, b, count))
         return;
@@ -146,19 +174,21 @@ void InterpolateVectorArray(void* result, const void* a, const void* b, float fa
     }
 }
 
-struct Homogeneous {
+struct Homogeneous
+{
     float v[4];
 };
 
 // The transformed box: the Min corner and the three edge vectors.
-struct BoxImage {
+struct BoxImage
+{
     Homogeneous origin;
     Homogeneous edge[3];
 
     BoxImage(const NuMatrix& m, const NuBbox& box)
     {
-        const float minimum[3] = {box.Min.x, box.Min.y, box.Min.z};
-        const float delta[3] = {box.Max.x - box.Min.x, box.Max.y - box.Min.y, box.Max.z - box.Min.z};
+        const float minimum[3] = { box.Min.x, box.Min.y, box.Min.z };
+        const float delta[3] = { box.Max.x - box.Min.x, box.Max.y - box.Min.y, box.Max.z - box.Min.z };
         for (int j = 0; j < 4; ++j) {
             origin.v[j] = minimum[0] * m.Data[0][j];
             origin.v[j] = origin.v[j] + minimum[1] * m.Data[1][j];
@@ -183,8 +213,8 @@ struct BoxImage {
 
 inline float ReciprocalEstimate(float w) { return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(w))); }
 
-int TransformBox2D(const NuMatrix& matrix, const NuBbox& box, const NuRect* screen, NuRect* extents,
-                   unsigned& orFlags, unsigned& andFlags)
+int TransformBox2D(const NuMatrix& matrix, const NuBbox& box, const NuRect* screen, NuRect* extents, unsigned& orFlags,
+                   unsigned& andFlags)
 {
     if (IsEmptyBox(box)) {
         orFlags = kClipOutAll;
@@ -255,8 +285,8 @@ void AxisExtents(const void* points, unsigned stride, int count, const NuMatrix&
     if (!points || count <= 0)
         return;
     const uint8_t* records = static_cast<const uint8_t*>(points);
-    float* minimum[3] = {&min0, &min1, &min2};
-    float* maximum[3] = {&max0, &max1, &max2};
+    float* minimum[3] = { &min0, &min1, &min2 };
+    float* maximum[3] = { &max0, &max1, &max2 };
     for (int i = 0; i < count; ++i) {
         float p[3];
         std::memcpy(p, records + static_cast<uint32_t>(i) * stride, sizeof p);
@@ -273,6 +303,6 @@ void AxisExtents(const void* points, unsigned stride, int count, const NuMatrix&
 } // namespace
 
 const NuCoreKernelTable NuCoreKernelsReference{
-    InterpolateFloatArray, InterpolateVectorArray, FillStructure, CopyStructure, IndexedCopy,
-    PtInRect,              TransformBox2D,         ProjectBoxZExtents, AxisExtents,
+    InterpolateFloatArray, InterpolateVectorArray, FillStructure, CopyStructure, IndexedCopy, PtInRect,
+    TransformBox2D,        ProjectBoxZExtents,     AxisExtents,
 };

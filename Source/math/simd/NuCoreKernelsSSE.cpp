@@ -35,7 +35,8 @@ inline void MoveElement(uint8_t* destination, const uint8_t* source, unsigned si
 // An element of a size known at compile time, held in registers: 16-byte
 // blocks, then the remaining words as one 8-byte and one 4-byte move.
 template <unsigned Size>
-struct ElementRegisters {
+struct ElementRegisters
+{
     static constexpr unsigned kBlocks = Size / 16;
     static constexpr unsigned kTail = Size % 16;
     __m128i block[kBlocks > 0 ? kBlocks : 1];
@@ -77,19 +78,45 @@ template <typename Body>
 inline void DispatchSize(unsigned size, Body&& body)
 {
     switch (size) {
-    case 4: body.template operator()<4>(); break;
-    case 8: body.template operator()<8>(); break;
-    case 12: body.template operator()<12>(); break;
-    case 16: body.template operator()<16>(); break;
-    case 20: body.template operator()<20>(); break;
-    case 24: body.template operator()<24>(); break;
-    case 28: body.template operator()<28>(); break;
-    case 32: body.template operator()<32>(); break;
-    case 36: body.template operator()<36>(); break;
-    case 40: body.template operator()<40>(); break;
-    case 48: body.template operator()<48>(); break;
-    case 64: body.template operator()<64>(); break;
-    default: body.template operator()<0>(); break;
+    case 4:
+        body.template operator()<4>();
+        break;
+    case 8:
+        body.template operator()<8>();
+        break;
+    case 12:
+        body.template operator()<12>();
+        break;
+    case 16:
+        body.template operator()<16>();
+        break;
+    case 20:
+        body.template operator()<20>();
+        break;
+    case 24:
+        body.template operator()<24>();
+        break;
+    case 28:
+        body.template operator()<28>();
+        break;
+    case 32:
+        body.template operator()<32>();
+        break;
+    case 36:
+        body.template operator()<36>();
+        break;
+    case 40:
+        body.template operator()<40>();
+        break;
+    case 48:
+        body.template operator()<48>();
+        break;
+    case 64:
+        body.template operator()<64>();
+        break;
+    default:
+        body.template operator()<0>();
+        break;
     }
 }
 
@@ -189,8 +216,8 @@ void InterpolateFloatArray(void* result, const void* a, const void* b, float fac
         out[i] = Blend(from[i], to[i], factor);
 }
 
-void InterpolateVectorArray(void* result, const void* a, const void* b, float factor, int count,
-                            unsigned resultStride, unsigned sourceStride)
+void InterpolateVectorArray(void* result, const void* a, const void* b, float factor, int count, unsigned resultStride,
+                            unsigned sourceStride)
 {
     if (!InterpolateArgumentsValid(result, a, b, count))
         return;
@@ -220,14 +247,15 @@ void InterpolateVectorArray(void* result, const void* a, const void* b, float fa
         float target[3];
         std::memcpy(source, from + index * sourceStride, sizeof source);
         std::memcpy(target, to + index * sourceStride, sizeof target);
-        const float blended[3] = {Blend(source[0], target[0], factor), Blend(source[1], target[1], factor),
-                                  Blend(source[2], target[2], factor)};
+        const float blended[3] = { Blend(source[0], target[0], factor), Blend(source[1], target[1], factor),
+                                   Blend(source[2], target[2], factor) };
         std::memcpy(out + index * resultStride, blended, sizeof blended);
     }
 }
 
 // The transformed box: the Min corner and the three edge vectors.
-struct BoxImage {
+struct BoxImage
+{
     __m128 origin;
     __m128 edge[3];
 
@@ -283,16 +311,17 @@ void ExtendScreenExtents(__m128 x, __m128 y, __m128 w, __m128 halfWidth, __m128 
 
 // The six clip tests of ClipFlags on four corners, one lane each, with
 // the scalar comparisons: left, right, top, bottom, near, far.
-struct PlaneTests {
+struct PlaneTests
+{
     static constexpr int Count = 6;
-    static constexpr unsigned Bits[Count] = {kClipOutLeft,   kClipOutRight, kClipOutTop,
-                                             kClipOutBottom, kClipOutNear,  kClipOutFar};
+    static constexpr unsigned Bits[Count] = { kClipOutLeft,   kClipOutRight, kClipOutTop,
+                                              kClipOutBottom, kClipOutNear,  kClipOutFar };
     __m128 Out[Count];
 };
 
 // Corners first to first + 3, which are also stored as x, y, z and w columns.
 inline __attribute__((always_inline)) PlaneTests TestCorners(const __m128 (&corners)[8], float (&columns)[4][8],
-                                                              int first)
+                                                             int first)
 {
     __m128 x = corners[first];
     __m128 y = corners[first + 1];
@@ -304,12 +333,12 @@ inline __attribute__((always_inline)) PlaneTests TestCorners(const __m128 (&corn
     _mm_store_ps(&columns[2][first], z);
     _mm_store_ps(&columns[3][first], w);
     const __m128 negativeW = _mm_xor_ps(w, _mm_set1_ps(-0.0f));
-    return {{_mm_cmplt_ps(x, negativeW), _mm_cmpgt_ps(x, w), _mm_cmpgt_ps(y, w), _mm_cmplt_ps(y, negativeW),
-             _mm_cmplt_ps(z, _mm_setzero_ps()), _mm_cmpgt_ps(z, w)}};
+    return { { _mm_cmplt_ps(x, negativeW), _mm_cmpgt_ps(x, w), _mm_cmpgt_ps(y, w), _mm_cmplt_ps(y, negativeW),
+               _mm_cmplt_ps(z, _mm_setzero_ps()), _mm_cmpgt_ps(z, w) } };
 }
 
-int TransformBox2D(const NuMatrix& matrix, const NuBbox& box, const NuRect* screen, NuRect* extents,
-                   unsigned& orFlags, unsigned& andFlags)
+int TransformBox2D(const NuMatrix& matrix, const NuBbox& box, const NuRect* screen, NuRect* extents, unsigned& orFlags,
+                   unsigned& andFlags)
 {
     if (screen && extents)
         *extents = NuRect(kSearchStart, kSearchStart, -kSearchStart, -kSearchStart);
@@ -360,8 +389,8 @@ int TransformBox2D(const NuMatrix& matrix, const NuBbox& box, const NuRect* scre
             const __m128 halfHeights = _mm_set1_ps(halfHeight);
             const __m128 centreX = _mm_set1_ps(screen->left + halfWidth);
             const __m128 centreY = _mm_set1_ps(screen->top + halfHeight);
-            float minimum[2] = {kSearchStart, kSearchStart};
-            float maximum[2] = {-kSearchStart, -kSearchStart};
+            float minimum[2] = { kSearchStart, kSearchStart };
+            float maximum[2] = { -kSearchStart, -kSearchStart };
             for (int first = 0; first < cornerCount; first += 4)
                 ExtendScreenExtents(_mm_load_ps(&columns[0][first]), _mm_load_ps(&columns[1][first]),
                                     _mm_load_ps(&columns[3][first]), halfWidths, halfHeights, centreX, centreY, 4,
@@ -430,6 +459,6 @@ void AxisExtents(const void* points, unsigned stride, int count, const NuMatrix&
 } // namespace
 
 const NuCoreKernelTable NuCoreKernelsVector{
-    InterpolateFloatArray, InterpolateVectorArray, FillStructure, CopyStructure, IndexedCopy,
-    PtInRect,              TransformBox2D,         ProjectBoxZExtents, AxisExtents,
+    InterpolateFloatArray, InterpolateVectorArray, FillStructure, CopyStructure, IndexedCopy, PtInRect,
+    TransformBox2D,        ProjectBoxZExtents,     AxisExtents,
 };

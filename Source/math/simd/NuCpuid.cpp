@@ -8,7 +8,8 @@ namespace {
 
 constexpr uint32_t kOsxsaveBit = 1u << 27;
 
-struct CpuidRegisters {
+struct CpuidRegisters
+{
     uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
 };
 
@@ -54,7 +55,7 @@ NuCpuidSnapshot NuReadCpuid()
     if (snapshot.MaxExtendedLeaf >= 0x80000004u) {
         for (uint32_t part = 0; part < 3; ++part) {
             const CpuidRegisters brand = Cpuid(0x80000002u + part);
-            const uint32_t words[4] = {brand.eax, brand.ebx, brand.ecx, brand.edx};
+            const uint32_t words[4] = { brand.eax, brand.ebx, brand.ecx, brand.edx };
             std::memcpy(snapshot.Brand + part * 16, words, sizeof words);
         }
     }

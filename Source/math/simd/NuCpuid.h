@@ -4,7 +4,8 @@
 // any processor, not only the one running.
 #include <cstdint>
 
-struct NuCpuidSnapshot {
+struct NuCpuidSnapshot
+{
     uint32_t MaxBasicLeaf = 0;
     uint32_t Leaf1Ecx = 0;
     uint32_t Leaf1Edx = 0;
@@ -14,9 +15,9 @@ struct NuCpuidSnapshot {
     uint32_t Leaf7Subleaf1Eax = 0;
     uint32_t MaxExtendedLeaf = 0;
     uint32_t Extended1Ecx = 0;
-    uint32_t Extended7Edx = 0;   // leaf 0x80000007: bit 8 is the invariant time-stamp counter
-    char Brand[48] = {};         // leaves 0x80000002 to 0x80000004, unterminated
-    uint64_t Xcr0 = 0;           // 0 without OSXSAVE
+    uint32_t Extended7Edx = 0; // leaf 0x80000007: bit 8 is the invariant time-stamp counter
+    char Brand[48] = {};       // leaves 0x80000002 to 0x80000004, unterminated
+    uint64_t Xcr0 = 0;         // 0 without OSXSAVE
 };
 
 // Reads the running processor. Leaves above the reported maxima are left 0.

@@ -7,7 +7,8 @@ namespace {
 
 constexpr int kModuleCount = 5;
 
-struct SelectorRegistry {
+struct SelectorRegistry
+{
     std::mutex mutex;
     std::array<NuKernelSelector, kModuleCount> selectors{};
     int appliedBackend = 0; // 0: no back end applied yet

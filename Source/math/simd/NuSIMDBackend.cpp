@@ -6,7 +6,8 @@
 
 namespace {
 
-class StateLock {
+class StateLock
+{
 public:
     explicit StateLock(NuMutex& mutex) : m_Mutex(mutex) { m_Mutex.EnterMutex(); }
     ~StateLock() { m_Mutex.LeaveMutex(); }
@@ -59,7 +60,7 @@ void EnsureDetection(NuSIMDState& state)
 
 const char* NuGetSIMDBackendName(int backend)
 {
-    static constexpr const char* kNames[] = {"auto", "none", "sse2", "ssse3", "sse4_1", "avx", "avx2"};
+    static constexpr const char* kNames[] = { "auto", "none", "sse2", "ssse3", "sse4_1", "avx", "avx2" };
     if (static_cast<unsigned>(backend) >= sizeof kNames / sizeof kNames[0])
         return "unknown";
     return kNames[backend];
@@ -69,8 +70,8 @@ int NuChooseSIMDBackend(int override, const NuSIMDFeatures& features)
 {
     if (override == NU_SIMD_BACKEND_NONE)
         return NU_SIMD_BACKEND_NONE;
-    const int first = override >= NU_SIMD_BACKEND_SSE2 && override <= NU_SIMD_BACKEND_AVX2 ? override
-                                                                                            : NU_SIMD_BACKEND_AVX2;
+    const int first =
+        override >= NU_SIMD_BACKEND_SSE2 && override <= NU_SIMD_BACKEND_AVX2 ? override : NU_SIMD_BACKEND_AVX2;
     for (int candidate = first; candidate >= NU_SIMD_BACKEND_SSE2; --candidate)
         if (Supports(candidate, features))
             return candidate;

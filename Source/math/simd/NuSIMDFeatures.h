@@ -6,7 +6,8 @@
 
 struct NuCpuidSnapshot;
 
-struct NuSIMDFeatures {
+struct NuSIMDFeatures
+{
     uint8_t SSE = 0;
     uint8_t SSE2 = 0;
     uint8_t SSE3 = 0;

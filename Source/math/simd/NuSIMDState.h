@@ -4,11 +4,12 @@
 
 #include <atomic>
 
-struct NuSIMDState {
+struct NuSIMDState
+{
     NuMutex Mutex;
-    std::atomic<int> Override{0};  // "auto"
-    std::atomic<int> Effective{1}; // "none" until detection
-    std::atomic<int> Detected{0};
+    std::atomic<int> Override{ 0 };  // "auto"
+    std::atomic<int> Effective{ 1 }; // "none" until detection
+    std::atomic<int> Detected{ 0 };
 
     static NuSIMDState& Instance();
 };

@@ -14,10 +14,7 @@ bool IsAsciiLetter(char character)
     return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
 }
 
-bool IsAsciiDigit(char character)
-{
-    return character >= '0' && character <= '9';
-}
+bool IsAsciiDigit(char character) { return character >= '0' && character <= '9'; }
 
 char AsciiLowered(char character)
 {
@@ -53,7 +50,8 @@ size_t SchemePrefixLength(std::string_view text)
             return 0;
         for (size_t position = 1; position < separator; ++position) {
             const char character = text[position];
-            if (!IsAsciiLetter(character) && !IsAsciiDigit(character) && character != '+' && character != '-' && character != '.')
+            if (!IsAsciiLetter(character) && !IsAsciiDigit(character) && character != '+' && character != '-' &&
+                character != '.')
                 return 0;
         }
     }
@@ -85,7 +83,8 @@ uint32_t NuEscapeURL(const char* source, XString& result)
     // Built aside: the source may be the result's own text.
     XString escaped;
     const size_t workSize = text.size() + 2 * escapedCount + (isURL ? 1 : FilePrefix.size() + 1);
-    escaped.Reserve(workSize > XBaseString::MaximumAllocation ? XBaseString::MaximumAllocation : static_cast<int>(workSize) - 1);
+    escaped.Reserve(workSize > XBaseString::MaximumAllocation ? XBaseString::MaximumAllocation
+                                                              : static_cast<int>(workSize) - 1);
     if (escaped.Allocated() == 0) {
         result = "";
         return EscapeFailed;

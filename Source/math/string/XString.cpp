@@ -22,22 +22,13 @@ int CappedLength(int length)
     return length > XBaseString::MaximumLength ? XBaseString::MaximumLength : length;
 }
 
-char Lowered(char character)
-{
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
-}
+char Lowered(char character) { return static_cast<char>(std::tolower(static_cast<unsigned char>(character))); }
 
-bool IsSpace(char character)
-{
-    return std::isspace(static_cast<unsigned char>(character)) != 0;
-}
+bool IsSpace(char character) { return std::isspace(static_cast<unsigned char>(character)) != 0; }
 
 // Lowered characters compare as signed bytes, so bytes of 128 and above sort
 // before the ASCII range.
-int SignedLowered(char character)
-{
-    return static_cast<signed char>(Lowered(character));
-}
+int SignedLowered(char character) { return static_cast<signed char>(Lowered(character)); }
 
 int EmptyComparison(uint16_t leftLength, uint16_t rightLength)
 {
@@ -78,15 +69,9 @@ XString::XString(int size)
     m_Allocated = static_cast<uint16_t>(allocation);
 }
 
-XString::XString(const XBaseString& other)
-{
-    Assign(other.CStr(), other.Length(), false);
-}
+XString::XString(const XBaseString& other) { Assign(other.CStr(), other.Length(), false); }
 
-XString::XString(const XString& other) : XBaseString()
-{
-    Assign(other.CStr(), other.Length(), false);
-}
+XString::XString(const XString& other) : XBaseString() { Assign(other.CStr(), other.Length(), false); }
 
 XString::XString(XString&& other) noexcept
 {
@@ -98,10 +83,7 @@ XString::XString(XString&& other) noexcept
     other.m_Allocated = 0;
 }
 
-XString::~XString()
-{
-    mydelete(m_Buffer);
-}
+XString::~XString() { mydelete(m_Buffer); }
 
 XString& XString::operator=(const XBaseString& other)
 {
@@ -110,10 +92,7 @@ XString& XString::operator=(const XBaseString& other)
     return *this;
 }
 
-XString& XString::operator=(const XString& other)
-{
-    return operator=(static_cast<const XBaseString&>(other));
-}
+XString& XString::operator=(const XString& other) { return operator=(static_cast<const XBaseString&>(other)); }
 
 XString& XString::operator=(XString&& other) noexcept
 {
@@ -241,10 +220,7 @@ XString& XString::operator<<(const void* pointer)
     return *this;
 }
 
-XString& XString::operator<<(bool value)
-{
-    return operator<<(value ? "true" : "false");
-}
+XString& XString::operator<<(bool value) { return operator<<(value ? "true" : "false"); }
 
 uint16_t XString::Find(char character, uint16_t start) const
 {
@@ -309,10 +285,7 @@ uint16_t XString::IFindText(const char* text, int count, uint16_t start) const
     return NotFound;
 }
 
-int XString::Compare(const XBaseString& other) const
-{
-    return CompareText(other.CStr(), other.Length());
-}
+int XString::Compare(const XBaseString& other) const { return CompareText(other.CStr(), other.Length()); }
 
 int XString::Compare(const char* text) const
 {
@@ -332,10 +305,7 @@ int XString::CompareText(const char* text, int count) const
     return static_cast<int>(m_Length) - count;
 }
 
-int XString::ICompare(const XBaseString& other) const
-{
-    return ICompareText(other.CStr(), other.Length());
-}
+int XString::ICompare(const XBaseString& other) const { return ICompareText(other.CStr(), other.Length()); }
 
 int XString::ICompare(const char* text) const
 {
@@ -412,8 +382,8 @@ int XString::Replace(const XBaseString& from, const XBaseString& to)
 
 int XString::Replace(const char* from, const char* to)
 {
-    return ReplaceText(from ? from : "", from ? CappedLength(std::strlen(from)) : 0,
-                       to ? to : "", to ? CappedLength(std::strlen(to)) : 0);
+    return ReplaceText(from ? from : "", from ? CappedLength(std::strlen(from)) : 0, to ? to : "",
+                       to ? CappedLength(std::strlen(to)) : 0);
 }
 
 uint16_t XString::NextOccurrence(const char* text, int count, uint16_t previous) const

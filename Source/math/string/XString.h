@@ -134,7 +134,7 @@ private:
         m_Length = static_cast<uint16_t>(m_Length + count);
         m_Buffer[m_Length] = 0;
     }
-    void AppendGrowing(const char* text, int count);  // also cuts at the limit
+    void AppendGrowing(const char* text, int count); // also cuts at the limit
     void AppendFormatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool IsInsideBuffer(const char* text) const;
     uint16_t FindText(const char* text, int count, uint16_t start) const;

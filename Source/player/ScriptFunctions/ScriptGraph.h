@@ -12,7 +12,8 @@ class OXParameterLocal;
 
 // One end of a link sought: a given block, any block of a name, or (both
 // null) any block at all.
-struct LinkEnd {
+struct LinkEnd
+{
     LinkEnd() = default;
     LinkEnd(OXBehavior* block) : Block(block), Any(block == nullptr) {}
     LinkEnd(const char* name) : Name(name), Any(name == nullptr) {}

@@ -11,16 +11,16 @@
 #include "CollisionManager.h"
 #include "CollisionsPlugin.h"
 #include "NuMatrix.h"
+#include "OXAnimation.h"
 #include "OXAttributeManager.h"
 #include "OXBehaviorIO.h"
-#include "OXBuiltinParameterTypes.h"
-#include "OXAnimation.h"
 #include "OXBodyPart.h"
+#include "OXBuiltinParameterTypes.h"
 #include "OXCamera.h"
 #include "OXCharacter.h"
 #include "OXKeyedAnimation.h"
-#include "OXObjectAnimation.h"
 #include "OXLevel.h"
+#include "OXObjectAnimation.h"
 #include "OXSceneParameterTypes.h"
 
 namespace {
@@ -445,7 +445,8 @@ TEST_F(CharacterCollisionTest, ACharacterIsPutBackUnlessItWalksAwayFromTheWall)
         const char* Name;
         float Speed;
         bool PutBack;
-    } cases[] = { { "walking into the wall", 0.1f, true }, { "standing at the wall", 0.0f, true },
+    } cases[] = { { "walking into the wall", 0.1f, true },
+                  { "standing at the wall", 0.0f, true },
                   { "walking away from the wall", -0.1f, false } };
     // One frame of the animation per call.
     context->GetBehaviorContext().DeltaTime = 100.0f;
@@ -520,8 +521,7 @@ TEST_F(CollisionBlocksTest, EveryBlockTakesItsNegativePathWithoutTheManager)
     OX3dEntity* character = Entity("character", NuVector(), OXCID_CHARACTER);
     for (const auto& entry : blocks) {
         SCOPED_TRACE(entry.Name);
-        OXBehavior* block =
-            entry.Guid == CharacterPreventGuid ? BlockOn(character, entry.Guid) : Block(entry.Guid);
+        OXBehavior* block = entry.Guid == CharacterPreventGuid ? BlockOn(character, entry.Guid) : Block(entry.Guid);
         FeedDefaults(block);
         for (int input = 0; input < block->GetInputParameterCount(); ++input)
             if (block->GetInputParameter(input)->GetGUID() == OXTYPE_3DENTITY)

@@ -338,8 +338,8 @@ TEST_F(FloorBlocksTest, BlocksWithoutTheFloorManagerMoveNothing)
         int Input;
         int Output;
     } cases[] = { { CharacterKeepGuid, character, 0, 0 }, { CharacterLimitsGuid, character, 0, 0 },
-                  { ObjectKeepGuid, box, 0, 0 },        { ObjectKeepV2Guid, box, 0, 1 },
-                  { FloorSliderGuid, box, 0, 1 },      { GetNearestFloorsGuid, box, 0, 0 } };
+                  { ObjectKeepGuid, box, 0, 0 },          { ObjectKeepV2Guid, box, 0, 1 },
+                  { FloorSliderGuid, box, 0, 1 },         { GetNearestFloorsGuid, box, 0, 0 } };
     std::vector<OXBehavior*> blocks;
     for (const Case& c : cases) {
         blocks.push_back(BlockOn(c.Owner, c.Guid));

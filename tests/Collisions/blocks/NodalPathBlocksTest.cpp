@@ -214,7 +214,8 @@ TEST_F(NodalPathBlocksTest, EntityAndCurvedSearchesStartAtTheNearestFrame)
 class Walk
 {
 public:
-    Walk(OXContext* context, OXCharacter* character, float step) : m_Context(context), m_Character(character), m_Step(step)
+    Walk(OXContext* context, OXCharacter* character, float step)
+        : m_Context(context), m_Character(character), m_Step(step)
     {
         OXMessageManager* messages = context->GetMessageManager();
         m_Up = messages->AddMessageType("Joy_Up");

@@ -11,8 +11,8 @@
 
 #include "BallFaceContact.h"
 #include "FloorBlocksFixture.h"
-#include "ObjectSliderBlock.h"
 #include "OXGroup.h"
+#include "ObjectSliderBlock.h"
 
 namespace {
 
@@ -83,8 +83,9 @@ TEST_F(ObjectSliderTest, PushesOnlyBallsInFrontOfAFaceAndCloserThanTheRadius)
         float X;
         float ExpectedX;
         int Output;
-    } cases[] = { { 4.25f, 4.25f, NoContact }, { 4.5f, 4.25f, Contact }, { 5.0f, 5.0f, NoContact },
-                  { 5.6f, 5.75f, Contact } };
+    } cases[] = {
+        { 4.25f, 4.25f, NoContact }, { 4.5f, 4.25f, Contact }, { 5.0f, 5.0f, NoContact }, { 5.6f, 5.75f, Contact }
+    };
     Call(block, { On });
     for (const Case& c : cases) {
         owner->SetPosition(c.X, 0, 0);
@@ -159,9 +160,9 @@ TEST(SliderPassCountTest, StaysWithinTheAccuracy)
         double Radius;
         int Accuracy;
         int Expected;
-    } cases[] = { { 9.5, 1.0, 5, 5 },    { 1.0, 1.0, 5, 1 },      { 0.5, 1.0, 5, 0 },   { 0.0, 1.0, 5, 0 },
-                  { 1.0, 0.1, 5, 5 },    { 1.0, 0.05, 5, 5 },     { 1.0, -2.0, 5, 5 },  { nan, 1.0, 5, 5 },
-                  { infinity, 1.0, 4, 4 }, { 9.5, 1.0, 0, 0 },    { 9.5, 1.0, -3, 0 } };
+    } cases[] = { { 9.5, 1.0, 5, 5 },      { 1.0, 1.0, 5, 1 },  { 0.5, 1.0, 5, 0 },  { 0.0, 1.0, 5, 0 },
+                  { 1.0, 0.1, 5, 5 },      { 1.0, 0.05, 5, 5 }, { 1.0, -2.0, 5, 5 }, { nan, 1.0, 5, 5 },
+                  { infinity, 1.0, 4, 4 }, { 9.5, 1.0, 0, 0 },  { 9.5, 1.0, -3, 0 } };
     for (const Case& c : cases)
         EXPECT_EQ(SliderPassCount(c.Length, c.Radius, c.Accuracy), c.Expected) << c.Length << " " << c.Radius;
 }
@@ -186,8 +187,8 @@ TEST(BallFaceContactTest, ClosestPointMatchesExactSquaredDistances)
         NuVector closest;
         const bool touches = BallFaceContact(centre, radius, normal, v0, v1, v2, closest);
         auto point = [](const NuVector& v) { return Kernel::Point_3(v.x, v.y, v.z); };
-        const double exact = CGAL::to_double(CGAL::squared_distance(
-            point(centre), Kernel::Triangle_3(point(v0), point(v1), point(v2))));
+        const double exact =
+            CGAL::to_double(CGAL::squared_distance(point(centre), Kernel::Triangle_3(point(v0), point(v1), point(v2))));
         const float height = DotProduct(normal, centre - v0);
         if (!(height > 0.0f && height < radius)) {
             EXPECT_FALSE(touches) << sample;

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "NuSharedLibrary.h"
-#include "fixtures/FloorCallerReport.h"
 #include "OX3dEntity.h"
 #include "OXContext.h"
 #include "OXFloorManager.h"
@@ -19,6 +18,7 @@
 #include "OXParameterOut.h"
 #include "OXPluginManager.h"
 #include "OXStructHelper.h"
+#include "fixtures/FloorCallerReport.h"
 
 namespace {
 

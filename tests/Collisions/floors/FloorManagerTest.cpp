@@ -28,9 +28,8 @@ protected:
     FloorValues Values(OX3dEntity* entity, int* result = nullptr)
     {
         FloorValues values;
-        const int read = floors->GetFloorObjectParameters(entity, &values.Geometry, &values.Moving,
-                                                          &values.FloorType, &values.UseHierarchy,
-                                                          &values.FirstContact);
+        const int read = floors->GetFloorObjectParameters(entity, &values.Geometry, &values.Moving, &values.FloorType,
+                                                          &values.UseHierarchy, &values.FirstContact);
         if (result)
             *result = read;
         return values;

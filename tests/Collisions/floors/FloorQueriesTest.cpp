@@ -41,8 +41,8 @@ BoxMesh MakeBoxMesh(const NuVector& low, const NuVector& high)
 {
     BoxMesh box;
     for (int corner = 0; corner < 8; ++corner)
-        box.Vertices.push_back(NuVector(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y,
-                                        corner & 4 ? high.z : low.z));
+        box.Vertices.push_back(
+            NuVector(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z));
     // Per side: four corners counter-clockwise seen from outside.
     const int sides[6][4] = { { 0, 4, 6, 2 }, { 1, 3, 7, 5 }, { 0, 1, 5, 4 },
                               { 2, 6, 7, 3 }, { 0, 2, 3, 1 }, { 4, 5, 7, 6 } };
@@ -108,8 +108,8 @@ TEST_F(FloorQueriesTest, TheNearerOfTheFloorsBelowAndAboveWins)
 TEST_F(FloorQueriesTest, RecordsTheHitFaceAndItsWorldNormalUnnormalised)
 {
     // Two faces, the second tilted up towards +x.
-    OXMesh* mesh = Mesh({ NuVector(0, 0, 0), NuVector(0, 0, 2), NuVector(2, 0, 2), NuVector(2, 0, 0),
-                          NuVector(2, 0, 2), NuVector(4, 1, 2), NuVector(4, 1, 0) },
+    OXMesh* mesh = Mesh({ NuVector(0, 0, 0), NuVector(0, 0, 2), NuVector(2, 0, 2), NuVector(2, 0, 0), NuVector(2, 0, 2),
+                          NuVector(4, 1, 2), NuVector(4, 1, 0) },
                         { Triangle{ 0, 1, 2 }, Triangle{ 0, 2, 3 }, Triangle{ 3, 4, 5 }, Triangle{ 3, 5, 6 } });
     OX3dEntity* floor = Floor("ramp", mesh);
     const NuVector scale(1.0f, 3.0f, 1.0f);
@@ -160,8 +160,10 @@ TEST_F(FloorQueriesTest, OnlyFloorsWhoseBoxHoldsThePointAreTested)
 TEST_F(FloorQueriesTest, FirstContactTakesTheLowerFaceIndexOfOverlappingLayers)
 {
     // One mesh, two layers over the same square: the upper one first.
-    const std::vector<NuVector> vertices = { NuVector(0, 3, 0), NuVector(0, 3, 2), NuVector(2, 3, 2), NuVector(2, 3, 0),
-                                             NuVector(0, 0, 0), NuVector(0, 0, 2), NuVector(2, 0, 2), NuVector(2, 0, 0) };
+    const std::vector<NuVector> vertices = {
+        NuVector(0, 3, 0), NuVector(0, 3, 2), NuVector(2, 3, 2), NuVector(2, 3, 0),
+        NuVector(0, 0, 0), NuVector(0, 0, 2), NuVector(2, 0, 2), NuVector(2, 0, 0)
+    };
     const std::vector<Triangle> faces = { Triangle{ 0, 1, 2 }, Triangle{ 0, 2, 3 }, Triangle{ 4, 5, 6 },
                                           Triangle{ 4, 6, 7 } };
     Floor("first contact", Mesh(vertices, faces), OX_FLOOR_FACES, 1);
@@ -216,8 +218,8 @@ TEST_F(FloorQueriesTest, APointThatIsNotANumberFindsNothingAndLeavesTheRecord)
 TEST_F(FloorQueriesTest, FacesNamingVerticesPastTheEndAreSkipped)
 {
     // The second square's vertices are dropped, its faces kept.
-    OXMesh* mesh = Mesh({ NuVector(0, 0, 0), NuVector(0, 0, 2), NuVector(2, 0, 2), NuVector(2, 0, 0),
-                          NuVector(2, 1, 2), NuVector(4, 1, 2), NuVector(4, 1, 0) },
+    OXMesh* mesh = Mesh({ NuVector(0, 0, 0), NuVector(0, 0, 2), NuVector(2, 0, 2), NuVector(2, 0, 0), NuVector(2, 1, 2),
+                          NuVector(4, 1, 2), NuVector(4, 1, 0) },
                         { Triangle{ 0, 1, 2 }, Triangle{ 0, 2, 3 }, Triangle{ 3, 4, 5 }, Triangle{ 3, 5, 6 } });
     Floor("cut", mesh);
     mesh->SetVertexCount(4);
@@ -327,12 +329,14 @@ public:
                         chosen = &hit;
                 }
             NearestFloor& side = chosen->Distance > 0.0f ? found.Above : found.Below;
-            const bool nearer = chosen->Distance > 0.0f ? chosen->Distance < side.Distance
-                                                        : chosen->Distance > side.Distance;
+            const bool nearer =
+                chosen->Distance > 0.0f ? chosen->Distance < side.Distance : chosen->Distance > side.Distance;
             if (!nearer)
                 continue;
-            side = { floor->Entity->GetID(), floor->BoxFloor ? 0 : chosen->Face,
-                     { chosen->Normal.x, chosen->Normal.y, chosen->Normal.z }, chosen->Distance };
+            side = { floor->Entity->GetID(),
+                     floor->BoxFloor ? 0 : chosen->Face,
+                     { chosen->Normal.x, chosen->Normal.y, chosen->Normal.z },
+                     chosen->Distance };
             (chosen->Distance > 0.0f ? aboveFaces : belowFaces) = faces;
         }
         if (found.Below.ObjectId)
@@ -355,8 +359,7 @@ private:
     {
         Collector(const btVector3& from, const btVector3& to)
             : btTriangleRaycastCallback(from, to, kF_KeepUnflippedNormal)
-        {
-        }
+        {}
         btScalar reportHit(const btVector3&, btScalar fraction, int, int triangle) override
         {
             Hits.push_back({ fraction, triangle });
@@ -387,11 +390,13 @@ private:
     std::vector<std::unique_ptr<Floor>> m_Floors;
 };
 
-float Height(float x, float z) { return 3.0f * std::sin(x / 17.0f) * std::cos(z / 23.0f) + 0.5f * std::sin(x / 5.0f + z / 7.0f); }
+float Height(float x, float z)
+{
+    return 3.0f * std::sin(x / 17.0f) * std::cos(z / 23.0f) + 0.5f * std::sin(x / 5.0f + z / 7.0f);
+}
 
 class FloorQueriesAgainstBulletTest : public FloorQueriesTest, public ::testing::WithParamInterface<int>
-{
-};
+{};
 
 constexpr int Shards = 8;
 constexpr int PointsPerShard = 10000 / Shards;
@@ -417,7 +422,8 @@ TEST_P(FloorQueriesAgainstBulletTest, MatchVerticalRaycastsOverHeightfieldStacke
     constexpr int PlateSize = 33;
     for (int z = 0; z < PlateSize; ++z)
         for (int x = 0; x < PlateSize; ++x)
-            plateVertices.push_back(NuVector(40.0f + 2.0f * x, 6.0f + 0.3f * std::sin(0.7f * x + 0.3f * z), 60.0f + 2.0f * z));
+            plateVertices.push_back(
+                NuVector(40.0f + 2.0f * x, 6.0f + 0.3f * std::sin(0.7f * x + 0.3f * z), 60.0f + 2.0f * z));
     for (int z = 0; z + 1 < PlateSize; ++z)
         for (int x = 0; x + 1 < PlateSize; ++x) {
             const int corner = z * PlateSize + x;
@@ -455,8 +461,8 @@ TEST_P(FloorQueriesAgainstBulletTest, MatchVerticalRaycastsOverHeightfieldStacke
         BulletFloors::Candidates belowFaces;
         const int result = floors->GetNearestFloors(&position, &ours, nullptr);
         ASSERT_EQ(result, reference.Nearest(position, cosineLimit, expected, aboveFaces, belowFaces));
-        for (const auto& [mine, theirs, faces] : { std::tie(ours.Above, expected.Above, aboveFaces),
-                                                   std::tie(ours.Below, expected.Below, belowFaces) }) {
+        for (const auto& [mine, theirs, faces] :
+             { std::tie(ours.Above, expected.Above, aboveFaces), std::tie(ours.Below, expected.Below, belowFaces) }) {
             ASSERT_EQ(mine.ObjectId, theirs.ObjectId);
             if (!mine.ObjectId)
                 continue;
@@ -466,8 +472,9 @@ TEST_P(FloorQueriesAgainstBulletTest, MatchVerticalRaycastsOverHeightfieldStacke
                 EXPECT_EQ(mine.FaceIndex, 0);
                 ExpectNear(NormalOf(mine), NormalOf(theirs), 1e-4f);
             } else {
-                const auto face = std::find_if(faces.begin(), faces.end(),
-                                               [&](const auto& candidate) { return candidate.first == mine.FaceIndex; });
+                const auto face = std::find_if(faces.begin(), faces.end(), [&](const auto& candidate) {
+                    return candidate.first == mine.FaceIndex;
+                });
                 ASSERT_NE(face, faces.end()) << mine.FaceIndex;
                 ExpectNear(Normalize(NormalOf(mine)), Normalize(face->second), 1e-4f);
             }

@@ -82,13 +82,13 @@ TEST_F(CollisionDetectionTest, TheFreePlacementFollowsTheStepsAndHalvings)
         int Detection;
         float X;
     } cases[] = {
-        { 0, 0, -5.0f },  // the placement at the end of the previous frame
+        { 0, 0, -5.0f },   // the placement at the end of the previous frame
         { -3, -1, -5.0f }, // negative counts are 0
-        { 1, 0, 0.0f },   // the first halving is free
-        { 3, 0, -5.0f },  // the last halving collided: the last free step
-        { 0, 3, 0.0f },   // steps at -2.5, 0 and 2.5: the second is the last free one
-        { 1, 3, -1.25f }, // halving from the previous placement to the colliding step at 2.5
-        { 2, 3, 0.0f },   // free, then colliding: the last free step again
+        { 1, 0, 0.0f },    // the first halving is free
+        { 3, 0, -5.0f },   // the last halving collided: the last free step
+        { 0, 3, 0.0f },    // steps at -2.5, 0 and 2.5: the second is the last free one
+        { 1, 3, -1.25f },  // halving from the previous placement to the colliding step at 2.5
+        { 2, 3, 0.0f },    // free, then colliding: the last free step again
     };
     for (const auto& test : cases)
         EXPECT_NEAR(DetectedX(mover, test.Replacement, test.Detection), test.X, 1e-4f)

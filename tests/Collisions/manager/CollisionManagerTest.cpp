@@ -79,7 +79,8 @@ TEST_F(CollisionManagerTest, AnEntityIsOneKindOfObstacleIndexedOnce)
 
 TEST_F(CollisionManagerTest, ListsFixedObstaclesFirstThenMovingOnes)
 {
-    OX3dEntity* fixed[2] = { Box("f0", NuVector(), NuVector(1, 1, 1)), Box("f1", NuVector(5, 0, 0), NuVector(1, 1, 1)) };
+    OX3dEntity* fixed[2] = { Box("f0", NuVector(), NuVector(1, 1, 1)),
+                             Box("f1", NuVector(5, 0, 0), NuVector(1, 1, 1)) };
     OX3dEntity* moving = Box("m0", NuVector(10, 0, 0), NuVector(1, 1, 1));
     for (OX3dEntity* entity : fixed)
         collisions->AddObstacle(entity, 0, 1, 0);

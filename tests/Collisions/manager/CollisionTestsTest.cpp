@@ -41,19 +41,20 @@ TEST_F(CollisionTestsTest, BoxAgainstFacesFindsInsideMeshesAndTrianglesAcrossThe
 {
     OX3dEntity* box = Box("box", NuVector(), NuVector(1, 1, 1));
     // Wholly inside.
-    OX3dEntity* small = Shown("small", Mesh({ NuVector(-0.1f, 0, 0), NuVector(0.1f, 0, 0), NuVector(0, 0.1f, 0) },
-                                            { Triangle{ 0, 1, 2 } }));
+    OX3dEntity* small = Shown(
+        "small", Mesh({ NuVector(-0.1f, 0, 0), NuVector(0.1f, 0, 0), NuVector(0, 0.1f, 0) }, { Triangle{ 0, 1, 2 } }));
     EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 1, small), 1);
     // A large triangle through the box with its vertices and edges outside.
-    OX3dEntity* large = Shown("large", Mesh({ NuVector(-50, -50, 0.2f), NuVector(50, -50, 0.2f), NuVector(0, 60, 0.2f) },
-                                            { Triangle{ 0, 1, 2 } }));
+    OX3dEntity* large =
+        Shown("large", Mesh({ NuVector(-50, -50, 0.2f), NuVector(50, -50, 0.2f), NuVector(0, 60, 0.2f) },
+                            { Triangle{ 0, 1, 2 } }));
     EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 1, large), 1);
     EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 0, large), 1);
     large->SetPosition(0, 0, 1.5f);
     EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 1, large), 0);
     // Oriented: the box turned 45 degrees about y no longer reaches x = 1.2.
-    OX3dEntity* wall = Shown("wall", Mesh({ NuVector(1.2f, -5, -5), NuVector(1.2f, 5, -5), NuVector(1.2f, 0, 5) },
-                                          { Triangle{ 0, 1, 2 } }));
+    OX3dEntity* wall = Shown(
+        "wall", Mesh({ NuVector(1.2f, -5, -5), NuVector(1.2f, 5, -5), NuVector(1.2f, 0, 5) }, { Triangle{ 0, 1, 2 } }));
     box->Rotate(0, 1, 0, 0.7853982f);
     EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 1, wall), 1);
     EXPECT_EQ(collisions->BoxFaceIntersection(box, 0, 0, wall), 1);
@@ -103,7 +104,8 @@ std::pair<std::vector<NuVector>, std::vector<Triangle>> SphereShape(int rings, i
         for (int segment = 0; segment < segments; ++segment) {
             const float polar = 3.14159265f * (static_cast<float>(ring) + 0.5f) / static_cast<float>(rings + 1);
             const float azimuth = 6.2831853f * static_cast<float>(segment) / static_cast<float>(segments);
-            vertices.emplace_back(std::sin(polar) * std::cos(azimuth), std::cos(polar), std::sin(polar) * std::sin(azimuth));
+            vertices.emplace_back(std::sin(polar) * std::cos(azimuth), std::cos(polar),
+                                  std::sin(polar) * std::sin(azimuth));
         }
     for (int ring = 0; ring < rings; ++ring)
         for (int segment = 0; segment < segments; ++segment) {
@@ -132,8 +134,8 @@ TEST_F(CollisionTestsTest, LargeMeshesReportThePairTheDoubleLoopFindsFirst)
                 const Triangle& fa = faces[l];
                 const Triangle& fb = faces[k];
                 if (NuIntersect::FaceFace(vertices[fa[0]], vertices[fa[1]], vertices[fa[2]], *mesh->GetFaceNormal(l),
-                                          vertices[fb[0]] + offset, vertices[fb[1]] + offset,
-                                          vertices[fb[2]] + offset, *mesh->GetFaceNormal(k))) {
+                                          vertices[fb[0]] + offset, vertices[fb[1]] + offset, vertices[fb[2]] + offset,
+                                          *mesh->GetFaceNormal(k))) {
                     touching = l;
                     touched = k;
                     break;
@@ -253,8 +255,8 @@ TEST_F(CollisionTestsTest, LineMeshesMeetWithinTheirDistanceThreshold)
     b->SetPosition(5, 4.7f, 0);
     EXPECT_EQ(collisions->FaceFaceIntersection(a, b), 0);
     // A line through a face.
-    OX3dEntity* face = Shown("face", Mesh({ NuVector(5, 4, -1), NuVector(5, 6, -1), NuVector(5, 5, 1) },
-                                          { Triangle{ 0, 1, 2 } }));
+    OX3dEntity* face =
+        Shown("face", Mesh({ NuVector(5, 4, -1), NuVector(5, 6, -1), NuVector(5, 5, 1) }, { Triangle{ 0, 1, 2 } }));
     EXPECT_EQ(collisions->FaceFaceIntersection(face, a), 1);
     EXPECT_EQ(collisions->FaceFaceIntersection(a, face), 1);
 }

@@ -27,7 +27,7 @@ using Kernel = CGAL::Exact_predicates_exact_constructions_kernel;
 
 Kernel::Point_3 Exact(const NuVector& point) { return Kernel::Point_3(point.x, point.y, point.z); }
 
-const NuVector Shifts[] = { NuVector(), NuVector(1, 0, 0), NuVector(-1, 0, 0), NuVector(0, 1, 0),
+const NuVector Shifts[] = { NuVector(),         NuVector(1, 0, 0), NuVector(-1, 0, 0), NuVector(0, 1, 0),
                             NuVector(0, -1, 0), NuVector(0, 0, 1), NuVector(0, 0, -1) };
 
 // The reference's answer when it holds under every shift of the given
@@ -110,9 +110,9 @@ TEST_F(NarrowPhaseReferenceTest, TrianglesAndSegmentsAgreeWithExactPredicates)
         const Kernel::Triangle_3 exactFirst(Exact(first[0]), Exact(first[1]), Exact(first[2]));
         triangles.Check(Clear(1e-3f,
                               [&](const NuVector& shift) {
-                                  return CGAL::do_intersect(
-                                      exactFirst, Kernel::Triangle_3(Exact(second[0] + shift), Exact(second[1] + shift),
-                                                                     Exact(second[2] + shift)));
+                                  return CGAL::do_intersect(exactFirst, Kernel::Triangle_3(Exact(second[0] + shift),
+                                                                                           Exact(second[1] + shift),
+                                                                                           Exact(second[2] + shift)));
                               }),
                         collisions->FaceFaceIntersection(a, b), "triangles", index);
 
@@ -137,9 +137,8 @@ TEST_F(NarrowPhaseReferenceTest, TrianglesAndSegmentsAgreeWithExactPredicates)
                                      !(cuboid.has_on_bounded_side(from) && cuboid.has_on_bounded_side(to));
                           }),
                     NuIntersect::SegmentBox(NuRay::FromPoints(start, end), box), "segment/box", index);
-        for (OXObject* object : { static_cast<OXObject*>(a), static_cast<OXObject*>(b),
-                                  static_cast<OXObject*>(segment), static_cast<OXObject*>(firstMesh),
-                                  static_cast<OXObject*>(secondMesh) })
+        for (OXObject* object : { static_cast<OXObject*>(a), static_cast<OXObject*>(b), static_cast<OXObject*>(segment),
+                                  static_cast<OXObject*>(firstMesh), static_cast<OXObject*>(secondMesh) })
             context->DestroyObject(object);
     }
     triangles.ExpectMeaningful(Cases);
@@ -197,8 +196,8 @@ fcl::Transform3d ToFcl(const NuMatrix& matrix, const NuVector& shift = NuVector(
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
             transform.linear()(column, row) = matrix.Data[row][column];
-    transform.translation() = fcl::Vector3d(matrix.Data[3][0] + shift.x, matrix.Data[3][1] + shift.y,
-                                            matrix.Data[3][2] + shift.z);
+    transform.translation() =
+        fcl::Vector3d(matrix.Data[3][0] + shift.x, matrix.Data[3][1] + shift.y, matrix.Data[3][2] + shift.z);
     return transform;
 }
 
@@ -249,10 +248,10 @@ TEST_F(NarrowPhaseReferenceTest, MeshPairsAgreeWithMeshCollision)
         b->SetWorldMatrix(placeB);
         const auto meshA = FclMesh(first);
         const auto meshB = FclMesh(second);
-        faces.Check(Clear(Shift, [&](const NuVector& shift) {
-                        return FclCollide(meshA, ToFcl(placeA), meshB, ToFcl(placeB, shift));
-                    }),
-                    collisions->FaceFaceIntersection(a, b), "faces", index);
+        faces.Check(
+            Clear(Shift,
+                  [&](const NuVector& shift) { return FclCollide(meshA, ToFcl(placeA), meshB, ToFcl(placeB, shift)); }),
+            collisions->FaceFaceIntersection(a, b), "faces", index);
 
         // a's local box as a solid box against b's triangles.
         const NuBbox local = a->GetBoundingBox(1);
@@ -260,9 +259,10 @@ TEST_F(NarrowPhaseReferenceTest, MeshPairsAgreeWithMeshCollision)
         auto solid = std::make_shared<fcl::Boxd>(size.x, size.y, size.z);
         NuMatrix boxPlace = placeA;
         boxPlace.SetPosition(NuMultiplyVector(placeA, local.GetCenter()));
-        boxes.Check(Clear(Shift, [&](const NuVector& shift) {
-                        return FclCollide(solid, ToFcl(boxPlace), meshB, ToFcl(placeB, shift));
-                    }),
+        boxes.Check(Clear(Shift,
+                          [&](const NuVector& shift) {
+                              return FclCollide(solid, ToFcl(boxPlace), meshB, ToFcl(placeB, shift));
+                          }),
                     collisions->BoxFaceIntersection(a, 0, 1, b), "box/faces", index);
         for (OXObject* object : { static_cast<OXObject*>(a), static_cast<OXObject*>(b),
                                   static_cast<OXObject*>(firstMesh), static_cast<OXObject*>(secondMesh) })

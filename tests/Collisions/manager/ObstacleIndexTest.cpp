@@ -34,7 +34,10 @@ protected:
         return entity;
     }
 
-    std::vector<OX3dEntity*> Listed(const XArray<OX3dEntity*>& list) { return std::vector<OX3dEntity*>(list.begin(), list.end()); }
+    std::vector<OX3dEntity*> Listed(const XArray<OX3dEntity*>& list)
+    {
+        return std::vector<OX3dEntity*>(list.begin(), list.end());
+    }
 
     void ExpectInvariants()
     {

@@ -3,20 +3,20 @@
 // render objects and applying their environment, and launches keeping a camera.
 #include "ROXRenderManagerFixture.h"
 
+#include "OXBehaviorManager.h"
 #include "OXLevel.h"
+#include "OXMessageManager.h"
 #include "OXObjectManager.h"
 #include "OXScene.h"
-#include "ROX2dEntity.h"
-#include "ROX3dEntity.h"
-#include "ROXCamera.h"
-#include "ROXCharacter.h"
-#include "OXBehaviorManager.h"
-#include "OXMessageManager.h"
-#include "ROXBodyPart.h"
-#include "ROXMaterial.h"
-#include "ROXRenderContext.h"
 #include "OXTexture.h"
 #include "OXWaveSound.h"
+#include "ROX2dEntity.h"
+#include "ROX3dEntity.h"
+#include "ROXBodyPart.h"
+#include "ROXCamera.h"
+#include "ROXCharacter.h"
+#include "ROXMaterial.h"
+#include "ROXRenderContext.h"
 #include "TestSoundManager.h"
 #include "XObjectPointerArray.h"
 
@@ -27,7 +27,7 @@ class ROXCoreSceneTest : public ROXRenderManagerFixture
 protected:
     ROXRenderContext* CreateRenderContext()
     {
-        OXRECT rect = {0, 0, 32, 32};
+        OXRECT rect = { 0, 0, 32, 32 };
         return static_cast<ROXRenderContext*>(m_Manager->CreateRenderContext(nullptr, 0, &rect));
     }
 
@@ -83,9 +83,9 @@ TEST_F(ROXCoreSceneTest, ClearKeepsEachRenderContextWithItsViewpointBackgroundAn
     auto* texture = static_cast<OXTexture*>(m_Context->CreateObject(OXCID_TEXTURE, "Texture"));
     ASSERT_NE(texture, nullptr);
     background->SetTexture0(texture);
-    const OX_ID kept[] = {renderContext->GetID(), renderContext->GetViewpoint()->GetID(), background->GetID(),
-                          renderContext->Get2dRoot(0)->GetID(), renderContext->Get2dRoot(1)->GetID()};
-    const OX_ID gone[] = {entity->GetID(), texture->GetID(), camera->GetID()};
+    const OX_ID kept[] = { renderContext->GetID(), renderContext->GetViewpoint()->GetID(), background->GetID(),
+                           renderContext->Get2dRoot(0)->GetID(), renderContext->Get2dRoot(1)->GetID() };
+    const OX_ID gone[] = { entity->GetID(), texture->GetID(), camera->GetID() };
 
     ASSERT_EQ(m_Context->ClearAll(), OX_OK);
     for (OX_ID id : kept) {

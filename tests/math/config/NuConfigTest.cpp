@@ -14,7 +14,8 @@
 namespace {
 
 // Every case gets a configuration folder of its own.
-class NuConfigTest : public ::testing::Test {
+class NuConfigTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -109,7 +110,9 @@ TEST_F(NuConfigTest, ValueStoredWithoutTerminatorIsReadTerminated)
     // Another program may store a string value without its terminator.
     WriteHive("key Software\\Lumivore\\UserConfig\\Raw\n"
               "value \"Plain\" string \"abc\"\n"
-              "value \"Full\" string \"" + std::string(256, 'f') + "\"\n"
+              "value \"Full\" string \"" +
+              std::string(256, 'f') +
+              "\"\n"
               "value \"Number\" integer 7\n");
     uint32_t size = 0;
     EXPECT_EQ(Read("Raw", "Plain", &size), "abc");
@@ -141,8 +144,8 @@ TEST_F(NuConfigTest, HandWrittenHiveInOtherCaseIsFound)
 TEST_F(NuConfigTest, SectionNamesThatLeaveTheKeyAreRefused)
 {
     Write("Inside", "Value", "secret");
-    const char* refused[] = {"..", ".", "", "..\\Inside", "a\\..\\Inside", "\\Software", "a\\\\b", "a\\", "a\\.",
-                             "a\nb"};
+    const char* refused[] = { "..",         ".",      "",    "..\\Inside", "a\\..\\Inside",
+                              "\\Software", "a\\\\b", "a\\", "a\\.",       "a\nb" };
     for (const char* name : refused) {
         SCOPED_TRACE(name);
         Write(name, "Planted", "x");

@@ -12,7 +12,8 @@ namespace {
 
 TEST(NuConfigurationEntryTest, IntegersAreReadAsScanfReadsThem)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         int read;
         int asInteger;
@@ -52,16 +53,29 @@ TEST(NuConfigurationEntryTest, IntegersAreReadAsScanfReadsThem)
 
 TEST(NuConfigurationEntryTest, FloatsAreReadAsScanfReadsThem)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         int read;
         float value;
     };
     const Case cases[] = {
-        { "1.5", 1, 1.5f },         { " 2.5x", 1, 2.5f },     { "-1e3", 1, -1000.0f }, { ".25", 1, 0.25f },
-        { "3.", 1, 3.0f },          { "1e", 1, 1.0f },        { "0x10", 1, 16.0f },    { "0x1p-2", 1, 0.25f },
-        { "1e50", 1, INFINITY },    { "-1e50", 1, -INFINITY }, { "1e-60", 1, 0.0f },   { "inf", 1, INFINITY },
-        { "1,5", 1, 1.0f },         { "abc", 0, 7.0f },       { "", 0, 7.0f },         { "+-1", 0, 7.0f },
+        { "1.5", 1, 1.5f },
+        { " 2.5x", 1, 2.5f },
+        { "-1e3", 1, -1000.0f },
+        { ".25", 1, 0.25f },
+        { "3.", 1, 3.0f },
+        { "1e", 1, 1.0f },
+        { "0x10", 1, 16.0f },
+        { "0x1p-2", 1, 0.25f },
+        { "1e50", 1, INFINITY },
+        { "-1e50", 1, -INFINITY },
+        { "1e-60", 1, 0.0f },
+        { "inf", 1, INFINITY },
+        { "1,5", 1, 1.0f },
+        { "abc", 0, 7.0f },
+        { "", 0, 7.0f },
+        { "+-1", 0, 7.0f },
         { "1000000000000000000000000000000000000000000000000000", 1, INFINITY },
     };
     for (const Case& test : cases) {

@@ -40,7 +40,8 @@ std::map<std::string, std::string> Describe(const NuConfiguration& configuration
     return out;
 }
 
-class NuConfigurationFiles : public ::testing::Test {
+class NuConfigurationFiles : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -84,7 +85,8 @@ TEST(NuConfigurationTest, ParsesRootEntriesAndSections)
 
 TEST(NuConfigurationTest, ErrorsGiveTheirTextAndLine)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         const char* error;
         int line;
@@ -156,7 +158,8 @@ TEST(NuConfigurationTest, CommentsAreWholeLinesAndTheLastValueWins)
 {
     NuConfiguration configuration;
     ASSERT_EQ(configuration.BuildFromMemory("x = a # b\n# y = 1\n; z = 1\n\tk\t=  first \nk = last ; not a comment\n",
-                                            nullptr, nullptr), 1);
+                                            nullptr, nullptr),
+              1);
     EXPECT_STREQ(configuration.GetEntry("x", false)->GetValue(), "a # b");
     EXPECT_EQ(configuration.GetEntry("y", false), nullptr);
     EXPECT_EQ(configuration.GetEntry("# y", false), nullptr);
@@ -182,8 +185,9 @@ TEST_F(NuConfigurationFiles, ValuesForADefaultSectionAreSaved)
 {
     NuConfiguration configuration;
     ASSERT_EQ(configuration.AddDefaultEntry("a.b", "k", "1"), 1);
-    ASSERT_EQ(configuration.BuildFromMemory("<a.b>\nv = 2\n</a.b>\n<a.b>\nw = 3\n</b>\n</a>\nroot = 4\n", nullptr,
-                                            nullptr), 1);
+    ASSERT_EQ(
+        configuration.BuildFromMemory("<a.b>\nv = 2\n</a.b>\n<a.b>\nw = 3\n</b>\n</a>\nroot = 4\n", nullptr, nullptr),
+        1);
     EXPECT_STREQ(Value(configuration, "a.b.v"), "2");
     EXPECT_STREQ(Value(configuration, "a.b.w"), "3");
     EXPECT_STREQ(Value(configuration, "a.b.k"), "1");
@@ -277,7 +281,8 @@ TEST(NuConfigurationTest, CreateDeleteAndRemoveWorkOnDirectSubSections)
 
 TEST_F(NuConfigurationFiles, SaveWritesTheTextLayout)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         uint16_t indentation;
         const char* saved;
@@ -309,7 +314,8 @@ TEST_F(NuConfigurationFiles, ParseSaveParseGivesTheSameTree)
     NuConfiguration configuration(3);
     for (int i = 0; i < 40; ++i) {
         const std::string section = "level" + std::to_string(i % 5) + ".inner" + std::to_string(i % 3);
-        configuration.AddEntry(section.c_str(), ("key" + std::to_string(i)).c_str(), ("value " + std::to_string(i * 7) + " = # ;").c_str());
+        configuration.AddEntry(section.c_str(), ("key" + std::to_string(i)).c_str(),
+                               ("value " + std::to_string(i * 7) + " = # ;").c_str());
         configuration.AddEntry(nullptr, ("root" + std::to_string(i)).c_str(), i);
     }
     configuration.CreateSubSection("level1", "empty");

@@ -16,7 +16,8 @@ namespace {
 
 using namespace OxPlatform;
 
-class OxRegistryKeyTest : public ::testing::Test {
+class OxRegistryKeyTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -53,8 +54,9 @@ TEST_F(OxRegistryKeyTest, TypedValuesSurviveTheTextFile)
     ASSERT_EQ(key.SetValue("Empty", RegistryValueType::Binary, nullptr, 0), RegistryStatus::Success);
 
     RegistryKey reopened;
-    ASSERT_EQ(RegistryKey::Open(RegistryHiveId::CurrentUser, "software\\GAME\\scores\\2", RegistryAccess::Read, reopened),
-              RegistryStatus::Success);
+    ASSERT_EQ(
+        RegistryKey::Open(RegistryHiveId::CurrentUser, "software\\GAME\\scores\\2", RegistryAccess::Read, reopened),
+        RegistryStatus::Success);
     uint8_t buffer[64];
     uint32_t size = sizeof buffer;
     RegistryValueType type = RegistryValueType::None;
@@ -67,7 +69,8 @@ TEST_F(OxRegistryKeyTest, TypedValuesSurviveTheTextFile)
     size = sizeof buffer;
     ASSERT_EQ(reopened.QueryValue("blob", &type, buffer, &size), RegistryStatus::Success);
     EXPECT_EQ(type, RegistryValueType::Binary);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), size), std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), size),
+              std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
     size = sizeof buffer;
     ASSERT_EQ(reopened.QueryValue("", &type, buffer, &size), RegistryStatus::Success);
     EXPECT_EQ(type, RegistryValueType::String);
@@ -155,8 +158,8 @@ TEST_F(OxRegistryKeyTest, PathsAndNamesOutsideTheRulesAreRefused)
 {
     RegistryKey key;
     const std::string longComponent(RegistryLimits::KeyNameLength + 1, 'k');
-    for (const char* path : { "\\Software", "a\\\\b", "a\\..\\b", ".", "a\\.", "a\\b\\\\", "tab\there",
-                              longComponent.c_str() }) {
+    for (const char* path :
+         { "\\Software", "a\\\\b", "a\\..\\b", ".", "a\\.", "a\\b\\\\", "tab\there", longComponent.c_str() }) {
         SCOPED_TRACE(path);
         EXPECT_EQ(RegistryKey::Create(RegistryHiveId::CurrentUser, path, RegistryAccess::All, key),
                   RegistryStatus::InvalidName);

@@ -10,8 +10,13 @@
 
 TEST(NuMemory, AlignedBlocksHonourEffectiveAlignment)
 {
-    struct Case { size_t requested; size_t effective; };
-    const Case cases[] = { {0, 8}, {3, 8}, {4, 8}, {8, 8}, {12, 16}, {16, 16}, {24, 32}, {33, 64}, {64, 64}, {4096, 4096} };
+    struct Case
+    {
+        size_t requested;
+        size_t effective;
+    };
+    const Case cases[] = { { 0, 8 },   { 3, 8 },   { 4, 8 },   { 8, 8 },   { 12, 16 },
+                           { 16, 16 }, { 24, 32 }, { 33, 64 }, { 64, 64 }, { 4096, 4096 } };
     for (const Case& c : cases) {
         void* block = NuNewAligned(100, c.requested);
         ASSERT_NE(block, nullptr) << c.requested;

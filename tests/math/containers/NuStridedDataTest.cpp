@@ -12,7 +12,8 @@ namespace {
 constexpr uint8_t kUntouched = 0xEE;
 
 // Each case runs through the public function and through both table variants.
-struct Variant {
+struct Variant
+{
     const char* name;
     int (*fill)(int, void*, unsigned, unsigned, const void*);
     int (*copy)(int, void*, unsigned, unsigned, const void*, unsigned);
@@ -22,11 +23,11 @@ struct Variant {
 std::vector<Variant> Variants()
 {
     return {
-        {"public", NuFillStructure, NuCopyStructure, NuIndexedCopy},
-        {"reference", NuCoreKernelsReference.FillStructure, NuCoreKernelsReference.CopyStructure,
-         NuCoreKernelsReference.IndexedCopy},
-        {"vector", NuCoreKernelsVector.FillStructure, NuCoreKernelsVector.CopyStructure,
-         NuCoreKernelsVector.IndexedCopy},
+        { "public", NuFillStructure, NuCopyStructure, NuIndexedCopy },
+        { "reference", NuCoreKernelsReference.FillStructure, NuCoreKernelsReference.CopyStructure,
+          NuCoreKernelsReference.IndexedCopy },
+        { "vector", NuCoreKernelsVector.FillStructure, NuCoreKernelsVector.CopyStructure,
+          NuCoreKernelsVector.IndexedCopy },
     };
 }
 
@@ -51,7 +52,8 @@ bool AllUntouched(const std::vector<uint8_t>& bytes)
 TEST(NuStridedData, CopyAndFillRefuseBadArgumentsAndWriteNothing)
 {
     const std::vector<uint8_t> source = Counting(256, 1);
-    struct Case {
+    struct Case
+    {
         const char* what;
         int count;
         bool nullDestination;
@@ -61,15 +63,11 @@ TEST(NuStridedData, CopyAndFillRefuseBadArgumentsAndWriteNothing)
         unsigned sourceStride;
     };
     const Case cases[] = {
-        {"size 6", 4, false, false, 32, 6, 32},
-        {"size 0", 4, false, false, 32, 0, 32},
-        {"size 2", 4, false, false, 32, 2, 32},
-        {"count 0", 0, false, false, 32, 16, 32},
-        {"negative count", -3, false, false, 32, 16, 32},
-        {"null destination", 4, true, false, 32, 16, 32},
-        {"null source", 4, false, true, 32, 16, 32},
-        {"destination stride 0", 4, false, false, 0, 16, 32},
-        {"source stride 0", 4, false, false, 32, 16, 0},
+        { "size 6", 4, false, false, 32, 6, 32 },           { "size 0", 4, false, false, 32, 0, 32 },
+        { "size 2", 4, false, false, 32, 2, 32 },           { "count 0", 0, false, false, 32, 16, 32 },
+        { "negative count", -3, false, false, 32, 16, 32 }, { "null destination", 4, true, false, 32, 16, 32 },
+        { "null source", 4, false, true, 32, 16, 32 },      { "destination stride 0", 4, false, false, 0, 16, 32 },
+        { "source stride 0", 4, false, false, 32, 16, 0 },
     };
     for (const Variant& variant : Variants()) {
         for (const Case& c : cases) {
@@ -91,7 +89,7 @@ TEST(NuStridedData, CopyAndFillRefuseBadArgumentsAndWriteNothing)
 TEST(NuStridedData, IndexedCopyRefusesBadArgumentsAndWritesNothing)
 {
     const std::vector<uint8_t> sourceBytes = Counting(256, 1);
-    const int indices[] = {2, 0};
+    const int indices[] = { 2, 0 };
     for (const Variant& variant : Variants()) {
         std::vector<uint8_t> destinationBytes(256, kUntouched);
         const NuStridedData destination(destinationBytes.data(), 12);
@@ -112,7 +110,7 @@ TEST(NuStridedData, CopyMovesElementsAndLeavesTheGapsBetweenThem)
 {
     const std::vector<uint8_t> source = Counting(3 * 32, 1);
     for (const Variant& variant : Variants()) {
-        for (unsigned size : {4u, 8u, 12u, 16u, 20u, 28u}) {
+        for (unsigned size : { 4u, 8u, 12u, 16u, 20u, 28u }) {
             std::vector<uint8_t> destination(3 * 32, kUntouched);
             ASSERT_EQ(variant.copy(3, destination.data(), 32, size, source.data(), 32), 1) << variant.name;
             for (unsigned byte = 0; byte < destination.size(); ++byte) {
@@ -143,7 +141,7 @@ TEST(NuStridedData, FillWritesTheValueIntoEveryElement)
 {
     const std::vector<uint8_t> value = Counting(40, 0x80);
     for (const Variant& variant : Variants()) {
-        for (unsigned size : {4u, 8u, 12u, 16u, 24u, 40u}) {
+        for (unsigned size : { 4u, 8u, 12u, 16u, 24u, 40u }) {
             const unsigned stride = 44;
             std::vector<uint8_t> destination(4 * stride, kUntouched);
             ASSERT_EQ(variant.fill(4, destination.data(), stride, size, value.data()), 1) << variant.name;
@@ -171,7 +169,7 @@ TEST(NuStridedData, FillOfColoursAtAVertexStride)
 TEST(NuStridedData, IndexedCopyTakesSourceElementsInIndexOrder)
 {
     const std::vector<uint8_t> sourceBytes = Counting(4 * 12, 1);
-    const int indices[] = {2, 0};
+    const int indices[] = { 2, 0 };
     for (const Variant& variant : Variants()) {
         std::vector<uint8_t> destinationBytes(2 * 16, kUntouched);
         const NuStridedData destination(destinationBytes.data(), 16);
@@ -188,9 +186,9 @@ TEST(NuStridedData, IndexedCopyTakesSourceElementsInIndexOrder)
 
 TEST(NuStridedData, IndexedCopyOfEveryUnrolledSize)
 {
-    const int indices[] = {3, 1, 1, 0, 2};
+    const int indices[] = { 3, 1, 1, 0, 2 };
     for (const Variant& variant : Variants()) {
-        for (unsigned size : {4u, 8u, 12u, 16u, 20u, 24u, 32u}) {
+        for (unsigned size : { 4u, 8u, 12u, 16u, 20u, 24u, 32u }) {
             const unsigned stride = 36;
             const std::vector<uint8_t> sourceBytes = Counting(4 * stride, 7);
             std::vector<uint8_t> destinationBytes(5 * size, kUntouched);

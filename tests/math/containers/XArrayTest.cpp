@@ -6,10 +6,7 @@
 
 namespace {
 
-std::vector<int> Contents(const XArray<int>& array)
-{
-    return std::vector<int>(array.Begin(), array.End());
-}
+std::vector<int> Contents(const XArray<int>& array) { return std::vector<int>(array.Begin(), array.End()); }
 
 } // namespace
 
@@ -38,7 +35,7 @@ TEST(XArray, PushBackOfOwnElementSurvivesGrowth)
 TEST(XArray, InsertAndRemoveKeepOrder)
 {
     XArray<int> array;
-    array.Insert(array.Begin(), 3);  // grows an empty array
+    array.Insert(array.Begin(), 3); // grows an empty array
     array.Insert(array.Begin(), 1);
     array.Insert(array.Begin() + 1, 2); // grows a full one in one pass
     array.Insert(array.End(), 4);

@@ -54,14 +54,14 @@ TEST(XClassArray, InsertShiftsTailAndSurvivesAliasing)
     array.PushBack("a");
     array.PushBack("c");
     array.Insert(1, "b");
-    array.Insert(array.Begin(), array[2]);  // shift overwrites the source slot
+    array.Insert(array.Begin(), array[2]); // shift overwrites the source slot
     EXPECT_EQ(Texts(array), (std::vector<std::string>{ "c", "a", "b", "c" }));
     array.Resize(4);
     array.PushBack(array[0]);
     array.PushBack(array[1]);
     array.PushBack(array[2]);
     array.PushBack(array[3]);
-    array.PushBack(array[4]);  // grows while the value lives in the old block
+    array.PushBack(array[4]); // grows while the value lives in the old block
     EXPECT_EQ(Texts(array), (std::vector<std::string>{ "c", "a", "b", "c", "c", "a", "b", "c", "c" }));
     EXPECT_EQ(array.Capacity(), 16);
 

@@ -13,7 +13,12 @@ using XHashTableTesting::KeyOrder;
 
 TEST(XHashTable, BucketCountAndPoolFollowInitialSize)
 {
-    struct Case { int initialSize; int buckets; int capacity; };
+    struct Case
+    {
+        int initialSize;
+        int buckets;
+        int capacity;
+    };
     const Case cases[] = { { 0, 4, 3 }, { 3, 4, 3 }, { 4, 4, 3 }, { 5, 8, 6 }, { 10, 16, 12 }, { 16, 16, 12 } };
     for (const Case& c : cases) {
         const XHashTable<int, int> table(c.initialSize);
@@ -29,7 +34,7 @@ TEST(XHashTable, ThirteenthKeyDoublesSixteenBuckets)
     for (int key = 0; key < 12; ++key)
         table.Insert(key * 7, key);
     EXPECT_EQ(table.GetBucketCount(), 16);
-    table.Insert(0, 99);  // present: no growth
+    table.Insert(0, 99); // present: no growth
     EXPECT_EQ(table.GetBucketCount(), 16);
     table.Insert(1000, 12);
     EXPECT_EQ(table.GetBucketCount(), 32);
@@ -44,7 +49,7 @@ TEST(XHashTable, FunctorsHashAsTheEngineDoes)
     EXPECT_EQ(stringHash(XString("ab")), 583u);
     EXPECT_EQ(stringHash(XString()), 0u);
     EXPECT_EQ(stringHash(XString("")), 0u);
-    EXPECT_EQ(XHashString("\xff"), 255u);  // bytes count unsigned
+    EXPECT_EQ(XHashString("\xff"), 255u); // bytes count unsigned
 
     const XEqual<XString> stringEqual;
     EXPECT_TRUE(stringEqual(XString(), XString("")));
@@ -93,7 +98,7 @@ TEST(XHashTable, RemovalMovesOnlyTheLastPoolEntry)
     auto* of4 = address(4);
     auto* of35 = address(35);
 
-    table.Remove(5);  // last in the pool: nothing moves
+    table.Remove(5); // last in the pool: nothing moves
     EXPECT_EQ(address(3), of3);
     EXPECT_EQ(address(19), of19);
     EXPECT_EQ(address(4), of4);
@@ -149,7 +154,7 @@ TEST(XHashTable, InsertOfOwnKeyDuringGrowthIsSafe)
     table.Insert(XString("b"), XString("2"));
     table.Insert(XString("c"), XString("3"));
     const auto first = table.Begin();
-    table.Insert(XString("d"), *first);  // the pool is full: this rehashes
+    table.Insert(XString("d"), *first); // the pool is full: this rehashes
     EXPECT_EQ(table.GetBucketCount(), 8);
     EXPECT_EQ(table.Size(), 4);
     EXPECT_NE(table.FindPtr(XString("d")), nullptr);
@@ -191,18 +196,23 @@ TEST(XHashTable, MatchesUnorderedMapUnderRandomOperations)
         const XString name(std::to_string(key).c_str());
         const int value = static_cast<int>(random());
         switch (random() % 10) {
-        case 0: case 1: case 2:
+        case 0:
+        case 1:
+        case 2:
             table.Insert(key, value);
             named.Insert(name, value);
             reference[key] = value;
             break;
-        case 3: case 4: {
+        case 3:
+        case 4: {
             const bool added = table.TestInsert(key, value).second;
             EXPECT_EQ(named.TestInsert(name, value).second, added);
             EXPECT_EQ(added, reference.emplace(key, value).second);
             break;
         }
-        case 5: case 6: case 7:
+        case 5:
+        case 6:
+        case 7:
             table.Remove(key);
             named.Remove(name);
             reference.erase(key);

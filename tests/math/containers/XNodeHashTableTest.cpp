@@ -11,9 +11,15 @@ using XHashTableTesting::KeyOrder;
 
 TEST(XNodeHashTable, BucketCountIsPowerOfTwoNotAboveInitialSize)
 {
-    struct Case { int initialSize; float loadFactor; int buckets; int threshold; };
+    struct Case
+    {
+        int initialSize;
+        float loadFactor;
+        int buckets;
+        int threshold;
+    };
     const Case cases[] = {
-        { 0, 0.75f, 1, 0 }, { 1, 0.75f, 1, 0 }, { 10, 0.75f, 8, 6 }, { 16, 0.75f, 16, 12 },
+        { 0, 0.75f, 1, 0 },  { 1, 0.75f, 1, 0 },   { 10, 0.75f, 8, 6 },   { 16, 0.75f, 16, 12 },
         { 17, 0.5f, 16, 8 }, { 16, 0.0f, 16, 12 }, { 16, -1.0f, 16, 12 },
     };
     for (const Case& c : cases) {
@@ -55,7 +61,7 @@ TEST(XNodeHashTable, InsertReplacesInsertUniqueKeeps)
     EXPECT_EQ(table.Size(), 1);
     EXPECT_EQ(*table.Find(OXGUID(1, 2)), 2);
     EXPECT_EQ(*table.InsertUnique(OXGUID(1, 2), 3), 2);
-    EXPECT_EQ(*table.InsertUnique(OXGUID(1, 3), 4), 4);  // same bucket, other GUID
+    EXPECT_EQ(*table.InsertUnique(OXGUID(1, 3), 4), 4); // same bucket, other GUID
     EXPECT_EQ(table.Size(), 2);
     EXPECT_EQ(table.Remove(OXGUID(1, 2)), 1);
     EXPECT_EQ(table.Remove(OXGUID(1, 2)), 0);
@@ -93,7 +99,9 @@ TEST(XNodeHashTable, MatchesUnorderedMapUnderRandomOperations)
         const int key = static_cast<int>(random() % 500);
         const int value = static_cast<int>(random());
         switch (random() % 8) {
-        case 0: case 1: case 2:
+        case 0:
+        case 1:
+        case 2:
             table.Insert(key, value);
             reference[key] = value;
             break;
@@ -101,7 +109,8 @@ TEST(XNodeHashTable, MatchesUnorderedMapUnderRandomOperations)
             table.InsertUnique(key, value);
             reference.emplace(key, value);
             break;
-        case 4: case 5:
+        case 4:
+        case 5:
             EXPECT_EQ(table.Remove(key), static_cast<int>(reference.erase(key)));
             break;
         default: {

@@ -36,7 +36,7 @@ TEST(XOpenHashTable, KeyStoredPastRemovedSlotStaysFindable)
 
     EXPECT_EQ(table.Find(9), 2);
     EXPECT_EQ(table.FindSlot(9), 2);
-    EXPECT_EQ(table.Insert(9, 91, false), 0);  // present: not inserted twice
+    EXPECT_EQ(table.Insert(9, 91, false), 0); // present: not inserted twice
     EXPECT_EQ(table.Size(), 1);
     EXPECT_EQ(table.Insert(9, 92, true), 1);
     EXPECT_EQ(table.Size(), 1);
@@ -67,7 +67,7 @@ TEST(XOpenHashTable, RehashDropsRemovedSlotsAndIteratesInSlotOrder)
     table.Rehash(8);
     EXPECT_EQ(table.GetFilledCount(), 3);
     EXPECT_EQ(table.Size(), 3);
-    EXPECT_EQ(table.Find(10), 2);  // slot 2 is free after the rehash
+    EXPECT_EQ(table.Find(10), 2); // slot 2 is free after the rehash
     table.Clear();
     EXPECT_EQ(table.Size(), 0);
     EXPECT_EQ(table.Begin(), table.End());
@@ -112,7 +112,8 @@ TEST(XOpenHashTable, MatchesUnorderedMapUnderRandomOperations)
         const int key = static_cast<int>(random() % 64) * 16 + static_cast<int>(random() % 3);
         const int value = static_cast<int>(random());
         switch (random() % 8) {
-        case 0: case 1:
+        case 0:
+        case 1:
             EXPECT_EQ(table.Insert(key, value, true), 1);
             reference[key] = value;
             break;
@@ -121,7 +122,9 @@ TEST(XOpenHashTable, MatchesUnorderedMapUnderRandomOperations)
             EXPECT_EQ(table.Insert(key, value, false), added ? 1 : 0);
             break;
         }
-        case 3: case 4: case 5:
+        case 3:
+        case 4:
+        case 5:
             EXPECT_EQ(table.Remove(key), static_cast<int>(reference.erase(key)));
             break;
         default: {

@@ -6,10 +6,7 @@
 
 namespace {
 
-std::vector<int> Contents(const XSArray<int>& array)
-{
-    return std::vector<int>(array.Begin(), array.End());
-}
+std::vector<int> Contents(const XSArray<int>& array) { return std::vector<int>(array.Begin(), array.End()); }
 
 } // namespace
 

@@ -4,8 +4,8 @@
 
 namespace {
 
-const NuPlane NuFrustum::*const kPlanes[] = {&NuFrustum::LeftPlane, &NuFrustum::RightPlane, &NuFrustum::TopPlane,
-                                             &NuFrustum::BottomPlane, &NuFrustum::NearPlane, &NuFrustum::FarPlane};
+const NuPlane NuFrustum::*const kPlanes[] = { &NuFrustum::LeftPlane,   &NuFrustum::RightPlane, &NuFrustum::TopPlane,
+                                              &NuFrustum::BottomPlane, &NuFrustum::NearPlane,  &NuFrustum::FarPlane };
 
 NuFrustum TiltedFrustum()
 {
@@ -35,11 +35,15 @@ TEST(NuFrustum, InsidePointsAreBehindAllPlanesAndEachOutsideFacesOne)
     for (auto plane : kPlanes)
         EXPECT_LT((frustum.*plane).Classify(inside), 0.0f);
 
-    struct Case { NuVector point; const NuPlane NuFrustum::*plane; };
+    struct Case
+    {
+        NuVector point;
+        const NuPlane NuFrustum::*plane;
+    };
     const Case outside[] = {
-        {NuVector(-5, 1, -30), &NuFrustum::LeftPlane},   {NuVector(-5, 1, 30), &NuFrustum::RightPlane},
-        {NuVector(-5, 15, 2), &NuFrustum::TopPlane},     {NuVector(-5, -15, 2), &NuFrustum::BottomPlane},
-        {NuVector(4.5f, 1, 2), &NuFrustum::NearPlane},   {NuVector(-60, 1, 2), &NuFrustum::FarPlane},
+        { NuVector(-5, 1, -30), &NuFrustum::LeftPlane }, { NuVector(-5, 1, 30), &NuFrustum::RightPlane },
+        { NuVector(-5, 15, 2), &NuFrustum::TopPlane },   { NuVector(-5, -15, 2), &NuFrustum::BottomPlane },
+        { NuVector(4.5f, 1, 2), &NuFrustum::NearPlane }, { NuVector(-60, 1, 2), &NuFrustum::FarPlane },
     };
     for (const Case& c : outside)
         EXPECT_GT((frustum.*c.plane).Classify(c.point), 0.0f) << c.point.x << "," << c.point.y << "," << c.point.z;

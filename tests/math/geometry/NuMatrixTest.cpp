@@ -159,9 +159,9 @@ TEST(NuMatrix, InverseOfSingularMatrixIsIdentity)
 
 TEST(NuMatrix, AxisAngleMatchesGlmRotate)
 {
-    const NuVector axes[] = {NuVector(1, 0, 0), NuVector(0, 3, 0), NuVector(1, 2, -2), NuVector(-0.3f, 0.1f, 0.9f)};
+    const NuVector axes[] = { NuVector(1, 0, 0), NuVector(0, 3, 0), NuVector(1, 2, -2), NuVector(-0.3f, 0.1f, 0.9f) };
     for (const NuVector& axis : axes)
-        for (float angle : {0.1f, 1.0f, -2.5f, 3.1f}) {
+        for (float angle : { 0.1f, 1.0f, -2.5f, 3.1f }) {
             NuMatrix rotation;
             MatrixFromAxisAngle(rotation, axis, angle);
             const glm::mat4 expected = glm::rotate(glm::mat4(1.0f), angle, glm::vec3(axis.x, axis.y, axis.z));

@@ -1,5 +1,5 @@
-#include "NuMatrix.h"
 #include "NuQuaternion.h"
+#include "NuMatrix.h"
 
 #include <gtest/gtest.h>
 
@@ -55,9 +55,13 @@ void ExpectMatrixNear(const NuMatrix& actual, const NuMatrix& expected, float to
 
 // The rotations whose matrices take the non-trace branches (half turns and near half turns).
 const NuQuaternion kAwkwardRotations[] = {
-    NuQuaternion(1, 0, 0, 0), NuQuaternion(0, 1, 0, 0), NuQuaternion(0, 0, 1, 0),
-    NuQuaternion(0.70710677f, 0.70710677f, 0, 0), NuQuaternion(0, 0.6f, 0.79f, 0.1f).Normalize(),
-    NuQuaternion(0.9f, -0.2f, 0.3f, 0.05f).Normalize(), NuQuaternion(-0.1f, 0.2f, -0.95f, 0.02f).Normalize(),
+    NuQuaternion(1, 0, 0, 0),
+    NuQuaternion(0, 1, 0, 0),
+    NuQuaternion(0, 0, 1, 0),
+    NuQuaternion(0.70710677f, 0.70710677f, 0, 0),
+    NuQuaternion(0, 0.6f, 0.79f, 0.1f).Normalize(),
+    NuQuaternion(0.9f, -0.2f, 0.3f, 0.05f).Normalize(),
+    NuQuaternion(-0.1f, 0.2f, -0.95f, 0.02f).Normalize(),
 };
 
 } // namespace
@@ -102,7 +106,7 @@ TEST(NuQuaternion, ToMatrixOfScalarOrZeroQuaternionIsIdentity)
 TEST(NuQuaternion, ToMatrixTurnsOppositeToAxisAngle)
 {
     const NuVector axis = Normalize(NuVector(1, -2, 0.5f));
-    for (float angle : {0.3f, 1.2f, -2.0f}) {
+    for (float angle : { 0.3f, 1.2f, -2.0f }) {
         NuMatrix fromQuaternion;
         QuaternionToMatrix(NuQuaternion::FromRotation(axis, angle), fromQuaternion);
         NuMatrix fromAxis;
@@ -150,7 +154,7 @@ TEST(NuQuaternion, SlerpMatchesGlmAlongTheShortArc)
     for (int trial = 0; trial < 30; ++trial) {
         const NuQuaternion a = RandomUnitQuaternion(random);
         const NuQuaternion b = RandomUnitQuaternion(random);
-        for (float t : {0.0f, 0.25f, 0.5f, 0.9f, 1.0f})
+        for (float t : { 0.0f, 0.25f, 0.5f, 0.9f, 1.0f })
             ExpectQuaternionNear(QuaternionSlerp(t, a, b), FromGlm(glm::slerp(ToGlm(a), ToGlm(b), t)), 2e-5f);
     }
 }

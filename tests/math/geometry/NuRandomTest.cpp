@@ -5,7 +5,7 @@
 TEST(NuRandom, SeedOneGivesTheWindowsRuntimeSequence)
 {
     NuSrand(1);
-    const int expected[] = {41, 18467, 6334, 26500, 19169};
+    const int expected[] = { 41, 18467, 6334, 26500, 19169 };
     for (int value : expected)
         EXPECT_EQ(NuRand(), value);
 }

@@ -1,5 +1,5 @@
-#include "NuCompressedVector.h"
 #include "NuTrigTable.h"
+#include "NuCompressedVector.h"
 #include "NuVector.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ TEST(NuTrigTable, InterpolatesBetweenStepsAndWrapsNegativeAngles)
         EXPECT_NEAR(Tcos(angle), std::cos(radians), 2e-6) << angle;
     }
     // Angles whose step count leaves the int range still land in the table.
-    for (int angle : {INT_MAX, INT_MIN, INT_MAX / 2, INT_MIN / 3}) {
+    for (int angle : { INT_MAX, INT_MIN, INT_MAX / 2, INT_MIN / 3 }) {
         EXPECT_LE(std::fabs(Tsin(angle)), 1.0f) << angle;
         EXPECT_LE(std::fabs(Tcos(angle)), 1.0f) << angle;
     }
@@ -60,10 +60,15 @@ TEST(NuTrigTable, RadiansToAngleTruncatesTowardsZero)
 
 TEST(NuCompressedVector, ExpandsToUnitDirections)
 {
-    struct Case { int16_t elevation; int16_t heading; NuVector expected; };
+    struct Case
+    {
+        int16_t elevation;
+        int16_t heading;
+        NuVector expected;
+    };
     const Case cases[] = {
-        {0, 0, NuVector(0, 0, 1)}, {90, 0, NuVector(0, -1, 0)}, {0, 90, NuVector(1, 0, 0)},
-        {-90, 0, NuVector(0, 1, 0)}, {0, 180, NuVector(0, 0, -1)},
+        { 0, 0, NuVector(0, 0, 1) },   { 90, 0, NuVector(0, -1, 0) },  { 0, 90, NuVector(1, 0, 0) },
+        { -90, 0, NuVector(0, 1, 0) }, { 0, 180, NuVector(0, 0, -1) },
     };
     for (const Case& c : cases) {
         NuVector v;

@@ -1,3 +1,4 @@
+#include "NuVector.h"
 #include "Nu2DVector.h"
 #include "NuBbox.h"
 #include "NuColor.h"
@@ -11,7 +12,6 @@
 #include "NuRect.h"
 #include "NuSphere.h"
 #include "NuStridedData.h"
-#include "NuVector.h"
 
 #include <gtest/gtest.h>
 
@@ -27,30 +27,35 @@ static_assert(std::is_trivially_copyable_v<NuVector> && std::is_trivially_copyab
 // Other deliverables and saved records read these fields by offset.
 TEST(NuVector, SharedTypesKeepTheirFieldOffsets)
 {
-    struct Case { size_t actual; size_t expected; const char* field; };
+    struct Case
+    {
+        size_t actual;
+        size_t expected;
+        const char* field;
+    };
     const Case cases[] = {
-        {offsetof(NuVector, z), 8, "NuVector.z"},
-        {offsetof(Nu2DVector, y), 4, "Nu2DVector.y"},
-        {offsetof(NuQuaternion, w), 12, "NuQuaternion.w"},
-        {offsetof(NuMatrix, Data[3][1]), 52, "NuMatrix[3][1]"},
-        {offsetof(NuColor, a), 12, "NuColor.a"},
-        {offsetof(NuRect, bottom), 12, "NuRect.bottom"},
-        {offsetof(OXRECT, right), 8, "OXRECT.right"},
-        {offsetof(OXPOINT, y), 4, "OXPOINT.y"},
-        {offsetof(NuBbox, Max), 0, "NuBbox.Max"},
-        {offsetof(NuBbox, Min), 12, "NuBbox.Min"},
-        {offsetof(NuRay, Direction), 12, "NuRay.Direction"},
-        {offsetof(NuPlane, D), 12, "NuPlane.D"},
-        {offsetof(NuSphere, Radius), 12, "NuSphere.Radius"},
-        {offsetof(NuOBB, Axis), 12, "NuOBB.Axis"},
-        {offsetof(NuOBB, Extents), 48, "NuOBB.Extents"},
-        {offsetof(NuCompressedVector, Heading), 2, "NuCompressedVector.Heading"},
-        {offsetof(NuStridedData, Stride), sizeof(void*), "NuStridedData.Stride"},
-        {offsetof(NuFrustum, HalfWidth), 48, "NuFrustum.HalfWidth"},
-        {offsetof(NuFrustum, FarHeightTerm), 72, "NuFrustum.FarHeightTerm"},
-        {offsetof(NuFrustum, LeftPlane), 76, "NuFrustum.LeftPlane"},
-        {offsetof(NuFrustum, NearPlane), 140, "NuFrustum.NearPlane"},
-        {offsetof(NuFrustum, FarPlane), 156, "NuFrustum.FarPlane"},
+        { offsetof(NuVector, z), 8, "NuVector.z" },
+        { offsetof(Nu2DVector, y), 4, "Nu2DVector.y" },
+        { offsetof(NuQuaternion, w), 12, "NuQuaternion.w" },
+        { offsetof(NuMatrix, Data[3][1]), 52, "NuMatrix[3][1]" },
+        { offsetof(NuColor, a), 12, "NuColor.a" },
+        { offsetof(NuRect, bottom), 12, "NuRect.bottom" },
+        { offsetof(OXRECT, right), 8, "OXRECT.right" },
+        { offsetof(OXPOINT, y), 4, "OXPOINT.y" },
+        { offsetof(NuBbox, Max), 0, "NuBbox.Max" },
+        { offsetof(NuBbox, Min), 12, "NuBbox.Min" },
+        { offsetof(NuRay, Direction), 12, "NuRay.Direction" },
+        { offsetof(NuPlane, D), 12, "NuPlane.D" },
+        { offsetof(NuSphere, Radius), 12, "NuSphere.Radius" },
+        { offsetof(NuOBB, Axis), 12, "NuOBB.Axis" },
+        { offsetof(NuOBB, Extents), 48, "NuOBB.Extents" },
+        { offsetof(NuCompressedVector, Heading), 2, "NuCompressedVector.Heading" },
+        { offsetof(NuStridedData, Stride), sizeof(void*), "NuStridedData.Stride" },
+        { offsetof(NuFrustum, HalfWidth), 48, "NuFrustum.HalfWidth" },
+        { offsetof(NuFrustum, FarHeightTerm), 72, "NuFrustum.FarHeightTerm" },
+        { offsetof(NuFrustum, LeftPlane), 76, "NuFrustum.LeftPlane" },
+        { offsetof(NuFrustum, NearPlane), 140, "NuFrustum.NearPlane" },
+        { offsetof(NuFrustum, FarPlane), 156, "NuFrustum.FarPlane" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.field;

@@ -25,9 +25,9 @@ public:
         m_Handle = dlopen("libimagequant.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (m_Handle)
             m_Bound = Bind(m_AttributesCreate, "liq_attr_create") && Bind(m_AttributesDestroy, "liq_attr_destroy") &&
-                      Bind(m_SetMaximumColours, "liq_set_max_colors") &&
-                      Bind(m_ImageCreate, "liq_image_create_rgba") && Bind(m_ImageDestroy, "liq_image_destroy") &&
-                      Bind(m_ImageQuantize, "liq_image_quantize") && Bind(m_SetDithering, "liq_set_dithering_level") &&
+                      Bind(m_SetMaximumColours, "liq_set_max_colors") && Bind(m_ImageCreate, "liq_image_create_rgba") &&
+                      Bind(m_ImageDestroy, "liq_image_destroy") && Bind(m_ImageQuantize, "liq_image_quantize") &&
+                      Bind(m_SetDithering, "liq_set_dithering_level") &&
                       Bind(m_WriteRemapped, "liq_write_remapped_image") && Bind(m_GetPalette, "liq_get_palette") &&
                       Bind(m_ResultDestroy, "liq_result_destroy");
     }

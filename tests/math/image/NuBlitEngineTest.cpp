@@ -1,6 +1,6 @@
+#include "NuBlitEngine.h"
 #include "NuBlitAlphaKernels.h"
 #include "NuBlitConvertKernels.h"
-#include "NuBlitEngine.h"
 #include "NuBlitResampleKernels.h"
 #include "NuBlitTestImage.h"
 
@@ -9,8 +9,8 @@
 #include <dlfcn.h>
 
 #include <bit>
-#include <thread>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -33,8 +33,8 @@ uint32_t ExpectedPixel(uint32_t value, NU_PIXELFORMAT source, NU_PIXELFORMAT des
 {
     const NuPixelFormatInfo& s = NuGetPixelFormatInfo(source);
     const NuPixelFormatInfo& d = NuGetPixelFormatInfo(destination);
-    const uint32_t sourceMasks[4] = {s.RedMask, s.GreenMask, s.BlueMask, s.AlphaMask};
-    const uint32_t destinationMasks[4] = {d.RedMask, d.GreenMask, d.BlueMask, d.AlphaMask};
+    const uint32_t sourceMasks[4] = { s.RedMask, s.GreenMask, s.BlueMask, s.AlphaMask };
+    const uint32_t destinationMasks[4] = { d.RedMask, d.GreenMask, d.BlueMask, d.AlphaMask };
     uint32_t result = 0;
     for (int channel = 0; channel < 4; ++channel) {
         const uint32_t sm = sourceMasks[channel];
@@ -70,7 +70,7 @@ std::vector<uint32_t> SourceValues(NU_PIXELFORMAT format)
         return values;
     }
     std::mt19937 random(1234);
-    values = {0, 0xFFFFFFFF, 0x80808080, 0x7F7F7F7F, 0x01010101, 0xFEFEFEFE};
+    values = { 0, 0xFFFFFFFF, 0x80808080, 0x7F7F7F7F, 0x01010101, 0xFEFEFEFE };
     while (values.size() < 4096)
         values.push_back(static_cast<uint32_t>(random()));
     const uint32_t widthMask = bits >= 32 ? 0xFFFFFFFF : (1u << bits) - 1;
@@ -99,7 +99,8 @@ NuBlitTestImage RandomOf(NU_PIXELFORMAT format, int width, int height)
     return image;
 }
 
-struct ReferenceEngine : NuBlitEngine {
+struct ReferenceEngine : NuBlitEngine
+{
     ReferenceEngine() { ApplySIMDMode(1); }
 };
 
@@ -108,7 +109,7 @@ struct ReferenceEngine : NuBlitEngine {
 std::vector<NuBlitEngine*> Engines()
 {
     static ReferenceEngine reference;
-    return {&reference, &TheBlitter};
+    return { &reference, &TheBlitter };
 }
 
 bool ChannelsWiden(NU_PIXELFORMAT source, NU_PIXELFORMAT destination)
@@ -121,7 +122,8 @@ bool ChannelsWiden(NU_PIXELFORMAT source, NU_PIXELFORMAT destination)
            std::popcount(d.AlphaMask) >= std::popcount(s.AlphaMask);
 }
 
-class NuBlitFormatPairs : public testing::TestWithParam<int> {};
+class NuBlitFormatPairs : public testing::TestWithParam<int>
+{};
 
 TEST_P(NuBlitFormatPairs, EveryPairMatchesTheChannelFormulaAndWideningRoundTrips)
 {
@@ -170,28 +172,29 @@ INSTANTIATE_TEST_SUITE_P(NuBlitEngine, NuBlitFormatPairs, testing::Range(1, 19))
 
 TEST(NuBlitEngine, KnownPixelsConvert)
 {
-    struct Case {
+    struct Case
+    {
         NU_PIXELFORMAT source;
         NU_PIXELFORMAT destination;
         uint32_t input;
         uint32_t expected;
     };
     const Case cases[] = {
-        {_16_ARGB1555, _32_ARGB8888, 0x8000, 0xFF000000},
-        {_16_ARGB1555, _32_ARGB8888, 0x7FFF, 0x00FFFFFF},
-        {_32_ARGB8888, _16_ARGB4444, 0x80FF8040, 0x8F84},
-        {_32_ARGB8888, _32_RGB888, 0x12345678, 0x00345678},
-        {_32_RGB888, _32_ARGB8888, 0x00345678, 0xFF345678},
-        {_32_ARGB8888, _32_RGBA8888, 0x11223344, 0x22334411},
-        {_32_RGBA8888, _32_ARGB8888, 0x22334411, 0x11223344},
-        {_32_ARGB8888, _32_BGRA8888, 0x11223344, 0x44332211},
-        {_32_ARGB8888, _32_ABGR8888, 0x11223344, 0x11443322},
-        {_16_RGB565, _32_ARGB8888, 0xF81F, 0xFFFF00FF},
-        {_24_RGB888, _16_ARGB1555, 0x000000, 0x8000},
+        { _16_ARGB1555, _32_ARGB8888, 0x8000, 0xFF000000 },
+        { _16_ARGB1555, _32_ARGB8888, 0x7FFF, 0x00FFFFFF },
+        { _32_ARGB8888, _16_ARGB4444, 0x80FF8040, 0x8F84 },
+        { _32_ARGB8888, _32_RGB888, 0x12345678, 0x00345678 },
+        { _32_RGB888, _32_ARGB8888, 0x00345678, 0xFF345678 },
+        { _32_ARGB8888, _32_RGBA8888, 0x11223344, 0x22334411 },
+        { _32_RGBA8888, _32_ARGB8888, 0x22334411, 0x11223344 },
+        { _32_ARGB8888, _32_BGRA8888, 0x11223344, 0x44332211 },
+        { _32_ARGB8888, _32_ABGR8888, 0x11223344, 0x11443322 },
+        { _16_RGB565, _32_ARGB8888, 0xF81F, 0xFFFF00FF },
+        { _24_RGB888, _16_ARGB1555, 0x000000, 0x8000 },
         // Expansions fill the whole field: 1, 2 and 3 bits of ones give 0xFF.
-        {_8_RGB332, _32_ARGB8888, 0xFF, 0xFFFFFFFF},
-        {_8_ARGB2222, _32_ARGB8888, 0x40, 0x55000000},
-        {_16_ARGB1555, _32_ABGR8888, 0x8000, 0xFF000000},
+        { _8_RGB332, _32_ARGB8888, 0xFF, 0xFFFFFFFF },
+        { _8_ARGB2222, _32_ARGB8888, 0x40, 0x55000000 },
+        { _16_ARGB1555, _32_ABGR8888, 0x8000, 0xFF000000 },
     };
     for (NuBlitEngine* engine : Engines()) {
         for (const Case& c : cases) {
@@ -229,7 +232,7 @@ TEST(NuBlitEngine, LookupPrefersFormatPairsThenMaskConverters)
 TEST(NuBlitEngine, ModesFollowTheBackEnd)
 {
     NuBlitEngine engine;
-    const int expected[] = {1, 1, 2, 3, 3, 3, 6, 1};
+    const int expected[] = { 1, 1, 2, 3, 3, 3, 6, 1 };
     for (int backend = 0; backend < 8; ++backend) {
         engine.ApplySIMDMode(backend);
         EXPECT_EQ(engine.GetMode(), expected[backend]) << backend;
@@ -246,7 +249,8 @@ TEST(NuBlitEngine, FirstOperationGetsStampTwo)
 }
 
 // Palettes: entries of blue, green, red (and alpha from 4 bytes on).
-struct PalettedImage {
+struct PalettedImage
+{
     std::vector<uint8_t> Palette;
     NuBlitTestImage Image;
 
@@ -268,30 +272,23 @@ struct PalettedImage {
 
 TEST(NuBlitEngine, PalettedSourcesPackByTheDestinationMasks)
 {
-    struct Case {
+    struct Case
+    {
         int entrySize;
         NU_PIXELFORMAT destination;
         uint32_t expected; // index 5: blue 0x10, green 0x80, red 0xFF, alpha 0x80
     };
     const Case cases[] = {
-        {4, _16_ARGB4444, 0x8F81},
-        {3, _16_ARGB4444, 0xFF81},
-        {4, _16_RGB565, 0xFC02},
-        {4, _16_BGR565, 0x141F},
-        {4, _16_RGB555, 0x7E02},
-        {4, _16_BGR555, 0x0A1F},
-        {4, _24_RGB888, 0xFF8010},
-        {4, _24_BGR888, 0x1080FF},
-        {4, _32_ARGB8888, 0x80FF8010},
-        {3, _32_ARGB8888, 0xFFFF8010},
-        {4, _32_ABGR8888, 0x801080FF},
-        {4, _32_RGBA8888, 0xFF801080},
+        { 4, _16_ARGB4444, 0x8F81 },     { 3, _16_ARGB4444, 0xFF81 },     { 4, _16_RGB565, 0xFC02 },
+        { 4, _16_BGR565, 0x141F },       { 4, _16_RGB555, 0x7E02 },       { 4, _16_BGR555, 0x0A1F },
+        { 4, _24_RGB888, 0xFF8010 },     { 4, _24_BGR888, 0x1080FF },     { 4, _32_ARGB8888, 0x80FF8010 },
+        { 3, _32_ARGB8888, 0xFFFF8010 }, { 4, _32_ABGR8888, 0x801080FF }, { 4, _32_RGBA8888, 0xFF801080 },
     };
     for (NuBlitEngine* engine : Engines()) {
         for (const Case& c : cases) {
             PalettedImage source(c.entrySize, 6, 3);
-            source.SetEntry(5, {0x10, 0x80, 0xFF, 0x80});
-            source.SetEntry(1, {0xFF, 0xFF, 0xFF, 0xFF});
+            source.SetEntry(5, { 0x10, 0x80, 0xFF, 0x80 });
+            source.SetEntry(1, { 0xFF, 0xFF, 0xFF, 0xFF });
             source.Image.Set(0, 0, 5);
             source.Image.Set(1, 0, 6); // at the entry count: 0
             source.Image.Set(2, 0, 200);
@@ -307,14 +304,14 @@ TEST(NuBlitEngine, PalettedSourcesPackByTheDestinationMasks)
 TEST(NuBlitEngine, PaletteTablesAreRebuiltForEachOperation)
 {
     for (NuBlitEngine* engine : Engines()) {
-        for (NU_PIXELFORMAT destination : {_16_RGB565, _16_ARGB4444, _32_ARGB8888}) {
+        for (NU_PIXELFORMAT destination : { _16_RGB565, _16_ARGB4444, _32_ARGB8888 }) {
             PalettedImage source(4, 256, 2);
-            source.SetEntry(0, {0xFF, 0, 0, 0xFF});
+            source.SetEntry(0, { 0xFF, 0, 0, 0xFF });
             source.Image.Set(0, 0, 0);
             source.Image.Set(1, 0, 0);
             NuBlitTestImage first(destination, 2, 1);
             engine->DoBlit(source.Image.Desc, first.Desc);
-            source.SetEntry(0, {0, 0, 0xFF, 0xFF}); // same palette pointer, new colour
+            source.SetEntry(0, { 0, 0, 0xFF, 0xFF }); // same palette pointer, new colour
             NuBlitTestImage second(destination, 2, 1);
             engine->DoBlit(source.Image.Desc, second.Desc);
             EXPECT_NE(first.Get(0), second.Get(0)) << NuPixelFormat2String(destination);
@@ -369,7 +366,7 @@ TEST(NuBlitEngine, ResizingBlitTakesNearestRowsAndInterpolatesColumns)
         source.Set(1, 1, 0xFF204060);
         NuBlitTestImage output(_32_ARGB8888, 4, 4);
         engine->DoBlit(source.Desc, output.Desc);
-        const uint32_t top[4] = {0x00000000, 0x7F7F7F7F, 0xFFFFFFFF, 0xFFFFFFFF};
+        const uint32_t top[4] = { 0x00000000, 0x7F7F7F7F, 0xFFFFFFFF, 0xFFFFFFFF };
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x)
                 EXPECT_EQ(output.Get(x, y), y < 2 ? top[x] : 0xFF204060u) << x << "," << y;
@@ -398,17 +395,18 @@ TEST(NuBlitEngine, ResizingBlitOfVeryWideRowsKeepsPositions)
 
 TEST(NuBlitEngine, RowResamplers)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<uint32_t> input;
         int outputWidth;
         NuBlitResampleFunction resample;
         std::vector<uint32_t> expected;
     };
     const Case cases[] = {
-        {{0x00000000, 0xFFFFFFFF}, 4, NuBlitResampleEnlarge, {0x00000000, 0x7F7F7F7F, 0xFFFFFFFF, 0xFFFFFFFF}},
-        {{0x01020304, 0x11121314, 0x21222324, 0x31323334}, 2, NuBlitResampleReduce, {0x01020304, 0x21222324}},
-        {{0x00000000, 0x10203040, 0x11213141}, 2, NuBlitResampleReduce, {0x00000000, 0x10203040}},
-        {{0x01020304, 0x05060708}, 2, NuBlitResampleCopy, {0x01020304, 0x05060708}},
+        { { 0x00000000, 0xFFFFFFFF }, 4, NuBlitResampleEnlarge, { 0x00000000, 0x7F7F7F7F, 0xFFFFFFFF, 0xFFFFFFFF } },
+        { { 0x01020304, 0x11121314, 0x21222324, 0x31323334 }, 2, NuBlitResampleReduce, { 0x01020304, 0x21222324 } },
+        { { 0x00000000, 0x10203040, 0x11213141 }, 2, NuBlitResampleReduce, { 0x00000000, 0x10203040 } },
+        { { 0x01020304, 0x05060708 }, 2, NuBlitResampleCopy, { 0x01020304, 0x05060708 } },
     };
     for (const Case& c : cases) {
         std::vector<uint32_t> output(c.outputWidth, 0xDEADBEEF);
@@ -422,7 +420,7 @@ TEST(NuBlitEngine, RowResamplers)
         EXPECT_EQ(output, c.expected);
     }
     // 3 to 2: output pixel 1 is the mean of source pixels 1 and 2, rounded down.
-    const std::vector<uint32_t> three = {0x12345678, 0x00000000, 0xFFFFFFFF};
+    const std::vector<uint32_t> three = { 0x12345678, 0x00000000, 0xFFFFFFFF };
     std::vector<uint32_t> two(2);
     NuBlitResizeInfo info{};
     info.SourceWidth = 3;
@@ -455,19 +453,17 @@ TEST(NuBlitEngine, UpsideDownBlitFlipsRows)
 
 TEST(NuBlitEngine, SetAlphaKeepsTheTopBitsOfTheValue)
 {
-    struct Case {
+    struct Case
+    {
         NU_PIXELFORMAT format;
         uint32_t before;
         uint8_t alpha;
         uint32_t expected;
     };
     const Case cases[] = {
-        {_16_ARGB4444, 0x0123, 0xC8, 0xC123},
-        {_16_ARGB1555, 0x7FFF, 0xC8, 0xFFFF},
-        {_16_ARGB1555, 0xFFFF, 0x7F, 0x7FFF},
-        {_8_ARGB2222, 0x3F, 0x80, 0xBF},
-        {_32_ARGB8888, 0x00123456, 0xC8, 0xC8123456},
-        {_32_RGBA8888, 0x12345600, 0x9A, 0x1234569A},
+        { _16_ARGB4444, 0x0123, 0xC8, 0xC123 },         { _16_ARGB1555, 0x7FFF, 0xC8, 0xFFFF },
+        { _16_ARGB1555, 0xFFFF, 0x7F, 0x7FFF },         { _8_ARGB2222, 0x3F, 0x80, 0xBF },
+        { _32_ARGB8888, 0x00123456, 0xC8, 0xC8123456 }, { _32_RGBA8888, 0x12345600, 0x9A, 0x1234569A },
     };
     for (NuBlitEngine* engine : Engines()) {
         for (const Case& c : cases) {
@@ -489,18 +485,19 @@ TEST(NuBlitEngine, SetAlphaKeepsTheTopBitsOfTheValue)
 
 TEST(NuBlitEngine, CopyAlphaTakesOneBytePerPixelRowsPacked)
 {
-    struct Case {
+    struct Case
+    {
         NU_PIXELFORMAT format;
         uint32_t before;
         uint32_t expected0x80;
         uint32_t expected0xFF;
     };
     const Case cases[] = {
-        {_8_ARGB2222, 0x3F, 0xBF, 0xFF},
-        {_16_ARGB1555, 0x7FFF, 0xFFFF, 0xFFFF},
-        {_16_ARGB4444, 0x0FFF, 0x8FFF, 0xFFFF},
-        {_32_ARGB8888, 0x00FFFFFF, 0x80FFFFFF, 0xFFFFFFFF},
-        {_32_BGRA8888, 0xFFFFFF00, 0xFFFFFF80, 0xFFFFFFFF},
+        { _8_ARGB2222, 0x3F, 0xBF, 0xFF },
+        { _16_ARGB1555, 0x7FFF, 0xFFFF, 0xFFFF },
+        { _16_ARGB4444, 0x0FFF, 0x8FFF, 0xFFFF },
+        { _32_ARGB8888, 0x00FFFFFF, 0x80FFFFFF, 0xFFFFFFFF },
+        { _32_BGRA8888, 0xFFFFFF00, 0xFFFFFF80, 0xFFFFFFFF },
     };
     for (NuBlitEngine* engine : Engines()) {
         for (const Case& c : cases) {
@@ -508,7 +505,7 @@ TEST(NuBlitEngine, CopyAlphaTakesOneBytePerPixelRowsPacked)
             for (int y = 0; y < 2; ++y)
                 for (int x = 0; x < 2; ++x)
                     image.Set(x, y, c.before);
-            const uint8_t alpha[4] = {0x80, 0xFF, 0x00, 0x80};
+            const uint8_t alpha[4] = { 0x80, 0xFF, 0x00, 0x80 };
             engine->DoAlphaBlit(image.Desc, alpha);
             EXPECT_EQ(image.Get(0, 0), c.expected0x80) << NuPixelFormat2String(c.format);
             EXPECT_EQ(image.Get(1, 0), c.expected0xFF) << NuPixelFormat2String(c.format);
@@ -521,11 +518,12 @@ TEST(NuBlitEngine, CopyAlphaTakesOneBytePerPixelRowsPacked)
 
 TEST(NuBlitEngine, FillWritesTheLowBytesOfTheValue)
 {
-    struct Case {
+    struct Case
+    {
         int bits;
         uint32_t expected;
     };
-    const Case cases[] = {{32, 0xAA112233}, {24, 0x112233}, {16, 0x2233}, {8, 0x33}};
+    const Case cases[] = { { 32, 0xAA112233 }, { 24, 0x112233 }, { 16, 0x2233 }, { 8, 0x33 } };
     for (NuBlitEngine* engine : Engines()) {
         for (const Case& c : cases) {
             NuBlitTestImage image(c.bits, 37, 3, 1, 0x99);
@@ -575,24 +573,25 @@ TEST(NuBlitEngine, PremultiplyAndUnpremultiplyOverAllBytePairs)
 
 TEST(NuBlitEngine, ColourOperationsKnownPixels)
 {
-    struct Case {
+    struct Case
+    {
         void (NuBlitEngine::*operation)(const NuImageDescEx&);
         uint32_t input;
         uint32_t expected;
     };
     const Case cases[] = {
-        {&NuBlitEngine::PremultiplyAlpha, 0x80FF8040, 0x80804020},
-        {&NuBlitEngine::PremultiplyAlpha, 0x00FFFFFF, 0x00000000},
-        {&NuBlitEngine::PremultiplyAlpha, 0xFF123456, 0xFF123456},
-        {&NuBlitEngine::UnpremultiplyAlpha, 0x80804020, 0x80FF7F3F},
-        {&NuBlitEngine::UnpremultiplyAlpha, 0x00123456, 0x00000000},
-        {&NuBlitEngine::UnpremultiplyAlpha, 0x10FF0000, 0x10FF0000},
-        {&NuBlitEngine::ConvertToGrayscale, 0xFFFFFFFF, 0xFFFFFFFF},
-        {&NuBlitEngine::ConvertToGrayscale, 0x80FF0000, 0x804C4C4C},
-        {&NuBlitEngine::ClearAlpha, 0x80FF8040, 0x00FF8040},
-        {&NuBlitEngine::SetFullAlpha, 0x00FF8040, 0xFFFF8040},
-        {&NuBlitEngine::InvertColors, 0x80FF8040, 0x80007FBF},
-        {&NuBlitEngine::SwapRedBlue, 0x80FF8040, 0x804080FF},
+        { &NuBlitEngine::PremultiplyAlpha, 0x80FF8040, 0x80804020 },
+        { &NuBlitEngine::PremultiplyAlpha, 0x00FFFFFF, 0x00000000 },
+        { &NuBlitEngine::PremultiplyAlpha, 0xFF123456, 0xFF123456 },
+        { &NuBlitEngine::UnpremultiplyAlpha, 0x80804020, 0x80FF7F3F },
+        { &NuBlitEngine::UnpremultiplyAlpha, 0x00123456, 0x00000000 },
+        { &NuBlitEngine::UnpremultiplyAlpha, 0x10FF0000, 0x10FF0000 },
+        { &NuBlitEngine::ConvertToGrayscale, 0xFFFFFFFF, 0xFFFFFFFF },
+        { &NuBlitEngine::ConvertToGrayscale, 0x80FF0000, 0x804C4C4C },
+        { &NuBlitEngine::ClearAlpha, 0x80FF8040, 0x00FF8040 },
+        { &NuBlitEngine::SetFullAlpha, 0x00FF8040, 0xFFFF8040 },
+        { &NuBlitEngine::InvertColors, 0x80FF8040, 0x80007FBF },
+        { &NuBlitEngine::SwapRedBlue, 0x80FF8040, 0x804080FF },
     };
     for (NuBlitEngine* engine : Engines()) {
         for (const Case& c : cases) {
@@ -674,7 +673,7 @@ TEST(NuBlitEngine, ThreadsBlittingPalettesAtOnceEachGetTheirOwnColours)
         threads.emplace_back([t, &mismatches] {
             PalettedImage source(4, 256, 64);
             for (int i = 0; i < 256; ++i)
-                source.SetEntry(i, {static_cast<uint8_t>(i), static_cast<uint8_t>(t * 40), 0xF0, 0xFF});
+                source.SetEntry(i, { static_cast<uint8_t>(i), static_cast<uint8_t>(t * 40), 0xF0, 0xFF });
             for (int x = 0; x < 64; ++x)
                 source.Image.Set(x, 0, static_cast<uint32_t>((x * 7 + t) & 0xFF));
             for (int round = 0; round < 200; ++round) {
@@ -703,20 +702,21 @@ TEST(NuBlitEngine, CommonPairsMatchLibyuv)
         GTEST_SKIP() << "libyuv.so.0 is not installed";
     // (source, source stride, destination, destination stride, width, height)
     using Converter = int (*)(const uint8_t*, int, uint8_t*, int, int, int);
-    struct Case {
+    struct Case
+    {
         const char* function;
         NU_PIXELFORMAT source;
         NU_PIXELFORMAT destination;
     };
     const Case cases[] = {
-        {"ARGBToRGB565", _32_ARGB8888, _16_RGB565},     {"RGB565ToARGB", _16_RGB565, _32_ARGB8888},
-        {"ARGBToARGB1555", _32_ARGB8888, _16_ARGB1555}, {"ARGB1555ToARGB", _16_ARGB1555, _32_ARGB8888},
-        {"ARGBToARGB4444", _32_ARGB8888, _16_ARGB4444}, {"ARGB4444ToARGB", _16_ARGB4444, _32_ARGB8888},
-        {"ARGBToRGB24", _32_ARGB8888, _24_RGB888},      {"RGB24ToARGB", _24_RGB888, _32_ARGB8888},
-        {"ARGBToRAW", _32_ARGB8888, _24_BGR888},        {"ARGBToABGR", _32_ARGB8888, _32_ABGR8888},
-        {"ABGRToARGB", _32_ABGR8888, _32_ARGB8888},     {"ARGBToBGRA", _32_ARGB8888, _32_BGRA8888},
-        {"BGRAToARGB", _32_BGRA8888, _32_ARGB8888},     {"ARGBToRGBA", _32_ARGB8888, _32_RGBA8888},
-        {"RGBAToARGB", _32_RGBA8888, _32_ARGB8888},
+        { "ARGBToRGB565", _32_ARGB8888, _16_RGB565 },     { "RGB565ToARGB", _16_RGB565, _32_ARGB8888 },
+        { "ARGBToARGB1555", _32_ARGB8888, _16_ARGB1555 }, { "ARGB1555ToARGB", _16_ARGB1555, _32_ARGB8888 },
+        { "ARGBToARGB4444", _32_ARGB8888, _16_ARGB4444 }, { "ARGB4444ToARGB", _16_ARGB4444, _32_ARGB8888 },
+        { "ARGBToRGB24", _32_ARGB8888, _24_RGB888 },      { "RGB24ToARGB", _24_RGB888, _32_ARGB8888 },
+        { "ARGBToRAW", _32_ARGB8888, _24_BGR888 },        { "ARGBToABGR", _32_ARGB8888, _32_ABGR8888 },
+        { "ABGRToARGB", _32_ABGR8888, _32_ARGB8888 },     { "ARGBToBGRA", _32_ARGB8888, _32_BGRA8888 },
+        { "BGRAToARGB", _32_BGRA8888, _32_ARGB8888 },     { "ARGBToRGBA", _32_ARGB8888, _32_RGBA8888 },
+        { "RGBAToARGB", _32_RGBA8888, _32_ARGB8888 },
     };
     // An odd width, so that both libraries' vector loops leave a tail.
     const int width = 263;

@@ -1,8 +1,8 @@
 // The two quantizers of TheBlitter (neural network and median cut): their
 // refusals, their palettes on small images, and their quality beside
 // libimagequant (loaded at run time, so only this test depends on it).
-#include "NuBlitEngine.h"
 #include "LibimagequantPeer.h"
+#include "NuBlitEngine.h"
 #include "NuBlitTestImage.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +19,14 @@ namespace {
 
 using Quantizer = int (NuBlitEngine::*)(const NuImageDescEx&, const NuImageDescEx&);
 
-struct NamedQuantizer {
+struct NamedQuantizer
+{
     const char* Name;
     Quantizer Function;
 };
 
-const NamedQuantizer Quantizers[] = {{"neural", &NuBlitEngine::QuantizeImage},
-                                     {"median cut", &NuBlitEngine::QuantizeImageMedianCut}};
+const NamedQuantizer Quantizers[] = { { "neural", &NuBlitEngine::QuantizeImage },
+                                      { "median cut", &NuBlitEngine::QuantizeImageMedianCut } };
 
 int Quantize(Quantizer quantizer, const NuImageDescEx& source, const NuImageDescEx& destination)
 {
@@ -34,7 +35,8 @@ int Quantize(Quantizer quantizer, const NuImageDescEx& source, const NuImageDesc
 
 // An 8-bit paletted image: index rows (with optional padding) and a palette
 // of 256 entries, followed by guard bytes that nothing may write.
-struct PalettedImage {
+struct PalettedImage
+{
     static constexpr int Guard = 16;
     std::vector<uint8_t> Indices;
     std::vector<uint8_t> Palette;
@@ -100,10 +102,7 @@ NuBlitTestImage GradientWithNoise(int width, int height, int bitsPerPixel = 32)
     return image;
 }
 
-uint32_t SourceColour(const NuBlitTestImage& image, int x, int y)
-{
-    return image.Get(x, y) & 0xFFFFFF;
-}
+uint32_t SourceColour(const NuBlitTestImage& image, int x, int y) { return image.Get(x, y) & 0xFFFFFF; }
 
 double SquaredError(uint32_t first, uint32_t second)
 {
@@ -177,7 +176,8 @@ private:
 
 TEST(NuBlitQuantize, QuantizersRefuseUnusableImagesAndWriteNothing)
 {
-    struct Case {
+    struct Case
+    {
         const char* Name;
         int SourceFormat;
         int SourceWidth;
@@ -190,16 +190,16 @@ TEST(NuBlitQuantize, QuantizersRefuseUnusableImagesAndWriteNothing)
         int DestinationPadding;
     };
     const Case cases[] = {
-        {"255 palette entries", _32_ARGB8888, 4, 4, 4, 255, false, false, false, 0},
-        {"2-byte palette entries", _32_ARGB8888, 4, 4, 2, 256, false, false, false, 0},
-        {"no palette", _32_ARGB8888, 4, 4, 4, 256, true, false, false, 0},
-        {"16-bit source", _16_RGB565, 4, 4, 4, 256, false, false, false, 0},
-        {"8-bit source", _8_RGB332, 4, 4, 4, 256, false, false, false, 0},
-        {"no source pixels", _32_ARGB8888, 4, 4, 4, 256, false, true, false, 0},
-        {"no destination pixels", _24_RGB888, 4, 4, 4, 256, false, false, true, 0},
-        {"different widths", _32_ARGB8888, 4, 5, 4, 256, false, false, false, 0},
-        {"zero width", _32_ARGB8888, 0, 0, 4, 256, false, false, false, 0},
-        {"destination rows overlap", _32_ARGB8888, 4, 4, 4, 256, false, false, false, -1},
+        { "255 palette entries", _32_ARGB8888, 4, 4, 4, 255, false, false, false, 0 },
+        { "2-byte palette entries", _32_ARGB8888, 4, 4, 2, 256, false, false, false, 0 },
+        { "no palette", _32_ARGB8888, 4, 4, 4, 256, true, false, false, 0 },
+        { "16-bit source", _16_RGB565, 4, 4, 4, 256, false, false, false, 0 },
+        { "8-bit source", _8_RGB332, 4, 4, 4, 256, false, false, false, 0 },
+        { "no source pixels", _32_ARGB8888, 4, 4, 4, 256, false, true, false, 0 },
+        { "no destination pixels", _24_RGB888, 4, 4, 4, 256, false, false, true, 0 },
+        { "different widths", _32_ARGB8888, 4, 5, 4, 256, false, false, false, 0 },
+        { "zero width", _32_ARGB8888, 0, 0, 4, 256, false, false, false, 0 },
+        { "destination rows overlap", _32_ARGB8888, 4, 4, 4, 256, false, false, false, -1 },
     };
     for (const NamedQuantizer& quantizer : Quantizers) {
         for (const Case& test : cases) {
@@ -232,15 +232,16 @@ TEST(NuBlitQuantize, QuantizersComeNearLibimagequantOnGradientWithNoise)
     // The peer refines its palette iteratively; one learning pass of the
     // network and a plain median cut stay within a few decibels of it. The
     // network learns from one pixel in 15 by default, from all with factor 1.
-    struct Run {
+    struct Run
+    {
         const char* Name;
         Quantizer Function;
         int SamplingFactor;
         double AllowedShortfall;
     };
-    const Run runs[] = {{"neural, factor 1", &NuBlitEngine::QuantizeImage, 1, 2.0},
-                        {"neural, factor 15", &NuBlitEngine::QuantizeImage, 15, 5.0},
-                        {"median cut", &NuBlitEngine::QuantizeImageMedianCut, 15, 2.0}};
+    const Run runs[] = { { "neural, factor 1", &NuBlitEngine::QuantizeImage, 1, 2.0 },
+                         { "neural, factor 15", &NuBlitEngine::QuantizeImage, 15, 5.0 },
+                         { "median cut", &NuBlitEngine::QuantizeImageMedianCut, 15, 2.0 } };
     const SamplingFactorGuard guard;
     for (const Run& run : runs) {
         SetQuantizationSamplingFactor(run.SamplingFactor);
@@ -257,8 +258,8 @@ TEST(NuBlitQuantize, QuantizersMapEachPixelToANearestEntry)
 {
     const NuBlitTestImage source = GradientWithNoise(96, 80);
     const auto channels = [](uint32_t colour) {
-        return std::array<int, 3>{static_cast<int>(colour >> 16), static_cast<int>((colour >> 8) & 0xFF),
-                                  static_cast<int>(colour & 0xFF)};
+        return std::array<int, 3>{ static_cast<int>(colour >> 16), static_cast<int>((colour >> 8) & 0xFF),
+                                   static_cast<int>(colour & 0xFF) };
     };
     // The network measures the sum of absolute differences; median cut
     // weighs red twice and green four times, squared, the lowest entry
@@ -285,7 +286,8 @@ TEST(NuBlitQuantize, QuantizersMapEachPixelToANearestEntry)
             int nearestMedianCut = 0;
             for (int i = 0; i < 256; ++i) {
                 nearestNeural = std::min(nearestNeural, absoluteDistance(colour, neural.Entry(i)));
-                if (weightedDistance(colour, medianCut.Entry(i)) < weightedDistance(colour, medianCut.Entry(nearestMedianCut)))
+                if (weightedDistance(colour, medianCut.Entry(i)) <
+                    weightedDistance(colour, medianCut.Entry(nearestMedianCut)))
                     nearestMedianCut = i;
             }
             ASSERT_EQ(absoluteDistance(colour, neural.Colour(x, y)), nearestNeural) << x << "," << y;
@@ -368,17 +370,18 @@ TEST(NuBlitQuantize, SinglePixelGivesGreyRampFromTheNetwork)
 
 TEST(NuBlitQuantize, MedianCutSplitsTwoColoursAlongTheirWidestChannel)
 {
-    struct Case {
-        uint32_t First;  // placed in the left half
-        uint32_t Second; // placed in the right half
+    struct Case
+    {
+        uint32_t First;   // placed in the left half
+        uint32_t Second;  // placed in the right half
         uint32_t Smaller; // the one with the smaller value in the split channel
     };
     const Case cases[] = {
-        {RGB(250, 10, 10), RGB(5, 20, 30), RGB(5, 20, 30)},        // red is widest
-        {RGB(10, 200, 40), RGB(20, 10, 50), RGB(20, 10, 50)},      // green
-        {RGB(10, 10, 220), RGB(12, 14, 3), RGB(12, 14, 3)},        // blue
-        {RGB(0, 50, 5), RGB(50, 0, 0), RGB(0, 50, 5)},             // red wins over an equal green
-        {RGB(100, 50, 0), RGB(101, 0, 50), RGB(101, 0, 50)},       // green wins over an equal blue
+        { RGB(250, 10, 10), RGB(5, 20, 30), RGB(5, 20, 30) },   // red is widest
+        { RGB(10, 200, 40), RGB(20, 10, 50), RGB(20, 10, 50) }, // green
+        { RGB(10, 10, 220), RGB(12, 14, 3), RGB(12, 14, 3) },   // blue
+        { RGB(0, 50, 5), RGB(50, 0, 0), RGB(0, 50, 5) },        // red wins over an equal green
+        { RGB(100, 50, 0), RGB(101, 0, 50), RGB(101, 0, 50) },  // green wins over an equal blue
     };
     for (const Case& test : cases) {
         NuBlitTestImage source(_32_ARGB8888, 6, 2);
@@ -452,7 +455,7 @@ TEST(NuBlitQuantize, SamplingFactorIsClampedToOneThroughThirty)
     const PalettedImage one = quantizeWith(1);
     const PalettedImage thirty = quantizeWith(30);
     EXPECT_NE(one.Palette, thirty.Palette);
-    for (const int factor : {0, -5}) {
+    for (const int factor : { 0, -5 }) {
         const PalettedImage clamped = quantizeWith(factor);
         EXPECT_EQ(clamped.Palette, one.Palette) << factor;
         EXPECT_EQ(clamped.Indices, one.Indices) << factor;
@@ -464,7 +467,7 @@ TEST(NuBlitQuantize, SamplingFactorIsClampedToOneThroughThirty)
 
 TEST(NuBlitQuantize, BlitIntoPalettedDestinationQuantizes)
 {
-    for (const int bitsPerPixel : {32, 24}) {
+    for (const int bitsPerPixel : { 32, 24 }) {
         const NuBlitTestImage source = GradientWithNoise(64, 48, bitsPerPixel);
         PalettedImage expected(64, 48, 4, 2);
         ASSERT_EQ(TheBlitter.QuantizeImage(source.Desc, expected.Desc), 1);
@@ -495,7 +498,7 @@ TEST(NuBlitQuantize, BlitIntoPalettedDestinationQuantizes)
     const NuBlitTestImage source = GradientWithNoise(8, 8);
     PalettedImage sixteenEntries(8, 8, 4, 0, 16);
     PalettedImage shortPitch(8, 8, 4, -2);
-    for (PalettedImage* refused : {&sixteenEntries, &shortPitch}) {
+    for (PalettedImage* refused : { &sixteenEntries, &shortPitch }) {
         const PalettedImage untouched = *refused;
         NuDoBlit(source.Desc, refused->Desc);
         NuDoBlitUpsideDown(source.Desc, refused->Desc);

@@ -61,7 +61,8 @@ private:
     uint8_t* m_Base;
 };
 
-struct RowJob {
+struct RowJob
+{
     const uint8_t* Source;
     uint8_t* Destination;
     int Width;
@@ -91,7 +92,8 @@ NuBlitInfo PairInfo(NU_PIXELFORMAT source, NU_PIXELFORMAT destination, const Row
 
 // A row operation in two forms: the scalar kernel, and what the blitter runs
 // in the back end in force.
-struct RowCase {
+struct RowCase
+{
     std::string Name;
     bool InPlace; // the destination row is also the source
     int SourceBytes;
@@ -113,8 +115,8 @@ void ExpectNoAccessPastTheRow(const RowCase& rowCase)
         for (uint8_t& byte : expected)
             byte = static_cast<uint8_t>(random());
         std::vector<uint8_t> actual = expected;
-        rowCase.Scalar({rowCase.InPlace ? expected.data() : source.data(), expected.data(), width});
-        rowCase.Blitter({rowCase.InPlace ? actual.data() : source.data(), actual.data(), width});
+        rowCase.Scalar({ rowCase.InPlace ? expected.data() : source.data(), expected.data(), width });
+        rowCase.Blitter({ rowCase.InPlace ? actual.data() : source.data(), actual.data(), width });
         if (expected != actual) {
             ADD_FAILURE() << rowCase.Name << ": width " << width << " in a buffer of its own";
             return;
@@ -131,8 +133,7 @@ void ExpectSameBytes(const RowCase& rowCase)
     for (int width = 0; width <= MaxWidth; ++width) {
         for (int pairing = 0; pairing < 2 * Offsets; ++pairing) {
             const int sourceOffset = pairing % Offsets;
-            const int destinationOffset =
-                pairing < Offsets ? sourceOffset : (sourceOffset * 11 + width + 5) % Offsets;
+            const int destinationOffset = pairing < Offsets ? sourceOffset : (sourceOffset * 11 + width + 5) % Offsets;
             for (int i = 0; i < RowBytes; ++i) {
                 source.Base()[i] = static_cast<uint8_t>(random());
                 expected.Base()[i] = actual.Base()[i] = static_cast<uint8_t>(random());
@@ -140,8 +141,8 @@ void ExpectSameBytes(const RowCase& rowCase)
             const uint8_t* sourceRow = source.Base() + sourceOffset;
             uint8_t* expectedRow = expected.Base() + destinationOffset;
             uint8_t* actualRow = actual.Base() + destinationOffset;
-            rowCase.Scalar({rowCase.InPlace ? expectedRow : sourceRow, expectedRow, width});
-            rowCase.Blitter({rowCase.InPlace ? actualRow : sourceRow, actualRow, width});
+            rowCase.Scalar({ rowCase.InPlace ? expectedRow : sourceRow, expectedRow, width });
+            rowCase.Blitter({ rowCase.InPlace ? actualRow : sourceRow, actualRow, width });
             if (!(expected == actual)) {
                 ADD_FAILURE() << rowCase.Name << ": width " << width << ", source offset " << sourceOffset
                               << ", destination offset " << destinationOffset;
@@ -153,7 +154,8 @@ void ExpectSameBytes(const RowCase& rowCase)
 }
 
 // A format-pair entry and the kernel sets that hold a kernel for it.
-struct PairEntry {
+struct PairEntry
+{
     const char* Name;
     NU_PIXELFORMAT Source;
     NU_PIXELFORMAT Destination;
@@ -162,24 +164,24 @@ struct PairEntry {
 };
 
 const PairEntry PairEntries[] = {
-    {"ARGB8888 to RGB888", _32_ARGB8888, _32_RGB888, NuBlitARGB8888ToRGB888, SSE2Set | AVX2Set},
-    {"ARGB8888 to RGB24", _32_ARGB8888, _24_RGB888, NuBlitARGB8888ToRGB24, SSSE3Set},
-    {"ARGB8888 to RGB565", _32_ARGB8888, _16_RGB565, NuBlitARGB8888ToRGB565, SSE2Set | AVX2Set},
-    {"ARGB8888 to RGB555", _32_ARGB8888, _16_RGB555, NuBlitARGB8888ToRGB555, SSE2Set | AVX2Set},
-    {"ARGB8888 to ARGB1555", _32_ARGB8888, _16_ARGB1555, NuBlitARGB8888ToARGB1555, SSE2Set | AVX2Set},
-    {"ARGB8888 to ARGB4444", _32_ARGB8888, _16_ARGB4444, NuBlitARGB8888ToARGB4444, SSE2Set | AVX2Set},
-    {"ARGB8888 to ABGR8888", _32_ARGB8888, _32_ABGR8888, NuBlitSwapRedBlue32, SSSE3Set | AVX2Set},
-    {"ABGR8888 to ARGB8888", _32_ABGR8888, _32_ARGB8888, NuBlitSwapRedBlue32, SSSE3Set | AVX2Set},
-    {"ARGB8888 to RGBA8888", _32_ARGB8888, _32_RGBA8888, NuBlitARGB8888ToRGBA8888, SSSE3Set | AVX2Set},
-    {"RGBA8888 to ARGB8888", _32_RGBA8888, _32_ARGB8888, NuBlitRGBA8888ToARGB8888, SSSE3Set | AVX2Set},
-    {"ARGB8888 to BGRA8888", _32_ARGB8888, _32_BGRA8888, NuBlitReverseBytes32, SSSE3Set | AVX2Set},
-    {"BGRA8888 to ARGB8888", _32_BGRA8888, _32_ARGB8888, NuBlitReverseBytes32, SSSE3Set | AVX2Set},
-    {"RGB888 to ARGB8888", _32_RGB888, _32_ARGB8888, NuBlitRGB888ToARGB8888, SSE2Set},
-    {"RGB24 to ARGB8888", _24_RGB888, _32_ARGB8888, NuBlitRGB24ToARGB8888, SSSE3Set},
-    {"RGB565 to ARGB8888", _16_RGB565, _32_ARGB8888, NuBlitRGB565ToARGB8888, SSE2Set | AVX2Set},
-    {"RGB555 to ARGB8888", _16_RGB555, _32_ARGB8888, NuBlitRGB555ToARGB8888, SSE2Set | AVX2Set},
-    {"ARGB1555 to ARGB8888", _16_ARGB1555, _32_ARGB8888, NuBlitARGB1555ToARGB8888, SSE2Set | AVX2Set},
-    {"ARGB4444 to ARGB8888", _16_ARGB4444, _32_ARGB8888, NuBlitARGB4444ToARGB8888, SSE2Set | AVX2Set},
+    { "ARGB8888 to RGB888", _32_ARGB8888, _32_RGB888, NuBlitARGB8888ToRGB888, SSE2Set | AVX2Set },
+    { "ARGB8888 to RGB24", _32_ARGB8888, _24_RGB888, NuBlitARGB8888ToRGB24, SSSE3Set },
+    { "ARGB8888 to RGB565", _32_ARGB8888, _16_RGB565, NuBlitARGB8888ToRGB565, SSE2Set | AVX2Set },
+    { "ARGB8888 to RGB555", _32_ARGB8888, _16_RGB555, NuBlitARGB8888ToRGB555, SSE2Set | AVX2Set },
+    { "ARGB8888 to ARGB1555", _32_ARGB8888, _16_ARGB1555, NuBlitARGB8888ToARGB1555, SSE2Set | AVX2Set },
+    { "ARGB8888 to ARGB4444", _32_ARGB8888, _16_ARGB4444, NuBlitARGB8888ToARGB4444, SSE2Set | AVX2Set },
+    { "ARGB8888 to ABGR8888", _32_ARGB8888, _32_ABGR8888, NuBlitSwapRedBlue32, SSSE3Set | AVX2Set },
+    { "ABGR8888 to ARGB8888", _32_ABGR8888, _32_ARGB8888, NuBlitSwapRedBlue32, SSSE3Set | AVX2Set },
+    { "ARGB8888 to RGBA8888", _32_ARGB8888, _32_RGBA8888, NuBlitARGB8888ToRGBA8888, SSSE3Set | AVX2Set },
+    { "RGBA8888 to ARGB8888", _32_RGBA8888, _32_ARGB8888, NuBlitRGBA8888ToARGB8888, SSSE3Set | AVX2Set },
+    { "ARGB8888 to BGRA8888", _32_ARGB8888, _32_BGRA8888, NuBlitReverseBytes32, SSSE3Set | AVX2Set },
+    { "BGRA8888 to ARGB8888", _32_BGRA8888, _32_ARGB8888, NuBlitReverseBytes32, SSSE3Set | AVX2Set },
+    { "RGB888 to ARGB8888", _32_RGB888, _32_ARGB8888, NuBlitRGB888ToARGB8888, SSE2Set },
+    { "RGB24 to ARGB8888", _24_RGB888, _32_ARGB8888, NuBlitRGB24ToARGB8888, SSSE3Set },
+    { "RGB565 to ARGB8888", _16_RGB565, _32_ARGB8888, NuBlitRGB565ToARGB8888, SSE2Set | AVX2Set },
+    { "RGB555 to ARGB8888", _16_RGB555, _32_ARGB8888, NuBlitRGB555ToARGB8888, SSE2Set | AVX2Set },
+    { "ARGB1555 to ARGB8888", _16_ARGB1555, _32_ARGB8888, NuBlitARGB1555ToARGB8888, SSE2Set | AVX2Set },
+    { "ARGB4444 to ARGB8888", _16_ARGB4444, _32_ARGB8888, NuBlitARGB4444ToARGB8888, SSE2Set | AVX2Set },
 };
 
 NuBlitFunction BlitterKernel(const PairEntry& entry)
@@ -197,7 +199,7 @@ void ScalarPair(const RowJob& job)
 
 void BlitterPair(const RowJob& job)
 {
-    BlitterKernel(*currentPair)(PairInfo(currentPair->Source, currentPair->Destination, job));
+    BlitterKernel (*currentPair)(PairInfo(currentPair->Source, currentPair->Destination, job));
 }
 
 // Palette of 200 random 3- or 4-byte entries; indices from 200 on give 0.
@@ -315,37 +317,37 @@ NuBlitInfo InPlaceInfo(const RowJob& job)
 constexpr uint32_t FillValue = 0x8A3C51E7;
 
 const RowCase OperationCases[] = {
-    {"palette to 32-bit, 4-byte entries", false, 1, 4, ScalarPalette<4>, BlitterPalette<4>},
-    {"palette to 32-bit, 3-byte entries", false, 1, 4, ScalarPalette<3>, BlitterPalette<3>},
-    {"set alpha, top byte", true, 0, 4, ScalarSetAlpha<_32_ARGB8888>, BlitterSetAlpha<_32_ARGB8888>},
-    {"set alpha, low byte", true, 0, 4, ScalarSetAlpha<_32_RGBA8888>, BlitterSetAlpha<_32_RGBA8888>},
-    {"copy alpha, top byte", false, 1, 4, ScalarCopyAlpha<_32_ARGB8888>, BlitterCopyAlpha<_32_ARGB8888>},
-    {"copy alpha, low byte", false, 1, 4, ScalarCopyAlpha<_32_RGBA8888>, BlitterCopyAlpha<_32_RGBA8888>},
-    {"fill 32-bit", true, 0, 4, [](const RowJob& job) { NuBlitFill32Range(job.Destination, 0, job.Width, FillValue); },
-     [](const RowJob& job) { TheBlitter.FillImage(ImageRow(job), FillValue); }},
-    {"fill 16-bit", true, 0, 2,
-     [](const RowJob& job) { NuBlitFill16Range(job.Destination, 0, job.Width, static_cast<uint16_t>(FillValue)); },
-     [](const RowJob& job) { TheBlitter.FillImage(ImageRow(job, _16_RGB565), FillValue); }},
-    {"PremultiplyAlpha", true, 0, 4, [](const RowJob& job) { NuBlitPremultiply(InPlaceInfo(job)); },
-     [](const RowJob& job) { TheBlitter.PremultiplyAlpha(ImageRow(job)); }},
-    {"UnpremultiplyAlpha", true, 0, 4, [](const RowJob& job) { NuBlitUnpremultiply(InPlaceInfo(job)); },
-     [](const RowJob& job) { TheBlitter.UnpremultiplyAlpha(ImageRow(job)); }},
-    {"SwapRedBlue", true, 0, 4, [](const RowJob& job) { NuBlitSwapRedBlue32(InPlaceInfo(job)); },
-     [](const RowJob& job) { TheBlitter.SwapRedBlue(ImageRow(job)); }},
-    {"ClearAlpha", true, 0, 4, [](const RowJob& job) { NuBlitClearAlphaRange(job.Destination, 0, job.Width); },
-     [](const RowJob& job) { TheBlitter.ClearAlpha(ImageRow(job)); }},
-    {"SetFullAlpha", true, 0, 4, [](const RowJob& job) { NuBlitSetFullAlphaRange(job.Destination, 0, job.Width); },
-     [](const RowJob& job) { TheBlitter.SetFullAlpha(ImageRow(job)); }},
-    {"InvertColors", true, 0, 4, [](const RowJob& job) { NuBlitInvertRange(job.Destination, 0, job.Width); },
-     [](const RowJob& job) { TheBlitter.InvertColors(ImageRow(job)); }},
-    {"ConvertToGrayscale", true, 0, 4,
-     [](const RowJob& job) { NuBlitGrayscaleRange(job.Destination, job.Destination, 0, job.Width); },
-     [](const RowJob& job) { TheBlitter.ConvertToGrayscale(ImageRow(job)); }},
-    {"MultiplyBlend", false, 4, 4,
-     [](const RowJob& job) { NuBlitMultiplyBlendRange(job.Source, job.Destination, 0, job.Width); },
-     [](const RowJob& job) {
-         TheBlitter.MultiplyBlend(RowDesc(_32_ARGB8888, job.Width, job.Source), ImageRow(job));
-     }},
+    { "palette to 32-bit, 4-byte entries", false, 1, 4, ScalarPalette<4>, BlitterPalette<4> },
+    { "palette to 32-bit, 3-byte entries", false, 1, 4, ScalarPalette<3>, BlitterPalette<3> },
+    { "set alpha, top byte", true, 0, 4, ScalarSetAlpha<_32_ARGB8888>, BlitterSetAlpha<_32_ARGB8888> },
+    { "set alpha, low byte", true, 0, 4, ScalarSetAlpha<_32_RGBA8888>, BlitterSetAlpha<_32_RGBA8888> },
+    { "copy alpha, top byte", false, 1, 4, ScalarCopyAlpha<_32_ARGB8888>, BlitterCopyAlpha<_32_ARGB8888> },
+    { "copy alpha, low byte", false, 1, 4, ScalarCopyAlpha<_32_RGBA8888>, BlitterCopyAlpha<_32_RGBA8888> },
+    { "fill 32-bit", true, 0, 4, [](const RowJob& job) { NuBlitFill32Range(job.Destination, 0, job.Width, FillValue); },
+      [](const RowJob& job) { TheBlitter.FillImage(ImageRow(job), FillValue); } },
+    { "fill 16-bit", true, 0, 2,
+      [](const RowJob& job) { NuBlitFill16Range(job.Destination, 0, job.Width, static_cast<uint16_t>(FillValue)); },
+      [](const RowJob& job) { TheBlitter.FillImage(ImageRow(job, _16_RGB565), FillValue); } },
+    { "PremultiplyAlpha", true, 0, 4, [](const RowJob& job) { NuBlitPremultiply(InPlaceInfo(job)); },
+      [](const RowJob& job) { TheBlitter.PremultiplyAlpha(ImageRow(job)); } },
+    { "UnpremultiplyAlpha", true, 0, 4, [](const RowJob& job) { NuBlitUnpremultiply(InPlaceInfo(job)); },
+      [](const RowJob& job) { TheBlitter.UnpremultiplyAlpha(ImageRow(job)); } },
+    { "SwapRedBlue", true, 0, 4, [](const RowJob& job) { NuBlitSwapRedBlue32(InPlaceInfo(job)); },
+      [](const RowJob& job) { TheBlitter.SwapRedBlue(ImageRow(job)); } },
+    { "ClearAlpha", true, 0, 4, [](const RowJob& job) { NuBlitClearAlphaRange(job.Destination, 0, job.Width); },
+      [](const RowJob& job) { TheBlitter.ClearAlpha(ImageRow(job)); } },
+    { "SetFullAlpha", true, 0, 4, [](const RowJob& job) { NuBlitSetFullAlphaRange(job.Destination, 0, job.Width); },
+      [](const RowJob& job) { TheBlitter.SetFullAlpha(ImageRow(job)); } },
+    { "InvertColors", true, 0, 4, [](const RowJob& job) { NuBlitInvertRange(job.Destination, 0, job.Width); },
+      [](const RowJob& job) { TheBlitter.InvertColors(ImageRow(job)); } },
+    { "ConvertToGrayscale", true, 0, 4,
+      [](const RowJob& job) { NuBlitGrayscaleRange(job.Destination, job.Destination, 0, job.Width); },
+      [](const RowJob& job) { TheBlitter.ConvertToGrayscale(ImageRow(job)); } },
+    { "MultiplyBlend", false, 4, 4,
+      [](const RowJob& job) { NuBlitMultiplyBlendRange(job.Source, job.Destination, 0, job.Width); },
+      [](const RowJob& job) {
+          TheBlitter.MultiplyBlend(RowDesc(_32_ARGB8888, job.Width, job.Source), ImageRow(job));
+      } },
 };
 
 class NuBlitSIMDTest : public ::testing::TestWithParam<int>
@@ -366,8 +368,8 @@ TEST_P(NuBlitSIMDTest, FormatPairKernelsGiveTheScalarBytes)
 {
     for (const PairEntry& entry : PairEntries) {
         currentPair = &entry;
-        ExpectSameBytes({entry.Name, false, NuGetPixelFormatInfo(entry.Source).BitsPerPixel / 8,
-                         NuGetPixelFormatInfo(entry.Destination).BitsPerPixel / 8, ScalarPair, BlitterPair});
+        ExpectSameBytes({ entry.Name, false, NuGetPixelFormatInfo(entry.Source).BitsPerPixel / 8,
+                          NuGetPixelFormatInfo(entry.Destination).BitsPerPixel / 8, ScalarPair, BlitterPair });
     }
     currentPair = nullptr;
 }

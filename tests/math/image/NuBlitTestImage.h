@@ -7,7 +7,8 @@
 #include <cstring>
 #include <vector>
 
-struct NuBlitTestImage {
+struct NuBlitTestImage
+{
     std::vector<uint8_t> Pixels;
     NuImageDescEx Desc;
 
@@ -24,7 +25,10 @@ struct NuBlitTestImage {
     }
 
     // A copy describes its own pixels.
-    NuBlitTestImage(const NuBlitTestImage& other) : Pixels(other.Pixels), Desc(other.Desc) { Desc.Image = Pixels.data(); }
+    NuBlitTestImage(const NuBlitTestImage& other) : Pixels(other.Pixels), Desc(other.Desc)
+    {
+        Desc.Image = Pixels.data();
+    }
     NuBlitTestImage& operator=(const NuBlitTestImage& other)
     {
         Pixels = other.Pixels;

@@ -1,5 +1,5 @@
-#include "NuBlitEngine.h"
 #include "NuImageDescEx.h"
+#include "NuBlitEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -22,20 +22,21 @@ NuImageDescEx DescOf(int bits, uint32_t red, uint32_t green, uint32_t blue, uint
 
 TEST(NuImageDescEx, FormatOfDescriptionNeedsExactMasks)
 {
-    struct Case {
+    struct Case
+    {
         NuImageDescEx desc;
         NU_PIXELFORMAT expected;
     };
     const Case cases[] = {
-        {DescOf(32, 0xFF0000, 0xFF00, 0xFF, 0), _32_RGB888},
-        {DescOf(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000), _32_ARGB8888},
-        {DescOf(32, 0xFF0000, 0xFF00, 0xFF, 0xFF), UNKNOWN_PF},
-        {DescOf(24, 0xFF0000, 0xFF00, 0xFF, 0xFF000000), UNKNOWN_PF},
-        {DescOf(16, 0xFF, 0xFF00, 0, 0), UNKNOWN_PF},
-        {DescOf(16, 0xFF, 0xFF00, 0, 0, 24), _16_V8U8},
-        {DescOf(16, 0x1F, 0x3E0, 0x7C00, 0), _16_BGR555},
-        {DescOf(32, 0, 0, 0, 0, 19), _DXT1},
-        {DescOf(32, 0xFF0000, 0xFF00, 0xFF, 0, 28), _32_RGB888},
+        { DescOf(32, 0xFF0000, 0xFF00, 0xFF, 0), _32_RGB888 },
+        { DescOf(32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000), _32_ARGB8888 },
+        { DescOf(32, 0xFF0000, 0xFF00, 0xFF, 0xFF), UNKNOWN_PF },
+        { DescOf(24, 0xFF0000, 0xFF00, 0xFF, 0xFF000000), UNKNOWN_PF },
+        { DescOf(16, 0xFF, 0xFF00, 0, 0), UNKNOWN_PF },
+        { DescOf(16, 0xFF, 0xFF00, 0, 0, 24), _16_V8U8 },
+        { DescOf(16, 0x1F, 0x3E0, 0x7C00, 0), _16_BGR555 },
+        { DescOf(32, 0, 0, 0, 0, 19), _DXT1 },
+        { DescOf(32, 0xFF0000, 0xFF00, 0xFF, 0, 28), _32_RGB888 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(NuImageDesc2PixelFormat(c.desc), c.expected) << c.desc.BitsPerPixel << " " << c.desc.Flags;
@@ -105,17 +106,18 @@ TEST(NuImageDescEx, BitCountsAndShiftsOfMasks)
 
 TEST(NuImageDescEx, MasksFromBitsPerPixel)
 {
-    struct Case {
+    struct Case
+    {
         int bits;
         uint32_t red, green, blue, alpha;
     };
     const Case cases[] = {
-        {8, 0xE0, 0x1C, 0x3, 0},
-        {15, 0x7C00, 0x3E0, 0x1F, 0},
-        {16, 0x7C00, 0x3E0, 0x1F, 0},
-        {24, 0xFF0000, 0xFF00, 0xFF, 0},
-        {32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000},
-        {12, 1, 2, 3, 4},
+        { 8, 0xE0, 0x1C, 0x3, 0 },
+        { 15, 0x7C00, 0x3E0, 0x1F, 0 },
+        { 16, 0x7C00, 0x3E0, 0x1F, 0 },
+        { 24, 0xFF0000, 0xFF00, 0xFF, 0 },
+        { 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000 },
+        { 12, 1, 2, 3, 4 },
     };
     for (const Case& c : cases) {
         NuImageDescEx desc = DescOf(c.bits, 1, 2, 3, 4);

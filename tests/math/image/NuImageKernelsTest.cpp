@@ -1,6 +1,6 @@
+#include "NuImageKernels.h"
 #include "NuBlitEngine.h"
 #include "NuBlitTestImage.h"
-#include "NuImageKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,8 @@
 
 namespace {
 
-struct EngineInMode : NuBlitEngine {
+struct EngineInMode : NuBlitEngine
+{
     explicit EngineInMode(int backend) { ApplySIMDMode(backend); }
 };
 
@@ -25,11 +26,11 @@ NuBlitTestImage RandomImage(NU_PIXELFORMAT format, int width, int height, unsign
     return image;
 }
 
-const NuImageKernelTable* const kVariants[] = {&NuImageKernelsReference, &NuImageKernelsVector};
+const NuImageKernelTable* const kVariants[] = { &NuImageKernelsReference, &NuImageKernelsVector };
 
 TEST(NuImageResize, BilinearEnlargementOfTwoPixels)
 {
-    for (int backend : {1, 2, 6}) {
+    for (int backend : { 1, 2, 6 }) {
         EngineInMode engine(backend);
         NuBlitTestImage source(_32_ARGB8888, 2, 1);
         source.Set(0, 0, 0xFF000000);
@@ -45,10 +46,12 @@ TEST(NuImageResize, BilinearEnlargementOfTwoPixels)
 
 TEST(NuImageResize, ModesAgreeWithinOneAndKeepUniformImages)
 {
-    struct Size {
+    struct Size
+    {
         int sourceWidth, sourceHeight, width, height;
     };
-    const Size sizes[] = {{1, 1, 3, 3}, {7, 5, 3, 2}, {3, 3, 8, 5}, {13, 1, 4, 1}, {1, 9, 1, 4}, {5, 5, 5, 5}};
+    const Size sizes[] = { { 1, 1, 3, 3 },  { 7, 5, 3, 2 }, { 3, 3, 8, 5 },
+                           { 13, 1, 4, 1 }, { 1, 9, 1, 4 }, { 5, 5, 5, 5 } };
     for (const Size& size : sizes) {
         const NuBlitTestImage source = RandomImage(_32_ARGB8888, size.sourceWidth, size.sourceHeight, 5, 4);
         EngineInMode reference(1);
@@ -71,7 +74,7 @@ TEST(NuImageResize, ModesAgreeWithinOneAndKeepUniformImages)
         for (int y = 0; y < size.sourceHeight; ++y)
             for (int x = 0; x < size.sourceWidth; ++x)
                 uniform.Set(x, y, 0x80C0E0F0);
-        for (EngineInMode* engine : {&reference, &vector}) {
+        for (EngineInMode* engine : { &reference, &vector }) {
             NuBlitTestImage output(_32_ARGB8888, size.width, size.height);
             engine->ResizeImage(uniform.Desc, output.Desc);
             for (int y = 0; y < size.height; ++y)
@@ -100,9 +103,10 @@ uint8_t Bilinear256(const NuBlitTestImage& source, int64_t px, int64_t py, int c
 TEST(NuImageResize, VectorModesUseRoundedWeights)
 {
     const NuBlitTestImage source = RandomImage(_32_ARGB8888, 9, 7, 99, 4);
-    for (int backend : {2, 3, 6}) {
+    for (int backend : { 2, 3, 6 }) {
         EngineInMode engine(backend);
-        for (const auto& [width, height] : {std::pair{4, 3}, std::pair{23, 17}, std::pair{9, 7}, std::pair{1, 1}}) {
+        for (const auto& [width, height] :
+             { std::pair{ 4, 3 }, std::pair{ 23, 17 }, std::pair{ 9, 7 }, std::pair{ 1, 1 } }) {
             NuBlitTestImage output(_32_ARGB8888, width, height, 8);
             engine.ResizeImage(source.Desc, output.Desc);
             const int64_t hs = 9 * 65536 / width;
@@ -110,7 +114,8 @@ TEST(NuImageResize, VectorModesUseRoundedWeights)
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x)
                     for (int channel = 0; channel < 4; ++channel)
-                        ASSERT_EQ((output.Get(x, y) >> (8 * channel)) & 0xFF, Bilinear256(source, x * hs, y * vs, channel))
+                        ASSERT_EQ((output.Get(x, y) >> (8 * channel)) & 0xFF,
+                                  Bilinear256(source, x * hs, y * vs, channel))
                             << backend << " " << width << "x" << height << " at " << x << "," << y;
         }
     }
@@ -125,13 +130,13 @@ TEST(NuImageResize, DepthsChooseNearestOrTheConversionRoute)
 
     NuBlitTestImage nearest(_16_RGB565, 4, 1);
     engine.ResizeImage(source.Desc, nearest.Desc);
-    const uint32_t expectedNearest[4] = {0, 0, 0xFFFF, 0xFFFF};
+    const uint32_t expectedNearest[4] = { 0, 0, 0xFFFF, 0xFFFF };
     for (int x = 0; x < 4; ++x)
         EXPECT_EQ(nearest.Get(x), expectedNearest[x]);
 
     NuBlitTestImage bilinear(_32_ARGB8888, 4, 1);
     engine.ResizeImage(source.Desc, bilinear.Desc);
-    const uint32_t expectedBilinear[4] = {0xFF000000, 0xFF7F7F7F, 0xFFFFFFFF, 0xFFFFFFFF};
+    const uint32_t expectedBilinear[4] = { 0xFF000000, 0xFF7F7F7F, 0xFFFFFFFF, 0xFFFFFFFF };
     for (int x = 0; x < 4; ++x)
         EXPECT_EQ(bilinear.Get(x), expectedBilinear[x]);
 
@@ -147,7 +152,7 @@ TEST(NuImageResize, DepthsChooseNearestOrTheConversionRoute)
     indices.Set(1, 0, 0x34);
     NuBlitTestImage expanded(_32_ARGB8888, 4, 1);
     engine.ResizeImage(indices.Desc, expanded.Desc);
-    const uint32_t expectedExpanded[4] = {0xFFFFFF12, 0xFFFFFF12, 0xFFFFFF34, 0xFFFFFF34};
+    const uint32_t expectedExpanded[4] = { 0xFFFFFF12, 0xFFFFFF12, 0xFFFFFF34, 0xFFFFFF34 };
     for (int x = 0; x < 4; ++x)
         EXPECT_EQ(expanded.Get(x), expectedExpanded[x]);
 
@@ -164,7 +169,7 @@ TEST(NuImageResize, VeryWideImagesKeepTheirPositions)
     NuBlitTestImage source(_32_ARGB8888, width, 1);
     for (int x = 0; x < width; ++x)
         source.Set(x, 0, static_cast<uint32_t>(x % 253) * 0x01010101);
-    for (int backend : {1, 2}) {
+    for (int backend : { 1, 2 }) {
         EngineInMode engine(backend);
         NuBlitTestImage half(_32_ARGB8888, width / 2, 1);
         engine.ResizeImage(source.Desc, half.Desc);
@@ -187,7 +192,7 @@ TEST(NuImageKernels, MipMapAveragesBlocksAndDropsOddEdges)
         EXPECT_EQ(level[1], 5u * 0x04030201);
 
         NuBlitTestImage column(_32_ARGB8888, 1, 4);
-        const uint32_t columnPixels[4] = {0x01010101, 0x02020202, 0xFFFFFFFF, 0xFEFEFEFE};
+        const uint32_t columnPixels[4] = { 0x01010101, 0x02020202, 0xFFFFFFFF, 0xFEFEFEFE };
         for (int y = 0; y < 4; ++y)
             column.Set(0, y, columnPixels[y]);
         uint32_t columnLevel[2] = {};
@@ -279,8 +284,8 @@ TEST(NuImageKernels, NormalMapSlopesAndRefusals)
 
 TEST(NuImageKernels, NormalMapVariantsDifferByAtMostOne)
 {
-    for (unsigned mask : {0xFFFFFFFFu, 0x0000FF00u})
-        for (int width : {3, 8, 9, 17, 70}) {
+    for (unsigned mask : { 0xFFFFFFFFu, 0x0000FF00u })
+        for (int width : { 3, 8, 9, 17, 70 }) {
             NuBlitTestImage reference = RandomImage(_32_ARGB8888, width, 4, width + mask % 7, 4);
             NuBlitTestImage vector = reference;
             NuImageKernelsReference.ConvertToNormalMap(reference.Desc, mask);
@@ -298,7 +303,7 @@ TEST(NuImageKernels, NormalMapVariantsDifferByAtMostOne)
 TEST(NuImageKernels, BumpMapOfUniformImagesAndWrappingNeighbours)
 {
     for (const NuImageKernelTable* kernels : kVariants) {
-        for (uint32_t pixel : {0x00000000u, 0xFF000001u, 0x00020000u, 0x12345678u}) {
+        for (uint32_t pixel : { 0x00000000u, 0xFF000001u, 0x00020000u, 0x12345678u }) {
             NuBlitTestImage image(_32_ARGB8888, 9, 3, 4);
             std::vector<uint8_t> copy;
             for (int y = 0; y < 3; ++y)
@@ -331,7 +336,7 @@ TEST(NuImageKernels, BumpMapOfUniformImagesAndWrappingNeighbours)
 TEST(NuImageKernels, BumpMapVariantsGiveTheSameBytes)
 {
     for (int width = 2; width <= 21; ++width)
-        for (int height : {1, 2, 5}) {
+        for (int height : { 1, 2, 5 }) {
             NuBlitTestImage reference = RandomImage(_32_ARGB8888, width, height, width * 7 + height, 8);
             NuBlitTestImage vector = reference;
             const std::vector<uint8_t> copy = reference.Pixels;

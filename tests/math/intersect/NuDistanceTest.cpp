@@ -19,24 +19,26 @@ using Real = long double;
 constexpr Real kUnbounded = std::numeric_limits<Real>::infinity();
 
 // Parameter range of each kind of shape.
-struct Domain {
+struct Domain
+{
     Real low;
     Real high;
 };
-constexpr Domain kLine = {-kUnbounded, kUnbounded};
-constexpr Domain kRay = {0.0L, kUnbounded};
-constexpr Domain kSegment = {0.0L, 1.0L};
+constexpr Domain kLine = { -kUnbounded, kUnbounded };
+constexpr Domain kRay = { 0.0L, kUnbounded };
+constexpr Domain kSegment = { 0.0L, 1.0L };
 
 Real Clamp(Real value, const Domain& domain) { return std::min(std::max(value, domain.low), domain.high); }
 
-struct Point {
+struct Point
+{
     Real x, y, z;
 };
 
 Point At(const NuRay& shape, Real parameter)
 {
-    return {shape.Origin.x + parameter * shape.Direction.x, shape.Origin.y + parameter * shape.Direction.y,
-            shape.Origin.z + parameter * shape.Direction.z};
+    return { shape.Origin.x + parameter * shape.Direction.x, shape.Origin.y + parameter * shape.Direction.y,
+             shape.Origin.z + parameter * shape.Direction.z };
 }
 
 Real SquareDistance(const Point& a, const Point& b)
@@ -45,10 +47,7 @@ Real SquareDistance(const Point& a, const Point& b)
     return dx * dx + dy * dy + dz * dz;
 }
 
-Real Dot(const NuVector& a, const NuVector& b)
-{
-    return Real(a.x) * b.x + Real(a.y) * b.y + Real(a.z) * b.z;
-}
+Real Dot(const NuVector& a, const NuVector& b) { return Real(a.x) * b.x + Real(a.y) * b.y + Real(a.z) * b.z; }
 
 NuVector Difference(const NuVector& a, const NuVector& b) { return NuVector(a.x - b.x, a.y - b.y, a.z - b.z); }
 
@@ -89,10 +88,10 @@ Real ExactMinimum(const NuRay& first, const Domain& firstDomain, const NuRay& se
         const Real t = Clamp(0, secondDomain);
         consider(FootParameter(At(second, t), first, firstDomain), t);
     }
-    for (Real s : {firstDomain.low, firstDomain.high})
+    for (Real s : { firstDomain.low, firstDomain.high })
         if (std::isfinite(s))
             consider(s, FootParameter(At(first, s), second, secondDomain));
-    for (Real t : {secondDomain.low, secondDomain.high})
+    for (Real t : { secondDomain.low, secondDomain.high })
         if (std::isfinite(t))
             consider(FootParameter(At(second, t), first, firstDomain), t);
     return best;
@@ -104,8 +103,8 @@ Real SampledMinimum(const NuRay& first, const Domain& firstDomain, const NuRay& 
                     Real sCenter, Real tCenter)
 {
     const auto range = [](const Domain& domain, Real center) {
-        return Domain{std::isfinite(domain.low) ? domain.low : center - 4, std::isfinite(domain.high) ? domain.high
-                                                                                                        : center + 4};
+        return Domain{ std::isfinite(domain.low) ? domain.low : center - 4,
+                       std::isfinite(domain.high) ? domain.high : center + 4 };
     };
     Domain s = range(firstDomain, sCenter);
     Domain t = range(secondDomain, tCenter);
@@ -125,15 +124,16 @@ Real SampledMinimum(const NuRay& first, const Domain& firstDomain, const NuRay& 
                 }
             }
         const Real ws = (s.high - s.low) / 6, wt = (t.high - t.low) / 6;
-        s = {std::max(bestS - ws, firstDomain.low), std::min(bestS + ws, firstDomain.high)};
-        t = {std::max(bestT - wt, secondDomain.low), std::min(bestT + wt, secondDomain.high)};
+        s = { std::max(bestS - ws, firstDomain.low), std::min(bestS + ws, firstDomain.high) };
+        t = { std::max(bestT - wt, secondDomain.low), std::min(bestT + wt, secondDomain.high) };
     }
     return best;
 }
 
 using PairQuery = float (*)(const NuRay&, const NuRay&, float*, float*);
 
-struct PairCase {
+struct PairCase
+{
     const char* name;
     PairQuery query;
     Domain first;
@@ -141,12 +141,12 @@ struct PairCase {
 };
 
 const PairCase kPairCases[] = {
-    {"LineLine", &NuDistance::LineLineSquareDistance, kLine, kLine},
-    {"LineRay", &NuDistance::LineRaySquareDistance, kLine, kRay},
-    {"LineSegment", &NuDistance::LineSegmentSquareDistance, kLine, kSegment},
-    {"RayRay", &NuDistance::RayRaySquareDistance, kRay, kRay},
-    {"RaySegment", &NuDistance::RaySegmentSquareDistance, kRay, kSegment},
-    {"SegmentSegment", &NuDistance::SegmentSegmentSquareDistance, kSegment, kSegment},
+    { "LineLine", &NuDistance::LineLineSquareDistance, kLine, kLine },
+    { "LineRay", &NuDistance::LineRaySquareDistance, kLine, kRay },
+    { "LineSegment", &NuDistance::LineSegmentSquareDistance, kLine, kSegment },
+    { "RayRay", &NuDistance::RayRaySquareDistance, kRay, kRay },
+    { "RaySegment", &NuDistance::RaySegmentSquareDistance, kRay, kSegment },
+    { "SegmentSegment", &NuDistance::SegmentSegmentSquareDistance, kSegment, kSegment },
 };
 
 std::mt19937 MakeGenerator() { return std::mt19937(20251218u); }
@@ -183,7 +183,7 @@ std::pair<NuRay, NuRay> RandomPair(std::mt19937& generator, int index)
     default:
         break;
     }
-    return {first, second};
+    return { first, second };
 }
 
 // Squared size of the points involved: float rounding is relative to it.
@@ -224,15 +224,16 @@ TEST(NuDistance, PairQueriesReturnTheClosestPairOfTheirDomains)
 
 TEST(NuDistance, PointQueriesClampToTheirDomains)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         float (*query)(const NuVector&, const NuRay&, float*);
         Domain domain;
     };
     const Case cases[] = {
-        {"PointLine", &NuDistance::PointLineSquareDistance, kLine},
-        {"PointRay", &NuDistance::PointRaySquareDistance, kRay},
-        {"PointSegment", &NuDistance::PointSegmentSquareDistance, kSegment},
+        { "PointLine", &NuDistance::PointLineSquareDistance, kLine },
+        { "PointRay", &NuDistance::PointRaySquareDistance, kRay },
+        { "PointSegment", &NuDistance::PointSegmentSquareDistance, kSegment },
     };
     std::mt19937 generator = MakeGenerator();
     for (const Case& queryCase : cases)
@@ -241,10 +242,10 @@ TEST(NuDistance, PointQueriesClampToTheirDomains)
             const NuRay shape(RandomVector(generator, 4.0f), RandomVector(generator, 3.0f));
             float t = -7.0f;
             const float value = queryCase.query(point, shape, &t);
-            const Real expected = FootParameter({point.x, point.y, point.z}, shape, queryCase.domain);
+            const Real expected = FootParameter({ point.x, point.y, point.z }, shape, queryCase.domain);
             const Real tolerance = 2e-5L * Scale(NuRay(point, NuVector()), shape) + 1e-6L;
             EXPECT_NEAR(t, static_cast<double>(expected), 1e-4) << queryCase.name << " case " << index;
-            EXPECT_NEAR(value, static_cast<double>(SquareDistance({point.x, point.y, point.z}, At(shape, expected))),
+            EXPECT_NEAR(value, static_cast<double>(SquareDistance({ point.x, point.y, point.z }, At(shape, expected))),
                         static_cast<double>(tolerance))
                 << queryCase.name << " case " << index;
         }
@@ -252,7 +253,8 @@ TEST(NuDistance, PointQueriesClampToTheirDomains)
 
 TEST(NuDistance, EdgeCasesGiveTheirParameters)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         PairQuery query;
         NuRay first;
@@ -261,20 +263,20 @@ TEST(NuDistance, EdgeCasesGiveTheirParameters)
     };
     const Case cases[] = {
         // Lines crossing at (1, 1, 0).
-        {"crossing lines", &NuDistance::LineLineSquareDistance, NuRay({0, 1, 0}, {2, 0, 0}),
-         NuRay({1, -1, 0}, {0, 4, 0}), 0.0f, 0.5f, 0.5f},
+        { "crossing lines", &NuDistance::LineLineSquareDistance, NuRay({ 0, 1, 0 }, { 2, 0, 0 }),
+          NuRay({ 1, -1, 0 }, { 0, 4, 0 }), 0.0f, 0.5f, 0.5f },
         // Parallel lines 2 apart: t = 0, s at the foot of the second origin.
-        {"parallel lines", &NuDistance::LineLineSquareDistance, NuRay({0, 0, 0}, {2, 0, 0}),
-         NuRay({3, 2, 0}, {1, 0, 0}), 4.0f, 1.5f, 0.0f},
+        { "parallel lines", &NuDistance::LineLineSquareDistance, NuRay({ 0, 0, 0 }, { 2, 0, 0 }),
+          NuRay({ 3, 2, 0 }, { 1, 0, 0 }), 4.0f, 1.5f, 0.0f },
         // Parallel rays side by side pointing away from each other.
-        {"rays apart", &NuDistance::RayRaySquareDistance, NuRay({0, 0, 0}, {1, 0, 0}), NuRay({0, 3, 0}, {-1, 0, 0}),
-         9.0f, 0.0f, 0.0f},
-        {"segments end to end", &NuDistance::SegmentSegmentSquareDistance, NuRay({0, 0, 0}, {1, 1, 0}),
-         NuRay({1, 1, 0}, {0, 0, 2}), 0.0f, 1.0f, 0.0f},
+        { "rays apart", &NuDistance::RayRaySquareDistance, NuRay({ 0, 0, 0 }, { 1, 0, 0 }),
+          NuRay({ 0, 3, 0 }, { -1, 0, 0 }), 9.0f, 0.0f, 0.0f },
+        { "segments end to end", &NuDistance::SegmentSegmentSquareDistance, NuRay({ 0, 0, 0 }, { 1, 1, 0 }),
+          NuRay({ 1, 1, 0 }, { 0, 0, 2 }), 0.0f, 1.0f, 0.0f },
         // Collinear overlap: the first candidate end point on the other
         // segment is the start of segment0, at t = 0.5 of segment1.
-        {"collinear overlap", &NuDistance::SegmentSegmentSquareDistance, NuRay({1, 0, 0}, {2, 0, 0}),
-         NuRay({0, 0, 0}, {2, 0, 0}), 0.0f, 0.0f, 0.5f},
+        { "collinear overlap", &NuDistance::SegmentSegmentSquareDistance, NuRay({ 1, 0, 0 }, { 2, 0, 0 }),
+          NuRay({ 0, 0, 0 }, { 2, 0, 0 }), 0.0f, 0.0f, 0.5f },
     };
     for (const Case& c : cases) {
         float s = -7.0f, t = -7.0f;
@@ -283,11 +285,12 @@ TEST(NuDistance, EdgeCasesGiveTheirParameters)
         EXPECT_FLOAT_EQ(t, c.t) << c.name;
     }
     float t = -7.0f;
-    EXPECT_FLOAT_EQ(NuDistance::PointRaySquareDistance({-2, 1, 0}, NuRay({0, 0, 0}, {1, 0, 0}), &t), 5.0f);
+    EXPECT_FLOAT_EQ(NuDistance::PointRaySquareDistance({ -2, 1, 0 }, NuRay({ 0, 0, 0 }, { 1, 0, 0 }), &t), 5.0f);
     EXPECT_EQ(t, 0.0f);
-    EXPECT_FLOAT_EQ(NuDistance::PointSegmentSquareDistance({5, 1, 0}, NuRay({0, 0, 0}, {2, 0, 0}), &t), 10.0f);
+    EXPECT_FLOAT_EQ(NuDistance::PointSegmentSquareDistance({ 5, 1, 0 }, NuRay({ 0, 0, 0 }, { 2, 0, 0 }), &t), 10.0f);
     EXPECT_EQ(t, 1.0f);
-    EXPECT_FLOAT_EQ(NuDistance::PointSegmentSquareDistance({1, 1, 0}, NuRay({0, 0, 0}, {2, 0, 0}), nullptr), 1.0f);
+    EXPECT_FLOAT_EQ(NuDistance::PointSegmentSquareDistance({ 1, 1, 0 }, NuRay({ 0, 0, 0 }, { 2, 0, 0 }), nullptr),
+                    1.0f);
 }
 
 // Regions where the free minimum lies beyond the domain and the closest pair
@@ -295,27 +298,28 @@ TEST(NuDistance, EdgeCasesGiveTheirParameters)
 // first shape is the unit step along X from the origin.
 TEST(NuDistance, ClosestPairBeyondTheDomainIsFoundOnEitherEdge)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         PairQuery query;
         NuRay second;
         float value, s, t;
     };
     const Case cases[] = {
-        {"ray-ray, s < 0, t > 0", &NuDistance::RayRaySquareDistance, NuRay({1, 3, 3}, {-3, -4, 0}), 10.0f, 0.0f,
-         0.6f},
-        {"ray-segment, s < 0, t > 1", &NuDistance::RaySegmentSquareDistance, NuRay({2, 4, -2}, {-4, -1, 0}),
-         264.0f / 17.0f, 0.0f, 12.0f / 17.0f},
-        {"ray-segment, s < 0, t < 0", &NuDistance::RaySegmentSquareDistance, NuRay({-4, -1, 4}, {4, -1, 2}),
-         92.0f / 3.0f, 0.0f, 1.0f / 3.0f},
-        {"segment-segment, s < 0, t inside", &NuDistance::SegmentSegmentSquareDistance,
-         NuRay({1, 3, 3}, {-3, -4, 0}), 10.0f, 0.0f, 0.6f},
-        {"segment-segment, s > 1, t > 1", &NuDistance::SegmentSegmentSquareDistance, NuRay({-4, 4, -1}, {3, -1, 0}),
-         11.0f, 0.0f, 1.0f},
-        {"segment-segment, s > 1, t < 0", &NuDistance::SegmentSegmentSquareDistance, NuRay({3, 2, -1}, {-3, 3, -4}),
-         9.0f, 1.0f, 0.0f},
+        { "ray-ray, s < 0, t > 0", &NuDistance::RayRaySquareDistance, NuRay({ 1, 3, 3 }, { -3, -4, 0 }), 10.0f, 0.0f,
+          0.6f },
+        { "ray-segment, s < 0, t > 1", &NuDistance::RaySegmentSquareDistance, NuRay({ 2, 4, -2 }, { -4, -1, 0 }),
+          264.0f / 17.0f, 0.0f, 12.0f / 17.0f },
+        { "ray-segment, s < 0, t < 0", &NuDistance::RaySegmentSquareDistance, NuRay({ -4, -1, 4 }, { 4, -1, 2 }),
+          92.0f / 3.0f, 0.0f, 1.0f / 3.0f },
+        { "segment-segment, s < 0, t inside", &NuDistance::SegmentSegmentSquareDistance,
+          NuRay({ 1, 3, 3 }, { -3, -4, 0 }), 10.0f, 0.0f, 0.6f },
+        { "segment-segment, s > 1, t > 1", &NuDistance::SegmentSegmentSquareDistance,
+          NuRay({ -4, 4, -1 }, { 3, -1, 0 }), 11.0f, 0.0f, 1.0f },
+        { "segment-segment, s > 1, t < 0", &NuDistance::SegmentSegmentSquareDistance,
+          NuRay({ 3, 2, -1 }, { -3, 3, -4 }), 9.0f, 1.0f, 0.0f },
     };
-    const NuRay first({0, 0, 0}, {1, 0, 0});
+    const NuRay first({ 0, 0, 0 }, { 1, 0, 0 });
     for (const Case& c : cases) {
         float s = -7.0f, t = -7.0f;
         EXPECT_NEAR(c.query(first, c.second, &s, &t), c.value, 1e-5) << c.name;
@@ -337,9 +341,9 @@ TEST(NuDistance, VectorKernelsMatchReferenceKernels)
         ASSERT_EQ(std::memcmp(&reference, &vector, sizeof reference), 0) << index;
         using PointKernel = float (*)(const NuVector&, const NuRay&, float*);
         const std::pair<PointKernel, PointKernel> kernels[] = {
-            {NuDistanceKernelsReference.PointLine, NuDistanceKernelsVector.PointLine},
-            {NuDistanceKernelsReference.PointRay, NuDistanceKernelsVector.PointRay},
-            {NuDistanceKernelsReference.PointSegment, NuDistanceKernelsVector.PointSegment},
+            { NuDistanceKernelsReference.PointLine, NuDistanceKernelsVector.PointLine },
+            { NuDistanceKernelsReference.PointRay, NuDistanceKernelsVector.PointRay },
+            { NuDistanceKernelsReference.PointSegment, NuDistanceKernelsVector.PointSegment },
         };
         for (const auto& [referenceKernel, vectorKernel] : kernels) {
             float referenceT = 0.0f, vectorT = 0.0f;

@@ -19,19 +19,17 @@ namespace {
 
 constexpr Real kInfinity = std::numeric_limits<Real>::infinity();
 
-NuVector FaceNormal(const NuVector& a, const NuVector& b, const NuVector& c)
-{
-    return NuVector::Cross(b - a, c - a);
-}
+NuVector FaceNormal(const NuVector& a, const NuVector& b, const NuVector& c) { return NuVector::Cross(b - a, c - a); }
 
-struct Triangle {
+struct Triangle
+{
     NuVector v[3];
     NuVector Normal() const { return FaceNormal(v[0], v[1], v[2]); }
 };
 
 Triangle RandomTriangle(std::mt19937& generator, float extent)
 {
-    return {{RandomVector(generator, extent), RandomVector(generator, extent), RandomVector(generator, extent)}};
+    return { { RandomVector(generator, extent), RandomVector(generator, extent), RandomVector(generator, extent) } };
 }
 
 // Barycentric coordinates of p in the plane of the triangle, long double.
@@ -47,7 +45,8 @@ void Barycentric(const Point& p, const Triangle& triangle, Real (&weights)[3])
 
 // Where a ray, segment or line meets the triangle's plane, with the
 // smallest barycentric weight there (negative outside).
-struct Crossing {
+struct Crossing
+{
     bool valid;
     Real t;
     Real minimumWeight;
@@ -60,23 +59,23 @@ Crossing CrossTriangle(const NuRay& ray, const Triangle& triangle)
     const Point o = ToPoint(ray.Origin), d = ToPoint(ray.Direction);
     const Real den = Dot(n, d);
     if (std::fabs(den) < 1e-3L * std::sqrt(Dot(n, n) * Dot(d, d)))
-        return {false, 0, 0};
+        return { false, 0, 0 };
     const Real t = Dot(n, a - o) / den;
     Real weights[3];
     Barycentric(o + d * t, triangle, weights);
-    return {true, t, std::min({weights[0], weights[1], weights[2]})};
+    return { true, t, std::min({ weights[0], weights[1], weights[2] }) };
 }
 
 NuFrustum TestFrustum()
 {
-    return NuFrustum(NuVector(0.5f, -0.25f, 1.0f), NuVector(1, 0, 0), NuVector(0, 1, 0), NuVector(0, 0, 1), 0.8f,
-                     0.6f, 1.0f, 20.0f);
+    return NuFrustum(NuVector(0.5f, -0.25f, 1.0f), NuVector(1, 0, 0), NuVector(0, 1, 0), NuVector(0, 0, 1), 0.8f, 0.6f,
+                     1.0f, 20.0f);
 }
 
 const NuPlane* FrustumPlanes(const NuFrustum& frustum, int index)
 {
-    const NuPlane* planes[6] = {&frustum.NearPlane,  &frustum.FarPlane, &frustum.LeftPlane,
-                                &frustum.RightPlane, &frustum.TopPlane, &frustum.BottomPlane};
+    const NuPlane* planes[6] = { &frustum.NearPlane,  &frustum.FarPlane, &frustum.LeftPlane,
+                                 &frustum.RightPlane, &frustum.TopPlane, &frustum.BottomPlane };
     return planes[index];
 }
 
@@ -107,11 +106,11 @@ TEST(NuIntersectFace, PointInFaceAgreesWithBarycentricWeights)
         for (int index = 0; index < 5000; ++index) {
             const Triangle triangle = RandomTriangle(generator, 5.0f);
             const float w1 = RandomFloat(generator, -0.5f, 1.2f), w2 = RandomFloat(generator, -0.5f, 1.2f);
-            const NuVector point = triangle.v[0] + (triangle.v[1] - triangle.v[0]) * w1 +
-                                   (triangle.v[2] - triangle.v[0]) * w2;
+            const NuVector point =
+                triangle.v[0] + (triangle.v[1] - triangle.v[0]) * w1 + (triangle.v[2] - triangle.v[0]) * w2;
             Real weights[3];
             Barycentric(ToPoint(point), triangle, weights);
-            const Real smallest = std::min({weights[0], weights[1], weights[2]});
+            const Real smallest = std::min({ weights[0], weights[1], weights[2] });
             if (std::fabs(smallest) < 1e-3L)
                 continue;
             const NuVector normal = triangle.Normal() * (index % 2 ? 1.0f : -3.0f);
@@ -129,7 +128,7 @@ TEST(NuIntersectFace, PointInFaceEdgesAxesAndPrisms)
     ForEachVariant([&](bool) {
         int i1 = -1, i2 = -1;
         // On an edge or a vertex: inside, for either winding.
-        for (const NuVector& point : {NuVector(1, 0, 0), NuVector(1, 1, 0), NuVector(0, 0.5f, 0), a}) {
+        for (const NuVector& point : { NuVector(1, 0, 0), NuVector(1, 1, 0), NuVector(0, 0.5f, 0), a }) {
             EXPECT_EQ(NuIntersect::PointInFace(point, a, b, c, up, i1, i2), 1);
             EXPECT_EQ(NuIntersect::PointInFace(point, a, c, b, up, i1, i2), 1);
         }
@@ -154,9 +153,8 @@ TEST(NuIntersectFace, PointInFaceEdgesAxesAndPrisms)
     int i1 = 0, i2 = 0;
     EXPECT_EQ(NuFaceQueryKernelsReference.PointInFace(offPlane, p, q, r, normal, i1, i2), 0);
     EXPECT_EQ(NuFaceQueryKernelsVector.PointInFace(offPlane, p, q, r, normal, i1, i2), 1);
-    EXPECT_EQ(NuFaceQueryKernelsReference.PointInFace(NuVector(1, 1, -0.5f) + NuVector(0, 0, 9), p, q, r, normal, i1,
-                                                      i2),
-              1);
+    EXPECT_EQ(
+        NuFaceQueryKernelsReference.PointInFace(NuVector(1, 1, -0.5f) + NuVector(0, 0, 9), p, q, r, normal, i1, i2), 1);
 }
 
 TEST(NuIntersectFace, PointCoefficientsRebuildThePointAndStayFinite)
@@ -192,7 +190,7 @@ TEST(NuIntersectFace, PointCoefficientsRebuildThePointAndStayFinite)
             } else {
                 // Flat in the projection: the point on the triangle nearest
                 // to the given one, with coefficients in [0, 1].
-                for (float coefficient : {c0, c1, c2}) {
+                for (float coefficient : { c0, c1, c2 }) {
                     EXPECT_GE(coefficient, 0.0f);
                     EXPECT_LE(coefficient, 1.0f);
                 }
@@ -228,13 +226,13 @@ TEST(NuIntersectFace, LineRaySegmentAgainstFaceAgreeWithThePlaneCrossing)
             const NuRay ray(RandomVector(generator, 6.0f), RandomVector(generator, 6.0f));
             const Crossing crossing = CrossTriangle(ray, triangle);
             const Real length = std::sqrt(Dot(ToPoint(ray.Direction), ToPoint(ray.Direction)));
-            if (!crossing.valid || std::fabs(crossing.minimumWeight) < 1e-3L || std::fabs(crossing.t) * length < 1e-3L ||
-                std::fabs(crossing.t - 1) * length < 1e-3L)
+            if (!crossing.valid || std::fabs(crossing.minimumWeight) < 1e-3L ||
+                std::fabs(crossing.t) * length < 1e-3L || std::fabs(crossing.t - 1) * length < 1e-3L)
                 continue;
             const NuVector normal = triangle.Normal() * (index % 2 ? 1.0f : -2.0f);
             // Culled queries pass only rays travelling against the normal.
             const bool front = Dot(ToPoint(normal), ToPoint(ray.Direction)) < 0;
-            for (Kind kind : {Line, Ray, RayCulled, Segment, SegmentCulled}) {
+            for (Kind kind : { Line, Ray, RayCulled, Segment, SegmentCulled }) {
                 bool expected = crossing.minimumWeight > 0;
                 if (kind != Line)
                     expected = expected && crossing.t > 0;
@@ -250,10 +248,18 @@ TEST(NuIntersectFace, LineRaySegmentAgainstFaceAgreeWithThePlaneCrossing)
                 const NuVector& p2 = triangle.v[2];
                 int result = 0;
                 switch (kind) {
-                case Line: result = NuIntersect::LineFace(ray, p0, p1, p2, normal, hit, dist); break;
-                case Ray: result = NuIntersect::RayFace(ray, p0, p1, p2, normal, hit, dist, i1, i2); break;
-                case RayCulled: result = NuIntersect::RayFaceCulled(ray, p0, p1, p2, normal, hit, dist, i1, i2); break;
-                case Segment: result = NuIntersect::SegmentFace(ray, p0, p1, p2, normal, hit, dist); break;
+                case Line:
+                    result = NuIntersect::LineFace(ray, p0, p1, p2, normal, hit, dist);
+                    break;
+                case Ray:
+                    result = NuIntersect::RayFace(ray, p0, p1, p2, normal, hit, dist, i1, i2);
+                    break;
+                case RayCulled:
+                    result = NuIntersect::RayFaceCulled(ray, p0, p1, p2, normal, hit, dist, i1, i2);
+                    break;
+                case Segment:
+                    result = NuIntersect::SegmentFace(ray, p0, p1, p2, normal, hit, dist);
+                    break;
                 case SegmentCulled:
                     result = NuIntersect::SegmentFaceCulled(ray, p0, p1, p2, normal, hit, dist, i1, i2);
                     break;
@@ -341,7 +347,7 @@ TEST(NuIntersectFace, CoplanarFaceFaceAgreesWithThePlanarTest)
             const int u = dropped == 0 ? 1 : 0, v = dropped == 2 ? 1 : 2;
             for (int t = 0; t < 2; ++t)
                 for (int i = 0; i < 3; ++i)
-                    flat[t][i] = {triangles[t].v[i][u], triangles[t].v[i][v]};
+                    flat[t][i] = { triangles[t].v[i][u], triangles[t].v[i][v] };
             bool expected = false, close = false;
             const Real scale = 1e-3L;
             for (int i = 0; i < 3; ++i)
@@ -424,9 +430,9 @@ TEST(NuIntersectFace, FrustumQueriesAgreeWithThePlanes)
             outside = false, close = false;
             Point corners[8];
             for (int corner = 0; corner < 8; ++corner)
-                corners[corner] = ToPoint(NuMultiplyVector(
-                    matrix, NuVector(corner & 1 ? box.Max.x : box.Min.x, corner & 2 ? box.Max.y : box.Min.y,
-                                     corner & 4 ? box.Max.z : box.Min.z)));
+                corners[corner] = ToPoint(NuMultiplyVector(matrix, NuVector(corner & 1 ? box.Max.x : box.Min.x,
+                                                                            corner & 2 ? box.Max.y : box.Min.y,
+                                                                            corner & 4 ? box.Max.z : box.Min.z)));
             for (int plane = 0; plane < 6; ++plane) {
                 Real lowest = kInfinity;
                 for (const Point& corner : corners)
@@ -456,9 +462,9 @@ TEST(NuIntersectFace, FrustumQueriesAgreeWithThePlanes)
             EXPECT_EQ(NuIntersect::FrustumAABB(frustum, box), NuIntersect::FrustumOBB(frustum, box, NuMatrix()));
         }
         // A large triangle across the view; one wholly behind the near plane.
-        EXPECT_EQ(NuIntersect::FrustumFace(frustum, NuVector(-100, -100, 10), NuVector(100, -100, 10),
-                                           NuVector(0, 100, 10)),
-                  1);
+        EXPECT_EQ(
+            NuIntersect::FrustumFace(frustum, NuVector(-100, -100, 10), NuVector(100, -100, 10), NuVector(0, 100, 10)),
+            1);
         EXPECT_EQ(NuIntersect::FrustumFace(frustum, NuVector(-100, -100, 1.5f), NuVector(100, -100, 1.5f),
                                            NuVector(0, 100, 1.0f)),
                   0);
@@ -497,7 +503,7 @@ TEST(NuIntersectFace, SphereQueries)
             Real gap = 0;
             for (int axis = 0; axis < 3; ++axis) {
                 const Real c = sphere.Center[axis];
-                const Real excess = std::max({Real(box.Min[axis]) - c, c - Real(box.Max[axis]), Real(0)});
+                const Real excess = std::max({ Real(box.Min[axis]) - c, c - Real(box.Max[axis]), Real(0) });
                 gap += excess * excess;
             }
             const Real radiusSquare = Real(sphere.Radius) * sphere.Radius;
@@ -572,9 +578,9 @@ TEST(NuIntersectFace, VectorFaceFrustumSphereKernelsMatchReference)
         Real weights[3];
         Barycentric(ToPoint(point), first, weights);
         int axes[2][2];
-        if (std::fabs(std::min({weights[0], weights[1], weights[2]})) > 1e-3L) {
-            ASSERT_EQ(NuFaceQueryKernelsReference.PointInFace(point, first.v[0], first.v[1], first.v[2],
-                                                              first.Normal(), axes[0][0], axes[0][1]),
+        if (std::fabs(std::min({ weights[0], weights[1], weights[2] })) > 1e-3L) {
+            ASSERT_EQ(NuFaceQueryKernelsReference.PointInFace(point, first.v[0], first.v[1], first.v[2], first.Normal(),
+                                                              axes[0][0], axes[0][1]),
                       NuFaceQueryKernelsVector.PointInFace(point, first.v[0], first.v[1], first.v[2], first.Normal(),
                                                            axes[1][0], axes[1][1]));
             ASSERT_EQ(axes[0][0], axes[1][0]);

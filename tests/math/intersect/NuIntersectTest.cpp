@@ -22,7 +22,8 @@ constexpr Real kInfinity = std::numeric_limits<Real>::infinity();
 enum class Shape { Ray, Segment, Line };
 
 // Parameter interval of a ray, segment or line inside a box, in long double.
-struct SlabResult {
+struct SlabResult
+{
     bool hit;
     Real near; // entry parameter of the whole line
     Real far;
@@ -32,7 +33,7 @@ struct SlabResult {
 
 SlabResult SlabOracle(const NuRay& ray, const NuBbox& box, Shape shape, Real grow = 0)
 {
-    SlabResult result = {true, -kInfinity, kInfinity, 0, 0};
+    SlabResult result = { true, -kInfinity, kInfinity, 0, 0 };
     for (int axis = 0; axis < 3; ++axis) {
         const Real o = ray.Origin[axis], d = ray.Direction[axis];
         const Real low = box.Min[axis] - grow, high = box.Max[axis] + grow;
@@ -127,8 +128,8 @@ Real FaceBoxMargin(const NuBbox& box, const NuVector (&vertices)[3])
 {
     const Point center = ToPoint(box.GetCenter());
     const Point half = ToPoint(box.GetHalfSize());
-    const Point v[3] = {ToPoint(vertices[0]) - center, ToPoint(vertices[1]) - center, ToPoint(vertices[2]) - center};
-    const Point edges[3] = {v[1] - v[0], v[2] - v[1], v[0] - v[2]};
+    const Point v[3] = { ToPoint(vertices[0]) - center, ToPoint(vertices[1]) - center, ToPoint(vertices[2]) - center };
+    const Point edges[3] = { v[1] - v[0], v[2] - v[1], v[0] - v[2] };
     Real margin = kInfinity;
     const auto test = [&](const Point& axis) {
         const Real length = std::sqrt(Dot(axis, axis));
@@ -136,10 +137,10 @@ Real FaceBoxMargin(const NuBbox& box, const NuVector (&vertices)[3])
             return;
         const Real p0 = Dot(v[0], axis), p1 = Dot(v[1], axis), p2 = Dot(v[2], axis);
         const Real r = half.x * std::fabs(axis.x) + half.y * std::fabs(axis.y) + half.z * std::fabs(axis.z);
-        const Real gap = std::min(r - std::min({p0, p1, p2}), std::max({p0, p1, p2}) + r);
+        const Real gap = std::min(r - std::min({ p0, p1, p2 }), std::max({ p0, p1, p2 }) + r);
         margin = std::min(margin, gap / length);
     };
-    const Point axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const Point axes[3] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
     for (const Point& axis : axes) {
         test(axis);
         for (const Point& edge : edges)
@@ -149,22 +150,20 @@ Real FaceBoxMargin(const NuBbox& box, const NuVector (&vertices)[3])
     return margin;
 }
 
-NuVector FaceNormal(const NuVector& a, const NuVector& b, const NuVector& c)
-{
-    return NuVector::Cross(b - a, c - a);
-}
+NuVector FaceNormal(const NuVector& a, const NuVector& b, const NuVector& c) { return NuVector::Cross(b - a, c - a); }
 
 } // namespace
 
 TEST(NuIntersect, HitOnlyBoxQueriesAgreeWithSlabs)
 {
-    struct Case {
+    struct Case
+    {
         Shape shape;
         int (*query)(const NuRay&, const NuBbox&);
     };
-    const Case cases[] = {{Shape::Ray, &NuIntersect::RayBox},
-                          {Shape::Segment, &NuIntersect::SegmentBox},
-                          {Shape::Line, &NuIntersect::LineBox}};
+    const Case cases[] = { { Shape::Ray, &NuIntersect::RayBox },
+                           { Shape::Segment, &NuIntersect::SegmentBox },
+                           { Shape::Line, &NuIntersect::LineBox } };
     ForEachVariant([&](bool useVector) {
         std::mt19937 generator = MakeGenerator();
         for (const Case& c : cases)
@@ -185,7 +184,7 @@ TEST(NuIntersect, BoxQueriesWithPointsReportEntryExitAndStartInside)
 {
     ForEachVariant([&](bool useVector) {
         std::mt19937 generator = MakeGenerator();
-        for (const Shape shape : {Shape::Ray, Shape::Segment})
+        for (const Shape shape : { Shape::Ray, Shape::Segment })
             for (int index = 0; index < 5000; ++index) {
                 const NuBbox box = RandomBox(generator);
                 const NuRay ray = RandomRay(generator);
@@ -204,8 +203,8 @@ TEST(NuIntersect, BoxQueriesWithPointsReportEntryExitAndStartInside)
                 const int result = shape == Shape::Ray
                                        ? NuIntersect::RayBox(ray, box, in, &out, &inNormal, &outNormal)
                                        : NuIntersect::SegmentBox(ray, box, in, &out, &inNormal, &outNormal);
-                SCOPED_TRACE(::testing::Message() << "shape " << int(shape) << " case " << index << " vector "
-                                                  << useVector);
+                SCOPED_TRACE(::testing::Message()
+                             << "shape " << int(shape) << " case " << index << " vector " << useVector);
                 ASSERT_EQ(result, code);
                 if (code == 0)
                     continue;
@@ -233,9 +232,9 @@ TEST(NuIntersect, BoxQueriesWithPointsEdgeCases)
         EXPECT_EQ(in, NuVector(-1, 0, 0));
         EXPECT_EQ(out, NuVector(1, 0, 0));
         // Entering along +X: both normals face against the travel.
-        EXPECT_EQ(NuIntersect::RayBox(NuRay(NuVector(-5, 0.5f, 0), NuVector(1, 0, 0)), box, in, &out, &inNormal,
-                                      &outNormal),
-                  1);
+        EXPECT_EQ(
+            NuIntersect::RayBox(NuRay(NuVector(-5, 0.5f, 0), NuVector(1, 0, 0)), box, in, &out, &inNormal, &outNormal),
+            1);
         EXPECT_EQ(in, NuVector(-1, 0.5f, 0));
         EXPECT_EQ(inNormal, NuVector(-1, 0, 0));
         EXPECT_EQ(outNormal, NuVector(-1, 0, 0));
@@ -261,9 +260,9 @@ TEST(NuIntersect, LineBoxReportsTheSlabCrossingNearerTheOriginFirst)
     ForEachVariant([&](bool) {
         NuVector in, out, inNormal, outNormal;
         // A vertical line from above, pointing up: the top face is nearer.
-        EXPECT_EQ(NuIntersect::LineBox(NuRay(NuVector(1, 5, 2), NuVector(0, 1, 0)), floor, in, &out, &inNormal,
-                                       &outNormal),
-                  1);
+        EXPECT_EQ(
+            NuIntersect::LineBox(NuRay(NuVector(1, 5, 2), NuVector(0, 1, 0)), floor, in, &out, &inNormal, &outNormal),
+            1);
         EXPECT_EQ(in, NuVector(1, 0, 2));
         EXPECT_EQ(out, NuVector(1, -1, 2));
         EXPECT_EQ(inNormal, NuVector(0, -1, 0));
@@ -333,8 +332,8 @@ TEST(NuIntersect, AABBFaceAgreesWithSeparatingAxes)
             // Large triangles often pass through the box with no vertex or
             // edge inside it.
             const float extent = index % 2 ? 12.0f : 5.0f;
-            const NuVector vertices[3] = {RandomVector(generator, extent), RandomVector(generator, extent),
-                                          RandomVector(generator, extent)};
+            const NuVector vertices[3] = { RandomVector(generator, extent), RandomVector(generator, extent),
+                                           RandomVector(generator, extent) };
             const Real margin = FaceBoxMargin(box, vertices);
             if (std::fabs(margin) < 1e-3L)
                 continue;
@@ -375,8 +374,7 @@ TEST(NuIntersect, PlaneCrossingsRespectRangesAndCulling)
         const float endT = 1.0f + NuEpsilon;
         EXPECT_EQ(NuIntersect::SegmentPlane(NuRay(NuVector(0, endT, 0), NuVector(0, -1, 0)), floor, point, dist), 1);
         EXPECT_EQ(dist, endT);
-        EXPECT_EQ(NuIntersect::SegmentPlane(NuRay(NuVector(0, -NuEpsilon, 0), NuVector(0, -1, 0)), floor, point,
-                                            dist),
+        EXPECT_EQ(NuIntersect::SegmentPlane(NuRay(NuVector(0, -NuEpsilon, 0), NuVector(0, -1, 0)), floor, point, dist),
                   1);
         EXPECT_EQ(dist, -NuEpsilon);
         // Beyond the range: missed, but the parameter is written.
@@ -393,11 +391,9 @@ TEST(NuIntersect, PlaneCrossingsRespectRangesAndCulling)
         // Culled: only from the front side, against the normal.
         EXPECT_EQ(NuIntersect::RayPlaneCulled(NuRay(NuVector(0, -3, 0), NuVector(0, 1, 0)), floor, point, dist), 0);
         EXPECT_EQ(NuIntersect::RayPlaneCulled(NuRay(NuVector(0, 3, 0), NuVector(0, -1, 0)), floor, point, dist), 1);
-        EXPECT_EQ(NuIntersect::SegmentPlaneCulled(NuRay(NuVector(0, -0.5f, 0), NuVector(0, 1, 0)), floor, point,
-                                                  dist),
+        EXPECT_EQ(NuIntersect::SegmentPlaneCulled(NuRay(NuVector(0, -0.5f, 0), NuVector(0, 1, 0)), floor, point, dist),
                   0);
-        EXPECT_EQ(NuIntersect::SegmentPlaneCulled(NuRay(NuVector(0, 0.5f, 0), NuVector(0, -1, 0)), floor, point,
-                                                  dist),
+        EXPECT_EQ(NuIntersect::SegmentPlaneCulled(NuRay(NuVector(0, 0.5f, 0), NuVector(0, -1, 0)), floor, point, dist),
                   1);
         EXPECT_EQ(point, NuVector(0, 0, 0));
     });
@@ -429,9 +425,9 @@ TEST(NuIntersect, BoxPlaneAndThreePlanes)
             // Box against plane: the corners' signed distances straddle 0.
             Real lowest = kInfinity, highest = -kInfinity;
             for (int corner = 0; corner < 8; ++corner) {
-                const Point p = {corner & 1 ? randomBox.Max.x : randomBox.Min.x,
-                                 corner & 2 ? randomBox.Max.y : randomBox.Min.y,
-                                 corner & 4 ? randomBox.Max.z : randomBox.Min.z};
+                const Point p = { corner & 1 ? randomBox.Max.x : randomBox.Min.x,
+                                  corner & 2 ? randomBox.Max.y : randomBox.Min.y,
+                                  corner & 4 ? randomBox.Max.z : randomBox.Min.z };
                 const Real s = Dot(ToPoint(plane.Normal), p) + plane.D;
                 lowest = std::min(lowest, s);
                 highest = std::max(highest, s);
@@ -443,13 +439,13 @@ TEST(NuIntersect, BoxPlaneAndThreePlanes)
                     << index << " vector " << useVector;
             }
             // Three random planes meet at a point on all three.
-            const NuPlane others[2] = {NuPlane(RandomVector(generator, 1.0f), RandomFloat(generator, -4.0f, 4.0f)),
-                                       NuPlane(RandomVector(generator, 1.0f), RandomFloat(generator, -4.0f, 4.0f))};
+            const NuPlane others[2] = { NuPlane(RandomVector(generator, 1.0f), RandomFloat(generator, -4.0f, 4.0f)),
+                                        NuPlane(RandomVector(generator, 1.0f), RandomFloat(generator, -4.0f, 4.0f)) };
             const Real det = Dot(ToPoint(plane.Normal), Cross(ToPoint(others[0].Normal), ToPoint(others[1].Normal)));
             if (std::fabs(det) < 0.05L)
                 continue;
             ASSERT_EQ(NuIntersect::Planes(plane, others[0], others[1], point), 1);
-            for (const NuPlane& p : {plane, others[0], others[1]})
+            for (const NuPlane& p : { plane, others[0], others[1] })
                 EXPECT_NEAR(static_cast<double>(Dot(ToPoint(p.Normal), ToPoint(point)) + p.D), 0.0, 2e-3) << index;
         }
     });
@@ -474,15 +470,16 @@ TEST(NuIntersect, VectorBoxAndPlaneKernelsMatchReference)
         ASSERT_EQ(reference.LineBox(ray, box), vector.LineBox(ray, box)) << index;
         using PointsKernel = int (*)(const NuRay&, const NuBbox&, NuVector&, NuVector*, NuVector*, NuVector*);
         const std::pair<PointsKernel, PointsKernel> pointKernels[] = {
-            {reference.RayBoxPoints, vector.RayBoxPoints},
-            {reference.SegmentBoxPoints, vector.SegmentBoxPoints},
-            {reference.LineBoxPoints, vector.LineBoxPoints},
+            { reference.RayBoxPoints, vector.RayBoxPoints },
+            { reference.SegmentBoxPoints, vector.SegmentBoxPoints },
+            { reference.LineBoxPoints, vector.LineBoxPoints },
         };
         for (const auto& [referenceKernel, vectorKernel] : pointKernels) {
             NuVector outputs[2][4];
             const int referenceResult =
                 referenceKernel(ray, box, outputs[0][0], &outputs[0][1], &outputs[0][2], &outputs[0][3]);
-            const int vectorResult = vectorKernel(ray, box, outputs[1][0], &outputs[1][1], &outputs[1][2], &outputs[1][3]);
+            const int vectorResult =
+                vectorKernel(ray, box, outputs[1][0], &outputs[1][1], &outputs[1][2], &outputs[1][3]);
             ASSERT_EQ(referenceResult, vectorResult) << index;
             for (int output = 0; output < 4; ++output)
                 ASSERT_TRUE(SameBits(outputs[0][output], outputs[1][output])) << index << " output " << output;
@@ -501,15 +498,15 @@ TEST(NuIntersect, VectorBoxAndPlaneKernelsMatchReference)
         const NuPlane plane(RandomVector(generator, 1.0f), RandomFloat(generator, -4.0f, 4.0f));
         using PlaneKernel = int (*)(const NuRay&, const NuPlane&, NuVector&, float&);
         const std::pair<PlaneKernel, PlaneKernel> planeKernels[] = {
-            {referencePlanes.RayPlane, vectorPlanes.RayPlane},
-            {referencePlanes.RayPlaneCulled, vectorPlanes.RayPlaneCulled},
-            {referencePlanes.SegmentPlane, vectorPlanes.SegmentPlane},
-            {referencePlanes.SegmentPlaneCulled, vectorPlanes.SegmentPlaneCulled},
-            {referencePlanes.LinePlane, vectorPlanes.LinePlane},
+            { referencePlanes.RayPlane, vectorPlanes.RayPlane },
+            { referencePlanes.RayPlaneCulled, vectorPlanes.RayPlaneCulled },
+            { referencePlanes.SegmentPlane, vectorPlanes.SegmentPlane },
+            { referencePlanes.SegmentPlaneCulled, vectorPlanes.SegmentPlaneCulled },
+            { referencePlanes.LinePlane, vectorPlanes.LinePlane },
         };
         for (const auto& [referenceKernel, vectorKernel] : planeKernels) {
             NuVector points[2];
-            float dists[2] = {0.0f, 0.0f};
+            float dists[2] = { 0.0f, 0.0f };
             ASSERT_EQ(referenceKernel(ray, plane, points[0], dists[0]), vectorKernel(ray, plane, points[1], dists[1]))
                 << index;
             ASSERT_TRUE(SameBits(points[0], points[1])) << index;
@@ -539,7 +536,7 @@ TEST(NuIntersect, SelectionSwitchesEveryTable)
     EXPECT_EQ(&NuFaceQueryKernelsCurrent(), &NuFaceQueryKernelsReference);
     EXPECT_EQ(&NuFrustumQueryKernelsCurrent(), &NuFrustumQueryKernelsReference);
     EXPECT_EQ(&NuSphereQueryKernelsCurrent(), &NuSphereQueryKernelsReference);
-    for (int backend : {2, 3, 4, 5, 6}) {
+    for (int backend : { 2, 3, 4, 5, 6 }) {
         NuSelectIntersectionKernels(backend);
         EXPECT_EQ(&NuBoxQueryKernelsCurrent(), &NuBoxQueryKernelsVector);
         EXPECT_EQ(&NuPlaneQueryKernelsCurrent(), &NuPlaneQueryKernelsVector);

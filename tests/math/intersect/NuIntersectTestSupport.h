@@ -13,19 +13,20 @@ namespace NuIntersectTesting {
 
 using Real = long double;
 
-struct Point {
+struct Point
+{
     Real x, y, z;
     Real operator[](int axis) const { return axis == 0 ? x : axis == 1 ? y : z; }
 };
 
-inline Point ToPoint(const NuVector& v) { return {v.x, v.y, v.z}; }
-inline Point operator+(const Point& a, const Point& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Point operator-(const Point& a, const Point& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Point operator*(const Point& a, Real s) { return {a.x * s, a.y * s, a.z * s}; }
+inline Point ToPoint(const NuVector& v) { return { v.x, v.y, v.z }; }
+inline Point operator+(const Point& a, const Point& b) { return { a.x + b.x, a.y + b.y, a.z + b.z }; }
+inline Point operator-(const Point& a, const Point& b) { return { a.x - b.x, a.y - b.y, a.z - b.z }; }
+inline Point operator*(const Point& a, Real s) { return { a.x * s, a.y * s, a.z * s }; }
 inline Real Dot(const Point& a, const Point& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline Point Cross(const Point& a, const Point& b)
 {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
 }
 inline Real Distance(const Point& a, const NuVector& b)
 {
@@ -54,7 +55,7 @@ inline bool SameBits(const NuVector& a, const NuVector& b) { return std::memcmp(
 template <typename Check>
 void ForEachVariant(Check check)
 {
-    for (int backend : {1, 2}) {
+    for (int backend : { 1, 2 }) {
         NuSelectIntersectionKernels(backend);
         check(backend != 1);
     }

@@ -11,7 +11,8 @@
 namespace {
 
 // A 24-bit image whose pixel (x, y) encodes its own position.
-struct TestImage {
+struct TestImage
+{
     NuImageDescEx desc;
     std::vector<uint8_t> pixels;
 
@@ -123,7 +124,7 @@ TEST(NuBitmapTest, TextDrawnIntoTheBitmapReachesTheImage)
     void* font = NuCreateFont("DejaVu Sans", -14, 400, 0, 0);
     ASSERT_NE(bitmap, nullptr);
     ASSERT_NE(font, nullptr);
-    OXRECT rect{0, 0, 120, 40};
+    OXRECT rect{ 0, 0, 120, 40 };
     ASSERT_EQ(NuDrawBitmapText(bitmap, font, "Text", &rect, NU_TEXT_LEFT | NU_TEXT_TOP, 0x00FFFFFF, 0), 1);
     ASSERT_EQ(NuCopyBitmap(bitmap, image.desc), 1);
 

@@ -79,7 +79,4 @@ TEST(NuEnvironment, ModuleNamesOfTheProgramAndOfNuMath)
     EXPECT_EQ(NuGetModuleHandle(""), nullptr);
 }
 
-TEST(NuEnvironment, OperatingSystemIsNoneOfTheWindowsKinds)
-{
-    EXPECT_EQ(NuGetOs(), NU_OS_UNKNOWN);
-}
+TEST(NuEnvironment, OperatingSystemIsNoneOfTheWindowsKinds) { EXPECT_EQ(NuGetOs(), NU_OS_UNKNOWN); }

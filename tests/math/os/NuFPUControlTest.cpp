@@ -12,7 +12,8 @@ constexpr unsigned MxcsrDenormalsAreZero = 0x40;
 constexpr unsigned MxcsrDenormalMask = 0x100;
 
 // Each case leaves the thread as it found it.
-class NuFPUControl : public ::testing::Test {
+class NuFPUControl : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -47,7 +48,7 @@ TEST_F(NuFPUControl, WordSetsRoundingAndMasksAndClearsFlushToZero)
 {
     NuSetBaseFPUControlWord();
     _mm_setcsr(_mm_getcsr() | MxcsrFlushToZero);
-    const uint16_t cases[] = {0x011F, 0x021F, 0x031F, 0x0017, 0x001F};
+    const uint16_t cases[] = { 0x011F, 0x021F, 0x031F, 0x0017, 0x001F };
     for (uint16_t word : cases) {
         NuSetFPUControlWord(word);
         EXPECT_EQ(NuGetFPUControlWord(), word);

@@ -12,7 +12,8 @@
 
 namespace {
 
-class NuFileSystemTest : public ::testing::Test {
+class NuFileSystemTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -42,16 +43,22 @@ protected:
 
 TEST_F(NuFileSystemTest, MakePathJoinsWithOneSeparatorWithinTheLimit)
 {
-    struct Case { std::string folder; const char* file; int result; const char* joined; };
+    struct Case
+    {
+        std::string folder;
+        const char* file;
+        int result;
+        const char* joined;
+    };
     const Case cases[] = {
-        {"C:\\data", "a.txt", 1, "C:\\data\\a.txt"},
-        {"C:\\data\\", "a.txt", 1, "C:\\data\\a.txt"},
-        {"C:/data/", "a.txt", 1, "C:/data/a.txt"},
-        {"/usr/share", "a.txt", 1, "/usr/share/a.txt"},
-        {"", "a.txt", 1, "a.txt"},
-        {std::string(258, 'd'), "a", 0, "untouched"},
-        {std::string(257, 'd'), "a", 1, nullptr},
-        {std::string(260, 'd'), "", 0, "untouched"},
+        { "C:\\data", "a.txt", 1, "C:\\data\\a.txt" },
+        { "C:\\data\\", "a.txt", 1, "C:\\data\\a.txt" },
+        { "C:/data/", "a.txt", 1, "C:/data/a.txt" },
+        { "/usr/share", "a.txt", 1, "/usr/share/a.txt" },
+        { "", "a.txt", 1, "a.txt" },
+        { std::string(258, 'd'), "a", 0, "untouched" },
+        { std::string(257, 'd'), "a", 1, nullptr },
+        { std::string(260, 'd'), "", 0, "untouched" },
     };
     for (const Case& c : cases) {
         char destination[260] = "untouched";

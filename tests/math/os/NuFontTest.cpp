@@ -1,6 +1,6 @@
+#include "NuFont.h"
 #include "NuBitmap.h"
 #include "NuCodePage1252.h"
-#include "NuFont.h"
 #include "NuFontMetrics.h"
 #include "NuMemory.h"
 
@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,7 +18,8 @@ namespace {
 const uint32_t backgroundColour = 0x00FF0000; // blue
 const uint32_t textColour = 0x000000FF;       // red
 
-struct Box {
+struct Box
+{
     int left = 1 << 30;
     int top = 1 << 30;
     int right = -1; // exclusive
@@ -100,7 +101,7 @@ public:
     {
         const int pitch = (m_Width * 3 + 3) & ~3;
         const uint32_t imageSize = static_cast<uint32_t>(pitch * m_Height);
-        uint8_t header[54] = {'B', 'M'};
+        uint8_t header[54] = { 'B', 'M' };
         const auto put32 = [&header](int offset, uint32_t value) {
             for (int byte = 0; byte < 4; ++byte)
                 header[offset + byte] = static_cast<uint8_t>(value >> (8 * byte));
@@ -160,7 +161,8 @@ TEST(NuFontTest, CreateFontRefusesNullFaceAndZeroSize)
 
 TEST(NuFontTest, FontInfoRoundTrips)
 {
-    const struct {
+    const struct
+    {
         const char* face;
         int size;
         int weight;
@@ -168,11 +170,11 @@ TEST(NuFontTest, FontInfoRoundTrips)
         int underline;
         int height;
     } cases[] = {
-        {"Arial", 12, 400, 0, 0, 16}, // 12 points at 96 DPI
-        {"Arial", -16, 700, 1, 0, 16},
-        {"Times New Roman", 20, 400, 0, 1, 27},
-        {"Courier New", 30, 1000, 1, 1, 40},
-        {"No Such Face Anywhere", -9, 0, 0, 0, 9}, // the default face stands in
+        { "Arial", 12, 400, 0, 0, 16 }, // 12 points at 96 DPI
+        { "Arial", -16, 700, 1, 0, 16 },
+        { "Times New Roman", 20, 400, 0, 1, 27 },
+        { "Courier New", 30, 1000, 1, 1, 40 },
+        { "No Such Face Anywhere", -9, 0, 0, 0, 9 }, // the default face stands in
     };
     for (const auto& testCase : cases) {
         void* font = NuCreateFont(testCase.face, testCase.size, testCase.weight, testCase.italic, testCase.underline);
@@ -196,7 +198,7 @@ TEST(NuFontTest, PointSizeDrawsAsItsPixelCharacterHeight)
     void* pixels = NuCreateFont("Arial", -16, 400, 0, 0);
     Canvas first(200, 40);
     Canvas second(200, 40);
-    OXRECT rect{0, 0, 200, 40};
+    OXRECT rect{ 0, 0, 200, 40 };
     ASSERT_EQ(NuDrawBitmapText(first.Bitmap(), points, "Height", &rect, 0, backgroundColour, textColour), 1);
     ASSERT_EQ(NuDrawBitmapText(second.Bitmap(), pixels, "Height", &rect, 0, backgroundColour, textColour), 1);
     first.ReadBack();
@@ -216,7 +218,7 @@ TEST(NuFontTest, NegativeSizeIsTheCharacterHeight)
     void* font = NuCreateFont("DejaVu Sans", -20, 400, 0, 0);
     ASSERT_NE(font, nullptr);
     Canvas canvas(100, 60);
-    OXRECT rect{0, 0, 100, 60};
+    OXRECT rect{ 0, 0, 100, 60 };
     ASSERT_EQ(NuDrawBitmapText(canvas.Bitmap(), font, "MMM", &rect, 0, backgroundColour, textColour), 1);
     canvas.ReadBack();
     const Box cell = canvas.InkBox();
@@ -238,30 +240,31 @@ TEST(NuFontTest, NegativeSizeIsTheCharacterHeight)
 
 TEST(NuFontTest, AlignmentPlacesTheLineInTheRectangle)
 {
-    const struct {
+    const struct
+    {
         int alignment;
         Place horizontal;
         Place vertical;
     } cases[] = {
-        {0, Place::Start, Place::Start},
-        {NU_TEXT_LEFT | NU_TEXT_TOP, Place::Start, Place::Start},
-        {NU_TEXT_CENTER, Place::Middle, Place::Start},
-        {NU_TEXT_HCENTER, Place::Middle, Place::Start},
-        {NU_TEXT_CENTER | NU_TEXT_HCENTER, Place::Middle, Place::Start},
-        {NU_TEXT_CENTER | NU_TEXT_RIGHT, Place::Middle, Place::Start},
-        {NU_TEXT_RIGHT, Place::End, Place::Start},
-        {NU_TEXT_VCENTER, Place::Start, Place::Middle},
-        {NU_TEXT_BOTTOM, Place::Start, Place::End},
-        {NU_TEXT_BOTTOM | NU_TEXT_VCENTER, Place::Start, Place::End},
-        {NU_TEXT_RIGHT | NU_TEXT_BOTTOM, Place::End, Place::End},
-        {NU_TEXT_CENTER | NU_TEXT_VCENTER, Place::Middle, Place::Middle},
+        { 0, Place::Start, Place::Start },
+        { NU_TEXT_LEFT | NU_TEXT_TOP, Place::Start, Place::Start },
+        { NU_TEXT_CENTER, Place::Middle, Place::Start },
+        { NU_TEXT_HCENTER, Place::Middle, Place::Start },
+        { NU_TEXT_CENTER | NU_TEXT_HCENTER, Place::Middle, Place::Start },
+        { NU_TEXT_CENTER | NU_TEXT_RIGHT, Place::Middle, Place::Start },
+        { NU_TEXT_RIGHT, Place::End, Place::Start },
+        { NU_TEXT_VCENTER, Place::Start, Place::Middle },
+        { NU_TEXT_BOTTOM, Place::Start, Place::End },
+        { NU_TEXT_BOTTOM | NU_TEXT_VCENTER, Place::Start, Place::End },
+        { NU_TEXT_RIGHT | NU_TEXT_BOTTOM, Place::End, Place::End },
+        { NU_TEXT_CENTER | NU_TEXT_VCENTER, Place::Middle, Place::Middle },
     };
     void* font = NuCreateFont("DejaVu Sans", -16, 400, 0, 0);
     ASSERT_NE(font, nullptr);
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.alignment);
         Canvas canvas(240, 80);
-        OXRECT rect{20, 10, 220, 70};
+        OXRECT rect{ 20, 10, 220, 70 };
         ASSERT_EQ(NuDrawBitmapText(canvas.Bitmap(), font, "Hello, \x80 world", &rect, testCase.alignment,
                                    0xFF000000 | backgroundColour, textColour),
                   1);
@@ -288,7 +291,7 @@ TEST(NuFontTest, TextIsClippedToTheRectangle)
 {
     void* font = NuCreateFont("DejaVu Sans", -16, 400, 0, 0);
     Canvas canvas(200, 40);
-    OXRECT rect{10, 5, 40, 15};
+    OXRECT rect{ 10, 5, 40, 15 };
     ASSERT_EQ(NuDrawBitmapText(canvas.Bitmap(), font, "A line far wider than its box", &rect, 0, backgroundColour,
                                textColour),
               1);
@@ -306,7 +309,7 @@ TEST(NuFontTest, DrawingRefusesMissingArguments)
 {
     void* font = NuCreateFont("DejaVu Sans", -16, 400, 0, 0);
     Canvas canvas(20, 20);
-    OXRECT rect{0, 0, 20, 20};
+    OXRECT rect{ 0, 0, 20, 20 };
     int notAnObject = 0;
     EXPECT_EQ(NuDrawBitmapText(nullptr, font, "x", &rect, 0, 0, 0), 0);
     EXPECT_EQ(NuDrawBitmapText(canvas.Bitmap(), nullptr, "x", &rect, 0, 0, 0), 0);

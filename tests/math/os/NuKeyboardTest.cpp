@@ -41,10 +41,10 @@ TEST_F(NuKeyboardTest, KeyCodeTableRoundTrips)
     EXPECT_GE(mapped, 110);
     // Platform scan codes are USB usage numbers.
     EXPECT_EQ(NuKeyCodeToPlatformScanCode(keyA), 4);
-    EXPECT_EQ(NuKeyCodeToPlatformScanCode(0x1C), 40);  // Return
-    EXPECT_EQ(NuKeyCodeToPlatformScanCode(0x9C), 88);  // keypad Enter, extended
-    EXPECT_EQ(NuKeyCodeToPlatformScanCode(0xC8), 82);  // up arrow, extended
-    EXPECT_EQ(NuKeyCodeToPlatformScanCode(0x48), 96);  // keypad 8
+    EXPECT_EQ(NuKeyCodeToPlatformScanCode(0x1C), 40); // Return
+    EXPECT_EQ(NuKeyCodeToPlatformScanCode(0x9C), 88); // keypad Enter, extended
+    EXPECT_EQ(NuKeyCodeToPlatformScanCode(0xC8), 82); // up arrow, extended
+    EXPECT_EQ(NuKeyCodeToPlatformScanCode(0x48), 96); // keypad 8
     EXPECT_EQ(NuKeyCodeToPlatformScanCode(0x00), 0);
     EXPECT_EQ(NuPlatformScanCodeToKeyCode(0), 0u);
     EXPECT_EQ(NuPlatformScanCodeToKeyCode(-5), 0u);
@@ -52,26 +52,19 @@ TEST_F(NuKeyboardTest, KeyCodeTableRoundTrips)
 
 TEST_F(NuKeyboardTest, ModifierStatesChooseTheCharacter)
 {
-    const struct {
+    const struct
+    {
         unsigned key;
         unsigned heldKey; // 0: none
         char expected;
     } cases[] = {
-        {keyA, 0, 'a'},
-        {keyA, leftShift, 'A'},
-        {keyA, rightShift, 'A'},
-        {0x03, 0, '2'},
-        {0x03, leftShift, '@'},
-        {0x27, rightShift, ':'},
-        {0x35, leftShift, '?'},
-        {0x29, leftShift, '~'},
-        {0x39, 0, ' '},
-        {0x1C, 0, '\r'},
-        {keyA, leftControl, '\x01'},
-        {0x3B, 0, 0},  // F1 types nothing
-        {0xC8, 0, 0},  // nor does the up arrow
-        {0x2A, 0, 0},  // nor Shift alone
-        {0xFF, 0, 0},  // no such key
+        { keyA, 0, 'a' },         { keyA, leftShift, 'A' },      { keyA, rightShift, 'A' },
+        { 0x03, 0, '2' },         { 0x03, leftShift, '@' },      { 0x27, rightShift, ':' },
+        { 0x35, leftShift, '?' }, { 0x29, leftShift, '~' },      { 0x39, 0, ' ' },
+        { 0x1C, 0, '\r' },        { keyA, leftControl, '\x01' }, { 0x3B, 0, 0 }, // F1 types nothing
+        { 0xC8, 0, 0 },                                                          // nor does the up arrow
+        { 0x2A, 0, 0 },                                                          // nor Shift alone
+        { 0xFF, 0, 0 },                                                          // no such key
     };
     for (const auto& testCase : cases) {
         unsigned char states[256] = {};

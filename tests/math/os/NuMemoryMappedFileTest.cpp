@@ -12,7 +12,8 @@
 
 namespace {
 
-class NuMemoryMappedFileTest : public ::testing::Test {
+class NuMemoryMappedFileTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -47,12 +48,16 @@ TEST_F(NuMemoryMappedFileTest, FailuresTellTheStepThatFailed)
 {
     Write("empty.bin", "");
     mkdir((m_Folder + "/folder").c_str(), 0777);
-    struct Case { std::string path; NuMMF_Error error; };
+    struct Case
+    {
+        std::string path;
+        NuMMF_Error error;
+    };
     const Case cases[] = {
-        {m_Folder + "/missing.bin", NUMMF_FILEERROR},
-        {m_Folder + "/folder", NUMMF_FILEERROR},
-        {"", NUMMF_FILEERROR},
-        {m_Folder + "/empty.bin", NUMMF_MAPPINGERROR},
+        { m_Folder + "/missing.bin", NUMMF_FILEERROR },
+        { m_Folder + "/folder", NUMMF_FILEERROR },
+        { "", NUMMF_FILEERROR },
+        { m_Folder + "/empty.bin", NUMMF_MAPPINGERROR },
     };
     for (const Case& c : cases) {
         NuMemoryMappedFile file(c.path.c_str());

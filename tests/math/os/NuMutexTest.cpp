@@ -11,7 +11,7 @@ TEST(NuMutex, HolderReentersAndOthersWaitUntilFullyLeft)
     EXPECT_EQ(mutex.EnterMutex(), 1);
     EXPECT_EQ(mutex++, 1);
 
-    std::atomic<bool> entered{false};
+    std::atomic<bool> entered{ false };
     std::thread other([&] {
         mutex.EnterMutex();
         entered = true;

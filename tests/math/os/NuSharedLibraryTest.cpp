@@ -23,10 +23,7 @@ std::string FixtureFolder()
     return folder.substr(0, folder.rfind('/') + 1) + "fixtures";
 }
 
-std::string Fixture(const char* name)
-{
-    return FixtureFolder() + "/" + name;
-}
+std::string Fixture(const char* name) { return FixtureFolder() + "/" + name; }
 
 using AddFunction = int (*)(int, int);
 using CountFunction = int (*)();

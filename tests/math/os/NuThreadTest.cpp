@@ -14,10 +14,11 @@
 namespace {
 
 // Lets a thread run until the test opens it.
-struct Gate {
-    std::atomic<bool> open{false};
-    std::atomic<bool> reached{false};
-    std::atomic<bool> left{false};
+struct Gate
+{
+    std::atomic<bool> open{ false };
+    std::atomic<bool> reached{ false };
+    std::atomic<bool> left{ false };
     void Pass()
     {
         reached = true;
@@ -27,10 +28,7 @@ struct Gate {
     }
 };
 
-unsigned ReturnArgument(void* argument)
-{
-    return static_cast<unsigned>(reinterpret_cast<uintptr_t>(argument));
-}
+unsigned ReturnArgument(void* argument) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(argument)); }
 
 unsigned WaitAtGate(void* argument)
 {
@@ -38,7 +36,8 @@ unsigned WaitAtGate(void* argument)
     return 7;
 }
 
-struct Observation {
+struct Observation
+{
     NuThread* self = nullptr;
     int started = 0;
     int created = 0;
@@ -56,7 +55,8 @@ unsigned Observe(void* argument)
     return 0;
 }
 
-class CountingThread : public NuThread {
+class CountingThread : public NuThread
+{
 public:
     unsigned Run() override { return 11; }
 };
@@ -65,16 +65,21 @@ public:
 
 TEST(NuThread, WaitDeliversExitCodesAndStillRunningCode)
 {
-    struct Case { unsigned returned; int waitResult; unsigned delivered; };
+    struct Case
+    {
+        unsigned returned;
+        int waitResult;
+        unsigned delivered;
+    };
     const Case cases[] = {
-        {7, NUTHREAD_EXITED, 7},
-        {0, NUTHREAD_EXITED, 0},
-        {NUTHREAD_STILLRUNNING, NUTHREAD_WAITFAILED, NUTHREAD_STILLRUNNING},
-        {259, NUTHREAD_WAITFAILED, NUTHREAD_STILLRUNNING},
+        { 7, NUTHREAD_EXITED, 7 },
+        { 0, NUTHREAD_EXITED, 0 },
+        { NUTHREAD_STILLRUNNING, NUTHREAD_WAITFAILED, NUTHREAD_STILLRUNNING },
+        { 259, NUTHREAD_WAITFAILED, NUTHREAD_STILLRUNNING },
     };
     for (const Case& c : cases) {
         NuThread thread;
-        ASSERT_EQ(thread.CreateThread(ReturnArgument, reinterpret_cast<void*>(uintptr_t{c.returned})), 1);
+        ASSERT_EQ(thread.CreateThread(ReturnArgument, reinterpret_cast<void*>(uintptr_t{ c.returned })), 1);
         unsigned code = 12345;
         EXPECT_EQ(thread.Wait(&code), c.waitResult) << c.returned;
         EXPECT_EQ(code, c.delivered) << c.returned;
@@ -132,7 +137,7 @@ TEST(NuThread, CreatingARunningThreadAgainStartsNothing)
     NuThread thread;
     ASSERT_EQ(thread.CreateThread(WaitAtGate, &gate), 1);
     void* const handle = thread.GetHandle();
-    EXPECT_EQ(thread.CreateThread(ReturnArgument, reinterpret_cast<void*>(uintptr_t{3})), 1);
+    EXPECT_EQ(thread.CreateThread(ReturnArgument, reinterpret_cast<void*>(uintptr_t{ 3 })), 1);
     EXPECT_EQ(thread.GetHandle(), handle);
     gate.open = true;
     unsigned code = 0;
@@ -182,8 +187,12 @@ TEST(NuThread, LowerPriorityIsAppliedAndLevelsAboveSixAreNot)
     errno = 0;
     const int ownNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     ASSERT_EQ(errno, 0);
-    struct Case { unsigned level; int niceOffset; };
-    const Case cases[] = {{0, 0}, {2, 5}, {4, 10}, {9, 0}};
+    struct Case
+    {
+        unsigned level;
+        int niceOffset;
+    };
+    const Case cases[] = { { 0, 0 }, { 2, 5 }, { 4, 10 }, { 9, 0 } };
     for (const Case& c : cases) {
         Observation observation;
         NuThread thread;
@@ -202,8 +211,12 @@ TEST(NuThread, RaisingPriorityIsAppliedOrQuietlyRefused)
     ASSERT_EQ(errno, 0);
     // Highest and time-critical need the privilege to raise priorities;
     // without it the thread runs as it would at normal priority.
-    struct Case { unsigned level; int niceOffset; };
-    const Case cases[] = {{3, -10}, {6, -20}};
+    struct Case
+    {
+        unsigned level;
+        int niceOffset;
+    };
+    const Case cases[] = { { 3, -10 }, { 6, -20 } };
     for (const Case& c : cases) {
         Observation observation;
         NuThread thread;

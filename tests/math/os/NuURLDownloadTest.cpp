@@ -12,7 +12,8 @@
 
 namespace {
 
-class NuURLDownloadTest : public ::testing::Test {
+class NuURLDownloadTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -49,13 +50,18 @@ TEST_F(NuURLDownloadTest, LocalFilesAndFileUrlsGiveTheLocalFile)
 
 TEST_F(NuURLDownloadTest, EverythingElseFailsClearly)
 {
-    struct Case { std::string url; int size; unsigned result; };
+    struct Case
+    {
+        std::string url;
+        int size;
+        unsigned result;
+    };
     const Case cases[] = {
-        {"http://example.com/a.txt", 512, NU_INET_E_UNKNOWN_PROTOCOL},
-        {"https://example.com/a.txt", 512, NU_INET_E_UNKNOWN_PROTOCOL},
-        {"file://" + m_Folder + "/missing.txt", 512, NU_INET_E_RESOURCE_NOT_FOUND},
-        {"file://" + m_Folder, 512, NU_INET_E_RESOURCE_NOT_FOUND},
-        {m_File, 4, NU_E_INSUFFICIENT_BUFFER},
+        { "http://example.com/a.txt", 512, NU_INET_E_UNKNOWN_PROTOCOL },
+        { "https://example.com/a.txt", 512, NU_INET_E_UNKNOWN_PROTOCOL },
+        { "file://" + m_Folder + "/missing.txt", 512, NU_INET_E_RESOURCE_NOT_FOUND },
+        { "file://" + m_Folder, 512, NU_INET_E_RESOURCE_NOT_FOUND },
+        { m_File, 4, NU_E_INSUFFICIENT_BUFFER },
     };
     for (const Case& c : cases) {
         char file[512] = "stale";

@@ -1,5 +1,5 @@
-#include "NuWindow.h"
 #include "NuWindowMessages.h"
+#include "NuWindow.h"
 #include "OxWindow.h"
 
 #include <SDL.h>
@@ -11,7 +11,8 @@
 
 namespace {
 
-struct Heard {
+struct Heard
+{
     void* Window;
     uint32_t Message;
     uintptr_t WParam;
@@ -30,7 +31,7 @@ NuWindowCreation seenCreation{};
 
 intptr_t RecordingProcedure(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
-    Log().push_back(Heard{window, message, wParam, lParam});
+    Log().push_back(Heard{ window, message, wParam, lParam });
     if (message == NU_WM_NCCREATE) {
         seenCreation = *reinterpret_cast<const NuWindowCreation*>(lParam);
         return nonClientCreateAnswer;
@@ -117,10 +118,10 @@ TEST_F(NuWindowMessagesTest, ClassesAreUniqueByNameAndStayWhileTheirWindowsLive)
 TEST_F(NuWindowMessagesTest, CreationTellsTheProcedureAndLeavesTheWindowHidden)
 {
     int parameter = 0;
-    void* window = NuCreateWindowEx(NU_WS_EX_TOPMOST, "Plain Window", "Hidden", NU_WS_POPUP, 5, 6, 64, 48, nullptr,
-                                    &parameter);
+    void* window =
+        NuCreateWindowEx(NU_WS_EX_TOPMOST, "Plain Window", "Hidden", NU_WS_POPUP, 5, 6, 64, 48, nullptr, &parameter);
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(MessagesTo(window), (std::vector<uint32_t>{NU_WM_NCCREATE, NU_WM_CREATE, NU_WM_GETMINMAXINFO}));
+    EXPECT_EQ(MessagesTo(window), (std::vector<uint32_t>{ NU_WM_NCCREATE, NU_WM_CREATE, NU_WM_GETMINMAXINFO }));
     EXPECT_EQ(seenCreation.CreateParameter, &parameter);
     EXPECT_EQ(seenCreation.Style, NU_WS_POPUP);
     EXPECT_EQ(seenCreation.ExtendedStyle, NU_WS_EX_TOPMOST);
@@ -155,8 +156,7 @@ TEST_F(NuWindowMessagesTest, UserDataStaysWithTheWindow)
 
 TEST_F(NuWindowMessagesTest, PostedMessagesComeInOrderAndQuitComesLast)
 {
-    void* child = NuCreateWindowEx(0, "Plain Window", "", NU_WS_CHILD | NU_WS_VISIBLE, 0, 0, 32, 32, m_Window,
-                                   nullptr);
+    void* child = NuCreateWindowEx(0, "Plain Window", "", NU_WS_CHILD | NU_WS_VISIBLE, 0, 0, 32, 32, m_Window, nullptr);
     ASSERT_NE(child, nullptr);
     const uintptr_t wide = ~uintptr_t(0) - 5;
     NuPostQuitMessage(3);
@@ -176,7 +176,7 @@ TEST_F(NuWindowMessagesTest, PostedMessagesComeInOrderAndQuitComesLast)
     EXPECT_EQ(taken[2].Window, nullptr);
     EXPECT_EQ(taken[3].Message, NU_WM_QUIT);
     EXPECT_EQ(taken[3].WParam, 3u);
-    EXPECT_EQ(MessagesTo(m_Window), (std::vector<uint32_t>{NU_WM_USER + 503}));
+    EXPECT_EQ(MessagesTo(m_Window), (std::vector<uint32_t>{ NU_WM_USER + 503 }));
     NuWindowMessage none;
     EXPECT_EQ(NuPeekMessage(&none, 1), 0);
 }
@@ -236,7 +236,8 @@ TEST_F(NuWindowMessagesTest, SystemEventsBecomeMessages)
         pushed.key.keysym.mod = modifiers;
         return pushed;
     };
-    struct Case {
+    struct Case
+    {
         SDL_Event Event;
         void* Window;
         uint32_t Message;
@@ -244,15 +245,15 @@ TEST_F(NuWindowMessagesTest, SystemEventsBecomeMessages)
         intptr_t LParam;
     };
     const Case cases[] = {
-        {window(windowId, SDL_WINDOWEVENT_CLOSE), m_Window, NU_WM_CLOSE, 0, 0},
-        {window(windowId, SDL_WINDOWEVENT_EXPOSED), m_Window, NU_WM_PAINT, 0, 0},
-        {window(windowId, SDL_WINDOWEVENT_MOVED, -3, 40), m_Window, NU_WM_MOVE, 0, 0x0028FFFD},
-        {window(windowId, SDL_WINDOWEVENT_SIZE_CHANGED, 300, 200), m_Window, NU_WM_SIZE, 0, 0x00C8012C},
-        {click(windowId, 1), m_Window, NU_WM_LBUTTONDOWN, 1, 0x0014000A},
-        {click(windowId, 2), m_Window, NU_WM_LBUTTONDBLCLK, 1, 0x0014000A},
-        {click(windowId, 3), m_Window, NU_WM_LBUTTONDOWN, 1, 0x0014000A},
-        {click(plainId, 2), plain, NU_WM_LBUTTONDOWN, 1, 0x0014000A},
-        {key(windowId, SDLK_F4, KMOD_LALT), m_Window, NU_WM_SYSKEYDOWN, 0x73, 0},
+        { window(windowId, SDL_WINDOWEVENT_CLOSE), m_Window, NU_WM_CLOSE, 0, 0 },
+        { window(windowId, SDL_WINDOWEVENT_EXPOSED), m_Window, NU_WM_PAINT, 0, 0 },
+        { window(windowId, SDL_WINDOWEVENT_MOVED, -3, 40), m_Window, NU_WM_MOVE, 0, 0x0028FFFD },
+        { window(windowId, SDL_WINDOWEVENT_SIZE_CHANGED, 300, 200), m_Window, NU_WM_SIZE, 0, 0x00C8012C },
+        { click(windowId, 1), m_Window, NU_WM_LBUTTONDOWN, 1, 0x0014000A },
+        { click(windowId, 2), m_Window, NU_WM_LBUTTONDBLCLK, 1, 0x0014000A },
+        { click(windowId, 3), m_Window, NU_WM_LBUTTONDOWN, 1, 0x0014000A },
+        { click(plainId, 2), plain, NU_WM_LBUTTONDOWN, 1, 0x0014000A },
+        { key(windowId, SDLK_F4, KMOD_LALT), m_Window, NU_WM_SYSKEYDOWN, 0x73, 0 },
     };
     for (const Case& entry : cases) {
         SDL_Event event = entry.Event;
@@ -287,7 +288,7 @@ TEST_F(NuWindowMessagesTest, TheSystemsRequestToQuitClosesTopLevelWindows)
 
 TEST_F(NuWindowMessagesTest, AcceleratorsFireOncePerPressOnTheirCharacter)
 {
-    const NuAccelerator entries[] = {{U'/', 1, 129}, {U'C', 1, 133}};
+    const NuAccelerator entries[] = { { U'/', 1, 129 }, { U'C', 1, 133 } };
     void* table = NuCreateAcceleratorTable(entries, 2);
     ASSERT_NE(table, nullptr);
     auto press = [this](SDL_Keycode symbol, SDL_Scancode scancode, Uint8 repeat) {

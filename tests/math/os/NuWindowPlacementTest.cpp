@@ -1,7 +1,7 @@
+#include "NuWindowPlacement.h"
 #include "NuDisplaySettings.h"
 #include "NuWindow.h"
 #include "NuWindowMessages.h"
-#include "NuWindowPlacement.h"
 #include "OxDisplay.h"
 #include "OxDisplaySettings.h"
 
@@ -72,12 +72,12 @@ protected:
 
 TEST_F(NuWindowPlacementTest, ModeRequestsAreCheckedAndTheMonitorShowsTheModeAskedFor)
 {
-    EXPECT_TRUE(Same(m_Desktop, OXRECT{0, 0, 1024, 768})) << Text(m_Desktop);
+    EXPECT_TRUE(Same(m_Desktop, OXRECT{ 0, 0, 1024, 768 })) << Text(m_Desktop);
     // X11 and Wayland keep the desktop's depth: any depth asks for the size.
     EXPECT_EQ(NuChangeDisplaySettings(640, 480, 16), NU_DISP_CHANGE_SUCCESSFUL);
     OXRECT monitor{};
     ASSERT_EQ(NuGetMonitorRect(m_Window, &monitor), 1);
-    EXPECT_TRUE(Same(monitor, OXRECT{0, 0, 640, 480})) << Text(monitor);
+    EXPECT_TRUE(Same(monitor, OXRECT{ 0, 0, 640, 480 })) << Text(monitor);
     OxPlatform::DisplayMode requested;
     ASSERT_TRUE(OxPlatform::GetRequestedDisplayMode(0, requested));
     EXPECT_EQ(requested.bitsPerPixel, 32);
@@ -86,7 +86,7 @@ TEST_F(NuWindowPlacementTest, ModeRequestsAreCheckedAndTheMonitorShowsTheModeAsk
     EXPECT_EQ(NuChangeDisplaySettings(1000, 10, 32), NU_DISP_CHANGE_BADMODE);
     EXPECT_EQ(NuChangeDisplaySettings(800, 600, 0), NU_DISP_CHANGE_BADMODE);
     ASSERT_EQ(NuGetMonitorRect(m_Window, &monitor), 1);
-    EXPECT_TRUE(Same(monitor, OXRECT{0, 0, 640, 480})) << Text(monitor);
+    EXPECT_TRUE(Same(monitor, OXRECT{ 0, 0, 640, 480 })) << Text(monitor);
 
     EXPECT_EQ(NuRestoreDisplaySettings(), NU_DISP_CHANGE_SUCCESSFUL);
     ASSERT_EQ(NuGetMonitorRect(m_Window, &monitor), 1);
@@ -96,7 +96,8 @@ TEST_F(NuWindowPlacementTest, ModeRequestsAreCheckedAndTheMonitorShowsTheModeAsk
 
 TEST_F(NuWindowPlacementTest, OnlyAPopupInTheTopmostBandOverTheWholeMonitorShowsFullScreen)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         uint32_t style;
         NU_WINDOW_INSERT_AFTER band;
@@ -105,10 +106,10 @@ TEST_F(NuWindowPlacementTest, OnlyAPopupInTheTopmostBandOverTheWholeMonitorShows
     };
     const OXRECT whole = m_Desktop;
     const Case cases[] = {
-        {"popup, topmost, whole monitor", NU_WS_POPUP, NU_HWND_TOPMOST, whole, true},
-        {"with a caption", NU_WS_POPUP | NU_WS_CAPTION, NU_HWND_TOPMOST, whole, false},
-        {"not topmost", NU_WS_POPUP, NU_HWND_NOTOPMOST, whole, false},
-        {"part of the monitor", NU_WS_POPUP, NU_HWND_TOPMOST, OXRECT{0, 0, 1024, 767}, false},
+        { "popup, topmost, whole monitor", NU_WS_POPUP, NU_HWND_TOPMOST, whole, true },
+        { "with a caption", NU_WS_POPUP | NU_WS_CAPTION, NU_HWND_TOPMOST, whole, false },
+        { "not topmost", NU_WS_POPUP, NU_HWND_NOTOPMOST, whole, false },
+        { "part of the monitor", NU_WS_POPUP, NU_HWND_TOPMOST, OXRECT{ 0, 0, 1024, 767 }, false },
     };
     for (const Case& entry : cases) {
         NuSetWindowStyle(m_Window, entry.style);
@@ -129,16 +130,16 @@ TEST_F(NuWindowPlacementTest, AFullScreenWindowFollowsTheModeAndKeepsMovesForIts
     Cover();
     ASSERT_TRUE(OxPlatform::IsWindowFullscreen(m_Window));
     EXPECT_EQ(NuChangeDisplaySettings(800, 600, 32), NU_DISP_CHANGE_SUCCESSFUL);
-    EXPECT_TRUE(Same(Rect(), OXRECT{0, 0, 800, 600})) << Text(Rect());
+    EXPECT_TRUE(Same(Rect(), OXRECT{ 0, 0, 800, 600 })) << Text(Rect());
 
     // A device that switches the same window meets the same state.
     EXPECT_TRUE(OxPlatform::SetWindowFullscreen(m_Window, true));
-    EXPECT_TRUE(Same(Rect(), OXRECT{0, 0, 800, 600})) << Text(Rect());
+    EXPECT_TRUE(Same(Rect(), OXRECT{ 0, 0, 800, 600 })) << Text(Rect());
 
     ASSERT_EQ(NuMoveWindow(m_Window, 100, 90, 300, 250, 1), 1);
-    EXPECT_TRUE(Same(Rect(), OXRECT{0, 0, 800, 600})) << Text(Rect());
+    EXPECT_TRUE(Same(Rect(), OXRECT{ 0, 0, 800, 600 })) << Text(Rect());
     EXPECT_TRUE(OxPlatform::SetWindowFullscreen(m_Window, false));
-    EXPECT_TRUE(Same(Rect(), OXRECT{100, 90, 400, 340})) << Text(Rect());
+    EXPECT_TRUE(Same(Rect(), OXRECT{ 100, 90, 400, 340 })) << Text(Rect());
 
     // Leaving by placement: what the placement does not give, the window's
     // own rectangle gives.
@@ -146,12 +147,12 @@ TEST_F(NuWindowPlacementTest, AFullScreenWindowFollowsTheModeAndKeepsMovesForIts
     NuSetWindowStyle(m_Window, NU_WS_POPUP | NU_WS_CAPTION);
     ASSERT_EQ(NuSetWindowPos(m_Window, NU_HWND_NOTOPMOST, 0, 0, 0, 0, NU_SWP_NOMOVE | NU_SWP_NOSIZE), 1);
     EXPECT_FALSE(OxPlatform::IsWindowFullscreen(m_Window));
-    EXPECT_TRUE(Same(Rect(), OXRECT{100, 90, 400, 340})) << Text(Rect());
+    EXPECT_TRUE(Same(Rect(), OXRECT{ 100, 90, 400, 340 })) << Text(Rect());
 }
 
 TEST_F(NuWindowPlacementTest, TheCursorIsHeldInAClientAreaAndMovesWithItsWindow)
 {
-    OXRECT clip{50, 40, 200, 150};
+    OXRECT clip{ 50, 40, 200, 150 };
     ASSERT_EQ(NuClipCursor(&clip), 1);
     OXRECT held{};
     ASSERT_EQ(NuGetClipCursor(&held), 1);
@@ -159,14 +160,14 @@ TEST_F(NuWindowPlacementTest, TheCursorIsHeldInAClientAreaAndMovesWithItsWindow)
 
     NuMoveWindow(m_Window, 140, 130, 320, 200, 1);
     ASSERT_EQ(NuGetClipCursor(&held), 1);
-    EXPECT_TRUE(Same(held, OXRECT{150, 140, 300, 250})) << Text(held);
+    EXPECT_TRUE(Same(held, OXRECT{ 150, 140, 300, 250 })) << Text(held);
 
     // No window of the program holds this one: the cursor goes free.
-    OXRECT outside{0, 0, 2000, 2000};
+    OXRECT outside{ 0, 0, 2000, 2000 };
     EXPECT_EQ(NuClipCursor(&outside), 0);
     EXPECT_EQ(NuGetClipCursor(&held), 0);
     ASSERT_EQ(NuClipCursor(&clip), 0); // the window has moved away from it
-    OXRECT inside{150, 140, 160, 150};
+    OXRECT inside{ 150, 140, 160, 150 };
     ASSERT_EQ(NuClipCursor(&inside), 1);
     EXPECT_EQ(NuClipCursor(nullptr), 1);
     EXPECT_EQ(NuGetClipCursor(&held), 0);

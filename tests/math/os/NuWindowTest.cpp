@@ -1,5 +1,5 @@
-#include "NuCursor.h"
 #include "NuWindow.h"
+#include "NuCursor.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,14 @@ namespace {
 
 OXRECT ClientRectOf(void* window)
 {
-    OXRECT rect{-1, -1, -1, -1};
+    OXRECT rect{ -1, -1, -1, -1 };
     EXPECT_EQ(NuGetClientRect(window, &rect), 1);
     return rect;
 }
 
 OXRECT WindowRectOf(void* window)
 {
-    OXRECT rect{-1, -1, -1, -1};
+    OXRECT rect{ -1, -1, -1, -1 };
     EXPECT_EQ(NuGetWindowRect(window, &rect), 1);
     return rect;
 }
@@ -54,7 +54,7 @@ TEST_F(NuWindowTest, RectanglesFollowMoves)
     ExpectRect(ClientRectOf(m_Window), 0, 0, 640, 480);
     ExpectRect(WindowRectOf(m_Window), 300, 400, 940, 880);
 
-    OXPOINT point{5, 7};
+    OXPOINT point{ 5, 7 };
     ASSERT_EQ(NuClientToScreen(m_Window, &point), 1);
     EXPECT_EQ(point.x, 305);
     EXPECT_EQ(point.y, 407);
@@ -72,7 +72,7 @@ TEST_F(NuWindowTest, ChildIsPlacedInItsParentsClientArea)
     ExpectRect(ClientRectOf(child), 0, 0, 100, 50);
     ExpectRect(WindowRectOf(child), 110, 70, 210, 120);
 
-    OXPOINT point{1, 2};
+    OXPOINT point{ 1, 2 };
     ASSERT_EQ(NuClientToScreen(child, &point), 1);
     EXPECT_EQ(point.x, 111);
     EXPECT_EQ(point.y, 72);
@@ -91,11 +91,11 @@ TEST_F(NuWindowTest, WindowFromPointFindsTheDeepestWindow)
     void* grandchild = NuCreateChildWindow(child, 5, 5, 10, 10);
     ASSERT_NE(grandchild, nullptr);
 
-    EXPECT_EQ(NuWindowFromPoint(OXPOINT{100 + 10 + 5 + 1, 50 + 20 + 5 + 1}), grandchild);
-    EXPECT_EQ(NuWindowFromPoint(OXPOINT{100 + 10 + 50, 50 + 20 + 30}), child);
-    EXPECT_EQ(NuWindowFromPoint(OXPOINT{100 + 300, 50 + 190}), m_Window);
-    EXPECT_EQ(NuWindowFromPoint(OXPOINT{100 + 320, 50}), nullptr);
-    EXPECT_EQ(NuWindowFromPoint(OXPOINT{0, 0}), nullptr);
+    EXPECT_EQ(NuWindowFromPoint(OXPOINT{ 100 + 10 + 5 + 1, 50 + 20 + 5 + 1 }), grandchild);
+    EXPECT_EQ(NuWindowFromPoint(OXPOINT{ 100 + 10 + 50, 50 + 20 + 30 }), child);
+    EXPECT_EQ(NuWindowFromPoint(OXPOINT{ 100 + 300, 50 + 190 }), m_Window);
+    EXPECT_EQ(NuWindowFromPoint(OXPOINT{ 100 + 320, 50 }), nullptr);
+    EXPECT_EQ(NuWindowFromPoint(OXPOINT{ 0, 0 }), nullptr);
 }
 
 TEST_F(NuWindowTest, SetParentMovesTheChildAndRefusesCycles)
@@ -124,7 +124,7 @@ TEST_F(NuWindowTest, UnknownHandlesAndNullPointersFail)
 {
     int notAWindow = 0;
     OXRECT rect;
-    OXPOINT point{0, 0};
+    OXPOINT point{ 0, 0 };
     EXPECT_EQ(NuGetClientRect(&notAWindow, &rect), 0);
     EXPECT_EQ(NuGetWindowRect(nullptr, &rect), 0);
     EXPECT_EQ(NuGetClientRect(m_Window, nullptr), 0);
@@ -139,21 +139,22 @@ TEST_F(NuWindowTest, UnknownHandlesAndNullPointersFail)
 TEST(NuMessageBoxTest, HeadlessRunAnswersWithTheDefaultButtonAndLogsTheText)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1); // never a box that waits for a person
-    const struct {
+    const struct
+    {
         unsigned type;
         int expected;
     } cases[] = {
-        {NU_MB_OK, NU_IDOK},
-        {NU_MB_OKCANCEL | NU_MB_ICONQUESTION, NU_IDOK},
-        {NU_MB_OKCANCEL | NU_MB_DEFBUTTON2, NU_IDCANCEL},
-        {NU_MB_YESNO | NU_MB_ICONWARNING, NU_IDYES},
-        {NU_MB_YESNO | NU_MB_DEFBUTTON2, NU_IDNO},
-        {NU_MB_YESNOCANCEL | NU_MB_DEFBUTTON3, NU_IDCANCEL},
-        {NU_MB_ABORTRETRYIGNORE | NU_MB_DEFBUTTON2, NU_IDRETRY},
-        {NU_MB_RETRYCANCEL, NU_IDRETRY},
-        {NU_MB_CANCELTRYCONTINUE | NU_MB_DEFBUTTON3, NU_IDCONTINUE},
-        {NU_MB_OK | NU_MB_DEFBUTTON3, NU_IDOK}, // no third button: the first
-        {0x7, 0},                               // no such button set
+        { NU_MB_OK, NU_IDOK },
+        { NU_MB_OKCANCEL | NU_MB_ICONQUESTION, NU_IDOK },
+        { NU_MB_OKCANCEL | NU_MB_DEFBUTTON2, NU_IDCANCEL },
+        { NU_MB_YESNO | NU_MB_ICONWARNING, NU_IDYES },
+        { NU_MB_YESNO | NU_MB_DEFBUTTON2, NU_IDNO },
+        { NU_MB_YESNOCANCEL | NU_MB_DEFBUTTON3, NU_IDCANCEL },
+        { NU_MB_ABORTRETRYIGNORE | NU_MB_DEFBUTTON2, NU_IDRETRY },
+        { NU_MB_RETRYCANCEL, NU_IDRETRY },
+        { NU_MB_CANCELTRYCONTINUE | NU_MB_DEFBUTTON3, NU_IDCONTINUE },
+        { NU_MB_OK | NU_MB_DEFBUTTON3, NU_IDOK }, // no third button: the first
+        { 0x7, 0 },                               // no such button set
     };
     for (const auto& testCase : cases) {
         testing::internal::CaptureStderr();

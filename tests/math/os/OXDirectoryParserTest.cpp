@@ -73,14 +73,14 @@ TEST_F(OXDirectoryParserTest, RecursiveScanGivesOwnFilesThenSubFoldersDepthFirst
     MakeFile("u.txt/inner.txt");
 
     OXDirectoryParser parser(m_Root.c_str(), "*.txt", true);
-    EXPECT_EQ(Scan(parser), Paths({"f1.txt", "f2.txt", "s/g1.txt", "s/z.txt", "s/t/h1.txt", "u.txt/inner.txt"}));
+    EXPECT_EQ(Scan(parser), Paths({ "f1.txt", "f2.txt", "s/g1.txt", "s/z.txt", "s/t/h1.txt", "u.txt/inner.txt" }));
 
     // After the end a recursive parser starts over without its own files.
-    EXPECT_EQ(Scan(parser), Paths({"s/g1.txt", "s/z.txt", "s/t/h1.txt", "u.txt/inner.txt"}));
+    EXPECT_EQ(Scan(parser), Paths({ "s/g1.txt", "s/z.txt", "s/t/h1.txt", "u.txt/inner.txt" }));
 
     parser.Reset(nullptr, nullptr, false);
-    EXPECT_EQ(Scan(parser), Paths({"f1.txt", "f2.txt"}));
-    EXPECT_EQ(Scan(parser), Paths({"f1.txt", "f2.txt"}));
+    EXPECT_EQ(Scan(parser), Paths({ "f1.txt", "f2.txt" }));
+    EXPECT_EQ(Scan(parser), Paths({ "f1.txt", "f2.txt" }));
 }
 
 TEST_F(OXDirectoryParserTest, PatternsMatchWithoutCaseAndDllMeansSharedModule)
@@ -92,14 +92,18 @@ TEST_F(OXDirectoryParserTest, PatternsMatchWithoutCaseAndDllMeansSharedModule)
     MakeFile("OXDX9Rasterizer.so");
     MakeFile("noextension");
 
-    struct Case { const char* pattern; std::vector<std::string> files; };
+    struct Case
+    {
+        const char* pattern;
+        std::vector<std::string> files;
+    };
     const Case cases[] = {
-        {"*.txt", {"Alpha.TXT", "beta.txt"}},
-        {"?eta.*", {"beta.txt"}},
-        {"*.dll", {"OX2_3D.so", "OXDX9Rasterizer.so"}},
-        {"*DX9Rasterizer.dll", {"OXDX9Rasterizer.so"}},
-        {"*.*", {"Alpha.TXT", "beta.txt", "noextension", "Old.dll", "OX2_3D.so", "OXDX9Rasterizer.so"}},
-        {"*.none", {}},
+        { "*.txt", { "Alpha.TXT", "beta.txt" } },
+        { "?eta.*", { "beta.txt" } },
+        { "*.dll", { "OX2_3D.so", "OXDX9Rasterizer.so" } },
+        { "*DX9Rasterizer.dll", { "OXDX9Rasterizer.so" } },
+        { "*.*", { "Alpha.TXT", "beta.txt", "noextension", "Old.dll", "OX2_3D.so", "OXDX9Rasterizer.so" } },
+        { "*.none", {} },
     };
     for (const Case& c : cases) {
         OXDirectoryParser parser(m_Root.c_str(), c.pattern, false);
@@ -118,13 +122,13 @@ TEST_F(OXDirectoryParserTest, LinksToFoldersAreNotFollowed)
     ASSERT_EQ(mkfifo(Path("pipe.txt").c_str(), 0600), 0);
 
     OXDirectoryParser parser(m_Root.c_str(), "*.txt", true);
-    EXPECT_EQ(Scan(parser), Paths({"a.txt", "link.txt", "s/b.txt"}));
+    EXPECT_EQ(Scan(parser), Paths({ "a.txt", "link.txt", "s/b.txt" }));
 }
 
 TEST_F(OXDirectoryParserTest, TrailingSeparatorIsNotDoubled)
 {
     MakeFile("s/a.txt");
-    for (const std::string& folder : {m_Root + "/", m_Root + "\\", m_Root + "/s/..\\"}) {
+    for (const std::string& folder : { m_Root + "/", m_Root + "\\", m_Root + "/s/..\\" }) {
         OXDirectoryParser parser(folder.c_str(), "*.txt", true);
         const std::vector<std::string> files = Scan(parser);
         ASSERT_EQ(files.size(), 1u) << folder;
@@ -138,7 +142,7 @@ TEST_F(OXDirectoryParserTest, BackslashFoldersAreAccepted)
     MakeFile("s/t/a.txt");
     const std::string folder = m_Root + "\\s\\t";
     OXDirectoryParser parser(folder.c_str(), "*.txt", false);
-    EXPECT_EQ(Scan(parser), Paths({"s/t/a.txt"}));
+    EXPECT_EQ(Scan(parser), Paths({ "s/t/a.txt" }));
 }
 
 TEST_F(OXDirectoryParserTest, MissingFolderOrPatternYieldsNothing)
@@ -151,7 +155,7 @@ TEST_F(OXDirectoryParserTest, MissingFolderOrPatternYieldsNothing)
     OXDirectoryParser noPattern(m_Root.c_str(), nullptr, false);
     EXPECT_EQ(noPattern.GetNextFile(), nullptr);
     noPattern.Reset(nullptr, "*.txt", false);
-    EXPECT_EQ(Scan(noPattern), Paths({"a.txt"}));
+    EXPECT_EQ(Scan(noPattern), Paths({ "a.txt" }));
 }
 
 TEST_F(OXDirectoryParserTest, PathsTooLongAreSkippedNotCut)
@@ -168,7 +172,7 @@ TEST_F(OXDirectoryParserTest, PathsTooLongAreSkippedNotCut)
     for (const std::string& file : Scan(parser))
         EXPECT_TRUE(fs::exists(file)) << file;
     parser.Reset(nullptr, nullptr, true);
-    EXPECT_EQ(Scan(parser), Paths({longName + ".txt", "short.txt", "z/fits.txt"}));
+    EXPECT_EQ(Scan(parser), Paths({ longName + ".txt", "short.txt", "z/fits.txt" }));
 }
 
 TEST_F(OXDirectoryParserTest, ResetAcceptsAPathItHandedOut)

@@ -1,7 +1,7 @@
+#include "NuSIMDBackend.h"
 #include "NuCoreKernels.h"
 #include "NuCpuid.h"
 #include "NuProcessor.h"
-#include "NuSIMDBackend.h"
 #include "NuSIMDFeatures.h"
 #include "NuStridedCopy.h"
 
@@ -51,8 +51,8 @@ NuCpuidSnapshot Ssse3Only() { return Snapshot(kEcxSse3 | kEcxSsse3, kEdxSse | kE
 
 NuCpuidSnapshot FullAvx2()
 {
-    return Snapshot(kEcxSse3 | kEcxSsse3 | kEcxSse41 | kEcxSse42 | kEcxFma | kEcxOsxsave | kEcxAvx,
-                    kEdxSse | kEdxSse2, kEbx7Avx2, 0x7);
+    return Snapshot(kEcxSse3 | kEcxSsse3 | kEcxSse41 | kEcxSse42 | kEcxFma | kEcxOsxsave | kEcxAvx, kEdxSse | kEdxSse2,
+                    kEbx7Avx2, 0x7);
 }
 
 // AVX2 in the processor, but the operating system has not enabled the YMM state.
@@ -66,7 +66,8 @@ NuCpuidSnapshot Avx2WithoutOsState()
 NuCpuidSnapshot NoVectorExtensions() { return Snapshot(0, 0, 0, 0); }
 
 // Puts the process back to the automatic back end whatever a test did.
-class NuSIMDBackendOverride : public testing::Test {
+class NuSIMDBackendOverride : public testing::Test
+{
 protected:
     void TearDown() override { NuSetSIMDOverride(0); }
 };
@@ -77,7 +78,7 @@ TEST_F(NuSIMDBackendOverride, RefusesValuesOutsideTheRange)
 {
     ASSERT_EQ(NuSetSIMDOverride(1), 1);
     const NuCoreKernelTable* table = &NuCoreKernels();
-    for (int value : {7, -1, 9, INT_MIN, INT_MAX}) {
+    for (int value : { 7, -1, 9, INT_MIN, INT_MAX }) {
         EXPECT_EQ(NuSetSIMDOverride(value), 0) << value;
         EXPECT_EQ(NuGetSIMDOverride(), 1) << value;
         EXPECT_EQ(NuGetSIMDEffectiveBackend(), 1) << value;
@@ -126,7 +127,7 @@ TEST_F(NuSIMDBackendOverride, KernelsCalledDuringOverrideChangesStayComplete)
     std::vector<uint8_t> source(64 * 16);
     for (size_t i = 0; i < source.size(); ++i)
         source[i] = static_cast<uint8_t>(i * 7);
-    std::atomic<bool> done{false};
+    std::atomic<bool> done{ false };
     std::thread switcher([&] {
         for (int round = 0; round < 200; ++round) {
             NuSetSIMDOverride(round % 2 ? 0 : 1);
@@ -149,27 +150,28 @@ TEST_F(NuSIMDBackendOverride, KernelsCalledDuringOverrideChangesStayComplete)
 
 TEST(NuSIMDBackend, ChoiceFallsBackAlongTheCandidateList)
 {
-    struct Case {
+    struct Case
+    {
         const char* processor;
         NuCpuidSnapshot cpuid;
         int override;
         int expected;
     };
     const Case cases[] = {
-        {"ssse3 only", Ssse3Only(), 4, 3},
-        {"ssse3 only", Ssse3Only(), 0, 3},
-        {"ssse3 only", Ssse3Only(), 1, 1},
-        {"ssse3 only", Ssse3Only(), 2, 2},
-        {"ssse3 only", Ssse3Only(), 6, 3},
-        {"avx2 without os state", Avx2WithoutOsState(), 6, 4},
-        {"avx2 without os state", Avx2WithoutOsState(), 5, 4},
-        {"avx2 without os state", Avx2WithoutOsState(), 0, 4},
-        {"full avx2", FullAvx2(), 0, 6},
-        {"full avx2", FullAvx2(), 5, 5},
-        {"full avx2", FullAvx2(), 3, 3},
-        {"full avx2", FullAvx2(), 42, 6},
-        {"no vector extensions", NoVectorExtensions(), 0, 1},
-        {"no vector extensions", NoVectorExtensions(), 2, 1},
+        { "ssse3 only", Ssse3Only(), 4, 3 },
+        { "ssse3 only", Ssse3Only(), 0, 3 },
+        { "ssse3 only", Ssse3Only(), 1, 1 },
+        { "ssse3 only", Ssse3Only(), 2, 2 },
+        { "ssse3 only", Ssse3Only(), 6, 3 },
+        { "avx2 without os state", Avx2WithoutOsState(), 6, 4 },
+        { "avx2 without os state", Avx2WithoutOsState(), 5, 4 },
+        { "avx2 without os state", Avx2WithoutOsState(), 0, 4 },
+        { "full avx2", FullAvx2(), 0, 6 },
+        { "full avx2", FullAvx2(), 5, 5 },
+        { "full avx2", FullAvx2(), 3, 3 },
+        { "full avx2", FullAvx2(), 42, 6 },
+        { "no vector extensions", NoVectorExtensions(), 0, 1 },
+        { "no vector extensions", NoVectorExtensions(), 2, 1 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(NuChooseSIMDBackend(c.override, NuComputeSIMDFeatures(c.cpuid)), c.expected)
@@ -205,7 +207,7 @@ TEST(NuSIMDBackend, FeaturesRequireTheOperatingSystemState)
 
 TEST(NuSIMDBackend, NamesEveryBackEnd)
 {
-    const char* const expected[] = {"auto", "none", "sse2", "ssse3", "sse4_1", "avx", "avx2"};
+    const char* const expected[] = { "auto", "none", "sse2", "ssse3", "sse4_1", "avx", "avx2" };
     for (int backend = 0; backend <= 6; ++backend)
         EXPECT_STREQ(NuGetSIMDBackendName(backend), expected[backend]);
     EXPECT_STREQ(NuGetSIMDBackendName(9), "unknown");
@@ -214,13 +216,14 @@ TEST(NuSIMDBackend, NamesEveryBackEnd)
 
 TEST(NuProcessor, DescriptionShowsGigahertzFromOneThousandMegahertz)
 {
-    struct Case {
+    struct Case
+    {
         int frequency;
         const char* expected;
     };
     const Case cases[] = {
-        {2400, "Test CPU 2.40 GHz"}, {950, "Test CPU 950 MHz"}, {1000, "Test CPU 1.00 GHz"},
-        {999, "Test CPU 999 MHz"},   {3456, "Test CPU 3.46 GHz"},
+        { 2400, "Test CPU 2.40 GHz" }, { 950, "Test CPU 950 MHz" },   { 1000, "Test CPU 1.00 GHz" },
+        { 999, "Test CPU 999 MHz" },   { 3456, "Test CPU 3.46 GHz" },
     };
     for (const Case& c : cases) {
         char description[64];
@@ -245,7 +248,8 @@ TEST(NuProcessor, DescriptionIsCutAtSixtyTwoCharactersAndMayOverwriteTheName)
 
 TEST(NuProcessor, ExtensionWordFollowsTheLeavesAndTheRegisterState)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         NuCpuidSnapshot cpuid;
         uint32_t expected;
@@ -266,15 +270,15 @@ TEST(NuProcessor, ExtensionWordFollowsTheLeavesAndTheRegisterState)
     xcr0WithoutOsxsave.Leaf1Ecx &= ~kEcxOsxsave;
 
     const Case cases[] = {
-        {"ssse3 only", Ssse3Only(), 0x1 | 0x2 | 0x4 | 0x8},
-        {"full avx2", FullAvx2(), 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x80 | 0x100},
-        {"avx2 without os state", Avx2WithoutOsState(), 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20},
-        {"xcr0 ignored without osxsave", xcr0WithoutOsxsave, 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20},
-        {"leaf 7 ignored below 7", shortBasic, 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x100},
-        {"lzcnt", extended, 0x800000},
-        {"lzcnt needs the extended leaf", noExtendedLeaf, 0},
-        {"amx", amx, 0x40000},
-        {"amx needs both tile states", amxWithoutState, 0},
+        { "ssse3 only", Ssse3Only(), 0x1 | 0x2 | 0x4 | 0x8 },
+        { "full avx2", FullAvx2(), 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x80 | 0x100 },
+        { "avx2 without os state", Avx2WithoutOsState(), 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20 },
+        { "xcr0 ignored without osxsave", xcr0WithoutOsxsave, 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20 },
+        { "leaf 7 ignored below 7", shortBasic, 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x100 },
+        { "lzcnt", extended, 0x800000 },
+        { "lzcnt needs the extended leaf", noExtendedLeaf, 0 },
+        { "amx", amx, 0x40000 },
+        { "amx needs both tile states", amxWithoutState, 0 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(NuComputeInstructionSetExtensions(c.cpuid), c.expected) << c.what;
@@ -310,9 +314,10 @@ TEST(NuProcessor, ModifyFeaturesAddsThenRemoves)
 
 namespace {
 
-class CoreKernelVariants : public testing::Test {
+class CoreKernelVariants : public testing::Test
+{
 protected:
-    std::mt19937 random{20261218};
+    std::mt19937 random{ 20261218 };
 
     float Uniform(float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); }
 
@@ -339,11 +344,20 @@ protected:
         NuVector minimum(Uniform(-5, 5), Uniform(-5, 5), Uniform(-5, 5));
         NuVector maximum = minimum + NuVector(Uniform(0, 4), Uniform(0, 4), Uniform(0, 4));
         switch (kind % 5) {
-        case 1: maximum.z = minimum.z; break;
-        case 2: maximum.x = minimum.x; break;
-        case 3: maximum.y = minimum.y + 1e-8f; break;
-        case 4: maximum.y = minimum.y - 1.0f; break;
-        default: break;
+        case 1:
+            maximum.z = minimum.z;
+            break;
+        case 2:
+            maximum.x = minimum.x;
+            break;
+        case 3:
+            maximum.y = minimum.y + 1e-8f;
+            break;
+        case 4:
+            maximum.y = minimum.y - 1.0f;
+            break;
+        default:
+            break;
         }
         return NuBbox(minimum, maximum);
     }
@@ -359,7 +373,7 @@ bool SameBits(const T& a, const T& b)
 
 TEST_F(CoreKernelVariants, InterpolationsAgree)
 {
-    for (int count : {0, 1, 3, 4, 5, 17, 64}) {
+    for (int count : { 0, 1, 3, 4, 5, 17, 64 }) {
         const std::vector<float> a = Floats(count * 4 + 4);
         const std::vector<float> b = Floats(count * 4 + 4);
         const float factor = Uniform(-0.5f, 1.5f);
@@ -374,7 +388,7 @@ TEST_F(CoreKernelVariants, InterpolationsAgree)
         }
 
         // Packed vectors take the four-at-a-time path; other strides the single one.
-        for (unsigned stride : {12u, 16u}) {
+        for (unsigned stride : { 12u, 16u }) {
             const int vectors = count;
             std::vector<float> referenceVectors(a.size(), -1.0f);
             std::vector<float> vectorVectors(a.size(), -1.0f);
@@ -400,10 +414,10 @@ TEST_F(CoreKernelVariants, InterpolationInPlaceAgrees)
 
 TEST_F(CoreKernelVariants, PointInRectangleAgreesAndCountsEdges)
 {
-    const OXRECT rect{10, 20, 30, 40};
+    const OXRECT rect{ 10, 20, 30, 40 };
     for (int x = 8; x <= 32; ++x)
         for (int y = 18; y <= 42; ++y) {
-            const OXPOINT point{x, y};
+            const OXPOINT point{ x, y };
             const int inside = x >= 10 && x <= 30 && y >= 20 && y <= 40;
             EXPECT_EQ(NuCoreKernelsReference.PtInRect(&rect, &point), inside) << x << "," << y;
             EXPECT_EQ(NuCoreKernelsVector.PtInRect(&rect, &point), inside) << x << "," << y;
@@ -422,8 +436,8 @@ TEST_F(CoreKernelVariants, BoxToScreenAgrees)
         NuRect referenceExtents = start;
         NuRect vectorExtents = start;
         unsigned referenceOr = 1, referenceAnd = 1, vectorOr = 2, vectorAnd = 2;
-        const int referenceResult = NuCoreKernelsReference.TransformBox2D(m, box, &screen, &referenceExtents,
-                                                                          referenceOr, referenceAnd);
+        const int referenceResult =
+            NuCoreKernelsReference.TransformBox2D(m, box, &screen, &referenceExtents, referenceOr, referenceAnd);
         const int vectorResult =
             NuCoreKernelsVector.TransformBox2D(m, box, &screen, &vectorExtents, vectorOr, vectorAnd);
         ASSERT_EQ(referenceResult, vectorResult) << trial;
@@ -475,16 +489,16 @@ TEST_F(CoreKernelVariants, BoxDepthAgrees)
 
 TEST_F(CoreKernelVariants, AxisExtentsAgree)
 {
-    for (unsigned stride : {12u, 20u}) {
-        for (int count : {1, 2, 7, 100}) {
+    for (unsigned stride : { 12u, 20u }) {
+        for (int count : { 1, 2, 7, 100 }) {
             const std::vector<float> points = Floats(count * stride / 4 + 4);
             const NuMatrix m = RandomMatrix();
             float reference[6];
             float vector[6];
             NuCoreKernelsReference.AxisExtents(points.data(), stride, count, m, reference[0], reference[1],
                                                reference[2], reference[3], reference[4], reference[5]);
-            NuCoreKernelsVector.AxisExtents(points.data(), stride, count, m, vector[0], vector[1], vector[2],
-                                            vector[3], vector[4], vector[5]);
+            NuCoreKernelsVector.AxisExtents(points.data(), stride, count, m, vector[0], vector[1], vector[2], vector[3],
+                                            vector[4], vector[5]);
             EXPECT_EQ(std::memcmp(reference, vector, sizeof reference), 0) << count << " stride " << stride;
             EXPECT_LE(reference[0], reference[1]);
             EXPECT_LE(reference[2], reference[3]);
@@ -495,7 +509,7 @@ TEST_F(CoreKernelVariants, AxisExtentsAgree)
 
 TEST_F(CoreKernelVariants, StridedKernelsAgree)
 {
-    for (unsigned size : {4u, 8u, 12u, 16u, 20u, 24u, 28u, 36u, 64u}) {
+    for (unsigned size : { 4u, 8u, 12u, 16u, 20u, 24u, 28u, 36u, 64u }) {
         const unsigned stride = size + 8;
         const int count = 37;
         std::vector<uint8_t> source(stride * 64);
@@ -507,11 +521,9 @@ TEST_F(CoreKernelVariants, StridedKernelsAgree)
 
         std::vector<uint8_t> reference(stride * count + 16, 0xCD);
         std::vector<uint8_t> vector = reference;
-        EXPECT_EQ(NuCoreKernelsReference.CopyStructure(count, reference.data(), stride, size, source.data(),
-                                                       stride + 4),
-                  1);
-        EXPECT_EQ(NuCoreKernelsVector.CopyStructure(count, vector.data(), stride, size, source.data(), stride + 4),
-                  1);
+        EXPECT_EQ(
+            NuCoreKernelsReference.CopyStructure(count, reference.data(), stride, size, source.data(), stride + 4), 1);
+        EXPECT_EQ(NuCoreKernelsVector.CopyStructure(count, vector.data(), stride, size, source.data(), stride + 4), 1);
         EXPECT_EQ(reference, vector) << "copy " << size;
 
         EXPECT_EQ(NuCoreKernelsReference.FillStructure(count, reference.data(), stride, size, source.data()), 1);

@@ -6,15 +6,22 @@
 
 TEST(OXPathMaker, JoinsPartsWithForwardSlashes)
 {
-    struct Case { const char* drive; const char* dir; const char* name; const char* extension; const char* path; };
+    struct Case
+    {
+        const char* drive;
+        const char* dir;
+        const char* name;
+        const char* extension;
+        const char* path;
+    };
     const Case cases[] = {
-        {"C:", "\\data\\", "file", "txt", "C:/data/file.txt"},
-        {"C:", "\\data\\", "file", ".txt", "C:/data/file.txt"},
-        {"C:", "\\data\\", "file", "", "C:/data/file"},
-        {nullptr, "/usr/lib/", "module", nullptr, "/usr/lib/module"},
-        {nullptr, "a\\b/", "c", "tar.gz", "a/b/c.tar.gz"},
-        {"", "dir", "name", "x", "dirname.x"},
-        {nullptr, nullptr, nullptr, nullptr, ""},
+        { "C:", "\\data\\", "file", "txt", "C:/data/file.txt" },
+        { "C:", "\\data\\", "file", ".txt", "C:/data/file.txt" },
+        { "C:", "\\data\\", "file", "", "C:/data/file" },
+        { nullptr, "/usr/lib/", "module", nullptr, "/usr/lib/module" },
+        { nullptr, "a\\b/", "c", "tar.gz", "a/b/c.tar.gz" },
+        { "", "dir", "name", "x", "dirname.x" },
+        { nullptr, nullptr, nullptr, nullptr, "" },
     };
     for (const Case& c : cases)
         EXPECT_STREQ(OXPathMaker(c.drive, c.dir, c.name, c.extension).GetFileName(), c.path) << c.path;

@@ -6,22 +6,29 @@
 
 TEST(OXPathSplitter, SplitsEitherSeparator)
 {
-    struct Case { const char* path; const char* drive; const char* dir; const char* name; const char* extension; };
+    struct Case
+    {
+        const char* path;
+        const char* drive;
+        const char* dir;
+        const char* name;
+        const char* extension;
+    };
     const Case cases[] = {
-        {"C:\\data\\file.tar.gz", "C:", "/data/", "file.tar", ".gz"},
-        {"C:/data/file.tar.gz", "C:", "/data/", "file.tar", ".gz"},
-        {"dir.d/readme", "", "dir.d/", "readme", ""},
-        {"dir.d\\readme", "", "dir.d/", "readme", ""},
-        {".profile", "", "", ".profile", ""},
-        {"a.", "", "", "a", "."},
-        {"a/b\\c.x", "", "a/b/", "c", ".x"},
-        {"a\\b/c.x", "", "a/b/", "c", ".x"},
-        {"c:", "c:", "", "", ""},
-        {"c:name.ext", "c:", "", "name", ".ext"},
-        {"/usr/lib/", "", "/usr/lib/", "", ""},
-        {"/home/u/.cfg/x", "", "/home/u/.cfg/", "x", ""},
-        {"1:abc", "", "", "1:abc", ""},
-        {"", "", "", "", ""},
+        { "C:\\data\\file.tar.gz", "C:", "/data/", "file.tar", ".gz" },
+        { "C:/data/file.tar.gz", "C:", "/data/", "file.tar", ".gz" },
+        { "dir.d/readme", "", "dir.d/", "readme", "" },
+        { "dir.d\\readme", "", "dir.d/", "readme", "" },
+        { ".profile", "", "", ".profile", "" },
+        { "a.", "", "", "a", "." },
+        { "a/b\\c.x", "", "a/b/", "c", ".x" },
+        { "a\\b/c.x", "", "a/b/", "c", ".x" },
+        { "c:", "c:", "", "", "" },
+        { "c:name.ext", "c:", "", "name", ".ext" },
+        { "/usr/lib/", "", "/usr/lib/", "", "" },
+        { "/home/u/.cfg/x", "", "/home/u/.cfg/", "x", "" },
+        { "1:abc", "", "", "1:abc", "" },
+        { "", "", "", "", "" },
     };
     for (const Case& c : cases) {
         const OXPathSplitter splitter(c.path);

@@ -1,5 +1,5 @@
-#include "NuEscapeURL.h"
 #include "XString.h"
+#include "NuEscapeURL.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,7 @@ XString Repeated(char character, int count)
     return XString(text.c_str());
 }
 
-std::string Text(const XString& text)
-{
-    return std::string(text.CStr(), text.Length());
-}
+std::string Text(const XString& text) { return std::string(text.CStr(), text.Length()); }
 
 // Switches the process to a locale with a decimal comma for one test.
 class CommaLocale
@@ -26,7 +23,7 @@ class CommaLocale
 public:
     CommaLocale()
     {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
+        for (const char* name : { "de_DE.UTF-8", "de_DE.utf8", "de_DE" }) {
             if (std::setlocale(LC_ALL, name)) {
                 m_Installed = true;
                 break;
@@ -135,8 +132,8 @@ TEST(XString, AppendOfItsOwnTextDoublesIt)
 TEST(XString, NumbersAppendInTheirFormats)
 {
     XString text;
-    text << -12 << ' ' << 7u << ' ' << 1.5f << ' ' << 0.1 << ' ' << -9000000000LL << ' '
-         << 18000000000000000000ULL << ' ' << false;
+    text << -12 << ' ' << 7u << ' ' << 1.5f << ' ' << 0.1 << ' ' << -9000000000LL << ' ' << 18000000000000000000ULL
+         << ' ' << false;
     EXPECT_EQ(Text(text), "-12 7 1.500000 0.1 -9000000000 18000000000000000000 false");
 
     // A float's "%f" text can reach 46 characters; none of it is lost.
@@ -334,21 +331,25 @@ TEST(XString, AssignmentKeepsTheBuffer)
 
 TEST(NuEscapeURL, EscapesPathsAndURLs)
 {
-    struct Case { const char* source; const char* escaped; };
+    struct Case
+    {
+        const char* source;
+        const char* escaped;
+    };
     const Case cases[] = {
-        {"C:\\My Files\\a.txt", "file://C%3A%5CMy%20Files%5Ca.txt"},
-        {"readme", "file://readme"},
-        {"", "file://"},
-        {"/home/user/a b#1.txt", "file:///home/user/a%20b%231.txt"},
-        {"file://a b", "file://a%20b"},
-        {"FILE:///tmp/x y", "FILE:///tmp/x%20y"},
-        {"abc://x/a", "abc://x/a"},
-        {"http://host:80/a b?q=1", "http://host%3A80/a%20b%3Fq%3D1"},
-        {"svn+ssh://h/p", "svn+ssh://h/p"},
-        {"://x y", "://x%20y"},
+        { "C:\\My Files\\a.txt", "file://C%3A%5CMy%20Files%5Ca.txt" },
+        { "readme", "file://readme" },
+        { "", "file://" },
+        { "/home/user/a b#1.txt", "file:///home/user/a%20b%231.txt" },
+        { "file://a b", "file://a%20b" },
+        { "FILE:///tmp/x y", "FILE:///tmp/x%20y" },
+        { "abc://x/a", "abc://x/a" },
+        { "http://host:80/a b?q=1", "http://host%3A80/a%20b%3Fq%3D1" },
+        { "svn+ssh://h/p", "svn+ssh://h/p" },
+        { "://x y", "://x%20y" },
         // Not a scheme: the text before "://" holds a space.
-        {"a b://c", "file://a%20b%3A//c"},
-        {"1x://c", "file://1x%3A//c"},
+        { "a b://c", "file://a%20b%3A//c" },
+        { "1x://c", "file://1x%3A//c" },
     };
     for (const Case& c : cases) {
         XString result("stale");
@@ -373,14 +374,14 @@ TEST(NuEscapeURL, SourceMayBeTheResultItself)
 
 TEST(NuUnEscapeUrl, DecodesOnlyCompletePercentSequences)
 {
-    struct Case { const char* escaped; const char* decoded; };
+    struct Case
+    {
+        const char* escaped;
+        const char* decoded;
+    };
     const Case cases[] = {
-        {"a%20b%2", "a b%2"},
-        {"%zz", "%zz"},
-        {"%4a%4A%", "JJ%"},
-        {"100%", "100%"},
-        {"%2%41", "%2A"},
-        {"file://C%3A%5CMy%20Files", "file://C:\\My Files"},
+        { "a%20b%2", "a b%2" }, { "%zz", "%zz" },   { "%4a%4A%", "JJ%" },
+        { "100%", "100%" },     { "%2%41", "%2A" }, { "file://C%3A%5CMy%20Files", "file://C:\\My Files" },
     };
     for (const Case& c : cases) {
         XString text(c.escaped);

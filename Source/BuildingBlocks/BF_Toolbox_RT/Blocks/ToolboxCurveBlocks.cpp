@@ -107,8 +107,8 @@ int RunGetCurvePoint(const OXBehaviorContext& context)
     if (!curve)
         return BlockAccess::TargetError;
     const int number = block.Input(0, -1);
-    OXCurvePoint* point = number >= 0 && number < curve->GetControlPointCount() ? curve->GetControlPoint(number)
-                                                                                 : nullptr;
+    OXCurvePoint* point =
+        number >= 0 && number < curve->GetControlPointCount() ? curve->GetControlPoint(number) : nullptr;
     if (point) {
         // The name is copied: a text of the library would dangle in a saved
         // composition once the library is unloaded.
@@ -139,10 +139,7 @@ struct Candidate
     }
 };
 
-float SquaredXZ(const NuVector& a, const NuVector& b)
-{
-    return (a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z);
-}
+float SquaredXZ(const NuVector& a, const NuVector& b) { return (a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z); }
 
 int RunGetNearestCurvePosition(const OXBehaviorContext& context)
 {
@@ -195,7 +192,8 @@ NearestCurvePosition FindNearestCurvePosition(OXCurve& curve, const NuVector& po
     bool found = false;
     const int count = curve.GetControlPointCount();
     auto offerBand = [&](const NuVector& point, const NuVector& start, OXCurvePoint* control) {
-        if (std::fabs(point.y - position.y) < heightDelta && inBand.Offer(SquaredXZ(point, position), point, start, control))
+        if (std::fabs(point.y - position.y) < heightDelta &&
+            inBand.Offer(SquaredXZ(point, position), point, start, control))
             found = true;
     };
     for (int index = 0; index < count; ++index) {
@@ -207,9 +205,8 @@ NearestCurvePosition FindNearestCurvePosition(OXCurve& curve, const NuVector& po
         const NuVector b = WorldPosition(*endPoint);
         const float lengthXZ = SquaredXZ(b, a);
         // A segment without length in the XZ plane offers its end points only.
-        const float t = lengthXZ > 0.0f
-                            ? ((position.x - a.x) * (b.x - a.x) + (position.z - a.z) * (b.z - a.z)) / lengthXZ
-                            : -1.0f;
+        const float t =
+            lengthXZ > 0.0f ? ((position.x - a.x) * (b.x - a.x) + (position.z - a.z) * (b.z - a.z)) / lengthXZ : -1.0f;
         if (t >= 0.0f && t <= 1.0f) {
             const float footX = a.x + t * (b.x - a.x);
             const float footZ = a.z + t * (b.z - a.z);
@@ -233,7 +230,8 @@ NearestCurvePosition FindNearestCurvePosition(OXCurve& curve, const NuVector& po
     result.Position = chosen.Point;
     const float length = curve.GetLength();
     // A curve of length 0 has every point at its start.
-    result.Step = length > 0.0f ? (Magnitude(chosen.Point - chosen.Start) + chosen.Control->GetLength()) / length : 0.0f;
+    result.Step =
+        length > 0.0f ? (Magnitude(chosen.Point - chosen.Start) + chosen.Control->GetLength()) / length : 0.0f;
     return result;
 }
 

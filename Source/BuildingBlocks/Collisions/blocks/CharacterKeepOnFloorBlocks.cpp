@@ -89,8 +89,8 @@ bool FindsFloor(OXFloorManager& floors, OXContext& context, const NuVector& poin
     return ChosenFloor(context, record, distance) != nullptr;
 }
 
-void LimitsWithReference(OXCharacter& character, OX3dEntity& reference, OXFloorManager& floors,
-                         OXContext& context, OXBehavior& behavior, const NuVector& accepted)
+void LimitsWithReference(OXCharacter& character, OX3dEntity& reference, OXFloorManager& floors, OXContext& context,
+                         OXBehavior& behavior, const NuVector& accepted)
 {
     NuVector position;
     character.GetPosition(&position);

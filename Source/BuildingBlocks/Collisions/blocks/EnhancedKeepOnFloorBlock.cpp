@@ -61,7 +61,10 @@ void WriteState(OXBehavior& behavior, const KeepOnFloorFrameState& state)
     behavior.SetLocalParameterValue(StateLocal, &state, static_cast<int>(sizeof(state)));
 }
 
-OX3dEntity* DisplayEntity(OXBehavior& behavior) { return OX3dEntity::Cast(behavior.GetLocalParameterObject(DisplayLocal)); }
+OX3dEntity* DisplayEntity(OXBehavior& behavior)
+{
+    return OX3dEntity::Cast(behavior.GetLocalParameterObject(DisplayLocal));
+}
 
 // The outline of the probe rectangle, shown on request.
 void CreateDisplay(const OXBehaviorContext& context)

@@ -77,8 +77,7 @@ int SphereSphereIntersection(const OXBehaviorContext& context)
 int BoxBoxIntersection(const OXBehaviorContext& context)
 {
     return ManagerTest(context, 0, 1, [](BlockAccess& block, CollisionManager& manager, OX3dEntity* a, OX3dEntity* b) {
-        return Answer(block, manager.BoxBoxIntersection(a, block.Input(2, 0), 1, b,
-                                                           block.Input(3, 0), 1));
+        return Answer(block, manager.BoxBoxIntersection(a, block.Input(2, 0), 1, b, block.Input(3, 0), 1));
     });
 }
 
@@ -225,8 +224,8 @@ OXERROR CreateTestBoundingBoxYOverlappingPrototype(OXBehaviorPrototype** result)
 {
     return MakeBlockPrototype(result, "Test Bounding Box Y Overlapping", [](OXBehaviorPrototype& prototype) {
         prototype.DeclareInput("In");
-        for (const char* name : { "A above B", "B above A", "A above B, overlapped", "B above A, overlapped",
-                                  "A and B overlapped" })
+        for (const char* name :
+             { "A above B", "B above A", "A above B, overlapped", "B above A, overlapped", "A and B overlapped" })
             prototype.DeclareOutput(name);
         prototype.DeclareInParameter("ObjectA", OXTYPE_3DENTITY);
         prototype.DeclareInParameter("ObjectB", OXTYPE_3DENTITY);

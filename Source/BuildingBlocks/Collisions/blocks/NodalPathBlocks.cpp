@@ -307,8 +307,7 @@ int FindCurvedPathCallback(const OXBehaviorContext& context)
     return 0;
 }
 
-int SearchInto(const OXBehaviorContext& context, NodalPathGraph& graph, OXObject* start, OXObject* goal,
-               OXGroup* group)
+int SearchInto(const OXBehaviorContext& context, NodalPathGraph& graph, OXObject* start, OXObject* goal, OXGroup* group)
 {
     if (group) {
         group->Clear();
@@ -396,7 +395,8 @@ int FindCurvedNodalPath(const OXBehaviorContext& context)
     for (int index = 0; index < group->GetObjectCount(); ++index) {
         OX3dEntity* node = OX3dEntity::Cast(group->GetObjectA(index));
         const OX_OBJECTCREATION_OPTIONS options = behavior.IsDynamic() ? OX_CREATE_DYNAMIC : OX_CREATE_NOCHECK;
-        OXCurvePoint* point = OXCurvePoint::Cast(context.Context->CreateObject(OXCID_CURVEPOINT, "CurvePoint", options));
+        OXCurvePoint* point =
+            OXCurvePoint::Cast(context.Context->CreateObject(OXCID_CURVEPOINT, "CurvePoint", options));
         if (!node || !point)
             continue;
         NuVector position;

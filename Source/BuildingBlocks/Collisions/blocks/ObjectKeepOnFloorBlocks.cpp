@@ -183,8 +183,7 @@ FloorReport SlidePoint(OX3dEntity& target, OXFloorManager& floors, OXContext& co
     return report;
 }
 
-int PointMode(const OXBehaviorContext& context, OX3dEntity& target, OXFloorManager& floors,
-              const V2Settings& settings)
+int PointMode(const OXBehaviorContext& context, OX3dEntity& target, OXFloorManager& floors, const V2Settings& settings)
 {
     BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
@@ -316,8 +315,7 @@ bool CornerCrossing(OXContext& context, OX3dEntity& floor, const NuVector& from,
     return false;
 }
 
-int BoxMode(const OXBehaviorContext& context, OX3dEntity& target, OXFloorManager& floors,
-            const V2Settings& settings)
+int BoxMode(const OXBehaviorContext& context, OX3dEntity& target, OXFloorManager& floors, const V2Settings& settings)
 {
     BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
@@ -473,7 +471,8 @@ int ObjectKeepOnFloorV2Callback(const OXBehaviorContext& context)
     int extents = PointExtents;
     if (context.Behavior->GetLocalParameterValue(0, &extents) != OX_OK)
         extents = PointExtents;
-    context.Behavior->SetFunction(extents == BoxExtents ? ObjectKeepOnFloorV2<BoxMode> : ObjectKeepOnFloorV2<PointMode>);
+    context.Behavior->SetFunction(extents == BoxExtents ? ObjectKeepOnFloorV2<BoxMode>
+                                                        : ObjectKeepOnFloorV2<PointMode>);
     return 0;
 }
 

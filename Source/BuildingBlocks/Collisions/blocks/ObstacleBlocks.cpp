@@ -21,6 +21,7 @@ constexpr uint32_t MultiDetectionVersion1 = 0x00010000;
 
 // "Collision Detection" outputs in order, with the "Impact Data" bit that
 // makes the manager fill the field each one shows.
+// clang-format off
 enum DetectionOutput { ObjectPart, TouchedObstacle, TouchedSubObstacle, TouchedFace, TouchingFace, TouchedVertex,
                        TouchingVertex, ImpactPoint, ImpactNormal, ImpactOrientation, DetectionOutputCount };
 constexpr uint32_t DetectionBits[DetectionOutputCount] = {
@@ -34,6 +35,7 @@ enum PairOutput { PairIndex, Object1, Object2, Object1Part, Object2Part, Object1
 constexpr uint32_t PairBits[PairOutputCount] = {
     0, 0, 0, IMPACT_OBJECTPART, IMPACT_TOUCHEDSUBOBSTACLE, IMPACT_TOUCHINGFACE, IMPACT_TOUCHEDFACE,
     IMPACT_TOUCHINGVERTEX, IMPACT_TOUCHEDVERTEX, IMPACT_POINT, IMPACT_NORMAL,
+    // clang-format on
 };
 
 enum MultiInput { OnInput, OffInput, LoopIn };
@@ -214,8 +216,7 @@ int MultiCollisionDetection(const OXBehaviorContext& context)
             return BlockAccess::Done;
         }
     }
-    const XArray<CollisionImpact>& pairs =
-        manager->DetectObstaclePairs(block.Input(0, 0), static_cast<int>(flags));
+    const XArray<CollisionImpact>& pairs = manager->DetectObstaclePairs(block.Input(0, 0), static_cast<int>(flags));
     if (pairs.Size() == 0)
         return BlockAccess::ActivateNextFrame;
     PublishPair(behavior, pairs, 0, flags);

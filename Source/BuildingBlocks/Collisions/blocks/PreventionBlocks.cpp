@@ -100,7 +100,7 @@ int PreventCollision(const OXBehaviorContext& context)
     const PreventionSettings& settings = start.Settings;
     CollisionImpact impact = ZeroImpact();
     const int hit = start.Manager->DetectCollision(target, settings.Precision, settings.Replacement, settings.Detection,
-                                             IMPACT_WORLDMATRIX, &impact);
+                                                   IMPACT_WORLDMATRIX, &impact);
     if (hit)
         target->SetWorldMatrix(impact.ImpactWorldMatrix);
     behavior.ActivateOutput(CollisionOccured, hit ? 1 : 0);
@@ -160,7 +160,7 @@ int CharacterPreventFromCollision(const OXBehaviorContext& context)
     }
     CollisionImpact impact = ZeroImpact();
     if (!start.Manager->DetectCollision(target, settings.Precision, settings.Replacement, settings.Detection,
-                                  CharacterImpactFlags, &impact)) {
+                                        CharacterImpactFlags, &impact)) {
         block.Fire(NoCollision);
         return BlockAccess::ActivateNextFrame;
     }

@@ -128,8 +128,8 @@ void FloorManager::BuildBorderEdges(OX3dEntity* floor, XArray<BorderEdge>& edges
     }
 }
 
-int FloorManager::PushFromBorderEdges(NuVector& point, float radius, const XArray<BorderEdge>& edges,
-                                      OX3dEntity* floor, int excludedAttribute)
+int FloorManager::PushFromBorderEdges(NuVector& point, float radius, const XArray<BorderEdge>& edges, OX3dEntity* floor,
+                                      int excludedAttribute)
 {
     int pushed = 0;
     for (const BorderEdge& edge : edges) {

@@ -110,8 +110,8 @@ void FloorManager::SetAngleLimit(float angle)
     m_AngleLimitCosine = std::cos(m_AngleLimit);
 }
 
-int FloorManager::AddFloorObjectsByName(OXLevel* level, const char* substring, int geometry, int moving,
-                                        int floorType, int useHierarchy, int firstContact)
+int FloorManager::AddFloorObjectsByName(OXLevel* level, const char* substring, int geometry, int moving, int floorType,
+                                        int useHierarchy, int firstContact)
 {
     if (!level)
         return 0;

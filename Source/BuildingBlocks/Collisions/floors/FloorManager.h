@@ -96,8 +96,8 @@ public:
     enum class FaceSearch { Tree, Walk };
     // The face of the floor's mesh that the vertical through the point hits
     // within the angle limit: the nearest one, or the first in face order.
-    int IntersectFloorFaces(OX3dEntity* floor, const NuVector& point, NuVector& hit, NuVector& normal,
-                            int firstContact, int& faceIndex, int startFace = 0, FaceSearch search = FaceSearch::Tree);
+    int IntersectFloorFaces(OX3dEntity* floor, const NuVector& point, NuVector& hit, NuVector& normal, int firstContact,
+                            int& faceIndex, int startFace = 0, FaceSearch search = FaceSearch::Tree);
     // The border of the floor from the cache, built when missing or made in
     // another world matrix.
     const XArray<BorderEdge>& BorderOf(OX3dEntity* floor);
@@ -114,5 +114,5 @@ protected:
     int m_FloorAttribute = -1;
     float m_CacheThreshold = DefaultCacheThreshold;
     int m_CacheSize = DefaultCacheSize;
-    XHashTable<FloorBorder*, FloorMeshKey> m_BorderCache{16};
+    XHashTable<FloorBorder*, FloorMeshKey> m_BorderCache{ 16 };
 };

@@ -202,7 +202,8 @@ int CollisionManager::DetectCollision(OX3dEntity* entity, int geometryPrecision,
             // Fractions summed step by step can fall short of 1: the last
             // step is the current placement itself.
             const NuMatrix stepMatrix = last ? current : Interpolated(fraction, previous, current);
-            const NuMatrix obstacleStep = last ? obstacleCurrent : Interpolated(fraction, obstaclePrevious, obstacleCurrent);
+            const NuMatrix obstacleStep =
+                last ? obstacleCurrent : Interpolated(fraction, obstaclePrevious, obstacleCurrent);
             entity->SetWorldMatrix(stepMatrix);
             if (moving)
                 obstacle->SetWorldMatrix(obstacleStep);
@@ -229,8 +230,8 @@ int CollisionManager::DetectCollision(OX3dEntity* entity, int geometryPrecision,
                 OX3dEntity* triedPart = nullptr;
                 OX3dEntity* triedSub = nullptr;
                 bool triedExchanged = false;
-                colliding = TestPair(entity, precision, entityHierarchy, obstacle, obstaclePrecision,
-                                     obstacleHierarchy, triedPart, triedSub, triedExchanged) != 0;
+                colliding = TestPair(entity, precision, entityHierarchy, obstacle, obstaclePrecision, obstacleHierarchy,
+                                     triedPart, triedSub, triedExchanged) != 0;
                 if (colliding) {
                     // A free test names no parts: the latest hit keeps them.
                     part = triedPart;
@@ -257,8 +258,7 @@ int CollisionManager::DetectCollision(OX3dEntity* entity, int geometryPrecision,
 }
 
 void CollisionManager::FillImpact(CollisionImpact* impact, int flags, OX3dEntity* entity, OX3dEntity* part,
-                                  OX3dEntity* obstacle, OX3dEntity* subObstacle, const NuMatrix& matrix,
-                                  bool exchanged)
+                                  OX3dEntity* obstacle, OX3dEntity* subObstacle, const NuMatrix& matrix, bool exchanged)
 {
     if (!impact)
         return;
@@ -321,7 +321,8 @@ void CollisionManager::FillImpact(CollisionImpact* impact, int flags, OX3dEntity
             } else {
                 touched->InverseTransform(&point, &impact->ImpactPoint);
             }
-            impact->TouchedVertex = touchedFace < 0 || touchedUsable ? NearestVertex(*touchedMesh, point, touchedFace) : -1;
+            impact->TouchedVertex =
+                touchedFace < 0 || touchedUsable ? NearestVertex(*touchedMesh, point, touchedFace) : -1;
         }
         if (flags & (IMPACT_TOUCHINGVERTEX | IMPACT_POINT)) {
             NuVector point;

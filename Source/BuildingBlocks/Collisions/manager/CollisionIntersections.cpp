@@ -2,8 +2,8 @@
 // faces against faces, the choice by geometry precision and the walks over
 // hierarchies. Characters are tested through their root body part.
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "CollisionManager.h"
@@ -15,12 +15,12 @@
 #include "NuIntersect.h"
 #include "NuOBB.h"
 #include "NuRay.h"
+#include "NuTransformPoints.h"
 #include "OX3dEntity.h"
 #include "OXBodyPart.h"
 #include "OXCharacter.h"
 #include "OXClassRegistry.h"
 #include "OXMesh.h"
-#include "NuTransformPoints.h"
 
 namespace {
 
@@ -128,8 +128,8 @@ bool IsSimilarity(const NuMatrix& matrix, float& factor)
     const float tolerance = SimilarityTolerance * scale;
     return std::fabs(SquareMagnitude(rows[1]) - scale) <= tolerance &&
            std::fabs(SquareMagnitude(rows[2]) - scale) <= tolerance &&
-           std::fabs(DotProduct(rows[0], rows[1])) <= tolerance && std::fabs(DotProduct(rows[1], rows[2])) <= tolerance &&
-           std::fabs(DotProduct(rows[0], rows[2])) <= tolerance;
+           std::fabs(DotProduct(rows[0], rows[1])) <= tolerance &&
+           std::fabs(DotProduct(rows[1], rows[2])) <= tolerance && std::fabs(DotProduct(rows[0], rows[2])) <= tolerance;
 }
 
 // The tree of an entity's mesh when every face it holds is in its nodes.
@@ -178,19 +178,19 @@ bool PairUnsteadyFaces(const EntityGeometry& first, const NuFaceTree& treeA, con
     // The walk's face lists: faces not left out by the other mesh's box,
     // which is every face whose corner box meets it.
     auto countMeeting = [](const NuFaceTree& tree, const EntityGeometry& geometry, const NuBbox& box) {
-        return tree.Count([&](const NuVector& low,
-                              const NuVector& high) { return BoxesMeet(low, high, box.Min, box.Max); },
-                          [&](const NuVector& low, const NuVector& high) {
-                              return BoxesMeet(low, low, box.Min, box.Max) && BoxesMeet(high, high, box.Min, box.Max);
-                          },
-                          [&](int index) {
-                              int corners[3];
-                              geometry.FaceVertices(index, corners);
-                              NuBbox faceBox;
-                              for (int corner : corners)
-                                  faceBox.Merge(geometry.Position(corner));
-                              return BoxesMeet(faceBox.Min, faceBox.Max, box.Min, box.Max);
-                          });
+        return tree.Count(
+            [&](const NuVector& low, const NuVector& high) { return BoxesMeet(low, high, box.Min, box.Max); },
+            [&](const NuVector& low, const NuVector& high) {
+                return BoxesMeet(low, low, box.Min, box.Max) && BoxesMeet(high, high, box.Min, box.Max);
+            },
+            [&](int index) {
+                int corners[3];
+                geometry.FaceVertices(index, corners);
+                NuBbox faceBox;
+                for (int corner : corners)
+                    faceBox.Merge(geometry.Position(corner));
+                return BoxesMeet(faceBox.Min, faceBox.Max, box.Min, box.Max);
+            });
     };
     const size_t listedA = countMeeting(treeA, first, boxB);
     const size_t listedB = countMeeting(treeB, second, boxA);
@@ -198,7 +198,7 @@ bool PairUnsteadyFaces(const EntityGeometry& first, const NuFaceTree& treeA, con
         return false;
 
     const FaceGridCells cells(region, listedA);
-    auto rangesMeet = [&](const NuBbox& box, const int (&low)[3], const int (&high)[3]) {
+    auto rangesMeet = [&](const NuBbox& box, const int(&low)[3], const int(&high)[3]) {
         int boxLow[3];
         int boxHigh[3];
         if (!cells.CellRange(box, boxLow, boxHigh))
@@ -215,7 +215,8 @@ bool PairUnsteadyFaces(const EntityGeometry& first, const NuFaceTree& treeA, con
         if (!cells.CellRange(face(false, faceB).Box, low, high))
             continue;
         const NuBbox reach = cells.Reach(low, high);
-        treeA.Query([&](const NuVector& min, const NuVector& max) { return BoxesMeet(min - grow, max + grow, reach.Min, reach.Max); },
+        treeA.Query([&](const NuVector& min,
+                        const NuVector& max) { return BoxesMeet(min - grow, max + grow, reach.Min, reach.Max); },
                     [&](int faceA) {
                         const auto& entry = face(true, faceA);
                         if (!entry.Culled && rangesMeet(entry.Box, low, high))
@@ -418,7 +419,7 @@ int CollisionManager::FacesMeet(OX3dEntity* a, OX3dEntity* b, bool throughTrees)
         facesB.push_back(entry);
     }
 
-    auto faceBox = [&](const std::vector<NuVector>& vertices, const int (&corners)[3], float padding) {
+    auto faceBox = [&](const std::vector<NuVector>& vertices, const int(&corners)[3], float padding) {
         NuBbox box;
         for (int corner : corners)
             box.Merge(vertices[corner]);
@@ -498,8 +499,7 @@ int CollisionManager::FacesMeet(OX3dEntity* a, OX3dEntity* b, bool throughTrees)
 
 int CollisionManager::FacesMeetThroughTrees(OX3dEntity& a, const EntityGeometry& first, const NuFaceTree& treeA,
                                             const EntityGeometry& second, const NuFaceTree& treeB,
-                                            const NuMatrix& bIntoA, const NuBbox& boxA, const NuBbox& boxB,
-                                            float scale)
+                                            const NuMatrix& bIntoA, const NuBbox& boxA, const NuBbox& boxB, float scale)
 {
     NuBbox region = Enlarged(a.GetBoundingBox(1), FaceBoxMargin);
     region.Intersect(boxB);
@@ -674,8 +674,8 @@ OX3dEntity* CollisionManager::IsInCollisionWithHierarchy(OX3dEntity* entity, int
     return nullptr;
 }
 
-int CollisionManager::IsHierarchyInCollisionWithHierarchy(OX3dEntity* a, int precisionA, OX3dEntity* b,
-                                                          int precisionB, OX3dEntity** partA, OX3dEntity** partB)
+int CollisionManager::IsHierarchyInCollisionWithHierarchy(OX3dEntity* a, int precisionA, OX3dEntity* b, int precisionB,
+                                                          OX3dEntity** partA, OX3dEntity** partB)
 {
     a = Stand(a);
     b = Stand(b);

@@ -42,9 +42,9 @@ CollisionManager::~CollisionManager() { delete[] m_Snapshot; }
 
 uint32_t CollisionManager::GetValidFunctionsMask()
 {
-    return OXMANAGER_FUNC_PostProcess | OXMANAGER_FUNC_PreClearAll | OXMANAGER_FUNC_OnOXInit |
-           OXMANAGER_FUNC_OnOXEnd | OXMANAGER_FUNC_OnOXPlay | OXMANAGER_FUNC_PostLaunchScene |
-           OXMANAGER_FUNC_OnOXReset | OXMANAGER_FUNC_PostLoad;
+    return OXMANAGER_FUNC_PostProcess | OXMANAGER_FUNC_PreClearAll | OXMANAGER_FUNC_OnOXInit | OXMANAGER_FUNC_OnOXEnd |
+           OXMANAGER_FUNC_OnOXPlay | OXMANAGER_FUNC_PostLaunchScene | OXMANAGER_FUNC_OnOXReset |
+           OXMANAGER_FUNC_PostLoad;
 }
 
 void CollisionManager::ResetSnapshot(int capacity)
@@ -210,7 +210,8 @@ void CollisionManager::AttributeChanged(int attributeType, int event, OXBeObject
 const XObjectPointerArray& CollisionManager::ListOf(int attributeType, int global)
 {
     OXAttributeManager* attributes = m_Context->GetAttributeManager();
-    return global ? attributes->GetGlobalAttributeListPtr(attributeType) : attributes->GetAttributeListPtr(attributeType);
+    return global ? attributes->GetGlobalAttributeListPtr(attributeType)
+                  : attributes->GetAttributeListPtr(attributeType);
 }
 
 ObstacleSettings CollisionManager::SettingsOf(OX3dEntity* entity)

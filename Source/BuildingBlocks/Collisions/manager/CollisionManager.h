@@ -10,8 +10,8 @@
 #include "FacePairScratch.h"
 #include "NuBbox.h"
 #include "NuMatrix.h"
-#include "ObstacleIndex.h"
 #include "OXCollisionManager.h"
+#include "ObstacleIndex.h"
 #include "XArray.h"
 
 class EntityGeometry;

@@ -74,8 +74,7 @@ int CollisionManager::ObstacleBetween(const NuVector& from, const NuVector& to, 
 }
 
 OX3dEntity* CollisionManager::SegmentObstacleIntersection(const NuVector& from, const NuVector& to, int byFaces,
-                                                          int firstFound, int extraOption,
-                                                          OXRayIntersectionDesc* desc)
+                                                          int firstFound, int extraOption, OXRayIntersectionDesc* desc)
 {
     Profiled profile(*this);
     m_Index.GrowMovingBoxes();

@@ -9,8 +9,7 @@ constexpr int MaxCellsPerAxis = 64;
 
 } // namespace
 
-FaceGridCells::FaceGridCells(const NuBbox& region, size_t faceCount)
-    : m_Region(region)
+FaceGridCells::FaceGridCells(const NuBbox& region, size_t faceCount) : m_Region(region)
 {
     const int perAxis =
         std::clamp(static_cast<int>(std::ceil(std::cbrt(static_cast<double>(faceCount)))), 1, MaxCellsPerAxis);
@@ -46,7 +45,8 @@ NuBbox FaceGridCells::Reach(const int (&low)[3], const int (&high)[3]) const
             continue;
         }
         const float cell = 1.0f / m_Scale[axis];
-        reach.Min[axis] = low[axis] == 0 ? -INFINITY : m_Region.Min[axis] + (static_cast<float>(low[axis]) - 0.01f) * cell;
+        reach.Min[axis] =
+            low[axis] == 0 ? -INFINITY : m_Region.Min[axis] + (static_cast<float>(low[axis]) - 0.01f) * cell;
         reach.Max[axis] = high[axis] == m_Cells[axis] - 1
                               ? INFINITY
                               : m_Region.Min[axis] + (static_cast<float>(high[axis]) + 1.01f) * cell;
@@ -54,8 +54,7 @@ NuBbox FaceGridCells::Reach(const int (&low)[3], const int (&high)[3]) const
     return reach;
 }
 
-FaceGrid::FaceGrid(const NuBbox& region, const std::vector<NuBbox>& faceBoxes)
-    : m_Grid(region, faceBoxes.size())
+FaceGrid::FaceGrid(const NuBbox& region, const std::vector<NuBbox>& faceBoxes) : m_Grid(region, faceBoxes.size())
 {
     for (int axis = 0; axis < 3; ++axis)
         m_Cells[axis] = m_Grid.Cells(axis);

@@ -63,9 +63,9 @@ void ObstacleIndex::InsertEndpoint(int axis, ObstacleProxy* proxy, int isMax)
     const ObstacleEndpoint endpoint = { proxy, Coordinate(proxy, axis, isMax), static_cast<uint32_t>(isMax) };
     // After every endpoint whose value is at most its own.
     const float value = *endpoint.Value;
-    const ObstacleEndpoint* position = std::upper_bound(
-        endpoints.Begin(), endpoints.End(), value,
-        [](float wanted, const ObstacleEndpoint& other) { return wanted < *other.Value; });
+    const ObstacleEndpoint* position =
+        std::upper_bound(endpoints.Begin(), endpoints.End(), value,
+                         [](float wanted, const ObstacleEndpoint& other) { return wanted < *other.Value; });
     endpoints.Insert(static_cast<int>(position - endpoints.Begin()), endpoint);
 }
 
@@ -93,8 +93,9 @@ void ObstacleIndex::Add(OX3dEntity* entity, int moving)
 void ObstacleIndex::RemoveEndpoints(ObstacleProxy* proxy)
 {
     for (XArray<ObstacleEndpoint>& endpoints : m_Endpoints) {
-        ObstacleEndpoint* kept = std::remove_if(endpoints.Begin(), endpoints.End(),
-                                                [proxy](const ObstacleEndpoint& endpoint) { return endpoint.Proxy == proxy; });
+        ObstacleEndpoint* kept =
+            std::remove_if(endpoints.Begin(), endpoints.End(),
+                           [proxy](const ObstacleEndpoint& endpoint) { return endpoint.Proxy == proxy; });
         endpoints.Resize(static_cast<int>(kept - endpoints.Begin()));
     }
 }

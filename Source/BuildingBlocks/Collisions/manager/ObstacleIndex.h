@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "NuBbox.h"
-#include "ObstacleProxyPool.h"
 #include "OXDefines.h"
+#include "ObstacleProxyPool.h"
 #include "XArray.h"
 #include "XHashTable.h"
 
@@ -93,6 +93,6 @@ private:
     XArray<ObstaclePair> m_Pairs;
     // By the first proxy of a pair: its partners in ascending order, one
     // occurrence per axis on which the two overlap.
-    XHashTable<XArray<ObstacleProxy*>, ObstacleProxy*> m_PairCounter{16};
+    XHashTable<XArray<ObstacleProxy*>, ObstacleProxy*> m_PairCounter{ 16 };
     XArray<ObstacleProxy*> m_Active;
 };

@@ -79,7 +79,7 @@ bool ClipToView(const ScreenPoint& a, const ScreenPoint& b, float& t0, float& t1
 {
     // Signed distances inside each of the six planes: w + x, w - x, w + y,
     // w - y, z and w - z.
-    const auto distances = [](const float* c, float (&d)[6]) {
+    const auto distances = [](const float* c, float(&d)[6]) {
         d[0] = c[3] + c[0];
         d[1] = c[3] - c[0];
         d[2] = c[3] + c[1];
@@ -121,8 +121,8 @@ uint32_t ColourAt(uint32_t first, uint32_t second, float t)
     return colour;
 }
 
-void Draw(OXRenderContext& renderContext, NU_PRIMITIVE_TYPE type, const ScreenPoint* points,
-          const uint32_t* colours, int count)
+void Draw(OXRenderContext& renderContext, NU_PRIMITIVE_TYPE type, const ScreenPoint* points, const uint32_t* colours,
+          int count)
 {
     OXDrawPrimitiveData* data = renderContext.GetDrawPrimitiveStructure(OX_DP_COLOR, count);
     if (!data || !data->PositionPtr || !data->ColorPtr)
@@ -212,9 +212,9 @@ void DrawNodalPath(OXRenderContext* renderContext, void* argument)
                 continue;
             const NuVector& from = positions[index];
             const NuVector& to = positions[link.Target];
-            const ScreenPoint ends[2] = {
-                t0 > 0.0f ? Project(*renderContext, from + (to - from) * t0) : points[index],
-                t1 < 1.0f ? Project(*renderContext, from + (to - from) * t1) : points[link.Target] };
+            const ScreenPoint ends[2] = { t0 > 0.0f ? Project(*renderContext, from + (to - from) * t0) : points[index],
+                                          t1 < 1.0f ? Project(*renderContext, from + (to - from) * t1)
+                                                    : points[link.Target] };
             const uint32_t colours[2] = { ColourAt(start, end, t0), ColourAt(start, end, t1) };
             Draw(*renderContext, NU_LINELIST, ends, colours, 2);
         }

@@ -11,10 +11,7 @@
 
 namespace {
 
-int RemainingWords(const OXStateChunk& chunk)
-{
-    return std::max(0, chunk.GetDataSize() / 4 - chunk.GetCurrentPos());
-}
+int RemainingWords(const OXStateChunk& chunk) { return std::max(0, chunk.GetDataSize() / 4 - chunk.GetCurrentPos()); }
 
 // A negative or non-finite factor from a file would let the search lower a
 // node's cost for ever; such a link weighs as a new link does.
@@ -64,9 +61,8 @@ void NodalPathGraph::Read(OXStateChunk& chunk)
     }
     // Links to nodes the file does not hold are dropped.
     for (NodalPathNode& node : m_Nodes) {
-        std::erase_if(node.Links, [nodeCount](const NodalPathLink& link) {
-            return link.Target < 0 || link.Target >= nodeCount;
-        });
+        std::erase_if(node.Links,
+                      [nodeCount](const NodalPathLink& link) { return link.Target < 0 || link.Target >= nodeCount; });
         m_LinkCount += static_cast<int>(node.Links.size());
     }
     RemoveSelfLinks();

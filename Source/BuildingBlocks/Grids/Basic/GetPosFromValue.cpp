@@ -28,13 +28,20 @@ constexpr int32_t Equal = 1;
 bool Passes(int32_t value, int32_t reference, int32_t comparison)
 {
     switch (comparison) {
-    case 1: return value == reference;
-    case 2: return value != reference;
-    case 3: return value < reference;
-    case 4: return value <= reference;
-    case 5: return value > reference;
-    case 6: return value >= reference;
-    default: return false;
+    case 1:
+        return value == reference;
+    case 2:
+        return value != reference;
+    case 3:
+        return value < reference;
+    case 4:
+        return value <= reference;
+    case 5:
+        return value > reference;
+    case 6:
+        return value >= reference;
+    default:
+        return false;
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // "Get Pos From Value": a loop over the squares of the current scene's
 // grids whose value in a layer passes a test against a value.
-#include "OXErrors.h"
 #include <cstdint>
+#include "OXErrors.h"
 
 class OXBehaviorPrototype;
 

@@ -152,9 +152,9 @@ bool ReachInGrid(OXGrid* grid, const NuVector& position, float radius, GridReach
     reach.Y = radius / lengths[1];
     reach.Z = radius / lengths[2];
     const NuVector& local = reach.Local;
-    return -reach.Y <= local.y && local.y < reach.Y + 1.0f && local.x - reach.X < static_cast<float>(grid->GetWidth()) &&
-           local.x + reach.X >= 0.0f && local.z - reach.Z < static_cast<float>(grid->GetLength()) &&
-           local.z + reach.Z >= 0.0f;
+    return -reach.Y <= local.y && local.y < reach.Y + 1.0f &&
+           local.x - reach.X < static_cast<float>(grid->GetWidth()) && local.x + reach.X >= 0.0f &&
+           local.z - reach.Z < static_cast<float>(grid->GetLength()) && local.z + reach.Z >= 0.0f;
 }
 
 // A square outside the grid is free.

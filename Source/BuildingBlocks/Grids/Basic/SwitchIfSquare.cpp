@@ -54,9 +54,8 @@ int SwitchIfSquare(const OXBehaviorContext& context)
 // One output and one "Value" output parameter per layer input.
 void KeepOutputsInStepWithLayers(OXBehavior& behavior)
 {
-    const int layers = behavior.GetInputParameterCount() > FirstLayerInput
-                           ? behavior.GetInputParameterCount() - FirstLayerInput
-                           : 0;
+    const int layers =
+        behavior.GetInputParameterCount() > FirstLayerInput ? behavior.GetInputParameterCount() - FirstLayerInput : 0;
     while (behavior.GetOutputCount() < layers + 1)
         if (behavior.AddOutput(IndexedName("Layer%d", behavior.GetOutputCount()).Text) < 0)
             break;

@@ -32,8 +32,7 @@ constexpr int TeleporterInputs = 3;
 constexpr int ManageTeleportersSetting = 0;
 constexpr int OutputsWithoutTeleporters = 4;
 constexpr uint32_t FollowBehaviorFlags = 0x50000;
-const char* const TeleporterOutputs[TeleporterInputs] = { "Enter Teleporter", "Travel Teleporter",
-                                                          "Exit Teleporter" };
+const char* const TeleporterOutputs[TeleporterInputs] = { "Enter Teleporter", "Travel Teleporter", "Exit Teleporter" };
 
 GridPathManager* PathManager(BlockAccess& block)
 {

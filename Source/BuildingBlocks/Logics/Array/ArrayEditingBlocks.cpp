@@ -220,8 +220,7 @@ int ReferenceFollowsColumnCallback(const OXBehaviorContext& context)
     if (!array)
         return 0;
     BlockAccess block(context);
-    TypeInputFromColumn(*array, block.Behavior(), block.Input<int>(ChosenColumn, 0), ReferenceValue,
-                        "Reference Value");
+    TypeInputFromColumn(*array, block.Behavior(), block.Input<int>(ChosenColumn, 0), ReferenceValue, "Reference Value");
     return 0;
 }
 

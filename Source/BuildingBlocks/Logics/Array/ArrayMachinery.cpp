@@ -36,11 +36,16 @@ bool ReadWord(OXParameter* parameter, uint32_t& word)
 OXGUID ExactTypeOf(OX_ARRAYTYPE type)
 {
     switch (type) {
-    case OX_ARRAYTYPE_INT: return OXTYPE_INT;
-    case OX_ARRAYTYPE_FLOAT: return OXTYPE_FLOAT;
-    case OX_ARRAYTYPE_OBJECT: return OXTYPE_BEOBJECT;
-    case OX_ARRAYTYPE_STRING: return OXTYPE_STRING;
-    default: return OXTYPE_NONE;
+    case OX_ARRAYTYPE_INT:
+        return OXTYPE_INT;
+    case OX_ARRAYTYPE_FLOAT:
+        return OXTYPE_FLOAT;
+    case OX_ARRAYTYPE_OBJECT:
+        return OXTYPE_BEOBJECT;
+    case OX_ARRAYTYPE_STRING:
+        return OXTYPE_STRING;
+    default:
+        return OXTYPE_NONE;
     }
 }
 
@@ -81,7 +86,10 @@ struct OutputSide
         return Behavior.InsertOutputParameter(index, name, type) != nullptr;
     }
     OXParameterOut* Take(int index) { return Behavior.RemoveOutputParameter(index); }
-    OXParameterOut* Put(int index, OXParameterOut* parameter) { return Behavior.ReplaceOutputParameter(index, parameter); }
+    OXParameterOut* Put(int index, OXParameterOut* parameter)
+    {
+        return Behavior.ReplaceOutputParameter(index, parameter);
+    }
     void Add(OXParameterOut* parameter) { Behavior.AddOutputParameter(parameter); }
 };
 
@@ -252,7 +260,8 @@ ArrayKey ReadKeyValue(OXDataArray& array, OXBehavior& behavior, int column, int 
             key.Size = source ? source->GetDataSize() : 0;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return key;
 }
@@ -261,10 +270,9 @@ int FindKeyRow(OXDataArray& array, int column, int comparison, const ArrayKey& k
 {
     // Negative indexes read as unsigned, past every count; a key without
     // bytes fails every parameter cell.
-    const int64_t found =
-        array.FindRowIndex(static_cast<uint64_t>(static_cast<int64_t>(column)), comparison, key.Word,
-                           static_cast<uint64_t>(key.Size > 0 ? key.Size : 0),
-                           static_cast<uint64_t>(static_cast<int64_t>(startRow)));
+    const int64_t found = array.FindRowIndex(static_cast<uint64_t>(static_cast<int64_t>(column)), comparison, key.Word,
+                                             static_cast<uint64_t>(key.Size > 0 ? key.Size : 0),
+                                             static_cast<uint64_t>(static_cast<int64_t>(startRow)));
     return static_cast<int>(found);
 }
 
@@ -302,7 +310,8 @@ void WriteRowFromInputs(OXDataArray& array, OXDataRow* row, BlockAccess& block, 
                 if (OXParameterOut* parameter = CellParameter(cell))
                     parameter->CopyValue(source, 1);
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -341,7 +350,8 @@ void ReadCellToOutput(OXDataArray& array, int column, uint64_t cell, BlockAccess
         if (OXParameterOut* value = CellParameter(cell))
             parameter->CopyValue(value, 1);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -384,7 +384,8 @@ int CreateGroupFromArrayCallback(const OXBehaviorContext& context)
             block.SetOutputObject(0, group);
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return 0;
 }

@@ -20,8 +20,7 @@ int AttributeOf(BlockAccess& block, int input) { return block.Input<int>(input, 
 
 int ParameterTypeOf(const OXBehaviorContext& context, int attribute)
 {
-    return context.AttributeManager ? context.AttributeManager->GetAttributeParameterType(attribute)
-                                    : NoParameterType;
+    return context.AttributeManager ? context.AttributeManager->GetAttributeParameterType(attribute) : NoParameterType;
 }
 
 // The object's value of the attribute goes to the output, when both exist.

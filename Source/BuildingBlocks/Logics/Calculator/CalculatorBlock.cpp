@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "BlockAccess.h"
 #include "CalculatorExpression.h"
 #include "CalculatorPrograms.h"
-#include "BlockAccess.h"
 #include "LogicsCallbacks.h"
 #include "LogicsPrototype.h"
 #include "OXBuiltinParameterTypes.h"

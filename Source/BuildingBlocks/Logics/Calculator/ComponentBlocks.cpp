@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "ComponentSettings.h"
 #include "BlockAccess.h"
+#include "ComponentSettings.h"
 #include "LogicsCallbacks.h"
 #include "LogicsPrototype.h"
 #include "LogicsTypes.h"
@@ -35,7 +35,8 @@ enum RectangleMode { Corners = 1, MinimumAndSizes = 2, CenterAndHalfSizes = 3 };
 // Blocks up to this version have no mode setting.
 constexpr uint32_t ComponentModeVersion = 0x00010000;
 
-constexpr NuBbox EmptyBox(NuVector(1000000.0f, 1000000.0f, 1000000.0f), NuVector(-1000000.0f, -1000000.0f, -1000000.0f));
+constexpr NuBbox EmptyBox(NuVector(1000000.0f, 1000000.0f, 1000000.0f),
+                          NuVector(-1000000.0f, -1000000.0f, -1000000.0f));
 
 int ModeOf(BlockAccess& block) { return block.Local<int32_t>(ModeSetting, Corners); }
 
@@ -72,7 +73,10 @@ struct ComponentParameters<OXParameterIn>
     static int Count(OXBehavior& behavior) { return behavior.GetInputParameterCount(); }
     static OXParameterIn* Get(OXBehavior& behavior, int index) { return behavior.GetInputParameter(index); }
     static OXParameterIn* Remove(OXBehavior& behavior, int index) { return behavior.RemoveInputParameter(index); }
-    static void Create(OXBehavior& behavior, const char* name, OXGUID type) { behavior.CreateInputParameter(name, type); }
+    static void Create(OXBehavior& behavior, const char* name, OXGUID type)
+    {
+        behavior.CreateInputParameter(name, type);
+    }
     // "Set Component" carries a new type to the inputs that share it.
     static void Retype(OXParameterIn& parameter, OXGUID type) { parameter.SetGUID(type, 1); }
 };
@@ -247,8 +251,7 @@ int GetComponentCallback(const OXBehaviorContext& context)
     } else if (context.CallbackMessage == OXCB_EDITED) {
         OXParameterIn* variable = behavior.GetInputParameter(0);
         if (variable)
-            ShapeComponents<OXParameterOut>(behavior,
-                                            ComponentTypesOf(context.ParameterManager, variable->GetType()));
+            ShapeComponents<OXParameterOut>(behavior, ComponentTypesOf(context.ParameterManager, variable->GetType()));
     }
     return 0;
 }
@@ -315,10 +318,10 @@ int RunSetComponent(const OXBehaviorContext& context)
         block.StoreOutput(0, Nu2DVector(component(0), component(1)));
     } else if (type == OXTYPE_RECT) {
         block.StoreOutput(0, JoinRectangle(block.Input<Nu2DVector>(0, Nu2DVector()),
-                                         block.Input<Nu2DVector>(1, Nu2DVector()), ModeOf(block)));
+                                           block.Input<Nu2DVector>(1, Nu2DVector()), ModeOf(block)));
     } else if (type == OXTYPE_BOX) {
-        block.StoreOutput(0, JoinBox(block.Input<NuVector>(0, NuVector()), block.Input<NuVector>(1, NuVector()),
-                                   ModeOf(block)));
+        block.StoreOutput(
+            0, JoinBox(block.Input<NuVector>(0, NuVector()), block.Input<NuVector>(1, NuVector()), ModeOf(block)));
     }
     if (context.ParameterManager && context.ParameterManager->GetStructDescByType(variable->GetType()))
         JoinStructure(block.Behavior(), variable);

@@ -11,8 +11,8 @@
 #include "LogicsCallbacks.h"
 #include "LogicsError.h"
 #include "LogicsPrototype.h"
-#include "NuColor.h"
 #include "Nu2DVector.h"
+#include "NuColor.h"
 #include "NuVector.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
@@ -150,8 +150,8 @@ void EditOp(BlockAccess& block, OXParameterManager* types)
     OXContext* context = block.Context();
     if (!context)
         return;
-    auto* edited = OXParameterOperation::Cast(
-        context->CreateObject(OXCID_PARAMETEROPERATION, nullptr, OX_CREATE_DYNAMIC));
+    auto* edited =
+        OXParameterOperation::Cast(context->CreateObject(OXCID_PARAMETEROPERATION, nullptr, OX_CREATE_DYNAMIC));
     if (!edited)
         return;
     const OpTypes current = TypesOf(behavior);

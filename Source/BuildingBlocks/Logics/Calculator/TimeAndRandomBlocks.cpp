@@ -23,7 +23,6 @@ namespace {
 // ---------------------------------------------------------------------------
 // "Get Delta Time"
 
-
 int RunGetDeltaTime(const OXBehaviorContext& context)
 {
     BlockAccess block(context);

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "LogicsArithmetic.h"
 #include "BlockAccess.h"
+#include "LogicsArithmetic.h"
 #include "LogicsPrototype.h"
 #include "NuRect.h"
 #include "OX2dCurve.h"
@@ -32,10 +32,7 @@ struct CurveRange
     float Maximum;
 
     // Without a curve the value stays at Min.
-    float At(float position) const
-    {
-        return Curve ? (Maximum - Minimum) * Curve->GetY(position) + Minimum : Minimum;
-    }
+    float At(float position) const { return Curve ? (Maximum - Minimum) * Curve->GetY(position) + Minimum : Minimum; }
 };
 
 CurveRange ReadRange(BlockAccess& block)
@@ -143,7 +140,14 @@ void DeclareCurveLoop(OXBehaviorPrototype& prototype, const char* spanName, cons
 // "Bezier Transform": X between the boundaries' left and right maps to the
 // curve's 0 and 1, whose y of 0 and 1 map to the bottom and the top.
 
-enum TransformInputs { XInput = 0, TransformCurveInput = 1, BoundariesInput = 2, MaxXInput = 3, MinYInput = 4, MaxYInput = 5 };
+enum TransformInputs {
+    XInput = 0,
+    TransformCurveInput = 1,
+    BoundariesInput = 2,
+    MaxXInput = 3,
+    MinYInput = 4,
+    MaxYInput = 5
+};
 constexpr int FourFloatsSetting = 0;
 
 int RunBezierTransform(const OXBehaviorContext& context)

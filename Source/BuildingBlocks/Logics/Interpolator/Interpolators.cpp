@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "BlockAccess.h"
 #include "HsvColor.h"
 #include "LogicsArithmetic.h"
-#include "BlockAccess.h"
 #include "LogicsPrototype.h"
 #include "LogicsTypes.h"
 #include "MatrixInterpolation.h"
@@ -181,8 +181,7 @@ OXBehaviorFunction InterpolationFor(OXParameterManager& types, int type, bool hs
 int InterpolatorCallback(const OXBehaviorContext& context)
 {
     const uint32_t message = context.CallbackMessage;
-    if ((message != OXCB_LOAD && message != OXCB_EDITED && message != OXCB_SETTINGSEDITED) ||
-        !context.ParameterManager)
+    if ((message != OXCB_LOAD && message != OXCB_EDITED && message != OXCB_SETTINGSEDITED) || !context.ParameterManager)
         return 0;
     BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
@@ -201,8 +200,8 @@ int InterpolatorCallback(const OXBehaviorContext& context)
     return 0;
 }
 
-void DeclareBlendParameters(OXBehaviorPrototype& prototype, OXGUID type, const char* aDefault,
-                            const char* bDefault, const char* fractionDefault)
+void DeclareBlendParameters(OXBehaviorPrototype& prototype, OXGUID type, const char* aDefault, const char* bDefault,
+                            const char* fractionDefault)
 {
     prototype.DeclareInput("In");
     prototype.DeclareOutput("Out");

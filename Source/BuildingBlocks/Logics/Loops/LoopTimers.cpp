@@ -14,7 +14,6 @@ namespace {
 // ---------------------------------------------------------------------------
 // Timer: "Duration" in, "Elapsed Time" and "Delta Time" out.
 
-
 enum TimerOutputs { TimerElapsed = 0, TimerDelta = 1 };
 
 // Behaviours saved with an Integer "Duration" count whole milliseconds.

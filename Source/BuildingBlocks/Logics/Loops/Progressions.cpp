@@ -24,10 +24,17 @@ enum class Shape { Linear, Bezier, Noise };
 // duration), or loop steps.
 enum class Clock { Time, WholeMilliseconds, Steps };
 
-enum ProgressionInputs { SpanInput = 0, AInput = 1, BInput = 2, CurveInput = 3, AlphaInput = 3, BetaInput = 4, HarmonicsInput = 5 };
+enum ProgressionInputs {
+    SpanInput = 0,
+    AInput = 1,
+    BInput = 2,
+    CurveInput = 3,
+    AlphaInput = 3,
+    BetaInput = 4,
+    HarmonicsInput = 5
+};
 enum ProgressionOutputs { CounterOutput = 0, ValueOutput = 1, DeltaOutput = 2, ProgressionOutput = 3 };
 constexpr int TimeBasedSetting = 0;
-
 
 template <Clock C>
 using Counter = std::conditional_t<C == Clock::Time, float, int32_t>;
@@ -96,9 +103,9 @@ int RunProgression(const OXBehaviorContext& context)
         ratio = std::min(ratio, 1.0f);
         value = span.Along(span.Curve->GetY(ratio));
     } else if (within) {
-        const float noise = PerlinNoise::Shared().Noise(ratio, block.Input<float>(AlphaInput, 2.0f),
-                                                         block.Input<float>(BetaInput, 2.0f),
-                                                         block.Input<int>(HarmonicsInput, 4));
+        const float noise =
+            PerlinNoise::Shared().Noise(ratio, block.Input<float>(AlphaInput, 2.0f),
+                                        block.Input<float>(BetaInput, 2.0f), block.Input<int>(HarmonicsInput, 4));
         value = span.Along(noise * 0.5f + 0.5f);
     } else {
         value = previous;

@@ -92,7 +92,6 @@ int RunSendMessage(const OXBehaviorContext& context)
 // ---------------------------------------------------------------------------
 // Send Message To Group
 
-
 int RunSendMessageToGroup(const OXBehaviorContext& context)
 {
     BlockAccess block(context);

@@ -464,7 +464,8 @@ OXERROR CreateSwitchOnParameterPrototype(OXBehaviorPrototype** result)
         prototype.DeclareInParameter("Test", OXTYPE_FLOAT);
         prototype.DeclareInParameter("Pin 1", OXTYPE_FLOAT);
         prototype.DeclareSetting("Float epsilon", OXTYPE_FLOAT, "0.001f");
-        prototype.SetBehaviorFlags(LogicsCreatesInputParameters | LogicsVariableOutputs | LogicsVariableInputParameters);
+        prototype.SetBehaviorFlags(LogicsCreatesInputParameters | LogicsVariableOutputs |
+                                   LogicsVariableInputParameters);
         prototype.SetFunction(RunSwitchOnParameter);
         prototype.SetBehaviorCallbackFct(SwitchOnParameterCallback);
     });

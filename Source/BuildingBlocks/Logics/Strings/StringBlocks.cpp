@@ -8,8 +8,8 @@
 #include <string>
 #include <system_error>
 
-#include "ElementFormat.h"
 #include "BlockAccess.h"
+#include "ElementFormat.h"
 #include "LogicsPrototype.h"
 #include "NuDataPath.h"
 #include "OXBuiltinParameterTypes.h"

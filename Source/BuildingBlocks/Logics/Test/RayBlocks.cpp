@@ -141,10 +141,9 @@ class RayQuery
 public:
     RayQuery(const NuVector& origin, const NuVector& direction, float depth, OXScene* scene, OX3dEntity* skipped,
              bool skipTransparent)
-        : m_Origin(origin), m_Direction(direction), m_Second(origin + direction), m_Depth(depth),
-          m_Best(depth * depth), m_Scene(scene), m_Skipped(skipped), m_SkipTransparent(skipTransparent)
-    {
-    }
+        : m_Origin(origin), m_Direction(direction), m_Second(origin + direction), m_Depth(depth), m_Best(depth * depth),
+          m_Scene(scene), m_Skipped(skipped), m_SkipTransparent(skipTransparent)
+    {}
 
     void Test(OXObject* object)
     {
@@ -159,8 +158,8 @@ public:
         }
         if (!MayHit(*candidate))
             return;
-        if (OXCharacter* character = OXIsChildClassOf(candidate, OXCID_CHARACTER) ? OXCharacter::Cast(candidate)
-                                                                                    : nullptr) {
+        if (OXCharacter* character =
+                OXIsChildClassOf(candidate, OXCID_CHARACTER) ? OXCharacter::Cast(candidate) : nullptr) {
             // The body parts, last first; the character's own mesh is not tested.
             for (int part = character->GetBodyPartCount() - 1; part >= 0; --part) {
                 OXBodyPart* bodyPart = character->GetBodyPart(part);

@@ -29,8 +29,7 @@ struct EulerInputs
 EulerInputs ReadEulerInputs(BlockAccess& block)
 {
     EulerInputs inputs;
-    const bool merged =
-        block.Behavior().GetInputParameterCount() == 3 || block.Local(MergeAnglesSetting, 1) != 0;
+    const bool merged = block.Behavior().GetInputParameterCount() == 3 || block.Local(MergeAnglesSetting, 1) != 0;
     if (merged) {
         inputs.Angles = block.Input(0, NuVector());
         inputs.KeepChildren = KeepChildren(block, 1);

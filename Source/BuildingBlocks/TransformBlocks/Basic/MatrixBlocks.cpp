@@ -26,16 +26,14 @@ int SetWorldMatrix(const OXBehaviorContext& context)
 // A missing parent detaches the entity; both keep the world positions.
 int SetParent(const OXBehaviorContext& context)
 {
-    return RunOnTarget(context, PinOrder::TargetFirst, [](BlockAccess& block, OX3dEntity& target) {
-        target.SetParent(block.EntityInput(0), 1);
-    });
+    return RunOnTarget(context, PinOrder::TargetFirst,
+                       [](BlockAccess& block, OX3dEntity& target) { target.SetParent(block.EntityInput(0), 1); });
 }
 
 int AddChild(const OXBehaviorContext& context)
 {
-    return RunOnTarget(context, PinOrder::TargetFirst, [](BlockAccess& block, OX3dEntity& target) {
-        target.AddChild(block.EntityInput(0), 1);
-    });
+    return RunOnTarget(context, PinOrder::TargetFirst,
+                       [](BlockAccess& block, OX3dEntity& target) { target.AddChild(block.EntityInput(0), 1); });
 }
 
 } // namespace

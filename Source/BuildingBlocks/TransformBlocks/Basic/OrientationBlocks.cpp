@@ -56,7 +56,9 @@ int SetOrientation(const OXBehaviorContext& context)
     Frame local;
     // A degenerate pair would write NaN axes: the orientation stays.
     if (MakeFrame(direction, up, wanted) && MakeFrame(localDirection, localUp, local)) {
-        auto carried = [&](float d, float u, float r) { return wanted.Direction * d + wanted.Up * u + wanted.Right * r; };
+        auto carried = [&](float d, float u, float r) {
+            return wanted.Direction * d + wanted.Up * u + wanted.Right * r;
+        };
         const NuVector x = carried(local.Direction.x, local.Up.x, local.Right.x);
         const NuVector y = carried(local.Direction.y, local.Up.y, local.Right.y);
         const NuVector z = carried(local.Direction.z, local.Up.z, local.Right.z);

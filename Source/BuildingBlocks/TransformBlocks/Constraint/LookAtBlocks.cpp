@@ -68,8 +68,8 @@ int LookAt(const OXBehaviorContext& context)
             return;
         direction.Normalize();
         LookAtDirection(target, direction, block.Local(DirectionSetting, static_cast<int>(LookAtZ)),
-                        block.Local(RollSetting, 0.0f), NuVector(0.0f, 1.0f, 0.0f), inputs.Speed,
-                        inputs.KeepChildren, 0);
+                        block.Local(RollSetting, 0.0f), NuVector(0.0f, 1.0f, 0.0f), inputs.Speed, inputs.KeepChildren,
+                        0);
     });
 }
 

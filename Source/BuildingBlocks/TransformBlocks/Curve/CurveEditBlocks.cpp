@@ -38,7 +38,8 @@ int AddControlPoint(const OXBehaviorContext& context)
         if (prior > curve.GetControlPointCount())
             return static_cast<int>(OXBR_PARAMETERERROR);
         OXCurvePoint* previous = curve.GetControlPoint(prior);
-        const OX_OBJECTCREATION_OPTIONS options = block.Local(DynamicSetting, 1) ? OX_CREATE_DYNAMIC : OX_CREATE_NOCHECK;
+        const OX_OBJECTCREATION_OPTIONS options =
+            block.Local(DynamicSetting, 1) ? OX_CREATE_DYNAMIC : OX_CREATE_NOCHECK;
         OXCurvePoint* point = OXCurvePoint::Cast(block.Context()->CreateObject(OXCID_CURVEPOINT, "X", options));
         if (!point)
             return BlockAccess::Done;
@@ -120,8 +121,9 @@ void DeclarePointProperties(OXBehaviorPrototype& prototype, bool asOutputs)
     {
         const char* Name;
         OXGUID Type;
-    } properties[] = { { "Bias", OXTYPE_FLOAT }, { "Tension", OXTYPE_FLOAT }, { "Continuity", OXTYPE_FLOAT },
-                       { "Linear", OXTYPE_BOOL } };
+    } properties[] = {
+        { "Bias", OXTYPE_FLOAT }, { "Tension", OXTYPE_FLOAT }, { "Continuity", OXTYPE_FLOAT }, { "Linear", OXTYPE_BOOL }
+    };
     for (const auto& property : properties) {
         if (asOutputs)
             prototype.DeclareOutParameter(property.Name, property.Type);

@@ -43,8 +43,8 @@ int CurveFollowOverTime(const OXBehaviorContext& context, bool wholeMilliseconds
     if (!curve || !progression)
         return OXBR_PARAMETERERROR;
     const LoopClock clock = AdvanceLoopClock(block, wholeMilliseconds);
-    const float duration = wholeMilliseconds ? static_cast<float>(block.Input(DurationInput, 1000))
-                                             : block.Input(DurationInput, 1000.0f);
+    const float duration =
+        wholeMilliseconds ? static_cast<float>(block.Input(DurationInput, 1000)) : block.Input(DurationInput, 1000.0f);
     const float x = clock.Progression(duration);
     const float y = progression->GetY(x);
     block.SetOutput(0, x);
@@ -115,9 +115,9 @@ int CurveFollowStepBased(const OXBehaviorContext& context)
 
 int CurveFollowCallback(const OXBehaviorContext& context)
 {
-    ReshapeTimedLoop(context, DurationInput, TimeBasedSetting,
-                     { CurveFollowTimeBased, CurveFollowWholeMilliseconds, CurveFollowStepBased, OXTYPE_FLOAT,
-                       "Velocity" });
+    ReshapeTimedLoop(
+        context, DurationInput, TimeBasedSetting,
+        { CurveFollowTimeBased, CurveFollowWholeMilliseconds, CurveFollowStepBased, OXTYPE_FLOAT, "Velocity" });
     return 0;
 }
 

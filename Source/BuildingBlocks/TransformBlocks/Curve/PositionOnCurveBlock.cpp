@@ -52,8 +52,8 @@ NuVector CurvePoint(OXCurve& curve, float fraction)
 
 // Leans the entity into the bend by its sharpness: the angle between the
 // horizontal directions to the two neighbouring points.
-void Bank(BlockAccess& block, OX3dEntity& target, const NuVector& point, const NuVector& ahead,
-          const NuVector& behind, int code, const NuVector& reference, int keepChildren)
+void Bank(BlockAccess& block, OX3dEntity& target, const NuVector& point, const NuVector& ahead, const NuVector& behind,
+          int code, const NuVector& reference, int keepChildren)
 {
     NuVector toAhead = ahead - point;
     NuVector toBehind = behind - point;
@@ -99,8 +99,8 @@ int PositionOnCurve(const OXBehaviorContext& context)
     if (follow) {
         NuVector direction = ahead - behind;
         direction.Normalize();
-        reference = LookAtDirection(*target, direction, code, block.Local(RollSetting, 0.0f), reference, 1.0f,
-                                    keepChildren, 0);
+        reference =
+            LookAtDirection(*target, direction, code, block.Local(RollSetting, 0.0f), reference, 1.0f, keepChildren, 0);
         block.SetLocal(ReferenceLocal, reference);
     }
     if (bank)

@@ -14,8 +14,7 @@ constexpr int ClockLocal = 0;
 void ReshapeTimedLoop(const OXBehaviorContext& context, int durationInput, int timeBasedSetting,
                       const TimedLoopShapes& shapes)
 {
-    if ((context.CallbackMessage != OXCB_LOAD && context.CallbackMessage != OXCB_SETTINGSEDITED) ||
-        !context.Behavior)
+    if ((context.CallbackMessage != OXCB_LOAD && context.CallbackMessage != OXCB_SETTINGSEDITED) || !context.Behavior)
         return;
     BlockAccess block(context);
     OXBehavior& behavior = block.Behavior();
@@ -60,7 +59,8 @@ LoopClock AdvanceLoopClock(BlockAccess& block, bool wholeMilliseconds)
         behavior.ActivateInput(LoopStartPin, 0);
     } else {
         behavior.ActivateInput(LoopStepPin, 0);
-        clock.Elapsed = wholeMilliseconds ? static_cast<float>(block.Local(ClockLocal, 0)) : block.Local(ClockLocal, 0.0f);
+        clock.Elapsed =
+            wholeMilliseconds ? static_cast<float>(block.Local(ClockLocal, 0)) : block.Local(ClockLocal, 0.0f);
     }
     if (wholeMilliseconds)
         clock.Elapsed = static_cast<float>(static_cast<int>(clock.Elapsed) + static_cast<int>(block.DeltaTime()));
