@@ -16,7 +16,7 @@
 
 #include "BenchRatio.h"
 #include "BenchRenderEngine.h"
-#include "BoxMesh.h"
+#include "TestMeshes.h"
 #include "CollisionDeclarations.h"
 #include "CollisionsPlugin.h"
 #include "OXFloorManager.h"
@@ -125,7 +125,7 @@ void BM_GetNearestFloors(benchmark::State& state)
     }
     for (const NuVector& centre : terrain.Boxes) {
         OX3dEntity* box = OX3dEntity::Cast(context->CreateObject(OXCID_3DENTITY, "box"));
-        box->SetCurrentMesh(collisionstest::MakeBoxMesh(context, NuVector(2, 1, 2)), 1);
+        box->SetCurrentMesh(testmeshes::Box(context, NuVector(2, 1, 2)), 1);
         box->SetPosition(&centre);
         floors->AddFloorObject(box, OX_FLOOR_BOUNDINGBOX, 0, 0, 0, 0);
     }

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "BoxMesh.h"
+#include "TestMeshes.h"
 #include "NuPlane.h"
 #include "NuVector.h"
 #include "OX3dEntity.h"
@@ -104,7 +104,7 @@ public:
 
     OXMesh* BoxMesh(const NuVector& minimum, const NuVector& maximum)
     {
-        return MakeBoxMesh(*m_Context, "Box", minimum, maximum);
+        return testmeshes::BoxBetween(m_Context, "Box", minimum, maximum);
     }
 
     OX3dEntity* Object(OXMesh* mesh, const NuVector& position, OX_CLASSID classId = OXCID_3DOBJECT)

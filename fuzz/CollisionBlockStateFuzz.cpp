@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "BoxMesh.h"
+#include "TestMeshes.h"
 #include "CollisionDeclarations.h"
 #include "CollisionsPlugin.h"
 #include "FuzzBytes.h"
@@ -47,14 +47,14 @@ public:
         new ROXRenderManager(m_Context);
         auto* floors = static_cast<OXFloorManager*>(m_Context->GetManagerByGuid(FLOOR_MANAGER_GUID));
         OX3dEntity* ground = OX3dEntity::Cast(m_Context->CreateObject(OXCID_3DENTITY, "Ground"));
-        ground->SetCurrentMesh(collisionstest::MakeBoxMesh(m_Context, NuVector(5, 0.5f, 5)), 1);
+        ground->SetCurrentMesh(testmeshes::Box(m_Context, NuVector(5, 0.5f, 5)), 1);
         if (floors)
             floors->AddFloorObject(ground, OX_FLOOR_FACES, 0, 0, 0, 0);
         m_Walls = OXGroup::Cast(m_Context->CreateObject(OXCID_GROUP, "Walls"));
         m_Walls->AddObject(ground);
         m_Character = OXCharacter::Cast(m_Context->CreateObject(OXCID_CHARACTER, "Walker"));
         OXBodyPart* root = OXBodyPart::Cast(m_Context->CreateObject(OXCID_BODYPART, "Root"));
-        root->SetCurrentMesh(collisionstest::MakeBoxMesh(m_Context, NuVector(0.25f, 0.25f, 0.25f)), 1);
+        root->SetCurrentMesh(testmeshes::Box(m_Context, NuVector(0.25f, 0.25f, 0.25f)), 1);
         m_Character->AddBodyPart(root);
         m_Enhanced = Block(m_Character, EnhancedGuid);
         m_Slider = Block(m_Character, SliderGuid);

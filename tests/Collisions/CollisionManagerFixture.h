@@ -1,7 +1,7 @@
 #pragma once
 // The collisions context with its collision manager, and entities shown by
 // box meshes: twelve triangles around a box centred on the entity.
-#include "BoxMesh.h"
+#include "TestMeshes.h"
 #include "CollisionManager.h"
 #include "CollisionsFixture.h"
 
@@ -17,7 +17,7 @@ protected:
         ASSERT_NE(collisions, nullptr);
     }
 
-    OXMesh* BoxMesh(const NuVector& half) { return MakeBoxMesh(context, half); }
+    OXMesh* BoxMesh(const NuVector& half) { return testmeshes::Box(context, half); }
 
     // An entity shown by a box of the half sizes, centred on the position.
     OX3dEntity* Box(const char* name, const NuVector& position, const NuVector& half)

@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "BoxMesh.h"
+#include "TestMeshes.h"
 #include "OX3dEntity.h"
 #include "OXBehavior.h"
 #include "OXBehaviorIO.h"
@@ -108,7 +108,7 @@ public:
     {
         OX3dEntity* entity = OX3dEntity::Cast(m_Context->CreateObject(OXCID_3DENTITY, name));
         entity->SetPosition(&position);
-        OXMesh* mesh = collisionstest::MakeBoxMesh(m_Context, half);
+        OXMesh* mesh = testmeshes::Box(m_Context, half);
         m_Meshes.push_back(mesh);
         entity->SetCurrentMesh(mesh, 1);
         return entity;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "BlockHarness.h"
-#include "BoxMesh.h"
+#include "TestMeshes.h"
 #include "CollisionsPlugin.h"
 #include "OXBodyPart.h"
 #include "OXCharacter.h"
@@ -38,7 +38,7 @@ protected:
 
     OXMesh* Quad(float x0, float z0, float x1, float z1, float y = 0.0f)
     {
-        return MakeQuadMesh(context, x0, z0, x1, z1, y, y);
+        return testmeshes::Quad(context, x0, z0, x1, z1, y, y);
     }
 
     // A declared floor of faces, its entity at the origin.
@@ -53,7 +53,7 @@ protected:
     OX3dEntity* BoxEntity(const char* name, const NuVector& position, const NuVector& half)
     {
         OX3dEntity* entity = Entity(name, position);
-        entity->SetCurrentMesh(MakeBoxMesh(context, half), 1);
+        entity->SetCurrentMesh(testmeshes::Box(context, half), 1);
         return entity;
     }
 
@@ -63,7 +63,7 @@ protected:
     {
         OXCharacter* character = OXCharacter::Cast(Entity(name, feet, OXCID_CHARACTER));
         OXBodyPart* root = OXBodyPart::Cast(context->CreateObject(OXCID_BODYPART, "root"));
-        root->SetCurrentMesh(MakeBoxMesh(context, NuVector(half, half, half)), 1);
+        root->SetCurrentMesh(testmeshes::Box(context, NuVector(half, half, half)), 1);
         const NuVector centre = feet + NuVector(0.0f, half, 0.0f);
         root->SetPosition(&centre);
         character->AddBodyPart(root);

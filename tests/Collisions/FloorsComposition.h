@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "BoxMesh.h"
+#include "TestMeshes.h"
 #include "CollisionsComposition.h"
 #include "NodalPathGraph.h"
 #include "OXBodyPart.h"
@@ -44,7 +44,7 @@ constexpr float PathSpacing = 2.0f;
 
 inline OXMesh* Quad(OXContext* context, float x0, float z0, float x1, float z1, float y0, float y1)
 {
-    return collisionstest::MakeQuadMesh(context, x0, z0, x1, z1, y0, y1);
+    return testmeshes::Quad(context, x0, z0, x1, z1, y0, y1);
 }
 
 class Builder : public collisionscomposition::Builder
@@ -67,7 +67,7 @@ public:
         OXCharacter* character = OXCharacter::Cast(m_Context->CreateObject(OXCID_CHARACTER, name));
         character->SetPosition(&feet);
         OXBodyPart* root = OXBodyPart::Cast(m_Context->CreateObject(OXCID_BODYPART, (std::string(name) + " Root").c_str()));
-        OXMesh* mesh = collisionstest::MakeBoxMesh(m_Context, NuVector(0.25f, 0.25f, 0.25f));
+        OXMesh* mesh = testmeshes::Box(m_Context, NuVector(0.25f, 0.25f, 0.25f));
         root->SetCurrentMesh(mesh, 1);
         const NuVector centre = feet + NuVector(0, 0.25f, 0);
         root->SetPosition(&centre);

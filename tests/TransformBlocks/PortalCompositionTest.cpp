@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "BoxMesh.h"
+#include "TestMeshes.h"
 #include "CompositionFixture.h"
 #include "NuVector.h"
 #include "OX3dEntity.h"
@@ -94,7 +94,7 @@ protected:
 
     OX3dEntity* Box(const std::string& name, const NuVector& minimum, const NuVector& maximum)
     {
-        OXMesh* mesh = MakeBoxMesh(*context, (name + " Mesh").c_str(), minimum, maximum);
+        OXMesh* mesh = testmeshes::BoxBetween(context, (name + " Mesh").c_str(), minimum, maximum);
         saved.InsertRear(mesh);
         OX3dEntity* box = Make<OX3dEntity>(OXCID_3DOBJECT, name);
         box->SetCurrentMesh(mesh, 1);

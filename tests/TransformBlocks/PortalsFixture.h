@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "BoxMesh.h"
+#include "TestMeshes.h"
 #include "OX3dObject.h"
 #include "OXAttributeManager.h"
 #include "OXCamera.h"
@@ -66,7 +66,7 @@ protected:
 
     OXMesh* BoxMesh(const std::string& name, const NuVector& minimum, const NuVector& maximum)
     {
-        return MakeBoxMesh(*context, name.c_str(), minimum, maximum);
+        return testmeshes::BoxBetween(context, name.c_str(), minimum, maximum);
     }
 
     // A 3D object with a box mesh, in the level.

@@ -1,21 +1,23 @@
 #pragma once
-// Meshes tests make for themselves: a box of twelve triangles centred on
-// its entity's origin, and a quad of two triangles looking up.
+// Meshes tests make for themselves: boxes of twelve triangles, from two
+// corners or centred on their entity's origin, and a quad of two triangles
+// looking up.
 #include "NuVector.h"
 #include "OXContext.h"
 #include "OXMesh.h"
 
 namespace testmeshes {
 
-inline OXMesh* Box(OXContext* context, const NuVector& half)
+// A closed box from its two corners, faces looking outwards.
+inline OXMesh* BoxBetween(OXContext* context, const char* name, const NuVector& minimum, const NuVector& maximum)
 {
-    OXMesh* mesh = OXMesh::Cast(context->CreateObject(OXCID_MESH, "box mesh"));
+    OXMesh* mesh = OXMesh::Cast(context->CreateObject(OXCID_MESH, name));
     if (!mesh)
         return nullptr;
     mesh->SetVertexCount(8);
     for (int corner = 0; corner < 8; ++corner) {
-        const NuVector position((corner & 1) ? half.x : -half.x, (corner & 2) ? half.y : -half.y,
-                                (corner & 4) ? half.z : -half.z);
+        const NuVector position((corner & 1) ? maximum.x : minimum.x, (corner & 2) ? maximum.y : minimum.y,
+                                (corner & 4) ? maximum.z : minimum.z);
         mesh->SetVertexPosition(corner, &position);
     }
     constexpr int faces[12][3] = { { 0, 2, 1 }, { 1, 2, 3 }, { 4, 5, 6 }, { 5, 7, 6 }, { 0, 1, 4 }, { 1, 5, 4 },
@@ -25,6 +27,11 @@ inline OXMesh* Box(OXContext* context, const NuVector& half)
         mesh->SetFaceVertexIndex(face, faces[face][0], faces[face][1], faces[face][2]);
     mesh->BuildFaceNormals();
     return mesh;
+}
+
+inline OXMesh* Box(OXContext* context, const NuVector& half)
+{
+    return BoxBetween(context, "box mesh", NuVector(-half.x, -half.y, -half.z), half);
 }
 
 // From (x0, z0) at height y0 to (x1, z1) at height y1: sloped along x when

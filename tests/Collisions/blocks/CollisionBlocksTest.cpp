@@ -7,7 +7,7 @@
 #include <string>
 
 #include "BlockHarness.h"
-#include "BoxMesh.h"
+#include "TestMeshes.h"
 #include "CollisionManager.h"
 #include "CollisionsPlugin.h"
 #include "NuMatrix.h"
@@ -51,13 +51,13 @@ protected:
         BlockHarness::SetUp();
         collisions = static_cast<CollisionManager*>(context->GetManagerByGuid(COLLISION_MANAGER_GUID));
         ASSERT_NE(collisions, nullptr);
-        owner->SetCurrentMesh(collisionstest::MakeBoxMesh(context, NuVector(0.5f, 0.5f, 0.5f)), 1);
+        owner->SetCurrentMesh(testmeshes::Box(context, NuVector(0.5f, 0.5f, 0.5f)), 1);
     }
 
     OX3dEntity* Box(const char* name, const NuVector& position, const NuVector& half)
     {
         OX3dEntity* entity = Entity(name, position);
-        entity->SetCurrentMesh(collisionstest::MakeBoxMesh(context, half), 1);
+        entity->SetCurrentMesh(testmeshes::Box(context, half), 1);
         return entity;
     }
 
@@ -416,7 +416,7 @@ protected:
         Walker walker;
         walker.Character = OXCharacter::Cast(context->CreateObject(OXCID_CHARACTER, "walker"));
         walker.Root = OXBodyPart::Cast(context->CreateObject(OXCID_BODYPART, "root"));
-        walker.Root->SetCurrentMesh(collisionstest::MakeBoxMesh(context, NuVector(0.5f, 1, 0.5f)), 1);
+        walker.Root->SetCurrentMesh(testmeshes::Box(context, NuVector(0.5f, 1, 0.5f)), 1);
         walker.Character->AddBodyPart(walker.Root);
         walker.Walk = OXKeyedAnimation::Cast(context->CreateObject(OXCID_KEYEDANIMATION, "walk"));
         walker.Walk->SetLength(20.0f);

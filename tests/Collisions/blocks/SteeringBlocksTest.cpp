@@ -26,7 +26,7 @@ protected:
             return;
         obstacles = static_cast<OXCollisionManager*>(context->GetManagerByGuid(COLLISION_MANAGER_GUID));
         ASSERT_NE(obstacles, nullptr);
-        owner->SetCurrentMesh(collisionstest::MakeBoxMesh(context, NuVector(0.1f, 0.1f, 0.1f)), 1);
+        owner->SetCurrentMesh(testmeshes::Box(context, NuVector(0.1f, 0.1f, 0.1f)), 1);
     }
 
     // A fixed obstacle whose sphere of influence has the radius given
