@@ -2,7 +2,8 @@
 // The generators alive in the process. The engine tells a block's callback
 // when its behaviour is loaded but not when it is deleted, so the
 // generators a context's blocks still hold are released when the library
-// leaves that context; their textures go with the context's objects.
+// leaves that context or the context closes; their textures go with the
+// context's objects.
 class LightmapGenerator;
 class OXContext;
 
