@@ -479,10 +479,11 @@ int ROXRenderContext::SetRenderTarget(OXTexture* textureInterface, int cubeFace)
         return 0;
     m_RenderTargetCubeFace = cubeFace;
     int done = 0;
+    // A negative height makes the rasterizer render into the face of a cube
+    // texture; any other height would replace the cube by a plain target.
     if (texture)
         done = m_RasterizerContext->SetTargetTexture(texture->GetRstTextureIndex(), texture->GetWidth(),
-                                                     texture->GetMovieReader() ? -1 : texture->GetHeight(),
-                                                     cubeFace);
+                                                     texture->IsCubeMap() ? -1 : texture->GetHeight(), cubeFace);
     else
         done = m_RasterizerContext->SetTargetTexture(0, 0, 0, cubeFace);
     if (!done && !(m_Driver && (m_Driver->m_3DCaps.DevCaps & ~0x7Fu)))
