@@ -116,7 +116,8 @@ protected:
 // render engine: each face from the probe's place along the face table's
 // axis, all six at once or one an activation from slot 4 on; afterwards
 // the probe, the screen's viewpoint and its camera are as before, and the
-// screen's own frame shows the scene from where it looked.
+// screen's own frame shows the scene from where it looked; sampled back by
+// direction, each face shows the box on its axis ("TextureRenderCubeFace<n>").
 TEST_F(EffectsRenderTest, ACubeMapIsRenderedFaceAfterFaceAndTheViewComesBack)
 {
     const NuVector axes[6] = { NuVector(1, 0, 0), NuVector(-1, 0, 0), NuVector(0, 1, 0),
