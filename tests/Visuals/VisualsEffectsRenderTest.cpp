@@ -29,6 +29,8 @@ constexpr OXGUID GlobalBlurGuid(0x37F1163D, 0x35AD3E6B);
 constexpr OXGUID PlanarFilterGuid(0x00CD320B, 0x32ED010B);
 constexpr OXGUID MotionBlurGuid(0x06D0B04B, 0x1D4EA106);
 constexpr int FaceSide = 64;
+constexpr int TexGenEffect = 1;
+constexpr int CubeMapSkyMap = 32;
 
 // The numbers the numpy model prints for the arguments, or none when it
 // cannot run here.
@@ -75,6 +77,30 @@ protected:
         return cube;
     }
 
+    // The rendered cube map sampled back onto the screen: a box about the
+    // eye mapped by direction, as the cube-map sky maps it, seen along each
+    // face's axis; the pixel in the middle of each view.
+    std::vector<NuColor> FaceCentres(OXTexture* cube, const NuVector (&axes)[6])
+    {
+        OXMaterial* sky = Flat("CubeSky", NuColor(1, 1, 1));
+        sky->SetTexture0(cube);
+        sky->SetEffect(TexGenEffect);
+        if (OXParameter* generator = sky->GetEffectParameter())
+            generator->SetValue(&CubeMapSkyMap, static_cast<int>(sizeof(CubeMapSkyMap)));
+        OX3dEntity* eye = screen->GetViewpoint();
+        Shown("CubeSky", NuVector(0, 0, 0), Box("CubeSky", NuVector(2.0f, 2.0f, 2.0f)), sky);
+        eye->SetPosition(0.0f, 0.0f, 0.0f);
+        std::vector<NuColor> centres;
+        for (int face = 0; face < 6; ++face) {
+            const NuVector up = face == 2 ? NuVector(0, 0, -1) : face == 3 ? NuVector(0, 0, 1) : NuVector(0, 1, 0);
+            eye->SetOrientation(&axes[face], &up);
+            const Picture view = Frame("TextureRenderCubeFace" + std::to_string(face), nullptr);
+            const unsigned char* centre = view.At(view.Width / 2, view.Height / 2);
+            centres.emplace_back(centre[0] / 255.0f, centre[1] / 255.0f, centre[2] / 255.0f);
+        }
+        return centres;
+    }
+
     // Where the render context looks at each render.
     static void KeepView(OXRenderContext* renderContext, void* argument)
     {
@@ -90,16 +116,18 @@ protected:
 // render engine: each face from the probe's place along the face table's
 // axis, all six at once or one an activation from slot 4 on; afterwards
 // the probe, the screen's viewpoint and its camera are as before, and the
-// screen's own frame shows the scene from where it looked.
+// screen's own frame shows the scene from where it looked; sampled back by
+// direction, each face shows the box on its axis ("TextureRenderCubeFace<n>").
 TEST_F(EffectsRenderTest, ACubeMapIsRenderedFaceAfterFaceAndTheViewComesBack)
 {
     const NuVector axes[6] = { NuVector(1, 0, 0), NuVector(-1, 0, 0), NuVector(0, 1, 0),
                                NuVector(0, -1, 0), NuVector(0, 0, 1), NuVector(0, 0, -1) };
     const NuColor colors[6] = { NuColor(1, 0, 0), NuColor(0, 1, 0), NuColor(0, 0, 1),
                                 NuColor(1, 1, 0), NuColor(1, 0, 1), NuColor(0, 1, 1) };
+    OX3dEntity* boxes[6] = {};
     for (int face = 0; face < 6; ++face) {
         const std::string name = "Axis" + std::to_string(face);
-        Shown(name.c_str(), axes[face] * 4.0f, Box(name.c_str(), NuVector(1.0f, 1.0f, 1.0f)),
+        boxes[face] = Shown(name.c_str(), axes[face] * 4.0f, Box(name.c_str(), NuVector(1.0f, 1.0f, 1.0f)),
               Flat(name.c_str(), colors[face]));
     }
     const Picture before = Frame("TextureRenderBefore", nullptr);
@@ -137,6 +165,16 @@ TEST_F(EffectsRenderTest, ACubeMapIsRenderedFaceAfterFaceAndTheViewComesBack)
     screen->RemovePreRenderCallback(KeepView, this);
     EXPECT_EQ(screen->GetViewpoint()->GetWorldMatrix(), viewBefore);
     EXPECT_EQ(Frame("TextureRenderAfter", nullptr).Rgb, before.Rgb);
+
+    // Each face holds the box on its axis, in the middle of its picture.
+    for (OX3dEntity* box : boxes)
+        screen->RemoveObject(box);
+    const std::vector<NuColor> centres = FaceCentres(cube, axes);
+    for (int face = 0; face < 6; ++face) {
+        EXPECT_NEAR(centres[face].r, colors[face].r, 0.05f) << "face " << face;
+        EXPECT_NEAR(centres[face].g, colors[face].g, 0.05f) << "face " << face;
+        EXPECT_NEAR(centres[face].b, colors[face].b, 0.05f) << "face " << face;
+    }
 }
 
 // A red cube drawn at A, then moved to B while the blur is on: where it

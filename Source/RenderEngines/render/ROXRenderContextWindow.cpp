@@ -479,12 +479,16 @@ int ROXRenderContext::SetRenderTarget(OXTexture* textureInterface, int cubeFace)
         return 0;
     m_RenderTargetCubeFace = cubeFace;
     int done = 0;
-    if (texture)
+    // A negative height makes the rasterizer render into the face of a cube
+    // texture; any other height would replace the cube by a plain target.
+    // Movie textures have always been asked for with -1 too.
+    if (texture) {
+        const bool negativeHeight = texture->IsCubeMap() || texture->GetMovieReader();
         done = m_RasterizerContext->SetTargetTexture(texture->GetRstTextureIndex(), texture->GetWidth(),
-                                                     texture->GetMovieReader() ? -1 : texture->GetHeight(),
-                                                     cubeFace);
-    else
+                                                     negativeHeight ? -1 : texture->GetHeight(), cubeFace);
+    } else {
         done = m_RasterizerContext->SetTargetTexture(0, 0, 0, cubeFace);
+    }
     if (!done && !(m_Driver && (m_Driver->m_3DCaps.DevCaps & ~0x7Fu)))
         return 0;
     if (texture) {

@@ -478,6 +478,39 @@ TEST_F(ROXRenderContextTest, RenderTargetMustBeResetFirst)
     Unrecord(context);
 }
 
+// A cube map is rendered into face by face: the rasterizer is asked for a
+// cube (a negative height) and the face; a plain texture gives its height.
+TEST_F(ROXRenderContextTest, ACubeMapTargetAsksTheRasterizerForItsFace)
+{
+    ROXRenderContext* context = CreateContext(64, 48);
+    ASSERT_NE(context, nullptr);
+    RecordingRasterizerContext* recording = Record(context);
+    auto* plain = static_cast<ROXTexture*>(m_Context->CreateObject(ROXTexture::m_ClassID, "plain"));
+    auto* cube = static_cast<ROXTexture*>(m_Context->CreateObject(ROXTexture::m_ClassID, "cube"));
+    ASSERT_TRUE(plain && cube);
+    ASSERT_TRUE(plain->Create(16, 8, 32));
+    ASSERT_TRUE(cube->SetSlotCount(6));
+    for (int face = 0; face < 6; ++face)
+        ASSERT_TRUE(cube->Create(8, 8, 32, face));
+    cube->SetCubeMap(1);
+    const struct {
+        ROXTexture* Texture;
+        int Face;
+        int Height;
+    } cases[] = { { plain, 0, 8 }, { cube, 3, -1 }, { cube, 5, -1 } };
+    for (const auto& target : cases) {
+        recording->ResetLog();
+        ASSERT_EQ(context->SetRenderTarget(target.Texture, target.Face), 1);
+        EXPECT_EQ(context->GetWidth(), target.Texture->GetWidth());
+        ASSERT_EQ(context->SetRenderTarget(nullptr), 1);
+        const std::vector<RecordedCall> calls = recording->Calls("SetTargetTexture");
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[0].Arguments, (std::vector<int64_t>{ target.Texture->GetRstTextureIndex(),
+                                                             target.Texture->GetWidth(), target.Height, target.Face }));
+    }
+    Unrecord(context);
+}
+
 // Attached objects, camera and scene settings.
 
 TEST_F(ROXRenderContextTest, AmbientLightClampsEachComponent)
