@@ -461,6 +461,9 @@ OXERROR WriteEffectsComposition(OXContext* context, const char* path)
         reflection->Create(64, 64, 32, face);
     reflection->SetCubeMap(1);
     OXMaterial* chrome = builder.Flat("Chrome", NuColor(1.0f, 1.0f, 1.0f));
+    // The probe sits inside the ball: one-sided, the ball leaves the probe's
+    // view to the scene around it.
+    chrome->SetTwoSided(0);
     chrome->SetTexture0(reflection);
     chrome->SetEffect(1);
     const int32_t cubeReflect = 31;
@@ -474,6 +477,7 @@ OXERROR WriteEffectsComposition(OXContext* context, const char* path)
     OXBehavior* render = builder.Block(TextureRenderGuid);
     builder.Script(reflection, { render });
     builder.Value(render, 0, probe->GetID());
+    builder.Value(render, 1, NuColor(0.2f, 0.4f, 1.0f, 1.0f));
     builder.Link(render, 0, render, 0, 1);
 
     // The director: the blur over the whole screen and the watch.
