@@ -5,6 +5,8 @@
 #include "OXBehaviorLink.h"
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
+#include "OXBuiltinParameterTypes.h"
+#include "OXParameterOperation.h"
 #include "OXParameterOut.h"
 
 namespace compose {
@@ -158,6 +160,12 @@ void GraphBuilder::SetLocal(OXBehavior* block, int input, const void* value, int
             Fault(NameOf(block) + ": input " + std::to_string(input) + " refuses the value");
 }
 
+void GraphBuilder::SetValueOf(OXParameterLocal* local, const void* value, int size)
+{
+    if (local->SetValue(value, size) != OX_OK)
+        Fault(std::string("local ") + (local->GetName() ? local->GetName() : "") + " refuses its value");
+}
+
 void GraphBuilder::Text(OXBehavior* block, int input, const char* text)
 {
     if (OXParameterLocal* source = SourceOf(block, input))
@@ -227,6 +235,24 @@ void GraphBuilder::Target(OXBehavior* block, OXObject* object)
     const OX_ID id = object ? object->GetID() : OX_ID(0);
     if (!local || local->SetValue(&id, static_cast<int>(sizeof(id))) != OX_OK || target->SetDirectSource(local) != OX_OK)
         Fault(NameOf(block) + ": target not set");
+}
+
+OXParameterOperation* GraphBuilder::Operation(OXGUID operation, OXGUID resultType, OXParameter* first,
+                                              OXParameter* second)
+{
+    auto* object = m_Context ? OXParameterOperation::Cast(m_Context->CreateObject(OXCID_PARAMETEROPERATION)) : nullptr;
+    if (!object || !first || !m_Graph) {
+        Fault("an operation without its graph, object or first operand");
+        return nullptr;
+    }
+    object->Reconstruct(nullptr, operation, resultType, first->GetGUID(), second ? second->GetGUID() : OXTYPE_NONE);
+    object->GetFirstOperand()->SetDirectSource(first);
+    if (second)
+        object->GetSecondOperand()->SetDirectSource(second);
+    m_Graph->AddParameterOperation(object);
+    if (!object->GetOperationFunction())
+        Fault("an operation that no function computes for its operand types");
+    return object;
 }
 
 OXParameterIn* GraphBuilder::Parameter(const char* name, OXGUID type)

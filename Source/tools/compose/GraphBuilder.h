@@ -17,6 +17,7 @@
 class OXBeObject;
 class OXBehaviorIO;
 class OXParameterLocal;
+class OXParameterOperation;
 
 namespace compose {
 
@@ -68,6 +69,14 @@ public:
     void Defaults(OXBehavior* block);
     // A named local of the graph, which inputs can then read.
     OXParameterLocal* Local(const char* name, OXGUID type, const char* text = nullptr);
+    template <class T>
+    OXParameterLocal* LocalValue(const char* name, OXGUID type, const T& value)
+    {
+        OXParameterLocal* local = Local(name, type);
+        if (local)
+            SetValueOf(local, &value, static_cast<int>(sizeof(T)));
+        return local;
+    }
     void Read(OXBehavior* block, int input, OXParameter* source);
 
     // An output of one block as the source of another's input.
@@ -79,6 +88,11 @@ public:
     void WireTarget(OXBehavior* block, OXBehavior* from, int output);
     void Target(OXBehavior* block, OXObject* object);
 
+    // A parameter operation of the graph on one or two sources; its result
+    // is what readers of the operation read.
+    OXParameterOperation* Operation(OXGUID operation, OXGUID resultType, OXParameter* first,
+                                    OXParameter* second = nullptr);
+
     // A graph input parameter that the graph's blocks can read.
     OXParameterIn* Parameter(const char* name, OXGUID type);
 
@@ -86,6 +100,7 @@ private:
     GraphBuilder(OXContext* context, OXBehavior* graph, std::shared_ptr<std::vector<std::string>> faults);
     OXParameterLocal* SourceOf(OXBehavior* block, int input);
     void SetLocal(OXBehavior* block, int input, const void* value, int size);
+    void SetValueOf(OXParameterLocal* local, const void* value, int size);
     void Fault(std::string text) { m_Faults->push_back(std::move(text)); }
 
     OXContext* m_Context;
