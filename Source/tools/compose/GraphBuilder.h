@@ -65,6 +65,8 @@ public:
     }
     void Text(OXBehavior* block, int input, const char* text);
     void Object(OXBehavior* block, int input, OXObject* object);
+    // The input's local source, made holding its default when it has none.
+    OXParameterLocal* Source(OXBehavior* block, int input) { return SourceOf(block, input); }
     // Every input without a source gets a local holding its default.
     void Defaults(OXBehavior* block);
     // A named local of the graph, which inputs can then read.
