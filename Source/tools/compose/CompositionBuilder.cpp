@@ -51,7 +51,13 @@ OXObject* CompositionBuilder::MakeObject(OX_CLASSID classId, const char* name)
     return object;
 }
 
-OXMaterial* CompositionBuilder::Flat(const char* name, const NuColor& color, float alpha)
+void CompositionBuilder::Keep(OXObject* object)
+{
+    if (object)
+        m_Saved.push_back(object);
+}
+
+OXMaterial* CompositionBuilder::Flat(const char* name, const NuColor& color, float alpha, bool twoSided)
 {
     auto* material = Make<OXMaterial>(OXCID_MATERIAL, name);
     if (!material)
@@ -62,7 +68,8 @@ OXMaterial* CompositionBuilder::Flat(const char* name, const NuColor& color, flo
     material->SetEmissive(color);
     material->SetAmbient(NuColor(0.0f, 0.0f, 0.0f, 1.0f));
     material->SetSpecular(NuColor(0.0f, 0.0f, 0.0f, 1.0f));
-    material->SetTwoSided(1);
+    if (twoSided)
+        material->SetTwoSided(1);
     if (alpha < 1.0f) {
         material->EnableAlphaBlend(1);
         material->SetSourceBlend(5);

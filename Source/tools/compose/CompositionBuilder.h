@@ -43,9 +43,11 @@ public:
         return dynamic_cast<T*>(MakeObject(classId, name));
     }
     OXObject* MakeObject(OX_CLASSID classId, const char* name);
+    // An object made elsewhere, saved with the composition.
+    void Keep(OXObject* object);
 
-    // Lit by its emissive colour alone, two-sided; alpha below 1 blends.
-    OXMaterial* Flat(const char* name, const NuColor& color, float alpha = 1.0f);
+    // Lit by its emissive colour alone; alpha below 1 blends.
+    OXMaterial* Flat(const char* name, const NuColor& color, float alpha = 1.0f, bool twoSided = true);
     // A 32-bit picture whose pixels the function gives as 0xAARRGGBB, kept in
     // the file.
     OXTexture* Picture(const char* name, int width, int height, const std::function<uint32_t(int x, int y)>& pixel);
