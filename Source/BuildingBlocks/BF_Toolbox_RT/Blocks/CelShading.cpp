@@ -124,9 +124,9 @@ void* OutlineArgument(const OXBehavior& behavior)
     return reinterpret_cast<void*>(static_cast<uintptr_t>(behavior.GetID()));
 }
 
-// Draws the entity's mesh with depth comparison off, for the block whose id
-// it carries while that block still aims at the entity.
-void DrawOutline(OXRenderContext* renderContext, OXRenderObject* object, void* argument)
+} // namespace
+
+void DrawCelOutline(OXRenderContext* renderContext, OXRenderObject* object, void* argument)
 {
     OX3dEntity* entity = object ? OX3dEntity::Cast(object) : nullptr;
     if (!renderContext || !entity)
@@ -142,6 +142,8 @@ void DrawOutline(OXRenderContext* renderContext, OXRenderObject* object, void* a
         mesh->Render(renderContext, entity);
     renderContext->SetState(NU_RS_ZFUNC, compare);
 }
+
+namespace {
 
 void Destroy(OXContext* context, OXObject* object)
 {
@@ -182,8 +184,8 @@ int SetUpCelShading(BlockAccess& block, OX3dEntity& target, OXMesh& mesh, const 
     behavior.SetLocalParameterValue(NormalsLocal, normals.data(), static_cast<int>(normals.size() * sizeof(float)));
     if (block.BoolInput(OutlineInput, false)) {
         // One registration per block: a second "On" does not draw it twice.
-        target.RemovePreRenderCallback(DrawOutline, OutlineArgument(behavior));
-        target.AddPreRenderCallback(DrawOutline, OutlineArgument(behavior), 0);
+        target.RemovePreRenderCallback(DrawCelOutline, OutlineArgument(behavior));
+        target.AddPreRenderCallback(DrawCelOutline, OutlineArgument(behavior), 0);
     }
     return BlockAccess::ActivateNextFrame;
 }
@@ -234,7 +236,7 @@ int CelShadingCallback(const OXBehaviorContext& context)
     if (context.CallbackMessage != OXCB_DETACH || !context.Behavior)
         return 0;
     if (OX3dEntity* target = BlockAccess(context).Target())
-        target->RemovePreRenderCallback(DrawOutline, OutlineArgument(*context.Behavior));
+        target->RemovePreRenderCallback(DrawCelOutline, OutlineArgument(*context.Behavior));
     return 0;
 }
 

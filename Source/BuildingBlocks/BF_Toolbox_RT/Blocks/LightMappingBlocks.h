@@ -10,7 +10,8 @@
 
 #include "OXBehaviorPrototype.h"
 
-class OXTexture;
+class OXRenderContext;
+class OXRenderObject;
 
 OXERROR CreateAnisoMappingPrototype(OXBehaviorPrototype** prototype);
 OXERROR CreateBumpMapPrototype(OXBehaviorPrototype** prototype);
@@ -19,5 +20,10 @@ OXERROR CreateCelShadingPrototype(OXBehaviorPrototype** prototype);
 // The ARGB texels of the highlight texture of n by n (row by row), for the
 // colour (0..1 each) and the metal look.
 std::vector<uint32_t> AnisoHighlightTexels(int size, float red, float green, float blue, float alpha, bool metal);
+// The outline pass of "BF_CelShading": the entity's mesh drawn with depth
+// comparison Always, for the block whose id the argument carries while that
+// block still aims at the entity; the render context's comparison is put
+// back afterwards.
+void DrawCelOutline(OXRenderContext* renderContext, OXRenderObject* object, void* argument);
 // The 16 ARGB texels of the cel-shading ramp for the colour (0..1 each).
 std::vector<uint32_t> CelShadingRamp(float red, float green, float blue);
