@@ -29,6 +29,7 @@ constexpr OXGUID SetMappingGuid(0x2E36319F, 0x6EC6031F);
 class MeshBlocksTest : public ToolboxTest
 {
 protected:
+    std::vector<std::string> Libraries() const override { return { TOOLBOX_PATH, LUMIVORE_LOADER_PATH }; }
     OXBeObject* MakeScriptOwner() override { return Entity("Owner", NuVector(), OXCID_3DOBJECT); }
 
     // The mesh becomes the owner's current one.
@@ -62,6 +63,16 @@ protected:
         mesh->BuildFaceNormals();
         mesh->BuildNormals();
         return mesh;
+    }
+
+    // A new context, for what a saved composition brings back.
+    void Restart()
+    {
+        OXCloseContext(context);
+        owner = nullptr;
+        script = nullptr;
+        ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+        context->SetInterfaceMode(1, RecordConsoleLine, &console);
     }
 
     void Place(OX3dEntity* entity, const NuVector& position) { entity->SetPosition(&position); }
