@@ -123,7 +123,10 @@ TEST_F(MeshBlocksTest, CelShadingNeedsALightAndWritesOnlyTheChannelItAdded)
 
 TEST_F(MeshBlocksTest, CelOutlineDrawsWithDepthCompareAlwaysAndPutsItBack)
 {
-    Give(UpQuad(context));
+    // Points only: the render engine draws nothing of them into a context
+    // that is not its own.
+    OXMesh* points = Give(OXMesh::Cast(context->CreateObject(OXCID_MESH, "points")));
+    points->SetVertexCount(3);
     OXBehavior* cel = Block(CelShadingGuid);
     StateRecordingRenderContext recording;
     recording.States[NU_RS_ZFUNC] = 4;

@@ -140,6 +140,7 @@ int WriteComposition(OXContext* context, const char* path, const char* savedPath
 
     OXMesh* celMesh = testmeshes::Box(context, NuVector(1, 1, 1));
     celMesh->SetName("Cel Box Mesh");
+    celMesh->BuildNormals();
     OX3dEntity* cel = scene.Entity("Cel Box", NuVector(-3, 1, 0), Class3dObject, celMesh);
     ScriptBuilder celScript(context, cel, "Cel Script");
     OXBehavior* shading = celScript.Block(CelShadingGuid);
