@@ -45,16 +45,16 @@ struct Deformer
 };
 
 const Deformer Deformers[] = {
-    { OXGUID(0x38B87D43, 0x149B755B), 0, {} },     // ocean
-    { OXGUID(0x2F6A47B3, 0x35F4755C), 1, {} },     // ripple
-    { OXGUID(0x4F907F12, 0x16AF15D6), 1, {} },     // sine
-    { OXGUID(0x08E53929, 0x4C9C5205), 0, { 0 } },  // magnet
-    { OXGUID(0x2E3C2D7E, 0x7BE7234E), 0, {} },     // height map
-    { OXGUID(0x2D2D2A64, 0x5A0501C7), 0, { 0 } },  // cel-shading
+    { OXGUID(0x38B87D43, 0x149B755B), 0, {} },       // ocean
+    { OXGUID(0x2F6A47B3, 0x35F4755C), 1, {} },       // ripple
+    { OXGUID(0x4F907F12, 0x16AF15D6), 1, {} },       // sine
+    { OXGUID(0x08E53929, 0x4C9C5205), 0, { 0 } },    // magnet
+    { OXGUID(0x2E3C2D7E, 0x7BE7234E), 0, {} },       // height map
+    { OXGUID(0x2D2D2A64, 0x5A0501C7), 0, { 0 } },    // cel-shading
     { OXGUID(0x73B30B5E, 0x4FED4C65), 0, { 0, 1 } }, // anisotropic mapping
-    { OXGUID(0x630D05F7, 0x1DDA541F), 0, { 1 } },  // bump map
-    { OXGUID(0x7E212B2F, 0x24DB67C6), -1, { 1 } }, // reflection
-    { OXGUID(0x53024810, 0x22ED280F), -1, { 1 } }, // refraction
+    { OXGUID(0x630D05F7, 0x1DDA541F), 0, { 1 } },    // bump map
+    { OXGUID(0x7E212B2F, 0x24DB67C6), -1, { 1 } },   // reflection
+    { OXGUID(0x53024810, 0x22ED280F), -1, { 1 } },   // refraction
 };
 constexpr int DeformerCount = static_cast<int>(sizeof(Deformers) / sizeof(Deformers[0]));
 constexpr uint32_t Callbacks[] = { OXCB_ATTACH, OXCB_DETACH, OXCB_RESET, OXCB_LOAD };

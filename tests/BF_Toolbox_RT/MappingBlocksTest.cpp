@@ -64,7 +64,9 @@ TEST_F(MeshBlocksTest, CelShadingRampHasThreeTonesAndULightsTheVertices)
     {
         NuVector Light;
         float U;
-    } cases[] = { { NuVector(0.5f, 1000, 0.5f), 0 }, { NuVector(1e5f, 0, 0.5f), 1 }, { NuVector(0.5f, -50, 0.5f), 1 },
+    } cases[] = { { NuVector(0.5f, 1000, 0.5f), 0 },
+                  { NuVector(1e5f, 0, 0.5f), 1 },
+                  { NuVector(0.5f, -50, 0.5f), 1 },
                   { NuVector(0, 1, 0), 1 - 1 / std::sqrt(2.0f) } };
     for (const auto& entry : cases) {
         light->SetPosition(&entry.Light);
@@ -154,9 +156,12 @@ TEST_F(MeshBlocksTest, AnisoHighlightCasesForTheOracle)
         int Size;
         float R, G, B, A;
         bool Metal;
-    } cases[] = { { 128, 1, 1, 1, 128 / 255.0f, false }, { 32, 1, 0.25f, 0, 1, true }, { 17, 0.2f, 0.6f, 1, 0.75f, false } };
+    } cases[] = { { 128, 1, 1, 1, 128 / 255.0f, false },
+                  { 32, 1, 0.25f, 0, 1, true },
+                  { 17, 0.2f, 0.6f, 1, 0.75f, false } };
     for (const auto& entry : cases) {
-        const std::vector<uint32_t> texels = AnisoHighlightTexels(entry.Size, entry.R, entry.G, entry.B, entry.A, entry.Metal);
+        const std::vector<uint32_t> texels =
+            AnisoHighlightTexels(entry.Size, entry.R, entry.G, entry.B, entry.A, entry.Metal);
         ASSERT_EQ(texels.size(), static_cast<size_t>(entry.Size * entry.Size));
         out << entry.Size << ' ' << entry.R << ' ' << entry.G << ' ' << entry.B << ' ' << entry.A << ' ' << entry.Metal;
         for (uint32_t texel : texels)
@@ -316,7 +321,9 @@ TEST_F(MeshBlocksTest, SetMappingTurnsTilesAndOffsetsAboutTheRange)
         float Angle;
         float TileU, TileV, OffsetU, OffsetV;
         float U3, V3; // vertex 3 starts at (1, 0)
-    } cases[] = { { 0, 2, 1, 0, 0, 1.5f, 0 }, { 0, 1, 1, 0.25f, -1, 1.25f, -1 }, { 3.14159265f / 2, 1, 1, 0, 0, 1, 1 },
+    } cases[] = { { 0, 2, 1, 0, 0, 1.5f, 0 },
+                  { 0, 1, 1, 0.25f, -1, 1.25f, -1 },
+                  { 3.14159265f / 2, 1, 1, 0, 0, 1, 1 },
                   { 3.14159265f, 1, 1, 0, 0, 0, 1 } };
     for (const auto& entry : cases) {
         for (int vertex = 0; vertex < 4; ++vertex)

@@ -20,7 +20,8 @@ constexpr float TwoPi = 6.2831855f;
 
 bool HasLine(const std::vector<std::string>& lines, const std::string& text)
 {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
 TEST_F(MeshBlocksTest, GeneratePlaneMakesFourVerticesACellAndRefusesTooManyCells)
@@ -90,7 +91,8 @@ TEST_F(MeshBlocksTest, HighMapLiftsFromAlphaReadBottomUpAndInsideTheImage)
         const std::vector<NuVector> after = Positions(mesh);
         for (int vertex = 0; vertex < 4; ++vertex)
             ExpectNear(after[static_cast<size_t>(vertex)],
-                       NuVector(before[static_cast<size_t>(vertex)].x, heights[vertex], before[static_cast<size_t>(vertex)].z));
+                       NuVector(before[static_cast<size_t>(vertex)].x, heights[vertex],
+                                before[static_cast<size_t>(vertex)].z));
     }
     EXPECT_EQ(mesh->GetObjectFlags() & OX_OBJECT_FILEREFERENCE, 0u);
 

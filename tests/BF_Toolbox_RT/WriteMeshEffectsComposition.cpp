@@ -52,8 +52,8 @@ struct Expected
 const Expected Meshes[] = {
     { "Cel Box", 8, 12, false },
     { "Aniso Box", 8, 12, false },
-    { "Ocean", GridSide * GridSide, 2 * (GridSide - 1) * (GridSide - 1), true },
-    { "Pond", GridSide * GridSide, 2 * (GridSide - 1) * (GridSide - 1), true },
+    { "Ocean", GridSide* GridSide, 2 * (GridSide - 1) * (GridSide - 1), true },
+    { "Pond", GridSide* GridSide, 2 * (GridSide - 1) * (GridSide - 1), true },
 };
 
 OXMesh* Grid(OXContext* context, const char* name)

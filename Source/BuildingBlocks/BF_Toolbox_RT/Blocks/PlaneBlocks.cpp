@@ -35,8 +35,8 @@ int RunGeneratePlane(const OXBehaviorContext& context)
     const int rows = block.Input(SizeYInput, 1);
     const int64_t cells = static_cast<int64_t>(columns) * rows;
     if (columns < 0 || rows < 0 || cells > MostPlaneCells) {
-        block.Context()->OutputToConsoleExBeep("BF_GeneratePlane: %d x %d cells, at most %d can be made", columns,
-                                               rows, static_cast<int>(MostPlaneCells));
+        block.Context()->OutputToConsoleExBeep("BF_GeneratePlane: %d x %d cells, at most %d can be made", columns, rows,
+                                               static_cast<int>(MostPlaneCells));
         return BlockAccess::Done;
     }
     OXContext* engine = block.Context();
@@ -117,8 +117,8 @@ int RunHighMapMeshform(const OXBehaviorContext& context)
         // Rows count from the image's bottom; both ends are kept inside it.
         const int column = std::min(WrappedIndex(uvs[vertex].U * static_cast<float>(width), width), width - 1);
         const int row = std::clamp(WrappedIndex(uvs[vertex].V * static_cast<float>(rows), rows), 1, rows);
-        const uint8_t alpha = pixels[static_cast<size_t>(rows - row) * static_cast<size_t>(pitch) +
-                                     static_cast<size_t>(column) * 4 + 3];
+        const uint8_t alpha =
+            pixels[static_cast<size_t>(rows - row) * static_cast<size_t>(pitch) + static_cast<size_t>(column) * 4 + 3];
         const NuVector& origin = saved[static_cast<size_t>(vertex)];
         positions[vertex] = NuVector(origin.x, static_cast<float>(alpha) * height * 0.01f, origin.z);
     }

@@ -211,7 +211,9 @@ enum RipplePins { RippleIn = 0, DropInput = 1, RippleOff = 2, ExitInOutput = 0, 
 
 void DropInto(std::vector<RippleCell>& cells, int side, float strength)
 {
-    const auto cell = [side](float share) { return std::min(1 + static_cast<int>(static_cast<float>(side - 2) * share), side - 2); };
+    const auto cell = [side](float share) {
+        return std::min(1 + static_cast<int>(static_cast<float>(side - 2) * share), side - 2);
+    };
     const int column = cell(Draw());
     const int row = cell(Draw());
     const int at = row * side + column;
@@ -222,10 +224,7 @@ void DropInto(std::vector<RippleCell>& cells, int side, float strength)
         cells[static_cast<size_t>(at + offset)].Velocity -= strength * 0.0625f;
 }
 
-bool Border(int row, int column, int side)
-{
-    return column <= 1 || column >= side - 1 || row <= 1 || row >= side - 1;
-}
+bool Border(int row, int column, int side) { return column <= 1 || column >= side - 1 || row <= 1 || row >= side - 1; }
 
 void StepRipples(std::vector<RippleCell>& cells, int side, float viscosity, float speed)
 {
@@ -237,8 +236,8 @@ void StepRipples(std::vector<RippleCell>& cells, int side, float viscosity, floa
     for (int row = 2; row < side - 1; ++row) {
         for (int column = 2; column < side - 1; ++column) {
             const int at = row * side + column;
-            const float diagonal = height(at - side - 1) + height(at - side + 1) + height(at + side - 1) +
-                                   height(at + side + 1);
+            const float diagonal =
+                height(at - side - 1) + height(at - side + 1) + height(at + side - 1) + height(at + side + 1);
             const float sides = height(at - 1) + height(at + 1) + height(at - side) + height(at + side);
             const float pull = 0.083f * diagonal + 0.166f * sides;
             RippleCell& cell = cells[static_cast<size_t>(at)];
@@ -293,8 +292,8 @@ int RunRippleWave(const OXBehaviorContext& context)
         RippleCell& cell = cells[static_cast<size_t>(index)];
         cell.Height += cell.Velocity;
         if (index < moved)
-            positions[index] = NuVector(saved[static_cast<size_t>(index)].x, cell.Height,
-                                        saved[static_cast<size_t>(index)].z);
+            positions[index] =
+                NuVector(saved[static_cast<size_t>(index)].x, cell.Height, saved[static_cast<size_t>(index)].z);
     }
     mesh->PositionsChanged();
     return BlockAccess::ActivateNextFrame;
