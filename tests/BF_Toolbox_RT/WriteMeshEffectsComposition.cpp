@@ -14,20 +14,22 @@
 #include <string>
 #include <vector>
 
+#include "CompositionBuilder.h"
+#include "GraphBuilder.h"
 #include "MeshEffectsProbeBlocks.h"
 #include "NuVector.h"
 #include "OX3dEntity.h"
 #include "OXBehavior.h"
 #include "OXBehaviorIO.h"
+#include "OXCamera.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
 #include "OXLevel.h"
+#include "OXLight.h"
 #include "OXMesh.h"
 #include "OXObjectArray.h"
 #include "OXPluginManager.h"
 #include "OXTimeManager.h"
-#include "ScriptBuilder.h"
-#include "TestMeshes.h"
 
 namespace {
 
@@ -36,8 +38,6 @@ constexpr OXGUID AnisoMappingGuid(0x73B30B5E, 0x4FED4C65);
 constexpr OXGUID PMSMeshdeformGuid(0x38B87D43, 0x149B755B);
 constexpr OXGUID RippleWaveGuid(0x2F6A47B3, 0x35F4755C);
 constexpr OX_CLASSID Class3dObject = 41;
-constexpr OX_CLASSID ClassCamera = 34;
-constexpr OX_CLASSID ClassLight = 38;
 constexpr int GridSide = 16;
 constexpr const char* ProbedFrames = "1,60,120";
 
@@ -56,93 +56,60 @@ const Expected Meshes[] = {
     { "Pond", GridSide* GridSide, 2 * (GridSide - 1) * (GridSide - 1), true },
 };
 
-OXMesh* Grid(OXContext* context, const char* name)
+// side x side vertices one apart, row by row, with coordinates across the grid.
+OXMesh* Grid(compose::CompositionBuilder& scene, const char* name)
 {
-    OXMesh* mesh = OXMesh::Cast(context->CreateObject(OXCID_MESH, name));
-    mesh->SetVertexCount(GridSide * GridSide);
+    std::vector<NuVector> vertices;
+    std::vector<int> faces;
     for (int row = 0; row < GridSide; ++row)
-        for (int column = 0; column < GridSide; ++column) {
-            const NuVector position(static_cast<float>(column), 0, static_cast<float>(row));
-            mesh->SetVertexPosition(row * GridSide + column, &position);
-            mesh->SetVertexTextureCoordinates(row * GridSide + column, column / 15.0f, row / 15.0f);
-        }
-    mesh->SetFaceCount(2 * (GridSide - 1) * (GridSide - 1));
-    int face = 0;
+        for (int column = 0; column < GridSide; ++column)
+            vertices.emplace_back(static_cast<float>(column), 0.0f, static_cast<float>(row));
     for (int row = 0; row + 1 < GridSide; ++row)
         for (int column = 0; column + 1 < GridSide; ++column) {
             const int at = row * GridSide + column;
-            mesh->SetFaceVertexIndex(face++, at, at + GridSide, at + 1);
-            mesh->SetFaceVertexIndex(face++, at + 1, at + GridSide, at + GridSide + 1);
+            faces.insert(faces.end(), { at, at + GridSide, at + 1, at + 1, at + GridSide, at + GridSide + 1 });
         }
-    mesh->BuildFaceNormals();
-    mesh->BuildNormals();
+    OXMesh* mesh = scene.Mesh(name, vertices, faces, nullptr);
+    for (int vertex = 0; mesh && vertex < GridSide * GridSide; ++vertex)
+        mesh->SetVertexTextureCoordinates(vertex, (vertex % GridSide) / 15.0f, (vertex / GridSide) / 15.0f);
     return mesh;
 }
 
-class Composition
+// A box of half size 1, corner c at (x, y, z) = (c & 1, c & 2, c & 4 ? 1 : -1),
+// faces looking outwards.
+OXMesh* Box(compose::CompositionBuilder& scene, const char* name)
 {
-public:
-    explicit Composition(OXContext* context) : m_Context(context) {}
+    std::vector<NuVector> corners;
+    for (int corner = 0; corner < 8; ++corner)
+        corners.emplace_back((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f, (corner & 4) ? 1.0f : -1.0f);
+    return scene.Mesh(name, corners, { 0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                       2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5 },
+                      nullptr);
+}
 
-    OX3dEntity* Entity(const char* name, const NuVector& position, OX_CLASSID classId, OXMesh* mesh = nullptr)
-    {
-        OX3dEntity* entity = OX3dEntity::Cast(m_Context->CreateObject(classId, name));
-        entity->SetPosition(&position);
-        m_Objects.push_back(entity);
-        if (mesh) {
-            entity->SetCurrentMesh(mesh, 1);
-            m_Objects.push_back(mesh);
-        }
-        return entity;
-    }
-
-    void Probe(ScriptBuilder& script, const char* vertices, int channel)
-    {
-        OXBehavior* probe = script.Block(MeshProbeGuid);
-        script.Text(probe, 0, vertices);
-        script.Text(probe, 1, ProbedFrames);
-        script.Value(probe, 2, channel);
-        script.Start(probe);
-    }
-
-    bool Save(const char* path)
-    {
-        OXLevel* level = OXLevel::Cast(m_Context->CreateObject(OXCID_LEVEL, "Mesh Effects Level"));
-        OXObjectArray saved;
-        saved.InsertRear(level);
-        for (OXObject* object : m_Objects) {
-            level->AddObject(object);
-            saved.InsertRear(object);
-        }
-        const OXERROR written = m_Context->Save(path, &saved, 0xFFFFFFFF);
-        std::printf("saved %d objects to %s: %d\n", saved.GetCount(), path, written);
-        return written == OX_OK;
-    }
-
-private:
-    OXContext* m_Context;
-    std::vector<OXObject*> m_Objects;
-};
+void Probe(compose::GraphBuilder& script, const char* vertices, int channel)
+{
+    OXBehavior* probe = script.Block(MeshProbeGuid);
+    script.Text(probe, 0, vertices);
+    script.Text(probe, 1, ProbedFrames);
+    script.Value(probe, 2, channel);
+    script.Start(probe);
+}
 
 int WriteComposition(OXContext* context, const char* path, const char* savedPath)
 {
-    Composition scene(context);
-    OX3dEntity* camera = scene.Entity("View Camera", NuVector(0, 10, -16), ClassCamera);
-    const NuVector lookAt(0, 0, 4);
-    camera->LookAt(&lookAt);
-    OX3dEntity* light = scene.Entity("Moving Light", NuVector(8, 4, 0), ClassLight);
-    ScriptBuilder lightScript(context, light, "Light Script");
+    compose::CompositionBuilder scene(context, "Mesh Effects Level");
+    OXCamera* camera = scene.Camera("View Camera", NuVector(0, 10, -16), NuVector(0, 0, 4));
+    OXLight* light = scene.Lamp("Moving Light", NuVector(8, 4, 0));
+    compose::GraphBuilder lightScript = scene.Script(light, "Light Script");
     OXBehavior* orbit = lightScript.Block(OrbiterGuid);
     lightScript.Value(orbit, 0, NuVector(0, 4, 0));
     lightScript.Value(orbit, 1, 8.0f);
     lightScript.Value(orbit, 2, 0.05f);
     lightScript.Start(orbit);
 
-    OXMesh* celMesh = testmeshes::Box(context, NuVector(1, 1, 1));
-    celMesh->SetName("Cel Box Mesh");
-    celMesh->BuildNormals();
-    OX3dEntity* cel = scene.Entity("Cel Box", NuVector(-3, 1, 0), Class3dObject, celMesh);
-    ScriptBuilder celScript(context, cel, "Cel Script");
+    OX3dEntity* cel = scene.Object("Cel Box", NuVector(-3, 1, 0), Box(scene, "Cel Box Mesh"));
+    compose::GraphBuilder celScript = scene.Script(cel, "Cel Script");
     OXBehavior* shading = celScript.Block(CelShadingGuid);
     celScript.Object(shading, 0, light);
     celScript.Text(shading, 1, "255,160,40,255");
@@ -151,13 +118,10 @@ int WriteComposition(OXContext* context, const char* path, const char* savedPath
     OXBehavior* celTurn = celScript.Block(TurnerGuid);
     celScript.Value(celTurn, 0, 0.03f);
     celScript.Start(celTurn);
-    scene.Probe(celScript, "0,3,7", 0);
+    Probe(celScript, "0,3,7", 0);
 
-    OXMesh* anisoMesh = testmeshes::Box(context, NuVector(1, 1, 1));
-    anisoMesh->SetName("Aniso Box Mesh");
-    anisoMesh->BuildNormals();
-    OX3dEntity* aniso = scene.Entity("Aniso Box", NuVector(3, 1, 0), Class3dObject, anisoMesh);
-    ScriptBuilder anisoScript(context, aniso, "Aniso Script");
+    OX3dEntity* aniso = scene.Object("Aniso Box", NuVector(3, 1, 0), Box(scene, "Aniso Box Mesh"));
+    compose::GraphBuilder anisoScript = scene.Script(aniso, "Aniso Script");
     OXBehavior* mapping = anisoScript.Block(AnisoMappingGuid);
     anisoScript.Defaults(mapping);
     anisoScript.Object(mapping, 0, light);
@@ -167,39 +131,43 @@ int WriteComposition(OXContext* context, const char* path, const char* savedPath
     OXBehavior* anisoTurn = anisoScript.Block(TurnerGuid);
     anisoScript.Value(anisoTurn, 0, -0.02f);
     anisoScript.Start(anisoTurn);
-    scene.Probe(anisoScript, "1,4,6", 0);
+    Probe(anisoScript, "1,4,6", 0);
 
-    OX3dEntity* ocean = scene.Entity("Ocean", NuVector(-16, -2, 4), Class3dObject, Grid(context, "Ocean Mesh"));
-    ScriptBuilder oceanScript(context, ocean, "Ocean Script");
+    OX3dEntity* ocean = scene.Object("Ocean", NuVector(-16, -2, 4), Grid(scene, "Ocean Mesh"));
+    compose::GraphBuilder oceanScript = scene.Script(ocean, "Ocean Script");
     OXBehavior* waves = oceanScript.Block(PMSMeshdeformGuid);
     oceanScript.Defaults(waves);
     oceanScript.Value(waves, 3, 40.0f);
     oceanScript.Start(waves);
-    scene.Probe(oceanScript, "0,37,200", -1);
+    Probe(oceanScript, "0,37,200", -1);
 
-    OX3dEntity* pond = scene.Entity("Pond", NuVector(1, -2, 4), Class3dObject, Grid(context, "Pond Mesh"));
-    ScriptBuilder pondScript(context, pond, "Pond Script");
+    OX3dEntity* pond = scene.Object("Pond", NuVector(1, -2, 4), Grid(scene, "Pond Mesh"));
+    compose::GraphBuilder pondScript = scene.Script(pond, "Pond Script");
     OXBehavior* ripple = pondScript.Block(RippleWaveGuid);
     pondScript.Defaults(ripple);
     pondScript.Start(ripple);
     OXBehavior* dropper = pondScript.Block(DropperGuid);
     pondScript.Value(dropper, 0, 15);
     pondScript.Start(dropper);
-    if (dropper && ripple)
-        pondScript.Link(dropper->GetOutput(0), ripple->GetInput(1));
-    scene.Probe(pondScript, "68,119,187", -1);
+    pondScript.Link(dropper, 0, ripple, 1);
+    Probe(pondScript, "68,119,187", -1);
     OXBehavior* saver = pondScript.Block(CompositionSaverGuid);
     pondScript.Text(saver, 0, savedPath);
     pondScript.Value(saver, 1, 150);
     pondScript.Start(saver);
 
-    for (const ScriptBuilder* script : { &lightScript, &celScript, &anisoScript, &oceanScript, &pondScript })
-        if (!script->IsAttached())
-            return 1;
+    bool complete = scene.IsComplete();
+    for (const compose::GraphBuilder* script : { &lightScript, &celScript, &anisoScript, &oceanScript, &pondScript })
+        for (const std::string& fault : script->Faults()) {
+            std::printf("%s\n", fault.c_str());
+            complete = false;
+        }
     OXTimeManager* time = context->GetTimeManager();
     time->SetMinimumDeltaTime(20.0f);
     time->SetMaximumDeltaTime(20.0f);
-    return scene.Save(path) ? 0 : 1;
+    const OXERROR written = scene.Save(path);
+    std::printf("saved to %s: %d\n", path, written);
+    return complete && written == OX_OK ? 0 : 1;
 }
 
 int CheckSaved(OXContext* context, const char* path)
