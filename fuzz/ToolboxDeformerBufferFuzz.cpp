@@ -143,6 +143,21 @@ struct Environment
         mesh->BuildNormals();
     }
 
+    // The channels, materials and textures the mappers made go, so that
+    // inputs do not pile them up.
+    void Clear()
+    {
+        while (mesh->GetChannelCount() > 0) {
+            OXMaterial* made = mesh->GetChannelMaterial(0);
+            mesh->RemoveChannel(0);
+            if (!made || made == material)
+                continue;
+            if (OXTexture* texture = made->GetTexture(0))
+                context->DestroyObject(texture);
+            context->DestroyObject(made);
+        }
+    }
+
     OXContext* context = nullptr;
     OX3dEntity* owner = nullptr;
     OX3dEntity* light = nullptr;
@@ -182,5 +197,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (choice & 0x80)
             block->CallCallbackFunction(Callbacks[input.Next() % 4]);
     }
+    environment.Clear();
     return 0;
 }
