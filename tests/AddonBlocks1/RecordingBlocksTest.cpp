@@ -401,7 +401,9 @@ TEST_F(SynchroPlayerTest, MissingArrayOrStateIsAParameterError)
 
 namespace {
 
-TEST_F(addontest::AddonTest, SynchroRecorderWithoutInputManagerIsAParameterError)
+using addontest::AddonTest;
+
+TEST_F(AddonTest, SynchroRecorderWithoutInputManagerIsAParameterError)
 {
     OXBehavior* block = Block(SynchroRecorderGuid);
     block->CallCallbackFunction(7);
