@@ -55,7 +55,9 @@ constexpr uint32_t DirectX5Level = 0x100;
 constexpr uint32_t DirectX7Level = 0x200;
 constexpr uint32_t DirectX8Level = 0x400;
 
-int ApiOf(const OXRenderDriverDesc& driver)
+} // namespace
+
+int RasterizerApiOf(const OXRenderDriverDesc& driver)
 {
     const uint32_t caps = static_cast<uint32_t>(driver.RasterizerCaps);
     switch (driver.Caps2D.Family) {
@@ -73,6 +75,8 @@ int ApiOf(const OXRenderDriverDesc& driver)
         return UnknownApi;
     }
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // "Output To Console"
@@ -165,7 +169,7 @@ int RunHardwareLevel(const OXBehaviorContext& context)
     OXRenderDriverDesc* driver = render ? renderer->GetRenderDriverDescription(render->GetDriverIndex()) : nullptr;
     if (!driver)
         return BlockAccess::ContextError;
-    block.SetOutput(0, ApiOf(*driver));
+    block.SetOutput(0, RasterizerApiOf(*driver));
     block.Consume(0);
     if (static_cast<uint32_t>(driver->RasterizerCaps) & HardwareTransformAndLighting)
         block.Fire(TransformAndLightingOutput);

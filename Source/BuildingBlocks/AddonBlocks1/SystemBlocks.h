@@ -8,6 +8,7 @@
 #include "OXDefines.h"
 
 struct OXBehaviorContext;
+struct OXRenderDriverDesc;
 
 constexpr OXGUID TimeSettingsGuid(0x060A0F8C, 0x09203B5F);
 constexpr OXGUID HardwareLevelGuid(0x1B241485, 0x1F572AAC);
@@ -15,6 +16,10 @@ constexpr OXGUID OutputToConsoleGuid(0x18655B3F, 0x68291DC3);
 constexpr OXGUID ReadConfigGuid(0x4A888D94, 0x21CCCCFA);
 constexpr OXGUID WriteConfigGuid(0x4A797D94, 0x21AB5CFA);
 constexpr OXGUID SetListenerPropertiesGuid(0xBCFDE546, 0xFEEFD18B);
+
+// The "Rasterizer Api" value of a driver: OpenGL for that family, else the
+// DirectX level of the capability flags; never DirectX 9.
+int RasterizerApiOf(const OXRenderDriverDesc& driver);
 
 OXERROR CreateTimeSettingsPrototype(OXBehaviorPrototype** result);
 OXERROR CreateHardwareLevelPrototype(OXBehaviorPrototype** result);
