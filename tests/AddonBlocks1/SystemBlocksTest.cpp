@@ -9,7 +9,9 @@
 #include "AddonFixture.h"
 #include "NuConfig.h"
 #include "OXParameterIn.h"
+#include "OXRenderContext.h"
 #include "OXRenderDriverDesc.h"
+#include "OXRenderManager.h"
 #include "OXSoundManager.h"
 #include "OXTimeManager.h"
 #include "SystemBlocks.h"
@@ -115,6 +117,26 @@ TEST_F(AddonTest, HardwareLevelWithoutRenderContextTouchesNoPin)
     EXPECT_EQ(run.Result, OXBR_CONTEXTERROR);
     EXPECT_TRUE(run.InActive);
     EXPECT_EQ(run.Outputs, (std::vector<bool>{ false, false, false }));
+}
+
+TEST_F(AddonTest, HardwareLevelReportsTheDriverOfTheFirstRenderContext)
+{
+    OXRECT area = { 0, 0, 64, 64 };
+    OXRenderManager* renderer = context->GetRenderManager();
+    OXRenderContext* view = renderer->CreateRenderContext(nullptr, 0, &area);
+    ASSERT_NE(view, nullptr);
+    const OXRenderDriverDesc* driver = renderer->GetRenderDriverDescription(view->GetDriverIndex());
+    ASSERT_NE(driver, nullptr);
+    OXBehavior* block = Block(HardwareLevelGuid);
+    const auto run = RunNamed(block, { "In" });
+    EXPECT_EQ(run.Result, OXBR_OK);
+    blockharness::Names expected;
+    if (driver->RasterizerCaps & 0x40)
+        expected.push_back("TL");
+    expected.push_back(driver->IsHardware ? "Hardware" : "Software");
+    EXPECT_EQ(run.Fired, expected) << driver->DriverDesc;
+    EXPECT_EQ(Output<int>(block, 0), RasterizerApiOf(*driver));
+    renderer->DestroyRenderContext(view);
 }
 
 // ---------------------------------------------------------------------------
