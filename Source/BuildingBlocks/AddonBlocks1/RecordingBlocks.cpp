@@ -30,7 +30,6 @@ namespace {
 constexpr uint32_t BehaviorDeletedMessage = 2;
 constexpr uint32_t BehaviorCreatedMessage = 7;
 
-constexpr int StateLocal = 0;
 constexpr float AxisEpsilon = 1.1920929e-7f;
 constexpr unsigned int EscapeKey = 1;
 
@@ -97,8 +96,7 @@ void CreateState(BlockAccess& block, const RecordTable<Record>& table)
     BlockRecords<Record>* records = TableOf(block.Context(), table, true);
     if (!records)
         return;
-    Record* record = &records->Store(block.Behavior());
-    block.SetLocal(StateLocal, record);
+    records->Store(block.Behavior());
 }
 
 template <class Record>
@@ -106,7 +104,6 @@ void DeleteState(BlockAccess& block, const RecordTable<Record>& table)
 {
     if (BlockRecords<Record>* records = TableOf(block.Context(), table, false))
         records->Forget(block.Behavior());
-    block.SetLocal<void*>(StateLocal, nullptr);
 }
 
 template <class Record>

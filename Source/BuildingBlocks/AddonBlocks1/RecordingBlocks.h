@@ -6,9 +6,9 @@
 // as impulses on the play time.
 //
 // Each block's state lives in a per-context table keyed by the block, never
-// behind an address read from its locals: a local loaded from a file could
-// hold any bytes. Local 0 still receives the record's address, as saved
-// compositions carry that local.
+// behind an address kept in its locals: a local loaded from a file could
+// hold any bytes, and an address must not be saved. The unnamed "Buffer"
+// local 0 stays declared, as saved compositions carry it.
 #include "OXBehaviorPrototype.h"
 #include "OXDefines.h"
 

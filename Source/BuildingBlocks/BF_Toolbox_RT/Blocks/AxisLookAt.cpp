@@ -49,6 +49,7 @@ int RunAxisLookAt(const OXBehaviorContext& context)
         NuVector direction(dropX ? 0.0f : toPoint.x, dropY ? 0.0f : toPoint.y, dropZ ? 0.0f : toPoint.z);
         if (direction.SquareMagnitude() > UnitEpsilon)
             direction.Normalize();
+        // Children always turn with the entity, whatever "Hierarchy" says.
         LookAtDirection(*target, direction, block.Local(DirectionSetting, static_cast<int>(LookAtZ)),
                         block.Local(RollSetting, 0.0f), WorldUp, speed, 0, 0);
     }
