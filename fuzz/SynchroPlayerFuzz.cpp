@@ -6,8 +6,10 @@
 // the row count (byte % 17), a byte whose bit 0 keeps the player active
 // during delays, then the cells row by row: four bytes for number and
 // object cells, a length byte (% 8) and the characters for string cells.
+// SYNCHRO_FUZZ_TRACE set prints each frame's result.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -15,10 +17,10 @@
 #include "AddonDeclarations.h"
 #include "FuzzBytes.h"
 #include "FuzzEngineContext.h"
-#include "OX3dEntity.h"
 #include "OXBehavior.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXDataArray.h"
+#include "OXGroup.h"
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
 #include "OXParameterManager.h"
@@ -48,7 +50,8 @@ public:
         OXTimeManager* time = m_Context->GetTimeManager();
         time->SetClock([this] { return m_Clock; });
         time->OnOXPlay();
-        auto* owner = OX3dEntity::Cast(m_Context->CreateObject(OXCID_3DENTITY, "Owner"));
+        // A core object owns the script: the player needs no scene classes.
+        auto* owner = OXGroup::Cast(m_Context->CreateObject(OXCID_GROUP, "Owner"));
         auto* script = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, "Script"));
         m_Player = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR));
         if (!owner || !script || !m_Player)
@@ -71,12 +74,12 @@ public:
         if (!m_Player || !m_Source)
             return;
         FuzzBytes bytes(data, size);
-        OXDataArray* array = Build(bytes);
+        int keep = 0;
+        OXDataArray* array = Build(bytes, keep);
         if (!array)
             return;
         const OX_ID id = array->GetID();
         m_Source->SetValue(&id, static_cast<int>(sizeof id));
-        const int keep = bytes.Next() & 1;
         m_Player->SetLocalParameterValue(1, &keep, static_cast<int>(sizeof keep));
         // Each input starts over; a record already held is replaced.
         m_Player->CallCallbackFunction(BehaviorCreatedMessage);
@@ -88,6 +91,8 @@ public:
             const int result = m_Player->ExecuteFunction();
             if (m_Player->IsOutputActive(EndOutput) && array->GetRowCount() == 0)
                 std::abort();
+            if (std::getenv("SYNCHRO_FUZZ_TRACE"))
+                std::printf("frame %d: result %d, end %d\n", frame, result, m_Player->IsOutputActive(EndOutput));
             if (!(result & 1))
                 break;
         }
@@ -95,7 +100,7 @@ public:
     }
 
 private:
-    OXDataArray* Build(FuzzBytes& bytes)
+    OXDataArray* Build(FuzzBytes& bytes, int& keep)
     {
         auto* array = OXDataArray::Cast(m_Context->CreateObject(OXCID_DATAARRAY, "Synchro Array"));
         if (!array)
@@ -106,6 +111,7 @@ private:
             array->InsertColumn(-1, type, "Column", type == OX_ARRAYTYPE_PARAMETER ? OXTYPE_STRING : OXGUID());
         }
         const int rows = bytes.Next() % 17;
+        keep = bytes.Next() & 1;
         for (int row = 0; row < rows; ++row) {
             array->InsertRow(-1);
             for (int column = 0; column < columns; ++column) {
