@@ -13,23 +13,22 @@
 // Probes write what happens to the console, which the player logs.
 //   WriteRecordingComposition OUTPUT RENDER_ENGINES ADDON TOOLBOX PROBE INPUT LOADER
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "NuVector.h"
 #include "OX3dEntity.h"
 #include "OXBehavior.h"
+#include "CompositionBuilder.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
 #include "OXDataArray.h"
 #include "OXGlobals.h"
-#include "OXLevel.h"
-#include "OXObjectArray.h"
 #include "OXParameterIn.h"
 #include "OXParameterOut.h"
 #include "OXPluginManager.h"
 #include "OXTimeManager.h"
 #include "RecordingProbeBlocks.h"
-#include "ScriptBuilder.h"
 
 namespace {
 
@@ -49,53 +48,44 @@ constexpr const char* ConfigSection = "Tiltway\\Tests";
 constexpr const char* ConfigEntry = "Score";
 constexpr int StoredScore = 4242;
 
+// The composition's objects and the faults of every script built for it.
 class Composition
 {
 public:
-    explicit Composition(OXContext* context) : m_Context(context) {}
+    explicit Composition(OXContext* context) : m_Builder(context, "Recording Level") {}
 
     OX3dEntity* Entity(const char* name, const NuVector& position)
     {
-        OX3dEntity* entity = OX3dEntity::Cast(m_Context->CreateObject(OXCID_3DENTITY, name));
-        entity->SetPosition(&position);
-        m_Objects.push_back(entity);
+        OX3dEntity* entity = m_Builder.Make<OX3dEntity>(OXCID_3DENTITY, name);
+        if (entity)
+            entity->SetPosition(&position);
         return entity;
     }
-    OXDataArray* Array(const char* name)
+    OXDataArray* Array(const char* name) { return m_Builder.Array(name, {}); }
+    compose::GraphBuilder Script(OXBeObject* owner, const char* name) { return m_Builder.Script(owner, name); }
+    void Check(const compose::GraphBuilder& script)
     {
-        OXDataArray* array = OXDataArray::Cast(m_Context->CreateObject(OXCID_DATAARRAY, name));
-        m_Objects.push_back(array);
-        return array;
+        for (const std::string& fault : script.Faults())
+            m_Faults.push_back(fault);
     }
-    void Check(const ScriptBuilder& script) { m_Attached = m_Attached && script.IsAttached(); }
 
     bool Save(const char* path)
     {
-        OXLevel* level = OXLevel::Cast(m_Context->CreateObject(OXCID_LEVEL, "Recording Level"));
-        OXObjectArray saved;
-        saved.InsertRear(level);
-        for (OXObject* object : m_Objects) {
-            level->AddObject(object);
-            saved.InsertRear(object);
-        }
-        const OXERROR written = m_Context->Save(path, &saved, 0xFFFFFFFF);
-        std::printf("saved %d objects to %s: %d\n", saved.GetCount(), path, written);
-        return written == OX_OK && m_Attached;
+        const OXERROR written = m_Builder.Save(path);
+        std::printf("saved to %s: %d\n", path, written);
+        for (const std::string& fault : m_Builder.Faults())
+            m_Faults.push_back(fault);
+        for (const std::string& fault : m_Faults)
+            std::printf("fault: %s\n", fault.c_str());
+        return written == OX_OK && m_Faults.empty();
     }
 
 private:
-    OXContext* m_Context;
-    std::vector<OXObject*> m_Objects;
-    bool m_Attached = true;
+    compose::CompositionBuilder m_Builder;
+    std::vector<std::string> m_Faults;
 };
 
-void Feed(OXBehavior* to, int input, OXBehavior* from, int output)
-{
-    if (to && from)
-        to->GetInputParameter(input)->SetDirectSource(from->GetOutputParameter(output));
-}
-
-OXBehavior* Mark(ScriptBuilder& script, const char* text)
+OXBehavior* Mark(compose::GraphBuilder& script, const char* text)
 {
     OXBehavior* mark = script.Block(TimeMarkGuid);
     if (mark) {
@@ -105,10 +95,10 @@ OXBehavior* Mark(ScriptBuilder& script, const char* text)
     return mark;
 }
 
-void RecordThePath(Composition& scene, OXContext* context)
+void RecordThePath(Composition& scene)
 {
     OX3dEntity* walker = scene.Entity("Walker", NuVector(0, 0, 0));
-    ScriptBuilder script(context, walker, "Walker Script");
+    compose::GraphBuilder script = scene.Script(walker, "Walker Script");
     script.Start(script.Block(WalkerGuid));
     OXBehavior* recorder = script.Block(AnimationRecorderGuid);
     if (recorder) {
@@ -120,17 +110,17 @@ void RecordThePath(Composition& scene, OXContext* context)
     }
     OXBehavior* pose = script.Block(PoseProbeGuid);
     if (recorder && pose) {
-        Feed(pose, 0, recorder, 0);
+        script.Wire(pose, 0, recorder, 0);
         script.Link(recorder->GetOutput(1), pose->GetInput(0));
     }
     scene.Check(script);
 }
 
-void RecordTheKeys(Composition& scene, OXContext* context)
+void RecordTheKeys(Composition& scene)
 {
     OX3dEntity* keyboard = scene.Entity("Keyboard", NuVector(0, 0, 0));
     OXDataArray* array = scene.Array("Synchro Array");
-    ScriptBuilder script(context, keyboard, "Keyboard Script");
+    compose::GraphBuilder script = scene.Script(keyboard, "Keyboard Script");
     script.Start(script.Block(KeyPresserGuid));
     OXBehavior* recorder = script.Block(SynchroRecorderGuid);
     if (recorder) {
@@ -155,7 +145,7 @@ void RecordTheKeys(Composition& scene, OXContext* context)
         script.Object(player, 0, array);
         script.Start(player, 0, 36);
         script.Start(start, 0, 36);
-        Feed(impulse, 1, player, 0);
+        script.Wire(impulse, 1, player, 0);
         script.Link(player->GetOutput(1), impulse->GetInput(0));
         script.Link(player->GetOutput(0), end->GetInput(0));
         script.Defaults(ended);
@@ -165,10 +155,10 @@ void RecordTheKeys(Composition& scene, OXContext* context)
     scene.Check(script);
 }
 
-void StoreAndReadTheScore(Composition& scene, OXContext* context)
+void StoreAndReadTheScore(Composition& scene)
 {
     OX3dEntity* settings = scene.Entity("Settings", NuVector(0, 0, 0));
-    ScriptBuilder script(context, settings, "Settings Script");
+    compose::GraphBuilder script = scene.Script(settings, "Settings Script");
     OXBehavior* pace = script.Block(TimeSettingsGuid);
     if (pace) {
         script.Defaults(pace);
@@ -188,7 +178,7 @@ void StoreAndReadTheScore(Composition& scene, OXContext* context)
         script.Value(write, 2, StoredScore);
         script.Text(read, 0, ConfigSection);
         script.Text(read, 1, ConfigEntry);
-        Feed(value, 0, read, 0);
+        script.Wire(value, 0, read, 0);
         script.Defaults(missing);
         script.Text(missing, 0, "Config entry missing");
         script.Start(write);
@@ -199,10 +189,10 @@ void StoreAndReadTheScore(Composition& scene, OXContext* context)
     scene.Check(script);
 }
 
-void TurnTheTurret(Composition& scene, OXContext* context)
+void TurnTheTurret(Composition& scene)
 {
     OX3dEntity* turret = scene.Entity("Turret", NuVector(0, 0, 0));
-    ScriptBuilder script(context, turret, "Turret Script");
+    compose::GraphBuilder script = scene.Script(turret, "Turret Script");
     OXBehavior* look = script.Block(AxisLookAtGuid);
     if (look) {
         script.Defaults(look);
@@ -219,10 +209,10 @@ void TurnTheTurret(Composition& scene, OXContext* context)
 int WriteComposition(OXContext* context, const char* path)
 {
     Composition scene(context);
-    RecordThePath(scene, context);
-    RecordTheKeys(scene, context);
-    StoreAndReadTheScore(scene, context);
-    TurnTheTurret(scene, context);
+    RecordThePath(scene);
+    RecordTheKeys(scene);
+    StoreAndReadTheScore(scene);
+    TurnTheTurret(scene);
     OXTimeManager* time = context->GetTimeManager();
     time->SetMinimumDeltaTime(FrameMilliseconds);
     time->SetMaximumDeltaTime(FrameMilliseconds);
