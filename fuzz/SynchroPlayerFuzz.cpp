@@ -39,8 +39,8 @@ class Environment : public FuzzEngineContext
 public:
     Environment()
     {
-        OXGetPluginManager()->RegisterStaticPlugin("AddonBlocks1", GetAddonBlocksInfoCount, GetAddonBlocksInfo,
-                                                   nullptr, RegisterAddonBlocksDeclarations);
+        OXGetPluginManager()->RegisterStaticPlugin("AddonBlocks1", GetAddonBlocksInfoCount, GetAddonBlocksInfo, nullptr,
+                                                   RegisterAddonBlocksDeclarations);
         if (m_Context)
             OXCloseContext(m_Context);
         m_Context = nullptr;

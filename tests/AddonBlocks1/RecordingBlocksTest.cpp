@@ -258,17 +258,17 @@ TEST_F(RecordingTest, SynchroRecorderWritesKeyPressesUntilEscape)
     // reads as down in that frame. B pressed while A is down counts only
     // after both are up and one is pressed again.
     const Step steps[] = {
-        { {}, OXBR_ACTIVATENEXTFRAME },                                 // 20: "On"
-        { { { SDL_SCANCODE_A, true } }, OXBR_ACTIVATENEXTFRAME },      // 40: A down, recorded
-        { { { SDL_SCANCODE_B, true } }, OXBR_ACTIVATENEXTFRAME },      // 60: both down
-        { { { SDL_SCANCODE_A, false } }, OXBR_ACTIVATENEXTFRAME },     // 80
-        { {}, OXBR_ACTIVATENEXTFRAME },                                 // 100: B alone
-        { { { SDL_SCANCODE_B, false } }, OXBR_ACTIVATENEXTFRAME },     // 120
-        { {}, OXBR_ACTIVATENEXTFRAME },                                 // 140: none down
-        { { { SDL_SCANCODE_B, true } }, OXBR_ACTIVATENEXTFRAME },      // 160: B down, recorded
-        { { { SDL_SCANCODE_B, false } }, OXBR_ACTIVATENEXTFRAME },     // 180
-        { {}, OXBR_ACTIVATENEXTFRAME },                                 // 200: none down
-        { { { SDL_SCANCODE_ESCAPE, true } }, OXBR_OK },                // 220: Escape
+        { {}, OXBR_ACTIVATENEXTFRAME },                            // 20: "On"
+        { { { SDL_SCANCODE_A, true } }, OXBR_ACTIVATENEXTFRAME },  // 40: A down, recorded
+        { { { SDL_SCANCODE_B, true } }, OXBR_ACTIVATENEXTFRAME },  // 60: both down
+        { { { SDL_SCANCODE_A, false } }, OXBR_ACTIVATENEXTFRAME }, // 80
+        { {}, OXBR_ACTIVATENEXTFRAME },                            // 100: B alone
+        { { { SDL_SCANCODE_B, false } }, OXBR_ACTIVATENEXTFRAME }, // 120
+        { {}, OXBR_ACTIVATENEXTFRAME },                            // 140: none down
+        { { { SDL_SCANCODE_B, true } }, OXBR_ACTIVATENEXTFRAME },  // 160: B down, recorded
+        { { { SDL_SCANCODE_B, false } }, OXBR_ACTIVATENEXTFRAME }, // 180
+        { {}, OXBR_ACTIVATENEXTFRAME },                            // 200: none down
+        { { { SDL_SCANCODE_ESCAPE, true } }, OXBR_OK },            // 220: Escape
     };
     for (size_t index = 0; index < std::size(steps); ++index) {
         SCOPED_TRACE(index);

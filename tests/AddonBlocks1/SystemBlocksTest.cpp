@@ -99,8 +99,8 @@ TEST(HardwareLevel, ApiComesFromTheFamilyAndTheDirectXLevel)
         int Api;
     };
     const Case cases[] = {
-        { 1, 0x400, 1 }, { 0, 0x100 | 0x400, 2 }, { 0, 0x200, 3 }, { 0, 0x400 | 0x40, 4 },
-        { 0, 0x40, 0 },  { 7, 0x400, 0 },
+        { 1, 0x400, 1 },        { 0, 0x100 | 0x400, 2 }, { 0, 0x200, 3 },
+        { 0, 0x400 | 0x40, 4 }, { 0, 0x40, 0 },          { 7, 0x400, 0 },
     };
     for (const Case& test : cases) {
         OXRenderDriverDesc driver;
@@ -151,7 +151,9 @@ TEST_F(AddonTest, OutputToConsoleNamesTheTargetWhenAsked)
         const char* Line;
     };
     OX3dEntity* door = Entity("Door");
-    const Case cases[] = { { false, nullptr, "open" }, { true, door, "Door : open" }, { true, nullptr, "No Target : open" } };
+    const Case cases[] = { { false, nullptr, "open" },
+                           { true, door, "Door : open" },
+                           { true, nullptr, "No Target : open" } };
     for (const Case& test : cases) {
         OXBehavior* block = Block(OutputToConsoleGuid);
         FeedDefaults(block);

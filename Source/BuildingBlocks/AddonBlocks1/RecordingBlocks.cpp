@@ -70,11 +70,11 @@ struct RecordTable
 };
 
 constexpr RecordTable<AnimationRecorderState> AnimationRecorderStates{ OXGUID(0x42C66D46, 0x41524543),
-                                                                        "Animation Recorder States" };
+                                                                       "Animation Recorder States" };
 constexpr RecordTable<SynchroRecorderState> SynchroRecorderStates{ OXGUID(0x42C66D46, 0x53524543),
-                                                                    "Synchro Recorder States" };
+                                                                   "Synchro Recorder States" };
 constexpr RecordTable<SynchroPlayerState> SynchroPlayerStates{ OXGUID(0x42C66D46, 0x53504C41),
-                                                                "Synchro Player States" };
+                                                               "Synchro Player States" };
 
 template <class Record>
 BlockRecords<Record>* TableOf(OXContext* context, const RecordTable<Record>& table, bool create)
@@ -192,8 +192,7 @@ void PrepareAnimations(BlockAccess& block, AnimationRecorderState& state, OXObje
         if (!entity)
             continue;
         char memberName[256];
-        std::snprintf(memberName, sizeof memberName, "%s_%s", entity->GetName() ? entity->GetName() : "",
-                      name.c_str());
+        std::snprintf(memberName, sizeof memberName, "%s_%s", entity->GetName() ? entity->GetName() : "", name.c_str());
         OXObjectAnimation* animation = BoundObjectAnimation(block, memberName, entity);
         if (!animation)
             continue;

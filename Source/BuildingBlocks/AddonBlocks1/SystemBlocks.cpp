@@ -123,11 +123,11 @@ int RunTimeSettings(const OXBehaviorContext& context)
     if (!time)
         return BlockAccess::ContextError;
     const int frameMode = SourcedOr<int>(block, FrameRateInput, 0);
-    const int frameLimit = std::abs(
-        SourcedOr<int>(block, FrameLimitInput, static_cast<int>(time->GetFrameRateLimit())));
+    const int frameLimit =
+        std::abs(SourcedOr<int>(block, FrameLimitInput, static_cast<int>(time->GetFrameRateLimit())));
     const float scale = std::fabs(SourcedOr<float>(block, ScaleInput, time->GetTimeScale()));
-    const int behavioralLimit = std::abs(
-        SourcedOr<int>(block, BehaviorLimitInput, static_cast<int>(time->GetBehavioralRateLimit())));
+    const int behavioralLimit =
+        std::abs(SourcedOr<int>(block, BehaviorLimitInput, static_cast<int>(time->GetBehavioralRateLimit())));
     const float minimum = block.InputSource(MinimumDeltaInput)
                               ? std::fabs(SourcedOr<float>(block, MinimumDeltaInput, 0.0f))
                               : time->GetMinimumDeltaTime();

@@ -90,8 +90,8 @@ int RunKeyPresser(const OXBehaviorContext& context)
     };
     // A alone, B alone, A again, then Escape.
     static constexpr Press schedule[] = {
-        { 4, SDL_SCANCODE_A, true },       { 7, SDL_SCANCODE_A, false },     { 12, SDL_SCANCODE_B, true },
-        { 15, SDL_SCANCODE_B, false },     { 19, SDL_SCANCODE_A, true },     { 21, SDL_SCANCODE_A, false },
+        { 4, SDL_SCANCODE_A, true },       { 7, SDL_SCANCODE_A, false },       { 12, SDL_SCANCODE_B, true },
+        { 15, SDL_SCANCODE_B, false },     { 19, SDL_SCANCODE_A, true },       { 21, SDL_SCANCODE_A, false },
         { 26, SDL_SCANCODE_ESCAPE, true }, { 28, SDL_SCANCODE_ESCAPE, false },
     };
     context.Behavior->ActivateInput(0, 0);
@@ -156,8 +156,7 @@ int RunOrientationProbe(const OXBehaviorContext& context)
 }
 
 template <class Declare>
-OXERROR CreatePrototype(OXBehaviorPrototype** result, const char* name, OXBehaviorFunction function,
-                        Declare&& declare)
+OXERROR CreatePrototype(OXBehaviorPrototype** result, const char* name, OXBehaviorFunction function, Declare&& declare)
 {
     OXBehaviorPrototype* prototype = CreateOXBehaviorPrototype(name);
     if (!prototype)
@@ -225,8 +224,8 @@ extern "C" __attribute__((visibility("default"))) OXPluginInfo* OXGetPluginInfo(
     return TestLibraryInfo(info, index, RecordingProbeBlocksGuid, "Recording Probe Blocks");
 }
 
-extern "C" __attribute__((visibility("default"))) void RegisterBehaviorDeclarations(
-    XArray<OXObjectDeclaration*>* declarations)
+extern "C" __attribute__((visibility("default"))) void
+RegisterBehaviorDeclarations(XArray<OXObjectDeclaration*>* declarations)
 {
     DeclareTestBlocks(declarations, OXCID_BEOBJECT, "Tests/Recording",
                       { { "Walker", WalkerGuid, CreateWalker },

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "CompositionBuilder.h"
 #include "NuVector.h"
 #include "OX3dEntity.h"
 #include "OXBehavior.h"
-#include "CompositionBuilder.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
 #include "OXDataArray.h"

@@ -198,10 +198,8 @@ int Set3DSpriteCallback(const OXBehaviorContext& context)
     // Compositions made after a settings edit hold the second pin as it is
     // spelled here, beside the prototype's "UV Right,Bottom".
     static constexpr PinSpec Pins[] = {
-        { Position3DFlag, "Position", OXTYPE_VECTOR },
-        { Size3DFlag, "Size", OXTYPE_2DVECTOR },
-        { Offset3DFlag, "Offset", OXTYPE_2DVECTOR },
-        { Uv3DFlag, "UV Left,Top", OXTYPE_2DVECTOR },
+        { Position3DFlag, "Position", OXTYPE_VECTOR },    { Size3DFlag, "Size", OXTYPE_2DVECTOR },
+        { Offset3DFlag, "Offset", OXTYPE_2DVECTOR },      { Uv3DFlag, "UV Left,Top", OXTYPE_2DVECTOR },
         { Uv3DFlag, "UV Rigth,Bottom", OXTYPE_2DVECTOR },
     };
     BlockAccess block(context);
