@@ -368,6 +368,16 @@ TEST_F(SynchroPlayerTest, EveryRowFiresOnceAtItsTimeAndTheLastRowEnds)
     EXPECT_EQ(playback.End, 500);
 }
 
+TEST_F(SynchroPlayerTest, PlaybackFollowsThePlayTimeNotTheWallClock)
+{
+    time->SetTimeScale(2.0f);
+    OXDataArray* array = Synchro("Fast", { { 100, 0.5f, 50 }, { 300, 1, 0 }, { 500, 0 } });
+    const Playback playback = Play(array, false);
+    // Wall-clock milliseconds of 20 ms frames, each 40 ms of play time.
+    EXPECT_EQ(playback.Impulses, (std::vector<std::pair<int, float>>{ { 60, 0.5f }, { 160, 1.0f } }));
+    EXPECT_EQ(playback.End, 260);
+}
+
 TEST_F(SynchroPlayerTest, KeepActivatedFiresThroughTheRowsLength)
 {
     OXDataArray* array = Synchro("Held", { { 100, 0.5f, 50 }, { 300, 0 } });
