@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 #include "OXDataArray.h"
 #include "OXPathManager.h"
@@ -228,22 +229,25 @@ TEST_F(FileSystemBlocksTest, MemoryStatusAgreesWithProcMeminfo)
     const blockharness::BlockRun run = Run(memory);
     EXPECT_TRUE(run.OutActive);
     EXPECT_TRUE(run.InActive);
-    const std::string script = "import re\n"
-                               "m = dict((k, int(v.split()[0])) for k, v in (l.split(':', 1) for l in open('/proc/meminfo')))\n"
-                               "print(m['MemTotal'] / 1024, m['MemAvailable'] / 1024)\n";
-    std::istringstream figures(CommandOutput("/usr/bin/python3 -c \"" + script + "\""));
+    const std::string script =
+        "import sys\n"
+        "def kib(path, key): return next(int(l.split()[1]) for l in open(path) if l.startswith(key + ':'))\n"
+        "print(kib('/proc/meminfo', 'MemTotal') / 1024, kib('/proc/meminfo', 'MemAvailable') / 1024,\n"
+        "      kib('/proc/' + sys.argv[1] + '/status', 'VmSize') / 1024)\n";
+    std::istringstream figures(
+        CommandOutput("/usr/bin/python3 -c \"" + script + "\" " + std::to_string(getpid())));
     double total = 0.0;
     double available = 0.0;
-    figures >> total >> available;
+    double mapped = 0.0;
+    figures >> total >> available >> mapped;
     ASSERT_GT(total, 0.0);
     EXPECT_NEAR(Output<float>(memory, 1), total, 1.0);
     // Other processes change what is available between the two readings.
     EXPECT_NEAR(Output<float>(memory, 2), available, 0.05 * total);
     EXPECT_NEAR(Output<int>(memory, 0), 100.0 * (total - available) / total, 5.0);
     EXPECT_EQ(Output<float>(memory, 3), 128.0f * 1024.0f * 1024.0f);
-    const float availableSpace = Output<float>(memory, 4);
-    EXPECT_LT(availableSpace, Output<float>(memory, 3));
-    EXPECT_GT(availableSpace, Output<float>(memory, 3) - 64.0f * 1024.0f);
+    // What the process maps moves a little between the two readings.
+    EXPECT_NEAR(Output<float>(memory, 4), 128.0 * 1024.0 * 1024.0 - mapped, 1024.0);
 }
 
 TEST_F(FileSystemBlocksTest, ReplacePathMatchesTheJoinedTextExactly)
