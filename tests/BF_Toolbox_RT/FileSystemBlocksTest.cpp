@@ -111,7 +111,10 @@ TEST_F(FileSystemBlocksTest, FileOperationsInAFolderOfTheirOwn)
         { "copy onto a file, overwrite", CopyFileGuid, { "source.txt", "replaced.txt" }, 1, "OK" },
         { "copy of a missing file", CopyFileGuid, { "missing.txt", "other.txt" }, 1, "Fail" },
         { "copy of a folder", CopyFileGuid, { "Empty", "folder-copy" }, 1, "Fail" },
-        { "copy by Windows names in other case", CopyFileGuid, { "DATA\\LEVELS\\LEVEL1.OLC", "data\\level2.olc" }, 0,
+        { "copy by Windows names in other case",
+          CopyFileGuid,
+          { "DATA\\LEVELS\\LEVEL1.OLC", "data\\level2.olc" },
+          0,
           "OK" },
         { "folder whose parent is missing", CreateDirectoryGuid, { "Missing\\Child" }, -1, "Fail" },
         { "folder made", CreateDirectoryGuid, { "Made" }, -1, "OK" },
@@ -234,8 +237,7 @@ TEST_F(FileSystemBlocksTest, MemoryStatusAgreesWithProcMeminfo)
         "def kib(path, key): return next(int(l.split()[1]) for l in open(path) if l.startswith(key + ':'))\n"
         "print(kib('/proc/meminfo', 'MemTotal') / 1024, kib('/proc/meminfo', 'MemAvailable') / 1024,\n"
         "      kib('/proc/' + sys.argv[1] + '/status', 'VmSize') / 1024)\n";
-    std::istringstream figures(
-        CommandOutput("/usr/bin/python3 -c \"" + script + "\" " + std::to_string(getpid())));
+    std::istringstream figures(CommandOutput("/usr/bin/python3 -c \"" + script + "\" " + std::to_string(getpid())));
     double total = 0.0;
     double available = 0.0;
     double mapped = 0.0;

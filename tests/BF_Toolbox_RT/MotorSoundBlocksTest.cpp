@@ -137,7 +137,8 @@ TEST_F(MotorSoundBlocksTest, SamplesFollowTheirBands)
     bool first = true;
     for (const auto& frame : frames) {
         Feed(motor, 0, frame.Speed);
-        const blockharness::NamedRun run = RunNamed(motor, first ? blockharness::Names{ "Start" } : blockharness::Names{});
+        const blockharness::NamedRun run =
+            RunNamed(motor, first ? blockharness::Names{ "Start" } : blockharness::Names{});
         first = false;
         EXPECT_EQ(run.Result, OXBR_ACTIVATENEXTFRAME);
         EXPECT_EQ(run.Fired, blockharness::Names{ "Start Playing" });

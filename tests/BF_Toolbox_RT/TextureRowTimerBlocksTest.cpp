@@ -257,7 +257,7 @@ TEST_F(TextureRowTimerBlocksTest, TimerRunsPausesAndResets)
         { OnReset, 10.0f, OXBR_ACTIVATENEXTFRAME, 10.0f, 10.0f, true },
         { None, 20.0f, OXBR_ACTIVATENEXTFRAME, 30.0f, 30.0f, true },
         { Pause, 5.0f, OXBR_ACTIVATENEXTFRAME, 30.0f, 30.0f, false },
-        { None, 7.0f, OXBR_ACTIVATENEXTFRAME, 37.0f, 30.0f, false },   // shown, not stored
+        { None, 7.0f, OXBR_ACTIVATENEXTFRAME, 37.0f, 30.0f, false }, // shown, not stored
         { None, 9.0f, OXBR_ACTIVATENEXTFRAME, 39.0f, 30.0f, false },
         { Play, 9.0f, OXBR_ACTIVATENEXTFRAME, 39.0f, 30.0f, true },
         { None, 10.0f, OXBR_ACTIVATENEXTFRAME, 40.0f, 40.0f, true },

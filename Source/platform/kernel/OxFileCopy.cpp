@@ -116,8 +116,8 @@ bool CopyFile(const char* source, const char* destination, bool overwrite)
     Descriptor to(::mkostemp(temporary.data(), O_CLOEXEC));
     if (to.Get() < 0)
         return false;
-    const bool written = CopyContent(from.Get(), to.Get()) && ::fchmod(to.Get(), status.st_mode & 07777) == 0 &&
-                         ::fsync(to.Get()) == 0;
+    const bool written =
+        CopyContent(from.Get(), to.Get()) && ::fchmod(to.Get(), status.st_mode & 07777) == 0 && ::fsync(to.Get()) == 0;
     if (!to.Close() || !written || !MoveIntoPlace(temporary, destination, overwrite)) {
         ::unlink(temporary.c_str());
         return false;

@@ -69,8 +69,8 @@ int RunGetCurrentDirectory(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
     std::string folder;
-    const bool read = OxPlatform::GetCurrentDirectory(&folder) && !folder.empty() &&
-                      folder.size() < CurrentDirectoryCapacity;
+    const bool read =
+        OxPlatform::GetCurrentDirectory(&folder) && !folder.empty() && folder.size() < CurrentDirectoryCapacity;
     if (read)
         block.SetOutputText(0, folder.c_str());
     Report(block, read);
