@@ -12,23 +12,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
-#include "NuVector.h"
+#include "CompositionBuilder.h"
 #include "OX3dEntity.h"
 #include "OXBehavior.h"
-#include "OXBehaviorIO.h"
 #include "OXContext.h"
 #include "OXDataArray.h"
 #include "OXGlobals.h"
-#include "OXLevel.h"
-#include "OXObjectArray.h"
-#include "OXParameterIn.h"
-#include "OXParameterOut.h"
 #include "OXPluginManager.h"
 #include "OXTimeManager.h"
 #include "OXWaveSound.h"
-#include "ScriptBuilder.h"
 #include "ToolboxSystemProbeBlocks.h"
 
 namespace {
@@ -56,16 +49,16 @@ bool MakeListedFolder(const fs::path& folder)
     return fs::exists(folder / "beta.txt");
 }
 
-OXWaveSound* Sample(OXContext* context, const fs::path& folder, int frequency)
+// Without a sound manager here the sound keeps its file's name, which the
+// player's manager reads when the composition loads.
+OXWaveSound* Sample(compose::CompositionBuilder& composition, const fs::path& folder, int frequency)
 {
     const fs::path path = folder / ("sine" + std::to_string(frequency) + ".wav");
     const std::string command = "sox -n -r 44100 -c 1 -b 16 '" + path.string() + "' synth 1 sine " +
                                 std::to_string(frequency) + " vol 0.5 2>/dev/null";
     if (std::system(command.c_str()) != 0)
         return nullptr;
-    // Without a sound manager here the sound keeps its file's name, which
-    // the player's manager reads when the composition loads.
-    OXWaveSound* sound = OXWaveSound::Cast(context->CreateObject(OXCID_WAVESOUND, path.filename().c_str()));
+    OXWaveSound* sound = composition.Make<OXWaveSound>(OXCID_WAVESOUND, path.filename().c_str());
     if (!sound || sound->SetSoundFileName(path.string().c_str()) != OX_OK)
         return nullptr;
     return sound;
@@ -73,16 +66,14 @@ OXWaveSound* Sample(OXContext* context, const fs::path& folder, int frequency)
 
 int WriteComposition(OXContext* context, const char* path, const fs::path& runFolder)
 {
-    std::vector<OXObject*> objects;
     if (!MakeListedFolder(runFolder / "Listed"))
         return 1;
     std::ofstream(runFolder / "Motor.txt") << MotorFile;
+    compose::CompositionBuilder composition(context, "Toolbox System Level");
 
-    OX3dEntity* lister = OX3dEntity::Cast(context->CreateObject(OXCID_3DENTITY, "Lister"));
-    OXDataArray* listing = OXDataArray::Cast(context->CreateObject(OXCID_DATAARRAY, "Listing"));
-    listing->InsertColumn(-1, OX_ARRAYTYPE_STRING, "Name");
-    objects.insert(objects.end(), { lister, listing });
-    ScriptBuilder listScript(context, lister, "List Script");
+    OXDataArray* listing = composition.Array("Listing", { { "Name", OX_ARRAYTYPE_STRING } });
+    compose::GraphBuilder listScript =
+        composition.Script(composition.Make<OX3dEntity>(OXCID_3DENTITY, "Lister"), "List Script");
     OXBehavior* list = listScript.Block(ListDirGuid);
     // A Windows-style path in other letter case, as data writes it.
     const std::string pattern = (runFolder / "LISTED").string() + "\\*.TXT";
@@ -93,47 +84,38 @@ int WriteComposition(OXContext* context, const char* path, const fs::path& runFo
     listScript.Object(probe, 0, listing);
     listScript.Start(probe, 0, 1);
 
-    OX3dEntity* engine = OX3dEntity::Cast(context->CreateObject(OXCID_3DENTITY, "Engine"));
-    objects.push_back(engine);
-    ScriptBuilder soundScript(context, engine, "Engine Script");
+    compose::GraphBuilder soundScript =
+        composition.Script(composition.Make<OX3dEntity>(OXCID_3DENTITY, "Engine"), "Engine Script");
     OXBehavior* load = soundScript.Block(LoadMotorSettingsGuid);
     soundScript.Text(load, 0, (runFolder / "Motor.txt").string().c_str());
     soundScript.Start(load);
     OXBehavior* timer = soundScript.Block(TimerGuid);
     OXBehavior* motor = soundScript.Block(MotorSoundGuid);
-    if (!load || !timer || !motor)
-        return 1;
     for (int index = 0; index < 3; ++index) {
-        OXWaveSound* sample = Sample(context, runFolder, SampleFrequencies[index]);
+        OXWaveSound* sample = Sample(composition, runFolder, SampleFrequencies[index]);
         if (!sample)
             return 1;
-        objects.push_back(sample);
         soundScript.Object(motor, 1 + index, sample);
     }
     soundScript.Value(motor, 4, 1.0f);
-    if (motor->GetInputParameter(0)->SetDirectSource(timer->GetOutputParameter(0)) != OX_OK) {
-        std::fprintf(stderr, "the timer's output cannot feed the speed\n");
-        return 1;
-    }
-    soundScript.Link(load->GetOutput(0), timer->GetInput(0));
-    soundScript.Link(load->GetOutput(0), motor->GetInput(0));
+    soundScript.Wire(motor, 0, timer, 0);
+    soundScript.Link(load, 0, timer, 0);
+    soundScript.Link(load, 0, motor, 0);
 
-    if (!listScript.IsAttached() || !soundScript.IsAttached())
-        return 1;
     OXTimeManager* time = context->GetTimeManager();
     time->ChangeLimitOptions(OX_FRAMERATE_LIMITED, OX_BEHRATE_LINKED);
     time->SetFrameRateLimit(50.0f);
-
-    OXLevel* level = OXLevel::Cast(context->CreateObject(OXCID_LEVEL, "Toolbox System Level"));
-    OXObjectArray saved;
-    saved.InsertRear(level);
-    for (OXObject* object : objects) {
-        level->AddObject(object);
-        saved.InsertRear(object);
-    }
-    const OXERROR written = context->Save(path, &saved, 0xFFFFFFFF);
-    std::printf("saved %d objects to %s: %d\n", saved.GetCount(), path, written);
-    return written == OX_OK ? 0 : 1;
+    for (const std::string& fault : listScript.Faults())
+        std::fprintf(stderr, "list script: %s\n", fault.c_str());
+    for (const std::string& fault : soundScript.Faults())
+        std::fprintf(stderr, "sound script: %s\n", fault.c_str());
+    if (!listScript.IsComplete() || !soundScript.IsComplete())
+        return 1;
+    const OXERROR written = composition.Save(path);
+    for (const std::string& fault : composition.Faults())
+        std::fprintf(stderr, "composition: %s\n", fault.c_str());
+    std::printf("saved %s: %d\n", path, written);
+    return written == OX_OK && composition.IsComplete() ? 0 : 1;
 }
 
 } // namespace
