@@ -234,7 +234,7 @@ OXERROR CreateMagnetMeshFormPrototype(OXBehaviorPrototype** result)
         prototype.DeclareInParameter("Max Distance", OXTYPE_FLOAT, "5.0");
         prototype.DeclareInParameter("Min Distance", OXTYPE_FLOAT, "0.5");
         prototype.DeclareInParameter("Strength", OXTYPE_FLOAT, "1");
-        prototype.DeclareLocalParameter("VArray", OXTYPE_POINTER);
+        prototype.DeclareLocalParameter("VArray", OXTYPE_POINTER, "NULL");
         prototype.DeclareLocalParameter("Time", OXTYPE_FLOAT);
         prototype.DeclareSetting("Sinus-Deform?", OXTYPE_BOOL, "false");
         prototype.SetBehaviorFlags(TargetableBlock);
