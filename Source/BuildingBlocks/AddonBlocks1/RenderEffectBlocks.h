@@ -7,6 +7,8 @@
 // render engine's effects, its textures and its parameter. The render
 // callbacks hold the behaviour's id and do nothing once it is gone.
 #include "NuVector.h"
+#include "OXMesh.h"
+#include "OXRenderObject.h"
 #include "OXBehaviorPrototype.h"
 #include "OXDefines.h"
 
@@ -38,6 +40,15 @@ OXERROR CreateReplaceRenderingPrototype(OXBehaviorPrototype** result);
 OXERROR CreateSetMaterialEffectPrototype(OXBehaviorPrototype** result);
 
 int RunVolumetricFog(const OXBehaviorContext& context);
+// Registered per object of the group; the argument is the behaviour's id.
+void VolumetricFogPreRender(OXRenderContext* renderContext, OXRenderObject* object, void* behaviorId);
+// The swaps around an object's draw and around a mesh's draw.
+void ReplaceRenderingObjectPreRender(OXRenderContext* renderContext, OXRenderObject* object, void* behaviorId);
+void ReplaceRenderingObjectPostRender(OXRenderContext* renderContext, OXRenderObject* object, void* behaviorId);
+void ReplaceRenderingMeshPreRender(OXRenderContext* renderContext, OX3dEntity* entity, OXMesh* mesh,
+                                   void* behaviorId);
+void ReplaceRenderingMeshPostRender(OXRenderContext* renderContext, OX3dEntity* entity, OXMesh* mesh,
+                                    void* behaviorId);
 int RunReplaceRendering(const OXBehaviorContext& context);
 int RunSetMaterialEffect(const OXBehaviorContext& context);
 int SetMaterialEffectCallback(const OXBehaviorContext& context);

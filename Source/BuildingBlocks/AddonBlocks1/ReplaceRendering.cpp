@@ -45,27 +45,27 @@ OXMesh* CurrentMeshOf(OXRenderObject* object)
     return entity ? entity->GetCurrentMesh() : nullptr;
 }
 
-void ObjectPreRender(OXRenderContext* renderContext, OXRenderObject* object, void* behaviorId)
+} // namespace
+
+void ReplaceRenderingObjectPreRender(OXRenderContext* renderContext, OXRenderObject* object, void* behaviorId)
 {
     SwapMaterials(renderContext, CurrentMeshOf(object), behaviorId, Swap::InToOut);
 }
 
-void ObjectPostRender(OXRenderContext* renderContext, OXRenderObject* object, void* behaviorId)
+void ReplaceRenderingObjectPostRender(OXRenderContext* renderContext, OXRenderObject* object, void* behaviorId)
 {
     SwapMaterials(renderContext, CurrentMeshOf(object), behaviorId, Swap::OutToIn);
 }
 
-void MeshPreRender(OXRenderContext* renderContext, OX3dEntity*, OXMesh* mesh, void* behaviorId)
+void ReplaceRenderingMeshPreRender(OXRenderContext* renderContext, OX3dEntity*, OXMesh* mesh, void* behaviorId)
 {
     SwapMaterials(renderContext, mesh, behaviorId, Swap::InToOut);
 }
 
-void MeshPostRender(OXRenderContext* renderContext, OX3dEntity*, OXMesh* mesh, void* behaviorId)
+void ReplaceRenderingMeshPostRender(OXRenderContext* renderContext, OX3dEntity*, OXMesh* mesh, void* behaviorId)
 {
     SwapMaterials(renderContext, mesh, behaviorId, Swap::OutToIn);
 }
-
-} // namespace
 
 int RunReplaceRendering(const OXBehaviorContext& context)
 {
@@ -84,11 +84,11 @@ int RunReplaceRendering(const OXBehaviorContext& context)
         return BlockAccess::ActivateNextFrame;
     void* argument = reinterpret_cast<void*>(static_cast<uintptr_t>(block.Behavior().GetID()));
     if (block.BoolLocal(PerObjectSetting, false)) {
-        target->AddPreRenderCallback(ObjectPreRender, argument, 1);
-        target->AddPostRenderCallback(ObjectPostRender, argument, 1);
+        target->AddPreRenderCallback(ReplaceRenderingObjectPreRender, argument, 1);
+        target->AddPostRenderCallback(ReplaceRenderingObjectPostRender, argument, 1);
     } else {
-        mesh->AddPreRenderCallback(MeshPreRender, argument, 1);
-        mesh->AddPostRenderCallback(MeshPostRender, argument, 1);
+        mesh->AddPreRenderCallback(ReplaceRenderingMeshPreRender, argument, 1);
+        mesh->AddPostRenderCallback(ReplaceRenderingMeshPostRender, argument, 1);
     }
     return BlockAccess::ActivateNextFrame;
 }

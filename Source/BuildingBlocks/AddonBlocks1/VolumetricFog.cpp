@@ -65,6 +65,8 @@ FogFrame FrameOf(OX3dEntity& entity, OX3dEntity& plane, OX3dEntity& eye, float d
     return frame;
 }
 
+} // namespace
+
 void VolumetricFogPreRender(OXRenderContext* renderContext, OXRenderObject* object, void* behaviorId)
 {
     OXBehavior* behavior = BehaviorOfArgument(renderContext, behaviorId);
@@ -99,8 +101,6 @@ void VolumetricFogPreRender(OXRenderContext* renderContext, OXRenderObject* obje
     }
     mesh->UVsChanged();
 }
-
-} // namespace
 
 float FogCoordinate(const FogFrame& frame, const NuVector& vertex)
 {
