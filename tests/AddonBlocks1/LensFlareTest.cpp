@@ -335,3 +335,25 @@ TEST_F(LensFlareTest, OffStopsTheDrawingAndNoTargetIsAnError)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LensFlareTest, MoreFlaresThanSixteenBitIndicesHoldAreDrawnInBatches)
+{
+    FlareTable& table = Table();
+    table.Entries.assign(2500, FlareEntry());
+    for (FlareEntry& entry : table.Entries)
+        entry.State = FlareShown;
+    Draw();
+    ASSERT_EQ(frame->Draws.size(), 3u);
+    int flares = 0;
+    for (const RecordedPrimitive& draw : frame->Draws) {
+        EXPECT_LE(draw.VertexCount, 4000);
+        for (uint16_t index : draw.Indices)
+            ASSERT_LT(index, draw.VertexCount);
+        flares += draw.IndexCount / 6;
+    }
+    EXPECT_EQ(flares, 2500);
+}
+
+} // namespace

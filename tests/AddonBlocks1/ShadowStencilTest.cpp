@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "AddonFixture.h"
+#include "BlockAccess.h"
+#include "OXRenderManager.h"
 #include "EffectRenderContext.h"
 #include "OXAttributeManager.h"
 #include "OXParameterOut.h"
@@ -221,6 +223,38 @@ TEST_F(ShadowStencilTest, AMeshWhoseCountsChangedIsRebuiltAndAMovingOneLookedAtA
     mesh->SetFlags(mesh->GetFlags() | 0x4 | 0x20000);
     ShadowStencilPreRender(frame.get(), reinterpret_cast<void*>(static_cast<uintptr_t>(block->GetID())));
     EXPECT_EQ(record->Flags & SilhouetteData::DirtyFlag, SilhouetteData::DirtyFlag);
+}
+
+} // namespace
+
+namespace {
+
+// The callbacks go on the current render context for the next render only,
+// and only when the first render context has stencil bits.
+TEST_F(ShadowStencilTest, TheBlockRegistersItsCallbacksEachFrameOnlyWithStencilBits)
+{
+    OXRECT area{ 0, 0, 64, 64 };
+    OXRenderContext* first = context->GetRenderManager()->CreateRenderContext(nullptr, 0, &area);
+    ASSERT_NE(first, nullptr);
+    int stencilBits = 0;
+    first->GetPixelFormat(nullptr, nullptr, &stencilBits);
+    context->GetBehaviorContext().CurrentRenderContext = frame.get();
+    const blockharness::NamedRun on = RunNamed(block, { "On" });
+    EXPECT_EQ(on.Fired, blockharness::Names{ "Exit On" });
+    EXPECT_EQ(on.Result, BlockAccess::ActivateNextFrame);
+    ASSERT_GT(stencilBits, 0) << "the render engine's contexts have a stencil buffer";
+    const size_t expected = 1;
+    ASSERT_EQ(frame->PostRender.size(), expected);
+    ASSERT_EQ(frame->PreRender.size(), expected);
+    EXPECT_EQ(frame->PostRender[0].Function, ShadowStencilRender);
+    EXPECT_EQ(frame->PostRender[0].Temporary, 1);
+    EXPECT_EQ(frame->PreRender[0].Function, ShadowStencilPreRender);
+    const blockharness::NamedRun off = RunNamed(block, { "Off" });
+    EXPECT_EQ(off.Fired, blockharness::Names{ "Exit Off" });
+    EXPECT_EQ(off.Result, BlockAccess::Done);
+    EXPECT_EQ(frame->PostRender.size(), expected) << "nothing registered after Off";
+    context->GetBehaviorContext().CurrentRenderContext = nullptr;
+    context->GetRenderManager()->DestroyRenderContext(first);
 }
 
 } // namespace
