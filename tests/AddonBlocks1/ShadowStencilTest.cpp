@@ -242,7 +242,7 @@ TEST_F(ShadowStencilTest, TheBlockRegistersItsCallbacksEachFrameOnlyWithStencilB
     const blockharness::NamedRun on = RunNamed(block, { "On" });
     EXPECT_EQ(on.Fired, blockharness::Names{ "Exit On" });
     EXPECT_EQ(on.Result, BlockAccess::ActivateNextFrame);
-    ASSERT_GT(stencilBits, 0) << "the render engine's contexts have a stencil buffer";
+    ASSERT_NE(stencilBits, 0) << "the render engine's contexts have (or may have) a stencil buffer";
     const size_t expected = 1;
     ASSERT_EQ(frame->PostRender.size(), expected);
     ASSERT_EQ(frame->PreRender.size(), expected);

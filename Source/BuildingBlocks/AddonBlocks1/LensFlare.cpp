@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "BlockAccess.h"
+#include "BlockRecords.h"
 #include "LightmapBlocks.h"
 #include "NuRect.h"
 #include "OX3dEntity.h"
@@ -58,12 +59,38 @@ constexpr uint32_t FilterLinear = 2;
 constexpr uint32_t FilterLinearMipLinear = 6;
 constexpr uint32_t ModulateAlpha = 4;
 
-FlareTable* HeldTable(const BlockAccess& block) { return block.Local<FlareTable*>(TableLocal, nullptr); }
+// The tables live in the context's keeper of them, which frees them with
+// their behaviours or the context, since the engine does not tell a block
+// that its behaviour goes; the local holds the address, as saved layouts
+// have it, and is never read back.
+using FlareTables = BlockRecords<FlareTable>;
+constexpr OXGUID FlareTablesGuid(0x4C464C52, 0x5441424C);
 
-void ReplaceTable(BlockAccess& block, FlareTable* table)
+FlareTables* TablesOf(OXContext* context, bool create)
 {
-    delete HeldTable(block);
+    return FlareTables::Of(context, FlareTablesGuid, "Lens Flare Tables", create);
+}
+
+FlareTable* HeldTable(const BlockAccess& block)
+{
+    FlareTables* tables = TablesOf(block.Behavior().GetOXContext(), false);
+    return tables ? tables->Find(block.Behavior()) : nullptr;
+}
+
+void NewTable(BlockAccess& block)
+{
+    FlareTables* tables = TablesOf(block.Behavior().GetOXContext(), true);
+    FlareTable* table = tables ? &tables->Store(block.Behavior()) : nullptr;
+    if (table)
+        table->Entries.resize(1);
     block.SetLocal<FlareTable*>(TableLocal, table);
+}
+
+void ForgetTable(BlockAccess& block)
+{
+    if (FlareTables* tables = TablesOf(block.Behavior().GetOXContext(), false))
+        tables->Forget(block.Behavior());
+    block.SetLocal<FlareTable*>(TableLocal, nullptr);
 }
 
 // A parameter cell whose value has exactly the size of T.
@@ -477,13 +504,8 @@ int LensFlareCallback(const OXBehaviorContext& context)
     BlockAccess block(context);
     switch (context.CallbackMessage) {
     case BehaviorCreatedMessage:
-    case OXCB_LOAD: {
-        auto* table = new FlareTable();
-        table->Entries.resize(1);
-        ReplaceTable(block, table);
-        break;
-    }
-    case BehaviorDeletedMessage: ReplaceTable(block, nullptr); break;
+    case OXCB_LOAD: NewTable(block); break;
+    case BehaviorDeletedMessage: ForgetTable(block); break;
     default: break;
     }
     return 0;
