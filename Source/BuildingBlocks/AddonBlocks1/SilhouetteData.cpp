@@ -10,16 +10,24 @@
 
 namespace {
 
-// Positions are welded only when bit for bit equal in value.
+// Positions weld when equal in value. The bits of each coordinate are mixed
+// (0 and -0 alike): a sum of the coordinates would put a mesh of small
+// extent into a handful of buckets.
 struct PositionHash
 {
+    static uint32_t Bits(float value)
+    {
+        const float positiveZero = value + 0.0f;
+        uint32_t bits = 0;
+        std::memcpy(&bits, &positiveZero, sizeof(bits));
+        return bits;
+    }
     uint32_t operator()(const NuVector& position) const
     {
-        const float sum = position.x + position.y + position.z;
-        // Truncation of a value an int cannot hold is undefined: those share a bucket.
-        if (!(std::fabs(sum) < 2147483520.0f))
-            return 0;
-        return static_cast<uint32_t>(static_cast<int32_t>(sum));
+        uint32_t hash = Bits(position.x) * 0x9E3779B1u;
+        hash = (hash ^ (hash >> 15) ^ Bits(position.y)) * 0x85EBCA77u;
+        hash = (hash ^ (hash >> 13) ^ Bits(position.z)) * 0xC2B2AE3Du;
+        return hash ^ (hash >> 16);
     }
 };
 
@@ -33,7 +41,8 @@ struct EdgeHash
 {
     uint32_t operator()(uint64_t key) const
     {
-        return static_cast<uint32_t>(key >> 32) * static_cast<uint32_t>(key & 0xFFFFFFFFu);
+        const uint32_t hash = (static_cast<uint32_t>(key >> 32) * 0x9E3779B1u) ^ static_cast<uint32_t>(key);
+        return (hash ^ (hash >> 16)) * 0x85EBCA6Bu;
     }
 };
 
