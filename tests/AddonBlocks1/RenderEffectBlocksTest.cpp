@@ -155,6 +155,19 @@ TEST_F(RenderEffectBlocksTest, ReplaceRenderingSwapsTheMaterialOnlyForTheDraw)
     ReplaceRenderingObjectPostRender(frame.get(), object, IdOf(block));
     EXPECT_EQ(mesh->GetFaceMaterial(11), in);
 
+    // Faces already drawn with "Out Material" keep it after the draw.
+    const int outFaces[] = { 6, 7, 8, 9, 10, 11 };
+    mesh->SetAllFacesMaterial(nullptr);
+    mesh->SetFacesMaterial(outFaces, 6, out);
+    const int inFaces[] = { 0, 1, 2, 3, 4, 5 };
+    mesh->SetFacesMaterial(inFaces, 6, in);
+    ReplaceRenderingMeshPreRender(frame.get(), object, mesh, IdOf(block));
+    for (int face = 0; face < 12; ++face)
+        EXPECT_EQ(mesh->GetFaceMaterial(face), out) << face;
+    ReplaceRenderingMeshPostRender(frame.get(), object, mesh, IdOf(block));
+    for (int face = 0; face < 12; ++face)
+        EXPECT_EQ(mesh->GetFaceMaterial(face), face < 6 ? in : out) << face;
+
     FeedObject(block, 1, in);
     ReplaceRenderingMeshPreRender(frame.get(), object, mesh, IdOf(block));
     EXPECT_EQ(mesh->GetFaceMaterial(0), in) << "the same material in and out changes nothing";

@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "BlockAccess.h"
+#include "BlockRecords.h"
 #include "OX3dEntity.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
@@ -20,6 +23,68 @@ enum Locals { PerObjectSetting };
 
 enum class Swap { InToOut, OutToIn };
 
+// The mesh renames the material of the first group it finds: when the mesh
+// already draws faces with "Out Material", the way back would find that
+// group as well and take its faces too. Those swaps go face by face, and
+// the faces swapped are kept until the draw is over.
+struct SwappedFaces
+{
+    OX_ID Mesh = 0;
+    std::vector<int> Faces;
+};
+using PendingSwaps = BlockRecords<std::vector<SwappedFaces>>;
+constexpr OXGUID PendingSwapsGuid(0x52504C53, 0x57415053);
+
+bool MeshUses(OXMesh& mesh, OXMaterial* material)
+{
+    if (!material) {
+        for (int face = 0; face < mesh.GetFaceCount(); ++face)
+            if (!mesh.GetFaceMaterial(face))
+                return true;
+        return false;
+    }
+    for (int index = 0; index < mesh.GetMaterialCount(); ++index)
+        if (mesh.GetMaterial(index) == material)
+            return true;
+    return false;
+}
+
+void SwapIn(OXBehavior& behavior, OXMesh& mesh, OXMaterial* in, OXMaterial* out)
+{
+    if (!MeshUses(mesh, out)) {
+        mesh.ReplaceMaterial(in, out);
+        return;
+    }
+    SwappedFaces swapped{ mesh.GetID(), {} };
+    for (int face = 0; face < mesh.GetFaceCount(); ++face)
+        if (mesh.GetFaceMaterial(face) == in)
+            swapped.Faces.push_back(face);
+    if (swapped.Faces.empty())
+        return;
+    mesh.SetFacesMaterial(swapped.Faces.data(), static_cast<int>(swapped.Faces.size()), out);
+    PendingSwaps* pending = PendingSwaps::Of(behavior.GetOXContext(), PendingSwapsGuid, "Replace Rendering", true);
+    std::vector<SwappedFaces>* list = pending ? pending->Find(behavior) : nullptr;
+    if (pending && !list)
+        list = &pending->Store(behavior);
+    if (list)
+        list->push_back(std::move(swapped));
+}
+
+void SwapBack(OXBehavior& behavior, OXMesh& mesh, OXMaterial* in, OXMaterial* out)
+{
+    PendingSwaps* pending = PendingSwaps::Of(behavior.GetOXContext(), PendingSwapsGuid, "Replace Rendering", false);
+    std::vector<SwappedFaces>* list = pending ? pending->Find(behavior) : nullptr;
+    const auto found = list ? std::find_if(list->begin(), list->end(),
+                                           [&](const SwappedFaces& swap) { return swap.Mesh == mesh.GetID(); })
+                            : std::vector<SwappedFaces>::iterator();
+    if (!list || found == list->end()) {
+        mesh.ReplaceMaterial(out, in);
+        return;
+    }
+    mesh.SetFacesMaterial(found->Faces.data(), static_cast<int>(found->Faces.size()), in);
+    list->erase(found);
+}
+
 void SwapMaterials(OXRenderContext* renderContext, OXMesh* mesh, void* behaviorId, Swap swap)
 {
     OXContext* context = renderContext ? renderContext->GetOXContext() : nullptr;
@@ -33,10 +98,12 @@ void SwapMaterials(OXRenderContext* renderContext, OXMesh* mesh, void* behaviorI
     BlockAccess block(record);
     auto* in = dynamic_cast<OXMaterial*>(block.ObjectInput(InMaterialParameter));
     auto* out = dynamic_cast<OXMaterial*>(block.ObjectInput(OutMaterialParameter));
+    if (in == out)
+        return;
     if (swap == Swap::InToOut)
-        mesh->ReplaceMaterial(in, out);
+        SwapIn(*behavior, *mesh, in, out);
     else
-        mesh->ReplaceMaterial(out, in);
+        SwapBack(*behavior, *mesh, in, out);
 }
 
 OXMesh* CurrentMeshOf(OXRenderObject* object)
