@@ -2,8 +2,10 @@
 // (see EffectsComposition.h).
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
+#include "CompositionBuilder.h"
 #include "EffectsComposition.h"
 #include "LensFlare.h"
 #include "NuColor.h"
@@ -12,8 +14,6 @@
 #include "OX3dObject.h"
 #include "OXAttributeManager.h"
 #include "OXBehavior.h"
-#include "OXBehaviorIO.h"
-#include "OXBehaviorLink.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXCamera.h"
 #include "OXContext.h"
@@ -24,150 +24,59 @@
 #include "OXLight.h"
 #include "OXMaterial.h"
 #include "OXMesh.h"
-#include "OXObjectArray.h"
-#include "OXParameterIn.h"
-#include "OXParameterLocal.h"
 #include "OXPluginManager.h"
 #include "OXTexture.h"
 #include "RenderEffectBlocks.h"
 #include "ShadowStencil.h"
-#include "TestCompositionFile.h"
 
 namespace {
 
 using namespace effectscomposition;
 
-constexpr int OnInput = 0;
 constexpr uint32_t BlendSourceAlpha = 5;
 constexpr uint32_t BlendInverseSourceAlpha = 6;
 constexpr int AddressClamp = 3;
 
-class Builder
+using compose::CompositionBuilder;
+
+OXMaterial* Matte(CompositionBuilder& builder, const char* name, const NuColor& colour)
 {
-public:
-    explicit Builder(OXContext* context) : m_Context(context)
-    {
-        m_Level = OXLevel::Cast(context->CreateObject(OXCID_LEVEL, "Effects Level"));
-        context->SetCurrentLevel(m_Level);
-    }
+    auto* material = builder.Make<OXMaterial>(OXCID_MATERIAL, name);
+    material->SetDiffuse(colour);
+    material->SetAmbient(colour * 0.3f);
+    material->SetEmissive(NuColor(0.0f, 0.0f, 0.0f, 1.0f));
+    material->SetSpecular(NuColor(0.0f, 0.0f, 0.0f, 1.0f));
+    return material;
+}
 
-    template <class T>
-    T* Make(OX_CLASSID classId, const char* name)
-    {
-        OXObject* object = m_Context->CreateObject(classId, name);
-        m_Saved.push_back(object);
-        const bool inScene = classId != OXCID_MESH && classId != OXCID_MATERIAL && classId != OXCID_GROUP &&
-                             classId != OXCID_TEXTURE && classId != OXCID_DATAARRAY;
-        if (auto* member = OXBeObject::Cast(object); member && inScene)
-            m_Level->AddObject(member);
-        return dynamic_cast<T*>(object);
-    }
+// Quads of four corners each, two faces a quad.
+OXMesh* Quads(CompositionBuilder& builder, const char* name, const std::vector<NuVector>& corners,
+              OXMaterial* material)
+{
+    std::vector<int> faces;
+    for (int quad = 0; quad < static_cast<int>(corners.size() / 4); ++quad)
+        faces.insert(faces.end(), { quad * 4, quad * 4 + 1, quad * 4 + 2, quad * 4, quad * 4 + 2, quad * 4 + 3 });
+    return builder.Mesh(name, corners, faces, material);
+}
 
-    OXMaterial* Matte(const char* name, const NuColor& colour)
-    {
-        auto* material = Make<OXMaterial>(OXCID_MATERIAL, name);
-        material->SetDiffuse(colour);
-        material->SetAmbient(colour * 0.3f);
-        material->SetEmissive(NuColor(0.0f, 0.0f, 0.0f, 1.0f));
-        material->SetSpecular(NuColor(0.0f, 0.0f, 0.0f, 1.0f));
-        return material;
-    }
+OXLight* Light(CompositionBuilder& builder, const char* name, const NuVector& position)
+{
+    OXLight* light = builder.Lamp(name, position);
+    light->SetRange(60.0f);
+    light->SetColor(NuColor(1.0f, 1.0f, 1.0f, 1.0f));
+    light->SetConstantAttenuation(1.0f);
+    light->SetLinearAttenuation(0.0f);
+    light->SetQuadraticAttenuation(0.0f);
+    return light;
+}
 
-    // Quads of four corners each, two faces a quad.
-    OXMesh* Quads(const char* name, const std::vector<NuVector>& corners, OXMaterial* material)
-    {
-        auto* mesh = Make<OXMesh>(OXCID_MESH, name);
-        mesh->SetVertexCount(static_cast<int>(corners.size()));
-        for (size_t vertex = 0; vertex < corners.size(); ++vertex)
-            mesh->SetVertexPosition(static_cast<int>(vertex), &corners[vertex]);
-        const int quads = static_cast<int>(corners.size() / 4);
-        mesh->SetFaceCount(quads * 2);
-        for (int quad = 0; quad < quads; ++quad) {
-            mesh->SetFaceVertexIndex(quad * 2, quad * 4, quad * 4 + 1, quad * 4 + 2);
-            mesh->SetFaceVertexIndex(quad * 2 + 1, quad * 4, quad * 4 + 2, quad * 4 + 3);
-        }
-        mesh->SetAllFacesMaterial(material);
-        mesh->BuildFaceNormals();
-        mesh->BuildNormals();
-        return mesh;
-    }
-
-    OX3dEntity* Object(const char* name, const NuVector& position, OXMesh* mesh)
-    {
-        auto* entity = Make<OX3dEntity>(OXCID_3DOBJECT, name);
-        entity->SetPosition(&position);
-        entity->SetCurrentMesh(mesh, 1);
-        return entity;
-    }
-
-    OXLight* Light(const char* name, const NuVector& position)
-    {
-        auto* light = Make<OXLight>(OXCID_LIGHT, name);
-        light->SetType(1);
-        light->SetPosition(&position);
-        light->SetRange(60.0f);
-        light->SetColor(NuColor(1.0f, 1.0f, 1.0f, 1.0f));
-        light->SetConstantAttenuation(1.0f);
-        light->SetLinearAttenuation(0.0f);
-        light->SetQuadraticAttenuation(0.0f);
-        return light;
-    }
-
-    // A script of the owner starts with the scene and fires the block's input.
-    OXBehavior* Started(OXBeObject* owner, OXGUID guid)
-    {
-        auto* script = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, "Script"));
-        script->UseGraph();
-        script->SetType(1);
-        script->CreateInput("Start");
-        owner->AddScript(script);
-        auto* block = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR));
-        if (block->InitFromGuid(guid) != OX_OK)
-            std::printf("no block %08X\n", guid.d1);
-        script->AddSubBehavior(block);
-        auto* link = OXBehaviorLink::Cast(m_Context->CreateObject(OXCID_BEHAVIORLINK));
-        link->SetInBehaviorIO(script->GetInput(0));
-        link->SetOutBehaviorIO(block->GetInput(OnInput));
-        script->AddSubBehaviorLink(link);
-        return block;
-    }
-
-    template <class T>
-    void Value(OXBehavior* block, int input, const T& value)
-    {
-        OXParameterIn* parameter = block->GetInputParameter(input);
-        OXParameterLocal* source = block->GetParent()->CreateLocalParameter(parameter->GetName(), parameter->GetType());
-        source->SetValue(&value, static_cast<int>(sizeof(T)));
-        parameter->SetDirectSource(source);
-    }
-
-    // A texture of the size, its texels from the function, saved as pixels.
-    template <class Texel>
-    OXTexture* Texture(const char* name, int width, int height, Texel&& texel)
-    {
-        auto* texture = Make<OXTexture>(OXCID_TEXTURE, name);
-        texture->Create(width, height, 32, 0);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                texture->SetPixel(x, y, texel(x, y));
-        texture->SetSaveOptions(OX_TEXTURE_SAVE_PIXELS);
-        return texture;
-    }
-
-    OXERROR Save(const char* path)
-    {
-        OXObjectArray saved;
-        saved.InsertRear(m_Level);
-        for (OXObject* object : m_Saved)
-            saved.InsertRear(object);
-        return SaveTestComposition(m_Context, path, saved);
-    }
-
-private:
-    OXContext* m_Context;
-    OXLevel* m_Level = nullptr;
-    std::vector<OXObject*> m_Saved;
-};
+// A script of the owner whose start turns the block on.
+OXBehavior* Started(CompositionBuilder& builder, OXBeObject* owner, OXGUID guid)
+{
+    OXBehavior* block = builder.Block(guid);
+    builder.Script(owner, { block });
+    return block;
+}
 
 uint32_t Argb(float alpha, float red, float green, float blue)
 {
@@ -193,37 +102,37 @@ std::vector<NuVector> Box(float half)
     return corners;
 }
 
-void BuildRoom(Builder& builder, OXAttributeManager& attributes)
+void BuildRoom(CompositionBuilder& builder, OXAttributeManager& attributes)
 {
-    OXMaterial* stone = builder.Matte("Stone", NuColor(0.85f, 0.85f, 0.8f, 1.0f));
+    OXMaterial* stone = Matte(builder, "Stone", NuColor(0.85f, 0.85f, 0.8f, 1.0f));
     builder.Object("Room Floor", NuVector(),
-                   builder.Quads("Room Floor",
+                   Quads(builder, "Room Floor",
                                  { { RoomLeft, 0, RoomFront }, { RoomLeft, 0, RoomBack }, { RoomRight, 0, RoomBack },
                                    { RoomRight, 0, RoomFront } },
                                  stone));
     builder.Object("Back Wall", NuVector(),
-                   builder.Quads("Back Wall",
+                   Quads(builder, "Back Wall",
                                  { { RoomLeft, 0, RoomBack }, { RoomLeft, WallHeight, RoomBack },
                                    { RoomRight, WallHeight, RoomBack }, { RoomRight, 0, RoomBack } },
                                  stone));
     OX3dEntity* caster =
-        builder.Object("Caster", CasterAt, builder.Quads("Caster", Box(CasterHalf), builder.Matte("Red", NuColor(0.9f, 0.15f, 0.1f, 1.0f))));
+        builder.Object("Caster", CasterAt, Quads(builder, "Caster", Box(CasterHalf), Matte(builder, "Red", NuColor(0.9f, 0.15f, 0.1f, 1.0f))));
     caster->SetAttribute(attributes.GetAttributeTypeByName("Shadow Stencil Caster"));
 
-    OXLight* lamp = builder.Light("Lamp", LampAt);
+    OXLight* lamp = Light(builder, "Lamp", LampAt);
     auto* shadow = builder.Make<OXMaterial>(OXCID_MATERIAL, "Shadow");
     shadow->SetDiffuse(NuColor(0.0f, 0.0f, 0.1f, 0.6f));
     shadow->EnableAlphaBlend(1);
     shadow->SetSourceBlend(BlendSourceAlpha);
     shadow->SetDestBlend(BlendInverseSourceAlpha);
-    OXBehavior* shadows = builder.Started(lamp, ShadowStencilBlockGuid);
+    OXBehavior* shadows = Started(builder, lamp, ShadowStencilBlockGuid);
     builder.Value(shadows, 0, 20.0f);
     builder.Value(shadows, 1, shadow->GetID());
 }
 
-void BuildFlare(Builder& builder)
+void BuildFlare(CompositionBuilder& builder)
 {
-    OXLight* sun = builder.Light("Sun", SunAt);
+    OXLight* sun = Light(builder, "Sun", SunAt);
     sun->SetColor(NuColor(0.3f, 0.3f, 0.25f, 1.0f));
     auto* flares = builder.Make<OXDataArray>(OXCID_DATAARRAY, "Flares");
     flares->InsertColumn(-1, OX_ARRAYTYPE_PARAMETER, "Rectangle", OXTYPE_RECT);
@@ -260,26 +169,26 @@ void BuildFlare(Builder& builder)
         flares->SetElementValue(row, 5, &instant, sizeof(instant));
         flares->SetElementValue(row, 6, &instant, sizeof(instant));
     }
-    OXTexture* glow = builder.Texture("Flare Glow", 32, 32, [](int x, int y) {
+    OXTexture* glow = builder.Picture("Flare Glow", 32, 32, [](int x, int y) {
         const float dx = (static_cast<float>(x) - 15.5f) / 16.0f;
         const float dy = (static_cast<float>(y) - 15.5f) / 16.0f;
         const float fall = std::fmax(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
         return Argb(fall * fall, 1.0f, 1.0f, 1.0f);
     });
-    OXBehavior* lensFlare = builder.Started(sun, LensFlareBlockGuid);
+    OXBehavior* lensFlare = Started(builder, sun, LensFlareBlockGuid);
     builder.Value(lensFlare, 0, flares->GetID());
     builder.Value(lensFlare, 1, glow->GetID());
     const float scale[2] = { 1.2f, 1.2f };
     builder.Value(lensFlare, 2, scale);
 }
 
-void BuildBasin(Builder& builder)
+void BuildBasin(CompositionBuilder& builder)
 {
-    OXMaterial* earth = builder.Matte("Earth", NuColor(0.55f, 0.45f, 0.3f, 1.0f));
+    OXMaterial* earth = Matte(builder, "Earth", NuColor(0.55f, 0.45f, 0.3f, 1.0f));
     const float l = BasinLeft, r = BasinRight, f = BasinFront, b = BasinBack, d = -BasinDepth;
     OX3dEntity* basin = builder.Object(
         "Basin", NuVector(),
-        builder.Quads("Basin",
+        Quads(builder, "Basin",
                       { // the pit's floor, then its four walls seen from inside
                         { l, d, f }, { l, d, b }, { r, d, b }, { r, d, f },
                         { l, d, b }, { l, 0, b }, { r, 0, b }, { r, d, b },
@@ -293,14 +202,14 @@ void BuildBasin(Builder& builder)
     fog->SetDiffuse(NuColor(1.0f, 1.0f, 1.0f, 1.0f));
     fog->SetEmissive(NuColor(1.0f, 1.0f, 1.0f, 1.0f));
     fog->SetTextureAddressMode(AddressClamp);
-    fog->SetTexture0(builder.Texture("Fog Ramp", 4, 32, [](int, int y) {
+    fog->SetTexture0(builder.Picture("Fog Ramp", 4, 32, [](int, int y) {
         const float thickness = static_cast<float>(y) / 31.0f;
         return Argb(1.0f, 0.55f * thickness, 0.65f * thickness, 0.8f * thickness);
     }));
     auto* level = builder.Make<OX3dEntity>(OXCID_3DENTITY, "Fog Level");
     const NuVector at(0.5f * (l + r), FogLevel, 0.5f * (f + b));
     level->SetPosition(&at);
-    OXBehavior* volumetric = builder.Started(level, VolumetricFogBlockGuid);
+    OXBehavior* volumetric = Started(builder, level, VolumetricFogBlockGuid);
     builder.Value(volumetric, 0, fog->GetID());
     builder.Value(volumetric, 1, FogDensity);
     builder.Value(volumetric, 2, group->GetID());
@@ -308,17 +217,16 @@ void BuildBasin(Builder& builder)
 
 OXERROR WriteComposition(OXContext* context, const char* path)
 {
-    Builder builder(context);
-    auto* eye = builder.Make<OXCamera>(OXCID_CAMERA, "Eye");
-    eye->SetPosition(&EyeAt);
-    eye->LookAt(&LookedAt);
-    eye->SetFov(1.1f);
+    CompositionBuilder builder(context, "Effects Level");
+    OXCamera* eye = builder.Camera("Eye", EyeAt, LookedAt, 1.1f);
     eye->SetAspectRatio(ShotWidth, ShotHeight);
     eye->SetNearClip(1.0f);
     eye->SetFarClip(200.0f);
     BuildRoom(builder, *context->GetAttributeManager());
     BuildFlare(builder);
     BuildBasin(builder);
+    for (const std::string& fault : builder.Faults())
+        std::printf("%s\n", fault.c_str());
     return builder.Save(path);
 }
 
