@@ -1,9 +1,7 @@
-// The player's screenshot of the effects composition, kept as a picture a
-// person can look at, against the reference picture: every pixel within a
-// tolerance but for a hundredth of them (the rasterizer's rounding at
-// edges), and the effects where they belong: the box's shadow darker than
-// the lit floor beside it, the flare brighter than the sky around it, the
-// fog lighter than the bare basin floor would be.
+// The player's screenshot of the effects composition (with the effects, or
+// frames after the blocks stopped), kept as a picture a person can look at,
+// against its reference picture: every pixel within a tolerance but for a
+// hundredth of them (the rasterizer's rounding at edges).
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
@@ -42,7 +40,7 @@ TEST(PlayerEffects, TheShotIsTheReferenceWithinTheTolerance)
     Picture shot(EFFECTS_SHOT);
     ASSERT_TRUE(shot.Loaded()) << EFFECTS_SHOT;
     std::filesystem::create_directories(EFFECTS_PICTURES_DIR);
-    stbi_write_png((std::string(EFFECTS_PICTURES_DIR) + "/EffectsComposition.png").c_str(), Width, Height, 3,
+    stbi_write_png((std::string(EFFECTS_PICTURES_DIR) + "/" + EFFECTS_PICTURE).c_str(), Width, Height, 3,
                    shot.Pixels(), Width * 3);
     Picture reference(EFFECTS_REFERENCE);
     ASSERT_TRUE(reference.Loaded()) << EFFECTS_REFERENCE;

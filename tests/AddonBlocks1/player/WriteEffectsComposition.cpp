@@ -1,5 +1,7 @@
 // Writes the composition that the player plays to show the render effects
-// (see EffectsComposition.h).
+// (see EffectsComposition.h). With "stopped" after the folders, each block's
+// "Exit On" turns it off two frames later, so that the last frames show what
+// is left once the blocks stop.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -70,11 +72,18 @@ OXLight* Light(CompositionBuilder& builder, const char* name, const NuVector& po
     return light;
 }
 
+constexpr int ExitOnOutput = 0;
+constexpr int OffInput = 1;
+constexpr int16_t FramesBeforeStopping = 2;
+bool Stopping = false;
+
 // A script of the owner whose start turns the block on.
 OXBehavior* Started(CompositionBuilder& builder, OXBeObject* owner, OXGUID guid)
 {
     OXBehavior* block = builder.Block(guid);
     builder.Script(owner, { block });
+    if (Stopping)
+        builder.Link(block, ExitOnOutput, block, OffInput, FramesBeforeStopping);
     return block;
 }
 
@@ -235,7 +244,7 @@ OXERROR WriteComposition(OXContext* context, const char* path)
 int main(int argumentCount, char** arguments)
 {
     if (argumentCount < 4) {
-        std::printf("usage: WriteEffectsComposition <composition> <render engines> <building blocks>\n");
+        std::printf("usage: WriteEffectsComposition <composition> <render engines> <building blocks> [stopped]\n");
         return 2;
     }
     OXStartUp();
@@ -244,6 +253,7 @@ int main(int argumentCount, char** arguments)
     OXContext* context = nullptr;
     if (OXCreateContext(&context, nullptr, 0, 0) != OX_OK || !context)
         return 1;
+    Stopping = argumentCount > 4 && std::string(arguments[4]) == "stopped";
     const OXERROR written = WriteComposition(context, arguments[1]);
     std::printf("saved %s: %d\n", arguments[1], written);
     OXCloseContext(context);
