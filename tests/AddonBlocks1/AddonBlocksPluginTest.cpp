@@ -8,6 +8,7 @@
 #include "DeclarationTable.h"
 #include "OXAttributeManager.h"
 #include "OXBuiltinParameterTypes.h"
+#include "OXDataArray.h"
 #include "OXParameterManager.h"
 #include "OXPluginManager.h"
 #include "OXSceneParameterTypes.h"
@@ -19,6 +20,7 @@ using declarationtable::ExpectedBlock;
 
 constexpr OXGUID NoManager;
 constexpr OXGUID CameraType(0x3CF24D6F, 0x216204F9);
+constexpr OXGUID MaterialEffectType(0x62C563E3, 0x7323470D);
 
 TEST_F(AddonTest, PluginRecordIsTheSameForEveryIndex)
 {
@@ -48,6 +50,56 @@ TEST_F(AddonTest, DeclaresTheLightmapAndDecalBlocksInTheLibrarysOrder)
     std::vector<declarationtable::ExpectedParameter> lightmapInputs = generation;
     lightmapInputs.push_back({ "Opacity", OXTYPE_COLOR, "255,255,255,255" });
     const std::vector<ExpectedBlock> expected = {
+        { "Animation Recorder", OXGUID(0x00532D07, 0x1DB631CC), "3D Transformations/Animation", 0x10000, 19,
+          NoManager, 1, 0x4000000, 0xFFFFFFFF, { "On", "Off" }, { "Out On", "Out Off" },
+          { { "Object(s)", OXTYPE_3DENTITY },
+            { "Animation Name", OXTYPE_STRING, "Record Anim" },
+            { "Frame Step", OXTYPE_INT, "1" } },
+          { { "Animation", OXTYPE_OBJECTANIMATION } },
+          { { "", OXTYPE_BUFFER }, { "Use Grouped Animation", OXTYPE_BOOL, "FALSE", true } },
+          "Records the Position+Orientation+Scale as an animation." },
+        { "Synchro Recorder", OXGUID(0x62EA3812, 0x1ED661A6), "Narratives/Streaming Recording", 0x10000, 19,
+          OXGUID(0xF787C904, 0), 1, 0x4000200, 0xFFFFFFFF, { "On" }, {},
+          { { "Synchro Array Name", OXTYPE_STRING, "Synchro Array" },
+            { "Min", OXTYPE_FLOAT, "0" },
+            { "Max", OXTYPE_FLOAT, "1" },
+            { "Key 0", OXGUID(0xFA6E1BDD, 0x62D2ABD7) } },
+          { { "Synchro Array", OXTYPE_DATAARRAY } }, { { "", OXTYPE_BUFFER } },
+          "Records some input keys events by putting them in a data array which could used with 'Synchro Player' "
+          "building block." },
+        { "Synchro Player", OXGUID(0x62DA29D8, 0x1BBC6234), "Narratives/Streaming Recording", 0x10000, 19, NoManager,
+          1, 0, 0xFFFFFFFF, { "On", "Off" }, { "End", "Impulse" },
+          { { "Synchro Array", OXTYPE_DATAARRAY, "Synchro Array" } },
+          { { "Signal Amplitude", OXTYPE_FLOAT }, { "Length", OXTYPE_FLOAT } },
+          { { "", OXTYPE_BUFFER }, { "Keep Activated During Delay", OXTYPE_BOOL, "FALSE", true } },
+          "Produce streaming events that match the one recorded with 'Synchro Recorder'." },
+        { "Lens Flare", OXGUID(0x76926718, 0x7EE807D5), "Lights/FX", 0x20000, 38, NoManager, 1, 0x40000, 0xFFFFFFFF,
+          { "On", "Off" }, { "Exit On", "Exit Off" },
+          { { "Flare Array", OXTYPE_DATAARRAY }, { "Flare Texture", OXTYPE_TEXTURE },
+            { "Size Scale", OXTYPE_2DVECTOR, "1.0,1.0" } },
+          {}, { { "", OXTYPE_POINTER }, { "Read Array Each Frame", OXTYPE_BOOL, "FALSE", true } },
+          "Renders the Light with a specific 'Light Texture'." },
+        { "Replace Rendering", OXGUID(0x208F0030, 0x652F088E), "Visuals/FX", 0x10000, 41, NoManager, 1, 0x40000, 0,
+          { "On", "Off" }, { "Exit On", "Exit Off" },
+          { { "In Material", OXTYPE_MATERIAL }, { "Out Material", OXTYPE_MATERIAL } }, {},
+          { { "Per Object", OXTYPE_BOOL, "FALSE", true } },
+          "Replace the rendering of a mesh's material just before it's rendering." },
+        { "Hardware Level", OXGUID(0x1B241485, 0x1F572AAC), "Optimizations/System", 0x10000, 19, NoManager, 1, 0x1, 0,
+          { "In" }, { "TL", "Hardware", "Software" }, {}, { { "Current Api", ADDON_TYPE_RASTERIZERAPI } }, {},
+          "Activates output depending on the hardware acceleration level of the current driver" },
+        { "Volumetric Fog", OXGUID(0xB0F1CA98, 0xE9DABE5F), "Visuals/FX", 0x10000, 33, NoManager, 1, 0x40000, 0,
+          { "On", "Off" }, { "Exit On", "Exit Off" },
+          { { "Material", OXTYPE_MATERIAL }, { "FogDensity", OXTYPE_PERCENTAGE, "1" }, { "Group", OXTYPE_GROUP } },
+          {}, {}, "Volumetric Fog." },
+        { "ShadowStencil", OXGUID(0x60A873C5, 0x51245A67), "Visuals/Shadows", 0x10000, 38, NoManager, 1, 0x40000, 0,
+          { "On", "Off" }, { "Exit On", "Exit Off" },
+          { { "Shadow Range Factor", OXTYPE_FLOAT, "20" },
+            { "Shadow Material", OXTYPE_MATERIAL },
+            { "Show Shadow Volumes", OXTYPE_BOOL, "FALSE" },
+            { "Camera Can Penetrate Shadow", OXTYPE_BOOL, "FALSE" } },
+          { { "Light Occluders Count", OXTYPE_INT } }, {},
+          "Use the stencil buffer to create a shadow volume that cast on objects using the ShadowStencil "
+          "attribute." },
         { "Lightmap", OXGUID(0x4A797D21, 0x214D37F9), "Lights/FX", 0x10000, 19, NoManager, 1, 0, 0xFFFFFFFF,
           { "On", "Off", "Generate" }, { "Exit On", "Exit Off", "Exit Generate" }, lightmapInputs, {},
           { { "", OXTYPE_POINTER },
@@ -61,6 +113,27 @@ TEST_F(AddonTest, DeclaresTheLightmapAndDecalBlocksInTheLibrarysOrder)
           { "In" }, { "Out" }, generation, {},
           { { "", OXTYPE_POINTER }, { "Display Computation Time", OXTYPE_BOOL, "TRUE", true } },
           "Generates objects with lightmaps (textures containing lighting and shadows)." },
+        { "Time Settings", OXGUID(0x060A0F8C, 0x09203B5F), "Optimizations/System", 0x10000, 19, NoManager, 1, 0, 0,
+          { "In" }, { "out" },
+          { { "Frame Rate", ADDON_TYPE_FRAMERATE, "2" },
+            { "Frame Limit Value", OXTYPE_INT, "60" },
+            { "Scale Time Value", OXTYPE_FLOAT, "1" },
+            { "Behavior Rate", ADDON_TYPE_BEHAVIORALRATE, "1" },
+            { "Behavior Limit Value", OXTYPE_INT, "60" },
+            { "Min Delta Time", OXTYPE_FLOAT, "1" },
+            { "Max Delta Time", OXTYPE_FLOAT, "200" } },
+          {}, {}, "Set All Time Settings" },
+        { "Output To Console", OXGUID(0x18655B3F, 0x68291DC3), "Logics/Strings", 0x10000, 19, NoManager, 1, 0x40000,
+          0, { "In" }, { "Out" },
+          { { "String", OXTYPE_STRING }, { "Output Target?", OXTYPE_BOOL, "FALSE" }, { "Beep?", OXTYPE_BOOL, "FALSE" } },
+          {}, {}, "Displays a string in the Dev console." },
+        { "Set Listener Properties", OXGUID(0xBCFDE546, 0xFEEFD18B), "Sounds/Global", 0x10000, 19,
+          OXGUID(0xDCE135F6, 0), 1, 0, 0, { "In" }, { "Out" },
+          { { "Global Gain", OXTYPE_FLOAT, "1.0" },
+            { "RollOff Factor", OXTYPE_FLOAT, "1.0" },
+            { "Doppler Factor", OXTYPE_FLOAT, "1.0" },
+            { "Distance Factor", OXTYPE_FLOAT, "1.0" } },
+          {}, {}, "Controls the listener properties." },
         { "Create Decal", OXGUID(0x27B71ADA, 0x22191538), "Mesh Modifications/Creation", 0x10000, 41, NoManager, 1,
           0x40000, 0, { "In" }, { "Out" },
           { { "Frustum", CameraType },
@@ -72,6 +145,23 @@ TEST_F(AddonTest, DeclaresTheLightmapAndDecalBlocksInTheLibrarysOrder)
             { "Generate UVs", OXTYPE_BOOL, "FALSE" } },
           { { "Decal", OXTYPE_3DENTITY } }, { { "Dynamic", OXTYPE_BOOL, "TRUE", true } },
           "Create a decal (object+mesh) on the targeted object." },
+        { "Set Material Effect", OXGUID(0x3BD73009, 0x7AA01DAC), "Materials-Textures/Basic", 0x10000, 30, NoManager,
+          1, 0x4040000, 0x400, { "In" }, { "Out" },
+          { { "Effect", MaterialEffectType, "0" },
+            { "Texture 1", OXTYPE_TEXTURE },
+            { "Texture 2", OXTYPE_TEXTURE },
+            { "Texture 3", OXTYPE_TEXTURE } },
+          {}, {}, "Enables a special effect on a material." },
+        { "Read Config", OXGUID(0x4A888D94, 0x21CCCCFA), "Narratives/Config", 0x10000, 19, NoManager, 1, 0x400, 0,
+          { "In" }, { "Out", "Entry Not Present" },
+          { { "Section", OXTYPE_STRING, "MyGame\\HighScores" }, { "Entry", OXTYPE_STRING, "John" } },
+          { { "Data", OXTYPE_INT } }, {}, "Read Data in a user specific storage place." },
+        { "Write Config", OXGUID(0x4A797D94, 0x21AB5CFA), "Narratives/Config", 0x10000, 19, NoManager, 1, 0x200, 0,
+          { "In" }, { "Out" },
+          { { "Section", OXTYPE_STRING, "MyGame\\HighScores" },
+            { "Entry", OXTYPE_STRING, "John" },
+            { "Data", OXTYPE_INT } },
+          {}, {}, "Write Data in a user specific storage place." },
     };
     declarationtable::ExpectDeclarations(
         OXGetPluginManager()->FindComponent(ADDONBLOCKS_PLUGIN_GUID, OX_PLUGIN_BUILDINGBLOCKS), expected,
