@@ -4,6 +4,8 @@
 // graph placed on a behavioural object). Every behaviour has pins, input,
 // output and local parameters, a priority, a compatible class, an owner and,
 // inside a graph, a parent.
+#include <memory>
+
 #include "OXBehaviorContext.h"
 #include "OXBehaviorIO.h"
 #include "OXBehaviorPrototype.h"
@@ -21,6 +23,7 @@ class OXParameterOut;
 class OXParameterLocal;
 class OXParameterOperation;
 class OXScene;
+struct OXBehaviorGraphPlan;
 struct OXStats;
 
 typedef uint32_t OX_BEHAVIOR_FLAGS;
@@ -59,6 +62,11 @@ struct OXBehaviorBlockData
     uint32_t Version = 0;
 };
 
+struct OXBehaviorGraphPlanRelease
+{
+    void operator()(OXBehaviorGraphPlan* plan) const;
+};
+
 struct OXBehaviorGraphData
 {
     XObjectPointerArray Operations;
@@ -71,6 +79,8 @@ struct OXBehaviorGraphData
     // sub-behaviour count, and the in-stack flag keeps each behaviour in it
     // at most once, so pushing never allocates.
     XArray<OXBehavior*> Stack;
+    // The compiled form, made before a run when missing or stale.
+    std::unique_ptr<OXBehaviorGraphPlan, OXBehaviorGraphPlanRelease> Plan;
 };
 
 class OXBehavior : public OXSceneObject
@@ -259,6 +269,10 @@ public:
     void NotifySettingsEdition();
     static void ReportError(OXBehavior* behavior, const char* text, const char* detail, int scriptLine,
                             int ownerLine);
+    // Off, graphs run by walking their objects instead of their compiled
+    // form; the tests check both runs against each other.
+    static void UseCompiledGraphs(bool use);
+    static bool UsesCompiledGraphs();
 
     // Finishes the structure once every object of a load exists.
     void FinishLoad();
@@ -311,6 +325,10 @@ protected:
     int RunFunction();
     void RunBlockStep(OXBehaviorManager* manager, OXStats& stats, OXBehaviorContext& record);
     void PropagateActiveOutputs(OXBehavior* executed, OXStats* stats);
+    OXBehaviorGraphPlan* CurrentPlan();
+    void CompilePlan(OXBehaviorGraphPlan& plan);
+    void StartPlannedGraph(const OXBehaviorGraphPlan& plan);
+    void PropagatePlannedOutputs(const OXBehaviorGraphPlan& plan, OXBehavior* executed, OXStats* stats);
     bool IsOwnSubBehavior(const OXBehavior* behavior) const;
     bool BelongsToGraph(const OXBehavior* owner) const;
     void StartCounting(OXBehaviorLink* link, OXStats* stats);
@@ -337,6 +355,8 @@ protected:
     int m_Priority = 0;
     OX_ID m_ParentID = 0;
     OX_ID m_OwnerID = 0;
+    // Where the parent graph's compiled form keeps this behaviour.
+    uint32_t m_GraphSlot = 0;
     OXBehaviorBlockData* m_BlockData = nullptr;
     OXBehaviorGraphData* m_GraphData = nullptr;
     XSObjectPointerArray m_OutputArray;
