@@ -522,21 +522,6 @@ OXParameterOut* OXBehavior::ReplaceOutputParameter(int index, OXParameterOut* pa
     return SwapEntry(m_OutParameterArray, index, parameter);
 }
 
-OXParameterIn* OXBehavior::GetInputParameter(int index) const
-{
-    return EntryAt<OXParameterIn>(m_InParameterArray, index);
-}
-
-OXParameterOut* OXBehavior::GetOutputParameter(int index) const
-{
-    return EntryAt<OXParameterOut>(m_OutParameterArray, index);
-}
-
-OXParameterLocal* OXBehavior::GetLocalParameter(int index) const
-{
-    return EntryAt<OXParameterLocal>(m_LocalParameterArray, index);
-}
-
 int OXBehavior::GetInputParameterPosition(OXParameterIn* parameter) const
 {
     return PositionIn(m_InParameterArray, parameter);

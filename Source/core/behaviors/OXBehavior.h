@@ -9,6 +9,9 @@
 #include "OXBehaviorContext.h"
 #include "OXBehaviorIO.h"
 #include "OXBehaviorPrototype.h"
+#include "OXParameterIn.h"
+#include "OXParameterLocal.h"
+#include "OXParameterOut.h"
 #include "OXSceneObject.h"
 #include "XArray.h"
 #include "XObjectPointerArray.h"
@@ -18,9 +21,6 @@ class OXBeObject;
 class OXBehaviorLink;
 class OXBehaviorManager;
 class OXParameter;
-class OXParameterIn;
-class OXParameterOut;
-class OXParameterLocal;
 class OXParameterOperation;
 class OXScene;
 struct OXBehaviorGraphPlan;
@@ -175,9 +175,19 @@ public:
     OXParameterLocal* RemoveLocalParameter(int index);
     OXParameterIn* ReplaceInputParameter(int index, OXParameterIn* parameter);
     OXParameterOut* ReplaceOutputParameter(int index, OXParameterOut* parameter);
-    OXParameterIn* GetInputParameter(int index) const;
-    OXParameterOut* GetOutputParameter(int index) const;
-    OXParameterLocal* GetLocalParameter(int index) const;
+    // Blocks read their parameters at every run: these are inline.
+    OXParameterIn* GetInputParameter(int index) const
+    {
+        return static_cast<OXParameterIn*>(ObjectAt(m_InParameterArray, index));
+    }
+    OXParameterOut* GetOutputParameter(int index) const
+    {
+        return static_cast<OXParameterOut*>(ObjectAt(m_OutParameterArray, index));
+    }
+    OXParameterLocal* GetLocalParameter(int index) const
+    {
+        return static_cast<OXParameterLocal*>(ObjectAt(m_LocalParameterArray, index));
+    }
     int GetInputParameterCount() const { return m_InParameterArray.Size(); }
     int GetOutputParameterCount() const { return m_OutParameterArray.Size(); }
     int GetLocalParameterCount() const { return m_LocalParameterArray.Size(); }
@@ -287,6 +297,10 @@ public:
     static OX_CLASSID m_ClassID;
 
 protected:
+    static OXObject* ObjectAt(const XSObjectPointerArray& objects, int index)
+    {
+        return index >= 0 && index < objects.Size() ? objects[index] : nullptr;
+    }
     static OXBehaviorIO* PinAt(const XSObjectPointerArray& pins, int index)
     {
         return index >= 0 && index < pins.Size() ? static_cast<OXBehaviorIO*>(pins[index]) : nullptr;
