@@ -57,7 +57,7 @@ struct Start
 Start StartOf(int object)
 {
     const float base = static_cast<float>(object % 37);
-    return {base, base + 100.0f + static_cast<float>(object % 5), 50.0f + static_cast<float>(object % 11)};
+    return { base, base + 100.0f + static_cast<float>(object % 5), 50.0f + static_cast<float>(object % 11) };
 }
 
 class Frame
