@@ -1,5 +1,6 @@
 #include "ToolboxDeclarations.h"
 
+#include "Blocks/AxisLookAt.h"
 #include "Blocks/ControllerBlocks.h"
 #include "Blocks/DebugBlocks.h"
 #include "Blocks/FollowCamera.h"
@@ -9,6 +10,7 @@
 #include "Blocks/PushButtons.h"
 #include "Blocks/QueryBlocks.h"
 #include "Blocks/SceneStateBlocks.h"
+#include "Blocks/SpritePlacement.h"
 #include "Blocks/TimeBlocks.h"
 #include "Blocks/ToolboxCurveBlocks.h"
 #include "Blocks/ToolboxInputString.h"
@@ -17,6 +19,7 @@
 #include "OXCurve.h"
 #include "OXGridManager.h"
 #include "OXInputManager.h"
+#include "OXSprite3D.h"
 #include "PluginInfoRecord.h"
 
 namespace {
@@ -67,6 +70,7 @@ constexpr const char* TimeCategory = "BF Toolbox/Time";
 constexpr const char* ControllersCategory = "BF Toolbox/Controllers";
 constexpr const char* TestCategory = "BF Toolbox/Test";
 constexpr const char* NarrativesCategory = "BF Toolbox/Narratives";
+constexpr const char* SpriteCategory = "BF Toolbox/Sprite";
 constexpr const char* RestoreICDescription = "Restores an object's Initial Condition for the scene being played.";
 constexpr const char* ChronoDescription = "Chronometer (ON=Start, OFF=Stop).";
 
@@ -106,6 +110,8 @@ const BlockDeclarationFields Declarations[] = {
                        OXGUID(0x04DB6E14, 0x2C151F73), OXCID_BEOBJECT, CreateGetNearestCurvePositionPrototype),
     ToolboxBlockFields("BF_GetZOrder", "Changing the mapping and creating planar mapping", LogicCategory,
                        OXGUID(0x09163112, 0x1D2B4454), OXCID_3DOBJECT, CreateGetZOrderPrototype),
+    ToolboxBlockFields("BF LookAt", "Axis constrained lock at.", LogicCategory, OXGUID(0x3D4861F8, 0x2861703D),
+                       OXCID_3DENTITY, CreateAxisLookAtPrototype),
     ToolboxBlockFields("BF_ShowVector", "Displays vector over 2 given points", LogicCategory,
                        OXGUID(0x2FCA6B65, 0x73B31EBD), OXCID_BEOBJECT, CreateShowVectorPrototype),
     ToolboxBlockFields("BF_Chrono", ChronoDescription, LogicCategory, OXGUID(0x325D722D, 0x3D9E16E9), OXCID_BEOBJECT,
@@ -179,6 +185,12 @@ const BlockDeclarationFields Declarations[] = {
                        CreateDebugOffPrototype),
     ToolboxBlockFields("BF_Debug", "Debug", DebugCategory, OXGUID(0x4A446C43, 0x66FA2375), OXCID_BEOBJECT,
                        CreateDebugPrototype),
+    ToolboxBlockFields("BF Set_2DSprite_old", "Old! Sets position, size and UV mapping for sprite", SpriteCategory,
+                       OXGUID(0x56680B62, 0x23083054), Class2dEntity, CreateSet2DSpriteOldPrototype),
+    ToolboxBlockFields("BF Set_2DSprite", "Sets position, size and UV mapping for sprite", SpriteCategory,
+                       OXGUID(0x3C392558, 0x419D2680), Class2dEntity, CreateSet2DSpritePrototype),
+    ToolboxBlockFields("BF Set_3DSprite", "Sets position, size, offset and UV mapping for 3D sprite", SpriteCategory,
+                       OXGUID(0x408E30B5, 0x22A07ADA), OXCID_SPRITE3D, CreateSet3DSpritePrototype),
     ToolboxBlockFields("BF GetUV2DSprite", "Gets UV coordinates of a 2d sprite", "BF Toolbox/Sprite",
                        OXGUID(0x4F16689A, 0x472B1C63), Class2dEntity, CreateGetUV2DSpritePrototype),
 };
