@@ -458,7 +458,13 @@ OXBehaviorGraphPlan* OXBehavior::CurrentPlan()
             return nullptr;
         m_GraphData->Plan.reset(plan);
     }
-    CompilePlan(*plan);
+    // Without memory for the form the graph runs through its objects.
+    try {
+        CompilePlan(*plan);
+    } catch (const std::bad_alloc&) {
+        m_GraphData->Plan.reset();
+        return nullptr;
+    }
     return plan;
 }
 
