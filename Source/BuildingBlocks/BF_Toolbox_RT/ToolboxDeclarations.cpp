@@ -9,6 +9,8 @@
 #include "Blocks/PushButtons.h"
 #include "Blocks/QueryBlocks.h"
 #include "Blocks/SceneStateBlocks.h"
+#include "Blocks/SceneStencilShadow.h"
+#include "Blocks/SkyAround.h"
 #include "Blocks/TimeBlocks.h"
 #include "Blocks/ToolboxCurveBlocks.h"
 #include "Blocks/ToolboxInputString.h"
@@ -91,6 +93,10 @@ const BlockDeclarationFields Declarations[] = {
                        "comparison between 'Test' and the others input parameters",
                        "BF Toolbox/Collision", OXGUID(0x7E9A4415, 0x199E4EB3), OXCID_BEOBJECT,
                        CreateCheckCurveCollisionPrototype),
+    ToolboxBlockFields("BF SkyAround", "Creates a skyaround object with any number of faces", "BF Toolbox/Object",
+                       OXGUID(0x2C7D5826, 0x688778F4), OXCID_BEOBJECT, CreateSkyAroundPrototype),
+    ToolboxBlockFields("BF_SceneStencilShadow", "Creates StencilBuffer shadows (32Bit required!)", "BF Toolbox/FX",
+                       OXGUID(0x4DCF4CA0, 0x474E25EC), OXCID_BEOBJECT, CreateSceneStencilShadowPrototype),
     WithManager(ToolboxBlockFields("BF Switch on Layer", "Gets the value of a square", "BF Toolbox/Grids",
                                    OXGUID(0x1A151160, 0x1BE26257), OXCID_3DENTITY, CreateSwitchOnLayerPrototype),
                 GRID_MANAGER_GUID),
