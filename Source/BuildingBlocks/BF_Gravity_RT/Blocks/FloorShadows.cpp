@@ -174,9 +174,18 @@ int RunGravitySimpleShadow(const OXBehaviorContext& behaviorContext);
 void SimpleShadowPreRender(OXRenderContext* renderContext, void* argument)
 {
     OXContext* context = renderContext ? renderContext->GetOXContext() : nullptr;
-    OXBehavior* behavior = CallbackBehavior(context, argument, RunGravitySimpleShadow);
-    SimpleShadowData* record = behavior ? FindGravitySimpleShadow(*behavior) : nullptr;
-    if (!record)
+    if (OXBehavior* behavior = CallbackBehavior(context, argument, RunGravitySimpleShadow))
+        LaySimpleShadow(renderContext, *behavior);
+}
+
+} // namespace
+
+void LaySimpleShadow(OXRenderContext* renderContext, OXBehavior& behaviorRef)
+{
+    OXBehavior* behavior = &behaviorRef;
+    OXContext* context = behavior->GetOXContext();
+    SimpleShadowData* record = FindGravitySimpleShadow(*behavior);
+    if (!record || !context)
         return;
     const OXBehaviorContext callbackContext = CallbackContext(*behavior, renderContext);
     BlockAccess block(callbackContext);
@@ -218,6 +227,8 @@ void SimpleShadowPreRender(OXRenderContext* renderContext, void* argument)
         });
     }
 }
+
+namespace {
 
 int RunGravitySimpleShadow(const OXBehaviorContext& behaviorContext)
 {
@@ -346,8 +357,17 @@ int RunRealShadowMapping(const OXBehaviorContext& behaviorContext);
 void RealShadowPreRender(OXRenderContext* renderContext, void* argument)
 {
     OXContext* context = renderContext ? renderContext->GetOXContext() : nullptr;
-    OXBehavior* behavior = CallbackBehavior(context, argument, RunRealShadowMapping);
-    if (!behavior)
+    if (OXBehavior* behavior = CallbackBehavior(context, argument, RunRealShadowMapping))
+        MapRealShadow(renderContext, *behavior);
+}
+
+} // namespace
+
+void MapRealShadow(OXRenderContext* renderContext, OXBehavior& behaviorRef)
+{
+    OXBehavior* behavior = &behaviorRef;
+    OXContext* context = behavior->GetOXContext();
+    if (!context)
         return;
     const OXBehaviorContext callbackContext = CallbackContext(*behavior, renderContext);
     BlockAccess block(callbackContext);
@@ -409,6 +429,8 @@ void RealShadowPreRender(OXRenderContext* renderContext, void* argument)
     StoreRealShadowData(*behavior, record);
     block.SetLocal(ActiveLocal, stopped ? 1 : 0);
 }
+
+namespace {
 
 int RunRealShadowMapping(const OXBehaviorContext& behaviorContext)
 {

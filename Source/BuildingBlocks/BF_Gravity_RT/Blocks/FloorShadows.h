@@ -10,6 +10,7 @@
 #include "ShadowFloors.h"
 
 class OXBehavior;
+class OXRenderContext;
 
 constexpr int MaximumRealShadowFloors = 16;
 
@@ -30,6 +31,10 @@ struct RealShadowData
     int32_t FloorCount = 0;
 };
 static_assert(sizeof(RealShadowData) == 460, "the buffer is saved in compositions");
+
+// What the blocks' pre-render callbacks do before the scene is drawn.
+void LaySimpleShadow(OXRenderContext* renderContext, OXBehavior& behavior);
+void MapRealShadow(OXRenderContext* renderContext, OXBehavior& behavior);
 
 OXERROR CreateGravitySimpleShadowPrototype(OXBehaviorPrototype** result);
 OXERROR CreateRealShadowMappingPrototype(OXBehaviorPrototype** result);

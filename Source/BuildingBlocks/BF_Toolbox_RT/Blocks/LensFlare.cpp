@@ -242,8 +242,17 @@ FlareFrame ReadTexture(BlockAccess& block, FlareFrame frame, OXTexture*& texture
 void LensFlareRender(OXRenderContext* renderContext, OXRenderObject*, void* argument)
 {
     OXContext* context = renderContext ? renderContext->GetOXContext() : nullptr;
-    OXBehavior* behavior = CallbackBehavior(context, argument, RunLensFlare);
-    FlareList* list = behavior ? FindFlareList(*behavior) : nullptr;
+    if (OXBehavior* behavior = CallbackBehavior(context, argument, RunLensFlare))
+        DrawLensFlares(*renderContext, *behavior);
+}
+
+} // namespace
+
+void DrawLensFlares(OXRenderContext& renderContextRef, OXBehavior& behaviorRef)
+{
+    OXRenderContext* renderContext = &renderContextRef;
+    OXBehavior* behavior = &behaviorRef;
+    FlareList* list = FindFlareList(*behavior);
     if (!list)
         return;
     const OXBehaviorContext callbackContext = CallbackContext(*behavior, renderContext);
@@ -297,6 +306,8 @@ void LensFlareRender(OXRenderContext* renderContext, OXRenderObject*, void* argu
     guard.SetTextureStageState(MagnificationFilter, FilterLinear, 0);
     DrawFlares(*renderContext, *list, frame);
 }
+
+namespace {
 
 void ReadFlares(BlockAccess& block)
 {

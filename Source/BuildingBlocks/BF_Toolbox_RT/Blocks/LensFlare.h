@@ -10,6 +10,7 @@
 
 class OXBehavior;
 class OXDataArray;
+class OXRenderContext;
 
 enum FlareState : int32_t { FlareHidden = 0, FlareFadingIn = 1, FlareFadingOut = 2, FlareShown = 4 };
 
@@ -50,6 +51,11 @@ void UpdateFlareStates(FlareList& list, float screenX, float screenY, int width,
 
 // Quads drawn in one call: their 16-bit indices always reach.
 constexpr int FlareBatchVertices = 4000;
+
+// What the block's draw callback does at the target's rendering: the view
+// test from the pick at the light's screen position, the fades and one
+// draw of the flares under the block's states.
+void DrawLensFlares(OXRenderContext& renderContext, OXBehavior& behavior);
 
 OXERROR CreateLensFlarePrototype(OXBehaviorPrototype** result);
 

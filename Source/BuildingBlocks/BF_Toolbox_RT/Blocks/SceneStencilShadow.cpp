@@ -439,9 +439,17 @@ int RunSceneStencilShadow(const OXBehaviorContext& behaviorContext);
 void StencilShadowRender(OXRenderContext* renderContext, void* argument)
 {
     OXContext* context = renderContext ? renderContext->GetOXContext() : nullptr;
-    OXBehavior* behavior = CallbackBehavior(context, argument, RunSceneStencilShadow);
-    if (!behavior)
-        return;
+    if (OXBehavior* behavior = CallbackBehavior(context, argument, RunSceneStencilShadow))
+        RenderStencilShadows(*renderContext, *behavior);
+}
+
+} // namespace
+
+void RenderStencilShadows(OXRenderContext& renderContextRef, OXBehavior& behaviorRef)
+{
+    OXRenderContext* renderContext = &renderContextRef;
+    OXBehavior* behavior = &behaviorRef;
+    OXContext* context = behavior->GetOXContext();
     OX2dEntity* sprite = ShadowSprite(*behavior);
     OXMaterial* material = ShadowMaterial(*behavior);
     if (!sprite)
@@ -493,6 +501,8 @@ void StencilShadowRender(OXRenderContext* renderContext, void* argument)
             if (OX3dEntity* entity = OX3dEntity::Cast(context->GetObjectA(caster.Caster)))
                 entity->Render(renderContext, 0xFF);
 }
+
+namespace {
 
 int RunSceneStencilShadow(const OXBehaviorContext& behaviorContext)
 {

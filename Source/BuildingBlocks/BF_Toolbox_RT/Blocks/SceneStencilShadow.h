@@ -12,6 +12,7 @@
 #include "OXDefines.h"
 
 class OXBehavior;
+class OXRenderContext;
 
 struct ShadowEdge
 {
@@ -58,6 +59,10 @@ struct StencilShadowCasters
 // The volume drawn in one call never exceeds this many vertices, so its
 // 16-bit indices always reach.
 constexpr int ShadowVolumeBatchVertices = 4000;
+
+// What the block's post-render callback draws: the volumes of every caster
+// into the stencil, twice, then the shadow sprite where the stencil is set.
+void RenderStencilShadows(OXRenderContext& renderContext, OXBehavior& behavior);
 
 OXERROR CreateSceneStencilShadowPrototype(OXBehaviorPrototype** result);
 

@@ -89,8 +89,18 @@ void ShadowPlaneRender(OXRenderContext* renderContext, OXRenderObject* object, v
     OXContext* context = renderContext ? renderContext->GetOXContext() : nullptr;
     OXBehavior* behavior = CallbackBehavior(context, argument, RunShadowPlane);
     OX3dEntity* entity = OX3dEntity::Cast(object);
-    if (!behavior || !entity)
-        return;
+    if (behavior && entity)
+        DrawShadowPlane(*renderContext, *entity, *behavior);
+}
+
+} // namespace
+
+void DrawShadowPlane(OXRenderContext& renderContextRef, OX3dEntity& entityRef, OXBehavior& behaviorRef)
+{
+    OXRenderContext* renderContext = &renderContextRef;
+    OX3dEntity* entity = &entityRef;
+    OXBehavior* behavior = &behaviorRef;
+    OXContext* context = behavior->GetOXContext();
     const ShadowPlaneCorners* corners = FindShadowPlaneCorners(*behavior);
     if (!corners) {
         context->OutputToConsole("keine Geometriedaten", 0);
@@ -135,6 +145,8 @@ void ShadowPlaneRender(OXRenderContext* renderContext, OXRenderObject* object, v
     }
     renderContext->DrawPrimitive(NU_TRIANGLEFAN, indices, 4, data);
 }
+
+namespace {
 
 // The floor hit first by the vertical segment under the light, and the
 // hit's height in the floor's own frame.

@@ -8,7 +8,9 @@
 #include "NuVector.h"
 #include "OXBehaviorPrototype.h"
 
+class OX3dEntity;
 class OXBehavior;
+class OXRenderContext;
 
 struct ShadowPlaneCorners
 {
@@ -34,6 +36,10 @@ struct ShadowMappingData
 };
 static_assert(sizeof(ShadowMappingFloor) == 28 && sizeof(ShadowMappingData) == 460,
               "the buffer is saved in compositions");
+
+// What "BF ShadowPlane"'s pre-render callback draws before the entity:
+// the corners as one textured quad without depth test or depth write.
+void DrawShadowPlane(OXRenderContext& renderContext, OX3dEntity& entity, OXBehavior& behavior);
 
 OXERROR CreateShadowPlanePrototype(OXBehaviorPrototype** result);
 OXERROR CreateShadowMappingPrototype(OXBehaviorPrototype** result);
