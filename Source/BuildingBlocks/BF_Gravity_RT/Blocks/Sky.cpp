@@ -109,12 +109,16 @@ void RemoveCallbacks(OX3dEntity& sky, SkyBlockData& record)
 }
 
 // The callbacks go before the entity, so that nothing is left pointing at
-// the record; the record is emptied.
+// the record; the sky's own mesh goes with it, since destroying an entity
+// leaves its meshes; the record is emptied.
 void ReleaseSky(OXContext& context, SkyBlockData& record)
 {
     if (OX3dEntity* sky = SkyEntityOf(context, record)) {
         RemoveCallbacks(*sky, record);
+        OXMesh* mesh = sky->GetCurrentMesh();
         context.DestroyObject(sky);
+        if (mesh && OXMesh::Cast(context.GetObjectA(record.SkyMesh)) == mesh)
+            context.DestroyObject(mesh);
     }
     record = SkyBlockData();
 }
@@ -291,6 +295,7 @@ bool BuildSky(BlockAccess& block, SkyBlockData& record, const SkyLayout& layout)
     record.Head.Distortion = distortion;
     record.Head.SavedProjection.Clear();
     record.SkyEntity = sky->GetID();
+    record.SkyMesh = mesh->GetID();
     record.OrientationObject = orientation ? orientation->GetID() : 0;
     record.PreRenderFlag = 1;
     sky->ModifyStateFlags(SkyDrawFlags, 0);

@@ -17,6 +17,7 @@ struct SkyBlockData
 {
     BuildingBlocksShared::SkyRecordHead Head;
     OX_ID SkyEntity = 0;
+    OX_ID SkyMesh = 0;
     OX_ID OrientationObject = 0;
     int32_t PreRenderFlag = 0;
 };
