@@ -309,7 +309,10 @@ bool MakeSpriteAndMaterial(BlockAccess& block)
         return false;
     }
     behavior.SetLocalParameterObject(MaterialLocal, material);
+    const NuColor shadowColor = block.Input(ShadowColorInput, NuColor(0.0f, 0.0f, 0.0f, 0.5f));
     sprite->CreateImage(1, 1, 32);
+    // The sprite is drawn from its image: it holds the shadow colour too.
+    sprite->SetPixel(0, 0, shadowColor.ToARGB(), 0);
     sprite->SetHomogeneousCoordinates(1);
     sprite->SetPosition(Nu2DVector(0.0f, 0.0f), 1);
     sprite->SetSize(Nu2DVector(1.0f, 1.0f), 1);
@@ -318,7 +321,7 @@ bool MakeSpriteAndMaterial(BlockAccess& block)
     material->SetDiffuse(NuColor(0.0f, 0.0f, 0.0f, 1.0f));
     material->SetAmbient(NuColor(0.0f, 0.0f, 0.0f, 1.0f));
     material->SetSpecular(NuColor(1.0f, 1.0f, 1.0f, 1.0f));
-    material->SetEmissive(block.Input(ShadowColorInput, NuColor(0.0f, 0.0f, 0.0f, 0.5f)));
+    material->SetEmissive(shadowColor);
     material->SetTwoSided(1);
     material->SetSourceBlend(static_cast<int>(BlendSourceAlpha));
     material->SetDestBlend(static_cast<int>(BlendInverseSourceAlpha));
