@@ -30,6 +30,7 @@ public:
         screen[0] = ScreenX;
         screen[1] = ScreenY;
         screen[2] = 0.5f;
+        WorldAtTransform = World;
     }
     OX3dEntity* Pick(float, float, OXPickResult*, int) override { return Picked; }
     OXCamera* GetAttachedCamera() override { return Camera; }
@@ -41,4 +42,6 @@ public:
     float ScreenY = 240.0f;
     OX3dEntity* Picked = nullptr;
     OXCamera* Camera = nullptr;
+    // The world matrix points were projected with.
+    NuMatrix WorldAtTransform;
 };

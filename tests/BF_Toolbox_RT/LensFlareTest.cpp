@@ -234,9 +234,13 @@ TEST_F(LensFlareTest, OneDrawOfScreenQuadsAndTheStatesBack)
     for (const int state : { 16, 17, 39 })
         render->StageStates[{ 0, state }] = 1;
     render->Textures[0] = 0;
+    // Drawn as the target is drawn, under its world matrix.
+    render->World.SetRow(3, NuVector(5.0f, 0.0f, 0.0f), 1.0f);
     const RenderStateSnapshot before = render->Snapshot();
     DrawLensFlares(*render, *block);
     EXPECT_EQ(render->Snapshot(), before);
+    EXPECT_TRUE(RenderStateSnapshot::Same(render->WorldAtTransform, NuMatrix::Identity()))
+        << "the light's world position is projected from the world";
     ASSERT_EQ(render->Draws.size(), 1u);
     const RecordedPrimitive& draw = render->Draws[0];
     EXPECT_EQ(draw.Type, NU_TRIANGLELIST);

@@ -3,7 +3,7 @@
 // wall) in which an open cup carrying "StencilShadow" casts the volume of
 // "BF_SceneStencilShadow" from a point lamp, a ring of "BF Sky" around the
 // camera, a ball whose "BF Simple Shadow" darkens the floor beneath it, and
-// a small bright ball before the wall flaring through "BF_LensFlare". When
+// a small bright ball beside the wall flaring through "BF_LensFlare". When
 // asked with "stopped", the blocks are switched off at the second frame,
 // so that the last frame shows none of their effects; with "bare", the
 // same room has no effect blocks at all.
@@ -314,11 +314,12 @@ OXERROR WriteComposition(OXContext* context, const char* path, Variant variant)
                                      builder.Cup("Cup", 0.6f, builder.Flat("Cup", NuColor(0.9f, 0.4f, 0.1f))));
     OX3dEntity* ball = builder.Object("Ball", NuVector(-1.5f, 1.5f, 0.0f),
                                       builder.Ball("Ball", 0.5f, builder.Flat("Ball", NuColor(0.95f, 0.85f, 0.1f))));
-    // A small bright ball before the wall: the pick at its screen position
-    // finds the light itself.
+    // A small bright ball beside the wall, with only the sky, which is not
+    // pickable, behind it: another object at its screen position would
+    // freeze the flares.
     OXMaterial* bright = builder.Flat("Bright", NuColor(1.0f, 1.0f, 0.9f));
     bright->SetEmissive(NuColor(1.0f, 1.0f, 0.9f, 1.0f));
-    OX3dEntity* glow = builder.Object("Glow", NuVector(2.5f, 4.5f, 4.0f), builder.Ball("Glow", 0.3f, bright));
+    OX3dEntity* glow = builder.Object("Glow", NuVector(5.8f, 3.5f, 5.5f), builder.Ball("Glow", 0.3f, bright));
     if (variant != Variant::Bare) {
         // The block registers the attribute when it joins its script.
         auto* director = builder.Make<OXBeObject>(OXCID_BEOBJECT, "Director");

@@ -264,6 +264,10 @@ void DrawLensFlares(OXRenderContext& renderContextRef, OXBehavior& behaviorRef)
     const uint32_t source = block.Input<uint32_t>(SourceBlendInput, BlendOne);
     const uint32_t dest = block.Input<uint32_t>(DestBlendInput, BlendZero);
     const float nearClip = camera->GetNearClip();
+    RenderStateGuard guard(*renderContext);
+    // The callback runs as the target is drawn, under its world matrix:
+    // the world position is projected from the world itself.
+    guard.SetWorldTransformationMatrix(NuMatrix::Identity());
     NuVector light;
     target->GetPosition(&light, nullptr);
     float screen[4] = {};
@@ -291,7 +295,6 @@ void DrawLensFlares(OXRenderContext& renderContextRef, OXBehavior& behaviorRef)
     frame.MultiplierX = multiplier.x;
     frame.MultiplierY = multiplier.y;
 
-    RenderStateGuard guard(*renderContext);
     guard.SetTexture(texture, 0, 0);
     guard.SetState(ZEnable, 0);
     guard.SetState(ZWriteEnable, 0);
