@@ -2,9 +2,11 @@
 // types, its row count and every cell's bytes) read as the lens flare's
 // flare array, read again with the same rows, then faded and view-tested
 // frame by frame with values from the input.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "Blocks/LensFlare.h"
 #include "FuzzBytes.h"
@@ -51,9 +53,11 @@ void BuildArray(OXDataArray& array, FuzzBytes& bytes)
         for (int column = 0; column < array.GetColumnCount(); ++column) {
             if (array.GetColumnType(column) == OX_ARRAYTYPE_STRING || array.GetColumnType(column) == OX_ARRAYTYPE_OBJECT)
                 continue;
-            const size_t size = bytes.Next() % (MaximumCell + 1);
+            // A size of 0 would copy the parameter's own size: at least a byte.
+            const size_t size = 1 + bytes.Next() % MaximumCell;
             std::vector<uint8_t> cell = bytes.Take(size);
-            cell.resize(MaximumCell);
+            // Number cells read a word whatever the size.
+            cell.resize(std::max<size_t>(size, 4));
             array.SetElementValue(row, column, cell.data(), static_cast<int>(size));
         }
     }
