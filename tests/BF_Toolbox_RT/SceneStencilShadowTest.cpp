@@ -146,11 +146,18 @@ TEST(StencilShadowEdges, SilhouettesFromSeveralSidesAgreeWithTheReference)
         SelectSilhouette(CollectBoundaryEdges(open.Positions, open.Triangles), normals, light, silhouette);
         EXPECT_EQ(silhouette, expected) << light.x << " " << light.y << " " << light.z;
 
+        // A light shining down pushes the volume down; a point light pushes
+        // each end away from itself.
         std::vector<NuVector> volume;
         ExtrudeSilhouette(silhouette, open.Positions, false, NuVector(0, -1, 0), 5.0f, volume);
         ASSERT_EQ(volume.size(), silhouette.size() * 4);
         for (size_t pair = 0; pair < silhouette.size(); ++pair)
-            EXPECT_NEAR(volume[pair * 4 + 2].y - volume[pair * 4].y, 5.0f, 1e-5f);
+            EXPECT_NEAR(volume[pair * 4 + 2].y - volume[pair * 4].y, -5.0f, 1e-5f);
+        const NuVector lamp(0, 6, 0);
+        ExtrudeSilhouette(silhouette, open.Positions, true, lamp, 5.0f, volume);
+        for (size_t pair = 0; pair < silhouette.size(); ++pair)
+            EXPECT_NEAR((volume[pair * 4 + 3] - lamp).Magnitude() - (volume[pair * 4 + 1] - lamp).Magnitude(), 5.0f,
+                        1e-4f);
     }
 }
 

@@ -196,7 +196,7 @@ OXERROR WriteComposition(OXContext* context, const char* path, Variant variant)
     if (OXParameterOut* shadow = Mark(context, cup, "StencilShadow")) {
         OXStructHelper members(shadow);
         const int moving = 0;
-        const float length = 2.0f;
+        const float length = 8.0f;
         members.GetMember(1)->SetValue(&moving, sizeof(moving));
         members.GetMember(2)->SetValue(&length, sizeof(length));
     }

@@ -199,8 +199,10 @@ void ExtrudeSilhouette(const std::vector<ShadowEdge>& silhouette, const std::vec
         const NuVector& b = positions[silhouette[pair].Second];
         volume[pair * 4] = a;
         volume[pair * 4 + 1] = b;
-        volume[pair * 4 + 2] = a - away(a) * length;
-        volume[pair * 4 + 3] = b - away(b) * length;
+        // Away from the light: a volume towards it would darken what lies
+        // between the caster and the light, never the caster's shadow.
+        volume[pair * 4 + 2] = a + away(a) * length;
+        volume[pair * 4 + 3] = b + away(b) * length;
     }
 }
 

@@ -34,7 +34,8 @@ void SelectSilhouette(const std::vector<ShadowEdge>& edges, const std::vector<Nu
                       const NuVector& towardsLight, std::vector<ShadowEdge>& silhouette);
 
 // Four vertices per silhouette edge: its two ends and their extrusions by
-// the length, away from the light position (point) or along -direction.
+// the length away from the light: from the light's position (point lights)
+// or along the direction the light shines (others).
 void ExtrudeSilhouette(const std::vector<ShadowEdge>& silhouette, const std::vector<NuVector>& positions,
                        bool pointLight, const NuVector& light, float length, std::vector<NuVector>& volume);
 
