@@ -39,8 +39,9 @@ Caster QuadCaster(int faces)
         const float z = static_cast<float>(quad / side) - side * 0.5f;
         const float tilt = 0.3f * std::sin(static_cast<float>(quad));
         const auto first = static_cast<uint32_t>(caster.Positions.size());
-        caster.Positions.insert(caster.Positions.end(), { NuVector(x, 0, z), NuVector(x, tilt, z + 0.8f),
-                                                          NuVector(x + 0.8f, tilt, z + 0.8f), NuVector(x + 0.8f, 0, z) });
+        caster.Positions.insert(caster.Positions.end(),
+                                { NuVector(x, 0, z), NuVector(x, tilt, z + 0.8f), NuVector(x + 0.8f, tilt, z + 0.8f),
+                                  NuVector(x + 0.8f, 0, z) });
         NuVector normal = CrossProduct(caster.Positions[first + 1] - caster.Positions[first],
                                        caster.Positions[first + 2] - caster.Positions[first]);
         normal.Normalize();

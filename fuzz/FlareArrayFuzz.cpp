@@ -24,8 +24,8 @@ FuzzEngineContext& Engine()
 }
 
 // The kinds the flare columns take, and some they do not.
-const OXGUID ParameterTypes[] = { OXTYPE_RECT, OXTYPE_COLOR, OXTYPE_2DVECTOR, OXTYPE_ANGLE,
-                                  OXTYPE_VECTOR, OXTYPE_FLOAT, OXTYPE_BOOL,    OXTYPE_STRING };
+const OXGUID ParameterTypes[] = { OXTYPE_RECT,   OXTYPE_COLOR, OXTYPE_2DVECTOR, OXTYPE_ANGLE,
+                                  OXTYPE_VECTOR, OXTYPE_FLOAT, OXTYPE_BOOL,     OXTYPE_STRING };
 constexpr int MaximumColumns = 12;
 constexpr int MaximumRows = 40;
 constexpr size_t MaximumCell = 48;
@@ -51,7 +51,8 @@ void BuildArray(OXDataArray& array, FuzzBytes& bytes)
     for (int row = 0; row < rows; ++row) {
         array.AddRow();
         for (int column = 0; column < array.GetColumnCount(); ++column) {
-            if (array.GetColumnType(column) == OX_ARRAYTYPE_STRING || array.GetColumnType(column) == OX_ARRAYTYPE_OBJECT)
+            if (array.GetColumnType(column) == OX_ARRAYTYPE_STRING ||
+                array.GetColumnType(column) == OX_ARRAYTYPE_OBJECT)
                 continue;
             // A size of 0 would copy the parameter's own size: at least a byte.
             const size_t size = 1 + bytes.Next() % MaximumCell;

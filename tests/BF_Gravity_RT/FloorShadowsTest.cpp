@@ -43,9 +43,8 @@ TEST(RealShadowPoints, TheCentreIsWhereTheLineFromTheLightMeetsTheFloor)
     };
     for (const auto& entry : cases) {
         const NuVector target(0, 5, 0);
-        const RealShadowPoints points =
-            PlaceRealShadow(target, target + entry.LightVector, nullptr, 0.0f, entry.HalfX, entry.HalfZ, floorMin,
-                            floorMax);
+        const RealShadowPoints points = PlaceRealShadow(target, target + entry.LightVector, nullptr, 0.0f, entry.HalfX,
+                                                        entry.HalfZ, floorMin, floorMax);
         ASSERT_TRUE(points.Placed[4]) << entry.Name;
         EXPECT_NEAR(points.Points[4].x, entry.Centre.x, 1e-4f) << entry.Name;
         EXPECT_NEAR(points.Points[4].z, entry.Centre.z, 1e-4f) << entry.Name;

@@ -39,7 +39,9 @@ TEST(LensFlareFades, FramesToFullAndBackAndTheInstantCases)
         uint16_t FadeIn;
         float Max;
         int FramesIn;
-    } cases[] = { { 10, 1.0f, 10 }, { 0, 1.0f, 1 }, { 10, 0.0f, 1 },
+    } cases[] = { { 10, 1.0f, 10 },
+                  { 0, 1.0f, 1 },
+                  { 10, 0.0f, 1 },
                   // Four steps reach the maximum exactly; it is shown once
                   // the intensity exceeds it.
                   { 4, 0.5f, 5 } };
@@ -139,10 +141,10 @@ protected:
         {
             OX_ARRAYTYPE Type;
             OXGUID Parameter;
-        } columns[] = { { OX_ARRAYTYPE_PARAMETER, OXTYPE_RECT }, { OX_ARRAYTYPE_FLOAT, OXGUID() },
+        } columns[] = { { OX_ARRAYTYPE_PARAMETER, OXTYPE_RECT },  { OX_ARRAYTYPE_FLOAT, OXGUID() },
                         { OX_ARRAYTYPE_PARAMETER, OXTYPE_COLOR }, { OX_ARRAYTYPE_PARAMETER, OXTYPE_2DVECTOR },
-                        { OX_ARRAYTYPE_FLOAT, OXGUID() }, { OX_ARRAYTYPE_INT, OXGUID() },
-                        { OX_ARRAYTYPE_INT, OXGUID() }, { OX_ARRAYTYPE_PARAMETER, OXTYPE_ANGLE } };
+                        { OX_ARRAYTYPE_FLOAT, OXGUID() },         { OX_ARRAYTYPE_INT, OXGUID() },
+                        { OX_ARRAYTYPE_INT, OXGUID() },           { OX_ARRAYTYPE_PARAMETER, OXTYPE_ANGLE } };
         for (int column = 0; column < 8; ++column)
             array->InsertColumn(-1, columns[column].Type, "Column", columns[column].Parameter);
         FeedObject(block, 0, array);

@@ -11,8 +11,8 @@
 #include "Blocks/SceneStencilShadow.h"
 #include "ConsoleRecorder.h"
 #include "EffectRenderContext.h"
-#include "OXAttributeManager.h"
 #include "OX3dObject.h"
+#include "OXAttributeManager.h"
 #include "OXLevel.h"
 #include "OXLight.h"
 #include "OXMesh.h"
@@ -97,7 +97,8 @@ std::vector<ShadowEdge> BruteForceBoundaryEdges(const TriangleMesh& mesh)
 TEST(StencilShadowEdges, BoundaryEdgesAgreeWithTheBruteForceSearch)
 {
     TriangleMesh fan;
-    fan.Positions = { NuVector(0, 0, 0), NuVector(1, 0, 0), NuVector(1, 0, 1), NuVector(0, 0, 1), NuVector(-0.0f, 0, 0) };
+    fan.Positions = { NuVector(0, 0, 0), NuVector(1, 0, 0), NuVector(1, 0, 1), NuVector(0, 0, 1),
+                      NuVector(-0.0f, 0, 0) };
     // The fourth triangle's first corner is the first's by position only
     // (minus zero); the last is degenerate.
     fan.Triangles = { 0, 1, 2, 0, 2, 3, 4, 3, 2, 1, 1, 2 };
@@ -107,8 +108,10 @@ TEST(StencilShadowEdges, BoundaryEdgesAgreeWithTheBruteForceSearch)
         TriangleMesh Mesh;
         size_t Expected;
     } cases[] = {
-        { "closed box", BoxMesh(false, false), 0 }, { "seamed closed box", BoxMesh(true, false), 0 },
-        { "open box", BoxMesh(false, true), 4 },    { "seamed open box", BoxMesh(true, true), 4 },
+        { "closed box", BoxMesh(false, false), 0 },
+        { "seamed closed box", BoxMesh(true, false), 0 },
+        { "open box", BoxMesh(false, true), 4 },
+        { "seamed open box", BoxMesh(true, true), 4 },
         { "fan", fan, BruteForceBoundaryEdges(fan).size() },
     };
     for (const auto& entry : cases) {

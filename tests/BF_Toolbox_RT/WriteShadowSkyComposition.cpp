@@ -70,8 +70,8 @@ OXMesh* Wall(Builder& builder, const char* name, float half, int cells, OXMateri
     for (int row = 0; row < cells; ++row)
         for (int column = 0; column < cells; ++column) {
             const int corner = row * (cells + 1) + column;
-            faces.insert(faces.end(), { corner, corner + cells + 1, corner + cells + 2, corner, corner + cells + 2,
-                                        corner + 1 });
+            faces.insert(faces.end(),
+                         { corner, corner + cells + 1, corner + cells + 2, corner, corner + cells + 2, corner + 1 });
         }
     return builder.Mesh(name, vertices, faces, material);
 }
@@ -82,8 +82,8 @@ OXMesh* Cup(Builder& builder, const char* name, float half, OXMaterial* material
     std::vector<NuVector> corners;
     for (int corner = 0; corner < 8; ++corner)
         corners.emplace_back((corner & 1) ? half : -half, (corner & 2) ? half : -half, (corner & 4) ? half : -half);
-    return builder.Mesh(name, corners, { 0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 0, 4, 2, 2, 4, 6,
-                                         1, 3, 5, 3, 7, 5 },
+    return builder.Mesh(name, corners,
+                        { 0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5 },
                         material);
 }
 
@@ -172,11 +172,13 @@ OXERROR WriteComposition(OXContext* context, const char* path, Variant variant)
     OXLight* lamp = builder.Lamp("Lamp", NuVector(-2.0f, 6.0f, -2.0f));
     lamp->SetRange(60.0f);
 
-    OX3dEntity* floor = builder.Object("Floor", NuVector(0, 0, 0),
-                                       builder.Grid("Floor", 5.0f, 10, Lit(builder, "Floor", NuColor(0.9f, 0.9f, 0.85f))));
+    OX3dEntity* floor = builder.Object(
+        "Floor", NuVector(0, 0, 0), builder.Grid("Floor", 5.0f, 10, Lit(builder, "Floor", NuColor(0.9f, 0.9f, 0.85f))));
     Mark(context, floor, "Floor");
-    builder.Object("Wall", NuVector(0, 2.5f, 5.0f), Wall(builder, "Wall", 5.0f, 10, Lit(builder, "Wall", NuColor(0.7f, 0.75f, 0.9f))));
-    OX3dEntity* cup = builder.Object("Cup", NuVector(1.5f, 0.8f, 1.0f), Cup(builder, "Cup", 0.6f, Lit(builder, "Cup", NuColor(0.9f, 0.4f, 0.1f))));
+    builder.Object("Wall", NuVector(0, 2.5f, 5.0f),
+                   Wall(builder, "Wall", 5.0f, 10, Lit(builder, "Wall", NuColor(0.7f, 0.75f, 0.9f))));
+    OX3dEntity* cup = builder.Object("Cup", NuVector(1.5f, 0.8f, 1.0f),
+                                     Cup(builder, "Cup", 0.6f, Lit(builder, "Cup", NuColor(0.9f, 0.4f, 0.1f))));
     OX3dEntity* ball = builder.Object("Ball", NuVector(-1.5f, 1.5f, 0.0f),
                                       builder.Ball("Ball", 0.5f, Lit(builder, "Ball", NuColor(0.95f, 0.85f, 0.1f))));
     // A small bright ball beside the wall, with only the sky, which is not
@@ -236,7 +238,8 @@ OXERROR WriteComposition(OXContext* context, const char* path, Variant variant)
 int main(int argumentCount, char** arguments)
 {
     if (argumentCount < 4) {
-        std::printf("usage: WriteShadowSkyComposition <composition> <render engines> <building blocks> [stopped|bare]\n");
+        std::printf(
+            "usage: WriteShadowSkyComposition <composition> <render engines> <building blocks> [stopped|bare]\n");
         return 2;
     }
     OXStartUp();

@@ -51,4 +51,3 @@ void CollectShadowFloors(SimpleShadowData& record, OX3dEntity& owner, OXBehavior
         ++record.FloorCount;
     }
 }
-

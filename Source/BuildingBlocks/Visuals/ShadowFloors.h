@@ -33,5 +33,5 @@ struct ShadowFloorFrames
 // The floors under the owner within the height limit whose extent the
 // shadow square overlaps, at most fifty, in the order of the floor
 // attribute's list; none without the floor manager.
-void CollectShadowFloors(SimpleShadowData& record, OX3dEntity& owner, OXBehavior& behavior,
-                         ShadowFloorFrames& frames, float maximumHeight);
+void CollectShadowFloors(SimpleShadowData& record, OX3dEntity& owner, OXBehavior& behavior, ShadowFloorFrames& frames,
+                         float maximumHeight);

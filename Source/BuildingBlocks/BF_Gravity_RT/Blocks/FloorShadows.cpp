@@ -8,9 +8,9 @@
 #include "BlockRecords.h"
 #include "CallbackBehavior.h"
 #include "CompanionObjects.h"
+#include "Nu2DVector.h"
 #include "NuBbox.h"
 #include "NuColor.h"
-#include "Nu2DVector.h"
 #include "OX3dEntity.h"
 #include "OXAttributeManager.h"
 #include "OXBuiltinParameterTypes.h"
@@ -158,8 +158,8 @@ void ReleaseSimpleShadow(OXBehavior& behavior, OXContext& context)
     SimpleShadowData* record = records ? records->Find(behavior) : nullptr;
     if (!record)
         return;
-    if (OXMaterial* material = MaterialOf(OwnCompanion(behavior, record->MaterialId, OXCID_MATERIAL,
-                                                       SimpleMaterialName))) {
+    if (OXMaterial* material =
+            MaterialOf(OwnCompanion(behavior, record->MaterialId, OXCID_MATERIAL, SimpleMaterialName))) {
         for (int index = 0; index < record->FloorCount; ++index)
             RemoveShadowChannel(context, record->FloorIds[index], material);
         material->SetTexture0(nullptr);
@@ -190,8 +190,7 @@ void LaySimpleShadow(OXRenderContext* renderContext, OXBehavior& behaviorRef)
     const OXBehaviorContext callbackContext = CallbackContext(*behavior, renderContext);
     BlockAccess block(callbackContext);
     OX3dEntity* target = block.Target();
-    OXMaterial* material =
-        MaterialOf(OwnCompanion(*behavior, record->MaterialId, OXCID_MATERIAL, SimpleMaterialName));
+    OXMaterial* material = MaterialOf(OwnCompanion(*behavior, record->MaterialId, OXCID_MATERIAL, SimpleMaterialName));
     if (!target || !material)
         return;
     const SimpleShadowData previous = *record;
@@ -553,9 +552,9 @@ RealShadowPoints PlaceRealShadow(const NuVector& target, const NuVector& towards
     }
     bool inside = false;
     for (int point = 0; point < 5; ++point)
-        inside = inside || (points.Placed[point] && floorMin.x < points.Points[point].x &&
-                            points.Points[point].x < floorMax.x && floorMin.z < points.Points[point].z &&
-                            points.Points[point].z < floorMax.z);
+        inside = inside ||
+                 (points.Placed[point] && floorMin.x < points.Points[point].x && points.Points[point].x < floorMax.x &&
+                  floorMin.z < points.Points[point].z && points.Points[point].z < floorMax.z);
     // A rectangle without extent leaves the mapping undefined.
     const bool extended =
         points.RectangleMax.x > points.RectangleMin.x && points.RectangleMax.z > points.RectangleMin.z;

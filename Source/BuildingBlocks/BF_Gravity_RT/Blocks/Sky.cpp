@@ -12,8 +12,8 @@
 #include "NuColor.h"
 #include "OX3dEntity.h"
 #include "OXBuiltinParameterTypes.h"
-#include "OXClassRegistry.h"
 #include "OXCamera.h"
+#include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXLevel.h"
 #include "OXMaterial.h"
@@ -394,10 +394,7 @@ int SkyCallback(const OXBehaviorContext& behaviorContext)
 
 } // namespace
 
-SkyBlockData* FindSkyBlock(OXBehavior& behavior)
-{
-    return RecordOf(behavior, behavior.GetOXContext());
-}
+SkyBlockData* FindSkyBlock(OXBehavior& behavior) { return RecordOf(behavior, behavior.GetOXContext()); }
 
 OXERROR CreateSkyPrototype(OXBehaviorPrototype** result)
 {

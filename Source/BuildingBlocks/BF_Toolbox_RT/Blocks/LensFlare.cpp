@@ -81,8 +81,7 @@ FlareLists* ListsOf(OXContext* context, bool create)
 
 // The cell's value when the column is of the kind and, for parameter
 // columns, holds the parameter type; at most the field's size is read.
-bool ReadCell(OXDataArray& array, int row, int column, OX_ARRAYTYPE kind, OXGUID parameterType, void* field,
-              int size)
+bool ReadCell(OXDataArray& array, int row, int column, OX_ARRAYTYPE kind, OXGUID parameterType, void* field, int size)
 {
     if (column >= array.GetColumnCount() || array.GetColumnType(column) != kind)
         return false;

@@ -10,8 +10,8 @@
 #include "BlockRecords.h"
 #include "CallbackBehavior.h"
 #include "CompanionObjects.h"
-#include "NuColor.h"
 #include "Nu2DVector.h"
+#include "NuColor.h"
 #include "OX2dEntity.h"
 #include "OX3dEntity.h"
 #include "OXAttributeManager.h"
@@ -234,8 +234,8 @@ std::vector<uint32_t> MeshTriangles(OXMesh& mesh)
         int b = 0;
         int c = 0;
         mesh.GetFaceVertexIndex(face, &a, &b, &c);
-        triangles.insert(triangles.end(), { static_cast<uint32_t>(a), static_cast<uint32_t>(b),
-                                            static_cast<uint32_t>(c) });
+        triangles.insert(triangles.end(),
+                         { static_cast<uint32_t>(a), static_cast<uint32_t>(b), static_cast<uint32_t>(c) });
     }
     return triangles;
 }
@@ -258,8 +258,8 @@ void RegisterStencilShadowAttribute(OXContext& context)
     OXAttributeManager* attributes = context.GetAttributeManager();
     if (!attributes || attributes->GetAttributeTypeByName(StencilShadowAttribute) != -1)
         return;
-    const int type = attributes->RegisterNewAttributeType(StencilShadowAttribute, BF_SHADOW_STRUCT_GUID,
-                                                          OXCID_3DENTITY, StencilShadowAttributeFlags);
+    const int type = attributes->RegisterNewAttributeType(StencilShadowAttribute, BF_SHADOW_STRUCT_GUID, OXCID_3DENTITY,
+                                                          StencilShadowAttributeFlags);
     if (type < 0)
         return;
     attributes->SetAttributeCategory(type, "Visuals FX");
@@ -419,8 +419,11 @@ void DrawVolume(OXRenderContext& renderContext, const std::vector<NuVector>& vol
             return;
         for (int quad = 0; quad < quads; ++quad) {
             const auto v = static_cast<uint16_t>(quad * 4);
-            const uint16_t faces[6] = { v, static_cast<uint16_t>(v + 2), static_cast<uint16_t>(v + 1),
-                                        static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + 2),
+            const uint16_t faces[6] = { v,
+                                        static_cast<uint16_t>(v + 2),
+                                        static_cast<uint16_t>(v + 1),
+                                        static_cast<uint16_t>(v + 1),
+                                        static_cast<uint16_t>(v + 2),
                                         static_cast<uint16_t>(v + 3) };
             std::memcpy(indices + quad * 6, faces, sizeof(faces));
         }

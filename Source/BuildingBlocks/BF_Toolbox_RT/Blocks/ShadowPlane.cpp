@@ -8,9 +8,9 @@
 #include "BlockRecords.h"
 #include "CallbackBehavior.h"
 #include "CompanionObjects.h"
+#include "Nu2DVector.h"
 #include "NuBbox.h"
 #include "NuColor.h"
-#include "Nu2DVector.h"
 #include "OX3dEntity.h"
 #include "OXAttributeManager.h"
 #include "OXBuiltinParameterTypes.h"
@@ -130,7 +130,8 @@ void DrawShadowPlane(OXRenderContext& renderContextRef, OX3dEntity& entityRef, O
         return;
     const float uvs[4][2] = { { 0.0f, 0.0f }, { 1.0f, 0.0f }, { 1.0f, 1.0f }, { 0.0f, 1.0f } };
     for (int vertex = 0; vertex < 4; ++vertex) {
-        auto* base = static_cast<unsigned char*>(data->PositionPtr) + static_cast<size_t>(data->PositionStride) * vertex;
+        auto* base =
+            static_cast<unsigned char*>(data->PositionPtr) + static_cast<size_t>(data->PositionStride) * vertex;
         std::memcpy(base, &corners->Corners[vertex], sizeof(NuVector));
         if (data->ColorPtr) {
             const uint32_t white = 0xFFFFFFFF;

@@ -172,8 +172,10 @@ void BuildSkyMesh(const BlockAccess& block, OXMesh& mesh, const SkyLayout& layou
 {
     const int sides = layout.Sides;
     const SkyShape shape = ReadShape(block, sides);
-    const uint32_t filter = BuildingBlocksShared::PackSkyColor(block.Input(FilteringColorInput, NuColor(1.0f, 1.0f, 1.0f, 0.5f)));
-    const uint32_t additional = BuildingBlocksShared::PackSkyColor(block.Input(AdditionalColorInput, NuColor(0.0f, 0.0f, 0.0f, 0.0f)));
+    const uint32_t filter =
+        BuildingBlocksShared::PackSkyColor(block.Input(FilteringColorInput, NuColor(1.0f, 1.0f, 1.0f, 0.5f)));
+    const uint32_t additional =
+        BuildingBlocksShared::PackSkyColor(block.Input(AdditionalColorInput, NuColor(0.0f, 0.0f, 0.0f, 0.0f)));
     const int verticesPerSide = 4 + (layout.Top ? 3 : 0) + (layout.Bottom ? 3 : 0);
     const int facesPerSide = 2 + (layout.Top ? 1 : 0) + (layout.Bottom ? 1 : 0);
     mesh.SetVertexCount(sides * verticesPerSide);
