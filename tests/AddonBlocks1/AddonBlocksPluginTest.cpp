@@ -7,6 +7,7 @@
 #include "BlockDeclaration.h"
 #include "DeclarationTable.h"
 #include "OXAttributeManager.h"
+#include "OXDataArray.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXParameterManager.h"
 #include "OXPluginManager.h"
@@ -48,6 +49,32 @@ TEST_F(AddonTest, DeclaresTheLightmapAndDecalBlocksInTheLibrarysOrder)
     std::vector<declarationtable::ExpectedParameter> lightmapInputs = generation;
     lightmapInputs.push_back({ "Opacity", OXTYPE_COLOR, "255,255,255,255" });
     const std::vector<ExpectedBlock> expected = {
+        { "Animation Recorder", OXGUID(0x00532D07, 0x1DB631CC), "3D Transformations/Animation", 0x10000, 19,
+          NoManager, 1, 0x4000000, 0xFFFFFFFF, { "On", "Off" }, { "Out On", "Out Off" },
+          { { "Object(s)", OXTYPE_3DENTITY },
+            { "Animation Name", OXTYPE_STRING, "Record Anim" },
+            { "Frame Step", OXTYPE_INT, "1" } },
+          { { "Animation", OXTYPE_OBJECTANIMATION } },
+          { { "", OXTYPE_BUFFER }, { "Use Grouped Animation", OXTYPE_BOOL, "FALSE", true } },
+          "Records the Position+Orientation+Scale as an animation." },
+        { "Synchro Recorder", OXGUID(0x62EA3812, 0x1ED661A6), "Narratives/Streaming Recording", 0x10000, 19,
+          OXGUID(0xF787C904, 0), 1, 0x4000200, 0xFFFFFFFF, { "On" }, {},
+          { { "Synchro Array Name", OXTYPE_STRING, "Synchro Array" },
+            { "Min", OXTYPE_FLOAT, "0" },
+            { "Max", OXTYPE_FLOAT, "1" },
+            { "Key 0", OXGUID(0xFA6E1BDD, 0x62D2ABD7) } },
+          { { "Synchro Array", OXTYPE_DATAARRAY } }, { { "", OXTYPE_BUFFER } },
+          "Records some input keys events by putting them in a data array which could used with 'Synchro Player' "
+          "building block." },
+        { "Synchro Player", OXGUID(0x62DA29D8, 0x1BBC6234), "Narratives/Streaming Recording", 0x10000, 19, NoManager,
+          1, 0, 0xFFFFFFFF, { "On", "Off" }, { "End", "Impulse" },
+          { { "Synchro Array", OXTYPE_DATAARRAY, "Synchro Array" } },
+          { { "Signal Amplitude", OXTYPE_FLOAT }, { "Length", OXTYPE_FLOAT } },
+          { { "", OXTYPE_BUFFER }, { "Keep Activated During Delay", OXTYPE_BOOL, "FALSE", true } },
+          "Produce streaming events that match the one recorded with 'Synchro Recorder'." },
+        { "Hardware Level", OXGUID(0x1B241485, 0x1F572AAC), "Optimizations/System", 0x10000, 19, NoManager, 1, 0x1, 0,
+          { "In" }, { "TL", "Hardware", "Software" }, {}, { { "Current Api", ADDON_TYPE_RASTERIZERAPI } }, {},
+          "Activates output depending on the hardware acceleration level of the current driver" },
         { "Lightmap", OXGUID(0x4A797D21, 0x214D37F9), "Lights/FX", 0x10000, 19, NoManager, 1, 0, 0xFFFFFFFF,
           { "On", "Off", "Generate" }, { "Exit On", "Exit Off", "Exit Generate" }, lightmapInputs, {},
           { { "", OXTYPE_POINTER },
@@ -61,6 +88,27 @@ TEST_F(AddonTest, DeclaresTheLightmapAndDecalBlocksInTheLibrarysOrder)
           { "In" }, { "Out" }, generation, {},
           { { "", OXTYPE_POINTER }, { "Display Computation Time", OXTYPE_BOOL, "TRUE", true } },
           "Generates objects with lightmaps (textures containing lighting and shadows)." },
+        { "Time Settings", OXGUID(0x060A0F8C, 0x09203B5F), "Optimizations/System", 0x10000, 19, NoManager, 1, 0, 0,
+          { "In" }, { "out" },
+          { { "Frame Rate", ADDON_TYPE_FRAMERATE, "2" },
+            { "Frame Limit Value", OXTYPE_INT, "60" },
+            { "Scale Time Value", OXTYPE_FLOAT, "1" },
+            { "Behavior Rate", ADDON_TYPE_BEHAVIORALRATE, "1" },
+            { "Behavior Limit Value", OXTYPE_INT, "60" },
+            { "Min Delta Time", OXTYPE_FLOAT, "1" },
+            { "Max Delta Time", OXTYPE_FLOAT, "200" } },
+          {}, {}, "Set All Time Settings" },
+        { "Output To Console", OXGUID(0x18655B3F, 0x68291DC3), "Logics/Strings", 0x10000, 19, NoManager, 1, 0x40000,
+          0, { "In" }, { "Out" },
+          { { "String", OXTYPE_STRING }, { "Output Target?", OXTYPE_BOOL, "FALSE" }, { "Beep?", OXTYPE_BOOL, "FALSE" } },
+          {}, {}, "Displays a string in the Dev console." },
+        { "Set Listener Properties", OXGUID(0xBCFDE546, 0xFEEFD18B), "Sounds/Global", 0x10000, 19,
+          OXGUID(0xDCE135F6, 0), 1, 0, 0, { "In" }, { "Out" },
+          { { "Global Gain", OXTYPE_FLOAT, "1.0" },
+            { "RollOff Factor", OXTYPE_FLOAT, "1.0" },
+            { "Doppler Factor", OXTYPE_FLOAT, "1.0" },
+            { "Distance Factor", OXTYPE_FLOAT, "1.0" } },
+          {}, {}, "Controls the listener properties." },
         { "Create Decal", OXGUID(0x27B71ADA, 0x22191538), "Mesh Modifications/Creation", 0x10000, 41, NoManager, 1,
           0x40000, 0, { "In" }, { "Out" },
           { { "Frustum", CameraType },
@@ -72,6 +120,16 @@ TEST_F(AddonTest, DeclaresTheLightmapAndDecalBlocksInTheLibrarysOrder)
             { "Generate UVs", OXTYPE_BOOL, "FALSE" } },
           { { "Decal", OXTYPE_3DENTITY } }, { { "Dynamic", OXTYPE_BOOL, "TRUE", true } },
           "Create a decal (object+mesh) on the targeted object." },
+        { "Read Config", OXGUID(0x4A888D94, 0x21CCCCFA), "Narratives/Config", 0x10000, 19, NoManager, 1, 0x400, 0,
+          { "In" }, { "Out", "Entry Not Present" },
+          { { "Section", OXTYPE_STRING, "MyGame\\HighScores" }, { "Entry", OXTYPE_STRING, "John" } },
+          { { "Data", OXTYPE_INT } }, {}, "Read Data in a user specific storage place." },
+        { "Write Config", OXGUID(0x4A797D94, 0x21AB5CFA), "Narratives/Config", 0x10000, 19, NoManager, 1, 0x200, 0,
+          { "In" }, { "Out" },
+          { { "Section", OXTYPE_STRING, "MyGame\\HighScores" },
+            { "Entry", OXTYPE_STRING, "John" },
+            { "Data", OXTYPE_INT } },
+          {}, {}, "Write Data in a user specific storage place." },
     };
     declarationtable::ExpectDeclarations(
         OXGetPluginManager()->FindComponent(ADDONBLOCKS_PLUGIN_GUID, OX_PLUGIN_BUILDINGBLOCKS), expected,

@@ -4,7 +4,11 @@
 #include "CreateDecal.h"
 #include "LightmapBlocks.h"
 #include "OX3dObject.h"
+#include "OXInputManager.h"
+#include "OXSoundManager.h"
 #include "PluginInfoRecord.h"
+#include "RecordingBlocks.h"
+#include "SystemBlocks.h"
 
 namespace {
 
@@ -23,18 +27,50 @@ BlockDeclarationFields Row(const char* name, const char* description, const char
     return fields;
 }
 
+BlockDeclarationFields WithManager(BlockDeclarationFields fields, OXGUID manager)
+{
+    fields.NeededManager = manager;
+    return fields;
+}
+
+constexpr const char* RecordingCategory = "Narratives/Streaming Recording";
+constexpr const char* SystemCategory = "Optimizations/System";
+constexpr const char* ConfigCategory = "Narratives/Config";
+
 // Compositions find a block by its GUID; hosts list the blocks in this
 // order, which the library's other blocks join at their places: the
 // lightmap blocks follow "ShadowStencil", "Create Decal" follows "Set
 // Listener Properties".
 const BlockDeclarationFields Declarations[] = {
+    Row("Animation Recorder", "Records the Position+Orientation+Scale as an animation.",
+        "3D Transformations/Animation", AnimationRecorderGuid, OXCID_BEOBJECT, CreateAnimationRecorderPrototype),
+    WithManager(Row("Synchro Recorder",
+                    "Records some input keys events by putting them in a data array which could used with 'Synchro "
+                    "Player' building block.",
+                    RecordingCategory, SynchroRecorderGuid, OXCID_BEOBJECT, CreateSynchroRecorderPrototype),
+                INPUT_MANAGER_GUID),
+    Row("Synchro Player", "Produce streaming events that match the one recorded with 'Synchro Recorder'.",
+        RecordingCategory, SynchroPlayerGuid, OXCID_BEOBJECT, CreateSynchroPlayerPrototype),
+    Row("Hardware Level", "Activates output depending on the hardware acceleration level of the current driver",
+        SystemCategory, HardwareLevelGuid, OXCID_BEOBJECT, CreateHardwareLevelPrototype),
     Row("Lightmap", "Calculates lightmaps (textures containing lighting and shadows) for a set of objects with a set of "
                     "lights.",
         LightsCategory, LightmapBlockGuid, OXCID_BEOBJECT, CreateLightmapPrototype),
     Row("Static Lightmap", "Generates objects with lightmaps (textures containing lighting and shadows).",
         LightsCategory, StaticLightmapBlockGuid, OXCID_BEOBJECT, CreateStaticLightmapPrototype),
+    Row("Time Settings", "Set All Time Settings", SystemCategory, TimeSettingsGuid, OXCID_BEOBJECT,
+        CreateTimeSettingsPrototype),
+    Row("Output To Console", "Displays a string in the Dev console.", "Logics/Strings", OutputToConsoleGuid,
+        OXCID_BEOBJECT, CreateOutputToConsolePrototype),
+    WithManager(Row("Set Listener Properties", "Controls the listener properties.", "Sounds/Global",
+                    SetListenerPropertiesGuid, OXCID_BEOBJECT, CreateSetListenerPropertiesPrototype),
+                SOUND_MANAGER_GUID),
     Row("Create Decal", "Create a decal (object+mesh) on the targeted object.", "Mesh Modifications/Creation",
         CreateDecalBlockGuid, OXCID_3DOBJECT, CreateCreateDecalPrototype),
+    Row("Read Config", "Read Data in a user specific storage place.", ConfigCategory, ReadConfigGuid, OXCID_BEOBJECT,
+        CreateReadConfigPrototype),
+    Row("Write Config", "Write Data in a user specific storage place.", ConfigCategory, WriteConfigGuid,
+        OXCID_BEOBJECT, CreateWriteConfigPrototype),
 };
 
 } // namespace
