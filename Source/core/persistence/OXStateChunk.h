@@ -266,6 +266,10 @@ public:
     // Clears the chunk, then reads a chunk from at most byteSize bytes; 0
     // for a null, short or inconsistent buffer or an unknown version.
     int ConvertFromBuffer(const void* buffer, int byteSize);
+    // As ConvertFromBuffer, but the words stay where they are when they are
+    // aligned: the buffer must outlive the chunk and may be written through
+    // it. A chunk that has to grow takes a copy first.
+    int BorrowFromBuffer(void* buffer, int byteSize);
 
     // Remapping.
     static int IterateAndDo(ChunkIterateFct callback, ChunkIteratorData* data);
@@ -302,6 +306,7 @@ private:
     }
     // Frees the words (m_Capacity tells their size); m_Data becomes null.
     void ReleaseData();
+    int ReadFromBuffer(const void* buffer, int byteSize, bool borrow);
     int RemainingWords() const;
     bool HasWords(int count) const;
     void WriteWords(const void* words, int count);
@@ -349,6 +354,8 @@ private:
     // Set while the cursor reads stored data: Skip then stops at the end
     // instead of growing the chunk by a count that came from the data.
     bool m_Reading = false;
+    // m_Data points into a buffer the chunk does not own.
+    bool m_BorrowedData = false;
 };
 
 OXStateChunk* CreateOXStateChunk(OX_CLASSID classId, OXFile* file = nullptr);
