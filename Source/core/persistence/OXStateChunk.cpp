@@ -907,6 +907,21 @@ int OXStateChunk::ReadBuffer(void** buffer)
     return byteCount;
 }
 
+int OXStateChunk::ReadBufferInPlace(const void** bytes)
+{
+    *bytes = nullptr;
+    if (ReadBeyondEnd()) {
+        ReportReadError();
+        return 0;
+    }
+    const int byteCount = m_Data[m_Cursor->Position++];
+    if (byteCount <= 0 || !HasWords(WordsForBytes(byteCount)))
+        return 0;
+    *bytes = m_Data + m_Cursor->Position;
+    m_Cursor->Position += WordsForBytes(byteCount);
+    return byteCount;
+}
+
 int OXStateChunk::ReadAndFillBuffer_LEndian(void* buffer, int capacity)
 {
     if (ReadBeyondEnd()) {

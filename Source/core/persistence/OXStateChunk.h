@@ -181,6 +181,9 @@ public:
     void WriteBuffer_LEndian16(int size, const void* buffer) { WriteBuffer(size, buffer); }
     // A new array of the stored byte size in *buffer (free with OXDeletePointer).
     int ReadBuffer(void** buffer);
+    // As ReadBuffer, but the bytes are left where they are: valid until the
+    // chunk changes, and not terminated.
+    int ReadBufferInPlace(const void** bytes);
     // Stored byte size, then the bytes, into caller memory of the given
     // capacity: a size beyond the capacity copies nothing and skips the bytes.
     // Returns the bytes copied.

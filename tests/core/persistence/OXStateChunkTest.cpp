@@ -719,6 +719,16 @@ TEST(OXStateChunk, StoredSizesNeverLeadOutsideTheData)
     EXPECT_EQ(oversized->ReadBuffer(&buffer), 0);
     EXPECT_EQ(buffer, nullptr);
     oversized->StartRead();
+    const void* view = &text;
+    EXPECT_EQ(oversized->ReadBufferInPlace(&view), 0);
+    EXPECT_EQ(view, nullptr);
+    EXPECT_EQ(oversized->GetCurrentPos(), 1) << "as ReadBuffer, stays after the size";
+    ChunkPointer fitting = ChunkFromWords({5, Text("abcd"), Text("e\0\0\0"), 7});
+    fitting->StartRead();
+    ASSERT_EQ(fitting->ReadBufferInPlace(&view), 5);
+    EXPECT_EQ(std::memcmp(view, "abcde", 5), 0);
+    EXPECT_EQ(fitting->ReadInt(), 7);
+    oversized->StartRead();
     char small[4] = {'x', 'x', 'x', 'x'};
     EXPECT_EQ(oversized->ReadAndFillBuffer_LEndian(small, 4), 0);
     EXPECT_EQ(small[0], 'x');
