@@ -19,6 +19,10 @@ using declarationtable::ExpectedBlock;
 
 constexpr OXGUID NoManager;
 constexpr OXGUID CameraType(0x3CF24D6F, 0x216204F9);
+constexpr OXGUID AddressModeType(0x080D38D5, 0x02CF7A30);
+constexpr OXGUID SpriteTextAlignmentType(0x6E49509A, 0x2F067425);
+constexpr const char* TextureCategory = "Materials-Textures/Texture";
+constexpr const char* ProceduralCategory = "Materials-Textures/Procedural Textures";
 
 TEST_F(AddonTest, PluginRecordIsTheSameForEveryIndex)
 {
@@ -34,7 +38,7 @@ TEST_F(AddonTest, PluginRecordIsTheSameForEveryIndex)
     EXPECT_EQ(first->Type, OX_PLUGIN_BUILDINGBLOCKS);
 }
 
-TEST_F(AddonTest, DeclaresTheLightmapAndDecalBlocksInTheLibrarysOrder)
+TEST_F(AddonTest, DeclaresItsBlocksInTheLibrarysOrder)
 {
     const std::vector<declarationtable::ExpectedParameter> generation = {
         { "Receiving Objects", OXTYPE_GROUP },
@@ -48,6 +52,31 @@ TEST_F(AddonTest, DeclaresTheLightmapAndDecalBlocksInTheLibrarysOrder)
     std::vector<declarationtable::ExpectedParameter> lightmapInputs = generation;
     lightmapInputs.push_back({ "Opacity", OXTYPE_COLOR, "255,255,255,255" });
     const std::vector<ExpectedBlock> expected = {
+        { "Copy Buffer to Texture", OXGUID(0x0EF6070D, 0x67166889), TextureCategory, 0x10000, 31, NoManager, 1,
+          0x40000, 0, { "In" }, { "Out" },
+          { { "Source", OXTYPE_RECT, "(0,0),(64,64)" }, { "Destination", OXTYPE_RECT, "(0,0),(64,64)" } }, {}, {},
+          "Copy a part of the frame buffer to a texture." },
+        { "Combine Texture", OXGUID(0x84BE2329, 0xAED66CE1), TextureCategory, 0x10000, 31, NoManager, 1, 0x40000, 0,
+          { "In" }, { "Out" },
+          { { "Color Texture", OXTYPE_TEXTURE },
+            { "Color Filter", OXTYPE_COLOR, "255,255,255,255" },
+            { "Alpha Texture", OXTYPE_TEXTURE } },
+          {}, {}, "Combine two Textures into one" },
+        { "Filter Texture", OXGUID(0x52DF323C, 0x39DC1211), TextureCategory, 0x10000, 31, NoManager, 1, 0x40000, 0,
+          { "In" }, { "Out" },
+          { { "Matrix Row 1", OXTYPE_VECTOR, "1,2,1" },
+            { "Matrix Row 2", OXTYPE_VECTOR, "2,8,2" },
+            { "Matrix Row 3", OXTYPE_VECTOR, "1,2,1" },
+            { "Scale", OXTYPE_INT, "0" } },
+          {}, {}, "Apply a filter matrix to the texture." },
+        { "Water Texture", OXGUID(0x3DF93DDC, 0x9C89C141), ProceduralCategory, 0x10000, 31, NoManager, 1, 0,
+          0xFFFFFFFF, { "In" }, { "Out" },
+          { { "Damping", OXTYPE_INT, "8" }, { "Border Color", OXTYPE_COLOR, "0,0,0,0" } }, {}, {},
+          "Apply a water matrix to the texture." },
+        { "Blend Textures", OXGUID(0x53EE4292, 0x7D932BB1), ProceduralCategory, 0x10000, 31, NoManager, 1, 0x40000,
+          0xFFFFFFFF, { "In" }, { "Out" },
+          { { "Texture 1", OXTYPE_TEXTURE }, { "Texture 2", OXTYPE_TEXTURE }, { "Blend Factor", OXTYPE_PERCENTAGE } },
+          {}, {}, "Blends 2 textures." },
         { "Lightmap", OXGUID(0x4A797D21, 0x214D37F9), "Lights/FX", 0x10000, 19, NoManager, 1, 0, 0xFFFFFFFF,
           { "On", "Off", "Generate" }, { "Exit On", "Exit Off", "Exit Generate" }, lightmapInputs, {},
           { { "", OXTYPE_POINTER },
@@ -61,6 +90,21 @@ TEST_F(AddonTest, DeclaresTheLightmapAndDecalBlocksInTheLibrarysOrder)
           { "In" }, { "Out" }, generation, {},
           { { "", OXTYPE_POINTER }, { "Display Computation Time", OXTYPE_BOOL, "TRUE", true } },
           "Generates objects with lightmaps (textures containing lighting and shadows)." },
+        { "Gauge", OXGUID(0x6A777FC4, 0x1DC17B23), "Visuals/2D", 0x20000, 27, NoManager, 0, 0x40000, 0xFFFFFFFF,
+          { "On", "Off", "Pause/Resume" }, { "Exit On", "Exit Off", "Exit Pause/Resume" },
+          { { "Bar Progression", OXTYPE_PERCENTAGE, "100" },
+            { "Orientation", SpriteTextAlignmentType, "4" },
+            { "Stretch", OXTYPE_BOOL, "TRUE" } },
+          {}, { { "", OXTYPE_RECT }, { "", OXTYPE_BOOL }, { "", OXTYPE_BOOL } }, "Displays a progression bar." },
+        { "Movie Load", OXGUID(0x798E26A9, 0x34E4169E), "Narratives/Object Management", 0x10000, 31, NoManager, 1,
+          0x40000, 0, { "On" }, { "Loaded", "Error" }, { { "Movie File", OXTYPE_STRING } }, {}, {},
+          "Loads a movie file into a texture or a Sprite." },
+        { "Pixel Value", OXGUID(0x473167B6, 0x48F75A1D), TextureCategory, 0x10000, 31, NoManager, 1, 0x40000, 0xA40,
+          { "In" }, { "In Range", "Out Range" },
+          { { "Slot", OXTYPE_INT, "0" }, { "(U,V)", OXTYPE_2DVECTOR, "0,0" }, { "Address Mode", AddressModeType, "Wrap" } },
+          { { "Pixel", OXTYPE_COLOR } },
+          { { "Use 2D Vector", OXTYPE_BOOL, "TRUE", true }, { "Homogeneous", OXTYPE_BOOL, "TRUE", true } },
+          "Return the color of a given texture's pixel." },
         { "Create Decal", OXGUID(0x27B71ADA, 0x22191538), "Mesh Modifications/Creation", 0x10000, 41, NoManager, 1,
           0x40000, 0, { "In" }, { "Out" },
           { { "Frustum", CameraType },

@@ -2,13 +2,19 @@
 
 #include "BlockDeclaration.h"
 #include "CreateDecal.h"
+#include "GaugeBlock.h"
 #include "LightmapBlocks.h"
 #include "OX3dObject.h"
 #include "PluginInfoRecord.h"
+#include "TextureAccessBlocks.h"
+#include "TexturePixelBlocks.h"
 
 namespace {
 
 constexpr const char* LightsCategory = "Lights/FX";
+constexpr const char* TextureCategory = "Materials-Textures/Texture";
+constexpr const char* ProceduralCategory = "Materials-Textures/Procedural Textures";
+constexpr OX_CLASSID Class2dEntity = 27;
 
 BlockDeclarationFields Row(const char* name, const char* description, const char* category, OXGUID guid,
                            OX_CLASSID compatible, OXPrototypeCreateFunction create)
@@ -27,12 +33,35 @@ BlockDeclarationFields Row(const char* name, const char* description, const char
 // order, which the library's other blocks join at their places: the
 // lightmap blocks follow "ShadowStencil", "Create Decal" follows "Set
 // Listener Properties".
+BlockDeclarationFields WithVersion(BlockDeclarationFields fields, uint32_t version)
+{
+    fields.Version = version;
+    return fields;
+}
+
 const BlockDeclarationFields Declarations[] = {
+    Row("Copy Buffer to Texture", "Copy a part of the frame buffer to a texture.", TextureCategory,
+        CopyBufferToTextureGuid, OXCID_TEXTURE, CreateCopyBufferToTexturePrototype),
+    Row("Combine Texture", "Combine two Textures into one", TextureCategory, CombineTextureGuid, OXCID_TEXTURE,
+        CreateCombineTexturePrototype),
+    Row("Filter Texture", "Apply a filter matrix to the texture.", TextureCategory, FilterTextureGuid, OXCID_TEXTURE,
+        CreateFilterTexturePrototype),
+    Row("Water Texture", "Apply a water matrix to the texture.", ProceduralCategory, WaterTextureGuid, OXCID_TEXTURE,
+        CreateWaterTexturePrototype),
+    Row("Blend Textures", "Blends 2 textures.", ProceduralCategory, BlendTexturesGuid, OXCID_TEXTURE,
+        CreateBlendTexturesPrototype),
     Row("Lightmap", "Calculates lightmaps (textures containing lighting and shadows) for a set of objects with a set of "
                     "lights.",
         LightsCategory, LightmapBlockGuid, OXCID_BEOBJECT, CreateLightmapPrototype),
     Row("Static Lightmap", "Generates objects with lightmaps (textures containing lighting and shadows).",
         LightsCategory, StaticLightmapBlockGuid, OXCID_BEOBJECT, CreateStaticLightmapPrototype),
+    WithVersion(Row("Gauge", "Displays a progression bar.", "Visuals/2D", GaugeGuid, Class2dEntity,
+                    CreateGaugePrototype),
+                GaugeVersion),
+    Row("Movie Load", "Loads a movie file into a texture or a Sprite.", "Narratives/Object Management", MovieLoadGuid,
+        OXCID_TEXTURE, CreateMovieLoadPrototype),
+    Row("Pixel Value", "Return the color of a given texture's pixel.", TextureCategory, PixelValueGuid, OXCID_TEXTURE,
+        CreatePixelValuePrototype),
     Row("Create Decal", "Create a decal (object+mesh) on the targeted object.", "Mesh Modifications/Creation",
         CreateDecalBlockGuid, OXCID_3DOBJECT, CreateCreateDecalPrototype),
 };

@@ -2,9 +2,11 @@
 
 #include "Blocks/ControllerBlocks.h"
 #include "Blocks/DebugBlocks.h"
+#include "Blocks/FontBlocks.h"
 #include "Blocks/FollowCamera.h"
 #include "Blocks/HomingMissile.h"
 #include "Blocks/LogicBlocks.h"
+#include "Blocks/MaterialStateBlocks.h"
 #include "Blocks/ProximityBlocks.h"
 #include "Blocks/PushButtons.h"
 #include "Blocks/QueryBlocks.h"
@@ -67,6 +69,9 @@ constexpr const char* TimeCategory = "BF Toolbox/Time";
 constexpr const char* ControllersCategory = "BF Toolbox/Controllers";
 constexpr const char* TestCategory = "BF Toolbox/Test";
 constexpr const char* NarrativesCategory = "BF Toolbox/Narratives";
+constexpr const char* FXCategory = "BF Toolbox/FX";
+constexpr const char* MaterialCategory = "BF Toolbox/Material";
+constexpr const char* FontCategory = "BF Toolbox/Font";
 constexpr const char* RestoreICDescription = "Restores an object's Initial Condition for the scene being played.";
 constexpr const char* ChronoDescription = "Chronometer (ON=Start, OFF=Stop).";
 
@@ -91,6 +96,10 @@ const BlockDeclarationFields Declarations[] = {
                        "comparison between 'Test' and the others input parameters",
                        "BF Toolbox/Collision", OXGUID(0x7E9A4415, 0x199E4EB3), OXCID_BEOBJECT,
                        CreateCheckCurveCollisionPrototype),
+    ToolboxBlockFields("BF_BitmapFont", "Creates an object text from a texture", FXCategory,
+                       OXGUID(0x173E60FF, 0x4DB14BCC), OXCID_BEOBJECT, CreateBitmapFontPrototype),
+    ToolboxBlockFields("BF_SetFSAA", "Toggles antialiasing on/off in the render state", FXCategory,
+                       OXGUID(0x30BD6156, 0x14772834), OXCID_BEOBJECT, CreateSetFSAAPrototype),
     WithManager(ToolboxBlockFields("BF Switch on Layer", "Gets the value of a square", "BF Toolbox/Grids",
                                    OXGUID(0x1A151160, 0x1BE26257), OXCID_3DENTITY, CreateSwitchOnLayerPrototype),
                 GRID_MANAGER_GUID),
@@ -108,6 +117,8 @@ const BlockDeclarationFields Declarations[] = {
                        OXGUID(0x09163112, 0x1D2B4454), OXCID_3DOBJECT, CreateGetZOrderPrototype),
     ToolboxBlockFields("BF_ShowVector", "Displays vector over 2 given points", LogicCategory,
                        OXGUID(0x2FCA6B65, 0x73B31EBD), OXCID_BEOBJECT, CreateShowVectorPrototype),
+    ToolboxBlockFields("BF_ViewFrustumClipping", "Creates light dependent bump mapping", LogicCategory,
+                       OXGUID(0x412E4CD0, 0x6F860DE3), OXCID_BEOBJECT, CreateViewFrustumClippingPrototype),
     ToolboxBlockFields("BF_Chrono", ChronoDescription, LogicCategory, OXGUID(0x325D722D, 0x3D9E16E9), OXCID_BEOBJECT,
                        CreateChronoPrototype, LumivoreAuthorName),
     ToolboxBlockFields("BF ChildrenIterator", "Retrieves each child of a hierarchy.", LogicCategory,
@@ -123,6 +134,15 @@ const BlockDeclarationFields Declarations[] = {
                        LogicCategory, OXGUID(0x033E30A1, 0x42F452FC), OXCID_BEOBJECT, CreateParameterMapperPrototype),
     ToolboxBlockFields("BF_Counter", "Counts forward and backward with loop", LogicCategory,
                        OXGUID(0x750F20FC, 0x3741186D), OXCID_OBJECT, CreateCounterPrototype, CounterAuthorName),
+    ToolboxBlockFields("BF_Set Material Values",
+                       "Sets all material values of the target material (Ambient, Specular, etc. ) using the values of "
+                       "another material.",
+                       MaterialCategory, OXGUID(0x62963FA9, 0x7258745C), OXCID_MATERIAL,
+                       CreateSetMaterialValuesPrototype),
+    ToolboxBlockFields("BF_SetMipMapping", "Sets mipmapping for material", MaterialCategory,
+                       OXGUID(0x38C34DAB, 0x5DD03BDF), OXCID_MATERIAL, CreateSetMipMappingPrototype),
+    ToolboxBlockFields("BF_TextureInfo", "Gets Available TextureMemory, Number of used Textures etc.",
+                       MaterialCategory, OXGUID(0x7C663B40, 0x2F4B347E), OXCID_BEOBJECT, CreateTextureInfoPrototype),
     ToolboxBlockFields("BF_FlushTextures", "Flushes all Textures from VideoMemory", "BF Toolbox/Material",
                        OXGUID(0x734F73B4, 0x01FC79AC), OXCID_BEOBJECT, CreateFlushTexturesPrototype),
     ToolboxBlockFields("BF_IsObjectActive", "Tests whether object is active", TestCategory,
@@ -181,6 +201,10 @@ const BlockDeclarationFields Declarations[] = {
                        CreateDebugPrototype),
     ToolboxBlockFields("BF GetUV2DSprite", "Gets UV coordinates of a 2d sprite", "BF Toolbox/Sprite",
                        OXGUID(0x4F16689A, 0x472B1C63), Class2dEntity, CreateGetUV2DSpritePrototype),
+    ToolboxBlockFields("BF_FontCoordinatesToDataArray", "FontCoordinates To DataArray", FontCategory,
+                       OXGUID(0x73E256E5, 0x6552118E), OXCID_BEOBJECT, CreateFontCoordinatesToDataArrayPrototype),
+    ToolboxBlockFields("BF_CreateFontEx", "Creates a font from a provided texture.", FontCategory,
+                       OXGUID(0x260E4EB0, 0x0E256B90), OXCID_BEOBJECT, CreateCreateFontExPrototype),
 };
 
 } // namespace
