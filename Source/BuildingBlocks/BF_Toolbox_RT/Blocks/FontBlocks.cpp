@@ -133,6 +133,9 @@ int CreateFontEx(const OXBehaviorContext& context)
     case TextureFontInputsRead::Ready:
         break;
     }
+    // An empty name names no font.
+    if (!*inputs.Name)
+        return BlockAccess::Done;
     OXFontManager* manager = FontManager(block);
     if (!manager)
         return BlockAccess::ParameterError;
