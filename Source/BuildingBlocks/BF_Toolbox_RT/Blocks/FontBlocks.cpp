@@ -159,7 +159,7 @@ int FontCoordinatesToDataArray(const OXBehaviorContext& context)
     if (array) {
         for (const char* column : GlyphColumns)
             array->InsertColumn(-1, OX_ARRAYTYPE_FLOAT, column);
-        if (OXScene* scene = context.CurrentScene)
+        if (OXScene* scene = context.CurrentScene ? context.CurrentScene : engine->GetCurrentScene())
             scene->AddObjectToScene(array, 1);
     }
     OXFontManager* manager = FontManager(block);

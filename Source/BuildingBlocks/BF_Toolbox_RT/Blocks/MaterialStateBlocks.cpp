@@ -5,6 +5,7 @@
 
 #include "BlockAccess.h"
 #include "NuImageDescEx.h"
+#include "NuMatrix.h"
 #include "OX3dEntity.h"
 #include "OXBehavior.h"
 #include "OXBuiltinParameterTypes.h"
@@ -83,11 +84,9 @@ int TextureInfo(const OXBehaviorContext& context)
     BlockAccess block(context);
     block.Consume(0);
     OXContext& engine = *block.Context();
-    int megabytes = 0;
-    if (OXRenderManager* renders = engine.GetRenderManager())
-        if (OXRenderDriverDesc* driver = renders->GetRenderDriverDescription(0))
-            megabytes = static_cast<int>(driver->Caps2D.VideoMemorySize >> 20);
-    block.SetOutput(MaxVideoMemoryOutput, megabytes);
+    OXRenderManager* renders = engine.GetRenderManager();
+    block.SetOutput(MaxVideoMemoryOutput,
+                    VideoMemoryMegabytes(renders ? renders->GetRenderDriverDescription(0) : nullptr));
     int textures = 0;
     int inVideo = 0;
     double systemBytes = 0.0;
@@ -128,6 +127,11 @@ int SetFSAA(const OXBehaviorContext& context)
     return BlockAccess::Done;
 }
 
+OXScene* CurrentScene(const OXBehaviorContext& context)
+{
+    return context.CurrentScene ? context.CurrentScene : context.Context->GetCurrentScene();
+}
+
 // The entities each clipping block hid and has not shown since, by the
 // block's id: stopping the script shows these and no others.
 std::map<OX_ID, std::set<OX_ID>>& HiddenByClipping()
@@ -142,11 +146,16 @@ int ViewFrustumClipping(const OXBehaviorContext& context)
     if (block.Take(0))
         block.Fire(0);
     OXRenderContext* render = block.RenderContext();
-    OXScene* scene = context.CurrentScene;
+    OXScene* scene = CurrentScene(context);
     if (!render || !scene)
         return BlockAccess::ActivateNextFrame;
+    // The view comes back as it was: its camera, or its own place when it
+    // followed none.
     OXCamera* previous = render->GetAttachedCamera();
-    if (OXCamera* camera = dynamic_cast<OXCamera*>(block.ObjectInput(0)))
+    OX3dEntity* viewpoint = render->GetViewpoint();
+    const NuMatrix place = viewpoint ? viewpoint->GetWorldMatrix() : NuMatrix();
+    OXCamera* camera = dynamic_cast<OXCamera*>(block.ObjectInput(0));
+    if (camera)
         render->AttachViewpointToCamera(camera);
     render->DrawScene(0);
     std::set<OX_ID>& hidden = HiddenByClipping()[block.Behavior().GetID()];
@@ -163,7 +172,13 @@ int ViewFrustumClipping(const OXBehaviorContext& context)
             entity->Show(OX_HIDE);
         }
     }
-    render->AttachViewpointToCamera(previous);
+    if (camera && previous) {
+        render->AttachViewpointToCamera(previous);
+    } else if (camera) {
+        render->DetachViewpointFromCamera();
+        if (viewpoint)
+            viewpoint->SetWorldMatrix(place);
+    }
     return BlockAccess::ActivateNextFrame;
 }
 
@@ -189,6 +204,11 @@ void DeclareInOut(OXBehaviorPrototype& prototype, const char* input = "In", cons
 }
 
 } // namespace
+
+int VideoMemoryMegabytes(const OXRenderDriverDesc* driver)
+{
+    return driver ? static_cast<int>(driver->Caps2D.VideoMemorySize >> 20) : 0;
+}
 
 void CopyMaterialValues(OXMaterial& target, OXMaterial& source)
 {

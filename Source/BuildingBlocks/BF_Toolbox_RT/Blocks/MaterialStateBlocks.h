@@ -9,6 +9,7 @@
 #include "OXDefines.h"
 
 class OXMaterial;
+struct OXRenderDriverDesc;
 
 OXERROR CreateSetMaterialValuesPrototype(OXBehaviorPrototype** result);
 OXERROR CreateSetMipMappingPrototype(OXBehaviorPrototype** result);
@@ -18,3 +19,6 @@ OXERROR CreateViewFrustumClippingPrototype(OXBehaviorPrototype** result);
 
 // Every setting of the source, its main texture included, into the target.
 void CopyMaterialValues(OXMaterial& target, OXMaterial& source);
+
+// The video memory a driver describes, in megabytes; 0 without a driver.
+int VideoMemoryMegabytes(const OXRenderDriverDesc* driver);
