@@ -219,11 +219,6 @@ int WaterTextureCallback(const OXBehaviorContext& context)
 
 int IgnoreMessages(const OXBehaviorContext&) { return OX_OK; }
 
-uint64_t ChannelLanes(uint32_t texel)
-{
-    const uint64_t wide = texel;
-    return (wide & 0xFF) | (wide >> 8 & 0xFF) << 16 | (wide >> 16 & 0xFF) << 32 | (wide >> 24 & 0xFF) << 48;
-}
 
 void DeclareTextureBlock(OXBehaviorPrototype& prototype)
 {
@@ -232,33 +227,39 @@ void DeclareTextureBlock(OXBehaviorPrototype& prototype)
 }
 
 // Sums of up to nine 32-bit coefficients times bytes need 64 bits; most
-// kernels fit 32, which the hot loop prefers.
+// kernels fit 32, which the hot loop prefers. A texel's channels are its
+// four bytes, so a row is filtered byte by byte with the neighbours four
+// bytes apart, which the compiler vectorises.
 template <class Sum>
 void FilterRows(uint32_t* texels, int width, int height, const FilterKernel& kernel, const uint32_t* bordered)
 {
-    const int stride = width + 2;
+    const size_t stride = static_cast<size_t>(width) + 2;
+    const size_t bytes = static_cast<size_t>(width) * 4;
     Sum k[3][3];
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
             k[row][column] = kernel.K[row][column];
     for (int y = 0; y < height; ++y) {
-        const uint32_t* rows[3] = { bordered + static_cast<size_t>(y) * stride,
-                                    bordered + static_cast<size_t>(y + 1) * stride,
-                                    bordered + static_cast<size_t>(y + 2) * stride };
-        uint32_t* out = texels + static_cast<size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            uint32_t result = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                Sum sum = 0;
-                for (int row = 0; row < 3; ++row)
-                    for (int column = 0; column < 3; ++column)
-                        sum += k[row][column] * static_cast<Sum>((rows[row][x + column] >> shift) & 0xFF);
-                const Sum value = sum < 0 ? 0 : std::min<Sum>(sum >> 8, 255);
-                result |= static_cast<uint32_t>(value) << shift;
-            }
-            out[x] = result;
+        const auto* above = reinterpret_cast<const uint8_t*>(bordered + static_cast<size_t>(y) * stride);
+        const uint8_t* middle = above + stride * 4;
+        const uint8_t* below = middle + stride * 4;
+        auto* out = reinterpret_cast<uint8_t*>(texels + static_cast<size_t>(y) * width);
+        for (size_t index = 0; index < bytes; ++index) {
+            const Sum sum = k[0][0] * above[index] + k[0][1] * above[index + 4] + k[0][2] * above[index + 8] +
+                            k[1][0] * middle[index] + k[1][1] * middle[index + 4] + k[1][2] * middle[index + 8] +
+                            k[2][0] * below[index] + k[2][1] * below[index + 4] + k[2][2] * below[index + 8];
+            const Sum value = sum < 0 ? 0 : (sum >> 8);
+            out[index] = static_cast<uint8_t>(value > 255 ? 255 : value);
         }
     }
+}
+
+// One channel of the ripple step.
+inline uint8_t Ripple(int up, int down, int left, int right, int old, int damping)
+{
+    int value = ((up + down + left + right) >> 1 & ~1) - old;
+    value = value < 0 ? 0 : (value > 255 ? 255 : value);
+    return static_cast<uint8_t>(value - (value >> damping));
 }
 
 } // namespace
@@ -332,29 +333,32 @@ void WaterTextureStep(const uint32_t* current, uint32_t* other, int width, int h
 {
     if (!current || !other || width < 1 || height < 1)
         return;
-    const bool damped = damping >= 1 && damping <= 30;
+    // A shift of 31 or more would be undefined; 31 leaves every byte whole.
+    const int shift = damping >= 1 && damping <= 30 ? damping : 31;
+    // Rows above the first and below the last are the border colour.
+    static thread_local std::vector<uint32_t> borderRow;
+    if (borderRow.size() < static_cast<size_t>(width) || borderRow[0] != border)
+        borderRow.assign(static_cast<size_t>(std::max<size_t>(width, borderRow.size())), border);
+    uint8_t edge[4];
+    std::memcpy(edge, &border, 4);
+    const size_t bytes = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y) {
         const uint32_t* row = current + static_cast<size_t>(y) * width;
-        const uint32_t* above = y > 0 ? row - width : nullptr;
-        const uint32_t* below = y + 1 < height ? row + width : nullptr;
-        uint32_t* out = other + static_cast<size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            // The four channels side by side in 16-bit lanes, summed at once.
-            const uint64_t sum = ChannelLanes(above ? above[x] : border) + ChannelLanes(below ? below[x] : border) +
-                                 ChannelLanes(x > 0 ? row[x - 1] : border) +
-                                 ChannelLanes(x + 1 < width ? row[x + 1] : border);
-            const uint64_t halves = (sum >> 1) & 0x01FE01FE01FE01FEull;
-            const uint32_t old = out[x];
-            uint32_t next = 0;
-            for (int channel = 0; channel < 4; ++channel) {
-                const int half = static_cast<int>((halves >> (channel * 16)) & 0xFFFF);
-                int value = std::clamp(half - static_cast<int>((old >> (channel * 8)) & 0xFF), 0, 255);
-                if (damped)
-                    value -= value >> damping;
-                next |= static_cast<uint32_t>(value) << (channel * 8);
-            }
-            out[x] = next;
+        const auto* up = reinterpret_cast<const uint8_t*>(y > 0 ? row - width : borderRow.data());
+        const auto* down = reinterpret_cast<const uint8_t*>(y + 1 < height ? row + width : borderRow.data());
+        const auto* here = reinterpret_cast<const uint8_t*>(row);
+        auto* out = reinterpret_cast<uint8_t*>(other + static_cast<size_t>(y) * width);
+        if (width == 1) {
+            for (int channel = 0; channel < 4; ++channel)
+                out[channel] = Ripple(up[channel], down[channel], edge[channel], edge[channel], out[channel], shift);
+            continue;
         }
+        for (size_t index = 0; index < 4; ++index)
+            out[index] = Ripple(up[index], down[index], edge[index], here[index + 4], out[index], shift);
+        for (size_t index = 4; index + 4 < bytes; ++index)
+            out[index] = Ripple(up[index], down[index], here[index - 4], here[index + 4], out[index], shift);
+        for (size_t index = bytes - 4; index < bytes; ++index)
+            out[index] = Ripple(up[index], down[index], here[index - 4], edge[index - (bytes - 4)], out[index], shift);
     }
 }
 
