@@ -85,6 +85,59 @@ protected:
     OXLevel* level = nullptr;
 };
 
+// The sheets of the font, material and render-state blocks: compositions
+// find them by GUID and their pins by position.
+TEST_F(MaterialStateTest, TheBlocksDeclareTheirSheets)
+{
+    const struct
+    {
+        OXGUID Guid;
+        const char* Name;
+        const char* Category;
+        OX_CLASSID Compatible;
+        const char* Prototype;
+        uint32_t BehaviorFlags;
+        int Inputs;
+        int Outputs;
+        int InParameters;
+        int OutParameters;
+        int Locals;
+    } sheets[] = {
+        { OXGUID(0x173E60FF, 0x4DB14BCC), "BF_BitmapFont", "BF Toolbox/FX", 19, "BF_BitmapFont", 0, 2, 2, 8, 0, 1 },
+        { SetFSAAGuid, "BF_SetFSAA", "BF Toolbox/FX", 19, "BF_SetFSAA", 0, 1, 1, 1, 0, 0 },
+        { ViewFrustumClippingGuid, "BF_ViewFrustumClipping", "BF Toolbox/Logic", 19, "BF_ViewFrustumClipping",
+          0x4040000, 1, 1, 1, 0, 2 },
+        { SetMaterialValuesGuid, "BF_Set Material Values", "BF Toolbox/Material", 30, "BF_Set Material Values",
+          0x40000, 1, 1, 1, 0, 0 },
+        { SetMipMappingGuid, "BF_SetMipMapping", "BF Toolbox/Material", 30, "BF_SetMipMapping", 0x4040000, 1, 1, 3, 0,
+          0 },
+        { TextureInfoGuid, "BF_TextureInfo", "BF Toolbox/Material", 19, "BF_TextureInfo", 0, 1, 1, 0, 5, 0 },
+        { OXGUID(0x73E256E5, 0x6552118E), "BF_FontCoordinatesToDataArray", "BF Toolbox/Font", 19,
+          "BF_FontCoordinatesToDataArray", 0, 1, 1, 2, 1, 0 },
+        { OXGUID(0x260E4EB0, 0x0E256B90), "BF_CreateFontEx", "BF Toolbox/Font", 19, "BF CreateFontEx", 0x4000000, 1,
+          1, 7, 1, 0 },
+    };
+    for (const auto& sheet : sheets) {
+        SCOPED_TRACE(sheet.Name);
+        OXObjectDeclaration* declaration = OXGetObjectDeclarationFromGuid(sheet.Guid);
+        ASSERT_NE(declaration, nullptr);
+        EXPECT_STREQ(declaration->GetName(), sheet.Name);
+        EXPECT_STREQ(declaration->GetCategory(), sheet.Category);
+        EXPECT_EQ(declaration->GetCompatibleClassId(), sheet.Compatible);
+        EXPECT_STREQ(declaration->GetAuthorName(), "Brightfold");
+        OXBehaviorPrototype* prototype = OXGetPrototypeFromGuid(sheet.Guid);
+        ASSERT_NE(prototype, nullptr);
+        EXPECT_STREQ(prototype->GetName(), sheet.Prototype);
+        EXPECT_EQ(prototype->GetFlags(), 1u);
+        EXPECT_EQ(prototype->GetBehaviorFlags(), sheet.BehaviorFlags);
+        EXPECT_EQ(prototype->GetInputCount(), sheet.Inputs);
+        EXPECT_EQ(prototype->GetOutputCount(), sheet.Outputs);
+        EXPECT_EQ(prototype->GetInParameterCount(), sheet.InParameters);
+        EXPECT_EQ(prototype->GetOutParameterCount(), sheet.OutParameters);
+        EXPECT_EQ(prototype->GetLocalParameterCount(), sheet.Locals);
+    }
+}
+
 TEST_F(MaterialStateTest, SetMaterialValuesCopiesEverySetting)
 {
     OXMaterial* target = Material("Target");
