@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
+#include "GraphBuilder.h"
 #include "OXBeObject.h"
 #include "OXBehavior.h"
 #include "OXBehaviorIO.h"
-#include "OXBehaviorLink.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
 #include "OXDeclarationRegistry.h"
@@ -33,52 +33,6 @@ constexpr int LoopIn = 1;
 constexpr int Out = 0;
 constexpr int LoopOut = 1;
 
-class ScriptBuilder
-{
-public:
-    ScriptBuilder(OXContext* context, OXBehavior* script) : m_Context(context), m_Script(script) {}
-
-    OXBehavior* Block(OXGUID guid, const char* name, int priority)
-    {
-        OXBehavior* block = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR));
-        if (!block)
-            return nullptr;
-        block->InitFromGuid(guid);
-        block->SetName(name);
-        block->SetPriority(priority);
-        m_Script->AddSubBehavior(block);
-        return block;
-    }
-
-    void Link(OXBehaviorIO* from, OXBehaviorIO* to, int16_t delay = 0)
-    {
-        OXBehaviorLink* link = OXBehaviorLink::Cast(m_Context->CreateObject(OXCID_BEHAVIORLINK));
-        if (!link || !from || !to)
-            return;
-        link->SetInBehaviorIO(from);
-        link->SetOutBehaviorIO(to);
-        link->SetInitialActivationDelay(delay);
-        link->SetActivationDelay(delay);
-        m_Script->AddSubBehaviorLink(link);
-    }
-
-    // A local of the script, saved with it, as the input parameter's source.
-    template <class T>
-    void Feed(OXBehavior* block, int input, const char* name, OXGUID type, T value)
-    {
-        OXParameterLocal* local = m_Script->CreateLocalParameter(name, type);
-        OXParameterIn* parameter = block->GetInputParameter(input);
-        if (!local || !parameter)
-            return;
-        local->SetValue(&value, sizeof(T));
-        parameter->SetDirectSource(local);
-    }
-
-private:
-    OXContext* m_Context;
-    OXBehavior* m_Script;
-};
-
 } // namespace
 
 OXBehavior* BuildLogicsScript(OXContext* context, OXBeObject* object)
@@ -88,29 +42,30 @@ OXBehavior* BuildLogicsScript(OXContext* context, OXBeObject* object)
     for (const OXGUID guid : UsedBlocks)
         if (!OXGetPrototypeFromGuid(guid))
             return nullptr;
+    // Made apart and given to the object once whole.
     OXBehavior* script = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "Logics Script"));
     if (!script)
         return nullptr;
     script->UseGraph();
-    script->SetType(1);
+    script->SetType(OX_BEHAVIORTYPE_SCRIPT);
     script->CreateInput("Start");
-    ScriptBuilder builder(context, script);
+    compose::GraphBuilder builder(context, script);
+    builder.Ordered(10);
 
     // The clock: one counter step a frame, for as long as anyone plays.
-    OXBehavior* counter = builder.Block(CounterGuid, "Frame Clock", 10);
-    OXBehavior* sequencer = builder.Block(SequencerGuid, "Alternate", 8);
-    OXBehavior* queue = builder.Block(FifoGuid, "Queue", 6);
-    OXBehavior* random = builder.Block(RandomSwitchGuid, "Coin", 5);
-    OXBehavior* condition = builder.Block(BinarySwitchGuid, "Condition", 4);
-    OXBehavior* join = builder.Block(NopGuid, "Join", 3);
-    OXBehavior* timer = builder.Block(TimerGuid, "Long Timer", 2);
-    OXBehavior* progression = builder.Block(LinearProgressionGuid, "Ramp", 1);
-    for (OXBehavior* block : { counter, sequencer, queue, random, condition, join, timer, progression })
-        if (!block)
-            return nullptr;
+    OXBehavior* counter = builder.Block(CounterGuid, "Frame Clock");
+    OXBehavior* sequencer = builder.Block(SequencerGuid, "Alternate");
+    OXBehavior* queue = builder.Block(FifoGuid, "Queue");
+    OXBehavior* random = builder.Block(RandomSwitchGuid, "Coin");
+    OXBehavior* condition = builder.Block(BinarySwitchGuid, "Condition");
+    OXBehavior* join = builder.Block(NopGuid, "Join");
+    OXBehavior* timer = builder.Block(TimerGuid, "Long Timer");
+    OXBehavior* progression = builder.Block(LinearProgressionGuid, "Ramp");
+    if (!builder.IsComplete())
+        return nullptr;
     sequencer->AddOutput("Out 2");
 
-    builder.Feed(counter, 0, "Frames", OXTYPE_INT, 1000000);
+    builder.Read(counter, 0, builder.LocalValue("Frames", OXTYPE_INT, 1000000));
     builder.Link(script->GetInput(0), counter->GetInput(In));
     builder.Link(counter->GetOutput(LoopOut), counter->GetInput(LoopIn), 1);
 
@@ -128,7 +83,7 @@ OXBehavior* BuildLogicsScript(OXContext* context, OXBeObject* object)
     builder.Link(condition->GetOutput(1), join->GetInput(0));
 
     // An hour-long timer loops on every frame of a run.
-    builder.Feed(timer, 0, "Hour", OXTYPE_TIME, 3600000.0f);
+    builder.Read(timer, 0, builder.LocalValue("Hour", OXTYPE_TIME, 3600000.0f));
     builder.Link(script->GetInput(0), timer->GetInput(In));
     builder.Link(timer->GetOutput(LoopOut), timer->GetInput(LoopIn), 1);
 
@@ -136,12 +91,12 @@ OXBehavior* BuildLogicsScript(OXContext* context, OXBeObject* object)
     const int timeBased = 0;
     progression->SetLocalParameterValue(0, &timeBased, sizeof(timeBased));
     progression->CallCallbackFunction(OXCB_SETTINGSEDITED);
-    builder.Feed(progression, 0, "Ramp Steps", OXTYPE_INT, 3);
+    builder.Read(progression, 0, builder.LocalValue("Ramp Steps", OXTYPE_INT, 3));
     builder.Link(script->GetInput(0), progression->GetInput(In));
     builder.Link(progression->GetOutput(LoopOut), progression->GetInput(LoopIn), 1);
     builder.Link(progression->GetOutput(Out), progression->GetInput(In), 1);
 
-    if (object->AddScript(script) != OX_OK)
+    if (!builder.IsComplete() || object->AddScript(script) != OX_OK)
         return nullptr;
     return script;
 }

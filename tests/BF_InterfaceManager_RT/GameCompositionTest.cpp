@@ -14,7 +14,7 @@
 
 #include "BlockHarness.h"
 #include "InterfaceBlockGuids.h"
-#include "LogicsScriptBuilder.h"
+#include "GraphBuilder.h"
 #include "OXDataArray.h"
 #include "OXLevel.h"
 #include "OXObjectArray.h"
@@ -62,13 +62,13 @@ protected:
     }
 
     // A setter of the game's settings under "\Test\", after the record's path.
-    OXBehavior* Setting(logicstest::ScriptBuilder& builder, OXGUID guid, const char* name, const char* value)
+    OXBehavior* Setting(compose::GraphBuilder& builder, OXGUID guid, const char* name, const char* value)
     {
         OXBehavior* block = builder.Block(guid, name);
         if (value)
-            builder.Feed(block, 0, value);
-        builder.Feed(block, 1, "\\Test\\");
-        builder.Feed(block, 2, name);
+            builder.Text(block, 0, value);
+        builder.Text(block, 1, "\\Test\\");
+        builder.Text(block, 2, name);
         return block;
     }
 
@@ -90,7 +90,8 @@ protected:
         script->UseGraph();
         script->SetType(1);
         script->CreateInput("Start");
-        logicstest::ScriptBuilder builder(context, script);
+        compose::GraphBuilder builder(context, script);
+        builder.Ordered();
         auto chain = [&](std::initializer_list<std::pair<OXBehaviorIO*, OXBehaviorIO*>> links) {
             for (const auto& [from, to] : links)
                 builder.Link(from, to);
@@ -98,16 +99,16 @@ protected:
 
         // Options.
         OXBehavior* listDrivers = builder.Block(ListDriverGuid, "List Driver");
-        builder.FeedObject(listDrivers, 0, drivers);
+        builder.Object(listDrivers, 0, drivers);
         OXBehavior* listModes = builder.Block(ListScreenModesGuid, "List Modes");
-        builder.Feed(listModes, 0, "0");
-        builder.FeedObject(listModes, 1, modes);
+        builder.Text(listModes, 0, "0");
+        builder.Object(listModes, 1, modes);
         OXBehavior* change = builder.Block(ChangeScreenModeGuid, "Change Mode");
-        builder.Feed(change, 0, "0");
-        builder.Feed(change, 1, std::to_string(ChangedMode).c_str());
+        builder.Text(change, 0, "0");
+        builder.Text(change, 1, std::to_string(ChangedMode).c_str());
         OXBehavior* listAgain = builder.Block(ListScreenModesGuid, "List Modes Again");
-        builder.Feed(listAgain, 0, "0");
-        builder.FeedObject(listAgain, 1, modes);
+        builder.Text(listAgain, 0, "0");
+        builder.Object(listAgain, 1, modes);
         OXBehavior* keepMode = Setting(builder, SetIntegerValueGuid, "Mode", nullptr);
         builder.Wire(keepMode, 0, listAgain, 0);
         chain({ { script->GetInput(0), listDrivers->GetInput(0) },
@@ -118,13 +119,13 @@ protected:
 
         // The game: which run this is.
         OXBehavior* restarted = builder.Block(GetIntegerValueGuid, "Restarted?");
-        builder.Feed(restarted, 0, "\\Test\\");
-        builder.Feed(restarted, 1, "Restarted");
+        builder.Text(restarted, 0, "\\Test\\");
+        builder.Text(restarted, 1, "Restarted");
         // First run. The name setter takes 4 bytes: "ADA" and its zero.
         OXBehavior* setName = builder.Block(SetGameNameGuid, "Set Name");
-        builder.Feed(setName, 0, std::to_string(0x00414441).c_str());
+        builder.Text(setName, 0, std::to_string(0x00414441).c_str());
         OXBehavior* setScore = builder.Block(SetGameScoreGuid, "Set Score");
-        builder.Feed(setScore, 0, "900");
+        builder.Text(setScore, 0, "900");
         OXBehavior* getName = builder.Block(GetGameNameGuid, "Get Name");
         OXBehavior* keepName = Setting(builder, SetStringValueGuid, "Name", nullptr);
         builder.Wire(keepName, 0, getName, 0);
@@ -133,14 +134,14 @@ protected:
         builder.Wire(keepScore, 0, getScore, 0);
         OXBehavior* setVolume = Setting(builder, SetIntegerValueGuid, "Volume", "7");
         OXBehavior* getVolume = builder.Block(GetIntegerValueGuid, "Get Volume");
-        builder.Feed(getVolume, 0, "\\Test\\");
-        builder.Feed(getVolume, 1, "Volume");
+        builder.Text(getVolume, 0, "\\Test\\");
+        builder.Text(getVolume, 1, "Volume");
         OXBehavior* keepVolume = Setting(builder, SetIntegerValueGuid, "VolumeRead", nullptr);
         builder.Wire(keepVolume, 0, getVolume, 0);
         OXBehavior* properties = builder.Block(SetDatabasePropertiesGuid, "Properties");
-        builder.Feed(properties, 0, (folder / "scores.db").c_str());
+        builder.Text(properties, 0, (folder / "scores.db").c_str());
         OXBehavior* registration = builder.Block(RegisterArrayGuid, "Register");
-        builder.FeedObject(registration, 0, scores);
+        builder.Object(registration, 0, scores);
         OXBehavior* save = builder.Block(SaveDatabaseGuid, "Save");
         OXBehavior* markRestart = Setting(builder, SetIntegerValueGuid, "Restarted", "1");
         OXBehavior* restart = builder.Block(RestartOLCGuid, "Restart");
@@ -162,9 +163,9 @@ protected:
 
         // After the restart: the registrations are gone with the reset.
         OXBehavior* propertiesAgain = builder.Block(SetDatabasePropertiesGuid, "Properties Again");
-        builder.Feed(propertiesAgain, 0, (folder / "scores.db").c_str());
+        builder.Text(propertiesAgain, 0, (folder / "scores.db").c_str());
         OXBehavior* load = builder.Block(LoadDatabaseGuid, "Load");
-        builder.Feed(load, 1, "HighScores");
+        builder.Text(load, 1, "HighScores");
         OXBehavior* markLoaded = Setting(builder, SetIntegerValueGuid, "Loaded", "1");
         OXBehavior* exit = builder.Block(ExitToSystemGuid, "Exit");
         chain({ { restarted->GetOutput(0), propertiesAgain->GetInput(0) },
@@ -180,6 +181,8 @@ protected:
                static_cast<OXObject*>(drivers), static_cast<OXObject*>(modes) })
             saved.InsertRear(object);
         const std::string path = (folder / "Game.olc").string();
+        for (const std::string& fault : builder.Faults())
+            ADD_FAILURE() << fault;
         EXPECT_EQ(context->Save(path.c_str(), &saved, 0xFFFFFFFF), OX_OK);
         return path;
     }

@@ -10,17 +10,17 @@
 #include <initializer_list>
 #include <vector>
 
+#include "GraphBuilder.h"
+#include "OXParameterLocal.h"
 #include "TestMeshes.h"
 #include "OX3dEntity.h"
 #include "OXBehavior.h"
 #include "OXBehaviorIO.h"
-#include "OXBehaviorLink.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
 #include "OXLevel.h"
 #include "OXObjectArray.h"
 #include "OXParameterIn.h"
-#include "OXParameterLocal.h"
 #include "OXParameterOut.h"
 #include "OXSceneParameterTypes.h"
 #include "TestCompositionFile.h"
@@ -45,52 +45,35 @@ public:
 
     OXBehavior* Script(OXBeObject* owner, const char* name, int priority = 0)
     {
-        OXBehavior* script = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, name));
-        script->UseGraph();
-        script->SetType(1);
-        script->CreateInput("Start");
-        script->SetPriority(priority);
-        owner->AddScript(script);
+        OXBehavior* script = compose::GraphBuilder(m_Context, owner, name).Graph();
+        if (script)
+            script->SetPriority(priority);
         return script;
     }
 
     OXBehavior* Block(OXBehavior* script, OXGUID guid, int priority = 0)
     {
-        OXBehavior* block = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR));
-        if (!block || block->InitFromGuid(guid) != OX_OK)
-            return nullptr;
-        script->AddSubBehavior(block);
-        block->SetPriority(priority);
+        OXBehavior* block = compose::GraphBuilder(m_Context, script).Block(guid);
+        if (block)
+            block->SetPriority(priority);
         return block;
     }
 
     void Link(OXBehavior* script, OXBehaviorIO* from, OXBehaviorIO* to, int16_t delay)
     {
-        OXBehaviorLink* link = OXBehaviorLink::Cast(m_Context->CreateObject(OXCID_BEHAVIORLINK));
-        link->SetInBehaviorIO(from);
-        link->SetOutBehaviorIO(to);
-        link->SetInitialActivationDelay(delay);
-        link->SetActivationDelay(delay);
-        script->AddSubBehaviorLink(link);
+        compose::GraphBuilder(m_Context, script).Link(from, to, delay);
     }
 
     // A local of the script, saved with it, as the input's source.
     template <class T>
     void Value(OXBehavior* block, int input, const T& value)
     {
-        OXParameterIn* parameter = block->GetInputParameter(input);
-        OXParameterLocal* source = block->GetParent()->CreateLocalParameter(parameter->GetName(), parameter->GetType());
-        OXBehavior::SetInputParameterDefaultValue(parameter, source);
-        source->SetValue(&value, static_cast<int>(sizeof(T)));
-        parameter->SetDirectSource(source);
+        compose::GraphBuilder(m_Context, block->GetParent()).Value(block, input, value);
     }
 
     void Text(OXBehavior* block, int input, const char* text)
     {
-        OXParameterIn* parameter = block->GetInputParameter(input);
-        OXParameterLocal* source = block->GetParent()->CreateLocalParameter(parameter->GetName(), parameter->GetType());
-        source->SetStringValue(text);
-        parameter->SetDirectSource(source);
+        compose::GraphBuilder(m_Context, block->GetParent()).Text(block, input, text);
     }
 
     OXBehavior* Writer(OXBehavior* script, OXGUID type, OXParameter* source)

@@ -81,12 +81,7 @@ public:
     // The target of a targetable block, as a local of the script.
     void Target(OXBehavior* block, OXObject* target)
     {
-        block->UseTarget(1);
-        OXParameterIn* parameter = block->GetTargetParameter();
-        OXParameterLocal* source = block->GetParent()->CreateLocalParameter("Target", parameter->GetType());
-        const OX_ID id = target->GetID();
-        source->SetValue(&id, static_cast<int>(sizeof(id)));
-        parameter->SetDirectSource(source);
+        compose::GraphBuilder(m_Context, block->GetParent()).Target(block, target);
     }
 
     void Setting(OXBehavior* block, int local, int value) { block->SetLocalParameterValue(local, &value, sizeof(value)); }

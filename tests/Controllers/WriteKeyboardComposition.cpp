@@ -12,8 +12,8 @@
 #include "OXBeObject.h"
 #include "OXBehavior.h"
 #include "OXBehaviorIO.h"
-#include "OXBehaviorLink.h"
 #include "OXBuiltinParameterTypes.h"
+#include "GraphBuilder.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
 #include "OXInputManager.h"
@@ -37,86 +37,36 @@ constexpr int SpaceKey = 57;
 // held from frame 6 to frame 10.
 constexpr const char* KeyScriptText = "2 +57;3 -57;4 +35 -35 +23 -23;5 +28 -28;6 +75;10 -75";
 
-class ScriptBuilder
-{
-public:
-    ScriptBuilder(OXContext* context, const char* name) : m_Context(context)
-    {
-        m_Script = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, name));
-        if (!m_Script)
-            return;
-        m_Script->UseGraph();
-        m_Script->SetType(1);
-        m_Script->CreateInput("Start");
-    }
-
-    OXBehavior* Script() const { return m_Script; }
-
-    OXBehavior* Block(OXGUID guid)
-    {
-        OXBehavior* block = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR));
-        if (!block || block->InitFromGuid(guid) != OX_OK)
-            return nullptr;
-        m_Script->AddSubBehavior(block);
-        return block;
-    }
-
-    // A local of the script as the input's source.
-    void Feed(OXBehavior* block, int input, OXGUID type, const void* value, int size)
-    {
-        OXParameterLocal* local = m_Script->CreateLocalParameter("value", type);
-        local->SetValue(value, size);
-        block->GetInputParameter(input)->SetDirectSource(local);
-    }
-    void FeedText(OXBehavior* block, int input, const char* text)
-    {
-        Feed(block, input, OXTYPE_STRING, text, static_cast<int>(std::string(text).size()) + 1);
-    }
-
-    void Link(OXBehaviorIO* from, OXBehaviorIO* to)
-    {
-        OXBehaviorLink* link = OXBehaviorLink::Cast(m_Context->CreateObject(OXCID_BEHAVIORLINK));
-        link->SetInBehaviorIO(from);
-        link->SetOutBehaviorIO(to);
-        m_Script->AddSubBehaviorLink(link);
-    }
-    void Start(OXBehavior* block) { Link(m_Script->GetInput(0), block->GetInput(0)); }
-
-private:
-    OXContext* m_Context;
-    OXBehavior* m_Script = nullptr;
-};
-
 bool BuildTypist(OXContext* context, OXBeObject* typist)
 {
-    ScriptBuilder builder(context, "Typing Script");
+    compose::GraphBuilder builder(context, typist, "Typing Script");
     OXBehavior* keys = builder.Block(KeyScriptGuid);
     OXBehavior* waiter = builder.Block(KeyWaiterGuid);
     OXBehavior* editor = builder.Block(InputStringGuid);
     OXBehavior* writer = builder.Block(TextWriterGuid);
     if (!keys || !waiter || !editor || !writer)
         return false;
-    builder.FeedText(keys, 0, KeyScriptText);
-    builder.Feed(waiter, 0, OXTYPE_KEYBOARDKEY, &SpaceKey, static_cast<int>(sizeof(SpaceKey)));
-    writer->GetInputParameter(0)->SetDirectSource(editor->GetOutputParameter(0));
+    builder.Text(keys, 0, KeyScriptText);
+    builder.Value(waiter, 0, SpaceKey);
+    builder.Wire(writer, 0, editor, 0);
     builder.Start(keys);
     builder.Start(waiter);
     builder.Link(waiter->GetOutput(0), editor->GetInput(0));
     builder.Link(editor->GetOutput(1), writer->GetInput(0));
-    return typist->AddScript(builder.Script()) == OX_OK;
+    return builder.IsComplete();
 }
 
 bool BuildWalker(OXContext* context, OXBeObject* walker)
 {
-    ScriptBuilder builder(context, "Walking Script");
+    compose::GraphBuilder builder(context, walker, "Walking Script");
     OXBehavior* controller = builder.Block(KeyboardControllerGuid);
     OXBehavior* counter = builder.Block(MessageCounterGuid);
     if (!controller || !counter)
         return false;
-    builder.FeedText(counter, 0, "Joy_Left");
+    builder.Text(counter, 0, "Joy_Left");
     builder.Start(controller);
     builder.Start(counter);
-    return walker->AddScript(builder.Script()) == OX_OK;
+    return builder.IsComplete();
 }
 
 int WriteComposition(OXContext* context, const char* path)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "GraphBuilder.h"
 #include "GridPathFixture.h"
 #include "GridsBlockGuids.h"
 #include "JoyWalkerBlocks.h"
@@ -68,43 +69,18 @@ protected:
         walker.Character->SetPosition(&position);
         const NuVector vertical(0.0f, 1.0f, 0.0f);
         walker.Character->Rotate(&vertical, heading, nullptr, 0);
-        walker.Script = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "Walk Script"));
-        walker.Script->UseGraph();
-        walker.Script->SetType(1);
-        walker.Script->CreateInput("Start");
-        OXBehavior* walk = Block(walker.Script, JoyWalkerGuid);
-        Feed(walker.Script, walk, JoyWalkerStepInput, OXTYPE_FLOAT, step);
-        Feed(walker.Script, walk, JoyWalkerTurnInput, OXTYPE_FLOAT, turn);
-        Link(walker.Script, walker.Script->GetInput(0), walk->GetInput(0));
-        walker.Follow = Block(walker.Script, CharacterGridPathFollowGuid);
-        EXPECT_EQ(walker.Character->AddScript(walker.Script), OX_OK);
+        compose::GraphBuilder script(context, walker.Character, "Walk Script");
+        walker.Script = script.Graph();
+        OXBehavior* walk = script.Block(JoyWalkerGuid);
+        script.Value(walk, JoyWalkerStepInput, step);
+        script.Value(walk, JoyWalkerTurnInput, turn);
+        script.Start(walk);
+        walker.Follow = script.Block(CharacterGridPathFollowGuid);
+        for (const std::string& fault : script.Faults())
+            ADD_FAILURE() << fault;
         level->AddObject(walker.Character);
         level->AddObject(body);
         return walker;
-    }
-
-    OXBehavior* Block(OXBehavior* script, OXGUID guid)
-    {
-        OXBehavior* block = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR));
-        EXPECT_EQ(block->InitFromGuid(guid), OX_OK);
-        EXPECT_EQ(script->AddSubBehavior(block), OX_OK);
-        return block;
-    }
-
-    template <class T>
-    void Feed(OXBehavior* script, OXBehavior* block, int input, OXGUID type, T value)
-    {
-        OXParameterLocal* local = script->CreateLocalParameter("value", type);
-        local->SetValue(&value, sizeof(T));
-        block->GetInputParameter(input)->SetDirectSource(local);
-    }
-
-    void Link(OXBehavior* script, OXBehaviorIO* from, OXBehaviorIO* to)
-    {
-        OXBehaviorLink* link = OXBehaviorLink::Cast(context->CreateObject(OXCID_BEHAVIORLINK));
-        link->SetInBehaviorIO(from);
-        link->SetOutBehaviorIO(to);
-        script->AddSubBehaviorLink(link);
     }
 
     // The character's "Path Finding Obstacle" with its "Collision" values.

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "GridsBlockGuids.h"
+#include "GraphBuilder.h"
 #include "GridsTypes.h"
 #include "NuVector.h"
 #include "OX3dEntity.h"
 #include "OXBeObject.h"
 #include "OXBehavior.h"
 #include "OXBehaviorIO.h"
-#include "OXBehaviorLink.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
 #include "OXGrid.h"
@@ -132,39 +132,29 @@ private:
 
     OXBehavior* MakeScript(OXBeObject* owner, const char* name)
     {
-        OXBehavior* script = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, name));
-        script->UseGraph();
-        script->SetType(1);
-        script->CreateInput("Start");
-        owner->AddScript(script);
-        return script;
+        return compose::GraphBuilder(m_Context, owner, name).Graph();
     }
 
     OXBehavior* Block(OXBehavior* script, OXGUID guid, const char* name, int priority)
     {
-        OXBehavior* block = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR));
-        block->InitFromGuid(guid);
-        block->SetName(name);
-        block->SetPriority(priority);
-        script->AddSubBehavior(block);
+        OXBehavior* block = compose::GraphBuilder(m_Context, script).Block(guid, name);
+        if (block)
+            block->SetPriority(priority);
         return block;
     }
 
     void Link(OXBehavior* script, OXBehaviorIO* from, OXBehaviorIO* to)
     {
-        OXBehaviorLink* link = OXBehaviorLink::Cast(m_Context->CreateObject(OXCID_BEHAVIORLINK));
-        link->SetInBehaviorIO(from);
-        link->SetOutBehaviorIO(to);
-        script->AddSubBehaviorLink(link);
+        compose::GraphBuilder(m_Context, script).Link(from, to);
     }
 
-    // A local of the script, saved with it, as the input parameter's source.
+    // A named local of the script, saved with it, as the input parameter's
+    // source.
     template <class T>
     void Feed(OXBehavior* script, OXBehavior* block, int input, const char* name, OXGUID type, const T& value)
     {
-        OXParameterLocal* local = script->CreateLocalParameter(name, type);
-        local->SetValue(&value, sizeof(T));
-        block->GetInputParameter(input)->SetDirectSource(local);
+        compose::GraphBuilder graph(m_Context, script);
+        graph.Read(block, input, graph.LocalValue(name, type, value));
     }
 
     OXContext* m_Context;

@@ -17,7 +17,7 @@
 #include "OXBeObject.h"
 #include "OXBehavior.h"
 #include "OXBehaviorIO.h"
-#include "OXBehaviorLink.h"
+#include "GraphBuilder.h"
 #include "OXContext.h"
 #include "OXFontManager.h"
 #include "OXGlobals.h"
@@ -104,24 +104,16 @@ int WriteComposition(OXContext* context, const char* path)
     saved.InsertRear(sign);
 
     OXBeObject* labeller = OXBeObject::Cast(context->CreateObject(OXCID_BEOBJECT, "Labeller"));
-    OXBehavior* script = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "Labels Script"));
-    OXBehavior* block = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR));
-    auto* link = OXBehaviorLink::Cast(context->CreateObject(OXCID_BEHAVIORLINK));
-    if (!labeller || !script || !block || !link || block->InitFromGuid(FontLabelsGuid) != OX_OK)
+    if (!labeller)
         return 1;
-    script->UseGraph();
-    script->SetType(1);
-    script->CreateInput("Start");
-    script->AddSubBehavior(block);
-    link->SetInBehaviorIO(script->GetInput(0));
-    link->SetOutBehaviorIO(block->GetInput(0));
-    script->AddSubBehaviorLink(link);
-    for (const auto& [input, font] : {std::pair{0, faceFont}, std::pair{1, blockFont}}) {
-        OXParameterLocal* local = script->CreateLocalParameter(input ? "sign font" : "labels font", OXTYPE_FONTTYPE);
-        local->SetValue(&font, sizeof(font));
-        block->GetInputParameter(input)->SetDirectSource(local);
-    }
-    if (labeller->AddScript(script) != OX_OK)
+    compose::GraphBuilder script(context, labeller, "Labels Script");
+    OXBehavior* block = script.Block(FontLabelsGuid);
+    script.Start(block);
+    for (const auto& [input, font] : {std::pair{0, faceFont}, std::pair{1, blockFont}})
+        script.Read(block, input, script.LocalValue(input ? "sign font" : "labels font", OXTYPE_FONTTYPE, font));
+    for (const std::string& fault : script.Faults())
+        std::printf("not made: %s\n", fault.c_str());
+    if (!script.IsComplete())
         return 1;
     level->AddObject(labeller);
     saved.InsertRear(labeller);

@@ -16,7 +16,7 @@
 
 #include "ArrayBlockHarness.h"
 #include "LogicsBlockGuids.h"
-#include "LogicsScriptBuilder.h"
+#include "GraphBuilder.h"
 #include "OXBehaviorIO.h"
 #include "OXBehaviorLink.h"
 #include "OXBuiltinParameterTypes.h"
@@ -26,7 +26,6 @@
 namespace {
 
 using logicstest::ArrayBlockTest;
-using logicstest::ScriptBuilder;
 namespace fs = std::filesystem;
 
 constexpr int RowCount = 5;
@@ -55,7 +54,8 @@ protected:
         array->SetName("Scores");
         array->SetKeyColumn(0);
         arrayScript->CreateInput("Start");
-        ScriptBuilder build(context, arrayScript);
+        compose::GraphBuilder build(context, arrayScript);
+        build.Ordered();
 
         OXBehavior* counter = build.Block(logicstest::CounterGuid, "Fill");
         OXBehavior* name = build.Block(logicstest::CreateStringGuid, "Name");
@@ -71,13 +71,13 @@ protected:
         OXBehavior* scan = build.Block(logicstest::ScanStringGuid, "Scan");
 
         // A row a frame, named "P01" to "P05" and scored 1 to 5.
-        build.Feed(counter, 0, "5");
+        build.Text(counter, 0, "5");
         build.Link(arrayScript->GetInput(0), counter->GetInput(0));
         name->CreateInputParameter("Prefix", OXTYPE_STRING);
         name->CreateInputParameter("Number", OXTYPE_INT);
         name->CallCallbackFunction(OXCB_EDITED);
         name->SetLocalParameterValue(1, "%02d", 5);
-        build.Feed(name, 1, "P");
+        build.Text(name, 1, "P");
         build.Wire(name, 2, counter, 0);
         build.Link(counter->GetOutput(1), name->GetInput(0));
         build.Link(name->GetOutput(0), add->GetInput(0));
@@ -86,15 +86,15 @@ protected:
         build.Link(add->GetOutput(0), counter->GetInput(1), 1);
 
         // Sorted by score, highest first; "P03" searched by name.
-        build.Feed(sort, 0, "1");
-        build.Feed(sort, 1, "FALSE");
+        build.Text(sort, 0, "1");
+        build.Text(sort, 1, "FALSE");
         build.Link(counter->GetOutput(0), sort->GetInput(0));
-        build.Feed(search, 3, "P03");
+        build.Text(search, 3, "P03");
         build.Link(sort->GetOutput(0), search->GetInput(0));
 
         // A line a frame for each row, name and score joined by "=".
         build.Link(search->GetOutput(0), walk->GetInput(0));
-        build.Feed(lines, 0, "=");
+        build.Text(lines, 0, "=");
         lines->CreateInputParameter("Name", OXTYPE_STRING);
         lines->CreateInputParameter("Score", OXTYPE_INT);
         lines->CallCallbackFunction(OXCB_EDITED);
@@ -104,13 +104,13 @@ protected:
         build.Link(lines->GetOutput(1), walk->GetInput(1), 1);
 
         // Saved beside the composition, emptied, loaded back.
-        build.Feed(save, 0, "scores.txt");
-        build.Feed(save, 2, "2");
+        build.Text(save, 0, "scores.txt");
+        build.Text(save, 2, "2");
         build.Link(walk->GetOutput(0), save->GetInput(0));
         build.Link(save->GetOutput(0), clear->GetInput(0));
-        build.Feed(load, 0, "scores.txt");
+        build.Text(load, 0, "scores.txt");
         build.Link(clear->GetOutput(0), load->GetInput(0));
-        build.Feed(highest, 0, "1");
+        build.Text(highest, 0, "1");
         highest->CallCallbackFunction(OXCB_EDITED);
         build.Link(load->GetOutput(0), highest->GetInput(0));
 
@@ -118,11 +118,13 @@ protected:
         for (int line = 0; line < RowCount; ++line)
             scan->CreateOutputParameter("Line", OXTYPE_STRING);
         build.Wire(scan, 0, lines, 0);
-        build.Feed(scan, 1, "\n");
+        build.Text(scan, 1, "\n");
         build.Link(highest->GetOutput(0), scan->GetInput(0));
 
         // An author's rename, which the load undoes.
         add->GetInputParameter(0)->SetName("Renamed");
+        for (const std::string& fault : build.Faults())
+            ADD_FAILURE() << fault;
     }
 
     std::string Write()

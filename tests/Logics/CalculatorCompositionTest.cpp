@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "GraphBuilder.h"
 #include "LogicsBlockGuids.h"
 #include "LogicsBlockHarness.h"
 #include "Nu2DVector.h"
 #include "NuColor.h"
 #include "NuRect.h"
 #include "NuVector.h"
-#include "OXBehaviorLink.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXLevel.h"
 #include "OXObjectArray.h"
@@ -31,60 +31,46 @@ namespace fs = std::filesystem;
 
 constexpr OXGUID ValueWriterGuid(0xDE30B10C, 3);
 
+// Blocks started with the script, fed from locals of its own and each
+// followed by a writer of its result.
 class ScriptMaker
 {
 public:
-    ScriptMaker(OXContext* context, OXBehavior* script) : m_Context(context), m_Script(script) {}
+    ScriptMaker(OXContext* context, OXBehavior* script) : m_Graph(context, script) {}
 
-    // A block started with the script.
     OXBehavior* Block(OXGUID guid)
     {
-        OXBehavior* block = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR));
-        EXPECT_EQ(block->InitFromGuid(guid), OX_OK);
-        EXPECT_EQ(m_Script->AddSubBehavior(block), OX_OK);
-        Link(m_Script->GetInput(0), block->GetInput(0));
+        OXBehavior* block = m_Graph.Block(guid);
+        m_Graph.Start(block);
         return block;
     }
 
     template <class T>
     void Feed(OXBehavior* block, int input, OXGUID type, const T& value)
     {
-        OXParameterLocal* local = m_Script->CreateLocalParameter("value", type);
-        ASSERT_NE(local, nullptr);
-        local->SetValue(&value, sizeof(T));
-        ASSERT_EQ(block->GetInputParameter(input)->SetDirectSource(local), OX_OK);
+        m_Graph.Read(block, input, m_Graph.LocalValue("value", type, value));
     }
 
     void FeedText(OXBehavior* block, int input, const char* text)
     {
-        OXParameterLocal* local = m_Script->CreateLocalParameter("text", OXTYPE_STRING);
-        local->SetStringValue(text);
-        block->GetInputParameter(input)->SetDirectSource(local);
+        m_Graph.Read(block, input, m_Graph.Local("text", OXTYPE_STRING, text));
     }
 
     // A writer of the output, run when the block is done.
     void Show(OXBehavior* block, int output = 0)
     {
-        OXBehavior* writer = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR));
-        ASSERT_EQ(writer->InitFromGuid(ValueWriterGuid), OX_OK);
-        OXParameterOut* value = block->GetOutputParameter(output);
-        writer->GetInputParameter(0)->SetGUID(value->GetGUID());
-        ASSERT_EQ(writer->GetInputParameter(0)->SetDirectSource(value), OX_OK);
-        m_Script->AddSubBehavior(writer);
-        Link(block->GetOutput(0), writer->GetInput(0));
+        OXBehavior* writer = m_Graph.Block(ValueWriterGuid);
+        if (!writer)
+            return;
+        writer->GetInputParameter(0)->SetGUID(block->GetOutputParameter(output)->GetGUID());
+        m_Graph.Wire(writer, 0, block, output);
+        m_Graph.Link(block, 0, writer, 0);
     }
+
+    const std::vector<std::string>& Faults() const { return m_Graph.Faults(); }
 
 private:
-    void Link(OXBehaviorIO* from, OXBehaviorIO* to)
-    {
-        OXBehaviorLink* link = OXBehaviorLink::Cast(m_Context->CreateObject(OXCID_BEHAVIORLINK));
-        link->SetInBehaviorIO(from);
-        link->SetOutBehaviorIO(to);
-        m_Script->AddSubBehaviorLink(link);
-    }
-
-    OXContext* m_Context;
-    OXBehavior* m_Script;
+    compose::GraphBuilder m_Graph;
 };
 
 class CalculatorCompositionTest : public ::testing::Test
@@ -194,6 +180,8 @@ std::string CalculatorCompositionTest::Write()
     maker.Feed(vectors, 2, OXTYPE_PERCENTAGE, 0.25f);
     maker.Show(vectors);
 
+    for (const std::string& fault : maker.Faults())
+        ADD_FAILURE() << fault;
     EXPECT_EQ(object->AddScript(script), OX_OK);
     level->AddObject(object);
     OXObjectArray saved;

@@ -13,7 +13,7 @@
 
 #include "LogicsBlockGuids.h"
 #include "LogicsSceneFixture.h"
-#include "LogicsScriptBuilder.h"
+#include "GraphBuilder.h"
 #include "OXAttributeManager.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXGroup.h"
@@ -62,7 +62,8 @@ protected:
     void BuildAlpha(OX3dEntity* alpha, OX3dEntity* beta, OXSynchroObject* meeting, OXGroup* team)
     {
         OXBehavior* alphaScript = ScriptOf(alpha, "Alpha Script");
-        ScriptBuilder build(context, alphaScript);
+        compose::GraphBuilder build(context, alphaScript);
+        build.Ordered();
         OXBehavior* meet = build.Block(RendezvousGuid, "Meet");
         OXBehavior* ping = build.Block(SendMessageGuid, "Ping");
         OXBehavior* ray = build.Block(RayIntersectionGuid, "Ray");
@@ -70,56 +71,61 @@ protected:
         OXBehavior* listen = build.Block(SwitchOnMessageGuid, "Listen");
         OXBehavior* answer = build.Block(GetMessageDataGuid, "Answer");
 
-        build.FeedObject(meet, 0, meeting);
+        build.Object(meet, 0, meeting);
         build.Link(alphaScript->GetInput(0), meet->GetInput(0));
-        build.Feed(ping, 0, "Ping");
-        build.FeedObject(ping, 1, beta);
+        build.Text(ping, 0, "Ping");
+        build.Object(ping, 1, beta);
         ping->CreateInputParameter("Value", OXTYPE_INT);
-        build.FeedValue(ping, 2, Data);
+        build.Value(ping, 2, Data);
         build.Link(meet->GetOutput(0), ping->GetInput(0));
 
         // From Alpha's own origin along its Z axis, Alpha skipped.
-        build.FeedValue(ray, 0, NuVector(0, 0, 0));
-        build.FeedValue(ray, 1, NuVector(0, 0, 1));
-        build.FeedObject(ray, 2, alpha);
+        build.Value(ray, 0, NuVector(0, 0, 0));
+        build.Value(ray, 1, NuVector(0, 0, 1));
+        build.Object(ray, 2, alpha);
         build.Link(ping->GetOutput(0), ray->GetInput(0));
-        build.FeedValue(boxes, 0, NuVector(0, 0, 0));
-        build.FeedValue(boxes, 1, NuVector(0, 0, 1));
-        build.FeedObject(boxes, 2, alpha);
-        build.FeedObject(boxes, 4, team);
+        build.Value(boxes, 0, NuVector(0, 0, 0));
+        build.Value(boxes, 1, NuVector(0, 0, 1));
+        build.Object(boxes, 2, alpha);
+        build.Object(boxes, 4, team);
         build.Link(ray->GetOutput(0), boxes->GetInput(0));
 
         for (int pin = 0; pin < 2; ++pin)
-            build.Feed(listen, pin, "Pong");
+            build.Text(listen, pin, "Pong");
         build.Link(ping->GetOutput(0), listen->GetInput(0));
-        build.Feed(answer, 0, "Pong");
+        build.Text(answer, 0, "Pong");
         answer->CreateOutputParameter("Value", OXTYPE_INT);
         build.Link(listen->GetOutput(0), answer->GetInput(0));
         build.Link(answer->GetOutput(0), listen->GetInput(1));
+        for (const std::string& fault : build.Faults())
+            ADD_FAILURE() << fault;
     }
 
     // Beta meets Alpha, waits for "Ping", reads its value and sends it back.
     void BuildBeta(OX3dEntity* beta, OX3dEntity* alpha, OXSynchroObject* meeting)
     {
         OXBehavior* betaScript = ScriptOf(beta, "Beta Script");
-        ScriptBuilder build(context, betaScript);
+        compose::GraphBuilder build(context, betaScript);
+        build.Ordered();
         OXBehavior* meet = build.Block(RendezvousGuid, "Meet");
         OXBehavior* wait = build.Block(WaitMessageGuid, "Wait");
         OXBehavior* read = build.Block(GetMessageDataGuid, "Read");
         OXBehavior* pong = build.Block(SendMessageGuid, "Pong");
 
-        build.FeedObject(meet, 0, meeting);
+        build.Object(meet, 0, meeting);
         build.Link(betaScript->GetInput(0), meet->GetInput(0));
-        build.Feed(wait, 0, "Ping");
+        build.Text(wait, 0, "Ping");
         build.Link(meet->GetOutput(0), wait->GetInput(0));
-        build.Feed(read, 0, "Ping");
+        build.Text(read, 0, "Ping");
         read->CreateOutputParameter("Value", OXTYPE_INT);
         build.Link(wait->GetOutput(0), read->GetInput(0));
-        build.Feed(pong, 0, "Pong");
-        build.FeedObject(pong, 1, alpha);
+        build.Text(pong, 0, "Pong");
+        build.Object(pong, 1, alpha);
         pong->CreateInputParameter("Value", OXTYPE_INT);
         build.Wire(pong, 2, read, 1);
         build.Link(read->GetOutput(0), pong->GetInput(0));
+        for (const std::string& fault : build.Faults())
+            ADD_FAILURE() << fault;
     }
 
     // The group takes the scene's 3D objects, gives each "Visited" with its
@@ -127,26 +133,29 @@ protected:
     void BuildTeam(OXGroup* team, int visited)
     {
         OXBehavior* teamScript = ScriptOf(team, "Team Script");
-        ScriptBuilder build(context, teamScript);
+        compose::GraphBuilder build(context, teamScript);
+        build.Ordered();
         OXBehavior* fill = build.Block(FillGroupByClassGuid, "Fill");
         OXBehavior* walk = build.Block(GroupIteratorGuid, "Walk");
         OXBehavior* mark = build.Block(SetAttributeGuid, "Mark");
         OXBehavior* carriers = build.Block(ObjectsWithAttributeIteratorGuid, "Carriers");
 
-        build.FeedValue(fill, 0, OXCID_3DOBJECT);
+        build.Value(fill, 0, OXCID_3DOBJECT);
         build.Link(teamScript->GetInput(0), fill->GetInput(0));
-        build.FeedObject(walk, 0, team);
+        build.Object(walk, 0, team);
         build.Link(fill->GetOutput(0), walk->GetInput(0));
-        build.FeedValue(mark, 0, visited);
+        build.Value(mark, 0, visited);
         mark->CallCallbackFunction(OXCB_EDITED);
         build.Wire(mark, 1, walk, 1);
         build.WireTarget(mark, walk, 0);
         build.Link(walk->GetOutput(1), mark->GetInput(0));
         build.Link(mark->GetOutput(0), walk->GetInput(1));
-        build.FeedValue(carriers, 0, visited);
+        build.Value(carriers, 0, visited);
         carriers->CallCallbackFunction(OXCB_EDITED);
         build.Link(walk->GetOutput(0), carriers->GetInput(0));
         build.Link(carriers->GetOutput(1), carriers->GetInput(1), 1);
+        for (const std::string& fault : build.Faults())
+            ADD_FAILURE() << fault;
     }
 
     std::string Write()

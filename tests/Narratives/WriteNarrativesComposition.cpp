@@ -26,7 +26,7 @@
 #include "OX3dEntity.h"
 #include "OXBehavior.h"
 #include "OXBehaviorIO.h"
-#include "OXBehaviorLink.h"
+#include "GraphBuilder.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
 #include "OXLevel.h"
@@ -52,61 +52,28 @@ constexpr OXGUID TextureLoadGuid(0x00E85AB1, 0x312A731C);
 constexpr OXGUID WavePlayerGuid(0x5BDE0E45, 0x2E2107D5);
 constexpr OXGUID FadeInGuid(0x742215EA, 0x08A06C46);
 
-// A script with a "Start" input, its blocks and links, its inputs fed from
-// locals of its own (saved with it).
-class Script
+// A script of the authoring library's, with the shorthands the composition
+// uses.
+class Script : public compose::GraphBuilder
 {
 public:
-    Script(OXContext* context, OXBeObject* owner, const char* name) : m_Context(context)
-    {
-        m_Script = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, name));
-        m_Script->UseGraph();
-        m_Script->SetType(1);
-        m_Script->CreateInput("Start");
-        m_Made = owner->AddScript(m_Script) == OX_OK;
-    }
+    using compose::GraphBuilder::GraphBuilder;
+    using compose::GraphBuilder::Text;
 
-    OXBehavior* Get() const { return m_Script; }
-    bool Made() const { return m_Made; }
+    OXBehavior* Get() const { return Graph(); }
+    bool Made() const { return IsComplete(); }
 
-    OXBehavior* Block(OXGUID guid)
-    {
-        OXBehavior* block = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR));
-        if (!block || block->InitFromGuid(guid) != OX_OK || m_Script->AddSubBehavior(block) != OX_OK) {
-            m_Made = false;
-            return block;
-        }
-        return block;
-    }
     OXBehavior* Started(OXGUID guid)
     {
         OXBehavior* block = Block(guid);
-        Link(m_Script->GetInput(0), block->GetInput(0));
+        Start(block);
         return block;
-    }
-    void Link(OXBehaviorIO* from, OXBehaviorIO* to, int16_t delay = 0)
-    {
-        OXBehaviorLink* link = OXBehaviorLink::Cast(m_Context->CreateObject(OXCID_BEHAVIORLINK));
-        link->SetInBehaviorIO(from);
-        link->SetOutBehaviorIO(to);
-        link->SetInitialActivationDelay(delay);
-        link->SetActivationDelay(delay);
-        m_Script->AddSubBehaviorLink(link);
     }
     void After(OXBehavior* from, int output, OXBehavior* to, int input = 0, int16_t delay = 0)
     {
-        Link(from->GetOutput(output), to->GetInput(input), delay);
+        Link(from, output, to, input, delay);
     }
-    template <class T>
-    void Value(OXBehavior* block, int input, const T& value)
-    {
-        Source(block, input)->SetValue(&value, static_cast<int>(sizeof(T)));
-    }
-    void Text(OXBehavior* block, int input, const std::string& text)
-    {
-        Source(block, input)->SetStringValue(text.c_str());
-    }
-    void Object(OXBehavior* block, int input, OXObject* object) { Value(block, input, object->GetID()); }
+    void Text(OXBehavior* block, int input, const std::string& text) { Text(block, input, text.c_str()); }
     // A probe writing the text, and what it finds of the object an output
     // holds, when it is reached.
     OXBehavior* Probe(const char* text, OXBehavior* from, int output, OXObject* object = nullptr)
@@ -119,22 +86,6 @@ public:
             After(from, output, probe);
         return probe;
     }
-
-private:
-    OXParameterLocal* Source(OXBehavior* block, int input)
-    {
-        OXParameterIn* parameter = block->GetInputParameter(input);
-        if (auto* existing = OXParameterLocal::Cast(parameter->GetDirectSource()))
-            return existing;
-        OXParameterLocal* source = m_Script->CreateLocalParameter(parameter->GetName(), parameter->GetType());
-        OXBehavior::SetInputParameterDefaultValue(parameter, source);
-        parameter->SetDirectSource(source);
-        return source;
-    }
-
-    OXContext* m_Context;
-    OXBehavior* m_Script;
-    bool m_Made = false;
 };
 
 void WriteTga(const fs::path& path)

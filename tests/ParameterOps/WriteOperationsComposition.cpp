@@ -13,7 +13,7 @@
 #include "OXBeObject.h"
 #include "OXBehavior.h"
 #include "OXBehaviorIO.h"
-#include "OXBehaviorLink.h"
+#include "GraphBuilder.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
 #include "OXLevel.h"
@@ -49,51 +49,21 @@ OXBehavior* CreateValueWriter(OXContext* context, const char* name, OXGUID value
     return writer;
 }
 
-class ScriptBuilder
+// An operation of the script on two locals (the second may be none), read
+// by a writer that the script's start activates.
+bool Show(compose::GraphBuilder& script, const char* writerName, OXGUID operation, OXGUID resultType,
+          OXParameter* first, OXParameter* second)
 {
-public:
-    ScriptBuilder(OXContext* context, OXBehavior* script) : m_Context(context), m_Script(script) {}
-
-    template <class T>
-    OXParameterLocal* Local(const char* name, OXGUID type, const T& value)
-    {
-        OXParameterLocal* local = m_Script->CreateLocalParameter(name, type);
-        if (local)
-            local->SetValue(&value, static_cast<int>(sizeof(T)));
-        return local;
-    }
-
-    // An operation of the script on two locals (the second may be none), read
-    // by a writer that the script's start activates.
-    bool Show(const char* writerName, OXGUID operation, OXGUID resultType, OXParameter* first, OXParameter* second)
-    {
-        auto* object = OXParameterOperation::Cast(m_Context->CreateObject(OXCID_PARAMETEROPERATION));
-        if (!object || !first)
-            return false;
-        object->Reconstruct(nullptr, operation, resultType, first->GetGUID(),
-                            second ? second->GetGUID() : OpType::None);
-        object->GetFirstOperand()->SetDirectSource(first);
-        if (second)
-            object->GetSecondOperand()->SetDirectSource(second);
-        m_Script->AddParameterOperation(object);
-
-        OXBehavior* writer = CreateValueWriter(m_Context, writerName, resultType);
-        auto* link = OXBehaviorLink::Cast(m_Context->CreateObject(OXCID_BEHAVIORLINK));
-        if (!writer || !link || !object->GetOperationFunction())
-            return false;
-        if (writer->GetInputParameter(0)->SetDirectSource(object->GetResult()) != OX_OK)
-            return false;
-        m_Script->AddSubBehavior(writer);
-        link->SetInBehaviorIO(m_Script->GetInput(0));
-        link->SetOutBehaviorIO(writer->GetInput(0));
-        m_Script->AddSubBehaviorLink(link);
-        return true;
-    }
-
-private:
-    OXContext* m_Context;
-    OXBehavior* m_Script;
-};
+    OXParameterOperation* object = script.Operation(operation, resultType, first, second);
+    OXBehavior* writer = CreateValueWriter(script.Context(), writerName, resultType);
+    if (!object || !writer || !object->GetOperationFunction())
+        return false;
+    if (writer->GetInputParameter(0)->SetDirectSource(object->GetResult()) != OX_OK)
+        return false;
+    script.Graph()->AddSubBehavior(writer);
+    script.Start(writer);
+    return script.IsComplete();
+}
 
 int WriteComposition(OXContext* context, const char* path)
 {
@@ -101,31 +71,27 @@ int WriteComposition(OXContext* context, const char* path)
     ROX3dEntity* parent = ROX3dEntity::Cast(context->CreateObject(OXCID_3DENTITY, "Parent Entity"));
     ROX3dEntity* child = ROX3dEntity::Cast(context->CreateObject(OXCID_3DENTITY, "Child Entity"));
     OXBeObject* calculator = OXBeObject::Cast(context->CreateObject(OXCID_BEOBJECT, "Calculator"));
-    OXBehavior* script = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "Operations Script"));
-    if (!level || !parent || !child || !calculator || !script)
+    if (!level || !parent || !child || !calculator)
         return 1;
     parent->AddChild(child);
-    script->UseGraph();
-    script->SetType(1);
-    script->CreateInput("Start");
 
-    ScriptBuilder builder(context, script);
-    OXParameterLocal* a = builder.Local("a", OpType::Float, 1.5f);
-    OXParameterLocal* b = builder.Local("b", OpType::Float, 2.5f);
-    OXParameterLocal* three = builder.Local("three", OpType::Integer, int32_t(3));
-    OXParameterLocal* minusSeven = builder.Local("minus seven", OpType::Integer, int32_t(-7));
-    OXParameterLocal* point = builder.Local("point", OpType::Vector2D, Nu2DVector(1.0f, 1.0f));
-    OXParameterLocal* centre = builder.Local("centre", OpType::Vector2D, Nu2DVector(2.0f, 0.0f));
-    OXParameterLocal* warm = builder.Local("warm", OpType::Color, NuColor(0.8f, 0.5f, 0.0f, 1.0f));
-    OXParameterLocal* glow = builder.Local("glow", OpType::Color, NuColor(0.5f, 0.2f, 0.0f, 1.0f));
-    OXParameterLocal* entity = builder.Local("entity", OpType::Entity3D, child->GetID());
-    const bool built = builder.Show("product", OXOP_MULTIPLICATION, OpType::Float, a, b) &&
-                       builder.Show("a below three", OXOP_INFERIOR, OpType::Boolean, a, three) &&
-                       builder.Show("remainder", OXOP_MODULO, OpType::Integer, minusSeven, three) &&
-                       builder.Show("mirrored point", OXOP_SYMMETRY, OpType::Vector2D, point, centre) &&
-                       builder.Show("colour sum", OXOP_ADDITION, OpType::Color, warm, glow) &&
-                       builder.Show("parent", OXOP_GET_PARENT, OpType::Entity3D, entity, nullptr);
-    if (!built || calculator->AddScript(script) != OX_OK)
+    compose::GraphBuilder builder(context, calculator, "Operations Script");
+    OXParameterLocal* a = builder.LocalValue("a", OpType::Float, 1.5f);
+    OXParameterLocal* b = builder.LocalValue("b", OpType::Float, 2.5f);
+    OXParameterLocal* three = builder.LocalValue("three", OpType::Integer, int32_t(3));
+    OXParameterLocal* minusSeven = builder.LocalValue("minus seven", OpType::Integer, int32_t(-7));
+    OXParameterLocal* point = builder.LocalValue("point", OpType::Vector2D, Nu2DVector(1.0f, 1.0f));
+    OXParameterLocal* centre = builder.LocalValue("centre", OpType::Vector2D, Nu2DVector(2.0f, 0.0f));
+    OXParameterLocal* warm = builder.LocalValue("warm", OpType::Color, NuColor(0.8f, 0.5f, 0.0f, 1.0f));
+    OXParameterLocal* glow = builder.LocalValue("glow", OpType::Color, NuColor(0.5f, 0.2f, 0.0f, 1.0f));
+    OXParameterLocal* entity = builder.LocalValue("entity", OpType::Entity3D, child->GetID());
+    const bool built = Show(builder, "product", OXOP_MULTIPLICATION, OpType::Float, a, b) &&
+                       Show(builder, "a below three", OXOP_INFERIOR, OpType::Boolean, a, three) &&
+                       Show(builder, "remainder", OXOP_MODULO, OpType::Integer, minusSeven, three) &&
+                       Show(builder, "mirrored point", OXOP_SYMMETRY, OpType::Vector2D, point, centre) &&
+                       Show(builder, "colour sum", OXOP_ADDITION, OpType::Color, warm, glow) &&
+                       Show(builder, "parent", OXOP_GET_PARENT, OpType::Entity3D, entity, nullptr);
+    if (!built)
         return 1;
     for (OXBeObject* object : std::initializer_list<OXBeObject*>{ calculator, parent, child })
         level->AddObject(object);

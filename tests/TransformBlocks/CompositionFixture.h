@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
+#include "GraphBuilder.h"
 #include "OXBehavior.h"
 #include "OXBehaviorIO.h"
-#include "OXBehaviorLink.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
 #include "OXObjectArray.h"
@@ -60,37 +60,38 @@ protected:
     // An input's source: a local of the script holding the input's default.
     OXParameterLocal* Source(OXBehavior* block, int input)
     {
-        OXParameterIn* parameter = block->GetInputParameter(input);
-        OXParameterLocal* source = block->GetParent()->CreateLocalParameter(parameter->GetName(), parameter->GetType());
-        OXBehavior::SetInputParameterDefaultValue(parameter, source);
-        parameter->SetDirectSource(source);
-        return source;
+        compose::GraphBuilder graph(context, block->GetParent());
+        return Checked(graph, graph.Source(block, input));
     }
 
     template <class T>
     OXParameterLocal* Value(OXBehavior* block, int input, const T& value)
     {
-        OXParameterLocal* source = Source(block, input);
-        source->SetValue(&value, static_cast<int>(sizeof(T)));
-        return source;
+        compose::GraphBuilder graph(context, block->GetParent());
+        graph.Value(block, input, value);
+        return Checked(graph, graph.Source(block, input));
     }
 
     OXBehavior* Block(OXBehavior* script, OXGUID guid)
     {
-        OXBehavior* block = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR));
-        EXPECT_EQ(block->InitFromGuid(guid), OX_OK);
-        EXPECT_EQ(script->AddSubBehavior(block), OX_OK);
-        return block;
+        compose::GraphBuilder graph(context, script);
+        return Checked(graph, graph.Block(guid));
     }
 
     void Link(OXBehavior* script, OXBehaviorIO* from, OXBehaviorIO* to, int16_t delay = 0)
     {
-        OXBehaviorLink* link = OXBehaviorLink::Cast(context->CreateObject(OXCID_BEHAVIORLINK));
-        link->SetInBehaviorIO(from);
-        link->SetOutBehaviorIO(to);
-        link->SetInitialActivationDelay(delay);
-        link->SetActivationDelay(delay);
-        script->AddSubBehaviorLink(link);
+        compose::GraphBuilder graph(context, script);
+        graph.Link(from, to, delay);
+        Checked(graph, script);
+    }
+
+    // Each fault of the graph's builder is a failure of the test.
+    template <class T>
+    static T* Checked(const compose::GraphBuilder& graph, T* made)
+    {
+        for (const std::string& fault : graph.Faults())
+            ADD_FAILURE() << fault;
+        return made;
     }
 
     std::filesystem::path folder;

@@ -47,7 +47,7 @@ std::map<std::string, Point> ProbesOfTheLog()
 class Screenshot
 {
 public:
-    Screenshot() : m_Pixels(stbi_load(VISUALS_SHOT, &m_Width, &m_Height, &m_Channels, 3)) {}
+    explicit Screenshot(const char* file = VISUALS_SHOT) : m_Pixels(stbi_load(file, &m_Width, &m_Height, &m_Channels, 3)) {}
     ~Screenshot() { stbi_image_free(m_Pixels); }
     Screenshot(const Screenshot&) = delete;
     Screenshot& operator=(const Screenshot&) = delete;
@@ -73,6 +73,16 @@ public:
     {
         const unsigned char* rgb = m_Pixels + 3 * (static_cast<size_t>(point.Y) * m_Width + point.X);
         return { rgb[0], rgb[1], rgb[2] };
+    }
+    // The pixels of the rectangle [x0, x1) x [y0, y1) that the test accepts.
+    template <class Accept>
+    int Count(int x0, int y0, int x1, int y1, Accept accept) const
+    {
+        int count = 0;
+        for (int y = std::max(y0, 0); y < std::min(y1, m_Height); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, m_Width); ++x)
+                count += accept(At(Point{ x, y })) ? 1 : 0;
+        return count;
     }
     void Keep(const std::string& file) const
     {
@@ -126,6 +136,25 @@ TEST(PlayerVisuals, EachEffectShowsAtItsProbe)
     EXPECT_LT(Brightness(shot.At(fourTop)), 200);
     EXPECT_GT(Brightness(shot.At(twoTop)), 500);
     EXPECT_LT(Brightness(shot.At(twoLowerRight)), 200);
+}
+
+// The effects composition seen from its fixed eye: the curve's tube in its
+// purple above the ground's far edge, and the chrome ball reflecting the
+// blue background its probe's cube map was cleared to.
+TEST(PlayerVisuals, TheTubeAndTheReflectionShowInTheEffectsPicture)
+{
+    Screenshot shot(VISUALS_EFFECTS_SHOT);
+    ASSERT_TRUE(shot.Loaded()) << VISUALS_EFFECTS_SHOT;
+    std::filesystem::create_directories(VISUALS_PICTURES_DIR);
+    shot.Keep(std::string(VISUALS_PICTURES_DIR) + "/VisualsEffectsComposition.png");
+    const int tube = shot.Count(150, 90, 480, 160, [](const std::array<int, 3>& rgb) {
+        return rgb[0] > 120 && rgb[2] > 170 && rgb[1] < 110;
+    });
+    EXPECT_GT(tube, 2000) << "the tube's pixels";
+    const int reflection = shot.Count(280, 150, 360, 215, [](const std::array<int, 3>& rgb) {
+        return rgb[2] > 180 && rgb[0] < 110 && rgb[1] < 140;
+    });
+    EXPECT_GT(reflection, 1500) << "the reflected background's pixels";
 }
 
 } // namespace

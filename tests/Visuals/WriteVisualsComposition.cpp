@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CompositionBuilder.h"
 #include "Nu2DVector.h"
 #include "NuColor.h"
 #include "OX3dEntity.h"
@@ -37,7 +38,6 @@
 #include "OXSprite.h"
 #include "OXStructHelper.h"
 #include "OXTexture.h"
-#include "TestCompositionFile.h"
 #include "VisualsComposition.h"
 #include "VisualsWatchBlocks.h"
 
@@ -60,215 +60,14 @@ constexpr OXGUID MoviePlayerGuid(0x4C1D16AC, 0x1877604A);
 constexpr OXGUID VertexRenderGuid(0xCC030377, 0x897AAAAA);
 constexpr OXGUID TextureRenderGuid(0x67FC7084, 0x141154F7);
 
-class Builder
+using Builder = compose::CompositionBuilder;
+
+OXERROR SaveWhole(Builder& builder, const char* path)
 {
-public:
-    explicit Builder(OXContext* context) : m_Context(context)
-    {
-        m_Level = OXLevel::Cast(context->CreateObject(OXCID_LEVEL, "Visuals Level"));
-        context->SetCurrentLevel(m_Level);
-    }
-
-    OXLevel* Level() const { return m_Level; }
-
-    template <class T>
-    T* Make(OX_CLASSID classId, const char* name)
-    {
-        OXObject* object = m_Context->CreateObject(classId, name);
-        m_Saved.push_back(object);
-        if (auto* scene = OXBeObject::Cast(object); scene && classId != OXCID_MESH && classId != OXCID_MATERIAL &&
-                                                     classId != OXCID_TEXTURE)
-            m_Level->AddObject(scene);
-        return dynamic_cast<T*>(object);
-    }
-
-    OXMaterial* Flat(const char* name, const NuColor& color, float alpha = 1.0f)
-    {
-        auto* material = Make<OXMaterial>(OXCID_MATERIAL, name);
-        NuColor diffuse = color;
-        diffuse.a = alpha;
-        material->SetDiffuse(diffuse);
-        material->SetEmissive(color);
-        material->SetAmbient(NuColor(0.0f, 0.0f, 0.0f, 1.0f));
-        material->SetSpecular(NuColor(0.0f, 0.0f, 0.0f, 1.0f));
-        material->SetTwoSided(1);
-        if (alpha < 1.0f) {
-            material->EnableAlphaBlend(1);
-            material->SetSourceBlend(5);
-            material->SetDestBlend(6);
-            material->EnableZWrite(0);
-        }
-        return material;
-    }
-
-    OXMesh* Mesh(const char* name, const std::vector<NuVector>& vertices, const std::vector<int>& faces,
-                 OXMaterial* material)
-    {
-        auto* mesh = Make<OXMesh>(OXCID_MESH, name);
-        mesh->SetVertexCount(static_cast<int>(vertices.size()));
-        for (size_t vertex = 0; vertex < vertices.size(); ++vertex)
-            mesh->SetVertexPosition(static_cast<int>(vertex), &vertices[vertex]);
-        mesh->SetFaceCount(static_cast<int>(faces.size() / 3));
-        for (size_t face = 0; face + 2 < faces.size(); face += 3)
-            mesh->SetFaceVertexIndex(static_cast<int>(face / 3), faces[face], faces[face + 1], faces[face + 2]);
-        mesh->SetAllFacesMaterial(material);
-        mesh->BuildFaceNormals();
-        mesh->BuildNormals();
-        return mesh;
-    }
-
-    // A square of n x n cells across 2 x half, facing up.
-    OXMesh* Grid(const char* name, float half, int cells, OXMaterial* material)
-    {
-        std::vector<NuVector> vertices;
-        std::vector<int> faces;
-        const float step = 2.0f * half / static_cast<float>(cells);
-        for (int row = 0; row <= cells; ++row)
-            for (int column = 0; column <= cells; ++column)
-                vertices.emplace_back(-half + step * column, 0.0f, -half + step * row);
-        for (int row = 0; row < cells; ++row)
-            for (int column = 0; column < cells; ++column) {
-                const int corner = row * (cells + 1) + column;
-                faces.insert(faces.end(), { corner, corner + cells + 1, corner + cells + 2, corner, corner + cells + 2,
-                                            corner + 1 });
-            }
-        return Mesh(name, vertices, faces, material);
-    }
-
-    OXMesh* Box(const char* name, float half, OXMaterial* material)
-    {
-        std::vector<NuVector> corners;
-        for (int corner = 0; corner < 8; ++corner)
-            corners.emplace_back((corner & 4) ? half : -half, (corner & 2) ? half : -half, (corner & 1) ? half : -half);
-        return Mesh(name, corners,
-                    { 0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1, 2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1,
-                      7, 3 },
-                    material);
-    }
-
-    OXMesh* Ball(const char* name, float radius, OXMaterial* material)
-    {
-        constexpr int Rings = 10;
-        constexpr int Sides = 16;
-        std::vector<NuVector> vertices;
-        std::vector<int> faces;
-        for (int ring = 0; ring <= Rings; ++ring) {
-            const float polar = 3.14159265f * ring / Rings;
-            for (int side = 0; side <= Sides; ++side) {
-                const float around = 6.2831853f * side / Sides;
-                vertices.emplace_back(radius * std::sin(polar) * std::cos(around), radius * std::cos(polar),
-                                      radius * std::sin(polar) * std::sin(around));
-            }
-        }
-        for (int ring = 0; ring < Rings; ++ring)
-            for (int side = 0; side < Sides; ++side) {
-                const int corner = ring * (Sides + 1) + side;
-                faces.insert(faces.end(), { corner, corner + 1, corner + Sides + 2, corner, corner + Sides + 2,
-                                            corner + Sides + 1 });
-            }
-        return Mesh(name, vertices, faces, material);
-    }
-
-    OX3dEntity* Object(const char* name, const NuVector& position, OXMesh* mesh)
-    {
-        auto* entity = Make<OX3dEntity>(OXCID_3DOBJECT, name);
-        entity->SetPosition(&position);
-        if (mesh)
-            entity->SetCurrentMesh(mesh, 1);
-        return entity;
-    }
-
-    OXLight* Lamp(const char* name, const NuVector& position)
-    {
-        auto* lamp = Make<OXLight>(OXCID_LIGHT, name);
-        lamp->SetType(1);
-        lamp->SetPosition(&position);
-        return lamp;
-    }
-
-    void Mark(OXBeObject* object, const char* attribute, uint32_t groups = 1)
-    {
-        const int type = m_Context->GetAttributeManager()->GetAttributeTypeByName(attribute);
-        object->SetAttribute(type);
-        if (OXParameterOut* value = object->GetAttributeParameter(type)) {
-            OXStructHelper members(value);
-            if (OXParameter* group = members.GetMember(0))
-                group->SetValue(&groups, static_cast<int>(sizeof(groups)));
-        }
-    }
-
-    // A script of the object started with the scene, its input linked to
-    // the first input of each of its blocks.
-    OXBehavior* Script(OXBeObject* owner, std::initializer_list<OXBehavior*> blocks)
-    {
-        auto* script = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, "Script"));
-        script->UseGraph();
-        script->SetType(1);
-        script->CreateInput("Start");
-        owner->AddScript(script);
-        for (OXBehavior* block : blocks) {
-            script->AddSubBehavior(block);
-            auto* link = OXBehaviorLink::Cast(m_Context->CreateObject(OXCID_BEHAVIORLINK));
-            link->SetInBehaviorIO(script->GetInput(0));
-            link->SetOutBehaviorIO(block->GetInput(0));
-            script->AddSubBehaviorLink(link);
-        }
-        return script;
-    }
-
-    OXBehavior* Block(OXGUID guid)
-    {
-        auto* block = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR));
-        if (block->InitFromGuid(guid) != OX_OK)
-            std::printf("no block %08X\n", guid.d1);
-        return block;
-    }
-
-    // A local of the script, saved with it, as the input's source; made
-    // once the block is in its script.
-    template <class T>
-    void Value(OXBehavior* block, int input, const T& value)
-    {
-        OXParameterIn* parameter = block->GetInputParameter(input);
-        OXParameterLocal* source = block->GetParent()->CreateLocalParameter(parameter->GetName(), parameter->GetType());
-        source->SetValue(&value, static_cast<int>(sizeof(T)));
-        parameter->SetDirectSource(source);
-    }
-
-    void Text(OXBehavior* block, int input, const char* text)
-    {
-        OXParameterIn* parameter = block->GetInputParameter(input);
-        OXParameterLocal* source = block->GetParent()->CreateLocalParameter(parameter->GetName(), parameter->GetType());
-        source->SetStringValue(text);
-        parameter->SetDirectSource(source);
-    }
-
-    // The output of one block of a script starts an input of another, that
-    // many frames later.
-    void Link(OXBehavior* from, int output, OXBehavior* to, int input, int16_t delay = 0)
-    {
-        auto* link = OXBehaviorLink::Cast(m_Context->CreateObject(OXCID_BEHAVIORLINK));
-        link->SetActivationDelay(delay);
-        link->SetInitialActivationDelay(delay);
-        link->SetInBehaviorIO(from->GetOutput(output));
-        link->SetOutBehaviorIO(to->GetInput(input));
-        from->GetParent()->AddSubBehaviorLink(link);
-    }
-
-    OXERROR Save(const char* path)
-    {
-        OXObjectArray saved;
-        saved.InsertRear(m_Level);
-        for (OXObject* object : m_Saved)
-            saved.InsertRear(object);
-        return SaveTestComposition(m_Context, path, saved);
-    }
-
-private:
-    OXContext* m_Context;
-    OXLevel* m_Level = nullptr;
-    std::vector<OXObject*> m_Saved;
-};
+    for (const std::string& fault : builder.Faults())
+        std::printf("not made: %s\n", fault.c_str());
+    return builder.IsComplete() ? builder.Save(path) : OXERR_INVALIDPARAMETER;
+}
 
 // White at its edge, dark in the middle: what the simple shadow multiplies
 // the grounds by.
@@ -303,7 +102,7 @@ OXSprite* Digit(Builder& builder, int digit)
 
 OXERROR WriteComposition(OXContext* context, const char* path)
 {
-    Builder builder(context);
+    Builder builder(context, "Visuals Level");
     auto* eye = builder.Make<OXCamera>(OXCID_CAMERA, "Eye");
     eye->SetPosition(&EyeAt);
     eye->LookAt(&EyeLooksAt);
@@ -367,13 +166,13 @@ OXERROR WriteComposition(OXContext* context, const char* path)
         auto* entity = builder.Make<OX3dEntity>(OXCID_3DENTITY, probe.Name);
         entity->SetPosition(&probe.Position);
     }
-    return builder.Save(path);
+    return SaveWhole(builder, path);
 }
 
 
 OXERROR WriteEffectsComposition(OXContext* context, const char* path)
 {
-    Builder builder(context);
+    Builder builder(context, "Visuals Level");
     auto* eye = builder.Make<OXCamera>(OXCID_CAMERA, "Eye");
     const NuVector eyeAt(0.0f, 9.0f, -13.0f);
     const NuVector looksAt(0.0f, 0.0f, 1.0f);
@@ -461,6 +260,9 @@ OXERROR WriteEffectsComposition(OXContext* context, const char* path)
         reflection->Create(64, 64, 32, face);
     reflection->SetCubeMap(1);
     OXMaterial* chrome = builder.Flat("Chrome", NuColor(1.0f, 1.0f, 1.0f));
+    // The probe sits inside the ball: one-sided, the ball leaves the probe's
+    // view to the scene around it.
+    chrome->SetTwoSided(0);
     chrome->SetTexture0(reflection);
     chrome->SetEffect(1);
     const int32_t cubeReflect = 31;
@@ -474,6 +276,7 @@ OXERROR WriteEffectsComposition(OXContext* context, const char* path)
     OXBehavior* render = builder.Block(TextureRenderGuid);
     builder.Script(reflection, { render });
     builder.Value(render, 0, probe->GetID());
+    builder.Value(render, 1, NuColor(0.2f, 0.4f, 1.0f, 1.0f));
     builder.Link(render, 0, render, 0, 1);
 
     // The director: the blur over the whole screen and the watch.
@@ -482,7 +285,7 @@ OXERROR WriteEffectsComposition(OXContext* context, const char* path)
     OXBehavior* watch = builder.Block(VisualsWatchGuid);
     builder.Script(director, { blur, watch });
     builder.Value(blur, 0, builder.Flat("Blur", NuColor(0.05f, 0.05f, 0.12f))->GetID());
-    return builder.Save(path);
+    return SaveWhole(builder, path);
 }
 
 } // namespace

@@ -707,6 +707,21 @@ int ROXCurve::Render(OXRenderContext* renderContext, uint32_t flags)
     return ROX3dEntity::Render(renderContext, flags);
 }
 
+// A curve outdated by a load or an edit has an empty display mesh until it
+// is brought up to date, and the frustum test would refuse it before Render
+// could: its render callbacks would never run.
+int ROXCurve::IsInViewFrustum(OXRenderContext* renderContext, uint32_t flags)
+{
+    EnsureUpToDate();
+    return ROX3dEntity::IsInViewFrustum(renderContext, flags);
+}
+
+int ROXCurve::IsInViewFrustumHierarchic(OXRenderContext* renderContext)
+{
+    EnsureUpToDate();
+    return ROX3dEntity::IsInViewFrustumHierarchic(renderContext);
+}
+
 // Persistence
 
 void ROXCurve::PreSave(OXFile* file, uint32_t flags)

@@ -35,6 +35,8 @@ public:
 
     // OX3dEntity
     int Render(OXRenderContext* renderContext, uint32_t flags = 0xFF) override;
+    int IsInViewFrustum(OXRenderContext* renderContext, uint32_t flags = 0) override;
+    int IsInViewFrustumHierarchic(OXRenderContext* renderContext) override;
 
     // OXCurve
     float GetLength() override;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CompositionBuilder.h"
 #include "LightmapBlocks.h"
 #include "LightmapComposition.h"
 #include "NuColor.h"
@@ -13,7 +14,6 @@
 #include "OX3dObject.h"
 #include "OXBehavior.h"
 #include "OXBehaviorIO.h"
-#include "OXBehaviorLink.h"
 #include "OXCamera.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
@@ -27,7 +27,6 @@
 #include "OXParameterLocal.h"
 #include "OXPluginManager.h"
 #include "StubRenderContext.h"
-#include "TestCompositionFile.h"
 
 namespace {
 
@@ -39,52 +38,14 @@ constexpr OXGUID CreateDecalGuid(0x27B71ADA, 0x22191538);
 enum DecalParameters { FrustumParameter, MaterialParameter, OffsetParameter, BackfaceParameter, PrelitParameter };
 enum Parameters { ReceiversParameter, OccludersParameter, LightsParameter, ResolutionParameter };
 
-class Builder
+class Builder : public compose::CompositionBuilder
 {
 public:
-    explicit Builder(OXContext* context) : m_Context(context)
-    {
-        m_Level = OXLevel::Cast(context->CreateObject(OXCID_LEVEL, "Lightmap Level"));
-        context->SetCurrentLevel(m_Level);
-    }
-
-    void Keep(OXObject* object) { m_Saved.push_back(object); }
-
-    template <class T>
-    T* Make(OX_CLASSID classId, const char* name)
-    {
-        OXObject* object = m_Context->CreateObject(classId, name);
-        m_Saved.push_back(object);
-        if (auto* member = OXBeObject::Cast(object);
-            member && classId != OXCID_MESH && classId != OXCID_MATERIAL && classId != OXCID_GROUP)
-            m_Level->AddObject(member);
-        return dynamic_cast<T*>(object);
-    }
+    explicit Builder(OXContext* context) : compose::CompositionBuilder(context, "Lightmap Level") {}
 
     OXMaterial* Flat(const char* name, const NuColor& color)
     {
-        auto* material = Make<OXMaterial>(OXCID_MATERIAL, name);
-        material->SetDiffuse(color);
-        material->SetEmissive(color);
-        material->SetAmbient(NuColor(0.0f, 0.0f, 0.0f, 1.0f));
-        material->SetSpecular(NuColor(0.0f, 0.0f, 0.0f, 1.0f));
-        return material;
-    }
-
-    OXMesh* Mesh(const char* name, const std::vector<NuVector>& vertices, const std::vector<int>& faces,
-                 OXMaterial* material)
-    {
-        auto* mesh = Make<OXMesh>(OXCID_MESH, name);
-        mesh->SetVertexCount(static_cast<int>(vertices.size()));
-        for (size_t vertex = 0; vertex < vertices.size(); ++vertex)
-            mesh->SetVertexPosition(static_cast<int>(vertex), &vertices[vertex]);
-        mesh->SetFaceCount(static_cast<int>(faces.size() / 3));
-        for (size_t face = 0; face + 2 < faces.size(); face += 3)
-            mesh->SetFaceVertexIndex(static_cast<int>(face / 3), faces[face], faces[face + 1], faces[face + 2]);
-        mesh->SetAllFacesMaterial(material);
-        mesh->BuildFaceNormals();
-        mesh->BuildNormals();
-        return mesh;
+        return compose::CompositionBuilder::Flat(name, color, 1.0f, false);
     }
 
     OXMesh* Floor(const char* name, float half, OXMaterial* material)
@@ -95,29 +56,11 @@ public:
                     { 0, 1, 2, 0, 2, 3 }, material);
     }
 
-    OXMesh* Box(const char* name, float half, OXMaterial* material)
-    {
-        std::vector<NuVector> corners;
-        for (int corner = 0; corner < 8; ++corner)
-            corners.emplace_back((corner & 4) ? half : -half, (corner & 2) ? half : -half, (corner & 1) ? half : -half);
-        return Mesh(name, corners,
-                    { 0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1, 2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1,
-                      7, 3 },
-                    material);
-    }
-
-    OX3dEntity* Object(const char* name, const NuVector& position, OXMesh* mesh)
-    {
-        auto* entity = Make<OX3dEntity>(OXCID_3DOBJECT, name);
-        entity->SetPosition(&position);
-        entity->SetCurrentMesh(mesh, 1);
-        return entity;
-    }
-
     OXGroup* Group(const char* name, OXBeObject* member)
     {
         auto* group = Make<OXGroup>(OXCID_GROUP, name);
-        group->AddObject(member);
+        if (group)
+            group->AddObject(member);
         return group;
     }
 
@@ -125,44 +68,13 @@ public:
     // input.
     OXBehavior* Started(OXBeObject* director, OXGUID guid, int input)
     {
-        auto* script = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, "Script"));
-        script->UseGraph();
-        script->SetType(1);
-        script->CreateInput("Start");
-        director->AddScript(script);
-        auto* block = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR));
-        if (block->InitFromGuid(guid) != OX_OK)
-            std::printf("no block %08X\n", guid.d1);
-        script->AddSubBehavior(block);
-        auto* link = OXBehaviorLink::Cast(m_Context->CreateObject(OXCID_BEHAVIORLINK));
-        link->SetInBehaviorIO(script->GetInput(0));
-        link->SetOutBehaviorIO(block->GetInput(input));
-        script->AddSubBehaviorLink(link);
+        compose::GraphBuilder script = Script(director);
+        OXBehavior* block = script.Block(guid);
+        script.Start(block, input);
+        for (const std::string& fault : script.Faults())
+            std::printf("not made: %s\n", fault.c_str());
         return block;
     }
-
-    template <class T>
-    void Value(OXBehavior* block, int input, const T& value)
-    {
-        OXParameterIn* parameter = block->GetInputParameter(input);
-        OXParameterLocal* source = block->GetParent()->CreateLocalParameter(parameter->GetName(), parameter->GetType());
-        source->SetValue(&value, static_cast<int>(sizeof(T)));
-        parameter->SetDirectSource(source);
-    }
-
-    OXERROR Save(const char* path)
-    {
-        OXObjectArray saved;
-        saved.InsertRear(m_Level);
-        for (OXObject* object : m_Saved)
-            saved.InsertRear(object);
-        return SaveTestComposition(m_Context, path, saved);
-    }
-
-private:
-    OXContext* m_Context;
-    OXLevel* m_Level = nullptr;
-    std::vector<OXObject*> m_Saved;
 };
 
 // The render engine's ambient colour of a new render context, which the

@@ -20,13 +20,13 @@
 #include "OXAttributeManager.h"
 #include "OXBehavior.h"
 #include "OXBehaviorIO.h"
-#include "OXBehaviorLink.h"
 #include "OXBodyPart.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXCharacter.h"
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
 #include "OXParameterOut.h"
+#include "GraphBuilder.h"
 #include "OXStructHelper.h"
 #include "OXTimeManager.h"
 #include "PathFinding/NodeLinker.h"
@@ -64,51 +64,47 @@ protected:
         ASSERT_EQ(OXGetPluginManager()->RegisterPlugin(JOY_WALKER_PATH), OX_OK);
     }
 
-    OXBehavior* Script(OXBeObject* owner, const char* name)
-    {
-        OXBehavior* script = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, name));
-        script->UseGraph();
-        script->SetType(1);
-        script->CreateInput("Start");
-        owner->AddScript(script);
-        return script;
-    }
+    OXBehavior* Script(OXBeObject* owner, const char* name) { return Graph(compose::GraphBuilder(context, owner, name)); }
 
     // A console line of the text, in the script.
     OXBehavior* Line(OXBehavior* script, const std::string& text)
     {
         OXBehavior* line = Block(script, ConsoleLineGuid, text);
-        OXParameterLocal* local = script->CreateLocalParameter("text", OXTYPE_STRING);
-        local->SetStringValue(text.c_str());
-        line->GetInputParameter(ConsoleLineTextInput)->SetDirectSource(local);
+        compose::GraphBuilder graph(context, script);
+        graph.Read(line, ConsoleLineTextInput, graph.Local("text", OXTYPE_STRING, text.c_str()));
+        Graph(graph);
         return line;
     }
 
     OXBehavior* Block(OXBehavior* script, OXGUID guid, const std::string& name)
     {
-        OXBehavior* block = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR));
-        EXPECT_EQ(block->InitFromGuid(guid), OX_OK);
-        block->SetName(name.c_str());
-        EXPECT_EQ(script->AddSubBehavior(block), OX_OK);
+        compose::GraphBuilder graph(context, script);
+        OXBehavior* block = graph.Block(guid, name.c_str());
+        Graph(graph);
         return block;
     }
 
     void Link(OXBehavior* script, OXBehaviorIO* from, OXBehaviorIO* to, int16_t delay = 0)
     {
-        OXBehaviorLink* link = OXBehaviorLink::Cast(context->CreateObject(OXCID_BEHAVIORLINK));
-        link->SetInBehaviorIO(from);
-        link->SetOutBehaviorIO(to);
-        link->SetInitialActivationDelay(delay);
-        link->SetActivationDelay(delay);
-        script->AddSubBehaviorLink(link);
+        compose::GraphBuilder graph(context, script);
+        graph.Link(from, to, delay);
+        Graph(graph);
     }
 
     template <class T>
     void Feed(OXBehavior* script, OXBehavior* block, int input, OXGUID type, const T& value)
     {
-        OXParameterLocal* local = script->CreateLocalParameter("value", type);
-        local->SetValue(&value, sizeof(T));
-        block->GetInputParameter(input)->SetDirectSource(local);
+        compose::GraphBuilder graph(context, script);
+        graph.Read(block, input, graph.LocalValue("value", type, value));
+        Graph(graph);
+    }
+
+    // The graph built, each fault a failure of the test.
+    static OXBehavior* Graph(const compose::GraphBuilder& graph)
+    {
+        for (const std::string& fault : graph.Faults())
+            ADD_FAILURE() << fault;
+        return graph.Graph();
     }
 
     OXGrid* Grid(const char* name, const NuVector& origin, const std::vector<std::string>& rows)

@@ -17,7 +17,7 @@
 #include "OXAttributeManager.h"
 #include "OXBehavior.h"
 #include "OXBehaviorIO.h"
-#include "OXBehaviorLink.h"
+#include "GraphBuilder.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXCamera.h"
 #include "OXContext.h"
@@ -87,34 +87,22 @@ public:
         return object;
     }
 
-    OXBehavior* Script(OX3dEntity* owner, const char* name)
-    {
-        OXBehavior* script = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, name));
-        script->UseGraph();
-        script->SetType(1);
-        script->CreateInput("Start");
-        owner->AddScript(script);
-        return script;
-    }
+    OXBehavior* Script(OX3dEntity* owner, const char* name) { return Absorb(compose::GraphBuilder(m_Context, owner, name)); }
 
     OXBehavior* Block(OXBehavior* script, OXGUID guid)
     {
-        OXBehavior* block = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR));
-        if (block->InitFromGuid(guid) != OX_OK) {
-            std::printf("no declaration %08X %08X\n", guid.d1, guid.d2);
-            return nullptr;
-        }
-        script->AddSubBehavior(block);
+        compose::GraphBuilder graph(m_Context, script);
+        OXBehavior* block = graph.Block(guid);
+        Absorb(graph);
         return block;
     }
 
     template <class T>
     void Input(OXBehavior* script, OXBehavior* block, int index, const T& value)
     {
-        OXParameterIn* input = block->GetInputParameter(index);
-        OXParameterLocal* local = script->CreateLocalParameter(input->GetName(), input->GetGUID());
-        local->SetValue(&value, static_cast<int>(sizeof(T)));
-        input->SetDirectSource(local);
+        compose::GraphBuilder graph(m_Context, script);
+        graph.Value(block, index, value);
+        Absorb(graph);
     }
     void ObjectInput(OXBehavior* script, OXBehavior* block, int index, OXObject* object)
     {
@@ -124,13 +112,20 @@ public:
 
     void Link(OXBehavior* script, OXBehaviorIO* from, OXBehaviorIO* to, int delay)
     {
-        auto* link = OXBehaviorLink::Cast(m_Context->CreateObject(OXCID_BEHAVIORLINK));
-        link->SetInBehaviorIO(from);
-        link->SetOutBehaviorIO(to);
-        link->SetActivationDelay(static_cast<int16_t>(delay));
-        link->SetInitialActivationDelay(static_cast<int16_t>(delay));
-        script->AddSubBehaviorLink(link);
+        compose::GraphBuilder graph(m_Context, script);
+        graph.Link(from, to, static_cast<int16_t>(delay));
+        Absorb(graph);
     }
+
+    // What could not be made, told once the composition is saved.
+    OXBehavior* Absorb(const compose::GraphBuilder& graph)
+    {
+        for (const std::string& fault : graph.Faults())
+            std::printf("not made: %s\n", fault.c_str());
+        m_Complete = m_Complete && graph.IsComplete();
+        return graph.Graph();
+    }
+    bool IsComplete() const { return m_Complete; }
 
     // A probe of the mode on the subject, started with its script.
     OXBehavior* Probe(OXBehavior* script, int mode, OX3dEntity* subject, OX3dEntity* other = nullptr,
@@ -155,12 +150,13 @@ public:
         }
         delete file;
         std::printf("saved %d objects to %s: %d\n", m_Saved.GetCount(), path, written);
-        return written == OX_OK ? 0 : 1;
+        return written == OX_OK && m_Complete ? 0 : 1;
     }
 
     OXContext* m_Context;
     OXLevel* m_Level = nullptr;
     OXObjectArray m_Saved;
+    bool m_Complete = true;
 };
 
 int WriteComposition(OXContext* context, const char* path)

@@ -375,6 +375,26 @@ TEST_F(ROXCurveTest, LineMeshDrawsEachSegment)
     ExpectVector(MeshPositions(mesh)[9], NuVector(3.0f, 4.0f, 0.0f));
 }
 
+// A curve's display mesh is empty until the curve is brought up to date, and
+// the scene walk tests the frustum before it draws: a curve nothing queried
+// (one just loaded) would never be drawn, nor its render callbacks run.
+TEST_F(ROXCurveTest, TheFrustumTestBringsAnOutdatedCurveUpToDate)
+{
+    ROXCurve* curve = NewCurve({NuVector(0.0f, 0.0f, 0.0f), NuVector(3.0f, 0.0f, 0.0f), NuVector(3.0f, 4.0f, 0.0f)});
+    ASSERT_NE(curve, nullptr);
+    ASSERT_FALSE(curve->IsUpToDate());
+    curve->IsInViewFrustum(nullptr);
+    EXPECT_TRUE(curve->IsUpToDate());
+    ASSERT_NE(curve->GetCurrentMesh(), nullptr);
+    EXPECT_EQ(curve->GetCurrentMesh()->GetVertexCount(), 3);
+
+    Point(curve, 2)->SetPosition(5.0f, 4.0f, 0.0f);
+    ASSERT_FALSE(curve->IsUpToDate());
+    curve->IsInViewFrustumHierarchic(nullptr);
+    EXPECT_TRUE(curve->IsUpToDate());
+    EXPECT_FLOAT_EQ(MeshPositions(curve->GetCurrentMesh())[2].x, 5.0f);
+}
+
 TEST_F(ROXCurveTest, LineMeshStaysWithinSixteenBitIndices)
 {
     ROXCurve* lone = NewCurve({NuVector(1.0f, 1.0f, 1.0f)});
