@@ -129,9 +129,14 @@ TEST(TextureEffectsRun, TheGaugeFillsByTwentieths)
     const auto bars = Lines("Gauge");
     ASSERT_GE(bars.size(), 25u);
     float previous = BarLeft;
+    bool drawn = false;
     for (const auto& [frame, text] : bars) {
         const std::vector<float> rect = Numbers(text);
         ASSERT_EQ(rect.size(), 4u) << text;
+        // The probe may look before the gauge's first drawing, at the bar's own rectangle.
+        if (!drawn && frame < FillFrames && rect[2] == BarRight)
+            continue;
+        drawn = true;
         EXPECT_FLOAT_EQ(rect[0], BarLeft);
         EXPECT_FLOAT_EQ(rect[1], BarTop);
         EXPECT_FLOAT_EQ(rect[3], BarBottom);
