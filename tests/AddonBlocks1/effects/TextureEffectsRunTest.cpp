@@ -3,12 +3,15 @@
 // bar growing by twentieths to the whole rectangle, the bitmap text's mesh
 // and the sheet font's glyph; then the composition the probe saved after
 // 30 frames, loaded again: the water saved flat in its two slots, the text
-// mesh whole, the bar whole again; and the screenshot's bar.
+// mesh whole, the bar whole again; and the last frame's bar and texts on
+// the screenshot.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -171,6 +174,56 @@ TEST(TextureEffectsRun, TheTextsAreMade)
     EXPECT_LT(glyph[1], 5.0f / 8);
     EXPECT_GT(glyph[2], 0.0f);
     EXPECT_GT(glyph[3], 0.0f);
+}
+
+// The screenshot's pixel as 0xRRGGBB, top row first; -1 outside or
+// without a picture.
+int64_t ShotPixel(const std::vector<unsigned char>& file, int x, int y)
+{
+    auto word = [&](size_t at) {
+        return static_cast<int32_t>(file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24);
+    };
+    if (file.size() < 54 || file[0] != 'B' || file[1] != 'M')
+        return -1;
+    const int32_t offset = word(10);
+    const int32_t width = word(18);
+    const int32_t height = word(22);
+    const int bytes = (file[28] | file[29] << 8) / 8;
+    if (bytes < 3 || x < 0 || y < 0 || x >= width || y >= std::abs(height))
+        return -1;
+    const size_t pitch = (static_cast<size_t>(width) * bytes + 3) & ~size_t(3);
+    const size_t row = height > 0 ? static_cast<size_t>(height - 1 - y) : static_cast<size_t>(y);
+    const size_t at = static_cast<size_t>(offset) + row * pitch + static_cast<size_t>(x) * bytes;
+    if (at + 3 > file.size())
+        return -1;
+    return file[at] | file[at + 1] << 8 | file[at + 2] << 16;
+}
+
+// The last frame: the full green bar, the two white cells of the bitmap
+// text in the middle, the yellow of the sheet font below on the left.
+TEST(TextureEffectsRun, TheLastFrameShowsTheBarAndTheTexts)
+{
+    std::ifstream shot(EFFECTS_SHOT, std::ios::binary);
+    const std::vector<unsigned char> file((std::istreambuf_iterator<char>(shot)), std::istreambuf_iterator<char>());
+    ASSERT_GT(ShotPixel(file, 0, 0), -1) << "no screenshot " << EFFECTS_SHOT;
+    auto channels = [&](int x, int y) {
+        const int64_t pixel = ShotPixel(file, x, y);
+        return std::array<int, 3>{ static_cast<int>(pixel >> 16 & 0xFF), static_cast<int>(pixel >> 8 & 0xFF),
+                                   static_cast<int>(pixel & 0xFF) };
+    };
+    const auto bar = channels(200, 30);
+    EXPECT_GT(bar[1], 200);
+    EXPECT_LT(bar[0], 60);
+    const auto outside = channels(200, 60);
+    EXPECT_LT(outside[1], 40);
+    const auto letter = channels(138, 120);
+    EXPECT_GT(letter[0] + letter[1] + letter[2], 600);
+    const auto between = channels(157, 120);
+    EXPECT_LT(between[0] + between[1] + between[2], 120);
+    const auto font = channels(32, 215);
+    EXPECT_GT(font[0], 200);
+    EXPECT_GT(font[1], 200);
+    EXPECT_LT(font[2], 60);
 }
 
 TEST(TextureEffectsRun, TheSavedCompositionLoadsWhole)
