@@ -1,7 +1,6 @@
 #include "TexturePixelBlocks.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -60,11 +59,12 @@ int TruncatedEntry(float value)
     return static_cast<int>(std::clamp(value, -Largest, Largest));
 }
 
-bool SystemDesc(OXTexture& texture, NuImageDescEx& desc)
+// Zero sizes and depth when the texture describes nothing.
+void SystemDesc(OXTexture& texture, NuImageDescEx& desc)
 {
     desc = NuImageDescEx();
     desc.Size = sizeof(NuImageDescEx);
-    return texture.GetSystemTextureDesc(desc) != 0 || desc.Width > 0;
+    texture.GetSystemTextureDesc(desc);
 }
 
 int BlendTextures(const OXBehaviorContext& context)
