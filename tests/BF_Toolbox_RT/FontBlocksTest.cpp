@@ -232,5 +232,19 @@ TEST_F(FontBlocksTest, BitmapFontBuildsAQuadACharacterAndGoesAtDetach)
     EXPECT_EQ(context->GetObjectByNameAndClass("Ent", OXCID_3DENTITY), nullptr);
 }
 
+TEST_F(FontBlocksTest, BitmapFontCutsTextsLongerThanItsFacesReach)
+{
+    OXBehavior* block = Block(BitmapFontGuid);
+    FeedDefaults(block);
+    FeedText(block, TextParameter, std::string(16400, 'x').c_str());
+    RunNamed(block, { "On" });
+    auto* entity = OX3dEntity::Cast(context->GetObjectByNameAndClass("Ent", OXCID_3DENTITY));
+    ASSERT_NE(entity, nullptr);
+    ASSERT_NE(entity->GetCurrentMesh(), nullptr);
+    EXPECT_EQ(entity->GetCurrentMesh()->GetVertexCount(), 4 * 16383);
+    EXPECT_EQ(entity->GetCurrentMesh()->GetFaceCount(), 2 * 16383);
+    EXPECT_EQ(console, Names{ "BF_BitmapFont: text cut after 16383 characters" });
+}
+
 } // namespace
 } // namespace toolboxtest
