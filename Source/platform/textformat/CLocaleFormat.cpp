@@ -25,3 +25,16 @@ int FormatInCLocale(char* buffer, size_t size, const char* format, va_list argum
     uselocale(previous);
     return result;
 }
+
+int ScanFileInCLocale(std::FILE* file, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    const locale_t locale = CLocale();
+    const locale_t previous = locale != static_cast<locale_t>(nullptr) ? uselocale(locale) : nullptr;
+    const int result = vfscanf(file, format, arguments);
+    if (previous)
+        uselocale(previous);
+    va_end(arguments);
+    return result;
+}

@@ -223,9 +223,9 @@ OXDataArray* CompositionBuilder::Array(const char* name,
     auto* array = Make<OXDataArray>(OXCID_DATAARRAY, name);
     if (!array)
         return nullptr;
-    int index = 0;
+    // Appended: an array inserts only before a column it already has.
     for (const auto& [column, type] : columns)
-        array->InsertColumn(index++, type, column);
+        array->InsertColumn(-1, type, column);
     return array;
 }
 

@@ -22,6 +22,39 @@ int RunGetTime(const OXBehaviorContext& context)
     return BlockAccess::Done;
 }
 
+// The clock advances while it runs; a paused clock shows the stored time
+// plus the frame's.
+int RunTimer(const OXBehaviorContext& context)
+{
+    enum { OnReset = 0, Pause, Play, Off };
+    BlockAccess block(context);
+    TimeManager* clock = block.Find<TimeManager>(BF_TIME_MANAGER_GUID);
+    if (!clock)
+        return BlockAccess::TargetError;
+    if (block.Take(OnReset)) {
+        clock->Running = true;
+        clock->ElapsedTime = 0.0f;
+        block.Fire(OnReset);
+    }
+    if (block.Take(Pause)) {
+        clock->Running = false;
+        block.Fire(Pause);
+    } else if (block.Take(Play)) {
+        clock->Running = true;
+        block.Fire(Play);
+    } else if (block.Take(Off)) {
+        clock->Running = true;
+        clock->ElapsedTime = 0.0f;
+        block.Fire(Off);
+        return BlockAccess::Done;
+    } else {
+        block.SetOutput(0, clock->ElapsedTime + block.DeltaTime());
+        if (clock->Running)
+            clock->ElapsedTime += block.DeltaTime();
+    }
+    return BlockAccess::ActivateNextFrame;
+}
+
 int RunChrono(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
@@ -83,6 +116,22 @@ OXERROR CreateGetTimePrototype(OXBehaviorPrototype** result)
         prototype.DeclareOutput("Out");
         prototype.DeclareOutParameter("GameTime", OXTYPE_TIME, "0m 0s 0ms");
         prototype.SetFunction(RunGetTime);
+    });
+}
+
+OXERROR CreateTimerPrototype(OXBehaviorPrototype** result)
+{
+    return MakeBlockPrototype(result, "BF_Timer", [](OXBehaviorPrototype& prototype) {
+        prototype.DeclareInput("On/Reset");
+        prototype.DeclareInput("Pause");
+        prototype.DeclareInput("Play");
+        prototype.DeclareInput("Off");
+        prototype.DeclareOutput("Exit On");
+        prototype.DeclareOutput("Exit Pause");
+        prototype.DeclareOutput("Exit Play");
+        prototype.DeclareOutput("Exit Off");
+        prototype.DeclareOutParameter("Elapsed Time", OXTYPE_TIME, "0m 0s 0ms");
+        prototype.SetFunction(RunTimer);
     });
 }
 
