@@ -8,6 +8,7 @@
 #include "GaugeBlock.h"
 #include "OX2dEntity.h"
 #include "OXBuiltinParameterTypes.h"
+#include "OXScene.h"
 #include "OXSprite.h"
 
 namespace {
@@ -156,6 +157,25 @@ TEST_F(GaugeTest, AChangedTargetGetsItsRectangleBack)
     // Reset gives the second its own back.
     block->CallCallbackFunction(OXCB_RESET);
     ExpectRect(RectOf(second), NuRect(0, 0, 40, 10));
+}
+
+// An entity the scene keeps an initial state of gets that state back, not
+// the rectangle the gauge saved.
+TEST_F(GaugeTest, OffGivesBackTheScenesInitialState)
+{
+    OX2dEntity* bar = Frame("Kept");
+    bar->SetRect(NuRect(10, 10, 50, 20));
+    level->AddObject(bar);
+    OXScene* scene = context->GetCurrentScene();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(bar->IsInScene(scene));
+    scene->SetObjectInitialValue(bar, bar->Save(nullptr, 0xFFFFFFFF));
+    bar->SetRect(NuRect(100, 100, 300, 120));
+    OXBehavior* block = GaugeOn(bar);
+    RunNamed(block, { "On" });
+    ExpectRect(RectOf(bar), NuRect(100, 100, 200, 120));
+    RunNamed(block, { "Off" });
+    ExpectRect(RectOf(bar), NuRect(10, 10, 50, 20));
 }
 
 TEST_F(GaugeTest, TheFirstVersionDrawsFromAttachOn)
