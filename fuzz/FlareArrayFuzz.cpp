@@ -1,5 +1,7 @@
-// A data array built from the input, read as a flare array by every reader
-// of flare arrays in the table below: whatever the columns' types, the
+// A data array built from the input, read as a flare array by the readers
+// of the add-on library in the table below (the toolbox's "BF_LensFlare" has
+// a target of its own: the two libraries define the same block entry points
+// and cannot be linked into one program): whatever the columns' types, the
 // parameter types of parameter columns, the cells' values and sizes and the
 // row count, nothing is read past a cell, every row gives an entry, and the
 // entries' fades then run without a division by a zero time.

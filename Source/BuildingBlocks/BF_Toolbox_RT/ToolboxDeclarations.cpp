@@ -7,17 +7,21 @@
 #include "Blocks/FollowCamera.h"
 #include "Blocks/FontBlocks.h"
 #include "Blocks/HomingMissile.h"
+#include "Blocks/LensFlare.h"
 #include "Blocks/LightMappingBlocks.h"
 #include "Blocks/LogicBlocks.h"
 #include "Blocks/MaterialStateBlocks.h"
 #include "Blocks/MeshWaveBlocks.h"
-#include "Blocks/PlaneBlocks.h"
 #include "Blocks/MotorSoundBlocks.h"
+#include "Blocks/PlaneBlocks.h"
 #include "Blocks/ProximityBlocks.h"
 #include "Blocks/PushButtons.h"
 #include "Blocks/QueryBlocks.h"
 #include "Blocks/RowStringBlocks.h"
 #include "Blocks/SceneStateBlocks.h"
+#include "Blocks/SceneStencilShadow.h"
+#include "Blocks/ShadowPlane.h"
+#include "Blocks/SkyAround.h"
 #include "Blocks/SpritePlacement.h"
 #include "Blocks/SystemBlocks.h"
 #include "Blocks/TextureBlocks.h"
@@ -28,6 +32,7 @@
 #include "OXCamera.h"
 #include "OXCurve.h"
 #include "OXDataArray.h"
+#include "OXFloorManager.h"
 #include "OXGridManager.h"
 #include "OXInputManager.h"
 #include "OXSoundManager.h"
@@ -120,8 +125,19 @@ const BlockDeclarationFields Declarations[] = {
                        CreateCheckCurveCollisionPrototype),
     ToolboxBlockFields("BF_BitmapFont", "Creates an object text from a texture", FXCategory,
                        OXGUID(0x173E60FF, 0x4DB14BCC), OXCID_BEOBJECT, CreateBitmapFontPrototype),
+    ToolboxBlockFields("BF_LensFlare", "Creates camera reflections", "BF Toolbox/Object", OXGUID(0x241B32A5, 0x71FE3357),
+                       OXCID_3DENTITY, CreateLensFlarePrototype),
     ToolboxBlockFields("BF_SetFSAA", "Toggles antialiasing on/off in the render state", FXCategory,
                        OXGUID(0x30BD6156, 0x14772834), OXCID_BEOBJECT, CreateSetFSAAPrototype),
+    ToolboxBlockFields("BF SkyAround", "Creates a skyaround object with any number of faces", "BF Toolbox/Object",
+                       OXGUID(0x2C7D5826, 0x688778F4), OXCID_BEOBJECT, CreateSkyAroundPrototype),
+    ToolboxBlockFields("BF_SceneStencilShadow", "Creates StencilBuffer shadows (32Bit required!)", "BF Toolbox/FX",
+                       OXGUID(0x4DCF4CA0, 0x474E25EC), OXCID_BEOBJECT, CreateSceneStencilShadowPrototype),
+    ToolboxBlockFields("BF ShadowMapping", "Creates shadows via UV mapping", "BF Toolbox/FX",
+                       OXGUID(0x334C7DFE, 0x47C81A31), OXCID_3DOBJECT, CreateShadowMappingPrototype),
+    WithManager(ToolboxBlockFields("BF ShadowPlane", "Creates shadow planes without Z-Buffer writing", "BF Toolbox/FX",
+                                   OXGUID(0x137C3D66, 0x3FF1752D), OXCID_3DENTITY, CreateShadowPlanePrototype),
+                FLOOR_MANAGER_GUID),
     WithManager(ToolboxBlockFields("BF Switch on Layer", "Gets the value of a square", "BF Toolbox/Grids",
                                    OXGUID(0x1A151160, 0x1BE26257), OXCID_3DENTITY, CreateSwitchOnLayerPrototype),
                 GRID_MANAGER_GUID),
