@@ -32,11 +32,36 @@ void BM_QueueAndFlushSprites(benchmark::State& state)
             renderContext->AddSprite3DBatch(sprite);
         renderContext->DrawSprite3DBatches();
     };
-    // The batch grows one sprite at a time to its peak in the first frame
-    // and keeps that capacity: the frames measured are the ones after.
+    // The batch grows to its peak in the first frame and keeps that
+    // capacity: the frames measured are the ones after.
     frame();
     for (auto _ : state)
         frame();
+    state.SetItemsProcessed(state.iterations() * SpriteCount);
+}
+
+// The first frame of the sprites with a material whose batch is new: the
+// batch grows to 10,000 sprites within the frame.
+void BM_FirstFrameOfSprites(benchmark::State& state)
+{
+    BenchRenderEngine engine;
+    ROXRenderContext* renderContext = engine.CreateRenderContext();
+    std::vector<ROXSprite3D*> sprites;
+    for (int index = 0; index < SpriteCount; ++index) {
+        auto* sprite = engine.Create<ROXSprite3D>(OXCID_SPRITE3D);
+        sprite->SetPosition(static_cast<float>(index % 100), static_cast<float>(index / 100), 5.0f);
+        sprites.push_back(sprite);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* material = engine.Create<ROXMaterial>(OXCID_MATERIAL, "Spark");
+        for (ROXSprite3D* sprite : sprites)
+            sprite->SetMaterial(material);
+        state.ResumeTiming();
+        for (ROXSprite3D* sprite : sprites)
+            renderContext->AddSprite3DBatch(sprite);
+        renderContext->DrawSprite3DBatches();
+    }
     state.SetItemsProcessed(state.iterations() * SpriteCount);
 }
 
@@ -77,6 +102,7 @@ void BM_WriteVertexLoop(benchmark::State& state)
 }
 
 BENCHMARK(BM_QueueAndFlushSprites)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstFrameOfSprites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteVertexLoop)->Unit(benchmark::kMicrosecond);
 
 } // namespace
@@ -88,6 +114,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     BenchRatio::PrintRatio("BM_QueueAndFlushSprites", "BM_WriteVertexLoop",
                            "a loop writing the same vertices (target 3 or less)");
+    BenchRatio::PrintRatio("BM_FirstFrameOfSprites", "BM_WriteVertexLoop",
+                           "a loop writing the same vertices (no copy per sprite: the batch grows a few times)");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "ROXSprite3D.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <new>
 
@@ -231,10 +233,11 @@ void ROXSprite3D::AddQuadToBatch(ROXSprite3DBatch* batch)
     if (m_SceneGraphNode && !m_SceneGraphNode->IsAllInsideFrustum())
         batch->Clip = 1;
     const int first = batch->Vertices.Size();
-    // Exactly one sprite more: the list reaches its peak size in the first
-    // frames and keeps it.
+    // Room for as many sprites again: a frame of many sprites of one
+    // material copies the list a few times, not once per sprite, and the
+    // list keeps its peak size for later frames.
     if (batch->Vertices.Capacity() < first + 4)
-        batch->Vertices.Reserve(first + 4);
+        batch->Vertices.Reserve(std::max(first + 4, 2 * batch->Vertices.Capacity()));
     batch->Vertices.Resize(first + 4);
 
     const NuVector xAxis = (m_LocalBoundingBox.Max.x - m_LocalBoundingBox.Min.x) * m_WorldMatrix.GetRow(0);
