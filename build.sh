@@ -24,6 +24,7 @@ packages=(
   libopenal-dev libsndfile1-dev sox valgrind
   libgl-dev libegl-dev libgl1-mesa-dri
   libirrlicht-dev
+  libopencv-dev
 )
 
 jobs=$(nproc)
