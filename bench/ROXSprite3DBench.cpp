@@ -33,8 +33,8 @@ void BM_QueueAndFlushSprites(benchmark::State& state)
             renderContext->AddSprite3DBatch(sprite);
         renderContext->DrawSprite3DBatches();
     };
-    // The batch grows one sprite at a time to its peak in the first frame
-    // and keeps that capacity: the frames measured are the ones after.
+    // The batch grows to its peak in the first frame and keeps that
+    // capacity: the frames measured are the ones after.
     frame();
     for (auto _ : state)
         frame();
@@ -120,6 +120,8 @@ int main(int argc, char** argv)
                            "a loop writing the same vertices (target 3 or less)");
     // Growing the batch costs the first frame a few copies of it, not one a sprite.
     BenchRatio::PrintRatio("BM_FirstFrameOfSprites", "BM_QueueAndFlushSprites", "a later frame", 2.0);
+    BenchRatio::PrintRatio("BM_FirstFrameOfSprites", "BM_WriteVertexLoop",
+                           "a loop writing the same vertices (no copy per sprite)");
     benchmark::Shutdown();
     return 0;
 }

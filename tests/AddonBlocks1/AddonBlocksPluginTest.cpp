@@ -7,8 +7,8 @@
 #include "BlockDeclaration.h"
 #include "DeclarationTable.h"
 #include "OXAttributeManager.h"
-#include "OXDataArray.h"
 #include "OXBuiltinParameterTypes.h"
+#include "OXDataArray.h"
 #include "OXParameterManager.h"
 #include "OXPluginManager.h"
 #include "OXSceneParameterTypes.h"
@@ -20,6 +20,7 @@ using declarationtable::ExpectedBlock;
 
 constexpr OXGUID NoManager;
 constexpr OXGUID CameraType(0x3CF24D6F, 0x216204F9);
+constexpr OXGUID MaterialEffectType(0x62C563E3, 0x7323470D);
 
 TEST_F(AddonTest, PluginRecordIsTheSameForEveryIndex)
 {
@@ -72,9 +73,33 @@ TEST_F(AddonTest, DeclaresTheLightmapAndDecalBlocksInTheLibrarysOrder)
           { { "Signal Amplitude", OXTYPE_FLOAT }, { "Length", OXTYPE_FLOAT } },
           { { "", OXTYPE_BUFFER }, { "Keep Activated During Delay", OXTYPE_BOOL, "FALSE", true } },
           "Produce streaming events that match the one recorded with 'Synchro Recorder'." },
+        { "Lens Flare", OXGUID(0x76926718, 0x7EE807D5), "Lights/FX", 0x20000, 38, NoManager, 1, 0x40000, 0xFFFFFFFF,
+          { "On", "Off" }, { "Exit On", "Exit Off" },
+          { { "Flare Array", OXTYPE_DATAARRAY }, { "Flare Texture", OXTYPE_TEXTURE },
+            { "Size Scale", OXTYPE_2DVECTOR, "1.0,1.0" } },
+          {}, { { "", OXTYPE_POINTER }, { "Read Array Each Frame", OXTYPE_BOOL, "FALSE", true } },
+          "Renders the Light with a specific 'Light Texture'." },
+        { "Replace Rendering", OXGUID(0x208F0030, 0x652F088E), "Visuals/FX", 0x10000, 41, NoManager, 1, 0x40000, 0,
+          { "On", "Off" }, { "Exit On", "Exit Off" },
+          { { "In Material", OXTYPE_MATERIAL }, { "Out Material", OXTYPE_MATERIAL } }, {},
+          { { "Per Object", OXTYPE_BOOL, "FALSE", true } },
+          "Replace the rendering of a mesh's material just before it's rendering." },
         { "Hardware Level", OXGUID(0x1B241485, 0x1F572AAC), "Optimizations/System", 0x10000, 19, NoManager, 1, 0x1, 0,
           { "In" }, { "TL", "Hardware", "Software" }, {}, { { "Current Api", ADDON_TYPE_RASTERIZERAPI } }, {},
           "Activates output depending on the hardware acceleration level of the current driver" },
+        { "Volumetric Fog", OXGUID(0xB0F1CA98, 0xE9DABE5F), "Visuals/FX", 0x10000, 33, NoManager, 1, 0x40000, 0,
+          { "On", "Off" }, { "Exit On", "Exit Off" },
+          { { "Material", OXTYPE_MATERIAL }, { "FogDensity", OXTYPE_PERCENTAGE, "1" }, { "Group", OXTYPE_GROUP } },
+          {}, {}, "Volumetric Fog." },
+        { "ShadowStencil", OXGUID(0x60A873C5, 0x51245A67), "Visuals/Shadows", 0x10000, 38, NoManager, 1, 0x40000, 0,
+          { "On", "Off" }, { "Exit On", "Exit Off" },
+          { { "Shadow Range Factor", OXTYPE_FLOAT, "20" },
+            { "Shadow Material", OXTYPE_MATERIAL },
+            { "Show Shadow Volumes", OXTYPE_BOOL, "FALSE" },
+            { "Camera Can Penetrate Shadow", OXTYPE_BOOL, "FALSE" } },
+          { { "Light Occluders Count", OXTYPE_INT } }, {},
+          "Use the stencil buffer to create a shadow volume that cast on objects using the ShadowStencil "
+          "attribute." },
         { "Lightmap", OXGUID(0x4A797D21, 0x214D37F9), "Lights/FX", 0x10000, 19, NoManager, 1, 0, 0xFFFFFFFF,
           { "On", "Off", "Generate" }, { "Exit On", "Exit Off", "Exit Generate" }, lightmapInputs, {},
           { { "", OXTYPE_POINTER },
@@ -120,6 +145,13 @@ TEST_F(AddonTest, DeclaresTheLightmapAndDecalBlocksInTheLibrarysOrder)
             { "Generate UVs", OXTYPE_BOOL, "FALSE" } },
           { { "Decal", OXTYPE_3DENTITY } }, { { "Dynamic", OXTYPE_BOOL, "TRUE", true } },
           "Create a decal (object+mesh) on the targeted object." },
+        { "Set Material Effect", OXGUID(0x3BD73009, 0x7AA01DAC), "Materials-Textures/Basic", 0x10000, 30, NoManager,
+          1, 0x4040000, 0x400, { "In" }, { "Out" },
+          { { "Effect", MaterialEffectType, "0" },
+            { "Texture 1", OXTYPE_TEXTURE },
+            { "Texture 2", OXTYPE_TEXTURE },
+            { "Texture 3", OXTYPE_TEXTURE } },
+          {}, {}, "Enables a special effect on a material." },
         { "Read Config", OXGUID(0x4A888D94, 0x21CCCCFA), "Narratives/Config", 0x10000, 19, NoManager, 1, 0x400, 0,
           { "In" }, { "Out", "Entry Not Present" },
           { { "Section", OXTYPE_STRING, "MyGame\\HighScores" }, { "Entry", OXTYPE_STRING, "John" } },

@@ -167,7 +167,7 @@ TEST_F(GravityTest, TextureSineWavesAroundTheSavedCoordinatesAndPutsThemBack)
 namespace gravitytest {
 namespace {
 
-TEST_F(GravityTest, EightDeclarationsWithTheShadowAndSkySheetsStillToCome)
+TEST_F(GravityTest, EightDeclarationsEachWithItsPrototype)
 {
     const OXGUID expected[] = { OXGUID(0x36106BD9, 0x51813906), OXGUID(0x38571B61, 0x64CD2174),
                                 OXGUID(0x51BD5521, 0x672C67BF), OXGUID(0x7F0517C2, 0x52CC76BB),
@@ -180,8 +180,8 @@ TEST_F(GravityTest, EightDeclarationsWithTheShadowAndSkySheetsStillToCome)
     OXObjectDeclaration* sky = OXGetObjectDeclarationFromGuid(expected[5]);
     ASSERT_NE(sky, nullptr);
     EXPECT_STREQ(sky->GetCategory(), "BF Gravity");
-    EXPECT_EQ(OXGetPrototypeFromGuid(expected[5]), nullptr) << "no sheet yet";
-    EXPECT_NE(OXGetPrototypeFromGuid(expected[0]), nullptr);
+    for (const OXGUID& guid : expected)
+        EXPECT_NE(OXGetPrototypeFromGuid(guid), nullptr);
 }
 
 } // namespace

@@ -95,7 +95,3 @@ OXERROR ExitAddonBlocks(OXContext* context)
             parameters->UnRegisterParameterType(type.Guid);
     return OX_OK;
 }
-
-void ShadowCasterAttributeCallback(int, int, OXBeObject*, void*) {}
-
-void SSCMeshAttributeCallback(int, int, OXBeObject*, void*) {}

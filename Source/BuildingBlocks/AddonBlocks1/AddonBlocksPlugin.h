@@ -31,7 +31,8 @@ OXERROR InitAddonBlocks(OXContext* context);
 // by GUID.
 OXERROR ExitAddonBlocks(OXContext* context);
 
-// What the attributes do on their objects comes with the stencil shadow
-// block; until then setting or removing them changes nothing else.
+// A caster's meshes get "SSCMesh" with the caster attribute and lose it
+// with it; a mesh's "SSCMesh" holds its silhouette data, built when the
+// attribute is set and freed when it goes.
 void ShadowCasterAttributeCallback(int attributeType, int event, OXBeObject* object, void* userData);
 void SSCMeshAttributeCallback(int attributeType, int event, OXBeObject* object, void* userData);

@@ -2,22 +2,29 @@
 
 #include "BlockDeclaration.h"
 #include "CreateDecal.h"
+#include "LensFlare.h"
 #include "LightmapBlocks.h"
 #include "OX3dObject.h"
 #include "OXInputManager.h"
+#include "OXLight.h"
 #include "OXSoundManager.h"
 #include "PluginInfoRecord.h"
 #include "RecordingBlocks.h"
+#include "RenderEffectBlocks.h"
+#include "ShadowStencil.h"
 #include "SystemBlocks.h"
 
 namespace {
 
 constexpr const char* LightsCategory = "Lights/FX";
+constexpr const char* VisualsCategory = "Visuals/FX";
 
 BlockDeclarationFields Row(const char* name, const char* description, const char* category, OXGUID guid,
-                           OX_CLASSID compatible, OXPrototypeCreateFunction create)
+                           OX_CLASSID compatible, OXPrototypeCreateFunction create,
+                           uint32_t version = BlockDefaultVersion)
 {
     BlockDeclarationFields fields;
+    fields.Version = version;
     fields.Name = name;
     fields.Description = description;
     fields.Category = category;
@@ -51,8 +58,17 @@ const BlockDeclarationFields Declarations[] = {
                 INPUT_MANAGER_GUID),
     Row("Synchro Player", "Produce streaming events that match the one recorded with 'Synchro Recorder'.",
         RecordingCategory, SynchroPlayerGuid, OXCID_BEOBJECT, CreateSynchroPlayerPrototype),
+    Row("Lens Flare", "Renders the Light with a specific 'Light Texture'.", LightsCategory, LensFlareBlockGuid,
+        OXCID_LIGHT, CreateLensFlarePrototype, LensFlareVersion),
+    Row("Replace Rendering", "Replace the rendering of a mesh's material just before it's rendering.", VisualsCategory,
+        ReplaceRenderingBlockGuid, OXCID_3DOBJECT, CreateReplaceRenderingPrototype),
     Row("Hardware Level", "Activates output depending on the hardware acceleration level of the current driver",
         SystemCategory, HardwareLevelGuid, OXCID_BEOBJECT, CreateHardwareLevelPrototype),
+    Row("Volumetric Fog", "Volumetric Fog.", VisualsCategory, VolumetricFogBlockGuid, OXCID_3DENTITY,
+        CreateVolumetricFogPrototype),
+    Row("ShadowStencil",
+        "Use the stencil buffer to create a shadow volume that cast on objects using the ShadowStencil attribute.",
+        "Visuals/Shadows", ShadowStencilBlockGuid, OXCID_LIGHT, CreateShadowStencilPrototype),
     Row("Lightmap", "Calculates lightmaps (textures containing lighting and shadows) for a set of objects with a set of "
                     "lights.",
         LightsCategory, LightmapBlockGuid, OXCID_BEOBJECT, CreateLightmapPrototype),
@@ -67,6 +83,8 @@ const BlockDeclarationFields Declarations[] = {
                 SOUND_MANAGER_GUID),
     Row("Create Decal", "Create a decal (object+mesh) on the targeted object.", "Mesh Modifications/Creation",
         CreateDecalBlockGuid, OXCID_3DOBJECT, CreateCreateDecalPrototype),
+    Row("Set Material Effect", "Enables a special effect on a material.", "Materials-Textures/Basic",
+        SetMaterialEffectBlockGuid, OXCID_MATERIAL, CreateSetMaterialEffectPrototype),
     Row("Read Config", "Read Data in a user specific storage place.", ConfigCategory, ReadConfigGuid, OXCID_BEOBJECT,
         CreateReadConfigPrototype),
     Row("Write Config", "Write Data in a user specific storage place.", ConfigCategory, WriteConfigGuid,

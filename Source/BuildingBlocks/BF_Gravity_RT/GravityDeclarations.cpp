@@ -1,8 +1,10 @@
 #include "GravityDeclarations.h"
 
 #include "Blocks/Extra.h"
+#include "Blocks/FloorShadows.h"
 #include "Blocks/GetSoundProperties.h"
 #include "Blocks/ProximityVolumeControl.h"
+#include "Blocks/Sky.h"
 #include "Blocks/SpeedOMeter.h"
 #include "Blocks/TextureSine.h"
 #include "PluginInfoRecord.h"
@@ -41,14 +43,14 @@ const BlockDeclarationFields Declarations[] = {
                  OXGUID(0x38571B61, 0x64CD2174), OXCID_BEOBJECT, CreateProximityVolumeControlPrototype),
     GravityBlock("BF SpeedOMeter", "Calculates the speed of an 3DEntity.", OXGUID(0x51BD5521, 0x672C67BF),
                  OXCID_3DENTITY, CreateSpeedOMeterPrototype),
-    // The floor shadow and sky blocks are declared here; their prototypes come with their blocks.
     WithManager(GravityBlock("BF Simple Shadow", "Display a little soft shadow on floors beneath the object.",
-                             OXGUID(0x7F0517C2, 0x52CC76BB), ObjectClass, nullptr),
+                             OXGUID(0x7F0517C2, 0x52CC76BB), ObjectClass,
+                             CreateGravitySimpleShadowPrototype),
                 FloorManagerGuid),
     GravityBlock("BF RealShadowMapping", "Calculate the real postion of shadow", OXGUID(0x452816AF, 0x681A3A81),
-                 ObjectClass, nullptr),
+                 ObjectClass, CreateRealShadowMappingPrototype),
     GravityBlock("BF Sky", "Creates a sky object with any number of faces and changeable material transparency",
-                 OXGUID(0x36691920, 0x3B261630), OXCID_BEOBJECT, nullptr),
+                 OXGUID(0x36691920, 0x3B261630), OXCID_BEOBJECT, CreateSkyPrototype),
     GravityBlock("BF_TextureSine",
                  "Produces a sinusoidal displacement on the UV coords of a mesh's material (or one of its channel).",
                  OXGUID(0x009C1208, 0x3A8D779E), MeshClass, CreateTextureSinePrototype),

@@ -6,13 +6,20 @@
 #include "Blocks/FileBlocks.h"
 #include "Blocks/FollowCamera.h"
 #include "Blocks/HomingMissile.h"
+#include "Blocks/LensFlare.h"
+#include "Blocks/LightMappingBlocks.h"
 #include "Blocks/LogicBlocks.h"
+#include "Blocks/MeshWaveBlocks.h"
 #include "Blocks/MotorSoundBlocks.h"
+#include "Blocks/PlaneBlocks.h"
 #include "Blocks/ProximityBlocks.h"
 #include "Blocks/PushButtons.h"
 #include "Blocks/QueryBlocks.h"
 #include "Blocks/RowStringBlocks.h"
 #include "Blocks/SceneStateBlocks.h"
+#include "Blocks/SceneStencilShadow.h"
+#include "Blocks/ShadowPlane.h"
+#include "Blocks/SkyAround.h"
 #include "Blocks/SpritePlacement.h"
 #include "Blocks/SystemBlocks.h"
 #include "Blocks/TextureBlocks.h"
@@ -23,6 +30,7 @@
 #include "OXCamera.h"
 #include "OXCurve.h"
 #include "OXDataArray.h"
+#include "OXFloorManager.h"
 #include "OXGridManager.h"
 #include "OXInputManager.h"
 #include "OXSoundManager.h"
@@ -80,6 +88,9 @@ constexpr const char* NarrativesCategory = "BF Toolbox/Narratives";
 constexpr const char* SpriteCategory = "BF Toolbox/Sprite";
 constexpr const char* RestoreICDescription = "Restores an object's Initial Condition for the scene being played.";
 constexpr const char* ChronoDescription = "Chronometer (ON=Start, OFF=Stop).";
+constexpr const char* MappingCategory = "BF Toolbox/Mapping";
+constexpr const char* MeshCategory = "BF Toolbox/Mesh";
+constexpr const char* LightMappingDescription = "Creates light dependent bump mapping";
 constexpr const char* FileCategory = "BF Toolbox/File";
 constexpr const char* SystemCategory = "BF Toolbox/System";
 constexpr const char* SoundsCategory = "BF Toolbox/Sounds";
@@ -108,6 +119,17 @@ const BlockDeclarationFields Declarations[] = {
                        "comparison between 'Test' and the others input parameters",
                        "BF Toolbox/Collision", OXGUID(0x7E9A4415, 0x199E4EB3), OXCID_BEOBJECT,
                        CreateCheckCurveCollisionPrototype),
+    ToolboxBlockFields("BF_LensFlare", "Creates camera reflections", "BF Toolbox/Object", OXGUID(0x241B32A5, 0x71FE3357),
+                       OXCID_3DENTITY, CreateLensFlarePrototype),
+    ToolboxBlockFields("BF SkyAround", "Creates a skyaround object with any number of faces", "BF Toolbox/Object",
+                       OXGUID(0x2C7D5826, 0x688778F4), OXCID_BEOBJECT, CreateSkyAroundPrototype),
+    ToolboxBlockFields("BF_SceneStencilShadow", "Creates StencilBuffer shadows (32Bit required!)", "BF Toolbox/FX",
+                       OXGUID(0x4DCF4CA0, 0x474E25EC), OXCID_BEOBJECT, CreateSceneStencilShadowPrototype),
+    ToolboxBlockFields("BF ShadowMapping", "Creates shadows via UV mapping", "BF Toolbox/FX",
+                       OXGUID(0x334C7DFE, 0x47C81A31), OXCID_3DOBJECT, CreateShadowMappingPrototype),
+    WithManager(ToolboxBlockFields("BF ShadowPlane", "Creates shadow planes without Z-Buffer writing", "BF Toolbox/FX",
+                                   OXGUID(0x137C3D66, 0x3FF1752D), OXCID_3DENTITY, CreateShadowPlanePrototype),
+                FLOOR_MANAGER_GUID),
     WithManager(ToolboxBlockFields("BF Switch on Layer", "Gets the value of a square", "BF Toolbox/Grids",
                                    OXGUID(0x1A151160, 0x1BE26257), OXCID_3DENTITY, CreateSwitchOnLayerPrototype),
                 GRID_MANAGER_GUID),
@@ -146,6 +168,18 @@ const BlockDeclarationFields Declarations[] = {
                        OXGUID(0x750F20FC, 0x3741186D), OXCID_OBJECT, CreateCounterPrototype, CounterAuthorName),
     ToolboxBlockFields("BF_SplitString", "Split a string into Sub-Elements.", LogicCategory,
                        OXGUID(0x5AE74E2F, 0x799C49B5), OXCID_BEOBJECT, CreateSplitStringPrototype),
+    ToolboxBlockFields("BF_BumpMap", LightMappingDescription, MappingCategory, OXGUID(0x630D05F7, 0x1DDA541F),
+                       OXCID_3DOBJECT, CreateBumpMapPrototype),
+    ToolboxBlockFields("BF_SetMapping", "Change the UV coordinates for the Material Channels", MappingCategory,
+                       OXGUID(0x2E36319F, 0x6EC6031F), OXCID_3DOBJECT, CreateSetMappingPrototype),
+    ToolboxBlockFields("BF_ReflectionMapping", "Creates reflection mapping when changing mappings channel normals",
+                       MappingCategory, OXGUID(0x7E212B2F, 0x24DB67C6), OXCID_3DOBJECT,
+                       CreateReflectionMappingPrototype),
+    ToolboxBlockFields("BF_RefractionMapping", "Creates refraction mapping when changing the mappings channel normals",
+                       MappingCategory, OXGUID(0x53024810, 0x22ED280F), OXCID_3DOBJECT,
+                       CreateRefractionMappingPrototype),
+    ToolboxBlockFields("BF_AnisoMapping", LightMappingDescription, MappingCategory, OXGUID(0x73B30B5E, 0x4FED4C65),
+                       OXCID_3DOBJECT, CreateAnisoMappingPrototype),
     ToolboxBlockFields("BF_SaveAlpha",
                        "Copies the alpha channel to the texture's RGB values and saves them to a TGA file",
                        MaterialCategory, OXGUID(0x5CA62D31, 0x5D2031B8), OXCID_TEXTURE, CreateSaveAlphaPrototype),
@@ -157,6 +191,20 @@ const BlockDeclarationFields Declarations[] = {
     ToolboxBlockFields("BF_ListAllCurrentUsedTextures", "List All Current Used Textures in a DataArray",
                        MaterialCategory, OXGUID(0x6B6D781E, 0x4B531860), OXCID_BEOBJECT,
                        CreateListAllCurrentUsedTexturesPrototype),
+    ToolboxBlockFields("BF_CelShading", "Cartoon-Shader", MaterialCategory, OXGUID(0x2D2D2A64, 0x5A0501C7),
+                       OXCID_3DOBJECT, CreateCelShadingPrototype),
+    ToolboxBlockFields("BF_GeneratePlane", "Generates plane", MeshCategory, OXGUID(0x5AE72F89, 0x57EB5413),
+                       OXCID_BEOBJECT, CreateGeneratePlanePrototype),
+    ToolboxBlockFields("BF_HighMapMeshform", "Deforms the mesh based on the texture data", MeshCategory,
+                       OXGUID(0x2E3C2D7E, 0x7BE7234E), OXCID_3DOBJECT, CreateHighMapMeshformPrototype),
+    ToolboxBlockFields("BF MagnetMeshForm", "Object is magnetically attracted to another", MeshCategory,
+                       OXGUID(0x08E53929, 0x4C9C5205), OXCID_3DOBJECT, CreateMagnetMeshFormPrototype),
+    ToolboxBlockFields("BF SinusMeshdeform", "Generates sine waves", MeshCategory, OXGUID(0x4F907F12, 0x16AF15D6),
+                       OXCID_3DOBJECT, CreateSinusMeshdeformPrototype),
+    ToolboxBlockFields("BF PMS_Meshdeform", "Generates waves via Pierson-Moskowitz spectrum", MeshCategory,
+                       OXGUID(0x38B87D43, 0x149B755B), OXCID_3DOBJECT, CreatePMSMeshdeformPrototype),
+    ToolboxBlockFields("BF_RippleWave", "Creates wavy rings", MeshCategory, OXGUID(0x2F6A47B3, 0x35F4755C),
+                       OXCID_3DOBJECT, CreateRippleWavePrototype),
     ToolboxBlockFields("BF_IsObjectActive", "Tests whether object is active", TestCategory,
                        OXGUID(0x409F03D9, 0x7616062C), OXCID_BEOBJECT, CreateIsObjectActivePrototype),
     ToolboxBlockFields("BF Scaleable Proximity",

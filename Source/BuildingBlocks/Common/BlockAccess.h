@@ -10,6 +10,7 @@
 // the value into the parameter at the parameter's own size and keeps its
 // bytes beyond the value.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,21 @@ std::string_view ParameterTextView(OXParameter* parameter);
 // The parameter's text; null without a value or when the value holds no
 // terminating zero.
 const char* TerminatedText(OXParameter* parameter);
+// ReadParameterValue for a value of known type: a whole value is copied at
+// its fixed size, with no call.
+template <class T>
+inline bool ReadParameterAs(OXParameter* parameter, T& value)
+{
+    const void* data = parameter ? parameter->GetReadDataPtr(1) : nullptr;
+    if (!data)
+        return false;
+    const int size = parameter->GetDataSize();
+    if (size >= static_cast<int>(sizeof(T)))
+        std::memcpy(&value, data, sizeof(T));
+    else if (size > 0)
+        std::memcpy(&value, data, static_cast<size_t>(size));
+    return true;
+}
 
 class BlockAccess
 {
@@ -94,7 +110,8 @@ public:
     template <class T>
     T Input(int index, T fallback) const
     {
-        ReadInput(index, &fallback, static_cast<int>(sizeof(T)));
+        OXParameterIn* input = m_Behavior.GetInputParameter(index);
+        ReadParameterAs(input ? input->ResolveSource() : nullptr, fallback);
         return fallback;
     }
     // False, the buffer unchanged, when the input has no value.
@@ -127,7 +144,7 @@ public:
     template <class T>
     T Local(int index, T fallback) const
     {
-        ReadLocal(index, &fallback, static_cast<int>(sizeof(T)));
+        ReadParameterAs(m_Behavior.GetLocalParameter(index), fallback);
         return fallback;
     }
     bool ReadLocal(int index, void* buffer, int size) const;

@@ -510,7 +510,9 @@ int OXRasterizerContext::InitDefaultRenderStates()
         int State;
         uint32_t Value;
     };
-    // Every state not listed defaults to 0.
+    // Every state not listed defaults to 0; colour writes (168, outside the
+    // named states) start with all four channels on.
+    constexpr int ColorWriteEnable = 168;
     static constexpr DefaultState defaults[] = {
         {NU_RS_ZENABLE, 1},
         {NU_RS_FILLMODE, 3},
@@ -532,6 +534,7 @@ int OXRasterizerContext::InitDefaultRenderStates()
         {NU_RS_LIGHTING, 1},
         {NU_RS_LOCALVIEWER, 1},
         {NU_RS_NORMALIZENORMALS, 1},
+        {ColorWriteEnable, 0xF},
     };
     for (const DefaultState& state : defaults)
         m_StateCache[state.State].Default = state.Value;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "OXBeObject.h"
+#include "OXBehaviorGraphPlan.h"
 #include "OXBehaviorIO.h"
 #include "OXBehaviorLink.h"
 #include "OXClassRegistry.h"
@@ -85,6 +86,7 @@ OXBehavior::OXBehavior(OXContext* context, const char* name) : OXSceneObject(con
 
 OXBehavior::~OXBehavior()
 {
+    OXNoteGraphEdit();
     DeleteOXStateChunk(m_InterfaceChunk);
     delete m_GraphData;
 }
@@ -96,6 +98,7 @@ OX_CLASSID OXBehavior::GetClassID() { return m_ClassID; }
 
 void OXBehavior::UseFunction()
 {
+    OXNoteGraphEdit();
     if (!m_BlockData)
         UseBlockData(OXBehaviorBlockData());
     delete m_GraphData;
@@ -105,6 +108,7 @@ void OXBehavior::UseFunction()
 
 void OXBehavior::UseGraph()
 {
+    OXNoteGraphEdit();
     if (!m_GraphData)
         m_GraphData = new (std::nothrow) OXBehaviorGraphData();
     m_BlockData = nullptr;
@@ -166,6 +170,7 @@ OXERROR OXBehavior::InitFctPtrFromGuid(OXGUID guid)
 
 OXBehaviorIO* OXBehavior::CreatePin(const char* name, uint32_t kind, XSObjectPointerArray& pins)
 {
+    OXNoteGraphEdit();
     if (!m_Context)
         return nullptr;
     const OX_OBJECTCREATION_OPTIONS options = IsDynamic() ? OX_CREATE_DYNAMIC : OX_CREATE_NOCHECK;
@@ -329,6 +334,7 @@ int OXBehavior::GetOutputPosition(OXBehaviorIO* pin) const { return PositionIn(m
 
 OXERROR OXBehavior::DeleteInput(int index)
 {
+    OXNoteGraphEdit();
     OXBehaviorIO* pin = GetInput(index);
     if (!pin)
         return OXERR_INVALIDPARAMETER;
@@ -340,6 +346,7 @@ OXERROR OXBehavior::DeleteInput(int index)
 
 OXERROR OXBehavior::DeleteOutput(int index)
 {
+    OXNoteGraphEdit();
     OXBehaviorIO* pin = GetOutput(index);
     if (!pin)
         return OXERR_INVALIDPARAMETER;
@@ -349,14 +356,27 @@ OXERROR OXBehavior::DeleteOutput(int index)
     return OX_OK;
 }
 
-OXBehaviorIO* OXBehavior::RemoveInput(int index) { return TakeEntry<OXBehaviorIO>(m_InputArray, index); }
+OXBehaviorIO* OXBehavior::RemoveInput(int index)
+{
+    OXNoteGraphEdit();
+    return TakeEntry<OXBehaviorIO>(m_InputArray, index);
+}
 
-OXBehaviorIO* OXBehavior::RemoveOutput(int index) { return TakeEntry<OXBehaviorIO>(m_OutputArray, index); }
+OXBehaviorIO* OXBehavior::RemoveOutput(int index)
+{
+    OXNoteGraphEdit();
+    return TakeEntry<OXBehaviorIO>(m_OutputArray, index);
+}
 
-OXBehaviorIO* OXBehavior::ReplaceInput(int index, OXBehaviorIO* pin) { return SwapEntry(m_InputArray, index, pin); }
+OXBehaviorIO* OXBehavior::ReplaceInput(int index, OXBehaviorIO* pin)
+{
+    OXNoteGraphEdit();
+    return SwapEntry(m_InputArray, index, pin);
+}
 
 OXBehaviorIO* OXBehavior::ReplaceOutput(int index, OXBehaviorIO* pin)
 {
+    OXNoteGraphEdit();
     return SwapEntry(m_OutputArray, index, pin);
 }
 
@@ -500,21 +520,6 @@ OXParameterOut* OXBehavior::ReplaceOutputParameter(int index, OXParameterOut* pa
     if (!parameter || !GetOutputParameter(index))
         return nullptr;
     return SwapEntry(m_OutParameterArray, index, parameter);
-}
-
-OXParameterIn* OXBehavior::GetInputParameter(int index) const
-{
-    return EntryAt<OXParameterIn>(m_InParameterArray, index);
-}
-
-OXParameterOut* OXBehavior::GetOutputParameter(int index) const
-{
-    return EntryAt<OXParameterOut>(m_OutParameterArray, index);
-}
-
-OXParameterLocal* OXBehavior::GetLocalParameter(int index) const
-{
-    return EntryAt<OXParameterLocal>(m_LocalParameterArray, index);
 }
 
 int OXBehavior::GetInputParameterPosition(OXParameterIn* parameter) const
@@ -768,6 +773,7 @@ OXParameterIn* OXBehavior::RemoveTargetParameter()
 
 void OXBehavior::SortSubBehaviors()
 {
+    OXNoteGraphEdit();
     if (!m_GraphData || m_GraphData->SubBehaviors.Size() < 2)
         return;
     std::qsort(m_GraphData->SubBehaviors.Begin(), static_cast<size_t>(m_GraphData->SubBehaviors.Size()),
@@ -801,6 +807,7 @@ int OXBehavior::IsAncestorOrSelf(const OXBehavior* behavior) const
 
 OXERROR OXBehavior::AddSubBehavior(OXBehavior* behavior)
 {
+    OXNoteGraphEdit();
     // An enclosing graph taken in would make every walk down the graph endless.
     if (!m_GraphData || !behavior || IsAncestorOrSelf(behavior))
         return OXERR_INVALIDPARAMETER;
@@ -827,6 +834,7 @@ OXERROR OXBehavior::AddSubBehavior(OXBehavior* behavior)
 
 OXBehavior* OXBehavior::RemoveSubBehavior(int index)
 {
+    OXNoteGraphEdit();
     OXBehavior* behavior = GetSubBehavior(index);
     if (!m_GraphData || index < 0 || index >= m_GraphData->SubBehaviors.Size())
         return nullptr;
@@ -859,6 +867,7 @@ int OXBehavior::GetSubBehaviorCount() const { return m_GraphData ? m_GraphData->
 
 OXERROR OXBehavior::AddSubBehaviorLink(OXBehaviorLink* link)
 {
+    OXNoteGraphEdit();
     if (!m_GraphData || !link)
         return OXERR_INVALIDPARAMETER;
     link->ModifyFlags(0, OX_BEHAVIORLINK_COUNTING);
@@ -868,6 +877,7 @@ OXERROR OXBehavior::AddSubBehaviorLink(OXBehaviorLink* link)
 
 OXBehaviorLink* OXBehavior::RemoveSubBehaviorLink(int index)
 {
+    OXNoteGraphEdit();
     OXBehaviorLink* link = GetSubBehaviorLink(index);
     if (!link)
         return nullptr;
@@ -1077,6 +1087,7 @@ OXERROR OXBehavior::SetSubBehaviorOwner(OXBeObject* owner, int callback)
 
 void OXBehavior::SetPriority(int priority)
 {
+    OXNoteGraphEdit();
     m_Priority = priority;
     if (OXBehavior* parent = GetParent()) {
         parent->SortSubBehaviors();

@@ -4,9 +4,14 @@
 // graph placed on a behavioural object). Every behaviour has pins, input,
 // output and local parameters, a priority, a compatible class, an owner and,
 // inside a graph, a parent.
+#include <memory>
+
 #include "OXBehaviorContext.h"
 #include "OXBehaviorIO.h"
 #include "OXBehaviorPrototype.h"
+#include "OXParameterIn.h"
+#include "OXParameterLocal.h"
+#include "OXParameterOut.h"
 #include "OXSceneObject.h"
 #include "XArray.h"
 #include "XObjectPointerArray.h"
@@ -16,11 +21,9 @@ class OXBeObject;
 class OXBehaviorLink;
 class OXBehaviorManager;
 class OXParameter;
-class OXParameterIn;
-class OXParameterOut;
-class OXParameterLocal;
 class OXParameterOperation;
 class OXScene;
+struct OXBehaviorGraphPlan;
 struct OXStats;
 
 typedef uint32_t OX_BEHAVIOR_FLAGS;
@@ -59,6 +62,11 @@ struct OXBehaviorBlockData
     uint32_t Version = 0;
 };
 
+struct OXBehaviorGraphPlanRelease
+{
+    void operator()(OXBehaviorGraphPlan* plan) const;
+};
+
 struct OXBehaviorGraphData
 {
     XObjectPointerArray Operations;
@@ -71,6 +79,8 @@ struct OXBehaviorGraphData
     // sub-behaviour count, and the in-stack flag keeps each behaviour in it
     // at most once, so pushing never allocates.
     XArray<OXBehavior*> Stack;
+    // The compiled form, made before a run when missing or stale.
+    std::unique_ptr<OXBehaviorGraphPlan, OXBehaviorGraphPlanRelease> Plan;
 };
 
 class OXBehavior : public OXSceneObject
@@ -165,9 +175,19 @@ public:
     OXParameterLocal* RemoveLocalParameter(int index);
     OXParameterIn* ReplaceInputParameter(int index, OXParameterIn* parameter);
     OXParameterOut* ReplaceOutputParameter(int index, OXParameterOut* parameter);
-    OXParameterIn* GetInputParameter(int index) const;
-    OXParameterOut* GetOutputParameter(int index) const;
-    OXParameterLocal* GetLocalParameter(int index) const;
+    // Blocks read their parameters at every run: these are inline.
+    OXParameterIn* GetInputParameter(int index) const
+    {
+        return static_cast<OXParameterIn*>(ObjectAt(m_InParameterArray, index));
+    }
+    OXParameterOut* GetOutputParameter(int index) const
+    {
+        return static_cast<OXParameterOut*>(ObjectAt(m_OutParameterArray, index));
+    }
+    OXParameterLocal* GetLocalParameter(int index) const
+    {
+        return static_cast<OXParameterLocal*>(ObjectAt(m_LocalParameterArray, index));
+    }
     int GetInputParameterCount() const { return m_InParameterArray.Size(); }
     int GetOutputParameterCount() const { return m_OutParameterArray.Size(); }
     int GetLocalParameterCount() const { return m_LocalParameterArray.Size(); }
@@ -259,6 +279,10 @@ public:
     void NotifySettingsEdition();
     static void ReportError(OXBehavior* behavior, const char* text, const char* detail, int scriptLine,
                             int ownerLine);
+    // Off, graphs run by walking their objects instead of their compiled
+    // form; the tests check both runs against each other.
+    static void UseCompiledGraphs(bool use);
+    static bool UsesCompiledGraphs();
 
     // Finishes the structure once every object of a load exists.
     void FinishLoad();
@@ -273,6 +297,10 @@ public:
     static OX_CLASSID m_ClassID;
 
 protected:
+    static OXObject* ObjectAt(const XSObjectPointerArray& objects, int index)
+    {
+        return index >= 0 && index < objects.Size() ? objects[index] : nullptr;
+    }
     static OXBehaviorIO* PinAt(const XSObjectPointerArray& pins, int index)
     {
         return index >= 0 && index < pins.Size() ? static_cast<OXBehaviorIO*>(pins[index]) : nullptr;
@@ -311,6 +339,10 @@ protected:
     int RunFunction();
     void RunBlockStep(OXBehaviorManager* manager, OXStats& stats, OXBehaviorContext& record);
     void PropagateActiveOutputs(OXBehavior* executed, OXStats* stats);
+    OXBehaviorGraphPlan* CurrentPlan();
+    void CompilePlan(OXBehaviorGraphPlan& plan);
+    void StartPlannedGraph(const OXBehaviorGraphPlan& plan);
+    void PropagatePlannedOutputs(const OXBehaviorGraphPlan& plan, OXBehavior* executed, OXStats* stats);
     bool IsOwnSubBehavior(const OXBehavior* behavior) const;
     bool BelongsToGraph(const OXBehavior* owner) const;
     void StartCounting(OXBehaviorLink* link, OXStats* stats);
@@ -337,6 +369,8 @@ protected:
     int m_Priority = 0;
     OX_ID m_ParentID = 0;
     OX_ID m_OwnerID = 0;
+    // Where the parent graph's compiled form keeps this behaviour.
+    uint32_t m_GraphSlot = 0;
     OXBehaviorBlockData* m_BlockData = nullptr;
     OXBehaviorGraphData* m_GraphData = nullptr;
     XSObjectPointerArray m_OutputArray;

@@ -2,10 +2,12 @@
 // links and delays, activation and the block callback protocol.
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 
 #include "NuTimeProfiler.h"
 #include "OXBeObject.h"
 #include "OXBehavior.h"
+#include "OXBehaviorGraphPlan.h"
 #include "OXBehaviorIO.h"
 #include "OXBehaviorLink.h"
 #include "OXBehaviorManager.h"
@@ -90,7 +92,25 @@ inline OXBehavior* PinOwner(const OXBehaviorIO* pin)
 
 inline bool IsProfiling(const OXContext* context) { return context && context->IsProfilingEnable(); }
 
+uint64_t graphEdits = 1;
+bool compiledGraphs = true;
+
+// What the compiled start step remembers, shared by every graph like the
+// pins above.
+XArray<OXBehaviorIO*> plannedSources;
+XArray<const OXBehaviorGraphPlan::StartEdge*> plannedDestinations;
+
 } // namespace
+
+void OXNoteGraphEdit() { ++graphEdits; }
+
+uint64_t OXGraphEditCount() { return graphEdits; }
+
+void OXBehaviorGraphPlanRelease::operator()(OXBehaviorGraphPlan* plan) const { delete plan; }
+
+void OXBehavior::UseCompiledGraphs(bool use) { compiledGraphs = use; }
+
+bool OXBehavior::UsesCompiledGraphs() { return compiledGraphs; }
 
 // ---------------------------------------------------------------------------
 // Execute
@@ -132,7 +152,10 @@ int OXBehavior::Run(float deltaTime)
 
 int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
 {
-    StartGraph();
+    if (const OXBehaviorGraphPlan* plan = CurrentPlan())
+        StartPlannedGraph(*plan);
+    else
+        StartGraph();
     const int limit = manager ? manager->GetBehaviorMaxIteration() : OX_BEHAVIOR_DEFAULT_MAXITERATION;
     OXContext* const context = m_Context;
     OXStats* stats = FrameStats(context);
@@ -170,7 +193,11 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
             next->Run(deltaTime);
         if (manager)
             manager->SetCurrentBehavior(this);
-        if (m_GraphData)
+        // The step may have edited this graph, or run it again inside
+        // itself: the compiled form is taken afresh.
+        if (const OXBehaviorGraphPlan* plan = CurrentPlan())
+            PropagatePlannedOutputs(*plan, next, stats);
+        else if (m_GraphData)
             PropagateActiveOutputs(next, stats);
     }
     if (record)
@@ -407,6 +434,177 @@ __attribute__((always_inline)) inline void OXBehavior::PropagateActiveOutputs(OX
                 continue;
             OXBehavior* owner = PinOwner(destination);
             if (!owner || owner == this || !IsOwnSubBehavior(owner))
+                continue;
+            owner->m_Flags |= OXBEHAVIOR_ACTIVE;
+            if (!(owner->m_Flags & OXBEHAVIOR_INSTACK))
+                PushOnStack(owner);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The compiled form
+
+OXBehaviorGraphPlan* OXBehavior::CurrentPlan()
+{
+    if (!compiledGraphs || !m_GraphData)
+        return nullptr;
+    OXBehaviorGraphPlan* plan = m_GraphData->Plan.get();
+    if (plan && plan->Edition == graphEdits)
+        return plan;
+    if (!plan) {
+        plan = new (std::nothrow) OXBehaviorGraphPlan();
+        if (!plan)
+            return nullptr;
+        m_GraphData->Plan.reset(plan);
+    }
+    // Without memory for the form the graph runs through its objects.
+    try {
+        CompilePlan(*plan);
+    } catch (const std::bad_alloc&) {
+        m_GraphData->Plan.reset();
+        return nullptr;
+    }
+    return plan;
+}
+
+void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
+{
+    using Plan = OXBehaviorGraphPlan;
+    plan.Steps.clear();
+    plan.Outputs.clear();
+    plan.Edges.clear();
+    plan.StartEdges.clear();
+    plan.Edition = graphEdits;
+    for (OXObject* object : m_GraphData->SubBehaviors) {
+        OXBehavior* behavior = static_cast<OXBehavior*>(object);
+        if (!behavior)
+            continue;
+        Plan::Step step{ behavior, static_cast<uint32_t>(plan.Outputs.size()), 0 };
+        // The graph itself is never stacked, so its outputs are never followed here.
+        if (behavior != this) {
+            behavior->m_GraphSlot = static_cast<uint32_t>(plan.Steps.size());
+            for (OXObject* pinObject : behavior->m_OutputArray) {
+                OXBehaviorIO* pin = static_cast<OXBehaviorIO*>(pinObject);
+                if (!pin)
+                    continue;
+                Plan::Output output{ pin, static_cast<uint32_t>(plan.Edges.size()), 0 };
+                for (OXBehaviorLink* link : pin->GetLinks()) {
+                    if (!link)
+                        continue;
+                    OXBehaviorIO* destination = link->GetOutBehaviorIO();
+                    OXBehavior* pushed = nullptr;
+                    if (destination && destination->GetType() == OX_BEHAVIORIO_IN) {
+                        OXBehavior* owner = PinOwner(destination);
+                        if (owner && owner != this && IsOwnSubBehavior(owner))
+                            pushed = owner;
+                    }
+                    plan.Edges.push_back({ link, destination, pushed, link->GetInitialActivationDelay() });
+                }
+                output.EdgeEnd = static_cast<uint32_t>(plan.Edges.size());
+                plan.Outputs.push_back(output);
+            }
+        }
+        step.OutputEnd = static_cast<uint32_t>(plan.Outputs.size());
+        plan.Steps.push_back(step);
+    }
+    for (OXObject* object : m_GraphData->SubBehaviorLinks) {
+        OXBehaviorLink* link = static_cast<OXBehaviorLink*>(object);
+        if (!link)
+            continue;
+        OXBehaviorIO* destination = link->GetOutBehaviorIO();
+        OXBehavior* activated = nullptr;
+        if (destination && destination->GetType() == OX_BEHAVIORIO_IN) {
+            OXBehavior* owner = PinOwner(destination);
+            if (BelongsToGraph(owner))
+                activated = owner;
+        }
+        plan.StartEdges.push_back(
+            { link, link->GetInBehaviorIO(), destination, activated, link->GetInitialActivationDelay() });
+    }
+}
+
+// StartGraph over the compiled form.
+void OXBehavior::StartPlannedGraph(const OXBehaviorGraphPlan& plan)
+{
+    OXStats* stats = FrameStats(m_Context);
+    XArray<OXBehaviorIO*>& sources = plannedSources;
+    XArray<const OXBehaviorGraphPlan::StartEdge*>& destinations = plannedDestinations;
+    sources.Resize(0);
+    destinations.Resize(0);
+    for (const OXBehaviorGraphPlan::StartEdge& edge : plan.StartEdges) {
+        OXBehaviorLink* link = edge.Link;
+        link->ModifyFlags(0, OX_BEHAVIORLINK_ACTIVATED);
+        if (!edge.Source || !edge.Source->IsActive())
+            continue;
+        sources.PushBack(edge.Source);
+        link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
+        if (edge.Delay == 0) {
+            destinations.PushBack(&edge);
+            continue;
+        }
+        StartCounting(link, stats);
+    }
+    if (stats)
+        stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
+    for (OXBehaviorIO* source : sources)
+        source->Activate(0);
+    for (const OXBehaviorGraphPlan::StartEdge* edge : destinations) {
+        if (!edge->Destination)
+            continue;
+        edge->Destination->Activate(1);
+        if (edge->Activated)
+            edge->Activated->m_Flags |= OXBEHAVIOR_ACTIVE;
+    }
+
+    XArray<OXBehavior*>& stack = m_GraphData->Stack;
+    for (OXBehavior* stale : stack)
+        if (stale)
+            stale->m_Flags &= ~OXBEHAVIOR_INSTACK;
+    stack.Resize(0);
+    stack.Resize(m_GraphData->SubBehaviors.Size());
+    OXBehavior** top = stack.Begin();
+    for (auto step = plan.Steps.rbegin(); step != plan.Steps.rend(); ++step) {
+        OXBehavior* behavior = step->Behavior;
+        if (behavior == this || (behavior->m_Flags & (OXBEHAVIOR_ACTIVE | OXBEHAVIOR_INSTACK)) != OXBEHAVIOR_ACTIVE)
+            continue;
+        behavior->m_Flags |= OXBEHAVIOR_INSTACK;
+        *top++ = behavior;
+    }
+    stack.Resize(static_cast<int>(top - stack.Begin()));
+}
+
+// PropagateActiveOutputs over the compiled form. A behaviour the form does
+// not hold (one taken out of the graph while it was stacked) is followed
+// through its objects.
+__attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(const OXBehaviorGraphPlan& plan,
+                                                                               OXBehavior* executed, OXStats* stats)
+{
+    const uint32_t slot = executed->m_GraphSlot;
+    if (slot >= plan.Steps.size() || plan.Steps[slot].Behavior != executed) {
+        PropagateActiveOutputs(executed, stats);
+        return;
+    }
+    const OXBehaviorGraphPlan::Step& step = plan.Steps[slot];
+    const OXBehaviorGraphPlan::Output* outputs = plan.Outputs.data();
+    const OXBehaviorGraphPlan::Edge* edges = plan.Edges.data();
+    for (uint32_t index = step.FirstOutput; index < step.OutputEnd; ++index) {
+        const OXBehaviorGraphPlan::Output& output = outputs[index];
+        if (!output.Pin->IsActive())
+            continue;
+        output.Pin->Activate(0);
+        for (uint32_t at = output.FirstEdge; at < output.EdgeEnd; ++at) {
+            const OXBehaviorGraphPlan::Edge& edge = edges[at];
+            edge.Link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
+            if (edge.Delay != 0) {
+                StartCounting(edge.Link, stats);
+                continue;
+            }
+            if (!edge.Destination)
+                continue;
+            edge.Destination->Activate(1);
+            OXBehavior* owner = edge.Pushed;
+            if (!owner)
                 continue;
             owner->m_Flags |= OXBEHAVIOR_ACTIVE;
             if (!(owner->m_Flags & OXBEHAVIOR_INSTACK))

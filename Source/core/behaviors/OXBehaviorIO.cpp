@@ -2,6 +2,7 @@
 
 #include "OXBehavior.h"
 #include "OXBehaviorLink.h"
+#include "OXBehaviorGraphPlan.h"
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXDependenciesContext.h"
@@ -25,13 +26,23 @@ constexpr uint32_t StateSaveOptions = 0xF0;
 
 OXBehaviorIO::OXBehaviorIO(OXContext* context, const char* name) : OXObject(context, name) {}
 
-OXBehaviorIO::~OXBehaviorIO() = default;
+OXBehaviorIO::~OXBehaviorIO() { OXNoteGraphEdit(); }
 
 OX_CLASSID OXBehaviorIO::GetClassID() { return m_ClassID; }
 
 OXBehavior* OXBehaviorIO::GetOwner() const { return OXBehavior::Cast(OXGetObject(m_Context, m_OwnerID)); }
 
-void OXBehaviorIO::SetOwner(OXBehavior* owner) { m_OwnerID = owner ? owner->GetID() : 0; }
+void OXBehaviorIO::SetOwner(OXBehavior* owner)
+{
+    OXNoteGraphEdit();
+    m_OwnerID = owner ? owner->GetID() : 0;
+}
+
+void OXBehaviorIO::SetType(uint32_t kind)
+{
+    OXNoteGraphEdit();
+    ReplaceStateBits(OX_BEHAVIORIO_KINDMASK, kind);
+}
 
 OXBehaviorLink* OXBehaviorIO::GetLink(int index) const
 {
@@ -40,13 +51,18 @@ OXBehaviorLink* OXBehaviorIO::GetLink(int index) const
 
 int OXBehaviorIO::AddLink(OXBehaviorLink* link)
 {
+    OXNoteGraphEdit();
     if (!link)
         return -1;
     m_Links.AddIfNotHere(link);
     return 0;
 }
 
-int OXBehaviorIO::RemoveLink(OXBehaviorLink* link) { return link && m_Links.Remove(link) ? 0 : -1; }
+int OXBehaviorIO::RemoveLink(OXBehaviorLink* link)
+{
+    OXNoteGraphEdit();
+    return link && m_Links.Remove(link) ? 0 : -1;
+}
 
 OXStateChunk* OXBehaviorIO::Save(OXFile* file, uint32_t flags)
 {
@@ -74,6 +90,7 @@ OXStateChunk* OXBehaviorIO::Save(OXFile* file, uint32_t flags)
 
 OXERROR OXBehaviorIO::Load(OXStateChunk* chunk, OXFile* file)
 {
+    OXNoteGraphEdit();
     if (!chunk)
         return OXERR_INVALIDPARAMETER;
     OXObject::Load(chunk, file);
@@ -93,6 +110,7 @@ OXERROR OXBehaviorIO::Load(OXStateChunk* chunk, OXFile* file)
 
 void OXBehaviorIO::DetachFromLinksOf(OXBehavior* graph)
 {
+    OXNoteGraphEdit();
     if (!graph)
         return;
     for (int index = 0; index < graph->GetSubBehaviorLinkCount(); ++index) {
@@ -120,6 +138,7 @@ void OXBehaviorIO::LeaveOwnerLists(OXBehavior* owner)
 
 void OXBehaviorIO::PreDelete()
 {
+    OXNoteGraphEdit();
     OXObject::PreDelete();
     if (OXBehavior* owner = GetOwner()) {
         if (!owner->IsToBeDeleted())
@@ -139,6 +158,7 @@ int OXBehaviorIO::GetMemoryOccupation() { return OXObject::GetMemoryOccupation()
 
 OXERROR OXBehaviorIO::RemapDependencies(OXDependenciesContext& context)
 {
+    OXNoteGraphEdit();
     const OXERROR result = OXObject::RemapDependencies(context);
     context.RemapID(m_OwnerID);
     return result;
@@ -146,6 +166,7 @@ OXERROR OXBehaviorIO::RemapDependencies(OXDependenciesContext& context)
 
 OXERROR OXBehaviorIO::Copy(OXObject& source, OXDependenciesContext& context)
 {
+    OXNoteGraphEdit();
     const OXERROR result = OXObject::Copy(source, context);
     OXBehaviorIO* pin = Cast(&source);
     if (!pin || pin == this)

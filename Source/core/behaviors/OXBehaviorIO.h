@@ -31,7 +31,7 @@ public:
     // Kind bits: OX_BEHAVIORIO_IN, OX_BEHAVIORIO_OUT or neither.
     uint32_t GetType() const { return m_ObjectFlags & OX_BEHAVIORIO_KINDMASK; }
     // Replaces the kind bits with those of the argument.
-    void SetType(uint32_t kind) { ReplaceStateBits(OX_BEHAVIORIO_KINDMASK, kind); }
+    void SetType(uint32_t kind);
     int IsInput() const { return GetType() == OX_BEHAVIORIO_IN ? 1 : 0; }
     int IsOutput() const { return GetType() == OX_BEHAVIORIO_OUT ? 1 : 0; }
     void Activate(int active = 1)

@@ -1,6 +1,7 @@
 #include "OXBehaviorLink.h"
 
 #include "OXBehavior.h"
+#include "OXBehaviorGraphPlan.h"
 #include "OXBehaviorIO.h"
 #include "OXClassRegistry.h"
 #include "OXContext.h"
@@ -43,12 +44,19 @@ OXBehaviorLink::OXBehaviorLink(OXContext* context, const char* name) : OXObject(
 
 // Nothing else is touched here: the pins may already be gone when a whole
 // set of objects is destroyed. PreDelete unhooks the link beforehand.
-OXBehaviorLink::~OXBehaviorLink() = default;
+OXBehaviorLink::~OXBehaviorLink() { OXNoteGraphEdit(); }
+
+void OXBehaviorLink::SetInitialActivationDelay(int16_t delay)
+{
+    OXNoteGraphEdit();
+    m_InitialActivationDelay = delay;
+}
 
 OX_CLASSID OXBehaviorLink::GetClassID() { return m_ClassID; }
 
 OXERROR OXBehaviorLink::SetInBehaviorIO(OXBehaviorIO* pin)
 {
+    OXNoteGraphEdit();
     if (!pin)
         return OXERR_INVALIDPARAMETER;
     if (pin != m_InIO)
@@ -60,6 +68,7 @@ OXERROR OXBehaviorLink::SetInBehaviorIO(OXBehaviorIO* pin)
 
 OXERROR OXBehaviorLink::SetOutBehaviorIO(OXBehaviorIO* pin)
 {
+    OXNoteGraphEdit();
     if (!pin)
         return OXERR_INVALIDPARAMETER;
     m_OutIO = pin;
@@ -68,12 +77,14 @@ OXERROR OXBehaviorLink::SetOutBehaviorIO(OXBehaviorIO* pin)
 
 void OXBehaviorLink::LeaveSourcePin()
 {
+    OXNoteGraphEdit();
     if (m_InIO)
         m_InIO->RemoveLink(this);
 }
 
 void OXBehaviorLink::RemoveFromGraphs()
 {
+    OXNoteGraphEdit();
     for (OXBehaviorIO* pin : {m_InIO, m_OutIO}) {
         OXBehavior* owner = pin ? pin->GetOwner() : nullptr;
         if (!owner)
@@ -107,6 +118,7 @@ OXStateChunk* OXBehaviorLink::Save(OXFile* file, uint32_t flags)
 
 OXERROR OXBehaviorLink::Load(OXStateChunk* chunk, OXFile* file)
 {
+    OXNoteGraphEdit();
     if (!chunk)
         return OXERR_INVALIDPARAMETER;
     OXObject::Load(chunk, file);
@@ -133,6 +145,7 @@ OXERROR OXBehaviorLink::Load(OXStateChunk* chunk, OXFile* file)
 
 void OXBehaviorLink::PostLoad()
 {
+    OXNoteGraphEdit();
     OXObject::PostLoad();
     if (m_InIO)
         m_InIO->AddLink(this);
@@ -140,6 +153,7 @@ void OXBehaviorLink::PostLoad()
 
 void OXBehaviorLink::PreDelete()
 {
+    OXNoteGraphEdit();
     OXObject::PreDelete();
     RemoveFromGraphs();
     if (IsLiveObject(m_InIO))
@@ -157,6 +171,7 @@ int OXBehaviorLink::IsObjectUsed(OXObject* object, OX_CLASSID classId)
 
 OXERROR OXBehaviorLink::RemapDependencies(OXDependenciesContext& context)
 {
+    OXNoteGraphEdit();
     const OXERROR result = OXObject::RemapDependencies(context);
     OXBehaviorIO* source = OXBehaviorIO::Cast(context.Remap(m_InIO));
     if (source != m_InIO)
@@ -170,6 +185,7 @@ OXERROR OXBehaviorLink::RemapDependencies(OXDependenciesContext& context)
 
 OXERROR OXBehaviorLink::Copy(OXObject& source, OXDependenciesContext& context)
 {
+    OXNoteGraphEdit();
     const OXERROR result = OXObject::Copy(source, context);
     OXBehaviorLink* link = Cast(&source);
     if (!link || link == this)

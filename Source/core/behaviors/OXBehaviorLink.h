@@ -42,7 +42,7 @@ public:
     void SetActivationDelay(int16_t delay) { m_ActivationDelay = delay; }
     // The configured delay: 0 fires within the same graph run.
     int16_t GetInitialActivationDelay() const { return m_InitialActivationDelay; }
-    void SetInitialActivationDelay(int16_t delay) { m_InitialActivationDelay = delay; }
+    void SetInitialActivationDelay(int16_t delay);
     void ResetActivationDelay() { m_ActivationDelay = m_InitialActivationDelay; }
 
     uint32_t GetFlags() const { return m_Flags; }

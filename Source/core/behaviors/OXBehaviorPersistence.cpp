@@ -6,6 +6,7 @@
 
 #include "OXBeObject.h"
 #include "OXBehavior.h"
+#include "OXBehaviorGraphPlan.h"
 #include "OXBehaviorIO.h"
 #include "OXBehaviorLink.h"
 #include "OXClassRegistry.h"
@@ -481,6 +482,7 @@ void OXBehavior::LoadObjectStates(OXStateChunk* chunk)
 
 OXERROR OXBehavior::Load(OXStateChunk* chunk, OXFile* file)
 {
+    OXNoteGraphEdit();
     if (!chunk)
         return OXERR_INVALIDPARAMETER;
     OXSceneObject::Load(chunk, file);
@@ -522,6 +524,7 @@ OXERROR OXBehavior::Load(OXStateChunk* chunk, OXFile* file)
 
 void OXBehavior::PostLoad()
 {
+    OXNoteGraphEdit();
     if (m_Flags & (OXBEHAVIOR_TOPMOST | OXBEHAVIOR_SCRIPT))
         FinishLoad();
 }
@@ -546,6 +549,7 @@ void OXBehavior::ApplyPrototypeNames(OXBehaviorPrototype* prototype)
 
 void OXBehavior::FinishLoad()
 {
+    OXNoteGraphEdit();
     OXBehaviorPrototype* prototype = (m_Flags & OXBEHAVIOR_PROTOTYPE) ? GetPrototype() : nullptr;
     if (prototype && prototype->GetName()) {
         bool keep = false;
@@ -617,6 +621,7 @@ void OXBehavior::FinishLoad()
 
 void OXBehavior::PreDelete()
 {
+    OXNoteGraphEdit();
     if (m_Flags & OXBEHAVIOR_SCRIPT) {
         OXBeObject* owner = GetOwner();
         if (owner && !owner->IsToBeDeleted()) {
@@ -720,6 +725,7 @@ OXERROR OXBehavior::PrepareDependencies(OXDependenciesContext& context)
 
 OXERROR OXBehavior::RemapDependencies(OXDependenciesContext& context)
 {
+    OXNoteGraphEdit();
     OXSceneObject::RemapDependencies(context);
     if (m_OwnerID) {
         const bool gathered = context.IsGathered(m_OwnerID) != 0;
@@ -757,6 +763,7 @@ OXERROR OXBehavior::RemapDependencies(OXDependenciesContext& context)
 
 OXERROR OXBehavior::Copy(OXObject& source, OXDependenciesContext& context)
 {
+    OXNoteGraphEdit();
     const OXERROR result = OXSceneObject::Copy(source, context);
     if (result != OX_OK)
         return result;

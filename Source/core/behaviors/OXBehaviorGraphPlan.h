@@ -1,0 +1,64 @@
+#pragma once
+// The compiled form of a graph: its sub-behaviours in priority order, the
+// links leaving each one's outputs and the graph's links in list order, as
+// flat records whose ends are resolved once. The pins, links and behaviours
+// keep every run-time state, so every route that reads or sets them stays
+// right; the form only spares the run the walk through those objects to
+// find where activity goes. Any edit of any graph makes every form stale
+// (the count below moves); a stale form is remade before the next step of
+// its graph, never under a running one.
+#include <cstdint>
+#include <vector>
+
+class OXBehavior;
+class OXBehaviorIO;
+class OXBehaviorLink;
+
+// Counts every change to sub-behaviours, links, pins, priorities or
+// parents of any graph.
+void OXNoteGraphEdit();
+uint64_t OXGraphEditCount();
+
+struct OXBehaviorGraphPlan
+{
+    // A sub-behaviour, in the graph's list order, with its outputs.
+    struct Step
+    {
+        OXBehavior* Behavior;
+        uint32_t FirstOutput;
+        uint32_t OutputEnd;
+    };
+    // An output pin with the links that leave it.
+    struct Output
+    {
+        OXBehaviorIO* Pin;
+        uint32_t FirstEdge;
+        uint32_t EdgeEnd;
+    };
+    // A link leaving an output. Pushed is the sub-behaviour of this graph
+    // whose input the link reaches, null when the destination is not such
+    // an input.
+    struct Edge
+    {
+        OXBehaviorLink* Link;
+        OXBehaviorIO* Destination;
+        OXBehavior* Pushed;
+        int Delay;
+    };
+    // A link of the graph's list, read by the start step. Activated is the
+    // behaviour (this graph or one of its own) whose input the link reaches.
+    struct StartEdge
+    {
+        OXBehaviorLink* Link;
+        OXBehaviorIO* Source;
+        OXBehaviorIO* Destination;
+        OXBehavior* Activated;
+        int Delay;
+    };
+
+    uint64_t Edition = 0;
+    std::vector<Step> Steps;
+    std::vector<Output> Outputs;
+    std::vector<Edge> Edges;
+    std::vector<StartEdge> StartEdges;
+};

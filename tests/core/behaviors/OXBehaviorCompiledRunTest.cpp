@@ -1,0 +1,376 @@
+// Graphs run through their compiled form must do exactly what the walk
+// through their objects does. Random graphs (priorities, loops, links of
+// delay 0 to 2, a nested graph with its own pins, links into a behaviour
+// outside the graph, blocks that edit their own graph while they run, and
+// activations and edits from outside between frames) are built twice from
+// one seed and run both ways; the block calls and every behaviour's, pin's
+// and link's state are compared frame by frame.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ConsoleRecorder.h"
+#include "OXBeObject.h"
+#include "OXBehavior.h"
+#include "OXBehaviorIO.h"
+#include "OXBehaviorLink.h"
+#include "OXBehaviorManager.h"
+#include "OXContext.h"
+#include "OXGlobals.h"
+
+namespace {
+
+constexpr int GraphCount = 3000;
+constexpr int FrameCount = 10;
+
+struct Program
+{
+    std::string name;
+    uint32_t pattern = 0;
+    bool clearsInputs = false;
+    int runs = 0;
+    int editRun = -1;
+    std::function<void()> edit;
+};
+
+std::map<OXBehavior*, Program>* programs = nullptr;
+std::vector<std::string>* calls = nullptr;
+
+inline bool Bit(uint32_t pattern, int index) { return (pattern >> (index & 31)) & 1u; }
+
+int ProgramBlock(const OXBehaviorContext& context)
+{
+    OXBehavior* block = context.Behavior;
+    Program& program = (*programs)[block];
+    calls->push_back(program.name);
+    const int run = program.runs++;
+    for (int output = 0; output < block->GetOutputCount(); ++output)
+        if (Bit(program.pattern, run + output * 5))
+            block->ActivateOutput(output);
+    if (program.clearsInputs)
+        for (int input = 0; input < block->GetInputCount(); ++input)
+            block->ActivateInput(input, 0);
+    if (run == program.editRun && program.edit)
+        program.edit();
+    return Bit(program.pattern, run * 7 + 3) && Bit(program.pattern, run + 11) ? 1 : 0;
+}
+
+struct Trace
+{
+    std::vector<std::vector<std::string>> calls;
+    std::vector<std::vector<uint32_t>> states;
+    std::vector<std::string> console;
+};
+
+// One random graph, built from its seed into the given context.
+class RandomGraph
+{
+public:
+    RandomGraph(OXContext* context, uint32_t seed) : m_Context(context), m_Random(seed) { Build(); }
+
+    Trace Run(bool compiled)
+    {
+        OXBehavior::UseCompiledGraphs(compiled);
+        std::vector<std::string> frameCalls;
+        calls = &frameCalls;
+        programs = &m_Programs;
+        Trace trace;
+        OXBehaviorManager* manager = m_Context->GetBehaviorManager();
+        for (int frame = 0; frame < FrameCount; ++frame) {
+            manager->PreProcess();
+            frameCalls.clear();
+            std::vector<uint32_t> states;
+            states.push_back(static_cast<uint32_t>(m_Script->Execute(16.0f)));
+            Record(states);
+            trace.calls.push_back(frameCalls);
+            trace.states.push_back(states);
+            EditFromOutside();
+        }
+        OXBehavior::UseCompiledGraphs(true);
+        calls = nullptr;
+        programs = nullptr;
+        return trace;
+    }
+
+private:
+    int Draw(int count) { return static_cast<int>(m_Random() % static_cast<uint32_t>(count)); }
+
+    OXBehavior* MakeBlock(OXBehavior* graph)
+    {
+        const std::string name = "B" + std::to_string(m_Blocks.size());
+        OXBehavior* block = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, name.c_str()));
+        block->SetFunction(ProgramBlock);
+        for (int pin = 1 + Draw(2); pin > 0; --pin)
+            block->CreateInput();
+        for (int pin = 1 + Draw(3); pin > 0; --pin)
+            block->CreateOutput();
+        block->SetPriority(Draw(4) - 1);
+        Program& program = m_Programs[block];
+        program.name = name;
+        program.pattern = m_Random();
+        program.clearsInputs = Draw(4) != 0;
+        graph->AddSubBehavior(block);
+        if (Draw(3) == 0)
+            block->Activate(1);
+        m_Blocks.push_back(block);
+        m_Ids[block] = block->GetID();
+        return block;
+    }
+
+    OXBehaviorLink* Link(OXBehavior* graph, OXBehaviorIO* from, OXBehaviorIO* to)
+    {
+        OXBehaviorLink* link = OXBehaviorLink::Cast(m_Context->CreateObject(OXCID_BEHAVIORLINK));
+        const int16_t delay = static_cast<int16_t>(Draw(5) < 3 ? 0 : 1 + Draw(2));
+        link->SetInBehaviorIO(from);
+        link->SetOutBehaviorIO(to);
+        link->SetInitialActivationDelay(delay);
+        link->SetActivationDelay(delay);
+        graph->AddSubBehaviorLink(link);
+        m_Links.push_back(link);
+        m_Ids[link] = link->GetID();
+        return link;
+    }
+
+    static OXBehaviorIO* AnyPin(OXBehavior* behavior, bool output, int choice)
+    {
+        const int count = output ? behavior->GetOutputCount() : behavior->GetInputCount();
+        if (count == 0)
+            return nullptr;
+        return output ? behavior->GetOutput(choice % count) : behavior->GetInput(choice % count);
+    }
+
+    // A source or destination pin of the script: a block's, or the nested
+    // graph's own seen from outside.
+    OXBehaviorIO* ScriptPin(bool output)
+    {
+        const int pick = Draw(1000);
+        return MemberPin(pick, output, Draw(3));
+    }
+
+    OXBehaviorIO* MemberPin(int pick, bool output, int choice) const
+    {
+        return AnyPin(m_ScriptMembers[static_cast<size_t>(pick) % m_ScriptMembers.size()], output, choice);
+    }
+
+    void Build()
+    {
+        m_Owner = OXBeObject::Cast(m_Context->CreateObject(OXCID_BEOBJECT, "Owner"));
+        m_Script = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, "Script"));
+        m_Script->UseGraph();
+        m_Script->SetType(1);
+        m_Script->CreateInput();
+        m_Owner->AddScript(m_Script);
+        m_Script->Activate(1, 1);
+
+        for (int count = 2 + Draw(9); count > 0; --count)
+            m_ScriptMembers.push_back(MakeBlock(m_Script));
+        if (Draw(2) == 0) {
+            m_Nested = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, "Nested"));
+            m_Nested->UseGraph();
+            m_Nested->CreateInput();
+            m_Nested->CreateOutput();
+            m_Nested->SetPriority(Draw(4) - 1);
+            m_Ids[m_Nested] = m_Nested->GetID();
+            std::vector<OXBehavior*> inner;
+            for (int count = 1 + Draw(3); count > 0; --count)
+                inner.push_back(MakeBlock(m_Nested));
+            m_Script->AddSubBehavior(m_Nested);
+            m_ScriptMembers.push_back(m_Nested);
+            Link(m_Nested, m_Nested->GetInput(0), AnyPin(inner.front(), false, Draw(2)));
+            Link(m_Nested, AnyPin(inner.back(), true, Draw(3)), m_Nested->GetOutput(0));
+            for (int count = Draw(4); count > 0; --count)
+                Link(m_Nested, AnyPin(inner[static_cast<size_t>(Draw(static_cast<int>(inner.size())))], true, Draw(3)),
+                     AnyPin(inner[static_cast<size_t>(Draw(static_cast<int>(inner.size())))], false, Draw(2)));
+        }
+        Link(m_Script, m_Script->GetInput(0), ScriptPin(false));
+        for (int count = 1 + Draw(14); count > 0; --count)
+            Link(m_Script, ScriptPin(true), ScriptPin(false));
+        if (Draw(6) == 0) {
+            // A block of another graph, reached from this one.
+            m_Elsewhere = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, "Elsewhere"));
+            m_Elsewhere->UseGraph();
+            OXBehavior* outsider = MakeBlock(m_Elsewhere);
+            // Its pin would be left in a link of another graph.
+            m_Kept = outsider;
+            Link(m_Script, ScriptPin(true), outsider->GetInput(0));
+        }
+        // Blocks that change their own graph in the middle of its run.
+        for (OXBehavior* block : m_ScriptMembers) {
+            if (block == m_Nested || Draw(8) != 0)
+                continue;
+            Program& program = m_Programs[block];
+            program.editRun = Draw(4);
+            const int kind = Draw(3);
+            const int choice = Draw(1000);
+            if (kind == 0) {
+                const int pick = Draw(1000);
+                program.edit = [this, block, pick, choice]() {
+                    Link(m_Script, AnyPin(block, true, choice), MemberPin(pick, false, choice));
+                };
+            } else if (kind == 1) {
+                // The block destroys a link of its own graph.
+                program.edit = [this, choice]() {
+                    if (m_Script->GetSubBehaviorLinkCount() == 0)
+                        return;
+                    OXBehaviorLink* link = m_Script->GetSubBehaviorLink(choice % m_Script->GetSubBehaviorLinkCount());
+                    std::erase(m_Links, link);
+                    m_Context->DestroyObject(link);
+                };
+            } else {
+                const int priority = Draw(4) - 1;
+                program.edit = [block, priority]() { block->SetPriority(priority); };
+            }
+        }
+        m_Context->GetBehaviorManager()->SetBehaviorMaxIteration(20 + Draw(40));
+    }
+
+    // What a host or another script does between two frames.
+    void EditFromOutside()
+    {
+        switch (Draw(8)) {
+        case 0:
+            Link(m_Script, ScriptPin(true), ScriptPin(false));
+            break;
+        case 1:
+            if (!m_Links.empty()) {
+                const size_t index = static_cast<size_t>(Draw(static_cast<int>(m_Links.size())));
+                m_Context->DestroyObject(m_Links[index]);
+                m_Links.erase(m_Links.begin() + static_cast<long>(index));
+            }
+            break;
+        case 2:
+            m_Blocks[static_cast<size_t>(Draw(static_cast<int>(m_Blocks.size())))]->SetPriority(Draw(4) - 1);
+            break;
+        case 3:
+            if (!m_Links.empty()) {
+                const int16_t delay = static_cast<int16_t>(Draw(3));
+                m_Links[static_cast<size_t>(Draw(static_cast<int>(m_Links.size())))]->SetInitialActivationDelay(delay);
+            }
+            break;
+        case 4: {
+            OXBehavior* block = m_Blocks[static_cast<size_t>(Draw(static_cast<int>(m_Blocks.size())))];
+            block->ActivateInput(0);
+            block->Activate(1);
+            break;
+        }
+        case 5:
+            if (m_Blocks.size() > 2 && Draw(2) == 0) {
+                const size_t index = static_cast<size_t>(Draw(static_cast<int>(m_Blocks.size())));
+                // Links of this script reach only its own members: the last
+                // one stays, and so does the block of another graph.
+                if (m_Blocks[index] == m_Kept || (m_ScriptMembers.size() == 1 && m_ScriptMembers[0] == m_Blocks[index]))
+                    break;
+                m_Programs.erase(m_Blocks[index]);
+                m_Context->DestroyObject(m_Blocks[index]);
+                ForgetDestroyed();
+            }
+            break;
+        case 6:
+            m_Script->ActivateInput(0);
+            m_Script->Activate(1);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Objects the context destroyed along with a block leave the lists.
+    void ForgetDestroyed()
+    {
+        auto alive = [this](OXObject* object) { return m_Context->GetObjectA(m_Ids.at(object)) == object; };
+        std::erase_if(m_Blocks, [&](OXBehavior* block) { return !alive(block); });
+        std::erase_if(m_Links, [&](OXBehaviorLink* link) { return !alive(link); });
+        std::erase_if(m_ScriptMembers, [&](OXBehavior* behavior) { return !alive(behavior); });
+    }
+
+    void Record(std::vector<uint32_t>& states) const
+    {
+        std::vector<OXBehavior*> behaviors = m_Blocks;
+        behaviors.push_back(m_Script);
+        if (m_Nested)
+            behaviors.push_back(m_Nested);
+        for (OXBehavior* behavior : behaviors) {
+            states.push_back(behavior->GetFlags());
+            for (int pin = 0; pin < behavior->GetInputCount(); ++pin)
+                states.push_back(behavior->IsInputActive(pin));
+            for (int pin = 0; pin < behavior->GetOutputCount(); ++pin)
+                states.push_back(behavior->IsOutputActive(pin));
+        }
+        for (OXBehaviorLink* link : m_Links)
+            states.insert(states.end(), { link->GetFlags(), static_cast<uint32_t>(link->GetActivationDelay()) });
+        const OXStats& stats = m_Context->GetCurrentFrameStats();
+        states.insert(states.end(), { static_cast<uint32_t>(stats.BehaviorsExecuted),
+                                      static_cast<uint32_t>(stats.BuildingBlockExecuted),
+                                      static_cast<uint32_t>(stats.BehaviorLinksParsed),
+                                      static_cast<uint32_t>(stats.BehaviorDelayedLinks) });
+    }
+
+    OXContext* m_Context;
+    std::mt19937 m_Random;
+    std::map<OXBehavior*, Program> m_Programs;
+    OXBeObject* m_Owner = nullptr;
+    OXBehavior* m_Script = nullptr;
+    OXBehavior* m_Nested = nullptr;
+    OXBehavior* m_Elsewhere = nullptr;
+    std::vector<OXBehavior*> m_Blocks;
+    std::vector<OXBehavior*> m_ScriptMembers;
+    std::vector<OXBehaviorLink*> m_Links;
+    std::map<OXObject*, OX_ID> m_Ids;
+    OXBehavior* m_Kept = nullptr;
+};
+
+class BehaviorCompiledRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(OXStartUp(), OX_OK); }
+    void TearDown() override
+    {
+        OXBehavior::UseCompiledGraphs(true);
+        OXShutdown();
+    }
+
+    Trace RunOnce(uint32_t seed, bool compiled)
+    {
+        OXContext* context = nullptr;
+        EXPECT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+        std::vector<std::string> console;
+        context->SetInterfaceMode(1, RecordConsoleLine, &console);
+        Trace trace;
+        {
+            RandomGraph graph(context, seed);
+            trace = graph.Run(compiled);
+        }
+        OXCloseContext(context);
+        trace.console = console;
+        return trace;
+    }
+};
+
+} // namespace
+
+TEST_F(BehaviorCompiledRunTest, RandomGraphsRunTheSameCompiledAndWalked)
+{
+    int differing = 0;
+    size_t callsSeen = 0;
+    for (uint32_t seed = 1; seed <= GraphCount && differing < 5; ++seed) {
+        const Trace walked = RunOnce(seed, false);
+        const Trace compiled = RunOnce(seed, true);
+        for (const auto& frame : walked.calls)
+            callsSeen += frame.size();
+        for (int frame = 0; frame < FrameCount; ++frame) {
+            const size_t at = static_cast<size_t>(frame);
+            if (walked.calls[at] != compiled.calls[at] || walked.states[at] != compiled.states[at]) {
+                ADD_FAILURE() << "graph " << seed << " differs in frame " << frame;
+                ++differing;
+                break;
+            }
+        }
+        EXPECT_EQ(walked.console, compiled.console) << "graph " << seed;
+    }
+    // The graphs must exercise the run, not sit idle.
+    EXPECT_GT(callsSeen, static_cast<size_t>(GraphCount) * 10);
+}
