@@ -19,6 +19,7 @@
 #include "OXScene.h"
 #include "OXSceneParameterTypes.h"
 #include "OXTexture.h"
+#include "ObjectClasses.h"
 
 namespace {
 
@@ -32,11 +33,6 @@ constexpr int AntialiasState = 2;
 constexpr uint32_t InViewFrustumFlags = 0xFF;
 // Authors may add inputs to these blocks.
 constexpr uint32_t AuthorExtendedBlock = 0x4040000;
-
-OXMaterial* AsMaterial(OXObject* object)
-{
-    return OXIsChildClassOf(object, OXCID_MATERIAL) ? dynamic_cast<OXMaterial*>(object) : nullptr;
-}
 
 int SetMaterialValues(const OXBehaviorContext& context)
 {
