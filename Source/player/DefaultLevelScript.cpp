@@ -48,6 +48,7 @@ enum SettingsColumns { LanguageSetting = 0, ModeSetting };
 // Frame-rate modes of "Time Settings": the game caps its frames.
 constexpr int FrameRateLimited = 3;
 constexpr int FrameCap = 30;
+constexpr int NoModeChosen = -1;
 // The widest aspect the options list shows, in hundredths.
 constexpr int FourByThree = 133;
 // The widest screen the options list shows.
@@ -231,7 +232,6 @@ private:
         OXBehavior* listModes = graph.Block(ListScreenModesGuid, "BF List ScreenModes");
         graph.Value(listModes, 0, 0);
         graph.Object(listModes, 1, m_Modes);
-        m_ListModes = listModes;
         OXBehavior* keepMode = graph.Block(SetCellGuid, "Set Cell");
         graph.Target(keepMode, m_Settings);
         graph.Value(keepMode, 0, 0);
@@ -308,8 +308,8 @@ private:
         return graph.Graph();
     }
 
-    // The frame cap, then the screen mode the game was listed in, once the
-    // modes of 640 x 480 have been walked, a moment later.
+    // The frame cap, then the screen mode chosen, once the modes of
+    // 640 x 480 have been walked, a moment later.
     OXBehavior* SynchToScreen()
     {
         GraphBuilder graph = m_Script.SubGraph("Synch to Screen");
@@ -331,7 +331,9 @@ private:
         graph.Text(delayer, 0, "0m 0s 100ms");
         OXBehavior* change = graph.Block(ChangeScreenModeGuid, "BF Change ScreenMode");
         graph.Value(change, 0, 0);
-        graph.Wire(change, 1, m_ListModes, 0);
+        // The mode chosen in the options; none until the menu offers them,
+        // and the player keeps the mode it started in.
+        graph.Value(change, 1, NoModeChosen);
 
         graph.Start(frames);
         graph.Link(frames, 0, behaviors, 0);
@@ -391,7 +393,6 @@ private:
 
     GraphBuilder m_Script;
     OXBehavior* m_Menu;
-    OXBehavior* m_ListModes = nullptr;
     OXDataArray* m_Modes = nullptr;
     OXDataArray* m_Drivers = nullptr;
     OXDataArray* m_Settings = nullptr;
