@@ -36,12 +36,10 @@ constexpr int RayCount = 256;
 constexpr float Extent = 50.0f;
 constexpr OXGUID RayIntersectionGuid(0x671E4A87, 0x383B2912);
 
-// The block finds each candidate by id and casts it to an entity through
-// the engine's class check and a cast across its virtual bases (more than
-// half of its time, the type names compared across libraries), then asks it
-// for its sphere and box through virtual calls, where the floor reads
-// packed boxes.
-constexpr double RayTarget = 30.0;
+// The block finds each candidate by id, checks its class and asks it for
+// its cached world box through virtual calls, where the floor reads packed
+// boxes; the sphere and the mesh are asked for only where the box is hit.
+constexpr double RayTarget = 5.0;
 
 float Draw(float range) { return (static_cast<float>(NuRand()) / static_cast<float>(NU_RAND_MAX) * 2.0f - 1.0f) * range; }
 

@@ -32,11 +32,10 @@ namespace {
 
 constexpr int Sizes[] = { 1000, 5000, 20000 };
 constexpr int QueriesPerFrame = 16;
-// Our pairs come from every overlap on each of the three axes, counted
-// afresh each frame; Bullet's from the few endpoint swaps of the frame. The
-// overlaps on one axis grow as the square of the count over the extent, so
-// the larger scenes cost more per box.
-constexpr double TargetRatio = 10.0;
+// Our pairs come from one sweep of the x list each frame, each overlap met
+// there checked on y and z by its endpoints' places; Bullet's from the few
+// endpoint swaps of the frame.
+constexpr double TargetRatio = 3.0;
 
 btVector3 Bullet(const NuVector& v) { return btVector3(v.x, v.y, v.z); }
 

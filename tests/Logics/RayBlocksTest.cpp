@@ -226,4 +226,39 @@ TEST_F(RayBlocksTest, RayIntersectionHitsThreeDimensionalSprites)
     EXPECT_NEAR(Output<float>(ray, 5), 8.0f, 1e-4f);
 }
 
+// A filter of mixed classes: each member is tested as what it is (a
+// character by its body parts, a sprite by its own quad), whatever came before.
+TEST_F(RayBlocksTest, AFilterOfMixedClassesTestsEachMemberAsWhatItIs)
+{
+    OXCharacter* hero = OXCharacter::Cast(context->CreateObject(OXCID_CHARACTER, "Hero"));
+    ASSERT_NE(hero, nullptr);
+    level->AddObject(hero);
+    OXBodyPart* legs = OXBodyPart::Cast(context->CreateObject(OXCID_BODYPART, "Legs"));
+    legs->SetCurrentMesh(Cube(0.5f));
+    hero->AddBodyPart(legs);
+    level->AddObject(legs);
+    OXSprite3D* sprite = OXSprite3D::Cast(context->CreateObject(OXCID_SPRITE3D, "Sprite"));
+    ASSERT_NE(sprite, nullptr);
+    sprite->SetSize(Nu2DVector(2, 2));
+    level->AddObject(sprite);
+    OX3dEntity* cube = Shape("Cube", NuVector(0, 0, 0), Cube());
+    OXBehavior* ray = Ray(RayIntersectionGuid, NuVector(0.2f, 0.2f, 0), NuVector(0, 0, 1));
+    FeedObject(ray, Set, Group({ owner, cube, hero, sprite, owner, hero, cube }));
+    const struct
+    {
+        float Hero, Sprite, Cube;
+        OXObject* Expected;
+        float Distance;
+    } cases[] = { { 10, 12, 14, hero, 9.5f }, { 10, 8, 14, sprite, 8 }, { 10, 12, 6, cube, 5 } };
+    for (const auto& c : cases) {
+        hero->SetPosition(0.0f, 0.0f, c.Hero);
+        legs->SetPosition(0.0f, 0.0f, c.Hero);
+        sprite->SetPosition(0.0f, 0.0f, c.Sprite);
+        cube->SetPosition(0.0f, 0.0f, c.Cube);
+        EXPECT_EQ(Fired(ray, { "In" }), Names{ "True" });
+        EXPECT_EQ(Output<OX_ID>(ray, 0), c.Expected->GetID()) << c.Expected->GetName();
+        EXPECT_NEAR(Output<float>(ray, 5), c.Distance, 1e-4f) << c.Expected->GetName();
+    }
+}
+
 } // namespace

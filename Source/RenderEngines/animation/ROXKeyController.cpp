@@ -29,24 +29,30 @@ float SegmentParameter(float time, float start, float end)
 // Where a time falls among keys of strictly increasing times: before the
 // first, after the last, or between lo and hi at parameter u. A time equal to
 // an inner key lands on the segment that starts at it.
-template <class Key>
-Segment FindSegment(const Key* keys, int count, float time, int& lo, int& hi, float& u)
+template <class TimeOf>
+Segment FindSegmentBy(TimeOf timeOf, int count, float time, int& lo, int& hi, float& u)
 {
-    if (time <= keys[0].Time)
+    if (time <= timeOf(0))
         return Segment::First;
-    if (time >= keys[count - 1].Time)
+    if (time >= timeOf(count - 1))
         return Segment::Last;
     lo = 0;
     hi = count - 1;
     while (lo < hi - 1) {
         const int mid = (lo + hi) >> 1;
-        if (time < keys[mid].Time)
+        if (time < timeOf(mid))
             hi = mid;
         else
             lo = mid;
     }
-    u = SegmentParameter(time, keys[lo].Time, keys[hi].Time);
+    u = SegmentParameter(time, timeOf(lo), timeOf(hi));
     return Segment::Inner;
+}
+
+template <class Key>
+Segment FindSegment(const Key* keys, int count, float time, int& lo, int& hi, float& u)
+{
+    return FindSegmentBy([keys](int i) { return keys[i].Time; }, count, time, lo, hi, u);
 }
 
 bool Within(float a, float b, float threshold) { return std::fabs(a - b) <= threshold; }
@@ -101,15 +107,19 @@ Controller* SameClass(OXAnimController* other)
 
 // The value at a time: the stored value of the first or last key outside the
 // keys, else what `inner` makes of the segment from lo to hi at parameter u.
+// With the key times side by side (times), the search reads those.
 template <class Key, class Value, class Inner>
-int EvaluateKeys(const Key* keys, int count, float time, Value Key::*value, void* result, Inner inner)
+int EvaluateKeys(const Key* keys, int count, float time, Value Key::*value, void* result, Inner inner,
+                 const float* times = nullptr)
 {
     if (count <= 0)
         return 0;
     auto* out = static_cast<Value*>(result);
     int lo = 0, hi = 0;
     float u = 0.0f;
-    switch (FindSegment(keys, count, time, lo, hi, u)) {
+    const Segment segment = times ? FindSegmentBy([times](int i) { return times[i]; }, count, time, lo, hi, u)
+                                  : FindSegment(keys, count, time, lo, hi, u);
+    switch (segment) {
     case Segment::First: *out = keys[0].*value; break;
     case Segment::Last: *out = keys[count - 1].*value; break;
     case Segment::Inner: *out = inner(lo, hi, u); break;
@@ -360,7 +370,7 @@ int ROXTCBPositionController::Evaluate(float time, void* result)
         return (2.0f * s3 - 3.0f * s2 + 1.0f) * keys[lo].Value + (3.0f * s2 - 2.0f * s3) * keys[hi].Value +
                (s3 - 2.0f * s2 + s) * tangents[2 * lo + 1] + (s3 - s2) * tangents[2 * hi];
     };
-    return EvaluateKeys(keys, m_KeyCount, time, &OXTCBPositionKey::Value, result, inner);
+    return EvaluateKeys(keys, m_KeyCount, time, &OXTCBPositionKey::Value, result, inner, KeyTimes());
 }
 
 int ROXTCBPositionController::Compare(OXAnimController* other, float threshold)
@@ -400,7 +410,7 @@ int ROXTCBRotationController::Evaluate(float time, void* result)
         const NuQuaternion control = QuaternionSlerp(s, controls[2 * lo], controls[2 * hi]);
         return QuaternionSlerp(2.0f * s * (1.0f - s), between, control);
     };
-    return EvaluateKeys(keys, m_KeyCount, time, &OXTCBRotationKey::Rotation, result, inner);
+    return EvaluateKeys(keys, m_KeyCount, time, &OXTCBRotationKey::Rotation, result, inner, KeyTimes());
 }
 
 int ROXTCBRotationController::Compare(OXAnimController* other, float threshold)

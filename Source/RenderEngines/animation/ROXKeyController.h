@@ -2,12 +2,14 @@
 // The eleven key controllers: linear, TCB and Bezier families for position,
 // rotation, scale and scale axis, and the morph controller. Keys live in one
 // array of exactly the key count, so that saving and loading are block
-// copies and evaluation is a binary search; spline tangents are computed
+// copies and evaluation is a binary search; spline tangents (and, for the
+// TCB families, the key times side by side for the search) are computed
 // once per change, at the next evaluation.
 #include "OXAnimController.h"
 
 #include <cstdint>
 #include <memory>
+#include <new>
 
 // A new empty controller of the class of a type code, or null for a code
 // that names none.
@@ -83,9 +85,26 @@ public:
     using ROXKeyArrayController<Key>::ROXKeyArrayController;
 
 protected:
-    void KeysChanged() override { m_TangentCache.reset(); }
+    void KeysChanged() override
+    {
+        m_TangentCache.reset();
+        m_TimeCache.reset();
+    }
+
+    // The key times side by side, for the search of a segment (null when
+    // they could not be copied: the keys are searched instead).
+    const float* KeyTimes()
+    {
+        if (!m_TimeCache && this->m_KeyCount > 0) {
+            m_TimeCache.reset(new (std::nothrow) float[this->m_KeyCount]);
+            for (int i = 0; m_TimeCache && i < this->m_KeyCount; ++i)
+                m_TimeCache[i] = this->m_Keys[i].Time;
+        }
+        return m_TimeCache.get();
+    }
 
     std::unique_ptr<Tangent[]> m_TangentCache;
+    std::unique_ptr<float[]> m_TimeCache;
 };
 
 // Tangents per key: the arriving one, then the leaving one.

@@ -169,9 +169,11 @@ int ROX3dEntity::GetBaryCenter(NuVector* position)
 float ROX3dEntity::GetRadius()
 {
     if (m_CurrentMesh) {
-        const float longest =
-            std::fmax(m_WorldMatrix.GetRow(0).Magnitude(),
-                      std::fmax(m_WorldMatrix.GetRow(1).Magnitude(), m_WorldMatrix.GetRow(2).Magnitude()));
+        // The root of the longest squared axis: rounding keeps the order of
+        // roots, so one root gives the longest axis's length.
+        const float longest = std::sqrt(std::fmax(
+            m_WorldMatrix.GetRow(0).SquareMagnitude(),
+            std::fmax(m_WorldMatrix.GetRow(1).SquareMagnitude(), m_WorldMatrix.GetRow(2).SquareMagnitude())));
         return m_CurrentMesh->GetRadius() * longest;
     }
     UpdateBox(1);

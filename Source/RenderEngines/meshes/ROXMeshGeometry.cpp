@@ -151,6 +151,33 @@ public:
         m_HighOffset = _mm_sub_ps(margin4, origin4);
         m_Enter = _mm_set_ss(-4.0f * NuEpsilon);
         m_Exit = _mm_set_ss(segment ? 1.0f + 4.0f * NuEpsilon : INFINITY);
+        for (int axis = 0; axis < 3; ++axis) {
+            m_WideInverse[axis] = _mm_set1_ps(inverse[axis]);
+            m_WideLowOffset[axis] = _mm_set1_ps(0.0f - (origin[axis] + margin));
+            m_WideHighOffset[axis] = _mm_set1_ps(margin - origin[axis]);
+        }
+        m_WideEnter = _mm_set1_ps(-4.0f * NuEpsilon);
+        m_WideExit = _mm_set1_ps(segment ? 1.0f + 4.0f * NuEpsilon : INFINITY);
+    }
+
+    // Four boxes at once, each lane with the arithmetic of one box above:
+    // one bit per box that passes.
+    int operator()(const NuFaceTree::WideNode& node) const
+    {
+        const auto slab = [&](const float* lows, const float* highs, int axis, __m128& nearer, __m128& farther) {
+            const __m128 toLow = _mm_mul_ps(_mm_add_ps(_mm_load_ps(lows), m_WideLowOffset[axis]), m_WideInverse[axis]);
+            const __m128 toHigh = _mm_mul_ps(_mm_add_ps(_mm_load_ps(highs), m_WideHighOffset[axis]), m_WideInverse[axis]);
+            nearer = _mm_min_ps(toLow, toHigh);
+            farther = _mm_max_ps(toLow, toHigh);
+        };
+        __m128 nearer[3];
+        __m128 farther[3];
+        slab(node.MinX, node.MaxX, 0, nearer[0], farther[0]);
+        slab(node.MinY, node.MaxY, 1, nearer[1], farther[1]);
+        slab(node.MinZ, node.MaxZ, 2, nearer[2], farther[2]);
+        const __m128 enter = _mm_max_ps(_mm_max_ps(nearer[0], nearer[1]), _mm_max_ps(nearer[2], m_WideEnter));
+        const __m128 exit = _mm_min_ps(_mm_min_ps(farther[0], farther[1]), _mm_min_ps(farther[2], m_WideExit));
+        return _mm_movemask_ps(_mm_cmple_ps(enter, exit));
     }
 
     // The boxes are a face tree's nodes: each corner is followed by four
@@ -181,6 +208,11 @@ private:
     __m128 m_HighOffset;
     __m128 m_Enter;
     __m128 m_Exit;
+    __m128 m_WideInverse[3];
+    __m128 m_WideLowOffset[3];
+    __m128 m_WideHighOffset[3];
+    __m128 m_WideEnter;
+    __m128 m_WideExit;
 };
 
 bool IsFinite(const NuVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -264,8 +296,7 @@ int IntersectSegment(OXMesh* mesh, const NuVector* origin, const NuVector* direc
     FaceHit best;
     // The nearest hit; among equally near ones the first face, as a walk in
     // face order finds it.
-    auto testFace = [&](int face, uint32_t sharedSide) {
-        const uint16_t* corners = indices + 3 * face;
+    auto testCorners = [&](int face, uint32_t sharedSide, const NuVector& p0, const NuVector& p1, const NuVector& p2) {
         if (sharedSide)
             return;
         OXMaterial* material = mesh->GetFaceMaterial(face);
@@ -273,14 +304,18 @@ int IntersectSegment(OXMesh* mesh, const NuVector* origin, const NuVector* direc
         const NuVector* normal = mesh->GetFaceNormal(face);
         float distance = 0.0f;
         int axis1 = 0, axis2 = 1;
-        if (!TestFace(ray, isSegment, twoSided, StridedElement<NuVector>(positions, positionStride, corners[0]),
-                      StridedElement<NuVector>(positions, positionStride, corners[1]),
-                      StridedElement<NuVector>(positions, positionStride, corners[2]),
-                      normal ? *normal : NuVector(0.0f, 0.0f, 0.0f), distance, axis1, axis2))
+        if (!TestFace(ray, isSegment, twoSided, p0, p1, p2, normal ? *normal : NuVector(0.0f, 0.0f, 0.0f), distance,
+                      axis1, axis2))
             return;
         ++hitCount;
         if (distance < best.Distance || (distance == best.Distance && face < best.Face))
             best = FaceHit{face, distance, axis1, axis2};
+    };
+    auto testFace = [&](int face, uint32_t sharedSide) {
+        const uint16_t* corners = indices + 3 * face;
+        testCorners(face, sharedSide, StridedElement<NuVector>(positions, positionStride, corners[0]),
+                    StridedElement<NuVector>(positions, positionStride, corners[1]),
+                    StridedElement<NuVector>(positions, positionStride, corners[2]));
     };
 
     ROXMesh* renderMesh = throughTree && faceCount >= TreeFaceCount ? ROXMesh::Cast(mesh) : nullptr;
@@ -301,10 +336,17 @@ int IntersectSegment(OXMesh* mesh, const NuVector* origin, const NuVector* direc
             testFace(face, classified ? sideOf(face) : 0);
         // Those faces sit in the tree too: each is tested once.
         const std::vector<int>& unsteady = tree->Tree.UnsteadyNormals();
-        tree->Tree.Query(boxTest, [&](int face) {
+        // A leaf's corners are the mesh's own (the tree goes when they change).
+        tree->Tree.QueryWide(boxTest, [&](int face, const NuVector* corners) {
             if (!unsteady.empty() && std::binary_search(unsteady.begin(), unsteady.end(), face))
                 return false;
-            testFace(face, classified ? sideOf(face) : 0);
+            if (!corners) {
+                testFace(face, classified ? sideOf(face) : 0);
+                return false;
+            }
+            const uint32_t shared =
+                classified ? sides.Code(corners[0]) & sides.Code(corners[1]) & sides.Code(corners[2]) : 0;
+            testCorners(face, shared, corners[0], corners[1], corners[2]);
             return false;
         });
     } else {

@@ -52,6 +52,8 @@ struct Task
 void NuFaceTree::Clear()
 {
     m_Nodes.clear();
+    m_Wide.clear();
+    m_LeafFaces.clear();
     m_Faces.clear();
     m_Loose.clear();
     m_Smallest.clear();
@@ -101,6 +103,16 @@ void NuFaceTree::Build(const void* positions, uint32_t stride, int vertexCount, 
     if (items.empty())
         return;
     Split(items);
+    m_Wide.reserve(m_Nodes.size() / 3 + 1);
+    Widen(0);
+    m_LeafFaces.resize(m_Faces.size());
+    for (size_t slot = 0; slot < m_Faces.size(); ++slot) {
+        const uint16_t* corners = indices + 3 * static_cast<size_t>(m_Faces[slot]);
+        LeafFace& leaf = m_LeafFaces[slot];
+        for (int corner = 0; corner < 3; ++corner)
+            leaf.Corners[corner] = position(corners[corner]);
+        leaf.Face = m_Faces[slot];
+    }
     // Children follow their parent, so a backward pass sees them first.
     m_Smallest.assign(m_Nodes.size(), 0);
     m_Counts.assign(m_Nodes.size(), 0);
@@ -221,6 +233,47 @@ void NuFaceTree::Split(std::vector<Item>& items)
         tasks.push_back(Task{ split, task.End, task.Depth + 1, static_cast<int64_t>(index) });
         tasks.push_back(Task{ task.Start, split, task.Depth + 1, -1 });
     }
+}
+
+// The wide node over a binary node's subtree: the inner child of largest
+// area gives way to its two children until four are gathered (a leaf root
+// is the wide root's one child).
+uint32_t NuFaceTree::Widen(uint32_t node)
+{
+    uint32_t children[4] = { node, 0, 0, 0 };
+    int count = 1;
+    auto halfArea = [&](uint32_t index) {
+        const NuVector size = m_Nodes[index].Max - m_Nodes[index].Min;
+        return size.x * size.y + size.y * size.z + size.z * size.x;
+    };
+    while (count < 4) {
+        int widest = -1;
+        for (int child = 0; child < count; ++child)
+            if (m_Nodes[children[child]].Count == 0 && (widest < 0 || halfArea(children[child]) > halfArea(children[widest])))
+                widest = child;
+        if (widest < 0)
+            break;
+        const uint32_t opened = children[widest];
+        children[widest] = opened + 1;
+        children[count++] = m_Nodes[opened].Start;
+    }
+    const uint32_t index = static_cast<uint32_t>(m_Wide.size());
+    m_Wide.emplace_back();
+    for (int child = 0; child < count; ++child) {
+        const Node& source = m_Nodes[children[child]];
+        const uint32_t start = source.Count ? source.Start : Widen(children[child]);
+        WideNode& wide = m_Wide[index];
+        wide.MinX[child] = source.Min.x;
+        wide.MinY[child] = source.Min.y;
+        wide.MinZ[child] = source.Min.z;
+        wide.MaxX[child] = source.Max.x;
+        wide.MaxY[child] = source.Max.y;
+        wide.MaxZ[child] = source.Max.z;
+        wide.Start[child] = start;
+        wide.Count[child] = static_cast<uint8_t>(source.Count);
+        wide.Present |= 1u << child;
+    }
+    return index;
 }
 
 void NuFaceTree::FindUnsteadyNormals(const uint8_t* positions, uint32_t stride, int vertexCount,

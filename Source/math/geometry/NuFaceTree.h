@@ -10,6 +10,8 @@
 // with a coordinate that is not finite are "loose": every query visits them.
 // The tree holds no pointer into the mesh: it describes the positions it
 // was built from, and the owner drops it when they change.
+#include <xmmintrin.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +31,20 @@ public:
         uint32_t Count = 0;
     };
     static_assert(sizeof(Node) == 32);
+
+    // Four children's boxes side by side, one axis end per row, for tests
+    // that take four boxes at once. A child is a leaf (its faces from
+    // Start, Count of them) or, with Count 0, the index of a wide node.
+    struct alignas(64) WideNode
+    {
+        float MinX[4], MinY[4], MinZ[4];
+        float MaxX[4], MaxY[4], MaxZ[4];
+        uint32_t Start[4];
+        uint8_t Count[4]; // at most LeafSize
+        // One bit per child present.
+        uint32_t Present = 0;
+    };
+    static_assert(sizeof(WideNode) == 128, "two cache lines a node");
 
     static constexpr int LeafSize = 4;
     // Deep enough for any tree Build makes (median splits past a depth).
@@ -75,12 +91,60 @@ public:
             const Node& current = m_Nodes[node];
             if (boxTest(current.Min, current.Max)) {
                 if (current.Count == 0) {
+                    // The right child lies far off: fetched while the left subtree is walked.
+                    _mm_prefetch(reinterpret_cast<const char*>(&m_Nodes[current.Start]), _MM_HINT_T0);
                     stack[depth++] = current.Start;
                     ++node;
                     continue;
                 }
                 for (uint32_t slot = current.Start; slot < current.Start + current.Count; ++slot)
                     if (visit(m_Faces[slot]))
+                        return;
+            }
+            if (depth == 0)
+                return;
+            node = stack[--depth];
+        }
+    }
+
+    // A face of a leaf with its corners as they were built from, side by
+    // side so that a leaf's faces are read without going to the mesh.
+    struct LeafFace
+    {
+        NuVector Corners[3];
+        int Face;
+    };
+
+    // As Query, over the tree with four children a node: boxTest(node)
+    // answers one bit per child box that passes; leaves of the same faces
+    // as Query's, reached through fewer nodes. visit(face, corners) gets
+    // the three corners of a face in a leaf, and null for a loose face.
+    template <class WideBoxTest, class Visit>
+    void QueryWide(WideBoxTest&& boxTest, Visit&& visit) const
+    {
+        for (int face : m_Loose)
+            if (visit(face, static_cast<const NuVector*>(nullptr)))
+                return;
+        if (m_Wide.empty())
+            return;
+        uint32_t stack[3 * MaxDepth + 1];
+        int depth = 0;
+        uint32_t node = 0;
+        for (;;) {
+            const WideNode& current = m_Wide[node];
+            unsigned passing = static_cast<unsigned>(boxTest(current)) & current.Present;
+            while (passing) {
+                const int child = __builtin_ctz(passing);
+                passing &= passing - 1;
+                if (current.Count[child] == 0) {
+                    const char* next = reinterpret_cast<const char*>(&m_Wide[current.Start[child]]);
+                    _mm_prefetch(next, _MM_HINT_T0);
+                    _mm_prefetch(next + 64, _MM_HINT_T0);
+                    stack[depth++] = current.Start[child];
+                    continue;
+                }
+                for (uint32_t slot = current.Start[child]; slot < current.Start[child] + current.Count[child]; ++slot)
+                    if (visit(m_LeafFaces[slot].Face, static_cast<const NuVector*>(m_LeafFaces[slot].Corners)))
                         return;
             }
             if (depth == 0)
@@ -139,8 +203,12 @@ private:
     };
 
     void Split(std::vector<Item>& items);
+    uint32_t Widen(uint32_t node);
 
     std::vector<Node> m_Nodes;
+    std::vector<WideNode> m_Wide;
+    // In the order of m_Faces.
+    std::vector<LeafFace> m_LeafFaces;
     std::vector<int> m_Faces;
     std::vector<int> m_Loose;
     std::vector<int> m_Smallest;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -326,6 +327,57 @@ TEST_F(ObstacleIndexTest, RandomAddsRemovesAndMovesMatchBruteForceAndBullet)
         index_.ResetMovingBoxes();
     }
     EXPECT_GT(index_.GetPoolBlockCount(), 1);
+}
+
+// The one-sweep pair computation against the count over three sweeps, pair
+// for pair and in the same first-second order, where endpoints tie (boxes
+// on a coarse lattice, flat ones among them) and where boxes are not
+// numbers (a Max may then lie before its Min in a list).
+TEST_F(ObstacleIndexTest, OneSweepFindsThePairsTheThreeSweepsCount)
+{
+    std::mt19937 random(73u);
+    std::uniform_int_distribution<int> corner(0, 6);
+    std::uniform_int_distribution<int> size(0, 2);
+    std::uniform_int_distribution<int> step(-1, 1);
+    std::uniform_int_distribution<int> kind(0, 19);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<OX3dEntity*> entities;
+    for (int count = 0; count < 120; ++count) {
+        NuVector low(static_cast<float>(corner(random)), static_cast<float>(corner(random)),
+                     static_cast<float>(corner(random)));
+        NuVector high = low + NuVector(static_cast<float>(size(random)), static_cast<float>(size(random)),
+                                       static_cast<float>(size(random)));
+        if (kind(random) == 0)
+            high.y = nan;
+        entities.push_back(Obstacle(low, high));
+        index_.Add(entities.back(), count % 4 == 0);
+    }
+    using Listing = std::multiset<std::pair<OX_ID, OX_ID>>;
+    const auto listing = [](const XArray<ObstaclePair>& pairs) {
+        Listing listed;
+        for (const ObstaclePair& pair : pairs)
+            listed.insert({ pair.First, pair.Second });
+        return listed;
+    };
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        for (size_t at = 0; at < entities.size(); at += 3) {
+            NuVector position;
+            entities[at]->GetPosition(&position);
+            position = position + NuVector(static_cast<float>(step(random)), 0.0f, static_cast<float>(step(random)));
+            entities[at]->SetPosition(&position);
+        }
+        if (round % 7 == 6)
+            index_.Remove(entities[static_cast<size_t>(round)]);
+        if (round % 3 == 2)
+            index_.Refresh();
+        index_.GrowMovingBoxes();
+        const Listing counted = listing(index_.ComputePairsByCounting());
+        const Listing swept = listing(index_.ComputePairs());
+        EXPECT_FALSE(counted.empty());
+        EXPECT_EQ(swept, counted);
+        index_.ResetMovingBoxes();
+    }
 }
 
 } // namespace

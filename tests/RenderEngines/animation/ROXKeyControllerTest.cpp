@@ -3,6 +3,7 @@
 #include "ROXKeyController.h"
 
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -390,5 +391,60 @@ TEST(ROXKeyControllerTest, KeysOfOneTimeFromSavedDataGiveFiniteValues)
         NuVector position(-1, -1, -1);
         ASSERT_EQ(morph->EvaluateVertices(time, 1, &position, sizeof position, nullptr), 1);
         EXPECT_TRUE(std::isfinite(position.x)) << time;
+    }
+}
+
+// What a TCB controller derives from its keys (tangents, the key times it
+// searches) follows every change of the keys: after each change it answers
+// bit for bit what a controller built from the changed keys answers.
+TEST(ROXKeyControllerTest, TCBControllersFollowEveryChangeOfTheirKeys)
+{
+    const auto add = [](OXAnimController& controller, float time, float value) {
+        OXTCBPositionKey key;
+        key.Time = time;
+        key.Value = NuVector(value, 2.0f * value, -value);
+        controller.AddKey(&key);
+    };
+    const auto fresh = [&](OXAnimController& from) {
+        ControllerPtr copy = Make(OX_TCBPOSITION_CONTROLLER);
+        for (int i = 0; i < from.GetKeyCount(); ++i) {
+            const auto* key = static_cast<const OXTCBPositionKey*>(from.GetKey(i));
+            add(*copy, key->Time, key->Value.x);
+        }
+        return copy;
+    };
+    const std::function<void(OXAnimController&)> changes[] = {
+        [&](OXAnimController& c) { add(c, 15.0f, 9.0f); },  // a key between two
+        [&](OXAnimController& c) { add(c, 40.0f, -3.0f); }, // a key after the last
+        [&](OXAnimController& c) { c.RemoveKey(1); },
+        [&](OXAnimController& c) {
+            ControllerPtr other = Make(OX_TCBPOSITION_CONTROLLER);
+            add(*other, 5.0f, 1.0f);
+            add(*other, 25.0f, 4.0f);
+            add(*other, 35.0f, -2.0f);
+            const std::vector<uint8_t> bytes = Saved(*other);
+            ASSERT_GT(c.ReadKeys(bytes.data(), static_cast<int>(bytes.size())), 0);
+        },
+        [&](OXAnimController& c) {
+            ControllerPtr other = Make(OX_TCBPOSITION_CONTROLLER);
+            add(*other, 2.0f, 7.0f);
+            add(*other, 12.0f, 1.0f);
+            ASSERT_EQ(c.Clone(other.get()), 1);
+        },
+    };
+    ControllerPtr controller = Make(OX_TCBPOSITION_CONTROLLER);
+    for (float time : { 0.0f, 10.0f, 20.0f, 30.0f })
+        add(*controller, time, time * 0.1f);
+    int step = 0;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(step++);
+        EvaluateVector(*controller, 17.0f);
+        change(*controller);
+        ControllerPtr expected = fresh(*controller);
+        for (float time : { 3.0f, 14.0f, 17.0f, 22.0f, 33.0f, 38.0f }) {
+            const NuVector got = EvaluateVector(*controller, time);
+            const NuVector wanted = EvaluateVector(*expected, time);
+            EXPECT_EQ(std::memcmp(&got, &wanted, sizeof(NuVector)), 0) << time;
+        }
     }
 }

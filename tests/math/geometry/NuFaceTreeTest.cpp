@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -102,6 +103,33 @@ std::vector<int> Query(const NuFaceTree& tree, const NuVector& low, const NuVect
     return faces;
 }
 
+// The same through the four-wide nodes; each face in a leaf comes with the
+// corners it was built from, a loose face without.
+std::vector<int> QueryWide(const NuFaceTree& tree, const Soup& soup, const NuVector& low, const NuVector& high)
+{
+    std::vector<int> faces;
+    tree.QueryWide(
+        [&](const NuFaceTree::WideNode& node) {
+            int passing = 0;
+            for (int child = 0; child < 4; ++child)
+                if (Overlaps(NuVector(node.MinX[child], node.MinY[child], node.MinZ[child]),
+                             NuVector(node.MaxX[child], node.MaxY[child], node.MaxZ[child]), low, high))
+                    passing |= 1 << child;
+            return passing;
+        },
+        [&](int face, const NuVector* corners) {
+            const bool loose = std::binary_search(tree.LooseFaces().begin(), tree.LooseFaces().end(), face);
+            EXPECT_EQ(corners == nullptr, loose) << face;
+            for (int corner = 0; corners && corner < 3; ++corner)
+                EXPECT_EQ(std::memcmp(&corners[corner], &soup.Vertices[soup.Indices[3 * face + corner]], sizeof(NuVector)), 0)
+                    << face;
+            faces.push_back(face);
+            return false;
+        });
+    std::sort(faces.begin(), faces.end());
+    return faces;
+}
+
 } // namespace
 
 TEST(NuFaceTree, VisitsEveryFaceWhoseBoxMeetsTheQueryOnce)
@@ -122,11 +150,13 @@ TEST(NuFaceTree, VisitsEveryFaceWhoseBoxMeetsTheQueryOnce)
             const NuVector high(low.x + size(random), low.y + size(random), low.z + size(random));
             const std::vector<int> found = Query(tree, low, high);
             const std::vector<int> expected = Walk(soup, low, high);
-            ASSERT_EQ(std::adjacent_find(found.begin(), found.end()), found.end()) << "a face twice";
-            ASSERT_TRUE(std::includes(found.begin(), found.end(), expected.begin(), expected.end()))
-                << faceCount << " faces, query " << query;
-            ASSERT_TRUE(std::includes(valid.begin(), valid.end(), found.begin(), found.end()))
-                << faceCount << " faces, query " << query << ": a face naming a vertex past the end";
+            for (const std::vector<int>& faces : { found, QueryWide(tree, soup, low, high) }) {
+                ASSERT_EQ(std::adjacent_find(faces.begin(), faces.end()), faces.end()) << "a face twice";
+                ASSERT_TRUE(std::includes(faces.begin(), faces.end(), expected.begin(), expected.end()))
+                    << faceCount << " faces, query " << query;
+                ASSERT_TRUE(std::includes(valid.begin(), valid.end(), faces.begin(), faces.end()))
+                    << faceCount << " faces, query " << query << ": a face naming a vertex past the end";
+            }
             visited += found.size();
             wanted += expected.size();
         }
@@ -150,6 +180,9 @@ TEST(NuFaceTree, FacesInOnePlaceStillSplitAndAreAllFound)
     tree.Query([](const NuVector&, const NuVector&) { return true; }, [&](int) { return ++visited, false; });
     EXPECT_EQ(visited, FaceCount);
     EXPECT_TRUE(tree.LooseFaces().empty());
+    int visitedWide = 0;
+    tree.QueryWide([](const NuFaceTree::WideNode&) { return 15; }, [&](int, const NuVector*) { return ++visitedWide, false; });
+    EXPECT_EQ(visitedWide, FaceCount);
 
     int stoppedAfter = 0;
     tree.Query([](const NuVector&, const NuVector&) { return true; }, [&](int) { return ++stoppedAfter == 3; });

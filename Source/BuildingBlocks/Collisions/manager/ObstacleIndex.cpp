@@ -246,7 +246,89 @@ void ObstacleIndex::Deactivate(ObstacleProxy* proxy)
         }
 }
 
+void ObstacleIndex::AddPair(ObstacleProxy* first, ObstacleProxy* second)
+{
+    if (second < first)
+        std::swap(first, second);
+    m_Pairs.PushBack({ first->Entity->GetID(), second->Entity->GetID() });
+}
+
+namespace {
+
+// Whether a sweep of the list finds the proxy on its active list when it
+// reaches the endpoint at the place given (another proxy's): its Min came
+// before, and its Max not between the two.
+bool ActiveAt(const ObstacleProxy& proxy, int axis, uint32_t place)
+{
+    const uint32_t opens = proxy.Place[axis][0];
+    const uint32_t closes = proxy.Place[axis][1];
+    return opens < place && (closes > place || closes < opens);
+}
+
+// How often the sweep of the axis's list meets the pair: at the Max of
+// each while the other is active.
+int MeetingsOn(const ObstacleProxy& a, const ObstacleProxy& b, int axis)
+{
+    return (ActiveAt(b, axis, a.Place[axis][1]) ? 1 : 0) + (ActiveAt(a, axis, b.Place[axis][1]) ? 1 : 0);
+}
+
+// For two proxies whose Min lies before their Max on an axis: whether each
+// opens before the other closes.
+bool MeetOn(const ObstacleProxy& a, const ObstacleProxy& b, int axis)
+{
+    return a.Place[axis][0] < b.Place[axis][1] && b.Place[axis][0] < a.Place[axis][1];
+}
+
+} // namespace
+
 const XArray<ObstaclePair>& ObstacleIndex::ComputePairs()
+{
+    m_Pairs.Resize(0);
+    for (int axis = 0; axis < 3; ++axis) {
+        const XArray<ObstacleEndpoint>& endpoints = m_Endpoints[axis];
+        for (int place = 0; place < endpoints.Size(); ++place)
+            endpoints[place].Proxy->Place[axis][endpoints[place].IsMax ? 1 : 0] = static_cast<uint32_t>(place);
+    }
+    m_Odd.Resize(0);
+    for (ObstacleProxy* proxy : m_Proxies) {
+        proxy->Odd = 0;
+        for (int axis = 0; axis < 3; ++axis)
+            proxy->Odd |= proxy->Place[axis][1] < proxy->Place[axis][0] ? 1u : 0u;
+        if (proxy->Odd)
+            m_Odd.PushBack(proxy);
+    }
+    // A pair of ordinary proxies meets once on an axis where they overlap
+    // and never elsewhere: the x sweep finds the candidates.
+    m_Active.Resize(0);
+    for (const ObstacleEndpoint& endpoint : m_Endpoints[0]) {
+        ObstacleProxy* proxy = endpoint.Proxy;
+        if (proxy->Odd)
+            continue;
+        if (!endpoint.IsMax) {
+            m_Active.PushBack(proxy);
+            continue;
+        }
+        Deactivate(proxy);
+        for (ObstacleProxy* other : m_Active)
+            if (MeetOn(*proxy, *other, 1) && MeetOn(*proxy, *other, 2))
+                AddPair(proxy, other);
+    }
+    // A proxy whose Max lies before its Min (a box that is not a number)
+    // stays active to the end of that list and may meet a partner twice
+    // there: its pairs are the ones met exactly three times in all.
+    for (int index = 0; index < m_Odd.Size(); ++index) {
+        ObstacleProxy* odd = m_Odd[index];
+        for (ObstacleProxy* other : m_Proxies) {
+            if (other == odd || (other->Odd && other < odd))
+                continue;
+            if (MeetingsOn(*odd, *other, 0) + MeetingsOn(*odd, *other, 1) + MeetingsOn(*odd, *other, 2) == 3)
+                AddPair(odd, other);
+        }
+    }
+    return m_Pairs;
+}
+
+const XArray<ObstaclePair>& ObstacleIndex::ComputePairsByCounting()
 {
     m_Pairs.Resize(0);
     for (const XArray<ObstacleEndpoint>& endpoints : m_Endpoints) {

@@ -63,8 +63,13 @@ public:
     // each axis those whose interval is open at the entity's Min endpoint or
     // starts after it. Empty for an entity that is not indexed.
     const XArray<OX3dEntity*>& QueryEntity(OX3dEntity* entity);
-    // The pairs of obstacles whose boxes overlap on all three axes.
+    // The pairs of obstacles whose boxes overlap on all three axes, in no
+    // set order: one sweep of the x list, each pair met there checked by
+    // its places in the y and z lists.
     const XArray<ObstaclePair>& ComputePairs();
+    // The same pairs from a sweep of each list and a count of the axes on
+    // which each pair meets (kept to check the other against).
+    const XArray<ObstaclePair>& ComputePairsByCounting();
 
     int GetProxyCount() const { return m_Proxies.Size(); }
     const ObstacleProxy* GetProxy(int index) const { return m_Proxies[index]; }
@@ -83,6 +88,7 @@ private:
     void ClearMarks();
     void CountPartner(ObstacleProxy* first, ObstacleProxy* second);
     void Deactivate(ObstacleProxy* proxy);
+    void AddPair(ObstacleProxy* first, ObstacleProxy* second);
 
     ObstacleProxyPool m_Pool;
     XArray<ObstacleProxy*> m_Proxies;
@@ -95,4 +101,5 @@ private:
     // occurrence per axis on which the two overlap.
     XHashTable<XArray<ObstacleProxy*>, ObstacleProxy*> m_PairCounter{ 16 };
     XArray<ObstacleProxy*> m_Active;
+    XArray<ObstacleProxy*> m_Odd;
 };

@@ -19,6 +19,7 @@
 #include "OXGroup.h"
 #include "OXMesh.h"
 #include "OXScene.h"
+#include "OXSceneCast.h"
 #include "OXSprite3D.h"
 
 namespace {
@@ -147,19 +148,26 @@ public:
 
     void Test(OXObject* object)
     {
-        OX3dEntity* candidate = OX3dEntity::Cast(object);
+        if (!object)
+            return;
+        const ClassKinds kinds = KindsOf(object->GetClassID());
+        if (!kinds.Entity)
+            return;
+        OX3dEntity* candidate = OXSceneCast<OX3dEntity>(object);
         if (!candidate || candidate == m_Skipped || !candidate->IsInScene(m_Scene))
             return;
         if (m_SkipTransparent && !candidate->IsVisible())
             return;
-        if (OXIsChildClassOf(candidate, OXCID_SPRITE3D)) {
+        if (kinds.Sprite) {
             TestGeometry(*candidate, *candidate);
             return;
         }
         if (!MayHit(*candidate))
             return;
-        if (OXCharacter* character =
-                OXIsChildClassOf(candidate, OXCID_CHARACTER) ? OXCharacter::Cast(candidate) : nullptr) {
+        if (kinds.Character) {
+            OXCharacter* character = OXCharacter::Cast(candidate);
+            if (!character)
+                return;
             // The body parts, last first; the character's own mesh is not tested.
             for (int part = character->GetBodyPartCount() - 1; part >= 0; --part) {
                 OXBodyPart* bodyPart = character->GetBodyPart(part);
@@ -177,9 +185,33 @@ public:
     float Depth() const { return m_Depth; }
 
 private:
-    // The bounding sphere, then the world box, must be in the ray's reach.
+    // What the class tests decide for one class id. A scene's lists hold
+    // objects of one exact class each, so the last class asked for is kept.
+    struct ClassKinds
+    {
+        bool Entity = false;
+        bool Sprite = false;
+        bool Character = false;
+    };
+
+    ClassKinds KindsOf(OX_CLASSID classId)
+    {
+        if (classId != m_KnownClass) {
+            m_KnownClass = classId;
+            m_KnownKinds.Entity = OXIsChildClassOf(classId, OXCID_3DENTITY) != 0;
+            m_KnownKinds.Sprite = m_KnownKinds.Entity && OXIsChildClassOf(classId, OXCID_SPRITE3D) != 0;
+            m_KnownKinds.Character = m_KnownKinds.Entity && OXIsChildClassOf(classId, OXCID_CHARACTER) != 0;
+        }
+        return m_KnownKinds;
+    }
+
+    // The bounding sphere and the world box must both be in the ray's
+    // reach. Neither test changes anything, so the box, cached with the
+    // entity and missed by most candidates, goes first.
     bool MayHit(OX3dEntity& candidate)
     {
+        if (!NuIntersect::RayBox(NuRay(m_Origin, m_Direction), candidate.GetBoundingBox(0)))
+            return false;
         const float radius = candidate.GetRadius();
         NuVector centre;
         candidate.GetBaryCenter(&centre);
@@ -188,9 +220,7 @@ private:
         if ((radius + m_Depth) * (radius + m_Depth) <= squared)
             return false;
         const float along = toCentre.Dot(m_Direction);
-        if (along + radius <= 0.0f || radius * radius <= squared - along * along)
-            return false;
-        return NuIntersect::RayBox(NuRay(m_Origin, m_Direction), candidate.GetBoundingBox(0)) != 0;
+        return !(along + radius <= 0.0f || radius * radius <= squared - along * along);
     }
 
     // Strictly nearer only: on equal distances the first tested stays.
@@ -219,6 +249,8 @@ private:
     bool m_SkipTransparent;
     OX3dEntity* m_Nearest = nullptr;
     OXRayIntersectionDesc m_Hit;
+    OX_CLASSID m_KnownClass = -1;
+    ClassKinds m_KnownKinds;
 };
 
 void TestClass(RayQuery& query, OXContext& context, OX_CLASSID classId)
