@@ -171,7 +171,7 @@ int main(int argc, char** argv)
     for (const char* test : { "AABBOverlap", "RayBoxHit", "SegmentBoxHit", "SegmentBoxWithPoints" }) {
         const std::string ours = std::string(test) + "/NuIntersect";
         const std::string peer = std::string(test) + "/Bullet";
-        BenchRatio::PrintRatio(ours.c_str(), peer.c_str(), "Bullet's box helpers");
+        BenchRatio::PrintRatio(ours.c_str(), peer.c_str(), "Bullet's box helpers", 1.0);
     }
     benchmark::Shutdown();
     return 0;

@@ -247,7 +247,8 @@ int main(int argc, char** argv)
     for (const char* operation : Operations) {
         const std::string ours = std::string(operation) + "/NuMath";
         const std::string peer = std::string(operation) + "/glm";
-        BenchRatio::PrintRatio(ours.c_str(), peer.c_str(), "glm");
+        const bool kernel = std::string(operation) == "AffineInverse" || std::string(operation) == "QuaternionToMatrix";
+        BenchRatio::PrintRatio(ours.c_str(), peer.c_str(), "glm", kernel ? 1.0 : 0.0);
     }
     benchmark::Shutdown();
     return 0;

@@ -161,37 +161,57 @@ inline void NuTransposeMatrix(NuMatrix& result, const NuMatrix& source)
             result.Data[row][column] = transposed[row][column];
 }
 
+namespace NuMatrixDetail {
+
+// (a.y b.z - a.z b.y, a.z b.x - a.x b.z, a.x b.y - a.y b.x) lane by lane,
+// the products and differences of NuVector::Cross; lane 3 is left over.
+inline __m128 CrossRows(__m128 a, __m128 b)
+{
+    const __m128 ayzx = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 azxy = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 byzx = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 bzxy = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
+    return _mm_sub_ps(_mm_mul_ps(ayzx, bzxy), _mm_mul_ps(azxy, byzx));
+}
+
+} // namespace NuMatrixDetail
+
 // Inverse of an affine matrix; a singular 3x3 part (|det| < 2^-23) gives the identity.
-// result may alias source.
+// result may alias source. The inverse 3x3 part is the cofactor rows scaled
+// by 1/det; each element rounds as the scalar sums and products written out
+// in x, y, z order would.
 inline void Nu3DInverseMatrix(NuMatrix& result, const NuMatrix& source)
 {
-    const NuVector row0 = source.GetRow(0);
-    const NuVector row1 = source.GetRow(1);
-    const NuVector row2 = source.GetRow(2);
-    const NuVector translation = source.GetRow(3);
-    const NuVector cross12 = NuVector::Cross(row1, row2);
-    const float determinant = row0.x * cross12.x + row0.y * cross12.y + row0.z * cross12.z;
-    if (std::fabs(static_cast<double>(determinant)) < static_cast<double>(NuEpsilon)) {
+    using NuMatrixDetail::CrossRows;
+    const __m128 row0 = _mm_loadu_ps(source.Data[0]);
+    const __m128 row1 = _mm_loadu_ps(source.Data[1]);
+    const __m128 row2 = _mm_loadu_ps(source.Data[2]);
+    const __m128 translation = _mm_loadu_ps(source.Data[3]);
+    const __m128 cross12 = CrossRows(row1, row2);
+    const __m128 product = _mm_mul_ps(row0, cross12);
+    const float determinant = (_mm_cvtss_f32(product) + _mm_cvtss_f32(_mm_shuffle_ps(product, product, 0x55))) +
+                              _mm_cvtss_f32(_mm_movehl_ps(product, product));
+    if (std::fabs(determinant) < NuEpsilon) {
         result.SetIdentity();
         return;
     }
-    const float inverse = static_cast<float>(1.0 / static_cast<double>(determinant));
-    const NuVector column0 = cross12 * inverse;
-    const NuVector column1 = NuVector::Cross(row2, row0) * inverse;
-    const NuVector column2 = NuVector::Cross(row0, row1) * inverse;
+    // A float quotient is the double quotient rounded to float: no second rounding error.
+    const __m128 inverse = _mm_set1_ps(1.0f / determinant);
+    __m128 column0 = _mm_mul_ps(cross12, inverse);
+    __m128 column1 = _mm_mul_ps(CrossRows(row2, row0), inverse);
+    __m128 column2 = _mm_mul_ps(CrossRows(row0, row1), inverse);
+    __m128 column3 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(column0, column1, column2, column3);
     // Row 3 is -(t transformed as a direction by the inverse 3x3 part).
-    const float moved0 = -(translation.x * column0.x + translation.y * column0.y + translation.z * column0.z);
-    const float moved1 = -(translation.x * column1.x + translation.y * column1.y + translation.z * column1.z);
-    const float moved2 = -(translation.x * column2.x + translation.y * column2.y + translation.z * column2.z);
-    const float inverted[4][4] = {
-        { column0.x, column1.x, column2.x, 0.0f },
-        { column0.y, column1.y, column2.y, 0.0f },
-        { column0.z, column1.z, column2.z, 0.0f },
-        { moved0, moved1, moved2, 1.0f },
-    };
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column)
-            result.Data[row][column] = inverted[row][column];
+    __m128 moved = _mm_mul_ps(_mm_shuffle_ps(translation, translation, 0x00), column0);
+    moved = _mm_add_ps(moved, _mm_mul_ps(_mm_shuffle_ps(translation, translation, 0x55), column1));
+    moved = _mm_add_ps(moved, _mm_mul_ps(_mm_shuffle_ps(translation, translation, 0xAA), column2));
+    moved = _mm_xor_ps(moved, _mm_set1_ps(-0.0f));
+    const __m128 last = _mm_movelh_ps(moved, _mm_unpackhi_ps(moved, _mm_set1_ps(1.0f)));
+    _mm_storeu_ps(result.Data[0], column0);
+    _mm_storeu_ps(result.Data[1], column1);
+    _mm_storeu_ps(result.Data[2], column2);
+    _mm_storeu_ps(result.Data[3], last);
 }
 
 // Rotation by angle (radians) about axis; a near-zero axis turns about Z.

@@ -3,6 +3,8 @@
 #include "NuMatrix.h"
 #include "NuVector.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 
 struct NuQuaternion
@@ -81,28 +83,66 @@ constexpr bool operator==(const NuQuaternion& p, const NuQuaternion& q) { return
 // clang-format on
 constexpr bool operator!=(const NuQuaternion& p, const NuQuaternion& q) { return !(p == q); }
 
+namespace NuQuaternionDetail {
+
+// Lanes 0 and 1 from a, lanes 2 and 3 from b.
+template <int A0, int A1, int B2>
+inline __m128 Pick(__m128 a, __m128 b)
+{
+    return _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, B2, A1, A0)); // lanes A0, A1 of a; B2, 3 of b
+}
+
+inline __m128 Bits(int lane0, int lane1, int lane2, int lane3)
+{
+    return _mm_castsi128_ps(_mm_set_epi32(lane3, lane2, lane1, lane0));
+}
+
+} // namespace NuQuaternionDetail
+
 // Rotation matrix of q, which need not be of unit length. For the same axis
 // and angle it turns in the opposite sense to MatrixFromAxisAngle.
+//   row 0: 1 - s(yy + zz), s(xy - wz),     s(xz + wy)
+//   row 1: s(xy + wz),     1 - s(xx + zz), s(yz - wx)
+//   row 2: s(xz - wy),     s(yz + wx),     1 - s(xx + yy)
+// with s = 2 / |q|^2. Each row is computed with its diagonal element in
+// lane 2, then put in order. Products and sums commute exactly and a - b
+// rounds as a + -b, so every element rounds as written above. The diagonal
+// takes 1 + (-s)(...); the other lanes add -0, which leaves any value as it is.
 inline void QuaternionToMatrix(const NuQuaternion& q, NuMatrix& result)
 {
-    const float norm = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    if (norm < NuEpsilon) {
+    using NuQuaternionDetail::Bits;
+    using NuQuaternionDetail::Pick;
+    const __m128 v = _mm_loadu_ps(&q.x);               // x, y, z, w
+    const __m128 squares = _mm_mul_ps(v, v);           // xx, yy, zz, ww
+    // ((xx + yy) + zz) + ww, in lane 0
+    __m128 norm = _mm_add_ss(squares, _mm_shuffle_ps(squares, squares, 0x55));
+    norm = _mm_add_ss(norm, _mm_movehl_ps(squares, squares));
+    norm = _mm_add_ss(norm, _mm_shuffle_ps(squares, squares, 0xFF));
+    if (_mm_cvtss_f32(norm) < NuEpsilon) {
         result.SetIdentity();
         return;
     }
-    const float s = 2.0f / norm;
-    const float x = q.x, y = q.y, z = q.z, w = q.w;
-    const float rotation[4][4] = {
-        // clang-format off
-        {1.0f - s * (y * y + z * z), s * (x * y - w * z), s * (x * z + w * y), 0.0f},
-        {s * (x * y + w * z), 1.0f - s * (x * x + z * z), s * (y * z - w * x), 0.0f},
-        {s * (x * z - w * y), s * (y * z + w * x), 1.0f - s * (x * x + y * y), 0.0f},
-        {0.0f, 0.0f, 0.0f, 1.0f},
-        // clang-format on
+    constexpr int sign = static_cast<int>(0x80000000u);
+    const __m128 quotient = _mm_div_ss(_mm_set_ss(2.0f), norm);
+    // quotient is (2 / norm, 0, 0, 0): s and the squares below carry 0 in
+    // lane 3, which so comes out 0 whatever q holds.
+    const __m128 s = _mm_xor_ps(_mm_shuffle_ps(quotient, quotient, _MM_SHUFFLE(1, 0, 0, 0)), Bits(0, 0, sign, 0));
+    const __m128 squares3 = _mm_and_ps(squares, Bits(-1, -1, -1, 0));
+    const __m128 addend = _mm_set_ps(0.0f, 1.0f, -0.0f, -0.0f);
+    const __m128 mixed = _mm_mul_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1))); // xy, yz, zx
+    const __m128 withW = _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)), v); // wx, wy, wz
+    const auto row = [&](__m128 ab, __m128 cd, __m128 minus) {
+        const __m128 term = _mm_mul_ps(s, _mm_add_ps(ab, _mm_xor_ps(cd, minus)));
+        return _mm_add_ps(term, addend);
     };
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column)
-            result.Data[row][column] = rotation[row][column];
+    // (xz + wy, xy - wz, yy + zz), (yz - wx, xy + wz, xx + zz), (xz - wy, yz + wx, xx + yy)
+    const __m128 row0 = row(Pick<2, 0, 1>(mixed, squares3), Pick<1, 2, 2>(withW, squares3), Bits(0, sign, 0, 0));
+    const __m128 row1 = row(Pick<1, 0, 0>(mixed, squares3), Pick<0, 2, 2>(withW, squares3), Bits(sign, 0, 0, 0));
+    const __m128 row2 = row(Pick<2, 1, 0>(mixed, squares3), Pick<1, 0, 1>(withW, squares3), Bits(sign, 0, 0, 0));
+    _mm_storeu_ps(result.Data[0], _mm_shuffle_ps(row0, row0, _MM_SHUFFLE(3, 0, 1, 2)));
+    _mm_storeu_ps(result.Data[1], _mm_shuffle_ps(row1, row1, _MM_SHUFFLE(3, 0, 2, 1)));
+    _mm_storeu_ps(result.Data[2], row2);
+    _mm_storeu_ps(result.Data[3], _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f));
 }
 
 // Unit quaternion of the rotation of m. Unless matrixIsOrthonormal, rows 0

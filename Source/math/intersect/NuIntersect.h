@@ -4,7 +4,10 @@
 // intersection and 1 for an intersection; the box queries with points give
 // -1 when the ray or segment starts inside the box. A NuRay serves as a ray
 // (t >= 0), a line (any t) or a segment (t in [0, 1], Direction = end - start).
-// Each export forwards to the current variant of its kernel table.
+// Each export forwards to the current variant of its kernel table; the
+// hit-only box tests run the vector variant inline when it is current.
+#include "NuBoxHitSSE.h"
+#include "NuIntersectKernels.h"
 
 struct NuVector;
 struct NuRay;
@@ -84,3 +87,28 @@ public:
     static int SphereSphere(const NuSphere& sphere0, const NuVector& end0, const NuSphere& sphere1,
                             const NuVector& end1, float* t0 = nullptr, float* t1 = nullptr);
 };
+
+inline int NuIntersect::RayBox(const NuRay& ray, const NuBbox& box)
+{
+    const NuBoxQueryKernels& kernels = NuBoxQueryKernelsCurrent();
+    return &kernels == &NuBoxQueryKernelsVector ? NuBoxHitSSE::RayBox(ray, box) : kernels.RayBox(ray, box);
+}
+
+inline int NuIntersect::SegmentBox(const NuRay& segment, const NuBbox& box)
+{
+    const NuBoxQueryKernels& kernels = NuBoxQueryKernelsCurrent();
+    return &kernels == &NuBoxQueryKernelsVector ? NuBoxHitSSE::SegmentBox(segment, box)
+                                                : kernels.SegmentBox(segment, box);
+}
+
+inline int NuIntersect::LineBox(const NuRay& line, const NuBbox& box)
+{
+    const NuBoxQueryKernels& kernels = NuBoxQueryKernelsCurrent();
+    return &kernels == &NuBoxQueryKernelsVector ? NuBoxHitSSE::LineBox(line, box) : kernels.LineBox(line, box);
+}
+
+inline int NuIntersect::AABBAABB(const NuBbox& box0, const NuBbox& box1)
+{
+    const NuBoxQueryKernels& kernels = NuBoxQueryKernelsCurrent();
+    return &kernels == &NuBoxQueryKernelsVector ? NuBoxHitSSE::AABBAABB(box0, box1) : kernels.AABBAABB(box0, box1);
+}

@@ -1,4 +1,5 @@
 #include "NuBbox.h"
+#include "NuBoxHitSSE.h"
 #include "NuIntersectKernels.h"
 #include "NuIntersectSSE.h"
 #include "NuOBB.h"
@@ -12,56 +13,15 @@ using namespace NuIntersectSSE;
 
 constexpr float kFarParameter = 1e30f;
 
-struct BoxTerms
-{
-    __m128 center;
-    __m128 half;
-};
+using NuBoxHitSSE::BoxTerms;
+using NuBoxHitSSE::LoadBox;
+using NuBoxHitSSE::SeparatedByCrossAxes;
 
-BoxTerms LoadBox(const NuBbox& box)
-{
-    const __m128 max = Load(box.Max);
-    const __m128 min = Load(box.Min);
-    const __m128 half = _mm_set1_ps(0.5f);
-    return { _mm_mul_ps(_mm_add_ps(max, min), half), _mm_mul_ps(_mm_sub_ps(max, min), half) };
-}
+int VectorRayBox(const NuRay& ray, const NuBbox& box) { return NuBoxHitSSE::RayBox(ray, box); }
 
-bool SeparatedByCrossAxes(__m128 p, __m128 d, __m128 h)
-{
-    const __m128 magnitude = Absolute(d);
-    const __m128 distance = Absolute(Cross(d, p));
-    const __m128 radius = _mm_add_ps(_mm_mul_ps(Swizzle<1, 2, 0, 3>(h), Swizzle<2, 0, 1, 3>(magnitude)),
-                                     _mm_mul_ps(Swizzle<2, 0, 1, 3>(h), Swizzle<1, 2, 0, 3>(magnitude)));
-    return Mask3(_mm_cmpgt_ps(distance, radius)) != 0;
-}
+int VectorSegmentBox(const NuRay& segment, const NuBbox& box) { return NuBoxHitSSE::SegmentBox(segment, box); }
 
-int VectorRayBox(const NuRay& ray, const NuBbox& box)
-{
-    const BoxTerms terms = LoadBox(box);
-    const __m128 d = Load(ray.Direction);
-    const __m128 p = _mm_sub_ps(Load(ray.Origin), terms.center);
-    const __m128 receding =
-        _mm_and_ps(_mm_cmpgt_ps(Absolute(p), terms.half), _mm_cmpge_ps(_mm_mul_ps(p, d), _mm_setzero_ps()));
-    if (Mask3(receding))
-        return 0;
-    return SeparatedByCrossAxes(p, d, terms.half) ? 0 : 1;
-}
-
-int VectorSegmentBox(const NuRay& segment, const NuBbox& box)
-{
-    const BoxTerms terms = LoadBox(box);
-    const __m128 e = _mm_mul_ps(Load(segment.Direction), _mm_set1_ps(0.5f));
-    const __m128 p = _mm_sub_ps(_mm_add_ps(Load(segment.Origin), e), terms.center);
-    if (Mask3(_mm_cmpgt_ps(Absolute(p), _mm_add_ps(terms.half, Absolute(e)))))
-        return 0;
-    return SeparatedByCrossAxes(p, e, terms.half) ? 0 : 1;
-}
-
-int VectorLineBox(const NuRay& line, const NuBbox& box)
-{
-    const BoxTerms terms = LoadBox(box);
-    return SeparatedByCrossAxes(_mm_sub_ps(Load(line.Origin), terms.center), Load(line.Direction), terms.half) ? 0 : 1;
-}
+int VectorLineBox(const NuRay& line, const NuBbox& box) { return NuBoxHitSSE::LineBox(line, box); }
 
 // The three slabs at once: parameters of the two crossings of each slab,
 // the parallel axes and the sign of the normals that face the travel.
@@ -202,12 +162,7 @@ int VectorLineBoxPoints(const NuRay& line, const NuBbox& box, NuVector& inPoint,
     return 1;
 }
 
-int VectorAABBAABB(const NuBbox& box0, const NuBbox& box1)
-{
-    const __m128 overlap =
-        _mm_and_ps(_mm_cmpge_ps(Load(box1.Max), Load(box0.Min)), _mm_cmpge_ps(Load(box0.Max), Load(box1.Min)));
-    return Mask3(overlap) == 7 ? 1 : 0;
-}
+int VectorAABBAABB(const NuBbox& box0, const NuBbox& box1) { return NuBoxHitSSE::AABBAABB(box0, box1); }
 
 struct OrientedBox
 {

@@ -18,6 +18,19 @@ inline __m128 Load(const NuVector& v)
     return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
 }
 
+// One load for a vector that another float follows in the same object (Max
+// of a NuBbox, Origin of a NuRay): lane 3 holds that float, so only x, y
+// and z lanes of results that use it may count.
+inline __m128 LoadFollowed(const NuVector& v) { return _mm_loadu_ps(&v.x); }
+
+// One load and a shuffle for a vector that follows another float in the
+// same object (Min of a NuBbox, Direction of a NuRay); lane 3 repeats z.
+inline __m128 LoadPreceded(const NuVector& v)
+{
+    const __m128 wide = _mm_loadu_ps(&v.x - 1);
+    return _mm_shuffle_ps(wide, wide, _MM_SHUFFLE(3, 3, 2, 1));
+}
+
 inline void Store(NuVector& v, __m128 value)
 {
     _mm_storel_pi(reinterpret_cast<__m64*>(&v.x), value);

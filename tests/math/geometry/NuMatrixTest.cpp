@@ -9,7 +9,9 @@
 
 #include <eigen3/Eigen/Dense>
 
+#include <cmath>
 #include <cstring>
+#include <iterator>
 #include <random>
 
 namespace {
@@ -180,4 +182,85 @@ TEST(NuMatrix, AxisAngleDegenerateInputs)
 
     MatrixFromAxisAngle(rotation, NuVector(1, 2, 3), 1e-8f);
     EXPECT_EQ(rotation, NuMatrix::Identity());
+}
+
+namespace {
+
+// The inverse as it was written in scalar code, kept as the oracle of the vector one.
+void ScalarAffineInverse(NuMatrix& result, const NuMatrix& source)
+{
+    const NuVector row0 = source.GetRow(0);
+    const NuVector row1 = source.GetRow(1);
+    const NuVector row2 = source.GetRow(2);
+    const NuVector translation = source.GetRow(3);
+    const NuVector cross12 = NuVector::Cross(row1, row2);
+    const float determinant = row0.x * cross12.x + row0.y * cross12.y + row0.z * cross12.z;
+    if (std::fabs(static_cast<double>(determinant)) < static_cast<double>(NuEpsilon)) {
+        result.SetIdentity();
+        return;
+    }
+    const float inverse = static_cast<float>(1.0 / static_cast<double>(determinant));
+    const NuVector column0 = cross12 * inverse;
+    const NuVector column1 = NuVector::Cross(row2, row0) * inverse;
+    const NuVector column2 = NuVector::Cross(row0, row1) * inverse;
+    const float moved0 = -(translation.x * column0.x + translation.y * column0.y + translation.z * column0.z);
+    const float moved1 = -(translation.x * column1.x + translation.y * column1.y + translation.z * column1.z);
+    const float moved2 = -(translation.x * column2.x + translation.y * column2.y + translation.z * column2.z);
+    const float inverted[4][4] = {
+        { column0.x, column1.x, column2.x, 0.0f },
+        { column0.y, column1.y, column2.y, 0.0f },
+        { column0.z, column1.z, column2.z, 0.0f },
+        { moved0, moved1, moved2, 1.0f },
+    };
+    std::memcpy(result.Data, inverted, sizeof inverted);
+}
+
+// Mostly ordinary values, with zeros of both signs, huge, tiny, infinite and NaN ones mixed in.
+float AwkwardFloat(std::mt19937& random)
+{
+    static const float special[] = { 0.0f, -0.0f, 1e-20f, -3e-30f, 1e30f, -4e37f, INFINITY, -INFINITY, NAN, 1e-3f };
+    if (random() % 8 == 0)
+        return special[random() % std::size(special)];
+    return std::uniform_real_distribution<float>(-4.0f, 4.0f)(random);
+}
+
+void ExpectSameBits(const NuMatrix& actual, const NuMatrix& expected, int trial)
+{
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) {
+            const float a = actual.Data[row][column];
+            const float e = expected.Data[row][column];
+            if (std::isnan(a) && std::isnan(e))
+                continue;
+            EXPECT_EQ(std::memcmp(&a, &e, sizeof a), 0)
+                << "trial " << trial << " at " << row << "," << column << ": " << a << " vs " << e;
+        }
+}
+
+} // namespace
+
+// Random affine matrices, matrices of awkward elements (including column 3,
+// which the inverse must ignore) and near-singular ones: every bit as before.
+TEST(NuMatrix, InverseRoundsAsTheScalarInverse)
+{
+    std::mt19937 random(17);
+    for (int trial = 0; trial < 20000; ++trial) {
+        NuMatrix m;
+        if (trial % 3 == 0)
+            m = RandomAffine(random);
+        else
+            for (auto& row : m.Data)
+                for (float& element : row)
+                    element = AwkwardFloat(random);
+        if (trial % 7 == 0) // nearly singular: the third axis close to a mix of the first two
+            m.SetRow(2, m.GetRow(0) * 0.5f + m.GetRow(1) * 0.25f + NuVector(1e-4f, 0, 0), 0);
+        NuMatrix expected;
+        ScalarAffineInverse(expected, m);
+        NuMatrix actual;
+        actual.Clear();
+        Nu3DInverseMatrix(actual, m);
+        ExpectSameBits(actual, expected, trial);
+        if (HasFailure())
+            return;
+    }
 }

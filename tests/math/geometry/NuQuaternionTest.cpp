@@ -175,3 +175,55 @@ TEST(NuQuaternion, SlerpBlendsLinearlyWhenClose)
     ExpectQuaternionNear(half, (a + b) * 0.5f, 1e-7f);
     EXPECT_LT(half.Magnitude(), 1.0f); // not renormalised
 }
+
+namespace {
+
+// The rotation matrix as it was written in scalar code, kept as the oracle of the vector one.
+void ScalarQuaternionToMatrix(const NuQuaternion& q, NuMatrix& result)
+{
+    const float norm = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (norm < NuEpsilon) {
+        result.SetIdentity();
+        return;
+    }
+    const float s = 2.0f / norm;
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    const float rotation[4][4] = {
+        { 1.0f - s * (y * y + z * z), s * (x * y - w * z), s * (x * z + w * y), 0.0f },
+        { s * (x * y + w * z), 1.0f - s * (x * x + z * z), s * (y * z - w * x), 0.0f },
+        { s * (x * z - w * y), s * (y * z + w * x), 1.0f - s * (x * x + y * y), 0.0f },
+        { 0.0f, 0.0f, 0.0f, 1.0f },
+    };
+    std::memcpy(result.Data, rotation, sizeof rotation);
+}
+
+} // namespace
+
+// Unit, scaled, tiny, huge and non-finite quaternions, with zeros of both
+// signs: every element bit for bit as before.
+TEST(NuQuaternion, ToMatrixRoundsAsTheScalarCode)
+{
+    static const float special[] = { 0.0f, -0.0f, 1e-20f, -2e-4f, 1e19f, -3e25f, INFINITY, -INFINITY, NAN, 1.0f };
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> scale(0.01f, 50.0f);
+    for (int trial = 0; trial < 20000; ++trial) {
+        NuQuaternion q = RandomUnitQuaternion(random) * (trial % 2 ? scale(random) : 1.0f);
+        for (float* part : { &q.x, &q.y, &q.z, &q.w })
+            if (random() % 6 == 0)
+                *part = special[random() % std::size(special)];
+        NuMatrix expected;
+        ScalarQuaternionToMatrix(q, expected);
+        NuMatrix actual;
+        actual.Clear();
+        QuaternionToMatrix(q, actual);
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column) {
+                const float a = actual.Data[row][column];
+                const float e = expected.Data[row][column];
+                if (!(std::isnan(a) && std::isnan(e))) {
+                    ASSERT_EQ(std::memcmp(&a, &e, sizeof a), 0)
+                        << "trial " << trial << " at " << row << "," << column << ": " << a << " vs " << e;
+                }
+            }
+    }
+}

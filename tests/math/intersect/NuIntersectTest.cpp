@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <limits>
 
 using namespace NuIntersectTesting;
@@ -551,5 +553,36 @@ TEST(NuIntersect, SelectionSwitchesEveryTable)
     ASSERT_EQ(NuSetSIMDOverride(2), 1);
     EXPECT_EQ(&NuBoxQueryKernelsCurrent(), &NuBoxQueryKernelsVector);
     EXPECT_EQ(&NuSphereQueryKernelsCurrent(), &NuSphereQueryKernelsVector);
+    NuSetSIMDOverride(0);
+}
+
+// The hit-only exports run the vector tests in the caller: under either
+// selection they answer what the reference table answers, also when a
+// coordinate next to the one loaded (Min.x after Max, Direction.x after
+// Origin) is not finite.
+TEST(NuIntersect, InlineBoxTestsAnswerAsTheReference)
+{
+    const NuBoxQueryKernels& reference = NuBoxQueryKernelsReference;
+    const float awkward[] = { NAN, INFINITY, -INFINITY, 0.0f, -0.0f, 1e-40f };
+    std::mt19937 generator = MakeGenerator(31u);
+    for (int backend : { 1, 2 }) {
+        NuSelectIntersectionKernels(backend);
+        for (int index = 0; index < 20000; ++index) {
+            NuBbox box = RandomBox(generator);
+            const NuBbox other = RandomBox(generator);
+            NuRay ray = RandomRay(generator);
+            if (index % 5 == 1)
+                ray.Direction[index % 3] = 0.0f;
+            if (index % 7 == 2)
+                (index % 2 ? box.Min : ray.Direction)[generator() % 3] = awkward[generator() % std::size(awkward)];
+            if (index % 11 == 3)
+                (index % 2 ? box.Max : ray.Origin)[generator() % 3] = awkward[generator() % std::size(awkward)];
+            ASSERT_EQ(NuIntersect::RayBox(ray, box), reference.RayBox(ray, box)) << backend << " " << index;
+            ASSERT_EQ(NuIntersect::SegmentBox(ray, box), reference.SegmentBox(ray, box)) << backend << " " << index;
+            ASSERT_EQ(NuIntersect::LineBox(ray, box), reference.LineBox(ray, box)) << backend << " " << index;
+            ASSERT_EQ(NuIntersect::AABBAABB(box, other), reference.AABBAABB(box, other)) << backend << " " << index;
+            ASSERT_EQ(NuIntersect::AABBAABB(other, box), reference.AABBAABB(other, box)) << backend << " " << index;
+        }
+    }
     NuSetSIMDOverride(0);
 }
