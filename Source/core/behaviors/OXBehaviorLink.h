@@ -65,9 +65,11 @@ public:
     static OX_CLASSID m_ClassID;
 
 protected:
-    friend class OXBehaviorIO; // a deleted pin clears itself from the links that name it
+    friend class OXBehaviorIO; // a destroyed pin clears itself from the links that name it
 
     void LeaveSourcePin();
+    // Points one end at a pin, keeping both pins' lists of naming links.
+    void SetEnd(OXBehaviorIO*& end, OXBehaviorIO* pin);
 
     int16_t m_ActivationDelay = 1;
     int16_t m_InitialActivationDelay = 1;
