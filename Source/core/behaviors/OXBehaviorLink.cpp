@@ -113,6 +113,11 @@ void OXBehaviorLink::RemoveFromGraphs()
             if (IsLiveObject(graph))
                 graph->RemoveSubBehaviorLink(this);
     }
+    for (OX_ID id : m_HoldingGraphs) {
+        OXBehavior* graph = OXBehavior::Cast(OXGetObject(m_Context, id));
+        if (IsLiveObject(graph))
+            graph->RemoveSubBehaviorLink(this);
+    }
 }
 
 OXStateChunk* OXBehaviorLink::Save(OXFile* file, uint32_t flags)

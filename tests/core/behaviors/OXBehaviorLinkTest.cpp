@@ -478,3 +478,36 @@ TEST_F(OXBehaviorLinkGraphTest, LinksOutsideTheGraphOfTheirEndsKeepNoDestroyedPi
     EXPECT_EQ(middle->GetInBehaviorIO(), nullptr);
     EXPECT_EQ(context->ClearAll(), OX_OK);
 }
+
+// A destroyed link leaves every graph that lists or counts it, even once its
+// ends no longer lead to that graph.
+TEST_F(OXBehaviorLinkGraphTest, DestroyedLinksLeaveEveryGraphThatHoldsThem)
+{
+    OXBehaviorLink* taken = Wire(firstOut, secondIn);
+    taken->SetInitialActivationDelay(3);
+    taken->ResetActivationDelay();
+    // Out of the list, neither link deactivates A's output before A runs.
+    for (OXBehaviorLink* link : {taken, middle})
+        ASSERT_EQ(graph->RemoveSubBehaviorLink(link), link);
+    first->Activate(1, 0);
+    first->ActivateOutput(0, 1);
+    graph->Execute(0.0f);
+    ASSERT_TRUE(graph->GetGraphData()->CountingLinks.IsHere(taken));
+
+    OXBehavior* other = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "other"));
+    OXBehavior* third = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "C"));
+    ASSERT_TRUE(other && third);
+    other->UseGraph();
+    ASSERT_EQ(other->AddSubBehavior(third), OX_OK);
+    OXBehaviorLink* stray = Wire(third->CreateOutput("out"), third->CreateInput("in"));
+    ASSERT_EQ(context->DestroyObject(third), OX_OK);
+    ASSERT_EQ(stray->GetInBehaviorIO(), nullptr);
+    ASSERT_EQ(stray->GetOutBehaviorIO(), nullptr);
+
+    for (OXBehaviorLink* link : {taken, stray})
+        ASSERT_EQ(context->DestroyObject(link), OX_OK);
+    EXPECT_FALSE(graph->GetGraphData()->CountingLinks.IsHere(taken));
+    EXPECT_EQ(graph->GetSubBehaviorLinkCount(), 2);
+    first->Activate(1, 0);
+    graph->Execute(0.0f);
+}
