@@ -480,7 +480,7 @@ TEST_F(OXBehaviorLinkGraphTest, LinksOutsideTheGraphOfTheirEndsKeepNoDestroyedPi
 }
 
 // A destroyed link leaves every graph that lists or counts it, even once its
-// ends no longer lead to that graph.
+// ends no longer lead to that graph and nothing is notified.
 TEST_F(OXBehaviorLinkGraphTest, DestroyedLinksLeaveEveryGraphThatHoldsThem)
 {
     OXBehaviorLink* taken = Wire(firstOut, secondIn);
@@ -504,8 +504,9 @@ TEST_F(OXBehaviorLinkGraphTest, DestroyedLinksLeaveEveryGraphThatHoldsThem)
     ASSERT_EQ(stray->GetInBehaviorIO(), nullptr);
     ASSERT_EQ(stray->GetOutBehaviorIO(), nullptr);
 
+    // Without notifications no graph sweeps its lists: the link leaves them itself.
     for (OXBehaviorLink* link : {taken, stray})
-        ASSERT_EQ(context->DestroyObject(link), OX_OK);
+        ASSERT_EQ(context->DestroyObject(link, OX_DESTROY_NONOTIFY), OX_OK);
     EXPECT_FALSE(graph->GetGraphData()->CountingLinks.IsHere(taken));
     EXPECT_EQ(graph->GetSubBehaviorLinkCount(), 2);
     first->Activate(1, 0);
