@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
   libglm-dev libeigen3-dev libmuparser-dev libmeshoptimizer-dev libembree-dev libglu1-mesa-dev
-  libyuv-dev libimagequant-dev libstb-dev python3 python3-shapely python3-scipy python3-numpy
+  libyuv-dev libimagequant-dev libstb-dev libturbojpeg0-dev python3 python3-shapely python3-scipy python3-numpy
   imagemagick ffmpeg libavcodec-dev libavutil-dev libswscale-dev libsdl2-image-dev
   libbullet-dev libqhull-dev qhull-bin libcgal-dev libboost-graph-dev libode-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation fonts-wqy-microhei xvfb libxkbcommon-dev libx11-dev
@@ -24,6 +24,7 @@ packages=(
   libopenal-dev libsndfile1-dev sox valgrind
   libgl-dev libegl-dev libgl1-mesa-dri
   libirrlicht-dev
+  libopencv-dev
 )
 
 jobs=$(nproc)

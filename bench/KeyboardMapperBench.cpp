@@ -28,7 +28,7 @@ constexpr int EntriesPerBlock = 64;
 // Each block finds its manager by GUID and its table in its locals, and
 // runs through the behaviour's function call; the messages' allocation and
 // delivery, which both sides share, take most of the frame.
-constexpr double TargetRatio = 1.5;
+constexpr double TargetRatio = 1.2;
 constexpr OXGUID KeyboardMapperGuid(0x053B2BDE, 0x2F8F1D74);
 
 struct Entry

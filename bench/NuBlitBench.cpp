@@ -138,6 +138,13 @@ const Pair Pairs[] = {
     return true;
 }();
 
+// The 24-bit conversions are held to the peer's speed on the widest back end.
+double TargetOf(int backend, const char* conversion)
+{
+    const bool rgb24 = conversion == Conversions[2] || conversion == Conversions[3];
+    return backend == NU_SIMD_BACKEND_AVX2 && rgb24 ? 1.0 : 0.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -147,7 +154,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* conversion : Conversions)
         for (const int backend : Backends)
-            BenchRatio::PrintRatio(BlitterName(backend, conversion).c_str(), PeerName(conversion).c_str(), "libyuv");
+            BenchRatio::PrintRatio(BlitterName(backend, conversion).c_str(), PeerName(conversion).c_str(), "libyuv",
+                                   TargetOf(backend, conversion));
     benchmark::Shutdown();
     return 0;
 }

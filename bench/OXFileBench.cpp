@@ -513,9 +513,9 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     BenchRatio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    BenchRatio::PrintRatio("BM_FileLoad", "BM_ZlibUncompress", "zlib uncompress", 4);
-    BenchRatio::PrintRatio("BM_FileSave", "BM_ZlibCompress2", "zlib compress2", 1.5);
-    BenchRatio::PrintRatio("BM_FileLoadMixed", "BM_ZlibUncompressMixed", "zlib uncompress of its bytes", 4);
+    BenchRatio::PrintRatio("BM_FileLoad", "BM_ZlibUncompress", "zlib uncompress", 3);
+    BenchRatio::PrintRatio("BM_FileSave", "BM_ZlibCompress2", "zlib compress2", 1.3);
+    BenchRatio::PrintRatio("BM_FileLoadMixed", "BM_ZlibUncompressMixed", "zlib uncompress of its bytes", 3);
     benchmark::Shutdown();
     return 0;
 }

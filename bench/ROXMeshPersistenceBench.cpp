@@ -110,9 +110,9 @@ int main(int argc, char** argv)
     BenchRatio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     BenchRatio::PrintRatio("BM_SaveMeshChunk", "BM_MemcpyChunkBytes",
-                           "a memcpy of the chunk's bytes (target 60 or less: the normals are rebuilt to compare)");
+                           "a memcpy of the chunk's bytes (the normals are rebuilt to compare)", 30);
     BenchRatio::PrintRatio("BM_LoadMeshChunk", "BM_MemcpyChunkBytes",
-                           "a memcpy of the chunk's bytes (target 30 or less: face normals are rebuilt)");
+                           "a memcpy of the chunk's bytes (face normals are rebuilt)", 15);
     benchmark::Shutdown();
     return 0;
 }

@@ -2,7 +2,8 @@
 // grown to them: each queued into the material's batch and the batch
 // flushed, drawn by the null rasterizer in runs its 16-bit indices reach. The floor is a loop writing the same
 // 40,000 vertices from the sprites' matrices. After the run one line prints
-// the time ratio (ours / peer) with the target beside it.
+// the time ratio (ours / peer) with the target beside it; a second compares
+// the first frame, whose batch grows to the 10,000 sprites, with a later one.
 #include "BenchRatio.h"
 #include "BenchRenderEngine.h"
 
@@ -40,23 +41,26 @@ void BM_QueueAndFlushSprites(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * SpriteCount);
 }
 
-// The first frame of the sprites with a material whose batch is new: the
-// batch grows to 10,000 sprites within the frame.
+// The first frame: the batch starts with no storage and grows to the
+// frame's 10,000 sprites.
 void BM_FirstFrameOfSprites(benchmark::State& state)
 {
     BenchRenderEngine engine;
     ROXRenderContext* renderContext = engine.CreateRenderContext();
+    auto* material = engine.Create<ROXMaterial>(OXCID_MATERIAL, "Spark");
     std::vector<ROXSprite3D*> sprites;
     for (int index = 0; index < SpriteCount; ++index) {
         auto* sprite = engine.Create<ROXSprite3D>(OXCID_SPRITE3D);
+        sprite->SetMaterial(material);
         sprite->SetPosition(static_cast<float>(index % 100), static_cast<float>(index / 100), 5.0f);
         sprites.push_back(sprite);
     }
     for (auto _ : state) {
         state.PauseTiming();
-        auto* material = engine.Create<ROXMaterial>(OXCID_MATERIAL, "Spark");
-        for (ROXSprite3D* sprite : sprites)
-            sprite->SetMaterial(material);
+        if (ROXSprite3DBatch* batch = material->GetSprite3DBatch(0)) {
+            XArray<ROXSprite3DBatchVertex>().Swap(batch->Vertices);
+            XArray<uint16_t>().Swap(batch->Indices);
+        }
         state.ResumeTiming();
         for (ROXSprite3D* sprite : sprites)
             renderContext->AddSprite3DBatch(sprite);
@@ -114,8 +118,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     BenchRatio::PrintRatio("BM_QueueAndFlushSprites", "BM_WriteVertexLoop",
                            "a loop writing the same vertices (target 3 or less)");
+    // Growing the batch costs the first frame a few copies of it, not one a sprite.
+    BenchRatio::PrintRatio("BM_FirstFrameOfSprites", "BM_QueueAndFlushSprites", "a later frame", 2.0);
     BenchRatio::PrintRatio("BM_FirstFrameOfSprites", "BM_WriteVertexLoop",
-                           "a loop writing the same vertices (no copy per sprite: the batch grows a few times)");
+                           "a loop writing the same vertices (no copy per sprite)");
     benchmark::Shutdown();
     return 0;
 }

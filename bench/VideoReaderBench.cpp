@@ -241,9 +241,9 @@ void PrintRatios()
     for (const char* name : Names) {
         const std::string ours = std::string("BM_") + name;
         const std::string peer = ours + "Libavcodec";
-        BenchRatio::PrintRatio(ours.c_str(), peer.c_str(), "libavcodec and libswscale");
-        // stb_image's JPEG decoder has no SIMD paths; the others should keep up.
-        std::printf("  target: at most %.2f\n", std::string(name) == "Mjpeg" ? 3.0 : 1.5);
+        // Motion-JPEG and YUY2, the formats of captured movies, at the peer's speed.
+        const bool captured = std::string(name) == "Mjpeg" || std::string(name) == "Yuy2";
+        BenchRatio::PrintRatio(ours.c_str(), peer.c_str(), "libavcodec and libswscale", captured ? 1.0 : 1.5);
     }
 }
 

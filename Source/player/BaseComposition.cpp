@@ -1,69 +1,51 @@
 // Writes "base.olc", the composition the player plays by default, from the
 // engine's own building blocks: a level with a camera, a light, a textured
-// cube whose texture is drawn here, a line of sprite text, and one script
-// of every building-block library the build holds; and "splash.bmp", the
+// cube whose texture is drawn here, a line of sprite text, the game's level
+// script "Default Level" and the logic script it activates once the opening
+// is over; and "splash.bmp", the
 // picture the player shows while it starts. Run by the build as
 //   BaseComposition <player folder>
 // with the plug-ins already built below that folder.
+#include "CompositionBuilder.h"
+#include "DefaultLevelScript.h"
 #include "GamePlayer.h"
 #include "NuColor.h"
 #include "NuVector.h"
-#include "Nu2DVector.h"
-#include "OX3dObject.h"
+#include "OX3dEntity.h"
 #include "OXCamera.h"
 #include "OXContext.h"
 #include "OXGlobals.h"
 #include "OXLevel.h"
 #include "OXLight.h"
-#include "OXMaterial.h"
 #include "OXMesh.h"
-#include "OXObjectArray.h"
 #include "OXPluginManager.h"
 #include "OXSpriteText.h"
-#include "OXTexture.h"
 #include "PlayerLogicsScript.h"
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int TextureSize = 64;
 constexpr int CheckerSquare = 8;
 
-// One builder per building-block library of the build: it adds a script of
-// that library's blocks to the object. Each library that is built adds its
-// entry here.
-struct ScriptBuilder {
-    const char* Library;
-    bool (*Build)(OXContext* context, OXBeObject* owner);
-};
-constexpr std::array scriptBuilders{
-    ScriptBuilder{"Logics", [](OXContext* context, OXBeObject* owner) { return BuildLogicsScript(context, owner) != nullptr; }},
-};
-
 // A checkerboard of the two colours with a frame, so that the texture's
 // orientation and filtering show on the cube.
-void DrawTexture(OXTexture* texture)
+uint32_t CheckerPixel(int x, int y)
 {
-    texture->Create(TextureSize, TextureSize, 32);
-    for (int y = 0; y < TextureSize; ++y)
-        for (int x = 0; x < TextureSize; ++x) {
-            const bool frame = x == 0 || y == 0 || x == TextureSize - 1 || y == TextureSize - 1;
-            const bool dark = ((x / CheckerSquare) + (y / CheckerSquare)) % 2 == 0;
-            const uint32_t color = frame ? 0xFFFFFFFFu : dark ? 0xFF20408Cu : 0xFFE8C040u;
-            texture->SetPixel(x, y, color);
-        }
-    texture->SetSaveOptions(OX_TEXTURE_SAVE_PIXELS);
+    const bool frame = x == 0 || y == 0 || x == TextureSize - 1 || y == TextureSize - 1;
+    const bool dark = ((x / CheckerSquare) + (y / CheckerSquare)) % 2 == 0;
+    return frame ? 0xFFFFFFFFu : dark ? 0xFF20408Cu : 0xFFE8C040u;
 }
 
 // A cube of side 2 around the origin, four vertices per face so that every
 // face has its own texture coordinates.
-void BuildCube(OXMesh* mesh, OXMaterial* material)
+OXMesh* BuildCube(compose::CompositionBuilder& composition, OXMaterial* material)
 {
     static const float corners[6][4][3] = {
         {{-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1}}, {{1, -1, 1}, {1, 1, 1}, {-1, 1, 1}, {-1, -1, 1}},
@@ -71,74 +53,52 @@ void BuildCube(OXMesh* mesh, OXMaterial* material)
         {{-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}, {1, 1, -1}},     {{-1, -1, 1}, {-1, -1, -1}, {1, -1, -1}, {1, -1, 1}},
     };
     static const float uvs[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
-    mesh->SetVertexCount(24);
-    mesh->SetFaceCount(12);
+    std::vector<NuVector> vertices;
+    std::vector<int> faces;
     for (int face = 0; face < 6; ++face) {
-        for (int corner = 0; corner < 4; ++corner) {
-            const int vertex = face * 4 + corner;
-            const NuVector position(corners[face][corner][0], corners[face][corner][1], corners[face][corner][2]);
-            mesh->SetVertexPosition(vertex, &position);
-            mesh->SetVertexTextureCoordinates(vertex, uvs[corner][0], uvs[corner][1]);
-        }
-        mesh->SetFaceVertexIndex(face * 2, face * 4, face * 4 + 1, face * 4 + 2);
-        mesh->SetFaceVertexIndex(face * 2 + 1, face * 4, face * 4 + 2, face * 4 + 3);
+        for (const auto& corner : corners[face])
+            vertices.emplace_back(corner[0], corner[1], corner[2]);
+        faces.insert(faces.end(), {face * 4, face * 4 + 1, face * 4 + 2, face * 4, face * 4 + 2, face * 4 + 3});
     }
-    mesh->SetAllFacesMaterial(material);
-    mesh->BuildFaceNormals();
-    mesh->BuildNormals();
+    OXMesh* mesh = composition.Mesh("Base Mesh", vertices, faces, material);
+    for (int vertex = 0; mesh && vertex < static_cast<int>(vertices.size()); ++vertex)
+        mesh->SetVertexTextureCoordinates(vertex, uvs[vertex % 4][0], uvs[vertex % 4][1]);
+    return mesh;
+}
+
+void PrintFaults(const std::vector<std::string>& faults)
+{
+    for (const std::string& fault : faults)
+        std::fprintf(stderr, "BaseComposition: %s\n", fault.c_str());
 }
 
 int WriteComposition(OXContext* context, const std::string& path)
 {
-    OXLevel* level = OXLevel::Cast(context->CreateObject(OXCID_LEVEL, "Base Level"));
-    OXCamera* camera = OXCamera::Cast(context->CreateObject(OXCID_CAMERA, "Base Camera"));
-    OXLight* light = OXLight::Cast(context->CreateObject(OXCID_LIGHT, "Base Light"));
-    // Texture and material have no cast of their own; their class ids are sure.
-    OXTexture* texture = static_cast<OXTexture*>(context->CreateObject(OXCID_TEXTURE, "Base Texture"));
-    OXMaterial* material = static_cast<OXMaterial*>(context->CreateObject(OXCID_MATERIAL, "Base Material"));
-    OXMesh* mesh = OXMesh::Cast(context->CreateObject(OXCID_MESH, "Base Mesh"));
-    OX3dObject* cube = OX3dObject::Cast(context->CreateObject(OXCID_3DOBJECT, "Base Cube"));
-    OXSpriteText* title = OXSpriteText::Cast(context->CreateObject(OXSpriteText::ClassID, "Base Title"));
-    if (!level || !camera || !light || !texture || !material || !mesh || !cube || !title) {
+    compose::CompositionBuilder composition(context, "Base Level");
+    OXCamera* camera = composition.Camera("Base Camera", NuVector(3.0f, 3.0f, -6.0f), NuVector(0.0f, 0.0f, 0.0f));
+    OXLight* light = composition.Lamp("Base Light", NuVector(-4.0f, 6.0f, -4.0f));
+    OXMaterial* material =
+        composition.Textured("Base Material", composition.Picture("Base Texture", TextureSize, TextureSize, CheckerPixel));
+    OX3dEntity* cube = composition.Object("Base Cube", NuVector(0.0f, 0.0f, 0.0f), BuildCube(composition, material));
+    OXSpriteText* title = composition.SpriteText("Base Title", "Tiltway", 16.0f, 16.0f, 160, 32);
+    if (!composition.IsComplete() || !camera || !light || !cube || !title) {
         std::fprintf(stderr, "BaseComposition: the render engine's classes are missing\n");
+        PrintFaults(composition.Faults());
         return 1;
     }
-    OXObjectArray saved;
-    for (OXObject* object : {static_cast<OXObject*>(level), static_cast<OXObject*>(camera),
-                             static_cast<OXObject*>(light), static_cast<OXObject*>(texture),
-                             static_cast<OXObject*>(material), static_cast<OXObject*>(mesh),
-                             static_cast<OXObject*>(cube), static_cast<OXObject*>(title)})
-        saved.InsertRear(object);
-
-    DrawTexture(texture);
-    material->SetTexture0(texture);
-    material->SetDiffuse(NuColor(1.0f, 1.0f, 1.0f, 1.0f));
-    BuildCube(mesh, material);
-    cube->SetCurrentMesh(mesh);
-
-    const NuVector origin(0.0f, 0.0f, 0.0f);
-    camera->SetPosition(3.0f, 3.0f, -6.0f);
-    camera->LookAt(&origin);
-    light->SetPosition(-4.0f, 6.0f, -4.0f);
-    light->LookAt(&origin);
-
-    // The text is drawn into the sprite's own image, which must exist first.
-    title->CreateImage(160, 32, 32);
-    title->SetText("Tiltway");
-    title->SetTextColor(0xFFFFFFFFu);
-    title->SetPosition(Nu2DVector(16.0f, 16.0f));
-    title->SetSize(Nu2DVector(160.0f, 32.0f));
-
-    for (OXObject* object : {static_cast<OXObject*>(camera), static_cast<OXObject*>(light),
-                             static_cast<OXObject*>(cube), static_cast<OXObject*>(title)})
-        level->AddObject(object);
-    for (const ScriptBuilder& builder : scriptBuilders)
-        if (!builder.Build(context, cube)) {
-            std::fprintf(stderr, "BaseComposition: no script of %s\n", builder.Library);
-            return 1;
-        }
-
-    const OXERROR written = context->Save(path.c_str(), &saved, 0xFFFFFFFF);
+    OXBeObject* owner = OXBeObject::Cast(cube);
+    OXBehavior* menu = owner ? BuildLogicsScript(context, owner) : nullptr;
+    if (!menu) {
+        std::fprintf(stderr, "BaseComposition: no script of Logics\n");
+        return 1;
+    }
+    std::vector<std::string> faults;
+    if (!BuildDefaultLevel(composition, menu, faults)) {
+        std::fprintf(stderr, "BaseComposition: no Default Level\n");
+        PrintFaults(faults);
+        return 1;
+    }
+    const OXERROR written = composition.Save(path.c_str());
     if (written != OX_OK) {
         std::fprintf(stderr, "BaseComposition: %s not written: %s\n", path.c_str(), OXErrorToString(written));
         return 1;

@@ -20,6 +20,10 @@ using declarationtable::ExpectedBlock;
 
 constexpr OXGUID NoManager;
 constexpr OXGUID CameraType(0x3CF24D6F, 0x216204F9);
+constexpr OXGUID AddressModeType(0x080D38D5, 0x02CF7A30);
+constexpr OXGUID SpriteTextAlignmentType(0x6E49509A, 0x2F067425);
+constexpr const char* TextureCategory = "Materials-Textures/Texture";
+constexpr const char* ProceduralCategory = "Materials-Textures/Procedural Textures";
 constexpr OXGUID MaterialEffectType(0x62C563E3, 0x7323470D);
 
 TEST_F(AddonTest, PluginRecordIsTheSameForEveryIndex)
@@ -36,7 +40,7 @@ TEST_F(AddonTest, PluginRecordIsTheSameForEveryIndex)
     EXPECT_EQ(first->Type, OX_PLUGIN_BUILDINGBLOCKS);
 }
 
-TEST_F(AddonTest, DeclaresTheLightmapAndDecalBlocksInTheLibrarysOrder)
+TEST_F(AddonTest, DeclaresItsBlocksInTheLibrarysOrder)
 {
     const std::vector<declarationtable::ExpectedParameter> generation = {
         { "Receiving Objects", OXTYPE_GROUP },
@@ -58,6 +62,10 @@ TEST_F(AddonTest, DeclaresTheLightmapAndDecalBlocksInTheLibrarysOrder)
           { { "Animation", OXTYPE_OBJECTANIMATION } },
           { { "", OXTYPE_BUFFER }, { "Use Grouped Animation", OXTYPE_BOOL, "FALSE", true } },
           "Records the Position+Orientation+Scale as an animation." },
+        { "Copy Buffer to Texture", OXGUID(0x0EF6070D, 0x67166889), TextureCategory, 0x10000, 31, NoManager, 1,
+          0x40000, 0, { "In" }, { "Out" },
+          { { "Source", OXTYPE_RECT, "(0,0),(64,64)" }, { "Destination", OXTYPE_RECT, "(0,0),(64,64)" } }, {}, {},
+          "Copy a part of the frame buffer to a texture." },
         { "Synchro Recorder", OXGUID(0x62EA3812, 0x1ED661A6), "Narratives/Streaming Recording", 0x10000, 19,
           OXGUID(0xF787C904, 0), 1, 0x4000200, 0xFFFFFFFF, { "On" }, {},
           { { "Synchro Array Name", OXTYPE_STRING, "Synchro Array" },
@@ -84,6 +92,27 @@ TEST_F(AddonTest, DeclaresTheLightmapAndDecalBlocksInTheLibrarysOrder)
           { { "In Material", OXTYPE_MATERIAL }, { "Out Material", OXTYPE_MATERIAL } }, {},
           { { "Per Object", OXTYPE_BOOL, "FALSE", true } },
           "Replace the rendering of a mesh's material just before it's rendering." },
+        { "Combine Texture", OXGUID(0x84BE2329, 0xAED66CE1), TextureCategory, 0x10000, 31, NoManager, 1, 0x40000, 0,
+          { "In" }, { "Out" },
+          { { "Color Texture", OXTYPE_TEXTURE },
+            { "Color Filter", OXTYPE_COLOR, "255,255,255,255" },
+            { "Alpha Texture", OXTYPE_TEXTURE } },
+          {}, {}, "Combine two Textures into one" },
+        { "Filter Texture", OXGUID(0x52DF323C, 0x39DC1211), TextureCategory, 0x10000, 31, NoManager, 1, 0x40000, 0,
+          { "In" }, { "Out" },
+          { { "Matrix Row 1", OXTYPE_VECTOR, "1,2,1" },
+            { "Matrix Row 2", OXTYPE_VECTOR, "2,8,2" },
+            { "Matrix Row 3", OXTYPE_VECTOR, "1,2,1" },
+            { "Scale", OXTYPE_INT, "0" } },
+          {}, {}, "Apply a filter matrix to the texture." },
+        { "Water Texture", OXGUID(0x3DF93DDC, 0x9C89C141), ProceduralCategory, 0x10000, 31, NoManager, 1, 0,
+          0xFFFFFFFF, { "In" }, { "Out" },
+          { { "Damping", OXTYPE_INT, "8" }, { "Border Color", OXTYPE_COLOR, "0,0,0,0" } }, {}, {},
+          "Apply a water matrix to the texture." },
+        { "Blend Textures", OXGUID(0x53EE4292, 0x7D932BB1), ProceduralCategory, 0x10000, 31, NoManager, 1, 0x40000,
+          0xFFFFFFFF, { "In" }, { "Out" },
+          { { "Texture 1", OXTYPE_TEXTURE }, { "Texture 2", OXTYPE_TEXTURE }, { "Blend Factor", OXTYPE_PERCENTAGE } },
+          {}, {}, "Blends 2 textures." },
         { "Hardware Level", OXGUID(0x1B241485, 0x1F572AAC), "Optimizations/System", 0x10000, 19, NoManager, 1, 0x1, 0,
           { "In" }, { "TL", "Hardware", "Software" }, {}, { { "Current Api", ADDON_TYPE_RASTERIZERAPI } }, {},
           "Activates output depending on the hardware acceleration level of the current driver" },
@@ -113,6 +142,12 @@ TEST_F(AddonTest, DeclaresTheLightmapAndDecalBlocksInTheLibrarysOrder)
           { "In" }, { "Out" }, generation, {},
           { { "", OXTYPE_POINTER }, { "Display Computation Time", OXTYPE_BOOL, "TRUE", true } },
           "Generates objects with lightmaps (textures containing lighting and shadows)." },
+        { "Gauge", OXGUID(0x6A777FC4, 0x1DC17B23), "Visuals/2D", 0x20000, 27, NoManager, 0, 0x40000, 0xFFFFFFFF,
+          { "On", "Off", "Pause/Resume" }, { "Exit On", "Exit Off", "Exit Pause/Resume" },
+          { { "Bar Progression", OXTYPE_PERCENTAGE, "100" },
+            { "Orientation", SpriteTextAlignmentType, "4" },
+            { "Stretch", OXTYPE_BOOL, "TRUE" } },
+          {}, { { "", OXTYPE_RECT }, { "", OXTYPE_BOOL }, { "", OXTYPE_BOOL } }, "Displays a progression bar." },
         { "Time Settings", OXGUID(0x060A0F8C, 0x09203B5F), "Optimizations/System", 0x10000, 19, NoManager, 1, 0, 0,
           { "In" }, { "out" },
           { { "Frame Rate", ADDON_TYPE_FRAMERATE, "2" },
@@ -123,6 +158,15 @@ TEST_F(AddonTest, DeclaresTheLightmapAndDecalBlocksInTheLibrarysOrder)
             { "Min Delta Time", OXTYPE_FLOAT, "1" },
             { "Max Delta Time", OXTYPE_FLOAT, "200" } },
           {}, {}, "Set All Time Settings" },
+        { "Movie Load", OXGUID(0x798E26A9, 0x34E4169E), "Narratives/Object Management", 0x10000, 31, NoManager, 1,
+          0x40000, 0, { "On" }, { "Loaded", "Error" }, { { "Movie File", OXTYPE_STRING } }, {}, {},
+          "Loads a movie file into a texture or a Sprite." },
+        { "Pixel Value", OXGUID(0x473167B6, 0x48F75A1D), TextureCategory, 0x10000, 31, NoManager, 1, 0x40000, 0xA40,
+          { "In" }, { "In Range", "Out Range" },
+          { { "Slot", OXTYPE_INT, "0" }, { "(U,V)", OXTYPE_2DVECTOR, "0,0" }, { "Address Mode", AddressModeType, "Wrap" } },
+          { { "Pixel", OXTYPE_COLOR } },
+          { { "Use 2D Vector", OXTYPE_BOOL, "TRUE", true }, { "Homogeneous", OXTYPE_BOOL, "TRUE", true } },
+          "Return the color of a given texture's pixel." },
         { "Output To Console", OXGUID(0x18655B3F, 0x68291DC3), "Logics/Strings", 0x10000, 19, NoManager, 1, 0x40000,
           0, { "In" }, { "Out" },
           { { "String", OXTYPE_STRING }, { "Output Target?", OXTYPE_BOOL, "FALSE" }, { "Beep?", OXTYPE_BOOL, "FALSE" } },

@@ -45,6 +45,10 @@ protected:
         // The composition reader, for tests that save and load again.
         ASSERT_EQ(plugins.RegisterPlugin(LUMIVORE_LOADER_PATH), OX_OK);
 #endif
+#ifdef VIDEO_READER_PATH
+        // The movie reader, for textures that play movies.
+        ASSERT_EQ(plugins.RegisterPlugin(VIDEO_READER_PATH), OX_OK);
+#endif
     }
 
     void SetUp() override

@@ -2,6 +2,8 @@
 // the debug log's life across contexts.
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "BlockDeclaration.h"
 #include "DXManager.h"
@@ -9,6 +11,7 @@
 #include "OXDeclarationRegistry.h"
 #include "OXObjectDeclaration.h"
 #include "OXParameterManager.h"
+#include "OXPluginManager.h"
 #include "TimeManager.h"
 #include "ToolboxFixture.h"
 #include "ToolboxPlugin.h"
@@ -129,6 +132,46 @@ TEST_F(ToolboxTest, DeclarationConventions)
     OXObjectDeclaration* counter = OXGetObjectDeclarationFromGuid(CounterGuid);
     ASSERT_NE(counter, nullptr);
     EXPECT_STRNE(counter->GetAuthorName(), "Brightfold");
+}
+
+// Hosts list the blocks in the library's order, which compositions made
+// with them keep: the whole list, each name once, each with its prototype.
+TEST_F(ToolboxTest, DeclaresItsNinetyFiveBlocksInTheLibrarysOrder)
+{
+    const std::vector<std::string> expected = {
+        "BF Homing Missile", "BF Set Dynamic Position", "BF FollowCamera", "BF GetCurvePoint",
+        "BF Bounding Sphere Intersection", "BF CheckCurveCollision", "BF_BitmapFont", "BF_LensFlare", "BF_SetFSAA",
+        "BF SkyAround", "BF_SceneStencilShadow", "BF ShadowMapping", "BF ShadowPlane", "BF Switch on Layer",
+        "BF_ConvertBox", "BF Find SubString", "BF_GetFullAngle", "BF GetGroupBoundingBox",
+        "BF GetNearestCurvePosition", "BF_GetZOrder", "BF LookAt", "BF_ShowVector", "BF_ViewFrustumClipping",
+        "BF_Chrono", "BF_SearchRow", "BF ChildrenIterator", "BF ConvertPixel-Homogen", "BF ConvertTimeToString",
+        "BF_ParameterMapper", "BF_Counter", "BF_SplitString", "BF_BumpMap", "BF_SetMapping", "BF_ReflectionMapping",
+        "BF_RefractionMapping", "BF_Set Material Values", "BF_SetMipMapping", "BF_AnisoMapping", "BF_SaveAlpha",
+        "BF_TextureInfo", "BF_FlushTextures", "BF_PreloadTextures", "BF_ListAllCurrentUsedTextures", "BF_CelShading",
+        "BF_GeneratePlane", "BF_HighMapMeshform", "BF MagnetMeshForm", "BF SinusMeshdeform", "BF PMS_Meshdeform",
+        "BF_RippleWave", "BF_IsObjectActive", "BF Scaleable Proximity", "BF_IsScriptActive", "BF_IsObjectVisible",
+        "BF Activate Object", "BF Restore Dynamic IC", "BF Restore IC", "BF Save IC", "BF ReplaceInputparameter",
+        "BF WriteBack", "BF GetEnvironmentVariable", "BF_CopyFile", "BF_GetCurrentDirectory",
+        "BF_SetCurrentDirectory", "BF_CreateDirectory", "BF_ExistFile", "BF_DeleteFile", "BF_RemoveDirectory",
+        "BF_ReplacePath", "BF_ListDir", "BF_GetFileNameFromPath", "BF PushButton", "BF PushButton2",
+        "BF_JoystickVectorMapper", "BF_KeySwitch", "BF InputString", "BF_TestForJoystick", "BF_Key Waiter",
+        "BF Joystick Waiter", "BF_Timer", "BF_GetTime", "BF_MotorSound", "BF_LoadMotorSettings", "BF_LinearVolume",
+        "BF_DebugON", "BF_DebugOFF", "BF_Debug", "BF Set_2DSprite_old", "BF Set_2DSprite", "BF Set_3DSprite",
+        "BF GetUV2DSprite", "BF_FontCoordinatesToDataArray", "BF_CreateFontEx", "BF GetMemoryStatus",
+        "BF OperationSystem",
+    };
+    OXPluginEntry* entry = OXGetPluginManager()->FindComponent(BF_TOOLBOX_PLUGIN_GUID, OX_PLUGIN_BUILDINGBLOCKS);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->DeclarationGuids, nullptr);
+    std::vector<std::string> declared;
+    for (int index = 0; index < entry->DeclarationGuids->Size(); ++index) {
+        const OXGUID guid = (*entry->DeclarationGuids)[index];
+        OXObjectDeclaration* declaration = OXGetObjectDeclarationFromGuid(guid);
+        ASSERT_NE(declaration, nullptr) << index;
+        declared.emplace_back(declaration->GetName());
+        EXPECT_NE(OXGetPrototypeFromGuid(guid), nullptr) << declared.back();
+    }
+    EXPECT_EQ(declared, expected);
 }
 
 } // namespace

@@ -1,14 +1,18 @@
 // The authoring library's graph builder on the logic blocks: a script with
 // a sub-graph of its own pins, falling priorities, inputs fed from locals
 // and shared, links with their delays; and what it cannot make is listed,
-// not made.
+// not made. The composition builder's data arrays take rows of cells
+// given as text.
+#include <cstring>
 #include <string>
 
+#include "CompositionBuilder.h"
 #include "GraphBuilder.h"
 #include "LogicsBlockGuids.h"
 #include "LogicsSceneFixture.h"
 #include "OXBehaviorIO.h"
 #include "OXBehaviorLink.h"
+#include "OXDataArray.h"
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
 
@@ -102,6 +106,39 @@ TEST_F(GraphBuilderTest, WhatCannotBeMadeIsListed)
     }
     EXPECT_EQ(script.Graph()->GetSubBehaviorCount(), 1);
     EXPECT_EQ(script.Graph()->GetSubBehaviorLinkCount(), links);
+}
+
+TEST_F(GraphBuilderTest, ABlockOfAnotherClassThanTheOwnerActsOnItsTarget)
+{
+    compose::CompositionBuilder composition(context, "Arrays");
+    OXDataArray* scores = composition.Array("Scores", { { "Name", OX_ARRAYTYPE_STRING }, { "Points", OX_ARRAYTYPE_INT } });
+    composition.Row(scores, { "Ada", "120" });
+    composition.Row(scores, { "Bo", "95" });
+    ASSERT_TRUE(composition.IsComplete()) << composition.Faults().front();
+    composition.Row(scores, { "a cell too few" });
+    EXPECT_EQ(composition.Faults().size(), 1u);
+    ASSERT_EQ(scores->GetRowCount(), 2);
+    int points = 0;
+    scores->GetElementValue(1, 1, &points);
+    EXPECT_EQ(points, 95);
+    char name[8] = {};
+    scores->GetElementStringValue(0, 0, name, sizeof(name));
+    EXPECT_STREQ(name, "Ada");
+
+    // The script's owner is no array: the cell block is added with a target.
+    compose::GraphBuilder script = composition.Script(owner, "Read Score");
+    OXBehavior* read = script.Block(GetCellGuid, "Get Cell");
+    script.Target(read, scores);
+    script.Value(read, 0, 1);
+    script.Value(read, 1, 1);
+    ASSERT_TRUE(script.IsComplete()) << script.Faults().front();
+    EXPECT_TRUE(read->IsUsingTarget());
+    EXPECT_EQ(read->GetTarget(), scores);
+    read->ActivateInput(0);
+    read->Execute(0.0f);
+    int readPoints = 0;
+    read->GetOutputParameterValue(0, &readPoints);
+    EXPECT_EQ(readPoints, 95);
 }
 
 } // namespace

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <cstdio>
 #include <cstring>
@@ -6,6 +10,8 @@
 #include <vector>
 
 #include "AviStream.h"
+#include "NuSIMDBackend.h"
+#include "NuSIMDFeatures.h"
 #include "FrameDecoderChoice.h"
 #include "Msvideo1FrameDecoder.h"
 #include "MjpegFrameDecoder.h"
@@ -253,11 +259,58 @@ TEST(FrameDecoderTest, PackedYuvUsesTheStudioRange)
     EXPECT_FALSE(Decode(yuy2, { 1, 2, 3 }, frame));
 }
 
-// A JPEG file of ImageMagick's, its size and colour given.
-std::vector<uint8_t> JpegOf(int width, int height, const char* colour)
+// Every (Y, U, V) in both byte orders, on each back end: the conversion as
+// the studio-range formula gives it. Rows of 131 pixel pairs leave a tail
+// past the vector blocks.
+TEST(FrameDecoderTest, PackedYuvGivesTheFormulasBytesForEveryValue)
 {
-    const std::string command = "convert -size " + std::to_string(width) + "x" + std::to_string(height) + " xc:" +
-                                colour + " -quality 95 jpg:- 2>/dev/null";
+    const auto clamp = [](int value) { return static_cast<uint32_t>(value < 0 ? 0 : value > 255 ? 255 : value); };
+    const auto expected = [&](int y, int u, int v) {
+        const int luma = 298 * y;
+        return clamp((luma + 516 * u - 70688) >> 8) | clamp((luma - 100 * u - 208 * v + 34784) >> 8) << 8 |
+               clamp((luma + 409 * v - 56992) >> 8) << 16 | 0xFF000000u;
+    };
+    constexpr int Pairs = 131;
+    Frame frame(2 * Pairs, 256);
+    std::vector<uint8_t> data(4 * Pairs * 256);
+    for (const int backend : { NU_SIMD_BACKEND_NONE, NU_SIMD_BACKEND_AVX2 }) {
+        if (NuChooseSIMDBackend(backend, NuGetSIMDFeatures()) != backend)
+            continue;
+        NuSetSIMDOverride(backend);
+        for (const auto order : { PackedYuv422FrameDecoder::Yuy2, PackedYuv422FrameDecoder::Uyvy }) {
+            PackedYuv422FrameDecoder decoder(false, order);
+            const int luma = order == PackedYuv422FrameDecoder::Yuy2 ? 0 : 1;
+            for (int u = 0; u < 256; ++u) {
+                for (int v = 0; v < 256; ++v)
+                    for (int pair = 0; pair < Pairs; ++pair) {
+                        uint8_t* bytes = &data[static_cast<size_t>(4 * (v * Pairs + pair))];
+                        bytes[luma] = static_cast<uint8_t>(2 * pair);
+                        bytes[luma + 2] = static_cast<uint8_t>(2 * pair + 1);
+                        bytes[1 - luma] = static_cast<uint8_t>(u);
+                        bytes[3 - luma] = static_cast<uint8_t>(v);
+                    }
+                ASSERT_TRUE(Decode(decoder, data, frame));
+                for (int v = 0; v < 256; ++v)
+                    for (int x = 0; x < 2 * Pairs; ++x)
+                        if (frame.At(x, v) != expected(x & 255, u, v)) {
+                            NuSetSIMDOverride(NU_SIMD_BACKEND_AUTO);
+                            FAIL() << NuGetSIMDBackendName(backend) << ", order " << order << ": x " << x << ", U "
+                                   << u << ", V " << v;
+                        }
+            }
+        }
+    }
+    NuSetSIMDOverride(NU_SIMD_BACKEND_AUTO);
+}
+
+// A JPEG file of ImageMagick's, its size and picture given (a colour, or
+// "plasma" for a seeded plasma fractal); the standard Huffman tables.
+std::vector<uint8_t> JpegOf(int width, int height, const char* colour, const char* options = "")
+{
+    const std::string picture = std::string(colour) == "plasma" ? "-seed 7 plasma:" : std::string("xc:") + colour;
+    const std::string command = "convert -size " + std::to_string(width) + "x" + std::to_string(height) + " " +
+                                picture + " " + options +
+                                " -quality 95 -define jpeg:optimize-coding=false jpg:- 2>/dev/null";
     std::vector<uint8_t> bytes;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         uint8_t block[4096];
@@ -286,6 +339,121 @@ TEST(FrameDecoderTest, MjpegFramesMustHaveTheStreamsSize)
 
     EXPECT_FALSE(Decode(decoder, { 0xFF, 0xD8, 0xFF, 0xD9 }, frame));
     EXPECT_FALSE(decoder.DecodeFrame(nullptr, 4, 320, 240, frame.Bytes(), frame.Stride()));
+}
+
+// The same JPEG without its Huffman table segments.
+std::vector<uint8_t> WithoutHuffmanTables(const std::vector<uint8_t>& jpeg)
+{
+    std::vector<uint8_t> kept(jpeg.begin(), jpeg.begin() + 2);
+    size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
+        const size_t length = 2 + (jpeg[at + 2] << 8 | jpeg[at + 3]);
+        if (jpeg[at + 1] != 0xC4)
+            kept.insert(kept.end(), jpeg.begin() + static_cast<long>(at), jpeg.begin() + static_cast<long>(at + length));
+        at += length;
+    }
+    kept.insert(kept.end(), jpeg.begin() + static_cast<long>(at), jpeg.end());
+    return kept;
+}
+
+// Against stb_image's decoder, which the reader used before, on pictures of
+// detail in 4:2:0, 4:2:2, 4:4:4 and grey, sizes off the block grid: the two
+// round their transforms and upsampling differently: by a few steps, and in
+// 4:2:2, where they spread the halved chroma across a row differently, by
+// more at sharp chroma changes, with the mean difference small in all.
+// Frames that leave out their Huffman tables decode as with them.
+TEST(FrameDecoderTest, MjpegFramesDecodeAsTheEarlierDecoderAndWithoutTables)
+{
+    struct Case
+    {
+        const char* Name;
+        const char* Options;
+        int Largest; // difference of a channel
+    };
+    const Case cases[] = {
+        { "4:2:0", "-sampling-factor 2x2", 6 },
+        { "4:2:2", "-sampling-factor 2x1", 24 },
+        { "4:4:4", "-sampling-factor 1x1", 6 },
+        { "grey", "-colorspace Gray", 6 },
+    };
+    constexpr int Width = 90;
+    constexpr int Height = 62;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<uint8_t> jpeg = JpegOf(Width, Height, "plasma", c.Options);
+        ASSERT_FALSE(jpeg.empty()) << "ImageMagick made no JPEG";
+        int width = 0, height = 0, components = 0;
+        stbi_uc* earlier = stbi_load_from_memory(jpeg.data(), static_cast<int>(jpeg.size()), &width, &height,
+                                                 &components, 3);
+        ASSERT_NE(earlier, nullptr);
+        MjpegFrameDecoder decoder;
+        Frame frame(Width, Height);
+        ASSERT_TRUE(Decode(decoder, jpeg, frame));
+        int largest = 0;
+        double total = 0;
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x) {
+                const stbi_uc* rgb = earlier + 3 * ((Height - 1 - y) * Width + x);
+                const uint32_t pixel = frame.At(x, y);
+                ASSERT_EQ(pixel >> 24, 0xFFu);
+                for (int channel = 0; channel < 3; ++channel) {
+                    const int difference = std::abs(static_cast<int>(pixel >> (16 - 8 * channel) & 0xFF) - rgb[channel]);
+                    largest = std::max(largest, difference);
+                    total += difference;
+                }
+            }
+        stbi_image_free(earlier);
+        EXPECT_LE(largest, c.Largest);
+        EXPECT_LE(total / (3.0 * Width * Height), 0.75);
+
+        const std::vector<uint8_t> bare = WithoutHuffmanTables(jpeg);
+        ASSERT_LT(bare.size(), jpeg.size());
+        Frame again(Width, Height);
+        ASSERT_TRUE(Decode(decoder, bare, again));
+        EXPECT_EQ(again.Pixels, frame.Pixels);
+    }
+}
+
+// The header walk that bounds what the decoder is given.
+TEST(FrameDecoderTest, JpegPictureSizeComesFromTheFirstFrameHeader)
+{
+    const std::vector<uint8_t> frameHeader = { 0xFF, 0xC0, 0, 11, 8, 0, 62, 0, 90, 1, 1, 0x11, 0 };
+    const auto jpeg = [&](std::vector<uint8_t> before, std::vector<uint8_t> header) {
+        std::vector<uint8_t> bytes = { 0xFF, 0xD8 };
+        bytes.insert(bytes.end(), before.begin(), before.end());
+        bytes.insert(bytes.end(), header.begin(), header.end());
+        return bytes;
+    };
+    std::vector<uint8_t> heightLater = frameHeader;
+    heightLater[5] = heightLater[6] = 0;
+    std::vector<uint8_t> cutShort = frameHeader;
+    cutShort.resize(8);
+    struct Case
+    {
+        const char* Name;
+        std::vector<uint8_t> Bytes;
+        bool Found;
+    };
+    const Case cases[] = {
+        { "frame header first", jpeg({}, frameHeader), true },
+        { "after an application segment and fill bytes", jpeg({ 0xFF, 0xE0, 0, 4, 1, 2, 0xFF, 0xFF }, frameHeader), true },
+        { "progressive", jpeg({}, { 0xFF, 0xC2, 0, 11, 8, 0, 62, 0, 90, 1, 1, 0x11, 0 }), true },
+        { "a scan before any frame header", jpeg({ 0xFF, 0xDA, 0, 2 }, frameHeader), false },
+        { "the height left to a later marker", jpeg({}, heightLater), false },
+        { "a segment past the end", jpeg({ 0xFF, 0xE0, 0, 40 }, {}), false },
+        { "the frame header cut short", jpeg({}, cutShort), false },
+        { "no start of image", std::vector<uint8_t>(frameHeader), false },
+        { "a byte that starts no marker", jpeg({ 0x00 }, frameHeader), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int width = 0, height = 0;
+        EXPECT_EQ(ReadJpegPictureSize(c.Bytes.data(), static_cast<int64_t>(c.Bytes.size()), width, height), c.Found);
+        if (c.Found) {
+            EXPECT_EQ(width, 90);
+            EXPECT_EQ(height, 62);
+        }
+    }
 }
 
 } // namespace

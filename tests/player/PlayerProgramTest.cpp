@@ -94,19 +94,16 @@ TEST(PlayerProgramTest, TheMainJobPlaysItsFramesWithAStatisticsLineEachAndASumma
     const std::string text = run.Output();
     const std::vector<FrameLine> lines = FrameLines(text);
     ASSERT_EQ(lines.size(), static_cast<size_t>(Frames)) << text;
-    // Each frame its own duration, summing to the time elapsed; the rate is
-    // the first measured frame's from frame 2 on, then smoothed as each
-    // frame comes (within the first second).
+    // Each frame its own duration, summing to the time elapsed; the rate,
+    // which the render context measures between its own renders (its
+    // smoothing is tested with the render context), is there from frame 2 on.
     double sum = 0.0;
-    double previousFps = 0.0;
     for (const FrameLine& line : lines) {
         sum += line.Duration;
         EXPECT_NEAR(line.Elapsed, sum, 0.01 + line.Elapsed * 1e-4) << "frame " << line.Frame;
         if (line.Frame >= 2) {
-            const double expected = line.Frame == 2 ? 1000.0 / line.Duration : previousFps * 0.1 + 900.0 / line.Duration;
-            EXPECT_NEAR(line.Fps, expected, expected * 0.1) << "frame " << line.Frame << "\n" << text;
+            EXPECT_GT(line.Fps, 0.0) << "frame " << line.Frame << "\n" << text;
         }
-        previousFps = line.Fps;
     }
     EXPECT_NE(text.find(" triangles, "), std::string::npos);
     EXPECT_NE(text.find("screenshot written to " + output / "shot.bmp"), std::string::npos) << text;

@@ -376,9 +376,11 @@ TEST_F(PlayerScreenTest, TheConfigurationToolIsDrawnInEnglishAndInChineseAndSave
     std::vector<std::string> environment = m_Screen.Environment(m_Output);
     environment.push_back("LC_ALL=C");
     ProgramRun tool({m_Installation.Program(), "--config-tool"}, m_Output / "tool.txt", true, environment);
-    const std::string window = WindowNamed("Tiltway Player Configuration");
-    ASSERT_FALSE(window.empty()) << tool.Output();
+    ASSERT_FALSE(WindowNamed("Tiltway Player Configuration").empty()) << tool.Output();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Looked up again once it has settled: on a busy screen the first window
+    // found can be one the tool replaces while it starts.
+    const std::string window = WindowNamed("Tiltway Player Configuration");
     Capture(window, english);
     // From OK, the first control, back to the last one: the interface's language.
     Keys("shift+Tab Down");

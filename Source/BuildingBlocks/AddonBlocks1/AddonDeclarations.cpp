@@ -2,6 +2,7 @@
 
 #include "BlockDeclaration.h"
 #include "CreateDecal.h"
+#include "GaugeBlock.h"
 #include "LensFlare.h"
 #include "LightmapBlocks.h"
 #include "OX3dObject.h"
@@ -13,10 +14,15 @@
 #include "RenderEffectBlocks.h"
 #include "ShadowStencil.h"
 #include "SystemBlocks.h"
+#include "TextureAccessBlocks.h"
+#include "TexturePixelBlocks.h"
 
 namespace {
 
 constexpr const char* LightsCategory = "Lights/FX";
+constexpr const char* TextureCategory = "Materials-Textures/Texture";
+constexpr const char* ProceduralCategory = "Materials-Textures/Procedural Textures";
+constexpr OX_CLASSID Class2dEntity = 27;
 constexpr const char* VisualsCategory = "Visuals/FX";
 
 BlockDeclarationFields Row(const char* name, const char* description, const char* category, OXGUID guid,
@@ -44,6 +50,12 @@ constexpr const char* RecordingCategory = "Narratives/Streaming Recording";
 constexpr const char* SystemCategory = "Optimizations/System";
 constexpr const char* ConfigCategory = "Narratives/Config";
 
+BlockDeclarationFields WithVersion(BlockDeclarationFields fields, uint32_t version)
+{
+    fields.Version = version;
+    return fields;
+}
+
 // Compositions find a block by its GUID; hosts list the blocks in this
 // order, which the library's other blocks join at their places: the
 // lightmap blocks follow "ShadowStencil", "Create Decal" follows "Set
@@ -51,6 +63,8 @@ constexpr const char* ConfigCategory = "Narratives/Config";
 const BlockDeclarationFields Declarations[] = {
     Row("Animation Recorder", "Records the Position+Orientation+Scale as an animation.",
         "3D Transformations/Animation", AnimationRecorderGuid, OXCID_BEOBJECT, CreateAnimationRecorderPrototype),
+    Row("Copy Buffer to Texture", "Copy a part of the frame buffer to a texture.", TextureCategory,
+        CopyBufferToTextureGuid, OXCID_TEXTURE, CreateCopyBufferToTexturePrototype),
     WithManager(Row("Synchro Recorder",
                     "Records some input keys events by putting them in a data array which could used with 'Synchro "
                     "Player' building block.",
@@ -62,6 +76,14 @@ const BlockDeclarationFields Declarations[] = {
         OXCID_LIGHT, CreateLensFlarePrototype, LensFlareVersion),
     Row("Replace Rendering", "Replace the rendering of a mesh's material just before it's rendering.", VisualsCategory,
         ReplaceRenderingBlockGuid, OXCID_3DOBJECT, CreateReplaceRenderingPrototype),
+    Row("Combine Texture", "Combine two Textures into one", TextureCategory, CombineTextureGuid, OXCID_TEXTURE,
+        CreateCombineTexturePrototype),
+    Row("Filter Texture", "Apply a filter matrix to the texture.", TextureCategory, FilterTextureGuid, OXCID_TEXTURE,
+        CreateFilterTexturePrototype),
+    Row("Water Texture", "Apply a water matrix to the texture.", ProceduralCategory, WaterTextureGuid, OXCID_TEXTURE,
+        CreateWaterTexturePrototype),
+    Row("Blend Textures", "Blends 2 textures.", ProceduralCategory, BlendTexturesGuid, OXCID_TEXTURE,
+        CreateBlendTexturesPrototype),
     Row("Hardware Level", "Activates output depending on the hardware acceleration level of the current driver",
         SystemCategory, HardwareLevelGuid, OXCID_BEOBJECT, CreateHardwareLevelPrototype),
     Row("Volumetric Fog", "Volumetric Fog.", VisualsCategory, VolumetricFogBlockGuid, OXCID_3DENTITY,
@@ -74,8 +96,15 @@ const BlockDeclarationFields Declarations[] = {
         LightsCategory, LightmapBlockGuid, OXCID_BEOBJECT, CreateLightmapPrototype),
     Row("Static Lightmap", "Generates objects with lightmaps (textures containing lighting and shadows).",
         LightsCategory, StaticLightmapBlockGuid, OXCID_BEOBJECT, CreateStaticLightmapPrototype),
+    WithVersion(Row("Gauge", "Displays a progression bar.", "Visuals/2D", GaugeGuid, Class2dEntity,
+                    CreateGaugePrototype),
+                GaugeVersion),
     Row("Time Settings", "Set All Time Settings", SystemCategory, TimeSettingsGuid, OXCID_BEOBJECT,
         CreateTimeSettingsPrototype),
+    Row("Movie Load", "Loads a movie file into a texture or a Sprite.", "Narratives/Object Management", MovieLoadGuid,
+        OXCID_TEXTURE, CreateMovieLoadPrototype),
+    Row("Pixel Value", "Return the color of a given texture's pixel.", TextureCategory, PixelValueGuid, OXCID_TEXTURE,
+        CreatePixelValuePrototype),
     Row("Output To Console", "Displays a string in the Dev console.", "Logics/Strings", OutputToConsoleGuid,
         OXCID_BEOBJECT, CreateOutputToConsolePrototype),
     WithManager(Row("Set Listener Properties", "Controls the listener properties.", "Sounds/Global",

@@ -5,10 +5,12 @@
 #include "Blocks/DebugBlocks.h"
 #include "Blocks/FileBlocks.h"
 #include "Blocks/FollowCamera.h"
+#include "Blocks/FontBlocks.h"
 #include "Blocks/HomingMissile.h"
 #include "Blocks/LensFlare.h"
 #include "Blocks/LightMappingBlocks.h"
 #include "Blocks/LogicBlocks.h"
+#include "Blocks/MaterialStateBlocks.h"
 #include "Blocks/MeshWaveBlocks.h"
 #include "Blocks/MotorSoundBlocks.h"
 #include "Blocks/PlaneBlocks.h"
@@ -85,6 +87,8 @@ constexpr const char* TimeCategory = "BF Toolbox/Time";
 constexpr const char* ControllersCategory = "BF Toolbox/Controllers";
 constexpr const char* TestCategory = "BF Toolbox/Test";
 constexpr const char* NarrativesCategory = "BF Toolbox/Narratives";
+constexpr const char* FXCategory = "BF Toolbox/FX";
+constexpr const char* FontCategory = "BF Toolbox/Font";
 constexpr const char* SpriteCategory = "BF Toolbox/Sprite";
 constexpr const char* RestoreICDescription = "Restores an object's Initial Condition for the scene being played.";
 constexpr const char* ChronoDescription = "Chronometer (ON=Start, OFF=Stop).";
@@ -119,8 +123,12 @@ const BlockDeclarationFields Declarations[] = {
                        "comparison between 'Test' and the others input parameters",
                        "BF Toolbox/Collision", OXGUID(0x7E9A4415, 0x199E4EB3), OXCID_BEOBJECT,
                        CreateCheckCurveCollisionPrototype),
+    ToolboxBlockFields("BF_BitmapFont", "Creates an object text from a texture", FXCategory,
+                       OXGUID(0x173E60FF, 0x4DB14BCC), OXCID_BEOBJECT, CreateBitmapFontPrototype),
     ToolboxBlockFields("BF_LensFlare", "Creates camera reflections", "BF Toolbox/Object", OXGUID(0x241B32A5, 0x71FE3357),
                        OXCID_3DENTITY, CreateLensFlarePrototype),
+    ToolboxBlockFields("BF_SetFSAA", "Toggles antialiasing on/off in the render state", FXCategory,
+                       OXGUID(0x30BD6156, 0x14772834), OXCID_BEOBJECT, CreateSetFSAAPrototype),
     ToolboxBlockFields("BF SkyAround", "Creates a skyaround object with any number of faces", "BF Toolbox/Object",
                        OXGUID(0x2C7D5826, 0x688778F4), OXCID_BEOBJECT, CreateSkyAroundPrototype),
     ToolboxBlockFields("BF_SceneStencilShadow", "Creates StencilBuffer shadows (32Bit required!)", "BF Toolbox/FX",
@@ -149,6 +157,8 @@ const BlockDeclarationFields Declarations[] = {
                        OXCID_3DENTITY, CreateAxisLookAtPrototype),
     ToolboxBlockFields("BF_ShowVector", "Displays vector over 2 given points", LogicCategory,
                        OXGUID(0x2FCA6B65, 0x73B31EBD), OXCID_BEOBJECT, CreateShowVectorPrototype),
+    ToolboxBlockFields("BF_ViewFrustumClipping", "Creates light dependent bump mapping", LogicCategory,
+                       OXGUID(0x412E4CD0, 0x6F860DE3), OXCID_BEOBJECT, CreateViewFrustumClippingPrototype),
     ToolboxBlockFields("BF_Chrono", ChronoDescription, LogicCategory, OXGUID(0x325D722D, 0x3D9E16E9), OXCID_BEOBJECT,
                        CreateChronoPrototype, LumivoreAuthorName),
     ToolboxBlockFields("BF_SearchRow", "Finds value in array and returns row", LogicCategory,
@@ -178,11 +188,20 @@ const BlockDeclarationFields Declarations[] = {
     ToolboxBlockFields("BF_RefractionMapping", "Creates refraction mapping when changing the mappings channel normals",
                        MappingCategory, OXGUID(0x53024810, 0x22ED280F), OXCID_3DOBJECT,
                        CreateRefractionMappingPrototype),
+    ToolboxBlockFields("BF_Set Material Values",
+                       "Sets all material values of the target material (Ambient, Specular, etc. ) using the values of "
+                       "another material.",
+                       MaterialCategory, OXGUID(0x62963FA9, 0x7258745C), OXCID_MATERIAL,
+                       CreateSetMaterialValuesPrototype),
+    ToolboxBlockFields("BF_SetMipMapping", "Sets mipmapping for material", MaterialCategory,
+                       OXGUID(0x38C34DAB, 0x5DD03BDF), OXCID_MATERIAL, CreateSetMipMappingPrototype),
     ToolboxBlockFields("BF_AnisoMapping", LightMappingDescription, MappingCategory, OXGUID(0x73B30B5E, 0x4FED4C65),
                        OXCID_3DOBJECT, CreateAnisoMappingPrototype),
     ToolboxBlockFields("BF_SaveAlpha",
                        "Copies the alpha channel to the texture's RGB values and saves them to a TGA file",
                        MaterialCategory, OXGUID(0x5CA62D31, 0x5D2031B8), OXCID_TEXTURE, CreateSaveAlphaPrototype),
+    ToolboxBlockFields("BF_TextureInfo", "Gets Available TextureMemory, Number of used Textures etc.",
+                       MaterialCategory, OXGUID(0x7C663B40, 0x2F4B347E), OXCID_BEOBJECT, CreateTextureInfoPrototype),
     ToolboxBlockFields("BF_FlushTextures", "Flushes all Textures from VideoMemory", "BF Toolbox/Material",
                        OXGUID(0x734F73B4, 0x01FC79AC), OXCID_BEOBJECT, CreateFlushTexturesPrototype),
     ToolboxBlockFields(
@@ -305,6 +324,10 @@ const BlockDeclarationFields Declarations[] = {
                        OXGUID(0x408E30B5, 0x22A07ADA), OXCID_SPRITE3D, CreateSet3DSpritePrototype),
     ToolboxBlockFields("BF GetUV2DSprite", "Gets UV coordinates of a 2d sprite", "BF Toolbox/Sprite",
                        OXGUID(0x4F16689A, 0x472B1C63), Class2dEntity, CreateGetUV2DSpritePrototype),
+    ToolboxBlockFields("BF_FontCoordinatesToDataArray", "FontCoordinates To DataArray", FontCategory,
+                       OXGUID(0x73E256E5, 0x6552118E), OXCID_BEOBJECT, CreateFontCoordinatesToDataArrayPrototype),
+    ToolboxBlockFields("BF_CreateFontEx", "Creates a font from a provided texture.", FontCategory,
+                       OXGUID(0x260E4EB0, 0x0E256B90), OXCID_BEOBJECT, CreateCreateFontExPrototype),
     ToolboxBlockFields("BF GetMemoryStatus", "Reads system memory status", SystemCategory,
                        OXGUID(0x3B826E04, 0x6E764285), OXCID_BEOBJECT, CreateGetMemoryStatusPrototype),
     ToolboxBlockFields("BF OperationSystem", "Reads operation system", SystemCategory, OXGUID(0x4C94621D, 0x24FE2CF3),

@@ -4,15 +4,11 @@
 #include "OXContext.h"
 #include "OXMaterial.h"
 #include "OXTexture.h"
-
-OXTexture* TextureOf(OXObject* object)
-{
-    return object && OXIsChildClassOf(object, OXCID_TEXTURE) ? dynamic_cast<OXTexture*>(object) : nullptr;
-}
+#include "ObjectClasses.h"
 
 OXTexture* TextureOf(OXContext* context, OX_ID id)
 {
-    return context && id ? TextureOf(context->GetObjectA(id)) : nullptr;
+    return context && id ? AsTexture(context->GetObjectA(id)) : nullptr;
 }
 
 OXMaterial* MaterialOf(OXContext* context, OX_ID id)

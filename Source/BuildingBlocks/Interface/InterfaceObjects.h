@@ -9,5 +9,4 @@ class OXTexture;
 
 // Null when the object is missing or of another class.
 OXTexture* TextureOf(OXContext* context, OX_ID id);
-OXTexture* TextureOf(OXObject* object);
 OXMaterial* MaterialOf(OXContext* context, OX_ID id);

@@ -13,6 +13,7 @@
 #include "OXStateChunk.h"
 #include "OXTexture.h"
 #include "OXTextureFont.h"
+#include "ObjectClasses.h"
 #include "XString.h"
 
 namespace {
@@ -99,7 +100,7 @@ OXERROR OXFontManager::LoadData(OXStateChunk* chunk, OXFile* file)
         chunk->ReadAndFillBuffer_LEndian(&characterNumber, 8);
         chunk->ReadAndFillBuffer_LEndian(&bounds, 16);
         OXObject* object = m_Context ? m_Context->GetObjectA(chunk->ReadObjectID()) : nullptr;
-        OXTexture* texture = TextureOf(object);
+        OXTexture* texture = AsTexture(object);
         const int storedFlags = chunk->ReadInt();
         const int firstCharacter = chunk->ReadInt();
         const bool glyphsStored = version == 2 && (storedFlags & FONT_GLYPHSSTORED);

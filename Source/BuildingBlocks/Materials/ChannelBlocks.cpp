@@ -4,7 +4,7 @@
 // retype the target); with neither they do nothing, without error.
 #include "BlockAccess.h"
 #include "MaterialBlocks.h"
-#include "MaterialObjects.h"
+#include "ObjectClasses.h"
 #include "MaterialParameterTypes.h"
 #include "OX3dEntity.h"
 #include "OXBuiltinParameterTypes.h"

@@ -11,7 +11,7 @@
 
 #include "BlockAccess.h"
 #include "MaterialBlocks.h"
-#include "MaterialObjects.h"
+#include "ObjectClasses.h"
 #include "MaterialParameterTypes.h"
 #include "NuColor.h"
 #include "OXBuiltinParameterTypes.h"

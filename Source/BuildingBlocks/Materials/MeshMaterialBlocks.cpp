@@ -3,7 +3,7 @@
 // material, prelit colours, the forced-transparent flag and the wrapping.
 #include "BlockAccess.h"
 #include "MaterialBlocks.h"
-#include "MaterialObjects.h"
+#include "ObjectClasses.h"
 #include "MaterialParameterTypes.h"
 #include "NuColor.h"
 #include "OXBuiltinParameterTypes.h"

@@ -10,7 +10,7 @@
 #include "BlockAccess.h"
 #include "MappingFormulas.h"
 #include "MaterialBlocks.h"
-#include "MaterialObjects.h"
+#include "ObjectClasses.h"
 #include "MaterialParameterTypes.h"
 #include "Nu2DVector.h"
 #include "OX3dEntity.h"

@@ -8,7 +8,7 @@
 
 #include "BlockAccess.h"
 #include "MaterialBlocks.h"
-#include "MaterialObjects.h"
+#include "ObjectClasses.h"
 #include "Nu2DVector.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXMesh.h"

@@ -9,7 +9,7 @@
 
 #include "BlockAccess.h"
 #include "MaterialBlocks.h"
-#include "MaterialObjects.h"
+#include "ObjectClasses.h"
 #include "MaterialsPlugin.h"
 #include "Nu2DVector.h"
 #include "NuColor.h"

@@ -14,7 +14,7 @@
 #include "BlockAccess.h"
 #include "MappingFormulas.h"
 #include "MaterialBlocks.h"
-#include "MaterialObjects.h"
+#include "ObjectClasses.h"
 #include "MaterialsPlugin.h"
 #include "NuRect.h"
 #include "OXBuiltinParameterTypes.h"

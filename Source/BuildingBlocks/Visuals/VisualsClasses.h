@@ -8,6 +8,7 @@
 #include "OXLight.h"
 #include "OX3dObject.h"
 #include "OXSprite3D.h"
+#include "ObjectClasses.h"
 
 constexpr OX_CLASSID Entity2DClass = 27;
 constexpr OX_CLASSID SpriteClass = OXCID_SPRITE;
@@ -30,10 +31,3 @@ constexpr OXGUID OXTYPE_RENDEROPTIONS(0x745655A9, 0x61BB29A1);
 constexpr uint32_t CallbackDelete = 2;
 constexpr uint32_t CallbackCreate = 7;
 
-class OXMaterial;
-class OXObject;
-class OXTexture;
-
-// Materials and textures have no class-id cast of their own.
-OXMaterial* AsMaterial(OXObject* object);
-OXTexture* AsTexture(OXObject* object);

@@ -64,6 +64,8 @@ int OXDX9RasterizerContext::SetRenderState(int state, uint32_t value)
         return 1;
     case NU_RS_TEXTURETARGET:
         return 1;
+    case NU_RS_ANTIALIAS:
+        return SUCCEEDED(m_Device->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, value ? TRUE : FALSE)) ? 1 : 0;
     case NU_RS_ZBIAS:
         return SUCCEEDED(m_Device->SetRenderState(D3DRS_DEPTHBIAS, FloatBits(static_cast<float>(value) * DepthBiasScale)))
                    ? 1

@@ -1,7 +1,6 @@
 #include "ROXSprite3D.h"
 
 #include <algorithm>
-
 #include <cmath>
 #include <new>
 
@@ -33,6 +32,8 @@ constexpr uint32_t SpriteSaveFlags = 0x0FC00000;
 constexpr uint32_t DependencyMaterial = 0x1;
 constexpr uint32_t FlagsWorldMatrixSent = 0x100;
 constexpr float EmptyExtent = 100000000.0f;
+// The sprites a batch makes room for at once: one draw of 16-bit indices.
+constexpr int MaxSpritesReserved = 16384;
 
 constexpr const char* DependencyNames[] = { "Material" };
 
@@ -233,11 +234,16 @@ void ROXSprite3D::AddQuadToBatch(ROXSprite3DBatch* batch)
     if (m_SceneGraphNode && !m_SceneGraphNode->IsAllInsideFrustum())
         batch->Clip = 1;
     const int first = batch->Vertices.Size();
-    // Room for as many sprites again: a frame of many sprites of one
-    // material copies the list a few times, not once per sprite, and the
-    // list keeps its peak size for later frames.
-    if (batch->Vertices.Capacity() < first + 4)
-        batch->Vertices.Reserve(std::max(first + 4, 2 * batch->Vertices.Capacity()));
+    // Room for every 3D sprite of the context, the most a frame queues, up to
+    // one draw's worth; past that, or when sprites are queued more than once,
+    // doubling. A first frame so copies the list a few times at most rather
+    // than once a sprite, and the capacity stays for the frames after.
+    const int capacity = batch->Vertices.Capacity();
+    if (capacity < first + 4) {
+        const int sprites = GetOXContext() ? GetOXContext()->GetObjectsCountByClassID(OXCID_SPRITE3D) : 0;
+        const int all = 4 * (sprites < MaxSpritesReserved ? sprites : MaxSpritesReserved);
+        batch->Vertices.Reserve(std::max({ first + 4, 2 * capacity, all }));
+    }
     batch->Vertices.Resize(first + 4);
 
     const NuVector xAxis = (m_LocalBoundingBox.Max.x - m_LocalBoundingBox.Min.x) * m_WorldMatrix.GetRow(0);

@@ -498,9 +498,9 @@ OXERROR OXParameter::LoadTypeAndValue(OXStateChunk* chunk)
 
 void OXParameter::LoadStoredBuffer(OXStateChunk* chunk, OXGUID storedGuid)
 {
-    void* stored = nullptr;
-    const int storedSize = chunk->ReadBuffer(&stored);
-    uint8_t* bytes = static_cast<uint8_t*>(stored);
+    const void* stored = nullptr;
+    const int storedSize = chunk->ReadBufferInPlace(&stored);
+    const auto* bytes = static_cast<const uint8_t*>(stored);
     if (storedGuid == OldAttributeTypeGuid) {
         OXAttributeManager* attributes = m_Context ? m_Context->GetAttributeManager() : nullptr;
         if (attributes && bytes && storedSize > 0) {
@@ -540,7 +540,6 @@ void OXParameter::LoadStoredBuffer(OXStateChunk* chunk, OXGUID storedGuid)
             SetValue(bytes, storedSize);
         }
     }
-    OXDeletePointer(stored);
 }
 
 // ---------------------------------------------------------------------------

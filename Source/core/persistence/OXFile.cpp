@@ -67,6 +67,9 @@ void OXFile::ClearData()
     for (OXFileManagerData& entry : m_ManagersData)
         DeleteOXStateChunk(entry.data);
     m_ManagersData.Clear();
+    for (void* section : m_DataSections)
+        OXDeletePointer(section);
+    m_DataSections.Clear();
     m_PluginsDep.Clear();
     m_IndexByClassId.Clear();
     m_IncludedFiles.Clear();

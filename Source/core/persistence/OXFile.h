@@ -179,6 +179,8 @@ public:
     // that section lies in the file (-1 when it was inflated first).
     XArray<int> m_ChunkOffsets;
     int64_t m_DataFileOffset = -1;
+    // The data sections read, held while chunks that borrow their words live.
+    XArray<void*> m_DataSections;
     XString m_ObjectNote;
 
 private:

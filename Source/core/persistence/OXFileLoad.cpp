@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "NuMemory.h"
 #include "NuMemoryMappedFile.h"
 #include "OxFileWrite.h"
 #include "OXBeObject.h"
@@ -100,12 +101,13 @@ private:
     OXFileFormat::Cursor m_Cursor;
 };
 
+// The chunk borrows its words from the data section the file holds.
 OXStateChunk* ChunkFromBytes(OXFile* file, const uint8_t* bytes, int size)
 {
     OXStateChunk* chunk = CreateOXStateChunk(0, file);
     if (!chunk)
         return nullptr;
-    if (!chunk->ConvertFromBuffer(bytes, size)) {
+    if (!chunk->BorrowFromBuffer(const_cast<uint8_t*>(bytes), size)) {
         DeleteOXStateChunk(chunk);
         return nullptr;
     }
@@ -451,6 +453,14 @@ OXERROR OXFile::ReadFileData(OXBufferParser** parserAddress)
         data = static_cast<const uint8_t*>(inflated);
         dataSize = dataUnPackSize;
         m_DataFileOffset = -1;
+    } else if (storedSize > 0) {
+        // The chunks borrow and remap the section's words in place, so a
+        // section read where it lies is copied once.
+        inflated = mynewarray(static_cast<size_t>(storedSize));
+        if (!inflated)
+            return OXERR_OUTOFMEMORY;
+        std::memcpy(inflated, data, static_cast<size_t>(storedSize));
+        data = static_cast<const uint8_t*>(inflated);
     }
     parser->Cursor += storedSize;
     m_ChunkOffsets.Resize(m_FileObjects.Size());
@@ -521,7 +531,8 @@ OXERROR OXFile::ReadFileData(OXBufferParser** parserAddress)
     }
     if (result == OX_OK)
         result = ReadIncludedFiles(*parser);
-    OXDeletePointer(inflated);
+    if (inflated)
+        m_DataSections.PushBack(inflated);
     return result;
 }
 

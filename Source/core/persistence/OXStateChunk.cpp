@@ -142,7 +142,9 @@ void OXStateChunk::ReleaseData()
 {
     if (!m_Data)
         return;
-    if (m_Capacity == WriteStepWords)
+    if (m_BorrowedData)
+        m_BorrowedData = false;
+    else if (m_Capacity == WriteStepWords)
         KeepStepBlock(m_Data);
     else
         OXDeleteChunkWords(m_Data);
@@ -471,7 +473,16 @@ bool OXStateChunk::GrowWords(int count)
     }
     // Everything already stored is kept, also what lies beyond a cursor that
     // was moved back to rewrite an earlier value.
-    int* data = !m_Data && grown == WriteStepWords ? TakeStepBlock() : OXResizeChunkWords(m_Data, grown);
+    int* data = nullptr;
+    if (m_BorrowedData) {
+        data = OXNewChunkWords(grown);
+        if (!data)
+            return false;
+        std::memcpy(data, m_Data, sizeof(int) * static_cast<size_t>(m_Capacity));
+        m_BorrowedData = false;
+    } else {
+        data = !m_Data && grown == WriteStepWords ? TakeStepBlock() : OXResizeChunkWords(m_Data, grown);
+    }
     if (!data)
         return false;
     std::memset(data + m_Capacity, 0, sizeof(int) * static_cast<size_t>(grown - m_Capacity));
@@ -528,7 +539,7 @@ void OXStateChunk::CloseChunk()
         m_Data = nullptr;
         m_Capacity = 0;
         m_ChunkSize = 0;
-    } else if (m_Capacity > m_ChunkSize + SpareWordsKept) {
+    } else if (m_Capacity > m_ChunkSize + SpareWordsKept && !m_BorrowedData) {
         if (m_Capacity == WriteStepWords) {
             if (int* data = OXNewChunkWords(m_ChunkSize)) {
                 std::memcpy(data, m_Data, sizeof(int) * static_cast<size_t>(m_ChunkSize));
@@ -896,6 +907,21 @@ int OXStateChunk::ReadBuffer(void** buffer)
     return byteCount;
 }
 
+int OXStateChunk::ReadBufferInPlace(const void** bytes)
+{
+    *bytes = nullptr;
+    if (ReadBeyondEnd()) {
+        ReportReadError();
+        return 0;
+    }
+    const int byteCount = m_Data[m_Cursor->Position++];
+    if (byteCount <= 0 || !HasWords(WordsForBytes(byteCount)))
+        return 0;
+    *bytes = m_Data + m_Cursor->Position;
+    m_Cursor->Position += WordsForBytes(byteCount);
+    return byteCount;
+}
+
 int OXStateChunk::ReadAndFillBuffer_LEndian(void* buffer, int capacity)
 {
     if (ReadBeyondEnd()) {
@@ -1174,9 +1200,11 @@ void OXStateChunk::AddChunkAndDelete(OXStateChunk* other)
     }
     ReleaseData();
     m_Data = other->m_Data;
+    m_BorrowedData = other->m_BorrowedData;
     m_Capacity = other->m_Capacity;
     m_ChunkSize = other->m_ChunkSize;
     other->m_Data = nullptr;
+    other->m_BorrowedData = false;
     other->m_Capacity = 0;
     other->m_ChunkSize = 0;
     if (other->m_Cursor) {

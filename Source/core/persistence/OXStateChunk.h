@@ -181,6 +181,9 @@ public:
     void WriteBuffer_LEndian16(int size, const void* buffer) { WriteBuffer(size, buffer); }
     // A new array of the stored byte size in *buffer (free with OXDeletePointer).
     int ReadBuffer(void** buffer);
+    // As ReadBuffer, but the bytes are left where they are: valid until the
+    // chunk changes, and not terminated.
+    int ReadBufferInPlace(const void** bytes);
     // Stored byte size, then the bytes, into caller memory of the given
     // capacity: a size beyond the capacity copies nothing and skips the bytes.
     // Returns the bytes copied.
@@ -266,6 +269,10 @@ public:
     // Clears the chunk, then reads a chunk from at most byteSize bytes; 0
     // for a null, short or inconsistent buffer or an unknown version.
     int ConvertFromBuffer(const void* buffer, int byteSize);
+    // As ConvertFromBuffer, but the words stay where they are when they are
+    // aligned: the buffer must outlive the chunk and may be written through
+    // it. A chunk that has to grow takes a copy first.
+    int BorrowFromBuffer(void* buffer, int byteSize);
 
     // Remapping.
     static int IterateAndDo(ChunkIterateFct callback, ChunkIteratorData* data);
@@ -302,6 +309,7 @@ private:
     }
     // Frees the words (m_Capacity tells their size); m_Data becomes null.
     void ReleaseData();
+    int ReadFromBuffer(const void* buffer, int byteSize, bool borrow);
     int RemainingWords() const;
     bool HasWords(int count) const;
     void WriteWords(const void* words, int count);
@@ -349,6 +357,8 @@ private:
     // Set while the cursor reads stored data: Skip then stops at the end
     // instead of growing the chunk by a count that came from the data.
     bool m_Reading = false;
+    // m_Data points into a buffer the chunk does not own.
+    bool m_BorrowedData = false;
 };
 
 OXStateChunk* CreateOXStateChunk(OX_CLASSID classId, OXFile* file = nullptr);

@@ -132,6 +132,16 @@ int OXStateChunk::ConvertToBuffer(void* buffer)
 
 int OXStateChunk::ConvertFromBuffer(const void* buffer, int byteSize)
 {
+    return ReadFromBuffer(buffer, byteSize, false);
+}
+
+int OXStateChunk::BorrowFromBuffer(void* buffer, int byteSize)
+{
+    return ReadFromBuffer(buffer, byteSize, true);
+}
+
+int OXStateChunk::ReadFromBuffer(const void* buffer, int byteSize, bool borrow)
+{
     Clear();
     if (!buffer || byteSize < 8)
         return 0;
@@ -196,21 +206,27 @@ int OXStateChunk::ConvertFromBuffer(const void* buffer, int byteSize)
         keepFile = (options & OptionFile) != 0;
     }
 
+    const uint8_t* words = bytes + dataStart * 4;
+    borrow = borrow && dataWords > 0 && reinterpret_cast<uintptr_t>(words) % alignof(int) == 0;
     int* data = nullptr;
-    if (dataWords > 0) {
+    if (borrow) {
+        data = reinterpret_cast<int*>(const_cast<uint8_t*>(words));
+    } else if (dataWords > 0) {
         data = OXNewChunkWords(dataWords);
         if (!data)
             return 0;
-        std::memcpy(data, bytes + dataStart * 4, static_cast<size_t>(dataWords) * 4);
+        std::memcpy(data, words, static_cast<size_t>(dataWords) * 4);
     }
     const ListMember lists[3] = {&OXStateChunk::m_Ids, &OXStateChunk::m_Chunks, &OXStateChunk::m_Managers};
     for (int index = 0; index < 3; ++index)
         if (present[index] && !FillListFrom(*EnsureList(lists[index]), bytes, listStart[index], counts[index])) {
-            OXDeleteChunkWords(data);
+            if (!borrow)
+                OXDeleteChunkWords(data);
             Clear();
             return 0;
         }
     m_Data = data;
+    m_BorrowedData = borrow;
     m_Capacity = dataWords;
     m_ChunkSize = dataWords;
     m_ChunkClassID = classId;

@@ -69,7 +69,8 @@ static_assert(sizeof(OX3DCapabilities) == 96);
 struct OX2DCapabilities
 {
     uint32_t Family;
-    uint32_t Reserved[2];
+    uint32_t VideoMemorySize; // bytes
+    uint32_t Reserved;
     uint32_t Caps;
 };
 static_assert(sizeof(OX2DCapabilities) == 16);

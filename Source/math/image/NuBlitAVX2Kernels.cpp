@@ -317,6 +317,84 @@ template <int Block, class Operation>
     NuBlitARGB8888ToRGB888Range(info, x);
 }
 
+// Eight 4-byte pixels packed to 12 colour bytes in each 128-bit half: dwords
+// 0-2 and 4-6 hold the 24 bytes, dwords 3 and 7 are zero.
+[[gnu::target("avx2")]] __m256i PackRGB24Halves(__m256i pixels)
+{
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
+                                          9, 10, 12, 13, 14, -1, -1, -1, -1);
+    return _mm256_shuffle_epi8(pixels, pack);
+}
+
+[[gnu::target("avx2")]] __m256i Dwords(__m256i value, int d0, int d1, int d2, int d3, int d4, int d5, int d6, int d7)
+{
+    return _mm256_permutevar8x32_epi32(value, _mm256_setr_epi32(d0, d1, d2, d3, d4, d5, d6, d7));
+}
+
+// Thirty-two 4-byte pixels (four loads) become 96 bytes (three stores). The
+// packed halves of each load give six dwords of the output stream, which
+// dword permutations and blends lay out across the three stores.
+[[gnu::target("avx2")]] void ARGB8888ToRGB24(const NuBlitInfo& info)
+{
+    const uint8_t* source = info.SourceRow;
+    uint8_t* destination = info.DestinationRow;
+    int x = 0;
+    for (; info.Width - x >= 32; x += 32) {
+        const uint8_t* in = source + 4 * x;
+        const __m256i a = PackRGB24Halves(Load(in));
+        const __m256i b = PackRGB24Halves(Load(in + 32));
+        const __m256i c = PackRGB24Halves(Load(in + 64));
+        const __m256i d = PackRGB24Halves(Load(in + 96));
+        uint8_t* out = destination + 3 * x;
+        Store(out, _mm256_blend_epi32(Dwords(a, 0, 1, 2, 4, 5, 6, 3, 3), Dwords(b, 3, 3, 3, 3, 3, 3, 0, 1), 0xC0));
+        Store(out + 32,
+              _mm256_blend_epi32(Dwords(b, 2, 4, 5, 6, 3, 3, 3, 3), Dwords(c, 3, 3, 3, 3, 0, 1, 2, 4), 0xF0));
+        Store(out + 64, _mm256_blend_epi32(Dwords(c, 5, 6, 3, 3, 3, 3, 3, 3), Dwords(d, 3, 3, 0, 1, 2, 4, 5, 6), 0xFC));
+    }
+    for (; info.Width - x >= 8; x += 8) {
+        const __m256i packed = Dwords(PackRGB24Halves(Load(source + 4 * x)), 0, 1, 2, 4, 5, 6, 3, 3);
+        uint8_t* out = destination + 3 * x;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(packed, 1));
+    }
+    NuBlitARGB8888ToRGB24Range(info, x);
+}
+
+// Eight 3-byte pixels spread to 4-byte pixels with an alpha byte of 0xFF. The
+// low half is read from byte 0 and the high half from byte 8 of the 24, so no
+// byte past them is read; each half has its own spreading mask.
+[[gnu::target("avx2")]] __m256i SpreadRGB24Block8(const uint8_t* in)
+{
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 4, 5, 6, -1, 7, 8, 9,
+                                            -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    const __m256i bytes = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8)), 1);
+    return _mm256_or_si256(_mm256_shuffle_epi8(bytes, spread), Repeat(0xFF000000));
+}
+
+[[gnu::target("avx2")]] void RGB24ToARGB8888(const NuBlitInfo& info)
+{
+    const uint8_t* source = info.SourceRow;
+    uint8_t* destination = info.DestinationRow;
+    int x = 0;
+    for (; info.Width - x >= 32; x += 32) {
+        const uint8_t* in = source + 3 * x;
+        uint8_t* out = destination + 4 * x;
+        const __m256i first = SpreadRGB24Block8(in);
+        const __m256i second = SpreadRGB24Block8(in + 24);
+        const __m256i third = SpreadRGB24Block8(in + 48);
+        const __m256i fourth = SpreadRGB24Block8(in + 72);
+        Store(out, first);
+        Store(out + 32, second);
+        Store(out + 64, third);
+        Store(out + 96, fourth);
+    }
+    for (; info.Width - x >= 8; x += 8)
+        Store(destination + 4 * x, SpreadRGB24Block8(source + 3 * x));
+    NuBlitRGB24ToARGB8888Range(info, x);
+}
+
 [[gnu::target("avx2")]] void ARGB8888ToRGB565(const NuBlitInfo& info)
 {
     int x = Reduce32To16<16, ToRGB565>(info.SourceRow, info.DestinationRow, 0, info.Width);
@@ -515,10 +593,10 @@ void NuBlitEngine::ApplyAVX2Overrides()
 {
     if (m_Mode != 6 || !NuGetSIMDFeatures().AVX2)
         return;
-    // _32_RGB888 to _32_ARGB8888 and the 24-bit conversions keep the SSE2
-    // and SSSE3 kernels installed before.
+    // _32_RGB888 to _32_ARGB8888 keeps the SSE2 kernel installed before.
     auto& fromARGB = m_FormatTable[_32_ARGB8888];
     fromARGB[_32_RGB888] = ARGB8888ToRGB888;
+    fromARGB[_24_RGB888] = ARGB8888ToRGB24;
     fromARGB[_16_RGB565] = ARGB8888ToRGB565;
     fromARGB[_16_RGB555] = ARGB8888ToRGB555;
     fromARGB[_16_ARGB1555] = ARGB8888ToARGB1555;
@@ -529,6 +607,7 @@ void NuBlitEngine::ApplyAVX2Overrides()
     m_FormatTable[_32_ABGR8888][_32_ARGB8888] = SwapRedBlueKernel;
     m_FormatTable[_32_RGBA8888][_32_ARGB8888] = RGBA8888ToARGB8888;
     m_FormatTable[_32_BGRA8888][_32_ARGB8888] = ReverseBytes;
+    m_FormatTable[_24_RGB888][_32_ARGB8888] = RGB24ToARGB8888;
     m_FormatTable[_16_RGB565][_32_ARGB8888] = RGB565ToARGB8888;
     m_FormatTable[_16_RGB555][_32_ARGB8888] = RGB555ToARGB8888;
     m_FormatTable[_16_ARGB1555][_32_ARGB8888] = ARGB1555ToARGB8888;

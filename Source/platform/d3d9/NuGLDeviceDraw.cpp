@@ -582,6 +582,12 @@ void NuGLDevice::ApplyFixedStates()
             glEnable(GL_CULL_FACE);
             glCullFace(cull == D3DCULL_CW ? GL_FRONT : GL_BACK);
         }
+        // Samples are blended only on a multisampled surface; elsewhere
+        // the switch has nothing to act on.
+        if (rs[D3DRS_MULTISAMPLEANTIALIAS])
+            glEnable(GL_MULTISAMPLE);
+        else
+            glDisable(GL_MULTISAMPLE);
         const DWORD fill = rs[D3DRS_FILLMODE];
         glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
         const float bias = BitsToFloat(rs[D3DRS_DEPTHBIAS]);

@@ -57,6 +57,7 @@ void NuGLDeviceState::SetDefaults(bool autoDepthStencil, UINT width, UINT height
     rs[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFF;
     rs[D3DRS_TEXTUREFACTOR] = 0xFFFFFFFF;
     rs[D3DRS_CLIPPING] = TRUE;
+    rs[D3DRS_MULTISAMPLEANTIALIAS] = TRUE;
     rs[D3DRS_LIGHTING] = TRUE;
     rs[D3DRS_COLORVERTEX] = TRUE;
     rs[D3DRS_LOCALVIEWER] = TRUE;

@@ -149,6 +149,7 @@ void NuGLDevice::OnRenderStateChanged(DWORD state)
     case D3DRS_FILLMODE:
     case D3DRS_CULLMODE:
     case D3DRS_DEPTHBIAS:
+    case D3DRS_MULTISAMPLEANTIALIAS:
         m_Dirty |= DirtyRaster;
         break;
     case D3DRS_CLIPPLANEENABLE:

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Nu2DVector.h"
 #include "OX3dEntity.h"
 #include "OX3dObject.h"
 #include "OXAttributeManager.h"
@@ -15,6 +16,7 @@
 #include "OXMesh.h"
 #include "OXObjectArray.h"
 #include "OXParameterOut.h"
+#include "OXSpriteText.h"
 #include "OXStructHelper.h"
 #include "OXTexture.h"
 
@@ -76,6 +78,16 @@ OXMaterial* CompositionBuilder::Flat(const char* name, const NuColor& color, flo
         material->SetDestBlend(6);
         material->EnableZWrite(0);
     }
+    return material;
+}
+
+OXMaterial* CompositionBuilder::Textured(const char* name, OXTexture* texture, const NuColor& diffuse)
+{
+    auto* material = Make<OXMaterial>(OXCID_MATERIAL, name);
+    if (!material)
+        return nullptr;
+    material->SetTexture0(texture);
+    material->SetDiffuse(diffuse);
     return material;
 }
 
@@ -227,6 +239,37 @@ OXDataArray* CompositionBuilder::Array(const char* name,
     for (const auto& [column, type] : columns)
         array->InsertColumn(-1, type, column);
     return array;
+}
+
+OXSpriteText* CompositionBuilder::SpriteText(const char* name, const char* text, float x, float y, int width,
+                                             int height, uint32_t color)
+{
+    auto* sprite = Make<OXSpriteText>(OXSpriteText::ClassID, name);
+    if (!sprite)
+        return nullptr;
+    // The text is drawn into the sprite's own image, which must exist first.
+    sprite->CreateImage(width, height, 32);
+    sprite->SetText(text);
+    sprite->SetTextColor(color);
+    sprite->SetPosition(Nu2DVector(x, y));
+    sprite->SetSize(Nu2DVector(static_cast<float>(width), static_cast<float>(height)));
+    return sprite;
+}
+
+void CompositionBuilder::Row(OXDataArray* array, std::initializer_list<const char*> cells)
+{
+    if (!array || static_cast<int>(cells.size()) != array->GetColumnCount()) {
+        m_Faults.push_back("a row that does not fit its array");
+        return;
+    }
+    array->AddRow();
+    const int row = array->GetRowCount() - 1;
+    int column = 0;
+    for (const char* cell : cells) {
+        if (!array->SetElementStringValue(row, column, cell))
+            m_Faults.push_back(std::string("cell ") + (cell ? cell : "") + " not taken by its column");
+        ++column;
+    }
 }
 
 GraphBuilder CompositionBuilder::Script(OXBeObject* owner, const char* name)

@@ -23,6 +23,7 @@ class OXLight;
 class OXMaterial;
 class OXMesh;
 class OXSprite;
+class OXSpriteText;
 class OXTexture;
 
 namespace compose {
@@ -48,6 +49,8 @@ public:
 
     // Lit by its emissive colour alone; alpha below 1 blends.
     OXMaterial* Flat(const char* name, const NuColor& color, float alpha = 1.0f, bool twoSided = true);
+    // Lit, its diffuse colour modulating the texture.
+    OXMaterial* Textured(const char* name, OXTexture* texture, const NuColor& diffuse = NuColor(1.0f, 1.0f, 1.0f, 1.0f));
     // A 32-bit picture whose pixels the function gives as 0xAARRGGBB, kept in
     // the file.
     OXTexture* Picture(const char* name, int width, int height, const std::function<uint32_t(int x, int y)>& pixel);
@@ -67,8 +70,15 @@ public:
     // The attribute by name, its first member (a group mask) set.
     void Mark(OXBeObject* object, const char* attribute, uint32_t groups = 1);
 
+    // A line of text drawn into a sprite of its own, in screen pixels.
+    OXSpriteText* SpriteText(const char* name, const char* text, float x, float y, int width, int height,
+                             uint32_t color = 0xFFFFFFFFu);
+
     // A data array of the level with the columns given.
     OXDataArray* Array(const char* name, std::initializer_list<std::pair<const char*, OX_ARRAYTYPE>> columns);
+    // A row appended, each cell given as its text (a number, a string, an
+    // object's name); a cell the column cannot take is a fault.
+    void Row(OXDataArray* array, std::initializer_list<const char*> cells);
 
     // A script of the object; with blocks, the script's start feeds the
     // first input of each.

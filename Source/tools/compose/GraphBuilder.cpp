@@ -1,6 +1,7 @@
 #include "GraphBuilder.h"
 
 #include "OXBeObject.h"
+#include "OXClassRegistry.h"
 #include "OXBehaviorIO.h"
 #include "OXBehaviorLink.h"
 #include "OXParameterIn.h"
@@ -88,6 +89,11 @@ OXBehavior* GraphBuilder::Block(OXGUID guid, const char* name)
         block->SetName(name);
     if (m_Ordered)
         block->SetPriority(m_NextPriority--);
+    // A block made for objects of another class than the graph's owner
+    // acts on a target, which Target() or WireTarget() then give.
+    OXBeObject* owner = m_Graph ? m_Graph->GetOwner() : nullptr;
+    if (owner && block->IsTargetable() && !OXIsChildClassOf(owner, block->GetCompatibleClassID()))
+        block->UseTarget(1);
     if (!m_Graph || m_Graph->AddSubBehavior(block) != OX_OK) {
         Fault(label + ": not added to its graph");
         return nullptr;

@@ -6,6 +6,7 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -54,5 +55,36 @@ TEST(PlayerEffects, TheShotIsTheReferenceWithinTheTolerance)
                 }
     EXPECT_LE(differing, Width * Height / 100) << differing << " pixels differ from the reference";
 }
+
+#ifdef EFFECTS_FLARES_IN_THE_SKY
+// Above the basin and right of the room only the flares lie on the empty
+// sky. Their glow falls off smoothly: no two neighbouring pixels there differ
+// by more than a few levels. A glow drawn blocky (point sampled, or its alpha
+// cut to one bit) has steps of 10 levels and more between neighbours.
+TEST(PlayerEffects, TheFlaresGlowFallsOffSmoothlyOverTheSky)
+{
+    constexpr int SkyLeft = 345, SkyRight = 636, SkyBottom = 200;
+    constexpr int LargestStep = 8;
+    Picture shot(EFFECTS_SHOT);
+    ASSERT_TRUE(shot.Loaded()) << EFFECTS_SHOT;
+    const auto brightness = [&shot](int x, int y) {
+        return shot.At(x, y, 0) + shot.At(x, y, 1) + shot.At(x, y, 2);
+    };
+    int largest = 0, litPixels = 0, atX = 0, atY = 0;
+    for (int y = 0; y < SkyBottom; ++y)
+        for (int x = SkyLeft; x < SkyRight; ++x) {
+            const int here = brightness(x, y);
+            litPixels += here > 3 * 32;
+            const int step = std::max(std::abs(brightness(x + 1, y) - here), std::abs(brightness(x, y + 1) - here));
+            if (step > largest) {
+                largest = step;
+                atX = x;
+                atY = y;
+            }
+        }
+    EXPECT_GT(litPixels, (SkyRight - SkyLeft) * SkyBottom / 4) << "the flares hardly light the sky";
+    EXPECT_LE(largest, 3 * LargestStep) << "a step of " << largest / 3.0 << " levels at " << atX << ", " << atY;
+}
+#endif
 
 } // namespace

@@ -184,6 +184,9 @@ void BuildFlare(CompositionBuilder& builder)
         const float fall = std::fmax(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
         return Argb(fall * fall, 1.0f, 1.0f, 1.0f);
     });
+    // The glow lives in its alpha, which the default texture format cuts to
+    // one bit (a blocky disc): it asks for eight.
+    glow->SetDesiredVideoFormat(_32_ARGB8888);
     OXBehavior* lensFlare = Started(builder, sun, LensFlareBlockGuid);
     builder.Value(lensFlare, 0, flares->GetID());
     builder.Value(lensFlare, 1, glow->GetID());

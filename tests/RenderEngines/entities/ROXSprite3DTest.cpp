@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -256,6 +257,41 @@ TEST_F(ROXSprite3DTest, QueuedSpritesAreDrawnInOneBatchPerMaterial)
     EXPECT_FALSE(material->GetFlags() & ROXMaterial::FlagSprite3DQueued);
     EXPECT_EQ(batch->Vertices.Size(), 0);
     EXPECT_EQ(first->QueueInMaterialBatch(), 1);
+}
+
+// A first frame of many sprites moves the batch once, not once a sprite, and
+// the next frame reuses its storage; a sprite queued over and over (more
+// quads than the context has sprites) grows it by doubling.
+TEST_F(ROXSprite3DTest, ABigFirstFrameMovesTheBatchRarely)
+{
+    ROXMaterial* material = NewMaterial();
+    ASSERT_NE(material, nullptr);
+    constexpr int Sprites = 1000;
+    std::vector<ROXSprite3D*> sprites;
+    for (int index = 0; index < Sprites; ++index) {
+        sprites.push_back(NewSprite());
+        ASSERT_NE(sprites.back(), nullptr);
+        sprites.back()->SetMaterial(material);
+    }
+    const auto frame = [&](int repeats) {
+        std::set<const void*> storages;
+        for (int repeat = 0; repeat < repeats; ++repeat)
+            for (ROXSprite3D* sprite : sprites) {
+                sprite->QueueInMaterialBatch();
+                storages.insert(material->GetSprite3DBatch(0)->Vertices.Begin());
+            }
+        return storages.size();
+    };
+    EXPECT_EQ(frame(1), 1u);
+    ROXSprite3DBatch* batch = material->GetSprite3DBatch(0);
+    ASSERT_EQ(batch->Vertices.Size(), 4 * Sprites);
+    const ROXSprite3DBatchVertex* storage = batch->Vertices.Begin();
+    m_RenderContext->m_Sprite3DBatches.PushBack(material);
+    m_RenderContext->DrawSprite3DBatches();
+    EXPECT_EQ(frame(1), 1u);
+    EXPECT_EQ(batch->Vertices.Begin(), storage);
+    EXPECT_LE(frame(64), 8u);
+    EXPECT_EQ(batch->Vertices.Size(), 4 * Sprites * 65);
 }
 
 TEST_F(ROXSprite3DTest, FrustumTestOrientsAndMarksTheSprite)

@@ -288,6 +288,32 @@ TEST_F(OXFileLoadSaveTest, RoundTripKeepsNamesValuesAndRemapsReferences)
     }
 }
 
+// The chunks of a load read the data section in place. Loaded and saved
+// again (ids renumbered), then once more, a composition gives the same bytes
+// each time, packed or not.
+TEST_F(OXFileLoadSaveTest, ALoadedCompositionSavesToTheSameBytes)
+{
+    for (const OX_FILE_WRITEMODE mode : { 0, 1 }) {
+        SCOPED_TRACE(mode);
+        std::vector<uint8_t> bytes = SavedComposition(mode);
+        std::vector<uint8_t> previous;
+        for (int generation = 0; generation < 3; ++generation) {
+            ASSERT_EQ(LoadBytes(bytes), OX_OK);
+            OXObjectArray roots;
+            for (const char* name : {"first", "team"})
+                roots.InsertRear(m_Context->GetObjectByName(name));
+            roots.InsertRear(Named<OXParameterLocal>("score", OXCID_PARAMETERLOCAL));
+            const fs::path path = m_Folder / "again.olc";
+            ASSERT_EQ(Save(path, roots), OX_OK);
+            m_Context->ClearAll();
+            previous = bytes;
+            bytes = ReadBytes(path);
+            ASSERT_EQ(bytes.size(), previous.size());
+        }
+        EXPECT_EQ(bytes, previous);
+    }
+}
+
 // An operation's chunk names its two inputs and its output: a file holding
 // the graph holds them too, and the loaded operation is wired to their copies.
 TEST_F(OXFileLoadSaveTest, GraphOperationsKeepTheirInputsAndOutput)

@@ -525,6 +525,55 @@ TEST(OXStateChunk, ConvertFromBufferReadsEveryOlderForm)
     }
 }
 
+// A chunk read in place reads as a copied one, writes through to the buffer
+// it borrows, and takes a copy of its own before it grows or is handed on.
+TEST(OXStateChunk, ABorrowingChunkReadsWritesAndGrowsLikeACopiedOne)
+{
+    // Version 7, class 30, data {4, 5}, an id list {0}; then a guard word.
+    const Words stored = {2 | (30 << 8) | (7 << 16) | (1 << 24), 2, 4, 5, 1, 0, 0x7E7E7E7E};
+    const std::vector<uint8_t> bytes = BytesOf(stored);
+    const int size = static_cast<int>(bytes.size()) - 4;
+    OXStateChunk copied;
+    ASSERT_EQ(copied.ConvertFromBuffer(bytes.data(), size), 1);
+
+    Words buffer = stored;
+    auto borrowing = ChunkPointer(CreateOXStateChunk(0));
+    ASSERT_EQ(borrowing->BorrowFromBuffer(buffer.data(), size), 1);
+    EXPECT_EQ(BufferOf(*borrowing), BufferOf(copied));
+    EXPECT_EQ(Entries(borrowing->GetIds()), Entries(copied.GetIds()));
+
+    borrowing->StartRead();
+    EXPECT_EQ(borrowing->ReadInt(), 4);
+    borrowing->WriteInt(50);
+    EXPECT_EQ(buffer[3], 50) << "a word written in place lands in the buffer";
+    borrowing->WriteInt(60);
+    borrowing->CloseChunk();
+    EXPECT_EQ(DataOf(*borrowing), (Words{4, 50, 60}));
+    EXPECT_EQ(buffer, (Words{stored[0], 2, 4, 50, 1, 0, 0x7E7E7E7E})) << "growing copies, the buffer keeps its size";
+
+    // Handed to another chunk, the borrowed words go along as borrowed.
+    Words second = stored;
+    auto lent = ChunkPointer(CreateOXStateChunk(0));
+    ASSERT_EQ(lent->BorrowFromBuffer(second.data(), size), 1);
+    OXStateChunk receiver;
+    receiver.StartWrite();
+    receiver.AddChunkAndDelete(lent.release());
+    receiver.CloseChunk();
+    EXPECT_EQ(DataOf(receiver), (Words{4, 5}));
+    receiver.StartWrite();
+    receiver.WriteInt(9);
+    receiver.CloseChunk();
+    EXPECT_EQ(second, stored);
+
+    // Words that are not aligned are copied.
+    std::vector<uint8_t> shifted(bytes.size() + 1);
+    std::memcpy(shifted.data() + 1, bytes.data(), bytes.size());
+    OXStateChunk unaligned;
+    ASSERT_EQ(unaligned.BorrowFromBuffer(shifted.data() + 1, size), 1);
+    EXPECT_EQ(BufferOf(unaligned), BufferOf(copied));
+    EXPECT_EQ(OXStateChunk().BorrowFromBuffer(nullptr, 100), 0);
+}
+
 TEST(OXStateChunk, ConvertFromBufferRefusesWhatDoesNotFit)
 {
     struct Case
@@ -669,6 +718,16 @@ TEST(OXStateChunk, StoredSizesNeverLeadOutsideTheData)
     void* buffer = &text;
     EXPECT_EQ(oversized->ReadBuffer(&buffer), 0);
     EXPECT_EQ(buffer, nullptr);
+    oversized->StartRead();
+    const void* view = &text;
+    EXPECT_EQ(oversized->ReadBufferInPlace(&view), 0);
+    EXPECT_EQ(view, nullptr);
+    EXPECT_EQ(oversized->GetCurrentPos(), 1) << "as ReadBuffer, stays after the size";
+    ChunkPointer fitting = ChunkFromWords({5, Text("abcd"), Text("e\0\0\0"), 7});
+    fitting->StartRead();
+    ASSERT_EQ(fitting->ReadBufferInPlace(&view), 5);
+    EXPECT_EQ(std::memcmp(view, "abcde", 5), 0);
+    EXPECT_EQ(fitting->ReadInt(), 7);
     oversized->StartRead();
     char small[4] = {'x', 'x', 'x', 'x'};
     EXPECT_EQ(oversized->ReadAndFillBuffer_LEndian(small, 4), 0);

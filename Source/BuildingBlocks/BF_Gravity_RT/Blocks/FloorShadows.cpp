@@ -23,6 +23,8 @@
 #include "OXRenderContext.h"
 #include "OXSceneParameterTypes.h"
 #include "OXTexture.h"
+#include "ObjectClasses.h"
+#include "ShadowFloorChannels.h"
 #include "XObjectPointerArray.h"
 
 using BuildingBlocksShared::CallbackArgument;
@@ -32,6 +34,9 @@ using BuildingBlocksShared::MakeCompanion;
 using BuildingBlocksShared::OwnCompanion;
 
 namespace {
+
+using BuildingBlocksShared::FloorMesh;
+using BuildingBlocksShared::RemoveShadowChannel;
 
 enum ShadowPins { OnInput = 0, OffInput = 1, ExitOnOutput = 0, ExitOffOutput = 1 };
 enum SimpleShadowInputs { SimpleTextureInput = 0, SizeScaleInput = 1, MaximumHeightInput = 2 };
@@ -56,19 +61,9 @@ constexpr OXGUID BlendFactorType(0x089E28D4, 0x2EF031D2);
 constexpr const char* SimpleMaterialName = "BF_SimpleShadow Material";
 constexpr const char* RealMaterialName = "SimpleShadow Material";
 
-OXMaterial* MaterialOf(OXObject* object)
-{
-    return object && OXIsChildClassOf(object, OXCID_MATERIAL) ? static_cast<OXMaterial*>(object) : nullptr;
-}
-
-OXTexture* TextureOf(OXObject* object)
-{
-    return object && OXIsChildClassOf(object, OXCID_TEXTURE) ? static_cast<OXTexture*>(object) : nullptr;
-}
-
 OXMaterial* MakeShadowMaterial(OXBehavior& behavior, const char* name)
 {
-    OXMaterial* material = MaterialOf(MakeCompanion(behavior, OXCID_MATERIAL, name));
+    OXMaterial* material = AsMaterial(MakeCompanion(behavior, OXCID_MATERIAL, name));
     if (!material)
         return nullptr;
     material->SetEmissive(NuColor(1.0f, 1.0f, 1.0f, 1.0f));
@@ -78,20 +73,6 @@ OXMaterial* MakeShadowMaterial(OXBehavior& behavior, const char* name)
     material->SetTextureAddressMode(AddressClamp);
     material->SetTextureBlendMode(BlendCopy);
     return material;
-}
-
-OXMesh* FloorMesh(OXContext& context, int32_t floorId)
-{
-    OX3dEntity* floor = OX3dEntity::Cast(context.GetObjectA(floorId));
-    return floor ? floor->GetCurrentMesh() : nullptr;
-}
-
-void RemoveShadowChannel(OXContext& context, int32_t floorId, OXMaterial* material)
-{
-    OXMesh* mesh = material ? FloorMesh(context, floorId) : nullptr;
-    const int channel = mesh ? mesh->FindChannel(material) : -1;
-    if (channel >= 0)
-        mesh->RemoveChannel(channel);
 }
 
 // The floor's shadow channel, added when missing; -1 without a mesh.
@@ -132,7 +113,7 @@ void UpdateTexture(OXContext& context, OXMaterial& material, int32_t& storedId, 
     if (textureId == storedId)
         return;
     storedId = textureId;
-    material.SetTexture0(TextureOf(context.GetObjectA(textureId)));
+    material.SetTexture0(AsTexture(context.GetObjectA(textureId)));
 }
 
 bool Holds(const int32_t* ids, int count, int32_t id) { return std::find(ids, ids + count, id) != ids + count; }
@@ -159,7 +140,7 @@ void ReleaseSimpleShadow(OXBehavior& behavior, OXContext& context)
     if (!record)
         return;
     if (OXMaterial* material =
-            MaterialOf(OwnCompanion(behavior, record->MaterialId, OXCID_MATERIAL, SimpleMaterialName))) {
+            AsMaterial(OwnCompanion(behavior, record->MaterialId, OXCID_MATERIAL, SimpleMaterialName))) {
         for (int index = 0; index < record->FloorCount; ++index)
             RemoveShadowChannel(context, record->FloorIds[index], material);
         material->SetTexture0(nullptr);
@@ -190,7 +171,7 @@ void LaySimpleShadow(OXRenderContext* renderContext, OXBehavior& behaviorRef)
     const OXBehaviorContext callbackContext = CallbackContext(*behavior, renderContext);
     BlockAccess block(callbackContext);
     OX3dEntity* target = block.Target();
-    OXMaterial* material = MaterialOf(OwnCompanion(*behavior, record->MaterialId, OXCID_MATERIAL, SimpleMaterialName));
+    OXMaterial* material = AsMaterial(OwnCompanion(*behavior, record->MaterialId, OXCID_MATERIAL, SimpleMaterialName));
     if (!target || !material)
         return;
     const SimpleShadowData previous = *record;
@@ -297,7 +278,7 @@ void StoreRealShadowData(OXBehavior& behavior, const RealShadowData& record)
 
 OXMaterial* RealShadowMaterial(OXBehavior& behavior, const RealShadowData& record)
 {
-    return MaterialOf(OwnCompanion(behavior, record.MaterialId, OXCID_MATERIAL, RealMaterialName));
+    return AsMaterial(OwnCompanion(behavior, record.MaterialId, OXCID_MATERIAL, RealMaterialName));
 }
 
 void RemoveRealShadowChannels(OXContext& context, const ShadowFloorRecord* floors, OXMaterial* material, int count)

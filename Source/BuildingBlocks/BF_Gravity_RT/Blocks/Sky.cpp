@@ -20,6 +20,7 @@
 #include "OXMesh.h"
 #include "OXRenderContext.h"
 #include "OXSceneParameterTypes.h"
+#include "ObjectClasses.h"
 
 using BuildingBlocksShared::MakeCompanion;
 using BuildingBlocksShared::PackSkyColor;
@@ -76,11 +77,6 @@ SkyLayout ReadLayout(const BlockAccess& block)
     layout.Top = block.BoolLocal(TopMaterialSetting, true);
     layout.Bottom = block.BoolLocal(BottomMaterialSetting, true);
     return layout;
-}
-
-OXMaterial* MaterialOf(OXObject* object)
-{
-    return object && OXIsChildClassOf(object, OXCID_MATERIAL) ? static_cast<OXMaterial*>(object) : nullptr;
 }
 
 void SkyBlockPreRender(OXRenderContext* renderContext, OXRenderObject* object, void* argument)
@@ -242,14 +238,14 @@ void ApplyMaterials(const BlockAccess& block, OXMesh& mesh, const SkyLayout& lay
     const int perSide = layout.FacesPerSide();
     for (int side = 0; side * perSide < faces; ++side) {
         int face = side * perSide;
-        OXMaterial* material = MaterialOf(block.ObjectInput(FirstMaterialInput + side));
+        OXMaterial* material = AsMaterial(block.ObjectInput(FirstMaterialInput + side));
         mesh.SetFaceMaterial(face++, material);
         if (face < faces)
             mesh.SetFaceMaterial(face++, material);
         if (layout.Top && face < faces)
-            mesh.SetFaceMaterial(face++, MaterialOf(block.ObjectInput(layout.TopPin())));
+            mesh.SetFaceMaterial(face++, AsMaterial(block.ObjectInput(layout.TopPin())));
         if (layout.Bottom && face < faces)
-            mesh.SetFaceMaterial(face, MaterialOf(block.ObjectInput(layout.BottomPin())));
+            mesh.SetFaceMaterial(face, AsMaterial(block.ObjectInput(layout.BottomPin())));
     }
 }
 

@@ -229,7 +229,7 @@ FlareFrame ReadTexture(BlockAccess& block, FlareFrame frame, OXTexture*& texture
     texture = nullptr;
     OXParameterIn* input = block.Behavior().GetInputParameter(FlaresTextureInput);
     if (input && !input->GetSharedSource() && input->GetDirectSource())
-        texture = AsTextureObject(block.ObjectInput(FlaresTextureInput));
+        texture = AsTexture(block.ObjectInput(FlaresTextureInput));
     frame.Textured = texture && texture->GetWidth() > 0 && texture->GetHeight() > 0;
     if (!frame.Textured)
         texture = nullptr;

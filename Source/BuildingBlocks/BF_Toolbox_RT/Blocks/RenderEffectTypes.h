@@ -8,6 +8,7 @@
 #include "OXMaterial.h"
 #include "OXObject.h"
 #include "OXTexture.h"
+#include "ObjectClasses.h"
 
 // Object types of the render engine's classes.
 constexpr OXGUID OXTYPE_LIGHT(0x4B6D412F, 0x5D1E1416);
@@ -33,13 +34,3 @@ struct TextureCoordinates
     float V = 0.0f;
 };
 
-// Materials and textures have no class-id cast of their own; null for
-// objects of other classes.
-inline OXMaterial* AsMaterialObject(OXObject* object)
-{
-    return object && OXIsChildClassOf(object, OXCID_MATERIAL) ? static_cast<OXMaterial*>(object) : nullptr;
-}
-inline OXTexture* AsTextureObject(OXObject* object)
-{
-    return object && OXIsChildClassOf(object, OXCID_TEXTURE) ? static_cast<OXTexture*>(object) : nullptr;
-}

@@ -275,7 +275,7 @@ OX2dEntity* ShadowSprite(OXBehavior& behavior)
 OXMaterial* ShadowMaterial(OXBehavior& behavior)
 {
     OXObject* held = behavior.GetLocalParameterObject(MaterialLocal);
-    return AsMaterialObject(held ? OwnCompanion(behavior, held->GetID(), OXCID_MATERIAL, MaterialName) : nullptr);
+    return AsMaterial(held ? OwnCompanion(behavior, held->GetID(), OXCID_MATERIAL, MaterialName) : nullptr);
 }
 
 // Frees the casters and destroys the sprite and the material.
@@ -305,7 +305,7 @@ bool MakeSpriteAndMaterial(BlockAccess& block)
         return false;
     }
     behavior.SetLocalParameterObject(SpriteLocal, sprite);
-    OXMaterial* material = AsMaterialObject(MakeCompanion(behavior, OXCID_MATERIAL, MaterialName));
+    OXMaterial* material = AsMaterial(MakeCompanion(behavior, OXCID_MATERIAL, MaterialName));
     if (!material) {
         Print(context, "Material konnte nicht erstellt werden", true);
         return false;

@@ -24,6 +24,7 @@
 #include "OXSceneParameterTypes.h"
 #include "RenderEffectTypes.h"
 #include "RenderStateGuard.h"
+#include "ShadowFloorChannels.h"
 #include "XObjectPointerArray.h"
 
 using BuildingBlocksShared::CallbackArgument;
@@ -33,6 +34,9 @@ using BuildingBlocksShared::MakeCompanion;
 using BuildingBlocksShared::OwnCompanion;
 
 namespace {
+
+using BuildingBlocksShared::FloorMesh;
+using BuildingBlocksShared::RemoveShadowChannel;
 
 enum ShadowPins { OnInput = 0, OffInput = 1, ExitOnOutput = 0, ExitOffOutput = 1 };
 enum ShadowInputs { LightInput = 0, TextureInput = 1, SizeInput = 2, SourceBlendInput = 3, DestBlendInput = 4 };
@@ -110,7 +114,7 @@ void DrawShadowPlane(OXRenderContext& renderContextRef, OX3dEntity& entityRef, O
     BlockAccess block(callbackContext);
     RenderStateGuard guard(*renderContext);
     guard.SetWorldTransformationMatrix(entity->GetWorldMatrix());
-    guard.SetTexture(AsTextureObject(block.ObjectInput(TextureInput)), 0, 0);
+    guard.SetTexture(AsTexture(block.ObjectInput(TextureInput)), 0, 0);
     guard.SetState(ZEnable, 0);
     guard.SetState(ZWriteEnable, 0);
     guard.SetState(CullMode, CullClockwise);
@@ -234,21 +238,7 @@ void StoreMappingData(OXBehavior& behavior, const ShadowMappingData& data)
 
 OXMaterial* MappingMaterial(OXBehavior& behavior, const ShadowMappingData& data)
 {
-    return AsMaterialObject(OwnCompanion(behavior, data.MaterialId, OXCID_MATERIAL, MappingMaterialName));
-}
-
-OXMesh* FloorMesh(OXContext& context, int32_t floorId)
-{
-    OX3dEntity* floor = OX3dEntity::Cast(context.GetObjectA(floorId));
-    return floor ? floor->GetCurrentMesh() : nullptr;
-}
-
-void RemoveShadowChannel(OXContext& context, int32_t floorId, OXMaterial* material)
-{
-    OXMesh* mesh = material ? FloorMesh(context, floorId) : nullptr;
-    const int channel = mesh ? mesh->FindChannel(material) : -1;
-    if (channel >= 0)
-        mesh->RemoveChannel(channel);
+    return AsMaterial(OwnCompanion(behavior, data.MaterialId, OXCID_MATERIAL, MappingMaterialName));
 }
 
 void RemoveShadowChannels(const ShadowMappingData& data, OXMaterial* material, OXContext& context)
@@ -351,7 +341,7 @@ void MapFloor(OXContext& context, OX3dEntity& object, OXMaterial& material, cons
 
 OXMaterial* MakeMappingMaterial(OXBehavior& behavior)
 {
-    OXMaterial* material = AsMaterialObject(MakeCompanion(behavior, OXCID_MATERIAL, MappingMaterialName));
+    OXMaterial* material = AsMaterial(MakeCompanion(behavior, OXCID_MATERIAL, MappingMaterialName));
     if (!material)
         return nullptr;
     material->SetDiffuse(NuColor(1.0f, 1.0f, 1.0f, 1.0f));
@@ -384,7 +374,7 @@ int RunShadowMapping(const OXBehaviorContext& behaviorContext)
     const int32_t texture = block.Input<int32_t>(TextureInput, data.TextureId);
     if (texture != data.TextureId && material) {
         data.TextureId = texture;
-        material->SetTexture0(AsTextureObject(context->GetObjectA(texture)));
+        material->SetTexture0(AsTexture(context->GetObjectA(texture)));
     }
     const uint32_t source = block.Input<uint32_t>(SourceBlendInput, BlendZero);
     const uint32_t dest = block.Input<uint32_t>(DestBlendInput, BlendSourceColor);

@@ -135,7 +135,7 @@ TextureCoordinates CapCoordinates(float x, float z)
 // A face takes its material pin's material, made blended and clamped.
 void SetFaceMaterial(const BlockAccess& block, OXMesh& mesh, int face, int pin, uint32_t source, uint32_t dest)
 {
-    OXMaterial* material = AsMaterialObject(block.ObjectInput(pin));
+    OXMaterial* material = AsMaterial(block.ObjectInput(pin));
     if (material) {
         material->SetSourceBlend(static_cast<int>(source));
         material->SetDestBlend(static_cast<int>(dest));

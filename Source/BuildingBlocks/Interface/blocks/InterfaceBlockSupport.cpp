@@ -48,11 +48,6 @@ OXBehaviorContext DrawingRecord(OXBehavior& behavior, OXRenderContext* renderCon
     return record;
 }
 
-OXMaterial* AsMaterial(OXObject* object)
-{
-    return object && OXIsChildClassOf(object, OXCID_MATERIAL) ? dynamic_cast<OXMaterial*>(object) : nullptr;
-}
-
 WindowViewport::WindowViewport(OXRenderContext& renderContext, bool active)
     : m_RenderContext(active ? &renderContext : nullptr)
 {

@@ -9,6 +9,7 @@
 #include "OXBehaviorContext.h"
 #include "NuRect.h"
 #include "OXDefines.h"
+#include "ObjectClasses.h"
 
 class OX2dEntity;
 class OXFontManager;
@@ -68,7 +69,6 @@ OXBehavior* BehaviorOfCallbackArgument(OXRenderContext* renderContext, void* arg
 OXBehaviorContext DrawingRecord(OXBehavior& behavior, OXRenderContext* renderContext);
 
 // Null for none or an object of another class.
-OXMaterial* AsMaterial(OXObject* object);
 
 // A viewport over the whole window, from the origin, for the time of a
 // draw of an entity that does not clip to the camera.

@@ -1,15 +1,16 @@
-#include "VisualsClasses.h"
-
+#pragma once
+// Materials and textures have no class-id cast of their own: the object as
+// one, or null for none and for an object of another class.
 #include "OXClassRegistry.h"
 #include "OXMaterial.h"
 #include "OXTexture.h"
 
-OXMaterial* AsMaterial(OXObject* object)
+inline OXMaterial* AsMaterial(OXObject* object)
 {
     return object && OXIsChildClassOf(object, OXCID_MATERIAL) ? static_cast<OXMaterial*>(object) : nullptr;
 }
 
-OXTexture* AsTexture(OXObject* object)
+inline OXTexture* AsTexture(OXObject* object)
 {
     return object && OXIsChildClassOf(object, OXCID_TEXTURE) ? static_cast<OXTexture*>(object) : nullptr;
 }
