@@ -872,6 +872,7 @@ OXERROR OXBehavior::AddSubBehaviorLink(OXBehaviorLink* link)
         return OXERR_INVALIDPARAMETER;
     link->ModifyFlags(0, OX_BEHAVIORLINK_COUNTING);
     m_GraphData->SubBehaviorLinks.AddIfNotHere(link);
+    link->NoteHoldingGraph(m_ID);
     return OX_OK;
 }
 
@@ -891,14 +892,28 @@ OXBehaviorLink* OXBehavior::RemoveSubBehaviorLink(OXBehaviorLink* link)
     if (!m_GraphData || !link)
         return nullptr;
     const int index = m_GraphData->SubBehaviorLinks.GetPosition(link);
-    if (index < 0)
+    if (index < 0) {
+        // A link taken out of the list still fires, and may count here.
+        OXNoteGraphEdit();
+        m_GraphData->CountingLinks.Remove(link);
         return nullptr;
+    }
     return RemoveSubBehaviorLink(index);
 }
 
 OXBehaviorLink* OXBehavior::GetSubBehaviorLink(int index) const
 {
     return m_GraphData ? EntryAt<OXBehaviorLink>(m_GraphData->SubBehaviorLinks, index) : nullptr;
+}
+
+void OXBehavior::NoteHeldLinks()
+{
+    if (!m_GraphData)
+        return;
+    for (const XObjectPointerArray* list : {&m_GraphData->SubBehaviorLinks, &m_GraphData->CountingLinks})
+        for (OXObject* object : *list)
+            if (OXBehaviorLink* link = OXBehaviorLink::Cast(object))
+                link->NoteHoldingGraph(m_ID);
 }
 
 int OXBehavior::GetSubBehaviorLinkCount() const

@@ -346,6 +346,8 @@ protected:
     bool IsOwnSubBehavior(const OXBehavior* behavior) const;
     bool BelongsToGraph(const OXBehavior* owner) const;
     void StartCounting(OXBehaviorLink* link, OXStats* stats);
+    // Tells every link of both lists that this graph holds it.
+    void NoteHeldLinks();
     void ApplyPrototypeNames(OXBehaviorPrototype* prototype);
     int CallFunctionGuarded(OXBehaviorFunction function);
 

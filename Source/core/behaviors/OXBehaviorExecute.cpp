@@ -381,6 +381,7 @@ inline void OXBehavior::StartCounting(OXBehaviorLink* link, OXStats* stats)
         return;
     link->ModifyFlags(OX_BEHAVIORLINK_COUNTING | OX_BEHAVIORLINK_ACTIVATED, 0);
     m_GraphData->CountingLinks.PushBack(link);
+    link->NoteHoldingGraph(m_ID);
     if (stats)
         ++stats->BehaviorDelayedLinks;
 }

@@ -26,7 +26,12 @@ constexpr uint32_t StateSaveOptions = 0xF0;
 
 OXBehaviorIO::OXBehaviorIO(OXContext* context, const char* name) : OXObject(context, name) {}
 
-OXBehaviorIO::~OXBehaviorIO() { OXNoteGraphEdit(); }
+// A whole set of objects may go without PreDelete, in any order.
+OXBehaviorIO::~OXBehaviorIO()
+{
+    OXNoteGraphEdit();
+    ForgetNamingLinks();
+}
 
 OX_CLASSID OXBehaviorIO::GetClassID() { return m_ClassID; }
 
@@ -108,20 +113,16 @@ OXERROR OXBehaviorIO::Load(OXStateChunk* chunk, OXFile* file)
     return OX_OK;
 }
 
-void OXBehaviorIO::DetachFromLinksOf(OXBehavior* graph)
+void OXBehaviorIO::ForgetNamingLinks()
 {
     OXNoteGraphEdit();
-    if (!graph)
-        return;
-    for (int index = 0; index < graph->GetSubBehaviorLinkCount(); ++index) {
-        OXBehaviorLink* link = graph->GetSubBehaviorLink(index);
-        if (!link)
-            continue;
+    for (OXBehaviorLink* link : m_NamingLinks) {
         if (link->m_InIO == this)
             link->m_InIO = nullptr;
         if (link->m_OutIO == this)
             link->m_OutIO = nullptr;
     }
+    m_NamingLinks.Resize(0);
 }
 
 // Loaded kind bits need not match the list the pin sits in, so both lists
@@ -140,18 +141,12 @@ void OXBehaviorIO::PreDelete()
 {
     OXNoteGraphEdit();
     OXObject::PreDelete();
-    if (OXBehavior* owner = GetOwner()) {
+    if (OXBehavior* owner = GetOwner())
         if (!owner->IsToBeDeleted())
             LeaveOwnerLists(owner);
-        // Even when the owner goes too, the enclosing graph may stay, and
-        // its links must not keep a pin that is destroyed.
-        DetachFromLinksOf(owner);
-        DetachFromLinksOf(owner->GetParent());
-    }
-    // Links that leave this pin may sit in no graph; none may keep it.
-    for (OXBehaviorLink* link : m_Links)
-        if (link && link->m_InIO == this)
-            link->m_InIO = nullptr;
+    // A link keeps none of its ends once that pin goes, whether it sits in
+    // the owner's graph, in another graph or in none.
+    ForgetNamingLinks();
 }
 
 int OXBehaviorIO::GetMemoryOccupation() { return OXObject::GetMemoryOccupation() + 24; }

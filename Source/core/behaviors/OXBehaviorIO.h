@@ -3,6 +3,7 @@
 // top bits of its object flags; it keeps the links that leave it.
 #include "OXBehaviorPrototype.h"
 #include "OXObject.h"
+#include "XArray.h"
 #include "XSArray.h"
 
 class OXBehavior;
@@ -70,10 +71,16 @@ public:
 protected:
     // The bits of the mask become those of the value.
     void ReplaceStateBits(uint32_t mask, uint32_t value) { m_ObjectFlags = (m_ObjectFlags & ~mask) | (value & mask); }
+    friend class OXBehaviorLink; // a link keeps the pin's list of the links naming it
+
     void LeaveOwnerLists(OXBehavior* owner);
-    // Clears this pin from both ends of every link of a graph that uses it.
-    void DetachFromLinksOf(OXBehavior* graph);
+    // Clears this pin from both ends of every link that names it.
+    void ForgetNamingLinks();
 
     XSArray<OXBehaviorLink*> m_Links;
+    // Every link that names this pin at either end, wherever the link sits:
+    // in a graph, taken out of one, or leading into another graph. Only the
+    // links keep it; it is neither saved nor copied.
+    XArray<OXBehaviorLink*> m_NamingLinks;
     OX_ID m_OwnerID = 0;
 };

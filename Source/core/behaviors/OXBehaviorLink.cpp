@@ -42,9 +42,27 @@ OXBehaviorIO* ReadPin(OXStateChunk& chunk, OXContext* context)
 
 OXBehaviorLink::OXBehaviorLink(OXContext* context, const char* name) : OXObject(context, name) {}
 
-// Nothing else is touched here: the pins may already be gone when a whole
-// set of objects is destroyed. PreDelete unhooks the link beforehand.
-OXBehaviorLink::~OXBehaviorLink() { OXNoteGraphEdit(); }
+// A pin clears the links that name it when it goes, so both ends here are
+// live pins even when a whole set of objects goes without PreDelete.
+OXBehaviorLink::~OXBehaviorLink()
+{
+    OXNoteGraphEdit();
+    LeaveSourcePin();
+    SetEnd(m_InIO, nullptr);
+    SetEnd(m_OutIO, nullptr);
+}
+
+void OXBehaviorLink::SetEnd(OXBehaviorIO*& end, OXBehaviorIO* pin)
+{
+    OXBehaviorIO* previous = end;
+    if (previous == pin)
+        return;
+    end = pin;
+    if (previous && previous != m_InIO && previous != m_OutIO)
+        previous->m_NamingLinks.Remove(this);
+    if (pin)
+        pin->m_NamingLinks.AddIfNotHere(this);
+}
 
 void OXBehaviorLink::SetInitialActivationDelay(int16_t delay)
 {
@@ -61,7 +79,7 @@ OXERROR OXBehaviorLink::SetInBehaviorIO(OXBehaviorIO* pin)
         return OXERR_INVALIDPARAMETER;
     if (pin != m_InIO)
         LeaveSourcePin();
-    m_InIO = pin;
+    SetEnd(m_InIO, pin);
     pin->AddLink(this);
     return OX_OK;
 }
@@ -71,7 +89,7 @@ OXERROR OXBehaviorLink::SetOutBehaviorIO(OXBehaviorIO* pin)
     OXNoteGraphEdit();
     if (!pin)
         return OXERR_INVALIDPARAMETER;
-    m_OutIO = pin;
+    SetEnd(m_OutIO, pin);
     return OX_OK;
 }
 
@@ -94,6 +112,11 @@ void OXBehaviorLink::RemoveFromGraphs()
         for (OXBehavior* graph : {owner, owner->GetParent()})
             if (IsLiveObject(graph))
                 graph->RemoveSubBehaviorLink(this);
+    }
+    for (OX_ID id : m_HoldingGraphs) {
+        OXBehavior* graph = OXBehavior::Cast(OXGetObject(m_Context, id));
+        if (IsLiveObject(graph))
+            graph->RemoveSubBehaviorLink(this);
     }
 }
 
@@ -128,15 +151,15 @@ OXERROR OXBehaviorLink::Load(OXStateChunk* chunk, OXFile* file)
         const uint32_t delays = chunk->ReadDword();
         m_ActivationDelay = LowDelay(delays);
         m_InitialActivationDelay = HighDelay(delays);
-        m_InIO = ReadPin(*chunk, m_Context);
-        m_OutIO = ReadPin(*chunk, m_Context);
+        SetEnd(m_InIO, ReadPin(*chunk, m_Context));
+        SetEnd(m_OutIO, ReadPin(*chunk, m_Context));
         return OX_OK;
     }
     if (chunk->SeekIdentifier(OldDelayIdentifier))
         m_ActivationDelay = LowDelay(chunk->ReadDword());
     if (chunk->SeekIdentifier(OldPinsIdentifier)) {
-        m_InIO = ReadPin(*chunk, m_Context);
-        m_OutIO = ReadPin(*chunk, m_Context);
+        SetEnd(m_InIO, ReadPin(*chunk, m_Context));
+        SetEnd(m_OutIO, ReadPin(*chunk, m_Context));
     }
     if (chunk->SeekIdentifier(OldInitialDelayIdentifier))
         m_InitialActivationDelay = LowDelay(chunk->ReadDword());
@@ -176,10 +199,10 @@ OXERROR OXBehaviorLink::RemapDependencies(OXDependenciesContext& context)
     OXBehaviorIO* source = OXBehaviorIO::Cast(context.Remap(m_InIO));
     if (source != m_InIO)
         LeaveSourcePin();
-    m_InIO = source;
+    SetEnd(m_InIO, source);
     if (m_InIO)
         m_InIO->AddLink(this);
-    m_OutIO = OXBehaviorIO::Cast(context.Remap(m_OutIO));
+    SetEnd(m_OutIO, OXBehaviorIO::Cast(context.Remap(m_OutIO)));
     return result;
 }
 
@@ -197,10 +220,10 @@ OXERROR OXBehaviorLink::Copy(OXObject& source, OXDependenciesContext& context)
     // reach them, even between the copy and the remapping.
     if (link->m_InIO != m_InIO)
         LeaveSourcePin();
-    m_InIO = link->m_InIO;
+    SetEnd(m_InIO, link->m_InIO);
     if (m_InIO)
         m_InIO->AddLink(this);
-    m_OutIO = link->m_OutIO;
+    SetEnd(m_OutIO, link->m_OutIO);
     return result;
 }
 

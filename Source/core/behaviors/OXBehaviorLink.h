@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "OXObject.h"
+#include "XArray.h"
 
 class OXBehavior;
 class OXBehaviorIO;
@@ -50,10 +51,14 @@ public:
     uint32_t ModifyFlags(uint32_t add, uint32_t remove) { return m_Flags = (m_Flags | add) & ~remove; }
 
     // Takes the link out of the graphs that can hold it: the graphs of both
-    // pins' owners and those owners' parents, as far as they exist and are
-    // not being deleted themselves. Deletion calls it; a graph that removes
-    // the link otherwise calls RemoveSubBehaviorLink itself.
+    // pins' owners and those owners' parents, and every graph that listed or
+    // counted it, as far as they exist and are not being deleted themselves.
+    // Deletion calls it; a graph that removes the link otherwise calls
+    // RemoveSubBehaviorLink itself.
     void RemoveFromGraphs();
+    // A graph whose lists hold the link; its deletion takes it out of them
+    // too, wherever its ends lead by then.
+    void NoteHoldingGraph(OX_ID graph) { m_HoldingGraphs.AddIfNotHere(graph); }
 
     static OXObject* CreateInstance(OXContext* context);
     static const char* GetClassNameA();
@@ -65,13 +70,18 @@ public:
     static OX_CLASSID m_ClassID;
 
 protected:
-    friend class OXBehaviorIO; // a deleted pin clears itself from the links that name it
+    friend class OXBehaviorIO; // a destroyed pin clears itself from the links that name it
 
     void LeaveSourcePin();
+    // Points one end at a pin, keeping both pins' lists of naming links.
+    void SetEnd(OXBehaviorIO*& end, OXBehaviorIO* pin);
 
     int16_t m_ActivationDelay = 1;
     int16_t m_InitialActivationDelay = 1;
     uint32_t m_Flags = 0;
     OXBehaviorIO* m_InIO = nullptr;
     OXBehaviorIO* m_OutIO = nullptr;
+    // Ids, not pointers: a graph may go first, and a stale id finds nothing
+    // or a graph that does not hold the link.
+    XArray<OX_ID> m_HoldingGraphs;
 };

@@ -509,6 +509,7 @@ OXERROR OXBehavior::Load(OXStateChunk* chunk, OXFile* file)
         if (m_BlockData && (m_BlockData->CallbackMask & OXBehaviorCallbackMaskBit(OXCB_READSTATE)))
             CallCallbackFunction(OXCB_READSTATE);
     }
+    NoteHeldLinks();
     if (chunk->SeekIdentifier(SceneActivityIdentifier)) {
         const uint32_t activity = chunk->ReadDword();
         OXObjectManager* objects =
@@ -750,6 +751,7 @@ OXERROR OXBehavior::RemapDependencies(OXDependenciesContext& context)
         m_GraphData->SubBehaviors.Remap(context);
         m_GraphData->Operations.Remap(context);
         m_GraphData->CountingLinks.Remap(context);
+        NoteHeldLinks();
     }
     for (int index = 0; index < m_LocalParameterArray.Size(); ++index)
         if (OXParameterLocal* parameter = GetLocalParameter(index))
@@ -792,6 +794,7 @@ OXERROR OXBehavior::Copy(OXObject& source, OXDependenciesContext& context)
             m_GraphData->SubBehaviors = behavior->m_GraphData->SubBehaviors;
             m_GraphData->SubBehaviorLinks = behavior->m_GraphData->SubBehaviorLinks;
             m_GraphData->CountingLinks = behavior->m_GraphData->CountingLinks;
+            NoteHeldLinks();
         }
     }
     m_InputArray = behavior->m_InputArray;

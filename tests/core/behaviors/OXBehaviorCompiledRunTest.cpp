@@ -212,13 +212,9 @@ private:
                     Link(m_Script, AnyPin(block, true, choice), MemberPin(pick, false, choice));
                 };
             } else if (kind == 1) {
-                // The block destroys a link of its own graph.
                 program.edit = [this, choice]() {
-                    if (m_Script->GetSubBehaviorLinkCount() == 0)
-                        return;
-                    OXBehaviorLink* link = m_Script->GetSubBehaviorLink(choice % m_Script->GetSubBehaviorLinkCount());
-                    std::erase(m_Links, link);
-                    m_Context->DestroyObject(link);
+                    if (m_Script->GetSubBehaviorLinkCount() > 0)
+                        m_Script->RemoveSubBehaviorLink(choice % m_Script->GetSubBehaviorLinkCount());
                 };
             } else {
                 const int priority = Draw(4) - 1;
@@ -260,9 +256,7 @@ private:
         case 5:
             if (m_Blocks.size() > 2 && Draw(2) == 0) {
                 const size_t index = static_cast<size_t>(Draw(static_cast<int>(m_Blocks.size())));
-                // Links of this script reach only its own members: the last
-                // one stays, and so does the block of another graph.
-                if (m_Blocks[index] == m_Kept || (m_ScriptMembers.size() == 1 && m_ScriptMembers[0] == m_Blocks[index]))
+                if (m_Blocks[index] == m_Kept)
                     break;
                 m_Programs.erase(m_Blocks[index]);
                 m_Context->DestroyObject(m_Blocks[index]);
@@ -285,6 +279,8 @@ private:
         std::erase_if(m_Blocks, [&](OXBehavior* block) { return !alive(block); });
         std::erase_if(m_Links, [&](OXBehaviorLink* link) { return !alive(link); });
         std::erase_if(m_ScriptMembers, [&](OXBehavior* behavior) { return !alive(behavior); });
+        if (m_ScriptMembers.empty())
+            m_ScriptMembers.push_back(m_Blocks.front());
     }
 
     void Record(std::vector<uint32_t>& states) const

@@ -431,3 +431,84 @@ TEST_F(OXBehaviorLinkGraphTest, DestroyedBehaviorLeavesNoPinInTheEnclosingGraphs
     EXPECT_EQ(exit->GetInBehaviorIO(), nullptr);
     EXPECT_EQ(exit->GetOutBehaviorIO(), graphOut);
 }
+
+// A link taken out of its graph stays on its source pin and still fires, and
+// a link may lead into another graph: whatever goes first, its pin or its
+// behaviour, no link keeps a pin that is destroyed.
+TEST_F(OXBehaviorLinkGraphTest, LinksOutsideTheGraphOfTheirEndsKeepNoDestroyedPin)
+{
+    OXBehavior* other = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "other"));
+    OXBehavior* third = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "C"));
+    ASSERT_TRUE(other && third);
+    other->UseGraph();
+    ASSERT_EQ(other->AddSubBehavior(third), OX_OK);
+    OXBehaviorIO* thirdIn = third->CreateInput("in");
+    OXBehaviorLink* across = NewLink();
+    across->SetInBehaviorIO(firstOut);
+    across->SetOutBehaviorIO(thirdIn);
+    other->AddSubBehaviorLink(across);
+    ASSERT_EQ(graph->RemoveSubBehaviorLink(middle), middle);
+    EXPECT_EQ(graph->GetGraphData()->CountingLinks.Size(), 0);
+
+    ASSERT_EQ(context->DestroyObject(secondIn), OX_OK);
+    ASSERT_EQ(context->DestroyObject(third), OX_OK);
+    EXPECT_EQ(middle->GetOutBehaviorIO(), nullptr);
+    EXPECT_EQ(across->GetOutBehaviorIO(), nullptr);
+    EXPECT_EQ(middle->GetInBehaviorIO(), firstOut);
+
+    // Both ways of running follow the removed link into its lost end.
+    for (bool compiled : {false, true}) {
+        OXBehavior::UseCompiledGraphs(compiled);
+        middle->SetInitialActivationDelay(0);
+        middle->ModifyFlags(0, OX_BEHAVIORLINK_ACTIVATED);
+        across->SetInitialActivationDelay(0);
+        across->ModifyFlags(0, OX_BEHAVIORLINK_ACTIVATED);
+        first->Activate(1, 0);
+        first->ActivateOutput(0, 1);
+        graph->Execute(0.0f);
+        EXPECT_TRUE(middle->GetFlags() & OX_BEHAVIORLINK_ACTIVATED) << compiled;
+        EXPECT_TRUE(across->GetFlags() & OX_BEHAVIORLINK_ACTIVATED) << compiled;
+    }
+    OXBehavior::UseCompiledGraphs(true);
+
+    // A pin made after the link goes first when everything is cleared.
+    OXBehaviorIO* late = NewPin(OX_BEHAVIORIO_IN);
+    middle->SetOutBehaviorIO(late);
+    ASSERT_EQ(context->DestroyObject(first), OX_OK);
+    EXPECT_EQ(middle->GetInBehaviorIO(), nullptr);
+    EXPECT_EQ(context->ClearAll(), OX_OK);
+}
+
+// A destroyed link leaves every graph that lists or counts it, even once its
+// ends no longer lead to that graph and nothing is notified.
+TEST_F(OXBehaviorLinkGraphTest, DestroyedLinksLeaveEveryGraphThatHoldsThem)
+{
+    OXBehaviorLink* taken = Wire(firstOut, secondIn);
+    taken->SetInitialActivationDelay(3);
+    taken->ResetActivationDelay();
+    // Out of the list, neither link deactivates A's output before A runs.
+    for (OXBehaviorLink* link : {taken, middle})
+        ASSERT_EQ(graph->RemoveSubBehaviorLink(link), link);
+    first->Activate(1, 0);
+    first->ActivateOutput(0, 1);
+    graph->Execute(0.0f);
+    ASSERT_TRUE(graph->GetGraphData()->CountingLinks.IsHere(taken));
+
+    OXBehavior* other = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "other"));
+    OXBehavior* third = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "C"));
+    ASSERT_TRUE(other && third);
+    other->UseGraph();
+    ASSERT_EQ(other->AddSubBehavior(third), OX_OK);
+    OXBehaviorLink* stray = Wire(third->CreateOutput("out"), third->CreateInput("in"));
+    ASSERT_EQ(context->DestroyObject(third), OX_OK);
+    ASSERT_EQ(stray->GetInBehaviorIO(), nullptr);
+    ASSERT_EQ(stray->GetOutBehaviorIO(), nullptr);
+
+    // Without notifications no graph sweeps its lists: the link leaves them itself.
+    for (OXBehaviorLink* link : {taken, stray})
+        ASSERT_EQ(context->DestroyObject(link, OX_DESTROY_NONOTIFY), OX_OK);
+    EXPECT_FALSE(graph->GetGraphData()->CountingLinks.IsHere(taken));
+    EXPECT_EQ(graph->GetSubBehaviorLinkCount(), 2);
+    first->Activate(1, 0);
+    graph->Execute(0.0f);
+}
