@@ -14,10 +14,10 @@ def model(size, colour, alpha, metal):
     s = np.sqrt(np.maximum(1 - t * t, 0))
     w = 2 * y / (size - 1) - 1
     h = np.sqrt(np.maximum(1 - w * w, 0))
-    spec = 0.8 * np.maximum(h * s - w * t, 0) ** 40
+    highlight = 0.8 * np.maximum(h * s - w * t, 0) ** 40
     channels = []
     for c in colour:
-        value = np.clip((c * s * 0.2 + (c if metal else 1.0) * spec) * alpha, 0, 1)
+        value = np.clip((c * s * 0.2 + (c if metal else 1.0) * highlight) * alpha, 0, 1)
         channels.append(np.where(value >= 1, 255, np.floor(value * 255)).astype(np.int64))
     return channels
 

@@ -337,9 +337,9 @@ std::vector<uint32_t> AnisoHighlightTexels(int size, float red, float green, flo
             const float w = 2.0f * static_cast<float>(y) / last - 1.0f;
             const float h = std::sqrt(std::max(1.0f - w * w, 0.0f));
             const float k = h * s - w * t;
-            const float spec = 0.8f * std::pow(std::max(k, 0.0f), 40.0f);
+            const float highlight = 0.8f * std::pow(std::max(k, 0.0f), 40.0f);
             const auto channel = [&](float c) {
-                return std::clamp((c * s * 0.2f + (metal ? c : 1.0f) * spec) * alpha, 0.0f, 1.0f);
+                return std::clamp((c * s * 0.2f + (metal ? c : 1.0f) * highlight) * alpha, 0.0f, 1.0f);
             };
             texels[static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)] =
                 Texel(255, channel(red), channel(green), channel(blue));
