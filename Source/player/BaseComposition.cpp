@@ -8,6 +8,7 @@
 // with the plug-ins already built below that folder.
 #include "CompositionBuilder.h"
 #include "DefaultLevelScript.h"
+#include "GameParts.h"
 #include "GamePlayer.h"
 #include "NuColor.h"
 #include "NuVector.h"
@@ -86,13 +87,21 @@ int WriteComposition(OXContext* context, const std::string& path)
         PrintFaults(composition.Faults());
         return 1;
     }
+    std::vector<std::string> faults;
+    game::Parts parts;
+    for (const auto& [part, build] : {std::pair{"game state", &game::BuildState}, std::pair{"level", &game::BuildLevel},
+                                      std::pair{"menu", &game::BuildMenu}, std::pair{"dressing", &game::BuildDressing}})
+        if (!build(composition, parts, faults)) {
+            std::fprintf(stderr, "BaseComposition: no %s\n", part);
+            PrintFaults(faults);
+            return 1;
+        }
     OXBeObject* owner = OXBeObject::Cast(cube);
-    OXBehavior* menu = owner ? BuildLogicsScript(context, owner) : nullptr;
+    OXBehavior* menu = parts.menu ? parts.menu : owner ? BuildLogicsScript(context, owner) : nullptr;
     if (!menu) {
         std::fprintf(stderr, "BaseComposition: no script of Logics\n");
         return 1;
     }
-    std::vector<std::string> faults;
     if (!BuildDefaultLevel(composition, menu, faults)) {
         std::fprintf(stderr, "BaseComposition: no Default Level\n");
         PrintFaults(faults);
