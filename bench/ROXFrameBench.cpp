@@ -473,10 +473,10 @@ int main(int argc, char** argv)
     BenchRatio::PrintRatio("BM_FrameOpaque", "BM_GlmFrustumLoop", "a glm frustum loop over the same boxes");
     BenchRatio::PrintRatio("BM_FrameTransparent", "BM_FrameDrawn", "the same cubes drawn opaque (the sort's share)");
     BenchRatio::PrintRatio("BM_FrameDrawn", "BM_GlmFrustumLoop", "a glm frustum loop over the same boxes");
-    BenchRatio::PrintRatio("BM_CullingWalkWarm100k", "BM_GlmFrustumLoop100k",
-                           "a glm frustum loop over 100,000 boxes (target 3 or less)");
+    BenchRatio::PrintRatio("BM_CullingWalkWarm100k", "BM_GlmFrustumLoop100k", "a glm frustum loop over 100,000 boxes",
+                           2.0);
     BenchRatio::PrintRatio("BM_CullingWalkCold100k", "BM_GlmFrustumLoop100k",
-                           "a glm frustum loop over 100,000 boxes (target 10 or less: every box is rebuilt)");
+                           "a glm frustum loop over 100,000 boxes (every box is rebuilt)", 5.0);
     BenchRatio::PrintRatio("BM_FrameDrawn", "BM_NullRasterizerCallsOfAFrame", "the null rasterizer's own calls");
     // Times are kept in the benchmarks' unit, microseconds.
     const double frame = BenchRatio::TimeOf("BM_FrameDrawn");

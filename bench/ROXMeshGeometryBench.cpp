@@ -1,6 +1,6 @@
 // Ray tests against a 50,000-face sphere of two-sided faces: 10,000 segments
 // and 10,000 rays through IntersectMeshSegment, which walks the mesh's face
-// tree (built on the first test and kept), beside Embree's rtcIntersect1
+// tree (built before the timing and kept), beside Embree's rtcIntersect1
 // over its BVH, whose build is timed apart; the face tree's own build beside
 // Embree's. After the run one line per pair prints the time ratio
 // (ours / peer) with the target beside it.
@@ -109,6 +109,8 @@ void BM_IntersectMeshSegment(benchmark::State& state)
     const int segment = static_cast<int>(state.range(0));
     const std::vector<Segment> segments = Segments();
     const NuMatrix identity = NuMatrix::Identity();
+    // Built apart, as Embree's is: its build is timed on its own below.
+    benchmark::DoNotOptimize(mesh->GetFaceTree());
     int hits = 0;
     for (auto _ : state) {
         hits = 0;

@@ -5,7 +5,8 @@
 // -1 when the ray or segment starts inside the box. A NuRay serves as a ray
 // (t >= 0), a line (any t) or a segment (t in [0, 1], Direction = end - start).
 // Each export forwards to the current variant of its kernel table; the
-// hit-only box tests run the vector variant inline when it is current.
+// hit-only box tests and the ray and segment box tests with points run the
+// vector variant inline when it is current.
 #include "NuBoxHitSSE.h"
 #include "NuIntersectKernels.h"
 
@@ -99,6 +100,24 @@ inline int NuIntersect::SegmentBox(const NuRay& segment, const NuBbox& box)
     const NuBoxQueryKernels& kernels = NuBoxQueryKernelsCurrent();
     return &kernels == &NuBoxQueryKernelsVector ? NuBoxHitSSE::SegmentBox(segment, box)
                                                 : kernels.SegmentBox(segment, box);
+}
+
+inline int NuIntersect::RayBox(const NuRay& ray, const NuBbox& box, NuVector& inPoint, NuVector* outPoint,
+                               NuVector* inNormal, NuVector* outNormal)
+{
+    const NuBoxQueryKernels& kernels = NuBoxQueryKernelsCurrent();
+    return &kernels == &NuBoxQueryKernelsVector
+               ? NuBoxHitSSE::RayBoxPoints(ray, box, inPoint, outPoint, inNormal, outNormal)
+               : kernels.RayBoxPoints(ray, box, inPoint, outPoint, inNormal, outNormal);
+}
+
+inline int NuIntersect::SegmentBox(const NuRay& segment, const NuBbox& box, NuVector& inPoint, NuVector* outPoint,
+                                   NuVector* inNormal, NuVector* outNormal)
+{
+    const NuBoxQueryKernels& kernels = NuBoxQueryKernelsCurrent();
+    return &kernels == &NuBoxQueryKernelsVector
+               ? NuBoxHitSSE::SegmentBoxPoints(segment, box, inPoint, outPoint, inNormal, outNormal)
+               : kernels.SegmentBoxPoints(segment, box, inPoint, outPoint, inNormal, outNormal);
 }
 
 inline int NuIntersect::LineBox(const NuRay& line, const NuBbox& box)

@@ -312,18 +312,6 @@ const NuBoxQueryKernels NuBoxQueryKernelsReference = {
     &ReferenceOBBOBB,  &ReferenceAABBFace,
 };
 
-int NuIntersect::RayBox(const NuRay& ray, const NuBbox& box, NuVector& inPoint, NuVector* outPoint, NuVector* inNormal,
-                        NuVector* outNormal)
-{
-    return NuBoxQueryKernelsCurrent().RayBoxPoints(ray, box, inPoint, outPoint, inNormal, outNormal);
-}
-
-int NuIntersect::SegmentBox(const NuRay& segment, const NuBbox& box, NuVector& inPoint, NuVector* outPoint,
-                            NuVector* inNormal, NuVector* outNormal)
-{
-    return NuBoxQueryKernelsCurrent().SegmentBoxPoints(segment, box, inPoint, outPoint, inNormal, outNormal);
-}
-
 int NuIntersect::LineBox(const NuRay& line, const NuBbox& box, NuVector& inPoint, NuVector* outPoint,
                          NuVector* inNormal, NuVector* outNormal)
 {

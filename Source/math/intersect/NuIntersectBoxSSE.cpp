@@ -11,11 +11,15 @@ namespace {
 
 using namespace NuIntersectSSE;
 
-constexpr float kFarParameter = 1e30f;
+using NuBoxHitSSE::kFarParameter;
 
 using NuBoxHitSSE::BoxTerms;
 using NuBoxHitSSE::LoadBox;
 using NuBoxHitSSE::SeparatedByCrossAxes;
+using NuBoxHitSSE::CrossSlabs;
+using NuBoxHitSSE::SlabCrossing;
+using NuBoxHitSSE::SlabLanes;
+using NuBoxHitSSE::WriteBoxPoints;
 
 int VectorRayBox(const NuRay& ray, const NuBbox& box) { return NuBoxHitSSE::RayBox(ray, box); }
 
@@ -29,38 +33,28 @@ struct Slabs
 {
     alignas(16) float first[4];
     alignas(16) float second[4];
-    // The slabs' common interval (lines only).
-    float entry;
-    float exit;
+    // The slabs' common interval, set for lines only.
+    float entry = 0.0f;
+    float exit = 0.0f;
     int parallel;
     int directionNegative;
 };
 
-// Nothing when a parallel axis lies outside its slab.
 bool ComputeSlabs(const NuRay& ray, const NuBbox& box, bool orderByMagnitude, Slabs& slabs)
 {
-    const __m128 origin = Load(ray.Origin);
-    const __m128 d = Load(ray.Direction);
-    const __m128 min = Load(box.Min);
-    const __m128 max = Load(box.Max);
-    const __m128 parallel = _mm_cmplt_ps(Absolute(d), _mm_set1_ps(NuEpsilon));
-    const __m128 insideSlab = _mm_and_ps(_mm_cmple_ps(min, origin), _mm_cmple_ps(origin, max));
-    if (Mask3(_mm_andnot_ps(insideSlab, parallel)))
+    SlabLanes lanes;
+    if (!CrossSlabs(ray, box, lanes))
         return false;
-    // Parallel lanes divide by a direction taken as 1; their results are unused.
-    const __m128 divisor = Select(parallel, _mm_set1_ps(1.0f), d);
-    const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), divisor);
-    const __m128 t1 = _mm_mul_ps(_mm_sub_ps(min, origin), inverse);
-    const __m128 t2 = _mm_mul_ps(_mm_sub_ps(max, origin), inverse);
-    const __m128 swapped = _mm_cmpgt_ps(t1, t2);
-    __m128 first = Select(swapped, t2, t1);
-    __m128 second = Select(swapped, t1, t2);
-    // Parallel lanes take the widest interval.
-    const __m128 lower = Select(parallel, _mm_set1_ps(-kFarParameter), first);
-    const __m128 upper = Select(parallel, _mm_set1_ps(kFarParameter), second);
-    slabs.entry = _mm_cvtss_f32(_mm_max_ss(_mm_max_ss(lower, Swizzle<1, 1, 1, 1>(lower)), _mm_movehl_ps(lower, lower)));
-    slabs.exit = _mm_cvtss_f32(_mm_min_ss(_mm_min_ss(upper, Swizzle<1, 1, 1, 1>(upper)), _mm_movehl_ps(upper, upper)));
+    __m128 first = lanes.first;
+    __m128 second = lanes.second;
     if (orderByMagnitude) {
+        // Lines also take the common interval; parallel lanes take the widest one.
+        const __m128 lower = Select(lanes.parallel, _mm_set1_ps(-kFarParameter), first);
+        const __m128 upper = Select(lanes.parallel, _mm_set1_ps(kFarParameter), second);
+        slabs.entry =
+            _mm_cvtss_f32(_mm_max_ss(_mm_max_ss(lower, Swizzle<1, 1, 1, 1>(lower)), _mm_movehl_ps(lower, lower)));
+        slabs.exit =
+            _mm_cvtss_f32(_mm_min_ss(_mm_min_ss(upper, Swizzle<1, 1, 1, 1>(upper)), _mm_movehl_ps(upper, upper)));
         // After the ordering by sign, equal magnitudes keep the negative
         // parameter first.
         const __m128 larger = _mm_cmpgt_ps(Absolute(first), Absolute(second));
@@ -70,71 +64,21 @@ bool ComputeSlabs(const NuRay& ray, const NuBbox& box, bool orderByMagnitude, Sl
     }
     _mm_store_ps(slabs.first, first);
     _mm_store_ps(slabs.second, second);
-    slabs.parallel = Mask3(parallel);
-    slabs.directionNegative = Mask3(_mm_cmplt_ps(d, _mm_setzero_ps()));
+    slabs.parallel = Mask3(lanes.parallel);
+    slabs.directionNegative = Mask3(lanes.negative);
     return true;
-}
-
-struct SlabCrossing
-{
-    float parameter;
-    int axis;
-    float sign;
-};
-
-void WriteBoxPoints(const NuRay& ray, const SlabCrossing& in, const SlabCrossing& out, NuVector& inPoint,
-                    NuVector* outPoint, NuVector* inNormal, NuVector* outNormal)
-{
-    const __m128 origin = Load(ray.Origin);
-    const __m128 d = Load(ray.Direction);
-    Store(inPoint, _mm_add_ps(origin, _mm_mul_ps(d, _mm_set1_ps(in.parameter))));
-    if (outPoint)
-        Store(*outPoint, _mm_add_ps(origin, _mm_mul_ps(d, _mm_set1_ps(out.parameter))));
-    if (inNormal) {
-        *inNormal = NuVector();
-        (*inNormal)[in.axis] = in.sign;
-    }
-    if (outNormal) {
-        *outNormal = NuVector();
-        (*outNormal)[out.axis] = out.sign;
-    }
-}
-
-int SlabBox(const NuRay& ray, const NuBbox& box, bool segment, NuVector& inPoint, NuVector* outPoint,
-            NuVector* inNormal, NuVector* outNormal)
-{
-    Slabs slabs;
-    if (!ComputeSlabs(ray, box, false, slabs))
-        return 0;
-    SlabCrossing in = { -kFarParameter, 0, -1.0f };
-    SlabCrossing out = { kFarParameter, 0, 1.0f };
-    for (int axis = 0; axis < 3; ++axis) {
-        if (slabs.parallel & (1 << axis))
-            continue;
-        const float sign = slabs.directionNegative & (1 << axis) ? 1.0f : -1.0f;
-        if (slabs.first[axis] > in.parameter)
-            in = { slabs.first[axis], axis, sign };
-        if (slabs.second[axis] < out.parameter)
-            out = { slabs.second[axis], axis, sign };
-        if (in.parameter > out.parameter || out.parameter < NuEpsilon)
-            return 0;
-    }
-    if (segment && (in.parameter > 1.0f || (in.parameter < NuEpsilon && out.parameter > 1.0f)))
-        return 0;
-    WriteBoxPoints(ray, in, out, inPoint, outPoint, inNormal, outNormal);
-    return in.parameter <= NuEpsilon ? -1 : 1;
 }
 
 int VectorRayBoxPoints(const NuRay& ray, const NuBbox& box, NuVector& inPoint, NuVector* outPoint, NuVector* inNormal,
                        NuVector* outNormal)
 {
-    return SlabBox(ray, box, false, inPoint, outPoint, inNormal, outNormal);
+    return NuBoxHitSSE::RayBoxPoints(ray, box, inPoint, outPoint, inNormal, outNormal);
 }
 
 int VectorSegmentBoxPoints(const NuRay& segment, const NuBbox& box, NuVector& inPoint, NuVector* outPoint,
                            NuVector* inNormal, NuVector* outNormal)
 {
-    return SlabBox(segment, box, true, inPoint, outPoint, inNormal, outNormal);
+    return NuBoxHitSSE::SegmentBoxPoints(segment, box, inPoint, outPoint, inNormal, outNormal);
 }
 
 int VectorLineBoxPoints(const NuRay& line, const NuBbox& box, NuVector& inPoint, NuVector* outPoint, NuVector* inNormal,

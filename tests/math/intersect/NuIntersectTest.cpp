@@ -453,6 +453,68 @@ TEST(NuIntersect, BoxPlaneAndThreePlanes)
     });
 }
 
+// Crossings the slab walk keeps by its order: equal parameters on two or
+// three axes (through an edge or a corner), zeros of both signs, a start on
+// a face, NaN and infinite parts, parallel axes inside and outside.
+TEST(NuIntersect, BoxPointKernelsKeepTheWalksCrossingOnTies)
+{
+    const NuBbox box(NuVector(-1.0f, -1.0f, -1.0f), NuVector(1.0f, 1.0f, 1.0f));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const NuRay rays[] = {
+        NuRay(NuVector(-3.0f, -3.0f, -3.0f), NuVector(4.0f, 4.0f, 4.0f)),
+        NuRay(NuVector(3.0f, 3.0f, 0.0f), NuVector(-4.0f, -4.0f, 0.0f)),
+        NuRay(NuVector(-3.0f, 0.0f, 3.0f), NuVector(4.0f, 0.5f, -4.0f)),
+        NuRay(NuVector(-1.0f, 0.0f, 0.0f), NuVector(2.0f, 0.0f, 0.0f)),
+        NuRay(NuVector(1.0f, 1.0f, 1.0f), NuVector(-1.0f, -1.0f, -1.0f)),
+        NuRay(NuVector(-0.0f, 0.0f, -1.0f), NuVector(0.0f, -0.0f, 2.0f)),
+        NuRay(NuVector(0.0f, 0.0f, 0.0f), NuVector(1.0f, nan, 1.0f)),
+        NuRay(NuVector(-3.0f, 0.0f, 0.0f), NuVector(inf, 1.0f, 0.0f)),
+        NuRay(NuVector(nan, 0.0f, 0.0f), NuVector(1.0f, 1.0f, 1.0f)),
+        NuRay(NuVector(0.0f, 5.0f, 0.0f), NuVector(1.0f, 0.0f, 0.0f)),
+        NuRay(NuVector(-1e30f, 0.0f, 0.0f), NuVector(1.0f, 0.0f, 0.0f)),
+        NuRay(NuVector(0.5f, 0.5f, 0.5f), NuVector(-1.5f, -1.5f, 0.0f)),
+    };
+    // Turned inside out on x: slabs that no outside start recedes from.
+    NuBbox inverted = box;
+    std::swap(inverted.Min.x, inverted.Max.x);
+    const NuRay awayFromInverted[] = {
+        NuRay(NuVector(2.0f, 0.0f, 0.0f), NuVector(1.0f, 0.1f, 0.0f)),
+        NuRay(NuVector(-2.0f, 0.0f, 0.0f), NuVector(-1.0f, 0.0f, 0.1f)),
+        NuRay(NuVector(0.0f, 0.0f, 0.0f), NuVector(3.0f, 0.2f, 0.1f)),
+    };
+    const NuBoxQueryKernels& reference = NuBoxQueryKernelsReference;
+    const NuBoxQueryKernels& vector = NuBoxQueryKernelsVector;
+    using PointsKernel = int (*)(const NuRay&, const NuBbox&, NuVector&, NuVector*, NuVector*, NuVector*);
+    for (const NuRay& ray : awayFromInverted)
+        for (PointsKernel referenceKernel : { reference.RayBoxPoints, reference.SegmentBoxPoints }) {
+            NuVector in;
+            const int expected = referenceKernel(ray, inverted, in, nullptr, nullptr, nullptr);
+            const PointsKernel vectorKernel =
+                referenceKernel == reference.RayBoxPoints ? vector.RayBoxPoints : vector.SegmentBoxPoints;
+            EXPECT_EQ(vectorKernel(ray, inverted, in, nullptr, nullptr, nullptr), expected);
+        }
+    const std::pair<PointsKernel, PointsKernel> kernels[] = {
+        { reference.RayBoxPoints, vector.RayBoxPoints },
+        { reference.SegmentBoxPoints, vector.SegmentBoxPoints },
+    };
+    int hits = 0;
+    for (size_t index = 0; index < std::size(rays); ++index) {
+        for (const auto& [referenceKernel, vectorKernel] : kernels) {
+            NuVector outputs[2][4];
+            const int expected =
+                referenceKernel(rays[index], box, outputs[0][0], &outputs[0][1], &outputs[0][2], &outputs[0][3]);
+            ASSERT_EQ(vectorKernel(rays[index], box, outputs[1][0], &outputs[1][1], &outputs[1][2], &outputs[1][3]),
+                      expected)
+                << index;
+            hits += expected != 0 ? 1 : 0;
+            for (int output = 0; output < 4 && expected; ++output)
+                EXPECT_TRUE(SameBits(outputs[0][output], outputs[1][output])) << index << " output " << output;
+        }
+    }
+    EXPECT_GE(hits, 12);
+}
+
 // Every entry of the box and plane tables gives bit for bit the same
 // results and outputs in both variants on random inputs.
 TEST(NuIntersect, VectorBoxAndPlaneKernelsMatchReference)
@@ -582,6 +644,19 @@ TEST(NuIntersect, InlineBoxTestsAnswerAsTheReference)
             ASSERT_EQ(NuIntersect::LineBox(ray, box), reference.LineBox(ray, box)) << backend << " " << index;
             ASSERT_EQ(NuIntersect::AABBAABB(box, other), reference.AABBAABB(box, other)) << backend << " " << index;
             ASSERT_EQ(NuIntersect::AABBAABB(other, box), reference.AABBAABB(other, box)) << backend << " " << index;
+            // With points: the inline path writes what the reference writes.
+            NuVector outputs[2][4];
+            ASSERT_EQ(NuIntersect::RayBox(ray, box, outputs[0][0], &outputs[0][1], &outputs[0][2], &outputs[0][3]),
+                      reference.RayBoxPoints(ray, box, outputs[1][0], &outputs[1][1], &outputs[1][2], &outputs[1][3]))
+                << backend << " " << index;
+            for (int output = 0; output < 4; ++output)
+                ASSERT_TRUE(SameBits(outputs[0][output], outputs[1][output])) << backend << " " << index;
+            ASSERT_EQ(
+                NuIntersect::SegmentBox(ray, box, outputs[0][0], &outputs[0][1], &outputs[0][2], &outputs[0][3]),
+                reference.SegmentBoxPoints(ray, box, outputs[1][0], &outputs[1][1], &outputs[1][2], &outputs[1][3]))
+                << backend << " " << index;
+            for (int output = 0; output < 4; ++output)
+                ASSERT_TRUE(SameBits(outputs[0][output], outputs[1][output])) << backend << " " << index;
         }
     }
     NuSetSIMDOverride(0);
