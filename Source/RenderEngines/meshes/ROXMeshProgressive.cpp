@@ -104,8 +104,6 @@ private:
         }
     };
 
-    static constexpr float EmptySlotCost = 1e13f;
-
     static void AddNeighbour(Vertex* vertex, Vertex* other)
     {
         if (std::find(vertex->Neighbours.begin(), vertex->Neighbours.end(), other) == vertex->Neighbours.end())
@@ -202,9 +200,15 @@ private:
         }
     }
 
-    float CostAt(size_t slot) const
+    // Empty slots sink below every vertex, whatever its cost (NaN and
+    // infinite ones too), so the top is empty only once all are taken.
+    bool Before(size_t slot, size_t other) const
     {
-        return slot < m_Heap.size() && m_Heap[slot] ? m_Heap[slot]->Cost : EmptySlotCost;
+        const Vertex* vertex = slot < m_Heap.size() ? m_Heap[slot] : nullptr;
+        const Vertex* next = other < m_Heap.size() ? m_Heap[other] : nullptr;
+        if (!vertex)
+            return false;
+        return !next || vertex->Cost < next->Cost;
     }
 
     void Place(size_t slot, Vertex* vertex)
@@ -219,7 +223,7 @@ private:
         size_t slot = static_cast<size_t>(start);
         while (slot > 0) {
             const size_t parent = (slot - 1) / 2;
-            if (!(CostAt(slot) < CostAt(parent)))
+            if (!Before(slot, parent))
                 break;
             Vertex* moving = m_Heap[slot];
             Place(slot, m_Heap[parent]);
@@ -236,13 +240,12 @@ private:
             const size_t right = left + 1;
             if (left >= m_Heap.size())
                 break;
-            const float here = CostAt(slot);
             size_t child;
-            if (CostAt(left) < CostAt(right))
+            if (Before(left, right))
                 child = left;
             else
                 child = right < m_Heap.size() ? right : left;
-            if (!(CostAt(child) < here))
+            if (!Before(child, slot))
                 break;
             Vertex* moving = m_Heap[slot];
             Place(slot, m_Heap[child]);
