@@ -138,51 +138,12 @@ private:
 
     static float Dot(const NuVector& a, const NuVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-    // Whether a neighbour of the vertex lies on exactly one of its faces.
-    static bool OnBorder(const Vertex& vertex)
-    {
-        for (const Vertex* neighbour : vertex.Neighbours) {
-            int shared = 0;
-            for (const Face* face : vertex.Faces)
-                shared += face->Contains(neighbour) ? 1 : 0;
-            if (shared == 1)
-                return true;
-        }
-        return false;
-    }
-
-    static float EdgeCost(const Vertex& from, const Vertex& to, bool border)
-    {
-        const NuVector d = to.Position - from.Position;
-        const float length = std::sqrt(Dot(d, d));
-        if (border)
-            return length * 1.0f;
-        // The faces of from that hold to: two on a manifold, rarely more.
-        constexpr size_t HeldSides = 8;
-        const Face* held[HeldSides];
-        size_t sideCount = 0;
-        std::vector<const Face*> moreSides;
-        for (const Face* face : from.Faces) {
-            if (!face->Contains(&to))
-                continue;
-            if (sideCount < HeldSides)
-                held[sideCount] = face;
-            else
-                moreSides.push_back(face);
-            ++sideCount;
-        }
-        auto side = [&](size_t index) { return index < HeldSides ? held[index] : moreSides[index - HeldSides]; };
-        float curvature = 0.001f;
-        for (const Face* face : from.Faces) {
-            float smallest = 1.0f;
-            for (size_t index = 0; index < sideCount; ++index)
-                smallest = std::min(smallest, (1.002f - Dot(face->Normal, side(index)->Normal)) * 0.5f);
-            curvature = std::max(curvature, smallest);
-        }
-        return length * curvature;
-    }
-
-    static void ComputeCost(Vertex& vertex)
+    // A vertex's cost is its cheapest edge: the edge's length, times on an
+    // inner vertex the largest turn from any of its faces to the nearer of
+    // the faces the edge lies on. The turns between two faces are met once
+    // per neighbour, so they are worked out once per vertex; each value is
+    // the same float the per-edge form gives.
+    void ComputeCost(Vertex& vertex)
     {
         vertex.Target = nullptr;
         if (vertex.Neighbours.empty()) {
@@ -190,11 +151,51 @@ private:
             return;
         }
         vertex.Cost = 1000000.0f;
-        const bool border = OnBorder(vertex);
-        for (Vertex* neighbour : vertex.Neighbours) {
-            const float cost = EdgeCost(vertex, *neighbour, border);
+        const std::vector<Face*>& faces = vertex.Faces;
+        const size_t faceCount = faces.size();
+        const size_t neighbourCount = vertex.Neighbours.size();
+        // For each neighbour, the faces (by place in the vertex's list) holding it.
+        m_SideStart.assign(neighbourCount + 1, 0);
+        m_Sides.clear();
+        bool border = false;
+        for (size_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+            const Vertex* other = vertex.Neighbours[neighbour];
+            const size_t first = m_Sides.size();
+            for (size_t face = 0; face < faceCount; ++face)
+                if (faces[face]->Contains(other))
+                    m_Sides.push_back(static_cast<uint32_t>(face));
+            border = border || m_Sides.size() - first == 1;
+            m_SideStart[neighbour + 1] = static_cast<uint32_t>(m_Sides.size());
+        }
+        if (!border) {
+            m_Turns.resize(faceCount * faceCount);
+            for (size_t row = 0; row < faceCount; ++row)
+                for (size_t column = row; column < faceCount; ++column) {
+                    const float turn = (1.002f - Dot(faces[row]->Normal, faces[column]->Normal)) * 0.5f;
+                    m_Turns[row * faceCount + column] = turn;
+                    m_Turns[column * faceCount + row] = turn;
+                }
+        }
+        for (size_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+            Vertex* other = vertex.Neighbours[neighbour];
+            const NuVector d = other->Position - vertex.Position;
+            const float length = std::sqrt(Dot(d, d));
+            float cost = length * 1.0f;
+            if (!border) {
+                const uint32_t* sides = m_Sides.data() + m_SideStart[neighbour];
+                const size_t sideCount = m_SideStart[neighbour + 1] - m_SideStart[neighbour];
+                float curvature = 0.001f;
+                for (size_t face = 0; face < faceCount; ++face) {
+                    const float* turns = m_Turns.data() + face * faceCount;
+                    float smallest = 1.0f;
+                    for (size_t side = 0; side < sideCount; ++side)
+                        smallest = std::min(smallest, turns[sides[side]]);
+                    curvature = std::max(curvature, smallest);
+                }
+                cost = length * curvature;
+            }
             if (!vertex.Target || cost < vertex.Cost) {
-                vertex.Target = neighbour;
+                vertex.Target = other;
                 vertex.Cost = cost;
             }
         }
@@ -326,6 +327,10 @@ private:
     std::vector<Face> m_Faces;
     std::vector<Vertex*> m_List;
     std::vector<Vertex*> m_Heap;
+    // ComputeCost's scratch, kept between calls.
+    std::vector<uint32_t> m_SideStart;
+    std::vector<uint32_t> m_Sides;
+    std::vector<float> m_Turns;
 };
 
 void ROXMesh::FreeProgressiveData()
