@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -604,23 +605,50 @@ void ROXMesh::UpdateProgressiveMesh()
         landing[vertex] = next >= 0 && next < vertex ? landing[next] : 0;
     }
     auto mapDown = [&](int corner) { return corner < vertexCount ? landing[corner] : 0; };
+    // Each group has room for every face; its lists are cut to what it got.
+    const int groupCount = m_MaterialGroups.Size();
+    std::vector<uint16_t*> faceEnds(static_cast<size_t>(groupCount));
+    std::vector<uint16_t*> indexEnds(static_cast<size_t>(groupCount));
+    for (int index = 0; index < groupCount; ++index) {
+        OXMaterialGroup* group = m_MaterialGroups[index];
+        group->Faces.Resize(faceCount);
+        group->Primitives[0].Indices.Resize(3 * faceCount);
+        faceEnds[index] = group->Faces.Begin();
+        indexEnds[index] = group->Primitives[0].Indices.Begin();
+    }
+    const uint16_t* corners = m_FaceIndices.Begin();
     for (int face = 0; bound >= 1 && face < faceCount; ++face) {
-        const int a = mapDown(m_FaceIndices[3 * face]);
-        const int b = mapDown(m_FaceIndices[3 * face + 1]);
-        const int c = mapDown(m_FaceIndices[3 * face + 2]);
+        const int a = mapDown(corners[3 * face]);
+        const int b = mapDown(corners[3 * face + 1]);
+        const int c = mapDown(corners[3 * face + 2]);
         if (a == b || b == c || a == c)
             continue;
         const int groupIndex = m_Faces[face].MaterialIndex;
-        if (groupIndex >= m_MaterialGroups.Size())
+        if (groupIndex >= groupCount)
             continue;
-        OXMaterialGroup* group = m_MaterialGroups[groupIndex];
-        group->Faces.PushBack(static_cast<uint16_t>(face));
-        for (int corner : {a, b, c})
-            group->Primitives[0].Indices.PushBack(static_cast<uint16_t>(corner));
+        *faceEnds[groupIndex]++ = static_cast<uint16_t>(face);
+        uint16_t*& end = indexEnds[groupIndex];
+        end[0] = static_cast<uint16_t>(a);
+        end[1] = static_cast<uint16_t>(b);
+        end[2] = static_cast<uint16_t>(c);
+        end += 3;
     }
-    for (OXMaterialGroup* group : m_MaterialGroups)
-        for (uint16_t index : group->Primitives[0].Indices)
-            selected.PushBack(index);
+    int selectedCount = 0;
+    for (int index = 0; index < groupCount; ++index) {
+        OXMaterialGroup* group = m_MaterialGroups[index];
+        group->Faces.Resize(static_cast<int>(faceEnds[index] - group->Faces.Begin()));
+        XArray<uint16_t>& indices = group->Primitives[0].Indices;
+        indices.Resize(static_cast<int>(indexEnds[index] - indices.Begin()));
+        selectedCount += indices.Size();
+    }
+    selected.Resize(selectedCount);
+    uint16_t* selectedEnd = selected.Begin();
+    for (OXMaterialGroup* group : m_MaterialGroups) {
+        const XArray<uint16_t>& indices = group->Primitives[0].Indices;
+        if (indices.Size())
+            std::memcpy(selectedEnd, indices.Begin(), sizeof(uint16_t) * static_cast<size_t>(indices.Size()));
+        selectedEnd += indices.Size();
+    }
     if (selected.Size() && (m_Flags & OX_MESH_PROGRESSIVE_NORMALS)) {
         ComputeVertexNormals();
         m_Flags &= ~OX_MESH_PROGRESSIVE_NORMALS;
