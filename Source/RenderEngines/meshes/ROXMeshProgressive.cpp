@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -595,13 +596,13 @@ void ROXMesh::UpdateProgressiveMesh()
     // entry leads strictly down, so a vertex's landing is known before it
     // is asked for; a broken entry lands on 0.
     const int collapseCount = m_Progressive->CollapseData.Size();
-    std::vector<int> landing(static_cast<size_t>(std::max(vertexCount, 0)));
-    for (int vertex = 0; vertex < vertexCount; ++vertex) {
-        if (vertex < bound || vertex == 0) {
-            landing[vertex] = vertex;
-            continue;
-        }
-        const int next = vertex < collapseCount ? m_Progressive->CollapseData[vertex] : 0;
+    const int kept = std::min(std::max(bound, 1), std::max(vertexCount, 0));
+    std::unique_ptr<int[]> landing(new int[static_cast<size_t>(std::max(vertexCount, 1))]);
+    for (int vertex = 0; vertex < kept; ++vertex)
+        landing[vertex] = vertex;
+    const int32_t* collapse = m_Progressive->CollapseData.Begin();
+    for (int vertex = kept; vertex < vertexCount; ++vertex) {
+        const int next = vertex < collapseCount ? collapse[vertex] : 0;
         landing[vertex] = next >= 0 && next < vertex ? landing[next] : 0;
     }
     auto mapDown = [&](int corner) { return corner < vertexCount ? landing[corner] : 0; };
