@@ -420,6 +420,13 @@ TEST_F(ROXSkinTest, BlendKeepsItsBitsOnAFixture)
                   FingerprintOf(apart.data(), apart.size() * sizeof(NuVector)));
         ASSERT_TRUE(skin.ComputePositions(count, positions.data(), sizeof(NuVector)));
         value = FingerprintOf(positions.data(), positions.size() * sizeof(NuVector), value);
+        // Outputs sharing bytes: normals over the positions, and records
+        // closer than a vector.
+        ASSERT_TRUE(skin.ComputePoints(count, positions.data(), sizeof(NuVector), positions.data(), sizeof(NuVector)));
+        value = FingerprintOf(positions.data(), positions.size() * sizeof(NuVector), value);
+        std::vector<float> packed(2 * static_cast<size_t>(count) + 2, 9.0f);
+        ASSERT_TRUE(skin.ComputePoints(count, packed.data(), 2 * sizeof(float), packed.data() + 1, 2 * sizeof(float)));
+        value = FingerprintOf(packed.data(), packed.size() * sizeof(float), value);
     }
-    EXPECT_EQ(value, 0xbbf75170b25142a4ull) << std::hex << "0x" << value;
+    EXPECT_EQ(value, 0xdf6b87f1acbe3b52ull) << std::hex << "0x" << value;
 }
