@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <xmmintrin.h>
+
 namespace {
 
 // The row-vector product "first, then second".
@@ -64,32 +66,39 @@ struct VertexBlend {
     const OXSkinBoneRows* Rows;
     const uint8_t* Live;
 
+    // Four lanes hold x, y, z and a spare: each lane takes the scalar
+    // form's products and sums in its order, so the bits are the same.
     template <bool WithNormals>
     void Blend(size_t vertex, float position[3], float normal[3]) const
     {
         const NuVector& p = Positions[vertex];
-        float px = 0.0f, py = 0.0f, pz = 0.0f, nx = 0.0f, ny = 0.0f, nz = 0.0f;
-        const float n0 = WithNormals ? Normals[vertex].x : 0.0f;
-        const float n1 = WithNormals ? Normals[vertex].y : 0.0f;
-        const float n2 = WithNormals ? Normals[vertex].z : 0.0f;
+        const __m128 px = _mm_set1_ps(p.x), py = _mm_set1_ps(p.y), pz = _mm_set1_ps(p.z);
+        const __m128 nx = _mm_set1_ps(WithNormals ? Normals[vertex].x : 0.0f);
+        const __m128 ny = _mm_set1_ps(WithNormals ? Normals[vertex].y : 0.0f);
+        const __m128 nz = _mm_set1_ps(WithNormals ? Normals[vertex].z : 0.0f);
+        __m128 positionSum = _mm_setzero_ps(), normalSum = _mm_setzero_ps();
         for (uint32_t k = Starts[vertex], end = Starts[vertex + 1]; k < end; ++k) {
             const OXSkinInfluence& influence = Influences[k];
             if (!Live[influence.Bone])
                 continue;
-            const float(&m)[4][3] = Rows[influence.Bone].Row;
-            const float w = influence.Weight;
-            px += w * (p.x * m[0][0] + p.y * m[1][0] + p.z * m[2][0] + m[3][0]);
-            py += w * (p.x * m[0][1] + p.y * m[1][1] + p.z * m[2][1] + m[3][1]);
-            pz += w * (p.x * m[0][2] + p.y * m[1][2] + p.z * m[2][2] + m[3][2]);
+            const float(&m)[4][4] = Rows[influence.Bone].Row;
+            const __m128 row0 = _mm_loadu_ps(m[0]), row1 = _mm_loadu_ps(m[1]), row2 = _mm_loadu_ps(m[2]);
+            const __m128 w = _mm_set1_ps(influence.Weight);
+            __m128 moved = _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, row0), _mm_mul_ps(py, row1)), _mm_mul_ps(pz, row2));
+            moved = _mm_add_ps(moved, _mm_loadu_ps(m[3]));
+            positionSum = _mm_add_ps(positionSum, _mm_mul_ps(w, moved));
             if (WithNormals) {
                 // The zero translation is added as a point's is: it turns -0 into +0.
-                nx += w * (n0 * m[0][0] + n1 * m[1][0] + n2 * m[2][0] + 0.0f);
-                ny += w * (n0 * m[0][1] + n1 * m[1][1] + n2 * m[2][1] + 0.0f);
-                nz += w * (n0 * m[0][2] + n1 * m[1][2] + n2 * m[2][2] + 0.0f);
+                __m128 turned = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, row0), _mm_mul_ps(ny, row1)), _mm_mul_ps(nz, row2));
+                turned = _mm_add_ps(turned, _mm_setzero_ps());
+                normalSum = _mm_add_ps(normalSum, _mm_mul_ps(w, turned));
             }
         }
-        position[0] = px, position[1] = py, position[2] = pz;
-        normal[0] = nx, normal[1] = ny, normal[2] = nz;
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, positionSum);
+        std::memcpy(position, lanes, 3 * sizeof(float));
+        _mm_store_ps(lanes, normalSum);
+        std::memcpy(normal, lanes, 3 * sizeof(float));
     }
 };
 
@@ -274,9 +283,11 @@ bool ROXSkin::PrepareBones(std::vector<OXSkinBoneRows>& rows, std::vector<uint8_
         contributed = true;
         live[b] = 1;
         const NuMatrix transform = ComputeBoneTransform(m_Bones[b], entity);
-        for (int row = 0; row < 4; ++row)
+        for (int row = 0; row < 4; ++row) {
             for (int column = 0; column < 3; ++column)
                 rows[b].Row[row][column] = transform.Data[row][column];
+            rows[b].Row[row][3] = 0.0f;
+        }
     }
     return contributed;
 }
@@ -297,7 +308,7 @@ bool ROXSkin::ComputePoints(int count, void* positions, uint32_t positionStride,
     const uint8_t* live = m_BoneLive.data();
     auto blend = [rows](const OXSkinInfluence& influence, const NuVector& restPosition, const NuVector& restNormal,
                         float* position, float* normal) {
-        const float(*m)[3] = rows[influence.Bone].Row;
+        const float(*m)[4] = rows[influence.Bone].Row;
         const float w = influence.Weight;
         if (position) {
             const float p[3] = {restPosition.x, restPosition.y, restPosition.z};

@@ -71,9 +71,10 @@ struct OXSkinInfluence {
     float Weight;
 };
 
-// A bone's transform as the blend reads it: three rows, then the translation.
+// A bone's transform as the blend reads it: three rows, then the
+// translation, each padded to four floats.
 struct OXSkinBoneRows {
-    float Row[4][3];
+    float Row[4][4];
 };
 
 class ROXSkin final : public OXSkin
