@@ -89,7 +89,8 @@ struct VertexBlend {
             positionSum = _mm_add_ps(positionSum, _mm_mul_ps(w, moved));
             if (WithNormals) {
                 // The zero translation is added as a point's is: it turns -0 into +0.
-                __m128 turned = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, row0), _mm_mul_ps(ny, row1)), _mm_mul_ps(nz, row2));
+                __m128 turned =
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, row0), _mm_mul_ps(ny, row1)), _mm_mul_ps(nz, row2));
                 turned = _mm_add_ps(turned, _mm_setzero_ps());
                 normalSum = _mm_add_ps(normalSum, _mm_mul_ps(w, turned));
             }
