@@ -156,24 +156,35 @@ private:
         const std::vector<Face*>& faces = vertex.Faces;
         const size_t faceCount = faces.size();
         const size_t neighbourCount = vertex.Neighbours.size();
+        // The faces' corners and normals side by side, read once.
+        m_FaceCorners.resize(3 * faceCount);
+        m_FaceNormals.resize(faceCount);
+        for (size_t face = 0; face < faceCount; ++face) {
+            for (int corner = 0; corner < 3; ++corner)
+                m_FaceCorners[3 * face + corner] = faces[face]->Corners[corner];
+            m_FaceNormals[face] = faces[face]->Normal;
+        }
+        const Vertex* const* corners = m_FaceCorners.data();
         // For each neighbour, the faces (by place in the vertex's list) holding it.
-        m_SideStart.assign(neighbourCount + 1, 0);
+        m_SideStart.resize(neighbourCount + 1);
+        m_SideStart[0] = 0;
         m_Sides.clear();
         bool border = false;
         for (size_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
             const Vertex* other = vertex.Neighbours[neighbour];
             const size_t first = m_Sides.size();
             for (size_t face = 0; face < faceCount; ++face)
-                if (faces[face]->Contains(other))
+                if (corners[3 * face] == other || corners[3 * face + 1] == other || corners[3 * face + 2] == other)
                     m_Sides.push_back(static_cast<uint32_t>(face));
             border = border || m_Sides.size() - first == 1;
             m_SideStart[neighbour + 1] = static_cast<uint32_t>(m_Sides.size());
         }
         if (!border) {
             m_Turns.resize(faceCount * faceCount);
+            const NuVector* normals = m_FaceNormals.data();
             for (size_t row = 0; row < faceCount; ++row)
                 for (size_t column = row; column < faceCount; ++column) {
-                    const float turn = (1.002f - Dot(faces[row]->Normal, faces[column]->Normal)) * 0.5f;
+                    const float turn = (1.002f - Dot(normals[row], normals[column])) * 0.5f;
                     m_Turns[row * faceCount + column] = turn;
                     m_Turns[column * faceCount + row] = turn;
                 }
@@ -285,7 +296,8 @@ private:
             RemoveFromList(u);
             return;
         }
-        const std::vector<Vertex*> neighbours = u->Neighbours;
+        std::vector<Vertex*>& neighbours = m_Neighbours;
+        neighbours.assign(u->Neighbours.begin(), u->Neighbours.end());
         for (size_t index = u->Faces.size(); index-- > 0;) {
             Face* face = u->Faces[index];
             if (!face->Contains(v))
@@ -333,6 +345,9 @@ private:
     std::vector<uint32_t> m_SideStart;
     std::vector<uint32_t> m_Sides;
     std::vector<float> m_Turns;
+    std::vector<const Vertex*> m_FaceCorners;
+    std::vector<NuVector> m_FaceNormals;
+    std::vector<Vertex*> m_Neighbours;
 };
 
 void ROXMesh::FreeProgressiveData()
