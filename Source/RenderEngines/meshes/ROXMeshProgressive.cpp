@@ -62,7 +62,7 @@ public:
         for (Vertex& vertex : m_Vertices) {
             ComputeCost(vertex);
             vertex.HeapIndex = static_cast<int>(m_Heap.size());
-            m_Heap.push_back(&vertex);
+            m_Heap.push_back({vertex.Cost, &vertex});
             SiftUp(vertex.HeapIndex);
         }
         collapseMap.Resize(vertexCount);
@@ -70,10 +70,10 @@ public:
         recorded.Resize(vertexCount);
         finalIndex.Resize(vertexCount);
         while (!m_List.empty()) {
-            Vertex* top = m_Heap.empty() ? nullptr : m_Heap[0];
+            Vertex* top = m_Heap.empty() ? nullptr : m_Heap[0].Item;
             if (!top)
                 break;
-            m_Heap[0] = nullptr;
+            m_Heap[0] = {};
             top->HeapIndex = -1;
             SiftDown(0);
             const int final = static_cast<int>(m_List.size()) - 1;
@@ -104,6 +104,12 @@ private:
         {
             return Corners[0] == vertex || Corners[1] == vertex || Corners[2] == vertex;
         }
+    };
+
+    // The queue keeps each vertex's cost beside it: a sift reads no vertex.
+    struct HeapSlot {
+        float Cost = 0.0f;
+        Vertex* Item = nullptr;
     };
 
     static void AddNeighbour(Vertex* vertex, Vertex* other)
@@ -218,16 +224,15 @@ private:
     // infinite ones too), so the top is empty only once all are taken.
     bool Before(size_t slot, size_t other) const
     {
-        const Vertex* vertex = slot < m_Heap.size() ? m_Heap[slot] : nullptr;
-        const Vertex* next = other < m_Heap.size() ? m_Heap[other] : nullptr;
-        if (!vertex)
+        if (slot >= m_Heap.size() || !m_Heap[slot].Item)
             return false;
-        return !next || vertex->Cost < next->Cost;
+        return other >= m_Heap.size() || !m_Heap[other].Item || m_Heap[slot].Cost < m_Heap[other].Cost;
     }
 
-    void Place(size_t slot, Vertex* vertex)
+    void Place(size_t slot, const HeapSlot& entry)
     {
-        m_Heap[slot] = vertex;
+        m_Heap[slot] = entry;
+        Vertex* vertex = entry.Item;
         if (vertex)
             vertex->HeapIndex = static_cast<int>(slot);
     }
@@ -239,7 +244,7 @@ private:
             const size_t parent = (slot - 1) / 2;
             if (!Before(slot, parent))
                 break;
-            Vertex* moving = m_Heap[slot];
+            const HeapSlot moving = m_Heap[slot];
             Place(slot, m_Heap[parent]);
             Place(parent, moving);
             slot = parent;
@@ -261,7 +266,7 @@ private:
                 child = right < m_Heap.size() ? right : left;
             if (!Before(child, slot))
                 break;
-            Vertex* moving = m_Heap[slot];
+            const HeapSlot moving = m_Heap[slot];
             Place(slot, m_Heap[child]);
             Place(child, moving);
             slot = child;
@@ -331,6 +336,7 @@ private:
             if (neighbour->ListIndex < 0 || neighbour->HeapIndex < 0)
                 continue;
             ComputeCost(*neighbour);
+            m_Heap[static_cast<size_t>(neighbour->HeapIndex)].Cost = neighbour->Cost;
             SiftUp(neighbour->HeapIndex);
             SiftDown(neighbour->HeapIndex);
         }
@@ -340,7 +346,7 @@ private:
     std::vector<Vertex> m_Vertices;
     std::vector<Face> m_Faces;
     std::vector<Vertex*> m_List;
-    std::vector<Vertex*> m_Heap;
+    std::vector<HeapSlot> m_Heap;
     // ComputeCost's scratch, kept between calls.
     std::vector<uint32_t> m_SideStart;
     std::vector<uint32_t> m_Sides;
