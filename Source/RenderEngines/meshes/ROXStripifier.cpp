@@ -135,15 +135,29 @@ bool OXStripBuilder::BuildFacesAndEdges(uint16_t largestIndex)
         }
     }
 
-    // Equal edges end up next to each other, in face order.
+    // Equal edges end up next to each other, in face order: sorted by the
+    // larger corner, then the smaller, then the record, by two stable
+    // counting passes (smaller corner first).
+    int32_t largestCorner = 0;
+    for (const EdgeRecord& record : records)
+        largestCorner = std::max(largestCorner, record.Larger);
+    std::vector<int32_t> byLarger(records.size());
     std::vector<int32_t> order(records.size());
-    for (size_t index = 0; index < order.size(); ++index)
-        order[index] = static_cast<int32_t>(index);
-    std::stable_sort(order.begin(), order.end(), [&records](int32_t left, int32_t right) {
-        const EdgeRecord& a = records[left];
-        const EdgeRecord& b = records[right];
-        return a.Larger != b.Larger ? a.Larger < b.Larger : a.Smaller < b.Smaller;
-    });
+    std::vector<int32_t> starts(static_cast<size_t>(largestCorner) + 2);
+    auto countingPass = [&](const std::vector<int32_t>* source, std::vector<int32_t>& target, bool larger) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const EdgeRecord& record : records)
+            ++starts[static_cast<size_t>(larger ? record.Larger : record.Smaller) + 1];
+        for (size_t key = 1; key < starts.size(); ++key)
+            starts[key] += starts[key - 1];
+        for (size_t place = 0; place < records.size(); ++place) {
+            const int32_t index = source ? (*source)[place] : static_cast<int32_t>(place);
+            const EdgeRecord& record = records[static_cast<size_t>(index)];
+            target[static_cast<size_t>(starts[static_cast<size_t>(larger ? record.Larger : record.Smaller)]++)] = index;
+        }
+    };
+    countingPass(nullptr, byLarger, false);
+    countingPass(&byLarger, order, true);
     for (size_t start = 0; start < order.size();) {
         size_t end = start + 1;
         while (end < order.size() && records[order[end]].Smaller == records[order[start]].Smaller &&
@@ -256,7 +270,8 @@ void OXStripBuilder::CommitRemainingFaces(XArray<OXStrip*>& out)
             continue;
         OXStrip* strip = new OXStrip;
         strip->StartFace = &face;
-        strip->StartEdge = FindEdge(face.Corners[0], face.Corners[1]);
+        // Only a sampled strip grows from its edge; this one is the face alone.
+        strip->StartEdge = nullptr;
         strip->LowFirst = true;
         strip->StripId = out.Size();
         strip->ExperimentId = -1;
