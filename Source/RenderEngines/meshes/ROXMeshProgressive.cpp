@@ -617,16 +617,19 @@ void ROXMesh::UpdateProgressiveMesh()
     // entry leads strictly down, so a vertex's landing is known before it
     // is asked for; a broken entry lands on 0.
     const int collapseCount = m_Progressive->CollapseData.Size();
-    const int kept = std::min(std::max(bound, 1), std::max(vertexCount, 0));
-    std::unique_ptr<int[]> landing(new int[static_cast<size_t>(std::max(vertexCount, 1))]);
+    // Corners are 16-bit, and a chain only leads down: no landing above
+    // 65,535 is ever asked for.
+    const int reached = std::min(std::max(vertexCount, 0), 65536);
+    const int kept = std::min(std::max(bound, 1), reached);
+    std::unique_ptr<uint16_t[]> landing(new uint16_t[static_cast<size_t>(std::max(reached, 1))]);
     for (int vertex = 0; vertex < kept; ++vertex)
-        landing[vertex] = vertex;
+        landing[vertex] = static_cast<uint16_t>(vertex);
     const int32_t* collapse = m_Progressive->CollapseData.Begin();
-    for (int vertex = kept; vertex < vertexCount; ++vertex) {
+    for (int vertex = kept; vertex < reached; ++vertex) {
         const int next = vertex < collapseCount ? collapse[vertex] : 0;
         landing[vertex] = next >= 0 && next < vertex ? landing[next] : 0;
     }
-    auto mapDown = [&](int corner) { return corner < vertexCount ? landing[corner] : 0; };
+    auto mapDown = [&](int corner) { return corner < reached ? static_cast<int>(landing[corner]) : 0; };
     // Each group has room for every face; its lists are cut to what it got.
     const int groupCount = m_MaterialGroups.Size();
     std::vector<uint16_t*> faceEnds(static_cast<size_t>(groupCount));
