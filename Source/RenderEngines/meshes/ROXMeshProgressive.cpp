@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include <xmmintrin.h>
+
 namespace {
 
 constexpr OX_CLASSID PatchMeshClassId = 53;
@@ -96,6 +98,10 @@ private:
         float Cost = 0.0f;
         int ListIndex = -1;
         int HeapIndex = -1;
+        // While a cost is made: the stamp of the vertex it is made for, and
+        // this vertex's place among that vertex's neighbours.
+        uint32_t Mark = 0;
+        uint32_t MarkSlot = 0;
     };
     struct Face {
         Vertex* Corners[3] = {};
@@ -171,20 +177,43 @@ private:
             m_FaceNormals[face] = faces[face]->Normal;
         }
         const Vertex* const* corners = m_FaceCorners.data();
-        // For each neighbour, the faces (by place in the vertex's list) holding it.
-        m_SideStart.resize(neighbourCount + 1);
-        m_SideStart[0] = 0;
-        m_Sides.clear();
+        // For each neighbour, the faces (by place in the vertex's list)
+        // holding it, in that order: counted, then placed, from one walk
+        // over the corners each time (a corner repeated in a face counts once).
+        ++m_Mark;
+        for (size_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+            vertex.Neighbours[neighbour]->Mark = m_Mark;
+            vertex.Neighbours[neighbour]->MarkSlot = static_cast<uint32_t>(neighbour);
+        }
+        auto slotOf = [&](size_t face, int corner) -> int {
+            const Vertex* held = corners[3 * face + corner];
+            if (held->Mark != m_Mark)
+                return -1;
+            for (int earlier = 0; earlier < corner; ++earlier)
+                if (corners[3 * face + earlier] == held)
+                    return -1;
+            return static_cast<int>(held->MarkSlot);
+        };
+        m_SideStart.assign(neighbourCount + 1, 0);
+        for (size_t face = 0; face < faceCount; ++face)
+            for (int corner = 0; corner < 3; ++corner) {
+                const int slot = slotOf(face, corner);
+                if (slot >= 0)
+                    ++m_SideStart[static_cast<size_t>(slot) + 1];
+            }
         bool border = false;
         for (size_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
-            const Vertex* other = vertex.Neighbours[neighbour];
-            const size_t first = m_Sides.size();
-            for (size_t face = 0; face < faceCount; ++face)
-                if (corners[3 * face] == other || corners[3 * face + 1] == other || corners[3 * face + 2] == other)
-                    m_Sides.push_back(static_cast<uint32_t>(face));
-            border = border || m_Sides.size() - first == 1;
-            m_SideStart[neighbour + 1] = static_cast<uint32_t>(m_Sides.size());
+            border = border || m_SideStart[neighbour + 1] == 1;
+            m_SideStart[neighbour + 1] += m_SideStart[neighbour];
         }
+        m_SideCursor.assign(m_SideStart.begin(), m_SideStart.end() - 1);
+        m_Sides.resize(m_SideStart[neighbourCount]);
+        for (size_t face = 0; face < faceCount; ++face)
+            for (int corner = 0; corner < 3; ++corner) {
+                const int slot = slotOf(face, corner);
+                if (slot >= 0)
+                    m_Sides[m_SideCursor[static_cast<size_t>(slot)]++] = static_cast<uint32_t>(face);
+            }
         if (!border) {
             m_Turns.resize(faceCount * faceCount);
             const NuVector* normals = m_FaceNormals.data();
@@ -203,14 +232,8 @@ private:
             if (!border) {
                 const uint32_t* sides = m_Sides.data() + m_SideStart[neighbour];
                 const size_t sideCount = m_SideStart[neighbour + 1] - m_SideStart[neighbour];
-                float curvature = 0.001f;
-                for (size_t face = 0; face < faceCount; ++face) {
-                    const float* turns = m_Turns.data() + face * faceCount;
-                    float smallest = 1.0f;
-                    for (size_t side = 0; side < sideCount; ++side)
-                        smallest = std::min(smallest, turns[sides[side]]);
-                    curvature = std::max(curvature, smallest);
-                }
+                const float curvature = sideCount == 2 ? TwoSidedCurvature(m_Turns.data(), faceCount, sides)
+                                                       : Curvature(m_Turns.data(), faceCount, sides, sideCount);
                 cost = length * curvature;
             }
             if (!vertex.Target || cost < vertex.Cost) {
@@ -218,6 +241,45 @@ private:
                 vertex.Cost = cost;
             }
         }
+    }
+
+    // The largest over the faces of the smallest turn to a side, at least 0.001.
+    static float Curvature(const float* turns, size_t faceCount, const uint32_t* sides, size_t sideCount)
+    {
+        float curvature = 0.001f;
+        for (size_t face = 0; face < faceCount; ++face) {
+            const float* row = turns + face * faceCount;
+            float smallest = 1.0f;
+            for (size_t side = 0; side < sideCount; ++side)
+                smallest = std::min(smallest, row[sides[side]]);
+            curvature = std::max(curvature, smallest);
+        }
+        return curvature;
+    }
+
+    // The same for an edge between two faces, four faces at a time: the
+    // turns are symmetric, so each side's row runs over the faces. minps
+    // and maxps keep std::min's and std::max's answer for NaN (the running
+    // value stays), a turn is never -0, and the largest of the rest is the
+    // same in any order.
+    static float TwoSidedCurvature(const float* turns, size_t faceCount, const uint32_t* sides)
+    {
+        const float* first = turns + sides[0] * faceCount;
+        const float* second = turns + sides[1] * faceCount;
+        const __m128 one = _mm_set1_ps(1.0f);
+        __m128 largest = _mm_set1_ps(0.001f);
+        size_t face = 0;
+        for (; face + 4 <= faceCount; face += 4) {
+            __m128 smallest = _mm_min_ps(_mm_loadu_ps(first + face), one);
+            smallest = _mm_min_ps(_mm_loadu_ps(second + face), smallest);
+            largest = _mm_max_ps(smallest, largest);
+        }
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, largest);
+        float curvature = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+        for (; face < faceCount; ++face)
+            curvature = std::max(curvature, std::min(std::min(1.0f, first[face]), second[face]));
+        return curvature;
     }
 
     // Empty slots sink below every vertex, whatever its cost (NaN and
@@ -350,6 +412,8 @@ private:
     // ComputeCost's scratch, kept between calls.
     std::vector<uint32_t> m_SideStart;
     std::vector<uint32_t> m_Sides;
+    std::vector<uint32_t> m_SideCursor;
+    uint32_t m_Mark = 0;
     std::vector<float> m_Turns;
     std::vector<const Vertex*> m_FaceCorners;
     std::vector<NuVector> m_FaceNormals;
