@@ -236,14 +236,14 @@ int main(int argc, char** argv)
         const std::string index = std::to_string(size);
         const std::string build = "BM_BuildProgressiveMesh/" + index + "/iterations:3";
         BenchRatio::PrintRatio(build.c_str(), ("BM_MeshoptSimplify/" + index + "/50").c_str(),
-                               "meshopt_simplify to the faces of 50 %", 10.0);
+                               "meshopt_simplify to the faces of 50 %", 5.0);
         BenchRatio::PrintRatio(build.c_str(), ("BM_MeshoptSimplify/" + index + "/10").c_str(),
-                               "meshopt_simplify to the faces of 10 %", 10.0);
+                               "meshopt_simplify to the faces of 10 %", 5.0);
         const Level& level = Levels()[size];
         std::printf("  %d vertices: height error / side at 50 %%: ours %.5f, meshopt %.5f; at 10 %%: ours %.5f, meshopt %.5f\n",
                     kSides[size] * kSides[size], level.Ours50, level.Theirs50, level.Ours10, level.Theirs10);
         BenchRatio::PrintRatio(("BM_UpdateProgressiveMesh/" + index).c_str(), ("BM_IndexCopy/" + index).c_str(),
-                               "a copy of the whole index list (the floor)", 20.0);
+                               "a copy of the whole index list (the floor)", 10.0);
     }
     benchmark::Shutdown();
     return 0;

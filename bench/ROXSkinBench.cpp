@@ -199,9 +199,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     BenchRatio::PrintRatio("BM_SkinComputePoints/0", "BM_GlmVertexMajor/0", "a vertex-major glm loop, positions", 1.5);
     BenchRatio::PrintRatio("BM_SkinComputePoints/0", "BM_EigenVertexMajor/0", "a vertex-major Eigen loop, positions", 1.5);
-    BenchRatio::PrintRatio("BM_SkinComputePoints/1", "BM_GlmVertexMajor/1", "a vertex-major glm loop, with normals", 1.5);
+    BenchRatio::PrintRatio("BM_SkinComputePoints/1", "BM_GlmVertexMajor/1", "a vertex-major glm loop, with normals", 1.2);
     BenchRatio::PrintRatio("BM_SkinComputePoints/1", "BM_EigenVertexMajor/1", "a vertex-major Eigen loop, with normals",
-                           1.5);
+                           1.2);
     benchmark::Shutdown();
     return 0;
 }

@@ -156,9 +156,9 @@ int main(int argc, char** argv)
     for (int side : Sides) {
         const std::string size = "/" + std::to_string(side);
         BenchRatio::PrintRatio(("BM_Stripify" + size).c_str(), ("BM_MeshoptStripify" + size).c_str(),
-                               "meshopt_stripify (target 10 or less)");
+                               "meshopt_stripify (target 5 or less)");
         BenchRatio::PrintRatio(("BM_Optimize" + size).c_str(), ("BM_MeshoptOptimizeFifo" + size).c_str(),
-                               "meshopt_optimizeVertexCacheFifo (target 10 or less)");
+                               "meshopt_optimizeVertexCacheFifo (target 5 or less)");
         BenchRatio::PrintRatio(("BM_MeasureCacheMisses" + size).c_str(),
                                ("BM_MeshoptAnalyzeVertexCache" + size).c_str(),
                                "meshopt_analyzeVertexCache (target 2 or less)");

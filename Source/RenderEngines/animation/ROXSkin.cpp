@@ -1,4 +1,4 @@
-// Linear blend skinning, computed bone by bone over cached influence lists.
+// Linear blend skinning, vertex by vertex over a cached influence table.
 #include "ROXSkin.h"
 
 #include "OX3dEntity.h"
@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+
+#include <xmmintrin.h>
 
 namespace {
 
@@ -22,29 +24,84 @@ NuVector* VectorAt(void* base, int index, uint32_t stride)
     return reinterpret_cast<NuVector*>(static_cast<uint8_t*>(base) + static_cast<size_t>(index) * stride);
 }
 
-// Adds each weighted point carried by the bone (as a point with the
-// translation, or as a direction without) to the output of its vertex. The
-// outputs are floats stride bytes apart, whatever record holds them.
-void AccumulateBone(const NuMatrix& transform, const OXSkinWeightedPoint* points, const uint32_t* indices,
-                    size_t count, uint32_t limit, uint8_t* output, uint32_t stride, bool translate)
+// Whether count records of 12 bytes, stride bytes apart from each base, are
+// all apart from one another: then each output is written once, and the
+// order the blend takes them in shows in no value.
+bool RecordsApart(const uint8_t* positions, uint32_t positionStride, const uint8_t* normals, uint32_t normalStride,
+                  int count)
 {
-    const float m00 = transform.Data[0][0], m01 = transform.Data[0][1], m02 = transform.Data[0][2];
-    const float m10 = transform.Data[1][0], m11 = transform.Data[1][1], m12 = transform.Data[1][2];
-    const float m20 = transform.Data[2][0], m21 = transform.Data[2][1], m22 = transform.Data[2][2];
-    const float t0 = translate ? transform.Data[3][0] : 0.0f;
-    const float t1 = translate ? transform.Data[3][1] : 0.0f;
-    const float t2 = translate ? transform.Data[3][2] : 0.0f;
-    for (size_t k = 0; k < count; ++k) {
-        const uint32_t v = indices[k];
-        if (v >= limit)
-            continue;
-        const OXSkinWeightedPoint& p = points[k];
-        float* out = reinterpret_cast<float*>(output + static_cast<size_t>(v) * stride);
-        out[0] += p.w * (p.x * m00 + p.y * m10 + p.z * m20 + t0);
-        out[1] += p.w * (p.x * m01 + p.y * m11 + p.z * m21 + t1);
-        out[2] += p.w * (p.x * m02 + p.y * m12 + p.z * m22 + t2);
-    }
+    constexpr uint32_t Size = sizeof(NuVector);
+    if (count <= 1)
+        return positions + Size <= normals || normals + Size <= positions || !normals;
+    if (positionStride < Size)
+        return false;
+    if (!normals)
+        return true;
+    if (normalStride < Size)
+        return false;
+    const uint8_t* positionEnd = positions + static_cast<size_t>(count - 1) * positionStride + Size;
+    const uint8_t* normalEnd = normals + static_cast<size_t>(count - 1) * normalStride + Size;
+    if (positionEnd <= normals || normalEnd <= positions)
+        return true;
+    if (positionStride != normalStride)
+        return false;
+    // Interleaved in one record: the two lie apart within every stride.
+    const size_t apart = static_cast<size_t>(positions < normals ? normals - positions : positions - normals);
+    const size_t offset = apart % positionStride;
+    return offset >= Size && positionStride - offset >= Size;
 }
+
+float* FloatsAt(void* base, int index, uint32_t stride)
+{
+    return reinterpret_cast<float*>(static_cast<uint8_t*>(base) + static_cast<size_t>(index) * stride);
+}
+
+// One vertex's sums over the influence table, each term and each addition
+// as the bone-by-bone form makes them.
+struct VertexBlend {
+    const OXSkinInfluence* Influences;
+    const uint32_t* Starts;
+    const NuVector* Positions;
+    const NuVector* Normals;
+    const OXSkinBoneRows* Rows;
+    const uint8_t* Live;
+
+    // Four lanes hold x, y, z and a spare: each lane takes the scalar
+    // form's products and sums in its order, so the bits are the same.
+    template <bool WithNormals>
+    void Blend(size_t vertex, float position[3], float normal[3]) const
+    {
+        const NuVector& p = Positions[vertex];
+        const __m128 px = _mm_set1_ps(p.x), py = _mm_set1_ps(p.y), pz = _mm_set1_ps(p.z);
+        const __m128 nx = _mm_set1_ps(WithNormals ? Normals[vertex].x : 0.0f);
+        const __m128 ny = _mm_set1_ps(WithNormals ? Normals[vertex].y : 0.0f);
+        const __m128 nz = _mm_set1_ps(WithNormals ? Normals[vertex].z : 0.0f);
+        __m128 positionSum = _mm_setzero_ps(), normalSum = _mm_setzero_ps();
+        for (uint32_t k = Starts[vertex], end = Starts[vertex + 1]; k < end; ++k) {
+            const OXSkinInfluence& influence = Influences[k];
+            if (!Live[influence.Bone])
+                continue;
+            const float(&m)[4][4] = Rows[influence.Bone].Row;
+            const __m128 row0 = _mm_loadu_ps(m[0]), row1 = _mm_loadu_ps(m[1]), row2 = _mm_loadu_ps(m[2]);
+            const __m128 w = _mm_set1_ps(influence.Weight);
+            __m128 moved = _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, row0), _mm_mul_ps(py, row1)), _mm_mul_ps(pz, row2));
+            moved = _mm_add_ps(moved, _mm_loadu_ps(m[3]));
+            positionSum = _mm_add_ps(positionSum, _mm_mul_ps(w, moved));
+            if (WithNormals) {
+                // The zero translation is added as a point's is: it turns -0 into +0.
+                __m128 turned =
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, row0), _mm_mul_ps(ny, row1)), _mm_mul_ps(nz, row2));
+                turned = _mm_add_ps(turned, _mm_setzero_ps());
+                normalSum = _mm_add_ps(normalSum, _mm_mul_ps(w, turned));
+            }
+        }
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, positionSum);
+        std::memcpy(position, lanes, 3 * sizeof(float));
+        _mm_store_ps(lanes, normalSum);
+        std::memcpy(normal, lanes, 3 * sizeof(float));
+    }
+};
 
 void StoreVector(NuVector* out, const NuVector& value) { std::memcpy(out, &value, sizeof(NuVector)); }
 
@@ -179,42 +236,61 @@ void ROXSkin::BuildBoneTransforms()
 
 void ROXSkin::BuildBoneInfluences()
 {
+    DropInfluences();
     const int boneCount = GetBoneCount();
+    if (boneCount <= 0)
+        return;
     const bool withNormals = HasNormals();
-    m_Influences.assign(static_cast<size_t>(boneCount), OXSkinBoneInfluences());
-
-    std::vector<size_t> counts(static_cast<size_t>(boneCount), 0);
+    m_InfluenceNormals = withNormals;
+    m_BoneNamed.assign(static_cast<size_t>(boneCount), 0);
+    size_t total = 0;
     for (ROXSkinVertexData& vertex : m_Vertices)
-        for (int k = 0; k < vertex.GetBoneCount(); ++k) {
-            const int bone = vertex.GetBoneIndex(k);
-            if (bone >= 0 && bone < boneCount)
-                ++counts[static_cast<size_t>(bone)];
-        }
-    for (int b = 0; b < boneCount; ++b) {
-        OXSkinBoneInfluences& list = m_Influences[static_cast<size_t>(b)];
-        list.Positions.reserve(counts[static_cast<size_t>(b)]);
-        list.Indices.reserve(counts[static_cast<size_t>(b)]);
-        if (withNormals)
-            list.Normals.reserve(counts[static_cast<size_t>(b)]);
-    }
-
+        total += static_cast<size_t>(vertex.GetBoneCount());
+    m_Influences.reserve(total);
+    m_InfluenceStart.resize(m_Vertices.size() + 1);
+    m_RestPositions.resize(m_Vertices.size());
+    if (withNormals)
+        m_RestNormals.assign(m_Normals.begin(), m_Normals.begin() + static_cast<std::ptrdiff_t>(m_Vertices.size()));
     for (size_t j = 0; j < m_Vertices.size(); ++j) {
+        m_InfluenceStart[j] = static_cast<uint32_t>(m_Influences.size());
         ROXSkinVertexData& vertex = m_Vertices[j];
-        const NuVector& position = *vertex.GetInitialPosition();
+        m_RestPositions[j] = *vertex.GetInitialPosition();
+        const size_t first = m_Influences.size();
         for (int k = 0; k < vertex.GetBoneCount(); ++k) {
             const int bone = vertex.GetBoneIndex(k);
             if (bone < 0 || bone >= boneCount)
                 continue;
-            const float weight = vertex.GetWeight(k);
-            OXSkinBoneInfluences& list = m_Influences[static_cast<size_t>(bone)];
-            list.Positions.push_back({position.x, position.y, position.z, weight});
-            if (withNormals) {
-                const NuVector& normal = m_Normals[j];
-                list.Normals.push_back({normal.x, normal.y, normal.z, weight});
-            }
-            list.Indices.push_back(static_cast<uint32_t>(j));
+            m_BoneNamed[static_cast<size_t>(bone)] = 1;
+            m_Influences.push_back({static_cast<uint32_t>(bone), vertex.GetWeight(k)});
+        }
+        std::stable_sort(m_Influences.begin() + static_cast<std::ptrdiff_t>(first), m_Influences.end(),
+                         [](const OXSkinInfluence& a, const OXSkinInfluence& b) { return a.Bone < b.Bone; });
+    }
+    m_InfluenceStart[m_Vertices.size()] = static_cast<uint32_t>(m_Influences.size());
+}
+
+bool ROXSkin::PrepareBones(std::vector<OXSkinBoneRows>& rows, std::vector<uint8_t>& live)
+{
+    const size_t boneCount = std::min(m_Bones.size(), m_BoneNamed.size());
+    rows.resize(boneCount);
+    live.assign(boneCount, 0);
+    bool contributed = false;
+    for (size_t b = 0; b < boneCount; ++b) {
+        if (!m_BoneNamed[b])
+            continue;
+        OX3dEntity* entity = m_Bones[b].GetBone();
+        if (!entity)
+            continue;
+        contributed = true;
+        live[b] = 1;
+        const NuMatrix transform = ComputeBoneTransform(m_Bones[b], entity);
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 3; ++column)
+                rows[b].Row[row][column] = transform.Data[row][column];
+            rows[b].Row[row][3] = 0.0f;
         }
     }
+    return contributed;
 }
 
 bool ROXSkin::ComputePoints(int count, void* positions, uint32_t positionStride, void* normals,
@@ -222,38 +298,91 @@ bool ROXSkin::ComputePoints(int count, void* positions, uint32_t positionStride,
 {
     if (!positions || m_Vertices.empty() || count <= 0)
         return false;
-    if (m_Influences.empty())
+    if (!HasInfluences())
         BuildBoneInfluences();
 
     const bool blendNormals = normals && HasNormals();
+    const bool contributed = PrepareBones(m_BoneRows, m_BoneLive);
+    const bool withNormals = blendNormals && m_InfluenceNormals;
+    const int recordCount = HasInfluences() ? std::min(count, GetVertexCount()) : 0;
+    const OXSkinBoneRows* rows = m_BoneRows.data();
+    const uint8_t* live = m_BoneLive.data();
+    auto blend = [rows](const OXSkinInfluence& influence, const NuVector& restPosition, const NuVector& restNormal,
+                        float* position, float* normal) {
+        const float(*m)[4] = rows[influence.Bone].Row;
+        const float w = influence.Weight;
+        if (position) {
+            const float p[3] = {restPosition.x, restPosition.y, restPosition.z};
+            position[0] += w * (p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + m[3][0]);
+            position[1] += w * (p[0] * m[0][1] + p[1] * m[1][1] + p[2] * m[2][1] + m[3][1]);
+            position[2] += w * (p[0] * m[0][2] + p[1] * m[1][2] + p[2] * m[2][2] + m[3][2]);
+        }
+        if (normal) {
+            // The zero translation is added as a point's is: it turns -0 into +0.
+            const float n[3] = {restNormal.x, restNormal.y, restNormal.z};
+            normal[0] += w * (n[0] * m[0][0] + n[1] * m[1][0] + n[2] * m[2][0] + 0.0f);
+            normal[1] += w * (n[0] * m[0][1] + n[1] * m[1][1] + n[2] * m[2][1] + 0.0f);
+            normal[2] += w * (n[0] * m[0][2] + n[1] * m[1][2] + n[2] * m[2][2] + 0.0f);
+        }
+    };
+
+    if (contributed && RecordsApart(static_cast<uint8_t*>(positions), positionStride,
+                                    blendNormals ? static_cast<uint8_t*>(normals) : nullptr, normalStride, count)) {
+        // Each vertex once, its influences in the table's order, positions
+        // and normals in one pass.
+        const VertexBlend blendOf{m_Influences.data(), m_InfluenceStart.data(), m_RestPositions.data(),
+                                  m_RestNormals.data(), rows, live};
+        for (int v = 0; v < count; ++v) {
+            float position[3] = {0.0f, 0.0f, 0.0f};
+            float normal[3] = {0.0f, 0.0f, 0.0f};
+            if (v < recordCount) {
+                if (withNormals)
+                    blendOf.Blend<true>(static_cast<size_t>(v), position, normal);
+                else
+                    blendOf.Blend<false>(static_cast<size_t>(v), position, normal);
+            }
+            std::memcpy(FloatsAt(positions, v, positionStride), position, sizeof position);
+            if (blendNormals)
+                std::memcpy(FloatsAt(normals, v, normalStride), normal, sizeof normal);
+        }
+        return true;
+    }
+
     for (int v = 0; v < count; ++v) {
         StoreVector(VectorAt(positions, v, positionStride), NuVector());
         if (blendNormals)
             StoreVector(VectorAt(normals, v, normalStride), NuVector());
     }
-
-    bool contributed = false;
-    const uint32_t limit = static_cast<uint32_t>(count);
-    for (size_t b = 0; b < m_Bones.size() && b < m_Influences.size(); ++b) {
-        const OXSkinBoneInfluences& list = m_Influences[b];
-        if (list.Indices.empty())
-            continue;
-        OX3dEntity* entity = m_Bones[b].GetBone();
-        if (!entity)
-            continue;
-        contributed = true;
-        const NuMatrix transform = ComputeBoneTransform(m_Bones[b], entity);
-        AccumulateBone(transform, list.Positions.data(), list.Indices.data(), list.Indices.size(), limit,
-                       static_cast<uint8_t*>(positions), positionStride, true);
-        if (blendNormals && list.Normals.size() == list.Indices.size())
-            AccumulateBone(transform, list.Normals.data(), list.Indices.data(), list.Indices.size(), limit,
-                           static_cast<uint8_t*>(normals), normalStride, false);
-    }
-
     if (!contributed) {
         const int kept = std::min(count, GetVertexCount());
         for (int v = 0; v < kept; ++v)
             StoreVector(VectorAt(positions, v, positionStride), *m_Vertices[static_cast<size_t>(v)].GetInitialPosition());
+        return true;
+    }
+    // Outputs that share bytes: bone by bone, positions before normals,
+    // each sum read and written where it lies as it comes.
+    for (size_t b = 0; b < m_BoneLive.size(); ++b) {
+        if (!live[b])
+            continue;
+        for (bool normalPass : {false, true}) {
+            if (normalPass && !withNormals)
+                continue;
+            for (int v = 0; v < recordCount; ++v) {
+                const OXSkinInfluence* influence = m_Influences.data() + m_InfluenceStart[static_cast<size_t>(v)];
+                const OXSkinInfluence* end = m_Influences.data() + m_InfluenceStart[static_cast<size_t>(v) + 1];
+                for (; influence != end; ++influence) {
+                    if (influence->Bone != b)
+                        continue;
+                    float* out = normalPass ? FloatsAt(normals, v, normalStride) : FloatsAt(positions, v, positionStride);
+                    float sum[3];
+                    std::memcpy(sum, out, sizeof sum);
+                    blend(*influence, m_RestPositions[static_cast<size_t>(v)],
+                          withNormals ? m_RestNormals[static_cast<size_t>(v)] : NuVector(), normalPass ? nullptr : sum,
+                          normalPass ? sum : nullptr);
+                    std::memcpy(out, sum, sizeof sum);
+                }
+            }
+        }
     }
     return true;
 }

@@ -1,9 +1,8 @@
 #pragma once
 // The render engine's skin. Bones are remembered by object id and looked up
-// when needed, so a destroyed bone entity is simply skipped. The per-bone
-// influence lists are a cache derived from the vertex records: any change of
-// the bone or vertex-record count drops them and the next computation
-// rebuilds them.
+// when needed, so a destroyed bone entity is simply skipped. The influence
+// table is a cache derived from the vertex records: any change of the bone
+// or vertex-record count drops it and the next computation rebuilds it.
 #include "NuBbox.h"
 #include "NuMatrix.h"
 #include "NuVector.h"
@@ -65,20 +64,17 @@ private:
     NuVector m_InitialPosition;
 };
 
-// The vertices one bone moves: entry k says that vertex Indices[k] follows
-// the bone with the weight in the fourth component.
-struct OXSkinWeightedPoint {
-    float x;
-    float y;
-    float z;
-    float w;
+// One influence of a vertex. A vertex's influences are kept by bone, in
+// record order within one bone: the order in which the blend adds them.
+struct OXSkinInfluence {
+    uint32_t Bone;
+    float Weight;
 };
 
-struct OXSkinBoneInfluences {
-    std::vector<OXSkinWeightedPoint> Positions;
-    // Filled only when the skin has normals.
-    std::vector<OXSkinWeightedPoint> Normals;
-    std::vector<uint32_t> Indices;
+// A bone's transform as the blend reads it: three rows, then the
+// translation, each padded to four floats.
+struct OXSkinBoneRows {
+    float Row[4][4];
 };
 
 class ROXSkin final : public OXSkin
@@ -117,17 +113,36 @@ public:
     int GetBoneBoundingBox(OX3dEntity* entity, NuBbox* box);
     // Normals take part only when there is one per vertex record.
     bool HasNormals() const { return !m_Normals.empty() && m_Normals.size() >= m_Vertices.size(); }
-    bool HasInfluences() const { return !m_Influences.empty(); }
+    bool HasInfluences() const { return !m_InfluenceStart.empty(); }
 
 private:
     NuMatrix ComputeBoneTransform(ROXSkinBoneData& bone, OX3dEntity* entity) const;
     void BuildBoneInfluences();
-    void DropInfluences() { m_Influences.clear(); }
+    void DropInfluences()
+    {
+        m_Influences.clear();
+        m_InfluenceStart.clear();
+        m_RestPositions.clear();
+        m_RestNormals.clear();
+    }
+    // Each bone's transform as rows, and whether it moves anything this time.
+    bool PrepareBones(std::vector<OXSkinBoneRows>& rows, std::vector<uint8_t>& live);
 
     NuMatrix m_ObjectInitMatrix;
     NuMatrix m_InverseObjectMatrix;
     std::vector<ROXSkinBoneData> m_Bones;
-    std::vector<OXSkinBoneInfluences> m_Influences;
+    // Vertex j's influences are m_Influences[m_InfluenceStart[j]] up to
+    // m_Influences[m_InfluenceStart[j + 1]]; empty when not built.
+    std::vector<OXSkinInfluence> m_Influences;
+    std::vector<uint32_t> m_InfluenceStart;
+    // The records' positions and normals (when the skin has normals) as the table was built.
+    std::vector<NuVector> m_RestPositions;
+    std::vector<NuVector> m_RestNormals;
+    // The bones some vertex names, and whether the table holds normals.
+    std::vector<uint8_t> m_BoneNamed;
+    bool m_InfluenceNormals = false;
+    std::vector<OXSkinBoneRows> m_BoneRows;
+    std::vector<uint8_t> m_BoneLive;
     std::vector<ROXSkinVertexData> m_Vertices;
     std::vector<NuVector> m_Normals;
 };

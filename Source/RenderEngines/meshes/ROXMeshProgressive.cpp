@@ -10,7 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
+
+#include <xmmintrin.h>
 
 namespace {
 
@@ -60,7 +64,7 @@ public:
         for (Vertex& vertex : m_Vertices) {
             ComputeCost(vertex);
             vertex.HeapIndex = static_cast<int>(m_Heap.size());
-            m_Heap.push_back(&vertex);
+            m_Heap.push_back({vertex.Cost, &vertex});
             SiftUp(vertex.HeapIndex);
         }
         collapseMap.Resize(vertexCount);
@@ -68,10 +72,10 @@ public:
         recorded.Resize(vertexCount);
         finalIndex.Resize(vertexCount);
         while (!m_List.empty()) {
-            Vertex* top = m_Heap.empty() ? nullptr : m_Heap[0];
+            Vertex* top = m_Heap.empty() ? nullptr : m_Heap[0].Item;
             if (!top)
                 break;
-            m_Heap[0] = nullptr;
+            m_Heap[0] = {};
             top->HeapIndex = -1;
             SiftDown(0);
             const int final = static_cast<int>(m_List.size()) - 1;
@@ -94,6 +98,10 @@ private:
         float Cost = 0.0f;
         int ListIndex = -1;
         int HeapIndex = -1;
+        // While a cost is made: the stamp of the vertex it is made for, and
+        // this vertex's place among that vertex's neighbours.
+        uint32_t Mark = 0;
+        uint32_t MarkSlot = 0;
     };
     struct Face {
         Vertex* Corners[3] = {};
@@ -104,7 +112,11 @@ private:
         }
     };
 
-    static constexpr float EmptySlotCost = 1e13f;
+    // The queue keeps each vertex's cost beside it: a sift reads no vertex.
+    struct HeapSlot {
+        float Cost = 0.0f;
+        Vertex* Item = nullptr;
+    };
 
     static void AddNeighbour(Vertex* vertex, Vertex* other)
     {
@@ -140,51 +152,12 @@ private:
 
     static float Dot(const NuVector& a, const NuVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-    // Whether a neighbour of the vertex lies on exactly one of its faces.
-    static bool OnBorder(const Vertex& vertex)
-    {
-        for (const Vertex* neighbour : vertex.Neighbours) {
-            int shared = 0;
-            for (const Face* face : vertex.Faces)
-                shared += face->Contains(neighbour) ? 1 : 0;
-            if (shared == 1)
-                return true;
-        }
-        return false;
-    }
-
-    static float EdgeCost(const Vertex& from, const Vertex& to, bool border)
-    {
-        const NuVector d = to.Position - from.Position;
-        const float length = std::sqrt(Dot(d, d));
-        if (border)
-            return length * 1.0f;
-        // The faces of from that hold to: two on a manifold, rarely more.
-        constexpr size_t HeldSides = 8;
-        const Face* held[HeldSides];
-        size_t sideCount = 0;
-        std::vector<const Face*> moreSides;
-        for (const Face* face : from.Faces) {
-            if (!face->Contains(&to))
-                continue;
-            if (sideCount < HeldSides)
-                held[sideCount] = face;
-            else
-                moreSides.push_back(face);
-            ++sideCount;
-        }
-        auto side = [&](size_t index) { return index < HeldSides ? held[index] : moreSides[index - HeldSides]; };
-        float curvature = 0.001f;
-        for (const Face* face : from.Faces) {
-            float smallest = 1.0f;
-            for (size_t index = 0; index < sideCount; ++index)
-                smallest = std::min(smallest, (1.002f - Dot(face->Normal, side(index)->Normal)) * 0.5f);
-            curvature = std::max(curvature, smallest);
-        }
-        return length * curvature;
-    }
-
-    static void ComputeCost(Vertex& vertex)
+    // A vertex's cost is its cheapest edge: the edge's length, times on an
+    // inner vertex the largest turn from any of its faces to the nearer of
+    // the faces the edge lies on. The turns between two faces are met once
+    // per neighbour, so they are worked out once per vertex; each value is
+    // the same float the per-edge form gives.
+    void ComputeCost(Vertex& vertex)
     {
         vertex.Target = nullptr;
         if (vertex.Neighbours.empty()) {
@@ -192,24 +165,136 @@ private:
             return;
         }
         vertex.Cost = 1000000.0f;
-        const bool border = OnBorder(vertex);
-        for (Vertex* neighbour : vertex.Neighbours) {
-            const float cost = EdgeCost(vertex, *neighbour, border);
+        const std::vector<Face*>& faces = vertex.Faces;
+        const size_t faceCount = faces.size();
+        const size_t neighbourCount = vertex.Neighbours.size();
+        // The faces' corners and normals side by side, read once.
+        m_FaceCorners.resize(3 * faceCount);
+        m_FaceNormals.resize(faceCount);
+        for (size_t face = 0; face < faceCount; ++face) {
+            for (int corner = 0; corner < 3; ++corner)
+                m_FaceCorners[3 * face + corner] = faces[face]->Corners[corner];
+            m_FaceNormals[face] = faces[face]->Normal;
+        }
+        const Vertex* const* corners = m_FaceCorners.data();
+        // For each neighbour, the faces (by place in the vertex's list)
+        // holding it, in that order: counted, then placed, from one walk
+        // over the corners each time (a corner repeated in a face counts once).
+        ++m_Mark;
+        for (size_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+            vertex.Neighbours[neighbour]->Mark = m_Mark;
+            vertex.Neighbours[neighbour]->MarkSlot = static_cast<uint32_t>(neighbour);
+        }
+        auto slotOf = [&](size_t face, int corner) -> int {
+            const Vertex* held = corners[3 * face + corner];
+            if (held->Mark != m_Mark)
+                return -1;
+            for (int earlier = 0; earlier < corner; ++earlier)
+                if (corners[3 * face + earlier] == held)
+                    return -1;
+            return static_cast<int>(held->MarkSlot);
+        };
+        m_SideStart.assign(neighbourCount + 1, 0);
+        for (size_t face = 0; face < faceCount; ++face)
+            for (int corner = 0; corner < 3; ++corner) {
+                const int slot = slotOf(face, corner);
+                if (slot >= 0)
+                    ++m_SideStart[static_cast<size_t>(slot) + 1];
+            }
+        bool border = false;
+        for (size_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+            border = border || m_SideStart[neighbour + 1] == 1;
+            m_SideStart[neighbour + 1] += m_SideStart[neighbour];
+        }
+        m_SideCursor.assign(m_SideStart.begin(), m_SideStart.end() - 1);
+        m_Sides.resize(m_SideStart[neighbourCount]);
+        for (size_t face = 0; face < faceCount; ++face)
+            for (int corner = 0; corner < 3; ++corner) {
+                const int slot = slotOf(face, corner);
+                if (slot >= 0)
+                    m_Sides[m_SideCursor[static_cast<size_t>(slot)]++] = static_cast<uint32_t>(face);
+            }
+        if (!border) {
+            m_Turns.resize(faceCount * faceCount);
+            const NuVector* normals = m_FaceNormals.data();
+            for (size_t row = 0; row < faceCount; ++row)
+                for (size_t column = row; column < faceCount; ++column) {
+                    const float turn = (1.002f - Dot(normals[row], normals[column])) * 0.5f;
+                    m_Turns[row * faceCount + column] = turn;
+                    m_Turns[column * faceCount + row] = turn;
+                }
+        }
+        for (size_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+            Vertex* other = vertex.Neighbours[neighbour];
+            const NuVector d = other->Position - vertex.Position;
+            const float length = std::sqrt(Dot(d, d));
+            float cost = length * 1.0f;
+            if (!border) {
+                const uint32_t* sides = m_Sides.data() + m_SideStart[neighbour];
+                const size_t sideCount = m_SideStart[neighbour + 1] - m_SideStart[neighbour];
+                const float curvature = sideCount == 2 ? TwoSidedCurvature(m_Turns.data(), faceCount, sides)
+                                                       : Curvature(m_Turns.data(), faceCount, sides, sideCount);
+                cost = length * curvature;
+            }
             if (!vertex.Target || cost < vertex.Cost) {
-                vertex.Target = neighbour;
+                vertex.Target = other;
                 vertex.Cost = cost;
             }
         }
     }
 
-    float CostAt(size_t slot) const
+    // The largest over the faces of the smallest turn to a side, at least 0.001.
+    static float Curvature(const float* turns, size_t faceCount, const uint32_t* sides, size_t sideCount)
     {
-        return slot < m_Heap.size() && m_Heap[slot] ? m_Heap[slot]->Cost : EmptySlotCost;
+        float curvature = 0.001f;
+        for (size_t face = 0; face < faceCount; ++face) {
+            const float* row = turns + face * faceCount;
+            float smallest = 1.0f;
+            for (size_t side = 0; side < sideCount; ++side)
+                smallest = std::min(smallest, row[sides[side]]);
+            curvature = std::max(curvature, smallest);
+        }
+        return curvature;
     }
 
-    void Place(size_t slot, Vertex* vertex)
+    // The same for an edge between two faces, four faces at a time: the
+    // turns are symmetric, so each side's row runs over the faces. minps
+    // and maxps keep std::min's and std::max's answer for NaN (the running
+    // value stays), a turn is never -0, and the largest of the rest is the
+    // same in any order.
+    static float TwoSidedCurvature(const float* turns, size_t faceCount, const uint32_t* sides)
     {
-        m_Heap[slot] = vertex;
+        const float* first = turns + sides[0] * faceCount;
+        const float* second = turns + sides[1] * faceCount;
+        const __m128 one = _mm_set1_ps(1.0f);
+        __m128 largest = _mm_set1_ps(0.001f);
+        size_t face = 0;
+        for (; face + 4 <= faceCount; face += 4) {
+            __m128 smallest = _mm_min_ps(_mm_loadu_ps(first + face), one);
+            smallest = _mm_min_ps(_mm_loadu_ps(second + face), smallest);
+            largest = _mm_max_ps(smallest, largest);
+        }
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, largest);
+        float curvature = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+        for (; face < faceCount; ++face)
+            curvature = std::max(curvature, std::min(std::min(1.0f, first[face]), second[face]));
+        return curvature;
+    }
+
+    // Empty slots sink below every vertex, whatever its cost (NaN and
+    // infinite ones too), so the top is empty only once all are taken.
+    bool Before(size_t slot, size_t other) const
+    {
+        if (slot >= m_Heap.size() || !m_Heap[slot].Item)
+            return false;
+        return other >= m_Heap.size() || !m_Heap[other].Item || m_Heap[slot].Cost < m_Heap[other].Cost;
+    }
+
+    void Place(size_t slot, const HeapSlot& entry)
+    {
+        m_Heap[slot] = entry;
+        Vertex* vertex = entry.Item;
         if (vertex)
             vertex->HeapIndex = static_cast<int>(slot);
     }
@@ -219,9 +304,9 @@ private:
         size_t slot = static_cast<size_t>(start);
         while (slot > 0) {
             const size_t parent = (slot - 1) / 2;
-            if (!(CostAt(slot) < CostAt(parent)))
+            if (!Before(slot, parent))
                 break;
-            Vertex* moving = m_Heap[slot];
+            const HeapSlot moving = m_Heap[slot];
             Place(slot, m_Heap[parent]);
             Place(parent, moving);
             slot = parent;
@@ -236,15 +321,14 @@ private:
             const size_t right = left + 1;
             if (left >= m_Heap.size())
                 break;
-            const float here = CostAt(slot);
             size_t child;
-            if (CostAt(left) < CostAt(right))
+            if (Before(left, right))
                 child = left;
             else
                 child = right < m_Heap.size() ? right : left;
-            if (!(CostAt(child) < here))
+            if (!Before(child, slot))
                 break;
-            Vertex* moving = m_Heap[slot];
+            const HeapSlot moving = m_Heap[slot];
             Place(slot, m_Heap[child]);
             Place(child, moving);
             slot = child;
@@ -279,7 +363,8 @@ private:
             RemoveFromList(u);
             return;
         }
-        const std::vector<Vertex*> neighbours = u->Neighbours;
+        std::vector<Vertex*>& neighbours = m_Neighbours;
+        neighbours.assign(u->Neighbours.begin(), u->Neighbours.end());
         for (size_t index = u->Faces.size(); index-- > 0;) {
             Face* face = u->Faces[index];
             if (!face->Contains(v))
@@ -313,6 +398,7 @@ private:
             if (neighbour->ListIndex < 0 || neighbour->HeapIndex < 0)
                 continue;
             ComputeCost(*neighbour);
+            m_Heap[static_cast<size_t>(neighbour->HeapIndex)].Cost = neighbour->Cost;
             SiftUp(neighbour->HeapIndex);
             SiftDown(neighbour->HeapIndex);
         }
@@ -322,7 +408,16 @@ private:
     std::vector<Vertex> m_Vertices;
     std::vector<Face> m_Faces;
     std::vector<Vertex*> m_List;
-    std::vector<Vertex*> m_Heap;
+    std::vector<HeapSlot> m_Heap;
+    // ComputeCost's scratch, kept between calls.
+    std::vector<uint32_t> m_SideStart;
+    std::vector<uint32_t> m_Sides;
+    std::vector<uint32_t> m_SideCursor;
+    uint32_t m_Mark = 0;
+    std::vector<float> m_Turns;
+    std::vector<const Vertex*> m_FaceCorners;
+    std::vector<NuVector> m_FaceNormals;
+    std::vector<Vertex*> m_Neighbours;
 };
 
 void ROXMesh::FreeProgressiveData()
@@ -586,33 +681,63 @@ void ROXMesh::UpdateProgressiveMesh()
     // entry leads strictly down, so a vertex's landing is known before it
     // is asked for; a broken entry lands on 0.
     const int collapseCount = m_Progressive->CollapseData.Size();
-    std::vector<int> landing(static_cast<size_t>(std::max(vertexCount, 0)));
-    for (int vertex = 0; vertex < vertexCount; ++vertex) {
-        if (vertex < bound || vertex == 0) {
-            landing[vertex] = vertex;
-            continue;
-        }
-        const int next = vertex < collapseCount ? m_Progressive->CollapseData[vertex] : 0;
+    // Corners are 16-bit, and a chain only leads down: no landing above
+    // 65,535 is ever asked for.
+    const int reached = std::min(std::max(vertexCount, 0), 65536);
+    const int kept = std::min(std::max(bound, 1), reached);
+    std::unique_ptr<uint16_t[]> landing(new uint16_t[static_cast<size_t>(std::max(reached, 1))]);
+    for (int vertex = 0; vertex < kept; ++vertex)
+        landing[vertex] = static_cast<uint16_t>(vertex);
+    const int32_t* collapse = m_Progressive->CollapseData.Begin();
+    for (int vertex = kept; vertex < reached; ++vertex) {
+        const int next = vertex < collapseCount ? collapse[vertex] : 0;
         landing[vertex] = next >= 0 && next < vertex ? landing[next] : 0;
     }
-    auto mapDown = [&](int corner) { return corner < vertexCount ? landing[corner] : 0; };
+    auto mapDown = [&](int corner) { return corner < reached ? static_cast<int>(landing[corner]) : 0; };
+    // Each group has room for every face; its lists are cut to what it got.
+    const int groupCount = m_MaterialGroups.Size();
+    std::vector<uint16_t*> faceEnds(static_cast<size_t>(groupCount));
+    std::vector<uint16_t*> indexEnds(static_cast<size_t>(groupCount));
+    for (int index = 0; index < groupCount; ++index) {
+        OXMaterialGroup* group = m_MaterialGroups[index];
+        group->Faces.Resize(faceCount);
+        group->Primitives[0].Indices.Resize(3 * faceCount);
+        faceEnds[index] = group->Faces.Begin();
+        indexEnds[index] = group->Primitives[0].Indices.Begin();
+    }
+    const uint16_t* corners = m_FaceIndices.Begin();
     for (int face = 0; bound >= 1 && face < faceCount; ++face) {
-        const int a = mapDown(m_FaceIndices[3 * face]);
-        const int b = mapDown(m_FaceIndices[3 * face + 1]);
-        const int c = mapDown(m_FaceIndices[3 * face + 2]);
+        const int a = mapDown(corners[3 * face]);
+        const int b = mapDown(corners[3 * face + 1]);
+        const int c = mapDown(corners[3 * face + 2]);
         if (a == b || b == c || a == c)
             continue;
         const int groupIndex = m_Faces[face].MaterialIndex;
-        if (groupIndex >= m_MaterialGroups.Size())
+        if (groupIndex >= groupCount)
             continue;
-        OXMaterialGroup* group = m_MaterialGroups[groupIndex];
-        group->Faces.PushBack(static_cast<uint16_t>(face));
-        for (int corner : {a, b, c})
-            group->Primitives[0].Indices.PushBack(static_cast<uint16_t>(corner));
+        *faceEnds[groupIndex]++ = static_cast<uint16_t>(face);
+        uint16_t*& end = indexEnds[groupIndex];
+        end[0] = static_cast<uint16_t>(a);
+        end[1] = static_cast<uint16_t>(b);
+        end[2] = static_cast<uint16_t>(c);
+        end += 3;
     }
-    for (OXMaterialGroup* group : m_MaterialGroups)
-        for (uint16_t index : group->Primitives[0].Indices)
-            selected.PushBack(index);
+    int selectedCount = 0;
+    for (int index = 0; index < groupCount; ++index) {
+        OXMaterialGroup* group = m_MaterialGroups[index];
+        group->Faces.Resize(static_cast<int>(faceEnds[index] - group->Faces.Begin()));
+        XArray<uint16_t>& indices = group->Primitives[0].Indices;
+        indices.Resize(static_cast<int>(indexEnds[index] - indices.Begin()));
+        selectedCount += indices.Size();
+    }
+    selected.Resize(selectedCount);
+    uint16_t* selectedEnd = selected.Begin();
+    for (OXMaterialGroup* group : m_MaterialGroups) {
+        const XArray<uint16_t>& indices = group->Primitives[0].Indices;
+        if (indices.Size())
+            std::memcpy(selectedEnd, indices.Begin(), sizeof(uint16_t) * static_cast<size_t>(indices.Size()));
+        selectedEnd += indices.Size();
+    }
     if (selected.Size() && (m_Flags & OX_MESH_PROGRESSIVE_NORMALS)) {
         ComputeVertexNormals();
         m_Flags &= ~OX_MESH_PROGRESSIVE_NORMALS;

@@ -135,15 +135,29 @@ bool OXStripBuilder::BuildFacesAndEdges(uint16_t largestIndex)
         }
     }
 
-    // Equal edges end up next to each other, in face order.
+    // Equal edges end up next to each other, in face order: sorted by the
+    // larger corner, then the smaller, then the record, by two stable
+    // counting passes (smaller corner first).
+    int32_t largestCorner = 0;
+    for (const EdgeRecord& record : records)
+        largestCorner = std::max(largestCorner, record.Larger);
+    std::vector<int32_t> byLarger(records.size());
     std::vector<int32_t> order(records.size());
-    for (size_t index = 0; index < order.size(); ++index)
-        order[index] = static_cast<int32_t>(index);
-    std::stable_sort(order.begin(), order.end(), [&records](int32_t left, int32_t right) {
-        const EdgeRecord& a = records[left];
-        const EdgeRecord& b = records[right];
-        return a.Larger != b.Larger ? a.Larger < b.Larger : a.Smaller < b.Smaller;
-    });
+    std::vector<int32_t> starts(static_cast<size_t>(largestCorner) + 2);
+    auto countingPass = [&](const std::vector<int32_t>* source, std::vector<int32_t>& target, bool larger) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const EdgeRecord& record : records)
+            ++starts[static_cast<size_t>(larger ? record.Larger : record.Smaller) + 1];
+        for (size_t key = 1; key < starts.size(); ++key)
+            starts[key] += starts[key - 1];
+        for (size_t place = 0; place < records.size(); ++place) {
+            const int32_t index = source ? (*source)[place] : static_cast<int32_t>(place);
+            const EdgeRecord& record = records[static_cast<size_t>(index)];
+            target[static_cast<size_t>(starts[static_cast<size_t>(larger ? record.Larger : record.Smaller)]++)] = index;
+        }
+    };
+    countingPass(nullptr, byLarger, false);
+    countingPass(&byLarger, order, true);
     for (size_t start = 0; start < order.size();) {
         size_t end = start + 1;
         while (end < order.size() && records[order[end]].Smaller == records[order[start]].Smaller &&
@@ -256,7 +270,8 @@ void OXStripBuilder::CommitRemainingFaces(XArray<OXStrip*>& out)
             continue;
         OXStrip* strip = new OXStrip;
         strip->StartFace = &face;
-        strip->StartEdge = FindEdge(face.Corners[0], face.Corners[1]);
+        // Only a sampled strip grows from its edge; this one is the face alone.
+        strip->StartEdge = nullptr;
         strip->LowFirst = true;
         strip->StripId = out.Size();
         strip->ExperimentId = -1;
@@ -436,7 +451,7 @@ void OXStripBuilder::FreeStrips(XArray<OXStrip*>& strips)
 
 // Vertex-cache reordering
 
-OXStripifier::OXStripifier() : m_CachedVertices(32, false), m_EmittedTriangles(32, false) {}
+OXStripifier::OXStripifier() : m_CachedVertices(32, 0), m_EmittedTriangles(32, 0) {}
 
 void OXStripifier::Prepare(int vertexCount, int triangleCount, int cacheSize)
 {
@@ -444,9 +459,16 @@ void OXStripifier::Prepare(int vertexCount, int triangleCount, int cacheSize)
     m_TriangleCount = std::max(triangleCount, 0);
     m_CacheSize = std::max(cacheSize, 1);
     m_EmittedCount = 0;
-    m_CachedVertices.assign(m_VertexCount, false);
-    m_EmittedTriangles.assign(m_TriangleCount, false);
-    m_Fifo.clear();
+    m_CachedVertices.assign(m_VertexCount, 0);
+    m_EmittedTriangles.assign(m_TriangleCount, 0);
+    m_Fifo.assign(m_CacheSize, 0);
+    m_FifoHead = 0;
+    m_FifoCount = 0;
+    for (int evicted = 0; evicted < 4; ++evicted) {
+        m_CompletedCount[evicted].assign(m_VertexCount, 0);
+        m_CompletedStamp[evicted].assign(m_VertexCount, 0);
+    }
+    m_Step = 0;
     m_Output.Clear();
     m_Output.Reserve(3 * m_TriangleCount);
     m_VertexTriangles.assign(m_VertexCount, std::vector<int32_t>());
@@ -473,17 +495,20 @@ void OXStripifier::Touch(int vertex)
 {
     if (vertex < 0 || vertex >= m_VertexCount || m_CachedVertices[vertex])
         return;
-    if (static_cast<int>(m_Fifo.size()) >= m_CacheSize) {
-        m_CachedVertices[m_Fifo.front()] = false;
-        m_Fifo.pop_front();
+    if (m_FifoCount >= m_CacheSize) {
+        m_CachedVertices[m_Fifo[m_FifoHead]] = 0;
+        m_FifoHead = m_FifoHead + 1 < m_CacheSize ? m_FifoHead + 1 : 0;
+        --m_FifoCount;
     }
-    m_CachedVertices[vertex] = true;
-    m_Fifo.push_back(vertex);
+    m_CachedVertices[vertex] = 1;
+    const int slot = m_FifoHead + m_FifoCount;
+    m_Fifo[slot < m_CacheSize ? slot : slot - m_CacheSize] = vertex;
+    ++m_FifoCount;
 }
 
 void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
 {
-    m_EmittedTriangles[triangle] = true;
+    m_EmittedTriangles[triangle] = 1;
     ++m_EmittedCount;
     const uint16_t* corners = indices + 3 * triangle;
     for (int corner = 0; corner < 3; ++corner)
@@ -495,7 +520,8 @@ void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
 
 void OXStripifier::CollectCandidates()
 {
-    for (int vertex : m_Fifo) {
+    for (int entry = 0; entry < m_FifoCount; ++entry) {
+        const int vertex = FifoEntry(entry);
         std::vector<int32_t>& triangles = m_VertexTriangles[vertex];
         bool added = false;
         for (int triangle : triangles) {
@@ -518,6 +544,29 @@ void OXStripifier::CollectCandidates()
     }
 }
 
+// The candidates of vertex's triangles whose every other corner is in the
+// cache with the oldest `evicted` entries out (the cache as Score sets it).
+int OXStripifier::CompletedAt(int vertex, int evicted, const uint16_t* indices)
+{
+    if (m_CompletedStamp[evicted][vertex] == m_Step)
+        return m_CompletedCount[evicted][vertex];
+    int completed = 0;
+    for (int other : m_VertexTriangles[vertex]) {
+        if (m_EmittedTriangles[other] || m_CandidateOfTriangle[other] == NoCandidate)
+            continue;
+        const uint16_t* otherCorners = indices + 3 * other;
+        bool allCached = true;
+        for (int otherCorner = 0; otherCorner < 3; ++otherCorner)
+            allCached = allCached && (otherCorners[otherCorner] == vertex || IsCached(otherCorners[otherCorner]));
+        completed += allCached ? 1 : 0;
+    }
+    m_CompletedStamp[evicted][vertex] = m_Step;
+    m_CompletedCount[evicted][vertex] = completed;
+    return completed;
+}
+
+// The misses the triangle costs less the candidates it would complete, each
+// completion counted at every new corner it waits on.
 int OXStripifier::Score(int triangle, const uint16_t* indices)
 {
     const int candidate = m_CandidateOfTriangle[triangle];
@@ -525,29 +574,32 @@ int OXStripifier::Score(int triangle, const uint16_t* indices)
     if (misses <= 0)
         return 0;
     // The entries the triangle's new vertices would push out of the FIFO.
-    const int evicted = std::min(misses + static_cast<int>(m_Fifo.size()) - m_CacheSize,
-                                 static_cast<int>(m_Fifo.size()));
+    const int evicted = std::min(misses + m_FifoCount - m_CacheSize, m_FifoCount);
     for (int entry = 0; entry < evicted; ++entry)
-        m_CachedVertices[m_Fifo[entry]] = false;
+        m_CachedVertices[FifoEntry(entry)] = 0;
     int completed = 0;
     const uint16_t* corners = indices + 3 * triangle;
     for (int corner = 0; corner < 3; ++corner) {
         const int vertex = corners[corner];
         if (vertex >= m_VertexCount || m_CachedVertices[vertex])
             continue;
-        for (int other : m_VertexTriangles[vertex]) {
-            if (other == triangle || m_EmittedTriangles[other] || m_CandidateOfTriangle[other] == NoCandidate)
-                continue;
-            const uint16_t* otherCorners = indices + 3 * other;
-            bool allCached = true;
-            for (int otherCorner = 0; otherCorner < 3; ++otherCorner)
-                allCached = allCached && (otherCorners[otherCorner] == vertex || IsCached(otherCorners[otherCorner]));
-            if (allCached)
-                --completed;
+        completed -= CompletedAt(vertex, std::max(evicted, 0), indices);
+        // The triangle itself is no completion of its own: it is in the
+        // count once per corner naming this vertex, unless the vertex's
+        // list was dropped.
+        if (m_VertexTriangles[vertex].empty())
+            continue;
+        bool allCached = true;
+        int named = 0;
+        for (int own = 0; own < 3; ++own) {
+            named += corners[own] == vertex ? 1 : 0;
+            allCached = allCached && (corners[own] == vertex || IsCached(corners[own]));
         }
+        if (allCached)
+            completed += named;
     }
     for (int entry = 0; entry < evicted; ++entry)
-        m_CachedVertices[m_Fifo[entry]] = true;
+        m_CachedVertices[FifoEntry(entry)] = 1;
     return misses + completed;
 }
 
@@ -558,6 +610,7 @@ void OXStripifier::Optimize(const XArray<uint16_t>& indices)
     int firstUnemitted = 0;
     Touch(0);
     while (m_EmittedCount < triangleCount) {
+        ++m_Step;
         m_Candidates.clear();
         CollectCandidates();
         if (!m_Candidates.empty()) {

@@ -7,7 +7,6 @@
 #include "XArray.h"
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 struct OXStripFace {
@@ -117,17 +116,34 @@ private:
     void Touch(int vertex);
     void Emit(int triangle, bool touchCache, const uint16_t* indices);
     int Score(int triangle, const uint16_t* indices);
+    int CompletedAt(int vertex, int evicted, const uint16_t* indices);
     void CollectCandidates();
     bool IsCached(int vertex) const
     {
         return vertex >= 0 && vertex < m_VertexCount && m_CachedVertices[vertex];
     }
+    int FifoSize() const { return m_FifoCount; }
+    // The entry'th oldest vertex of the FIFO.
+    int32_t FifoEntry(int entry) const
+    {
+        const int slot = m_FifoHead + entry;
+        return m_Fifo[slot < m_CacheSize ? slot : slot - m_CacheSize];
+    }
 
     std::vector<std::vector<int32_t>> m_VertexTriangles;
-    // Oldest first.
-    std::deque<int32_t> m_Fifo;
-    std::vector<bool> m_CachedVertices;
-    std::vector<bool> m_EmittedTriangles;
+    // A ring of m_CacheSize slots: m_FifoCount vertices from m_FifoHead on, oldest first.
+    std::vector<int32_t> m_Fifo;
+    int32_t m_FifoHead = 0;
+    int32_t m_FifoCount = 0;
+    std::vector<uint8_t> m_CachedVertices;
+    std::vector<uint8_t> m_EmittedTriangles;
+    // Within one step, the triangles each vertex off the cache would complete
+    // with the oldest 0 to 3 entries pushed out: the candidates share their
+    // vertices, so each count is made once. A stamp other than the step's
+    // marks a count not made yet.
+    std::vector<int32_t> m_CompletedCount[4];
+    std::vector<uint32_t> m_CompletedStamp[4];
+    uint32_t m_Step = 0;
     std::vector<Candidate> m_Candidates;
     std::vector<int32_t> m_CandidateOfTriangle;
     XArray<uint16_t> m_Output;

@@ -6,6 +6,8 @@
 #include "ROXSkin.h"
 #include "XArray.h"
 
+#include <cstdint>
+#include <random>
 #include <vector>
 
 namespace {
@@ -350,4 +352,81 @@ TEST_F(ROXSkinTest, UpdateOfAMorphingProgressiveMeshStopsAtTheMeshsVertices)
             ExpectVector(position, v < records ? NuVector(10.0f * static_cast<float>(v), 1.0f, 2.0f) : untouched);
         }
     }
+}
+
+namespace {
+
+uint64_t FingerprintOf(const void* data, size_t size, uint64_t value = 1469598103934665603ull)
+{
+    for (size_t index = 0; index < size; ++index)
+        value = (value ^ static_cast<const uint8_t*>(data)[index]) * 1099511628211ull;
+    return value;
+}
+
+} // namespace
+
+// Holds every bit the blend gives today on a skin with the awkward cases: a
+// vertex naming one bone twice, bones past the list or negative, a bone
+// whose entity is gone, zero and negative weights, more outputs than
+// records and fewer, positions and normals in one interleaved record.
+TEST_F(ROXSkinTest, BlendKeepsItsBitsOnAFixture)
+{
+    constexpr int Bones = 7, Vertices = 300;
+    std::mt19937 random(73);
+    std::uniform_real_distribution<float> coordinate(-3.0f, 3.0f), weight(-0.25f, 1.0f);
+    std::uniform_int_distribution<int> boneOf(-1, Bones), influences(0, 5);
+    ROXSkin skin;
+    skin.SetBoneCount(Bones);
+    std::vector<ROX3dEntity*> bones;
+    for (int b = 0; b < Bones; ++b) {
+        bones.push_back(NewBone(NuVector(coordinate(random), coordinate(random), coordinate(random))));
+        Bind(skin, b, bones.back());
+        bones.back()->Rotate(coordinate(random), 1.0f, coordinate(random), 0.7f * coordinate(random));
+        bones.back()->Translate(coordinate(random), coordinate(random), coordinate(random));
+    }
+    skin.GetBoneData(3)->SetBone(nullptr);
+    skin.SetVertexCount(Vertices);
+    skin.SetNormalCount(Vertices);
+    for (int v = 0; v < Vertices; ++v) {
+        OXSkinVertexData* data = skin.GetVertexData(v);
+        const NuVector position(coordinate(random), coordinate(random), v % 17 ? coordinate(random) : -0.0f);
+        data->SetInitialPosition(&position);
+        const int count = influences(random);
+        data->SetBoneCount(count);
+        for (int k = 0; k < count; ++k) {
+            data->SetBoneIndex(k, v % 11 == 0 && k == 1 ? data->GetBoneIndex(0) : boneOf(random));
+            data->SetWeight(k, v % 13 ? weight(random) : 0.0f);
+        }
+        const NuVector normal(coordinate(random), -0.0f, coordinate(random));
+        skin.SetNormal(v, &normal);
+    }
+    uint64_t value = 1469598103934665603ull;
+    const int counts[] = { Vertices, Vertices - 40, Vertices + 9 };
+    for (int count : counts) {
+        SCOPED_TRACE(count);
+        std::vector<NuVector> positions(static_cast<size_t>(count), NuVector(9.0f)),
+            normals(static_cast<size_t>(count), NuVector(9.0f));
+        ASSERT_TRUE(skin.ComputePoints(count, positions.data(), sizeof(NuVector), normals.data(), sizeof(NuVector)));
+        value = FingerprintOf(positions.data(), positions.size() * sizeof(NuVector), value);
+        value = FingerprintOf(normals.data(), normals.size() * sizeof(NuVector), value);
+        // One record of position and normal, as a vertex buffer lays them out.
+        std::vector<NuVector> records(2 * static_cast<size_t>(count), NuVector(9.0f));
+        ASSERT_TRUE(
+            skin.ComputePoints(count, records.data(), 2 * sizeof(NuVector), records.data() + 1, 2 * sizeof(NuVector)));
+        std::vector<NuVector> apart;
+        for (int v = 0; v < count; ++v)
+            apart.insert(apart.end(), { positions[v], normals[v] });
+        EXPECT_EQ(FingerprintOf(records.data(), records.size() * sizeof(NuVector)),
+                  FingerprintOf(apart.data(), apart.size() * sizeof(NuVector)));
+        ASSERT_TRUE(skin.ComputePositions(count, positions.data(), sizeof(NuVector)));
+        value = FingerprintOf(positions.data(), positions.size() * sizeof(NuVector), value);
+        // Outputs sharing bytes: normals over the positions, and records
+        // closer than a vector.
+        ASSERT_TRUE(skin.ComputePoints(count, positions.data(), sizeof(NuVector), positions.data(), sizeof(NuVector)));
+        value = FingerprintOf(positions.data(), positions.size() * sizeof(NuVector), value);
+        std::vector<float> packed(2 * static_cast<size_t>(count) + 2, 9.0f);
+        ASSERT_TRUE(skin.ComputePoints(count, packed.data(), 2 * sizeof(float), packed.data() + 1, 2 * sizeof(float)));
+        value = FingerprintOf(packed.data(), packed.size() * sizeof(float), value);
+    }
+    EXPECT_EQ(value, 0xdf6b87f1acbe3b52ull) << std::hex << "0x" << value;
 }

@@ -8,7 +8,11 @@
 #include "OXSkin.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <iterator>
+#include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -347,4 +351,147 @@ TEST_F(ROXMeshProgressiveTest, BuildReordersTheMorphKeysOfTheAnimationsThatMoveT
     ASSERT_EQ(console.size(), 1u);
     EXPECT_NE(console[0].find("other"), std::string::npos);
     m_Context->SetInterfaceMode(0, nullptr, nullptr);
+}
+
+namespace {
+
+// FNV-1a over what a build decides: the vertex order, the collapse map, the
+// faces and the lists drawn at a few levels.
+struct Fingerprint
+{
+    uint64_t Value = 1469598103934665603ull;
+    void Add(const void* data, size_t size)
+    {
+        for (size_t index = 0; index < size; ++index) {
+            Value ^= static_cast<const uint8_t*>(data)[index];
+            Value *= 1099511628211ull;
+        }
+    }
+    void Add(int32_t value) { Add(&value, sizeof value); }
+};
+
+struct CollapseFixture
+{
+    const char* Name;
+    std::vector<NuVector> Positions;
+    std::vector<int> Corners;
+};
+
+float Relief(float x, float y)
+{
+    return 2.0f * std::sin(0.45f * x) * std::cos(0.33f * y) + 0.3f * std::sin(2.1f * x + y);
+}
+
+CollapseFixture HeightField(int side)
+{
+    CollapseFixture fixture{ "height field", {}, {} };
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            fixture.Positions.emplace_back(float(x), float(y), Relief(float(x), float(y)));
+    for (int y = 0; y + 1 < side; ++y)
+        for (int x = 0; x + 1 < side; ++x) {
+            const int v = y * side + x;
+            fixture.Corners.insert(fixture.Corners.end(), { v, v + 1, v + side + 1, v, v + side + 1, v + side });
+        }
+    return fixture;
+}
+
+// A closed ball: no border anywhere, poles of high valence.
+CollapseFixture Ball(int slices, int stacks)
+{
+    CollapseFixture fixture{ "ball", {}, {} };
+    fixture.Positions.emplace_back(0.0f, 0.0f, 1.0f);
+    for (int stack = 1; stack < stacks; ++stack)
+        for (int slice = 0; slice < slices; ++slice) {
+            const float theta = 3.14159265f * float(stack) / float(stacks);
+            const float phi = 6.2831853f * float(slice) / float(slices);
+            fixture.Positions.emplace_back(std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
+                                           std::cos(theta));
+        }
+    const int south = static_cast<int>(fixture.Positions.size());
+    fixture.Positions.emplace_back(0.0f, 0.0f, -1.0f);
+    auto ring = [&](int stack, int slice) { return 1 + (stack - 1) * slices + (slice % slices); };
+    for (int slice = 0; slice < slices; ++slice) {
+        fixture.Corners.insert(fixture.Corners.end(), { 0, ring(1, slice), ring(1, slice + 1) });
+        fixture.Corners.insert(fixture.Corners.end(), { south, ring(stacks - 1, slice + 1), ring(stacks - 1, slice) });
+        for (int stack = 1; stack + 1 < stacks; ++stack)
+            fixture.Corners.insert(fixture.Corners.end(),
+                                   { ring(stack, slice), ring(stack + 1, slice), ring(stack + 1, slice + 1),
+                                     ring(stack, slice), ring(stack + 1, slice + 1), ring(stack, slice + 1) });
+    }
+    return fixture;
+}
+
+// Random faces over a small cloud: repeated and coincident corners, edges of
+// three faces and more, corners past the end, a non-finite position, unused
+// vertices.
+CollapseFixture Damaged(unsigned seed)
+{
+    CollapseFixture fixture{ "damaged", {}, {} };
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> coordinate(0, 6);
+    for (int index = 0; index < 60; ++index)
+        fixture.Positions.emplace_back(float(coordinate(random)), float(coordinate(random)),
+                                       0.5f * float(coordinate(random)));
+    fixture.Positions[7].x = std::numeric_limits<float>::quiet_NaN();
+    fixture.Positions[11].z = std::numeric_limits<float>::infinity();
+    std::uniform_int_distribution<int> corner(0, 61);
+    for (int face = 0; face < 150; ++face)
+        for (int index = 0; index < 3; ++index)
+            fixture.Corners.push_back(corner(random));
+    return fixture;
+}
+
+} // namespace
+
+// Holds the collapse order and costs: any change to how the build ranks or
+// updates its vertices shows here as a different fingerprint. Infinite and
+// NaN costs once left an empty slot on top of the queue, ending the build
+// with vertices unranked (a crash on the damaged fixtures).
+TEST_F(ROXMeshProgressiveTest, BuildKeepsItsCollapseSequenceOnFixtures)
+{
+    const std::pair<CollapseFixture, uint64_t> cases[] = {
+        { HeightField(24), 0xb769d74b12da6291ull }, { Ball(16, 9), 0x71c1361baa5bc122ull },
+        { Damaged(1), 0x3798634f382952dull },       { Damaged(2), 0xdc89e521160af5eull },
+        { Damaged(3), 0xbba82517e423be53ull },
+    };
+    for (const auto& [fixture, expected] : cases) {
+        SCOPED_TRACE(fixture.Name);
+        ROXMesh* mesh = NewMesh();
+        mesh->SetVertexCount(static_cast<int>(fixture.Positions.size()));
+        for (size_t index = 0; index < fixture.Positions.size(); ++index)
+            mesh->SetVertexPosition(static_cast<int>(index), &fixture.Positions[index]);
+        mesh->SetFaceCount(static_cast<int>(fixture.Corners.size() / 3));
+        for (size_t face = 0; 3 * face < fixture.Corners.size(); ++face)
+            mesh->SetFaceVertexIndex(static_cast<int>(face), fixture.Corners[3 * face], fixture.Corners[3 * face + 1],
+                                     fixture.Corners[3 * face + 2]);
+        mesh->BuildNormals();
+        ASSERT_EQ(mesh->BuildProgressiveMesh(), OX_OK);
+        Fingerprint print;
+        const int vertexCount = mesh->GetVertexCount();
+        print.Add(vertexCount);
+        for (int vertex = 0; vertex < vertexCount; ++vertex) {
+            NuVector position;
+            mesh->GetVertexPosition(vertex, &position);
+            print.Add(&position, sizeof position);
+            print.Add(mesh->GetProgressiveData()->CollapseData[vertex]);
+        }
+        for (int face = 0; face < mesh->GetFaceCount(); ++face) {
+            int a, b, c;
+            mesh->GetFaceVertexIndex(face, &a, &b, &c);
+            print.Add(a), print.Add(b), print.Add(c);
+        }
+        for (int group = 0; group < mesh->GetMaterialGroupCount(); ++group)
+            for (const OXMeshPrimitive& primitive : mesh->GetMaterialGroup(group)->Primitives)
+                for (uint16_t index : primitive.Indices)
+                    print.Add(index);
+        for (int rendered : { vertexCount, 3 * vertexCount / 4, vertexCount / 2, vertexCount / 5, 3 }) {
+            mesh->SetRenderedVertexCount(rendered);
+            mesh->UpdateProgressiveMesh();
+            for (int group = 0; group < mesh->GetMaterialGroupCount(); ++group)
+                for (uint16_t index : mesh->GetMaterialGroup(group)->Primitives[0].Indices)
+                    print.Add(index);
+        }
+        EXPECT_EQ(print.Value, expected) << std::hex << "0x" << print.Value;
+    }
 }

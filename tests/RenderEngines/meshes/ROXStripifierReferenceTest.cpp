@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -224,4 +226,96 @@ TEST(OXStripifierReferenceTest, OptimizePermutesTheTrianglesAndLowersTheMissesOf
                 EXPECT_LE(misses(optimized), misses(mesh.Indices));
         }
     }
+}
+
+namespace {
+
+uint64_t Fnv(uint64_t value, const XArray<uint16_t>& indices, int extra)
+{
+    auto mix = [&value](uint8_t byte) { value = (value ^ byte) * 1099511628211ull; };
+    for (uint16_t index : indices) {
+        mix(static_cast<uint8_t>(index));
+        mix(static_cast<uint8_t>(index >> 8));
+    }
+    for (int shift = 0; shift < 32; shift += 8)
+        mix(static_cast<uint8_t>(extra >> shift));
+    return value;
+}
+
+// Lists the optimizer and the strip builder must take as they are: corners
+// repeated within a triangle, corners past the vertex count, one vertex in
+// many triangles.
+std::vector<Mesh> DamagedMeshes()
+{
+    std::mt19937 random(5);
+    std::vector<Mesh> meshes;
+    for (int round = 0; round < 3; ++round) {
+        Mesh mesh{ "damaged " + std::to_string(round), {}, 40 };
+        std::uniform_int_distribution<unsigned> corner(0, 43);
+        for (int index = 0; index < 3 * 120; ++index)
+            mesh.Indices.push_back(corner(random));
+        meshes.push_back(mesh);
+    }
+    Mesh fan{ "fan", {}, 31 };
+    for (unsigned index = 1; index < 30; ++index)
+        fan.Indices.insert(fan.Indices.end(), { 0, index, index + 1 });
+    meshes.push_back(fan);
+    return meshes;
+}
+
+} // namespace
+
+// Holds the order both make today: a faster search must choose as before.
+TEST(OXStripifierReferenceTest, OptimizeAndStripsKeepTheirOrderOnFixtures)
+{
+    std::mt19937 random(17);
+    std::vector<Mesh> meshes;
+    for (const Mesh& mesh : Meshes()) {
+        meshes.push_back(mesh);
+        meshes.push_back(Shuffled(mesh, random));
+    }
+    for (const Mesh& mesh : DamagedMeshes())
+        meshes.push_back(mesh);
+    const uint64_t expected[] = {
+        0x258c8861bb77f88aull, 0xba254bd7106716d2ull, 0x418f7ab3e9a808aeull, 0x404fdb2ac515e8b3ull,
+        0xf7c731814d3b2948ull, 0x144d57de96bb0dbeull, 0x0dec9ebdf3488fceull, 0x1d5dc5cfd6b23409ull,
+        0x258c8861bb77f88aull, 0xba254bd7106716d2ull, 0xe833e3dd6ba310bfull, 0xc6ae26afa8da03ceull,
+        0x40f5d1f1bd38c9e4ull, 0xecfbee3c176f4c85ull, 0xe50fd011fca70577ull, 0x63deccf4dbc766ffull,
+        0x2add0ae1b17f66a9ull, 0xc418b3765032a560ull, 0x4a8f91949165aa8eull, 0x22a81c0a0e344b10ull,
+        0x259866cb3e17aea3ull, 0x830973f66be48433ull, 0xf939ec5e66647ca4ull, 0x9193163f863b6851ull,
+        0xc0bfea2b3674d326ull, 0x53da408574f46015ull, 0x3b10d6381f1f6129ull, 0xf55abe4ed9265ddaull,
+        0x8d31b2210cbab7daull, 0x8d31b2210cbab7daull, 0x8f10b1c91b9bb6c1ull, 0x9fb657b7fcdd1df8ull,
+        0x84527e424a52cbfbull, 0x528d3f7a6da1b173ull,
+    };
+    OXStripifier stripifier;
+    std::string printed;
+    for (size_t index = 0; index < meshes.size(); ++index) {
+        const Mesh& mesh = meshes[index];
+        SCOPED_TRACE(mesh.Name);
+        const XArray<uint16_t> indices = Sixteen(mesh.Indices);
+        uint64_t value = 1469598103934665603ull;
+        for (int cache : { 1, 3, 8, 16, 32 }) {
+            stripifier.Prepare(static_cast<int>(mesh.VertexCount), static_cast<int>(mesh.Indices.size() / 3), cache);
+            stripifier.BuildVertexTriangles(indices);
+            stripifier.Optimize(indices);
+            value = Fnv(value, stripifier.GetOutput(), cache);
+        }
+        for (bool stitch : { true, false }) {
+            OXStripBuilder builder;
+            XArray<OXStrip*> strips;
+            builder.Stripify(indices, 0, 16, static_cast<uint16_t>(mesh.VertexCount), strips);
+            XArray<uint16_t> joined;
+            int count = 0;
+            const bool complete = builder.JoinStrips(strips, joined, stitch, &count);
+            builder.FreeStrips(strips);
+            value = Fnv(value, joined, count + (complete ? 1000 : 0));
+        }
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%016llxull, ", static_cast<unsigned long long>(value));
+        printed += text;
+        if (index < std::size(expected)) {
+            EXPECT_EQ(value, expected[index]);
+        }
+    }
+    EXPECT_EQ(std::size(expected), meshes.size()) << printed;
 }
