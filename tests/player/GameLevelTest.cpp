@@ -38,6 +38,8 @@ struct Sample {
     int Frame = 0;
     NuVector Ball;
     int Phase = -1, Lives = -1, Score = -1, Time = -1, Checkpoint = -1, Extras = -1, Demo = -1;
+    // How far the deck's up axis leans from the world's, in degrees.
+    float DeckTilt = 0.0f;
 };
 
 const std::string Pictures = std::string(PLAYER_PICTURES_DIR);
@@ -102,6 +104,12 @@ protected:
         auto* ball = OX3dEntity::Cast(context->GetObjectByNameAndClass(game::BallName, OXCID_3DOBJECT));
         if (ball)
             ball->GetPosition(&sample.Ball);
+        if (auto* deck = OX3dEntity::Cast(context->GetObjectByNameAndClass("Tilting Deck", OXCID_3DOBJECT))) {
+            NuVector up;
+            deck->GetOrientation(nullptr, &up, nullptr, nullptr);
+            up.Normalize();
+            sample.DeckTilt = std::acos(std::clamp(up.y, -1.0f, 1.0f)) * 180.0f / 3.14159265f;
+        }
         if (state) {
             int* cells[] = {&sample.Phase, &sample.Lives, &sample.Score, &sample.Time, &sample.Checkpoint,
                             &sample.Extras, &sample.Demo};
@@ -291,8 +299,9 @@ TEST_F(GameLevelTest, TheArrowKeysRollTheBallPastAFallAndAnExtraToTheGoal)
             if (now.Frame - stageStart > 300)
                 return false;
             break;
-        case ToTheGoal:
-            Hold(AlongTheTrack(played, now.Ball.z > 26.0f && now.Ball.z < 56.0f ? 3.0f : 4.5f));
+        case ToTheGoal: // over the deck off its middle, which tilts it
+            Hold(AlongTheTrack(played, now.Ball.z > 26.0f && now.Ball.z < 56.0f ? 3.0f : 4.5f,
+                               now.Ball.z > 45.0f && now.Ball.z < 53.0f ? 0.8f : 0.0f));
             if (now.Phase == game::GoalPhase) {
                 goalFrame = now.Frame;
                 next(AtTheGoal, now);
@@ -333,6 +342,13 @@ TEST_F(GameLevelTest, TheArrowKeysRollTheBallPastAFallAndAnExtraToTheGoal)
     EXPECT_EQ(back.Checkpoint, 1);
     EXPECT_NEAR(back.Ball.z, 20.0f, 1.0f) << "back at checkpoint 1";
     EXPECT_EQ(Said(log, "Tiltway: fell, lives 2"), 1) << log;
+
+    // The deck leans under the ball off its middle, within its hinge's limits.
+    float tilt = 0.0f;
+    for (const Sample& sample : samples)
+        tilt = std::max(tilt, sample.DeckTilt);
+    EXPECT_GT(tilt, 2.0f);
+    EXPECT_LT(tilt, 16.0f);
 
     // An extra taken, once, for its points.
     const Sample& last = samples.back();
@@ -376,4 +392,28 @@ TEST_F(GameLevelTest, TheDemoSteersTheBallItselfUntilAKeyEndsIt)
     EXPECT_GE(before.Checkpoint, 1);
     EXPECT_EQ(Said(log, "Tiltway: checkpoint 1"), 1);
     EXPECT_EQ(samples.back().Phase, game::MenuPhase) << "a key hands the game back to the menu";
+}
+
+TEST_F(GameLevelTest, TheLastLifeLostLosesTheGame)
+{
+    int falls = 0;
+    bool falling = false;
+    const std::vector<Sample> samples = Play(GAME_LEVEL_OLC, 1500, [&](const std::vector<Sample>& played) {
+        const Sample& now = played.back();
+        if (now.Phase != game::PlayingPhase)
+            return false;
+        // Forward, then off the bridge's side each time the ball is on it.
+        Hold(now.Ball.z > 30.0f ? std::set<int>{Right, Up} : AlongTheTrack(played, 4.0f));
+        if (now.Ball.y < -1.0f && !falling)
+            ++falls;
+        falling = now.Ball.y < -1.0f;
+        return true;
+    });
+    ASSERT_FALSE(samples.empty());
+    const std::string log = m_Log->Text();
+    EXPECT_EQ(falls, 3);
+    EXPECT_EQ(samples.back().Phase, game::LostPhase);
+    EXPECT_EQ(samples.back().Lives, 0);
+    for (const char* line : {"Tiltway: fell, lives 2", "Tiltway: fell, lives 1", "Tiltway: fell, lives 0", "Tiltway: lost"})
+        EXPECT_EQ(Said(log, line), 1) << line << "\n" << log;
 }

@@ -309,7 +309,7 @@ private:
         OX3dEntity* slab = Slab(piece.Name, TrackCentreX - piece.HalfWidth, TrackCentreX + piece.HalfWidth, piece.Z0,
                                 piece.Z1, piece.Top0, piece.Top1, SlabThickness, material);
         if (piece.Look == Piece::Deck)
-            Hinged(slab, piece);
+            Hinged(slab);
         else
             Body(slab, true);
         if (!piece.Walls)
@@ -336,7 +336,7 @@ private:
 
     // The deck turns about the track's axis on a fixed pivot; its mass sits
     // below the axis, so that it rights itself once the ball has passed.
-    void Hinged(OX3dEntity* deck, const Piece& piece)
+    void Hinged(OX3dEntity* deck)
     {
         if (!deck)
             return;
@@ -372,7 +372,6 @@ private:
         script.Start(post);
         // Once the deck has its body too.
         script.Link(post, 0, hinge, 0, 2);
-        (void)piece;
     }
 
     void Ball(LevelTrack& track)
