@@ -253,6 +253,7 @@ TEST_F(GameLevelTest, TheArrowKeysRollTheBallPastAFallAndAnExtraToTheGoal)
     int fallFrame = 0;
     int backFrame = 0;
     bool midShot = false;
+    bool deckShot = false;
     int goalFrame = 0;
     const auto next = [&](Stage to, const Sample& now) {
         stage = to;
@@ -302,6 +303,10 @@ TEST_F(GameLevelTest, TheArrowKeysRollTheBallPastAFallAndAnExtraToTheGoal)
         case ToTheGoal: // over the deck off its middle, which tilts it
             Hold(AlongTheTrack(played, now.Ball.z > 26.0f && now.Ball.z < 56.0f ? 3.0f : 4.5f,
                                now.Ball.z > 45.0f && now.Ball.z < 53.0f ? 0.8f : 0.0f));
+            if (!deckShot && now.Ball.z > 49.0f && now.Ball.y > 1.5f) {
+                Screenshot("deck");
+                deckShot = true;
+            }
             if (now.Phase == game::GoalPhase) {
                 goalFrame = now.Frame;
                 next(AtTheGoal, now);
@@ -416,4 +421,20 @@ TEST_F(GameLevelTest, TheLastLifeLostLosesTheGame)
     EXPECT_EQ(samples.back().Lives, 0);
     for (const char* line : {"Tiltway: fell, lives 2", "Tiltway: fell, lives 1", "Tiltway: fell, lives 0", "Tiltway: lost"})
         EXPECT_EQ(Said(log, line), 1) << line << "\n" << log;
+}
+
+TEST_F(GameLevelTest, TheDemoTakesTheWholeTrackToTheGoalByItself)
+{
+    const std::vector<Sample> samples = Play(GAME_LEVEL_DEMO_OLC, 1200, [](const std::vector<Sample>& played) {
+        return played.back().Phase == game::PlayingPhase;
+    });
+    ASSERT_FALSE(samples.empty());
+    const Sample& last = samples.back();
+    EXPECT_EQ(last.Phase, game::GoalPhase) << "after " << samples.size() << " frames";
+    EXPECT_LT(samples.size(), 900u);
+    EXPECT_EQ(last.Lives, 3);
+    EXPECT_EQ(last.Checkpoint, 2);
+    EXPECT_EQ(last.Extras, 2);
+    EXPECT_EQ(last.Score, 2 * 100 + 1000);
+    EXPECT_EQ(Said(m_Log->Text(), "Tiltway: goal, score 1200"), 1) << m_Log->Text();
 }
