@@ -9,9 +9,11 @@
 #include "NuWindowMessages.h"
 #include "OX3dEntity.h"
 #include "OX3dObject.h"
+#include "OXBehavior.h"
 #include "OXContext.h"
 #include "OXDataArray.h"
 #include "OXRenderContext.h"
+#include "OXScene.h"
 #include "PlayerLogger.h"
 #include "PlayerTestSupport.h"
 
@@ -437,4 +439,44 @@ TEST_F(GameLevelTest, TheDemoTakesTheWholeTrackToTheGoalByItself)
     EXPECT_EQ(last.Extras, 2);
     EXPECT_EQ(last.Score, 2 * 100 + 1000);
     EXPECT_EQ(Said(m_Log->Text(), "Tiltway: goal, score 1200"), 1) << m_Log->Text();
+}
+
+// As the menu starts a game: the row set for a new game, then "Level"
+// activated with a reset, once after another game.
+TEST_F(GameLevelTest, EachActivationWithAResetPlaysTheLevelFromItsStartAgain)
+{
+    int restartFrame = 0;
+    const std::vector<Sample> samples = Play(GAME_LEVEL_OLC, 900, [&](const std::vector<Sample>& played) {
+        const Sample& now = played.back();
+        if (restartFrame == 0 && now.Extras == 1) {
+            OXContext* context = m_Player.context;
+            auto* state = OXDataArray::Cast(context->GetObjectByNameAndClass(game::StateName, OXCID_DATAARRAY));
+            const char* cells[] = {"2", "3", "0", "0", "0", "0", "0"};
+            for (int column = 0; column < game::StateColumnCount; ++column)
+                state->SetElementStringValue(0, column, cells[column]);
+            auto* level = OXBehavior::Cast(context->GetObjectByNameAndClass(game::LevelScriptName, OXCID_BEHAVIOR));
+            context->GetCurrentScene()->Activate(level, 1);
+            restartFrame = now.Frame;
+            Hold({});
+            return true;
+        }
+        if (restartFrame && now.Frame < restartFrame + 10)
+            return true;
+        Hold(AlongTheTrack(played, 4.0f));
+        return !restartFrame || now.Extras < 1;
+    });
+    ASSERT_NE(restartFrame, 0);
+    ASSERT_GT(samples.size(), static_cast<size_t>(restartFrame + 10));
+    const Sample& restarted = samples[static_cast<size_t>(restartFrame + 5)];
+    EXPECT_NEAR(restarted.Ball.z, -2.0f, 0.5f) << "the ball back at the start";
+    EXPECT_EQ(restarted.Checkpoint, 0);
+    EXPECT_GT(restarted.Time, 0) << "the new game's clock runs";
+    EXPECT_LT(restarted.Time, 500);
+    EXPECT_EQ(samples.back().Extras, 1) << "the extra is there to be taken again";
+    const std::string log = m_Log->Text();
+    EXPECT_EQ(Said(log, "Tiltway: level start"), 2) << log;
+    EXPECT_EQ(Said(log, "Tiltway: checkpoint 1"), 2) << log;
+    EXPECT_EQ(Said(log, "Tiltway: extra 1"), 2) << log;
+    EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Extra isn't initialized"), std::string::npos) << "each start readies the extras first";
 }
