@@ -86,8 +86,7 @@ class LevelScript
 {
 public:
     LevelScript(compose::CompositionBuilder& composition, const LevelTrack& track)
-        : m_Composition(composition), m_Track(track),
-          m_Script(composition.Context(), track.ball, LevelScriptName)
+        : m_Track(track), m_Script(composition.Context(), track.ball, LevelScriptName)
     {
         m_Script.Ordered(1000);
     }
@@ -466,13 +465,12 @@ private:
         OXBehavior* reached = SetCell("Goal Reached", PhaseColumn, static_cast<int>(GoalPhase));
         const int points = GoalPoints;
         OXBehavior* score = Change("Goal Points", ScoreColumn, Add, &points);
-        const auto [readScore, sayScore] = SayCell("Say Goal", "Tiltway: goal, score", ScoreColumn);
+        OXBehavior* readScore = SayCell("Say Goal", "Tiltway: goal, score", ScoreColumn).first;
         m_Script.Link(playing, True, near, 0);
         m_Script.Link(near, InRange, reached, 0);
         m_Script.Link(near, EnterRange, reached, 0);
         m_Script.Link(reached, 0, score, 0);
         m_Script.Link(score, 0, readScore, 0);
-        (void)sayScore;
     }
 
     // An extra reached: one more taken, its points, and a push on.
@@ -499,7 +497,6 @@ private:
         }
     }
 
-    compose::CompositionBuilder& m_Composition;
     const LevelTrack& m_Track;
     GraphBuilder m_Script;
     OXBehavior* m_Body = nullptr;
