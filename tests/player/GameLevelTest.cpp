@@ -159,6 +159,14 @@ protected:
     {
         constexpr int Block = 8;
         for (const Shot& shot : m_Shots) {
+            // The camera frames the ball: its red near the picture's middle.
+            int red = 0;
+            for (int y = shot.Height * 3 / 10; y < shot.Height * 7 / 10; ++y)
+                for (int x = shot.Width * 3 / 10; x < shot.Width * 7 / 10; ++x) {
+                    const unsigned char* pixel = &shot.Rgb[static_cast<size_t>((y * shot.Width + x) * 3)];
+                    red += pixel[0] > 110 && pixel[0] > 2 * pixel[1] && pixel[0] > 2 * pixel[2] ? 1 : 0;
+                }
+            EXPECT_GT(red, 300) << shot.Name << ": the ball is not in the middle of the picture";
             const int columns = shot.Width / Block;
             const int rows = shot.Height / Block;
             std::vector<unsigned char> small(static_cast<size_t>(columns * rows * 3));
