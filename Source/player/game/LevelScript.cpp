@@ -490,7 +490,10 @@ private:
             OXBehavior* score = Change("Extra Points", ScoreColumn, Add, &points);
             const auto [readExtras, sayExtra] = SayCell("Say Extra", "Tiltway: extra", ExtrasColumn);
             OXBehavior* boost = Impulse("Extra Boost", NuVector(0, 0, 1), BoostImpulse);
-            m_Script.Link(extra, ExtraActivated, taken, 0);
+            // Counted only while the game is played.
+            OXBehavior* playing = TestCell("Extra While Playing?", PhaseColumn, Equal, static_cast<int>(PlayingPhase));
+            m_Script.Link(extra, ExtraActivated, playing, 0);
+            m_Script.Link(playing, True, taken, 0);
             m_Script.Link(taken, 0, score, 0);
             m_Script.Link(score, 0, readExtras, 0);
             m_Script.Link(sayExtra, 0, boost, 0);
