@@ -1,8 +1,8 @@
 // Writes "base.olc", the composition the player plays by default, from the
-// engine's own building blocks: a level with a camera, a light, a textured
-// cube whose texture is drawn here, a line of sprite text, the game's level
-// script "Default Level" and the logic script it activates once the opening
-// is over; and "splash.bmp", the
+// engine's own building blocks: a level with a camera, a light, a line of
+// sprite text, the game's parts (its state, the level, the menu and the
+// dressing), the game's level script "Default Level" and the script it
+// activates once the opening is over; and "splash.bmp", the
 // picture the player shows while it starts. Run by the build as
 //   BaseComposition <player folder>
 // with the plug-ins already built below that folder.
@@ -32,41 +32,6 @@
 
 namespace {
 
-constexpr int TextureSize = 64;
-constexpr int CheckerSquare = 8;
-
-// A checkerboard of the two colours with a frame, so that the texture's
-// orientation and filtering show on the cube.
-uint32_t CheckerPixel(int x, int y)
-{
-    const bool frame = x == 0 || y == 0 || x == TextureSize - 1 || y == TextureSize - 1;
-    const bool dark = ((x / CheckerSquare) + (y / CheckerSquare)) % 2 == 0;
-    return frame ? 0xFFFFFFFFu : dark ? 0xFF20408Cu : 0xFFE8C040u;
-}
-
-// A cube of side 2 around the origin, four vertices per face so that every
-// face has its own texture coordinates.
-OXMesh* BuildCube(compose::CompositionBuilder& composition, OXMaterial* material)
-{
-    static const float corners[6][4][3] = {
-        {{-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1}}, {{1, -1, 1}, {1, 1, 1}, {-1, 1, 1}, {-1, -1, 1}},
-        {{-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}, {-1, -1, -1}}, {{1, -1, -1}, {1, 1, -1}, {1, 1, 1}, {1, -1, 1}},
-        {{-1, 1, -1}, {-1, 1, 1}, {1, 1, 1}, {1, 1, -1}},     {{-1, -1, 1}, {-1, -1, -1}, {1, -1, -1}, {1, -1, 1}},
-    };
-    static const float uvs[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
-    std::vector<NuVector> vertices;
-    std::vector<int> faces;
-    for (int face = 0; face < 6; ++face) {
-        for (const auto& corner : corners[face])
-            vertices.emplace_back(corner[0], corner[1], corner[2]);
-        faces.insert(faces.end(), {face * 4, face * 4 + 1, face * 4 + 2, face * 4, face * 4 + 2, face * 4 + 3});
-    }
-    OXMesh* mesh = composition.Mesh("Base Mesh", vertices, faces, material);
-    for (int vertex = 0; mesh && vertex < static_cast<int>(vertices.size()); ++vertex)
-        mesh->SetVertexTextureCoordinates(vertex, uvs[vertex % 4][0], uvs[vertex % 4][1]);
-    return mesh;
-}
-
 void PrintFaults(const std::vector<std::string>& faults)
 {
     for (const std::string& fault : faults)
@@ -78,11 +43,8 @@ int WriteComposition(OXContext* context, const std::string& path)
     compose::CompositionBuilder composition(context, "Base Level");
     OXCamera* camera = composition.Camera("Base Camera", NuVector(3.0f, 3.0f, -6.0f), NuVector(0.0f, 0.0f, 0.0f));
     OXLight* light = composition.Lamp("Base Light", NuVector(-4.0f, 6.0f, -4.0f));
-    OXMaterial* material =
-        composition.Textured("Base Material", composition.Picture("Base Texture", TextureSize, TextureSize, CheckerPixel));
-    OX3dEntity* cube = composition.Object("Base Cube", NuVector(0.0f, 0.0f, 0.0f), BuildCube(composition, material));
     OXSpriteText* title = composition.SpriteText("Base Title", "Tiltway", 16.0f, 16.0f, 160, 32);
-    if (!composition.IsComplete() || !camera || !light || !cube || !title) {
+    if (!composition.IsComplete() || !camera || !light || !title) {
         std::fprintf(stderr, "BaseComposition: the render engine's classes are missing\n");
         PrintFaults(composition.Faults());
         return 1;
@@ -96,8 +58,7 @@ int WriteComposition(OXContext* context, const std::string& path)
             PrintFaults(faults);
             return 1;
         }
-    OXBeObject* owner = OXBeObject::Cast(cube);
-    OXBehavior* menu = parts.menu ? parts.menu : owner ? BuildLogicsScript(context, owner) : nullptr;
+    OXBehavior* menu = parts.menu ? parts.menu : BuildLogicsScript(context, composition.Level());
     if (!menu) {
         std::fprintf(stderr, "BaseComposition: no script of Logics\n");
         return 1;

@@ -141,6 +141,7 @@ TEST_F(PlayerRefusalTest, EachFileThePlayerCannotPlayEndsWithOneLineThatSaysWhy)
 {
     const Layout& layout = m_Layout;
     const std::string start = m_Start.Path() + "/";
+    const int PastTheEnd = static_cast<int>(m_Base.size()) + 100000;
     const auto changed = [this](const std::function<void(Bytes&)>& change, bool fixChecksum) {
         Bytes file = m_Base;
         change(file);
@@ -206,11 +207,13 @@ TEST_F(PlayerRefusalTest, EachFileThePlayerCannotPlayEndsWithOneLineThatSaysWhy)
          "Cannot play " + start + "category.olc: the file is damaged: header 1, byte " +
              std::to_string(layout.Dependencies + 4) +
              ": plug-in dependency list 0 names category 99, which does not exist."},
+        // A claim past the file's end, however large the game grows.
         {"data.olc", [&] {
-             Write("data.olc", changed([&](Bytes& f) { SetIntAt(f, layout.Chunks[5], 100000); }, true));
+             Write("data.olc", changed([&](Bytes& f) { SetIntAt(f, layout.Chunks[5], PastTheEnd); }, true));
          },
          "Cannot play " + start + "data.olc: the file is damaged: data section, byte " +
-             std::to_string(layout.Chunks[5]) + ": the chunk of object 5 claims 100000 bytes, but "},
+             std::to_string(layout.Chunks[5]) + ": the chunk of object 5 claims " + std::to_string(PastTheEnd) +
+             " bytes, but "},
         {"level.olc", [&] {
              Write("level.olc", changed([&](Bytes& f) { SetIntAt(f, LevelSceneObjectCount(f, layout), 0); }, true));
          },
