@@ -1,8 +1,8 @@
 // Writes "base.olc", the composition the player plays by default, from the
 // engine's own building blocks: a level with a camera, a light, a textured
-// cube whose texture is drawn here, a line of sprite text, the game's level
-// script "Default Level" and the logic script it activates once the opening
-// is over; and "splash.bmp", the
+// cube whose texture is drawn here, the game's parts, and the level script
+// "Default Level" that opens the game and hands it to the menu; and
+// "splash.bmp", the
 // picture the player shows while it starts. Run by the build as
 //   BaseComposition <player folder>
 // with the plug-ins already built below that folder.
@@ -20,8 +20,6 @@
 #include "OXLight.h"
 #include "OXMesh.h"
 #include "OXPluginManager.h"
-#include "OXSpriteText.h"
-#include "PlayerLogicsScript.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -81,8 +79,7 @@ int WriteComposition(OXContext* context, const std::string& path)
     OXMaterial* material =
         composition.Textured("Base Material", composition.Picture("Base Texture", TextureSize, TextureSize, CheckerPixel));
     OX3dEntity* cube = composition.Object("Base Cube", NuVector(0.0f, 0.0f, 0.0f), BuildCube(composition, material));
-    OXSpriteText* title = composition.SpriteText("Base Title", "Tiltway", 16.0f, 16.0f, 160, 32);
-    if (!composition.IsComplete() || !camera || !light || !cube || !title) {
+    if (!composition.IsComplete() || !camera || !light || !cube) {
         std::fprintf(stderr, "BaseComposition: the render engine's classes are missing\n");
         PrintFaults(composition.Faults());
         return 1;
@@ -96,13 +93,7 @@ int WriteComposition(OXContext* context, const std::string& path)
             PrintFaults(faults);
             return 1;
         }
-    OXBeObject* owner = OXBeObject::Cast(cube);
-    OXBehavior* menu = parts.menu ? parts.menu : owner ? BuildLogicsScript(context, owner) : nullptr;
-    if (!menu) {
-        std::fprintf(stderr, "BaseComposition: no script of Logics\n");
-        return 1;
-    }
-    if (!BuildDefaultLevel(composition, menu, faults)) {
+    if (!BuildDefaultLevel(composition, parts.menu, faults)) {
         std::fprintf(stderr, "BaseComposition: no Default Level\n");
         PrintFaults(faults);
         return 1;
