@@ -31,8 +31,8 @@ int CountPixels(const unsigned char* rgba, int width, int left, int top, int rig
     return count;
 }
 
-// The screenshot of a frame of base.olc, read by a reader of its own: the
-// textured cube in the middle, the title at the top left.
+// The screenshot of an early frame of base.olc, read by a reader of its
+// own: the intro's title over the textured cube, both in the middle.
 void ExpectTheBaseCompositionsFrame(const std::string& file)
 {
     int width = 0;
@@ -48,10 +48,10 @@ void ExpectTheBaseCompositionsFrame(const std::string& file)
         // The checkerboard's two colours, lit.
         const auto yellow = [](int r, int g, int b) { return r > b + 30 && g > b + 20; };
         const auto blue = [](int r, int g, int b) { return b > r + 30 && b > g + 10; };
-        EXPECT_GT(CountPixels(rgba, width, 160, 120, 480, 420, yellow), 10000);
-        EXPECT_GT(CountPixels(rgba, width, 160, 120, 480, 420, blue), 10000);
+        EXPECT_GT(CountPixels(rgba, width, 160, 120, 480, 420, yellow), 1000);
+        EXPECT_GT(CountPixels(rgba, width, 160, 120, 480, 420, blue), 1000);
         const auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
-        EXPECT_GT(CountPixels(rgba, width, 16, 16, 176, 48, white), 40) << "the title's white text";
+        EXPECT_GT(CountPixels(rgba, width, 240, 190, 400, 235, white), 200) << "the title's white text";
         const auto black = [](int r, int g, int b) { return r == 0 && g == 0 && b == 0; };
         EXPECT_EQ(CountPixels(rgba, width, 0, 0, 16, 16, black), 256) << "the background around it";
     }

@@ -207,10 +207,10 @@ TEST_F(PlayerRefusalTest, EachFileThePlayerCannotPlayEndsWithOneLineThatSaysWhy)
              std::to_string(layout.Dependencies + 4) +
              ": plug-in dependency list 0 names category 99, which does not exist."},
         {"data.olc", [&] {
-             Write("data.olc", changed([&](Bytes& f) { SetIntAt(f, layout.Chunks[5], 100000); }, true));
+             Write("data.olc", changed([&](Bytes& f) { SetIntAt(f, layout.Chunks[5], 100000000); }, true));
          },
          "Cannot play " + start + "data.olc: the file is damaged: data section, byte " +
-             std::to_string(layout.Chunks[5]) + ": the chunk of object 5 claims 100000 bytes, but "},
+             std::to_string(layout.Chunks[5]) + ": the chunk of object 5 claims 100000000 bytes, but "},
         {"level.olc", [&] {
              Write("level.olc", changed([&](Bytes& f) { SetIntAt(f, LevelSceneObjectCount(f, layout), 0); }, true));
          },
@@ -242,8 +242,8 @@ TEST_F(PlayerRefusalTest, APlugInThatIsNotInstalledIsNamedByItsLibrary)
     std::filesystem::create_directory(m_Start / "NoBlocks");
     std::unique_ptr<ProgramRun> run = Play(m_Installation.File("base.olc"), {"--building-block-path", m_Start / "NoBlocks"});
     EXPECT_EQ(run->Wait(), ExitFailure) << run->Output();
-    const std::string expected = "Cannot play " + m_Installation.File("base.olc") +
-                                 ": it needs plug-ins that are not installed: the building-block library ";
+    const std::string expected =
+        "Cannot play " + m_Installation.File("base.olc") + ": it needs plug-ins that are not installed: ";
     EXPECT_EQ(run->LastLine().substr(0, expected.size()), expected) << run->Output();
     EXPECT_NE(run->LastLine().find("the building-block library Logics"), std::string::npos) << run->LastLine();
     // The engine's own lines come first, as the Parts write them.
