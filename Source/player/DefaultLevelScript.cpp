@@ -49,7 +49,7 @@ constexpr OXGUID MoveToGuid(0x010D010B, 0x011D010B);
 
 constexpr const char* IntroTime = "0m 1s 500ms";
 // Where the menu's camera ends its move.
-const NuVector IntroEnd(0.0f, 3.0f, -8.0f);
+const NuVector IntroEnd(game::MenuCameraTo[0], game::MenuCameraTo[1], game::MenuCameraTo[2]);
 
 // The columns "BF List ScreenModes" gives, and the one the aspect test adds.
 enum ModeColumns { ModeColumn = 0, WidthColumn, HeightColumn, BppColumn, AspectColumn };

@@ -50,6 +50,7 @@ constexpr OXGUID RemoveRowGuid(0x1FA57136, 0x14310857);
 constexpr OXGUID SaveDatabaseGuid(0x5D303E9D, 0x552C0AF2);
 constexpr OXGUID SetActiveCameraGuid(0x368F0AB1, 0x2D8957E4);
 constexpr OXGUID SetCellGuid(0x30ED1C6D, 0x4A3B7067);
+constexpr OXGUID SetPositionGuid(0xE456E78A, 0x456789AA);
 constexpr OXGUID SetDatabasePropertiesGuid(0x1436624F, 0x34E1290A);
 constexpr OXGUID ShowGuid(0xA85A213A, 0xEF78D52A);
 constexpr OXGUID SortRowsGuid(0x6F623E68, 0x62BB5A98);
@@ -181,7 +182,8 @@ private:
 
     void MakeScreen(std::vector<std::string>& faults)
     {
-        m_Camera = m_Composition.Camera(MenuCameraName, NuVector(0.0f, 9.0f, -24.0f), NuVector(0.0f, 0.0f, 0.0f));
+        m_Camera = m_Composition.Camera(MenuCameraName, NuVector(MenuCameraFrom[0], MenuCameraFrom[1], MenuCameraFrom[2]),
+                                        NuVector(0.0f, 0.0f, 0.0f));
         m_FontPicture = DrawMenuFont(m_Composition, faults);
         m_ButtonMaterials[0] = m_Composition.Flat("Button Released", NuColor(0.10f, 0.18f, 0.45f), 0.85f);
         m_ButtonMaterials[1] = m_Composition.Flat("Button Pressed", NuColor(0.90f, 0.60f, 0.10f), 0.95f);
@@ -464,8 +466,12 @@ private:
         graph.Target(camera, m_Camera);
         OXBehavior* unfilter = graph.Block(CameraColorFilterGuid, "Camera Color Filter");
         graph.Target(unfilter, m_Camera);
+        // Where the intro leaves it, also when the intro was skipped.
+        OXBehavior* place = graph.Block(SetPositionGuid, "Set Position");
+        graph.Target(place, m_Camera);
+        graph.Value(place, 0, NuVector(MenuCameraTo[0], MenuCameraTo[1], MenuCameraTo[2]));
         MakeButtons();
-        const Run screen = Chain({SetState(graph, PhaseColumn, MenuPhase), Say(graph, "Tiltway: menu"), camera,
+        const Run screen = Chain({SetState(graph, PhaseColumn, MenuPhase), Say(graph, "Tiltway: menu"), place, camera,
                                   Visibility(graph, m_Title, false), Visibility(graph, m_Hud, false),
                                   Visibility(graph, m_Panel, true), Visibility(graph, m_Options, false),
                                   Visibility(graph, m_Table, true)});
