@@ -3,6 +3,7 @@
 // from its arrays frame by frame, and pictures of the intro and the menu
 // compared with references.
 #include "CommandLineArgs.h"
+#include "DInputManager.h"
 #include "GameParts.h"
 #include "GamePlayer.h"
 #include "MenuParts.h"
@@ -50,6 +51,8 @@ struct Script {
     // Keys pressed at the seconds given since the first frame, held for a
     // tenth of a second: the game counts its time as the clock does.
     std::vector<std::pair<double, SDL_Scancode>> Keys;
+    // Clicks of the left button at a point of the window, as keys are.
+    std::vector<std::pair<double, std::pair<int, int>>> Clicks;
     // Pictures taken at the frames given, by name.
     std::map<int, std::string> Pictures;
     // Run after the state was read, as a stand-in for the level.
@@ -109,6 +112,26 @@ void PushKey(GamePlayer& player, SDL_Scancode key, bool down)
     SDL_PushEvent(&event);
 }
 
+// The mouse at the point of the window, its left button pressed (1),
+// released (0) or left as it is (-1), through the input manager's
+// injection: headless, the window has no focus that the mouse needs.
+void PushClick(GamePlayer& player, int x, int y, int down)
+{
+    auto* input = static_cast<DInputManager*>(player.context->GetManagerByGuid(INPUT_MANAGER_GUID));
+    if (!input)
+        return;
+    // The manager keeps the cursor on the screen, where the window lies.
+    NuRect window;
+    if (player.renderContext)
+        player.renderContext->GetWindowRect(&window, 1);
+    const Nu2DVector point(window.left + static_cast<float>(x), window.top + static_cast<float>(y));
+    input->SetMousePosition(&point);
+    if (down == 1)
+        input->InjectMouseButtonDown(0);
+    else if (down == 0)
+        input->InjectMouseButtonUp(0);
+}
+
 // The block of that prototype in the script of that name.
 OXBehavior* FindBlock(GamePlayer& player, const char* scriptName, OXGUID prototype)
 {
@@ -145,6 +168,11 @@ protected:
             ASSERT_TRUE(file);
             file->SetStringValue(Database().c_str());
             m_Player = &player;
+            // The cursor off the window, wherever an earlier run left it.
+            if (auto* input = static_cast<DInputManager*>(player.context->GetManagerByGuid(INPUT_MANAGER_GUID))) {
+                const Nu2DVector away(0.0f, 0.0f);
+                input->SetMousePosition(&away);
+            }
             player.SetFrameObserver([&, &player = player](int frame) { OnFrame(player, script, frame, run); });
         });
         // The log written out whole.
@@ -229,6 +257,20 @@ protected:
                 continue;
             ++pressed;
         }
+        for (size_t index = 0; index < script.Clicks.size(); ++index) {
+            const auto& [at, point] = script.Clicks[index];
+            int& pressed = m_Pressed[script.Keys.size() + index];
+            if (pressed == 0 && elapsed >= at - KeyHeld) {
+                // Over the button a moment before the press.
+                PushClick(player, point.first, point.second, -1);
+                pressed = elapsed >= at ? 1 : 0;
+                if (pressed)
+                    PushClick(player, point.first, point.second, 1);
+            } else if (pressed == 1 && elapsed >= at + KeyHeld) {
+                PushClick(player, point.first, point.second, 0);
+                pressed = 2;
+            }
+        }
         if (auto picture = script.Pictures.find(frame); picture != script.Pictures.end())
             Picture(player, picture->second);
         if (frame < script.Frames)
@@ -270,7 +312,7 @@ TEST_F(GameMenuTest, TheIntroLeadsToTheMenuWhichStartsTheDemoWhenNoKeyComes)
 {
     Script script;
     script.Frames = 6 * FramesPerSecond;
-    script.Pictures = {{20, "Intro"}, {2 * FramesPerSecond + 10, "Menu"}};
+    script.Pictures = {{6, "Intro"}, {2 * FramesPerSecond + 10, "Menu"}};
     const GameRun run = Play(script);
     ASSERT_EQ(run.Exit, 0) << run.Log;
     EXPECT_EQ(run.Log.find("[WARN]"), std::string::npos) << run.Log;
@@ -306,6 +348,40 @@ TEST_F(GameMenuTest, TheOpeningSkippedAndAKeyInTheMenuDelayTheDemoUntilItStartsT
     EXPECT_EQ(run.States.back()[game::DemoColumn], 0);
     EXPECT_TRUE(run.Says("Tiltway: level start")) << run.Log;
     EXPECT_FALSE(run.Says("Tiltway: demo start")) << run.Log;
+}
+
+TEST_F(GameMenuTest, AClickOnAButtonDoesWhatItsKeyDoes)
+{
+    const struct {
+        const char* Button;
+        std::pair<int, int> Point;
+        game::Phase Phase; // at the end
+        bool OptionsShown;
+        bool Quit;
+    } cases[] = {
+        {"Play", {180, 213}, game::PlayingPhase, false, false},
+        {"Options", {180, 333}, game::MenuPhase, true, false},
+        {"Quit", {180, 393}, game::MenuPhase, false, true},
+    };
+    for (const auto& entry : cases) {
+        Script script;
+        script.Options = {"--skip-opening"};
+        script.Frames = 2 * FramesPerSecond;
+        script.Clicks = {{0.5, entry.Point}};
+        bool optionsShown = false;
+        script.Level = [&](OXDataArray&, int) {
+            OXObject* options = m_Player->context->GetObjectByNameAndClass(game::OptionsFrameName, OX2dEntityClass);
+            optionsShown = options && options->IsVisible();
+        };
+        const GameRun run = Play(script);
+        ASSERT_EQ(run.Exit, 0) << run.Log;
+        EXPECT_EQ(run.States.back()[game::PhaseColumn], entry.Phase) << entry.Button;
+        EXPECT_EQ(run.Says("Tiltway: level start"), entry.Phase == game::PlayingPhase) << entry.Button;
+        EXPECT_EQ(optionsShown, entry.OptionsShown) << entry.Button;
+        // Quitting ends the run before its frames.
+        EXPECT_EQ(static_cast<int>(run.States.size()) < script.Frames, entry.Quit)
+            << entry.Button << ": " << run.States.size() << " frames";
+    }
 }
 
 TEST_F(GameMenuTest, TheLanguageChoosesTheTextsOfTheMenu)
@@ -371,11 +447,26 @@ TEST_F(GameMenuTest, AScoreAtTheGoalIsKeptInTheDatabaseAndShownAfterARestart)
     EXPECT_EQ(first.States.back()[game::PhaseColumn], game::MenuPhase);
     ASSERT_TRUE(std::filesystem::exists(Database()));
 
+    // After a restart the table is the database's; a goal of the demo,
+    // which plays itself, scores nothing.
     Script again;
     again.Options = {"--skip-opening"};
-    again.Frames = 10;
+    again.Frames = 5 * FramesPerSecond;
+    again.Level = [&](OXDataArray& state, int frame) {
+        if (frame == 10) {
+            EXPECT_EQ(Cell(*ArrayOf(*m_Player, game::HighScoresName), 0, 0), Score);
+        }
+        if (Cell(state, 0, game::PhaseColumn) == game::PlayingPhase && Cell(state, 0, game::DemoColumn) == 1) {
+            int score = 99999;
+            int phase = game::GoalPhase;
+            state.SetElementValue(0, game::ScoreColumn, &score, sizeof(score));
+            state.SetElementValue(0, game::PhaseColumn, &phase, sizeof(phase));
+        }
+    };
     const GameRun second = Play(again);
     ASSERT_EQ(second.Exit, 0) << second.Log;
+    EXPECT_TRUE(second.Says("Tiltway: demo start")) << second.Log;
     EXPECT_EQ(second.HighScores, (std::vector<int>{Score, 0, 0, 0, 0})) << second.Log;
     EXPECT_EQ(second.Log.find("BF_LoadDatabase"), std::string::npos) << second.Log;
+    EXPECT_EQ(second.Log.find("high score"), std::string::npos) << second.Log;
 }

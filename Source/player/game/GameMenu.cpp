@@ -55,6 +55,8 @@ constexpr OXGUID SetDatabasePropertiesGuid(0x1436624F, 0x34E1290A);
 constexpr OXGUID ShowGuid(0xA85A213A, 0xEF78D52A);
 constexpr OXGUID SortRowsGuid(0x6F623E68, 0x62BB5A98);
 constexpr OXGUID SwitchOnKeyGuid(0x1F49612E, 0x6CD63DE0);
+constexpr OXGUID SendMessageGuid(0xA20E8D5B, 0xDF002150);
+constexpr OXGUID SwitchOnMessageGuid(0x1BB23F1D, 0x17FF14B9);
 constexpr OXGUID TestGuid(0x17D66D26, 0x726B7DEC);
 constexpr OXGUID Text2dGuid(0x055B29FE, 0x662D5CA0);
 
@@ -71,6 +73,10 @@ constexpr int StartLives = 3;
 constexpr int MillisecondsPerSecond = 1000;
 
 enum ButtonIndex { PlayButton = 0, ScoresButton, OptionsButton, QuitButton, ButtonCount };
+// What a button's click sends the menu.
+constexpr const char* ButtonMessages[ButtonCount] = {"Menu Play", "Menu High Scores", "Menu Options", "Menu Quit"};
+// "PushButton"'s output of a click: the button released over it.
+constexpr int ReleasedOutput = 1;
 // Texts's columns after the language's name.
 enum TextColumn {
     LanguageNameText = 0,
@@ -198,8 +204,9 @@ private:
             const float top = 190.0f + 60.0f * static_cast<float>(index);
             m_Buttons[index] = Frame(m_Composition, names[index], NuRect(70.0f, top, 290.0f, top + 46.0f), nullptr, m_Panel);
         }
-        m_Table = Frame(m_Composition, HighScoreFrameName, NuRect(320.0f, 190.0f, 580.0f, 420.0f));
-        m_Options = Frame(m_Composition, OptionsFrameName, NuRect(320.0f, 190.0f, 580.0f, 420.0f));
+        // Children of the panel, so that they are drawn over it.
+        m_Table = Frame(m_Composition, HighScoreFrameName, NuRect(320.0f, 190.0f, 580.0f, 420.0f), nullptr, m_Panel);
+        m_Options = Frame(m_Composition, OptionsFrameName, NuRect(320.0f, 190.0f, 580.0f, 420.0f), nullptr, m_Panel);
         m_Hud = Frame(m_Composition, HudFrameName, NuRect(10.0f, 8.0f, 630.0f, 48.0f), panel);
         for (OX2dEntity* hidden : {m_Panel, m_Heading, m_Buttons[0], m_Buttons[1], m_Buttons[2], m_Buttons[3], m_Table,
                                    m_Options, m_Hud})
@@ -498,14 +505,34 @@ private:
         }
         graph.Link(last, 0, idle, 0);
         graph.Link(last, 0, keys, 0);
+        OXBehavior* clicks = graph.Block(SwitchOnMessageGuid, "Switch On Message");
+        if (clicks) {
+            while (clicks->GetInputParameterCount() < ButtonCount)
+                clicks->CreateInputParameter("Message", OXTYPE_MESSAGE);
+            while (clicks->GetOutputCount() < ButtonCount)
+                clicks->CreateOutput("Received");
+            for (int index = 0; index < ButtonCount; ++index)
+                graph.Text(clicks, index, ButtonMessages[index]);
+            graph.Link(last, 0, clicks, 0);
+        }
         OXBehavior* playing = Playing(graph, screen.First);
         graph.Link(idle, 0, StartLevel(graph, true, playing), 0);
-        OXBehavior* play = StartLevel(graph, false, playing);
-        graph.Link(keys, 0, play, 0);
-        graph.Link(keys, 4, play, 0);
-        graph.Link(keys, 1, Chain({Visibility(graph, m_Options, false), Visibility(graph, m_Table, true)}).First, 0);
-        graph.Link(keys, 2, Chain({Visibility(graph, m_Table, false), Visibility(graph, m_Options, true)}).First, 0);
-        graph.Link(keys, 3, graph.Block(ExitToSystemGuid, "BF Exit to System"), 0);
+        // Each button's key and click: play, the table, the options, quit.
+        OXBehavior* actions[ButtonCount] = {
+            StartLevel(graph, false, playing),
+            Chain({Visibility(graph, m_Options, false), Visibility(graph, m_Table, true)}).First,
+            Chain({Visibility(graph, m_Table, false), Visibility(graph, m_Options, true)}).First,
+            graph.Block(ExitToSystemGuid, "BF Exit to System"),
+        };
+        for (int index = 0; index < ButtonCount; ++index) {
+            graph.Link(keys, index, actions[index], 0);
+            if (clicks) {
+                graph.Link(clicks, index, actions[index], 0);
+                graph.Link(clicks, index, idle, 0);
+            }
+        }
+        // Space plays too.
+        graph.Link(keys, 4, actions[PlayButton], 0);
         return screen.First;
     }
 
@@ -522,7 +549,12 @@ private:
                 graph.Object(button, input, m_ButtonMaterials[input]);
             if (m_Font)
                 button->GetInputParameter(3)->SetDirectSource(m_Font);
+            // A click tells the menu, which does what the button's key does.
+            OXBehavior* tell = graph.Block(SendMessageGuid, "Send Message");
+            graph.Text(tell, 0, ButtonMessages[index]);
+            graph.Object(tell, 1, m_Composition.Level());
             graph.Start(button);
+            graph.Link(button, ReleasedOutput, tell, 0);
             m_ButtonBlocks[index] = button;
         }
     }
