@@ -6,9 +6,9 @@
 #include "NuColor.h"
 #include "NuVector.h"
 #include "OXBehavior.h"
-#include "OXCamera.h"
 #include "OXBehaviorIO.h"
 #include "OXBuiltinParameterTypes.h"
+#include "OXCamera.h"
 #include "OXDataArray.h"
 #include "OXLevel.h"
 #include "OXParameterIn.h"
@@ -106,8 +106,7 @@ class DefaultLevel
 
 public:
     DefaultLevel(compose::CompositionBuilder& composition, OXBehavior* menu)
-        : m_Script(composition.Context(), composition.Level(), "Default Level"),
-          m_Context(composition.Context()),
+        : m_Script(composition.Context(), composition.Level(), "Default Level"), m_Context(composition.Context()),
           m_Menu(menu)
     {
         m_Script.Ordered(1000);
@@ -116,13 +115,15 @@ public:
         // The menu's settings and texts when it made them.
         m_Settings = Existing(game::SettingsName);
         if (!m_Settings) {
-            m_Settings = composition.Array(game::SettingsName, { { "Language", OX_ARRAYTYPE_INT }, { "Mode", OX_ARRAYTYPE_INT } });
+            m_Settings = composition.Array(game::SettingsName,
+                                           { { "Language", OX_ARRAYTYPE_INT }, { "Mode", OX_ARRAYTYPE_INT } });
             composition.Row(m_Settings, { "1", "0" });
         }
         // One title a language, by the player's language number.
         m_Texts = Existing(game::TextsName);
         if (!m_Texts) {
-            m_Texts = composition.Array(game::TextsName, { { "Language", OX_ARRAYTYPE_STRING }, { "Title", OX_ARRAYTYPE_STRING } });
+            m_Texts = composition.Array(game::TextsName,
+                                        { { "Language", OX_ARRAYTYPE_STRING }, { "Title", OX_ARRAYTYPE_STRING } });
             composition.Row(m_Texts, { "English", "Tiltway" });
             composition.Row(m_Texts, { "English", "Tiltway" });
             composition.Row(m_Texts, { "Chinese", "\xE5\x80\xBE\xE6\x96\x9C\xE4\xB9\x8B\xE8\xB7\xAF" });

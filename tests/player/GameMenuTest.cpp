@@ -27,8 +27,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +45,8 @@ namespace {
 using State = std::array<int, game::StateColumnCount>;
 constexpr OX_CLASSID OX2dEntityClass = OX2dEntity::ClassID;
 
-struct Script {
+struct Script
+{
     std::vector<std::string> Options;
     int Frames = 0;
     // Keys pressed at the seconds given since the first frame, held for a
@@ -59,7 +60,8 @@ struct Script {
     std::function<void(OXDataArray& state, int frame)> Level;
 };
 
-struct GameRun {
+struct GameRun
+{
     int Exit = -1;
     std::string Log;
     std::vector<State> States; // one a frame, from frame 1
@@ -74,7 +76,8 @@ struct GameRun {
         int hours = 0;
         int minutes = 0;
         double seconds = 0.0;
-        if (start == std::string::npos || std::sscanf(Log.c_str() + start + 1, "%d:%d:%lf", &hours, &minutes, &seconds) != 3)
+        if (start == std::string::npos ||
+            std::sscanf(Log.c_str() + start + 1, "%d:%d:%lf", &hours, &minutes, &seconds) != 3)
             return -1.0;
         return hours * 3600.0 + minutes * 60.0 + seconds;
     }
@@ -151,11 +154,13 @@ protected:
     GameRun Play(const Script& script)
     {
         GameRun run;
-        for (const char* leaf : {"Sounds", "Textures"})
+        for (const char* leaf : { "Sounds", "Textures" })
             std::filesystem::create_directories(m_Folder / leaf);
-        std::vector<std::string> tokens = {"--config",     m_Folder / "Player.ini", "--log",        m_Folder / "Player.log",
-                                           "--olc",        runtime + "/base.olc",   "--sound-path", m_Folder / "Sounds",
-                                           "--bitmap-path", m_Folder / "Textures",  "--data-path",  m_Folder.Path()};
+        std::vector<std::string> tokens = {
+            "--config",      m_Folder / "Player.ini", "--log",        m_Folder / "Player.log",
+            "--olc",         runtime + "/base.olc",   "--sound-path", m_Folder / "Sounds",
+            "--bitmap-path", m_Folder / "Textures",   "--data-path",  m_Folder.Path()
+        };
         for (const std::string& option : PluginFolders())
             tokens.push_back(option);
         tokens.insert(tokens.end(), script.Options.begin(), script.Options.end());
@@ -300,7 +305,7 @@ protected:
     TemporaryFolder m_Runtime;
     std::chrono::steady_clock::time_point m_Started;
     std::map<size_t, int> m_Pressed; // 1 once down, 2 once up again
-    GamePlayer* m_Player = nullptr; // while it plays
+    GamePlayer* m_Player = nullptr;  // while it plays
     std::map<std::string, double> m_Differences;
 };
 
@@ -312,7 +317,7 @@ TEST_F(GameMenuTest, TheIntroLeadsToTheMenuWhichStartsTheDemoWhenNoKeyComes)
 {
     Script script;
     script.Frames = 6 * FramesPerSecond;
-    script.Pictures = {{6, "Intro"}, {2 * FramesPerSecond + 10, "Menu"}};
+    script.Pictures = { { 6, "Intro" }, { 2 * FramesPerSecond + 10, "Menu" } };
     const GameRun run = Play(script);
     ASSERT_EQ(run.Exit, 0) << run.Log;
     EXPECT_EQ(run.Log.find("[WARN]"), std::string::npos) << run.Log;
@@ -326,20 +331,20 @@ TEST_F(GameMenuTest, TheIntroLeadsToTheMenuWhichStartsTheDemoWhenNoKeyComes)
     EXPECT_NEAR(run.SecondsOf("Tiltway: demo start") - run.SecondsOf("Tiltway: menu"), 3.0, 0.2) << run.Log;
     EXPECT_EQ(run.States.back()[game::DemoColumn], 1);
     EXPECT_EQ(run.States.back()[game::LivesColumn], 3);
-    for (const char* line : {"Tiltway: intro", "Tiltway: menu", "Tiltway: demo start"})
+    for (const char* line : { "Tiltway: intro", "Tiltway: menu", "Tiltway: demo start" })
         EXPECT_TRUE(run.Says(line)) << line << "\n" << run.Log;
     EXPECT_FALSE(run.Says("Tiltway: level start"));
-    for (const char* picture : {"Intro", "Menu"})
+    for (const char* picture : { "Intro", "Menu" })
         EXPECT_LT(m_Differences[picture], Tolerance) << picture << " differs from its reference";
 }
 
 TEST_F(GameMenuTest, TheOpeningSkippedAndAKeyInTheMenuDelayTheDemoUntilItStartsTheLevel)
 {
     Script script;
-    script.Options = {"--skip-opening"};
+    script.Options = { "--skip-opening" };
     script.Frames = 5 * FramesPerSecond;
     // A key that changes nothing but the list shown waits anew; Enter plays.
-    script.Keys = {{2.0, SDL_SCANCODE_O}, {4.0, SDL_SCANCODE_RETURN}};
+    script.Keys = { { 2.0, SDL_SCANCODE_O }, { 4.0, SDL_SCANCODE_RETURN } };
     const GameRun run = Play(script);
     ASSERT_EQ(run.Exit, 0) << run.Log;
     EXPECT_FALSE(run.Says("Tiltway: intro")) << run.Log;
@@ -352,22 +357,23 @@ TEST_F(GameMenuTest, TheOpeningSkippedAndAKeyInTheMenuDelayTheDemoUntilItStartsT
 
 TEST_F(GameMenuTest, AClickOnAButtonDoesWhatItsKeyDoes)
 {
-    const struct {
+    const struct
+    {
         const char* Button;
         std::pair<int, int> Point;
         game::Phase Phase; // at the end
         bool OptionsShown;
         bool Quit;
     } cases[] = {
-        {"Play", {180, 213}, game::PlayingPhase, false, false},
-        {"Options", {180, 333}, game::MenuPhase, true, false},
-        {"Quit", {180, 393}, game::MenuPhase, false, true},
+        { "Play", { 180, 213 }, game::PlayingPhase, false, false },
+        { "Options", { 180, 333 }, game::MenuPhase, true, false },
+        { "Quit", { 180, 393 }, game::MenuPhase, false, true },
     };
     for (const auto& entry : cases) {
         Script script;
-        script.Options = {"--skip-opening"};
+        script.Options = { "--skip-opening" };
         script.Frames = 2 * FramesPerSecond;
-        script.Clicks = {{0.5, entry.Point}};
+        script.Clicks = { { 0.5, entry.Point } };
         bool optionsShown = false;
         script.Level = [&](OXDataArray&, int) {
             OXObject* options = m_Player->context->GetObjectByNameAndClass(game::OptionsFrameName, OX2dEntityClass);
@@ -386,25 +392,26 @@ TEST_F(GameMenuTest, AClickOnAButtonDoesWhatItsKeyDoes)
 
 TEST_F(GameMenuTest, TheLanguageChoosesTheTextsOfTheMenu)
 {
-    const struct {
+    const struct
+    {
         const char* Language;
         const char* Picture;
         std::vector<std::string> Buttons; // in the font's code
     } cases[] = {
-        {"1", "MenuEnglish", {"Play", "High Scores", "Options", "Quit"}},
-        {"2", "MenuChinese", {"\x84\x85", "\x86\x87\x91", "\x88\x89", "\x8A\x8B"}},
+        { "1", "MenuEnglish", { "Play", "High Scores", "Options", "Quit" } },
+        { "2", "MenuChinese", { "\x84\x85", "\x86\x87\x91", "\x88\x89", "\x8A\x8B" } },
     };
     for (const auto& entry : cases) {
         Script script;
-        script.Options = {"--skip-opening", "--lang", entry.Language};
+        script.Options = { "--skip-opening", "--lang", entry.Language };
         script.Frames = 10;
-        script.Pictures = {{script.Frames, entry.Picture}};
+        script.Pictures = { { script.Frames, entry.Picture } };
         std::vector<std::string> shown;
         script.Level = [&](OXDataArray&, int frame) {
             if (frame != script.Frames)
                 return;
             // What each button shows: the source of its block's text.
-            for (const char* name : {"Play Button", "High Scores Button", "Options Button", "Quit Button"}) {
+            for (const char* name : { "Play Button", "High Scores Button", "Options Button", "Quit Button" }) {
                 auto* button = OXBeObject::Cast(m_Player->context->GetObjectByNameAndClass(name, OX2dEntityClass));
                 OXBehavior* script = button && button->GetScriptCount() ? button->GetScript(0) : nullptr;
                 OXBehavior* block = script && script->GetSubBehaviorCount() ? script->GetSubBehavior(0) : nullptr;
@@ -425,9 +432,9 @@ TEST_F(GameMenuTest, AScoreAtTheGoalIsKeptInTheDatabaseAndShownAfterARestart)
     constexpr int Score = 4321;
     int started = 0;
     Script play;
-    play.Options = {"--skip-opening"};
+    play.Options = { "--skip-opening" };
     play.Frames = 3 * FramesPerSecond;
-    play.Keys = {{0.3, SDL_SCANCODE_RETURN}};
+    play.Keys = { { 0.3, SDL_SCANCODE_RETURN } };
     play.Level = [&](OXDataArray& state, int frame) {
         if (Cell(state, 0, game::PhaseColumn) != game::PlayingPhase || Cell(state, 0, game::DemoColumn) != 0)
             return;
@@ -443,14 +450,14 @@ TEST_F(GameMenuTest, AScoreAtTheGoalIsKeptInTheDatabaseAndShownAfterARestart)
     const GameRun first = Play(play);
     ASSERT_EQ(first.Exit, 0) << first.Log;
     EXPECT_TRUE(first.Says("Tiltway: high score 4321 saved")) << first.Log;
-    EXPECT_EQ(first.HighScores, (std::vector<int>{Score, 0, 0, 0, 0}));
+    EXPECT_EQ(first.HighScores, (std::vector<int>{ Score, 0, 0, 0, 0 }));
     EXPECT_EQ(first.States.back()[game::PhaseColumn], game::MenuPhase);
     ASSERT_TRUE(std::filesystem::exists(Database()));
 
     // After a restart the table is the database's; a goal of the demo,
     // which plays itself, scores nothing.
     Script again;
-    again.Options = {"--skip-opening"};
+    again.Options = { "--skip-opening" };
     again.Frames = 5 * FramesPerSecond;
     again.Level = [&](OXDataArray& state, int frame) {
         if (frame == 10) {
@@ -466,7 +473,7 @@ TEST_F(GameMenuTest, AScoreAtTheGoalIsKeptInTheDatabaseAndShownAfterARestart)
     const GameRun second = Play(again);
     ASSERT_EQ(second.Exit, 0) << second.Log;
     EXPECT_TRUE(second.Says("Tiltway: demo start")) << second.Log;
-    EXPECT_EQ(second.HighScores, (std::vector<int>{Score, 0, 0, 0, 0})) << second.Log;
+    EXPECT_EQ(second.HighScores, (std::vector<int>{ Score, 0, 0, 0, 0 })) << second.Log;
     EXPECT_EQ(second.Log.find("BF_LoadDatabase"), std::string::npos) << second.Log;
     EXPECT_EQ(second.Log.find("high score"), std::string::npos) << second.Log;
 }

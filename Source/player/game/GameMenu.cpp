@@ -14,14 +14,14 @@
 #include "OXBuiltinParameterTypes.h"
 #include "OXCamera.h"
 #include "OXDataArray.h"
-#include "OXLevel.h"
 #include "OXInputManager.h"
+#include "OXLevel.h"
 #include "OXMaterial.h"
-#include "OXTexture.h"
 #include "OXParameterOperation.h"
 #include "OXParameterOperationGuids.h"
 #include "OXParameterOut.h"
 #include "OXScene.h"
+#include "OXTexture.h"
 
 #include <string>
 #include <utility>
@@ -74,7 +74,7 @@ constexpr int MillisecondsPerSecond = 1000;
 
 enum ButtonIndex { PlayButton = 0, ScoresButton, OptionsButton, QuitButton, ButtonCount };
 // What a button's click sends the menu.
-constexpr const char* ButtonMessages[ButtonCount] = {"Menu Play", "Menu High Scores", "Menu Options", "Menu Quit"};
+constexpr const char* ButtonMessages[ButtonCount] = { "Menu Play", "Menu High Scores", "Menu Options", "Menu Quit" };
 // "PushButton"'s output of a click: the button released over it.
 constexpr int ReleasedOutput = 1;
 // Texts's columns after the language's name.
@@ -93,7 +93,8 @@ enum TextColumn {
     DemoText,
 };
 
-struct Language {
+struct Language
+{
     const char* Name;
     const char* Title;
     const char* Screen[10];
@@ -101,15 +102,18 @@ struct Language {
 
 // Row 0 and 1 are English, row 2 Chinese: the player's language numbers.
 const Language Languages[] = {
-    {"English", "Tiltway",
-     {"Tiltway", "Play", "High Scores", "Options", "Quit", "Time", "Score", "Lives", "Screen modes", "Demo"}},
-    {"English", "Tiltway",
-     {"Tiltway", "Play", "High Scores", "Options", "Quit", "Time", "Score", "Lives", "Screen modes", "Demo"}},
-    {"Chinese", "\xE5\x80\xBE\xE6\x96\x9C\xE4\xB9\x8B\xE8\xB7\xAF",
-     {"\xE5\x80\xBE\xE6\x96\x9C\xE4\xB9\x8B\xE8\xB7\xAF", "\xE5\xBC\x80\xE5\xA7\x8B",
-      "\xE9\xAB\x98\xE5\x88\x86\xE6\xA6\x9C", "\xE9\x80\x89\xE9\xA1\xB9", "\xE9\x80\x80\xE5\x87\xBA",
-      "\xE6\x97\xB6\xE9\x97\xB4", "\xE5\xBE\x97\xE5\x88\x86", "\xE7\x94\x9F\xE5\x91\xBD",
-      "\xE5\xB1\x8F\xE5\xB9\x95\xE6\xA8\xA1\xE5\xBC\x8F", "\xE6\xBC\x94\xE7\xA4\xBA"}},
+    { "English",
+      "Tiltway",
+      { "Tiltway", "Play", "High Scores", "Options", "Quit", "Time", "Score", "Lives", "Screen modes", "Demo" } },
+    { "English",
+      "Tiltway",
+      { "Tiltway", "Play", "High Scores", "Options", "Quit", "Time", "Score", "Lives", "Screen modes", "Demo" } },
+    { "Chinese",
+      "\xE5\x80\xBE\xE6\x96\x9C\xE4\xB9\x8B\xE8\xB7\xAF",
+      { "\xE5\x80\xBE\xE6\x96\x9C\xE4\xB9\x8B\xE8\xB7\xAF", "\xE5\xBC\x80\xE5\xA7\x8B",
+        "\xE9\xAB\x98\xE5\x88\x86\xE6\xA6\x9C", "\xE9\x80\x89\xE9\xA1\xB9", "\xE9\x80\x80\xE5\x87\xBA",
+        "\xE6\x97\xB6\xE9\x97\xB4", "\xE5\xBE\x97\xE5\x88\x86", "\xE7\x94\x9F\xE5\x91\xBD",
+        "\xE5\xB1\x8F\xE5\xB9\x95\xE6\xA8\xA1\xE5\xBC\x8F", "\xE6\xBC\x94\xE7\xA4\xBA" } },
 };
 
 OX2dEntity* Frame(compose::CompositionBuilder& composition, const char* name, const NuRect& rect,
@@ -158,38 +162,39 @@ public:
 private:
     void MakeData()
     {
-        m_Settings = m_Composition.Array(SettingsName, {{"Language", OX_ARRAYTYPE_INT}, {"Mode", OX_ARRAYTYPE_INT}});
-        m_Composition.Row(m_Settings, {"1", "0"});
-        m_Texts = m_Composition.Array(TextsName, {{"Language", OX_ARRAYTYPE_STRING},
-                                                   {"Title", OX_ARRAYTYPE_STRING},
-                                                   {"Screen Title", OX_ARRAYTYPE_STRING},
-                                                   {"Play", OX_ARRAYTYPE_STRING},
-                                                   {"High Scores", OX_ARRAYTYPE_STRING},
-                                                   {"Options", OX_ARRAYTYPE_STRING},
-                                                   {"Quit", OX_ARRAYTYPE_STRING},
-                                                   {"Time", OX_ARRAYTYPE_STRING},
-                                                   {"Score", OX_ARRAYTYPE_STRING},
-                                                   {"Lives", OX_ARRAYTYPE_STRING},
-                                                   {"Screen Modes", OX_ARRAYTYPE_STRING},
-                                                   {"Demo", OX_ARRAYTYPE_STRING}});
+        m_Settings =
+            m_Composition.Array(SettingsName, { { "Language", OX_ARRAYTYPE_INT }, { "Mode", OX_ARRAYTYPE_INT } });
+        m_Composition.Row(m_Settings, { "1", "0" });
+        m_Texts = m_Composition.Array(TextsName, { { "Language", OX_ARRAYTYPE_STRING },
+                                                   { "Title", OX_ARRAYTYPE_STRING },
+                                                   { "Screen Title", OX_ARRAYTYPE_STRING },
+                                                   { "Play", OX_ARRAYTYPE_STRING },
+                                                   { "High Scores", OX_ARRAYTYPE_STRING },
+                                                   { "Options", OX_ARRAYTYPE_STRING },
+                                                   { "Quit", OX_ARRAYTYPE_STRING },
+                                                   { "Time", OX_ARRAYTYPE_STRING },
+                                                   { "Score", OX_ARRAYTYPE_STRING },
+                                                   { "Lives", OX_ARRAYTYPE_STRING },
+                                                   { "Screen Modes", OX_ARRAYTYPE_STRING },
+                                                   { "Demo", OX_ARRAYTYPE_STRING } });
         for (const Language& language : Languages) {
             std::string screen[10];
             for (int index = 0; index < 10; ++index)
                 screen[index] = ScreenText(language.Screen[index]);
-            m_Composition.Row(m_Texts, {language.Name, language.Title, screen[0].c_str(), screen[1].c_str(),
-                                        screen[2].c_str(), screen[3].c_str(), screen[4].c_str(), screen[5].c_str(),
-                                        screen[6].c_str(), screen[7].c_str(), screen[8].c_str(),
-                                        screen[9].c_str()});
+            m_Composition.Row(m_Texts, { language.Name, language.Title, screen[0].c_str(), screen[1].c_str(),
+                                         screen[2].c_str(), screen[3].c_str(), screen[4].c_str(), screen[5].c_str(),
+                                         screen[6].c_str(), screen[7].c_str(), screen[8].c_str(), screen[9].c_str() });
         }
-        m_Scores = m_Composition.Array(HighScoresName, {{"Score", OX_ARRAYTYPE_INT}});
+        m_Scores = m_Composition.Array(HighScoresName, { { "Score", OX_ARRAYTYPE_INT } });
         for (int row = 0; row < HighScoreRows; ++row)
-            m_Composition.Row(m_Scores, {"0"});
+            m_Composition.Row(m_Scores, { "0" });
     }
 
     void MakeScreen(std::vector<std::string>& faults)
     {
-        m_Camera = m_Composition.Camera(MenuCameraName, NuVector(MenuCameraFrom[0], MenuCameraFrom[1], MenuCameraFrom[2]),
-                                        NuVector(0.0f, 0.0f, 0.0f));
+        m_Camera =
+            m_Composition.Camera(MenuCameraName, NuVector(MenuCameraFrom[0], MenuCameraFrom[1], MenuCameraFrom[2]),
+                                 NuVector(0.0f, 0.0f, 0.0f));
         m_FontPicture = DrawMenuFont(m_Composition, faults);
         m_ButtonMaterials[0] = m_Composition.Flat("Button Released", NuColor(0.10f, 0.18f, 0.45f), 0.85f);
         m_ButtonMaterials[1] = m_Composition.Flat("Button Pressed", NuColor(0.90f, 0.60f, 0.10f), 0.95f);
@@ -199,17 +204,18 @@ private:
         m_Title = Frame(m_Composition, TitleFrameName, NuRect(120.0f, 170.0f, 520.0f, 250.0f));
         m_Panel = Frame(m_Composition, MenuPanelName, NuRect(40.0f, 110.0f, 600.0f, 440.0f), panel);
         m_Heading = Frame(m_Composition, "Menu Heading", NuRect(60.0f, 120.0f, 580.0f, 170.0f), nullptr, m_Panel);
-        const char* names[ButtonCount] = {"Play Button", "High Scores Button", "Options Button", "Quit Button"};
+        const char* names[ButtonCount] = { "Play Button", "High Scores Button", "Options Button", "Quit Button" };
         for (int index = 0; index < ButtonCount; ++index) {
             const float top = 190.0f + 60.0f * static_cast<float>(index);
-            m_Buttons[index] = Frame(m_Composition, names[index], NuRect(70.0f, top, 290.0f, top + 46.0f), nullptr, m_Panel);
+            m_Buttons[index] =
+                Frame(m_Composition, names[index], NuRect(70.0f, top, 290.0f, top + 46.0f), nullptr, m_Panel);
         }
         // Children of the panel, so that they are drawn over it.
         m_Table = Frame(m_Composition, HighScoreFrameName, NuRect(320.0f, 190.0f, 580.0f, 420.0f), nullptr, m_Panel);
         m_Options = Frame(m_Composition, OptionsFrameName, NuRect(320.0f, 190.0f, 580.0f, 420.0f), nullptr, m_Panel);
         m_Hud = Frame(m_Composition, HudFrameName, NuRect(10.0f, 8.0f, 630.0f, 48.0f), panel);
-        for (OX2dEntity* hidden : {m_Panel, m_Heading, m_Buttons[0], m_Buttons[1], m_Buttons[2], m_Buttons[3], m_Table,
-                                   m_Options, m_Hud})
+        for (OX2dEntity* hidden :
+             { m_Panel, m_Heading, m_Buttons[0], m_Buttons[1], m_Buttons[2], m_Buttons[3], m_Table, m_Options, m_Hud })
             if (hidden)
                 hidden->Show(OX_HIDE);
         if (!m_Title || !m_Panel || !m_Hud || !m_Table || !m_Options || !m_Camera)
@@ -224,7 +230,7 @@ private:
         title.Value(font, 2, Nu2DVector(static_cast<float>(FontColumns), static_cast<float>(FontRows)));
         title.Start(font);
         m_Font = font ? font->GetOutputParameter(0) : nullptr;
-        m_TitleText = Text(title, m_Title, ScreenTitleText);
+        m_TitleText = Text(title, ScreenTitleText);
         // A frame later, once "Default Level" has kept the language.
         OXBehavior* language = LanguageCell(title);
         OXBehavior* text = TextCell(title, language, ScreenTitleText);
@@ -239,14 +245,15 @@ private:
         m_HudText = TextScript(m_Hud, "HUD Script", -1);
     }
 
-    struct ShownText {
+    struct ShownText
+    {
         OXBehavior* Block = nullptr;
         int Column = -1; // of Texts, or -1 for a text the menu builds
     };
 
-    ShownText Text(GraphBuilder& graph, OX2dEntity*, int column)
+    ShownText Text(GraphBuilder& graph, int column)
     {
-        ShownText shown{graph.Block(Text2dGuid, "2D Text"), column};
+        ShownText shown{ graph.Block(Text2dGuid, "2D Text"), column };
         if (shown.Block && m_Font)
             shown.Block->GetInputParameter(0)->SetDirectSource(m_Font);
         graph.Value(shown.Block, 2, 0); // centred both ways
@@ -256,7 +263,7 @@ private:
     ShownText TextScript(OX2dEntity* frame, const char* name, int column)
     {
         GraphBuilder graph = m_Composition.Script(frame, name);
-        ShownText shown = Text(graph, frame, column);
+        ShownText shown = Text(graph, column);
         graph.Start(shown.Block);
         return shown;
     }
@@ -326,21 +333,21 @@ private:
     OXBehavior* ReadTexts(GraphBuilder& graph, OXBehavior* from)
     {
         OXBehavior* language = LanguageCell(graph);
-        from = Chain(graph, from, {language});
-        std::vector<std::pair<ShownText, OXBehavior*>> texts = {{m_HeadingText, nullptr}};
+        from = Chain(graph, from, { language });
+        std::vector<std::pair<ShownText, OXBehavior*>> texts = { { m_HeadingText, nullptr } };
         for (int index = 0; index < ButtonCount; ++index)
-            texts.push_back({ShownText{m_ButtonBlocks[index], PlayText + index}, m_ButtonBlocks[index]});
+            texts.push_back({ ShownText{ m_ButtonBlocks[index], PlayText + index }, m_ButtonBlocks[index] });
         for (auto& [shown, button] : texts) {
             if (!shown.Block || shown.Column < 0)
                 continue;
             OXBehavior* cell = TextCell(graph, language, shown.Column);
             if (cell)
                 shown.Block->GetInputParameter(button ? 4 : 1)->SetDirectSource(cell->GetOutputParameter(0));
-            from = Chain(graph, from, {cell});
+            from = Chain(graph, from, { cell });
         }
-        for (TextColumn column : {ScoresText, TimeText, ScoreText, LivesText, ModesText, DemoText}) {
+        for (TextColumn column : { ScoresText, TimeText, ScoreText, LivesText, ModesText, DemoText }) {
             m_Labels[column] = TextCell(graph, language, column);
-            from = Chain(graph, from, {m_Labels[column]});
+            from = Chain(graph, from, { m_Labels[column] });
         }
         return from;
     }
@@ -366,7 +373,10 @@ private:
         return cell;
     }
 
-    OXParameterOut* Label(TextColumn column) { return m_Labels[column] ? m_Labels[column]->GetOutputParameter(0) : nullptr; }
+    OXParameterOut* Label(TextColumn column)
+    {
+        return m_Labels[column] ? m_Labels[column]->GetOutputParameter(0) : nullptr;
+    }
 
     // A text made of the labels and values given, joined by the delimiter;
     // sources are outputs of blocks, texts are constants.
@@ -398,16 +408,19 @@ private:
             graph.Target(rows[row], m_Scores);
             graph.Value(rows[row], 0, row);
             graph.Value(rows[row], 1, 0);
-            from = Chain(graph, from, {rows[row]});
+            from = Chain(graph, from, { rows[row] });
         }
         const auto out = [&rows](int row) { return rows[row] ? rows[row]->GetOutputParameter(0) : nullptr; };
         OXBehavior* join = Join(graph, "High Score Table", "\n",
-                                {{m_Labels[ScoresText] ? m_Labels[ScoresText]->GetOutputParameter(0) : nullptr, ""},
-                                 {out(0), nullptr}, {out(1), nullptr}, {out(2), nullptr}, {out(3), nullptr},
-                                 {out(4), nullptr}});
+                                { { m_Labels[ScoresText] ? m_Labels[ScoresText]->GetOutputParameter(0) : nullptr, "" },
+                                  { out(0), nullptr },
+                                  { out(1), nullptr },
+                                  { out(2), nullptr },
+                                  { out(3), nullptr },
+                                  { out(4), nullptr } });
         if (join && m_TableText.Block)
             m_TableText.Block->GetInputParameter(1)->SetDirectSource(join->GetOutputParameter(0));
-        return Chain(graph, from, {join});
+        return Chain(graph, from, { join });
     }
 
     // The screen modes the filters left, a line each.
@@ -422,12 +435,12 @@ private:
         OXBehavior* rows = graph.Block(IteratorGuid, "Iterator");
         graph.Target(rows, modes);
         OXBehavior* list = Join(graph, "Options List", "",
-                                {{width ? width->GetOutputParameter(0) : nullptr, nullptr},
-                                 {nullptr, " x "},
-                                 {height ? height->GetOutputParameter(0) : nullptr, nullptr}});
+                                { { width ? width->GetOutputParameter(0) : nullptr, nullptr },
+                                  { nullptr, " x " },
+                                  { height ? height->GetOutputParameter(0) : nullptr, nullptr } });
         if (!width || !height || !rows || !list)
             return;
-        for (auto [cell, column] : {std::pair{width, 1}, std::pair{height, 2}}) {
+        for (auto [cell, column] : { std::pair{ width, 1 }, std::pair{ height, 2 } }) {
             graph.Target(cell, modes);
             graph.Wire(cell, 0, rows, 0);
             graph.Value(cell, 1, column);
@@ -443,7 +456,8 @@ private:
         graph.Link(list, 1, rows, 1);
     }
 
-    struct Run {
+    struct Run
+    {
         OXBehavior* First = nullptr;
         OXBehavior* Last = nullptr;
     };
@@ -478,10 +492,10 @@ private:
         graph.Target(place, m_Camera);
         graph.Value(place, 0, NuVector(MenuCameraTo[0], MenuCameraTo[1], MenuCameraTo[2]));
         MakeButtons();
-        const Run screen = Chain({SetState(graph, PhaseColumn, MenuPhase), Say(graph, "Tiltway: menu"), place, camera,
-                                  Visibility(graph, m_Title, false), Visibility(graph, m_Hud, false),
-                                  Visibility(graph, m_Panel, true), Visibility(graph, m_Options, false),
-                                  Visibility(graph, m_Table, true)});
+        const Run screen = Chain({ SetState(graph, PhaseColumn, MenuPhase), Say(graph, "Tiltway: menu"), place, camera,
+                                   Visibility(graph, m_Title, false), Visibility(graph, m_Hud, false),
+                                   Visibility(graph, m_Panel, true), Visibility(graph, m_Options, false),
+                                   Visibility(graph, m_Table, true) });
         if (unfilter)
             graph.Link(camera, 0, unfilter, 1);
         OXBehavior* last = ReadTexts(graph, screen.Last);
@@ -491,7 +505,7 @@ private:
         OXBehavior* idle = graph.Block(DelayerGuid, "Idle");
         graph.Text(idle, 0, IdleTime);
         OXBehavior* keys = graph.Block(SwitchOnKeyGuid, "Switch On Key");
-        constexpr int Keys[] = {EnterKey, HKey, OKey, QKey, SpaceKey};
+        constexpr int Keys[] = { EnterKey, HKey, OKey, QKey, SpaceKey };
         constexpr int KeyCount = static_cast<int>(sizeof(Keys) / sizeof(Keys[0]));
         if (!idle || !keys)
             return screen.First;
@@ -520,8 +534,8 @@ private:
         // Each button's key and click: play, the table, the options, quit.
         OXBehavior* actions[ButtonCount] = {
             StartLevel(graph, false, playing),
-            Chain({Visibility(graph, m_Options, false), Visibility(graph, m_Table, true)}).First,
-            Chain({Visibility(graph, m_Table, false), Visibility(graph, m_Options, true)}).First,
+            Chain({ Visibility(graph, m_Options, false), Visibility(graph, m_Table, true) }).First,
+            Chain({ Visibility(graph, m_Table, false), Visibility(graph, m_Options, true) }).First,
             graph.Block(ExitToSystemGuid, "BF Exit to System"),
         };
         for (int index = 0; index < ButtonCount; ++index) {
@@ -576,13 +590,13 @@ private:
             graph.Value(activate, 0, 1);
             graph.Object(activate, 1, m_Parts.level);
         }
-        const Run run = Chain({SetState(graph, LivesColumn, StartLives), SetState(graph, ScoreColumn, 0),
-                               SetState(graph, TimeColumn, 0), SetState(graph, CheckpointColumn, 0),
-                               SetState(graph, ExtrasColumn, 0), SetState(graph, DemoColumn, demo ? 1 : 0),
-                               SetState(graph, PhaseColumn, PlayingPhase),
-                               Say(graph, demo ? "Tiltway: demo start" : "Tiltway: level start"),
-                               Visibility(graph, m_Panel, false), Visibility(graph, m_Table, false),
-                               Visibility(graph, m_Options, false), Visibility(graph, m_Hud, true), camera, activate});
+        const Run run = Chain(
+            { SetState(graph, LivesColumn, StartLives), SetState(graph, ScoreColumn, 0), SetState(graph, TimeColumn, 0),
+              SetState(graph, CheckpointColumn, 0), SetState(graph, ExtrasColumn, 0),
+              SetState(graph, DemoColumn, demo ? 1 : 0), SetState(graph, PhaseColumn, PlayingPhase),
+              Say(graph, demo ? "Tiltway: demo start" : "Tiltway: level start"), Visibility(graph, m_Panel, false),
+              Visibility(graph, m_Table, false), Visibility(graph, m_Options, false), Visibility(graph, m_Hud, true),
+              camera, activate });
         graph.Link(inMenu, 0, run.First, 0);
         graph.Link(run.Last, 0, playing, 0);
         return phase;
@@ -605,12 +619,15 @@ private:
                                    graph.LocalValue("Milliseconds", OXTYPE_INT, MillisecondsPerSecond))
                  : nullptr;
         OXBehavior* hud = Join(graph, "HUD Line", "   ",
-                               {{Label(TimeText), nullptr}, {seconds ? seconds->GetResult() : nullptr, nullptr},
-                                {Label(ScoreText), nullptr},
-                                {out(score), nullptr}, {Label(LivesText), nullptr}, {out(lives), nullptr}});
+                               { { Label(TimeText), nullptr },
+                                 { seconds ? seconds->GetResult() : nullptr, nullptr },
+                                 { Label(ScoreText), nullptr },
+                                 { out(score), nullptr },
+                                 { Label(LivesText), nullptr },
+                                 { out(lives), nullptr } });
         if (hud && m_HudText.Block)
             m_HudText.Block->GetInputParameter(1)->SetDirectSource(hud->GetOutputParameter(0));
-        const Run display = Chain({time, score, lives, hud});
+        const Run display = Chain({ time, score, lives, hud });
         graph.Link(playing, 0, display.First, 0);
         graph.Link(display.Last, 0, phase, 0, 1);
 
@@ -646,11 +663,11 @@ private:
         graph.Value(drop, 0, HighScoreRows);
         OXBehavior* save = graph.Block(SaveDatabaseGuid, "BF Save Database");
         OXBehavior* line = Join(graph, "Saved Line", " ",
-                                {{nullptr, "Tiltway: high score"}, {out(final), nullptr}, {nullptr, "saved"}});
+                                { { nullptr, "Tiltway: high score" }, { out(final), nullptr }, { nullptr, "saved" } });
         OXBehavior* say = graph.Block(OutputToConsoleGuid, "Say Saved");
         if (say && line)
             graph.Wire(say, 0, line, 0);
-        const Run keep = Chain({final, add, sort, drop, save, line, say});
+        const Run keep = Chain({ final, add, sort, drop, save, line, say });
         graph.Link(played, 0, keep.First, 0);
         graph.Link(keep.Last, 0, entry, 0);
         if (save)

@@ -125,7 +125,7 @@ std::string ScreenText(const char* utf8)
     for (std::string_view text = utf8 ? utf8 : ""; !text.empty();) {
         const char32_t code = NextCodePoint(text);
         const size_t chinese = ChineseGlyphs.find(code);
-        screen.push_back(code < 0x80                         ? static_cast<char>(code)
+        screen.push_back(code < 0x80                            ? static_cast<char>(code)
                          : chinese != std::u32string_view::npos ? static_cast<char>(FirstChineseCell + chinese)
                                                                 : '?');
     }

@@ -15,8 +15,8 @@ inline constexpr const char* OptionsFrameName = "Options List";
 inline constexpr const char* HudFrameName = "HUD";
 // The menu's camera closes in from the first point to the second during the
 // intro, and stays at the second in the menu.
-inline constexpr float MenuCameraFrom[3] = {0.0f, 9.0f, -24.0f};
-inline constexpr float MenuCameraTo[3] = {0.0f, 3.0f, -8.0f};
+inline constexpr float MenuCameraFrom[3] = { 0.0f, 9.0f, -24.0f };
+inline constexpr float MenuCameraTo[3] = { 0.0f, 3.0f, -8.0f };
 // Beside the game, in the folder it runs in.
 inline constexpr const char* DatabaseFileName = "Tiltway.db";
 
