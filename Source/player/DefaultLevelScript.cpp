@@ -110,7 +110,10 @@ public:
           m_Menu(menu)
     {
         m_Script.Ordered(1000);
-        m_Modes = composition.Array(game::ScreenModesName, {});
+        // The menu lists the modes in its options.
+        m_Modes = Existing(game::ScreenModesName);
+        if (!m_Modes)
+            m_Modes = composition.Array(game::ScreenModesName, {});
         m_Drivers = composition.Array("Drivers", {});
         // The menu's settings and texts when it made them.
         m_Settings = Existing(game::SettingsName);

@@ -374,6 +374,8 @@ TEST_F(GameMenuTest, AClickOnAButtonDoesWhatItsKeyDoes)
         script.Options = { "--skip-opening" };
         script.Frames = 2 * FramesPerSecond;
         script.Clicks = { { 0.5, entry.Point } };
+        if (entry.OptionsShown)
+            script.Pictures = { { script.Frames, "Options" } };
         bool optionsShown = false;
         script.Level = [&](OXDataArray&, int) {
             OXObject* options = m_Player->context->GetObjectByNameAndClass(game::OptionsFrameName, OX2dEntityClass);
@@ -384,6 +386,9 @@ TEST_F(GameMenuTest, AClickOnAButtonDoesWhatItsKeyDoes)
         EXPECT_EQ(run.States.back()[game::PhaseColumn], entry.Phase) << entry.Button;
         EXPECT_EQ(run.Says("Tiltway: level start"), entry.Phase == game::PlayingPhase) << entry.Button;
         EXPECT_EQ(optionsShown, entry.OptionsShown) << entry.Button;
+        if (entry.OptionsShown) {
+            EXPECT_LT(m_Differences["Options"], Tolerance) << "the options list differs from its reference";
+        }
         // Quitting ends the run before its frames.
         EXPECT_EQ(static_cast<int>(run.States.size()) < script.Frames, entry.Quit)
             << entry.Button << ": " << run.States.size() << " frames";
