@@ -145,6 +145,16 @@ OXBehavior* FindBlock(GamePlayer& player, const char* scriptName, OXGUID prototy
     return nullptr;
 }
 
+// The text the first block of the frame's first script shows.
+std::string ShownText(GamePlayer& player, const char* frame)
+{
+    auto* entity = OXBeObject::Cast(player.context->GetObjectByNameAndClass(frame, OX2dEntity::ClassID));
+    OXBehavior* script = entity && entity->GetScriptCount() ? entity->GetScript(0) : nullptr;
+    OXBehavior* block = script && script->GetSubBehaviorCount() ? script->GetSubBehavior(0) : nullptr;
+    const void* text = block ? block->GetInputParameter(1)->GetReadDataPtr() : nullptr;
+    return text ? static_cast<const char*>(text) : "";
+}
+
 constexpr OXGUID SetDatabasePropertiesGuid(0x1436624F, 0x34E1290A);
 
 // The game in this process, its database in a file of the test's own.
@@ -436,6 +446,7 @@ TEST_F(GameMenuTest, AScoreAtTheGoalIsKeptInTheDatabaseAndShownAfterARestart)
     // The level's stand-in: the run scores and reaches the goal a second in.
     constexpr int Score = 4321;
     int started = 0;
+    std::string hud;
     Script play;
     play.Options = { "--skip-opening" };
     play.Frames = 3 * FramesPerSecond;
@@ -445,6 +456,16 @@ TEST_F(GameMenuTest, AScoreAtTheGoalIsKeptInTheDatabaseAndShownAfterARestart)
             return;
         if (!started)
             started = frame;
+        // The heads-up display shows what the level writes, the time in
+        // whole seconds.
+        if (frame - started == 10) {
+            int time = 12345;
+            int lives = 2;
+            state.SetElementValue(0, game::TimeColumn, &time, sizeof(time));
+            state.SetElementValue(0, game::LivesColumn, &lives, sizeof(lives));
+        }
+        if (frame - started == 15)
+            hud = ShownText(*m_Player, game::HudFrameName);
         if (frame - started == FramesPerSecond) {
             int score = Score;
             int phase = game::GoalPhase;
@@ -454,6 +475,7 @@ TEST_F(GameMenuTest, AScoreAtTheGoalIsKeptInTheDatabaseAndShownAfterARestart)
     };
     const GameRun first = Play(play);
     ASSERT_EQ(first.Exit, 0) << first.Log;
+    EXPECT_EQ(hud, "Time   12   Score   0   Lives   2");
     EXPECT_TRUE(first.Says("Tiltway: high score 4321 saved")) << first.Log;
     EXPECT_EQ(first.HighScores, (std::vector<int>{ Score, 0, 0, 0, 0 }));
     EXPECT_EQ(first.States.back()[game::PhaseColumn], game::MenuPhase);
@@ -461,13 +483,13 @@ TEST_F(GameMenuTest, AScoreAtTheGoalIsKeptInTheDatabaseAndShownAfterARestart)
 
     // After a restart the table is the database's; a goal of the demo,
     // which plays itself, scores nothing.
+    std::string table;
     Script again;
     again.Options = { "--skip-opening" };
     again.Frames = 5 * FramesPerSecond;
     again.Level = [&](OXDataArray& state, int frame) {
-        if (frame == 10) {
-            EXPECT_EQ(Cell(*ArrayOf(*m_Player, game::HighScoresName), 0, 0), Score);
-        }
+        if (frame == 10)
+            table = ShownText(*m_Player, game::HighScoreFrameName);
         if (Cell(state, 0, game::PhaseColumn) == game::PlayingPhase && Cell(state, 0, game::DemoColumn) == 1) {
             int score = 99999;
             int phase = game::GoalPhase;
@@ -478,6 +500,7 @@ TEST_F(GameMenuTest, AScoreAtTheGoalIsKeptInTheDatabaseAndShownAfterARestart)
     const GameRun second = Play(again);
     ASSERT_EQ(second.Exit, 0) << second.Log;
     EXPECT_TRUE(second.Says("Tiltway: demo start")) << second.Log;
+    EXPECT_EQ(table, "High Scores\n4321\n0\n0\n0\n0");
     EXPECT_EQ(second.HighScores, (std::vector<int>{ Score, 0, 0, 0, 0 })) << second.Log;
     EXPECT_EQ(second.Log.find("BF_LoadDatabase"), std::string::npos) << second.Log;
     EXPECT_EQ(second.Log.find("high score"), std::string::npos) << second.Log;
