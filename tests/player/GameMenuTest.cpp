@@ -117,8 +117,10 @@ void PushKey(GamePlayer& player, SDL_Scancode key, bool down)
 
 // The mouse at the point of the window, its left button pressed (1),
 // released (0) or left as it is (-1), through the input manager's
-// injection: headless, the window has no focus that the mouse needs.
-void PushClick(GamePlayer& player, int x, int y, int down)
+// injection: headless, the window has no focus that the mouse needs. The
+// manager's class lives in its plug-in, whose type information this
+// program does not link: its calls go unchecked.
+__attribute__((no_sanitize("vptr"))) void PushClick(GamePlayer& player, int x, int y, int down)
 {
     auto* input = static_cast<DInputManager*>(player.context->GetManagerByGuid(INPUT_MANAGER_GUID));
     if (!input)
@@ -184,10 +186,7 @@ protected:
             file->SetStringValue(Database().c_str());
             m_Player = &player;
             // The cursor off the window, wherever an earlier run left it.
-            if (auto* input = static_cast<DInputManager*>(player.context->GetManagerByGuid(INPUT_MANAGER_GUID))) {
-                const Nu2DVector away(0.0f, 0.0f);
-                input->SetMousePosition(&away);
-            }
+            PushClick(player, -1000, -1000, -1);
             player.SetFrameObserver([&, &player = player](int frame) { OnFrame(player, script, frame, run); });
         });
         // The log written out whole.
