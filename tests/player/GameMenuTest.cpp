@@ -414,16 +414,21 @@ TEST_F(GameMenuTest, TheLanguageChoosesTheTextsOfTheMenu)
     } cases[] = {
         { "1", "MenuEnglish", { "Play", "High Scores", "Options", "Quit" } },
         { "2", "MenuChinese", { "\x84\x85", "\x86\x87\x91", "\x88\x89", "\x8A\x8B" } },
+        // The player's other languages read English.
+        { "4", nullptr, { "Play", "High Scores", "Options", "Quit" } },
     };
     for (const auto& entry : cases) {
         Script script;
         script.Options = { "--skip-opening", "--lang", entry.Language };
         script.Frames = 10;
-        script.Pictures = { { script.Frames, entry.Picture } };
+        if (entry.Picture)
+            script.Pictures = { { script.Frames, entry.Picture } };
         std::vector<std::string> shown;
+        std::string table;
         script.Level = [&](OXDataArray&, int frame) {
             if (frame != script.Frames)
                 return;
+            table = ShownText(*m_Player, game::HighScoreFrameName);
             // What each button shows: the source of its block's text.
             for (const char* name : { "Play Button", "High Scores Button", "Options Button", "Quit Button" }) {
                 auto* button = OXBeObject::Cast(m_Player->context->GetObjectByNameAndClass(name, OX2dEntityClass));
@@ -436,7 +441,11 @@ TEST_F(GameMenuTest, TheLanguageChoosesTheTextsOfTheMenu)
         const GameRun run = Play(script);
         ASSERT_EQ(run.Exit, 0) << run.Log;
         EXPECT_EQ(shown, entry.Buttons) << entry.Language;
-        EXPECT_LT(m_Differences[entry.Picture], Tolerance) << entry.Picture << " differs from its reference";
+        if (entry.Picture) {
+            EXPECT_LT(m_Differences[entry.Picture], Tolerance) << entry.Picture << " differs from its reference";
+        }
+        // The menu went on past its texts to its table.
+        EXPECT_EQ(table.substr(table.find('\n') + 1), "0\n0\n0\n0\n0") << entry.Language;
     }
 }
 

@@ -100,7 +100,8 @@ struct Language
     const char* Screen[10];
 };
 
-// Row 0 and 1 are English, row 2 Chinese: the player's language numbers.
+// By the player's language number: the game speaks English and Chinese,
+// Chinese as number 2.
 const Language Languages[] = {
     { "English",
       "Tiltway",
@@ -114,6 +115,12 @@ const Language Languages[] = {
         "\xE9\xAB\x98\xE5\x88\x86\xE6\xA6\x9C", "\xE9\x80\x89\xE9\xA1\xB9", "\xE9\x80\x80\xE5\x87\xBA",
         "\xE6\x97\xB6\xE9\x97\xB4", "\xE5\xBE\x97\xE5\x88\x86", "\xE7\x94\x9F\xE5\x91\xBD",
         "\xE5\xB1\x8F\xE5\xB9\x95\xE6\xA8\xA1\xE5\xBC\x8F", "\xE6\xBC\x94\xE7\xA4\xBA" } },
+    { "English",
+      "Tiltway",
+      { "Tiltway", "Play", "High Scores", "Options", "Quit", "Time", "Score", "Lives", "Screen modes", "Demo" } },
+    { "English",
+      "Tiltway",
+      { "Tiltway", "Play", "High Scores", "Options", "Quit", "Time", "Score", "Lives", "Screen modes", "Demo" } },
 };
 
 OX2dEntity* Frame(compose::CompositionBuilder& composition, const char* name, const NuRect& rect,
@@ -238,7 +245,9 @@ private:
             m_TitleText.Block->GetInputParameter(1)->SetDirectSource(text->GetOutputParameter(0));
         title.Link(font, 0, language, 0, 1);
         title.Link(language, 0, text, 0);
+        title.Link(language, 1, text, 0);
         title.Link(text, 0, m_TitleText.Block, 0);
+        title.Link(text, 1, m_TitleText.Block, 0);
         m_HeadingText = TextScript(m_Heading, "Heading Script", ScreenTitleText);
         m_TableText = TextScript(m_Table, "High Scores Script", -1);
         m_OptionsText = TextScript(m_Options, "Options Script", -1);
@@ -318,12 +327,16 @@ private:
         return block;
     }
 
-    // Blocks run one after the other; the last.
+    // Blocks run one after the other; the last. A cell not found leads on
+    // as well: its text shows empty.
     OXBehavior* Chain(GraphBuilder& graph, OXBehavior* from, std::initializer_list<OXBehavior*> blocks)
     {
         for (OXBehavior* block : blocks) {
-            if (from && block)
+            if (from && block) {
                 graph.Link(from, 0, block, 0);
+                if (from->GetPrototypeGuid() == GetCellGuid)
+                    graph.Link(from, 1, block, 0);
+            }
             from = block;
         }
         return from;
