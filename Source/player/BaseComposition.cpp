@@ -1,8 +1,8 @@
 // Writes "base.olc", the composition the player plays by default, from the
-// engine's own building blocks: a level with a camera, a light, a line of
-// sprite text, the game's parts (its state, the level, the menu and the
-// dressing), the game's level script "Default Level" and the script it
-// activates once the opening is over; and "splash.bmp", the
+// engine's own building blocks: a level with a camera, a light, the game's
+// parts (its state, the level, the menu and the dressing), and the level
+// script "Default Level" that opens the game and hands it to the menu; and
+// "splash.bmp", the
 // picture the player shows while it starts. Run by the build as
 //   BaseComposition <player folder>
 // with the plug-ins already built below that folder.
@@ -20,8 +20,6 @@
 #include "OXLight.h"
 #include "OXMesh.h"
 #include "OXPluginManager.h"
-#include "OXSpriteText.h"
-#include "PlayerLogicsScript.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -43,8 +41,7 @@ int WriteComposition(OXContext* context, const std::string& path)
     compose::CompositionBuilder composition(context, "Base Level");
     OXCamera* camera = composition.Camera("Base Camera", NuVector(3.0f, 3.0f, -6.0f), NuVector(0.0f, 0.0f, 0.0f));
     OXLight* light = composition.Lamp("Base Light", NuVector(-4.0f, 6.0f, -4.0f));
-    OXSpriteText* title = composition.SpriteText("Base Title", "Tiltway", 16.0f, 16.0f, 160, 32);
-    if (!composition.IsComplete() || !camera || !light || !title) {
+    if (!composition.IsComplete() || !camera || !light) {
         std::fprintf(stderr, "BaseComposition: the render engine's classes are missing\n");
         PrintFaults(composition.Faults());
         return 1;
@@ -58,12 +55,7 @@ int WriteComposition(OXContext* context, const std::string& path)
             PrintFaults(faults);
             return 1;
         }
-    OXBehavior* menu = parts.menu ? parts.menu : BuildLogicsScript(context, composition.Level());
-    if (!menu) {
-        std::fprintf(stderr, "BaseComposition: no script of Logics\n");
-        return 1;
-    }
-    if (!BuildDefaultLevel(composition, menu, faults)) {
+    if (!BuildDefaultLevel(composition, parts.menu, faults)) {
         std::fprintf(stderr, "BaseComposition: no Default Level\n");
         PrintFaults(faults);
         return 1;

@@ -2,9 +2,13 @@
 
 #include "CompositionBuilder.h"
 #include "GraphBuilder.h"
+#include "MenuParts.h"
+#include "NuColor.h"
+#include "NuVector.h"
 #include "OXBehavior.h"
 #include "OXBehaviorIO.h"
 #include "OXBuiltinParameterTypes.h"
+#include "OXCamera.h"
 #include "OXDataArray.h"
 #include "OXLevel.h"
 #include "OXParameterIn.h"
@@ -39,6 +43,13 @@ constexpr OXGUID TimeSettingsGuid(0x060A0F8C, 0x09203B5F);
 constexpr OXGUID ActivateScriptGuid(0x4C7E7BC3, 0x0B693155);
 constexpr OXGUID ValueCountGuid(0x534377DE, 0x75FD478A);
 constexpr OXGUID WaitForAllGuid(0xC044A999, 0xFDFEFAF7);
+constexpr OXGUID SetActiveCameraGuid(0x368F0AB1, 0x2D8957E4);
+constexpr OXGUID CameraColorFilterGuid(0x00CD010B, 0x00DD010B);
+constexpr OXGUID MoveToGuid(0x010D010B, 0x011D010B);
+
+constexpr const char* IntroTime = "0m 1s 500ms";
+// Where the menu's camera ends its move.
+const NuVector IntroEnd(game::MenuCameraTo[0], game::MenuCameraTo[1], game::MenuCameraTo[2]);
 
 // The columns "BF List ScreenModes" gives, and the one the aspect test adds.
 enum ModeColumns { ModeColumn = 0, WidthColumn, HeightColumn, BppColumn, AspectColumn };
@@ -95,19 +106,32 @@ class DefaultLevel
 
 public:
     DefaultLevel(compose::CompositionBuilder& composition, OXBehavior* menu)
-        : m_Script(composition.Context(), composition.Level(), "Default Level"),
+        : m_Script(composition.Context(), composition.Level(), "Default Level"), m_Context(composition.Context()),
           m_Menu(menu)
     {
         m_Script.Ordered(1000);
-        m_Modes = composition.Array("ScreenModes", {});
+        // The menu lists the modes in its options.
+        m_Modes = Existing(game::ScreenModesName);
+        if (!m_Modes)
+            m_Modes = composition.Array(game::ScreenModesName, {});
         m_Drivers = composition.Array("Drivers", {});
-        m_Settings = composition.Array("Settings", { { "Language", OX_ARRAYTYPE_INT }, { "Mode", OX_ARRAYTYPE_INT } });
-        composition.Row(m_Settings, { "1", "0" });
+        // The menu's settings and texts when it made them.
+        m_Settings = Existing(game::SettingsName);
+        if (!m_Settings) {
+            m_Settings = composition.Array(game::SettingsName,
+                                           { { "Language", OX_ARRAYTYPE_INT }, { "Mode", OX_ARRAYTYPE_INT } });
+            composition.Row(m_Settings, { "1", "0" });
+        }
         // One title a language, by the player's language number.
-        m_Texts = composition.Array("Texts", { { "Language", OX_ARRAYTYPE_STRING }, { "Title", OX_ARRAYTYPE_STRING } });
-        composition.Row(m_Texts, { "English", "Tiltway" });
-        composition.Row(m_Texts, { "English", "Tiltway" });
-        composition.Row(m_Texts, { "Chinese", "\xE5\x80\xBE\xE6\x96\x9C\xE4\xB9\x8B\xE8\xB7\xAF" });
+        m_Texts = Existing(game::TextsName);
+        if (!m_Texts) {
+            m_Texts = composition.Array(game::TextsName,
+                                        { { "Language", OX_ARRAYTYPE_STRING }, { "Title", OX_ARRAYTYPE_STRING } });
+            composition.Row(m_Texts, { "English", "Tiltway" });
+            composition.Row(m_Texts, { "English", "Tiltway" });
+            composition.Row(m_Texts, { "Chinese", "\xE5\x80\xBE\xE6\x96\x9C\xE4\xB9\x8B\xE8\xB7\xAF" });
+        }
+        m_Camera = dynamic_cast<OXCamera*>(m_Context->GetObjectByNameAndClass(game::MenuCameraName, OXCID_CAMERA));
     }
 
     OXBehavior* Build()
@@ -194,7 +218,12 @@ private:
         graph.Target(title, m_Texts);
         graph.Value(title, 1, 1);
         OXBehavior* say = graph.Block(OutputToConsoleGuid, "Say Title");
-        if (!stored || !registry || !operation || !title || !say)
+        // The menu's texts follow the language kept.
+        OXBehavior* keep = graph.Block(SetCellGuid, "Keep Language");
+        graph.Target(keep, m_Settings);
+        graph.Value(keep, 0, 0);
+        graph.Value(keep, 1, static_cast<int>(LanguageSetting));
+        if (!stored || !registry || !operation || !title || !say || !keep)
             return graph.Graph();
         // The registry's language is the operation's, and the title's row.
         operation->GetInputParameter(0)->SetGUID(OXTYPE_INT);
@@ -204,13 +233,16 @@ private:
         // The title's cell is text.
         title->GetOutputParameter(0)->SetGUID(OXTYPE_STRING);
         graph.Wire(say, 0, title, 0);
+        graph.Wire(keep, 2, registry, 0);
 
         graph.Start(stored);
         graph.Link(stored, 0, registry, 0);
         graph.Link(stored, 1, registry, 0);
         graph.Link(registry, 0, operation, 0);
         graph.Link(registry, 1, operation, 0);
-        graph.Link(operation, 0, title, 0);
+        graph.Link(operation, 0, keep, 0);
+        graph.Link(keep, 0, title, 0);
+        graph.Link(keep, 1, title, 0);
         graph.Link(title, 0, say, 0);
         graph.Finish(say, 0);
         graph.Finish(title, 1);
@@ -366,11 +398,42 @@ private:
         return graph.Graph();
     }
 
+    // The title over the scene while the menu's camera closes in on it and
+    // the picture fades to black.
+    OXBehavior* Intro()
+    {
+        GraphBuilder graph = m_Script.SubGraph("Intro Start");
+        graph.Ordered(100);
+        OXBehavior* say = Say(graph, "Say", "Tiltway: intro");
+        OXBehavior* camera = graph.Block(SetActiveCameraGuid, "Set As Active Camera");
+        graph.Target(camera, m_Camera);
+        OXBehavior* move = graph.Block(MoveToGuid, "Move To");
+        graph.Target(move, m_Camera);
+        graph.Value(move, 0, IntroEnd);
+        graph.Text(move, 2, IntroTime);
+        graph.Defaults(move);
+        OXBehavior* fade = graph.Block(CameraColorFilterGuid, "Camera Color Filter");
+        graph.Target(fade, m_Camera);
+        graph.Value(fade, 0, NuColor(0.0f, 0.0f, 0.0f, 1.0f));
+        // Blended by its density, so that the black covers what is drawn.
+        graph.Value(fade, 2, 1);
+        if (move && fade)
+            graph.Wire(fade, 1, move, 0);
+        graph.Start(say);
+        graph.Link(say, 0, camera, 0);
+        graph.Link(camera, 0, move, 0);
+        graph.Link(camera, 0, fade, 0);
+        graph.Link(move, 1, move, 1, 1);
+        graph.Link(move, 0, fade, 1);
+        graph.Finish(fade, 1);
+        return graph.Graph();
+    }
+
     // The opening plays while the game loads; the menu comes once both are
     // done.
     void Opening(OXBehavior* synch)
     {
-        OXBehavior* introStart = Step("Intro Start", "Tiltway: intro", "0m 1s 500ms");
+        OXBehavior* introStart = m_Camera ? Intro() : Step("Intro Start", "Tiltway: intro", IntroTime);
         OXBehavior* introEnd = Step("Intro Ende", "Tiltway: intro done");
         OXBehavior* mainLoading = Step("Main Loading", "Tiltway: loading");
         OXBehavior* preloadSound = Step("Preload Sound", "Tiltway: sounds loaded");
@@ -391,8 +454,15 @@ private:
         m_Script.Link(waitForAll, 0, ready, 0);
     }
 
+    OXDataArray* Existing(const char* name) const
+    {
+        return dynamic_cast<OXDataArray*>(m_Context->GetObjectByNameAndClass(name, OXCID_DATAARRAY));
+    }
+
     GraphBuilder m_Script;
+    OXContext* m_Context;
     OXBehavior* m_Menu;
+    OXCamera* m_Camera = nullptr;
     OXDataArray* m_Modes = nullptr;
     OXDataArray* m_Drivers = nullptr;
     OXDataArray* m_Settings = nullptr;

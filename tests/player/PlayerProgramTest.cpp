@@ -31,8 +31,8 @@ int CountPixels(const unsigned char* rgba, int width, int left, int top, int rig
     return count;
 }
 
-// The screenshot of a frame of base.olc, read by a reader of its own: the
-// level's ball and track, the title at the top left.
+// The screenshot of an early frame of base.olc, read by a reader of its
+// own: the intro's title in the middle, over the level's ball and track.
 void ExpectTheBaseCompositionsFrame(const std::string& file)
 {
     int width = 0;
@@ -45,13 +45,13 @@ void ExpectTheBaseCompositionsFrame(const std::string& file)
     EXPECT_EQ(width, 640) << "the frame of the window's size";
     EXPECT_EQ(height, 480);
     if (width == 640 && height == 480) {
-        // The level's ball at its start, yellow and red, on the blue track.
+        // The ball, yellow and red, and the walls' orange, on the blue track.
         const auto yellow = [](int r, int g, int b) { return r > b + 30 && g > b + 20; };
         const auto blue = [](int r, int g, int b) { return b > r + 30 && b > g + 10; };
-        EXPECT_GT(CountPixels(rgba, width, 120, 180, 300, 360, yellow), 3000);
-        EXPECT_GT(CountPixels(rgba, width, 160, 120, 480, 420, blue), 10000);
+        EXPECT_GT(CountPixels(rgba, width, 160, 120, 480, 420, yellow), 1000);
+        EXPECT_GT(CountPixels(rgba, width, 160, 120, 480, 420, blue), 1000);
         const auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
-        EXPECT_GT(CountPixels(rgba, width, 16, 16, 176, 48, white), 40) << "the title's white text";
+        EXPECT_GT(CountPixels(rgba, width, 240, 190, 400, 235, white), 200) << "the title's white text";
         const auto black = [](int r, int g, int b) { return r == 0 && g == 0 && b == 0; };
         EXPECT_EQ(CountPixels(rgba, width, 0, 0, 16, 16, black), 256) << "the background around it";
     }

@@ -245,8 +245,8 @@ TEST_F(PlayerRefusalTest, APlugInThatIsNotInstalledIsNamedByItsLibrary)
     std::filesystem::create_directory(m_Start / "NoBlocks");
     std::unique_ptr<ProgramRun> run = Play(m_Installation.File("base.olc"), {"--building-block-path", m_Start / "NoBlocks"});
     EXPECT_EQ(run->Wait(), ExitFailure) << run->Output();
-    const std::string expected = "Cannot play " + m_Installation.File("base.olc") +
-                                 ": it needs plug-ins that are not installed: the building-block library ";
+    const std::string expected =
+        "Cannot play " + m_Installation.File("base.olc") + ": it needs plug-ins that are not installed: ";
     EXPECT_EQ(run->LastLine().substr(0, expected.size()), expected) << run->Output();
     EXPECT_NE(run->LastLine().find("the building-block library Logics"), std::string::npos) << run->LastLine();
     // The engine's own lines come first, as the Parts write them.
