@@ -107,6 +107,16 @@ inline void KeepPair(benchmark::State& state, double oursPerIteration, double pe
     state.counters["peer_ns"] = peerPerIteration * 1e9;
 }
 
+// "<benchmark> ratio vs <label>: X" for one pair kept.
+inline void PrintPairRatio(const char* name, const char* label, double target = 0)
+{
+    const auto found = Pairs().find(name);
+    if (found == Pairs().end() || found->second.Ours < 0 || found->second.Peer <= 0)
+        return;
+    std::printf("%s ratio vs %s: %.3f%s\n", name, label, found->second.Ours / found->second.Peer,
+                TargetText(target).c_str());
+}
+
 // "<benchmark> ratio vs <label>: X" for every pair kept, in name order.
 inline void PrintPairRatios(const char* label, double target = 0)
 {

@@ -3,7 +3,8 @@
 // glm::slerp, TCB positions beside glm::hermite through tangents computed
 // once, each peer finding its segment by the same binary search. TCB
 // rotations and Bezier positions run beside the nearest of those loops.
-// After the run one line per pair prints the time ratio (ours / peer).
+// Each benchmark times ours and its peer in the same iterations; after the
+// run one line per pair prints the time ratio (ours / peer).
 #include "BenchRatio.h"
 
 #include "ROXKeyController.h"
@@ -12,6 +13,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/spline.hpp>
 
+#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
@@ -125,72 +127,77 @@ inline int FindSegment(float time, float& u)
     return lo;
 }
 
+// The controllers of the family at their times.
 template <class Result>
-void RunOurs(benchmark::State& state, uint32_t type)
+void EvaluateOurs(Family& family, const std::vector<float>& times)
 {
-    Family family = MakeFamily(type);
-    const std::vector<float> times = RandomTimes();
     Result result;
-    for (auto _ : state) {
-        for (int c = 0; c < kControllers; ++c)
-            family.Controllers[c]->Evaluate(times[c], &result);
-        benchmark::DoNotOptimize(result);
-    }
-    state.SetItemsProcessed(state.iterations() * kControllers);
+    for (int c = 0; c < kControllers; ++c)
+        family.Controllers[c]->Evaluate(times[c], &result);
+    benchmark::DoNotOptimize(result);
 }
-
-void BM_LinearPosition(benchmark::State& state) { RunOurs<NuVector>(state, OX_LINEARPOSITION_CONTROLLER); }
-void BM_LinearRotation(benchmark::State& state) { RunOurs<NuQuaternion>(state, OX_LINEARROTATION_CONTROLLER); }
-void BM_TCBPosition(benchmark::State& state) { RunOurs<NuVector>(state, OX_TCBPOSITION_CONTROLLER); }
-void BM_TCBRotation(benchmark::State& state) { RunOurs<NuQuaternion>(state, OX_TCBROTATION_CONTROLLER); }
-void BM_BezierPosition(benchmark::State& state) { RunOurs<NuVector>(state, OX_BEZIERPOSITION_CONTROLLER); }
 
 // A peer loop: the segment of every controller's time, then `segment`
 // (the family, the first key of the segment in it, u) gives the value.
 template <class Segment>
-void RunPeer(benchmark::State& state, uint32_t type, Segment segment)
+void EvaluatePeer(const Family& family, const std::vector<float>& times, Segment segment)
+{
+    for (int c = 0; c < kControllers; ++c) {
+        float u;
+        const int lo = FindSegment(times[c], u);
+        benchmark::DoNotOptimize(segment(family, static_cast<size_t>(c) * kKeys + lo, u));
+    }
+}
+
+const auto Mix = [](const Family& family, size_t lo, float u) {
+    return glm::mix(family.Values[lo], family.Values[lo + 1], u);
+};
+const auto Slerp = [](const Family& family, size_t lo, float u) {
+    return glm::slerp(family.Rotations[lo], family.Rotations[lo + 1], u);
+};
+const auto Hermite = [](const Family& family, size_t lo, float u) {
+    return glm::hermite(family.Values[lo], family.Leaving[lo], family.Values[lo + 1], family.Arriving[lo + 1], u);
+};
+
+// Ours and the peer loop over the same keys and times in every iteration,
+// in turns first, so that both see the same load of a shared machine.
+template <class Result, class Segment>
+void RunPair(benchmark::State& state, uint32_t type, Segment segment)
 {
     Family family = MakeFamily(type);
     const std::vector<float> times = RandomTimes();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, peer{};
+    bool oursFirst = true;
     for (auto _ : state) {
-        for (int c = 0; c < kControllers; ++c) {
-            float u;
-            const int lo = FindSegment(times[c], u);
-            benchmark::DoNotOptimize(segment(family, static_cast<size_t>(c) * kKeys + lo, u));
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool mine = (turn == 0) == oursFirst;
+            const Clock::time_point start = Clock::now();
+            if (mine)
+                EvaluateOurs<Result>(family, times);
+            else
+                EvaluatePeer(family, times, segment);
+            (mine ? ours : peer) += Clock::now() - start;
         }
+        oursFirst = !oursFirst;
     }
+    const double iterations = static_cast<double>(state.iterations());
+    BenchRatio::KeepPair(state, std::chrono::duration<double>(ours).count() / iterations,
+                         std::chrono::duration<double>(peer).count() / iterations);
     state.SetItemsProcessed(state.iterations() * kControllers);
 }
 
-void BM_GlmMix(benchmark::State& state)
-{
-    RunPeer(state, OX_LINEARPOSITION_CONTROLLER, [](const Family& family, size_t lo, float u) {
-        return glm::mix(family.Values[lo], family.Values[lo + 1], u);
-    });
-}
-
-void BM_GlmSlerp(benchmark::State& state)
-{
-    RunPeer(state, OX_LINEARROTATION_CONTROLLER, [](const Family& family, size_t lo, float u) {
-        return glm::slerp(family.Rotations[lo], family.Rotations[lo + 1], u);
-    });
-}
-
-void BM_GlmHermite(benchmark::State& state)
-{
-    RunPeer(state, OX_TCBPOSITION_CONTROLLER, [](const Family& family, size_t lo, float u) {
-        return glm::hermite(family.Values[lo], family.Leaving[lo], family.Values[lo + 1], family.Arriving[lo + 1], u);
-    });
-}
+void BM_LinearPosition(benchmark::State& state) { RunPair<NuVector>(state, OX_LINEARPOSITION_CONTROLLER, Mix); }
+void BM_LinearRotation(benchmark::State& state) { RunPair<NuQuaternion>(state, OX_LINEARROTATION_CONTROLLER, Slerp); }
+void BM_TCBPosition(benchmark::State& state) { RunPair<NuVector>(state, OX_TCBPOSITION_CONTROLLER, Hermite); }
+void BM_TCBRotation(benchmark::State& state) { RunPair<NuQuaternion>(state, OX_TCBROTATION_CONTROLLER, Slerp); }
+void BM_BezierPosition(benchmark::State& state) { RunPair<NuVector>(state, OX_BEZIERPOSITION_CONTROLLER, Hermite); }
 
 BENCHMARK(BM_LinearPosition)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LinearRotation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TCBPosition)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TCBRotation)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BezierPosition)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GlmMix)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GlmSlerp)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GlmHermite)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -199,12 +206,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     BenchRatio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    BenchRatio::PrintRatio("BM_LinearPosition", "BM_GlmMix", "a glm::mix loop", 1.5);
-    BenchRatio::PrintRatio("BM_LinearRotation", "BM_GlmSlerp", "a glm::slerp loop", 1.5);
-    BenchRatio::PrintRatio("BM_TCBPosition", "BM_GlmHermite", "a glm::hermite loop", 1.5);
-    // Squad is three slerps, so about three times the loop.
-    BenchRatio::PrintRatio("BM_TCBRotation", "BM_GlmSlerp", "a glm::slerp loop (squad: three slerps)", 3.5);
-    BenchRatio::PrintRatio("BM_BezierPosition", "BM_GlmHermite", "a glm::hermite loop (the same cubic)", 1.5);
+    BenchRatio::PrintPairRatio("BM_LinearPosition", "a glm::mix loop", 1.5);
+    BenchRatio::PrintPairRatio("BM_LinearRotation", "a glm::slerp loop", 1.2);
+    BenchRatio::PrintPairRatio("BM_TCBPosition", "a glm::hermite loop", 1.2);
+    // Squad is three slerps, two of them along arcs measured once per segment.
+    BenchRatio::PrintPairRatio("BM_TCBRotation", "a glm::slerp loop (squad: three slerps)", 2.5);
+    BenchRatio::PrintPairRatio("BM_BezierPosition", "a glm::hermite loop (the same cubic)", 1.5);
     benchmark::Shutdown();
     return 0;
 }

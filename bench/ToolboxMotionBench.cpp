@@ -33,7 +33,7 @@ namespace {
 
 constexpr int EntityCount = 1000;
 constexpr float FrameMilliseconds = 20.0f;
-constexpr double TargetRatio = 40.0;
+constexpr double TargetRatio = 20.0;
 constexpr OXGUID ProximityGuid(0x2A2A63CA, 0x00826175);
 constexpr OXGUID DynamicPositionGuid(0x0FD4755F, 0x7DE22DC8);
 constexpr OXGUID FollowCameraGuid(0x595B4723, 0x576C6749);

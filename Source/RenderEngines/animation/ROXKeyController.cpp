@@ -68,22 +68,28 @@ bool Within(const NuQuaternion& a, const NuQuaternion& b, float threshold)
            Within(a.w, b.w, threshold);
 }
 
-// Ease of the TCB families: maps the segment parameter through the ease-to
-// of the earlier key and the ease-from of the later one.
-float Ease(float u, float easeTo, float easeFrom)
+// Ease of the TCB families: the ease-to of the earlier key and the
+// ease-from of the later one, scaled down together when they sum past one.
+ROXEase EaseOf(float easeTo, float easeFrom)
 {
-    if (u <= 0.0f)
-        return 0.0f;
-    if (u >= 1.0f)
-        return 1.0f;
     const float sum = easeTo + easeFrom;
     if (sum > 1.0f) {
         easeTo /= sum;
         easeFrom /= sum;
     }
+    return {easeTo, 1.0f - easeFrom};
+}
+
+// Maps the segment parameter through an ease.
+float Ease(float u, const ROXEase& ease)
+{
+    if (u <= 0.0f)
+        return 0.0f;
+    if (u >= 1.0f)
+        return 1.0f;
     const float u2 = u * u;
     const float u3 = u2 * u;
-    return (3.0f * u2 - 2.0f * u3) + (u3 - 2.0f * u2 + u) * (1.0f - easeFrom) + (u3 - u2) * easeTo;
+    return (3.0f * u2 - 2.0f * u3) + (u3 - 2.0f * u2 + u) * ease.OneMinusFrom + (u3 - u2) * ease.To;
 }
 
 NuQuaternion Halfway(const NuQuaternion& a, const NuQuaternion& b)
@@ -107,18 +113,15 @@ Controller* SameClass(OXAnimController* other)
 
 // The value at a time: the stored value of the first or last key outside the
 // keys, else what `inner` makes of the segment from lo to hi at parameter u.
-// With the key times side by side (times), the search reads those.
 template <class Key, class Value, class Inner>
-int EvaluateKeys(const Key* keys, int count, float time, Value Key::*value, void* result, Inner inner,
-                 const float* times = nullptr)
+int EvaluateKeys(const Key* keys, int count, float time, Value Key::*value, void* result, Inner inner)
 {
     if (count <= 0)
         return 0;
     auto* out = static_cast<Value*>(result);
     int lo = 0, hi = 0;
     float u = 0.0f;
-    const Segment segment = times ? FindSegmentBy([times](int i) { return times[i]; }, count, time, lo, hi, u)
-                                  : FindSegment(keys, count, time, lo, hi, u);
+    const Segment segment = FindSegment(keys, count, time, lo, hi, u);
     switch (segment) {
     case Segment::First: *out = keys[0].*value; break;
     case Segment::Last: *out = keys[count - 1].*value; break;
@@ -287,6 +290,87 @@ template class ROXKeyArrayController<OXTCBPositionKey>;
 template class ROXKeyArrayController<OXTCBRotationKey>;
 template class ROXKeyArrayController<OXBezierKey>;
 
+// Segment records.
+
+template <class Key, class Segment>
+const Segment* ROXSegmentController<Key, Segment>::Segments()
+{
+    const int n = this->m_KeyCount;
+    if (n < 2)
+        return nullptr;
+    if (!m_Segments) {
+        const Key* keys = this->m_Keys.get();
+        m_Segments.reset(new Segment[n - 1]);
+        bool inOrder = true;
+        for (int lo = 0; lo < n - 1; ++lo) {
+            Segment& segment = m_Segments[lo];
+            segment.Start = keys[lo].Time;
+            segment.End = keys[lo + 1].Time;
+            // Not in order also when a time is NaN.
+            inOrder = inOrder && segment.Start <= segment.End;
+            BuildSegment(lo, segment);
+        }
+        m_FirstTime = keys[0].Time;
+        m_LastTime = keys[n - 1].Time;
+        m_Found = m_Segments[0];
+        m_FoundIndex = 0;
+        m_InOrder = inOrder;
+    }
+    return m_Segments.get();
+}
+
+template <class Key, class Segment>
+const Segment* ROXSegmentController<Key, Segment>::FindSegmentOf(float time, float& u)
+{
+    const auto holds = [time](const Segment& segment) { return segment.Start <= time && time < segment.End; };
+    if (m_InOrder && holds(m_Found)) {
+        if (time <= m_FirstTime)
+            return nullptr;
+        u = SegmentParameter(time, m_Found.Start, m_Found.End);
+        return &m_Found;
+    }
+    const Segment* segments = Segments();
+    if (!segments || time <= m_FirstTime || time >= m_LastTime)
+        return nullptr;
+    int lo = m_FoundIndex + 1;
+    if (!m_InOrder || lo >= this->m_KeyCount - 1 || !holds(segments[lo])) {
+        int hi = 0;
+        ::FindSegment(this->m_Keys.get(), this->m_KeyCount, time, lo, hi, u);
+        if (!m_InOrder)
+            return &segments[lo];
+    }
+    m_Found = segments[lo];
+    m_FoundIndex = lo;
+    u = SegmentParameter(time, m_Found.Start, m_Found.End);
+    return &m_Found;
+}
+
+namespace {
+
+// The value at a time: the stored value of the first or last key outside the
+// keys, else what `inner` makes of the segment at parameter u.
+template <class Controller, class Key, class Value, class Inner>
+int EvaluateSegments(Controller& controller, float time, Value Key::*value, void* result, Inner inner)
+{
+    const int count = controller.GetKeyCount();
+    if (count <= 0)
+        return 0;
+    auto* out = static_cast<Value*>(result);
+    const Key* keys = controller.GetKeys();
+    float u = 0.0f;
+    if (const auto* segment = controller.FindSegmentOf(time, u))
+        *out = inner(*segment, u);
+    else
+        *out = keys[count == 1 || time <= keys[0].Time ? 0 : count - 1].*value;
+    return 1;
+}
+
+} // namespace
+
+template class ROXSegmentController<OXRotationKey, ROXRotationSegment>;
+template class ROXSegmentController<OXTCBPositionKey, ROXTCBPositionSegment>;
+template class ROXSegmentController<OXTCBRotationKey, ROXTCBRotationSegment>;
+
 // Linear family.
 
 int ROXLinearPositionController::Evaluate(float time, void* result)
@@ -304,12 +388,15 @@ int ROXLinearPositionController::Compare(OXAnimController* other, float threshol
     });
 }
 
+void ROXLinearRotationController::BuildSegment(int lo, ROXRotationSegment& segment) const
+{
+    segment.Arc = QuaternionArc(m_Keys[lo].Rotation, m_Keys[lo + 1].Rotation);
+}
+
 int ROXLinearRotationController::Evaluate(float time, void* result)
 {
-    const OXRotationKey* keys = m_Keys.get();
-    return EvaluateKeys(keys, m_KeyCount, time, &OXRotationKey::Rotation, result, [keys](int lo, int hi, float u) {
-        return QuaternionSlerp(u, keys[lo].Rotation, keys[hi].Rotation);
-    });
+    return EvaluateSegments(*this, time, &OXRotationKey::Rotation, result,
+                            [](const ROXRotationSegment& segment, float u) { return QuaternionSlerp(u, segment.Arc); });
 }
 
 int ROXLinearRotationController::Compare(OXAnimController* other, float threshold)
@@ -332,45 +419,66 @@ bool SameTCBParameters(const Key& a, const Key& b)
 
 } // namespace
 
-void ROXTCBPositionController::BuildTangents()
+namespace {
+
+struct TCBTangents {
+    NuVector Arriving;
+    NuVector Leaving;
+};
+
+// The tangents of key i of n >= 2 from its tension, continuity and bias.
+TCBTangents TangentsOf(const OXTCBPositionKey* keys, int n, int i)
 {
-    const int n = m_KeyCount;
-    m_TangentCache.reset(new NuVector[2 * n]);
-    for (int i = 0; i < n; ++i) {
-        const OXTCBPositionKey& key = m_Keys[i];
-        NuVector back;
-        NuVector forward;
-        if (i == 0) {
-            back = forward = m_Keys[1].Value - m_Keys[0].Value;
-        } else if (i == n - 1) {
-            back = forward = m_Keys[n - 1].Value - m_Keys[n - 2].Value;
-        } else {
-            back = key.Value - m_Keys[i - 1].Value;
-            forward = m_Keys[i + 1].Value - key.Value;
-        }
-        const float t = 1.0f - key.Tension;
-        const float c = key.Continuity;
-        const float b = key.Bias;
-        m_TangentCache[2 * i] = (t * (1.0f + c) * (1.0f + b) * 0.5f) * back + (t * (1.0f - c) * (1.0f - b) * 0.5f) * forward;
-        m_TangentCache[2 * i + 1] =
-            (t * (1.0f - c) * (1.0f + b) * 0.5f) * back + (t * (1.0f + c) * (1.0f - b) * 0.5f) * forward;
+    const OXTCBPositionKey& key = keys[i];
+    NuVector back;
+    NuVector forward;
+    if (i == 0) {
+        back = forward = keys[1].Value - keys[0].Value;
+    } else if (i == n - 1) {
+        back = forward = keys[n - 1].Value - keys[n - 2].Value;
+    } else {
+        back = key.Value - keys[i - 1].Value;
+        forward = keys[i + 1].Value - key.Value;
     }
+    const float t = 1.0f - key.Tension;
+    const float c = key.Continuity;
+    const float b = key.Bias;
+    return {(t * (1.0f + c) * (1.0f + b) * 0.5f) * back + (t * (1.0f - c) * (1.0f - b) * 0.5f) * forward,
+            (t * (1.0f - c) * (1.0f + b) * 0.5f) * back + (t * (1.0f + c) * (1.0f - b) * 0.5f) * forward};
+}
+
+// The squad's control quaternion of key i of n >= 2.
+NuQuaternion ControlOf(const OXTCBRotationKey* keys, int n, int i)
+{
+    if (i == 0)
+        return Halfway(keys[0].Rotation, keys[1].Rotation);
+    if (i == n - 1)
+        return Halfway(keys[n - 2].Rotation, keys[n - 1].Rotation);
+    return Halfway(keys[i - 1].Rotation, keys[i + 1].Rotation);
+}
+
+} // namespace
+
+void ROXTCBPositionController::BuildSegment(int lo, ROXTCBPositionSegment& segment) const
+{
+    const OXTCBPositionKey* keys = m_Keys.get();
+    segment.Ease = EaseOf(keys[lo].EaseTo, keys[lo + 1].EaseFrom);
+    segment.From = keys[lo].Value;
+    segment.To = keys[lo + 1].Value;
+    segment.Leaving = TangentsOf(keys, m_KeyCount, lo).Leaving;
+    segment.Arriving = TangentsOf(keys, m_KeyCount, lo + 1).Arriving;
 }
 
 int ROXTCBPositionController::Evaluate(float time, void* result)
 {
-    if (!m_TangentCache && m_KeyCount >= 2)
-        BuildTangents();
-    const OXTCBPositionKey* keys = m_Keys.get();
-    const NuVector* tangents = m_TangentCache.get();
-    auto inner = [keys, tangents](int lo, int hi, float u) {
-        const float s = Ease(u, keys[lo].EaseTo, keys[hi].EaseFrom);
+    auto inner = [](const ROXTCBPositionSegment& segment, float u) {
+        const float s = Ease(u, segment.Ease);
         const float s2 = s * s;
         const float s3 = s2 * s;
-        return (2.0f * s3 - 3.0f * s2 + 1.0f) * keys[lo].Value + (3.0f * s2 - 2.0f * s3) * keys[hi].Value +
-               (s3 - 2.0f * s2 + s) * tangents[2 * lo + 1] + (s3 - s2) * tangents[2 * hi];
+        return (2.0f * s3 - 3.0f * s2 + 1.0f) * segment.From + (3.0f * s2 - 2.0f * s3) * segment.To +
+               (s3 - 2.0f * s2 + s) * segment.Leaving + (s3 - s2) * segment.Arriving;
     };
-    return EvaluateKeys(keys, m_KeyCount, time, &OXTCBPositionKey::Value, result, inner, KeyTimes());
+    return EvaluateSegments(*this, time, &OXTCBPositionKey::Value, result, inner);
 }
 
 int ROXTCBPositionController::Compare(OXAnimController* other, float threshold)
@@ -381,36 +489,23 @@ int ROXTCBPositionController::Compare(OXAnimController* other, float threshold)
     return CompareKeys(*this, other, threshold, match);
 }
 
-void ROXTCBRotationController::BuildTangents()
+void ROXTCBRotationController::BuildSegment(int lo, ROXTCBRotationSegment& segment) const
 {
-    const int n = m_KeyCount;
-    m_TangentCache.reset(new NuQuaternion[2 * n]);
-    for (int i = 0; i < n; ++i) {
-        NuQuaternion control;
-        if (i == 0)
-            control = Halfway(m_Keys[0].Rotation, m_Keys[1].Rotation);
-        else if (i == n - 1)
-            control = Halfway(m_Keys[n - 2].Rotation, m_Keys[n - 1].Rotation);
-        else
-            control = Halfway(m_Keys[i - 1].Rotation, m_Keys[i + 1].Rotation);
-        m_TangentCache[2 * i] = control;
-        m_TangentCache[2 * i + 1] = control;
-    }
+    const OXTCBRotationKey* keys = m_Keys.get();
+    segment.Ease = EaseOf(keys[lo].EaseTo, keys[lo + 1].EaseFrom);
+    segment.Keys = QuaternionArc(keys[lo].Rotation, keys[lo + 1].Rotation);
+    segment.Controls = QuaternionArc(ControlOf(keys, m_KeyCount, lo), ControlOf(keys, m_KeyCount, lo + 1));
 }
 
 int ROXTCBRotationController::Evaluate(float time, void* result)
 {
-    if (!m_TangentCache && m_KeyCount >= 2)
-        BuildTangents();
-    const OXTCBRotationKey* keys = m_Keys.get();
-    const NuQuaternion* controls = m_TangentCache.get();
-    auto inner = [keys, controls](int lo, int hi, float u) {
-        const float s = Ease(u, keys[lo].EaseTo, keys[hi].EaseFrom);
-        const NuQuaternion between = QuaternionSlerp(s, keys[lo].Rotation, keys[hi].Rotation);
-        const NuQuaternion control = QuaternionSlerp(s, controls[2 * lo], controls[2 * hi]);
+    auto inner = [](const ROXTCBRotationSegment& segment, float u) {
+        const float s = Ease(u, segment.Ease);
+        const NuQuaternion between = QuaternionSlerp(s, segment.Keys);
+        const NuQuaternion control = QuaternionSlerp(s, segment.Controls);
         return QuaternionSlerp(2.0f * s * (1.0f - s), between, control);
     };
-    return EvaluateKeys(keys, m_KeyCount, time, &OXTCBRotationKey::Rotation, result, inner, KeyTimes());
+    return EvaluateSegments(*this, time, &OXTCBRotationKey::Rotation, result, inner);
 }
 
 int ROXTCBRotationController::Compare(OXAnimController* other, float threshold)

@@ -2,9 +2,10 @@
 // The eleven key controllers: linear, TCB and Bezier families for position,
 // rotation, scale and scale axis, and the morph controller. Keys live in one
 // array of exactly the key count, so that saving and loading are block
-// copies and evaluation is a binary search; spline tangents (and, for the
-// TCB families, the key times side by side for the search) are computed
-// once per change, at the next evaluation.
+// copies and evaluation is a binary search. The rotation and TCB families
+// derive a record per segment from their keys (tangents, arcs, eases) once
+// per change, at the next evaluation, and try the segment found last before
+// searching.
 #include "OXAnimController.h"
 
 #include <cstdint>
@@ -56,15 +57,80 @@ public:
     explicit ROXLinearScaleController(float length) : ROXLinearPositionController(length, OX_LINEARSCALE_CONTROLLER) {}
 };
 
-class ROXLinearRotationController : public ROXKeyArrayController<OXRotationKey>
+// What evaluating one segment reads, in one record; derived from the keys.
+struct ROXRotationSegment {
+    float Start, End;
+    NuQuaternionArc Arc;
+};
+
+struct ROXEase {
+    float To = 0.0f;
+    float OneMinusFrom = 1.0f;
+};
+
+struct ROXTCBPositionSegment {
+    float Start, End;
+    ROXEase Ease;
+    NuVector From, To;
+    NuVector Leaving, Arriving;
+};
+
+struct ROXTCBRotationSegment {
+    float Start, End;
+    ROXEase Ease;
+    NuQuaternionArc Keys;
+    NuQuaternionArc Controls;
+};
+
+// Segment records between neighbouring keys, built from the keys at the
+// first evaluation after a change. A time is tried on the segment found
+// last (a copy of which the controller holds, so that a time in it reads no
+// other memory) and on the next one before the keys are searched; only keys
+// in time order are tried so, as then one segment alone can hold a time.
+template <class Key, class Segment>
+class ROXSegmentController : public ROXKeyArrayController<Key>
+{
+public:
+    using ROXKeyArrayController<Key>::ROXKeyArrayController;
+
+    // The record of the segment a time falls in, with the segment parameter;
+    // null with fewer than two keys, at or before the first key's time and
+    // from the last key's on.
+    const Segment* FindSegmentOf(float time, float& u);
+
+protected:
+    void KeysChanged() override
+    {
+        m_Segments.reset();
+        m_InOrder = false;
+    }
+
+    // The records of at least two keys, built if they are not; null for fewer keys.
+    const Segment* Segments();
+    // Fills what the segment from key lo to lo + 1 derives beyond its times.
+    virtual void BuildSegment(int lo, Segment& segment) const = 0;
+
+    Segment m_Found{};
+    int32_t m_FoundIndex = 0;
+    // Keys in time order, their records built: m_Found is segment m_FoundIndex.
+    bool m_InOrder = false;
+    float m_FirstTime = 0.0f;
+    float m_LastTime = 0.0f;
+    std::unique_ptr<Segment[]> m_Segments;
+};
+
+class ROXLinearRotationController : public ROXSegmentController<OXRotationKey, ROXRotationSegment>
 {
 public:
     explicit ROXLinearRotationController(float length, uint32_t type = OX_LINEARROTATION_CONTROLLER)
-        : ROXKeyArrayController(type, length)
+        : ROXSegmentController(type, length)
     {
     }
     int Evaluate(float time, void* result) override;
     int Compare(OXAnimController* other, float threshold) override;
+
+private:
+    void BuildSegment(int lo, ROXRotationSegment& segment) const override;
 };
 
 class ROXLinearScaleAxisController : public ROXLinearRotationController
@@ -76,50 +142,20 @@ public:
     }
 };
 
-// The TCB families keep what they derive from the keys, two tangents a key,
-// until the keys change.
-template <class Key, class Tangent>
-class ROXTCBController : public ROXKeyArrayController<Key>
-{
-public:
-    using ROXKeyArrayController<Key>::ROXKeyArrayController;
-
-protected:
-    void KeysChanged() override
-    {
-        m_TangentCache.reset();
-        m_TimeCache.reset();
-    }
-
-    // The key times side by side, for the search of a segment (null when
-    // they could not be copied: the keys are searched instead).
-    const float* KeyTimes()
-    {
-        if (!m_TimeCache && this->m_KeyCount > 0) {
-            m_TimeCache.reset(new (std::nothrow) float[this->m_KeyCount]);
-            for (int i = 0; m_TimeCache && i < this->m_KeyCount; ++i)
-                m_TimeCache[i] = this->m_Keys[i].Time;
-        }
-        return m_TimeCache.get();
-    }
-
-    std::unique_ptr<Tangent[]> m_TangentCache;
-    std::unique_ptr<float[]> m_TimeCache;
-};
-
-// Tangents per key: the arriving one, then the leaving one.
-class ROXTCBPositionController : public ROXTCBController<OXTCBPositionKey, NuVector>
+// A segment holds the leaving tangent of its first key and the arriving one
+// of its second, from their tension, continuity and bias.
+class ROXTCBPositionController : public ROXSegmentController<OXTCBPositionKey, ROXTCBPositionSegment>
 {
 public:
     explicit ROXTCBPositionController(float length, uint32_t type = OX_TCBPOSITION_CONTROLLER)
-        : ROXTCBController(type, length)
+        : ROXSegmentController(type, length)
     {
     }
     int Evaluate(float time, void* result) override;
     int Compare(OXAnimController* other, float threshold) override;
 
 private:
-    void BuildTangents();
+    void BuildSegment(int lo, ROXTCBPositionSegment& segment) const override;
 };
 
 class ROXTCBScaleController : public ROXTCBPositionController
@@ -128,19 +164,19 @@ public:
     explicit ROXTCBScaleController(float length) : ROXTCBPositionController(length, OX_TCBSCALE_CONTROLLER) {}
 };
 
-// Tangents per key, twice: the control quaternion of the squad.
-class ROXTCBRotationController : public ROXTCBController<OXTCBRotationKey, NuQuaternion>
+// A segment holds the arcs of its keys and of their squad controls.
+class ROXTCBRotationController : public ROXSegmentController<OXTCBRotationKey, ROXTCBRotationSegment>
 {
 public:
     explicit ROXTCBRotationController(float length, uint32_t type = OX_TCBROTATION_CONTROLLER)
-        : ROXTCBController(type, length)
+        : ROXSegmentController(type, length)
     {
     }
     int Evaluate(float time, void* result) override;
     int Compare(OXAnimController* other, float threshold) override;
 
 private:
-    void BuildTangents();
+    void BuildSegment(int lo, ROXTCBRotationSegment& segment) const override;
 };
 
 class ROXTCBScaleAxisController : public ROXTCBRotationController

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+#include <xmmintrin.h>
 
 #include "NuColor.h"
 #include "NuMatrix.h"
@@ -43,15 +46,6 @@ NuVector Hermite(const NuVector& p0, const NuVector& t0, const NuVector& p1, con
     const float t3 = t2 * t;
     return (2.0f * t3 - 3.0f * t2 + 1.0f) * p0 + (t3 - 2.0f * t2 + t) * t0 + (3.0f * t2 - 2.0f * t3) * p1 +
            (t3 - t2) * t1;
-}
-
-// A vector too short to be given a direction is left as it is.
-NuVector NormalizedOrUnchanged(const NuVector& v)
-{
-    const float squared = v.x * v.x + v.y * v.y + v.z * v.z;
-    if (squared > NuEpsilon)
-        return v * NuFastReciprocalSquareRoot(squared);
-    return v;
 }
 
 float Distance(const NuVector& a, const NuVector& b)
@@ -443,6 +437,7 @@ void ROXCurve::BuildSearchTable()
     m_SearchIndices.clear();
     m_SearchPoints.assign(static_cast<size_t>(m_ControlPoints.Size()), nullptr);
     m_SearchTableValid = true;
+    m_FoundValid = false;
     for (int index = 0; index < m_ControlPoints.Size(); ++index)
         if (ROXCurvePoint* point = Entry(index)) {
             m_SearchPoints[static_cast<size_t>(index)] = point;
@@ -484,11 +479,50 @@ float ROXCurve::GetLength()
 
 // Queries
 
-OXERROR ROXCurve::GetLocalPos(float parameter, NuVector* position, NuVector* tangent)
+namespace {
+
+// A vector's three floats in lanes 0 to 2 and 0 in lane 3, and back.
+__m128 Load3(const NuVector& v)
 {
-    if (!position)
-        return OXERR_INVALIDPARAMETER;
-    EnsureUpToDate();
+    return _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x)), _mm_load_ss(&v.z));
+}
+
+NuVector Store3(__m128 v)
+{
+    NuVector out;
+    _mm_storel_pi(reinterpret_cast<__m64*>(&out.x), v);
+    _mm_store_ss(&out.z, _mm_movehl_ps(v, v));
+    return out;
+}
+
+// Hermite, normalising, NuMultiplyVector and NuRotateVector lane by lane,
+// each lane summed in the order of the scalar element, so rounding alike.
+// A vector too short to be given a direction is left as it is.
+__m128 NormalizedOrUnchangedLanes(__m128 v)
+{
+    const __m128 squares = _mm_mul_ps(v, v);
+    __m128 squared = _mm_add_ss(squares, _mm_shuffle_ps(squares, squares, 0x55));
+    squared = _mm_add_ss(squared, _mm_movehl_ps(squares, squares));
+    const float length = _mm_cvtss_f32(squared);
+    if (length > NuEpsilon)
+        return _mm_mul_ps(v, _mm_set1_ps(NuFastReciprocalSquareRoot(length)));
+    return v;
+}
+
+__m128 RotateLanes(const NuMatrix& m, __m128 d)
+{
+    const __m128 x = _mm_mul_ps(_mm_shuffle_ps(d, d, 0x00), _mm_loadu_ps(m.Data[0]));
+    const __m128 y = _mm_mul_ps(_mm_shuffle_ps(d, d, 0x55), _mm_loadu_ps(m.Data[1]));
+    const __m128 z = _mm_mul_ps(_mm_shuffle_ps(d, d, 0xAA), _mm_loadu_ps(m.Data[2]));
+    return _mm_add_ps(_mm_add_ps(x, y), z);
+}
+
+__m128 TransformLanes(const NuMatrix& m, __m128 p) { return _mm_add_ps(RotateLanes(m, p), _mm_loadu_ps(m.Data[3])); }
+
+} // namespace
+
+[[gnu::always_inline]] inline OXERROR ROXCurve::FindPlace(float parameter, Place& place)
+{
     const int count = m_ControlPoints.Size();
     if (count < 2)
         return OXERR_INVALIDPARAMETER;
@@ -510,6 +544,21 @@ OXERROR ROXCurve::GetLocalPos(float parameter, NuVector* position, NuVector* tan
     }
 
     float s = u * m_Length;
+    // A sorted table puts the first length reaching s at the found segment's
+    // end when the start's length (the one before) falls short of s.
+    if (m_FoundValid && m_SearchTableValid && IsUpToDate() && m_Found.StartLength < s && s <= m_Found.EndLength) {
+        place.Start = m_Found.Start;
+        place.End = m_Found.End;
+        const float span = m_Found.EndLength - m_Found.StartLength;
+        place.T = span != 0.0f ? (s - m_Found.StartLength) / span : 0.0f;
+        return OX_OK;
+    }
+    return SearchPlace(s, place);
+}
+
+OXERROR ROXCurve::SearchPlace(float s, Place& place)
+{
+    const int count = m_ControlPoints.Size();
     int end = FirstPointReaching(s);
     if (end < 0)
         end = m_Open ? count - 1 : 0;
@@ -520,33 +569,77 @@ OXERROR ROXCurve::GetLocalPos(float parameter, NuVector* position, NuVector* tan
     int start = end - 1;
     if (start < 0)
         start = m_Open ? 0 : count - 1;
-    ROXCurvePoint* startPoint = SearchedEntry(start);
-    ROXCurvePoint* endPoint = SearchedEntry(end);
-    if (!startPoint || !endPoint)
+    place.Start = SearchedEntry(start);
+    place.End = SearchedEntry(end);
+    if (!place.Start || !place.End)
         return OXERR_INVALIDPARAMETER;
 
-    const float startLength = startPoint->GetLength();
-    const float endLength = end == 0 ? m_Length : endPoint->GetLength();
+    const float startLength = place.Start->GetLength();
+    const float endLength = end == 0 ? m_Length : place.End->GetLength();
     // The closing segment of a closed curve ends at the total length.
     if (!m_Open && end == 0 && s < startLength)
         s = m_Length;
     const float span = endLength - startLength;
-    const float t = span != 0.0f ? (s - startLength) / span : 0.0f;
+    place.T = span != 0.0f ? (s - startLength) / span : 0.0f;
+    m_FoundValid = m_SearchTableValid && IsUpToDate() && end != 0;
+    if (m_FoundValid)
+        m_Found = {place.Start, place.End, startLength, endLength};
+    return OX_OK;
+}
 
-    const NuVector& p0 = startPoint->FittedPosition();
-    const NuVector& p1 = endPoint->FittedPosition();
-    NuVector direction;
-    if (startPoint->IsLinear()) {
-        *position = p0 + t * (p1 - p0);
-        direction = p1 - p0;
+namespace {
+
+// The position at a place and the direction of the curve there, not yet of
+// unit length. Inlined: a position is a chain of dependent steps, which the
+// processor overlaps between calls only when each call is short.
+[[gnu::always_inline]] inline void PlaceLanes(ROXCurvePoint& start, ROXCurvePoint& end, float t, __m128& position, __m128& direction)
+{
+    const __m128 p0 = Load3(start.FittedPosition());
+    const __m128 p1 = Load3(end.FittedPosition());
+    if (start.IsLinear()) {
+        direction = _mm_sub_ps(p1, p0);
+        position = _mm_add_ps(p0, _mm_mul_ps(_mm_set1_ps(t), direction));
     } else {
-        const NuVector& t0 = startPoint->OutTangent();
-        const NuVector& t1 = endPoint->InTangent();
-        *position = Hermite(p0, t0, p1, t1, t);
-        direction = Hermite(p0, t0, p1, t1, t + 0.01f) - *position;
+        const __m128 t0 = Load3(start.OutTangent());
+        const __m128 t1 = Load3(end.InTangent());
+        // The weights at t in lane 0 and at t + 0.01 in lane 1, each computed as Hermite computes it.
+        const __m128 at = _mm_setr_ps(t, t + 0.01f, 0.0f, 0.0f);
+        const __m128 at2 = _mm_mul_ps(at, at);
+        const __m128 at3 = _mm_mul_ps(at2, at);
+        const __m128 two = _mm_set1_ps(2.0f);
+        const __m128 three = _mm_set1_ps(3.0f);
+        const __m128 w0 = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(two, at3), _mm_mul_ps(three, at2)), _mm_set1_ps(1.0f));
+        const __m128 w1 = _mm_add_ps(_mm_sub_ps(at3, _mm_mul_ps(two, at2)), at);
+        const __m128 w2 = _mm_sub_ps(_mm_mul_ps(three, at2), _mm_mul_ps(two, at3));
+        const __m128 w3 = _mm_sub_ps(at3, at2);
+        const auto sum = [&](auto lane) {
+            constexpr int broadcast = decltype(lane)::value * 0x55;
+            __m128 value = _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(w0, w0, broadcast), p0),
+                                      _mm_mul_ps(_mm_shuffle_ps(w1, w1, broadcast), t0));
+            value = _mm_add_ps(value, _mm_mul_ps(_mm_shuffle_ps(w2, w2, broadcast), p1));
+            return _mm_add_ps(value, _mm_mul_ps(_mm_shuffle_ps(w3, w3, broadcast), t1));
+        };
+        position = sum(std::integral_constant<int, 0>());
+        direction = _mm_sub_ps(sum(std::integral_constant<int, 1>()), position);
     }
+}
+
+} // namespace
+
+OXERROR ROXCurve::GetLocalPos(float parameter, NuVector* position, NuVector* tangent)
+{
+    if (!position)
+        return OXERR_INVALIDPARAMETER;
+    EnsureUpToDate();
+    Place place;
+    const OXERROR error = FindPlace(parameter, place);
+    if (error != OX_OK)
+        return error;
+    __m128 at, direction;
+    PlaceLanes(*place.Start, *place.End, place.T, at, direction);
+    *position = Store3(at);
     if (tangent)
-        *tangent = NormalizedOrUnchanged(direction);
+        *tangent = Store3(NormalizedOrUnchangedLanes(direction));
     return OX_OK;
 }
 
@@ -555,15 +648,16 @@ OXERROR ROXCurve::GetPos(float parameter, NuVector* position, NuVector* tangent)
     if (!position)
         return OXERR_INVALIDPARAMETER;
     EnsureUpToDate();
-    NuVector localPosition;
-    NuVector localTangent;
-    const OXERROR error = GetLocalPos(parameter, &localPosition, &localTangent);
+    Place place;
+    const OXERROR error = FindPlace(parameter, place);
     if (error != OX_OK)
         return error;
+    __m128 at, direction;
+    PlaceLanes(*place.Start, *place.End, place.T, at, direction);
     const NuMatrix& world = GetWorldMatrix();
-    *position = NuMultiplyVector(world, localPosition);
+    *position = Store3(TransformLanes(world, at));
     if (tangent)
-        *tangent = NormalizedOrUnchanged(NuRotateVector(world, localTangent));
+        *tangent = Store3(NormalizedOrUnchangedLanes(RotateLanes(world, NormalizedOrUnchangedLanes(direction))));
     return OX_OK;
 }
 

@@ -90,6 +90,16 @@ private:
         m_SearchTableValid = false;
     }
     void BuildSearchTable();
+    // The segment a parameter falls on, between the control points Start
+    // and End, and where along it; the curve must be up to date.
+    struct Place {
+        ROXCurvePoint* Start = nullptr;
+        ROXCurvePoint* End = nullptr;
+        float T = 0.0f;
+    };
+    OXERROR FindPlace(float parameter, Place& place);
+    // FindPlace for the length s along the curve, by the search.
+    OXERROR SearchPlace(float s, Place& place);
     // The first point whose length reaches the given one, -1 for none.
     int FirstPointReaching(float length) const;
     // Entry, from the last update's table while it holds.
@@ -127,4 +137,14 @@ private:
     std::vector<int32_t> m_SearchIndices;
     std::vector<ROXCurvePoint*> m_SearchPoints;
     bool m_SearchTableValid = false;
+    // The inner segment found last, while the search table holds: a length
+    // after its start's and up to its end's falls on it again.
+    struct FoundSegment {
+        ROXCurvePoint* Start = nullptr;
+        ROXCurvePoint* End = nullptr;
+        float StartLength = 0.0f;
+        float EndLength = 0.0f;
+    };
+    FoundSegment m_Found;
+    bool m_FoundValid = false;
 };

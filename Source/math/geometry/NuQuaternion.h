@@ -195,26 +195,55 @@ inline void QuaternionFromMatrix(NuQuaternion& result, const NuMatrix& matrix, i
     }
 }
 
-// a at t = 0, b at t = 1, along the shorter arc; not renormalised.
-inline NuQuaternion QuaternionSlerp(float t, const NuQuaternion& a, const NuQuaternion& b)
+// The arc from a to b along the shorter way, measured once for slerps at
+// many parameters: b turned to a's side, the angle and its sine. Arcs of
+// less than about 8 degrees are blended linearly.
+struct NuQuaternionArc
 {
+    NuQuaternion From;
+    NuQuaternion To;
+    float Omega = 0.0f;
+    float Sine = 0.0f;
+    bool Blend = true;
+};
+
+inline NuQuaternionArc QuaternionArc(const NuQuaternion& a, const NuQuaternion& b)
+{
+    NuQuaternionArc arc;
+    arc.From = a;
+    arc.To = b;
     float cosom = a.Dot(b);
-    NuQuaternion target = b;
     if (cosom < 0.0f) {
         cosom = -cosom;
-        target = -b;
+        arc.To = -b;
     }
+    arc.Blend = 1.0f - cosom < 0.01f;
+    if (!arc.Blend) {
+        arc.Omega = std::acos(cosom);
+        arc.Sine = std::sin(arc.Omega);
+    }
+    return arc;
+}
+
+// From at t = 0, To at t = 1; not renormalised.
+inline NuQuaternion QuaternionSlerp(float t, const NuQuaternionArc& arc)
+{
     float k0;
     float k1;
-    if (1.0f - cosom < 0.01f) {
+    if (arc.Blend) {
         k0 = 1.0f - t;
         k1 = t;
     } else {
-        const float omega = std::acos(cosom);
-        const float sine = std::sin(omega);
-        k0 = std::sin((1.0f - t) * omega) / sine;
-        k1 = std::sin(t * omega) / sine;
+        k0 = std::sin((1.0f - t) * arc.Omega) / arc.Sine;
+        k1 = std::sin(t * arc.Omega) / arc.Sine;
     }
-    return NuQuaternion(k0 * a.x + k1 * target.x, k0 * a.y + k1 * target.y, k0 * a.z + k1 * target.z,
-                        k0 * a.w + k1 * target.w);
+    const NuQuaternion& a = arc.From;
+    const NuQuaternion& b = arc.To;
+    return NuQuaternion(k0 * a.x + k1 * b.x, k0 * a.y + k1 * b.y, k0 * a.z + k1 * b.z, k0 * a.w + k1 * b.w);
+}
+
+// a at t = 0, b at t = 1, along the shorter arc; not renormalised.
+inline NuQuaternion QuaternionSlerp(float t, const NuQuaternion& a, const NuQuaternion& b)
+{
+    return QuaternionSlerp(t, QuaternionArc(a, b));
 }

@@ -8,8 +8,10 @@
 #include "ROXCurve.h"
 #include "ROXCurvePoint.h"
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <random>
 #include <vector>
 
 namespace {
@@ -507,4 +509,183 @@ TEST_F(ROXCurveTest, PointsForgetACurveThatLetThemAllGo)
     EXPECT_NEAR(curve->GetLength(), 0.0f, 1e-6f);
     first->SetPosition(1.0f, 0.0f, 0.0f);
     EXPECT_TRUE(curve->GetObjectFlags() & OX_OBJECT_UPTODATE);
+}
+
+namespace {
+
+// The scalar place-finding and evaluation the curve answered with before it
+// kept its last segment and worked lane by lane: a walk over the points for
+// the first length reaching the parameter's, then Hermite and normalising
+// element by element.
+namespace scalar {
+
+NuVector Hermite(const NuVector& p0, const NuVector& t0, const NuVector& p1, const NuVector& t1, float t)
+{
+    const float t2 = t * t;
+    const float t3 = t2 * t;
+    return (2.0f * t3 - 3.0f * t2 + 1.0f) * p0 + (t3 - 2.0f * t2 + t) * t0 + (3.0f * t2 - 2.0f * t3) * p1 +
+           (t3 - t2) * t1;
+}
+
+NuVector NormalizedOrUnchanged(const NuVector& v)
+{
+    const float squared = v.x * v.x + v.y * v.y + v.z * v.z;
+    if (squared > NuEpsilon)
+        return v * NuFastReciprocalSquareRoot(squared);
+    return v;
+}
+
+OXERROR LocalPos(ROXCurve& curve, float parameter, NuVector& position, NuVector& tangent)
+{
+    const float length = curve.GetLength();
+    const int count = curve.GetControlPointCount();
+    const bool open = curve.IsOpen() != 0;
+    auto point = [&](int index) { return dynamic_cast<ROXCurvePoint*>(curve.GetControlPoint(index)); };
+    if (count < 2 || std::isnan(parameter) || (!open && std::isinf(parameter)))
+        return OXERR_INVALIDPARAMETER;
+    float u = parameter;
+    if (open) {
+        u = u < 0.0f ? 0.0f : (u > 1.0f ? 1.0f : u);
+    } else {
+        if (u >= 1.0f)
+            u -= std::trunc(u);
+        if (u < 0.0f)
+            u -= std::floor(u);
+    }
+    float s = u * length;
+    int end = -1;
+    for (int index = 0; index < count && end < 0; ++index)
+        if (point(index) && point(index)->GetLength() >= s)
+            end = index;
+    if (end < 0)
+        end = open ? count - 1 : 0;
+    if (open && end == 0)
+        end = 1;
+    int start = end - 1;
+    if (start < 0)
+        start = open ? 0 : count - 1;
+    ROXCurvePoint* startPoint = point(start);
+    ROXCurvePoint* endPoint = point(end);
+    if (!startPoint || !endPoint)
+        return OXERR_INVALIDPARAMETER;
+    const float startLength = startPoint->GetLength();
+    const float endLength = end == 0 ? length : endPoint->GetLength();
+    if (!open && end == 0 && s < startLength)
+        s = length;
+    const float span = endLength - startLength;
+    const float t = span != 0.0f ? (s - startLength) / span : 0.0f;
+    const NuVector& p0 = startPoint->FittedPosition();
+    const NuVector& p1 = endPoint->FittedPosition();
+    NuVector direction;
+    if (startPoint->IsLinear()) {
+        position = p0 + t * (p1 - p0);
+        direction = p1 - p0;
+    } else {
+        const NuVector& t0 = startPoint->OutTangent();
+        const NuVector& t1 = endPoint->InTangent();
+        position = Hermite(p0, t0, p1, t1, t);
+        direction = Hermite(p0, t0, p1, t1, t + 0.01f) - position;
+    }
+    tangent = NormalizedOrUnchanged(direction);
+    return OX_OK;
+}
+
+OXERROR Pos(ROXCurve& curve, float parameter, NuVector& position, NuVector& tangent)
+{
+    NuVector local, localTangent;
+    const OXERROR error = LocalPos(curve, parameter, local, localTangent);
+    if (error != OX_OK)
+        return error;
+    const NuMatrix& world = curve.GetWorldMatrix();
+    position = NuMultiplyVector(world, local);
+    tangent = NormalizedOrUnchanged(NuRotateVector(world, localTangent));
+    return OX_OK;
+}
+
+} // namespace scalar
+
+// Bit for bit, or NaN in the same elements.
+bool SameBits(const NuVector& a, const NuVector& b)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (std::isnan(a[i]) != std::isnan(b[i]) || (!std::isnan(a[i]) && std::memcmp(&a[i], &b[i], 4) != 0))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Random curves, open and closed, of mixed straight and spline segments,
+// points repeated (segments of no length) and turned, scaled and moved
+// frames: walked forward, back and at random, at the ends, outside them and
+// at non-finite parameters, and again after the first point moves (every
+// length after it changes), the curve answers what the scalar walk
+// answers, bit for bit.
+TEST_F(ROXCurveTest, PositionsAnswerWhatTheScalarWalkAnswers)
+{
+    std::mt19937 random(73);
+    std::uniform_real_distribution<float> coordinate(-20.0f, 20.0f);
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        ROXCurve* curve = ROXCurve::Cast(m_Context->CreateObject(ROXCurve::m_ClassID, "curve"));
+        ASSERT_NE(curve, nullptr);
+        const int count = 2 + round % 9;
+        NuVector previous;
+        for (int index = 0; index < count; ++index) {
+            const NuVector position = index > 0 && random() % 5 == 0
+                                          ? previous
+                                          : NuVector(coordinate(random), coordinate(random), coordinate(random));
+            ROXCurvePoint* point = NewPoint(position, static_cast<int>(random() % 3 == 0));
+            point->SetTCBMode(static_cast<int>(random() % 2));
+            curve->AddControlPoint(point);
+            previous = position;
+        }
+        if (round % 2)
+            curve->Close();
+        if (round % 3) {
+            curve->Rotate(0.3f, 1.0f, -0.5f, 0.1f * static_cast<float>(round));
+            curve->SetScale(1.0f + 0.1f * static_cast<float>(round), 0.5f, 2.0f);
+            curve->Translate(coordinate(random), coordinate(random), coordinate(random));
+        }
+        if (round % 4 == 3)
+            curve->SetFittingCoeff(0.3f);
+
+        // Each pass starts and ends inside the curve, so that after the move the
+        // first parameters meet the segment found before it.
+        std::vector<float> parameters{0.5f, 0.52f};
+        for (float u = -0.25f; u < 1.25f; u += 0.0137f)
+            parameters.push_back(u);
+        for (float u = 1.25f; u > -0.25f; u -= 0.0291f)
+            parameters.push_back(u);
+        std::uniform_real_distribution<float> anywhere(-3.0f, 3.0f);
+        for (int i = 0; i < 100; ++i)
+            parameters.push_back(anywhere(random));
+        for (float u : {0.0f, 1.0f, -0.0f, std::nextafter(1.0f, 0.0f), 1e-30f, INFINITY, -INFINITY, NAN})
+            parameters.push_back(u);
+        parameters.push_back(0.5f);
+
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) {
+                NuVector moved(coordinate(random), coordinate(random), coordinate(random));
+                Point(curve, 0)->SetPosition(&moved);
+            }
+            int wrong = 0;
+            for (float u : parameters) {
+                NuVector position(-1, -1, -1), tangent(-1, -1, -1), expected, expectedTangent;
+                const OXERROR error = curve->GetPos(u, &position, &tangent);
+                ASSERT_EQ(error, scalar::Pos(*curve, u, expected, expectedTangent)) << u;
+                NuVector local(-1, -1, -1), localTangent(-1, -1, -1), expectedLocal, expectedLocalTangent;
+                ASSERT_EQ(curve->GetLocalPos(u, &local, &localTangent),
+                          scalar::LocalPos(*curve, u, expectedLocal, expectedLocalTangent));
+                if (error != OX_OK)
+                    continue;
+                const bool same = SameBits(position, expected) && SameBits(tangent, expectedTangent) &&
+                                  SameBits(local, expectedLocal) && SameBits(localTangent, expectedLocalTangent);
+                if (!same && ++wrong <= 3)
+                    ADD_FAILURE() << "pass " << pass << ", parameter " << u;
+            }
+            EXPECT_EQ(wrong, 0) << "pass " << pass;
+        }
+    }
 }
