@@ -162,6 +162,17 @@ private:
     std::vector<int8_t> m_Answers;
 };
 
+// The passes over the table reach each object once, in table order, each
+// object a cold read: the object some entries ahead is asked for early. A
+// hint only; an entry whose object has gone is never read through it.
+constexpr int ObjectsAhead = 8;
+
+void PrefetchObjectAhead(const XArray<OXFileObject>& table, int index)
+{
+    if (index + ObjectsAhead < table.Size())
+        __builtin_prefetch(table[index + ObjectsAhead].ObjPtr);
+}
+
 } // namespace
 
 uint32_t GetCurrentFileVersion() { return CurrentFileVersion; }
@@ -865,6 +876,16 @@ void OXFile::CreateObjects()
         options |= OX_CREATE_DYNAMIC;
     if (m_Flags & AskOnNameClashFlags)
         options |= OX_CREATE_ASK;
+    // Each class's list of entries is sized once.
+    XArray<int> perClass;
+    perClass.Resize(m_IndexByClassId.Size());
+    for (int& count : perClass)
+        count = 0;
+    for (const OXFileObject& entry : m_FileObjects)
+        if (entry.ObjectCid >= 0 && entry.ObjectCid < perClass.Size())
+            ++perClass[entry.ObjectCid];
+    for (int classId = 0; classId < perClass.Size(); ++classId)
+        m_IndexByClassId[classId].Reserve(m_IndexByClassId[classId].Size() + perClass[classId]);
     for (int index = 0; index < m_FileObjects.Size(); ++index) {
         OXFileObject& entry = m_FileObjects[index];
         if (entry.ObjectCid < 0 || entry.ObjectCid >= m_IndexByClassId.Size()) {
@@ -962,7 +983,9 @@ void OXFile::LoadObjects(OXObjectArray* list)
 {
     int loadedCount = 0;
     bool levelLoaded = false;
-    for (OXFileObject& entry : m_FileObjects) {
+    for (int index = 0; index < m_FileObjects.Size(); ++index) {
+        PrefetchObjectAhead(m_FileObjects, index);
+        OXFileObject& entry = m_FileObjects[index];
         if (!entry.Data || entry.Options != OXFileObjectLoad || !entry.CreatedObject || IsDeferredClass(entry.ObjectCid))
             continue;
         if (OXIsChildClassOf(entry.ObjectCid, OXCID_LEVEL)) {
@@ -992,15 +1015,24 @@ void OXFile::PostLoadObjects(OXObjectArray* list)
                 list->InsertRear(object);
     CastByClass<OXBeObject> asBeObject;
     CastByClass<OXBehavior> asBehavior;
-    for (OXFileObject& entry : m_FileObjects)
+    const int count = m_FileObjects.Size();
+    for (int index = 0; index < count; ++index) {
+        PrefetchObjectAhead(m_FileObjects, index);
+        const OXFileObject& entry = m_FileObjects[index];
         if (entry.Data && entry.Options == OXFileObjectLoad)
             if (OXBeObject* owner = asBeObject(m_Context->GetObjectA(entry.CreatedObject)))
                 owner->ApplyOwner();
-    for (OXFileObject& entry : m_FileObjects)
+    }
+    for (int index = 0; index < count; ++index) {
+        PrefetchObjectAhead(m_FileObjects, index);
+        const OXFileObject& entry = m_FileObjects[index];
         if (entry.Options == OXFileObjectLoad)
             if (OXObject* object = m_Context->GetObjectA(entry.CreatedObject))
                 object->PostLoad();
-    for (OXFileObject& entry : m_FileObjects) {
+    }
+    for (int index = 0; index < m_FileObjects.Size(); ++index) {
+        PrefetchObjectAhead(m_FileObjects, index);
+        OXFileObject& entry = m_FileObjects[index];
         OXObject* object = m_Context->GetObjectA(entry.CreatedObject);
         if (!object)
             continue;
