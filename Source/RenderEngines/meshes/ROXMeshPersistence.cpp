@@ -376,14 +376,14 @@ OXERROR ROXMesh::Load(OXStateChunk* chunk, OXFile* file)
                 if (count > 0 && count <= (facesSize - 4) / 8) {
                     SetFaceCount(count);
                     const int vertexCount = m_Vertices.Size();
-                    // The section holds every face: read at once, then taken apart.
-                    XArray<uint32_t> words;
-                    words.Resize(2 * count);
-                    if (chunk->ReadAndFillBuffer_LEndian(8 * count, words.Begin()) != 8 * count)
-                        std::fill(words.Begin(), words.End(), 0u);
+                    // The section holds every face (its size was checked against the
+                    // count): taken apart where the words lie.
+                    // Without words (it cannot be, given that check) every face reads 0.
+                    const auto* words = static_cast<const uint32_t*>(chunk->LockReadBuffer());
+                    chunk->Skip(2 * count);
                     for (int face = 0; face < count; ++face) {
-                        const uint32_t first = words[2 * face];
-                        const uint32_t second = words[2 * face + 1];
+                        const uint32_t first = words ? words[2 * face] : 0u;
+                        const uint32_t second = words ? words[2 * face + 1] : 0u;
                         uint16_t corners[3] = {static_cast<uint16_t>(first), static_cast<uint16_t>(first >> 16),
                                                static_cast<uint16_t>(second)};
                         // Corners past the vertices name vertex 0 so that nothing reads outside the arrays.

@@ -1094,37 +1094,82 @@ int Ordered(Value a, Value b)
 // Integer, object and float cells are compared as values, with no call per
 // comparison; other types go through the column's function. Either way the
 // rows end in the order a sort of the rows themselves would leave them.
-void OXDataArray::SortRows(int column, int ascending)
+namespace {
+
+// Each row is two pointers away from the row list, so walks over many rows
+// ask for a row and then for its cells some rows ahead of the one they read.
+constexpr int RowsAhead = 16;
+
+void PrefetchRow(const XArray<OXDataRow*>& rows, int row)
 {
-    const int count = m_Rows.Size();
-    auto sortBy = [&](auto keyOf, auto order) {
-        using Key = decltype(keyOf(uint64_t()));
-        std::vector<SortEntry<Key>> entries(static_cast<size_t>(count));
-        for (int row = 0; row < count; ++row) {
-            const OXDataRow* cells = m_Rows[row];
-            const uint64_t cell = cells && column < cells->Size() ? (*cells)[column] : 0;
-            entries[static_cast<size_t>(row)] = { keyOf(cell), row };
+    if (row < rows.Size())
+        __builtin_prefetch(rows[row]);
+}
+
+void PrefetchCells(const XArray<OXDataRow*>& rows, int row)
+{
+    if (row < rows.Size())
+        if (const OXDataRow* cells = rows[row])
+            __builtin_prefetch(cells->Begin());
+}
+
+// The rows' keys beside their indices, sorted; a missing cell counts as 0
+// and, when asked, is marked by its row's index.
+template <class KeyOf, class Order>
+auto SortedKeys(const XArray<OXDataRow*>& rows, int column, KeyOf keyOf, Order order, std::vector<uint8_t>* missing)
+{
+    using Key = decltype(keyOf(uint64_t()));
+    const int count = rows.Size();
+    std::vector<SortEntry<Key>> entries(static_cast<size_t>(count));
+    for (int row = 0; row < count; ++row) {
+        PrefetchRow(rows, row + RowsAhead);
+        PrefetchCells(rows, row + RowsAhead / 2);
+        const OXDataRow* cells = rows[row];
+        const bool present = cells && column < cells->Size();
+        if (!present && missing) {
+            missing->resize(static_cast<size_t>(count));
+            (*missing)[static_cast<size_t>(row)] = 1;
         }
-        ThreeWaySort(entries, order);
-        std::vector<OXDataRow*> rows(m_Rows.Begin(), m_Rows.End());
-        for (int row = 0; row < count; ++row)
-            m_Rows[row] = rows[static_cast<size_t>(entries[static_cast<size_t>(row)].Row)];
-    };
-    const OXDataColumnDesc& desc = *m_Columns[column];
+        entries[static_cast<size_t>(row)] = { keyOf(present ? (*cells)[column] : 0), row };
+    }
+    ThreeWaySort(entries, order);
+    return entries;
+}
+
+// Calls sortBy(keyOf, order, same) with the column's key, its order and the
+// test of equal keys "Make Rows Unique" applies.
+template <class SortBy>
+void ByColumnKey(OXDataCompareFunction compare, int ascending, SortBy sortBy)
+{
     const int direction = ascending ? 1 : -1;
-    if (desc.CompareFunction == CompareInts)
+    if (compare == CompareInts)
         sortBy([](uint64_t cell) { return Low32(cell); },
-               [direction](int32_t a, int32_t b) { return direction * Ordered(a, b); });
-    else if (desc.CompareFunction == CompareFloats)
+               [direction](int32_t a, int32_t b) { return direction * Ordered(a, b); },
+               [](int32_t a, int32_t b) { return a == b; });
+    else if (compare == CompareFloats) // NaN compares equal to every value
         sortBy([](uint64_t cell) { return FloatOf(cell); },
-               [direction](float a, float b) { return direction * Ordered(a, b); });
+               [direction](float a, float b) { return direction * Ordered(a, b); },
+               [](float a, float b) { return Ordered(a, b) == 0; });
     else {
         OXDataComparison comparison;
         comparison.Ascending = ascending ? 1 : 0;
-        const OXDataCompareFunction compare = desc.CompareFunction;
+        const OXDataComparison unordered;
         sortBy([](uint64_t cell) { return cell; },
-               [compare, &comparison](uint64_t a, uint64_t b) { return compare(a, b, comparison); });
+               [compare, &comparison](uint64_t a, uint64_t b) { return compare(a, b, comparison); },
+               [compare, &unordered](uint64_t a, uint64_t b) { return compare(a, b, unordered) == 0; });
     }
+}
+
+} // namespace
+
+void OXDataArray::SortRows(int column, int ascending)
+{
+    ByColumnKey(m_Columns[column]->CompareFunction, ascending, [&](auto keyOf, auto order, auto) {
+        const auto entries = SortedKeys(m_Rows, column, keyOf, order, nullptr);
+        const std::vector<OXDataRow*> rows(m_Rows.Begin(), m_Rows.End());
+        for (int row = 0; row < m_Rows.Size(); ++row)
+            m_Rows[row] = rows[static_cast<size_t>(entries[static_cast<size_t>(row)].Row)];
+    });
 }
 
 void OXDataArray::Sort(int column, int ascending)
@@ -1141,45 +1186,83 @@ void OXDataArray::Sort(int column, int ascending)
 }
 
 // A row goes when it compares equal to the row before it in the sorted
-// order, as if the rows were removed from the last one down; the rows kept
-// close up in one pass.
+// order, as if the rows were removed from the last one down; a missing cell
+// equals nothing. When the rows still need sorting, the repeats are found
+// on the sorted keys, so a kept row is not read again; the rows kept close
+// up in one pass.
 void OXDataArray::Unique(int column)
 {
     if (!IsColumn(column))
         return;
-    Sort(column, 1);
     const int count = m_Rows.Size();
-    XArray<OXDataRow*> kept;
-    XArray<OXDataRow*> removed;
-    kept.Reserve(count);
-    auto split = [&](auto same) {
-        const uint64_t* previous = nullptr;
-        for (int row = 0; row < count; ++row) {
-            OXDataRow* cells = m_Rows[row];
-            const uint64_t* cell = cells && column < cells->Size() ? &(*cells)[column] : nullptr;
-            const bool repeated = cell && previous && same(*cell, *previous);
-            (repeated ? removed : kept).PushBack(cells);
-            previous = cell;
-        }
-    };
-    const OXDataCompareFunction compare = m_Columns[column]->CompareFunction;
-    if (compare == CompareInts)
-        split([](uint64_t a, uint64_t b) { return Low32(a) == Low32(b); });
-    else if (compare == CompareFloats) // NaN compares equal to every value, as in the sort
-        split([](uint64_t a, uint64_t b) { return Ordered(FloatOf(a), FloatOf(b)) == 0; });
-    else {
-        const OXDataComparison ascending;
-        split([&](uint64_t a, uint64_t b) { return compare(a, b, ascending) == 0; });
-    }
-    if (removed.Size() == 0)
+    const bool sorted = m_SortOrder == 1 && m_SortColumn == column;
+    m_SortOrder = 1;
+    m_SortColumn = column;
+    if (count < 2)
         return;
-    m_Rows.Swap(kept);
     XArray<OX_ID> parameters;
-    for (OXDataRow* row : removed) {
+    const auto release = [&](OXDataRow* row) {
         for (int index = 0; row && index < row->Size() && index < m_Columns.Size(); ++index)
             ReleaseCell((*row)[index], m_Columns[index]->Type, &parameters);
         delete row;
+    };
+    int kept = 0;
+    int releaseFrom = count;
+    ByColumnKey(m_Columns[column]->CompareFunction, 1, [&](auto keyOf, auto order, auto same) {
+        if (sorted) {
+            // A removed row is released once the next row is compared with
+            // it: a text cell is compared through its characters.
+            OXDataRow* removed = nullptr;
+            bool previousPresent = false;
+            uint64_t previous = 0;
+            for (int row = 0; row < count; ++row) {
+                OXDataRow* cells = m_Rows[row];
+                const bool present = cells && column < cells->Size();
+                const uint64_t cell = present ? (*cells)[column] : 0;
+                const bool repeated = present && previousPresent && same(keyOf(cell), keyOf(previous));
+                if (removed)
+                    release(removed);
+                removed = repeated ? cells : nullptr;
+                if (!repeated)
+                    m_Rows[kept++] = cells;
+                previousPresent = present;
+                previous = cell;
+            }
+            if (removed)
+                release(removed);
+            return;
+        }
+        // The removed rows wait at the end of the list and are released once
+        // the sort's buffers are gone.
+        std::vector<uint8_t> missing;
+        const auto entries = SortedKeys(m_Rows, column, keyOf, order, &missing);
+        const std::vector<OXDataRow*> rows(m_Rows.Begin(), m_Rows.End());
+        int removedFrom = count;
+        bool previousPresent = false;
+        for (int position = 0; position < count; ++position) {
+            const auto& entry = entries[static_cast<size_t>(position)];
+            const bool present = missing.empty() || !missing[static_cast<size_t>(entry.Row)];
+            const bool repeated =
+                present && previousPresent && same(entry.Value, entries[static_cast<size_t>(position) - 1].Value);
+            m_Rows[repeated ? --removedFrom : kept++] = rows[static_cast<size_t>(entry.Row)];
+            previousPresent = present;
+        }
+        releaseFrom = kept;
+    });
+    // Text cells are a third pointer away.
+    const auto prefetchTexts = [&](int row) {
+        const OXDataRow* cells = row < count ? m_Rows[row] : nullptr;
+        for (int index = 0; cells && index < cells->Size() && index < m_Columns.Size(); ++index)
+            if (m_Columns[index]->Type == OX_ARRAYTYPE_STRING)
+                __builtin_prefetch(reinterpret_cast<const void*>(static_cast<uintptr_t>((*cells)[index])));
+    };
+    for (int row = releaseFrom; row < count; ++row) {
+        PrefetchRow(m_Rows, row + RowsAhead);
+        PrefetchCells(m_Rows, row + RowsAhead / 2);
+        prefetchTexts(row + RowsAhead / 4);
+        release(m_Rows[row]);
     }
+    m_Rows.Resize(kept);
     DestroyParameters(parameters);
 }
 

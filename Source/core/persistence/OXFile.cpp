@@ -9,6 +9,7 @@
 #include "OXFileFormat.h"
 #include "OXPathSplitter.h"
 #include "OXStateChunk.h"
+#include "OXStateChunkRecords.h"
 #include "OXUtilities.h"
 
 namespace {
@@ -63,10 +64,13 @@ void OXFile::SizeClassIndexLists()
 
 void OXFile::ClearData()
 {
-    OXFileFormat::ReleaseObjects(m_FileObjects);
+    OXFileFormat::ReleaseObjects(m_FileObjects, &m_TableNames);
     for (OXFileManagerData& entry : m_ManagersData)
         DeleteOXStateChunk(entry.data);
     m_ManagersData.Clear();
+    OXFreeChunkRecords(m_ChunkRecords);
+    m_ChunkRecords = nullptr;
+    OXFileFormat::FreeNameBlock(m_TableNames);
     for (void* section : m_DataSections)
         OXDeletePointer(section);
     m_DataSections.Clear();

@@ -21,6 +21,7 @@ class OXStateChunk;
 class OXCharacter;
 class NuMemoryMappedFile;
 struct OXFileHeader;
+struct OXChunkRecords;
 
 // One entry of the object table (in memory).
 struct OXFileObject
@@ -30,7 +31,7 @@ struct OXFileObject
     OX_CLASSID ObjectCid = 0;
     int Reserved1 = 0;
     OXObject* ObjPtr = nullptr; // not owned; never written to a file
-    char* Name = nullptr;       // owned (OXStrdup)
+    char* Name = nullptr;       // owned (OXStrdup), or in the file's name block
     OXStateChunk* Data = nullptr; // owned
     int PackSize = 0;
     int PostPackSize = 0;
@@ -38,6 +39,20 @@ struct OXFileObject
     int FileIndex = 0;
     uint32_t SaveFlags = 0;
     int Reserved2 = 0;
+};
+
+// The names of an object table read in one block; entries point into it.
+struct OXFileNameBlock
+{
+    char* Bytes = nullptr;
+    size_t Size = 0;
+
+    bool Holds(const char* name) const
+    {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(name);
+        const uintptr_t begin = reinterpret_cast<uintptr_t>(Bytes);
+        return Bytes && at >= begin && at < begin + Size;
+    }
 };
 
 // What the load does with a table entry's chunk.
@@ -181,6 +196,10 @@ public:
     int64_t m_DataFileOffset = -1;
     // The data sections read, held while chunks that borrow their words live.
     XArray<void*> m_DataSections;
+    // The chunk objects of the table and the managers' data, freed after them.
+    OXChunkRecords* m_ChunkRecords = nullptr;
+    // The names of the table read, freed after it.
+    OXFileNameBlock m_TableNames;
     XString m_ObjectNote;
 
 private:

@@ -326,7 +326,7 @@ uint32_t OXFileFormat::ComputeChecksum(const void* file, size_t size, const OXFi
 }
 
 OXERROR OXFileFormat::ReadObjectTable(Cursor& cursor, int objectCount, int classCount, XArray<OXFileObject>& objects,
-                                      int* refusedClassId, Problem* problem)
+                                      int* refusedClassId, Problem* problem, OXFileNameBlock* names)
 {
     if (objectCount < 0 || static_cast<uint64_t>(objectCount) * sizeof(OXFileObjectRecord) > cursor.Remaining())
         return Refuse(problem, cursor.Position(),
@@ -337,6 +337,15 @@ OXERROR OXFileFormat::ReadObjectTable(Cursor& cursor, int objectCount, int class
     table.Resize(objectCount);
     for (OXFileObject& entry : table)
         entry = OXFileObject();
+    // Every name and its terminator fit in what remains beside the entries.
+    OXFileNameBlock block;
+    size_t blockUsed = 0;
+    if (names && objectCount > 0) {
+        block.Size = reading.Remaining() + static_cast<size_t>(objectCount);
+        block.Bytes = static_cast<char*>(mynewarray(block.Size));
+        if (!block.Bytes)
+            return OXERR_OUTOFMEMORY;
+    }
     OXERROR result = OX_OK;
     for (int index = 0; index < objectCount && result == OX_OK; ++index) {
         OXFileObject& entry = table[index];
@@ -360,7 +369,12 @@ OXERROR OXFileFormat::ReadObjectTable(Cursor& cursor, int objectCount, int class
             break;
         }
         if (nameLength > 0) {
-            entry.Name = static_cast<char*>(mynewarray(static_cast<size_t>(nameLength) + 1));
+            if (block.Bytes) {
+                entry.Name = block.Bytes + blockUsed;
+                blockUsed += static_cast<size_t>(nameLength) + 1;
+            } else {
+                entry.Name = static_cast<char*>(mynewarray(static_cast<size_t>(nameLength) + 1));
+            }
             if (!entry.Name) {
                 result = OXERR_OUTOFMEMORY;
                 break;
@@ -371,10 +385,15 @@ OXERROR OXFileFormat::ReadObjectTable(Cursor& cursor, int objectCount, int class
         }
     }
     if (result != OX_OK) {
-        ReleaseObjects(table);
+        ReleaseObjects(table, &block);
+        FreeNameBlock(block);
         return result;
     }
-    ReleaseObjects(objects);
+    ReleaseObjects(objects, names);
+    if (names) {
+        FreeNameBlock(*names);
+        *names = block;
+    }
     objects.Swap(table);
     cursor = reading;
     return OX_OK;
@@ -473,11 +492,18 @@ void OXFileFormat::WriteIncludedFilesAnnouncement(int count, XArray<uint8_t>& by
     WriteInt(count, bytes);
 }
 
-void OXFileFormat::ReleaseObjects(XArray<OXFileObject>& objects)
+void OXFileFormat::ReleaseObjects(XArray<OXFileObject>& objects, const OXFileNameBlock* names)
 {
     for (OXFileObject& entry : objects) {
-        OXDeletePointer(entry.Name);
+        if (!names || !names->Holds(entry.Name))
+            OXDeletePointer(entry.Name);
         DeleteOXStateChunk(entry.Data);
     }
     objects.Clear();
+}
+
+void OXFileFormat::FreeNameBlock(OXFileNameBlock& names)
+{
+    OXDeletePointer(names.Bytes);
+    names = OXFileNameBlock();
 }

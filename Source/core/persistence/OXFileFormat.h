@@ -14,6 +14,7 @@
 
 struct OXFileInfo;
 struct OXFileObject;
+struct OXFileNameBlock;
 struct OXFilePluginDependencies;
 
 constexpr char OXFileMagic[8] = {'O', 'r', 'l', 'a', ' ', 'F', 'i', '\0'};
@@ -197,9 +198,12 @@ public:
     // as it was. A class id outside [0, classCount) refuses the table.
     // *refusedClassId, when given, receives the class id that refused the
     // table. A problem, when given, is told where in the cursor's bytes and
-    // why a read refused them.
+    // why a read refused them. With names, the entries' names share one
+    // block, which replaces the one given (the old entries' names, which may
+    // lie in it, are released first).
     static OXERROR ReadObjectTable(Cursor& cursor, int objectCount, int classCount, XArray<OXFileObject>& objects,
-                                   int* refusedClassId = nullptr, Problem* problem = nullptr);
+                                   int* refusedClassId = nullptr, Problem* problem = nullptr,
+                                   OXFileNameBlock* names = nullptr);
     static OXERROR ReadPluginDependencies(Cursor& cursor, XClassArray<OXFilePluginDependencies>& dependencies,
                                           Problem* problem = nullptr);
     // The count of included files announced; maximumCount bounds it by what
@@ -214,6 +218,8 @@ public:
     static void WriteIncludedFilesAnnouncement(int count, XArray<uint8_t>& bytes);
     static void WriteInt(int32_t value, XArray<uint8_t>& bytes);
 
-    // Frees the names and chunks the entries own and empties the array.
-    static void ReleaseObjects(XArray<OXFileObject>& objects);
+    // Frees the names (but those in names) and chunks the entries own and
+    // empties the array.
+    static void ReleaseObjects(XArray<OXFileObject>& objects, const OXFileNameBlock* names = nullptr);
+    static void FreeNameBlock(OXFileNameBlock& names);
 };

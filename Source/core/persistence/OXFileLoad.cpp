@@ -1,5 +1,6 @@
 // The reading side of OXFile: headers, data section and included files, then
 // the creation of the file's objects and their loading in a fixed order.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "OXPathManager.h"
 #include "OXPluginManager.h"
 #include "OXStateChunk.h"
+#include "OXStateChunkRecords.h"
 #include "OXUtilities.h"
 
 namespace {
@@ -101,10 +103,11 @@ private:
     OXFileFormat::Cursor m_Cursor;
 };
 
-// The chunk borrows its words from the data section the file holds.
+// The chunk borrows its words from the data section the file holds, and
+// takes its place in the file's block of chunk objects.
 OXStateChunk* ChunkFromBytes(OXFile* file, const uint8_t* bytes, int size)
 {
-    OXStateChunk* chunk = CreateOXStateChunk(0, file);
+    OXStateChunk* chunk = OXPlaceStateChunk(file->m_ChunkRecords, 0, file);
     if (!chunk)
         return nullptr;
     if (!chunk->BorrowFromBuffer(const_cast<uint8_t*>(bytes), size)) {
@@ -158,6 +161,17 @@ private:
     static constexpr int8_t Unknown = -1;
     std::vector<int8_t> m_Answers;
 };
+
+// The passes over the table reach each object once, in table order, each
+// object a cold read: the object some entries ahead is asked for early. A
+// hint only; an entry whose object has gone is never read through it.
+constexpr int ObjectsAhead = 8;
+
+void PrefetchObjectAhead(const XArray<OXFileObject>& table, int index)
+{
+    if (index + ObjectsAhead < table.Size())
+        __builtin_prefetch(table[index + ObjectsAhead].ObjPtr);
+}
 
 } // namespace
 
@@ -329,7 +343,8 @@ OXERROR OXFile::ReadHeader1(const OXFileHeader& header, const uint8_t* bytes, in
     // Stays a valid class id unless a class id refused the table.
     int refusedClassId = 0;
     if (const OXERROR tableResult = OXFileFormat::ReadObjectTable(cursor, header.Part1.ObjectCount, classCount,
-                                                                  m_FileObjects, &refusedClassId, &problem);
+                                                                  m_FileObjects, &refusedClassId, &problem,
+                                                                  &m_TableNames);
         tableResult != OX_OK) {
         if (refusedClassId < 0 || refusedClassId >= classCount)
             m_Context->OutputToConsoleEx("Load:Invalid class id %d in file header.", refusedClassId);
@@ -491,7 +506,7 @@ OXERROR OXFile::ReadFileData(OXBufferParser** parserAddress)
                 NoteDataDamage(4, what);
                 result = OXERR_INVALIDFILE;
             } else if (count != m_FileObjects.Size()) {
-                OXFileFormat::ReleaseObjects(m_FileObjects);
+                OXFileFormat::ReleaseObjects(m_FileObjects, &m_TableNames);
                 m_FileObjects.Resize(count);
                 for (OXFileObject& entry : m_FileObjects)
                     entry = OXFileObject();
@@ -502,6 +517,14 @@ OXERROR OXFile::ReadFileData(OXBufferParser** parserAddress)
             bytes = reader.Current();
             remaining = reader.Remaining();
         }
+    }
+    if (result == OX_OK && !m_ChunkRecords && version >= OXFileFirstVersionWithNewObjectEntry) {
+        // No more managers' chunks than their entries' bytes can hold.
+        const int64_t managerRoom = std::max(remaining, 0) / ManagerEntryMinimumBytes;
+        const int64_t managers = version >= OXFileFirstVersionWithManagers
+                                     ? std::clamp<int64_t>(m_FileInfo.ManagerCount, 0, managerRoom)
+                                     : 0;
+        m_ChunkRecords = OXNewChunkRecords(m_FileObjects.Size() + static_cast<int>(managers));
     }
     if (result == OX_OK && version >= OXFileFirstVersionWithManagers && m_FileInfo.ManagerCount > 0)
         result = ReadManagersData(data, bytes, remaining);
@@ -514,7 +537,8 @@ OXERROR OXFile::ReadFileData(OXBufferParser** parserAddress)
                 continue;
             entry.Data->StartRead();
             if (entry.Data->SeekIdentifier(1)) {
-                OXDeletePointer(entry.Name);
+                if (!m_TableNames.Holds(entry.Name))
+                    OXDeletePointer(entry.Name);
                 entry.Name = nullptr;
                 entry.Data->ReadString(&entry.Name);
             }
@@ -852,6 +876,16 @@ void OXFile::CreateObjects()
         options |= OX_CREATE_DYNAMIC;
     if (m_Flags & AskOnNameClashFlags)
         options |= OX_CREATE_ASK;
+    // Each class's list of entries is sized once.
+    XArray<int> perClass;
+    perClass.Resize(m_IndexByClassId.Size());
+    for (int& count : perClass)
+        count = 0;
+    for (const OXFileObject& entry : m_FileObjects)
+        if (entry.ObjectCid >= 0 && entry.ObjectCid < perClass.Size())
+            ++perClass[entry.ObjectCid];
+    for (int classId = 0; classId < perClass.Size(); ++classId)
+        m_IndexByClassId[classId].Reserve(m_IndexByClassId[classId].Size() + perClass[classId]);
     for (int index = 0; index < m_FileObjects.Size(); ++index) {
         OXFileObject& entry = m_FileObjects[index];
         if (entry.ObjectCid < 0 || entry.ObjectCid >= m_IndexByClassId.Size()) {
@@ -949,7 +983,9 @@ void OXFile::LoadObjects(OXObjectArray* list)
 {
     int loadedCount = 0;
     bool levelLoaded = false;
-    for (OXFileObject& entry : m_FileObjects) {
+    for (int index = 0; index < m_FileObjects.Size(); ++index) {
+        PrefetchObjectAhead(m_FileObjects, index);
+        OXFileObject& entry = m_FileObjects[index];
         if (!entry.Data || entry.Options != OXFileObjectLoad || !entry.CreatedObject || IsDeferredClass(entry.ObjectCid))
             continue;
         if (OXIsChildClassOf(entry.ObjectCid, OXCID_LEVEL)) {
@@ -979,15 +1015,24 @@ void OXFile::PostLoadObjects(OXObjectArray* list)
                 list->InsertRear(object);
     CastByClass<OXBeObject> asBeObject;
     CastByClass<OXBehavior> asBehavior;
-    for (OXFileObject& entry : m_FileObjects)
+    const int count = m_FileObjects.Size();
+    for (int index = 0; index < count; ++index) {
+        PrefetchObjectAhead(m_FileObjects, index);
+        const OXFileObject& entry = m_FileObjects[index];
         if (entry.Data && entry.Options == OXFileObjectLoad)
             if (OXBeObject* owner = asBeObject(m_Context->GetObjectA(entry.CreatedObject)))
                 owner->ApplyOwner();
-    for (OXFileObject& entry : m_FileObjects)
+    }
+    for (int index = 0; index < count; ++index) {
+        PrefetchObjectAhead(m_FileObjects, index);
+        const OXFileObject& entry = m_FileObjects[index];
         if (entry.Options == OXFileObjectLoad)
             if (OXObject* object = m_Context->GetObjectA(entry.CreatedObject))
                 object->PostLoad();
-    for (OXFileObject& entry : m_FileObjects) {
+    }
+    for (int index = 0; index < m_FileObjects.Size(); ++index) {
+        PrefetchObjectAhead(m_FileObjects, index);
+        OXFileObject& entry = m_FileObjects[index];
         OXObject* object = m_Context->GetObjectA(entry.CreatedObject);
         if (!object)
             continue;

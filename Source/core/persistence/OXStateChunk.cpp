@@ -1,5 +1,7 @@
 #include "OXStateChunk.h"
+#include "OXStateChunkRecords.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -120,7 +122,90 @@ void KeepChunkObject(void* block, size_t size)
     Keep(kept.ChunkObjects, KeptChunkObjects, block);
 }
 
+// The blocks of chunk objects live at a time (one per load under way);
+// deleting a chunk asks whether it lies in one. A load beyond the slots
+// takes its chunks from the heap.
+constexpr int RecordBlockSlots = 8;
+struct RecordBlockRange
+{
+    std::atomic<uintptr_t> Begin{0};
+    std::atomic<uintptr_t> End{0};
+};
+RecordBlockRange recordBlocks[RecordBlockSlots];
+std::atomic<int> recordBlocksLive{0};
+
+bool InRecordBlock(const void* block)
+{
+    if (recordBlocksLive.load(std::memory_order_acquire) == 0)
+        return false;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block);
+    for (const RecordBlockRange& range : recordBlocks) {
+        const uintptr_t begin = range.Begin.load(std::memory_order_acquire);
+        if (begin && at >= begin && at < range.End.load(std::memory_order_acquire))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+struct OXChunkRecords
+{
+    OXStateChunk* Records;
+    int Capacity;
+    int Used;
+    int Slot;
+};
+
+OXChunkRecords* OXNewChunkRecords(int count)
+{
+    // The sanitizer build keeps every chunk its own block, so that misuse is
+    // still caught.
+    if (!KeepFreedBlocks || count <= 0)
+        return nullptr;
+    auto* records = static_cast<OXChunkRecords*>(std::malloc(sizeof(OXChunkRecords)));
+    if (!records)
+        return nullptr;
+    records->Records = static_cast<OXStateChunk*>(std::malloc(sizeof(OXStateChunk) * static_cast<size_t>(count)));
+    records->Capacity = count;
+    records->Used = 0;
+    records->Slot = -1;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(records->Records);
+    for (int slot = 0; records->Records && slot < RecordBlockSlots && records->Slot < 0; ++slot) {
+        uintptr_t expected = 0;
+        if (recordBlocks[slot].Begin.compare_exchange_strong(expected, begin, std::memory_order_acq_rel)) {
+            recordBlocks[slot].End.store(begin + sizeof(OXStateChunk) * static_cast<size_t>(count),
+                                         std::memory_order_release);
+            recordBlocksLive.fetch_add(1, std::memory_order_acq_rel);
+            records->Slot = slot;
+        }
+    }
+    if (records->Slot < 0) {
+        std::free(records->Records);
+        std::free(records);
+        return nullptr;
+    }
+    return records;
+}
+
+OXStateChunk* OXPlaceStateChunk(OXChunkRecords* records, OX_CLASSID classId, OXFile* file)
+{
+    if (!records || records->Used >= records->Capacity)
+        return CreateOXStateChunk(classId, file);
+    return ::new (static_cast<void*>(records->Records + records->Used++)) OXStateChunk(classId, file);
+}
+
+void OXFreeChunkRecords(OXChunkRecords* records)
+{
+    if (!records)
+        return;
+    RecordBlockRange& range = recordBlocks[records->Slot];
+    range.End.store(0, std::memory_order_release);
+    range.Begin.store(0, std::memory_order_release);
+    recordBlocksLive.fetch_sub(1, std::memory_order_acq_rel);
+    std::free(records->Records);
+    std::free(records);
+}
 
 void* OXStateChunk::operator new(size_t size)
 {
@@ -131,11 +216,16 @@ void* OXStateChunk::operator new(size_t size)
 
 void* OXStateChunk::operator new(size_t size, const std::nothrow_t&) noexcept { return TakeChunkObject(size); }
 
-void OXStateChunk::operator delete(void* block, size_t size) noexcept { KeepChunkObject(block, size); }
+void OXStateChunk::operator delete(void* block, size_t size) noexcept
+{
+    if (!InRecordBlock(block))
+        KeepChunkObject(block, size);
+}
 
 void OXStateChunk::operator delete(void* block, const std::nothrow_t&) noexcept
 {
-    KeepChunkObject(block, sizeof(OXStateChunk));
+    if (!InRecordBlock(block))
+        KeepChunkObject(block, sizeof(OXStateChunk));
 }
 
 void OXStateChunk::ReleaseData()

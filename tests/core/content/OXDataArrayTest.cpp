@@ -347,7 +347,8 @@ TEST_F(OXDataArrayTest, EqualCellsKeepTheirOrderAfterSortAndUnique)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<float> ints = { 4, 2, 7, 2, 4, 4, -1, 7, 2, 0, 4, 9, -1, 2, 7, 4 };
     const std::vector<float> floats = { 1.5f, nan, 0.5f, 1.5f, -2.0f, 0.5f, 1.5f, nan, 3.0f, 0.5f };
-    enum Operation { Ascending, Descending, MakeUnique };
+    // Unique on rows not yet sorted, and on rows already sorted by the key.
+    enum Operation { Ascending, Descending, MakeUnique, SortedMakeUnique };
     struct Case
     {
         OX_ARRAYTYPE Type;
@@ -359,9 +360,11 @@ TEST_F(OXDataArrayTest, EqualCellsKeepTheirOrderAfterSortAndUnique)
         { OX_ARRAYTYPE_INT, &ints, Ascending, { 12, 6, 9, 3, 8, 1, 13, 15, 5, 10, 0, 4, 2, 7, 14, 11 } },
         { OX_ARRAYTYPE_INT, &ints, Descending, { 11, 14, 2, 7, 5, 0, 4, 15, 10, 3, 8, 13, 1, 9, 6, 12 } },
         { OX_ARRAYTYPE_INT, &ints, MakeUnique, { 12, 9, 3, 15, 2, 11 } },
+        { OX_ARRAYTYPE_INT, &ints, SortedMakeUnique, { 12, 9, 3, 15, 2, 11 } },
         { OX_ARRAYTYPE_FLOAT, &floats, Ascending, { 7, 1, 4, 9, 5, 2, 3, 6, 0, 8 } },
         { OX_ARRAYTYPE_FLOAT, &floats, Descending, { 8, 3, 6, 0, 2, 5, 9, 7, 1, 4 } },
         { OX_ARRAYTYPE_FLOAT, &floats, MakeUnique, { 7, 9, 3, 8 } },
+        { OX_ARRAYTYPE_FLOAT, &floats, SortedMakeUnique, { 7, 9, 3, 8 } },
     };
     for (const Case& test : cases) {
         // The key twice: as the typed column, and (for the integers) as texts
@@ -387,7 +390,9 @@ TEST_F(OXDataArrayTest, EqualCellsKeepTheirOrderAfterSortAndUnique)
                 std::snprintf(text, sizeof(text), "%04d", 100 + number);
                 table->SetElementStringValue(row, 2, text);
             }
-            if (test.Run == MakeUnique)
+            if (test.Run == SortedMakeUnique)
+                table->Sort(keyColumn, 1);
+            if (test.Run == MakeUnique || test.Run == SortedMakeUnique)
                 table->Unique(keyColumn);
             else
                 table->Sort(keyColumn, test.Run == Ascending ? 1 : 0);

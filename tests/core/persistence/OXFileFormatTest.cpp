@@ -258,6 +258,39 @@ TEST(OXFileFormatTest, Header1RoundTrips)
 
 void PatchInt(XArray<uint8_t>& bytes, int offset, int32_t value) { std::memcpy(bytes.Begin() + offset, &value, 4); }
 
+// A load reads its table's names into one block: a second read replaces the
+// block, a refused one leaves table and block as they were, and a name put
+// in an entry later is still freed on its own (the sanitizer build checks
+// that nothing is freed twice or lost).
+TEST(OXFileFormatTest, ATableReadIntoANameBlockReplacesItAndFreesOnlyOtherNames)
+{
+    Header1Fixture written;
+    XArray<OXFileObject> objects;
+    OXFileNameBlock names;
+    for (int round = 0; round < 2; ++round) {
+        OXFileFormat::Cursor cursor(written.bytes.Begin(), static_cast<size_t>(written.bytes.Size()));
+        ASSERT_EQ(OXFileFormat::ReadObjectTable(cursor, 3, 64, objects, nullptr, nullptr, &names), OX_OK);
+        ASSERT_EQ(objects.Size(), 3);
+        EXPECT_STREQ(objects[0].Name, "Level");
+        EXPECT_TRUE(names.Holds(objects[0].Name));
+        EXPECT_EQ(objects[1].Name, nullptr);
+        objects[2].Name = OXStrdup("Renamed");
+        EXPECT_FALSE(names.Holds(objects[2].Name));
+    }
+    // The second entry's class id refuses the table after the first name.
+    const char* kept = objects[0].Name;
+    XArray<uint8_t> refused = written.bytes;
+    PatchInt(refused, 21 + 4, 999);
+    OXFileFormat::Cursor cursor(refused.Begin(), static_cast<size_t>(refused.Size()));
+    EXPECT_NE(OXFileFormat::ReadObjectTable(cursor, 3, 64, objects, nullptr, nullptr, &names), OX_OK);
+    ASSERT_EQ(objects.Size(), 3);
+    EXPECT_EQ(objects[0].Name, kept);
+    EXPECT_STREQ(objects[0].Name, "Level");
+    OXFileFormat::ReleaseObjects(objects, &names);
+    OXFileFormat::FreeNameBlock(names);
+    EXPECT_EQ(names.Bytes, nullptr);
+}
+
 TEST(OXFileFormatTest, ObjectTableRefusesCountsAndSizesBeyondTheData)
 {
     struct Case
