@@ -285,13 +285,17 @@ TEST_F(GameDressingTest, EachEventOfTheBallAndTheStatePlaysItsSoundAndSparks)
 
 TEST_F(GameDressingTest, TheProgramShowsTheSkyTheHazeAndTheBallsShadow)
 {
+    // Beside the program, whose Sounds folder is empty: the rumble, which
+    // plays from the first frame, comes from the composition itself.
     Installation installation;
     TemporaryFolder output;
+    const std::string composition = installation.File("Dressing.olc");
+    std::filesystem::copy_file(*s_Folder / "Dressing.olc", composition);
     const std::string shot = output / "dressing.bmp";
-    ProgramRun run(Command(installation, {"--olc", *s_Folder / "Dressing.olc", "--frames", "4", "--screenshot", shot}),
+    ProgramRun run(Command(installation, {"--olc", composition, "--frames", "4", "--screenshot", shot}),
                    output / "out.txt");
     ASSERT_EQ(run.Wait(), 0) << run.Output();
-    EXPECT_EQ(run.Output().find("sound file"), std::string::npos) << run.Output();
+    EXPECT_EQ(run.Output().find("Failed to load the sound file"), std::string::npos) << run.Output();
     int width = 0, height = 0, channels = 0;
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels(stbi_load(shot.c_str(), &width, &height, &channels, 3),
                                                      stbi_image_free);
