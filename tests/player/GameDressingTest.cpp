@@ -39,7 +39,8 @@ constexpr OXGUID TranslateGuid(0x000D000D, 0x000D000D);
 constexpr OXGUID SetCellGuid(0x30ED1C6D, 0x4A3B7067);
 
 // The stand-in ball's drive: still, then rolling a fixed way each frame,
-// stopped short, an extra taken, the goal reached.
+// stopped short, an extra taken, the goal reached; then a new game and its
+// first extra.
 constexpr float StillSeconds = 0.5f;
 constexpr float RollSeconds = 1.0f;
 constexpr float StepPerFrame = 0.2f;
@@ -59,14 +60,24 @@ void Drive(compose::CompositionBuilder& composition, OX3dEntity* ball, OXDataArr
     OXBehavior* extra = drive.Block(SetCellGuid, "Extra");
     OXBehavior* toGoal = drive.Block(DelayerGuid, "To Goal");
     OXBehavior* goal = drive.Block(SetCellGuid, "Goal");
+    // A new game: the state from nothing again, and its first extra.
+    OXBehavior* toNewGame = drive.Block(DelayerGuid, "To New Game");
+    OXBehavior* noExtras = drive.Block(SetCellGuid, "No Extras");
+    OXBehavior* playing = drive.Block(SetCellGuid, "Playing");
+    OXBehavior* toFirstExtra = drive.Block(DelayerGuid, "To First Extra");
+    OXBehavior* firstExtra = drive.Block(SetCellGuid, "First Extra");
     ASSERT_TRUE(drive.IsComplete()) << drive.Faults().front();
     drive.Text(still, 0, "0m 0s 500ms");
     drive.Text(rolling, 0, "0m 1s 0ms");
     drive.Value(step, 0, NuVector(0.0f, 0.0f, StepPerFrame));
     drive.Text(toExtra, 0, BeforeExtra);
     drive.Text(toGoal, 0, BeforeGoal);
+    drive.Text(toNewGame, 0, BeforeGoal);
+    drive.Text(toFirstExtra, 0, BeforeExtra);
     for (const auto& [cell, column, value] :
-         {std::tuple{extra, game::ExtrasColumn, 1}, std::tuple{goal, game::PhaseColumn, int(game::GoalPhase)}}) {
+         {std::tuple{extra, game::ExtrasColumn, 1}, std::tuple{goal, game::PhaseColumn, int(game::GoalPhase)},
+          std::tuple{noExtras, game::ExtrasColumn, 0}, std::tuple{playing, game::PhaseColumn, int(game::PlayingPhase)},
+          std::tuple{firstExtra, game::ExtrasColumn, 1}}) {
         drive.Target(cell, state);
         drive.Value(cell, 0, 0);
         drive.Value(cell, 1, static_cast<int>(column));
@@ -80,6 +91,11 @@ void Drive(compose::CompositionBuilder& composition, OX3dEntity* ball, OXDataArr
     drive.Link(toExtra, 0, extra, 0);
     drive.Link(extra, 0, toGoal, 0);
     drive.Link(toGoal, 0, goal, 0);
+    drive.Link(goal, 0, toNewGame, 0);
+    drive.Link(toNewGame, 0, noExtras, 0);
+    drive.Link(noExtras, 0, playing, 0);
+    drive.Link(playing, 0, toFirstExtra, 0);
+    drive.Link(toFirstExtra, 0, firstExtra, 0);
     ASSERT_TRUE(drive.IsComplete()) << drive.Faults().front();
 }
 
@@ -220,7 +236,7 @@ TEST_F(GameDressingTest, EachEventOfTheBallAndTheStatePlaysItsSoundAndSparks)
     s_Context->Play();
     std::vector<Frame> frames;
     const auto start = std::chrono::steady_clock::now();
-    for (int index = 0; index < 120; ++index) {
+    for (int index = 0; index < 200; ++index) {
         s_Context->Process();
         Frame frame;
         frame.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -237,7 +253,8 @@ TEST_F(GameDressingTest, EachEventOfTheBallAndTheStatePlaysItsSoundAndSparks)
         frame.PickUpSparks = pickUpSparks->IsActive();
         frame.GoalSparks = goalSparks->IsActive();
         frames.push_back(frame);
-        if (frame.Phase == game::GoalPhase && frames.size() > 1 && frames[frames.size() - 2].Phase == game::GoalPhase)
+        if (frame.Phase == game::PlayingPhase && frame.Extras > 0 && frames.size() > 3 &&
+            frames[frames.size() - 4].Extras > 0)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(33));
     }
@@ -256,7 +273,9 @@ TEST_F(GameDressingTest, EachEventOfTheBallAndTheStatePlaysItsSoundAndSparks)
         moving + 1);
     const int extra = FirstFrame(frames, [](const Frame& f) { return f.Extras > 0; });
     const int atGoal = FirstFrame(frames, [](const Frame& f) { return f.Phase == game::GoalPhase; });
-    ASSERT_TRUE(stopped > moving && extra > stopped && atGoal > extra) << told;
+    const int newGame = FirstFrame(frames, [](const Frame& f) { return f.Phase == game::PlayingPhase; });
+    const int firstExtra = FirstFrame(frames, [](const Frame& f) { return f.Extras > 0; }, newGame);
+    ASSERT_TRUE(stopped > moving && extra > stopped && atGoal > extra && firstExtra > newGame + 2) << told;
 
     // The rumble loops from the start, silent while the ball stands and loud
     // while it rolls.
@@ -281,6 +300,12 @@ TEST_F(GameDressingTest, EachEventOfTheBallAndTheStatePlaysItsSoundAndSparks)
         EXPECT_GE(played, shot.Event) << shot.What << "\n" << told;
         EXPECT_LE(played, shot.Event + 2) << shot.What << "\n" << told;
     }
+    // The new game's first extra sounds as the first game's did, once the
+    // first game's chime is over.
+    ASSERT_FALSE(frames[static_cast<size_t>(firstExtra - 1)].PickUp) << told;
+    const int again = FirstFrame(frames, [](const Frame& f) { return f.PickUp; }, firstExtra);
+    EXPECT_GE(again, firstExtra) << told;
+    EXPECT_LE(again, firstExtra + 2) << told;
 }
 
 TEST_F(GameDressingTest, TheProgramShowsTheSkyTheHazeAndTheBallsShadow)

@@ -233,15 +233,18 @@ bool DressSounds(compose::CompositionBuilder& composition, Parts& parts, compose
     events.Link(silence, 0, rollPlayer, 0);
     events.Start(lastPosition);
 
+    // Each value is compared with the last frame's before it is kept: a new
+    // game's state starting from nothing again plays nothing, and its first
+    // extra plays as the first of the last game did.
     events.Wire(moreExtras, AInput, extras, 0);
     events.Wire(moreExtras, BInput, seenExtras, 0);
     events.Link(extras, FoundOutput, moreExtras, 0);
     events.Link(extras, NotFoundOutput, phase, 0);
-    events.Link(moreExtras, TrueOutput, seenExtras, 0);
-    events.Link(moreExtras, FalseOutput, phase, 0);
-    events.Link(seenExtras, 0, pickUpPlayer, 0);
+    events.Link(moreExtras, TrueOutput, pickUpPlayer, 0);
     if (sparks.pickUp)
-        events.Link(seenExtras, 0, sparks.pickUp, 0);
+        events.Link(moreExtras, TrueOutput, sparks.pickUp, 0);
+    events.Link(moreExtras, TrueOutput, seenExtras, 0);
+    events.Link(moreExtras, FalseOutput, seenExtras, 0);
     events.Link(seenExtras, 0, phase, 0);
 
     events.Wire(phaseChanged, AInput, phase, 0);
@@ -250,14 +253,14 @@ bool DressSounds(compose::CompositionBuilder& composition, Parts& parts, compose
     events.Value(atGoal, BInput, static_cast<int>(GoalPhase));
     events.Link(phase, FoundOutput, phaseChanged, 0);
     events.Link(phase, NotFoundOutput, loudness, 0);
-    events.Link(phaseChanged, TrueOutput, seenPhase, 0);
-    events.Link(phaseChanged, FalseOutput, loudness, 0);
-    events.Link(seenPhase, 0, atGoal, 0);
+    events.Link(phaseChanged, TrueOutput, atGoal, 0);
+    events.Link(phaseChanged, FalseOutput, seenPhase, 0);
     events.Link(atGoal, TrueOutput, goalPlayer, 0);
     if (sparks.goal)
         events.Link(atGoal, TrueOutput, sparks.goal, 0);
-    events.Link(atGoal, TrueOutput, loudness, 0);
-    events.Link(atGoal, FalseOutput, loudness, 0);
+    events.Link(atGoal, TrueOutput, seenPhase, 0);
+    events.Link(atGoal, FalseOutput, seenPhase, 0);
+    events.Link(seenPhase, 0, loudness, 0);
 
     events.Target(loudness, roll);
     events.Read(loudness, 0, volume->GetResult());
