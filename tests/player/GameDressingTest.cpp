@@ -41,9 +41,8 @@ constexpr OXGUID SetCellGuid(0x30ED1C6D, 0x4A3B7067);
 // The stand-in ball's drive: still, then rolling a fixed way each frame,
 // stopped short, an extra taken, the goal reached; then a new game and its
 // first extra.
-constexpr float StillSeconds = 0.5f;
-constexpr float RollSeconds = 1.0f;
-constexpr float StepPerFrame = 0.2f;
+// Fast: the rumble is as loud as its file, no louder.
+constexpr float StepPerFrame = 0.4f;
 constexpr const char* BeforeExtra = "0m 0s 400ms";
 constexpr const char* BeforeGoal = "0m 0s 500ms";
 
@@ -284,6 +283,8 @@ TEST_F(GameDressingTest, EachEventOfTheBallAndTheStatePlaysItsSoundAndSparks)
     EXPECT_LT(frames[static_cast<size_t>(moving - 1)].RollGain, 0.05f) << told;
     EXPECT_GT(frames[static_cast<size_t>(moving + 2)].RollGain, 0.5f) << told;
     EXPECT_LT(frames[static_cast<size_t>(stopped + 2)].RollGain, 0.05f) << told;
+    for (const Frame& frame : frames)
+        ASSERT_LE(frame.RollGain, 1.0f) << told;
     // Each one-shot sounds just after its event and not before; the sparks
     // with the pick-up and the goal.
     const struct {

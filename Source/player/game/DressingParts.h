@@ -38,6 +38,7 @@ constexpr OXGUID GetCellGuid(0x33B99F51, 0x07D95C45);
 constexpr OXGUID TestGuid(0x17D66D26, 0x726B7DEC);
 constexpr OXGUID IdentityGuid(0x15151652, 0xAEEFFFD5);
 constexpr OXGUID DelayerGuid(0x15D472A5, 0x3BEA409F);
+constexpr OXGUID ThresholdGuid(0x655E6AF4, 0x08C0596F);
 
 // The file names of the sounds, in the player's Sounds folder.
 inline constexpr const char* RollSound = "Tiltway Roll.wav";

@@ -192,12 +192,13 @@ bool DressSounds(compose::CompositionBuilder& composition, Parts& parts, compose
     OXBehavior* phaseChanged = Compare(events, "Phase Changed?", NotEqual, OXTYPE_INT);
     OXBehavior* atGoal = Compare(events, "At Goal?", Equal, OXTYPE_INT);
     OXBehavior* silence = events.Block(VolumeControlGuid, "Roll Silence");
+    OXBehavior* limit = events.Block(ThresholdGuid, "Roll Limit");
     OXBehavior* loudness = events.Block(VolumeControlGuid, "Roll Loudness");
     OXBehavior* knock = Compare(events, "Stopped Short?", Greater, OXTYPE_FLOAT);
     OXBehavior* pickUpPlayer = Player(events, pickUp, false);
     OXBehavior* goalPlayer = Player(events, goal, false);
     OXBehavior* impactPlayer = Player(events, impact, false);
-    if (!rollPlayer || !extras || !moreExtras || !phase || !phaseChanged || !atGoal || !silence || !loudness || !knock ||
+    if (!rollPlayer || !extras || !moreExtras || !phase || !phaseChanged || !atGoal || !silence || !limit || !loudness || !knock ||
         !pickUpPlayer || !goalPlayer || !impactPlayer) {
         faults.insert(faults.end(), events.Faults().begin(), events.Faults().end());
         return false;
@@ -252,7 +253,7 @@ bool DressSounds(compose::CompositionBuilder& composition, Parts& parts, compose
     events.Wire(atGoal, AInput, phase, 0);
     events.Value(atGoal, BInput, static_cast<int>(GoalPhase));
     events.Link(phase, FoundOutput, phaseChanged, 0);
-    events.Link(phase, NotFoundOutput, loudness, 0);
+    events.Link(phase, NotFoundOutput, limit, 0);
     events.Link(phaseChanged, TrueOutput, atGoal, 0);
     events.Link(phaseChanged, FalseOutput, seenPhase, 0);
     events.Link(atGoal, TrueOutput, goalPlayer, 0);
@@ -260,10 +261,17 @@ bool DressSounds(compose::CompositionBuilder& composition, Parts& parts, compose
         events.Link(atGoal, TrueOutput, sparks.goal, 0);
     events.Link(atGoal, TrueOutput, seenPhase, 0);
     events.Link(atGoal, FalseOutput, seenPhase, 0);
-    events.Link(seenPhase, 0, loudness, 0);
+    events.Link(seenPhase, 0, limit, 0);
 
+    // No louder than the file: a ball set back at a checkpoint moves far in
+    // one frame.
+    events.Read(limit, 0, volume->GetResult());
+    events.Value(limit, 1, 0.0f);
+    events.Value(limit, 2, 1.0f);
+    for (int side = 0; side < 3; ++side)
+        events.Link(limit, side, loudness, 0);
     events.Target(loudness, roll);
-    events.Read(loudness, 0, volume->GetResult());
+    events.Wire(loudness, 0, limit, 0);
     events.Read(knock, AInput, drop->GetResult());
     events.Read(knock, BInput, knockDrop);
     events.Link(loudness, 0, knock, 0);
