@@ -40,8 +40,8 @@ constexpr OXGUID SetCellGuid(0x30ED1C6D, 0x4A3B7067);
 
 // The stand-in ball's drive: still, then rolling a fixed way each frame,
 // stopped short, an extra taken, the goal reached; then a new game and its
-// first extra.
-// Fast: the rumble is as loud as its file, no louder.
+// first extra. It rolls fast, for the rumble is as loud as its file and
+// no louder.
 constexpr float StepPerFrame = 0.4f;
 constexpr const char* BeforeExtra = "0m 0s 400ms";
 constexpr const char* BeforeGoal = "0m 0s 500ms";
