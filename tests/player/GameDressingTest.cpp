@@ -311,12 +311,15 @@ TEST_F(GameDressingTest, EachEventOfTheBallAndTheStatePlaysItsSoundAndSparks)
 
 TEST_F(GameDressingTest, TheProgramShowsTheSkyTheHazeAndTheBallsShadow)
 {
-    // Beside the program, whose Sounds folder is empty: the rumble, which
-    // plays from the first frame, comes from the composition itself.
+    // Beside the program, its sounds in the program's Sounds folder: the
+    // rumble, which plays from the first frame, is found there by its name.
     Installation installation;
     TemporaryFolder output;
     const std::string composition = installation.File("Dressing.olc");
     std::filesystem::copy_file(*s_Folder / "Dressing.olc", composition);
+    for (const auto& sound : std::filesystem::directory_iterator(*s_Folder / "Sounds"))
+        std::filesystem::copy_file(sound.path(), installation.File("Sounds") + "/" + sound.path().filename().string(),
+                                   std::filesystem::copy_options::overwrite_existing);
     const std::string shot = output / "dressing.bmp";
     ProgramRun run(Command(installation, {"--olc", composition, "--frames", "4", "--screenshot", shot}),
                    output / "out.txt");

@@ -1,5 +1,5 @@
-// The game's sounds, synthesised here into the player's Sounds folder and
-// carried in the composition too: a rumble that loops while the ball rolls,
+// The game's sounds, synthesised here into the player's Sounds folder,
+// where the player finds them by their names: a rumble that loops while the ball rolls,
 // as loud as the ball is fast; a thud when it stops short (a landing, a
 // wall); a chime when an extra is taken; a rising tune at the goal. One
 // script watches "Game State" and the ball frame by frame and plays them.
@@ -90,8 +90,8 @@ const SoundFile Sounds[] = {
      }},
 };
 
-// The sound of the file written into the folder, its file carried in the
-// composition so that a copy of it alone still plays.
+// The sound of the file written into the folder; the composition keeps its
+// name alone, found again in the Sounds folder of the player that plays it.
 OXWaveSound* WaveSound(compose::CompositionBuilder& composition, const std::filesystem::path& folder,
                        const SoundFile& file, std::vector<std::string>& faults)
 {
@@ -106,7 +106,7 @@ OXWaveSound* WaveSound(compose::CompositionBuilder& composition, const std::file
         faults.push_back("no wave sound " + name);
         return nullptr;
     }
-    sound->SetSaveOptions(OX_SOUND_INCLUDED);
+    sound->SetSaveOptions(OX_SOUND_EXTERNAL);
     return sound;
 }
 

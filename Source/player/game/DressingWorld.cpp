@@ -22,7 +22,8 @@ constexpr int SkySide = 64;
 constexpr uint32_t Zenith = 0xFF2A5CB8u;
 constexpr uint32_t Horizon = 0xFFC8DCEEu;
 constexpr uint32_t Ground = 0xFF8CA0A8u;
-constexpr uint32_t Cloud = 0xFFF8F8FCu;
+// Pale, not white: white texts drawn over the sky stay readable.
+constexpr uint32_t Cloud = 0xFFC6D6F0u;
 
 enum SkySides { BackSide = 0, RightSide, FrontSide, LeftSide, UpSide, DownSide, SkySideCount };
 enum SkyInputs { DistortionInput = SkySideCount, FilteringColorInput, AdditionalColorInput };
