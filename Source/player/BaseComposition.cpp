@@ -48,6 +48,7 @@ int WriteComposition(OXContext* context, const std::string& path)
     }
     std::vector<std::string> faults;
     game::Parts parts;
+    parts.folder = std::filesystem::path(path).parent_path().string();
     for (const auto& [part, build] : {std::pair{"game state", &game::BuildState}, std::pair{"level", &game::BuildLevel},
                                       std::pair{"menu", &game::BuildMenu}, std::pair{"dressing", &game::BuildDressing}})
         if (!build(composition, parts, faults)) {

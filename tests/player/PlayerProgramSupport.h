@@ -34,6 +34,10 @@ public:
         std::filesystem::copy_file(runtime + "/base.olc", File("base.olc"));
         for (const char* leaf : {"Sounds", "Textures"})
             std::filesystem::create_directory(File(leaf));
+        // The game's own sounds, which the build writes beside it.
+        std::error_code error;
+        for (const auto& sound : std::filesystem::directory_iterator(runtime + "/Sounds", error))
+            std::filesystem::copy_file(sound.path(), File("Sounds") + "/" + sound.path().filename().string());
     }
     std::string Program() const { return File("Player"); }
     std::string File(const char* leaf) const { return Folder() + leaf; }

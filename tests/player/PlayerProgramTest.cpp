@@ -32,7 +32,8 @@ int CountPixels(const unsigned char* rgba, int width, int left, int top, int rig
 }
 
 // The screenshot of an early frame of base.olc, read by a reader of its
-// own: the intro's title in the middle, over the level's ball and track.
+// own: the intro's title in the middle, over the level's ball and track,
+// the sky around.
 void ExpectTheBaseCompositionsFrame(const std::string& file)
 {
     int width = 0;
@@ -52,8 +53,8 @@ void ExpectTheBaseCompositionsFrame(const std::string& file)
         EXPECT_GT(CountPixels(rgba, width, 160, 120, 480, 420, blue), 1000);
         const auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
         EXPECT_GT(CountPixels(rgba, width, 240, 190, 400, 235, white), 200) << "the title's white text";
-        const auto black = [](int r, int g, int b) { return r == 0 && g == 0 && b == 0; };
-        EXPECT_EQ(CountPixels(rgba, width, 0, 0, 16, 16, black), 256) << "the background around it";
+        const auto sky = [](int r, int g, int b) { return b > r + 20 && b > g && b > 120; };
+        EXPECT_EQ(CountPixels(rgba, width, 0, 0, 16, 16, sky), 256) << "the sky around it";
     }
     stbi_image_free(rgba);
 }

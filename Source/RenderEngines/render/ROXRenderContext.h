@@ -450,6 +450,10 @@ public:
     float m_FocalDistance = 100.0f;
     float m_EyeSeparation = 0.4f;
     uint32_t m_DebugModeFlags = 0;
+    // The debug texts lie partly outside the viewport, where only a clear of
+    // the whole frame reaches: the frame after the debug mode clears it even
+    // when it keeps its background (behind a sky).
+    bool m_ClearAfterDebugMode = false;
     int32_t m_DebugStepCount = 0;
     XString m_DebugText;
     XString m_RenderStatesText;

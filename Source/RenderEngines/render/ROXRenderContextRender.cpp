@@ -555,6 +555,7 @@ void RunDebugRenderMode(ROXRenderContext& renderContext)
             if (DebugQuitKeysHeld()) {
                 renderContext.m_DebugModeFlags &= ~1u;
                 renderContext.m_DebugStepCount = 1;
+                renderContext.m_ClearAfterDebugMode = true;
                 break;
             }
             PollPause();
@@ -586,6 +587,10 @@ OXERROR ROXRenderContext::Render(uint32_t options)
     if (timeManager && (timeManager->GetLimitOptions() & OX_FRAMERATE_SCREENSYNC))
         options |= ROX_RENDER_WAITVBL;
 
+    if (m_ClearAfterDebugMode) {
+        options |= ROX_RENDER_CLEARBACK;
+        m_ClearAfterDebugMode = false;
+    }
     PrepareCameras(options);
     FindStereoPlaneCamera(*this);
 

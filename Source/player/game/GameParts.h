@@ -45,6 +45,7 @@ struct Parts
     OXCamera* camera = nullptr;
     OXBehavior* level = nullptr; // starts inactive; the menu activates it
     OXBehavior* menu = nullptr;  // starts inactive; "Default Level" activates it
+    std::string folder;          // the player's, whose "Sounds" the dressing's sounds go to
 };
 
 // Each adds its part to the composition; false, with faults saying why, when
