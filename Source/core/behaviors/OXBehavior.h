@@ -151,10 +151,14 @@ public:
     OXBehaviorIO* ReplaceInput(int index, OXBehaviorIO* pin);
     OXBehaviorIO* ReplaceOutput(int index, OXBehaviorIO* pin);
     // Blocks call these at every run: they are inline.
-    void ActivateInput(int index, int active = 1) { ActivatePin(m_InputArray, index, active); }
-    void ActivateOutput(int index, int active = 1) { ActivatePin(m_OutputArray, index, active); }
-    uint32_t IsInputActive(int index) const { return IsPinActive(m_InputArray, index); }
-    uint32_t IsOutputActive(int index) const { return IsPinActive(m_OutputArray, index); }
+    void ActivateInput(int index, int active = 1) { ActivatePin(m_InputActivity, m_InputArray, index, active); }
+    void ActivateOutput(int index, int active = 1) { ActivatePin(m_OutputActivity, m_OutputArray, index, active); }
+    uint32_t IsInputActive(int index) const { return IsPinActive(m_InputActivity, m_InputArray, index); }
+    uint32_t IsOutputActive(int index) const { return IsPinActive(m_OutputActivity, m_OutputArray, index); }
+    // The activity of the first 32 inputs and outputs whose pins this
+    // behaviour keeps (Bound), one bit a slot.
+    const OXPinActivity& GetInputActivity() const { return m_InputActivity; }
+    const OXPinActivity& GetOutputActivity() const { return m_OutputActivity; }
 
     // Parameters.
     OXParameterIn* CreateInputParameter(const char* name, int type);
@@ -305,16 +309,35 @@ protected:
     {
         return index >= 0 && index < pins.Size() ? static_cast<OXBehaviorIO*>(pins[index]) : nullptr;
     }
-    static void ActivatePin(const XSObjectPointerArray& pins, int index, int active)
+    // The bit of a slot whose activity this behaviour keeps, 0 otherwise.
+    static uint32_t KeptBit(const OXPinActivity& word, int index)
     {
-        if (OXBehaviorIO* pin = PinAt(pins, index))
-            pin->Activate(active);
+        return static_cast<unsigned>(index) < 32u ? word.Bound & (1u << index) : 0u;
     }
-    static uint32_t IsPinActive(const XSObjectPointerArray& pins, int index)
+    static void ActivatePin(OXPinActivity& word, const XSObjectPointerArray& pins, int index, int active)
     {
+        if (const uint32_t bit = KeptBit(word, index)) {
+            if (active)
+                word.Active |= bit;
+            else
+                word.Active &= ~bit;
+        } else if (OXBehaviorIO* pin = PinAt(pins, index)) {
+            pin->Activate(active);
+        }
+    }
+    static uint32_t IsPinActive(const OXPinActivity& word, const XSObjectPointerArray& pins, int index)
+    {
+        if (const uint32_t bit = KeptBit(word, index))
+            return (word.Active & bit) ? OX_BEHAVIORIO_ACTIVE : 0u;
         const OXBehaviorIO* pin = PinAt(pins, index);
         return pin ? pin->IsActive() : 0;
     }
+    // Every change of the pin lists is made between these two: the first
+    // hands each kept activity back to its pin, the second takes the
+    // activity of every pin of the first 32 slots that no other behaviour
+    // keeps.
+    void ReturnPinActivity();
+    void KeepPinActivity();
     OXBehaviorIO* CreatePin(const char* name, uint32_t kind, XSObjectPointerArray& pins);
     OXERROR SetOwnerWithoutRollback(OXBeObject* owner, int callback);
     int CallOwnerCallback(uint32_t message, int callback);
@@ -332,6 +355,12 @@ protected:
     {
         m_BlockStorage = data;
         m_BlockData = &m_BlockStorage;
+    }
+    // Asks for the cache lines a graph step reads of this behaviour.
+    void PrefetchRunState() const
+    {
+        __builtin_prefetch(&m_Flags, 1);
+        __builtin_prefetch(&m_BlockStorage.Function);
     }
     int Run(float deltaTime);
     void BeginRun(OXBehaviorManager* manager, OXStats* stats);
@@ -373,6 +402,8 @@ protected:
     OX_ID m_OwnerID = 0;
     // Where the parent graph's compiled form keeps this behaviour.
     uint32_t m_GraphSlot = 0;
+    OXPinActivity m_InputActivity;
+    OXPinActivity m_OutputActivity;
     OXBehaviorBlockData* m_BlockData = nullptr;
     OXBehaviorGraphData* m_GraphData = nullptr;
     XSObjectPointerArray m_OutputArray;

@@ -97,7 +97,7 @@ bool compiledGraphs = true;
 
 // What the compiled start step remembers, shared by every graph like the
 // pins above.
-XArray<OXBehaviorIO*> plannedSources;
+XArray<const OXPlannedPin*> plannedSources;
 XArray<const OXBehaviorGraphPlan::StartEdge*> plannedDestinations;
 
 } // namespace
@@ -181,8 +181,15 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
             }
             break;
         }
-        OXBehavior* next = m_GraphData->Stack.Back();
-        m_GraphData->Stack.PopBack();
+        XArray<OXBehavior*>& stack = m_GraphData->Stack;
+        OXBehavior* next = stack.Back();
+        stack.PopBack();
+        // The steps after this one are most often those below it: their
+        // behaviours are fetched while this one runs.
+        if (stack.Size() >= 2)
+            stack[stack.Size() - 2]->PrefetchRunState();
+        if (!stack.IsEmpty())
+            stack.Back()->PrefetchRunState();
         next->m_Flags &= ~OXBEHAVIOR_INSTACK;
         ++iterations;
         if (!context || context->IsProfilingEnable() || next->m_Context != context)
@@ -489,7 +496,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                 OXBehaviorIO* pin = static_cast<OXBehaviorIO*>(pinObject);
                 if (!pin)
                     continue;
-                Plan::Output output{ pin, static_cast<uint32_t>(plan.Edges.size()), 0 };
+                Plan::Output output{ OXPlannedPin::Of(pin), static_cast<uint32_t>(plan.Edges.size()), 0 };
                 for (OXBehaviorLink* link : pin->GetLinks()) {
                     if (!link)
                         continue;
@@ -500,7 +507,8 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                         if (owner && owner != this && IsOwnSubBehavior(owner))
                             pushed = owner;
                     }
-                    plan.Edges.push_back({ link, destination, pushed, link->GetInitialActivationDelay() });
+                    plan.Edges.push_back(
+                        { link, OXPlannedPin::Of(destination), pushed, link->GetInitialActivationDelay() });
                 }
                 output.EdgeEnd = static_cast<uint32_t>(plan.Edges.size());
                 plan.Outputs.push_back(output);
@@ -520,8 +528,8 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
             if (BelongsToGraph(owner))
                 activated = owner;
         }
-        plan.StartEdges.push_back(
-            { link, link->GetInBehaviorIO(), destination, activated, link->GetInitialActivationDelay() });
+        plan.StartEdges.push_back({ link, OXPlannedPin::Of(link->GetInBehaviorIO()), OXPlannedPin::Of(destination),
+                                    activated, link->GetInitialActivationDelay() });
     }
 }
 
@@ -529,16 +537,25 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
 void OXBehavior::StartPlannedGraph(const OXBehaviorGraphPlan& plan)
 {
     OXStats* stats = FrameStats(m_Context);
-    XArray<OXBehaviorIO*>& sources = plannedSources;
+    XArray<const OXPlannedPin*>& sources = plannedSources;
     XArray<const OXBehaviorGraphPlan::StartEdge*>& destinations = plannedDestinations;
     sources.Resize(0);
     destinations.Resize(0);
-    for (const OXBehaviorGraphPlan::StartEdge& edge : plan.StartEdges) {
+    const OXBehaviorGraphPlan::StartEdge* const edges = plan.StartEdges.data();
+    const size_t edgeCount = plan.StartEdges.size();
+    constexpr size_t Ahead = 4;
+    for (size_t at = 0; at < edgeCount; ++at) {
+        const OXBehaviorGraphPlan::StartEdge& edge = edges[at];
+        if (at + Ahead < edgeCount) {
+            __builtin_prefetch(edges[at + Ahead].Link, 1);
+            if (edges[at + Ahead].Source.Word)
+                __builtin_prefetch(edges[at + Ahead].Source.Word);
+        }
         OXBehaviorLink* link = edge.Link;
         link->ModifyFlags(0, OX_BEHAVIORLINK_ACTIVATED);
-        if (!edge.Source || !edge.Source->IsActive())
+        if (!edge.Source.Pin || !edge.Source.IsActive())
             continue;
-        sources.PushBack(edge.Source);
+        sources.PushBack(&edge.Source);
         link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
         if (edge.Delay == 0) {
             destinations.PushBack(&edge);
@@ -548,12 +565,12 @@ void OXBehavior::StartPlannedGraph(const OXBehaviorGraphPlan& plan)
     }
     if (stats)
         stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
-    for (OXBehaviorIO* source : sources)
+    for (const OXPlannedPin* source : sources)
         source->Activate(0);
     for (const OXBehaviorGraphPlan::StartEdge* edge : destinations) {
-        if (!edge->Destination)
+        if (!edge->Destination.Pin)
             continue;
-        edge->Destination->Activate(1);
+        edge->Destination.Activate(1);
         if (edge->Activated)
             edge->Activated->m_Flags |= OXBEHAVIOR_ACTIVE;
     }
@@ -565,8 +582,11 @@ void OXBehavior::StartPlannedGraph(const OXBehaviorGraphPlan& plan)
     stack.Resize(0);
     stack.Resize(m_GraphData->SubBehaviors.Size());
     OXBehavior** top = stack.Begin();
-    for (auto step = plan.Steps.rbegin(); step != plan.Steps.rend(); ++step) {
-        OXBehavior* behavior = step->Behavior;
+    const OXBehaviorGraphPlan::Step* const steps = plan.Steps.data();
+    for (size_t at = plan.Steps.size(); at-- > 0;) {
+        if (at >= Ahead)
+            __builtin_prefetch(steps[at - Ahead].Behavior, 1);
+        OXBehavior* behavior = steps[at].Behavior;
         if (behavior == this || (behavior->m_Flags & (OXBEHAVIOR_ACTIVE | OXBEHAVIOR_INSTACK)) != OXBEHAVIOR_ACTIVE)
             continue;
         behavior->m_Flags |= OXBEHAVIOR_INSTACK;
@@ -591,9 +611,9 @@ __attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(c
     const OXBehaviorGraphPlan::Edge* edges = plan.Edges.data();
     for (uint32_t index = step.FirstOutput; index < step.OutputEnd; ++index) {
         const OXBehaviorGraphPlan::Output& output = outputs[index];
-        if (!output.Pin->IsActive())
+        if (!output.Pin.IsActive())
             continue;
-        output.Pin->Activate(0);
+        output.Pin.Activate(0);
         for (uint32_t at = output.FirstEdge; at < output.EdgeEnd; ++at) {
             const OXBehaviorGraphPlan::Edge& edge = edges[at];
             edge.Link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
@@ -601,9 +621,9 @@ __attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(c
                 StartCounting(edge.Link, stats);
                 continue;
             }
-            if (!edge.Destination)
+            if (!edge.Destination.Pin)
                 continue;
-            edge.Destination->Activate(1);
+            edge.Destination.Activate(1);
             OXBehavior* owner = edge.Pushed;
             if (!owner)
                 continue;

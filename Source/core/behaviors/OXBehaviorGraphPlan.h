@@ -3,21 +3,47 @@
 // links leaving each one's outputs and the graph's links in list order, as
 // flat records whose ends are resolved once. The pins, links and behaviours
 // keep every run-time state, so every route that reads or sets them stays
-// right; the form only spares the run the walk through those objects to
-// find where activity goes. Any edit of any graph makes every form stale
-// (the count below moves); a stale form is remade before the next step of
-// its graph, never under a running one.
+// right; the form spares the run the walk through those objects to find
+// where activity goes, and reaches a pin's activity in its owner's word of
+// pin bits, without the pin, when the owner keeps it there. Any edit of any
+// graph makes every form stale (the count below moves); a stale form is
+// remade before the next step of its graph, never under a running one.
 #include <cstdint>
 #include <vector>
 
+#include "OXBehaviorIO.h"
+
 class OXBehavior;
-class OXBehaviorIO;
 class OXBehaviorLink;
 
 // Counts every change to sub-behaviours, links, pins, priorities or
 // parents of any graph.
 void OXNoteGraphEdit();
 uint64_t OXGraphEditCount();
+
+// A pin as the compiled form reaches it: through the word of pin bits that
+// keeps its activity when there is one, through the pin otherwise.
+struct OXPlannedPin
+{
+    OXBehaviorIO* Pin = nullptr;
+    OXPinActivity* Word = nullptr;
+    uint32_t Bit = 0;
+
+    static OXPlannedPin Of(OXBehaviorIO* pin)
+    {
+        return { pin, pin ? pin->GetActivityWord() : nullptr, pin ? pin->GetActivityBit() : 0u };
+    }
+    bool IsActive() const { return Word ? (Word->Active & Bit) != 0 : Pin->IsActive() != 0; }
+    void Activate(int active) const
+    {
+        if (!Word)
+            Pin->Activate(active);
+        else if (active)
+            Word->Active |= Bit;
+        else
+            Word->Active &= ~Bit;
+    }
+};
 
 struct OXBehaviorGraphPlan
 {
@@ -31,7 +57,7 @@ struct OXBehaviorGraphPlan
     // An output pin with the links that leave it.
     struct Output
     {
-        OXBehaviorIO* Pin;
+        OXPlannedPin Pin;
         uint32_t FirstEdge;
         uint32_t EdgeEnd;
     };
@@ -41,7 +67,7 @@ struct OXBehaviorGraphPlan
     struct Edge
     {
         OXBehaviorLink* Link;
-        OXBehaviorIO* Destination;
+        OXPlannedPin Destination;
         OXBehavior* Pushed;
         int Delay;
     };
@@ -50,8 +76,8 @@ struct OXBehaviorGraphPlan
     struct StartEdge
     {
         OXBehaviorLink* Link;
-        OXBehaviorIO* Source;
-        OXBehaviorIO* Destination;
+        OXPlannedPin Source;
+        OXPlannedPin Destination;
         OXBehavior* Activated;
         int Delay;
     };

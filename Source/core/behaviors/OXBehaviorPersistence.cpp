@@ -486,6 +486,7 @@ OXERROR OXBehavior::Load(OXStateChunk* chunk, OXFile* file)
     if (!chunk)
         return OXERR_INVALIDPARAMETER;
     OXSceneObject::Load(chunk, file);
+    ReturnPinActivity();
     if (file) {
         m_Priority = 0;
         m_Flags = 0;
@@ -509,6 +510,7 @@ OXERROR OXBehavior::Load(OXStateChunk* chunk, OXFile* file)
         if (m_BlockData && (m_BlockData->CallbackMask & OXBehaviorCallbackMaskBit(OXCB_READSTATE)))
             CallCallbackFunction(OXCB_READSTATE);
     }
+    KeepPinActivity();
     NoteHeldLinks();
     if (chunk->SeekIdentifier(SceneActivityIdentifier)) {
         const uint32_t activity = chunk->ReadDword();
@@ -652,8 +654,10 @@ void OXBehavior::CheckPreDeletion()
                 stack[kept++] = stack[index];
         stack.Resize(kept);
     }
+    ReturnPinActivity();
     DropDeletedPins(m_InputArray);
     DropDeletedPins(m_OutputArray);
+    KeepPinActivity();
     EmptyDeleted(m_InParameterArray);
     EmptyDeleted(m_OutParameterArray);
     EmptyDeleted(m_LocalParameterArray);
@@ -741,8 +745,10 @@ OXERROR OXBehavior::RemapDependencies(OXDependenciesContext& context)
     }
     context.RemapID(m_ParentID);
     context.RemapID(m_TargetParameterID);
+    ReturnPinActivity();
     m_InputArray.Remap(context);
     m_OutputArray.Remap(context);
+    KeepPinActivity();
     m_InParameterArray.Remap(context);
     m_OutParameterArray.Remap(context);
     m_LocalParameterArray.Remap(context);
@@ -797,6 +803,9 @@ OXERROR OXBehavior::Copy(OXObject& source, OXDependenciesContext& context)
             NoteHeldLinks();
         }
     }
+    // The lists name the source's pins until the copy is remapped: their
+    // activity stays where it is.
+    ReturnPinActivity();
     m_InputArray = behavior->m_InputArray;
     m_OutputArray = behavior->m_OutputArray;
     m_InParameterArray = behavior->m_InParameterArray;
