@@ -1180,7 +1180,7 @@ void OXBehavior::SetInterfaceChunk(OXStateChunk* chunk)
 
 void OXBehavior::ResetExecutionState()
 {
-    m_Flags &= ~OXBEHAVIOR_EXECUTEDTHISFRAME;
+    m_ExecutedMark = 0;
     m_LastExecutionTime = 0.0f;
     for (int index = 0; index < GetSubBehaviorCount(); ++index)
         if (OXBehavior* behavior = GetSubBehavior(index))

@@ -109,12 +109,13 @@ public:
     void SetType(int type);
     int GetType() const;
     int IsUsingFunction() const { return (m_Flags & OXBEHAVIOR_USEFUNCTION) ? 1 : 0; }
-    OX_BEHAVIOR_FLAGS GetFlags() const { return m_Flags; }
-    void SetFlags(OX_BEHAVIOR_FLAGS flags) { m_Flags = flags; }
-    OX_BEHAVIOR_FLAGS ModifyFlags(OX_BEHAVIOR_FLAGS add, OX_BEHAVIOR_FLAGS remove)
-    {
-        return m_Flags = (m_Flags | add) & ~remove;
-    }
+    // OXBEHAVIOR_EXECUTEDTHISFRAME is not kept in the word: a behaviour is
+    // marked with its manager's frame number, and the mark lapses when the
+    // manager starts a new frame.
+    OX_BEHAVIOR_FLAGS GetFlags() const;
+    void SetFlags(OX_BEHAVIOR_FLAGS flags);
+    OX_BEHAVIOR_FLAGS ModifyFlags(OX_BEHAVIOR_FLAGS add, OX_BEHAVIOR_FLAGS remove);
+    bool IsExecutedThisFrame() const;
     OXERROR InitFromPrototype(OXBehaviorPrototype* prototype);
     OXERROR InitFromGuid(OXGUID guid);
     OXERROR InitFctPtrFromPrototype(OXBehaviorPrototype* prototype);
@@ -362,6 +363,8 @@ protected:
         __builtin_prefetch(&m_Flags, 1);
         __builtin_prefetch(&m_BlockStorage.Function);
     }
+    // The mark that makes this behaviour executed in the current frame.
+    uint32_t CurrentFrameMark() const;
     int Run(float deltaTime);
     void BeginRun(OXBehaviorManager* manager, OXStats* stats);
     int RunGraph(float deltaTime, OXBehaviorManager* manager);
@@ -402,6 +405,8 @@ protected:
     OX_ID m_OwnerID = 0;
     // Where the parent graph's compiled form keeps this behaviour.
     uint32_t m_GraphSlot = 0;
+    // The manager's frame number when this behaviour last ran; 0, never.
+    uint32_t m_ExecutedMark = 0;
     OXPinActivity m_InputActivity;
     OXPinActivity m_OutputActivity;
     OXBehaviorBlockData* m_BlockData = nullptr;

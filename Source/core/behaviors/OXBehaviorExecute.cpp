@@ -127,14 +127,49 @@ int OXBehavior::Execute(float deltaTime)
     return result;
 }
 
+// Without a manager, marks never lapse.
+constexpr uint32_t MarkWithoutManager = 0xFFFFFFFF;
+
+inline uint32_t OXBehavior::CurrentFrameMark() const
+{
+    const OXBehaviorManager* manager = m_Context ? m_Context->GetBehaviorManager() : nullptr;
+    return manager ? manager->GetFrameMark() : MarkWithoutManager;
+}
+
+OX_BEHAVIOR_FLAGS OXBehavior::GetFlags() const
+{
+    return IsExecutedThisFrame() ? m_Flags | OXBEHAVIOR_EXECUTEDTHISFRAME : m_Flags;
+}
+
+bool OXBehavior::IsExecutedThisFrame() const { return m_ExecutedMark != 0 && m_ExecutedMark == CurrentFrameMark(); }
+
+void OXBehavior::SetFlags(OX_BEHAVIOR_FLAGS flags)
+{
+    m_Flags = flags & ~OXBEHAVIOR_EXECUTEDTHISFRAME;
+    m_ExecutedMark = (flags & OXBEHAVIOR_EXECUTEDTHISFRAME) ? CurrentFrameMark() : 0;
+}
+
+// Marking a behaviour executed this way lists it nowhere, as setting the
+// bit did.
+OX_BEHAVIOR_FLAGS OXBehavior::ModifyFlags(OX_BEHAVIOR_FLAGS add, OX_BEHAVIOR_FLAGS remove)
+{
+    m_Flags = (m_Flags | add) & ~(remove | OXBEHAVIOR_EXECUTEDTHISFRAME);
+    if (remove & OXBEHAVIOR_EXECUTEDTHISFRAME)
+        m_ExecutedMark = 0;
+    else if (add & OXBEHAVIOR_EXECUTEDTHISFRAME)
+        m_ExecutedMark = CurrentFrameMark();
+    return GetFlags();
+}
+
 inline void OXBehavior::BeginRun(OXBehaviorManager* manager, OXStats* stats)
 {
     if (manager)
         manager->SetCurrentBehavior(this);
     if (stats)
         ++stats->BehaviorsExecuted;
-    if (!(m_Flags & OXBEHAVIOR_EXECUTEDTHISFRAME)) {
-        m_Flags |= OXBEHAVIOR_EXECUTEDTHISFRAME;
+    const uint32_t mark = manager ? manager->GetFrameMark() : MarkWithoutManager;
+    if (m_ExecutedMark != mark) {
+        m_ExecutedMark = mark;
         if (manager)
             manager->AddExecutedBehavior(this);
     }
@@ -690,7 +725,7 @@ void OXBehavior::EndGraph()
 
 void OXBehavior::Activate(int active, int reset)
 {
-    if (reset || m_Flags == 0)
+    if (reset || GetFlags() == 0)
         ResetActivity();
     if (active)
         m_Flags |= OXBEHAVIOR_ACTIVE;

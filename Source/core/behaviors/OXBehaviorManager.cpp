@@ -111,9 +111,16 @@ void OXBehaviorManager::ManageObjectsActivity()
 
 void OXBehaviorManager::ClearExecutedMarks()
 {
-    for (OXObject* object : m_ExecutedBehaviors)
-        static_cast<OXBehavior*>(object)->ModifyFlags(0, OXBEHAVIOR_EXECUTEDTHISFRAME);
     m_ExecutedBehaviors.Resize(0);
+    // A number that comes round again after 2^32 frames finds every mark
+    // of that old frame cleared.
+    if (++m_FrameMark == 0) {
+        m_FrameMark = 1;
+        for (int index = 0; index < m_Context->GetObjectsCountByClassID(OXCID_BEHAVIOR); ++index)
+            if (OXBehavior* behavior = OXBehavior::Cast(
+                    m_Context->GetObjectA(m_Context->GetObjectsListByClassID(OXCID_BEHAVIOR)[index])))
+                behavior->ModifyFlags(0, OXBEHAVIOR_EXECUTEDTHISFRAME);
+    }
 }
 
 // A deactivation request alone deactivates without reset; an activation

@@ -191,7 +191,7 @@ void OXBehavior::PreSave(OXFile* file, uint32_t flags)
 
 uint32_t OXBehavior::SaveHeader() const
 {
-    uint32_t header = m_Flags & ~(OXBEHAVIOR_RESETED | HeaderPriority | HeaderClass);
+    uint32_t header = GetFlags() & ~(OXBEHAVIOR_RESETED | HeaderPriority | HeaderClass);
     if (!(m_Flags & OXBEHAVIOR_PROTOTYPE))
         header &= ~OXBEHAVIOR_NOTCOPIED;
     if (m_Priority != 0)
@@ -490,6 +490,7 @@ OXERROR OXBehavior::Load(OXStateChunk* chunk, OXFile* file)
     if (file) {
         m_Priority = 0;
         m_Flags = 0;
+        m_ExecutedMark = 0;
         m_CompatibleClassID = OXCID_BEOBJECT;
         m_TargetParameterID = 0;
         if (chunk->SeekIdentifier(LayoutIdentifier)) {
@@ -511,6 +512,9 @@ OXERROR OXBehavior::Load(OXStateChunk* chunk, OXFile* file)
             CallCallbackFunction(OXCB_READSTATE);
     }
     KeepPinActivity();
+    // An executed mark read from the file marks this frame, as the bit did.
+    if (m_Flags & OXBEHAVIOR_EXECUTEDTHISFRAME)
+        ModifyFlags(OXBEHAVIOR_EXECUTEDTHISFRAME, 0);
     NoteHeldLinks();
     if (chunk->SeekIdentifier(SceneActivityIdentifier)) {
         const uint32_t activity = chunk->ReadDword();
@@ -785,7 +789,8 @@ OXERROR OXBehavior::Copy(OXObject& source, OXDependenciesContext& context)
     m_ParentID = behavior->m_ParentID;
     m_CompatibleClassID = behavior->m_CompatibleClassID;
     m_Priority = behavior->m_Priority;
-    m_Flags = behavior->m_Flags & ~(OXBEHAVIOR_INSTACK | OXBEHAVIOR_EXECUTEDTHISFRAME);
+    m_Flags = behavior->m_Flags & ~OXBEHAVIOR_INSTACK;
+    m_ExecutedMark = 0;
 
     if (behavior->m_BlockData)
         UseBlockData(*behavior->m_BlockData);
