@@ -373,8 +373,10 @@ protected:
     void PropagateActiveOutputs(OXBehavior* executed, OXStats* stats);
     OXBehaviorGraphPlan* CurrentPlan();
     void CompilePlan(OXBehaviorGraphPlan& plan);
-    void StartPlannedGraph(const OXBehaviorGraphPlan& plan);
-    void PropagatePlannedOutputs(const OXBehaviorGraphPlan& plan, OXBehavior* executed, OXStats* stats);
+    void StartPlannedGraph(OXBehaviorGraphPlan& plan);
+    void PropagatePlannedOutputs(OXBehaviorGraphPlan& plan, OXBehavior* executed, OXStats* stats);
+    uint32_t TrackedSlot(const OXBehaviorGraphPlan& plan, const OXBehaviorLink* link) const;
+    void MarkPlannedLink(OXBehaviorGraphPlan& plan, OXBehaviorLink* link, uint32_t slot);
     bool IsOwnSubBehavior(const OXBehavior* behavior) const;
     bool BelongsToGraph(const OXBehavior* owner) const;
     void StartCounting(OXBehaviorLink* link, OXStats* stats);

@@ -102,7 +102,15 @@ XArray<const OXBehaviorGraphPlan::StartEdge*> plannedDestinations;
 
 } // namespace
 
+namespace {
+uint64_t linkMarksOutsidePlans = 0;
+} // namespace
+
 void OXNoteGraphEdit() { ++graphEdits; }
+
+void OXNoteLinkMarkedOutsidePlans() { ++linkMarksOutsidePlans; }
+
+uint64_t OXLinkMarksOutsidePlans() { return linkMarksOutsidePlans; }
 
 uint64_t OXGraphEditCount() { return graphEdits; }
 
@@ -187,7 +195,7 @@ int OXBehavior::Run(float deltaTime)
 
 int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
 {
-    if (const OXBehaviorGraphPlan* plan = CurrentPlan())
+    if (OXBehaviorGraphPlan* plan = CurrentPlan())
         StartPlannedGraph(*plan);
     else
         StartGraph();
@@ -237,7 +245,7 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
             manager->SetCurrentBehavior(this);
         // The step may have edited this graph, or run it again inside
         // itself: the compiled form is taken afresh.
-        if (const OXBehaviorGraphPlan* plan = CurrentPlan())
+        if (OXBehaviorGraphPlan* plan = CurrentPlan())
             PropagatePlannedOutputs(*plan, next, stats);
         else if (m_GraphData)
             PropagateActiveOutputs(next, stats);
@@ -421,7 +429,9 @@ inline void OXBehavior::StartCounting(OXBehaviorLink* link, OXStats* stats)
         link->SetActivationDelay(link->GetInitialActivationDelay());
     if (link->GetFlags() & OX_BEHAVIORLINK_COUNTING)
         return;
-    link->ModifyFlags(OX_BEHAVIORLINK_COUNTING | OX_BEHAVIORLINK_ACTIVATED, 0);
+    // Its caller noted the crossed mark.
+    link->MarkCrossed();
+    link->ModifyFlags(OX_BEHAVIORLINK_COUNTING, 0);
     m_GraphData->CountingLinks.PushBack(link);
     link->NoteHoldingGraph(m_ID);
     if (stats)
@@ -518,7 +528,34 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     plan.Outputs.clear();
     plan.Edges.clear();
     plan.StartEdges.clear();
+    plan.Marked.clear();
+    plan.Shared.clear();
+    plan.MarksSeen = ~uint64_t{ 0 };
     plan.Edition = graphEdits;
+    // The start edges first: the links' edges find their places among them.
+    for (OXObject* object : m_GraphData->SubBehaviorLinks) {
+        OXBehaviorLink* link = static_cast<OXBehaviorLink*>(object);
+        if (!link)
+            continue;
+        OXBehaviorIO* destination = link->GetOutBehaviorIO();
+        OXBehavior* activated = nullptr;
+        if (destination && destination->GetType() == OX_BEHAVIORIO_IN) {
+            OXBehavior* owner = PinOwner(destination);
+            if (BelongsToGraph(owner))
+                activated = owner;
+        }
+        const auto& holders = link->m_HoldingGraphs;
+        const bool tracked = holders.Size() == 1 && holders[0] == m_ID && m_ID != 0;
+        const uint32_t slot = static_cast<uint32_t>(plan.StartEdges.size());
+        if (tracked) {
+            link->m_PlanGraph = m_ID;
+            link->m_PlanSlot = slot;
+        } else {
+            plan.Shared.push_back(slot);
+        }
+        plan.StartEdges.push_back({ link, OXPlannedPin::Of(link->GetInBehaviorIO()), OXPlannedPin::Of(destination),
+                                    activated, link->GetInitialActivationDelay(), tracked });
+    }
     for (OXObject* object : m_GraphData->SubBehaviors) {
         OXBehavior* behavior = static_cast<OXBehavior*>(object);
         if (!behavior)
@@ -542,8 +579,8 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                         if (owner && owner != this && IsOwnSubBehavior(owner))
                             pushed = owner;
                     }
-                    plan.Edges.push_back(
-                        { link, OXPlannedPin::Of(destination), pushed, link->GetInitialActivationDelay() });
+                    plan.Edges.push_back({ link, OXPlannedPin::Of(destination), pushed,
+                                           link->GetInitialActivationDelay(), TrackedSlot(plan, link) });
                 }
                 output.EdgeEnd = static_cast<uint32_t>(plan.Edges.size());
                 plan.Outputs.push_back(output);
@@ -552,24 +589,32 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
         step.OutputEnd = static_cast<uint32_t>(plan.Outputs.size());
         plan.Steps.push_back(step);
     }
-    for (OXObject* object : m_GraphData->SubBehaviorLinks) {
-        OXBehaviorLink* link = static_cast<OXBehaviorLink*>(object);
-        if (!link)
-            continue;
-        OXBehaviorIO* destination = link->GetOutBehaviorIO();
-        OXBehavior* activated = nullptr;
-        if (destination && destination->GetType() == OX_BEHAVIORIO_IN) {
-            OXBehavior* owner = PinOwner(destination);
-            if (BelongsToGraph(owner))
-                activated = owner;
-        }
-        plan.StartEdges.push_back({ link, OXPlannedPin::Of(link->GetInBehaviorIO()), OXPlannedPin::Of(destination),
-                                    activated, link->GetInitialActivationDelay() });
+}
+
+inline uint32_t OXBehavior::TrackedSlot(const OXBehaviorGraphPlan& plan, const OXBehaviorLink* link) const
+{
+    const uint32_t slot = link->m_PlanSlot;
+    if (link->m_PlanGraph != m_ID || slot >= plan.StartEdges.size())
+        return OXBehaviorGraphPlan::Untracked;
+    const OXBehaviorGraphPlan::StartEdge& edge = plan.StartEdges[slot];
+    return edge.Link == link && edge.Tracked ? slot : OXBehaviorGraphPlan::Untracked;
+}
+
+// A crossed mark set by this graph's compiled run on a link of one of its
+// edges: noted for the next start when only this graph lists the link.
+inline void OXBehavior::MarkPlannedLink(OXBehaviorGraphPlan& plan, OXBehaviorLink* link, uint32_t slot)
+{
+    if (slot != OXBehaviorGraphPlan::Untracked) {
+        if (!(link->m_Flags & OX_BEHAVIORLINK_ACTIVATED))
+            plan.Marked.push_back(slot);
+        link->MarkCrossed();
+    } else {
+        link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
     }
 }
 
 // StartGraph over the compiled form.
-void OXBehavior::StartPlannedGraph(const OXBehaviorGraphPlan& plan)
+void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
 {
     OXStats* stats = FrameStats(m_Context);
     XArray<const OXPlannedPin*>& sources = plannedSources;
@@ -579,6 +624,18 @@ void OXBehavior::StartPlannedGraph(const OXBehaviorGraphPlan& plan)
     const OXBehaviorGraphPlan::StartEdge* const edges = plan.StartEdges.data();
     const size_t edgeCount = plan.StartEdges.size();
     constexpr size_t Ahead = 4;
+    // The links' crossed marks are cleared: those this graph set since its
+    // last start and those other graphs may set, or all of them when marks
+    // were set elsewhere meanwhile.
+    const bool clearAll = plan.MarksSeen != linkMarksOutsidePlans;
+    if (!clearAll) {
+        for (const uint32_t slot : plan.Marked)
+            edges[slot].Link->ModifyFlags(0, OX_BEHAVIORLINK_ACTIVATED);
+        for (const uint32_t slot : plan.Shared)
+            edges[slot].Link->ModifyFlags(0, OX_BEHAVIORLINK_ACTIVATED);
+    }
+    plan.Marked.clear();
+    plan.MarksSeen = linkMarksOutsidePlans;
     for (size_t at = 0; at < edgeCount; ++at) {
         const OXBehaviorGraphPlan::StartEdge& edge = edges[at];
         if (at + Ahead < edgeCount) {
@@ -587,11 +644,12 @@ void OXBehavior::StartPlannedGraph(const OXBehaviorGraphPlan& plan)
                 __builtin_prefetch(edges[at + Ahead].Source.Word);
         }
         OXBehaviorLink* link = edge.Link;
-        link->ModifyFlags(0, OX_BEHAVIORLINK_ACTIVATED);
+        if (clearAll)
+            link->ModifyFlags(0, OX_BEHAVIORLINK_ACTIVATED);
         if (!edge.Source.Pin || !edge.Source.IsActive())
             continue;
         sources.PushBack(&edge.Source);
-        link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
+        MarkPlannedLink(plan, link, edge.Tracked ? static_cast<uint32_t>(at) : OXBehaviorGraphPlan::Untracked);
         if (edge.Delay == 0) {
             destinations.PushBack(&edge);
             continue;
@@ -633,7 +691,7 @@ void OXBehavior::StartPlannedGraph(const OXBehaviorGraphPlan& plan)
 // PropagateActiveOutputs over the compiled form. A behaviour the form does
 // not hold (one taken out of the graph while it was stacked) is followed
 // through its objects.
-__attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(const OXBehaviorGraphPlan& plan,
+__attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(OXBehaviorGraphPlan& plan,
                                                                                OXBehavior* executed, OXStats* stats)
 {
     const uint32_t slot = executed->m_GraphSlot;
@@ -651,7 +709,7 @@ __attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(c
         output.Pin.Activate(0);
         for (uint32_t at = output.FirstEdge; at < output.EdgeEnd; ++at) {
             const OXBehaviorGraphPlan::Edge& edge = edges[at];
-            edge.Link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
+            MarkPlannedLink(plan, edge.Link, edge.StartIndex);
             if (edge.Delay != 0) {
                 StartCounting(edge.Link, stats);
                 continue;
@@ -675,12 +733,18 @@ void OXBehavior::EndGraph()
         // The links still counting keep their order; the list is compacted
         // in place, so a steady frame allocates nothing.
         XObjectPointerArray& counting = m_GraphData->CountingLinks;
+        OXBehaviorGraphPlan* plan = compiledGraphs ? m_GraphData->Plan.get() : nullptr;
+        if (plan && plan->Edition != graphEdits)
+            plan = nullptr;
         int kept = 0;
         for (int index = 0; index < counting.Size(); ++index) {
             OXBehaviorLink* link = static_cast<OXBehaviorLink*>(counting[index]);
             if (!link)
                 continue;
-            link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
+            if (plan)
+                MarkPlannedLink(*plan, link, TrackedSlot(*plan, link));
+            else
+                link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
             const int remaining = link->GetActivationDelay() - 1;
             if (remaining > 0) {
                 link->SetActivationDelay(static_cast<int16_t>(remaining));

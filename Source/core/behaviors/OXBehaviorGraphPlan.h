@@ -64,15 +64,20 @@ struct OXBehaviorGraphPlan
     // A link leaving an output. Pushed is the sub-behaviour of this graph
     // whose input the link reaches, null when the destination is not such
     // an input.
+    // Where a link sits among the start edges when this graph alone lists it.
+    static constexpr uint32_t Untracked = 0xFFFFFFFF;
     struct Edge
     {
         OXBehaviorLink* Link;
         OXPlannedPin Destination;
         OXBehavior* Pushed;
         int Delay;
+        uint32_t StartIndex;
     };
     // A link of the graph's list, read by the start step. Activated is the
     // behaviour (this graph or one of its own) whose input the link reaches.
+    // Tracked: no other graph lists the link, so the marks this graph's runs
+    // set on it are all noted in Marked.
     struct StartEdge
     {
         OXBehaviorLink* Link;
@@ -80,6 +85,7 @@ struct OXBehaviorGraphPlan
         OXPlannedPin Destination;
         OXBehavior* Activated;
         int Delay;
+        bool Tracked;
     };
 
     uint64_t Edition = 0;
@@ -87,4 +93,10 @@ struct OXBehaviorGraphPlan
     std::vector<Output> Outputs;
     std::vector<Edge> Edges;
     std::vector<StartEdge> StartEdges;
+    // The start edges whose links this graph's runs marked crossed since its
+    // last start, and the marks set elsewhere as counted then; a form just
+    // made has seen no count.
+    std::vector<uint32_t> Marked;
+    std::vector<uint32_t> Shared;
+    uint64_t MarksSeen = ~uint64_t{ 0 };
 };

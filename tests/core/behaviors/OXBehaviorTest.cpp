@@ -400,3 +400,37 @@ TEST_F(BehaviorTest, PinActivityStaysWithItsPinThroughListEdits)
     EXPECT_NE(shared->IsActive(), 0u);
     EXPECT_NE(other->IsInputActive(0), 0u);
 }
+
+// A run's start clears the crossed mark of every link its graph lists, also
+// of a link another graph crossed or a caller marked, compiled or walked.
+TEST_F(BehaviorTest, EveryStartClearsTheCrossedMarksOfTheLinksItsGraphLists)
+{
+    for (const bool compiled : {true, false}) {
+        SCOPED_TRACE(compiled);
+        OXBehavior::UseCompiledGraphs(compiled);
+        OXBehavior* source = MakeBlock("Source", 2);
+        OXBehavior* target = MakeBlock("Target", 1);
+        OXBehavior* crossing = MakeGraph("Crossing", {source, target});
+        OXBehaviorLink* link = Link(crossing, source->GetOutput(0), target->GetInput(0));
+        OXBehavior* idle = MakeBlock("Idle");
+        OXBehavior* listing = MakeGraph("Listing", {idle});
+        ASSERT_EQ(listing->AddSubBehaviorLink(link), OX_OK);
+        OXBehaviorLink* own = Link(listing, idle->GetOutput(0), idle->GetInput(0));
+        Scripts()["Source"] = {0, {0}};
+        Scripts()["Target"] = {0, {}};
+        for (int frame = 0; frame < 3; ++frame) {
+            source->Activate(1);
+            crossing->Execute(0.0f);
+            EXPECT_NE(link->GetFlags() & OX_BEHAVIORLINK_ACTIVATED, 0u) << frame;
+            listing->Execute(0.0f);
+            EXPECT_EQ(link->GetFlags() & OX_BEHAVIORLINK_ACTIVATED, 0u) << frame;
+            own->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
+            link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
+            crossing->Execute(0.0f);
+            EXPECT_EQ(link->GetFlags() & OX_BEHAVIORLINK_ACTIVATED, 0u) << frame;
+            listing->Execute(0.0f);
+            EXPECT_EQ(own->GetFlags() & OX_BEHAVIORLINK_ACTIVATED, 0u) << frame;
+        }
+    }
+    OXBehavior::UseCompiledGraphs(true);
+}
