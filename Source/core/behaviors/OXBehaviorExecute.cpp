@@ -100,10 +100,12 @@ bool compiledGraphs = true;
 XArray<const OXPlannedPin*> plannedSources;
 XArray<const OXBehaviorGraphPlan::StartEdge*> plannedDestinations;
 
-} // namespace
-
-namespace {
+// Crossed marks set on links outside the compiled runs that track them.
 uint64_t linkMarksOutsidePlans = 0;
+
+// Without a manager, executed marks never lapse.
+constexpr uint32_t MarkWithoutManager = 0xFFFFFFFF;
+
 } // namespace
 
 void OXNoteGraphEdit() { ++graphEdits; }
@@ -134,9 +136,6 @@ int OXBehavior::Execute(float deltaTime)
         m_LastExecutionTime += timer.Current();
     return result;
 }
-
-// Without a manager, marks never lapse.
-constexpr uint32_t MarkWithoutManager = 0xFFFFFFFF;
 
 inline uint32_t OXBehavior::CurrentFrameMark() const
 {

@@ -116,9 +116,10 @@ void OXBehaviorManager::ClearExecutedMarks()
     // of that old frame cleared.
     if (++m_FrameMark == 0) {
         m_FrameMark = 1;
-        for (int index = 0; index < m_Context->GetObjectsCountByClassID(OXCID_BEHAVIOR); ++index)
-            if (OXBehavior* behavior = OXBehavior::Cast(
-                    m_Context->GetObjectA(m_Context->GetObjectsListByClassID(OXCID_BEHAVIOR)[index])))
+        const OX_ID* ids = m_Context->GetObjectsListByClassID(OXCID_BEHAVIOR);
+        const int count = m_Context->GetObjectsCountByClassID(OXCID_BEHAVIOR);
+        for (int index = 0; ids && index < count; ++index)
+            if (OXBehavior* behavior = OXBehavior::Cast(m_Context->GetObjectA(ids[index])))
                 behavior->ModifyFlags(0, OXBEHAVIOR_EXECUTEDTHISFRAME);
     }
 }
