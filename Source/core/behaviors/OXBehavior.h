@@ -414,11 +414,11 @@ protected:
     OXBehaviorBlockData* m_BlockData = nullptr;
     OXBehaviorGraphData* m_GraphData = nullptr;
     XSObjectPointerArray m_OutputArray;
+    XSObjectPointerArray m_InParameterArray;
+    XSObjectPointerArray m_OutParameterArray;
     // Where m_BlockData points while the behaviour is a building block.
     OXBehaviorBlockData m_BlockStorage;
     XSObjectPointerArray m_InputArray;
-    XSObjectPointerArray m_InParameterArray;
-    XSObjectPointerArray m_OutParameterArray;
     XSObjectPointerArray m_LocalParameterArray;
     OX_CLASSID m_CompatibleClassID = OXCID_BEOBJECT;
     OXStateChunk* m_InterfaceChunk = nullptr;

@@ -394,11 +394,13 @@ TEST_F(BehaviorTest, PinActivityStaysWithItsPinThroughListEdits)
     block->ActivateInput(0, 0);
     EXPECT_EQ(other->IsInputActive(0), 0u);
 
-    // Its owner gone first, the pin keeps its activity in its flags.
+    // Given back by the behaviour that kept it, the pin's activity goes with it.
     block->ActivateInput(0, 1);
-    context->DestroyObject(block, OX_DESTROY_NONOTIFY);
-    EXPECT_NE(shared->IsActive(), 0u);
+    EXPECT_EQ(block->RemoveInput(0), shared);
+    EXPECT_NE(shared->GetObjectFlags() & OX_BEHAVIORIO_ACTIVE, 0u);
     EXPECT_NE(other->IsInputActive(0), 0u);
+    other->ActivateInput(0, 0);
+    EXPECT_EQ(shared->IsActive(), 0u);
 }
 
 // A run's start clears the crossed mark of every link its graph lists, also
