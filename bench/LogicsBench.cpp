@@ -37,7 +37,7 @@ constexpr int BlockCount = ObjectCount * BlocksPerScript;
 // about half of it, as the engine's behaviour benchmark shows for blocks
 // that do nothing; the blocks' reads and writes of their parameters, each
 // a separate object in memory, take most of the rest.
-constexpr double TargetRatio = 300.0;
+constexpr double TargetRatio = 100.0;
 
 constexpr OXGUID CounterGuid(0x998F000F, 0xF000F899);
 // The chain after the counter, in order, each with the output that leads
@@ -190,9 +190,9 @@ int main(int argc, char** argv)
     // Times are kept in the benchmarks' unit, microseconds.
     if (frame != times.end() && floor != times.end() && floor->second > 0) {
         std::printf("logic block activation: %.1f ns (floor %.2f ns per indirect call); ratio vs indirect-call "
-                    "loop: %.3f (target at most %.0f)\n",
+                    "loop: %.3f%s\n",
                     frame->second * 1000.0 / BlockCount, floor->second * 1000.0 / BlockCount,
-                    frame->second / floor->second, TargetRatio);
+                    frame->second / floor->second, BenchRatio::TargetText(TargetRatio).c_str());
     }
     benchmark::Shutdown();
     return 0;

@@ -181,12 +181,12 @@ int main(int argc, char** argv)
     if (independent != times.end() && floor != times.end() && floor->second > 0) {
         std::printf("block activation: %.1f ns (floor %.2f ns per indirect call); ratio vs indirect-call loop: %.3f%s\n",
                     independent->second * 1000.0 / BlockCount, floor->second * 1000.0 / BlockCount,
-                    independent->second / floor->second, BenchRatio::TargetText(10).c_str());
+                    independent->second / floor->second, BenchRatio::TargetText(5).c_str());
     }
     if (independent != times.end() && chained != times.end() && floor != times.end() && floor->second > 0) {
         std::printf("link: %.1f ns per link; chained frame ratio vs indirect-call loop: %.3f%s\n",
                     (chained->second - independent->second) * 1000.0 / LinkCount, chained->second / floor->second,
-                    BenchRatio::TargetText(20).c_str());
+                    BenchRatio::TargetText(10).c_str());
     }
     benchmark::Shutdown();
     return 0;

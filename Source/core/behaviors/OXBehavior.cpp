@@ -87,6 +87,7 @@ OXBehavior::OXBehavior(OXContext* context, const char* name) : OXSceneObject(con
 OXBehavior::~OXBehavior()
 {
     OXNoteGraphEdit();
+    ReturnPinActivity();
     DeleteOXStateChunk(m_InterfaceChunk);
     delete m_GraphData;
 }
@@ -180,7 +181,33 @@ OXBehaviorIO* OXBehavior::CreatePin(const char* name, uint32_t kind, XSObjectPoi
     pins.PushBack(pin);
     pin->SetType(kind);
     pin->SetOwner(this);
+    KeepPinActivity();
     return pin;
+}
+
+void OXBehavior::ReturnPinActivity()
+{
+    for (auto [word, pins] : { std::pair{ &m_InputActivity, &m_InputArray }, std::pair{ &m_OutputActivity, &m_OutputArray } }) {
+        for (uint32_t bound = word->Bound; bound != 0; bound &= bound - 1) {
+            const int slot = __builtin_ctz(bound);
+            OXBehaviorIO* pin = slot < pins->Size() ? static_cast<OXBehaviorIO*>((*pins)[slot]) : nullptr;
+            if (pin && pin->KeepsActivityIn(word))
+                pin->KeepActivityInFlags();
+        }
+        *word = OXPinActivity();
+    }
+}
+
+void OXBehavior::KeepPinActivity()
+{
+    for (auto [word, pins] : { std::pair{ &m_InputActivity, &m_InputArray }, std::pair{ &m_OutputActivity, &m_OutputArray } }) {
+        const int count = pins->Size() < 32 ? pins->Size() : 32;
+        for (int slot = 0; slot < count; ++slot) {
+            OXBehaviorIO* pin = static_cast<OXBehaviorIO*>((*pins)[slot]);
+            if (pin && !pin->IsActivityKeptByOwner())
+                pin->KeepActivityIn(word, 1u << slot);
+        }
+    }
 }
 
 OXERROR OXBehavior::InitFromPrototype(OXBehaviorPrototype* prototype)
@@ -338,7 +365,9 @@ OXERROR OXBehavior::DeleteInput(int index)
     OXBehaviorIO* pin = GetInput(index);
     if (!pin)
         return OXERR_INVALIDPARAMETER;
+    ReturnPinActivity();
     m_InputArray.RemoveAt(index);
+    KeepPinActivity();
     if (m_Context)
         m_Context->DestroyObject(pin, 0);
     return OX_OK;
@@ -350,7 +379,9 @@ OXERROR OXBehavior::DeleteOutput(int index)
     OXBehaviorIO* pin = GetOutput(index);
     if (!pin)
         return OXERR_INVALIDPARAMETER;
+    ReturnPinActivity();
     m_OutputArray.RemoveAt(index);
+    KeepPinActivity();
     if (m_Context)
         m_Context->DestroyObject(pin, 0);
     return OX_OK;
@@ -359,25 +390,37 @@ OXERROR OXBehavior::DeleteOutput(int index)
 OXBehaviorIO* OXBehavior::RemoveInput(int index)
 {
     OXNoteGraphEdit();
-    return TakeEntry<OXBehaviorIO>(m_InputArray, index);
+    ReturnPinActivity();
+    OXBehaviorIO* pin = TakeEntry<OXBehaviorIO>(m_InputArray, index);
+    KeepPinActivity();
+    return pin;
 }
 
 OXBehaviorIO* OXBehavior::RemoveOutput(int index)
 {
     OXNoteGraphEdit();
-    return TakeEntry<OXBehaviorIO>(m_OutputArray, index);
+    ReturnPinActivity();
+    OXBehaviorIO* pin = TakeEntry<OXBehaviorIO>(m_OutputArray, index);
+    KeepPinActivity();
+    return pin;
 }
 
 OXBehaviorIO* OXBehavior::ReplaceInput(int index, OXBehaviorIO* pin)
 {
     OXNoteGraphEdit();
-    return SwapEntry(m_InputArray, index, pin);
+    ReturnPinActivity();
+    OXBehaviorIO* previous = SwapEntry(m_InputArray, index, pin);
+    KeepPinActivity();
+    return previous;
 }
 
 OXBehaviorIO* OXBehavior::ReplaceOutput(int index, OXBehaviorIO* pin)
 {
     OXNoteGraphEdit();
-    return SwapEntry(m_OutputArray, index, pin);
+    ReturnPinActivity();
+    OXBehaviorIO* previous = SwapEntry(m_OutputArray, index, pin);
+    KeepPinActivity();
+    return previous;
 }
 
 // ---------------------------------------------------------------------------
@@ -1137,7 +1180,7 @@ void OXBehavior::SetInterfaceChunk(OXStateChunk* chunk)
 
 void OXBehavior::ResetExecutionState()
 {
-    m_Flags &= ~OXBEHAVIOR_EXECUTEDTHISFRAME;
+    m_ExecutedMark = 0;
     m_LastExecutionTime = 0.0f;
     for (int index = 0; index < GetSubBehaviorCount(); ++index)
         if (OXBehavior* behavior = GetSubBehavior(index))

@@ -109,12 +109,13 @@ public:
     void SetType(int type);
     int GetType() const;
     int IsUsingFunction() const { return (m_Flags & OXBEHAVIOR_USEFUNCTION) ? 1 : 0; }
-    OX_BEHAVIOR_FLAGS GetFlags() const { return m_Flags; }
-    void SetFlags(OX_BEHAVIOR_FLAGS flags) { m_Flags = flags; }
-    OX_BEHAVIOR_FLAGS ModifyFlags(OX_BEHAVIOR_FLAGS add, OX_BEHAVIOR_FLAGS remove)
-    {
-        return m_Flags = (m_Flags | add) & ~remove;
-    }
+    // OXBEHAVIOR_EXECUTEDTHISFRAME is not kept in the word: a behaviour is
+    // marked with its manager's frame number, and the mark lapses when the
+    // manager starts a new frame.
+    OX_BEHAVIOR_FLAGS GetFlags() const;
+    void SetFlags(OX_BEHAVIOR_FLAGS flags);
+    OX_BEHAVIOR_FLAGS ModifyFlags(OX_BEHAVIOR_FLAGS add, OX_BEHAVIOR_FLAGS remove);
+    bool IsExecutedThisFrame() const;
     OXERROR InitFromPrototype(OXBehaviorPrototype* prototype);
     OXERROR InitFromGuid(OXGUID guid);
     OXERROR InitFctPtrFromPrototype(OXBehaviorPrototype* prototype);
@@ -151,10 +152,14 @@ public:
     OXBehaviorIO* ReplaceInput(int index, OXBehaviorIO* pin);
     OXBehaviorIO* ReplaceOutput(int index, OXBehaviorIO* pin);
     // Blocks call these at every run: they are inline.
-    void ActivateInput(int index, int active = 1) { ActivatePin(m_InputArray, index, active); }
-    void ActivateOutput(int index, int active = 1) { ActivatePin(m_OutputArray, index, active); }
-    uint32_t IsInputActive(int index) const { return IsPinActive(m_InputArray, index); }
-    uint32_t IsOutputActive(int index) const { return IsPinActive(m_OutputArray, index); }
+    void ActivateInput(int index, int active = 1) { ActivatePin(m_InputActivity, m_InputArray, index, active); }
+    void ActivateOutput(int index, int active = 1) { ActivatePin(m_OutputActivity, m_OutputArray, index, active); }
+    uint32_t IsInputActive(int index) const { return IsPinActive(m_InputActivity, m_InputArray, index); }
+    uint32_t IsOutputActive(int index) const { return IsPinActive(m_OutputActivity, m_OutputArray, index); }
+    // The activity of the first 32 inputs and outputs whose pins this
+    // behaviour keeps (Bound), one bit a slot.
+    const OXPinActivity& GetInputActivity() const { return m_InputActivity; }
+    const OXPinActivity& GetOutputActivity() const { return m_OutputActivity; }
 
     // Parameters.
     OXParameterIn* CreateInputParameter(const char* name, int type);
@@ -305,16 +310,35 @@ protected:
     {
         return index >= 0 && index < pins.Size() ? static_cast<OXBehaviorIO*>(pins[index]) : nullptr;
     }
-    static void ActivatePin(const XSObjectPointerArray& pins, int index, int active)
+    // The bit of a slot whose activity this behaviour keeps, 0 otherwise.
+    static uint32_t KeptBit(const OXPinActivity& word, int index)
     {
-        if (OXBehaviorIO* pin = PinAt(pins, index))
-            pin->Activate(active);
+        return static_cast<unsigned>(index) < 32u ? word.Bound & (1u << index) : 0u;
     }
-    static uint32_t IsPinActive(const XSObjectPointerArray& pins, int index)
+    static void ActivatePin(OXPinActivity& word, const XSObjectPointerArray& pins, int index, int active)
     {
+        if (const uint32_t bit = KeptBit(word, index)) {
+            if (active)
+                word.Active |= bit;
+            else
+                word.Active &= ~bit;
+        } else if (OXBehaviorIO* pin = PinAt(pins, index)) {
+            pin->Activate(active);
+        }
+    }
+    static uint32_t IsPinActive(const OXPinActivity& word, const XSObjectPointerArray& pins, int index)
+    {
+        if (const uint32_t bit = KeptBit(word, index))
+            return (word.Active & bit) ? OX_BEHAVIORIO_ACTIVE : 0u;
         const OXBehaviorIO* pin = PinAt(pins, index);
         return pin ? pin->IsActive() : 0;
     }
+    // Every change of the pin lists is made between these two: the first
+    // hands each kept activity back to its pin, the second takes the
+    // activity of every pin of the first 32 slots that no other behaviour
+    // keeps.
+    void ReturnPinActivity();
+    void KeepPinActivity();
     OXBehaviorIO* CreatePin(const char* name, uint32_t kind, XSObjectPointerArray& pins);
     OXERROR SetOwnerWithoutRollback(OXBeObject* owner, int callback);
     int CallOwnerCallback(uint32_t message, int callback);
@@ -333,6 +357,14 @@ protected:
         m_BlockStorage = data;
         m_BlockData = &m_BlockStorage;
     }
+    // Asks for the cache lines a graph step reads of this behaviour.
+    void PrefetchRunState() const
+    {
+        __builtin_prefetch(&m_Flags, 1);
+        __builtin_prefetch(&m_BlockStorage.Function);
+    }
+    // The mark that makes this behaviour executed in the current frame.
+    uint32_t CurrentFrameMark() const;
     int Run(float deltaTime);
     void BeginRun(OXBehaviorManager* manager, OXStats* stats);
     int RunGraph(float deltaTime, OXBehaviorManager* manager);
@@ -341,8 +373,10 @@ protected:
     void PropagateActiveOutputs(OXBehavior* executed, OXStats* stats);
     OXBehaviorGraphPlan* CurrentPlan();
     void CompilePlan(OXBehaviorGraphPlan& plan);
-    void StartPlannedGraph(const OXBehaviorGraphPlan& plan);
-    void PropagatePlannedOutputs(const OXBehaviorGraphPlan& plan, OXBehavior* executed, OXStats* stats);
+    void StartPlannedGraph(OXBehaviorGraphPlan& plan);
+    void PropagatePlannedOutputs(OXBehaviorGraphPlan& plan, OXBehavior* executed, OXStats* stats);
+    uint32_t TrackedSlot(const OXBehaviorGraphPlan& plan, const OXBehaviorLink* link) const;
+    void MarkPlannedLink(OXBehaviorGraphPlan& plan, OXBehaviorLink* link, uint32_t slot);
     bool IsOwnSubBehavior(const OXBehavior* behavior) const;
     bool BelongsToGraph(const OXBehavior* owner) const;
     void StartCounting(OXBehaviorLink* link, OXStats* stats);
@@ -373,14 +407,18 @@ protected:
     OX_ID m_OwnerID = 0;
     // Where the parent graph's compiled form keeps this behaviour.
     uint32_t m_GraphSlot = 0;
+    // The manager's frame number when this behaviour last ran; 0, never.
+    uint32_t m_ExecutedMark = 0;
+    OXPinActivity m_InputActivity;
+    OXPinActivity m_OutputActivity;
     OXBehaviorBlockData* m_BlockData = nullptr;
     OXBehaviorGraphData* m_GraphData = nullptr;
     XSObjectPointerArray m_OutputArray;
+    XSObjectPointerArray m_InParameterArray;
+    XSObjectPointerArray m_OutParameterArray;
     // Where m_BlockData points while the behaviour is a building block.
     OXBehaviorBlockData m_BlockStorage;
     XSObjectPointerArray m_InputArray;
-    XSObjectPointerArray m_InParameterArray;
-    XSObjectPointerArray m_OutParameterArray;
     XSObjectPointerArray m_LocalParameterArray;
     OX_CLASSID m_CompatibleClassID = OXCID_BEOBJECT;
     OXStateChunk* m_InterfaceChunk = nullptr;

@@ -97,12 +97,22 @@ bool compiledGraphs = true;
 
 // What the compiled start step remembers, shared by every graph like the
 // pins above.
-XArray<OXBehaviorIO*> plannedSources;
+XArray<const OXPlannedPin*> plannedSources;
 XArray<const OXBehaviorGraphPlan::StartEdge*> plannedDestinations;
+
+// Crossed marks set on links outside the compiled runs that track them.
+uint64_t linkMarksOutsidePlans = 0;
+
+// Without a manager, executed marks never lapse.
+constexpr uint32_t MarkWithoutManager = 0xFFFFFFFF;
 
 } // namespace
 
 void OXNoteGraphEdit() { ++graphEdits; }
+
+void OXNoteLinkMarkedOutsidePlans() { ++linkMarksOutsidePlans; }
+
+uint64_t OXLinkMarksOutsidePlans() { return linkMarksOutsidePlans; }
 
 uint64_t OXGraphEditCount() { return graphEdits; }
 
@@ -127,14 +137,46 @@ int OXBehavior::Execute(float deltaTime)
     return result;
 }
 
+inline uint32_t OXBehavior::CurrentFrameMark() const
+{
+    const OXBehaviorManager* manager = m_Context ? m_Context->GetBehaviorManager() : nullptr;
+    return manager ? manager->GetFrameMark() : MarkWithoutManager;
+}
+
+OX_BEHAVIOR_FLAGS OXBehavior::GetFlags() const
+{
+    return IsExecutedThisFrame() ? m_Flags | OXBEHAVIOR_EXECUTEDTHISFRAME : m_Flags;
+}
+
+bool OXBehavior::IsExecutedThisFrame() const { return m_ExecutedMark != 0 && m_ExecutedMark == CurrentFrameMark(); }
+
+void OXBehavior::SetFlags(OX_BEHAVIOR_FLAGS flags)
+{
+    m_Flags = flags & ~OXBEHAVIOR_EXECUTEDTHISFRAME;
+    m_ExecutedMark = (flags & OXBEHAVIOR_EXECUTEDTHISFRAME) ? CurrentFrameMark() : 0;
+}
+
+// Marking a behaviour executed this way lists it nowhere, as setting the
+// bit did.
+OX_BEHAVIOR_FLAGS OXBehavior::ModifyFlags(OX_BEHAVIOR_FLAGS add, OX_BEHAVIOR_FLAGS remove)
+{
+    m_Flags = (m_Flags | add) & ~(remove | OXBEHAVIOR_EXECUTEDTHISFRAME);
+    if (remove & OXBEHAVIOR_EXECUTEDTHISFRAME)
+        m_ExecutedMark = 0;
+    else if (add & OXBEHAVIOR_EXECUTEDTHISFRAME)
+        m_ExecutedMark = CurrentFrameMark();
+    return GetFlags();
+}
+
 inline void OXBehavior::BeginRun(OXBehaviorManager* manager, OXStats* stats)
 {
     if (manager)
         manager->SetCurrentBehavior(this);
     if (stats)
         ++stats->BehaviorsExecuted;
-    if (!(m_Flags & OXBEHAVIOR_EXECUTEDTHISFRAME)) {
-        m_Flags |= OXBEHAVIOR_EXECUTEDTHISFRAME;
+    const uint32_t mark = manager ? manager->GetFrameMark() : MarkWithoutManager;
+    if (m_ExecutedMark != mark) {
+        m_ExecutedMark = mark;
         if (manager)
             manager->AddExecutedBehavior(this);
     }
@@ -152,7 +194,7 @@ int OXBehavior::Run(float deltaTime)
 
 int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
 {
-    if (const OXBehaviorGraphPlan* plan = CurrentPlan())
+    if (OXBehaviorGraphPlan* plan = CurrentPlan())
         StartPlannedGraph(*plan);
     else
         StartGraph();
@@ -181,8 +223,15 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
             }
             break;
         }
-        OXBehavior* next = m_GraphData->Stack.Back();
-        m_GraphData->Stack.PopBack();
+        XArray<OXBehavior*>& stack = m_GraphData->Stack;
+        OXBehavior* next = stack.Back();
+        stack.PopBack();
+        // The steps after this one are most often those below it: their
+        // behaviours are fetched while this one runs.
+        if (stack.Size() >= 2)
+            stack[stack.Size() - 2]->PrefetchRunState();
+        if (!stack.IsEmpty())
+            stack.Back()->PrefetchRunState();
         next->m_Flags &= ~OXBEHAVIOR_INSTACK;
         ++iterations;
         if (!context || context->IsProfilingEnable() || next->m_Context != context)
@@ -195,7 +244,7 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
             manager->SetCurrentBehavior(this);
         // The step may have edited this graph, or run it again inside
         // itself: the compiled form is taken afresh.
-        if (const OXBehaviorGraphPlan* plan = CurrentPlan())
+        if (OXBehaviorGraphPlan* plan = CurrentPlan())
             PropagatePlannedOutputs(*plan, next, stats);
         else if (m_GraphData)
             PropagateActiveOutputs(next, stats);
@@ -379,7 +428,9 @@ inline void OXBehavior::StartCounting(OXBehaviorLink* link, OXStats* stats)
         link->SetActivationDelay(link->GetInitialActivationDelay());
     if (link->GetFlags() & OX_BEHAVIORLINK_COUNTING)
         return;
-    link->ModifyFlags(OX_BEHAVIORLINK_COUNTING | OX_BEHAVIORLINK_ACTIVATED, 0);
+    // Its caller noted the crossed mark.
+    link->MarkCrossed();
+    link->ModifyFlags(OX_BEHAVIORLINK_COUNTING, 0);
     m_GraphData->CountingLinks.PushBack(link);
     link->NoteHoldingGraph(m_ID);
     if (stats)
@@ -476,7 +527,34 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     plan.Outputs.clear();
     plan.Edges.clear();
     plan.StartEdges.clear();
+    plan.Marked.clear();
+    plan.Shared.clear();
+    plan.MarksSeen = ~uint64_t{ 0 };
     plan.Edition = graphEdits;
+    // The start edges first: the links' edges find their places among them.
+    for (OXObject* object : m_GraphData->SubBehaviorLinks) {
+        OXBehaviorLink* link = static_cast<OXBehaviorLink*>(object);
+        if (!link)
+            continue;
+        OXBehaviorIO* destination = link->GetOutBehaviorIO();
+        OXBehavior* activated = nullptr;
+        if (destination && destination->GetType() == OX_BEHAVIORIO_IN) {
+            OXBehavior* owner = PinOwner(destination);
+            if (BelongsToGraph(owner))
+                activated = owner;
+        }
+        const auto& holders = link->m_HoldingGraphs;
+        const bool tracked = holders.Size() == 1 && holders[0] == m_ID && m_ID != 0;
+        const uint32_t slot = static_cast<uint32_t>(plan.StartEdges.size());
+        if (tracked) {
+            link->m_PlanGraph = m_ID;
+            link->m_PlanSlot = slot;
+        } else {
+            plan.Shared.push_back(slot);
+        }
+        plan.StartEdges.push_back({ link, OXPlannedPin::Of(link->GetInBehaviorIO()), OXPlannedPin::Of(destination),
+                                    activated, link->GetInitialActivationDelay(), tracked });
+    }
     for (OXObject* object : m_GraphData->SubBehaviors) {
         OXBehavior* behavior = static_cast<OXBehavior*>(object);
         if (!behavior)
@@ -489,7 +567,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                 OXBehaviorIO* pin = static_cast<OXBehaviorIO*>(pinObject);
                 if (!pin)
                     continue;
-                Plan::Output output{ pin, static_cast<uint32_t>(plan.Edges.size()), 0 };
+                Plan::Output output{ OXPlannedPin::Of(pin), static_cast<uint32_t>(plan.Edges.size()), 0 };
                 for (OXBehaviorLink* link : pin->GetLinks()) {
                     if (!link)
                         continue;
@@ -500,7 +578,8 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                         if (owner && owner != this && IsOwnSubBehavior(owner))
                             pushed = owner;
                     }
-                    plan.Edges.push_back({ link, destination, pushed, link->GetInitialActivationDelay() });
+                    plan.Edges.push_back({ link, OXPlannedPin::Of(destination), pushed,
+                                           link->GetInitialActivationDelay(), TrackedSlot(plan, link) });
                 }
                 output.EdgeEnd = static_cast<uint32_t>(plan.Edges.size());
                 plan.Outputs.push_back(output);
@@ -509,37 +588,67 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
         step.OutputEnd = static_cast<uint32_t>(plan.Outputs.size());
         plan.Steps.push_back(step);
     }
-    for (OXObject* object : m_GraphData->SubBehaviorLinks) {
-        OXBehaviorLink* link = static_cast<OXBehaviorLink*>(object);
-        if (!link)
-            continue;
-        OXBehaviorIO* destination = link->GetOutBehaviorIO();
-        OXBehavior* activated = nullptr;
-        if (destination && destination->GetType() == OX_BEHAVIORIO_IN) {
-            OXBehavior* owner = PinOwner(destination);
-            if (BelongsToGraph(owner))
-                activated = owner;
-        }
-        plan.StartEdges.push_back(
-            { link, link->GetInBehaviorIO(), destination, activated, link->GetInitialActivationDelay() });
+}
+
+inline uint32_t OXBehavior::TrackedSlot(const OXBehaviorGraphPlan& plan, const OXBehaviorLink* link) const
+{
+    const uint32_t slot = link->m_PlanSlot;
+    if (link->m_PlanGraph != m_ID || slot >= plan.StartEdges.size())
+        return OXBehaviorGraphPlan::Untracked;
+    const OXBehaviorGraphPlan::StartEdge& edge = plan.StartEdges[slot];
+    return edge.Link == link && edge.Tracked ? slot : OXBehaviorGraphPlan::Untracked;
+}
+
+// A crossed mark set by this graph's compiled run on a link of one of its
+// edges: noted for the next start when only this graph lists the link.
+inline void OXBehavior::MarkPlannedLink(OXBehaviorGraphPlan& plan, OXBehaviorLink* link, uint32_t slot)
+{
+    if (slot != OXBehaviorGraphPlan::Untracked) {
+        if (!(link->m_Flags & OX_BEHAVIORLINK_ACTIVATED))
+            plan.Marked.push_back(slot);
+        link->MarkCrossed();
+    } else {
+        link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
     }
 }
 
 // StartGraph over the compiled form.
-void OXBehavior::StartPlannedGraph(const OXBehaviorGraphPlan& plan)
+void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
 {
     OXStats* stats = FrameStats(m_Context);
-    XArray<OXBehaviorIO*>& sources = plannedSources;
+    XArray<const OXPlannedPin*>& sources = plannedSources;
     XArray<const OXBehaviorGraphPlan::StartEdge*>& destinations = plannedDestinations;
     sources.Resize(0);
     destinations.Resize(0);
-    for (const OXBehaviorGraphPlan::StartEdge& edge : plan.StartEdges) {
+    const OXBehaviorGraphPlan::StartEdge* const edges = plan.StartEdges.data();
+    const size_t edgeCount = plan.StartEdges.size();
+    constexpr size_t Ahead = 4;
+    // The links' crossed marks are cleared: those this graph set since its
+    // last start and those other graphs may set, or all of them when marks
+    // were set elsewhere meanwhile.
+    const bool clearAll = plan.MarksSeen != linkMarksOutsidePlans;
+    if (!clearAll) {
+        for (const uint32_t slot : plan.Marked)
+            edges[slot].Link->ModifyFlags(0, OX_BEHAVIORLINK_ACTIVATED);
+        for (const uint32_t slot : plan.Shared)
+            edges[slot].Link->ModifyFlags(0, OX_BEHAVIORLINK_ACTIVATED);
+    }
+    plan.Marked.clear();
+    plan.MarksSeen = linkMarksOutsidePlans;
+    for (size_t at = 0; at < edgeCount; ++at) {
+        const OXBehaviorGraphPlan::StartEdge& edge = edges[at];
+        if (at + Ahead < edgeCount) {
+            __builtin_prefetch(edges[at + Ahead].Link, 1);
+            if (edges[at + Ahead].Source.Word)
+                __builtin_prefetch(edges[at + Ahead].Source.Word);
+        }
         OXBehaviorLink* link = edge.Link;
-        link->ModifyFlags(0, OX_BEHAVIORLINK_ACTIVATED);
-        if (!edge.Source || !edge.Source->IsActive())
+        if (clearAll)
+            link->ModifyFlags(0, OX_BEHAVIORLINK_ACTIVATED);
+        if (!edge.Source.Pin || !edge.Source.IsActive())
             continue;
-        sources.PushBack(edge.Source);
-        link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
+        sources.PushBack(&edge.Source);
+        MarkPlannedLink(plan, link, edge.Tracked ? static_cast<uint32_t>(at) : OXBehaviorGraphPlan::Untracked);
         if (edge.Delay == 0) {
             destinations.PushBack(&edge);
             continue;
@@ -548,12 +657,12 @@ void OXBehavior::StartPlannedGraph(const OXBehaviorGraphPlan& plan)
     }
     if (stats)
         stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
-    for (OXBehaviorIO* source : sources)
+    for (const OXPlannedPin* source : sources)
         source->Activate(0);
     for (const OXBehaviorGraphPlan::StartEdge* edge : destinations) {
-        if (!edge->Destination)
+        if (!edge->Destination.Pin)
             continue;
-        edge->Destination->Activate(1);
+        edge->Destination.Activate(1);
         if (edge->Activated)
             edge->Activated->m_Flags |= OXBEHAVIOR_ACTIVE;
     }
@@ -565,8 +674,11 @@ void OXBehavior::StartPlannedGraph(const OXBehaviorGraphPlan& plan)
     stack.Resize(0);
     stack.Resize(m_GraphData->SubBehaviors.Size());
     OXBehavior** top = stack.Begin();
-    for (auto step = plan.Steps.rbegin(); step != plan.Steps.rend(); ++step) {
-        OXBehavior* behavior = step->Behavior;
+    const OXBehaviorGraphPlan::Step* const steps = plan.Steps.data();
+    for (size_t at = plan.Steps.size(); at-- > 0;) {
+        if (at >= Ahead)
+            __builtin_prefetch(steps[at - Ahead].Behavior, 1);
+        OXBehavior* behavior = steps[at].Behavior;
         if (behavior == this || (behavior->m_Flags & (OXBEHAVIOR_ACTIVE | OXBEHAVIOR_INSTACK)) != OXBEHAVIOR_ACTIVE)
             continue;
         behavior->m_Flags |= OXBEHAVIOR_INSTACK;
@@ -578,7 +690,7 @@ void OXBehavior::StartPlannedGraph(const OXBehaviorGraphPlan& plan)
 // PropagateActiveOutputs over the compiled form. A behaviour the form does
 // not hold (one taken out of the graph while it was stacked) is followed
 // through its objects.
-__attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(const OXBehaviorGraphPlan& plan,
+__attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(OXBehaviorGraphPlan& plan,
                                                                                OXBehavior* executed, OXStats* stats)
 {
     const uint32_t slot = executed->m_GraphSlot;
@@ -591,19 +703,19 @@ __attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(c
     const OXBehaviorGraphPlan::Edge* edges = plan.Edges.data();
     for (uint32_t index = step.FirstOutput; index < step.OutputEnd; ++index) {
         const OXBehaviorGraphPlan::Output& output = outputs[index];
-        if (!output.Pin->IsActive())
+        if (!output.Pin.IsActive())
             continue;
-        output.Pin->Activate(0);
+        output.Pin.Activate(0);
         for (uint32_t at = output.FirstEdge; at < output.EdgeEnd; ++at) {
             const OXBehaviorGraphPlan::Edge& edge = edges[at];
-            edge.Link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
+            MarkPlannedLink(plan, edge.Link, edge.StartIndex);
             if (edge.Delay != 0) {
                 StartCounting(edge.Link, stats);
                 continue;
             }
-            if (!edge.Destination)
+            if (!edge.Destination.Pin)
                 continue;
-            edge.Destination->Activate(1);
+            edge.Destination.Activate(1);
             OXBehavior* owner = edge.Pushed;
             if (!owner)
                 continue;
@@ -620,12 +732,18 @@ void OXBehavior::EndGraph()
         // The links still counting keep their order; the list is compacted
         // in place, so a steady frame allocates nothing.
         XObjectPointerArray& counting = m_GraphData->CountingLinks;
+        OXBehaviorGraphPlan* plan = compiledGraphs ? m_GraphData->Plan.get() : nullptr;
+        if (plan && plan->Edition != graphEdits)
+            plan = nullptr;
         int kept = 0;
         for (int index = 0; index < counting.Size(); ++index) {
             OXBehaviorLink* link = static_cast<OXBehaviorLink*>(counting[index]);
             if (!link)
                 continue;
-            link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
+            if (plan)
+                MarkPlannedLink(*plan, link, TrackedSlot(*plan, link));
+            else
+                link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
             const int remaining = link->GetActivationDelay() - 1;
             if (remaining > 0) {
                 link->SetActivationDelay(static_cast<int16_t>(remaining));
@@ -670,7 +788,7 @@ void OXBehavior::EndGraph()
 
 void OXBehavior::Activate(int active, int reset)
 {
-    if (reset || m_Flags == 0)
+    if (reset || GetFlags() == 0)
         ResetActivity();
     if (active)
         m_Flags |= OXBEHAVIOR_ACTIVE;

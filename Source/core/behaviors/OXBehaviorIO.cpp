@@ -31,6 +31,38 @@ OXBehaviorIO::~OXBehaviorIO()
 {
     OXNoteGraphEdit();
     ForgetNamingLinks();
+    // The owner's slot goes back to reading the pin, which its lists drop
+    // next; a destroyed owner gave the activity back before.
+    if (m_Activity) {
+        m_Activity->Bound &= ~m_ActivityBit;
+        m_Activity->Active &= ~m_ActivityBit;
+        m_Activity = nullptr;
+    }
+}
+
+void OXBehaviorIO::KeepActivityIn(OXPinActivity* word, uint32_t bit)
+{
+    OXNoteGraphEdit();
+    const uint32_t active = IsActive();
+    KeepActivityInFlags();
+    m_Activity = word;
+    m_ActivityBit = bit;
+    word->Bound |= bit;
+    Activate(active ? 1 : 0);
+    m_ObjectFlags &= ~OX_BEHAVIORIO_ACTIVE;
+}
+
+void OXBehaviorIO::KeepActivityInFlags()
+{
+    if (!m_Activity)
+        return;
+    OXNoteGraphEdit();
+    const uint32_t active = IsActive();
+    m_Activity->Bound &= ~m_ActivityBit;
+    m_Activity->Active &= ~m_ActivityBit;
+    m_Activity = nullptr;
+    m_ActivityBit = 0;
+    Activate(active ? 1 : 0);
 }
 
 OX_CLASSID OXBehaviorIO::GetClassID() { return m_ClassID; }
@@ -82,7 +114,7 @@ OXStateChunk* OXBehaviorIO::Save(OXFile* file, uint32_t flags)
         state |= SavedInput;
     if (m_ObjectFlags & OX_BEHAVIORIO_OUT)
         state |= SavedOutput;
-    if (m_ObjectFlags & OX_BEHAVIORIO_ACTIVE)
+    if (IsActive())
         state |= SavedActive;
     chunk->WriteIdentifier(PinStateIdentifier);
     chunk->WriteDword(state);
@@ -166,7 +198,7 @@ OXERROR OXBehaviorIO::Copy(OXObject& source, OXDependenciesContext& context)
     OXBehaviorIO* pin = Cast(&source);
     if (!pin || pin == this)
         return result;
-    ReplaceStateBits(OX_BEHAVIORIO_STATEMASK, pin->m_ObjectFlags);
+    ReplaceStateBits(OX_BEHAVIORIO_STATEMASK, pin->GetStateBits());
     m_OwnerID = pin->m_OwnerID;
     return result;
 }

@@ -213,6 +213,7 @@ OXERROR OXBehaviorLink::Copy(OXObject& source, OXDependenciesContext& context)
     OXBehaviorLink* link = Cast(&source);
     if (!link || link == this)
         return result;
+    NoteCrossedMark(link->m_Flags);
     m_Flags = link->m_Flags & ~OX_BEHAVIORLINK_COUNTING;
     m_ActivationDelay = link->m_ActivationDelay;
     m_InitialActivationDelay = link->m_InitialActivationDelay;

@@ -10,6 +10,12 @@
 class OXBehavior;
 class OXBehaviorIO;
 
+// Counts the crossed marks set outside the compiled graph runs, which keep
+// track of the marks they set themselves; a graph's start clears every mark
+// of its links only when this count moved since its last start.
+void OXNoteLinkMarkedOutsidePlans();
+uint64_t OXLinkMarksOutsidePlans();
+
 // Link flags.
 constexpr uint32_t OX_BEHAVIORLINK_COUNTING = 0x1;  // in its graph's list of counting links
 constexpr uint32_t OX_BEHAVIORLINK_ACTIVATED = 0x2; // crossed during the current graph run
@@ -47,8 +53,16 @@ public:
     void ResetActivationDelay() { m_ActivationDelay = m_InitialActivationDelay; }
 
     uint32_t GetFlags() const { return m_Flags; }
-    void SetFlags(uint32_t flags) { m_Flags = flags; }
-    uint32_t ModifyFlags(uint32_t add, uint32_t remove) { return m_Flags = (m_Flags | add) & ~remove; }
+    void SetFlags(uint32_t flags)
+    {
+        NoteCrossedMark(flags);
+        m_Flags = flags;
+    }
+    uint32_t ModifyFlags(uint32_t add, uint32_t remove)
+    {
+        NoteCrossedMark(add & ~remove);
+        return m_Flags = (m_Flags | add) & ~remove;
+    }
 
     // Takes the link out of the graphs that can hold it: the graphs of both
     // pins' owners and those owners' parents, and every graph that listed or
@@ -71,6 +85,14 @@ public:
 
 protected:
     friend class OXBehaviorIO; // a destroyed pin clears itself from the links that name it
+    friend class OXBehavior;   // a compiled run sets the marks it keeps track of
+
+    void NoteCrossedMark(uint32_t flags) const
+    {
+        if ((flags & OX_BEHAVIORLINK_ACTIVATED) && !(m_Flags & OX_BEHAVIORLINK_ACTIVATED))
+            OXNoteLinkMarkedOutsidePlans();
+    }
+    void MarkCrossed() { m_Flags |= OX_BEHAVIORLINK_ACTIVATED; }
 
     void LeaveSourcePin();
     // Points one end at a pin, keeping both pins' lists of naming links.
@@ -84,4 +106,7 @@ protected:
     // Ids, not pointers: a graph may go first, and a stale id finds nothing
     // or a graph that does not hold the link.
     XArray<OX_ID> m_HoldingGraphs;
+    // Where the last compiled form that listed the link keeps it.
+    OX_ID m_PlanGraph = 0;
+    uint32_t m_PlanSlot = 0;
 };

@@ -111,9 +111,17 @@ void OXBehaviorManager::ManageObjectsActivity()
 
 void OXBehaviorManager::ClearExecutedMarks()
 {
-    for (OXObject* object : m_ExecutedBehaviors)
-        static_cast<OXBehavior*>(object)->ModifyFlags(0, OXBEHAVIOR_EXECUTEDTHISFRAME);
     m_ExecutedBehaviors.Resize(0);
+    // A number that comes round again after 2^32 frames finds every mark
+    // of that old frame cleared.
+    if (++m_FrameMark == 0) {
+        m_FrameMark = 1;
+        const OX_ID* ids = m_Context->GetObjectsListByClassID(OXCID_BEHAVIOR);
+        const int count = m_Context->GetObjectsCountByClassID(OXCID_BEHAVIOR);
+        for (int index = 0; ids && index < count; ++index)
+            if (OXBehavior* behavior = OXBehavior::Cast(m_Context->GetObjectA(ids[index])))
+                behavior->ModifyFlags(0, OXBEHAVIOR_EXECUTEDTHISFRAME);
+    }
 }
 
 // A deactivation request alone deactivates without reset; an activation

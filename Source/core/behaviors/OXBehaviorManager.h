@@ -54,14 +54,17 @@ public:
     // What behaviours tell the manager while they execute.
     OXBehavior* GetCurrentBehavior() const { return m_CurrentBehavior; }
     void SetCurrentBehavior(OXBehavior* behavior) { m_CurrentBehavior = behavior; }
-    // A behaviour marked executed (0x200000) this frame; the mark is cleared
-    // at the next PreProcess.
+    // A behaviour marked executed (0x200000) this frame; the mark lapses at
+    // the next PreProcess, which moves the frame number on instead of
+    // visiting every marked behaviour.
     void AddExecutedBehavior(OXBehavior* behavior)
     {
         if (behavior)
             m_ExecutedBehaviors.PushBack(behavior);
     }
     int GetExecutedBehaviorCount() const { return m_ExecutedBehaviors.Size(); }
+    // Never 0, the mark of a behaviour that did not run.
+    uint32_t GetFrameMark() const { return m_FrameMark; }
 
     // Next-frame table, for inspection.
     int GetNextFrameSlotCount() const { return m_NextFrameTable.SlotCount(); }
@@ -79,6 +82,7 @@ protected:
     void PrepareFrame(float deltaTime);
 
     XObjectPointerArray m_ExecutedBehaviors;
+    uint32_t m_FrameMark = 1;
     XObjectPointerArray m_ActiveObjects;
     // Object id -> pending count of additions (positive) and removals (negative).
     XOpenHashTable<int, OX_ID> m_NextFrameTable;

@@ -191,7 +191,7 @@ void OXBehavior::PreSave(OXFile* file, uint32_t flags)
 
 uint32_t OXBehavior::SaveHeader() const
 {
-    uint32_t header = m_Flags & ~(OXBEHAVIOR_RESETED | HeaderPriority | HeaderClass);
+    uint32_t header = GetFlags() & ~(OXBEHAVIOR_RESETED | HeaderPriority | HeaderClass);
     if (!(m_Flags & OXBEHAVIOR_PROTOTYPE))
         header &= ~OXBEHAVIOR_NOTCOPIED;
     if (m_Priority != 0)
@@ -486,9 +486,11 @@ OXERROR OXBehavior::Load(OXStateChunk* chunk, OXFile* file)
     if (!chunk)
         return OXERR_INVALIDPARAMETER;
     OXSceneObject::Load(chunk, file);
+    ReturnPinActivity();
     if (file) {
         m_Priority = 0;
         m_Flags = 0;
+        m_ExecutedMark = 0;
         m_CompatibleClassID = OXCID_BEOBJECT;
         m_TargetParameterID = 0;
         if (chunk->SeekIdentifier(LayoutIdentifier)) {
@@ -509,6 +511,10 @@ OXERROR OXBehavior::Load(OXStateChunk* chunk, OXFile* file)
         if (m_BlockData && (m_BlockData->CallbackMask & OXBehaviorCallbackMaskBit(OXCB_READSTATE)))
             CallCallbackFunction(OXCB_READSTATE);
     }
+    KeepPinActivity();
+    // An executed mark read from the file marks this frame, as the bit did.
+    if (m_Flags & OXBEHAVIOR_EXECUTEDTHISFRAME)
+        ModifyFlags(OXBEHAVIOR_EXECUTEDTHISFRAME, 0);
     NoteHeldLinks();
     if (chunk->SeekIdentifier(SceneActivityIdentifier)) {
         const uint32_t activity = chunk->ReadDword();
@@ -652,8 +658,10 @@ void OXBehavior::CheckPreDeletion()
                 stack[kept++] = stack[index];
         stack.Resize(kept);
     }
+    ReturnPinActivity();
     DropDeletedPins(m_InputArray);
     DropDeletedPins(m_OutputArray);
+    KeepPinActivity();
     EmptyDeleted(m_InParameterArray);
     EmptyDeleted(m_OutParameterArray);
     EmptyDeleted(m_LocalParameterArray);
@@ -741,8 +749,10 @@ OXERROR OXBehavior::RemapDependencies(OXDependenciesContext& context)
     }
     context.RemapID(m_ParentID);
     context.RemapID(m_TargetParameterID);
+    ReturnPinActivity();
     m_InputArray.Remap(context);
     m_OutputArray.Remap(context);
+    KeepPinActivity();
     m_InParameterArray.Remap(context);
     m_OutParameterArray.Remap(context);
     m_LocalParameterArray.Remap(context);
@@ -779,7 +789,8 @@ OXERROR OXBehavior::Copy(OXObject& source, OXDependenciesContext& context)
     m_ParentID = behavior->m_ParentID;
     m_CompatibleClassID = behavior->m_CompatibleClassID;
     m_Priority = behavior->m_Priority;
-    m_Flags = behavior->m_Flags & ~(OXBEHAVIOR_INSTACK | OXBEHAVIOR_EXECUTEDTHISFRAME);
+    m_Flags = behavior->m_Flags & ~OXBEHAVIOR_INSTACK;
+    m_ExecutedMark = 0;
 
     if (behavior->m_BlockData)
         UseBlockData(*behavior->m_BlockData);
@@ -797,6 +808,9 @@ OXERROR OXBehavior::Copy(OXObject& source, OXDependenciesContext& context)
             NoteHeldLinks();
         }
     }
+    // The lists name the source's pins until the copy is remapped: their
+    // activity stays where it is.
+    ReturnPinActivity();
     m_InputArray = behavior->m_InputArray;
     m_OutputArray = behavior->m_OutputArray;
     m_InParameterArray = behavior->m_InParameterArray;

@@ -6,6 +6,7 @@
 #include "OXParameterLocal.h"
 #include "OXParameterManager.h"
 #include "OXParameterOut.h"
+#include "OXStateChunk.h"
 
 using namespace behaviortest;
 
@@ -299,4 +300,139 @@ TEST_F(BehaviorTest, RemovedPrototypeLeavesBlocksWithoutFunctionButWithTheirName
     EXPECT_STREQ(block->GetInput(0)->GetName(), "In");
     EXPECT_STREQ(block->GetLocalParameter(1)->GetName(), "Setting");
     EXPECT_EQ(block->Execute(0.0f), OXBR_NOFUNCTION);
+}
+
+// A pin's activity reads the same through the pin, its owner's accessors and
+// its saved state word, whoever set it: in the slots whose activity the owner
+// keeps (the first 32) and beyond them.
+TEST_F(BehaviorTest, PinActivityReadsAlikeThroughThePinAndItsOwner)
+{
+    OXBehavior* block = MakeBehavior("Block");
+    for (int index = 0; index < 34; ++index)
+        block->CreateInput();
+    auto savedActive = [](OXBehaviorIO* pin) {
+        OXStateChunk* chunk = pin->Save(nullptr, 0xF0);
+        chunk->StartRead();
+        EXPECT_TRUE(chunk->SeekIdentifier(0x8));
+        const bool active = (chunk->ReadDword() & 0x100) != 0;
+        DeleteOXStateChunk(chunk);
+        return active;
+    };
+    for (const int slot : {0, 5, 31, 32, 33}) {
+        SCOPED_TRACE(slot);
+        OXBehaviorIO* pin = block->GetInput(slot);
+        for (const bool throughPin : {false, true}) {
+            for (const int active : {1, 0}) {
+                if (throughPin)
+                    pin->Activate(active);
+                else
+                    block->ActivateInput(slot, active);
+                EXPECT_EQ(pin->IsActive() != 0, active != 0);
+                EXPECT_EQ(block->IsInputActive(slot), active ? OX_BEHAVIORIO_ACTIVE : 0u);
+                EXPECT_EQ(savedActive(pin), active != 0);
+            }
+        }
+        block->ActivateInput(slot, 1);
+        for (const int other : {0, 5, 31, 32, 33}) {
+            if (other != slot) {
+                EXPECT_EQ(block->IsInputActive(other), 0u) << other;
+            }
+        }
+        block->ActivateInput(slot, 0);
+    }
+    EXPECT_EQ(block->GetInputActivity().Bound, 0xFFFFFFFFu);
+}
+
+// Removing, replacing, destroying and sharing pins moves each pin's activity
+// with the pin, never with the slot it left.
+TEST_F(BehaviorTest, PinActivityStaysWithItsPinThroughListEdits)
+{
+    OXBehavior* block = MakeBehavior("Block");
+    OXBehaviorIO* first = block->CreateOutput("First");
+    OXBehaviorIO* second = block->CreateOutput("Second");
+    OXBehaviorIO* third = block->CreateOutput("Third");
+    block->ActivateOutput(1);
+
+    EXPECT_EQ(block->RemoveOutput(0), first);
+    EXPECT_EQ(block->GetOutput(0), second);
+    EXPECT_NE(block->IsOutputActive(0), 0u);
+    EXPECT_EQ(block->IsOutputActive(1), 0u);
+    // Out of the list the pin keeps its activity in its own flags.
+    first->Activate(1);
+    EXPECT_NE(first->GetObjectFlags() & OX_BEHAVIORIO_ACTIVE, 0u);
+    EXPECT_EQ(block->IsOutputActive(1), 0u);
+
+    // The pin replaced takes its activity along; the pin put in brings its own.
+    block->ActivateOutput(1);
+    EXPECT_EQ(block->ReplaceOutput(1, first), third);
+    EXPECT_NE(third->IsActive(), 0u);
+    EXPECT_NE(third->GetObjectFlags() & OX_BEHAVIORIO_ACTIVE, 0u);
+    EXPECT_NE(block->IsOutputActive(1), 0u);
+    first->Activate(0);
+    EXPECT_EQ(block->IsOutputActive(1), 0u);
+    EXPECT_NE(block->IsOutputActive(0), 0u);
+
+    // A destroyed pin leaves its slot; the pin after it moves up with its activity.
+    block->ActivateOutput(1);
+    block->ActivateOutput(0, 0);
+    context->DestroyObject(second);
+    ASSERT_EQ(block->GetOutputCount(), 1);
+    EXPECT_EQ(block->GetOutput(0), first);
+    EXPECT_NE(block->IsOutputActive(0), 0u);
+    EXPECT_NE(first->IsActive(), 0u);
+    EXPECT_EQ(block->DeleteOutput(0), OX_OK);
+    EXPECT_EQ(block->IsOutputActive(0), 0u);
+
+    // A pin two behaviours list is set and read alike through both.
+    OXBehavior* other = MakeBehavior("Other");
+    OXBehaviorIO* shared = block->CreateInput("Shared");
+    other->CreateInput("Own");
+    other->ReplaceInput(0, shared);
+    other->ActivateInput(0, 1);
+    EXPECT_NE(block->IsInputActive(0), 0u);
+    EXPECT_NE(shared->IsActive(), 0u);
+    block->ActivateInput(0, 0);
+    EXPECT_EQ(other->IsInputActive(0), 0u);
+
+    // Given back by the behaviour that kept it, the pin's activity goes with it.
+    block->ActivateInput(0, 1);
+    EXPECT_EQ(block->RemoveInput(0), shared);
+    EXPECT_NE(shared->GetObjectFlags() & OX_BEHAVIORIO_ACTIVE, 0u);
+    EXPECT_NE(other->IsInputActive(0), 0u);
+    other->ActivateInput(0, 0);
+    EXPECT_EQ(shared->IsActive(), 0u);
+}
+
+// A run's start clears the crossed mark of every link its graph lists, also
+// of a link another graph crossed or a caller marked, compiled or walked.
+TEST_F(BehaviorTest, EveryStartClearsTheCrossedMarksOfTheLinksItsGraphLists)
+{
+    for (const bool compiled : {true, false}) {
+        SCOPED_TRACE(compiled);
+        OXBehavior::UseCompiledGraphs(compiled);
+        OXBehavior* source = MakeBlock("Source", 2);
+        OXBehavior* target = MakeBlock("Target", 1);
+        OXBehavior* crossing = MakeGraph("Crossing", {source, target});
+        OXBehaviorLink* link = Link(crossing, source->GetOutput(0), target->GetInput(0));
+        OXBehavior* idle = MakeBlock("Idle");
+        OXBehavior* listing = MakeGraph("Listing", {idle});
+        ASSERT_EQ(listing->AddSubBehaviorLink(link), OX_OK);
+        OXBehaviorLink* own = Link(listing, idle->GetOutput(0), idle->GetInput(0));
+        Scripts()["Source"] = {0, {0}};
+        Scripts()["Target"] = {0, {}};
+        for (int frame = 0; frame < 3; ++frame) {
+            source->Activate(1);
+            crossing->Execute(0.0f);
+            EXPECT_NE(link->GetFlags() & OX_BEHAVIORLINK_ACTIVATED, 0u) << frame;
+            listing->Execute(0.0f);
+            EXPECT_EQ(link->GetFlags() & OX_BEHAVIORLINK_ACTIVATED, 0u) << frame;
+            own->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
+            link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
+            crossing->Execute(0.0f);
+            EXPECT_EQ(link->GetFlags() & OX_BEHAVIORLINK_ACTIVATED, 0u) << frame;
+            listing->Execute(0.0f);
+            EXPECT_EQ(own->GetFlags() & OX_BEHAVIORLINK_ACTIVATED, 0u) << frame;
+        }
+    }
+    OXBehavior::UseCompiledGraphs(true);
 }
