@@ -440,12 +440,15 @@ TEST(PlayerWindowedStartTest, OnAScreenWithoutTheWindowsModeTheDefaultsReachTheF
     Installation installation;
     TemporaryFolder output;
     WriteText(installation.File("Player.ini"), "[Startup]\r\nVerbose=1\r\n");
-    ProgramRun headless(Command(installation, {"--frames", "3", "--screenshot", output / "headless.bmp"}),
-                        output / "headless.txt");
+    // Without the opening the game stands in its menu until the demo starts,
+    // so every run below shows the same frame.
+    ProgramRun headless(
+        Command(installation, {"--skip-opening", "--frames", "3", "--screenshot", output / "headless.bmp"}),
+        output / "headless.txt");
     ASSERT_EQ(headless.Wait(), 0) << headless.Output();
 
     // With the screen, "--frames" and "--screenshot" work as without one.
-    ProgramRun framed(Command(installation, {"--frames", "3", "--screenshot", output / "window.bmp"}),
+    ProgramRun framed(Command(installation, {"--skip-opening", "--frames", "3", "--screenshot", output / "window.bmp"}),
                       output / "framed.txt", true, screen.Environment(output));
     ASSERT_EQ(framed.Wait(), 0) << framed.Output();
     const std::string log = ReadText(installation.File("Player.log"));
@@ -455,7 +458,8 @@ TEST(PlayerWindowedStartTest, OnAScreenWithoutTheWindowsModeTheDefaultsReachTheF
     EXPECT_NE(framed.Output().find("frame 3: "), std::string::npos) << framed.Output();
 
     // Played until closed, the window lies centred and shows the same frame.
-    ProgramRun played(Command(installation, {}), output / "played.txt", true, screen.Environment(output));
+    ProgramRun played(Command(installation, {"--skip-opening"}), output / "played.txt", true,
+                      screen.Environment(output));
     std::string window;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (window.empty() && std::chrono::steady_clock::now() < deadline) {
