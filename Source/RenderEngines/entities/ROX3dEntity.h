@@ -16,6 +16,7 @@
 #include <cstdint>
 
 class OXSceneCullNode;
+struct OXCullPlanes;
 class ROXRenderManager;
 struct NuVector;
 struct ROXIntersectionDesc;
@@ -71,6 +72,15 @@ public:
     int AreRenderChannelsOn() const override { return (m_StateFlags & OX_3DENTITY_STATE_RENDERCHANNELS) ? 1 : 0; }
     int IsInViewFrustum(OXRenderContext* renderContext, uint32_t flags = 0) override;
     int IsInViewFrustumHierarchic(OXRenderContext* renderContext) override;
+    // The box the frustum test projects, or null where it takes another path.
+    const NuBbox* GetFrustumTestBox();
+    // For the culling walk: 1 when planes show the box surely outside, after
+    // leaving on the entity what IsInViewFrustum would for it, bar sending
+    // the world matrix, which the caller owes. Extents, when requested, are
+    // set to what the rasterizer leaves for a box outside and in front.
+    // What the rasterizer leaves as extents of a box outside and in front.
+    static NuRect ExtentsOutsideInFront();
+    int RejectOutsideFrustum(const OXCullPlanes& planes, uint32_t flags, const NuRect& outsideExtents);
     void ExcludeFromAnimation(int exclude = 1) override;
     int IsExcludedFromAnimation() const override
     {
