@@ -335,7 +335,8 @@ NuRect ROX3dEntity::ExtentsOutsideInFront()
     return extents;
 }
 
-int ROX3dEntity::RejectOutsideFrustum(const OXCullPlanes& planes, uint32_t flags, const NuRect& outsideExtents)
+int ROX3dEntity::RejectOutsideFrustum(const OXCullPlanes& planes, uint32_t flags, const NuRect& outsideExtents,
+                                      const OXViewportData& viewport)
 {
     // With the world matrix already sent the test uses that one, not ours.
     if (flags & WorldMatrixAlreadySent)
@@ -343,18 +344,33 @@ int ROX3dEntity::RejectOutsideFrustum(const OXCullPlanes& planes, uint32_t flags
     const NuBbox* box = GetFrustumTestBox();
     if (!box)
         return 0;
-    const OXCullPlanes::Answer answer = planes.Test(m_WorldMatrix, *box);
-    if (answer == OXCullPlanes::Unsure)
+    const OXCullPlanes::Sides sides = planes.Test(m_WorldMatrix, *box);
+    if (!sides.Outside)
         return 0;
-    // A corner behind the eye widens the extents by the rasterizer's clip
-    // flags of every corner: only its own test knows them.
-    if ((flags & ExtentsRequested) && answer != OXCullPlanes::OutsideInFront)
-        return 0;
-    if (flags & ExtentsRequested)
-        m_RenderExtents = outsideExtents;
+    if (flags & ExtentsRequested) {
+        NuRect extents = outsideExtents;
+        if (!(sides.Inside & OXCullPlanes::Near)) {
+            // A corner behind the eye widens the extents to each side some
+            // corner lies beyond: known here only when every corner is
+            // behind it and each side is settled.
+            constexpr unsigned sideBits = OXCullPlanes::Left | OXCullPlanes::Right | OXCullPlanes::Top |
+                                          OXCullPlanes::Bottom;
+            if (!(sides.Outside & OXCullPlanes::Near) || ((sides.Outside | sides.Inside) & sideBits) != sideBits)
+                return 0;
+            const float left = static_cast<float>(viewport.ViewX);
+            const float top = static_cast<float>(viewport.ViewY);
+            if (sides.Outside & OXCullPlanes::Left)
+                extents.left = left;
+            if (sides.Outside & OXCullPlanes::Right)
+                extents.right = static_cast<float>(viewport.ViewX + viewport.ViewWidth);
+            if (sides.Outside & OXCullPlanes::Top)
+                extents.top = top;
+            if (sides.Outside & OXCullPlanes::Bottom)
+                extents.bottom = static_cast<float>(viewport.ViewY + viewport.ViewHeight);
+        }
+        m_RenderExtents = extents;
+    }
     ModifyStateFlags(OX_3DENTITY_STATE_FRUSTUMTESTED, 0);
-    if (m_SceneGraphNode)
-        m_SceneGraphNode->SetAllOutsideFrustum();
     return 1;
 }
 

@@ -16,14 +16,14 @@ struct OXCullPlanes {
     // the rasterizer's matrix products and corner transforms.
     static constexpr float Tolerance = 1e-4f;
 
-    enum Answer {
-        Unsure,
-        // Every corner beyond one plane, and every corner in front of the
-        // near plane.
-        OutsideInFront,
-        // Every corner beyond one plane; some corner may lie behind the near
-        // plane.
-        Outside,
+    // Plane bits, in the order of the rasterizer's clip flags.
+    enum : unsigned { Left = 0x1, Right = 0x2, Top = 0x4, Bottom = 0x8, Near = 0x10, Far = 0x20 };
+
+    // The planes every corner surely lies beyond, and those every corner
+    // surely lies within; a plane in neither may go either way.
+    struct Sides {
+        unsigned Outside = 0;
+        unsigned Inside = 0;
     };
 
     // Plane values are >= 0 inside: x + w, w - x, w - y, y + w, z, w - z
@@ -63,10 +63,11 @@ struct OXCullPlanes {
     }
 
     // Where the local box lies under the world matrix (row vectors).
-    Answer Test(const NuMatrix& world, const NuBbox& box) const
+    Sides Test(const NuMatrix& world, const NuBbox& box) const
     {
+        Sides sides;
         if (!(box.Min.x <= box.Max.x && box.Min.y <= box.Max.y && box.Min.z <= box.Max.z))
-            return Unsure;
+            return sides;
         const float centre[3] = {(box.Min.x + box.Max.x) * 0.5f, (box.Min.y + box.Max.y) * 0.5f,
                                  (box.Min.z + box.Max.z) * 0.5f};
         const float half[3] = {(box.Max.x - box.Min.x) * 0.5f, (box.Max.y - box.Min.y) * 0.5f,
@@ -90,8 +91,6 @@ struct OXCullPlanes {
             worldHalf[axis] = h;
             worldBound[axis] = b + h;
         }
-        int outside = 0;
-        int inFront = 0;
         for (int plane = 0; plane < 6; ++plane) {
             const float* p = Plane[plane];
             const float* m = Magnitude[plane];
@@ -102,12 +101,10 @@ struct OXCullPlanes {
                 Tolerance * (m[0] * worldBound[0] + m[1] * worldBound[1] + m[2] * worldBound[2] + m[3]);
             // Comparisons written so that a NaN anywhere answers neither.
             if (distance + reach < -margin)
-                outside = 1;
-            if (plane == 4 && distance - reach > margin)
-                inFront = 1;
+                sides.Outside |= 1u << plane;
+            if (distance - reach > margin)
+                sides.Inside |= 1u << plane;
         }
-        if (!outside)
-            return Unsure;
-        return inFront ? OutsideInFront : Outside;
+        return sides;
     }
 };

@@ -19,6 +19,14 @@ namespace {
 
 int g_PlaneRejection = 1;
 
+constexpr int PrefetchDistance = 8;
+
+void PrefetchNode(const OXSceneCullNode* node)
+{
+    __builtin_prefetch(node);
+    __builtin_prefetch(reinterpret_cast<const char*>(node) + 64);
+}
+
 int IsCharacter(ROX3dEntity* entity) { return OXIsChildClassOf(entity, ROXCharacter::m_ClassID); }
 
 NuBbox UnionOf(const NuBbox& first, const NuBbox& second)
@@ -441,7 +449,15 @@ void OXSceneCullNode::RenderNode(Walk& walk)
     }
 
     const int allInside = IsAllInsideFrustum();
-    for (int index = 0; index < m_DrawableCount && index < m_Children.Size(); ++index) {
+    const int walked = std::min(m_DrawableCount, m_Children.Size());
+    for (int index = 0; index < walked; ++index) {
+        // Most children of a wide node are leaves touched once: their nodes
+        // and entities are fetched some children ahead.
+        if (index + PrefetchDistance * 2 < walked)
+            PrefetchNode(m_Children[index + PrefetchDistance * 2]);
+        if (index + PrefetchDistance < walked)
+            if (const ROX3dEntity* ahead = m_Children[index + PrefetchDistance]->m_Entity)
+                ahead->PrefetchForCulling();
         OXSceneCullNode* child = m_Children[index];
         if (!(child->m_SubtreeMask & walk.ContextMask))
             continue;
@@ -469,8 +485,10 @@ int OXSceneCullNode::RejectByPlanes(Walk& walk)
             m_Flags |= OwnFrustumTest;
     }
     if ((m_Flags & OwnFrustumTest) ||
-        !m_Entity->RejectOutsideFrustum(walk.CurrentPlanes(), walk.RenderFlags, walk.OutsideExtents))
+        !m_Entity->RejectOutsideFrustum(walk.CurrentPlanes(), walk.RenderFlags, walk.OutsideExtents,
+                                       walk.RasterizerContext->m_ViewportData))
         return 0;
+    SetAllOutsideFrustum();
     walk.PendingWorld = &m_Entity->GetWorldMatrix();
     return 1;
 }
