@@ -5,7 +5,8 @@
 // rasterizer, and the transparent one draws those cubes last, sorted back to
 // front. The culling walk also runs over 100,000 boxes whose entities all
 // ask to be rendered (a render callback draws nothing), warm and cold (every
-// box made stale before the frame by a move of nothing). The render
+// box made stale before the frame by a move of nothing), and warm once more
+// with every leaf running its own frustum test. The render
 // context's own timers split each frame into culling, sorting and drawing
 // (counters, in milliseconds). Two floors: a plain loop testing the same
 // boxes against the same six planes with glm, and the null rasterizer's own
@@ -23,6 +24,7 @@
 #include "OXRasterizerContext.h"
 #include "ROX3dEntity.h"
 #include "ROXCamera.h"
+#include "ROXSceneGraph.h"
 
 #include <glm/glm.hpp>
 
@@ -391,6 +393,14 @@ void BM_CullingWalkWarm100k(benchmark::State& state) { RunFrames(state, FrameSce
 
 void BM_CullingWalkCold100k(benchmark::State& state) { RunFrames(state, FrameScene::Culled, kLargeSide, true); }
 
+// The same warm walk with every leaf running its own frustum test.
+void BM_CullingWalkLeafByLeaf100k(benchmark::State& state)
+{
+    OXSceneCullNode::SetPlaneRejection(0);
+    RunFrames(state, FrameScene::Culled, kLargeSide);
+    OXSceneCullNode::SetPlaneRejection(1);
+}
+
 // The rasterizer's share of a drawn frame: its calls of one frame, replayed.
 void BM_NullRasterizerCallsOfAFrame(benchmark::State& state)
 {
@@ -461,6 +471,7 @@ BENCHMARK(BM_NullRasterizerCallsOfAFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlmFrustumLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CullingWalkWarm100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CullingWalkCold100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CullingWalkLeafByLeaf100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlmFrustumLoop100k)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -477,6 +488,8 @@ int main(int argc, char** argv)
                            2.0);
     BenchRatio::PrintRatio("BM_CullingWalkCold100k", "BM_GlmFrustumLoop100k",
                            "a glm frustum loop over 100,000 boxes (every box is rebuilt)", 5.0);
+    BenchRatio::PrintRatio("BM_CullingWalkLeafByLeaf100k", "BM_GlmFrustumLoop100k",
+                           "a glm frustum loop over 100,000 boxes (no plane rejection)");
     BenchRatio::PrintRatio("BM_FrameDrawn", "BM_NullRasterizerCallsOfAFrame", "the null rasterizer's own calls");
     // Times are kept in the benchmarks' unit, microseconds.
     const double frame = BenchRatio::TimeOf("BM_FrameDrawn");

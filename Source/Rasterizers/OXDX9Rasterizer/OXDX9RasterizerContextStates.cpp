@@ -110,12 +110,14 @@ int OXDX9RasterizerContext::SetTransformMatrix(int type, const NuMatrix& matrix)
         m_ViewMatrix = matrix;
         Nu3DMultiplyMatrix(m_ModelViewMatrix, m_ViewMatrix, m_WorldMatrix);
         m_MatrixValid = 0;
+        ++m_ViewProjectionStamp;
         transform = D3DTS_VIEW;
         identityBit = 0x2;
         break;
     case OX_MATRIX_PROJECTION:
         m_ProjectionMatrix = matrix;
         m_MatrixValid = 0;
+        ++m_ViewProjectionStamp;
         transform = D3DTS_PROJECTION;
         identityBit = 0x4;
         break;

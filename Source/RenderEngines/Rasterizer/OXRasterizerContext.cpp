@@ -203,10 +203,12 @@ int OXRasterizerContext::SetTransformMatrix(int type, const NuMatrix& matrix)
         m_ViewMatrix = matrix;
         Nu3DMultiplyMatrix(m_ModelViewMatrix, m_ViewMatrix, m_WorldMatrix);
         m_MatrixValid &= ~(OX_MATRIX_WORLDVIEWPROJ_VALID | OX_MATRIX_VIEWPROJ_VALID);
+        ++m_ViewProjectionStamp;
         break;
     case OX_MATRIX_PROJECTION:
         m_ProjectionMatrix = matrix;
         m_MatrixValid &= ~(OX_MATRIX_WORLDVIEWPROJ_VALID | OX_MATRIX_VIEWPROJ_VALID);
+        ++m_ViewProjectionStamp;
         break;
     default:
         break;

@@ -124,6 +124,8 @@ public:
     void* m_Window = nullptr;
     int32_t m_SceneBegined = 0;
     uint32_t m_MatrixValid = 0; // OX_MATRIX_VALID_FLAGS
+    // Counts changes of the view or the projection matrix.
+    uint32_t m_ViewProjectionStamp = 0;
     NuMatrix m_WorldMatrix;
     NuMatrix m_ViewMatrix;
     NuMatrix m_ProjectionMatrix;

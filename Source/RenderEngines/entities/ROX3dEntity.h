@@ -16,6 +16,8 @@
 #include <cstdint>
 
 class OXSceneCullNode;
+struct OXCullPlanes;
+struct OXViewportData;
 class ROXRenderManager;
 struct NuVector;
 struct ROXIntersectionDesc;
@@ -71,6 +73,17 @@ public:
     int AreRenderChannelsOn() const override { return (m_StateFlags & OX_3DENTITY_STATE_RENDERCHANNELS) ? 1 : 0; }
     int IsInViewFrustum(OXRenderContext* renderContext, uint32_t flags = 0) override;
     int IsInViewFrustumHierarchic(OXRenderContext* renderContext) override;
+    // The box the frustum test projects, or null where it takes another path.
+    const NuBbox* GetFrustumTestBox();
+    // For the culling walk: 1 when planes show the box surely outside, after
+    // leaving on the entity what IsInViewFrustum would for it, bar sending
+    // the world matrix and marking its node outside, which the caller owes. Extents, when requested, start
+    // from what the rasterizer leaves for a box outside and in front, and
+    // widen over the viewport as its test does.
+    // What the rasterizer leaves as extents of a box outside and in front.
+    static NuRect ExtentsOutsideInFront();
+    int RejectOutsideFrustum(const OXCullPlanes& planes, uint32_t flags, const NuRect& outsideExtents,
+                             const OXViewportData& viewport);
     void ExcludeFromAnimation(int exclude = 1) override;
     int IsExcludedFromAnimation() const override
     {
@@ -177,6 +190,16 @@ public:
     // Created with the entity when a render manager exists, else on the
     // first attachment to a render context.
     OXSceneCullNode* GetSceneGraphNode() const { return m_SceneGraphNode; }
+    // Starts loading what the culling walk reads of an entity.
+    void PrefetchForCulling() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&m_CurrentMesh);
+        __builtin_prefetch(&m_WorldMatrix);
+        __builtin_prefetch(&m_StateFlags);
+        __builtin_prefetch(&m_LocalBoundingBox);
+        __builtin_prefetch(&m_Callbacks);
+    }
     void SetSceneGraphNode(OXSceneCullNode* node) { m_SceneGraphNode = node; }
     ROX3dEntity* GetParentEntity() const { return m_Parent; }
     // The entity's own world box as UpdateBox left it, whatever a derived

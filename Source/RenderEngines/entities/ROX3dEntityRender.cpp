@@ -4,12 +4,14 @@
 
 #include <cmath>
 
+#include "NuGeometry.h"
 #include "NuTimeProfiler.h"
 #include "OXContext.h"
 #include "OXMesh.h"
 #include "OXRasterizerContext.h"
 #include "OXRasterizerEnums.h"
 #include "OXRasterizerTypes.h"
+#include "ROXCullPlanes.h"
 #include "ROXMeshGeometry.h"
 #include "ROXRenderContext.h"
 #include "ROXSceneGraph.h"
@@ -301,6 +303,74 @@ int ROX3dEntity::IsInViewFrustum(OXRenderContext* renderContextInterface, uint32
     }
     if (visibility == BoxInside && m_SceneGraphNode)
         m_SceneGraphNode->SetAllInsideFrustum();
+    return 1;
+}
+
+const NuBbox* ROX3dEntity::GetFrustumTestBox()
+{
+    const uint32_t userBox = OX_3DENTITY_STATE_USERBOX | OX_3DENTITY_STATE_HASBOX;
+    if ((m_StateFlags & userBox) == userBox)
+        return &m_LocalBoundingBox;
+    // A mesh without vertices or with stale bounds takes IsInViewFrustum's own way.
+    if (!m_CurrentMesh || m_CurrentMesh->GetVertexCount() == 0 || !(m_CurrentMesh->GetFlags() & OX_MESH_BOUNDS_VALID))
+        return nullptr;
+    if (m_Skin)
+        return &m_LocalBoundingBox;
+    const NuBbox* meshBox = m_CurrentMesh->GetLocalBox();
+    return meshBox ? meshBox : &m_LocalBoundingBox;
+}
+
+NuRect ROX3dEntity::ExtentsOutsideInFront()
+{
+    // The kernels differ in what they leave for a box outside; an empty box
+    // takes the same way.
+    NuRect extents(EmptyExtentsBound, EmptyExtentsBound, -EmptyExtentsBound, -EmptyExtentsBound);
+    const NuRect screen(0.0f, 0.0f, 1.0f, 1.0f);
+    NuBbox empty;
+    empty.Min = NuVector(1.0f, 1.0f, 1.0f);
+    empty.Max = NuVector(-1.0f, -1.0f, -1.0f);
+    NUCLIP_FLAGS orFlags = static_cast<NUCLIP_FLAGS>(0);
+    NUCLIP_FLAGS andFlags = static_cast<NUCLIP_FLAGS>(0);
+    NuTransformBox2D(NuMatrix::Identity(), empty, &screen, &extents, orFlags, andFlags);
+    return extents;
+}
+
+int ROX3dEntity::RejectOutsideFrustum(const OXCullPlanes& planes, uint32_t flags, const NuRect& outsideExtents,
+                                      const OXViewportData& viewport)
+{
+    // With the world matrix already sent the test uses that one, not ours.
+    if (flags & WorldMatrixAlreadySent)
+        return 0;
+    const NuBbox* box = GetFrustumTestBox();
+    if (!box)
+        return 0;
+    const OXCullPlanes::Sides sides = planes.Test(m_WorldMatrix, *box);
+    if (!sides.Outside)
+        return 0;
+    if (flags & ExtentsRequested) {
+        NuRect extents = outsideExtents;
+        if (!(sides.Inside & OXCullPlanes::Near)) {
+            // A corner behind the eye widens the extents to each side some
+            // corner lies beyond: known here only when every corner is
+            // behind it and each side is settled.
+            constexpr unsigned sideBits = OXCullPlanes::Left | OXCullPlanes::Right | OXCullPlanes::Top |
+                                          OXCullPlanes::Bottom;
+            if (!(sides.Outside & OXCullPlanes::Near) || ((sides.Outside | sides.Inside) & sideBits) != sideBits)
+                return 0;
+            const float left = static_cast<float>(viewport.ViewX);
+            const float top = static_cast<float>(viewport.ViewY);
+            if (sides.Outside & OXCullPlanes::Left)
+                extents.left = left;
+            if (sides.Outside & OXCullPlanes::Right)
+                extents.right = static_cast<float>(viewport.ViewX + viewport.ViewWidth);
+            if (sides.Outside & OXCullPlanes::Top)
+                extents.top = top;
+            if (sides.Outside & OXCullPlanes::Bottom)
+                extents.bottom = static_cast<float>(viewport.ViewY + viewport.ViewHeight);
+        }
+        m_RenderExtents = extents;
+    }
+    ModifyStateFlags(OX_3DENTITY_STATE_FRUSTUMTESTED, 0);
     return 1;
 }
 

@@ -8,11 +8,24 @@
 #include "OXRasterizerEnums.h"
 #include "ROX3dEntity.h"
 #include "ROXCharacter.h"
+#include "ROXCullPlanes.h"
+#include "ROXCurve.h"
 #include "ROXPlace.h"
 #include "ROXRenderContext.h"
 #include "ROXRenderManager.h"
+#include "ROXSprite3D.h"
 
 namespace {
+
+int g_PlaneRejection = 1;
+
+constexpr int PrefetchDistance = 8;
+
+void PrefetchNode(const OXSceneCullNode* node)
+{
+    __builtin_prefetch(node);
+    __builtin_prefetch(reinterpret_cast<const char*>(node) + 64);
+}
 
 int IsCharacter(ROX3dEntity* entity) { return OXIsChildClassOf(entity, ROXCharacter::m_ClassID); }
 
@@ -36,8 +49,39 @@ struct OXSceneCullNode::Walk {
     NuTimeProfiler Stopwatch;
     float OwnTime = 0.0f;
 
+    // Leaves rejected by planes do not send their world matrices: the last
+    // one owed is sent before anything else meets the rasterizer, which so
+    // holds what the entity-by-entity tests would have left in it.
+    const NuMatrix* PendingWorld = nullptr;
+    int PlaneRejection = 0;
+    int PlanesBuilt = 0;
+    uint32_t PlanesStamp = 0;
+    OXCullPlanes Planes;
+    NuRect OutsideExtents;
+
+    void SendPendingWorld()
+    {
+        if (!PendingWorld)
+            return;
+        RenderContext->SetWorldTransformationMatrix(*PendingWorld);
+        PendingWorld = nullptr;
+    }
+
+    // Rebuilt whenever the view or the projection changed, as a place's
+    // clip rectangle or a render callback may do within the walk.
+    const OXCullPlanes& CurrentPlanes()
+    {
+        if (!PlanesBuilt || PlanesStamp != RasterizerContext->m_ViewProjectionStamp) {
+            Planes.Build(RasterizerContext->m_ViewMatrix, RasterizerContext->m_ProjectionMatrix);
+            PlanesStamp = RasterizerContext->m_ViewProjectionStamp;
+            PlanesBuilt = 1;
+        }
+        return Planes;
+    }
+
     void DrawEntity(ROX3dEntity* entity)
     {
+        SendPendingWorld();
         OwnTime += Stopwatch.Current();
         entity->Render(RenderContext, RenderFlags);
         Stopwatch.Reset();
@@ -340,8 +384,12 @@ void OXSceneCullNode::RenderHierarchy(ROXRenderContext* renderContext, uint32_t 
     walk.Root = this;
     walk.RenderFlags = renderFlags;
     walk.ContextMask = renderContext->GetRenderContextMask();
+    walk.PlaneRejection = g_PlaneRejection && walk.RasterizerContext;
+    if (walk.PlaneRejection)
+        walk.OutsideExtents = ROX3dEntity::ExtentsOutsideInFront();
     walk.Stopwatch.Reset();
     RenderNode(walk);
+    walk.SendPendingWorld();
     walk.OwnTime += walk.Stopwatch.Current();
     renderContext->GetStats().SceneTraversalTime += walk.OwnTime;
 }
@@ -366,11 +414,15 @@ void OXSceneCullNode::RenderNode(Walk& walk)
     if (m_DrawableCount == 0) {
         if (!m_Entity || !m_Entity->IsToBeRendered() || !(m_OwnMask & walk.ContextMask))
             return;
+        if (RejectByPlanes(walk))
+            return;
+        walk.SendPendingWorld();
         if (!m_Entity->IsInViewFrustum(walk.RenderContext, walk.RenderFlags))
             return;
         DrawOrQueue(walk, 1);
         return;
     }
+    walk.SendPendingWorld();
 
     if (m_Flags & ChildrenToSort)
         SortChildren();
@@ -397,7 +449,15 @@ void OXSceneCullNode::RenderNode(Walk& walk)
     }
 
     const int allInside = IsAllInsideFrustum();
-    for (int index = 0; index < m_DrawableCount && index < m_Children.Size(); ++index) {
+    const int walked = std::min(m_DrawableCount, m_Children.Size());
+    for (int index = 0; index < walked; ++index) {
+        // Most children of a wide node are leaves touched once: their nodes
+        // and entities are fetched some children ahead.
+        if (index + PrefetchDistance * 2 < walked)
+            PrefetchNode(m_Children[index + PrefetchDistance * 2]);
+        if (index + PrefetchDistance < walked)
+            if (const ROX3dEntity* ahead = m_Children[index + PrefetchDistance]->m_Entity)
+                ahead->PrefetchForCulling();
         OXSceneCullNode* child = m_Children[index];
         if (!(child->m_SubtreeMask & walk.ContextMask))
             continue;
@@ -411,8 +471,31 @@ void OXSceneCullNode::RenderNode(Walk& walk)
         RestoreClipRect(walk);
 }
 
+void OXSceneCullNode::SetPlaneRejection(int on) { g_PlaneRejection = on ? 1 : 0; }
+
+// A leaf whose box planes show surely outside, with the flags its own test
+// would leave; classes with their own test always run it.
+int OXSceneCullNode::RejectByPlanes(Walk& walk)
+{
+    if (!walk.PlaneRejection)
+        return 0;
+    if (!(m_Flags & FrustumTestKnown)) {
+        m_Flags |= FrustumTestKnown;
+        if (OXIsChildClassOf(m_Entity, ROXSprite3D::m_ClassID) || OXIsChildClassOf(m_Entity, ROXCurve::m_ClassID))
+            m_Flags |= OwnFrustumTest;
+    }
+    if ((m_Flags & OwnFrustumTest) ||
+        !m_Entity->RejectOutsideFrustum(walk.CurrentPlanes(), walk.RenderFlags, walk.OutsideExtents,
+                                       walk.RasterizerContext->m_ViewportData))
+        return 0;
+    SetAllOutsideFrustum();
+    walk.PendingWorld = &m_Entity->GetWorldMatrix();
+    return 1;
+}
+
 void OXSceneCullNode::RenderUnculled(Walk& walk)
 {
+    walk.SendPendingWorld();
     m_Flags = (m_Flags | AllInsideFrustum) & ~AllOutsideFrustum;
     if (m_Flags & ChildrenToSort)
         SortChildren();
@@ -463,6 +546,7 @@ int OXSceneCullNode::ApplyPlaceClipRect(Walk& walk)
 
 void OXSceneCullNode::RestoreClipRect(Walk& walk)
 {
+    walk.SendPendingWorld();
     if (!walk.RasterizerContext)
         return;
     ROXRenderContext* renderContext = walk.RenderContext;

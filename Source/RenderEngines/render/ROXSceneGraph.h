@@ -30,6 +30,10 @@ public:
     static constexpr uint32_t HierarchicalBoxCached = 0x8;
     static constexpr uint32_t ChildrenToSort = 0x10;
     static constexpr uint32_t InTransparentQueue = 0x20;
+    // Whether the entity's class keeps the box frustum test of 3D entities
+    // (found on the first walk that meets it).
+    static constexpr uint32_t FrustumTestKnown = 0x40;
+    static constexpr uint32_t OwnFrustumTest = 0x80;
 
     // Priorities are stored offset by this, so that 0..20000 covers -10000..10000.
     static constexpr int PriorityOffset = 10000;
@@ -62,6 +66,10 @@ public:
     // The opaque pass, on the root; the walk's own time, outside the
     // entities' drawing, is added to the context's traversal time.
     void RenderHierarchy(ROXRenderContext* renderContext, uint32_t renderFlags);
+    // Leaves rejected by world-space planes before their own test (on by
+    // default); off, every leaf runs its entity's test, as the reference the
+    // tests compare with.
+    static void SetPlaneRejection(int on);
     // Called on the root at clear-all.
     void ResetRoot();
 
@@ -122,6 +130,7 @@ private:
     int HighestChildPriority() const;
     void SwapChildren(int first, int second);
     void RenderNode(Walk& walk);
+    int RejectByPlanes(Walk& walk);
     void RenderUnculled(Walk& walk);
     void DrawOrQueue(Walk& walk, int frustumTested);
     int ApplyPlaceClipRect(Walk& walk);

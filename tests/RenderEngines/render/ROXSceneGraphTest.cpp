@@ -1,6 +1,7 @@
 #include "ROXRenderManagerFixture.h"
 
 #include "NuFrustum.h"
+#include "OXMesh.h"
 #include "OXRasterizerEnums.h"
 #include "ROX3dEntity.h"
 #include "ROXCharacter.h"
@@ -9,7 +10,12 @@
 #include "ROXSceneGraph.h"
 #include "RecordingRasterizer.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -414,3 +420,161 @@ TEST(NuFrustumPlanes, UnitViewAlongZGivesNearAndFarPlanes)
 }
 
 } // namespace
+
+// The walk with its plane rejection against the walk testing every leaf on
+// its own, on random scenes (nested entities with boxes, flat boxes, meshes,
+// neither, transparent and hidden ones) through views and moves between
+// frames: both walks run on each frame from the same poisoned flags and
+// extents, and must leave the same draws in the same order, the same queue,
+// entity flags, node flags, extents and rasterizer world matrix.
+namespace {
+
+class ProbedEntity : public ROX3dEntity
+{
+public:
+    explicit ProbedEntity(OXContext* context) : OXRenderObject(context), ROX3dEntity(context) {}
+    void Poison()
+    {
+        m_RenderExtents = NuRect(-7.0f, -7.0f, -7.0f, -7.0f);
+        ModifyStateFlags(0, OX_3DENTITY_STATE_FRUSTUMTESTED);
+        GetSceneGraphNode()->ClearFrustumFlags();
+    }
+};
+
+struct ProbedScene {
+    std::vector<ProbedEntity*> Entities;
+    std::vector<int> Drawn;
+};
+
+void LogDraw(OXRenderContext*, OXRenderObject* object, void* argument)
+{
+    auto* scene = static_cast<ProbedScene*>(argument);
+    for (size_t index = 0; index < scene->Entities.size(); ++index)
+        if (static_cast<OXRenderObject*>(scene->Entities[index]) == object)
+            scene->Drawn.push_back(static_cast<int>(index));
+}
+
+// What one walk leaves.
+struct WalkResult {
+    std::vector<int> Drawn;
+    std::vector<int> Queued;
+    std::vector<uint32_t> EntityFlags;
+    std::vector<uint32_t> NodeFlags;
+    std::vector<std::array<float, 4>> Extents;
+    std::array<float, 16> World;
+    int BoxTests = 0;
+};
+
+} // namespace
+
+TEST_F(ROXSceneGraphTest, PlaneRejectionLeavesWhatTheLeafByLeafWalkLeaves)
+{
+    UseRasterizerWithView();
+    auto* mesh = dynamic_cast<OXMesh*>(m_Context->CreateObject(OXCID_MESH, "Wedge"));
+    mesh->SetVertexCount(8);
+    for (int corner = 0; corner < 8; ++corner) {
+        const NuVector position((corner & 1) ? 1.5f : -0.5f, (corner & 2) ? 1.0f : -1.0f, (corner & 4) ? 2.0f : -1.0f);
+        mesh->SetVertexPosition(corner, &position);
+    }
+    mesh->SetFaceCount(1);
+    mesh->SetFaceVertexIndex(0, 0, 1, 2);
+
+    std::mt19937 random(73);
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    const int count = 300;
+    ProbedScene scene;
+    for (int index = 0; index < count; ++index) {
+        // A box, a mesh, neither, a transparent mesh, a box flat in z.
+        const int kind = static_cast<int>(random() % 5);
+        auto* entity = Attached<ProbedEntity>();
+        entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+        if (kind == 1 || kind == 3) {
+            entity->SetCurrentMesh(mesh);
+            entity->AddPreRenderCallback(LogDraw, &scene);
+            if (kind == 3)
+                entity->SetRenderLast(1);
+        } else {
+            const NuVector low(uniform(-3, 0), uniform(-3, 0), uniform(-3, 0));
+            const NuBbox box(low, NuVector(low.x + uniform(0, 3), low.y + uniform(0, 3),
+                                           kind == 4 ? low.z : low.z + uniform(0, 3)));
+            if (kind != 2)
+                entity->SetBoundingBox(&box, 1);
+            entity->SetRenderCallback(LogDraw, &scene);
+        }
+        if (index > 0 && random() % 2)
+            entity->SetParent(scene.Entities[random() % static_cast<unsigned>(index)], 0);
+        scene.Entities.push_back(entity);
+    }
+
+    int rejectingFrames = 0;
+    const uint32_t flagSets[3] = {0xFF, 0, 0x100};
+    for (int frame = 0; frame < 60; ++frame) {
+        for (int step = 0; step < (frame == 0 ? count : count / 5); ++step) {
+            ProbedEntity* entity = scene.Entities[random() % count];
+            const float a = uniform(-60, 60), b = uniform(-60, 60), c = uniform(-20, 90);
+            switch (random() % 6) {
+            case 0:
+            case 1: entity->SetPosition(a, b, c); break;
+            case 2: entity->Rotate(a, b, 1.0f, c * 0.05f); break;
+            case 3: entity->SetScale(std::fabs(a) / 30 + 0.1f, 1.0f, std::fabs(b) / 30 + 0.1f); break;
+            case 4: entity->Show(a > 20 ? OX_HIERARCHICALHIDE : a > 0 ? OX_HIDE : OX_SHOW); break;
+            default: entity->Show(OX_SHOW); break;
+            }
+        }
+        NuMatrix view;
+        const float yaw = uniform(-3.14f, 3.14f);
+        view.Data[0][0] = std::cos(yaw);
+        view.Data[0][2] = -std::sin(yaw);
+        view.Data[2][0] = std::sin(yaw);
+        view.Data[2][2] = std::cos(yaw);
+        view.Data[3][0] = uniform(-10, 10);
+        view.Data[3][1] = uniform(-10, 10);
+        view.Data[3][2] = uniform(-10, 30);
+        m_Rasterizer.SetTransformMatrix(OX_MATRIX_VIEW, view);
+        const uint32_t flags = flagSets[frame % 3];
+
+        WalkResult results[2];
+        // Either walk first, so that neither inherits what only the other wrote.
+        for (int pass = 0; pass < 2; ++pass) {
+            const int rejecting = (pass + frame) % 2;
+            WalkResult& result = results[rejecting];
+            for (ProbedEntity* entity : scene.Entities)
+                entity->Poison();
+            scene.Drawn.clear();
+            OXSceneCullNode::SetPlaneRejection(rejecting);
+            m_Rasterizer.SetTransformMatrix(OX_MATRIX_WORLD, NuMatrix::Identity());
+            m_Rasterizer.ResetLog();
+            m_Root->RenderHierarchy(m_Render, flags);
+            OXSceneCullNode::SetPlaneRejection(1);
+            result.Drawn = scene.Drawn;
+            result.BoxTests = m_Rasterizer.CountCalls("ComputeBoxVisibility");
+            std::memcpy(result.World.data(), &m_Rasterizer.m_WorldMatrix, sizeof(result.World));
+            for (ProbedEntity* entity : scene.Entities) {
+                result.EntityFlags.push_back(entity->GetStateFlags());
+                result.NodeFlags.push_back(entity->GetSceneGraphNode()->GetFlags() &
+                                           (OXSceneCullNode::AllInsideFrustum | OXSceneCullNode::AllOutsideFrustum));
+                NuRect rect;
+                entity->GetRenderExtents(rect);
+                result.Extents.push_back({rect.left, rect.top, rect.right, rect.bottom});
+            }
+            while (m_Root->GetTransparentCount() > 0) {
+                OXSceneCullNode* node = m_Root->GetTransparentEntry(0)->Node;
+                const auto found = std::find(scene.Entities.begin(), scene.Entities.end(), node->GetEntity());
+                result.Queued.push_back(static_cast<int>(found - scene.Entities.begin()));
+                m_Root->RemoveTransparent(node);
+            }
+        }
+        const WalkResult& expected = results[0];
+        const WalkResult& actual = results[1];
+        EXPECT_EQ(actual.Drawn, expected.Drawn) << "frame " << frame;
+        EXPECT_EQ(actual.Queued, expected.Queued) << "frame " << frame;
+        EXPECT_EQ(actual.EntityFlags, expected.EntityFlags) << "frame " << frame;
+        EXPECT_EQ(actual.NodeFlags, expected.NodeFlags) << "frame " << frame;
+        EXPECT_EQ(actual.Extents, expected.Extents) << "frame " << frame;
+        EXPECT_EQ(actual.World, expected.World) << "frame " << frame;
+        EXPECT_LE(actual.BoxTests, expected.BoxTests);
+        rejectingFrames += actual.BoxTests < expected.BoxTests;
+    }
+    // The planes did reject leaves in most frames, or the comparison proves little.
+    EXPECT_GT(rejectingFrames, 30);
+}
