@@ -15,6 +15,9 @@ class GameMenuTest : public GameRunTest
 TEST_F(GameMenuTest, TheIntroLeadsToTheMenuWhichStartsTheDemoWhenNoKeyComes)
 {
     Script script;
+    // The intro's fade follows the game's time: a frame of 1/30 s each,
+    // however long the machine takes to draw it.
+    script.FixedFrameTime = true;
     script.Frames = 6 * FramesPerSecond;
     script.Pictures = { { 6, "Intro" }, { 2 * FramesPerSecond + 10, "Menu" } };
     const GameRun run = Play(script);
@@ -24,10 +27,8 @@ TEST_F(GameMenuTest, TheIntroLeadsToTheMenuWhichStartsTheDemoWhenNoKeyComes)
     // The intro's 1.5 s, then the menu for 3 s without a key, then the demo.
     const int menu = run.FirstFrameOf(game::MenuPhase);
     const int demo = run.FirstFrameOf(game::PlayingPhase);
-    EXPECT_GT(menu, FramesPerSecond);
-    EXPECT_GT(demo, menu + 2 * FramesPerSecond);
-    EXPECT_NEAR(run.SecondsOf("Tiltway: menu") - run.SecondsOf("Tiltway: intro"), 1.5, 0.2) << run.Log;
-    EXPECT_NEAR(run.SecondsOf("Tiltway: demo start") - run.SecondsOf("Tiltway: menu"), 3.0, 0.2) << run.Log;
+    EXPECT_NEAR(menu, 1.5 * FramesPerSecond, 3) << run.Log;
+    EXPECT_NEAR(demo - menu, 3 * FramesPerSecond, 3) << run.Log;
     EXPECT_EQ(run.States.back()[game::DemoColumn], 1);
     EXPECT_EQ(run.States.back()[game::LivesColumn], 3);
     for (const char* line : { "Tiltway: intro", "Tiltway: menu", "Tiltway: demo start" })
