@@ -46,7 +46,8 @@ void Reseal(std::vector<uint8_t>& image)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     OXContext* context = Context();
-    if (!context || !data || size > 1 << 18)
+    // Large enough for the game's own composition, which the suite reads too.
+    if (!context || !data || size > 1 << 20)
         return 0;
     std::vector<uint8_t> image(data, data + size);
     LoadImage(context, image);

@@ -4,6 +4,7 @@
 // ball along the track, off the narrow bridge once, and on to the goal.
 // The demo, the script steering alone, is played too.
 #include "GameParts.h"
+#include "GameRunFixture.h"
 #include "GamePlayer.h"
 #include "NuVector.h"
 #include "NuWindowMessages.h"
@@ -15,7 +16,6 @@
 #include "OXRenderContext.h"
 #include "OXScene.h"
 #include "PlayerLogger.h"
-#include "PlayerTestSupport.h"
 
 #include <SDL.h>
 #include <stb/stb_image.h>
@@ -56,16 +56,7 @@ protected:
     void SetUp() override
     {
         m_Log = std::make_unique<CapturedPlayerLog>();
-        for (const char* leaf : {"Sounds", "Textures"})
-            std::filesystem::create_directory(m_Folder / leaf);
-        m_Settings.SetPath(PlayerPathConfig, (m_Folder / "Player.ini").c_str());
-        m_Settings.SetPath(PlayerPathRenderEngines, (runtime + "/RenderEngines").c_str());
-        m_Settings.SetPath(PlayerPathPlugins, (runtime + "/Plugins").c_str());
-        m_Settings.SetPath(PlayerPathManagers, (runtime + "/Managers").c_str());
-        m_Settings.SetPath(PlayerPathBuildingBlocks, (runtime + "/BuildingBlocks").c_str());
-        m_Settings.SetPath(PlayerPathSounds, (m_Folder / "Sounds").c_str());
-        m_Settings.SetPath(PlayerPathBitmaps, (m_Folder / "Textures").c_str());
-        m_Settings.SetPath(PlayerPathData, m_Folder.Path().c_str());
+        InstallIn(m_Settings, m_Folder);
         std::filesystem::create_directories(Pictures);
     }
     void TearDown() override
@@ -220,38 +211,6 @@ protected:
     std::vector<Shot> m_Shots;
 };
 
-int Said(const std::string& log, const std::string& line)
-{
-    int count = 0;
-    for (size_t at = log.find("[INFO]: " + line + "\n"); at != std::string::npos;
-         at = log.find("[INFO]: " + line + "\n", at + 1))
-        ++count;
-    return count;
-}
-
-// Keys that keep the ball on the track's middle, going forward no faster
-// than the speed given.
-std::set<int> AlongTheTrack(const std::vector<Sample>& samples, float speed, float middle = 0.0f)
-{
-    const Sample& now = samples.back();
-    const Sample& before = samples[samples.size() > 3 ? samples.size() - 4 : 0];
-    const float frames = static_cast<float>(std::max(1, now.Frame - before.Frame));
-    const float forward = (now.Ball.z - before.Ball.z) * 30.0f / frames;
-    const float sideways = (now.Ball.x - before.Ball.x) * 30.0f / frames;
-    std::set<int> keys;
-    if (forward < speed)
-        keys.insert(Up);
-    else if (forward > speed + 1.5f)
-        keys.insert(Down);
-    // Towards the middle, braking the drift before it gets there.
-    const float aim = (now.Ball.x - middle) + 0.4f * sideways;
-    if (aim > 0.12f)
-        keys.insert(Left);
-    else if (aim < -0.12f)
-        keys.insert(Right);
-    return keys;
-}
-
 } // namespace
 
 TEST_F(GameLevelTest, TheArrowKeysRollTheBallPastAFallAndAnExtraToTheGoal)
@@ -348,15 +307,15 @@ TEST_F(GameLevelTest, TheArrowKeysRollTheBallPastAFallAndAnExtraToTheGoal)
     EXPECT_NEAR(at(60).Time - at(30).Time, 1000, 40);
 
     // The checkpoint, the fall off the bridge and the ball back at the checkpoint.
-    EXPECT_EQ(Said(log, "Tiltway: level start"), 1) << log;
-    EXPECT_EQ(Said(log, "Tiltway: checkpoint 1"), 1) << log;
+    EXPECT_EQ(TimesSaid(log, "Tiltway: level start"), 1) << log;
+    EXPECT_EQ(TimesSaid(log, "Tiltway: checkpoint 1"), 1) << log;
     ASSERT_NE(fallFrame, 0) << "the ball never fell off the bridge";
     EXPECT_GT(fellAt.z, 26.0f);
     const Sample back = at(backFrame);
     EXPECT_EQ(back.Lives, 2);
     EXPECT_EQ(back.Checkpoint, 1);
     EXPECT_NEAR(back.Ball.z, 20.0f, 1.0f) << "back at checkpoint 1";
-    EXPECT_EQ(Said(log, "Tiltway: fell, lives 2"), 1) << log;
+    EXPECT_EQ(TimesSaid(log, "Tiltway: fell, lives 2"), 1) << log;
 
     // The deck leans under the ball off its middle, within its hinge's limits.
     float tilt = 0.0f;
@@ -368,7 +327,7 @@ TEST_F(GameLevelTest, TheArrowKeysRollTheBallPastAFallAndAnExtraToTheGoal)
     // An extra taken, once, for its points.
     const Sample& last = samples.back();
     EXPECT_GE(last.Extras, 1);
-    EXPECT_EQ(Said(log, "Tiltway: extra 1"), 1) << log;
+    EXPECT_EQ(TimesSaid(log, "Tiltway: extra 1"), 1) << log;
 
     // The goal within the bound, scored once.
     ASSERT_NE(goalFrame, 0) << "the goal was not reached in " << samples.size() << " frames\n" << log;
@@ -376,8 +335,8 @@ TEST_F(GameLevelTest, TheArrowKeysRollTheBallPastAFallAndAnExtraToTheGoal)
     EXPECT_EQ(last.Phase, game::GoalPhase);
     EXPECT_EQ(last.Checkpoint, 2);
     EXPECT_EQ(last.Score, last.Extras * 100 + 1000);
-    EXPECT_EQ(Said(log, "Tiltway: goal, score " + std::to_string(last.Score)), 1) << log;
-    EXPECT_EQ(Said(log, "Tiltway: lost"), 0);
+    EXPECT_EQ(TimesSaid(log, "Tiltway: goal, score " + std::to_string(last.Score)), 1) << log;
+    EXPECT_EQ(TimesSaid(log, "Tiltway: lost"), 0);
     // The time stops with the level.
     EXPECT_EQ(last.Time, at(goalFrame + 1).Time);
     EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
@@ -398,14 +357,14 @@ TEST_F(GameLevelTest, TheDemoSteersTheBallItselfUntilAKeyEndsIt)
     });
     ASSERT_GT(samples.size(), 300u);
     const std::string log = m_Log->Text();
-    EXPECT_EQ(Said(log, "Tiltway: demo start"), 1) << log;
-    EXPECT_EQ(Said(log, "Tiltway: level start"), 0);
+    EXPECT_EQ(TimesSaid(log, "Tiltway: demo start"), 1) << log;
+    EXPECT_EQ(TimesSaid(log, "Tiltway: level start"), 0);
     const Sample& before = samples[299];
     EXPECT_EQ(before.Phase, game::PlayingPhase);
     EXPECT_GT(before.Ball.z, 20.0f) << "the demo rolls the ball along the track";
     EXPECT_EQ(before.Lives, 3) << "without falling off";
     EXPECT_GE(before.Checkpoint, 1);
-    EXPECT_EQ(Said(log, "Tiltway: checkpoint 1"), 1);
+    EXPECT_EQ(TimesSaid(log, "Tiltway: checkpoint 1"), 1);
     EXPECT_EQ(samples.back().Phase, game::MenuPhase) << "a key hands the game back to the menu";
 }
 
@@ -430,7 +389,7 @@ TEST_F(GameLevelTest, TheLastLifeLostLosesTheGame)
     EXPECT_EQ(samples.back().Phase, game::LostPhase);
     EXPECT_EQ(samples.back().Lives, 0);
     for (const char* line : {"Tiltway: fell, lives 2", "Tiltway: fell, lives 1", "Tiltway: fell, lives 0", "Tiltway: lost"})
-        EXPECT_EQ(Said(log, line), 1) << line << "\n" << log;
+        EXPECT_EQ(TimesSaid(log, line), 1) << line << "\n" << log;
 }
 
 TEST_F(GameLevelTest, TheDemoTakesTheWholeTrackToTheGoalByItself)
@@ -446,7 +405,7 @@ TEST_F(GameLevelTest, TheDemoTakesTheWholeTrackToTheGoalByItself)
     EXPECT_EQ(last.Checkpoint, 2);
     EXPECT_EQ(last.Extras, 2);
     EXPECT_EQ(last.Score, 2 * 100 + 1000);
-    EXPECT_EQ(Said(m_Log->Text(), "Tiltway: goal, score 1200"), 1) << m_Log->Text();
+    EXPECT_EQ(TimesSaid(m_Log->Text(), "Tiltway: goal, score 1200"), 1) << m_Log->Text();
 }
 
 // As the menu starts a game: the row set for a new game, then "Level"
@@ -482,9 +441,9 @@ TEST_F(GameLevelTest, EachActivationWithAResetPlaysTheLevelFromItsStartAgain)
     EXPECT_LT(restarted.Time, 500);
     EXPECT_EQ(samples.back().Extras, 1) << "the extra is there to be taken again";
     const std::string log = m_Log->Text();
-    EXPECT_EQ(Said(log, "Tiltway: level start"), 2) << log;
-    EXPECT_EQ(Said(log, "Tiltway: checkpoint 1"), 2) << log;
-    EXPECT_EQ(Said(log, "Tiltway: extra 1"), 2) << log;
+    EXPECT_EQ(TimesSaid(log, "Tiltway: level start"), 2) << log;
+    EXPECT_EQ(TimesSaid(log, "Tiltway: checkpoint 1"), 2) << log;
+    EXPECT_EQ(TimesSaid(log, "Tiltway: extra 1"), 2) << log;
     EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
     EXPECT_EQ(log.find("Extra isn't initialized"), std::string::npos) << "each start readies the extras first";
 }
