@@ -201,6 +201,16 @@ constexpr int LevelFrames = 450;
 BENCHMARK(BM_GameFrameEngineShare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(LevelFrames);
 BENCHMARK(BM_GameFrameLlvmpipe)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(LevelFrames);
 
+// The time per frame of a benchmark by its name without the arguments
+// the library adds to it; negative when it did not run.
+double FrameTime(const std::string& name)
+{
+    for (const auto& [run, time] : BenchRatio::Times())
+        if (run.compare(0, name.size() + 1, name + "/") == 0 || run == name)
+            return time;
+    return -1.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -209,12 +219,13 @@ int main(int argc, char** argv)
     BenchRatio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double share = BenchRatio::TimeOf("BM_GameFrameEngineShare");
-    const double total = BenchRatio::TimeOf("BM_GameFrameLlvmpipe");
+    const double share = FrameTime("BM_GameFrameEngineShare");
+    const double total = FrameTime("BM_GameFrameLlvmpipe");
     if (share >= 0)
         std::printf("BM_GameFrameEngineShare: %.3f ms per frame (target \u2264 %g ms)\n", share, TargetMs);
-    BenchRatio::PrintRatio("BM_GameFrameEngineShare", "BM_GameFrameLlvmpipe", "the whole frame under llvmpipe");
-    if (share >= 0 && total > 0)
+    if (total > 0)
         std::printf("BM_GameFrameLlvmpipe: %.3f ms per frame\n", total);
+    if (share >= 0 && total > 0)
+        std::printf("BM_GameFrameEngineShare ratio vs the whole frame under llvmpipe: %.3f\n", share / total);
     return 0;
 }
