@@ -75,6 +75,9 @@ public:
         m_Settings.SetPath(PlayerPathSounds, (m_Folder / "Sounds").c_str());
         m_Settings.SetPath(PlayerPathBitmaps, (m_Folder / "Textures").c_str());
         m_Settings.SetPath(PlayerPathData, m_Folder.c_str());
+        // The game keeps its high scores in the current folder.
+        m_Previous = fs::current_path(error);
+        fs::current_path(m_Folder, error);
         m_Settings.Width = 640;
         m_Settings.Height = 480;
         m_Settings.UnlockFramerate = true;
@@ -88,6 +91,8 @@ public:
     {
         m_Player.Shutdown();
         std::error_code error;
+        if (!m_Previous.empty())
+            fs::current_path(m_Previous, error);
         if (!m_Folder.empty())
             fs::remove_all(m_Folder, error);
     }
@@ -157,6 +162,7 @@ private:
     }
 
     fs::path m_Folder;
+    fs::path m_Previous;
     PlayerSettings m_Settings;
     GamePlayer m_Player;
     bool m_Ready = false;
