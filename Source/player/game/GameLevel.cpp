@@ -308,6 +308,9 @@ private:
         OXMaterial* material = piece.Look == Piece::Bridge ? m_Bridge : piece.Look == Piece::Deck ? m_Deck : m_Floor;
         OX3dEntity* slab = Slab(piece.Name, TrackCentreX - piece.HalfWidth, TrackCentreX + piece.HalfWidth, piece.Z0,
                                 piece.Z1, piece.Top0, piece.Top1, SlabThickness, material);
+        // A floor to the floor manager, which the ball's shadow falls on.
+        if (slab)
+            m_Composition.Mark(slab, "Floor", 0);
         if (piece.Look == Piece::Deck)
             Hinged(slab);
         else
