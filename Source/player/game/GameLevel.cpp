@@ -156,35 +156,6 @@ OXMesh* BlockMesh(CompositionBuilder& composition, const std::string& name, cons
     return mesh;
 }
 
-// A sphere whose texture wraps once around it.
-OXMesh* BallMesh(CompositionBuilder& composition, const char* name, float radius, OXMaterial* material)
-{
-    constexpr int Rings = 12;
-    constexpr int Sides = 20;
-    std::vector<NuVector> vertices;
-    std::vector<int> faces;
-    for (int ring = 0; ring <= Rings; ++ring) {
-        const float polar = Pi * static_cast<float>(ring) / Rings;
-        for (int side = 0; side <= Sides; ++side) {
-            const float around = 2.0f * Pi * static_cast<float>(side) / Sides;
-            vertices.emplace_back(radius * std::sin(polar) * std::cos(around), radius * std::cos(polar),
-                                  radius * std::sin(polar) * std::sin(around));
-        }
-    }
-    for (int ring = 0; ring < Rings; ++ring)
-        for (int side = 0; side < Sides; ++side) {
-            const int corner = ring * (Sides + 1) + side;
-            faces.insert(faces.end(),
-                         {corner, corner + 1, corner + Sides + 2, corner, corner + Sides + 2, corner + Sides + 1});
-        }
-    OXMesh* mesh = composition.Mesh(name, vertices, faces, material);
-    for (int ring = 0; mesh && ring <= Rings; ++ring)
-        for (int side = 0; side <= Sides; ++side)
-            mesh->SetVertexTextureCoordinates(ring * (Sides + 1) + side, static_cast<float>(side) / Sides,
-                                              static_cast<float>(ring) / Rings);
-    return mesh;
-}
-
 // ---------------------------------------------------------------------------
 // The track
 
@@ -380,7 +351,7 @@ private:
     void Ball(LevelTrack& track)
     {
         const NuVector start(TrackCentreX, BallRadius, StartZ);
-        track.ball = m_Composition.Object(BallName, start, BallMesh(m_Composition, "Ball Mesh", BallRadius, m_BallMaterial));
+        track.ball = m_Composition.Object(BallName, start, m_Composition.Ball("Ball Mesh", BallRadius, m_BallMaterial, BallRings, BallSides));
         track.anchor = m_Composition.Object("Ball Anchor", start, nullptr);
         track.camera = m_Composition.Camera(CameraName, start + NuVector(0.0f, 3.2f, -7.0f), start, 0.9f);
         if (track.anchor && track.camera)
@@ -430,8 +401,8 @@ private:
         if (!extra)
             return nullptr;
         if (!m_SmallBall) {
-            m_SmallBall = BallMesh(m_Composition, "Extra Small Mesh", 0.16f, m_Gold);
-            m_CoreBall = BallMesh(m_Composition, "Extra Core Mesh", 0.35f, m_Core);
+            m_SmallBall = m_Composition.Ball("Extra Small Mesh", 0.16f, m_Gold, BallRings, BallSides);
+            m_CoreBall = m_Composition.Ball("Extra Core Mesh", 0.35f, m_Core, BallRings, BallSides);
             m_GlowMesh = BlockMesh(m_Composition, "Extra Glow Mesh",
                                    {NuVector(-1.0f, 0.0f, -1.0f), NuVector(-1.0f, 0.0f, 1.0f), NuVector(1.0f, 0.0f, 1.0f),
                                     NuVector(1.0f, 0.0f, -1.0f), NuVector(-1.0f, 0.01f, -1.0f),

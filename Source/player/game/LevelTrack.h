@@ -33,6 +33,9 @@ struct LevelTrack
 // Below this height the ball has fallen off the track.
 inline constexpr float FallHeight = -4.0f;
 inline constexpr float BallRadius = 0.5f;
+// The balls' quads: rings from pole to pole, sides around.
+inline constexpr int BallRings = 12;
+inline constexpr int BallSides = 20;
 // The track runs along +Z around x = 0.
 inline constexpr float TrackCentreX = 0.0f;
 // Points for an extra and for the goal.

@@ -158,27 +158,31 @@ OXMesh* CompositionBuilder::Box(const char* name, float half, OXMaterial* materi
                 material);
 }
 
-OXMesh* CompositionBuilder::Ball(const char* name, float radius, OXMaterial* material)
+OXMesh* CompositionBuilder::Ball(const char* name, float radius, OXMaterial* material, int rings, int sides)
 {
-    constexpr int Rings = 10;
-    constexpr int Sides = 16;
     std::vector<NuVector> vertices;
     std::vector<int> faces;
-    for (int ring = 0; ring <= Rings; ++ring) {
-        const float polar = Pi * ring / Rings;
-        for (int side = 0; side <= Sides; ++side) {
-            const float around = 2.0f * Pi * side / Sides;
+    for (int ring = 0; ring <= rings; ++ring) {
+        const float polar = Pi * static_cast<float>(ring) / static_cast<float>(rings);
+        for (int side = 0; side <= sides; ++side) {
+            const float around = 2.0f * Pi * static_cast<float>(side) / static_cast<float>(sides);
             vertices.emplace_back(radius * std::sin(polar) * std::cos(around), radius * std::cos(polar),
                                   radius * std::sin(polar) * std::sin(around));
         }
     }
-    for (int ring = 0; ring < Rings; ++ring)
-        for (int side = 0; side < Sides; ++side) {
-            const int corner = ring * (Sides + 1) + side;
+    for (int ring = 0; ring < rings; ++ring)
+        for (int side = 0; side < sides; ++side) {
+            const int corner = ring * (sides + 1) + side;
             faces.insert(faces.end(),
-                         { corner, corner + 1, corner + Sides + 2, corner, corner + Sides + 2, corner + Sides + 1 });
+                         { corner, corner + 1, corner + sides + 2, corner, corner + sides + 2, corner + sides + 1 });
         }
-    return Mesh(name, vertices, faces, material);
+    OXMesh* mesh = Mesh(name, vertices, faces, material);
+    for (int ring = 0; mesh && ring <= rings; ++ring)
+        for (int side = 0; side <= sides; ++side)
+            mesh->SetVertexTextureCoordinates(ring * (sides + 1) + side,
+                                              static_cast<float>(side) / static_cast<float>(sides),
+                                              static_cast<float>(ring) / static_cast<float>(rings));
+    return mesh;
 }
 
 OX3dEntity* CompositionBuilder::Object(const char* name, const NuVector& position, OXMesh* mesh)

@@ -61,7 +61,8 @@ public:
     // coordinates spread 0..1 over it.
     OXMesh* Grid(const char* name, float half, int cells, OXMaterial* material);
     OXMesh* Box(const char* name, float half, OXMaterial* material);
-    OXMesh* Ball(const char* name, float radius, OXMaterial* material);
+    // A sphere of rings x sides quads whose texture wraps once around it.
+    OXMesh* Ball(const char* name, float radius, OXMaterial* material, int rings = 10, int sides = 16);
 
     OX3dEntity* Object(const char* name, const NuVector& position, OXMesh* mesh);
     OXCamera* Camera(const char* name, const NuVector& position, const NuVector& looksAt, float fov = 0.9f);
