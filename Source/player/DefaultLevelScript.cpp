@@ -1,5 +1,6 @@
 #include "DefaultLevelScript.h"
 
+#include "BlockGuids.h"
 #include "CompositionBuilder.h"
 #include "GraphBuilder.h"
 #include "MenuParts.h"
@@ -19,33 +20,7 @@
 namespace {
 
 using compose::GraphBuilder;
-
-// The declaration GUIDs compositions store for the blocks used.
-constexpr OXGUID BinarySwitchGuid(0xEB506901, 0x984AFCCC);
-constexpr OXGUID ChangeScreenModeGuid(0x38B84D97, 0x13932F28);
-constexpr OXGUID ColumnOperationGuid(0x32351C65, 0x4F6916BE);
-constexpr OXGUID ColumnTransformGuid(0x4F8F0DFE, 0x7C517321);
-constexpr OXGUID CreateStringGuid(0x4BCD2F9D, 0x382652E2);
-constexpr OXGUID DelayerGuid(0x15D472A5, 0x3BEA409F);
-constexpr OXGUID GetCellGuid(0x33B99F51, 0x07D95C45);
-constexpr OXGUID InsertColumnGuid(0x05CB7802, 0x04A64A58);
-constexpr OXGUID IteratorIfGuid(0x6BEC4BE6, 0x12D64C7C);
-constexpr OXGUID ListDriverGuid(0x62D00456, 0x30EB4245);
-constexpr OXGUID ListScreenModesGuid(0x4E7A0194, 0x040328FD);
-constexpr OXGUID OpGuid(0x2D5D6D01, 0x6A353EB0);
-constexpr OXGUID OutputToConsoleGuid(0x18655B3F, 0x68291DC3);
-constexpr OXGUID ReadRegistryGuid(0x460044B5, 0x6E927B66);
-constexpr OXGUID RemoveColumnGuid(0x3F377888, 0x128A7767);
-constexpr OXGUID RemoveRowIfGuid(0x57865622, 0x662D2FEE);
-constexpr OXGUID ReplacePathGuid(0x524A6BCB, 0x66F67774);
-constexpr OXGUID SetCellGuid(0x30ED1C6D, 0x4A3B7067);
-constexpr OXGUID TimeSettingsGuid(0x060A0F8C, 0x09203B5F);
-constexpr OXGUID ActivateScriptGuid(0x4C7E7BC3, 0x0B693155);
-constexpr OXGUID ValueCountGuid(0x534377DE, 0x75FD478A);
-constexpr OXGUID WaitForAllGuid(0xC044A999, 0xFDFEFAF7);
-constexpr OXGUID SetActiveCameraGuid(0x368F0AB1, 0x2D8957E4);
-constexpr OXGUID CameraColorFilterGuid(0x00CD010B, 0x00DD010B);
-constexpr OXGUID MoveToGuid(0x010D010B, 0x011D010B);
+using namespace game;
 
 constexpr const char* IntroTime = "0m 1s 500ms";
 // Where the menu's camera ends its move.

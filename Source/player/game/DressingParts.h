@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BlockGuids.h"
 #include "OXBehavior.h"
 
 class OXParameterOperation;
@@ -24,22 +25,6 @@ struct Parts;
 namespace dressing {
 
 // The scripts' blocks, by the declaration GUIDs compositions store.
-constexpr OXGUID SkyAroundGuid(0xED453298, 0x01AE789F);
-constexpr OXGUID SetFogGuid(0x151AAAAA, 0xFFD5BDBC);
-constexpr OXGUID SetBackgroundColorGuid(0xF5FAAAAA, 0xFDD5BD00);
-constexpr OXGUID SetAmbientLightColorGuid(0x136B3F22, 0x0DC12786);
-constexpr OXGUID SetLightColorGuid(0x32115590, 0x78951230);
-constexpr OXGUID SetLightRangeGuid(0x22252552, 0x00200020);
-constexpr OXGUID SimpleShadowGuid(0x79B95ED0, 0x3E4A01F5);
-constexpr OXGUID PointParticleSystemGuid(0x506B40F7, 0x30852E46);
-constexpr OXGUID WavePlayerGuid(0x5BDE0E45, 0x2E2107D5);
-constexpr OXGUID VolumeControlGuid(0x33613F21, 0x776B185B);
-constexpr OXGUID GetCellGuid(0x33B99F51, 0x07D95C45);
-constexpr OXGUID TestGuid(0x17D66D26, 0x726B7DEC);
-constexpr OXGUID IdentityGuid(0x15151652, 0xAEEFFFD5);
-constexpr OXGUID DelayerGuid(0x15D472A5, 0x3BEA409F);
-constexpr OXGUID ThresholdGuid(0x655E6AF4, 0x08C0596F);
-
 // The file names of the sounds, in the player's Sounds folder.
 inline constexpr const char* RollSound = "Tiltway Roll.wav";
 inline constexpr const char* ImpactSound = "Tiltway Impact.wav";

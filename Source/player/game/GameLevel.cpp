@@ -3,6 +3,7 @@
 // camera that follows it, checkpoints, two extras and the goal. Every solid
 // piece is physicalized by a script of its own from the start; the ball
 // only once the level's script runs.
+#include "BlockGuids.h"
 #include "CompositionBuilder.h"
 #include "GameParts.h"
 #include "LevelTrack.h"
@@ -26,10 +27,6 @@ namespace {
 
 using compose::CompositionBuilder;
 using compose::GraphBuilder;
-
-constexpr OXGUID PhysicalizeGuid(0x7522370E, 0x37EC15EC);
-constexpr OXGUID SetPhysicsHingeGuid(0x41CD3653, 0x0DE60C1D);
-
 enum PhysicalizeSettings { ConvexCountSetting = 0, BallCountSetting, ConcaveCountSetting, ShiftMassCentreSetting };
 enum PhysicalizeInputs {
     FixedInput = 0,

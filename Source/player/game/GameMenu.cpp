@@ -3,6 +3,7 @@
 // keeps beside the game, the options list of screen modes, the demo run
 // after a few seconds without a key, and the heads-up display while the
 // level plays.
+#include "BlockGuids.h"
 #include "CompositionBuilder.h"
 #include "GameParts.h"
 #include "MenuFont.h"
@@ -31,35 +32,6 @@ namespace game {
 namespace {
 
 using compose::GraphBuilder;
-
-constexpr OXGUID ActivateScriptGuid(0x4C7E7BC3, 0x0B693155);
-constexpr OXGUID AddRowGuid(0x1C7E5DC6, 0x3F6423C2);
-constexpr OXGUID CameraColorFilterGuid(0x00CD010B, 0x00DD010B);
-constexpr OXGUID CreateFontGuid(0x7D644088, 0x40DD0349);
-constexpr OXGUID CreateStringGuid(0x4BCD2F9D, 0x382652E2);
-constexpr OXGUID DelayerGuid(0x15D472A5, 0x3BEA409F);
-constexpr OXGUID ExitToSystemGuid(0x5BC50AF4, 0x41E92536);
-constexpr OXGUID GetCellGuid(0x33B99F51, 0x07D95C45);
-constexpr OXGUID HideGuid(0x31D97D82, 0x78D54D98);
-constexpr OXGUID IteratorGuid(0x198F0AF9, 0x0268249F);
-constexpr OXGUID LoadDatabaseGuid(0x05441494, 0x38AC7789);
-constexpr OXGUID OutputToConsoleGuid(0x18655B3F, 0x68291DC3);
-constexpr OXGUID PushButtonGuid(0x761B7E64, 0x2B4C6911);
-constexpr OXGUID RegisterArrayGuid(0x348773DC, 0x19AE6322);
-constexpr OXGUID RemoveRowGuid(0x1FA57136, 0x14310857);
-constexpr OXGUID SaveDatabaseGuid(0x5D303E9D, 0x552C0AF2);
-constexpr OXGUID SetActiveCameraGuid(0x368F0AB1, 0x2D8957E4);
-constexpr OXGUID SetCellGuid(0x30ED1C6D, 0x4A3B7067);
-constexpr OXGUID SetPositionGuid(0xE456E78A, 0x456789AA);
-constexpr OXGUID SetDatabasePropertiesGuid(0x1436624F, 0x34E1290A);
-constexpr OXGUID ShowGuid(0xA85A213A, 0xEF78D52A);
-constexpr OXGUID SortRowsGuid(0x6F623E68, 0x62BB5A98);
-constexpr OXGUID SwitchOnKeyGuid(0x1F49612E, 0x6CD63DE0);
-constexpr OXGUID SendMessageGuid(0xA20E8D5B, 0xDF002150);
-constexpr OXGUID SwitchOnMessageGuid(0x1BB23F1D, 0x17FF14B9);
-constexpr OXGUID TestGuid(0x17D66D26, 0x726B7DEC);
-constexpr OXGUID Text2dGuid(0x055B29FE, 0x662D5CA0);
-
 // Engine key codes.
 constexpr int EnterKey = 0x1C;
 constexpr int HKey = 0x23;

@@ -4,6 +4,7 @@
 // or in the demo the script itself), the fall below the track, the
 // checkpoints and the goal. The extras run on their own and score when the
 // ball reaches them.
+#include "BlockGuids.h"
 #include "CompositionBuilder.h"
 #include "GameParts.h"
 #include "GraphBuilder.h"
@@ -31,26 +32,6 @@ namespace game {
 namespace {
 
 using compose::GraphBuilder;
-
-constexpr OXGUID ColumnTransformGuid(0x4F8F0DFE, 0x7C517321);
-constexpr OXGUID CreateStringGuid(0x4BCD2F9D, 0x382652E2);
-constexpr OXGUID ExtraGuid(0x36106BD9, 0x51813906);
-constexpr OXGUID GetCellGuid(0x33B99F51, 0x07D95C45);
-constexpr OXGUID GetDeltaTimeGuid(0x47DC3232, 0x64BF203A);
-constexpr OXGUID KeyWaiterGuid(0x016D010B, 0x017D010B);
-constexpr OXGUID LookAtGuid(0x26843971, 0x86249317);
-constexpr OXGUID OutputToConsoleGuid(0x18655B3F, 0x68291DC3);
-constexpr OXGUID PhysicalizeGuid(0x7522370E, 0x37EC15EC);
-constexpr OXGUID PhysicsImpulseGuid(0x0C7E39BB, 0x16DB20D5);
-constexpr OXGUID ProximityGuid(0x5321CACB, 0xDCDC5213);
-constexpr OXGUID SetActiveCameraGuid(0x368F0AB1, 0x2D8957E4);
-constexpr OXGUID SetCellGuid(0x30ED1C6D, 0x4A3B7067);
-constexpr OXGUID SetPositionGuid(0xE456E78A, 0x456789AA);
-constexpr OXGUID SpeedOMeterGuid(0x51BD5521, 0x672C67BF);
-constexpr OXGUID SwitchOnKeyGuid(0x1F49612E, 0x6CD63DE0);
-constexpr OXGUID TestCellGuid(0x4E6C6DA8, 0x636904FC);
-constexpr OXGUID TestGuid(0x17D66D26, 0x726B7DEC);
-
 // Key codes of the input layer.
 constexpr int UpKey = 0xC8;
 constexpr int DownKey = 0xD0;
