@@ -1,6 +1,7 @@
 #include "DefaultLevelScript.h"
 
 #include "BlockGuids.h"
+#include "ConsoleLine.h"
 #include "CompositionBuilder.h"
 #include "GraphBuilder.h"
 #include "MenuParts.h"
@@ -39,14 +40,6 @@ constexpr int NoModeChosen = -1;
 constexpr int FourByThree = 133;
 // The widest screen the options list shows.
 constexpr int WidestMode = 1600;
-
-// A line in the console, which the player writes to its log.
-OXBehavior* Say(GraphBuilder& graph, const char* name, const char* text)
-{
-    OXBehavior* say = graph.Block(OutputToConsoleGuid, name);
-    graph.Text(say, 0, text);
-    return say;
-}
 
 // A filter of the screen modes on one column: rows whose cell compares
 // true with the value are removed.

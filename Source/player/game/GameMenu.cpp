@@ -5,6 +5,7 @@
 // level plays.
 #include "BlockGuids.h"
 #include "CompositionBuilder.h"
+#include "ConsoleLine.h"
 #include "GameParts.h"
 #include "MenuFont.h"
 #include "MenuParts.h"
@@ -284,13 +285,6 @@ private:
         return test;
     }
 
-    OXBehavior* Say(GraphBuilder& graph, const char* text)
-    {
-        OXBehavior* say = graph.Block(OutputToConsoleGuid, "Say");
-        graph.Text(say, 0, text);
-        return say;
-    }
-
     OXBehavior* Visibility(GraphBuilder& graph, OX2dEntity* frame, bool shown)
     {
         OXBehavior* block = graph.Block(shown ? ShowGuid : HideGuid, shown ? "Show" : "Hide");
@@ -477,7 +471,7 @@ private:
         graph.Target(place, m_Camera);
         graph.Value(place, 0, NuVector(MenuCameraTo[0], MenuCameraTo[1], MenuCameraTo[2]));
         MakeButtons();
-        const Run screen = Chain({ SetState(graph, PhaseColumn, MenuPhase), Say(graph, "Tiltway: menu"), place, camera,
+        const Run screen = Chain({ SetState(graph, PhaseColumn, MenuPhase), Say(graph, "Say", "Tiltway: menu"), place, camera,
                                    Visibility(graph, m_Title, false), Visibility(graph, m_Hud, false),
                                    Visibility(graph, m_Panel, true), Visibility(graph, m_Options, false),
                                    Visibility(graph, m_Table, true) });
@@ -579,7 +573,7 @@ private:
             { SetState(graph, LivesColumn, StartLives), SetState(graph, ScoreColumn, 0), SetState(graph, TimeColumn, 0),
               SetState(graph, CheckpointColumn, 0), SetState(graph, ExtrasColumn, 0),
               SetState(graph, DemoColumn, demo ? 1 : 0), SetState(graph, PhaseColumn, PlayingPhase),
-              Say(graph, demo ? "Tiltway: demo start" : "Tiltway: level start"), Visibility(graph, m_Panel, false),
+              Say(graph, "Say", demo ? "Tiltway: demo start" : "Tiltway: level start"), Visibility(graph, m_Panel, false),
               Visibility(graph, m_Table, false), Visibility(graph, m_Options, false), Visibility(graph, m_Hud, true),
               camera, activate });
         graph.Link(inMenu, 0, run.First, 0);

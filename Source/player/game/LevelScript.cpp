@@ -6,6 +6,7 @@
 // ball reaches them.
 #include "BlockGuids.h"
 #include "CompositionBuilder.h"
+#include "ConsoleLine.h"
 #include "GameParts.h"
 #include "GraphBuilder.h"
 #include "LevelTrack.h"
@@ -133,13 +134,6 @@ private:
         return change;
     }
 
-    OXBehavior* Say(const char* name, const char* text)
-    {
-        OXBehavior* say = m_Script.Block(OutputToConsoleGuid, name);
-        m_Script.Text(say, 0, text);
-        return say;
-    }
-
     // "label N", N the cell read; the line said once the cell is read.
     // Returns the reading block; the saying block ends the chain.
     std::pair<OXBehavior*, OXBehavior*> SayCell(const char* name, const char* label, int column)
@@ -239,8 +233,8 @@ private:
     void Begin(OXBehavior* loop)
     {
         OXBehavior* demo = TestCell("Demo?", DemoColumn, Equal, 1);
-        OXBehavior* sayDemo = Say("Say Demo", "Tiltway: demo start");
-        OXBehavior* sayLevel = Say("Say Level", "Tiltway: level start");
+        OXBehavior* sayDemo = Say(m_Script, "Say Demo", "Tiltway: demo start");
+        OXBehavior* sayLevel = Say(m_Script, "Say Level", "Tiltway: level start");
         OXBehavior* camera = m_Script.Block(SetActiveCameraGuid, "Game Camera");
         m_Script.Target(camera, m_Track.camera);
         OXBehavior* release = m_Body;
@@ -406,7 +400,7 @@ private:
         const auto [readLives, sayLives] = SayCell("Say Lives", "Tiltway: fell, lives", LivesColumn);
         OXBehavior* none = TestCell("No Lives?", LivesColumn, LessOrEqual, 0);
         OXBehavior* lost = SetCell("Lost", PhaseColumn, static_cast<int>(LostPhase));
-        OXBehavior* sayLost = Say("Say Lost", "Tiltway: lost");
+        OXBehavior* sayLost = Say(m_Script, "Say Lost", "Tiltway: lost");
         OXBehavior* place = Place("Ball To Respawn", m_Track.ball, m_Track.respawn);
         OXBehavior* placeAnchor = Place("Anchor To Respawn", m_Track.anchor, m_Track.respawn);
 
@@ -432,7 +426,7 @@ private:
         OXBehavior* keep = SetCell((name + " Passed").c_str(), CheckpointColumn, number);
         OXBehavior* respawn = Place((name + " Respawn").c_str(), m_Track.respawn, marker);
         const std::string line = "Tiltway: checkpoint " + std::to_string(number);
-        OXBehavior* say = Say((name + " Said").c_str(), line.c_str());
+        OXBehavior* say = Say(m_Script, (name + " Said").c_str(), line.c_str());
         m_Script.Link(playing, True, near, 0);
         m_Script.Link(near, EnterRange, newer, 0);
         m_Script.Link(newer, True, keep, 0);
