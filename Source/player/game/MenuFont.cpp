@@ -2,6 +2,7 @@
 
 #include "CompositionBuilder.h"
 #include "OXTexture.h"
+#include "OxDialogText.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -27,28 +28,6 @@ constexpr std::u32string_view ChineseGlyphs =
     U"\u503E\u659C\u4E4B\u8DEF\u5F00\u59CB\u9AD8\u5206\u9009\u9879\u9000\u51FA\u65F6\u95F4\u5F97\u751F\u547D"
     U"\u699C\u6F14\u793A\u5C4F\u5E55\u6A21\u5F0F";
 static_assert(FirstChineseCell + ChineseGlyphs.size() <= FontColumns * FontRows);
-
-// The next code point of the text, advancing it; 0xFFFD for a broken one.
-char32_t NextCodePoint(std::string_view& text)
-{
-    const auto lead = static_cast<unsigned char>(text.front());
-    const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || static_cast<int>(text.size()) < length) {
-        text.remove_prefix(1);
-        return 0xFFFD;
-    }
-    char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (int index = 1; index < length; ++index) {
-        const auto next = static_cast<unsigned char>(text[static_cast<size_t>(index)]);
-        if ((next & 0xC0) != 0x80) {
-            text.remove_prefix(1);
-            return 0xFFFD;
-        }
-        code = (code << 6) | (next & 0x3F);
-    }
-    text.remove_prefix(static_cast<size_t>(length));
-    return code;
-}
 
 class Faces
 {
@@ -122,8 +101,7 @@ private:
 std::string ScreenText(const char* utf8)
 {
     std::string screen;
-    for (std::string_view text = utf8 ? utf8 : ""; !text.empty();) {
-        const char32_t code = NextCodePoint(text);
+    for (const char32_t code : OxPlatform::DecodeUtf8(utf8 ? utf8 : "")) {
         const size_t chinese = ChineseGlyphs.find(code);
         screen.push_back(code < 0x80                            ? static_cast<char>(code)
                          : chinese != std::u32string_view::npos ? static_cast<char>(FirstChineseCell + chinese)
