@@ -469,15 +469,20 @@ TEST(PlayerWindowedStartTest, OnAScreenWithoutTheWindowsModeTheDefaultsReachTheF
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_FALSE(window.empty()) << played.Output();
+    // Once its first frames are drawn the player is held, so that the window
+    // keeps the menu while it is measured and captured, however slow the
+    // machine: the menu starts its demo after three seconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(played.Pid(), SIGSTOP);
     EXPECT_TRUE(screen.Run("xdotool search --onlyvisible --name '^FullScreen Setup$' 2>/dev/null").empty());
     const std::string geometry = screen.Run("xwininfo -id " + window + " 2>/dev/null");
     EXPECT_EQ(FieldOf(geometry, "Absolute upper-left X:"), (1024 - 640) / 2) << geometry;
     EXPECT_EQ(FieldOf(geometry, "Absolute upper-left Y:"), (768 - 480) / 2) << geometry;
     EXPECT_EQ(FieldOf(geometry, "Width:"), 640) << geometry;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const std::string captured = output / "captured.png";
     for (int attempt = 0; attempt < 3 && !std::filesystem::exists(captured); ++attempt)
         screen.Run("timeout 20 import -silent -window " + window + " '" + captured + "'");
+    kill(played.Pid(), SIGCONT);
     kill(played.Pid(), SIGTERM);
     EXPECT_EQ(played.Wait(), 0) << played.Output();
 
