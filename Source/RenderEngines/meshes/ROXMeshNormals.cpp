@@ -27,12 +27,13 @@ struct LaneVectors {
 
 // The positions of four vertices; each load takes the position and the
 // normal's x behind it, inside the vertex record.
-[[gnu::always_inline]] inline LaneVectors LoadPositions(const OXMeshVertex* vertices, const int* corners)
+[[gnu::always_inline]] inline LaneVectors LoadPositions(const OXMeshVertex* vertices, int first, int second, int third,
+                                                        int fourth)
 {
-    __m128 a = _mm_loadu_ps(&vertices[corners[0]].Position.x);
-    __m128 b = _mm_loadu_ps(&vertices[corners[1]].Position.x);
-    __m128 c = _mm_loadu_ps(&vertices[corners[2]].Position.x);
-    __m128 d = _mm_loadu_ps(&vertices[corners[3]].Position.x);
+    __m128 a = _mm_loadu_ps(&vertices[first].Position.x);
+    __m128 b = _mm_loadu_ps(&vertices[second].Position.x);
+    __m128 c = _mm_loadu_ps(&vertices[third].Position.x);
+    __m128 d = _mm_loadu_ps(&vertices[fourth].Position.x);
     _MM_TRANSPOSE4_PS(a, b, c, d);
     return {a, b, c};
 }
@@ -157,43 +158,77 @@ void ScalarFace(OXMeshFace* faces, const uint16_t* indices, int face, const OXMe
                 AddToSum(sums[corners[corner]], _mm_setr_ps(normal.x, normal.y, normal.z, 0.0f));
 }
 
+// True when every corner names one of vertexCount vertices (1 to 65536),
+// eight corners at a time.
+bool AllCornersNamed(const uint16_t* indices, int cornerCount, int vertexCount)
+{
+    const __m128i last = _mm_set1_epi16(static_cast<short>(vertexCount - 1));
+    __m128i beyond = _mm_setzero_si128();
+    int corner = 0;
+    for (; corner + 8 <= cornerCount; corner += 8)
+        beyond = _mm_or_si128(beyond, _mm_subs_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + corner)), last));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(beyond, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+    for (; corner < cornerCount; ++corner)
+        if (indices[corner] >= vertexCount)
+            return false;
+    return true;
+}
+
+template <bool WithSums, bool AllNamed>
+void ComputeFaceLanes(OXMeshFace* faces, const uint16_t* indices, int faceCount, const OXMeshVertex* vertices,
+                      int vertexCount, OXMeshNormalSum* sums)
+{
+    for (int face = 0; face + Lanes <= faceCount; face += Lanes) {
+        const uint16_t* stored = indices + 3 * face;
+        // A face past the end reads vertex 0 and gets zero below.
+        auto corner = [&](int lane, int which) -> int {
+            const int index = stored[3 * lane + which];
+            return AllNamed || index < vertexCount ? index : 0;
+        };
+        auto positions = [&](int which) {
+            return LoadPositions(vertices, corner(0, which), corner(1, which), corner(2, which), corner(3, which));
+        };
+        LaneVectors normals = FaceNormals(positions(0), positions(1), positions(2));
+        if constexpr (!AllNamed) {
+            auto named = [&](int lane) {
+                const uint16_t* own = stored + 3 * lane;
+                return own[0] < vertexCount && own[1] < vertexCount && own[2] < vertexCount ? -1 : 0;
+            };
+            const __m128 validMask = _mm_castsi128_ps(_mm_setr_epi32(named(0), named(1), named(2), named(3)));
+            normals = {_mm_and_ps(validMask, normals.x), _mm_and_ps(validMask, normals.y),
+                       _mm_and_ps(validMask, normals.z)};
+        }
+        __m128 vectors[Lanes];
+        Unpack(normals, vectors);
+#pragma GCC unroll 4
+        for (int lane = 0; lane < Lanes; ++lane) {
+            StoreVector(&faces[face + lane].Normal.x, vectors[lane]);
+            if constexpr (WithSums) {
+                const uint16_t* own = stored + 3 * lane;
+                if (AllNamed || own[0] < vertexCount)
+                    AddToSum(sums[own[0]], vectors[lane]);
+                if (AllNamed || own[1] < vertexCount)
+                    AddToSum(sums[own[1]], vectors[lane]);
+                if (AllNamed || own[2] < vertexCount)
+                    AddToSum(sums[own[2]], vectors[lane]);
+            }
+        }
+    }
+}
+
 template <bool WithSums>
 void ComputeFaces(OXMeshFace* faces, const uint16_t* indices, int faceCount, const OXMeshVertex* vertices,
                   int vertexCount, OXMeshNormalSum* sums)
 {
-    int face = 0;
     // Without a vertex there is nothing to load from: every face is past the end.
-    if (vertexCount > 0)
-        for (; face + Lanes <= faceCount; face += Lanes) {
-            const uint16_t* stored = indices + 3 * face;
-            int corners[3][Lanes];
-            int valid[Lanes];
-            for (int lane = 0; lane < Lanes; ++lane) {
-                const uint16_t* own = stored + 3 * lane;
-                valid[lane] = own[0] < vertexCount && own[1] < vertexCount && own[2] < vertexCount ? -1 : 0;
-                // A face past the end reads vertex 0 and gets zero below.
-                for (int corner = 0; corner < 3; ++corner)
-                    corners[corner][lane] = valid[lane] ? own[corner] : 0;
-            }
-            const LaneVectors computed = FaceNormals(LoadPositions(vertices, corners[0]),
-                                                     LoadPositions(vertices, corners[1]),
-                                                     LoadPositions(vertices, corners[2]));
-            const __m128 validMask = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(valid)));
-            const LaneVectors normals = {_mm_and_ps(validMask, computed.x), _mm_and_ps(validMask, computed.y),
-                                         _mm_and_ps(validMask, computed.z)};
-            __m128 vectors[Lanes];
-            Unpack(normals, vectors);
-            for (int lane = 0; lane < Lanes; ++lane) {
-                StoreVector(&faces[face + lane].Normal.x, vectors[lane]);
-                if constexpr (WithSums) {
-                    const uint16_t* own = stored + 3 * lane;
-                    for (int corner = 0; corner < 3; ++corner)
-                        if (own[corner] < vertexCount)
-                            AddToSum(sums[own[corner]], vectors[lane]);
-                }
-            }
-        }
-    for (; face < faceCount; ++face)
+    if (vertexCount > 0) {
+        if (AllCornersNamed(indices, 3 * faceCount, vertexCount))
+            ComputeFaceLanes<WithSums, true>(faces, indices, faceCount, vertices, vertexCount, sums);
+        else
+            ComputeFaceLanes<WithSums, false>(faces, indices, faceCount, vertices, vertexCount, sums);
+    }
+    for (int face = vertexCount > 0 ? faceCount - faceCount % Lanes : 0; face < faceCount; ++face)
         ScalarFace<WithSums>(faces, indices, face, vertices, vertexCount, sums);
 }
 

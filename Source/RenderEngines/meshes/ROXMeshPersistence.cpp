@@ -44,13 +44,6 @@ constexpr uint32_t NoNormals = 0x4;
 constexpr uint32_t OneUV = 0x8;
 constexpr uint32_t NoPositions = 0x10;
 
-float BitsFloat(uint32_t bits)
-{
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
-
 // Another object in a material's place is damage: it reads as no material.
 OXMaterial* ReadMaterial(OXStateChunk* chunk, OXContext* context, bool& damaged)
 {
@@ -278,36 +271,27 @@ int ROXMesh::ReadVertexSection(OXStateChunk* chunk, uint32_t* saveFlags)
         return 0;
     SetVertexCount(count);
     *saveFlags = flags;
-    if (!(flags & NoPositions))
-        for (OXMeshVertex& vertex : m_Vertices) {
-            vertex.Position = NuVector(BitsFloat(value[0]), BitsFloat(value[1]), BitsFloat(value[2]));
-            value += 3;
-        }
-    if (flags & OneColor) {
-        for (OXMeshVertexColor& color : m_VertexColors)
-            color.Color = *value;
-        ++value;
-    } else {
-        for (OXMeshVertexColor& color : m_VertexColors)
-            color.Color = *value++;
-    }
-    if (flags & OneSpecular) {
-        for (OXMeshVertexColor& color : m_VertexColors)
-            color.Specular = *value;
-        ++value;
-    } else {
-        for (OXMeshVertexColor& color : m_VertexColors)
-            color.Specular = *value++;
-    }
-    if (!(flags & NoNormals))
-        for (OXMeshVertex& vertex : m_Vertices) {
-            vertex.Normal = NuVector(BitsFloat(value[0]), BitsFloat(value[1]), BitsFloat(value[2]));
-            value += 3;
-        }
+    // The block's streams, each one value for all or one per vertex, taken
+    // together in one walk over the vertices.
+    const uint32_t* positions = value;
+    const uint32_t* colors = positions + ((flags & NoPositions) ? 0 : 3 * count);
+    const uint32_t* speculars = colors + ((flags & OneColor) ? 1 : count);
+    const uint32_t* normals = speculars + ((flags & OneSpecular) ? 1 : count);
+    const uint32_t* uvs = normals + ((flags & NoNormals) ? 0 : 3 * count);
+    const int colorStep = (flags & OneColor) ? 0 : 1;
+    const int specularStep = (flags & OneSpecular) ? 0 : 1;
+    const int uvStep = (flags & OneUV) ? 0 : 2;
+    OXMeshVertex* vertices = m_Vertices.Begin();
+    OXMeshVertexColor* vertexColors = m_VertexColors.Begin();
     for (int index = 0; index < count; ++index) {
-        const uint32_t* pair = (flags & OneUV) ? value : value + 2 * index;
-        m_Vertices[index].U = BitsFloat(pair[0]);
-        m_Vertices[index].V = BitsFloat(pair[1]);
+        OXMeshVertex& vertex = vertices[index];
+        if (!(flags & NoPositions))
+            std::memcpy(&vertex.Position.x, positions + 3 * index, 12);
+        if (!(flags & NoNormals))
+            std::memcpy(&vertex.Normal.x, normals + 3 * index, 12);
+        std::memcpy(&vertex.U, uvs + uvStep * index, 8);
+        vertexColors[index].Color = colors[colorStep * index];
+        vertexColors[index].Specular = speculars[specularStep * index];
     }
     return 0;
 }
