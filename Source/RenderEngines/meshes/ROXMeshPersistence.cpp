@@ -54,6 +54,14 @@ OXMaterial* ReadMaterial(OXStateChunk* chunk, OXContext* context, bool& damaged)
     return material;
 }
 
+// Words of the vertex block, its word count included.
+int VertexBlockWords(uint32_t saveFlags, int count)
+{
+    return 1 + ((saveFlags & NoPositions) ? 0 : 3 * count) + ((saveFlags & OneColor) ? 1 : count) +
+           ((saveFlags & OneSpecular) ? 1 : count) + ((saveFlags & NoNormals) ? 0 : 3 * count) +
+           ((saveFlags & OneUV) ? 2 : 2 * count);
+}
+
 // The vertex block behind its word count, in the order the save flags give.
 void WriteVertexBlock(uint32_t* block, uint32_t saveFlags, const XArray<OXMeshVertex>& vertices,
                       const XArray<OXMeshVertexColor>& colors)
@@ -151,6 +159,14 @@ OXStateChunk* ROXMesh::Save(OXFile* file, uint32_t flags)
             chunk->WriteDword(0);
         }
     }
+    // The vertex block's size is known before anything is written: the
+    // chunk grows once for faces and vertices.
+    const uint32_t saveFlags = !patch && vertexCount > 0 ? static_cast<uint32_t>(SaveFlagsForVertices()) : 0u;
+    const int blockWords = VertexBlockWords(saveFlags, vertexCount);
+    const int64_t geometryWords = (faceCount > 0 ? 3 + 2 * static_cast<int64_t>(faceCount) : 0) +
+                                  (vertexCount > 0 ? 4 + static_cast<int64_t>(blockWords) : 0);
+    if (!patch && geometryWords <= 0x7FFFFFFF / 4)
+        chunk->CheckSize(static_cast<int>(4 * geometryWords));
     if (!patch && faceCount > 0) {
         chunk->WriteIdentifier(FacesIdentifier);
         chunk->WriteInt(faceCount);
@@ -170,16 +186,9 @@ OXStateChunk* ROXMesh::Save(OXFile* file, uint32_t flags)
         chunk->WriteBuffer_LEndian16(4 * GetLineCount(), m_LineIndices.Begin());
     }
     if (!patch && vertexCount > 0) {
-        const uint32_t saveFlags = static_cast<uint32_t>(SaveFlagsForVertices());
         chunk->WriteIdentifier(VerticesIdentifier);
         chunk->WriteInt(vertexCount);
         chunk->WriteDword(saveFlags);
-        const int positionWords = (saveFlags & NoPositions) ? 0 : 3 * vertexCount;
-        const int colorWords = (saveFlags & OneColor) ? 1 : vertexCount;
-        const int specularWords = (saveFlags & OneSpecular) ? 1 : vertexCount;
-        const int normalWords = (saveFlags & NoNormals) ? 0 : 3 * vertexCount;
-        const int uvWords = (saveFlags & OneUV) ? 2 : 2 * vertexCount;
-        const int blockWords = 1 + positionWords + colorWords + specularWords + normalWords + uvWords;
         if (auto* block = static_cast<uint32_t*>(chunk->LockWriteBuffer(blockWords))) {
             WriteVertexBlock(block, saveFlags, m_Vertices, m_VertexColors);
             block[0] = static_cast<uint32_t>(blockWords);
@@ -264,10 +273,7 @@ int ROXMesh::ReadVertexSection(OXStateChunk* chunk, uint32_t* saveFlags)
     // The block lies inside the section (checked above): read where its words lie.
     const auto* value = static_cast<const uint32_t*>(chunk->LockReadBuffer());
     chunk->Skip(blockWords - 1);
-    const int needed = ((flags & NoPositions) ? 0 : 3 * count) + ((flags & OneColor) ? 1 : count) +
-                       ((flags & OneSpecular) ? 1 : count) + ((flags & NoNormals) ? 0 : 3 * count) +
-                       ((flags & OneUV) ? 2 : 2 * count);
-    if (needed > blockWords - 1 || !value)
+    if (VertexBlockWords(flags, count) > blockWords || !value)
         return 0;
     SetVertexCount(count);
     *saveFlags = flags;
