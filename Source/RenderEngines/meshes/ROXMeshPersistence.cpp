@@ -338,12 +338,13 @@ bool ReadFaces(const uint32_t* words, int stride, int faceCount, int vertexCount
     for (int face = 0; face < faceCount; ++face) {
         const uint32_t first = words[stride * face];
         const uint32_t second = words[stride * face + 1];
-        const uint32_t corners[3] = {first & 0xFFFF, first >> 16, second & 0xFFFF};
-        for (int corner = 0; corner < 3; ++corner) {
-            const bool past = corners[corner] >= vertices;
-            outside |= past;
-            indices[3 * face + corner] = static_cast<uint16_t>(past ? 0u : corners[corner]);
-        }
+        const uint32_t corner0 = first & 0xFFFF;
+        const uint32_t corner1 = first >> 16;
+        const uint32_t corner2 = second & 0xFFFF;
+        outside |= (corner0 >= vertices) | (corner1 >= vertices) | (corner2 >= vertices);
+        indices[3 * face] = static_cast<uint16_t>(corner0 < vertices ? corner0 : 0u);
+        indices[3 * face + 1] = static_cast<uint16_t>(corner1 < vertices ? corner1 : 0u);
+        indices[3 * face + 2] = static_cast<uint16_t>(corner2 < vertices ? corner2 : 0u);
         // Entries name groups, never below 0.
         uint32_t material = second >> 16;
         if (material < entryCount)
