@@ -9,7 +9,6 @@
 
 namespace {
 
-// The lane helpers are forced inline: called apart, every vector goes through memory.
 constexpr float NormalizeThreshold = 1.1920929e-7f;
 constexpr int Lanes = 4;
 
@@ -20,6 +19,8 @@ struct LaneVectors {
     __m128 z;
 };
 
+// The lane helpers are forced inline: called apart, every vector goes
+// through memory.
 [[gnu::always_inline]] inline __m128 Select(__m128 mask, __m128 whenSet, __m128 otherwise)
 {
     return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, otherwise));
@@ -79,7 +80,8 @@ struct LaneVectors {
 }
 
 // The face formula of the scalar code, lane by lane.
-[[gnu::always_inline]] inline LaneVectors FaceNormals(const LaneVectors& p0, const LaneVectors& p1, const LaneVectors& p2)
+[[gnu::always_inline]] inline LaneVectors FaceNormals(const LaneVectors& p0, const LaneVectors& p1,
+                                                      const LaneVectors& p2)
 {
     const __m128 ax = _mm_sub_ps(p1.x, p0.x);
     const __m128 ay = _mm_sub_ps(p1.y, p0.y);
@@ -139,7 +141,6 @@ float ScalarDifference(const OXMeshNormalSum& sum, const OXMeshVertex& vertex)
     return std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
 }
 
-
 [[gnu::always_inline]] inline void AddToSum(OXMeshNormalSum& sum, __m128 normal)
 {
     _mm_store_ps(&sum.x, _mm_add_ps(_mm_load_ps(&sum.x), normal));
@@ -158,15 +159,19 @@ void ScalarFace(OXMeshFace* faces, const uint16_t* indices, int face, const OXMe
                 AddToSum(sums[corners[corner]], _mm_setr_ps(normal.x, normal.y, normal.z, 0.0f));
 }
 
-// True when every corner names one of vertexCount vertices (1 to 65536),
+// True when every corner names one of vertexCount vertices (at least 1),
 // eight corners at a time.
 bool AllCornersNamed(const uint16_t* indices, int cornerCount, int vertexCount)
 {
+    // Every 16-bit corner names one of 65536 vertices or more.
+    if (vertexCount >= 65536)
+        return true;
     const __m128i last = _mm_set1_epi16(static_cast<short>(vertexCount - 1));
     __m128i beyond = _mm_setzero_si128();
     int corner = 0;
     for (; corner + 8 <= cornerCount; corner += 8)
-        beyond = _mm_or_si128(beyond, _mm_subs_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + corner)), last));
+        beyond = _mm_or_si128(
+            beyond, _mm_subs_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + corner)), last));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(beyond, _mm_setzero_si128())) != 0xFFFF)
         return false;
     for (; corner < cornerCount; ++corner)

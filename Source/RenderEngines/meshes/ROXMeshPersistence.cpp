@@ -159,14 +159,6 @@ OXStateChunk* ROXMesh::Save(OXFile* file, uint32_t flags)
             chunk->WriteDword(0);
         }
     }
-    // The vertex block's size is known before anything is written: the
-    // chunk grows once for faces and vertices.
-    const uint32_t saveFlags = !patch && vertexCount > 0 ? static_cast<uint32_t>(SaveFlagsForVertices()) : 0u;
-    const int blockWords = VertexBlockWords(saveFlags, vertexCount);
-    const int64_t geometryWords = (faceCount > 0 ? 3 + 2 * static_cast<int64_t>(faceCount) : 0) +
-                                  (vertexCount > 0 ? 4 + static_cast<int64_t>(blockWords) : 0);
-    if (!patch && geometryWords <= 0x7FFFFFFF / 4)
-        chunk->CheckSize(static_cast<int>(4 * geometryWords));
     if (!patch && faceCount > 0) {
         chunk->WriteIdentifier(FacesIdentifier);
         chunk->WriteInt(faceCount);
@@ -186,9 +178,11 @@ OXStateChunk* ROXMesh::Save(OXFile* file, uint32_t flags)
         chunk->WriteBuffer_LEndian16(4 * GetLineCount(), m_LineIndices.Begin());
     }
     if (!patch && vertexCount > 0) {
+        const uint32_t saveFlags = static_cast<uint32_t>(SaveFlagsForVertices());
         chunk->WriteIdentifier(VerticesIdentifier);
         chunk->WriteInt(vertexCount);
         chunk->WriteDword(saveFlags);
+        const int blockWords = VertexBlockWords(saveFlags, vertexCount);
         if (auto* block = static_cast<uint32_t*>(chunk->LockWriteBuffer(blockWords))) {
             WriteVertexBlock(block, saveFlags, m_Vertices, m_VertexColors);
             block[0] = static_cast<uint32_t>(blockWords);
