@@ -495,3 +495,118 @@ TEST_F(ROXMeshProgressiveTest, BuildKeepsItsCollapseSequenceOnFixtures)
         EXPECT_EQ(print.Value, expected) << std::hex << "0x" << print.Value;
     }
 }
+
+namespace {
+
+ROXMesh* FillMesh(ROXMesh* mesh, const CollapseFixture& fixture)
+{
+    mesh->SetVertexCount(static_cast<int>(fixture.Positions.size()));
+    for (size_t index = 0; index < fixture.Positions.size(); ++index)
+        mesh->SetVertexPosition(static_cast<int>(index), &fixture.Positions[index]);
+    mesh->SetFaceCount(static_cast<int>(fixture.Corners.size() / 3));
+    for (size_t face = 0; 3 * face < fixture.Corners.size(); ++face)
+        mesh->SetFaceVertexIndex(static_cast<int>(face), fixture.Corners[3 * face], fixture.Corners[3 * face + 1],
+                                 fixture.Corners[3 * face + 2]);
+    mesh->BuildNormals();
+    return mesh;
+}
+
+// Everything an update leaves: the groups with their faces, lists and
+// fields, the channels' face lists, the faces' groups, the bound, the flags.
+std::vector<int64_t> SelectionState(ROXMesh* mesh)
+{
+    std::vector<int64_t> state{ mesh->GetMaterialGroupCount(), mesh->GetProgressiveData()->SelectionBound,
+                                static_cast<int64_t>(mesh->GetFlags()), mesh->IsUpToDate() };
+    for (int index = 0; index < mesh->GetMaterialGroupCount(); ++index) {
+        const OXMaterialGroup* group = mesh->GetMaterialGroup(index);
+        state.insert(state.end(), { group->Material ? group->Material->GetID() : -1, group->HasPrimitives,
+                                    group->FirstVertex, group->VertexRange, group->BaseVertex, group->VertexCount,
+                                    group->PrivateVertices != nullptr, group->Primitives.Size(), -2 });
+        state.insert(state.end(), group->Faces.Begin(), group->Faces.End());
+        for (const OXMeshPrimitive& primitive : group->Primitives) {
+            state.insert(state.end(), { static_cast<int64_t>(primitive.Type), primitive.IndexBufferStart, -3 });
+            state.insert(state.end(), primitive.Indices.Begin(), primitive.Indices.End());
+        }
+    }
+    for (int channel = 0; channel < mesh->GetChannelCount(); ++channel) {
+        const XArray<uint16_t>* faces = mesh->GetChannel(channel)->FaceList;
+        state.push_back(faces ? faces->Size() : -4);
+        if (faces)
+            state.insert(state.end(), faces->Begin(), faces->End());
+    }
+    for (int face = 0; face < mesh->GetFaceCount(); ++face)
+        state.push_back(mesh->GetFaceMaterial(face) ? mesh->GetFaceMaterial(face)->GetID() : -1);
+    return state;
+}
+
+} // namespace
+
+// An update replays the collapses between the last level and the new one;
+// the walk over every face it replaced stays as the oracle. Two copies of
+// each mesh take the same random steps (levels up and down, morphing, map
+// entries damaged, corners set and written in place, groups and channels
+// changed) and must leave the same state after every update.
+TEST_F(ROXMeshProgressiveTest, UpdateByTheCollapseChainLeavesWhatTheWalkLeaves)
+{
+    std::vector<CollapseFixture> fixtures{ HeightField(19), Ball(12, 7) };
+    for (unsigned seed = 11; seed < 15; ++seed)
+        fixtures.push_back(Damaged(seed));
+    ROXMaterial* materials[] = { NewMaterial("first"), NewMaterial("second"), NewMaterial("third") };
+    int replayed = 0;
+    unsigned seed = 0;
+    for (const CollapseFixture& fixture : fixtures) {
+        SCOPED_TRACE(fixture.Name);
+        std::mt19937 random(++seed);
+        ROXMesh* meshes[] = { FillMesh(NewMesh("replayed"), fixture), FillMesh(NewMesh("walked"), fixture) };
+        for (ROXMesh* mesh : meshes)
+            ASSERT_EQ(mesh->BuildProgressiveMesh(), OX_OK);
+        meshes[1]->GetProgressiveData()->SelectByWalk = true;
+        const int vertexCount = meshes[0]->GetVertexCount();
+        auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        for (int step = 0; step < 400; ++step) {
+            SCOPED_TRACE(step);
+            const int kind = pick(0, 40);
+            const int face = pick(0, meshes[0]->GetFaceCount() - 1);
+            const int values[] = { pick(-3, vertexCount + 3), pick(0, vertexCount + 1), pick(0, vertexCount + 1),
+                                   pick(0, 2) };
+            for (ROXMesh* mesh : meshes) {
+                if (kind < 30) {
+                    mesh->SetRenderedVertexCount(values[0]);
+                } else if (kind < 31) {
+                    mesh->EnableProgressiveMorph(values[3] != 0);
+                    mesh->SetProgressiveMorphStep(values[3] * values[1] % 7);
+                } else if (kind < 32) {
+                    XArray<int32_t>& map = mesh->GetProgressiveData()->CollapseData;
+                    map[values[1] % map.Size()] = values[0];
+                } else if (kind < 33) {
+                    mesh->SetFaceVertexIndex(face, values[1], values[2], values[1] / 2);
+                } else if (kind < 34) {
+                    mesh->GetFaceIndices()[3 * face + values[3]] = static_cast<uint16_t>(values[1]);
+                } else if (kind < 35) {
+                    mesh->SetFaceMaterial(face, materials[values[3]]);
+                } else if (kind < 36) {
+                    mesh->ReplaceMaterial(materials[values[3]],
+                                          values[1] % 2 ? materials[(values[3] + 1) % 3] : nullptr);
+                } else if (kind < 37) {
+                    mesh->SetFlags(mesh->GetFlags() | OX_MESH_PROGRESSIVE_NORMALS);
+                } else if (kind < 38) {
+                    if (mesh->GetChannelCount() < 2)
+                        mesh->AddChannel(materials[values[3]]);
+                } else {
+                    // Built again from what the steps left: the faces die in their order again.
+                    const bool walked = mesh->GetProgressiveData()->SelectByWalk;
+                    mesh->DestroyProgressiveMesh();
+                    ASSERT_EQ(mesh->BuildProgressiveMesh(), OX_OK);
+                    mesh->GetProgressiveData()->SelectByWalk = walked;
+                    mesh->SetRenderedVertexCount(values[0]);
+                }
+                mesh->UpdateProgressiveMesh();
+            }
+            const OXProgressiveSelection& selection = meshes[0]->GetProgressiveData()->Selection;
+            replayed += selection.Made && selection.Usable;
+            ASSERT_EQ(SelectionState(meshes[0]), SelectionState(meshes[1]));
+        }
+    }
+    // Most updates replay: the oracle is not compared with itself.
+    EXPECT_GT(replayed, 6 * 400 / 3);
+}
