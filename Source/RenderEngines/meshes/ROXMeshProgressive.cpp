@@ -826,6 +826,9 @@ void ROXMesh::UpdateProgressiveMesh()
     const int reached = SelectionTop(vertexCount);
     const int kept = std::min(std::max(bound, 1), reached);
     OXProgressiveSelection& selection = m_Progressive->Selection;
+    // The runs stay read across this update's own change of revision only
+    // when this update checked them.
+    bool runsChecked = false;
     if (bound < 1) {
     } else if (!m_Progressive->SelectByWalk &&
                SelectionReady(selection, collapse, collapseCount, corners, faceCount, vertexCount)) {
@@ -849,6 +852,7 @@ void ROXMesh::UpdateProgressiveMesh()
             selection.RunFaceCount = faceCount;
             selection.RunGroupCount = groupCount;
         }
+        runsChecked = true;
         for (size_t run = 0; run + 1 < selection.RunStart.size(); ++run) {
             const int first = static_cast<int>(selection.RunStart[run]);
             if (first >= alive)
@@ -933,10 +937,9 @@ void ROXMesh::UpdateProgressiveMesh()
     m_Flags |= OX_MESH_POSITIONS_DIRTY;
     ModifyObjectFlags(OX_OBJECT_UPTODATE, 0);
     PositionsChanged();
-    // The runs stay read across this update's own change of revision, not
-    // across a removed group (its faces' groups moved down).
-    if (regrouped)
-        selection.RunsRead = false;
-    else
+    // Not across a removed group either: its faces' groups moved down.
+    if (runsChecked && !regrouped)
         selection.RunRevision = m_GeometryRevision;
+    else
+        selection.RunsRead = false;
 }

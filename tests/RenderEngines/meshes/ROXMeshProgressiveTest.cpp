@@ -566,6 +566,8 @@ TEST_F(ROXMeshProgressiveTest, UpdateByTheCollapseChainLeavesWhatTheWalkLeaves)
         for (int step = 0; step < 400; ++step) {
             SCOPED_TRACE(step);
             const int kind = pick(0, 40);
+            // Now and then only the last face, which leaves the replay usable.
+            const bool lastOnly = kind == 33 && pick(0, 2) > 0;
             const int face = pick(0, meshes[0]->GetFaceCount() - 1);
             const int values[] = { pick(-3, vertexCount + 3), pick(0, vertexCount + 1), pick(0, vertexCount + 1),
                                    pick(0, 2) };
@@ -581,7 +583,15 @@ TEST_F(ROXMeshProgressiveTest, UpdateByTheCollapseChainLeavesWhatTheWalkLeaves)
                 } else if (kind < 33) {
                     mesh->SetFaceVertexIndex(face, values[1], values[2], values[1] / 2);
                 } else if (kind < 34) {
-                    mesh->GetFaceIndices()[3 * face + values[3]] = static_cast<uint16_t>(values[1]);
+                    if (!lastOnly) {
+                        mesh->GetFaceIndices()[3 * face + values[3]] = static_cast<uint16_t>(values[1]);
+                    } else {
+                        // The last face made degenerate, with a group changed: the faces still die in
+                        // their order, so the replay goes on once the new corners are seen twice.
+                        uint16_t* last = mesh->GetFaceIndices() + 3 * (mesh->GetFaceCount() - 1);
+                        last[0] = last[1] = static_cast<uint16_t>(values[2]);
+                        mesh->SetFaceMaterial(face, materials[values[3]]);
+                    }
                 } else if (kind < 35) {
                     mesh->SetFaceMaterial(face, materials[values[3]]);
                 } else if (kind < 36) {
