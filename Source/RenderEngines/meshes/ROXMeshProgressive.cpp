@@ -837,8 +837,10 @@ void ROXMesh::UpdateProgressiveMesh()
         const uint16_t* landed = selection.Landings.data();
         const int alive = static_cast<int>(selection.AliveFaces[static_cast<size_t>(kept)]);
         // Taken by runs of faces of one group.
-        if (!selection.RunsRead || selection.RunRevision != m_GeometryRevision || selection.RunFaceCount != faceCount ||
-            selection.RunGroupCount != groupCount) {
+        // Faces naming no group are read each time: the groups' rebuild sets
+        // them to the default group without a change of revision.
+        if (!selection.RunsRead || selection.RunsStray || selection.RunRevision != m_GeometryRevision ||
+            selection.RunFaceCount != faceCount || selection.RunGroupCount != groupCount) {
             selection.RunStart.clear();
             selection.RunGroup.clear();
             for (int face = 0; face < faceCount; ++face)
@@ -847,6 +849,9 @@ void ROXMesh::UpdateProgressiveMesh()
                     selection.RunGroup.push_back(m_Faces[face].MaterialIndex);
                 }
             selection.RunStart.push_back(static_cast<uint32_t>(faceCount));
+            selection.RunsStray = false;
+            for (uint16_t group : selection.RunGroup)
+                selection.RunsStray = selection.RunsStray || group >= groupCount;
             selection.RunsRead = true;
             selection.RunRevision = m_GeometryRevision;
             selection.RunFaceCount = faceCount;

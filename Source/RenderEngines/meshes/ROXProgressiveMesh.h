@@ -42,6 +42,8 @@ struct OXProgressiveSelection
     std::vector<uint32_t> RunStart;
     std::vector<uint16_t> RunGroup;
     bool RunsRead = false;
+    // Some run names a group past the last one.
+    bool RunsStray = false;
     uint32_t RunRevision = 0;
     int32_t RunFaceCount = -1;
     int32_t RunGroupCount = -1;

@@ -597,6 +597,14 @@ TEST_F(ROXMeshProgressiveTest, UpdateByTheCollapseChainLeavesWhatTheWalkLeaves)
                 } else if (kind < 36) {
                     mesh->ReplaceMaterial(materials[values[3]],
                                           values[1] % 2 ? materials[(values[3] + 1) % 3] : nullptr);
+                } else if (kind < 37 && values[3] == 2) {
+                    // A face naming no group, which the groups' rebuild sends to the default group.
+                    uint32_t stride = 0;
+                    auto* records = static_cast<uint8_t*>(mesh->GetFaceNormalsPtr(&stride));
+                    reinterpret_cast<OXMeshFace*>(records + stride * static_cast<size_t>(face))->MaterialIndex = 9;
+                    mesh->FacesChanged();
+                    mesh->UpdateProgressiveMesh();
+                    mesh->GetMaterialCount();
                 } else if (kind < 37) {
                     mesh->SetFlags(mesh->GetFlags() | OX_MESH_PROGRESSIVE_NORMALS);
                 } else if (kind < 38) {
