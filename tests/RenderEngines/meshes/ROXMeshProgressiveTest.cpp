@@ -628,3 +628,71 @@ TEST_F(ROXMeshProgressiveTest, UpdateByTheCollapseChainLeavesWhatTheWalkLeaves)
     // Most updates replay: the oracle is not compared with itself.
     EXPECT_GT(replayed, 6 * 400 / 3);
 }
+
+namespace {
+
+// A height field with its points pushed about and its cells split either way.
+CollapseFixture RoughField(unsigned seed, int side)
+{
+    CollapseFixture fixture{ "rough field", {}, {} };
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            fixture.Positions.emplace_back(float(x) + jitter(random), float(y) + jitter(random),
+                                           Relief(float(x), float(y)) + jitter(random));
+    for (int y = 0; y + 1 < side; ++y)
+        for (int x = 0; x + 1 < side; ++x) {
+            const int v = y * side + x;
+            if (random() % 2)
+                fixture.Corners.insert(fixture.Corners.end(), { v, v + 1, v + side + 1, v, v + side + 1, v + side });
+            else
+                fixture.Corners.insert(fixture.Corners.end(), { v, v + 1, v + side, v + 1, v + side + 1, v + side });
+        }
+    return fixture;
+}
+
+} // namespace
+
+// The collapse sequence, faces, groups and levels on random meshes beyond
+// the fixtures above, as the build made them before its records changed.
+TEST_F(ROXMeshProgressiveTest, BuildKeepsItsCollapseSequenceOnRandomMeshes)
+{
+    const std::pair<CollapseFixture, uint64_t> cases[] = {
+        { RoughField(1, 17), 0xb3c0f54b58d479aull }, { RoughField(2, 23), 0x5c03173706df366dull },
+        { RoughField(3, 9), 0x887e191bedbac87full }, { Ball(9, 13), 0x1e43a095b8fbd54bull },
+        { Damaged(21), 0x5d098661dd5441ecull },      { Damaged(22), 0xc1f11009611ab840ull },
+        { Damaged(23), 0x21ea8a46be0a244bull },      { Damaged(24), 0x37a1a49a950811faull },
+    };
+    for (const auto& [fixture, expected] : cases) {
+        SCOPED_TRACE(fixture.Name);
+        ROXMesh* mesh = FillMesh(NewMesh(), fixture);
+        ASSERT_EQ(mesh->BuildProgressiveMesh(), OX_OK);
+        Fingerprint print;
+        const int vertexCount = mesh->GetVertexCount();
+        print.Add(vertexCount);
+        for (int vertex = 0; vertex < vertexCount; ++vertex) {
+            NuVector position;
+            mesh->GetVertexPosition(vertex, &position);
+            print.Add(&position, sizeof position);
+            print.Add(mesh->GetProgressiveData()->CollapseData[vertex]);
+        }
+        for (int face = 0; face < mesh->GetFaceCount(); ++face) {
+            int a, b, c;
+            mesh->GetFaceVertexIndex(face, &a, &b, &c);
+            print.Add(a), print.Add(b), print.Add(c);
+        }
+        for (int group = 0; group < mesh->GetMaterialGroupCount(); ++group)
+            for (const OXMeshPrimitive& primitive : mesh->GetMaterialGroup(group)->Primitives)
+                for (uint16_t index : primitive.Indices)
+                    print.Add(index);
+        for (int rendered = vertexCount; rendered >= 0; rendered -= 1 + vertexCount / 9) {
+            mesh->SetRenderedVertexCount(rendered);
+            mesh->UpdateProgressiveMesh();
+            for (int group = 0; group < mesh->GetMaterialGroupCount(); ++group)
+                for (uint16_t index : mesh->GetMaterialGroup(group)->Primitives[0].Indices)
+                    print.Add(index);
+        }
+        EXPECT_EQ(print.Value, expected) << std::hex << "0x" << print.Value;
+    }
+}
