@@ -19,6 +19,7 @@
 #include "OXFileFormat.h"
 #include "OXGlobals.h"
 #include "OXLevel.h"
+#include "OXObjectArena.h"
 #include "OXObjectArray.h"
 #include "OXObjectManager.h"
 #include "OXParameter.h"
@@ -60,6 +61,11 @@ constexpr int16_t FirstBehaviorDataVersionWithFlagsFirst = 5;
 // Per-entry bytes of the smallest data-section records.
 constexpr int ManagerEntryMinimumBytes = 12;
 constexpr int IncludedFileMinimumBytes = 8;
+// A table this long has its objects and their names made in one arena; a
+// file of one or two objects gains nothing from it. The guess of an object's
+// bytes with its name only sizes the arena's blocks.
+constexpr int SmallestArenaTable = 4;
+constexpr size_t GuessedObjectBytes = 256;
 
 bool IsDeferredClass(OX_CLASSID classId)
 {
@@ -886,6 +892,9 @@ void OXFile::CreateObjects()
             ++perClass[entry.ObjectCid];
     for (int classId = 0; classId < perClass.Size(); ++classId)
         m_IndexByClassId[classId].Reserve(m_IndexByClassId[classId].Size() + perClass[classId]);
+    OXObjectArena* arena = m_FileObjects.Size() >= SmallestArenaTable
+                               ? OXOpenObjectArena(static_cast<size_t>(m_FileObjects.Size()) * GuessedObjectBytes)
+                               : nullptr;
     for (int index = 0; index < m_FileObjects.Size(); ++index) {
         OXFileObject& entry = m_FileObjects[index];
         if (entry.ObjectCid < 0 || entry.ObjectCid >= m_IndexByClassId.Size()) {
@@ -907,6 +916,7 @@ void OXFile::CreateObjects()
             // The table keeps its copy of the name: managers read the
             // table's names when their data loads.
             OX_LOADMODE mode = OX_LOADMODE_CREATE;
+            OXObjectArenaScope fromArena(arena);
             object = m_Context->CreateObject(entry.ObjectCid, entry.Name, options, &mode);
             entry.Options = mode == OX_LOADMODE_REUSE ? OXFileObjectDoNotLoad : OXFileObjectLoad;
         }
@@ -915,6 +925,7 @@ void OXFile::CreateObjects()
         entry.ObjPtr = object;
         entry.CreatedObject = object ? object->GetID() : 0;
     }
+    OXCloseObjectArena(arena);
 }
 
 void OXFile::LoadObject(OXFileObject& entry, OXObjectArray* list, int& loadedCount, bool freeChunk)

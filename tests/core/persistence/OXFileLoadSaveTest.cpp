@@ -25,6 +25,7 @@
 #include "OXGlobals.h"
 #include "OXGroup.h"
 #include "OXObject.h"
+#include "OXObjectArena.h"
 #include "OXObjectArray.h"
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
@@ -312,6 +313,31 @@ TEST_F(OXFileLoadSaveTest, ALoadedCompositionSavesToTheSameBytes)
         }
         EXPECT_EQ(bytes, previous);
     }
+}
+
+// A load makes its objects and their names in one arena: objects destroyed
+// one by one, renamed or cleared with the context all give it back, and it
+// goes with the last of them; a second load has its own.
+TEST_F(OXFileLoadSaveTest, ALoadsObjectsGiveTheirArenaBackHoweverTheyGo)
+{
+    const int before = OXLiveObjectArenaCount();
+    const std::vector<uint8_t> bytes = SavedComposition(1);
+    EXPECT_EQ(OXLiveObjectArenaCount(), before);
+    ASSERT_EQ(LoadBytes(bytes), OX_OK);
+    EXPECT_EQ(OXLiveObjectArenaCount(), before + 1);
+    auto* first = Named<ProbeObject>("first", ProbeObject::m_ClassID);
+    auto* middle = Named<ProbeObject>("middle", ProbeObject::m_ClassID);
+    ASSERT_TRUE(first && middle);
+    EXPECT_EQ(first->Target, middle->GetID());
+    middle->SetName("renamed");
+    m_Context->DestroyObject(first);
+    m_Context->DestroyObject(Named<OXGroup>("red", OXCID_GROUP));
+
+    ASSERT_EQ(LoadBytes(bytes), OX_OK);
+    EXPECT_EQ(OXLiveObjectArenaCount(), before + 2);
+    EXPECT_STREQ(middle->GetName(), "renamed");
+    m_Context->ClearAll();
+    EXPECT_EQ(OXLiveObjectArenaCount(), before);
 }
 
 // An operation's chunk names its two inputs and its output: a file holding
