@@ -109,12 +109,17 @@ OXERROR OXObject::Load(OXStateChunk* chunk, OXFile*)
     if (!chunk)
         return OXERR_INVALIDPARAMETER;
     chunk->StartRead();
-    if (chunk->SeekIdentifier(HiddenIdentifier))
+    switch (chunk->SeekEitherIdentifier(HiddenIdentifier, HierarchicallyHiddenIdentifier)) {
+    case 1:
         ModifyObjectFlags(0, OX_OBJECT_VISIBLE | OX_OBJECT_HIERARCHICALHIDE);
-    else if (chunk->SeekIdentifier(HierarchicallyHiddenIdentifier))
+        break;
+    case 2:
         ModifyObjectFlags(OX_OBJECT_HIERARCHICALHIDE, OX_OBJECT_VISIBLE);
-    else
+        break;
+    default:
         ModifyObjectFlags(OX_OBJECT_VISIBLE, OX_OBJECT_HIERARCHICALHIDE);
+        break;
+    }
     return OX_OK;
 }
 

@@ -70,7 +70,7 @@ public:
             return nullptr;
         void* room = OwnBlockEach ? ::operator new(size, std::nothrow) : Bump(size, alignment);
         if (room)
-            m_Live.fetch_add(1, std::memory_order_relaxed);
+            ++m_Placed;
         return room;
     }
 
@@ -82,10 +82,13 @@ public:
         Release();
     }
 
+    // From here the count of holds is exact: what was placed and not yet
+    // given back.
     void Close() noexcept
     {
         m_Open = false;
-        Release();
+        if (m_Live.fetch_sub(OpenBias - m_Placed, std::memory_order_acq_rel) == OpenBias - m_Placed)
+            delete this;
     }
 
 private:
@@ -121,8 +124,12 @@ private:
             delete this;
     }
 
-    // Every placement, and one more while the load holds it open.
-    std::atomic<int64_t> m_Live{1};
+    // While the arena is open its thread counts placements without an atomic
+    // step, and the holds start from a bias no count of releases reaches;
+    // closing takes the bias back less what was placed.
+    static constexpr int64_t OpenBias = int64_t{1} << 62;
+    std::atomic<int64_t> m_Live{OpenBias};
+    int64_t m_Placed = 0;
     bool m_Open = true;
     Block* m_Blocks = nullptr;
     char* m_Cursor = nullptr;
