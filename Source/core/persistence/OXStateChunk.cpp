@@ -25,6 +25,10 @@ int* NewWords(int64_t count) { return OXNewChunkWords(count); }
 constexpr int SpareWordsKept = 10;
 
 bool IsWordCount(int64_t count) { return count > 0 && count <= 0x7FFFFFFF / 4; }
+int* NewZeroedWords(int64_t count)
+{
+    return IsWordCount(count) ? static_cast<int*>(std::calloc(static_cast<size_t>(count), sizeof(int))) : nullptr;
+}
 
 // A chunk being written grows by WriteStepWords first, and nearly every one
 // is trimmed to its size when closed; a load or a save makes and frees a
@@ -564,18 +568,26 @@ bool OXStateChunk::GrowWords(int count)
     // Everything already stored is kept, also what lies beyond a cursor that
     // was moved back to rewrite an earlier value.
     int* data = nullptr;
+    bool zeroed = false;
     if (m_BorrowedData) {
         data = OXNewChunkWords(grown);
         if (!data)
             return false;
         std::memcpy(data, m_Data, sizeof(int) * static_cast<size_t>(m_Capacity));
         m_BorrowedData = false;
+    } else if (!m_Data && grown != WriteStepWords) {
+        // A first reservation is often larger than what gets written (a save
+        // reserves the object's memory size): fresh zeroed pages are only
+        // touched where words land.
+        data = NewZeroedWords(grown);
+        zeroed = true;
     } else {
-        data = !m_Data && grown == WriteStepWords ? TakeStepBlock() : OXResizeChunkWords(m_Data, grown);
+        data = !m_Data ? TakeStepBlock() : OXResizeChunkWords(m_Data, grown);
     }
     if (!data)
         return false;
-    std::memset(data + m_Capacity, 0, sizeof(int) * static_cast<size_t>(grown - m_Capacity));
+    if (!zeroed)
+        std::memset(data + m_Capacity, 0, sizeof(int) * static_cast<size_t>(grown - m_Capacity));
     m_Data = data;
     m_Capacity = static_cast<int>(grown);
     m_Cursor->AllocatedSize = m_Capacity;
