@@ -1,6 +1,7 @@
 // Running behaviours: building-block calls, the graph run with its stack,
 // links and delays, activation and the block callback protocol.
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <new>
 
@@ -131,6 +132,9 @@ void OXReturnRunStates(OXBehaviorGraphPlan& plan)
     for (OXBehaviorRunState& record : plan.Records)
         if (OXBehavior* behavior = record.Behavior)
             behavior->MoveRunState(&behavior->m_OwnRun);
+    for (OXLinkRunState& record : plan.LinkRecords)
+        if (OXBehaviorLink* link = record.Link)
+            link->ReturnRunState();
 }
 
 void OXBehavior::MoveRunState(OXBehaviorRunState* to)
@@ -143,8 +147,10 @@ void OXBehavior::MoveRunState(OXBehaviorRunState* to)
     to->Behavior = to == &m_OwnRun ? nullptr : this;
     if (to == &m_OwnRun)
         to->OutputsInWord = to->FirstOutput = to->OutputEnd = 0;
-    if (from != &m_OwnRun)
+    if (from != &m_OwnRun) {
         from->Behavior = nullptr;
+        from->InputActivity = from->OutputActivity = OXPinActivity();
+    }
     // Only live pins keep a bound bit: a destroyed pin clears its own.
     const std::pair<OXPinActivity*, OXPinActivity*> words[] = { { &from->InputActivity, &to->InputActivity },
                                                                   { &from->OutputActivity, &to->OutputActivity } };
@@ -648,6 +654,8 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     plan.Outputs.clear();
     plan.Edges.clear();
     plan.StartEdges.clear();
+    plan.LinkRecords.clear();
+    plan.OtherSources.clear();
     plan.Marked.clear();
     plan.Shared.clear();
     plan.MarksSeen = ~uint64_t{ 0 };
@@ -700,6 +708,21 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
         }
         plan.StartEdges.push_back({ link, PlannedPin(plan, link->GetInBehaviorIO()), PlannedPin(plan, destination),
                                     activated, activatedState, link->GetInitialActivationDelay(), tracked });
+    }
+    // A link only this graph lists keeps its state in the record of its
+    // start edge, unless another form keeps it already.
+    plan.LinkRecords.resize(plan.StartEdges.size());
+    const char* const records = reinterpret_cast<const char*>(plan.Records.data());
+    for (size_t slot = 0; slot < plan.StartEdges.size(); ++slot) {
+        const Plan::StartEdge& edge = plan.StartEdges[slot];
+        if (edge.Tracked && edge.Link->KeepsOwnRunState())
+            edge.Link->MoveRunState(&plan.LinkRecords[slot]);
+        // A source whose word is not a record's outputs is read at every start.
+        const char* word = reinterpret_cast<const char*>(edge.Source.Word);
+        const bool recordOutput = word && (word - records) % static_cast<ptrdiff_t>(sizeof(OXBehaviorRunState)) ==
+                                              static_cast<ptrdiff_t>(offsetof(OXBehaviorRunState, OutputActivity));
+        if (!recordOutput)
+            plan.OtherSources.push_back(static_cast<uint32_t>(slot));
     }
     for (size_t slot = 0; slot < plan.Steps.size(); ++slot) {
         Plan::Step& step = plan.Steps[slot];
@@ -764,9 +787,13 @@ inline uint32_t OXBehavior::TrackedSlot(const OXBehaviorGraphPlan& plan, const O
 inline void OXBehavior::MarkPlannedLink(OXBehaviorGraphPlan& plan, OXBehaviorLink* link, uint32_t slot)
 {
     if (slot != OXBehaviorGraphPlan::Untracked) {
-        if (!(link->m_Flags & OX_BEHAVIORLINK_ACTIVATED))
+        // The record when it keeps the link's state: no link object is read.
+        OXLinkRunState& record = plan.LinkRecords[slot];
+        uint32_t& flags = record.Link ? record.Flags : link->m_State->Flags;
+        if (!(flags & OX_BEHAVIORLINK_ACTIVATED)) {
             plan.Marked.push_back(slot);
-        link->MarkCrossed();
+            flags |= OX_BEHAVIORLINK_ACTIVATED;
+        }
     } else {
         link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
     }
@@ -786,34 +813,51 @@ void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
     // The links' crossed marks are cleared: those this graph set since its
     // last start and those other graphs may set, or all of them when marks
     // were set elsewhere meanwhile.
+    OXLinkRunState* const linkRecords = plan.LinkRecords.data();
+    // A link's flags, in the record of its start edge while it keeps them.
+    auto linkFlags = [edges, linkRecords](size_t slot) -> uint32_t& {
+        OXLinkRunState& record = linkRecords[slot];
+        return record.Link ? record.Flags : edges[slot].Link->m_State->Flags;
+    };
     const bool clearAll = plan.MarksSeen != linkMarksOutsidePlans;
-    if (!clearAll) {
+    if (clearAll) {
+        for (size_t at = 0; at < edgeCount; ++at)
+            linkFlags(at) &= ~OX_BEHAVIORLINK_ACTIVATED;
+    } else {
         for (const uint32_t slot : plan.Marked)
-            edges[slot].Link->ModifyFlags(0, OX_BEHAVIORLINK_ACTIVATED);
+            linkFlags(slot) &= ~OX_BEHAVIORLINK_ACTIVATED;
         for (const uint32_t slot : plan.Shared)
-            edges[slot].Link->ModifyFlags(0, OX_BEHAVIORLINK_ACTIVATED);
+            linkFlags(slot) &= ~OX_BEHAVIORLINK_ACTIVATED;
     }
     plan.Marked.clear();
     plan.MarksSeen = linkMarksOutsidePlans;
-    for (size_t at = 0; at < edgeCount; ++at) {
+    // Outputs of the steps the records keep are read from the records: when
+    // none is active, only the edges from other pins are looked at. Records
+    // that keep no state keep no activity either.
+    uint32_t recordOutputs = 0;
+    for (const OXBehaviorRunState& record : plan.Records)
+        recordOutputs |= record.OutputActivity.Active;
+    auto visit = [&](size_t at) {
         const OXBehaviorGraphPlan::StartEdge& edge = edges[at];
-        if (at + Ahead < edgeCount) {
-            __builtin_prefetch(edges[at + Ahead].Link, 1);
-            if (edges[at + Ahead].Source.Word)
-                __builtin_prefetch(edges[at + Ahead].Source.Word);
-        }
-        OXBehaviorLink* link = edge.Link;
-        if (clearAll)
-            link->ModifyFlags(0, OX_BEHAVIORLINK_ACTIVATED);
         if (!edge.Source.Pin || !edge.Source.IsActive())
-            continue;
+            return;
+        OXBehaviorLink* link = edge.Link;
         sources.PushBack(&edge.Source);
         MarkPlannedLink(plan, link, edge.Tracked ? static_cast<uint32_t>(at) : OXBehaviorGraphPlan::Untracked);
-        if (edge.Delay == 0) {
+        if (edge.Delay == 0)
             destinations.PushBack(&edge);
-            continue;
+        else
+            StartCounting(link, stats);
+    };
+    if (recordOutputs != 0) {
+        for (size_t at = 0; at < edgeCount; ++at) {
+            if (at + Ahead < edgeCount && edges[at + Ahead].Source.Word)
+                __builtin_prefetch(edges[at + Ahead].Source.Word);
+            visit(at);
         }
-        StartCounting(link, stats);
+    } else {
+        for (const uint32_t at : plan.OtherSources)
+            visit(at);
     }
     if (stats)
         stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());

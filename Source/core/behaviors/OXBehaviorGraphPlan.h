@@ -16,8 +16,8 @@
 
 #include "OXBehavior.h"
 #include "OXBehaviorIO.h"
+#include "OXBehaviorLink.h"
 
-class OXBehaviorLink;
 struct OXBehaviorGraphPlan;
 
 // Hands every run state the form's records keep back to its behaviour.
@@ -105,6 +105,12 @@ struct OXBehaviorGraphPlan
     std::vector<Output> Outputs;
     std::vector<Edge> Edges;
     std::vector<StartEdge> StartEdges;
+    // One a start edge, sized once per compile: a tracked link's run state
+    // lives in the record of its start edge while the record's Link is set.
+    std::vector<OXLinkRunState> LinkRecords;
+    // The start edges, in order, whose source is not an output kept by one
+    // of the records.
+    std::vector<uint32_t> OtherSources;
     // The start edges whose links this graph's runs marked crossed since its
     // last start, and the marks set elsewhere as counted then; a form just
     // made has seen no count.
