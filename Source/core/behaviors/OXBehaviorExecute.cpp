@@ -882,10 +882,13 @@ void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
     OXStackEntry* top = stack.Begin();
     const OXBehaviorGraphPlan::Step* const steps = plan.Steps.data();
     OXBehaviorRunState* const records = plan.Records.data();
+    // A record that keeps a state is its step's: the step is read only
+    // for the others.
     for (size_t at = plan.Steps.size(); at-- > 0;) {
-        OXBehavior* behavior = steps[at].Behavior;
         OXBehaviorRunState* state = &records[at];
-        if (state->Behavior != behavior) {
+        OXBehavior* behavior = state->Behavior;
+        if (!behavior) {
+            behavior = steps[at].Behavior;
             if (behavior == this)
                 continue;
             state = behavior->m_Run;
@@ -963,8 +966,7 @@ bool OXBehavior::StaysActiveAfterRun() const
         const OXBehaviorRunState* records = plan->Records.data();
         const size_t count = plan->Steps.size();
         for (size_t at = 0; at < count; ++at) {
-            const OXBehavior* behavior = plan->Steps[at].Behavior;
-            const OXBehaviorRunState& state = records[at].Behavior == behavior ? records[at] : *behavior->m_Run;
+            const OXBehaviorRunState& state = records[at].Behavior ? records[at] : *plan->Steps[at].Behavior->m_Run;
             if (state.Flags & Pending)
                 return true;
         }
