@@ -422,7 +422,9 @@ protected:
     int RunFunction();
     void RunBlockStep(OXBehaviorManager* manager, OXStats& stats, OXBehaviorContext& record);
     void PropagateActiveOutputs(OXBehavior* executed, OXStats* stats);
+    // The compiled form, remade first when stale; null when it cannot be made.
     OXBehaviorGraphPlan* CurrentPlan();
+    OXBehaviorGraphPlan* RemadePlan();
     void CompilePlan(OXBehaviorGraphPlan& plan);
     void StartPlannedGraph(OXBehaviorGraphPlan& plan);
     void PropagatePlannedOutputs(OXBehaviorGraphPlan& plan, OXBehavior* executed, OXBehaviorRunState* record,

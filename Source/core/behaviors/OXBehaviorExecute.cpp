@@ -263,6 +263,16 @@ int OXBehavior::Run(float deltaTime)
     return result;
 }
 
+__attribute__((always_inline)) inline OXBehaviorGraphPlan* OXBehavior::CurrentPlan()
+{
+    if (!compiledGraphs || !m_GraphData)
+        return nullptr;
+    OXBehaviorGraphPlan* plan = m_GraphData->Plan.get();
+    if (plan && plan->Edition == graphEdits)
+        return plan;
+    return RemadePlan();
+}
+
 int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
 {
     if (OXBehaviorGraphPlan* plan = CurrentPlan())
@@ -559,13 +569,17 @@ inline void OXBehavior::StartCounting(OXBehaviorLink* link, OXStats* stats)
 }
 
 // State is where the behaviour's run state lives.
-inline void OXBehavior::PushOnStack(OXBehavior* behavior, OXBehaviorRunState* state)
+__attribute__((always_inline)) inline void OXBehavior::PushOnStack(OXBehavior* behavior, OXBehaviorRunState* state)
 {
     if (m_GraphData->StackMoves != runStateMoves)
         RefreshStackStates();
     XArray<OXStackEntry>& stack = m_GraphData->Stack;
     state->Flags |= OXBEHAVIOR_INSTACK;
     const int priority = state->Priority;
+    if (stack.IsEmpty() || stack.Back().State->Priority <= priority) {
+        stack.PushBack({ behavior, state });
+        return;
+    }
     int position = 0;
     for (int index = stack.Size() - 1; index >= 0; --index) {
         if (stack[index].State->Priority <= priority) {
@@ -622,13 +636,10 @@ __attribute__((always_inline)) inline void OXBehavior::PropagateActiveOutputs(OX
 // ---------------------------------------------------------------------------
 // The compiled form
 
-OXBehaviorGraphPlan* OXBehavior::CurrentPlan()
+// Makes the form, or makes it again when stale.
+OXBehaviorGraphPlan* OXBehavior::RemadePlan()
 {
-    if (!compiledGraphs || !m_GraphData)
-        return nullptr;
     OXBehaviorGraphPlan* plan = m_GraphData->Plan.get();
-    if (plan && plan->Edition == graphEdits)
-        return plan;
     if (!plan) {
         plan = new (std::nothrow) OXBehaviorGraphPlan();
         if (!plan)
