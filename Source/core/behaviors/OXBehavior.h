@@ -452,9 +452,9 @@ protected:
     void LoadObjectStates(OXStateChunk* chunk);
     void BindAfterLoad(uint32_t blockFlag);
 
-    // What every step of a graph run reads comes first, next to the base
-    // object's id and context; a link crossed into a behaviour reads its
-    // flags, priority and parent together.
+    // What a graph run reads of a behaviour beside its run state comes
+    // first, next to the base object's id and context: where that state
+    // lives, the parent and the owner.
     // Where the run state lives: m_OwnRun, or a record of the parent
     // graph's compiled form.
     OXBehaviorRunState* m_Run = &m_OwnRun;

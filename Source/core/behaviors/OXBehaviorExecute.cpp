@@ -795,7 +795,8 @@ inline uint32_t OXBehavior::TrackedSlot(const OXBehaviorGraphPlan& plan, const O
 
 // A crossed mark set by this graph's compiled run on a link of one of its
 // edges: noted for the next start when only this graph lists the link.
-inline void OXBehavior::MarkPlannedLink(OXBehaviorGraphPlan& plan, OXBehaviorLink* link, uint32_t slot)
+__attribute__((always_inline)) inline void OXBehavior::MarkPlannedLink(OXBehaviorGraphPlan& plan, OXBehaviorLink* link,
+                                                                    uint32_t slot)
 {
     if (slot != OXBehaviorGraphPlan::Untracked) {
         // The record when it keeps the link's state: no link object is read.
