@@ -88,6 +88,10 @@ OXBehavior::~OXBehavior()
 {
     OXNoteGraphEdit();
     ReturnPinActivity();
+    // The record that keeps the run state lives on in its form, unheld.
+    if (!KeepsOwnRunState())
+        m_Run->Behavior = nullptr;
+    m_Run = &m_OwnRun;
     DeleteOXStateChunk(m_InterfaceChunk);
     delete m_GraphData;
 }
@@ -104,7 +108,7 @@ void OXBehavior::UseFunction()
         UseBlockData(OXBehaviorBlockData());
     delete m_GraphData;
     m_GraphData = nullptr;
-    m_Flags |= OXBEHAVIOR_PROTOTYPE | OXBEHAVIOR_USEFUNCTION;
+    m_Run->Flags |= OXBEHAVIOR_PROTOTYPE | OXBEHAVIOR_USEFUNCTION;
 }
 
 void OXBehavior::UseGraph()
@@ -112,27 +116,27 @@ void OXBehavior::UseGraph()
     OXNoteGraphEdit();
     if (!m_GraphData)
         m_GraphData = new (std::nothrow) OXBehaviorGraphData();
-    m_BlockData = nullptr;
-    m_Flags &= ~(OXBEHAVIOR_PROTOTYPE | OXBEHAVIOR_USEFUNCTION);
+    DropBlockData();
+    m_Run->Flags &= ~(OXBEHAVIOR_PROTOTYPE | OXBEHAVIOR_USEFUNCTION);
 }
 
 void OXBehavior::SetType(int type)
 {
     if (type == OX_BEHAVIORTYPE_SCRIPT) {
-        m_Flags |= OXBEHAVIOR_SCRIPT;
+        m_Run->Flags |= OXBEHAVIOR_SCRIPT;
     } else if (type == OX_BEHAVIORTYPE_BUILDINGBLOCK) {
-        m_Flags &= ~(OXBEHAVIOR_PROTOTYPE | OXBEHAVIOR_SCRIPT);
-        m_Flags |= OXBEHAVIOR_PROTOTYPE;
+        m_Run->Flags &= ~(OXBEHAVIOR_PROTOTYPE | OXBEHAVIOR_SCRIPT);
+        m_Run->Flags |= OXBEHAVIOR_PROTOTYPE;
     } else {
-        m_Flags &= ~(OXBEHAVIOR_PROTOTYPE | OXBEHAVIOR_SCRIPT);
+        m_Run->Flags &= ~(OXBEHAVIOR_PROTOTYPE | OXBEHAVIOR_SCRIPT);
     }
 }
 
 int OXBehavior::GetType() const
 {
-    if (m_Flags & OXBEHAVIOR_SCRIPT)
+    if (m_Run->Flags & OXBEHAVIOR_SCRIPT)
         return OX_BEHAVIORTYPE_SCRIPT;
-    return (m_Flags & OXBEHAVIOR_PROTOTYPE) ? OX_BEHAVIORTYPE_BUILDINGBLOCK : OX_BEHAVIORTYPE_GRAPH;
+    return (m_Run->Flags & OXBEHAVIOR_PROTOTYPE) ? OX_BEHAVIORTYPE_BUILDINGBLOCK : OX_BEHAVIORTYPE_GRAPH;
 }
 
 OXERROR OXBehavior::InitFctPtrFromPrototype(OXBehaviorPrototype* prototype)
@@ -145,15 +149,16 @@ OXERROR OXBehavior::InitFctPtrFromPrototype(OXBehaviorPrototype* prototype)
     m_BlockData->CallbackMask = prototype->GetBehaviorCallbackMask();
     m_BlockData->CallbackArg = prototype->GetBehaviorCallbackArg();
     const OX_BEHAVIOR_FLAGS declared = prototype->GetBehaviorFlags();
-    m_Flags |= declared | OXBEHAVIOR_PROTOTYPE;
+    m_Run->Flags |= declared | OXBEHAVIOR_PROTOTYPE;
     if (declared & OXBEHAVIOR_NOTCOPIED) {
         for (OXBehavior* graph = GetParent(); graph; graph = graph->GetParent())
-            graph->m_Flags |= OXBEHAVIOR_NOTCOPIED;
+            graph->m_Run->Flags |= OXBEHAVIOR_NOTCOPIED;
     } else {
-        m_Flags &= ~OXBEHAVIOR_NOTCOPIED;
+        m_Run->Flags &= ~OXBEHAVIOR_NOTCOPIED;
     }
     if (prototype->GetFunction()) {
         m_BlockData->Function = prototype->GetFunction();
+        SyncFunction();
         UseFunction();
     }
     return OX_OK;
@@ -187,7 +192,7 @@ OXBehaviorIO* OXBehavior::CreatePin(const char* name, uint32_t kind, XSObjectPoi
 
 void OXBehavior::ReturnPinActivity()
 {
-    for (auto [word, pins] : { std::pair{ &m_InputActivity, &m_InputArray }, std::pair{ &m_OutputActivity, &m_OutputArray } }) {
+    for (auto [word, pins] : { std::pair{ &m_Run->InputActivity, &m_InputArray }, std::pair{ &m_Run->OutputActivity, &m_OutputArray } }) {
         for (uint32_t bound = word->Bound; bound != 0; bound &= bound - 1) {
             const int slot = __builtin_ctz(bound);
             OXBehaviorIO* pin = slot < pins->Size() ? static_cast<OXBehaviorIO*>((*pins)[slot]) : nullptr;
@@ -200,7 +205,7 @@ void OXBehavior::ReturnPinActivity()
 
 void OXBehavior::KeepPinActivity()
 {
-    for (auto [word, pins] : { std::pair{ &m_InputActivity, &m_InputArray }, std::pair{ &m_OutputActivity, &m_OutputArray } }) {
+    for (auto [word, pins] : { std::pair{ &m_Run->InputActivity, &m_InputArray }, std::pair{ &m_Run->OutputActivity, &m_OutputArray } }) {
         const int count = pins->Size() < 32 ? pins->Size() : 32;
         for (int slot = 0; slot < count; ++slot) {
             OXBehaviorIO* pin = static_cast<OXBehaviorIO*>((*pins)[slot]);
@@ -219,7 +224,7 @@ OXERROR OXBehavior::InitFromPrototype(OXBehaviorPrototype* prototype)
     SetName(prototype->GetName(), 1);
     InitFctPtrFromPrototype(prototype);
     m_BlockData->Guid = prototype->GetGuid();
-    m_Flags = (m_Flags & ~OXBEHAVIOR_SCRIPT) | OXBEHAVIOR_PROTOTYPE;
+    m_Run->Flags = (m_Run->Flags & ~OXBEHAVIOR_SCRIPT) | OXBEHAVIOR_PROTOTYPE;
     m_CompatibleClassID = prototype->GetApplyToClassID();
     OXObjectDeclaration* declaration = OXGetObjectDeclarationFromGuid(m_BlockData->Guid);
     m_BlockData->Version = declaration ? declaration->GetVersion() : DefaultBlockVersion;
@@ -277,7 +282,7 @@ OXERROR OXBehavior::InitFromGuid(OXGUID guid)
         return OXERR_INVALIDGUID;
     const OXERROR result = InitFromPrototype(prototype);
     if (result == OX_OK)
-        m_Flags |= OXBEHAVIOR_PROTOTYPE;
+        m_Run->Flags |= OXBEHAVIOR_PROTOTYPE;
     return result;
 }
 
@@ -300,6 +305,7 @@ void OXBehavior::SetFunction(OXBehaviorFunction function)
 {
     if (m_BlockData)
         m_BlockData->Function = function;
+    SyncFunction();
 }
 
 void OXBehavior::SetCallbackFunction(OXBehaviorCallback callback)
@@ -321,6 +327,7 @@ void OXBehavior::ForgetFunctions()
     if (!m_BlockData)
         return;
     m_BlockData->Function = nullptr;
+    SyncFunction();
     m_BlockData->Callback = nullptr;
     // Names taken from the prototype point into it.
     auto ownName = [](OXObject* object) {
@@ -732,11 +739,11 @@ void OXBehavior::SetInputParameterDefaultValue(OXParameterIn* input, OXParameter
 void OXBehavior::SetAsTargetable(int targetable)
 {
     if (targetable) {
-        m_Flags |= OXBEHAVIOR_TARGETABLE;
+        m_Run->Flags |= OXBEHAVIOR_TARGETABLE;
         return;
     }
     UseTarget(0);
-    m_Flags &= ~OXBEHAVIOR_TARGETABLE;
+    m_Run->Flags &= ~OXBEHAVIOR_TARGETABLE;
 }
 
 OXParameterIn* OXBehavior::GetTargetParameter() const
@@ -867,7 +874,7 @@ OXERROR OXBehavior::AddSubBehavior(OXBehavior* behavior)
         behavior->SetOwner(previousOwner, 1);
         return result;
     }
-    behavior->m_Flags &= ~OXBEHAVIOR_TOPMOST;
+    behavior->m_Run->Flags &= ~OXBEHAVIOR_TOPMOST;
     m_GraphData->SubBehaviors.AddIfNotHere(behavior);
     SortSubBehaviors();
     if (!behavior->IsUsingTarget() && OXIsChildClassOf(behavior->m_CompatibleClassID, m_CompatibleClassID))
@@ -883,7 +890,7 @@ OXBehavior* OXBehavior::RemoveSubBehavior(int index)
         return nullptr;
     m_GraphData->SubBehaviors.RemoveAt(index);
     if (behavior) {
-        behavior->m_Flags |= OXBEHAVIOR_TOPMOST;
+        behavior->m_Run->Flags |= OXBEHAVIOR_TOPMOST;
         behavior->m_ParentID = 0;
     }
     if (m_GraphData->SubBehaviors.Size() == 0)
@@ -1146,7 +1153,7 @@ OXERROR OXBehavior::SetSubBehaviorOwner(OXBeObject* owner, int callback)
 void OXBehavior::SetPriority(int priority)
 {
     OXNoteGraphEdit();
-    m_Priority = priority;
+    m_Run->Priority = priority;
     if (OXBehavior* parent = GetParent()) {
         parent->SortSubBehaviors();
     } else if (OXBeObject* owner = GetOwner()) {
@@ -1180,7 +1187,7 @@ void OXBehavior::SetInterfaceChunk(OXStateChunk* chunk)
 
 void OXBehavior::ResetExecutionState()
 {
-    m_ExecutedMark = 0;
+    m_Run->ExecutedMark = 0;
     m_LastExecutionTime = 0.0f;
     for (int index = 0; index < GetSubBehaviorCount(); ++index)
         if (OXBehavior* behavior = GetSubBehavior(index))
@@ -1193,9 +1200,9 @@ int OXBehavior::ComparePriority(const void* first, const void* second)
     const OXBehavior* right = second ? *static_cast<OXBehavior* const*>(second) : nullptr;
     if (!left || !right)
         return 0;
-    if (right->m_Priority == left->m_Priority)
+    if (right->m_Run->Priority == left->m_Run->Priority)
         return 0;
-    return right->m_Priority > left->m_Priority ? 1 : -1;
+    return right->m_Run->Priority > left->m_Run->Priority ? 1 : -1;
 }
 
 int OXBehavior::GetMemoryOccupation()

@@ -62,6 +62,40 @@ struct OXBehaviorBlockData
     uint32_t Version = 0;
 };
 
+// What a graph step reads and writes of a behaviour: its flags, priority,
+// executed mark, the activity of its first 32 inputs and outputs and its
+// function. A behaviour keeps it in itself until its graph's compiled form
+// takes it into that form's record of the step, where the run reads it
+// contiguously; every accessor of the behaviour reads and writes it where
+// it lives, and the form hands it back before the record goes.
+struct OXBehaviorRunState
+{
+    OX_BEHAVIOR_FLAGS Flags = OXBEHAVIOR_TOPMOST | OXBEHAVIOR_PROTOTYPE | OXBEHAVIOR_USEFUNCTION;
+    int Priority = 0;
+    // The manager's frame number when the behaviour last ran; 0, never.
+    uint32_t ExecutedMark = 0;
+    // Set in a record when every output's activity is in OutputActivity.
+    uint32_t OutputsInWord = 0;
+    OXPinActivity InputActivity;
+    OXPinActivity OutputActivity;
+    // The block's function, as its block data holds it.
+    OXBehaviorFunction Function = nullptr;
+    // In a compiled form's record: the behaviour whose state it holds, null
+    // once handed back. Null in a behaviour's own storage.
+    OXBehavior* Behavior = nullptr;
+    // In a record: the step's outputs among the form's.
+    uint32_t FirstOutput = 0;
+    uint32_t OutputEnd = 0;
+};
+
+// A behaviour on its graph's stack, with where its run state lived when it
+// was pushed or when the stack was last brought up to date.
+struct OXStackEntry
+{
+    OXBehavior* Behavior;
+    OXBehaviorRunState* State;
+};
+
 struct OXBehaviorGraphPlanRelease
 {
     void operator()(OXBehaviorGraphPlan* plan) const;
@@ -78,7 +112,10 @@ struct OXBehaviorGraphData
     // Execution stack; its top is the last entry. Its capacity follows the
     // sub-behaviour count, and the in-stack flag keeps each behaviour in it
     // at most once, so pushing never allocates.
-    XArray<OXBehavior*> Stack;
+    XArray<OXStackEntry> Stack;
+    // The count of run state moves when the entries' states were last
+    // brought up to date.
+    uint64_t StackMoves = 0;
     // The compiled form, made before a run when missing or stale.
     std::unique_ptr<OXBehaviorGraphPlan, OXBehaviorGraphPlanRelease> Plan;
 };
@@ -108,7 +145,7 @@ public:
     void UseGraph();
     void SetType(int type);
     int GetType() const;
-    int IsUsingFunction() const { return (m_Flags & OXBEHAVIOR_USEFUNCTION) ? 1 : 0; }
+    int IsUsingFunction() const { return (m_Run->Flags & OXBEHAVIOR_USEFUNCTION) ? 1 : 0; }
     // OXBEHAVIOR_EXECUTEDTHISFRAME is not kept in the word: a behaviour is
     // marked with its manager's frame number, and the mark lapses when the
     // manager starts a new frame.
@@ -152,14 +189,14 @@ public:
     OXBehaviorIO* ReplaceInput(int index, OXBehaviorIO* pin);
     OXBehaviorIO* ReplaceOutput(int index, OXBehaviorIO* pin);
     // Blocks call these at every run: they are inline.
-    void ActivateInput(int index, int active = 1) { ActivatePin(m_InputActivity, m_InputArray, index, active); }
-    void ActivateOutput(int index, int active = 1) { ActivatePin(m_OutputActivity, m_OutputArray, index, active); }
-    uint32_t IsInputActive(int index) const { return IsPinActive(m_InputActivity, m_InputArray, index); }
-    uint32_t IsOutputActive(int index) const { return IsPinActive(m_OutputActivity, m_OutputArray, index); }
+    void ActivateInput(int index, int active = 1) { ActivatePin(m_Run->InputActivity, m_InputArray, index, active); }
+    void ActivateOutput(int index, int active = 1) { ActivatePin(m_Run->OutputActivity, m_OutputArray, index, active); }
+    uint32_t IsInputActive(int index) const { return IsPinActive(m_Run->InputActivity, m_InputArray, index); }
+    uint32_t IsOutputActive(int index) const { return IsPinActive(m_Run->OutputActivity, m_OutputArray, index); }
     // The activity of the first 32 inputs and outputs whose pins this
     // behaviour keeps (Bound), one bit a slot.
-    const OXPinActivity& GetInputActivity() const { return m_InputActivity; }
-    const OXPinActivity& GetOutputActivity() const { return m_OutputActivity; }
+    const OXPinActivity& GetInputActivity() const { return m_Run->InputActivity; }
+    const OXPinActivity& GetOutputActivity() const { return m_Run->OutputActivity; }
 
     // Parameters.
     OXParameterIn* CreateInputParameter(const char* name, int type);
@@ -222,7 +259,7 @@ public:
 
     // Target.
     void SetAsTargetable(int targetable = 1);
-    int IsTargetable() const { return (m_Flags & OXBEHAVIOR_TARGETABLE) ? 1 : 0; }
+    int IsTargetable() const { return (m_Run->Flags & OXBEHAVIOR_TARGETABLE) ? 1 : 0; }
     OXERROR UseTarget(int use = 1);
     int IsUsingTarget() const { return GetTargetParameter() ? 1 : 0; }
     OXBeObject* GetTarget() const;
@@ -257,7 +294,7 @@ public:
     OXBehavior* GetOwnerScript() const;
     OX_CLASSID GetCompatibleClassID() const { return m_CompatibleClassID; }
     void SetCompatibleClassID(OX_CLASSID classId) { m_CompatibleClassID = classId; }
-    int GetPriority() const { return m_Priority; }
+    int GetPriority() const { return m_Run->Priority; }
     void SetPriority(int priority);
     int IsParentScriptActiveInScene(OXScene* scene);
     OXStateChunk* GetInterfaceChunk() const { return m_InterfaceChunk; }
@@ -276,7 +313,7 @@ public:
     void EndGraph();
     void PropagateOutputs(OXBehavior* executed);
     void Activate(int active, int reset = 0);
-    int IsActive() const { return (m_Flags & OXBEHAVIOR_ACTIVE) ? 1 : 0; }
+    int IsActive() const { return (m_Run->Flags & OXBEHAVIOR_ACTIVE) ? 1 : 0; }
     void ResetActivity();
     int CallCallbackFunction(uint32_t message);
     int CallSubBehaviorsCallbackFunction(uint32_t message, OXGUID* behaviorGuid = nullptr);
@@ -349,20 +386,34 @@ protected:
     int IsAncestorOrSelf(const OXBehavior* behavior) const;
     int ShortestDelayFrom(OXBehavior* target, XArray<OXBehavior*>& visited);
     void ResetActivityRecursive();
-    void PushOnStack(OXBehavior* behavior);
+    void PushOnStack(OXBehavior* behavior, OXBehaviorRunState* state);
+    // Points every stack entry at where its behaviour's run state lives now.
+    void RefreshStackStates();
+    void RunRecordStep(OXBehavior* behavior, OXBehaviorRunState& state, OXBehaviorManager* manager, OXStats& stats,
+                       OXBehaviorContext& record);
+    bool StaysActiveAfterRun() const;
     // Execute without the timer; the graph run calls it for every step
     // while profiling is off.
     void UseBlockData(const OXBehaviorBlockData& data)
     {
         m_BlockStorage = data;
         m_BlockData = &m_BlockStorage;
+        SyncFunction();
     }
-    // Asks for the cache lines a graph step reads of this behaviour.
-    void PrefetchRunState() const
+    void DropBlockData()
     {
-        __builtin_prefetch(&m_Flags, 1);
-        __builtin_prefetch(&m_BlockStorage.Function);
+        m_BlockData = nullptr;
+        SyncFunction();
     }
+    // The run state's copy of the function follows the block data's.
+    void SyncFunction() { m_Run->Function = m_BlockData ? m_BlockData->Function : nullptr; }
+    // Moves the run state into a compiled form's record (when it lives in
+    // the behaviour) or back into the behaviour, with the pins whose
+    // activity it keeps. No graph edit is noted: nothing but the pins and
+    // the form that moves it points at the state.
+    void MoveRunState(OXBehaviorRunState* to);
+    bool KeepsOwnRunState() const { return m_Run == &m_OwnRun; }
+    friend void OXReturnRunStates(OXBehaviorGraphPlan& plan);
     // The mark that makes this behaviour executed in the current frame.
     uint32_t CurrentFrameMark() const;
     int Run(float deltaTime);
@@ -371,10 +422,13 @@ protected:
     int RunFunction();
     void RunBlockStep(OXBehaviorManager* manager, OXStats& stats, OXBehaviorContext& record);
     void PropagateActiveOutputs(OXBehavior* executed, OXStats* stats);
+    // The compiled form, remade first when stale; null when it cannot be made.
     OXBehaviorGraphPlan* CurrentPlan();
+    OXBehaviorGraphPlan* RemadePlan();
     void CompilePlan(OXBehaviorGraphPlan& plan);
     void StartPlannedGraph(OXBehaviorGraphPlan& plan);
-    void PropagatePlannedOutputs(OXBehaviorGraphPlan& plan, OXBehavior* executed, OXStats* stats);
+    void PropagatePlannedOutputs(OXBehaviorGraphPlan& plan, OXBehavior* executed, OXBehaviorRunState* record,
+                                 OXStats* stats);
     uint32_t TrackedSlot(const OXBehaviorGraphPlan& plan, const OXBehaviorLink* link) const;
     void MarkPlannedLink(OXBehaviorGraphPlan& plan, OXBehaviorLink* link, uint32_t slot);
     bool IsOwnSubBehavior(const OXBehavior* behavior) const;
@@ -398,19 +452,17 @@ protected:
     void LoadObjectStates(OXStateChunk* chunk);
     void BindAfterLoad(uint32_t blockFlag);
 
-    // What every step of a graph run reads comes first, next to the base
-    // object's id and context; a link crossed into a behaviour reads its
-    // flags, priority and parent together.
-    OX_BEHAVIOR_FLAGS m_Flags = OXBEHAVIOR_TOPMOST | OXBEHAVIOR_PROTOTYPE | OXBEHAVIOR_USEFUNCTION;
-    int m_Priority = 0;
+    // What a graph run reads of a behaviour beside its run state comes
+    // first, next to the base object's id and context: where that state
+    // lives, the parent and the owner.
+    // Where the run state lives: m_OwnRun, or a record of the parent
+    // graph's compiled form.
+    OXBehaviorRunState* m_Run = &m_OwnRun;
     OX_ID m_ParentID = 0;
     OX_ID m_OwnerID = 0;
     // Where the parent graph's compiled form keeps this behaviour.
     uint32_t m_GraphSlot = 0;
-    // The manager's frame number when this behaviour last ran; 0, never.
-    uint32_t m_ExecutedMark = 0;
-    OXPinActivity m_InputActivity;
-    OXPinActivity m_OutputActivity;
+    OXBehaviorRunState m_OwnRun;
     OXBehaviorBlockData* m_BlockData = nullptr;
     OXBehaviorGraphData* m_GraphData = nullptr;
     XSObjectPointerArray m_OutputArray;

@@ -1,6 +1,7 @@
 // Running behaviours: building-block calls, the graph run with its stack,
 // links and delays, activation and the block callback protocol.
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <new>
 
@@ -106,7 +107,72 @@ uint64_t linkMarksOutsidePlans = 0;
 // Without a manager, executed marks never lapse.
 constexpr uint32_t MarkWithoutManager = 0xFFFFFFFF;
 
+uint64_t runStateMoves = 0;
+
+// Where the compiled form reaches a pin: through the word of pin bits when
+// one of the form's own records keeps it, through the pin otherwise (any
+// other word may move while the form stays current).
+OXPlannedPin PlannedPin(const OXBehaviorGraphPlan& plan, OXBehaviorIO* pin)
+{
+    OXPinActivity* word = pin ? pin->GetActivityWord() : nullptr;
+    const auto* first = reinterpret_cast<const char*>(plan.Records.data());
+    const auto* end = reinterpret_cast<const char*>(plan.Records.data() + plan.Records.size());
+    const auto* at = reinterpret_cast<const char*>(word);
+    if (!word || at < first || at >= end)
+        return { pin, nullptr, 0u };
+    return { pin, word, pin->GetActivityBit() };
+}
+
 } // namespace
+
+uint64_t OXRunStateMoves() { return runStateMoves; }
+
+void OXReturnRunStates(OXBehaviorGraphPlan& plan)
+{
+    for (OXBehaviorRunState& record : plan.Records)
+        if (OXBehavior* behavior = record.Behavior)
+            behavior->MoveRunState(&behavior->m_OwnRun);
+    for (OXLinkRunState& record : plan.LinkRecords)
+        if (OXBehaviorLink* link = record.Link)
+            link->ReturnRunState();
+}
+
+void OXBehavior::MoveRunState(OXBehaviorRunState* to)
+{
+    OXBehaviorRunState* from = m_Run;
+    if (to == from)
+        return;
+    ++runStateMoves;
+    *to = *from;
+    to->Behavior = to == &m_OwnRun ? nullptr : this;
+    if (to == &m_OwnRun)
+        to->OutputsInWord = to->FirstOutput = to->OutputEnd = 0;
+    if (from != &m_OwnRun) {
+        from->Behavior = nullptr;
+        from->InputActivity = from->OutputActivity = OXPinActivity();
+    }
+    // Only live pins keep a bound bit: a destroyed pin clears its own.
+    const std::pair<OXPinActivity*, OXPinActivity*> words[] = { { &from->InputActivity, &to->InputActivity },
+                                                                  { &from->OutputActivity, &to->OutputActivity } };
+    const XSObjectPointerArray* lists[] = { &m_InputArray, &m_OutputArray };
+    for (int side = 0; side < 2; ++side) {
+        const XSObjectPointerArray& pins = *lists[side];
+        for (uint32_t bound = words[side].second->Bound; bound != 0; bound &= bound - 1) {
+            const int slot = __builtin_ctz(bound);
+            OXBehaviorIO* pin = slot < pins.Size() ? static_cast<OXBehaviorIO*>(pins[slot]) : nullptr;
+            if (pin && pin->KeepsActivityIn(words[side].first))
+                pin->RelocateActivity(words[side].second);
+        }
+    }
+    m_Run = to;
+}
+
+void OXBehavior::RefreshStackStates()
+{
+    for (OXStackEntry& entry : m_GraphData->Stack)
+        entry.State = entry.Behavior->m_Run;
+    m_GraphData->StackMoves = runStateMoves;
+}
 
 void OXNoteGraphEdit() { ++graphEdits; }
 
@@ -116,7 +182,12 @@ uint64_t OXLinkMarksOutsidePlans() { return linkMarksOutsidePlans; }
 
 uint64_t OXGraphEditCount() { return graphEdits; }
 
-void OXBehaviorGraphPlanRelease::operator()(OXBehaviorGraphPlan* plan) const { delete plan; }
+void OXBehaviorGraphPlanRelease::operator()(OXBehaviorGraphPlan* plan) const
+{
+    if (plan)
+        OXReturnRunStates(*plan);
+    delete plan;
+}
 
 void OXBehavior::UseCompiledGraphs(bool use) { compiledGraphs = use; }
 
@@ -145,26 +216,26 @@ inline uint32_t OXBehavior::CurrentFrameMark() const
 
 OX_BEHAVIOR_FLAGS OXBehavior::GetFlags() const
 {
-    return IsExecutedThisFrame() ? m_Flags | OXBEHAVIOR_EXECUTEDTHISFRAME : m_Flags;
+    return IsExecutedThisFrame() ? m_Run->Flags | OXBEHAVIOR_EXECUTEDTHISFRAME : m_Run->Flags;
 }
 
-bool OXBehavior::IsExecutedThisFrame() const { return m_ExecutedMark != 0 && m_ExecutedMark == CurrentFrameMark(); }
+bool OXBehavior::IsExecutedThisFrame() const { return m_Run->ExecutedMark != 0 && m_Run->ExecutedMark == CurrentFrameMark(); }
 
 void OXBehavior::SetFlags(OX_BEHAVIOR_FLAGS flags)
 {
-    m_Flags = flags & ~OXBEHAVIOR_EXECUTEDTHISFRAME;
-    m_ExecutedMark = (flags & OXBEHAVIOR_EXECUTEDTHISFRAME) ? CurrentFrameMark() : 0;
+    m_Run->Flags = flags & ~OXBEHAVIOR_EXECUTEDTHISFRAME;
+    m_Run->ExecutedMark = (flags & OXBEHAVIOR_EXECUTEDTHISFRAME) ? CurrentFrameMark() : 0;
 }
 
 // Marking a behaviour executed this way lists it nowhere, as setting the
 // bit did.
 OX_BEHAVIOR_FLAGS OXBehavior::ModifyFlags(OX_BEHAVIOR_FLAGS add, OX_BEHAVIOR_FLAGS remove)
 {
-    m_Flags = (m_Flags | add) & ~(remove | OXBEHAVIOR_EXECUTEDTHISFRAME);
+    m_Run->Flags = (m_Run->Flags | add) & ~(remove | OXBEHAVIOR_EXECUTEDTHISFRAME);
     if (remove & OXBEHAVIOR_EXECUTEDTHISFRAME)
-        m_ExecutedMark = 0;
+        m_Run->ExecutedMark = 0;
     else if (add & OXBEHAVIOR_EXECUTEDTHISFRAME)
-        m_ExecutedMark = CurrentFrameMark();
+        m_Run->ExecutedMark = CurrentFrameMark();
     return GetFlags();
 }
 
@@ -175,8 +246,8 @@ inline void OXBehavior::BeginRun(OXBehaviorManager* manager, OXStats* stats)
     if (stats)
         ++stats->BehaviorsExecuted;
     const uint32_t mark = manager ? manager->GetFrameMark() : MarkWithoutManager;
-    if (m_ExecutedMark != mark) {
-        m_ExecutedMark = mark;
+    if (m_Run->ExecutedMark != mark) {
+        m_Run->ExecutedMark = mark;
         if (manager)
             manager->AddExecutedBehavior(this);
     }
@@ -186,10 +257,20 @@ int OXBehavior::Run(float deltaTime)
 {
     OXBehaviorManager* manager = m_Context ? m_Context->GetBehaviorManager() : nullptr;
     BeginRun(manager, FrameStats(m_Context));
-    const int result = (m_Flags & OXBEHAVIOR_USEFUNCTION) ? RunFunction() : RunGraph(deltaTime, manager);
+    const int result = (m_Run->Flags & OXBEHAVIOR_USEFUNCTION) ? RunFunction() : RunGraph(deltaTime, manager);
     if (manager)
         manager->SetCurrentBehavior(nullptr);
     return result;
+}
+
+__attribute__((always_inline)) inline OXBehaviorGraphPlan* OXBehavior::CurrentPlan()
+{
+    if (!compiledGraphs || !m_GraphData)
+        return nullptr;
+    OXBehaviorGraphPlan* plan = m_GraphData->Plan.get();
+    if (plan && plan->Edition == graphEdits)
+        return plan;
+    return RemadePlan();
 }
 
 int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
@@ -223,29 +304,45 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
             }
             break;
         }
-        XArray<OXBehavior*>& stack = m_GraphData->Stack;
-        OXBehavior* next = stack.Back();
+        if (m_GraphData->StackMoves != runStateMoves)
+            RefreshStackStates();
+        XArray<OXStackEntry>& stack = m_GraphData->Stack;
+        OXBehavior* next = stack.Back().Behavior;
+        OXBehaviorRunState* state = stack.Back().State;
         stack.PopBack();
         // The steps after this one are most often those below it: their
-        // behaviours are fetched while this one runs.
+        // records are fetched while this one runs.
         if (stack.Size() >= 2)
-            stack[stack.Size() - 2]->PrefetchRunState();
+            __builtin_prefetch(stack[stack.Size() - 2].State, 1);
         if (!stack.IsEmpty())
-            stack.Back()->PrefetchRunState();
-        next->m_Flags &= ~OXBEHAVIOR_INSTACK;
+            __builtin_prefetch(stack.Back().State, 1);
+        state->Flags &= ~OXBEHAVIOR_INSTACK;
         ++iterations;
-        if (!context || context->IsProfilingEnable() || next->m_Context != context)
+        // A record's behaviour shares this graph's context: the form took
+        // its state only then.
+        if (!context || context->IsProfilingEnable()) {
             next->Execute(deltaTime);
-        else if (next->m_Flags & OXBEHAVIOR_USEFUNCTION)
-            next->RunBlockStep(manager, *stats, *record);
-        else
-            next->Run(deltaTime);
+            state = nullptr;
+        } else if (state->Behavior && (state->Flags & OXBEHAVIOR_USEFUNCTION)) {
+            RunRecordStep(next, *state, manager, *stats, *record);
+        } else {
+            if (next->m_Context != context)
+                next->Execute(deltaTime);
+            else if (state->Flags & OXBEHAVIOR_USEFUNCTION)
+                next->RunBlockStep(manager, *stats, *record);
+            else
+                next->Run(deltaTime);
+            state = nullptr;
+        }
         if (manager)
             manager->SetCurrentBehavior(this);
         // The step may have edited this graph, or run it again inside
-        // itself: the compiled form is taken afresh.
+        // itself: the compiled form is taken afresh, and the record only
+        // while no run state moved.
+        const uint64_t moves = runStateMoves;
         if (OXBehaviorGraphPlan* plan = CurrentPlan())
-            PropagatePlannedOutputs(*plan, next, stats);
+            PropagatePlannedOutputs(*plan, next, moves == runStateMoves && m_GraphData->StackMoves == moves ? state : nullptr,
+                                    stats);
         else if (m_GraphData)
             PropagateActiveOutputs(next, stats);
     }
@@ -270,7 +367,40 @@ __attribute__((always_inline)) inline void OXBehavior::RunBlockStep(OXBehaviorMa
     record.Behavior = this;
     const int result = CallFunctionGuarded(function);
     if (!(result & OXBR_ACTIVATENEXTFRAME))
-        m_Flags &= ~OXBEHAVIOR_ACTIVE;
+        m_Run->Flags &= ~OXBEHAVIOR_ACTIVE;
+}
+
+// RunBlockStep over the block's record in this graph's compiled form; the
+// record's block shares this graph's context, whose record the block gets.
+// A block that runs this graph again inside itself may have the form
+// remade, and its record with it: the state is then found afresh.
+__attribute__((always_inline)) inline void OXBehavior::RunRecordStep(OXBehavior* behavior, OXBehaviorRunState& state,
+                                                                     OXBehaviorManager* manager, OXStats& stats,
+                                                                     OXBehaviorContext& record)
+{
+    if (manager)
+        manager->SetCurrentBehavior(behavior);
+    ++stats.BehaviorsExecuted;
+    const uint32_t mark = manager ? manager->GetFrameMark() : MarkWithoutManager;
+    if (state.ExecutedMark != mark) {
+        state.ExecutedMark = mark;
+        if (manager)
+            manager->AddExecutedBehavior(behavior);
+    }
+    const OXBehaviorFunction function = state.Function;
+    if (!function)
+        return;
+    ++stats.BuildingBlockExecuted;
+    record.Behavior = behavior;
+    const uint64_t moves = runStateMoves;
+    int result = OXBR_OK;
+    try {
+        result = function(record);
+    } catch (...) {
+        ReportError(behavior, "Error", "Execution", 1, 1);
+    }
+    if (!(result & OXBR_ACTIVATENEXTFRAME))
+        (moves == runStateMoves ? state : *behavior->m_Run).Flags &= ~OXBEHAVIOR_ACTIVE;
 }
 
 inline int OXBehavior::CallFunctionGuarded(OXBehaviorFunction function)
@@ -309,7 +439,7 @@ inline int OXBehavior::RunFunction()
         }
     }
     if (!(result & OXBR_ACTIVATENEXTFRAME))
-        m_Flags &= ~OXBEHAVIOR_ACTIVE;
+        m_Run->Flags &= ~OXBEHAVIOR_ACTIVE;
     return result;
 }
 
@@ -397,28 +527,29 @@ void OXBehavior::StartGraph()
         destination->Activate(1);
         OXBehavior* owner = destination->GetType() == OX_BEHAVIORIO_IN ? PinOwner(destination) : nullptr;
         if (BelongsToGraph(owner))
-            owner->m_Flags |= OXBEHAVIOR_ACTIVE;
+            owner->m_Run->Flags |= OXBEHAVIOR_ACTIVE;
     }
 
     // Entries left by a run stopped at the iteration limit may be pushed again.
-    XArray<OXBehavior*>& stack = m_GraphData->Stack;
-    for (OXBehavior* stale : stack)
-        if (stale)
-            stale->m_Flags &= ~OXBEHAVIOR_INSTACK;
+    XArray<OXStackEntry>& stack = m_GraphData->Stack;
+    for (const OXStackEntry& stale : stack)
+        if (stale.Behavior)
+            stale.Behavior->m_Run->Flags &= ~OXBEHAVIOR_INSTACK;
     stack.Resize(0);
     // The stack has room for every sub-behaviour: it is filled in place.
     XObjectPointerArray& subBehaviors = m_GraphData->SubBehaviors;
     stack.Resize(subBehaviors.Size());
-    OXBehavior** top = stack.Begin();
+    OXStackEntry* top = stack.Begin();
     for (OXObject** entry = subBehaviors.End(); entry != subBehaviors.Begin();) {
         OXBehavior* behavior = static_cast<OXBehavior*>(*--entry);
         if (!behavior || behavior == this ||
-            (behavior->m_Flags & (OXBEHAVIOR_ACTIVE | OXBEHAVIOR_INSTACK)) != OXBEHAVIOR_ACTIVE)
+            (behavior->m_Run->Flags & (OXBEHAVIOR_ACTIVE | OXBEHAVIOR_INSTACK)) != OXBEHAVIOR_ACTIVE)
             continue;
-        behavior->m_Flags |= OXBEHAVIOR_INSTACK;
-        *top++ = behavior;
+        behavior->m_Run->Flags |= OXBEHAVIOR_INSTACK;
+        *top++ = { behavior, behavior->m_Run };
     }
     stack.Resize(static_cast<int>(top - stack.Begin()));
+    m_GraphData->StackMoves = runStateMoves;
 }
 
 // A link reached while it already counts keeps counting from where it is.
@@ -437,21 +568,29 @@ inline void OXBehavior::StartCounting(OXBehaviorLink* link, OXStats* stats)
         ++stats->BehaviorDelayedLinks;
 }
 
-inline void OXBehavior::PushOnStack(OXBehavior* behavior)
+// State is where the behaviour's run state lives.
+__attribute__((always_inline)) inline void OXBehavior::PushOnStack(OXBehavior* behavior, OXBehaviorRunState* state)
 {
-    XArray<OXBehavior*>& stack = m_GraphData->Stack;
-    behavior->m_Flags |= OXBEHAVIOR_INSTACK;
+    if (m_GraphData->StackMoves != runStateMoves)
+        RefreshStackStates();
+    XArray<OXStackEntry>& stack = m_GraphData->Stack;
+    state->Flags |= OXBEHAVIOR_INSTACK;
+    const int priority = state->Priority;
+    if (stack.IsEmpty() || stack.Back().State->Priority <= priority) {
+        stack.PushBack({ behavior, state });
+        return;
+    }
     int position = 0;
     for (int index = stack.Size() - 1; index >= 0; --index) {
-        if (stack[index]->m_Priority <= behavior->m_Priority) {
+        if (stack[index].State->Priority <= priority) {
             position = index + 1;
             break;
         }
     }
     if (position == stack.Size())
-        stack.PushBack(behavior);
+        stack.PushBack({ behavior, state });
     else
-        stack.Insert(position, behavior);
+        stack.Insert(position, { behavior, state });
 }
 
 void OXBehavior::PropagateOutputs(OXBehavior* executed)
@@ -487,9 +626,9 @@ __attribute__((always_inline)) inline void OXBehavior::PropagateActiveOutputs(OX
             OXBehavior* owner = PinOwner(destination);
             if (!owner || owner == this || !IsOwnSubBehavior(owner))
                 continue;
-            owner->m_Flags |= OXBEHAVIOR_ACTIVE;
-            if (!(owner->m_Flags & OXBEHAVIOR_INSTACK))
-                PushOnStack(owner);
+            owner->m_Run->Flags |= OXBEHAVIOR_ACTIVE;
+            if (!(owner->m_Run->Flags & OXBEHAVIOR_INSTACK))
+                PushOnStack(owner, owner->m_Run);
         }
     }
 }
@@ -497,13 +636,10 @@ __attribute__((always_inline)) inline void OXBehavior::PropagateActiveOutputs(OX
 // ---------------------------------------------------------------------------
 // The compiled form
 
-OXBehaviorGraphPlan* OXBehavior::CurrentPlan()
+// Makes the form, or makes it again when stale.
+OXBehaviorGraphPlan* OXBehavior::RemadePlan()
 {
-    if (!compiledGraphs || !m_GraphData)
-        return nullptr;
     OXBehaviorGraphPlan* plan = m_GraphData->Plan.get();
-    if (plan && plan->Edition == graphEdits)
-        return plan;
     if (!plan) {
         plan = new (std::nothrow) OXBehaviorGraphPlan();
         if (!plan)
@@ -523,15 +659,38 @@ OXBehaviorGraphPlan* OXBehavior::CurrentPlan()
 void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
 {
     using Plan = OXBehaviorGraphPlan;
+    OXReturnRunStates(plan);
     plan.Steps.clear();
+    plan.Records.clear();
     plan.Outputs.clear();
     plan.Edges.clear();
     plan.StartEdges.clear();
+    plan.LinkRecords.clear();
+    plan.OtherSources.clear();
     plan.Marked.clear();
     plan.Shared.clear();
     plan.MarksSeen = ~uint64_t{ 0 };
     plan.Edition = graphEdits;
-    // The start edges first: the links' edges find their places among them.
+    // The steps and their records first: the pins' words move into them
+    // before any planned pin is taken. A behaviour whose state another form
+    // keeps, or of another context, keeps it where it is.
+    const XObjectPointerArray& subBehaviors = m_GraphData->SubBehaviors;
+    plan.Steps.reserve(static_cast<size_t>(subBehaviors.Size()));
+    plan.Records.resize(static_cast<size_t>(subBehaviors.Size()));
+    for (OXObject* object : subBehaviors) {
+        OXBehavior* behavior = static_cast<OXBehavior*>(object);
+        if (!behavior)
+            continue;
+        const size_t slot = plan.Steps.size();
+        plan.Steps.push_back({ behavior, 0, 0 });
+        // The graph itself is never stacked, so its outputs are never followed here.
+        if (behavior == this)
+            continue;
+        behavior->m_GraphSlot = static_cast<uint32_t>(slot);
+        if (behavior->KeepsOwnRunState() && IsOwnSubBehavior(behavior) && behavior->m_Context == m_Context)
+            behavior->MoveRunState(&plan.Records[slot]);
+    }
+    plan.Records.resize(plan.Steps.size());
     for (OXObject* object : m_GraphData->SubBehaviorLinks) {
         OXBehaviorLink* link = static_cast<OXBehaviorLink*>(object);
         if (!link)
@@ -552,33 +711,56 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
         } else {
             plan.Shared.push_back(slot);
         }
-        plan.StartEdges.push_back({ link, OXPlannedPin::Of(link->GetInBehaviorIO()), OXPlannedPin::Of(destination),
-                                    activated, link->GetInitialActivationDelay(), tracked });
+        OXBehaviorRunState* activatedState = nullptr;
+        if (activated && activated != this) {
+            const uint32_t at = activated->m_GraphSlot;
+            if (at < plan.Records.size() && plan.Records[at].Behavior == activated)
+                activatedState = &plan.Records[at];
+        }
+        plan.StartEdges.push_back({ link, PlannedPin(plan, link->GetInBehaviorIO()), PlannedPin(plan, destination),
+                                    activated, activatedState, link->GetInitialActivationDelay(), tracked });
     }
-    for (OXObject* object : m_GraphData->SubBehaviors) {
-        OXBehavior* behavior = static_cast<OXBehavior*>(object);
-        if (!behavior)
-            continue;
-        Plan::Step step{ behavior, static_cast<uint32_t>(plan.Outputs.size()), 0 };
-        // The graph itself is never stacked, so its outputs are never followed here.
+    // A link only this graph lists keeps its state in the record of its
+    // start edge, unless another form keeps it already.
+    plan.LinkRecords.resize(plan.StartEdges.size());
+    const char* const records = reinterpret_cast<const char*>(plan.Records.data());
+    for (size_t slot = 0; slot < plan.StartEdges.size(); ++slot) {
+        const Plan::StartEdge& edge = plan.StartEdges[slot];
+        if (edge.Tracked && edge.Link->KeepsOwnRunState())
+            edge.Link->MoveRunState(&plan.LinkRecords[slot]);
+        // A source whose word is not a record's outputs is read at every start.
+        const char* word = reinterpret_cast<const char*>(edge.Source.Word);
+        const bool recordOutput = word && (word - records) % static_cast<ptrdiff_t>(sizeof(OXBehaviorRunState)) ==
+                                              static_cast<ptrdiff_t>(offsetof(OXBehaviorRunState, OutputActivity));
+        if (!recordOutput)
+            plan.OtherSources.push_back(static_cast<uint32_t>(slot));
+    }
+    for (size_t slot = 0; slot < plan.Steps.size(); ++slot) {
+        Plan::Step& step = plan.Steps[slot];
+        OXBehavior* behavior = step.Behavior;
+        step.FirstOutput = static_cast<uint32_t>(plan.Outputs.size());
         if (behavior != this) {
-            behavior->m_GraphSlot = static_cast<uint32_t>(plan.Steps.size());
             for (OXObject* pinObject : behavior->m_OutputArray) {
                 OXBehaviorIO* pin = static_cast<OXBehaviorIO*>(pinObject);
                 if (!pin)
                     continue;
-                Plan::Output output{ OXPlannedPin::Of(pin), static_cast<uint32_t>(plan.Edges.size()), 0 };
+                Plan::Output output{ PlannedPin(plan, pin), static_cast<uint32_t>(plan.Edges.size()), 0 };
                 for (OXBehaviorLink* link : pin->GetLinks()) {
                     if (!link)
                         continue;
                     OXBehaviorIO* destination = link->GetOutBehaviorIO();
                     OXBehavior* pushed = nullptr;
+                    OXBehaviorRunState* pushedState = nullptr;
                     if (destination && destination->GetType() == OX_BEHAVIORIO_IN) {
                         OXBehavior* owner = PinOwner(destination);
-                        if (owner && owner != this && IsOwnSubBehavior(owner))
+                        if (owner && owner != this && IsOwnSubBehavior(owner)) {
                             pushed = owner;
+                            const uint32_t at = owner->m_GraphSlot;
+                            if (at < plan.Records.size() && plan.Records[at].Behavior == owner)
+                                pushedState = &plan.Records[at];
+                        }
                     }
-                    plan.Edges.push_back({ link, OXPlannedPin::Of(destination), pushed,
+                    plan.Edges.push_back({ link, PlannedPin(plan, destination), pushed, pushedState,
                                            link->GetInitialActivationDelay(), TrackedSlot(plan, link) });
                 }
                 output.EdgeEnd = static_cast<uint32_t>(plan.Edges.size());
@@ -586,7 +768,19 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
             }
         }
         step.OutputEnd = static_cast<uint32_t>(plan.Outputs.size());
-        plan.Steps.push_back(step);
+        OXBehaviorRunState& record = plan.Records[slot];
+        if (record.Behavior != behavior)
+            continue;
+        record.FirstOutput = step.FirstOutput;
+        record.OutputEnd = step.OutputEnd;
+        // Outputs whose activity lives elsewhere are read through their pins.
+        bool inWord = behavior->m_OutputArray.Size() <= 32;
+        for (OXObject* pinObject : behavior->m_OutputArray) {
+            const OXBehaviorIO* pin = static_cast<const OXBehaviorIO*>(pinObject);
+            if (pin && !pin->KeepsActivityIn(&record.OutputActivity))
+                inWord = false;
+        }
+        record.OutputsInWord = inWord ? 1u : 0u;
     }
 }
 
@@ -601,12 +795,17 @@ inline uint32_t OXBehavior::TrackedSlot(const OXBehaviorGraphPlan& plan, const O
 
 // A crossed mark set by this graph's compiled run on a link of one of its
 // edges: noted for the next start when only this graph lists the link.
-inline void OXBehavior::MarkPlannedLink(OXBehaviorGraphPlan& plan, OXBehaviorLink* link, uint32_t slot)
+__attribute__((always_inline)) inline void OXBehavior::MarkPlannedLink(OXBehaviorGraphPlan& plan, OXBehaviorLink* link,
+                                                                    uint32_t slot)
 {
     if (slot != OXBehaviorGraphPlan::Untracked) {
-        if (!(link->m_Flags & OX_BEHAVIORLINK_ACTIVATED))
+        // The record when it keeps the link's state: no link object is read.
+        OXLinkRunState& record = plan.LinkRecords[slot];
+        uint32_t& flags = record.Link ? record.Flags : link->m_State->Flags;
+        if (!(flags & OX_BEHAVIORLINK_ACTIVATED)) {
             plan.Marked.push_back(slot);
-        link->MarkCrossed();
+            flags |= OX_BEHAVIORLINK_ACTIVATED;
+        }
     } else {
         link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
     }
@@ -626,34 +825,51 @@ void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
     // The links' crossed marks are cleared: those this graph set since its
     // last start and those other graphs may set, or all of them when marks
     // were set elsewhere meanwhile.
+    OXLinkRunState* const linkRecords = plan.LinkRecords.data();
+    // A link's flags, in the record of its start edge while it keeps them.
+    auto linkFlags = [edges, linkRecords](size_t slot) -> uint32_t& {
+        OXLinkRunState& record = linkRecords[slot];
+        return record.Link ? record.Flags : edges[slot].Link->m_State->Flags;
+    };
     const bool clearAll = plan.MarksSeen != linkMarksOutsidePlans;
-    if (!clearAll) {
+    if (clearAll) {
+        for (size_t at = 0; at < edgeCount; ++at)
+            linkFlags(at) &= ~OX_BEHAVIORLINK_ACTIVATED;
+    } else {
         for (const uint32_t slot : plan.Marked)
-            edges[slot].Link->ModifyFlags(0, OX_BEHAVIORLINK_ACTIVATED);
+            linkFlags(slot) &= ~OX_BEHAVIORLINK_ACTIVATED;
         for (const uint32_t slot : plan.Shared)
-            edges[slot].Link->ModifyFlags(0, OX_BEHAVIORLINK_ACTIVATED);
+            linkFlags(slot) &= ~OX_BEHAVIORLINK_ACTIVATED;
     }
     plan.Marked.clear();
     plan.MarksSeen = linkMarksOutsidePlans;
-    for (size_t at = 0; at < edgeCount; ++at) {
+    // Outputs of the steps the records keep are read from the records: when
+    // none is active, only the edges from other pins are looked at. Records
+    // that keep no state keep no activity either.
+    uint32_t recordOutputs = 0;
+    for (const OXBehaviorRunState& record : plan.Records)
+        recordOutputs |= record.OutputActivity.Active;
+    auto visit = [&](size_t at) {
         const OXBehaviorGraphPlan::StartEdge& edge = edges[at];
-        if (at + Ahead < edgeCount) {
-            __builtin_prefetch(edges[at + Ahead].Link, 1);
-            if (edges[at + Ahead].Source.Word)
-                __builtin_prefetch(edges[at + Ahead].Source.Word);
-        }
-        OXBehaviorLink* link = edge.Link;
-        if (clearAll)
-            link->ModifyFlags(0, OX_BEHAVIORLINK_ACTIVATED);
         if (!edge.Source.Pin || !edge.Source.IsActive())
-            continue;
+            return;
+        OXBehaviorLink* link = edge.Link;
         sources.PushBack(&edge.Source);
         MarkPlannedLink(plan, link, edge.Tracked ? static_cast<uint32_t>(at) : OXBehaviorGraphPlan::Untracked);
-        if (edge.Delay == 0) {
+        if (edge.Delay == 0)
             destinations.PushBack(&edge);
-            continue;
+        else
+            StartCounting(link, stats);
+    };
+    if (recordOutputs != 0) {
+        for (size_t at = 0; at < edgeCount; ++at) {
+            if (at + Ahead < edgeCount && edges[at + Ahead].Source.Word)
+                __builtin_prefetch(edges[at + Ahead].Source.Word);
+            visit(at);
         }
-        StartCounting(link, stats);
+    } else {
+        for (const uint32_t at : plan.OtherSources)
+            visit(at);
     }
     if (stats)
         stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
@@ -663,45 +879,70 @@ void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
         if (!edge->Destination.Pin)
             continue;
         edge->Destination.Activate(1);
-        if (edge->Activated)
-            edge->Activated->m_Flags |= OXBEHAVIOR_ACTIVE;
+        if (edge->ActivatedState)
+            edge->ActivatedState->Flags |= OXBEHAVIOR_ACTIVE;
+        else if (edge->Activated)
+            edge->Activated->m_Run->Flags |= OXBEHAVIOR_ACTIVE;
     }
 
-    XArray<OXBehavior*>& stack = m_GraphData->Stack;
-    for (OXBehavior* stale : stack)
-        if (stale)
-            stale->m_Flags &= ~OXBEHAVIOR_INSTACK;
+    XArray<OXStackEntry>& stack = m_GraphData->Stack;
+    for (const OXStackEntry& stale : stack)
+        if (stale.Behavior)
+            stale.Behavior->m_Run->Flags &= ~OXBEHAVIOR_INSTACK;
     stack.Resize(0);
     stack.Resize(m_GraphData->SubBehaviors.Size());
-    OXBehavior** top = stack.Begin();
+    OXStackEntry* top = stack.Begin();
     const OXBehaviorGraphPlan::Step* const steps = plan.Steps.data();
+    OXBehaviorRunState* const records = plan.Records.data();
+    // A record that keeps a state is its step's: the step is read only
+    // for the others.
     for (size_t at = plan.Steps.size(); at-- > 0;) {
-        if (at >= Ahead)
-            __builtin_prefetch(steps[at - Ahead].Behavior, 1);
-        OXBehavior* behavior = steps[at].Behavior;
-        if (behavior == this || (behavior->m_Flags & (OXBEHAVIOR_ACTIVE | OXBEHAVIOR_INSTACK)) != OXBEHAVIOR_ACTIVE)
+        OXBehaviorRunState* state = &records[at];
+        OXBehavior* behavior = state->Behavior;
+        if (!behavior) {
+            behavior = steps[at].Behavior;
+            if (behavior == this)
+                continue;
+            state = behavior->m_Run;
+        }
+        if ((state->Flags & (OXBEHAVIOR_ACTIVE | OXBEHAVIOR_INSTACK)) != OXBEHAVIOR_ACTIVE)
             continue;
-        behavior->m_Flags |= OXBEHAVIOR_INSTACK;
-        *top++ = behavior;
+        state->Flags |= OXBEHAVIOR_INSTACK;
+        *top++ = { behavior, state };
     }
     stack.Resize(static_cast<int>(top - stack.Begin()));
+    m_GraphData->StackMoves = runStateMoves;
 }
 
 // PropagateActiveOutputs over the compiled form. A behaviour the form does
 // not hold (one taken out of the graph while it was stacked) is followed
 // through its objects.
+// Record is the executed behaviour's record in this form when the step ran
+// from it and no run state moved since; null otherwise.
 __attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(OXBehaviorGraphPlan& plan,
-                                                                               OXBehavior* executed, OXStats* stats)
+                                                                               OXBehavior* executed,
+                                                                               OXBehaviorRunState* record,
+                                                                               OXStats* stats)
 {
-    const uint32_t slot = executed->m_GraphSlot;
-    if (slot >= plan.Steps.size() || plan.Steps[slot].Behavior != executed) {
-        PropagateActiveOutputs(executed, stats);
-        return;
+    uint32_t first;
+    uint32_t end;
+    if (record && record->Behavior == executed) {
+        if (record->OutputsInWord && record->OutputActivity.Active == 0)
+            return;
+        first = record->FirstOutput;
+        end = record->OutputEnd;
+    } else {
+        const uint32_t slot = executed->m_GraphSlot;
+        if (slot >= plan.Steps.size() || plan.Steps[slot].Behavior != executed) {
+            PropagateActiveOutputs(executed, stats);
+            return;
+        }
+        first = plan.Steps[slot].FirstOutput;
+        end = plan.Steps[slot].OutputEnd;
     }
-    const OXBehaviorGraphPlan::Step& step = plan.Steps[slot];
     const OXBehaviorGraphPlan::Output* outputs = plan.Outputs.data();
     const OXBehaviorGraphPlan::Edge* edges = plan.Edges.data();
-    for (uint32_t index = step.FirstOutput; index < step.OutputEnd; ++index) {
+    for (uint32_t index = first; index < end; ++index) {
         const OXBehaviorGraphPlan::Output& output = outputs[index];
         if (!output.Pin.IsActive())
             continue;
@@ -719,11 +960,36 @@ __attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(O
             OXBehavior* owner = edge.Pushed;
             if (!owner)
                 continue;
-            owner->m_Flags |= OXBEHAVIOR_ACTIVE;
-            if (!(owner->m_Flags & OXBEHAVIOR_INSTACK))
-                PushOnStack(owner);
+            OXBehaviorRunState* state = edge.PushedState ? edge.PushedState : owner->m_Run;
+            state->Flags |= OXBEHAVIOR_ACTIVE;
+            if (!(state->Flags & OXBEHAVIOR_INSTACK))
+                PushOnStack(owner, state);
         }
     }
+}
+
+// A sub-behaviour still active or waiting for a message; a current form
+// reads its records in place of the behaviours it keeps.
+bool OXBehavior::StaysActiveAfterRun() const
+{
+    constexpr OX_BEHAVIOR_FLAGS Pending = OXBEHAVIOR_ACTIVE | OXBEHAVIOR_WAITSFORMESSAGE;
+    const OXBehaviorGraphPlan* plan = compiledGraphs ? m_GraphData->Plan.get() : nullptr;
+    if (plan && plan->Edition == graphEdits) {
+        const OXBehaviorRunState* records = plan->Records.data();
+        const size_t count = plan->Steps.size();
+        for (size_t at = 0; at < count; ++at) {
+            const OXBehaviorRunState& state = records[at].Behavior ? records[at] : *plan->Steps[at].Behavior->m_Run;
+            if (state.Flags & Pending)
+                return true;
+        }
+        return false;
+    }
+    for (const OXObject* object : m_GraphData->SubBehaviors) {
+        const OXBehavior* behavior = static_cast<const OXBehavior*>(object);
+        if (behavior && (behavior->m_Run->Flags & Pending))
+            return true;
+    }
+    return false;
 }
 
 void OXBehavior::EndGraph()
@@ -758,24 +1024,17 @@ void OXBehavior::EndGraph()
             destination->Activate(1);
             OXBehavior* owner = PinOwner(destination);
             if (BelongsToGraph(owner))
-                owner->m_Flags |= OXBEHAVIOR_ACTIVE;
+                owner->m_Run->Flags |= OXBEHAVIOR_ACTIVE;
         }
         counting.Resize(kept);
     }
 
-    m_Flags &= ~OXBEHAVIOR_ACTIVE;
+    m_Run->Flags &= ~OXBEHAVIOR_ACTIVE;
     bool staysActive = m_GraphData && !m_GraphData->CountingLinks.IsEmpty();
-    if (!staysActive && m_GraphData) {
-        for (const OXObject* object : m_GraphData->SubBehaviors) {
-            const OXBehavior* behavior = static_cast<const OXBehavior*>(object);
-            if (behavior && (behavior->m_Flags & (OXBEHAVIOR_ACTIVE | OXBEHAVIOR_WAITSFORMESSAGE))) {
-                staysActive = true;
-                break;
-            }
-        }
-    }
+    if (!staysActive && m_GraphData)
+        staysActive = StaysActiveAfterRun();
     if (staysActive) {
-        m_Flags |= OXBEHAVIOR_ACTIVE;
+        m_Run->Flags |= OXBEHAVIOR_ACTIVE;
         return;
     }
     if (GetType() == OX_BEHAVIORTYPE_SCRIPT && m_Context)
@@ -791,9 +1050,9 @@ void OXBehavior::Activate(int active, int reset)
     if (reset || GetFlags() == 0)
         ResetActivity();
     if (active)
-        m_Flags |= OXBEHAVIOR_ACTIVE;
+        m_Run->Flags |= OXBEHAVIOR_ACTIVE;
     else
-        m_Flags &= ~OXBEHAVIOR_ACTIVE;
+        m_Run->Flags &= ~OXBEHAVIOR_ACTIVE;
 }
 
 void OXBehavior::ResetActivityRecursive()
@@ -810,7 +1069,7 @@ void OXBehavior::ResetActivityRecursive()
             OXBehavior* behavior = GetSubBehavior(index);
             if (!behavior || behavior == this)
                 continue;
-            behavior->m_Flags &= ~OXBEHAVIOR_ACTIVE;
+            behavior->m_Run->Flags &= ~OXBEHAVIOR_ACTIVE;
             behavior->ResetActivityRecursive();
         }
     }
@@ -818,9 +1077,9 @@ void OXBehavior::ResetActivityRecursive()
         ActivateInput(index, 0);
     for (int index = 0; index < m_OutputArray.Size(); ++index)
         ActivateOutput(index, 0);
-    m_Flags &= ~(OXBEHAVIOR_WAITSFORMESSAGE | OXBEHAVIOR_DEACTIVATENEXTFRAME | OXBEHAVIOR_RESETNEXTFRAME |
+    m_Run->Flags &= ~(OXBEHAVIOR_WAITSFORMESSAGE | OXBEHAVIOR_DEACTIVATENEXTFRAME | OXBEHAVIOR_RESETNEXTFRAME |
                  OXBEHAVIOR_ACTIVATENEXTFRAME);
-    m_Flags |= OXBEHAVIOR_RESETED;
+    m_Run->Flags |= OXBEHAVIOR_RESETED;
     if (GetType() == OX_BEHAVIORTYPE_SCRIPT && m_InputArray.Size() > 0)
         ActivateInput(0, 1);
 }

@@ -1,20 +1,30 @@
 #pragma once
 // The compiled form of a graph: its sub-behaviours in priority order, the
 // links leaving each one's outputs and the graph's links in list order, as
-// flat records whose ends are resolved once. The pins, links and behaviours
-// keep every run-time state, so every route that reads or sets them stays
-// right; the form spares the run the walk through those objects to find
-// where activity goes, and reaches a pin's activity in its owner's word of
-// pin bits, without the pin, when the owner keeps it there. Any edit of any
-// graph makes every form stale (the count below moves); a stale form is
+// flat records whose ends are resolved once. Each sub-behaviour's run state
+// (flags, priority, executed mark, pin activity, function) moves into the
+// form's record of its step, so a step reads one record; the behaviour's
+// accessors and its pins reach the state there. The links and the pins of
+// other behaviours keep their state, so every route that reads or sets them
+// stays right. The form reaches a pin's activity without the pin only when
+// its own records keep it: no other form or object points into them, so
+// remaking a form leaves nothing pointing at its old records. Any edit of
+// any graph makes every form stale (the count below moves); a stale form is
 // remade before the next step of its graph, never under a running one.
 #include <cstdint>
 #include <vector>
 
+#include "OXBehavior.h"
 #include "OXBehaviorIO.h"
+#include "OXBehaviorLink.h"
 
-class OXBehavior;
-class OXBehaviorLink;
+struct OXBehaviorGraphPlan;
+
+// Hands every run state the form's records keep back to its behaviour.
+void OXReturnRunStates(OXBehaviorGraphPlan& plan);
+// Counts the moves of run states between behaviours and records; a stack
+// entry's state pointer holds while the count stays.
+uint64_t OXRunStateMoves();
 
 // Counts every change to sub-behaviours, links, pins, priorities or
 // parents of any graph.
@@ -29,10 +39,6 @@ struct OXPlannedPin
     OXPinActivity* Word = nullptr;
     uint32_t Bit = 0;
 
-    static OXPlannedPin Of(OXBehaviorIO* pin)
-    {
-        return { pin, pin ? pin->GetActivityWord() : nullptr, pin ? pin->GetActivityBit() : 0u };
-    }
     bool IsActive() const { return Word ? (Word->Active & Bit) != 0 : Pin->IsActive() != 0; }
     void Activate(int active) const
     {
@@ -47,7 +53,8 @@ struct OXPlannedPin
 
 struct OXBehaviorGraphPlan
 {
-    // A sub-behaviour, in the graph's list order, with its outputs.
+    // A sub-behaviour, in the graph's list order, with its outputs; its run
+    // state is Records[its index] when that record's Behavior is set.
     struct Step
     {
         OXBehavior* Behavior;
@@ -66,11 +73,13 @@ struct OXBehaviorGraphPlan
     // an input.
     // Where a link sits among the start edges when this graph alone lists it.
     static constexpr uint32_t Untracked = 0xFFFFFFFF;
+    // PushedState: Pushed's record when this form keeps its state.
     struct Edge
     {
         OXBehaviorLink* Link;
         OXPlannedPin Destination;
         OXBehavior* Pushed;
+        OXBehaviorRunState* PushedState;
         int Delay;
         uint32_t StartIndex;
     };
@@ -84,15 +93,24 @@ struct OXBehaviorGraphPlan
         OXPlannedPin Source;
         OXPlannedPin Destination;
         OXBehavior* Activated;
+        OXBehaviorRunState* ActivatedState;
         int Delay;
         bool Tracked;
     };
 
     uint64_t Edition = 0;
     std::vector<Step> Steps;
+    // Sized once per compile: the pins and behaviours point into it.
+    std::vector<OXBehaviorRunState> Records;
     std::vector<Output> Outputs;
     std::vector<Edge> Edges;
     std::vector<StartEdge> StartEdges;
+    // One a start edge, sized once per compile: a tracked link's run state
+    // lives in the record of its start edge while the record's Link is set.
+    std::vector<OXLinkRunState> LinkRecords;
+    // The start edges, in order, whose source is not an output kept by one
+    // of the records.
+    std::vector<uint32_t> OtherSources;
     // The start edges whose links this graph's runs marked crossed since its
     // last start, and the marks set elsewhere as counted then; a form just
     // made has seen no count.

@@ -81,6 +81,8 @@ public:
     // Where the activity lives while kept by the owner (null otherwise).
     OXPinActivity* GetActivityWord() const { return m_Activity; }
     uint32_t GetActivityBit() const { return m_ActivityBit; }
+    // The owner moved the word that keeps the activity; the bit stays.
+    void RelocateActivity(OXPinActivity* word) { m_Activity = word; }
 
     // The behaviour the pin belongs to; null when it no longer exists.
     OXBehavior* GetOwner() const;

@@ -47,6 +47,10 @@ OXBehaviorLink::OXBehaviorLink(OXContext* context, const char* name) : OXObject(
 OXBehaviorLink::~OXBehaviorLink()
 {
     OXNoteGraphEdit();
+    // The record that keeps the run state lives on in its form, unheld.
+    if (!KeepsOwnRunState())
+        m_State->Link = nullptr;
+    m_State = &m_OwnState;
     LeaveSourcePin();
     SetEnd(m_InIO, nullptr);
     SetEnd(m_OutIO, nullptr);
@@ -64,10 +68,22 @@ void OXBehaviorLink::SetEnd(OXBehaviorIO*& end, OXBehaviorIO* pin)
         pin->m_NamingLinks.AddIfNotHere(this);
 }
 
+void OXBehaviorLink::MoveRunState(OXLinkRunState* to)
+{
+    OXLinkRunState* from = m_State;
+    if (to == from)
+        return;
+    *to = *from;
+    to->Link = to == &m_OwnState ? nullptr : this;
+    if (from != &m_OwnState)
+        from->Link = nullptr;
+    m_State = to;
+}
+
 void OXBehaviorLink::SetInitialActivationDelay(int16_t delay)
 {
     OXNoteGraphEdit();
-    m_InitialActivationDelay = delay;
+    m_State->InitialActivationDelay = delay;
 }
 
 OX_CLASSID OXBehaviorLink::GetClassID() { return m_ClassID; }
@@ -129,7 +145,7 @@ OXStateChunk* OXBehaviorLink::Save(OXFile* file, uint32_t flags)
     if (!chunk)
         return base;
     chunk->WriteIdentifier(LinkIdentifier);
-    chunk->WriteDword(PackDelays(m_ActivationDelay, m_InitialActivationDelay));
+    chunk->WriteDword(PackDelays(m_State->ActivationDelay, m_State->InitialActivationDelay));
     chunk->WriteObject(m_InIO);
     chunk->WriteObject(m_OutIO);
     if (GetClassID() == m_ClassID)
@@ -149,20 +165,20 @@ OXERROR OXBehaviorLink::Load(OXStateChunk* chunk, OXFile* file)
     LeaveSourcePin();
     if (chunk->SeekIdentifier(LinkIdentifier)) {
         const uint32_t delays = chunk->ReadDword();
-        m_ActivationDelay = LowDelay(delays);
-        m_InitialActivationDelay = HighDelay(delays);
+        m_State->ActivationDelay = LowDelay(delays);
+        m_State->InitialActivationDelay = HighDelay(delays);
         SetEnd(m_InIO, ReadPin(*chunk, m_Context));
         SetEnd(m_OutIO, ReadPin(*chunk, m_Context));
         return OX_OK;
     }
     if (chunk->SeekIdentifier(OldDelayIdentifier))
-        m_ActivationDelay = LowDelay(chunk->ReadDword());
+        m_State->ActivationDelay = LowDelay(chunk->ReadDword());
     if (chunk->SeekIdentifier(OldPinsIdentifier)) {
         SetEnd(m_InIO, ReadPin(*chunk, m_Context));
         SetEnd(m_OutIO, ReadPin(*chunk, m_Context));
     }
     if (chunk->SeekIdentifier(OldInitialDelayIdentifier))
-        m_InitialActivationDelay = LowDelay(chunk->ReadDword());
+        m_State->InitialActivationDelay = LowDelay(chunk->ReadDword());
     return OX_OK;
 }
 
@@ -213,10 +229,10 @@ OXERROR OXBehaviorLink::Copy(OXObject& source, OXDependenciesContext& context)
     OXBehaviorLink* link = Cast(&source);
     if (!link || link == this)
         return result;
-    NoteCrossedMark(link->m_Flags);
-    m_Flags = link->m_Flags & ~OX_BEHAVIORLINK_COUNTING;
-    m_ActivationDelay = link->m_ActivationDelay;
-    m_InitialActivationDelay = link->m_InitialActivationDelay;
+    NoteCrossedMark(link->m_State->Flags);
+    m_State->Flags = link->m_State->Flags & ~OX_BEHAVIORLINK_COUNTING;
+    m_State->ActivationDelay = link->m_State->ActivationDelay;
+    m_State->InitialActivationDelay = link->m_State->InitialActivationDelay;
     // The source lists every link that names it, so that its deletion can
     // reach them, even between the copy and the remapping.
     if (link->m_InIO != m_InIO)

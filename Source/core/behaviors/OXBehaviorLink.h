@@ -20,6 +20,23 @@ uint64_t OXLinkMarksOutsidePlans();
 constexpr uint32_t OX_BEHAVIORLINK_COUNTING = 0x1;  // in its graph's list of counting links
 constexpr uint32_t OX_BEHAVIORLINK_ACTIVATED = 0x2; // crossed during the current graph run
 
+class OXBehaviorLink;
+
+// What a graph run reads and writes of a link: its flags and delays. The
+// link keeps it in itself until the compiled form of the one graph that
+// lists it takes it into a record of that form; every accessor of the link
+// reads and writes it where it lives, and the form hands it back before
+// the record goes.
+struct OXLinkRunState
+{
+    uint32_t Flags = 0;
+    int16_t ActivationDelay = 1;
+    int16_t InitialActivationDelay = 1;
+    // In a compiled form's record: the link whose state it holds, null once
+    // handed back. Null in a link's own storage.
+    OXBehaviorLink* Link = nullptr;
+};
+
 class OXBehaviorLink : public OXObject
 {
 public:
@@ -45,24 +62,30 @@ public:
     OXBehaviorIO* GetOutBehaviorIO() const { return m_OutIO; }
 
     // Frames left while counting.
-    int16_t GetActivationDelay() const { return m_ActivationDelay; }
-    void SetActivationDelay(int16_t delay) { m_ActivationDelay = delay; }
+    int16_t GetActivationDelay() const { return m_State->ActivationDelay; }
+    void SetActivationDelay(int16_t delay) { m_State->ActivationDelay = delay; }
     // The configured delay: 0 fires within the same graph run.
-    int16_t GetInitialActivationDelay() const { return m_InitialActivationDelay; }
+    int16_t GetInitialActivationDelay() const { return m_State->InitialActivationDelay; }
     void SetInitialActivationDelay(int16_t delay);
-    void ResetActivationDelay() { m_ActivationDelay = m_InitialActivationDelay; }
+    void ResetActivationDelay() { m_State->ActivationDelay = m_State->InitialActivationDelay; }
 
-    uint32_t GetFlags() const { return m_Flags; }
+    uint32_t GetFlags() const { return m_State->Flags; }
     void SetFlags(uint32_t flags)
     {
         NoteCrossedMark(flags);
-        m_Flags = flags;
+        m_State->Flags = flags;
     }
     uint32_t ModifyFlags(uint32_t add, uint32_t remove)
     {
         NoteCrossedMark(add & ~remove);
-        return m_Flags = (m_Flags | add) & ~remove;
+        return m_State->Flags = (m_State->Flags | add) & ~remove;
     }
+
+    // Moves the run state into a compiled form's record (when it lives in
+    // the link) or back into the link.
+    void MoveRunState(OXLinkRunState* to);
+    void ReturnRunState() { MoveRunState(&m_OwnState); }
+    bool KeepsOwnRunState() const { return m_State == &m_OwnState; }
 
     // Takes the link out of the graphs that can hold it: the graphs of both
     // pins' owners and those owners' parents, and every graph that listed or
@@ -89,18 +112,18 @@ protected:
 
     void NoteCrossedMark(uint32_t flags) const
     {
-        if ((flags & OX_BEHAVIORLINK_ACTIVATED) && !(m_Flags & OX_BEHAVIORLINK_ACTIVATED))
+        if ((flags & OX_BEHAVIORLINK_ACTIVATED) && !(m_State->Flags & OX_BEHAVIORLINK_ACTIVATED))
             OXNoteLinkMarkedOutsidePlans();
     }
-    void MarkCrossed() { m_Flags |= OX_BEHAVIORLINK_ACTIVATED; }
+    void MarkCrossed() { m_State->Flags |= OX_BEHAVIORLINK_ACTIVATED; }
 
     void LeaveSourcePin();
     // Points one end at a pin, keeping both pins' lists of naming links.
     void SetEnd(OXBehaviorIO*& end, OXBehaviorIO* pin);
 
-    int16_t m_ActivationDelay = 1;
-    int16_t m_InitialActivationDelay = 1;
-    uint32_t m_Flags = 0;
+    // Where the run state lives: m_OwnState, or a record of a compiled form.
+    OXLinkRunState* m_State = &m_OwnState;
+    OXLinkRunState m_OwnState;
     OXBehaviorIO* m_InIO = nullptr;
     OXBehaviorIO* m_OutIO = nullptr;
     // Ids, not pointers: a graph may go first, and a stale id finds nothing

@@ -192,9 +192,9 @@ void OXBehavior::PreSave(OXFile* file, uint32_t flags)
 uint32_t OXBehavior::SaveHeader() const
 {
     uint32_t header = GetFlags() & ~(OXBEHAVIOR_RESETED | HeaderPriority | HeaderClass);
-    if (!(m_Flags & OXBEHAVIOR_PROTOTYPE))
+    if (!(m_Run->Flags & OXBEHAVIOR_PROTOTYPE))
         header &= ~OXBEHAVIOR_NOTCOPIED;
-    if (m_Priority != 0)
+    if (m_Run->Priority != 0)
         header |= HeaderPriority;
     if (m_CompatibleClassID != OXCID_BEOBJECT)
         header |= HeaderClass;
@@ -233,7 +233,7 @@ void OXBehavior::SaveCurrentLayout(OXStateChunk* chunk)
         chunk->WriteDword(GetVersion());
     }
     if (header & HeaderPriority)
-        chunk->WriteInt(m_Priority);
+        chunk->WriteInt(m_Run->Priority);
     if (header & HeaderClass)
         chunk->WriteInt(m_CompatibleClassID);
     if (header & OXBEHAVIOR_TARGETABLE)
@@ -273,7 +273,7 @@ void OXBehavior::SaveObjectStates(OXStateChunk* chunk, uint32_t flags)
             DeleteOXStateChunk(state);
         }
     }
-    if ((flags & SaveLocalStates) && !(m_Flags & OXBEHAVIOR_PROTOTYPE)) {
+    if ((flags & SaveLocalStates) && !(m_Run->Flags & OXBEHAVIOR_PROTOTYPE)) {
         chunk->WriteIdentifier(LocalStatesIdentifier);
         chunk->WriteInt(m_LocalParameterArray.Size());
         const uint32_t localOptions = flags == (SaveSubBehaviorStates | SaveLocalStates) ? 64 : 0xFFFFFFFF;
@@ -371,7 +371,7 @@ void OXBehavior::LoadLists(OXStateChunk* chunk, uint32_t content)
 void OXBehavior::LoadCurrentLayout(OXStateChunk* chunk)
 {
     const uint32_t header = chunk->ReadDword();
-    m_Flags = header & ~HeaderClearedOnLoad;
+    m_Run->Flags = header & ~HeaderClearedOnLoad;
     if (header & OXBEHAVIOR_PROTOTYPE) {
         UseFunction();
         const OXGUID guid = chunk->ReadGuid();
@@ -384,7 +384,7 @@ void OXBehavior::LoadCurrentLayout(OXStateChunk* chunk)
     } else {
         UseGraph();
     }
-    m_Priority = (header & HeaderPriority) ? chunk->ReadInt() : 0;
+    m_Run->Priority = (header & HeaderPriority) ? chunk->ReadInt() : 0;
     m_CompatibleClassID = (header & HeaderClass) ? chunk->ReadInt() : OXCID_BEOBJECT;
     m_TargetParameterID = (header & OXBEHAVIOR_TARGETABLE) ? ReadIdOf(chunk, m_Context, OXCID_PARAMETERIN) : 0;
     LoadLists(chunk, chunk->ReadDword());
@@ -393,21 +393,21 @@ void OXBehavior::LoadCurrentLayout(OXStateChunk* chunk)
 void OXBehavior::LoadOlderLayout(OXStateChunk* chunk)
 {
     const OXGUID guid = chunk->ReadGuid();
-    m_Flags = chunk->ReadDword();
+    m_Run->Flags = chunk->ReadDword();
     m_CompatibleClassID = chunk->ReadInt();
     SetType(chunk->ReadInt());
-    m_Priority = chunk->ReadInt();
+    m_Run->Priority = chunk->ReadInt();
     m_OwnerID = ReadLegacyIdOf(chunk, m_Context, OXCID_BEOBJECT);
     const uint32_t version = chunk->ReadDword();
-    if (m_Flags & OXBEHAVIOR_USEFUNCTION) {
+    if (m_Run->Flags & OXBEHAVIOR_USEFUNCTION) {
         UseFunction();
         if (m_BlockData) {
             m_BlockData->Guid = guid;
             m_BlockData->Version = version ? version : DefaultBlockVersion;
         }
     }
-    BindAfterLoad(m_Flags & OXBEHAVIOR_USEFUNCTION);
-    m_Flags &= ~PendingRequests;
+    BindAfterLoad(m_Run->Flags & OXBEHAVIOR_USEFUNCTION);
+    m_Run->Flags &= ~PendingRequests;
 }
 
 void OXBehavior::LoadSeparateFields(OXStateChunk* chunk)
@@ -416,7 +416,7 @@ void OXBehavior::LoadSeparateFields(OXStateChunk* chunk)
     if (chunk->SeekIdentifier(OldGuidIdentifier))
         guid = chunk->ReadGuid();
     if (chunk->SeekIdentifier(OldFlagsIdentifier))
-        m_Flags |= chunk->ReadDword();
+        m_Run->Flags |= chunk->ReadDword();
     if (chunk->SeekIdentifier(OldClassIdentifier))
         m_CompatibleClassID = chunk->ReadInt();
     if (chunk->SeekIdentifier(OldTypeIdentifier))
@@ -424,15 +424,15 @@ void OXBehavior::LoadSeparateFields(OXStateChunk* chunk)
     if (chunk->SeekIdentifier(OldOwnerIdentifier))
         m_OwnerID = ReadLegacyIdOf(chunk, m_Context, OXCID_BEOBJECT);
     if (chunk->SeekIdentifier(OldPriorityIdentifier))
-        m_Priority = chunk->ReadInt();
+        m_Run->Priority = chunk->ReadInt();
     if (chunk->SeekIdentifier(OldTargetIdentifier))
         m_TargetParameterID = ReadLegacyIdOf(chunk, m_Context, OXCID_PARAMETERIN);
-    if (m_Flags & OXBEHAVIOR_USEFUNCTION) {
+    if (m_Run->Flags & OXBEHAVIOR_USEFUNCTION) {
         UseFunction();
         if (m_BlockData)
             m_BlockData->Guid = guid;
     }
-    BindAfterLoad(m_Flags & OXBEHAVIOR_USEFUNCTION);
+    BindAfterLoad(m_Run->Flags & OXBEHAVIOR_USEFUNCTION);
 }
 
 void OXBehavior::LoadSeparateLists(OXStateChunk* chunk)
@@ -488,9 +488,9 @@ OXERROR OXBehavior::Load(OXStateChunk* chunk, OXFile* file)
     OXSceneObject::Load(chunk, file);
     ReturnPinActivity();
     if (file) {
-        m_Priority = 0;
-        m_Flags = 0;
-        m_ExecutedMark = 0;
+        m_Run->Priority = 0;
+        m_Run->Flags = 0;
+        m_Run->ExecutedMark = 0;
         m_CompatibleClassID = OXCID_BEOBJECT;
         m_TargetParameterID = 0;
         if (chunk->SeekIdentifier(LayoutIdentifier)) {
@@ -505,7 +505,7 @@ OXERROR OXBehavior::Load(OXStateChunk* chunk, OXFile* file)
             SetInterfaceChunk(chunk->ReadSubChunk());
         if (chunk->GetDataVersion() < static_cast<int>(CurrentLayoutVersion))
             LoadSeparateLists(chunk);
-        m_Flags &= ~OXBEHAVIOR_RESETED;
+        m_Run->Flags &= ~OXBEHAVIOR_RESETED;
     } else {
         LoadObjectStates(chunk);
         if (m_BlockData && (m_BlockData->CallbackMask & OXBehaviorCallbackMaskBit(OXCB_READSTATE)))
@@ -513,7 +513,7 @@ OXERROR OXBehavior::Load(OXStateChunk* chunk, OXFile* file)
     }
     KeepPinActivity();
     // An executed mark read from the file marks this frame, as the bit did.
-    if (m_Flags & OXBEHAVIOR_EXECUTEDTHISFRAME)
+    if (m_Run->Flags & OXBEHAVIOR_EXECUTEDTHISFRAME)
         ModifyFlags(OXBEHAVIOR_EXECUTEDTHISFRAME, 0);
     NoteHeldLinks();
     if (chunk->SeekIdentifier(SceneActivityIdentifier)) {
@@ -532,7 +532,7 @@ OXERROR OXBehavior::Load(OXStateChunk* chunk, OXFile* file)
 void OXBehavior::PostLoad()
 {
     OXNoteGraphEdit();
-    if (m_Flags & (OXBEHAVIOR_TOPMOST | OXBEHAVIOR_SCRIPT))
+    if (m_Run->Flags & (OXBEHAVIOR_TOPMOST | OXBEHAVIOR_SCRIPT))
         FinishLoad();
 }
 
@@ -557,7 +557,7 @@ void OXBehavior::ApplyPrototypeNames(OXBehaviorPrototype* prototype)
 void OXBehavior::FinishLoad()
 {
     OXNoteGraphEdit();
-    OXBehaviorPrototype* prototype = (m_Flags & OXBEHAVIOR_PROTOTYPE) ? GetPrototype() : nullptr;
+    OXBehaviorPrototype* prototype = (m_Run->Flags & OXBEHAVIOR_PROTOTYPE) ? GetPrototype() : nullptr;
     if (prototype && prototype->GetName()) {
         bool keep = false;
         for (const char* kept : KeptNames)
@@ -609,7 +609,7 @@ void OXBehavior::FinishLoad()
         }
         subs[kept++] = behavior;
         behavior->m_ParentID = m_ID;
-        behavior->m_Flags &= ~OXBEHAVIOR_TOPMOST;
+        behavior->m_Run->Flags &= ~OXBEHAVIOR_TOPMOST;
         behavior->FinishLoad();
     }
     subs.Resize(kept);
@@ -629,7 +629,7 @@ void OXBehavior::FinishLoad()
 void OXBehavior::PreDelete()
 {
     OXNoteGraphEdit();
-    if (m_Flags & OXBEHAVIOR_SCRIPT) {
+    if (m_Run->Flags & OXBEHAVIOR_SCRIPT) {
         OXBeObject* owner = GetOwner();
         if (owner && !owner->IsToBeDeleted()) {
             // The owner already heard of the deletion; a block that refuses
@@ -652,9 +652,9 @@ void OXBehavior::CheckPreDeletion()
         DropDeleted(m_GraphData->CountingLinks);
         DropDeleted(m_GraphData->Operations);
         int kept = 0;
-        XArray<OXBehavior*>& stack = m_GraphData->Stack;
+        XArray<OXStackEntry>& stack = m_GraphData->Stack;
         for (int index = 0; index < stack.Size(); ++index)
-            if (stack[index] && !stack[index]->IsToBeDeleted())
+            if (stack[index].Behavior && !stack[index].Behavior->IsToBeDeleted())
                 stack[kept++] = stack[index];
         stack.Resize(kept);
     }
@@ -788,14 +788,14 @@ OXERROR OXBehavior::Copy(OXObject& source, OXDependenciesContext& context)
     m_OwnerID = behavior->m_OwnerID;
     m_ParentID = behavior->m_ParentID;
     m_CompatibleClassID = behavior->m_CompatibleClassID;
-    m_Priority = behavior->m_Priority;
-    m_Flags = behavior->m_Flags & ~OXBEHAVIOR_INSTACK;
-    m_ExecutedMark = 0;
+    m_Run->Priority = behavior->m_Run->Priority;
+    m_Run->Flags = behavior->m_Run->Flags & ~OXBEHAVIOR_INSTACK;
+    m_Run->ExecutedMark = 0;
 
     if (behavior->m_BlockData)
         UseBlockData(*behavior->m_BlockData);
     else
-        m_BlockData = nullptr;
+        DropBlockData();
     delete m_GraphData;
     m_GraphData = nullptr;
     if (behavior->m_GraphData) {

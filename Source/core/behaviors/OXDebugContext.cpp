@@ -141,7 +141,7 @@ void OXDebugContext::StepBehavior()
         m_StepState = OX_DEBUGSTEP_FINISHED;
     } else if (m_StepState == OX_DEBUGSTEP_CONTINUE) {
         // The entered behaviour stays on its graph's stack until it returns.
-        OXBehavior* top = graph->Stack.Back();
+        OXBehavior* top = graph->Stack.Back().Behavior;
         top->ModifyFlags(0, OXBEHAVIOR_INSTACK);
         StepInto(top);
     } else {

@@ -1,10 +1,12 @@
 // Graphs run through their compiled form must do exactly what the walk
 // through their objects does. Random graphs (priorities, loops, links of
 // delay 0 to 2, a nested graph with its own pins, links into a behaviour
-// outside the graph, blocks that edit their own graph while they run, and
-// activations and edits from outside between frames) are built twice from
-// one seed and run both ways; the block calls and every behaviour's, pin's
-// and link's state are compared frame by frame.
+// outside the graph, blocks that edit their own graph or set other blocks'
+// pins, flags and functions while they run, and activations and edits from
+// outside between frames) are built twice from one seed and run both ways;
+// the block calls and every behaviour's, pin's and link's state, read
+// through the behaviours, the pins and the links, are compared frame by
+// frame.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -41,6 +43,15 @@ std::map<OXBehavior*, Program>* programs = nullptr;
 std::vector<std::string>* calls = nullptr;
 
 inline bool Bit(uint32_t pattern, int index) { return (pattern >> (index & 31)) & 1u; }
+
+int ProgramBlock(const OXBehaviorContext& context);
+
+// A block whose function was swapped: its calls are told apart.
+int SwappedBlock(const OXBehaviorContext& context)
+{
+    calls->push_back("~");
+    return ProgramBlock(context);
+}
 
 int ProgramBlock(const OXBehaviorContext& context)
 {
@@ -204,7 +215,7 @@ private:
                 continue;
             Program& program = m_Programs[block];
             program.editRun = Draw(4);
-            const int kind = Draw(3);
+            const int kind = Draw(6);
             const int choice = Draw(1000);
             if (kind == 0) {
                 const int pick = Draw(1000);
@@ -216,18 +227,38 @@ private:
                     if (m_Script->GetSubBehaviorLinkCount() > 0)
                         m_Script->RemoveSubBehaviorLink(choice % m_Script->GetSubBehaviorLinkCount());
                 };
-            } else {
+            } else if (kind == 2) {
                 const int priority = Draw(4) - 1;
                 program.edit = [block, priority]() { block->SetPriority(priority); };
+            } else {
+                // Another block's output set through its pin, its activity or its function.
+                const int pick = Draw(1000);
+                program.edit = [this, kind, pick, choice]() { ChangeOtherBlock(kind, pick, choice); };
             }
         }
         m_Context->GetBehaviorManager()->SetBehaviorMaxIteration(20 + Draw(40));
     }
 
+    void ChangeOtherBlock(int kind, int pick, int choice)
+    {
+        OXBehavior* other = m_ScriptMembers[static_cast<size_t>(pick) % m_ScriptMembers.size()];
+        if (kind == 3) {
+            if (OXBehaviorIO* pin = AnyPin(other, true, choice))
+                pin->Activate(1);
+        } else if (kind == 4) {
+            if (choice % 2)
+                other->ModifyFlags(OXBEHAVIOR_ACTIVE, 0);
+            else
+                other->Activate(0);
+        } else if (other != m_Nested) {
+            other->SetFunction(choice % 2 ? SwappedBlock : ProgramBlock);
+        }
+    }
+
     // What a host or another script does between two frames.
     void EditFromOutside()
     {
-        switch (Draw(8)) {
+        switch (Draw(11)) {
         case 0:
             Link(m_Script, ScriptPin(true), ScriptPin(false));
             break;
@@ -267,6 +298,18 @@ private:
             m_Script->ActivateInput(0);
             m_Script->Activate(1);
             break;
+        case 7:
+        case 8:
+            ChangeOtherBlock(3 + Draw(3), Draw(1000), Draw(1000));
+            break;
+        case 9:
+            // A block taken out of the script, kept alive and reachable by its links.
+            if (m_Blocks.size() > 2 && Draw(3) == 0) {
+                OXBehavior* block = m_Blocks[static_cast<size_t>(Draw(static_cast<int>(m_Blocks.size())))];
+                if (block->GetParent() == m_Script)
+                    m_Script->RemoveSubBehavior(block);
+            }
+            break;
         default:
             break;
         }
@@ -291,13 +334,15 @@ private:
             behaviors.push_back(m_Nested);
         for (OXBehavior* behavior : behaviors) {
             states.push_back(behavior->GetFlags());
+            states.push_back(static_cast<uint32_t>(behavior->GetPriority()));
             for (int pin = 0; pin < behavior->GetInputCount(); ++pin)
-                states.push_back(behavior->IsInputActive(pin));
+                states.insert(states.end(), { behavior->IsInputActive(pin), behavior->GetInput(pin)->IsActive() });
             for (int pin = 0; pin < behavior->GetOutputCount(); ++pin)
-                states.push_back(behavior->IsOutputActive(pin));
+                states.insert(states.end(), { behavior->IsOutputActive(pin), behavior->GetOutput(pin)->IsActive() });
         }
         for (OXBehaviorLink* link : m_Links)
-            states.insert(states.end(), { link->GetFlags(), static_cast<uint32_t>(link->GetActivationDelay()) });
+            states.insert(states.end(), { link->GetFlags(), static_cast<uint32_t>(link->GetActivationDelay()),
+                                          static_cast<uint32_t>(link->GetInitialActivationDelay()) });
         const OXStats& stats = m_Context->GetCurrentFrameStats();
         states.insert(states.end(), { static_cast<uint32_t>(stats.BehaviorsExecuted),
                                       static_cast<uint32_t>(stats.BuildingBlockExecuted),
@@ -369,4 +414,117 @@ TEST_F(BehaviorCompiledRunTest, RandomGraphsRunTheSameCompiledAndWalked)
     }
     // The graphs must exercise the run, not sit idle.
     EXPECT_GT(callsSeen, static_cast<size_t>(GraphCount) * 10);
+}
+
+// A compiled form keeps its steps' and links' run state while it lives; the
+// state must read the same through every route, follow each edit, and go
+// back to its behaviour or link intact when the form is remade or goes with
+// its graph, including while another graph's form would take it.
+TEST_F(BehaviorCompiledRunTest, RunStateReadsAlikeWhileAFormKeepsItAndComesBackWhenTheFormGoes)
+{
+    OXContext* context = nullptr;
+    ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+    std::vector<std::string> log;
+    std::map<OXBehavior*, Program> table;
+    calls = &log;
+    programs = &table;
+    auto makeBlock = [&](OXBehavior* graph, const char* name) {
+        OXBehavior* block = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, name));
+        block->SetFunction(ProgramBlock);
+        block->CreateInput();
+        block->CreateOutput();
+        table[block].name = name;
+        graph->AddSubBehavior(block);
+        return block;
+    };
+    auto makeLink = [&](OXBehavior* graph, OXBehaviorIO* from, OXBehaviorIO* to, int16_t delay) {
+        OXBehaviorLink* link = OXBehaviorLink::Cast(context->CreateObject(OXCID_BEHAVIORLINK));
+        link->SetInBehaviorIO(from);
+        link->SetOutBehaviorIO(to);
+        link->SetInitialActivationDelay(delay);
+        link->SetActivationDelay(delay);
+        graph->AddSubBehaviorLink(link);
+        return link;
+    };
+    OXBehavior* script = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "Script"));
+    script->UseGraph();
+    OXBehavior* first = makeBlock(script, "A");
+    OXBehavior* second = makeBlock(script, "B");
+    table[first].pattern = 0xFFFFFFFF;
+    OXBehaviorLink* now = makeLink(script, first->GetOutput(0), second->GetInput(0), 0);
+    OXBehaviorLink* later = makeLink(script, second->GetOutput(0), first->GetInput(0), 2);
+    first->Activate(1);
+    script->Activate(1);
+    context->GetBehaviorManager()->PreProcess();
+    script->Execute(16.0f);
+    EXPECT_EQ(log, (std::vector<std::string>{ "A", "B" }));
+    // Kept by the form now: every route reads and writes the one state.
+    EXPECT_NE(now->GetFlags() & OX_BEHAVIORLINK_ACTIVATED, 0u);
+    EXPECT_EQ(later->GetActivationDelay(), 2);
+    first->GetInput(0)->Activate(1);
+    EXPECT_EQ(first->IsInputActive(0), OX_BEHAVIORIO_ACTIVE);
+    second->ActivateOutput(0);
+    EXPECT_EQ(second->GetOutput(0)->IsActive(), OX_BEHAVIORIO_ACTIVE);
+    first->ModifyFlags(OXBEHAVIOR_WAITSFORMESSAGE, 0);
+    later->SetActivationDelay(5);
+    now->ModifyFlags(0, OX_BEHAVIORLINK_ACTIVATED);
+
+    // An edit remakes the form before the next run: the state moves intact.
+    OXBehavior* third = makeBlock(script, "C");
+    third->SetPriority(7);
+    log.clear();
+    script->Activate(1);
+    script->Execute(16.0f);
+    EXPECT_EQ(log, (std::vector<std::string>{ "A", "B" }));
+    EXPECT_EQ(third->GetPriority(), 7);
+    EXPECT_NE(first->GetFlags() & OXBEHAVIOR_WAITSFORMESSAGE, 0u);
+    EXPECT_EQ(later->GetActivationDelay(), 4);
+
+    // A function set while the form keeps the state is the one the next step calls.
+    second->SetFunction(SwappedBlock);
+    first->Activate(1);
+    log.clear();
+    script->Activate(1);
+    script->Execute(16.0f);
+    EXPECT_EQ(log, (std::vector<std::string>{ "A", "~", "B" }));
+
+    // The graph goes with its form while its blocks and a link live on.
+    script->RemoveSubBehavior(first);
+    script->RemoveSubBehavior(second);
+    script->RemoveSubBehaviorLink(later);
+    first->GetInput(0)->Activate(1);
+    second->ActivateOutput(0);
+    first->SetPriority(3);
+    later->SetActivationDelay(9);
+    context->DestroyObject(script);
+    EXPECT_EQ(first->IsInputActive(0), OX_BEHAVIORIO_ACTIVE);
+    EXPECT_EQ(first->GetInput(0)->IsActive(), OX_BEHAVIORIO_ACTIVE);
+    EXPECT_EQ(second->GetOutput(0)->IsActive(), OX_BEHAVIORIO_ACTIVE);
+    EXPECT_EQ(first->GetPriority(), 3);
+    EXPECT_EQ(later->GetActivationDelay(), 9);
+    EXPECT_NE(first->GetFlags() & OXBEHAVIOR_WAITSFORMESSAGE, 0u);
+    second->ActivateOutput(0, 0);
+    EXPECT_EQ(second->GetOutput(0)->IsActive(), 0u);
+
+    // Another graph takes them in and runs them from its own form.
+    OXBehavior* other = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "Other"));
+    other->UseGraph();
+    ASSERT_EQ(other->AddSubBehavior(first), OX_OK);
+    ASSERT_EQ(other->AddSubBehavior(second), OX_OK);
+    makeLink(other, first->GetOutput(0), second->GetInput(0), 0);
+    first->Activate(1);
+    other->Activate(1);
+    log.clear();
+    other->Execute(16.0f);
+    EXPECT_EQ(log, (std::vector<std::string>{ "A", "~", "B" }));
+    // A block destroyed while the form keeps its state leaves nothing behind.
+    context->DestroyObject(first);
+    log.clear();
+    other->Activate(1);
+    second->Activate(1);
+    other->Execute(16.0f);
+    EXPECT_EQ(log, (std::vector<std::string>{ "~", "B" }));
+    calls = nullptr;
+    programs = nullptr;
+    OXCloseContext(context);
 }
