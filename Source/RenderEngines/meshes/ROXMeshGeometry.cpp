@@ -12,7 +12,7 @@
 #include "ROXMesh.h"
 #include "ROXMeshFaceTree.h"
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +34,8 @@ constexpr int TreeFaceCount = 64;
 // The share of the coordinates' magnitude that node boxes grow by, far
 // above the rounding of a face test.
 constexpr float RoundingShare = 1e-5f;
+// Faces held back while their records load.
+constexpr int WaitingFaces = 8;
 
 enum TextureAddressMode { TextureWrap = 1, TextureMirror = 2, TextureClamp = 3, TextureBorder = 4 };
 
@@ -308,8 +310,11 @@ int IntersectSegment(OXMesh* mesh, const NuVector* origin, const NuVector* direc
                       axis1, axis2))
             return;
         ++hitCount;
-        if (distance < best.Distance || (distance == best.Distance && face < best.Face))
+        if (distance < best.Distance || (distance == best.Distance && face < best.Face)) {
             best = FaceHit{face, distance, axis1, axis2};
+            // The nearest face's corners are read once the walk ends.
+            _mm_prefetch(reinterpret_cast<const char*>(indices + 3 * face), _MM_HINT_T0);
+        }
     };
     auto testFace = [&](int face, uint32_t sharedSide) {
         const uint16_t* corners = indices + 3 * face;
@@ -337,7 +342,7 @@ int IntersectSegment(OXMesh* mesh, const NuVector* origin, const NuVector* direc
         // Those faces sit in the tree too: each is tested once.
         const std::vector<int>& unsteady = tree->Tree.UnsteadyNormals();
         // A leaf's corners are the mesh's own (the tree goes when they change).
-        tree->Tree.QueryWide(boxTest, [&](int face, const NuVector* corners) {
+        const auto visit = [&](int face, const NuVector* corners) {
             if (!unsteady.empty() && std::binary_search(unsteady.begin(), unsteady.end(), face))
                 return false;
             if (!corners) {
@@ -348,7 +353,43 @@ int IntersectSegment(OXMesh* mesh, const NuVector* origin, const NuVector* direc
                 classified ? sides.Code(corners[0]) & sides.Code(corners[1]) & sides.Code(corners[2]) : 0;
             testCorners(face, shared, corners[0], corners[1], corners[2]);
             return false;
-        });
+        };
+        // Faces the line's sides leave wait a while for their records
+        // (normal and material) to load; the answers take no order.
+        uint32_t recordStride = 0;
+        const char* records = static_cast<const char*>(mesh->GetFaceNormalsPtr(&recordStride));
+        if (!records) {
+            tree->Tree.QueryWide(boxTest, visit);
+        } else {
+            struct Waiting
+            {
+                int Face;
+                const NuVector* Corners;
+            };
+            Waiting waiting[WaitingFaces];
+            int waitingCount = 0;
+            const auto testWaiting = [&]() {
+                for (int index = 0; index < waitingCount; ++index) {
+                    const NuVector* corners = waiting[index].Corners;
+                    testCorners(waiting[index].Face, 0, corners[0], corners[1], corners[2]);
+                }
+                waitingCount = 0;
+            };
+            tree->Tree.QueryWide(boxTest, [&](int face, const NuVector* corners) {
+                if (!corners)
+                    return visit(face, corners);
+                if (!unsteady.empty() && std::binary_search(unsteady.begin(), unsteady.end(), face))
+                    return false;
+                if (classified && (sides.Code(corners[0]) & sides.Code(corners[1]) & sides.Code(corners[2])))
+                    return false;
+                _mm_prefetch(records + static_cast<size_t>(face) * recordStride, _MM_HINT_T0);
+                waiting[waitingCount++] = Waiting{face, corners};
+                if (waitingCount == WaitingFaces)
+                    testWaiting();
+                return false;
+            });
+            testWaiting();
+        }
     } else {
         std::vector<uint32_t> codes;
         if (classified) {

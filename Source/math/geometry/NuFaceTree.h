@@ -119,6 +119,7 @@ public:
     // answers one bit per child box that passes; leaves of the same faces
     // as Query's, reached through fewer nodes. visit(face, corners) gets
     // the three corners of a face in a leaf, and null for a loose face.
+    // Faces come in no particular order.
     template <class WideBoxTest, class Visit>
     void QueryWide(WideBoxTest&& boxTest, Visit&& visit) const
     {
@@ -127,6 +128,25 @@ public:
                 return;
         if (m_Wide.empty())
             return;
+        // Passing leaves wait in a short queue while their faces load.
+        struct Leaf
+        {
+            uint32_t Start;
+            uint32_t End;
+        };
+        constexpr int Waiting = 4;
+        Leaf waiting[Waiting];
+        int first = 0;
+        int queued = 0;
+        const auto visitFirst = [&]() {
+            const Leaf leaf = waiting[first];
+            first = (first + 1) % Waiting;
+            --queued;
+            for (uint32_t slot = leaf.Start; slot < leaf.End; ++slot)
+                if (visit(m_LeafFaces[slot].Face, static_cast<const NuVector*>(m_LeafFaces[slot].Corners)))
+                    return true;
+            return false;
+        };
         uint32_t stack[3 * MaxDepth + 1];
         int depth = 0;
         uint32_t node = 0;
@@ -143,14 +163,22 @@ public:
                     stack[depth++] = current.Start[child];
                     continue;
                 }
-                for (uint32_t slot = current.Start[child]; slot < current.Start[child] + current.Count[child]; ++slot)
-                    if (visit(m_LeafFaces[slot].Face, static_cast<const NuVector*>(m_LeafFaces[slot].Corners)))
-                        return;
+                const char* faces = reinterpret_cast<const char*>(&m_LeafFaces[current.Start[child]]);
+                const uint32_t bytes = current.Count[child] * static_cast<uint32_t>(sizeof(LeafFace));
+                for (uint32_t offset = 0; offset < bytes; offset += 64)
+                    _mm_prefetch(faces + offset, _MM_HINT_T0);
+                _mm_prefetch(faces + bytes - 1, _MM_HINT_T0);
+                if (queued == Waiting && visitFirst())
+                    return;
+                waiting[(first + queued++) % Waiting] = Leaf{ current.Start[child], current.Start[child] + current.Count[child] };
             }
             if (depth == 0)
-                return;
+                break;
             node = stack[--depth];
         }
+        while (queued)
+            if (visitFirst())
+                return;
     }
 
     // The faces that pass faceTest(face) under the nodes whose boxes pass

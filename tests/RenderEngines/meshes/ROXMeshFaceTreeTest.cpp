@@ -140,6 +140,68 @@ TEST_F(ROXMeshFaceTreeTest, RaysAndSegmentsFindWhatTheWalkFinds)
     }
 }
 
+// Many faces in one line's way at once (more than the walk holds back
+// while their records load), some pairs at the same distance: a stack of
+// unit squares, each face twice, pierced along its axis, through the
+// diagonal the two faces of a square share, through a corner and beside.
+TEST_F(ROXMeshFaceTreeTest, AStackOfFacesInTheLinesWayCountsAndTiesAsTheWalk)
+{
+    constexpr int Squares = 40;
+    ROXMesh* mesh = NewMesh();
+    mesh->SetVertexCount(4 * Squares);
+    mesh->SetFaceCount(4 * Squares);
+    for (int square = 0; square < Squares; ++square) {
+        const float z = 0.25f * static_cast<float>(square);
+        const NuVector corners[4] = { NuVector(0, 0, z), NuVector(1, 0, z), NuVector(1, 1, z), NuVector(0, 1, z) };
+        for (int corner = 0; corner < 4; ++corner)
+            mesh->SetVertexPosition(4 * square + corner, &corners[corner]);
+        const int v = 4 * square;
+        // Faces in a shuffled order, so the nearest is not the first.
+        const int face = (square * 7) % Squares;
+        mesh->SetFaceVertexIndex(4 * face, v, v + 1, v + 2);
+        mesh->SetFaceVertexIndex(4 * face + 1, v, v + 2, v + 3);
+        mesh->SetFaceVertexIndex(4 * face + 2, v, v + 2, v + 3);
+        mesh->SetFaceVertexIndex(4 * face + 3, v, v + 1, v + 2);
+    }
+    mesh->BuildNormals();
+    const struct {
+        NuVector Origin;
+        NuVector Direction;
+    } lines[] = {
+        { NuVector(0.3f, 0.6f, 20.0f), NuVector(0.0f, 0.0f, -1.0f) },
+        { NuVector(0.5f, 0.5f, 20.0f), NuVector(0.0f, 0.0f, -1.0f) },
+        { NuVector(0.0f, 0.0f, 20.0f), NuVector(0.0f, 0.0f, -1.0f) },
+        { NuVector(1.0f, 1.0f, 6.1f), NuVector(0.0f, 0.0f, -1.0f) },
+        { NuVector(1.0f, 0.5f, 20.0f), NuVector(0.0f, 0.0f, -1.0f) },
+        { NuVector(0.25f, 0.5f, 21.0f), NuVector(0.01f, 0.0f, -1.0f) },
+        { NuVector(1.0f + 1e-6f, 0.5f, 20.0f), NuVector(0.0f, 0.0f, -1.0f) },
+        // From below every face turns its back; along the squares none is crossed.
+        { NuVector(0.3f, 0.6f, -1.0f), NuVector(0.0f, 0.0f, 1.0f) },
+        { NuVector(-1.0f, 0.5f, 3.0f), NuVector(1.0f, 0.0f, 0.0f) },
+    };
+    for (int segment = 0; segment < 2; ++segment)
+        for (const auto& line : lines) {
+            const NuVector direction = segment ? line.Direction * 15.0f : line.Direction;
+            OXRayIntersectionDesc tree;
+            OXRayIntersectionDesc walk;
+            const int treeHits = IntersectMeshSegment(mesh, &line.Origin, &direction, &tree, segment, nullptr);
+            const int walkHits = IntersectMeshSegmentByWalk(mesh, &line.Origin, &direction, &walk, segment, nullptr);
+            ASSERT_EQ(treeHits, walkHits) << line.Origin.x << ", " << line.Origin.y << ", " << line.Origin.z;
+            if (!walkHits)
+                continue;
+            EXPECT_EQ(tree.Face, walk.Face);
+            EXPECT_EQ(std::memcmp(&tree.Distance, &walk.Distance, sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(&tree.Point, &walk.Point, sizeof(NuVector)), 0);
+        }
+    // Down through one half of every square: two faces a square, the top
+    // square's pair tied and the first of them kept.
+    const NuVector origin(0.3f, 0.6f, 20.0f);
+    const NuVector down(0.0f, 0.0f, -1.0f);
+    OXRayIntersectionDesc hit;
+    EXPECT_EQ(IntersectMeshSegment(mesh, &origin, &down, &hit, 0, nullptr), 2 * Squares);
+    EXPECT_EQ(hit.Face, 4 * ((Squares - 1) * 7 % Squares) + 1);
+}
+
 TEST_F(ROXMeshFaceTreeTest, ATreeBuiltBeforeTheMeshChangesIsNotUsedAfter)
 {
     ROXMesh* mesh = NewMesh();

@@ -187,6 +187,12 @@ TEST(NuFaceTree, FacesInOnePlaceStillSplitAndAreAllFound)
     int stoppedAfter = 0;
     tree.Query([](const NuVector&, const NuVector&) { return true; }, [&](int) { return ++stoppedAfter == 3; });
     EXPECT_EQ(stoppedAfter, 3);
+    // The wide walk holds passing leaves back a while; a stop still ends it.
+    for (int stop : { 1, 3, 17, FaceCount }) {
+        int visits = 0;
+        tree.QueryWide([](const NuFaceTree::WideNode&) { return 15; }, [&](int, const NuVector*) { return ++visits == stop; });
+        EXPECT_EQ(visits, stop);
+    }
 }
 
 TEST(NuFaceTree, NothingToBuildFromLeavesItEmpty)
