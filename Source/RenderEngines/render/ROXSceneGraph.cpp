@@ -1,12 +1,14 @@
 #include "ROXSceneGraph.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "NuTimeProfiler.h"
 #include "OXClassRegistry.h"
 #include "OXRasterizerContext.h"
 #include "OXRasterizerEnums.h"
 #include "ROX3dEntity.h"
+#include "ROX3dObject.h"
 #include "ROXCharacter.h"
 #include "ROXCullPlanes.h"
 #include "ROXCurve.h"
@@ -18,6 +20,26 @@
 namespace {
 
 int g_PlaneRejection = 1;
+
+// Slots built in an older epoch are stale. The epoch moves on when what a
+// rejection leaves as extents changes (the rasterizer's box kernel).
+uint32_t g_SlotEpoch = 1;
+NuRect g_SlotOutsideExtents;
+int g_SlotOutsideExtentsKnown = 0;
+int g_LastSlotRejections = 0;
+
+int SameRect(const NuRect& first, const NuRect& second)
+{
+    return std::memcmp(&first, &second, sizeof(NuRect)) == 0;
+}
+
+// The classes whose rejection a slot may repeat: their test, matrix and
+// flags are the 3D entity's own.
+int MaySlot(ROX3dEntity* entity)
+{
+    const OX_CLASSID id = entity->GetClassID();
+    return id == ROX3dEntity::m_ClassID || id == ROX3dObject::m_ClassID;
+}
 
 constexpr int PrefetchDistance = 8;
 
@@ -58,6 +80,15 @@ struct OXSceneCullNode::Walk {
     uint32_t PlanesStamp = 0;
     OXCullPlanes Planes;
     NuRect OutsideExtents;
+    // Slots are used and kept only where every leaf may take the planes.
+    int UseSlots = 0;
+    uint32_t SlotEpochBits = 0;
+    // The leaf the planes rejected last, with what its slot keeps.
+    OXSceneCullNode* Rejected = nullptr;
+    OXCullPlanes::WorldBox RejectedBox;
+    int RejectedExtentsLeft = 0;
+    NuRect RejectedExtents;
+    int SlotRejections = 0;
 
     void SendPendingWorld()
     {
@@ -122,6 +153,7 @@ void OXSceneCullNode::AddNode(OXSceneCullNode* child)
     child->m_Index = m_Children.Size();
     child->m_Parent = this;
     m_Children.PushBack(child);
+    StaleSlotAt(child->m_Index, 0);
     child->InvalidateBox(1);
 
     // A new child only adds bits to the subtree, unless the own mask lost
@@ -130,6 +162,7 @@ void OXSceneCullNode::AddNode(OXSceneCullNode* child)
     const uint32_t own = EntityMask();
     const bool gainsOnly = (own & m_OwnMask) == m_OwnMask;
     m_OwnMask = own;
+    StaleSlot();
     if (gainsOnly)
         PropagateSubtreeMask(m_SubtreeMask | own | child->m_SubtreeMask);
     else
@@ -152,8 +185,11 @@ void OXSceneCullNode::RemoveNode(OXSceneCullNode* child)
         return;
 
     child->m_Parent = nullptr;
-    if (position < m_DrawableCount)
+    if (position < m_DrawableCount) {
         --m_DrawableCount;
+        StaleSlot();
+    }
+    ShiftSlotsDown(position);
     m_Children.RemoveAt(position);
     for (int index = position; index < m_Children.Size(); ++index)
         m_Children[index]->m_Index = index;
@@ -161,7 +197,51 @@ void OXSceneCullNode::RemoveNode(OXSceneCullNode* child)
     UpdateHighestDescendantPriorities();
     InvalidateBox(1);
     m_OwnMask = EntityMask();
+    StaleSlot();
     UpdateSubtreeMasks();
+}
+
+void OXSceneCullNode::StaleSlotsFrom(int index)
+{
+    for (size_t block = static_cast<size_t>(std::max(index, 0)) / SlotLanes; block < m_Slots.size(); ++block)
+        for (uint32_t& state : m_Slots[block].State)
+            state = 0;
+    // (The leaves' part is read only where the state says it holds.)
+}
+
+// The children after position move down one place: so do their slots.
+void OXSceneCullNode::ShiftSlotsDown(int position)
+{
+    const size_t lanes = m_Slots.size() * SlotLanes;
+    if (position < 0 || static_cast<size_t>(position) >= lanes)
+        return;
+    for (size_t index = static_cast<size_t>(position); index + 1 < lanes; ++index) {
+        SlotBlock& to = m_Slots[index / SlotLanes];
+        const SlotBlock& from = m_Slots[(index + 1) / SlotLanes];
+        const size_t t = index % SlotLanes;
+        const size_t f = (index + 1) % SlotLanes;
+        for (int axis = 0; axis < 3; ++axis) {
+            to.Centre[axis][t] = from.Centre[axis][f];
+            to.Half[axis][t] = from.Half[axis][f];
+            to.Bound[axis][t] = from.Bound[axis][f];
+        }
+        to.OwnMask[t] = from.OwnMask[f];
+        to.SubtreeMask[t] = from.SubtreeMask[f];
+        to.State[t] = from.State[f];
+        m_SlotLeaves[index] = m_SlotLeaves[index + 1];
+    }
+    m_Slots.back().State[SlotLanes - 1] = 0;
+}
+
+int OXSceneCullNode::IsSlotCurrent() const
+{
+    if (!m_Parent)
+        return 0;
+    const size_t block = static_cast<size_t>(m_Index) / SlotLanes;
+    if (m_Index < 0 || block >= m_Parent->m_Slots.size())
+        return 0;
+    const uint32_t state = m_Parent->m_Slots[block].State[m_Index % SlotLanes];
+    return (state >> SlotEpochShift) == g_SlotEpoch && (state & SlotRejected) ? 1 : 0;
 }
 
 // From this node upward while the subtree masks change; each changed node
@@ -180,7 +260,7 @@ void OXSceneCullNode::PropagateSubtreeMask(uint32_t mask)
         const uint32_t previous = node->m_SubtreeMask;
         if (mask == previous)
             return;
-        node->m_SubtreeMask = mask;
+        node->SetSubtreeMask(mask);
         OXSceneCullNode* parent = node->m_Parent;
         if (!parent)
             return;
@@ -238,12 +318,15 @@ void OXSceneCullNode::SetRenderContextMask(uint32_t mask, int force)
     if (mask == m_OwnMask && !force)
         return;
     m_OwnMask = mask;
+    StaleSlot();
     UpdateSubtreeMasks();
 }
 
 void OXSceneCullNode::SwapChildren(int first, int second)
 {
     std::swap(m_Children[first], m_Children[second]);
+    StaleSlotAt(first, 0);
+    StaleSlotAt(second, 0);
     m_Children[first]->m_Index = first;
     m_Children[second]->m_Index = second;
 }
@@ -257,6 +340,8 @@ void OXSceneCullNode::CheckSort(int recurse)
     if (index < 0 || index >= parent->m_Children.Size() || parent->m_Children[index] != this)
         return;
     int& drawableCount = parent->m_DrawableCount;
+    // The parent's count decides whether its parent walks it as a leaf.
+    parent->StaleSlot();
 
     if (!IsDrawable()) {
         if (index >= drawableCount)
@@ -300,6 +385,8 @@ void OXSceneCullNode::SortChildren()
 
 uint32_t OXSceneCullNode::RebuildDrawOrder()
 {
+    StaleSlot();
+    StaleSlotsFrom(0);
     m_SubtreeMask = m_OwnMask;
     const int count = m_Children.Size();
     if (count == 1) {
@@ -360,6 +447,7 @@ int OXSceneCullNode::ComputeHierarchicalBox()
 void OXSceneCullNode::InvalidateBox(int hierarchy)
 {
     m_Flags &= ~(HierarchicalBoxValid | HierarchicalBoxCached);
+    StaleSlotBox();
     if (!hierarchy)
         return;
     for (OXSceneCullNode* ancestor = m_Parent; ancestor && (ancestor->m_Flags & HierarchicalBoxCached);
@@ -370,6 +458,7 @@ void OXSceneCullNode::InvalidateBox(int hierarchy)
 void OXSceneCullNode::SetHierarchyOutsideFrustum()
 {
     m_Flags = (m_Flags & ~AllInsideFrustum) | AllOutsideFrustum;
+    StaleSlot();
     for (int index = 0; index < m_DrawableCount && index < m_Children.Size(); ++index)
         m_Children[index]->SetHierarchyOutsideFrustum();
 }
@@ -385,11 +474,20 @@ void OXSceneCullNode::RenderHierarchy(ROXRenderContext* renderContext, uint32_t 
     walk.RenderFlags = renderFlags;
     walk.ContextMask = renderContext->GetRenderContextMask();
     walk.PlaneRejection = g_PlaneRejection && walk.RasterizerContext;
-    if (walk.PlaneRejection)
+    if (walk.PlaneRejection) {
         walk.OutsideExtents = ROX3dEntity::ExtentsOutsideInFront();
+        if (g_SlotOutsideExtentsKnown && !SameRect(g_SlotOutsideExtents, walk.OutsideExtents))
+            ++g_SlotEpoch;
+        g_SlotOutsideExtents = walk.OutsideExtents;
+        g_SlotOutsideExtentsKnown = 1;
+        // With the world matrix already sent no leaf takes the planes.
+        walk.UseSlots = !(renderFlags & ROX3dEntity::WorldMatrixAlreadySent);
+        walk.SlotEpochBits = g_SlotEpoch << SlotEpochShift;
+    }
     walk.Stopwatch.Reset();
     RenderNode(walk);
     walk.SendPendingWorld();
+    g_LastSlotRejections = walk.SlotRejections;
     walk.OwnTime += walk.Stopwatch.Current();
     renderContext->GetStats().SceneTraversalTime += walk.OwnTime;
 }
@@ -450,21 +548,58 @@ void OXSceneCullNode::RenderNode(Walk& walk)
 
     const int allInside = IsAllInsideFrustum();
     const int walked = std::min(m_DrawableCount, m_Children.Size());
+    const int slotted = !allInside && walk.UseSlots;
+    if (slotted && m_Slots.size() * SlotLanes < static_cast<size_t>(m_Children.Size())) {
+        m_Slots.resize((static_cast<size_t>(m_Children.Size()) + SlotLanes - 1) / SlotLanes);
+        m_SlotLeaves.resize(m_Slots.size() * SlotLanes);
+    }
+    unsigned rejectable = 0;
     for (int index = 0; index < walked; ++index) {
+        const int lane = index % SlotLanes;
+        if (slotted) {
+            if (lane == 0)
+                rejectable = RejectableLanes(walk, index, std::min(SlotLanes, walked - index));
+            // Rejected again as last time, which left on the leaf all that
+            // this rejection would: only the world matrix is owed. The state
+            // is read again, as an earlier child's drawing may have changed
+            // this one.
+            if ((rejectable >> lane) & 1u) {
+                const uint32_t state = m_Slots[static_cast<size_t>(index) / SlotLanes].State[lane];
+                if ((state & ~(SlotExtentsLeft | SlotExtentsInFront)) ==
+                    (walk.SlotEpochBits | SlotBoxCurrent | SlotRejected)) {
+                    walk.PendingWorld = &m_SlotLeaves[index].Entity->ROX3dEntity::GetWorldMatrix();
+                    ++walk.SlotRejections;
+                    continue;
+                }
+            }
+        }
         // Most children of a wide node are leaves touched once: their nodes
-        // and entities are fetched some children ahead.
-        if (index + PrefetchDistance * 2 < walked)
+        // and entities are fetched some children ahead, unless a slot will
+        // very likely answer for them.
+        if (index + PrefetchDistance * 2 < walked && !SlotLikelyAnswers(walk, slotted, index + PrefetchDistance * 2))
             PrefetchNode(m_Children[index + PrefetchDistance * 2]);
-        if (index + PrefetchDistance < walked)
+        if (index + PrefetchDistance < walked && !SlotLikelyAnswers(walk, slotted, index + PrefetchDistance))
             if (const ROX3dEntity* ahead = m_Children[index + PrefetchDistance]->m_Entity)
                 ahead->PrefetchForCulling();
         OXSceneCullNode* child = m_Children[index];
         if (!(child->m_SubtreeMask & walk.ContextMask))
             continue;
-        if (allInside)
+        if (allInside) {
             child->RenderUnculled(walk);
-        else
-            child->RenderNode(walk);
+            continue;
+        }
+        const uint32_t viewStamp = walk.RasterizerContext ? walk.RasterizerContext->m_ViewProjectionStamp : 0;
+        walk.Rejected = nullptr;
+        child->RenderNode(walk);
+        if (!slotted)
+            continue;
+        if (walk.Rejected == child)
+            KeepRejection(walk, index);
+        walk.Rejected = nullptr;
+        // A child's drawing may have turned the view: the rest of the block
+        // is tested again against the new planes.
+        if (lane + 1 < SlotLanes && index + 1 < walked && walk.RasterizerContext->m_ViewProjectionStamp != viewStamp)
+            rejectable = RejectableLanes(walk, index - lane, std::min(SlotLanes, walked - (index - lane)));
     }
 
     if (clipped)
@@ -472,6 +607,8 @@ void OXSceneCullNode::RenderNode(Walk& walk)
 }
 
 void OXSceneCullNode::SetPlaneRejection(int on) { g_PlaneRejection = on ? 1 : 0; }
+
+int OXSceneCullNode::GetLastSlotRejections() { return g_LastSlotRejections; }
 
 // A leaf whose box planes show surely outside, with the flags its own test
 // would leave; classes with their own test always run it.
@@ -484,19 +621,150 @@ int OXSceneCullNode::RejectByPlanes(Walk& walk)
         if (OXIsChildClassOf(m_Entity, ROXSprite3D::m_ClassID) || OXIsChildClassOf(m_Entity, ROXCurve::m_ClassID))
             m_Flags |= OwnFrustumTest;
     }
+    ROX3dEntity::PlaneRejection slot;
     if ((m_Flags & OwnFrustumTest) ||
         !m_Entity->RejectOutsideFrustum(walk.CurrentPlanes(), walk.RenderFlags, walk.OutsideExtents,
-                                       walk.RasterizerContext->m_ViewportData))
+                                       walk.RasterizerContext->m_ViewportData, &slot))
         return 0;
     SetAllOutsideFrustum();
     walk.PendingWorld = &m_Entity->GetWorldMatrix();
+    if (walk.UseSlots && slot.Repeatable && MaySlot(m_Entity)) {
+        walk.Rejected = this;
+        walk.RejectedBox = slot.Box;
+        walk.RejectedExtentsLeft = slot.ExtentsWritten;
+        walk.RejectedExtents = slot.Extents;
+    }
     return 1;
+}
+
+// The leaf at index was just rejected by planes: its slot keeps the box and
+// what the rejection left.
+void OXSceneCullNode::KeepRejection(Walk& walk, int index)
+{
+    SlotBlock& block = m_Slots[static_cast<size_t>(index) / SlotLanes];
+    const int lane = index % SlotLanes;
+    const OXSceneCullNode* child = m_Children[index];
+    for (int axis = 0; axis < 3; ++axis) {
+        block.Centre[axis][lane] = walk.RejectedBox.Centre[axis];
+        block.Half[axis][lane] = walk.RejectedBox.Half[axis];
+        block.Bound[axis][lane] = walk.RejectedBox.Bound[axis];
+    }
+    block.OwnMask[lane] = child->m_OwnMask;
+    block.SubtreeMask[lane] = child->m_SubtreeMask;
+    SlotLeaf& leaf = m_SlotLeaves[index];
+    leaf.Entity = child->m_Entity;
+    leaf.Extents = walk.RejectedExtents;
+    uint32_t state = walk.SlotEpochBits | SlotBoxCurrent | SlotRejected;
+    if (walk.RejectedExtentsLeft) {
+        state |= SlotExtentsLeft;
+        if (SameRect(walk.RejectedExtents, walk.OutsideExtents))
+            state |= SlotExtentsInFront;
+    }
+    block.State[lane] = state;
+}
+
+// Whether the slot at index will probably reject its leaf unread.
+int OXSceneCullNode::SlotLikelyAnswers(const Walk& walk, int slotted, int index) const
+{
+    if (!slotted || static_cast<size_t>(index) / SlotLanes >= m_Slots.size())
+        return 0;
+    const uint32_t state = m_Slots[static_cast<size_t>(index) / SlotLanes].State[index % SlotLanes];
+    return (state & ~(SlotExtentsLeft | SlotExtentsInFront | SlotBoxCurrent)) == (walk.SlotEpochBits | SlotRejected)
+               ? 1
+               : 0;
+}
+
+// Of count slots from first (one block), those whose leaf the planes
+// surely reject again with nothing to write on it. A slot whose leaf only
+// moved has its box taken anew from the leaf first.
+unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count)
+{
+    // A child's drawing may have reset this node's children.
+    if (static_cast<size_t>(first) / SlotLanes >= m_Slots.size())
+        return 0;
+    SlotBlock& block = m_Slots[static_cast<size_t>(first) / SlotLanes];
+    SlotLeaf* leaves = &m_SlotLeaves[static_cast<size_t>(first)];
+    const int extentsRequested = (walk.RenderFlags & ROX3dEntity::ExtentsRequested) != 0;
+    // Leaves that moved are read for their box: fetched two blocks ahead.
+    const size_t ahead = static_cast<size_t>(first) / SlotLanes + 2;
+    if (ahead < m_Slots.size()) {
+        const SlotBlock& next = m_Slots[ahead];
+        for (int lane = 0; lane < SlotLanes; ++lane)
+            if ((next.State[lane] & ~(SlotExtentsLeft | SlotExtentsInFront)) == (walk.SlotEpochBits | SlotRejected))
+                m_SlotLeaves[ahead * SlotLanes + lane].Entity->PrefetchForSlot();
+    }
+    unsigned candidates = 0;
+    unsigned inFront = 0;
+    for (int lane = 0; lane < count; ++lane) {
+        uint32_t& state = block.State[lane];
+        if ((state & ~(SlotExtentsLeft | SlotExtentsInFront | SlotBoxCurrent)) != (walk.SlotEpochBits | SlotRejected))
+            continue;
+        if (!(block.OwnMask[lane] & walk.ContextMask) || !(block.SubtreeMask[lane] & walk.ContextMask))
+            continue;
+        if (extentsRequested && !(state & SlotExtentsLeft))
+            continue;
+        if (!(state & SlotBoxCurrent)) {
+            // The leaf moved: its box is taken anew from it.
+            ROX3dEntity* entity = leaves[lane].Entity;
+            const NuBbox* box = entity->GetFrustumTestBox();
+            OXCullPlanes::WorldBox world;
+            if (!box || !OXCullPlanes::WorldBoxOf(entity->ROX3dEntity::GetWorldMatrix(), *box, world)) {
+                state = 0;
+                continue;
+            }
+            for (int axis = 0; axis < 3; ++axis) {
+                block.Centre[axis][lane] = world.Centre[axis];
+                block.Half[axis][lane] = world.Half[axis];
+                block.Bound[axis][lane] = world.Bound[axis];
+            }
+            state |= SlotBoxCurrent;
+        }
+        candidates |= 1u << lane;
+        if (state & SlotExtentsInFront)
+            inFront |= 1u << lane;
+    }
+    if (!candidates)
+        return 0;
+    unsigned outside[6];
+    unsigned inside[6];
+    walk.CurrentPlanes().TestLanes(block.Centre, block.Half, block.Bound, outside, inside);
+    candidates &= outside[0] | outside[1] | outside[2] | outside[3] | outside[4] | outside[5];
+    if (!extentsRequested || !candidates)
+        return candidates;
+    // The extents this rejection would leave must be those the leaf holds:
+    // in front of the eye those of a box outside, behind it those widened
+    // over the viewport to each side the box lies beyond.
+    const unsigned front = candidates & inside[OXCullPlanes::NearIndex];
+    unsigned behind = candidates & ~inside[OXCullPlanes::NearIndex] & outside[OXCullPlanes::NearIndex];
+    for (int plane = 0; plane < 4; ++plane)
+        behind &= outside[plane] | inside[plane];
+    unsigned kept = front & inFront;
+    if (behind) {
+        const OXViewportData& viewport = walk.RasterizerContext->m_ViewportData;
+        for (int lane = 0; lane < count; ++lane) {
+            if (!((behind >> lane) & 1u))
+                continue;
+            NuRect extents = walk.OutsideExtents;
+            if ((outside[0] >> lane) & 1u)
+                extents.left = static_cast<float>(viewport.ViewX);
+            if ((outside[1] >> lane) & 1u)
+                extents.right = static_cast<float>(viewport.ViewX + viewport.ViewWidth);
+            if ((outside[2] >> lane) & 1u)
+                extents.top = static_cast<float>(viewport.ViewY);
+            if ((outside[3] >> lane) & 1u)
+                extents.bottom = static_cast<float>(viewport.ViewY + viewport.ViewHeight);
+            if (SameRect(extents, leaves[lane].Extents))
+                kept |= 1u << lane;
+        }
+    }
+    return kept;
 }
 
 void OXSceneCullNode::RenderUnculled(Walk& walk)
 {
     walk.SendPendingWorld();
     m_Flags = (m_Flags | AllInsideFrustum) & ~AllOutsideFrustum;
+    StaleSlot();
     if (m_Flags & ChildrenToSort)
         SortChildren();
 
@@ -565,6 +833,8 @@ void OXSceneCullNode::ResetRoot()
         child->m_Parent = nullptr;
     }
     m_Children.Clear();
+    m_Slots.clear();
+    m_SlotLeaves.clear();
     m_DrawableCount = 0;
     m_Flags = 0;
     m_Index = 0;
