@@ -93,7 +93,8 @@ public:
         int Repeatable = 0;
         OXCullPlanes::WorldBox Box;
         int ExtentsWritten = 0;
-        NuRect Extents;
+        // The sides (left, right, top, bottom) the extents were widened on.
+        unsigned Widened = 0;
     };
     // The extents a rejection leaves on sides so found, or 0 where only
     // the rasterizer's test can tell them.

@@ -367,7 +367,9 @@ int ROX3dEntity::RejectOutsideFrustum(const OXCullPlanes& planes, uint32_t flags
         rejection->Repeatable = (m_StateFlags & userBox) == userBox && m_Callbacks;
         rejection->Box = worldBox;
         rejection->ExtentsWritten = (flags & ExtentsRequested) ? 1 : 0;
-        rejection->Extents = extents;
+        constexpr unsigned sideBits =
+            OXCullPlanes::Left | OXCullPlanes::Right | OXCullPlanes::Top | OXCullPlanes::Bottom;
+        rejection->Widened = (sides.Inside & OXCullPlanes::Near) ? 0 : sides.Outside & sideBits;
     }
     return 1;
 }

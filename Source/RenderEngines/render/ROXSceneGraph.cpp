@@ -28,6 +28,17 @@ NuRect g_SlotOutsideExtents;
 int g_SlotOutsideExtentsKnown = 0;
 int g_LastSlotRejections = 0;
 
+// The viewports extents were widened to, numbered for the slots' state.
+constexpr int ViewportNumbers = 8;
+OXViewportData g_Viewports[ViewportNumbers];
+int g_ViewportCount = 0;
+
+int SameViewport(const OXViewportData& first, const OXViewportData& second)
+{
+    return first.ViewX == second.ViewX && first.ViewY == second.ViewY && first.ViewWidth == second.ViewWidth &&
+           first.ViewHeight == second.ViewHeight;
+}
+
 int SameRect(const NuRect& first, const NuRect& second)
 {
     return std::memcmp(&first, &second, sizeof(NuRect)) == 0;
@@ -87,7 +98,7 @@ struct OXSceneCullNode::Walk {
     OXSceneCullNode* Rejected = nullptr;
     OXCullPlanes::WorldBox RejectedBox;
     int RejectedExtentsLeft = 0;
-    NuRect RejectedExtents;
+    unsigned RejectedWidened = 0;
     int SlotRejections = 0;
 
     void SendPendingWorld()
@@ -553,54 +564,57 @@ void OXSceneCullNode::RenderNode(Walk& walk)
         m_Slots.resize((static_cast<size_t>(m_Children.Size()) + SlotLanes - 1) / SlotLanes);
         m_SlotLeaves.resize(m_Slots.size() * SlotLanes);
     }
-    unsigned rejectable = 0;
-    for (int index = 0; index < walked; ++index) {
-        const int lane = index % SlotLanes;
-        if (slotted) {
-            if (lane == 0)
-                rejectable = RejectableLanes(walk, index, std::min(SlotLanes, walked - index));
-            // Rejected again as last time, which left on the leaf all that
-            // this rejection would: only the world matrix is owed. The state
-            // is read again, as an earlier child's drawing may have changed
-            // this one.
+    // The last child rejected from a slot, whose world matrix is owed.
+    int pendingSlot = -1;
+    auto owePending = [&] {
+        if (pendingSlot < 0)
+            return;
+        walk.PendingWorld = &m_SlotLeaves[static_cast<size_t>(pendingSlot)].Entity->ROX3dEntity::GetWorldMatrix();
+        pendingSlot = -1;
+    };
+    for (int first = 0; first < walked; first += SlotLanes) {
+        const int lanes = std::min(SlotLanes, walked - first);
+        // Children rejected again as last time, which left on each all that
+        // this rejection would: only the world matrix is owed.
+        unsigned rejectable = slotted ? RejectableLanes(walk, first, lanes) : 0;
+        for (int lane = 0; lane < lanes; ++lane) {
+            const int index = first + lane;
             if ((rejectable >> lane) & 1u) {
-                const uint32_t state = m_Slots[static_cast<size_t>(index) / SlotLanes].State[lane];
-                if ((state & ~(SlotExtentsLeft | SlotExtentsInFront)) ==
-                    (walk.SlotEpochBits | SlotBoxCurrent | SlotRejected)) {
-                    walk.PendingWorld = &m_SlotLeaves[index].Entity->ROX3dEntity::GetWorldMatrix();
-                    ++walk.SlotRejections;
-                    continue;
-                }
+                pendingSlot = index;
+                ++walk.SlotRejections;
+                continue;
             }
+            owePending();
+            // Most children of a wide node are leaves touched once: their
+            // nodes and entities are fetched some children ahead, unless a
+            // slot will very likely answer for them.
+            if (index + PrefetchDistance * 2 < walked &&
+                !SlotLikelyAnswers(walk, slotted, index + PrefetchDistance * 2))
+                PrefetchNode(m_Children[index + PrefetchDistance * 2]);
+            if (index + PrefetchDistance < walked && !SlotLikelyAnswers(walk, slotted, index + PrefetchDistance))
+                if (const ROX3dEntity* ahead = m_Children[index + PrefetchDistance]->m_Entity)
+                    ahead->PrefetchForCulling();
+            OXSceneCullNode* child = m_Children[index];
+            if (!(child->m_SubtreeMask & walk.ContextMask))
+                continue;
+            if (allInside) {
+                child->RenderUnculled(walk);
+                continue;
+            }
+            walk.Rejected = nullptr;
+            child->RenderNode(walk);
+            if (!slotted)
+                continue;
+            if (walk.Rejected == child)
+                KeepRejection(walk, index);
+            walk.Rejected = nullptr;
+            // Its drawing may have changed the rest of the block, or turned
+            // the view: the rest is tested again.
+            if (lane + 1 < lanes)
+                rejectable = RejectableLanes(walk, first, lanes) & ~((2u << lane) - 1u);
         }
-        // Most children of a wide node are leaves touched once: their nodes
-        // and entities are fetched some children ahead, unless a slot will
-        // very likely answer for them.
-        if (index + PrefetchDistance * 2 < walked && !SlotLikelyAnswers(walk, slotted, index + PrefetchDistance * 2))
-            PrefetchNode(m_Children[index + PrefetchDistance * 2]);
-        if (index + PrefetchDistance < walked && !SlotLikelyAnswers(walk, slotted, index + PrefetchDistance))
-            if (const ROX3dEntity* ahead = m_Children[index + PrefetchDistance]->m_Entity)
-                ahead->PrefetchForCulling();
-        OXSceneCullNode* child = m_Children[index];
-        if (!(child->m_SubtreeMask & walk.ContextMask))
-            continue;
-        if (allInside) {
-            child->RenderUnculled(walk);
-            continue;
-        }
-        const uint32_t viewStamp = walk.RasterizerContext ? walk.RasterizerContext->m_ViewProjectionStamp : 0;
-        walk.Rejected = nullptr;
-        child->RenderNode(walk);
-        if (!slotted)
-            continue;
-        if (walk.Rejected == child)
-            KeepRejection(walk, index);
-        walk.Rejected = nullptr;
-        // A child's drawing may have turned the view: the rest of the block
-        // is tested again against the new planes.
-        if (lane + 1 < SlotLanes && index + 1 < walked && walk.RasterizerContext->m_ViewProjectionStamp != viewStamp)
-            rejectable = RejectableLanes(walk, index - lane, std::min(SlotLanes, walked - (index - lane)));
     }
+    owePending();
 
     if (clipped)
         RestoreClipRect(walk);
@@ -609,6 +623,19 @@ void OXSceneCullNode::RenderNode(Walk& walk)
 void OXSceneCullNode::SetPlaneRejection(int on) { g_PlaneRejection = on ? 1 : 0; }
 
 int OXSceneCullNode::GetLastSlotRejections() { return g_LastSlotRejections; }
+
+// The number of the rasterizer's current viewport, or -1 once all are taken.
+int OXSceneCullNode::ViewportNumber(const Walk& walk)
+{
+    const OXViewportData& viewport = walk.RasterizerContext->m_ViewportData;
+    for (int number = 0; number < g_ViewportCount; ++number)
+        if (SameViewport(g_Viewports[number], viewport))
+            return number;
+    if (g_ViewportCount == ViewportNumbers)
+        return -1;
+    g_Viewports[g_ViewportCount] = viewport;
+    return g_ViewportCount++;
+}
 
 // A leaf whose box planes show surely outside, with the flags its own test
 // would leave; classes with their own test always run it.
@@ -632,7 +659,7 @@ int OXSceneCullNode::RejectByPlanes(Walk& walk)
         walk.Rejected = this;
         walk.RejectedBox = slot.Box;
         walk.RejectedExtentsLeft = slot.ExtentsWritten;
-        walk.RejectedExtents = slot.Extents;
+        walk.RejectedWidened = slot.Widened;
     }
     return 1;
 }
@@ -651,14 +678,16 @@ void OXSceneCullNode::KeepRejection(Walk& walk, int index)
     }
     block.OwnMask[lane] = child->m_OwnMask;
     block.SubtreeMask[lane] = child->m_SubtreeMask;
-    SlotLeaf& leaf = m_SlotLeaves[index];
-    leaf.Entity = child->m_Entity;
-    leaf.Extents = walk.RejectedExtents;
+    m_SlotLeaves[index].Entity = child->m_Entity;
     uint32_t state = walk.SlotEpochBits | SlotBoxCurrent | SlotRejected;
     if (walk.RejectedExtentsLeft) {
-        state |= SlotExtentsLeft;
-        if (SameRect(walk.RejectedExtents, walk.OutsideExtents))
-            state |= SlotExtentsInFront;
+        // The extents are those of a box outside, widened to the viewport's
+        // edge on the sides the code names, which need the viewport's number.
+        const unsigned widened = walk.RejectedWidened;
+        const int viewport = widened ? ViewportNumber(walk) : 0;
+        if (viewport >= 0)
+            state |= SlotExtentsLeft | (widened << SlotWidenedShift) |
+                     (static_cast<uint32_t>(viewport) << SlotViewportShift);
     }
     block.State[lane] = state;
 }
@@ -669,9 +698,7 @@ int OXSceneCullNode::SlotLikelyAnswers(const Walk& walk, int slotted, int index)
     if (!slotted || static_cast<size_t>(index) / SlotLanes >= m_Slots.size())
         return 0;
     const uint32_t state = m_Slots[static_cast<size_t>(index) / SlotLanes].State[index % SlotLanes];
-    return (state & ~(SlotExtentsLeft | SlotExtentsInFront | SlotBoxCurrent)) == (walk.SlotEpochBits | SlotRejected)
-               ? 1
-               : 0;
+    return (state & SlotIdentity) == (walk.SlotEpochBits | SlotRejected) ? 1 : 0;
 }
 
 // Of count slots from first (one block), those whose leaf the planes
@@ -680,48 +707,52 @@ int OXSceneCullNode::SlotLikelyAnswers(const Walk& walk, int slotted, int index)
 unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count)
 {
     // A child's drawing may have reset this node's children.
-    if (static_cast<size_t>(first) / SlotLanes >= m_Slots.size())
+    const size_t blockIndex = static_cast<size_t>(first) / SlotLanes;
+    if (blockIndex >= m_Slots.size())
         return 0;
-    SlotBlock& block = m_Slots[static_cast<size_t>(first) / SlotLanes];
-    SlotLeaf* leaves = &m_SlotLeaves[static_cast<size_t>(first)];
+    SlotBlock& block = m_Slots[blockIndex];
     const int extentsRequested = (walk.RenderFlags & ROX3dEntity::ExtentsRequested) != 0;
-    // Leaves that moved are read for their box: fetched two blocks ahead.
-    const size_t ahead = static_cast<size_t>(first) / SlotLanes + 2;
-    if (ahead < m_Slots.size()) {
-        const SlotBlock& next = m_Slots[ahead];
+    // Blocks ahead are fetched; so are the leaves that moved there, which
+    // are read for their box.
+    if (blockIndex + 4 < m_Slots.size()) {
+        const char* far = reinterpret_cast<const char*>(&m_Slots[blockIndex + 4]);
+        for (size_t line = 0; line < sizeof(SlotBlock); line += 64)
+            __builtin_prefetch(far + line);
+    }
+    if (blockIndex + 2 < m_Slots.size()) {
+        const SlotBlock& next = m_Slots[blockIndex + 2];
         for (int lane = 0; lane < SlotLanes; ++lane)
-            if ((next.State[lane] & ~(SlotExtentsLeft | SlotExtentsInFront)) == (walk.SlotEpochBits | SlotRejected))
-                m_SlotLeaves[ahead * SlotLanes + lane].Entity->PrefetchForSlot();
+            if ((next.State[lane] & (SlotIdentity | SlotBoxCurrent)) == (walk.SlotEpochBits | SlotRejected))
+                m_SlotLeaves[(blockIndex + 2) * SlotLanes + lane].Entity->PrefetchForSlot();
     }
     unsigned candidates = 0;
-    unsigned inFront = 0;
+    unsigned stale = 0;
     for (int lane = 0; lane < count; ++lane) {
-        uint32_t& state = block.State[lane];
-        if ((state & ~(SlotExtentsLeft | SlotExtentsInFront | SlotBoxCurrent)) != (walk.SlotEpochBits | SlotRejected))
+        const uint32_t state = block.State[lane];
+        const int fits = (state & SlotIdentity) == (walk.SlotEpochBits | SlotRejected) &&
+                         (block.OwnMask[lane] & walk.ContextMask) && (block.SubtreeMask[lane] & walk.ContextMask) &&
+                         (!extentsRequested || (state & SlotExtentsLeft));
+        candidates |= static_cast<unsigned>(fits) << lane;
+        stale |= static_cast<unsigned>(fits && !(state & SlotBoxCurrent)) << lane;
+    }
+    for (int lane = 0; stale; ++lane, stale >>= 1) {
+        if (!(stale & 1u))
             continue;
-        if (!(block.OwnMask[lane] & walk.ContextMask) || !(block.SubtreeMask[lane] & walk.ContextMask))
+        // The leaf moved: its box is taken anew from it.
+        ROX3dEntity* entity = m_SlotLeaves[blockIndex * SlotLanes + static_cast<size_t>(lane)].Entity;
+        const NuBbox* box = entity->GetFrustumTestBox();
+        OXCullPlanes::WorldBox world;
+        if (!box || !OXCullPlanes::WorldBoxOf(entity->ROX3dEntity::GetWorldMatrix(), *box, world)) {
+            block.State[lane] = 0;
+            candidates &= ~(1u << lane);
             continue;
-        if (extentsRequested && !(state & SlotExtentsLeft))
-            continue;
-        if (!(state & SlotBoxCurrent)) {
-            // The leaf moved: its box is taken anew from it.
-            ROX3dEntity* entity = leaves[lane].Entity;
-            const NuBbox* box = entity->GetFrustumTestBox();
-            OXCullPlanes::WorldBox world;
-            if (!box || !OXCullPlanes::WorldBoxOf(entity->ROX3dEntity::GetWorldMatrix(), *box, world)) {
-                state = 0;
-                continue;
-            }
-            for (int axis = 0; axis < 3; ++axis) {
-                block.Centre[axis][lane] = world.Centre[axis];
-                block.Half[axis][lane] = world.Half[axis];
-                block.Bound[axis][lane] = world.Bound[axis];
-            }
-            state |= SlotBoxCurrent;
         }
-        candidates |= 1u << lane;
-        if (state & SlotExtentsInFront)
-            inFront |= 1u << lane;
+        for (int axis = 0; axis < 3; ++axis) {
+            block.Centre[axis][lane] = world.Centre[axis];
+            block.Half[axis][lane] = world.Half[axis];
+            block.Bound[axis][lane] = world.Bound[axis];
+        }
+        block.State[lane] |= SlotBoxCurrent;
     }
     if (!candidates)
         return 0;
@@ -733,29 +764,32 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count)
         return candidates;
     // The extents this rejection would leave must be those the leaf holds:
     // in front of the eye those of a box outside, behind it those widened
-    // over the viewport to each side the box lies beyond.
-    const unsigned front = candidates & inside[OXCullPlanes::NearIndex];
-    unsigned behind = candidates & ~inside[OXCullPlanes::NearIndex] & outside[OXCullPlanes::NearIndex];
+    // to the viewport's edge on each side the box lies beyond (where every
+    // side is settled; elsewhere only the rasterizer can tell).
+    const unsigned front = inside[OXCullPlanes::NearIndex];
+    unsigned behind = ~front & outside[OXCullPlanes::NearIndex];
     for (int plane = 0; plane < 4; ++plane)
         behind &= outside[plane] | inside[plane];
-    unsigned kept = front & inFront;
-    if (behind) {
-        const OXViewportData& viewport = walk.RasterizerContext->m_ViewportData;
-        for (int lane = 0; lane < count; ++lane) {
-            if (!((behind >> lane) & 1u))
+    int viewport = -2;
+    unsigned kept = 0;
+    for (int lane = 0; lane < count; ++lane) {
+        const unsigned bit = 1u << lane;
+        if (!(candidates & bit) || !((front | behind) & bit))
+            continue;
+        unsigned widened = 0;
+        if (behind & bit)
+            for (int plane = 0; plane < 4; ++plane)
+                widened |= ((outside[plane] >> lane) & 1u) << plane;
+        const uint32_t state = block.State[lane];
+        if (((state >> SlotWidenedShift) & 0xFu) != widened)
+            continue;
+        if (widened) {
+            if (viewport == -2)
+                viewport = ViewportNumber(walk);
+            if (viewport < 0 || ((state >> SlotViewportShift) & 0x7u) != static_cast<unsigned>(viewport))
                 continue;
-            NuRect extents = walk.OutsideExtents;
-            if ((outside[0] >> lane) & 1u)
-                extents.left = static_cast<float>(viewport.ViewX);
-            if ((outside[1] >> lane) & 1u)
-                extents.right = static_cast<float>(viewport.ViewX + viewport.ViewWidth);
-            if ((outside[2] >> lane) & 1u)
-                extents.top = static_cast<float>(viewport.ViewY);
-            if ((outside[3] >> lane) & 1u)
-                extents.bottom = static_cast<float>(viewport.ViewY + viewport.ViewHeight);
-            if (SameRect(extents, leaves[lane].Extents))
-                kept |= 1u << lane;
         }
+        kept |= bit;
     }
     return kept;
 }

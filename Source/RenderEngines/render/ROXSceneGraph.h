@@ -15,7 +15,6 @@
 // a child within its parent clears that state, so a stale slot is rebuilt
 // from the leaf, never trusted.
 #include "NuBbox.h"
-#include "NuRect.h"
 #include "XArray.h"
 
 #include <cstdint>
@@ -173,11 +172,16 @@ private:
     // Slot state bits; the rest of the word is the epoch it was built in.
     static constexpr uint32_t SlotBoxCurrent = 0x1;
     static constexpr uint32_t SlotRejected = 0x2;
-    // The leaf's extents are those its slot holds; and are those of a box
-    // outside and in front of the eye.
+    // The leaf's extents are those the state names: those of a box
+    // outside, widened to the viewport's edge on the sides (left, right,
+    // top, bottom) of the four bits at SlotWidenedShift, the viewport being
+    // the one numbered at SlotViewportShift.
     static constexpr uint32_t SlotExtentsLeft = 0x4;
-    static constexpr uint32_t SlotExtentsInFront = 0x8;
-    static constexpr int SlotEpochShift = 4;
+    static constexpr int SlotWidenedShift = 4;
+    static constexpr int SlotViewportShift = 8;
+    static constexpr int SlotEpochShift = 11;
+    // The bits a slot must hold to be taken at all (bar its box).
+    static constexpr uint32_t SlotIdentity = ~0u << SlotEpochShift | SlotRejected;
     static constexpr int SlotLanes = 8;
 
     // What the plane test reads of eight children.
@@ -189,10 +193,10 @@ private:
         uint32_t SubtreeMask[SlotLanes] = {};
         uint32_t State[SlotLanes] = {};
     };
-    // What is read of a child once it is rejected, or behind the eye.
+    // What is read of a child only where its box is taken anew, and of the
+    // last one rejected.
     struct SlotLeaf {
         ROX3dEntity* Entity = nullptr;
-        NuRect Extents;
     };
 
     void StaleSlotAt(int index, uint32_t keep)
@@ -209,6 +213,7 @@ private:
         StaleSlot();
     }
     unsigned RejectableLanes(Walk& walk, int first, int count);
+    static int ViewportNumber(const Walk& walk);
     int SlotLikelyAnswers(const Walk& walk, int slotted, int index) const;
     void KeepRejection(Walk& walk, int index);
 
