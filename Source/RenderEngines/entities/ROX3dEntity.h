@@ -87,14 +87,20 @@ public:
     static constexpr uint32_t WorldMatrixAlreadySent = 0x100;
     // What a rejection tells the walk's slot: whether it may be repeated
     // from the box alone (the box, matrix, visibility and drawing of a 3D
-    // entity with a box of its own and render callbacks, which the mesh
-    // cannot change), the world box, and the extents left, if any.
+    // entity, and of its mesh where that decides), the world box, and the
+    // extents left, if any.
     struct PlaneRejection {
         int Repeatable = 0;
         OXCullPlanes::WorldBox Box;
         int ExtentsWritten = 0;
         // The sides (left, right, top, bottom) the extents were widened on.
         unsigned Widened = 0;
+        // The mesh it was drawn by (without render callbacks) or whose box
+        // was tested, with that box.
+        OXMesh* Mesh = nullptr;
+        NuBbox MeshBox;
+        int NeedsShown = 0;
+        int BoxFromMesh = 0;
     };
     // The extents a rejection leaves on sides so found, or 0 where only
     // the rasterizer's test can tell them.

@@ -363,8 +363,18 @@ int ROX3dEntity::RejectOutsideFrustum(const OXCullPlanes& planes, uint32_t flags
         m_RenderExtents = extents;
     ModifyStateFlags(OX_3DENTITY_STATE_FRUSTUMTESTED, 0);
     if (rejection) {
+        // Without callbacks the mesh decides whether it is drawn; without a
+        // box of its own the mesh's box is tested (a skin's box is the
+        // entity's, grown by bones: not repeated).
         const uint32_t userBox = OX_3DENTITY_STATE_USERBOX | OX_3DENTITY_STATE_HASBOX;
-        rejection->Repeatable = (m_StateFlags & userBox) == userBox && m_Callbacks;
+        const int ownBox = (m_StateFlags & userBox) == userBox;
+        rejection->NeedsShown = m_Callbacks ? 0 : 1;
+        rejection->BoxFromMesh = ownBox ? 0 : 1;
+        rejection->Repeatable =
+            m_CurrentMesh ? (ownBox || (!m_Skin && box != &m_LocalBoundingBox)) : (ownBox && m_Callbacks);
+        rejection->Mesh = rejection->NeedsShown || rejection->BoxFromMesh ? m_CurrentMesh : nullptr;
+        if (rejection->BoxFromMesh)
+            rejection->MeshBox = *box;
         rejection->Box = worldBox;
         rejection->ExtentsWritten = (flags & ExtentsRequested) ? 1 : 0;
         constexpr unsigned sideBits =

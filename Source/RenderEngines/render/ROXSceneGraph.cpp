@@ -6,6 +6,7 @@
 #include "NuTimeProfiler.h"
 #include "OXClassRegistry.h"
 #include "OXRasterizerContext.h"
+#include "OXMesh.h"
 #include "OXRasterizerEnums.h"
 #include "ROX3dEntity.h"
 #include "ROX3dObject.h"
@@ -99,6 +100,10 @@ struct OXSceneCullNode::Walk {
     OXCullPlanes::WorldBox RejectedBox;
     int RejectedExtentsLeft = 0;
     unsigned RejectedWidened = 0;
+    OXMesh* RejectedMesh = nullptr;
+    NuBbox RejectedMeshBox;
+    int RejectedNeedsShown = 0;
+    int RejectedBoxFromMesh = 0;
     int SlotRejections = 0;
 
     void SendPendingWorld()
@@ -660,6 +665,10 @@ int OXSceneCullNode::RejectByPlanes(Walk& walk)
         walk.RejectedBox = slot.Box;
         walk.RejectedExtentsLeft = slot.ExtentsWritten;
         walk.RejectedWidened = slot.Widened;
+        walk.RejectedMesh = slot.Mesh;
+        walk.RejectedMeshBox = slot.MeshBox;
+        walk.RejectedNeedsShown = slot.NeedsShown;
+        walk.RejectedBoxFromMesh = slot.BoxFromMesh;
     }
     return 1;
 }
@@ -678,8 +687,13 @@ void OXSceneCullNode::KeepRejection(Walk& walk, int index)
     }
     block.OwnMask[lane] = child->m_OwnMask;
     block.SubtreeMask[lane] = child->m_SubtreeMask;
-    m_SlotLeaves[index].Entity = child->m_Entity;
-    uint32_t state = walk.SlotEpochBits | SlotBoxCurrent | SlotRejected;
+    SlotLeaf& leaf = m_SlotLeaves[index];
+    leaf.Entity = child->m_Entity;
+    leaf.Mesh = walk.RejectedMesh;
+    leaf.MeshBox = walk.RejectedMeshBox;
+    leaf.NeedsShown = walk.RejectedNeedsShown;
+    leaf.BoxFromMesh = walk.RejectedBoxFromMesh;
+    uint32_t state = walk.SlotEpochBits | SlotBoxCurrent | SlotRejected | (leaf.Mesh ? SlotMesh : 0);
     if (walk.RejectedExtentsLeft) {
         // The extents are those of a box outside, widened to the viewport's
         // edge on the sides the code names, which need the viewport's number.
@@ -690,6 +704,22 @@ void OXSceneCullNode::KeepRejection(Walk& walk, int index)
                      (static_cast<uint32_t>(viewport) << SlotViewportShift);
     }
     block.State[lane] = state;
+}
+
+// Whether the leaf's mesh still draws it (where callbacks do not) and
+// still holds the box tested, as the leaf's own test would find.
+int OXSceneCullNode::MeshStillAnswers(const SlotLeaf& leaf)
+{
+    OXMesh* mesh = leaf.Mesh;
+    const uint32_t flags = mesh->GetFlags();
+    if (leaf.NeedsShown && !(flags & OX_MESH_SHOWN))
+        return 0;
+    if (!leaf.BoxFromMesh)
+        return 1;
+    if (mesh->GetVertexCount() == 0 || !(flags & OX_MESH_BOUNDS_VALID))
+        return 0;
+    const NuBbox* box = mesh->GetLocalBox();
+    return box && std::memcmp(box, &leaf.MeshBox, sizeof(NuBbox)) == 0 ? 1 : 0;
 }
 
 // Whether the slot at index will probably reject its leaf unread.
@@ -732,6 +762,8 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count)
         const int fits = (state & SlotIdentity) == (walk.SlotEpochBits | SlotRejected) &&
                          (block.OwnMask[lane] & walk.ContextMask) && (block.SubtreeMask[lane] & walk.ContextMask) &&
                          (!extentsRequested || (state & SlotExtentsLeft));
+        if (fits && (state & SlotMesh) && !MeshStillAnswers(m_SlotLeaves[blockIndex * SlotLanes + lane]))
+            continue;
         candidates |= static_cast<unsigned>(fits) << lane;
         stale |= static_cast<unsigned>(fits && !(state & SlotBoxCurrent)) << lane;
     }

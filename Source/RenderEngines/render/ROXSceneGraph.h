@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+class OXMesh;
 class ROX3dEntity;
 class ROXRenderContext;
 class OXSceneCullNode;
@@ -179,7 +180,10 @@ private:
     static constexpr uint32_t SlotExtentsLeft = 0x4;
     static constexpr int SlotWidenedShift = 4;
     static constexpr int SlotViewportShift = 8;
-    static constexpr int SlotEpochShift = 11;
+    // Whether the leaf is drawn or which box it tests rests on its mesh,
+    // which is checked against what the slot keeps of it.
+    static constexpr uint32_t SlotMesh = 0x800;
+    static constexpr int SlotEpochShift = 12;
     // The bits a slot must hold to be taken at all (bar its box).
     static constexpr uint32_t SlotIdentity = ~0u << SlotEpochShift | SlotRejected;
     static constexpr int SlotLanes = 8;
@@ -197,7 +201,12 @@ private:
     // last one rejected.
     struct SlotLeaf {
         ROX3dEntity* Entity = nullptr;
+        OXMesh* Mesh = nullptr;
+        NuBbox MeshBox;
+        int32_t NeedsShown = 0;
+        int32_t BoxFromMesh = 0;
     };
+    static int MeshStillAnswers(const SlotLeaf& leaf);
 
     void StaleSlotAt(int index, uint32_t keep)
     {

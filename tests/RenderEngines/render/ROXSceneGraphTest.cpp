@@ -590,6 +590,7 @@ namespace {
 
 struct TwinScene {
     ROXRenderContext* Context = nullptr;
+    OXMesh* Mesh = nullptr;
     ProbedScene Scene;
 };
 
@@ -626,17 +627,18 @@ TwinState ReadTwin(const ProbedScene& scene)
 TEST_F(ROXSceneGraphTest, SlotRejectionsLeaveWhatTheLeafByLeafWalkLeavesFrameAfterFrame)
 {
     UseRasterizerWithView();
-    auto* mesh = dynamic_cast<OXMesh*>(m_Context->CreateObject(OXCID_MESH, "Wedge"));
-    mesh->SetVertexCount(8);
-    for (int corner = 0; corner < 8; ++corner) {
-        const NuVector position((corner & 1) ? 1.5f : -0.5f, (corner & 2) ? 1.0f : -1.0f, (corner & 4) ? 2.0f : -1.0f);
-        mesh->SetVertexPosition(corner, &position);
-    }
-    mesh->SetFaceCount(1);
-    mesh->SetFaceVertexIndex(0, 0, 1, 2);
-
     TwinScene twins[2];
     for (TwinScene& twin : twins) {
+        // Each twin its own mesh, as a walk leaves its mark on the mesh too.
+        twin.Mesh = dynamic_cast<OXMesh*>(m_Context->CreateObject(OXCID_MESH, "Wedge"));
+        twin.Mesh->SetVertexCount(8);
+        for (int corner = 0; corner < 8; ++corner) {
+            const NuVector position((corner & 1) ? 1.5f : -0.5f, (corner & 2) ? 1.0f : -1.0f,
+                                    (corner & 4) ? 2.0f : -1.0f);
+            twin.Mesh->SetVertexPosition(corner, &position);
+        }
+        twin.Mesh->SetFaceCount(1);
+        twin.Mesh->SetFaceVertexIndex(0, 0, 1, 2);
         twin.Context = NewContext();
         twin.Context->m_RasterizerContext = &m_Rasterizer;
         twin.Context->m_ProjectionMatrix = m_Render->m_ProjectionMatrix;
@@ -649,8 +651,9 @@ TEST_F(ROXSceneGraphTest, SlotRejectionsLeaveWhatTheLeafByLeafWalkLeavesFrameAft
     };
     const int count = 300;
     for (int index = 0; index < count; ++index) {
-        // Mostly boxes with render callbacks, which slots may answer for;
-        // meshes, transparent meshes and entities without a box among them.
+        // Boxes with render callbacks, meshes with callbacks (transparent
+        // ones too), meshes drawn without callbacks, with and without a box
+        // of their own, and entities without a box.
         const unsigned kind = random() % 8;
         const NuBbox box = randomBox(kind == 4);
         const int parent = index > 0 && random() % 3 == 0 ? static_cast<int>(random() % static_cast<unsigned>(index)) : -1;
@@ -658,10 +661,14 @@ TEST_F(ROXSceneGraphTest, SlotRejectionsLeaveWhatTheLeafByLeafWalkLeavesFrameAft
             auto* entity = Attached<ProbedEntity>(twin.Context);
             entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
             if (kind == 1 || kind == 3) {
-                entity->SetCurrentMesh(mesh);
+                entity->SetCurrentMesh(twin.Mesh);
                 entity->AddPreRenderCallback(LogDraw, &twin.Scene);
                 if (kind == 3)
                     entity->SetRenderLast(1);
+            } else if (kind == 6 || kind == 7) {
+                entity->SetCurrentMesh(twin.Mesh);
+                if (kind == 6)
+                    entity->SetBoundingBox(&box, 1);
             } else {
                 if (kind != 2)
                     entity->SetBoundingBox(&box, 1);
@@ -682,7 +689,7 @@ TEST_F(ROXSceneGraphTest, SlotRejectionsLeaveWhatTheLeafByLeafWalkLeavesFrameAft
         for (int step = 0; step < steps; ++step) {
             const int target = static_cast<int>(random() % count);
             const int other = static_cast<int>(random() % count);
-            const unsigned change = random() % 14;
+            const unsigned change = random() % 16;
             const float a = uniform(-60, 60), b = uniform(-60, 60), c = uniform(-20, 90);
             const NuBbox box = randomBox(0);
             for (TwinScene& twin : twins) {
@@ -725,6 +732,13 @@ TEST_F(ROXSceneGraphTest, SlotRejectionsLeaveWhatTheLeafByLeafWalkLeavesFrameAft
                     else
                         entity->AddToRenderContext(twin.Context);
                     break;
+                // The mesh shown or not, or reshaped.
+                case 14: twin.Mesh->SetFlags(twin.Mesh->GetFlags() ^ OX_MESH_SHOWN); break;
+                case 15: {
+                    const NuVector corner(a / 20, b / 20, c / 20);
+                    twin.Mesh->SetVertexPosition(static_cast<int>(std::fabs(a)) % 8, &corner);
+                    break;
+                }
                 default: entity->Show(OX_SHOW); break;
                 }
             }
@@ -790,10 +804,13 @@ TEST_F(ROXSceneGraphTest, EveryChangeOfASlottedLeafIsSeenByTheNextWalk)
 {
     UseRasterizerWithView();
     using Change = void (*)(ProbedEntity* leaf, ProbedEntity* parent, ROXRenderContext* context, ProbedScene* scene);
+    // The leaf: a box with callbacks (0), a mesh with callbacks (1), a mesh
+    // drawn without callbacks (2).
     const struct {
         const char* name;
         NuVector position;
         Change change;
+        int leafKind = 0;
     } cases[] = {
         {"moved into view", NuVector(0, 0, -20), [](ProbedEntity* leaf, ProbedEntity*, ROXRenderContext*,
                                                    ProbedScene*) { leaf->SetPosition(0, 0, 40, nullptr, 0); }},
@@ -841,21 +858,58 @@ TEST_F(ROXSceneGraphTest, EveryChangeOfASlottedLeafIsSeenByTheNextWalk)
          [](ProbedEntity* leaf, ProbedEntity*, ROXRenderContext* context, ProbedScene*) {
              leaf->RemoveFromRenderContext(context);
          }},
+        {"its mesh reshaped into view, its box read since", NuVector(60, 0, 20),
+         [](ProbedEntity* leaf, ProbedEntity*, ROXRenderContext*, ProbedScene*) {
+             const NuVector corner(-60, 0, 0);
+             leaf->GetCurrentMesh()->SetVertexPosition(0, &corner);
+             leaf->GetCurrentMesh()->GetLocalBox();
+         },
+         1},
+        {"its mesh hidden", NuVector(60, 0, 20),
+         [](ProbedEntity* leaf, ProbedEntity*, ROXRenderContext*, ProbedScene*) {
+             OXMesh* mesh = leaf->GetCurrentMesh();
+             mesh->SetFlags(mesh->GetFlags() & ~OX_MESH_SHOWN);
+         },
+         2},
+        {"another mesh", NuVector(0, 0, -20),
+         [](ProbedEntity* leaf, ProbedEntity*, ROXRenderContext*, ProbedScene* scene) {
+             leaf->SetCurrentMesh(scene->Entities[0]->GetCurrentMesh());
+         },
+         1},
     };
+    // Two contexts for all cases: a graph takes 32 at most.
+    ROXRenderContext* contexts[2] = {NewContext(), NewContext()};
+    for (ROXRenderContext* context : contexts) {
+        context->m_RasterizerContext = &m_Rasterizer;
+        context->m_ProjectionMatrix = m_Render->m_ProjectionMatrix;
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TwinScene twins[2];
-        for (TwinScene& twin : twins) {
-            twin.Context = NewContext();
-            twin.Context->m_RasterizerContext = &m_Rasterizer;
-            twin.Context->m_ProjectionMatrix = m_Render->m_ProjectionMatrix;
-            // A sibling before the parent, a parent in view and its leaf.
+        for (int side = 0; side < 2; ++side) {
+            TwinScene& twin = twins[side];
+            twin.Context = contexts[side];
+            // A sibling before the parent, a parent in view and its leaf;
+            // a mesh of the twin's own for each.
             const NuBbox unit(NuVector(-1, -1, -1), NuVector(1, 1, 1));
             for (int index = 0; index < 3; ++index) {
                 auto* entity = Attached<ProbedEntity>(twin.Context);
                 entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
-                entity->SetBoundingBox(&unit, 1);
-                entity->SetRenderCallback(LogDraw, &twin.Scene);
+                auto* mesh = dynamic_cast<OXMesh*>(m_Context->CreateObject(OXCID_MESH, "Cube"));
+                mesh->SetVertexCount(8);
+                for (int corner = 0; corner < 8; ++corner) {
+                    const NuVector position((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f,
+                                            (corner & 4) ? 1.0f : -1.0f);
+                    mesh->SetVertexPosition(corner, &position);
+                }
+                mesh->SetFaceCount(1);
+                mesh->SetFaceVertexIndex(0, 0, 1, 2);
+                entity->SetCurrentMesh(mesh);
+                const int kind = index == 2 ? c.leafKind : 0;
+                if (kind == 0)
+                    entity->SetBoundingBox(&unit, 1);
+                if (kind != 2)
+                    entity->SetRenderCallback(LogDraw, &twin.Scene);
                 twin.Scene.Entities.push_back(entity);
             }
             twin.Scene.Entities[0]->SetPosition(70, 0, 20);
