@@ -245,6 +245,7 @@ void OXSceneCullNode::ShiftSlotsDown(int position)
         to.SubtreeMask[t] = from.SubtreeMask[f];
         to.State[t] = from.State[f];
         m_SlotLeaves[index] = m_SlotLeaves[index + 1];
+        m_SlotMeshes[index] = m_SlotMeshes[index + 1];
     }
     m_Slots.back().State[SlotLanes - 1] = 0;
 }
@@ -568,6 +569,7 @@ void OXSceneCullNode::RenderNode(Walk& walk)
     if (slotted && m_Slots.size() * SlotLanes < static_cast<size_t>(m_Children.Size())) {
         m_Slots.resize((static_cast<size_t>(m_Children.Size()) + SlotLanes - 1) / SlotLanes);
         m_SlotLeaves.resize(m_Slots.size() * SlotLanes);
+        m_SlotMeshes.resize(m_Slots.size() * SlotLanes);
     }
     // The last child rejected from a slot, whose world matrix is owed.
     int pendingSlot = -1;
@@ -687,13 +689,16 @@ void OXSceneCullNode::KeepRejection(Walk& walk, int index)
     }
     block.OwnMask[lane] = child->m_OwnMask;
     block.SubtreeMask[lane] = child->m_SubtreeMask;
-    SlotLeaf& leaf = m_SlotLeaves[index];
-    leaf.Entity = child->m_Entity;
-    leaf.Mesh = walk.RejectedMesh;
-    leaf.MeshBox = walk.RejectedMeshBox;
-    leaf.NeedsShown = walk.RejectedNeedsShown;
-    leaf.BoxFromMesh = walk.RejectedBoxFromMesh;
-    uint32_t state = walk.SlotEpochBits | SlotBoxCurrent | SlotRejected | (leaf.Mesh ? SlotMesh : 0);
+    m_SlotLeaves[index].Entity = child->m_Entity;
+    uint32_t state = walk.SlotEpochBits | SlotBoxCurrent | SlotRejected;
+    if (walk.RejectedMesh) {
+        SlotMeshCheck& check = m_SlotMeshes[index];
+        check.Mesh = walk.RejectedMesh;
+        check.MeshBox = walk.RejectedMeshBox;
+        check.NeedsShown = walk.RejectedNeedsShown;
+        check.BoxFromMesh = walk.RejectedBoxFromMesh;
+        state |= SlotMesh;
+    }
     if (walk.RejectedExtentsLeft) {
         // The extents are those of a box outside, widened to the viewport's
         // edge on the sides the code names, which need the viewport's number.
@@ -708,18 +713,18 @@ void OXSceneCullNode::KeepRejection(Walk& walk, int index)
 
 // Whether the leaf's mesh still draws it (where callbacks do not) and
 // still holds the box tested, as the leaf's own test would find.
-int OXSceneCullNode::MeshStillAnswers(const SlotLeaf& leaf)
+int OXSceneCullNode::MeshStillAnswers(const SlotMeshCheck& check)
 {
-    OXMesh* mesh = leaf.Mesh;
+    OXMesh* mesh = check.Mesh;
     const uint32_t flags = mesh->GetFlags();
-    if (leaf.NeedsShown && !(flags & OX_MESH_SHOWN))
+    if (check.NeedsShown && !(flags & OX_MESH_SHOWN))
         return 0;
-    if (!leaf.BoxFromMesh)
+    if (!check.BoxFromMesh)
         return 1;
     if (mesh->GetVertexCount() == 0 || !(flags & OX_MESH_BOUNDS_VALID))
         return 0;
     const NuBbox* box = mesh->GetLocalBox();
-    return box && std::memcmp(box, &leaf.MeshBox, sizeof(NuBbox)) == 0 ? 1 : 0;
+    return box && std::memcmp(box, &check.MeshBox, sizeof(NuBbox)) == 0 ? 1 : 0;
 }
 
 // Whether the slot at index will probably reject its leaf unread.
@@ -762,7 +767,7 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count)
         const int fits = (state & SlotIdentity) == (walk.SlotEpochBits | SlotRejected) &&
                          (block.OwnMask[lane] & walk.ContextMask) && (block.SubtreeMask[lane] & walk.ContextMask) &&
                          (!extentsRequested || (state & SlotExtentsLeft));
-        if (fits && (state & SlotMesh) && !MeshStillAnswers(m_SlotLeaves[blockIndex * SlotLanes + lane]))
+        if (fits && (state & SlotMesh) && !MeshStillAnswers(m_SlotMeshes[blockIndex * SlotLanes + lane]))
             continue;
         candidates |= static_cast<unsigned>(fits) << lane;
         stale |= static_cast<unsigned>(fits && !(state & SlotBoxCurrent)) << lane;
@@ -901,6 +906,7 @@ void OXSceneCullNode::ResetRoot()
     m_Children.Clear();
     m_Slots.clear();
     m_SlotLeaves.clear();
+    m_SlotMeshes.clear();
     m_DrawableCount = 0;
     m_Flags = 0;
     m_Index = 0;

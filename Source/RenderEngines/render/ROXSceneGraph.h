@@ -201,12 +201,15 @@ private:
     // last one rejected.
     struct SlotLeaf {
         ROX3dEntity* Entity = nullptr;
+    };
+    // What a slot keeps of its leaf's mesh, where the state says SlotMesh.
+    struct SlotMeshCheck {
         OXMesh* Mesh = nullptr;
         NuBbox MeshBox;
         int32_t NeedsShown = 0;
         int32_t BoxFromMesh = 0;
     };
-    static int MeshStillAnswers(const SlotLeaf& leaf);
+    static int MeshStillAnswers(const SlotMeshCheck& check);
 
     void StaleSlotAt(int index, uint32_t keep)
     {
@@ -255,4 +258,5 @@ private:
     XArray<OXTransparentEntry> m_TransparentQueue;
     std::vector<SlotBlock> m_Slots;
     std::vector<SlotLeaf> m_SlotLeaves;
+    std::vector<SlotMeshCheck> m_SlotMeshes;
 };
