@@ -5,8 +5,8 @@
 
 #include "NuTimeProfiler.h"
 #include "OXClassRegistry.h"
-#include "OXRasterizerContext.h"
 #include "OXMesh.h"
+#include "OXRasterizerContext.h"
 #include "OXRasterizerEnums.h"
 #include "ROX3dEntity.h"
 #include "ROX3dObject.h"
@@ -658,7 +658,7 @@ int OXSceneCullNode::RejectByPlanes(Walk& walk)
     ROX3dEntity::PlaneRejection slot;
     if ((m_Flags & OwnFrustumTest) ||
         !m_Entity->RejectOutsideFrustum(walk.CurrentPlanes(), walk.RenderFlags, walk.OutsideExtents,
-                                       walk.RasterizerContext->m_ViewportData, &slot))
+                                        walk.RasterizerContext->m_ViewportData, &slot))
         return 0;
     SetAllOutsideFrustum();
     walk.PendingWorld = &m_Entity->GetWorldMatrix();
