@@ -359,6 +359,7 @@ void RunFrames(benchmark::State& state, FrameScene::Kind kind, int side = kSide,
     double sorting = 0.0;
     double drawing = 0.0;
     double drawn = 0.0;
+    double slotted = 0.0;
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
@@ -372,6 +373,7 @@ void RunFrames(benchmark::State& state, FrameScene::Kind kind, int side = kSide,
         sorting += stats.TransparentObjectsSortTime;
         drawing += stats.ObjectsRenderTime;
         drawn += stats.NbObjectDrawn;
+        slotted += OXSceneCullNode::GetLastSlotRejections();
     }
     // The render context's own split of each frame, in milliseconds.
     const double frames = static_cast<double>(state.iterations());
@@ -379,6 +381,8 @@ void RunFrames(benchmark::State& state, FrameScene::Kind kind, int side = kSide,
     state.counters["sorting_ms"] = sorting / frames;
     state.counters["drawing_ms"] = drawing / frames;
     state.counters["drawn"] = drawn / frames;
+    // Leaves rejected again from their parent's slots without being read.
+    state.counters["slotted"] = slotted / frames;
     if (kind == FrameScene::Drawn)
         drawnPerFrame = drawn / frames;
 }

@@ -123,6 +123,8 @@ void ROX3dEntity::SetStateFlags(uint32_t flags)
 uint32_t ROX3dEntity::ModifyStateFlags(uint32_t add, uint32_t remove)
 {
     m_StateFlags = add | (m_StateFlags & ~remove);
+    if (m_SceneGraphNode)
+        m_SceneGraphNode->StaleSlot();
     const uint32_t touched = add | remove;
     if (touched & (OX_3DENTITY_STATE_VISIBLE | OX_3DENTITY_STATE_HIERARCHICALLYHIDDEN)) {
         if (remove & OX_3DENTITY_STATE_VISIBLE)

@@ -9,6 +9,7 @@
 #include "NuMatrix.h"
 #include "NuRect.h"
 #include "OX3dEntity.h"
+#include "ROXCullPlanes.h"
 #include "ROXRenderObject.h"
 #include "XObjectPointerArray.h"
 #include "XSArray.h"
@@ -16,7 +17,6 @@
 #include <cstdint>
 
 class OXSceneCullNode;
-struct OXCullPlanes;
 struct OXViewportData;
 class ROXRenderManager;
 struct NuVector;
@@ -82,8 +82,33 @@ public:
     // widen over the viewport as its test does.
     // What the rasterizer leaves as extents of a box outside and in front.
     static NuRect ExtentsOutsideInFront();
+    // Render flags of the frustum test: extents wanted, world matrix sent.
+    static constexpr uint32_t ExtentsRequested = 0xFF;
+    static constexpr uint32_t WorldMatrixAlreadySent = 0x100;
+    // What a rejection tells the walk's slot: whether it may be repeated
+    // from the box alone (the box, matrix, visibility and drawing of a 3D
+    // entity, and of its mesh where that decides), the world box, and the
+    // extents left, if any.
+    struct PlaneRejection {
+        int Repeatable = 0;
+        OXCullPlanes::WorldBox Box;
+        int ExtentsWritten = 0;
+        // The sides (left, right, top, bottom) the extents were widened on.
+        unsigned Widened = 0;
+        // The mesh it was drawn by (without render callbacks) or whose box
+        // was tested, with that box.
+        OXMesh* Mesh = nullptr;
+        NuBbox MeshBox;
+        int NeedsShown = 0;
+        int BoxFromMesh = 0;
+    };
+    // The extents a rejection leaves on sides so found, or 0 where only
+    // the rasterizer's test can tell them.
+    static int ExtentsOfRejection(const OXCullPlanes::Sides& sides, const NuRect& outsideExtents,
+                                  const OXViewportData& viewport, NuRect& extents);
     int RejectOutsideFrustum(const OXCullPlanes& planes, uint32_t flags, const NuRect& outsideExtents,
-                             const OXViewportData& viewport);
+                             const OXViewportData& viewport, PlaneRejection* rejection = nullptr);
+    void RemoveAllCallbacks() override;
     void ExcludeFromAnimation(int exclude = 1) override;
     int IsExcludedFromAnimation() const override
     {
@@ -199,6 +224,14 @@ public:
         __builtin_prefetch(&m_StateFlags);
         __builtin_prefetch(&m_LocalBoundingBox);
         __builtin_prefetch(&m_Callbacks);
+    }
+    // Starts loading what a moved leaf's slot reads of it.
+    void PrefetchForSlot() const
+    {
+        __builtin_prefetch(&m_WorldMatrix);
+        __builtin_prefetch(&m_WorldMatrix.Data[3][3]);
+        __builtin_prefetch(&m_StateFlags);
+        __builtin_prefetch(&m_LocalBoundingBox);
     }
     void SetSceneGraphNode(OXSceneCullNode* node) { m_SceneGraphNode = node; }
     ROX3dEntity* GetParentEntity() const { return m_Parent; }

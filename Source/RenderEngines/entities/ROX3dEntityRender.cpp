@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr uint32_t ExtentsRequested = 0xFF;
-constexpr uint32_t WorldMatrixAlreadySent = 0x100;
+constexpr uint32_t ExtentsRequested = ROX3dEntity::ExtentsRequested;
+constexpr uint32_t WorldMatrixAlreadySent = ROX3dEntity::WorldMatrixAlreadySent;
 constexpr float EmptyExtentsBound = 100000000.0f;
 
 // The rasterizer's answers of a box test.
@@ -90,8 +90,11 @@ OXMesh* ROX3dEntity::SetCurrentMesh(OXMesh* mesh, int addToMeshes)
 
 void ROX3dEntity::InvalidateNodeBox()
 {
-    if (m_SceneGraphNode)
-        m_SceneGraphNode->InvalidateBox(1);
+    if (!m_SceneGraphNode)
+        return;
+    m_SceneGraphNode->InvalidateBox(1);
+    // Which box the frustum test takes may have changed too.
+    m_SceneGraphNode->StaleSlot();
 }
 
 void ROX3dEntity::UpdateBox(int)
@@ -198,8 +201,10 @@ void ROX3dEntity::Show(OX_OBJECT_SHOWOPTION show)
         if (show & OX_HIERARCHICALHIDE)
             m_StateFlags |= OX_3DENTITY_STATE_HIERARCHICALLYHIDDEN;
     }
-    if (m_SceneGraphNode)
+    if (m_SceneGraphNode) {
+        m_SceneGraphNode->StaleSlot();
         m_SceneGraphNode->CheckSort(1);
+    }
 }
 
 int ROX3dEntity::IsHiddenByParent()
@@ -256,6 +261,7 @@ int ROX3dEntity::IsInViewFrustum(OXRenderContext* renderContextInterface, uint32
         m_RenderExtents = NuRect(EmptyExtentsBound, EmptyExtentsBound, -EmptyExtentsBound, -EmptyExtentsBound);
         extents = &m_RenderExtents;
     }
+    // Also tells the node's parent that what a rejection left is gone.
     ModifyStateFlags(OX_3DENTITY_STATE_FRUSTUMTESTED, 0);
     const int sendWorld = !(flags & WorldMatrixAlreadySent);
     int visibility = BoxOutside;
@@ -336,7 +342,7 @@ NuRect ROX3dEntity::ExtentsOutsideInFront()
 }
 
 int ROX3dEntity::RejectOutsideFrustum(const OXCullPlanes& planes, uint32_t flags, const NuRect& outsideExtents,
-                                      const OXViewportData& viewport)
+                                      const OXViewportData& viewport, PlaneRejection* rejection)
 {
     // With the world matrix already sent the test uses that one, not ours.
     if (flags & WorldMatrixAlreadySent)
@@ -344,34 +350,69 @@ int ROX3dEntity::RejectOutsideFrustum(const OXCullPlanes& planes, uint32_t flags
     const NuBbox* box = GetFrustumTestBox();
     if (!box)
         return 0;
-    const OXCullPlanes::Sides sides = planes.Test(m_WorldMatrix, *box);
+    OXCullPlanes::WorldBox worldBox;
+    if (!OXCullPlanes::WorldBoxOf(m_WorldMatrix, *box, worldBox))
+        return 0;
+    const OXCullPlanes::Sides sides = planes.TestWorld(worldBox);
     if (!sides.Outside)
         return 0;
-    if (flags & ExtentsRequested) {
-        NuRect extents = outsideExtents;
-        if (!(sides.Inside & OXCullPlanes::Near)) {
-            // A corner behind the eye widens the extents to each side some
-            // corner lies beyond: known here only when every corner is
-            // behind it and each side is settled.
-            constexpr unsigned sideBits = OXCullPlanes::Left | OXCullPlanes::Right | OXCullPlanes::Top |
-                                          OXCullPlanes::Bottom;
-            if (!(sides.Outside & OXCullPlanes::Near) || ((sides.Outside | sides.Inside) & sideBits) != sideBits)
-                return 0;
-            const float left = static_cast<float>(viewport.ViewX);
-            const float top = static_cast<float>(viewport.ViewY);
-            if (sides.Outside & OXCullPlanes::Left)
-                extents.left = left;
-            if (sides.Outside & OXCullPlanes::Right)
-                extents.right = static_cast<float>(viewport.ViewX + viewport.ViewWidth);
-            if (sides.Outside & OXCullPlanes::Top)
-                extents.top = top;
-            if (sides.Outside & OXCullPlanes::Bottom)
-                extents.bottom = static_cast<float>(viewport.ViewY + viewport.ViewHeight);
-        }
+    NuRect extents;
+    if ((flags & ExtentsRequested) && !ExtentsOfRejection(sides, outsideExtents, viewport, extents))
+        return 0;
+    if (flags & ExtentsRequested)
         m_RenderExtents = extents;
-    }
     ModifyStateFlags(OX_3DENTITY_STATE_FRUSTUMTESTED, 0);
+    if (rejection) {
+        // Without callbacks the mesh decides whether it is drawn; without a
+        // box of its own the mesh's box is tested (a skin's box is the
+        // entity's, grown by bones: not repeated).
+        const uint32_t userBox = OX_3DENTITY_STATE_USERBOX | OX_3DENTITY_STATE_HASBOX;
+        const int ownBox = (m_StateFlags & userBox) == userBox;
+        rejection->NeedsShown = m_Callbacks ? 0 : 1;
+        rejection->BoxFromMesh = ownBox ? 0 : 1;
+        rejection->Repeatable =
+            m_CurrentMesh ? (ownBox || (!m_Skin && box != &m_LocalBoundingBox)) : (ownBox && m_Callbacks);
+        rejection->Mesh = rejection->NeedsShown || rejection->BoxFromMesh ? m_CurrentMesh : nullptr;
+        if (rejection->BoxFromMesh)
+            rejection->MeshBox = *box;
+        rejection->Box = worldBox;
+        rejection->ExtentsWritten = (flags & ExtentsRequested) ? 1 : 0;
+        constexpr unsigned sideBits =
+            OXCullPlanes::Left | OXCullPlanes::Right | OXCullPlanes::Top | OXCullPlanes::Bottom;
+        rejection->Widened = (sides.Inside & OXCullPlanes::Near) ? 0 : sides.Outside & sideBits;
+    }
     return 1;
+}
+
+int ROX3dEntity::ExtentsOfRejection(const OXCullPlanes::Sides& sides, const NuRect& outsideExtents,
+                                    const OXViewportData& viewport, NuRect& extents)
+{
+    extents = outsideExtents;
+    if (sides.Inside & OXCullPlanes::Near)
+        return 1;
+    // A corner behind the eye widens the extents to each side some corner
+    // lies beyond: known here only when every corner is behind it and each
+    // side is settled.
+    constexpr unsigned sideBits = OXCullPlanes::Left | OXCullPlanes::Right | OXCullPlanes::Top | OXCullPlanes::Bottom;
+    if (!(sides.Outside & OXCullPlanes::Near) || ((sides.Outside | sides.Inside) & sideBits) != sideBits)
+        return 0;
+    if (sides.Outside & OXCullPlanes::Left)
+        extents.left = static_cast<float>(viewport.ViewX);
+    if (sides.Outside & OXCullPlanes::Right)
+        extents.right = static_cast<float>(viewport.ViewX + viewport.ViewWidth);
+    if (sides.Outside & OXCullPlanes::Top)
+        extents.top = static_cast<float>(viewport.ViewY);
+    if (sides.Outside & OXCullPlanes::Bottom)
+        extents.bottom = static_cast<float>(viewport.ViewY + viewport.ViewHeight);
+    return 1;
+}
+
+void ROX3dEntity::RemoveAllCallbacks()
+{
+    ROXRenderObject::RemoveAllCallbacks();
+    // Without callbacks whether it is drawn rests on its mesh.
+    if (m_SceneGraphNode)
+        m_SceneGraphNode->StaleSlot();
 }
 
 int ROX3dEntity::IsInViewFrustumHierarchic(OXRenderContext* renderContextInterface)

@@ -10,6 +10,9 @@
 #include "NuMatrix.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 struct OXCullPlanes {
     // Relative rounding allowed for: far above the few float roundings of
@@ -18,6 +21,7 @@ struct OXCullPlanes {
 
     // Plane bits, in the order of the rasterizer's clip flags.
     enum : unsigned { Left = 0x1, Right = 0x2, Top = 0x4, Bottom = 0x8, Near = 0x10, Far = 0x20 };
+    static constexpr int NearIndex = 4;
 
     // The planes every corner surely lies beyond, and those every corner
     // surely lies within; a plane in neither may go either way.
@@ -62,21 +66,24 @@ struct OXCullPlanes {
         }
     }
 
-    // Where the local box lies under the world matrix (row vectors).
-    Sides Test(const NuMatrix& world, const NuBbox& box) const
+    // A local box taken to world space as the plane test reads it: centre,
+    // half size and a bound of the centre's terms, axis by axis.
+    struct WorldBox {
+        float Centre[3] = {};
+        float Half[3] = {};
+        float Bound[3] = {};
+    };
+
+    // 0 for an inverted box or one with NaN bounds, which no plane may reject.
+    static int WorldBoxOf(const NuMatrix& world, const NuBbox& box, WorldBox& out)
     {
-        Sides sides;
         if (!(box.Min.x <= box.Max.x && box.Min.y <= box.Max.y && box.Min.z <= box.Max.z))
-            return sides;
+            return 0;
         const float centre[3] = {(box.Min.x + box.Max.x) * 0.5f, (box.Min.y + box.Max.y) * 0.5f,
                                  (box.Min.z + box.Max.z) * 0.5f};
         const float half[3] = {(box.Max.x - box.Min.x) * 0.5f, (box.Max.y - box.Min.y) * 0.5f,
                                (box.Max.z - box.Min.z) * 0.5f};
         const float absCentre[3] = {std::fabs(centre[0]), std::fabs(centre[1]), std::fabs(centre[2])};
-        // The world box: its centre, half size, and a bound of the centre's terms.
-        float worldCentre[3];
-        float worldHalf[3];
-        float worldBound[3];
         for (int axis = 0; axis < 3; ++axis) {
             float c = world.Data[3][axis];
             float h = 0.0f;
@@ -87,18 +94,24 @@ struct OXCullPlanes {
                 h += half[k] * std::fabs(element);
                 b += absCentre[k] * std::fabs(element);
             }
-            worldCentre[axis] = c;
-            worldHalf[axis] = h;
-            worldBound[axis] = b + h;
+            out.Centre[axis] = c;
+            out.Half[axis] = h;
+            out.Bound[axis] = b + h;
         }
+        return 1;
+    }
+
+    Sides TestWorld(const WorldBox& box) const
+    {
+        Sides sides;
         for (int plane = 0; plane < 6; ++plane) {
             const float* p = Plane[plane];
             const float* m = Magnitude[plane];
-            const float distance = p[0] * worldCentre[0] + p[1] * worldCentre[1] + p[2] * worldCentre[2] + p[3];
+            const float distance = p[0] * box.Centre[0] + p[1] * box.Centre[1] + p[2] * box.Centre[2] + p[3];
             const float reach =
-                std::fabs(p[0]) * worldHalf[0] + std::fabs(p[1]) * worldHalf[1] + std::fabs(p[2]) * worldHalf[2];
+                std::fabs(p[0]) * box.Half[0] + std::fabs(p[1]) * box.Half[1] + std::fabs(p[2]) * box.Half[2];
             const float margin =
-                Tolerance * (m[0] * worldBound[0] + m[1] * worldBound[1] + m[2] * worldBound[2] + m[3]);
+                Tolerance * (m[0] * box.Bound[0] + m[1] * box.Bound[1] + m[2] * box.Bound[2] + m[3]);
             // Comparisons written so that a NaN anywhere answers neither.
             if (distance + reach < -margin)
                 sides.Outside |= 1u << plane;
@@ -106,5 +119,72 @@ struct OXCullPlanes {
                 sides.Inside |= 1u << plane;
         }
         return sides;
+    }
+
+    // Where the local box lies under the world matrix (row vectors).
+    Sides Test(const NuMatrix& world, const NuBbox& box) const
+    {
+        WorldBox worldBox;
+        if (!WorldBoxOf(world, box, worldBox))
+            return Sides();
+        return TestWorld(worldBox);
+    }
+
+    // TestWorld over eight boxes laid out lane by lane (Centre[axis][lane]
+    // and so on), with the same arithmetic in each lane: for each plane the
+    // lanes surely beyond it and those surely within it.
+    void TestLanes(const float (&centre)[3][8], const float (&half)[3][8], const float (&bound)[3][8],
+                   unsigned (&outside)[6], unsigned (&inside)[6]) const
+    {
+        for (int plane = 0; plane < 6; ++plane) {
+            const float* p = Plane[plane];
+            const float* m = Magnitude[plane];
+            const float a[3] = {std::fabs(p[0]), std::fabs(p[1]), std::fabs(p[2])};
+#if defined(__SSE2__)
+            for (int quarter = 0; quarter < 8; quarter += 4) {
+                const __m128 distance = _mm_add_ps(
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(p[0]), _mm_loadu_ps(&centre[0][quarter])),
+                                          _mm_mul_ps(_mm_set1_ps(p[1]), _mm_loadu_ps(&centre[1][quarter]))),
+                               _mm_mul_ps(_mm_set1_ps(p[2]), _mm_loadu_ps(&centre[2][quarter]))),
+                    _mm_set1_ps(p[3]));
+                const __m128 reach =
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a[0]), _mm_loadu_ps(&half[0][quarter])),
+                                          _mm_mul_ps(_mm_set1_ps(a[1]), _mm_loadu_ps(&half[1][quarter]))),
+                               _mm_mul_ps(_mm_set1_ps(a[2]), _mm_loadu_ps(&half[2][quarter])));
+                const __m128 sum = _mm_add_ps(
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[0]), _mm_loadu_ps(&bound[0][quarter])),
+                                          _mm_mul_ps(_mm_set1_ps(m[1]), _mm_loadu_ps(&bound[1][quarter]))),
+                               _mm_mul_ps(_mm_set1_ps(m[2]), _mm_loadu_ps(&bound[2][quarter]))),
+                    _mm_set1_ps(m[3]));
+                const __m128 margin = _mm_mul_ps(_mm_set1_ps(Tolerance), sum);
+                const __m128 negativeMargin = _mm_sub_ps(_mm_setzero_ps(), margin);
+                const unsigned beyond =
+                    static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(_mm_add_ps(distance, reach), negativeMargin)));
+                const unsigned within =
+                    static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(_mm_sub_ps(distance, reach), margin)));
+                if (quarter == 0) {
+                    outside[plane] = beyond;
+                    inside[plane] = within;
+                } else {
+                    outside[plane] |= beyond << quarter;
+                    inside[plane] |= within << quarter;
+                }
+            }
+#else
+            outside[plane] = 0;
+            inside[plane] = 0;
+            for (int lane = 0; lane < 8; ++lane) {
+                const float distance =
+                    p[0] * centre[0][lane] + p[1] * centre[1][lane] + p[2] * centre[2][lane] + p[3];
+                const float reach = a[0] * half[0][lane] + a[1] * half[1][lane] + a[2] * half[2][lane];
+                const float margin =
+                    Tolerance * (m[0] * bound[0][lane] + m[1] * bound[1][lane] + m[2] * bound[2][lane] + m[3]);
+                if (distance + reach < -margin)
+                    outside[plane] |= 1u << lane;
+                if (distance - reach > margin)
+                    inside[plane] |= 1u << lane;
+            }
+#endif
+        }
     }
 };

@@ -1,12 +1,15 @@
 #include "ROXSceneGraph.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "NuTimeProfiler.h"
 #include "OXClassRegistry.h"
+#include "OXMesh.h"
 #include "OXRasterizerContext.h"
 #include "OXRasterizerEnums.h"
 #include "ROX3dEntity.h"
+#include "ROX3dObject.h"
 #include "ROXCharacter.h"
 #include "ROXCullPlanes.h"
 #include "ROXCurve.h"
@@ -18,6 +21,37 @@
 namespace {
 
 int g_PlaneRejection = 1;
+
+// Slots built in an older epoch are stale. The epoch moves on when what a
+// rejection leaves as extents changes (the rasterizer's box kernel).
+uint32_t g_SlotEpoch = 1;
+NuRect g_SlotOutsideExtents;
+int g_SlotOutsideExtentsKnown = 0;
+int g_LastSlotRejections = 0;
+
+// The viewports extents were widened to, numbered for the slots' state.
+constexpr int ViewportNumbers = 8;
+OXViewportData g_Viewports[ViewportNumbers];
+int g_ViewportCount = 0;
+
+int SameViewport(const OXViewportData& first, const OXViewportData& second)
+{
+    return first.ViewX == second.ViewX && first.ViewY == second.ViewY && first.ViewWidth == second.ViewWidth &&
+           first.ViewHeight == second.ViewHeight;
+}
+
+int SameRect(const NuRect& first, const NuRect& second)
+{
+    return std::memcmp(&first, &second, sizeof(NuRect)) == 0;
+}
+
+// The classes whose rejection a slot may repeat: their test, matrix and
+// flags are the 3D entity's own.
+int MaySlot(ROX3dEntity* entity)
+{
+    const OX_CLASSID id = entity->GetClassID();
+    return id == ROX3dEntity::m_ClassID || id == ROX3dObject::m_ClassID;
+}
 
 constexpr int PrefetchDistance = 8;
 
@@ -58,6 +92,19 @@ struct OXSceneCullNode::Walk {
     uint32_t PlanesStamp = 0;
     OXCullPlanes Planes;
     NuRect OutsideExtents;
+    // Slots are used and kept only where every leaf may take the planes.
+    int UseSlots = 0;
+    uint32_t SlotEpochBits = 0;
+    // The leaf the planes rejected last, with what its slot keeps.
+    OXSceneCullNode* Rejected = nullptr;
+    OXCullPlanes::WorldBox RejectedBox;
+    int RejectedExtentsLeft = 0;
+    unsigned RejectedWidened = 0;
+    OXMesh* RejectedMesh = nullptr;
+    NuBbox RejectedMeshBox;
+    int RejectedNeedsShown = 0;
+    int RejectedBoxFromMesh = 0;
+    int SlotRejections = 0;
 
     void SendPendingWorld()
     {
@@ -122,6 +169,7 @@ void OXSceneCullNode::AddNode(OXSceneCullNode* child)
     child->m_Index = m_Children.Size();
     child->m_Parent = this;
     m_Children.PushBack(child);
+    StaleSlotAt(child->m_Index, 0);
     child->InvalidateBox(1);
 
     // A new child only adds bits to the subtree, unless the own mask lost
@@ -130,6 +178,7 @@ void OXSceneCullNode::AddNode(OXSceneCullNode* child)
     const uint32_t own = EntityMask();
     const bool gainsOnly = (own & m_OwnMask) == m_OwnMask;
     m_OwnMask = own;
+    StaleSlot();
     if (gainsOnly)
         PropagateSubtreeMask(m_SubtreeMask | own | child->m_SubtreeMask);
     else
@@ -152,8 +201,11 @@ void OXSceneCullNode::RemoveNode(OXSceneCullNode* child)
         return;
 
     child->m_Parent = nullptr;
-    if (position < m_DrawableCount)
+    if (position < m_DrawableCount) {
         --m_DrawableCount;
+        StaleSlot();
+    }
+    ShiftSlotsDown(position);
     m_Children.RemoveAt(position);
     for (int index = position; index < m_Children.Size(); ++index)
         m_Children[index]->m_Index = index;
@@ -161,7 +213,52 @@ void OXSceneCullNode::RemoveNode(OXSceneCullNode* child)
     UpdateHighestDescendantPriorities();
     InvalidateBox(1);
     m_OwnMask = EntityMask();
+    StaleSlot();
     UpdateSubtreeMasks();
+}
+
+void OXSceneCullNode::StaleSlotsFrom(int index)
+{
+    for (size_t block = static_cast<size_t>(std::max(index, 0)) / SlotLanes; block < m_Slots.size(); ++block)
+        for (uint32_t& state : m_Slots[block].State)
+            state = 0;
+    // (The leaves' part is read only where the state says it holds.)
+}
+
+// The children after position move down one place: so do their slots.
+void OXSceneCullNode::ShiftSlotsDown(int position)
+{
+    const size_t lanes = m_Slots.size() * SlotLanes;
+    if (position < 0 || static_cast<size_t>(position) >= lanes)
+        return;
+    for (size_t index = static_cast<size_t>(position); index + 1 < lanes; ++index) {
+        SlotBlock& to = m_Slots[index / SlotLanes];
+        const SlotBlock& from = m_Slots[(index + 1) / SlotLanes];
+        const size_t t = index % SlotLanes;
+        const size_t f = (index + 1) % SlotLanes;
+        for (int axis = 0; axis < 3; ++axis) {
+            to.Centre[axis][t] = from.Centre[axis][f];
+            to.Half[axis][t] = from.Half[axis][f];
+            to.Bound[axis][t] = from.Bound[axis][f];
+        }
+        to.OwnMask[t] = from.OwnMask[f];
+        to.SubtreeMask[t] = from.SubtreeMask[f];
+        to.State[t] = from.State[f];
+        m_SlotLeaves[index] = m_SlotLeaves[index + 1];
+        m_SlotMeshes[index] = m_SlotMeshes[index + 1];
+    }
+    m_Slots.back().State[SlotLanes - 1] = 0;
+}
+
+int OXSceneCullNode::IsSlotCurrent() const
+{
+    if (!m_Parent)
+        return 0;
+    const size_t block = static_cast<size_t>(m_Index) / SlotLanes;
+    if (m_Index < 0 || block >= m_Parent->m_Slots.size())
+        return 0;
+    const uint32_t state = m_Parent->m_Slots[block].State[m_Index % SlotLanes];
+    return (state >> SlotEpochShift) == g_SlotEpoch && (state & SlotRejected) ? 1 : 0;
 }
 
 // From this node upward while the subtree masks change; each changed node
@@ -180,7 +277,7 @@ void OXSceneCullNode::PropagateSubtreeMask(uint32_t mask)
         const uint32_t previous = node->m_SubtreeMask;
         if (mask == previous)
             return;
-        node->m_SubtreeMask = mask;
+        node->SetSubtreeMask(mask);
         OXSceneCullNode* parent = node->m_Parent;
         if (!parent)
             return;
@@ -238,12 +335,15 @@ void OXSceneCullNode::SetRenderContextMask(uint32_t mask, int force)
     if (mask == m_OwnMask && !force)
         return;
     m_OwnMask = mask;
+    StaleSlot();
     UpdateSubtreeMasks();
 }
 
 void OXSceneCullNode::SwapChildren(int first, int second)
 {
     std::swap(m_Children[first], m_Children[second]);
+    StaleSlotAt(first, 0);
+    StaleSlotAt(second, 0);
     m_Children[first]->m_Index = first;
     m_Children[second]->m_Index = second;
 }
@@ -257,6 +357,8 @@ void OXSceneCullNode::CheckSort(int recurse)
     if (index < 0 || index >= parent->m_Children.Size() || parent->m_Children[index] != this)
         return;
     int& drawableCount = parent->m_DrawableCount;
+    // The parent's count decides whether its parent walks it as a leaf.
+    parent->StaleSlot();
 
     if (!IsDrawable()) {
         if (index >= drawableCount)
@@ -300,6 +402,8 @@ void OXSceneCullNode::SortChildren()
 
 uint32_t OXSceneCullNode::RebuildDrawOrder()
 {
+    StaleSlot();
+    StaleSlotsFrom(0);
     m_SubtreeMask = m_OwnMask;
     const int count = m_Children.Size();
     if (count == 1) {
@@ -360,6 +464,7 @@ int OXSceneCullNode::ComputeHierarchicalBox()
 void OXSceneCullNode::InvalidateBox(int hierarchy)
 {
     m_Flags &= ~(HierarchicalBoxValid | HierarchicalBoxCached);
+    StaleSlotBox();
     if (!hierarchy)
         return;
     for (OXSceneCullNode* ancestor = m_Parent; ancestor && (ancestor->m_Flags & HierarchicalBoxCached);
@@ -370,6 +475,7 @@ void OXSceneCullNode::InvalidateBox(int hierarchy)
 void OXSceneCullNode::SetHierarchyOutsideFrustum()
 {
     m_Flags = (m_Flags & ~AllInsideFrustum) | AllOutsideFrustum;
+    StaleSlot();
     for (int index = 0; index < m_DrawableCount && index < m_Children.Size(); ++index)
         m_Children[index]->SetHierarchyOutsideFrustum();
 }
@@ -385,11 +491,20 @@ void OXSceneCullNode::RenderHierarchy(ROXRenderContext* renderContext, uint32_t 
     walk.RenderFlags = renderFlags;
     walk.ContextMask = renderContext->GetRenderContextMask();
     walk.PlaneRejection = g_PlaneRejection && walk.RasterizerContext;
-    if (walk.PlaneRejection)
+    if (walk.PlaneRejection) {
         walk.OutsideExtents = ROX3dEntity::ExtentsOutsideInFront();
+        if (g_SlotOutsideExtentsKnown && !SameRect(g_SlotOutsideExtents, walk.OutsideExtents))
+            ++g_SlotEpoch;
+        g_SlotOutsideExtents = walk.OutsideExtents;
+        g_SlotOutsideExtentsKnown = 1;
+        // With the world matrix already sent no leaf takes the planes.
+        walk.UseSlots = !(renderFlags & ROX3dEntity::WorldMatrixAlreadySent);
+        walk.SlotEpochBits = g_SlotEpoch << SlotEpochShift;
+    }
     walk.Stopwatch.Reset();
     RenderNode(walk);
     walk.SendPendingWorld();
+    g_LastSlotRejections = walk.SlotRejections;
     walk.OwnTime += walk.Stopwatch.Current();
     renderContext->GetStats().SceneTraversalTime += walk.OwnTime;
 }
@@ -450,28 +565,84 @@ void OXSceneCullNode::RenderNode(Walk& walk)
 
     const int allInside = IsAllInsideFrustum();
     const int walked = std::min(m_DrawableCount, m_Children.Size());
-    for (int index = 0; index < walked; ++index) {
-        // Most children of a wide node are leaves touched once: their nodes
-        // and entities are fetched some children ahead.
-        if (index + PrefetchDistance * 2 < walked)
-            PrefetchNode(m_Children[index + PrefetchDistance * 2]);
-        if (index + PrefetchDistance < walked)
-            if (const ROX3dEntity* ahead = m_Children[index + PrefetchDistance]->m_Entity)
-                ahead->PrefetchForCulling();
-        OXSceneCullNode* child = m_Children[index];
-        if (!(child->m_SubtreeMask & walk.ContextMask))
-            continue;
-        if (allInside)
-            child->RenderUnculled(walk);
-        else
-            child->RenderNode(walk);
+    const int slotted = !allInside && walk.UseSlots;
+    if (slotted && m_Slots.size() * SlotLanes < static_cast<size_t>(m_Children.Size())) {
+        m_Slots.resize((static_cast<size_t>(m_Children.Size()) + SlotLanes - 1) / SlotLanes);
+        m_SlotLeaves.resize(m_Slots.size() * SlotLanes);
+        m_SlotMeshes.resize(m_Slots.size() * SlotLanes);
     }
+    // The last child rejected from a slot, whose world matrix is owed.
+    int pendingSlot = -1;
+    auto owePending = [&] {
+        if (pendingSlot < 0)
+            return;
+        walk.PendingWorld = &m_SlotLeaves[static_cast<size_t>(pendingSlot)].Entity->ROX3dEntity::GetWorldMatrix();
+        pendingSlot = -1;
+    };
+    for (int first = 0; first < walked; first += SlotLanes) {
+        const int lanes = std::min(SlotLanes, walked - first);
+        // Children rejected again as last time, which left on each all that
+        // this rejection would: only the world matrix is owed.
+        unsigned rejectable = slotted ? RejectableLanes(walk, first, lanes) : 0;
+        for (int lane = 0; lane < lanes; ++lane) {
+            const int index = first + lane;
+            if ((rejectable >> lane) & 1u) {
+                pendingSlot = index;
+                ++walk.SlotRejections;
+                continue;
+            }
+            owePending();
+            // Most children of a wide node are leaves touched once: their
+            // nodes and entities are fetched some children ahead, unless a
+            // slot will very likely answer for them.
+            if (index + PrefetchDistance * 2 < walked &&
+                !SlotLikelyAnswers(walk, slotted, index + PrefetchDistance * 2))
+                PrefetchNode(m_Children[index + PrefetchDistance * 2]);
+            if (index + PrefetchDistance < walked && !SlotLikelyAnswers(walk, slotted, index + PrefetchDistance))
+                if (const ROX3dEntity* ahead = m_Children[index + PrefetchDistance]->m_Entity)
+                    ahead->PrefetchForCulling();
+            OXSceneCullNode* child = m_Children[index];
+            if (!(child->m_SubtreeMask & walk.ContextMask))
+                continue;
+            if (allInside) {
+                child->RenderUnculled(walk);
+                continue;
+            }
+            walk.Rejected = nullptr;
+            child->RenderNode(walk);
+            if (!slotted)
+                continue;
+            if (walk.Rejected == child)
+                KeepRejection(walk, index);
+            walk.Rejected = nullptr;
+            // Its drawing may have changed the rest of the block, or turned
+            // the view: the rest is tested again.
+            if (lane + 1 < lanes)
+                rejectable = RejectableLanes(walk, first, lanes) & ~((2u << lane) - 1u);
+        }
+    }
+    owePending();
 
     if (clipped)
         RestoreClipRect(walk);
 }
 
 void OXSceneCullNode::SetPlaneRejection(int on) { g_PlaneRejection = on ? 1 : 0; }
+
+int OXSceneCullNode::GetLastSlotRejections() { return g_LastSlotRejections; }
+
+// The number of the rasterizer's current viewport, or -1 once all are taken.
+int OXSceneCullNode::ViewportNumber(const Walk& walk)
+{
+    const OXViewportData& viewport = walk.RasterizerContext->m_ViewportData;
+    for (int number = 0; number < g_ViewportCount; ++number)
+        if (SameViewport(g_Viewports[number], viewport))
+            return number;
+    if (g_ViewportCount == ViewportNumbers)
+        return -1;
+    g_Viewports[g_ViewportCount] = viewport;
+    return g_ViewportCount++;
+}
 
 // A leaf whose box planes show surely outside, with the flags its own test
 // would leave; classes with their own test always run it.
@@ -484,19 +655,187 @@ int OXSceneCullNode::RejectByPlanes(Walk& walk)
         if (OXIsChildClassOf(m_Entity, ROXSprite3D::m_ClassID) || OXIsChildClassOf(m_Entity, ROXCurve::m_ClassID))
             m_Flags |= OwnFrustumTest;
     }
+    ROX3dEntity::PlaneRejection slot;
     if ((m_Flags & OwnFrustumTest) ||
         !m_Entity->RejectOutsideFrustum(walk.CurrentPlanes(), walk.RenderFlags, walk.OutsideExtents,
-                                       walk.RasterizerContext->m_ViewportData))
+                                        walk.RasterizerContext->m_ViewportData, &slot))
         return 0;
     SetAllOutsideFrustum();
     walk.PendingWorld = &m_Entity->GetWorldMatrix();
+    if (walk.UseSlots && slot.Repeatable && MaySlot(m_Entity)) {
+        walk.Rejected = this;
+        walk.RejectedBox = slot.Box;
+        walk.RejectedExtentsLeft = slot.ExtentsWritten;
+        walk.RejectedWidened = slot.Widened;
+        walk.RejectedMesh = slot.Mesh;
+        walk.RejectedMeshBox = slot.MeshBox;
+        walk.RejectedNeedsShown = slot.NeedsShown;
+        walk.RejectedBoxFromMesh = slot.BoxFromMesh;
+    }
     return 1;
+}
+
+// The leaf at index was just rejected by planes: its slot keeps the box and
+// what the rejection left.
+void OXSceneCullNode::KeepRejection(Walk& walk, int index)
+{
+    SlotBlock& block = m_Slots[static_cast<size_t>(index) / SlotLanes];
+    const int lane = index % SlotLanes;
+    const OXSceneCullNode* child = m_Children[index];
+    for (int axis = 0; axis < 3; ++axis) {
+        block.Centre[axis][lane] = walk.RejectedBox.Centre[axis];
+        block.Half[axis][lane] = walk.RejectedBox.Half[axis];
+        block.Bound[axis][lane] = walk.RejectedBox.Bound[axis];
+    }
+    block.OwnMask[lane] = child->m_OwnMask;
+    block.SubtreeMask[lane] = child->m_SubtreeMask;
+    m_SlotLeaves[index].Entity = child->m_Entity;
+    uint32_t state = walk.SlotEpochBits | SlotBoxCurrent | SlotRejected;
+    if (walk.RejectedMesh) {
+        SlotMeshCheck& check = m_SlotMeshes[index];
+        check.Mesh = walk.RejectedMesh;
+        check.MeshBox = walk.RejectedMeshBox;
+        check.NeedsShown = walk.RejectedNeedsShown;
+        check.BoxFromMesh = walk.RejectedBoxFromMesh;
+        state |= SlotMesh;
+    }
+    if (walk.RejectedExtentsLeft) {
+        // The extents are those of a box outside, widened to the viewport's
+        // edge on the sides the code names, which need the viewport's number.
+        const unsigned widened = walk.RejectedWidened;
+        const int viewport = widened ? ViewportNumber(walk) : 0;
+        if (viewport >= 0)
+            state |= SlotExtentsLeft | (widened << SlotWidenedShift) |
+                     (static_cast<uint32_t>(viewport) << SlotViewportShift);
+    }
+    block.State[lane] = state;
+}
+
+// Whether the leaf's mesh still draws it (where callbacks do not) and
+// still holds the box tested, as the leaf's own test would find.
+int OXSceneCullNode::MeshStillAnswers(const SlotMeshCheck& check)
+{
+    OXMesh* mesh = check.Mesh;
+    const uint32_t flags = mesh->GetFlags();
+    if (check.NeedsShown && !(flags & OX_MESH_SHOWN))
+        return 0;
+    if (!check.BoxFromMesh)
+        return 1;
+    if (mesh->GetVertexCount() == 0 || !(flags & OX_MESH_BOUNDS_VALID))
+        return 0;
+    const NuBbox* box = mesh->GetLocalBox();
+    return box && std::memcmp(box, &check.MeshBox, sizeof(NuBbox)) == 0 ? 1 : 0;
+}
+
+// Whether the slot at index will probably reject its leaf unread.
+int OXSceneCullNode::SlotLikelyAnswers(const Walk& walk, int slotted, int index) const
+{
+    if (!slotted || static_cast<size_t>(index) / SlotLanes >= m_Slots.size())
+        return 0;
+    const uint32_t state = m_Slots[static_cast<size_t>(index) / SlotLanes].State[index % SlotLanes];
+    return (state & SlotIdentity) == (walk.SlotEpochBits | SlotRejected) ? 1 : 0;
+}
+
+// Of count slots from first (one block), those whose leaf the planes
+// surely reject again with nothing to write on it. A slot whose leaf only
+// moved has its box taken anew from the leaf first.
+unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count)
+{
+    // A child's drawing may have reset this node's children.
+    const size_t blockIndex = static_cast<size_t>(first) / SlotLanes;
+    if (blockIndex >= m_Slots.size())
+        return 0;
+    SlotBlock& block = m_Slots[blockIndex];
+    const int extentsRequested = (walk.RenderFlags & ROX3dEntity::ExtentsRequested) != 0;
+    // Blocks ahead are fetched; so are the leaves that moved there, which
+    // are read for their box.
+    if (blockIndex + 4 < m_Slots.size()) {
+        const char* far = reinterpret_cast<const char*>(&m_Slots[blockIndex + 4]);
+        for (size_t line = 0; line < sizeof(SlotBlock); line += 64)
+            __builtin_prefetch(far + line);
+    }
+    if (blockIndex + 2 < m_Slots.size()) {
+        const SlotBlock& next = m_Slots[blockIndex + 2];
+        for (int lane = 0; lane < SlotLanes; ++lane)
+            if ((next.State[lane] & (SlotIdentity | SlotBoxCurrent)) == (walk.SlotEpochBits | SlotRejected))
+                m_SlotLeaves[(blockIndex + 2) * SlotLanes + lane].Entity->PrefetchForSlot();
+    }
+    unsigned candidates = 0;
+    unsigned stale = 0;
+    for (int lane = 0; lane < count; ++lane) {
+        const uint32_t state = block.State[lane];
+        const int fits = (state & SlotIdentity) == (walk.SlotEpochBits | SlotRejected) &&
+                         (block.OwnMask[lane] & walk.ContextMask) && (block.SubtreeMask[lane] & walk.ContextMask) &&
+                         (!extentsRequested || (state & SlotExtentsLeft));
+        if (fits && (state & SlotMesh) && !MeshStillAnswers(m_SlotMeshes[blockIndex * SlotLanes + lane]))
+            continue;
+        candidates |= static_cast<unsigned>(fits) << lane;
+        stale |= static_cast<unsigned>(fits && !(state & SlotBoxCurrent)) << lane;
+    }
+    for (int lane = 0; stale; ++lane, stale >>= 1) {
+        if (!(stale & 1u))
+            continue;
+        // The leaf moved: its box is taken anew from it.
+        ROX3dEntity* entity = m_SlotLeaves[blockIndex * SlotLanes + static_cast<size_t>(lane)].Entity;
+        const NuBbox* box = entity->GetFrustumTestBox();
+        OXCullPlanes::WorldBox world;
+        if (!box || !OXCullPlanes::WorldBoxOf(entity->ROX3dEntity::GetWorldMatrix(), *box, world)) {
+            block.State[lane] = 0;
+            candidates &= ~(1u << lane);
+            continue;
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            block.Centre[axis][lane] = world.Centre[axis];
+            block.Half[axis][lane] = world.Half[axis];
+            block.Bound[axis][lane] = world.Bound[axis];
+        }
+        block.State[lane] |= SlotBoxCurrent;
+    }
+    if (!candidates)
+        return 0;
+    unsigned outside[6];
+    unsigned inside[6];
+    walk.CurrentPlanes().TestLanes(block.Centre, block.Half, block.Bound, outside, inside);
+    candidates &= outside[0] | outside[1] | outside[2] | outside[3] | outside[4] | outside[5];
+    if (!extentsRequested || !candidates)
+        return candidates;
+    // The extents this rejection would leave must be those the leaf holds:
+    // in front of the eye those of a box outside, behind it those widened
+    // to the viewport's edge on each side the box lies beyond (where every
+    // side is settled; elsewhere only the rasterizer can tell).
+    const unsigned front = inside[OXCullPlanes::NearIndex];
+    unsigned behind = ~front & outside[OXCullPlanes::NearIndex];
+    for (int plane = 0; plane < 4; ++plane)
+        behind &= outside[plane] | inside[plane];
+    int viewport = -2;
+    unsigned kept = 0;
+    for (int lane = 0; lane < count; ++lane) {
+        const unsigned bit = 1u << lane;
+        if (!(candidates & bit) || !((front | behind) & bit))
+            continue;
+        unsigned widened = 0;
+        if (behind & bit)
+            for (int plane = 0; plane < 4; ++plane)
+                widened |= ((outside[plane] >> lane) & 1u) << plane;
+        const uint32_t state = block.State[lane];
+        if (((state >> SlotWidenedShift) & 0xFu) != widened)
+            continue;
+        if (widened) {
+            if (viewport == -2)
+                viewport = ViewportNumber(walk);
+            if (viewport < 0 || ((state >> SlotViewportShift) & 0x7u) != static_cast<unsigned>(viewport))
+                continue;
+        }
+        kept |= bit;
+    }
+    return kept;
 }
 
 void OXSceneCullNode::RenderUnculled(Walk& walk)
 {
     walk.SendPendingWorld();
     m_Flags = (m_Flags | AllInsideFrustum) & ~AllOutsideFrustum;
+    StaleSlot();
     if (m_Flags & ChildrenToSort)
         SortChildren();
 
@@ -565,6 +904,9 @@ void OXSceneCullNode::ResetRoot()
         child->m_Parent = nullptr;
     }
     m_Children.Clear();
+    m_Slots.clear();
+    m_SlotLeaves.clear();
+    m_SlotMeshes.clear();
     m_DrawableCount = 0;
     m_Flags = 0;
     m_Index = 0;

@@ -5,11 +5,22 @@
 // children partitioned so that those worth drawing come first, sorted by
 // render priority. The render manager embeds the root, which also holds the
 // transparent queue of the draw pass.
+//
+// Each node also keeps, eight children to a block, what the culling walk
+// needs to reject a leaf again without reading it: the leaf's box in world
+// space, its masks and a state word saying whether the box is current and
+// whether the leaf still holds exactly what its last rejection left (its
+// frustum-tested flag, its node's outside mark, its extents). Every change
+// of those, of the leaf's box, matrix, visibility or masks, and every move of
+// a child within its parent clears that state, so a stale slot is rebuilt
+// from the leaf, never trusted.
 #include "NuBbox.h"
 #include "XArray.h"
 
 #include <cstdint>
+#include <vector>
 
+class OXMesh;
 class ROX3dEntity;
 class ROXRenderContext;
 class OXSceneCullNode;
@@ -58,10 +69,37 @@ public:
 
     int IsAllInsideFrustum() const { return (m_Flags & AllInsideFrustum) ? 1 : 0; }
     int IsAllOutsideFrustum() const { return (m_Flags & AllOutsideFrustum) ? 1 : 0; }
-    void SetAllInsideFrustum() { m_Flags |= AllInsideFrustum; }
-    void SetAllOutsideFrustum() { m_Flags |= AllOutsideFrustum; }
-    void ClearFrustumFlags() { m_Flags &= ~(AllInsideFrustum | AllOutsideFrustum); }
+    void SetAllInsideFrustum()
+    {
+        m_Flags |= AllInsideFrustum;
+        StaleSlot();
+    }
+    void SetAllOutsideFrustum()
+    {
+        m_Flags |= AllOutsideFrustum;
+        StaleSlot();
+    }
+    void ClearFrustumFlags()
+    {
+        m_Flags &= ~(AllInsideFrustum | AllOutsideFrustum);
+        StaleSlot();
+    }
     void SetHierarchyOutsideFrustum();
+
+    // What the parent keeps of this node no longer holds: all of it, or only
+    // the world box (the entity moved).
+    void StaleSlot()
+    {
+        if (m_Parent)
+            m_Parent->StaleSlotAt(m_Index, 0);
+    }
+    void StaleSlotBox()
+    {
+        if (m_Parent)
+            m_Parent->StaleSlotAt(m_Index, ~SlotBoxCurrent);
+    }
+    // For tests: whether the parent would reject this leaf without reading it.
+    int IsSlotCurrent() const;
 
     // The opaque pass, on the root; the walk's own time, outside the
     // entities' drawing, is added to the context's traversal time.
@@ -70,6 +108,8 @@ public:
     // default); off, every leaf runs its entity's test, as the reference the
     // tests compare with.
     static void SetPlaneRejection(int on);
+    // Leaves the last walk rejected from their parent's slots alone.
+    static int GetLastSlotRejections();
     // Called on the root at clear-all.
     void ResetRoot();
 
@@ -107,7 +147,11 @@ public:
     int GetDrawableCount() const { return m_DrawableCount; }
     int GetIndex() const { return m_Index; }
     uint32_t GetFlags() const { return m_Flags; }
-    void ModifyFlags(uint32_t add, uint32_t remove) { m_Flags = (m_Flags | add) & ~remove; }
+    void ModifyFlags(uint32_t add, uint32_t remove)
+    {
+        m_Flags = (m_Flags | add) & ~remove;
+        StaleSlot();
+    }
     int GetFrameStamp() const { return m_FrameStamp; }
     void SetFrameStamp(int frame) { m_FrameStamp = frame; }
     const NuBbox& GetHierarchicalBox() const { return m_HierarchicalBox; }
@@ -116,11 +160,74 @@ public:
     int GetHighestDescendantPriority() const { return m_HighestDescendantPriority; }
     uint32_t GetOwnMask() const { return m_OwnMask; }
     // Deferred updates store the mask alone; RebuildDrawOrder catches up.
-    void SetOwnMask(uint32_t mask) { m_OwnMask = mask; }
+    void SetOwnMask(uint32_t mask)
+    {
+        m_OwnMask = mask;
+        StaleSlot();
+    }
     uint32_t GetSubtreeMask() const { return m_SubtreeMask; }
 
 private:
     struct Walk;
+
+    // Slot state bits; the rest of the word is the epoch it was built in.
+    static constexpr uint32_t SlotBoxCurrent = 0x1;
+    static constexpr uint32_t SlotRejected = 0x2;
+    // The leaf's extents are those the state names: those of a box
+    // outside, widened to the viewport's edge on the sides (left, right,
+    // top, bottom) of the four bits at SlotWidenedShift, the viewport being
+    // the one numbered at SlotViewportShift.
+    static constexpr uint32_t SlotExtentsLeft = 0x4;
+    static constexpr int SlotWidenedShift = 4;
+    static constexpr int SlotViewportShift = 8;
+    // Whether the leaf is drawn or which box it tests rests on its mesh,
+    // which is checked against what the slot keeps of it.
+    static constexpr uint32_t SlotMesh = 0x800;
+    static constexpr int SlotEpochShift = 12;
+    // The bits a slot must hold to be taken at all (bar its box).
+    static constexpr uint32_t SlotIdentity = ~0u << SlotEpochShift | SlotRejected;
+    static constexpr int SlotLanes = 8;
+
+    // What the plane test reads of eight children.
+    struct alignas(64) SlotBlock {
+        float Centre[3][SlotLanes] = {};
+        float Half[3][SlotLanes] = {};
+        float Bound[3][SlotLanes] = {};
+        uint32_t OwnMask[SlotLanes] = {};
+        uint32_t SubtreeMask[SlotLanes] = {};
+        uint32_t State[SlotLanes] = {};
+    };
+    // What is read of a child only where its box is taken anew, and of the
+    // last one rejected.
+    struct SlotLeaf {
+        ROX3dEntity* Entity = nullptr;
+    };
+    // What a slot keeps of its leaf's mesh, where the state says SlotMesh.
+    struct SlotMeshCheck {
+        OXMesh* Mesh = nullptr;
+        NuBbox MeshBox;
+        int32_t NeedsShown = 0;
+        int32_t BoxFromMesh = 0;
+    };
+    static int MeshStillAnswers(const SlotMeshCheck& check);
+
+    void StaleSlotAt(int index, uint32_t keep)
+    {
+        const size_t block = static_cast<size_t>(index) / SlotLanes;
+        if (index >= 0 && block < m_Slots.size())
+            m_Slots[block].State[index % SlotLanes] &= keep;
+    }
+    void StaleSlotsFrom(int index);
+    void ShiftSlotsDown(int position);
+    void SetSubtreeMask(uint32_t mask)
+    {
+        m_SubtreeMask = mask;
+        StaleSlot();
+    }
+    unsigned RejectableLanes(Walk& walk, int first, int count);
+    static int ViewportNumber(const Walk& walk);
+    int SlotLikelyAnswers(const Walk& walk, int slotted, int index) const;
+    void KeepRejection(Walk& walk, int index);
 
     uint32_t EntityMask() const;
     void UpdateSubtreeMasks();
@@ -149,4 +256,7 @@ private:
     XArray<OXSceneCullNode*> m_Children;
     int32_t m_DrawableCount = 0;
     XArray<OXTransparentEntry> m_TransparentQueue;
+    std::vector<SlotBlock> m_Slots;
+    std::vector<SlotLeaf> m_SlotLeaves;
+    std::vector<SlotMeshCheck> m_SlotMeshes;
 };

@@ -578,3 +578,374 @@ TEST_F(ROXSceneGraphTest, PlaneRejectionLeavesWhatTheLeafByLeafWalkLeaves)
     // The planes did reject leaves in most frames, or the comparison proves little.
     EXPECT_GT(rejectingFrames, 30);
 }
+
+// The same comparison with state carried from frame to frame, so that leaves
+// rejected again are rejected from their parent's slots without being read:
+// two twin scenes in one graph, each in its own render context, one walked
+// with plane rejection and slots, the other leaf by leaf. Between frames both
+// take the same moves, reparentings, box and callback changes, hides, mask
+// changes and outside reads and writes of the state a rejection leaves, and
+// must read and leave the same.
+namespace {
+
+struct TwinScene {
+    ROXRenderContext* Context = nullptr;
+    OXMesh* Mesh = nullptr;
+    ProbedScene Scene;
+};
+
+struct TwinState {
+    std::vector<uint32_t> EntityFlags;
+    std::vector<uint32_t> NodeFlags;
+    std::vector<std::array<float, 4>> Extents;
+    std::vector<int> AllOutside;
+
+    bool operator==(const TwinState& other) const
+    {
+        return EntityFlags == other.EntityFlags && NodeFlags == other.NodeFlags && Extents == other.Extents &&
+               AllOutside == other.AllOutside;
+    }
+};
+
+TwinState ReadTwin(const ProbedScene& scene)
+{
+    TwinState state;
+    for (ProbedEntity* entity : scene.Entities) {
+        state.EntityFlags.push_back(entity->GetStateFlags());
+        state.NodeFlags.push_back(entity->GetSceneGraphNode()->GetFlags() &
+                                  (OXSceneCullNode::AllInsideFrustum | OXSceneCullNode::AllOutsideFrustum));
+        NuRect rect;
+        entity->GetRenderExtents(rect);
+        state.Extents.push_back({rect.left, rect.top, rect.right, rect.bottom});
+        state.AllOutside.push_back(entity->IsAllOutsideFrustum());
+    }
+    return state;
+}
+
+} // namespace
+
+TEST_F(ROXSceneGraphTest, SlotRejectionsLeaveWhatTheLeafByLeafWalkLeavesFrameAfterFrame)
+{
+    UseRasterizerWithView();
+    TwinScene twins[2];
+    for (TwinScene& twin : twins) {
+        // Each twin its own mesh, as a walk leaves its mark on the mesh too.
+        twin.Mesh = dynamic_cast<OXMesh*>(m_Context->CreateObject(OXCID_MESH, "Wedge"));
+        twin.Mesh->SetVertexCount(8);
+        for (int corner = 0; corner < 8; ++corner) {
+            const NuVector position((corner & 1) ? 1.5f : -0.5f, (corner & 2) ? 1.0f : -1.0f,
+                                    (corner & 4) ? 2.0f : -1.0f);
+            twin.Mesh->SetVertexPosition(corner, &position);
+        }
+        twin.Mesh->SetFaceCount(1);
+        twin.Mesh->SetFaceVertexIndex(0, 0, 1, 2);
+        twin.Context = NewContext();
+        twin.Context->m_RasterizerContext = &m_Rasterizer;
+        twin.Context->m_ProjectionMatrix = m_Render->m_ProjectionMatrix;
+    }
+    std::mt19937 random(7373);
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    auto randomBox = [&](int flat) {
+        const NuVector low(uniform(-3, 0), uniform(-3, 0), uniform(-3, 0));
+        return NuBbox(low, NuVector(low.x + uniform(0, 3), low.y + uniform(0, 3), flat ? low.z : low.z + uniform(0, 3)));
+    };
+    const int count = 300;
+    for (int index = 0; index < count; ++index) {
+        // Boxes with render callbacks, meshes with callbacks (transparent
+        // ones too), meshes drawn without callbacks, with and without a box
+        // of their own, and entities without a box.
+        const unsigned kind = random() % 8;
+        const NuBbox box = randomBox(kind == 4);
+        const int parent = index > 0 && random() % 3 == 0 ? static_cast<int>(random() % static_cast<unsigned>(index)) : -1;
+        for (TwinScene& twin : twins) {
+            auto* entity = Attached<ProbedEntity>(twin.Context);
+            entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+            if (kind == 1 || kind == 3) {
+                entity->SetCurrentMesh(twin.Mesh);
+                entity->AddPreRenderCallback(LogDraw, &twin.Scene);
+                if (kind == 3)
+                    entity->SetRenderLast(1);
+            } else if (kind == 6 || kind == 7) {
+                entity->SetCurrentMesh(twin.Mesh);
+                if (kind == 6)
+                    entity->SetBoundingBox(&box, 1);
+            } else {
+                if (kind != 2)
+                    entity->SetBoundingBox(&box, 1);
+                entity->SetRenderCallback(LogDraw, &twin.Scene);
+            }
+            if (parent >= 0)
+                entity->SetParent(twin.Scene.Entities[static_cast<size_t>(parent)], 0);
+            twin.Scene.Entities.push_back(entity);
+        }
+    }
+
+    int slotRejections = 0;
+    const uint32_t flagSets[4] = {0xFF, 0xFF, 0, 0x100};
+    float yaw = 0.0f;
+    for (int frame = 0; frame < 120; ++frame) {
+        // The same changes on both twins.
+        const int steps = frame == 0 ? count : static_cast<int>(random() % 12);
+        for (int step = 0; step < steps; ++step) {
+            const int target = static_cast<int>(random() % count);
+            const int other = static_cast<int>(random() % count);
+            const unsigned change = random() % 16;
+            const float a = uniform(-60, 60), b = uniform(-60, 60), c = uniform(-20, 90);
+            const NuBbox box = randomBox(0);
+            for (TwinScene& twin : twins) {
+                ProbedEntity* entity = twin.Scene.Entities[static_cast<size_t>(target)];
+                ProbedEntity* second = twin.Scene.Entities[static_cast<size_t>(other)];
+                switch (change) {
+                case 0:
+                case 1: entity->SetPosition(a, b, c); break;
+                case 2: entity->Rotate(a, b, 1.0f, c * 0.05f); break;
+                case 3: entity->SetScale(std::fabs(a) / 30 + 0.1f, 1.0f, std::fabs(b) / 30 + 0.1f); break;
+                case 4: entity->Show(a > 20 ? OX_HIERARCHICALHIDE : a > 0 ? OX_HIDE : OX_SHOW); break;
+                case 5: entity->SetBoundingBox(&box, 1); break;
+                case 6: entity->SetBoundingBox(a > 0 ? nullptr : &box, 1); break;
+                case 7:
+                    // Reparented, or back under the root; never under its own subtree.
+                    if (a > 0) {
+                        entity->SetParent(nullptr, 1);
+                    } else {
+                        OX3dEntity* ancestor = second;
+                        while (ancestor && ancestor != entity)
+                            ancestor = ancestor->GetParent();
+                        if (!ancestor)
+                            entity->SetParent(second, a < -30 ? 1 : 0);
+                    }
+                    break;
+                case 8:
+                    if (a > 0)
+                        entity->RemoveAllCallbacks();
+                    else
+                        entity->SetRenderCallback(LogDraw, &twin.Scene);
+                    break;
+                // Outside writers of what a rejection leaves.
+                case 9: entity->ModifyStateFlags(0, OX_3DENTITY_STATE_FRUSTUMTESTED); break;
+                case 10: entity->GetSceneGraphNode()->ModifyFlags(0, OXSceneCullNode::AllOutsideFrustum); break;
+                case 11: entity->IsInViewFrustum(twin.Context, a > 0 ? 0xFF : 0); break;
+                case 12:
+                    // Out of its context for a while, then back.
+                    if (a > 0)
+                        entity->RemoveFromRenderContext(twin.Context);
+                    else
+                        entity->AddToRenderContext(twin.Context);
+                    break;
+                // The mesh shown or not, or reshaped.
+                case 14: twin.Mesh->SetFlags(twin.Mesh->GetFlags() ^ OX_MESH_SHOWN); break;
+                case 15: {
+                    const NuVector corner(a / 20, b / 20, c / 20);
+                    twin.Mesh->SetVertexPosition(static_cast<int>(std::fabs(a)) % 8, &corner);
+                    break;
+                }
+                default: entity->Show(OX_SHOW); break;
+                }
+            }
+            ASSERT_TRUE(ReadTwin(twins[0].Scene) == ReadTwin(twins[1].Scene)) << "frame " << frame << " change " << change;
+        }
+        // Mostly small turns, so that what was outside mostly stays outside.
+        yaw += random() % 10 == 0 ? uniform(-3.14f, 3.14f) : uniform(-0.05f, 0.05f);
+        NuMatrix view;
+        view.Data[0][0] = std::cos(yaw);
+        view.Data[0][2] = -std::sin(yaw);
+        view.Data[2][0] = std::sin(yaw);
+        view.Data[2][2] = std::cos(yaw);
+        view.Data[3][2] = frame % 7 == 0 ? uniform(-10, 30) : 5.0f;
+        m_Rasterizer.SetTransformMatrix(OX_MATRIX_VIEW, view);
+        const uint32_t flags = flagSets[frame % 4];
+
+        WalkResult results[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            // Either twin first.
+            const int rejecting = (pass + frame) % 2;
+            TwinScene& twin = twins[rejecting];
+            WalkResult& result = results[rejecting];
+            twin.Scene.Drawn.clear();
+            OXSceneCullNode::SetPlaneRejection(rejecting);
+            m_Rasterizer.SetTransformMatrix(OX_MATRIX_WORLD, NuMatrix::Identity());
+            m_Root->RenderHierarchy(twin.Context, flags);
+            OXSceneCullNode::SetPlaneRejection(1);
+            if (rejecting)
+                slotRejections += OXSceneCullNode::GetLastSlotRejections();
+            else
+                EXPECT_EQ(OXSceneCullNode::GetLastSlotRejections(), 0);
+            result.Drawn = twin.Scene.Drawn;
+            std::memcpy(result.World.data(), &m_Rasterizer.m_WorldMatrix, sizeof(result.World));
+            const TwinState state = ReadTwin(twin.Scene);
+            result.EntityFlags = state.EntityFlags;
+            result.NodeFlags = state.NodeFlags;
+            result.Extents = state.Extents;
+            while (m_Root->GetTransparentCount() > 0) {
+                OXSceneCullNode* node = m_Root->GetTransparentEntry(0)->Node;
+                const auto found =
+                    std::find(twin.Scene.Entities.begin(), twin.Scene.Entities.end(), node->GetEntity());
+                result.Queued.push_back(static_cast<int>(found - twin.Scene.Entities.begin()));
+                m_Root->RemoveTransparent(node);
+            }
+        }
+        const WalkResult& expected = results[0];
+        const WalkResult& actual = results[1];
+        ASSERT_EQ(actual.Drawn, expected.Drawn) << "frame " << frame;
+        ASSERT_EQ(actual.Queued, expected.Queued) << "frame " << frame;
+        ASSERT_EQ(actual.EntityFlags, expected.EntityFlags) << "frame " << frame;
+        ASSERT_EQ(actual.NodeFlags, expected.NodeFlags) << "frame " << frame;
+        ASSERT_EQ(actual.Extents, expected.Extents) << "frame " << frame;
+        ASSERT_EQ(actual.World, expected.World) << "frame " << frame;
+    }
+    // Slots answered for many leaves (a few dozen leaves a frame are rejected
+    // by planes at all), or the comparison proves little.
+    EXPECT_GT(slotRejections, 600);
+}
+
+// Each change to a leaf its parent's slot rejects: the next walk answers as
+// the leaf-by-leaf walk does, on a twin given the same change.
+TEST_F(ROXSceneGraphTest, EveryChangeOfASlottedLeafIsSeenByTheNextWalk)
+{
+    UseRasterizerWithView();
+    using Change = void (*)(ProbedEntity* leaf, ProbedEntity* parent, ROXRenderContext* context, ProbedScene* scene);
+    // The leaf: a box with callbacks (0), a mesh with callbacks (1), a mesh
+    // drawn without callbacks (2).
+    const struct {
+        const char* name;
+        NuVector position;
+        Change change;
+        int leafKind = 0;
+    } cases[] = {
+        {"moved into view", NuVector(0, 0, -20), [](ProbedEntity* leaf, ProbedEntity*, ROXRenderContext*,
+                                                   ProbedScene*) { leaf->SetPosition(0, 0, 40, nullptr, 0); }},
+        {"moved within the outside", NuVector(60, 0, 20),
+         [](ProbedEntity* leaf, ProbedEntity*, ROXRenderContext*, ProbedScene*) { leaf->SetPosition(0, 0, -30); }},
+        {"its parent moved", NuVector(60, 0, 20),
+         [](ProbedEntity*, ProbedEntity* parent, ROXRenderContext*, ProbedScene*) {
+             parent->Translate(-60, 0, 0);
+         }},
+        {"a box over the view", NuVector(60, 0, 20),
+         [](ProbedEntity* leaf, ProbedEntity*, ROXRenderContext*, ProbedScene*) {
+             const NuBbox wide(NuVector(-100, -1, -1), NuVector(1, 1, 1));
+             leaf->SetBoundingBox(&wide, 1);
+         }},
+        {"its box dropped", NuVector(60, 0, 20),
+         [](ProbedEntity* leaf, ProbedEntity*, ROXRenderContext*, ProbedScene*) { leaf->SetBoundingBox(nullptr, 1); }},
+        {"hidden", NuVector(60, 0, 20),
+         [](ProbedEntity* leaf, ProbedEntity*, ROXRenderContext*, ProbedScene*) { leaf->Show(OX_HIDE); }},
+        {"its callbacks removed", NuVector(60, 0, 20),
+         [](ProbedEntity* leaf, ProbedEntity*, ROXRenderContext*, ProbedScene*) { leaf->RemoveAllCallbacks(); }},
+        {"its frustum-tested flag cleared", NuVector(0, 0, -20),
+         [](ProbedEntity* leaf, ProbedEntity*, ROXRenderContext*, ProbedScene*) {
+             leaf->ModifyStateFlags(0, OX_3DENTITY_STATE_FRUSTUMTESTED);
+         }},
+        {"its flags set anew", NuVector(60, 0, 20),
+         [](ProbedEntity* leaf, ProbedEntity*, ROXRenderContext*, ProbedScene*) {
+             leaf->SetStateFlags(leaf->GetStateFlags() & ~OX_3DENTITY_STATE_FRUSTUMTESTED);
+         }},
+        {"its node's outside mark cleared", NuVector(60, 0, 20),
+         [](ProbedEntity* leaf, ProbedEntity*, ROXRenderContext*, ProbedScene*) {
+             leaf->GetSceneGraphNode()->ClearFrustumFlags();
+         }},
+        {"extents written by a test from outside the walk", NuVector(0, 0, -20),
+         [](ProbedEntity* leaf, ProbedEntity*, ROXRenderContext* context, ProbedScene*) {
+             leaf->Poison();
+             leaf->IsInViewFrustum(context, 0xFF);
+         }},
+        {"reparented to the root", NuVector(60, 0, 20),
+         [](ProbedEntity* leaf, ProbedEntity*, ROXRenderContext*, ProbedScene*) { leaf->SetParent(nullptr, 0); }},
+        {"an earlier sibling removed", NuVector(60, 0, 20),
+         [](ProbedEntity*, ProbedEntity*, ROXRenderContext*, ProbedScene* scene) {
+             scene->Entities[0]->SetParent(scene->Entities[1], 1);
+         }},
+        {"out of the render context", NuVector(60, 0, 20),
+         [](ProbedEntity* leaf, ProbedEntity*, ROXRenderContext* context, ProbedScene*) {
+             leaf->RemoveFromRenderContext(context);
+         }},
+        {"its mesh reshaped into view, its box read since", NuVector(60, 0, 20),
+         [](ProbedEntity* leaf, ProbedEntity*, ROXRenderContext*, ProbedScene*) {
+             const NuVector corner(-60, 0, 0);
+             leaf->GetCurrentMesh()->SetVertexPosition(0, &corner);
+             leaf->GetCurrentMesh()->GetLocalBox();
+         },
+         1},
+        {"its mesh hidden", NuVector(60, 0, 20),
+         [](ProbedEntity* leaf, ProbedEntity*, ROXRenderContext*, ProbedScene*) {
+             OXMesh* mesh = leaf->GetCurrentMesh();
+             mesh->SetFlags(mesh->GetFlags() & ~OX_MESH_SHOWN);
+         },
+         2},
+        {"another mesh", NuVector(0, 0, -20),
+         [](ProbedEntity* leaf, ProbedEntity*, ROXRenderContext*, ProbedScene* scene) {
+             leaf->SetCurrentMesh(scene->Entities[0]->GetCurrentMesh());
+         },
+         1},
+    };
+    // Two contexts for all cases: a graph takes 32 at most.
+    ROXRenderContext* contexts[2] = {NewContext(), NewContext()};
+    for (ROXRenderContext* context : contexts) {
+        context->m_RasterizerContext = &m_Rasterizer;
+        context->m_ProjectionMatrix = m_Render->m_ProjectionMatrix;
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwinScene twins[2];
+        for (int side = 0; side < 2; ++side) {
+            TwinScene& twin = twins[side];
+            twin.Context = contexts[side];
+            // A sibling before the parent, a parent in view and its leaf;
+            // a mesh of the twin's own for each.
+            const NuBbox unit(NuVector(-1, -1, -1), NuVector(1, 1, 1));
+            for (int index = 0; index < 3; ++index) {
+                auto* entity = Attached<ProbedEntity>(twin.Context);
+                entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+                auto* mesh = dynamic_cast<OXMesh*>(m_Context->CreateObject(OXCID_MESH, "Cube"));
+                mesh->SetVertexCount(8);
+                for (int corner = 0; corner < 8; ++corner) {
+                    const NuVector position((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f,
+                                            (corner & 4) ? 1.0f : -1.0f);
+                    mesh->SetVertexPosition(corner, &position);
+                }
+                mesh->SetFaceCount(1);
+                mesh->SetFaceVertexIndex(0, 0, 1, 2);
+                entity->SetCurrentMesh(mesh);
+                const int kind = index == 2 ? c.leafKind : 0;
+                if (kind == 0)
+                    entity->SetBoundingBox(&unit, 1);
+                if (kind != 2)
+                    entity->SetRenderCallback(LogDraw, &twin.Scene);
+                twin.Scene.Entities.push_back(entity);
+            }
+            twin.Scene.Entities[0]->SetPosition(70, 0, 20);
+            twin.Scene.Entities[1]->SetPosition(0, 0, 20);
+            twin.Scene.Entities[2]->SetPosition(&c.position);
+            twin.Scene.Entities[2]->SetParent(twin.Scene.Entities[1], 1);
+        }
+        auto walk = [&](int rejecting) {
+            TwinScene& twin = twins[rejecting];
+            twin.Scene.Drawn.clear();
+            OXSceneCullNode::SetPlaneRejection(rejecting);
+            m_Rasterizer.SetTransformMatrix(OX_MATRIX_WORLD, NuMatrix::Identity());
+            m_Root->RenderHierarchy(twin.Context, 0xFF);
+            OXSceneCullNode::SetPlaneRejection(1);
+            std::array<float, 16> world;
+            std::memcpy(world.data(), &m_Rasterizer.m_WorldMatrix, sizeof(world));
+            return std::make_pair(twin.Scene.Drawn, world);
+        };
+        for (int frame = 0; frame < 2; ++frame) {
+            walk(0);
+            walk(1);
+        }
+        ASSERT_TRUE(twins[1].Scene.Entities[2]->GetSceneGraphNode()->IsSlotCurrent());
+        ASSERT_EQ(OXSceneCullNode::GetLastSlotRejections(), 2) << "the sibling and the leaf";
+        for (TwinScene& twin : twins)
+            c.change(twin.Scene.Entities[2], twin.Scene.Entities[1], twin.Context, &twin.Scene);
+        EXPECT_TRUE(ReadTwin(twins[0].Scene) == ReadTwin(twins[1].Scene));
+        for (int frame = 0; frame < 2; ++frame) {
+            const auto expected = walk(0);
+            const auto actual = walk(1);
+            EXPECT_EQ(actual.first, expected.first) << "frame " << frame;
+            EXPECT_EQ(actual.second, expected.second) << "frame " << frame;
+            EXPECT_TRUE(ReadTwin(twins[0].Scene) == ReadTwin(twins[1].Scene)) << "frame " << frame;
+        }
+        for (TwinScene& twin : twins)
+            for (ProbedEntity* entity : twin.Scene.Entities)
+                entity->RemoveFromRenderContext(twin.Context);
+    }
+}
