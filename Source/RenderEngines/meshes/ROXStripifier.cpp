@@ -2,13 +2,23 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
 constexpr int SamplingIterations = 10;
 constexpr uint16_t StripSeparator = 0xFFFF;
-constexpr int NoCandidate = -1;
 constexpr int InitialBestScore = 1000001;
+// A vertex's list: kept, given up in this step (its hits still count), given up.
+constexpr uint8_t KeptList = 0;
+constexpr uint8_t DroppingList = 1;
+constexpr uint8_t DroppedList = 2;
+// Queue marks of a triangle and of a vertex.
+constexpr uint8_t QueuedChanged = 1;
+constexpr uint8_t QueuedRescore = 2;
+constexpr uint8_t QueuedScanned = 4;
+constexpr uint8_t QueuedDropTest = 1;
+constexpr uint8_t QueuedCompletedChanged = 2;
 
 // One side of a triangle as met while matching edges.
 struct EdgeRecord {
@@ -451,7 +461,7 @@ void OXStripBuilder::FreeStrips(XArray<OXStrip*>& strips)
 
 // Vertex-cache reordering
 
-OXStripifier::OXStripifier() : m_CachedVertices(32, 0), m_EmittedTriangles(32, 0) {}
+OXStripifier::OXStripifier() = default;
 
 void OXStripifier::Prepare(int vertexCount, int triangleCount, int cacheSize)
 {
@@ -459,187 +469,527 @@ void OXStripifier::Prepare(int vertexCount, int triangleCount, int cacheSize)
     m_TriangleCount = std::max(triangleCount, 0);
     m_CacheSize = std::max(cacheSize, 1);
     m_EmittedCount = 0;
-    m_CachedVertices.assign(m_VertexCount, 0);
-    m_EmittedTriangles.assign(m_TriangleCount, 0);
-    m_Fifo.assign(m_CacheSize, 0);
-    m_FifoHead = 0;
-    m_FifoCount = 0;
-    for (int evicted = 0; evicted < 4; ++evicted) {
-        m_CompletedCount[evicted].assign(m_VertexCount, 0);
-        m_CompletedStamp[evicted].assign(m_VertexCount, 0);
-    }
-    m_Step = 0;
     m_Output.Clear();
     m_Output.Reserve(3 * m_TriangleCount);
-    m_VertexTriangles.assign(m_VertexCount, std::vector<int32_t>());
-    m_CandidateOfTriangle.assign(m_TriangleCount, NoCandidate);
-    m_Candidates.clear();
+    m_ListIndices.clear();
+    m_ListsBuilt = false;
 }
 
 void OXStripifier::BuildVertexTriangles(const XArray<uint16_t>& indices)
 {
     const int triangleCount = std::min(m_TriangleCount, indices.Size() / 3);
-    size_t longest = 0;
+    m_ListIndices.assign(indices.Begin(), indices.Begin() + 3 * triangleCount);
+    BuildLists(m_ListIndices.data(), triangleCount);
+    m_ListsBuilt = true;
+}
+
+// Each vertex's triangles in triangle order, a triangle once per corner naming
+// the vertex; corners past the vertex count are in no list.
+void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount)
+{
+    m_ListStarts.assign(static_cast<size_t>(m_VertexCount) + 1, 0);
+    for (int index = 0; index < 3 * triangleCount; ++index)
+        if (indices[index] < m_VertexCount)
+            ++m_ListStarts[indices[index] + 1];
+    for (int vertex = 0; vertex < m_VertexCount; ++vertex)
+        m_ListStarts[vertex + 1] += m_ListStarts[vertex];
+    m_Lists.resize(static_cast<size_t>(m_ListStarts[m_VertexCount]));
     for (int triangle = 0; triangle < triangleCount; ++triangle)
         for (int corner = 0; corner < 3; ++corner) {
             const int vertex = indices[3 * triangle + corner];
-            if (vertex < m_VertexCount) {
-                m_VertexTriangles[vertex].push_back(triangle);
-                longest = std::max(longest, m_VertexTriangles[vertex].size());
-            }
+            if (vertex < m_VertexCount)
+                m_Lists[static_cast<size_t>(m_ListStarts[vertex]++)] = triangle;
         }
-    m_Candidates.reserve(static_cast<size_t>(m_CacheSize) * longest);
+    for (int vertex = m_VertexCount; vertex > 0; --vertex)
+        m_ListStarts[vertex] = m_ListStarts[vertex - 1];
+    m_ListStarts[0] = 0;
+}
+
+void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
+{
+    m_Vertices.resize(static_cast<size_t>(m_VertexCount) + 1);
+    for (int vertex = 0; vertex < m_VertexCount; ++vertex)
+        m_Vertices[vertex] = {m_ListStarts[vertex], m_ListStarts[vertex + 1], 0, {0, 0}, KeptList, 0};
+    m_Vertices[m_VertexCount] = {0, 0, 0, {0, 0}, DroppedList, 0};
+    m_Triangles.resize(static_cast<size_t>(triangleCount));
+    for (int triangle = 0; triangle < triangleCount; ++triangle) {
+        TriangleState& state = m_Triangles[triangle];
+        for (int corner = 0; corner < 3; ++corner)
+            state.Corners[corner] = std::min<int32_t>(indices[3 * triangle + corner], m_VertexCount);
+        state.Hits = 0;
+        state.Emitted = 0;
+        state.Completes = 0;
+        state.Queued = 0;
+        state.Stamp = 0;
+    }
+    m_Fifo.assign(static_cast<size_t>(m_CacheSize), 0);
+    m_FifoHead = 0;
+    m_FifoCount = 0;
+    m_Arrivals = 0;
+    m_CandidateCount = 0;
+    m_FirstUnemitted = 0;
+    m_Ranking = false;
+    m_RankingStale = false;
+    m_Complete.clear();
+    m_DropTests.clear();
+    m_Dropping.clear();
+    m_Changed.clear();
+    m_Rescore.clear();
+    m_ChangedVertices.clear();
+    m_Heap.clear();
+    for (int shifted = 0; shifted < 3; ++shifted)
+        if (m_CompletedStamp[shifted].size() < m_Vertices.size()) {
+            m_CompletedStamp[shifted].assign(m_Vertices.size(), 0);
+            m_CompletedCount[shifted].assign(m_Vertices.size(), 0);
+            m_Step = 0;
+        }
+}
+
+void OXStripifier::QueueChanged(int triangle)
+{
+    TriangleState& state = m_Triangles[triangle];
+    if (m_Ranking && !(state.Queued & QueuedChanged)) {
+        state.Queued |= QueuedChanged;
+        m_Changed.push_back(triangle);
+    }
+}
+
+void OXStripifier::QueueRescore(int triangle)
+{
+    TriangleState& state = m_Triangles[triangle];
+    if (m_Ranking && !(state.Queued & QueuedRescore)) {
+        state.Queued |= QueuedRescore;
+        m_Rescore.push_back(triangle);
+    }
+}
+
+void OXStripifier::AddHit(int vertex)
+{
+    const VertexState& state = m_Vertices[vertex];
+    if (state.List != KeptList)
+        return;
+    for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
+        const int triangle = m_Lists[entry];
+        TriangleState& reached = m_Triangles[triangle];
+        m_CandidateCount += reached.Hits == 0 ? 1 : 0;
+        if (++reached.Hits == 3)
+            m_Complete.push_back(triangle);
+        QueueChanged(triangle);
+    }
+}
+
+void OXStripifier::RemoveHit(int vertex)
+{
+    const VertexState& state = m_Vertices[vertex];
+    if (state.List == DroppedList)
+        return;
+    for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
+        const int triangle = m_Lists[entry];
+        TriangleState& reached = m_Triangles[triangle];
+        m_CandidateCount -= --reached.Hits == 0 ? 1 : 0;
+        QueueChanged(triangle);
+    }
+}
+
+// The vertex came into or left the cache as seen with one or two entries out.
+void OXStripifier::ShiftChanged(int vertex)
+{
+    const VertexState& state = m_Vertices[vertex];
+    for (int entry = state.ListBegin; entry < state.ListEnd; ++entry)
+        QueueChanged(m_Lists[entry]);
 }
 
 void OXStripifier::Touch(int vertex)
 {
-    if (vertex < 0 || vertex >= m_VertexCount || m_CachedVertices[vertex])
+    if (vertex < 0 || vertex >= m_VertexCount || m_Vertices[vertex].Arrival != 0)
         return;
-    if (m_FifoCount >= m_CacheSize) {
-        m_CachedVertices[m_Fifo[m_FifoHead]] = 0;
+    const bool full = m_FifoCount >= m_CacheSize;
+    if (full) {
+        if (m_Ranking) {
+            if (m_CacheSize > 1)
+                ShiftChanged(FifoEntry(1));
+            if (m_CacheSize > 2)
+                ShiftChanged(FifoEntry(2));
+        }
+        const int oldest = m_Fifo[m_FifoHead];
+        RemoveHit(oldest);
+        m_Vertices[oldest].Arrival = 0;
         m_FifoHead = m_FifoHead + 1 < m_CacheSize ? m_FifoHead + 1 : 0;
         --m_FifoCount;
     }
-    m_CachedVertices[vertex] = 1;
+    VertexState& state = m_Vertices[vertex];
+    state.Arrival = ++m_Arrivals;
     const int slot = m_FifoHead + m_FifoCount;
     m_Fifo[slot < m_CacheSize ? slot : slot - m_CacheSize] = vertex;
     ++m_FifoCount;
+    AddHit(vertex);
+    if (!(state.Queued & QueuedDropTest)) {
+        state.Queued |= QueuedDropTest;
+        m_DropTests.push_back(vertex);
+    }
+    if (m_Ranking && full)
+        ShiftChanged(vertex);
+    if (!m_Ranking && m_FifoCount == m_CacheSize) {
+        m_Ranking = true;
+        m_RankingStale = true;
+    }
 }
 
 void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
 {
-    m_EmittedTriangles[triangle] = 1;
+    TriangleState& state = m_Triangles[triangle];
+    state.Emitted = 1;
     ++m_EmittedCount;
+    m_CandidateCount -= state.Hits != 0 ? 1 : 0;
+    QueueChanged(triangle);
     const uint16_t* corners = indices + 3 * triangle;
     for (int corner = 0; corner < 3; ++corner)
         m_Output.PushBack(corners[corner]);
+    for (int corner = 0; corner < 3; ++corner) {
+        const int vertex = state.Corners[corner];
+        if (vertex >= m_VertexCount)
+            continue;
+        VertexState& named = m_Vertices[vertex];
+        int32_t* list = m_Lists.data();
+        int entry = named.ListBegin;
+        while (entry < named.ListEnd && list[entry] != triangle)
+            ++entry;
+        if (entry < named.ListEnd) {
+            std::copy(list + entry + 1, list + named.ListEnd, list + entry);
+            --named.ListEnd;
+        }
+        if (!(named.Queued & QueuedDropTest)) {
+            named.Queued |= QueuedDropTest;
+            m_DropTests.push_back(vertex);
+        }
+    }
     if (touchCache)
         for (int corner = 0; corner < 3; ++corner)
             Touch(corners[corner]);
 }
 
-void OXStripifier::CollectCandidates()
+// The cached corner with a list that came first: where the scan meets the
+// triangle. 0 when none.
+uint32_t OXStripifier::FirstArrival(const TriangleState& triangle) const
 {
-    for (int entry = 0; entry < m_FifoCount; ++entry) {
-        const int vertex = FifoEntry(entry);
-        std::vector<int32_t>& triangles = m_VertexTriangles[vertex];
-        bool added = false;
-        for (int triangle : triangles) {
-            if (m_EmittedTriangles[triangle])
-                continue;
-            const int candidate = m_CandidateOfTriangle[triangle];
-            if (candidate != NoCandidate) {
-                ++m_Candidates[candidate].Hits;
-            } else {
-                m_CandidateOfTriangle[triangle] = static_cast<int32_t>(m_Candidates.size());
-                m_Candidates.push_back({triangle, 1, vertex});
-                added = true;
-            }
-        }
-        // A vertex that reaches nothing new never will again.
-        if (!added) {
-            triangles.clear();
-            triangles.shrink_to_fit();
-        }
+    uint32_t first = UINT32_MAX;
+    for (int corner = 0; corner < 3; ++corner) {
+        const VertexState& state = m_Vertices[triangle.Corners[corner]];
+        if (state.Arrival != 0 && state.List != DroppedList)
+            first = std::min(first, state.Arrival);
     }
+    return first == UINT32_MAX ? 0 : first;
 }
 
-// The candidates of vertex's triangles whose every other corner is in the
-// cache with the oldest `evicted` entries out (the cache as Score sets it).
-int OXStripifier::CompletedAt(int vertex, int evicted, const uint16_t* indices)
+// A cached vertex whose triangles the scan all meets first at older vertices
+// gives up its list; the scan of this step still counts its hits.
+void OXStripifier::DropListsMeetingNothingFirst()
 {
-    if (m_CompletedStamp[evicted][vertex] == m_Step)
-        return m_CompletedCount[evicted][vertex];
-    int completed = 0;
-    for (int other : m_VertexTriangles[vertex]) {
-        if (m_EmittedTriangles[other] || m_CandidateOfTriangle[other] == NoCandidate)
+    for (int vertex : m_DropTests) {
+        VertexState& state = m_Vertices[vertex];
+        state.Queued &= static_cast<uint8_t>(~QueuedDropTest);
+        if (state.Arrival == 0 || state.List != KeptList)
             continue;
-        const uint16_t* otherCorners = indices + 3 * other;
+        bool meetsFirst = false;
+        for (int entry = state.ListBegin; entry < state.ListEnd && !meetsFirst; ++entry)
+            meetsFirst = FirstArrival(m_Triangles[m_Lists[entry]]) == state.Arrival;
+        if (meetsFirst)
+            continue;
+        state.List = DroppingList;
+        m_Dropping.push_back(vertex);
+        for (int entry = state.ListBegin; entry < state.ListEnd; ++entry)
+            QueueRescore(m_Lists[entry]);
+    }
+    m_DropTests.clear();
+}
+
+void OXStripifier::FinishDroppedLists()
+{
+    for (int vertex : m_Dropping) {
+        RemoveHit(vertex);
+        m_Vertices[vertex].List = DroppedList;
+    }
+    m_Dropping.clear();
+}
+
+// Every triangle with its three corners cached, in the order the scan meets
+// them, without touching the cache.
+bool OXStripifier::EmitCompleteTriangles(const uint16_t* indices)
+{
+    if (m_Complete.empty())
+        return false;
+    std::vector<uint64_t> order;
+    order.reserve(m_Complete.size());
+    for (int triangle : m_Complete) {
+        const TriangleState& state = m_Triangles[triangle];
+        if (!state.Emitted && state.Hits == 3)
+            order.push_back(static_cast<uint64_t>(FirstArrival(state)) << 32 | static_cast<uint32_t>(triangle));
+    }
+    m_Complete.clear();
+    if (order.empty())
+        return false;
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    FinishDroppedLists();
+    for (uint64_t key : order)
+        Emit(static_cast<int>(key & 0xFFFFFFFFu), false, indices);
+    return true;
+}
+
+// Per corner, whether the triangle completes it: bits 0-2 with one entry
+// shifted out, bits 3-5 with two. Nothing for triangles emitted or unreached.
+uint8_t OXStripifier::CompletedCorners(const TriangleState& triangle) const
+{
+    if (triangle.Emitted || triangle.Hits == 0)
+        return 0;
+    uint8_t completes = 0;
+    const int32_t* corners = triangle.Corners;
+    for (int shifted = 1; shifted <= 2; ++shifted) {
+        const uint32_t threshold = ShiftedThreshold(shifted);
+        bool cached[3];
+        for (int corner = 0; corner < 3; ++corner)
+            cached[corner] = IsShiftedCached(corners[corner], threshold);
+        for (int corner = 0; corner < 3; ++corner) {
+            if (corners[corner] >= m_VertexCount)
+                continue;
+            bool others = true;
+            for (int other = 0; other < 3; ++other)
+                others = others && (other == corner || cached[other] || corners[other] == corners[corner]);
+            if (others)
+                completes |= static_cast<uint8_t>(1u << (3 * (shifted - 1) + corner));
+        }
+    }
+    return completes;
+}
+
+// The candidates naming `vertex` whose every other corner is cached with the
+// oldest `shifted` entries out, counted at each naming corner.
+int OXStripifier::CompletedBy(int vertex, int shifted)
+{
+    if (m_CompletedStamp[shifted][vertex] == m_Step)
+        return m_CompletedCount[shifted][vertex];
+    const uint32_t threshold = ShiftedThreshold(shifted);
+    const VertexState& state = m_Vertices[vertex];
+    int completed = 0;
+    for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
+        const TriangleState& other = m_Triangles[m_Lists[entry]];
+        if (other.Hits == 0)
+            continue;
         bool allCached = true;
-        for (int otherCorner = 0; otherCorner < 3; ++otherCorner)
-            allCached = allCached && (otherCorners[otherCorner] == vertex || IsCached(otherCorners[otherCorner]));
+        for (int corner = 0; corner < 3; ++corner)
+            allCached = allCached && (other.Corners[corner] == vertex || IsShiftedCached(other.Corners[corner], threshold));
         completed += allCached ? 1 : 0;
     }
-    m_CompletedStamp[evicted][vertex] = m_Step;
-    m_CompletedCount[evicted][vertex] = completed;
+    m_CompletedStamp[shifted][vertex] = m_Step;
+    m_CompletedCount[shifted][vertex] = completed;
     return completed;
 }
 
 // The misses the triangle costs less the candidates it would complete, each
-// completion counted at every new corner it waits on.
-int OXStripifier::Score(int triangle, const uint16_t* indices)
+// completion counted at every new corner it waits on; `ranked` reads the
+// completions kept per vertex instead of counting them.
+int OXStripifier::Score(int triangle, int shifted, bool ranked)
 {
-    const int candidate = m_CandidateOfTriangle[triangle];
-    const int misses = 3 - (candidate != NoCandidate ? m_Candidates[candidate].Hits : 0);
+    const TriangleState& state = m_Triangles[triangle];
+    const int misses = 3 - state.Hits;
     if (misses <= 0)
         return 0;
-    // The entries the triangle's new vertices would push out of the FIFO.
-    const int evicted = std::min(misses + m_FifoCount - m_CacheSize, m_FifoCount);
-    for (int entry = 0; entry < evicted; ++entry)
-        m_CachedVertices[FifoEntry(entry)] = 0;
+    const uint32_t threshold = ShiftedThreshold(shifted);
+    const int32_t* corners = state.Corners;
+    bool cached[3];
+    for (int corner = 0; corner < 3; ++corner)
+        cached[corner] = IsShiftedCached(corners[corner], threshold);
     int completed = 0;
-    const uint16_t* corners = indices + 3 * triangle;
     for (int corner = 0; corner < 3; ++corner) {
         const int vertex = corners[corner];
-        if (vertex >= m_VertexCount || m_CachedVertices[vertex])
+        if (vertex >= m_VertexCount || cached[corner] || m_Vertices[vertex].List != KeptList)
             continue;
-        completed -= CompletedAt(vertex, std::max(evicted, 0), indices);
-        // The triangle itself is no completion of its own: it is in the
-        // count once per corner naming this vertex, unless the vertex's
-        // list was dropped.
-        if (m_VertexTriangles[vertex].empty())
-            continue;
+        completed -= ranked ? m_Vertices[vertex].Completed[shifted - 1] : CompletedBy(vertex, shifted);
+        // The triangle is no completion of its own: it is in the count once
+        // per corner naming this vertex.
         bool allCached = true;
         int named = 0;
         for (int own = 0; own < 3; ++own) {
             named += corners[own] == vertex ? 1 : 0;
-            allCached = allCached && (corners[own] == vertex || IsCached(corners[own]));
+            allCached = allCached && (corners[own] == vertex || cached[own]);
         }
         if (allCached)
             completed += named;
     }
-    for (int entry = 0; entry < evicted; ++entry)
-        m_CachedVertices[FifoEntry(entry)] = 1;
     return misses + completed;
+}
+
+// Until the cache is full the entries a triangle pushes out depend on the
+// fill: score every candidate, in the order the scan meets them.
+int OXStripifier::ScoreEveryCandidate()
+{
+    if (++m_Step == 0) {
+        for (int shifted = 0; shifted < 3; ++shifted)
+            std::fill(m_CompletedStamp[shifted].begin(), m_CompletedStamp[shifted].end(), 0);
+        m_Step = 1;
+    }
+    m_Scan.clear();
+    for (int entry = 0; entry < m_FifoCount; ++entry) {
+        const VertexState& state = m_Vertices[FifoEntry(entry)];
+        if (state.List == DroppedList)
+            continue;
+        for (int listed = state.ListBegin; listed < state.ListEnd; ++listed) {
+            const int triangle = m_Lists[listed];
+            TriangleState& reached = m_Triangles[triangle];
+            if (!(reached.Queued & QueuedScanned)) {
+                reached.Queued |= QueuedScanned;
+                m_Scan.push_back(triangle);
+            }
+        }
+    }
+    int bestScore = InitialBestScore;
+    int bestTriangle = m_Scan.empty() ? -1 : m_Scan.front();
+    for (int triangle : m_Scan) {
+        TriangleState& state = m_Triangles[triangle];
+        state.Queued &= static_cast<uint8_t>(~QueuedScanned);
+        const int misses = 3 - state.Hits;
+        const int shifted = std::max(std::min(misses + m_FifoCount - m_CacheSize, m_FifoCount), 0);
+        const int score = Score(triangle, shifted, false);
+        if (score < bestScore) {
+            bestScore = score;
+            bestTriangle = triangle;
+        }
+    }
+    return bestTriangle;
+}
+
+bool OXStripifier::RankedBefore::operator()(const Ranked& left, const Ranked& right) const
+{
+    if (left.Score != right.Score)
+        return left.Score > right.Score;
+    if (left.FirstArrival != right.FirstArrival)
+        return left.FirstArrival > right.FirstArrival;
+    return left.Triangle > right.Triangle;
+}
+
+void OXStripifier::Rank(int triangle)
+{
+    TriangleState& state = m_Triangles[triangle];
+    ++state.Stamp;
+    const int shifted = std::min(3 - state.Hits, static_cast<int>(m_CacheSize));
+    m_Heap.push_back({Score(triangle, shifted, true), FirstArrival(state), triangle, state.Stamp});
+    std::push_heap(m_Heap.begin(), m_Heap.end(), RankedBefore());
+}
+
+// The cache just filled: from here on a candidate's shift depends on its hits
+// alone, and every candidate is ranked once.
+void OXStripifier::StartRanking()
+{
+    m_RankingStale = false;
+    m_Heap.clear();
+    for (int entry = 0; entry < m_FifoCount; ++entry) {
+        const VertexState& state = m_Vertices[FifoEntry(entry)];
+        if (state.List == DroppedList)
+            continue;
+        for (int listed = state.ListBegin; listed < state.ListEnd; ++listed)
+            QueueChanged(m_Lists[listed]);
+    }
+    UpdateRanking();
+}
+
+// Brings the kept completions up to date with the triangles whose inputs
+// changed, and ranks again every candidate reading something that changed.
+void OXStripifier::UpdateRanking()
+{
+    for (int triangle : m_Changed) {
+        TriangleState& state = m_Triangles[triangle];
+        state.Queued &= static_cast<uint8_t>(~QueuedChanged);
+        const uint8_t completes = CompletedCorners(state);
+        const uint8_t changed = completes ^ state.Completes;
+        if (changed != 0) {
+            for (int bit = 0; bit < 6; ++bit) {
+                if (!(changed & (1u << bit)))
+                    continue;
+                const int vertex = state.Corners[bit % 3];
+                VertexState& named = m_Vertices[vertex];
+                named.Completed[bit / 3] += (completes & (1u << bit)) ? 1 : -1;
+                if (!(named.Queued & QueuedCompletedChanged)) {
+                    named.Queued |= QueuedCompletedChanged;
+                    m_ChangedVertices.push_back(vertex);
+                }
+            }
+            state.Completes = completes;
+        }
+        QueueRescore(triangle);
+    }
+    m_Changed.clear();
+    for (int vertex : m_ChangedVertices) {
+        VertexState& state = m_Vertices[vertex];
+        state.Queued &= static_cast<uint8_t>(~QueuedCompletedChanged);
+        if (state.List != KeptList)
+            continue;
+        for (int entry = state.ListBegin; entry < state.ListEnd; ++entry)
+            QueueRescore(m_Lists[entry]);
+    }
+    m_ChangedVertices.clear();
+    for (int triangle : m_Rescore) {
+        TriangleState& state = m_Triangles[triangle];
+        state.Queued &= static_cast<uint8_t>(~QueuedRescore);
+        if (!state.Emitted && state.Hits != 0 && state.Hits < 3)
+            Rank(triangle);
+    }
+    m_Rescore.clear();
+    if (m_Heap.size() > 2 * static_cast<size_t>(m_CandidateCount) + 64) {
+        m_Heap.erase(std::remove_if(m_Heap.begin(), m_Heap.end(),
+                                    [this](const Ranked& ranked) {
+                                        const TriangleState& state = m_Triangles[ranked.Triangle];
+                                        return state.Emitted || state.Hits == 0 || state.Stamp != ranked.Stamp;
+                                    }),
+                     m_Heap.end());
+        std::make_heap(m_Heap.begin(), m_Heap.end(), RankedBefore());
+    }
+}
+
+int OXStripifier::BestRankedCandidate()
+{
+    if (m_RankingStale)
+        StartRanking();
+    else
+        UpdateRanking();
+    while (!m_Heap.empty()) {
+        const Ranked& top = m_Heap.front();
+        const TriangleState& state = m_Triangles[top.Triangle];
+        if (!state.Emitted && state.Hits != 0 && state.Stamp == top.Stamp)
+            return top.Triangle;
+        std::pop_heap(m_Heap.begin(), m_Heap.end(), RankedBefore());
+        m_Heap.pop_back();
+    }
+    return -1;
 }
 
 void OXStripifier::Optimize(const XArray<uint16_t>& indices)
 {
     const int triangleCount = std::min(m_TriangleCount, indices.Size() / 3);
+    if (m_EmittedCount >= triangleCount)
+        return;
     const uint16_t* data = indices.Begin();
-    int firstUnemitted = 0;
+    const size_t indexCount = 3 * static_cast<size_t>(triangleCount);
+    if (!m_ListsBuilt)
+        BuildLists(data, 0);
+    else if (m_ListIndices.size() != indexCount ||
+             std::memcmp(m_ListIndices.data(), data, indexCount * sizeof(uint16_t)) != 0)
+        BuildLists(data, triangleCount);
+    ResetState(data, triangleCount);
     Touch(0);
     while (m_EmittedCount < triangleCount) {
-        ++m_Step;
-        m_Candidates.clear();
-        CollectCandidates();
-        if (!m_Candidates.empty()) {
-            int highestHits = 1;
-            for (const Candidate& candidate : m_Candidates)
-                highestHits = std::max(highestHits, candidate.Hits);
-            if (highestHits >= 3) {
-                for (const Candidate& candidate : m_Candidates)
-                    if (candidate.Hits >= 3)
-                        Emit(candidate.Triangle, false, data);
-            } else {
-                int bestScore = InitialBestScore;
-                int bestTriangle = m_Candidates.front().Triangle;
-                for (const Candidate& candidate : m_Candidates) {
-                    const int score = Score(candidate.Triangle, data);
-                    if (score < bestScore) {
-                        bestScore = score;
-                        bestTriangle = candidate.Triangle;
-                    }
-                }
-                Emit(bestTriangle, true, data);
-            }
-            for (const Candidate& candidate : m_Candidates)
-                m_CandidateOfTriangle[candidate.Triangle] = NoCandidate;
-        } else {
-            while (m_EmittedTriangles[firstUnemitted])
-                ++firstUnemitted;
-            Emit(firstUnemitted, true, data);
+        DropListsMeetingNothingFirst();
+        if (EmitCompleteTriangles(data))
+            continue;
+        int chosen = -1;
+        if (m_CandidateCount > 0)
+            chosen = m_Ranking ? BestRankedCandidate() : ScoreEveryCandidate();
+        FinishDroppedLists();
+        if (chosen < 0) {
+            while (m_Triangles[m_FirstUnemitted].Emitted)
+                ++m_FirstUnemitted;
+            chosen = m_FirstUnemitted;
         }
+        Emit(chosen, true, data);
     }
 }
 
@@ -653,18 +1003,18 @@ float OXStripifier::MeasureCacheMisses(const XArray<uint16_t>& indices, int cach
     // A FIFO holds a vertex while fewer than cacheSize others came in after
     // it: each vertex keeps the count of arrivals at its own, and the counts
     // run on from one measure to the next, so nothing is cleared.
-    if (m_ArrivalStamps.empty() || m_Arrivals > 0xF0000000u) {
+    if (m_ArrivalStamps.empty() || m_MeasureArrivals > 0xF0000000u) {
         m_ArrivalStamps.assign(65536, 0);
-        m_Arrivals = 0;
+        m_MeasureArrivals = 0;
     }
-    const uint32_t first = m_Arrivals;
+    const uint32_t first = m_MeasureArrivals;
     const uint32_t capacity = static_cast<uint32_t>(cacheSize);
     int misses = 0;
     for (uint16_t index : indices) {
         const uint32_t stamp = m_ArrivalStamps[index];
-        if (stamp > first && m_Arrivals - stamp < capacity)
+        if (stamp > first && m_MeasureArrivals - stamp < capacity)
             continue;
-        m_ArrivalStamps[index] = ++m_Arrivals;
+        m_ArrivalStamps[index] = ++m_MeasureArrivals;
         ++misses;
     }
     return static_cast<float>(misses) / static_cast<float>(divisor);

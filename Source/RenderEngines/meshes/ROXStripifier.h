@@ -95,8 +95,10 @@ class OXStripifier
 public:
     OXStripifier();
 
-    // Prepare, BuildVertexTriangles and Optimize run in this order; the
-    // reordered list is then GetOutput, which callers may swap with their own.
+    // Prepare, BuildVertexTriangles and Optimize run in this order on one
+    // list; the reordered list is then GetOutput, which callers may swap
+    // with their own. Optimize given another list than BuildVertexTriangles
+    // builds the lists of the one it is given.
     void Prepare(int vertexCount, int triangleCount, int cacheSize);
     void BuildVertexTriangles(const XArray<uint16_t>& indices);
     void Optimize(const XArray<uint16_t>& indices);
@@ -107,22 +109,87 @@ public:
     float MeasureCacheMisses(const XArray<uint16_t>& indices, int cacheSize, bool strip);
 
 private:
-    struct Candidate {
+    // Each step takes the triangles a scan of the cache, oldest vertex first,
+    // would meet: those whose three corners are cached all at once, else the
+    // one of lowest score, the first met on a tie. The scan is not repeated:
+    // what it finds is kept up to date as triangles leave and vertices come
+    // and go. A triangle's hits are its corners cached with their list still
+    // kept; the first of them to arrive decides where the scan meets it. A
+    // vertex that meets nothing first gives up its list for good.
+    //
+    // A score looks at the cache with its oldest one or two entries pushed
+    // out ("shifted"), and at how many candidates each uncached corner would
+    // complete there; those counts are kept per vertex from each candidate's
+    // record of the corners it completes, and a candidate is scored again
+    // only when something it reads changed. Until the cache first fills the
+    // shift varies with the fill, so those steps score every candidate.
+    struct TriangleState {
+        // Corners at or past the vertex count read as the vertex count.
+        int32_t Corners[3];
+        uint8_t Hits;
+        uint8_t Emitted;
+        // Bits 0-2: the corners this candidate completes with one entry
+        // shifted out; bits 3-5: with two.
+        uint8_t Completes;
+        uint8_t Queued;
+        uint32_t Stamp;
+    };
+    struct VertexState {
+        // The vertex's triangles not yet emitted: m_Lists[ListBegin, ListEnd).
+        int32_t ListBegin;
+        int32_t ListEnd;
+        // Order of arrival in the cache, from 1; 0 when not cached.
+        uint32_t Arrival;
+        // With one and with two entries shifted out: the candidates naming
+        // this vertex whose other corners stay cached, once per naming corner.
+        int32_t Completed[2];
+        // KeptList, DroppingList (given up this step: its hits still count)
+        // or DroppedList.
+        uint8_t List;
+        uint8_t Queued;
+    };
+    struct Ranked {
+        int32_t Score;
+        uint32_t FirstArrival;
         int32_t Triangle;
-        int32_t Hits;
-        int32_t FirstVertex;
+        uint32_t Stamp;
+    };
+    // Heap order: the lowest score on top, then the first met by the scan.
+    struct RankedBefore {
+        bool operator()(const Ranked& left, const Ranked& right) const;
     };
 
+    void BuildLists(const uint16_t* indices, int triangleCount);
+    void ResetState(const uint16_t* indices, int triangleCount);
     void Touch(int vertex);
     void Emit(int triangle, bool touchCache, const uint16_t* indices);
-    int Score(int triangle, const uint16_t* indices);
-    int CompletedAt(int vertex, int evicted, const uint16_t* indices);
-    void CollectCandidates();
-    bool IsCached(int vertex) const
+    void AddHit(int vertex);
+    void RemoveHit(int vertex);
+    void ShiftChanged(int vertex);
+    void DropListsMeetingNothingFirst();
+    void FinishDroppedLists();
+    bool EmitCompleteTriangles(const uint16_t* indices);
+    int ScoreEveryCandidate();
+    int BestRankedCandidate();
+    void StartRanking();
+    void UpdateRanking();
+    void Rank(int triangle);
+    uint32_t FirstArrival(const TriangleState& triangle) const;
+    uint8_t CompletedCorners(const TriangleState& triangle) const;
+    int Score(int triangle, int shifted, bool ranked);
+    int CompletedBy(int vertex, int shifted);
+    void QueueChanged(int triangle);
+    void QueueRescore(int triangle);
+    // The arrival from which vertices stay cached with `shifted` entries out.
+    uint32_t ShiftedThreshold(int shifted) const
     {
-        return vertex >= 0 && vertex < m_VertexCount && m_CachedVertices[vertex];
+        return shifted < m_FifoCount ? m_Vertices[FifoEntry(shifted)].Arrival : UINT32_MAX;
     }
-    int FifoSize() const { return m_FifoCount; }
+    bool IsShiftedCached(int32_t vertex, uint32_t threshold) const
+    {
+        const uint32_t arrival = m_Vertices[vertex].Arrival;
+        return arrival != 0 && arrival >= threshold;
+    }
     // The entry'th oldest vertex of the FIFO.
     int32_t FifoEntry(int entry) const
     {
@@ -130,29 +197,48 @@ private:
         return m_Fifo[slot < m_CacheSize ? slot : slot - m_CacheSize];
     }
 
-    std::vector<std::vector<int32_t>> m_VertexTriangles;
+    // The list BuildVertexTriangles was given, its per-vertex triangle lists
+    // and, from each vertex's ListBegin, the triangles naming it.
+    std::vector<uint16_t> m_ListIndices;
+    std::vector<int32_t> m_ListStarts;
+    std::vector<int32_t> m_Lists;
+    std::vector<TriangleState> m_Triangles;
+    // One more than the vertex count: the last stands for corners past it.
+    std::vector<VertexState> m_Vertices;
     // A ring of m_CacheSize slots: m_FifoCount vertices from m_FifoHead on, oldest first.
     std::vector<int32_t> m_Fifo;
     int32_t m_FifoHead = 0;
     int32_t m_FifoCount = 0;
-    std::vector<uint8_t> m_CachedVertices;
-    std::vector<uint8_t> m_EmittedTriangles;
-    // Within one step, the triangles each vertex off the cache would complete
-    // with the oldest 0 to 3 entries pushed out: the candidates share their
-    // vertices, so each count is made once. A stamp other than the step's
-    // marks a count not made yet.
-    std::vector<int32_t> m_CompletedCount[4];
-    std::vector<uint32_t> m_CompletedStamp[4];
+    uint32_t m_Arrivals = 0;
+    int32_t m_CandidateCount = 0;
+    int32_t m_FirstUnemitted = 0;
+    bool m_Ranking = false;
+    bool m_RankingStale = false;
+    // Triangles that reached three hits; vertices to test for giving up their
+    // list; vertices giving it up this step.
+    std::vector<int32_t> m_Complete;
+    std::vector<int32_t> m_DropTests;
+    std::vector<int32_t> m_Dropping;
+    // Triangles whose inputs changed (their completions are made again), and
+    // triangles to score again.
+    std::vector<int32_t> m_Changed;
+    std::vector<int32_t> m_Rescore;
+    std::vector<int32_t> m_ChangedVertices;
+    std::vector<Ranked> m_Heap;
+    // The scan of the cache, for the steps that score every candidate, and a
+    // count per vertex and shift made once per such step.
+    std::vector<int32_t> m_Scan;
+    std::vector<uint32_t> m_CompletedStamp[3];
+    std::vector<int32_t> m_CompletedCount[3];
     uint32_t m_Step = 0;
-    std::vector<Candidate> m_Candidates;
-    std::vector<int32_t> m_CandidateOfTriangle;
     XArray<uint16_t> m_Output;
     // The miss measure's FIFO: for each vertex index, the arrival that last
     // brought it in.
     std::vector<uint32_t> m_ArrivalStamps;
-    uint32_t m_Arrivals = 0;
+    uint32_t m_MeasureArrivals = 0;
     int32_t m_EmittedCount = 0;
     int32_t m_TriangleCount = 0;
     int32_t m_CacheSize = 0;
     int32_t m_VertexCount = 0;
+    bool m_ListsBuilt = false;
 };
