@@ -13,12 +13,10 @@ constexpr int InitialBestScore = 1000001;
 constexpr uint8_t KeptList = 0;
 constexpr uint8_t DroppingList = 1;
 constexpr uint8_t DroppedList = 2;
-// Queue marks of a triangle and of a vertex.
-constexpr uint8_t QueuedChanged = 1;
-constexpr uint8_t QueuedRescore = 2;
-constexpr uint8_t QueuedScanned = 4;
+// Queue marks of a vertex.
 constexpr uint8_t QueuedDropTest = 1;
-constexpr uint8_t QueuedCompletedChanged = 2;
+constexpr uint8_t QueuedCompletedChanged1 = 2;
+constexpr uint8_t QueuedCompletedChanged2 = 4;
 
 // One side of a triangle as met while matching edges.
 struct EdgeRecord {
@@ -521,6 +519,9 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
         state.Completes = 0;
         state.Queued = 0;
         state.Stamp = 0;
+        state.RankedScore = 0;
+        state.RankedArrival = 0;
+        state.Ranked = 0;
     }
     m_Fifo.assign(static_cast<size_t>(m_CacheSize), 0);
     m_FifoHead = 0;
@@ -545,24 +546,6 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
         }
 }
 
-void OXStripifier::QueueChanged(int triangle)
-{
-    TriangleState& state = m_Triangles[triangle];
-    if (m_Ranking && !(state.Queued & QueuedChanged)) {
-        state.Queued |= QueuedChanged;
-        m_Changed.push_back(triangle);
-    }
-}
-
-void OXStripifier::QueueRescore(int triangle)
-{
-    TriangleState& state = m_Triangles[triangle];
-    if (m_Ranking && !(state.Queued & QueuedRescore)) {
-        state.Queued |= QueuedRescore;
-        m_Rescore.push_back(triangle);
-    }
-}
-
 void OXStripifier::AddHit(int vertex)
 {
     const VertexState& state = m_Vertices[vertex];
@@ -575,6 +558,7 @@ void OXStripifier::AddHit(int vertex)
         if (++reached.Hits == 3)
             m_Complete.push_back(triangle);
         QueueChanged(triangle);
+        QueueRescore(triangle);
     }
 }
 
@@ -586,17 +570,27 @@ void OXStripifier::RemoveHit(int vertex)
     for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
         const int triangle = m_Lists[entry];
         TriangleState& reached = m_Triangles[triangle];
-        m_CandidateCount -= --reached.Hits == 0 ? 1 : 0;
+        if (--reached.Hits == 0) {
+            --m_CandidateCount;
+            reached.Ranked = 0;
+        }
         QueueChanged(triangle);
+        QueueRescore(triangle);
     }
 }
 
-// The vertex came into or left the cache as seen with one or two entries out.
-void OXStripifier::ShiftChanged(int vertex)
+// The vertex came into or left the cache as seen with `shifts` (bit 0: one
+// entry out, bit 1: two) entries out: its triangles' completions change, and
+// the scores of those candidates that see the cache so.
+void OXStripifier::ShiftChanged(int vertex, unsigned shifts)
 {
     const VertexState& state = m_Vertices[vertex];
-    for (int entry = state.ListBegin; entry < state.ListEnd; ++entry)
-        QueueChanged(m_Lists[entry]);
+    for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
+        const int triangle = m_Lists[entry];
+        QueueChanged(triangle);
+        if (shifts & ShiftBit(m_Triangles[triangle]))
+            QueueRescore(triangle);
+    }
 }
 
 void OXStripifier::Touch(int vertex)
@@ -607,9 +601,9 @@ void OXStripifier::Touch(int vertex)
     if (full) {
         if (m_Ranking) {
             if (m_CacheSize > 1)
-                ShiftChanged(FifoEntry(1));
+                ShiftChanged(FifoEntry(1), 1);
             if (m_CacheSize > 2)
-                ShiftChanged(FifoEntry(2));
+                ShiftChanged(FifoEntry(2), 2);
         }
         const int oldest = m_Fifo[m_FifoHead];
         RemoveHit(oldest);
@@ -627,8 +621,9 @@ void OXStripifier::Touch(int vertex)
         state.Queued |= QueuedDropTest;
         m_DropTests.push_back(vertex);
     }
-    if (m_Ranking && full)
-        ShiftChanged(vertex);
+    // A kept list's triangles were queued by their new hit.
+    if (m_Ranking && full && state.List != KeptList)
+        ShiftChanged(vertex, 3);
     if (!m_Ranking && m_FifoCount == m_CacheSize) {
         m_Ranking = true;
         m_RankingStale = true;
@@ -655,8 +650,8 @@ void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
         while (entry < named.ListEnd && list[entry] != triangle)
             ++entry;
         if (entry < named.ListEnd) {
-            std::copy(list + entry + 1, list + named.ListEnd, list + entry);
-            --named.ListEnd;
+            for (--named.ListEnd; entry < named.ListEnd; ++entry)
+                list[entry] = list[entry + 1];
         }
         if (!(named.Queued & QueuedDropTest)) {
             named.Queued |= QueuedDropTest;
@@ -666,19 +661,6 @@ void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
     if (touchCache)
         for (int corner = 0; corner < 3; ++corner)
             Touch(corners[corner]);
-}
-
-// The cached corner with a list that came first: where the scan meets the
-// triangle. 0 when none.
-uint32_t OXStripifier::FirstArrival(const TriangleState& triangle) const
-{
-    uint32_t first = UINT32_MAX;
-    for (int corner = 0; corner < 3; ++corner) {
-        const VertexState& state = m_Vertices[triangle.Corners[corner]];
-        if (state.Arrival != 0 && state.List != DroppedList)
-            first = std::min(first, state.Arrival);
-    }
-    return first == UINT32_MAX ? 0 : first;
 }
 
 // A cached vertex whose triangles the scan all meets first at older vertices
@@ -718,8 +700,8 @@ bool OXStripifier::EmitCompleteTriangles(const uint16_t* indices)
 {
     if (m_Complete.empty())
         return false;
-    std::vector<uint64_t> order;
-    order.reserve(m_Complete.size());
+    std::vector<uint64_t>& order = m_CompleteOrder;
+    order.clear();
     for (int triangle : m_Complete) {
         const TriangleState& state = m_Triangles[triangle];
         if (!state.Emitted && state.Hits == 3)
@@ -728,8 +710,10 @@ bool OXStripifier::EmitCompleteTriangles(const uint16_t* indices)
     m_Complete.clear();
     if (order.empty())
         return false;
-    std::sort(order.begin(), order.end());
-    order.erase(std::unique(order.begin(), order.end()), order.end());
+    if (order.size() > 1) {
+        std::sort(order.begin(), order.end());
+        order.erase(std::unique(order.begin(), order.end()), order.end());
+    }
     FinishDroppedLists();
     for (uint64_t key : order)
         Emit(static_cast<int>(key & 0xFFFFFFFFu), false, indices);
@@ -738,28 +722,28 @@ bool OXStripifier::EmitCompleteTriangles(const uint16_t* indices)
 
 // Per corner, whether the triangle completes it: bits 0-2 with one entry
 // shifted out, bits 3-5 with two. Nothing for triangles emitted or unreached.
-uint8_t OXStripifier::CompletedCorners(const TriangleState& triangle) const
+uint8_t OXStripifier::CompletedCorners(const TriangleState& triangle, const uint32_t thresholds[2]) const
 {
     if (triangle.Emitted || triangle.Hits == 0)
         return 0;
-    uint8_t completes = 0;
     const int32_t* corners = triangle.Corners;
+    const uint32_t arrival[3] = {m_Vertices[corners[0]].Arrival, m_Vertices[corners[1]].Arrival,
+                                 m_Vertices[corners[2]].Arrival};
+    const bool same01 = corners[0] == corners[1], same02 = corners[0] == corners[2], same12 = corners[1] == corners[2];
+    const bool named[3] = {corners[0] < m_VertexCount, corners[1] < m_VertexCount, corners[2] < m_VertexCount};
+    unsigned completes = 0;
     for (int shifted = 1; shifted <= 2; ++shifted) {
-        const uint32_t threshold = ShiftedThreshold(shifted);
-        bool cached[3];
-        for (int corner = 0; corner < 3; ++corner)
-            cached[corner] = IsShiftedCached(corners[corner], threshold);
-        for (int corner = 0; corner < 3; ++corner) {
-            if (corners[corner] >= m_VertexCount)
-                continue;
-            bool others = true;
-            for (int other = 0; other < 3; ++other)
-                others = others && (other == corner || cached[other] || corners[other] == corners[corner]);
-            if (others)
-                completes |= static_cast<uint8_t>(1u << (3 * (shifted - 1) + corner));
-        }
+        const uint32_t threshold = thresholds[shifted - 1];
+        // Arrival 0 (not cached) stays below every threshold.
+        const bool cached0 = arrival[0] >= threshold && arrival[0] != 0;
+        const bool cached1 = arrival[1] >= threshold && arrival[1] != 0;
+        const bool cached2 = arrival[2] >= threshold && arrival[2] != 0;
+        const unsigned bits = (named[0] && (cached1 || same01) && (cached2 || same02) ? 1u : 0u) |
+                              (named[1] && (cached0 || same01) && (cached2 || same12) ? 2u : 0u) |
+                              (named[2] && (cached0 || same02) && (cached1 || same12) ? 4u : 0u);
+        completes |= bits << (3 * (shifted - 1));
     }
-    return completes;
+    return static_cast<uint8_t>(completes);
 }
 
 // The candidates naming `vertex` whose every other corner is cached with the
@@ -786,9 +770,8 @@ int OXStripifier::CompletedBy(int vertex, int shifted)
 }
 
 // The misses the triangle costs less the candidates it would complete, each
-// completion counted at every new corner it waits on; `ranked` reads the
-// completions kept per vertex instead of counting them.
-int OXStripifier::Score(int triangle, int shifted, bool ranked)
+// completion counted at every new corner it waits on.
+int OXStripifier::Score(int triangle, int shifted)
 {
     const TriangleState& state = m_Triangles[triangle];
     const int misses = 3 - state.Hits;
@@ -804,7 +787,7 @@ int OXStripifier::Score(int triangle, int shifted, bool ranked)
         const int vertex = corners[corner];
         if (vertex >= m_VertexCount || cached[corner] || m_Vertices[vertex].List != KeptList)
             continue;
-        completed -= ranked ? m_Vertices[vertex].Completed[shifted - 1] : CompletedBy(vertex, shifted);
+        completed -= CompletedBy(vertex, shifted);
         // The triangle is no completion of its own: it is in the count once
         // per corner naming this vertex.
         bool allCached = true;
@@ -817,6 +800,28 @@ int OXStripifier::Score(int triangle, int shifted, bool ranked)
             completed += named;
     }
     return misses + completed;
+}
+
+// Score once the cache is full, from the completions kept per vertex; the
+// triangle's own part of them is its completion bits for this shift.
+int OXStripifier::RankedScore(const TriangleState& triangle, int shifted, uint32_t threshold) const
+{
+    const int misses = 3 - triangle.Hits;
+    const unsigned own = (triangle.Completes >> (3 * (shifted - 1))) & 7u;
+    int score = misses;
+    for (int corner = 0; corner < 3; ++corner) {
+        const int vertex = triangle.Corners[corner];
+        const VertexState& state = m_Vertices[vertex];
+        // The vertex past the count is never cached and keeps no list.
+        if (state.List != KeptList || (state.Arrival != 0 && state.Arrival >= threshold))
+            continue;
+        int named = 0;
+        if (own != 0)
+            for (int other = 0; other < 3; ++other)
+                named += triangle.Corners[other] == vertex && (own & (1u << other)) ? 1 : 0;
+        score -= state.Completed[shifted - 1] - named;
+    }
+    return score;
 }
 
 // Until the cache is full the entries a triangle pushes out depend on the
@@ -849,7 +854,7 @@ int OXStripifier::ScoreEveryCandidate()
         state.Queued &= static_cast<uint8_t>(~QueuedScanned);
         const int misses = 3 - state.Hits;
         const int shifted = std::max(std::min(misses + m_FifoCount - m_CacheSize, m_FifoCount), 0);
-        const int score = Score(triangle, shifted, false);
+        const int score = Score(triangle, shifted);
         if (score < bestScore) {
             bestScore = score;
             bestTriangle = triangle;
@@ -867,12 +872,19 @@ bool OXStripifier::RankedBefore::operator()(const Ranked& left, const Ranked& ri
     return left.Triangle > right.Triangle;
 }
 
-void OXStripifier::Rank(int triangle)
+void OXStripifier::Rank(int triangle, const uint32_t thresholds[2])
 {
     TriangleState& state = m_Triangles[triangle];
-    ++state.Stamp;
     const int shifted = std::min(3 - state.Hits, static_cast<int>(m_CacheSize));
-    m_Heap.push_back({Score(triangle, shifted, true), FirstArrival(state), triangle, state.Stamp});
+    const int score = RankedScore(state, shifted, thresholds[shifted - 1]);
+    const uint32_t first = FirstArrival(state);
+    if (state.Ranked && score == state.RankedScore && first == state.RankedArrival)
+        return;
+    ++state.Stamp;
+    state.RankedScore = score;
+    state.RankedArrival = first;
+    state.Ranked = 1;
+    m_Heap.push_back({score, first, triangle, state.Stamp});
     std::push_heap(m_Heap.begin(), m_Heap.end(), RankedBefore());
 }
 
@@ -886,8 +898,10 @@ void OXStripifier::StartRanking()
         const VertexState& state = m_Vertices[FifoEntry(entry)];
         if (state.List == DroppedList)
             continue;
-        for (int listed = state.ListBegin; listed < state.ListEnd; ++listed)
+        for (int listed = state.ListBegin; listed < state.ListEnd; ++listed) {
             QueueChanged(m_Lists[listed]);
+            QueueRescore(m_Lists[listed]);
+        }
     }
     UpdateRanking();
 }
@@ -896,42 +910,52 @@ void OXStripifier::StartRanking()
 // changed, and ranks again every candidate reading something that changed.
 void OXStripifier::UpdateRanking()
 {
+    const uint32_t thresholds[2] = {ShiftedThreshold(1), ShiftedThreshold(2)};
     for (int triangle : m_Changed) {
         TriangleState& state = m_Triangles[triangle];
         state.Queued &= static_cast<uint8_t>(~QueuedChanged);
-        const uint8_t completes = CompletedCorners(state);
-        const uint8_t changed = completes ^ state.Completes;
+        const uint8_t completes = CompletedCorners(state, thresholds);
+        unsigned changed = completes ^ state.Completes;
         if (changed != 0) {
-            for (int bit = 0; bit < 6; ++bit) {
-                if (!(changed & (1u << bit)))
-                    continue;
+            for (; changed != 0; changed &= changed - 1) {
+                const int bit = __builtin_ctz(changed);
                 const int vertex = state.Corners[bit % 3];
                 VertexState& named = m_Vertices[vertex];
                 named.Completed[bit / 3] += (completes & (1u << bit)) ? 1 : -1;
-                if (!(named.Queued & QueuedCompletedChanged)) {
-                    named.Queued |= QueuedCompletedChanged;
+                if (!(named.Queued & (QueuedCompletedChanged1 | QueuedCompletedChanged2)))
                     m_ChangedVertices.push_back(vertex);
-                }
+                named.Queued |= bit < 3 ? QueuedCompletedChanged1 : QueuedCompletedChanged2;
             }
             state.Completes = completes;
         }
-        QueueRescore(triangle);
     }
     m_Changed.clear();
+    // A count is read by the candidates naming the vertex that see it
+    // uncached with as many entries out as the count.
     for (int vertex : m_ChangedVertices) {
         VertexState& state = m_Vertices[vertex];
-        state.Queued &= static_cast<uint8_t>(~QueuedCompletedChanged);
+        unsigned shifts = (state.Queued & QueuedCompletedChanged1 ? 1u : 0u) |
+                          (state.Queued & QueuedCompletedChanged2 ? 2u : 0u);
+        state.Queued &= static_cast<uint8_t>(~(QueuedCompletedChanged1 | QueuedCompletedChanged2));
         if (state.List != KeptList)
             continue;
-        for (int entry = state.ListBegin; entry < state.ListEnd; ++entry)
-            QueueRescore(m_Lists[entry]);
+        for (int shifted = 1; shifted <= 2; ++shifted)
+            if (state.Arrival != 0 && state.Arrival >= thresholds[shifted - 1])
+                shifts &= ~(1u << (shifted - 1));
+        if (shifts == 0)
+            continue;
+        for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
+            const int triangle = m_Lists[entry];
+            if (ShiftBit(m_Triangles[triangle]) & shifts)
+                QueueRescore(triangle);
+        }
     }
     m_ChangedVertices.clear();
     for (int triangle : m_Rescore) {
         TriangleState& state = m_Triangles[triangle];
         state.Queued &= static_cast<uint8_t>(~QueuedRescore);
         if (!state.Emitted && state.Hits != 0 && state.Hits < 3)
-            Rank(triangle);
+            Rank(triangle, thresholds);
     }
     m_Rescore.clear();
     if (m_Heap.size() > 2 * static_cast<size_t>(m_CandidateCount) + 64) {

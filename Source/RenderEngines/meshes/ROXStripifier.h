@@ -6,6 +6,7 @@
 // concurrent builds: both run on the drawing thread.
 #include "XArray.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -123,6 +124,9 @@ private:
     // record of the corners it completes, and a candidate is scored again
     // only when something it reads changed. Until the cache first fills the
     // shift varies with the fill, so those steps score every candidate.
+    static constexpr uint8_t QueuedChanged = 1;
+    static constexpr uint8_t QueuedRescore = 2;
+    static constexpr uint8_t QueuedScanned = 4;
     struct TriangleState {
         // Corners at or past the vertex count read as the vertex count.
         int32_t Corners[3];
@@ -132,7 +136,11 @@ private:
         // shifted out; bits 3-5: with two.
         uint8_t Completes;
         uint8_t Queued;
+        // The heap entry of this stamp is the triangle's, while Ranked is set.
         uint32_t Stamp;
+        int32_t RankedScore;
+        uint32_t RankedArrival;
+        uint8_t Ranked;
     };
     struct VertexState {
         // The vertex's triangles not yet emitted: m_Lists[ListBegin, ListEnd).
@@ -165,7 +173,15 @@ private:
     void Emit(int triangle, bool touchCache, const uint16_t* indices);
     void AddHit(int vertex);
     void RemoveHit(int vertex);
-    void ShiftChanged(int vertex);
+    void ShiftChanged(int vertex, unsigned shifts);
+    // The shift a candidate's score sees once the cache is full, as a bit: 1
+    // for one entry out, 2 for two; 0 for triangles not scored.
+    unsigned ShiftBit(const TriangleState& triangle) const
+    {
+        if (triangle.Emitted || triangle.Hits == 0 || triangle.Hits >= 3)
+            return 0;
+        return std::min(3 - triangle.Hits, static_cast<int>(m_CacheSize)) == 1 ? 1u : 2u;
+    }
     void DropListsMeetingNothingFirst();
     void FinishDroppedLists();
     bool EmitCompleteTriangles(const uint16_t* indices);
@@ -173,13 +189,40 @@ private:
     int BestRankedCandidate();
     void StartRanking();
     void UpdateRanking();
-    void Rank(int triangle);
-    uint32_t FirstArrival(const TriangleState& triangle) const;
-    uint8_t CompletedCorners(const TriangleState& triangle) const;
-    int Score(int triangle, int shifted, bool ranked);
+    void Rank(int triangle, const uint32_t thresholds[2]);
+    // The cached corner with a list that came first: where the scan meets the
+    // triangle. 0 when none.
+    uint32_t FirstArrival(const TriangleState& triangle) const
+    {
+        uint32_t first = UINT32_MAX;
+        for (int corner = 0; corner < 3; ++corner) {
+            const VertexState& state = m_Vertices[triangle.Corners[corner]];
+            if (state.Arrival != 0 && state.List != 2 && state.Arrival < first)
+                first = state.Arrival;
+        }
+        return first == UINT32_MAX ? 0 : first;
+    }
+    uint8_t CompletedCorners(const TriangleState& triangle, const uint32_t thresholds[2]) const;
+    int Score(int triangle, int shifted);
+    int RankedScore(const TriangleState& triangle, int shifted, uint32_t threshold) const;
     int CompletedBy(int vertex, int shifted);
-    void QueueChanged(int triangle);
-    void QueueRescore(int triangle);
+    void QueueChanged(int triangle)
+    {
+        TriangleState& state = m_Triangles[triangle];
+        // Unreached and completing nothing: no count to change.
+        if (!m_Ranking || (state.Hits == 0 && state.Completes == 0) || (state.Queued & QueuedChanged))
+            return;
+        state.Queued |= QueuedChanged;
+        m_Changed.push_back(triangle);
+    }
+    void QueueRescore(int triangle)
+    {
+        TriangleState& state = m_Triangles[triangle];
+        if (!m_Ranking || (state.Queued & QueuedRescore))
+            return;
+        state.Queued |= QueuedRescore;
+        m_Rescore.push_back(triangle);
+    }
     // The arrival from which vertices stay cached with `shifted` entries out.
     uint32_t ShiftedThreshold(int shifted) const
     {
@@ -217,6 +260,7 @@ private:
     // Triangles that reached three hits; vertices to test for giving up their
     // list; vertices giving it up this step.
     std::vector<int32_t> m_Complete;
+    std::vector<uint64_t> m_CompleteOrder;
     std::vector<int32_t> m_DropTests;
     std::vector<int32_t> m_Dropping;
     // Triangles whose inputs changed (their completions are made again), and
