@@ -481,10 +481,35 @@ void OXStripifier::BuildVertexTriangles(const XArray<uint16_t>& indices)
     m_ListsBuilt = true;
 }
 
-// Each vertex's triangles in triangle order, a triangle once per corner naming
-// the vertex; corners past the vertex count are in no list.
+// Triangles are kept in the order of their lowest corner, so that those near
+// each other in the mesh lie near each other in memory; ties and everything
+// the order decides go by the list's own order.
+void OXStripifier::PlaceTriangles(const uint16_t* indices, int triangleCount)
+{
+    std::vector<int32_t>& starts = m_Placement;
+    starts.assign(static_cast<size_t>(m_VertexCount) + 2, 0);
+    m_SlotOf.resize(static_cast<size_t>(triangleCount));
+    for (int triangle = 0; triangle < triangleCount; ++triangle) {
+        const uint16_t* corners = indices + 3 * triangle;
+        const int lowest = std::min<int>(std::min<int>(corners[0], corners[1]), std::min<int>(corners[2], m_VertexCount));
+        m_SlotOf[triangle] = lowest;
+        ++starts[lowest + 1];
+    }
+    for (int key = 0; key <= m_VertexCount; ++key)
+        starts[key + 1] += starts[key];
+    m_Originals.resize(static_cast<size_t>(triangleCount));
+    for (int triangle = 0; triangle < triangleCount; ++triangle) {
+        const int slot = starts[m_SlotOf[triangle]]++;
+        m_SlotOf[triangle] = slot;
+        m_Originals[slot] = triangle;
+    }
+}
+
+// Each vertex's triangles in the list's order, a triangle once per corner
+// naming the vertex; corners past the vertex count are in no list.
 void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount)
 {
+    PlaceTriangles(indices, triangleCount);
     m_ListStarts.assign(static_cast<size_t>(m_VertexCount) + 1, 0);
     for (int index = 0; index < 3 * triangleCount; ++index)
         if (indices[index] < m_VertexCount)
@@ -496,7 +521,7 @@ void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount)
         for (int corner = 0; corner < 3; ++corner) {
             const int vertex = indices[3 * triangle + corner];
             if (vertex < m_VertexCount)
-                m_Lists[static_cast<size_t>(m_ListStarts[vertex]++)] = triangle;
+                m_Lists[static_cast<size_t>(m_ListStarts[vertex]++)] = m_SlotOf[triangle];
         }
     for (int vertex = m_VertexCount; vertex > 0; --vertex)
         m_ListStarts[vertex] = m_ListStarts[vertex - 1];
@@ -512,8 +537,9 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
     m_Triangles.resize(static_cast<size_t>(triangleCount));
     for (int triangle = 0; triangle < triangleCount; ++triangle) {
         TriangleState& state = m_Triangles[triangle];
+        const int original = m_Originals[triangle];
         for (int corner = 0; corner < 3; ++corner)
-            state.Corners[corner] = std::min<int32_t>(indices[3 * triangle + corner], m_VertexCount);
+            state.Corners[corner] = std::min<int32_t>(indices[3 * original + corner], m_VertexCount);
         state.Hits = 0;
         state.Emitted = 0;
         state.Completes = 0;
@@ -521,7 +547,7 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
         state.Stamp = 0;
         state.RankedScore = 0;
         state.RankedArrival = 0;
-        state.Ranked = 0;
+        state.Original = original;
     }
     m_Fifo.assign(static_cast<size_t>(m_CacheSize), 0);
     m_FifoHead = 0;
@@ -572,7 +598,7 @@ void OXStripifier::RemoveHit(int vertex)
         TriangleState& reached = m_Triangles[triangle];
         if (--reached.Hits == 0) {
             --m_CandidateCount;
-            reached.Ranked = 0;
+            reached.Queued &= static_cast<uint8_t>(~QueuedRanked);
         }
         QueueChanged(triangle);
         QueueRescore(triangle);
@@ -637,7 +663,7 @@ void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
     ++m_EmittedCount;
     m_CandidateCount -= state.Hits != 0 ? 1 : 0;
     QueueChanged(triangle);
-    const uint16_t* corners = indices + 3 * triangle;
+    const uint16_t* corners = indices + 3 * state.Original;
     for (int corner = 0; corner < 3; ++corner)
         m_Output.PushBack(corners[corner]);
     for (int corner = 0; corner < 3; ++corner) {
@@ -705,7 +731,7 @@ bool OXStripifier::EmitCompleteTriangles(const uint16_t* indices)
     for (int triangle : m_Complete) {
         const TriangleState& state = m_Triangles[triangle];
         if (!state.Emitted && state.Hits == 3)
-            order.push_back(static_cast<uint64_t>(FirstArrival(state)) << 32 | static_cast<uint32_t>(triangle));
+            order.push_back(static_cast<uint64_t>(FirstArrival(state)) << 32 | static_cast<uint32_t>(state.Original));
     }
     m_Complete.clear();
     if (order.empty())
@@ -716,7 +742,7 @@ bool OXStripifier::EmitCompleteTriangles(const uint16_t* indices)
     }
     FinishDroppedLists();
     for (uint64_t key : order)
-        Emit(static_cast<int>(key & 0xFFFFFFFFu), false, indices);
+        Emit(m_SlotOf[key & 0xFFFFFFFFu], false, indices);
     return true;
 }
 
@@ -869,7 +895,7 @@ bool OXStripifier::RankedBefore::operator()(const Ranked& left, const Ranked& ri
         return left.Score > right.Score;
     if (left.FirstArrival != right.FirstArrival)
         return left.FirstArrival > right.FirstArrival;
-    return left.Triangle > right.Triangle;
+    return left.Original > right.Original;
 }
 
 void OXStripifier::Rank(int triangle, const uint32_t thresholds[2])
@@ -878,13 +904,13 @@ void OXStripifier::Rank(int triangle, const uint32_t thresholds[2])
     const int shifted = std::min(3 - state.Hits, static_cast<int>(m_CacheSize));
     const int score = RankedScore(state, shifted, thresholds[shifted - 1]);
     const uint32_t first = FirstArrival(state);
-    if (state.Ranked && score == state.RankedScore && first == state.RankedArrival)
+    if ((state.Queued & QueuedRanked) && score == state.RankedScore && first == state.RankedArrival)
         return;
     ++state.Stamp;
     state.RankedScore = score;
     state.RankedArrival = first;
-    state.Ranked = 1;
-    m_Heap.push_back({score, first, triangle, state.Stamp});
+    state.Queued |= QueuedRanked;
+    m_Heap.push_back({score, first, state.Original, triangle, state.Stamp});
     std::push_heap(m_Heap.begin(), m_Heap.end(), RankedBefore());
 }
 
@@ -993,9 +1019,10 @@ void OXStripifier::Optimize(const XArray<uint16_t>& indices)
         return;
     const uint16_t* data = indices.Begin();
     const size_t indexCount = 3 * static_cast<size_t>(triangleCount);
-    if (!m_ListsBuilt)
+    if (!m_ListsBuilt) {
         BuildLists(data, 0);
-    else if (m_ListIndices.size() != indexCount ||
+        PlaceTriangles(data, triangleCount);
+    } else if (m_ListIndices.size() != indexCount ||
              std::memcmp(m_ListIndices.data(), data, indexCount * sizeof(uint16_t)) != 0)
         BuildLists(data, triangleCount);
     ResetState(data, triangleCount);
@@ -1009,9 +1036,9 @@ void OXStripifier::Optimize(const XArray<uint16_t>& indices)
             chosen = m_Ranking ? BestRankedCandidate() : ScoreEveryCandidate();
         FinishDroppedLists();
         if (chosen < 0) {
-            while (m_Triangles[m_FirstUnemitted].Emitted)
+            while (m_Triangles[m_SlotOf[m_FirstUnemitted]].Emitted)
                 ++m_FirstUnemitted;
-            chosen = m_FirstUnemitted;
+            chosen = m_SlotOf[m_FirstUnemitted];
         }
         Emit(chosen, true, data);
     }

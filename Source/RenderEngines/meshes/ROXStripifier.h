@@ -127,6 +127,8 @@ private:
     static constexpr uint8_t QueuedChanged = 1;
     static constexpr uint8_t QueuedRescore = 2;
     static constexpr uint8_t QueuedScanned = 4;
+    // The heap entry of the triangle's stamp stands for it.
+    static constexpr uint8_t QueuedRanked = 8;
     struct TriangleState {
         // Corners at or past the vertex count read as the vertex count.
         int32_t Corners[3];
@@ -136,11 +138,11 @@ private:
         // shifted out; bits 3-5: with two.
         uint8_t Completes;
         uint8_t Queued;
-        // The heap entry of this stamp is the triangle's, while Ranked is set.
         uint32_t Stamp;
         int32_t RankedScore;
         uint32_t RankedArrival;
-        uint8_t Ranked;
+        // The triangle's place in the list: ties and the output go by it.
+        int32_t Original;
     };
     struct VertexState {
         // The vertex's triangles not yet emitted: m_Lists[ListBegin, ListEnd).
@@ -159,6 +161,7 @@ private:
     struct Ranked {
         int32_t Score;
         uint32_t FirstArrival;
+        int32_t Original;
         int32_t Triangle;
         uint32_t Stamp;
     };
@@ -167,6 +170,7 @@ private:
         bool operator()(const Ranked& left, const Ranked& right) const;
     };
 
+    void PlaceTriangles(const uint16_t* indices, int triangleCount);
     void BuildLists(const uint16_t* indices, int triangleCount);
     void ResetState(const uint16_t* indices, int triangleCount);
     void Touch(int vertex);
@@ -244,6 +248,10 @@ private:
     // and, from each vertex's ListBegin, the triangles naming it.
     std::vector<uint16_t> m_ListIndices;
     std::vector<int32_t> m_ListStarts;
+    // Each triangle's slot in m_Triangles, and the triangle in each slot.
+    std::vector<int32_t> m_SlotOf;
+    std::vector<int32_t> m_Originals;
+    std::vector<int32_t> m_Placement;
     std::vector<int32_t> m_Lists;
     std::vector<TriangleState> m_Triangles;
     // One more than the vertex count: the last stands for corners past it.
