@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -830,23 +831,29 @@ int OXStripifier::Score(int triangle, int shifted)
 
 // Score once the cache is full, from the completions kept per vertex; the
 // triangle's own part of them is its completion bits for this shift.
-int OXStripifier::RankedScore(const TriangleState& triangle, int shifted, uint32_t threshold) const
+int OXStripifier::RankedScore(const TriangleState& triangle, int shifted, uint32_t threshold,
+                              uint32_t* firstArrival) const
 {
-    const int misses = 3 - triangle.Hits;
+    const int32_t* corners = triangle.Corners;
     const unsigned own = (triangle.Completes >> (3 * (shifted - 1))) & 7u;
-    int score = misses;
+    // Per corner, the corners naming the same vertex, itself included.
+    const unsigned same01 = corners[0] == corners[1] ? 1u : 0u;
+    const unsigned same02 = corners[0] == corners[2] ? 1u : 0u;
+    const unsigned same12 = corners[1] == corners[2] ? 1u : 0u;
+    const unsigned same[3] = {1u | same01 << 1 | same02 << 2, same01 | 2u | same12 << 2, same02 | same12 << 1 | 4u};
+    int score = 3 - triangle.Hits;
+    uint32_t first = UINT32_MAX;
     for (int corner = 0; corner < 3; ++corner) {
-        const int vertex = triangle.Corners[corner];
-        const VertexState& state = m_Vertices[vertex];
+        const VertexState& state = m_Vertices[corners[corner]];
+        if (state.Arrival != 0 && state.List != DroppedList && state.Arrival < first)
+            first = state.Arrival;
         // The vertex past the count is never cached and keeps no list.
         if (state.List != KeptList || (state.Arrival != 0 && state.Arrival >= threshold))
             continue;
-        int named = 0;
-        if (own != 0)
-            for (int other = 0; other < 3; ++other)
-                named += triangle.Corners[other] == vertex && (own & (1u << other)) ? 1 : 0;
-        score -= state.Completed[shifted - 1] - named;
+        static constexpr int BitCount[8] = {0, 1, 1, 2, 1, 2, 2, 3};
+        score -= state.Completed[shifted - 1] - BitCount[own & same[corner]];
     }
+    *firstArrival = first == UINT32_MAX ? 0 : first;
     return score;
 }
 
@@ -902,8 +909,8 @@ void OXStripifier::Rank(int triangle, const uint32_t thresholds[2])
 {
     TriangleState& state = m_Triangles[triangle];
     const int shifted = std::min(3 - state.Hits, static_cast<int>(m_CacheSize));
-    const int score = RankedScore(state, shifted, thresholds[shifted - 1]);
-    const uint32_t first = FirstArrival(state);
+    uint32_t first = 0;
+    const int score = RankedScore(state, shifted, thresholds[shifted - 1], &first);
     if ((state.Queued & QueuedRanked) && score == state.RankedScore && first == state.RankedArrival)
         return;
     ++state.Stamp;
@@ -944,7 +951,7 @@ void OXStripifier::UpdateRanking()
         unsigned changed = completes ^ state.Completes;
         if (changed != 0) {
             for (; changed != 0; changed &= changed - 1) {
-                const int bit = __builtin_ctz(changed);
+                const int bit = std::countr_zero(changed);
                 const int vertex = state.Corners[bit % 3];
                 VertexState& named = m_Vertices[vertex];
                 named.Completed[bit / 3] += (completes & (1u << bit)) ? 1 : -1;

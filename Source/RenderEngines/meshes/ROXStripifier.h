@@ -208,7 +208,7 @@ private:
     }
     uint8_t CompletedCorners(const TriangleState& triangle, const uint32_t thresholds[2]) const;
     int Score(int triangle, int shifted);
-    int RankedScore(const TriangleState& triangle, int shifted, uint32_t threshold) const;
+    int RankedScore(const TriangleState& triangle, int shifted, uint32_t threshold, uint32_t* firstArrival) const;
     int CompletedBy(int vertex, int shifted);
     void QueueChanged(int triangle)
     {
