@@ -14,10 +14,8 @@ constexpr int InitialBestScore = 1000001;
 constexpr uint8_t KeptList = 0;
 constexpr uint8_t DroppingList = 1;
 constexpr uint8_t DroppedList = 2;
-// Queue marks of a vertex.
+// Queue mark of a vertex.
 constexpr uint8_t QueuedDropTest = 1;
-constexpr uint8_t QueuedCompletedChanged1 = 2;
-constexpr uint8_t QueuedCompletedChanged2 = 4;
 
 // One side of a triangle as met while matching edges.
 struct EdgeRecord {
@@ -545,32 +543,43 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
         state.Emitted = 0;
         state.Completes = 0;
         state.Queued = 0;
-        state.Stamp = 0;
-        state.RankedScore = 0;
-        state.RankedArrival = 0;
         state.Original = original;
+        state.Candidate = -1;
     }
     m_Fifo.assign(static_cast<size_t>(m_CacheSize), 0);
     m_FifoHead = 0;
     m_FifoCount = 0;
     m_Arrivals = 0;
-    m_CandidateCount = 0;
     m_FirstUnemitted = 0;
-    m_Ranking = false;
-    m_RankingStale = false;
+    m_KeepsCompletions = false;
+    m_CompletionsStale = false;
+    m_Candidates.clear();
     m_Complete.clear();
     m_DropTests.clear();
     m_Dropping.clear();
     m_Changed.clear();
-    m_Rescore.clear();
-    m_ChangedVertices.clear();
-    m_Heap.clear();
     for (int shifted = 0; shifted < 3; ++shifted)
         if (m_CompletedStamp[shifted].size() < m_Vertices.size()) {
             m_CompletedStamp[shifted].assign(m_Vertices.size(), 0);
             m_CompletedCount[shifted].assign(m_Vertices.size(), 0);
             m_Step = 0;
         }
+}
+
+void OXStripifier::AddCandidate(int triangle)
+{
+    m_Triangles[triangle].Candidate = static_cast<int32_t>(m_Candidates.size());
+    m_Candidates.push_back(triangle);
+}
+
+void OXStripifier::RemoveCandidate(int triangle)
+{
+    TriangleState& state = m_Triangles[triangle];
+    const int last = m_Candidates.back();
+    m_Candidates[static_cast<size_t>(state.Candidate)] = last;
+    m_Triangles[last].Candidate = state.Candidate;
+    m_Candidates.pop_back();
+    state.Candidate = -1;
 }
 
 void OXStripifier::AddHit(int vertex)
@@ -581,11 +590,11 @@ void OXStripifier::AddHit(int vertex)
     for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
         const int triangle = m_Lists[entry];
         TriangleState& reached = m_Triangles[triangle];
-        m_CandidateCount += reached.Hits == 0 ? 1 : 0;
-        if (++reached.Hits == 3)
+        if (reached.Hits++ == 0)
+            AddCandidate(triangle);
+        else if (reached.Hits == 3)
             m_Complete.push_back(triangle);
         QueueChanged(triangle);
-        QueueRescore(triangle);
     }
 }
 
@@ -597,27 +606,19 @@ void OXStripifier::RemoveHit(int vertex)
     for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
         const int triangle = m_Lists[entry];
         TriangleState& reached = m_Triangles[triangle];
-        if (--reached.Hits == 0) {
-            --m_CandidateCount;
-            reached.Queued &= static_cast<uint8_t>(~QueuedRanked);
-        }
         QueueChanged(triangle);
-        QueueRescore(triangle);
+        if (--reached.Hits == 0)
+            RemoveCandidate(triangle);
     }
 }
 
-// The vertex came into or left the cache as seen with `shifts` (bit 0: one
-// entry out, bit 1: two) entries out: its triangles' completions change, and
-// the scores of those candidates that see the cache so.
-void OXStripifier::ShiftChanged(int vertex, unsigned shifts)
+// The vertex came into or left the cache as seen with one or two entries out:
+// what its triangles complete changes.
+void OXStripifier::ShiftChanged(int vertex)
 {
     const VertexState& state = m_Vertices[vertex];
-    for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
-        const int triangle = m_Lists[entry];
-        QueueChanged(triangle);
-        if (shifts & ShiftBit(m_Triangles[triangle]))
-            QueueRescore(triangle);
-    }
+    for (int entry = state.ListBegin; entry < state.ListEnd; ++entry)
+        QueueChanged(m_Lists[entry]);
 }
 
 void OXStripifier::Touch(int vertex)
@@ -626,11 +627,11 @@ void OXStripifier::Touch(int vertex)
         return;
     const bool full = m_FifoCount >= m_CacheSize;
     if (full) {
-        if (m_Ranking) {
+        if (m_KeepsCompletions) {
             if (m_CacheSize > 1)
-                ShiftChanged(FifoEntry(1), 1);
+                ShiftChanged(FifoEntry(1));
             if (m_CacheSize > 2)
-                ShiftChanged(FifoEntry(2), 2);
+                ShiftChanged(FifoEntry(2));
         }
         const int oldest = m_Fifo[m_FifoHead];
         RemoveHit(oldest);
@@ -649,21 +650,22 @@ void OXStripifier::Touch(int vertex)
         m_DropTests.push_back(vertex);
     }
     // A kept list's triangles were queued by their new hit.
-    if (m_Ranking && full && state.List != KeptList)
-        ShiftChanged(vertex, 3);
-    if (!m_Ranking && m_FifoCount == m_CacheSize) {
-        m_Ranking = true;
-        m_RankingStale = true;
+    if (m_KeepsCompletions && full && state.List != KeptList)
+        ShiftChanged(vertex);
+    if (!m_KeepsCompletions && m_FifoCount == m_CacheSize) {
+        m_KeepsCompletions = true;
+        m_CompletionsStale = true;
     }
 }
 
 void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
 {
     TriangleState& state = m_Triangles[triangle];
+    QueueChanged(triangle);
     state.Emitted = 1;
     ++m_EmittedCount;
-    m_CandidateCount -= state.Hits != 0 ? 1 : 0;
-    QueueChanged(triangle);
+    if (state.Candidate >= 0)
+        RemoveCandidate(triangle);
     const uint16_t* corners = indices + 3 * state.Original;
     for (int corner = 0; corner < 3; ++corner)
         m_Output.PushBack(corners[corner]);
@@ -702,12 +704,10 @@ void OXStripifier::DropListsMeetingNothingFirst()
         bool meetsFirst = false;
         for (int entry = state.ListBegin; entry < state.ListEnd && !meetsFirst; ++entry)
             meetsFirst = FirstArrival(m_Triangles[m_Lists[entry]]) == state.Arrival;
-        if (meetsFirst)
-            continue;
-        state.List = DroppingList;
-        m_Dropping.push_back(vertex);
-        for (int entry = state.ListBegin; entry < state.ListEnd; ++entry)
-            QueueRescore(m_Lists[entry]);
+        if (!meetsFirst) {
+            state.List = DroppingList;
+            m_Dropping.push_back(vertex);
+        }
     }
     m_DropTests.clear();
 }
@@ -798,9 +798,8 @@ int OXStripifier::CompletedBy(int vertex, int shifted)
 
 // The misses the triangle costs less the candidates it would complete, each
 // completion counted at every new corner it waits on.
-int OXStripifier::Score(int triangle, int shifted)
+int OXStripifier::Score(const TriangleState& state, int shifted)
 {
-    const TriangleState& state = m_Triangles[triangle];
     const int misses = 3 - state.Hits;
     if (misses <= 0)
         return 0;
@@ -830,10 +829,12 @@ int OXStripifier::Score(int triangle, int shifted)
 }
 
 // Score once the cache is full, from the completions kept per vertex; the
-// triangle's own part of them is its completion bits for this shift.
-int OXStripifier::RankedScore(const TriangleState& triangle, int shifted, uint32_t threshold,
-                              uint32_t* firstArrival) const
+// triangle's own part of them is its completion bits for this shift. Also
+// gives where the scan meets the triangle.
+int OXStripifier::KeptScore(const TriangleState& triangle, int shifted, uint32_t threshold,
+                            uint32_t* firstArrival) const
 {
+    static constexpr int BitCount[8] = {0, 1, 1, 2, 1, 2, 2, 3};
     const int32_t* corners = triangle.Corners;
     const unsigned own = (triangle.Completes >> (3 * (shifted - 1))) & 7u;
     // Per corner, the corners naming the same vertex, itself included.
@@ -850,173 +851,73 @@ int OXStripifier::RankedScore(const TriangleState& triangle, int shifted, uint32
         // The vertex past the count is never cached and keeps no list.
         if (state.List != KeptList || (state.Arrival != 0 && state.Arrival >= threshold))
             continue;
-        static constexpr int BitCount[8] = {0, 1, 1, 2, 1, 2, 2, 3};
         score -= state.Completed[shifted - 1] - BitCount[own & same[corner]];
     }
     *firstArrival = first == UINT32_MAX ? 0 : first;
     return score;
 }
 
-// Until the cache is full the entries a triangle pushes out depend on the
-// fill: score every candidate, in the order the scan meets them.
-int OXStripifier::ScoreEveryCandidate()
+// Brings the kept completions up to date with the triangles whose corners or
+// hits changed.
+void OXStripifier::UpdateCompletions()
 {
-    if (++m_Step == 0) {
-        for (int shifted = 0; shifted < 3; ++shifted)
-            std::fill(m_CompletedStamp[shifted].begin(), m_CompletedStamp[shifted].end(), 0);
-        m_Step = 1;
+    if (m_CompletionsStale) {
+        // The cache just filled: from here on a candidate's shift depends on
+        // its hits alone.
+        m_CompletionsStale = false;
+        for (int triangle : m_Candidates)
+            QueueChanged(triangle);
     }
-    m_Scan.clear();
-    for (int entry = 0; entry < m_FifoCount; ++entry) {
-        const VertexState& state = m_Vertices[FifoEntry(entry)];
-        if (state.List == DroppedList)
-            continue;
-        for (int listed = state.ListBegin; listed < state.ListEnd; ++listed) {
-            const int triangle = m_Lists[listed];
-            TriangleState& reached = m_Triangles[triangle];
-            if (!(reached.Queued & QueuedScanned)) {
-                reached.Queued |= QueuedScanned;
-                m_Scan.push_back(triangle);
-            }
-        }
-    }
-    int bestScore = InitialBestScore;
-    int bestTriangle = m_Scan.empty() ? -1 : m_Scan.front();
-    for (int triangle : m_Scan) {
-        TriangleState& state = m_Triangles[triangle];
-        state.Queued &= static_cast<uint8_t>(~QueuedScanned);
-        const int misses = 3 - state.Hits;
-        const int shifted = std::max(std::min(misses + m_FifoCount - m_CacheSize, m_FifoCount), 0);
-        const int score = Score(triangle, shifted);
-        if (score < bestScore) {
-            bestScore = score;
-            bestTriangle = triangle;
-        }
-    }
-    return bestTriangle;
-}
-
-bool OXStripifier::RankedBefore::operator()(const Ranked& left, const Ranked& right) const
-{
-    if (left.Score != right.Score)
-        return left.Score > right.Score;
-    if (left.FirstArrival != right.FirstArrival)
-        return left.FirstArrival > right.FirstArrival;
-    return left.Original > right.Original;
-}
-
-void OXStripifier::Rank(int triangle, const uint32_t thresholds[2])
-{
-    TriangleState& state = m_Triangles[triangle];
-    const int shifted = std::min(3 - state.Hits, static_cast<int>(m_CacheSize));
-    uint32_t first = 0;
-    const int score = RankedScore(state, shifted, thresholds[shifted - 1], &first);
-    if ((state.Queued & QueuedRanked) && score == state.RankedScore && first == state.RankedArrival)
-        return;
-    ++state.Stamp;
-    state.RankedScore = score;
-    state.RankedArrival = first;
-    state.Queued |= QueuedRanked;
-    m_Heap.push_back({score, first, state.Original, triangle, state.Stamp});
-    std::push_heap(m_Heap.begin(), m_Heap.end(), RankedBefore());
-}
-
-// The cache just filled: from here on a candidate's shift depends on its hits
-// alone, and every candidate is ranked once.
-void OXStripifier::StartRanking()
-{
-    m_RankingStale = false;
-    m_Heap.clear();
-    for (int entry = 0; entry < m_FifoCount; ++entry) {
-        const VertexState& state = m_Vertices[FifoEntry(entry)];
-        if (state.List == DroppedList)
-            continue;
-        for (int listed = state.ListBegin; listed < state.ListEnd; ++listed) {
-            QueueChanged(m_Lists[listed]);
-            QueueRescore(m_Lists[listed]);
-        }
-    }
-    UpdateRanking();
-}
-
-// Brings the kept completions up to date with the triangles whose inputs
-// changed, and ranks again every candidate reading something that changed.
-void OXStripifier::UpdateRanking()
-{
     const uint32_t thresholds[2] = {ShiftedThreshold(1), ShiftedThreshold(2)};
     for (int triangle : m_Changed) {
         TriangleState& state = m_Triangles[triangle];
         state.Queued &= static_cast<uint8_t>(~QueuedChanged);
         const uint8_t completes = CompletedCorners(state, thresholds);
-        unsigned changed = completes ^ state.Completes;
-        if (changed != 0) {
-            for (; changed != 0; changed &= changed - 1) {
-                const int bit = std::countr_zero(changed);
-                const int vertex = state.Corners[bit % 3];
-                VertexState& named = m_Vertices[vertex];
-                named.Completed[bit / 3] += (completes & (1u << bit)) ? 1 : -1;
-                if (!(named.Queued & (QueuedCompletedChanged1 | QueuedCompletedChanged2)))
-                    m_ChangedVertices.push_back(vertex);
-                named.Queued |= bit < 3 ? QueuedCompletedChanged1 : QueuedCompletedChanged2;
-            }
-            state.Completes = completes;
+        for (unsigned changed = completes ^ state.Completes; changed != 0; changed &= changed - 1) {
+            const int bit = std::countr_zero(changed);
+            m_Vertices[state.Corners[bit % 3]].Completed[bit / 3] += (completes & (1u << bit)) ? 1 : -1;
         }
+        state.Completes = completes;
     }
     m_Changed.clear();
-    // A count is read by the candidates naming the vertex that see it
-    // uncached with as many entries out as the count.
-    for (int vertex : m_ChangedVertices) {
-        VertexState& state = m_Vertices[vertex];
-        unsigned shifts = (state.Queued & QueuedCompletedChanged1 ? 1u : 0u) |
-                          (state.Queued & QueuedCompletedChanged2 ? 2u : 0u);
-        state.Queued &= static_cast<uint8_t>(~(QueuedCompletedChanged1 | QueuedCompletedChanged2));
-        if (state.List != KeptList)
-            continue;
-        for (int shifted = 1; shifted <= 2; ++shifted)
-            if (state.Arrival != 0 && state.Arrival >= thresholds[shifted - 1])
-                shifts &= ~(1u << (shifted - 1));
-        if (shifts == 0)
-            continue;
-        for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
-            const int triangle = m_Lists[entry];
-            if (ShiftBit(m_Triangles[triangle]) & shifts)
-                QueueRescore(triangle);
-        }
-    }
-    m_ChangedVertices.clear();
-    for (int triangle : m_Rescore) {
-        TriangleState& state = m_Triangles[triangle];
-        state.Queued &= static_cast<uint8_t>(~QueuedRescore);
-        if (!state.Emitted && state.Hits != 0 && state.Hits < 3)
-            Rank(triangle, thresholds);
-    }
-    m_Rescore.clear();
-    if (m_Heap.size() > 2 * static_cast<size_t>(m_CandidateCount) + 64) {
-        m_Heap.erase(std::remove_if(m_Heap.begin(), m_Heap.end(),
-                                    [this](const Ranked& ranked) {
-                                        const TriangleState& state = m_Triangles[ranked.Triangle];
-                                        return state.Emitted || state.Hits == 0 || state.Stamp != ranked.Stamp;
-                                    }),
-                     m_Heap.end());
-        std::make_heap(m_Heap.begin(), m_Heap.end(), RankedBefore());
-    }
 }
 
-int OXStripifier::BestRankedCandidate()
+// The candidate of lowest score, the first the scan meets on a tie.
+int OXStripifier::BestCandidate()
 {
-    if (m_RankingStale)
-        StartRanking();
-    else
-        UpdateRanking();
-    while (!m_Heap.empty()) {
-        const Ranked& top = m_Heap.front();
-        const TriangleState& state = m_Triangles[top.Triangle];
-        if (!state.Emitted && state.Hits != 0 && state.Stamp == top.Stamp)
-            return top.Triangle;
-        std::pop_heap(m_Heap.begin(), m_Heap.end(), RankedBefore());
-        m_Heap.pop_back();
+    if (m_KeepsCompletions) {
+        UpdateCompletions();
+    } else if (++m_Step == 0) {
+        for (int shifted = 0; shifted < 3; ++shifted)
+            std::fill(m_CompletedStamp[shifted].begin(), m_CompletedStamp[shifted].end(), 0);
+        m_Step = 1;
     }
-    return -1;
+    const uint32_t thresholds[2] = {ShiftedThreshold(1), ShiftedThreshold(2)};
+    int bestTriangle = -1;
+    int bestScore = InitialBestScore;
+    uint32_t bestArrival = 0;
+    int bestOriginal = 0;
+    for (int triangle : m_Candidates) {
+        const TriangleState& state = m_Triangles[triangle];
+        const int misses = 3 - state.Hits;
+        int score = 0;
+        uint32_t first = 0;
+        if (m_KeepsCompletions) {
+            const int shifted = std::min(misses, static_cast<int>(m_CacheSize));
+            score = KeptScore(state, shifted, thresholds[shifted - 1], &first);
+        } else {
+            score = Score(state, std::max(std::min(misses + m_FifoCount - m_CacheSize, m_FifoCount), 0));
+            first = FirstArrival(state);
+        }
+        if (score < bestScore ||
+            (score == bestScore && (first < bestArrival || (first == bestArrival && state.Original < bestOriginal)))) {
+            bestTriangle = triangle;
+            bestScore = score;
+            bestArrival = first;
+            bestOriginal = state.Original;
+        }
+    }
+    return bestTriangle;
 }
 
 void OXStripifier::Optimize(const XArray<uint16_t>& indices)
@@ -1030,24 +931,24 @@ void OXStripifier::Optimize(const XArray<uint16_t>& indices)
         BuildLists(data, 0);
         PlaceTriangles(data, triangleCount);
     } else if (m_ListIndices.size() != indexCount ||
-             std::memcmp(m_ListIndices.data(), data, indexCount * sizeof(uint16_t)) != 0)
+               std::memcmp(m_ListIndices.data(), data, indexCount * sizeof(uint16_t)) != 0) {
         BuildLists(data, triangleCount);
+    }
     ResetState(data, triangleCount);
     Touch(0);
     while (m_EmittedCount < triangleCount) {
         DropListsMeetingNothingFirst();
         if (EmitCompleteTriangles(data))
             continue;
-        int chosen = -1;
-        if (m_CandidateCount > 0)
-            chosen = m_Ranking ? BestRankedCandidate() : ScoreEveryCandidate();
+        const int chosen = m_Candidates.empty() ? -1 : BestCandidate();
         FinishDroppedLists();
-        if (chosen < 0) {
-            while (m_Triangles[m_SlotOf[m_FirstUnemitted]].Emitted)
-                ++m_FirstUnemitted;
-            chosen = m_SlotOf[m_FirstUnemitted];
+        if (chosen >= 0) {
+            Emit(chosen, true, data);
+            continue;
         }
-        Emit(chosen, true, data);
+        while (m_Triangles[m_SlotOf[m_FirstUnemitted]].Emitted)
+            ++m_FirstUnemitted;
+        Emit(m_SlotOf[m_FirstUnemitted], true, data);
     }
 }
 

@@ -6,7 +6,6 @@
 // concurrent builds: both run on the drawing thread.
 #include "XArray.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -113,22 +112,18 @@ private:
     // Each step takes the triangles a scan of the cache, oldest vertex first,
     // would meet: those whose three corners are cached all at once, else the
     // one of lowest score, the first met on a tie. The scan is not repeated:
-    // what it finds is kept up to date as triangles leave and vertices come
-    // and go. A triangle's hits are its corners cached with their list still
-    // kept; the first of them to arrive decides where the scan meets it. A
-    // vertex that meets nothing first gives up its list for good.
+    // the candidates and their hits are kept as vertices come and go, and the
+    // scan meets a triangle at its first cached corner with a list (by
+    // arrival), then by its place in the list. A vertex that meets nothing
+    // first gives up its list for good.
     //
     // A score looks at the cache with its oldest one or two entries pushed
-    // out ("shifted"), and at how many candidates each uncached corner would
-    // complete there; those counts are kept per vertex from each candidate's
-    // record of the corners it completes, and a candidate is scored again
-    // only when something it reads changed. Until the cache first fills the
-    // shift varies with the fill, so those steps score every candidate.
+    // out ("shifted") and counts, at each uncached corner, the candidates it
+    // would complete there. Once the cache is full those counts are kept per
+    // vertex from each candidate's record of the corners it completes, made
+    // again for the triangles whose corners or hits changed; until then the
+    // shift varies with the fill and the counts are made afresh each step.
     static constexpr uint8_t QueuedChanged = 1;
-    static constexpr uint8_t QueuedRescore = 2;
-    static constexpr uint8_t QueuedScanned = 4;
-    // The heap entry of the triangle's stamp stands for it.
-    static constexpr uint8_t QueuedRanked = 8;
     struct TriangleState {
         // Corners at or past the vertex count read as the vertex count.
         int32_t Corners[3];
@@ -138,11 +133,10 @@ private:
         // shifted out; bits 3-5: with two.
         uint8_t Completes;
         uint8_t Queued;
-        uint32_t Stamp;
-        int32_t RankedScore;
-        uint32_t RankedArrival;
         // The triangle's place in the list: ties and the output go by it.
         int32_t Original;
+        // Its place in m_Candidates; -1 when not a candidate.
+        int32_t Candidate;
     };
     struct VertexState {
         // The vertex's triangles not yet emitted: m_Lists[ListBegin, ListEnd).
@@ -158,17 +152,6 @@ private:
         uint8_t List;
         uint8_t Queued;
     };
-    struct Ranked {
-        int32_t Score;
-        uint32_t FirstArrival;
-        int32_t Original;
-        int32_t Triangle;
-        uint32_t Stamp;
-    };
-    // Heap order: the lowest score on top, then the first met by the scan.
-    struct RankedBefore {
-        bool operator()(const Ranked& left, const Ranked& right) const;
-    };
 
     void PlaceTriangles(const uint16_t* indices, int triangleCount);
     void BuildLists(const uint16_t* indices, int triangleCount);
@@ -177,23 +160,14 @@ private:
     void Emit(int triangle, bool touchCache, const uint16_t* indices);
     void AddHit(int vertex);
     void RemoveHit(int vertex);
-    void ShiftChanged(int vertex, unsigned shifts);
-    // The shift a candidate's score sees once the cache is full, as a bit: 1
-    // for one entry out, 2 for two; 0 for triangles not scored.
-    unsigned ShiftBit(const TriangleState& triangle) const
-    {
-        if (triangle.Emitted || triangle.Hits == 0 || triangle.Hits >= 3)
-            return 0;
-        return std::min(3 - triangle.Hits, static_cast<int>(m_CacheSize)) == 1 ? 1u : 2u;
-    }
+    void AddCandidate(int triangle);
+    void RemoveCandidate(int triangle);
+    void ShiftChanged(int vertex);
     void DropListsMeetingNothingFirst();
     void FinishDroppedLists();
     bool EmitCompleteTriangles(const uint16_t* indices);
-    int ScoreEveryCandidate();
-    int BestRankedCandidate();
-    void StartRanking();
-    void UpdateRanking();
-    void Rank(int triangle, const uint32_t thresholds[2]);
+    int BestCandidate();
+    void UpdateCompletions();
     // The cached corner with a list that came first: where the scan meets the
     // triangle. 0 when none.
     uint32_t FirstArrival(const TriangleState& triangle) const
@@ -207,25 +181,17 @@ private:
         return first == UINT32_MAX ? 0 : first;
     }
     uint8_t CompletedCorners(const TriangleState& triangle, const uint32_t thresholds[2]) const;
-    int Score(int triangle, int shifted);
-    int RankedScore(const TriangleState& triangle, int shifted, uint32_t threshold, uint32_t* firstArrival) const;
+    int Score(const TriangleState& triangle, int shifted);
+    int KeptScore(const TriangleState& triangle, int shifted, uint32_t threshold, uint32_t* firstArrival) const;
     int CompletedBy(int vertex, int shifted);
     void QueueChanged(int triangle)
     {
         TriangleState& state = m_Triangles[triangle];
         // Unreached and completing nothing: no count to change.
-        if (!m_Ranking || (state.Hits == 0 && state.Completes == 0) || (state.Queued & QueuedChanged))
+        if (!m_KeepsCompletions || (state.Hits == 0 && state.Completes == 0) || (state.Queued & QueuedChanged))
             return;
         state.Queued |= QueuedChanged;
         m_Changed.push_back(triangle);
-    }
-    void QueueRescore(int triangle)
-    {
-        TriangleState& state = m_Triangles[triangle];
-        if (!m_Ranking || (state.Queued & QueuedRescore))
-            return;
-        state.Queued |= QueuedRescore;
-        m_Rescore.push_back(triangle);
     }
     // The arrival from which vertices stay cached with `shifted` entries out.
     uint32_t ShiftedThreshold(int shifted) const
@@ -261,25 +227,19 @@ private:
     int32_t m_FifoHead = 0;
     int32_t m_FifoCount = 0;
     uint32_t m_Arrivals = 0;
-    int32_t m_CandidateCount = 0;
     int32_t m_FirstUnemitted = 0;
-    bool m_Ranking = false;
-    bool m_RankingStale = false;
+    bool m_KeepsCompletions = false;
+    bool m_CompletionsStale = false;
+    std::vector<int32_t> m_Candidates;
     // Triangles that reached three hits; vertices to test for giving up their
     // list; vertices giving it up this step.
     std::vector<int32_t> m_Complete;
     std::vector<uint64_t> m_CompleteOrder;
     std::vector<int32_t> m_DropTests;
     std::vector<int32_t> m_Dropping;
-    // Triangles whose inputs changed (their completions are made again), and
-    // triangles to score again.
+    // Triangles whose corners or hits changed since the counts were kept.
     std::vector<int32_t> m_Changed;
-    std::vector<int32_t> m_Rescore;
-    std::vector<int32_t> m_ChangedVertices;
-    std::vector<Ranked> m_Heap;
-    // The scan of the cache, for the steps that score every candidate, and a
-    // count per vertex and shift made once per such step.
-    std::vector<int32_t> m_Scan;
+    // Until the cache is full: a count per vertex and shift, made once a step.
     std::vector<uint32_t> m_CompletedStamp[3];
     std::vector<int32_t> m_CompletedCount[3];
     uint32_t m_Step = 0;
