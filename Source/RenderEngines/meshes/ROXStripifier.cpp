@@ -542,7 +542,8 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
         state.Hits = 0;
         state.Emitted = 0;
         state.Completes = 0;
-        state.Queued = 0;
+        const int32_t* corners = state.Corners;
+        state.Queued = corners[0] == corners[1] || corners[0] == corners[2] || corners[1] == corners[2] ? CornersRepeat : 0;
         state.Original = original;
         state.Candidate = -1;
     }
@@ -829,31 +830,35 @@ int OXStripifier::Score(const TriangleState& state, int shifted)
 }
 
 // Score once the cache is full, from the completions kept per vertex; the
-// triangle's own part of them is its completion bits for this shift. Also
-// gives where the scan meets the triangle.
-int OXStripifier::KeptScore(const TriangleState& triangle, int shifted, uint32_t threshold,
-                            uint32_t* firstArrival) const
+// triangle's own part of them is its completion bits for this shift.
+int OXStripifier::KeptScore(const TriangleState& triangle, const uint32_t thresholds[2]) const
 {
-    static constexpr int BitCount[8] = {0, 1, 1, 2, 1, 2, 2, 3};
-    const int32_t* corners = triangle.Corners;
+    const int misses = 3 - triangle.Hits;
+    if (misses <= 0)
+        return 0;
+    const int shifted = std::min(misses, static_cast<int>(m_CacheSize));
+    const uint32_t threshold = thresholds[shifted - 1];
     const unsigned own = (triangle.Completes >> (3 * (shifted - 1))) & 7u;
-    // Per corner, the corners naming the same vertex, itself included.
-    const unsigned same01 = corners[0] == corners[1] ? 1u : 0u;
-    const unsigned same02 = corners[0] == corners[2] ? 1u : 0u;
-    const unsigned same12 = corners[1] == corners[2] ? 1u : 0u;
-    const unsigned same[3] = {1u | same01 << 1 | same02 << 2, same01 | 2u | same12 << 2, same02 | same12 << 1 | 4u};
-    int score = 3 - triangle.Hits;
-    uint32_t first = UINT32_MAX;
+    const int32_t* corners = triangle.Corners;
+    unsigned same[3] = {1u, 2u, 4u};
+    if (triangle.Queued & CornersRepeat) {
+        // Per corner, the corners naming the same vertex, itself included.
+        const unsigned same01 = corners[0] == corners[1] ? 1u : 0u;
+        const unsigned same02 = corners[0] == corners[2] ? 1u : 0u;
+        const unsigned same12 = corners[1] == corners[2] ? 1u : 0u;
+        same[0] |= same01 << 1 | same02 << 2;
+        same[1] |= same01 | same12 << 2;
+        same[2] |= same02 | same12 << 1;
+    }
+    static constexpr int BitCount[8] = {0, 1, 1, 2, 1, 2, 2, 3};
+    int score = misses;
     for (int corner = 0; corner < 3; ++corner) {
         const VertexState& state = m_Vertices[corners[corner]];
-        if (state.Arrival != 0 && state.List != DroppedList && state.Arrival < first)
-            first = state.Arrival;
         // The vertex past the count is never cached and keeps no list.
         if (state.List != KeptList || (state.Arrival != 0 && state.Arrival >= threshold))
             continue;
         score -= state.Completed[shifted - 1] - BitCount[own & same[corner]];
     }
-    *firstArrival = first == UINT32_MAX ? 0 : first;
     return score;
 }
 
@@ -900,17 +905,13 @@ int OXStripifier::BestCandidate()
     for (int triangle : m_Candidates) {
         const TriangleState& state = m_Triangles[triangle];
         const int misses = 3 - state.Hits;
-        int score = 0;
-        uint32_t first = 0;
-        if (m_KeepsCompletions) {
-            const int shifted = std::min(misses, static_cast<int>(m_CacheSize));
-            score = KeptScore(state, shifted, thresholds[shifted - 1], &first);
-        } else {
-            score = Score(state, std::max(std::min(misses + m_FifoCount - m_CacheSize, m_FifoCount), 0));
-            first = FirstArrival(state);
-        }
-        if (score < bestScore ||
-            (score == bestScore && (first < bestArrival || (first == bestArrival && state.Original < bestOriginal)))) {
+        const int score = m_KeepsCompletions
+                              ? KeptScore(state, thresholds)
+                              : Score(state, std::max(std::min(misses + m_FifoCount - m_CacheSize, m_FifoCount), 0));
+        if (score > bestScore)
+            continue;
+        const uint32_t first = FirstArrival(state);
+        if (score < bestScore || first < bestArrival || (first == bestArrival && state.Original < bestOriginal)) {
             bestTriangle = triangle;
             bestScore = score;
             bestArrival = first;

@@ -124,6 +124,8 @@ private:
     // again for the triangles whose corners or hits changed; until then the
     // shift varies with the fill and the counts are made afresh each step.
     static constexpr uint8_t QueuedChanged = 1;
+    // Marks a triangle two of whose corners name one vertex.
+    static constexpr uint8_t CornersRepeat = 2;
     struct TriangleState {
         // Corners at or past the vertex count read as the vertex count.
         int32_t Corners[3];
@@ -182,7 +184,7 @@ private:
     }
     uint8_t CompletedCorners(const TriangleState& triangle, const uint32_t thresholds[2]) const;
     int Score(const TriangleState& triangle, int shifted);
-    int KeptScore(const TriangleState& triangle, int shifted, uint32_t threshold, uint32_t* firstArrival) const;
+    int KeptScore(const TriangleState& triangle, const uint32_t thresholds[2]) const;
     int CompletedBy(int vertex, int shifted);
     void QueueChanged(int triangle)
     {
