@@ -763,9 +763,9 @@ uint8_t OXStripifier::CompletedCorners(const TriangleState& triangle, const uint
     for (int shifted = 1; shifted <= 2; ++shifted) {
         const uint32_t threshold = thresholds[shifted - 1];
         // Arrival 0 (not cached) stays below every threshold.
-        const bool cached0 = arrival[0] >= threshold && arrival[0] != 0;
-        const bool cached1 = arrival[1] >= threshold && arrival[1] != 0;
-        const bool cached2 = arrival[2] >= threshold && arrival[2] != 0;
+        const bool cached0 = arrival[0] >= threshold;
+        const bool cached1 = arrival[1] >= threshold;
+        const bool cached2 = arrival[2] >= threshold;
         const unsigned bits = (named[0] && (cached1 || same01) && (cached2 || same02) ? 1u : 0u) |
                               (named[1] && (cached0 || same01) && (cached2 || same12) ? 2u : 0u) |
                               (named[2] && (cached0 || same02) && (cached1 || same12) ? 4u : 0u);
@@ -851,15 +851,15 @@ int OXStripifier::KeptScore(const TriangleState& triangle, const uint32_t thresh
         same[2] |= same02 | same12 << 1;
     }
     static constexpr int BitCount[8] = {0, 1, 1, 2, 1, 2, 2, 3};
-    int score = misses;
-    for (int corner = 0; corner < 3; ++corner) {
+    // A threshold is an arrival, never 0: vertices not cached stay below it;
+    // the vertex past the count is never cached and keeps no list.
+    auto completedAt = [&](int corner) {
         const VertexState& state = m_Vertices[corners[corner]];
-        // The vertex past the count is never cached and keeps no list.
-        if (state.List != KeptList || (state.Arrival != 0 && state.Arrival >= threshold))
-            continue;
-        score -= state.Completed[shifted - 1] - BitCount[own & same[corner]];
-    }
-    return score;
+        return state.List != KeptList || state.Arrival >= threshold
+                   ? 0
+                   : state.Completed[shifted - 1] - BitCount[own & same[corner]];
+    };
+    return misses - completedAt(0) - completedAt(1) - completedAt(2);
 }
 
 // Brings the kept completions up to date with the triangles whose corners or

@@ -195,15 +195,15 @@ private:
         state.Queued |= QueuedChanged;
         m_Changed.push_back(triangle);
     }
-    // The arrival from which vertices stay cached with `shifted` entries out.
+    // The arrival from which vertices stay cached with `shifted` entries out;
+    // never 0, so vertices not cached (arrival 0) stay below it.
     uint32_t ShiftedThreshold(int shifted) const
     {
         return shifted < m_FifoCount ? m_Vertices[FifoEntry(shifted)].Arrival : UINT32_MAX;
     }
     bool IsShiftedCached(int32_t vertex, uint32_t threshold) const
     {
-        const uint32_t arrival = m_Vertices[vertex].Arrival;
-        return arrival != 0 && arrival >= threshold;
+        return m_Vertices[vertex].Arrival >= threshold;
     }
     // The entry'th oldest vertex of the FIFO.
     int32_t FifoEntry(int entry) const
