@@ -10,10 +10,6 @@ namespace {
 constexpr int SamplingIterations = 10;
 constexpr uint16_t StripSeparator = 0xFFFF;
 constexpr int InitialBestScore = 1000001;
-// A vertex's list: kept, given up in this step (its hits still count), given up.
-constexpr uint8_t KeptList = 0;
-constexpr uint8_t DroppingList = 1;
-constexpr uint8_t DroppedList = 2;
 // Queue mark of a vertex.
 constexpr uint8_t QueuedDropTest = 1;
 

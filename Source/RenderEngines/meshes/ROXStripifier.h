@@ -123,6 +123,11 @@ private:
     // vertex from each candidate's record of the corners it completes, made
     // again for the triangles whose corners or hits changed; until then the
     // shift varies with the fill and the counts are made afresh each step.
+    // A vertex's list: kept, given up in this step (its hits still count),
+    // given up.
+    static constexpr uint8_t KeptList = 0;
+    static constexpr uint8_t DroppingList = 1;
+    static constexpr uint8_t DroppedList = 2;
     static constexpr uint8_t QueuedChanged = 1;
     // Marks a triangle two of whose corners name one vertex.
     static constexpr uint8_t CornersRepeat = 2;
@@ -177,7 +182,7 @@ private:
         uint32_t first = UINT32_MAX;
         for (int corner = 0; corner < 3; ++corner) {
             const VertexState& state = m_Vertices[triangle.Corners[corner]];
-            if (state.Arrival != 0 && state.List != 2 && state.Arrival < first)
+            if (state.Arrival != 0 && state.List != DroppedList && state.Arrival < first)
                 first = state.Arrival;
         }
         return first == UINT32_MAX ? 0 : first;
