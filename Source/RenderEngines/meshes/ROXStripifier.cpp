@@ -12,6 +12,9 @@ constexpr uint16_t StripSeparator = 0xFFFF;
 constexpr int InitialBestScore = 1000001;
 // Queue mark of a vertex.
 constexpr uint8_t QueuedDropTest = 1;
+// Marks a triangle with a corner past the vertex count: its corners as kept
+// are not its indices.
+constexpr uint8_t CornerPastCount = 4;
 
 // One side of a triangle as met while matching edges.
 struct EdgeRecord {
@@ -540,6 +543,8 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
         state.Completes = 0;
         const int32_t* corners = state.Corners;
         state.Queued = corners[0] == corners[1] || corners[0] == corners[2] || corners[1] == corners[2] ? CornersRepeat : 0;
+        if (std::max(std::max(corners[0], corners[1]), corners[2]) >= m_VertexCount)
+            state.Queued |= CornerPastCount;
         state.Original = original;
         state.Candidate = -1;
     }
@@ -664,8 +669,13 @@ void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
     if (state.Candidate >= 0)
         RemoveCandidate(triangle);
     const uint16_t* corners = indices + 3 * state.Original;
-    for (int corner = 0; corner < 3; ++corner)
-        m_Output.PushBack(corners[corner]);
+    if (state.Queued & CornerPastCount) {
+        for (int corner = 0; corner < 3; ++corner)
+            m_Output.PushBack(corners[corner]);
+    } else {
+        for (int corner = 0; corner < 3; ++corner)
+            m_Output.PushBack(static_cast<uint16_t>(state.Corners[corner]));
+    }
     for (int corner = 0; corner < 3; ++corner) {
         const int vertex = state.Corners[corner];
         if (vertex >= m_VertexCount)
@@ -684,9 +694,10 @@ void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
             m_DropTests.push_back(vertex);
         }
     }
+    // Corners past the count are never cached.
     if (touchCache)
         for (int corner = 0; corner < 3; ++corner)
-            Touch(corners[corner]);
+            Touch(state.Corners[corner]);
 }
 
 // A cached vertex whose triangles the scan all meets first at older vertices
