@@ -7,6 +7,7 @@
 #include "OXContext.h"
 #include "OXMaterialGroup.h"
 #include "OXSkin.h"
+#include "ROXMeshNormals.h"
 
 namespace {
 
@@ -24,11 +25,6 @@ void NormalizeInPlace(NuVector& vector)
     vector = vector * (estimate * (1.5f - 0.5f * squared * estimate * estimate));
 }
 
-NuVector Cross(const NuVector& a, const NuVector& b)
-{
-    return NuVector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
 } // namespace
 
 // Normals
@@ -36,34 +32,19 @@ NuVector Cross(const NuVector& a, const NuVector& b)
 void ROXMesh::ComputeFaceNormals()
 {
     ++m_GeometryRevision;
-    const int vertexCount = m_Vertices.Size();
-    for (int face = 0; face < m_Faces.Size(); ++face) {
-        const uint16_t* corners = &m_FaceIndices[3 * face];
-        if (corners[0] >= vertexCount || corners[1] >= vertexCount || corners[2] >= vertexCount) {
-            m_Faces[face].Normal = NuVector(0.0f, 0.0f, 0.0f);
-            continue;
-        }
-        const NuVector& p0 = m_Vertices[corners[0]].Position;
-        const NuVector n = Cross(m_Vertices[corners[1]].Position - p0, m_Vertices[corners[2]].Position - p0);
-        const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-        m_Faces[face].Normal = length > 0.0f ? n * (1.0f / length) : n;
-    }
+    ComputeMeshFaceNormals(m_Faces.Begin(), m_FaceIndices.Begin(), m_Faces.Size(), m_Vertices.Begin(),
+                           m_Vertices.Size());
 }
 
 void ROXMesh::ComputeVertexNormals()
 {
-    ComputeFaceNormals();
+    ++m_GeometryRevision;
     const int vertexCount = m_Vertices.Size();
-    for (OXMeshVertex& vertex : m_Vertices)
-        vertex.Normal = NuVector(0.0f, 0.0f, 0.0f);
-    for (int face = 0; face < m_Faces.Size(); ++face)
-        for (int corner = 0; corner < 3; ++corner) {
-            const int vertex = m_FaceIndices[3 * face + corner];
-            if (vertex < vertexCount)
-                m_Vertices[vertex].Normal += m_Faces[face].Normal;
-        }
-    for (OXMeshVertex& vertex : m_Vertices)
-        NormalizeInPlace(vertex.Normal);
+    XArray<OXMeshNormalSum> sums;
+    sums.Resize(vertexCount);
+    ComputeMeshFaceNormalsAndSums(m_Faces.Begin(), m_FaceIndices.Begin(), m_Faces.Size(), m_Vertices.Begin(),
+                                  vertexCount, sums.Begin());
+    NormalizeMeshNormalSums(sums.Begin(), m_Vertices.Begin(), vertexCount);
 }
 
 void ROXMesh::BuildFaceNormals()

@@ -12,6 +12,7 @@
 #include "OXMaterialGroup.h"
 #include "OXScene.h"
 #include "OXStateChunk.h"
+#include "ROXMeshNormals.h"
 #include "ROXProgressiveMesh.h"
 #include "ROXRenderContext.h"
 
@@ -43,31 +44,6 @@ constexpr uint32_t NoNormals = 0x4;
 constexpr uint32_t OneUV = 0x8;
 constexpr uint32_t NoPositions = 0x10;
 
-constexpr float NormalizeThreshold = 1.1920929e-7f;
-
-NuVector Normalized(const NuVector& vector)
-{
-    const float squared = vector.x * vector.x + vector.y * vector.y + vector.z * vector.z;
-    if (squared <= NormalizeThreshold)
-        return vector;
-    const float estimate = 1.0f / std::sqrt(squared);
-    return vector * (estimate * (1.5f - 0.5f * squared * estimate * estimate));
-}
-
-uint32_t FloatBits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    return bits;
-}
-
-float BitsFloat(uint32_t bits)
-{
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
-
 // Another object in a material's place is damage: it reads as no material.
 OXMaterial* ReadMaterial(OXStateChunk* chunk, OXContext* context, bool& damaged)
 {
@@ -76,6 +52,43 @@ OXMaterial* ReadMaterial(OXStateChunk* chunk, OXContext* context, bool& damaged)
     if (object && !material)
         damaged = true;
     return material;
+}
+
+// Words of the vertex block, its word count included.
+int VertexBlockWords(uint32_t saveFlags, int count)
+{
+    return 1 + ((saveFlags & NoPositions) ? 0 : 3 * count) + ((saveFlags & OneColor) ? 1 : count) +
+           ((saveFlags & OneSpecular) ? 1 : count) + ((saveFlags & NoNormals) ? 0 : 3 * count) +
+           ((saveFlags & OneUV) ? 2 : 2 * count);
+}
+
+// The vertex block behind its word count, in the order the save flags give.
+void WriteVertexBlock(uint32_t* block, uint32_t saveFlags, const XArray<OXMeshVertex>& vertices,
+                      const XArray<OXMeshVertexColor>& colors)
+{
+    const int count = vertices.Size();
+    uint32_t* value = block + 1;
+    if (!(saveFlags & NoPositions))
+        for (const OXMeshVertex& vertex : vertices) {
+            std::memcpy(value, &vertex.Position, 12);
+            value += 3;
+        }
+    const int colorCount = (saveFlags & OneColor) ? 1 : count;
+    for (int index = 0; index < colorCount; ++index)
+        *value++ = colors[index].Color;
+    const int speculars = (saveFlags & OneSpecular) ? 1 : count;
+    for (int index = 0; index < speculars; ++index)
+        *value++ = colors[index].Specular;
+    if (!(saveFlags & NoNormals))
+        for (const OXMeshVertex& vertex : vertices) {
+            std::memcpy(value, &vertex.Normal, 12);
+            value += 3;
+        }
+    const int pairs = (saveFlags & OneUV) ? 1 : count;
+    for (int index = 0; index < pairs; ++index) {
+        std::memcpy(value, &vertices[index].U, 8);
+        value += 2;
+    }
 }
 
 } // namespace
@@ -88,36 +101,36 @@ int ROXMesh::SaveFlagsForVertices()
     if (m_Flags & OX_MESH_NO_POSITIONS_SAVED)
         flags |= NoPositions;
     const int count = m_Vertices.Size();
-    for (int index = 1; index < count; ++index) {
-        if (!(m_Flags & OX_MESH_ONE_UV_SAVED) &&
-            (m_Vertices[index].U != m_Vertices[0].U || m_Vertices[index].V != m_Vertices[0].V))
-            flags &= ~OneUV;
-        if (m_VertexColors[index].Color != m_VertexColors[0].Color)
+    // A flag once cleared stays cleared: each walk ends at the first difference.
+    if (!(m_Flags & OX_MESH_ONE_UV_SAVED))
+        for (int index = 1; index < count; ++index)
+            if (m_Vertices[index].U != m_Vertices[0].U || m_Vertices[index].V != m_Vertices[0].V) {
+                flags &= ~OneUV;
+                break;
+            }
+    for (int index = 1; index < count; ++index)
+        if (m_VertexColors[index].Color != m_VertexColors[0].Color) {
             flags &= ~OneColor;
-        if (m_VertexColors[index].Specular != m_VertexColors[0].Specular)
+            break;
+        }
+    for (int index = 1; index < count; ++index)
+        if (m_VertexColors[index].Specular != m_VertexColors[0].Specular) {
             flags &= ~OneSpecular;
-    }
+            break;
+        }
     if ((m_Flags & (OX_MESH_NO_POSITIONS_SAVED | OX_MESH_NORMALS_BUILT)) || count == 0)
         return static_cast<int>(flags);
-    // The normals are left out when rebuilding them gives back what is stored.
-    BuildFaceNormals();
-    XArray<NuVector> sums;
+    // The normals are left out when rebuilding them gives back what is
+    // stored. The face normals are rebuilt in the mesh on the way.
+    if (m_Faces.Size())
+        ++m_GeometryRevision;
+    XArray<OXMeshNormalSum> sums;
     sums.Resize(count);
-    for (NuVector& sum : sums)
-        sum = NuVector(0.0f, 0.0f, 0.0f);
-    for (int face = 0; face < m_Faces.Size(); ++face)
-        for (int corner = 0; corner < 3; ++corner) {
-            const int vertex = m_FaceIndices[3 * face + corner];
-            if (vertex < count)
-                sums[vertex] += m_Faces[face].Normal;
-        }
+    ComputeMeshFaceNormalsAndSums(m_Faces.Begin(), m_FaceIndices.Begin(), m_Faces.Size(), m_Vertices.Begin(), count,
+                                  sums.Begin());
     // The lengths of the differences are summed: summed as vectors, normals
     // turned the other way on a closed surface would cancel out and be lost.
-    float difference = 0.0f;
-    for (int index = 0; index < count; ++index) {
-        const NuVector delta = Normalized(sums[index]) - Normalized(m_Vertices[index].Normal);
-        difference += std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
-    }
+    const float difference = SumMeshNormalDifferences(sums.Begin(), m_Vertices.Begin(), count);
     if (difference / static_cast<float>(count) >= 0.001f)
         flags &= ~NoNormals;
     return static_cast<int>(flags);
@@ -149,14 +162,15 @@ OXStateChunk* ROXMesh::Save(OXFile* file, uint32_t flags)
     if (!patch && faceCount > 0) {
         chunk->WriteIdentifier(FacesIdentifier);
         chunk->WriteInt(faceCount);
-        XArray<uint32_t> words;
-        words.Resize(2 * faceCount);
-        for (int face = 0; face < faceCount; ++face) {
-            const uint16_t* corners = &m_FaceIndices[3 * face];
-            words[2 * face] = corners[0] | (static_cast<uint32_t>(corners[1]) << 16);
-            words[2 * face + 1] = corners[2] | (static_cast<uint32_t>(m_Faces[face].MaterialIndex) << 16);
+        // Written where the chunk keeps them; a chunk that cannot grow takes nothing.
+        if (auto* words = static_cast<uint32_t*>(chunk->LockWriteBuffer(2 * faceCount))) {
+            for (int face = 0; face < faceCount; ++face) {
+                const uint16_t* corners = &m_FaceIndices[3 * face];
+                words[2 * face] = corners[0] | (static_cast<uint32_t>(corners[1]) << 16);
+                words[2 * face + 1] = corners[2] | (static_cast<uint32_t>(m_Faces[face].MaterialIndex) << 16);
+            }
+            chunk->Skip(2 * faceCount);
         }
-        chunk->WriteBufferNoSize(8 * faceCount, words.Begin());
     }
     if (!patch && GetLineCount() > 0) {
         chunk->WriteIdentifier(LinesIdentifier);
@@ -168,27 +182,12 @@ OXStateChunk* ROXMesh::Save(OXFile* file, uint32_t flags)
         chunk->WriteIdentifier(VerticesIdentifier);
         chunk->WriteInt(vertexCount);
         chunk->WriteDword(saveFlags);
-        XArray<uint32_t> block;
-        block.Reserve(1 + 11 * vertexCount);
-        block.PushBack(0);
-        if (!(saveFlags & NoPositions))
-            for (const OXMeshVertex& vertex : m_Vertices)
-                for (float value : {vertex.Position.x, vertex.Position.y, vertex.Position.z})
-                    block.PushBack(FloatBits(value));
-        for (int index = 0; index < ((saveFlags & OneColor) ? 1 : vertexCount); ++index)
-            block.PushBack(m_VertexColors[index].Color);
-        for (int index = 0; index < ((saveFlags & OneSpecular) ? 1 : vertexCount); ++index)
-            block.PushBack(m_VertexColors[index].Specular);
-        if (!(saveFlags & NoNormals))
-            for (const OXMeshVertex& vertex : m_Vertices)
-                for (float value : {vertex.Normal.x, vertex.Normal.y, vertex.Normal.z})
-                    block.PushBack(FloatBits(value));
-        for (int index = 0; index < ((saveFlags & OneUV) ? 1 : vertexCount); ++index) {
-            block.PushBack(FloatBits(m_Vertices[index].U));
-            block.PushBack(FloatBits(m_Vertices[index].V));
+        const int blockWords = VertexBlockWords(saveFlags, vertexCount);
+        if (auto* block = static_cast<uint32_t*>(chunk->LockWriteBuffer(blockWords))) {
+            WriteVertexBlock(block, saveFlags, m_Vertices, m_VertexColors);
+            block[0] = static_cast<uint32_t>(blockWords);
+            chunk->Skip(blockWords);
         }
-        block[0] = static_cast<uint32_t>(block.Size());
-        chunk->WriteBufferNoSize(4 * block.Size(), block.Begin());
     }
     if (!patch && m_Channels.Size() > 0) {
         chunk->WriteIdentifier(ChannelsIdentifier);
@@ -265,48 +264,34 @@ int ROXMesh::ReadVertexSection(OXStateChunk* chunk, uint32_t* saveFlags)
     const int available = size / 4 - 2;
     if (blockWords < 1 || blockWords > available)
         return 0;
-    XArray<uint32_t> block;
-    block.Resize(blockWords - 1);
-    if (blockWords > 1)
-        chunk->ReadAndFillBuffer_LEndian(4 * (blockWords - 1), block.Begin());
-    const int needed = ((flags & NoPositions) ? 0 : 3 * count) + ((flags & OneColor) ? 1 : count) +
-                       ((flags & OneSpecular) ? 1 : count) + ((flags & NoNormals) ? 0 : 3 * count) +
-                       ((flags & OneUV) ? 2 : 2 * count);
-    if (needed > block.Size())
+    // The block lies inside the section (checked above): read where its words lie.
+    const auto* value = static_cast<const uint32_t*>(chunk->LockReadBuffer());
+    chunk->Skip(blockWords - 1);
+    if (VertexBlockWords(flags, count) > blockWords || !value)
         return 0;
     SetVertexCount(count);
     *saveFlags = flags;
-    const uint32_t* value = block.Begin();
-    if (!(flags & NoPositions))
-        for (OXMeshVertex& vertex : m_Vertices) {
-            vertex.Position = NuVector(BitsFloat(value[0]), BitsFloat(value[1]), BitsFloat(value[2]));
-            value += 3;
-        }
-    if (flags & OneColor) {
-        for (OXMeshVertexColor& color : m_VertexColors)
-            color.Color = *value;
-        ++value;
-    } else {
-        for (OXMeshVertexColor& color : m_VertexColors)
-            color.Color = *value++;
-    }
-    if (flags & OneSpecular) {
-        for (OXMeshVertexColor& color : m_VertexColors)
-            color.Specular = *value;
-        ++value;
-    } else {
-        for (OXMeshVertexColor& color : m_VertexColors)
-            color.Specular = *value++;
-    }
-    if (!(flags & NoNormals))
-        for (OXMeshVertex& vertex : m_Vertices) {
-            vertex.Normal = NuVector(BitsFloat(value[0]), BitsFloat(value[1]), BitsFloat(value[2]));
-            value += 3;
-        }
+    // The block's streams, each one value for all or one per vertex, taken
+    // together in one walk over the vertices.
+    const uint32_t* positions = value;
+    const uint32_t* colors = positions + ((flags & NoPositions) ? 0 : 3 * count);
+    const uint32_t* speculars = colors + ((flags & OneColor) ? 1 : count);
+    const uint32_t* normals = speculars + ((flags & OneSpecular) ? 1 : count);
+    const uint32_t* uvs = normals + ((flags & NoNormals) ? 0 : 3 * count);
+    const int colorStep = (flags & OneColor) ? 0 : 1;
+    const int specularStep = (flags & OneSpecular) ? 0 : 1;
+    const int uvStep = (flags & OneUV) ? 0 : 2;
+    OXMeshVertex* vertices = m_Vertices.Begin();
+    OXMeshVertexColor* vertexColors = m_VertexColors.Begin();
     for (int index = 0; index < count; ++index) {
-        const uint32_t* pair = (flags & OneUV) ? value : value + 2 * index;
-        m_Vertices[index].U = BitsFloat(pair[0]);
-        m_Vertices[index].V = BitsFloat(pair[1]);
+        OXMeshVertex& vertex = vertices[index];
+        if (!(flags & NoPositions))
+            std::memcpy(&vertex.Position.x, positions + 3 * index, 12);
+        if (!(flags & NoNormals))
+            std::memcpy(&vertex.Normal.x, normals + 3 * index, 12);
+        std::memcpy(&vertex.U, uvs + uvStep * index, 8);
+        vertexColors[index].Color = colors[colorStep * index];
+        vertexColors[index].Specular = speculars[specularStep * index];
     }
     return 0;
 }
@@ -329,6 +314,41 @@ struct StoredGroupTable {
     XArray<int32_t> Entries;
     bool Present = false;
 };
+
+constexpr uint32_t ZeroFaceWords[2] = {0, 0};
+
+// Stored faces (two words each: corners 0 and 1, corner 2 and the stored
+// material entry), stride words apart, into the mesh's corners and material
+// indices. Corners past the vertices name vertex 0 and materials past the
+// groups group 0, so that nothing reads outside the arrays; true when any had to.
+bool ReadFaces(const uint32_t* words, int stride, int faceCount, int vertexCount, const StoredGroupTable& table,
+               int groupCount, uint16_t* indices, OXMeshFace* faces)
+{
+    const int32_t* entries = table.Present ? table.Entries.Begin() : nullptr;
+    const uint32_t entryCount = table.Present ? static_cast<uint32_t>(table.Entries.Size()) : 0u;
+    const uint32_t vertices = static_cast<uint32_t>(vertexCount);
+    const uint32_t groups = static_cast<uint32_t>(groupCount);
+    bool outside = false;
+    for (int face = 0; face < faceCount; ++face) {
+        const uint32_t first = words[stride * face];
+        const uint32_t second = words[stride * face + 1];
+        const uint32_t corner0 = first & 0xFFFF;
+        const uint32_t corner1 = first >> 16;
+        const uint32_t corner2 = second & 0xFFFF;
+        outside |= (corner0 >= vertices) | (corner1 >= vertices) | (corner2 >= vertices);
+        indices[3 * face] = static_cast<uint16_t>(corner0 < vertices ? corner0 : 0u);
+        indices[3 * face + 1] = static_cast<uint16_t>(corner1 < vertices ? corner1 : 0u);
+        indices[3 * face + 2] = static_cast<uint16_t>(corner2 < vertices ? corner2 : 0u);
+        // Entries name groups, never below 0.
+        uint32_t material = second >> 16;
+        if (material < entryCount)
+            material = static_cast<uint32_t>(entries[material]);
+        const bool noGroup = material >= groups;
+        outside |= noGroup;
+        faces[face].MaterialIndex = static_cast<uint16_t>(noGroup ? 0u : material);
+    }
+    return outside;
+}
 
 } // namespace
 
@@ -375,33 +395,15 @@ OXERROR ROXMesh::Load(OXStateChunk* chunk, OXFile* file)
                 const int count = chunk->ReadInt();
                 if (count > 0 && count <= (facesSize - 4) / 8) {
                     SetFaceCount(count);
-                    const int vertexCount = m_Vertices.Size();
                     // The section holds every face (its size was checked against the
                     // count): taken apart where the words lie.
                     // Without words (it cannot be, given that check) every face reads 0.
                     const auto* words = static_cast<const uint32_t*>(chunk->LockReadBuffer());
                     chunk->Skip(2 * count);
-                    for (int face = 0; face < count; ++face) {
-                        const uint32_t first = words ? words[2 * face] : 0u;
-                        const uint32_t second = words ? words[2 * face + 1] : 0u;
-                        uint16_t corners[3] = {static_cast<uint16_t>(first), static_cast<uint16_t>(first >> 16),
-                                               static_cast<uint16_t>(second)};
-                        // Corners past the vertices name vertex 0 so that nothing reads outside the arrays.
-                        for (uint16_t& corner : corners)
-                            if (corner >= vertexCount) {
-                                corner = 0;
-                                damaged = true;
-                            }
-                        std::memcpy(&m_FaceIndices[3 * face], corners, sizeof(corners));
-                        int material = static_cast<int>(second >> 16);
-                        if (table.Present && material < table.Entries.Size())
-                            material = table.Entries[material];
-                        if (material >= m_MaterialGroups.Size()) {
-                            material = 0;
-                            damaged = true;
-                        }
-                        m_Faces[face].MaterialIndex = static_cast<uint16_t>(material);
-                    }
+                    const bool outside =
+                        ReadFaces(words ? words : ZeroFaceWords, words ? 2 : 0, count, m_Vertices.Size(), table,
+                                  m_MaterialGroups.Size(), m_FaceIndices.Begin(), m_Faces.Begin());
+                    damaged = damaged || outside;
                 }
             }
             const int linesSize = chunk->SeekIdentifierAndReturnSize(LinesIdentifier);

@@ -14,11 +14,133 @@
 #include <memory>
 #include <vector>
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 namespace {
 
 constexpr OX_CLASSID PatchMeshClassId = 53;
+
+// Where a collapse entry leads: strictly down; a broken entry leads to 0.
+int NextDown(const int32_t* collapse, int collapseCount, int vertex)
+{
+    const int next = vertex < collapseCount ? collapse[vertex] : 0;
+    return next >= 0 && next < vertex ? next : 0;
+}
+
+// The vertices a 16-bit corner can name: no landing above them is asked for.
+int SelectionTop(int vertexCount) { return std::min(std::max(vertexCount, 0), 65536); }
+
+// Walks a face's corners down the levels from the top, calling event(k,
+// corner) for each corner that moves when vertex k is cut while the face is
+// whole; answers the level the face dies at (whole only above it).
+template <typename Event>
+int WalkFaceDown(const uint16_t* corners, int top, const uint16_t* below, Event&& event)
+{
+    int at[3];
+    for (int corner = 0; corner < 3; ++corner)
+        at[corner] = corners[corner] < top ? corners[corner] : 0;
+    int level = top;
+    while (at[0] != at[1] && at[1] != at[2] && at[0] != at[2]) {
+        const int highest = at[0] > at[1] ? (at[0] > at[2] ? 0 : 2) : (at[1] > at[2] ? 1 : 2);
+        level = at[highest];
+        event(level, highest);
+        at[highest] = below[level];
+    }
+    return level;
+}
+
+// True when the selection was made from these corners and this map and can
+// replay them. Inputs seen for the first time are copied and answered
+// false: a selection is made only for inputs seen on two updates running,
+// so faces edited every frame are walked, not made again each time.
+bool SelectionReady(OXProgressiveSelection& selection, const int32_t* collapse, int collapseCount,
+                    const uint16_t* corners, int faceCount, int vertexCount)
+{
+    const int top = SelectionTop(vertexCount);
+    const size_t mapped = static_cast<size_t>(std::max(std::min(collapseCount, top), 0));
+    const size_t cornerCount = 3 * static_cast<size_t>(std::max(faceCount, 0));
+    const bool same = selection.VertexCount == vertexCount && selection.CollapseCount == collapseCount &&
+                      selection.Collapse.size() == mapped && selection.Corners.size() == cornerCount &&
+                      (mapped == 0 || std::memcmp(selection.Collapse.data(), collapse, 4 * mapped) == 0) &&
+                      (cornerCount == 0 || std::memcmp(selection.Corners.data(), corners, 2 * cornerCount) == 0);
+    if (!same) {
+        selection.VertexCount = vertexCount;
+        selection.CollapseCount = collapseCount;
+        selection.Collapse.assign(collapse, collapse + mapped);
+        selection.Corners.assign(corners, corners + cornerCount);
+        selection.Made = selection.Usable = false;
+        return false;
+    }
+    if (selection.Made)
+        return selection.Usable;
+    selection.Made = true;
+    selection.Usable = false;
+    if (top < 2 || faceCount <= 0)
+        return false;
+    selection.Top = top;
+    selection.Below.resize(static_cast<size_t>(top));
+    selection.Below[0] = 0;
+    for (int vertex = 1; vertex < top; ++vertex)
+        selection.Below[static_cast<size_t>(vertex)] = static_cast<uint16_t>(NextDown(collapse, collapseCount, vertex));
+    const uint16_t* below = selection.Below.data();
+    // Counted, then placed. A map whose chains run long (a damaged one can
+    // lead through every vertex) is walked instead.
+    const size_t eventLimit = 48 * static_cast<size_t>(faceCount);
+    std::vector<uint32_t>& start = selection.EventStart;
+    start.assign(static_cast<size_t>(top) + 1, 0);
+    std::vector<int32_t> death(static_cast<size_t>(faceCount));
+    size_t eventCount = 0;
+    for (int face = 0; face < faceCount; ++face) {
+        death[static_cast<size_t>(face)] = WalkFaceDown(corners + 3 * face, top, below, [&](int vertex, int) {
+            ++start[static_cast<size_t>(vertex) + 1];
+            ++eventCount;
+        });
+        if (eventCount > eventLimit ||
+            (face > 0 && death[static_cast<size_t>(face)] < death[static_cast<size_t>(face) - 1]))
+            return false;
+    }
+    for (int vertex = 0; vertex < top; ++vertex)
+        start[static_cast<size_t>(vertex) + 1] += start[static_cast<size_t>(vertex)];
+    std::vector<uint32_t> cursor(start.begin(), start.end() - 1);
+    selection.Events.resize(eventCount);
+    for (int face = 0; face < faceCount; ++face)
+        WalkFaceDown(corners + 3 * face, top, below, [&](int vertex, int corner) {
+            selection.Events[cursor[static_cast<size_t>(vertex)]++] = static_cast<uint32_t>(3 * face + corner);
+        });
+    selection.AliveFaces.resize(static_cast<size_t>(top) + 1);
+    int alive = 0;
+    for (int level = 0; level <= top; ++level) {
+        while (alive < faceCount && death[static_cast<size_t>(alive)] < level)
+            ++alive;
+        selection.AliveFaces[static_cast<size_t>(level)] = static_cast<uint32_t>(alive);
+    }
+    selection.Landings.resize(cornerCount);
+    for (size_t corner = 0; corner < cornerCount; ++corner)
+        selection.Landings[corner] = corners[corner] < top ? corners[corner] : 0;
+    selection.Level = top;
+    selection.Usable = true;
+    return true;
+}
+
+// Moves every corner's landing to the level: going down, the corners each
+// cut vertex held move to where it collapses; going up, they come back.
+void MoveSelection(OXProgressiveSelection& selection, int level)
+{
+    uint16_t* landings = selection.Landings.data();
+    const uint32_t* events = selection.Events.data();
+    const uint32_t* start = selection.EventStart.data();
+    for (int vertex = selection.Level - 1; vertex >= level; --vertex) {
+        const uint16_t to = selection.Below[static_cast<size_t>(vertex)];
+        for (uint32_t event = start[vertex]; event < start[vertex + 1]; ++event)
+            landings[events[event]] = to;
+    }
+    for (int vertex = selection.Level; vertex < level; ++vertex) {
+        const uint16_t to = static_cast<uint16_t>(vertex);
+        for (uint32_t event = start[vertex]; event < start[vertex + 1]; ++event)
+            landings[events[event]] = to;
+    }
+    selection.Level = level;
+}
 
 } // namespace
 
@@ -676,24 +798,6 @@ void ROXMesh::UpdateProgressiveMesh()
         m_UnchangedDrawCount = 0;
     }
     m_Progressive->SelectionBound = bound;
-    XArray<uint16_t> selected;
-    // Where each vertex lands below the bound, every chain walked once: an
-    // entry leads strictly down, so a vertex's landing is known before it
-    // is asked for; a broken entry lands on 0.
-    const int collapseCount = m_Progressive->CollapseData.Size();
-    // Corners are 16-bit, and a chain only leads down: no landing above
-    // 65,535 is ever asked for.
-    const int reached = std::min(std::max(vertexCount, 0), 65536);
-    const int kept = std::min(std::max(bound, 1), reached);
-    std::unique_ptr<uint16_t[]> landing(new uint16_t[static_cast<size_t>(std::max(reached, 1))]);
-    for (int vertex = 0; vertex < kept; ++vertex)
-        landing[vertex] = static_cast<uint16_t>(vertex);
-    const int32_t* collapse = m_Progressive->CollapseData.Begin();
-    for (int vertex = kept; vertex < reached; ++vertex) {
-        const int next = vertex < collapseCount ? collapse[vertex] : 0;
-        landing[vertex] = next >= 0 && next < vertex ? landing[next] : 0;
-    }
-    auto mapDown = [&](int corner) { return corner < reached ? static_cast<int>(landing[corner]) : 0; };
     // Each group has room for every face; its lists are cut to what it got.
     const int groupCount = m_MaterialGroups.Size();
     std::vector<uint16_t*> faceEnds(static_cast<size_t>(groupCount));
@@ -705,22 +809,96 @@ void ROXMesh::UpdateProgressiveMesh()
         faceEnds[index] = group->Faces.Begin();
         indexEnds[index] = group->Primitives[0].Indices.Begin();
     }
-    const uint16_t* corners = m_FaceIndices.Begin();
-    for (int face = 0; bound >= 1 && face < faceCount; ++face) {
-        const int a = mapDown(corners[3 * face]);
-        const int b = mapDown(corners[3 * face + 1]);
-        const int c = mapDown(corners[3 * face + 2]);
-        if (a == b || b == c || a == c)
-            continue;
+    auto take = [&](int face, int a, int b, int c) {
         const int groupIndex = m_Faces[face].MaterialIndex;
         if (groupIndex >= groupCount)
-            continue;
+            return;
         *faceEnds[groupIndex]++ = static_cast<uint16_t>(face);
         uint16_t*& end = indexEnds[groupIndex];
         end[0] = static_cast<uint16_t>(a);
         end[1] = static_cast<uint16_t>(b);
         end[2] = static_cast<uint16_t>(c);
         end += 3;
+    };
+    const int collapseCount = m_Progressive->CollapseData.Size();
+    const int32_t* collapse = m_Progressive->CollapseData.Begin();
+    const uint16_t* corners = m_FaceIndices.Begin();
+    const int reached = SelectionTop(vertexCount);
+    const int kept = std::min(std::max(bound, 1), reached);
+    OXProgressiveSelection& selection = m_Progressive->Selection;
+    // The runs stay read across this update's own change of revision only
+    // when this update checked them.
+    bool runsChecked = false;
+    if (bound < 1) {
+    } else if (!m_Progressive->SelectByWalk &&
+               SelectionReady(selection, collapse, collapseCount, corners, faceCount, vertexCount)) {
+        // The faces die in their order: the whole ones come first.
+        MoveSelection(selection, kept);
+        const uint16_t* landed = selection.Landings.data();
+        const int alive = static_cast<int>(selection.AliveFaces[static_cast<size_t>(kept)]);
+        // Taken by runs of faces of one group.
+        // Faces naming no group are read each time: the groups' rebuild sets
+        // them to the default group without a change of revision.
+        if (!selection.RunsRead || selection.RunsStray || selection.RunRevision != m_GeometryRevision ||
+            selection.RunFaceCount != faceCount || selection.RunGroupCount != groupCount) {
+            selection.RunStart.clear();
+            selection.RunGroup.clear();
+            for (int face = 0; face < faceCount; ++face)
+                if (face == 0 || m_Faces[face].MaterialIndex != selection.RunGroup.back()) {
+                    selection.RunStart.push_back(static_cast<uint32_t>(face));
+                    selection.RunGroup.push_back(m_Faces[face].MaterialIndex);
+                }
+            selection.RunStart.push_back(static_cast<uint32_t>(faceCount));
+            selection.RunsStray = false;
+            for (uint16_t group : selection.RunGroup)
+                selection.RunsStray = selection.RunsStray || group >= groupCount;
+            selection.RunsRead = true;
+            selection.RunRevision = m_GeometryRevision;
+            selection.RunFaceCount = faceCount;
+            selection.RunGroupCount = groupCount;
+        }
+        runsChecked = true;
+        for (size_t run = 0; run + 1 < selection.RunStart.size(); ++run) {
+            const int first = static_cast<int>(selection.RunStart[run]);
+            if (first >= alive)
+                break;
+            const int end = std::min(static_cast<int>(selection.RunStart[run + 1]), alive);
+            const int groupIndex = selection.RunGroup[run];
+            if (groupIndex >= groupCount)
+                continue;
+            uint16_t* faceEnd = faceEnds[static_cast<size_t>(groupIndex)];
+            int face = first;
+            __m128i numbers =
+                _mm_add_epi16(_mm_set1_epi16(static_cast<short>(face)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+            for (; face + 8 <= end; face += 8, faceEnd += 8) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(faceEnd), numbers);
+                numbers = _mm_add_epi16(numbers, _mm_set1_epi16(8));
+            }
+            for (; face < end; ++face)
+                *faceEnd++ = static_cast<uint16_t>(face);
+            faceEnds[static_cast<size_t>(groupIndex)] = faceEnd;
+            const size_t count = 3 * static_cast<size_t>(end - first);
+            std::memcpy(indexEnds[static_cast<size_t>(groupIndex)], landed + 3 * static_cast<size_t>(first),
+                        sizeof(uint16_t) * count);
+            indexEnds[static_cast<size_t>(groupIndex)] += count;
+        }
+    } else {
+        // Where each vertex lands below the bound, every chain walked once:
+        // an entry leads strictly down, so a vertex's landing is known before
+        // it is asked for; a broken entry lands on 0.
+        std::unique_ptr<uint16_t[]> landing(new uint16_t[static_cast<size_t>(std::max(reached, 1))]);
+        for (int vertex = 0; vertex < kept; ++vertex)
+            landing[vertex] = static_cast<uint16_t>(vertex);
+        for (int vertex = kept; vertex < reached; ++vertex)
+            landing[vertex] = landing[NextDown(collapse, collapseCount, vertex)];
+        auto mapDown = [&](int corner) { return corner < reached ? static_cast<int>(landing[corner]) : 0; };
+        for (int face = 0; face < faceCount; ++face) {
+            const int a = mapDown(corners[3 * face]);
+            const int b = mapDown(corners[3 * face + 1]);
+            const int c = mapDown(corners[3 * face + 2]);
+            if (a != b && b != c && a != c)
+                take(face, a, b, c);
+        }
     }
     int selectedCount = 0;
     for (int index = 0; index < groupCount; ++index) {
@@ -730,15 +908,19 @@ void ROXMesh::UpdateProgressiveMesh()
         indices.Resize(static_cast<int>(indexEnds[index] - indices.Begin()));
         selectedCount += indices.Size();
     }
-    selected.Resize(selectedCount);
-    uint16_t* selectedEnd = selected.Begin();
-    for (OXMaterialGroup* group : m_MaterialGroups) {
-        const XArray<uint16_t>& indices = group->Primitives[0].Indices;
-        if (indices.Size())
-            std::memcpy(selectedEnd, indices.Begin(), sizeof(uint16_t) * static_cast<size_t>(indices.Size()));
-        selectedEnd += indices.Size();
+    // The channels draw every selected face; without channels the list is not made.
+    XArray<uint16_t> selected;
+    if (m_Channels.Size()) {
+        selected.Resize(selectedCount);
+        uint16_t* selectedEnd = selected.Begin();
+        for (OXMaterialGroup* group : m_MaterialGroups) {
+            const XArray<uint16_t>& indices = group->Primitives[0].Indices;
+            if (indices.Size())
+                std::memcpy(selectedEnd, indices.Begin(), sizeof(uint16_t) * static_cast<size_t>(indices.Size()));
+            selectedEnd += indices.Size();
+        }
     }
-    if (selected.Size() && (m_Flags & OX_MESH_PROGRESSIVE_NORMALS)) {
+    if (selectedCount && (m_Flags & OX_MESH_PROGRESSIVE_NORMALS)) {
         ComputeVertexNormals();
         m_Flags &= ~OX_MESH_PROGRESSIVE_NORMALS;
     }
@@ -747,14 +929,22 @@ void ROXMesh::UpdateProgressiveMesh()
             channel.FaceList = new XArray<uint16_t>();
         *channel.FaceList = selected;
     }
+    bool regrouped = false;
     for (int index = 1; index < m_MaterialGroups.Size();) {
-        if (!m_MaterialGroups[index]->Material && m_MaterialGroups[index]->Faces.Size() == 0)
+        if (!m_MaterialGroups[index]->Material && m_MaterialGroups[index]->Faces.Size() == 0) {
             RemoveMaterialGroup(index);
-        else
+            regrouped = true;
+        } else {
             ++index;
+        }
     }
     m_ChannelDirtyMask = 0;
     m_Flags |= OX_MESH_POSITIONS_DIRTY;
     ModifyObjectFlags(OX_OBJECT_UPTODATE, 0);
     PositionsChanged();
+    // Not across a removed group either: its faces' groups moved down.
+    if (runsChecked && !regrouped)
+        selection.RunRevision = m_GeometryRevision;
+    else
+        selection.RunsRead = false;
 }

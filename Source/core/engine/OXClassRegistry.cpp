@@ -7,7 +7,8 @@
 
 namespace {
 
-XArray<OXClassDesc*>& ClassTable()
+// Every cast asks for it: inlined, so a cast is the guard's one load and no call.
+[[gnu::always_inline]] inline XArray<OXClassDesc*>& ClassTable()
 {
     static XArray<OXClassDesc*> table;
     return table;

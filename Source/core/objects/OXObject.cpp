@@ -6,6 +6,7 @@
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXDependenciesContext.h"
+#include "OXObjectArena.h"
 #include "OXObjectManager.h"
 #include "OXStateChunk.h"
 #include "OXUtilities.h"
@@ -28,8 +29,9 @@ constexpr uint32_t CopyUniqueNameOption = 0x2;
 } // namespace
 
 OXObject::OXObject(OXContext* context, const char* name)
-    : m_Name(OXStrdup(name)), m_ObjectFlags(OX_OBJECT_VISIBLE), m_Context(context)
+    : m_ObjectFlags(OX_OBJECT_VISIBLE), m_Context(context)
 {
+    m_Name = CopyOfName(name, m_NameInArena);
     if (m_Context && m_Context->m_ObjectManager) {
         m_ID = m_Context->m_ObjectManager->RegisterObject(this);
         m_CreationSerial = OXObjectManager::NextCreationSerial();
@@ -43,7 +45,32 @@ OXObject::~OXObject()
     if (m_Context && m_Context->m_ObjectManager)
         m_Context->m_ObjectManager->UnRegisterObject(m_ID);
     if (!(m_ObjectFlags & OX_OBJECT_NAMESHARED))
+        FreeName();
+}
+
+void* OXObject::operator new(size_t size) { return OXAllocateObject(size, true); }
+
+void* OXObject::operator new(size_t size, const std::nothrow_t&) noexcept { return OXAllocateObject(size, false); }
+
+void OXObject::operator delete(void* object) noexcept { OXFreeObject(object); }
+
+void OXObject::operator delete(void* object, const std::nothrow_t&) noexcept { OXFreeObject(object); }
+
+char* OXObject::CopyOfName(const char* name, uint8_t& inArena)
+{
+    char* copy = OXArenaCopyName(name);
+    inArena = copy ? 1 : 0;
+    return copy ? copy : OXStrdup(name);
+}
+
+void OXObject::FreeName()
+{
+    if (m_NameInArena)
+        OXFreeArenaName(m_Name);
+    else
         OXDeletePointer(m_Name);
+    m_Name = nullptr;
+    m_NameInArena = 0;
 }
 
 void OXObject::Show(OX_OBJECT_SHOWOPTION show)
@@ -82,12 +109,17 @@ OXERROR OXObject::Load(OXStateChunk* chunk, OXFile*)
     if (!chunk)
         return OXERR_INVALIDPARAMETER;
     chunk->StartRead();
-    if (chunk->SeekIdentifier(HiddenIdentifier))
+    switch (chunk->SeekEitherIdentifier(HiddenIdentifier, HierarchicallyHiddenIdentifier)) {
+    case 1:
         ModifyObjectFlags(0, OX_OBJECT_VISIBLE | OX_OBJECT_HIERARCHICALHIDE);
-    else if (chunk->SeekIdentifier(HierarchicallyHiddenIdentifier))
+        break;
+    case 2:
         ModifyObjectFlags(OX_OBJECT_HIERARCHICALHIDE, OX_OBJECT_VISIBLE);
-    else
+        break;
+    default:
         ModifyObjectFlags(OX_OBJECT_VISIBLE, OX_OBJECT_HIERARCHICALHIDE);
+        break;
+    }
     return OX_OK;
 }
 
@@ -172,10 +204,12 @@ void OXObject::SetName(const char* name, int shared)
 {
     if (name == m_Name)
         return;
-    char* newName = shared ? const_cast<char*>(name) : OXStrdup(name);
+    uint8_t newInArena = 0;
+    char* newName = shared ? const_cast<char*>(name) : CopyOfName(name, newInArena);
     if (!(m_ObjectFlags & OX_OBJECT_NAMESHARED))
-        OXDeletePointer(m_Name);
+        FreeName();
     m_Name = newName;
+    m_NameInArena = newInArena;
     if (shared && name)
         m_ObjectFlags |= OX_OBJECT_NAMESHARED;
     else

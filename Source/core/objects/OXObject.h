@@ -2,7 +2,9 @@
 // Root of every engine object class: id, name, flags and owning context, and
 // the virtual operations through which the context, the object manager, the
 // dependency walk and the file reader and writer treat every object alike.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "OXDefines.h"
 
@@ -45,6 +47,12 @@ public:
     OXObject();
     OXObject(const OXObject&) = delete;
     OXObject& operator=(const OXObject&) = delete;
+
+    // Objects made while a load's arena is open come from it (OXObjectArena.h).
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* object) noexcept;
+    static void operator delete(void* object, const std::nothrow_t&) noexcept;
 
     virtual void Show(OX_OBJECT_SHOWOPTION show = OX_SHOW);
     virtual int IsHiddenByParent();
@@ -112,7 +120,13 @@ protected:
     uint32_t m_CreationSerial = 0;
     char* m_Name = nullptr;
     uint32_t m_ObjectFlags = 0;
+    // The name is a copy in a load's arena, not on the heap.
+    uint8_t m_NameInArena = 0;
     OXContext* m_Context = nullptr;
+
+private:
+    char* CopyOfName(const char* name, uint8_t& inArena);
+    void FreeName();
 };
 
 // Null for a null context.

@@ -71,6 +71,8 @@ void OXFile::ClearData()
     OXFreeChunkRecords(m_ChunkRecords);
     m_ChunkRecords = nullptr;
     OXFileFormat::FreeNameBlock(m_TableNames);
+    OXDeletePointer(m_DataAhead.Bytes);
+    m_DataAhead = OXFileDataAhead();
     for (void* section : m_DataSections)
         OXDeletePointer(section);
     m_DataSections.Clear();

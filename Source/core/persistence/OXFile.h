@@ -55,6 +55,16 @@ struct OXFileNameBlock
     }
 };
 
+// A packed data section inflated while header 1 was read: the bytes it was
+// inflated from, and the inflated bytes (null when they did not inflate).
+struct OXFileDataAhead
+{
+    const uint8_t* Source = nullptr;
+    int PackSize = 0;
+    int UnPackSize = 0;
+    void* Bytes = nullptr; // owned, from OXUnPackData
+};
+
 // What the load does with a table entry's chunk.
 enum OXFileObjectLoadOption
 {
@@ -200,6 +210,7 @@ public:
     OXChunkRecords* m_ChunkRecords = nullptr;
     // The names of the table read, freed after it.
     OXFileNameBlock m_TableNames;
+    OXFileDataAhead m_DataAhead;
     XString m_ObjectNote;
 
 private:

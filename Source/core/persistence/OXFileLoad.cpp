@@ -18,7 +18,9 @@
 #include "OXFile.h"
 #include "OXFileFormat.h"
 #include "OXGlobals.h"
+#include "OXJoinedThread.h"
 #include "OXLevel.h"
+#include "OXObjectArena.h"
 #include "OXObjectArray.h"
 #include "OXObjectManager.h"
 #include "OXParameter.h"
@@ -60,6 +62,14 @@ constexpr int16_t FirstBehaviorDataVersionWithFlagsFirst = 5;
 // Per-entry bytes of the smallest data-section records.
 constexpr int ManagerEntryMinimumBytes = 12;
 constexpr int IncludedFileMinimumBytes = 8;
+// A table this long has its objects and their names made in one arena; a
+// file of one or two objects gains nothing from it. The guess of an object's
+// bytes with its name only sizes the arena's blocks.
+constexpr int SmallestArenaTable = 4;
+constexpr size_t GuessedObjectBytes = 256;
+// A packed data section of this many bytes or more is inflated on a thread
+// of its own while header 1 is inflated and read.
+constexpr int SmallestDataInflatedAhead = 256 * 1024;
 
 bool IsDeferredClass(OX_CLASSID classId)
 {
@@ -284,6 +294,27 @@ OXERROR OXFile::ReadFileHeaders(OXBufferParser** parserAddress)
     int dataStart = version >= OXFileFirstVersionWithHeaderPart1 ? OXFileHeaderSize : OXFileHeaderPart0Size;
     if (version >= OXFileFirstVersionWithHeader1) {
         const int stored = header.Part0.Hdr1PackSize;
+        // The data section does not depend on header 1: a large packed one
+        // inflates beside it, into bytes ReadFileData takes when it reads
+        // that same section.
+        OXJoinedThread dataInflater;
+        const int64_t dataAt = static_cast<int64_t>(OXFileHeaderSize) + stored;
+        const int dataPackSize = header.Part1.DataPackSize;
+        const int dataUnPackSize = header.Part1.DataUnPackSize;
+        if (version >= OXFileFirstVersionWithDependencies &&
+            OXFileFormat::IsPackedWriteMode(static_cast<OX_FILE_WRITEMODE>(header.Part0.FileWriteMode)) &&
+            dataPackSize > 0 && dataPackSize != dataUnPackSize && dataUnPackSize >= SmallestDataInflatedAhead &&
+            stored >= 0 && dataAt + dataPackSize <= parser->Size) {
+            OXDeletePointer(m_DataAhead.Bytes);
+            m_DataAhead = OXFileDataAhead();
+            m_DataAhead.Source = parser->Data + dataAt;
+            m_DataAhead.PackSize = dataPackSize;
+            m_DataAhead.UnPackSize = dataUnPackSize;
+            OXFileDataAhead* ahead = &m_DataAhead;
+            if (!dataInflater.Start(
+                    [ahead] { ahead->Bytes = OXUnPackData(ahead->UnPackSize, ahead->Source, ahead->PackSize); }))
+                m_DataAhead = OXFileDataAhead();
+        }
         const uint8_t* hdr1 = parser->Data + OXFileHeaderSize;
         int hdr1Size = stored;
         void* inflated = nullptr;
@@ -456,7 +487,13 @@ OXERROR OXFile::ReadFileData(OXBufferParser** parserAddress)
     void* inflated = nullptr;
     m_DataFileOffset = parser->Cursor;
     if (packed) {
-        inflated = OXUnPackData(dataUnPackSize, data, storedSize);
+        if (m_DataAhead.Bytes && m_DataAhead.Source == data && m_DataAhead.PackSize == storedSize &&
+            m_DataAhead.UnPackSize == dataUnPackSize) {
+            inflated = m_DataAhead.Bytes;
+            m_DataAhead.Bytes = nullptr;
+        } else {
+            inflated = OXUnPackData(dataUnPackSize, data, storedSize);
+        }
         if (!inflated) {
             m_Context->OutputToConsole("Error unpacking data chunk.", 1);
             char what[128];
@@ -886,6 +923,9 @@ void OXFile::CreateObjects()
             ++perClass[entry.ObjectCid];
     for (int classId = 0; classId < perClass.Size(); ++classId)
         m_IndexByClassId[classId].Reserve(m_IndexByClassId[classId].Size() + perClass[classId]);
+    OXObjectArena* arena = m_FileObjects.Size() >= SmallestArenaTable
+                               ? OXOpenObjectArena(static_cast<size_t>(m_FileObjects.Size()) * GuessedObjectBytes)
+                               : nullptr;
     for (int index = 0; index < m_FileObjects.Size(); ++index) {
         OXFileObject& entry = m_FileObjects[index];
         if (entry.ObjectCid < 0 || entry.ObjectCid >= m_IndexByClassId.Size()) {
@@ -907,6 +947,7 @@ void OXFile::CreateObjects()
             // The table keeps its copy of the name: managers read the
             // table's names when their data loads.
             OX_LOADMODE mode = OX_LOADMODE_CREATE;
+            OXObjectArenaScope fromArena(arena);
             object = m_Context->CreateObject(entry.ObjectCid, entry.Name, options, &mode);
             entry.Options = mode == OX_LOADMODE_REUSE ? OXFileObjectDoNotLoad : OXFileObjectLoad;
         }
@@ -915,6 +956,7 @@ void OXFile::CreateObjects()
         entry.ObjPtr = object;
         entry.CreatedObject = object ? object->GetID() : 0;
     }
+    OXCloseObjectArena(arena);
 }
 
 void OXFile::LoadObject(OXFileObject& entry, OXObjectArray* list, int& loadedCount, bool freeChunk)

@@ -17,6 +17,7 @@
 #include "OXFile.h"
 #include "OXFileFormat.h"
 #include "OXGlobals.h"
+#include "OXJoinedThread.h"
 #include "OXObject.h"
 #include "OXObjectArray.h"
 #include "OXParameter.h"
@@ -38,6 +39,8 @@ constexpr int64_t DependencyListBytes = 8;
 constexpr int64_t GuidBytes = 8;
 constexpr int64_t ManagerEntryBytes = 12;
 constexpr int64_t ChunkSizeBytes = 4;
+// Header 1 of this many bytes or more is deflated beside the data section.
+constexpr int SmallestHeader1PackedApart = 64 * 1024;
 
 // A buffer from the engine's allocator, freed when it goes out of scope.
 class SaveBuffer
@@ -68,13 +71,20 @@ private:
     int m_Size = 0;
 };
 
-// Keeps the deflated form only when it is strictly smaller.
-void PackIfSmaller(OXContext* context, SaveBuffer& buffer)
+// How a save packs its two sections, read from the context once.
+struct PackSettings
 {
-    if (buffer.Size() <= 0 || !OXFileFormat::IsPackedWriteMode(context->GetFileWriteMode()))
+    bool Packed;
+    int Level;
+};
+
+// Keeps the deflated form only when it is strictly smaller.
+void PackIfSmaller(const PackSettings& settings, SaveBuffer& buffer)
+{
+    if (buffer.Size() <= 0 || !settings.Packed)
         return;
     int packedSize = 0;
-    void* packed = OXPackData(buffer.Data(), buffer.Size(), packedSize, context->GetCompressionLevel());
+    void* packed = OXPackData(buffer.Data(), buffer.Size(), packedSize, settings.Level);
     if (packed && packedSize > 0 && packedSize < buffer.Size())
         buffer.Replace(packed, packedSize);
     else
@@ -365,7 +375,16 @@ OXERROR OXFile::EndSave()
     }
     if (hdr1Bytes.Size() > 0)
         std::memcpy(hdr1.Data(), hdr1Bytes.Begin(), static_cast<size_t>(hdr1Bytes.Size()));
-    PackIfSmaller(m_Context, hdr1);
+    // Header 1 is deflated on a thread of its own while the data section is
+    // gathered and deflated here: each is packed alone, as one after the
+    // other would be, so the bytes are the same. A small header 1 is not
+    // worth a thread, and without one it is packed here first.
+    const PackSettings packing{OXFileFormat::IsPackedWriteMode(m_Context->GetFileWriteMode()),
+                               m_Context->GetCompressionLevel()};
+    OXJoinedThread hdr1Packer;
+    if (!packing.Packed || hdr1.Size() < SmallestHeader1PackedApart ||
+        !hdr1Packer.Start([&packing, &hdr1] { PackIfSmaller(packing, hdr1); }))
+        PackIfSmaller(packing, hdr1);
 
     uint8_t* cursor = data.Data();
     for (OXFileManagerData& entry : m_ManagersData) {
@@ -387,7 +406,8 @@ OXERROR OXFile::EndSave()
         DeleteOXStateChunk(entry.Data);
         entry.Data = nullptr;
     }
-    PackIfSmaller(m_Context, data);
+    PackIfSmaller(packing, data);
+    hdr1Packer.Join();
 
     header.Part0.Hdr1PackSize = hdr1.Size();
     header.Part1.DataPackSize = data.Size();

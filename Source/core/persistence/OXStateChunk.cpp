@@ -751,6 +751,46 @@ int OXStateChunk::SeekIdentifier(uint32_t identifier)
     return 1;
 }
 
+int OXStateChunk::SeekEitherIdentifier(uint32_t first, uint32_t second)
+{
+    const int size = DataWords();
+    if (!m_Data || size <= 0)
+        return 0;
+    if (!m_Cursor) {
+        m_Cursor = &(m_CursorStorage = ChunkCursor());
+        m_Cursor->AllocatedSize = size;
+        m_Reading = true;
+    }
+    // SeekIdentifier's order, once: from the identifier after the previous
+    // one to the end of the chain, then from the start up to there. The
+    // second counts only where the first is nowhere, so its first place in
+    // that order is the one kept.
+    const int previous = m_Cursor->PreviousIdentifier;
+    const int start = IsIdentifierPosition(size, previous) ? NextIdentifier(m_Data, size, previous) : -1;
+    int foundFirst = -1;
+    int foundSecond = -1;
+    const auto note = [&](int position) {
+        const uint32_t identifier = static_cast<uint32_t>(m_Data[position]);
+        if (identifier == first)
+            foundFirst = position;
+        else if (identifier == second && foundSecond < 0)
+            foundSecond = position;
+    };
+    for (int position = start; position >= 0 && foundFirst < 0; position = NextIdentifier(m_Data, size, position))
+        note(position);
+    if (foundFirst < 0 && IsIdentifierPosition(size, 0)) {
+        for (int position = 0; position >= 0 && foundFirst < 0 && (start < 0 || position < start);
+             position = NextIdentifier(m_Data, size, position))
+            note(position);
+    }
+    const int found = foundFirst >= 0 ? foundFirst : foundSecond;
+    if (found < 0)
+        return 0;
+    m_Cursor->PreviousIdentifier = found;
+    m_Cursor->Position = found + 2;
+    return foundFirst >= 0 ? 1 : 2;
+}
+
 int OXStateChunk::SeekIdentifierAndReturnSize(uint32_t identifier)
 {
     const int size = DataWords();

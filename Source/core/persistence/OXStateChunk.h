@@ -145,6 +145,9 @@ public:
     // Identifiers.
     void WriteIdentifier(uint32_t identifier);
     int SeekIdentifier(uint32_t identifier);
+    // As SeekIdentifier(first) and, when first is absent, SeekIdentifier(second),
+    // in one walk of the chain: 1 or 2 for the one found, 0 for neither.
+    int SeekEitherIdentifier(uint32_t first, uint32_t second);
     int SeekIdentifierAndReturnSize(uint32_t identifier);
     uint32_t ReadIdentifier();
 

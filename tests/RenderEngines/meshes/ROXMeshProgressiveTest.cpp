@@ -495,3 +495,204 @@ TEST_F(ROXMeshProgressiveTest, BuildKeepsItsCollapseSequenceOnFixtures)
         EXPECT_EQ(print.Value, expected) << std::hex << "0x" << print.Value;
     }
 }
+
+namespace {
+
+ROXMesh* FillMesh(ROXMesh* mesh, const CollapseFixture& fixture)
+{
+    mesh->SetVertexCount(static_cast<int>(fixture.Positions.size()));
+    for (size_t index = 0; index < fixture.Positions.size(); ++index)
+        mesh->SetVertexPosition(static_cast<int>(index), &fixture.Positions[index]);
+    mesh->SetFaceCount(static_cast<int>(fixture.Corners.size() / 3));
+    for (size_t face = 0; 3 * face < fixture.Corners.size(); ++face)
+        mesh->SetFaceVertexIndex(static_cast<int>(face), fixture.Corners[3 * face], fixture.Corners[3 * face + 1],
+                                 fixture.Corners[3 * face + 2]);
+    mesh->BuildNormals();
+    return mesh;
+}
+
+// Everything an update leaves: the groups with their faces, lists and
+// fields, the channels' face lists, the faces' groups, the bound, the flags.
+std::vector<int64_t> SelectionState(ROXMesh* mesh)
+{
+    std::vector<int64_t> state{ mesh->GetMaterialGroupCount(), mesh->GetProgressiveData()->SelectionBound,
+                                static_cast<int64_t>(mesh->GetFlags()), mesh->IsUpToDate() };
+    for (int index = 0; index < mesh->GetMaterialGroupCount(); ++index) {
+        const OXMaterialGroup* group = mesh->GetMaterialGroup(index);
+        state.insert(state.end(), { group->Material ? group->Material->GetID() : -1, group->HasPrimitives,
+                                    group->FirstVertex, group->VertexRange, group->BaseVertex, group->VertexCount,
+                                    group->PrivateVertices != nullptr, group->Primitives.Size(), -2 });
+        state.insert(state.end(), group->Faces.Begin(), group->Faces.End());
+        for (const OXMeshPrimitive& primitive : group->Primitives) {
+            state.insert(state.end(), { static_cast<int64_t>(primitive.Type), primitive.IndexBufferStart, -3 });
+            state.insert(state.end(), primitive.Indices.Begin(), primitive.Indices.End());
+        }
+    }
+    for (int channel = 0; channel < mesh->GetChannelCount(); ++channel) {
+        const XArray<uint16_t>* faces = mesh->GetChannel(channel)->FaceList;
+        state.push_back(faces ? faces->Size() : -4);
+        if (faces)
+            state.insert(state.end(), faces->Begin(), faces->End());
+    }
+    for (int face = 0; face < mesh->GetFaceCount(); ++face)
+        state.push_back(mesh->GetFaceMaterial(face) ? mesh->GetFaceMaterial(face)->GetID() : -1);
+    return state;
+}
+
+} // namespace
+
+// An update replays the collapses between the last level and the new one;
+// the walk over every face it replaced stays as the oracle. Two copies of
+// each mesh take the same random steps (levels up and down, morphing, map
+// entries damaged, corners set and written in place, groups and channels
+// changed) and must leave the same state after every update.
+TEST_F(ROXMeshProgressiveTest, UpdateByTheCollapseChainLeavesWhatTheWalkLeaves)
+{
+    std::vector<CollapseFixture> fixtures{ HeightField(19), Ball(12, 7) };
+    for (unsigned seed = 11; seed < 15; ++seed)
+        fixtures.push_back(Damaged(seed));
+    ROXMaterial* materials[] = { NewMaterial("first"), NewMaterial("second"), NewMaterial("third") };
+    int replayed = 0;
+    unsigned seed = 0;
+    for (const CollapseFixture& fixture : fixtures) {
+        SCOPED_TRACE(fixture.Name);
+        std::mt19937 random(++seed);
+        ROXMesh* meshes[] = { FillMesh(NewMesh("replayed"), fixture), FillMesh(NewMesh("walked"), fixture) };
+        for (ROXMesh* mesh : meshes)
+            ASSERT_EQ(mesh->BuildProgressiveMesh(), OX_OK);
+        meshes[1]->GetProgressiveData()->SelectByWalk = true;
+        const int vertexCount = meshes[0]->GetVertexCount();
+        auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        for (int step = 0; step < 400; ++step) {
+            SCOPED_TRACE(step);
+            const int kind = pick(0, 40);
+            // Now and then only the last face, which leaves the replay usable.
+            const bool lastOnly = kind == 33 && pick(0, 2) > 0;
+            const int face = pick(0, meshes[0]->GetFaceCount() - 1);
+            const int values[] = { pick(-3, vertexCount + 3), pick(0, vertexCount + 1), pick(0, vertexCount + 1),
+                                   pick(0, 2) };
+            for (ROXMesh* mesh : meshes) {
+                if (kind < 30) {
+                    mesh->SetRenderedVertexCount(values[0]);
+                } else if (kind < 31) {
+                    mesh->EnableProgressiveMorph(values[3] != 0);
+                    mesh->SetProgressiveMorphStep(values[3] * values[1] % 7);
+                } else if (kind < 32) {
+                    XArray<int32_t>& map = mesh->GetProgressiveData()->CollapseData;
+                    map[values[1] % map.Size()] = values[0];
+                } else if (kind < 33) {
+                    mesh->SetFaceVertexIndex(face, values[1], values[2], values[1] / 2);
+                } else if (kind < 34) {
+                    if (!lastOnly) {
+                        mesh->GetFaceIndices()[3 * face + values[3]] = static_cast<uint16_t>(values[1]);
+                    } else {
+                        // The last face made degenerate, with a group changed: the faces still die in
+                        // their order, so the replay goes on once the new corners are seen twice.
+                        uint16_t* last = mesh->GetFaceIndices() + 3 * (mesh->GetFaceCount() - 1);
+                        last[0] = last[1] = static_cast<uint16_t>(values[2]);
+                        mesh->SetFaceMaterial(face, materials[values[3]]);
+                    }
+                } else if (kind < 35) {
+                    mesh->SetFaceMaterial(face, materials[values[3]]);
+                } else if (kind < 36) {
+                    mesh->ReplaceMaterial(materials[values[3]],
+                                          values[1] % 2 ? materials[(values[3] + 1) % 3] : nullptr);
+                } else if (kind < 37 && values[3] == 2) {
+                    // A face naming no group, which the groups' rebuild sends to the default group.
+                    uint32_t stride = 0;
+                    auto* records = static_cast<uint8_t*>(mesh->GetFaceNormalsPtr(&stride));
+                    reinterpret_cast<OXMeshFace*>(records + stride * static_cast<size_t>(face))->MaterialIndex = 9;
+                    mesh->FacesChanged();
+                    mesh->UpdateProgressiveMesh();
+                    mesh->GetMaterialCount();
+                } else if (kind < 37) {
+                    mesh->SetFlags(mesh->GetFlags() | OX_MESH_PROGRESSIVE_NORMALS);
+                } else if (kind < 38) {
+                    if (mesh->GetChannelCount() < 2)
+                        mesh->AddChannel(materials[values[3]]);
+                } else {
+                    // Built again from what the steps left: the faces die in their order again.
+                    const bool walked = mesh->GetProgressiveData()->SelectByWalk;
+                    mesh->DestroyProgressiveMesh();
+                    ASSERT_EQ(mesh->BuildProgressiveMesh(), OX_OK);
+                    mesh->GetProgressiveData()->SelectByWalk = walked;
+                    mesh->SetRenderedVertexCount(values[0]);
+                }
+                mesh->UpdateProgressiveMesh();
+            }
+            const OXProgressiveSelection& selection = meshes[0]->GetProgressiveData()->Selection;
+            replayed += selection.Made && selection.Usable;
+            ASSERT_EQ(SelectionState(meshes[0]), SelectionState(meshes[1]));
+        }
+    }
+    // Most updates replay: the oracle is not compared with itself.
+    EXPECT_GT(replayed, 6 * 400 / 3);
+}
+
+namespace {
+
+// A height field with its points pushed about and its cells split either way.
+CollapseFixture RoughField(unsigned seed, int side)
+{
+    CollapseFixture fixture{ "rough field", {}, {} };
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            fixture.Positions.emplace_back(float(x) + jitter(random), float(y) + jitter(random),
+                                           Relief(float(x), float(y)) + jitter(random));
+    for (int y = 0; y + 1 < side; ++y)
+        for (int x = 0; x + 1 < side; ++x) {
+            const int v = y * side + x;
+            if (random() % 2)
+                fixture.Corners.insert(fixture.Corners.end(), { v, v + 1, v + side + 1, v, v + side + 1, v + side });
+            else
+                fixture.Corners.insert(fixture.Corners.end(), { v, v + 1, v + side, v + 1, v + side + 1, v + side });
+        }
+    return fixture;
+}
+
+} // namespace
+
+// The collapse sequence, faces, groups and levels on random meshes beyond
+// the fixtures above, as the build made them before its records changed.
+TEST_F(ROXMeshProgressiveTest, BuildKeepsItsCollapseSequenceOnRandomMeshes)
+{
+    const std::pair<CollapseFixture, uint64_t> cases[] = {
+        { RoughField(1, 17), 0xb3c0f54b58d479aull }, { RoughField(2, 23), 0x5c03173706df366dull },
+        { RoughField(3, 9), 0x887e191bedbac87full }, { Ball(9, 13), 0x1e43a095b8fbd54bull },
+        { Damaged(21), 0x5d098661dd5441ecull },      { Damaged(22), 0xc1f11009611ab840ull },
+        { Damaged(23), 0x21ea8a46be0a244bull },      { Damaged(24), 0x37a1a49a950811faull },
+    };
+    for (const auto& [fixture, expected] : cases) {
+        SCOPED_TRACE(fixture.Name);
+        ROXMesh* mesh = FillMesh(NewMesh(), fixture);
+        ASSERT_EQ(mesh->BuildProgressiveMesh(), OX_OK);
+        Fingerprint print;
+        const int vertexCount = mesh->GetVertexCount();
+        print.Add(vertexCount);
+        for (int vertex = 0; vertex < vertexCount; ++vertex) {
+            NuVector position;
+            mesh->GetVertexPosition(vertex, &position);
+            print.Add(&position, sizeof position);
+            print.Add(mesh->GetProgressiveData()->CollapseData[vertex]);
+        }
+        for (int face = 0; face < mesh->GetFaceCount(); ++face) {
+            int a, b, c;
+            mesh->GetFaceVertexIndex(face, &a, &b, &c);
+            print.Add(a), print.Add(b), print.Add(c);
+        }
+        for (int group = 0; group < mesh->GetMaterialGroupCount(); ++group)
+            for (const OXMeshPrimitive& primitive : mesh->GetMaterialGroup(group)->Primitives)
+                for (uint16_t index : primitive.Indices)
+                    print.Add(index);
+        for (int rendered = vertexCount; rendered >= 0; rendered -= 1 + vertexCount / 9) {
+            mesh->SetRenderedVertexCount(rendered);
+            mesh->UpdateProgressiveMesh();
+            for (int group = 0; group < mesh->GetMaterialGroupCount(); ++group)
+                for (uint16_t index : mesh->GetMaterialGroup(group)->Primitives[0].Indices)
+                    print.Add(index);
+        }
+        EXPECT_EQ(print.Value, expected) << std::hex << "0x" << print.Value;
+    }
+}

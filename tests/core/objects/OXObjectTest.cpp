@@ -1,5 +1,6 @@
 #include "ObjectModelFixture.h"
 
+#include "OXObjectArena.h"
 #include "OXStateChunk.h"
 
 using namespace objectmodel;
@@ -134,6 +135,58 @@ TEST_F(ObjectTest, ClassIdentityAndDependencyOptions)
     EXPECT_EQ(objectClass->DefaultCopyDependencies, 1u);
     EXPECT_EQ(sceneObjectClass->ParameterGuid, OXGUID(0x5BDF2D37, 0x64EA731F));
     EXPECT_EQ(sceneObjectClass->DefaultCopyDependencies, 1u);
+}
+
+// Objects and names made while an arena is open come from it, and each gives
+// its room back whether it goes alone, is renamed or goes with the context;
+// the arena goes with the last of them. (The sanitizer build gives each its
+// own block, so a use after any of these is caught there.)
+TEST_F(ObjectTest, ObjectsAndNamesOfAnArenaGiveItBackAloneOrTogether)
+{
+    static char borrowed[] = "Borrowed";
+    const int before = OXLiveObjectArenaCount();
+    OXObjectArena* arena = OXOpenObjectArena(64);
+    ASSERT_NE(arena, nullptr);
+    OXObject* alone = nullptr;
+    OXObject* renamed = nullptr;
+    OXObject* shared = nullptr;
+    OXSceneObject* scene = nullptr;
+    OXObject* fromHeap = nullptr;
+    {
+        OXObjectArenaScope fromArena(arena);
+        alone = Make<OXObject>("alone");
+        renamed = Make<OXObject>("renamed before");
+        shared = context->CreateObject(OXCID_OBJECT, "shared before");
+        // More than one block's worth, and a class with members of its own.
+        for (int index = 0; index < 200; ++index)
+            scene = Make<OXSceneObject>(std::string(40, static_cast<char>('a' + index % 26)).c_str());
+        OXObjectArenaScope fromHeapInside(nullptr);
+        fromHeap = Make<OXObject>("from the heap");
+    }
+    OXCloseObjectArena(arena);
+    EXPECT_EQ(OXLiveObjectArenaCount(), before + 1);
+    EXPECT_STREQ(alone->GetName(), "alone");
+    EXPECT_EQ(scene->GetName(), std::string(40, static_cast<char>('a' + 199 % 26)));
+
+    // A name set once the scope is closed comes from the heap.
+    renamed->SetName("renamed after");
+    EXPECT_STREQ(renamed->GetName(), "renamed after");
+    const int sharedSize = shared->GetMemoryOccupation();
+    shared->SetName(borrowed, 1);
+    EXPECT_EQ(shared->GetName(), borrowed);
+    EXPECT_EQ(shared->GetMemoryOccupation(), sharedSize - 14);
+    shared->SetName("owned again");
+    EXPECT_STREQ(shared->GetName(), "owned again");
+
+    context->DestroyObject(alone);
+    context->DestroyObject(fromHeap);
+    EXPECT_EQ(OXLiveObjectArenaCount(), before + 1);
+    context->ClearAll();
+    EXPECT_EQ(OXLiveObjectArenaCount(), before);
+
+    // An arena nothing was placed in goes when it is closed.
+    OXCloseObjectArena(OXOpenObjectArena(0));
+    EXPECT_EQ(OXLiveObjectArenaCount(), before);
 }
 
 } // namespace

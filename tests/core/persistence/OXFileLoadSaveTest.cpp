@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ConsoleRecorder.h"
@@ -25,6 +26,7 @@
 #include "OXGlobals.h"
 #include "OXGroup.h"
 #include "OXObject.h"
+#include "OXObjectArena.h"
 #include "OXObjectArray.h"
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
@@ -312,6 +314,159 @@ TEST_F(OXFileLoadSaveTest, ALoadedCompositionSavesToTheSameBytes)
         }
         EXPECT_EQ(bytes, previous);
     }
+}
+
+// A load makes its objects and their names in one arena: objects destroyed
+// one by one, renamed or cleared with the context all give it back, and it
+// goes with the last of them; a second load has its own.
+TEST_F(OXFileLoadSaveTest, ALoadsObjectsGiveTheirArenaBackHoweverTheyGo)
+{
+    const int before = OXLiveObjectArenaCount();
+    const std::vector<uint8_t> bytes = SavedComposition(1);
+    EXPECT_EQ(OXLiveObjectArenaCount(), before);
+    ASSERT_EQ(LoadBytes(bytes), OX_OK);
+    EXPECT_EQ(OXLiveObjectArenaCount(), before + 1);
+    auto* first = Named<ProbeObject>("first", ProbeObject::m_ClassID);
+    auto* middle = Named<ProbeObject>("middle", ProbeObject::m_ClassID);
+    ASSERT_TRUE(first && middle);
+    EXPECT_EQ(first->Target, middle->GetID());
+    middle->SetName("renamed");
+    m_Context->DestroyObject(first);
+    m_Context->DestroyObject(Named<OXGroup>("red", OXCID_GROUP));
+
+    ASSERT_EQ(LoadBytes(bytes), OX_OK);
+    EXPECT_EQ(OXLiveObjectArenaCount(), before + 2);
+    EXPECT_STREQ(middle->GetName(), "renamed");
+    m_Context->ClearAll();
+    EXPECT_EQ(OXLiveObjectArenaCount(), before);
+}
+
+// A large packed composition: its data section inflates while header 1 is
+// read, and its header 1 deflates while the data section is gathered. The
+// loaded objects, what a damaged data section reports and the saved bytes
+// are those of the load that inflates the data itself and of one deflate
+// after the other.
+TEST_F(OXFileLoadSaveTest, ALargeCompositionInflatesAndDeflatesItsSectionsApartAlike)
+{
+    m_Context->SetFileWriteMode(1);
+    OXObjectArray saved;
+    for (int index = 0; index < 10000; ++index) {
+        const std::string name = "probe " + std::to_string(index);
+        ProbeObject* probe = MakeProbe(name.c_str(), index * 7);
+        if (index > 0 && index % 10 == 0)
+            probe->Target = m_Context->GetObjectByName(("probe " + std::to_string(index - 1)).c_str())->GetID();
+        saved.InsertRear(probe);
+    }
+    const fs::path path = m_Folder / "large.olc";
+    ASSERT_EQ(Save(path, saved), OX_OK);
+    saved.Clear();
+    m_Context->ClearAll();
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    const int hdr1Packed = static_cast<int>(ReadWord(bytes, 28));
+    const int dataPacked = static_cast<int>(ReadWord(bytes, 32));
+    const int dataUnpacked = static_cast<int>(ReadWord(bytes, 36));
+    const int hdr1Unpacked = static_cast<int>(ReadWord(bytes, 60));
+    ASSERT_GE(hdr1Unpacked, 64 * 1024);
+    ASSERT_GE(dataUnpacked, 256 * 1024);
+    ASSERT_NE(hdr1Packed, hdr1Unpacked);
+    ASSERT_NE(dataPacked, dataUnpacked);
+
+    // Each section is what one deflate of its inflated bytes gives.
+    for (const auto& [at, packed, unpacked] : {std::tuple{64, hdr1Packed, hdr1Unpacked},
+                                               std::tuple{64 + hdr1Packed, dataPacked, dataUnpacked}}) {
+        void* inflated = OXUnPackData(unpacked, bytes.data() + at, packed);
+        ASSERT_NE(inflated, nullptr);
+        int repackedSize = 0;
+        void* repacked = OXPackData(inflated, unpacked, repackedSize, m_Context->GetCompressionLevel());
+        ASSERT_EQ(repackedSize, packed);
+        EXPECT_EQ(std::memcmp(repacked, bytes.data() + at, static_cast<size_t>(packed)), 0);
+        OXDeletePointer(inflated);
+        OXDeletePointer(repacked);
+    }
+
+    struct Outcome
+    {
+        OXERROR Result;
+        std::string Part;
+        int64_t Offset;
+        std::string What;
+        int Objects;
+        int Value;
+    };
+    // inflateAhead false: the inflated bytes are dropped before the data is
+    // read, so the load inflates the section itself, as it always did.
+    const auto load = [&](const std::vector<uint8_t>& file, bool inflateAhead) {
+        OXFile reader(m_Context);
+        OXERROR result = reader.OpenMemory(file.data(), static_cast<int>(file.size()), 0);
+        if (result == OX_OK) {
+            if (!inflateAhead) {
+                OXDeletePointer(reader.m_DataAhead.Bytes);
+                reader.m_DataAhead = OXFileDataAhead();
+            }
+            result = reader.LoadFileData(nullptr);
+        }
+        auto* probe = Named<ProbeObject>("probe 4321", ProbeObject::m_ClassID);
+        Outcome outcome{result, reader.GetDamage().Part.CStr() ? reader.GetDamage().Part.CStr() : "",
+                        reader.GetDamage().Offset, reader.GetDamage().What.CStr() ? reader.GetDamage().What.CStr() : "",
+                        m_Context->GetObjectsCountByClassID(ProbeObject::m_ClassID), probe ? probe->Value : -1};
+        m_Context->ClearAll();
+        return outcome;
+    };
+    const auto expectAlike = [&](const std::vector<uint8_t>& file) {
+        const Outcome ahead = load(file, true);
+        const Outcome alone = load(file, false);
+        EXPECT_EQ(ahead.Result, alone.Result);
+        EXPECT_EQ(ahead.Part, alone.Part);
+        EXPECT_EQ(ahead.Offset, alone.Offset);
+        EXPECT_EQ(ahead.What, alone.What);
+        EXPECT_EQ(ahead.Objects, alone.Objects);
+        EXPECT_EQ(ahead.Value, alone.Value);
+        return ahead;
+    };
+    const Outcome whole = expectAlike(bytes);
+    EXPECT_EQ(whole.Result, OX_OK);
+    EXPECT_EQ(whole.Objects, 10000);
+    EXPECT_EQ(whole.Value, 4321 * 7);
+
+    // Loaded and saved again, the same bytes.
+    {
+        OXFile reader(m_Context);
+        ASSERT_EQ(reader.Load(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0), OX_OK);
+        OXObjectArray roots;
+        const OX_ID* ids = m_Context->GetObjectsListByClassID(ProbeObject::m_ClassID);
+        for (int index = 0; index < m_Context->GetObjectsCountByClassID(ProbeObject::m_ClassID); ++index)
+            roots.InsertRear(m_Context->GetObjectA(ids[index]));
+        const fs::path again = m_Folder / "again.olc";
+        ASSERT_EQ(Save(again, roots), OX_OK);
+        EXPECT_EQ(ReadBytes(again), bytes);
+        roots.Clear();
+        m_Context->ClearAll();
+    }
+
+    // Damaged packed data (the checksum sealed over it again), cut short,
+    // and a header 1 that does not inflate with a data section that does.
+    uint32_t seed = 72;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<uint8_t> damaged = bytes;
+        const size_t at = 64 + static_cast<size_t>(hdr1Packed) + next() % static_cast<uint32_t>(dataPacked);
+        for (int flip = 0; flip <= round % 4; ++flip)
+            damaged[std::min(at + flip * 97, damaged.size() - 1)] ^= static_cast<uint8_t>(1 + next() % 255);
+        Reseal(damaged);
+        expectAlike(damaged);
+    }
+    std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 100);
+    EXPECT_NE(expectAlike(cut).Result, OX_OK);
+    std::vector<uint8_t> badHeader1 = bytes;
+    badHeader1[64 + 10] ^= 0x5A;
+    Reseal(badHeader1);
+    EXPECT_NE(expectAlike(badHeader1).Result, OX_OK);
+
+    // Opened and never read: the inflated bytes go with the file.
+    OXFile opened(m_Context);
+    EXPECT_EQ(opened.OpenMemory(bytes.data(), static_cast<int>(bytes.size()), 0), OX_OK);
+    EXPECT_NE(opened.m_DataAhead.Bytes, nullptr);
 }
 
 // An operation's chunk names its two inputs and its output: a file holding

@@ -279,6 +279,56 @@ TEST(OXStateChunk, IdentifierLinksLeadOnlyForward)
     }
 }
 
+// Seeking either of two identifiers in one walk finds what a seek of the
+// first and, when it is absent, of the second finds, and leaves the cursor
+// where they leave it: random chains, damaged links, read or not, sought
+// after an earlier seek or not.
+TEST(OXStateChunk, SeekEitherFindsWhatTwoSeeksFind)
+{
+    std::mt19937 random(72);
+    const auto pick = [&random](int count) { return static_cast<int>(random() % static_cast<uint32_t>(count)); };
+    for (int round = 0; round < 4000; ++round) {
+        SCOPED_TRACE(round);
+        Words data;
+        std::vector<size_t> starts;
+        for (int section = pick(8); section > 0; --section) {
+            starts.push_back(data.size());
+            data.push_back(1 + pick(4));
+            data.push_back(0);
+            for (int filler = pick(3); filler > 0; --filler)
+                data.push_back(pick(6));
+        }
+        for (size_t index = 0; index + 1 < starts.size(); ++index)
+            data[starts[index] + 1] = static_cast<int32_t>(starts[index + 1]);
+        if (!data.empty() && pick(3) == 0)
+            data[static_cast<size_t>(pick(static_cast<int>(data.size())))] = pick(static_cast<int>(data.size()) + 6) - 3;
+        ChunkPointer either = ChunkFromWords(data);
+        ChunkPointer pair = ChunkFromWords(data);
+        if (pick(4) != 0) {
+            either->StartRead();
+            pair->StartRead();
+        }
+        if (pick(2) == 0) {
+            const uint32_t earlier = 1 + static_cast<uint32_t>(pick(4));
+            ASSERT_EQ(either->SeekIdentifier(earlier), pair->SeekIdentifier(earlier));
+        }
+        const uint32_t first = 1 + static_cast<uint32_t>(pick(4));
+        const uint32_t second = 1 + static_cast<uint32_t>(pick(4));
+        const int expected = pair->SeekIdentifier(first) ? 1 : pair->SeekIdentifier(second) ? 2 : 0;
+        ASSERT_EQ(either->SeekEitherIdentifier(first, second), expected);
+        ASSERT_EQ(either->GetCurrentPos(), pair->GetCurrentPos());
+        const uint32_t next = 1 + static_cast<uint32_t>(pick(4));
+        ASSERT_EQ(either->SeekIdentifier(next), pair->SeekIdentifier(next));
+        ASSERT_EQ(either->GetCurrentPos(), pair->GetCurrentPos());
+    }
+    EXPECT_EQ(OXStateChunk().SeekEitherIdentifier(1, 2), 0);
+    ChunkPointer chunk = ChunkFromWords({5, 3, 8, 7, 0, 9});
+    EXPECT_EQ(chunk->SeekEitherIdentifier(6, 7), 2);
+    EXPECT_EQ(chunk->ReadInt(), 9);
+    EXPECT_EQ(chunk->SeekEitherIdentifier(5, 7), 1);
+    EXPECT_EQ(chunk->ReadInt(), 8);
+}
+
 TEST(OXStateChunk, SubChunksCarryVersionsListsAndNulls)
 {
     OXStateChunk inner(42);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 TEST(XBitArray, DefaultIsOneClearWord)
 {
     XBitArray bits;
@@ -110,4 +112,34 @@ TEST(XBitArray, CopiesTakeSizeAndBits)
     EXPECT_FALSE(target.IsSet(33));
     const XBitArray freedCopy(freed);
     EXPECT_EQ(freedCopy.Size(), 0);
+}
+
+// One word lives in the array itself, more on the heap: copies, moves and
+// assignments between the two keep every bit and leave the source usable.
+TEST(XBitArray, CopiesAndMovesKeepTheirBitsInlineAndOnTheHeap)
+{
+    for (const int highest : {5, 31, 32, 100}) {
+        SCOPED_TRACE(highest);
+        XBitArray source;
+        source.Set(3);
+        source.Set(highest);
+        const XBitArray copy(source);
+        XBitArray assigned;
+        assigned.Set(200);
+        assigned = source;
+        XBitArray moved(std::move(assigned));
+        EXPECT_EQ(assigned.Size(), 0);
+        assigned.Set(1);
+        EXPECT_TRUE(assigned.IsSet(1));
+        XBitArray moveAssigned;
+        moveAssigned = std::move(moved);
+        const XBitArray* const checked[] = {&copy, &moveAssigned};
+        for (const XBitArray* bits : checked) {
+            EXPECT_EQ(bits->Size(), source.Size());
+            EXPECT_EQ(bits->BitSetCount(), 2);
+            EXPECT_TRUE(bits->IsSet(3) && bits->IsSet(highest));
+        }
+        source.Unset(3);
+        EXPECT_TRUE(copy.IsSet(3));
+    }
 }

@@ -1,0 +1,290 @@
+#include "ROXMeshNormals.h"
+
+#include "OXMeshVertex.h"
+#include "ROXMesh.h"
+
+#include <emmintrin.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr float NormalizeThreshold = 1.1920929e-7f;
+constexpr int Lanes = 4;
+
+// x, y and z of four vectors, one per lane.
+struct LaneVectors {
+    __m128 x;
+    __m128 y;
+    __m128 z;
+};
+
+// The lane helpers are forced inline: called apart, every vector goes
+// through memory.
+[[gnu::always_inline]] inline __m128 Select(__m128 mask, __m128 whenSet, __m128 otherwise)
+{
+    return _mm_or_ps(_mm_and_ps(mask, whenSet), _mm_andnot_ps(mask, otherwise));
+}
+
+// The positions of four vertices; each load takes the position and the
+// normal's x behind it, inside the vertex record.
+[[gnu::always_inline]] inline LaneVectors LoadPositions(const OXMeshVertex* vertices, int first, int second, int third,
+                                                        int fourth)
+{
+    __m128 a = _mm_loadu_ps(&vertices[first].Position.x);
+    __m128 b = _mm_loadu_ps(&vertices[second].Position.x);
+    __m128 c = _mm_loadu_ps(&vertices[third].Position.x);
+    __m128 d = _mm_loadu_ps(&vertices[fourth].Position.x);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    return {a, b, c};
+}
+
+[[gnu::always_inline]] inline LaneVectors LoadSums(const OXMeshNormalSum* sums)
+{
+    __m128 a = _mm_load_ps(&sums[0].x);
+    __m128 b = _mm_load_ps(&sums[1].x);
+    __m128 c = _mm_load_ps(&sums[2].x);
+    __m128 d = _mm_load_ps(&sums[3].x);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    return {a, b, c};
+}
+
+[[gnu::always_inline]] inline LaneVectors LoadNormals(const OXMeshVertex* vertices)
+{
+    __m128 a = _mm_loadu_ps(&vertices[0].Normal.x);
+    __m128 b = _mm_loadu_ps(&vertices[1].Normal.x);
+    __m128 c = _mm_loadu_ps(&vertices[2].Normal.x);
+    __m128 d = _mm_loadu_ps(&vertices[3].Normal.x);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    return {a, b, c};
+}
+
+// Back to one vector (x, y, z, 0) a lane.
+[[gnu::always_inline]] inline void Unpack(const LaneVectors& lanes, __m128* vectors)
+{
+    __m128 a = lanes.x;
+    __m128 b = lanes.y;
+    __m128 c = lanes.z;
+    __m128 d = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    vectors[0] = a;
+    vectors[1] = b;
+    vectors[2] = c;
+    vectors[3] = d;
+}
+
+[[gnu::always_inline]] inline void StoreVector(float* target, __m128 vector)
+{
+    _mm_storel_pi(reinterpret_cast<__m64*>(target), vector);
+    _mm_store_ss(target + 2, _mm_movehl_ps(vector, vector));
+}
+
+// The face formula of the scalar code, lane by lane.
+[[gnu::always_inline]] inline LaneVectors FaceNormals(const LaneVectors& p0, const LaneVectors& p1,
+                                                      const LaneVectors& p2)
+{
+    const __m128 ax = _mm_sub_ps(p1.x, p0.x);
+    const __m128 ay = _mm_sub_ps(p1.y, p0.y);
+    const __m128 az = _mm_sub_ps(p1.z, p0.z);
+    const __m128 bx = _mm_sub_ps(p2.x, p0.x);
+    const __m128 by = _mm_sub_ps(p2.y, p0.y);
+    const __m128 bz = _mm_sub_ps(p2.z, p0.z);
+    const __m128 nx = _mm_sub_ps(_mm_mul_ps(ay, bz), _mm_mul_ps(az, by));
+    const __m128 ny = _mm_sub_ps(_mm_mul_ps(az, bx), _mm_mul_ps(ax, bz));
+    const __m128 nz = _mm_sub_ps(_mm_mul_ps(ax, by), _mm_mul_ps(ay, bx));
+    const __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz));
+    const __m128 length = _mm_sqrt_ps(squared);
+    const __m128 reciprocal = _mm_div_ps(_mm_set1_ps(1.0f), length);
+    const __m128 positive = _mm_cmpgt_ps(length, _mm_setzero_ps());
+    return {Select(positive, _mm_mul_ps(nx, reciprocal), nx), Select(positive, _mm_mul_ps(ny, reciprocal), ny),
+            Select(positive, _mm_mul_ps(nz, reciprocal), nz)};
+}
+
+// The mesh normalisation, lane by lane.
+[[gnu::always_inline]] inline LaneVectors Normalized(const LaneVectors& v)
+{
+    const __m128 squared = _mm_add_ps(_mm_add_ps(_mm_mul_ps(v.x, v.x), _mm_mul_ps(v.y, v.y)), _mm_mul_ps(v.z, v.z));
+    const __m128 small = _mm_cmple_ps(squared, _mm_set1_ps(NormalizeThreshold));
+    const __m128 estimate = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(squared));
+    const __m128 step = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), squared), estimate), estimate);
+    const __m128 factor = _mm_mul_ps(estimate, _mm_sub_ps(_mm_set1_ps(1.5f), step));
+    return {Select(small, v.x, _mm_mul_ps(v.x, factor)), Select(small, v.y, _mm_mul_ps(v.y, factor)),
+            Select(small, v.z, _mm_mul_ps(v.z, factor))};
+}
+
+NuVector FaceNormal(const uint16_t* corners, const OXMeshVertex* vertices, int vertexCount)
+{
+    if (corners[0] >= vertexCount || corners[1] >= vertexCount || corners[2] >= vertexCount)
+        return NuVector(0.0f, 0.0f, 0.0f);
+    const NuVector& p0 = vertices[corners[0]].Position;
+    const NuVector a = vertices[corners[1]].Position - p0;
+    const NuVector b = vertices[corners[2]].Position - p0;
+    const NuVector n(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+    const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    return length > 0.0f ? n * (1.0f / length) : n;
+}
+
+NuVector Normalized(const NuVector& vector)
+{
+    const float squared = vector.x * vector.x + vector.y * vector.y + vector.z * vector.z;
+    if (squared <= NormalizeThreshold)
+        return vector;
+    const float estimate = 1.0f / std::sqrt(squared);
+    return vector * (estimate * (1.5f - 0.5f * squared * estimate * estimate));
+}
+
+NuVector ScalarNormalized(const OXMeshNormalSum& sum) { return Normalized(NuVector(sum.x, sum.y, sum.z)); }
+
+float ScalarDifference(const OXMeshNormalSum& sum, const OXMeshVertex& vertex)
+{
+    const NuVector delta = ScalarNormalized(sum) - Normalized(vertex.Normal);
+    return std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
+}
+
+[[gnu::always_inline]] inline void AddToSum(OXMeshNormalSum& sum, __m128 normal)
+{
+    _mm_store_ps(&sum.x, _mm_add_ps(_mm_load_ps(&sum.x), normal));
+}
+
+template <bool WithSums>
+void ScalarFace(OXMeshFace* faces, const uint16_t* indices, int face, const OXMeshVertex* vertices, int vertexCount,
+                OXMeshNormalSum* sums)
+{
+    const uint16_t* corners = indices + 3 * face;
+    const NuVector normal = FaceNormal(corners, vertices, vertexCount);
+    faces[face].Normal = normal;
+    if constexpr (WithSums)
+        for (int corner = 0; corner < 3; ++corner)
+            if (corners[corner] < vertexCount)
+                AddToSum(sums[corners[corner]], _mm_setr_ps(normal.x, normal.y, normal.z, 0.0f));
+}
+
+// True when every corner names one of vertexCount vertices (at least 1),
+// eight corners at a time.
+bool AllCornersNamed(const uint16_t* indices, int cornerCount, int vertexCount)
+{
+    // Every 16-bit corner names one of 65536 vertices or more.
+    if (vertexCount >= 65536)
+        return true;
+    const __m128i last = _mm_set1_epi16(static_cast<short>(vertexCount - 1));
+    __m128i beyond = _mm_setzero_si128();
+    int corner = 0;
+    for (; corner + 8 <= cornerCount; corner += 8)
+        beyond = _mm_or_si128(
+            beyond, _mm_subs_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + corner)), last));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(beyond, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+    for (; corner < cornerCount; ++corner)
+        if (indices[corner] >= vertexCount)
+            return false;
+    return true;
+}
+
+template <bool WithSums, bool AllNamed>
+void ComputeFaceLanes(OXMeshFace* faces, const uint16_t* indices, int faceCount, const OXMeshVertex* vertices,
+                      int vertexCount, OXMeshNormalSum* sums)
+{
+    for (int face = 0; face + Lanes <= faceCount; face += Lanes) {
+        const uint16_t* stored = indices + 3 * face;
+        // A face past the end reads vertex 0 and gets zero below.
+        auto corner = [&](int lane, int which) -> int {
+            const int index = stored[3 * lane + which];
+            return AllNamed || index < vertexCount ? index : 0;
+        };
+        auto positions = [&](int which) {
+            return LoadPositions(vertices, corner(0, which), corner(1, which), corner(2, which), corner(3, which));
+        };
+        LaneVectors normals = FaceNormals(positions(0), positions(1), positions(2));
+        if constexpr (!AllNamed) {
+            auto named = [&](int lane) {
+                const uint16_t* own = stored + 3 * lane;
+                return own[0] < vertexCount && own[1] < vertexCount && own[2] < vertexCount ? -1 : 0;
+            };
+            const __m128 validMask = _mm_castsi128_ps(_mm_setr_epi32(named(0), named(1), named(2), named(3)));
+            normals = {_mm_and_ps(validMask, normals.x), _mm_and_ps(validMask, normals.y),
+                       _mm_and_ps(validMask, normals.z)};
+        }
+        __m128 vectors[Lanes];
+        Unpack(normals, vectors);
+#pragma GCC unroll 4
+        for (int lane = 0; lane < Lanes; ++lane) {
+            StoreVector(&faces[face + lane].Normal.x, vectors[lane]);
+            if constexpr (WithSums) {
+                const uint16_t* own = stored + 3 * lane;
+                if (AllNamed || own[0] < vertexCount)
+                    AddToSum(sums[own[0]], vectors[lane]);
+                if (AllNamed || own[1] < vertexCount)
+                    AddToSum(sums[own[1]], vectors[lane]);
+                if (AllNamed || own[2] < vertexCount)
+                    AddToSum(sums[own[2]], vectors[lane]);
+            }
+        }
+    }
+}
+
+template <bool WithSums>
+void ComputeFaces(OXMeshFace* faces, const uint16_t* indices, int faceCount, const OXMeshVertex* vertices,
+                  int vertexCount, OXMeshNormalSum* sums)
+{
+    // Without a vertex there is nothing to load from: every face is past the end.
+    if (vertexCount > 0) {
+        if (AllCornersNamed(indices, 3 * faceCount, vertexCount))
+            ComputeFaceLanes<WithSums, true>(faces, indices, faceCount, vertices, vertexCount, sums);
+        else
+            ComputeFaceLanes<WithSums, false>(faces, indices, faceCount, vertices, vertexCount, sums);
+    }
+    for (int face = vertexCount > 0 ? faceCount - faceCount % Lanes : 0; face < faceCount; ++face)
+        ScalarFace<WithSums>(faces, indices, face, vertices, vertexCount, sums);
+}
+
+} // namespace
+
+void ComputeMeshFaceNormals(OXMeshFace* faces, const uint16_t* indices, int faceCount, const OXMeshVertex* vertices,
+                            int vertexCount)
+{
+    ComputeFaces<false>(faces, indices, faceCount, vertices, vertexCount, nullptr);
+}
+
+void ComputeMeshFaceNormalsAndSums(OXMeshFace* faces, const uint16_t* indices, int faceCount,
+                                   const OXMeshVertex* vertices, int vertexCount, OXMeshNormalSum* sums)
+{
+    for (int vertex = 0; vertex < vertexCount; ++vertex)
+        sums[vertex] = OXMeshNormalSum();
+    ComputeFaces<true>(faces, indices, faceCount, vertices, vertexCount, sums);
+}
+
+void NormalizeMeshNormalSums(const OXMeshNormalSum* sums, OXMeshVertex* vertices, int count)
+{
+    int vertex = 0;
+    for (; vertex + Lanes <= count; vertex += Lanes) {
+        const LaneVectors normals = Normalized(LoadSums(sums + vertex));
+        __m128 vectors[Lanes];
+        Unpack(normals, vectors);
+        for (int lane = 0; lane < Lanes; ++lane)
+            StoreVector(&vertices[vertex + lane].Normal.x, vectors[lane]);
+    }
+    for (; vertex < count; ++vertex)
+        vertices[vertex].Normal = ScalarNormalized(sums[vertex]);
+}
+
+float SumMeshNormalDifferences(const OXMeshNormalSum* sums, const OXMeshVertex* vertices, int count)
+{
+    float difference = 0.0f;
+    int vertex = 0;
+    for (; vertex + Lanes <= count; vertex += Lanes) {
+        const LaneVectors rebuilt = Normalized(LoadSums(sums + vertex));
+        const LaneVectors stored = Normalized(LoadNormals(vertices + vertex));
+        const __m128 dx = _mm_sub_ps(rebuilt.x, stored.x);
+        const __m128 dy = _mm_sub_ps(rebuilt.y, stored.y);
+        const __m128 dz = _mm_sub_ps(rebuilt.z, stored.z);
+        const __m128 lengths =
+            _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz)));
+        alignas(16) float laneLengths[Lanes];
+        _mm_store_ps(laneLengths, lengths);
+        for (float length : laneLengths)
+            difference += length;
+    }
+    for (; vertex < count; ++vertex)
+        difference += ScalarDifference(sums[vertex], vertices[vertex]);
+    return difference;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The rebuild of a mesh's face and vertex normals over its arrays, four faces
+// or vertices at a time in SSE lanes. Each lane does the one-at-a-time
+// formulas' operations in their order, with IEEE square root and division and
+// no fused multiply-add, and a vertex's sum takes its faces in face order: the
+// results are those of the scalar formulas to the bit, NaN and infinities
+// included.
+#include <cstdint>
+
+struct OXMeshFace;
+struct OXMeshVertex;
+
+// A vertex's sum of face normals; the fourth lane is padding, so that a
+// corner's add is one aligned load, add and store.
+struct alignas(16) OXMeshNormalSum {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float w = 0.0f;
+};
+static_assert(sizeof(OXMeshNormalSum) == 16);
+
+// Each face's normal: the cross product of its edges from corner 0 to
+// corners 1 and 2, times the reciprocal of its length when that length is
+// above zero and as it is otherwise; zero for a face naming a vertex past
+// the end. Only the normals of the face records are written.
+void ComputeMeshFaceNormals(OXMeshFace* faces, const uint16_t* indices, int faceCount, const OXMeshVertex* vertices,
+                            int vertexCount);
+
+// The same face normals, each also added to the sums of its corners that
+// name a vertex (a face past the end adds its zero normal). sums holds
+// vertexCount entries, cleared here.
+void ComputeMeshFaceNormalsAndSums(OXMeshFace* faces, const uint16_t* indices, int faceCount,
+                                   const OXMeshVertex* vertices, int vertexCount, OXMeshNormalSum* sums);
+
+// The mesh normalisation of a vector: its squared length up to 1.1920929e-7
+// leaves it as it is, otherwise it is scaled by the reciprocal square root
+// improved by one Newton-Raphson step.
+// Writes the normalised sums[i] into vertices[i].Normal.
+void NormalizeMeshNormalSums(const OXMeshNormalSum* sums, OXMeshVertex* vertices, int count);
+
+// The lengths of normalised sums[i] less normalised vertices[i].Normal,
+// added up in vertex order.
+float SumMeshNormalDifferences(const OXMeshNormalSum* sums, const OXMeshVertex* vertices, int count);

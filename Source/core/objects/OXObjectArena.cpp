@@ -1,0 +1,205 @@
+#include "OXObjectArena.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool OwnBlockEach = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool OwnBlockEach = true;
+#else
+constexpr bool OwnBlockEach = false;
+#endif
+#else
+constexpr bool OwnBlockEach = false;
+#endif
+
+// An object's block starts with its arena, padded so that the object keeps
+// the alignment the heap gives; a name's with its arena alone.
+struct alignas(16) ObjectHeader
+{
+    OXObjectArena* Arena;
+};
+constexpr size_t ObjectHeaderSize = sizeof(ObjectHeader);
+constexpr size_t NameHeaderSize = sizeof(OXObjectArena*);
+constexpr size_t ObjectAlignment = alignof(ObjectHeader);
+
+// Blocks stay below the size glibc maps on its own, so that a load reuses
+// the heap a load before it gave back instead of faulting in fresh pages.
+constexpr size_t SmallestBlock = 4 * 1024;
+constexpr size_t LargestBlock = 120 * 1024;
+
+std::atomic<int> LiveArenas{0};
+
+thread_local OXObjectArena* currentArena __attribute__((tls_model("initial-exec"))) = nullptr;
+
+} // namespace
+
+class OXObjectArena
+{
+public:
+    explicit OXObjectArena(size_t expectedBytes)
+        : m_BlockBytes(std::clamp(expectedBytes / 4, SmallestBlock, LargestBlock))
+    {
+        LiveArenas.fetch_add(1, std::memory_order_relaxed);
+    }
+    ~OXObjectArena()
+    {
+        while (m_Blocks) {
+            Block* next = m_Blocks->Next;
+            std::free(m_Blocks);
+            m_Blocks = next;
+        }
+        LiveArenas.fetch_sub(1, std::memory_order_relaxed);
+    }
+    OXObjectArena(const OXObjectArena&) = delete;
+    OXObjectArena& operator=(const OXObjectArena&) = delete;
+
+    // Room for size bytes at that alignment; null when it cannot be had.
+    // Only the thread that opened the arena places, and only while it is open.
+    void* Place(size_t size, size_t alignment)
+    {
+        if (!m_Open)
+            return nullptr;
+        void* room = OwnBlockEach ? ::operator new(size, std::nothrow) : Bump(size, alignment);
+        if (room)
+            ++m_Placed;
+        return room;
+    }
+
+    // What was placed goes back; the last hold frees the arena.
+    void Give(void* room) noexcept
+    {
+        if (OwnBlockEach)
+            ::operator delete(room);
+        Release();
+    }
+
+    // From here the count of holds is exact: what was placed and not yet
+    // given back.
+    void Close() noexcept
+    {
+        m_Open = false;
+        if (m_Live.fetch_sub(OpenBias - m_Placed, std::memory_order_acq_rel) == OpenBias - m_Placed)
+            delete this;
+    }
+
+private:
+    struct Block
+    {
+        Block* Next;
+        size_t Size;
+    };
+    static constexpr size_t BlockHeaderSize = (sizeof(Block) + ObjectAlignment - 1) / ObjectAlignment * ObjectAlignment;
+
+    void* Bump(size_t size, size_t alignment)
+    {
+        uintptr_t at = (reinterpret_cast<uintptr_t>(m_Cursor) + alignment - 1) & ~(alignment - 1);
+        if (!m_Cursor || at + size > reinterpret_cast<uintptr_t>(m_End)) {
+            const size_t bytes = std::max(m_BlockBytes, BlockHeaderSize + size + alignment);
+            auto* block = static_cast<Block*>(std::malloc(bytes));
+            if (!block)
+                return nullptr;
+            block->Next = m_Blocks;
+            block->Size = bytes;
+            m_Blocks = block;
+            m_Cursor = reinterpret_cast<char*>(block) + BlockHeaderSize;
+            m_End = reinterpret_cast<char*>(block) + bytes;
+            at = (reinterpret_cast<uintptr_t>(m_Cursor) + alignment - 1) & ~(alignment - 1);
+        }
+        m_Cursor = reinterpret_cast<char*>(at + size);
+        return reinterpret_cast<void*>(at);
+    }
+
+    void Release() noexcept
+    {
+        if (m_Live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+
+    // While the arena is open its thread counts placements without an atomic
+    // step, and the holds start from a bias no count of releases reaches;
+    // closing takes the bias back less what was placed.
+    static constexpr int64_t OpenBias = int64_t{1} << 62;
+    std::atomic<int64_t> m_Live{OpenBias};
+    int64_t m_Placed = 0;
+    bool m_Open = true;
+    Block* m_Blocks = nullptr;
+    char* m_Cursor = nullptr;
+    char* m_End = nullptr;
+    size_t m_BlockBytes;
+};
+
+OXObjectArena* OXOpenObjectArena(size_t expectedBytes) { return new (std::nothrow) OXObjectArena(expectedBytes); }
+
+void OXCloseObjectArena(OXObjectArena* arena)
+{
+    if (arena)
+        arena->Close();
+}
+
+OXObjectArenaScope::OXObjectArenaScope(OXObjectArena* arena) : m_Outer(currentArena) { currentArena = arena; }
+
+OXObjectArenaScope::~OXObjectArenaScope() { currentArena = m_Outer; }
+
+void* OXAllocateObject(size_t size, bool mayThrow)
+{
+    OXObjectArena* arena = currentArena;
+    void* block = arena ? arena->Place(ObjectHeaderSize + size, ObjectAlignment) : nullptr;
+    if (!block) {
+        arena = nullptr;
+        block = ::operator new(ObjectHeaderSize + size, std::nothrow);
+        if (!block) {
+            if (mayThrow)
+                throw std::bad_alloc();
+            return nullptr;
+        }
+    }
+    static_cast<ObjectHeader*>(block)->Arena = arena;
+    return static_cast<char*>(block) + ObjectHeaderSize;
+}
+
+void OXFreeObject(void* object) noexcept
+{
+    if (!object)
+        return;
+    auto* header = reinterpret_cast<ObjectHeader*>(static_cast<char*>(object) - ObjectHeaderSize);
+    if (header->Arena)
+        header->Arena->Give(header);
+    else
+        ::operator delete(header);
+}
+
+char* OXArenaCopyName(const char* text)
+{
+    OXObjectArena* arena = currentArena;
+    if (!arena || !text)
+        return nullptr;
+    const size_t length = std::strlen(text) + 1;
+    void* block = arena->Place(NameHeaderSize + length, alignof(OXObjectArena*));
+    if (!block)
+        return nullptr;
+    std::memcpy(block, &arena, sizeof arena);
+    char* name = static_cast<char*>(block) + NameHeaderSize;
+    std::memcpy(name, text, length);
+    return name;
+}
+
+void OXFreeArenaName(char* name) noexcept
+{
+    if (!name)
+        return;
+    char* block = name - NameHeaderSize;
+    OXObjectArena* arena;
+    std::memcpy(&arena, block, sizeof arena);
+    arena->Give(block);
+}
+
+int OXLiveObjectArenaCount() { return LiveArenas.load(std::memory_order_relaxed); }
