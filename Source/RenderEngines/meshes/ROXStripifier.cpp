@@ -2,13 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace {
 
 constexpr int SamplingIterations = 10;
 constexpr uint16_t StripSeparator = 0xFFFF;
-constexpr int NoCandidate = -1;
 constexpr int InitialBestScore = 1000001;
+// Queue mark of a vertex.
+constexpr uint8_t QueuedDropTest = 1;
+// Marks a triangle with a corner past the vertex count: its corners as kept
+// are not its indices.
+constexpr uint8_t CornerPastCount = 4;
 
 // One side of a triangle as met while matching edges.
 struct EdgeRecord {
@@ -451,7 +457,7 @@ void OXStripBuilder::FreeStrips(XArray<OXStrip*>& strips)
 
 // Vertex-cache reordering
 
-OXStripifier::OXStripifier() : m_CachedVertices(32, 0), m_EmittedTriangles(32, 0) {}
+OXStripifier::OXStripifier() = default;
 
 void OXStripifier::Prepare(int vertexCount, int triangleCount, int cacheSize)
 {
@@ -459,187 +465,498 @@ void OXStripifier::Prepare(int vertexCount, int triangleCount, int cacheSize)
     m_TriangleCount = std::max(triangleCount, 0);
     m_CacheSize = std::max(cacheSize, 1);
     m_EmittedCount = 0;
-    m_CachedVertices.assign(m_VertexCount, 0);
-    m_EmittedTriangles.assign(m_TriangleCount, 0);
-    m_Fifo.assign(m_CacheSize, 0);
-    m_FifoHead = 0;
-    m_FifoCount = 0;
-    for (int evicted = 0; evicted < 4; ++evicted) {
-        m_CompletedCount[evicted].assign(m_VertexCount, 0);
-        m_CompletedStamp[evicted].assign(m_VertexCount, 0);
-    }
-    m_Step = 0;
     m_Output.Clear();
     m_Output.Reserve(3 * m_TriangleCount);
-    m_VertexTriangles.assign(m_VertexCount, std::vector<int32_t>());
-    m_CandidateOfTriangle.assign(m_TriangleCount, NoCandidate);
-    m_Candidates.clear();
+    m_ListIndices.clear();
+    m_ListsBuilt = false;
 }
 
 void OXStripifier::BuildVertexTriangles(const XArray<uint16_t>& indices)
 {
     const int triangleCount = std::min(m_TriangleCount, indices.Size() / 3);
-    size_t longest = 0;
+    m_ListIndices.assign(indices.Begin(), indices.Begin() + 3 * triangleCount);
+    BuildLists(m_ListIndices.data(), triangleCount);
+    m_ListsBuilt = true;
+}
+
+// Triangles are kept in the order of their lowest corner, so that those near
+// each other in the mesh lie near each other in memory; ties and everything
+// the order decides go by the list's own order.
+void OXStripifier::PlaceTriangles(const uint16_t* indices, int triangleCount)
+{
+    std::vector<int32_t>& starts = m_Placement;
+    starts.assign(static_cast<size_t>(m_VertexCount) + 2, 0);
+    m_SlotOf.resize(static_cast<size_t>(triangleCount));
+    for (int triangle = 0; triangle < triangleCount; ++triangle) {
+        const uint16_t* corners = indices + 3 * triangle;
+        const int lowest = std::min<int>(std::min<int>(corners[0], corners[1]), std::min<int>(corners[2], m_VertexCount));
+        m_SlotOf[triangle] = lowest;
+        ++starts[lowest + 1];
+    }
+    for (int key = 0; key <= m_VertexCount; ++key)
+        starts[key + 1] += starts[key];
+    m_Originals.resize(static_cast<size_t>(triangleCount));
+    for (int triangle = 0; triangle < triangleCount; ++triangle) {
+        const int slot = starts[m_SlotOf[triangle]]++;
+        m_SlotOf[triangle] = slot;
+        m_Originals[slot] = triangle;
+    }
+}
+
+// Each vertex's triangles in the list's order, a triangle once per corner
+// naming the vertex; corners past the vertex count are in no list.
+void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount)
+{
+    PlaceTriangles(indices, triangleCount);
+    m_ListStarts.assign(static_cast<size_t>(m_VertexCount) + 1, 0);
+    for (int index = 0; index < 3 * triangleCount; ++index)
+        if (indices[index] < m_VertexCount)
+            ++m_ListStarts[indices[index] + 1];
+    for (int vertex = 0; vertex < m_VertexCount; ++vertex)
+        m_ListStarts[vertex + 1] += m_ListStarts[vertex];
+    m_Lists.resize(static_cast<size_t>(m_ListStarts[m_VertexCount]));
     for (int triangle = 0; triangle < triangleCount; ++triangle)
         for (int corner = 0; corner < 3; ++corner) {
             const int vertex = indices[3 * triangle + corner];
-            if (vertex < m_VertexCount) {
-                m_VertexTriangles[vertex].push_back(triangle);
-                longest = std::max(longest, m_VertexTriangles[vertex].size());
-            }
+            if (vertex < m_VertexCount)
+                m_Lists[static_cast<size_t>(m_ListStarts[vertex]++)] = m_SlotOf[triangle];
         }
-    m_Candidates.reserve(static_cast<size_t>(m_CacheSize) * longest);
+    for (int vertex = m_VertexCount; vertex > 0; --vertex)
+        m_ListStarts[vertex] = m_ListStarts[vertex - 1];
+    m_ListStarts[0] = 0;
+}
+
+void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
+{
+    m_Vertices.resize(static_cast<size_t>(m_VertexCount) + 1);
+    for (int vertex = 0; vertex < m_VertexCount; ++vertex)
+        m_Vertices[vertex] = {m_ListStarts[vertex], m_ListStarts[vertex + 1], 0, {0, 0}, KeptList, 0};
+    m_Vertices[m_VertexCount] = {0, 0, 0, {0, 0}, DroppedList, 0};
+    m_Triangles.resize(static_cast<size_t>(triangleCount));
+    for (int triangle = 0; triangle < triangleCount; ++triangle) {
+        TriangleState& state = m_Triangles[triangle];
+        const int original = m_Originals[triangle];
+        for (int corner = 0; corner < 3; ++corner)
+            state.Corners[corner] = std::min<int32_t>(indices[3 * original + corner], m_VertexCount);
+        state.Hits = 0;
+        state.Emitted = 0;
+        state.Completes = 0;
+        const int32_t* corners = state.Corners;
+        state.Queued = corners[0] == corners[1] || corners[0] == corners[2] || corners[1] == corners[2] ? CornersRepeat : 0;
+        if (std::max(std::max(corners[0], corners[1]), corners[2]) >= m_VertexCount)
+            state.Queued |= CornerPastCount;
+        state.Original = original;
+        state.Candidate = -1;
+    }
+    m_Fifo.assign(static_cast<size_t>(m_CacheSize), 0);
+    m_FifoHead = 0;
+    m_FifoCount = 0;
+    m_Arrivals = 0;
+    m_FirstUnemitted = 0;
+    m_KeepsCompletions = false;
+    m_CompletionsStale = false;
+    m_Candidates.clear();
+    m_Complete.clear();
+    m_DropTests.clear();
+    m_Dropping.clear();
+    m_Changed.clear();
+    for (int shifted = 0; shifted < 3; ++shifted)
+        if (m_CompletedStamp[shifted].size() < m_Vertices.size()) {
+            m_CompletedStamp[shifted].assign(m_Vertices.size(), 0);
+            m_CompletedCount[shifted].assign(m_Vertices.size(), 0);
+            m_Step = 0;
+        }
+}
+
+void OXStripifier::AddCandidate(int triangle)
+{
+    m_Triangles[triangle].Candidate = static_cast<int32_t>(m_Candidates.size());
+    m_Candidates.push_back(triangle);
+}
+
+void OXStripifier::RemoveCandidate(int triangle)
+{
+    TriangleState& state = m_Triangles[triangle];
+    const int last = m_Candidates.back();
+    m_Candidates[static_cast<size_t>(state.Candidate)] = last;
+    m_Triangles[last].Candidate = state.Candidate;
+    m_Candidates.pop_back();
+    state.Candidate = -1;
+}
+
+void OXStripifier::AddHit(int vertex)
+{
+    const VertexState& state = m_Vertices[vertex];
+    if (state.List != KeptList)
+        return;
+    for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
+        const int triangle = m_Lists[entry];
+        TriangleState& reached = m_Triangles[triangle];
+        if (reached.Hits++ == 0)
+            AddCandidate(triangle);
+        else if (reached.Hits == 3)
+            m_Complete.push_back(triangle);
+        QueueChanged(triangle);
+    }
+}
+
+void OXStripifier::RemoveHit(int vertex)
+{
+    const VertexState& state = m_Vertices[vertex];
+    if (state.List == DroppedList)
+        return;
+    for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
+        const int triangle = m_Lists[entry];
+        TriangleState& reached = m_Triangles[triangle];
+        QueueChanged(triangle);
+        if (--reached.Hits == 0)
+            RemoveCandidate(triangle);
+    }
+}
+
+// The vertex came into or left the cache as seen with one or two entries out:
+// what its triangles complete changes.
+void OXStripifier::ShiftChanged(int vertex)
+{
+    const VertexState& state = m_Vertices[vertex];
+    for (int entry = state.ListBegin; entry < state.ListEnd; ++entry)
+        QueueChanged(m_Lists[entry]);
 }
 
 void OXStripifier::Touch(int vertex)
 {
-    if (vertex < 0 || vertex >= m_VertexCount || m_CachedVertices[vertex])
+    if (vertex < 0 || vertex >= m_VertexCount || m_Vertices[vertex].Arrival != 0)
         return;
-    if (m_FifoCount >= m_CacheSize) {
-        m_CachedVertices[m_Fifo[m_FifoHead]] = 0;
+    const bool full = m_FifoCount >= m_CacheSize;
+    if (full) {
+        if (m_KeepsCompletions) {
+            if (m_CacheSize > 1)
+                ShiftChanged(FifoEntry(1));
+            if (m_CacheSize > 2)
+                ShiftChanged(FifoEntry(2));
+        }
+        const int oldest = m_Fifo[m_FifoHead];
+        RemoveHit(oldest);
+        m_Vertices[oldest].Arrival = 0;
         m_FifoHead = m_FifoHead + 1 < m_CacheSize ? m_FifoHead + 1 : 0;
         --m_FifoCount;
     }
-    m_CachedVertices[vertex] = 1;
+    VertexState& state = m_Vertices[vertex];
+    state.Arrival = ++m_Arrivals;
     const int slot = m_FifoHead + m_FifoCount;
     m_Fifo[slot < m_CacheSize ? slot : slot - m_CacheSize] = vertex;
     ++m_FifoCount;
+    AddHit(vertex);
+    if (!(state.Queued & QueuedDropTest)) {
+        state.Queued |= QueuedDropTest;
+        m_DropTests.push_back(vertex);
+    }
+    // A kept list's triangles were queued by their new hit.
+    if (m_KeepsCompletions && full && state.List != KeptList)
+        ShiftChanged(vertex);
+    if (!m_KeepsCompletions && m_FifoCount == m_CacheSize) {
+        m_KeepsCompletions = true;
+        m_CompletionsStale = true;
+    }
 }
 
 void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
 {
-    m_EmittedTriangles[triangle] = 1;
+    TriangleState& state = m_Triangles[triangle];
+    QueueChanged(triangle);
+    state.Emitted = 1;
     ++m_EmittedCount;
-    const uint16_t* corners = indices + 3 * triangle;
-    for (int corner = 0; corner < 3; ++corner)
-        m_Output.PushBack(corners[corner]);
+    if (state.Candidate >= 0)
+        RemoveCandidate(triangle);
+    const uint16_t* corners = indices + 3 * state.Original;
+    if (state.Queued & CornerPastCount) {
+        for (int corner = 0; corner < 3; ++corner)
+            m_Output.PushBack(corners[corner]);
+    } else {
+        for (int corner = 0; corner < 3; ++corner)
+            m_Output.PushBack(static_cast<uint16_t>(state.Corners[corner]));
+    }
+    for (int corner = 0; corner < 3; ++corner) {
+        const int vertex = state.Corners[corner];
+        if (vertex >= m_VertexCount)
+            continue;
+        VertexState& named = m_Vertices[vertex];
+        int32_t* list = m_Lists.data();
+        int entry = named.ListBegin;
+        while (entry < named.ListEnd && list[entry] != triangle)
+            ++entry;
+        if (entry < named.ListEnd) {
+            for (--named.ListEnd; entry < named.ListEnd; ++entry)
+                list[entry] = list[entry + 1];
+        }
+        if (!(named.Queued & QueuedDropTest)) {
+            named.Queued |= QueuedDropTest;
+            m_DropTests.push_back(vertex);
+        }
+    }
+    // Corners past the count are never cached.
     if (touchCache)
         for (int corner = 0; corner < 3; ++corner)
-            Touch(corners[corner]);
+            Touch(state.Corners[corner]);
 }
 
-void OXStripifier::CollectCandidates()
+// A cached vertex whose triangles the scan all meets first at older vertices
+// gives up its list; the scan of this step still counts its hits.
+void OXStripifier::DropListsMeetingNothingFirst()
 {
-    for (int entry = 0; entry < m_FifoCount; ++entry) {
-        const int vertex = FifoEntry(entry);
-        std::vector<int32_t>& triangles = m_VertexTriangles[vertex];
-        bool added = false;
-        for (int triangle : triangles) {
-            if (m_EmittedTriangles[triangle])
-                continue;
-            const int candidate = m_CandidateOfTriangle[triangle];
-            if (candidate != NoCandidate) {
-                ++m_Candidates[candidate].Hits;
-            } else {
-                m_CandidateOfTriangle[triangle] = static_cast<int32_t>(m_Candidates.size());
-                m_Candidates.push_back({triangle, 1, vertex});
-                added = true;
-            }
-        }
-        // A vertex that reaches nothing new never will again.
-        if (!added) {
-            triangles.clear();
-            triangles.shrink_to_fit();
+    for (int vertex : m_DropTests) {
+        VertexState& state = m_Vertices[vertex];
+        state.Queued &= static_cast<uint8_t>(~QueuedDropTest);
+        if (state.Arrival == 0 || state.List != KeptList)
+            continue;
+        bool meetsFirst = false;
+        for (int entry = state.ListBegin; entry < state.ListEnd && !meetsFirst; ++entry)
+            meetsFirst = FirstArrival(m_Triangles[m_Lists[entry]]) == state.Arrival;
+        if (!meetsFirst) {
+            state.List = DroppingList;
+            m_Dropping.push_back(vertex);
         }
     }
+    m_DropTests.clear();
 }
 
-// The candidates of vertex's triangles whose every other corner is in the
-// cache with the oldest `evicted` entries out (the cache as Score sets it).
-int OXStripifier::CompletedAt(int vertex, int evicted, const uint16_t* indices)
+void OXStripifier::FinishDroppedLists()
 {
-    if (m_CompletedStamp[evicted][vertex] == m_Step)
-        return m_CompletedCount[evicted][vertex];
+    for (int vertex : m_Dropping) {
+        RemoveHit(vertex);
+        m_Vertices[vertex].List = DroppedList;
+    }
+    m_Dropping.clear();
+}
+
+// Every triangle with its three corners cached, in the order the scan meets
+// them, without touching the cache.
+bool OXStripifier::EmitCompleteTriangles(const uint16_t* indices)
+{
+    if (m_Complete.empty())
+        return false;
+    std::vector<uint64_t>& order = m_CompleteOrder;
+    order.clear();
+    for (int triangle : m_Complete) {
+        const TriangleState& state = m_Triangles[triangle];
+        if (!state.Emitted && state.Hits == 3)
+            order.push_back(static_cast<uint64_t>(FirstArrival(state)) << 32 | static_cast<uint32_t>(state.Original));
+    }
+    m_Complete.clear();
+    if (order.empty())
+        return false;
+    if (order.size() > 1) {
+        std::sort(order.begin(), order.end());
+        order.erase(std::unique(order.begin(), order.end()), order.end());
+    }
+    FinishDroppedLists();
+    for (uint64_t key : order)
+        Emit(m_SlotOf[key & 0xFFFFFFFFu], false, indices);
+    return true;
+}
+
+// Per corner, whether the triangle completes it: bits 0-2 with one entry
+// shifted out, bits 3-5 with two. Nothing for triangles emitted or unreached.
+uint8_t OXStripifier::CompletedCorners(const TriangleState& triangle, const uint32_t thresholds[2]) const
+{
+    if (triangle.Emitted || triangle.Hits == 0)
+        return 0;
+    const int32_t* corners = triangle.Corners;
+    const uint32_t arrival[3] = {m_Vertices[corners[0]].Arrival, m_Vertices[corners[1]].Arrival,
+                                 m_Vertices[corners[2]].Arrival};
+    const bool same01 = corners[0] == corners[1], same02 = corners[0] == corners[2], same12 = corners[1] == corners[2];
+    const bool named[3] = {corners[0] < m_VertexCount, corners[1] < m_VertexCount, corners[2] < m_VertexCount};
+    unsigned completes = 0;
+    for (int shifted = 1; shifted <= 2; ++shifted) {
+        const uint32_t threshold = thresholds[shifted - 1];
+        // Arrival 0 (not cached) stays below every threshold.
+        const bool cached0 = arrival[0] >= threshold;
+        const bool cached1 = arrival[1] >= threshold;
+        const bool cached2 = arrival[2] >= threshold;
+        const unsigned bits = (named[0] && (cached1 || same01) && (cached2 || same02) ? 1u : 0u) |
+                              (named[1] && (cached0 || same01) && (cached2 || same12) ? 2u : 0u) |
+                              (named[2] && (cached0 || same02) && (cached1 || same12) ? 4u : 0u);
+        completes |= bits << (3 * (shifted - 1));
+    }
+    return static_cast<uint8_t>(completes);
+}
+
+// The candidates naming `vertex` whose every other corner is cached with the
+// oldest `shifted` entries out, counted at each naming corner.
+int OXStripifier::CompletedBy(int vertex, int shifted)
+{
+    if (m_CompletedStamp[shifted][vertex] == m_Step)
+        return m_CompletedCount[shifted][vertex];
+    const uint32_t threshold = ShiftedThreshold(shifted);
+    const VertexState& state = m_Vertices[vertex];
     int completed = 0;
-    for (int other : m_VertexTriangles[vertex]) {
-        if (m_EmittedTriangles[other] || m_CandidateOfTriangle[other] == NoCandidate)
+    for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
+        const TriangleState& other = m_Triangles[m_Lists[entry]];
+        if (other.Hits == 0)
             continue;
-        const uint16_t* otherCorners = indices + 3 * other;
         bool allCached = true;
-        for (int otherCorner = 0; otherCorner < 3; ++otherCorner)
-            allCached = allCached && (otherCorners[otherCorner] == vertex || IsCached(otherCorners[otherCorner]));
+        for (int corner = 0; corner < 3; ++corner)
+            allCached = allCached && (other.Corners[corner] == vertex || IsShiftedCached(other.Corners[corner], threshold));
         completed += allCached ? 1 : 0;
     }
-    m_CompletedStamp[evicted][vertex] = m_Step;
-    m_CompletedCount[evicted][vertex] = completed;
+    m_CompletedStamp[shifted][vertex] = m_Step;
+    m_CompletedCount[shifted][vertex] = completed;
     return completed;
 }
 
 // The misses the triangle costs less the candidates it would complete, each
 // completion counted at every new corner it waits on.
-int OXStripifier::Score(int triangle, const uint16_t* indices)
+int OXStripifier::Score(const TriangleState& state, int shifted)
 {
-    const int candidate = m_CandidateOfTriangle[triangle];
-    const int misses = 3 - (candidate != NoCandidate ? m_Candidates[candidate].Hits : 0);
+    const int misses = 3 - state.Hits;
     if (misses <= 0)
         return 0;
-    // The entries the triangle's new vertices would push out of the FIFO.
-    const int evicted = std::min(misses + m_FifoCount - m_CacheSize, m_FifoCount);
-    for (int entry = 0; entry < evicted; ++entry)
-        m_CachedVertices[FifoEntry(entry)] = 0;
+    const uint32_t threshold = ShiftedThreshold(shifted);
+    const int32_t* corners = state.Corners;
+    bool cached[3];
+    for (int corner = 0; corner < 3; ++corner)
+        cached[corner] = IsShiftedCached(corners[corner], threshold);
     int completed = 0;
-    const uint16_t* corners = indices + 3 * triangle;
     for (int corner = 0; corner < 3; ++corner) {
         const int vertex = corners[corner];
-        if (vertex >= m_VertexCount || m_CachedVertices[vertex])
+        if (vertex >= m_VertexCount || cached[corner] || m_Vertices[vertex].List != KeptList)
             continue;
-        completed -= CompletedAt(vertex, std::max(evicted, 0), indices);
-        // The triangle itself is no completion of its own: it is in the
-        // count once per corner naming this vertex, unless the vertex's
-        // list was dropped.
-        if (m_VertexTriangles[vertex].empty())
-            continue;
+        completed -= CompletedBy(vertex, shifted);
+        // The triangle is no completion of its own: it is in the count once
+        // per corner naming this vertex.
         bool allCached = true;
         int named = 0;
         for (int own = 0; own < 3; ++own) {
             named += corners[own] == vertex ? 1 : 0;
-            allCached = allCached && (corners[own] == vertex || IsCached(corners[own]));
+            allCached = allCached && (corners[own] == vertex || cached[own]);
         }
         if (allCached)
             completed += named;
     }
-    for (int entry = 0; entry < evicted; ++entry)
-        m_CachedVertices[FifoEntry(entry)] = 1;
     return misses + completed;
+}
+
+// Score once the cache is full, from the completions kept per vertex; the
+// triangle's own part of them is its completion bits for this shift.
+int OXStripifier::KeptScore(const TriangleState& triangle, const uint32_t thresholds[2]) const
+{
+    const int misses = 3 - triangle.Hits;
+    if (misses <= 0)
+        return 0;
+    const int shifted = std::min(misses, static_cast<int>(m_CacheSize));
+    const uint32_t threshold = thresholds[shifted - 1];
+    const unsigned own = (triangle.Completes >> (3 * (shifted - 1))) & 7u;
+    const int32_t* corners = triangle.Corners;
+    unsigned same[3] = {1u, 2u, 4u};
+    if (triangle.Queued & CornersRepeat) {
+        // Per corner, the corners naming the same vertex, itself included.
+        const unsigned same01 = corners[0] == corners[1] ? 1u : 0u;
+        const unsigned same02 = corners[0] == corners[2] ? 1u : 0u;
+        const unsigned same12 = corners[1] == corners[2] ? 1u : 0u;
+        same[0] |= same01 << 1 | same02 << 2;
+        same[1] |= same01 | same12 << 2;
+        same[2] |= same02 | same12 << 1;
+    }
+    static constexpr int BitCount[8] = {0, 1, 1, 2, 1, 2, 2, 3};
+    // A threshold is an arrival, never 0: vertices not cached stay below it;
+    // the vertex past the count is never cached and keeps no list.
+    auto completedAt = [&](int corner) {
+        const VertexState& state = m_Vertices[corners[corner]];
+        return state.List != KeptList || state.Arrival >= threshold
+                   ? 0
+                   : state.Completed[shifted - 1] - BitCount[own & same[corner]];
+    };
+    return misses - completedAt(0) - completedAt(1) - completedAt(2);
+}
+
+// Brings the kept completions up to date with the triangles whose corners or
+// hits changed.
+void OXStripifier::UpdateCompletions()
+{
+    if (m_CompletionsStale) {
+        // The cache just filled: from here on a candidate's shift depends on
+        // its hits alone.
+        m_CompletionsStale = false;
+        for (int triangle : m_Candidates)
+            QueueChanged(triangle);
+    }
+    const uint32_t thresholds[2] = {ShiftedThreshold(1), ShiftedThreshold(2)};
+    for (int triangle : m_Changed) {
+        TriangleState& state = m_Triangles[triangle];
+        state.Queued &= static_cast<uint8_t>(~QueuedChanged);
+        const uint8_t completes = CompletedCorners(state, thresholds);
+        for (unsigned changed = completes ^ state.Completes; changed != 0; changed &= changed - 1) {
+            const int bit = std::countr_zero(changed);
+            m_Vertices[state.Corners[bit % 3]].Completed[bit / 3] += (completes & (1u << bit)) ? 1 : -1;
+        }
+        state.Completes = completes;
+    }
+    m_Changed.clear();
+}
+
+// The candidate of lowest score, the first the scan meets on a tie.
+int OXStripifier::BestCandidate()
+{
+    if (m_KeepsCompletions) {
+        UpdateCompletions();
+    } else if (++m_Step == 0) {
+        for (int shifted = 0; shifted < 3; ++shifted)
+            std::fill(m_CompletedStamp[shifted].begin(), m_CompletedStamp[shifted].end(), 0);
+        m_Step = 1;
+    }
+    const uint32_t thresholds[2] = {ShiftedThreshold(1), ShiftedThreshold(2)};
+    int bestTriangle = -1;
+    int bestScore = InitialBestScore;
+    uint32_t bestArrival = 0;
+    int bestOriginal = 0;
+    for (int triangle : m_Candidates) {
+        const TriangleState& state = m_Triangles[triangle];
+        const int misses = 3 - state.Hits;
+        const int score = m_KeepsCompletions
+                              ? KeptScore(state, thresholds)
+                              : Score(state, std::max(std::min(misses + m_FifoCount - m_CacheSize, m_FifoCount), 0));
+        if (score > bestScore)
+            continue;
+        const uint32_t first = FirstArrival(state);
+        if (score < bestScore || first < bestArrival || (first == bestArrival && state.Original < bestOriginal)) {
+            bestTriangle = triangle;
+            bestScore = score;
+            bestArrival = first;
+            bestOriginal = state.Original;
+        }
+    }
+    return bestTriangle;
 }
 
 void OXStripifier::Optimize(const XArray<uint16_t>& indices)
 {
     const int triangleCount = std::min(m_TriangleCount, indices.Size() / 3);
+    if (m_EmittedCount >= triangleCount)
+        return;
     const uint16_t* data = indices.Begin();
-    int firstUnemitted = 0;
+    const size_t indexCount = 3 * static_cast<size_t>(triangleCount);
+    if (!m_ListsBuilt) {
+        BuildLists(data, 0);
+        PlaceTriangles(data, triangleCount);
+    } else if (m_ListIndices.size() != indexCount ||
+               std::memcmp(m_ListIndices.data(), data, indexCount * sizeof(uint16_t)) != 0) {
+        BuildLists(data, triangleCount);
+    }
+    ResetState(data, triangleCount);
     Touch(0);
     while (m_EmittedCount < triangleCount) {
-        ++m_Step;
-        m_Candidates.clear();
-        CollectCandidates();
-        if (!m_Candidates.empty()) {
-            int highestHits = 1;
-            for (const Candidate& candidate : m_Candidates)
-                highestHits = std::max(highestHits, candidate.Hits);
-            if (highestHits >= 3) {
-                for (const Candidate& candidate : m_Candidates)
-                    if (candidate.Hits >= 3)
-                        Emit(candidate.Triangle, false, data);
-            } else {
-                int bestScore = InitialBestScore;
-                int bestTriangle = m_Candidates.front().Triangle;
-                for (const Candidate& candidate : m_Candidates) {
-                    const int score = Score(candidate.Triangle, data);
-                    if (score < bestScore) {
-                        bestScore = score;
-                        bestTriangle = candidate.Triangle;
-                    }
-                }
-                Emit(bestTriangle, true, data);
-            }
-            for (const Candidate& candidate : m_Candidates)
-                m_CandidateOfTriangle[candidate.Triangle] = NoCandidate;
-        } else {
-            while (m_EmittedTriangles[firstUnemitted])
-                ++firstUnemitted;
-            Emit(firstUnemitted, true, data);
+        DropListsMeetingNothingFirst();
+        if (EmitCompleteTriangles(data))
+            continue;
+        const int chosen = m_Candidates.empty() ? -1 : BestCandidate();
+        FinishDroppedLists();
+        if (chosen >= 0) {
+            Emit(chosen, true, data);
+            continue;
         }
+        while (m_Triangles[m_SlotOf[m_FirstUnemitted]].Emitted)
+            ++m_FirstUnemitted;
+        Emit(m_SlotOf[m_FirstUnemitted], true, data);
     }
 }
 
@@ -653,18 +970,18 @@ float OXStripifier::MeasureCacheMisses(const XArray<uint16_t>& indices, int cach
     // A FIFO holds a vertex while fewer than cacheSize others came in after
     // it: each vertex keeps the count of arrivals at its own, and the counts
     // run on from one measure to the next, so nothing is cleared.
-    if (m_ArrivalStamps.empty() || m_Arrivals > 0xF0000000u) {
+    if (m_ArrivalStamps.empty() || m_MeasureArrivals > 0xF0000000u) {
         m_ArrivalStamps.assign(65536, 0);
-        m_Arrivals = 0;
+        m_MeasureArrivals = 0;
     }
-    const uint32_t first = m_Arrivals;
+    const uint32_t first = m_MeasureArrivals;
     const uint32_t capacity = static_cast<uint32_t>(cacheSize);
     int misses = 0;
     for (uint16_t index : indices) {
         const uint32_t stamp = m_ArrivalStamps[index];
-        if (stamp > first && m_Arrivals - stamp < capacity)
+        if (stamp > first && m_MeasureArrivals - stamp < capacity)
             continue;
-        m_ArrivalStamps[index] = ++m_Arrivals;
+        m_ArrivalStamps[index] = ++m_MeasureArrivals;
         ++misses;
     }
     return static_cast<float>(misses) / static_cast<float>(divisor);

@@ -95,8 +95,10 @@ class OXStripifier
 public:
     OXStripifier();
 
-    // Prepare, BuildVertexTriangles and Optimize run in this order; the
-    // reordered list is then GetOutput, which callers may swap with their own.
+    // Prepare, BuildVertexTriangles and Optimize run in this order on one
+    // list; the reordered list is then GetOutput, which callers may swap
+    // with their own. Optimize given another list than BuildVertexTriangles
+    // builds the lists of the one it is given.
     void Prepare(int vertexCount, int triangleCount, int cacheSize);
     void BuildVertexTriangles(const XArray<uint16_t>& indices);
     void Optimize(const XArray<uint16_t>& indices);
@@ -107,22 +109,107 @@ public:
     float MeasureCacheMisses(const XArray<uint16_t>& indices, int cacheSize, bool strip);
 
 private:
-    struct Candidate {
-        int32_t Triangle;
-        int32_t Hits;
-        int32_t FirstVertex;
+    // Each step takes the triangles a scan of the cache, oldest vertex first,
+    // would meet: those whose three corners are cached all at once, else the
+    // one of lowest score, the first met on a tie. The scan is not repeated:
+    // the candidates and their hits are kept as vertices come and go, and the
+    // scan meets a triangle at its first cached corner with a list (by
+    // arrival), then by its place in the list. A vertex that meets nothing
+    // first gives up its list for good.
+    //
+    // A score looks at the cache with its oldest one or two entries pushed
+    // out ("shifted") and counts, at each uncached corner, the candidates it
+    // would complete there. Once the cache is full those counts are kept per
+    // vertex from each candidate's record of the corners it completes, made
+    // again for the triangles whose corners or hits changed; until then the
+    // shift varies with the fill and the counts are made afresh each step.
+    // A vertex's list: kept, given up in this step (its hits still count),
+    // given up.
+    static constexpr uint8_t KeptList = 0;
+    static constexpr uint8_t DroppingList = 1;
+    static constexpr uint8_t DroppedList = 2;
+    static constexpr uint8_t QueuedChanged = 1;
+    // Marks a triangle two of whose corners name one vertex.
+    static constexpr uint8_t CornersRepeat = 2;
+    struct TriangleState {
+        // Corners at or past the vertex count read as the vertex count.
+        int32_t Corners[3];
+        uint8_t Hits;
+        uint8_t Emitted;
+        // Bits 0-2: the corners this candidate completes with one entry
+        // shifted out; bits 3-5: with two.
+        uint8_t Completes;
+        uint8_t Queued;
+        // The triangle's place in the list: ties and the output go by it.
+        int32_t Original;
+        // Its place in m_Candidates; -1 when not a candidate.
+        int32_t Candidate;
+    };
+    struct VertexState {
+        // The vertex's triangles not yet emitted: m_Lists[ListBegin, ListEnd).
+        int32_t ListBegin;
+        int32_t ListEnd;
+        // Order of arrival in the cache, from 1; 0 when not cached.
+        uint32_t Arrival;
+        // With one and with two entries shifted out: the candidates naming
+        // this vertex whose other corners stay cached, once per naming corner.
+        int32_t Completed[2];
+        // KeptList, DroppingList (given up this step: its hits still count)
+        // or DroppedList.
+        uint8_t List;
+        uint8_t Queued;
     };
 
+    void PlaceTriangles(const uint16_t* indices, int triangleCount);
+    void BuildLists(const uint16_t* indices, int triangleCount);
+    void ResetState(const uint16_t* indices, int triangleCount);
     void Touch(int vertex);
     void Emit(int triangle, bool touchCache, const uint16_t* indices);
-    int Score(int triangle, const uint16_t* indices);
-    int CompletedAt(int vertex, int evicted, const uint16_t* indices);
-    void CollectCandidates();
-    bool IsCached(int vertex) const
+    void AddHit(int vertex);
+    void RemoveHit(int vertex);
+    void AddCandidate(int triangle);
+    void RemoveCandidate(int triangle);
+    void ShiftChanged(int vertex);
+    void DropListsMeetingNothingFirst();
+    void FinishDroppedLists();
+    bool EmitCompleteTriangles(const uint16_t* indices);
+    int BestCandidate();
+    void UpdateCompletions();
+    // The cached corner with a list that came first: where the scan meets the
+    // triangle. 0 when none.
+    uint32_t FirstArrival(const TriangleState& triangle) const
     {
-        return vertex >= 0 && vertex < m_VertexCount && m_CachedVertices[vertex];
+        uint32_t first = UINT32_MAX;
+        for (int corner = 0; corner < 3; ++corner) {
+            const VertexState& state = m_Vertices[triangle.Corners[corner]];
+            if (state.Arrival != 0 && state.List != DroppedList && state.Arrival < first)
+                first = state.Arrival;
+        }
+        return first == UINT32_MAX ? 0 : first;
     }
-    int FifoSize() const { return m_FifoCount; }
+    uint8_t CompletedCorners(const TriangleState& triangle, const uint32_t thresholds[2]) const;
+    int Score(const TriangleState& triangle, int shifted);
+    int KeptScore(const TriangleState& triangle, const uint32_t thresholds[2]) const;
+    int CompletedBy(int vertex, int shifted);
+    void QueueChanged(int triangle)
+    {
+        TriangleState& state = m_Triangles[triangle];
+        // Unreached and completing nothing: no count to change.
+        if (!m_KeepsCompletions || (state.Hits == 0 && state.Completes == 0) || (state.Queued & QueuedChanged))
+            return;
+        state.Queued |= QueuedChanged;
+        m_Changed.push_back(triangle);
+    }
+    // The arrival from which vertices stay cached with `shifted` entries out;
+    // never 0, so vertices not cached (arrival 0) stay below it.
+    uint32_t ShiftedThreshold(int shifted) const
+    {
+        return shifted < m_FifoCount ? m_Vertices[FifoEntry(shifted)].Arrival : UINT32_MAX;
+    }
+    bool IsShiftedCached(int32_t vertex, uint32_t threshold) const
+    {
+        return m_Vertices[vertex].Arrival >= threshold;
+    }
     // The entry'th oldest vertex of the FIFO.
     int32_t FifoEntry(int entry) const
     {
@@ -130,29 +217,47 @@ private:
         return m_Fifo[slot < m_CacheSize ? slot : slot - m_CacheSize];
     }
 
-    std::vector<std::vector<int32_t>> m_VertexTriangles;
+    // The list BuildVertexTriangles was given, its per-vertex triangle lists
+    // and, from each vertex's ListBegin, the triangles naming it.
+    std::vector<uint16_t> m_ListIndices;
+    std::vector<int32_t> m_ListStarts;
+    // Each triangle's slot in m_Triangles, and the triangle in each slot.
+    std::vector<int32_t> m_SlotOf;
+    std::vector<int32_t> m_Originals;
+    std::vector<int32_t> m_Placement;
+    std::vector<int32_t> m_Lists;
+    std::vector<TriangleState> m_Triangles;
+    // One more than the vertex count: the last stands for corners past it.
+    std::vector<VertexState> m_Vertices;
     // A ring of m_CacheSize slots: m_FifoCount vertices from m_FifoHead on, oldest first.
     std::vector<int32_t> m_Fifo;
     int32_t m_FifoHead = 0;
     int32_t m_FifoCount = 0;
-    std::vector<uint8_t> m_CachedVertices;
-    std::vector<uint8_t> m_EmittedTriangles;
-    // Within one step, the triangles each vertex off the cache would complete
-    // with the oldest 0 to 3 entries pushed out: the candidates share their
-    // vertices, so each count is made once. A stamp other than the step's
-    // marks a count not made yet.
-    std::vector<int32_t> m_CompletedCount[4];
-    std::vector<uint32_t> m_CompletedStamp[4];
+    uint32_t m_Arrivals = 0;
+    int32_t m_FirstUnemitted = 0;
+    bool m_KeepsCompletions = false;
+    bool m_CompletionsStale = false;
+    std::vector<int32_t> m_Candidates;
+    // Triangles that reached three hits; vertices to test for giving up their
+    // list; vertices giving it up this step.
+    std::vector<int32_t> m_Complete;
+    std::vector<uint64_t> m_CompleteOrder;
+    std::vector<int32_t> m_DropTests;
+    std::vector<int32_t> m_Dropping;
+    // Triangles whose corners or hits changed since the counts were kept.
+    std::vector<int32_t> m_Changed;
+    // Until the cache is full: a count per vertex and shift, made once a step.
+    std::vector<uint32_t> m_CompletedStamp[3];
+    std::vector<int32_t> m_CompletedCount[3];
     uint32_t m_Step = 0;
-    std::vector<Candidate> m_Candidates;
-    std::vector<int32_t> m_CandidateOfTriangle;
     XArray<uint16_t> m_Output;
     // The miss measure's FIFO: for each vertex index, the arrival that last
     // brought it in.
     std::vector<uint32_t> m_ArrivalStamps;
-    uint32_t m_Arrivals = 0;
+    uint32_t m_MeasureArrivals = 0;
     int32_t m_EmittedCount = 0;
     int32_t m_TriangleCount = 0;
     int32_t m_CacheSize = 0;
     int32_t m_VertexCount = 0;
+    bool m_ListsBuilt = false;
 };
