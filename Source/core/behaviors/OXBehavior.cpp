@@ -431,6 +431,7 @@ OXParameterIn* OXBehavior::CreateInputParameter(const char* name, int type)
     OXParameterIn* parameter = m_Context ? m_Context->CreateOXParameterIn(name, type, 0) : nullptr;
     if (parameter) {
         m_InParameterArray.PushBack(parameter);
+        ForgetInputSources();
         parameter->SetOwner(this);
     }
     return parameter;
@@ -480,8 +481,10 @@ OXParameterIn* OXBehavior::InsertInputParameter(int position, const char* name, 
     if (!parameter)
         return nullptr;
     parameter->SetOwner(this);
-    if (position >= 0 && position <= m_InParameterArray.Size())
+    if (position >= 0 && position <= m_InParameterArray.Size()) {
         m_InParameterArray.Insert(position, parameter);
+        ForgetInputSources();
+    }
     return parameter;
 }
 
@@ -501,6 +504,7 @@ void OXBehavior::AddInputParameter(OXParameterIn* parameter)
     if (!parameter)
         return;
     m_InParameterArray.PushBack(parameter);
+    ForgetInputSources();
     parameter->SetOwner(this);
 }
 
@@ -525,6 +529,7 @@ OXERROR OXBehavior::ExportInputParameter(OXParameterIn* parameter)
     if (!parameter)
         return OXERR_INVALIDPARAMETER;
     m_InParameterArray.PushBack(parameter);
+    ForgetInputSources();
     return OX_OK;
 }
 
@@ -538,6 +543,7 @@ OXERROR OXBehavior::ExportOutputParameter(OXParameterOut* parameter)
 
 OXParameterIn* OXBehavior::RemoveInputParameter(int index)
 {
+    ForgetInputSources();
     return TakeEntry<OXParameterIn>(m_InParameterArray, index);
 }
 
@@ -555,6 +561,7 @@ OXParameterIn* OXBehavior::ReplaceInputParameter(int index, OXParameterIn* param
 {
     if (!parameter || !GetInputParameter(index))
         return nullptr;
+    ForgetInputSources();
     return SwapEntry(m_InParameterArray, index, parameter);
 }
 
@@ -580,24 +587,38 @@ int OXBehavior::GetLocalParameterPosition(OXParameterLocal* parameter) const
     return PositionIn(m_LocalParameterArray, parameter);
 }
 
+void OXBehavior::ResolveInputSources()
+{
+    const uint32_t generation = OXParameterTopologyGeneration();
+    const int count = m_InParameterArray.Size();
+    m_InputSources.Resize(count);
+    for (int index = 0; index < count; ++index) {
+        OXParameterIn* input = GetInputParameter(index);
+        OXParameter* source = input ? input->ResolveSource() : nullptr;
+        if (source)
+            source->NoteHeldAsSource();
+        m_InputSources[index] = source;
+    }
+    m_InputSourcesGeneration = generation;
+}
+
 OXERROR OXBehavior::GetInputParameterValue(int index, void* buffer)
 {
-    OXParameterIn* input = GetInputParameter(index);
-    if (!input)
+    if (!GetInputParameter(index))
         return OXERR_INVALIDPARAMETER;
-    return input->GetValue(buffer);
+    OXParameter* source = GetInputSource(index);
+    return source ? source->GetValue(buffer, 1) : OXERR_NODATA;
 }
 
 void* OXBehavior::GetInputParameterReadDataPtr(int index)
 {
-    OXParameterIn* input = GetInputParameter(index);
-    return input ? input->GetReadDataPtr() : nullptr;
+    OXParameter* source = GetInputSource(index);
+    return source ? source->ReadDataPtr(1) : nullptr;
 }
 
 OXObject* OXBehavior::GetInputParameterObject(int index)
 {
-    OXParameterIn* input = GetInputParameter(index);
-    OXParameter* source = input ? input->ResolveSource() : nullptr;
+    OXParameter* source = GetInputSource(index);
     return source ? source->GetValueObject(1) : nullptr;
 }
 
@@ -628,7 +649,7 @@ void* OXBehavior::GetLocalParameterWriteDataPtr(int index)
 void* OXBehavior::GetLocalParameterReadDataPtr(int index)
 {
     OXParameterLocal* parameter = GetLocalParameter(index);
-    return parameter ? parameter->GetReadDataPtr(1) : nullptr;
+    return parameter ? parameter->ReadDataPtr(1) : nullptr;
 }
 
 OXObject* OXBehavior::GetOutputParameterObject(int index)

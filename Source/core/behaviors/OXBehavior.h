@@ -196,6 +196,16 @@ public:
     int GetInputParameterCount() const { return m_InParameterArray.Size(); }
     int GetOutputParameterCount() const { return m_OutParameterArray.Size(); }
     int GetLocalParameterCount() const { return m_LocalParameterArray.Size(); }
+    // What GetInputParameter(index)->ResolveSource() answers, null for no
+    // input: kept for every input at once, resolved again after a change of
+    // the parameter topology or of this behaviour's input parameters.
+    OXParameter* GetInputSource(int index)
+    {
+        if (m_InputSourcesGeneration != OXParameterTopologyGeneration())
+            ResolveInputSources();
+        return static_cast<unsigned>(index) < static_cast<unsigned>(m_InputSources.Size()) ? m_InputSources[index]
+                                                                                             : nullptr;
+    }
     int GetInputParameterPosition(OXParameterIn* parameter) const;
     int GetOutputParameterPosition(OXParameterOut* parameter) const;
     int GetLocalParameterPosition(OXParameterLocal* parameter) const;
@@ -383,6 +393,9 @@ protected:
     // Tells every link of both lists that this graph holds it.
     void NoteHeldLinks();
     void ApplyPrototypeNames(OXBehaviorPrototype* prototype);
+    void ResolveInputSources();
+    // Every change of the input parameter list calls this.
+    void ForgetInputSources() { m_InputSourcesGeneration = 0; }
     int CallFunctionGuarded(OXBehaviorFunction function);
 
     // Saving and loading.
@@ -424,4 +437,7 @@ protected:
     OXStateChunk* m_InterfaceChunk = nullptr;
     float m_LastExecutionTime = 0.0f;
     OX_ID m_TargetParameterID = 0;
+    // The inputs' final sources, and the topology generation they were resolved at.
+    uint32_t m_InputSourcesGeneration = 0;
+    XArray<OXParameter*> m_InputSources;
 };
