@@ -19,14 +19,19 @@ namespace {
 
 constexpr OXGUID Add(0x7E570100, 0x1);
 
+// Operands may have been given sources of any size.
+uint32_t FirstWordOf(OXParameterIn* operand)
+{
+    uint32_t words[16] = {};
+    if (operand)
+        operand->GetValue(words);
+    return words[0];
+}
+
 void SumInts(OXContext*, OXParameterOut* result, OXParameterIn* first, OXParameterIn* second)
 {
-    int a = 0, b = 0;
-    if (first)
-        first->GetValue(&a);
-    if (second)
-        second->GetValue(&b);
-    const int sum = a + b;
+    // An operand that reads this result makes the sum grow with every read.
+    const uint32_t sum = FirstWordOf(first) + FirstWordOf(second);
     result->OXParameter::SetValue(&sum);
 }
 
@@ -232,6 +237,22 @@ protected:
         }
     }
 
+    // An input taken from its owner's list (removed, or a copy of one the
+    // owner lists) keeps naming its owner, which may be destroyed before it:
+    // such inputs are given no owner here, so the worlds stay sound.
+    void DropOwnersThatDoNotListTheirInputs()
+    {
+        for (OXParameterIn* input : m_Inputs) {
+            OXObject* owner = input->GetOwner();
+            if (!owner)
+                continue;
+            OXBehavior* behavior = OXBehavior::Cast(owner);
+            const bool listed = behavior ? behavior->GetInputParameterPosition(input) >= 0 : IsOperand(input);
+            if (!listed)
+                input->SetOwner(nullptr);
+        }
+    }
+
     void Check(int seed, int step)
     {
         SCOPED_TRACE(::testing::Message() << "seed " << seed << ", step " << step);
@@ -252,8 +273,8 @@ protected:
                 if (!moving) {
                     ASSERT_EQ(behavior->GetInputParameterObject(index), ObjectByVirtualRead(m_Context, walked));
                 }
-                uint8_t kept[32] = {};
-                uint8_t read[32] = {};
+                uint8_t kept[64] = {};
+                uint8_t read[64] = {};
                 const OXERROR keptResult = behavior->GetInputParameterValue(index, kept);
                 const OXERROR readResult =
                     !input ? OXERR_INVALIDPARAMETER : (walked ? walked->GetValue(read, 1) : OXERR_NODATA);
@@ -286,6 +307,7 @@ TEST_F(ParameterSourceTest, KeptResolutionsAnswerWhatTheWalkAnswers)
         MakeWorld();
         for (int step = 0; step < 80; ++step) {
             Edit();
+            DropOwnersThatDoNotListTheirInputs();
             ASSERT_NO_FATAL_FAILURE(Check(seed, step));
             for (OXParameterIn* input : m_Inputs)
                 if (input->GetSharedSource()) {
