@@ -428,6 +428,10 @@ protected:
     OXBehaviorGraphData* m_GraphData = nullptr;
     XSObjectPointerArray m_OutputArray;
     XSObjectPointerArray m_InParameterArray;
+    // Beside the list a block reads: its inputs' final sources, and the
+    // topology generation they were resolved at.
+    uint32_t m_InputSourcesGeneration = 0;
+    XArray<OXParameter*> m_InputSources;
     XSObjectPointerArray m_OutParameterArray;
     // Where m_BlockData points while the behaviour is a building block.
     OXBehaviorBlockData m_BlockStorage;
@@ -437,7 +441,4 @@ protected:
     OXStateChunk* m_InterfaceChunk = nullptr;
     float m_LastExecutionTime = 0.0f;
     OX_ID m_TargetParameterID = 0;
-    // The inputs' final sources, and the topology generation they were resolved at.
-    uint32_t m_InputSourcesGeneration = 0;
-    XArray<OXParameter*> m_InputSources;
 };
