@@ -431,7 +431,6 @@ OXParameterIn* OXBehavior::CreateInputParameter(const char* name, int type)
     OXParameterIn* parameter = m_Context ? m_Context->CreateOXParameterIn(name, type, 0) : nullptr;
     if (parameter) {
         m_InParameterArray.PushBack(parameter);
-        ForgetInputSources();
         parameter->SetOwner(this);
     }
     return parameter;
@@ -481,10 +480,8 @@ OXParameterIn* OXBehavior::InsertInputParameter(int position, const char* name, 
     if (!parameter)
         return nullptr;
     parameter->SetOwner(this);
-    if (position >= 0 && position <= m_InParameterArray.Size()) {
+    if (position >= 0 && position <= m_InParameterArray.Size())
         m_InParameterArray.Insert(position, parameter);
-        ForgetInputSources();
-    }
     return parameter;
 }
 
@@ -504,7 +501,6 @@ void OXBehavior::AddInputParameter(OXParameterIn* parameter)
     if (!parameter)
         return;
     m_InParameterArray.PushBack(parameter);
-    ForgetInputSources();
     parameter->SetOwner(this);
 }
 
@@ -529,7 +525,6 @@ OXERROR OXBehavior::ExportInputParameter(OXParameterIn* parameter)
     if (!parameter)
         return OXERR_INVALIDPARAMETER;
     m_InParameterArray.PushBack(parameter);
-    ForgetInputSources();
     return OX_OK;
 }
 
@@ -543,7 +538,6 @@ OXERROR OXBehavior::ExportOutputParameter(OXParameterOut* parameter)
 
 OXParameterIn* OXBehavior::RemoveInputParameter(int index)
 {
-    ForgetInputSources();
     return TakeEntry<OXParameterIn>(m_InParameterArray, index);
 }
 
@@ -561,7 +555,6 @@ OXParameterIn* OXBehavior::ReplaceInputParameter(int index, OXParameterIn* param
 {
     if (!parameter || !GetInputParameter(index))
         return nullptr;
-    ForgetInputSources();
     return SwapEntry(m_InParameterArray, index, parameter);
 }
 
@@ -585,21 +578,6 @@ int OXBehavior::GetOutputParameterPosition(OXParameterOut* parameter) const
 int OXBehavior::GetLocalParameterPosition(OXParameterLocal* parameter) const
 {
     return PositionIn(m_LocalParameterArray, parameter);
-}
-
-void OXBehavior::ResolveInputSources()
-{
-    const uint32_t generation = OXParameterTopologyGeneration();
-    const int count = m_InParameterArray.Size();
-    m_InputSources.Resize(count);
-    for (int index = 0; index < count; ++index) {
-        OXParameterIn* input = GetInputParameter(index);
-        OXParameter* source = input ? input->ResolveSource() : nullptr;
-        if (source)
-            source->NoteHeldAsSource();
-        m_InputSources[index] = source;
-    }
-    m_InputSourcesGeneration = generation;
 }
 
 OXERROR OXBehavior::GetInputParameterValue(int index, void* buffer)

@@ -196,15 +196,11 @@ public:
     int GetInputParameterCount() const { return m_InParameterArray.Size(); }
     int GetOutputParameterCount() const { return m_OutParameterArray.Size(); }
     int GetLocalParameterCount() const { return m_LocalParameterArray.Size(); }
-    // What GetInputParameter(index)->ResolveSource() answers, null for no
-    // input: kept for every input at once, resolved again after a change of
-    // the parameter topology or of this behaviour's input parameters.
-    OXParameter* GetInputSource(int index)
+    // The parameter an input reads from, null for no input or no source.
+    OXParameter* GetInputSource(int index) const
     {
-        if (m_InputSourcesGeneration != OXParameterTopologyGeneration())
-            ResolveInputSources();
-        return static_cast<unsigned>(index) < static_cast<unsigned>(m_InputSources.Size()) ? m_InputSources[index]
-                                                                                             : nullptr;
+        OXParameterIn* input = GetInputParameter(index);
+        return input ? input->ResolveSource() : nullptr;
     }
     int GetInputParameterPosition(OXParameterIn* parameter) const;
     int GetOutputParameterPosition(OXParameterOut* parameter) const;
@@ -393,9 +389,6 @@ protected:
     // Tells every link of both lists that this graph holds it.
     void NoteHeldLinks();
     void ApplyPrototypeNames(OXBehaviorPrototype* prototype);
-    void ResolveInputSources();
-    // Every change of the input parameter list calls this.
-    void ForgetInputSources() { m_InputSourcesGeneration = 0; }
     int CallFunctionGuarded(OXBehaviorFunction function);
 
     // Saving and loading.
@@ -428,10 +421,6 @@ protected:
     OXBehaviorGraphData* m_GraphData = nullptr;
     XSObjectPointerArray m_OutputArray;
     XSObjectPointerArray m_InParameterArray;
-    // Beside the list a block reads: its inputs' final sources, and the
-    // topology generation they were resolved at.
-    uint32_t m_InputSourcesGeneration = 0;
-    XArray<OXParameter*> m_InputSources;
     XSObjectPointerArray m_OutParameterArray;
     // Where m_BlockData points while the behaviour is a building block.
     OXBehaviorBlockData m_BlockStorage;

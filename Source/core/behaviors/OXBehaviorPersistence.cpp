@@ -126,16 +126,11 @@ void SavePrepared(OXFile* file, const XSObjectPointerArray& objects)
 
 // An entry of a list addressed by index whose object goes is emptied, so the
 // entries after it keep their index.
-// Whether an entry was emptied.
-bool EmptyDeleted(XSObjectPointerArray& objects)
+void EmptyDeleted(XSObjectPointerArray& objects)
 {
-    bool emptied = false;
     for (OXObject*& object : objects)
-        if (object && object->IsToBeDeleted()) {
+        if (object && object->IsToBeDeleted())
             object = nullptr;
-            emptied = true;
-        }
-    return emptied;
 }
 
 // Pins leave their lists; empty entries a load left stay where they are.
@@ -490,7 +485,6 @@ OXERROR OXBehavior::Load(OXStateChunk* chunk, OXFile* file)
     OXNoteGraphEdit();
     if (!chunk)
         return OXERR_INVALIDPARAMETER;
-    ForgetInputSources();
     OXSceneObject::Load(chunk, file);
     ReturnPinActivity();
     if (file) {
@@ -514,11 +508,9 @@ OXERROR OXBehavior::Load(OXStateChunk* chunk, OXFile* file)
         m_Flags &= ~OXBEHAVIOR_RESETED;
     } else {
         LoadObjectStates(chunk);
-        ForgetInputSources();
         if (m_BlockData && (m_BlockData->CallbackMask & OXBehaviorCallbackMaskBit(OXCB_READSTATE)))
             CallCallbackFunction(OXCB_READSTATE);
     }
-    ForgetInputSources();
     KeepPinActivity();
     // An executed mark read from the file marks this frame, as the bit did.
     if (m_Flags & OXBEHAVIOR_EXECUTEDTHISFRAME)
@@ -670,8 +662,7 @@ void OXBehavior::CheckPreDeletion()
     DropDeletedPins(m_InputArray);
     DropDeletedPins(m_OutputArray);
     KeepPinActivity();
-    if (EmptyDeleted(m_InParameterArray))
-        ForgetInputSources();
+    EmptyDeleted(m_InParameterArray);
     EmptyDeleted(m_OutParameterArray);
     EmptyDeleted(m_LocalParameterArray);
 }
@@ -763,7 +754,6 @@ OXERROR OXBehavior::RemapDependencies(OXDependenciesContext& context)
     m_OutputArray.Remap(context);
     KeepPinActivity();
     m_InParameterArray.Remap(context);
-    ForgetInputSources();
     m_OutParameterArray.Remap(context);
     m_LocalParameterArray.Remap(context);
     if (m_GraphData) {
@@ -824,7 +814,6 @@ OXERROR OXBehavior::Copy(OXObject& source, OXDependenciesContext& context)
     m_InputArray = behavior->m_InputArray;
     m_OutputArray = behavior->m_OutputArray;
     m_InParameterArray = behavior->m_InParameterArray;
-    ForgetInputSources();
     m_OutParameterArray = behavior->m_OutParameterArray;
     m_LocalParameterArray = behavior->m_LocalParameterArray;
     SetInterfaceChunk(behavior->m_InterfaceChunk ? CreateOXStateChunk(behavior->m_InterfaceChunk) : nullptr);

@@ -41,10 +41,9 @@ T* OXReadObjectAs(OXStateChunk* chunk, OXContext* context)
 
 // Moves on with every change that can give an input another final source:
 // an input's source or sharing set, loaded, copied, remapped or cleared, an
-// input or a parameter a resolution holds destroyed, a behaviour's list of
-// input parameters changed. Whatever keeps resolved sources keeps the
-// number it resolved them at and resolves again once it differs; 0 is never
-// a current number.
+// input or a parameter a resolution holds destroyed. Whatever keeps resolved
+// sources keeps the number it resolved them at and resolves again once it
+// differs; 0 is never a current number.
 extern std::atomic<uint32_t> OXParameterTopologyGenerationCounter;
 inline uint32_t OXParameterTopologyGeneration()
 {
