@@ -12,7 +12,7 @@
 
 bool ReadParameterValue(OXParameter* parameter, void* buffer, int size)
 {
-    const void* value = parameter ? parameter->GetReadDataPtr(1) : nullptr;
+    const void* value = parameter ? parameter->ReadDataPtr(1) : nullptr;
     if (!value)
         return false;
     std::memcpy(buffer, value, static_cast<size_t>(std::clamp(parameter->GetDataSize(), 0, size)));
@@ -21,7 +21,7 @@ bool ReadParameterValue(OXParameter* parameter, void* buffer, int size)
 
 std::string_view ParameterTextView(OXParameter* parameter)
 {
-    const auto* text = static_cast<const char*>(parameter ? parameter->GetReadDataPtr(1) : nullptr);
+    const auto* text = static_cast<const char*>(parameter ? parameter->ReadDataPtr(1) : nullptr);
     if (!text || parameter->GetDataSize() <= 0)
         return std::string_view();
     return std::string_view(text, strnlen(text, static_cast<size_t>(parameter->GetDataSize())));
@@ -31,7 +31,7 @@ std::string ParameterText(OXParameter* parameter) { return std::string(Parameter
 
 const char* TerminatedText(OXParameter* parameter)
 {
-    const void* data = parameter ? parameter->GetReadDataPtr(1) : nullptr;
+    const void* data = parameter ? parameter->ReadDataPtr(1) : nullptr;
     const int size = data ? parameter->GetDataSize() : 0;
     if (size <= 0 || !std::memchr(data, 0, static_cast<size_t>(size)))
         return nullptr;
@@ -40,11 +40,7 @@ const char* TerminatedText(OXParameter* parameter)
 
 namespace {
 
-OXParameter* SourceOf(OXBehavior& behavior, int index)
-{
-    OXParameterIn* input = behavior.GetInputParameter(index);
-    return input ? input->ResolveSource() : nullptr;
-}
+OXParameter* SourceOf(OXBehavior& behavior, int index) { return behavior.GetInputSource(index); }
 
 // A value as large as the parameter's goes in whole through SetValue (which
 // pushes an output's value on); a larger parameter keeps its bytes beyond
@@ -94,7 +90,7 @@ OXParameter* BlockAccess::InputSource(int index) const { return SourceOf(m_Behav
 bool BlockAccess::HasInput(int index) const
 {
     OXParameter* source = SourceOf(m_Behavior, index);
-    return source && source->GetReadDataPtr(1);
+    return source && source->ReadDataPtr(1);
 }
 
 std::string BlockAccess::TextInput(int index) const { return ParameterText(SourceOf(m_Behavior, index)); }

@@ -43,7 +43,7 @@ const char* TerminatedText(OXParameter* parameter);
 template <class T>
 inline bool ReadParameterAs(OXParameter* parameter, T& value)
 {
-    const void* data = parameter ? parameter->GetReadDataPtr(1) : nullptr;
+    const void* data = parameter ? parameter->ReadDataPtr(1) : nullptr;
     if (!data)
         return false;
     const int size = parameter->GetDataSize();
@@ -110,8 +110,7 @@ public:
     template <class T>
     T Input(int index, T fallback) const
     {
-        OXParameterIn* input = m_Behavior.GetInputParameter(index);
-        ReadParameterAs(input ? input->ResolveSource() : nullptr, fallback);
+        ReadParameterAs(m_Behavior.GetInputSource(index), fallback);
         return fallback;
     }
     // False, the buffer unchanged, when the input has no value.

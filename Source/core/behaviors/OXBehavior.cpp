@@ -589,22 +589,21 @@ int OXBehavior::GetLocalParameterPosition(OXParameterLocal* parameter) const
 
 OXERROR OXBehavior::GetInputParameterValue(int index, void* buffer)
 {
-    OXParameterIn* input = GetInputParameter(index);
-    if (!input)
+    if (!GetInputParameter(index))
         return OXERR_INVALIDPARAMETER;
-    return input->GetValue(buffer);
+    OXParameter* source = GetInputSource(index);
+    return source ? source->GetValue(buffer, 1) : OXERR_NODATA;
 }
 
 void* OXBehavior::GetInputParameterReadDataPtr(int index)
 {
-    OXParameterIn* input = GetInputParameter(index);
-    return input ? input->GetReadDataPtr() : nullptr;
+    OXParameter* source = GetInputSource(index);
+    return source ? source->ReadDataPtr(1) : nullptr;
 }
 
 OXObject* OXBehavior::GetInputParameterObject(int index)
 {
-    OXParameterIn* input = GetInputParameter(index);
-    OXParameter* source = input ? input->ResolveSource() : nullptr;
+    OXParameter* source = GetInputSource(index);
     return source ? source->GetValueObject(1) : nullptr;
 }
 
@@ -635,7 +634,7 @@ void* OXBehavior::GetLocalParameterWriteDataPtr(int index)
 void* OXBehavior::GetLocalParameterReadDataPtr(int index)
 {
     OXParameterLocal* parameter = GetLocalParameter(index);
-    return parameter ? parameter->GetReadDataPtr(1) : nullptr;
+    return parameter ? parameter->ReadDataPtr(1) : nullptr;
 }
 
 OXObject* OXBehavior::GetOutputParameterObject(int index)

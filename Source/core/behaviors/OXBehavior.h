@@ -233,6 +233,12 @@ public:
     int GetInputParameterCount() const { return m_InParameterArray.Size(); }
     int GetOutputParameterCount() const { return m_OutParameterArray.Size(); }
     int GetLocalParameterCount() const { return m_LocalParameterArray.Size(); }
+    // The parameter an input reads from, null for no input or no source.
+    OXParameter* GetInputSource(int index) const
+    {
+        OXParameterIn* input = GetInputParameter(index);
+        return input ? input->ResolveSource() : nullptr;
+    }
     int GetInputParameterPosition(OXParameterIn* parameter) const;
     int GetOutputParameterPosition(OXParameterOut* parameter) const;
     int GetLocalParameterPosition(OXParameterLocal* parameter) const;

@@ -10,14 +10,25 @@
 #include "OXDependenciesContext.h"
 #include "OXFile.h"
 #include "OXMessageManager.h"
+#include "OXParameterLocal.h"
 #include "OXParameterManager.h"
 #include "OXParameterOperation.h"
+#include "OXParameterOut.h"
 #include "OXParameterTypeDesc.h"
 #include "OXStateChunk.h"
 #include "OXUtilities.h"
 #include "XObjectArray.h"
 
 OX_CLASSID OXParameter::m_ClassID = 46;
+
+std::atomic<uint32_t> OXParameterTopologyGenerationCounter{ 1 };
+
+void OXNoteParameterTopologyChange()
+{
+    // Skips 0, the number no cache is ever current at.
+    if (OXParameterTopologyGenerationCounter.fetch_add(1, std::memory_order_relaxed) == UINT32_MAX)
+        OXParameterTopologyGenerationCounter.fetch_add(1, std::memory_order_relaxed);
+}
 
 namespace {
 
@@ -72,10 +83,14 @@ OXParameter::OXParameter(OXContext* context, const char* name, int type) : OXObj
 {
     if (OXParameterManager* manager = ParameterManager())
         TakeType(manager->GetParameterTypeDescription(type));
+    // A read by the type's create callback saw this class, not the final one.
+    m_ReadKind = ReadKind::Unknown;
 }
 
 OXParameter::~OXParameter()
 {
+    if (m_HeldAsSource)
+        OXNoteParameterTopologyChange();
     DropType();
     delete[] static_cast<uint8_t*>(m_Buffer);
 }
@@ -227,6 +242,23 @@ OXERROR OXParameter::CopyValue(OXParameter* source, int update)
 
 void* OXParameter::GetReadDataPtr(int) { return m_Buffer; }
 
+void* OXParameter::ReadDataPtrOfOtherKind(int update)
+{
+    if (m_ReadKind == ReadKind::Unknown) {
+        // Only these classes' reads are known; any other class keeps its own.
+        const OX_CLASSID classId = GetClassID();
+        if (classId == m_ClassID || classId == OXParameterLocal::m_ClassID)
+            m_ReadKind = ReadKind::Buffer;
+        else if (classId == OXParameterOut::m_ClassID)
+            m_ReadKind = ReadKind::Output;
+        else
+            m_ReadKind = ReadKind::Virtual;
+        if (m_ReadKind != ReadKind::Virtual)
+            return ReadDataPtr(update);
+    }
+    return GetReadDataPtr(update);
+}
+
 void* OXParameter::GetWriteDataPtr() { return m_Buffer; }
 
 int OXParameter::SetStringValue(const char* text)
@@ -259,7 +291,7 @@ void OXParameter::SetOwner(OXObject* owner) { m_Owner = owner; }
 
 OXObject* OXParameter::GetValueObject(int update)
 {
-    const void* data = GetReadDataPtr(update);
+    const void* data = ReadDataPtr(update);
     if (!data || m_Size < 4 || !m_Context)
         return nullptr;
     OX_ID id = 0;
@@ -297,7 +329,9 @@ OXERROR OXParameter::Copy(OXObject& source, OXDependenciesContext& context)
     OXParameter* parameter = Cast(&source);
     if (!parameter || parameter == this)
         return result;
-    ModifyObjectFlags(parameter->m_ObjectFlags & OX_PARAMETER_COPIEDFLAGS, OX_PARAMETER_COPIEDFLAGS);
+    // The source's flags replace this one's: sharing goes with the source it names.
+    ModifyObjectFlags(0, OX_PARAMETER_COPIEDFLAGS);
+    ModifyObjectFlags(parameter->m_ObjectFlags & OX_PARAMETER_COPIEDFLAGS, 0);
     m_Owner = parameter->m_Owner;
     if (parameter->m_TypeDescription != m_TypeDescription) {
         DropType();

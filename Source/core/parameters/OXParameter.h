@@ -2,6 +2,9 @@
 // A typed value owned by an object. The value lives in one buffer of the
 // size its type asks for; the type's callbacks create, copy, print, save and
 // load it.
+#include <atomic>
+#include <cstdint>
+
 #include "OXObject.h"
 
 struct OXParameterTypeDesc;
@@ -35,6 +38,18 @@ T* OXReadObjectAs(OXStateChunk* chunk, OXContext* context)
 {
     return T::Cast(OXReadChunkObject(chunk, context));
 }
+
+// Moves on with every change that can give an input another final source:
+// an input's source or sharing set, loaded, copied, remapped or cleared, an
+// input or a parameter a resolution holds destroyed. Whatever keeps resolved
+// sources keeps the number it resolved them at and resolves again once it
+// differs; 0 is never a current number.
+extern std::atomic<uint32_t> OXParameterTopologyGenerationCounter;
+inline uint32_t OXParameterTopologyGeneration()
+{
+    return OXParameterTopologyGenerationCounter.load(std::memory_order_relaxed);
+}
+void OXNoteParameterTopologyChange();
 
 class OXParameter : public OXObject
 {
@@ -70,6 +85,23 @@ public:
     void SetType(int type);
     void SetGUID(OXGUID guid);
     OXObject* GetValueObject(int update = 1);
+    // GetReadDataPtr without the virtual call for the classes of this
+    // library, whose reads are known: the value's buffer, after running the
+    // operation whose result an output is.
+    void* ReadDataPtr(int update = 1)
+    {
+        if (m_ReadKind == ReadKind::Buffer)
+            return m_Buffer;
+        if (m_ReadKind == ReadKind::Output) {
+            if (update)
+                RunOwningOperation();
+            return m_Buffer;
+        }
+        return ReadDataPtrOfOtherKind(update);
+    }
+    // Set by a cache of resolved sources that holds this parameter: its
+    // destruction then makes every such cache resolve again.
+    void NoteHeldAsSource() { m_HeldAsSource = true; }
     int IsCompatibleWith(OXParameter* parameter);
     void Enable(int enable);
     int IsEnabled() const { return (m_ObjectFlags & OX_PARAMETER_DISABLED) ? 0 : 1; }
@@ -111,8 +143,15 @@ protected:
     OXStateChunk* StartSaveChunk(OXFile* file, uint32_t flags);
     void FinishSaveChunk(OXStateChunk* chunk, OX_CLASSID classId);
 
+    // How ReadDataPtr reads: learnt from the class at the first read.
+    enum class ReadKind : uint8_t { Unknown, Buffer, Output, Virtual };
+    void* ReadDataPtrOfOtherKind(int update);
+
+    // What a read takes comes first, beside the object's flags.
+    void* m_Buffer = nullptr;
+    int m_Size = 0;
+    ReadKind m_ReadKind = ReadKind::Unknown;
+    bool m_HeldAsSource = false;
     OXObject* m_Owner = nullptr;
     OXParameterTypeDesc* m_TypeDescription = nullptr;
-    int m_Size = 0;
-    void* m_Buffer = nullptr;
 };

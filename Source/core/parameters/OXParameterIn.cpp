@@ -26,6 +26,14 @@ constexpr uint32_t OldDirectIdentifier = 0x200;
 // Links followed by ShareSourceWith before it gives up.
 constexpr int MaximumShareLinks = 1024;
 
+struct TopologyChangeAtExit
+{
+    TopologyChangeAtExit() = default;
+    TopologyChangeAtExit(const TopologyChangeAtExit&) = delete;
+    TopologyChangeAtExit& operator=(const TopologyChangeAtExit&) = delete;
+    ~TopologyChangeAtExit() { OXNoteParameterTopologyChange(); }
+};
+
 OXParameterIn* NextShared(OXParameterIn* input)
 {
     return input ? input->GetSharedSource() : nullptr;
@@ -39,7 +47,8 @@ OXParameterIn::OXParameterIn(OXContext* context, const char* name) : OXObject(co
         m_TypeDescription = manager->GetParameterTypeDescription(0);
 }
 
-OXParameterIn::~OXParameterIn() = default;
+// A resolution may have passed through this input.
+OXParameterIn::~OXParameterIn() { OXNoteParameterTopologyChange(); }
 
 OX_CLASSID OXParameterIn::GetClassID() { return m_ClassID; }
 
@@ -78,6 +87,15 @@ OXParameter* OXParameterIn::ResolveSharedSource() const
     }
 }
 
+OXParameter* OXParameterIn::ResolveAndKeepSharedSource()
+{
+    m_ResolvedSource = ResolveSharedSource();
+    m_ResolvedGeneration = OXParameterTopologyGeneration();
+    if (m_ResolvedSource)
+        m_ResolvedSource->NoteHeldAsSource();
+    return m_ResolvedSource;
+}
+
 OXERROR OXParameterIn::CheckSourceType(OXParameterTypeDesc* sourceType)
 {
     OXParameterManager* manager = m_Context ? m_Context->GetParameterManager() : nullptr;
@@ -103,6 +121,7 @@ OXERROR OXParameterIn::SetDirectSource(OXParameter* source)
     }
     ModifyObjectFlags(0, OX_PARAMETER_SHARED);
     m_Source = source;
+    OXNoteParameterTopologyChange();
     return OX_OK;
 }
 
@@ -123,6 +142,7 @@ OXERROR OXParameterIn::ShareSourceWith(OXParameterIn* input)
     }
     ModifyObjectFlags(OX_PARAMETER_SHARED, 0);
     m_Source = input;
+    OXNoteParameterTopologyChange();
     return OX_OK;
 }
 
@@ -181,8 +201,10 @@ void OXParameterIn::PreDelete()
 
 void OXParameterIn::CheckPreDeletion()
 {
-    if (m_Source && m_Source->IsToBeDeleted())
+    if (m_Source && m_Source->IsToBeDeleted()) {
         m_Source = nullptr;
+        OXNoteParameterTopologyChange();
+    }
 }
 
 int OXParameterIn::GetMemoryOccupation() { return OXObject::GetMemoryOccupation() + 24; }
@@ -201,6 +223,7 @@ OXERROR OXParameterIn::RemapDependencies(OXDependenciesContext& context)
         m_Owner = context.Remap(m_Owner);
     if (m_Source)
         m_Source = context.Remap(m_Source);
+    OXNoteParameterTopologyChange();
     return result;
 }
 
@@ -213,7 +236,10 @@ OXERROR OXParameterIn::Copy(OXObject& source, OXDependenciesContext& context)
     m_TypeDescription = input->m_TypeDescription;
     m_Owner = input->m_Owner;
     m_Source = input->m_Source;
-    ModifyObjectFlags(input->m_ObjectFlags & OX_PARAMETER_COPIEDFLAGS, OX_PARAMETER_COPIEDFLAGS);
+    // The source's flags replace this one's: sharing goes with the source it names.
+    ModifyObjectFlags(0, OX_PARAMETER_COPIEDFLAGS);
+    ModifyObjectFlags(input->m_ObjectFlags & OX_PARAMETER_COPIEDFLAGS, 0);
+    OXNoteParameterTopologyChange();
     return result;
 }
 
@@ -246,6 +272,8 @@ OXERROR OXParameterIn::Load(OXStateChunk* chunk, OXFile* file)
 {
     if (!chunk)
         return OXERR_INVALIDPARAMETER;
+    // Whichever way the load ends, the source it read is a change.
+    const TopologyChangeAtExit change;
     OXObject::Load(chunk, file);
     ModifyObjectFlags(0, OX_PARAMETER_COPIEDFLAGS);
     m_Source = nullptr;

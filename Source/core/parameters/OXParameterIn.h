@@ -28,8 +28,18 @@ public:
     void SetType(int type, int carry = 0, const char* name = nullptr);
     void SetGUID(OXGUID guid, int carry = 0, const char* name = nullptr);
     // The parameter that provides the value, or null; a loop of sharing
-    // inputs resolves to null.
+    // inputs resolves to null. A shared input walks its links once per
+    // change of the parameter topology and keeps what it found.
     OXParameter* ResolveSource()
+    {
+        if (!(m_ObjectFlags & OX_PARAMETER_SHARED))
+            return static_cast<OXParameter*>(m_Source);
+        if (m_ResolvedGeneration == OXParameterTopologyGeneration())
+            return m_ResolvedSource;
+        return ResolveAndKeepSharedSource();
+    }
+    // The walk itself, which keeps nothing.
+    OXParameter* ResolveSourceByWalk() const
     {
         return (m_ObjectFlags & OX_PARAMETER_SHARED) ? ResolveSharedSource() : static_cast<OXParameter*>(m_Source);
     }
@@ -42,7 +52,7 @@ public:
     void* GetReadDataPtr()
     {
         OXParameter* source = ResolveSource();
-        return source ? source->GetReadDataPtr(1) : nullptr;
+        return source ? source->ReadDataPtr(1) : nullptr;
     }
     OXParameter* GetDirectSource() const
     {
@@ -72,6 +82,7 @@ public:
 
 protected:
     OXParameter* ResolveSharedSource() const;
+    OXParameter* ResolveAndKeepSharedSource();
     // -40 unless both have a type, related either way, with related object classes.
     OXERROR CheckSourceType(OXParameterTypeDesc* sourceType);
     // The same retyping for the parent graph's input this one shares, on up
@@ -82,4 +93,7 @@ protected:
     // A parameter, or with OX_PARAMETER_SHARED another input.
     OXObject* m_Source = nullptr;
     OXParameterTypeDesc* m_TypeDescription = nullptr;
+    // What a shared input resolved to, and at which topology generation.
+    OXParameter* m_ResolvedSource = nullptr;
+    uint32_t m_ResolvedGeneration = 0;
 };

@@ -43,6 +43,7 @@ OXERROR OXParameterOut::CopyValue(OXParameter* source, int update)
     return result;
 }
 
+// ReadDataPtr reads an output the same way without calling this.
 void* OXParameterOut::GetReadDataPtr(int update)
 {
     if (update)
