@@ -368,6 +368,37 @@ struct Fingerprint
         }
     }
     void Add(int32_t value) { Add(&value, sizeof value); }
+
+    // What a build leaves: positions, the collapse map, faces and groups.
+    void AddBuild(ROXMesh& mesh)
+    {
+        const int vertexCount = mesh.GetVertexCount();
+        Add(vertexCount);
+        for (int vertex = 0; vertex < vertexCount; ++vertex) {
+            NuVector position;
+            mesh.GetVertexPosition(vertex, &position);
+            Add(&position, sizeof position);
+            Add(mesh.GetProgressiveData()->CollapseData[vertex]);
+        }
+        for (int face = 0; face < mesh.GetFaceCount(); ++face) {
+            int a, b, c;
+            mesh.GetFaceVertexIndex(face, &a, &b, &c);
+            Add(a), Add(b), Add(c);
+        }
+        for (int group = 0; group < mesh.GetMaterialGroupCount(); ++group)
+            for (const OXMeshPrimitive& primitive : mesh.GetMaterialGroup(group)->Primitives)
+                for (uint16_t index : primitive.Indices)
+                    Add(index);
+    }
+
+    // The faces an update selected, group by group.
+    void AddLevel(ROXMesh& mesh)
+    {
+        mesh.UpdateProgressiveMesh();
+        for (int group = 0; group < mesh.GetMaterialGroupCount(); ++group)
+            for (uint16_t index : mesh.GetMaterialGroup(group)->Primitives[0].Indices)
+                Add(index);
+    }
 };
 
 struct CollapseFixture
@@ -469,28 +500,10 @@ TEST_F(ROXMeshProgressiveTest, BuildKeepsItsCollapseSequenceOnFixtures)
         ASSERT_EQ(mesh->BuildProgressiveMesh(), OX_OK);
         Fingerprint print;
         const int vertexCount = mesh->GetVertexCount();
-        print.Add(vertexCount);
-        for (int vertex = 0; vertex < vertexCount; ++vertex) {
-            NuVector position;
-            mesh->GetVertexPosition(vertex, &position);
-            print.Add(&position, sizeof position);
-            print.Add(mesh->GetProgressiveData()->CollapseData[vertex]);
-        }
-        for (int face = 0; face < mesh->GetFaceCount(); ++face) {
-            int a, b, c;
-            mesh->GetFaceVertexIndex(face, &a, &b, &c);
-            print.Add(a), print.Add(b), print.Add(c);
-        }
-        for (int group = 0; group < mesh->GetMaterialGroupCount(); ++group)
-            for (const OXMeshPrimitive& primitive : mesh->GetMaterialGroup(group)->Primitives)
-                for (uint16_t index : primitive.Indices)
-                    print.Add(index);
+        print.AddBuild(*mesh);
         for (int rendered : { vertexCount, 3 * vertexCount / 4, vertexCount / 2, vertexCount / 5, 3 }) {
             mesh->SetRenderedVertexCount(rendered);
-            mesh->UpdateProgressiveMesh();
-            for (int group = 0; group < mesh->GetMaterialGroupCount(); ++group)
-                for (uint16_t index : mesh->GetMaterialGroup(group)->Primitives[0].Indices)
-                    print.Add(index);
+            print.AddLevel(*mesh);
         }
         EXPECT_EQ(print.Value, expected) << std::hex << "0x" << print.Value;
     }
@@ -670,28 +683,10 @@ TEST_F(ROXMeshProgressiveTest, BuildKeepsItsCollapseSequenceOnRandomMeshes)
         ASSERT_EQ(mesh->BuildProgressiveMesh(), OX_OK);
         Fingerprint print;
         const int vertexCount = mesh->GetVertexCount();
-        print.Add(vertexCount);
-        for (int vertex = 0; vertex < vertexCount; ++vertex) {
-            NuVector position;
-            mesh->GetVertexPosition(vertex, &position);
-            print.Add(&position, sizeof position);
-            print.Add(mesh->GetProgressiveData()->CollapseData[vertex]);
-        }
-        for (int face = 0; face < mesh->GetFaceCount(); ++face) {
-            int a, b, c;
-            mesh->GetFaceVertexIndex(face, &a, &b, &c);
-            print.Add(a), print.Add(b), print.Add(c);
-        }
-        for (int group = 0; group < mesh->GetMaterialGroupCount(); ++group)
-            for (const OXMeshPrimitive& primitive : mesh->GetMaterialGroup(group)->Primitives)
-                for (uint16_t index : primitive.Indices)
-                    print.Add(index);
+        print.AddBuild(*mesh);
         for (int rendered = vertexCount; rendered >= 0; rendered -= 1 + vertexCount / 9) {
             mesh->SetRenderedVertexCount(rendered);
-            mesh->UpdateProgressiveMesh();
-            for (int group = 0; group < mesh->GetMaterialGroupCount(); ++group)
-                for (uint16_t index : mesh->GetMaterialGroup(group)->Primitives[0].Indices)
-                    print.Add(index);
+            print.AddLevel(*mesh);
         }
         EXPECT_EQ(print.Value, expected) << std::hex << "0x" << print.Value;
     }
