@@ -97,13 +97,7 @@ struct OXSceneCullNode::Walk {
     uint32_t SlotEpochBits = 0;
     // The leaf the planes rejected last, with what its slot keeps.
     OXSceneCullNode* Rejected = nullptr;
-    OXCullPlanes::WorldBox RejectedBox;
-    int RejectedExtentsLeft = 0;
-    unsigned RejectedWidened = 0;
-    OXMesh* RejectedMesh = nullptr;
-    NuBbox RejectedMeshBox;
-    int RejectedNeedsShown = 0;
-    int RejectedBoxFromMesh = 0;
+    ROX3dEntity::PlaneRejection RejectedSlot;
     int SlotRejections = 0;
 
     void SendPendingWorld()
@@ -664,13 +658,7 @@ int OXSceneCullNode::RejectByPlanes(Walk& walk)
     walk.PendingWorld = &m_Entity->GetWorldMatrix();
     if (walk.UseSlots && slot.Repeatable && MaySlot(m_Entity)) {
         walk.Rejected = this;
-        walk.RejectedBox = slot.Box;
-        walk.RejectedExtentsLeft = slot.ExtentsWritten;
-        walk.RejectedWidened = slot.Widened;
-        walk.RejectedMesh = slot.Mesh;
-        walk.RejectedMeshBox = slot.MeshBox;
-        walk.RejectedNeedsShown = slot.NeedsShown;
-        walk.RejectedBoxFromMesh = slot.BoxFromMesh;
+        walk.RejectedSlot = slot;
     }
     return 1;
 }
@@ -682,27 +670,28 @@ void OXSceneCullNode::KeepRejection(Walk& walk, int index)
     SlotBlock& block = m_Slots[static_cast<size_t>(index) / SlotLanes];
     const int lane = index % SlotLanes;
     const OXSceneCullNode* child = m_Children[index];
+    const ROX3dEntity::PlaneRejection& rejection = walk.RejectedSlot;
     for (int axis = 0; axis < 3; ++axis) {
-        block.Centre[axis][lane] = walk.RejectedBox.Centre[axis];
-        block.Half[axis][lane] = walk.RejectedBox.Half[axis];
-        block.Bound[axis][lane] = walk.RejectedBox.Bound[axis];
+        block.Centre[axis][lane] = rejection.Box.Centre[axis];
+        block.Half[axis][lane] = rejection.Box.Half[axis];
+        block.Bound[axis][lane] = rejection.Box.Bound[axis];
     }
     block.OwnMask[lane] = child->m_OwnMask;
     block.SubtreeMask[lane] = child->m_SubtreeMask;
     m_SlotLeaves[index].Entity = child->m_Entity;
     uint32_t state = walk.SlotEpochBits | SlotBoxCurrent | SlotRejected;
-    if (walk.RejectedMesh) {
+    if (rejection.Mesh) {
         SlotMeshCheck& check = m_SlotMeshes[index];
-        check.Mesh = walk.RejectedMesh;
-        check.MeshBox = walk.RejectedMeshBox;
-        check.NeedsShown = walk.RejectedNeedsShown;
-        check.BoxFromMesh = walk.RejectedBoxFromMesh;
+        check.Mesh = rejection.Mesh;
+        check.MeshBox = rejection.MeshBox;
+        check.NeedsShown = rejection.NeedsShown;
+        check.BoxFromMesh = rejection.BoxFromMesh;
         state |= SlotMesh;
     }
-    if (walk.RejectedExtentsLeft) {
+    if (rejection.ExtentsWritten) {
         // The extents are those of a box outside, widened to the viewport's
         // edge on the sides the code names, which need the viewport's number.
-        const unsigned widened = walk.RejectedWidened;
+        const unsigned widened = rejection.Widened;
         const int viewport = widened ? ViewportNumber(walk) : 0;
         if (viewport >= 0)
             state |= SlotExtentsLeft | (widened << SlotWidenedShift) |
