@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -461,6 +462,14 @@ float SumMeshNormalDifferences(const OXMeshNormalSum* sums, const OXMeshVertex* 
     for (; vertex < count; ++vertex)
         difference += ScalarDifference(sums[vertex], vertices[vertex]);
     return difference;
+}
+
+OXMeshNormalSum* MeshNormalSumScratch(int count)
+{
+    thread_local std::vector<OXMeshNormalSum> scratch;
+    if (count > static_cast<int>(scratch.size()))
+        scratch.resize(static_cast<size_t>(count));
+    return scratch.data();
 }
 
 void AllowWideMeshNormalLanes(bool allow) { wideLanesAllowed = allow; }

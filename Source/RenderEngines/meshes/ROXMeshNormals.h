@@ -41,6 +41,11 @@ void ComputeMeshFaceNormalsAndSums(OXMeshFace* faces, const uint16_t* indices, i
 // Writes the normalised sums[i] into vertices[i].Normal.
 void NormalizeMeshNormalSums(const OXMeshNormalSum* sums, OXMeshVertex* vertices, int count);
 
+// count sums for a rebuild on this thread, valid until its next call: kept
+// from one rebuild to the next, so that the sums of a large mesh do not take
+// fresh pages on every save and load.
+OXMeshNormalSum* MeshNormalSumScratch(int count);
+
 // The lengths of normalised sums[i] less normalised vertices[i].Normal,
 // added up in vertex order.
 float SumMeshNormalDifferences(const OXMeshNormalSum* sums, const OXMeshVertex* vertices, int count);

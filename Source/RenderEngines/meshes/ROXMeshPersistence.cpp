@@ -1,6 +1,7 @@
 #include "ROXMesh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -125,13 +126,12 @@ int ROXMesh::SaveFlagsForVertices()
     // stored. The face normals are rebuilt in the mesh on the way.
     if (m_Faces.Size())
         ++m_GeometryRevision;
-    XArray<OXMeshNormalSum> sums;
-    sums.Resize(count);
+    OXMeshNormalSum* sums = MeshNormalSumScratch(count);
     ComputeMeshFaceNormalsAndSums(m_Faces.Begin(), m_FaceIndices.Begin(), m_Faces.Size(), m_Vertices.Begin(), count,
-                                  sums.Begin());
+                                  sums);
     // The lengths of the differences are summed: summed as vectors, normals
     // turned the other way on a closed surface would cancel out and be lost.
-    const float difference = SumMeshNormalDifferences(sums.Begin(), m_Vertices.Begin(), count);
+    const float difference = SumMeshNormalDifferences(sums, m_Vertices.Begin(), count);
     if (difference / static_cast<float>(count) >= 0.001f)
         flags &= ~NoNormals;
     return static_cast<int>(flags);
@@ -165,11 +165,21 @@ OXStateChunk* ROXMesh::Save(OXFile* file, uint32_t flags)
         chunk->WriteInt(faceCount);
         // Written where the chunk keeps them; a chunk that cannot grow takes nothing.
         if (auto* words = static_cast<uint32_t*>(chunk->LockWriteBuffer(2 * faceCount))) {
-            for (int face = 0; face < faceCount; ++face) {
-                const uint16_t* corners = &m_FaceIndices[3 * face];
-                words[2 * face] = corners[0] | (static_cast<uint32_t>(corners[1]) << 16);
-                words[2 * face + 1] = corners[2] | (static_cast<uint32_t>(m_Faces[face].MaterialIndex) << 16);
+            // A face's words are its three corners as they lie, then its
+            // material: eight bytes read, the fourth corner's replaced.
+            static_assert(std::endian::native == std::endian::little, "saved words are little-endian");
+            const uint16_t* indices = m_FaceIndices.Begin();
+            const OXMeshFace* faces = m_Faces.Begin();
+            for (int face = 0; face + 1 < faceCount; ++face) {
+                uint64_t pair;
+                std::memcpy(&pair, indices + 3 * face, 8);
+                pair = (pair & 0xFFFFFFFFFFFFull) | (static_cast<uint64_t>(faces[face].MaterialIndex) << 48);
+                std::memcpy(words + 2 * face, &pair, 8);
             }
+            const int last = faceCount - 1;
+            const uint16_t* corners = indices + 3 * last;
+            words[2 * last] = corners[0] | (static_cast<uint32_t>(corners[1]) << 16);
+            words[2 * last + 1] = corners[2] | (static_cast<uint32_t>(faces[last].MaterialIndex) << 16);
             chunk->Skip(2 * faceCount);
         }
     }
