@@ -40,7 +40,8 @@ void ROXMesh::ComputeVertexNormals()
 {
     ++m_GeometryRevision;
     const int vertexCount = m_Vertices.Size();
-    OXMeshNormalSum* sums = MeshNormalSumScratch(vertexCount);
+    const MeshNormalSumBuffer buffer(vertexCount);
+    OXMeshNormalSum* sums = buffer.Sums();
     ComputeMeshFaceNormalsAndSums(m_Faces.Begin(), m_FaceIndices.Begin(), m_Faces.Size(), m_Vertices.Begin(),
                                   vertexCount, sums);
     NormalizeMeshNormalSums(sums, m_Vertices.Begin(), vertexCount);

@@ -8,8 +8,9 @@
 #include <emmintrin.h>
 #include <immintrin.h>
 
+#include <atomic>
 #include <cmath>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -464,12 +465,36 @@ float SumMeshNormalDifferences(const OXMeshNormalSum* sums, const OXMeshVertex* 
     return difference;
 }
 
-OXMeshNormalSum* MeshNormalSumScratch(int count)
+struct MeshNormalSumBuffer::Block
 {
-    thread_local std::vector<OXMeshNormalSum> scratch;
-    if (count > static_cast<int>(scratch.size()))
-        scratch.resize(static_cast<size_t>(count));
-    return scratch.data();
+    int Capacity = 0;
+    std::unique_ptr<OXMeshNormalSum[]> Sums;
+};
+
+namespace {
+
+// The block the last rebuild gave back; freed with the module.
+std::atomic<MeshNormalSumBuffer::Block*> keptSumBlock{ nullptr };
+
+struct KeptSumBlockRelease
+{
+    ~KeptSumBlockRelease() { delete keptSumBlock.exchange(nullptr); }
+} keptSumBlockRelease;
+
+} // namespace
+
+MeshNormalSumBuffer::MeshNormalSumBuffer(int count) : m_Block(keptSumBlock.exchange(nullptr))
+{
+    if (count < 1)
+        count = 1;
+    if (!m_Block || m_Block->Capacity < count) {
+        delete m_Block;
+        m_Block = new Block{ count, std::make_unique<OXMeshNormalSum[]>(static_cast<size_t>(count)) };
+    }
 }
+
+MeshNormalSumBuffer::~MeshNormalSumBuffer() { delete keptSumBlock.exchange(m_Block); }
+
+OXMeshNormalSum* MeshNormalSumBuffer::Sums() const { return m_Block->Sums.get(); }
 
 void AllowWideMeshNormalLanes(bool allow) { wideLanesAllowed = allow; }

@@ -41,10 +41,24 @@ void ComputeMeshFaceNormalsAndSums(OXMeshFace* faces, const uint16_t* indices, i
 // Writes the normalised sums[i] into vertices[i].Normal.
 void NormalizeMeshNormalSums(const OXMeshNormalSum* sums, OXMeshVertex* vertices, int count);
 
-// count sums for a rebuild on this thread, valid until its next call: kept
-// from one rebuild to the next, so that the sums of a large mesh do not take
+// The sums of one rebuild, in a block kept from one rebuild to the next
+// (the last one given back), so that the sums of a large mesh do not take
 // fresh pages on every save and load.
-OXMeshNormalSum* MeshNormalSumScratch(int count);
+class MeshNormalSumBuffer
+{
+public:
+    explicit MeshNormalSumBuffer(int count);
+    ~MeshNormalSumBuffer();
+    MeshNormalSumBuffer(const MeshNormalSumBuffer&) = delete;
+    MeshNormalSumBuffer& operator=(const MeshNormalSumBuffer&) = delete;
+    // count entries (at least one), of any value.
+    OXMeshNormalSum* Sums() const;
+
+    struct Block;
+
+private:
+    Block* m_Block;
+};
 
 // The lengths of normalised sums[i] less normalised vertices[i].Normal,
 // added up in vertex order.

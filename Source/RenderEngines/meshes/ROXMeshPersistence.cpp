@@ -126,7 +126,8 @@ int ROXMesh::SaveFlagsForVertices()
     // stored. The face normals are rebuilt in the mesh on the way.
     if (m_Faces.Size())
         ++m_GeometryRevision;
-    OXMeshNormalSum* sums = MeshNormalSumScratch(count);
+    const MeshNormalSumBuffer buffer(count);
+    OXMeshNormalSum* sums = buffer.Sums();
     ComputeMeshFaceNormalsAndSums(m_Faces.Begin(), m_FaceIndices.Begin(), m_Faces.Size(), m_Vertices.Begin(), count,
                                   sums);
     // The lengths of the differences are summed: summed as vectors, normals
