@@ -41,10 +41,15 @@ bool ReadStoredFaces(const uint32_t* words, int stride, int faceCount, int verte
     const uint32_t vertices = static_cast<uint32_t>(vertexCount);
     const uint32_t groups = static_cast<uint32_t>(groupCount);
     bool outside = false;
-    // Every corner in range (and every material, without a table): the
-    // corners are the first six bytes of a face's words, copied as they lie.
+    // A table that maps each entry to itself (one group a material, as a
+    // save writes it) maps as no table does.
+    bool mapMaterials = false;
+    for (int entry = 0; entry < entryCount && !mapMaterials; ++entry)
+        mapMaterials = entries[entry] != entry;
+    // Every corner in range (and every material, when they are not mapped):
+    // the corners are the first six bytes of a face's words, copied as they lie.
     if (stride == 2 && faceCount > 0 && vertexCount > 0 && groupCount > 0 &&
-        StoredFacesInRange(words, faceCount, vertexCount, groupCount, !tablePresent)) {
+        StoredFacesInRange(words, faceCount, vertexCount, groupCount, !mapMaterials)) {
         static_assert(std::endian::native == std::endian::little, "stored words are little-endian");
         // Eight bytes, of which a next face's corners overwrite the last two.
         for (int face = 0; face + 1 < faceCount; ++face)
@@ -52,7 +57,7 @@ bool ReadStoredFaces(const uint32_t* words, int stride, int faceCount, int verte
         std::memcpy(indices + 3 * (faceCount - 1), words + 2 * (faceCount - 1), 6);
         for (int face = 0; face < faceCount; ++face) {
             uint32_t material = words[2 * face + 1] >> 16;
-            if (tablePresent) {
+            if (mapMaterials) {
                 if (material < mapped)
                     material = static_cast<uint32_t>(entries[material]);
                 if (material >= groups) {

@@ -69,8 +69,10 @@ TEST(ROXMeshStoredFacesTest, SectionsParseAsTheWordByWordParse)
             words[2 * face + 1] = value(vertexLimit) | (value(materialLimit) << 16);
         }
         std::vector<int32_t> entries(static_cast<size_t>(std::max(entryCount, 0)) + 1);
-        for (int32_t& entry : entries)
-            entry = static_cast<int32_t>(random() % (groupCount + 2));
+        // Half the tables map each entry to itself, as a save of distinct materials writes them.
+        const bool identity = random() % 2 == 0;
+        for (size_t entry = 0; entry < entries.size(); ++entry)
+            entries[entry] = identity ? static_cast<int32_t>(entry) : static_cast<int32_t>(random() % (groupCount + 2));
 
         std::vector<uint16_t> indices(3 * static_cast<size_t>(faceCount) + 2, 0xBEEF);
         std::vector<uint16_t> expectedIndices = indices;
