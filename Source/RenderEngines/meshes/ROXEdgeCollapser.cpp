@@ -31,7 +31,8 @@ public:
         m_HeapIndex.assign(vertices, -1);
         m_Listed.assign(vertices, 1);
         m_ListedCount = vertices;
-        m_Faces.resize(faces);
+        m_FaceCorners.resize(faces);
+        m_FaceNormals.resize(faces);
         // Room for each vertex's first lists, counted from its corners.
         std::vector<uint32_t> entries(vertices, 0);
         for (size_t face = 0; face < faces; ++face) {
@@ -42,20 +43,21 @@ public:
         }
         size_t room = 0;
         for (size_t vertex = 0; vertex < vertices; ++vertex)
-            room += 2 * (entries[vertex] + 4);
+            room += 2 * Rounded(entries[vertex] + 4);
         m_Pool.reserve(2 * room + 64);
+        m_Lengths.reserve(2 * room + 64);
         for (size_t vertex = 0; vertex < vertices; ++vertex) {
-            Open(m_Records[vertex].Faces, entries[vertex] + 4);
-            Open(m_Records[vertex].Neighbours, entries[vertex] + 4);
+            Open(m_Records[vertex].Faces, Rounded(entries[vertex] + 4));
+            Open(m_Records[vertex].Neighbours, Rounded(entries[vertex] + 4));
         }
         for (size_t index = 0; index < faces; ++index) {
             const uint16_t* held = corners + 3 * index;
             if (!(held[0] < vertexCount && held[1] < vertexCount && held[2] < vertexCount))
                 continue;
-            Face& face = m_Faces[index];
+            Face& face = m_FaceCorners[index];
             for (int corner = 0; corner < 3; ++corner)
                 face.Corners[corner] = held[corner];
-            face.Normal = faceNormals[index];
+            m_FaceNormals[index] = faceNormals[index];
             for (int corner = 0; corner < 3; ++corner) {
                 const int32_t vertex = face.Corners[corner];
                 PushBack(m_Records[static_cast<size_t>(vertex)].Faces, static_cast<int32_t>(index));
@@ -106,13 +108,15 @@ private:
         List Faces;
         List Neighbours;
     };
-    struct Face {
-        int32_t Corners[3] = {-1, -1, -1};
-        NuVector Normal;
-        bool Contains(int32_t vertex) const
+    // A face's corners, and -1 after them: one load compares all three.
+    struct alignas(16) Face {
+        int32_t Corners[4] = {-1, -1, -1, -1};
+        bool Contains(__m128i vertex) const
         {
-            return Corners[0] == vertex || Corners[1] == vertex || Corners[2] == vertex;
+            const __m128i corners = _mm_load_si128(reinterpret_cast<const __m128i*>(Corners));
+            return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(corners, vertex))) != 0;
         }
+        bool Contains(int32_t vertex) const { return Contains(_mm_set1_epi32(vertex)); }
     };
     // The queue keeps each vertex's cost beside it: a sift reads no vertex.
     struct HeapSlot {
@@ -120,24 +124,38 @@ private:
         int32_t Item = -1;
     };
 
-    int32_t* Items(const List& list) { return m_Pool.data() + list.Start; }
+    // Lists start and end on four items, so that whole groups of four can
+    // be read; what lies past a list's size is ignored.
+    static uint32_t Rounded(uint32_t capacity) { return (capacity + 3) & ~3u; }
 
+    int32_t* Items(const List& list) { return m_Pool.data() + list.Start; }
+    const int32_t* Items(const List& list) const { return m_Pool.data() + list.Start; }
+    float* Lengths(const List& list) { return m_Lengths.data() + list.Start; }
+
+    // A neighbour list keeps each edge's length beside the neighbour, in
+    // the same place of a second pool.
     void Open(List& list, uint32_t capacity)
     {
         list.Start = static_cast<uint32_t>(m_Pool.size());
         list.Size = 0;
         list.Capacity = capacity;
         m_Pool.resize(m_Pool.size() + capacity);
+        m_Lengths.resize(m_Pool.size());
+    }
+
+    void Grow(List& list)
+    {
+        const List old = list;
+        Open(list, std::max<uint32_t>(8, 2 * old.Capacity));
+        std::memcpy(Items(list), Items(old), sizeof(int32_t) * old.Size);
+        std::memcpy(Lengths(list), Lengths(old), sizeof(float) * old.Size);
+        list.Size = old.Size;
     }
 
     void PushBack(List& list, int32_t value)
     {
-        if (list.Size == list.Capacity) {
-            const List old = list;
-            Open(list, std::max<uint32_t>(8, 2 * old.Capacity));
-            std::memcpy(Items(list), Items(old), sizeof(int32_t) * old.Size);
-            list.Size = old.Size;
-        }
+        if (list.Size == list.Capacity)
+            Grow(list);
         m_Pool[list.Start + list.Size++] = value;
     }
 
@@ -146,44 +164,74 @@ private:
     void EraseAt(List& list, uint32_t index)
     {
         int32_t* items = Items(list);
-        std::memmove(items + index, items + index + 1, sizeof(int32_t) * (list.Size - index - 1));
-        --list.Size;
+        const uint32_t size = list.Size;
+        for (uint32_t place = index; place + 1 < size; ++place)
+            items[place] = items[place + 1];
+        list.Size = size - 1;
     }
 
-    // The first occurrence, if any.
+    void EraseNeighbourAt(List& list, uint32_t index)
+    {
+        float* lengths = Lengths(list);
+        const uint32_t size = list.Size;
+        for (uint32_t place = index; place + 1 < size; ++place)
+            lengths[place] = lengths[place + 1];
+        EraseAt(list, index);
+    }
+
+    // The place of the first occurrence, or -1.
+    static int Find(const int32_t* items, uint32_t size, int32_t value)
+    {
+        const __m128i key = _mm_set1_epi32(value);
+        for (uint32_t start = 0; start < size; start += 4) {
+            int mask = _mm_movemask_ps(_mm_castsi128_ps(
+                _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items + start)), key)));
+            if (size - start < 4)
+                mask &= (1 << (size - start)) - 1;
+            if (mask)
+                return static_cast<int>(start) + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+        return -1;
+    }
+
     void Erase(List& list, int32_t value)
     {
-        const int32_t* items = Items(list);
-        for (uint32_t index = 0; index < list.Size; ++index)
-            if (items[index] == value) {
-                EraseAt(list, index);
-                return;
-            }
+        const int found = Find(Items(list), list.Size, value);
+        if (found >= 0)
+            EraseAt(list, static_cast<uint32_t>(found));
     }
 
-    bool Holds(const List& list, int32_t value)
+    void EraseNeighbour(int32_t vertex, int32_t other)
     {
-        const int32_t* items = Items(list);
-        for (uint32_t index = 0; index < list.Size; ++index)
-            if (items[index] == value)
-                return true;
-        return false;
+        List& list = m_Records[static_cast<size_t>(vertex)].Neighbours;
+        const int found = Find(Items(list), list.Size, other);
+        if (found >= 0)
+            EraseNeighbourAt(list, static_cast<uint32_t>(found));
     }
+
+    static float Dot(const NuVector& a, const NuVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
     void AddNeighbour(int32_t vertex, int32_t other)
     {
         List& neighbours = m_Records[static_cast<size_t>(vertex)].Neighbours;
-        if (!Holds(neighbours, other))
-            PushBack(neighbours, other);
+        if (Find(Items(neighbours), neighbours.Size, other) >= 0)
+            return;
+        if (neighbours.Size == neighbours.Capacity)
+            Grow(neighbours);
+        const NuVector d = m_Positions[static_cast<size_t>(other)] - m_Positions[static_cast<size_t>(vertex)];
+        m_Pool[neighbours.Start + neighbours.Size] = other;
+        m_Lengths[neighbours.Start + neighbours.Size] = std::sqrt(Dot(d, d));
+        ++neighbours.Size;
     }
 
     // Whether a face of the one holds the other.
-    bool Linked(int32_t from, int32_t to)
+    bool Linked(int32_t from, int32_t to) const
     {
         const List& faces = m_Records[static_cast<size_t>(from)].Faces;
         const int32_t* items = Items(faces);
+        const __m128i key = _mm_set1_epi32(to);
         for (uint32_t index = 0; index < faces.Size; ++index)
-            if (m_Faces[static_cast<size_t>(items[index])].Contains(to))
+            if (m_FaceCorners[static_cast<size_t>(items[index])].Contains(key))
                 return true;
         return false;
     }
@@ -192,26 +240,11 @@ private:
     void UnlinkIfUnused(int32_t first, int32_t second)
     {
         if (!Linked(first, second))
-            Erase(m_Records[static_cast<size_t>(first)].Neighbours, second);
+            EraseNeighbour(first, second);
         if (!Linked(second, first))
-            Erase(m_Records[static_cast<size_t>(second)].Neighbours, first);
+            EraseNeighbour(second, first);
     }
 
-    static float Dot(const NuVector& a, const NuVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-    // The place of a vertex among the neighbours, whose numbers stand in
-    // m_Ids padded with -1 to a multiple of four.
-    int SlotOf(int32_t vertex, size_t chunks) const
-    {
-        const __m128i key = _mm_set1_epi32(vertex);
-        for (size_t chunk = 0; chunk < chunks; ++chunk) {
-            const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_Ids.data() + 4 * chunk));
-            const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(ids, key)));
-            if (mask)
-                return static_cast<int>(4 * chunk) + __builtin_ctz(static_cast<unsigned>(mask));
-        }
-        return -1;
-    }
 
     template <typename T> static void Fit(std::vector<T>& scratch, size_t size)
     {
@@ -227,112 +260,249 @@ private:
     void ComputeCost(int32_t vertex)
     {
         const Record& record = m_Records[static_cast<size_t>(vertex)];
-        const size_t neighbourCount = record.Neighbours.Size;
-        int32_t& target = m_Target[static_cast<size_t>(vertex)];
-        float& best = m_Cost[static_cast<size_t>(vertex)];
-        target = -1;
+        const uint32_t neighbourCount = record.Neighbours.Size;
+        int32_t target = -1;
+        float best = -0.01f;
         if (neighbourCount == 0) {
-            best = -0.01f;
+            m_Target[static_cast<size_t>(vertex)] = target;
+            m_Cost[static_cast<size_t>(vertex)] = best;
             return;
         }
         const size_t faceCount = record.Faces.Size;
         const int32_t* faces = Items(record.Faces);
         const int32_t* neighbours = Items(record.Neighbours);
-        const size_t idChunks = (neighbourCount + 3) / 4;
-        Fit(m_Ids, 4 * idChunks);
-        std::memcpy(m_Ids.data(), neighbours, sizeof(int32_t) * neighbourCount);
-        for (size_t pad = neighbourCount; pad < 4 * idChunks; ++pad)
-            m_Ids[pad] = -1;
+        const float* lengths = m_Lengths.data() + record.Neighbours.Start;
+        if (neighbourCount <= 16 && faceCount <= 16) {
+            if (faceCount <= 4)
+                SmallCost<1>(vertex, faces, faceCount, neighbours, lengths, neighbourCount);
+            else if (faceCount <= 8)
+                SmallCost<2>(vertex, faces, faceCount, neighbours, lengths, neighbourCount);
+            else
+                SmallCost<4>(vertex, faces, faceCount, neighbours, lengths, neighbourCount);
+            return;
+        }
         // Each neighbour's sides by place in the vertex's face list: the
         // count, the first two, and for each corner its neighbour (a corner
         // repeated in a face counts once).
         Fit(m_SideCount, neighbourCount);
-        Fit(m_FirstSides, 2 * neighbourCount);
+        Fit(m_FirstSides, 2 * size_t(neighbourCount));
         Fit(m_CornerSlots, 3 * faceCount);
-        std::fill_n(m_SideCount.data(), neighbourCount, 0u);
         const size_t padded = (faceCount + 3) & ~size_t(3);
         Fit(m_NormalX, padded);
         Fit(m_NormalY, padded);
         Fit(m_NormalZ, padded);
+        uint32_t* __restrict sideCount = m_SideCount.data();
+        uint32_t* __restrict firstSides = m_FirstSides.data();
+        int32_t* __restrict cornerSlots = m_CornerSlots.data();
+        float* __restrict normalX = m_NormalX.data();
+        float* __restrict normalY = m_NormalY.data();
+        float* __restrict normalZ = m_NormalZ.data();
+        std::fill_n(sideCount, neighbourCount, 0u);
         for (size_t entry = 0; entry < faceCount; ++entry) {
-            const Face& face = m_Faces[static_cast<size_t>(faces[entry])];
-            m_NormalX[entry] = face.Normal.x;
-            m_NormalY[entry] = face.Normal.y;
-            m_NormalZ[entry] = face.Normal.z;
+            const size_t faceIndex = static_cast<size_t>(faces[entry]);
+            const NuVector& normal = m_FaceNormals[faceIndex];
+            normalX[entry] = normal.x;
+            normalY[entry] = normal.y;
+            normalZ[entry] = normal.z;
+            const int32_t* corners = m_FaceCorners[faceIndex].Corners;
             for (int corner = 0; corner < 3; ++corner) {
-                const int32_t held = face.Corners[corner];
+                const int32_t held = corners[corner];
                 int slot = -1;
                 // The vertex is never its own neighbour.
-                if (held != vertex && (corner < 1 || held != face.Corners[0]) &&
-                    (corner < 2 || held != face.Corners[1]))
-                    slot = SlotOf(held, idChunks);
-                m_CornerSlots[3 * entry + static_cast<size_t>(corner)] = slot;
+                if (held != vertex && (corner < 1 || held != corners[0]) && (corner < 2 || held != corners[1]))
+                    slot = Find(neighbours, neighbourCount, held);
+                cornerSlots[3 * entry + static_cast<size_t>(corner)] = slot;
                 if (slot >= 0) {
-                    uint32_t& count = m_SideCount[static_cast<size_t>(slot)];
+                    const uint32_t count = sideCount[slot];
                     if (count < 2)
-                        m_FirstSides[2 * static_cast<size_t>(slot) + count] = static_cast<uint32_t>(entry);
-                    ++count;
+                        firstSides[2 * slot + count] = static_cast<uint32_t>(entry);
+                    sideCount[slot] = count + 1;
                 }
             }
         }
         bool border = false;
-        for (size_t neighbour = 0; neighbour < neighbourCount; ++neighbour)
-            border = border || m_SideCount[neighbour] == 1;
-        const NuVector position = m_Positions[static_cast<size_t>(vertex)];
+        for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour)
+            border = border || sideCount[neighbour] == 1;
         if (border) {
-            for (size_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
-                const int32_t other = neighbours[neighbour];
-                const NuVector d = m_Positions[static_cast<size_t>(other)] - position;
-                const float cost = std::sqrt(Dot(d, d));
+            for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+                const float cost = lengths[neighbour];
                 if (target < 0 || cost < best) {
-                    target = other;
+                    target = neighbours[neighbour];
                     best = cost;
                 }
             }
+            m_Target[static_cast<size_t>(vertex)] = target;
+            m_Cost[static_cast<size_t>(vertex)] = best;
             return;
         }
         // Row r holds the turns from face r to every face, four at a time;
         // a turn is the same float whichever face comes first. Lanes past
         // the last face hold 0, below every curvature.
         for (size_t pad = faceCount; pad < padded; ++pad)
-            m_NormalX[pad] = m_NormalY[pad] = m_NormalZ[pad] = 0.0f;
+            normalX[pad] = normalY[pad] = normalZ[pad] = 0.0f;
         Fit(m_Turns, faceCount * padded);
+        float* __restrict turnRows = m_Turns.data();
         const __m128 keep = _mm_set1_ps(1.002f);
         const __m128 half = _mm_set1_ps(0.5f);
         alignas(16) static const uint32_t tailMasks[4][4] = {
             {~0u, ~0u, ~0u, ~0u}, {~0u, 0, 0, 0}, {~0u, ~0u, 0, 0}, {~0u, ~0u, ~0u, 0}};
         const __m128 tail = _mm_load_ps(reinterpret_cast<const float*>(tailMasks[faceCount & 3]));
         for (size_t row = 0; row < faceCount; ++row) {
-            const __m128 x = _mm_set1_ps(m_NormalX[row]);
-            const __m128 y = _mm_set1_ps(m_NormalY[row]);
-            const __m128 z = _mm_set1_ps(m_NormalZ[row]);
-            float* turns = m_Turns.data() + row * padded;
-            for (size_t column = 0; column < padded; column += 4) {
-                const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, _mm_loadu_ps(m_NormalX.data() + column)),
-                                                         _mm_mul_ps(y, _mm_loadu_ps(m_NormalY.data() + column))),
-                                              _mm_mul_ps(z, _mm_loadu_ps(m_NormalZ.data() + column)));
-                __m128 turn = _mm_mul_ps(_mm_sub_ps(keep, dot), half);
-                if (column + 4 == padded)
-                    turn = _mm_and_ps(turn, tail);
-                _mm_storeu_ps(turns + column, turn);
-            }
+            const __m128 x = _mm_set1_ps(normalX[row]);
+            const __m128 y = _mm_set1_ps(normalY[row]);
+            const __m128 z = _mm_set1_ps(normalZ[row]);
+            float* turns = turnRows + row * padded;
+            size_t column = 0;
+            for (; column + 4 < padded; column += 4)
+                _mm_storeu_ps(turns + column, Turns(x, y, z, normalX + column, normalY + column, normalZ + column,
+                                                    keep, half));
+            _mm_storeu_ps(turns + column, _mm_and_ps(Turns(x, y, z, normalX + column, normalY + column,
+                                                           normalZ + column, keep, half),
+                                                     tail));
         }
-        for (size_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
-            const int32_t other = neighbours[neighbour];
-            const NuVector d = m_Positions[static_cast<size_t>(other)] - position;
-            const float length = std::sqrt(Dot(d, d));
-            const uint32_t sideCount = m_SideCount[neighbour];
+        for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+            const uint32_t sides = sideCount[neighbour];
             const float curvature =
-                sideCount == 2
-                    ? TwoSidedCurvature(m_Turns.data(), padded, m_FirstSides[2 * neighbour],
-                                        m_FirstSides[2 * neighbour + 1])
-                    : Curvature(faceCount, padded, static_cast<int>(neighbour));
-            const float cost = length * curvature;
+                sides == 2 ? TwoSidedCurvature(turnRows, padded, firstSides[2 * neighbour], firstSides[2 * neighbour + 1])
+                           : Curvature(faceCount, padded, static_cast<int>(neighbour));
+            const float cost = lengths[neighbour] * curvature;
             if (target < 0 || cost < best) {
-                target = other;
+                target = neighbours[neighbour];
                 best = cost;
             }
         }
+        m_Target[static_cast<size_t>(vertex)] = target;
+        m_Cost[static_cast<size_t>(vertex)] = best;
+    }
+
+    // The same for a vertex of at most 4 x Chunks faces and 16 neighbours
+    // (nearly all of them), in locals. A neighbour's sides are the entries
+    // of the face list whose face holds it, one bit each: all corners of
+    // four faces are compared with it at once, and a face holding it twice
+    // still counts once.
+    template <int Chunks>
+    void SmallCost(int32_t vertex, const int32_t* faces, size_t faceCount, const int32_t* neighbours,
+                   const float* lengths, uint32_t neighbourCount)
+    {
+        constexpr int Width = 4 * Chunks;
+        // Lanes past the last face hold no vertex and a normal of 0.
+        alignas(16) int32_t held[3][Width];
+        alignas(16) float normalX[Width], normalY[Width], normalZ[Width];
+        for (int chunk = 0; chunk < Chunks; ++chunk) {
+            for (int corner = 0; corner < 3; ++corner)
+                _mm_store_si128(reinterpret_cast<__m128i*>(held[corner] + 4 * chunk), _mm_set1_epi32(-1));
+            _mm_store_ps(normalX + 4 * chunk, _mm_setzero_ps());
+            _mm_store_ps(normalY + 4 * chunk, _mm_setzero_ps());
+            _mm_store_ps(normalZ + 4 * chunk, _mm_setzero_ps());
+        }
+        for (size_t entry = 0; entry < faceCount; ++entry) {
+            const size_t faceIndex = static_cast<size_t>(faces[entry]);
+            const NuVector& normal = m_FaceNormals[faceIndex];
+            normalX[entry] = normal.x;
+            normalY[entry] = normal.y;
+            normalZ[entry] = normal.z;
+            const int32_t* corners = m_FaceCorners[faceIndex].Corners;
+            held[0][entry] = corners[0];
+            held[1][entry] = corners[1];
+            held[2][entry] = corners[2];
+        }
+        __m128i columns[3][Chunks];
+        for (int corner = 0; corner < 3; ++corner)
+            for (int chunk = 0; chunk < Chunks; ++chunk)
+                columns[corner][chunk] = _mm_load_si128(reinterpret_cast<const __m128i*>(held[corner] + 4 * chunk));
+        uint32_t sides[16];
+        bool border = false;
+        for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+            const __m128i key = _mm_set1_epi32(neighbours[neighbour]);
+            uint32_t mask = 0;
+            for (int chunk = 0; chunk < Chunks; ++chunk) {
+                const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(columns[0][chunk], key),
+                                                              _mm_cmpeq_epi32(columns[1][chunk], key)),
+                                                 _mm_cmpeq_epi32(columns[2][chunk], key));
+                mask |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(hit))) << (4 * chunk);
+            }
+            sides[neighbour] = mask;
+            border = border || (mask != 0 && (mask & (mask - 1)) == 0);
+        }
+        int32_t target = -1;
+        float best = 0.0f;
+        if (border) {
+            for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+                const float cost = lengths[neighbour];
+                if (target < 0 || cost < best) {
+                    target = neighbours[neighbour];
+                    best = cost;
+                }
+            }
+            m_Target[static_cast<size_t>(vertex)] = target;
+            m_Cost[static_cast<size_t>(vertex)] = best;
+            return;
+        }
+        const __m128 keep = _mm_set1_ps(1.002f);
+        const __m128 half = _mm_set1_ps(0.5f);
+        alignas(16) float turns[Width][Width];
+        const size_t chunks = (faceCount + 3) / 4;
+        for (size_t row = 0; row < faceCount; ++row) {
+            const __m128 x = _mm_set1_ps(normalX[row]);
+            const __m128 y = _mm_set1_ps(normalY[row]);
+            const __m128 z = _mm_set1_ps(normalZ[row]);
+            for (size_t chunk = 0; chunk < chunks; ++chunk) {
+                const size_t column = 4 * chunk;
+                _mm_store_ps(turns[row] + column,
+                             Turns(x, y, z, normalX + column, normalY + column, normalZ + column, keep, half));
+            }
+        }
+        // Lanes past the last face: 0, below every curvature.
+        if (faceCount & 3) {
+            alignas(16) static const uint32_t tailMasks[4][4] = {
+                {~0u, ~0u, ~0u, ~0u}, {~0u, 0, 0, 0}, {~0u, ~0u, 0, 0}, {~0u, ~0u, ~0u, 0}};
+            const __m128 tail = _mm_load_ps(reinterpret_cast<const float*>(tailMasks[faceCount & 3]));
+            const size_t column = 4 * (chunks - 1);
+            for (size_t row = 0; row < faceCount; ++row)
+                _mm_store_ps(turns[row] + column, _mm_and_ps(_mm_load_ps(turns[row] + column), tail));
+        }
+        const __m128 one = _mm_set1_ps(1.0f);
+        for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+            const uint32_t mask = sides[neighbour];
+            const uint32_t rest = mask & (mask - 1);
+            float curvature;
+            if (mask != 0 && rest != 0 && (rest & (rest - 1)) == 0) {
+                const float* first = turns[__builtin_ctz(mask)];
+                const float* second = turns[__builtin_ctz(rest)];
+                __m128 largest = _mm_set1_ps(0.001f);
+                for (size_t chunk = 0; chunk < chunks; ++chunk)
+                    largest = _mm_max_ps(_mm_min_ps(_mm_load_ps(second + 4 * chunk),
+                                                    _mm_min_ps(_mm_load_ps(first + 4 * chunk), one)),
+                                         largest);
+                largest = _mm_max_ps(largest, _mm_shuffle_ps(largest, largest, _MM_SHUFFLE(1, 0, 3, 2)));
+                largest = _mm_max_ps(largest, _mm_shuffle_ps(largest, largest, _MM_SHUFFLE(2, 3, 0, 1)));
+                curvature = _mm_cvtss_f32(largest);
+            } else {
+                curvature = 0.001f;
+                for (size_t face = 0; face < faceCount; ++face) {
+                    float smallest = 1.0f;
+                    for (uint32_t left = mask; left; left &= left - 1)
+                        smallest = std::min(smallest, turns[face][__builtin_ctz(left)]);
+                    curvature = std::max(curvature, smallest);
+                }
+            }
+            const float cost = lengths[neighbour] * curvature;
+            if (target < 0 || cost < best) {
+                target = neighbours[neighbour];
+                best = cost;
+            }
+        }
+        m_Target[static_cast<size_t>(vertex)] = target;
+        m_Cost[static_cast<size_t>(vertex)] = best;
+    }
+
+    // (1.002 - n·m) / 2 for one normal against four, summed as Dot does.
+    static __m128 Turns(__m128 x, __m128 y, __m128 z, const float* columnX, const float* columnY,
+                        const float* columnZ, __m128 keep, __m128 half)
+    {
+        const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, _mm_loadu_ps(columnX)), _mm_mul_ps(y, _mm_loadu_ps(columnY))),
+                                      _mm_mul_ps(z, _mm_loadu_ps(columnZ)));
+        return _mm_mul_ps(_mm_sub_ps(keep, dot), half);
     }
 
     // The largest over the faces of the smallest turn to a side, at least
@@ -456,33 +626,35 @@ private:
         m_Snapshot.assign(Items(record.Neighbours), Items(record.Neighbours) + record.Neighbours.Size);
         for (size_t index = record.Faces.Size; index-- > 0;) {
             const int32_t faceIndex = Items(record.Faces)[index];
-            const Face& face = m_Faces[static_cast<size_t>(faceIndex)];
+            const Face& face = m_FaceCorners[static_cast<size_t>(faceIndex)];
             if (!face.Contains(v))
                 continue;
-            for (const int32_t corner : face.Corners)
+            const int32_t corners[3] = {face.Corners[0], face.Corners[1], face.Corners[2]};
+            for (const int32_t corner : corners)
                 Erase(m_Records[static_cast<size_t>(corner)].Faces, faceIndex);
-            UnlinkIfUnused(face.Corners[0], face.Corners[1]);
-            UnlinkIfUnused(face.Corners[0], face.Corners[2]);
-            UnlinkIfUnused(face.Corners[1], face.Corners[2]);
+            UnlinkIfUnused(corners[0], corners[1]);
+            UnlinkIfUnused(corners[0], corners[2]);
+            UnlinkIfUnused(corners[1], corners[2]);
         }
         for (size_t index = record.Faces.Size; index-- > 0;) {
             const int32_t faceIndex = Items(record.Faces)[index];
             EraseAt(record.Faces, static_cast<uint32_t>(index));
             PushBack(m_Records[static_cast<size_t>(v)].Faces, faceIndex);
-            Face& face = m_Faces[static_cast<size_t>(faceIndex)];
-            for (int32_t& corner : face.Corners)
-                if (corner == u)
-                    corner = v;
-            for (const int32_t corner : face.Corners)
+            Face& face = m_FaceCorners[static_cast<size_t>(faceIndex)];
+            for (int corner = 0; corner < 3; ++corner)
+                if (face.Corners[corner] == u)
+                    face.Corners[corner] = v;
+            const int32_t corners[3] = {face.Corners[0], face.Corners[1], face.Corners[2]};
+            for (const int32_t corner : corners)
                 UnlinkIfUnused(u, corner);
-            for (const int32_t corner : face.Corners)
-                for (const int32_t other : face.Corners)
+            for (const int32_t corner : corners)
+                for (const int32_t other : corners)
                     if (other != corner)
                         AddNeighbour(corner, other);
-            face.Normal = FaceNormal(face);
+            m_FaceNormals[static_cast<size_t>(faceIndex)] = FaceNormal(face);
         }
         for (uint32_t index = 0; index < record.Neighbours.Size; ++index)
-            Erase(m_Records[static_cast<size_t>(Items(record.Neighbours)[index])].Neighbours, u);
+            EraseNeighbour(Items(record.Neighbours)[index], u);
         record.Neighbours.Size = 0;
         Unlist(u);
         for (const int32_t neighbour : m_Snapshot) {
@@ -504,11 +676,12 @@ private:
     std::vector<int32_t> m_HeapIndex;
     std::vector<uint8_t> m_Listed;
     size_t m_ListedCount = 0;
-    std::vector<Face> m_Faces;
+    std::vector<Face> m_FaceCorners;
+    std::vector<NuVector> m_FaceNormals;
     std::vector<int32_t> m_Pool;
+    std::vector<float> m_Lengths;
     std::vector<HeapSlot> m_Heap;
     // ComputeCost's and Collapse's scratch, kept between calls.
-    std::vector<int32_t> m_Ids;
     std::vector<uint32_t> m_SideCount;
     std::vector<uint32_t> m_FirstSides;
     std::vector<int32_t> m_CornerSlots;

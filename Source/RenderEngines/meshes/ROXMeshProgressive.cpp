@@ -315,13 +315,21 @@ int ROXMesh::FaceLifetime(int face) const
 void ROXMesh::SortFacesByLifetime()
 {
     const int faceCount = m_Faces.Size();
-    std::vector<int> order(static_cast<size_t>(faceCount));
+    // Longest first, faces of one lifetime in their order: counted, then placed.
     std::vector<int> lifetime(static_cast<size_t>(faceCount));
+    int longest = 0;
     for (int face = 0; face < faceCount; ++face) {
-        order[face] = face;
         lifetime[face] = FaceLifetime(face);
+        longest = std::max(longest, lifetime[face]);
     }
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return lifetime[a] > lifetime[b]; });
+    std::vector<int> start(static_cast<size_t>(longest) + 2, 0);
+    for (int face = 0; face < faceCount; ++face)
+        ++start[static_cast<size_t>(longest - lifetime[face]) + 1];
+    for (size_t bucket = 1; bucket < start.size(); ++bucket)
+        start[bucket] += start[bucket - 1];
+    std::vector<int> order(static_cast<size_t>(faceCount));
+    for (int face = 0; face < faceCount; ++face)
+        order[static_cast<size_t>(start[static_cast<size_t>(longest - lifetime[face])]++)] = face;
     XArray<OXMeshFace> faces = m_Faces;
     XArray<uint16_t> indices = m_FaceIndices;
     for (int position = 0; position < faceCount; ++position) {
