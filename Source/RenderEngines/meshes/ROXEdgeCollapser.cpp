@@ -24,12 +24,9 @@ public:
     {
         const size_t vertices = static_cast<size_t>(std::max(vertexCount, 0));
         const size_t faces = static_cast<size_t>(std::max(faceCount, 0));
-        m_Positions.assign(positions, positions + vertices);
         m_Records.resize(vertices);
-        m_Target.assign(vertices, -1);
-        m_Cost.assign(vertices, 0.0f);
-        m_HeapIndex.assign(vertices, -1);
-        m_Listed.assign(vertices, 1);
+        for (size_t vertex = 0; vertex < vertices; ++vertex)
+            m_Records[vertex].Position = positions[vertex];
         m_ListedCount = vertices;
         m_FaceCorners.resize(faces);
         m_FaceNormals.resize(faces);
@@ -74,8 +71,8 @@ public:
         m_Heap.reserve(static_cast<size_t>(std::max(vertexCount, 0)));
         for (int vertex = 0; vertex < vertexCount; ++vertex) {
             ComputeCost(vertex);
-            m_HeapIndex[static_cast<size_t>(vertex)] = static_cast<int32_t>(m_Heap.size());
-            m_Heap.push_back({m_Cost[static_cast<size_t>(vertex)], vertex});
+            m_Records[static_cast<size_t>(vertex)].HeapIndex = static_cast<int32_t>(m_Heap.size());
+            m_Heap.push_back({m_Records[static_cast<size_t>(vertex)].Cost, vertex});
             SiftUp(m_Heap.size() - 1);
         }
         collapseMap.Resize(vertexCount);
@@ -87,11 +84,11 @@ public:
             if (top < 0)
                 break;
             m_Heap[0] = {};
-            m_HeapIndex[static_cast<size_t>(top)] = -1;
+            m_Records[static_cast<size_t>(top)].HeapIndex = -1;
             SiftDown(0);
             const int final = static_cast<int>(m_ListedCount) - 1;
             finalIndex[top] = final;
-            recorded[final] = m_Target[static_cast<size_t>(top)];
+            recorded[final] = m_Records[static_cast<size_t>(top)].Target;
             Collapse(top);
         }
         for (int index = 0; index < vertexCount; ++index)
@@ -104,9 +101,15 @@ private:
         uint32_t Size = 0;
         uint32_t Capacity = 0;
     };
-    struct Record {
+    // What a vertex holds, in one line of the cache.
+    struct alignas(64) Record {
         List Faces;
         List Neighbours;
+        NuVector Position;
+        int32_t Target = -1;
+        float Cost = 0.0f;
+        int32_t HeapIndex = -1;
+        bool Listed = true;
     };
     // A face's corners, and -1 after them: one load compares all three.
     struct alignas(16) Face {
@@ -218,7 +221,7 @@ private:
             return;
         if (neighbours.Size == neighbours.Capacity)
             Grow(neighbours);
-        const NuVector d = m_Positions[static_cast<size_t>(other)] - m_Positions[static_cast<size_t>(vertex)];
+        const NuVector d = m_Records[static_cast<size_t>(other)].Position - m_Records[static_cast<size_t>(vertex)].Position;
         m_Pool[neighbours.Start + neighbours.Size] = other;
         m_Lengths[neighbours.Start + neighbours.Size] = std::sqrt(Dot(d, d));
         ++neighbours.Size;
@@ -264,8 +267,8 @@ private:
         int32_t target = -1;
         float best = -0.01f;
         if (neighbourCount == 0) {
-            m_Target[static_cast<size_t>(vertex)] = target;
-            m_Cost[static_cast<size_t>(vertex)] = best;
+            m_Records[static_cast<size_t>(vertex)].Target = target;
+            m_Records[static_cast<size_t>(vertex)].Cost = best;
             return;
         }
         const size_t faceCount = record.Faces.Size;
@@ -331,8 +334,8 @@ private:
                     best = cost;
                 }
             }
-            m_Target[static_cast<size_t>(vertex)] = target;
-            m_Cost[static_cast<size_t>(vertex)] = best;
+            m_Records[static_cast<size_t>(vertex)].Target = target;
+            m_Records[static_cast<size_t>(vertex)].Cost = best;
             return;
         }
         // Row r holds the turns from face r to every face, four at a time;
@@ -371,8 +374,8 @@ private:
                 best = cost;
             }
         }
-        m_Target[static_cast<size_t>(vertex)] = target;
-        m_Cost[static_cast<size_t>(vertex)] = best;
+        m_Records[static_cast<size_t>(vertex)].Target = target;
+        m_Records[static_cast<size_t>(vertex)].Cost = best;
     }
 
     // The same for a vertex of at most 4 x Chunks faces and 16 neighbours
@@ -434,8 +437,8 @@ private:
                     best = cost;
                 }
             }
-            m_Target[static_cast<size_t>(vertex)] = target;
-            m_Cost[static_cast<size_t>(vertex)] = best;
+            m_Records[static_cast<size_t>(vertex)].Target = target;
+            m_Records[static_cast<size_t>(vertex)].Cost = best;
             return;
         }
         const __m128 keep = _mm_set1_ps(1.002f);
@@ -492,8 +495,8 @@ private:
                 best = cost;
             }
         }
-        m_Target[static_cast<size_t>(vertex)] = target;
-        m_Cost[static_cast<size_t>(vertex)] = best;
+        m_Records[static_cast<size_t>(vertex)].Target = target;
+        m_Records[static_cast<size_t>(vertex)].Cost = best;
     }
 
     // (1.002 - n·m) / 2 for one normal against four, summed as Dot does.
@@ -555,7 +558,7 @@ private:
     {
         m_Heap[slot] = entry;
         if (entry.Item >= 0)
-            m_HeapIndex[static_cast<size_t>(entry.Item)] = static_cast<int32_t>(slot);
+            m_Records[static_cast<size_t>(entry.Item)].HeapIndex = static_cast<int32_t>(slot);
     }
 
     void SiftUp(size_t slot)
@@ -594,17 +597,17 @@ private:
 
     void Unlist(int32_t vertex)
     {
-        if (m_Listed[static_cast<size_t>(vertex)]) {
-            m_Listed[static_cast<size_t>(vertex)] = 0;
+        if (m_Records[static_cast<size_t>(vertex)].Listed) {
+            m_Records[static_cast<size_t>(vertex)].Listed = 0;
             --m_ListedCount;
         }
     }
 
     NuVector FaceNormal(const Face& face) const
     {
-        const NuVector& first = m_Positions[static_cast<size_t>(face.Corners[0])];
-        const NuVector a = m_Positions[static_cast<size_t>(face.Corners[1])] - first;
-        const NuVector b = m_Positions[static_cast<size_t>(face.Corners[2])] - first;
+        const NuVector& first = m_Records[static_cast<size_t>(face.Corners[0])].Position;
+        const NuVector a = m_Records[static_cast<size_t>(face.Corners[1])].Position - first;
+        const NuVector b = m_Records[static_cast<size_t>(face.Corners[2])].Position - first;
         NuVector n(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
         const float length = std::sqrt(Dot(n, n));
         return length >= 1.1920929e-7f ? n * (1.0f / length) : n;
@@ -617,7 +620,7 @@ private:
     // reads the entries left past the end, which still hold faces.
     void Collapse(int32_t u)
     {
-        const int32_t v = m_Target[static_cast<size_t>(u)];
+        const int32_t v = m_Records[static_cast<size_t>(u)].Target;
         if (v < 0) {
             Unlist(u);
             return;
@@ -658,23 +661,18 @@ private:
         record.Neighbours.Size = 0;
         Unlist(u);
         for (const int32_t neighbour : m_Snapshot) {
-            const int32_t slot = m_HeapIndex[static_cast<size_t>(neighbour)];
-            if (!m_Listed[static_cast<size_t>(neighbour)] || slot < 0)
+            const int32_t slot = m_Records[static_cast<size_t>(neighbour)].HeapIndex;
+            if (!m_Records[static_cast<size_t>(neighbour)].Listed || slot < 0)
                 continue;
             ComputeCost(neighbour);
-            m_Heap[static_cast<size_t>(slot)].Cost = m_Cost[static_cast<size_t>(neighbour)];
+            m_Heap[static_cast<size_t>(slot)].Cost = m_Records[static_cast<size_t>(neighbour)].Cost;
             SiftUp(static_cast<size_t>(slot));
-            SiftDown(static_cast<size_t>(m_HeapIndex[static_cast<size_t>(neighbour)]));
+            SiftDown(static_cast<size_t>(m_Records[static_cast<size_t>(neighbour)].HeapIndex));
         }
     }
 
     const int m_VertexCount;
-    std::vector<NuVector> m_Positions;
     std::vector<Record> m_Records;
-    std::vector<int32_t> m_Target;
-    std::vector<float> m_Cost;
-    std::vector<int32_t> m_HeapIndex;
-    std::vector<uint8_t> m_Listed;
     size_t m_ListedCount = 0;
     std::vector<Face> m_FaceCorners;
     std::vector<NuVector> m_FaceNormals;
