@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <emmintrin.h>
@@ -28,8 +29,7 @@ public:
         for (size_t vertex = 0; vertex < vertices; ++vertex)
             m_Records[vertex].Position = positions[vertex];
         m_ListedCount = vertices;
-        m_FaceCorners.resize(faces);
-        m_FaceNormals.resize(faces);
+        m_Faces.resize(faces);
         // Room for each vertex's first lists, counted from its corners.
         std::vector<uint32_t> entries(vertices, 0);
         for (size_t face = 0; face < faces; ++face) {
@@ -38,23 +38,25 @@ public:
                 for (int corner = 0; corner < 3; ++corner)
                     ++entries[held[corner]];
         }
-        size_t room = 0;
-        for (size_t vertex = 0; vertex < vertices; ++vertex)
-            room += 2 * Rounded(entries[vertex] + 4);
-        m_Pool.reserve(2 * room + 64);
-        m_Lengths.reserve(2 * room + 64);
         for (size_t vertex = 0; vertex < vertices; ++vertex) {
-            Open(m_Records[vertex].Faces, Rounded(entries[vertex] + 4));
-            Open(m_Records[vertex].Neighbours, Rounded(entries[vertex] + 4));
+            Record& record = m_Records[vertex];
+            record.Faces.Items = record.InlineFaces;
+            record.Neighbours.Items = record.InlineNeighbours;
+            record.Neighbours.Lengths = record.InlineLengths;
+            if (entries[vertex] > Inline) {
+                const uint32_t capacity = Rounded(entries[vertex] + 4);
+                Move(record.Faces, capacity);
+                Move(record.Neighbours, capacity);
+            }
         }
         for (size_t index = 0; index < faces; ++index) {
             const uint16_t* held = corners + 3 * index;
             if (!(held[0] < vertexCount && held[1] < vertexCount && held[2] < vertexCount))
                 continue;
-            Face& face = m_FaceCorners[index];
+            Face& face = m_Faces[index];
             for (int corner = 0; corner < 3; ++corner)
                 face.Corners[corner] = held[corner];
-            m_FaceNormals[index] = faceNormals[index];
+            m_Faces[index].Normal = faceNormals[index];
             for (int corner = 0; corner < 3; ++corner) {
                 const int32_t vertex = face.Corners[corner];
                 PushBack(m_Records[static_cast<size_t>(vertex)].Faces, static_cast<int32_t>(index));
@@ -96,24 +98,33 @@ public:
     }
 
 private:
+    // Eight items stand in the vertex's record; a longer list moves to the
+    // pool. A neighbour list keeps each edge's length beside the neighbour.
+    static constexpr uint32_t Inline = 8;
     struct List {
-        uint32_t Start = 0;
+        int32_t* Items = nullptr;
+        float* Lengths = nullptr;
         uint32_t Size = 0;
-        uint32_t Capacity = 0;
+        uint32_t Capacity = Inline;
     };
-    // What a vertex holds, in one line of the cache.
-    struct alignas(64) Record {
+    // What a vertex holds: the lists' heads, its place and its cost in the
+    // first line of the cache, short lists in the next.
+    struct alignas(32) Record {
         List Faces;
         List Neighbours;
         NuVector Position;
         int32_t Target = -1;
         float Cost = 0.0f;
         int32_t HeapIndex = -1;
-        bool Listed = true;
+        int32_t InlineFaces[Inline];
+        int32_t InlineNeighbours[Inline];
+        float InlineLengths[Inline];
     };
-    // A face's corners, and -1 after them: one load compares all three.
-    struct alignas(16) Face {
+    // A face's corners, and -1 after them (one load compares all three),
+    // with its normal.
+    struct alignas(32) Face {
         int32_t Corners[4] = {-1, -1, -1, -1};
+        NuVector Normal;
         bool Contains(__m128i vertex) const
         {
             const __m128i corners = _mm_load_si128(reinterpret_cast<const __m128i*>(Corners));
@@ -131,35 +142,48 @@ private:
     // be read; what lies past a list's size is ignored.
     static uint32_t Rounded(uint32_t capacity) { return (capacity + 3) & ~3u; }
 
-    int32_t* Items(const List& list) { return m_Pool.data() + list.Start; }
-    const int32_t* Items(const List& list) const { return m_Pool.data() + list.Start; }
-    float* Lengths(const List& list) { return m_Lengths.data() + list.Start; }
+    static int32_t* Items(const List& list) { return list.Items; }
 
-    // A neighbour list keeps each edge's length beside the neighbour, in
-    // the same place of a second pool.
-    void Open(List& list, uint32_t capacity)
+    // Room in the pool's blocks, which never move: a list's items stay
+    // where they are while others grow.
+    template <typename T> struct Blocks {
+        std::vector<std::unique_ptr<T[]>> Taken;
+        T* Next = nullptr;
+        size_t Left = 0;
+    };
+    template <typename T> static T* Take(Blocks<T>& blocks, size_t count)
     {
-        list.Start = static_cast<uint32_t>(m_Pool.size());
-        list.Size = 0;
-        list.Capacity = capacity;
-        m_Pool.resize(m_Pool.size() + capacity);
-        m_Lengths.resize(m_Pool.size());
+        if (blocks.Left < count) {
+            const size_t size = std::max<size_t>(count, 1 << 16);
+            blocks.Taken.emplace_back(new T[size]);
+            blocks.Next = blocks.Taken.back().get();
+            blocks.Left = size;
+        }
+        T* taken = blocks.Next;
+        blocks.Next += count;
+        blocks.Left -= count;
+        return taken;
     }
 
-    void Grow(List& list)
+    // Moves a list to room for the capacity (a multiple of four).
+    void Move(List& list, uint32_t capacity)
     {
-        const List old = list;
-        Open(list, std::max<uint32_t>(8, 2 * old.Capacity));
-        std::memcpy(Items(list), Items(old), sizeof(int32_t) * old.Size);
-        std::memcpy(Lengths(list), Lengths(old), sizeof(float) * old.Size);
-        list.Size = old.Size;
+        int32_t* items = Take(m_ItemBlocks, capacity);
+        std::memcpy(items, list.Items, sizeof(int32_t) * list.Size);
+        list.Items = items;
+        if (list.Lengths) {
+            float* lengths = Take(m_LengthBlocks, capacity);
+            std::memcpy(lengths, list.Lengths, sizeof(float) * list.Size);
+            list.Lengths = lengths;
+        }
+        list.Capacity = capacity;
     }
 
     void PushBack(List& list, int32_t value)
     {
         if (list.Size == list.Capacity)
-            Grow(list);
-        m_Pool[list.Start + list.Size++] = value;
+            Move(list, 2 * list.Capacity);
+        list.Items[list.Size++] = value;
     }
 
     // As a vector's erase: the items after it move down one, and the slot
@@ -175,7 +199,7 @@ private:
 
     void EraseNeighbourAt(List& list, uint32_t index)
     {
-        float* lengths = Lengths(list);
+        float* lengths = list.Lengths;
         const uint32_t size = list.Size;
         for (uint32_t place = index; place + 1 < size; ++place)
             lengths[place] = lengths[place + 1];
@@ -220,10 +244,10 @@ private:
         if (Find(Items(neighbours), neighbours.Size, other) >= 0)
             return;
         if (neighbours.Size == neighbours.Capacity)
-            Grow(neighbours);
+            Move(neighbours, 2 * neighbours.Capacity);
         const NuVector d = m_Records[static_cast<size_t>(other)].Position - m_Records[static_cast<size_t>(vertex)].Position;
-        m_Pool[neighbours.Start + neighbours.Size] = other;
-        m_Lengths[neighbours.Start + neighbours.Size] = std::sqrt(Dot(d, d));
+        neighbours.Items[neighbours.Size] = other;
+        neighbours.Lengths[neighbours.Size] = std::sqrt(Dot(d, d));
         ++neighbours.Size;
     }
 
@@ -234,7 +258,7 @@ private:
         const int32_t* items = Items(faces);
         const __m128i key = _mm_set1_epi32(to);
         for (uint32_t index = 0; index < faces.Size; ++index)
-            if (m_FaceCorners[static_cast<size_t>(items[index])].Contains(key))
+            if (m_Faces[static_cast<size_t>(items[index])].Contains(key))
                 return true;
         return false;
     }
@@ -274,7 +298,7 @@ private:
         const size_t faceCount = record.Faces.Size;
         const int32_t* faces = Items(record.Faces);
         const int32_t* neighbours = Items(record.Neighbours);
-        const float* lengths = m_Lengths.data() + record.Neighbours.Start;
+        const float* lengths = record.Neighbours.Lengths;
         if (neighbourCount <= 16 && faceCount <= 16) {
             if (faceCount <= 4)
                 SmallCost<1>(vertex, faces, faceCount, neighbours, lengths, neighbourCount);
@@ -303,11 +327,11 @@ private:
         std::fill_n(sideCount, neighbourCount, 0u);
         for (size_t entry = 0; entry < faceCount; ++entry) {
             const size_t faceIndex = static_cast<size_t>(faces[entry]);
-            const NuVector& normal = m_FaceNormals[faceIndex];
+            const NuVector& normal = m_Faces[faceIndex].Normal;
             normalX[entry] = normal.x;
             normalY[entry] = normal.y;
             normalZ[entry] = normal.z;
-            const int32_t* corners = m_FaceCorners[faceIndex].Corners;
+            const int32_t* corners = m_Faces[faceIndex].Corners;
             for (int corner = 0; corner < 3; ++corner) {
                 const int32_t held = corners[corner];
                 int slot = -1;
@@ -400,11 +424,11 @@ private:
         }
         for (size_t entry = 0; entry < faceCount; ++entry) {
             const size_t faceIndex = static_cast<size_t>(faces[entry]);
-            const NuVector& normal = m_FaceNormals[faceIndex];
+            const NuVector& normal = m_Faces[faceIndex].Normal;
             normalX[entry] = normal.x;
             normalY[entry] = normal.y;
             normalZ[entry] = normal.z;
-            const int32_t* corners = m_FaceCorners[faceIndex].Corners;
+            const int32_t* corners = m_Faces[faceIndex].Corners;
             held[0][entry] = corners[0];
             held[1][entry] = corners[1];
             held[2][entry] = corners[2];
@@ -595,13 +619,6 @@ private:
         }
     }
 
-    void Unlist(int32_t vertex)
-    {
-        if (m_Records[static_cast<size_t>(vertex)].Listed) {
-            m_Records[static_cast<size_t>(vertex)].Listed = 0;
-            --m_ListedCount;
-        }
-    }
 
     NuVector FaceNormal(const Face& face) const
     {
@@ -622,14 +639,14 @@ private:
     {
         const int32_t v = m_Records[static_cast<size_t>(u)].Target;
         if (v < 0) {
-            Unlist(u);
+            --m_ListedCount;
             return;
         }
         Record& record = m_Records[static_cast<size_t>(u)];
         m_Snapshot.assign(Items(record.Neighbours), Items(record.Neighbours) + record.Neighbours.Size);
         for (size_t index = record.Faces.Size; index-- > 0;) {
             const int32_t faceIndex = Items(record.Faces)[index];
-            const Face& face = m_FaceCorners[static_cast<size_t>(faceIndex)];
+            const Face& face = m_Faces[static_cast<size_t>(faceIndex)];
             if (!face.Contains(v))
                 continue;
             const int32_t corners[3] = {face.Corners[0], face.Corners[1], face.Corners[2]};
@@ -643,7 +660,7 @@ private:
             const int32_t faceIndex = Items(record.Faces)[index];
             EraseAt(record.Faces, static_cast<uint32_t>(index));
             PushBack(m_Records[static_cast<size_t>(v)].Faces, faceIndex);
-            Face& face = m_FaceCorners[static_cast<size_t>(faceIndex)];
+            Face& face = m_Faces[static_cast<size_t>(faceIndex)];
             for (int corner = 0; corner < 3; ++corner)
                 if (face.Corners[corner] == u)
                     face.Corners[corner] = v;
@@ -654,15 +671,16 @@ private:
                 for (const int32_t other : corners)
                     if (other != corner)
                         AddNeighbour(corner, other);
-            m_FaceNormals[static_cast<size_t>(faceIndex)] = FaceNormal(face);
+            m_Faces[static_cast<size_t>(faceIndex)].Normal = FaceNormal(face);
         }
         for (uint32_t index = 0; index < record.Neighbours.Size; ++index)
             EraseNeighbour(Items(record.Neighbours)[index], u);
         record.Neighbours.Size = 0;
-        Unlist(u);
+        --m_ListedCount;
         for (const int32_t neighbour : m_Snapshot) {
             const int32_t slot = m_Records[static_cast<size_t>(neighbour)].HeapIndex;
-            if (!m_Records[static_cast<size_t>(neighbour)].Listed || slot < 0)
+            // Vertices out of the queue are cut already.
+            if (slot < 0)
                 continue;
             ComputeCost(neighbour);
             m_Heap[static_cast<size_t>(slot)].Cost = m_Records[static_cast<size_t>(neighbour)].Cost;
@@ -674,10 +692,9 @@ private:
     const int m_VertexCount;
     std::vector<Record> m_Records;
     size_t m_ListedCount = 0;
-    std::vector<Face> m_FaceCorners;
-    std::vector<NuVector> m_FaceNormals;
-    std::vector<int32_t> m_Pool;
-    std::vector<float> m_Lengths;
+    std::vector<Face> m_Faces;
+    Blocks<int32_t> m_ItemBlocks;
+    Blocks<float> m_LengthBlocks;
     std::vector<HeapSlot> m_Heap;
     // ComputeCost's and Collapse's scratch, kept between calls.
     std::vector<uint32_t> m_SideCount;
