@@ -26,6 +26,7 @@ public:
         const size_t vertices = static_cast<size_t>(std::max(vertexCount, 0));
         const size_t faces = static_cast<size_t>(std::max(faceCount, 0));
         m_Records.resize(vertices);
+        m_HeapIndex.assign(vertices, -1);
         for (size_t vertex = 0; vertex < vertices; ++vertex)
             m_Records[vertex].Position = positions[vertex];
         m_ListedCount = vertices;
@@ -73,7 +74,7 @@ public:
         m_Heap.reserve(static_cast<size_t>(std::max(vertexCount, 0)));
         for (int vertex = 0; vertex < vertexCount; ++vertex) {
             ComputeCost(vertex);
-            m_Records[static_cast<size_t>(vertex)].HeapIndex = static_cast<int32_t>(m_Heap.size());
+            m_HeapIndex[static_cast<size_t>(vertex)] = static_cast<int32_t>(m_Heap.size());
             m_Heap.push_back({m_Records[static_cast<size_t>(vertex)].Cost, vertex});
             SiftUp(m_Heap.size() - 1);
         }
@@ -86,7 +87,7 @@ public:
             if (top < 0)
                 break;
             m_Heap[0] = {};
-            m_Records[static_cast<size_t>(top)].HeapIndex = -1;
+            m_HeapIndex[static_cast<size_t>(top)] = -1;
             SiftDown(0);
             const int final = static_cast<int>(m_ListedCount) - 1;
             finalIndex[top] = final;
@@ -107,15 +108,14 @@ private:
         uint32_t Size = 0;
         uint32_t Capacity = Inline;
     };
-    // What a vertex holds: the lists' heads, its place and its cost in the
-    // first line of the cache, short lists in the next.
+    // What a vertex holds: the lists' heads, its position and its cost in
+    // the first line of the cache, short lists in the next.
     struct alignas(32) Record {
         List Faces;
         List Neighbours;
         NuVector Position;
         int32_t Target = -1;
         float Cost = 0.0f;
-        int32_t HeapIndex = -1;
         int32_t InlineFaces[Inline];
         int32_t InlineNeighbours[Inline];
         float InlineLengths[Inline];
@@ -582,7 +582,7 @@ private:
     {
         m_Heap[slot] = entry;
         if (entry.Item >= 0)
-            m_Records[static_cast<size_t>(entry.Item)].HeapIndex = static_cast<int32_t>(slot);
+            m_HeapIndex[static_cast<size_t>(entry.Item)] = static_cast<int32_t>(slot);
     }
 
     void SiftUp(size_t slot)
@@ -678,19 +678,22 @@ private:
         record.Neighbours.Size = 0;
         --m_ListedCount;
         for (const int32_t neighbour : m_Snapshot) {
-            const int32_t slot = m_Records[static_cast<size_t>(neighbour)].HeapIndex;
+            const int32_t slot = m_HeapIndex[static_cast<size_t>(neighbour)];
             // Vertices out of the queue are cut already.
             if (slot < 0)
                 continue;
             ComputeCost(neighbour);
             m_Heap[static_cast<size_t>(slot)].Cost = m_Records[static_cast<size_t>(neighbour)].Cost;
             SiftUp(static_cast<size_t>(slot));
-            SiftDown(static_cast<size_t>(m_Records[static_cast<size_t>(neighbour)].HeapIndex));
+            SiftDown(static_cast<size_t>(m_HeapIndex[static_cast<size_t>(neighbour)]));
         }
     }
 
     const int m_VertexCount;
     std::vector<Record> m_Records;
+    // Each vertex's place in the queue, or -1: apart from the records, as
+    // each step of a sift writes one.
+    std::vector<int32_t> m_HeapIndex;
     size_t m_ListedCount = 0;
     std::vector<Face> m_Faces;
     Blocks<int32_t> m_ItemBlocks;
