@@ -206,10 +206,19 @@ private:
         EraseAt(list, index);
     }
 
-    // The place of the first occurrence, or -1.
+    // The place of the first occurrence, or -1. Every list has room for
+    // eight items at least: a short one is compared at once.
     static int Find(const int32_t* items, uint32_t size, int32_t value)
     {
         const __m128i key = _mm_set1_epi32(value);
+        if (size <= Inline) {
+            const int low = _mm_movemask_ps(_mm_castsi128_ps(
+                _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items)), key)));
+            const int high = _mm_movemask_ps(_mm_castsi128_ps(
+                _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items + 4)), key)));
+            const unsigned mask = static_cast<unsigned>(low | high << 4) & ((1u << size) - 1);
+            return mask ? __builtin_ctz(mask) : -1;
+        }
         for (uint32_t start = 0; start < size; start += 4) {
             int mask = _mm_movemask_ps(_mm_castsi128_ps(
                 _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items + start)), key)));
@@ -263,13 +272,20 @@ private:
         return false;
     }
 
-    // Drops the link both ways unless a face of the one still holds the other.
+    // Drops the link both ways unless a face of the one still holds the
+    // other (looked for only where there is a link to drop).
+    void UnlinkFrom(int32_t from, int32_t to)
+    {
+        List& list = m_Records[static_cast<size_t>(from)].Neighbours;
+        const int found = Find(list.Items, list.Size, to);
+        if (found >= 0 && !Linked(from, to))
+            EraseNeighbourAt(list, static_cast<uint32_t>(found));
+    }
+
     void UnlinkIfUnused(int32_t first, int32_t second)
     {
-        if (!Linked(first, second))
-            EraseNeighbour(first, second);
-        if (!Linked(second, first))
-            EraseNeighbour(second, first);
+        UnlinkFrom(first, second);
+        UnlinkFrom(second, first);
     }
 
 
