@@ -13,9 +13,12 @@ namespace {
 // The collapser's records by index. Every list keeps the order and the
 // duplicates the ranking depends on: a vertex's first cheapest neighbour is
 // its target, and the order faces and neighbours were added in decides the
-// order of later ones. The lists of all vertices share one pool; a full list
-// moves to the pool's end with twice the room, so a collapse allocates
-// nothing once the pool has grown to the mesh.
+// order of later ones. Short lists stand in the vertex's record; a list that
+// fills moves to twice the room in blocks that are never freed or moved
+// before the end, so a collapse allocates only when a block runs out. After
+// a collapse only the cut vertex's neighbours are ranked again, in the
+// queue's own order of operations (ties are broken by where the queue holds
+// a vertex, so its steps are kept as they were).
 class EdgeCollapser
 {
 public:
@@ -660,6 +663,17 @@ private:
         }
         Record& record = m_Records[static_cast<size_t>(u)];
         m_Snapshot.assign(Items(record.Neighbours), Items(record.Neighbours) + record.Neighbours.Size);
+        // The neighbours' records and faces are all read below: their
+        // loads go out together.
+        for (const int32_t neighbour : m_Snapshot) {
+            const char* line = reinterpret_cast<const char*>(&m_Records[static_cast<size_t>(neighbour)]);
+            _mm_prefetch(line, _MM_HINT_T0);
+            _mm_prefetch(line + 64, _MM_HINT_T0);
+            _mm_prefetch(line + 128, _MM_HINT_T0);
+        }
+        for (uint32_t index = 0; index < record.Faces.Size; ++index)
+            _mm_prefetch(reinterpret_cast<const char*>(&m_Faces[static_cast<size_t>(Items(record.Faces)[index])]),
+                         _MM_HINT_T0);
         for (size_t index = record.Faces.Size; index-- > 0;) {
             const int32_t faceIndex = Items(record.Faces)[index];
             const Face& face = m_Faces[static_cast<size_t>(faceIndex)];
