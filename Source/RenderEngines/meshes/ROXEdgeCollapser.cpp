@@ -105,6 +105,8 @@ private:
     // Eight items stand in the vertex's record; a longer list moves to the
     // pool. A neighbour list keeps each edge's length beside the neighbour.
     static constexpr uint32_t Inline = 8;
+    // Up to this many faces an inner vertex's turns are made as one block.
+    static constexpr size_t MatrixFaces = 16;
     struct List {
         int32_t* Items = nullptr;
         float* Lengths = nullptr;
@@ -386,6 +388,10 @@ private:
         // the last face hold 0, below every curvature.
         for (size_t pad = faceCount; pad < padded; ++pad)
             normalX[pad] = normalY[pad] = normalZ[pad] = 0.0f;
+        if (faceCount > MatrixFaces) {
+            HubCost(vertex, faceCount, padded, neighbours, lengths, neighbourCount);
+            return;
+        }
         Fit(m_Turns, faceCount * padded);
         float* __restrict turnRows = m_Turns.data();
         const __m128 keep = _mm_set1_ps(1.002f);
@@ -411,6 +417,70 @@ private:
             const float curvature =
                 sides == 2 ? TwoSidedCurvature(turnRows, padded, firstSides[2 * neighbour], firstSides[2 * neighbour + 1])
                            : Curvature(faceCount, padded, static_cast<int>(neighbour));
+            const float cost = lengths[neighbour] * curvature;
+            if (target < 0 || cost < best) {
+                target = neighbours[neighbour];
+                best = cost;
+            }
+        }
+        m_Records[static_cast<size_t>(vertex)].Target = target;
+        m_Records[static_cast<size_t>(vertex)].Cost = best;
+    }
+
+    // One row of turns: from the face to every face, lanes past the last 0.
+    void TurnRow(size_t row, size_t faceCount, size_t padded, float* turns) const
+    {
+        const __m128 keep = _mm_set1_ps(1.002f);
+        const __m128 half = _mm_set1_ps(0.5f);
+        alignas(16) static const uint32_t tailMasks[4][4] = {
+            {~0u, ~0u, ~0u, ~0u}, {~0u, 0, 0, 0}, {~0u, ~0u, 0, 0}, {~0u, ~0u, ~0u, 0}};
+        const __m128 tail = _mm_load_ps(reinterpret_cast<const float*>(tailMasks[faceCount & 3]));
+        const float* normalX = m_NormalX.data();
+        const float* normalY = m_NormalY.data();
+        const float* normalZ = m_NormalZ.data();
+        const __m128 x = _mm_set1_ps(normalX[row]);
+        const __m128 y = _mm_set1_ps(normalY[row]);
+        const __m128 z = _mm_set1_ps(normalZ[row]);
+        size_t column = 0;
+        for (; column + 4 < padded; column += 4)
+            _mm_storeu_ps(turns + column,
+                          Turns(x, y, z, normalX + column, normalY + column, normalZ + column, keep, half));
+        _mm_storeu_ps(turns + column,
+                      _mm_and_ps(Turns(x, y, z, normalX + column, normalY + column, normalZ + column, keep, half),
+                                 tail));
+    }
+
+    // An inner vertex of more faces than MatrixFaces: the rows each edge
+    // needs are made for it, so that the scratch grows with the faces, not
+    // with their square (the same floats as the rows of the block).
+    void HubCost(int32_t vertex, size_t faceCount, size_t padded, const int32_t* neighbours, const float* lengths,
+                 uint32_t neighbourCount)
+    {
+        Fit(m_Turns, 3 * padded);
+        float* first = m_Turns.data();
+        float* second = first + padded;
+        float* smallest = second + padded;
+        int32_t target = -1;
+        float best = 0.0f;
+        for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+            float curvature;
+            if (m_SideCount[neighbour] == 2) {
+                TurnRow(m_FirstSides[2 * neighbour], faceCount, padded, first);
+                TurnRow(m_FirstSides[2 * neighbour + 1], faceCount, padded, second);
+                curvature = TwoSidedCurvature(first, padded, 0, 1);
+            } else {
+                std::fill_n(smallest, faceCount, 1.0f);
+                for (size_t corner = 0; corner < 3 * faceCount; ++corner) {
+                    if (m_CornerSlots[corner] != static_cast<int>(neighbour))
+                        continue;
+                    TurnRow(corner / 3, faceCount, padded, first);
+                    for (size_t face = 0; face < faceCount; ++face)
+                        smallest[face] = std::min(smallest[face], first[face]);
+                }
+                curvature = 0.001f;
+                for (size_t face = 0; face < faceCount; ++face)
+                    curvature = std::max(curvature, smallest[face]);
+            }
             const float cost = lengths[neighbour] * curvature;
             if (target < 0 || cost < best) {
                 target = neighbours[neighbour];

@@ -479,11 +479,10 @@ Soup Field(std::mt19937& random, int side, const std::function<float(int, int)>&
 
 // Fans around hubs of high valence, edges of three faces and more, a closed
 // cap: inner vertices with twenty and more faces.
-Soup Fans(std::mt19937& random)
+Soup Fans(std::mt19937& random, int rim)
 {
     Soup soup;
     std::uniform_real_distribution<float> wobble(-0.2f, 0.2f);
-    const int rim = 12 + static_cast<int>(random() % 30);
     soup.Positions.emplace_back(0.0f, 0.0f, wobble(random));
     soup.Positions.emplace_back(0.0f, 0.0f, 1.0f + wobble(random));
     for (int index = 0; index < rim; ++index) {
@@ -549,33 +548,42 @@ Soup Damaged(std::mt19937& random)
 // The new collapser gives the order and the map the old one gave, on every
 // kind of mesh: ties everywhere (flat and terraced fields, where many
 // vertices cost the same and the first cheapest edge and the queue's order
-// decide), borders, closed and non-manifold fans with hubs of high valence,
-// and damaged soups.
+// decide), borders, closed and non-manifold fans with hubs of high valence
+// (and of more faces than the turns are made for as one block), and damaged
+// soups.
 TEST(ROXEdgeCollapserReferenceTest, OrdersAsTheReferenceOnRandomMeshes)
 {
-    const std::pair<const char*, std::function<Soup(std::mt19937&)>> kinds[] = {
-        { "rough field",
+    struct Kind {
+        const char* Name;
+        unsigned Seeds;
+        std::function<Soup(std::mt19937&)> Make;
+    };
+    const Kind kinds[] = {
+        { "rough field", 60,
           [](std::mt19937& random) {
               std::uniform_real_distribution<float> jitter(-0.4f, 0.4f);
               return Field(random, 5 + static_cast<int>(random() % 20),
                            [&](int x, int y) { return std::sin(0.5f * float(x)) * std::cos(0.3f * float(y)) + jitter(random); },
                            true);
           } },
-        { "flat field",
+        { "flat field", 60,
           [](std::mt19937& random) {
               return Field(random, 3 + static_cast<int>(random() % 20), [](int, int) { return 0.0f; }, random() % 2 != 0);
           } },
-        { "terraced field",
+        { "terraced field", 60,
           [](std::mt19937& random) {
               const int side = 4 + static_cast<int>(random() % 18);
               return Field(random, side, [&](int x, int y) { return float((x / 3 + y / 4) % 3); }, random() % 2 != 0);
           } },
-        { "fans", Fans },
-        { "damaged", Damaged },
+        { "fans", 60, [](std::mt19937& random) { return Fans(random, 12 + static_cast<int>(random() % 30)); } },
+        { "hub", 4, [](std::mt19937& random) { return Fans(random, 129 + static_cast<int>(random() % 100)); } },
+        { "damaged", 60, Damaged },
     };
     int compared = 0;
     for (unsigned seed = 1; seed <= 60; ++seed)
-        for (const auto& [name, make] : kinds) {
+        for (const auto& [name, seeds, make] : kinds) {
+            if (seed > seeds)
+                continue;
             std::mt19937 random(seed);
             const Soup soup = make(random);
             SCOPED_TRACE(std::string(name) + " " + std::to_string(seed));
@@ -594,7 +602,7 @@ TEST(ROXEdgeCollapserReferenceTest, OrdersAsTheReferenceOnRandomMeshes)
             }
             ++compared;
         }
-    EXPECT_EQ(compared, 300);
+    EXPECT_EQ(compared, 304);
 }
 
 } // namespace
