@@ -530,8 +530,10 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
 {
     m_Vertices.resize(static_cast<size_t>(m_VertexCount) + 1);
     for (int vertex = 0; vertex < m_VertexCount; ++vertex)
-        m_Vertices[vertex] = {m_ListStarts[vertex], m_ListStarts[vertex + 1], 0, {0, 0}, KeptList, 0};
-    m_Vertices[m_VertexCount] = {0, 0, 0, {0, 0}, DroppedList, 0};
+        m_Vertices[vertex] = {m_ListStarts[vertex], m_ListStarts[vertex + 1], 0, KeptList, 0};
+    m_Vertices[m_VertexCount] = {0, 0, 0, DroppedList, 0};
+    m_Scores.assign(m_Vertices.size(), {0, {0, 0}});
+    m_Scores[m_VertexCount].Arrival = UINT32_MAX;
     m_Triangles.resize(static_cast<size_t>(triangleCount));
     for (int triangle = 0; triangle < triangleCount; ++triangle) {
         TriangleState& state = m_Triangles[triangle];
@@ -546,6 +548,7 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
         if (std::max(std::max(corners[0], corners[1]), corners[2]) >= m_VertexCount)
             state.Queued |= CornerPastCount;
         state.Original = original;
+        state.First = 0;
         state.Candidate = -1;
     }
     m_Fifo.assign(static_cast<size_t>(m_CacheSize), 0);
@@ -559,7 +562,8 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
     m_Complete.clear();
     m_DropTests.clear();
     m_Dropping.clear();
-    m_Changed.clear();
+    m_Changed.resize(static_cast<size_t>(triangleCount));
+    m_ChangedCount = 0;
     for (int shifted = 0; shifted < 3; ++shifted)
         if (m_CompletedStamp[shifted].size() < m_Vertices.size()) {
             m_CompletedStamp[shifted].assign(m_Vertices.size(), 0);
@@ -592,15 +596,19 @@ void OXStripifier::AddHit(int vertex)
     for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
         const int triangle = m_Lists[entry];
         TriangleState& reached = m_Triangles[triangle];
-        if (reached.Hits++ == 0)
+        if (reached.Hits++ == 0) {
             AddCandidate(triangle);
+            reached.First = state.Arrival;
+        }
         else if (reached.Hits == 3)
             m_Complete.push_back(triangle);
         QueueChanged(triangle);
     }
 }
 
-void OXStripifier::RemoveHit(int vertex)
+// A list given up is first at none of its triangles, so they keep where the
+// scan meets them; the oldest vertex leaving the cache is first at all of its.
+void OXStripifier::RemoveHit(int vertex, bool leaving)
 {
     const VertexState& state = m_Vertices[vertex];
     if (state.List == DroppedList)
@@ -609,8 +617,19 @@ void OXStripifier::RemoveHit(int vertex)
         const int triangle = m_Lists[entry];
         TriangleState& reached = m_Triangles[triangle];
         QueueChanged(triangle);
-        if (--reached.Hits == 0)
+        if (--reached.Hits == 0) {
             RemoveCandidate(triangle);
+            reached.First = 0;
+        } else if (leaving && reached.First == state.Arrival) {
+            uint32_t first = UINT32_MAX;
+            for (int corner = 0; corner < 3; ++corner) {
+                const int32_t other = reached.Corners[corner];
+                const VertexState& named = m_Vertices[other];
+                if (other != vertex && named.Arrival != 0 && named.List != DroppedList && named.Arrival < first)
+                    first = named.Arrival;
+            }
+            reached.First = first == UINT32_MAX ? 0 : first;
+        }
     }
 }
 
@@ -636,13 +655,17 @@ void OXStripifier::Touch(int vertex)
                 ShiftChanged(FifoEntry(2));
         }
         const int oldest = m_Fifo[m_FifoHead];
-        RemoveHit(oldest);
+        RemoveHit(oldest, true);
         m_Vertices[oldest].Arrival = 0;
+        if (m_Vertices[oldest].List == KeptList)
+            m_Scores[oldest].Arrival = 0;
         m_FifoHead = m_FifoHead + 1 < m_CacheSize ? m_FifoHead + 1 : 0;
         --m_FifoCount;
     }
     VertexState& state = m_Vertices[vertex];
     state.Arrival = ++m_Arrivals;
+    if (state.List == KeptList)
+        m_Scores[vertex].Arrival = state.Arrival;
     const int slot = m_FifoHead + m_FifoCount;
     m_Fifo[slot < m_CacheSize ? slot : slot - m_CacheSize] = vertex;
     ++m_FifoCount;
@@ -711,9 +734,10 @@ void OXStripifier::DropListsMeetingNothingFirst()
             continue;
         bool meetsFirst = false;
         for (int entry = state.ListBegin; entry < state.ListEnd && !meetsFirst; ++entry)
-            meetsFirst = FirstArrival(m_Triangles[m_Lists[entry]]) == state.Arrival;
+            meetsFirst = m_Triangles[m_Lists[entry]].First == state.Arrival;
         if (!meetsFirst) {
             state.List = DroppingList;
+            m_Scores[vertex].Arrival = UINT32_MAX;
             m_Dropping.push_back(vertex);
         }
     }
@@ -723,7 +747,7 @@ void OXStripifier::DropListsMeetingNothingFirst()
 void OXStripifier::FinishDroppedLists()
 {
     for (int vertex : m_Dropping) {
-        RemoveHit(vertex);
+        RemoveHit(vertex, false);
         m_Vertices[vertex].List = DroppedList;
     }
     m_Dropping.clear();
@@ -740,7 +764,7 @@ bool OXStripifier::EmitCompleteTriangles(const uint16_t* indices)
     for (int triangle : m_Complete) {
         const TriangleState& state = m_Triangles[triangle];
         if (!state.Emitted && state.Hits == 3)
-            order.push_back(static_cast<uint64_t>(FirstArrival(state)) << 32 | static_cast<uint32_t>(state.Original));
+            order.push_back(static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original));
     }
     m_Complete.clear();
     if (order.empty())
@@ -861,10 +885,8 @@ int OXStripifier::KeptScore(const TriangleState& triangle, const uint32_t thresh
     // A threshold is an arrival, never 0: vertices not cached stay below it;
     // the vertex past the count is never cached and keeps no list.
     auto completedAt = [&](int corner) {
-        const VertexState& state = m_Vertices[corners[corner]];
-        return state.List != KeptList || state.Arrival >= threshold
-                   ? 0
-                   : state.Completed[shifted - 1] - BitCount[own & same[corner]];
+        const VertexScore& state = m_Scores[corners[corner]];
+        return state.Arrival >= threshold ? 0 : state.Completed[shifted - 1] - BitCount[own & same[corner]];
     };
     return misses - completedAt(0) - completedAt(1) - completedAt(2);
 }
@@ -881,17 +903,74 @@ void OXStripifier::UpdateCompletions()
             QueueChanged(triangle);
     }
     const uint32_t thresholds[2] = {ShiftedThreshold(1), ShiftedThreshold(2)};
-    for (int triangle : m_Changed) {
+    // For three distinct corners, by which of them are cached: the corners
+    // whose other two are.
+    static constexpr uint8_t Completing[8] = {0, 0, 0, 4, 0, 2, 1, 7};
+    const VertexState* vertices = m_Vertices.data();
+    for (int changedAt = 0; changedAt < m_ChangedCount; ++changedAt) {
+        const int triangle = m_Changed[static_cast<size_t>(changedAt)];
         TriangleState& state = m_Triangles[triangle];
         state.Queued &= static_cast<uint8_t>(~QueuedChanged);
-        const uint8_t completes = CompletedCorners(state, thresholds);
+        uint8_t completes = 0;
+        if (state.Queued & (CornersRepeat | CornerPastCount)) [[unlikely]] {
+            completes = CompletedCorners(state, thresholds);
+        } else if (!state.Emitted && state.Hits != 0) {
+            const uint32_t a = vertices[state.Corners[0]].Arrival;
+            const uint32_t b = vertices[state.Corners[1]].Arrival;
+            const uint32_t c = vertices[state.Corners[2]].Arrival;
+            const unsigned one = (a >= thresholds[0] ? 1u : 0u) | (b >= thresholds[0] ? 2u : 0u) |
+                                 (c >= thresholds[0] ? 4u : 0u);
+            const unsigned two = (a >= thresholds[1] ? 1u : 0u) | (b >= thresholds[1] ? 2u : 0u) |
+                                 (c >= thresholds[1] ? 4u : 0u);
+            completes = static_cast<uint8_t>(Completing[one] | Completing[two] << 3);
+        }
+        static constexpr uint8_t CornerOf[6] = {0, 1, 2, 0, 1, 2};
         for (unsigned changed = completes ^ state.Completes; changed != 0; changed &= changed - 1) {
             const int bit = std::countr_zero(changed);
-            m_Vertices[state.Corners[bit % 3]].Completed[bit / 3] += (completes & (1u << bit)) ? 1 : -1;
+            m_Scores[state.Corners[CornerOf[bit]]].Completed[bit >= 3 ? 1 : 0] += (completes >> bit) & 1u ? 1 : -1;
         }
         state.Completes = completes;
     }
-    m_Changed.clear();
+    m_ChangedCount = 0;
+}
+
+// BestCandidate once the cache is full. A candidate has one or two hits here
+// (three are emitted at once), so its shift is its misses, bounded by the
+// cache; a corner counts its completions when it keeps its list and is not
+// cached as seen with those entries out.
+int OXStripifier::BestKeptCandidate(const uint32_t thresholds[2]) const
+{
+    int bestTriangle = -1;
+    int bestScore = InitialBestScore;
+    uint64_t bestKey = 0;
+    const VertexScore* scores = m_Scores.data();
+    const int cacheSize = m_CacheSize;
+    for (int triangle : m_Candidates) {
+        const TriangleState& state = m_Triangles[triangle];
+        int score;
+        if (state.Queued & CornersRepeat) [[unlikely]] {
+            score = KeptScore(state, thresholds);
+        } else {
+            const int misses = 3 - state.Hits;
+            const int view = std::min(misses, cacheSize) - 1;
+            const uint32_t threshold = thresholds[view];
+            const unsigned own = state.Completes >> (3 * view);
+            const VertexScore& a = scores[state.Corners[0]];
+            const VertexScore& b = scores[state.Corners[1]];
+            const VertexScore& c = scores[state.Corners[2]];
+            const int atA = a.Arrival < threshold ? a.Completed[view] - static_cast<int>(own & 1u) : 0;
+            const int atB = b.Arrival < threshold ? b.Completed[view] - static_cast<int>((own >> 1) & 1u) : 0;
+            const int atC = c.Arrival < threshold ? c.Completed[view] - static_cast<int>((own >> 2) & 1u) : 0;
+            score = misses - atA - atB - atC;
+        }
+        const uint64_t key = static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original);
+        if (score < bestScore || (score == bestScore && key < bestKey)) {
+            bestTriangle = triangle;
+            bestScore = score;
+            bestKey = key;
+        }
+    }
+    return bestTriangle;
 }
 
 // The candidate of lowest score, the first the scan meets on a tie.
@@ -905,6 +984,8 @@ int OXStripifier::BestCandidate()
         m_Step = 1;
     }
     const uint32_t thresholds[2] = {ShiftedThreshold(1), ShiftedThreshold(2)};
+    if (m_KeepsCompletions)
+        return BestKeptCandidate(thresholds);
     int bestTriangle = -1;
     int bestScore = InitialBestScore;
     uint32_t bestArrival = 0;
@@ -917,7 +998,7 @@ int OXStripifier::BestCandidate()
                               : Score(state, std::max(std::min(misses + m_FifoCount - m_CacheSize, m_FifoCount), 0));
         if (score > bestScore)
             continue;
-        const uint32_t first = FirstArrival(state);
+        const uint32_t first = state.First;
         if (score < bestScore || first < bestArrival || (first == bestArrival && state.Original < bestOriginal)) {
             bestTriangle = triangle;
             bestScore = score;
