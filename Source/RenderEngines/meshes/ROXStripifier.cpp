@@ -533,6 +533,9 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
         m_Vertices[vertex] = {m_ListStarts[vertex], m_ListStarts[vertex + 1], 0, KeptList, 0};
     m_Vertices[m_VertexCount] = {0, 0, 0, DroppedList, 0};
     m_Scores.assign(m_Vertices.size(), {0, {0, 0}});
+    m_Counts.resize(m_Vertices.size());
+    m_Recount.resize(m_Vertices.size());
+    m_RecountCount = 0;
     m_Scores[m_VertexCount].Arrival = UINT32_MAX;
     m_Triangles.resize(static_cast<size_t>(triangleCount));
     for (int triangle = 0; triangle < triangleCount; ++triangle) {
@@ -549,6 +552,8 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
             state.Queued |= CornerPastCount;
         state.Original = original;
         state.First = 0;
+        state.Base = 0;
+        state.View = 0;
         state.Candidate = -1;
     }
     m_Fifo.assign(static_cast<size_t>(m_CacheSize), 0);
@@ -637,6 +642,7 @@ void OXStripifier::RemoveHit(int vertex, bool leaving)
 // what its triangles complete changes.
 void OXStripifier::ShiftChanged(int vertex)
 {
+    QueueRecount(vertex);
     const VertexState& state = m_Vertices[vertex];
     for (int entry = state.ListBegin; entry < state.ListEnd; ++entry)
         QueueChanged(m_Lists[entry]);
@@ -648,13 +654,15 @@ void OXStripifier::Touch(int vertex)
         return;
     const bool full = m_FifoCount >= m_CacheSize;
     if (full) {
+        const int oldest = m_Fifo[m_FifoHead];
         if (m_KeepsCompletions) {
             if (m_CacheSize > 1)
                 ShiftChanged(FifoEntry(1));
             if (m_CacheSize > 2)
                 ShiftChanged(FifoEntry(2));
+            QueueRecount(oldest);
+            QueueRecount(vertex);
         }
-        const int oldest = m_Fifo[m_FifoHead];
         RemoveHit(oldest, true);
         m_Vertices[oldest].Arrival = 0;
         if (m_Vertices[oldest].List == KeptList)
@@ -694,24 +702,23 @@ void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
     const uint16_t* corners = indices + 3 * state.Original;
     if (state.Queued & CornerPastCount) {
         for (int corner = 0; corner < 3; ++corner)
-            m_Output.PushBack(corners[corner]);
+            *m_OutputAt++ = corners[corner];
     } else {
         for (int corner = 0; corner < 3; ++corner)
-            m_Output.PushBack(static_cast<uint16_t>(state.Corners[corner]));
+            *m_OutputAt++ = static_cast<uint16_t>(state.Corners[corner]);
     }
     for (int corner = 0; corner < 3; ++corner) {
         const int vertex = state.Corners[corner];
         if (vertex >= m_VertexCount)
             continue;
+        // A list's order decides nothing: the last entry fills the gap.
         VertexState& named = m_Vertices[vertex];
         int32_t* list = m_Lists.data();
         int entry = named.ListBegin;
         while (entry < named.ListEnd && list[entry] != triangle)
             ++entry;
-        if (entry < named.ListEnd) {
-            for (--named.ListEnd; entry < named.ListEnd; ++entry)
-                list[entry] = list[entry + 1];
-        }
+        if (entry < named.ListEnd)
+            list[entry] = list[--named.ListEnd];
         if (!(named.Queued & QueuedDropTest)) {
             named.Queued |= QueuedDropTest;
             m_DropTests.push_back(vertex);
@@ -738,6 +745,9 @@ void OXStripifier::DropListsMeetingNothingFirst()
         if (!meetsFirst) {
             state.List = DroppingList;
             m_Scores[vertex].Arrival = UINT32_MAX;
+            // The score now counts nothing at the vertex.
+            if (m_KeepsCompletions)
+                ShiftChanged(vertex);
             m_Dropping.push_back(vertex);
         }
     }
@@ -895,6 +905,7 @@ int OXStripifier::KeptScore(const TriangleState& triangle, const uint32_t thresh
 // hits changed.
 void OXStripifier::UpdateCompletions()
 {
+    const bool recountAll = m_CompletionsStale;
     if (m_CompletionsStale) {
         // The cache just filled: from here on a candidate's shift depends on
         // its hits alone.
@@ -912,26 +923,56 @@ void OXStripifier::UpdateCompletions()
         TriangleState& state = m_Triangles[triangle];
         state.Queued &= static_cast<uint8_t>(~QueuedChanged);
         uint8_t completes = 0;
+        const int misses = 3 - state.Hits;
         if (state.Queued & (CornersRepeat | CornerPastCount)) [[unlikely]] {
             completes = CompletedCorners(state, thresholds);
         } else if (!state.Emitted && state.Hits != 0) {
-            const uint32_t a = vertices[state.Corners[0]].Arrival;
-            const uint32_t b = vertices[state.Corners[1]].Arrival;
-            const uint32_t c = vertices[state.Corners[2]].Arrival;
-            const unsigned one = (a >= thresholds[0] ? 1u : 0u) | (b >= thresholds[0] ? 2u : 0u) |
-                                 (c >= thresholds[0] ? 4u : 0u);
-            const unsigned two = (a >= thresholds[1] ? 1u : 0u) | (b >= thresholds[1] ? 2u : 0u) |
-                                 (c >= thresholds[1] ? 4u : 0u);
+            const VertexState& first = vertices[state.Corners[0]];
+            const VertexState& second = vertices[state.Corners[1]];
+            const VertexState& third = vertices[state.Corners[2]];
+            const unsigned one = (first.Arrival >= thresholds[0] ? 1u : 0u) |
+                                 (second.Arrival >= thresholds[0] ? 2u : 0u) |
+                                 (third.Arrival >= thresholds[0] ? 4u : 0u);
+            const unsigned two = (first.Arrival >= thresholds[1] ? 1u : 0u) |
+                                 (second.Arrival >= thresholds[1] ? 2u : 0u) |
+                                 (third.Arrival >= thresholds[1] ? 4u : 0u);
             completes = static_cast<uint8_t>(Completing[one] | Completing[two] << 3);
+            if (misses > 0) {
+                // The triangle's own part of the counts, at the corners that
+                // keep their list and are not cached in its view.
+                const unsigned kept = (first.List == KeptList ? 1u : 0u) | (second.List == KeptList ? 2u : 0u) |
+                                      (third.List == KeptList ? 4u : 0u);
+                const int view = std::min(misses, static_cast<int>(m_CacheSize)) - 1;
+                const unsigned own = (completes >> (3 * view)) & kept & ~(view == 0 ? one : two);
+                static constexpr int8_t BitCount[8] = {0, 1, 1, 2, 1, 2, 2, 3};
+                state.Base = static_cast<int8_t>(misses + BitCount[own]);
+                state.View = static_cast<uint8_t>(view);
+            }
         }
         static constexpr uint8_t CornerOf[6] = {0, 1, 2, 0, 1, 2};
         for (unsigned changed = completes ^ state.Completes; changed != 0; changed &= changed - 1) {
             const int bit = std::countr_zero(changed);
-            m_Scores[state.Corners[CornerOf[bit]]].Completed[bit >= 3 ? 1 : 0] += (completes >> bit) & 1u ? 1 : -1;
+            const int32_t vertex = state.Corners[CornerOf[bit]];
+            const int view = bit >= 3 ? 1 : 0;
+            const int change = (completes >> bit) & 1u ? 1 : -1;
+            VertexScore& score = m_Scores[vertex];
+            score.Completed[view] += change;
+            // Vertices whose place against a threshold changed are counted
+            // afresh below; the others keep theirs.
+            m_Counts[vertex].At[view] += score.Arrival < thresholds[view] ? change : 0;
         }
         state.Completes = completes;
     }
     m_ChangedCount = 0;
+    for (int queued = 0; queued < m_RecountCount; ++queued) {
+        const int32_t vertex = m_Recount[static_cast<size_t>(queued)];
+        m_Vertices[vertex].Queued &= static_cast<uint8_t>(~QueuedRecountMark);
+        Recount(vertex, thresholds);
+    }
+    m_RecountCount = 0;
+    if (recountAll)
+        for (int vertex = 0; vertex <= m_VertexCount; ++vertex)
+            Recount(vertex, thresholds);
 }
 
 // BestCandidate once the cache is full. A candidate has one or two hits here
@@ -943,25 +984,16 @@ int OXStripifier::BestKeptCandidate(const uint32_t thresholds[2]) const
     int bestTriangle = -1;
     int bestScore = InitialBestScore;
     uint64_t bestKey = 0;
-    const VertexScore* scores = m_Scores.data();
-    const int cacheSize = m_CacheSize;
+    const VertexCount* counts = m_Counts.data();
     for (int triangle : m_Candidates) {
         const TriangleState& state = m_Triangles[triangle];
         int score;
-        if (state.Queued & CornersRepeat) [[unlikely]] {
+        if (state.Queued & (CornersRepeat | CornerPastCount)) [[unlikely]] {
             score = KeptScore(state, thresholds);
         } else {
-            const int misses = 3 - state.Hits;
-            const int view = std::min(misses, cacheSize) - 1;
-            const uint32_t threshold = thresholds[view];
-            const unsigned own = state.Completes >> (3 * view);
-            const VertexScore& a = scores[state.Corners[0]];
-            const VertexScore& b = scores[state.Corners[1]];
-            const VertexScore& c = scores[state.Corners[2]];
-            const int atA = a.Arrival < threshold ? a.Completed[view] - static_cast<int>(own & 1u) : 0;
-            const int atB = b.Arrival < threshold ? b.Completed[view] - static_cast<int>((own >> 1) & 1u) : 0;
-            const int atC = c.Arrival < threshold ? c.Completed[view] - static_cast<int>((own >> 2) & 1u) : 0;
-            score = misses - atA - atB - atC;
+            const int view = state.View;
+            score = state.Base - counts[state.Corners[0]].At[view] - counts[state.Corners[1]].At[view] -
+                    counts[state.Corners[2]].At[view];
         }
         const uint64_t key = static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original);
         if (score < bestScore || (score == bestScore && key < bestKey)) {
@@ -1024,6 +1056,10 @@ void OXStripifier::Optimize(const XArray<uint16_t>& indices)
         BuildLists(data, triangleCount);
     }
     ResetState(data, triangleCount);
+    // Each step emits one triangle or more, up to the count.
+    const int written = m_Output.Size();
+    m_Output.Resize(written + 3 * (triangleCount - m_EmittedCount));
+    m_OutputAt = m_Output.Begin() + written;
     Touch(0);
     while (m_EmittedCount < triangleCount) {
         DropListsMeetingNothingFirst();

@@ -129,6 +129,8 @@ private:
     static constexpr uint8_t DroppingList = 1;
     static constexpr uint8_t DroppedList = 2;
     static constexpr uint8_t QueuedChanged = 1;
+    // Marks a vertex whose counts are owed.
+    static constexpr uint8_t QueuedRecountMark = 2;
     // Marks a triangle two of whose corners name one vertex.
     static constexpr uint8_t CornersRepeat = 2;
     struct TriangleState {
@@ -147,6 +149,11 @@ private:
         uint32_t First;
         // Its place in m_Candidates; -1 when not a candidate.
         int32_t Candidate;
+        // Once the cache is full, for triangles of three distinct corners:
+        // the score is Base less the counts of the corners in View (the
+        // shift less one).
+        int8_t Base;
+        uint8_t View;
     };
     struct VertexState {
         // The vertex's triangles not yet emitted: m_Lists[ListBegin, ListEnd).
@@ -168,6 +175,12 @@ private:
         // With one and with two entries shifted out: the candidates naming
         // this vertex whose other corners stay cached, once per naming corner.
         int32_t Completed[2];
+    };
+
+    // What a vertex takes off the score of a candidate naming it, by view:
+    // its completions when it keeps its list and is not cached in the view.
+    struct VertexCount {
+        int32_t At[2];
     };
 
     void PlaceTriangles(const uint16_t* indices, int triangleCount);
@@ -199,6 +212,20 @@ private:
         state.Queued |= QueuedChanged;
         m_Changed[static_cast<size_t>(m_ChangedCount++)] = triangle;
     }
+    void QueueRecount(int32_t vertex)
+    {
+        VertexState& state = m_Vertices[vertex];
+        if (state.Queued & QueuedRecountMark)
+            return;
+        state.Queued |= QueuedRecountMark;
+        m_Recount[static_cast<size_t>(m_RecountCount++)] = vertex;
+    }
+    void Recount(int32_t vertex, const uint32_t thresholds[2])
+    {
+        const VertexScore& score = m_Scores[vertex];
+        m_Counts[vertex] = {{score.Arrival < thresholds[0] ? score.Completed[0] : 0,
+                             score.Arrival < thresholds[1] ? score.Completed[1] : 0}};
+    }
     // The arrival from which vertices stay cached with `shifted` entries out;
     // never 0, so vertices not cached (arrival 0) stay below it.
     uint32_t ShiftedThreshold(int shifted) const
@@ -229,6 +256,10 @@ private:
     // One more than the vertex count: the last stands for corners past it.
     std::vector<VertexState> m_Vertices;
     std::vector<VertexScore> m_Scores;
+    std::vector<VertexCount> m_Counts;
+    // Vertices whose counts are owed, each once.
+    std::vector<int32_t> m_Recount;
+    int32_t m_RecountCount = 0;
     // A ring of m_CacheSize slots: m_FifoCount vertices from m_FifoHead on, oldest first.
     std::vector<int32_t> m_Fifo;
     int32_t m_FifoHead = 0;
@@ -253,6 +284,7 @@ private:
     std::vector<int32_t> m_CompletedCount[3];
     uint32_t m_Step = 0;
     XArray<uint16_t> m_Output;
+    uint16_t* m_OutputAt = nullptr;
     // The miss measure's FIFO: for each vertex index, the arrival that last
     // brought it in.
     std::vector<uint32_t> m_ArrivalStamps;
