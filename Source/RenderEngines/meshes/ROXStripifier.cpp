@@ -1056,9 +1056,10 @@ void OXStripifier::Optimize(const XArray<uint16_t>& indices)
         BuildLists(data, triangleCount);
     }
     ResetState(data, triangleCount);
-    // Each step emits one triangle or more, up to the count.
+    // A run emits each triangle once at most; after an Optimize of a
+    // shorter list it goes on until the count is reached, and may pass it.
     const int written = m_Output.Size();
-    m_Output.Resize(written + 3 * (triangleCount - m_EmittedCount));
+    m_Output.Resize(written + 3 * triangleCount);
     m_OutputAt = m_Output.Begin() + written;
     Touch(0);
     while (m_EmittedCount < triangleCount) {
@@ -1075,6 +1076,9 @@ void OXStripifier::Optimize(const XArray<uint16_t>& indices)
             ++m_FirstUnemitted;
         Emit(m_SlotOf[m_FirstUnemitted], true, data);
     }
+    m_Output.Resize(static_cast<int>(m_OutputAt - m_Output.Begin()));
+    // The run used the lists up: another run builds those of its own list.
+    m_ListIndices.clear();
 }
 
 float OXStripifier::MeasureCacheMisses(const XArray<uint16_t>& indices, int cacheSize, bool strip)
