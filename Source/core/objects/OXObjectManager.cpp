@@ -306,6 +306,7 @@ void OXObjectManager::CloseNameIndex()
     if (m_NameIndexOpenings > 0 && --m_NameIndexOpenings == 0) {
         delete m_NameIndex;
         m_NameIndex = nullptr;
+        m_NameIndexBuilt = false;
     }
 }
 
@@ -313,6 +314,7 @@ void OXObjectManager::DropNameIndexes()
 {
     if (m_NameIndex)
         m_NameIndex->DropAll();
+    m_NameIndexBuilt = false;
 }
 
 OXObject* OXObjectManager::FindIndexed(OX_CLASSID classId, const XObjectArray& list, const char* name)
@@ -335,6 +337,7 @@ OXObject* OXObjectManager::FindIndexed(OX_CLASSID classId, const XObjectArray& l
     };
     if (!index.Built) {
         index.Built = true;
+        m_NameIndexBuilt = true;
         size_t capacity = 64;
         while (capacity < static_cast<size_t>(list.Size()) * 2)
             capacity *= 2;
@@ -386,13 +389,13 @@ OXObject* OXObjectManager::FindIndexed(OX_CLASSID classId, const XObjectArray& l
 
 void OXObjectManager::ForgetRenamed(OXObject* object, const char* name, int shared)
 {
-    const char* current = object->GetName();
-    if (!shared && !(object->GetObjectFlags() & OX_OBJECT_NAMESHARED) &&
-        (current && name ? std::strcmp(current, name) == 0 : current == name))
-        return;
     const OX_CLASSID classId = object->GetClassID();
     std::vector<NameIndex::OfList>& lists = m_NameIndex->Lists;
     if (classId < 0 || static_cast<size_t>(classId) >= lists.size() || !lists[static_cast<size_t>(classId)].Built)
+        return;
+    const char* current = object->GetName();
+    if (!shared && !(object->GetObjectFlags() & OX_OBJECT_NAMESHARED) &&
+        (current && name ? std::strcmp(current, name) == 0 : current == name))
         return;
     NameIndex::OfList& index = lists[static_cast<size_t>(classId)];
     // An object not indexed yet is indexed under the name it has then.

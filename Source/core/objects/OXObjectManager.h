@@ -69,7 +69,7 @@ public:
     // Told by an object before its name changes.
     void NoteNameChange(OXObject* object, const char* name, int shared)
     {
-        if (m_NameIndex)
+        if (m_NameIndexBuilt)
             ForgetRenamed(object, name, shared);
     }
     int CheckIDArray(OX_ID* ids, int count);
@@ -149,4 +149,6 @@ private:
     XBitArray m_GroupGlobalIndices;
     NameIndex* m_NameIndex = nullptr;
     int m_NameIndexOpenings = 0;
+    // Some list of the open index is indexed.
+    bool m_NameIndexBuilt = false;
 };
