@@ -333,7 +333,7 @@ OXObject* OXObjectManager::FindIndexed(OX_CLASSID classId, const XObjectArray& l
         size_t slot = hash & mask;
         while (index.Slots[slot].Position >= 0)
             slot = (slot + 1) & mask;
-        index.Slots[slot] = {hash, position};
+        index.Slots[slot] = { hash, position };
     };
     if (!index.Built) {
         index.Built = true;
@@ -341,7 +341,7 @@ OXObject* OXObjectManager::FindIndexed(OX_CLASSID classId, const XObjectArray& l
         size_t capacity = 64;
         while (capacity < static_cast<size_t>(list.Size()) * 2)
             capacity *= 2;
-        index.Slots.assign(capacity, {0, -1});
+        index.Slots.assign(capacity, { 0, -1 });
     }
     for (int position = index.Indexed; position < list.Size(); ++position) {
         OXObject* object = GetObjectA(list[position]);
@@ -364,7 +364,7 @@ OXObject* OXObjectManager::FindIndexed(OX_CLASSID classId, const XObjectArray& l
         if (known)
             continue;
         if (static_cast<size_t>(index.Count + 1) * 2 > index.Slots.size()) {
-            std::vector<NameIndex::Slot> old(index.Slots.size() * 2, {0, -1});
+            std::vector<NameIndex::Slot> old(index.Slots.size() * 2, { 0, -1 });
             old.swap(index.Slots);
             for (const NameIndex::Slot& entry : old)
                 if (entry.Position >= 0)

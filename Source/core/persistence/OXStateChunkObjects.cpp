@@ -240,7 +240,8 @@ void OXStateChunk::ReadXObjectArray(OXContext* context, XArray<OXObject*>& objec
         return;
     objects.Reserve(objects.Size() + count);
     for (int index = 0; index < count; ++index)
-        if (OXObject* object = context->GetObjectA(legacy ? static_cast<OX_ID>(stored[index]) : TranslateReadId(stored[index])))
+        if (OXObject* object =
+                context->GetObjectA(legacy ? static_cast<OX_ID>(stored[index]) : TranslateReadId(stored[index])))
             objects.PushBack(object);
 }
 

@@ -114,7 +114,7 @@ OXObject* ScanForName(OXContext* context, OX_CLASSID classId, const char* name)
 TEST_F(ObjectManagerTest, TheOpenNameIndexAnswersWhatAScanOfTheListAnswers)
 {
     // Enough names that many are held once, so the first holder is often late in its list.
-    std::vector<std::string> nameTexts = {"Cube", "Sphere", "Sphere ", ""};
+    std::vector<std::string> nameTexts = { "Cube", "Sphere", "Sphere ", "" };
     for (int index = 0; index < 56; ++index)
         nameTexts.push_back("Door " + std::to_string(index));
     std::vector<const char*> names;
@@ -122,7 +122,7 @@ TEST_F(ObjectManagerTest, TheOpenNameIndexAnswersWhatAScanOfTheListAnswers)
         names.push_back(text.c_str());
     const int NameCount = static_cast<int>(names.size());
     static char sharedNames[3][32];
-    const OX_CLASSID classes[] = {OXCID_OBJECT, LoggedObject::m_ClassID, WatcherObject::m_ClassID};
+    const OX_CLASSID classes[] = { OXCID_OBJECT, LoggedObject::m_ClassID, WatcherObject::m_ClassID };
     int compared = 0;
     for (uint32_t seed = 1; seed <= 16; ++seed) {
         std::mt19937 random(seed);
@@ -170,8 +170,8 @@ TEST_F(ObjectManagerTest, TheOpenNameIndexAnswersWhatAScanOfTheListAnswers)
                 // Gone from the table only: its list keeps the id, which a
                 // later object of any class takes.
                 forget(chosen);
-                strandedKind = static_cast<int>(std::find(std::begin(classes), std::end(classes), chosen->GetClassID()) -
-                                                std::begin(classes));
+                strandedKind = static_cast<int>(
+                    std::find(std::begin(classes), std::end(classes), chosen->GetClassID()) - std::begin(classes));
                 chosen->ModifyObjectFlags(OX_OBJECT_REUSEID, 0);
                 delete chosen;
             } else if (action < 92) {

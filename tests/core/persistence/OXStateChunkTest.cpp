@@ -1285,12 +1285,15 @@ TEST_F(OXStateChunkContext, ObjectSequencesReadIntoAnArrayAsIntoTheSharedOne)
         Words data;
         for (int word = pick(24); word > 0; --word) {
             const int kind = pick(10);
-            data.push_back(kind < 3 ? pick(5) : kind < 5 ? pick(12) - 3 : kind < 6 ? 40 : static_cast<int>(objects[0]->GetID()) + pick(9) - 1);
+            data.push_back(kind < 3   ? pick(5)
+                           : kind < 5 ? pick(12) - 3
+                           : kind < 6 ? 40
+                                      : static_cast<int>(objects[0]->GetID()) + pick(9) - 1);
         }
         auto makeChunk = [&]() {
             ChunkPointer chunk(CreateOXStateChunk(1, form == 1 ? m_File.get() : nullptr));
             if (form == 2) {
-                Words buffer = {3 << 16, 1, static_cast<int32_t>(data.size()), 0, 0, 0};
+                Words buffer = { 3 << 16, 1, static_cast<int32_t>(data.size()), 0, 0, 0 };
                 buffer.insert(buffer.end(), data.begin(), data.end());
                 const std::vector<uint8_t> bytes = BytesOf(buffer);
                 EXPECT_EQ(chunk->ConvertFromBuffer(bytes.data(), static_cast<int>(bytes.size())), 1);
