@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 ROXBuildFaceNormalsFunction BuildFaceNormals = nullptr;
@@ -115,6 +116,28 @@ public:
     uint32_t Code(const NuVector& p) const
     {
         return (DotProduct(m_G, p) >= m_GOrigin ? 2u : 1u) | (DotProduct(m_H, p) >= m_HOrigin ? 8u : 4u);
+    }
+
+    // One bit per lane of a leaf block whose three corners' Codes share a
+    // bit, each lane with Code's arithmetic.
+    unsigned SharedSides(const NuFaceTree::LeafBlock& block) const
+    {
+        const auto above = [&](const NuVector& plane, float origin, int corner) {
+            const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(plane.x), _mm_load_ps(block.X[corner])),
+                                                     _mm_mul_ps(_mm_set1_ps(plane.y), _mm_load_ps(block.Y[corner]))),
+                                          _mm_mul_ps(_mm_set1_ps(plane.z), _mm_load_ps(block.Z[corner])));
+            return _mm_cmpge_ps(dot, _mm_set1_ps(origin));
+        };
+        unsigned shared = 0;
+        for (const auto& [plane, origin] : {std::pair<const NuVector&, float>(m_G, m_GOrigin), {m_H, m_HOrigin}}) {
+            const __m128 a0 = above(plane, origin, 0);
+            const __m128 a1 = above(plane, origin, 1);
+            const __m128 a2 = above(plane, origin, 2);
+            // All three above, or none (a NaN product counts as below, as in Code).
+            shared |= static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(a0, a1), a2))) |
+                      (~static_cast<unsigned>(_mm_movemask_ps(_mm_or_ps(_mm_or_ps(a0, a1), a2))) & 15u);
+        }
+        return shared;
     }
 
 private:
@@ -361,10 +384,12 @@ int IntersectSegment(OXMesh* mesh, const NuVector* origin, const NuVector* direc
         if (!records) {
             tree->Tree.QueryWide(boxTest, visit);
         } else {
+            for (int face : tree->Tree.LooseFaces())
+                visit(face, nullptr);
             struct Waiting
             {
                 int Face;
-                const NuVector* Corners;
+                NuVector Corners[3];
             };
             Waiting waiting[WaitingFaces];
             int waitingCount = 0;
@@ -375,17 +400,24 @@ int IntersectSegment(OXMesh* mesh, const NuVector* origin, const NuVector* direc
                 }
                 waitingCount = 0;
             };
-            tree->Tree.QueryWide(boxTest, [&](int face, const NuVector* corners) {
-                if (!corners)
-                    return visit(face, corners);
-                if (!unsteady.empty() && std::binary_search(unsteady.begin(), unsteady.end(), face))
-                    return false;
-                if (classified && (sides.Code(corners[0]) & sides.Code(corners[1]) & sides.Code(corners[2])))
-                    return false;
-                _mm_prefetch(records + static_cast<size_t>(face) * recordStride, _MM_HINT_T0);
-                waiting[waitingCount++] = Waiting{face, corners};
-                if (waitingCount == WaitingFaces)
-                    testWaiting();
+            tree->Tree.QueryWideLeaves(boxTest, [&](const NuFaceTree::LeafBlock& block, uint32_t count) {
+                unsigned open = (1u << count) - 1u;
+                if (classified)
+                    open &= ~sides.SharedSides(block);
+                while (open) {
+                    const int lane = __builtin_ctz(open);
+                    open &= open - 1u;
+                    const int face = block.Face[lane];
+                    if (!unsteady.empty() && std::binary_search(unsteady.begin(), unsteady.end(), face))
+                        continue;
+                    _mm_prefetch(records + static_cast<size_t>(face) * recordStride, _MM_HINT_T0);
+                    Waiting& next = waiting[waitingCount++];
+                    next.Face = face;
+                    for (int corner = 0; corner < 3; ++corner)
+                        next.Corners[corner] = NuVector(block.X[corner][lane], block.Y[corner][lane], block.Z[corner][lane]);
+                    if (waitingCount == WaitingFaces)
+                        testWaiting();
+                }
                 return false;
             });
             testWaiting();

@@ -41,8 +41,9 @@ public:
         float MaxX[4], MaxY[4], MaxZ[4];
         uint32_t Start[4];
         uint8_t Count[4]; // at most LeafSize
-        // One bit per child present.
+        // One bit per child present, and per child that is a leaf.
         uint32_t Present = 0;
+        uint8_t Leaves = 0;
     };
     static_assert(sizeof(WideNode) == 128, "two cache lines a node");
 
@@ -115,6 +116,18 @@ public:
         int Face;
     };
 
+    // The corners of a leaf's faces (at most four), one coordinate of one
+    // corner per row, for tests that take the faces in lanes. Lanes past
+    // the leaf's count repeat its first face.
+    struct alignas(16) LeafBlock
+    {
+        float X[3][4];
+        float Y[3][4];
+        float Z[3][4];
+        int Face[4];
+    };
+    static_assert(sizeof(LeafBlock) == 160);
+
     // As Query, over the tree with four children a node: boxTest(node)
     // answers one bit per child box that passes; leaves of the same faces
     // as Query's, reached through fewer nodes. visit(face, corners) gets
@@ -126,59 +139,39 @@ public:
         for (int face : m_Loose)
             if (visit(face, static_cast<const NuVector*>(nullptr)))
                 return;
-        if (m_Wide.empty())
-            return;
-        // Passing leaves wait in a short queue while their faces load.
-        struct Leaf
-        {
-            uint32_t Start;
-            uint32_t End;
-        };
-        constexpr int Waiting = 4;
-        Leaf waiting[Waiting];
-        int first = 0;
-        int queued = 0;
-        const auto visitFirst = [&]() {
-            const Leaf leaf = waiting[first];
-            first = (first + 1) % Waiting;
-            --queued;
-            for (uint32_t slot = leaf.Start; slot < leaf.End; ++slot)
-                if (visit(m_LeafFaces[slot].Face, static_cast<const NuVector*>(m_LeafFaces[slot].Corners)))
-                    return true;
-            return false;
-        };
-        uint32_t stack[3 * MaxDepth + 1];
-        int depth = 0;
-        uint32_t node = 0;
-        for (;;) {
-            const WideNode& current = m_Wide[node];
-            unsigned passing = static_cast<unsigned>(boxTest(current)) & current.Present;
-            while (passing) {
-                const int child = __builtin_ctz(passing);
-                passing &= passing - 1;
-                if (current.Count[child] == 0) {
-                    const char* next = reinterpret_cast<const char*>(&m_Wide[current.Start[child]]);
-                    _mm_prefetch(next, _MM_HINT_T0);
-                    _mm_prefetch(next + 64, _MM_HINT_T0);
-                    stack[depth++] = current.Start[child];
-                    continue;
-                }
-                const char* faces = reinterpret_cast<const char*>(&m_LeafFaces[current.Start[child]]);
-                const uint32_t bytes = current.Count[child] * static_cast<uint32_t>(sizeof(LeafFace));
+        WalkWide(
+            boxTest,
+            [&](uint32_t start, uint32_t count) {
+                const char* faces = reinterpret_cast<const char*>(&m_LeafFaces[start]);
+                const uint32_t bytes = count * static_cast<uint32_t>(sizeof(LeafFace));
                 for (uint32_t offset = 0; offset < bytes; offset += 64)
                     _mm_prefetch(faces + offset, _MM_HINT_T0);
                 _mm_prefetch(faces + bytes - 1, _MM_HINT_T0);
-                if (queued == Waiting && visitFirst())
-                    return;
-                waiting[(first + queued++) % Waiting] = Leaf{ current.Start[child], current.Start[child] + current.Count[child] };
-            }
-            if (depth == 0)
-                break;
-            node = stack[--depth];
-        }
-        while (queued)
-            if (visitFirst())
-                return;
+            },
+            [&](uint32_t start, uint32_t count) {
+                for (uint32_t slot = start; slot < start + count; ++slot)
+                    if (visit(m_LeafFaces[slot].Face, static_cast<const NuVector*>(m_LeafFaces[slot].Corners)))
+                        return true;
+                return false;
+            });
+    }
+
+    // As QueryWide, a leaf at a time and without the loose faces (the
+    // caller takes LooseFaces() itself): visit(block, count) gets the
+    // leaf's faces in the first count lanes of block; the walk stops when
+    // it returns true.
+    template <class WideBoxTest, class Visit>
+    void QueryWideLeaves(WideBoxTest&& boxTest, Visit&& visit) const
+    {
+        WalkWide(
+            boxTest,
+            [&](uint32_t start, uint32_t) {
+                const char* block = reinterpret_cast<const char*>(&m_Blocks[start / 4]);
+                _mm_prefetch(block, _MM_HINT_T0);
+                _mm_prefetch(block + 64, _MM_HINT_T0);
+                _mm_prefetch(block + sizeof(LeafBlock) - 1, _MM_HINT_T0);
+            },
+            [&](uint32_t start, uint32_t count) { return visit(m_Blocks[start / 4], count); });
     }
 
     // The faces that pass faceTest(face) under the nodes whose boxes pass
@@ -222,6 +215,82 @@ public:
     }
 
 private:
+    // The wide walk: fetch(start, count) is told of each passing leaf at
+    // once, visitLeaf(start, count) a while later, so that its faces have
+    // loaded; the walk stops when visitLeaf returns true. A leaf's faces
+    // sit from slot start, a multiple of four (its block is start / 4).
+    template <class WideBoxTest, class Fetch, class VisitLeaf>
+    void WalkWide(WideBoxTest& boxTest, Fetch&& fetch, VisitLeaf&& visitLeaf) const
+    {
+        if (m_Wide.empty())
+            return;
+        // Passing leaves wait in a short queue while their faces load.
+        struct Leaf
+        {
+            uint32_t Start;
+            uint32_t Count;
+        };
+        constexpr uint32_t Waiting = 4;
+        Leaf waiting[Waiting];
+        uint32_t first = 0;
+        uint32_t queued = 0;
+        const auto visitFirst = [&waiting, &first, &queued, &visitLeaf]() {
+            const Leaf leaf = waiting[first];
+            first = (first + 1) % Waiting;
+            --queued;
+            return visitLeaf(leaf.Start, leaf.Count);
+        };
+        // Nodes are taken in the order their boxes passed, so each loads
+        // while the ones before it are tested. Children of a node from the
+        // ring go back to it while there is room; else they go to the stack,
+        // whose nodes are walked depth first before the ring's next, which
+        // bounds the memory.
+        constexpr uint32_t Ring = 64;
+        uint32_t ring[Ring];
+        uint32_t ringFirst = 0;
+        uint32_t ringCount = 1;
+        ring[0] = 0;
+        uint32_t stack[3 * MaxDepth + 1];
+        int depth = 0;
+        for (;;) {
+            uint32_t node = 0;
+            bool deep = depth > 0;
+            if (deep) {
+                node = stack[--depth];
+            } else if (ringCount) {
+                node = ring[ringFirst];
+                ringFirst = (ringFirst + 1) % Ring;
+                --ringCount;
+            } else {
+                break;
+            }
+            const WideNode& current = m_Wide[node];
+            const unsigned passing = static_cast<unsigned>(boxTest(current)) & current.Present;
+            unsigned inner = passing & ~static_cast<unsigned>(current.Leaves);
+            unsigned leaves = passing & current.Leaves;
+            for (; inner; inner &= inner - 1) {
+                const uint32_t child = current.Start[__builtin_ctz(inner)];
+                const char* next = reinterpret_cast<const char*>(&m_Wide[child]);
+                _mm_prefetch(next, _MM_HINT_T0);
+                _mm_prefetch(next + 64, _MM_HINT_T0);
+                if (!deep && ringCount < Ring)
+                    ring[(ringFirst + ringCount++) % Ring] = child;
+                else
+                    stack[depth++] = child;
+            }
+            for (; leaves; leaves &= leaves - 1) {
+                const int child = __builtin_ctz(leaves);
+                fetch(current.Start[child], static_cast<uint32_t>(current.Count[child]));
+                if (queued == Waiting && visitFirst())
+                    return;
+                waiting[(first + queued++) % Waiting] = Leaf{ current.Start[child], current.Count[child] };
+            }
+        }
+        while (queued)
+            if (visitFirst())
+                return;
+    }
+
     struct Item
     {
         NuVector Min;
@@ -231,12 +300,15 @@ private:
     };
 
     void Split(std::vector<Item>& items);
-    uint32_t Widen(uint32_t node);
+    // leaves gets the first slot and the count in m_Faces of each leaf.
+    uint32_t Widen(uint32_t node, std::vector<uint32_t>& leaves);
 
     std::vector<Node> m_Nodes;
     std::vector<WideNode> m_Wide;
-    // In the order of m_Faces.
+    // Four slots a leaf of the wide tree (slots past its count repeat its
+    // first face), and one block.
     std::vector<LeafFace> m_LeafFaces;
+    std::vector<LeafBlock> m_Blocks;
     std::vector<int> m_Faces;
     std::vector<int> m_Loose;
     std::vector<int> m_Smallest;
