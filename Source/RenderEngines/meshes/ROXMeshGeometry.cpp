@@ -6,6 +6,7 @@
 #include "OX3dEntity.h"
 #include "OXContext.h"
 #include "OXMaterial.h"
+#include "OXMaterialGroup.h"
 #include "OXMeshVertex.h"
 #include "OXRenderContext.h"
 #include "OXTexture.h"
@@ -321,16 +322,11 @@ int IntersectSegment(OXMesh* mesh, const NuVector* origin, const NuVector* direc
     FaceHit best;
     // The nearest hit; among equally near ones the first face, as a walk in
     // face order finds it.
-    auto testCorners = [&](int face, uint32_t sharedSide, const NuVector& p0, const NuVector& p1, const NuVector& p2) {
-        if (sharedSide)
-            return;
-        OXMaterial* material = mesh->GetFaceMaterial(face);
-        const bool twoSided = material && material->IsTwoSided();
-        const NuVector* normal = mesh->GetFaceNormal(face);
+    auto testSided = [&](int face, bool twoSided, const NuVector& normal, const NuVector& p0, const NuVector& p1,
+                         const NuVector& p2) {
         float distance = 0.0f;
         int axis1 = 0, axis2 = 1;
-        if (!TestFace(ray, isSegment, twoSided, p0, p1, p2, normal ? *normal : NuVector(0.0f, 0.0f, 0.0f), distance,
-                      axis1, axis2))
+        if (!TestFace(ray, isSegment, twoSided, p0, p1, p2, normal, distance, axis1, axis2))
             return;
         ++hitCount;
         if (distance < best.Distance || (distance == best.Distance && face < best.Face)) {
@@ -338,6 +334,13 @@ int IntersectSegment(OXMesh* mesh, const NuVector* origin, const NuVector* direc
             // The nearest face's corners are read once the walk ends.
             _mm_prefetch(reinterpret_cast<const char*>(indices + 3 * face), _MM_HINT_T0);
         }
+    };
+    auto testCorners = [&](int face, uint32_t sharedSide, const NuVector& p0, const NuVector& p1, const NuVector& p2) {
+        if (sharedSide)
+            return;
+        OXMaterial* material = mesh->GetFaceMaterial(face);
+        const NuVector* normal = mesh->GetFaceNormal(face);
+        testSided(face, material && material->IsTwoSided(), normal ? *normal : NuVector(0.0f, 0.0f, 0.0f), p0, p1, p2);
     };
     auto testFace = [&](int face, uint32_t sharedSide) {
         const uint16_t* corners = indices + 3 * face;
@@ -381,7 +384,15 @@ int IntersectSegment(OXMesh* mesh, const NuVector* origin, const NuVector* direc
         // (normal and material) to load; the answers take no order.
         uint32_t recordStride = 0;
         const char* records = static_cast<const char*>(mesh->GetFaceNormalsPtr(&recordStride));
-        if (!records) {
+        // The mesh's face records hold the normal and the material group, so
+        // a face's sidedness is its group's, found once a line.
+        const int groupCount = renderMesh->GetMaterialGroupCount();
+        uint32_t twoSidedGroups = 0;
+        for (int group = 0; group < groupCount && group < 32; ++group) {
+            OXMaterial* material = renderMesh->GetMaterialGroup(group)->Material;
+            twoSidedGroups |= material && material->IsTwoSided() ? 1u << group : 0u;
+        }
+        if (!records || recordStride != sizeof(OXMeshFace) || groupCount > 32) {
             tree->Tree.QueryWide(boxTest, visit);
         } else {
             for (int face : tree->Tree.LooseFaces())
@@ -393,10 +404,15 @@ int IntersectSegment(OXMesh* mesh, const NuVector* origin, const NuVector* direc
             };
             Waiting waiting[WaitingFaces];
             int waitingCount = 0;
+            const auto* faceRecords = reinterpret_cast<const OXMeshFace*>(records);
             const auto testWaiting = [&]() {
                 for (int index = 0; index < waitingCount; ++index) {
+                    const int face = waiting[index].Face;
+                    const OXMeshFace& record = faceRecords[face];
+                    const bool twoSided =
+                        record.MaterialIndex < groupCount && ((twoSidedGroups >> record.MaterialIndex) & 1u) != 0;
                     const NuVector* corners = waiting[index].Corners;
-                    testCorners(waiting[index].Face, 0, corners[0], corners[1], corners[2]);
+                    testSided(face, twoSided, record.Normal, corners[0], corners[1], corners[2]);
                 }
                 waitingCount = 0;
             };
