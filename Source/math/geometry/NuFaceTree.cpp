@@ -53,7 +53,6 @@ void NuFaceTree::Clear()
 {
     m_Nodes.clear();
     m_Wide.clear();
-    m_LeafFaces.clear();
     m_Blocks.clear();
     m_Faces.clear();
     m_Loose.clear();
@@ -108,23 +107,20 @@ void NuFaceTree::Build(const void* positions, uint32_t stride, int vertexCount, 
     std::vector<uint32_t> leaves;
     Widen(0, leaves);
     const size_t blockCount = leaves.size() / 2;
-    m_LeafFaces.resize(4 * blockCount);
     m_Blocks.resize(blockCount);
     for (size_t block = 0; block < blockCount; ++block) {
         const uint32_t firstSlot = leaves[2 * block];
         const uint32_t count = leaves[2 * block + 1];
+        LeafBlock& lanes = m_Blocks[block];
         for (uint32_t lane = 0; lane < 4; ++lane) {
             const int face = m_Faces[firstSlot + (lane < count ? lane : 0)];
             const uint16_t* corners = indices + 3 * static_cast<size_t>(face);
-            LeafFace& leaf = m_LeafFaces[4 * block + lane];
-            LeafBlock& lanes = m_Blocks[block];
             for (int corner = 0; corner < 3; ++corner) {
-                leaf.Corners[corner] = position(corners[corner]);
-                lanes.X[corner][lane] = leaf.Corners[corner].x;
-                lanes.Y[corner][lane] = leaf.Corners[corner].y;
-                lanes.Z[corner][lane] = leaf.Corners[corner].z;
+                const NuVector p = position(corners[corner]);
+                lanes.X[corner][lane] = p.x;
+                lanes.Y[corner][lane] = p.y;
+                lanes.Z[corner][lane] = p.z;
             }
-            leaf.Face = face;
             lanes.Face[lane] = face;
         }
     }

@@ -108,17 +108,10 @@ public:
         }
     }
 
-    // A face of a leaf with its corners as they were built from, side by
-    // side so that a leaf's faces are read without going to the mesh.
-    struct LeafFace
-    {
-        NuVector Corners[3];
-        int Face;
-    };
-
-    // The corners of a leaf's faces (at most four), one coordinate of one
-    // corner per row, for tests that take the faces in lanes. Lanes past
-    // the leaf's count repeat its first face.
+    // The corners of a leaf's faces (at most four) as they were built from,
+    // one coordinate of one corner per row, so that a leaf's faces are read
+    // without going to the mesh and tests can take them in lanes. Lanes
+    // past the leaf's count repeat its first face.
     struct alignas(16) LeafBlock
     {
         float X[3][4];
@@ -131,29 +124,24 @@ public:
     // As Query, over the tree with four children a node: boxTest(node)
     // answers one bit per child box that passes; leaves of the same faces
     // as Query's, reached through fewer nodes. visit(face, corners) gets
-    // the three corners of a face in a leaf, and null for a loose face.
-    // Faces come in no particular order.
+    // the three corners of a face in a leaf (valid during the call), and
+    // null for a loose face. Faces come in no particular order.
     template <class WideBoxTest, class Visit>
     void QueryWide(WideBoxTest&& boxTest, Visit&& visit) const
     {
         for (int face : m_Loose)
             if (visit(face, static_cast<const NuVector*>(nullptr)))
                 return;
-        WalkWide(
-            boxTest,
-            [&](uint32_t start, uint32_t count) {
-                const char* faces = reinterpret_cast<const char*>(&m_LeafFaces[start]);
-                const uint32_t bytes = count * static_cast<uint32_t>(sizeof(LeafFace));
-                for (uint32_t offset = 0; offset < bytes; offset += 64)
-                    _mm_prefetch(faces + offset, _MM_HINT_T0);
-                _mm_prefetch(faces + bytes - 1, _MM_HINT_T0);
-            },
-            [&](uint32_t start, uint32_t count) {
-                for (uint32_t slot = start; slot < start + count; ++slot)
-                    if (visit(m_LeafFaces[slot].Face, static_cast<const NuVector*>(m_LeafFaces[slot].Corners)))
-                        return true;
-                return false;
-            });
+        QueryWideLeaves(boxTest, [&](const LeafBlock& block, uint32_t count) {
+            for (uint32_t lane = 0; lane < count; ++lane) {
+                NuVector corners[3];
+                for (int corner = 0; corner < 3; ++corner)
+                    corners[corner] = NuVector(block.X[corner][lane], block.Y[corner][lane], block.Z[corner][lane]);
+                if (visit(block.Face[lane], static_cast<const NuVector*>(corners)))
+                    return true;
+            }
+            return false;
+        });
     }
 
     // As QueryWide, a leaf at a time and without the loose faces (the
@@ -217,8 +205,8 @@ public:
 private:
     // The wide walk: fetch(start, count) is told of each passing leaf at
     // once, visitLeaf(start, count) a while later, so that its faces have
-    // loaded; the walk stops when visitLeaf returns true. A leaf's faces
-    // sit from slot start, a multiple of four (its block is start / 4).
+    // loaded; the walk stops when visitLeaf returns true. A leaf's block is
+    // start / 4.
     template <class WideBoxTest, class Fetch, class VisitLeaf>
     void WalkWide(WideBoxTest& boxTest, Fetch&& fetch, VisitLeaf&& visitLeaf) const
     {
@@ -305,9 +293,7 @@ private:
 
     std::vector<Node> m_Nodes;
     std::vector<WideNode> m_Wide;
-    // Four slots a leaf of the wide tree (slots past its count repeat its
-    // first face), and one block.
-    std::vector<LeafFace> m_LeafFaces;
+    // One a leaf of the wide tree.
     std::vector<LeafBlock> m_Blocks;
     std::vector<int> m_Faces;
     std::vector<int> m_Loose;
