@@ -33,8 +33,8 @@ public:
     static_assert(sizeof(Node) == 32);
 
     // Four children's boxes side by side, one axis end per row, for tests
-    // that take four boxes at once. A child is a leaf (its faces from
-    // Start, Count of them) or, with Count 0, the index of a wide node.
+    // that take four boxes at once. A child is a leaf (Count faces, in the
+    // block Start / 4) or, with Count 0, the index of a wide node.
     struct alignas(64) WideNode
     {
         float MinX[4], MinY[4], MinZ[4];
