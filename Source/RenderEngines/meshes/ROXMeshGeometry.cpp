@@ -6,6 +6,7 @@
 #include "OX3dEntity.h"
 #include "OXContext.h"
 #include "OXMaterial.h"
+#include "OXMaterialGroup.h"
 #include "OXMeshVertex.h"
 #include "OXRenderContext.h"
 #include "OXTexture.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 ROXBuildFaceNormalsFunction BuildFaceNormals = nullptr;
@@ -115,6 +117,28 @@ public:
     uint32_t Code(const NuVector& p) const
     {
         return (DotProduct(m_G, p) >= m_GOrigin ? 2u : 1u) | (DotProduct(m_H, p) >= m_HOrigin ? 8u : 4u);
+    }
+
+    // One bit per lane of a leaf block whose three corners' Codes share a
+    // bit, each lane with Code's arithmetic.
+    unsigned SharedSides(const NuFaceTree::LeafBlock& block) const
+    {
+        const auto above = [&](const NuVector& plane, float origin, int corner) {
+            const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(plane.x), _mm_load_ps(block.X[corner])),
+                                                     _mm_mul_ps(_mm_set1_ps(plane.y), _mm_load_ps(block.Y[corner]))),
+                                          _mm_mul_ps(_mm_set1_ps(plane.z), _mm_load_ps(block.Z[corner])));
+            return _mm_cmpge_ps(dot, _mm_set1_ps(origin));
+        };
+        unsigned shared = 0;
+        for (const auto& [plane, origin] : {std::pair<const NuVector&, float>(m_G, m_GOrigin), {m_H, m_HOrigin}}) {
+            const __m128 a0 = above(plane, origin, 0);
+            const __m128 a1 = above(plane, origin, 1);
+            const __m128 a2 = above(plane, origin, 2);
+            // All three above, or none (a NaN product counts as below, as in Code).
+            shared |= static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(a0, a1), a2))) |
+                      (~static_cast<unsigned>(_mm_movemask_ps(_mm_or_ps(_mm_or_ps(a0, a1), a2))) & 15u);
+        }
+        return shared;
     }
 
 private:
@@ -298,16 +322,11 @@ int IntersectSegment(OXMesh* mesh, const NuVector* origin, const NuVector* direc
     FaceHit best;
     // The nearest hit; among equally near ones the first face, as a walk in
     // face order finds it.
-    auto testCorners = [&](int face, uint32_t sharedSide, const NuVector& p0, const NuVector& p1, const NuVector& p2) {
-        if (sharedSide)
-            return;
-        OXMaterial* material = mesh->GetFaceMaterial(face);
-        const bool twoSided = material && material->IsTwoSided();
-        const NuVector* normal = mesh->GetFaceNormal(face);
+    auto testSided = [&](int face, bool twoSided, const NuVector& normal, const NuVector& p0, const NuVector& p1,
+                         const NuVector& p2) {
         float distance = 0.0f;
         int axis1 = 0, axis2 = 1;
-        if (!TestFace(ray, isSegment, twoSided, p0, p1, p2, normal ? *normal : NuVector(0.0f, 0.0f, 0.0f), distance,
-                      axis1, axis2))
+        if (!TestFace(ray, isSegment, twoSided, p0, p1, p2, normal, distance, axis1, axis2))
             return;
         ++hitCount;
         if (distance < best.Distance || (distance == best.Distance && face < best.Face)) {
@@ -315,6 +334,13 @@ int IntersectSegment(OXMesh* mesh, const NuVector* origin, const NuVector* direc
             // The nearest face's corners are read once the walk ends.
             _mm_prefetch(reinterpret_cast<const char*>(indices + 3 * face), _MM_HINT_T0);
         }
+    };
+    auto testCorners = [&](int face, uint32_t sharedSide, const NuVector& p0, const NuVector& p1, const NuVector& p2) {
+        if (sharedSide)
+            return;
+        OXMaterial* material = mesh->GetFaceMaterial(face);
+        const NuVector* normal = mesh->GetFaceNormal(face);
+        testSided(face, material && material->IsTwoSided(), normal ? *normal : NuVector(0.0f, 0.0f, 0.0f), p0, p1, p2);
     };
     auto testFace = [&](int face, uint32_t sharedSide) {
         const uint16_t* corners = indices + 3 * face;
@@ -358,34 +384,56 @@ int IntersectSegment(OXMesh* mesh, const NuVector* origin, const NuVector* direc
         // (normal and material) to load; the answers take no order.
         uint32_t recordStride = 0;
         const char* records = static_cast<const char*>(mesh->GetFaceNormalsPtr(&recordStride));
-        if (!records) {
+        // The mesh's face records hold the normal and the material group, so
+        // a face's sidedness is its group's, found once a line.
+        const int groupCount = renderMesh->GetMaterialGroupCount();
+        uint32_t twoSidedGroups = 0;
+        for (int group = 0; group < groupCount && group < 32; ++group) {
+            OXMaterial* material = renderMesh->GetMaterialGroup(group)->Material;
+            twoSidedGroups |= material && material->IsTwoSided() ? 1u << group : 0u;
+        }
+        if (!records || recordStride != sizeof(OXMeshFace) || groupCount > 32) {
             tree->Tree.QueryWide(boxTest, visit);
         } else {
+            for (int face : tree->Tree.LooseFaces())
+                visit(face, nullptr);
             struct Waiting
             {
                 int Face;
-                const NuVector* Corners;
+                NuVector Corners[3];
             };
             Waiting waiting[WaitingFaces];
             int waitingCount = 0;
+            const auto* faceRecords = reinterpret_cast<const OXMeshFace*>(records);
             const auto testWaiting = [&]() {
                 for (int index = 0; index < waitingCount; ++index) {
+                    const int face = waiting[index].Face;
+                    const OXMeshFace& record = faceRecords[face];
+                    const bool twoSided =
+                        record.MaterialIndex < groupCount && ((twoSidedGroups >> record.MaterialIndex) & 1u) != 0;
                     const NuVector* corners = waiting[index].Corners;
-                    testCorners(waiting[index].Face, 0, corners[0], corners[1], corners[2]);
+                    testSided(face, twoSided, record.Normal, corners[0], corners[1], corners[2]);
                 }
                 waitingCount = 0;
             };
-            tree->Tree.QueryWide(boxTest, [&](int face, const NuVector* corners) {
-                if (!corners)
-                    return visit(face, corners);
-                if (!unsteady.empty() && std::binary_search(unsteady.begin(), unsteady.end(), face))
-                    return false;
-                if (classified && (sides.Code(corners[0]) & sides.Code(corners[1]) & sides.Code(corners[2])))
-                    return false;
-                _mm_prefetch(records + static_cast<size_t>(face) * recordStride, _MM_HINT_T0);
-                waiting[waitingCount++] = Waiting{face, corners};
-                if (waitingCount == WaitingFaces)
-                    testWaiting();
+            tree->Tree.QueryWideLeaves(boxTest, [&](const NuFaceTree::LeafBlock& block, uint32_t count) {
+                unsigned open = (1u << count) - 1u;
+                if (classified)
+                    open &= ~sides.SharedSides(block);
+                while (open) {
+                    const int lane = __builtin_ctz(open);
+                    open &= open - 1u;
+                    const int face = block.Face[lane];
+                    if (!unsteady.empty() && std::binary_search(unsteady.begin(), unsteady.end(), face))
+                        continue;
+                    _mm_prefetch(records + static_cast<size_t>(face) * recordStride, _MM_HINT_T0);
+                    Waiting& next = waiting[waitingCount++];
+                    next.Face = face;
+                    for (int corner = 0; corner < 3; ++corner)
+                        next.Corners[corner] = NuVector(block.X[corner][lane], block.Y[corner][lane], block.Z[corner][lane]);
+                    if (waitingCount == WaitingFaces)
+                        testWaiting();
+                }
                 return false;
             });
             testWaiting();

@@ -53,7 +53,7 @@ void NuFaceTree::Clear()
 {
     m_Nodes.clear();
     m_Wide.clear();
-    m_LeafFaces.clear();
+    m_Blocks.clear();
     m_Faces.clear();
     m_Loose.clear();
     m_Smallest.clear();
@@ -104,14 +104,25 @@ void NuFaceTree::Build(const void* positions, uint32_t stride, int vertexCount, 
         return;
     Split(items);
     m_Wide.reserve(m_Nodes.size() / 3 + 1);
-    Widen(0);
-    m_LeafFaces.resize(m_Faces.size());
-    for (size_t slot = 0; slot < m_Faces.size(); ++slot) {
-        const uint16_t* corners = indices + 3 * static_cast<size_t>(m_Faces[slot]);
-        LeafFace& leaf = m_LeafFaces[slot];
-        for (int corner = 0; corner < 3; ++corner)
-            leaf.Corners[corner] = position(corners[corner]);
-        leaf.Face = m_Faces[slot];
+    std::vector<uint32_t> leaves;
+    Widen(0, leaves);
+    const size_t blockCount = leaves.size() / 2;
+    m_Blocks.resize(blockCount);
+    for (size_t block = 0; block < blockCount; ++block) {
+        const uint32_t firstSlot = leaves[2 * block];
+        const uint32_t count = leaves[2 * block + 1];
+        LeafBlock& lanes = m_Blocks[block];
+        for (uint32_t lane = 0; lane < 4; ++lane) {
+            const int face = m_Faces[firstSlot + (lane < count ? lane : 0)];
+            const uint16_t* corners = indices + 3 * static_cast<size_t>(face);
+            for (int corner = 0; corner < 3; ++corner) {
+                const NuVector p = position(corners[corner]);
+                lanes.X[corner][lane] = p.x;
+                lanes.Y[corner][lane] = p.y;
+                lanes.Z[corner][lane] = p.z;
+            }
+            lanes.Face[lane] = face;
+        }
     }
     // Children follow their parent, so a backward pass sees them first.
     m_Smallest.assign(m_Nodes.size(), 0);
@@ -238,7 +249,7 @@ void NuFaceTree::Split(std::vector<Item>& items)
 // The wide node over a binary node's subtree: the inner child of largest
 // area gives way to its two children until four are gathered (a leaf root
 // is the wide root's one child).
-uint32_t NuFaceTree::Widen(uint32_t node)
+uint32_t NuFaceTree::Widen(uint32_t node, std::vector<uint32_t>& leaves)
 {
     uint32_t children[4] = { node, 0, 0, 0 };
     int count = 1;
@@ -261,7 +272,13 @@ uint32_t NuFaceTree::Widen(uint32_t node)
     m_Wide.emplace_back();
     for (int child = 0; child < count; ++child) {
         const Node& source = m_Nodes[children[child]];
-        const uint32_t start = source.Count ? source.Start : Widen(children[child]);
+        uint32_t start = 0;
+        if (source.Count) {
+            start = static_cast<uint32_t>(2 * leaves.size());
+            leaves.insert(leaves.end(), { source.Start, source.Count });
+        } else {
+            start = Widen(children[child], leaves);
+        }
         WideNode& wide = m_Wide[index];
         wide.MinX[child] = source.Min.x;
         wide.MinY[child] = source.Min.y;
@@ -272,6 +289,7 @@ uint32_t NuFaceTree::Widen(uint32_t node)
         wide.Start[child] = start;
         wide.Count[child] = static_cast<uint8_t>(source.Count);
         wide.Present |= 1u << child;
+        wide.Leaves |= static_cast<uint8_t>(source.Count ? 1u << child : 0u);
     }
     return index;
 }

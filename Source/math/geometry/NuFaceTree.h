@@ -33,16 +33,17 @@ public:
     static_assert(sizeof(Node) == 32);
 
     // Four children's boxes side by side, one axis end per row, for tests
-    // that take four boxes at once. A child is a leaf (its faces from
-    // Start, Count of them) or, with Count 0, the index of a wide node.
+    // that take four boxes at once. A child is a leaf (Count faces, in the
+    // block Start / 4) or, with Count 0, the index of a wide node.
     struct alignas(64) WideNode
     {
         float MinX[4], MinY[4], MinZ[4];
         float MaxX[4], MaxY[4], MaxZ[4];
         uint32_t Start[4];
         uint8_t Count[4]; // at most LeafSize
-        // One bit per child present.
+        // One bit per child present, and per child that is a leaf.
         uint32_t Present = 0;
+        uint8_t Leaves = 0;
     };
     static_assert(sizeof(WideNode) == 128, "two cache lines a node");
 
@@ -107,78 +108,58 @@ public:
         }
     }
 
-    // A face of a leaf with its corners as they were built from, side by
-    // side so that a leaf's faces are read without going to the mesh.
-    struct LeafFace
+    // The corners of a leaf's faces (at most four) as they were built from,
+    // one coordinate of one corner per row, so that a leaf's faces are read
+    // without going to the mesh and tests can take them in lanes. Lanes
+    // past the leaf's count repeat its first face.
+    struct alignas(16) LeafBlock
     {
-        NuVector Corners[3];
-        int Face;
+        float X[3][4];
+        float Y[3][4];
+        float Z[3][4];
+        int Face[4];
     };
+    static_assert(sizeof(LeafBlock) == 160);
 
     // As Query, over the tree with four children a node: boxTest(node)
     // answers one bit per child box that passes; leaves of the same faces
     // as Query's, reached through fewer nodes. visit(face, corners) gets
-    // the three corners of a face in a leaf, and null for a loose face.
-    // Faces come in no particular order.
+    // the three corners of a face in a leaf (valid during the call), and
+    // null for a loose face. Faces come in no particular order.
     template <class WideBoxTest, class Visit>
     void QueryWide(WideBoxTest&& boxTest, Visit&& visit) const
     {
         for (int face : m_Loose)
             if (visit(face, static_cast<const NuVector*>(nullptr)))
                 return;
-        if (m_Wide.empty())
-            return;
-        // Passing leaves wait in a short queue while their faces load.
-        struct Leaf
-        {
-            uint32_t Start;
-            uint32_t End;
-        };
-        constexpr int Waiting = 4;
-        Leaf waiting[Waiting];
-        int first = 0;
-        int queued = 0;
-        const auto visitFirst = [&]() {
-            const Leaf leaf = waiting[first];
-            first = (first + 1) % Waiting;
-            --queued;
-            for (uint32_t slot = leaf.Start; slot < leaf.End; ++slot)
-                if (visit(m_LeafFaces[slot].Face, static_cast<const NuVector*>(m_LeafFaces[slot].Corners)))
+        QueryWideLeaves(boxTest, [&](const LeafBlock& block, uint32_t count) {
+            for (uint32_t lane = 0; lane < count; ++lane) {
+                NuVector corners[3];
+                for (int corner = 0; corner < 3; ++corner)
+                    corners[corner] = NuVector(block.X[corner][lane], block.Y[corner][lane], block.Z[corner][lane]);
+                if (visit(block.Face[lane], static_cast<const NuVector*>(corners)))
                     return true;
-            return false;
-        };
-        uint32_t stack[3 * MaxDepth + 1];
-        int depth = 0;
-        uint32_t node = 0;
-        for (;;) {
-            const WideNode& current = m_Wide[node];
-            unsigned passing = static_cast<unsigned>(boxTest(current)) & current.Present;
-            while (passing) {
-                const int child = __builtin_ctz(passing);
-                passing &= passing - 1;
-                if (current.Count[child] == 0) {
-                    const char* next = reinterpret_cast<const char*>(&m_Wide[current.Start[child]]);
-                    _mm_prefetch(next, _MM_HINT_T0);
-                    _mm_prefetch(next + 64, _MM_HINT_T0);
-                    stack[depth++] = current.Start[child];
-                    continue;
-                }
-                const char* faces = reinterpret_cast<const char*>(&m_LeafFaces[current.Start[child]]);
-                const uint32_t bytes = current.Count[child] * static_cast<uint32_t>(sizeof(LeafFace));
-                for (uint32_t offset = 0; offset < bytes; offset += 64)
-                    _mm_prefetch(faces + offset, _MM_HINT_T0);
-                _mm_prefetch(faces + bytes - 1, _MM_HINT_T0);
-                if (queued == Waiting && visitFirst())
-                    return;
-                waiting[(first + queued++) % Waiting] = Leaf{ current.Start[child], current.Start[child] + current.Count[child] };
             }
-            if (depth == 0)
-                break;
-            node = stack[--depth];
-        }
-        while (queued)
-            if (visitFirst())
-                return;
+            return false;
+        });
+    }
+
+    // As QueryWide, a leaf at a time and without the loose faces (the
+    // caller takes LooseFaces() itself): visit(block, count) gets the
+    // leaf's faces in the first count lanes of block; the walk stops when
+    // it returns true.
+    template <class WideBoxTest, class Visit>
+    void QueryWideLeaves(WideBoxTest&& boxTest, Visit&& visit) const
+    {
+        WalkWide(
+            boxTest,
+            [&](uint32_t start, uint32_t) {
+                const char* block = reinterpret_cast<const char*>(&m_Blocks[start / 4]);
+                _mm_prefetch(block, _MM_HINT_T0);
+                _mm_prefetch(block + 64, _MM_HINT_T0);
+                _mm_prefetch(block + sizeof(LeafBlock) - 1, _MM_HINT_T0);
+            },
+            [&](uint32_t start, uint32_t count) { return visit(m_Blocks[start / 4], count); });
     }
 
     // The faces that pass faceTest(face) under the nodes whose boxes pass
@@ -222,6 +203,82 @@ public:
     }
 
 private:
+    // The wide walk: fetch(start, count) is told of each passing leaf at
+    // once, visitLeaf(start, count) a while later, so that its faces have
+    // loaded; the walk stops when visitLeaf returns true. A leaf's block is
+    // start / 4.
+    template <class WideBoxTest, class Fetch, class VisitLeaf>
+    void WalkWide(WideBoxTest& boxTest, Fetch&& fetch, VisitLeaf&& visitLeaf) const
+    {
+        if (m_Wide.empty())
+            return;
+        // Passing leaves wait in a short queue while their faces load.
+        struct Leaf
+        {
+            uint32_t Start;
+            uint32_t Count;
+        };
+        constexpr uint32_t Waiting = 4;
+        Leaf waiting[Waiting];
+        uint32_t first = 0;
+        uint32_t queued = 0;
+        const auto visitFirst = [&waiting, &first, &queued, &visitLeaf]() {
+            const Leaf leaf = waiting[first];
+            first = (first + 1) % Waiting;
+            --queued;
+            return visitLeaf(leaf.Start, leaf.Count);
+        };
+        // Nodes are taken in the order their boxes passed, so each loads
+        // while the ones before it are tested. Children of a node from the
+        // ring go back to it while there is room; else they go to the stack,
+        // whose nodes are walked depth first before the ring's next, which
+        // bounds the memory.
+        constexpr uint32_t Ring = 64;
+        uint32_t ring[Ring];
+        uint32_t ringFirst = 0;
+        uint32_t ringCount = 1;
+        ring[0] = 0;
+        uint32_t stack[3 * MaxDepth + 1];
+        int depth = 0;
+        for (;;) {
+            uint32_t node = 0;
+            bool deep = depth > 0;
+            if (deep) {
+                node = stack[--depth];
+            } else if (ringCount) {
+                node = ring[ringFirst];
+                ringFirst = (ringFirst + 1) % Ring;
+                --ringCount;
+            } else {
+                break;
+            }
+            const WideNode& current = m_Wide[node];
+            const unsigned passing = static_cast<unsigned>(boxTest(current)) & current.Present;
+            unsigned inner = passing & ~static_cast<unsigned>(current.Leaves);
+            unsigned leaves = passing & current.Leaves;
+            for (; inner; inner &= inner - 1) {
+                const uint32_t child = current.Start[__builtin_ctz(inner)];
+                const char* next = reinterpret_cast<const char*>(&m_Wide[child]);
+                _mm_prefetch(next, _MM_HINT_T0);
+                _mm_prefetch(next + 64, _MM_HINT_T0);
+                if (!deep && ringCount < Ring)
+                    ring[(ringFirst + ringCount++) % Ring] = child;
+                else
+                    stack[depth++] = child;
+            }
+            for (; leaves; leaves &= leaves - 1) {
+                const int child = __builtin_ctz(leaves);
+                fetch(current.Start[child], static_cast<uint32_t>(current.Count[child]));
+                if (queued == Waiting && visitFirst())
+                    return;
+                waiting[(first + queued++) % Waiting] = Leaf{ current.Start[child], current.Count[child] };
+            }
+        }
+        while (queued)
+            if (visitFirst())
+                return;
+    }
+
     struct Item
     {
         NuVector Min;
@@ -231,12 +288,13 @@ private:
     };
 
     void Split(std::vector<Item>& items);
-    uint32_t Widen(uint32_t node);
+    // leaves gets the first slot and the count in m_Faces of each leaf.
+    uint32_t Widen(uint32_t node, std::vector<uint32_t>& leaves);
 
     std::vector<Node> m_Nodes;
     std::vector<WideNode> m_Wide;
-    // In the order of m_Faces.
-    std::vector<LeafFace> m_LeafFaces;
+    // One a leaf of the wide tree.
+    std::vector<LeafBlock> m_Blocks;
     std::vector<int> m_Faces;
     std::vector<int> m_Loose;
     std::vector<int> m_Smallest;

@@ -137,6 +137,15 @@ TEST_F(ROXMeshFaceTreeTest, RaysAndSegmentsFindWhatTheWalkFinds)
         ExpectSameAsWalk(mesh, random, 1500);
         Damage(mesh, random);
         ExpectSameAsWalk(mesh, random, 1500);
+        // Faces of a two-sided and of a one-sided material among those of
+        // the default group: each face culled or not as its own material says.
+        ROXMaterial* twoSided = NewMaterial("Two-sided");
+        twoSided->SetTwoSided(1);
+        ROXMaterial* oneSided = NewMaterial("One-sided");
+        for (int face = 0; face < mesh->GetFaceCount(); ++face)
+            if (face % 3 != 2)
+                mesh->SetFaceMaterial(face, face % 3 == 0 ? twoSided : oneSided);
+        ExpectSameAsWalk(mesh, random, 1500);
     }
 }
 

@@ -130,6 +130,37 @@ std::vector<int> QueryWide(const NuFaceTree& tree, const Soup& soup, const NuVec
     return faces;
 }
 
+// The same a leaf at a time, with the loose faces added as the caller
+// adds them; each lane in a leaf's count holds its face's corners.
+std::vector<int> QueryWideLeaves(const NuFaceTree& tree, const Soup& soup, const NuVector& low, const NuVector& high)
+{
+    std::vector<int> faces = tree.LooseFaces();
+    tree.QueryWideLeaves(
+        [&](const NuFaceTree::WideNode& node) {
+            int passing = 0;
+            for (int child = 0; child < 4; ++child)
+                if (Overlaps(NuVector(node.MinX[child], node.MinY[child], node.MinZ[child]),
+                             NuVector(node.MaxX[child], node.MaxY[child], node.MaxZ[child]), low, high))
+                    passing |= 1 << child;
+            return passing;
+        },
+        [&](const NuFaceTree::LeafBlock& block, uint32_t count) {
+            EXPECT_TRUE(count >= 1 && count <= 4) << count;
+            for (uint32_t lane = 0; lane < count; ++lane) {
+                const int face = block.Face[lane];
+                for (int corner = 0; corner < 3; ++corner) {
+                    const NuVector& expected = soup.Vertices[soup.Indices[3 * face + corner]];
+                    const NuVector found(block.X[corner][lane], block.Y[corner][lane], block.Z[corner][lane]);
+                    EXPECT_EQ(std::memcmp(&found, &expected, sizeof(NuVector)), 0) << face;
+                }
+                faces.push_back(face);
+            }
+            return false;
+        });
+    std::sort(faces.begin(), faces.end());
+    return faces;
+}
+
 } // namespace
 
 TEST(NuFaceTree, VisitsEveryFaceWhoseBoxMeetsTheQueryOnce)
@@ -150,7 +181,9 @@ TEST(NuFaceTree, VisitsEveryFaceWhoseBoxMeetsTheQueryOnce)
             const NuVector high(low.x + size(random), low.y + size(random), low.z + size(random));
             const std::vector<int> found = Query(tree, low, high);
             const std::vector<int> expected = Walk(soup, low, high);
-            for (const std::vector<int>& faces : { found, QueryWide(tree, soup, low, high) }) {
+            const std::vector<int> wide = QueryWide(tree, soup, low, high);
+            ASSERT_EQ(QueryWideLeaves(tree, soup, low, high), wide) << faceCount << " faces, query " << query;
+            for (const std::vector<int>& faces : { found, wide }) {
                 ASSERT_EQ(std::adjacent_find(faces.begin(), faces.end()), faces.end()) << "a face twice";
                 ASSERT_TRUE(std::includes(faces.begin(), faces.end(), expected.begin(), expected.end()))
                     << faceCount << " faces, query " << query;
@@ -183,6 +216,11 @@ TEST(NuFaceTree, FacesInOnePlaceStillSplitAndAreAllFound)
     int visitedWide = 0;
     tree.QueryWide([](const NuFaceTree::WideNode&) { return 15; }, [&](int, const NuVector*) { return ++visitedWide, false; });
     EXPECT_EQ(visitedWide, FaceCount);
+
+    int leavesVisited = 0;
+    tree.QueryWideLeaves([](const NuFaceTree::WideNode&) { return 15; },
+                         [&](const NuFaceTree::LeafBlock&, uint32_t count) { return leavesVisited += count, false; });
+    EXPECT_EQ(leavesVisited, FaceCount);
 
     int stoppedAfter = 0;
     tree.Query([](const NuVector&, const NuVector&) { return true; }, [&](int) { return ++stoppedAfter == 3; });
