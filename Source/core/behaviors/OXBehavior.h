@@ -88,6 +88,16 @@ struct OXBehaviorRunState
     uint32_t OutputEnd = 0;
 };
 
+// The block whose step a graph ran last from its compiled record, with
+// that record: the block's own pin accessors reach its state here without
+// reading the behaviour. A move of the block's state follows it here and
+// the block's end clears it, so Run is always Behavior's m_Run.
+struct OXCurrentStep
+{
+    const OXBehavior* Behavior = nullptr;
+    OXBehaviorRunState* Run = nullptr;
+};
+
 // A behaviour on its graph's stack, with where its run state lived when it
 // was pushed or when the stack was last brought up to date.
 struct OXStackEntry
@@ -189,10 +199,13 @@ public:
     OXBehaviorIO* ReplaceInput(int index, OXBehaviorIO* pin);
     OXBehaviorIO* ReplaceOutput(int index, OXBehaviorIO* pin);
     // Blocks call these at every run: they are inline.
-    void ActivateInput(int index, int active = 1) { ActivatePin(m_Run->InputActivity, m_InputArray, index, active); }
-    void ActivateOutput(int index, int active = 1) { ActivatePin(m_Run->OutputActivity, m_OutputArray, index, active); }
-    uint32_t IsInputActive(int index) const { return IsPinActive(m_Run->InputActivity, m_InputArray, index); }
-    uint32_t IsOutputActive(int index) const { return IsPinActive(m_Run->OutputActivity, m_OutputArray, index); }
+    void ActivateInput(int index, int active = 1) { ActivatePin(PinState().InputActivity, m_InputArray, index, active); }
+    void ActivateOutput(int index, int active = 1)
+    {
+        ActivatePin(PinState().OutputActivity, m_OutputArray, index, active);
+    }
+    uint32_t IsInputActive(int index) const { return IsPinActive(PinState().InputActivity, m_InputArray, index); }
+    uint32_t IsOutputActive(int index) const { return IsPinActive(PinState().OutputActivity, m_OutputArray, index); }
     // The activity of the first 32 inputs and outputs whose pins this
     // behaviour keeps (Bound), one bit a slot.
     const OXPinActivity& GetInputActivity() const { return m_Run->InputActivity; }
@@ -345,6 +358,15 @@ public:
     static OX_CLASSID m_ClassID;
 
 protected:
+    static OXCurrentStep s_CurrentStep;
+    // Where the run state lives; the running block finds it without a read
+    // of itself.
+    OXBehaviorRunState& PinState() const
+    {
+        if (__builtin_expect(this == s_CurrentStep.Behavior, 1))
+            return *s_CurrentStep.Run;
+        return *m_Run;
+    }
     static OXObject* ObjectAt(const XSObjectPointerArray& objects, int index)
     {
         return index >= 0 && index < objects.Size() ? objects[index] : nullptr;
@@ -433,6 +455,7 @@ protected:
     OXBehaviorGraphPlan* RemadePlan();
     void CompilePlan(OXBehaviorGraphPlan& plan);
     void StartPlannedGraph(OXBehaviorGraphPlan& plan);
+    void CrossPlannedOutputs(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end, OXStats* stats);
     void PropagatePlannedOutputs(OXBehaviorGraphPlan& plan, OXBehavior* executed, OXBehaviorRunState* record,
                                  OXStats* stats);
     uint32_t TrackedSlot(const OXBehaviorGraphPlan& plan, const OXBehaviorLink* link) const;

@@ -125,6 +125,8 @@ OXPlannedPin PlannedPin(const OXBehaviorGraphPlan& plan, OXBehaviorIO* pin)
 
 } // namespace
 
+OXCurrentStep OXBehavior::s_CurrentStep;
+
 uint64_t OXRunStateMoves() { return runStateMoves; }
 
 void OXReturnRunStates(OXBehaviorGraphPlan& plan)
@@ -165,6 +167,8 @@ void OXBehavior::MoveRunState(OXBehaviorRunState* to)
         }
     }
     m_Run = to;
+    if (s_CurrentStep.Behavior == this)
+        s_CurrentStep.Run = to;
 }
 
 void OXBehavior::RefreshStackStates()
@@ -394,6 +398,10 @@ __attribute__((always_inline)) inline void OXBehavior::RunRecordStep(OXBehavior*
     record.Behavior = behavior;
     const uint64_t moves = runStateMoves;
     int result = OXBR_OK;
+    // A step this block runs inside itself takes the current step over;
+    // the block's accessors then read its behaviour.
+    if (state.Behavior == behavior)
+        s_CurrentStep = { behavior, &state };
     try {
         result = function(record);
     } catch (...) {
@@ -663,7 +671,9 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     plan.Steps.clear();
     plan.Records.clear();
     plan.Outputs.clear();
+    plan.OutputPins.clear();
     plan.Edges.clear();
+    plan.EdgeObjects.clear();
     plan.StartEdges.clear();
     plan.LinkRecords.clear();
     plan.OtherSources.clear();
@@ -744,7 +754,9 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                 OXBehaviorIO* pin = static_cast<OXBehaviorIO*>(pinObject);
                 if (!pin)
                     continue;
-                Plan::Output output{ PlannedPin(plan, pin), static_cast<uint32_t>(plan.Edges.size()), 0 };
+                const OXPlannedPin planned = PlannedPin(plan, pin);
+                plan.Outputs.push_back({ planned.Word, planned.Bit, static_cast<uint32_t>(plan.Edges.size()) });
+                plan.OutputPins.push_back(pin);
                 for (OXBehaviorLink* link : pin->GetLinks()) {
                     if (!link)
                         continue;
@@ -760,11 +772,13 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                                 pushedState = &plan.Records[at];
                         }
                     }
-                    plan.Edges.push_back({ link, PlannedPin(plan, destination), pushed, pushedState,
-                                           link->GetInitialActivationDelay(), TrackedSlot(plan, link) });
+                    const OXPlannedPin reached = PlannedPin(plan, destination);
+                    const uint32_t kind =
+                        (destination ? Plan::EdgeHasDestination : 0u) | (pushed ? Plan::EdgePushes : 0u);
+                    plan.Edges.push_back({ reached.Word, pushedState, reached.Bit, TrackedSlot(plan, link),
+                                           link->GetInitialActivationDelay(), kind });
+                    plan.EdgeObjects.push_back({ link, destination, pushed });
                 }
-                output.EdgeEnd = static_cast<uint32_t>(plan.Edges.size());
-                plan.Outputs.push_back(output);
             }
         }
         step.OutputEnd = static_cast<uint32_t>(plan.Outputs.size());
@@ -782,6 +796,8 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
         }
         record.OutputsInWord = inWord ? 1u : 0u;
     }
+    plan.Outputs.push_back({ nullptr, 0u, static_cast<uint32_t>(plan.Edges.size()) });
+    plan.OutputPins.push_back(nullptr);
 }
 
 inline uint32_t OXBehavior::TrackedSlot(const OXBehaviorGraphPlan& plan, const OXBehaviorLink* link) const
@@ -940,30 +956,69 @@ __attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(O
         first = plan.Steps[slot].FirstOutput;
         end = plan.Steps[slot].OutputEnd;
     }
-    const OXBehaviorGraphPlan::Output* outputs = plan.Outputs.data();
-    const OXBehaviorGraphPlan::Edge* edges = plan.Edges.data();
+    CrossPlannedOutputs(plan, first, end, stats);
+}
+
+// The links leaving the active outputs first to end of the form; kept out
+// of the step loop, whose registers it would otherwise spill at every step.
+__attribute__((noinline)) void OXBehavior::CrossPlannedOutputs(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end,
+                                                               OXStats* stats)
+{
+    using Plan = OXBehaviorGraphPlan;
+    // Nothing here changes the form's arrays but Marked.
+    const Plan::Output* const outputs = plan.Outputs.data();
+    const Plan::Edge* const edges = plan.Edges.data();
+    const Plan::EdgeObject* const objects = plan.EdgeObjects.data();
+    OXLinkRunState* const linkRecords = plan.LinkRecords.data();
     for (uint32_t index = first; index < end; ++index) {
-        const OXBehaviorGraphPlan::Output& output = outputs[index];
-        if (!output.Pin.IsActive())
-            continue;
-        output.Pin.Activate(0);
-        for (uint32_t at = output.FirstEdge; at < output.EdgeEnd; ++at) {
-            const OXBehaviorGraphPlan::Edge& edge = edges[at];
-            MarkPlannedLink(plan, edge.Link, edge.StartIndex);
+        const Plan::Output& output = outputs[index];
+        if (output.Word) {
+            if (!(output.Word->Active & output.Bit))
+                continue;
+            output.Word->Active &= ~output.Bit;
+        } else {
+            OXBehaviorIO* pin = plan.OutputPins[index];
+            if (!pin->IsActive())
+                continue;
+            pin->Activate(0);
+        }
+        const uint32_t edgeEnd = outputs[index + 1].FirstEdge;
+        for (uint32_t at = output.FirstEdge; at < edgeEnd; ++at) {
+            const Plan::Edge& edge = edges[at];
+            // The record of a tracked link's start edge, when it keeps the
+            // link's state: no link object is read.
+            const uint32_t slot = edge.StartIndex;
+            OXLinkRunState* linkRecord = slot != Plan::Untracked ? &linkRecords[slot] : nullptr;
+            if (linkRecord && linkRecord->Link) {
+                if (!(linkRecord->Flags & OX_BEHAVIORLINK_ACTIVATED)) {
+                    linkRecord->Flags |= OX_BEHAVIORLINK_ACTIVATED;
+                    plan.Marked.push_back(slot);
+                }
+            } else {
+                MarkPlannedLink(plan, objects[at].Link, slot);
+            }
             if (edge.Delay != 0) {
-                StartCounting(edge.Link, stats);
+                StartCounting(objects[at].Link, stats);
                 continue;
             }
-            if (!edge.Destination.Pin)
+            if (!(edge.Kind & Plan::EdgeHasDestination))
                 continue;
-            edge.Destination.Activate(1);
-            OXBehavior* owner = edge.Pushed;
-            if (!owner)
+            if (edge.DestinationWord)
+                edge.DestinationWord->Active |= edge.DestinationBit;
+            else
+                objects[at].Destination->Activate(1);
+            if (!(edge.Kind & Plan::EdgePushes))
                 continue;
-            OXBehaviorRunState* state = edge.PushedState ? edge.PushedState : owner->m_Run;
+            // A record the form keeps names its behaviour, the one pushed.
+            OXBehaviorRunState* state = edge.PushedState;
+            OXBehavior* pushed = state ? state->Behavior : nullptr;
+            if (!pushed) {
+                pushed = objects[at].Pushed;
+                state = state ? state : pushed->m_Run;
+            }
             state->Flags |= OXBEHAVIOR_ACTIVE;
             if (!(state->Flags & OXBEHAVIOR_INSTACK))
-                PushOnStack(owner, state);
+                PushOnStack(pushed, state);
         }
     }
 }
