@@ -74,8 +74,9 @@ struct OXBehaviorRunState
     int Priority = 0;
     // The manager's frame number when the behaviour last ran; 0, never.
     uint32_t ExecutedMark = 0;
-    // Set in a record when every output's activity is in OutputActivity.
-    uint32_t OutputsInWord = 0;
+    // 0 in a record when every output's activity is in OutputActivity: a
+    // step whose word is then 0 has no output to follow.
+    uint32_t OutputsElsewhere = 1;
     OXPinActivity InputActivity;
     OXPinActivity OutputActivity;
     // The block's function, as its block data holds it.
@@ -415,6 +416,7 @@ protected:
     int ShortestDelayFrom(OXBehavior* target, XArray<OXBehavior*>& visited);
     void ResetActivityRecursive();
     void PushOnStack(OXBehavior* behavior, OXBehaviorRunState* state);
+    void InsertOnStack(OXBehavior* behavior, OXBehaviorRunState* state);
     // Points every stack entry at where its behaviour's run state lives now.
     void RefreshStackStates();
     void RunRecordStep(OXBehavior* behavior, OXBehaviorRunState& state, OXBehaviorManager* manager, OXStats& stats,

@@ -147,8 +147,10 @@ void OXBehavior::MoveRunState(OXBehaviorRunState* to)
     ++runStateMoves;
     *to = *from;
     to->Behavior = to == &m_OwnRun ? nullptr : this;
-    if (to == &m_OwnRun)
-        to->OutputsInWord = to->FirstOutput = to->OutputEnd = 0;
+    if (to == &m_OwnRun) {
+        to->FirstOutput = to->OutputEnd = 0;
+        to->OutputsElsewhere = 1;
+    }
     if (from != &m_OwnRun) {
         from->Behavior = nullptr;
         from->InputActivity = from->OutputActivity = OXPinActivity();
@@ -314,10 +316,8 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
         OXBehavior* next = stack.Back().Behavior;
         OXBehaviorRunState* state = stack.Back().State;
         stack.PopBack();
-        // The steps after this one are most often those below it: their
-        // records are fetched while this one runs.
-        if (stack.Size() >= 2)
-            __builtin_prefetch(stack[stack.Size() - 2].State, 1);
+        // The step after this one is most often the one below it: its
+        // record is fetched while this one runs.
         if (!stack.IsEmpty())
             __builtin_prefetch(stack.Back().State, 1);
         state->Flags &= ~OXBEHAVIOR_INSTACK;
@@ -584,10 +584,17 @@ __attribute__((always_inline)) inline void OXBehavior::PushOnStack(OXBehavior* b
     XArray<OXStackEntry>& stack = m_GraphData->Stack;
     state->Flags |= OXBEHAVIOR_INSTACK;
     const int priority = state->Priority;
-    if (stack.IsEmpty() || stack.Back().State->Priority <= priority) {
+    if (stack.IsEmpty() || stack.Back().State->Priority <= priority)
         stack.PushBack({ behavior, state });
-        return;
-    }
+    else
+        InsertOnStack(behavior, state);
+}
+
+// Below the top: after the last entry of no higher priority.
+__attribute__((noinline)) void OXBehavior::InsertOnStack(OXBehavior* behavior, OXBehaviorRunState* state)
+{
+    XArray<OXStackEntry>& stack = m_GraphData->Stack;
+    const int priority = state->Priority;
     int position = 0;
     for (int index = stack.Size() - 1; index >= 0; --index) {
         if (stack[index].State->Priority <= priority) {
@@ -794,7 +801,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
             if (pin && !pin->KeepsActivityIn(&record.OutputActivity))
                 inWord = false;
         }
-        record.OutputsInWord = inWord ? 1u : 0u;
+        record.OutputsElsewhere = inWord ? 0u : 1u;
     }
     plan.Outputs.push_back({ nullptr, 0u, static_cast<uint32_t>(plan.Edges.size()) });
     plan.OutputPins.push_back(nullptr);
@@ -943,7 +950,7 @@ __attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(O
     uint32_t first;
     uint32_t end;
     if (record && record->Behavior == executed) {
-        if (record->OutputsInWord && record->OutputActivity.Active == 0)
+        if ((record->OutputsElsewhere | record->OutputActivity.Active) == 0)
             return;
         first = record->FirstOutput;
         end = record->OutputEnd;
@@ -961,15 +968,12 @@ __attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(O
 
 // The links leaving the active outputs first to end of the form; kept out
 // of the step loop, whose registers it would otherwise spill at every step.
-__attribute__((noinline)) void OXBehavior::CrossPlannedOutputs(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end,
+__attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end,
                                                                OXStats* stats)
 {
     using Plan = OXBehaviorGraphPlan;
-    // Nothing here changes the form's arrays but Marked.
     const Plan::Output* const outputs = plan.Outputs.data();
     const Plan::Edge* const edges = plan.Edges.data();
-    const Plan::EdgeObject* const objects = plan.EdgeObjects.data();
-    OXLinkRunState* const linkRecords = plan.LinkRecords.data();
     for (uint32_t index = first; index < end; ++index) {
         const Plan::Output& output = outputs[index];
         if (output.Word) {
@@ -988,17 +992,17 @@ __attribute__((noinline)) void OXBehavior::CrossPlannedOutputs(OXBehaviorGraphPl
             // The record of a tracked link's start edge, when it keeps the
             // link's state: no link object is read.
             const uint32_t slot = edge.StartIndex;
-            OXLinkRunState* linkRecord = slot != Plan::Untracked ? &linkRecords[slot] : nullptr;
+            OXLinkRunState* linkRecord = slot != Plan::Untracked ? &plan.LinkRecords[slot] : nullptr;
             if (linkRecord && linkRecord->Link) {
                 if (!(linkRecord->Flags & OX_BEHAVIORLINK_ACTIVATED)) {
                     linkRecord->Flags |= OX_BEHAVIORLINK_ACTIVATED;
                     plan.Marked.push_back(slot);
                 }
             } else {
-                MarkPlannedLink(plan, objects[at].Link, slot);
+                MarkPlannedLink(plan, plan.EdgeObjects[at].Link, slot);
             }
             if (edge.Delay != 0) {
-                StartCounting(objects[at].Link, stats);
+                StartCounting(plan.EdgeObjects[at].Link, stats);
                 continue;
             }
             if (!(edge.Kind & Plan::EdgeHasDestination))
@@ -1006,14 +1010,14 @@ __attribute__((noinline)) void OXBehavior::CrossPlannedOutputs(OXBehaviorGraphPl
             if (edge.DestinationWord)
                 edge.DestinationWord->Active |= edge.DestinationBit;
             else
-                objects[at].Destination->Activate(1);
+                plan.EdgeObjects[at].Destination->Activate(1);
             if (!(edge.Kind & Plan::EdgePushes))
                 continue;
             // A record the form keeps names its behaviour, the one pushed.
             OXBehaviorRunState* state = edge.PushedState;
             OXBehavior* pushed = state ? state->Behavior : nullptr;
             if (!pushed) {
-                pushed = objects[at].Pushed;
+                pushed = plan.EdgeObjects[at].Pushed;
                 state = state ? state : pushed->m_Run;
             }
             state->Flags |= OXBEHAVIOR_ACTIVE;
@@ -1061,10 +1065,13 @@ void OXBehavior::EndGraph()
             OXBehaviorLink* link = static_cast<OXBehaviorLink*>(counting[index]);
             if (!link)
                 continue;
-            if (plan)
-                MarkPlannedLink(*plan, link, TrackedSlot(*plan, link));
-            else
+            uint32_t slot = OXBehaviorGraphPlan::Untracked;
+            if (plan) {
+                slot = TrackedSlot(*plan, link);
+                MarkPlannedLink(*plan, link, slot);
+            } else {
                 link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
+            }
             const int remaining = link->GetActivationDelay() - 1;
             if (remaining > 0) {
                 link->SetActivationDelay(static_cast<int16_t>(remaining));
@@ -1076,6 +1083,14 @@ void OXBehavior::EndGraph()
             OXBehaviorIO* destination = link->GetOutBehaviorIO();
             if (!destination)
                 continue;
+            // The form's start edge of a link it tracks knows where the
+            // destination's activity lives and which behaviour it wakes.
+            if (slot != OXBehaviorGraphPlan::Untracked && plan->StartEdges[slot].Activated) {
+                const OXBehaviorGraphPlan::StartEdge& edge = plan->StartEdges[slot];
+                edge.Destination.Activate(1);
+                (edge.ActivatedState ? edge.ActivatedState : edge.Activated->m_Run)->Flags |= OXBEHAVIOR_ACTIVE;
+                continue;
+            }
             destination->Activate(1);
             OXBehavior* owner = PinOwner(destination);
             if (BelongsToGraph(owner))
