@@ -966,32 +966,34 @@ __attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(O
     CrossPlannedOutputs(plan, first, end, stats);
 }
 
-// The links leaving the active outputs first to end of the form; kept out
-// of the step loop, whose registers it would otherwise spill at every step.
-__attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end,
-                                                               OXStats* stats)
+// The links leaving the active outputs first to end of the form.
+__attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBehaviorGraphPlan& plan, uint32_t first,
+                                                                           uint32_t end, OXStats* stats)
 {
     using Plan = OXBehaviorGraphPlan;
     const Plan::Output* const outputs = plan.Outputs.data();
     const Plan::Edge* const edges = plan.Edges.data();
-    for (uint32_t index = first; index < end; ++index) {
-        const Plan::Output& output = outputs[index];
-        if (output.Word) {
-            if (!(output.Word->Active & output.Bit))
+    // Walked by pointer: the index of an edge, which its objects share, is
+    // worked out only where they are read.
+    for (const Plan::Output* output = outputs + first; output != outputs + end; ++output) {
+        if (output->Word) {
+            if (!(output->Word->Active & output->Bit))
                 continue;
-            output.Word->Active &= ~output.Bit;
+            output->Word->Active &= ~output->Bit;
         } else {
-            OXBehaviorIO* pin = plan.OutputPins[index];
+            OXBehaviorIO* pin = plan.OutputPins[static_cast<size_t>(output - outputs)];
             if (!pin->IsActive())
                 continue;
             pin->Activate(0);
         }
-        const uint32_t edgeEnd = outputs[index + 1].FirstEdge;
-        for (uint32_t at = output.FirstEdge; at < edgeEnd; ++at) {
-            const Plan::Edge& edge = edges[at];
+        const Plan::Edge* const edgeEnd = edges + output[1].FirstEdge;
+        for (const Plan::Edge* edge = edges + output->FirstEdge; edge != edgeEnd; ++edge) {
+            auto objects = [&]() -> const Plan::EdgeObject& {
+                return plan.EdgeObjects[static_cast<size_t>(edge - edges)];
+            };
             // The record of a tracked link's start edge, when it keeps the
             // link's state: no link object is read.
-            const uint32_t slot = edge.StartIndex;
+            const uint32_t slot = edge->StartIndex;
             OXLinkRunState* linkRecord = slot != Plan::Untracked ? &plan.LinkRecords[slot] : nullptr;
             if (linkRecord && linkRecord->Link) {
                 if (!(linkRecord->Flags & OX_BEHAVIORLINK_ACTIVATED)) {
@@ -999,25 +1001,25 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
                     plan.Marked.push_back(slot);
                 }
             } else {
-                MarkPlannedLink(plan, plan.EdgeObjects[at].Link, slot);
+                MarkPlannedLink(plan, objects().Link, slot);
             }
-            if (edge.Delay != 0) {
-                StartCounting(plan.EdgeObjects[at].Link, stats);
+            if (edge->Delay != 0) {
+                StartCounting(objects().Link, stats);
                 continue;
             }
-            if (!(edge.Kind & Plan::EdgeHasDestination))
+            if (!(edge->Kind & Plan::EdgeHasDestination))
                 continue;
-            if (edge.DestinationWord)
-                edge.DestinationWord->Active |= edge.DestinationBit;
+            if (edge->DestinationWord)
+                edge->DestinationWord->Active |= edge->DestinationBit;
             else
-                plan.EdgeObjects[at].Destination->Activate(1);
-            if (!(edge.Kind & Plan::EdgePushes))
+                objects().Destination->Activate(1);
+            if (!(edge->Kind & Plan::EdgePushes))
                 continue;
             // A record the form keeps names its behaviour, the one pushed.
-            OXBehaviorRunState* state = edge.PushedState;
+            OXBehaviorRunState* state = edge->PushedState;
             OXBehavior* pushed = state ? state->Behavior : nullptr;
             if (!pushed) {
-                pushed = plan.EdgeObjects[at].Pushed;
+                pushed = objects().Pushed;
                 state = state ? state : pushed->m_Run;
             }
             state->Flags |= OXBEHAVIOR_ACTIVE;
