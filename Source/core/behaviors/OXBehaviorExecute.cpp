@@ -316,6 +316,10 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
         OXBehavior* next = stack.Back().Behavior;
         OXBehaviorRunState* state = stack.Back().State;
         stack.PopBack();
+        // The entry's state is current here; it stays the record only while
+        // no run state moves, inside the step (a run of this graph nested in
+        // it may remake the form and free its records) or after it.
+        const uint64_t movesAtPop = runStateMoves;
         // The step after this one is most often the one below it: its
         // record is fetched while this one runs.
         if (!stack.IsEmpty())
@@ -343,10 +347,8 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
         // The step may have edited this graph, or run it again inside
         // itself: the compiled form is taken afresh, and the record only
         // while no run state moved.
-        const uint64_t moves = runStateMoves;
         if (OXBehaviorGraphPlan* plan = CurrentPlan())
-            PropagatePlannedOutputs(*plan, next, moves == runStateMoves && m_GraphData->StackMoves == moves ? state : nullptr,
-                                    stats);
+            PropagatePlannedOutputs(*plan, next, movesAtPop == runStateMoves ? state : nullptr, stats);
         else if (m_GraphData)
             PropagateActiveOutputs(next, stats);
     }
