@@ -86,6 +86,8 @@ OXBehavior::OXBehavior(OXContext* context, const char* name) : OXSceneObject(con
 
 OXBehavior::~OXBehavior()
 {
+    if (s_CurrentStep.Behavior == this)
+        s_CurrentStep = OXCurrentStep();
     OXNoteGraphEdit();
     ReturnPinActivity();
     // The record that keeps the run state lives on in its form, unheld.

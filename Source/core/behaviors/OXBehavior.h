@@ -74,8 +74,9 @@ struct OXBehaviorRunState
     int Priority = 0;
     // The manager's frame number when the behaviour last ran; 0, never.
     uint32_t ExecutedMark = 0;
-    // Set in a record when every output's activity is in OutputActivity.
-    uint32_t OutputsInWord = 0;
+    // 0 in a record when every output's activity is in OutputActivity: a
+    // step whose word is then 0 has no output to follow.
+    uint32_t OutputsElsewhere = 1;
     OXPinActivity InputActivity;
     OXPinActivity OutputActivity;
     // The block's function, as its block data holds it.
@@ -86,6 +87,16 @@ struct OXBehaviorRunState
     // In a record: the step's outputs among the form's.
     uint32_t FirstOutput = 0;
     uint32_t OutputEnd = 0;
+};
+
+// The block whose step a graph ran last from its compiled record, with
+// that record: the block's own pin accessors reach its state here without
+// reading the behaviour. A move of the block's state follows it here and
+// the block's end clears it, so Run is always Behavior's m_Run.
+struct OXCurrentStep
+{
+    const OXBehavior* Behavior = nullptr;
+    OXBehaviorRunState* Run = nullptr;
 };
 
 // A behaviour on its graph's stack, with where its run state lived when it
@@ -189,10 +200,13 @@ public:
     OXBehaviorIO* ReplaceInput(int index, OXBehaviorIO* pin);
     OXBehaviorIO* ReplaceOutput(int index, OXBehaviorIO* pin);
     // Blocks call these at every run: they are inline.
-    void ActivateInput(int index, int active = 1) { ActivatePin(m_Run->InputActivity, m_InputArray, index, active); }
-    void ActivateOutput(int index, int active = 1) { ActivatePin(m_Run->OutputActivity, m_OutputArray, index, active); }
-    uint32_t IsInputActive(int index) const { return IsPinActive(m_Run->InputActivity, m_InputArray, index); }
-    uint32_t IsOutputActive(int index) const { return IsPinActive(m_Run->OutputActivity, m_OutputArray, index); }
+    void ActivateInput(int index, int active = 1) { ActivatePin(PinState().InputActivity, m_InputArray, index, active); }
+    void ActivateOutput(int index, int active = 1)
+    {
+        ActivatePin(PinState().OutputActivity, m_OutputArray, index, active);
+    }
+    uint32_t IsInputActive(int index) const { return IsPinActive(PinState().InputActivity, m_InputArray, index); }
+    uint32_t IsOutputActive(int index) const { return IsPinActive(PinState().OutputActivity, m_OutputArray, index); }
     // The activity of the first 32 inputs and outputs whose pins this
     // behaviour keeps (Bound), one bit a slot.
     const OXPinActivity& GetInputActivity() const { return m_Run->InputActivity; }
@@ -345,6 +359,15 @@ public:
     static OX_CLASSID m_ClassID;
 
 protected:
+    static OXCurrentStep s_CurrentStep;
+    // Where the run state lives; the running block finds it without a read
+    // of itself.
+    OXBehaviorRunState& PinState() const
+    {
+        if (__builtin_expect(this == s_CurrentStep.Behavior, 1))
+            return *s_CurrentStep.Run;
+        return *m_Run;
+    }
     static OXObject* ObjectAt(const XSObjectPointerArray& objects, int index)
     {
         return index >= 0 && index < objects.Size() ? objects[index] : nullptr;
@@ -393,6 +416,7 @@ protected:
     int ShortestDelayFrom(OXBehavior* target, XArray<OXBehavior*>& visited);
     void ResetActivityRecursive();
     void PushOnStack(OXBehavior* behavior, OXBehaviorRunState* state);
+    void InsertOnStack(OXBehavior* behavior, OXBehaviorRunState* state);
     // Points every stack entry at where its behaviour's run state lives now.
     void RefreshStackStates();
     void RunRecordStep(OXBehavior* behavior, OXBehaviorRunState& state, OXBehaviorManager* manager, OXStats& stats,
@@ -433,6 +457,7 @@ protected:
     OXBehaviorGraphPlan* RemadePlan();
     void CompilePlan(OXBehaviorGraphPlan& plan);
     void StartPlannedGraph(OXBehaviorGraphPlan& plan);
+    void CrossPlannedOutputs(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end, OXStats* stats);
     void PropagatePlannedOutputs(OXBehaviorGraphPlan& plan, OXBehavior* executed, OXBehaviorRunState* record,
                                  OXStats* stats);
     uint32_t TrackedSlot(const OXBehaviorGraphPlan& plan, const OXBehaviorLink* link) const;

@@ -125,6 +125,8 @@ OXPlannedPin PlannedPin(const OXBehaviorGraphPlan& plan, OXBehaviorIO* pin)
 
 } // namespace
 
+OXCurrentStep OXBehavior::s_CurrentStep;
+
 uint64_t OXRunStateMoves() { return runStateMoves; }
 
 void OXReturnRunStates(OXBehaviorGraphPlan& plan)
@@ -145,8 +147,10 @@ void OXBehavior::MoveRunState(OXBehaviorRunState* to)
     ++runStateMoves;
     *to = *from;
     to->Behavior = to == &m_OwnRun ? nullptr : this;
-    if (to == &m_OwnRun)
-        to->OutputsInWord = to->FirstOutput = to->OutputEnd = 0;
+    if (to == &m_OwnRun) {
+        to->FirstOutput = to->OutputEnd = 0;
+        to->OutputsElsewhere = 1;
+    }
     if (from != &m_OwnRun) {
         from->Behavior = nullptr;
         from->InputActivity = from->OutputActivity = OXPinActivity();
@@ -165,6 +169,8 @@ void OXBehavior::MoveRunState(OXBehaviorRunState* to)
         }
     }
     m_Run = to;
+    if (s_CurrentStep.Behavior == this)
+        s_CurrentStep.Run = to;
 }
 
 void OXBehavior::RefreshStackStates()
@@ -310,10 +316,12 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
         OXBehavior* next = stack.Back().Behavior;
         OXBehaviorRunState* state = stack.Back().State;
         stack.PopBack();
-        // The steps after this one are most often those below it: their
-        // records are fetched while this one runs.
-        if (stack.Size() >= 2)
-            __builtin_prefetch(stack[stack.Size() - 2].State, 1);
+        // The entry's state is current here; it stays the record only while
+        // no run state moves, inside the step (a run of this graph nested in
+        // it may remake the form and free its records) or after it.
+        const uint64_t movesAtPop = runStateMoves;
+        // The step after this one is most often the one below it: its
+        // record is fetched while this one runs.
         if (!stack.IsEmpty())
             __builtin_prefetch(stack.Back().State, 1);
         state->Flags &= ~OXBEHAVIOR_INSTACK;
@@ -339,10 +347,8 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
         // The step may have edited this graph, or run it again inside
         // itself: the compiled form is taken afresh, and the record only
         // while no run state moved.
-        const uint64_t moves = runStateMoves;
         if (OXBehaviorGraphPlan* plan = CurrentPlan())
-            PropagatePlannedOutputs(*plan, next, moves == runStateMoves && m_GraphData->StackMoves == moves ? state : nullptr,
-                                    stats);
+            PropagatePlannedOutputs(*plan, next, movesAtPop == runStateMoves ? state : nullptr, stats);
         else if (m_GraphData)
             PropagateActiveOutputs(next, stats);
     }
@@ -394,6 +400,10 @@ __attribute__((always_inline)) inline void OXBehavior::RunRecordStep(OXBehavior*
     record.Behavior = behavior;
     const uint64_t moves = runStateMoves;
     int result = OXBR_OK;
+    // A step this block runs inside itself takes the current step over;
+    // the block's accessors then read its behaviour.
+    if (state.Behavior == behavior)
+        s_CurrentStep = { behavior, &state };
     try {
         result = function(record);
     } catch (...) {
@@ -576,10 +586,17 @@ __attribute__((always_inline)) inline void OXBehavior::PushOnStack(OXBehavior* b
     XArray<OXStackEntry>& stack = m_GraphData->Stack;
     state->Flags |= OXBEHAVIOR_INSTACK;
     const int priority = state->Priority;
-    if (stack.IsEmpty() || stack.Back().State->Priority <= priority) {
+    if (stack.IsEmpty() || stack.Back().State->Priority <= priority)
         stack.PushBack({ behavior, state });
-        return;
-    }
+    else
+        InsertOnStack(behavior, state);
+}
+
+// Below the top: after the last entry of no higher priority.
+__attribute__((noinline)) void OXBehavior::InsertOnStack(OXBehavior* behavior, OXBehaviorRunState* state)
+{
+    XArray<OXStackEntry>& stack = m_GraphData->Stack;
+    const int priority = state->Priority;
     int position = 0;
     for (int index = stack.Size() - 1; index >= 0; --index) {
         if (stack[index].State->Priority <= priority) {
@@ -663,7 +680,9 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     plan.Steps.clear();
     plan.Records.clear();
     plan.Outputs.clear();
+    plan.OutputPins.clear();
     plan.Edges.clear();
+    plan.EdgeObjects.clear();
     plan.StartEdges.clear();
     plan.LinkRecords.clear();
     plan.OtherSources.clear();
@@ -744,7 +763,9 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                 OXBehaviorIO* pin = static_cast<OXBehaviorIO*>(pinObject);
                 if (!pin)
                     continue;
-                Plan::Output output{ PlannedPin(plan, pin), static_cast<uint32_t>(plan.Edges.size()), 0 };
+                const OXPlannedPin planned = PlannedPin(plan, pin);
+                plan.Outputs.push_back({ planned.Word, planned.Bit, static_cast<uint32_t>(plan.Edges.size()) });
+                plan.OutputPins.push_back(pin);
                 for (OXBehaviorLink* link : pin->GetLinks()) {
                     if (!link)
                         continue;
@@ -760,11 +781,13 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                                 pushedState = &plan.Records[at];
                         }
                     }
-                    plan.Edges.push_back({ link, PlannedPin(plan, destination), pushed, pushedState,
-                                           link->GetInitialActivationDelay(), TrackedSlot(plan, link) });
+                    const OXPlannedPin reached = PlannedPin(plan, destination);
+                    const uint32_t kind =
+                        (destination ? Plan::EdgeHasDestination : 0u) | (pushed ? Plan::EdgePushes : 0u);
+                    plan.Edges.push_back({ reached.Word, pushedState, reached.Bit, TrackedSlot(plan, link),
+                                           link->GetInitialActivationDelay(), kind });
+                    plan.EdgeObjects.push_back({ link, destination, pushed });
                 }
-                output.EdgeEnd = static_cast<uint32_t>(plan.Edges.size());
-                plan.Outputs.push_back(output);
             }
         }
         step.OutputEnd = static_cast<uint32_t>(plan.Outputs.size());
@@ -780,8 +803,10 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
             if (pin && !pin->KeepsActivityIn(&record.OutputActivity))
                 inWord = false;
         }
-        record.OutputsInWord = inWord ? 1u : 0u;
+        record.OutputsElsewhere = inWord ? 0u : 1u;
     }
+    plan.Outputs.push_back({ nullptr, 0u, static_cast<uint32_t>(plan.Edges.size()) });
+    plan.OutputPins.push_back(nullptr);
 }
 
 inline uint32_t OXBehavior::TrackedSlot(const OXBehaviorGraphPlan& plan, const OXBehaviorLink* link) const
@@ -927,7 +952,7 @@ __attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(O
     uint32_t first;
     uint32_t end;
     if (record && record->Behavior == executed) {
-        if (record->OutputsInWord && record->OutputActivity.Active == 0)
+        if ((record->OutputsElsewhere | record->OutputActivity.Active) == 0)
             return;
         first = record->FirstOutput;
         end = record->OutputEnd;
@@ -940,30 +965,68 @@ __attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(O
         first = plan.Steps[slot].FirstOutput;
         end = plan.Steps[slot].OutputEnd;
     }
-    const OXBehaviorGraphPlan::Output* outputs = plan.Outputs.data();
-    const OXBehaviorGraphPlan::Edge* edges = plan.Edges.data();
-    for (uint32_t index = first; index < end; ++index) {
-        const OXBehaviorGraphPlan::Output& output = outputs[index];
-        if (!output.Pin.IsActive())
-            continue;
-        output.Pin.Activate(0);
-        for (uint32_t at = output.FirstEdge; at < output.EdgeEnd; ++at) {
-            const OXBehaviorGraphPlan::Edge& edge = edges[at];
-            MarkPlannedLink(plan, edge.Link, edge.StartIndex);
-            if (edge.Delay != 0) {
-                StartCounting(edge.Link, stats);
+    CrossPlannedOutputs(plan, first, end, stats);
+}
+
+// The links leaving the active outputs first to end of the form.
+__attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBehaviorGraphPlan& plan, uint32_t first,
+                                                                           uint32_t end, OXStats* stats)
+{
+    using Plan = OXBehaviorGraphPlan;
+    const Plan::Output* const outputs = plan.Outputs.data();
+    const Plan::Edge* const edges = plan.Edges.data();
+    // Walked by pointer: the index of an edge, which its objects share, is
+    // worked out only where they are read.
+    for (const Plan::Output* output = outputs + first; output != outputs + end; ++output) {
+        if (output->Word) {
+            if (!(output->Word->Active & output->Bit))
+                continue;
+            output->Word->Active &= ~output->Bit;
+        } else {
+            OXBehaviorIO* pin = plan.OutputPins[static_cast<size_t>(output - outputs)];
+            if (!pin->IsActive())
+                continue;
+            pin->Activate(0);
+        }
+        const Plan::Edge* const edgeEnd = edges + output[1].FirstEdge;
+        for (const Plan::Edge* edge = edges + output->FirstEdge; edge != edgeEnd; ++edge) {
+            auto objects = [&]() -> const Plan::EdgeObject& {
+                return plan.EdgeObjects[static_cast<size_t>(edge - edges)];
+            };
+            // The record of a tracked link's start edge, when it keeps the
+            // link's state: no link object is read.
+            const uint32_t slot = edge->StartIndex;
+            OXLinkRunState* linkRecord = slot != Plan::Untracked ? &plan.LinkRecords[slot] : nullptr;
+            if (linkRecord && linkRecord->Link) {
+                if (!(linkRecord->Flags & OX_BEHAVIORLINK_ACTIVATED)) {
+                    linkRecord->Flags |= OX_BEHAVIORLINK_ACTIVATED;
+                    plan.Marked.push_back(slot);
+                }
+            } else {
+                MarkPlannedLink(plan, objects().Link, slot);
+            }
+            if (edge->Delay != 0) {
+                StartCounting(objects().Link, stats);
                 continue;
             }
-            if (!edge.Destination.Pin)
+            if (!(edge->Kind & Plan::EdgeHasDestination))
                 continue;
-            edge.Destination.Activate(1);
-            OXBehavior* owner = edge.Pushed;
-            if (!owner)
+            if (edge->DestinationWord)
+                edge->DestinationWord->Active |= edge->DestinationBit;
+            else
+                objects().Destination->Activate(1);
+            if (!(edge->Kind & Plan::EdgePushes))
                 continue;
-            OXBehaviorRunState* state = edge.PushedState ? edge.PushedState : owner->m_Run;
+            // A record the form keeps names its behaviour, the one pushed.
+            OXBehaviorRunState* state = edge->PushedState;
+            OXBehavior* pushed = state ? state->Behavior : nullptr;
+            if (!pushed) {
+                pushed = objects().Pushed;
+                state = state ? state : pushed->m_Run;
+            }
             state->Flags |= OXBEHAVIOR_ACTIVE;
             if (!(state->Flags & OXBEHAVIOR_INSTACK))
-                PushOnStack(owner, state);
+                PushOnStack(pushed, state);
         }
     }
 }
@@ -1006,10 +1069,13 @@ void OXBehavior::EndGraph()
             OXBehaviorLink* link = static_cast<OXBehaviorLink*>(counting[index]);
             if (!link)
                 continue;
-            if (plan)
-                MarkPlannedLink(*plan, link, TrackedSlot(*plan, link));
-            else
+            uint32_t slot = OXBehaviorGraphPlan::Untracked;
+            if (plan) {
+                slot = TrackedSlot(*plan, link);
+                MarkPlannedLink(*plan, link, slot);
+            } else {
                 link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
+            }
             const int remaining = link->GetActivationDelay() - 1;
             if (remaining > 0) {
                 link->SetActivationDelay(static_cast<int16_t>(remaining));
@@ -1021,6 +1087,14 @@ void OXBehavior::EndGraph()
             OXBehaviorIO* destination = link->GetOutBehaviorIO();
             if (!destination)
                 continue;
+            // The form's start edge of a link it tracks knows where the
+            // destination's activity lives and which behaviour it wakes.
+            if (slot != OXBehaviorGraphPlan::Untracked && plan->StartEdges[slot].Activated) {
+                const OXBehaviorGraphPlan::StartEdge& edge = plan->StartEdges[slot];
+                edge.Destination.Activate(1);
+                (edge.ActivatedState ? edge.ActivatedState : edge.Activated->m_Run)->Flags |= OXBEHAVIOR_ACTIVE;
+                continue;
+            }
             destination->Activate(1);
             OXBehavior* owner = PinOwner(destination);
             if (BelongsToGraph(owner))

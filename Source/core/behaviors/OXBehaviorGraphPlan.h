@@ -61,27 +61,42 @@ struct OXBehaviorGraphPlan
         uint32_t FirstOutput;
         uint32_t OutputEnd;
     };
-    // An output pin with the links that leave it.
+    // An output pin with the links that leave it: Edges[FirstEdge] up to
+    // the next output's FirstEdge (a last entry past every step's outputs
+    // ends the list). What a propagation reads of it is kept in 16 bytes;
+    // the pin, needed only when no record keeps its activity, is
+    // OutputPins[the same index].
     struct Output
     {
-        OXPlannedPin Pin;
+        OXPinActivity* Word;
+        uint32_t Bit;
         uint32_t FirstEdge;
-        uint32_t EdgeEnd;
     };
-    // A link leaving an output. Pushed is the sub-behaviour of this graph
-    // whose input the link reaches, null when the destination is not such
-    // an input.
+    // A link leaving an output, in the 32 bytes a crossing reads; the link,
+    // its destination pin and the behaviour it pushes are EdgeObjects[the
+    // same index], read only where these do not tell. DestinationWord is
+    // set when one of the form's records keeps the destination's activity;
+    // PushedState is the pushed behaviour's record when the form keeps it.
     // Where a link sits among the start edges when this graph alone lists it.
     static constexpr uint32_t Untracked = 0xFFFFFFFF;
-    // PushedState: Pushed's record when this form keeps its state.
+    static constexpr uint32_t EdgeHasDestination = 0x1;
+    static constexpr uint32_t EdgePushes = 0x2;
     struct Edge
     {
-        OXBehaviorLink* Link;
-        OXPlannedPin Destination;
-        OXBehavior* Pushed;
+        OXPinActivity* DestinationWord;
         OXBehaviorRunState* PushedState;
-        int Delay;
+        uint32_t DestinationBit;
         uint32_t StartIndex;
+        int32_t Delay;
+        uint32_t Kind;
+    };
+    // Pushed is the sub-behaviour of this graph whose input the link
+    // reaches, null when the destination is not such an input.
+    struct EdgeObject
+    {
+        OXBehaviorLink* Link;
+        OXBehaviorIO* Destination;
+        OXBehavior* Pushed;
     };
     // A link of the graph's list, read by the start step. Activated is the
     // behaviour (this graph or one of its own) whose input the link reaches.
@@ -103,7 +118,9 @@ struct OXBehaviorGraphPlan
     // Sized once per compile: the pins and behaviours point into it.
     std::vector<OXBehaviorRunState> Records;
     std::vector<Output> Outputs;
+    std::vector<OXBehaviorIO*> OutputPins;
     std::vector<Edge> Edges;
+    std::vector<EdgeObject> EdgeObjects;
     std::vector<StartEdge> StartEdges;
     // One a start edge, sized once per compile: a tracked link's run state
     // lives in the record of its start edge while the record's Link is set.

@@ -9,6 +9,7 @@
 // frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
@@ -527,4 +528,120 @@ TEST_F(BehaviorCompiledRunTest, RunStateReadsAlikeWhileAFormKeepsItAndComesBackW
     calls = nullptr;
     programs = nullptr;
     OXCloseContext(context);
+}
+
+namespace {
+
+// A block that, in its first run, runs its own graph again inside itself
+// after an edit, so the graph's form is remade and the block's run state
+// moves while its step is still running; it then fires its outputs and
+// consumes its input, which must land where its state lives by then.
+struct ReentryScene
+{
+    OXBehavior* Script = nullptr;
+    OXBehavior* Reentering = nullptr;
+    std::vector<OXBehavior*> Blocks;
+    std::vector<std::string> Log;
+    int Runs = 0;
+};
+
+ReentryScene* reentry = nullptr;
+
+int LoggingBlock(const OXBehaviorContext& context)
+{
+    reentry->Log.push_back(context.Behavior->GetName());
+    return 0;
+}
+
+int ReenteringBlock(const OXBehaviorContext& context)
+{
+    OXBehavior* self = context.Behavior;
+    reentry->Log.push_back(self->GetName());
+    if (reentry->Runs++ == 0) {
+        // Inactive, the block is not run again by the nested run, which
+        // then runs no step at all.
+        self->Activate(0);
+        OXContext* oxContext = self->GetOXContext();
+        OXBehavior* added = OXBehavior::Cast(oxContext->CreateObject(OXCID_BEHAVIOR, "Added"));
+        added->SetFunction(LoggingBlock);
+        added->CreateInput();
+        reentry->Script->AddSubBehavior(added);
+        reentry->Blocks.push_back(added);
+        reentry->Script->Execute(16.0f);
+        reentry->Log.push_back("back");
+    }
+    self->ActivateOutput(0);
+    self->ActivateOutput(1);
+    self->ActivateInput(0, 0);
+    reentry->Log.push_back(self->IsOutputActive(1) && !self->IsInputActive(0) ? "kept" : "lost");
+    return 0;
+}
+
+std::vector<std::string> RunReentry(bool compiled)
+{
+    OXBehavior::UseCompiledGraphs(compiled);
+    OXContext* context = nullptr;
+    EXPECT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+    ReentryScene scene;
+    reentry = &scene;
+    scene.Script = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "Script"));
+    scene.Script->UseGraph();
+    auto makeBlock = [&](const char* name, OXBehaviorFunction function, int priority) {
+        OXBehavior* block = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, name));
+        block->SetFunction(function);
+        block->CreateInput();
+        block->CreateOutput();
+        block->CreateOutput();
+        block->SetPriority(priority);
+        scene.Script->AddSubBehavior(block);
+        scene.Blocks.push_back(block);
+        return block;
+    };
+    OXBehavior* first = makeBlock("A", ReenteringBlock, 3);
+    OXBehavior* second = makeBlock("B", LoggingBlock, 2);
+    OXBehavior* third = makeBlock("C", LoggingBlock, 1);
+    for (int output = 0; output < 2; ++output) {
+        OXBehaviorLink* link = OXBehaviorLink::Cast(context->CreateObject(OXCID_BEHAVIORLINK));
+        link->SetInBehaviorIO(first->GetOutput(output));
+        link->SetOutBehaviorIO((output == 0 ? second : third)->GetInput(0));
+        link->SetInitialActivationDelay(0);
+        link->SetActivationDelay(0);
+        scene.Script->AddSubBehaviorLink(link);
+    }
+    first->ActivateInput(0);
+    first->Activate(1);
+    scene.Script->Activate(1);
+    for (int frame = 0; frame < 2; ++frame) {
+        context->GetBehaviorManager()->PreProcess();
+        scene.Script->Execute(16.0f);
+        scene.Log.push_back("frame");
+        for (OXBehavior* block : scene.Blocks) {
+            std::string pins = block->GetName();
+            for (int input = 0; input < block->GetInputCount(); ++input)
+                pins += block->GetInput(input)->IsActive() ? " i1" : " i0";
+            for (int output = 0; output < block->GetOutputCount(); ++output)
+                pins += block->GetOutput(output)->IsActive() ? " o1" : " o0";
+            pins += block->IsActive() ? " on" : " off";
+            scene.Log.push_back(pins);
+        }
+        first->Activate(1);
+    }
+    reentry = nullptr;
+    OXCloseContext(context);
+    OXBehavior::UseCompiledGraphs(true);
+    return scene.Log;
+}
+
+} // namespace
+
+TEST_F(BehaviorCompiledRunTest, ABlockWhoseStateMovesDuringItsStepSetsItsPinsWhereTheStateWent)
+{
+    const std::vector<std::string> walked = RunReentry(false);
+    const std::vector<std::string> compiled = RunReentry(true);
+    EXPECT_EQ(compiled, walked);
+    // The step after the nested run still reaches its own pins, and the
+    // output it fired then is followed.
+    ASSERT_NE(std::find(compiled.begin(), compiled.end(), "back"), compiled.end());
+    EXPECT_EQ(std::count(compiled.begin(), compiled.end(), "lost"), 0);
+    EXPECT_NE(std::find(compiled.begin(), compiled.end(), "C"), compiled.end());
 }
