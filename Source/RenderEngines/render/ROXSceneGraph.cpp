@@ -1,6 +1,7 @@
 #include "ROXSceneGraph.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "NuTimeProfiler.h"
@@ -213,9 +214,12 @@ void OXSceneCullNode::RemoveNode(OXSceneCullNode* child)
 
 void OXSceneCullNode::StaleSlotsFrom(int index)
 {
-    for (size_t block = static_cast<size_t>(std::max(index, 0)) / SlotLanes; block < m_Slots.size(); ++block)
+    for (size_t block = static_cast<size_t>(std::max(index, 0)) / SlotLanes; block < m_Slots.size(); ++block) {
         for (uint32_t& state : m_Slots[block].State)
             state = 0;
+        m_SlotSummaries[block].Valid = 0;
+        m_SlotSummaries[block].Written = ~0u;
+    }
     // (The leaves' part is read only where the state says it holds.)
 }
 
@@ -242,6 +246,10 @@ void OXSceneCullNode::ShiftSlotsDown(int position)
         m_SlotMeshes[index] = m_SlotMeshes[index + 1];
     }
     m_Slots.back().State[SlotLanes - 1] = 0;
+    for (size_t block = static_cast<size_t>(position) / SlotLanes; block < m_SlotSummaries.size(); ++block) {
+        m_SlotSummaries[block].Valid = 0;
+        m_SlotSummaries[block].Written = ~0u;
+    }
 }
 
 int OXSceneCullNode::IsSlotCurrent() const
@@ -564,6 +572,7 @@ void OXSceneCullNode::RenderNode(Walk& walk)
         m_Slots.resize((static_cast<size_t>(m_Children.Size()) + SlotLanes - 1) / SlotLanes);
         m_SlotLeaves.resize(m_Slots.size() * SlotLanes);
         m_SlotMeshes.resize(m_Slots.size() * SlotLanes);
+        m_SlotSummaries.resize(m_Slots.size());
     }
     // The last child rejected from a slot, whose world matrix is owed.
     int pendingSlot = -1;
@@ -575,9 +584,22 @@ void OXSceneCullNode::RenderNode(Walk& walk)
     };
     for (int first = 0; first < walked; first += SlotLanes) {
         const int lanes = std::min(SlotLanes, walked - first);
+        const size_t blockIndex = static_cast<size_t>(first) / SlotLanes;
+        // A whole block rejected again by its summary box.
+        if (slotted && SummaryAnswers(walk, blockIndex, lanes)) {
+            pendingSlot = first + lanes - 1;
+            walk.SlotRejections += lanes;
+            continue;
+        }
         // Children rejected again as last time, which left on each all that
         // this rejection would: only the world matrix is owed.
-        unsigned rejectable = slotted ? RejectableLanes(walk, first, lanes) : 0;
+        int meshLanes = 0;
+        unsigned rejectable = slotted ? RejectableLanes(walk, first, lanes, &meshLanes) : 0;
+        uint32_t planesStamp = walk.RasterizerContext ? walk.RasterizerContext->m_ViewProjectionStamp : 0;
+        OXViewportData viewport;
+        if (slotted && walk.RasterizerContext)
+            viewport = walk.RasterizerContext->m_ViewportData;
+        const uint32_t epoch = g_SlotEpoch;
         for (int lane = 0; lane < lanes; ++lane) {
             const int index = first + lane;
             if ((rejectable >> lane) & 1u) {
@@ -603,16 +625,29 @@ void OXSceneCullNode::RenderNode(Walk& walk)
                 continue;
             }
             walk.Rejected = nullptr;
+            if (slotted && blockIndex < m_SlotSummaries.size())
+                m_SlotSummaries[blockIndex].Written = 0;
             child->RenderNode(walk);
             if (!slotted)
                 continue;
             if (walk.Rejected == child)
                 KeepRejection(walk, index);
             walk.Rejected = nullptr;
-            // Its drawing may have changed the rest of the block, or turned
-            // the view: the rest is tested again.
-            if (lane + 1 < lanes)
-                rejectable = RejectableLanes(walk, first, lanes) & ~((2u << lane) - 1u);
+            // Its drawing may have changed the rest of the block (a mesh is
+            // not heard from), or turned the view: the rest is tested again.
+            const unsigned later = ~((2u << lane) - 1u);
+            if (lane + 1 < lanes && (rejectable & later)) {
+                OXRasterizerContext* rasterizer = walk.RasterizerContext;
+                const int changed = meshLanes || blockIndex >= m_SlotSummaries.size() ||
+                                    (m_SlotSummaries[blockIndex].Written & later) || epoch != g_SlotEpoch ||
+                                    rasterizer->m_ViewProjectionStamp != planesStamp ||
+                                    !SameViewport(rasterizer->m_ViewportData, viewport);
+                if (changed) {
+                    rejectable = RejectableLanes(walk, first, lanes, &meshLanes) & later;
+                    planesStamp = rasterizer->m_ViewProjectionStamp;
+                    viewport = rasterizer->m_ViewportData;
+                }
+            }
         }
     }
     owePending();
@@ -698,6 +733,79 @@ void OXSceneCullNode::KeepRejection(Walk& walk, int index)
                      (static_cast<uint32_t>(viewport) << SlotViewportShift);
     }
     block.State[lane] = state;
+    m_SlotSummaries[static_cast<size_t>(index) / SlotLanes].Valid = 0;
+}
+
+// A block whose eight lanes were all just kept alike keeps one box around
+// them. The box holds each lane's box with room for its own rounding, and
+// its bound is each lane's at least: where it lies surely beyond (or
+// within) a plane, so does every lane, by as wide a margin as the lane's
+// own test asks.
+void OXSceneCullNode::KeepSummary(Walk& walk, size_t blockIndex)
+{
+    const SlotBlock& block = m_Slots[blockIndex];
+    SlotSummary& summary = m_SlotSummaries[blockIndex];
+    const uint32_t state = block.State[0];
+    if (state & SlotMesh)
+        return;
+    for (int lane = 1; lane < SlotLanes; ++lane)
+        if (block.State[lane] != state)
+            return;
+    OXCullPlanes::WorldBox box;
+    for (int axis = 0; axis < 3; ++axis) {
+        float low = block.Centre[axis][0] - block.Half[axis][0];
+        float high = block.Centre[axis][0] + block.Half[axis][0];
+        float bound = block.Bound[axis][0];
+        for (int lane = 1; lane < SlotLanes; ++lane) {
+            low = std::fmin(low, block.Centre[axis][lane] - block.Half[axis][lane]);
+            high = std::fmax(high, block.Centre[axis][lane] + block.Half[axis][lane]);
+            bound = std::fmax(bound, block.Bound[axis][lane]);
+        }
+        const float centre = (low + high) * 0.5f;
+        const float half = (high - low) * 0.5f;
+        // Far above the few roundings of the lines above.
+        const float room = (std::fabs(centre) + half) * 0x1p-16f;
+        box.Centre[axis] = centre;
+        box.Half[axis] = half + room;
+        box.Bound[axis] = std::fmax(bound, std::fabs(centre) + half + 2.0f * room);
+        if (!std::isfinite(box.Centre[axis]) || !std::isfinite(box.Half[axis]) || !std::isfinite(box.Bound[axis]))
+            return;
+    }
+    summary.Box = box;
+    summary.State = state;
+    summary.ContextMask = walk.ContextMask;
+    summary.Valid = 1;
+}
+
+// Whether a block's summary rejects all its count lanes again, each with
+// what its own slot would keep.
+int OXSceneCullNode::SummaryAnswers(Walk& walk, size_t blockIndex, int count)
+{
+    if (count != SlotLanes || blockIndex >= m_SlotSummaries.size())
+        return 0;
+    const SlotSummary& summary = m_SlotSummaries[blockIndex];
+    const int extentsRequested = (walk.RenderFlags & ROX3dEntity::ExtentsRequested) != 0;
+    if (!summary.Valid || summary.ContextMask != walk.ContextMask ||
+        (summary.State & SlotIdentity) != (walk.SlotEpochBits | SlotRejected) ||
+        (extentsRequested && !(summary.State & SlotExtentsLeft)))
+        return 0;
+    const OXCullPlanes::Sides sides = walk.CurrentPlanes().TestWorld(summary.Box);
+    if (!sides.Outside)
+        return 0;
+    if (!extentsRequested)
+        return 1;
+    const unsigned held = (summary.State >> SlotWidenedShift) & 0xFu;
+    if (sides.Inside & OXCullPlanes::Near)
+        return held == 0 ? 1 : 0;
+    constexpr unsigned sideBits = OXCullPlanes::Left | OXCullPlanes::Right | OXCullPlanes::Top | OXCullPlanes::Bottom;
+    if (!(sides.Outside & OXCullPlanes::Near) || ((sides.Outside | sides.Inside) & sideBits) != sideBits)
+        return 0;
+    if ((sides.Outside & sideBits) != held)
+        return 0;
+    if (!held)
+        return 1;
+    const int viewport = ViewportNumber(walk);
+    return viewport >= 0 && ((summary.State >> SlotViewportShift) & 0x7u) == static_cast<unsigned>(viewport) ? 1 : 0;
 }
 
 // Whether the leaf's mesh still draws it (where callbacks do not) and
@@ -728,7 +836,7 @@ int OXSceneCullNode::SlotLikelyAnswers(const Walk& walk, int slotted, int index)
 // Of count slots from first (one block), those whose leaf the planes
 // surely reject again with nothing to write on it. A slot whose leaf only
 // moved has its box taken anew from the leaf first.
-unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count)
+unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int* meshLanes)
 {
     // A child's drawing may have reset this node's children.
     const size_t blockIndex = static_cast<size_t>(first) / SlotLanes;
@@ -756,6 +864,8 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count)
         const int fits = (state & SlotIdentity) == (walk.SlotEpochBits | SlotRejected) &&
                          (block.OwnMask[lane] & walk.ContextMask) && (block.SubtreeMask[lane] & walk.ContextMask) &&
                          (!extentsRequested || (state & SlotExtentsLeft));
+        if (meshLanes && (state & SlotMesh))
+            *meshLanes = 1;
         if (fits && (state & SlotMesh) && !MeshStillAnswers(m_SlotMeshes[blockIndex * SlotLanes + lane]))
             continue;
         candidates |= static_cast<unsigned>(fits) << lane;
@@ -768,6 +878,7 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count)
         ROX3dEntity* entity = m_SlotLeaves[blockIndex * SlotLanes + static_cast<size_t>(lane)].Entity;
         const NuBbox* box = entity->GetFrustumTestBox();
         OXCullPlanes::WorldBox world;
+        m_SlotSummaries[blockIndex].Valid = 0;
         if (!box || !OXCullPlanes::WorldBoxOf(entity->ROX3dEntity::GetWorldMatrix(), *box, world)) {
             block.State[lane] = 0;
             candidates &= ~(1u << lane);
@@ -786,8 +897,11 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count)
     unsigned inside[6];
     walk.CurrentPlanes().TestLanes(block.Centre, block.Half, block.Bound, outside, inside);
     candidates &= outside[0] | outside[1] | outside[2] | outside[3] | outside[4] | outside[5];
-    if (!extentsRequested || !candidates)
+    if (!extentsRequested || !candidates) {
+        if (candidates == 0xFFu && count == SlotLanes)
+            KeepSummary(walk, blockIndex);
         return candidates;
+    }
     // The extents this rejection would leave must be those the leaf holds:
     // in front of the eye those of a box outside, behind it those widened
     // to the viewport's edge on each side the box lies beyond (where every
@@ -817,6 +931,8 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count)
         }
         kept |= bit;
     }
+    if (kept == 0xFFu && count == SlotLanes)
+        KeepSummary(walk, blockIndex);
     return kept;
 }
 
@@ -896,6 +1012,7 @@ void OXSceneCullNode::ResetRoot()
     m_Slots.clear();
     m_SlotLeaves.clear();
     m_SlotMeshes.clear();
+    m_SlotSummaries.clear();
     m_DrawableCount = 0;
     m_Flags = 0;
     m_Index = 0;

@@ -15,6 +15,7 @@
 // a child within its parent clears that state, so a stale slot is rebuilt
 // from the leaf, never trusted.
 #include "NuBbox.h"
+#include "ROXCullPlanes.h"
 #include "XArray.h"
 
 #include <cstdint>
@@ -210,12 +211,30 @@ private:
         int32_t BoxFromMesh = 0;
     };
     static int MeshStillAnswers(const SlotMeshCheck& check);
+    // One box around a whole block whose eight leaves were all rejected
+    // again alike (one state word, no mesh to check): while no lane of the
+    // block changes, the block is rejected by one test of this box.
+    struct SlotSummary {
+        OXCullPlanes::WorldBox Box;
+        uint32_t State = 0;
+        uint32_t ContextMask = 0;
+        uint32_t Valid = 0;
+        // Lanes written since the walk last cleared this, which then knows
+        // whether a child's drawing changed the rest of the block.
+        uint32_t Written = 0;
+    };
+    int SummaryAnswers(Walk& walk, size_t blockIndex, int count);
+    void KeepSummary(Walk& walk, size_t blockIndex);
 
     void StaleSlotAt(int index, uint32_t keep)
     {
         const size_t block = static_cast<size_t>(index) / SlotLanes;
-        if (index >= 0 && block < m_Slots.size())
+        if (index >= 0 && block < m_Slots.size()) {
             m_Slots[block].State[index % SlotLanes] &= keep;
+            SlotSummary& summary = m_SlotSummaries[block];
+            summary.Valid = 0;
+            summary.Written |= 1u << (index % SlotLanes);
+        }
     }
     void StaleSlotsFrom(int index);
     void ShiftSlotsDown(int position);
@@ -224,7 +243,7 @@ private:
         m_SubtreeMask = mask;
         StaleSlot();
     }
-    unsigned RejectableLanes(Walk& walk, int first, int count);
+    unsigned RejectableLanes(Walk& walk, int first, int count, int* meshLanes = nullptr);
     static int ViewportNumber(const Walk& walk);
     int SlotLikelyAnswers(const Walk& walk, int slotted, int index) const;
     void KeepRejection(Walk& walk, int index);
@@ -259,4 +278,5 @@ private:
     std::vector<SlotBlock> m_Slots;
     std::vector<SlotLeaf> m_SlotLeaves;
     std::vector<SlotMeshCheck> m_SlotMeshes;
+    std::vector<SlotSummary> m_SlotSummaries;
 };
