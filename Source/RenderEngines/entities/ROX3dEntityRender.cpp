@@ -354,8 +354,13 @@ int ROX3dEntity::RejectOutsideFrustum(const OXCullPlanes& planes, uint32_t flags
     if (!OXCullPlanes::WorldBoxOf(m_WorldMatrix, *box, worldBox))
         return 0;
     const OXCullPlanes::Sides sides = planes.TestWorld(worldBox);
-    if (!sides.Outside)
+    if (!sides.Outside) {
+        if (rejection) {
+            rejection->Box = worldBox;
+            rejection->InView = 1;
+        }
         return 0;
+    }
     NuRect extents;
     if ((flags & ExtentsRequested) && !ExtentsOfRejection(sides, outsideExtents, viewport, extents))
         return 0;

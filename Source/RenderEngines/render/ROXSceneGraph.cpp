@@ -29,6 +29,8 @@ uint32_t g_SlotEpoch = 1;
 NuRect g_SlotOutsideExtents;
 int g_SlotOutsideExtentsKnown = 0;
 int g_LastSlotRejections = 0;
+int g_LastBlockRejections = 0;
+int g_LastPlaneSkips = 0;
 
 // The viewports extents were widened to, numbered for the slots' state.
 constexpr int ViewportNumbers = 8;
@@ -100,6 +102,13 @@ struct OXSceneCullNode::Walk {
     OXSceneCullNode* Rejected = nullptr;
     ROX3dEntity::PlaneRejection RejectedSlot;
     int SlotRejections = 0;
+    int BlockRejections = 0;
+    int PlaneSkips = 0;
+    // The leaf whose slot says its box lies beyond no plane: the planes are
+    // not tried on it. The leaf the planes found beyond none, with its box.
+    OXSceneCullNode* SkipPlanes = nullptr;
+    OXSceneCullNode* InView = nullptr;
+    OXCullPlanes::WorldBox InViewBox;
 
     void SendPendingWorld()
     {
@@ -121,11 +130,20 @@ struct OXSceneCullNode::Walk {
         return Planes;
     }
 
-    void DrawEntity(ROX3dEntity* entity)
+    // sent: the entity's own test has just sent its world matrix. Where the
+    // rasterizer still holds it and drawing would send it again unchanged
+    // (no sprite batch flushed first), it is not sent twice.
+    void DrawEntity(ROX3dEntity* entity, int sent = 0)
     {
         SendPendingWorld();
         OwnTime += Stopwatch.Current();
-        entity->Render(RenderContext, RenderFlags);
+        uint32_t flags = RenderFlags;
+        if (sent && MaySlot(entity) && (entity->GetStateFlags() & OX_3DENTITY_STATE_FRUSTUMTESTED) &&
+            !(RenderContext->m_InTransparentPass && RenderContext->m_Sprite3DBatches.Size() > 0) && RasterizerContext &&
+            std::memcmp(&RasterizerContext->m_WorldMatrix, &entity->ROX3dEntity::GetWorldMatrix(), sizeof(NuMatrix)) ==
+                0)
+            flags |= ROX3dEntity::WorldMatrixAlreadySent;
+        entity->Render(RenderContext, flags);
         Stopwatch.Reset();
     }
 };
@@ -507,15 +525,17 @@ void OXSceneCullNode::RenderHierarchy(ROXRenderContext* renderContext, uint32_t 
     RenderNode(walk);
     walk.SendPendingWorld();
     g_LastSlotRejections = walk.SlotRejections;
+    g_LastBlockRejections = walk.BlockRejections;
+    g_LastPlaneSkips = walk.PlaneSkips;
     walk.OwnTime += walk.Stopwatch.Current();
     renderContext->GetStats().SceneTraversalTime += walk.OwnTime;
 }
 
 // Draws the entity now, or stamps and queues it for the transparent pass.
-void OXSceneCullNode::DrawOrQueue(Walk& walk, int frustumTested)
+void OXSceneCullNode::DrawOrQueue(Walk& walk, int frustumTested, int sent)
 {
     if (!m_Entity->IsToBeRenderedLast()) {
-        walk.DrawEntity(m_Entity);
+        walk.DrawEntity(m_Entity, sent);
         return;
     }
     if (!frustumTested && !m_Entity->IsInViewFrustum(walk.RenderContext, walk.RenderFlags))
@@ -536,7 +556,7 @@ void OXSceneCullNode::RenderNode(Walk& walk)
         walk.SendPendingWorld();
         if (!m_Entity->IsInViewFrustum(walk.RenderContext, walk.RenderFlags))
             return;
-        DrawOrQueue(walk, 1);
+        DrawOrQueue(walk, 1, 1);
         return;
     }
     walk.SendPendingWorld();
@@ -589,12 +609,14 @@ void OXSceneCullNode::RenderNode(Walk& walk)
         if (slotted && SummaryAnswers(walk, blockIndex, lanes)) {
             pendingSlot = first + lanes - 1;
             walk.SlotRejections += lanes;
+            walk.BlockRejections += lanes;
             continue;
         }
         // Children rejected again as last time, which left on each all that
         // this rejection would: only the world matrix is owed.
         int meshLanes = 0;
-        unsigned rejectable = slotted ? RejectableLanes(walk, first, lanes, &meshLanes) : 0;
+        unsigned inView = 0;
+        unsigned rejectable = slotted ? RejectableLanes(walk, first, lanes, &meshLanes, &inView) : 0;
         uint32_t planesStamp = walk.RasterizerContext ? walk.RasterizerContext->m_ViewProjectionStamp : 0;
         OXViewportData viewport;
         if (slotted && walk.RasterizerContext)
@@ -625,25 +647,35 @@ void OXSceneCullNode::RenderNode(Walk& walk)
                 continue;
             }
             walk.Rejected = nullptr;
+            walk.InView = nullptr;
+            const int skipped = (inView >> lane) & 1u;
+            walk.SkipPlanes = skipped ? child : nullptr;
             if (slotted && blockIndex < m_SlotSummaries.size())
                 m_SlotSummaries[blockIndex].Written = 0;
             child->RenderNode(walk);
+            walk.SkipPlanes = nullptr;
             if (!slotted)
                 continue;
             if (walk.Rejected == child)
                 KeepRejection(walk, index);
+            else if (static_cast<size_t>(index) / SlotLanes < m_Slots.size() && m_Children.Size() > index &&
+                     m_Children[index] == child && (walk.InView == child || skipped) &&
+                     !(child->m_Flags & AllOutsideFrustum))
+                KeepInView(walk, index, walk.InView == child);
             walk.Rejected = nullptr;
+            walk.InView = nullptr;
             // Its drawing may have changed the rest of the block (a mesh is
             // not heard from), or turned the view: the rest is tested again.
             const unsigned later = ~((2u << lane) - 1u);
-            if (lane + 1 < lanes && (rejectable & later)) {
+            if (lane + 1 < lanes && ((rejectable | inView) & later)) {
                 OXRasterizerContext* rasterizer = walk.RasterizerContext;
                 const int changed = meshLanes || blockIndex >= m_SlotSummaries.size() ||
                                     (m_SlotSummaries[blockIndex].Written & later) || epoch != g_SlotEpoch ||
                                     rasterizer->m_ViewProjectionStamp != planesStamp ||
                                     !SameViewport(rasterizer->m_ViewportData, viewport);
                 if (changed) {
-                    rejectable = RejectableLanes(walk, first, lanes, &meshLanes) & later;
+                    rejectable = RejectableLanes(walk, first, lanes, &meshLanes, &inView) & later;
+                    inView &= later;
                     planesStamp = rasterizer->m_ViewProjectionStamp;
                     viewport = rasterizer->m_ViewportData;
                 }
@@ -659,6 +691,10 @@ void OXSceneCullNode::RenderNode(Walk& walk)
 void OXSceneCullNode::SetPlaneRejection(int on) { g_PlaneRejection = on ? 1 : 0; }
 
 int OXSceneCullNode::GetLastSlotRejections() { return g_LastSlotRejections; }
+
+int OXSceneCullNode::GetLastBlockRejections() { return g_LastBlockRejections; }
+
+int OXSceneCullNode::GetLastPlaneSkips() { return g_LastPlaneSkips; }
 
 // The number of the rasterizer's current viewport, or -1 once all are taken.
 int OXSceneCullNode::ViewportNumber(const Walk& walk)
@@ -684,11 +720,20 @@ int OXSceneCullNode::RejectByPlanes(Walk& walk)
         if (OXIsChildClassOf(m_Entity, ROXSprite3D::m_ClassID) || OXIsChildClassOf(m_Entity, ROXCurve::m_ClassID))
             m_Flags |= OwnFrustumTest;
     }
+    if (walk.SkipPlanes == this) {
+        ++walk.PlaneSkips;
+        return 0;
+    }
     ROX3dEntity::PlaneRejection slot;
     if ((m_Flags & OwnFrustumTest) ||
         !m_Entity->RejectOutsideFrustum(walk.CurrentPlanes(), walk.RenderFlags, walk.OutsideExtents,
-                                        walk.RasterizerContext->m_ViewportData, &slot))
+                                        walk.RasterizerContext->m_ViewportData, &slot)) {
+        if (slot.InView && walk.UseSlots) {
+            walk.InView = this;
+            walk.InViewBox = slot.Box;
+        }
         return 0;
+    }
     SetAllOutsideFrustum();
     walk.PendingWorld = &m_Entity->GetWorldMatrix();
     if (walk.UseSlots && slot.Repeatable && MaySlot(m_Entity)) {
@@ -733,6 +778,25 @@ void OXSceneCullNode::KeepRejection(Walk& walk, int index)
                      (static_cast<uint32_t>(viewport) << SlotViewportShift);
     }
     block.State[lane] = state;
+    m_SlotSummaries[static_cast<size_t>(index) / SlotLanes].Valid = 0;
+}
+
+// The leaf at index was walked in full and not rejected. Where the planes
+// found its box beyond none (tested), or the walk skipped them on its
+// slot's word and the leaf was not found outside, the slot keeps that.
+void OXSceneCullNode::KeepInView(Walk& walk, int index, int tested)
+{
+    SlotBlock& block = m_Slots[static_cast<size_t>(index) / SlotLanes];
+    const int lane = index % SlotLanes;
+    if (tested) {
+        const OXCullPlanes::WorldBox& box = walk.InViewBox;
+        for (int axis = 0; axis < 3; ++axis) {
+            block.Centre[axis][lane] = box.Centre[axis];
+            block.Half[axis][lane] = box.Half[axis];
+            block.Bound[axis][lane] = box.Bound[axis];
+        }
+    }
+    block.State[lane] = walk.SlotEpochBits | SlotInView | SlotBoxCurrent;
     m_SlotSummaries[static_cast<size_t>(index) / SlotLanes].Valid = 0;
 }
 
@@ -836,8 +900,10 @@ int OXSceneCullNode::SlotLikelyAnswers(const Walk& walk, int slotted, int index)
 // Of count slots from first (one block), those whose leaf the planes
 // surely reject again with nothing to write on it. A slot whose leaf only
 // moved has its box taken anew from the leaf first.
-unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int* meshLanes)
+unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int* meshLanes, unsigned* inView)
 {
+    if (inView)
+        *inView = 0;
     // A child's drawing may have reset this node's children.
     const size_t blockIndex = static_cast<size_t>(first) / SlotLanes;
     if (blockIndex >= m_Slots.size())
@@ -859,8 +925,11 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
     }
     unsigned candidates = 0;
     unsigned stale = 0;
+    unsigned seen = 0;
+    constexpr uint32_t seenBits = SlotInView | SlotBoxCurrent;
     for (int lane = 0; lane < count; ++lane) {
         const uint32_t state = block.State[lane];
+        seen |= static_cast<unsigned>((state & (SlotIdentity | seenBits)) == (walk.SlotEpochBits | seenBits)) << lane;
         const int fits = (state & SlotIdentity) == (walk.SlotEpochBits | SlotRejected) &&
                          (block.OwnMask[lane] & walk.ContextMask) && (block.SubtreeMask[lane] & walk.ContextMask) &&
                          (!extentsRequested || (state & SlotExtentsLeft));
@@ -891,12 +960,17 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
         }
         block.State[lane] |= SlotBoxCurrent;
     }
-    if (!candidates)
+    if (!inView)
+        seen = 0;
+    if (!candidates && !seen)
         return 0;
     unsigned outside[6];
     unsigned inside[6];
     walk.CurrentPlanes().TestLanes(block.Centre, block.Half, block.Bound, outside, inside);
-    candidates &= outside[0] | outside[1] | outside[2] | outside[3] | outside[4] | outside[5];
+    const unsigned beyondAny = outside[0] | outside[1] | outside[2] | outside[3] | outside[4] | outside[5];
+    if (inView)
+        *inView = seen & ~beyondAny;
+    candidates &= beyondAny;
     if (!extentsRequested || !candidates) {
         if (candidates == 0xFFu && count == SlotLanes)
             KeepSummary(walk, blockIndex);

@@ -111,6 +111,11 @@ public:
     static void SetPlaneRejection(int on);
     // Leaves the last walk rejected from their parent's slots alone.
     static int GetLastSlotRejections();
+    // Of those, the leaves rejected with their whole block by one box; and
+    // the leaves the last walk did not try the planes on, their slots
+    // showing them beyond none.
+    static int GetLastBlockRejections();
+    static int GetLastPlaneSkips();
     // Called on the root at clear-all.
     void ResetRoot();
 
@@ -184,7 +189,11 @@ private:
     // Whether the leaf is drawn or which box it tests rests on its mesh,
     // which is checked against what the slot keeps of it.
     static constexpr uint32_t SlotMesh = 0x800;
-    static constexpr int SlotEpochShift = 12;
+    // Not rejected but found beyond no plane when its box was last taken:
+    // while that box holds, the walk skips the planes for it (a hint only,
+    // the leaf's own test decides).
+    static constexpr uint32_t SlotInView = 0x1000;
+    static constexpr int SlotEpochShift = 13;
     // The bits a slot must hold to be taken at all (bar its box).
     static constexpr uint32_t SlotIdentity = ~0u << SlotEpochShift | SlotRejected;
     static constexpr int SlotLanes = 8;
@@ -243,7 +252,9 @@ private:
         m_SubtreeMask = mask;
         StaleSlot();
     }
-    unsigned RejectableLanes(Walk& walk, int first, int count, int* meshLanes = nullptr);
+    unsigned RejectableLanes(Walk& walk, int first, int count, int* meshLanes = nullptr,
+                             unsigned* inView = nullptr);
+    void KeepInView(Walk& walk, int index, int tested);
     static int ViewportNumber(const Walk& walk);
     int SlotLikelyAnswers(const Walk& walk, int slotted, int index) const;
     void KeepRejection(Walk& walk, int index);
@@ -258,7 +269,7 @@ private:
     void RenderNode(Walk& walk);
     int RejectByPlanes(Walk& walk);
     void RenderUnculled(Walk& walk);
-    void DrawOrQueue(Walk& walk, int frustumTested);
+    void DrawOrQueue(Walk& walk, int frustumTested, int sent = 0);
     int ApplyPlaceClipRect(Walk& walk);
     void RestoreClipRect(Walk& walk);
 
