@@ -797,6 +797,7 @@ void OXSceneCullNode::KeepInView(Walk& walk, int index, int tested)
         }
     }
     block.State[lane] = walk.SlotEpochBits | SlotInView | SlotBoxCurrent;
+    m_SlotLeaves[static_cast<size_t>(index)].Entity = m_Children[index]->m_Entity;
     m_SlotSummaries[static_cast<size_t>(index) / SlotLanes].Valid = 0;
 }
 
@@ -820,10 +821,13 @@ void OXSceneCullNode::KeepSummary(Walk& walk, size_t blockIndex)
         float low = block.Centre[axis][0] - block.Half[axis][0];
         float high = block.Centre[axis][0] + block.Half[axis][0];
         float bound = block.Bound[axis][0];
+        // (Every lane kept is finite: no plane rejects a NaN or infinite box.)
         for (int lane = 1; lane < SlotLanes; ++lane) {
-            low = std::fmin(low, block.Centre[axis][lane] - block.Half[axis][lane]);
-            high = std::fmax(high, block.Centre[axis][lane] + block.Half[axis][lane]);
-            bound = std::fmax(bound, block.Bound[axis][lane]);
+            const float laneLow = block.Centre[axis][lane] - block.Half[axis][lane];
+            const float laneHigh = block.Centre[axis][lane] + block.Half[axis][lane];
+            low = laneLow < low ? laneLow : low;
+            high = laneHigh > high ? laneHigh : high;
+            bound = block.Bound[axis][lane] > bound ? block.Bound[axis][lane] : bound;
         }
         const float centre = (low + high) * 0.5f;
         const float half = (high - low) * 0.5f;
@@ -853,7 +857,7 @@ int OXSceneCullNode::SummaryAnswers(Walk& walk, size_t blockIndex, int count)
         (summary.State & SlotIdentity) != (walk.SlotEpochBits | SlotRejected) ||
         (extentsRequested && !(summary.State & SlotExtentsLeft)))
         return 0;
-    const OXCullPlanes::Sides sides = walk.CurrentPlanes().TestWorld(summary.Box);
+    const OXCullPlanes::Sides sides = walk.CurrentPlanes().TestAcross(summary.Box);
     if (!sides.Outside)
         return 0;
     if (!extentsRequested)
@@ -926,10 +930,13 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
     unsigned candidates = 0;
     unsigned stale = 0;
     unsigned seen = 0;
+    unsigned seenMoved = 0;
     constexpr uint32_t seenBits = SlotInView | SlotBoxCurrent;
     for (int lane = 0; lane < count; ++lane) {
         const uint32_t state = block.State[lane];
         seen |= static_cast<unsigned>((state & (SlotIdentity | seenBits)) == (walk.SlotEpochBits | seenBits)) << lane;
+        seenMoved |= static_cast<unsigned>((state & (SlotIdentity | seenBits)) == (walk.SlotEpochBits | SlotInView))
+                     << lane;
         const int fits = (state & SlotIdentity) == (walk.SlotEpochBits | SlotRejected) &&
                          (block.OwnMask[lane] & walk.ContextMask) && (block.SubtreeMask[lane] & walk.ContextMask) &&
                          (!extentsRequested || (state & SlotExtentsLeft));
@@ -940,9 +947,15 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
         candidates |= static_cast<unsigned>(fits) << lane;
         stale |= static_cast<unsigned>(fits && !(state & SlotBoxCurrent)) << lane;
     }
-    for (int lane = 0; stale; ++lane, stale >>= 1) {
-        if (!(stale & 1u))
-            continue;
+    if (!inView) {
+        seen = 0;
+        seenMoved = 0;
+    }
+    // Boxes are summed up only once they held from one walk to the next.
+    const int moved = (stale | seenMoved) != 0;
+    for (unsigned lanes = stale | seenMoved; lanes;) {
+        const int lane = __builtin_ctz(lanes);
+        lanes &= lanes - 1u;
         // The leaf moved: its box is taken anew from it.
         ROX3dEntity* entity = m_SlotLeaves[blockIndex * SlotLanes + static_cast<size_t>(lane)].Entity;
         const NuBbox* box = entity->GetFrustumTestBox();
@@ -951,6 +964,7 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
         if (!box || !OXCullPlanes::WorldBoxOf(entity->ROX3dEntity::GetWorldMatrix(), *box, world)) {
             block.State[lane] = 0;
             candidates &= ~(1u << lane);
+            seenMoved &= ~(1u << lane);
             continue;
         }
         for (int axis = 0; axis < 3; ++axis) {
@@ -960,8 +974,7 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
         }
         block.State[lane] |= SlotBoxCurrent;
     }
-    if (!inView)
-        seen = 0;
+    seen |= seenMoved;
     if (!candidates && !seen)
         return 0;
     unsigned outside[6];
@@ -972,7 +985,7 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
         *inView = seen & ~beyondAny;
     candidates &= beyondAny;
     if (!extentsRequested || !candidates) {
-        if (candidates == 0xFFu && count == SlotLanes)
+        if (candidates == 0xFFu && count == SlotLanes && !moved)
             KeepSummary(walk, blockIndex);
         return candidates;
     }
@@ -1005,7 +1018,7 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
         }
         kept |= bit;
     }
-    if (kept == 0xFFu && count == SlotLanes)
+    if (kept == 0xFFu && count == SlotLanes && !moved)
         KeepSummary(walk, blockIndex);
     return kept;
 }
