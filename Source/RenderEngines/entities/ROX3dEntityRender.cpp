@@ -351,7 +351,7 @@ int ROX3dEntity::RejectOutsideFrustum(const OXCullPlanes& planes, uint32_t flags
     if (!box)
         return 0;
     OXCullPlanes::WorldBox worldBox;
-    if (!OXCullPlanes::WorldBoxOf(m_WorldMatrix, *box, worldBox))
+    if (!OXCullPlanes::WorldBoxAcross(m_WorldMatrix, *box, worldBox))
         return 0;
     const OXCullPlanes::Sides sides = planes.TestWorld(worldBox);
     if (!sides.Outside) {

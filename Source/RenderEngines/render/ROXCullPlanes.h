@@ -110,6 +110,50 @@ struct OXCullPlanes {
         return 1;
     }
 
+    // WorldBoxOf with the three axes side by side: each axis
+    // takes the same products and sums in the same order, so the box is the
+    // same to the bit (the build uses no fused multiply-add).
+    static int WorldBoxAcross(const NuMatrix& world, const NuBbox& box, WorldBox& out)
+    {
+#if defined(__SSE2__)
+        if (!(box.Min.x <= box.Max.x && box.Min.y <= box.Max.y && box.Min.z <= box.Max.z))
+            return 0;
+        const __m128 low = _mm_setr_ps(box.Min.x, box.Min.y, box.Min.z, 0.0f);
+        const __m128 high = _mm_setr_ps(box.Max.x, box.Max.y, box.Max.z, 0.0f);
+        const __m128 half = _mm_set1_ps(0.5f);
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        float centre[4];
+        float extent[4];
+        _mm_storeu_ps(centre, _mm_mul_ps(_mm_add_ps(low, high), half));
+        _mm_storeu_ps(extent, _mm_mul_ps(_mm_sub_ps(high, low), half));
+        const __m128 translation = _mm_loadu_ps(world.Data[3]);
+        __m128 c = translation;
+        __m128 h = _mm_setzero_ps();
+        __m128 b = _mm_andnot_ps(sign, translation);
+        for (int k = 0; k < 3; ++k) {
+            const __m128 row = _mm_loadu_ps(world.Data[k]);
+            const __m128 magnitude = _mm_andnot_ps(sign, row);
+            c = _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(centre[k]), row));
+            h = _mm_add_ps(h, _mm_mul_ps(_mm_set1_ps(extent[k]), magnitude));
+            b = _mm_add_ps(b, _mm_mul_ps(_mm_set1_ps(std::fabs(centre[k])), magnitude));
+        }
+        float cs[4];
+        float hs[4];
+        float bs[4];
+        _mm_storeu_ps(cs, c);
+        _mm_storeu_ps(hs, h);
+        _mm_storeu_ps(bs, _mm_add_ps(b, h));
+        for (int axis = 0; axis < 3; ++axis) {
+            out.Centre[axis] = cs[axis];
+            out.Half[axis] = hs[axis];
+            out.Bound[axis] = bs[axis];
+        }
+        return 1;
+#else
+        return WorldBoxOf(world, box, out);
+#endif
+    }
+
     Sides TestWorld(const WorldBox& box) const
     {
         Sides sides;

@@ -924,7 +924,8 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
     if (blockIndex + 2 < m_Slots.size()) {
         const SlotBlock& next = m_Slots[blockIndex + 2];
         for (int lane = 0; lane < SlotLanes; ++lane)
-            if ((next.State[lane] & (SlotIdentity | SlotBoxCurrent)) == (walk.SlotEpochBits | SlotRejected))
+            if ((next.State[lane] & (SlotIdentity | SlotBoxCurrent)) == (walk.SlotEpochBits | SlotRejected) ||
+                (next.State[lane] & (SlotIdentity | SlotInView | SlotBoxCurrent)) == (walk.SlotEpochBits | SlotInView))
                 m_SlotLeaves[(blockIndex + 2) * SlotLanes + lane].Entity->PrefetchForSlot();
     }
     unsigned candidates = 0;
@@ -961,7 +962,7 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
         const NuBbox* box = entity->GetFrustumTestBox();
         OXCullPlanes::WorldBox world;
         m_SlotSummaries[blockIndex].Valid = 0;
-        if (!box || !OXCullPlanes::WorldBoxOf(entity->ROX3dEntity::GetWorldMatrix(), *box, world)) {
+        if (!box || !OXCullPlanes::WorldBoxAcross(entity->ROX3dEntity::GetWorldMatrix(), *box, world)) {
             block.State[lane] = 0;
             candidates &= ~(1u << lane);
             seenMoved &= ~(1u << lane);

@@ -5,6 +5,7 @@
 #include "OXRasterizerEnums.h"
 #include "ROX3dEntity.h"
 #include "ROXCharacter.h"
+#include "ROXCullPlanes.h"
 #include "ROXPlace.h"
 #include "ROXRenderContext.h"
 #include "ROXSceneGraph.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -1106,4 +1108,52 @@ TEST_F(ROXSceneGraphTest, BlocksRejectedWholeAndLeavesInViewLeaveWhatTheLeafByLe
     // Both ways were taken often, or the comparison proves little.
     EXPECT_GT(blockRejections, 1000);
     EXPECT_GT(planeSkips, 300);
+}
+
+// The walk takes world boxes with the axes side by side; they must be the
+// boxes of the axis-by-axis loop to the bit, specials and all.
+TEST(OXCullPlanesTest, WorldBoxAcrossIsTheAxisByAxisBoxToTheBit)
+{
+    std::mt19937 random(7375);
+    const float specials[] = {0.0f, -0.0f, 1e-40f, -1e-40f, std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                              3e38f, -3e38f, 1.0f};
+    auto value = [&]() {
+        const unsigned kind = random() % 20;
+        if (kind < 3)
+            return specials[random() % 10];
+        if (kind < 6) {
+            const uint32_t bits = random();
+            float any;
+            std::memcpy(&any, &bits, sizeof(any));
+            return any;
+        }
+        return std::uniform_real_distribution<float>(-1000.0f, 1000.0f)(random);
+    };
+    int boxes = 0;
+    for (int trial = 0; trial < 200000; ++trial) {
+        NuMatrix world;
+        for (auto& row : world.Data)
+            for (float& element : row)
+                element = value();
+        NuBbox box(NuVector(value(), value(), value()), NuVector(value(), value(), value()));
+        if (trial % 2) {
+            // Mostly ordered boxes, so that most give a box at all.
+            if (box.Min.x > box.Max.x)
+                std::swap(box.Min.x, box.Max.x);
+            if (box.Min.y > box.Max.y)
+                std::swap(box.Min.y, box.Max.y);
+            if (box.Min.z > box.Max.z)
+                std::swap(box.Min.z, box.Max.z);
+        }
+        OXCullPlanes::WorldBox expected;
+        OXCullPlanes::WorldBox actual;
+        const int made = OXCullPlanes::WorldBoxOf(world, box, expected);
+        ASSERT_EQ(OXCullPlanes::WorldBoxAcross(world, box, actual), made) << "trial " << trial;
+        if (made) {
+            ASSERT_EQ(std::memcmp(&actual, &expected, sizeof(actual)), 0) << "trial " << trial;
+        }
+        boxes += made;
+    }
+    EXPECT_GT(boxes, 50000);
 }
