@@ -1111,7 +1111,8 @@ TEST_F(ROXSceneGraphTest, BlocksRejectedWholeAndLeavesInViewLeaveWhatTheLeafByLe
 }
 
 // The walk takes world boxes with the axes side by side; they must be the
-// boxes of the axis-by-axis loop to the bit, specials and all.
+// boxes of the axis-by-axis loop to the bit, infinities, zeros' signs and
+// denormals included.
 TEST(OXCullPlanesTest, WorldBoxAcrossIsTheAxisByAxisBoxToTheBit)
 {
     std::mt19937 random(7375);
@@ -1150,10 +1151,24 @@ TEST(OXCullPlanesTest, WorldBoxAcrossIsTheAxisByAxisBoxToTheBit)
         OXCullPlanes::WorldBox actual;
         const int made = OXCullPlanes::WorldBoxOf(world, box, expected);
         ASSERT_EQ(OXCullPlanes::WorldBoxAcross(world, box, actual), made) << "trial " << trial;
-        if (made) {
-            ASSERT_EQ(std::memcmp(&actual, &expected, sizeof(actual)), 0) << "trial " << trial;
+        if (!made)
+            continue;
+        // Bit for bit; a NaN only as a NaN, as which NaN comes out rests on
+        // the compiler's order of operands (and no plane rejects it).
+        static_assert(sizeof(OXCullPlanes::WorldBox) == 9 * sizeof(float));
+        float want[9];
+        float got[9];
+        std::memcpy(want, &expected, sizeof(want));
+        std::memcpy(got, &actual, sizeof(got));
+        for (int element = 0; element < 9; ++element) {
+            if (std::isnan(want[element])) {
+                ASSERT_TRUE(std::isnan(got[element])) << "trial " << trial << " element " << element;
+                continue;
+            }
+            ASSERT_EQ(std::memcmp(&got[element], &want[element], sizeof(float)), 0)
+                << "trial " << trial << " element " << element;
         }
-        boxes += made;
+        ++boxes;
     }
     EXPECT_GT(boxes, 50000);
 }
