@@ -88,12 +88,13 @@ void ReadSequenceOf(OXStateChunk* chunk, OXContext* context, Array& into)
 {
     static XArray<OXObject*> kept;
     kept.Resize(0);
-    if (const XObjectPointerArray* objects = chunk->ReadXObjectArray(context))
-        for (OXObject* object : *objects)
-            if (T* typed = T::Cast(object))
-                kept.PushBack(typed);
-    into.Resize(kept.Size());
-    for (int index = 0; index < kept.Size(); ++index)
+    chunk->ReadXObjectArray(context, kept);
+    int count = 0;
+    for (OXObject* object : kept)
+        if (T* typed = T::Cast(object))
+            kept[count++] = typed;
+    into.Resize(count);
+    for (int index = 0; index < count; ++index)
         into[index] = kept[index];
 }
 

@@ -204,6 +204,8 @@ void OXObject::SetName(const char* name, int shared)
 {
     if (name == m_Name)
         return;
+    if (m_Context && m_Context->m_ObjectManager)
+        m_Context->m_ObjectManager->NoteNameChange(this, name, shared);
     uint8_t newInArena = 0;
     char* newName = shared ? const_cast<char*>(name) : CopyOfName(name, newInArena);
     if (!(m_ObjectFlags & OX_OBJECT_NAMESHARED))

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "OXBehavior.h"
 #include "OXClassRegistry.h"
@@ -30,6 +31,20 @@ bool SameName(const OXObject* object, const char* name)
     return objectName && std::strcmp(objectName, name) == 0;
 }
 
+// Shorter lists are scanned: their scan costs less than a hash.
+constexpr int SmallestIndexedList = 32;
+// A rename is looked for among this many entries not yet indexed before the
+// list's index is dropped instead.
+constexpr int LongestSearchedTail = 16;
+
+uint32_t NameHash(const char* name)
+{
+    uint32_t hash = 2166136261u;
+    for (; *name; ++name)
+        hash = (hash ^ static_cast<uint8_t>(*name)) * 16777619u;
+    return hash;
+}
+
 } // namespace
 
 OXObjectManager::OXObjectManager(OXContext* context)
@@ -43,8 +58,47 @@ OXObjectManager::OXObjectManager(OXContext* context)
         m_Context->RegisterNewManager(this);
 }
 
+// Each list asked about holds, for every name, the first position of a
+// live object with that name among its first Indexed entries; the entries
+// after them are indexed when the list is next asked about.
+struct OXObjectManager::NameIndex
+{
+    struct Slot
+    {
+        uint32_t Hash;
+        int32_t Position; // -1: empty
+    };
+
+    struct OfList
+    {
+        bool Built = false;
+        // The list holds an object with a shared name, or one of another
+        // class under a stale id: it is scanned until the index is dropped.
+        bool Scanned = false;
+        int Indexed = 0;
+        int Count = 0;
+        std::vector<Slot> Slots;
+
+        void Drop()
+        {
+            Built = Scanned = false;
+            Indexed = Count = 0;
+            Slots.clear();
+        }
+    };
+
+    std::vector<OfList> Lists;
+
+    void DropAll()
+    {
+        for (OfList& list : Lists)
+            list.Drop();
+    }
+};
+
 OXObjectManager::~OXObjectManager()
 {
+    delete m_NameIndex;
     for (XArray<OXDeferredDeletion*>& deletions : m_DeferredDeletions) {
         for (OXDeferredDeletion* deletion : deletions)
             delete deletion;
@@ -77,6 +131,8 @@ OX_ID OXObjectManager::RegisterObject(OXObject* object)
     if (!m_FreeIds.IsEmpty()) {
         id = m_FreeIds.Back();
         m_FreeIds.PopBack();
+        // A stale entry of some list may name the id again.
+        DropNameIndexes();
     } else {
         id = m_LastID + 1;
         if (id >= m_TableCapacity)
@@ -126,6 +182,7 @@ void OXObjectManager::UnRegisterObject(OX_ID id)
     if (object && (object->GetObjectFlags() & OX_OBJECT_REUSEID) && !(m_Context && m_Context->IsInClearAll()))
         m_FreeIds.PushBack(id);
     m_ObjectTable[id] = nullptr;
+    DropNameIndexes();
     m_ObjectAppData.Remove(id);
     m_SingleObjectActivity.Remove(id);
 }
@@ -232,8 +289,122 @@ OXObject* OXObjectManager::GetObjectByName(const char* name, OX_CLASSID classId,
     const XObjectArray* list = ClassList(classId);
     if (!name || !list)
         return nullptr;
+    if (m_NameIndex && !previous)
+        return FindIndexed(classId, *list, name);
     const int previousIndex = previous ? list->GetPosition(previous->GetID()) : -1;
     return FindNamed(*list, previousIndex + 1, name);
+}
+
+void OXObjectManager::OpenNameIndex()
+{
+    if (m_NameIndexOpenings++ == 0)
+        m_NameIndex = new NameIndex;
+}
+
+void OXObjectManager::CloseNameIndex()
+{
+    if (m_NameIndexOpenings > 0 && --m_NameIndexOpenings == 0) {
+        delete m_NameIndex;
+        m_NameIndex = nullptr;
+        m_NameIndexBuilt = false;
+    }
+}
+
+void OXObjectManager::DropNameIndexes()
+{
+    if (m_NameIndex)
+        m_NameIndex->DropAll();
+    m_NameIndexBuilt = false;
+}
+
+OXObject* OXObjectManager::FindIndexed(OX_CLASSID classId, const XObjectArray& list, const char* name)
+{
+    if (list.Size() < SmallestIndexedList)
+        return FindNamed(list, 0, name);
+    std::vector<NameIndex::OfList>& lists = m_NameIndex->Lists;
+    if (static_cast<size_t>(classId) >= lists.size())
+        lists.resize(static_cast<size_t>(classId) + 1);
+    NameIndex::OfList& index = lists[static_cast<size_t>(classId)];
+    if (index.Scanned)
+        return FindNamed(list, 0, name);
+
+    auto insert = [&index](uint32_t hash, int32_t position) {
+        const size_t mask = index.Slots.size() - 1;
+        size_t slot = hash & mask;
+        while (index.Slots[slot].Position >= 0)
+            slot = (slot + 1) & mask;
+        index.Slots[slot] = { hash, position };
+    };
+    if (!index.Built) {
+        index.Built = true;
+        m_NameIndexBuilt = true;
+        size_t capacity = 64;
+        while (capacity < static_cast<size_t>(list.Size()) * 2)
+            capacity *= 2;
+        index.Slots.assign(capacity, { 0, -1 });
+    }
+    for (int position = index.Indexed; position < list.Size(); ++position) {
+        OXObject* object = GetObjectA(list[position]);
+        if (!object)
+            continue;
+        if ((object->GetObjectFlags() & OX_OBJECT_NAMESHARED) || object->GetClassID() != classId) {
+            index.Drop();
+            index.Scanned = true;
+            return FindNamed(list, 0, name);
+        }
+        const char* objectName = object->GetName();
+        if (!objectName)
+            continue;
+        const uint32_t hash = NameHash(objectName);
+        const size_t mask = index.Slots.size() - 1;
+        bool known = false;
+        for (size_t slot = hash & mask; index.Slots[slot].Position >= 0 && !known; slot = (slot + 1) & mask)
+            known = index.Slots[slot].Hash == hash &&
+                    std::strcmp(GetObjectA(list[index.Slots[slot].Position])->GetName(), objectName) == 0;
+        if (known)
+            continue;
+        if (static_cast<size_t>(index.Count + 1) * 2 > index.Slots.size()) {
+            std::vector<NameIndex::Slot> old(index.Slots.size() * 2, { 0, -1 });
+            old.swap(index.Slots);
+            for (const NameIndex::Slot& entry : old)
+                if (entry.Position >= 0)
+                    insert(entry.Hash, entry.Position);
+        }
+        insert(hash, position);
+        ++index.Count;
+    }
+    index.Indexed = list.Size();
+
+    const uint32_t hash = NameHash(name);
+    const size_t mask = index.Slots.size() - 1;
+    for (size_t slot = hash & mask; index.Slots[slot].Position >= 0; slot = (slot + 1) & mask) {
+        if (index.Slots[slot].Hash != hash)
+            continue;
+        OXObject* object = GetObjectA(list[index.Slots[slot].Position]);
+        if (object && SameName(object, name))
+            return object;
+    }
+    return nullptr;
+}
+
+void OXObjectManager::ForgetRenamed(OXObject* object, const char* name, int shared)
+{
+    const OX_CLASSID classId = object->GetClassID();
+    std::vector<NameIndex::OfList>& lists = m_NameIndex->Lists;
+    if (classId < 0 || static_cast<size_t>(classId) >= lists.size() || !lists[static_cast<size_t>(classId)].Built)
+        return;
+    const char* current = object->GetName();
+    if (!shared && !(object->GetObjectFlags() & OX_OBJECT_NAMESHARED) &&
+        (current && name ? std::strcmp(current, name) == 0 : current == name))
+        return;
+    NameIndex::OfList& index = lists[static_cast<size_t>(classId)];
+    // An object not indexed yet is indexed under the name it has then.
+    const XObjectArray& list = m_ClassLists[classId];
+    if (list.Size() - index.Indexed <= LongestSearchedTail)
+        for (int position = index.Indexed; position < list.Size(); ++position)
+            if (list[position] == object->GetID())
+                return;
+    index.Drop();
 }
 
 OXObject* OXObjectManager::GetObjectByNameAndParentClass(const char* name, OX_CLASSID classId, OXObject* previous)
@@ -426,6 +597,7 @@ void OXObjectManager::MarkForDeletion(OX_ID* ids, int count, uint32_t options, X
 
 void OXObjectManager::CompactMarkedClassLists(const XBitArray& classMask)
 {
+    DropNameIndexes();
     for (OX_CLASSID classId = 0; classId < m_ClassLists.Size(); ++classId) {
         if (!classMask.IsSet(classId))
             continue;
@@ -552,6 +724,7 @@ void OXObjectManager::DestroyObjectsNotKept(const XBitArray& keep, bool behavior
 
 void OXObjectManager::RebuildClassLists()
 {
+    DropNameIndexes();
     for (OX_ID id = 1; id <= m_LastID; ++id) {
         OXObject* object = GetObjectA(id);
         if (!object)
@@ -580,6 +753,7 @@ OXERROR OXObjectManager::ClearAllObjects()
 
     for (XObjectArray& list : m_ClassLists)
         list.Clear();
+    DropNameIndexes();
     m_FreeIds.Clear();
     m_DynamicObjects.Clear();
 
@@ -602,6 +776,7 @@ OXERROR OXObjectManager::DeleteAllObjects()
 {
     for (XObjectArray& list : m_ClassLists)
         list.Clear();
+    DropNameIndexes();
     if (m_ObjectTable) {
         for (OX_ID id = 0; id <= m_LastID; ++id) {
             delete m_ObjectTable[id];

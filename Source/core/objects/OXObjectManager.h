@@ -60,6 +60,18 @@ public:
     OXObject* GetObjectByName(const char* name, OXObject* previous);
     OXObject* GetObjectByName(const char* name, OX_CLASSID classId, OXObject* previous);
     OXObject* GetObjectByNameAndParentClass(const char* name, OX_CLASSID classId, OXObject* previous);
+    // While open (a load creating its objects), the first object of a class
+    // list with a name is found by a hash of that list, made when it is
+    // first asked about; a rename, a removal or an id taken again keeps it
+    // what a scan of the list would answer. Opened and closed in pairs.
+    void OpenNameIndex();
+    void CloseNameIndex();
+    // Told by an object before its name changes.
+    void NoteNameChange(OXObject* object, const char* name, int shared)
+    {
+        if (m_NameIndexBuilt)
+            ForgetRenamed(object, name, shared);
+    }
     int CheckIDArray(OX_ID* ids, int count);
     int CheckIDArrayPredeleted(OX_ID* ids, int count);
 
@@ -115,6 +127,10 @@ private:
     void DestroyObjectsNotKept(const XBitArray& keep, bool behaviorsOnly);
     void RebuildClassLists();
     OXObject* FindNamed(const XObjectArray& list, int start, const char* name) const;
+    struct NameIndex;
+    OXObject* FindIndexed(OX_CLASSID classId, const XObjectArray& list, const char* name);
+    void ForgetRenamed(OXObject* object, const char* name, int shared);
+    void DropNameIndexes();
 
     uint32_t m_LastID = 0;
     OXObject** m_ObjectTable = nullptr;
@@ -131,4 +147,8 @@ private:
     XObjectArray m_DynamicObjects;
     XBitArray m_SceneGlobalIndices;
     XBitArray m_GroupGlobalIndices;
+    NameIndex* m_NameIndex = nullptr;
+    int m_NameIndexOpenings = 0;
+    // Some list of the open index is indexed.
+    bool m_NameIndexBuilt = false;
 };

@@ -69,7 +69,7 @@ public:
     int IsEnabled() const { return (m_ObjectFlags & OX_PARAMETER_DISABLED) ? 0 : 1; }
     void Enable(int enable);
     OXObject* GetOwner() const { return m_Owner; }
-    void SetOwner(OXObject* owner) { m_Owner = owner; }
+    void SetOwner(OXObject* owner) { TakeOwner(owner); }
 
     static OXObject* CreateInstance(OXContext* context);
     static const char* GetClassNameA();
@@ -89,7 +89,18 @@ protected:
     // the graphs, or for the parent graph's local that is its source.
     void CarryTypeToParentGraph(int type, const char* name);
 
+    void TakeOwner(OXObject* owner)
+    {
+        m_Owner = owner;
+        m_OwnerId = owner ? owner->GetID() : 0;
+    }
+    // The owner while it lives. An input taken out of its behaviour's list
+    // keeps naming the behaviour, which may be destroyed before the input:
+    // the id, looked up, tells whether the pointer still names an object.
+    OXObject* LiveOwner() const;
+
     OXObject* m_Owner = nullptr;
+    OX_ID m_OwnerId = 0;
     // A parameter, or with OX_PARAMETER_SHARED another input.
     OXObject* m_Source = nullptr;
     OXParameterTypeDesc* m_TypeDescription = nullptr;

@@ -923,6 +923,9 @@ void OXFile::CreateObjects()
             ++perClass[entry.ObjectCid];
     for (int classId = 0; classId < perClass.Size(); ++classId)
         m_IndexByClassId[classId].Reserve(m_IndexByClassId[classId].Size() + perClass[classId]);
+    // Reused classes look their names up in their lists as each entry comes.
+    if (objects)
+        objects->OpenNameIndex();
     OXObjectArena* arena = m_FileObjects.Size() >= SmallestArenaTable
                                ? OXOpenObjectArena(static_cast<size_t>(m_FileObjects.Size()) * GuessedObjectBytes)
                                : nullptr;
@@ -957,6 +960,8 @@ void OXFile::CreateObjects()
         entry.CreatedObject = object ? object->GetID() : 0;
     }
     OXCloseObjectArena(arena);
+    if (objects)
+        objects->CloseNameIndex();
 }
 
 void OXFile::LoadObject(OXFileObject& entry, OXObjectArray* list, int& loadedCount, bool freeChunk)

@@ -15,6 +15,8 @@ struct NuMatrix;
 class XString;
 class XObjectArray;
 class XObjectPointerArray;
+template <class T>
+class XArray;
 class OXObject;
 class OXObjectArray;
 class OXContext;
@@ -245,6 +247,9 @@ public:
     // Valid until the next call of either form (one process-wide array each).
     const XObjectArray* ReadXObjectArray();
     const XObjectPointerArray* ReadXObjectArray(OXContext* context);
+    // Reads what the form above reads and appends the objects it would list
+    // to objects, without the process-wide arrays.
+    void ReadXObjectArray(OXContext* context, XArray<OXObject*>& objects);
 
     // Manager values.
     void WriteManagerInt(OXGUID manager, int value);

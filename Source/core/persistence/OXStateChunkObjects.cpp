@@ -228,6 +228,23 @@ const XObjectArray* OXStateChunk::ReadXObjectArray()
     return m_TempXOA;
 }
 
+void OXStateChunk::ReadXObjectArray(OXContext* context, XArray<OXObject*>& objects)
+{
+    const bool legacy = m_ChunkVersion < 4;
+    const int count = ReadStoredIdCount();
+    if (count <= 0 || !HasWords(count))
+        return;
+    const int* stored = m_Data + m_Cursor->Position;
+    m_Cursor->Position += count;
+    if (!context)
+        return;
+    objects.Reserve(objects.Size() + count);
+    for (int index = 0; index < count; ++index)
+        if (OXObject* object =
+                context->GetObjectA(legacy ? static_cast<OX_ID>(stored[index]) : TranslateReadId(stored[index])))
+            objects.PushBack(object);
+}
+
 const XObjectPointerArray* OXStateChunk::ReadXObjectArray(OXContext* context)
 {
     if (!m_TempXOPA)

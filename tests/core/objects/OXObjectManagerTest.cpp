@@ -1,5 +1,8 @@
 #include "ObjectModelFixture.h"
 
+#include <cstring>
+#include <random>
+
 #include "XObjectPointerArray.h"
 
 using namespace objectmodel;
@@ -87,6 +90,113 @@ TEST_F(ObjectManagerTest, FindsObjectsByNameAndClass)
     ASSERT_EQ(derived.Size(), 5);
     EXPECT_EQ(derived[0], plainCube);
     EXPECT_EQ(context->GetObjectListByType(logged, 0).Size(), 3);
+}
+
+// The first object of a class list with a name, as a scan of the list finds it.
+OXObject* ScanForName(OXContext* context, OX_CLASSID classId, const char* name)
+{
+    const int count = context->GetObjectsCountByClassID(classId);
+    const OX_ID* ids = context->GetObjectsListByClassID(classId);
+    for (int index = 0; ids && index < count; ++index) {
+        OXObject* object = context->GetObjectA(ids[index]);
+        if (object && object->GetName() && std::strcmp(object->GetName(), name) == 0)
+            return object;
+    }
+    return nullptr;
+}
+
+// Random worlds of three classes under a few names: objects made, renamed
+// (copied, shared, to nothing), shared names written in place, destroyed
+// with and without their ids given back, deleted behind the lists' back so
+// a stale entry names an object of another class, made through the
+// context, the index closed and opened again; after every step each class
+// and name is looked up through the open index and by a scan.
+TEST_F(ObjectManagerTest, TheOpenNameIndexAnswersWhatAScanOfTheListAnswers)
+{
+    // Enough names that many are held once, so the first holder is often late in its list.
+    std::vector<std::string> nameTexts = { "Cube", "Sphere", "Sphere ", "" };
+    for (int index = 0; index < 56; ++index)
+        nameTexts.push_back("Door " + std::to_string(index));
+    std::vector<const char*> names;
+    for (const std::string& text : nameTexts)
+        names.push_back(text.c_str());
+    const int NameCount = static_cast<int>(names.size());
+    static char sharedNames[3][32];
+    const OX_CLASSID classes[] = { OXCID_OBJECT, LoggedObject::m_ClassID, WatcherObject::m_ClassID };
+    int compared = 0;
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
+        std::mt19937 random(seed);
+        // A list holding a shared name or a stale entry is scanned, so some
+        // worlds have neither.
+        const bool sharing = seed % 2 == 0;
+        const bool stranding = seed % 4 < 2;
+        auto below = [&random](int bound) { return static_cast<int>(random() % static_cast<uint32_t>(bound)); };
+        for (char* buffer : sharedNames)
+            std::strcpy(buffer, names[below(NameCount)]);
+        std::vector<OXObject*> live;
+        int strandedKind = -1;
+        manager->OpenNameIndex();
+        auto make = [&](int kind, const char* name) -> OXObject* {
+            switch (kind) {
+            case 0:
+                return Make<OXObject>(name);
+            case 1:
+                return Make<LoggedObject>(name);
+            default:
+                return Make<WatcherObject>(name);
+            }
+        };
+        for (int step = 0; step < 600; ++step) {
+            const int action = below(100);
+            OXObject* chosen = live.empty() ? nullptr : live[static_cast<size_t>(below(static_cast<int>(live.size())))];
+            auto forget = [&live](OXObject* object) { live.erase(std::find(live.begin(), live.end(), object)); };
+            if (action < 45 || !chosen) {
+                // The id given back is taken by an object of its own class or of another.
+                const int kind = strandedKind >= 0 && below(2) ? strandedKind : below(3);
+                strandedKind = -1;
+                live.push_back(make(kind, below(6) ? names[below(NameCount)] : nullptr));
+            } else if (action < 60) {
+                chosen->SetName(names[below(NameCount)]);
+            } else if (action < 65 && sharing) {
+                chosen->SetName(sharedNames[below(3)], 1);
+            } else if (action < 68 && sharing) {
+                std::strcpy(sharedNames[below(3)], names[below(NameCount)]);
+            } else if (action < 70) {
+                chosen->SetName(nullptr);
+            } else if (action < 78) {
+                forget(chosen);
+                context->DestroyObject(chosen, below(2) ? OX_DESTROY_REUSEID : 0);
+            } else if (action < 82 && stranding) {
+                // Gone from the table only: its list keeps the id, which a
+                // later object of any class takes.
+                forget(chosen);
+                strandedKind = static_cast<int>(
+                    std::find(std::begin(classes), std::end(classes), chosen->GetClassID()) - std::begin(classes));
+                chosen->ModifyObjectFlags(OX_OBJECT_REUSEID, 0);
+                delete chosen;
+            } else if (action < 92) {
+                live.push_back(context->CreateObject(classes[below(3)], names[below(NameCount)]));
+            } else if (action < 94) {
+                manager->CloseNameIndex();
+                manager->OpenNameIndex();
+            } else if (action < 96) {
+                manager->OpenNameIndex();
+                live.push_back(make(below(3), names[below(NameCount)]));
+                manager->CloseNameIndex();
+            } else {
+                chosen->SetName(chosen->GetName() ? std::string(chosen->GetName()).c_str() : nullptr);
+            }
+            for (const OX_CLASSID classId : classes)
+                for (const char* name : names) {
+                    ASSERT_EQ(context->GetObjectByNameAndClass(name, classId), ScanForName(context, classId, name))
+                        << "seed " << seed << ", step " << step << ", class " << classId << ", name \"" << name << '"';
+                    ++compared;
+                }
+        }
+        manager->CloseNameIndex();
+        context->ClearAll();
+    }
+    EXPECT_GT(compared, 100000);
 }
 
 TEST_F(ObjectManagerTest, DeletionNotifiesInItsFixedOrder)

@@ -1262,3 +1262,67 @@ TEST_F(OXStateChunkContext, RemapObjectsUsesTheLoadSession)
     EXPECT_EQ(chunk.ReadObjectID(), 0u) << "an id never registered becomes 0";
     EXPECT_EQ(chunk.RemapObjects(nullptr), 0);
 }
+
+// Random runs of words read as object sequences, in plain, file-bound and
+// legacy chunks, with and without a context: the form that appends to a
+// caller's array lists what the process-wide array lists, and both leave
+// the cursor at the same word.
+TEST_F(OXStateChunkContext, ObjectSequencesReadIntoAnArrayAsIntoTheSharedOne)
+{
+    std::vector<OXObject*> objects;
+    for (int index = 0; index < 6; ++index)
+        objects.push_back(Make("object"));
+    m_File->m_FileObjects.Resize(8);
+    for (int index = 0; index < 8; ++index)
+        m_File->m_FileObjects[index].CreatedObject = index < 6 ? objects[static_cast<size_t>(index)]->GetID() : 9999;
+    std::mt19937 random(72);
+    const auto pick = [&random](int count) { return static_cast<int>(random() % static_cast<uint32_t>(count)); };
+    OXObject* const earlier = objects[0];
+    int listedCount[3] = {};
+    for (int round = 0; round < 3000; ++round) {
+        SCOPED_TRACE(round);
+        const int form = pick(3); // plain, bound to the file, legacy
+        Words data;
+        for (int word = pick(24); word > 0; --word) {
+            const int kind = pick(10);
+            data.push_back(kind < 3   ? pick(5)
+                           : kind < 5 ? pick(12) - 3
+                           : kind < 6 ? 40
+                                      : static_cast<int>(objects[0]->GetID()) + pick(9) - 1);
+        }
+        auto makeChunk = [&]() {
+            ChunkPointer chunk(CreateOXStateChunk(1, form == 1 ? m_File.get() : nullptr));
+            if (form == 2) {
+                Words buffer = { 3 << 16, 1, static_cast<int32_t>(data.size()), 0, 0, 0 };
+                buffer.insert(buffer.end(), data.begin(), data.end());
+                const std::vector<uint8_t> bytes = BytesOf(buffer);
+                EXPECT_EQ(chunk->ConvertFromBuffer(bytes.data(), static_cast<int>(bytes.size())), 1);
+            } else {
+                chunk->StartWrite();
+                for (const int32_t word : data)
+                    chunk->WriteInt(word);
+                chunk->CloseChunk();
+            }
+            chunk->StartRead();
+            return chunk;
+        };
+        ChunkPointer shared = makeChunk();
+        ChunkPointer own = makeChunk();
+        OXContext* context = pick(5) == 0 ? nullptr : m_Context;
+        for (int read = 0; read < 4; ++read) {
+            const XObjectPointerArray* listed = shared->ReadXObjectArray(context);
+            ASSERT_NE(listed, nullptr);
+            XArray<OXObject*> appended;
+            appended.PushBack(earlier);
+            own->ReadXObjectArray(context, appended);
+            ASSERT_EQ(std::vector<OXObject*>(appended.begin() + 1, appended.end()),
+                      std::vector<OXObject*>(listed->begin(), listed->end()));
+            ASSERT_EQ(appended[0], earlier);
+            ASSERT_EQ(own->GetCurrentPos(), shared->GetCurrentPos());
+            listedCount[form] += listed->Size();
+        }
+        ASSERT_EQ(own->ReadInt(), shared->ReadInt());
+    }
+    for (const int count : listedCount)
+        EXPECT_GT(count, 500) << "every form lists objects";
+}
