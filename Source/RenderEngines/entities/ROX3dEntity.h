@@ -101,6 +101,8 @@ public:
         NuBbox MeshBox;
         int NeedsShown = 0;
         int BoxFromMesh = 0;
+        // Not rejected: Box was tested and lies beyond no plane.
+        int InView = 0;
     };
     // The extents a rejection leaves on sides so found, or 0 where only
     // the rasterizer's test can tell them.

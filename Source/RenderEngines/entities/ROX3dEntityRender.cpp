@@ -351,11 +351,16 @@ int ROX3dEntity::RejectOutsideFrustum(const OXCullPlanes& planes, uint32_t flags
     if (!box)
         return 0;
     OXCullPlanes::WorldBox worldBox;
-    if (!OXCullPlanes::WorldBoxOf(m_WorldMatrix, *box, worldBox))
+    if (!OXCullPlanes::WorldBoxAcross(m_WorldMatrix, *box, worldBox))
         return 0;
     const OXCullPlanes::Sides sides = planes.TestWorld(worldBox);
-    if (!sides.Outside)
+    if (!sides.Outside) {
+        if (rejection) {
+            rejection->Box = worldBox;
+            rejection->InView = 1;
+        }
         return 0;
+    }
     NuRect extents;
     if ((flags & ExtentsRequested) && !ExtentsOfRejection(sides, outsideExtents, viewport, extents))
         return 0;

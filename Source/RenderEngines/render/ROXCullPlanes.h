@@ -35,6 +35,11 @@ struct OXCullPlanes {
     // projection for row vectors. Magnitudes bound |view| * |projection|.
     float Plane[6][4] = {};
     float Magnitude[6][4] = {};
+    // The same laid out plane by plane (two unused planes of zeros, which
+    // answer neither), and the plane terms' magnitudes.
+    float Across[4][8] = {};
+    float AbsAcross[3][8] = {};
+    float MagnitudeAcross[4][8] = {};
 
     void Build(const NuMatrix& view, const NuMatrix& projection)
     {
@@ -62,6 +67,10 @@ struct OXCullPlanes {
                 const float otherBound = second[plane] < 4 ? magnitude[row][second[plane]] : 0.0f;
                 Plane[plane][row] = product[row][first[plane]] + sign[plane] * other;
                 Magnitude[plane][row] = magnitude[row][first[plane]] + otherBound;
+                Across[row][plane] = Plane[plane][row];
+                MagnitudeAcross[row][plane] = Magnitude[plane][row];
+                if (row < 3)
+                    AbsAcross[row][plane] = std::fabs(Plane[plane][row]);
             }
         }
     }
@@ -101,6 +110,50 @@ struct OXCullPlanes {
         return 1;
     }
 
+    // WorldBoxOf with the three axes side by side: each axis
+    // takes the same products and sums in the same order, so the box is the
+    // same to the bit (the build uses no fused multiply-add).
+    static int WorldBoxAcross(const NuMatrix& world, const NuBbox& box, WorldBox& out)
+    {
+#if defined(__SSE2__)
+        if (!(box.Min.x <= box.Max.x && box.Min.y <= box.Max.y && box.Min.z <= box.Max.z))
+            return 0;
+        const __m128 low = _mm_setr_ps(box.Min.x, box.Min.y, box.Min.z, 0.0f);
+        const __m128 high = _mm_setr_ps(box.Max.x, box.Max.y, box.Max.z, 0.0f);
+        const __m128 half = _mm_set1_ps(0.5f);
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        float centre[4];
+        float extent[4];
+        _mm_storeu_ps(centre, _mm_mul_ps(_mm_add_ps(low, high), half));
+        _mm_storeu_ps(extent, _mm_mul_ps(_mm_sub_ps(high, low), half));
+        const __m128 translation = _mm_loadu_ps(world.Data[3]);
+        __m128 c = translation;
+        __m128 h = _mm_setzero_ps();
+        __m128 b = _mm_andnot_ps(sign, translation);
+        for (int k = 0; k < 3; ++k) {
+            const __m128 row = _mm_loadu_ps(world.Data[k]);
+            const __m128 magnitude = _mm_andnot_ps(sign, row);
+            c = _mm_add_ps(c, _mm_mul_ps(_mm_set1_ps(centre[k]), row));
+            h = _mm_add_ps(h, _mm_mul_ps(_mm_set1_ps(extent[k]), magnitude));
+            b = _mm_add_ps(b, _mm_mul_ps(_mm_set1_ps(std::fabs(centre[k])), magnitude));
+        }
+        float cs[4];
+        float hs[4];
+        float bs[4];
+        _mm_storeu_ps(cs, c);
+        _mm_storeu_ps(hs, h);
+        _mm_storeu_ps(bs, _mm_add_ps(b, h));
+        for (int axis = 0; axis < 3; ++axis) {
+            out.Centre[axis] = cs[axis];
+            out.Half[axis] = hs[axis];
+            out.Bound[axis] = bs[axis];
+        }
+        return 1;
+#else
+        return WorldBoxOf(world, box, out);
+#endif
+    }
+
     Sides TestWorld(const WorldBox& box) const
     {
         Sides sides;
@@ -119,6 +172,48 @@ struct OXCullPlanes {
                 sides.Inside |= 1u << plane;
         }
         return sides;
+    }
+
+    // TestWorld's question with the planes side by side: the same bounds,
+    // summed in another order, which the margin dwarfs. For boxes that
+    // stand for many (no lane must agree with TestWorld to the bit).
+    Sides TestAcross(const WorldBox& box) const
+    {
+#if defined(__SSE2__)
+        unsigned outside = 0;
+        unsigned inside = 0;
+        const __m128 c0 = _mm_set1_ps(box.Centre[0]), c1 = _mm_set1_ps(box.Centre[1]), c2 = _mm_set1_ps(box.Centre[2]);
+        const __m128 h0 = _mm_set1_ps(box.Half[0]), h1 = _mm_set1_ps(box.Half[1]), h2 = _mm_set1_ps(box.Half[2]);
+        const __m128 b0 = _mm_set1_ps(box.Bound[0]), b1 = _mm_set1_ps(box.Bound[1]), b2 = _mm_set1_ps(box.Bound[2]);
+        for (int quarter = 0; quarter < 8; quarter += 4) {
+            const __m128 distance = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(&Across[0][quarter]), c0),
+                                      _mm_mul_ps(_mm_loadu_ps(&Across[1][quarter]), c1)),
+                           _mm_mul_ps(_mm_loadu_ps(&Across[2][quarter]), c2)),
+                _mm_loadu_ps(&Across[3][quarter]));
+            const __m128 reach = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(&AbsAcross[0][quarter]), h0),
+                                                       _mm_mul_ps(_mm_loadu_ps(&AbsAcross[1][quarter]), h1)),
+                                            _mm_mul_ps(_mm_loadu_ps(&AbsAcross[2][quarter]), h2));
+            const __m128 sum = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(&MagnitudeAcross[0][quarter]), b0),
+                                      _mm_mul_ps(_mm_loadu_ps(&MagnitudeAcross[1][quarter]), b1)),
+                           _mm_mul_ps(_mm_loadu_ps(&MagnitudeAcross[2][quarter]), b2)),
+                _mm_loadu_ps(&MagnitudeAcross[3][quarter]));
+            const __m128 margin = _mm_mul_ps(_mm_set1_ps(Tolerance), sum);
+            const __m128 negativeMargin = _mm_sub_ps(_mm_setzero_ps(), margin);
+            outside |= static_cast<unsigned>(
+                           _mm_movemask_ps(_mm_cmplt_ps(_mm_add_ps(distance, reach), negativeMargin)))
+                       << quarter;
+            inside |= static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(_mm_sub_ps(distance, reach), margin)))
+                      << quarter;
+        }
+        Sides sides;
+        sides.Outside = outside & 0x3Fu;
+        sides.Inside = inside & 0x3Fu;
+        return sides;
+#else
+        return TestWorld(box);
+#endif
     }
 
     // Where the local box lies under the world matrix (row vectors).

@@ -1,6 +1,7 @@
 #include "ROXSceneGraph.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "NuTimeProfiler.h"
@@ -28,6 +29,8 @@ uint32_t g_SlotEpoch = 1;
 NuRect g_SlotOutsideExtents;
 int g_SlotOutsideExtentsKnown = 0;
 int g_LastSlotRejections = 0;
+int g_LastBlockRejections = 0;
+int g_LastPlaneSkips = 0;
 
 // The viewports extents were widened to, numbered for the slots' state.
 constexpr int ViewportNumbers = 8;
@@ -99,6 +102,13 @@ struct OXSceneCullNode::Walk {
     OXSceneCullNode* Rejected = nullptr;
     ROX3dEntity::PlaneRejection RejectedSlot;
     int SlotRejections = 0;
+    int BlockRejections = 0;
+    int PlaneSkips = 0;
+    // The leaf whose slot says its box lies beyond no plane: the planes are
+    // not tried on it. The leaf the planes found beyond none, with its box.
+    OXSceneCullNode* SkipPlanes = nullptr;
+    OXSceneCullNode* InView = nullptr;
+    OXCullPlanes::WorldBox InViewBox;
 
     void SendPendingWorld()
     {
@@ -120,11 +130,20 @@ struct OXSceneCullNode::Walk {
         return Planes;
     }
 
-    void DrawEntity(ROX3dEntity* entity)
+    // sent: the entity's own test has just sent its world matrix. Where the
+    // rasterizer still holds it and drawing would send it again unchanged
+    // (no sprite batch flushed first), it is not sent twice.
+    void DrawEntity(ROX3dEntity* entity, int sent = 0)
     {
         SendPendingWorld();
         OwnTime += Stopwatch.Current();
-        entity->Render(RenderContext, RenderFlags);
+        uint32_t flags = RenderFlags;
+        if (sent && MaySlot(entity) && (entity->GetStateFlags() & OX_3DENTITY_STATE_FRUSTUMTESTED) &&
+            !(RenderContext->m_InTransparentPass && RenderContext->m_Sprite3DBatches.Size() > 0) && RasterizerContext &&
+            std::memcmp(&RasterizerContext->m_WorldMatrix, &entity->ROX3dEntity::GetWorldMatrix(), sizeof(NuMatrix)) ==
+                0)
+            flags |= ROX3dEntity::WorldMatrixAlreadySent;
+        entity->Render(RenderContext, flags);
         Stopwatch.Reset();
     }
 };
@@ -213,9 +232,12 @@ void OXSceneCullNode::RemoveNode(OXSceneCullNode* child)
 
 void OXSceneCullNode::StaleSlotsFrom(int index)
 {
-    for (size_t block = static_cast<size_t>(std::max(index, 0)) / SlotLanes; block < m_Slots.size(); ++block)
+    for (size_t block = static_cast<size_t>(std::max(index, 0)) / SlotLanes; block < m_Slots.size(); ++block) {
         for (uint32_t& state : m_Slots[block].State)
             state = 0;
+        m_SlotSummaries[block].Valid = 0;
+        m_SlotSummaries[block].Written = ~0u;
+    }
     // (The leaves' part is read only where the state says it holds.)
 }
 
@@ -242,6 +264,10 @@ void OXSceneCullNode::ShiftSlotsDown(int position)
         m_SlotMeshes[index] = m_SlotMeshes[index + 1];
     }
     m_Slots.back().State[SlotLanes - 1] = 0;
+    for (size_t block = static_cast<size_t>(position) / SlotLanes; block < m_SlotSummaries.size(); ++block) {
+        m_SlotSummaries[block].Valid = 0;
+        m_SlotSummaries[block].Written = ~0u;
+    }
 }
 
 int OXSceneCullNode::IsSlotCurrent() const
@@ -499,15 +525,17 @@ void OXSceneCullNode::RenderHierarchy(ROXRenderContext* renderContext, uint32_t 
     RenderNode(walk);
     walk.SendPendingWorld();
     g_LastSlotRejections = walk.SlotRejections;
+    g_LastBlockRejections = walk.BlockRejections;
+    g_LastPlaneSkips = walk.PlaneSkips;
     walk.OwnTime += walk.Stopwatch.Current();
     renderContext->GetStats().SceneTraversalTime += walk.OwnTime;
 }
 
 // Draws the entity now, or stamps and queues it for the transparent pass.
-void OXSceneCullNode::DrawOrQueue(Walk& walk, int frustumTested)
+void OXSceneCullNode::DrawOrQueue(Walk& walk, int frustumTested, int sent)
 {
     if (!m_Entity->IsToBeRenderedLast()) {
-        walk.DrawEntity(m_Entity);
+        walk.DrawEntity(m_Entity, sent);
         return;
     }
     if (!frustumTested && !m_Entity->IsInViewFrustum(walk.RenderContext, walk.RenderFlags))
@@ -528,7 +556,7 @@ void OXSceneCullNode::RenderNode(Walk& walk)
         walk.SendPendingWorld();
         if (!m_Entity->IsInViewFrustum(walk.RenderContext, walk.RenderFlags))
             return;
-        DrawOrQueue(walk, 1);
+        DrawOrQueue(walk, 1, 1);
         return;
     }
     walk.SendPendingWorld();
@@ -564,6 +592,7 @@ void OXSceneCullNode::RenderNode(Walk& walk)
         m_Slots.resize((static_cast<size_t>(m_Children.Size()) + SlotLanes - 1) / SlotLanes);
         m_SlotLeaves.resize(m_Slots.size() * SlotLanes);
         m_SlotMeshes.resize(m_Slots.size() * SlotLanes);
+        m_SlotSummaries.resize(m_Slots.size());
     }
     // The last child rejected from a slot, whose world matrix is owed.
     int pendingSlot = -1;
@@ -575,9 +604,24 @@ void OXSceneCullNode::RenderNode(Walk& walk)
     };
     for (int first = 0; first < walked; first += SlotLanes) {
         const int lanes = std::min(SlotLanes, walked - first);
+        const size_t blockIndex = static_cast<size_t>(first) / SlotLanes;
+        // A whole block rejected again by its summary box.
+        if (slotted && SummaryAnswers(walk, blockIndex, lanes)) {
+            pendingSlot = first + lanes - 1;
+            walk.SlotRejections += lanes;
+            walk.BlockRejections += lanes;
+            continue;
+        }
         // Children rejected again as last time, which left on each all that
         // this rejection would: only the world matrix is owed.
-        unsigned rejectable = slotted ? RejectableLanes(walk, first, lanes) : 0;
+        int meshLanes = 0;
+        unsigned inView = 0;
+        unsigned rejectable = slotted ? RejectableLanes(walk, first, lanes, &meshLanes, &inView) : 0;
+        uint32_t planesStamp = walk.RasterizerContext ? walk.RasterizerContext->m_ViewProjectionStamp : 0;
+        OXViewportData viewport;
+        if (slotted && walk.RasterizerContext)
+            viewport = walk.RasterizerContext->m_ViewportData;
+        const uint32_t epoch = g_SlotEpoch;
         for (int lane = 0; lane < lanes; ++lane) {
             const int index = first + lane;
             if ((rejectable >> lane) & 1u) {
@@ -603,16 +647,39 @@ void OXSceneCullNode::RenderNode(Walk& walk)
                 continue;
             }
             walk.Rejected = nullptr;
+            walk.InView = nullptr;
+            const int skipped = (inView >> lane) & 1u;
+            walk.SkipPlanes = skipped ? child : nullptr;
+            if (slotted && blockIndex < m_SlotSummaries.size())
+                m_SlotSummaries[blockIndex].Written = 0;
             child->RenderNode(walk);
+            walk.SkipPlanes = nullptr;
             if (!slotted)
                 continue;
             if (walk.Rejected == child)
                 KeepRejection(walk, index);
+            else if (static_cast<size_t>(index) / SlotLanes < m_Slots.size() && m_Children.Size() > index &&
+                     m_Children[index] == child && (walk.InView == child || skipped) &&
+                     !(child->m_Flags & AllOutsideFrustum))
+                KeepInView(walk, index, walk.InView == child);
             walk.Rejected = nullptr;
-            // Its drawing may have changed the rest of the block, or turned
-            // the view: the rest is tested again.
-            if (lane + 1 < lanes)
-                rejectable = RejectableLanes(walk, first, lanes) & ~((2u << lane) - 1u);
+            walk.InView = nullptr;
+            // Its drawing may have changed the rest of the block (a mesh is
+            // not heard from), or turned the view: the rest is tested again.
+            const unsigned later = ~((2u << lane) - 1u);
+            if (lane + 1 < lanes && ((rejectable | inView) & later)) {
+                OXRasterizerContext* rasterizer = walk.RasterizerContext;
+                const int changed = meshLanes || blockIndex >= m_SlotSummaries.size() ||
+                                    (m_SlotSummaries[blockIndex].Written & later) || epoch != g_SlotEpoch ||
+                                    rasterizer->m_ViewProjectionStamp != planesStamp ||
+                                    !SameViewport(rasterizer->m_ViewportData, viewport);
+                if (changed) {
+                    rejectable = RejectableLanes(walk, first, lanes, &meshLanes, &inView) & later;
+                    inView &= later;
+                    planesStamp = rasterizer->m_ViewProjectionStamp;
+                    viewport = rasterizer->m_ViewportData;
+                }
+            }
         }
     }
     owePending();
@@ -624,6 +691,10 @@ void OXSceneCullNode::RenderNode(Walk& walk)
 void OXSceneCullNode::SetPlaneRejection(int on) { g_PlaneRejection = on ? 1 : 0; }
 
 int OXSceneCullNode::GetLastSlotRejections() { return g_LastSlotRejections; }
+
+int OXSceneCullNode::GetLastBlockRejections() { return g_LastBlockRejections; }
+
+int OXSceneCullNode::GetLastPlaneSkips() { return g_LastPlaneSkips; }
 
 // The number of the rasterizer's current viewport, or -1 once all are taken.
 int OXSceneCullNode::ViewportNumber(const Walk& walk)
@@ -649,11 +720,20 @@ int OXSceneCullNode::RejectByPlanes(Walk& walk)
         if (OXIsChildClassOf(m_Entity, ROXSprite3D::m_ClassID) || OXIsChildClassOf(m_Entity, ROXCurve::m_ClassID))
             m_Flags |= OwnFrustumTest;
     }
+    if (walk.SkipPlanes == this) {
+        ++walk.PlaneSkips;
+        return 0;
+    }
     ROX3dEntity::PlaneRejection slot;
     if ((m_Flags & OwnFrustumTest) ||
         !m_Entity->RejectOutsideFrustum(walk.CurrentPlanes(), walk.RenderFlags, walk.OutsideExtents,
-                                        walk.RasterizerContext->m_ViewportData, &slot))
+                                        walk.RasterizerContext->m_ViewportData, &slot)) {
+        if (slot.InView && walk.UseSlots) {
+            walk.InView = this;
+            walk.InViewBox = slot.Box;
+        }
         return 0;
+    }
     SetAllOutsideFrustum();
     walk.PendingWorld = &m_Entity->GetWorldMatrix();
     if (walk.UseSlots && slot.Repeatable && MaySlot(m_Entity)) {
@@ -698,6 +778,102 @@ void OXSceneCullNode::KeepRejection(Walk& walk, int index)
                      (static_cast<uint32_t>(viewport) << SlotViewportShift);
     }
     block.State[lane] = state;
+    m_SlotSummaries[static_cast<size_t>(index) / SlotLanes].Valid = 0;
+}
+
+// The leaf at index was walked in full and not rejected. Where the planes
+// found its box beyond none (tested), or the walk skipped them on its
+// slot's word and the leaf was not found outside, the slot keeps that.
+void OXSceneCullNode::KeepInView(Walk& walk, int index, int tested)
+{
+    SlotBlock& block = m_Slots[static_cast<size_t>(index) / SlotLanes];
+    const int lane = index % SlotLanes;
+    if (tested) {
+        const OXCullPlanes::WorldBox& box = walk.InViewBox;
+        for (int axis = 0; axis < 3; ++axis) {
+            block.Centre[axis][lane] = box.Centre[axis];
+            block.Half[axis][lane] = box.Half[axis];
+            block.Bound[axis][lane] = box.Bound[axis];
+        }
+    }
+    block.State[lane] = walk.SlotEpochBits | SlotInView | SlotBoxCurrent;
+    m_SlotLeaves[static_cast<size_t>(index)].Entity = m_Children[index]->m_Entity;
+    m_SlotSummaries[static_cast<size_t>(index) / SlotLanes].Valid = 0;
+}
+
+// A block whose eight lanes were all just kept alike keeps one box around
+// them. The box holds each lane's box with room for its own rounding, and
+// its bound is each lane's at least: where it lies surely beyond (or
+// within) a plane, so does every lane, by as wide a margin as the lane's
+// own test asks.
+void OXSceneCullNode::KeepSummary(Walk& walk, size_t blockIndex)
+{
+    const SlotBlock& block = m_Slots[blockIndex];
+    SlotSummary& summary = m_SlotSummaries[blockIndex];
+    const uint32_t state = block.State[0];
+    if (state & SlotMesh)
+        return;
+    for (int lane = 1; lane < SlotLanes; ++lane)
+        if (block.State[lane] != state)
+            return;
+    OXCullPlanes::WorldBox box;
+    for (int axis = 0; axis < 3; ++axis) {
+        float low = block.Centre[axis][0] - block.Half[axis][0];
+        float high = block.Centre[axis][0] + block.Half[axis][0];
+        float bound = block.Bound[axis][0];
+        // (Every lane kept is finite: no plane rejects a NaN or infinite box.)
+        for (int lane = 1; lane < SlotLanes; ++lane) {
+            const float laneLow = block.Centre[axis][lane] - block.Half[axis][lane];
+            const float laneHigh = block.Centre[axis][lane] + block.Half[axis][lane];
+            low = laneLow < low ? laneLow : low;
+            high = laneHigh > high ? laneHigh : high;
+            bound = block.Bound[axis][lane] > bound ? block.Bound[axis][lane] : bound;
+        }
+        const float centre = (low + high) * 0.5f;
+        const float half = (high - low) * 0.5f;
+        // Far above the few roundings of the lines above.
+        const float room = (std::fabs(centre) + half) * 0x1p-16f;
+        box.Centre[axis] = centre;
+        box.Half[axis] = half + room;
+        box.Bound[axis] = std::fmax(bound, std::fabs(centre) + half + 2.0f * room);
+        if (!std::isfinite(box.Centre[axis]) || !std::isfinite(box.Half[axis]) || !std::isfinite(box.Bound[axis]))
+            return;
+    }
+    summary.Box = box;
+    summary.State = state;
+    summary.ContextMask = walk.ContextMask;
+    summary.Valid = 1;
+}
+
+// Whether a block's summary rejects all its count lanes again, each with
+// what its own slot would keep.
+int OXSceneCullNode::SummaryAnswers(Walk& walk, size_t blockIndex, int count)
+{
+    if (count != SlotLanes || blockIndex >= m_SlotSummaries.size())
+        return 0;
+    const SlotSummary& summary = m_SlotSummaries[blockIndex];
+    const int extentsRequested = (walk.RenderFlags & ROX3dEntity::ExtentsRequested) != 0;
+    if (!summary.Valid || summary.ContextMask != walk.ContextMask ||
+        (summary.State & SlotIdentity) != (walk.SlotEpochBits | SlotRejected) ||
+        (extentsRequested && !(summary.State & SlotExtentsLeft)))
+        return 0;
+    const OXCullPlanes::Sides sides = walk.CurrentPlanes().TestAcross(summary.Box);
+    if (!sides.Outside)
+        return 0;
+    if (!extentsRequested)
+        return 1;
+    const unsigned held = (summary.State >> SlotWidenedShift) & 0xFu;
+    if (sides.Inside & OXCullPlanes::Near)
+        return held == 0 ? 1 : 0;
+    constexpr unsigned sideBits = OXCullPlanes::Left | OXCullPlanes::Right | OXCullPlanes::Top | OXCullPlanes::Bottom;
+    if (!(sides.Outside & OXCullPlanes::Near) || ((sides.Outside | sides.Inside) & sideBits) != sideBits)
+        return 0;
+    if ((sides.Outside & sideBits) != held)
+        return 0;
+    if (!held)
+        return 1;
+    const int viewport = ViewportNumber(walk);
+    return viewport >= 0 && ((summary.State >> SlotViewportShift) & 0x7u) == static_cast<unsigned>(viewport) ? 1 : 0;
 }
 
 // Whether the leaf's mesh still draws it (where callbacks do not) and
@@ -728,8 +904,10 @@ int OXSceneCullNode::SlotLikelyAnswers(const Walk& walk, int slotted, int index)
 // Of count slots from first (one block), those whose leaf the planes
 // surely reject again with nothing to write on it. A slot whose leaf only
 // moved has its box taken anew from the leaf first.
-unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count)
+unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int* meshLanes, unsigned* inView)
 {
+    if (inView)
+        *inView = 0;
     // A child's drawing may have reset this node's children.
     const size_t blockIndex = static_cast<size_t>(first) / SlotLanes;
     if (blockIndex >= m_Slots.size())
@@ -746,31 +924,48 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count)
     if (blockIndex + 2 < m_Slots.size()) {
         const SlotBlock& next = m_Slots[blockIndex + 2];
         for (int lane = 0; lane < SlotLanes; ++lane)
-            if ((next.State[lane] & (SlotIdentity | SlotBoxCurrent)) == (walk.SlotEpochBits | SlotRejected))
+            if ((next.State[lane] & (SlotIdentity | SlotBoxCurrent)) == (walk.SlotEpochBits | SlotRejected) ||
+                (next.State[lane] & (SlotIdentity | SlotInView | SlotBoxCurrent)) == (walk.SlotEpochBits | SlotInView))
                 m_SlotLeaves[(blockIndex + 2) * SlotLanes + lane].Entity->PrefetchForSlot();
     }
     unsigned candidates = 0;
     unsigned stale = 0;
+    unsigned seen = 0;
+    unsigned seenMoved = 0;
+    constexpr uint32_t seenBits = SlotInView | SlotBoxCurrent;
     for (int lane = 0; lane < count; ++lane) {
         const uint32_t state = block.State[lane];
+        seen |= static_cast<unsigned>((state & (SlotIdentity | seenBits)) == (walk.SlotEpochBits | seenBits)) << lane;
+        seenMoved |= static_cast<unsigned>((state & (SlotIdentity | seenBits)) == (walk.SlotEpochBits | SlotInView))
+                     << lane;
         const int fits = (state & SlotIdentity) == (walk.SlotEpochBits | SlotRejected) &&
                          (block.OwnMask[lane] & walk.ContextMask) && (block.SubtreeMask[lane] & walk.ContextMask) &&
                          (!extentsRequested || (state & SlotExtentsLeft));
+        if (meshLanes && (state & SlotMesh))
+            *meshLanes = 1;
         if (fits && (state & SlotMesh) && !MeshStillAnswers(m_SlotMeshes[blockIndex * SlotLanes + lane]))
             continue;
         candidates |= static_cast<unsigned>(fits) << lane;
         stale |= static_cast<unsigned>(fits && !(state & SlotBoxCurrent)) << lane;
     }
-    for (int lane = 0; stale; ++lane, stale >>= 1) {
-        if (!(stale & 1u))
-            continue;
+    if (!inView) {
+        seen = 0;
+        seenMoved = 0;
+    }
+    // Boxes are summed up only once they held from one walk to the next.
+    const int moved = (stale | seenMoved) != 0;
+    for (unsigned lanes = stale | seenMoved; lanes;) {
+        const int lane = __builtin_ctz(lanes);
+        lanes &= lanes - 1u;
         // The leaf moved: its box is taken anew from it.
         ROX3dEntity* entity = m_SlotLeaves[blockIndex * SlotLanes + static_cast<size_t>(lane)].Entity;
         const NuBbox* box = entity->GetFrustumTestBox();
         OXCullPlanes::WorldBox world;
-        if (!box || !OXCullPlanes::WorldBoxOf(entity->ROX3dEntity::GetWorldMatrix(), *box, world)) {
+        m_SlotSummaries[blockIndex].Valid = 0;
+        if (!box || !OXCullPlanes::WorldBoxAcross(entity->ROX3dEntity::GetWorldMatrix(), *box, world)) {
             block.State[lane] = 0;
             candidates &= ~(1u << lane);
+            seenMoved &= ~(1u << lane);
             continue;
         }
         for (int axis = 0; axis < 3; ++axis) {
@@ -780,14 +975,21 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count)
         }
         block.State[lane] |= SlotBoxCurrent;
     }
-    if (!candidates)
+    seen |= seenMoved;
+    if (!candidates && !seen)
         return 0;
     unsigned outside[6];
     unsigned inside[6];
     walk.CurrentPlanes().TestLanes(block.Centre, block.Half, block.Bound, outside, inside);
-    candidates &= outside[0] | outside[1] | outside[2] | outside[3] | outside[4] | outside[5];
-    if (!extentsRequested || !candidates)
+    const unsigned beyondAny = outside[0] | outside[1] | outside[2] | outside[3] | outside[4] | outside[5];
+    if (inView)
+        *inView = seen & ~beyondAny;
+    candidates &= beyondAny;
+    if (!extentsRequested || !candidates) {
+        if (candidates == 0xFFu && count == SlotLanes && !moved)
+            KeepSummary(walk, blockIndex);
         return candidates;
+    }
     // The extents this rejection would leave must be those the leaf holds:
     // in front of the eye those of a box outside, behind it those widened
     // to the viewport's edge on each side the box lies beyond (where every
@@ -817,6 +1019,8 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count)
         }
         kept |= bit;
     }
+    if (kept == 0xFFu && count == SlotLanes && !moved)
+        KeepSummary(walk, blockIndex);
     return kept;
 }
 
@@ -896,6 +1100,7 @@ void OXSceneCullNode::ResetRoot()
     m_Slots.clear();
     m_SlotLeaves.clear();
     m_SlotMeshes.clear();
+    m_SlotSummaries.clear();
     m_DrawableCount = 0;
     m_Flags = 0;
     m_Index = 0;

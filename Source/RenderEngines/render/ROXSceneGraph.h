@@ -15,6 +15,7 @@
 // a child within its parent clears that state, so a stale slot is rebuilt
 // from the leaf, never trusted.
 #include "NuBbox.h"
+#include "ROXCullPlanes.h"
 #include "XArray.h"
 
 #include <cstdint>
@@ -110,6 +111,11 @@ public:
     static void SetPlaneRejection(int on);
     // Leaves the last walk rejected from their parent's slots alone.
     static int GetLastSlotRejections();
+    // Of those, the leaves rejected with their whole block by one box; and
+    // the leaves the last walk did not try the planes on, their slots
+    // showing them beyond none.
+    static int GetLastBlockRejections();
+    static int GetLastPlaneSkips();
     // Called on the root at clear-all.
     void ResetRoot();
 
@@ -183,7 +189,11 @@ private:
     // Whether the leaf is drawn or which box it tests rests on its mesh,
     // which is checked against what the slot keeps of it.
     static constexpr uint32_t SlotMesh = 0x800;
-    static constexpr int SlotEpochShift = 12;
+    // Not rejected but found beyond no plane when its box was last taken:
+    // while that box holds, the walk skips the planes for it (a hint only,
+    // the leaf's own test decides).
+    static constexpr uint32_t SlotInView = 0x1000;
+    static constexpr int SlotEpochShift = 13;
     // The bits a slot must hold to be taken at all (bar its box).
     static constexpr uint32_t SlotIdentity = ~0u << SlotEpochShift | SlotRejected;
     static constexpr int SlotLanes = 8;
@@ -210,12 +220,30 @@ private:
         int32_t BoxFromMesh = 0;
     };
     static int MeshStillAnswers(const SlotMeshCheck& check);
+    // One box around a whole block whose eight leaves were all rejected
+    // again alike (one state word, no mesh to check): while no lane of the
+    // block changes, the block is rejected by one test of this box.
+    struct SlotSummary {
+        OXCullPlanes::WorldBox Box;
+        uint32_t State = 0;
+        uint32_t ContextMask = 0;
+        uint32_t Valid = 0;
+        // Lanes written since the walk last cleared this, which then knows
+        // whether a child's drawing changed the rest of the block.
+        uint32_t Written = 0;
+    };
+    int SummaryAnswers(Walk& walk, size_t blockIndex, int count);
+    void KeepSummary(Walk& walk, size_t blockIndex);
 
     void StaleSlotAt(int index, uint32_t keep)
     {
         const size_t block = static_cast<size_t>(index) / SlotLanes;
-        if (index >= 0 && block < m_Slots.size())
+        if (index >= 0 && block < m_Slots.size()) {
             m_Slots[block].State[index % SlotLanes] &= keep;
+            SlotSummary& summary = m_SlotSummaries[block];
+            summary.Valid = 0;
+            summary.Written |= 1u << (index % SlotLanes);
+        }
     }
     void StaleSlotsFrom(int index);
     void ShiftSlotsDown(int position);
@@ -224,7 +252,9 @@ private:
         m_SubtreeMask = mask;
         StaleSlot();
     }
-    unsigned RejectableLanes(Walk& walk, int first, int count);
+    unsigned RejectableLanes(Walk& walk, int first, int count, int* meshLanes = nullptr,
+                             unsigned* inView = nullptr);
+    void KeepInView(Walk& walk, int index, int tested);
     static int ViewportNumber(const Walk& walk);
     int SlotLikelyAnswers(const Walk& walk, int slotted, int index) const;
     void KeepRejection(Walk& walk, int index);
@@ -239,7 +269,7 @@ private:
     void RenderNode(Walk& walk);
     int RejectByPlanes(Walk& walk);
     void RenderUnculled(Walk& walk);
-    void DrawOrQueue(Walk& walk, int frustumTested);
+    void DrawOrQueue(Walk& walk, int frustumTested, int sent = 0);
     int ApplyPlaceClipRect(Walk& walk);
     void RestoreClipRect(Walk& walk);
 
@@ -259,4 +289,5 @@ private:
     std::vector<SlotBlock> m_Slots;
     std::vector<SlotLeaf> m_SlotLeaves;
     std::vector<SlotMeshCheck> m_SlotMeshes;
+    std::vector<SlotSummary> m_SlotSummaries;
 };

@@ -5,6 +5,7 @@
 #include "OXRasterizerEnums.h"
 #include "ROX3dEntity.h"
 #include "ROXCharacter.h"
+#include "ROXCullPlanes.h"
 #include "ROXPlace.h"
 #include "ROXRenderContext.h"
 #include "ROXSceneGraph.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -948,4 +950,225 @@ TEST_F(ROXSceneGraphTest, EveryChangeOfASlottedLeafIsSeenByTheNextWalk)
             for (ProbedEntity* entity : twin.Scene.Entities)
                 entity->RemoveFromRenderContext(twin.Context);
     }
+}
+
+// Wide rows of leaves, as scenes of many boxes have: whole blocks of them
+// are rejected by one box, and leaves in view skip the planes. Twin grids
+// (each under a parent of its own) are walked one with
+// planes and slots, the other leaf by leaf; some leaves move a sibling of
+// their block while they are drawn. Between frames both take the same
+// changes, and after every frame they must have left the same.
+namespace {
+
+struct MoveOnDraw {
+    ProbedScene* Scene = nullptr;
+    int Self = 0;
+    int Target = 0;
+    int Toggle = 0;
+    NuVector Home;
+};
+
+void MoveSiblingOnDraw(OXRenderContext*, OXRenderObject*, void* argument)
+{
+    auto* mover = static_cast<MoveOnDraw*>(argument);
+    mover->Scene->Drawn.push_back(mover->Self);
+    ProbedEntity* target = mover->Scene->Entities[static_cast<size_t>(mover->Target)];
+    mover->Toggle ^= 1;
+    // Beside the leaf being drawn, so into the view, and home again on
+    // the next draw.
+    NuVector beside;
+    mover->Scene->Entities[static_cast<size_t>(mover->Self)]->GetPosition(&beside);
+    beside.x += 0.5f;
+    target->SetPosition(mover->Toggle ? &beside : &mover->Home);
+}
+
+} // namespace
+
+TEST_F(ROXSceneGraphTest, BlocksRejectedWholeAndLeavesInViewLeaveWhatTheLeafByLeafWalkLeaves)
+{
+    UseRasterizerWithView();
+    constexpr int side = 24;
+    constexpr int count = side * side;
+    TwinScene twins[2];
+    std::vector<MoveOnDraw> movers[2];
+    for (int which = 0; which < 2; ++which) {
+        TwinScene& twin = twins[which];
+        twin.Context = NewContext();
+        twin.Context->m_RasterizerContext = &m_Rasterizer;
+        twin.Context->m_ProjectionMatrix = m_Render->m_ProjectionMatrix;
+        movers[which].resize(count);
+        // Each twin's leaves under a parent of their own, so that moves
+        // within a parent's children happen alike in both.
+        auto* parent = Attached<ProbedEntity>(twin.Context);
+        parent->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+        const NuBbox unit(NuVector(-1.0f, -1.0f, -1.0f), NuVector(1.0f, 1.0f, 1.0f));
+        for (int index = 0; index < count; ++index) {
+            auto* entity = Attached<ProbedEntity>(twin.Context);
+            entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+            entity->SetBoundingBox(&unit, 1);
+            entity->SetParent(parent, 0);
+            const NuVector home(static_cast<float>(index % side - side / 2) * 8.0f, 0.0f,
+                                static_cast<float>(index / side - side / 2) * 8.0f);
+            entity->SetPosition(&home);
+            twin.Scene.Entities.push_back(entity);
+        }
+        for (int index = 0; index < count; ++index) {
+            ProbedEntity* entity = twin.Scene.Entities[static_cast<size_t>(index)];
+            // A leaf early in its block of eight moves one later in it.
+            MoveOnDraw& mover = movers[which][static_cast<size_t>(index)];
+            mover = {&twin.Scene, index, index + 4, 0, NuVector()};
+            twin.Scene.Entities[static_cast<size_t>(index + 4) % count]->GetPosition(&mover.Home);
+            if (index % 8 == 1)
+                entity->SetRenderCallback(MoveSiblingOnDraw, &mover);
+            else
+                entity->SetRenderCallback(LogDraw, &twin.Scene);
+        }
+    }
+    std::mt19937 random(7374);
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    int blockRejections = 0;
+    int planeSkips = 0;
+    const uint32_t flagSets[4] = {0xFF, 0xFF, 0, 0x100};
+    float yaw = 0.0f;
+    for (int frame = 0; frame < 90; ++frame) {
+        const int steps = static_cast<int>(random() % 6);
+        for (int step = 0; step < steps; ++step) {
+            const int target = static_cast<int>(random() % count);
+            const unsigned change = random() % 10;
+            const float a = uniform(-90, 90), b = uniform(-90, 90);
+            const NuBbox box(NuVector(-2.0f, -1.0f, -0.5f), NuVector(a / 30, 1.0f, 0.5f));
+            for (int which = 0; which < 2; ++which) {
+                TwinScene& twin = twins[which];
+                ProbedEntity* entity = twin.Scene.Entities[static_cast<size_t>(target)];
+                switch (change) {
+                case 0: entity->SetPosition(a, 0.0f, b); break;
+                case 1: entity->Show(a > 0 ? OX_HIDE : OX_SHOW); break;
+                case 2: entity->SetBoundingBox(&box, 1); break;
+                case 3:
+                    if (a > 0)
+                        entity->RemoveAllCallbacks();
+                    else
+                        entity->SetRenderCallback(LogDraw, &twin.Scene);
+                    break;
+                case 4: entity->ModifyStateFlags(0, OX_3DENTITY_STATE_FRUSTUMTESTED); break;
+                case 5: entity->GetSceneGraphNode()->ModifyFlags(0, OXSceneCullNode::AllOutsideFrustum); break;
+                case 6: entity->IsInViewFrustum(twin.Context, a > 0 ? 0xFF : 0); break;
+                case 7:
+                    if (a > 0)
+                        entity->RemoveFromRenderContext(twin.Context);
+                    else
+                        entity->AddToRenderContext(twin.Context);
+                    break;
+                default: break;
+                }
+            }
+            ASSERT_TRUE(ReadTwin(twins[0].Scene) == ReadTwin(twins[1].Scene)) << "frame " << frame << " change " << change;
+        }
+        // Small turns, now and then a jump and a step of the eye.
+        yaw += random() % 12 == 0 ? uniform(-3.14f, 3.14f) : uniform(-0.03f, 0.03f);
+        NuMatrix view;
+        view.Data[0][0] = std::cos(yaw);
+        view.Data[0][2] = -std::sin(yaw);
+        view.Data[2][0] = std::sin(yaw);
+        view.Data[2][2] = std::cos(yaw);
+        view.Data[3][1] = -2.0f;
+        view.Data[3][2] = frame % 9 == 0 ? uniform(-40, 40) : 3.0f;
+        m_Rasterizer.SetTransformMatrix(OX_MATRIX_VIEW, view);
+        const uint32_t flags = flagSets[frame % 4];
+
+        WalkResult results[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            const int rejecting = (pass + frame) % 2;
+            TwinScene& twin = twins[rejecting];
+            WalkResult& result = results[rejecting];
+            twin.Scene.Drawn.clear();
+            OXSceneCullNode::SetPlaneRejection(rejecting);
+            m_Rasterizer.SetTransformMatrix(OX_MATRIX_WORLD, NuMatrix::Identity());
+            m_Root->RenderHierarchy(twin.Context, flags);
+            OXSceneCullNode::SetPlaneRejection(1);
+            if (rejecting) {
+                blockRejections += OXSceneCullNode::GetLastBlockRejections();
+                planeSkips += OXSceneCullNode::GetLastPlaneSkips();
+            }
+            result.Drawn = twin.Scene.Drawn;
+            std::memcpy(result.World.data(), &m_Rasterizer.m_WorldMatrix, sizeof(result.World));
+            const TwinState state = ReadTwin(twin.Scene);
+            result.EntityFlags = state.EntityFlags;
+            result.NodeFlags = state.NodeFlags;
+            result.Extents = state.Extents;
+        }
+        const WalkResult& expected = results[0];
+        const WalkResult& actual = results[1];
+        ASSERT_EQ(actual.Drawn, expected.Drawn) << "frame " << frame;
+        ASSERT_EQ(actual.EntityFlags, expected.EntityFlags) << "frame " << frame;
+        ASSERT_EQ(actual.NodeFlags, expected.NodeFlags) << "frame " << frame;
+        ASSERT_EQ(actual.Extents, expected.Extents) << "frame " << frame;
+        ASSERT_EQ(actual.World, expected.World) << "frame " << frame;
+    }
+    // Both ways were taken often, or the comparison proves little.
+    EXPECT_GT(blockRejections, 1000);
+    EXPECT_GT(planeSkips, 300);
+}
+
+// The walk takes world boxes with the axes side by side; they must be the
+// boxes of the axis-by-axis loop to the bit, infinities, zeros' signs and
+// denormals included.
+TEST(OXCullPlanesTest, WorldBoxAcrossIsTheAxisByAxisBoxToTheBit)
+{
+    std::mt19937 random(7375);
+    const float specials[] = {0.0f, -0.0f, 1e-40f, -1e-40f, std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                              3e38f, -3e38f, 1.0f};
+    auto value = [&]() {
+        const unsigned kind = random() % 20;
+        if (kind < 3)
+            return specials[random() % 10];
+        if (kind < 6) {
+            const uint32_t bits = random();
+            float any;
+            std::memcpy(&any, &bits, sizeof(any));
+            return any;
+        }
+        return std::uniform_real_distribution<float>(-1000.0f, 1000.0f)(random);
+    };
+    int boxes = 0;
+    for (int trial = 0; trial < 200000; ++trial) {
+        NuMatrix world;
+        for (auto& row : world.Data)
+            for (float& element : row)
+                element = value();
+        NuBbox box(NuVector(value(), value(), value()), NuVector(value(), value(), value()));
+        if (trial % 2) {
+            // Mostly ordered boxes, so that most give a box at all.
+            if (box.Min.x > box.Max.x)
+                std::swap(box.Min.x, box.Max.x);
+            if (box.Min.y > box.Max.y)
+                std::swap(box.Min.y, box.Max.y);
+            if (box.Min.z > box.Max.z)
+                std::swap(box.Min.z, box.Max.z);
+        }
+        OXCullPlanes::WorldBox expected;
+        OXCullPlanes::WorldBox actual;
+        const int made = OXCullPlanes::WorldBoxOf(world, box, expected);
+        ASSERT_EQ(OXCullPlanes::WorldBoxAcross(world, box, actual), made) << "trial " << trial;
+        if (!made)
+            continue;
+        // Bit for bit; a NaN only as a NaN, as which NaN comes out rests on
+        // the compiler's order of operands (and no plane rejects it).
+        static_assert(sizeof(OXCullPlanes::WorldBox) == 9 * sizeof(float));
+        float want[9];
+        float got[9];
+        std::memcpy(want, &expected, sizeof(want));
+        std::memcpy(got, &actual, sizeof(got));
+        for (int element = 0; element < 9; ++element) {
+            if (std::isnan(want[element])) {
+                ASSERT_TRUE(std::isnan(got[element])) << "trial " << trial << " element " << element;
+                continue;
+            }
+            ASSERT_EQ(std::memcmp(&got[element], &want[element], sizeof(float)), 0)
+                << "trial " << trial << " element " << element;
+        }
+        ++boxes;
+    }
+    EXPECT_GT(boxes, 50000);
 }
