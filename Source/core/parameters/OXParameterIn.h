@@ -89,9 +89,10 @@ protected:
     // the graphs, or for the parent graph's local that is its source.
     void CarryTypeToParentGraph(int type, const char* name);
 
-    OXObject* m_Owner = nullptr;
-    // A parameter, or with OX_PARAMETER_SHARED another input.
+    // A parameter, or with OX_PARAMETER_SHARED another input: first, next
+    // to the flags a read tests.
     OXObject* m_Source = nullptr;
+    OXObject* m_Owner = nullptr;
     OXParameterTypeDesc* m_TypeDescription = nullptr;
     // What a shared input resolved to, and at which topology generation.
     OXParameter* m_ResolvedSource = nullptr;
