@@ -263,15 +263,6 @@ void* OXParameter::ReadDataPtrOfOtherKind(int update)
     return GetReadDataPtr(update);
 }
 
-OXERROR OXParameter::OverwriteOutputValue(const void* buffer)
-{
-    const OXERROR result = OverwriteValue(buffer, m_Size);
-    auto* output = static_cast<OXParameterOut*>(this);
-    if (result == OX_OK && output->GetDestinationCount() > 0)
-        output->DataChanged();
-    return result;
-}
-
 void* OXParameter::GetWriteDataPtr() { return m_Buffer; }
 
 int OXParameter::SetStringValue(const char* text)

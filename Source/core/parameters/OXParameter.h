@@ -103,21 +103,8 @@ public:
     // SetValue(buffer, size) without the virtual call for the classes of
     // this library when the value keeps its size: the bytes overwritten in
     // place, a local that is "myself" refused, an output's value pushed on.
-    OXERROR WriteValue(const void* buffer, int size = 0)
-    {
-        if (size > 0 && size != m_Size)
-            return SetValue(buffer, size);
-        AccessKind kind = m_AccessKind;
-        if (kind == AccessKind::Unknown)
-            kind = LearnAccessKind();
-        // A size given is the value's own: a caller's constant copies without a call.
-        const int bytes = size > 0 ? size : m_Size;
-        if (kind == AccessKind::Plain || (kind == AccessKind::Local && !(m_ObjectFlags & OX_PARAMETER_MYSELF)))
-            return OverwriteValue(buffer, bytes);
-        if (kind == AccessKind::Output)
-            return OverwriteOutputValue(buffer);
-        return SetValue(buffer, size);
-    }
+    // Defined in OXParameterOut.h, where an output's destinations are known.
+    inline OXERROR WriteValue(const void* buffer, int size = 0);
     // Set by a cache of resolved sources that holds this parameter: its
     // destruction then makes every such cache resolve again.
     void NoteHeldAsSource() { m_HeldAsSource = true; }
@@ -176,7 +163,8 @@ protected:
             MoveValue(m_Buffer, buffer, bytes);
         return OX_OK;
     }
-    OXERROR OverwriteOutputValue(const void* buffer);
+    // The same for an output, whose destinations take the value on.
+    inline OXERROR OverwriteOutputValue(const void* buffer, int bytes);
     // Most values are one to four words: those sizes copy without a call.
     static void MoveValue(void* destination, const void* source, int size)
     {
