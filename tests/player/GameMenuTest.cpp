@@ -146,8 +146,11 @@ TEST_F(GameMenuTest, AScoreAtTheGoalIsKeptInTheDatabaseAndShownAfterARestart)
     constexpr int Score = 4321;
     int started = 0;
     std::string hud;
+    // Game time runs by frames, so that a loaded machine plays the goal and
+    // the menu's wait in as many frames as an idle one.
     Script play;
     play.Options = { "--skip-opening" };
+    play.FixedFrameTime = true;
     play.Frames = 3 * FramesPerSecond;
     play.Keys = { { 0.3, SDL_SCANCODE_RETURN } };
     play.Level = [&](OXDataArray& state, int frame) {
@@ -185,6 +188,7 @@ TEST_F(GameMenuTest, AScoreAtTheGoalIsKeptInTheDatabaseAndShownAfterARestart)
     std::string table;
     Script again;
     again.Options = { "--skip-opening" };
+    again.FixedFrameTime = true;
     again.Frames = 5 * FramesPerSecond;
     again.Level = [&](OXDataArray& state, int frame) {
         if (frame == 10)

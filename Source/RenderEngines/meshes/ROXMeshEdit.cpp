@@ -40,11 +40,11 @@ void ROXMesh::ComputeVertexNormals()
 {
     ++m_GeometryRevision;
     const int vertexCount = m_Vertices.Size();
-    XArray<OXMeshNormalSum> sums;
-    sums.Resize(vertexCount);
+    const MeshNormalSumBuffer buffer(vertexCount);
+    OXMeshNormalSum* sums = buffer.Sums();
     ComputeMeshFaceNormalsAndSums(m_Faces.Begin(), m_FaceIndices.Begin(), m_Faces.Size(), m_Vertices.Begin(),
-                                  vertexCount, sums.Begin());
-    NormalizeMeshNormalSums(sums.Begin(), m_Vertices.Begin(), vertexCount);
+                                  vertexCount, sums);
+    NormalizeMeshNormalSums(sums, m_Vertices.Begin(), vertexCount);
 }
 
 void ROXMesh::BuildFaceNormals()
@@ -84,8 +84,8 @@ void ROXMesh::ScaleVertices(const NuVector* scale, const NuVector* pivot)
         const NuVector p = vertex.Position - origin;
         vertex.Position = NuVector(p.x * scale->x, p.y * scale->y, p.z * scale->z) + origin;
         if (scaleNormals) {
-            vertex.Normal = NuVector(vertex.Normal.x * scale->x, vertex.Normal.y * scale->y,
-                                     vertex.Normal.z * scale->z);
+            vertex.Normal =
+                NuVector(vertex.Normal.x * scale->x, vertex.Normal.y * scale->y, vertex.Normal.z * scale->z);
             NormalizeInPlace(vertex.Normal);
         }
     }
@@ -241,7 +241,8 @@ void ROXMesh::CompactUsedVertices(XArray<int32_t>& table)
         ++m_GeometryRevision;
         for (int index = 0; index < m_FaceIndices.Size(); ++index) {
             const int source = m_FaceIndices[index];
-            m_FaceIndices[index] = static_cast<uint16_t>(source < vertexCount && table[source] >= 0 ? table[source] : 0);
+            m_FaceIndices[index] =
+                static_cast<uint16_t>(source < vertexCount && table[source] >= 0 ? table[source] : 0);
         }
     }
     if (verticesRemoved) {

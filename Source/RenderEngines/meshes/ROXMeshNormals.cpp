@@ -3,17 +3,32 @@
 #include "OXMeshVertex.h"
 #include "ROXMesh.h"
 
-#include <emmintrin.h>
+#include "NuSIMDFeatures.h"
 
+#include <emmintrin.h>
+#include <immintrin.h>
+
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 namespace {
 
 constexpr float NormalizeThreshold = 1.1920929e-7f;
 constexpr int Lanes = 4;
+constexpr int WideLanes = 8;
+
+bool wideLanesAllowed = true;
+
+bool UseWideLanes()
+{
+    static const bool available = NuGetSIMDFeatures().AVX2 != 0;
+    return available && wideLanesAllowed;
+}
 
 // x, y and z of four vectors, one per lane.
-struct LaneVectors {
+struct LaneVectors
+{
     __m128 x;
     __m128 y;
     __m128 z;
@@ -36,7 +51,7 @@ struct LaneVectors {
     __m128 c = _mm_loadu_ps(&vertices[third].Position.x);
     __m128 d = _mm_loadu_ps(&vertices[fourth].Position.x);
     _MM_TRANSPOSE4_PS(a, b, c, d);
-    return {a, b, c};
+    return { a, b, c };
 }
 
 [[gnu::always_inline]] inline LaneVectors LoadSums(const OXMeshNormalSum* sums)
@@ -46,7 +61,7 @@ struct LaneVectors {
     __m128 c = _mm_load_ps(&sums[2].x);
     __m128 d = _mm_load_ps(&sums[3].x);
     _MM_TRANSPOSE4_PS(a, b, c, d);
-    return {a, b, c};
+    return { a, b, c };
 }
 
 [[gnu::always_inline]] inline LaneVectors LoadNormals(const OXMeshVertex* vertices)
@@ -56,7 +71,7 @@ struct LaneVectors {
     __m128 c = _mm_loadu_ps(&vertices[2].Normal.x);
     __m128 d = _mm_loadu_ps(&vertices[3].Normal.x);
     _MM_TRANSPOSE4_PS(a, b, c, d);
-    return {a, b, c};
+    return { a, b, c };
 }
 
 // Back to one vector (x, y, z, 0) a lane.
@@ -96,8 +111,8 @@ struct LaneVectors {
     const __m128 length = _mm_sqrt_ps(squared);
     const __m128 reciprocal = _mm_div_ps(_mm_set1_ps(1.0f), length);
     const __m128 positive = _mm_cmpgt_ps(length, _mm_setzero_ps());
-    return {Select(positive, _mm_mul_ps(nx, reciprocal), nx), Select(positive, _mm_mul_ps(ny, reciprocal), ny),
-            Select(positive, _mm_mul_ps(nz, reciprocal), nz)};
+    return { Select(positive, _mm_mul_ps(nx, reciprocal), nx), Select(positive, _mm_mul_ps(ny, reciprocal), ny),
+             Select(positive, _mm_mul_ps(nz, reciprocal), nz) };
 }
 
 // The mesh normalisation, lane by lane.
@@ -108,8 +123,72 @@ struct LaneVectors {
     const __m128 estimate = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(squared));
     const __m128 step = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), squared), estimate), estimate);
     const __m128 factor = _mm_mul_ps(estimate, _mm_sub_ps(_mm_set1_ps(1.5f), step));
-    return {Select(small, v.x, _mm_mul_ps(v.x, factor)), Select(small, v.y, _mm_mul_ps(v.y, factor)),
-            Select(small, v.z, _mm_mul_ps(v.z, factor))};
+    return { Select(small, v.x, _mm_mul_ps(v.x, factor)), Select(small, v.y, _mm_mul_ps(v.y, factor)),
+             Select(small, v.z, _mm_mul_ps(v.z, factor)) };
+}
+
+// The same formulas eight lanes wide: AVX2 without FMA, so every lane still
+// does the scalar operations in their order. Vectors are loaded and stored
+// four at a time as above; only the arithmetic is wide.
+struct WideVectors
+{
+    __m256 x;
+    __m256 y;
+    __m256 z;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline WideVectors Join(const LaneVectors& low, const LaneVectors& high)
+{
+    return { _mm256_set_m128(high.x, low.x), _mm256_set_m128(high.y, low.y), _mm256_set_m128(high.z, low.z) };
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline LaneVectors Low(const WideVectors& v)
+{
+    return { _mm256_castps256_ps128(v.x), _mm256_castps256_ps128(v.y), _mm256_castps256_ps128(v.z) };
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline LaneVectors High(const WideVectors& v)
+{
+    return { _mm256_extractf128_ps(v.x, 1), _mm256_extractf128_ps(v.y, 1), _mm256_extractf128_ps(v.z, 1) };
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 WideSelect(__m256 mask, __m256 whenSet, __m256 otherwise)
+{
+    return _mm256_or_ps(_mm256_and_ps(mask, whenSet), _mm256_andnot_ps(mask, otherwise));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline WideVectors
+WideFaceNormals(const WideVectors& p0, const WideVectors& p1, const WideVectors& p2)
+{
+    const __m256 ax = _mm256_sub_ps(p1.x, p0.x);
+    const __m256 ay = _mm256_sub_ps(p1.y, p0.y);
+    const __m256 az = _mm256_sub_ps(p1.z, p0.z);
+    const __m256 bx = _mm256_sub_ps(p2.x, p0.x);
+    const __m256 by = _mm256_sub_ps(p2.y, p0.y);
+    const __m256 bz = _mm256_sub_ps(p2.z, p0.z);
+    const __m256 nx = _mm256_sub_ps(_mm256_mul_ps(ay, bz), _mm256_mul_ps(az, by));
+    const __m256 ny = _mm256_sub_ps(_mm256_mul_ps(az, bx), _mm256_mul_ps(ax, bz));
+    const __m256 nz = _mm256_sub_ps(_mm256_mul_ps(ax, by), _mm256_mul_ps(ay, bx));
+    const __m256 squared =
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nx, nx), _mm256_mul_ps(ny, ny)), _mm256_mul_ps(nz, nz));
+    const __m256 length = _mm256_sqrt_ps(squared);
+    const __m256 reciprocal = _mm256_div_ps(_mm256_set1_ps(1.0f), length);
+    const __m256 positive = _mm256_cmp_ps(length, _mm256_setzero_ps(), _CMP_GT_OS);
+    return { WideSelect(positive, _mm256_mul_ps(nx, reciprocal), nx),
+             WideSelect(positive, _mm256_mul_ps(ny, reciprocal), ny),
+             WideSelect(positive, _mm256_mul_ps(nz, reciprocal), nz) };
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline WideVectors WideNormalized(const WideVectors& v)
+{
+    const __m256 squared =
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(v.x, v.x), _mm256_mul_ps(v.y, v.y)), _mm256_mul_ps(v.z, v.z));
+    const __m256 small = _mm256_cmp_ps(squared, _mm256_set1_ps(NormalizeThreshold), _CMP_LE_OS);
+    const __m256 estimate = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_sqrt_ps(squared));
+    const __m256 step = _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(0.5f), squared), estimate), estimate);
+    const __m256 factor = _mm256_mul_ps(estimate, _mm256_sub_ps(_mm256_set1_ps(1.5f), step));
+    return { WideSelect(small, v.x, _mm256_mul_ps(v.x, factor)), WideSelect(small, v.y, _mm256_mul_ps(v.y, factor)),
+             WideSelect(small, v.z, _mm256_mul_ps(v.z, factor)) };
 }
 
 NuVector FaceNormal(const uint16_t* corners, const OXMeshVertex* vertices, int vertexCount)
@@ -180,46 +259,106 @@ bool AllCornersNamed(const uint16_t* indices, int cornerCount, int vertexCount)
     return true;
 }
 
+// Stores four faces' normals and adds each to its corners' sums, in face
+// and corner order.
 template <bool WithSums, bool AllNamed>
-void ComputeFaceLanes(OXMeshFace* faces, const uint16_t* indices, int faceCount, const OXMeshVertex* vertices,
-                      int vertexCount, OXMeshNormalSum* sums)
+[[gnu::always_inline]] inline void StoreFaces(OXMeshFace* faces, const uint16_t* stored, int vertexCount,
+                                              OXMeshNormalSum* sums, const LaneVectors& normals)
 {
-    for (int face = 0; face + Lanes <= faceCount; face += Lanes) {
-        const uint16_t* stored = indices + 3 * face;
-        // A face past the end reads vertex 0 and gets zero below.
-        auto corner = [&](int lane, int which) -> int {
-            const int index = stored[3 * lane + which];
-            return AllNamed || index < vertexCount ? index : 0;
-        };
-        auto positions = [&](int which) {
-            return LoadPositions(vertices, corner(0, which), corner(1, which), corner(2, which), corner(3, which));
-        };
-        LaneVectors normals = FaceNormals(positions(0), positions(1), positions(2));
-        if constexpr (!AllNamed) {
-            auto named = [&](int lane) {
-                const uint16_t* own = stored + 3 * lane;
-                return own[0] < vertexCount && own[1] < vertexCount && own[2] < vertexCount ? -1 : 0;
-            };
-            const __m128 validMask = _mm_castsi128_ps(_mm_setr_epi32(named(0), named(1), named(2), named(3)));
-            normals = {_mm_and_ps(validMask, normals.x), _mm_and_ps(validMask, normals.y),
-                       _mm_and_ps(validMask, normals.z)};
-        }
-        __m128 vectors[Lanes];
-        Unpack(normals, vectors);
+    __m128 vectors[Lanes];
+    Unpack(normals, vectors);
 #pragma GCC unroll 4
-        for (int lane = 0; lane < Lanes; ++lane) {
-            StoreVector(&faces[face + lane].Normal.x, vectors[lane]);
-            if constexpr (WithSums) {
-                const uint16_t* own = stored + 3 * lane;
-                if (AllNamed || own[0] < vertexCount)
-                    AddToSum(sums[own[0]], vectors[lane]);
-                if (AllNamed || own[1] < vertexCount)
-                    AddToSum(sums[own[1]], vectors[lane]);
-                if (AllNamed || own[2] < vertexCount)
-                    AddToSum(sums[own[2]], vectors[lane]);
-            }
+    for (int lane = 0; lane < Lanes; ++lane) {
+        StoreVector(&faces[lane].Normal.x, vectors[lane]);
+        if constexpr (WithSums) {
+            const uint16_t* own = stored + 3 * lane;
+            if (AllNamed || own[0] < vertexCount)
+                AddToSum(sums[own[0]], vectors[lane]);
+            if (AllNamed || own[1] < vertexCount)
+                AddToSum(sums[own[1]], vectors[lane]);
+            if (AllNamed || own[2] < vertexCount)
+                AddToSum(sums[own[2]], vectors[lane]);
         }
     }
+}
+
+// Four faces' corners, which (0, 1 or 2) of each, as vertex positions; a
+// corner past the end reads vertex 0, and its face gets zero afterwards.
+template <bool AllNamed>
+[[gnu::always_inline]] inline LaneVectors CornerPositions(const OXMeshVertex* vertices, const uint16_t* stored,
+                                                          int vertexCount, int which)
+{
+    auto corner = [&](int lane) -> int {
+        const int index = stored[3 * lane + which];
+        return AllNamed || index < vertexCount ? index : 0;
+    };
+    return LoadPositions(vertices, corner(0), corner(1), corner(2), corner(3));
+}
+
+// Zero for the faces of four that name a vertex past the end.
+[[gnu::always_inline]] inline LaneVectors ZeroFacesPastTheEnd(const LaneVectors& normals, const uint16_t* stored,
+                                                              int vertexCount)
+{
+    auto named = [&](int lane) {
+        const uint16_t* own = stored + 3 * lane;
+        return own[0] < vertexCount && own[1] < vertexCount && own[2] < vertexCount ? -1 : 0;
+    };
+    const __m128 validMask = _mm_castsi128_ps(_mm_setr_epi32(named(0), named(1), named(2), named(3)));
+    return { _mm_and_ps(validMask, normals.x), _mm_and_ps(validMask, normals.y), _mm_and_ps(validMask, normals.z) };
+}
+
+// Faces from first on, four at a time; where it stopped.
+template <bool WithSums, bool AllNamed>
+int ComputeFaceLanes(OXMeshFace* faces, const uint16_t* indices, int first, int faceCount, const OXMeshVertex* vertices,
+                     int vertexCount, OXMeshNormalSum* sums)
+{
+    int face = first;
+    for (; face + Lanes <= faceCount; face += Lanes) {
+        const uint16_t* stored = indices + 3 * face;
+        LaneVectors normals = FaceNormals(CornerPositions<AllNamed>(vertices, stored, vertexCount, 0),
+                                          CornerPositions<AllNamed>(vertices, stored, vertexCount, 1),
+                                          CornerPositions<AllNamed>(vertices, stored, vertexCount, 2));
+        if constexpr (!AllNamed)
+            normals = ZeroFacesPastTheEnd(normals, stored, vertexCount);
+        StoreFaces<WithSums, AllNamed>(faces + face, stored, vertexCount, sums, normals);
+    }
+    return face;
+}
+
+// Faces eight at a time; where it stopped.
+template <bool WithSums, bool AllNamed>
+[[gnu::target("avx2")]] int ComputeWideFaceLanes(OXMeshFace* faces, const uint16_t* indices, int faceCount,
+                                                 const OXMeshVertex* vertices, int vertexCount, OXMeshNormalSum* sums)
+{
+    int face = 0;
+    for (; face + WideLanes <= faceCount; face += WideLanes) {
+        const uint16_t* stored = indices + 3 * face;
+        const uint16_t* upper = stored + 3 * Lanes;
+        WideVectors corners[3];
+        for (int which = 0; which < 3; ++which)
+            corners[which] = Join(CornerPositions<AllNamed>(vertices, stored, vertexCount, which),
+                                  CornerPositions<AllNamed>(vertices, upper, vertexCount, which));
+        const WideVectors normals = WideFaceNormals(corners[0], corners[1], corners[2]);
+        LaneVectors low = Low(normals);
+        LaneVectors high = High(normals);
+        if constexpr (!AllNamed) {
+            low = ZeroFacesPastTheEnd(low, stored, vertexCount);
+            high = ZeroFacesPastTheEnd(high, upper, vertexCount);
+        }
+        StoreFaces<WithSums, AllNamed>(faces + face, stored, vertexCount, sums, low);
+        StoreFaces<WithSums, AllNamed>(faces + face + Lanes, upper, vertexCount, sums, high);
+    }
+    return face;
+}
+
+template <bool WithSums, bool AllNamed>
+int ComputeAllFaceLanes(OXMeshFace* faces, const uint16_t* indices, int faceCount, const OXMeshVertex* vertices,
+                        int vertexCount, OXMeshNormalSum* sums)
+{
+    const int first = UseWideLanes() ? ComputeWideFaceLanes<WithSums, AllNamed>(faces, indices, faceCount, vertices,
+                                                                                vertexCount, sums)
+                                     : 0;
+    return ComputeFaceLanes<WithSums, AllNamed>(faces, indices, first, faceCount, vertices, vertexCount, sums);
 }
 
 template <bool WithSums>
@@ -227,14 +366,56 @@ void ComputeFaces(OXMeshFace* faces, const uint16_t* indices, int faceCount, con
                   int vertexCount, OXMeshNormalSum* sums)
 {
     // Without a vertex there is nothing to load from: every face is past the end.
-    if (vertexCount > 0) {
-        if (AllCornersNamed(indices, 3 * faceCount, vertexCount))
-            ComputeFaceLanes<WithSums, true>(faces, indices, faceCount, vertices, vertexCount, sums);
-        else
-            ComputeFaceLanes<WithSums, false>(faces, indices, faceCount, vertices, vertexCount, sums);
-    }
-    for (int face = vertexCount > 0 ? faceCount - faceCount % Lanes : 0; face < faceCount; ++face)
+    int face = 0;
+    if (vertexCount > 0)
+        face = AllCornersNamed(indices, 3 * faceCount, vertexCount)
+                   ? ComputeAllFaceLanes<WithSums, true>(faces, indices, faceCount, vertices, vertexCount, sums)
+                   : ComputeAllFaceLanes<WithSums, false>(faces, indices, faceCount, vertices, vertexCount, sums);
+    for (; face < faceCount; ++face)
         ScalarFace<WithSums>(faces, indices, face, vertices, vertexCount, sums);
+}
+
+[[gnu::always_inline]] inline void StoreNormals(OXMeshVertex* vertices, const LaneVectors& normals)
+{
+    __m128 vectors[Lanes];
+    Unpack(normals, vectors);
+    for (int lane = 0; lane < Lanes; ++lane)
+        StoreVector(&vertices[lane].Normal.x, vectors[lane]);
+}
+
+// Vertices eight at a time; where it stopped.
+[[gnu::target("avx2")]] int NormalizeWide(const OXMeshNormalSum* sums, OXMeshVertex* vertices, int count)
+{
+    int vertex = 0;
+    for (; vertex + WideLanes <= count; vertex += WideLanes) {
+        const WideVectors normals = WideNormalized(Join(LoadSums(sums + vertex), LoadSums(sums + vertex + Lanes)));
+        StoreNormals(vertices + vertex, Low(normals));
+        StoreNormals(vertices + vertex + Lanes, High(normals));
+    }
+    return vertex;
+}
+
+// Adds the lengths of eight vertices at a time to difference, one by one in
+// vertex order; where it stopped.
+[[gnu::target("avx2")]] int SumWideDifferences(const OXMeshNormalSum* sums, const OXMeshVertex* vertices, int count,
+                                               float& difference)
+{
+    int vertex = 0;
+    for (; vertex + WideLanes <= count; vertex += WideLanes) {
+        const WideVectors rebuilt = WideNormalized(Join(LoadSums(sums + vertex), LoadSums(sums + vertex + Lanes)));
+        const WideVectors stored =
+            WideNormalized(Join(LoadNormals(vertices + vertex), LoadNormals(vertices + vertex + Lanes)));
+        const __m256 dx = _mm256_sub_ps(rebuilt.x, stored.x);
+        const __m256 dy = _mm256_sub_ps(rebuilt.y, stored.y);
+        const __m256 dz = _mm256_sub_ps(rebuilt.z, stored.z);
+        const __m256 lengths = _mm256_sqrt_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz)));
+        alignas(32) float laneLengths[WideLanes];
+        _mm256_store_ps(laneLengths, lengths);
+        for (float length : laneLengths)
+            difference += length;
+    }
+    return vertex;
 }
 
 } // namespace
@@ -255,14 +436,9 @@ void ComputeMeshFaceNormalsAndSums(OXMeshFace* faces, const uint16_t* indices, i
 
 void NormalizeMeshNormalSums(const OXMeshNormalSum* sums, OXMeshVertex* vertices, int count)
 {
-    int vertex = 0;
-    for (; vertex + Lanes <= count; vertex += Lanes) {
-        const LaneVectors normals = Normalized(LoadSums(sums + vertex));
-        __m128 vectors[Lanes];
-        Unpack(normals, vectors);
-        for (int lane = 0; lane < Lanes; ++lane)
-            StoreVector(&vertices[vertex + lane].Normal.x, vectors[lane]);
-    }
+    int vertex = UseWideLanes() ? NormalizeWide(sums, vertices, count) : 0;
+    for (; vertex + Lanes <= count; vertex += Lanes)
+        StoreNormals(vertices + vertex, Normalized(LoadSums(sums + vertex)));
     for (; vertex < count; ++vertex)
         vertices[vertex].Normal = ScalarNormalized(sums[vertex]);
 }
@@ -270,7 +446,7 @@ void NormalizeMeshNormalSums(const OXMeshNormalSum* sums, OXMeshVertex* vertices
 float SumMeshNormalDifferences(const OXMeshNormalSum* sums, const OXMeshVertex* vertices, int count)
 {
     float difference = 0.0f;
-    int vertex = 0;
+    int vertex = UseWideLanes() ? SumWideDifferences(sums, vertices, count, difference) : 0;
     for (; vertex + Lanes <= count; vertex += Lanes) {
         const LaneVectors rebuilt = Normalized(LoadSums(sums + vertex));
         const LaneVectors stored = Normalized(LoadNormals(vertices + vertex));
@@ -288,3 +464,37 @@ float SumMeshNormalDifferences(const OXMeshNormalSum* sums, const OXMeshVertex* 
         difference += ScalarDifference(sums[vertex], vertices[vertex]);
     return difference;
 }
+
+struct MeshNormalSumBuffer::Block
+{
+    int Capacity = 0;
+    std::unique_ptr<OXMeshNormalSum[]> Sums;
+};
+
+namespace {
+
+// The block the last rebuild gave back; freed with the module.
+std::atomic<MeshNormalSumBuffer::Block*> keptSumBlock{ nullptr };
+
+struct KeptSumBlockRelease
+{
+    ~KeptSumBlockRelease() { delete keptSumBlock.exchange(nullptr); }
+} keptSumBlockRelease;
+
+} // namespace
+
+MeshNormalSumBuffer::MeshNormalSumBuffer(int count) : m_Block(keptSumBlock.exchange(nullptr))
+{
+    if (count < 1)
+        count = 1;
+    if (!m_Block || m_Block->Capacity < count) {
+        delete m_Block;
+        m_Block = new Block{ count, std::make_unique<OXMeshNormalSum[]>(static_cast<size_t>(count)) };
+    }
+}
+
+MeshNormalSumBuffer::~MeshNormalSumBuffer() { delete keptSumBlock.exchange(m_Block); }
+
+OXMeshNormalSum* MeshNormalSumBuffer::Sums() const { return m_Block->Sums.get(); }
+
+void AllowWideMeshNormalLanes(bool allow) { wideLanesAllowed = allow; }

@@ -1,6 +1,7 @@
 #pragma once
 // The rebuild of a mesh's face and vertex normals over its arrays, four faces
-// or vertices at a time in SSE lanes. Each lane does the one-at-a-time
+// or vertices at a time in SSE lanes (the arithmetic eight at a time where the
+// processor has AVX2). Each lane does the one-at-a-time
 // formulas' operations in their order, with IEEE square root and division and
 // no fused multiply-add, and a vertex's sum takes its faces in face order: the
 // results are those of the scalar formulas to the bit, NaN and infinities
@@ -12,7 +13,8 @@ struct OXMeshVertex;
 
 // A vertex's sum of face normals; the fourth lane is padding, so that a
 // corner's add is one aligned load, add and store.
-struct alignas(16) OXMeshNormalSum {
+struct alignas(16) OXMeshNormalSum
+{
     float x = 0.0f;
     float y = 0.0f;
     float z = 0.0f;
@@ -39,6 +41,29 @@ void ComputeMeshFaceNormalsAndSums(OXMeshFace* faces, const uint16_t* indices, i
 // Writes the normalised sums[i] into vertices[i].Normal.
 void NormalizeMeshNormalSums(const OXMeshNormalSum* sums, OXMeshVertex* vertices, int count);
 
+// The sums of one rebuild, in a block kept from one rebuild to the next
+// (the last one given back), so that the sums of a large mesh do not take
+// fresh pages on every save and load.
+class MeshNormalSumBuffer
+{
+public:
+    explicit MeshNormalSumBuffer(int count);
+    ~MeshNormalSumBuffer();
+    MeshNormalSumBuffer(const MeshNormalSumBuffer&) = delete;
+    MeshNormalSumBuffer& operator=(const MeshNormalSumBuffer&) = delete;
+    // count entries (at least one), of any value.
+    OXMeshNormalSum* Sums() const;
+
+    struct Block;
+
+private:
+    Block* m_Block;
+};
+
 // The lengths of normalised sums[i] less normalised vertices[i].Normal,
 // added up in vertex order.
 float SumMeshNormalDifferences(const OXMeshNormalSum* sums, const OXMeshVertex* vertices, int count);
+
+// Whether the arithmetic may take eight lanes where the processor has AVX2
+// (the default); the results are the same bits either way.
+void AllowWideMeshNormalLanes(bool allow);

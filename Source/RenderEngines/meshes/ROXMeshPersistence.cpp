@@ -1,6 +1,7 @@
 #include "ROXMesh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "OXScene.h"
 #include "OXStateChunk.h"
 #include "ROXMeshNormals.h"
+#include "ROXMeshStoredFaces.h"
 #include "ROXProgressiveMesh.h"
 #include "ROXRenderContext.h"
 
@@ -124,13 +126,13 @@ int ROXMesh::SaveFlagsForVertices()
     // stored. The face normals are rebuilt in the mesh on the way.
     if (m_Faces.Size())
         ++m_GeometryRevision;
-    XArray<OXMeshNormalSum> sums;
-    sums.Resize(count);
+    const MeshNormalSumBuffer buffer(count);
+    OXMeshNormalSum* sums = buffer.Sums();
     ComputeMeshFaceNormalsAndSums(m_Faces.Begin(), m_FaceIndices.Begin(), m_Faces.Size(), m_Vertices.Begin(), count,
-                                  sums.Begin());
+                                  sums);
     // The lengths of the differences are summed: summed as vectors, normals
     // turned the other way on a closed surface would cancel out and be lost.
-    const float difference = SumMeshNormalDifferences(sums.Begin(), m_Vertices.Begin(), count);
+    const float difference = SumMeshNormalDifferences(sums, m_Vertices.Begin(), count);
     if (difference / static_cast<float>(count) >= 0.001f)
         flags &= ~NoNormals;
     return static_cast<int>(flags);
@@ -164,11 +166,21 @@ OXStateChunk* ROXMesh::Save(OXFile* file, uint32_t flags)
         chunk->WriteInt(faceCount);
         // Written where the chunk keeps them; a chunk that cannot grow takes nothing.
         if (auto* words = static_cast<uint32_t*>(chunk->LockWriteBuffer(2 * faceCount))) {
-            for (int face = 0; face < faceCount; ++face) {
-                const uint16_t* corners = &m_FaceIndices[3 * face];
-                words[2 * face] = corners[0] | (static_cast<uint32_t>(corners[1]) << 16);
-                words[2 * face + 1] = corners[2] | (static_cast<uint32_t>(m_Faces[face].MaterialIndex) << 16);
+            // A face's words are its three corners as they lie, then its
+            // material: eight bytes read, the fourth corner's replaced.
+            static_assert(std::endian::native == std::endian::little, "saved words are little-endian");
+            const uint16_t* indices = m_FaceIndices.Begin();
+            const OXMeshFace* faces = m_Faces.Begin();
+            for (int face = 0; face + 1 < faceCount; ++face) {
+                uint64_t pair;
+                std::memcpy(&pair, indices + 3 * face, 8);
+                pair = (pair & 0xFFFFFFFFFFFFull) | (static_cast<uint64_t>(faces[face].MaterialIndex) << 48);
+                std::memcpy(words + 2 * face, &pair, 8);
             }
+            const int last = faceCount - 1;
+            const uint16_t* corners = indices + 3 * last;
+            words[2 * last] = corners[0] | (static_cast<uint32_t>(corners[1]) << 16);
+            words[2 * last + 1] = corners[2] | (static_cast<uint32_t>(faces[last].MaterialIndex) << 16);
             chunk->Skip(2 * faceCount);
         }
     }
@@ -310,45 +322,13 @@ OXERROR ROXMesh::LoadVertices(OXStateChunk* chunk)
 namespace {
 
 // Group entry for each stored material entry; 0 where no group was made.
-struct StoredGroupTable {
+struct StoredGroupTable
+{
     XArray<int32_t> Entries;
     bool Present = false;
 };
 
-constexpr uint32_t ZeroFaceWords[2] = {0, 0};
-
-// Stored faces (two words each: corners 0 and 1, corner 2 and the stored
-// material entry), stride words apart, into the mesh's corners and material
-// indices. Corners past the vertices name vertex 0 and materials past the
-// groups group 0, so that nothing reads outside the arrays; true when any had to.
-bool ReadFaces(const uint32_t* words, int stride, int faceCount, int vertexCount, const StoredGroupTable& table,
-               int groupCount, uint16_t* indices, OXMeshFace* faces)
-{
-    const int32_t* entries = table.Present ? table.Entries.Begin() : nullptr;
-    const uint32_t entryCount = table.Present ? static_cast<uint32_t>(table.Entries.Size()) : 0u;
-    const uint32_t vertices = static_cast<uint32_t>(vertexCount);
-    const uint32_t groups = static_cast<uint32_t>(groupCount);
-    bool outside = false;
-    for (int face = 0; face < faceCount; ++face) {
-        const uint32_t first = words[stride * face];
-        const uint32_t second = words[stride * face + 1];
-        const uint32_t corner0 = first & 0xFFFF;
-        const uint32_t corner1 = first >> 16;
-        const uint32_t corner2 = second & 0xFFFF;
-        outside |= (corner0 >= vertices) | (corner1 >= vertices) | (corner2 >= vertices);
-        indices[3 * face] = static_cast<uint16_t>(corner0 < vertices ? corner0 : 0u);
-        indices[3 * face + 1] = static_cast<uint16_t>(corner1 < vertices ? corner1 : 0u);
-        indices[3 * face + 2] = static_cast<uint16_t>(corner2 < vertices ? corner2 : 0u);
-        // Entries name groups, never below 0.
-        uint32_t material = second >> 16;
-        if (material < entryCount)
-            material = static_cast<uint32_t>(entries[material]);
-        const bool noGroup = material >= groups;
-        outside |= noGroup;
-        faces[face].MaterialIndex = static_cast<uint16_t>(noGroup ? 0u : material);
-    }
-    return outside;
-}
+constexpr uint32_t ZeroFaceWords[2] = { 0, 0 };
 
 } // namespace
 
@@ -400,9 +380,10 @@ OXERROR ROXMesh::Load(OXStateChunk* chunk, OXFile* file)
                     // Without words (it cannot be, given that check) every face reads 0.
                     const auto* words = static_cast<const uint32_t*>(chunk->LockReadBuffer());
                     chunk->Skip(2 * count);
-                    const bool outside =
-                        ReadFaces(words ? words : ZeroFaceWords, words ? 2 : 0, count, m_Vertices.Size(), table,
-                                  m_MaterialGroups.Size(), m_FaceIndices.Begin(), m_Faces.Begin());
+                    const bool outside = ReadStoredFaces(
+                        words ? words : ZeroFaceWords, words ? 2 : 0, count, m_Vertices.Size(),
+                        table.Present ? table.Entries.Begin() : nullptr, table.Present ? table.Entries.Size() : -1,
+                        m_MaterialGroups.Size(), m_FaceIndices.Begin(), m_Faces.Begin());
                     damaged = damaged || outside;
                 }
             }

@@ -5,6 +5,7 @@
 #include "OXContext.h"
 #include "OXMaterialGroup.h"
 #include "OXObjectAnimation.h"
+#include "ROXEdgeCollapser.h"
 #include "ROXKeyController.h"
 #include "ROXProgressiveMesh.h"
 
@@ -144,404 +145,6 @@ void MoveSelection(OXProgressiveSelection& selection, int level)
 
 } // namespace
 
-// The edge-collapse ordering: the cheapest vertex (short edges in flat
-// regions) is cut first; a vertex's final index is the number of vertices
-// left when it goes.
-class EdgeCollapser
-{
-public:
-    explicit EdgeCollapser(ROXMesh& mesh) : m_Mesh(mesh) {}
-
-    void Run(XArray<int32_t>& collapseMap, XArray<int32_t>& finalIndex)
-    {
-        const int vertexCount = m_Mesh.GetVertexCount();
-        const int faceCount = m_Mesh.GetFaceCount();
-        m_Vertices.resize(static_cast<size_t>(vertexCount));
-        m_Faces.resize(static_cast<size_t>(faceCount));
-        for (int index = 0; index < vertexCount; ++index) {
-            Vertex& vertex = m_Vertices[index];
-            m_Mesh.GetVertexPosition(index, &vertex.Position);
-            vertex.Original = index;
-            vertex.ListIndex = index;
-            m_List.push_back(&vertex);
-        }
-        const uint16_t* corners = m_Mesh.GetFaceIndices();
-        for (int index = 0; index < faceCount; ++index) {
-            Face& face = m_Faces[index];
-            bool valid = true;
-            for (int corner = 0; corner < 3; ++corner)
-                valid = valid && corners[3 * index + corner] < vertexCount;
-            if (!valid)
-                continue;
-            for (int corner = 0; corner < 3; ++corner)
-                face.Corners[corner] = &m_Vertices[corners[3 * index + corner]];
-            face.Normal = *m_Mesh.GetFaceNormal(index);
-            for (Vertex* vertex : face.Corners) {
-                vertex->Faces.push_back(&face);
-                for (Vertex* other : face.Corners)
-                    if (other != vertex)
-                        AddNeighbour(vertex, other);
-            }
-        }
-        for (Vertex& vertex : m_Vertices) {
-            ComputeCost(vertex);
-            vertex.HeapIndex = static_cast<int>(m_Heap.size());
-            m_Heap.push_back({vertex.Cost, &vertex});
-            SiftUp(vertex.HeapIndex);
-        }
-        collapseMap.Resize(vertexCount);
-        XArray<int32_t> recorded;
-        recorded.Resize(vertexCount);
-        finalIndex.Resize(vertexCount);
-        while (!m_List.empty()) {
-            Vertex* top = m_Heap.empty() ? nullptr : m_Heap[0].Item;
-            if (!top)
-                break;
-            m_Heap[0] = {};
-            top->HeapIndex = -1;
-            SiftDown(0);
-            const int final = static_cast<int>(m_List.size()) - 1;
-            finalIndex[top->Original] = final;
-            recorded[final] = top->Target ? top->Target->Original : -1;
-            Collapse(top);
-        }
-        for (int index = 0; index < vertexCount; ++index)
-            collapseMap[index] = recorded[index] >= 0 ? finalIndex[recorded[index]] : 0;
-    }
-
-private:
-    struct Face;
-    struct Vertex {
-        NuVector Position;
-        int Original = 0;
-        std::vector<Vertex*> Neighbours;
-        std::vector<Face*> Faces;
-        Vertex* Target = nullptr;
-        float Cost = 0.0f;
-        int ListIndex = -1;
-        int HeapIndex = -1;
-        // While a cost is made: the stamp of the vertex it is made for, and
-        // this vertex's place among that vertex's neighbours.
-        uint32_t Mark = 0;
-        uint32_t MarkSlot = 0;
-    };
-    struct Face {
-        Vertex* Corners[3] = {};
-        NuVector Normal;
-        bool Contains(const Vertex* vertex) const
-        {
-            return Corners[0] == vertex || Corners[1] == vertex || Corners[2] == vertex;
-        }
-    };
-
-    // The queue keeps each vertex's cost beside it: a sift reads no vertex.
-    struct HeapSlot {
-        float Cost = 0.0f;
-        Vertex* Item = nullptr;
-    };
-
-    static void AddNeighbour(Vertex* vertex, Vertex* other)
-    {
-        if (std::find(vertex->Neighbours.begin(), vertex->Neighbours.end(), other) == vertex->Neighbours.end())
-            vertex->Neighbours.push_back(other);
-    }
-
-    static void Erase(std::vector<Vertex*>& list, Vertex* vertex)
-    {
-        auto found = std::find(list.begin(), list.end(), vertex);
-        if (found != list.end())
-            list.erase(found);
-    }
-
-    static void Erase(std::vector<Face*>& list, Face* face)
-    {
-        auto found = std::find(list.begin(), list.end(), face);
-        if (found != list.end())
-            list.erase(found);
-    }
-
-    // Drops the link both ways unless a face of the one still holds the other.
-    static void UnlinkIfUnused(Vertex* first, Vertex* second)
-    {
-        for (auto [from, to] : {std::pair{first, second}, std::pair{second, first}}) {
-            bool linked = false;
-            for (Face* face : from->Faces)
-                linked = linked || face->Contains(to);
-            if (!linked)
-                Erase(from->Neighbours, to);
-        }
-    }
-
-    static float Dot(const NuVector& a, const NuVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-    // A vertex's cost is its cheapest edge: the edge's length, times on an
-    // inner vertex the largest turn from any of its faces to the nearer of
-    // the faces the edge lies on. The turns between two faces are met once
-    // per neighbour, so they are worked out once per vertex; each value is
-    // the same float the per-edge form gives.
-    void ComputeCost(Vertex& vertex)
-    {
-        vertex.Target = nullptr;
-        if (vertex.Neighbours.empty()) {
-            vertex.Cost = -0.01f;
-            return;
-        }
-        vertex.Cost = 1000000.0f;
-        const std::vector<Face*>& faces = vertex.Faces;
-        const size_t faceCount = faces.size();
-        const size_t neighbourCount = vertex.Neighbours.size();
-        // The faces' corners and normals side by side, read once.
-        m_FaceCorners.resize(3 * faceCount);
-        m_FaceNormals.resize(faceCount);
-        for (size_t face = 0; face < faceCount; ++face) {
-            for (int corner = 0; corner < 3; ++corner)
-                m_FaceCorners[3 * face + corner] = faces[face]->Corners[corner];
-            m_FaceNormals[face] = faces[face]->Normal;
-        }
-        const Vertex* const* corners = m_FaceCorners.data();
-        // For each neighbour, the faces (by place in the vertex's list)
-        // holding it, in that order: counted, then placed, from one walk
-        // over the corners each time (a corner repeated in a face counts once).
-        ++m_Mark;
-        for (size_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
-            vertex.Neighbours[neighbour]->Mark = m_Mark;
-            vertex.Neighbours[neighbour]->MarkSlot = static_cast<uint32_t>(neighbour);
-        }
-        auto slotOf = [&](size_t face, int corner) -> int {
-            const Vertex* held = corners[3 * face + corner];
-            if (held->Mark != m_Mark)
-                return -1;
-            for (int earlier = 0; earlier < corner; ++earlier)
-                if (corners[3 * face + earlier] == held)
-                    return -1;
-            return static_cast<int>(held->MarkSlot);
-        };
-        m_SideStart.assign(neighbourCount + 1, 0);
-        for (size_t face = 0; face < faceCount; ++face)
-            for (int corner = 0; corner < 3; ++corner) {
-                const int slot = slotOf(face, corner);
-                if (slot >= 0)
-                    ++m_SideStart[static_cast<size_t>(slot) + 1];
-            }
-        bool border = false;
-        for (size_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
-            border = border || m_SideStart[neighbour + 1] == 1;
-            m_SideStart[neighbour + 1] += m_SideStart[neighbour];
-        }
-        m_SideCursor.assign(m_SideStart.begin(), m_SideStart.end() - 1);
-        m_Sides.resize(m_SideStart[neighbourCount]);
-        for (size_t face = 0; face < faceCount; ++face)
-            for (int corner = 0; corner < 3; ++corner) {
-                const int slot = slotOf(face, corner);
-                if (slot >= 0)
-                    m_Sides[m_SideCursor[static_cast<size_t>(slot)]++] = static_cast<uint32_t>(face);
-            }
-        if (!border) {
-            m_Turns.resize(faceCount * faceCount);
-            const NuVector* normals = m_FaceNormals.data();
-            for (size_t row = 0; row < faceCount; ++row)
-                for (size_t column = row; column < faceCount; ++column) {
-                    const float turn = (1.002f - Dot(normals[row], normals[column])) * 0.5f;
-                    m_Turns[row * faceCount + column] = turn;
-                    m_Turns[column * faceCount + row] = turn;
-                }
-        }
-        for (size_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
-            Vertex* other = vertex.Neighbours[neighbour];
-            const NuVector d = other->Position - vertex.Position;
-            const float length = std::sqrt(Dot(d, d));
-            float cost = length * 1.0f;
-            if (!border) {
-                const uint32_t* sides = m_Sides.data() + m_SideStart[neighbour];
-                const size_t sideCount = m_SideStart[neighbour + 1] - m_SideStart[neighbour];
-                const float curvature = sideCount == 2 ? TwoSidedCurvature(m_Turns.data(), faceCount, sides)
-                                                       : Curvature(m_Turns.data(), faceCount, sides, sideCount);
-                cost = length * curvature;
-            }
-            if (!vertex.Target || cost < vertex.Cost) {
-                vertex.Target = other;
-                vertex.Cost = cost;
-            }
-        }
-    }
-
-    // The largest over the faces of the smallest turn to a side, at least 0.001.
-    static float Curvature(const float* turns, size_t faceCount, const uint32_t* sides, size_t sideCount)
-    {
-        float curvature = 0.001f;
-        for (size_t face = 0; face < faceCount; ++face) {
-            const float* row = turns + face * faceCount;
-            float smallest = 1.0f;
-            for (size_t side = 0; side < sideCount; ++side)
-                smallest = std::min(smallest, row[sides[side]]);
-            curvature = std::max(curvature, smallest);
-        }
-        return curvature;
-    }
-
-    // The same for an edge between two faces, four faces at a time: the
-    // turns are symmetric, so each side's row runs over the faces. minps
-    // and maxps keep std::min's and std::max's answer for NaN (the running
-    // value stays), a turn is never -0, and the largest of the rest is the
-    // same in any order.
-    static float TwoSidedCurvature(const float* turns, size_t faceCount, const uint32_t* sides)
-    {
-        const float* first = turns + sides[0] * faceCount;
-        const float* second = turns + sides[1] * faceCount;
-        const __m128 one = _mm_set1_ps(1.0f);
-        __m128 largest = _mm_set1_ps(0.001f);
-        size_t face = 0;
-        for (; face + 4 <= faceCount; face += 4) {
-            __m128 smallest = _mm_min_ps(_mm_loadu_ps(first + face), one);
-            smallest = _mm_min_ps(_mm_loadu_ps(second + face), smallest);
-            largest = _mm_max_ps(smallest, largest);
-        }
-        alignas(16) float lanes[4];
-        _mm_store_ps(lanes, largest);
-        float curvature = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
-        for (; face < faceCount; ++face)
-            curvature = std::max(curvature, std::min(std::min(1.0f, first[face]), second[face]));
-        return curvature;
-    }
-
-    // Empty slots sink below every vertex, whatever its cost (NaN and
-    // infinite ones too), so the top is empty only once all are taken.
-    bool Before(size_t slot, size_t other) const
-    {
-        if (slot >= m_Heap.size() || !m_Heap[slot].Item)
-            return false;
-        return other >= m_Heap.size() || !m_Heap[other].Item || m_Heap[slot].Cost < m_Heap[other].Cost;
-    }
-
-    void Place(size_t slot, const HeapSlot& entry)
-    {
-        m_Heap[slot] = entry;
-        Vertex* vertex = entry.Item;
-        if (vertex)
-            vertex->HeapIndex = static_cast<int>(slot);
-    }
-
-    void SiftUp(int start)
-    {
-        size_t slot = static_cast<size_t>(start);
-        while (slot > 0) {
-            const size_t parent = (slot - 1) / 2;
-            if (!Before(slot, parent))
-                break;
-            const HeapSlot moving = m_Heap[slot];
-            Place(slot, m_Heap[parent]);
-            Place(parent, moving);
-            slot = parent;
-        }
-    }
-
-    void SiftDown(int start)
-    {
-        size_t slot = static_cast<size_t>(start);
-        for (;;) {
-            const size_t left = 2 * slot + 1;
-            const size_t right = left + 1;
-            if (left >= m_Heap.size())
-                break;
-            size_t child;
-            if (Before(left, right))
-                child = left;
-            else
-                child = right < m_Heap.size() ? right : left;
-            if (!Before(child, slot))
-                break;
-            const HeapSlot moving = m_Heap[slot];
-            Place(slot, m_Heap[child]);
-            Place(child, moving);
-            slot = child;
-        }
-    }
-
-    void RemoveFromList(Vertex* vertex)
-    {
-        const int index = vertex->ListIndex;
-        if (index < 0)
-            return;
-        Vertex* last = m_List.back();
-        m_List[static_cast<size_t>(index)] = last;
-        last->ListIndex = index;
-        m_List.pop_back();
-        vertex->ListIndex = -1;
-    }
-
-    static NuVector FaceNormal(const Face& face)
-    {
-        const NuVector a = face.Corners[1]->Position - face.Corners[0]->Position;
-        const NuVector b = face.Corners[2]->Position - face.Corners[0]->Position;
-        NuVector n(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-        const float length = std::sqrt(Dot(n, n));
-        return length >= 1.1920929e-7f ? n * (1.0f / length) : n;
-    }
-
-    void Collapse(Vertex* u)
-    {
-        Vertex* v = u->Target;
-        if (!v) {
-            RemoveFromList(u);
-            return;
-        }
-        std::vector<Vertex*>& neighbours = m_Neighbours;
-        neighbours.assign(u->Neighbours.begin(), u->Neighbours.end());
-        for (size_t index = u->Faces.size(); index-- > 0;) {
-            Face* face = u->Faces[index];
-            if (!face->Contains(v))
-                continue;
-            for (Vertex* corner : face->Corners)
-                Erase(corner->Faces, face);
-            for (int first = 0; first < 3; ++first)
-                for (int second = first + 1; second < 3; ++second)
-                    UnlinkIfUnused(face->Corners[first], face->Corners[second]);
-        }
-        for (size_t index = u->Faces.size(); index-- > 0;) {
-            Face* face = u->Faces[index];
-            u->Faces.erase(u->Faces.begin() + static_cast<std::ptrdiff_t>(index));
-            v->Faces.push_back(face);
-            for (Vertex*& corner : face->Corners)
-                if (corner == u)
-                    corner = v;
-            for (Vertex* corner : face->Corners)
-                UnlinkIfUnused(u, corner);
-            for (Vertex* corner : face->Corners)
-                for (Vertex* other : face->Corners)
-                    if (other != corner)
-                        AddNeighbour(corner, other);
-            face->Normal = FaceNormal(*face);
-        }
-        for (Vertex* neighbour : u->Neighbours)
-            Erase(neighbour->Neighbours, u);
-        u->Neighbours.clear();
-        RemoveFromList(u);
-        for (Vertex* neighbour : neighbours) {
-            if (neighbour->ListIndex < 0 || neighbour->HeapIndex < 0)
-                continue;
-            ComputeCost(*neighbour);
-            m_Heap[static_cast<size_t>(neighbour->HeapIndex)].Cost = neighbour->Cost;
-            SiftUp(neighbour->HeapIndex);
-            SiftDown(neighbour->HeapIndex);
-        }
-    }
-
-    ROXMesh& m_Mesh;
-    std::vector<Vertex> m_Vertices;
-    std::vector<Face> m_Faces;
-    std::vector<Vertex*> m_List;
-    std::vector<HeapSlot> m_Heap;
-    // ComputeCost's scratch, kept between calls.
-    std::vector<uint32_t> m_SideStart;
-    std::vector<uint32_t> m_Sides;
-    std::vector<uint32_t> m_SideCursor;
-    uint32_t m_Mark = 0;
-    std::vector<float> m_Turns;
-    std::vector<const Vertex*> m_FaceCorners;
-    std::vector<NuVector> m_FaceNormals;
-    std::vector<Vertex*> m_Neighbours;
-};
-
 void ROXMesh::FreeProgressiveData()
 {
     delete m_Progressive;
@@ -575,9 +178,16 @@ OXERROR ROXMesh::BuildProgressiveMesh()
     m_Progressive = new OXProgressiveMeshData();
     AddPreRenderCallback(ProgressiveUpdateCallback, this, 0);
 
-    EdgeCollapser collapser(*this);
+    std::vector<NuVector> positions(static_cast<size_t>(vertexCount));
+    for (int index = 0; index < vertexCount; ++index)
+        positions[static_cast<size_t>(index)] = m_Vertices[index].Position;
+    const int faceCount = m_Faces.Size();
+    std::vector<NuVector> normals(static_cast<size_t>(faceCount));
+    for (int index = 0; index < faceCount; ++index)
+        normals[static_cast<size_t>(index)] = m_Faces[index].Normal;
     XArray<int32_t> finalIndex;
-    collapser.Run(m_Progressive->CollapseData, finalIndex);
+    OrderEdgeCollapses(positions.data(), vertexCount, m_FaceIndices.Begin(), normals.data(), faceCount,
+                       m_Progressive->CollapseData, finalIndex);
     ApplyVertexOrder(finalIndex);
     SetRenderedVertexCount(vertexCount);
     m_Progressive->RenderedVertexCount = vertexCount;
@@ -705,13 +315,21 @@ int ROXMesh::FaceLifetime(int face) const
 void ROXMesh::SortFacesByLifetime()
 {
     const int faceCount = m_Faces.Size();
-    std::vector<int> order(static_cast<size_t>(faceCount));
+    // Longest first, faces of one lifetime in their order: counted, then placed.
     std::vector<int> lifetime(static_cast<size_t>(faceCount));
+    int longest = 0;
     for (int face = 0; face < faceCount; ++face) {
-        order[face] = face;
         lifetime[face] = FaceLifetime(face);
+        longest = std::max(longest, lifetime[face]);
     }
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return lifetime[a] > lifetime[b]; });
+    std::vector<int> start(static_cast<size_t>(longest) + 2, 0);
+    for (int face = 0; face < faceCount; ++face)
+        ++start[static_cast<size_t>(longest - lifetime[face]) + 1];
+    for (size_t bucket = 1; bucket < start.size(); ++bucket)
+        start[bucket] += start[bucket - 1];
+    std::vector<int> order(static_cast<size_t>(faceCount));
+    for (int face = 0; face < faceCount; ++face)
+        order[static_cast<size_t>(start[static_cast<size_t>(longest - lifetime[face])]++)] = face;
     XArray<OXMeshFace> faces = m_Faces;
     XArray<uint16_t> indices = m_FaceIndices;
     for (int position = 0; position < faceCount; ++position) {

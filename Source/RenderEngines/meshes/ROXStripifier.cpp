@@ -530,8 +530,13 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
 {
     m_Vertices.resize(static_cast<size_t>(m_VertexCount) + 1);
     for (int vertex = 0; vertex < m_VertexCount; ++vertex)
-        m_Vertices[vertex] = {m_ListStarts[vertex], m_ListStarts[vertex + 1], 0, {0, 0}, KeptList, 0};
-    m_Vertices[m_VertexCount] = {0, 0, 0, {0, 0}, DroppedList, 0};
+        m_Vertices[vertex] = {m_ListStarts[vertex], m_ListStarts[vertex + 1], 0, KeptList, 0};
+    m_Vertices[m_VertexCount] = {0, 0, 0, DroppedList, 0};
+    m_Scores.assign(m_Vertices.size(), {0, {0, 0}});
+    m_Counts.resize(m_Vertices.size());
+    m_Recount.resize(m_Vertices.size());
+    m_RecountCount = 0;
+    m_Scores[m_VertexCount].Arrival = UINT32_MAX;
     m_Triangles.resize(static_cast<size_t>(triangleCount));
     for (int triangle = 0; triangle < triangleCount; ++triangle) {
         TriangleState& state = m_Triangles[triangle];
@@ -546,6 +551,9 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
         if (std::max(std::max(corners[0], corners[1]), corners[2]) >= m_VertexCount)
             state.Queued |= CornerPastCount;
         state.Original = original;
+        state.First = 0;
+        state.Base = 0;
+        state.View = 0;
         state.Candidate = -1;
     }
     m_Fifo.assign(static_cast<size_t>(m_CacheSize), 0);
@@ -559,7 +567,8 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
     m_Complete.clear();
     m_DropTests.clear();
     m_Dropping.clear();
-    m_Changed.clear();
+    m_Changed.resize(static_cast<size_t>(triangleCount));
+    m_ChangedCount = 0;
     for (int shifted = 0; shifted < 3; ++shifted)
         if (m_CompletedStamp[shifted].size() < m_Vertices.size()) {
             m_CompletedStamp[shifted].assign(m_Vertices.size(), 0);
@@ -592,15 +601,19 @@ void OXStripifier::AddHit(int vertex)
     for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
         const int triangle = m_Lists[entry];
         TriangleState& reached = m_Triangles[triangle];
-        if (reached.Hits++ == 0)
+        if (reached.Hits++ == 0) {
             AddCandidate(triangle);
+            reached.First = state.Arrival;
+        }
         else if (reached.Hits == 3)
             m_Complete.push_back(triangle);
         QueueChanged(triangle);
     }
 }
 
-void OXStripifier::RemoveHit(int vertex)
+// A list given up is first at none of its triangles, so they keep where the
+// scan meets them; the oldest vertex leaving the cache is first at all of its.
+void OXStripifier::RemoveHit(int vertex, bool leaving)
 {
     const VertexState& state = m_Vertices[vertex];
     if (state.List == DroppedList)
@@ -609,8 +622,19 @@ void OXStripifier::RemoveHit(int vertex)
         const int triangle = m_Lists[entry];
         TriangleState& reached = m_Triangles[triangle];
         QueueChanged(triangle);
-        if (--reached.Hits == 0)
+        if (--reached.Hits == 0) {
             RemoveCandidate(triangle);
+            reached.First = 0;
+        } else if (leaving && reached.First == state.Arrival) {
+            uint32_t first = UINT32_MAX;
+            for (int corner = 0; corner < 3; ++corner) {
+                const int32_t other = reached.Corners[corner];
+                const VertexState& named = m_Vertices[other];
+                if (other != vertex && named.Arrival != 0 && named.List != DroppedList && named.Arrival < first)
+                    first = named.Arrival;
+            }
+            reached.First = first == UINT32_MAX ? 0 : first;
+        }
     }
 }
 
@@ -618,6 +642,7 @@ void OXStripifier::RemoveHit(int vertex)
 // what its triangles complete changes.
 void OXStripifier::ShiftChanged(int vertex)
 {
+    QueueRecount(vertex);
     const VertexState& state = m_Vertices[vertex];
     for (int entry = state.ListBegin; entry < state.ListEnd; ++entry)
         QueueChanged(m_Lists[entry]);
@@ -629,20 +654,26 @@ void OXStripifier::Touch(int vertex)
         return;
     const bool full = m_FifoCount >= m_CacheSize;
     if (full) {
+        const int oldest = m_Fifo[m_FifoHead];
         if (m_KeepsCompletions) {
             if (m_CacheSize > 1)
                 ShiftChanged(FifoEntry(1));
             if (m_CacheSize > 2)
                 ShiftChanged(FifoEntry(2));
+            QueueRecount(oldest);
+            QueueRecount(vertex);
         }
-        const int oldest = m_Fifo[m_FifoHead];
-        RemoveHit(oldest);
+        RemoveHit(oldest, true);
         m_Vertices[oldest].Arrival = 0;
+        if (m_Vertices[oldest].List == KeptList)
+            m_Scores[oldest].Arrival = 0;
         m_FifoHead = m_FifoHead + 1 < m_CacheSize ? m_FifoHead + 1 : 0;
         --m_FifoCount;
     }
     VertexState& state = m_Vertices[vertex];
     state.Arrival = ++m_Arrivals;
+    if (state.List == KeptList)
+        m_Scores[vertex].Arrival = state.Arrival;
     const int slot = m_FifoHead + m_FifoCount;
     m_Fifo[slot < m_CacheSize ? slot : slot - m_CacheSize] = vertex;
     ++m_FifoCount;
@@ -671,24 +702,23 @@ void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
     const uint16_t* corners = indices + 3 * state.Original;
     if (state.Queued & CornerPastCount) {
         for (int corner = 0; corner < 3; ++corner)
-            m_Output.PushBack(corners[corner]);
+            *m_OutputAt++ = corners[corner];
     } else {
         for (int corner = 0; corner < 3; ++corner)
-            m_Output.PushBack(static_cast<uint16_t>(state.Corners[corner]));
+            *m_OutputAt++ = static_cast<uint16_t>(state.Corners[corner]);
     }
     for (int corner = 0; corner < 3; ++corner) {
         const int vertex = state.Corners[corner];
         if (vertex >= m_VertexCount)
             continue;
+        // A list's order decides nothing: the last entry fills the gap.
         VertexState& named = m_Vertices[vertex];
         int32_t* list = m_Lists.data();
         int entry = named.ListBegin;
         while (entry < named.ListEnd && list[entry] != triangle)
             ++entry;
-        if (entry < named.ListEnd) {
-            for (--named.ListEnd; entry < named.ListEnd; ++entry)
-                list[entry] = list[entry + 1];
-        }
+        if (entry < named.ListEnd)
+            list[entry] = list[--named.ListEnd];
         if (!(named.Queued & QueuedDropTest)) {
             named.Queued |= QueuedDropTest;
             m_DropTests.push_back(vertex);
@@ -711,9 +741,13 @@ void OXStripifier::DropListsMeetingNothingFirst()
             continue;
         bool meetsFirst = false;
         for (int entry = state.ListBegin; entry < state.ListEnd && !meetsFirst; ++entry)
-            meetsFirst = FirstArrival(m_Triangles[m_Lists[entry]]) == state.Arrival;
+            meetsFirst = m_Triangles[m_Lists[entry]].First == state.Arrival;
         if (!meetsFirst) {
             state.List = DroppingList;
+            m_Scores[vertex].Arrival = UINT32_MAX;
+            // The score now counts nothing at the vertex.
+            if (m_KeepsCompletions)
+                ShiftChanged(vertex);
             m_Dropping.push_back(vertex);
         }
     }
@@ -723,7 +757,7 @@ void OXStripifier::DropListsMeetingNothingFirst()
 void OXStripifier::FinishDroppedLists()
 {
     for (int vertex : m_Dropping) {
-        RemoveHit(vertex);
+        RemoveHit(vertex, false);
         m_Vertices[vertex].List = DroppedList;
     }
     m_Dropping.clear();
@@ -740,7 +774,7 @@ bool OXStripifier::EmitCompleteTriangles(const uint16_t* indices)
     for (int triangle : m_Complete) {
         const TriangleState& state = m_Triangles[triangle];
         if (!state.Emitted && state.Hits == 3)
-            order.push_back(static_cast<uint64_t>(FirstArrival(state)) << 32 | static_cast<uint32_t>(state.Original));
+            order.push_back(static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original));
     }
     m_Complete.clear();
     if (order.empty())
@@ -861,10 +895,8 @@ int OXStripifier::KeptScore(const TriangleState& triangle, const uint32_t thresh
     // A threshold is an arrival, never 0: vertices not cached stay below it;
     // the vertex past the count is never cached and keeps no list.
     auto completedAt = [&](int corner) {
-        const VertexState& state = m_Vertices[corners[corner]];
-        return state.List != KeptList || state.Arrival >= threshold
-                   ? 0
-                   : state.Completed[shifted - 1] - BitCount[own & same[corner]];
+        const VertexScore& state = m_Scores[corners[corner]];
+        return state.Arrival >= threshold ? 0 : state.Completed[shifted - 1] - BitCount[own & same[corner]];
     };
     return misses - completedAt(0) - completedAt(1) - completedAt(2);
 }
@@ -873,6 +905,7 @@ int OXStripifier::KeptScore(const TriangleState& triangle, const uint32_t thresh
 // hits changed.
 void OXStripifier::UpdateCompletions()
 {
+    const bool recountAll = m_CompletionsStale;
     if (m_CompletionsStale) {
         // The cache just filled: from here on a candidate's shift depends on
         // its hits alone.
@@ -881,17 +914,95 @@ void OXStripifier::UpdateCompletions()
             QueueChanged(triangle);
     }
     const uint32_t thresholds[2] = {ShiftedThreshold(1), ShiftedThreshold(2)};
-    for (int triangle : m_Changed) {
+    // For three distinct corners, by which of them are cached: the corners
+    // whose other two are.
+    static constexpr uint8_t Completing[8] = {0, 0, 0, 4, 0, 2, 1, 7};
+    const VertexState* vertices = m_Vertices.data();
+    for (int changedAt = 0; changedAt < m_ChangedCount; ++changedAt) {
+        const int triangle = m_Changed[static_cast<size_t>(changedAt)];
         TriangleState& state = m_Triangles[triangle];
         state.Queued &= static_cast<uint8_t>(~QueuedChanged);
-        const uint8_t completes = CompletedCorners(state, thresholds);
+        uint8_t completes = 0;
+        const int misses = 3 - state.Hits;
+        if (state.Queued & (CornersRepeat | CornerPastCount)) [[unlikely]] {
+            completes = CompletedCorners(state, thresholds);
+        } else if (!state.Emitted && state.Hits != 0) {
+            const VertexState& first = vertices[state.Corners[0]];
+            const VertexState& second = vertices[state.Corners[1]];
+            const VertexState& third = vertices[state.Corners[2]];
+            const unsigned one = (first.Arrival >= thresholds[0] ? 1u : 0u) |
+                                 (second.Arrival >= thresholds[0] ? 2u : 0u) |
+                                 (third.Arrival >= thresholds[0] ? 4u : 0u);
+            const unsigned two = (first.Arrival >= thresholds[1] ? 1u : 0u) |
+                                 (second.Arrival >= thresholds[1] ? 2u : 0u) |
+                                 (third.Arrival >= thresholds[1] ? 4u : 0u);
+            completes = static_cast<uint8_t>(Completing[one] | Completing[two] << 3);
+            if (misses > 0) {
+                // The triangle's own part of the counts, at the corners that
+                // keep their list and are not cached in its view.
+                const unsigned kept = (first.List == KeptList ? 1u : 0u) | (second.List == KeptList ? 2u : 0u) |
+                                      (third.List == KeptList ? 4u : 0u);
+                const int view = std::min(misses, static_cast<int>(m_CacheSize)) - 1;
+                const unsigned own = (completes >> (3 * view)) & kept & ~(view == 0 ? one : two);
+                static constexpr int8_t BitCount[8] = {0, 1, 1, 2, 1, 2, 2, 3};
+                state.Base = static_cast<int8_t>(misses + BitCount[own]);
+                state.View = static_cast<uint8_t>(view);
+            }
+        }
+        static constexpr uint8_t CornerOf[6] = {0, 1, 2, 0, 1, 2};
         for (unsigned changed = completes ^ state.Completes; changed != 0; changed &= changed - 1) {
             const int bit = std::countr_zero(changed);
-            m_Vertices[state.Corners[bit % 3]].Completed[bit / 3] += (completes & (1u << bit)) ? 1 : -1;
+            const int32_t vertex = state.Corners[CornerOf[bit]];
+            const int view = bit >= 3 ? 1 : 0;
+            const int change = (completes >> bit) & 1u ? 1 : -1;
+            VertexScore& score = m_Scores[vertex];
+            score.Completed[view] += change;
+            // Vertices whose place against a threshold changed are counted
+            // afresh below; the others keep theirs.
+            m_Counts[vertex].At[view] += score.Arrival < thresholds[view] ? change : 0;
         }
         state.Completes = completes;
     }
-    m_Changed.clear();
+    m_ChangedCount = 0;
+    for (int queued = 0; queued < m_RecountCount; ++queued) {
+        const int32_t vertex = m_Recount[static_cast<size_t>(queued)];
+        m_Vertices[vertex].Queued &= static_cast<uint8_t>(~QueuedRecountMark);
+        Recount(vertex, thresholds);
+    }
+    m_RecountCount = 0;
+    if (recountAll)
+        for (int vertex = 0; vertex <= m_VertexCount; ++vertex)
+            Recount(vertex, thresholds);
+}
+
+// BestCandidate once the cache is full. A candidate has one or two hits here
+// (three are emitted at once), so its shift is its misses, bounded by the
+// cache; a corner counts its completions when it keeps its list and is not
+// cached as seen with those entries out.
+int OXStripifier::BestKeptCandidate(const uint32_t thresholds[2]) const
+{
+    int bestTriangle = -1;
+    int bestScore = InitialBestScore;
+    uint64_t bestKey = 0;
+    const VertexCount* counts = m_Counts.data();
+    for (int triangle : m_Candidates) {
+        const TriangleState& state = m_Triangles[triangle];
+        int score;
+        if (state.Queued & (CornersRepeat | CornerPastCount)) [[unlikely]] {
+            score = KeptScore(state, thresholds);
+        } else {
+            const int view = state.View;
+            score = state.Base - counts[state.Corners[0]].At[view] - counts[state.Corners[1]].At[view] -
+                    counts[state.Corners[2]].At[view];
+        }
+        const uint64_t key = static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original);
+        if (score < bestScore || (score == bestScore && key < bestKey)) {
+            bestTriangle = triangle;
+            bestScore = score;
+            bestKey = key;
+        }
+    }
+    return bestTriangle;
 }
 
 // The candidate of lowest score, the first the scan meets on a tie.
@@ -905,6 +1016,8 @@ int OXStripifier::BestCandidate()
         m_Step = 1;
     }
     const uint32_t thresholds[2] = {ShiftedThreshold(1), ShiftedThreshold(2)};
+    if (m_KeepsCompletions)
+        return BestKeptCandidate(thresholds);
     int bestTriangle = -1;
     int bestScore = InitialBestScore;
     uint32_t bestArrival = 0;
@@ -917,7 +1030,7 @@ int OXStripifier::BestCandidate()
                               : Score(state, std::max(std::min(misses + m_FifoCount - m_CacheSize, m_FifoCount), 0));
         if (score > bestScore)
             continue;
-        const uint32_t first = FirstArrival(state);
+        const uint32_t first = state.First;
         if (score < bestScore || first < bestArrival || (first == bestArrival && state.Original < bestOriginal)) {
             bestTriangle = triangle;
             bestScore = score;
@@ -943,6 +1056,11 @@ void OXStripifier::Optimize(const XArray<uint16_t>& indices)
         BuildLists(data, triangleCount);
     }
     ResetState(data, triangleCount);
+    // A run emits each triangle once at most; after an Optimize of a
+    // shorter list it goes on until the count is reached, and may pass it.
+    const int written = m_Output.Size();
+    m_Output.Resize(written + 3 * triangleCount);
+    m_OutputAt = m_Output.Begin() + written;
     Touch(0);
     while (m_EmittedCount < triangleCount) {
         DropListsMeetingNothingFirst();
@@ -958,6 +1076,9 @@ void OXStripifier::Optimize(const XArray<uint16_t>& indices)
             ++m_FirstUnemitted;
         Emit(m_SlotOf[m_FirstUnemitted], true, data);
     }
+    m_Output.Resize(static_cast<int>(m_OutputAt - m_Output.Begin()));
+    // The run used the lists up: another run builds those of its own list.
+    m_ListIndices.clear();
 }
 
 float OXStripifier::MeasureCacheMisses(const XArray<uint16_t>& indices, int cacheSize, bool strip)

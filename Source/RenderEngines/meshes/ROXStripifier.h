@@ -129,6 +129,8 @@ private:
     static constexpr uint8_t DroppingList = 1;
     static constexpr uint8_t DroppedList = 2;
     static constexpr uint8_t QueuedChanged = 1;
+    // Marks a vertex whose counts are owed.
+    static constexpr uint8_t QueuedRecountMark = 2;
     // Marks a triangle two of whose corners name one vertex.
     static constexpr uint8_t CornersRepeat = 2;
     struct TriangleState {
@@ -142,8 +144,16 @@ private:
         uint8_t Queued;
         // The triangle's place in the list: ties and the output go by it.
         int32_t Original;
+        // The arrival of its first cached corner with a list (where the scan
+        // meets it); 0 when none.
+        uint32_t First;
         // Its place in m_Candidates; -1 when not a candidate.
         int32_t Candidate;
+        // Once the cache is full, for triangles of three distinct corners:
+        // the score is Base less the counts of the corners in View (the
+        // shift less one).
+        int8_t Base;
+        uint8_t View;
     };
     struct VertexState {
         // The vertex's triangles not yet emitted: m_Lists[ListBegin, ListEnd).
@@ -151,13 +161,26 @@ private:
         int32_t ListEnd;
         // Order of arrival in the cache, from 1; 0 when not cached.
         uint32_t Arrival;
-        // With one and with two entries shifted out: the candidates naming
-        // this vertex whose other corners stay cached, once per naming corner.
-        int32_t Completed[2];
         // KeptList, DroppingList (given up this step: its hits still count)
         // or DroppedList.
         uint8_t List;
         uint8_t Queued;
+    };
+
+    // What a kept score reads of a corner.
+    struct VertexScore {
+        // The arrival, as seen by the score: past every threshold once the
+        // list is given up, so that the corner then counts nothing.
+        uint32_t Arrival;
+        // With one and with two entries shifted out: the candidates naming
+        // this vertex whose other corners stay cached, once per naming corner.
+        int32_t Completed[2];
+    };
+
+    // What a vertex takes off the score of a candidate naming it, by view:
+    // its completions when it keeps its list and is not cached in the view.
+    struct VertexCount {
+        int32_t At[2];
     };
 
     void PlaceTriangles(const uint16_t* indices, int triangleCount);
@@ -166,7 +189,7 @@ private:
     void Touch(int vertex);
     void Emit(int triangle, bool touchCache, const uint16_t* indices);
     void AddHit(int vertex);
-    void RemoveHit(int vertex);
+    void RemoveHit(int vertex, bool leaving);
     void AddCandidate(int triangle);
     void RemoveCandidate(int triangle);
     void ShiftChanged(int vertex);
@@ -174,19 +197,8 @@ private:
     void FinishDroppedLists();
     bool EmitCompleteTriangles(const uint16_t* indices);
     int BestCandidate();
+    int BestKeptCandidate(const uint32_t thresholds[2]) const;
     void UpdateCompletions();
-    // The cached corner with a list that came first: where the scan meets the
-    // triangle. 0 when none.
-    uint32_t FirstArrival(const TriangleState& triangle) const
-    {
-        uint32_t first = UINT32_MAX;
-        for (int corner = 0; corner < 3; ++corner) {
-            const VertexState& state = m_Vertices[triangle.Corners[corner]];
-            if (state.Arrival != 0 && state.List != DroppedList && state.Arrival < first)
-                first = state.Arrival;
-        }
-        return first == UINT32_MAX ? 0 : first;
-    }
     uint8_t CompletedCorners(const TriangleState& triangle, const uint32_t thresholds[2]) const;
     int Score(const TriangleState& triangle, int shifted);
     int KeptScore(const TriangleState& triangle, const uint32_t thresholds[2]) const;
@@ -198,7 +210,21 @@ private:
         if (!m_KeepsCompletions || (state.Hits == 0 && state.Completes == 0) || (state.Queued & QueuedChanged))
             return;
         state.Queued |= QueuedChanged;
-        m_Changed.push_back(triangle);
+        m_Changed[static_cast<size_t>(m_ChangedCount++)] = triangle;
+    }
+    void QueueRecount(int32_t vertex)
+    {
+        VertexState& state = m_Vertices[vertex];
+        if (state.Queued & QueuedRecountMark)
+            return;
+        state.Queued |= QueuedRecountMark;
+        m_Recount[static_cast<size_t>(m_RecountCount++)] = vertex;
+    }
+    void Recount(int32_t vertex, const uint32_t thresholds[2])
+    {
+        const VertexScore& score = m_Scores[vertex];
+        m_Counts[vertex] = {{score.Arrival < thresholds[0] ? score.Completed[0] : 0,
+                             score.Arrival < thresholds[1] ? score.Completed[1] : 0}};
     }
     // The arrival from which vertices stay cached with `shifted` entries out;
     // never 0, so vertices not cached (arrival 0) stay below it.
@@ -229,6 +255,11 @@ private:
     std::vector<TriangleState> m_Triangles;
     // One more than the vertex count: the last stands for corners past it.
     std::vector<VertexState> m_Vertices;
+    std::vector<VertexScore> m_Scores;
+    std::vector<VertexCount> m_Counts;
+    // Vertices whose counts are owed, each once.
+    std::vector<int32_t> m_Recount;
+    int32_t m_RecountCount = 0;
     // A ring of m_CacheSize slots: m_FifoCount vertices from m_FifoHead on, oldest first.
     std::vector<int32_t> m_Fifo;
     int32_t m_FifoHead = 0;
@@ -244,13 +275,16 @@ private:
     std::vector<uint64_t> m_CompleteOrder;
     std::vector<int32_t> m_DropTests;
     std::vector<int32_t> m_Dropping;
-    // Triangles whose corners or hits changed since the counts were kept.
+    // Triangles whose corners or hits changed since the counts were kept
+    // (each once, so the room is the triangle count).
     std::vector<int32_t> m_Changed;
+    int32_t m_ChangedCount = 0;
     // Until the cache is full: a count per vertex and shift, made once a step.
     std::vector<uint32_t> m_CompletedStamp[3];
     std::vector<int32_t> m_CompletedCount[3];
     uint32_t m_Step = 0;
     XArray<uint16_t> m_Output;
+    uint16_t* m_OutputAt = nullptr;
     // The miss measure's FIFO: for each vertex index, the arrival that last
     // brought it in.
     std::vector<uint32_t> m_ArrivalStamps;

@@ -161,7 +161,7 @@ void OXParameterIn::CarryTypeToParentGraph(int type, const char* name)
     // Each step climbs one graph; the bound only guards a corrupt parent chain.
     OXParameterIn* input = this;
     for (int step = 0; step < MaximumShareLinks; ++step) {
-        OXBehavior* behavior = OXBehavior::Cast(input->m_Owner);
+        OXBehavior* behavior = OXBehavior::Cast(input->LiveOwner());
         OXBehavior* parent = behavior ? behavior->GetParent() : nullptr;
         if (!parent)
             return;
@@ -191,11 +191,19 @@ void OXParameterIn::SetGUID(OXGUID guid, int carry, const char* name)
     SetType(manager ? manager->ParameterGuidToType(guid) : -1, carry, name);
 }
 
+OXObject* OXParameterIn::LiveOwner() const
+{
+    if (!m_Owner || !m_Context)
+        return m_Owner;
+    return m_Context->GetObjectA(m_OwnerId) == m_Owner ? m_Owner : nullptr;
+}
+
 void OXParameterIn::PreDelete()
 {
-    if (!m_Owner || m_Owner->IsToBeDeleted())
+    OXObject* owner = LiveOwner();
+    if (!owner || owner->IsToBeDeleted())
         return;
-    if (OXParameterOperation* operation = OXParameterOperation::Cast(m_Owner))
+    if (OXParameterOperation* operation = OXParameterOperation::Cast(owner))
         operation->ForgetInput(this);
 }
 
@@ -220,7 +228,7 @@ OXERROR OXParameterIn::RemapDependencies(OXDependenciesContext& context)
 {
     const OXERROR result = OXObject::RemapDependencies(context);
     if (m_Owner)
-        m_Owner = context.Remap(m_Owner);
+        TakeOwner(context.Remap(m_Owner));
     if (m_Source)
         m_Source = context.Remap(m_Source);
     OXNoteParameterTopologyChange();
@@ -234,7 +242,7 @@ OXERROR OXParameterIn::Copy(OXObject& source, OXDependenciesContext& context)
     if (!input || input == this)
         return result;
     m_TypeDescription = input->m_TypeDescription;
-    m_Owner = input->m_Owner;
+    TakeOwner(input->m_Owner);
     m_Source = input->m_Source;
     // The source's flags replace this one's: sharing goes with the source it names.
     ModifyObjectFlags(0, OX_PARAMETER_COPIEDFLAGS);
@@ -295,7 +303,7 @@ OXERROR OXParameterIn::Load(OXStateChunk* chunk, OXFile* file)
             }
         } else if (chunk->SeekIdentifier(OldSourcesIdentifier)) {
             takeType(chunk->ReadGuid());
-            m_Owner = OXReadChunkObject(chunk, m_Context);
+            TakeOwner(OXReadChunkObject(chunk, m_Context));
             OXParameter* direct = OXReadObjectAs<OXParameter>(chunk, m_Context);
             OXParameterIn* sharedInput = OXReadObjectAs<OXParameterIn>(chunk, m_Context);
             // A stored direct source wins; only without one is the input shared.
@@ -313,7 +321,7 @@ OXERROR OXParameterIn::Load(OXStateChunk* chunk, OXFile* file)
     if (chunk->SeekIdentifier(OldSourcesIdentifier))
         takeType(chunk->ReadGuid());
     if (chunk->SeekIdentifier(OldOwnerIdentifier))
-        m_Owner = OXReadChunkObject(chunk, m_Context);
+        TakeOwner(OXReadChunkObject(chunk, m_Context));
     if (chunk->SeekIdentifier(OldSharedIdentifier))
         if (OXParameterIn* sharedInput = OXReadObjectAs<OXParameterIn>(chunk, m_Context)) {
             m_Source = sharedInput;

@@ -69,7 +69,7 @@ public:
     int IsEnabled() const { return (m_ObjectFlags & OX_PARAMETER_DISABLED) ? 0 : 1; }
     void Enable(int enable);
     OXObject* GetOwner() const { return m_Owner; }
-    void SetOwner(OXObject* owner) { m_Owner = owner; }
+    void SetOwner(OXObject* owner) { TakeOwner(owner); }
 
     static OXObject* CreateInstance(OXContext* context);
     static const char* GetClassNameA();
@@ -89,6 +89,16 @@ protected:
     // the graphs, or for the parent graph's local that is its source.
     void CarryTypeToParentGraph(int type, const char* name);
 
+    void TakeOwner(OXObject* owner)
+    {
+        m_Owner = owner;
+        m_OwnerId = owner ? owner->GetID() : 0;
+    }
+    // The owner while it lives. An input taken out of its behaviour's list
+    // keeps naming the behaviour, which may be destroyed before the input:
+    // the id, looked up, tells whether the pointer still names an object.
+    OXObject* LiveOwner() const;
+
     // A parameter, or with OX_PARAMETER_SHARED another input: first, next
     // to the flags a read tests.
     OXObject* m_Source = nullptr;
@@ -97,4 +107,5 @@ protected:
     // What a shared input resolved to, and at which topology generation.
     OXParameter* m_ResolvedSource = nullptr;
     uint32_t m_ResolvedGeneration = 0;
+    OX_ID m_OwnerId = 0;
 };

@@ -49,8 +49,7 @@ void FaceNormals(std::vector<OXMeshFace>& faces, const std::vector<uint16_t>& in
     }
 }
 
-std::vector<NuVector> Sums(const std::vector<OXMeshFace>& faces, const std::vector<uint16_t>& indices,
-                           int vertexCount)
+std::vector<NuVector> Sums(const std::vector<OXMeshFace>& faces, const std::vector<uint16_t>& indices, int vertexCount)
 {
     std::vector<NuVector> sums(vertexCount, NuVector(0.0f, 0.0f, 0.0f));
     for (size_t face = 0; face < faces.size(); ++face)
@@ -94,22 +93,22 @@ float FromBits(uint32_t bits)
 // several payloads.
 float Coordinate(std::mt19937& random)
 {
-    static const float Specials[] = {0.0f,
-                                     -0.0f,
-                                     1.0f,
-                                     -1.0f,
-                                     std::numeric_limits<float>::infinity(),
-                                     -std::numeric_limits<float>::infinity(),
-                                     std::numeric_limits<float>::quiet_NaN(),
-                                     FromBits(0xFFC00000u),
-                                     FromBits(0x7FC12345u),
-                                     FromBits(0xFF800001u),
-                                     1e30f,
-                                     -3e25f,
-                                     1e-30f,
-                                     1e-20f,
-                                     std::numeric_limits<float>::denorm_min(),
-                                     std::numeric_limits<float>::max()};
+    static const float Specials[] = { 0.0f,
+                                      -0.0f,
+                                      1.0f,
+                                      -1.0f,
+                                      std::numeric_limits<float>::infinity(),
+                                      -std::numeric_limits<float>::infinity(),
+                                      std::numeric_limits<float>::quiet_NaN(),
+                                      FromBits(0xFFC00000u),
+                                      FromBits(0x7FC12345u),
+                                      FromBits(0xFF800001u),
+                                      1e30f,
+                                      -3e25f,
+                                      1e-30f,
+                                      1e-20f,
+                                      std::numeric_limits<float>::denorm_min(),
+                                      std::numeric_limits<float>::max() };
     const int kind = static_cast<int>(random() % 16);
     if (kind < 5)
         return static_cast<float>(static_cast<int>(random() % 9) - 4);
@@ -120,7 +119,8 @@ float Coordinate(std::mt19937& random)
     return Specials[random() % (sizeof(Specials) / sizeof(Specials[0]))];
 }
 
-struct RandomMesh {
+struct RandomMesh
+{
     std::vector<OXMeshVertex> Vertices;
     std::vector<uint16_t> Indices;
     int FaceCount = 0;
@@ -186,58 +186,63 @@ void ExpectSameBits(const NuVector& actual, const NuVector& expected, const char
 
 TEST(ROXMeshNormalsTest, LanesGiveTheScalarRebuildToTheBit)
 {
-    std::mt19937 random(72);
-    for (int round = 0; round < 1500; ++round) {
-        const int vertexCount = round < 40 ? round % 9 : 1 + static_cast<int>(random() % 200);
-        const int faceCount = round < 40 ? round / 4 : static_cast<int>(random() % 300);
-        const bool allFinite = round % 5 == 0;
-        SCOPED_TRACE(testing::Message() << "round " << round << ", " << vertexCount << " vertices, " << faceCount
-                                        << " faces");
-        RandomMesh mesh = MakeRandomMesh(random, vertexCount, faceCount, allFinite);
+    for (const bool wide : { true, false }) {
+        SCOPED_TRACE(wide ? "eight lanes where the processor has them" : "four lanes");
+        AllowWideMeshNormalLanes(wide);
+        std::mt19937 random(72);
+        for (int round = 0; round < 1500; ++round) {
+            const int vertexCount = round < 40 ? round % 9 : 1 + static_cast<int>(random() % 200);
+            const int faceCount = round < 40 ? round / 4 : static_cast<int>(random() % 300);
+            const bool allFinite = round % 5 == 0;
+            SCOPED_TRACE(testing::Message()
+                         << "round " << round << ", " << vertexCount << " vertices, " << faceCount << " faces");
+            RandomMesh mesh = MakeRandomMesh(random, vertexCount, faceCount, allFinite);
 
-        std::vector<OXMeshFace> expectedFaces(faceCount);
-        scalar::FaceNormals(expectedFaces, mesh.Indices, mesh.Vertices);
-        const std::vector<NuVector> expectedSums = scalar::Sums(expectedFaces, mesh.Indices, vertexCount);
-        const float expectedDifference = scalar::Difference(expectedSums, mesh.Vertices);
+            std::vector<OXMeshFace> expectedFaces(faceCount);
+            scalar::FaceNormals(expectedFaces, mesh.Indices, mesh.Vertices);
+            const std::vector<NuVector> expectedSums = scalar::Sums(expectedFaces, mesh.Indices, vertexCount);
+            const float expectedDifference = scalar::Difference(expectedSums, mesh.Vertices);
 
-        // Material and mask lie beside the normal: they must survive.
-        std::vector<OXMeshFace> faces(faceCount);
-        for (int face = 0; face < faceCount; ++face) {
-            faces[face].Normal = NuVector(FromBits(0x7F811111u), 5.0f, -5.0f);
-            faces[face].MaterialIndex = static_cast<uint16_t>(face);
-            faces[face].ChannelMask = static_cast<uint16_t>(0xA000 + face);
-        }
-        ComputeMeshFaceNormals(faces.data(), mesh.Indices.data(), faceCount, mesh.Vertices.data(), vertexCount);
-        for (int face = 0; face < faceCount; ++face) {
-            ExpectSameValues(faces[face].Normal, expectedFaces[face].Normal, "face", face);
-            EXPECT_EQ(faces[face].MaterialIndex, static_cast<uint16_t>(face));
-            EXPECT_EQ(faces[face].ChannelMask, static_cast<uint16_t>(0xA000 + face));
-        }
+            // Material and mask lie beside the normal: they must survive.
+            std::vector<OXMeshFace> faces(faceCount);
+            for (int face = 0; face < faceCount; ++face) {
+                faces[face].Normal = NuVector(FromBits(0x7F811111u), 5.0f, -5.0f);
+                faces[face].MaterialIndex = static_cast<uint16_t>(face);
+                faces[face].ChannelMask = static_cast<uint16_t>(0xA000 + face);
+            }
+            ComputeMeshFaceNormals(faces.data(), mesh.Indices.data(), faceCount, mesh.Vertices.data(), vertexCount);
+            for (int face = 0; face < faceCount; ++face) {
+                ExpectSameValues(faces[face].Normal, expectedFaces[face].Normal, "face", face);
+                EXPECT_EQ(faces[face].MaterialIndex, static_cast<uint16_t>(face));
+                EXPECT_EQ(faces[face].ChannelMask, static_cast<uint16_t>(0xA000 + face));
+            }
 
-        std::vector<OXMeshFace> summedFaces(faceCount);
-        std::vector<OXMeshNormalSum> sums(vertexCount);
-        for (OXMeshNormalSum& sum : sums)
-            sum.x = sum.y = sum.z = 9.0f;
-        ComputeMeshFaceNormalsAndSums(summedFaces.data(), mesh.Indices.data(), faceCount, mesh.Vertices.data(),
-                                      vertexCount, sums.data());
-        for (int face = 0; face < faceCount; ++face)
-            ExpectSameValues(summedFaces[face].Normal, expectedFaces[face].Normal, "summed face", face);
-        for (int vertex = 0; vertex < vertexCount; ++vertex)
-            ExpectSameValues(NuVector(sums[vertex].x, sums[vertex].y, sums[vertex].z), expectedSums[vertex], "sum",
-                           vertex);
+            std::vector<OXMeshFace> summedFaces(faceCount);
+            std::vector<OXMeshNormalSum> sums(vertexCount);
+            for (OXMeshNormalSum& sum : sums)
+                sum.x = sum.y = sum.z = 9.0f;
+            ComputeMeshFaceNormalsAndSums(summedFaces.data(), mesh.Indices.data(), faceCount, mesh.Vertices.data(),
+                                          vertexCount, sums.data());
+            for (int face = 0; face < faceCount; ++face)
+                ExpectSameValues(summedFaces[face].Normal, expectedFaces[face].Normal, "summed face", face);
+            for (int vertex = 0; vertex < vertexCount; ++vertex)
+                ExpectSameValues(NuVector(sums[vertex].x, sums[vertex].y, sums[vertex].z), expectedSums[vertex], "sum",
+                                 vertex);
 
-        const float difference = SumMeshNormalDifferences(sums.data(), mesh.Vertices.data(), vertexCount);
-        EXPECT_TRUE(SameValue(difference, expectedDifference)) << difference << " against " << expectedDifference;
+            const float difference = SumMeshNormalDifferences(sums.data(), mesh.Vertices.data(), vertexCount);
+            EXPECT_TRUE(SameValue(difference, expectedDifference)) << difference << " against " << expectedDifference;
 
-        std::vector<OXMeshVertex> normalized = mesh.Vertices;
-        NormalizeMeshNormalSums(sums.data(), normalized.data(), vertexCount);
-        for (int vertex = 0; vertex < vertexCount; ++vertex) {
-            ExpectSameValues(normalized[vertex].Normal, scalar::Normalized(expectedSums[vertex]), "vertex", vertex);
-            ExpectSameBits(normalized[vertex].Position, mesh.Vertices[vertex].Position, "position", vertex);
-            EXPECT_EQ(Bits(normalized[vertex].U), Bits(mesh.Vertices[vertex].U));
-            EXPECT_EQ(Bits(normalized[vertex].V), Bits(mesh.Vertices[vertex].V));
+            std::vector<OXMeshVertex> normalized = mesh.Vertices;
+            NormalizeMeshNormalSums(sums.data(), normalized.data(), vertexCount);
+            for (int vertex = 0; vertex < vertexCount; ++vertex) {
+                ExpectSameValues(normalized[vertex].Normal, scalar::Normalized(expectedSums[vertex]), "vertex", vertex);
+                ExpectSameBits(normalized[vertex].Position, mesh.Vertices[vertex].Position, "position", vertex);
+                EXPECT_EQ(Bits(normalized[vertex].U), Bits(mesh.Vertices[vertex].U));
+                EXPECT_EQ(Bits(normalized[vertex].V), Bits(mesh.Vertices[vertex].V));
+            }
         }
     }
+    AllowWideMeshNormalLanes(true);
 }
 
 class ROXMeshNormalsRoundTripTest : public ROXMeshFixture
@@ -281,7 +286,7 @@ protected:
         }
         arrays.FaceCount = mesh->GetFaceCount();
         for (int face = 0; face < arrays.FaceCount; ++face) {
-            int corners[3] = {0, 0, 0};
+            int corners[3] = { 0, 0, 0 };
             mesh->GetFaceVertexIndex(face, &corners[0], &corners[1], &corners[2]);
             for (int corner : corners)
                 arrays.Indices.push_back(static_cast<uint16_t>(corner));
@@ -353,8 +358,7 @@ TEST_F(ROXMeshNormalsRoundTripTest, SaveAndLoadDecideAndRebuildAsTheScalarRebuil
                                  vertex);
         } else {
             for (int vertex = 0; vertex < vertexCount; ++vertex)
-                ExpectSameBits(arrays.Vertices[vertex].Normal, saved.Vertices[vertex].Normal, "stored normal",
-                               vertex);
+                ExpectSameBits(arrays.Vertices[vertex].Normal, saved.Vertices[vertex].Normal, "stored normal", vertex);
         }
 
         // Faces past the end came back naming vertex 0: from there on the bytes hold.

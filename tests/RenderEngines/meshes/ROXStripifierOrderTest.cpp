@@ -17,12 +17,13 @@
 namespace {
 
 // The search as first written: every step collects the candidates from the
-// cached vertices' lists, oldest first, and scores each of them afresh.
+// cached vertices' lists, oldest first, and scores each of them afresh. With
+// a limit it stops after the step that reaches that many triangles.
 class ScanningOptimizer
 {
 public:
     std::vector<uint16_t> Run(const std::vector<uint16_t>& indices, int vertexCount, int triangleCount, int cacheSize,
-                              bool buildLists)
+                              bool buildLists, int limit = -1)
     {
         m_VertexCount = std::max(vertexCount, 0);
         m_CacheSize = std::max(cacheSize, 1);
@@ -42,7 +43,8 @@ public:
         int emitted = 0;
         int firstUnemitted = 0;
         Touch(0);
-        while (emitted < triangles) {
+        const int last = limit >= 0 ? std::min(limit, triangles) : triangles;
+        while (emitted < last) {
             Collect();
             if (!m_Candidates.empty()) {
                 int highestHits = 1;
@@ -302,6 +304,34 @@ TEST(OXStripifierOrderTest, OptimizeEmitsWhatAScanOfEveryStepEmits)
         stripifier.Optimize(indices);
         const std::vector<uint16_t> expected =
             scanning.Run(list.Indices, list.VertexCount, list.TriangleCount, cache, true);
+        ASSERT_EQ(std::vector<uint16_t>(stripifier.GetOutput().Begin(), stripifier.GetOutput().End()), expected);
+    }
+}
+
+// A second Optimize after one of a shorter list goes on from the count the
+// first reached, ordering its own list; the step that reaches the count may
+// emit several triangles and pass it.
+TEST(OXStripifierOrderTest, OptimizeAfterAShorterListOrdersTheRestOfItsOwnList)
+{
+    std::mt19937 random(75);
+    OXStripifier stripifier;
+    ScanningOptimizer scanning;
+    for (int round = 0; round < 120; ++round) {
+        const RandomList list = MakeRandomList(random, round);
+        const int faces = static_cast<int>(list.Indices.size() / 3);
+        if (faces < 2)
+            continue;
+        const int shorter = 1 + static_cast<int>(random() % static_cast<unsigned>(faces - 1));
+        SCOPED_TRACE(list.Kind + " round " + std::to_string(round) + ", " + std::to_string(shorter) + " of " +
+                     std::to_string(faces) + " faces first");
+        const std::vector<uint16_t> head(list.Indices.begin(), list.Indices.begin() + 3 * shorter);
+        stripifier.Prepare(list.VertexCount, faces, 8);
+        stripifier.BuildVertexTriangles(ToXArray(list.Indices));
+        stripifier.Optimize(ToXArray(head));
+        stripifier.Optimize(ToXArray(list.Indices));
+        std::vector<uint16_t> expected = scanning.Run(head, list.VertexCount, shorter, 8, true);
+        const std::vector<uint16_t> rest = scanning.Run(list.Indices, list.VertexCount, faces, 8, true, faces - shorter);
+        expected.insert(expected.end(), rest.begin(), rest.end());
         ASSERT_EQ(std::vector<uint16_t>(stripifier.GetOutput().Begin(), stripifier.GetOutput().End()), expected);
     }
 }

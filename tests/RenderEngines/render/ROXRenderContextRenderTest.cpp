@@ -373,38 +373,66 @@ TEST_F(ROXRenderContextRenderTest, SubViewRenderKeepsPickListAndRecordsTheSubVie
     EXPECT_EQ(m_RenderContext->m_SubViews.Size(), 1);
 }
 
-// The rate each frame reports against the test's own clock, read right
-// after each Render: the first measured frame seeds it, each frame of the
-// first second blends in as the seconds do later, and the first whole
-// second then blends in its own mean.
+// The rate each frame reports against the test's own clock. The context
+// reads its clock somewhere inside each Render, so the test brackets every
+// reading by the times just before and after that Render and checks the
+// rate against the bounds those brackets allow: a thread preempted around a
+// Render widens the bounds instead of failing the test. The first measured
+// frame seeds the rate, each frame of the first second blends in as the
+// seconds do later, and the first whole second then blends in its own mean.
 TEST_F(ROXRenderContextRenderTest, TheFrameRateIsRightFromTheSecondFrameAndSmoothedFromItsSeed)
 {
     using Clock = std::chrono::steady_clock;
-    const auto since = [](Clock::time_point from) {
-        return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+    struct Bracket
+    {
+        Clock::time_point Before, After;
     };
-    ASSERT_EQ(m_RenderContext->Render(), OX_OK);
-    const Clock::time_point first = Clock::now();
-    Clock::time_point last = first;
+    const auto render = [this]() {
+        Bracket bracket{ Clock::now(), {} };
+        EXPECT_EQ(m_RenderContext->Render(), OX_OK);
+        bracket.After = Clock::now();
+        return bracket;
+    };
+    const auto ms = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
+    // The rates allow for float arithmetic and the context's tick rate,
+    // measured against the test's clock at start-up; the second's edge is
+    // tighter so that frames near it are seldom in doubt.
+    constexpr double Slack = 0.01, EdgeSlack = 0.002;
+    const auto within = [](double value, double low, double high) {
+        return value >= low * (1.0 - Slack) && value <= high * (1.0 + Slack);
+    };
+
+    const Bracket first = render();
+    Bracket last = first;
     EXPECT_EQ(m_RenderContext->GetStats().SmoothedFps, 0.0f) << "one frame has no duration yet";
-    double expected = 0.0;
-    int frames = 0;
-    for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(frames % 2 ? 4 : 12));
-        ASSERT_EQ(m_RenderContext->Render(), OX_OK);
-        const double interval = since(last);
-        last = Clock::now();
-        ++frames;
-        const float reported = m_RenderContext->GetStats().SmoothedFps;
-        if (since(first) >= 1000.0) {
-            // The whole second's mean, blended with the last frame's rate.
-            const double mean = frames * 1000.0 / since(first);
-            const double blended = expected * 0.1 + mean * 0.9;
-            EXPECT_NEAR(reported, blended, blended * 0.05) << "after the first second";
+    double low = 0.0, high = 0.0; // bounds of the rate the context keeps
+    for (int frames = 1;; ++frames) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(frames % 2 ? 12 : 4));
+        const Bracket now = render();
+        const double shortest = ms(last.After, now.Before), longest = ms(last.Before, now.After);
+        const double elapsedLow = ms(first.After, now.Before), elapsedHigh = ms(first.Before, now.After);
+        last = now;
+        const double reported = m_RenderContext->GetStats().SmoothedFps;
+        // The rate kept so far blended with a new measurement in [from, to].
+        const auto blendLow = [&](double from) { return frames == 1 ? from : low * 0.1 + from * 0.9; };
+        const auto blendHigh = [&](double to) { return frames == 1 ? to : high * 0.1 + to * 0.9; };
+        const double frameLow = blendLow(1000.0 / longest), frameHigh = blendHigh(1000.0 / shortest);
+        const double secondLow = blendLow(frames * 1000.0 / elapsedHigh);
+        const double secondHigh = blendHigh(frames * 1000.0 / elapsedLow);
+        const bool beforeTheSecond = elapsedHigh * (1.0 + EdgeSlack) < 1000.0;
+        const bool afterTheSecond = elapsedLow * (1.0 - EdgeSlack) >= 1000.0;
+        const bool frameRate = !afterTheSecond && within(reported, frameLow, frameHigh);
+        const bool secondRate = !beforeTheSecond && within(reported, secondLow, secondHigh);
+        ASSERT_TRUE(frameRate || secondRate)
+            << "frame " << frames + 1 << " reports " << reported << "; a frame's blend allows [" << frameLow << ", "
+            << frameHigh << "], the first second's [" << secondLow << ", " << secondHigh << "]";
+        // Near the second the context's own clock decided which it was.
+        if (secondRate)
             break;
-        }
-        expected = frames == 1 ? 1000.0 / interval : expected * 0.1 + 1000.0 / interval * 0.9;
-        ASSERT_NEAR(reported, expected, expected * 0.05) << "frame " << frames + 1;
+        low = frameLow;
+        high = frameHigh;
     }
 }
 

@@ -237,22 +237,6 @@ protected:
         }
     }
 
-    // An input taken from its owner's list (removed, or a copy of one the
-    // owner lists) keeps naming its owner, which may be destroyed before it:
-    // such inputs are given no owner here, so the worlds stay sound.
-    void DropOwnersThatDoNotListTheirInputs()
-    {
-        for (OXParameterIn* input : m_Inputs) {
-            OXObject* owner = input->GetOwner();
-            if (!owner)
-                continue;
-            OXBehavior* behavior = OXBehavior::Cast(owner);
-            const bool listed = behavior ? behavior->GetInputParameterPosition(input) >= 0 : IsOperand(input);
-            if (!listed)
-                input->SetOwner(nullptr);
-        }
-    }
-
     void Check(int seed, int step)
     {
         SCOPED_TRACE(::testing::Message() << "seed " << seed << ", step " << step);
@@ -306,8 +290,9 @@ TEST_F(ParameterSourceTest, KeptResolutionsAnswerWhatTheWalkAnswers)
         m_Random.seed(static_cast<unsigned>(seed));
         MakeWorld();
         for (int step = 0; step < 80; ++step) {
+            // Inputs taken out of their lists (removed, replaced, copies) keep
+            // naming owners that may be destroyed before them.
             Edit();
-            DropOwnersThatDoNotListTheirInputs();
             ASSERT_NO_FATAL_FAILURE(Check(seed, step));
             for (OXParameterIn* input : m_Inputs)
                 if (input->GetSharedSource()) {
@@ -352,6 +337,38 @@ TEST_F(ParameterSourceTest, ReadsKeepTheirResolutionUntilAChange)
     EXPECT_EQ(behavior->GetInputSource(0), nullptr);
     EXPECT_EQ(behavior->GetInputParameterReadDataPtr(0), nullptr);
     EXPECT_EQ(behavior->GetInputParameterValue(0, nullptr), OXERR_NODATA);
+}
+
+// An input taken out of its behaviour's list still names the behaviour; once
+// the behaviour is gone, retyping the input or destroying it must not read
+// the behaviour's memory, and an operand still leaves its operation.
+TEST_F(ParameterSourceTest, AnInputOutlivesTheBehaviourItWasTakenFrom)
+{
+    for (const bool replaced : { false, true }) {
+        SCOPED_TRACE(replaced ? "replaced" : "removed");
+        auto* graph = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR));
+        auto* block = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR));
+        ASSERT_TRUE(graph && block);
+        graph->UseGraph();
+        ASSERT_EQ(graph->AddSubBehavior(block), OX_OK);
+        OXParameterIn* outer = graph->CreateInputParameter("outer", TypeOf(TestInt));
+        OXParameterIn* input = block->CreateInputParameter("in", TypeOf(TestInt));
+        ASSERT_EQ(input->ShareSourceWith(outer), OX_OK);
+        OXParameterIn* taken = replaced ? block->ReplaceInputParameter(0, In(TestInt)) : block->RemoveInputParameter(0);
+        ASSERT_EQ(taken, input);
+        EXPECT_EQ(input->GetOwner(), block);
+        m_Context->DestroyObject(block);
+        input->SetGUID(TestFloat, 1, "retyped");
+        EXPECT_EQ(outer->GetGUID(), TestInt) << "a graph the input no longer belongs to keeps its type";
+        m_Context->DestroyObject(input);
+        m_Context->DestroyObject(graph);
+    }
+
+    auto* operation = OXParameterOperation::Cast(m_Context->CreateObject(OXCID_PARAMETEROPERATION));
+    ASSERT_NE(operation, nullptr);
+    operation->Reconstruct(nullptr, Add, TestInt, TestInt, TestInt);
+    m_Context->DestroyObject(operation->GetFirstOperand());
+    EXPECT_EQ(operation->GetFirstOperand(), nullptr);
 }
 
 // A copy used to drop the flags it was to take over: a copied shared input

@@ -1,0 +1,821 @@
+#include "ROXEdgeCollapser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <emmintrin.h>
+
+namespace {
+
+// The collapser's records by index. Every list keeps the order and the
+// duplicates the ranking depends on: a vertex's first cheapest neighbour is
+// its target, and the order faces and neighbours were added in decides the
+// order of later ones. Short lists stand in the vertex's record; a list that
+// fills moves to twice the room in blocks that are never freed or moved
+// before the end, so a collapse allocates only when a block runs out. After
+// a collapse only the cut vertex's neighbours are ranked again, in the
+// queue's own order of operations (ties are broken by where the queue holds
+// a vertex, so its steps are kept as they were).
+class EdgeCollapser
+{
+public:
+    EdgeCollapser(const NuVector* positions, int vertexCount, const uint16_t* corners,
+                  const NuVector* faceNormals, int faceCount)
+        : m_VertexCount(vertexCount)
+    {
+        const size_t vertices = static_cast<size_t>(std::max(vertexCount, 0));
+        const size_t faces = static_cast<size_t>(std::max(faceCount, 0));
+        m_Records.resize(vertices);
+        m_HeapIndex.assign(vertices, -1);
+        for (size_t vertex = 0; vertex < vertices; ++vertex)
+            m_Records[vertex].Position = positions[vertex];
+        m_ListedCount = vertices;
+        m_Faces.resize(faces);
+        // Room for each vertex's first lists, counted from its corners.
+        std::vector<uint32_t> entries(vertices, 0);
+        for (size_t face = 0; face < faces; ++face) {
+            const uint16_t* held = corners + 3 * face;
+            if (held[0] < vertexCount && held[1] < vertexCount && held[2] < vertexCount)
+                for (int corner = 0; corner < 3; ++corner)
+                    ++entries[held[corner]];
+        }
+        for (size_t vertex = 0; vertex < vertices; ++vertex) {
+            Record& record = m_Records[vertex];
+            record.Faces.Items = record.InlineFaces;
+            record.Neighbours.Items = record.InlineNeighbours;
+            record.Neighbours.Lengths = record.InlineLengths;
+            if (entries[vertex] > Inline) {
+                const uint32_t capacity = Rounded(entries[vertex] + 4);
+                Move(record.Faces, capacity);
+                Move(record.Neighbours, capacity);
+            }
+        }
+        for (size_t index = 0; index < faces; ++index) {
+            const uint16_t* held = corners + 3 * index;
+            if (!(held[0] < vertexCount && held[1] < vertexCount && held[2] < vertexCount))
+                continue;
+            Face& face = m_Faces[index];
+            for (int corner = 0; corner < 3; ++corner)
+                face.Corners[corner] = held[corner];
+            m_Faces[index].Normal = faceNormals[index];
+            for (int corner = 0; corner < 3; ++corner) {
+                const int32_t vertex = face.Corners[corner];
+                PushBack(m_Records[static_cast<size_t>(vertex)].Faces, static_cast<int32_t>(index));
+                for (int other = 0; other < 3; ++other)
+                    if (face.Corners[other] != vertex)
+                        AddNeighbour(vertex, face.Corners[other]);
+            }
+        }
+    }
+
+    void Run(XArray<int32_t>& collapseMap, XArray<int32_t>& finalIndex)
+    {
+        const int vertexCount = m_VertexCount;
+        m_Heap.reserve(static_cast<size_t>(std::max(vertexCount, 0)));
+        for (int vertex = 0; vertex < vertexCount; ++vertex) {
+            ComputeCost(vertex);
+            m_HeapIndex[static_cast<size_t>(vertex)] = static_cast<int32_t>(m_Heap.size());
+            m_Heap.push_back({m_Records[static_cast<size_t>(vertex)].Cost, vertex});
+            SiftUp(m_Heap.size() - 1);
+        }
+        collapseMap.Resize(vertexCount);
+        XArray<int32_t> recorded;
+        recorded.Resize(vertexCount);
+        finalIndex.Resize(vertexCount);
+        while (m_ListedCount > 0) {
+            const int32_t top = m_Heap.empty() ? -1 : m_Heap[0].Item;
+            if (top < 0)
+                break;
+            m_Heap[0] = {};
+            m_HeapIndex[static_cast<size_t>(top)] = -1;
+            SiftDown(0);
+            const int final = static_cast<int>(m_ListedCount) - 1;
+            finalIndex[top] = final;
+            recorded[final] = m_Records[static_cast<size_t>(top)].Target;
+            Collapse(top);
+        }
+        for (int index = 0; index < vertexCount; ++index)
+            collapseMap[index] = recorded[index] >= 0 ? finalIndex[recorded[index]] : 0;
+    }
+
+private:
+    // Eight items stand in the vertex's record; a longer list moves to the
+    // pool. A neighbour list keeps each edge's length beside the neighbour.
+    static constexpr uint32_t Inline = 8;
+    // Up to this many faces an inner vertex's turns are made as one block.
+    static constexpr size_t MatrixFaces = 16;
+    struct List {
+        int32_t* Items = nullptr;
+        float* Lengths = nullptr;
+        uint32_t Size = 0;
+        uint32_t Capacity = Inline;
+    };
+    // What a vertex holds: the lists' heads, its position and its cost in
+    // the first line of the cache, short lists in the next.
+    struct alignas(32) Record {
+        List Faces;
+        List Neighbours;
+        NuVector Position;
+        int32_t Target = -1;
+        float Cost = 0.0f;
+        int32_t InlineFaces[Inline];
+        int32_t InlineNeighbours[Inline];
+        float InlineLengths[Inline];
+    };
+    // A face's corners, and -1 after them (one load compares all three),
+    // with its normal.
+    struct alignas(32) Face {
+        int32_t Corners[4] = {-1, -1, -1, -1};
+        NuVector Normal;
+        bool Contains(__m128i vertex) const
+        {
+            const __m128i corners = _mm_load_si128(reinterpret_cast<const __m128i*>(Corners));
+            return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(corners, vertex))) != 0;
+        }
+        bool Contains(int32_t vertex) const { return Contains(_mm_set1_epi32(vertex)); }
+    };
+    // The queue keeps each vertex's cost beside it: a sift reads no vertex.
+    struct HeapSlot {
+        float Cost = 0.0f;
+        int32_t Item = -1;
+    };
+
+    // Lists start and end on four items, so that whole groups of four can
+    // be read; what lies past a list's size is ignored.
+    static uint32_t Rounded(uint32_t capacity) { return (capacity + 3) & ~3u; }
+
+    static int32_t* Items(const List& list) { return list.Items; }
+
+    // Room in the pool's blocks, which never move: a list's items stay
+    // where they are while others grow.
+    template <typename T> struct Blocks {
+        std::vector<std::unique_ptr<T[]>> Taken;
+        T* Next = nullptr;
+        size_t Left = 0;
+    };
+    template <typename T> static T* Take(Blocks<T>& blocks, size_t count)
+    {
+        if (blocks.Left < count) {
+            const size_t size = std::max<size_t>(count, 1 << 16);
+            blocks.Taken.emplace_back(new T[size]);
+            blocks.Next = blocks.Taken.back().get();
+            blocks.Left = size;
+        }
+        T* taken = blocks.Next;
+        blocks.Next += count;
+        blocks.Left -= count;
+        return taken;
+    }
+
+    // Moves a list to room for the capacity (a multiple of four).
+    void Move(List& list, uint32_t capacity)
+    {
+        int32_t* items = Take(m_ItemBlocks, capacity);
+        std::memcpy(items, list.Items, sizeof(int32_t) * list.Size);
+        list.Items = items;
+        if (list.Lengths) {
+            float* lengths = Take(m_LengthBlocks, capacity);
+            std::memcpy(lengths, list.Lengths, sizeof(float) * list.Size);
+            list.Lengths = lengths;
+        }
+        list.Capacity = capacity;
+    }
+
+    void PushBack(List& list, int32_t value)
+    {
+        if (list.Size == list.Capacity)
+            Move(list, 2 * list.Capacity);
+        list.Items[list.Size++] = value;
+    }
+
+    // As a vector's erase: the items after it move down one, and the slot
+    // past the new end keeps what it held.
+    void EraseAt(List& list, uint32_t index)
+    {
+        int32_t* items = Items(list);
+        const uint32_t size = list.Size;
+        for (uint32_t place = index; place + 1 < size; ++place)
+            items[place] = items[place + 1];
+        list.Size = size - 1;
+    }
+
+    void EraseNeighbourAt(List& list, uint32_t index)
+    {
+        float* lengths = list.Lengths;
+        const uint32_t size = list.Size;
+        for (uint32_t place = index; place + 1 < size; ++place)
+            lengths[place] = lengths[place + 1];
+        EraseAt(list, index);
+    }
+
+    // The place of the first occurrence, or -1. Every list has room for
+    // eight items at least: a short one is compared at once.
+    static int Find(const int32_t* items, uint32_t size, int32_t value)
+    {
+        const __m128i key = _mm_set1_epi32(value);
+        if (size <= Inline) {
+            const int low = _mm_movemask_ps(_mm_castsi128_ps(
+                _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items)), key)));
+            const int high = _mm_movemask_ps(_mm_castsi128_ps(
+                _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items + 4)), key)));
+            const unsigned mask = static_cast<unsigned>(low | high << 4) & ((1u << size) - 1);
+            return mask ? __builtin_ctz(mask) : -1;
+        }
+        for (uint32_t start = 0; start < size; start += 4) {
+            int mask = _mm_movemask_ps(_mm_castsi128_ps(
+                _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items + start)), key)));
+            if (size - start < 4)
+                mask &= (1 << (size - start)) - 1;
+            if (mask)
+                return static_cast<int>(start) + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+        return -1;
+    }
+
+    void Erase(List& list, int32_t value)
+    {
+        const int found = Find(Items(list), list.Size, value);
+        if (found >= 0)
+            EraseAt(list, static_cast<uint32_t>(found));
+    }
+
+    void EraseNeighbour(int32_t vertex, int32_t other)
+    {
+        List& list = m_Records[static_cast<size_t>(vertex)].Neighbours;
+        const int found = Find(Items(list), list.Size, other);
+        if (found >= 0)
+            EraseNeighbourAt(list, static_cast<uint32_t>(found));
+    }
+
+    static float Dot(const NuVector& a, const NuVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+    void AddNeighbour(int32_t vertex, int32_t other)
+    {
+        List& neighbours = m_Records[static_cast<size_t>(vertex)].Neighbours;
+        if (Find(Items(neighbours), neighbours.Size, other) >= 0)
+            return;
+        if (neighbours.Size == neighbours.Capacity)
+            Move(neighbours, 2 * neighbours.Capacity);
+        const NuVector d = m_Records[static_cast<size_t>(other)].Position - m_Records[static_cast<size_t>(vertex)].Position;
+        neighbours.Items[neighbours.Size] = other;
+        neighbours.Lengths[neighbours.Size] = std::sqrt(Dot(d, d));
+        ++neighbours.Size;
+    }
+
+    // Whether a face of the one holds the other.
+    bool Linked(int32_t from, int32_t to) const
+    {
+        const List& faces = m_Records[static_cast<size_t>(from)].Faces;
+        const int32_t* items = Items(faces);
+        const __m128i key = _mm_set1_epi32(to);
+        for (uint32_t index = 0; index < faces.Size; ++index)
+            if (m_Faces[static_cast<size_t>(items[index])].Contains(key))
+                return true;
+        return false;
+    }
+
+    // Drops the link both ways unless a face of the one still holds the
+    // other (looked for only where there is a link to drop).
+    void UnlinkFrom(int32_t from, int32_t to)
+    {
+        List& list = m_Records[static_cast<size_t>(from)].Neighbours;
+        const int found = Find(list.Items, list.Size, to);
+        if (found >= 0 && !Linked(from, to))
+            EraseNeighbourAt(list, static_cast<uint32_t>(found));
+    }
+
+    void UnlinkIfUnused(int32_t first, int32_t second)
+    {
+        UnlinkFrom(first, second);
+        UnlinkFrom(second, first);
+    }
+
+
+    template <typename T> static void Fit(std::vector<T>& scratch, size_t size)
+    {
+        if (scratch.size() < size)
+            scratch.resize(std::max(size, 2 * scratch.size()));
+    }
+
+    // A vertex's cost is its cheapest edge: the edge's length, times on an
+    // inner vertex the largest turn from any of its faces to the nearer of
+    // the faces the edge lies on (the sides). A vertex is on the border when
+    // some edge has one side. The turns between two faces are met once per
+    // neighbour, so they are worked out once per vertex.
+    void ComputeCost(int32_t vertex)
+    {
+        const Record& record = m_Records[static_cast<size_t>(vertex)];
+        const uint32_t neighbourCount = record.Neighbours.Size;
+        int32_t target = -1;
+        float best = -0.01f;
+        if (neighbourCount == 0) {
+            m_Records[static_cast<size_t>(vertex)].Target = target;
+            m_Records[static_cast<size_t>(vertex)].Cost = best;
+            return;
+        }
+        const size_t faceCount = record.Faces.Size;
+        const int32_t* faces = Items(record.Faces);
+        const int32_t* neighbours = Items(record.Neighbours);
+        const float* lengths = record.Neighbours.Lengths;
+        if (neighbourCount <= 16 && faceCount <= 16) {
+            if (faceCount <= 4)
+                SmallCost<1>(vertex, faces, faceCount, neighbours, lengths, neighbourCount);
+            else if (faceCount <= 8)
+                SmallCost<2>(vertex, faces, faceCount, neighbours, lengths, neighbourCount);
+            else
+                SmallCost<4>(vertex, faces, faceCount, neighbours, lengths, neighbourCount);
+            return;
+        }
+        // Each neighbour's sides by place in the vertex's face list: the
+        // count, the first two, and for each corner its neighbour (a corner
+        // repeated in a face counts once).
+        Fit(m_SideCount, neighbourCount);
+        Fit(m_FirstSides, 2 * size_t(neighbourCount));
+        Fit(m_CornerSlots, 3 * faceCount);
+        const size_t padded = (faceCount + 3) & ~size_t(3);
+        Fit(m_NormalX, padded);
+        Fit(m_NormalY, padded);
+        Fit(m_NormalZ, padded);
+        uint32_t* __restrict sideCount = m_SideCount.data();
+        uint32_t* __restrict firstSides = m_FirstSides.data();
+        int32_t* __restrict cornerSlots = m_CornerSlots.data();
+        float* __restrict normalX = m_NormalX.data();
+        float* __restrict normalY = m_NormalY.data();
+        float* __restrict normalZ = m_NormalZ.data();
+        std::fill_n(sideCount, neighbourCount, 0u);
+        for (size_t entry = 0; entry < faceCount; ++entry) {
+            const size_t faceIndex = static_cast<size_t>(faces[entry]);
+            const NuVector& normal = m_Faces[faceIndex].Normal;
+            normalX[entry] = normal.x;
+            normalY[entry] = normal.y;
+            normalZ[entry] = normal.z;
+            const int32_t* corners = m_Faces[faceIndex].Corners;
+            for (int corner = 0; corner < 3; ++corner) {
+                const int32_t held = corners[corner];
+                int slot = -1;
+                // The vertex is never its own neighbour.
+                if (held != vertex && (corner < 1 || held != corners[0]) && (corner < 2 || held != corners[1]))
+                    slot = Find(neighbours, neighbourCount, held);
+                cornerSlots[3 * entry + static_cast<size_t>(corner)] = slot;
+                if (slot >= 0) {
+                    const uint32_t count = sideCount[slot];
+                    if (count < 2)
+                        firstSides[2 * slot + count] = static_cast<uint32_t>(entry);
+                    sideCount[slot] = count + 1;
+                }
+            }
+        }
+        bool border = false;
+        for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour)
+            border = border || sideCount[neighbour] == 1;
+        if (border) {
+            for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+                const float cost = lengths[neighbour];
+                if (target < 0 || cost < best) {
+                    target = neighbours[neighbour];
+                    best = cost;
+                }
+            }
+            m_Records[static_cast<size_t>(vertex)].Target = target;
+            m_Records[static_cast<size_t>(vertex)].Cost = best;
+            return;
+        }
+        // Row r holds the turns from face r to every face, four at a time;
+        // a turn is the same float whichever face comes first. Lanes past
+        // the last face hold 0, below every curvature.
+        for (size_t pad = faceCount; pad < padded; ++pad)
+            normalX[pad] = normalY[pad] = normalZ[pad] = 0.0f;
+        if (faceCount > MatrixFaces) {
+            HubCost(vertex, faceCount, padded, neighbours, lengths, neighbourCount);
+            return;
+        }
+        Fit(m_Turns, faceCount * padded);
+        float* __restrict turnRows = m_Turns.data();
+        const __m128 keep = _mm_set1_ps(1.002f);
+        const __m128 half = _mm_set1_ps(0.5f);
+        alignas(16) static const uint32_t tailMasks[4][4] = {
+            {~0u, ~0u, ~0u, ~0u}, {~0u, 0, 0, 0}, {~0u, ~0u, 0, 0}, {~0u, ~0u, ~0u, 0}};
+        const __m128 tail = _mm_load_ps(reinterpret_cast<const float*>(tailMasks[faceCount & 3]));
+        for (size_t row = 0; row < faceCount; ++row) {
+            const __m128 x = _mm_set1_ps(normalX[row]);
+            const __m128 y = _mm_set1_ps(normalY[row]);
+            const __m128 z = _mm_set1_ps(normalZ[row]);
+            float* turns = turnRows + row * padded;
+            size_t column = 0;
+            for (; column + 4 < padded; column += 4)
+                _mm_storeu_ps(turns + column, Turns(x, y, z, normalX + column, normalY + column, normalZ + column,
+                                                    keep, half));
+            _mm_storeu_ps(turns + column, _mm_and_ps(Turns(x, y, z, normalX + column, normalY + column,
+                                                           normalZ + column, keep, half),
+                                                     tail));
+        }
+        for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+            const uint32_t sides = sideCount[neighbour];
+            const float curvature =
+                sides == 2 ? TwoSidedCurvature(turnRows, padded, firstSides[2 * neighbour], firstSides[2 * neighbour + 1])
+                           : Curvature(faceCount, padded, static_cast<int>(neighbour));
+            const float cost = lengths[neighbour] * curvature;
+            if (target < 0 || cost < best) {
+                target = neighbours[neighbour];
+                best = cost;
+            }
+        }
+        m_Records[static_cast<size_t>(vertex)].Target = target;
+        m_Records[static_cast<size_t>(vertex)].Cost = best;
+    }
+
+    // One row of turns: from the face to every face, lanes past the last 0.
+    void TurnRow(size_t row, size_t faceCount, size_t padded, float* turns) const
+    {
+        const __m128 keep = _mm_set1_ps(1.002f);
+        const __m128 half = _mm_set1_ps(0.5f);
+        alignas(16) static const uint32_t tailMasks[4][4] = {
+            {~0u, ~0u, ~0u, ~0u}, {~0u, 0, 0, 0}, {~0u, ~0u, 0, 0}, {~0u, ~0u, ~0u, 0}};
+        const __m128 tail = _mm_load_ps(reinterpret_cast<const float*>(tailMasks[faceCount & 3]));
+        const float* normalX = m_NormalX.data();
+        const float* normalY = m_NormalY.data();
+        const float* normalZ = m_NormalZ.data();
+        const __m128 x = _mm_set1_ps(normalX[row]);
+        const __m128 y = _mm_set1_ps(normalY[row]);
+        const __m128 z = _mm_set1_ps(normalZ[row]);
+        size_t column = 0;
+        for (; column + 4 < padded; column += 4)
+            _mm_storeu_ps(turns + column,
+                          Turns(x, y, z, normalX + column, normalY + column, normalZ + column, keep, half));
+        _mm_storeu_ps(turns + column,
+                      _mm_and_ps(Turns(x, y, z, normalX + column, normalY + column, normalZ + column, keep, half),
+                                 tail));
+    }
+
+    // An inner vertex of more faces than MatrixFaces: the rows each edge
+    // needs are made for it, so that the scratch grows with the faces, not
+    // with their square (the same floats as the rows of the block).
+    void HubCost(int32_t vertex, size_t faceCount, size_t padded, const int32_t* neighbours, const float* lengths,
+                 uint32_t neighbourCount)
+    {
+        Fit(m_Turns, 3 * padded);
+        float* first = m_Turns.data();
+        float* second = first + padded;
+        float* smallest = second + padded;
+        int32_t target = -1;
+        float best = 0.0f;
+        for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+            float curvature;
+            if (m_SideCount[neighbour] == 2) {
+                TurnRow(m_FirstSides[2 * neighbour], faceCount, padded, first);
+                TurnRow(m_FirstSides[2 * neighbour + 1], faceCount, padded, second);
+                curvature = TwoSidedCurvature(first, padded, 0, 1);
+            } else {
+                std::fill_n(smallest, faceCount, 1.0f);
+                for (size_t corner = 0; corner < 3 * faceCount; ++corner) {
+                    if (m_CornerSlots[corner] != static_cast<int>(neighbour))
+                        continue;
+                    TurnRow(corner / 3, faceCount, padded, first);
+                    for (size_t face = 0; face < faceCount; ++face)
+                        smallest[face] = std::min(smallest[face], first[face]);
+                }
+                curvature = 0.001f;
+                for (size_t face = 0; face < faceCount; ++face)
+                    curvature = std::max(curvature, smallest[face]);
+            }
+            const float cost = lengths[neighbour] * curvature;
+            if (target < 0 || cost < best) {
+                target = neighbours[neighbour];
+                best = cost;
+            }
+        }
+        m_Records[static_cast<size_t>(vertex)].Target = target;
+        m_Records[static_cast<size_t>(vertex)].Cost = best;
+    }
+
+    // The same for a vertex of at most 4 x Chunks faces and 16 neighbours
+    // (nearly all of them), in locals. A neighbour's sides are the entries
+    // of the face list whose face holds it, one bit each: all corners of
+    // four faces are compared with it at once, and a face holding it twice
+    // still counts once.
+    template <int Chunks>
+    void SmallCost(int32_t vertex, const int32_t* faces, size_t faceCount, const int32_t* neighbours,
+                   const float* lengths, uint32_t neighbourCount)
+    {
+        constexpr int Width = 4 * Chunks;
+        // Lanes past the last face hold no vertex and a normal of 0.
+        alignas(16) int32_t held[3][Width];
+        alignas(16) float normalX[Width], normalY[Width], normalZ[Width];
+        for (int chunk = 0; chunk < Chunks; ++chunk) {
+            for (int corner = 0; corner < 3; ++corner)
+                _mm_store_si128(reinterpret_cast<__m128i*>(held[corner] + 4 * chunk), _mm_set1_epi32(-1));
+            _mm_store_ps(normalX + 4 * chunk, _mm_setzero_ps());
+            _mm_store_ps(normalY + 4 * chunk, _mm_setzero_ps());
+            _mm_store_ps(normalZ + 4 * chunk, _mm_setzero_ps());
+        }
+        for (size_t entry = 0; entry < faceCount; ++entry) {
+            const size_t faceIndex = static_cast<size_t>(faces[entry]);
+            const NuVector& normal = m_Faces[faceIndex].Normal;
+            normalX[entry] = normal.x;
+            normalY[entry] = normal.y;
+            normalZ[entry] = normal.z;
+            const int32_t* corners = m_Faces[faceIndex].Corners;
+            held[0][entry] = corners[0];
+            held[1][entry] = corners[1];
+            held[2][entry] = corners[2];
+        }
+        __m128i columns[3][Chunks];
+        for (int corner = 0; corner < 3; ++corner)
+            for (int chunk = 0; chunk < Chunks; ++chunk)
+                columns[corner][chunk] = _mm_load_si128(reinterpret_cast<const __m128i*>(held[corner] + 4 * chunk));
+        uint32_t sides[16];
+        bool border = false;
+        for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+            const __m128i key = _mm_set1_epi32(neighbours[neighbour]);
+            uint32_t mask = 0;
+            for (int chunk = 0; chunk < Chunks; ++chunk) {
+                const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(columns[0][chunk], key),
+                                                              _mm_cmpeq_epi32(columns[1][chunk], key)),
+                                                 _mm_cmpeq_epi32(columns[2][chunk], key));
+                mask |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(hit))) << (4 * chunk);
+            }
+            sides[neighbour] = mask;
+            border = border || (mask != 0 && (mask & (mask - 1)) == 0);
+        }
+        int32_t target = -1;
+        float best = 0.0f;
+        if (border) {
+            for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+                const float cost = lengths[neighbour];
+                if (target < 0 || cost < best) {
+                    target = neighbours[neighbour];
+                    best = cost;
+                }
+            }
+            m_Records[static_cast<size_t>(vertex)].Target = target;
+            m_Records[static_cast<size_t>(vertex)].Cost = best;
+            return;
+        }
+        const __m128 keep = _mm_set1_ps(1.002f);
+        const __m128 half = _mm_set1_ps(0.5f);
+        alignas(16) float turns[Width][Width];
+        const size_t chunks = (faceCount + 3) / 4;
+        for (size_t row = 0; row < faceCount; ++row) {
+            const __m128 x = _mm_set1_ps(normalX[row]);
+            const __m128 y = _mm_set1_ps(normalY[row]);
+            const __m128 z = _mm_set1_ps(normalZ[row]);
+            for (size_t chunk = 0; chunk < chunks; ++chunk) {
+                const size_t column = 4 * chunk;
+                _mm_store_ps(turns[row] + column,
+                             Turns(x, y, z, normalX + column, normalY + column, normalZ + column, keep, half));
+            }
+        }
+        // Lanes past the last face: 0, below every curvature.
+        if (faceCount & 3) {
+            alignas(16) static const uint32_t tailMasks[4][4] = {
+                {~0u, ~0u, ~0u, ~0u}, {~0u, 0, 0, 0}, {~0u, ~0u, 0, 0}, {~0u, ~0u, ~0u, 0}};
+            const __m128 tail = _mm_load_ps(reinterpret_cast<const float*>(tailMasks[faceCount & 3]));
+            const size_t column = 4 * (chunks - 1);
+            for (size_t row = 0; row < faceCount; ++row)
+                _mm_store_ps(turns[row] + column, _mm_and_ps(_mm_load_ps(turns[row] + column), tail));
+        }
+        const __m128 one = _mm_set1_ps(1.0f);
+        for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+            const uint32_t mask = sides[neighbour];
+            const uint32_t rest = mask & (mask - 1);
+            float curvature;
+            if (mask != 0 && rest != 0 && (rest & (rest - 1)) == 0) {
+                const float* first = turns[__builtin_ctz(mask)];
+                const float* second = turns[__builtin_ctz(rest)];
+                __m128 largest = _mm_set1_ps(0.001f);
+                for (size_t chunk = 0; chunk < chunks; ++chunk)
+                    largest = _mm_max_ps(_mm_min_ps(_mm_load_ps(second + 4 * chunk),
+                                                    _mm_min_ps(_mm_load_ps(first + 4 * chunk), one)),
+                                         largest);
+                largest = _mm_max_ps(largest, _mm_shuffle_ps(largest, largest, _MM_SHUFFLE(1, 0, 3, 2)));
+                largest = _mm_max_ps(largest, _mm_shuffle_ps(largest, largest, _MM_SHUFFLE(2, 3, 0, 1)));
+                curvature = _mm_cvtss_f32(largest);
+            } else {
+                curvature = 0.001f;
+                for (size_t face = 0; face < faceCount; ++face) {
+                    float smallest = 1.0f;
+                    for (uint32_t left = mask; left; left &= left - 1)
+                        smallest = std::min(smallest, turns[face][__builtin_ctz(left)]);
+                    curvature = std::max(curvature, smallest);
+                }
+            }
+            const float cost = lengths[neighbour] * curvature;
+            if (target < 0 || cost < best) {
+                target = neighbours[neighbour];
+                best = cost;
+            }
+        }
+        m_Records[static_cast<size_t>(vertex)].Target = target;
+        m_Records[static_cast<size_t>(vertex)].Cost = best;
+    }
+
+    // (1.002 - n·m) / 2 for one normal against four, summed as Dot does.
+    static __m128 Turns(__m128 x, __m128 y, __m128 z, const float* columnX, const float* columnY,
+                        const float* columnZ, __m128 keep, __m128 half)
+    {
+        const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, _mm_loadu_ps(columnX)), _mm_mul_ps(y, _mm_loadu_ps(columnY))),
+                                      _mm_mul_ps(z, _mm_loadu_ps(columnZ)));
+        return _mm_mul_ps(_mm_sub_ps(keep, dot), half);
+    }
+
+    // The largest over the faces of the smallest turn to a side, at least
+    // 0.001, for an edge of no side or of three and more.
+    float Curvature(size_t faceCount, size_t stride, int slot) const
+    {
+        float curvature = 0.001f;
+        for (size_t face = 0; face < faceCount; ++face) {
+            const float* row = m_Turns.data() + face * stride;
+            float smallest = 1.0f;
+            for (size_t corner = 0; corner < 3 * faceCount; ++corner)
+                if (m_CornerSlots[corner] == slot)
+                    smallest = std::min(smallest, row[corner / 3]);
+            curvature = std::max(curvature, smallest);
+        }
+        return curvature;
+    }
+
+    // The same for an edge between two faces, four faces at a time: the
+    // turns are symmetric, so each side's row runs over the faces. minps
+    // and maxps keep std::min's and std::max's answer for NaN (the running
+    // value stays), a turn is never -0, and the largest of the rest is the
+    // same in any order.
+    static float TwoSidedCurvature(const float* turns, size_t stride, uint32_t firstSide, uint32_t secondSide)
+    {
+        const float* first = turns + firstSide * stride;
+        const float* second = turns + secondSide * stride;
+        const __m128 one = _mm_set1_ps(1.0f);
+        __m128 largest = _mm_set1_ps(0.001f);
+        for (size_t face = 0; face < stride; face += 4) {
+            __m128 smallest = _mm_min_ps(_mm_loadu_ps(first + face), one);
+            smallest = _mm_min_ps(_mm_loadu_ps(second + face), smallest);
+            largest = _mm_max_ps(smallest, largest);
+        }
+        largest = _mm_max_ps(largest, _mm_shuffle_ps(largest, largest, _MM_SHUFFLE(1, 0, 3, 2)));
+        largest = _mm_max_ps(largest, _mm_shuffle_ps(largest, largest, _MM_SHUFFLE(2, 3, 0, 1)));
+        return _mm_cvtss_f32(largest);
+    }
+
+    // Empty slots sink below every vertex, whatever its cost (NaN and
+    // infinite ones too), so the top is empty only once all are taken.
+    bool Before(size_t slot, size_t other) const
+    {
+        if (slot >= m_Heap.size() || m_Heap[slot].Item < 0)
+            return false;
+        return other >= m_Heap.size() || m_Heap[other].Item < 0 || m_Heap[slot].Cost < m_Heap[other].Cost;
+    }
+
+    void Place(size_t slot, const HeapSlot& entry)
+    {
+        m_Heap[slot] = entry;
+        if (entry.Item >= 0)
+            m_HeapIndex[static_cast<size_t>(entry.Item)] = static_cast<int32_t>(slot);
+    }
+
+    void SiftUp(size_t slot)
+    {
+        while (slot > 0) {
+            const size_t parent = (slot - 1) / 2;
+            if (!Before(slot, parent))
+                break;
+            const HeapSlot moving = m_Heap[slot];
+            Place(slot, m_Heap[parent]);
+            Place(parent, moving);
+            slot = parent;
+        }
+    }
+
+    void SiftDown(size_t slot)
+    {
+        for (;;) {
+            const size_t left = 2 * slot + 1;
+            const size_t right = left + 1;
+            if (left >= m_Heap.size())
+                break;
+            size_t child;
+            if (Before(left, right))
+                child = left;
+            else
+                child = right < m_Heap.size() ? right : left;
+            if (!Before(child, slot))
+                break;
+            const HeapSlot moving = m_Heap[slot];
+            Place(slot, m_Heap[child]);
+            Place(child, moving);
+            slot = child;
+        }
+    }
+
+
+    NuVector FaceNormal(const Face& face) const
+    {
+        const NuVector& first = m_Records[static_cast<size_t>(face.Corners[0])].Position;
+        const NuVector a = m_Records[static_cast<size_t>(face.Corners[1])].Position - first;
+        const NuVector b = m_Records[static_cast<size_t>(face.Corners[2])].Position - first;
+        NuVector n(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+        const float length = std::sqrt(Dot(n, n));
+        return length >= 1.1920929e-7f ? n * (1.0f / length) : n;
+    }
+
+    // Cuts u onto its target v: the faces holding both go, u's other faces
+    // move to v, and u's neighbours are ranked again. The walks over u's
+    // faces read them by place while the list shrinks, as they always have:
+    // a face holding u twice drops two entries at once, and the walk then
+    // reads the entries left past the end, which still hold faces.
+    void Collapse(int32_t u)
+    {
+        const int32_t v = m_Records[static_cast<size_t>(u)].Target;
+        if (v < 0) {
+            --m_ListedCount;
+            return;
+        }
+        Record& record = m_Records[static_cast<size_t>(u)];
+        m_Snapshot.assign(Items(record.Neighbours), Items(record.Neighbours) + record.Neighbours.Size);
+        // The neighbours' records and faces are all read below: their
+        // loads go out together.
+        for (const int32_t neighbour : m_Snapshot) {
+            const char* line = reinterpret_cast<const char*>(&m_Records[static_cast<size_t>(neighbour)]);
+            _mm_prefetch(line, _MM_HINT_T0);
+            _mm_prefetch(line + 64, _MM_HINT_T0);
+            _mm_prefetch(line + 128, _MM_HINT_T0);
+        }
+        for (uint32_t index = 0; index < record.Faces.Size; ++index)
+            _mm_prefetch(reinterpret_cast<const char*>(&m_Faces[static_cast<size_t>(Items(record.Faces)[index])]),
+                         _MM_HINT_T0);
+        for (size_t index = record.Faces.Size; index-- > 0;) {
+            const int32_t faceIndex = Items(record.Faces)[index];
+            const Face& face = m_Faces[static_cast<size_t>(faceIndex)];
+            if (!face.Contains(v))
+                continue;
+            const int32_t corners[3] = {face.Corners[0], face.Corners[1], face.Corners[2]};
+            for (const int32_t corner : corners)
+                Erase(m_Records[static_cast<size_t>(corner)].Faces, faceIndex);
+            UnlinkIfUnused(corners[0], corners[1]);
+            UnlinkIfUnused(corners[0], corners[2]);
+            UnlinkIfUnused(corners[1], corners[2]);
+        }
+        for (size_t index = record.Faces.Size; index-- > 0;) {
+            const int32_t faceIndex = Items(record.Faces)[index];
+            EraseAt(record.Faces, static_cast<uint32_t>(index));
+            PushBack(m_Records[static_cast<size_t>(v)].Faces, faceIndex);
+            Face& face = m_Faces[static_cast<size_t>(faceIndex)];
+            for (int corner = 0; corner < 3; ++corner)
+                if (face.Corners[corner] == u)
+                    face.Corners[corner] = v;
+            const int32_t corners[3] = {face.Corners[0], face.Corners[1], face.Corners[2]};
+            for (const int32_t corner : corners)
+                UnlinkIfUnused(u, corner);
+            for (const int32_t corner : corners)
+                for (const int32_t other : corners)
+                    if (other != corner)
+                        AddNeighbour(corner, other);
+            m_Faces[static_cast<size_t>(faceIndex)].Normal = FaceNormal(face);
+        }
+        for (uint32_t index = 0; index < record.Neighbours.Size; ++index)
+            EraseNeighbour(Items(record.Neighbours)[index], u);
+        record.Neighbours.Size = 0;
+        --m_ListedCount;
+        for (const int32_t neighbour : m_Snapshot) {
+            const int32_t slot = m_HeapIndex[static_cast<size_t>(neighbour)];
+            // Vertices out of the queue are cut already.
+            if (slot < 0)
+                continue;
+            ComputeCost(neighbour);
+            m_Heap[static_cast<size_t>(slot)].Cost = m_Records[static_cast<size_t>(neighbour)].Cost;
+            SiftUp(static_cast<size_t>(slot));
+            SiftDown(static_cast<size_t>(m_HeapIndex[static_cast<size_t>(neighbour)]));
+        }
+    }
+
+    const int m_VertexCount;
+    std::vector<Record> m_Records;
+    // Each vertex's place in the queue, or -1: apart from the records, as
+    // each step of a sift writes one.
+    std::vector<int32_t> m_HeapIndex;
+    size_t m_ListedCount = 0;
+    std::vector<Face> m_Faces;
+    Blocks<int32_t> m_ItemBlocks;
+    Blocks<float> m_LengthBlocks;
+    std::vector<HeapSlot> m_Heap;
+    // ComputeCost's and Collapse's scratch, kept between calls.
+    std::vector<uint32_t> m_SideCount;
+    std::vector<uint32_t> m_FirstSides;
+    std::vector<int32_t> m_CornerSlots;
+    std::vector<float> m_NormalX;
+    std::vector<float> m_NormalY;
+    std::vector<float> m_NormalZ;
+    std::vector<float> m_Turns;
+    std::vector<int32_t> m_Snapshot;
+};
+
+} // namespace
+
+void OrderEdgeCollapses(const NuVector* positions, int vertexCount, const uint16_t* corners,
+                        const NuVector* faceNormals, int faceCount, XArray<int32_t>& collapseMap,
+                        XArray<int32_t>& finalIndex)
+{
+    EdgeCollapser collapser(positions, vertexCount, corners, faceNormals, faceCount);
+    collapser.Run(collapseMap, finalIndex);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The edge-collapse order of a progressive mesh: the cheapest vertex (short
+// edges in flat regions) is cut first, onto the neighbour its cheapest edge
+// leads to; a vertex's final index is the number of vertices left when it
+// goes, and its map entry the final index of the vertex it went onto (0
+// when it had none).
+#include "NuVector.h"
+#include "XArray.h"
+
+#include <cstdint>
+
+// Faces naming a vertex past the end take no part; faceNormals holds one
+// normal per face, read only for the faces that take part.
+void OrderEdgeCollapses(const NuVector* positions, int vertexCount, const uint16_t* corners,
+                        const NuVector* faceNormals, int faceCount, XArray<int32_t>& collapseMap,
+                        XArray<int32_t>& finalIndex);

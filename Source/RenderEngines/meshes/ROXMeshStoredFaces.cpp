@@ -1,0 +1,90 @@
+#include "ROXMeshStoredFaces.h"
+
+#include "ROXMesh.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+// True when every stored face names vertices below vertexCount (at least
+// 1) and, when checkMaterials, a material below groupCount (at least 1);
+// two faces at a time.
+bool StoredFacesInRange(const uint32_t* words, int faceCount, int vertexCount, int groupCount, bool checkMaterials)
+{
+    const short lastVertex = static_cast<short>(std::min(vertexCount, 65536) - 1);
+    const short lastGroup = checkMaterials ? static_cast<short>(std::min(groupCount, 65536) - 1) : short(-1);
+    // Per face: corners 0, 1 and 2, then the material.
+    const __m128i last =
+        _mm_setr_epi16(lastVertex, lastVertex, lastVertex, lastGroup, lastVertex, lastVertex, lastVertex, lastGroup);
+    __m128i beyond = _mm_setzero_si128();
+    int face = 0;
+    for (; face + 2 <= faceCount; face += 2)
+        beyond = _mm_or_si128(
+            beyond, _mm_subs_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 2 * face)), last));
+    if (face < faceCount)
+        beyond = _mm_or_si128(
+            beyond, _mm_subs_epu16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(words + 2 * face)), last));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(beyond, _mm_setzero_si128())) == 0xFFFF;
+}
+
+} // namespace
+
+bool ReadStoredFaces(const uint32_t* words, int stride, int faceCount, int vertexCount, const int32_t* entries,
+                     int entryCount, int groupCount, uint16_t* indices, OXMeshFace* faces)
+{
+    const bool tablePresent = entryCount >= 0;
+    const uint32_t mapped = tablePresent ? static_cast<uint32_t>(entryCount) : 0u;
+    const uint32_t vertices = static_cast<uint32_t>(vertexCount);
+    const uint32_t groups = static_cast<uint32_t>(groupCount);
+    bool outside = false;
+    // A table that maps each entry to itself (one group a material, as a
+    // save writes it) maps as no table does.
+    bool mapMaterials = false;
+    for (int entry = 0; entry < entryCount && !mapMaterials; ++entry)
+        mapMaterials = entries[entry] != entry;
+    // Every corner in range (and every material, when they are not mapped):
+    // the corners are the first six bytes of a face's words, copied as they lie.
+    if (stride == 2 && faceCount > 0 && vertexCount > 0 && groupCount > 0 &&
+        StoredFacesInRange(words, faceCount, vertexCount, groupCount, !mapMaterials)) {
+        static_assert(std::endian::native == std::endian::little, "stored words are little-endian");
+        // Eight bytes, of which a next face's corners overwrite the last two.
+        for (int face = 0; face + 1 < faceCount; ++face)
+            std::memcpy(indices + 3 * face, words + 2 * face, 8);
+        std::memcpy(indices + 3 * (faceCount - 1), words + 2 * (faceCount - 1), 6);
+        for (int face = 0; face < faceCount; ++face) {
+            uint32_t material = words[2 * face + 1] >> 16;
+            if (mapMaterials) {
+                if (material < mapped)
+                    material = static_cast<uint32_t>(entries[material]);
+                if (material >= groups) {
+                    outside = true;
+                    material = 0;
+                }
+            }
+            faces[face].MaterialIndex = static_cast<uint16_t>(material);
+        }
+        return outside;
+    }
+    for (int face = 0; face < faceCount; ++face) {
+        const uint32_t first = words[stride * face];
+        const uint32_t second = words[stride * face + 1];
+        const uint32_t corner0 = first & 0xFFFF;
+        const uint32_t corner1 = first >> 16;
+        const uint32_t corner2 = second & 0xFFFF;
+        outside |= (corner0 >= vertices) | (corner1 >= vertices) | (corner2 >= vertices);
+        indices[3 * face] = static_cast<uint16_t>(corner0 < vertices ? corner0 : 0u);
+        indices[3 * face + 1] = static_cast<uint16_t>(corner1 < vertices ? corner1 : 0u);
+        indices[3 * face + 2] = static_cast<uint16_t>(corner2 < vertices ? corner2 : 0u);
+        uint32_t material = second >> 16;
+        if (material < mapped)
+            material = static_cast<uint32_t>(entries[material]);
+        const bool noGroup = material >= groups;
+        outside |= noGroup;
+        faces[face].MaterialIndex = static_cast<uint16_t>(noGroup ? 0u : material);
+    }
+    return outside;
+}
