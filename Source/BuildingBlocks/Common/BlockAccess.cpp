@@ -50,7 +50,7 @@ bool StoreBytes(OXParameter* parameter, const void* buffer, int size)
     if (!parameter)
         return false;
     if (parameter->GetDataSize() <= size) {
-        parameter->SetValue(buffer, 0);
+        parameter->WriteValue(buffer);
         return false;
     }
     void* data = parameter->GetWriteDataPtr();
@@ -115,7 +115,8 @@ void BlockAccess::SetOutputText(int index, const char* text)
 
 void BlockAccess::Announce(int output)
 {
-    if (OXParameterOut* parameter = m_Behavior.GetOutputParameter(output))
+    OXParameterOut* parameter = m_Behavior.GetOutputParameter(output);
+    if (parameter && parameter->GetDestinationCount() > 0)
         parameter->DataChanged();
 }
 

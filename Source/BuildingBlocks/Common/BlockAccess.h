@@ -151,7 +151,8 @@ public:
     template <class T>
     void SetLocal(int index, const T& value)
     {
-        m_Behavior.SetLocalParameterValue(index, &value, static_cast<int>(sizeof(T)));
+        if (OXParameter* local = m_Behavior.GetLocalParameter(index))
+            local->WriteValue(&value, static_cast<int>(sizeof(T)));
     }
     template <class T>
     void StoreLocal(int index, const T& value)
@@ -162,7 +163,7 @@ public:
     template <class T>
     T Output(int index, T fallback) const
     {
-        ReadOutput(index, &fallback, static_cast<int>(sizeof(T)));
+        ReadParameterAs(m_Behavior.GetOutputParameter(index), fallback);
         return fallback;
     }
     bool ReadOutput(int index, void* buffer, int size) const;
@@ -170,12 +171,18 @@ public:
     template <class T>
     void SetOutput(int index, const T& value)
     {
-        m_Behavior.SetOutputParameterValue(index, &value, static_cast<int>(sizeof(T)));
+        if (OXParameter* output = m_Behavior.GetOutputParameter(index))
+            output->WriteValue(&value, static_cast<int>(sizeof(T)));
     }
     template <class T>
     void StoreOutput(int index, const T& value)
     {
-        StoreOutputBytes(index, &value, static_cast<int>(sizeof(T)));
+        // An output of the value's size takes it whole, the usual case.
+        OXParameter* output = m_Behavior.GetOutputParameter(index);
+        if (output && output->GetDataSize() == static_cast<int>(sizeof(T)))
+            output->WriteValue(&value, static_cast<int>(sizeof(T)));
+        else
+            StoreOutputBytes(index, &value, static_cast<int>(sizeof(T)));
     }
     void SetOutputText(int index, const char* text);
     void SetOutputObject(int index, OXObject* object) { m_Behavior.SetOutputParameterObject(index, object); }

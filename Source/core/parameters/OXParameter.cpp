@@ -32,6 +32,18 @@ void OXNoteParameterTopologyChange()
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ValuesInOwnBlocks = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool ValuesInOwnBlocks = true;
+#else
+constexpr bool ValuesInOwnBlocks = false;
+#endif
+#else
+constexpr bool ValuesInOwnBlocks = false;
+#endif
+
 constexpr uint32_t TypeAndValueIdentifier = 0x40;
 // The copy mode in which parameters of object types also gather their object.
 constexpr int GatherReferencedMode = 5;
@@ -83,8 +95,8 @@ OXParameter::OXParameter(OXContext* context, const char* name, int type) : OXObj
 {
     if (OXParameterManager* manager = ParameterManager())
         TakeType(manager->GetParameterTypeDescription(type));
-    // A read by the type's create callback saw this class, not the final one.
-    m_ReadKind = ReadKind::Unknown;
+    // An access by the type's create callback saw this class, not the final one.
+    m_AccessKind = AccessKind::Unknown;
 }
 
 OXParameter::~OXParameter()
@@ -92,7 +104,7 @@ OXParameter::~OXParameter()
     if (m_HeldAsSource)
         OXNoteParameterTopologyChange();
     DropType();
-    delete[] static_cast<uint8_t*>(m_Buffer);
+    ReleaseBuffer();
 }
 
 OX_CLASSID OXParameter::GetClassID() { return m_ClassID; }
@@ -111,18 +123,29 @@ OX_CLASSID OXParameter::GetParameterClassID() const
     return m_TypeDescription ? m_TypeDescription->ObjectClassId : 0;
 }
 
+void OXParameter::ReleaseBuffer()
+{
+    if (m_Buffer != m_InlineValue)
+        delete[] static_cast<uint8_t*>(m_Buffer);
+    m_Buffer = nullptr;
+    m_Size = 0;
+}
+
 bool OXParameter::ResizeBuffer(int size)
 {
     if (size == m_Size && (m_Buffer || size == 0))
         return true;
-    delete[] static_cast<uint8_t*>(m_Buffer);
-    m_Buffer = nullptr;
-    m_Size = 0;
+    ReleaseBuffer();
     if (size <= 0)
         return true;
-    m_Buffer = new (std::nothrow) uint8_t[size]();
-    if (!m_Buffer)
-        return false;
+    if (size <= InlineValueSize && !ValuesInOwnBlocks) {
+        std::memset(m_InlineValue, 0, sizeof(m_InlineValue));
+        m_Buffer = m_InlineValue;
+    } else {
+        m_Buffer = new (std::nothrow) uint8_t[size]();
+        if (!m_Buffer)
+            return false;
+    }
     m_Size = size;
     return true;
 }
@@ -132,9 +155,7 @@ void OXParameter::TakeType(OXParameterTypeDesc* description)
     m_TypeDescription = description;
     if (!description)
         return;
-    delete[] static_cast<uint8_t*>(m_Buffer);
-    m_Buffer = nullptr;
-    m_Size = 0;
+    ReleaseBuffer();
     ResizeBuffer(description->DefaultSize);
     if (description->CreateFunction)
         description->CreateFunction(this);
@@ -144,9 +165,7 @@ void OXParameter::DropType()
 {
     if (m_TypeDescription && m_TypeDescription->Registered && m_TypeDescription->DeleteFunction)
         m_TypeDescription->DeleteFunction(this);
-    delete[] static_cast<uint8_t*>(m_Buffer);
-    m_Buffer = nullptr;
-    m_Size = 0;
+    ReleaseBuffer();
 }
 
 void OXParameter::SetType(int type)
@@ -187,22 +206,6 @@ void OXParameter::RunOwningOperationOfResult()
         operation->DoOperation();
 }
 
-namespace {
-
-// Most values are one to four words: those sizes copy without a call.
-inline void MoveValue(void* destination, const void* source, int size)
-{
-    switch (size) {
-    case 4: std::memmove(destination, source, 4); break;
-    case 8: std::memmove(destination, source, 8); break;
-    case 12: std::memmove(destination, source, 12); break;
-    case 16: std::memmove(destination, source, 16); break;
-    default: std::memmove(destination, source, static_cast<size_t>(size)); break;
-    }
-}
-
-} // namespace
-
 OXERROR OXParameter::GetValue(void* buffer, int)
 {
     if (!buffer)
@@ -217,11 +220,7 @@ OXERROR OXParameter::SetValue(const void* buffer, int size)
 {
     if (size > 0 && size != m_Size && !ResizeBuffer(size))
         return OXERR_OUTOFMEMORY;
-    if (!m_Buffer || m_Size <= 0)
-        return OXERR_NODATA;
-    if (buffer && buffer != m_Buffer)
-        MoveValue(m_Buffer, buffer, m_Size);
-    return OX_OK;
+    return OverwriteValue(buffer, m_Size);
 }
 
 OXERROR OXParameter::CopyValue(OXParameter* source, int update)
@@ -242,20 +241,25 @@ OXERROR OXParameter::CopyValue(OXParameter* source, int update)
 
 void* OXParameter::GetReadDataPtr(int) { return m_Buffer; }
 
+OXParameter::AccessKind OXParameter::LearnAccessKind()
+{
+    // Only these classes' reads and writes are known; any other class keeps its own.
+    const OX_CLASSID classId = GetClassID();
+    if (classId == m_ClassID)
+        m_AccessKind = AccessKind::Plain;
+    else if (classId == OXParameterLocal::m_ClassID)
+        m_AccessKind = AccessKind::Local;
+    else if (classId == OXParameterOut::m_ClassID)
+        m_AccessKind = AccessKind::Output;
+    else
+        m_AccessKind = AccessKind::Virtual;
+    return m_AccessKind;
+}
+
 void* OXParameter::ReadDataPtrOfOtherKind(int update)
 {
-    if (m_ReadKind == ReadKind::Unknown) {
-        // Only these classes' reads are known; any other class keeps its own.
-        const OX_CLASSID classId = GetClassID();
-        if (classId == m_ClassID || classId == OXParameterLocal::m_ClassID)
-            m_ReadKind = ReadKind::Buffer;
-        else if (classId == OXParameterOut::m_ClassID)
-            m_ReadKind = ReadKind::Output;
-        else
-            m_ReadKind = ReadKind::Virtual;
-        if (m_ReadKind != ReadKind::Virtual)
-            return ReadDataPtr(update);
-    }
+    if (m_AccessKind == AccessKind::Unknown && LearnAccessKind() != AccessKind::Virtual)
+        return ReadDataPtr(update);
     return GetReadDataPtr(update);
 }
 

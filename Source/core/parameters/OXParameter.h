@@ -4,6 +4,7 @@
 // load it.
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "OXObject.h"
 
@@ -90,15 +91,20 @@ public:
     // operation whose result an output is.
     void* ReadDataPtr(int update = 1)
     {
-        if (m_ReadKind == ReadKind::Buffer)
+        if (m_AccessKind == AccessKind::Plain || m_AccessKind == AccessKind::Local)
             return m_Buffer;
-        if (m_ReadKind == ReadKind::Output) {
+        if (m_AccessKind == AccessKind::Output) {
             if (update)
                 RunOwningOperation();
             return m_Buffer;
         }
         return ReadDataPtrOfOtherKind(update);
     }
+    // SetValue(buffer, size) without the virtual call for the classes of
+    // this library when the value keeps its size: the bytes overwritten in
+    // place, a local that is "myself" refused, an output's value pushed on.
+    // Defined in OXParameterOut.h, where an output's destinations are known.
+    inline OXERROR WriteValue(const void* buffer, int size = 0);
     // Set by a cache of resolved sources that holds this parameter: its
     // destruction then makes every such cache resolve again.
     void NoteHeldAsSource() { m_HeldAsSource = true; }
@@ -143,15 +149,47 @@ protected:
     OXStateChunk* StartSaveChunk(OXFile* file, uint32_t flags);
     void FinishSaveChunk(OXStateChunk* chunk, OX_CLASSID classId);
 
-    // How ReadDataPtr reads: learnt from the class at the first read.
-    enum class ReadKind : uint8_t { Unknown, Buffer, Output, Virtual };
+    // How ReadDataPtr and WriteValue reach the value: learnt from the class
+    // at the first access; Virtual for any class they do not know.
+    enum class AccessKind : uint8_t { Unknown, Plain, Local, Output, Virtual };
+    AccessKind LearnAccessKind();
     void* ReadDataPtrOfOtherKind(int update);
+    // OXParameter::SetValue(buffer, 0); bytes is the value's size.
+    OXERROR OverwriteValue(const void* buffer, int bytes)
+    {
+        if (!m_Buffer || m_Size <= 0)
+            return OXERR_NODATA;
+        if (buffer && buffer != m_Buffer)
+            MoveValue(m_Buffer, buffer, bytes);
+        return OX_OK;
+    }
+    // The same for an output, whose destinations take the value on.
+    inline OXERROR OverwriteOutputValue(const void* buffer, int bytes);
+    // Most values are one to four words: those sizes copy without a call.
+    static void MoveValue(void* destination, const void* source, int size)
+    {
+        switch (size) {
+        case 4: std::memmove(destination, source, 4); break;
+        case 8: std::memmove(destination, source, 8); break;
+        case 12: std::memmove(destination, source, 12); break;
+        case 16: std::memmove(destination, source, 16); break;
+        default: std::memmove(destination, source, static_cast<size_t>(size)); break;
+        }
+    }
+
+    // Values up to four words live in the object, beside what reads take, so
+    // a read or a write takes no further line and a parameter no allocation
+    // of its own; the sanitizers' builds give every value a block, to see
+    // writes past its end.
+    static constexpr int InlineValueSize = 16;
+    void ReleaseBuffer();
 
     // What a read takes comes first, beside the object's flags.
     void* m_Buffer = nullptr;
     int m_Size = 0;
-    ReadKind m_ReadKind = ReadKind::Unknown;
+    AccessKind m_AccessKind = AccessKind::Unknown;
     bool m_HeldAsSource = false;
+    alignas(8) uint8_t m_InlineValue[InlineValueSize] = {};
     OXObject* m_Owner = nullptr;
     OXParameterTypeDesc* m_TypeDescription = nullptr;
 };

@@ -99,12 +99,13 @@ protected:
     // the id, looked up, tells whether the pointer still names an object.
     OXObject* LiveOwner() const;
 
-    OXObject* m_Owner = nullptr;
-    OX_ID m_OwnerId = 0;
-    // A parameter, or with OX_PARAMETER_SHARED another input.
+    // A parameter, or with OX_PARAMETER_SHARED another input: first, next
+    // to the flags a read tests.
     OXObject* m_Source = nullptr;
+    OXObject* m_Owner = nullptr;
     OXParameterTypeDesc* m_TypeDescription = nullptr;
     // What a shared input resolved to, and at which topology generation.
     OXParameter* m_ResolvedSource = nullptr;
     uint32_t m_ResolvedGeneration = 0;
+    OX_ID m_OwnerId = 0;
 };

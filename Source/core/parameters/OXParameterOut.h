@@ -50,3 +50,28 @@ protected:
 
     XArray<OXParameter*> m_Destinations;
 };
+
+inline OXERROR OXParameter::OverwriteOutputValue(const void* buffer, int bytes)
+{
+    const OXERROR result = OverwriteValue(buffer, bytes);
+    auto* output = static_cast<OXParameterOut*>(this);
+    if (result == OX_OK && output->GetDestinationCount() > 0)
+        output->DataChanged();
+    return result;
+}
+
+inline OXERROR OXParameter::WriteValue(const void* buffer, int size)
+{
+    if (size > 0 && size != m_Size)
+        return SetValue(buffer, size);
+    AccessKind kind = m_AccessKind;
+    if (kind == AccessKind::Unknown)
+        kind = LearnAccessKind();
+    // A size given is the value's own: a caller's constant copies without a call.
+    const int bytes = size > 0 ? size : m_Size;
+    if (kind == AccessKind::Plain || (kind == AccessKind::Local && !(m_ObjectFlags & OX_PARAMETER_MYSELF)))
+        return OverwriteValue(buffer, bytes);
+    if (kind == AccessKind::Output)
+        return OverwriteOutputValue(buffer, bytes);
+    return SetValue(buffer, size);
+}

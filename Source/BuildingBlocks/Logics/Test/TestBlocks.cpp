@@ -24,6 +24,7 @@
 #include "OXParameterIn.h"
 #include "OXParameterManager.h"
 #include "OXParameterOut.h"
+#include "OXParameterTypeDesc.h"
 #include "OXRenderContext.h"
 #include "SegmentTests.h"
 
@@ -46,8 +47,12 @@ Operand ReadOperand(BlockAccess& block, OXParameterManager& types, int index)
 {
     Operand operand;
     OXParameterIn* input = block.Behavior().GetInputParameter(index);
-    const int type = input ? input->GetType() : -1;
-    if (types.IsDerivedFrom(type, types.ParameterGuidToType(OXTYPE_FLOAT))) {
+    const OXParameterTypeDesc* description = input ? input->GetTypeDescription() : nullptr;
+    const int type = description ? description->TypeIndex : -1;
+    // An input holds only a registered type's description, so a float input
+    // is one without looking its type up.
+    if ((description && description->TypeGuid == OXTYPE_FLOAT) ||
+        types.IsDerivedFrom(type, types.ParameterGuidToType(OXTYPE_FLOAT))) {
         operand.Value = block.Input<float>(index, 0.0f);
     } else if (types.IsDerivedFrom(type, types.ParameterGuidToType(OXTYPE_STRING))) {
         operand.IsText = true;
