@@ -300,6 +300,28 @@ private:
             scratch.resize(std::max(size, 2 * scratch.size()));
     }
 
+    void SetCost(int32_t vertex, int32_t target, float cost)
+    {
+        Record& record = m_Records[static_cast<size_t>(vertex)];
+        record.Target = target;
+        record.Cost = cost;
+    }
+
+    // On the border the cost is the shortest edge, the first of equals.
+    void TakeShortestEdge(int32_t vertex, const int32_t* neighbours, const float* lengths, uint32_t neighbourCount)
+    {
+        int32_t target = -1;
+        float best = 0.0f;
+        for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+            const float cost = lengths[neighbour];
+            if (target < 0 || cost < best) {
+                target = neighbours[neighbour];
+                best = cost;
+            }
+        }
+        SetCost(vertex, target, best);
+    }
+
     // A vertex's cost is its cheapest edge: the edge's length, times on an
     // inner vertex the largest turn from any of its faces to the nearer of
     // the faces the edge lies on (the sides). A vertex is on the border when
@@ -312,8 +334,7 @@ private:
         int32_t target = -1;
         float best = -0.01f;
         if (neighbourCount == 0) {
-            m_Records[static_cast<size_t>(vertex)].Target = target;
-            m_Records[static_cast<size_t>(vertex)].Cost = best;
+            SetCost(vertex, target, best);
             return;
         }
         const size_t faceCount = record.Faces.Size;
@@ -372,15 +393,7 @@ private:
         for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour)
             border = border || sideCount[neighbour] == 1;
         if (border) {
-            for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
-                const float cost = lengths[neighbour];
-                if (target < 0 || cost < best) {
-                    target = neighbours[neighbour];
-                    best = cost;
-                }
-            }
-            m_Records[static_cast<size_t>(vertex)].Target = target;
-            m_Records[static_cast<size_t>(vertex)].Cost = best;
+            TakeShortestEdge(vertex, neighbours, lengths, neighbourCount);
             return;
         }
         // Row r holds the turns from face r to every face, four at a time;
@@ -423,8 +436,7 @@ private:
                 best = cost;
             }
         }
-        m_Records[static_cast<size_t>(vertex)].Target = target;
-        m_Records[static_cast<size_t>(vertex)].Cost = best;
+        SetCost(vertex, target, best);
     }
 
     // One row of turns: from the face to every face, lanes past the last 0.
@@ -487,8 +499,7 @@ private:
                 best = cost;
             }
         }
-        m_Records[static_cast<size_t>(vertex)].Target = target;
-        m_Records[static_cast<size_t>(vertex)].Cost = best;
+        SetCost(vertex, target, best);
     }
 
     // The same for a vertex of at most 4 x Chunks faces and 16 neighbours
@@ -543,15 +554,7 @@ private:
         int32_t target = -1;
         float best = 0.0f;
         if (border) {
-            for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
-                const float cost = lengths[neighbour];
-                if (target < 0 || cost < best) {
-                    target = neighbours[neighbour];
-                    best = cost;
-                }
-            }
-            m_Records[static_cast<size_t>(vertex)].Target = target;
-            m_Records[static_cast<size_t>(vertex)].Cost = best;
+            TakeShortestEdge(vertex, neighbours, lengths, neighbourCount);
             return;
         }
         const __m128 keep = _mm_set1_ps(1.002f);
@@ -608,8 +611,7 @@ private:
                 best = cost;
             }
         }
-        m_Records[static_cast<size_t>(vertex)].Target = target;
-        m_Records[static_cast<size_t>(vertex)].Cost = best;
+        SetCost(vertex, target, best);
     }
 
     // (1.002 - n·m) / 2 for one normal against four, summed as Dot does.
