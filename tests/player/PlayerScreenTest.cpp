@@ -458,7 +458,8 @@ TEST(PlayerWindowedStartTest, OnAScreenWithoutTheWindowsModeTheDefaultsReachTheF
     EXPECT_NE(framed.Output().find("frame 3: "), std::string::npos) << framed.Output();
 
     // Played until closed, the window lies centred and shows the same frame.
-    ProgramRun played(Command(installation, {"--skip-opening"}), output / "played.txt", true,
+    // The frames are counted so that the test sees when the first are drawn.
+    ProgramRun played(Command(installation, {"--skip-opening", "--frames", "100000"}), output / "played.txt", true,
                       screen.Environment(output));
     std::string window;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -472,8 +473,10 @@ TEST(PlayerWindowedStartTest, OnAScreenWithoutTheWindowsModeTheDefaultsReachTheF
     // Once its first frames are drawn the player is held, so that the window
     // keeps the menu while it is measured and captured, however slow the
     // machine: the menu starts its demo after three seconds.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    while (played.Output().find("frame 10: ") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     kill(played.Pid(), SIGSTOP);
+    ASSERT_NE(played.Output().find("frame 10: "), std::string::npos) << played.Output();
     EXPECT_TRUE(screen.Run("xdotool search --onlyvisible --name '^FullScreen Setup$' 2>/dev/null").empty());
     const std::string geometry = screen.Run("xwininfo -id " + window + " 2>/dev/null");
     EXPECT_EQ(FieldOf(geometry, "Absolute upper-left X:"), (1024 - 640) / 2) << geometry;
