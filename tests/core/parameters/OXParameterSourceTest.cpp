@@ -369,7 +369,12 @@ TEST_F(ParameterSourceTest, BehavioursKeepWhatTheirInputsResolveToUntilAChange)
             m_Context->DestroyObject(behavior);
     }
     EXPECT_GT(overflowReads, 1000) << "lists reach past the kept slots";
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer keeps freed blocks from coming back at once.
+    (void)addressesTaken;
+#else
     EXPECT_GT(addressesTaken, 100) << "new inputs take the places of destroyed ones";
+#endif
 }
 
 TEST_F(ParameterSourceTest, ReadsKeepTheirResolutionUntilAChange)
