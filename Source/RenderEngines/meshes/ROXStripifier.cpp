@@ -10,8 +10,6 @@ namespace {
 constexpr int SamplingIterations = 10;
 constexpr uint16_t StripSeparator = 0xFFFF;
 constexpr int InitialBestScore = 1000001;
-// Queue mark of a vertex.
-constexpr uint8_t QueuedDropTest = 1;
 // Marks a triangle with a corner past the vertex count: its corners as kept
 // are not its indices.
 constexpr uint8_t CornerPastCount = 4;
@@ -515,11 +513,17 @@ void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount)
     for (int vertex = 0; vertex < m_VertexCount; ++vertex)
         m_ListStarts[vertex + 1] += m_ListStarts[vertex];
     m_Lists.resize(static_cast<size_t>(m_ListStarts[m_VertexCount]));
+    m_ListAt.resize(3 * static_cast<size_t>(triangleCount));
     for (int triangle = 0; triangle < triangleCount; ++triangle)
         for (int corner = 0; corner < 3; ++corner) {
             const int vertex = indices[3 * triangle + corner];
-            if (vertex < m_VertexCount)
-                m_Lists[static_cast<size_t>(m_ListStarts[vertex]++)] = m_SlotOf[triangle];
+            const int slot = m_SlotOf[triangle];
+            int32_t at = -1;
+            if (vertex < m_VertexCount) {
+                at = m_ListStarts[vertex]++;
+                m_Lists[static_cast<size_t>(at)] = slot << 2 | corner;
+            }
+            m_ListAt[3 * static_cast<size_t>(slot) + corner] = at;
         }
     for (int vertex = m_VertexCount; vertex > 0; --vertex)
         m_ListStarts[vertex] = m_ListStarts[vertex - 1];
@@ -530,8 +534,8 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
 {
     m_Vertices.resize(static_cast<size_t>(m_VertexCount) + 1);
     for (int vertex = 0; vertex < m_VertexCount; ++vertex)
-        m_Vertices[vertex] = {m_ListStarts[vertex], m_ListStarts[vertex + 1], 0, KeptList, 0};
-    m_Vertices[m_VertexCount] = {0, 0, 0, DroppedList, 0};
+        m_Vertices[vertex] = {m_ListStarts[vertex], m_ListStarts[vertex + 1], 0, 0, KeptList, 0};
+    m_Vertices[m_VertexCount] = {0, 0, 0, 0, DroppedList, 0};
     m_Scores.assign(m_Vertices.size(), {0, {0, 0}});
     m_Counts.resize(m_Vertices.size());
     m_Recount.resize(m_Vertices.size());
@@ -595,15 +599,16 @@ void OXStripifier::RemoveCandidate(int triangle)
 
 void OXStripifier::AddHit(int vertex)
 {
-    const VertexState& state = m_Vertices[vertex];
+    VertexState& state = m_Vertices[vertex];
     if (state.List != KeptList)
         return;
     for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
-        const int triangle = m_Lists[entry];
+        const int triangle = m_Lists[entry] >> 2;
         TriangleState& reached = m_Triangles[triangle];
         if (reached.Hits++ == 0) {
             AddCandidate(triangle);
             reached.First = state.Arrival;
+            ++state.FirstAt;
         }
         else if (reached.Hits == 3)
             m_Complete.push_back(triangle);
@@ -615,27 +620,35 @@ void OXStripifier::AddHit(int vertex)
 // scan meets them; the oldest vertex leaving the cache is first at all of its.
 void OXStripifier::RemoveHit(int vertex, bool leaving)
 {
-    const VertexState& state = m_Vertices[vertex];
+    VertexState& state = m_Vertices[vertex];
     if (state.List == DroppedList)
         return;
     for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
-        const int triangle = m_Lists[entry];
+        const int triangle = m_Lists[entry] >> 2;
         TriangleState& reached = m_Triangles[triangle];
         QueueChanged(triangle);
         if (--reached.Hits == 0) {
             RemoveCandidate(triangle);
             reached.First = 0;
         } else if (leaving && reached.First == state.Arrival) {
+            // Another corner is a hit, so one is cached with a list: the
+            // oldest of them is where the scan meets the triangle now.
             uint32_t first = UINT32_MAX;
+            int32_t firstVertex = vertex;
             for (int corner = 0; corner < 3; ++corner) {
                 const int32_t other = reached.Corners[corner];
                 const VertexState& named = m_Vertices[other];
-                if (other != vertex && named.Arrival != 0 && named.List != DroppedList && named.Arrival < first)
+                if (other != vertex && named.Arrival != 0 && named.List != DroppedList && named.Arrival < first) {
                     first = named.Arrival;
+                    firstVertex = other;
+                }
             }
-            reached.First = first == UINT32_MAX ? 0 : first;
+            reached.First = first;
+            ++m_Vertices[firstVertex].FirstAt;
         }
     }
+    if (leaving)
+        state.FirstAt = 0;
 }
 
 // The vertex came into or left the cache as seen with one or two entries out:
@@ -645,7 +658,7 @@ void OXStripifier::ShiftChanged(int vertex)
     QueueRecount(vertex);
     const VertexState& state = m_Vertices[vertex];
     for (int entry = state.ListBegin; entry < state.ListEnd; ++entry)
-        QueueChanged(m_Lists[entry]);
+        QueueChanged(m_Lists[entry] >> 2);
 }
 
 void OXStripifier::Touch(int vertex)
@@ -678,10 +691,8 @@ void OXStripifier::Touch(int vertex)
     m_Fifo[slot < m_CacheSize ? slot : slot - m_CacheSize] = vertex;
     ++m_FifoCount;
     AddHit(vertex);
-    if (!(state.Queued & QueuedDropTest)) {
-        state.Queued |= QueuedDropTest;
-        m_DropTests.push_back(vertex);
-    }
+    if (state.FirstAt == 0)
+        QueueDropTest(vertex);
     // A kept list's triangles were queued by their new hit.
     if (m_KeepsCompletions && full && state.List != KeptList)
         ShiftChanged(vertex);
@@ -707,22 +718,28 @@ void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
         for (int corner = 0; corner < 3; ++corner)
             *m_OutputAt++ = static_cast<uint16_t>(state.Corners[corner]);
     }
-    for (int corner = 0; corner < 3; ++corner) {
-        const int vertex = state.Corners[corner];
-        if (vertex >= m_VertexCount)
-            continue;
-        // A list's order decides nothing: the last entry fills the gap.
-        VertexState& named = m_Vertices[vertex];
-        int32_t* list = m_Lists.data();
-        int entry = named.ListBegin;
-        while (entry < named.ListEnd && list[entry] != triangle)
-            ++entry;
-        if (entry < named.ListEnd)
-            list[entry] = list[--named.ListEnd];
-        if (!(named.Queued & QueuedDropTest)) {
-            named.Queued |= QueuedDropTest;
-            m_DropTests.push_back(vertex);
+    // The scan met the triangle at its first corner: that vertex now meets
+    // one triangle fewer first.
+    if (state.First != 0)
+        for (int corner = 0; corner < 3; ++corner) {
+            const int vertex = state.Corners[corner];
+            VertexState& named = m_Vertices[vertex];
+            if (named.Arrival == state.First) {
+                if (--named.FirstAt == 0)
+                    QueueDropTest(vertex);
+                break;
+            }
         }
+    // A list's order decides nothing: the last entry fills the gap.
+    int32_t* lists = m_Lists.data();
+    int32_t* listAt = m_ListAt.data() + 3 * static_cast<size_t>(triangle);
+    for (int corner = 0; corner < 3; ++corner) {
+        const int32_t at = listAt[corner];
+        if (at < 0)
+            continue;
+        const int32_t last = lists[--m_Vertices[state.Corners[corner]].ListEnd];
+        lists[at] = last;
+        m_ListAt[3 * static_cast<size_t>(last >> 2) + static_cast<size_t>(last & 3)] = at;
     }
     // Corners past the count are never cached.
     if (touchCache)
@@ -736,13 +753,10 @@ void OXStripifier::DropListsMeetingNothingFirst()
 {
     for (int vertex : m_DropTests) {
         VertexState& state = m_Vertices[vertex];
-        state.Queued &= static_cast<uint8_t>(~QueuedDropTest);
+        state.Queued &= static_cast<uint8_t>(~QueuedDropTestMark);
         if (state.Arrival == 0 || state.List != KeptList)
             continue;
-        bool meetsFirst = false;
-        for (int entry = state.ListBegin; entry < state.ListEnd && !meetsFirst; ++entry)
-            meetsFirst = m_Triangles[m_Lists[entry]].First == state.Arrival;
-        if (!meetsFirst) {
+        if (state.FirstAt == 0) {
             state.List = DroppingList;
             m_Scores[vertex].Arrival = UINT32_MAX;
             // The score now counts nothing at the vertex.
@@ -825,7 +839,7 @@ int OXStripifier::CompletedBy(int vertex, int shifted)
     const VertexState& state = m_Vertices[vertex];
     int completed = 0;
     for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
-        const TriangleState& other = m_Triangles[m_Lists[entry]];
+        const TriangleState& other = m_Triangles[m_Lists[entry] >> 2];
         if (other.Hits == 0)
             continue;
         bool allCached = true;
@@ -1051,6 +1065,7 @@ void OXStripifier::Optimize(const XArray<uint16_t>& indices)
     if (!m_ListsBuilt) {
         BuildLists(data, 0);
         PlaceTriangles(data, triangleCount);
+        m_ListAt.assign(3 * static_cast<size_t>(triangleCount), -1);
     } else if (m_ListIndices.size() != indexCount ||
                std::memcmp(m_ListIndices.data(), data, indexCount * sizeof(uint16_t)) != 0) {
         BuildLists(data, triangleCount);

@@ -129,6 +129,8 @@ private:
     static constexpr uint8_t DroppingList = 1;
     static constexpr uint8_t DroppedList = 2;
     static constexpr uint8_t QueuedChanged = 1;
+    // Marks a vertex to test for giving up its list.
+    static constexpr uint8_t QueuedDropTestMark = 1;
     // Marks a vertex whose counts are owed.
     static constexpr uint8_t QueuedRecountMark = 2;
     // Marks a triangle two of whose corners name one vertex.
@@ -161,6 +163,9 @@ private:
         int32_t ListEnd;
         // Order of arrival in the cache, from 1; 0 when not cached.
         uint32_t Arrival;
+        // The triangles the scan meets first here (their First is Arrival):
+        // none, and the list is given up.
+        int32_t FirstAt;
         // KeptList, DroppingList (given up this step: its hits still count)
         // or DroppedList.
         uint8_t List;
@@ -212,6 +217,14 @@ private:
         state.Queued |= QueuedChanged;
         m_Changed[static_cast<size_t>(m_ChangedCount++)] = triangle;
     }
+    void QueueDropTest(int32_t vertex)
+    {
+        VertexState& state = m_Vertices[vertex];
+        if (state.Queued & QueuedDropTestMark)
+            return;
+        state.Queued |= QueuedDropTestMark;
+        m_DropTests.push_back(vertex);
+    }
     void QueueRecount(int32_t vertex)
     {
         VertexState& state = m_Vertices[vertex];
@@ -244,7 +257,8 @@ private:
     }
 
     // The list BuildVertexTriangles was given, its per-vertex triangle lists
-    // and, from each vertex's ListBegin, the triangles naming it.
+    // and, from each vertex's ListBegin, the triangles naming it (slot << 2 |
+    // corner); m_ListAt holds each slot's corners' places in them, -1 for none.
     std::vector<uint16_t> m_ListIndices;
     std::vector<int32_t> m_ListStarts;
     // Each triangle's slot in m_Triangles, and the triangle in each slot.
@@ -252,6 +266,7 @@ private:
     std::vector<int32_t> m_Originals;
     std::vector<int32_t> m_Placement;
     std::vector<int32_t> m_Lists;
+    std::vector<int32_t> m_ListAt;
     std::vector<TriangleState> m_Triangles;
     // One more than the vertex count: the last stands for corners past it.
     std::vector<VertexState> m_Vertices;
