@@ -560,6 +560,8 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
         state.View = 0;
         state.Candidate = -1;
     }
+    const int originalBits = std::bit_width(static_cast<uint32_t>(triangleCount));
+    m_RankShift = originalBits + std::bit_width(static_cast<uint32_t>(m_CacheSize)) <= 32 ? originalBits : -1;
     m_Fifo.assign(static_cast<size_t>(m_CacheSize), 0);
     m_FifoHead = 0;
     m_FifoCount = 0;
@@ -567,11 +569,14 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
     m_FirstUnemitted = 0;
     m_KeepsCompletions = false;
     m_CompletionsStale = false;
-    m_Candidates.clear();
-    m_Complete.clear();
+    // Room for every triangle and one more: entries are written before the
+    // count says whether they are taken.
+    m_Candidates.resize(static_cast<size_t>(triangleCount) + 1);
+    m_CandidateCount = 0;
+    m_CompleteCount = 0;
     m_DropTests.clear();
     m_Dropping.clear();
-    m_Changed.resize(static_cast<size_t>(triangleCount));
+    m_Changed.resize(static_cast<size_t>(triangleCount) + 1);
     m_ChangedCount = 0;
     for (int shifted = 0; shifted < 3; ++shifted)
         if (m_CompletedStamp[shifted].size() < m_Vertices.size()) {
@@ -583,17 +588,16 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
 
 void OXStripifier::AddCandidate(int triangle)
 {
-    m_Triangles[triangle].Candidate = static_cast<int32_t>(m_Candidates.size());
-    m_Candidates.push_back(triangle);
+    m_Triangles[triangle].Candidate = m_CandidateCount;
+    m_Candidates[static_cast<size_t>(m_CandidateCount++)] = triangle;
 }
 
 void OXStripifier::RemoveCandidate(int triangle)
 {
     TriangleState& state = m_Triangles[triangle];
-    const int last = m_Candidates.back();
+    const int last = m_Candidates[static_cast<size_t>(--m_CandidateCount)];
     m_Candidates[static_cast<size_t>(state.Candidate)] = last;
     m_Triangles[last].Candidate = state.Candidate;
-    m_Candidates.pop_back();
     state.Candidate = -1;
 }
 
@@ -602,18 +606,43 @@ void OXStripifier::AddHit(int vertex)
     VertexState& state = m_Vertices[vertex];
     if (state.List != KeptList)
         return;
+    // Taken without branches: each triangle is written at the end of the
+    // candidates, the complete ones and the changed ones, and the counts
+    // say whether it stays.
+    const size_t listSize = static_cast<size_t>(state.ListEnd - state.ListBegin);
+    if (m_CompleteCount + listSize >= m_Complete.size()) [[unlikely]]
+        m_Complete.resize(2 * (m_CompleteCount + listSize) + 1);
+    int32_t* complete = m_Complete.data() + m_CompleteCount;
+    int32_t* candidates = m_Candidates.data();
+    int32_t* changed = m_Changed.data();
+    int32_t candidateCount = m_CandidateCount;
+    int32_t changedCount = m_ChangedCount;
+    int32_t firstAt = state.FirstAt;
+    const uint32_t arrival = state.Arrival;
+    const uint8_t queue = m_KeepsCompletions ? QueuedChanged : 0;
     for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
         const int triangle = m_Lists[entry] >> 2;
         TriangleState& reached = m_Triangles[triangle];
-        if (reached.Hits++ == 0) {
-            AddCandidate(triangle);
-            reached.First = state.Arrival;
-            ++state.FirstAt;
-        }
-        else if (reached.Hits == 3)
-            m_Complete.push_back(triangle);
-        QueueChanged(triangle);
+        const unsigned hits = reached.Hits;
+        reached.Hits = static_cast<uint8_t>(hits + 1);
+        // All ones when the triangle is reached now.
+        const int32_t reachedNow = -static_cast<int32_t>(hits == 0);
+        candidates[candidateCount] = triangle;
+        reached.Candidate += (candidateCount - reached.Candidate) & reachedNow;
+        reached.First += (arrival - reached.First) & static_cast<uint32_t>(reachedNow);
+        candidateCount -= reachedNow;
+        firstAt -= reachedNow;
+        *complete = triangle;
+        complete += hits == 2 ? 1 : 0;
+        const uint8_t queued = queue & static_cast<uint8_t>(~reached.Queued);
+        changed[changedCount] = triangle;
+        changedCount += queued;
+        reached.Queued |= queued;
     }
+    m_CandidateCount = candidateCount;
+    m_ChangedCount = changedCount;
+    state.FirstAt = firstAt;
+    m_CompleteCount = static_cast<size_t>(complete - m_Complete.data());
 }
 
 // A list given up is first at none of its triangles, so they keep where the
@@ -781,16 +810,17 @@ void OXStripifier::FinishDroppedLists()
 // them, without touching the cache.
 bool OXStripifier::EmitCompleteTriangles(const uint16_t* indices)
 {
-    if (m_Complete.empty())
+    if (m_CompleteCount == 0)
         return false;
     std::vector<uint64_t>& order = m_CompleteOrder;
     order.clear();
-    for (int triangle : m_Complete) {
+    for (size_t complete = 0; complete < m_CompleteCount; ++complete) {
+        const int triangle = m_Complete[complete];
         const TriangleState& state = m_Triangles[triangle];
         if (!state.Emitted && state.Hits == 3)
             order.push_back(static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original));
     }
-    m_Complete.clear();
+    m_CompleteCount = 0;
     if (order.empty())
         return false;
     if (order.size() > 1) {
@@ -924,8 +954,8 @@ void OXStripifier::UpdateCompletions()
         // The cache just filled: from here on a candidate's shift depends on
         // its hits alone.
         m_CompletionsStale = false;
-        for (int triangle : m_Candidates)
-            QueueChanged(triangle);
+        for (int candidate = 0; candidate < m_CandidateCount; ++candidate)
+            QueueChanged(m_Candidates[static_cast<size_t>(candidate)]);
     }
     const uint32_t thresholds[2] = {ShiftedThreshold(1), ShiftedThreshold(2)};
     // For three distinct corners, by which of them are cached: the corners
@@ -995,11 +1025,13 @@ void OXStripifier::UpdateCompletions()
 // cached as seen with those entries out.
 int OXStripifier::BestKeptCandidate(const uint32_t thresholds[2]) const
 {
+    // Score, then where the scan meets the triangle, in one key: which
+    // candidate wins changes at random, so the choice takes no branch.
     int bestTriangle = -1;
-    int bestScore = InitialBestScore;
-    uint64_t bestKey = 0;
+    unsigned __int128 bestKey = ~static_cast<unsigned __int128>(0);
     const VertexCount* counts = m_Counts.data();
-    for (int triangle : m_Candidates) {
+    for (int candidate = 0; candidate < m_CandidateCount; ++candidate) {
+        const int triangle = m_Candidates[static_cast<size_t>(candidate)];
         const TriangleState& state = m_Triangles[triangle];
         int score;
         if (state.Queued & (CornersRepeat | CornerPastCount)) [[unlikely]] {
@@ -1009,12 +1041,11 @@ int OXStripifier::BestKeptCandidate(const uint32_t thresholds[2]) const
             score = state.Base - counts[state.Corners[0]].At[view] - counts[state.Corners[1]].At[view] -
                     counts[state.Corners[2]].At[view];
         }
-        const uint64_t key = static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original);
-        if (score < bestScore || (score == bestScore && key < bestKey)) {
-            bestTriangle = triangle;
-            bestScore = score;
-            bestKey = key;
-        }
+        const unsigned __int128 key = static_cast<unsigned __int128>(static_cast<uint32_t>(score) ^ 0x80000000u) << 64 |
+                                      (static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original));
+        const bool better = key < bestKey;
+        bestKey = better ? key : bestKey;
+        bestTriangle = better ? triangle : bestTriangle;
     }
     return bestTriangle;
 }
@@ -1036,7 +1067,8 @@ int OXStripifier::BestCandidate()
     int bestScore = InitialBestScore;
     uint32_t bestArrival = 0;
     int bestOriginal = 0;
-    for (int triangle : m_Candidates) {
+    for (int candidate = 0; candidate < m_CandidateCount; ++candidate) {
+        const int triangle = m_Candidates[static_cast<size_t>(candidate)];
         const TriangleState& state = m_Triangles[triangle];
         const int misses = 3 - state.Hits;
         const int score = m_KeepsCompletions
@@ -1081,7 +1113,7 @@ void OXStripifier::Optimize(const XArray<uint16_t>& indices)
         DropListsMeetingNothingFirst();
         if (EmitCompleteTriangles(data))
             continue;
-        const int chosen = m_Candidates.empty() ? -1 : BestCandidate();
+        const int chosen = m_CandidateCount == 0 ? -1 : BestCandidate();
         FinishDroppedLists();
         if (chosen >= 0) {
             Emit(chosen, true, data);

@@ -128,6 +128,7 @@ private:
     static constexpr uint8_t KeptList = 0;
     static constexpr uint8_t DroppingList = 1;
     static constexpr uint8_t DroppedList = 2;
+    // 1: the queues add it to their counts.
     static constexpr uint8_t QueuedChanged = 1;
     // Marks a vertex to test for giving up its list.
     static constexpr uint8_t QueuedDropTestMark = 1;
@@ -211,11 +212,14 @@ private:
     void QueueChanged(int triangle)
     {
         TriangleState& state = m_Triangles[triangle];
-        // Unreached and completing nothing: no count to change.
-        if (!m_KeepsCompletions || (state.Hits == 0 && state.Completes == 0) || (state.Queued & QueuedChanged))
-            return;
-        state.Queued |= QueuedChanged;
-        m_Changed[static_cast<size_t>(m_ChangedCount++)] = triangle;
+        // Unreached and completing nothing: no count to change. Written
+        // first and kept by the count, without a branch.
+        const uint8_t queued = m_KeepsCompletions && (state.Hits | state.Completes) != 0 && !(state.Queued & QueuedChanged)
+                                   ? QueuedChanged
+                                   : 0;
+        m_Changed[static_cast<size_t>(m_ChangedCount)] = triangle;
+        m_ChangedCount += queued;
+        state.Queued |= queued;
     }
     void QueueDropTest(int32_t vertex)
     {
@@ -284,9 +288,15 @@ private:
     bool m_KeepsCompletions = false;
     bool m_CompletionsStale = false;
     std::vector<int32_t> m_Candidates;
+    int32_t m_CandidateCount = 0;
+    // Once the cache is full, a candidate's rank among equal scores is its
+    // first corner's place in the cache above its original place shifted by
+    // this; -1 when the two take more than 32 bits.
+    int32_t m_RankShift = -1;
     // Triangles that reached three hits; vertices to test for giving up their
     // list; vertices giving it up this step.
     std::vector<int32_t> m_Complete;
+    size_t m_CompleteCount = 0;
     std::vector<uint64_t> m_CompleteOrder;
     std::vector<int32_t> m_DropTests;
     std::vector<int32_t> m_Dropping;
