@@ -574,7 +574,9 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
     m_Candidates.resize(static_cast<size_t>(triangleCount) + 1);
     m_CandidateCount = 0;
     m_CompleteCount = 0;
-    m_DropTests.clear();
+    // Each vertex once, and room for one more.
+    m_DropTests.resize(static_cast<size_t>(m_VertexCount) + 2);
+    m_DropTestCount = 0;
     m_Dropping.clear();
     m_Changed.resize(static_cast<size_t>(triangleCount) + 1);
     m_ChangedCount = 0;
@@ -720,8 +722,7 @@ void OXStripifier::Touch(int vertex)
     m_Fifo[slot < m_CacheSize ? slot : slot - m_CacheSize] = vertex;
     ++m_FifoCount;
     AddHit(vertex);
-    if (state.FirstAt == 0)
-        QueueDropTest(vertex);
+    QueueDropTest(vertex, state.FirstAt == 0);
     // A kept list's triangles were queued by their new hit.
     if (m_KeepsCompletions && full && state.List != KeptList)
         ShiftChanged(vertex);
@@ -749,16 +750,13 @@ void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
     }
     // The scan met the triangle at its first corner: that vertex now meets
     // one triangle fewer first.
-    if (state.First != 0)
-        for (int corner = 0; corner < 3; ++corner) {
-            const int vertex = state.Corners[corner];
-            VertexState& named = m_Vertices[vertex];
-            if (named.Arrival == state.First) {
-                if (--named.FirstAt == 0)
-                    QueueDropTest(vertex);
-                break;
-            }
-        }
+    if (state.First != 0) {
+        const int32_t* named = state.Corners;
+        const int32_t vertex = m_Vertices[named[0]].Arrival == state.First   ? named[0]
+                               : m_Vertices[named[1]].Arrival == state.First ? named[1]
+                                                                             : named[2];
+        QueueDropTest(vertex, --m_Vertices[vertex].FirstAt == 0);
+    }
     // A list's order decides nothing: the last entry fills the gap.
     int32_t* lists = m_Lists.data();
     int32_t* listAt = m_ListAt.data() + 3 * static_cast<size_t>(triangle);
@@ -780,7 +778,8 @@ void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
 // gives up its list; the scan of this step still counts its hits.
 void OXStripifier::DropListsMeetingNothingFirst()
 {
-    for (int vertex : m_DropTests) {
+    for (int test = 0; test < m_DropTestCount; ++test) {
+        const int vertex = m_DropTests[static_cast<size_t>(test)];
         VertexState& state = m_Vertices[vertex];
         state.Queued &= static_cast<uint8_t>(~QueuedDropTestMark);
         if (state.Arrival == 0 || state.List != KeptList)
@@ -794,7 +793,7 @@ void OXStripifier::DropListsMeetingNothingFirst()
             m_Dropping.push_back(vertex);
         }
     }
-    m_DropTests.clear();
+    m_DropTestCount = 0;
 }
 
 void OXStripifier::FinishDroppedLists()

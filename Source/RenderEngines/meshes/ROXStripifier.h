@@ -130,7 +130,8 @@ private:
     static constexpr uint8_t DroppedList = 2;
     // 1: the queues add it to their counts.
     static constexpr uint8_t QueuedChanged = 1;
-    // Marks a vertex to test for giving up its list.
+    // Marks a vertex to test for giving up its list; 1: the queue adds it to
+    // its count.
     static constexpr uint8_t QueuedDropTestMark = 1;
     // Marks a vertex whose counts are owed.
     static constexpr uint8_t QueuedRecountMark = 2;
@@ -221,13 +222,14 @@ private:
         m_ChangedCount += queued;
         state.Queued |= queued;
     }
-    void QueueDropTest(int32_t vertex)
+    // Queues the vertex when `queue`, once, without a branch.
+    void QueueDropTest(int32_t vertex, bool queue)
     {
         VertexState& state = m_Vertices[vertex];
-        if (state.Queued & QueuedDropTestMark)
-            return;
-        state.Queued |= QueuedDropTestMark;
-        m_DropTests.push_back(vertex);
+        const uint8_t queued = static_cast<uint8_t>(queue) & static_cast<uint8_t>(~state.Queued);
+        m_DropTests[static_cast<size_t>(m_DropTestCount)] = vertex;
+        m_DropTestCount += queued;
+        state.Queued |= queued;
     }
     void QueueRecount(int32_t vertex)
     {
@@ -299,6 +301,7 @@ private:
     size_t m_CompleteCount = 0;
     std::vector<uint64_t> m_CompleteOrder;
     std::vector<int32_t> m_DropTests;
+    int32_t m_DropTestCount = 0;
     std::vector<int32_t> m_Dropping;
     // Triangles whose corners or hits changed since the counts were kept
     // (each once, so the room is the triangle count).
