@@ -473,64 +473,75 @@ void OXStripifier::BuildVertexTriangles(const XArray<uint16_t>& indices)
 {
     const int triangleCount = std::min(m_TriangleCount, indices.Size() / 3);
     m_ListIndices.assign(indices.Begin(), indices.Begin() + 3 * triangleCount);
-    BuildLists(m_ListIndices.data(), triangleCount);
+    BuildLists(m_ListIndices.data(), triangleCount, true);
     m_ListsBuilt = true;
 }
 
 // Triangles are kept in the order of their lowest corner, so that those near
 // each other in the mesh lie near each other in memory; ties and everything
-// the order decides go by the list's own order.
-void OXStripifier::PlaceTriangles(const uint16_t* indices, int triangleCount)
+// the order decides go by the list's own order. Their states start here: a
+// run always follows the placement of its own list. With `listed`, each
+// vertex's triangles follow in the list's order, a triangle once per corner
+// naming the vertex; corners past the vertex count are in no list.
+void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount, bool listed)
 {
-    std::vector<int32_t>& starts = m_Placement;
-    starts.assign(static_cast<size_t>(m_VertexCount) + 2, 0);
+    const size_t vertexCount = static_cast<size_t>(m_VertexCount);
+    std::vector<int32_t>& placement = m_Placement;
+    placement.assign(vertexCount + 2, 0);
+    m_ListStarts.assign(vertexCount + 1, 0);
     m_SlotOf.resize(static_cast<size_t>(triangleCount));
     for (int triangle = 0; triangle < triangleCount; ++triangle) {
         const uint16_t* corners = indices + 3 * triangle;
         const int lowest = std::min<int>(std::min<int>(corners[0], corners[1]), std::min<int>(corners[2], m_VertexCount));
         m_SlotOf[triangle] = lowest;
-        ++starts[lowest + 1];
+        ++placement[static_cast<size_t>(lowest) + 1];
+        if (listed)
+            for (int corner = 0; corner < 3; ++corner)
+                if (corners[corner] < m_VertexCount)
+                    ++m_ListStarts[static_cast<size_t>(corners[corner]) + 1];
     }
-    for (int key = 0; key <= m_VertexCount; ++key)
-        starts[key + 1] += starts[key];
-    m_Originals.resize(static_cast<size_t>(triangleCount));
-    for (int triangle = 0; triangle < triangleCount; ++triangle) {
-        const int slot = starts[m_SlotOf[triangle]]++;
-        m_SlotOf[triangle] = slot;
-        m_Originals[slot] = triangle;
-    }
-}
-
-// Each vertex's triangles in the list's order, a triangle once per corner
-// naming the vertex; corners past the vertex count are in no list.
-void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount)
-{
-    PlaceTriangles(indices, triangleCount);
-    m_ListStarts.assign(static_cast<size_t>(m_VertexCount) + 1, 0);
-    for (int index = 0; index < 3 * triangleCount; ++index)
-        if (indices[index] < m_VertexCount)
-            ++m_ListStarts[indices[index] + 1];
-    for (int vertex = 0; vertex < m_VertexCount; ++vertex)
+    for (size_t key = 0; key <= vertexCount; ++key)
+        placement[key + 1] += placement[key];
+    for (size_t vertex = 0; vertex < vertexCount; ++vertex)
         m_ListStarts[vertex + 1] += m_ListStarts[vertex];
-    m_Lists.resize(static_cast<size_t>(m_ListStarts[m_VertexCount]));
+    m_Lists.resize(static_cast<size_t>(m_ListStarts[vertexCount]));
     m_ListAt.resize(3 * static_cast<size_t>(triangleCount));
-    for (int triangle = 0; triangle < triangleCount; ++triangle)
+    m_Triangles.resize(static_cast<size_t>(triangleCount));
+    for (int triangle = 0; triangle < triangleCount; ++triangle) {
+        const int slot = placement[static_cast<size_t>(m_SlotOf[triangle])]++;
+        m_SlotOf[triangle] = slot;
+        const uint16_t* indexed = indices + 3 * triangle;
+        TriangleState& state = m_Triangles[static_cast<size_t>(slot)];
+        int32_t* corners = state.Corners;
+        for (int corner = 0; corner < 3; ++corner)
+            corners[corner] = std::min<int32_t>(indexed[corner], m_VertexCount);
+        state.Hits = 0;
+        state.Emitted = 0;
+        state.Completes = 0;
+        state.Queued = corners[0] == corners[1] || corners[0] == corners[2] || corners[1] == corners[2] ? CornersRepeat : 0;
+        if (std::max(std::max(corners[0], corners[1]), corners[2]) >= m_VertexCount)
+            state.Queued |= CornerPastCount;
+        state.Original = triangle;
+        state.First = 0;
+        state.Candidate = -1;
+        state.Base = 0;
+        state.View = 0;
+        int32_t* listAt = m_ListAt.data() + 3 * static_cast<size_t>(slot);
         for (int corner = 0; corner < 3; ++corner) {
-            const int vertex = indices[3 * triangle + corner];
-            const int slot = m_SlotOf[triangle];
             int32_t at = -1;
-            if (vertex < m_VertexCount) {
-                at = m_ListStarts[vertex]++;
+            if (listed && corners[corner] < m_VertexCount) {
+                at = m_ListStarts[static_cast<size_t>(corners[corner])]++;
                 m_Lists[static_cast<size_t>(at)] = slot << 2 | corner;
             }
-            m_ListAt[3 * static_cast<size_t>(slot) + corner] = at;
+            listAt[corner] = at;
         }
-    for (int vertex = m_VertexCount; vertex > 0; --vertex)
+    }
+    for (size_t vertex = vertexCount; vertex > 0; --vertex)
         m_ListStarts[vertex] = m_ListStarts[vertex - 1];
     m_ListStarts[0] = 0;
 }
 
-void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
+void OXStripifier::ResetState(int triangleCount)
 {
     m_Vertices.resize(static_cast<size_t>(m_VertexCount) + 1);
     for (int vertex = 0; vertex < m_VertexCount; ++vertex)
@@ -541,27 +552,6 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
     m_Recount.resize(m_Vertices.size());
     m_RecountCount = 0;
     m_Scores[m_VertexCount].Arrival = UINT32_MAX;
-    m_Triangles.resize(static_cast<size_t>(triangleCount));
-    for (int triangle = 0; triangle < triangleCount; ++triangle) {
-        TriangleState& state = m_Triangles[triangle];
-        const int original = m_Originals[triangle];
-        for (int corner = 0; corner < 3; ++corner)
-            state.Corners[corner] = std::min<int32_t>(indices[3 * original + corner], m_VertexCount);
-        state.Hits = 0;
-        state.Emitted = 0;
-        state.Completes = 0;
-        const int32_t* corners = state.Corners;
-        state.Queued = corners[0] == corners[1] || corners[0] == corners[2] || corners[1] == corners[2] ? CornersRepeat : 0;
-        if (std::max(std::max(corners[0], corners[1]), corners[2]) >= m_VertexCount)
-            state.Queued |= CornerPastCount;
-        state.Original = original;
-        state.First = 0;
-        state.Base = 0;
-        state.View = 0;
-        state.Candidate = -1;
-    }
-    const int originalBits = std::bit_width(static_cast<uint32_t>(triangleCount));
-    m_RankShift = originalBits + std::bit_width(static_cast<uint32_t>(m_CacheSize)) <= 32 ? originalBits : -1;
     m_Fifo.assign(static_cast<size_t>(m_CacheSize), 0);
     m_FifoHead = 0;
     m_FifoCount = 0;
@@ -1094,14 +1084,12 @@ void OXStripifier::Optimize(const XArray<uint16_t>& indices)
     const uint16_t* data = indices.Begin();
     const size_t indexCount = 3 * static_cast<size_t>(triangleCount);
     if (!m_ListsBuilt) {
-        BuildLists(data, 0);
-        PlaceTriangles(data, triangleCount);
-        m_ListAt.assign(3 * static_cast<size_t>(triangleCount), -1);
+        BuildLists(data, triangleCount, false);
     } else if (m_ListIndices.size() != indexCount ||
                std::memcmp(m_ListIndices.data(), data, indexCount * sizeof(uint16_t)) != 0) {
-        BuildLists(data, triangleCount);
+        BuildLists(data, triangleCount, true);
     }
-    ResetState(data, triangleCount);
+    ResetState(triangleCount);
     // A run emits each triangle once at most; after an Optimize of a
     // shorter list it goes on until the count is reached, and may pass it.
     const int written = m_Output.Size();

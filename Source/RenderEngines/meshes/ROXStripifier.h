@@ -190,9 +190,8 @@ private:
         int32_t At[2];
     };
 
-    void PlaceTriangles(const uint16_t* indices, int triangleCount);
-    void BuildLists(const uint16_t* indices, int triangleCount);
-    void ResetState(const uint16_t* indices, int triangleCount);
+    void BuildLists(const uint16_t* indices, int triangleCount, bool listed);
+    void ResetState(int triangleCount);
     void Touch(int vertex);
     void Emit(int triangle, bool touchCache, const uint16_t* indices);
     void AddHit(int vertex);
@@ -269,7 +268,6 @@ private:
     std::vector<int32_t> m_ListStarts;
     // Each triangle's slot in m_Triangles, and the triangle in each slot.
     std::vector<int32_t> m_SlotOf;
-    std::vector<int32_t> m_Originals;
     std::vector<int32_t> m_Placement;
     std::vector<int32_t> m_Lists;
     std::vector<int32_t> m_ListAt;
@@ -291,10 +289,6 @@ private:
     bool m_CompletionsStale = false;
     std::vector<int32_t> m_Candidates;
     int32_t m_CandidateCount = 0;
-    // Once the cache is full, a candidate's rank among equal scores is its
-    // first corner's place in the cache above its original place shifted by
-    // this; -1 when the two take more than 32 bits.
-    int32_t m_RankShift = -1;
     // Triangles that reached three hits; vertices to test for giving up their
     // list; vertices giving it up this step.
     std::vector<int32_t> m_Complete;
