@@ -682,6 +682,27 @@ void OXStripifier::ShiftChanged(int vertex)
         QueueChanged(m_Lists[entry] >> 2);
 }
 
+// The vertex left the cache as seen with one (bits 0x07) or two (0x38)
+// entries out. Its triangles completing nothing in that view complete
+// nothing there still, and their own part of the counts is none: only the
+// others change.
+void OXStripifier::ShiftedOut(int vertex, unsigned viewBits)
+{
+    QueueRecount(vertex);
+    const VertexState& state = m_Vertices[vertex];
+    int32_t* changed = m_Changed.data();
+    int32_t changedCount = m_ChangedCount;
+    for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
+        const int triangle = m_Lists[entry] >> 2;
+        TriangleState& reached = m_Triangles[triangle];
+        const uint8_t queued = (reached.Completes & viewBits) != 0 ? QueuedChanged & ~reached.Queued : 0;
+        changed[changedCount] = triangle;
+        changedCount += queued;
+        reached.Queued |= queued;
+    }
+    m_ChangedCount = changedCount;
+}
+
 void OXStripifier::Touch(int vertex)
 {
     if (vertex < 0 || vertex >= m_VertexCount || m_Vertices[vertex].Arrival != 0)
@@ -691,9 +712,9 @@ void OXStripifier::Touch(int vertex)
         const int oldest = m_Fifo[m_FifoHead];
         if (m_KeepsCompletions) {
             if (m_CacheSize > 1)
-                ShiftChanged(FifoEntry(1));
+                ShiftedOut(FifoEntry(1), 0x07u);
             if (m_CacheSize > 2)
-                ShiftChanged(FifoEntry(2));
+                ShiftedOut(FifoEntry(2), 0x38u);
             QueueRecount(oldest);
             QueueRecount(vertex);
         }
@@ -725,7 +746,10 @@ void OXStripifier::Touch(int vertex)
 void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
 {
     TriangleState& state = m_Triangles[triangle];
-    QueueChanged(triangle);
+    // Its counts change only where it completes something; its hits and
+    // scores are read no more.
+    if (state.Completes != 0)
+        QueueChanged(triangle);
     state.Emitted = 1;
     ++m_EmittedCount;
     if (state.Candidate >= 0)

@@ -199,6 +199,7 @@ private:
     void AddCandidate(int triangle);
     void RemoveCandidate(int triangle);
     void ShiftChanged(int vertex);
+    void ShiftedOut(int vertex, unsigned viewBits);
     void DropListsMeetingNothingFirst();
     void FinishDroppedLists();
     bool EmitCompleteTriangles(const uint16_t* indices);
