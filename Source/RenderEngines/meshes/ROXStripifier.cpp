@@ -486,59 +486,67 @@ void OXStripifier::BuildVertexTriangles(const XArray<uint16_t>& indices)
 void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount, bool listed)
 {
     const size_t vertexCount = static_cast<size_t>(m_VertexCount);
+    const uint32_t named = static_cast<uint32_t>(m_VertexCount);
     std::vector<int32_t>& placement = m_Placement;
     placement.assign(vertexCount + 2, 0);
-    m_ListStarts.assign(vertexCount + 1, 0);
+    m_ListStarts.assign(vertexCount + 2, 0);
     m_SlotOf.resize(static_cast<size_t>(triangleCount));
+    int32_t* starts = m_ListStarts.data();
     for (int triangle = 0; triangle < triangleCount; ++triangle) {
         const uint16_t* corners = indices + 3 * triangle;
-        const int lowest = std::min<int>(std::min<int>(corners[0], corners[1]), std::min<int>(corners[2], m_VertexCount));
-        m_SlotOf[triangle] = lowest;
-        ++placement[static_cast<size_t>(lowest) + 1];
-        if (listed)
-            for (int corner = 0; corner < 3; ++corner)
-                if (corners[corner] < m_VertexCount)
-                    ++m_ListStarts[static_cast<size_t>(corners[corner]) + 1];
+        const uint32_t first = corners[0], second = corners[1], third = corners[2];
+        const uint32_t lowest = std::min(std::min(first, second), std::min(third, named));
+        m_SlotOf[triangle] = static_cast<int32_t>(lowest);
+        ++placement[lowest + 1];
+        // Corners past the count land in the spare entry past the last list.
+        if (listed) {
+            ++starts[std::min(first, named) + 1];
+            ++starts[std::min(second, named) + 1];
+            ++starts[std::min(third, named) + 1];
+        }
     }
     for (size_t key = 0; key <= vertexCount; ++key)
         placement[key + 1] += placement[key];
     for (size_t vertex = 0; vertex < vertexCount; ++vertex)
-        m_ListStarts[vertex + 1] += m_ListStarts[vertex];
-    m_Lists.resize(static_cast<size_t>(m_ListStarts[vertexCount]));
+        starts[vertex + 1] += starts[vertex];
+    m_Lists.resize(static_cast<size_t>(starts[vertexCount]));
     m_ListAt.resize(3 * static_cast<size_t>(triangleCount));
     m_Triangles.resize(static_cast<size_t>(triangleCount));
     for (int triangle = 0; triangle < triangleCount; ++triangle) {
         const int slot = placement[static_cast<size_t>(m_SlotOf[triangle])]++;
         m_SlotOf[triangle] = slot;
         const uint16_t* indexed = indices + 3 * triangle;
-        TriangleState& state = m_Triangles[static_cast<size_t>(slot)];
-        int32_t* corners = state.Corners;
-        for (int corner = 0; corner < 3; ++corner)
-            corners[corner] = std::min<int32_t>(indexed[corner], m_VertexCount);
-        state.Hits = 0;
-        state.Emitted = 0;
-        state.Completes = 0;
-        state.Queued = corners[0] == corners[1] || corners[0] == corners[2] || corners[1] == corners[2] ? CornersRepeat : 0;
-        if (std::max(std::max(corners[0], corners[1]), corners[2]) >= m_VertexCount)
-            state.Queued |= CornerPastCount;
-        state.Original = triangle;
-        state.First = 0;
-        state.Candidate = -1;
-        state.Base = 0;
-        state.View = 0;
+        const int32_t first = std::min<int32_t>(indexed[0], m_VertexCount);
+        const int32_t second = std::min<int32_t>(indexed[1], m_VertexCount);
+        const int32_t third = std::min<int32_t>(indexed[2], m_VertexCount);
+        const bool pastCount = std::max(std::max(first, second), third) >= m_VertexCount;
+        uint8_t marks = first == second || first == third || second == third ? CornersRepeat : 0;
+        marks |= pastCount ? CornerPastCount : 0;
+        m_Triangles[static_cast<size_t>(slot)] = {{first, second, third}, 0, 0, 0, marks, triangle, 0, -1, 0, 0};
         int32_t* listAt = m_ListAt.data() + 3 * static_cast<size_t>(slot);
-        for (int corner = 0; corner < 3; ++corner) {
-            int32_t at = -1;
-            if (listed && corners[corner] < m_VertexCount) {
-                at = m_ListStarts[static_cast<size_t>(corners[corner])]++;
-                m_Lists[static_cast<size_t>(at)] = slot << 2 | corner;
+        if (!listed) {
+            listAt[0] = listAt[1] = listAt[2] = -1;
+        } else if (!pastCount) {
+            const int32_t at[3] = {starts[first]++, starts[second]++, starts[third]++};
+            for (int corner = 0; corner < 3; ++corner) {
+                m_Lists[static_cast<size_t>(at[corner])] = slot << 2 | corner;
+                listAt[corner] = at[corner];
             }
-            listAt[corner] = at;
+        } else {
+            const int32_t corners[3] = {first, second, third};
+            for (int corner = 0; corner < 3; ++corner) {
+                int32_t at = -1;
+                if (corners[corner] < m_VertexCount) {
+                    at = starts[corners[corner]]++;
+                    m_Lists[static_cast<size_t>(at)] = slot << 2 | corner;
+                }
+                listAt[corner] = at;
+            }
         }
     }
     for (size_t vertex = vertexCount; vertex > 0; --vertex)
-        m_ListStarts[vertex] = m_ListStarts[vertex - 1];
-    m_ListStarts[0] = 0;
+        starts[vertex] = starts[vertex - 1];
+    starts[0] = 0;
 }
 
 void OXStripifier::ResetState(int triangleCount)
