@@ -267,7 +267,7 @@ private:
     // corner); m_ListAt holds each slot's corners' places in them, -1 for none.
     std::vector<uint16_t> m_ListIndices;
     std::vector<int32_t> m_ListStarts;
-    // Each triangle's slot in m_Triangles, and the triangle in each slot.
+    // Each triangle's slot in m_Triangles; m_Placement is room for placing them.
     std::vector<int32_t> m_SlotOf;
     std::vector<int32_t> m_Placement;
     std::vector<int32_t> m_Lists;
@@ -299,7 +299,7 @@ private:
     int32_t m_DropTestCount = 0;
     std::vector<int32_t> m_Dropping;
     // Triangles whose corners or hits changed since the counts were kept
-    // (each once, so the room is the triangle count).
+    // (each once, so the room is the triangle count and one more).
     std::vector<int32_t> m_Changed;
     int32_t m_ChangedCount = 0;
     // Until the cache is full: a count per vertex and shift, made once a step.
