@@ -12,6 +12,7 @@
 #include "OXLight.h"
 #include "OXRenderObject.h"
 #include "OXSprite3D.h"
+#include "OXSceneCast.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ TEST_F(ROXSceneCastTest, CastsAgreeWithDynamicCastOverMixedTypesAndThreads)
         ASSERT_NE(object, nullptr) << classId;
         objects.push_back(object);
     }
+    // A distance kept for the wrong type shows only where two types differ in it.
     EXPECT_NE(OX3dEntity::Cast(objects[1]), nullptr) << "a camera is an entity";
     EXPECT_NE(OXCamera::Cast(objects[2]), nullptr) << "a target camera is a camera";
     EXPECT_EQ(OX3dEntity::Cast(objects[8]), nullptr) << "a behaviour is none";
@@ -68,4 +70,19 @@ TEST_F(ROXSceneCastTest, CastsAgreeWithDynamicCastOverMixedTypesAndThreads)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(differences.load(), 0);
+}
+
+TEST(OXSceneCastWordTest, KeepsTypeAndDistanceTogetherOrNothing)
+{
+    const std::type_info* type = &typeid(OXCamera);
+    for (std::ptrdiff_t offset : { std::ptrdiff_t(0), std::ptrdiff_t(144), std::ptrdiff_t(-144), std::ptrdiff_t(INT16_MAX),
+                                   std::ptrdiff_t(INT16_MIN) }) {
+        const uint64_t word = OXSceneCastDetail::Pack(type, offset);
+        EXPECT_TRUE(OXSceneCastDetail::Matches(word, type)) << offset;
+        EXPECT_FALSE(OXSceneCastDetail::Matches(word, &typeid(OXLight))) << offset;
+        EXPECT_EQ(OXSceneCastDetail::Offset(word), offset);
+    }
+    EXPECT_EQ(OXSceneCastDetail::Pack(type, std::ptrdiff_t(INT16_MAX) + 1), 0u) << "too far to keep";
+    EXPECT_EQ(OXSceneCastDetail::Pack(type, std::ptrdiff_t(INT16_MIN) - 1), 0u);
+    EXPECT_FALSE(OXSceneCastDetail::Matches(0, type)) << "nothing kept yet";
 }
