@@ -43,10 +43,9 @@ constexpr double TargetRatio = 20.0;
 // of its run there and the blocks little of theirs, in proportions that
 // follow the number of iterations each run picks.
 constexpr int MotionFrames = 1000;
-// The fastest of three runs of each is the ratio's (BenchRatio.h): the
+// The fastest of three runs of each makes the ratio (BenchRatio.h): the
 // blocks' frame touches some 6 MB of objects, so its time follows what the
 // other work on the machine does to the caches, while the plain loop's does not.
-constexpr int Repetitions = 3;
 constexpr OXGUID ProximityGuid(0x2A2A63CA, 0x00826175);
 constexpr OXGUID DynamicPositionGuid(0x0FD4755F, 0x7DE22DC8);
 constexpr OXGUID FollowCameraGuid(0x595B4723, 0x576C6749);
@@ -227,8 +226,8 @@ void BM_PlainMotionLoop(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_ToolboxMotionBlocks)->Unit(benchmark::kMicrosecond)->Repetitions(Repetitions);
-BENCHMARK(BM_PlainMotionLoop)->Unit(benchmark::kMicrosecond)->Repetitions(Repetitions);
+BENCHMARK(BM_ToolboxMotionBlocks)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_PlainMotionLoop)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 } // namespace
 
@@ -237,7 +236,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     BenchRatio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    BenchRatio::PrintRatio("BM_ToolboxMotionBlocks", "BM_PlainMotionLoop",
+    BenchRatio::PrintRatio("BM_ToolboxMotionBlocks/repeats:3", "BM_PlainMotionLoop/repeats:3",
                            "the plain loop doing the same arithmetic, 1000 entities a frame", TargetRatio);
     benchmark::Shutdown();
     return 0;
