@@ -43,9 +43,6 @@ constexpr double TargetRatio = 20.0;
 // of its run there and the blocks little of theirs, in proportions that
 // follow the number of iterations each run picks.
 constexpr int MotionFrames = 1000;
-// The fastest of three runs of each makes the ratio (BenchRatio.h): the
-// blocks' frame touches some 6 MB of objects, so its time follows what the
-// other work on the machine does to the caches, while the plain loop's does not.
 constexpr OXGUID ProximityGuid(0x2A2A63CA, 0x00826175);
 constexpr OXGUID DynamicPositionGuid(0x0FD4755F, 0x7DE22DC8);
 constexpr OXGUID FollowCameraGuid(0x595B4723, 0x576C6749);
@@ -226,6 +223,9 @@ void BM_PlainMotionLoop(benchmark::State& state)
     }
 }
 
+// The fastest of three runs of each makes the ratio (BenchRatio.h): the
+// blocks' frame touches 6 to 8 MB of objects, so its time follows what the
+// other work on the machine does to the caches, while the plain loop's does not.
 BENCHMARK(BM_ToolboxMotionBlocks)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 BENCHMARK(BM_PlainMotionLoop)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
