@@ -572,7 +572,8 @@ private:
         const __m128 keep = _mm_set1_ps(1.002f);
         const __m128 half = _mm_set1_ps(0.5f);
         alignas(16) float turns[Width][Width];
-        const size_t chunks = (faceCount + 3) / 4;
+        // Up to eight faces the count of groups of four is the template's.
+        const size_t chunks = Chunks <= 2 ? size_t(Chunks) : (faceCount + 3) / 4;
         for (size_t row = 0; row < faceCount; ++row) {
             const __m128 x = _mm_set1_ps(normalX[row]);
             const __m128 y = _mm_set1_ps(normalY[row]);
@@ -597,7 +598,7 @@ private:
             const uint32_t mask = sides[neighbour];
             const uint32_t rest = mask & (mask - 1);
             float curvature;
-            if (mask != 0 && rest != 0 && (rest & (rest - 1)) == 0) {
+            if (rest != 0 && (rest & (rest - 1)) == 0) {
                 const float* first = turns[__builtin_ctz(mask)];
                 const float* second = turns[__builtin_ctz(rest)];
                 __m128 largest = _mm_set1_ps(0.001f);
