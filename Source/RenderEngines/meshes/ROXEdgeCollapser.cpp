@@ -560,8 +560,8 @@ private:
                         << (8 * half);
             }
             sides[neighbour] = mask;
-            // One side: on the border.
-            border |= static_cast<uint32_t>(mask != 0) & static_cast<uint32_t>((mask & (mask - 1)) == 0);
+            // One side (one bit set): on the border.
+            border |= static_cast<uint32_t>((mask ^ (mask - 1)) > mask - 1);
         }
         int32_t target = -1;
         float best = 0.0f;
