@@ -114,8 +114,9 @@ private:
         uint32_t Size = 0;
         uint32_t Capacity = Inline;
     };
-    // What a vertex holds: the lists' heads, its position and its cost in
-    // the first line of the cache, short lists in the next.
+    // What a vertex holds: the lists' heads, its position and its target in
+    // the first line of the cache, its cost and short lists in the next two
+    // (aligned to the lines, so that a record never spans four).
     struct alignas(64) Record {
         List Faces;
         List Neighbours;
