@@ -449,6 +449,8 @@ protected:
     int Run(float deltaTime);
     void BeginRun(OXBehaviorManager* manager, OXStats* stats);
     int RunGraph(float deltaTime, OXBehaviorManager* manager);
+    bool RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iterations, OXBehaviorManager& manager,
+                         OXContext& context, OXStats& stats, OXBehaviorContext& record);
     int RunFunction();
     void RunBlockStep(OXBehaviorManager* manager, OXStats& stats, OXBehaviorContext& record);
     void PropagateActiveOutputs(OXBehavior* executed, OXStats* stats);

@@ -109,6 +109,13 @@ constexpr uint32_t MarkWithoutManager = 0xFFFFFFFF;
 
 uint64_t runStateMoves = 0;
 
+// Moves on with every graph edit, run state move, form released and graph
+// start (a start refills its stack). While it stays, a graph run's form is
+// current, its stack entries' states are where the states live and its
+// stack is the one the run left: the step loop checks it once per step in
+// place of each of those.
+uint64_t runEpoch = 0;
+
 // Where the compiled form reaches a pin: through the word of pin bits when
 // one of the form's own records keeps it, through the pin otherwise (any
 // other word may move while the form stays current).
@@ -145,6 +152,7 @@ void OXBehavior::MoveRunState(OXBehaviorRunState* to)
     if (to == from)
         return;
     ++runStateMoves;
+    ++runEpoch;
     *to = *from;
     to->Behavior = to == &m_OwnRun ? nullptr : this;
     if (to == &m_OwnRun) {
@@ -180,7 +188,11 @@ void OXBehavior::RefreshStackStates()
     m_GraphData->StackMoves = runStateMoves;
 }
 
-void OXNoteGraphEdit() { ++graphEdits; }
+void OXNoteGraphEdit()
+{
+    ++graphEdits;
+    ++runEpoch;
+}
 
 void OXNoteLinkMarkedOutsidePlans() { ++linkMarksOutsidePlans; }
 
@@ -192,6 +204,7 @@ void OXBehaviorGraphPlanRelease::operator()(OXBehaviorGraphPlan* plan) const
 {
     if (plan)
         OXReturnRunStates(*plan);
+    ++runEpoch;
     delete plan;
 }
 
@@ -313,6 +326,10 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
         if (m_GraphData->StackMoves != runStateMoves)
             RefreshStackStates();
         XArray<OXStackEntry>& stack = m_GraphData->Stack;
+        if (manager && context && compiledGraphs)
+            if (OXBehaviorGraphPlan* plan = CurrentPlan(); plan && RunPlannedSteps(*plan, limit, iterations, *manager,
+                                                                                   *context, *stats, *record))
+                continue;
         OXBehavior* next = stack.Back().Behavior;
         OXBehaviorRunState* state = stack.Back().State;
         stack.PopBack();
@@ -356,6 +373,76 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
         record->Behavior = callerBehavior;
     EndGraph();
     return result;
+}
+
+// The block steps at the stack's top, run from their records while nothing
+// the loop keeps moves (the form, the stack, where states live): one check
+// of the epoch after each block call and each propagation stands for all of
+// them. Stops at the first step it does not run itself (a graph, a block
+// the form does not hold, profiling on), when the stack empties or the
+// iteration count passes the limit, and when the epoch moved, after that
+// step's end; it returns whether it ran a step. The caller runs or checks
+// what stopped it.
+bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iterations, OXBehaviorManager& manager,
+                                 OXContext& context, OXStats& stats, OXBehaviorContext& record)
+{
+    XArray<OXStackEntry>& stack = m_GraphData->Stack;
+    const uint64_t epoch = runEpoch;
+    bool ran = false;
+    do {
+        const OXStackEntry top = stack.Back();
+        OXBehaviorRunState& state = *top.State;
+        OXBehavior* const behavior = top.Behavior;
+        if (state.Behavior != behavior || !(state.Flags & OXBEHAVIOR_USEFUNCTION) || context.IsProfilingEnable())
+            return ran;
+        ran = true;
+        stack.PopBack();
+        if (!stack.IsEmpty())
+            __builtin_prefetch(stack.Back().State, 1);
+        state.Flags &= ~OXBEHAVIOR_INSTACK;
+        ++iterations;
+        manager.SetCurrentBehavior(behavior);
+        ++stats.BehaviorsExecuted;
+        const uint32_t mark = manager.GetFrameMark();
+        if (state.ExecutedMark != mark) {
+            state.ExecutedMark = mark;
+            manager.AddExecutedBehavior(behavior);
+        }
+        if (const OXBehaviorFunction function = state.Function) {
+            ++stats.BuildingBlockExecuted;
+            record.Behavior = behavior;
+            s_CurrentStep = { behavior, &state };
+            const uint64_t moves = runStateMoves;
+            int result = OXBR_OK;
+            try {
+                result = function(record);
+            } catch (...) {
+                ReportError(behavior, "Error", "Execution", 1, 1);
+            }
+            if (runEpoch != epoch) {
+                // The state may have moved and the form gone: the step ends
+                // as the general loop ends it.
+                const bool stayed = moves == runStateMoves;
+                if (!(result & OXBR_ACTIVATENEXTFRAME))
+                    (stayed ? state : *behavior->m_Run).Flags &= ~OXBEHAVIOR_ACTIVE;
+                manager.SetCurrentBehavior(this);
+                if (OXBehaviorGraphPlan* current = CurrentPlan())
+                    PropagatePlannedOutputs(*current, behavior, stayed ? &state : nullptr, &stats);
+                else if (m_GraphData)
+                    PropagateActiveOutputs(behavior, &stats);
+                return true;
+            }
+            if (!(result & OXBR_ACTIVATENEXTFRAME))
+                state.Flags &= ~OXBEHAVIOR_ACTIVE;
+        }
+        manager.SetCurrentBehavior(this);
+        if ((state.OutputsElsewhere | state.OutputActivity.Active) != 0) {
+            CrossPlannedOutputs(plan, state.FirstOutput, state.OutputEnd, &stats);
+            if (runEpoch != epoch)
+                return true;
+        }
+    } while (!stack.IsEmpty() && iterations <= limit);
+    return true;
 }
 
 // What Execute does for a building block of a graph while profiling is off,
@@ -502,6 +589,7 @@ void OXBehavior::StartGraph()
 {
     if (!m_GraphData)
         return;
+    ++runEpoch;
     OXStats* stats = FrameStats(m_Context);
     XArray<OXBehaviorIO*>& sources = rememberedSources;
     XArray<OXBehaviorIO*>& destinations = rememberedDestinations;
@@ -676,6 +764,7 @@ OXBehaviorGraphPlan* OXBehavior::RemadePlan()
 void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
 {
     using Plan = OXBehaviorGraphPlan;
+    ++runEpoch;
     OXReturnRunStates(plan);
     plan.Steps.clear();
     plan.Records.clear();
@@ -839,6 +928,7 @@ __attribute__((always_inline)) inline void OXBehavior::MarkPlannedLink(OXBehavio
 // StartGraph over the compiled form.
 void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
 {
+    ++runEpoch;
     OXStats* stats = FrameStats(m_Context);
     XArray<const OXPlannedPin*>& sources = plannedSources;
     XArray<const OXBehaviorGraphPlan::StartEdge*>& destinations = plannedDestinations;
