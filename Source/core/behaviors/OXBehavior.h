@@ -416,6 +416,7 @@ protected:
     int ShortestDelayFrom(OXBehavior* target, XArray<OXBehavior*>& visited);
     void ResetActivityRecursive();
     void PushOnStack(OXBehavior* behavior, OXBehaviorRunState* state);
+    void PushOnCurrentStack(OXBehavior* behavior, OXBehaviorRunState* state);
     void InsertOnStack(OXBehavior* behavior, OXBehaviorRunState* state);
     // Points every stack entry at where its behaviour's run state lives now.
     void RefreshStackStates();
@@ -459,6 +460,7 @@ protected:
     OXBehaviorGraphPlan* RemadePlan();
     void CompilePlan(OXBehaviorGraphPlan& plan);
     void StartPlannedGraph(OXBehaviorGraphPlan& plan);
+    uint32_t FillPlannedStack(OXBehaviorGraphPlan& plan);
     void CrossPlannedOutputs(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end, OXStats* stats);
     void PropagatePlannedOutputs(OXBehaviorGraphPlan& plan, OXBehavior* executed, OXBehaviorRunState* record,
                                  OXStats* stats);

@@ -388,19 +388,19 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
 {
     XArray<OXStackEntry>& stack = m_GraphData->Stack;
     const uint64_t epoch = runEpoch;
-    bool ran = false;
+    // The count is kept here and handed back at every return.
+    const int first = iterations;
+    int count = first;
     do {
-        const OXStackEntry top = stack.Back();
-        OXBehaviorRunState& state = *top.State;
-        OXBehavior* const behavior = top.Behavior;
+        OXBehavior* const behavior = stack.Back().Behavior;
+        OXBehaviorRunState& state = *stack.Back().State;
         if (state.Behavior != behavior || !(state.Flags & OXBEHAVIOR_USEFUNCTION) || context.IsProfilingEnable())
-            return ran;
-        ran = true;
+            break;
         stack.PopBack();
         if (!stack.IsEmpty())
             __builtin_prefetch(stack.Back().State, 1);
         state.Flags &= ~OXBEHAVIOR_INSTACK;
-        ++iterations;
+        ++count;
         manager.SetCurrentBehavior(behavior);
         ++stats.BehaviorsExecuted;
         const uint32_t mark = manager.GetFrameMark();
@@ -430,6 +430,7 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
                     PropagatePlannedOutputs(*current, behavior, stayed ? &state : nullptr, &stats);
                 else if (m_GraphData)
                     PropagateActiveOutputs(behavior, &stats);
+                iterations = count;
                 return true;
             }
             if (!(result & OXBR_ACTIVATENEXTFRAME))
@@ -439,10 +440,11 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
         if ((state.OutputsElsewhere | state.OutputActivity.Active) != 0) {
             CrossPlannedOutputs(plan, state.FirstOutput, state.OutputEnd, &stats);
             if (runEpoch != epoch)
-                return true;
+                break;
         }
-    } while (!stack.IsEmpty() && iterations <= limit);
-    return true;
+    } while (!stack.IsEmpty() && count <= limit);
+    iterations = count;
+    return count != first;
 }
 
 // What Execute does for a building block of a graph while profiling is off,
@@ -671,6 +673,13 @@ __attribute__((always_inline)) inline void OXBehavior::PushOnStack(OXBehavior* b
 {
     if (m_GraphData->StackMoves != runStateMoves)
         RefreshStackStates();
+    PushOnCurrentStack(behavior, state);
+}
+
+// PushOnStack once the entries' states are known to be current.
+__attribute__((always_inline)) inline void OXBehavior::PushOnCurrentStack(OXBehavior* behavior,
+                                                                          OXBehaviorRunState* state)
+{
     XArray<OXStackEntry>& stack = m_GraphData->Stack;
     state->Flags |= OXBEHAVIOR_INSTACK;
     const int priority = state->Priority;
@@ -958,12 +967,13 @@ void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
     }
     plan.Marked.clear();
     plan.MarksSeen = linkMarksOutsidePlans;
-    // Outputs of the steps the records keep are read from the records: when
-    // none is active, only the edges from other pins are looked at. Records
-    // that keep no state keep no activity either.
-    uint32_t recordOutputs = 0;
-    for (const OXBehaviorRunState& record : plan.Records)
-        recordOutputs |= record.OutputActivity.Active;
+    // The stack is filled before the links are looked at, reading the
+    // records' outputs on the way: only a link that activates a destination
+    // can change what it holds, and then it is filled again. Outputs of the
+    // steps the records keep are read from the records: when none is
+    // active, only the edges from other pins are looked at. Records that
+    // keep no state keep no activity either.
+    const uint32_t recordOutputs = FillPlannedStack(plan);
     auto visit = [&](size_t at) {
         const OXBehaviorGraphPlan::StartEdge& edge = edges[at];
         if (!edge.Source.Pin || !edge.Source.IsActive())
@@ -999,7 +1009,15 @@ void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
         else if (edge->Activated)
             edge->Activated->m_Run->Flags |= OXBEHAVIOR_ACTIVE;
     }
+    if (!destinations.IsEmpty())
+        FillPlannedStack(plan);
+}
 
+// The stack of the start step: every active sub-behaviour not on it yet,
+// lowest priority first, after the entries a run stopped at the iteration
+// limit left (they may be pushed again). Answers the records' outputs, ORed.
+inline uint32_t OXBehavior::FillPlannedStack(OXBehaviorGraphPlan& plan)
+{
     XArray<OXStackEntry>& stack = m_GraphData->Stack;
     for (const OXStackEntry& stale : stack)
         if (stale.Behavior)
@@ -1009,24 +1027,28 @@ void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
     OXStackEntry* top = stack.Begin();
     const OXBehaviorGraphPlan::Step* const steps = plan.Steps.data();
     OXBehaviorRunState* const records = plan.Records.data();
+    uint32_t outputs = 0;
+    constexpr OX_BEHAVIOR_FLAGS Taken = OXBEHAVIOR_ACTIVE | OXBEHAVIOR_INSTACK;
     // A record that keeps a state is its step's: the step is read only
     // for the others.
     for (size_t at = plan.Steps.size(); at-- > 0;) {
         OXBehaviorRunState* state = &records[at];
         OXBehavior* behavior = state->Behavior;
+        outputs |= state->OutputActivity.Active;
         if (!behavior) {
             behavior = steps[at].Behavior;
             if (behavior == this)
                 continue;
             state = behavior->m_Run;
         }
-        if ((state->Flags & (OXBEHAVIOR_ACTIVE | OXBEHAVIOR_INSTACK)) != OXBEHAVIOR_ACTIVE)
+        if ((state->Flags & Taken) != OXBEHAVIOR_ACTIVE)
             continue;
         state->Flags |= OXBEHAVIOR_INSTACK;
         *top++ = { behavior, state };
     }
     stack.Resize(static_cast<int>(top - stack.Begin()));
     m_GraphData->StackMoves = runStateMoves;
+    return outputs;
 }
 
 // PropagateActiveOutputs over the compiled form. A behaviour the form does
@@ -1055,6 +1077,10 @@ __attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(O
         first = plan.Steps[slot].FirstOutput;
         end = plan.Steps[slot].OutputEnd;
     }
+    // No state moves while links are crossed: the stack is brought up to
+    // date once for every push.
+    if (m_GraphData->StackMoves != runStateMoves)
+        RefreshStackStates();
     CrossPlannedOutputs(plan, first, end, stats);
 }
 
@@ -1116,7 +1142,7 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
             }
             state->Flags |= OXBEHAVIOR_ACTIVE;
             if (!(state->Flags & OXBEHAVIOR_INSTACK))
-                PushOnStack(pushed, state);
+                PushOnCurrentStack(pushed, state);
         }
     }
 }
