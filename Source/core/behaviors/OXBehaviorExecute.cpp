@@ -1031,20 +1031,23 @@ inline uint32_t OXBehavior::FillPlannedStack(OXBehaviorGraphPlan& plan)
     constexpr OX_BEHAVIOR_FLAGS Taken = OXBEHAVIOR_ACTIVE | OXBEHAVIOR_INSTACK;
     // A record that keeps a state is its step's: the step is read only
     // for the others.
-    for (size_t at = plan.Steps.size(); at-- > 0;) {
-        OXBehaviorRunState* state = &records[at];
-        OXBehavior* behavior = state->Behavior;
-        outputs |= state->OutputActivity.Active;
-        if (!behavior) {
-            behavior = steps[at].Behavior;
+    for (OXBehaviorRunState* record = records + plan.Steps.size(); record-- != records;) {
+        OXBehavior* behavior = record->Behavior;
+        OXBehaviorRunState* state = record;
+        outputs |= record->OutputActivity.Active;
+        if (__builtin_expect(!behavior, 0)) {
+            behavior = steps[record - records].Behavior;
             if (behavior == this)
                 continue;
             state = behavior->m_Run;
         }
-        if ((state->Flags & Taken) != OXBEHAVIOR_ACTIVE)
+        const OX_BEHAVIOR_FLAGS flags = state->Flags;
+        if ((flags & Taken) != OXBEHAVIOR_ACTIVE)
             continue;
-        state->Flags |= OXBEHAVIOR_INSTACK;
-        *top++ = { behavior, state };
+        state->Flags = flags | OXBEHAVIOR_INSTACK;
+        top->Behavior = behavior;
+        top->State = state;
+        ++top;
     }
     stack.Resize(static_cast<int>(top - stack.Begin()));
     m_GraphData->StackMoves = runStateMoves;
