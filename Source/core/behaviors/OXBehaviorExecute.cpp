@@ -208,7 +208,11 @@ void OXBehaviorGraphPlanRelease::operator()(OXBehaviorGraphPlan* plan) const
     delete plan;
 }
 
-void OXBehavior::UseCompiledGraphs(bool use) { compiledGraphs = use; }
+void OXBehavior::UseCompiledGraphs(bool use)
+{
+    compiledGraphs = use;
+    ++runEpoch;
+}
 
 bool OXBehavior::UsesCompiledGraphs() { return compiledGraphs; }
 
