@@ -392,6 +392,8 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
 {
     XArray<OXStackEntry>& stack = m_GraphData->Stack;
     const uint64_t epoch = runEpoch;
+    // While the epoch stays, so does the count of state moves.
+    const uint64_t moves = runStateMoves;
     // The count is kept here and handed back at every return.
     const int first = iterations;
     int count = first;
@@ -416,7 +418,6 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
             ++stats.BuildingBlockExecuted;
             record.Behavior = behavior;
             s_CurrentStep = { behavior, &state };
-            const uint64_t moves = runStateMoves;
             int result = OXBR_OK;
             try {
                 result = function(record);

@@ -113,25 +113,28 @@ struct OXBehaviorGraphPlan
         bool Tracked;
     };
 
+    // What the start step, the crossings and the end of every run read
+    // comes first, on as few lines as the form's vectors allow; what only
+    // the rare paths read comes last.
     uint64_t Edition = 0;
-    std::vector<Step> Steps;
+    uint64_t MarksSeen = ~uint64_t{ 0 };
     // Sized once per compile: the pins and behaviours point into it.
     std::vector<OXBehaviorRunState> Records;
+    std::vector<Step> Steps;
     std::vector<Output> Outputs;
-    std::vector<OXBehaviorIO*> OutputPins;
     std::vector<Edge> Edges;
-    std::vector<EdgeObject> EdgeObjects;
-    std::vector<StartEdge> StartEdges;
     // One a start edge, sized once per compile: a tracked link's run state
     // lives in the record of its start edge while the record's Link is set.
     std::vector<OXLinkRunState> LinkRecords;
+    // The start edges whose links this graph's runs marked crossed since its
+    // last start, and the marks set elsewhere as counted then (MarksSeen; a
+    // form just made has seen no count).
+    std::vector<uint32_t> Marked;
+    std::vector<uint32_t> Shared;
     // The start edges, in order, whose source is not an output kept by one
     // of the records.
     std::vector<uint32_t> OtherSources;
-    // The start edges whose links this graph's runs marked crossed since its
-    // last start, and the marks set elsewhere as counted then; a form just
-    // made has seen no count.
-    std::vector<uint32_t> Marked;
-    std::vector<uint32_t> Shared;
-    uint64_t MarksSeen = ~uint64_t{ 0 };
+    std::vector<StartEdge> StartEdges;
+    std::vector<OXBehaviorIO*> OutputPins;
+    std::vector<EdgeObject> EdgeObjects;
 };
