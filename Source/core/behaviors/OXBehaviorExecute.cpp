@@ -442,7 +442,7 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
                 state.Flags &= ~OXBEHAVIOR_ACTIVE;
         }
         manager.SetCurrentBehavior(this);
-        if ((state.OutputsElsewhere | state.OutputActivity.Active) != 0) {
+        if (__builtin_expect((state.OutputsElsewhere | state.OutputActivity.Active) != 0, 0)) {
             CrossPlannedOutputs(plan, state.FirstOutput, state.OutputEnd, &stats);
             if (runEpoch != epoch)
                 break;
@@ -874,21 +874,29 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                         continue;
                     OXBehaviorIO* destination = link->GetOutBehaviorIO();
                     OXBehavior* pushed = nullptr;
-                    OXBehaviorRunState* pushedState = nullptr;
+                    uint32_t pushedRecord = Plan::NoRecord;
                     if (destination && destination->GetType() == OX_BEHAVIORIO_IN) {
                         OXBehavior* owner = PinOwner(destination);
                         if (owner && owner != this && IsOwnSubBehavior(owner)) {
                             pushed = owner;
                             const uint32_t at = owner->m_GraphSlot;
                             if (at < plan.Records.size() && plan.Records[at].Behavior == owner)
-                                pushedState = &plan.Records[at];
+                                pushedRecord = static_cast<uint32_t>(at * sizeof(OXBehaviorRunState));
                         }
                     }
+                    // A word of the records with one bit is reached from the
+                    // records; any other pin through itself.
                     const OXPlannedPin reached = PlannedPin(plan, destination);
-                    const uint32_t kind =
-                        (destination ? Plan::EdgeHasDestination : 0u) | (pushed ? Plan::EdgePushes : 0u);
-                    plan.Edges.push_back({ reached.Word, pushedState, reached.Bit, TrackedSlot(plan, link),
-                                           link->GetInitialActivationDelay(), kind });
+                    uint32_t word = Plan::NoRecord;
+                    uint8_t bit = 0;
+                    if (reached.Word && reached.Bit != 0 && (reached.Bit & (reached.Bit - 1)) == 0) {
+                        word = static_cast<uint32_t>(reinterpret_cast<const char*>(reached.Word) - records);
+                        bit = static_cast<uint8_t>(__builtin_ctz(reached.Bit));
+                    }
+                    const uint8_t kind = static_cast<uint8_t>((destination ? Plan::EdgeHasDestination : 0u) |
+                                                              (pushed ? Plan::EdgePushes : 0u));
+                    plan.Edges.push_back({ word, pushedRecord, TrackedSlot(plan, link),
+                                           link->GetInitialActivationDelay(), bit, kind });
                     plan.EdgeObjects.push_back({ link, destination, pushed });
                 }
             }
@@ -1099,6 +1107,7 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
     using Plan = OXBehaviorGraphPlan;
     const Plan::Output* const outputs = plan.Outputs.data();
     const Plan::Edge* const edges = plan.Edges.data();
+    char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
     // Walked by pointer: the index of an edge, which its objects share, is
     // worked out only where they are read.
     for (const Plan::Output* output = outputs + first; output != outputs + end; ++output) {
@@ -1135,14 +1144,17 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
             }
             if (!(edge->Kind & Plan::EdgeHasDestination))
                 continue;
-            if (edge->DestinationWord)
-                edge->DestinationWord->Active |= edge->DestinationBit;
+            if (edge->DestinationWord != Plan::NoRecord)
+                reinterpret_cast<OXPinActivity*>(recordBytes + edge->DestinationWord)->Active |=
+                    1u << edge->DestinationBit;
             else
                 objects().Destination->Activate(1);
             if (!(edge->Kind & Plan::EdgePushes))
                 continue;
             // A record the form keeps names its behaviour, the one pushed.
-            OXBehaviorRunState* state = edge->PushedState;
+            OXBehaviorRunState* state = edge->Pushed != Plan::NoRecord
+                                            ? reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge->Pushed)
+                                            : nullptr;
             OXBehavior* pushed = state ? state->Behavior : nullptr;
             if (!pushed) {
                 pushed = objects().Pushed;

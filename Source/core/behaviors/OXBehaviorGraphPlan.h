@@ -72,23 +72,28 @@ struct OXBehaviorGraphPlan
         uint32_t Bit;
         uint32_t FirstEdge;
     };
-    // A link leaving an output, in the 32 bytes a crossing reads; the link,
+    // A link leaving an output, in the 16 bytes a crossing reads; the link,
     // its destination pin and the behaviour it pushes are EdgeObjects[the
     // same index], read only where these do not tell. DestinationWord is
-    // set when one of the form's records keeps the destination's activity;
-    // PushedState is the pushed behaviour's record when the form keeps it.
-    // Where a link sits among the start edges when this graph alone lists it.
+    // the byte offset in Records of the word that keeps the destination's
+    // activity when one of the form's records keeps it (its bit is
+    // DestinationBit's index), NoRecord otherwise; Pushed is the byte offset
+    // of the pushed behaviour's record when the form keeps it, NoRecord
+    // otherwise.
+    // StartIndex: where a link sits among the start edges when this graph
+    // alone lists it.
     static constexpr uint32_t Untracked = 0xFFFFFFFF;
-    static constexpr uint32_t EdgeHasDestination = 0x1;
-    static constexpr uint32_t EdgePushes = 0x2;
+    static constexpr uint32_t NoRecord = 0xFFFFFFFF;
+    static constexpr uint8_t EdgeHasDestination = 0x1;
+    static constexpr uint8_t EdgePushes = 0x2;
     struct Edge
     {
-        OXPinActivity* DestinationWord;
-        OXBehaviorRunState* PushedState;
-        uint32_t DestinationBit;
+        uint32_t DestinationWord;
+        uint32_t Pushed;
         uint32_t StartIndex;
-        int32_t Delay;
-        uint32_t Kind;
+        int16_t Delay;
+        uint8_t DestinationBit;
+        uint8_t Kind;
     };
     // Pushed is the sub-behaviour of this graph whose input the link
     // reaches, null when the destination is not such an input.
