@@ -130,6 +130,20 @@ OXPlannedPin PlannedPin(const OXBehaviorGraphPlan& plan, OXBehaviorIO* pin)
     return { pin, word, pin->GetActivityBit() };
 }
 
+// An output's word as the form's outputs keep it: its offset in the records
+// with its bit's index, when the records keep it with one bit at an offset
+// that leaves room for the index.
+uint32_t PlannedWord(const OXPlannedPin& planned, const char* records)
+{
+    using Plan = OXBehaviorGraphPlan;
+    if (!planned.Word || planned.Bit == 0 || (planned.Bit & (planned.Bit - 1)) != 0)
+        return Plan::NoRecord;
+    const auto offset = static_cast<size_t>(reinterpret_cast<const char*>(planned.Word) - records);
+    if (offset >= (size_t{ 1 } << (32 - Plan::WordBitShift)) - 1)
+        return Plan::NoRecord;
+    return static_cast<uint32_t>(offset << Plan::WordBitShift) | static_cast<uint32_t>(__builtin_ctz(planned.Bit));
+}
+
 } // namespace
 
 OXCurrentStep OXBehavior::s_CurrentStep;
@@ -867,7 +881,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                 if (!pin)
                     continue;
                 const OXPlannedPin planned = PlannedPin(plan, pin);
-                plan.Outputs.push_back({ planned.Word, planned.Bit, static_cast<uint32_t>(plan.Edges.size()) });
+                plan.Outputs.push_back({ PlannedWord(planned, records), static_cast<uint32_t>(plan.Edges.size()) });
                 plan.OutputPins.push_back(pin);
                 for (OXBehaviorLink* link : pin->GetLinks()) {
                     if (!link)
@@ -916,7 +930,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
         }
         record.OutputsElsewhere = inWord ? 0u : 1u;
     }
-    plan.Outputs.push_back({ nullptr, 0u, static_cast<uint32_t>(plan.Edges.size()) });
+    plan.Outputs.push_back({ Plan::NoRecord, static_cast<uint32_t>(plan.Edges.size()) });
     plan.OutputPins.push_back(nullptr);
 }
 
@@ -1111,10 +1125,13 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
     // Walked by pointer: the index of an edge, which its objects share, is
     // worked out only where they are read.
     for (const Plan::Output* output = outputs + first; output != outputs + end; ++output) {
-        if (output->Word) {
-            if (!(output->Word->Active & output->Bit))
+        if (output->Word != Plan::NoRecord) {
+            OXPinActivity* const word =
+                reinterpret_cast<OXPinActivity*>(recordBytes + (output->Word >> Plan::WordBitShift));
+            const uint32_t bit = 1u << (output->Word & ((1u << Plan::WordBitShift) - 1));
+            if (!(word->Active & bit))
                 continue;
-            output->Word->Active &= ~output->Bit;
+            word->Active &= ~bit;
         } else {
             OXBehaviorIO* pin = plan.OutputPins[static_cast<size_t>(output - outputs)];
             if (!pin->IsActive())

@@ -63,13 +63,15 @@ struct OXBehaviorGraphPlan
     };
     // An output pin with the links that leave it: Edges[FirstEdge] up to
     // the next output's FirstEdge (a last entry past every step's outputs
-    // ends the list). What a propagation reads of it is kept in 16 bytes;
-    // the pin, needed only when no record keeps its activity, is
-    // OutputPins[the same index].
+    // ends the list). What a propagation reads of it is kept in 8 bytes:
+    // Word is the byte offset in Records of the word that keeps its
+    // activity, shifted past the index of its bit, when one of the records
+    // keeps it, NoRecord otherwise; the pin, then read, is OutputPins[the
+    // same index].
+    static constexpr uint32_t WordBitShift = 5;
     struct Output
     {
-        OXPinActivity* Word;
-        uint32_t Bit;
+        uint32_t Word;
         uint32_t FirstEdge;
     };
     // A link leaving an output, in the 16 bytes a crossing reads; the link,
