@@ -130,6 +130,14 @@ OXPlannedPin PlannedPin(const OXBehaviorGraphPlan& plan, OXBehaviorIO* pin)
     return { pin, word, pin->GetActivityBit() };
 }
 
+// Where something in the records lies, as a byte offset; NoRecord past
+// what an offset holds (it is then reached the other way).
+uint32_t RecordOffset(const void* at, const char* records)
+{
+    const auto offset = static_cast<size_t>(static_cast<const char*>(at) - records);
+    return offset < OXBehaviorGraphPlan::NoRecord ? static_cast<uint32_t>(offset) : OXBehaviorGraphPlan::NoRecord;
+}
+
 // An output's word as the form's outputs keep it: its offset in the records
 // with its bit's index, when the records keep it with one bit at an offset
 // that leaves room for the index.
@@ -895,7 +903,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                             pushed = owner;
                             const uint32_t at = owner->m_GraphSlot;
                             if (at < plan.Records.size() && plan.Records[at].Behavior == owner)
-                                pushedRecord = static_cast<uint32_t>(at * sizeof(OXBehaviorRunState));
+                                pushedRecord = RecordOffset(&plan.Records[at], records);
                         }
                     }
                     // A word of the records with one bit is reached from the
@@ -904,7 +912,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                     uint32_t word = Plan::NoRecord;
                     uint8_t bit = 0;
                     if (reached.Word && reached.Bit != 0 && (reached.Bit & (reached.Bit - 1)) == 0) {
-                        word = static_cast<uint32_t>(reinterpret_cast<const char*>(reached.Word) - records);
+                        word = RecordOffset(reached.Word, records);
                         bit = static_cast<uint8_t>(__builtin_ctz(reached.Bit));
                     }
                     const uint8_t kind = static_cast<uint8_t>((destination ? Plan::EdgeHasDestination : 0u) |
@@ -1058,7 +1066,8 @@ inline uint32_t OXBehavior::FillPlannedStack(OXBehaviorGraphPlan& plan)
     constexpr OX_BEHAVIOR_FLAGS Taken = OXBEHAVIOR_ACTIVE | OXBEHAVIOR_INSTACK;
     // A record that keeps a state is its step's: the step is read only
     // for the others.
-    for (OXBehaviorRunState* record = records + plan.Steps.size(); record-- != records;) {
+    for (OXBehaviorRunState* record = records + plan.Steps.size(); record != records;) {
+        --record;
         OXBehavior* behavior = record->Behavior;
         OXBehaviorRunState* state = record;
         outputs |= record->OutputActivity.Active;
