@@ -285,65 +285,48 @@ struct BoxImage
     }
 };
 
-// One bit a lane for each of four lane masks: lane i of the result is set
-// where some lane of mask i is (Any) or where every lane is (Every).
-inline __m128 AnyLane4(__m128 a, __m128 b, __m128 c, __m128 d)
-{
-    const __m128 ab = _mm_or_ps(_mm_unpacklo_ps(a, b), _mm_unpackhi_ps(a, b));
-    const __m128 cd = _mm_or_ps(_mm_unpacklo_ps(c, d), _mm_unpackhi_ps(c, d));
-    return _mm_or_ps(_mm_movelh_ps(ab, cd), _mm_movehl_ps(cd, ab));
-}
-
-inline __m128 EveryLane4(__m128 a, __m128 b, __m128 c, __m128 d)
-{
-    const __m128 ab = _mm_and_ps(_mm_unpacklo_ps(a, b), _mm_unpackhi_ps(a, b));
-    const __m128 cd = _mm_and_ps(_mm_unpacklo_ps(c, d), _mm_unpackhi_ps(c, d));
-    return _mm_and_ps(_mm_movelh_ps(ab, cd), _mm_movehl_ps(cd, ab));
-}
-
-// Lanes 0 and 1: some lane of a, some lane of b.
-inline __m128 AnyLane2(__m128 a, __m128 b)
-{
-    const __m128 ab = _mm_or_ps(_mm_unpacklo_ps(a, b), _mm_unpackhi_ps(a, b));
-    return _mm_or_ps(ab, _mm_movehl_ps(ab, ab));
-}
-
-inline __m128 EveryLane2(__m128 a, __m128 b)
-{
-    const __m128 ab = _mm_and_ps(_mm_unpacklo_ps(a, b), _mm_unpackhi_ps(a, b));
-    return _mm_and_ps(ab, _mm_movehl_ps(ab, ab));
-}
-
 // The six clip tests of ClipFlags on four corners held as x, y, z and w
-// columns, one lane a corner: left, right, top, bottom, near, far.
+// columns, one lane a corner, packed to a byte a corner: Sides holds left,
+// right, top and bottom, four bytes each; Depth near and far, then the same
+// again.
 struct CornerTests
 {
-    __m128 Left, Right, Top, Bottom, Near, Far;
+    __m128i Sides, Depth;
 
     CornerTests(__m128 x, __m128 y, __m128 z, __m128 w)
     {
         const __m128 negativeW = _mm_xor_ps(w, _mm_set1_ps(-0.0f));
-        Left = _mm_cmplt_ps(x, negativeW);
-        Right = _mm_cmpgt_ps(x, w);
-        Top = _mm_cmpgt_ps(y, w);
-        Bottom = _mm_cmplt_ps(y, negativeW);
-        Near = _mm_cmplt_ps(z, _mm_setzero_ps());
-        Far = _mm_cmpgt_ps(z, w);
+        const __m128i left = _mm_castps_si128(_mm_cmplt_ps(x, negativeW));
+        const __m128i right = _mm_castps_si128(_mm_cmpgt_ps(x, w));
+        const __m128i top = _mm_castps_si128(_mm_cmpgt_ps(y, w));
+        const __m128i bottom = _mm_castps_si128(_mm_cmplt_ps(y, negativeW));
+        const __m128i nearOut = _mm_castps_si128(_mm_cmplt_ps(z, _mm_setzero_ps()));
+        const __m128i farOut = _mm_castps_si128(_mm_cmpgt_ps(z, w));
+        Sides = _mm_packs_epi16(_mm_packs_epi32(left, right), _mm_packs_epi32(top, bottom));
+        const __m128i depth = _mm_packs_epi32(nearOut, farOut);
+        Depth = _mm_packs_epi16(depth, depth);
     }
 };
 
-// The clip words of ClipFlags or-ed and and-ed over the corners; the four
-// side bits are 0x10 to 0x80 and near and far 0x100 and 0x200, so lane order
-// is bit order.
-inline void ClipWords(const CornerTests& any, const CornerTests& every, unsigned& orWord, unsigned& andWord)
+// The clip words of ClipFlags or-ed (any: some corner's byte set) and and-ed
+// (every: all four bytes set) over the corners, one 32-bit lane a plane; the
+// side bits are 0x10 to 0x80 and near and far 0x100 and 0x200, so lane
+// order is bit order.
+inline void ClipWords(__m128i anySides, __m128i anyDepth, __m128i everySides, __m128i everyDepth, unsigned& orWord,
+                      unsigned& andWord)
 {
-    const unsigned anySides = static_cast<unsigned>(_mm_movemask_ps(AnyLane4(any.Left, any.Right, any.Top, any.Bottom)));
-    const unsigned anyDepth = static_cast<unsigned>(_mm_movemask_ps(AnyLane2(any.Near, any.Far))) & 3u;
-    const unsigned everySides =
-        static_cast<unsigned>(_mm_movemask_ps(EveryLane4(every.Left, every.Right, every.Top, every.Bottom)));
-    const unsigned everyDepth = static_cast<unsigned>(_mm_movemask_ps(EveryLane2(every.Near, every.Far))) & 3u;
-    orWord = (anySides << 4) | (anyDepth << 8);
-    andWord = (everySides << 4) | (everyDepth << 8);
+    const __m128i none = _mm_setzero_si128();
+    const __m128i all = _mm_set1_epi32(-1);
+    const unsigned sidesSeen =
+        ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(anySides, none)))) & 0xFu;
+    const unsigned depthSeen =
+        ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(anyDepth, none)))) & 0x3u;
+    const unsigned sidesHeld =
+        static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(everySides, all))));
+    const unsigned depthHeld =
+        static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(everyDepth, all)))) & 0x3u;
+    orWord = (sidesSeen << 4) | (depthSeen << 8);
+    andWord = (sidesHeld << 4) | (depthHeld << 8);
 }
 
 // Screen positions of four corners given as columns (x, y and w of each).
@@ -392,23 +375,10 @@ int TransformBox2D(const NuMatrix& matrix, const NuBbox& box, const NuRect* scre
         _MM_TRANSPOSE4_PS(c4, c5, c6, c7);
         x1 = c4, y1 = c5, w1 = c7;
         const CornerTests second(c4, c5, c6, c7);
-        CornerTests any = first;
-        CornerTests every = first;
-        any.Left = _mm_or_ps(first.Left, second.Left);
-        any.Right = _mm_or_ps(first.Right, second.Right);
-        any.Top = _mm_or_ps(first.Top, second.Top);
-        any.Bottom = _mm_or_ps(first.Bottom, second.Bottom);
-        any.Near = _mm_or_ps(first.Near, second.Near);
-        any.Far = _mm_or_ps(first.Far, second.Far);
-        every.Left = _mm_and_ps(first.Left, second.Left);
-        every.Right = _mm_and_ps(first.Right, second.Right);
-        every.Top = _mm_and_ps(first.Top, second.Top);
-        every.Bottom = _mm_and_ps(first.Bottom, second.Bottom);
-        every.Near = _mm_and_ps(first.Near, second.Near);
-        every.Far = _mm_and_ps(first.Far, second.Far);
-        ClipWords(any, every, orWord, andWord);
+        ClipWords(_mm_or_si128(first.Sides, second.Sides), _mm_or_si128(first.Depth, second.Depth),
+                  _mm_and_si128(first.Sides, second.Sides), _mm_and_si128(first.Depth, second.Depth), orWord, andWord);
     } else {
-        ClipWords(first, first, orWord, andWord);
+        ClipWords(first.Sides, first.Depth, first.Sides, first.Depth, orWord, andWord);
     }
     orFlags = orWord;
     andFlags = andWord;

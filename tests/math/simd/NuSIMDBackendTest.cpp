@@ -525,7 +525,7 @@ TEST_F(CoreKernelVariants, BoxToScreenAgreesOnSpecialValues)
             }
         }
         ASSERT_TRUE(SameBits(referenceExtents, vectorExtents))
-            << trial << " or " << referenceOr << " and " << referenceAnd << ": " << referenceExtents.left << " " << vectorExtents.left << ", " << referenceExtents.top
+            << trial << ": " << referenceExtents.left << " " << vectorExtents.left << ", " << referenceExtents.top
             << " " << vectorExtents.top << ", " << referenceExtents.right << " " << vectorExtents.right << ", "
             << referenceExtents.bottom << " " << vectorExtents.bottom;
         unsigned bareOr = 0, bareAnd = 0;
