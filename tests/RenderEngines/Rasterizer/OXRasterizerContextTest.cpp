@@ -207,6 +207,27 @@ TEST_F(OXRasterizerContextTest, CombinedMatricesAreThePlainProductsBitForBit)
     }
 }
 
+namespace {
+
+// Every element the same bits, but that a NaN need only be a NaN: which NaN
+// a sum of two NaNs gives rests on the order in which the compiler puts the
+// operands, and differs between builds of the same source.
+bool SameBitsOrBothNaN(const NuMatrix& a, const NuMatrix& b)
+{
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) {
+            const float x = a.Data[row][column];
+            const float y = b.Data[row][column];
+            if (std::isnan(x) && std::isnan(y))
+                continue;
+            if (std::memcmp(&x, &y, sizeof x) != 0)
+                return false;
+        }
+    return true;
+}
+
+} // namespace
+
 // The model-view matrix is Nu3DMultiplyMatrix's, kept as the oracle: both of
 // its ways (two matrices of identity axes add their translations), signed
 // zeros, infinities and NaNs, and axes that are identity but for -0 or a NaN.
@@ -243,10 +264,10 @@ TEST_F(OXRasterizerContextTest, ModelViewIsTheAffineProductBitForBit)
         Nu3DMultiplyMatrix(expected, view, world);
         NuMatrix product;
         OXRasterizerContext::ModelViewProduct(product, view, world);
-        ASSERT_EQ(std::memcmp(&product, &expected, sizeof expected), 0) << round;
+        ASSERT_TRUE(SameBitsOrBothNaN(product, expected)) << round;
         context->SetTransformMatrix(OX_MATRIX_VIEW, view);
         context->SetTransformMatrix(OX_MATRIX_WORLD, world);
-        ASSERT_EQ(std::memcmp(&context->m_ModelViewMatrix, &expected, sizeof expected), 0) << round;
+        ASSERT_TRUE(SameBitsOrBothNaN(context->m_ModelViewMatrix, expected)) << round;
         const auto identityAxes = [](const NuMatrix& m) {
             for (int row = 0; row < 3; ++row)
                 for (int column = 0; column < 4; ++column)
