@@ -1,5 +1,6 @@
 #include "OXRasterizerContext.h"
 
+#include "NuCoreKernels.h"
 #include "NuGeometry.h"
 #include "OXRasterizer.h"
 #include "OXRasterizerDriver.h"
@@ -527,9 +528,11 @@ int OXRasterizerContext::ComputeBoxVisibility(const NuBbox& box, int worldSpace,
     NuRect screen(static_cast<float>(m_ViewportData.ViewX), static_cast<float>(m_ViewportData.ViewY),
                   static_cast<float>(m_ViewportData.ViewX + m_ViewportData.ViewWidth),
                   static_cast<float>(m_ViewportData.ViewY + m_ViewportData.ViewHeight));
-    NUCLIP_FLAGS orFlags = static_cast<NUCLIP_FLAGS>(0);
-    NUCLIP_FLAGS andFlags = static_cast<NUCLIP_FLAGS>(0);
-    NuTransformBox2D(matrix, box, extents ? &screen : nullptr, extents, orFlags, andFlags);
+    // NuTransformBox2D's kernel, called without its wrapper: the clip words
+    // are NUCLIP_FLAGS bits.
+    unsigned orFlags = 0;
+    unsigned andFlags = 0;
+    NuCoreKernels().TransformBox2D(matrix, box, extents ? &screen : nullptr, extents, orFlags, andFlags);
     if (andFlags & ClipOutMask)
         return 0;
     return (orFlags & ClipOutMask) ? 1 : 2;
