@@ -183,6 +183,13 @@ void PrefetchObjectAhead(const XArray<OXFileObject>& table, int index)
         __builtin_prefetch(table[index + ObjectsAhead].ObjPtr);
 }
 
+// Likewise the chunk some entries ahead, whose record spans several lines.
+void PrefetchChunkAhead(const XArray<OXFileObject>& table, int index)
+{
+    if (index + ObjectsAhead < table.Size())
+        OXPrefetchStateChunk(table[index + ObjectsAhead].Data);
+}
+
 // The objects of the table's entries for the passes after loading. While no
 // object has left the id table since the creation recorded each entry's
 // object and class, those are the ones the table answers, so a pass looking
@@ -907,9 +914,11 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
     const uint64_t createdAt = objects ? objects->TableRemovals() : 0;
     const bool behaviorsOnly = (flags & BehaviorsOnlyFlag) != 0;
     if (!behaviorsOnly) {
-        for (OXFileObject& entry : m_FileObjects)
-            if (entry.Data)
-                entry.Data->RemapObjects(m_Context, nullptr);
+        for (int index = 0; index < m_FileObjects.Size(); ++index) {
+            PrefetchChunkAhead(m_FileObjects, index);
+            if (OXStateChunk* chunk = m_FileObjects[index].Data)
+                chunk->RemapObjects(m_Context, nullptr);
+        }
         for (OXFileManagerData& entry : m_ManagersData)
             if (entry.data)
                 entry.data->RemapObjects(m_Context, nullptr);
@@ -996,7 +1005,10 @@ void OXFile::CreateObjects()
             objects->RegisterLoadObject(object, entry.Object);
         entry.ObjPtr = object;
         entry.CreatedObject = object ? object->GetID() : 0;
-        entry.CreatedCid = object ? object->GetClassID() : OXFileUnrecordedClass;
+        // Recorded only where the table answers this object for its id.
+        entry.CreatedCid = object && objects && objects->GetObjectA(entry.CreatedObject) == object
+                               ? object->GetClassID()
+                               : OXFileUnrecordedClass;
     }
     OXCloseObjectArena(arena);
     if (objects)
@@ -1073,6 +1085,7 @@ void OXFile::LoadObjects(OXObjectArray* list)
     bool levelLoaded = false;
     for (int index = 0; index < m_FileObjects.Size(); ++index) {
         PrefetchObjectAhead(m_FileObjects, index);
+        PrefetchChunkAhead(m_FileObjects, index);
         OXFileObject& entry = m_FileObjects[index];
         if (!entry.Data || entry.Options != OXFileObjectLoad || !entry.CreatedObject || IsDeferredClass(entry.ObjectCid))
             continue;
