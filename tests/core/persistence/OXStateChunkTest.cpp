@@ -1354,6 +1354,63 @@ TEST_F(OXStateChunkContext, ObjectsReadBackThroughTheContext)
     EXPECT_EQ(chunk.ReadObjectArray(), nullptr) << "an empty list reads as null";
 }
 
+// A chunk with no id positions and no sub-chunks is passed by; one whose
+// ids are marked in its data (before version 4), or whose sub-chunk holds
+// ids, is still walked.
+TEST_F(OXStateChunkContext, RemapObjectsPassesByOnlyChunksWithNothingToRemap)
+{
+    OXObject* loaded = Make("loaded");
+    const Words legacyData = {static_cast<int32_t>(0xE32BC4C9), 0x134212E3, static_cast<int32_t>(0xFCBAE9DC), 5};
+    const Words emptyIdList = {(7 << 16) | (1 << 24), 2, 5, 5, 0};
+    OXStateChunk inner(2);
+    inner.StartWrite();
+    inner.WriteObjectID(5);
+    inner.CloseChunk();
+    OXStateChunk holdsSubChunk(1);
+    holdsSubChunk.StartWrite();
+    holdsSubChunk.WriteInt(5);
+    holdsSubChunk.WriteSubChunk(&inner);
+    holdsSubChunk.CloseChunk();
+    ASSERT_EQ(holdsSubChunk.GetIds(), nullptr);
+
+    const auto fromBuffer = [](const Words& words) {
+        ChunkPointer chunk(CreateOXStateChunk(0));
+        const std::vector<uint8_t> bytes = BytesOf(words);
+        EXPECT_EQ(chunk->ConvertFromBuffer(bytes.data(), static_cast<int>(bytes.size())), 1);
+        return chunk;
+    };
+    Words legacy = {3 << 16, 1, static_cast<int32_t>(legacyData.size()), 0, 0, 0};
+    legacy.insert(legacy.end(), legacyData.begin(), legacyData.end());
+    const ChunkPointer plain = ChunkFromWords({5, 5});
+    const ChunkPointer emptyList = fromBuffer(emptyIdList);
+    const ChunkPointer marked = fromBuffer(legacy);
+    ASSERT_NE(emptyList->GetIds(), nullptr);
+
+    struct Case
+    {
+        const char* name;
+        OXStateChunk* chunk;
+        int remapped;
+    };
+    const Case cases[] = {{"plain words", plain.get(), 0},
+                          {"an empty id list", emptyList.get(), 0},
+                          {"ids marked in the data", marked.get(), 1},
+                          {"a sub-chunk with an id", &holdsSubChunk, 1}};
+    m_Manager->StartLoadSession(10);
+    m_Manager->RegisterLoadObject(loaded, 5);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::vector<uint8_t> before = BufferOf(*test.chunk);
+        EXPECT_EQ(test.chunk->RemapObjects(m_Context), test.remapped);
+        if (test.remapped == 0)
+            EXPECT_EQ(BufferOf(*test.chunk), before);
+        else
+            EXPECT_NE(BufferOf(*test.chunk), before);
+    }
+    m_Manager->EndLoadSession();
+    EXPECT_EQ(DataOf(*marked)[3], static_cast<int32_t>(loaded->GetID()));
+}
+
 TEST_F(OXStateChunkContext, RemapObjectsUsesTheLoadSession)
 {
     OXObject* loaded = Make("loaded");
