@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "BenchRatio.h"
@@ -34,6 +35,14 @@ namespace {
 constexpr int EntityCount = 1000;
 constexpr float FrameMilliseconds = 20.0f;
 constexpr double TargetRatio = 20.0;
+// Both sides time the same frames of the same motion: they start over,
+// untimed, after this many. The movers close in on the target at the origin,
+// and after some two thousand frames their coordinates and squared distances
+// reach the denormal range, where the arithmetic runs at a fraction of its
+// speed; the plain loop, some forty times faster, would otherwise spend most
+// of its run there and the blocks little of theirs, in proportions that
+// follow the number of iterations each run picks.
+constexpr int MotionFrames = 1000;
 constexpr OXGUID ProximityGuid(0x2A2A63CA, 0x00826175);
 constexpr OXGUID DynamicPositionGuid(0x0FD4755F, 0x7DE22DC8);
 constexpr OXGUID FollowCameraGuid(0x595B4723, 0x576C6749);
@@ -182,22 +191,43 @@ struct FloorScene
 
 void BM_ToolboxMotionBlocks(benchmark::State& state)
 {
-    MotionScene scene;
-    for (auto _ : state)
-        scene.Frame();
+    auto scene = std::make_unique<MotionScene>();
+    int frame = 0;
+    for (auto _ : state) {
+        if (frame == MotionFrames) {
+            state.PauseTiming();
+            scene.reset();
+            scene = std::make_unique<MotionScene>();
+            frame = 0;
+            state.ResumeTiming();
+        }
+        scene->Frame();
+        ++frame;
+    }
 }
 
 void BM_PlainMotionLoop(benchmark::State& state)
 {
     FloorScene scene;
+    int frame = 0;
     for (auto _ : state) {
+        if (frame == MotionFrames) {
+            state.PauseTiming();
+            scene = FloorScene();
+            frame = 0;
+            state.ResumeTiming();
+        }
         scene.Frame();
         benchmark::DoNotOptimize(scene.CameraFrames.data());
+        ++frame;
     }
 }
 
-BENCHMARK(BM_ToolboxMotionBlocks)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PlainMotionLoop)->Unit(benchmark::kMicrosecond);
+// The fastest of three runs of each makes the ratio (BenchRatio.h): the
+// blocks' frame touches 6 to 8 MB of objects, so its time follows what the
+// other work on the machine does to the caches, while the plain loop's does not.
+BENCHMARK(BM_ToolboxMotionBlocks)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_PlainMotionLoop)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 } // namespace
 
@@ -206,7 +236,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     BenchRatio::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    BenchRatio::PrintRatio("BM_ToolboxMotionBlocks", "BM_PlainMotionLoop",
+    BenchRatio::PrintRatio("BM_ToolboxMotionBlocks/repeats:3", "BM_PlainMotionLoop/repeats:3",
                            "the plain loop doing the same arithmetic, 1000 entities a frame", TargetRatio);
     benchmark::Shutdown();
     return 0;

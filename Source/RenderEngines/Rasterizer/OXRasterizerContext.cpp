@@ -1,10 +1,11 @@
 #include "OXRasterizerContext.h"
 
+#include "NuCoreKernels.h"
 #include "NuGeometry.h"
 #include "OXRasterizer.h"
 #include "OXRasterizerDriver.h"
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <cstddef>
 #include <cstring>
@@ -36,12 +37,12 @@ uint32_t VertexClipFlags(const float* v)
 // Row vector times matrix over all four columns (the projection is not
 // affine). Four columns at a time, each lane summing from 0 in k order as
 // the plain loop over elements would, so every element comes out the same.
-inline __m128 ProductRow(const float (&weights)[4], __m128 row0, __m128 row1, __m128 row2, __m128 row3)
+inline __m128 ProductRow(__m128 weights, __m128 row0, __m128 row1, __m128 row2, __m128 row3)
 {
-    __m128 sum = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_set1_ps(weights[0]), row0));
-    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weights[1]), row1));
-    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weights[2]), row2));
-    return _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(weights[3]), row3));
+    __m128 sum = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(_mm_shuffle_ps(weights, weights, 0x00), row0));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(weights, weights, 0x55), row1));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(weights, weights, 0xAA), row2));
+    return _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(weights, weights, 0xFF), row3));
 }
 
 void MultiplyMatrices4x4(NuMatrix& result, const NuMatrix& first, const NuMatrix& second)
@@ -50,17 +51,69 @@ void MultiplyMatrices4x4(NuMatrix& result, const NuMatrix& first, const NuMatrix
     const __m128 row1 = _mm_loadu_ps(second.Data[1]);
     const __m128 row2 = _mm_loadu_ps(second.Data[2]);
     const __m128 row3 = _mm_loadu_ps(second.Data[3]);
-    const __m128 product0 = ProductRow(first.Data[0], row0, row1, row2, row3);
-    const __m128 product1 = ProductRow(first.Data[1], row0, row1, row2, row3);
-    const __m128 product2 = ProductRow(first.Data[2], row0, row1, row2, row3);
-    const __m128 product3 = ProductRow(first.Data[3], row0, row1, row2, row3);
+    const __m128 product0 = ProductRow(_mm_loadu_ps(first.Data[0]), row0, row1, row2, row3);
+    const __m128 product1 = ProductRow(_mm_loadu_ps(first.Data[1]), row0, row1, row2, row3);
+    const __m128 product2 = ProductRow(_mm_loadu_ps(first.Data[2]), row0, row1, row2, row3);
+    const __m128 product3 = ProductRow(_mm_loadu_ps(first.Data[3]), row0, row1, row2, row3);
     _mm_storeu_ps(result.Data[0], product0);
     _mm_storeu_ps(result.Data[1], product1);
     _mm_storeu_ps(result.Data[2], product2);
     _mm_storeu_ps(result.Data[3], product3);
 }
 
+// The rows of a matrix, loaded once.
+struct MatrixRows
+{
+    __m128 Row[4];
+
+    explicit MatrixRows(const NuMatrix& m)
+        : Row{ _mm_loadu_ps(m.Data[0]), _mm_loadu_ps(m.Data[1]), _mm_loadu_ps(m.Data[2]), _mm_loadu_ps(m.Data[3]) }
+    {
+    }
+
+    // The scalar test's == on thirteen elements: -0 counts as 0, a NaN as
+    // different.
+    bool HasIdentityAxes() const
+    {
+        const __m128 axes = _mm_and_ps(_mm_and_ps(_mm_cmpeq_ps(Row[0], _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f)),
+                                                  _mm_cmpeq_ps(Row[1], _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f))),
+                                       _mm_cmpeq_ps(Row[2], _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f)));
+        return _mm_movemask_ps(axes) == 0xF && (_mm_movemask_ps(_mm_cmpeq_ps(Row[3], _mm_set1_ps(1.0f))) & 0x8);
+    }
+};
+
 } // namespace
+
+// Nu3DMultiplyMatrix(result, view, world) to the bit: the same two ways,
+// the same products and sums in the same order, with the rows kept in
+// registers between the tests and the product.
+void OXRasterizerContext::ModelViewProduct(NuMatrix& result, const NuMatrix& view, const NuMatrix& world)
+{
+    const MatrixRows a(view);
+    const MatrixRows b(world);
+    const __m128 keepXYZ = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 unitW = _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
+    if (a.HasIdentityAxes() && b.HasIdentityAxes()) {
+        _mm_storeu_ps(result.Data[0], _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f));
+        _mm_storeu_ps(result.Data[1], _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f));
+        _mm_storeu_ps(result.Data[2], _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f));
+        _mm_storeu_ps(result.Data[3], _mm_or_ps(_mm_and_ps(_mm_add_ps(a.Row[3], b.Row[3]), keepXYZ), unitW));
+        return;
+    }
+    __m128 product[4];
+    for (int i = 0; i < 4; ++i) {
+        const __m128 weights = b.Row[i];
+        __m128 sum = _mm_mul_ps(_mm_shuffle_ps(weights, weights, 0x00), a.Row[0]);
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(weights, weights, 0x55), a.Row[1]));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(weights, weights, 0xAA), a.Row[2]));
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(weights, weights, 0xFF), a.Row[3]));
+        product[i] = _mm_and_ps(sum, keepXYZ);
+    }
+    _mm_storeu_ps(result.Data[0], product[0]);
+    _mm_storeu_ps(result.Data[1], product[1]);
+    _mm_storeu_ps(result.Data[2], product[2]);
+    _mm_storeu_ps(result.Data[3], _mm_or_ps(product[3], unitW));
+}
 
 template <class Desc>
 void OXRasterizerContext::GrowTable(XArray<Desc*>& table, int size)
@@ -196,12 +249,12 @@ int OXRasterizerContext::SetTransformMatrix(int type, const NuMatrix& matrix)
     switch (type) {
     case OX_MATRIX_WORLD:
         m_WorldMatrix = matrix;
-        Nu3DMultiplyMatrix(m_ModelViewMatrix, m_ViewMatrix, m_WorldMatrix);
+        ModelViewProduct(m_ModelViewMatrix, m_ViewMatrix, m_WorldMatrix);
         m_MatrixValid &= ~OX_MATRIX_WORLDVIEWPROJ_VALID;
         break;
     case OX_MATRIX_VIEW:
         m_ViewMatrix = matrix;
-        Nu3DMultiplyMatrix(m_ModelViewMatrix, m_ViewMatrix, m_WorldMatrix);
+        ModelViewProduct(m_ModelViewMatrix, m_ViewMatrix, m_WorldMatrix);
         m_MatrixValid &= ~(OX_MATRIX_WORLDVIEWPROJ_VALID | OX_MATRIX_VIEWPROJ_VALID);
         ++m_ViewProjectionStamp;
         break;
@@ -475,9 +528,11 @@ int OXRasterizerContext::ComputeBoxVisibility(const NuBbox& box, int worldSpace,
     NuRect screen(static_cast<float>(m_ViewportData.ViewX), static_cast<float>(m_ViewportData.ViewY),
                   static_cast<float>(m_ViewportData.ViewX + m_ViewportData.ViewWidth),
                   static_cast<float>(m_ViewportData.ViewY + m_ViewportData.ViewHeight));
-    NUCLIP_FLAGS orFlags = static_cast<NUCLIP_FLAGS>(0);
-    NUCLIP_FLAGS andFlags = static_cast<NUCLIP_FLAGS>(0);
-    NuTransformBox2D(matrix, box, extents ? &screen : nullptr, extents, orFlags, andFlags);
+    // NuTransformBox2D's kernel, called without its wrapper: the clip words
+    // are NUCLIP_FLAGS bits.
+    unsigned orFlags = 0;
+    unsigned andFlags = 0;
+    NuCoreKernels().TransformBox2D(matrix, box, extents ? &screen : nullptr, extents, orFlags, andFlags);
     if (andFlags & ClipOutMask)
         return 0;
     return (orFlags & ClipOutMask) ? 1 : 2;

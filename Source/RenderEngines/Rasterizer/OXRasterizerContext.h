@@ -101,6 +101,9 @@ public:
     int GetDynamicVertexBuffer(NU_VERTEX_FORMAT format, uint32_t vertexCount, uint32_t vertexSize, uint32_t clip);
     // Computes the derived matrices named by flags that are not yet valid.
     void UpdateMatrices(uint32_t flags);
+    // The model-view matrix of a world matrix: Nu3DMultiplyMatrix(result,
+    // view, world) to the bit, in fewer steps.
+    static void ModelViewProduct(NuMatrix& result, const NuMatrix& view, const NuMatrix& world);
     OXRasterizer* GetRasterizer() const;
     // What a texture stage was last given through SetTexture and
     // SetTextureStageState, for callers that put back what they change: a

@@ -34,6 +34,7 @@ public:
             m_Records[vertex].Position = positions[vertex];
         m_ListedCount = vertices;
         m_Faces.resize(faces);
+        m_Normals.resize(faces);
         // Room for each vertex's first lists, counted from its corners.
         std::vector<uint32_t> entries(vertices, 0);
         for (size_t face = 0; face < faces; ++face) {
@@ -60,7 +61,8 @@ public:
             Face& face = m_Faces[index];
             for (int corner = 0; corner < 3; ++corner)
                 face.Corners[corner] = held[corner];
-            m_Faces[index].Normal = faceNormals[index];
+            face.Corners[3] = held[0];
+            m_Normals[index] = faceNormals[index];
             for (int corner = 0; corner < 3; ++corner) {
                 const int32_t vertex = face.Corners[corner];
                 PushBack(m_Records[static_cast<size_t>(vertex)].Faces, static_cast<int32_t>(index));
@@ -89,9 +91,8 @@ public:
             const int32_t top = m_Heap.empty() ? -1 : m_Heap[0].Item;
             if (top < 0)
                 break;
-            m_Heap[0] = {};
             m_HeapIndex[static_cast<size_t>(top)] = -1;
-            SiftDown(0);
+            SinkHole();
             const int final = static_cast<int>(m_ListedCount) - 1;
             finalIndex[top] = final;
             recorded[final] = m_Records[static_cast<size_t>(top)].Target;
@@ -113,9 +114,10 @@ private:
         uint32_t Size = 0;
         uint32_t Capacity = Inline;
     };
-    // What a vertex holds: the lists' heads, its position and its cost in
-    // the first line of the cache, short lists in the next.
-    struct alignas(32) Record {
+    // What a vertex holds: the lists' heads, its position and its target in
+    // the first line of the cache, its cost and short lists in the next two
+    // (aligned to the lines, so that a record never spans four).
+    struct alignas(64) Record {
         List Faces;
         List Neighbours;
         NuVector Position;
@@ -125,17 +127,20 @@ private:
         int32_t InlineNeighbours[Inline];
         float InlineLengths[Inline];
     };
-    // A face's corners, and -1 after them (one load compares all three),
-    // with its normal.
-    struct alignas(32) Face {
-        int32_t Corners[4] = {-1, -1, -1, -1};
-        NuVector Normal;
+    // A face's corners (vertex numbers fit 16 bits, as the mesh's own
+    // corners do) with the first again in the fourth lane, so that one load
+    // compares all three. Its normal stands apart: the question whether a
+    // face holds a vertex, the commonest one, reads eight faces a line.
+    struct alignas(8) Face {
+        uint16_t Corners[4] = {0, 0, 0, 0};
+        // The vertex in every 16-bit lane.
         bool Contains(__m128i vertex) const
         {
-            const __m128i corners = _mm_load_si128(reinterpret_cast<const __m128i*>(Corners));
-            return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(corners, vertex))) != 0;
+            const __m128i corners = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Corners));
+            return (_mm_movemask_epi8(_mm_cmpeq_epi16(corners, vertex)) & 0xFF) != 0;
         }
-        bool Contains(int32_t vertex) const { return Contains(_mm_set1_epi32(vertex)); }
+        bool Contains(int32_t vertex) const { return Contains(Key(vertex)); }
+        static __m128i Key(int32_t vertex) { return _mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(vertex))); }
     };
     // The queue keeps each vertex's cost beside it: a sift reads no vertex.
     struct HeapSlot {
@@ -270,7 +275,7 @@ private:
     {
         const List& faces = m_Records[static_cast<size_t>(from)].Faces;
         const int32_t* items = Items(faces);
-        const __m128i key = _mm_set1_epi32(to);
+        const __m128i key = Face::Key(to);
         for (uint32_t index = 0; index < faces.Size; ++index)
             if (m_Faces[static_cast<size_t>(items[index])].Contains(key))
                 return true;
@@ -369,11 +374,12 @@ private:
         std::fill_n(sideCount, neighbourCount, 0u);
         for (size_t entry = 0; entry < faceCount; ++entry) {
             const size_t faceIndex = static_cast<size_t>(faces[entry]);
-            const NuVector& normal = m_Faces[faceIndex].Normal;
+            const NuVector& normal = m_Normals[faceIndex];
             normalX[entry] = normal.x;
             normalY[entry] = normal.y;
             normalZ[entry] = normal.z;
-            const int32_t* corners = m_Faces[faceIndex].Corners;
+            const int32_t corners[3] = {m_Faces[faceIndex].Corners[0], m_Faces[faceIndex].Corners[1],
+                                        m_Faces[faceIndex].Corners[2]};
             for (int corner = 0; corner < 3; ++corner) {
                 const int32_t held = corners[corner];
                 int slot = -1;
@@ -512,44 +518,51 @@ private:
                    const float* lengths, uint32_t neighbourCount)
     {
         constexpr int Width = 4 * Chunks;
-        // Lanes past the last face hold no vertex and a normal of 0.
-        alignas(16) int32_t held[3][Width];
+        // Corners in 16-bit lanes, eight faces to a compare; lanes past the
+        // last face hold the vertex itself, which is never its own
+        // neighbour, and a normal of 0.
+        constexpr int Halves = (Width + 7) / 8;
+        alignas(16) uint16_t held[3][8 * Halves];
         alignas(16) float normalX[Width], normalY[Width], normalZ[Width];
-        for (int chunk = 0; chunk < Chunks; ++chunk) {
+        const __m128i self = Face::Key(vertex);
+        for (int half = 0; half < Halves; ++half)
             for (int corner = 0; corner < 3; ++corner)
-                _mm_store_si128(reinterpret_cast<__m128i*>(held[corner] + 4 * chunk), _mm_set1_epi32(-1));
+                _mm_store_si128(reinterpret_cast<__m128i*>(held[corner] + 8 * half), self);
+        for (int chunk = 0; chunk < Chunks; ++chunk) {
             _mm_store_ps(normalX + 4 * chunk, _mm_setzero_ps());
             _mm_store_ps(normalY + 4 * chunk, _mm_setzero_ps());
             _mm_store_ps(normalZ + 4 * chunk, _mm_setzero_ps());
         }
         for (size_t entry = 0; entry < faceCount; ++entry) {
             const size_t faceIndex = static_cast<size_t>(faces[entry]);
-            const NuVector& normal = m_Faces[faceIndex].Normal;
+            const NuVector& normal = m_Normals[faceIndex];
             normalX[entry] = normal.x;
             normalY[entry] = normal.y;
             normalZ[entry] = normal.z;
-            const int32_t* corners = m_Faces[faceIndex].Corners;
+            const uint16_t* corners = m_Faces[faceIndex].Corners;
             held[0][entry] = corners[0];
             held[1][entry] = corners[1];
             held[2][entry] = corners[2];
         }
-        __m128i columns[3][Chunks];
+        __m128i columns[3][Halves];
         for (int corner = 0; corner < 3; ++corner)
-            for (int chunk = 0; chunk < Chunks; ++chunk)
-                columns[corner][chunk] = _mm_load_si128(reinterpret_cast<const __m128i*>(held[corner] + 4 * chunk));
+            for (int half = 0; half < Halves; ++half)
+                columns[corner][half] = _mm_load_si128(reinterpret_cast<const __m128i*>(held[corner] + 8 * half));
         uint32_t sides[16];
-        bool border = false;
+        uint32_t border = 0;
         for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
-            const __m128i key = _mm_set1_epi32(neighbours[neighbour]);
+            const __m128i key = Face::Key(neighbours[neighbour]);
             uint32_t mask = 0;
-            for (int chunk = 0; chunk < Chunks; ++chunk) {
-                const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(columns[0][chunk], key),
-                                                              _mm_cmpeq_epi32(columns[1][chunk], key)),
-                                                 _mm_cmpeq_epi32(columns[2][chunk], key));
-                mask |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(hit))) << (4 * chunk);
+            for (int half = 0; half < Halves; ++half) {
+                const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(columns[0][half], key),
+                                                              _mm_cmpeq_epi16(columns[1][half], key)),
+                                                 _mm_cmpeq_epi16(columns[2][half], key));
+                mask |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(hit, _mm_setzero_si128())))
+                        << (8 * half);
             }
             sides[neighbour] = mask;
-            border = border || (mask != 0 && (mask & (mask - 1)) == 0);
+            // One side (one bit set): on the border.
+            border |= static_cast<uint32_t>((mask ^ (mask - 1)) > mask - 1);
         }
         int32_t target = -1;
         float best = 0.0f;
@@ -560,7 +573,8 @@ private:
         const __m128 keep = _mm_set1_ps(1.002f);
         const __m128 half = _mm_set1_ps(0.5f);
         alignas(16) float turns[Width][Width];
-        const size_t chunks = (faceCount + 3) / 4;
+        // Up to eight faces the count of groups of four is the template's.
+        const size_t chunks = Chunks <= 2 ? size_t(Chunks) : (faceCount + 3) / 4;
         for (size_t row = 0; row < faceCount; ++row) {
             const __m128 x = _mm_set1_ps(normalX[row]);
             const __m128 y = _mm_set1_ps(normalY[row]);
@@ -585,7 +599,7 @@ private:
             const uint32_t mask = sides[neighbour];
             const uint32_t rest = mask & (mask - 1);
             float curvature;
-            if (mask != 0 && rest != 0 && (rest & (rest - 1)) == 0) {
+            if (rest != 0 && (rest & (rest - 1)) == 0) {
                 const float* first = turns[__builtin_ctz(mask)];
                 const float* second = turns[__builtin_ctz(rest)];
                 __m128 largest = _mm_set1_ps(0.001f);
@@ -710,6 +724,41 @@ private:
         }
     }
 
+    // Takes the top out: the empty slot it leaves sinks to the bottom, each
+    // step taking up the child SiftDown would (the left one only when it
+    // comes strictly first), so the places are SiftDown's. The choice of
+    // child is a coin toss for the branch predictor, so it is made without
+    // a branch.
+    void SinkHole()
+    {
+        HeapSlot* heap = m_Heap.data();
+        int32_t* places = m_HeapIndex.data();
+        const size_t size = m_Heap.size();
+        size_t slot = 0;
+        for (;;) {
+            const size_t left = 2 * slot + 1;
+            const size_t right = left + 1;
+            if (right >= size) {
+                if (left < size && heap[left].Item >= 0) {
+                    heap[slot] = heap[left];
+                    places[static_cast<size_t>(heap[slot].Item)] = static_cast<int32_t>(slot);
+                    slot = left;
+                }
+                break;
+            }
+            const HeapSlot first = heap[left];
+            const HeapSlot second = heap[right];
+            const bool takeLeft = (first.Item >= 0) & ((second.Item < 0) | (first.Cost < second.Cost));
+            const size_t child = right - static_cast<size_t>(takeLeft);
+            const HeapSlot taken = heap[child];
+            if (taken.Item < 0)
+                break;
+            heap[slot] = taken;
+            places[static_cast<size_t>(taken.Item)] = static_cast<int32_t>(slot);
+            slot = child;
+        }
+        heap[slot] = {};
+    }
 
     NuVector FaceNormal(const Face& face) const
     {
@@ -719,6 +768,25 @@ private:
         NuVector n(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
         const float length = std::sqrt(Dot(n, n));
         return length >= 1.1920929e-7f ? n * (1.0f / length) : n;
+    }
+
+    void PrefetchRecord(int32_t vertex) const
+    {
+        const char* line = reinterpret_cast<const char*>(&m_Records[static_cast<size_t>(vertex)]);
+        _mm_prefetch(line, _MM_HINT_T0);
+        _mm_prefetch(line + 64, _MM_HINT_T0);
+        _mm_prefetch(line + 128, _MM_HINT_T0);
+    }
+
+    // A vertex's faces: corners and normals.
+    void PrefetchFaces(int32_t vertex) const
+    {
+        const List& faces = m_Records[static_cast<size_t>(vertex)].Faces;
+        for (uint32_t index = 0; index < faces.Size; ++index) {
+            const size_t face = static_cast<size_t>(Items(faces)[index]);
+            _mm_prefetch(reinterpret_cast<const char*>(&m_Faces[face]), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(&m_Normals[face]), _MM_HINT_T0);
+        }
     }
 
     // Cuts u onto its target v: the faces holding both go, u's other faces
@@ -735,17 +803,11 @@ private:
         }
         Record& record = m_Records[static_cast<size_t>(u)];
         m_Snapshot.assign(Items(record.Neighbours), Items(record.Neighbours) + record.Neighbours.Size);
-        // The neighbours' records and faces are all read below: their
+        // The neighbours' records and the faces are all read below: their
         // loads go out together.
-        for (const int32_t neighbour : m_Snapshot) {
-            const char* line = reinterpret_cast<const char*>(&m_Records[static_cast<size_t>(neighbour)]);
-            _mm_prefetch(line, _MM_HINT_T0);
-            _mm_prefetch(line + 64, _MM_HINT_T0);
-            _mm_prefetch(line + 128, _MM_HINT_T0);
-        }
-        for (uint32_t index = 0; index < record.Faces.Size; ++index)
-            _mm_prefetch(reinterpret_cast<const char*>(&m_Faces[static_cast<size_t>(Items(record.Faces)[index])]),
-                         _MM_HINT_T0);
+        for (const int32_t neighbour : m_Snapshot)
+            PrefetchRecord(neighbour);
+        PrefetchFaces(u);
         for (size_t index = record.Faces.Size; index-- > 0;) {
             const int32_t faceIndex = Items(record.Faces)[index];
             const Face& face = m_Faces[static_cast<size_t>(faceIndex)];
@@ -765,7 +827,8 @@ private:
             Face& face = m_Faces[static_cast<size_t>(faceIndex)];
             for (int corner = 0; corner < 3; ++corner)
                 if (face.Corners[corner] == u)
-                    face.Corners[corner] = v;
+                    face.Corners[corner] = static_cast<uint16_t>(v);
+            face.Corners[3] = face.Corners[0];
             const int32_t corners[3] = {face.Corners[0], face.Corners[1], face.Corners[2]};
             for (const int32_t corner : corners)
                 UnlinkIfUnused(u, corner);
@@ -773,7 +836,7 @@ private:
                 for (const int32_t other : corners)
                     if (other != corner)
                         AddNeighbour(corner, other);
-            m_Faces[static_cast<size_t>(faceIndex)].Normal = FaceNormal(face);
+            m_Normals[static_cast<size_t>(faceIndex)] = FaceNormal(face);
         }
         for (uint32_t index = 0; index < record.Neighbours.Size; ++index)
             EraseNeighbour(Items(record.Neighbours)[index], u);
@@ -798,6 +861,7 @@ private:
     std::vector<int32_t> m_HeapIndex;
     size_t m_ListedCount = 0;
     std::vector<Face> m_Faces;
+    std::vector<NuVector> m_Normals;
     Blocks<int32_t> m_ItemBlocks;
     Blocks<float> m_LengthBlocks;
     std::vector<HeapSlot> m_Heap;

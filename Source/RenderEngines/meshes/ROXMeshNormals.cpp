@@ -128,29 +128,13 @@ struct LaneVectors
 }
 
 // The same formulas eight lanes wide: AVX2 without FMA, so every lane still
-// does the scalar operations in their order. Vectors are loaded and stored
-// four at a time as above; only the arithmetic is wide.
+// does the scalar operations in their order.
 struct WideVectors
 {
     __m256 x;
     __m256 y;
     __m256 z;
 };
-
-[[gnu::target("avx2"), gnu::always_inline]] inline WideVectors Join(const LaneVectors& low, const LaneVectors& high)
-{
-    return { _mm256_set_m128(high.x, low.x), _mm256_set_m128(high.y, low.y), _mm256_set_m128(high.z, low.z) };
-}
-
-[[gnu::target("avx2"), gnu::always_inline]] inline LaneVectors Low(const WideVectors& v)
-{
-    return { _mm256_castps256_ps128(v.x), _mm256_castps256_ps128(v.y), _mm256_castps256_ps128(v.z) };
-}
-
-[[gnu::target("avx2"), gnu::always_inline]] inline LaneVectors High(const WideVectors& v)
-{
-    return { _mm256_extractf128_ps(v.x, 1), _mm256_extractf128_ps(v.y, 1), _mm256_extractf128_ps(v.z, 1) };
-}
 
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256 WideSelect(__m256 mask, __m256 whenSet, __m256 otherwise)
 {
@@ -189,6 +173,57 @@ WideFaceNormals(const WideVectors& p0, const WideVectors& p1, const WideVectors&
     const __m256 factor = _mm256_mul_ps(estimate, _mm256_sub_ps(_mm256_set1_ps(1.5f), step));
     return { WideSelect(small, v.x, _mm256_mul_ps(v.x, factor)), WideSelect(small, v.y, _mm256_mul_ps(v.y, factor)),
              WideSelect(small, v.z, _mm256_mul_ps(v.z, factor)) };
+}
+
+// Eight vectors loaded as four pairs, vector i and i + 4 in the two halves
+// of pair i, transposed within the halves: lane i of the result is vector i.
+// This takes half the shuffles of two four-lane transposes joined.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 LoadPair(const float* low, const float* high)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline WideVectors Transposed(__m256 a, __m256 b, __m256 c, __m256 d)
+{
+    const __m256 ab = _mm256_unpacklo_ps(a, b);
+    const __m256 cd = _mm256_unpacklo_ps(c, d);
+    const __m256 abHigh = _mm256_unpackhi_ps(a, b);
+    const __m256 cdHigh = _mm256_unpackhi_ps(c, d);
+    return { _mm256_shuffle_ps(ab, cd, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 2, 3, 2)),
+             _mm256_shuffle_ps(abHigh, cdHigh, _MM_SHUFFLE(1, 0, 1, 0)) };
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline WideVectors LoadWideSums(const OXMeshNormalSum* sums)
+{
+    return Transposed(LoadPair(&sums[0].x, &sums[4].x), LoadPair(&sums[1].x, &sums[5].x),
+                      LoadPair(&sums[2].x, &sums[6].x), LoadPair(&sums[3].x, &sums[7].x));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline WideVectors LoadWideNormals(const OXMeshVertex* vertices)
+{
+    return Transposed(
+        LoadPair(&vertices[0].Normal.x, &vertices[4].Normal.x), LoadPair(&vertices[1].Normal.x, &vertices[5].Normal.x),
+        LoadPair(&vertices[2].Normal.x, &vertices[6].Normal.x), LoadPair(&vertices[3].Normal.x, &vertices[7].Normal.x));
+}
+
+// Back to one vector (x, y, z, 0) a lane: pair i holds lanes i and i + 4.
+[[gnu::target("avx2"), gnu::always_inline]] inline void UnpackWide(const WideVectors& lanes, __m256* pairs)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 xy = _mm256_unpacklo_ps(lanes.x, lanes.y);
+    const __m256 z0 = _mm256_unpacklo_ps(lanes.z, zero);
+    const __m256 xyHigh = _mm256_unpackhi_ps(lanes.x, lanes.y);
+    const __m256 z0High = _mm256_unpackhi_ps(lanes.z, zero);
+    pairs[0] = _mm256_shuffle_ps(xy, z0, _MM_SHUFFLE(1, 0, 1, 0));
+    pairs[1] = _mm256_shuffle_ps(xy, z0, _MM_SHUFFLE(3, 2, 3, 2));
+    pairs[2] = _mm256_shuffle_ps(xyHigh, z0High, _MM_SHUFFLE(1, 0, 1, 0));
+    pairs[3] = _mm256_shuffle_ps(xyHigh, z0High, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+// x, y and z of vector to target, in one store with the word behind them.
+[[gnu::target("avx2"), gnu::always_inline]] inline void StoreKeepingFourth(float* target, __m128 vector)
+{
+    _mm_storeu_ps(target, _mm_blend_ps(vector, _mm_loadu_ps(target), 0x8));
 }
 
 NuVector FaceNormal(const uint16_t* corners, const OXMeshVertex* vertices, int vertexCount)
@@ -307,6 +342,67 @@ template <bool AllNamed>
     return { _mm_and_ps(validMask, normals.x), _mm_and_ps(validMask, normals.y), _mm_and_ps(validMask, normals.z) };
 }
 
+// Eight faces' corners, which of each, as vertex positions (as CornerPositions).
+template <bool AllNamed>
+[[gnu::target("avx2"), gnu::always_inline]] inline WideVectors
+WideCornerPositions(const OXMeshVertex* vertices, const uint16_t* stored, int vertexCount, int which)
+{
+    auto corner = [&](int lane) -> const float* {
+        const int index = stored[3 * lane + which];
+        return &vertices[AllNamed || index < vertexCount ? index : 0].Position.x;
+    };
+    return Transposed(LoadPair(corner(0), corner(4)), LoadPair(corner(1), corner(5)), LoadPair(corner(2), corner(6)),
+                      LoadPair(corner(3), corner(7)));
+}
+
+// Zero for the faces of eight that name a vertex past the end.
+[[gnu::target("avx2"), gnu::always_inline]] inline WideVectors
+WideZeroFacesPastTheEnd(const WideVectors& normals, const uint16_t* stored, int vertexCount)
+{
+    auto named = [&](int lane) {
+        const uint16_t* own = stored + 3 * lane;
+        return own[0] < vertexCount && own[1] < vertexCount && own[2] < vertexCount ? -1 : 0;
+    };
+    const __m256 validMask = _mm256_castsi256_ps(
+        _mm256_setr_epi32(named(0), named(1), named(2), named(3), named(4), named(5), named(6), named(7)));
+    return { _mm256_and_ps(validMask, normals.x), _mm256_and_ps(validMask, normals.y),
+             _mm256_and_ps(validMask, normals.z) };
+}
+
+// Stores eight faces' normals and adds each to its corners' sums, in face
+// and corner order.
+template <bool WithSums, bool AllNamed>
+[[gnu::target("avx2"), gnu::always_inline]] inline void StoreWideFaces(OXMeshFace* faces, const uint16_t* stored,
+                                                                       int vertexCount, OXMeshNormalSum* sums,
+                                                                       const WideVectors& normals)
+{
+    __m256 pairs[Lanes];
+    UnpackWide(normals, pairs);
+    __m128 vectors[WideLanes];
+    for (int lane = 0; lane < Lanes; ++lane) {
+        vectors[lane] = _mm256_castps256_ps128(pairs[lane]);
+        vectors[lane + Lanes] = _mm256_extractf128_ps(pairs[lane], 1);
+    }
+#pragma GCC unroll 8
+    for (int lane = 0; lane < WideLanes; ++lane) {
+        // One store taking the word behind along measured faster alone, no
+        // faster beside the sums' read-modify-writes.
+        if constexpr (WithSums)
+            StoreVector(&faces[lane].Normal.x, vectors[lane]);
+        else
+            StoreKeepingFourth(&faces[lane].Normal.x, vectors[lane]);
+        if constexpr (WithSums) {
+            const uint16_t* own = stored + 3 * lane;
+            if (AllNamed || own[0] < vertexCount)
+                AddToSum(sums[own[0]], vectors[lane]);
+            if (AllNamed || own[1] < vertexCount)
+                AddToSum(sums[own[1]], vectors[lane]);
+            if (AllNamed || own[2] < vertexCount)
+                AddToSum(sums[own[2]], vectors[lane]);
+        }
+    }
+}
+
 // Faces from first on, four at a time; where it stopped.
 template <bool WithSums, bool AllNamed>
 int ComputeFaceLanes(OXMeshFace* faces, const uint16_t* indices, int first, int faceCount, const OXMeshVertex* vertices,
@@ -333,20 +429,12 @@ template <bool WithSums, bool AllNamed>
     int face = 0;
     for (; face + WideLanes <= faceCount; face += WideLanes) {
         const uint16_t* stored = indices + 3 * face;
-        const uint16_t* upper = stored + 3 * Lanes;
-        WideVectors corners[3];
-        for (int which = 0; which < 3; ++which)
-            corners[which] = Join(CornerPositions<AllNamed>(vertices, stored, vertexCount, which),
-                                  CornerPositions<AllNamed>(vertices, upper, vertexCount, which));
-        const WideVectors normals = WideFaceNormals(corners[0], corners[1], corners[2]);
-        LaneVectors low = Low(normals);
-        LaneVectors high = High(normals);
-        if constexpr (!AllNamed) {
-            low = ZeroFacesPastTheEnd(low, stored, vertexCount);
-            high = ZeroFacesPastTheEnd(high, upper, vertexCount);
-        }
-        StoreFaces<WithSums, AllNamed>(faces + face, stored, vertexCount, sums, low);
-        StoreFaces<WithSums, AllNamed>(faces + face + Lanes, upper, vertexCount, sums, high);
+        WideVectors normals = WideFaceNormals(WideCornerPositions<AllNamed>(vertices, stored, vertexCount, 0),
+                                              WideCornerPositions<AllNamed>(vertices, stored, vertexCount, 1),
+                                              WideCornerPositions<AllNamed>(vertices, stored, vertexCount, 2));
+        if constexpr (!AllNamed)
+            normals = WideZeroFacesPastTheEnd(normals, stored, vertexCount);
+        StoreWideFaces<WithSums, AllNamed>(faces + face, stored, vertexCount, sums, normals);
     }
     return face;
 }
@@ -388,9 +476,12 @@ void ComputeFaces(OXMeshFace* faces, const uint16_t* indices, int faceCount, con
 {
     int vertex = 0;
     for (; vertex + WideLanes <= count; vertex += WideLanes) {
-        const WideVectors normals = WideNormalized(Join(LoadSums(sums + vertex), LoadSums(sums + vertex + Lanes)));
-        StoreNormals(vertices + vertex, Low(normals));
-        StoreNormals(vertices + vertex + Lanes, High(normals));
+        __m256 pairs[Lanes];
+        UnpackWide(WideNormalized(LoadWideSums(sums + vertex)), pairs);
+        for (int lane = 0; lane < Lanes; ++lane) {
+            StoreKeepingFourth(&vertices[vertex + lane].Normal.x, _mm256_castps256_ps128(pairs[lane]));
+            StoreKeepingFourth(&vertices[vertex + lane + Lanes].Normal.x, _mm256_extractf128_ps(pairs[lane], 1));
+        }
     }
     return vertex;
 }
@@ -402,9 +493,8 @@ void ComputeFaces(OXMeshFace* faces, const uint16_t* indices, int faceCount, con
 {
     int vertex = 0;
     for (; vertex + WideLanes <= count; vertex += WideLanes) {
-        const WideVectors rebuilt = WideNormalized(Join(LoadSums(sums + vertex), LoadSums(sums + vertex + Lanes)));
-        const WideVectors stored =
-            WideNormalized(Join(LoadNormals(vertices + vertex), LoadNormals(vertices + vertex + Lanes)));
+        const WideVectors rebuilt = WideNormalized(LoadWideSums(sums + vertex));
+        const WideVectors stored = WideNormalized(LoadWideNormals(vertices + vertex));
         const __m256 dx = _mm256_sub_ps(rebuilt.x, stored.x);
         const __m256 dy = _mm256_sub_ps(rebuilt.y, stored.y);
         const __m256 dz = _mm256_sub_ps(rebuilt.z, stored.z);

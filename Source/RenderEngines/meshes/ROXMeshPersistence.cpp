@@ -165,7 +165,7 @@ OXStateChunk* ROXMesh::Save(OXFile* file, uint32_t flags)
         chunk->WriteIdentifier(FacesIdentifier);
         chunk->WriteInt(faceCount);
         // Written where the chunk keeps them; a chunk that cannot grow takes nothing.
-        if (auto* words = static_cast<uint32_t*>(chunk->LockWriteBuffer(2 * faceCount))) {
+        if (auto* words = static_cast<uint32_t*>(chunk->LockWriteBufferToFill(2 * faceCount))) {
             // A face's words are its three corners as they lie, then its
             // material: eight bytes read, the fourth corner's replaced.
             static_assert(std::endian::native == std::endian::little, "saved words are little-endian");
@@ -195,7 +195,7 @@ OXStateChunk* ROXMesh::Save(OXFile* file, uint32_t flags)
         chunk->WriteInt(vertexCount);
         chunk->WriteDword(saveFlags);
         const int blockWords = VertexBlockWords(saveFlags, vertexCount);
-        if (auto* block = static_cast<uint32_t*>(chunk->LockWriteBuffer(blockWords))) {
+        if (auto* block = static_cast<uint32_t*>(chunk->LockWriteBufferToFill(blockWords))) {
             WriteVertexBlock(block, saveFlags, m_Vertices, m_VertexColors);
             block[0] = static_cast<uint32_t>(blockWords);
             chunk->Skip(blockWords);

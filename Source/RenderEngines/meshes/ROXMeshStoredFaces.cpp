@@ -10,24 +10,51 @@
 
 namespace {
 
-// True when every stored face names vertices below vertexCount (at least
-// 1) and, when checkMaterials, a material below groupCount (at least 1);
-// two faces at a time.
-bool StoredFacesInRange(const uint32_t* words, int faceCount, int vertexCount, int groupCount, bool checkMaterials)
+// Copies the stored faces as they lie (corners as the first six bytes of a
+// face's words, materials mapped when mapMaterials) and answers whether every
+// face names vertices below vertexCount (at least 1) and, unless
+// mapMaterials, a material below groupCount (at least 1): one pass, two
+// faces at a time. When it answers false the caller parses every face again.
+bool CopyStoredFacesInRange(const uint32_t* words, int faceCount, int vertexCount, int groupCount, bool mapMaterials,
+                            const int32_t* entries, uint32_t mapped, uint16_t* indices, OXMeshFace* faces,
+                            bool& outside)
 {
+    static_assert(std::endian::native == std::endian::little, "stored words are little-endian");
     const short lastVertex = static_cast<short>(std::min(vertexCount, 65536) - 1);
-    const short lastGroup = checkMaterials ? static_cast<short>(std::min(groupCount, 65536) - 1) : short(-1);
+    const short lastGroup = mapMaterials ? short(-1) : static_cast<short>(std::min(groupCount, 65536) - 1);
+    const uint32_t groups = static_cast<uint32_t>(groupCount);
     // Per face: corners 0, 1 and 2, then the material.
     const __m128i last =
         _mm_setr_epi16(lastVertex, lastVertex, lastVertex, lastGroup, lastVertex, lastVertex, lastVertex, lastGroup);
     __m128i beyond = _mm_setzero_si128();
+    const auto material = [&](int face) {
+        uint32_t value = words[2 * face + 1] >> 16;
+        if (mapMaterials) {
+            if (value < mapped)
+                value = static_cast<uint32_t>(entries[value]);
+            if (value >= groups) {
+                outside = true;
+                value = 0;
+            }
+        }
+        faces[face].MaterialIndex = static_cast<uint16_t>(value);
+    };
     int face = 0;
-    for (; face + 2 <= faceCount; face += 2)
-        beyond = _mm_or_si128(
-            beyond, _mm_subs_epu16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 2 * face)), last));
-    if (face < faceCount)
+    // Eight bytes a face, of which the next face's corners overwrite the last two.
+    for (; face + 2 < faceCount; face += 2) {
+        const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 2 * face));
+        beyond = _mm_or_si128(beyond, _mm_subs_epu16(pair, last));
+        std::memcpy(indices + 3 * face, words + 2 * face, 8);
+        std::memcpy(indices + 3 * face + 3, words + 2 * face + 2, 8);
+        material(face);
+        material(face + 1);
+    }
+    for (; face < faceCount; ++face) {
         beyond = _mm_or_si128(
             beyond, _mm_subs_epu16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(words + 2 * face)), last));
+        std::memcpy(indices + 3 * face, words + 2 * face, face + 1 < faceCount ? 8 : 6);
+        material(face);
+    }
     return _mm_movemask_epi8(_mm_cmpeq_epi8(beyond, _mm_setzero_si128())) == 0xFFFF;
 }
 
@@ -47,28 +74,12 @@ bool ReadStoredFaces(const uint32_t* words, int stride, int faceCount, int verte
     for (int entry = 0; entry < entryCount && !mapMaterials; ++entry)
         mapMaterials = entries[entry] != entry;
     // Every corner in range (and every material, when they are not mapped):
-    // the corners are the first six bytes of a face's words, copied as they lie.
+    // the faces as copied stand.
     if (stride == 2 && faceCount > 0 && vertexCount > 0 && groupCount > 0 &&
-        StoredFacesInRange(words, faceCount, vertexCount, groupCount, !mapMaterials)) {
-        static_assert(std::endian::native == std::endian::little, "stored words are little-endian");
-        // Eight bytes, of which a next face's corners overwrite the last two.
-        for (int face = 0; face + 1 < faceCount; ++face)
-            std::memcpy(indices + 3 * face, words + 2 * face, 8);
-        std::memcpy(indices + 3 * (faceCount - 1), words + 2 * (faceCount - 1), 6);
-        for (int face = 0; face < faceCount; ++face) {
-            uint32_t material = words[2 * face + 1] >> 16;
-            if (mapMaterials) {
-                if (material < mapped)
-                    material = static_cast<uint32_t>(entries[material]);
-                if (material >= groups) {
-                    outside = true;
-                    material = 0;
-                }
-            }
-            faces[face].MaterialIndex = static_cast<uint16_t>(material);
-        }
+        CopyStoredFacesInRange(words, faceCount, vertexCount, groupCount, mapMaterials, entries, mapped, indices, faces,
+                               outside))
         return outside;
-    }
+    outside = false;
     for (int face = 0; face < faceCount; ++face) {
         const uint32_t first = words[stride * face];
         const uint32_t second = words[stride * face + 1];

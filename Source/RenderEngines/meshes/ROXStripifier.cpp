@@ -10,8 +10,6 @@ namespace {
 constexpr int SamplingIterations = 10;
 constexpr uint16_t StripSeparator = 0xFFFF;
 constexpr int InitialBestScore = 1000001;
-// Queue mark of a vertex.
-constexpr uint8_t QueuedDropTest = 1;
 // Marks a triangle with a corner past the vertex count: its corners as kept
 // are not its indices.
 constexpr uint8_t CornerPastCount = 4;
@@ -475,87 +473,93 @@ void OXStripifier::BuildVertexTriangles(const XArray<uint16_t>& indices)
 {
     const int triangleCount = std::min(m_TriangleCount, indices.Size() / 3);
     m_ListIndices.assign(indices.Begin(), indices.Begin() + 3 * triangleCount);
-    BuildLists(m_ListIndices.data(), triangleCount);
+    BuildLists(m_ListIndices.data(), triangleCount, true);
     m_ListsBuilt = true;
 }
 
 // Triangles are kept in the order of their lowest corner, so that those near
 // each other in the mesh lie near each other in memory; ties and everything
-// the order decides go by the list's own order.
-void OXStripifier::PlaceTriangles(const uint16_t* indices, int triangleCount)
+// the order decides go by the list's own order. Their states start here: a
+// run always follows the placement of its own list. With `listed`, each
+// vertex's triangles follow in the list's order, a triangle once per corner
+// naming the vertex; corners past the vertex count are in no list.
+void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount, bool listed)
 {
-    std::vector<int32_t>& starts = m_Placement;
-    starts.assign(static_cast<size_t>(m_VertexCount) + 2, 0);
+    const size_t vertexCount = static_cast<size_t>(m_VertexCount);
+    const uint32_t named = static_cast<uint32_t>(m_VertexCount);
+    std::vector<int32_t>& placement = m_Placement;
+    placement.assign(vertexCount + 2, 0);
+    m_ListStarts.assign(vertexCount + 2, 0);
     m_SlotOf.resize(static_cast<size_t>(triangleCount));
+    int32_t* starts = m_ListStarts.data();
     for (int triangle = 0; triangle < triangleCount; ++triangle) {
         const uint16_t* corners = indices + 3 * triangle;
-        const int lowest = std::min<int>(std::min<int>(corners[0], corners[1]), std::min<int>(corners[2], m_VertexCount));
-        m_SlotOf[triangle] = lowest;
-        ++starts[lowest + 1];
-    }
-    for (int key = 0; key <= m_VertexCount; ++key)
-        starts[key + 1] += starts[key];
-    m_Originals.resize(static_cast<size_t>(triangleCount));
-    for (int triangle = 0; triangle < triangleCount; ++triangle) {
-        const int slot = starts[m_SlotOf[triangle]]++;
-        m_SlotOf[triangle] = slot;
-        m_Originals[slot] = triangle;
-    }
-}
-
-// Each vertex's triangles in the list's order, a triangle once per corner
-// naming the vertex; corners past the vertex count are in no list.
-void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount)
-{
-    PlaceTriangles(indices, triangleCount);
-    m_ListStarts.assign(static_cast<size_t>(m_VertexCount) + 1, 0);
-    for (int index = 0; index < 3 * triangleCount; ++index)
-        if (indices[index] < m_VertexCount)
-            ++m_ListStarts[indices[index] + 1];
-    for (int vertex = 0; vertex < m_VertexCount; ++vertex)
-        m_ListStarts[vertex + 1] += m_ListStarts[vertex];
-    m_Lists.resize(static_cast<size_t>(m_ListStarts[m_VertexCount]));
-    for (int triangle = 0; triangle < triangleCount; ++triangle)
-        for (int corner = 0; corner < 3; ++corner) {
-            const int vertex = indices[3 * triangle + corner];
-            if (vertex < m_VertexCount)
-                m_Lists[static_cast<size_t>(m_ListStarts[vertex]++)] = m_SlotOf[triangle];
+        const uint32_t first = corners[0], second = corners[1], third = corners[2];
+        const uint32_t lowest = std::min(std::min(first, second), std::min(third, named));
+        m_SlotOf[triangle] = static_cast<int32_t>(lowest);
+        ++placement[lowest + 1];
+        // Corners past the count land in the spare entry past the last list.
+        if (listed) {
+            ++starts[std::min(first, named) + 1];
+            ++starts[std::min(second, named) + 1];
+            ++starts[std::min(third, named) + 1];
         }
-    for (int vertex = m_VertexCount; vertex > 0; --vertex)
-        m_ListStarts[vertex] = m_ListStarts[vertex - 1];
-    m_ListStarts[0] = 0;
+    }
+    for (size_t key = 0; key <= vertexCount; ++key)
+        placement[key + 1] += placement[key];
+    for (size_t vertex = 0; vertex < vertexCount; ++vertex)
+        starts[vertex + 1] += starts[vertex];
+    m_Lists.resize(static_cast<size_t>(starts[vertexCount]));
+    m_ListAt.resize(3 * static_cast<size_t>(triangleCount));
+    m_Triangles.resize(static_cast<size_t>(triangleCount));
+    for (int triangle = 0; triangle < triangleCount; ++triangle) {
+        const int slot = placement[static_cast<size_t>(m_SlotOf[triangle])]++;
+        m_SlotOf[triangle] = slot;
+        const uint16_t* indexed = indices + 3 * triangle;
+        const int32_t first = std::min<int32_t>(indexed[0], m_VertexCount);
+        const int32_t second = std::min<int32_t>(indexed[1], m_VertexCount);
+        const int32_t third = std::min<int32_t>(indexed[2], m_VertexCount);
+        const bool pastCount = std::max(std::max(first, second), third) >= m_VertexCount;
+        uint8_t marks = first == second || first == third || second == third ? CornersRepeat : 0;
+        marks |= pastCount ? CornerPastCount : 0;
+        m_Triangles[static_cast<size_t>(slot)] = {{first, second, third}, 0, 0, 0, marks, triangle, 0, -1, 0, 0};
+        int32_t* listAt = m_ListAt.data() + 3 * static_cast<size_t>(slot);
+        if (!listed) {
+            listAt[0] = listAt[1] = listAt[2] = -1;
+        } else if (!pastCount) {
+            const int32_t at[3] = {starts[first]++, starts[second]++, starts[third]++};
+            for (int corner = 0; corner < 3; ++corner) {
+                m_Lists[static_cast<size_t>(at[corner])] = slot << 2 | corner;
+                listAt[corner] = at[corner];
+            }
+        } else {
+            const int32_t corners[3] = {first, second, third};
+            for (int corner = 0; corner < 3; ++corner) {
+                int32_t at = -1;
+                if (corners[corner] < m_VertexCount) {
+                    at = starts[corners[corner]]++;
+                    m_Lists[static_cast<size_t>(at)] = slot << 2 | corner;
+                }
+                listAt[corner] = at;
+            }
+        }
+    }
+    for (size_t vertex = vertexCount; vertex > 0; --vertex)
+        starts[vertex] = starts[vertex - 1];
+    starts[0] = 0;
 }
 
-void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
+void OXStripifier::ResetState(int triangleCount)
 {
     m_Vertices.resize(static_cast<size_t>(m_VertexCount) + 1);
     for (int vertex = 0; vertex < m_VertexCount; ++vertex)
-        m_Vertices[vertex] = {m_ListStarts[vertex], m_ListStarts[vertex + 1], 0, KeptList, 0};
-    m_Vertices[m_VertexCount] = {0, 0, 0, DroppedList, 0};
+        m_Vertices[vertex] = {m_ListStarts[vertex], m_ListStarts[vertex + 1], 0, 0, KeptList, 0};
+    m_Vertices[m_VertexCount] = {0, 0, 0, 0, DroppedList, 0};
     m_Scores.assign(m_Vertices.size(), {0, {0, 0}});
     m_Counts.resize(m_Vertices.size());
     m_Recount.resize(m_Vertices.size());
     m_RecountCount = 0;
     m_Scores[m_VertexCount].Arrival = UINT32_MAX;
-    m_Triangles.resize(static_cast<size_t>(triangleCount));
-    for (int triangle = 0; triangle < triangleCount; ++triangle) {
-        TriangleState& state = m_Triangles[triangle];
-        const int original = m_Originals[triangle];
-        for (int corner = 0; corner < 3; ++corner)
-            state.Corners[corner] = std::min<int32_t>(indices[3 * original + corner], m_VertexCount);
-        state.Hits = 0;
-        state.Emitted = 0;
-        state.Completes = 0;
-        const int32_t* corners = state.Corners;
-        state.Queued = corners[0] == corners[1] || corners[0] == corners[2] || corners[1] == corners[2] ? CornersRepeat : 0;
-        if (std::max(std::max(corners[0], corners[1]), corners[2]) >= m_VertexCount)
-            state.Queued |= CornerPastCount;
-        state.Original = original;
-        state.First = 0;
-        state.Base = 0;
-        state.View = 0;
-        state.Candidate = -1;
-    }
     m_Fifo.assign(static_cast<size_t>(m_CacheSize), 0);
     m_FifoHead = 0;
     m_FifoCount = 0;
@@ -563,11 +567,16 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
     m_FirstUnemitted = 0;
     m_KeepsCompletions = false;
     m_CompletionsStale = false;
-    m_Candidates.clear();
-    m_Complete.clear();
-    m_DropTests.clear();
+    // Room for every triangle and one more: entries are written before the
+    // count says whether they are taken.
+    m_Candidates.resize(static_cast<size_t>(triangleCount) + 1);
+    m_CandidateCount = 0;
+    m_CompleteCount = 0;
+    // Each vertex once, and room for one more.
+    m_DropTests.resize(static_cast<size_t>(m_VertexCount) + 2);
+    m_DropTestCount = 0;
     m_Dropping.clear();
-    m_Changed.resize(static_cast<size_t>(triangleCount));
+    m_Changed.resize(static_cast<size_t>(triangleCount) + 1);
     m_ChangedCount = 0;
     for (int shifted = 0; shifted < 3; ++shifted)
         if (m_CompletedStamp[shifted].size() < m_Vertices.size()) {
@@ -579,63 +588,96 @@ void OXStripifier::ResetState(const uint16_t* indices, int triangleCount)
 
 void OXStripifier::AddCandidate(int triangle)
 {
-    m_Triangles[triangle].Candidate = static_cast<int32_t>(m_Candidates.size());
-    m_Candidates.push_back(triangle);
+    m_Triangles[triangle].Candidate = m_CandidateCount;
+    m_Candidates[static_cast<size_t>(m_CandidateCount++)] = triangle;
 }
 
 void OXStripifier::RemoveCandidate(int triangle)
 {
     TriangleState& state = m_Triangles[triangle];
-    const int last = m_Candidates.back();
+    const int last = m_Candidates[static_cast<size_t>(--m_CandidateCount)];
     m_Candidates[static_cast<size_t>(state.Candidate)] = last;
     m_Triangles[last].Candidate = state.Candidate;
-    m_Candidates.pop_back();
     state.Candidate = -1;
 }
 
 void OXStripifier::AddHit(int vertex)
 {
-    const VertexState& state = m_Vertices[vertex];
+    VertexState& state = m_Vertices[vertex];
     if (state.List != KeptList)
         return;
+    // Taken without branches: each triangle is written at the end of the
+    // candidates, the complete ones and the changed ones, and the counts
+    // say whether it stays.
+    const size_t listSize = static_cast<size_t>(state.ListEnd - state.ListBegin);
+    if (m_CompleteCount + listSize >= m_Complete.size()) [[unlikely]]
+        m_Complete.resize(2 * (m_CompleteCount + listSize) + 1);
+    int32_t* complete = m_Complete.data() + m_CompleteCount;
+    int32_t* candidates = m_Candidates.data();
+    int32_t* changed = m_Changed.data();
+    int32_t candidateCount = m_CandidateCount;
+    int32_t changedCount = m_ChangedCount;
+    int32_t firstAt = state.FirstAt;
+    const uint32_t arrival = state.Arrival;
+    const uint8_t queue = m_KeepsCompletions ? QueuedChanged : 0;
     for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
-        const int triangle = m_Lists[entry];
+        const int triangle = m_Lists[entry] >> 2;
         TriangleState& reached = m_Triangles[triangle];
-        if (reached.Hits++ == 0) {
-            AddCandidate(triangle);
-            reached.First = state.Arrival;
-        }
-        else if (reached.Hits == 3)
-            m_Complete.push_back(triangle);
-        QueueChanged(triangle);
+        const unsigned hits = reached.Hits;
+        reached.Hits = static_cast<uint8_t>(hits + 1);
+        // All ones when the triangle is reached now.
+        const int32_t reachedNow = -static_cast<int32_t>(hits == 0);
+        candidates[candidateCount] = triangle;
+        reached.Candidate += (candidateCount - reached.Candidate) & reachedNow;
+        reached.First += (arrival - reached.First) & static_cast<uint32_t>(reachedNow);
+        candidateCount -= reachedNow;
+        firstAt -= reachedNow;
+        *complete = triangle;
+        complete += hits == 2 ? 1 : 0;
+        const uint8_t queued = queue & static_cast<uint8_t>(~reached.Queued);
+        changed[changedCount] = triangle;
+        changedCount += queued;
+        reached.Queued |= queued;
     }
+    m_CandidateCount = candidateCount;
+    m_ChangedCount = changedCount;
+    state.FirstAt = firstAt;
+    m_CompleteCount = static_cast<size_t>(complete - m_Complete.data());
 }
 
 // A list given up is first at none of its triangles, so they keep where the
 // scan meets them; the oldest vertex leaving the cache is first at all of its.
 void OXStripifier::RemoveHit(int vertex, bool leaving)
 {
-    const VertexState& state = m_Vertices[vertex];
+    VertexState& state = m_Vertices[vertex];
     if (state.List == DroppedList)
         return;
     for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
-        const int triangle = m_Lists[entry];
+        const int triangle = m_Lists[entry] >> 2;
         TriangleState& reached = m_Triangles[triangle];
         QueueChanged(triangle);
         if (--reached.Hits == 0) {
             RemoveCandidate(triangle);
             reached.First = 0;
         } else if (leaving && reached.First == state.Arrival) {
+            // Another corner is a hit, so one is cached with a list: the
+            // oldest of them is where the scan meets the triangle now.
             uint32_t first = UINT32_MAX;
+            int32_t firstVertex = vertex;
             for (int corner = 0; corner < 3; ++corner) {
                 const int32_t other = reached.Corners[corner];
                 const VertexState& named = m_Vertices[other];
-                if (other != vertex && named.Arrival != 0 && named.List != DroppedList && named.Arrival < first)
+                if (other != vertex && named.Arrival != 0 && named.List != DroppedList && named.Arrival < first) {
                     first = named.Arrival;
+                    firstVertex = other;
+                }
             }
-            reached.First = first == UINT32_MAX ? 0 : first;
+            reached.First = first;
+            ++m_Vertices[firstVertex].FirstAt;
         }
     }
+    if (leaving)
+        state.FirstAt = 0;
 }
 
 // The vertex came into or left the cache as seen with one or two entries out:
@@ -645,7 +687,28 @@ void OXStripifier::ShiftChanged(int vertex)
     QueueRecount(vertex);
     const VertexState& state = m_Vertices[vertex];
     for (int entry = state.ListBegin; entry < state.ListEnd; ++entry)
-        QueueChanged(m_Lists[entry]);
+        QueueChanged(m_Lists[entry] >> 2);
+}
+
+// The vertex left the cache as seen with one (bits 0x07) or two (0x38)
+// entries out. Its triangles completing nothing in that view complete
+// nothing there still, and their own part of the counts is none: only the
+// others change.
+void OXStripifier::ShiftedOut(int vertex, unsigned viewBits)
+{
+    QueueRecount(vertex);
+    const VertexState& state = m_Vertices[vertex];
+    int32_t* changed = m_Changed.data();
+    int32_t changedCount = m_ChangedCount;
+    for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
+        const int triangle = m_Lists[entry] >> 2;
+        TriangleState& reached = m_Triangles[triangle];
+        const uint8_t queued = (reached.Completes & viewBits) != 0 ? QueuedChanged & ~reached.Queued : 0;
+        changed[changedCount] = triangle;
+        changedCount += queued;
+        reached.Queued |= queued;
+    }
+    m_ChangedCount = changedCount;
 }
 
 void OXStripifier::Touch(int vertex)
@@ -657,9 +720,9 @@ void OXStripifier::Touch(int vertex)
         const int oldest = m_Fifo[m_FifoHead];
         if (m_KeepsCompletions) {
             if (m_CacheSize > 1)
-                ShiftChanged(FifoEntry(1));
+                ShiftedOut(FifoEntry(1), 0x07u);
             if (m_CacheSize > 2)
-                ShiftChanged(FifoEntry(2));
+                ShiftedOut(FifoEntry(2), 0x38u);
             QueueRecount(oldest);
             QueueRecount(vertex);
         }
@@ -678,10 +741,7 @@ void OXStripifier::Touch(int vertex)
     m_Fifo[slot < m_CacheSize ? slot : slot - m_CacheSize] = vertex;
     ++m_FifoCount;
     AddHit(vertex);
-    if (!(state.Queued & QueuedDropTest)) {
-        state.Queued |= QueuedDropTest;
-        m_DropTests.push_back(vertex);
-    }
+    QueueDropTest(vertex, state.FirstAt == 0);
     // A kept list's triangles were queued by their new hit.
     if (m_KeepsCompletions && full && state.List != KeptList)
         ShiftChanged(vertex);
@@ -694,7 +754,10 @@ void OXStripifier::Touch(int vertex)
 void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
 {
     TriangleState& state = m_Triangles[triangle];
-    QueueChanged(triangle);
+    // Its counts change only where it completes something; its hits and
+    // scores are read no more.
+    if (state.Completes != 0)
+        QueueChanged(triangle);
     state.Emitted = 1;
     ++m_EmittedCount;
     if (state.Candidate >= 0)
@@ -707,22 +770,25 @@ void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
         for (int corner = 0; corner < 3; ++corner)
             *m_OutputAt++ = static_cast<uint16_t>(state.Corners[corner]);
     }
+    // The scan met the triangle at its first corner: that vertex now meets
+    // one triangle fewer first.
+    if (state.First != 0) {
+        const int32_t* named = state.Corners;
+        const int32_t vertex = m_Vertices[named[0]].Arrival == state.First   ? named[0]
+                               : m_Vertices[named[1]].Arrival == state.First ? named[1]
+                                                                             : named[2];
+        QueueDropTest(vertex, --m_Vertices[vertex].FirstAt == 0);
+    }
+    // A list's order decides nothing: the last entry fills the gap.
+    int32_t* lists = m_Lists.data();
+    int32_t* listAt = m_ListAt.data() + 3 * static_cast<size_t>(triangle);
     for (int corner = 0; corner < 3; ++corner) {
-        const int vertex = state.Corners[corner];
-        if (vertex >= m_VertexCount)
+        const int32_t at = listAt[corner];
+        if (at < 0)
             continue;
-        // A list's order decides nothing: the last entry fills the gap.
-        VertexState& named = m_Vertices[vertex];
-        int32_t* list = m_Lists.data();
-        int entry = named.ListBegin;
-        while (entry < named.ListEnd && list[entry] != triangle)
-            ++entry;
-        if (entry < named.ListEnd)
-            list[entry] = list[--named.ListEnd];
-        if (!(named.Queued & QueuedDropTest)) {
-            named.Queued |= QueuedDropTest;
-            m_DropTests.push_back(vertex);
-        }
+        const int32_t last = lists[--m_Vertices[state.Corners[corner]].ListEnd];
+        lists[at] = last;
+        m_ListAt[3 * static_cast<size_t>(last >> 2) + static_cast<size_t>(last & 3)] = at;
     }
     // Corners past the count are never cached.
     if (touchCache)
@@ -734,15 +800,13 @@ void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
 // gives up its list; the scan of this step still counts its hits.
 void OXStripifier::DropListsMeetingNothingFirst()
 {
-    for (int vertex : m_DropTests) {
+    for (int test = 0; test < m_DropTestCount; ++test) {
+        const int vertex = m_DropTests[static_cast<size_t>(test)];
         VertexState& state = m_Vertices[vertex];
-        state.Queued &= static_cast<uint8_t>(~QueuedDropTest);
+        state.Queued &= static_cast<uint8_t>(~QueuedDropTestMark);
         if (state.Arrival == 0 || state.List != KeptList)
             continue;
-        bool meetsFirst = false;
-        for (int entry = state.ListBegin; entry < state.ListEnd && !meetsFirst; ++entry)
-            meetsFirst = m_Triangles[m_Lists[entry]].First == state.Arrival;
-        if (!meetsFirst) {
+        if (state.FirstAt == 0) {
             state.List = DroppingList;
             m_Scores[vertex].Arrival = UINT32_MAX;
             // The score now counts nothing at the vertex.
@@ -751,7 +815,7 @@ void OXStripifier::DropListsMeetingNothingFirst()
             m_Dropping.push_back(vertex);
         }
     }
-    m_DropTests.clear();
+    m_DropTestCount = 0;
 }
 
 void OXStripifier::FinishDroppedLists()
@@ -767,16 +831,17 @@ void OXStripifier::FinishDroppedLists()
 // them, without touching the cache.
 bool OXStripifier::EmitCompleteTriangles(const uint16_t* indices)
 {
-    if (m_Complete.empty())
+    if (m_CompleteCount == 0)
         return false;
     std::vector<uint64_t>& order = m_CompleteOrder;
     order.clear();
-    for (int triangle : m_Complete) {
+    for (size_t complete = 0; complete < m_CompleteCount; ++complete) {
+        const int triangle = m_Complete[complete];
         const TriangleState& state = m_Triangles[triangle];
         if (!state.Emitted && state.Hits == 3)
             order.push_back(static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original));
     }
-    m_Complete.clear();
+    m_CompleteCount = 0;
     if (order.empty())
         return false;
     if (order.size() > 1) {
@@ -825,7 +890,7 @@ int OXStripifier::CompletedBy(int vertex, int shifted)
     const VertexState& state = m_Vertices[vertex];
     int completed = 0;
     for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
-        const TriangleState& other = m_Triangles[m_Lists[entry]];
+        const TriangleState& other = m_Triangles[m_Lists[entry] >> 2];
         if (other.Hits == 0)
             continue;
         bool allCached = true;
@@ -910,8 +975,8 @@ void OXStripifier::UpdateCompletions()
         // The cache just filled: from here on a candidate's shift depends on
         // its hits alone.
         m_CompletionsStale = false;
-        for (int triangle : m_Candidates)
-            QueueChanged(triangle);
+        for (int candidate = 0; candidate < m_CandidateCount; ++candidate)
+            QueueChanged(m_Candidates[static_cast<size_t>(candidate)]);
     }
     const uint32_t thresholds[2] = {ShiftedThreshold(1), ShiftedThreshold(2)};
     // For three distinct corners, by which of them are cached: the corners
@@ -981,11 +1046,13 @@ void OXStripifier::UpdateCompletions()
 // cached as seen with those entries out.
 int OXStripifier::BestKeptCandidate(const uint32_t thresholds[2]) const
 {
+    // Score, then where the scan meets the triangle, in one key: which
+    // candidate wins changes at random, so the choice takes no branch.
     int bestTriangle = -1;
-    int bestScore = InitialBestScore;
-    uint64_t bestKey = 0;
+    unsigned __int128 bestKey = ~static_cast<unsigned __int128>(0);
     const VertexCount* counts = m_Counts.data();
-    for (int triangle : m_Candidates) {
+    for (int candidate = 0; candidate < m_CandidateCount; ++candidate) {
+        const int triangle = m_Candidates[static_cast<size_t>(candidate)];
         const TriangleState& state = m_Triangles[triangle];
         int score;
         if (state.Queued & (CornersRepeat | CornerPastCount)) [[unlikely]] {
@@ -995,12 +1062,11 @@ int OXStripifier::BestKeptCandidate(const uint32_t thresholds[2]) const
             score = state.Base - counts[state.Corners[0]].At[view] - counts[state.Corners[1]].At[view] -
                     counts[state.Corners[2]].At[view];
         }
-        const uint64_t key = static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original);
-        if (score < bestScore || (score == bestScore && key < bestKey)) {
-            bestTriangle = triangle;
-            bestScore = score;
-            bestKey = key;
-        }
+        const unsigned __int128 key = static_cast<unsigned __int128>(static_cast<uint32_t>(score) ^ 0x80000000u) << 64 |
+                                      (static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original));
+        const bool better = key < bestKey;
+        bestKey = better ? key : bestKey;
+        bestTriangle = better ? triangle : bestTriangle;
     }
     return bestTriangle;
 }
@@ -1022,7 +1088,8 @@ int OXStripifier::BestCandidate()
     int bestScore = InitialBestScore;
     uint32_t bestArrival = 0;
     int bestOriginal = 0;
-    for (int triangle : m_Candidates) {
+    for (int candidate = 0; candidate < m_CandidateCount; ++candidate) {
+        const int triangle = m_Candidates[static_cast<size_t>(candidate)];
         const TriangleState& state = m_Triangles[triangle];
         const int misses = 3 - state.Hits;
         const int score = m_KeepsCompletions
@@ -1049,13 +1116,12 @@ void OXStripifier::Optimize(const XArray<uint16_t>& indices)
     const uint16_t* data = indices.Begin();
     const size_t indexCount = 3 * static_cast<size_t>(triangleCount);
     if (!m_ListsBuilt) {
-        BuildLists(data, 0);
-        PlaceTriangles(data, triangleCount);
+        BuildLists(data, triangleCount, false);
     } else if (m_ListIndices.size() != indexCount ||
                std::memcmp(m_ListIndices.data(), data, indexCount * sizeof(uint16_t)) != 0) {
-        BuildLists(data, triangleCount);
+        BuildLists(data, triangleCount, true);
     }
-    ResetState(data, triangleCount);
+    ResetState(triangleCount);
     // A run emits each triangle once at most; after an Optimize of a
     // shorter list it goes on until the count is reached, and may pass it.
     const int written = m_Output.Size();
@@ -1066,7 +1132,7 @@ void OXStripifier::Optimize(const XArray<uint16_t>& indices)
         DropListsMeetingNothingFirst();
         if (EmitCompleteTriangles(data))
             continue;
-        const int chosen = m_Candidates.empty() ? -1 : BestCandidate();
+        const int chosen = m_CandidateCount == 0 ? -1 : BestCandidate();
         FinishDroppedLists();
         if (chosen >= 0) {
             Emit(chosen, true, data);

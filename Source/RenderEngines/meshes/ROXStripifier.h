@@ -128,7 +128,11 @@ private:
     static constexpr uint8_t KeptList = 0;
     static constexpr uint8_t DroppingList = 1;
     static constexpr uint8_t DroppedList = 2;
+    // 1: the queues add it to their counts.
     static constexpr uint8_t QueuedChanged = 1;
+    // Marks a vertex to test for giving up its list; 1: the queue adds it to
+    // its count.
+    static constexpr uint8_t QueuedDropTestMark = 1;
     // Marks a vertex whose counts are owed.
     static constexpr uint8_t QueuedRecountMark = 2;
     // Marks a triangle two of whose corners name one vertex.
@@ -161,6 +165,9 @@ private:
         int32_t ListEnd;
         // Order of arrival in the cache, from 1; 0 when not cached.
         uint32_t Arrival;
+        // The triangles the scan meets first here (their First is Arrival):
+        // none, and the list is given up.
+        int32_t FirstAt;
         // KeptList, DroppingList (given up this step: its hits still count)
         // or DroppedList.
         uint8_t List;
@@ -183,9 +190,8 @@ private:
         int32_t At[2];
     };
 
-    void PlaceTriangles(const uint16_t* indices, int triangleCount);
-    void BuildLists(const uint16_t* indices, int triangleCount);
-    void ResetState(const uint16_t* indices, int triangleCount);
+    void BuildLists(const uint16_t* indices, int triangleCount, bool listed);
+    void ResetState(int triangleCount);
     void Touch(int vertex);
     void Emit(int triangle, bool touchCache, const uint16_t* indices);
     void AddHit(int vertex);
@@ -193,6 +199,7 @@ private:
     void AddCandidate(int triangle);
     void RemoveCandidate(int triangle);
     void ShiftChanged(int vertex);
+    void ShiftedOut(int vertex, unsigned viewBits);
     void DropListsMeetingNothingFirst();
     void FinishDroppedLists();
     bool EmitCompleteTriangles(const uint16_t* indices);
@@ -206,11 +213,23 @@ private:
     void QueueChanged(int triangle)
     {
         TriangleState& state = m_Triangles[triangle];
-        // Unreached and completing nothing: no count to change.
-        if (!m_KeepsCompletions || (state.Hits == 0 && state.Completes == 0) || (state.Queued & QueuedChanged))
-            return;
-        state.Queued |= QueuedChanged;
-        m_Changed[static_cast<size_t>(m_ChangedCount++)] = triangle;
+        // Unreached and completing nothing: no count to change. Written
+        // first and kept by the count, without a branch.
+        const uint8_t queued = m_KeepsCompletions && (state.Hits | state.Completes) != 0 && !(state.Queued & QueuedChanged)
+                                   ? QueuedChanged
+                                   : 0;
+        m_Changed[static_cast<size_t>(m_ChangedCount)] = triangle;
+        m_ChangedCount += queued;
+        state.Queued |= queued;
+    }
+    // Queues the vertex when `queue`, once, without a branch.
+    void QueueDropTest(int32_t vertex, bool queue)
+    {
+        VertexState& state = m_Vertices[vertex];
+        const uint8_t queued = static_cast<uint8_t>(queue) & static_cast<uint8_t>(~state.Queued);
+        m_DropTests[static_cast<size_t>(m_DropTestCount)] = vertex;
+        m_DropTestCount += queued;
+        state.Queued |= queued;
     }
     void QueueRecount(int32_t vertex)
     {
@@ -244,14 +263,15 @@ private:
     }
 
     // The list BuildVertexTriangles was given, its per-vertex triangle lists
-    // and, from each vertex's ListBegin, the triangles naming it.
+    // and, from each vertex's ListBegin, the triangles naming it (slot << 2 |
+    // corner); m_ListAt holds each slot's corners' places in them, -1 for none.
     std::vector<uint16_t> m_ListIndices;
     std::vector<int32_t> m_ListStarts;
-    // Each triangle's slot in m_Triangles, and the triangle in each slot.
+    // Each triangle's slot in m_Triangles; m_Placement is room for placing them.
     std::vector<int32_t> m_SlotOf;
-    std::vector<int32_t> m_Originals;
     std::vector<int32_t> m_Placement;
     std::vector<int32_t> m_Lists;
+    std::vector<int32_t> m_ListAt;
     std::vector<TriangleState> m_Triangles;
     // One more than the vertex count: the last stands for corners past it.
     std::vector<VertexState> m_Vertices;
@@ -269,14 +289,17 @@ private:
     bool m_KeepsCompletions = false;
     bool m_CompletionsStale = false;
     std::vector<int32_t> m_Candidates;
+    int32_t m_CandidateCount = 0;
     // Triangles that reached three hits; vertices to test for giving up their
     // list; vertices giving it up this step.
     std::vector<int32_t> m_Complete;
+    size_t m_CompleteCount = 0;
     std::vector<uint64_t> m_CompleteOrder;
     std::vector<int32_t> m_DropTests;
+    int32_t m_DropTestCount = 0;
     std::vector<int32_t> m_Dropping;
     // Triangles whose corners or hits changed since the counts were kept
-    // (each once, so the room is the triangle count).
+    // (each once, so the room is the triangle count and one more).
     std::vector<int32_t> m_Changed;
     int32_t m_ChangedCount = 0;
     // Until the cache is full: a count per vertex and shift, made once a step.

@@ -11,7 +11,7 @@
 
 #include <cmath>
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 struct OXCullPlanes {
@@ -151,6 +151,101 @@ struct OXCullPlanes {
         return 1;
 #else
         return WorldBoxOf(world, box, out);
+#endif
+    }
+
+    // Whether WorldBoxOf takes the box at all.
+    static bool TakesBox(const NuBbox& box)
+    {
+        return box.Min.x <= box.Max.x && box.Min.y <= box.Max.y && box.Min.z <= box.Max.z;
+    }
+
+    // WorldBoxOf of up to four leaves side by side, a lane a leaf, written
+    // to lanes first to first + 3 of arrays laid out as the slots' (axis,
+    // then lane): only the lanes set in lanes are written, each with the
+    // same products and sums in the same order as WorldBoxOf. Every box of
+    // a set lane must be one TakesBox accepts.
+    __attribute__((always_inline)) static inline void WorldBoxesOfFour(const NuMatrix* const* world,
+                                                                       const NuBbox* const* box, unsigned lanes,
+                                                                       float (&centre)[3][8], float (&half)[3][8],
+                                                                       float (&bound)[3][8], int first)
+    {
+        if (!(lanes & 0xFu))
+            return;
+#if defined(__SSE2__)
+        static_assert(sizeof(NuBbox) == 24 && sizeof(NuMatrix) == 64, "boxes and matrices are read as rows of floats");
+        // Lanes not written take the first written lane's leaf.
+        const int spare = __builtin_ctz(lanes & 0xFu);
+        const NuMatrix* m[4];
+        const float* b[4];
+        for (int lane = 0; lane < 4; ++lane) {
+            const int from = (lanes >> lane) & 1u ? lane : spare;
+            m[lane] = world[from];
+            b[lane] = reinterpret_cast<const float*>(box[from]);
+        }
+        // A box is Max then Min: the floats at 0 and at 8 give all six.
+        __m128 maxX = _mm_loadu_ps(b[0]), maxY = _mm_loadu_ps(b[1]), maxZ = _mm_loadu_ps(b[2]),
+               minX = _mm_loadu_ps(b[3]);
+        _MM_TRANSPOSE4_PS(maxX, maxY, maxZ, minX);
+        __m128 unusedZ = _mm_loadu_ps(b[0] + 2), unusedX = _mm_loadu_ps(b[1] + 2), minY = _mm_loadu_ps(b[2] + 2),
+               minZ = _mm_loadu_ps(b[3] + 2);
+        _MM_TRANSPOSE4_PS(unusedZ, unusedX, minY, minZ);
+        const __m128 halfFactor = _mm_set1_ps(0.5f);
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        const __m128 centreX = _mm_mul_ps(_mm_add_ps(minX, maxX), halfFactor);
+        const __m128 centreY = _mm_mul_ps(_mm_add_ps(minY, maxY), halfFactor);
+        const __m128 centreZ = _mm_mul_ps(_mm_add_ps(minZ, maxZ), halfFactor);
+        const __m128 halfX = _mm_mul_ps(_mm_sub_ps(maxX, minX), halfFactor);
+        const __m128 halfY = _mm_mul_ps(_mm_sub_ps(maxY, minY), halfFactor);
+        const __m128 halfZ = _mm_mul_ps(_mm_sub_ps(maxZ, minZ), halfFactor);
+        const __m128 absX = _mm_andnot_ps(sign, centreX);
+        const __m128 absY = _mm_andnot_ps(sign, centreY);
+        const __m128 absZ = _mm_andnot_ps(sign, centreZ);
+        const __m128i bits = _mm_setr_epi32(1, 2, 4, 8);
+        const __m128 keep =
+            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(lanes)), bits), bits));
+        // Row k of the four leaves, turned so that column j holds Data[k][j]
+        // of each: rows[k][j].
+        __m128 rows[4][4];
+        for (int k = 0; k < 4; ++k) {
+            rows[k][0] = _mm_loadu_ps(m[0]->Data[k]);
+            rows[k][1] = _mm_loadu_ps(m[1]->Data[k]);
+            rows[k][2] = _mm_loadu_ps(m[2]->Data[k]);
+            rows[k][3] = _mm_loadu_ps(m[3]->Data[k]);
+            _MM_TRANSPOSE4_PS(rows[k][0], rows[k][1], rows[k][2], rows[k][3]);
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            const __m128 e0 = _mm_andnot_ps(sign, rows[0][axis]);
+            const __m128 e1 = _mm_andnot_ps(sign, rows[1][axis]);
+            const __m128 e2 = _mm_andnot_ps(sign, rows[2][axis]);
+            __m128 c = rows[3][axis];
+            c = _mm_add_ps(c, _mm_mul_ps(centreX, rows[0][axis]));
+            c = _mm_add_ps(c, _mm_mul_ps(centreY, rows[1][axis]));
+            c = _mm_add_ps(c, _mm_mul_ps(centreZ, rows[2][axis]));
+            __m128 h = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(halfX, e0));
+            h = _mm_add_ps(h, _mm_mul_ps(halfY, e1));
+            h = _mm_add_ps(h, _mm_mul_ps(halfZ, e2));
+            __m128 sum = _mm_andnot_ps(sign, rows[3][axis]);
+            sum = _mm_add_ps(sum, _mm_mul_ps(absX, e0));
+            sum = _mm_add_ps(sum, _mm_mul_ps(absY, e1));
+            sum = _mm_add_ps(sum, _mm_mul_ps(absZ, e2));
+            float* const to[3] = { &centre[axis][first], &half[axis][first], &bound[axis][first] };
+            const __m128 value[3] = { c, h, _mm_add_ps(sum, h) };
+            for (int part = 0; part < 3; ++part)
+                _mm_storeu_ps(to[part],
+                              _mm_or_ps(_mm_and_ps(keep, value[part]), _mm_andnot_ps(keep, _mm_loadu_ps(to[part]))));
+        }
+#else
+        for (int lane = 0; lane < 4; ++lane) {
+            WorldBox one;
+            if (!((lanes >> lane) & 1u) || !WorldBoxOf(*world[lane], *box[lane], one))
+                continue;
+            for (int axis = 0; axis < 3; ++axis) {
+                centre[axis][first + lane] = one.Centre[axis];
+                half[axis][first + lane] = one.Half[axis];
+                bound[axis][first + lane] = one.Bound[axis];
+            }
+        }
 #endif
     }
 

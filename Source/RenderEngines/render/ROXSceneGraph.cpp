@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "NuTimeProfiler.h"
 #include "OXClassRegistry.h"
@@ -933,6 +936,58 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
     unsigned seen = 0;
     unsigned seenMoved = 0;
     constexpr uint32_t seenBits = SlotInView | SlotBoxCurrent;
+#if defined(__SSE2__)
+    // The lane tests below, four lanes at a time.
+    {
+        const unsigned used = count >= SlotLanes ? 0xFFu : (1u << count) - 1u;
+        const __m128i none = _mm_setzero_si128();
+        const __m128i context = _mm_set1_epi32(static_cast<int>(walk.ContextMask));
+        const __m128i seenMask = _mm_set1_epi32(static_cast<int>(SlotIdentity | seenBits));
+        const __m128i seenWord = _mm_set1_epi32(static_cast<int>(walk.SlotEpochBits | seenBits));
+        const __m128i movedWord = _mm_set1_epi32(static_cast<int>(walk.SlotEpochBits | SlotInView));
+        const __m128i identity = _mm_set1_epi32(static_cast<int>(SlotIdentity));
+        const __m128i rejectedWord = _mm_set1_epi32(static_cast<int>(walk.SlotEpochBits | SlotRejected));
+        const __m128i extentsBit = _mm_set1_epi32(extentsRequested ? static_cast<int>(SlotExtentsLeft) : 0);
+        const __m128i meshBit = _mm_set1_epi32(static_cast<int>(SlotMesh));
+        const __m128i currentBit = _mm_set1_epi32(static_cast<int>(SlotBoxCurrent));
+        const auto bitsOf = [](__m128i lanes) {
+            return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(lanes)));
+        };
+        unsigned fits = 0;
+        unsigned mesh = 0;
+        unsigned current = 0;
+        for (int quarter = 0; quarter < SlotLanes; quarter += 4) {
+            const __m128i state = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&block.State[quarter]));
+            const __m128i own = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&block.OwnMask[quarter]));
+            const __m128i subtree = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&block.SubtreeMask[quarter]));
+            const __m128i seenPart = _mm_and_si128(state, seenMask);
+            seen |= bitsOf(_mm_cmpeq_epi32(seenPart, seenWord)) << quarter;
+            seenMoved |= bitsOf(_mm_cmpeq_epi32(seenPart, movedWord)) << quarter;
+            // A lane fits with the same identity, both masks meeting the
+            // context and, where extents are asked for, extents left.
+            const __m128i missed = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(own, context), none),
+                                                _mm_cmpeq_epi32(_mm_and_si128(subtree, context), none));
+            const __m128i identical = _mm_cmpeq_epi32(_mm_and_si128(state, identity), rejectedWord);
+            const __m128i extentsKept = _mm_cmpeq_epi32(_mm_and_si128(state, extentsBit), extentsBit);
+            fits |= bitsOf(_mm_and_si128(_mm_andnot_si128(missed, identical), extentsKept)) << quarter;
+            mesh |= (~bitsOf(_mm_cmpeq_epi32(_mm_and_si128(state, meshBit), none)) & 0xFu) << quarter;
+            current |= (~bitsOf(_mm_cmpeq_epi32(_mm_and_si128(state, currentBit), none)) & 0xFu) << quarter;
+        }
+        seen &= used;
+        seenMoved &= used;
+        fits &= used;
+        mesh &= used;
+        if (meshLanes && mesh)
+            *meshLanes = 1;
+        for (unsigned lanes = fits & mesh; lanes; lanes &= lanes - 1u) {
+            const int lane = __builtin_ctz(lanes);
+            if (!MeshStillAnswers(m_SlotMeshes[blockIndex * SlotLanes + static_cast<size_t>(lane)]))
+                fits &= ~(1u << lane);
+        }
+        candidates = fits;
+        stale = fits & ~current;
+    }
+#else
     for (int lane = 0; lane < count; ++lane) {
         const uint32_t state = block.State[lane];
         seen |= static_cast<unsigned>((state & (SlotIdentity | seenBits)) == (walk.SlotEpochBits | seenBits)) << lane;
@@ -948,32 +1003,40 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
         candidates |= static_cast<unsigned>(fits) << lane;
         stale |= static_cast<unsigned>(fits && !(state & SlotBoxCurrent)) << lane;
     }
+#endif
     if (!inView) {
         seen = 0;
         seenMoved = 0;
     }
     // Boxes are summed up only once they held from one walk to the next.
     const int moved = (stale | seenMoved) != 0;
-    for (unsigned lanes = stale | seenMoved; lanes;) {
-        const int lane = __builtin_ctz(lanes);
-        lanes &= lanes - 1u;
-        // The leaf moved: its box is taken anew from it.
-        ROX3dEntity* entity = m_SlotLeaves[blockIndex * SlotLanes + static_cast<size_t>(lane)].Entity;
-        const NuBbox* box = entity->GetFrustumTestBox();
-        OXCullPlanes::WorldBox world;
+    if (moved) {
+        // The leaves that moved: their boxes are taken anew from them, four
+        // side by side.
+        const NuMatrix* worlds[SlotLanes];
+        const NuBbox* boxes[SlotLanes];
+        unsigned fresh = 0;
         m_SlotSummaries[blockIndex].Valid = 0;
-        if (!box || !OXCullPlanes::WorldBoxAcross(entity->ROX3dEntity::GetWorldMatrix(), *box, world)) {
-            block.State[lane] = 0;
-            candidates &= ~(1u << lane);
-            seenMoved &= ~(1u << lane);
-            continue;
+        for (unsigned lanes = stale | seenMoved; lanes;) {
+            const int lane = __builtin_ctz(lanes);
+            lanes &= lanes - 1u;
+            ROX3dEntity* entity = m_SlotLeaves[blockIndex * SlotLanes + static_cast<size_t>(lane)].Entity;
+            const NuBbox* box = entity->GetFrustumTestBox();
+            if (!box || !OXCullPlanes::TakesBox(*box)) {
+                block.State[lane] = 0;
+                candidates &= ~(1u << lane);
+                seenMoved &= ~(1u << lane);
+                continue;
+            }
+            worlds[lane] = &entity->ROX3dEntity::GetWorldMatrix();
+            boxes[lane] = box;
+            fresh |= 1u << lane;
         }
-        for (int axis = 0; axis < 3; ++axis) {
-            block.Centre[axis][lane] = world.Centre[axis];
-            block.Half[axis][lane] = world.Half[axis];
-            block.Bound[axis][lane] = world.Bound[axis];
-        }
-        block.State[lane] |= SlotBoxCurrent;
+        for (int quarter = 0; quarter < SlotLanes; quarter += 4)
+            OXCullPlanes::WorldBoxesOfFour(worlds + quarter, boxes + quarter, (fresh >> quarter) & 0xFu, block.Centre,
+                                           block.Half, block.Bound, quarter);
+        for (unsigned lanes = fresh; lanes; lanes &= lanes - 1u)
+            block.State[__builtin_ctz(lanes)] |= SlotBoxCurrent;
     }
     seen |= seenMoved;
     if (!candidates && !seen)

@@ -417,6 +417,7 @@ protected:
     int ShortestDelayFrom(OXBehavior* target, XArray<OXBehavior*>& visited);
     void ResetActivityRecursive();
     void PushOnStack(OXBehavior* behavior, OXBehaviorRunState* state);
+    void PushOnCurrentStack(OXBehavior* behavior, OXBehaviorRunState* state);
     void InsertOnStack(OXBehavior* behavior, OXBehaviorRunState* state);
     // Points every stack entry at where its behaviour's run state lives now.
     void RefreshStackStates();
@@ -450,6 +451,8 @@ protected:
     int Run(float deltaTime);
     void BeginRun(OXBehaviorManager* manager, OXStats* stats);
     int RunGraph(float deltaTime, OXBehaviorManager* manager);
+    bool RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iterations, OXBehaviorManager& manager,
+                         OXContext& context, OXStats& stats, OXBehaviorContext& record);
     int RunFunction();
     void RunBlockStep(OXBehaviorManager* manager, OXStats& stats, OXBehaviorContext& record);
     void PropagateActiveOutputs(OXBehavior* executed, OXStats* stats);
@@ -458,6 +461,7 @@ protected:
     OXBehaviorGraphPlan* RemadePlan();
     void CompilePlan(OXBehaviorGraphPlan& plan);
     void StartPlannedGraph(OXBehaviorGraphPlan& plan);
+    uint32_t FillPlannedStack(OXBehaviorGraphPlan& plan);
     void CrossPlannedOutputs(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end, OXStats* stats);
     void PropagatePlannedOutputs(OXBehaviorGraphPlan& plan, OXBehavior* executed, OXBehaviorRunState* record,
                                  OXStats* stats);

@@ -109,6 +109,13 @@ constexpr uint32_t MarkWithoutManager = 0xFFFFFFFF;
 
 uint64_t runStateMoves = 0;
 
+// Moves on with every graph edit, run state move, form released and graph
+// start (a start refills its stack). While it stays, a graph run's form is
+// current, its stack entries' states are where the states live and its
+// stack is the one the run left: the step loop checks it once per step in
+// place of each of those.
+uint64_t runEpoch = 0;
+
 // Where the compiled form reaches a pin: through the word of pin bits when
 // one of the form's own records keeps it, through the pin otherwise (any
 // other word may move while the form stays current).
@@ -121,6 +128,28 @@ OXPlannedPin PlannedPin(const OXBehaviorGraphPlan& plan, OXBehaviorIO* pin)
     if (!word || at < first || at >= end)
         return { pin, nullptr, 0u };
     return { pin, word, pin->GetActivityBit() };
+}
+
+// Where something in the records lies, as a byte offset; NoRecord past
+// what an offset holds (it is then reached the other way).
+uint32_t RecordOffset(const void* at, const char* records)
+{
+    const auto offset = static_cast<size_t>(static_cast<const char*>(at) - records);
+    return offset < OXBehaviorGraphPlan::NoRecord ? static_cast<uint32_t>(offset) : OXBehaviorGraphPlan::NoRecord;
+}
+
+// An output's word as the form's outputs keep it: its offset in the records
+// with its bit's index, when the records keep it with one bit at an offset
+// that leaves room for the index.
+uint32_t PlannedWord(const OXPlannedPin& planned, const char* records)
+{
+    using Plan = OXBehaviorGraphPlan;
+    if (!planned.Word || planned.Bit == 0 || (planned.Bit & (planned.Bit - 1)) != 0)
+        return Plan::NoRecord;
+    const auto offset = static_cast<size_t>(reinterpret_cast<const char*>(planned.Word) - records);
+    if (offset >= (size_t{ 1 } << (32 - Plan::WordBitShift)) - 1)
+        return Plan::NoRecord;
+    return static_cast<uint32_t>(offset << Plan::WordBitShift) | static_cast<uint32_t>(__builtin_ctz(planned.Bit));
 }
 
 } // namespace
@@ -145,6 +174,7 @@ void OXBehavior::MoveRunState(OXBehaviorRunState* to)
     if (to == from)
         return;
     ++runStateMoves;
+    ++runEpoch;
     *to = *from;
     to->Behavior = to == &m_OwnRun ? nullptr : this;
     if (to == &m_OwnRun) {
@@ -180,7 +210,11 @@ void OXBehavior::RefreshStackStates()
     m_GraphData->StackMoves = runStateMoves;
 }
 
-void OXNoteGraphEdit() { ++graphEdits; }
+void OXNoteGraphEdit()
+{
+    ++graphEdits;
+    ++runEpoch;
+}
 
 void OXNoteLinkMarkedOutsidePlans() { ++linkMarksOutsidePlans; }
 
@@ -192,10 +226,15 @@ void OXBehaviorGraphPlanRelease::operator()(OXBehaviorGraphPlan* plan) const
 {
     if (plan)
         OXReturnRunStates(*plan);
+    ++runEpoch;
     delete plan;
 }
 
-void OXBehavior::UseCompiledGraphs(bool use) { compiledGraphs = use; }
+void OXBehavior::UseCompiledGraphs(bool use)
+{
+    compiledGraphs = use;
+    ++runEpoch;
+}
 
 bool OXBehavior::UsesCompiledGraphs() { return compiledGraphs; }
 
@@ -313,6 +352,10 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
         if (m_GraphData->StackMoves != runStateMoves)
             RefreshStackStates();
         XArray<OXStackEntry>& stack = m_GraphData->Stack;
+        if (manager && context && compiledGraphs)
+            if (OXBehaviorGraphPlan* plan = CurrentPlan(); plan && RunPlannedSteps(*plan, limit, iterations, *manager,
+                                                                                   *context, *stats, *record))
+                continue;
         OXBehavior* next = stack.Back().Behavior;
         OXBehaviorRunState* state = stack.Back().State;
         stack.PopBack();
@@ -356,6 +399,79 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
         record->Behavior = callerBehavior;
     EndGraph();
     return result;
+}
+
+// The block steps at the stack's top, run from their records while nothing
+// the loop keeps moves (the form, the stack, where states live): one check
+// of the epoch after each block call and each propagation stands for all of
+// them. Stops at the first step it does not run itself (a graph, a block
+// the form does not hold, profiling on), when the stack empties or the
+// iteration count passes the limit, and when the epoch moved, after that
+// step's end; it returns whether it ran a step. The caller runs or checks
+// what stopped it.
+bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iterations, OXBehaviorManager& manager,
+                                 OXContext& context, OXStats& stats, OXBehaviorContext& record)
+{
+    XArray<OXStackEntry>& stack = m_GraphData->Stack;
+    const uint64_t epoch = runEpoch;
+    // While the epoch stays, so does the count of state moves.
+    const uint64_t moves = runStateMoves;
+    // The count is kept here and handed back at every return.
+    const int first = iterations;
+    int count = first;
+    do {
+        OXBehavior* const behavior = stack.Back().Behavior;
+        OXBehaviorRunState& state = *stack.Back().State;
+        if (state.Behavior != behavior || !(state.Flags & OXBEHAVIOR_USEFUNCTION) || context.IsProfilingEnable())
+            break;
+        stack.PopBack();
+        if (!stack.IsEmpty())
+            __builtin_prefetch(stack.Back().State, 1);
+        state.Flags &= ~OXBEHAVIOR_INSTACK;
+        ++count;
+        manager.SetCurrentBehavior(behavior);
+        ++stats.BehaviorsExecuted;
+        const uint32_t mark = manager.GetFrameMark();
+        if (state.ExecutedMark != mark) {
+            state.ExecutedMark = mark;
+            manager.AddExecutedBehavior(behavior);
+        }
+        if (const OXBehaviorFunction function = state.Function) {
+            ++stats.BuildingBlockExecuted;
+            record.Behavior = behavior;
+            s_CurrentStep = { behavior, &state };
+            int result = OXBR_OK;
+            try {
+                result = function(record);
+            } catch (...) {
+                ReportError(behavior, "Error", "Execution", 1, 1);
+            }
+            if (runEpoch != epoch) {
+                // The state may have moved and the form gone: the step ends
+                // as the general loop ends it.
+                const bool stayed = moves == runStateMoves;
+                if (!(result & OXBR_ACTIVATENEXTFRAME))
+                    (stayed ? state : *behavior->m_Run).Flags &= ~OXBEHAVIOR_ACTIVE;
+                manager.SetCurrentBehavior(this);
+                if (OXBehaviorGraphPlan* current = CurrentPlan())
+                    PropagatePlannedOutputs(*current, behavior, stayed ? &state : nullptr, &stats);
+                else if (m_GraphData)
+                    PropagateActiveOutputs(behavior, &stats);
+                iterations = count;
+                return true;
+            }
+            if (!(result & OXBR_ACTIVATENEXTFRAME))
+                state.Flags &= ~OXBEHAVIOR_ACTIVE;
+        }
+        manager.SetCurrentBehavior(this);
+        if (__builtin_expect((state.OutputsElsewhere | state.OutputActivity.Active) != 0, 0)) {
+            CrossPlannedOutputs(plan, state.FirstOutput, state.OutputEnd, &stats);
+            if (runEpoch != epoch)
+                break;
+        }
+    } while (!stack.IsEmpty() && count <= limit);
+    iterations = count;
+    return count != first;
 }
 
 // What Execute does for a building block of a graph while profiling is off,
@@ -502,6 +618,7 @@ void OXBehavior::StartGraph()
 {
     if (!m_GraphData)
         return;
+    ++runEpoch;
     OXStats* stats = FrameStats(m_Context);
     XArray<OXBehaviorIO*>& sources = rememberedSources;
     XArray<OXBehaviorIO*>& destinations = rememberedDestinations;
@@ -583,6 +700,13 @@ __attribute__((always_inline)) inline void OXBehavior::PushOnStack(OXBehavior* b
 {
     if (m_GraphData->StackMoves != runStateMoves)
         RefreshStackStates();
+    PushOnCurrentStack(behavior, state);
+}
+
+// PushOnStack once the entries' states are known to be current.
+__attribute__((always_inline)) inline void OXBehavior::PushOnCurrentStack(OXBehavior* behavior,
+                                                                          OXBehaviorRunState* state)
+{
     XArray<OXStackEntry>& stack = m_GraphData->Stack;
     state->Flags |= OXBEHAVIOR_INSTACK;
     const int priority = state->Priority;
@@ -676,6 +800,7 @@ OXBehaviorGraphPlan* OXBehavior::RemadePlan()
 void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
 {
     using Plan = OXBehaviorGraphPlan;
+    ++runEpoch;
     OXReturnRunStates(plan);
     plan.Steps.clear();
     plan.Records.clear();
@@ -764,28 +889,36 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                 if (!pin)
                     continue;
                 const OXPlannedPin planned = PlannedPin(plan, pin);
-                plan.Outputs.push_back({ planned.Word, planned.Bit, static_cast<uint32_t>(plan.Edges.size()) });
+                plan.Outputs.push_back({ PlannedWord(planned, records), static_cast<uint32_t>(plan.Edges.size()) });
                 plan.OutputPins.push_back(pin);
                 for (OXBehaviorLink* link : pin->GetLinks()) {
                     if (!link)
                         continue;
                     OXBehaviorIO* destination = link->GetOutBehaviorIO();
                     OXBehavior* pushed = nullptr;
-                    OXBehaviorRunState* pushedState = nullptr;
+                    uint32_t pushedRecord = Plan::NoRecord;
                     if (destination && destination->GetType() == OX_BEHAVIORIO_IN) {
                         OXBehavior* owner = PinOwner(destination);
                         if (owner && owner != this && IsOwnSubBehavior(owner)) {
                             pushed = owner;
                             const uint32_t at = owner->m_GraphSlot;
                             if (at < plan.Records.size() && plan.Records[at].Behavior == owner)
-                                pushedState = &plan.Records[at];
+                                pushedRecord = RecordOffset(&plan.Records[at], records);
                         }
                     }
+                    // A word of the records with one bit is reached from the
+                    // records; any other pin through itself.
                     const OXPlannedPin reached = PlannedPin(plan, destination);
-                    const uint32_t kind =
-                        (destination ? Plan::EdgeHasDestination : 0u) | (pushed ? Plan::EdgePushes : 0u);
-                    plan.Edges.push_back({ reached.Word, pushedState, reached.Bit, TrackedSlot(plan, link),
-                                           link->GetInitialActivationDelay(), kind });
+                    uint32_t word = Plan::NoRecord;
+                    uint8_t bit = 0;
+                    if (reached.Word && reached.Bit != 0 && (reached.Bit & (reached.Bit - 1)) == 0) {
+                        word = RecordOffset(reached.Word, records);
+                        bit = static_cast<uint8_t>(__builtin_ctz(reached.Bit));
+                    }
+                    const uint8_t kind = static_cast<uint8_t>((destination ? Plan::EdgeHasDestination : 0u) |
+                                                              (pushed ? Plan::EdgePushes : 0u));
+                    plan.Edges.push_back({ word, pushedRecord, TrackedSlot(plan, link),
+                                           link->GetInitialActivationDelay(), bit, kind });
                     plan.EdgeObjects.push_back({ link, destination, pushed });
                 }
             }
@@ -805,7 +938,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
         }
         record.OutputsElsewhere = inWord ? 0u : 1u;
     }
-    plan.Outputs.push_back({ nullptr, 0u, static_cast<uint32_t>(plan.Edges.size()) });
+    plan.Outputs.push_back({ Plan::NoRecord, static_cast<uint32_t>(plan.Edges.size()) });
     plan.OutputPins.push_back(nullptr);
 }
 
@@ -839,6 +972,7 @@ __attribute__((always_inline)) inline void OXBehavior::MarkPlannedLink(OXBehavio
 // StartGraph over the compiled form.
 void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
 {
+    ++runEpoch;
     OXStats* stats = FrameStats(m_Context);
     XArray<const OXPlannedPin*>& sources = plannedSources;
     XArray<const OXBehaviorGraphPlan::StartEdge*>& destinations = plannedDestinations;
@@ -868,12 +1002,13 @@ void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
     }
     plan.Marked.clear();
     plan.MarksSeen = linkMarksOutsidePlans;
-    // Outputs of the steps the records keep are read from the records: when
-    // none is active, only the edges from other pins are looked at. Records
-    // that keep no state keep no activity either.
-    uint32_t recordOutputs = 0;
-    for (const OXBehaviorRunState& record : plan.Records)
-        recordOutputs |= record.OutputActivity.Active;
+    // The stack is filled before the links are looked at, reading the
+    // records' outputs on the way: only a link that activates a destination
+    // can change what it holds, and then it is filled again. Outputs of the
+    // steps the records keep are read from the records: when none is
+    // active, only the edges from other pins are looked at. Records that
+    // keep no state keep no activity either.
+    const uint32_t recordOutputs = FillPlannedStack(plan);
     auto visit = [&](size_t at) {
         const OXBehaviorGraphPlan::StartEdge& edge = edges[at];
         if (!edge.Source.Pin || !edge.Source.IsActive())
@@ -909,7 +1044,15 @@ void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
         else if (edge->Activated)
             edge->Activated->m_Run->Flags |= OXBEHAVIOR_ACTIVE;
     }
+    if (!destinations.IsEmpty())
+        FillPlannedStack(plan);
+}
 
+// The stack of the start step: every active sub-behaviour not on it yet,
+// lowest priority first, after the entries a run stopped at the iteration
+// limit left (they may be pushed again). Answers the records' outputs, ORed.
+inline uint32_t OXBehavior::FillPlannedStack(OXBehaviorGraphPlan& plan)
+{
     XArray<OXStackEntry>& stack = m_GraphData->Stack;
     for (const OXStackEntry& stale : stack)
         if (stale.Behavior)
@@ -919,24 +1062,32 @@ void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
     OXStackEntry* top = stack.Begin();
     const OXBehaviorGraphPlan::Step* const steps = plan.Steps.data();
     OXBehaviorRunState* const records = plan.Records.data();
+    uint32_t outputs = 0;
+    constexpr OX_BEHAVIOR_FLAGS Taken = OXBEHAVIOR_ACTIVE | OXBEHAVIOR_INSTACK;
     // A record that keeps a state is its step's: the step is read only
     // for the others.
-    for (size_t at = plan.Steps.size(); at-- > 0;) {
-        OXBehaviorRunState* state = &records[at];
-        OXBehavior* behavior = state->Behavior;
-        if (!behavior) {
-            behavior = steps[at].Behavior;
+    for (OXBehaviorRunState* record = records + plan.Steps.size(); record != records;) {
+        --record;
+        OXBehavior* behavior = record->Behavior;
+        OXBehaviorRunState* state = record;
+        outputs |= record->OutputActivity.Active;
+        if (__builtin_expect(!behavior, 0)) {
+            behavior = steps[record - records].Behavior;
             if (behavior == this)
                 continue;
             state = behavior->m_Run;
         }
-        if ((state->Flags & (OXBEHAVIOR_ACTIVE | OXBEHAVIOR_INSTACK)) != OXBEHAVIOR_ACTIVE)
+        const OX_BEHAVIOR_FLAGS flags = state->Flags;
+        if ((flags & Taken) != OXBEHAVIOR_ACTIVE)
             continue;
-        state->Flags |= OXBEHAVIOR_INSTACK;
-        *top++ = { behavior, state };
+        state->Flags = flags | OXBEHAVIOR_INSTACK;
+        top->Behavior = behavior;
+        top->State = state;
+        ++top;
     }
     stack.Resize(static_cast<int>(top - stack.Begin()));
     m_GraphData->StackMoves = runStateMoves;
+    return outputs;
 }
 
 // PropagateActiveOutputs over the compiled form. A behaviour the form does
@@ -965,6 +1116,10 @@ __attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(O
         first = plan.Steps[slot].FirstOutput;
         end = plan.Steps[slot].OutputEnd;
     }
+    // No state moves while links are crossed: the stack is brought up to
+    // date once for every push.
+    if (m_GraphData->StackMoves != runStateMoves)
+        RefreshStackStates();
     CrossPlannedOutputs(plan, first, end, stats);
 }
 
@@ -975,13 +1130,17 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
     using Plan = OXBehaviorGraphPlan;
     const Plan::Output* const outputs = plan.Outputs.data();
     const Plan::Edge* const edges = plan.Edges.data();
+    char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
     // Walked by pointer: the index of an edge, which its objects share, is
     // worked out only where they are read.
     for (const Plan::Output* output = outputs + first; output != outputs + end; ++output) {
-        if (output->Word) {
-            if (!(output->Word->Active & output->Bit))
+        if (output->Word != Plan::NoRecord) {
+            OXPinActivity* const word =
+                reinterpret_cast<OXPinActivity*>(recordBytes + (output->Word >> Plan::WordBitShift));
+            const uint32_t bit = 1u << (output->Word & ((1u << Plan::WordBitShift) - 1));
+            if (!(word->Active & bit))
                 continue;
-            output->Word->Active &= ~output->Bit;
+            word->Active &= ~bit;
         } else {
             OXBehaviorIO* pin = plan.OutputPins[static_cast<size_t>(output - outputs)];
             if (!pin->IsActive())
@@ -1011,14 +1170,17 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
             }
             if (!(edge->Kind & Plan::EdgeHasDestination))
                 continue;
-            if (edge->DestinationWord)
-                edge->DestinationWord->Active |= edge->DestinationBit;
+            if (edge->DestinationWord != Plan::NoRecord)
+                reinterpret_cast<OXPinActivity*>(recordBytes + edge->DestinationWord)->Active |=
+                    1u << edge->DestinationBit;
             else
                 objects().Destination->Activate(1);
             if (!(edge->Kind & Plan::EdgePushes))
                 continue;
             // A record the form keeps names its behaviour, the one pushed.
-            OXBehaviorRunState* state = edge->PushedState;
+            OXBehaviorRunState* state = edge->Pushed != Plan::NoRecord
+                                            ? reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge->Pushed)
+                                            : nullptr;
             OXBehavior* pushed = state ? state->Behavior : nullptr;
             if (!pushed) {
                 pushed = objects().Pushed;
@@ -1026,7 +1188,7 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
             }
             state->Flags |= OXBEHAVIOR_ACTIVE;
             if (!(state->Flags & OXBEHAVIOR_INSTACK))
-                PushOnStack(pushed, state);
+                PushOnCurrentStack(pushed, state);
         }
     }
 }

@@ -63,32 +63,39 @@ struct OXBehaviorGraphPlan
     };
     // An output pin with the links that leave it: Edges[FirstEdge] up to
     // the next output's FirstEdge (a last entry past every step's outputs
-    // ends the list). What a propagation reads of it is kept in 16 bytes;
-    // the pin, needed only when no record keeps its activity, is
-    // OutputPins[the same index].
+    // ends the list). What a propagation reads of it is kept in 8 bytes:
+    // Word is the byte offset in Records of the word that keeps its
+    // activity, shifted past the index of its bit, when one of the records
+    // keeps it, NoRecord otherwise; the pin, then read, is OutputPins[the
+    // same index].
+    static constexpr uint32_t WordBitShift = 5;
     struct Output
     {
-        OXPinActivity* Word;
-        uint32_t Bit;
+        uint32_t Word;
         uint32_t FirstEdge;
     };
-    // A link leaving an output, in the 32 bytes a crossing reads; the link,
+    // A link leaving an output, in the 16 bytes a crossing reads; the link,
     // its destination pin and the behaviour it pushes are EdgeObjects[the
     // same index], read only where these do not tell. DestinationWord is
-    // set when one of the form's records keeps the destination's activity;
-    // PushedState is the pushed behaviour's record when the form keeps it.
-    // Where a link sits among the start edges when this graph alone lists it.
+    // the byte offset in Records of the word that keeps the destination's
+    // activity when one of the form's records keeps it (its bit is
+    // DestinationBit's index), NoRecord otherwise; Pushed is the byte offset
+    // of the pushed behaviour's record when the form keeps it, NoRecord
+    // otherwise.
+    // StartIndex: where a link sits among the start edges when this graph
+    // alone lists it.
     static constexpr uint32_t Untracked = 0xFFFFFFFF;
-    static constexpr uint32_t EdgeHasDestination = 0x1;
-    static constexpr uint32_t EdgePushes = 0x2;
+    static constexpr uint32_t NoRecord = 0xFFFFFFFF;
+    static constexpr uint8_t EdgeHasDestination = 0x1;
+    static constexpr uint8_t EdgePushes = 0x2;
     struct Edge
     {
-        OXPinActivity* DestinationWord;
-        OXBehaviorRunState* PushedState;
-        uint32_t DestinationBit;
+        uint32_t DestinationWord;
+        uint32_t Pushed;
         uint32_t StartIndex;
-        int32_t Delay;
-        uint32_t Kind;
+        int16_t Delay;
+        uint8_t DestinationBit;
+        uint8_t Kind;
     };
     // Pushed is the sub-behaviour of this graph whose input the link
     // reaches, null when the destination is not such an input.
@@ -113,25 +120,28 @@ struct OXBehaviorGraphPlan
         bool Tracked;
     };
 
+    // What the start step, the crossings and the end of every run read
+    // comes first, on as few lines as the form's vectors allow; what only
+    // the rare paths read comes last.
     uint64_t Edition = 0;
-    std::vector<Step> Steps;
+    uint64_t MarksSeen = ~uint64_t{ 0 };
     // Sized once per compile: the pins and behaviours point into it.
     std::vector<OXBehaviorRunState> Records;
+    std::vector<Step> Steps;
     std::vector<Output> Outputs;
-    std::vector<OXBehaviorIO*> OutputPins;
     std::vector<Edge> Edges;
-    std::vector<EdgeObject> EdgeObjects;
-    std::vector<StartEdge> StartEdges;
     // One a start edge, sized once per compile: a tracked link's run state
     // lives in the record of its start edge while the record's Link is set.
     std::vector<OXLinkRunState> LinkRecords;
+    // The start edges whose links this graph's runs marked crossed since its
+    // last start, and the marks set elsewhere as counted then (MarksSeen; a
+    // form just made has seen no count).
+    std::vector<uint32_t> Marked;
+    std::vector<uint32_t> Shared;
     // The start edges, in order, whose source is not an output kept by one
     // of the records.
     std::vector<uint32_t> OtherSources;
-    // The start edges whose links this graph's runs marked crossed since its
-    // last start, and the marks set elsewhere as counted then; a form just
-    // made has seen no count.
-    std::vector<uint32_t> Marked;
-    std::vector<uint32_t> Shared;
-    uint64_t MarksSeen = ~uint64_t{ 0 };
+    std::vector<StartEdge> StartEdges;
+    std::vector<OXBehaviorIO*> OutputPins;
+    std::vector<EdgeObject> EdgeObjects;
 };

@@ -89,6 +89,10 @@ void ReadSequenceOf(OXStateChunk* chunk, OXContext* context, Array& into)
     static XArray<OXObject*> kept;
     kept.Resize(0);
     chunk->ReadXObjectArray(context, kept);
+    // The objects are cold reads: all are asked for before the first cast
+    // waits on one.
+    for (OXObject* object : kept)
+        __builtin_prefetch(object);
     int count = 0;
     for (OXObject* object : kept)
         if (T* typed = T::Cast(object))

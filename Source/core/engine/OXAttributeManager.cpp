@@ -653,11 +653,8 @@ OXERROR OXAttributeManager::LoadData(OXStateChunk* chunk, OXFile* file)
         type->Category = fileCategory >= 0 && fileCategory < categoryCount ? categoryRemap[fileCategory] : -1;
     }
 
-    if (file) {
-        for (OXFileObject& object : file->m_FileObjects)
-            if (object.Data)
-                object.Data->RemapManagerInt(ATTRIBUTE_MANAGER_GUID, m_LoadRemapTable, m_LoadRemapCount);
-    }
+    if (file)
+        file->RemapManagerInt(ATTRIBUTE_MANAGER_GUID, m_LoadRemapTable, m_LoadRemapCount);
     return OX_OK;
 }
 

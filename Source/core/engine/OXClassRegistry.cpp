@@ -1,13 +1,13 @@
 #include "OXClassRegistry.h"
 
 #include <cstring>
+#include <vector>
 
 #include "OXDependencies.h"
 #include "OXObject.h"
 
 namespace {
 
-// Every cast asks for it: inlined, so a cast is the guard's one load and no call.
 [[gnu::always_inline]] inline XArray<OXClassDesc*>& ClassTable()
 {
     static XArray<OXClassDesc*> table;
@@ -19,6 +19,34 @@ OXDependencies* DefaultDependencies()
 {
     static OXDependencies sets[4];
     return sets;
+}
+
+// Never destroyed: a class test made while statics are torn down still reads
+// the last rows.
+std::vector<uint64_t>& AncestryStorage()
+{
+    static std::vector<uint64_t>* bits = new std::vector<uint64_t>;
+    return *bits;
+}
+
+// Each row copies its record's Parents mask over the table's ids.
+void RebuildAncestry()
+{
+    const XArray<OXClassDesc*>& table = ClassTable();
+    const int count = table.Size();
+    const int words = (count + 63) / 64;
+    std::vector<uint64_t>& bits = AncestryStorage();
+    bits.assign(static_cast<size_t>(count) * static_cast<size_t>(words), 0);
+    for (OX_CLASSID child = 0; child < count; ++child) {
+        const XBitArray& parents = table[child]->Parents;
+        uint64_t* row = bits.data() + static_cast<size_t>(child) * static_cast<size_t>(words);
+        for (OX_CLASSID parent = 0; parent < count; ++parent)
+            if (parents.IsSet(parent))
+                row[parent >> 6] |= uint64_t(1) << (parent & 63);
+    }
+    OXClassAncestry.Bits = bits.data();
+    OXClassAncestry.Words = words;
+    OXClassAncestry.Count = count;
 }
 
 OX_CLASSID& ClassIdentifierBound()
@@ -113,6 +141,8 @@ void BuildCommonNotifications(OX_CLASSID classId)
 
 } // namespace
 
+OXClassAncestryRows OXClassAncestry;
+
 void OXClassRegister(OX_CLASSID classId, OX_CLASSID parentId, OXCLASSREGISTERFCT registerFct,
                      OXCLASSCREATIONFCT creationFct, OXCLASSNAMEFCT nameFct, OXCLASSDEPENDENCIESFCT dependsFct,
                      OXCLASSDEPENDENCIESCOUNTFCT dependsCountFct)
@@ -131,6 +161,7 @@ void OXClassRegister(OX_CLASSID classId, OX_CLASSID parentId, OXCLASSREGISTERFCT
     record->DependsFct = dependsFct;
     record->DependsCountFct = dependsCountFct;
     table[classId] = record;
+    RebuildAncestry();
 }
 
 OX_CLASSID OXClassGetNewIdentifier()
@@ -154,6 +185,7 @@ void OXBuildClassHierarchyTable()
     for (OX_CLASSID classId = 1; classId < count; ++classId)
         BuildParents(classId);
     BuildChildren(count);
+    RebuildAncestry();
     for (OX_CLASSID classId = 0; classId < count; ++classId)
         if (table[classId]->RegisterFct)
             table[classId]->RegisterFct();
@@ -204,6 +236,7 @@ void OXClassClearTable()
     for (OXClassDesc* record : table)
         delete record;
     table.Clear();
+    RebuildAncestry();
 }
 
 int OXGetClassCount() { return ClassTable().Size(); }
@@ -239,31 +272,6 @@ OX_CLASSID OXGetParentClassID(OX_CLASSID classId)
 }
 
 OX_CLASSID OXGetParentClassID(OXObject* object) { return object ? OXGetParentClassID(object->GetClassID()) : 0; }
-
-// Every cast goes through these two: the table is fetched once.
-int OXIsChildClassOf(OX_CLASSID childId, OX_CLASSID parentId)
-{
-    if (childId == parentId)
-        return 1;
-    const XArray<OXClassDesc*>& table = ClassTable();
-    const OX_CLASSID count = table.Size();
-    if (childId <= 0 || parentId <= 0 || childId >= count || parentId >= count)
-        return 0;
-    return table[childId]->Parents.IsSet(parentId) ? 1 : 0;
-}
-
-int OXIsChildClassOf(OXObject* child, OX_CLASSID parentId)
-{
-    const XArray<OXClassDesc*>& table = ClassTable();
-    const OX_CLASSID count = table.Size();
-    if (!child || parentId <= 0 || parentId >= count)
-        return 0;
-    const OX_CLASSID childId = child->GetClassID();
-    if (childId == parentId)
-        return 1;
-    const OXClassDesc* record = childId >= 0 && childId < count ? table[childId] : nullptr;
-    return record && record->Parents.IsSet(parentId) ? 1 : 0;
-}
 
 OX_CLASSID OXGetCommonParent(OX_CLASSID first, OX_CLASSID second)
 {

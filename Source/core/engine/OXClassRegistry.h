@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "OXDefines.h"
+#include "OXObject.h"
 #include "XArray.h"
 #include "XBitArray.h"
 
 class OXContext;
-class OXObject;
 class OXDependencies;
 
 typedef void (*OXCLASSREGISTERFCT)();
@@ -35,6 +35,8 @@ struct OXClassDesc
     uint32_t DefaultSaveDependencies = 0;
     OXGUID ParameterGuid;
     int DerivationLevel = 0;
+    // Read by the class tests through OXClassAncestry: only the table's own
+    // functions change it.
     XBitArray Parents;
     XBitArray Children;
     XBitArray ToBeNotify;
@@ -62,8 +64,48 @@ const char* OXClassIDToString(OX_CLASSID classId);
 OX_CLASSID OXStringToClassID(const char* className);
 OX_CLASSID OXGetParentClassID(OX_CLASSID classId);
 OX_CLASSID OXGetParentClassID(OXObject* object);
-int OXIsChildClassOf(OX_CLASSID childId, OX_CLASSID parentId);
-int OXIsChildClassOf(OXObject* child, OX_CLASSID parentId);
 OX_CLASSID OXGetCommonParent(OX_CLASSID first, OX_CLASSID second);
 OXDependencies* OXGetDefaultClassDependencies(int mode);
 void OXCopyDefaultClassDependencies(OXDependencies& destination, int mode);
+
+// Every record's Parents mask as one row of bits in one block, so that a
+// class test reads one word instead of the table, the record and the mask's
+// storage. Every function above that changes a record or the size of the
+// table rebuilds it.
+struct OXClassAncestryRows
+{
+    const uint64_t* Bits = nullptr;
+    OX_CLASSID Count = 0; // rows: the table's size
+    int Words = 0;        // words a row
+};
+extern OXClassAncestryRows OXClassAncestry;
+
+// Both ids within [0, Count).
+inline bool OXClassAncestryHas(OX_CLASSID childId, OX_CLASSID parentId)
+{
+    const uint64_t word = OXClassAncestry.Bits[childId * OXClassAncestry.Words + (parentId >> 6)];
+    return ((word >> (parentId & 63)) & 1) != 0;
+}
+
+// A class derives from itself, whatever its id; ids of no record and 0
+// derive from nothing else.
+inline int OXIsChildClassOf(OX_CLASSID childId, OX_CLASSID parentId)
+{
+    if (childId == parentId)
+        return 1;
+    const OX_CLASSID count = OXClassAncestry.Count;
+    if (childId <= 0 || parentId <= 0 || childId >= count || parentId >= count)
+        return 0;
+    return OXClassAncestryHas(childId, parentId) ? 1 : 0;
+}
+
+// No object, and no class but one of the table, has no descendant.
+inline int OXIsChildClassOf(OXObject* child, OX_CLASSID parentId)
+{
+    if (!child || parentId <= 0 || parentId >= OXClassAncestry.Count)
+        return 0;
+    const OX_CLASSID childId = child->GetClassID();
+    if (childId == parentId)
+        return 1;
+    return childId >= 0 && childId < OXClassAncestry.Count && OXClassAncestryHas(childId, parentId) ? 1 : 0;
+}

@@ -182,6 +182,7 @@ void OXObjectManager::UnRegisterObject(OX_ID id)
     if (object && (object->GetObjectFlags() & OX_OBJECT_REUSEID) && !(m_Context && m_Context->IsInClearAll()))
         m_FreeIds.PushBack(id);
     m_ObjectTable[id] = nullptr;
+    ++m_TableRemovals;
     DropNameIndexes();
     m_ObjectAppData.Remove(id);
     m_SingleObjectActivity.Remove(id);
@@ -777,6 +778,7 @@ OXERROR OXObjectManager::DeleteAllObjects()
     for (XObjectArray& list : m_ClassLists)
         list.Clear();
     DropNameIndexes();
+    ++m_TableRemovals;
     if (m_ObjectTable) {
         for (OX_ID id = 0; id <= m_LastID; ++id) {
             delete m_ObjectTable[id];

@@ -49,6 +49,9 @@ public:
 
     // Lookup.
     OXObject* GetObjectA(OX_ID id) const { return m_ObjectTable && id <= m_LastID ? m_ObjectTable[id] : nullptr; }
+    // Counts the objects taken out of the id table. While it stands still,
+    // an id looked up earlier still names the object it named then.
+    uint64_t TableRemovals() const { return m_TableRemovals; }
     int IsObjectSafe(OXObject* object) const;
     int GetObjectsCount() const { return static_cast<int>(m_LastID); }
     int GetObjectsCountByClassID(OX_CLASSID classId) const;
@@ -137,6 +140,7 @@ private:
     XClassArray<XObjectArray> m_ClassLists;
     OX_ID* m_LoadTable = nullptr;
     uint32_t m_TableCapacity = 0;
+    uint64_t m_TableRemovals = 0;
     int m_NeedDeleteAllDynamicObjects = 0;
     int m_InLoadSession = 0;
     uint32_t m_LoadTableSize = 0;

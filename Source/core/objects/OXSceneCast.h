@@ -7,28 +7,52 @@
 // that distance, and objects of that type after the first cost a type
 // comparison instead of a search of the class hierarchy. Blocks of many
 // objects of a few classes (ray tests, floor queries) cast in a loop.
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <typeinfo>
 
 #include "OXObject.h"
 
+namespace OXSceneCastDetail {
+
+// The type's address in the low 48 bits, the distance in the high 16: one
+// word, so that threads share it without a lock and a reader never sees the
+// type of one store with the distance of another. A type or a distance that
+// does not fit is not kept.
+constexpr unsigned TypeBits = 48;
+constexpr uint64_t TypeMask = (uint64_t(1) << TypeBits) - 1;
+
+inline uint64_t Pack(const std::type_info* type, std::ptrdiff_t offset)
+{
+    const uint64_t address = reinterpret_cast<uintptr_t>(type);
+    if ((address & ~TypeMask) != 0 || offset < INT16_MIN || offset > INT16_MAX)
+        return 0;
+    return address | (uint64_t(static_cast<uint16_t>(static_cast<int16_t>(offset))) << TypeBits);
+}
+
+inline bool Matches(uint64_t word, const std::type_info* type)
+{
+    return word != 0 && (word & TypeMask) == reinterpret_cast<uintptr_t>(type);
+}
+
+inline std::ptrdiff_t Offset(uint64_t word) { return static_cast<int16_t>(static_cast<uint16_t>(word >> TypeBits)); }
+
+} // namespace OXSceneCastDetail
+
 template <class T>
 T* OXSceneCast(OXObject* object)
 {
-    struct LastType
-    {
-        const std::type_info* Type = nullptr;
-        std::ptrdiff_t Offset = 0;
-    };
-    // Per thread, so that no lock is needed; a miss only searches again.
-    thread_local LastType last;
+    namespace Detail = OXSceneCastDetail;
+    // A miss, or a store lost to another thread's, only searches again.
+    static std::atomic<uint64_t> last{ 0 };
     const std::type_info* type = &typeid(*object);
-    if (type == last.Type)
-        return reinterpret_cast<T*>(reinterpret_cast<char*>(object) + last.Offset);
+    const uint64_t word = last.load(std::memory_order_relaxed);
+    if (Detail::Matches(word, type))
+        return reinterpret_cast<T*>(reinterpret_cast<char*>(object) + Detail::Offset(word));
     T* found = dynamic_cast<T*>(object);
-    if (found) {
-        last.Type = type;
-        last.Offset = reinterpret_cast<char*>(found) - reinterpret_cast<char*>(object);
-    }
+    if (found)
+        last.store(Detail::Pack(type, reinterpret_cast<char*>(found) - reinterpret_cast<char*>(object)),
+                   std::memory_order_relaxed);
     return found;
 }

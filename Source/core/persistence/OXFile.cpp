@@ -151,9 +151,16 @@ int OXFile::IsObjectToBeSaved(OX_ID id) const
 
 void OXFile::RemapManagerInt(OXGUID manager, int* conversionTable, int count)
 {
-    for (OXFileObject& entry : m_FileObjects)
-        if (entry.Data)
-            entry.Data->RemapManagerInt(manager, conversionTable, count);
+    // Each manager's walk finds most chunks cold, and most hold no value of
+    // a manager: the chunk some entries ahead is asked for early.
+    constexpr int ChunksAhead = 8;
+    const int size = m_FileObjects.Size();
+    for (int index = 0; index < size; ++index) {
+        if (index + ChunksAhead < size)
+            OXPrefetchStateChunk(m_FileObjects[index + ChunksAhead].Data);
+        if (OXStateChunk* chunk = m_FileObjects[index].Data)
+            chunk->RemapManagerInt(manager, conversionTable, count);
+    }
 }
 
 void OXFile::UpdateAndApplyAnimationsTo(OXCharacter*) {}

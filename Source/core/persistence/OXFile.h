@@ -17,6 +17,7 @@
 
 class OXObject;
 class OXObjectArray;
+class OXObjectManager;
 class OXStateChunk;
 class OXCharacter;
 class NuMemoryMappedFile;
@@ -24,12 +25,16 @@ struct OXFileHeader;
 struct OXChunkRecords;
 
 // One entry of the object table (in memory).
+constexpr OX_CLASSID OXFileUnrecordedClass = -1;
+
 struct OXFileObject
 {
     OX_ID Object = 0;        // id as saved
     OX_ID CreatedObject = 0; // id of the object the load created or found; 0 when none
     OX_CLASSID ObjectCid = 0;
-    int Reserved1 = 0;
+    // The class of ObjPtr as the load's creation recorded it, or
+    // OXFileUnrecordedClass where the object must be asked.
+    OX_CLASSID CreatedCid = -1;
     OXObject* ObjPtr = nullptr; // not owned; never written to a file
     char* Name = nullptr;       // owned (OXStrdup), or in the file's name block
     OXStateChunk* Data = nullptr; // owned
@@ -237,7 +242,9 @@ private:
     void RecordObjectFailure(const OXFileObject& entry, OXObject* object, OXERROR error);
     void LoadManagersData();
     void LoadObjects(OXObjectArray* list);
-    void PostLoadObjects(OXObjectArray* list);
+    // removalsAtCreation: the object manager's count of removals when
+    // CreateObjects ended; objects is null when there is no manager.
+    void PostLoadObjects(OXObjectArray* list, const OXObjectManager* objects, uint64_t removalsAtCreation);
     void SaveObjectChunks();
     void SaveManagersData();
     void ComputeDependencies();

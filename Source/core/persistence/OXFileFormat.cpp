@@ -9,6 +9,7 @@
 #include "NuMemory.h"
 #include "OXFile.h"
 #include "OXStateChunk.h"
+#include "OXStateChunkRecords.h"
 #include "OXUtilities.h"
 
 namespace {
@@ -494,7 +495,14 @@ void OXFileFormat::WriteIncludedFilesAnnouncement(int count, XArray<uint8_t>& by
 
 void OXFileFormat::ReleaseObjects(XArray<OXFileObject>& objects, const OXFileNameBlock* names)
 {
-    for (OXFileObject& entry : objects) {
+    // Each chunk is a cold read by now: the one some entries ahead is asked
+    // for early.
+    constexpr int ChunksAhead = 8;
+    const int count = objects.Size();
+    for (int index = 0; index < count; ++index) {
+        if (index + ChunksAhead < count)
+            OXPrefetchStateChunk(objects[index + ChunksAhead].Data);
+        OXFileObject& entry = objects[index];
         if (!names || !names->Holds(entry.Name))
             OXDeletePointer(entry.Name);
         DeleteOXStateChunk(entry.Data);

@@ -154,11 +154,11 @@ class CastByClass
 public:
     CastByClass() : m_Answers(static_cast<size_t>(OXGetClassCount() > 0 ? OXGetClassCount() : 0), Unknown) {}
 
-    T* operator()(OXObject* object)
+    T* operator()(OXObject* object) { return object ? Of(object->GetClassID(), object) : nullptr; }
+
+    // classId: the class of object, known without reading it.
+    T* Of(OX_CLASSID classId, OXObject* object)
     {
-        if (!object)
-            return nullptr;
-        const OX_CLASSID classId = object->GetClassID();
         if (classId < 0 || static_cast<size_t>(classId) >= m_Answers.size())
             return T::Cast(object);
         int8_t& answer = m_Answers[static_cast<size_t>(classId)];
@@ -182,6 +182,49 @@ void PrefetchObjectAhead(const XArray<OXFileObject>& table, int index)
     if (index + ObjectsAhead < table.Size())
         __builtin_prefetch(table[index + ObjectsAhead].ObjPtr);
 }
+
+// Likewise the chunk some entries ahead, whose record spans several lines.
+void PrefetchChunkAhead(const XArray<OXFileObject>& table, int index)
+{
+    if (index + ObjectsAhead < table.Size())
+        OXPrefetchStateChunk(table[index + ObjectsAhead].Data);
+}
+
+// The objects of the table's entries for the passes after loading. While no
+// object has left the id table since the creation recorded each entry's
+// object and class, those are the ones the table answers, so a pass looking
+// for one kind of object passes the others by without reading them.
+class MadeObjects
+{
+public:
+    MadeObjects(OXContext* context, const OXObjectManager* objects, uint64_t removalsAtCreation)
+        : m_Context(context), m_Objects(objects), m_Removals(removalsAtCreation)
+    {
+    }
+
+    OXObject* Object(const OXFileObject& entry) const
+    {
+        return Recorded(entry) ? entry.ObjPtr : m_Context->GetObjectA(entry.CreatedObject);
+    }
+
+    template <class T>
+    T* Of(CastByClass<T>& cast, const OXFileObject& entry) const
+    {
+        if (!Recorded(entry))
+            return cast(m_Context->GetObjectA(entry.CreatedObject));
+        return entry.ObjPtr ? cast.Of(entry.CreatedCid, entry.ObjPtr) : nullptr;
+    }
+
+private:
+    bool Recorded(const OXFileObject& entry) const
+    {
+        return entry.CreatedCid != OXFileUnrecordedClass && m_Objects && m_Objects->TableRemovals() == m_Removals;
+    }
+
+    OXContext* m_Context;
+    const OXObjectManager* m_Objects;
+    uint64_t m_Removals;
+};
 
 } // namespace
 
@@ -868,11 +911,14 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
         objects->StartLoadSession(m_FileObjects.IsEmpty() ? 0 : largestId + 1);
 
     CreateObjects();
+    const uint64_t createdAt = objects ? objects->TableRemovals() : 0;
     const bool behaviorsOnly = (flags & BehaviorsOnlyFlag) != 0;
     if (!behaviorsOnly) {
-        for (OXFileObject& entry : m_FileObjects)
-            if (entry.Data)
-                entry.Data->RemapObjects(m_Context, nullptr);
+        for (int index = 0; index < m_FileObjects.Size(); ++index) {
+            PrefetchChunkAhead(m_FileObjects, index);
+            if (OXStateChunk* chunk = m_FileObjects[index].Data)
+                chunk->RemapObjects(m_Context, nullptr);
+        }
         for (OXFileManagerData& entry : m_ManagersData)
             if (entry.data)
                 entry.data->RemapObjects(m_Context, nullptr);
@@ -900,7 +946,7 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
         }
     }
     if (!behaviorsOnly)
-        PostLoadObjects(list);
+        PostLoadObjects(list, objects, createdAt);
     if (objects)
         objects->EndLoadSession();
 }
@@ -931,6 +977,7 @@ void OXFile::CreateObjects()
                                : nullptr;
     for (int index = 0; index < m_FileObjects.Size(); ++index) {
         OXFileObject& entry = m_FileObjects[index];
+        entry.CreatedCid = OXFileUnrecordedClass;
         if (entry.ObjectCid < 0 || entry.ObjectCid >= m_IndexByClassId.Size()) {
             entry.Options = OXFileObjectNoObject;
             entry.CreatedObject = 0;
@@ -958,6 +1005,10 @@ void OXFile::CreateObjects()
             objects->RegisterLoadObject(object, entry.Object);
         entry.ObjPtr = object;
         entry.CreatedObject = object ? object->GetID() : 0;
+        // Recorded only where the table answers this object for its id.
+        entry.CreatedCid = object && objects && objects->GetObjectA(entry.CreatedObject) == object
+                               ? object->GetClassID()
+                               : OXFileUnrecordedClass;
     }
     OXCloseObjectArena(arena);
     if (objects)
@@ -968,7 +1019,9 @@ void OXFile::LoadObject(OXFileObject& entry, OXObjectArray* list, int& loadedCou
 {
     OXObject* object = m_Context->GetObjectA(entry.CreatedObject);
     if (object) {
-        m_ObjectNote = XString();
+        // Only the first note of an object is kept; most objects note none.
+        if (m_ObjectNote.Length() > 0)
+            m_ObjectNote = XString();
         const OXERROR result = OXLoadObjectState(object, entry.Data, this);
         // One object that cannot read its state, or reads it damaged, does
         // not stop the others.
@@ -1032,6 +1085,7 @@ void OXFile::LoadObjects(OXObjectArray* list)
     bool levelLoaded = false;
     for (int index = 0; index < m_FileObjects.Size(); ++index) {
         PrefetchObjectAhead(m_FileObjects, index);
+        PrefetchChunkAhead(m_FileObjects, index);
         OXFileObject& entry = m_FileObjects[index];
         if (!entry.Data || entry.Options != OXFileObjectLoad || !entry.CreatedObject || IsDeferredClass(entry.ObjectCid))
             continue;
@@ -1054,40 +1108,36 @@ void OXFile::LoadObjects(OXObjectArray* list)
     }
 }
 
-void OXFile::PostLoadObjects(OXObjectArray* list)
+void OXFile::PostLoadObjects(OXObjectArray* list, const OXObjectManager* objects, uint64_t removalsAtCreation)
 {
     if (list && OXCID_INTERFACEOBJECTMANAGER < m_IndexByClassId.Size())
         for (const int index : m_IndexByClassId[OXCID_INTERFACEOBJECTMANAGER])
             if (OXObject* object = m_Context->GetObjectA(m_FileObjects[index].CreatedObject))
                 list->InsertRear(object);
+    const MadeObjects made(m_Context, objects, removalsAtCreation);
     CastByClass<OXBeObject> asBeObject;
     CastByClass<OXBehavior> asBehavior;
     const int count = m_FileObjects.Size();
     for (int index = 0; index < count; ++index) {
-        PrefetchObjectAhead(m_FileObjects, index);
         const OXFileObject& entry = m_FileObjects[index];
         if (entry.Data && entry.Options == OXFileObjectLoad)
-            if (OXBeObject* owner = asBeObject(m_Context->GetObjectA(entry.CreatedObject)))
+            if (OXBeObject* owner = made.Of(asBeObject, entry))
                 owner->ApplyOwner();
     }
     for (int index = 0; index < count; ++index) {
         PrefetchObjectAhead(m_FileObjects, index);
         const OXFileObject& entry = m_FileObjects[index];
         if (entry.Options == OXFileObjectLoad)
-            if (OXObject* object = m_Context->GetObjectA(entry.CreatedObject))
+            if (OXObject* object = made.Object(entry))
                 object->PostLoad();
     }
     for (int index = 0; index < m_FileObjects.Size(); ++index) {
-        PrefetchObjectAhead(m_FileObjects, index);
         OXFileObject& entry = m_FileObjects[index];
-        OXObject* object = m_Context->GetObjectA(entry.CreatedObject);
-        if (!object)
-            continue;
-        if (OXBehavior* behavior = asBehavior(object)) {
+        if (OXBehavior* behavior = made.Of(asBehavior, entry)) {
             behavior->AdoptOperations();
             behavior->CallCallbackFunction(OXCB_LOAD);
         } else if (entry.Data) {
-            if (OXBeObject* owner = asBeObject(object))
+            if (OXBeObject* owner = made.Of(asBeObject, entry))
                 owner->ApplyPatchForOlderVersion(m_FileObjects.Size(), &entry);
         }
     }

@@ -7,6 +7,17 @@
 #include <initializer_list>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define OX_CHUNK_POISONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OX_CHUNK_POISONS 1
+#endif
+#endif
+#ifdef OX_CHUNK_POISONS
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "NuMatrix.h"
 #include "NuMemory.h"
 #include "NuVector.h"
@@ -50,6 +61,16 @@ constexpr bool KeepFreedBlocks = true;
 constexpr bool KeepFreedBlocks = true;
 #endif
 
+// A kept block is poisoned while it waits in the sanitizer build, so that
+// a use after its chunk let it go is still caught.
+#ifdef OX_CHUNK_POISONS
+void Poison(int* words, int count) { __asan_poison_memory_region(words, sizeof(int) * static_cast<size_t>(count)); }
+void Unpoison(int* words, int count) { __asan_unpoison_memory_region(words, sizeof(int) * static_cast<size_t>(count)); }
+#else
+void Poison(int*, int) {}
+void Unpoison(int*, int) {}
+#endif
+
 // Plain data, so that reading it takes no initialisation check; the blocks
 // are freed when the thread ends by a second object made on first use.
 struct KeptBlocks
@@ -58,10 +79,21 @@ struct KeptBlocks
     int Count;
 };
 
+// A save reserves its object's memory size at once, for a mesh megabytes:
+// fresh pages cost a fault each where they are first written, about half of
+// such a save. The largest freed block of at least LargeBlockWords is kept
+// per thread for the next reservation it suits, uncleared (the chunk clears
+// lazily what it does not write, see m_CleanWords). The sanitizer build
+// keeps it too.
+constexpr int LargeBlockWords = 1 << 16;
+constexpr int KeptLargeBlockLimitWords = 1 << 24;
+
 struct ThreadKeptBlocks
 {
     KeptBlocks StepBlocks;
     KeptBlocks ChunkObjects;
+    int* LargeBlock;
+    int LargeBlockCapacity;
     bool Registered;
     bool Ended;
 };
@@ -78,8 +110,22 @@ struct KeptBlocksRelease
         for (KeptBlocks* blocks : {&kept.StepBlocks, &kept.ChunkObjects})
             while (blocks->Count > 0)
                 std::free(blocks->Blocks[--blocks->Count]);
+        if (int* block = kept.LargeBlock) {
+            kept.LargeBlock = nullptr;
+            Unpoison(block, kept.LargeBlockCapacity);
+            std::free(block);
+        }
     }
 };
+
+void RegisterRelease()
+{
+    if (!kept.Registered) {
+        kept.Registered = true;
+        static thread_local KeptBlocksRelease release;
+        (void)release;
+    }
+}
 
 void* TakeKept(KeptBlocks& blocks)
 {
@@ -92,12 +138,49 @@ void Keep(KeptBlocks& blocks, int limit, void* block)
         std::free(block);
         return;
     }
-    if (!kept.Registered) {
-        kept.Registered = true;
-        static thread_local KeptBlocksRelease release;
-        (void)release;
-    }
+    RegisterRelease();
     blocks.Blocks[blocks.Count++] = block;
+}
+
+// True when the thread keeps the block (the larger of it and the one kept).
+bool KeepLargeBlock(int* block, int capacity)
+{
+    if (kept.Ended || capacity < LargeBlockWords || capacity > KeptLargeBlockLimitWords ||
+        (kept.LargeBlock && kept.LargeBlockCapacity >= capacity))
+        return false;
+    RegisterRelease();
+    if (kept.LargeBlock) {
+        Unpoison(kept.LargeBlock, kept.LargeBlockCapacity);
+        std::free(kept.LargeBlock);
+    }
+    Poison(block, capacity);
+    kept.LargeBlock = block;
+    kept.LargeBlockCapacity = capacity;
+    return true;
+}
+
+// The kept block for a reservation of count words, when it holds at most
+// twice as many; its capacity in *capacity. A smaller one grows to count: a
+// chunk closed after a save was trimmed to what it wrote, and a save of the
+// same object writes as much again, so the new words are rarely touched.
+int* TakeLargeBlock(int64_t count, int* capacity)
+{
+    int* block = kept.LargeBlock;
+    if (!block || count < LargeBlockWords || kept.LargeBlockCapacity > 2 * count)
+        return nullptr;
+    kept.LargeBlock = nullptr;
+    Unpoison(block, kept.LargeBlockCapacity);
+    if (kept.LargeBlockCapacity >= count) {
+        *capacity = kept.LargeBlockCapacity;
+        return block;
+    }
+    int* grown = OXResizeChunkWords(block, count);
+    if (!grown) {
+        std::free(block);
+        return nullptr;
+    }
+    *capacity = static_cast<int>(count);
+    return grown;
 }
 
 int* TakeStepBlock()
@@ -240,9 +323,25 @@ void OXStateChunk::ReleaseData()
         m_BorrowedData = false;
     else if (m_Capacity == WriteStepWords)
         KeepStepBlock(m_Data);
-    else
+    else if (!KeepLargeBlock(m_Data, m_Capacity))
         OXDeleteChunkWords(m_Data);
     m_Data = nullptr;
+    m_CleanWords = NoStaleWords;
+}
+
+void OXStateChunk::ClearStaleWords(int64_t end, bool written)
+{
+    int64_t clean = m_CleanWords;
+    if (m_Cursor && m_Cursor->Position > clean)
+        clean = m_Cursor->Position;
+    if (end > m_Capacity)
+        end = m_Capacity;
+    if (end > clean) {
+        if (!written)
+            std::memset(m_Data + clean, 0, sizeof(int) * static_cast<size_t>(end - clean));
+        clean = end;
+    }
+    m_CleanWords = clean >= m_Capacity ? NoStaleWords : static_cast<int32_t>(clean);
 }
 
 int* OXNewChunkWords(int64_t count)
@@ -506,6 +605,7 @@ void OXStateChunk::Goto(int position)
     const int limit = m_Reading ? DataWords() : m_Cursor->AllocatedSize;
     if (position > limit)
         return;
+    ClearStaleWordsTo(position);
     m_Cursor->Position = position;
 }
 
@@ -522,6 +622,7 @@ void OXStateChunk::Skip(int count)
     }
     if (!ReserveWords(count))
         return;
+    ClearStaleWordsTo(static_cast<int64_t>(m_Cursor->Position) + count);
     m_Cursor->Position += count;
 }
 
@@ -536,6 +637,16 @@ void* OXStateChunk::LockWriteBuffer(int count)
 {
     if (!m_Cursor || count < 0 || !ReserveWords(count) || !m_Data || m_Cursor->Position >= m_Capacity)
         return nullptr;
+    ClearStaleWordsTo(static_cast<int64_t>(m_Cursor->Position) + count);
+    return m_Data + m_Cursor->Position;
+}
+
+void* OXStateChunk::LockWriteBufferToFill(int count)
+{
+    if (!m_Cursor || count < 0 || !ReserveWords(count) || !m_Data || m_Cursor->Position >= m_Capacity)
+        return nullptr;
+    if (m_CleanWords != NoStaleWords)
+        ClearStaleWords(static_cast<int64_t>(m_Cursor->Position) + count, true);
     return m_Data + m_Cursor->Position;
 }
 
@@ -569,6 +680,7 @@ bool OXStateChunk::GrowWords(int count)
     // was moved back to rewrite an earlier value.
     int* data = nullptr;
     bool zeroed = false;
+    int capacity = static_cast<int>(grown);
     if (m_BorrowedData) {
         data = OXNewChunkWords(grown);
         if (!data)
@@ -577,9 +689,14 @@ bool OXStateChunk::GrowWords(int count)
         m_BorrowedData = false;
     } else if (!m_Data && grown != WriteStepWords) {
         // A first reservation is often larger than what gets written (a save
-        // reserves the object's memory size): fresh zeroed pages are only
-        // touched where words land.
-        data = NewZeroedWords(grown);
+        // reserves the object's memory size): a block kept from an earlier
+        // chunk is cleared only where the cursor passes, fresh zeroed pages
+        // are only touched where words land.
+        data = TakeLargeBlock(grown, &capacity);
+        if (data)
+            m_CleanWords = 0;
+        else
+            data = NewZeroedWords(grown);
         zeroed = true;
     } else {
         data = !m_Data ? TakeStepBlock() : OXResizeChunkWords(m_Data, grown);
@@ -589,7 +706,7 @@ bool OXStateChunk::GrowWords(int count)
     if (!zeroed)
         std::memset(data + m_Capacity, 0, sizeof(int) * static_cast<size_t>(grown - m_Capacity));
     m_Data = data;
-    m_Capacity = static_cast<int>(grown);
+    m_Capacity = capacity;
     m_Cursor->AllocatedSize = m_Capacity;
     return true;
 }
@@ -636,6 +753,7 @@ void OXStateChunk::StartWrite()
 void OXStateChunk::CloseChunk()
 {
     UpdateDataSize();
+    ClearStaleWordsTo(0);
     if (m_ChunkSize <= 0) {
         ReleaseData();
         m_Data = nullptr;
@@ -663,6 +781,7 @@ void OXStateChunk::CloseChunk()
 
 void OXStateChunk::StartRead()
 {
+    ClearStaleWordsTo(0);
     if (!m_Cursor)
         m_Cursor = &(m_CursorStorage = ChunkCursor());
     if (!m_Cursor)
@@ -1341,14 +1460,17 @@ void OXStateChunk::AddChunkAndDelete(OXStateChunk* other)
         return;
     }
     ReleaseData();
+    other->ClearStaleWordsTo(0);
     m_Data = other->m_Data;
     m_BorrowedData = other->m_BorrowedData;
     m_Capacity = other->m_Capacity;
     m_ChunkSize = other->m_ChunkSize;
+    m_CleanWords = other->m_CleanWords;
     other->m_Data = nullptr;
     other->m_BorrowedData = false;
     other->m_Capacity = 0;
     other->m_ChunkSize = 0;
+    other->m_CleanWords = NoStaleWords;
     if (other->m_Cursor) {
         *m_Cursor = *other->m_Cursor;
         if (m_Cursor->AllocatedSize > m_Capacity)

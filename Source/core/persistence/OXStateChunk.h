@@ -129,7 +129,12 @@ public:
     void Goto(int position);
     void Skip(int count);
     void* LockReadBuffer();
+    // Room for count words at the cursor, zeros until written; the cursor
+    // stays where it is (Skip past what was written).
     void* LockWriteBuffer(int count);
+    // As LockWriteBuffer, for a caller that writes every one of the count
+    // words before the chunk is used again: they are not cleared first.
+    void* LockWriteBufferToFill(int count);
     void UpdateDataSize();
     void SetDynamic(int dynamic) { m_Dynamic = dynamic; }
     int IsDynamic() const { return m_Dynamic; }
@@ -310,6 +315,16 @@ private:
         return GrowWords(count);
     }
     bool GrowWords(int count);
+    static constexpr int32_t NoStaleWords = 0x7FFFFFFF;
+    // The words below end, and those below the cursor, now hold what was
+    // written or zeros.
+    void ClearStaleWordsTo(int64_t end)
+    {
+        if (m_CleanWords != NoStaleWords)
+            ClearStaleWords(end, false);
+    }
+    // With written, the words below end were written and are only counted.
+    void ClearStaleWords(int64_t end, bool written);
     void WriteOneWord(int value)
     {
         if (ReserveWords(1))
@@ -352,6 +367,10 @@ private:
     // of reading or writing, and is null otherwise.
     ChunkCursor* m_Cursor = nullptr;
     ChunkCursor m_CursorStorage;
+    // A block taken again from an earlier chunk is not cleared: its words
+    // from max(m_CleanWords, cursor) to the capacity may hold that chunk's
+    // data, and are cleared before the cursor passes them without writing.
+    int32_t m_CleanWords = NoStaleWords;
     IntListStruct* m_Ids = nullptr;
     IntListStruct* m_Chunks = nullptr;
     IntListStruct* m_Managers = nullptr;

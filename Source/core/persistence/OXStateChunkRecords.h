@@ -14,3 +14,14 @@ OXChunkRecords* OXNewChunkRecords(int count);
 // A chunk in the block, or from the heap once the block is full.
 OXStateChunk* OXPlaceStateChunk(OXChunkRecords* records, OX_CLASSID classId, OXFile* file);
 void OXFreeChunkRecords(OXChunkRecords* records);
+
+// A hint that chunk is read soon: asks for every line of its record.
+inline void OXPrefetchStateChunk(const OXStateChunk* chunk)
+{
+    if (!chunk)
+        return;
+    const char* first = reinterpret_cast<const char*>(chunk);
+    for (size_t offset = 0; offset < sizeof(OXStateChunk); offset += 64)
+        __builtin_prefetch(first + offset);
+    __builtin_prefetch(first + sizeof(OXStateChunk) - 1);
+}

@@ -294,6 +294,10 @@ void OXStateChunk::FillIteratorData(ChunkIteratorData& data) const
 
 int OXStateChunk::RemapObjects(OXContext* context, OXDependenciesContext* dependencies)
 {
+    // No id positions and no sub-chunks: nothing to walk. Chunks before
+    // version 4 mark their ids in the data instead.
+    if (m_ChunkVersion >= 4 && !(m_Ids && m_Ids->Count > 0) && !(m_Chunks && m_Chunks->Count > 0))
+        return 0;
     ChunkIteratorData data;
     FillIteratorData(data);
     data.Managers = nullptr;

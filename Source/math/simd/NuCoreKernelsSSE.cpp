@@ -285,57 +285,64 @@ struct BoxImage
     }
 };
 
-// Screen positions of four corners given as columns (x, y and w of each).
-void ExtendScreenExtents(__m128 x, __m128 y, __m128 w, __m128 halfWidth, __m128 halfHeight, __m128 centreX,
-                         __m128 centreY, int lanes, float (&minimum)[2], float (&maximum)[2])
+// The six clip tests of ClipFlags on four corners held as x, y, z and w
+// columns, one lane a corner, packed to a byte a corner: Sides holds left,
+// right, top and bottom, four bytes each; Depth near and far, then the same
+// again.
+struct CornerTests
 {
-    const __m128 absoluteMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 scale = _mm_and_ps(_mm_rcp_ps(w), absoluteMask);
-    const __m128 sx = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(scale, x), halfWidth), centreX);
-    const __m128 sy = _mm_sub_ps(centreY, _mm_mul_ps(_mm_mul_ps(scale, y), halfHeight));
-    float xs[4];
-    float ys[4];
-    _mm_storeu_ps(xs, sx);
-    _mm_storeu_ps(ys, sy);
-    for (int lane = 0; lane < lanes; ++lane) {
-        if (xs[lane] < minimum[0])
-            minimum[0] = xs[lane];
-        if (xs[lane] > maximum[0])
-            maximum[0] = xs[lane];
-        if (ys[lane] < minimum[1])
-            minimum[1] = ys[lane];
-        if (ys[lane] > maximum[1])
-            maximum[1] = ys[lane];
-    }
-}
+    __m128i Sides, Depth;
 
-// The six clip tests of ClipFlags on four corners, one lane each, with
-// the scalar comparisons: left, right, top, bottom, near, far.
-struct PlaneTests
-{
-    static constexpr int Count = 6;
-    static constexpr unsigned Bits[Count] = { kClipOutLeft,   kClipOutRight, kClipOutTop,
-                                              kClipOutBottom, kClipOutNear,  kClipOutFar };
-    __m128 Out[Count];
+    CornerTests(__m128 x, __m128 y, __m128 z, __m128 w)
+    {
+        const __m128 negativeW = _mm_xor_ps(w, _mm_set1_ps(-0.0f));
+        const __m128i left = _mm_castps_si128(_mm_cmplt_ps(x, negativeW));
+        const __m128i right = _mm_castps_si128(_mm_cmpgt_ps(x, w));
+        const __m128i top = _mm_castps_si128(_mm_cmpgt_ps(y, w));
+        const __m128i bottom = _mm_castps_si128(_mm_cmplt_ps(y, negativeW));
+        const __m128i nearOut = _mm_castps_si128(_mm_cmplt_ps(z, _mm_setzero_ps()));
+        const __m128i farOut = _mm_castps_si128(_mm_cmpgt_ps(z, w));
+        Sides = _mm_packs_epi16(_mm_packs_epi32(left, right), _mm_packs_epi32(top, bottom));
+        const __m128i depth = _mm_packs_epi32(nearOut, farOut);
+        Depth = _mm_packs_epi16(depth, depth);
+    }
 };
 
-// Corners first to first + 3, which are also stored as x, y, z and w columns.
-inline __attribute__((always_inline)) PlaneTests TestCorners(const __m128 (&corners)[8], float (&columns)[4][8],
-                                                             int first)
+// The clip words of ClipFlags or-ed (any: some corner's byte set) and and-ed
+// (every: all four bytes set) over the corners, one 32-bit lane a plane; the
+// side bits are 0x10 to 0x80 and near and far 0x100 and 0x200, so lane
+// order is bit order.
+inline void ClipWords(__m128i anySides, __m128i anyDepth, __m128i everySides, __m128i everyDepth, unsigned& orWord,
+                      unsigned& andWord)
 {
-    __m128 x = corners[first];
-    __m128 y = corners[first + 1];
-    __m128 z = corners[first + 2];
-    __m128 w = corners[first + 3];
-    _MM_TRANSPOSE4_PS(x, y, z, w);
-    _mm_store_ps(&columns[0][first], x);
-    _mm_store_ps(&columns[1][first], y);
-    _mm_store_ps(&columns[2][first], z);
-    _mm_store_ps(&columns[3][first], w);
-    const __m128 negativeW = _mm_xor_ps(w, _mm_set1_ps(-0.0f));
-    return { { _mm_cmplt_ps(x, negativeW), _mm_cmpgt_ps(x, w), _mm_cmpgt_ps(y, w), _mm_cmplt_ps(y, negativeW),
-               _mm_cmplt_ps(z, _mm_setzero_ps()), _mm_cmpgt_ps(z, w) } };
+    const __m128i none = _mm_setzero_si128();
+    const __m128i all = _mm_set1_epi32(-1);
+    const unsigned sidesSeen =
+        ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(anySides, none)))) & 0xFu;
+    const unsigned depthSeen =
+        ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(anyDepth, none)))) & 0x3u;
+    const unsigned sidesHeld =
+        static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(everySides, all))));
+    const unsigned depthHeld =
+        static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(everyDepth, all)))) & 0x3u;
+    orWord = (sidesSeen << 4) | (depthSeen << 8);
+    andWord = (sidesHeld << 4) | (depthHeld << 8);
 }
+
+// Screen positions of four corners given as columns (x, y and w of each).
+struct ScreenPositions
+{
+    __m128 x, y;
+
+    ScreenPositions(__m128 cornerX, __m128 cornerY, __m128 w, __m128 halfWidth, __m128 halfHeight, __m128 centreX,
+                    __m128 centreY)
+    {
+        const __m128 absoluteMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+        const __m128 scale = _mm_and_ps(_mm_rcp_ps(w), absoluteMask);
+        x = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(scale, cornerX), halfWidth), centreX);
+        y = _mm_sub_ps(centreY, _mm_mul_ps(_mm_mul_ps(scale, cornerY), halfHeight));
+    }
+};
 
 int TransformBox2D(const NuMatrix& matrix, const NuBbox& box, const NuRect* screen, NuRect* extents, unsigned& orFlags,
                    unsigned& andFlags)
@@ -348,36 +355,30 @@ int TransformBox2D(const NuMatrix& matrix, const NuBbox& box, const NuRect* scre
         return 0;
     }
     const BoxImage image(matrix, box);
-    const int cornerCount = box.Max.z - box.Min.z != 0.0f ? 8 : 4;
-    // Corners stored as x, y, z and w columns, four corners per block. The
-    // corners are Corner's sums, in its order.
-    alignas(16) float columns[4][8];
-    __m128 corners[8];
-    corners[0] = image.origin;
-    corners[1] = _mm_add_ps(image.origin, image.edge[0]);
-    corners[2] = _mm_add_ps(image.origin, image.edge[1]);
-    corners[3] = _mm_add_ps(corners[1], image.edge[1]);
-    if (cornerCount == 8) {
-        corners[4] = _mm_add_ps(image.origin, image.edge[2]);
-        corners[5] = _mm_add_ps(corners[1], image.edge[2]);
-        corners[6] = _mm_add_ps(corners[2], image.edge[2]);
-        corners[7] = _mm_add_ps(corners[3], image.edge[2]);
-    }
-    const PlaneTests first = TestCorners(corners, columns, 0);
-    PlaneTests any = first;
-    PlaneTests every = first;
-    if (cornerCount == 8) {
-        const PlaneTests second = TestCorners(corners, columns, 4);
-        for (int plane = 0; plane < PlaneTests::Count; ++plane) {
-            any.Out[plane] = _mm_or_ps(first.Out[plane], second.Out[plane]);
-            every.Out[plane] = _mm_and_ps(first.Out[plane], second.Out[plane]);
-        }
-    }
+    const bool deep = box.Max.z - box.Min.z != 0.0f;
+    // The corners are Corner's sums, in its order, then held as x, y, z and
+    // w columns, four corners a block.
+    const __m128 corner1 = _mm_add_ps(image.origin, image.edge[0]);
+    const __m128 corner2 = _mm_add_ps(image.origin, image.edge[1]);
+    const __m128 corner3 = _mm_add_ps(corner1, image.edge[1]);
+    __m128 x0 = image.origin, y0 = corner1, z0 = corner2, w0 = corner3;
+    _MM_TRANSPOSE4_PS(x0, y0, z0, w0);
+    const CornerTests first(x0, y0, z0, w0);
+    __m128 x1 = x0, y1 = y0, w1 = w0;
     unsigned orWord = 0;
     unsigned andWord = 0;
-    for (int plane = 0; plane < PlaneTests::Count; ++plane) {
-        orWord |= _mm_movemask_ps(any.Out[plane]) != 0 ? PlaneTests::Bits[plane] : 0u;
-        andWord |= _mm_movemask_ps(every.Out[plane]) == 0xF ? PlaneTests::Bits[plane] : 0u;
+    if (deep) {
+        __m128 c4 = _mm_add_ps(image.origin, image.edge[2]);
+        __m128 c5 = _mm_add_ps(corner1, image.edge[2]);
+        __m128 c6 = _mm_add_ps(corner2, image.edge[2]);
+        __m128 c7 = _mm_add_ps(corner3, image.edge[2]);
+        _MM_TRANSPOSE4_PS(c4, c5, c6, c7);
+        x1 = c4, y1 = c5, w1 = c7;
+        const CornerTests second(c4, c5, c6, c7);
+        ClipWords(_mm_or_si128(first.Sides, second.Sides), _mm_or_si128(first.Depth, second.Depth),
+                  _mm_and_si128(first.Sides, second.Sides), _mm_and_si128(first.Depth, second.Depth), orWord, andWord);
+    } else {
+        ClipWords(first.Sides, first.Depth, first.Sides, first.Depth, orWord, andWord);
     }
     orFlags = orWord;
     andFlags = andWord;
@@ -389,16 +390,36 @@ int TransformBox2D(const NuMatrix& matrix, const NuBbox& box, const NuRect* scre
             const __m128 halfHeights = _mm_set1_ps(halfHeight);
             const __m128 centreX = _mm_set1_ps(screen->left + halfWidth);
             const __m128 centreY = _mm_set1_ps(screen->top + halfHeight);
-            float minimum[2] = { kSearchStart, kSearchStart };
-            float maximum[2] = { -kSearchStart, -kSearchStart };
-            for (int first = 0; first < cornerCount; first += 4)
-                ExtendScreenExtents(_mm_load_ps(&columns[0][first]), _mm_load_ps(&columns[1][first]),
-                                    _mm_load_ps(&columns[3][first]), halfWidths, halfHeights, centreX, centreY, 4,
-                                    minimum, maximum);
-            extents->left = minimum[0];
-            extents->top = minimum[1];
-            extents->right = maximum[0];
-            extents->bottom = maximum[1];
+            // min_ps(p, m) is "p < m ? p : m", the scalar search's step, and
+            // a NaN position keeps m as it does. The lanes meet in another
+            // order than the corners', which changes no bit: no position is
+            // -0 (a centre made from the screen never is, and neither the
+            // sum nor the difference with it can be), and equal floats
+            // other than zeros are the same bits.
+            const ScreenPositions firstBlock(x0, y0, w0, halfWidths, halfHeights, centreX, centreY);
+            __m128 minimumX = _mm_min_ps(firstBlock.x, _mm_set1_ps(kSearchStart));
+            __m128 maximumX = _mm_max_ps(firstBlock.x, _mm_set1_ps(-kSearchStart));
+            __m128 minimumY = _mm_min_ps(firstBlock.y, _mm_set1_ps(kSearchStart));
+            __m128 maximumY = _mm_max_ps(firstBlock.y, _mm_set1_ps(-kSearchStart));
+            if (deep) {
+                const ScreenPositions secondBlock(x1, y1, w1, halfWidths, halfHeights, centreX, centreY);
+                minimumX = _mm_min_ps(secondBlock.x, minimumX);
+                maximumX = _mm_max_ps(secondBlock.x, maximumX);
+                minimumY = _mm_min_ps(secondBlock.y, minimumY);
+                maximumY = _mm_max_ps(secondBlock.y, maximumY);
+            }
+            // Lanes 0 and 1: x and y, each of lanes 0 and 2 against 1 and 3.
+            __m128 minimum = _mm_min_ps(_mm_unpacklo_ps(minimumX, minimumY), _mm_unpackhi_ps(minimumX, minimumY));
+            __m128 maximum = _mm_max_ps(_mm_unpacklo_ps(maximumX, maximumY), _mm_unpackhi_ps(maximumX, maximumY));
+            minimum = _mm_min_ps(minimum, _mm_movehl_ps(minimum, minimum));
+            maximum = _mm_max_ps(maximum, _mm_movehl_ps(maximum, maximum));
+            // left, top, right, bottom
+            alignas(16) float bounds[4];
+            _mm_store_ps(bounds, _mm_movelh_ps(minimum, maximum));
+            extents->left = bounds[0];
+            extents->top = bounds[1];
+            extents->right = bounds[2];
+            extents->bottom = bounds[3];
         }
         WidenExtentsForNearClip(*screen, *extents, orWord);
     }

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -202,6 +205,79 @@ TEST_F(OXRasterizerContextTest, CombinedMatricesAreThePlainProductsBitForBit)
         EXPECT_EQ(std::memcmp(&context->m_TotalMatrix, &total, sizeof total), 0) << round;
         EXPECT_EQ(std::memcmp(&context->m_ViewProjectionMatrix, &viewProjection, sizeof viewProjection), 0) << round;
     }
+}
+
+namespace {
+
+// Every element the same bits, but that a NaN need only be a NaN: which NaN
+// a sum of two NaNs gives rests on the order in which the compiler puts the
+// operands, and differs between builds of the same source.
+bool SameBitsOrBothNaN(const NuMatrix& a, const NuMatrix& b)
+{
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) {
+            const float x = a.Data[row][column];
+            const float y = b.Data[row][column];
+            if (std::isnan(x) && std::isnan(y))
+                continue;
+            if (std::memcmp(&x, &y, sizeof x) != 0)
+                return false;
+        }
+    return true;
+}
+
+} // namespace
+
+// The model-view matrix is Nu3DMultiplyMatrix's, kept as the oracle: both of
+// its ways (two matrices of identity axes add their translations), signed
+// zeros, infinities and NaNs, and axes that are identity but for -0 or a NaN.
+TEST_F(OXRasterizerContextTest, ModelViewIsTheAffineProductBitForBit)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> value(-50.0f, 50.0f);
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float special[] = {0.0f, -0.0f, 1.0f, -1.0f, infinity, -infinity, std::nanf(""), 1e-40f, 3e38f};
+    const auto fill = [&](NuMatrix& matrix) {
+        const unsigned kind = random() % 4;
+        for (auto& row : matrix.Data)
+            for (float& entry : row) {
+                const unsigned pick = random() % 10;
+                entry = pick < 3 ? special[random() % std::size(special)] : value(random);
+            }
+        if (kind >= 2) {
+            // Identity axes with a translation, now and then spoiled in one element.
+            const NuVector position(matrix.Data[3][0], matrix.Data[3][1], matrix.Data[3][2]);
+            matrix.SetIdentity();
+            matrix.SetPosition(position);
+            if (kind == 3) {
+                float& spoiled = matrix.Data[random() % 4][random() % 4];
+                spoiled = special[random() % std::size(special)];
+            }
+        }
+    };
+    int shortcuts = 0;
+    for (int round = 0; round < 20000; ++round) {
+        NuMatrix world, view;
+        fill(world);
+        fill(view);
+        NuMatrix expected;
+        Nu3DMultiplyMatrix(expected, view, world);
+        NuMatrix product;
+        OXRasterizerContext::ModelViewProduct(product, view, world);
+        ASSERT_TRUE(SameBitsOrBothNaN(product, expected)) << round;
+        context->SetTransformMatrix(OX_MATRIX_VIEW, view);
+        context->SetTransformMatrix(OX_MATRIX_WORLD, world);
+        ASSERT_TRUE(SameBitsOrBothNaN(context->m_ModelViewMatrix, expected)) << round;
+        const auto identityAxes = [](const NuMatrix& m) {
+            for (int row = 0; row < 3; ++row)
+                for (int column = 0; column < 4; ++column)
+                    if (m.Data[row][column] != (row == column ? 1.0f : 0.0f))
+                        return false;
+            return m.Data[3][3] == 1.0f;
+        };
+        shortcuts += identityAxes(view) && identityAxes(world) ? 1 : 0;
+    }
+    EXPECT_GT(shortcuts, 500);
 }
 
 TEST_F(OXRasterizerContextTest, TransformVerticesReportsClipFlagsAndScreenPositions)

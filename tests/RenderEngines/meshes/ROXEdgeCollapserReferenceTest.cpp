@@ -605,4 +605,39 @@ TEST(ROXEdgeCollapserReferenceTest, OrdersAsTheReferenceOnRandomMeshes)
     EXPECT_EQ(compared, 304);
 }
 
+// Vertex numbers run to the top of 16 bits (the collapser keeps corners and
+// neighbours in 16-bit lanes): a rough field over the last numbers, every
+// lower number unused, so that vertex 65535 is a corner and a neighbour.
+TEST(ROXEdgeCollapserReferenceTest, OrdersAsTheReferenceWithVertexNumbersAtTheTopOfSixteenBits)
+{
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> jitter(-0.4f, 0.4f);
+        const Soup field = Field(random, 6 + static_cast<int>(random() % 14),
+                                 [&](int x, int y) { return std::sin(0.5f * float(x)) * std::cos(0.3f * float(y)) + jitter(random); },
+                                 true);
+        Soup soup;
+        const size_t first = 65536 - field.Positions.size();
+        soup.Positions.assign(first, NuVector(-5.0f, -5.0f, 0.0f));
+        soup.Positions.insert(soup.Positions.end(), field.Positions.begin(), field.Positions.end());
+        for (const uint16_t corner : field.Corners)
+            soup.Corners.push_back(static_cast<uint16_t>(first + corner));
+        soup.Normals = field.Normals;
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const int vertexCount = static_cast<int>(soup.Positions.size());
+        const int faceCount = static_cast<int>(soup.Normals.size());
+        XArray<int32_t> expectedMap, expectedFinal, map, final;
+        ReferenceCollapser(soup.Positions.data(), vertexCount, soup.Corners.data(), soup.Normals.data(), faceCount)
+            .Run(expectedMap, expectedFinal);
+        OrderEdgeCollapses(soup.Positions.data(), vertexCount, soup.Corners.data(), soup.Normals.data(), faceCount,
+                           map, final);
+        ASSERT_EQ(map.Size(), expectedMap.Size());
+        ASSERT_EQ(final.Size(), expectedFinal.Size());
+        for (int vertex = 0; vertex < vertexCount; ++vertex) {
+            ASSERT_EQ(final[vertex], expectedFinal[vertex]) << "vertex " << vertex;
+            ASSERT_EQ(map[vertex], expectedMap[vertex]) << "vertex " << vertex;
+        }
+    }
+}
+
 } // namespace

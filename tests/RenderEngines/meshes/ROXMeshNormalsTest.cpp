@@ -383,3 +383,51 @@ TEST_F(ROXMeshNormalsRoundTripTest, SaveAndLoadDecideAndRebuildAsTheScalarRebuil
             return;
     }
 }
+
+// A save of a large mesh writes into the block the last one left, uncleared:
+// saved again and again, with the earlier chunk freed or still alive, with
+// its normals left out or stored, it writes the bytes of the first save.
+TEST_F(ROXMeshNormalsRoundTripTest, ALargeMeshSavedAgainWritesTheSameBytes)
+{
+    std::mt19937 random(73);
+    constexpr int Side = 150;
+    ROXMesh* mesh = NewMesh();
+    mesh->SetVertexCount(Side * Side);
+    for (int vertex = 0; vertex < Side * Side; ++vertex) {
+        const NuVector position(static_cast<float>(vertex % Side), static_cast<float>(vertex / Side),
+                                static_cast<float>(random() % 100) / 50.0f);
+        mesh->SetVertexPosition(vertex, &position);
+        mesh->SetVertexColor(vertex, 0xFF000000u | static_cast<uint32_t>(random()));
+    }
+    mesh->SetFaceCount(2 * (Side - 1) * (Side - 1));
+    int face = 0;
+    for (int row = 0; row + 1 < Side; ++row)
+        for (int column = 0; column + 1 < Side; ++column) {
+            const int corner = row * Side + column;
+            mesh->SetFaceVertexIndex(face++, corner, corner + 1, corner + Side + 1);
+            mesh->SetFaceVertexIndex(face++, corner, corner + Side + 1, corner + Side);
+        }
+    mesh->BuildNormals();
+    mesh->SetFlags(mesh->GetFlags() & ~OX_MESH_NORMALS_BUILT);
+    for (const bool ownNormals : {false, true}) {
+        if (ownNormals)
+            for (int vertex = 0; vertex < Side * Side; vertex += 3) {
+                const NuVector tilted(0.0f, 0.6f, 0.8f);
+                mesh->SetVertexNormal(vertex, &tilted);
+            }
+        OXStateChunk* chunk = mesh->Save(nullptr, 0xFFF000);
+        const std::vector<uint8_t> first = Bytes(chunk);
+        EXPECT_EQ((VertexSaveFlags(first) & 0x4) == 0, ownNormals);
+        OXStateChunk* alive = nullptr;
+        for (int save = 0; save < 4; ++save) {
+            if (save == 2)
+                alive = chunk;
+            else
+                DeleteOXStateChunk(chunk);
+            chunk = mesh->Save(nullptr, 0xFFF000);
+            EXPECT_EQ(Bytes(chunk), first) << "save " << save << (ownNormals ? ", own normals" : "");
+        }
+        DeleteOXStateChunk(chunk);
+        DeleteOXStateChunk(alive);
+    }
+}

@@ -952,6 +952,58 @@ TEST_F(ROXSceneGraphTest, EveryChangeOfASlottedLeafIsSeenByTheNextWalk)
     }
 }
 
+// A leaf its slot rejected while no extents were asked for holds the extents
+// it had before: once they are asked for, the slot must not answer for it.
+TEST_F(ROXSceneGraphTest, ASlotKeptWithoutExtentsDoesNotAnswerAWalkThatAsksForThem)
+{
+    UseRasterizerWithView();
+    TwinScene twins[2];
+    for (TwinScene& twin : twins) {
+        twin.Context = NewContext();
+        twin.Context->m_RasterizerContext = &m_Rasterizer;
+        twin.Context->m_ProjectionMatrix = m_Render->m_ProjectionMatrix;
+        const NuBbox unit(NuVector(-1, -1, -1), NuVector(1, 1, 1));
+        for (int index = 0; index < 10; ++index) {
+            auto* entity = Attached<ProbedEntity>(twin.Context);
+            entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+            entity->SetBoundingBox(&unit, 1);
+            entity->SetRenderCallback(LogDraw, &twin.Scene);
+            entity->SetPosition(static_cast<float>(index) * 3.0f - 15.0f, 0, 20);
+            twin.Scene.Entities.push_back(entity);
+        }
+    }
+    auto walk = [&](int rejecting, uint32_t flags) {
+        TwinScene& twin = twins[rejecting];
+        twin.Scene.Drawn.clear();
+        OXSceneCullNode::SetPlaneRejection(rejecting);
+        m_Rasterizer.SetTransformMatrix(OX_MATRIX_WORLD, NuMatrix::Identity());
+        m_Root->RenderHierarchy(twin.Context, flags);
+        OXSceneCullNode::SetPlaneRejection(1);
+        return twin.Scene.Drawn;
+    };
+    // In view with extents, then turned so that most lie outside in front
+    // and walked without them, then asked for them again.
+    const struct {
+        float yaw;
+        uint32_t flags;
+    } frames[] = {{0.0f, 0xFF}, {0.0f, 0xFF}, {1.4f, 0}, {1.4f, 0}, {1.4f, 0}, {1.4f, 0xFF}, {1.4f, 0xFF}};
+    int slotted = 0;
+    for (const auto& frame : frames) {
+        NuMatrix view;
+        view.Data[0][0] = std::cos(frame.yaw);
+        view.Data[0][2] = -std::sin(frame.yaw);
+        view.Data[2][0] = std::sin(frame.yaw);
+        view.Data[2][2] = std::cos(frame.yaw);
+        m_Rasterizer.SetTransformMatrix(OX_MATRIX_VIEW, view);
+        const auto expected = walk(0, frame.flags);
+        const auto actual = walk(1, frame.flags);
+        slotted += OXSceneCullNode::GetLastSlotRejections();
+        EXPECT_EQ(actual, expected) << "flags " << frame.flags;
+        EXPECT_TRUE(ReadTwin(twins[0].Scene) == ReadTwin(twins[1].Scene)) << "flags " << frame.flags;
+    }
+    EXPECT_GT(slotted, 5) << "the slots answered some walks";
+}
+
 // Wide rows of leaves, as scenes of many boxes have: whole blocks of them
 // are rejected by one box, and leaves in view skip the planes. Twin grids
 // (each under a parent of its own) are walked one with
@@ -1171,4 +1223,85 @@ TEST(OXCullPlanesTest, WorldBoxAcrossIsTheAxisByAxisBoxToTheBit)
         ++boxes;
     }
     EXPECT_GT(boxes, 50000);
+}
+
+// Four leaves' boxes side by side, as moved slots take them: each lane written
+// is WorldBoxOf's box to the bit (a NaN only as a NaN), every other lane of
+// the slot arrays is left as it was, and lanes not written may name any leaf.
+TEST(OXCullPlanesTest, WorldBoxesOfFourAreTheAxisByAxisBoxesToTheBit)
+{
+    std::mt19937 random(7376);
+    const float specials[] = {0.0f, -0.0f, 1e-40f, std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                              3e38f, 1.0f};
+    auto value = [&]() {
+        const unsigned kind = random() % 20;
+        if (kind < 3)
+            return specials[random() % 8];
+        if (kind < 5) {
+            const uint32_t bits = random();
+            float any;
+            std::memcpy(&any, &bits, sizeof(any));
+            return any;
+        }
+        return std::uniform_real_distribution<float>(-1000.0f, 1000.0f)(random);
+    };
+    int written = 0;
+    for (int trial = 0; trial < 50000; ++trial) {
+        NuMatrix worlds[4];
+        NuBbox boxes[4];
+        const NuMatrix* worldOf[4];
+        const NuBbox* boxOf[4];
+        unsigned lanes = random() % 16;
+        for (int lane = 0; lane < 4; ++lane) {
+            for (auto& row : worlds[lane].Data)
+                for (float& element : row)
+                    element = value();
+            NuVector low(value(), value(), value());
+            NuVector high(value(), value(), value());
+            for (int axis = 0; axis < 3; ++axis)
+                if (trial % 3 && (&low.x)[axis] > (&high.x)[axis])
+                    std::swap((&low.x)[axis], (&high.x)[axis]);
+            boxes[lane] = NuBbox(low, high);
+            if (!OXCullPlanes::TakesBox(boxes[lane]))
+                lanes &= ~(1u << lane);
+            worldOf[lane] = &worlds[lane];
+            boxOf[lane] = &boxes[lane];
+        }
+        float centre[3][8], half[3][8], bound[3][8];
+        for (auto* arrays : {&centre, &half, &bound})
+            for (auto& axis : *arrays)
+                for (float& element : axis)
+                    element = value();
+        float before[3][3][8];
+        std::memcpy(before[0], centre, sizeof(centre));
+        std::memcpy(before[1], half, sizeof(half));
+        std::memcpy(before[2], bound, sizeof(bound));
+        const int first = trial % 2 ? 4 : 0;
+        OXCullPlanes::WorldBoxesOfFour(worldOf, boxOf, lanes, centre, half, bound, first);
+        for (int lane = 0; lane < 8; ++lane) {
+            const int own = lane - first;
+            const bool isWritten = own >= 0 && own < 4 && ((lanes >> own) & 1u);
+            OXCullPlanes::WorldBox expected;
+            if (isWritten) {
+                ASSERT_EQ(OXCullPlanes::WorldBoxOf(worlds[own], boxes[own], expected), 1);
+                ++written;
+            }
+            for (int axis = 0; axis < 3; ++axis) {
+                const float got[3] = {centre[axis][lane], half[axis][lane], bound[axis][lane]};
+                const float want[3] = {isWritten ? expected.Centre[axis] : before[0][axis][lane],
+                                       isWritten ? expected.Half[axis] : before[1][axis][lane],
+                                       isWritten ? expected.Bound[axis] : before[2][axis][lane]};
+                for (int part = 0; part < 3; ++part) {
+                    if (isWritten && std::isnan(want[part])) {
+                        ASSERT_TRUE(std::isnan(got[part])) << "trial " << trial << " lane " << lane;
+                        continue;
+                    }
+                    ASSERT_EQ(std::memcmp(&got[part], &want[part], sizeof(float)), 0)
+                        << "trial " << trial << " lane " << lane << " axis " << axis << " part " << part;
+                }
+            }
+        }
+    }
+    EXPECT_GT(written, 40000);
 }

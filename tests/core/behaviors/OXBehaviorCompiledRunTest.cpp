@@ -645,3 +645,101 @@ TEST_F(BehaviorCompiledRunTest, ABlockWhoseStateMovesDuringItsStepSetsItsPinsWhe
     EXPECT_EQ(std::count(compiled.begin(), compiled.end(), "lost"), 0);
     EXPECT_NE(std::find(compiled.begin(), compiled.end(), "C"), compiled.end());
 }
+
+namespace {
+
+// A chain of blocks whose steps change what a graph run keeps between
+// steps without editing any graph: one turns profiling on, a later one
+// turns it off, and one runs its own graph again inside its step, which
+// refills and empties the stack under the running step.
+struct SwitchScene
+{
+    OXBehavior* Script = nullptr;
+    std::vector<std::string> Log;
+    int Reentries = 0;
+};
+
+SwitchScene* switches = nullptr;
+
+int SwitchingBlock(const OXBehaviorContext& context)
+{
+    OXBehavior* self = context.Behavior;
+    const std::string name = self->GetName();
+    OXContext* oxContext = self->GetOXContext();
+    switches->Log.push_back(name + (oxContext->IsProfilingEnable() ? "+" : ""));
+    if (name == "On")
+        oxContext->EnableProfiling(1);
+    else if (name == "Off")
+        oxContext->EnableProfiling(0);
+    else if (name == "Again" && switches->Reentries++ < 2)
+        switches->Script->Execute(16.0f);
+    self->ActivateOutput(0);
+    self->ActivateInput(0, 0);
+    // The first and the last block stay active; the others wait for their input.
+    return name == "First" || name == "Last" ? OXBR_ACTIVATENEXTFRAME : OXBR_OK;
+}
+
+std::vector<std::string> RunSwitches(bool compiled)
+{
+    OXBehavior::UseCompiledGraphs(compiled);
+    OXContext* context = nullptr;
+    EXPECT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+    SwitchScene scene;
+    switches = &scene;
+    scene.Script = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "Script"));
+    scene.Script->UseGraph();
+    const char* names[] = { "First", "On", "Middle", "Off", "Again", "After", "Last" };
+    std::vector<OXBehavior*> blocks;
+    for (const char* name : names) {
+        OXBehavior* block = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, name));
+        block->SetFunction(SwitchingBlock);
+        block->CreateInput();
+        block->CreateOutput();
+        block->SetPriority(10 - static_cast<int>(blocks.size()));
+        scene.Script->AddSubBehavior(block);
+        if (!blocks.empty()) {
+            OXBehaviorLink* link = OXBehaviorLink::Cast(context->CreateObject(OXCID_BEHAVIORLINK));
+            link->SetInBehaviorIO(blocks.back()->GetOutput(0));
+            link->SetOutBehaviorIO(block->GetInput(0));
+            link->SetInitialActivationDelay(0);
+            link->SetActivationDelay(0);
+            scene.Script->AddSubBehaviorLink(link);
+        }
+        blocks.push_back(block);
+    }
+    blocks.front()->Activate(1);
+    blocks.back()->Activate(1);
+    scene.Script->Activate(1);
+    for (int frame = 0; frame < 3; ++frame) {
+        context->GetBehaviorManager()->PreProcess();
+        scene.Script->Execute(16.0f);
+        std::string state = "frame";
+        for (OXBehavior* block : blocks)
+            state += std::string(" ") + (block->IsActive() ? "1" : "0") + (block->IsInputActive(0) ? "1" : "0") +
+                     (block->IsOutputActive(0) ? "1" : "0");
+        const OXStats& stats = context->GetCurrentFrameStats();
+        state += " " + std::to_string(stats.BehaviorsExecuted) + " " + std::to_string(stats.BuildingBlockExecuted);
+        scene.Log.push_back(state);
+    }
+    // Only the steps run while profiling was on are timed.
+    for (OXBehavior* block : blocks)
+        scene.Log.push_back(block->GetName() + std::string(block->GetLastExecutionTime() > 0.0f ? " timed" : " untimed"));
+    switches = nullptr;
+    OXCloseContext(context);
+    OXBehavior::UseCompiledGraphs(true);
+    return scene.Log;
+}
+
+} // namespace
+
+TEST_F(BehaviorCompiledRunTest, StepsThatSwitchProfilingOrRunTheirGraphAgainRunAsTheWalk)
+{
+    const std::vector<std::string> walked = RunSwitches(false);
+    const std::vector<std::string> compiled = RunSwitches(true);
+    EXPECT_EQ(compiled, walked);
+    // The steps between the switches ran while profiling was on.
+    EXPECT_NE(std::find(compiled.begin(), compiled.end(), "Middle+"), compiled.end());
+    EXPECT_NE(std::find(compiled.begin(), compiled.end(), "Again"), compiled.end());
+    EXPECT_NE(std::find(compiled.begin(), compiled.end(), "Middle timed"), compiled.end());
+    EXPECT_NE(std::find(compiled.begin(), compiled.end(), "After untimed"), compiled.end());
+}

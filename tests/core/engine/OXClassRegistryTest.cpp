@@ -164,3 +164,140 @@ TEST_F(OXClassRegistryTest, HierarchyBuildIgnoresParentsOutsideTheTable)
     EXPECT_EQ(OXIsChildClassOf(orphan + 1, orphan + 1), 1);
     EXPECT_EQ(OXGetCommonParent(orphan, 1), 0);
 }
+
+namespace {
+
+// An object of any class id, to put the object form of the test to every id.
+class ObjectOfClass : public OXObject
+{
+public:
+    explicit ObjectOfClass(OX_CLASSID classId) : m_Id(classId) {}
+    OX_CLASSID GetClassID() override { return m_Id; }
+
+private:
+    OX_CLASSID m_Id;
+};
+
+// The class tests as they read the records' Parents masks before the
+// ancestry rows: the oracle.
+int RecordIsChildClassOf(OX_CLASSID childId, OX_CLASSID parentId)
+{
+    if (childId == parentId)
+        return 1;
+    const OX_CLASSID count = OXGetClassCount();
+    if (childId <= 0 || parentId <= 0 || childId >= count || parentId >= count)
+        return 0;
+    return OXGetClassDesc(childId)->Parents.IsSet(parentId) ? 1 : 0;
+}
+
+int RecordIsChildClassOf(OXObject* child, OX_CLASSID parentId)
+{
+    const OX_CLASSID count = OXGetClassCount();
+    if (!child || parentId <= 0 || parentId >= count)
+        return 0;
+    const OX_CLASSID childId = child->GetClassID();
+    if (childId == parentId)
+        return 1;
+    const OXClassDesc* record = childId >= 0 && childId < count ? OXGetClassDesc(childId) : nullptr;
+    return record && record->Parents.IsSet(parentId) ? 1 : 0;
+}
+
+// Every pair of ids from below the table to a row's width past its end, in
+// both forms; the number of differences.
+int AnswersUnlikeTheRecords()
+{
+    const OX_CLASSID last = OXGetClassCount() + 66;
+    int differences = 0;
+    for (OX_CLASSID child = -2; child < last; ++child) {
+        ObjectOfClass object(child);
+        for (OX_CLASSID parent = -2; parent < last; ++parent) {
+            if (OXIsChildClassOf(child, parent) != RecordIsChildClassOf(child, parent))
+                ADD_FAILURE() << "ids: " << child << " of " << parent << " (" << ++differences << ")";
+            if (OXIsChildClassOf(&object, parent) != RecordIsChildClassOf(&object, parent))
+                ADD_FAILURE() << "object: " << child << " of " << parent << " (" << ++differences << ")";
+            if (differences > 20)
+                return differences;
+        }
+    }
+    EXPECT_EQ(OXIsChildClassOf(static_cast<OXObject*>(nullptr), 1), 0);
+    return differences;
+}
+
+void Register(OX_CLASSID classId, OX_CLASSID parentId)
+{
+    OXClassRegister(classId, parentId, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Whether a walk up the Parent links from the child meets the parent.
+bool ParentWalkMeets(OX_CLASSID child, OX_CLASSID parent)
+{
+    for (int step = 0; child > 0 && step < OXGetClassCount(); ++step, child = OXGetParentClassID(child))
+        if (child == parent)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(OXClassRegistryTest, ClassTestsAnswerAsTheRecordsThroughEveryChangeOfTheTable)
+{
+    EXPECT_EQ(AnswersUnlikeTheRecords(), 0) << "the core classes";
+    for (OX_CLASSID child = 1; child < OXGetClassCount(); ++child)
+        for (OX_CLASSID parent = 1; parent < OXGetClassCount(); ++parent)
+            ASSERT_EQ(OXIsChildClassOf(child, parent) != 0, ParentWalkMeets(child, parent)) << child << " of " << parent;
+
+    // Three words a row: classes past 64 and 128, derived from each other and
+    // from the core's, registered but not yet built.
+    const OX_CLASSID first = OXClassGetNewIdentifier();
+    for (OX_CLASSID classId = first; classId < 140; ++classId)
+        Register(classId, classId == first ? 19 : classId - 1 - (classId % 3 == 0 ? 1 : 0));
+    EXPECT_EQ(AnswersUnlikeTheRecords(), 0) << "registered, not built";
+    OXBuildClassHierarchyTable();
+    EXPECT_EQ(OXIsChildClassOf(139, 11), 1);
+    EXPECT_EQ(AnswersUnlikeTheRecords(), 0) << "built";
+
+    // A record replaced under another parent keeps no mask until the next
+    // build; its derived classes keep theirs.
+    Register(100, 8);
+    EXPECT_EQ(AnswersUnlikeTheRecords(), 0) << "replaced, not built";
+    OXBuildClassHierarchyTable();
+    EXPECT_EQ(OXIsChildClassOf(139, 8), 1);
+    EXPECT_EQ(AnswersUnlikeTheRecords(), 0) << "replaced and built";
+
+    // Parents that meet in a ring, and parents outside the table.
+    Register(141, 142);
+    Register(142, 141);
+    Register(143, 1 << 20);
+    Register(144, -5);
+    Register(145, 145);
+    OXBuildClassHierarchyTable();
+    EXPECT_EQ(AnswersUnlikeTheRecords(), 0) << "rings and strangers";
+
+    OXClassClearTable();
+    EXPECT_EQ(OXGetClassCount(), 0);
+    EXPECT_EQ(AnswersUnlikeTheRecords(), 0) << "cleared";
+}
+
+TEST_F(OXClassRegistryTest, ClassTestsAnswerAsTheRecordsOnRandomHierarchies)
+{
+    uint32_t state = 72;
+    auto next = [&state](uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % bound);
+    };
+    const OX_CLASSID first = OXClassGetNewIdentifier();
+    for (int step = 0; step < 60; ++step) {
+        SCOPED_TRACE(step);
+        const int changes = 1 + next(8);
+        for (int change = 0; change < changes; ++change) {
+            const OX_CLASSID classId = first + next(90);
+            // Mostly a class already there, sometimes none, one far away or itself.
+            const int kind = next(10);
+            const OX_CLASSID parent = kind == 0 ? 0 : kind == 1 ? classId : kind == 2 ? 5000 : 1 + next(classId + 5);
+            Register(classId, parent);
+        }
+        if (next(3) != 0)
+            OXBuildClassHierarchyTable();
+        ASSERT_EQ(AnswersUnlikeTheRecords(), 0);
+    }
+}

@@ -72,11 +72,26 @@ public:
         Target = target ? target->GetID() : 0;
         return OX_OK;
     }
+    // A probe of ReaperValue destroys the probes named "victim..." when it
+    // is post-loaded; each probe's post-load is recorded.
+    void PostLoad() override
+    {
+        PostLoads.emplace_back(GetName() ? GetName() : "");
+        if (Value != ReaperValue)
+            return;
+        for (int index = m_Context->GetObjectsCountByClassID(m_ClassID) - 1; index >= 0; --index) {
+            OXObject* probe = m_Context->GetObjectA(m_Context->GetObjectsListByClassID(m_ClassID)[index]);
+            if (probe && probe->GetName() && std::strncmp(probe->GetName(), "victim", 6) == 0)
+                m_Context->DestroyObject(probe);
+        }
+    }
     static OXObject* CreateInstance(OXContext* context) { return new ProbeObject(context); }
     static const char* GetClassNameA() { return "Probe Object"; }
 
     int Value = 0;
     OX_ID Target = 0;
+    inline static std::vector<std::string> PostLoads;
+    static constexpr int ReaperValue = -1;
     inline static bool FailLoad = false;
     inline static OX_CLASSID m_ClassID = 0;
     static constexpr uint32_t ProbeIdentifier = 0x5100;
@@ -339,6 +354,37 @@ TEST_F(OXFileLoadSaveTest, ALoadsObjectsGiveTheirArenaBackHoweverTheyGo)
     EXPECT_STREQ(middle->GetName(), "renamed");
     m_Context->ClearAll();
     EXPECT_EQ(OXLiveObjectArenaCount(), before);
+}
+
+// The passes after the objects' loads pass by objects of other classes
+// without reading them while no object has gone since they were made; once
+// one has, every entry is asked again, so no pass reaches an object destroyed
+// by an earlier one.
+TEST_F(OXFileLoadSaveTest, AnObjectDestroyedWhileTheLoadEndsIsNotReachedAfter)
+{
+    OXObjectArray objects;
+    objects.InsertRear(MakeProbe("victim before", 1));
+    objects.InsertRear(MakeProbe("reaper", ProbeObject::ReaperValue));
+    objects.InsertRear(MakeProbe("victim after", 2));
+    auto* owner = OXBeObject::Cast(m_Context->CreateObject(OXCID_BEOBJECT, "owner"));
+    auto* script = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, "script"));
+    ASSERT_TRUE(owner && script);
+    script->SetType(1);
+    owner->AddScript(script);
+    objects.InsertRear(owner);
+    const fs::path path = m_Folder / "reaper.olc";
+    ASSERT_EQ(Save(path, objects), OX_OK);
+    m_Context->ClearAll();
+
+    ProbeObject::PostLoads.clear();
+    ASSERT_EQ(LoadBytes(ReadBytes(path)), OX_OK);
+    EXPECT_EQ(ProbeObject::PostLoads, std::vector<std::string>({ "victim before", "reaper" }));
+    EXPECT_EQ(m_Context->GetObjectByName("victim before"), nullptr);
+    EXPECT_EQ(m_Context->GetObjectByName("victim after"), nullptr);
+    owner = OXBeObject::Cast(m_Context->GetObjectByName("owner"));
+    ASSERT_NE(owner, nullptr);
+    ASSERT_EQ(owner->GetScriptCount(), 1);
+    EXPECT_EQ(owner->GetScript(0)->GetOwner(), owner);
 }
 
 // A large packed composition: its data section inflates while header 1 is

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "NuMatrix.h"
@@ -887,6 +888,120 @@ TEST(OXStateChunk, ChunksWrittenOneAfterAnotherKeepOnlyTheirOwnWords)
         EXPECT_EQ(DataOf(*kept[index])[0], static_cast<int>(index * 3));
 }
 
+// A large reservation takes the block a freed chunk left, words and all:
+// whatever is skipped, jumped over, locked and half written, handed to a
+// derived chunk, grown, closed or read back, the chunk stores what a chunk
+// on fresh zeroed memory stores, and the words it reads are the same.
+TEST(OXStateChunk, ChunksOnAReusedLargeBlockStoreWhatFreshOnesStore)
+{
+    // No round but the last writes past the reservation, so that every
+    // round's block has the same size.
+    constexpr int ReservedWords = 150000;
+    constexpr int Rounds = 120;
+    std::mt19937 random(72);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    struct Step
+    {
+        int Kind;
+        int A;
+        int B;
+    };
+    for (int round = 0; round < Rounds; ++round) {
+        std::vector<Step> steps;
+        const int count = pick(1, 40);
+        for (int index = 0; index < count; ++index)
+            steps.push_back({pick(0, 8), pick(0, 3000), pick(0, 3000)});
+        if (round == Rounds - 1)
+            steps.insert(steps.begin() + count / 2, Step{1, ReservedWords, 0});
+        const bool close = pick(0, 3) != 0;
+
+        const auto run = [&](ChunkPointer chunk) {
+            std::vector<int> read;
+            for (const Step& step : steps) {
+                switch (step.Kind) {
+                case 0:
+                    chunk->WriteInt(step.A * 7 + 1);
+                    break;
+                case 1:
+                    chunk->Skip(step.A);
+                    break;
+                case 2:
+                    // Back into what was written, or forward past the cursor.
+                    chunk->Goto(step.A % 4 ? chunk->GetCurrentPos() * step.B / 3000 : chunk->GetCurrentPos() + step.B);
+                    break;
+                case 3: {
+                    // Half of what is locked is written, more is skipped.
+                    auto* words = static_cast<int*>(chunk->LockWriteBuffer(step.A));
+                    for (int word = 0; words && word < step.A / 2; ++word)
+                        words[word] = -word - 1;
+                    chunk->Skip(step.A);
+                    break;
+                }
+                case 4: {
+                    auto* words = static_cast<int*>(chunk->LockWriteBufferToFill(step.A));
+                    for (int word = 0; words && word < step.A; ++word)
+                        words[word] = word + 3;
+                    chunk->Skip(step.A);
+                    break;
+                }
+                case 5:
+                    chunk->WriteIdentifier(static_cast<uint32_t>(step.A + 1));
+                    break;
+                case 6:
+                    chunk->WriteString(std::string(static_cast<size_t>(step.A % 11), 'x').c_str());
+                    break;
+                case 7:
+                    chunk->UpdateDataSize();
+                    break;
+                default:
+                    // The next class's save takes the chunk over.
+                    chunk.reset(StartDerivedStateChunk(step.A, nullptr, chunk.release()));
+                    break;
+                }
+            }
+            if (close)
+                chunk->CloseChunk();
+            else
+                chunk->UpdateDataSize();
+            std::vector<uint8_t> bytes = BufferOf(*chunk);
+            chunk->StartRead();
+            const int size = chunk->GetDataSize() / 4;
+            // Jumps while reading, forward and back.
+            for (const int from : {size - 1, 0, size / 2}) {
+                chunk->Goto(from);
+                for (int word = from; word < size; ++word)
+                    read.push_back(chunk->ReadInt());
+            }
+            return std::make_pair(bytes, read);
+        };
+        const auto reserved = [&] {
+            ChunkPointer chunk(CreateOXStateChunk(1));
+            chunk->StartWrite();
+            chunk->CheckSize(4 * ReservedWords);
+            return chunk;
+        };
+
+        // A freed chunk leaves its whole block written with a pattern.
+        ChunkPointer dirty = reserved();
+        auto* block = static_cast<int*>(dirty->LockWriteBufferToFill(ReservedWords));
+        ASSERT_NE(block, nullptr);
+        std::fill(block, block + ReservedWords, static_cast<int>(0xA5A5A5A5));
+        dirty->Skip(ReservedWords);
+        dirty->CloseChunk();
+        dirty.reset();
+
+        ChunkPointer reused = reserved();
+        ASSERT_EQ(reused->LockWriteBufferToFill(0), block) << "the freed block is taken again";
+        // Made while the reused one holds the block, this one has fresh memory.
+        ChunkPointer fresh = reserved();
+        ASSERT_NE(fresh->LockWriteBufferToFill(0), block);
+        const auto expected = run(std::move(fresh));
+        const auto got = run(std::move(reused));
+        EXPECT_EQ(got.first, expected.first) << "round " << round;
+        EXPECT_EQ(got.second, expected.second) << "round " << round;
+    }
+}
+
 // Freed chunk objects are kept for the next ones made: a chunk made after
 // others with data, ids and sub-chunks were freed starts as empty as the
 // first one and writes the same bytes.
@@ -1237,6 +1352,63 @@ TEST_F(OXStateChunkContext, ObjectsReadBackThroughTheContext)
     EXPECT_EQ(std::vector<OXObject*>(objects->begin(), objects->end()), (std::vector<OXObject*>{first, second}))
         << "missing objects are skipped";
     EXPECT_EQ(chunk.ReadObjectArray(), nullptr) << "an empty list reads as null";
+}
+
+// A chunk with no id positions and no sub-chunks is passed by; one whose
+// ids are marked in its data (before version 4), or whose sub-chunk holds
+// ids, is still walked.
+TEST_F(OXStateChunkContext, RemapObjectsPassesByOnlyChunksWithNothingToRemap)
+{
+    OXObject* loaded = Make("loaded");
+    const Words legacyData = {static_cast<int32_t>(0xE32BC4C9), 0x134212E3, static_cast<int32_t>(0xFCBAE9DC), 5};
+    const Words emptyIdList = {(7 << 16) | (1 << 24), 2, 5, 5, 0};
+    OXStateChunk inner(2);
+    inner.StartWrite();
+    inner.WriteObjectID(5);
+    inner.CloseChunk();
+    OXStateChunk holdsSubChunk(1);
+    holdsSubChunk.StartWrite();
+    holdsSubChunk.WriteInt(5);
+    holdsSubChunk.WriteSubChunk(&inner);
+    holdsSubChunk.CloseChunk();
+    ASSERT_EQ(holdsSubChunk.GetIds(), nullptr);
+
+    const auto fromBuffer = [](const Words& words) {
+        ChunkPointer chunk(CreateOXStateChunk(0));
+        const std::vector<uint8_t> bytes = BytesOf(words);
+        EXPECT_EQ(chunk->ConvertFromBuffer(bytes.data(), static_cast<int>(bytes.size())), 1);
+        return chunk;
+    };
+    Words legacy = {3 << 16, 1, static_cast<int32_t>(legacyData.size()), 0, 0, 0};
+    legacy.insert(legacy.end(), legacyData.begin(), legacyData.end());
+    const ChunkPointer plain = ChunkFromWords({5, 5});
+    const ChunkPointer emptyList = fromBuffer(emptyIdList);
+    const ChunkPointer marked = fromBuffer(legacy);
+    ASSERT_NE(emptyList->GetIds(), nullptr);
+
+    struct Case
+    {
+        const char* name;
+        OXStateChunk* chunk;
+        int remapped;
+    };
+    const Case cases[] = {{"plain words", plain.get(), 0},
+                          {"an empty id list", emptyList.get(), 0},
+                          {"ids marked in the data", marked.get(), 1},
+                          {"a sub-chunk with an id", &holdsSubChunk, 1}};
+    m_Manager->StartLoadSession(10);
+    m_Manager->RegisterLoadObject(loaded, 5);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::vector<uint8_t> before = BufferOf(*test.chunk);
+        EXPECT_EQ(test.chunk->RemapObjects(m_Context), test.remapped);
+        if (test.remapped == 0)
+            EXPECT_EQ(BufferOf(*test.chunk), before);
+        else
+            EXPECT_NE(BufferOf(*test.chunk), before);
+    }
+    m_Manager->EndLoadSession();
+    EXPECT_EQ(DataOf(*marked)[3], static_cast<int32_t>(loaded->GetID()));
 }
 
 TEST_F(OXStateChunkContext, RemapObjectsUsesTheLoadSession)

@@ -14,7 +14,10 @@
 
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
@@ -456,6 +459,82 @@ TEST_F(CoreKernelVariants, BoxToScreenAgrees)
     }
     EXPECT_GT(visible, 50);
     EXPECT_GT(culled, 50);
+}
+
+// Matrices, boxes and screens drawn from values where operand order and the
+// search's ties would show: signed zeros, denormals, infinities, NaNs, boxes
+// with one side flat or inverted, screens of no size or made of -0.
+TEST_F(CoreKernelVariants, BoxToScreenAgreesOnSpecialValues)
+{
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float special[] = { 0.0f,     -0.0f,     1.0f,      -1.0f,    0.5f,    2.0f, 1e-40f, -1e-40f,
+                              infinity, -infinity, std::nanf(""), 3e38f, -3e38f, 1e-3f, 7.0f, -7.0f };
+    auto pick = [&](int spread) {
+        // Mostly ordinary values, so that many boxes are seen and searched.
+        if (static_cast<int>(random() % 8) >= spread)
+            return Uniform(-3.0f, 3.0f);
+        return special[random() % std::size(special)];
+    };
+    const NuRect screens[] = { NuRect(0.0f, 0.0f, 640.0f, 480.0f), NuRect(-0.0f, -0.0f, -0.0f, -0.0f),
+                               NuRect(-0.0f, 0.0f, 0.0f, -0.0f), NuRect(100.0f, 50.0f, 20.0f, 10.0f),
+                               NuRect(-1e30f, -5.0f, 3e38f, 5.0f) };
+    int visible = 0;
+    int culled = 0;
+    for (int trial = 0; trial < 60000; ++trial) {
+        const int spread = trial % 4;
+        NuMatrix m;
+        for (auto& row : m.Data)
+            for (float& element : row)
+                element = pick(spread);
+        NuVector minimum(pick(spread), pick(spread), pick(spread));
+        NuVector maximum = minimum + NuVector(Uniform(0, 4), Uniform(0, 4), Uniform(0, 4));
+        if (trial % 7 == 1)
+            maximum.z = minimum.z;
+        if (trial % 11 == 2)
+            maximum.x = pick(8);
+        const NuBbox box(minimum, maximum);
+        const NuRect& screen = screens[trial % std::size(screens)];
+        NuRect referenceExtents(-7.0f, -7.0f, -7.0f, -7.0f);
+        NuRect vectorExtents = referenceExtents;
+        unsigned referenceOr = 1, referenceAnd = 1, vectorOr = 2, vectorAnd = 2;
+        const int referenceResult =
+            NuCoreKernelsReference.TransformBox2D(m, box, &screen, &referenceExtents, referenceOr, referenceAnd);
+        const int vectorResult =
+            NuCoreKernelsVector.TransformBox2D(m, box, &screen, &vectorExtents, vectorOr, vectorAnd);
+        ASSERT_EQ(referenceResult, vectorResult) << trial;
+        ASSERT_EQ(referenceOr, vectorOr) << trial;
+        ASSERT_EQ(referenceAnd, vectorAnd) << trial;
+        if (referenceAnd == 0) {
+            ++visible;
+        } else {
+            // The vector kernel starts from the search's bounds where the
+            // reference leaves the rectangle alone.
+            ++culled;
+            // An empty box is not widened.
+            referenceExtents = NuRect(1e10f, 1e10f, -1e10f, -1e10f);
+            const bool empty = box.Min.x > box.Max.x || box.Min.y > box.Max.y || box.Min.z > box.Max.z;
+            if (!empty && (referenceOr & 0x100u)) {
+                if (referenceOr & 0x10u)
+                    referenceExtents.left = screen.left;
+                if (referenceOr & 0x20u)
+                    referenceExtents.right = screen.right;
+                if (referenceOr & 0x40u)
+                    referenceExtents.top = screen.top;
+                if (referenceOr & 0x80u)
+                    referenceExtents.bottom = screen.bottom;
+            }
+        }
+        ASSERT_TRUE(SameBits(referenceExtents, vectorExtents))
+            << trial << ": " << referenceExtents.left << " " << vectorExtents.left << ", " << referenceExtents.top
+            << " " << vectorExtents.top << ", " << referenceExtents.right << " " << vectorExtents.right << ", "
+            << referenceExtents.bottom << " " << vectorExtents.bottom;
+        unsigned bareOr = 0, bareAnd = 0;
+        ASSERT_EQ(NuCoreKernelsVector.TransformBox2D(m, box, nullptr, nullptr, bareOr, bareAnd), vectorResult);
+        ASSERT_EQ(bareOr, vectorOr);
+        ASSERT_EQ(bareAnd, vectorAnd);
+    }
+    EXPECT_GT(visible, 5000);
+    EXPECT_GT(culled, 5000);
 }
 
 TEST_F(CoreKernelVariants, VectorBoxToScreenPresetsExtentsOfACulledBox)
