@@ -247,11 +247,12 @@ public:
     int GetInputParameterCount() const { return m_InParameterArray.Size(); }
     int GetOutputParameterCount() const { return m_OutParameterArray.Size(); }
     int GetLocalParameterCount() const { return m_LocalParameterArray.Size(); }
-    // The parameter an input reads from, null for no input or no source.
+    // The parameter an input reads from, null for no input or no source:
+    // input->ResolveSource(), kept for the first inputs.
     OXParameter* GetInputSource(int index) const
     {
         OXParameterIn* input = GetInputParameter(index);
-        return input ? input->ResolveSource() : nullptr;
+        return input ? m_InputSources.SourceOf(input, index) : nullptr;
     }
     int GetInputParameterPosition(OXParameterIn* parameter) const;
     int GetOutputParameterPosition(OXParameterOut* parameter) const;
@@ -503,6 +504,8 @@ protected:
     XSObjectPointerArray m_OutputArray;
     XSObjectPointerArray m_InParameterArray;
     XSObjectPointerArray m_OutParameterArray;
+    // The final sources of the first inputs, so a read skips the input.
+    mutable OXInputSourceCache m_InputSources;
     // Where m_BlockData points while the behaviour is a building block.
     OXBehaviorBlockData m_BlockStorage;
     XSObjectPointerArray m_InputArray;

@@ -96,6 +96,22 @@ OXParameter* OXParameterIn::ResolveAndKeepSharedSource()
     return m_ResolvedSource;
 }
 
+OXParameter* OXInputSourceCache::Keep(OXParameterIn* input, int slot)
+{
+    const uint32_t generation = OXParameterTopologyGeneration();
+    if (m_Generation != generation) {
+        m_Generation = generation;
+        for (Entry& entry : m_Entries)
+            entry.Input = nullptr;
+    }
+    OXParameter* source = input->ResolveSource();
+    // Its destruction then moves the generation on, whichever input named it.
+    if (source)
+        source->NoteHeldAsSource();
+    m_Entries[slot] = { input, source };
+    return source;
+}
+
 OXERROR OXParameterIn::CheckSourceType(OXParameterTypeDesc* sourceType)
 {
     OXParameterManager* manager = m_Context ? m_Context->GetParameterManager() : nullptr;

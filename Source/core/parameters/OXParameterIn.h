@@ -109,3 +109,39 @@ protected:
     uint32_t m_ResolvedGeneration = 0;
     OX_ID m_OwnerId = 0;
 };
+
+// What ResolveSource answers for the first inputs of a list, kept with the
+// input each was resolved for and the topology generation of them all: a
+// read whose slot still lists that input at that generation takes the kept
+// source without touching the input, two loads beside the list's entry.
+// Every change of an input's final source moves the generation on; a slot
+// that lists another input (the list edited, copied, remapped or loaded) is
+// resolved again; a destroyed input moves the generation too, so an input
+// made at its address never meets its entry.
+class OXInputSourceCache
+{
+public:
+    static constexpr int Slots = 4;
+
+    // input is the list's entry at slot, not null.
+    OXParameter* SourceOf(OXParameterIn* input, int slot)
+    {
+        if (static_cast<unsigned>(slot) >= static_cast<unsigned>(Slots))
+            return input->ResolveSource();
+        const Entry& entry = m_Entries[slot];
+        if (m_Generation == OXParameterTopologyGeneration() && entry.Input == input)
+            return entry.Source;
+        return Keep(input, slot);
+    }
+
+private:
+    OXParameter* Keep(OXParameterIn* input, int slot);
+
+    struct Entry
+    {
+        OXParameterIn* Input = nullptr;
+        OXParameter* Source = nullptr;
+    };
+    uint32_t m_Generation = 0;
+    Entry m_Entries[Slots];
+};

@@ -274,6 +274,37 @@ protected:
         }
     }
 
+    // A listed input destroyed and a new one made in its slot at once, so
+    // often at its address, without a source of its own; whether it took
+    // the address.
+    bool ReplaceByNewInput(OXBehavior* behavior)
+    {
+        const int slot = behavior ? Below(behavior->GetInputParameterCount()) : -1;
+        OXParameterIn* listed = behavior ? behavior->GetInputParameter(slot) : nullptr;
+        if (!listed || IsOperand(listed))
+            return false;
+        Forget(listed);
+        m_Context->DestroyObject(listed);
+        OXParameterIn* made = behavior->InsertInputParameter(slot, "again", TypeOf(AnyType()));
+        m_Inputs.push_back(made);
+        return made == listed;
+    }
+
+    // Some slots of one behaviour, each against the walk; the others keep
+    // what they resolved across the next edits.
+    void ReadSomeSlots(OXBehavior* behavior, int seed, int step, int& overflowReads)
+    {
+        if (!behavior)
+            return;
+        for (int reads = Below(4) + 1; reads > 0; --reads) {
+            const int index = Below(behavior->GetInputParameterCount() + 2) - 1;
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << ", step " << step << ", input " << index);
+            OXParameterIn* input = behavior->GetInputParameter(index);
+            ASSERT_EQ(behavior->GetInputSource(index), input ? input->ResolveSourceByWalk() : nullptr);
+            overflowReads += index >= OXInputSourceCache::Slots ? 1 : 0;
+        }
+    }
+
     std::mt19937 m_Random;
     std::vector<OXParameter*> m_Sources;
     std::vector<OXParameterOut*> m_Results;
@@ -306,6 +337,44 @@ TEST_F(ParameterSourceTest, KeptResolutionsAnswerWhatTheWalkAnswers)
     // The worlds reach what they are meant to.
     EXPECT_GT(shared, 1000);
     EXPECT_GT(loops, 100);
+}
+
+// A behaviour keeps what its first inputs resolve to beside its list. Here
+// several edits pass between the reads of a slot, lists grow past the kept
+// slots, and listed inputs are destroyed and replaced by new ones made where
+// they were; every read must still answer what the walk answers.
+TEST_F(ParameterSourceTest, BehavioursKeepWhatTheirInputsResolveToUntilAChange)
+{
+    int overflowReads = 0;
+    int addressesTaken = 0;
+    for (int seed = 1; seed <= 200; ++seed) {
+        m_Random.seed(static_cast<unsigned>(1000 + seed));
+        MakeWorld();
+        for (OXBehavior* behavior : m_Behaviors)
+            for (int input = Below(6); input > 0; --input)
+                m_Inputs.push_back(behavior->CreateInputParameter("more", TypeOf(AnyType())));
+        for (int step = 0; step < 100; ++step) {
+            for (int edits = Below(3) + 1; edits > 0; --edits) {
+                if (Below(6) == 0)
+                    addressesTaken += ReplaceByNewInput(Pick(m_Behaviors)) ? 1 : 0;
+                else
+                    Edit();
+            }
+            ASSERT_NO_FATAL_FAILURE(ReadSomeSlots(Pick(m_Behaviors), seed, step, overflowReads));
+            if (step % 10 == 9) {
+                ASSERT_NO_FATAL_FAILURE(Check(seed, step));
+            }
+        }
+        for (OXBehavior* behavior : m_Behaviors)
+            m_Context->DestroyObject(behavior);
+    }
+    EXPECT_GT(overflowReads, 1000) << "lists reach past the kept slots";
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer keeps freed blocks from coming back at once.
+    (void)addressesTaken;
+#else
+    EXPECT_GT(addressesTaken, 100) << "new inputs take the places of destroyed ones";
+#endif
 }
 
 TEST_F(ParameterSourceTest, ReadsKeepTheirResolutionUntilAChange)
