@@ -260,6 +260,18 @@ float ScalarDifference(const OXMeshNormalSum& sum, const OXMeshVertex& vertex)
     _mm_store_ps(&sum.x, _mm_add_ps(_mm_load_ps(&sum.x), normal));
 }
 
+// Adds a face's normal to its three corners' sums, in corner order; corners
+// past the vertices take nothing unless every corner is known to be named.
+template <bool AllNamed>
+[[gnu::always_inline]] inline void AddToCornerSums(OXMeshNormalSum* sums, const uint16_t* corners, int vertexCount,
+                                                   __m128 normal)
+{
+#pragma GCC unroll 3
+    for (int corner = 0; corner < 3; ++corner)
+        if (AllNamed || corners[corner] < vertexCount)
+            AddToSum(sums[corners[corner]], normal);
+}
+
 template <bool WithSums>
 void ScalarFace(OXMeshFace* faces, const uint16_t* indices, int face, const OXMeshVertex* vertices, int vertexCount,
                 OXMeshNormalSum* sums)
@@ -268,9 +280,7 @@ void ScalarFace(OXMeshFace* faces, const uint16_t* indices, int face, const OXMe
     const NuVector normal = FaceNormal(corners, vertices, vertexCount);
     faces[face].Normal = normal;
     if constexpr (WithSums)
-        for (int corner = 0; corner < 3; ++corner)
-            if (corners[corner] < vertexCount)
-                AddToSum(sums[corners[corner]], _mm_setr_ps(normal.x, normal.y, normal.z, 0.0f));
+        AddToCornerSums<false>(sums, corners, vertexCount, _mm_setr_ps(normal.x, normal.y, normal.z, 0.0f));
 }
 
 // True when every corner names one of vertexCount vertices (at least 1),
@@ -305,15 +315,8 @@ template <bool WithSums, bool AllNamed>
 #pragma GCC unroll 4
     for (int lane = 0; lane < Lanes; ++lane) {
         StoreVector(&faces[lane].Normal.x, vectors[lane]);
-        if constexpr (WithSums) {
-            const uint16_t* own = stored + 3 * lane;
-            if (AllNamed || own[0] < vertexCount)
-                AddToSum(sums[own[0]], vectors[lane]);
-            if (AllNamed || own[1] < vertexCount)
-                AddToSum(sums[own[1]], vectors[lane]);
-            if (AllNamed || own[2] < vertexCount)
-                AddToSum(sums[own[2]], vectors[lane]);
-        }
+        if constexpr (WithSums)
+            AddToCornerSums<AllNamed>(sums, stored + 3 * lane, vertexCount, vectors[lane]);
     }
 }
 
@@ -391,15 +394,8 @@ template <bool WithSums, bool AllNamed>
             StoreVector(&faces[lane].Normal.x, vectors[lane]);
         else
             StoreKeepingFourth(&faces[lane].Normal.x, vectors[lane]);
-        if constexpr (WithSums) {
-            const uint16_t* own = stored + 3 * lane;
-            if (AllNamed || own[0] < vertexCount)
-                AddToSum(sums[own[0]], vectors[lane]);
-            if (AllNamed || own[1] < vertexCount)
-                AddToSum(sums[own[1]], vectors[lane]);
-            if (AllNamed || own[2] < vertexCount)
-                AddToSum(sums[own[2]], vectors[lane]);
-        }
+        if constexpr (WithSums)
+            AddToCornerSums<AllNamed>(sums, stored + 3 * lane, vertexCount, vectors[lane]);
     }
 }
 

@@ -545,6 +545,24 @@ Soup Damaged(std::mt19937& random)
     return soup;
 }
 
+// Every vertex's map entry and final index as the reference collapser's.
+void ExpectOrdersAsTheReference(const Soup& soup)
+{
+    const int vertexCount = static_cast<int>(soup.Positions.size());
+    const int faceCount = static_cast<int>(soup.Normals.size());
+    XArray<int32_t> expectedMap, expectedFinal, map, final;
+    ReferenceCollapser(soup.Positions.data(), vertexCount, soup.Corners.data(), soup.Normals.data(), faceCount)
+        .Run(expectedMap, expectedFinal);
+    OrderEdgeCollapses(soup.Positions.data(), vertexCount, soup.Corners.data(), soup.Normals.data(), faceCount, map,
+                       final);
+    ASSERT_EQ(map.Size(), expectedMap.Size());
+    ASSERT_EQ(final.Size(), expectedFinal.Size());
+    for (int vertex = 0; vertex < vertexCount; ++vertex) {
+        ASSERT_EQ(final[vertex], expectedFinal[vertex]) << "vertex " << vertex;
+        ASSERT_EQ(map[vertex], expectedMap[vertex]) << "vertex " << vertex;
+    }
+}
+
 // The new collapser gives the order and the map the old one gave, on every
 // kind of mesh: ties everywhere (flat and terraced fields, where many
 // vertices cost the same and the first cheapest edge and the queue's order
@@ -587,19 +605,9 @@ TEST(ROXEdgeCollapserReferenceTest, OrdersAsTheReferenceOnRandomMeshes)
             std::mt19937 random(seed);
             const Soup soup = make(random);
             SCOPED_TRACE(std::string(name) + " " + std::to_string(seed));
-            const int vertexCount = static_cast<int>(soup.Positions.size());
-            const int faceCount = static_cast<int>(soup.Normals.size());
-            XArray<int32_t> expectedMap, expectedFinal, map, final;
-            ReferenceCollapser(soup.Positions.data(), vertexCount, soup.Corners.data(), soup.Normals.data(), faceCount)
-                .Run(expectedMap, expectedFinal);
-            OrderEdgeCollapses(soup.Positions.data(), vertexCount, soup.Corners.data(), soup.Normals.data(), faceCount,
-                               map, final);
-            ASSERT_EQ(map.Size(), expectedMap.Size());
-            ASSERT_EQ(final.Size(), expectedFinal.Size());
-            for (int vertex = 0; vertex < vertexCount; ++vertex) {
-                ASSERT_EQ(final[vertex], expectedFinal[vertex]) << "vertex " << vertex;
-                ASSERT_EQ(map[vertex], expectedMap[vertex]) << "vertex " << vertex;
-            }
+            ExpectOrdersAsTheReference(soup);
+            if (testing::Test::HasFatalFailure())
+                return;
             ++compared;
         }
     EXPECT_EQ(compared, 304);
@@ -624,19 +632,9 @@ TEST(ROXEdgeCollapserReferenceTest, OrdersAsTheReferenceWithVertexNumbersAtTheTo
             soup.Corners.push_back(static_cast<uint16_t>(first + corner));
         soup.Normals = field.Normals;
         SCOPED_TRACE("seed " + std::to_string(seed));
-        const int vertexCount = static_cast<int>(soup.Positions.size());
-        const int faceCount = static_cast<int>(soup.Normals.size());
-        XArray<int32_t> expectedMap, expectedFinal, map, final;
-        ReferenceCollapser(soup.Positions.data(), vertexCount, soup.Corners.data(), soup.Normals.data(), faceCount)
-            .Run(expectedMap, expectedFinal);
-        OrderEdgeCollapses(soup.Positions.data(), vertexCount, soup.Corners.data(), soup.Normals.data(), faceCount,
-                           map, final);
-        ASSERT_EQ(map.Size(), expectedMap.Size());
-        ASSERT_EQ(final.Size(), expectedFinal.Size());
-        for (int vertex = 0; vertex < vertexCount; ++vertex) {
-            ASSERT_EQ(final[vertex], expectedFinal[vertex]) << "vertex " << vertex;
-            ASSERT_EQ(map[vertex], expectedMap[vertex]) << "vertex " << vertex;
-        }
+        ExpectOrdersAsTheReference(soup);
+        if (testing::Test::HasFatalFailure())
+            return;
     }
 }
 
