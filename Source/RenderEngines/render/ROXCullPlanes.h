@@ -83,10 +83,16 @@ struct OXCullPlanes {
         float Bound[3] = {};
     };
 
+    // Whether WorldBoxOf takes the box at all.
+    static bool TakesBox(const NuBbox& box)
+    {
+        return box.Min.x <= box.Max.x && box.Min.y <= box.Max.y && box.Min.z <= box.Max.z;
+    }
+
     // 0 for an inverted box or one with NaN bounds, which no plane may reject.
     static int WorldBoxOf(const NuMatrix& world, const NuBbox& box, WorldBox& out)
     {
-        if (!(box.Min.x <= box.Max.x && box.Min.y <= box.Max.y && box.Min.z <= box.Max.z))
+        if (!TakesBox(box))
             return 0;
         const float centre[3] = {(box.Min.x + box.Max.x) * 0.5f, (box.Min.y + box.Max.y) * 0.5f,
                                  (box.Min.z + box.Max.z) * 0.5f};
@@ -116,7 +122,7 @@ struct OXCullPlanes {
     static int WorldBoxAcross(const NuMatrix& world, const NuBbox& box, WorldBox& out)
     {
 #if defined(__SSE2__)
-        if (!(box.Min.x <= box.Max.x && box.Min.y <= box.Max.y && box.Min.z <= box.Max.z))
+        if (!TakesBox(box))
             return 0;
         const __m128 low = _mm_setr_ps(box.Min.x, box.Min.y, box.Min.z, 0.0f);
         const __m128 high = _mm_setr_ps(box.Max.x, box.Max.y, box.Max.z, 0.0f);
@@ -152,12 +158,6 @@ struct OXCullPlanes {
 #else
         return WorldBoxOf(world, box, out);
 #endif
-    }
-
-    // Whether WorldBoxOf takes the box at all.
-    static bool TakesBox(const NuBbox& box)
-    {
-        return box.Min.x <= box.Max.x && box.Min.y <= box.Max.y && box.Min.z <= box.Max.z;
     }
 
     // WorldBoxOf of up to four leaves side by side, a lane a leaf, written

@@ -138,13 +138,20 @@ uint32_t RecordOffset(const void* at, const char* records)
     return offset < OXBehaviorGraphPlan::NoRecord ? static_cast<uint32_t>(offset) : OXBehaviorGraphPlan::NoRecord;
 }
 
+// A pin reached through a word of pin bits with exactly one bit, which the
+// form's offsets can name by the bit's index.
+bool ReachedByOneBit(const OXPlannedPin& planned)
+{
+    return planned.Word && planned.Bit != 0 && (planned.Bit & (planned.Bit - 1)) == 0;
+}
+
 // An output's word as the form's outputs keep it: its offset in the records
 // with its bit's index, when the records keep it with one bit at an offset
 // that leaves room for the index.
 uint32_t PlannedWord(const OXPlannedPin& planned, const char* records)
 {
     using Plan = OXBehaviorGraphPlan;
-    if (!planned.Word || planned.Bit == 0 || (planned.Bit & (planned.Bit - 1)) != 0)
+    if (!ReachedByOneBit(planned))
         return Plan::NoRecord;
     const auto offset = static_cast<size_t>(reinterpret_cast<const char*>(planned.Word) - records);
     if (offset >= (size_t{ 1 } << (32 - Plan::WordBitShift)) - 1)
@@ -911,7 +918,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                     const OXPlannedPin reached = PlannedPin(plan, destination);
                     uint32_t word = Plan::NoRecord;
                     uint8_t bit = 0;
-                    if (reached.Word && reached.Bit != 0 && (reached.Bit & (reached.Bit - 1)) == 0) {
+                    if (ReachedByOneBit(reached)) {
                         word = RecordOffset(reached.Word, records);
                         bit = static_cast<uint8_t>(__builtin_ctz(reached.Bit));
                     }
