@@ -59,6 +59,7 @@ public:
             if (!(held[0] < vertexCount && held[1] < vertexCount && held[2] < vertexCount))
                 continue;
             Face& face = m_Faces[index];
+            m_Distinct = m_Distinct && held[0] != held[1] && held[0] != held[2] && held[1] != held[2];
             for (int corner = 0; corner < 3; ++corner)
                 face.Corners[corner] = held[corner];
             face.Corners[3] = held[0];
@@ -779,9 +780,8 @@ private:
     }
 
     // A vertex's faces: corners and normals.
-    void PrefetchFaces(int32_t vertex) const
+    void PrefetchFaces(const List& faces) const
     {
-        const List& faces = m_Records[static_cast<size_t>(vertex)].Faces;
         for (uint32_t index = 0; index < faces.Size; ++index) {
             const size_t face = static_cast<size_t>(Items(faces)[index]);
             _mm_prefetch(reinterpret_cast<const char*>(&m_Faces[face]), _MM_HINT_T0);
@@ -801,13 +801,99 @@ private:
             --m_ListedCount;
             return;
         }
-        Record& record = m_Records[static_cast<size_t>(u)];
+        if (m_Distinct)
+            CollapseDistinct(u, v);
+        else
+            CollapseAny(u, v);
+        --m_ListedCount;
+        Rank(m_Snapshot);
+    }
+
+    // Ranks the vertices again that are still in the queue, in the order given.
+    void Rank(const std::vector<int32_t>& vertices)
+    {
+        for (const int32_t vertex : vertices) {
+            const int32_t slot = m_HeapIndex[static_cast<size_t>(vertex)];
+            // Vertices out of the queue are cut already.
+            if (slot < 0)
+                continue;
+            ComputeCost(vertex);
+            m_Heap[static_cast<size_t>(slot)].Cost = m_Records[static_cast<size_t>(vertex)].Cost;
+            SiftUp(static_cast<size_t>(slot));
+            SiftDown(static_cast<size_t>(m_HeapIndex[static_cast<size_t>(vertex)]));
+        }
+    }
+
+    // Takes u's neighbours as they were, and their records and u's faces
+    // into the cache: all are read below, and the loads go out together.
+    void TakeSnapshot(const Record& record)
+    {
         m_Snapshot.assign(Items(record.Neighbours), Items(record.Neighbours) + record.Neighbours.Size);
-        // The neighbours' records and the faces are all read below: their
-        // loads go out together.
         for (const int32_t neighbour : m_Snapshot)
             PrefetchRecord(neighbour);
-        PrefetchFaces(u);
+        PrefetchFaces(record.Faces);
+    }
+
+    // The cut when every face holds three distinct vertices, which a cut
+    // keeps so (the faces that would hold v twice are the ones that go).
+    // Then each face list holds exactly the faces holding its vertex, once,
+    // and two vertices are neighbours exactly when a face holds both, so the
+    // general cut's tests come out as known:
+    // - a face that moves still holds its other two corners, which stay
+    //   neighbours: only the links to v are made;
+    // - whatever is left of u's links goes with u: a neighbour's link to u
+    //   can outlive u's own only through a face that holds both, and such a
+    //   face is in u's list. So u leaves every neighbour's list, at the end
+    //   (dropping an item keeps the others' order, and no test below reads
+    //   a list for u), and only the link between v and the third corner of
+    //   a face that goes is tested.
+    void CollapseDistinct(int32_t u, int32_t v)
+    {
+        Record& record = m_Records[static_cast<size_t>(u)];
+        TakeSnapshot(record);
+        // A face holding u and v sits where the walk is, as u's list holds
+        // it once: dropping it moves only the entries already read.
+        for (size_t index = record.Faces.Size; index-- > 0;) {
+            const int32_t faceIndex = Items(record.Faces)[index];
+            const Face& face = m_Faces[static_cast<size_t>(faceIndex)];
+            if (!face.Contains(v))
+                continue;
+            const int32_t corners[3] = {face.Corners[0], face.Corners[1], face.Corners[2]};
+            for (const int32_t corner : corners)
+                Erase(m_Records[static_cast<size_t>(corner)].Faces, faceIndex);
+            // The two corners other than u, in the face's order.
+            const int32_t first = corners[0] != u ? corners[0] : corners[1];
+            const int32_t second = corners[2] != u ? corners[2] : corners[1];
+            UnlinkIfUnused(first, second);
+        }
+        List& moving = record.Faces;
+        for (size_t index = moving.Size; index-- > 0;) {
+            const int32_t faceIndex = Items(moving)[index];
+            moving.Size = static_cast<uint32_t>(index);
+            PushBack(m_Records[static_cast<size_t>(v)].Faces, faceIndex);
+            Face& face = m_Faces[static_cast<size_t>(faceIndex)];
+            for (int corner = 0; corner < 3; ++corner)
+                if (face.Corners[corner] == u)
+                    face.Corners[corner] = static_cast<uint16_t>(v);
+            face.Corners[3] = face.Corners[0];
+            const int32_t corners[3] = {face.Corners[0], face.Corners[1], face.Corners[2]};
+            // The general cut's links between every two corners, in its
+            // order, less those between the two corners other than v.
+            for (const int32_t corner : corners)
+                for (const int32_t other : corners)
+                    if (other != corner && (corner == v || other == v))
+                        AddNeighbour(corner, other);
+            m_Normals[static_cast<size_t>(faceIndex)] = FaceNormal(face);
+        }
+        for (const int32_t neighbour : m_Snapshot)
+            EraseNeighbour(neighbour, u);
+        record.Neighbours.Size = 0;
+    }
+
+    void CollapseAny(int32_t u, int32_t v)
+    {
+        Record& record = m_Records[static_cast<size_t>(u)];
+        TakeSnapshot(record);
         for (size_t index = record.Faces.Size; index-- > 0;) {
             const int32_t faceIndex = Items(record.Faces)[index];
             const Face& face = m_Faces[static_cast<size_t>(faceIndex)];
@@ -841,17 +927,6 @@ private:
         for (uint32_t index = 0; index < record.Neighbours.Size; ++index)
             EraseNeighbour(Items(record.Neighbours)[index], u);
         record.Neighbours.Size = 0;
-        --m_ListedCount;
-        for (const int32_t neighbour : m_Snapshot) {
-            const int32_t slot = m_HeapIndex[static_cast<size_t>(neighbour)];
-            // Vertices out of the queue are cut already.
-            if (slot < 0)
-                continue;
-            ComputeCost(neighbour);
-            m_Heap[static_cast<size_t>(slot)].Cost = m_Records[static_cast<size_t>(neighbour)].Cost;
-            SiftUp(static_cast<size_t>(slot));
-            SiftDown(static_cast<size_t>(m_HeapIndex[static_cast<size_t>(neighbour)]));
-        }
     }
 
     const int m_VertexCount;
@@ -860,6 +935,8 @@ private:
     // each step of a sift writes one.
     std::vector<int32_t> m_HeapIndex;
     size_t m_ListedCount = 0;
+    // Whether every face that takes part holds three distinct vertices.
+    bool m_Distinct = true;
     std::vector<Face> m_Faces;
     std::vector<NuVector> m_Normals;
     Blocks<int32_t> m_ItemBlocks;
