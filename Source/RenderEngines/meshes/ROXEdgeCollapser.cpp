@@ -176,8 +176,9 @@ private:
         return taken;
     }
 
-    // Moves a list to room for the capacity (a multiple of four).
-    void Move(List& list, uint32_t capacity)
+    // Moves a list to room for the capacity (a multiple of four). Seldom
+    // called: kept out of the callers' lines.
+    [[gnu::noinline]] void Move(List& list, uint32_t capacity)
     {
         int32_t* items = Take(m_ItemBlocks, capacity);
         std::memcpy(items, list.Items, sizeof(int32_t) * list.Size);
@@ -356,6 +357,16 @@ private:
                 SmallCost<4>(vertex, faces, faceCount, neighbours, lengths, neighbourCount);
             return;
         }
+        LargeCost(vertex, faces, faceCount, neighbours, lengths, neighbourCount);
+    }
+
+    // The same for a vertex of more than 16 faces or neighbours, apart, so
+    // that the common ranking does not pay for its set-up.
+    [[gnu::noinline]] void LargeCost(int32_t vertex, const int32_t* faces, size_t faceCount,
+                                     const int32_t* neighbours, const float* lengths, uint32_t neighbourCount)
+    {
+        int32_t target = -1;
+        float best = 0.0f;
         // Each neighbour's sides by place in the vertex's face list: the
         // count, the first two, and for each corner its neighbour (a corner
         // repeated in a face counts once).
@@ -586,16 +597,16 @@ private:
                              Turns(x, y, z, normalX + column, normalY + column, normalZ + column, keep, half));
             }
         }
-        // Lanes past the last face: 0, below every curvature.
-        if (faceCount & 3) {
-            alignas(16) static const uint32_t tailMasks[4][4] = {
-                {~0u, ~0u, ~0u, ~0u}, {~0u, 0, 0, 0}, {~0u, ~0u, 0, 0}, {~0u, ~0u, ~0u, 0}};
-            const __m128 tail = _mm_load_ps(reinterpret_cast<const float*>(tailMasks[faceCount & 3]));
-            const size_t column = 4 * (chunks - 1);
-            for (size_t row = 0; row < faceCount; ++row)
-                _mm_store_ps(turns[row] + column, _mm_and_ps(_mm_load_ps(turns[row] + column), tail));
-        }
+        // A side's turns are capped at 1, and in lanes past the last face at
+        // 0, below every curvature (what those lanes hold is never read
+        // otherwise).
+        alignas(16) static const uint32_t tailMasks[4][4] = {
+            {~0u, ~0u, ~0u, ~0u}, {~0u, 0, 0, 0}, {~0u, ~0u, 0, 0}, {~0u, ~0u, ~0u, 0}};
         const __m128 one = _mm_set1_ps(1.0f);
+        __m128 caps[Chunks];
+        for (int chunk = 0; chunk < Chunks; ++chunk)
+            caps[chunk] = one;
+        caps[chunks - 1] = _mm_and_ps(one, _mm_load_ps(reinterpret_cast<const float*>(tailMasks[faceCount & 3])));
         for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
             const uint32_t mask = sides[neighbour];
             const uint32_t rest = mask & (mask - 1);
@@ -606,7 +617,7 @@ private:
                 __m128 largest = _mm_set1_ps(0.001f);
                 for (size_t chunk = 0; chunk < chunks; ++chunk)
                     largest = _mm_max_ps(_mm_min_ps(_mm_load_ps(second + 4 * chunk),
-                                                    _mm_min_ps(_mm_load_ps(first + 4 * chunk), one)),
+                                                    _mm_min_ps(_mm_load_ps(first + 4 * chunk), caps[chunk])),
                                          largest);
                 largest = _mm_max_ps(largest, _mm_shuffle_ps(largest, largest, _MM_SHUFFLE(1, 0, 3, 2)));
                 largest = _mm_max_ps(largest, _mm_shuffle_ps(largest, largest, _MM_SHUFFLE(2, 3, 0, 1)));
@@ -872,17 +883,31 @@ private:
             moving.Size = static_cast<uint32_t>(index);
             PushBack(m_Records[static_cast<size_t>(v)].Faces, faceIndex);
             Face& face = m_Faces[static_cast<size_t>(faceIndex)];
-            for (int corner = 0; corner < 3; ++corner)
-                if (face.Corners[corner] == u)
-                    face.Corners[corner] = static_cast<uint16_t>(v);
+            // The face holds u once: v takes its place.
+            const int place = face.Corners[0] == u ? 0 : face.Corners[1] == u ? 1 : 2;
+            face.Corners[place] = static_cast<uint16_t>(v);
             face.Corners[3] = face.Corners[0];
-            const int32_t corners[3] = {face.Corners[0], face.Corners[1], face.Corners[2]};
-            // The general cut's links between every two corners, in its
-            // order, less those between the two corners other than v.
-            for (const int32_t corner : corners)
-                for (const int32_t other : corners)
-                    if (other != corner && (corner == v || other == v))
-                        AddNeighbour(corner, other);
+            const int32_t first = face.Corners[place == 0 ? 1 : 0];
+            const int32_t second = face.Corners[place == 2 ? 1 : 2];
+            // The general cut's links between every two corners, corner by
+            // corner in the face's order, less the one between the corners
+            // other than v.
+            if (place == 0) {
+                AddNeighbour(v, first);
+                AddNeighbour(v, second);
+                AddNeighbour(first, v);
+                AddNeighbour(second, v);
+            } else if (place == 1) {
+                AddNeighbour(first, v);
+                AddNeighbour(v, first);
+                AddNeighbour(v, second);
+                AddNeighbour(second, v);
+            } else {
+                AddNeighbour(first, v);
+                AddNeighbour(second, v);
+                AddNeighbour(v, first);
+                AddNeighbour(v, second);
+            }
             m_Normals[static_cast<size_t>(faceIndex)] = FaceNormal(face);
         }
         for (const int32_t neighbour : m_Snapshot)
