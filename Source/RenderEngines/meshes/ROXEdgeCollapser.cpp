@@ -82,7 +82,7 @@ public:
             ComputeCost(vertex);
             m_HeapIndex[static_cast<size_t>(vertex)] = static_cast<int32_t>(m_Heap.size());
             m_Heap.push_back({m_Records[static_cast<size_t>(vertex)].Cost, vertex});
-            SiftUp(m_Heap.size() - 1);
+            Sift<false>(m_Heap.size() - 1);
         }
         collapseMap.Resize(vertexCount);
         XArray<int32_t> recorded;
@@ -209,13 +209,17 @@ private:
         list.Size = size - 1;
     }
 
-    void EraseNeighbourAt(List& list, uint32_t index)
+    // The same for a neighbour and its edge's length, in one pass.
+    static void EraseNeighbourAt(List& list, uint32_t index)
     {
+        int32_t* items = Items(list);
         float* lengths = list.Lengths;
         const uint32_t size = list.Size;
-        for (uint32_t place = index; place + 1 < size; ++place)
+        for (uint32_t place = index; place + 1 < size; ++place) {
+            items[place] = items[place + 1];
             lengths[place] = lengths[place + 1];
-        EraseAt(list, index);
+        }
+        list.Size = size - 1;
     }
 
     // The place of the first occurrence, or -1. Every list has room for
@@ -695,50 +699,46 @@ private:
         return other >= m_Heap.size() || m_Heap[other].Item < 0 || m_Heap[slot].Cost < m_Heap[other].Cost;
     }
 
-    void Place(size_t slot, const HeapSlot& entry)
+    // Sifts the vertex in the slot up and then (where Down) down, holding
+    // it aside: the entries it passes move one step each, to the places
+    // step-by-step swaps would give them (empty slots move with the others,
+    // and a vertex goes up past an empty parent).
+    template <bool Down> void Sift(size_t slot)
     {
-        m_Heap[slot] = entry;
-        if (entry.Item >= 0)
-            m_HeapIndex[static_cast<size_t>(entry.Item)] = static_cast<int32_t>(slot);
-    }
-
-    void SiftUp(size_t slot)
-    {
+        HeapSlot* heap = m_Heap.data();
+        int32_t* places = m_HeapIndex.data();
+        const HeapSlot moving = heap[slot];
         while (slot > 0) {
             const size_t parent = (slot - 1) / 2;
-            if (!Before(slot, parent))
+            const HeapSlot above = heap[parent];
+            if (!(above.Item < 0 || moving.Cost < above.Cost))
                 break;
-            const HeapSlot moving = m_Heap[slot];
-            Place(slot, m_Heap[parent]);
-            Place(parent, moving);
+            heap[slot] = above;
+            if (above.Item >= 0)
+                places[static_cast<size_t>(above.Item)] = static_cast<int32_t>(slot);
             slot = parent;
         }
-    }
-
-    void SiftDown(size_t slot)
-    {
-        for (;;) {
+        const size_t size = m_Heap.size();
+        while (Down) {
             const size_t left = 2 * slot + 1;
             const size_t right = left + 1;
-            if (left >= m_Heap.size())
+            if (left >= size)
                 break;
-            size_t child;
-            if (Before(left, right))
-                child = left;
-            else
-                child = right < m_Heap.size() ? right : left;
-            if (!Before(child, slot))
+            const size_t child = Before(left, right) || right >= size ? left : right;
+            const HeapSlot below = heap[child];
+            if (!(below.Item >= 0 && below.Cost < moving.Cost))
                 break;
-            const HeapSlot moving = m_Heap[slot];
-            Place(slot, m_Heap[child]);
-            Place(child, moving);
+            heap[slot] = below;
+            places[static_cast<size_t>(below.Item)] = static_cast<int32_t>(slot);
             slot = child;
         }
+        heap[slot] = moving;
+        places[static_cast<size_t>(moving.Item)] = static_cast<int32_t>(slot);
     }
 
     // Takes the top out: the empty slot it leaves sinks to the bottom, each
-    // step taking up the child SiftDown would (the left one only when it
-    // comes strictly first), so the places are SiftDown's. The choice of
+    // step taking up the child a sift down would (the left one only when it
+    // comes strictly first), so the places are a sift's. The choice of
     // child is a coin toss for the branch predictor, so it is made without
     // a branch.
     void SinkHole()
@@ -830,8 +830,7 @@ private:
                 continue;
             ComputeCost(vertex);
             m_Heap[static_cast<size_t>(slot)].Cost = m_Records[static_cast<size_t>(vertex)].Cost;
-            SiftUp(static_cast<size_t>(slot));
-            SiftDown(static_cast<size_t>(m_HeapIndex[static_cast<size_t>(vertex)]));
+            Sift<true>(static_cast<size_t>(slot));
         }
     }
 
