@@ -263,7 +263,9 @@ private:
 
     static float Dot(const NuVector& a, const NuVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-    void AddNeighbour(int32_t vertex, int32_t other)
+    // Made in place at every call: its common path (found already, or one
+    // item added) is shorter than a call's set-up.
+    [[gnu::always_inline]] void AddNeighbour(int32_t vertex, int32_t other)
     {
         List& neighbours = m_Records[static_cast<size_t>(vertex)].Neighbours;
         if (Find(Items(neighbours), neighbours.Size, other) >= 0)
