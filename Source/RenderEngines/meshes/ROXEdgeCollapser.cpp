@@ -803,10 +803,7 @@ private:
     }
 
     // Cuts u onto its target v: the faces holding both go, u's other faces
-    // move to v, and u's neighbours are ranked again. The walks over u's
-    // faces read them by place while the list shrinks, as they always have:
-    // a face holding u twice drops two entries at once, and the walk then
-    // reads the entries left past the end, which still hold faces.
+    // move to v, and u's neighbours are ranked again.
     void Collapse(int32_t u)
     {
         const int32_t v = m_Records[static_cast<size_t>(u)].Target;
@@ -916,6 +913,10 @@ private:
         record.Neighbours.Size = 0;
     }
 
+    // The cut on any mesh, damaged ones too. The walks over u's faces read
+    // them by place while the list shrinks, as they always have: a face
+    // holding u twice drops two entries at once, and the walk then reads
+    // the entries left past the end, which still hold faces.
     void CollapseAny(int32_t u, int32_t v)
     {
         Record& record = m_Records[static_cast<size_t>(u)];
