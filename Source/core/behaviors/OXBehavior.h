@@ -24,6 +24,7 @@ class OXParameter;
 class OXParameterOperation;
 class OXScene;
 struct OXBehaviorGraphPlan;
+struct OXBehaviorGraphPlanEdge;
 struct OXStats;
 
 typedef uint32_t OX_BEHAVIOR_FLAGS;
@@ -74,8 +75,8 @@ struct OXBehaviorRunState
     int Priority = 0;
     // The manager's frame number when the behaviour last ran; 0, never.
     uint32_t ExecutedMark = 0;
-    // 0 in a record when every output's activity is in OutputActivity: a
-    // step whose word is then 0 has no output to follow.
+    // 0 in a record when every output k keeps its activity in bit k of
+    // OutputActivity: a step whose word is then 0 has no output to follow.
     uint32_t OutputsElsewhere = 1;
     OXPinActivity InputActivity;
     OXPinActivity OutputActivity;
@@ -463,6 +464,12 @@ protected:
     void StartPlannedGraph(OXBehaviorGraphPlan& plan);
     uint32_t FillPlannedStack(OXBehaviorGraphPlan& plan);
     void CrossPlannedOutputs(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end, OXStats* stats);
+    void CrossOutputsApart(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end, OXStats* stats);
+    void CrossRecordOutputs(OXBehaviorGraphPlan& plan, OXBehaviorRunState& state, OXStats* stats,
+                            OXBehaviorRunState*& next);
+    void CrossPlannedEdges(OXBehaviorGraphPlan& plan, const OXBehaviorGraphPlanEdge* edge,
+                           const OXBehaviorGraphPlanEdge* end, OXStats* stats, OXBehaviorRunState** next);
+    void CrossPlannedEdge(OXBehaviorGraphPlan& plan, const OXBehaviorGraphPlanEdge& edge, OXStats* stats);
     void PropagatePlannedOutputs(OXBehaviorGraphPlan& plan, OXBehavior* executed, OXBehaviorRunState* record,
                                  OXStats* stats);
     uint32_t TrackedSlot(const OXBehaviorGraphPlan& plan, const OXBehaviorLink* link) const;

@@ -415,7 +415,8 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
 // the form does not hold, profiling on), when the stack empties or the
 // iteration count passes the limit, and when the epoch moved, after that
 // step's end; it returns whether it ran a step. The caller runs or checks
-// what stopped it.
+// what stopped it. Between two steps nothing but crossings runs, so the
+// graph is made the manager's current behaviour again only on the way out.
 bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iterations, OXBehaviorManager& manager,
                                  OXContext& context, OXStats& stats, OXBehaviorContext& record)
 {
@@ -426,14 +427,32 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
     // The count is kept here and handed back at every return.
     const int first = iterations;
     int count = first;
-    do {
-        OXBehavior* const behavior = stack.Back().Behavior;
-        OXBehaviorRunState& state = *stack.Back().State;
-        if (state.Behavior != behavior || !(state.Flags & OXBEHAVIOR_USEFUNCTION) || context.IsProfilingEnable())
-            break;
-        stack.PopBack();
-        if (!stack.IsEmpty())
-            __builtin_prefetch(stack.Back().State, 1);
+    // The stack's top when the last crossing pushed a record there: it is
+    // taken from here, not from the stack.
+    OXBehaviorRunState* next = nullptr;
+    for (;;) {
+        OXBehavior* behavior;
+        OXBehaviorRunState* at;
+        if (next) {
+            at = next;
+            behavior = at->Behavior;
+            next = nullptr;
+            if (!(at->Flags & OXBEHAVIOR_USEFUNCTION) || context.IsProfilingEnable()) {
+                stack.PushBack({ behavior, at });
+                break;
+            }
+        } else {
+            behavior = stack.Back().Behavior;
+            at = stack.Back().State;
+            if (at->Behavior != behavior || !(at->Flags & OXBEHAVIOR_USEFUNCTION) || context.IsProfilingEnable())
+                break;
+            stack.PopBack();
+        }
+        OXBehaviorRunState& state = *at;
+        // Only behaviours are pushed. The next record needs no fetch: the
+        // start or a crossing has just read it.
+        if (!behavior)
+            __builtin_unreachable();
         state.Flags &= ~OXBEHAVIOR_INSTACK;
         ++count;
         manager.SetCurrentBehavior(behavior);
@@ -453,7 +472,7 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
             } catch (...) {
                 ReportError(behavior, "Error", "Execution", 1, 1);
             }
-            if (runEpoch != epoch) {
+            if (__builtin_expect(runEpoch != epoch, 0)) {
                 // The state may have moved and the form gone: the step ends
                 // as the general loop ends it.
                 const bool stayed = moves == runStateMoves;
@@ -470,13 +489,24 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
             if (!(result & OXBR_ACTIVATENEXTFRAME))
                 state.Flags &= ~OXBEHAVIOR_ACTIVE;
         }
-        manager.SetCurrentBehavior(this);
-        if (__builtin_expect((state.OutputsElsewhere | state.OutputActivity.Active) != 0, 0)) {
-            CrossPlannedOutputs(plan, state.FirstOutput, state.OutputEnd, &stats);
-            if (runEpoch != epoch)
-                break;
+        if ((state.OutputsElsewhere | state.OutputActivity.Active) != 0) {
+            if (__builtin_expect(state.OutputsElsewhere == 0, 1)) {
+                CrossRecordOutputs(plan, state, &stats, next);
+            } else {
+                CrossOutputsApart(plan, state.FirstOutput, state.OutputEnd, &stats);
+                if (runEpoch != epoch)
+                    break;
+            }
         }
-    } while (!stack.IsEmpty() && count <= limit);
+        if (count > limit) {
+            if (next)
+                stack.PushBack({ next->Behavior, next });
+            break;
+        }
+        if (!next && stack.IsEmpty())
+            break;
+    }
+    manager.SetCurrentBehavior(this);
     iterations = count;
     return count != first;
 }
@@ -922,10 +952,15 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                         word = RecordOffset(reached.Word, records);
                         bit = static_cast<uint8_t>(__builtin_ctz(reached.Bit));
                     }
-                    const uint8_t kind = static_cast<uint8_t>((destination ? Plan::EdgeHasDestination : 0u) |
-                                                              (pushed ? Plan::EdgePushes : 0u));
-                    plan.Edges.push_back({ word, pushedRecord, TrackedSlot(plan, link),
-                                           link->GetInitialActivationDelay(), bit, kind });
+                    const uint32_t linkSlot = TrackedSlot(plan, link);
+                    const int16_t delay = link->GetInitialActivationDelay();
+                    const bool plain = linkSlot != Plan::Untracked && plan.LinkRecords[linkSlot].Link == link &&
+                                       delay == 0 && word != Plan::NoRecord && pushedRecord != Plan::NoRecord;
+                    const uint8_t kind =
+                        plain ? Plan::EdgePlain
+                              : static_cast<uint8_t>((destination ? Plan::EdgeHasDestination : 0u) |
+                                                     (pushed ? Plan::EdgePushes : 0u));
+                    plan.Edges.push_back({ word, pushedRecord, linkSlot, delay, bit, kind });
                     plan.EdgeObjects.push_back({ link, destination, pushed });
                 }
             }
@@ -936,12 +971,13 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
             continue;
         record.FirstOutput = step.FirstOutput;
         record.OutputEnd = step.OutputEnd;
-        // Outputs whose activity lives elsewhere are read through their pins.
+        // Outputs whose activity lives elsewhere are read through their
+        // pins; when none does, and none is missing, output k of the step is
+        // bit k of the word.
         bool inWord = behavior->m_OutputArray.Size() <= 32;
-        for (OXObject* pinObject : behavior->m_OutputArray) {
-            const OXBehaviorIO* pin = static_cast<const OXBehaviorIO*>(pinObject);
-            if (pin && !pin->KeepsActivityIn(&record.OutputActivity))
-                inWord = false;
+        for (int at = 0; inWord && at < behavior->m_OutputArray.Size(); ++at) {
+            const OXBehaviorIO* pin = static_cast<const OXBehaviorIO*>(behavior->m_OutputArray[at]);
+            inWord = pin && pin->KeepsActivityIn(&record.OutputActivity) && pin->GetActivityBit() == 1u << at;
         }
         record.OutputsElsewhere = inWord ? 0u : 1u;
     }
@@ -1130,6 +1166,14 @@ __attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(O
     CrossPlannedOutputs(plan, first, end, stats);
 }
 
+// CrossPlannedOutputs kept out of the step loop, for the rare step whose
+// outputs are not all in its record's word.
+__attribute__((noinline)) void OXBehavior::CrossOutputsApart(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end,
+                                                             OXStats* stats)
+{
+    CrossPlannedOutputs(plan, first, end, stats);
+}
+
 // The links leaving the active outputs first to end of the form.
 __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBehaviorGraphPlan& plan, uint32_t first,
                                                                            uint32_t end, OXStats* stats)
@@ -1138,8 +1182,6 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
     const Plan::Output* const outputs = plan.Outputs.data();
     const Plan::Edge* const edges = plan.Edges.data();
     char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
-    // Walked by pointer: the index of an edge, which its objects share, is
-    // worked out only where they are read.
     for (const Plan::Output* output = outputs + first; output != outputs + end; ++output) {
         if (output->Word != Plan::NoRecord) {
             OXPinActivity* const word =
@@ -1154,50 +1196,125 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
                 continue;
             pin->Activate(0);
         }
-        const Plan::Edge* const edgeEnd = edges + output[1].FirstEdge;
-        for (const Plan::Edge* edge = edges + output->FirstEdge; edge != edgeEnd; ++edge) {
-            auto objects = [&]() -> const Plan::EdgeObject& {
-                return plan.EdgeObjects[static_cast<size_t>(edge - edges)];
-            };
-            // The record of a tracked link's start edge, when it keeps the
-            // link's state: no link object is read.
-            const uint32_t slot = edge->StartIndex;
-            OXLinkRunState* linkRecord = slot != Plan::Untracked ? &plan.LinkRecords[slot] : nullptr;
-            if (linkRecord && linkRecord->Link) {
-                if (!(linkRecord->Flags & OX_BEHAVIORLINK_ACTIVATED)) {
-                    linkRecord->Flags |= OX_BEHAVIORLINK_ACTIVATED;
-                    plan.Marked.push_back(slot);
-                }
-            } else {
-                MarkPlannedLink(plan, objects().Link, slot);
-            }
-            if (edge->Delay != 0) {
-                StartCounting(objects().Link, stats);
-                continue;
-            }
-            if (!(edge->Kind & Plan::EdgeHasDestination))
-                continue;
-            if (edge->DestinationWord != Plan::NoRecord)
-                reinterpret_cast<OXPinActivity*>(recordBytes + edge->DestinationWord)->Active |=
-                    1u << edge->DestinationBit;
-            else
-                objects().Destination->Activate(1);
-            if (!(edge->Kind & Plan::EdgePushes))
-                continue;
-            // A record the form keeps names its behaviour, the one pushed.
-            OXBehaviorRunState* state = edge->Pushed != Plan::NoRecord
-                                            ? reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge->Pushed)
-                                            : nullptr;
-            OXBehavior* pushed = state ? state->Behavior : nullptr;
-            if (!pushed) {
-                pushed = objects().Pushed;
-                state = state ? state : pushed->m_Run;
-            }
-            state->Flags |= OXBEHAVIOR_ACTIVE;
-            if (!(state->Flags & OXBEHAVIOR_INSTACK))
-                PushOnCurrentStack(pushed, state);
-        }
+        CrossPlannedEdges(plan, edges + output->FirstEdge, edges + output[1].FirstEdge, stats, nullptr);
     }
+}
+
+// The outputs of a record whose every output k is bit k of its word, in
+// order: an output that a crossing activates is followed when its turn
+// comes, as when the outputs are walked one by one. A record pushed on the
+// stack's top is held in next instead, while the caller takes it next.
+__attribute__((always_inline)) inline void OXBehavior::CrossRecordOutputs(OXBehaviorGraphPlan& plan,
+                                                                          OXBehaviorRunState& state, OXStats* stats,
+                                                                          OXBehaviorRunState*& next)
+{
+    const OXBehaviorGraphPlan::Output* const outputs = plan.Outputs.data() + state.FirstOutput;
+    const OXBehaviorGraphPlan::Edge* const edges = plan.Edges.data();
+    OXPinActivity& word = state.OutputActivity;
+    uint32_t later = ~0u;
+    for (uint32_t active; (active = word.Active & word.Bound & later) != 0;) {
+        const int slot = __builtin_ctz(active);
+        word.Active &= ~(1u << slot);
+        // Every slot up to this one is behind: 2 << 31 is 0.
+        later = ~((2u << slot) - 1u);
+        CrossPlannedEdges(plan, edges + outputs[slot].FirstEdge, edges + outputs[slot + 1].FirstEdge, stats, &next);
+    }
+}
+
+// The links leaving one active output. With next, the stack's top may be
+// held there (see CrossRecordOutputs).
+__attribute__((always_inline)) inline void OXBehavior::CrossPlannedEdges(OXBehaviorGraphPlan& plan,
+                                                                         const OXBehaviorGraphPlan::Edge* edge,
+                                                                         const OXBehaviorGraphPlan::Edge* end,
+                                                                         OXStats* stats, OXBehaviorRunState** next)
+{
+    using Plan = OXBehaviorGraphPlan;
+    char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
+    XArray<OXStackEntry>& stack = m_GraphData->Stack;
+    for (; edge != end; ++edge) {
+        if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0)) {
+            if (next && *next) {
+                stack.PushBack({ (*next)->Behavior, *next });
+                *next = nullptr;
+            }
+            CrossPlannedEdge(plan, *edge, stats);
+            continue;
+        }
+        const uint32_t slot = edge->StartIndex;
+        OXLinkRunState& link = plan.LinkRecords[slot];
+        if (!(link.Flags & OX_BEHAVIORLINK_ACTIVATED)) {
+            link.Flags |= OX_BEHAVIORLINK_ACTIVATED;
+            plan.Marked.push_back(slot);
+        }
+        reinterpret_cast<OXPinActivity*>(recordBytes + edge->DestinationWord)->Active |= 1u << edge->DestinationBit;
+        OXBehaviorRunState& pushed = *reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge->Pushed);
+        const OX_BEHAVIOR_FLAGS flags = pushed.Flags | OXBEHAVIOR_ACTIVE;
+        if (flags & OXBEHAVIOR_INSTACK) {
+            pushed.Flags = flags;
+            continue;
+        }
+        if (!next) {
+            pushed.Flags = flags;
+            PushOnCurrentStack(pushed.Behavior, &pushed);
+            continue;
+        }
+        if (*next)
+            stack.PushBack({ (*next)->Behavior, *next });
+        *next = nullptr;
+        if (!stack.IsEmpty() && stack.Back().State->Priority > pushed.Priority) {
+            pushed.Flags = flags;
+            PushOnCurrentStack(pushed.Behavior, &pushed);
+            continue;
+        }
+        // On the top, as the push would put it.
+        pushed.Flags = flags | OXBEHAVIOR_INSTACK;
+        *next = &pushed;
+    }
+}
+
+// A link that is not plain: its link, destination pin or behaviour is read
+// where the form does not tell.
+__attribute__((noinline)) void OXBehavior::CrossPlannedEdge(OXBehaviorGraphPlan& plan,
+                                                            const OXBehaviorGraphPlan::Edge& edge, OXStats* stats)
+{
+    using Plan = OXBehaviorGraphPlan;
+    char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
+    const Plan::EdgeObject& objects = plan.EdgeObjects[static_cast<size_t>(&edge - plan.Edges.data())];
+    // The record of a tracked link's start edge, when it keeps the link's
+    // state: no link object is read.
+    const uint32_t slot = edge.StartIndex;
+    OXLinkRunState* linkRecord = slot != Plan::Untracked ? &plan.LinkRecords[slot] : nullptr;
+    if (linkRecord && linkRecord->Link) {
+        if (!(linkRecord->Flags & OX_BEHAVIORLINK_ACTIVATED)) {
+            linkRecord->Flags |= OX_BEHAVIORLINK_ACTIVATED;
+            plan.Marked.push_back(slot);
+        }
+    } else {
+        MarkPlannedLink(plan, objects.Link, slot);
+    }
+    if (edge.Delay != 0) {
+        StartCounting(objects.Link, stats);
+        return;
+    }
+    if (!(edge.Kind & Plan::EdgeHasDestination))
+        return;
+    if (edge.DestinationWord != Plan::NoRecord)
+        reinterpret_cast<OXPinActivity*>(recordBytes + edge.DestinationWord)->Active |= 1u << edge.DestinationBit;
+    else
+        objects.Destination->Activate(1);
+    if (!(edge.Kind & Plan::EdgePushes))
+        return;
+    // A record the form keeps names its behaviour, the one pushed.
+    OXBehaviorRunState* state =
+        edge.Pushed != Plan::NoRecord ? reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge.Pushed) : nullptr;
+    OXBehavior* pushed = state ? state->Behavior : nullptr;
+    if (!pushed) {
+        pushed = objects.Pushed;
+        state = state ? state : pushed->m_Run;
+    }
+    state->Flags |= OXBEHAVIOR_ACTIVE;
+    if (!(state->Flags & OXBEHAVIOR_INSTACK))
+        PushOnCurrentStack(pushed, state);
 }
 
 // A sub-behaviour still active or waiting for a message; a current form
