@@ -851,6 +851,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     plan.Marked.clear();
     plan.Shared.clear();
     plan.MarksSeen = ~uint64_t{ 0 };
+    plan.KeepsTrackedLinks = true;
     plan.Edition = graphEdits;
     // The steps and their records first: the pins' words move into them
     // before any planned pin is taken. A behaviour whose state another form
@@ -909,6 +910,8 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
         const Plan::StartEdge& edge = plan.StartEdges[slot];
         if (edge.Tracked && edge.Link->KeepsOwnRunState())
             edge.Link->MoveRunState(&plan.LinkRecords[slot]);
+        if (edge.Tracked && plan.LinkRecords[slot].Link != edge.Link)
+            plan.KeepsTrackedLinks = false;
         // A source whose word is not a record's outputs is read at every start.
         const char* word = reinterpret_cast<const char*>(edge.Source.Word);
         const bool recordOutput = word && (word - records) % static_cast<ptrdiff_t>(sizeof(OXBehaviorRunState)) ==
@@ -1019,8 +1022,6 @@ void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
     OXStats* stats = FrameStats(m_Context);
     XArray<const OXPlannedPin*>& sources = plannedSources;
     XArray<const OXBehaviorGraphPlan::StartEdge*>& destinations = plannedDestinations;
-    sources.Resize(0);
-    destinations.Resize(0);
     const OXBehaviorGraphPlan::StartEdge* const edges = plan.StartEdges.data();
     const size_t edgeCount = plan.StartEdges.size();
     constexpr size_t Ahead = 4;
@@ -1038,8 +1039,14 @@ void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
         for (size_t at = 0; at < edgeCount; ++at)
             linkFlags(at) &= ~OX_BEHAVIORLINK_ACTIVATED;
     } else {
-        for (const uint32_t slot : plan.Marked)
-            linkFlags(slot) &= ~OX_BEHAVIORLINK_ACTIVATED;
+        // A form that keeps every tracked link's state clears the marks in
+        // its records.
+        if (plan.KeepsTrackedLinks)
+            for (const uint32_t slot : plan.Marked)
+                linkRecords[slot].Flags &= ~OX_BEHAVIORLINK_ACTIVATED;
+        else
+            for (const uint32_t slot : plan.Marked)
+                linkFlags(slot) &= ~OX_BEHAVIORLINK_ACTIVATED;
         for (const uint32_t slot : plan.Shared)
             linkFlags(slot) &= ~OX_BEHAVIORLINK_ACTIVATED;
     }
@@ -1052,6 +1059,13 @@ void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
     // active, only the edges from other pins are looked at. Records that
     // keep no state keep no activity either.
     const uint32_t recordOutputs = FillPlannedStack(plan);
+    if (stats)
+        stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
+    // No source to look at: nothing is remembered, and the stack stands.
+    if (recordOutputs == 0 && plan.OtherSources.empty())
+        return;
+    sources.Resize(0);
+    destinations.Resize(0);
     auto visit = [&](size_t at) {
         const OXBehaviorGraphPlan::StartEdge& edge = edges[at];
         if (!edge.Source.Pin || !edge.Source.IsActive())
@@ -1074,8 +1088,6 @@ void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
         for (const uint32_t at : plan.OtherSources)
             visit(at);
     }
-    if (stats)
-        stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
     for (const OXPlannedPin* source : sources)
         source->Activate(0);
     for (const OXBehaviorGraphPlan::StartEdge* edge : destinations) {
@@ -1094,14 +1106,16 @@ void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
 // The stack of the start step: every active sub-behaviour not on it yet,
 // lowest priority first, after the entries a run stopped at the iteration
 // limit left (they may be pushed again). Answers the records' outputs, ORed.
-inline uint32_t OXBehavior::FillPlannedStack(OXBehaviorGraphPlan& plan)
+__attribute__((always_inline)) inline uint32_t OXBehavior::FillPlannedStack(OXBehaviorGraphPlan& plan)
 {
     XArray<OXStackEntry>& stack = m_GraphData->Stack;
-    for (const OXStackEntry& stale : stack)
-        if (stale.Behavior)
-            stale.Behavior->m_Run->Flags &= ~OXBEHAVIOR_INSTACK;
-    stack.Resize(0);
-    stack.Resize(m_GraphData->SubBehaviors.Size());
+    if (!stack.IsEmpty()) {
+        for (const OXStackEntry& stale : stack)
+            if (stale.Behavior)
+                stale.Behavior->m_Run->Flags &= ~OXBEHAVIOR_INSTACK;
+        stack.Resize(0);
+    }
+    stack.Reserve(m_GraphData->SubBehaviors.Size());
     OXStackEntry* top = stack.Begin();
     const OXBehaviorGraphPlan::Step* const steps = plan.Steps.data();
     OXBehaviorRunState* const records = plan.Records.data();

@@ -134,6 +134,8 @@ struct OXBehaviorGraphPlan
     // the rare paths read comes last.
     uint64_t Edition = 0;
     uint64_t MarksSeen = ~uint64_t{ 0 };
+    // Every link only this graph lists keeps its state in LinkRecords.
+    bool KeepsTrackedLinks = false;
     // Sized once per compile: the pins and behaviours point into it.
     std::vector<OXBehaviorRunState> Records;
     std::vector<Step> Steps;
