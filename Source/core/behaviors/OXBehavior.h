@@ -461,7 +461,9 @@ protected:
     OXBehaviorGraphPlan* CurrentPlan();
     OXBehaviorGraphPlan* RemadePlan();
     void CompilePlan(OXBehaviorGraphPlan& plan);
-    void StartPlannedGraph(OXBehaviorGraphPlan& plan);
+    void StartPlannedGraph(OXBehaviorGraphPlan& plan, OXStats* stats);
+    void ClearPlannedMarks(OXBehaviorGraphPlan& plan);
+    void StartPlannedLinks(OXBehaviorGraphPlan& plan, uint32_t recordOutputs, OXStats* stats);
     uint32_t FillPlannedStack(OXBehaviorGraphPlan& plan);
     void CrossPlannedOutputs(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end, OXStats* stats);
     void CrossOutputsApart(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end, OXStats* stats);

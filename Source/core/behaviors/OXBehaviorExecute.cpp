@@ -327,13 +327,13 @@ __attribute__((always_inline)) inline OXBehaviorGraphPlan* OXBehavior::CurrentPl
 
 int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
 {
+    OXContext* const context = m_Context;
+    OXStats* stats = FrameStats(context);
     if (OXBehaviorGraphPlan* plan = CurrentPlan())
-        StartPlannedGraph(*plan);
+        StartPlannedGraph(*plan, stats);
     else
         StartGraph();
     const int limit = manager ? manager->GetBehaviorMaxIteration() : OX_BEHAVIOR_DEFAULT_MAXITERATION;
-    OXContext* const context = m_Context;
-    OXStats* stats = FrameStats(context);
     // Each block step makes its block the record's behaviour; only the graph's
     // caller needs its own back, once the run ends. Nothing between steps
     // reads the record.
@@ -1015,55 +1015,70 @@ __attribute__((always_inline)) inline void OXBehavior::MarkPlannedLink(OXBehavio
     }
 }
 
-// StartGraph over the compiled form.
-void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
+// StartGraph over the compiled form. The stack is filled before the links
+// are looked at, reading the records' outputs on the way: only a link that
+// activates a destination can change what it holds, and then it is filled
+// again. Outputs of the steps the records keep are read from the records:
+// when none is active, only the edges from other pins are looked at.
+// Records that keep no state keep no activity either.
+__attribute__((always_inline)) inline void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan, OXStats* stats)
 {
     ++runEpoch;
-    OXStats* stats = FrameStats(m_Context);
-    XArray<const OXPlannedPin*>& sources = plannedSources;
-    XArray<const OXBehaviorGraphPlan::StartEdge*>& destinations = plannedDestinations;
-    const OXBehaviorGraphPlan::StartEdge* const edges = plan.StartEdges.data();
-    const size_t edgeCount = plan.StartEdges.size();
-    constexpr size_t Ahead = 4;
     // The links' crossed marks are cleared: those this graph set since its
-    // last start and those other graphs may set, or all of them when marks
-    // were set elsewhere meanwhile.
+    // last start, in its records when it keeps every tracked link's state;
+    // any other case goes the general way.
+    if (__builtin_expect(plan.MarksSeen != linkMarksOutsidePlans || !plan.KeepsTrackedLinks || !plan.Shared.empty(),
+                         0)) {
+        ClearPlannedMarks(plan);
+    } else if (!plan.Marked.empty()) {
+        OXLinkRunState* const linkRecords = plan.LinkRecords.data();
+        for (const uint32_t slot : plan.Marked)
+            linkRecords[slot].Flags &= ~OX_BEHAVIORLINK_ACTIVATED;
+        plan.Marked.clear();
+    }
+    const uint32_t recordOutputs = FillPlannedStack(plan);
+    if (stats)
+        stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
+    // No source to look at: nothing is remembered, and the stack stands.
+    if (recordOutputs != 0 || !plan.OtherSources.empty())
+        StartPlannedLinks(plan, recordOutputs, stats);
+}
+
+// Clears the marks those this graph set since its last start and those
+// other graphs may set, or all of them when marks were set elsewhere
+// meanwhile.
+__attribute__((noinline)) void OXBehavior::ClearPlannedMarks(OXBehaviorGraphPlan& plan)
+{
+    const OXBehaviorGraphPlan::StartEdge* const edges = plan.StartEdges.data();
     OXLinkRunState* const linkRecords = plan.LinkRecords.data();
     // A link's flags, in the record of its start edge while it keeps them.
     auto linkFlags = [edges, linkRecords](size_t slot) -> uint32_t& {
         OXLinkRunState& record = linkRecords[slot];
         return record.Link ? record.Flags : edges[slot].Link->m_State->Flags;
     };
-    const bool clearAll = plan.MarksSeen != linkMarksOutsidePlans;
-    if (clearAll) {
-        for (size_t at = 0; at < edgeCount; ++at)
+    if (plan.MarksSeen != linkMarksOutsidePlans) {
+        for (size_t at = 0; at < plan.StartEdges.size(); ++at)
             linkFlags(at) &= ~OX_BEHAVIORLINK_ACTIVATED;
     } else {
-        // A form that keeps every tracked link's state clears the marks in
-        // its records.
-        if (plan.KeepsTrackedLinks)
-            for (const uint32_t slot : plan.Marked)
-                linkRecords[slot].Flags &= ~OX_BEHAVIORLINK_ACTIVATED;
-        else
-            for (const uint32_t slot : plan.Marked)
-                linkFlags(slot) &= ~OX_BEHAVIORLINK_ACTIVATED;
+        for (const uint32_t slot : plan.Marked)
+            linkFlags(slot) &= ~OX_BEHAVIORLINK_ACTIVATED;
         for (const uint32_t slot : plan.Shared)
             linkFlags(slot) &= ~OX_BEHAVIORLINK_ACTIVATED;
     }
     plan.Marked.clear();
     plan.MarksSeen = linkMarksOutsidePlans;
-    // The stack is filled before the links are looked at, reading the
-    // records' outputs on the way: only a link that activates a destination
-    // can change what it holds, and then it is filled again. Outputs of the
-    // steps the records keep are read from the records: when none is
-    // active, only the edges from other pins are looked at. Records that
-    // keep no state keep no activity either.
-    const uint32_t recordOutputs = FillPlannedStack(plan);
-    if (stats)
-        stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
-    // No source to look at: nothing is remembered, and the stack stands.
-    if (recordOutputs == 0 && plan.OtherSources.empty())
-        return;
+}
+
+// The start step's links: those whose source is active are crossed, after
+// the stack was filled.
+__attribute__((noinline)) void OXBehavior::StartPlannedLinks(OXBehaviorGraphPlan& plan, uint32_t recordOutputs,
+                                                             OXStats* stats)
+{
+    XArray<const OXPlannedPin*>& sources = plannedSources;
+    XArray<const OXBehaviorGraphPlan::StartEdge*>& destinations = plannedDestinations;
+    const OXBehaviorGraphPlan::StartEdge* const edges = plan.StartEdges.data();
+    const size_t edgeCount = plan.StartEdges.size();
+    constexpr size_t Ahead = 4;
     sources.Resize(0);
     destinations.Resize(0);
     auto visit = [&](size_t at) {
@@ -1333,7 +1348,7 @@ __attribute__((noinline)) void OXBehavior::CrossPlannedEdge(OXBehaviorGraphPlan&
 
 // A sub-behaviour still active or waiting for a message; a current form
 // reads its records in place of the behaviours it keeps.
-bool OXBehavior::StaysActiveAfterRun() const
+inline bool OXBehavior::StaysActiveAfterRun() const
 {
     constexpr OX_BEHAVIOR_FLAGS Pending = OXBEHAVIOR_ACTIVE | OXBEHAVIOR_WAITSFORMESSAGE;
     const OXBehaviorGraphPlan* plan = compiledGraphs ? m_GraphData->Plan.get() : nullptr;
@@ -1357,7 +1372,7 @@ bool OXBehavior::StaysActiveAfterRun() const
 
 void OXBehavior::EndGraph()
 {
-    if (m_GraphData) {
+    if (m_GraphData && !m_GraphData->CountingLinks.IsEmpty()) {
         // The links still counting keep their order; the list is compacted
         // in place, so a steady frame allocates nothing.
         XObjectPointerArray& counting = m_GraphData->CountingLinks;
