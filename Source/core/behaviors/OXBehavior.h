@@ -461,7 +461,8 @@ protected:
     OXBehaviorGraphPlan* CurrentPlan();
     OXBehaviorGraphPlan* RemadePlan();
     void CompilePlan(OXBehaviorGraphPlan& plan);
-    void StartPlannedGraph(OXBehaviorGraphPlan& plan, OXStats* stats);
+    bool StartPlannedGraph(OXBehaviorGraphPlan& plan, OXStats* stats);
+    void ReturnSharedStack();
     void ClearPlannedMarks(OXBehaviorGraphPlan& plan);
     void StartPlannedLinks(OXBehaviorGraphPlan& plan, uint32_t recordOutputs, OXStats* stats);
     uint32_t FillPlannedStack(OXBehaviorGraphPlan& plan);

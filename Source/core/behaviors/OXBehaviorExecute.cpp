@@ -109,6 +109,12 @@ constexpr uint32_t MarkWithoutManager = 0xFFFFFFFF;
 
 uint64_t runStateMoves = 0;
 
+// The stack the outermost compiled graph run borrows while its own is
+// empty, handed back at its end; empty while no run holds it. Holder is the
+// graph data of the run that holds it.
+XArray<OXStackEntry> sharedStack;
+const OXBehaviorGraphData* sharedStackHolder = nullptr;
+
 // Moves on with every graph edit, run state move, form released and graph
 // start (a start refills its stack). While it stays, a graph run's form is
 // current, its stack entries' states are where the states live and its
@@ -329,8 +335,9 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
 {
     OXContext* const context = m_Context;
     OXStats* stats = FrameStats(context);
+    bool sharesStack = false;
     if (OXBehaviorGraphPlan* plan = CurrentPlan())
-        StartPlannedGraph(*plan, stats);
+        sharesStack = StartPlannedGraph(*plan, stats);
     else
         StartGraph();
     const int limit = manager ? manager->GetBehaviorMaxIteration() : OX_BEHAVIOR_DEFAULT_MAXITERATION;
@@ -404,8 +411,27 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
     }
     if (record)
         record->Behavior = callerBehavior;
+    if (sharesStack)
+        ReturnSharedStack();
     EndGraph();
     return result;
+}
+
+// The graph's own stack comes back, with the entries a stopped run left.
+// Graph data remade during the run keeps its own: the borrowed stack went
+// with the old data, and the old data's own stack is the one lent next.
+__attribute__((always_inline)) inline void OXBehavior::ReturnSharedStack()
+{
+    const bool same = sharedStackHolder == m_GraphData;
+    sharedStackHolder = nullptr;
+    if (!same || !m_GraphData)
+        return;
+    XArray<OXStackEntry>& stack = m_GraphData->Stack;
+    if (__builtin_expect(!stack.IsEmpty(), 0))
+        for (const OXStackEntry& entry : stack)
+            sharedStack.PushBack(entry);
+    stack.Swap(sharedStack);
+    sharedStack.Resize(0);
 }
 
 // The block steps at the stack's top, run from their records while nothing
@@ -1021,9 +1047,19 @@ __attribute__((always_inline)) inline void OXBehavior::MarkPlannedLink(OXBehavio
 // again. Outputs of the steps the records keep are read from the records:
 // when none is active, only the edges from other pins are looked at.
 // Records that keep no state keep no activity either.
-__attribute__((always_inline)) inline void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan, OXStats* stats)
+__attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan, OXStats* stats)
 {
     ++runEpoch;
+    // An empty stack of an outermost run is swapped for the one such runs
+    // borrow in turn, which stays in the nearest cache; the graph's own
+    // keeps the room it would have had.
+    XArray<OXStackEntry>& stack = m_GraphData->Stack;
+    const bool sharesStack = !sharedStackHolder && stack.IsEmpty();
+    if (sharesStack) {
+        stack.Reserve(m_GraphData->SubBehaviors.Size());
+        stack.Swap(sharedStack);
+        sharedStackHolder = m_GraphData;
+    }
     // The links' crossed marks are cleared: those this graph set since its
     // last start, in its records when it keeps every tracked link's state;
     // any other case goes the general way.
@@ -1042,6 +1078,7 @@ __attribute__((always_inline)) inline void OXBehavior::StartPlannedGraph(OXBehav
     // No source to look at: nothing is remembered, and the stack stands.
     if (recordOutputs != 0 || !plan.OtherSources.empty())
         StartPlannedLinks(plan, recordOutputs, stats);
+    return sharesStack;
 }
 
 // Clears the marks those this graph set since its last start and those
