@@ -75,9 +75,12 @@ struct OXBehaviorRunState
     int Priority = 0;
     // The manager's frame number when the behaviour last ran; 0, never.
     uint32_t ExecutedMark = 0;
-    // 0 in a record when every output k keeps its activity in bit k of
-    // OutputActivity: a step whose word is then 0 has no output to follow.
-    uint32_t OutputsElsewhere = 1;
+    // In a record whose every output k keeps its activity in bit k of
+    // OutputActivity: where the step's outputs start among the form's (a
+    // step whose word is then 0 has no output to follow). OutputsApart
+    // otherwise, and in a behaviour's own storage.
+    static constexpr uint32_t OutputsApart = 0xFFFFFFFF;
+    uint32_t FirstOutput = OutputsApart;
     OXPinActivity InputActivity;
     OXPinActivity OutputActivity;
     // The block's function, as its block data holds it.
@@ -85,9 +88,6 @@ struct OXBehaviorRunState
     // In a compiled form's record: the behaviour whose state it holds, null
     // once handed back. Null in a behaviour's own storage.
     OXBehavior* Behavior = nullptr;
-    // In a record: the step's outputs among the form's.
-    uint32_t FirstOutput = 0;
-    uint32_t OutputEnd = 0;
 };
 
 // The block whose step a graph ran last from its compiled record, with

@@ -190,10 +190,8 @@ void OXBehavior::MoveRunState(OXBehaviorRunState* to)
     ++runEpoch;
     *to = *from;
     to->Behavior = to == &m_OwnRun ? nullptr : this;
-    if (to == &m_OwnRun) {
-        to->FirstOutput = to->OutputEnd = 0;
-        to->OutputsElsewhere = 1;
-    }
+    if (to == &m_OwnRun)
+        to->FirstOutput = OXBehaviorRunState::OutputsApart;
     if (from != &m_OwnRun) {
         from->Behavior = nullptr;
         from->InputActivity = from->OutputActivity = OXPinActivity();
@@ -515,11 +513,13 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
             if (!(result & OXBR_ACTIVATENEXTFRAME))
                 state.Flags &= ~OXBEHAVIOR_ACTIVE;
         }
-        if ((state.OutputsElsewhere | state.OutputActivity.Active) != 0) {
-            if (__builtin_expect(state.OutputsElsewhere == 0, 1)) {
+        const uint32_t firstOutput = state.FirstOutput;
+        if (state.OutputActivity.Active != 0 || firstOutput == OXBehaviorRunState::OutputsApart) {
+            if (__builtin_expect(firstOutput != OXBehaviorRunState::OutputsApart, 1)) {
                 CrossRecordOutputs(plan, state, &stats, next);
             } else {
-                CrossOutputsApart(plan, state.FirstOutput, state.OutputEnd, &stats);
+                const OXBehaviorGraphPlan::Step& step = plan.Steps[static_cast<size_t>(&state - plan.Records.data())];
+                CrossOutputsApart(plan, step.FirstOutput, step.OutputEnd, &stats);
                 if (runEpoch != epoch)
                     break;
             }
@@ -998,8 +998,6 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
         OXBehaviorRunState& record = plan.Records[slot];
         if (record.Behavior != behavior)
             continue;
-        record.FirstOutput = step.FirstOutput;
-        record.OutputEnd = step.OutputEnd;
         // Outputs whose activity lives elsewhere are read through their
         // pins; when none does, and none is missing, output k of the step is
         // bit k of the word.
@@ -1008,7 +1006,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
             const OXBehaviorIO* pin = static_cast<const OXBehaviorIO*>(behavior->m_OutputArray[at]);
             inWord = pin && pin->KeepsActivityIn(&record.OutputActivity) && pin->GetActivityBit() == 1u << at;
         }
-        record.OutputsElsewhere = inWord ? 0u : 1u;
+        record.FirstOutput = inWord ? step.FirstOutput : OXBehaviorRunState::OutputsApart;
     }
     plan.Outputs.push_back({ Plan::NoRecord, static_cast<uint32_t>(plan.Edges.size()) });
     plan.OutputPins.push_back(nullptr);
@@ -1211,11 +1209,13 @@ __attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(O
 {
     uint32_t first;
     uint32_t end;
+    // Only this form's records keep the states of this graph's behaviours.
     if (record && record->Behavior == executed) {
-        if ((record->OutputsElsewhere | record->OutputActivity.Active) == 0)
+        if (record->OutputActivity.Active == 0 && record->FirstOutput != OXBehaviorRunState::OutputsApart)
             return;
-        first = record->FirstOutput;
-        end = record->OutputEnd;
+        const OXBehaviorGraphPlan::Step& step = plan.Steps[static_cast<size_t>(record - plan.Records.data())];
+        first = step.FirstOutput;
+        end = step.OutputEnd;
     } else {
         const uint32_t slot = executed->m_GraphSlot;
         if (slot >= plan.Steps.size() || plan.Steps[slot].Behavior != executed) {
