@@ -500,7 +500,7 @@ protected:
 
     // What a graph run reads of a behaviour beside its run state comes
     // first, next to the base object's id and context: where that state
-    // lives, the parent and the owner.
+    // lives, the parent, the owner and, for a graph, its data.
     // Where the run state lives: m_OwnRun, or a record of the parent
     // graph's compiled form.
     OXBehaviorRunState* m_Run = &m_OwnRun;
@@ -508,9 +508,11 @@ protected:
     OX_ID m_OwnerID = 0;
     // Where the parent graph's compiled form keeps this behaviour.
     uint32_t m_GraphSlot = 0;
+    // Read by the owner after each run of a script.
+    float m_LastExecutionTime = 0.0f;
+    OXBehaviorGraphData* m_GraphData = nullptr;
     OXBehaviorRunState m_OwnRun;
     OXBehaviorBlockData* m_BlockData = nullptr;
-    OXBehaviorGraphData* m_GraphData = nullptr;
     XSObjectPointerArray m_OutputArray;
     XSObjectPointerArray m_InParameterArray;
     XSObjectPointerArray m_OutParameterArray;
@@ -522,6 +524,5 @@ protected:
     XSObjectPointerArray m_LocalParameterArray;
     OX_CLASSID m_CompatibleClassID = OXCID_BEOBJECT;
     OXStateChunk* m_InterfaceChunk = nullptr;
-    float m_LastExecutionTime = 0.0f;
     OX_ID m_TargetParameterID = 0;
 };
