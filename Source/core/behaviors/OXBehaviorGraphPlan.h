@@ -101,8 +101,9 @@ struct OXBehaviorGraphPlan
     static constexpr uint8_t EdgePushes = 0x2;
     // Alone: a link of delay 0 that only this graph lists, whose state the
     // form keeps, to an input a record keeps of a behaviour whose state a
-    // record keeps. What the form knows of it holds while the form lives
-    // (only making or dropping the form moves those states), so a crossing
+    // record keeps. What the form knows of it holds while the form is
+    // current (only making or dropping the form moves those states, and a
+    // link or behaviour that goes makes every form stale), so a crossing
     // reads nothing else.
     static constexpr uint8_t EdgePlain = 0x4;
     using Edge = OXBehaviorGraphPlanEdge;
