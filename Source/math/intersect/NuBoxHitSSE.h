@@ -26,11 +26,11 @@ inline BoxTerms LoadBox(const NuBbox& box)
 
 // The three edge-cross axes of the separating-axis test of a ray, segment
 // or line (direction d, relative origin p or its exact negation) against
-// half sizes h, as a lane mask. Lane i crosses axes i and i + 1 (so lanes
-// 0, 1, 2 hold the z, x and y axes): |d[i] p[i+1] - d[i+1] p[i]| against
+// half sizes h. Lane i crosses axes i and i + 1 (so lanes 0, 1, 2 hold the
+// z, x and y axes): |d[i] p[i+1] - d[i+1] p[i]| against
 // h[i] |d[i+1]| + h[i+1] |d[i]|, the products, difference and sum of the
 // scalar test, with one shuffle of each of p, d and h.
-inline __m128 CrossAxesSeparation(__m128 p, __m128 d, __m128 h)
+inline bool SeparatedByCrossAxes(__m128 p, __m128 d, __m128 h)
 {
     using namespace NuIntersectSSE;
     const __m128 pNext = Swizzle<1, 2, 0, 3>(p);
@@ -38,12 +38,7 @@ inline __m128 CrossAxesSeparation(__m128 p, __m128 d, __m128 h)
     const __m128 hNext = Swizzle<1, 2, 0, 3>(h);
     const __m128 distance = Absolute(_mm_sub_ps(_mm_mul_ps(d, pNext), _mm_mul_ps(dNext, p)));
     const __m128 radius = _mm_add_ps(_mm_mul_ps(h, Absolute(dNext)), _mm_mul_ps(hNext, Absolute(d)));
-    return _mm_cmpgt_ps(distance, radius);
-}
-
-inline bool SeparatedByCrossAxes(__m128 p, __m128 d, __m128 h)
-{
-    return NuIntersectSSE::Mask3(CrossAxesSeparation(p, d, h)) != 0;
+    return Mask3(_mm_cmpgt_ps(distance, radius)) != 0;
 }
 
 inline int RayBox(const NuRay& ray, const NuBbox& box)
