@@ -104,11 +104,11 @@ inline __m128 Bits(int lane0, int lane1, int lane2, int lane3)
 //   row 0: 1 - s(yy + zz), s(xy - wz),     s(xz + wy)
 //   row 1: s(xy + wz),     1 - s(xx + zz), s(yz - wx)
 //   row 2: s(xz - wy),     s(yz + wx),     1 - s(xx + yy)
-// with s = 2 / |q|^2. Row 2 is computed in place; u holds s(xy - wz),
-// s(xy + wz) and the diagonal elements of rows 0 and 1, and t takes row 2's
-// terms with the other sign for s(xz + wy) and s(yz - wx), so rows 0 and 1
-// each take two lanes of u and two of t. Products and sums commute exactly
-// and a - b rounds as a + -b, so every element rounds as written above. The
+// with s = 2 / |q|^2. u holds s(xy - wz), s(xy + wz) and the diagonal
+// elements of rows 0 and 1; the sums and differences of row 2's terms give
+// its elements and s(xz + wy) and s(yz - wx), so that rows 0 and 1 each take
+// two lanes of u and two of those. Products and sums commute exactly and
+// a - b rounds as a + -b, so every element rounds as written above. The
 // diagonal takes 1 + (-s)(...); other lanes add -0 or nothing, either of
 // which leaves any value as it is.
 inline void QuaternionToMatrix(const NuQuaternion& q, NuMatrix& result)
@@ -129,10 +129,10 @@ inline void QuaternionToMatrix(const NuQuaternion& q, NuMatrix& result)
         return;
     }
     constexpr int sign = static_cast<int>(0x80000000u);
-    const __m128 s = _mm_div_ps(_mm_set1_ps(2.0f), Shuffle<0, 0, 0, 0>(norm, norm));
-    const __m128 diagonalS = _mm_xor_ps(s, Bits(0, 0, sign, sign)); // s, s, -s, -s
-    // s, s, -s, 0: with the squares below masked to 0 in lane 3, row 2 and t
-    // come out 0 there whatever q holds.
+    // s, s, -s, -s: -2 / norm is -(2 / norm) exactly.
+    const __m128 diagonalS = _mm_div_ps(_mm_setr_ps(2.0f, 2.0f, -2.0f, -2.0f), Shuffle<0, 0, 0, 0>(norm, norm));
+    // s, s, -s, 0: with the squares below masked to 0 in lane 3, the sums
+    // and differences of row 2's terms come out 0 there whatever q holds.
     const __m128 rowS = _mm_and_ps(diagonalS, Bits(-1, -1, -1, 0));
     const __m128 squares3 = _mm_and_ps(squares, Bits(-1, -1, -1, 0));
     const __m128 mixed = _mm_mul_ps(v, next); // xy, yz, zx
@@ -143,14 +143,12 @@ inline void QuaternionToMatrix(const NuQuaternion& q, NuMatrix& result)
     const __m128 u = _mm_add_ps(_mm_mul_ps(diagonalS, uSum), _mm_set_ps(1.0f, 1.0f, -0.0f, -0.0f));
     const __m128 ab = Shuffle<2, 1, 0, 3>(mixed, squares3); // zx, yz, xx, 0
     const __m128 cd = Shuffle<1, 0, 1, 3>(withW, squares3); // wy, wx, yy, 0
-    // (xz - wy, yz + wx, xx + yy, 0) and (xz + wy, yz - wx, -, 0)
-    const __m128 row2Sum = _mm_add_ps(ab, _mm_xor_ps(cd, Bits(sign, 0, 0, 0)));
-    const __m128 tSum = _mm_add_ps(ab, _mm_xor_ps(cd, Bits(0, sign, 0, 0)));
-    const __m128 row2 = _mm_add_ps(_mm_mul_ps(rowS, row2Sum), _mm_set_ps(0.0f, 1.0f, -0.0f, -0.0f));
-    const __m128 t = _mm_mul_ps(rowS, tSum);
-    _mm_storeu_ps(result.Data[0], Shuffle<2, 0, 0, 3>(u, t));
-    _mm_storeu_ps(result.Data[1], Shuffle<1, 3, 1, 3>(u, t));
-    _mm_storeu_ps(result.Data[2], row2);
+    // s(xz + wy), s(yz + wx), -s(xx + yy), 0 and s(xz - wy), s(yz - wx), -, 0
+    const __m128 plus = _mm_mul_ps(rowS, _mm_add_ps(ab, cd));
+    const __m128 minus = _mm_mul_ps(rowS, _mm_sub_ps(ab, cd));
+    _mm_storeu_ps(result.Data[0], Shuffle<2, 0, 0, 3>(u, plus));
+    _mm_storeu_ps(result.Data[1], Shuffle<1, 3, 1, 3>(u, minus));
+    _mm_storeu_ps(result.Data[2], _mm_move_ss(_mm_add_ps(plus, _mm_set_ps(0.0f, 1.0f, -0.0f, -0.0f)), minus));
     _mm_storeu_ps(result.Data[3], _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f));
 }
 
