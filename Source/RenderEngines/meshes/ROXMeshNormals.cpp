@@ -372,6 +372,20 @@ WideZeroFacesPastTheEnd(const WideVectors& normals, const uint16_t* stored, int 
              _mm256_and_ps(validMask, normals.z) };
 }
 
+// The normals of eight faces from first on.
+template <bool AllNamed>
+[[gnu::target("avx2"), gnu::always_inline]] inline WideVectors
+WideFaceNormalsAt(const OXMeshVertex* vertices, const uint16_t* indices, int vertexCount, int first)
+{
+    const uint16_t* stored = indices + 3 * first;
+    WideVectors normals = WideFaceNormals(WideCornerPositions<AllNamed>(vertices, stored, vertexCount, 0),
+                                          WideCornerPositions<AllNamed>(vertices, stored, vertexCount, 1),
+                                          WideCornerPositions<AllNamed>(vertices, stored, vertexCount, 2));
+    if constexpr (!AllNamed)
+        normals = WideZeroFacesPastTheEnd(normals, stored, vertexCount);
+    return normals;
+}
+
 // Stores eight faces' normals and adds each to its corners' sums, in face
 // and corner order.
 template <bool WithSums, bool AllNamed>
@@ -422,17 +436,19 @@ template <bool WithSums, bool AllNamed>
 [[gnu::target("avx2")]] int ComputeWideFaceLanes(OXMeshFace* faces, const uint16_t* indices, int faceCount,
                                                  const OXMeshVertex* vertices, int vertexCount, OXMeshNormalSum* sums)
 {
+    if (faceCount < WideLanes)
+        return 0;
+    // The next eight normals are started before this eight's stores and
+    // sums, so that their square roots and divisions run beside them.
     int face = 0;
-    for (; face + WideLanes <= faceCount; face += WideLanes) {
-        const uint16_t* stored = indices + 3 * face;
-        WideVectors normals = WideFaceNormals(WideCornerPositions<AllNamed>(vertices, stored, vertexCount, 0),
-                                              WideCornerPositions<AllNamed>(vertices, stored, vertexCount, 1),
-                                              WideCornerPositions<AllNamed>(vertices, stored, vertexCount, 2));
-        if constexpr (!AllNamed)
-            normals = WideZeroFacesPastTheEnd(normals, stored, vertexCount);
-        StoreWideFaces<WithSums, AllNamed>(faces + face, stored, vertexCount, sums, normals);
+    WideVectors normals = WideFaceNormalsAt<AllNamed>(vertices, indices, vertexCount, 0);
+    for (; face + 2 * WideLanes <= faceCount; face += WideLanes) {
+        const WideVectors next = WideFaceNormalsAt<AllNamed>(vertices, indices, vertexCount, face + WideLanes);
+        StoreWideFaces<WithSums, AllNamed>(faces + face, indices + 3 * face, vertexCount, sums, normals);
+        normals = next;
     }
-    return face;
+    StoreWideFaces<WithSums, AllNamed>(faces + face, indices + 3 * face, vertexCount, sums, normals);
+    return face + WideLanes;
 }
 
 template <bool WithSums, bool AllNamed>
