@@ -488,8 +488,8 @@ void ComputeFaces(OXMeshFace* faces, const uint16_t* indices, int faceCount, con
 }
 
 // The normals of the eight stored faces from first on.
-[[gnu::target("avx2"), gnu::always_inline]] inline WideVectors
-WideStoredFaceNormals(const OXMeshVertex* vertices, const uint32_t* words, int first)
+[[gnu::target("avx2"), gnu::always_inline]] inline WideVectors WideStoredFaceNormals(const OXMeshVertex* vertices,
+                                                                                     const uint32_t* words, int first)
 {
     WideVectors corners[3];
 #pragma GCC unroll 3
@@ -515,7 +515,7 @@ WideStoredFaceNormals(const OXMeshVertex* vertices, const uint32_t* words, int f
 // Stores eight stored faces' corners, materials and normals, and adds each
 // normal to its corners' sums, in face and corner order. Each face record
 // takes its normal and material in one store that keeps its channel mask.
-template <bool WithSums>
+template <bool WithSums, bool Maps>
 [[gnu::target("avx2"), gnu::always_inline]] inline void
 StoreWideStoredFaces(const uint32_t* words, int first, bool nearTheEnd, const StoredMaterialMap& materials,
                      uint16_t* indices, OXMeshFace* faces, OXMeshNormalSum* sums, bool& outside,
@@ -549,7 +549,7 @@ StoreWideStoredFaces(const uint32_t* words, int first, bool nearTheEnd, const St
     for (int lane = 0; lane < WideLanes; ++lane) {
         const int face = first + lane;
         const uint32_t stored = words[2 * face + 1] >> 16;
-        const uint16_t material = materials.Maps ? materials.Group(stored, outside) : static_cast<uint16_t>(stored);
+        const uint16_t material = Maps ? materials.Group(stored, outside) : static_cast<uint16_t>(stored);
         auto* record = reinterpret_cast<__m128i*>(&faces[face]);
         const __m128i normal = _mm_insert_epi16(_mm_castps_si128(vectors[lane]), material, 6);
         _mm_storeu_si128(record, _mm_blend_epi16(normal, _mm_loadu_si128(record), 0x80));
@@ -563,18 +563,17 @@ StoreWideStoredFaces(const uint32_t* words, int first, bool nearTheEnd, const St
 // The stored faces eight at a time, the next eight's normals started before
 // this eight's stores (as ComputeWideFaceLanes), then the faces past the
 // last eight one by one; false at the first face out of range.
-template <bool WithSums>
+template <bool WithSums, bool Maps>
 [[gnu::target("avx2")]] bool ReadWideStoredFaces(const uint32_t* words, int faceCount, const OXMeshVertex* vertices,
-                                                 int vertexCount, const StoredMaterialMap& materials,
-                                                 uint16_t* indices, OXMeshFace* faces, OXMeshNormalSum* sums,
-                                                 bool& outside)
+                                                 int vertexCount, const StoredMaterialMap& materials, uint16_t* indices,
+                                                 OXMeshFace* faces, OXMeshNormalSum* sums, bool& outside)
 {
     static_assert(std::endian::native == std::endian::little, "stored words are little-endian");
     const short lastVertex = static_cast<short>(std::min(vertexCount, 65536) - 1);
-    const short lastGroup = materials.Maps ? short(-1) : static_cast<short>(std::min(materials.Groups, 65536u) - 1);
-    const __m256i last = _mm256_setr_epi16(lastVertex, lastVertex, lastVertex, lastGroup, lastVertex, lastVertex,
-                                           lastVertex, lastGroup, lastVertex, lastVertex, lastVertex, lastGroup,
-                                           lastVertex, lastVertex, lastVertex, lastGroup);
+    const short lastGroup = Maps ? short(-1) : static_cast<short>(std::min(materials.Groups, 65536u) - 1);
+    const __m256i last =
+        _mm256_setr_epi16(lastVertex, lastVertex, lastVertex, lastGroup, lastVertex, lastVertex, lastVertex, lastGroup,
+                          lastVertex, lastVertex, lastVertex, lastGroup, lastVertex, lastVertex, lastVertex, lastGroup);
     int face = 0;
     if (faceCount >= WideLanes) {
         if (!WideStoredFacesInRange(words, 0, last))
@@ -584,19 +583,19 @@ template <bool WithSums>
             if (!WideStoredFacesInRange(words, face + WideLanes, last))
                 return false;
             const WideVectors next = WideStoredFaceNormals(vertices, words, face + WideLanes);
-            StoreWideStoredFaces<WithSums>(words, face, false, materials, indices, faces, sums, outside, normals);
+            StoreWideStoredFaces<WithSums, Maps>(words, face, false, materials, indices, faces, sums, outside, normals);
             normals = next;
         }
-        StoreWideStoredFaces<WithSums>(words, face, true, materials, indices, faces, sums, outside, normals);
+        StoreWideStoredFaces<WithSums, Maps>(words, face, true, materials, indices, faces, sums, outside, normals);
         face += WideLanes;
     }
     for (; face < faceCount; ++face) {
         const uint32_t material = words[2 * face + 1] >> 16;
         if (StoredCorner(words, face, 0) >= vertexCount || StoredCorner(words, face, 1) >= vertexCount ||
-            StoredCorner(words, face, 2) >= vertexCount || (!materials.Maps && material >= materials.Groups))
+            StoredCorner(words, face, 2) >= vertexCount || (!Maps && material >= materials.Groups))
             return false;
         std::memcpy(indices + 3 * face, words + 2 * face, 6);
-        faces[face].MaterialIndex = materials.Maps ? materials.Group(material, outside) : static_cast<uint16_t>(material);
+        faces[face].MaterialIndex = Maps ? materials.Group(material, outside) : static_cast<uint16_t>(material);
         ScalarFace<WithSums>(faces, indices, face, vertices, vertexCount, sums);
     }
     return true;
@@ -669,12 +668,11 @@ bool ReadStoredFacesWithNormals(const uint32_t* words, int faceCount, const OXMe
 {
     if (!UseWideLanes() || faceCount <= 0 || vertexCount <= 0 || materials.Groups == 0)
         return false;
-    if (!sums)
-        return ReadWideStoredFaces<false>(words, faceCount, vertices, vertexCount, materials, indices, faces, nullptr,
-                                          outside);
-    for (int vertex = 0; vertex < vertexCount; ++vertex)
-        sums[vertex] = OXMeshNormalSum();
-    return ReadWideStoredFaces<true>(words, faceCount, vertices, vertexCount, materials, indices, faces, sums, outside);
+    if (sums)
+        std::memset(static_cast<void*>(sums), 0, sizeof(OXMeshNormalSum) * static_cast<size_t>(vertexCount));
+    const auto read = sums ? (materials.Maps ? ReadWideStoredFaces<true, true> : ReadWideStoredFaces<true, false>)
+                           : (materials.Maps ? ReadWideStoredFaces<false, true> : ReadWideStoredFaces<false, false>);
+    return read(words, faceCount, vertices, vertexCount, materials, indices, faces, sums, outside);
 }
 
 void NormalizeMeshNormalSums(const OXMeshNormalSum* sums, OXMeshVertex* vertices, int count)

@@ -43,9 +43,9 @@ void ComputeMeshFaceNormalsAndSums(OXMeshFace* faces, const uint16_t* indices, i
 // ComputeMeshFaceNormals or ComputeMeshFaceNormalsAndSums. Only for sections
 // whose every corner names a vertex and, unless the materials map, whose
 // every material names a group, on processors with AVX2; false otherwise,
-// with any part of the arrays written, and the caller takes the section
-// apart and rebuilds the normals apart. outside: a mapped material past the
-// groups was read as group 0.
+// having written any part of the arrays and sums, and the caller takes the
+// section apart and rebuilds the normals apart. outside: a mapped material
+// past the groups was read as group 0.
 bool ReadStoredFacesWithNormals(const uint32_t* words, int faceCount, const OXMeshVertex* vertices, int vertexCount,
                                 const StoredMaterialMap& materials, uint16_t* indices, OXMeshFace* faces,
                                 OXMeshNormalSum* sums, bool& outside);

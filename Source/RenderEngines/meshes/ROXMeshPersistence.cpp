@@ -398,10 +398,12 @@ OXERROR ROXMesh::Load(OXStateChunk* chunk, OXFile* file)
                             StoredMaterialMap(entries, entryCount, m_MaterialGroups.Size()), m_FaceIndices.Begin(),
                             m_Faces.Begin(), sumBuffer ? sumBuffer->Sums() : nullptr, outside);
                     }
-                    if (!normalsMade)
+                    if (!normalsMade) {
+                        sumBuffer.reset();
                         outside = ReadStoredFaces(words ? words : ZeroFaceWords, words ? 2 : 0, count,
                                                   m_Vertices.Size(), entries, entryCount, m_MaterialGroups.Size(),
                                                   m_FaceIndices.Begin(), m_Faces.Begin());
+                    }
                     damaged = damaged || outside;
                 }
             }

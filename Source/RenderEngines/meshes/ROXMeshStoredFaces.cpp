@@ -20,8 +20,7 @@ bool CopyStoredFacesInRange(const uint32_t* words, int faceCount, int vertexCoun
 {
     static_assert(std::endian::native == std::endian::little, "stored words are little-endian");
     const short lastVertex = static_cast<short>(std::min(vertexCount, 65536) - 1);
-    const short lastGroup =
-        materials.Maps ? short(-1) : static_cast<short>(std::min(materials.Groups, 65536u) - 1);
+    const short lastGroup = materials.Maps ? short(-1) : static_cast<short>(std::min(materials.Groups, 65536u) - 1);
     // Per face: corners 0, 1 and 2, then the material.
     const __m128i last =
         _mm_setr_epi16(lastVertex, lastVertex, lastVertex, lastGroup, lastVertex, lastVertex, lastVertex, lastGroup);

@@ -267,10 +267,10 @@ TEST(ROXMeshNormalsTest, StoredFacesReadWithTheirNormalsGiveTheParseAndTheScalar
             const int entryCount = static_cast<int>(random() % 5) - 1;
             const bool identity = random() % 2 == 0;
             const bool mended = round % 3 != 0;
-            SCOPED_TRACE(testing::Message() << (wide ? "eight lanes, " : "four lanes, ") << "round " << round << ": "
-                                            << vertexCount << " vertices, " << faceCount << " faces, " << groupCount
-                                            << " groups, " << entryCount << " entries"
-                                            << (identity ? " mapping to themselves" : ""));
+            SCOPED_TRACE(testing::Message()
+                         << (wide ? "eight lanes, " : "four lanes, ") << "round " << round << ": " << vertexCount
+                         << " vertices, " << faceCount << " faces, " << groupCount << " groups, " << entryCount
+                         << " entries" << (identity ? " mapping to themselves" : ""));
             RandomMesh mesh = MakeRandomMesh(random, vertexCount, faceCount, round % 4 == 0);
             if (mended)
                 for (uint16_t& corner : mesh.Indices)
@@ -307,11 +307,10 @@ TEST(ROXMeshNormalsTest, StoredFacesReadWithTheirNormalsGiveTheParseAndTheScalar
             const bool expectedOutside =
                 ReadStoredFaces(words.data(), 2, faceCount, vertexCount, entries.data(), entryCount, groupCount,
                                 expectedIndices.data(), expectedFaces.data());
-            scalar::FaceNormals(expectedFaces, std::vector<uint16_t>(expectedIndices.begin(),
-                                                                     expectedIndices.begin() + 3 * faceCount),
+            scalar::FaceNormals(expectedFaces,
+                                std::vector<uint16_t>(expectedIndices.begin(), expectedIndices.begin() + 3 * faceCount),
                                 mesh.Vertices);
-            const std::vector<NuVector> expectedSums =
-                scalar::Sums(expectedFaces, expectedIndices, vertexCount);
+            const std::vector<NuVector> expectedSums = scalar::Sums(expectedFaces, expectedIndices, vertexCount);
 
             for (const bool withSums : { true, false }) {
                 SCOPED_TRACE(withSums ? "with sums" : "without sums");
@@ -321,10 +320,10 @@ TEST(ROXMeshNormalsTest, StoredFacesReadWithTheirNormalsGiveTheParseAndTheScalar
                 for (OXMeshNormalSum& sum : sums)
                     sum.x = sum.y = sum.z = 9.0f;
                 bool outside = false;
-                const bool read = ReadStoredFacesWithNormals(
-                    words.data(), faceCount, mesh.Vertices.data(), vertexCount,
-                    StoredMaterialMap(entries.data(), entryCount, groupCount), readIndices.data(), readFaces.data(),
-                    withSums ? sums.data() : nullptr, outside);
+                const bool read = ReadStoredFacesWithNormals(words.data(), faceCount, mesh.Vertices.data(), vertexCount,
+                                                             StoredMaterialMap(entries.data(), entryCount, groupCount),
+                                                             readIndices.data(), readFaces.data(),
+                                                             withSums ? sums.data() : nullptr, outside);
                 EXPECT_EQ(read, wide && inRange);
                 if (!read)
                     continue;
@@ -337,8 +336,8 @@ TEST(ROXMeshNormalsTest, StoredFacesReadWithTheirNormalsGiveTheParseAndTheScalar
                 }
                 if (withSums)
                     for (int vertex = 0; vertex < vertexCount; ++vertex)
-                        ExpectSameValues(NuVector(sums[vertex].x, sums[vertex].y, sums[vertex].z),
-                                         expectedSums[vertex], "sum", vertex);
+                        ExpectSameValues(NuVector(sums[vertex].x, sums[vertex].y, sums[vertex].z), expectedSums[vertex],
+                                         "sum", vertex);
             }
             if (testing::Test::HasFailure())
                 break;
@@ -511,7 +510,7 @@ TEST_F(ROXMeshNormalsRoundTripTest, ALargeMeshSavedAgainWritesTheSameBytes)
         }
     mesh->BuildNormals();
     mesh->SetFlags(mesh->GetFlags() & ~OX_MESH_NORMALS_BUILT);
-    for (const bool ownNormals : {false, true}) {
+    for (const bool ownNormals : { false, true }) {
         if (ownNormals)
             for (int vertex = 0; vertex < Side * Side; vertex += 3) {
                 const NuVector tilted(0.0f, 0.6f, 0.8f);
