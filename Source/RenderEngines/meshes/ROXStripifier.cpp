@@ -487,16 +487,20 @@ void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount, bool l
 {
     const size_t vertexCount = static_cast<size_t>(m_VertexCount);
     const uint32_t named = static_cast<uint32_t>(m_VertexCount);
-    std::vector<int32_t>& placement = m_Placement;
-    placement.assign(vertexCount + 2, 0);
+    const size_t triangles = static_cast<size_t>(triangleCount);
+    m_Placement.assign(vertexCount + 2, 0);
     m_ListStarts.assign(vertexCount + 2, 0);
-    m_SlotOf.resize(static_cast<size_t>(triangleCount));
+    m_SlotOf.resize(triangles);
+    m_OriginalAt.resize(triangles);
+    int32_t* placement = m_Placement.data();
     int32_t* starts = m_ListStarts.data();
-    for (int triangle = 0; triangle < triangleCount; ++triangle) {
+    int32_t* slotOf = m_SlotOf.data();
+    int32_t* originalAt = m_OriginalAt.data();
+    for (size_t triangle = 0; triangle < triangles; ++triangle) {
         const uint16_t* corners = indices + 3 * triangle;
         const uint32_t first = corners[0], second = corners[1], third = corners[2];
         const uint32_t lowest = std::min(std::min(first, second), std::min(third, named));
-        m_SlotOf[triangle] = static_cast<int32_t>(lowest);
+        slotOf[triangle] = static_cast<int32_t>(lowest);
         ++placement[lowest + 1];
         // Corners past the count land in the spare entry past the last list.
         if (listed) {
@@ -509,36 +513,45 @@ void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount, bool l
         placement[key + 1] += placement[key];
     for (size_t vertex = 0; vertex < vertexCount; ++vertex)
         starts[vertex + 1] += starts[vertex];
+    for (size_t triangle = 0; triangle < triangles; ++triangle) {
+        const int32_t slot = placement[static_cast<size_t>(slotOf[triangle])]++;
+        slotOf[triangle] = slot;
+        originalAt[static_cast<size_t>(slot)] = static_cast<int32_t>(triangle);
+    }
+    // The records are written in place order, so that the large ones are
+    // written in turn; the list order decides nothing.
     m_Lists.resize(static_cast<size_t>(starts[vertexCount]));
-    m_ListAt.resize(3 * static_cast<size_t>(triangleCount));
-    m_Triangles.resize(static_cast<size_t>(triangleCount));
-    for (int triangle = 0; triangle < triangleCount; ++triangle) {
-        const int slot = placement[static_cast<size_t>(m_SlotOf[triangle])]++;
-        m_SlotOf[triangle] = slot;
-        const uint16_t* indexed = indices + 3 * triangle;
-        const int32_t first = std::min<int32_t>(indexed[0], m_VertexCount);
-        const int32_t second = std::min<int32_t>(indexed[1], m_VertexCount);
-        const int32_t third = std::min<int32_t>(indexed[2], m_VertexCount);
-        const bool pastCount = std::max(std::max(first, second), third) >= m_VertexCount;
+    m_ListAt.resize(3 * triangles);
+    m_Triangles.resize(triangles);
+    int32_t* lists = m_Lists.data();
+    int32_t* listAt = m_ListAt.data();
+    TriangleState* states = m_Triangles.data();
+    const int32_t count = m_VertexCount;
+    for (int32_t slot = 0; slot < triangleCount; ++slot, listAt += 3) {
+        const int32_t triangle = originalAt[slot];
+        const uint16_t* indexed = indices + 3 * static_cast<size_t>(triangle);
+        const int32_t first = std::min<int32_t>(indexed[0], count);
+        const int32_t second = std::min<int32_t>(indexed[1], count);
+        const int32_t third = std::min<int32_t>(indexed[2], count);
+        const bool pastCount = std::max(std::max(first, second), third) >= count;
         uint8_t marks = first == second || first == third || second == third ? CornersRepeat : 0;
         marks |= pastCount ? CornerPastCount : 0;
-        m_Triangles[static_cast<size_t>(slot)] = {{first, second, third}, 0, 0, 0, marks, triangle, 0, -1, 0, 0};
-        int32_t* listAt = m_ListAt.data() + 3 * static_cast<size_t>(slot);
+        states[slot] = {{first, second, third}, 0, 0, 0, marks, triangle, 0, -1, 0, 0};
         if (!listed) {
             listAt[0] = listAt[1] = listAt[2] = -1;
         } else if (!pastCount) {
             const int32_t at[3] = {starts[first]++, starts[second]++, starts[third]++};
-            for (int corner = 0; corner < 3; ++corner) {
-                m_Lists[static_cast<size_t>(at[corner])] = slot << 2 | corner;
+            for (int32_t corner = 0; corner < 3; ++corner) {
+                lists[at[corner]] = slot << 2 | corner;
                 listAt[corner] = at[corner];
             }
         } else {
             const int32_t corners[3] = {first, second, third};
-            for (int corner = 0; corner < 3; ++corner) {
+            for (int32_t corner = 0; corner < 3; ++corner) {
                 int32_t at = -1;
-                if (corners[corner] < m_VertexCount) {
+                if (corners[corner] < count) {
                     at = starts[corners[corner]]++;
-                    m_Lists[static_cast<size_t>(at)] = slot << 2 | corner;
+                    lists[at] = slot << 2 | corner;
                 }
                 listAt[corner] = at;
             }
@@ -565,6 +578,7 @@ void OXStripifier::ResetState(int triangleCount)
     m_FifoCount = 0;
     m_Arrivals = 0;
     m_FirstUnemitted = 0;
+    m_EmittedInOrder.assign(static_cast<size_t>(triangleCount), 0);
     m_KeepsCompletions = false;
     m_CompletionsStale = false;
     // Room for every triangle and one more: entries are written before the
@@ -606,23 +620,34 @@ void OXStripifier::AddHit(int vertex)
     VertexState& state = m_Vertices[vertex];
     if (state.List != KeptList)
         return;
-    // Taken without branches: each triangle is written at the end of the
-    // candidates, the complete ones and the changed ones, and the counts
-    // say whether it stays.
     const size_t listSize = static_cast<size_t>(state.ListEnd - state.ListBegin);
     if (m_CompleteCount + listSize >= m_Complete.size()) [[unlikely]]
         m_Complete.resize(2 * (m_CompleteCount + listSize) + 1);
+    if (m_KeepsCompletions)
+        AddHits<true>(state);
+    else
+        AddHits<false>(state);
+}
+
+// Taken without branches: each triangle is written at the end of the
+// candidates, the complete ones and the changed ones, and the counts say
+// whether it stays. Every triangle reached now is first met here.
+template <bool QueueChanges>
+void OXStripifier::AddHits(VertexState& state)
+{
+    const int32_t* lists = m_Lists.data();
+    TriangleState* triangles = m_Triangles.data();
     int32_t* complete = m_Complete.data() + m_CompleteCount;
     int32_t* candidates = m_Candidates.data();
     int32_t* changed = m_Changed.data();
-    int32_t candidateCount = m_CandidateCount;
+    const int32_t candidatesBefore = m_CandidateCount;
+    int32_t candidateCount = candidatesBefore;
     int32_t changedCount = m_ChangedCount;
-    int32_t firstAt = state.FirstAt;
     const uint32_t arrival = state.Arrival;
-    const uint8_t queue = m_KeepsCompletions ? QueuedChanged : 0;
-    for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
-        const int triangle = m_Lists[entry] >> 2;
-        TriangleState& reached = m_Triangles[triangle];
+    const int32_t end = state.ListEnd;
+    for (int32_t entry = state.ListBegin; entry < end; ++entry) {
+        const int32_t triangle = lists[entry] >> 2;
+        TriangleState& reached = triangles[triangle];
         const unsigned hits = reached.Hits;
         reached.Hits = static_cast<uint8_t>(hits + 1);
         // All ones when the triangle is reached now.
@@ -631,17 +656,18 @@ void OXStripifier::AddHit(int vertex)
         reached.Candidate += (candidateCount - reached.Candidate) & reachedNow;
         reached.First += (arrival - reached.First) & static_cast<uint32_t>(reachedNow);
         candidateCount -= reachedNow;
-        firstAt -= reachedNow;
         *complete = triangle;
         complete += hits == 2 ? 1 : 0;
-        const uint8_t queued = queue & static_cast<uint8_t>(~reached.Queued);
-        changed[changedCount] = triangle;
-        changedCount += queued;
-        reached.Queued |= queued;
+        if constexpr (QueueChanges) {
+            const uint8_t queued = QueuedChanged & static_cast<uint8_t>(~reached.Queued);
+            changed[changedCount] = triangle;
+            changedCount += queued;
+            reached.Queued |= queued;
+        }
     }
     m_CandidateCount = candidateCount;
     m_ChangedCount = changedCount;
-    state.FirstAt = firstAt;
+    state.FirstAt += candidateCount - candidatesBefore;
     m_CompleteCount = static_cast<size_t>(complete - m_Complete.data());
 }
 
@@ -759,6 +785,7 @@ void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
     if (state.Completes != 0)
         QueueChanged(triangle);
     state.Emitted = 1;
+    m_EmittedInOrder[static_cast<size_t>(state.Original)] = 1;
     ++m_EmittedCount;
     if (state.Candidate >= 0)
         RemoveCandidate(triangle);
@@ -1138,7 +1165,7 @@ void OXStripifier::Optimize(const XArray<uint16_t>& indices)
             Emit(chosen, true, data);
             continue;
         }
-        while (m_Triangles[m_SlotOf[m_FirstUnemitted]].Emitted)
+        while (m_EmittedInOrder[static_cast<size_t>(m_FirstUnemitted)])
             ++m_FirstUnemitted;
         Emit(m_SlotOf[m_FirstUnemitted], true, data);
     }

@@ -195,6 +195,8 @@ private:
     void Touch(int vertex);
     void Emit(int triangle, bool touchCache, const uint16_t* indices);
     void AddHit(int vertex);
+    template <bool QueueChanges>
+    void AddHits(VertexState& state);
     void RemoveHit(int vertex, bool leaving);
     void AddCandidate(int triangle);
     void RemoveCandidate(int triangle);
@@ -267,8 +269,10 @@ private:
     // corner); m_ListAt holds each slot's corners' places in them, -1 for none.
     std::vector<uint16_t> m_ListIndices;
     std::vector<int32_t> m_ListStarts;
-    // Each triangle's slot in m_Triangles; m_Placement is room for placing them.
+    // Each triangle's slot in m_Triangles and each slot's triangle;
+    // m_Placement is room for placing them.
     std::vector<int32_t> m_SlotOf;
+    std::vector<int32_t> m_OriginalAt;
     std::vector<int32_t> m_Placement;
     std::vector<int32_t> m_Lists;
     std::vector<int32_t> m_ListAt;
@@ -285,6 +289,9 @@ private:
     int32_t m_FifoHead = 0;
     int32_t m_FifoCount = 0;
     uint32_t m_Arrivals = 0;
+    // Whether each triangle of the list, in its order, is emitted: the walk
+    // for the next unemitted one reads it in turn.
+    std::vector<uint8_t> m_EmittedInOrder;
     int32_t m_FirstUnemitted = 0;
     bool m_KeepsCompletions = false;
     bool m_CompletionsStale = false;
