@@ -540,11 +540,15 @@ void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount, bool l
         if (!listed) {
             listAt[0] = listAt[1] = listAt[2] = -1;
         } else if (!pastCount) {
-            const int32_t at[3] = {starts[first]++, starts[second]++, starts[third]++};
-            for (int32_t corner = 0; corner < 3; ++corner) {
-                lists[at[corner]] = slot << 2 | corner;
-                listAt[corner] = at[corner];
-            }
+            const int32_t atFirst = starts[first]++;
+            const int32_t atSecond = starts[second]++;
+            const int32_t atThird = starts[third]++;
+            lists[atFirst] = slot << 2;
+            lists[atSecond] = slot << 2 | 1;
+            lists[atThird] = slot << 2 | 2;
+            listAt[0] = atFirst;
+            listAt[1] = atSecond;
+            listAt[2] = atThird;
         } else {
             const int32_t corners[3] = {first, second, third};
             for (int32_t corner = 0; corner < 3; ++corner) {
@@ -570,7 +574,8 @@ void OXStripifier::ResetState(int triangleCount)
     m_Vertices[m_VertexCount] = {0, 0, 0, 0, DroppedList, 0};
     m_Scores.assign(m_Vertices.size(), {0, {0, 0}});
     m_Counts.resize(m_Vertices.size());
-    m_Recount.resize(m_Vertices.size());
+    // Each vertex once, and room for one more.
+    m_Recount.resize(m_Vertices.size() + 1);
     m_RecountCount = 0;
     m_Scores[m_VertexCount].Arrival = UINT32_MAX;
     m_Fifo.assign(static_cast<size_t>(m_CacheSize), 0);
@@ -729,7 +734,8 @@ void OXStripifier::ShiftedOut(int vertex, unsigned viewBits)
     for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
         const int triangle = m_Lists[entry] >> 2;
         TriangleState& reached = m_Triangles[triangle];
-        const uint8_t queued = (reached.Completes & viewBits) != 0 ? QueuedChanged & ~reached.Queued : 0;
+        const uint8_t queued = static_cast<uint8_t>((reached.Completes & viewBits) != 0) &
+                               static_cast<uint8_t>(~reached.Queued);
         changed[changedCount] = triangle;
         changedCount += queued;
         reached.Queued |= queued;
@@ -737,10 +743,8 @@ void OXStripifier::ShiftedOut(int vertex, unsigned viewBits)
     m_ChangedCount = changedCount;
 }
 
-void OXStripifier::Touch(int vertex)
+void OXStripifier::Enter(int vertex)
 {
-    if (vertex < 0 || vertex >= m_VertexCount || m_Vertices[vertex].Arrival != 0)
-        return;
     const bool full = m_FifoCount >= m_CacheSize;
     if (full) {
         const int oldest = m_Fifo[m_FifoHead];
@@ -777,7 +781,8 @@ void OXStripifier::Touch(int vertex)
     }
 }
 
-void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
+template <bool TouchCache>
+void OXStripifier::Emit(int triangle, const uint16_t* indices)
 {
     TriangleState& state = m_Triangles[triangle];
     // Its counts change only where it completes something; its hits and
@@ -801,9 +806,10 @@ void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
     // one triangle fewer first.
     if (state.First != 0) {
         const int32_t* named = state.Corners;
-        const int32_t vertex = m_Vertices[named[0]].Arrival == state.First   ? named[0]
-                               : m_Vertices[named[1]].Arrival == state.First ? named[1]
-                                                                             : named[2];
+        const uint32_t first = state.First;
+        const bool atFirst = m_Vertices[named[0]].Arrival == first;
+        const bool atSecond = m_Vertices[named[1]].Arrival == first;
+        const int32_t vertex = atFirst ? named[0] : atSecond ? named[1] : named[2];
         QueueDropTest(vertex, --m_Vertices[vertex].FirstAt == 0);
     }
     // A list's order decides nothing: the last entry fills the gap.
@@ -818,7 +824,7 @@ void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
         m_ListAt[3 * static_cast<size_t>(last >> 2) + static_cast<size_t>(last & 3)] = at;
     }
     // Corners past the count are never cached.
-    if (touchCache)
+    if constexpr (TouchCache)
         for (int corner = 0; corner < 3; ++corner)
             Touch(state.Corners[corner]);
 }
@@ -860,13 +866,14 @@ bool OXStripifier::EmitCompleteTriangles(const uint16_t* indices)
 {
     if (m_CompleteCount == 0)
         return false;
-    std::vector<uint64_t>& order = m_CompleteOrder;
+    std::vector<std::pair<uint64_t, int32_t>>& order = m_CompleteOrder;
     order.clear();
     for (size_t complete = 0; complete < m_CompleteCount; ++complete) {
         const int triangle = m_Complete[complete];
         const TriangleState& state = m_Triangles[triangle];
         if (!state.Emitted && state.Hits == 3)
-            order.push_back(static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original));
+            order.emplace_back(static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original),
+                               triangle);
     }
     m_CompleteCount = 0;
     if (order.empty())
@@ -876,8 +883,8 @@ bool OXStripifier::EmitCompleteTriangles(const uint16_t* indices)
         order.erase(std::unique(order.begin(), order.end()), order.end());
     }
     FinishDroppedLists();
-    for (uint64_t key : order)
-        Emit(m_SlotOf[key & 0xFFFFFFFFu], false, indices);
+    for (const auto& [key, triangle] : order)
+        Emit<false>(triangle, indices);
     return true;
 }
 
@@ -1051,7 +1058,7 @@ void OXStripifier::UpdateCompletions()
             score.Completed[view] += change;
             // Vertices whose place against a threshold changed are counted
             // afresh below; the others keep theirs.
-            m_Counts[vertex].At[view] += score.Arrival < thresholds[view] ? change : 0;
+            m_Counts[vertex].At[view] += change & -static_cast<int32_t>(score.Arrival < thresholds[view]);
         }
         state.Completes = completes;
     }
@@ -1162,12 +1169,12 @@ void OXStripifier::Optimize(const XArray<uint16_t>& indices)
         const int chosen = m_CandidateCount == 0 ? -1 : BestCandidate();
         FinishDroppedLists();
         if (chosen >= 0) {
-            Emit(chosen, true, data);
+            Emit<true>(chosen, data);
             continue;
         }
         while (m_EmittedInOrder[static_cast<size_t>(m_FirstUnemitted)])
             ++m_FirstUnemitted;
-        Emit(m_SlotOf[m_FirstUnemitted], true, data);
+        Emit<true>(m_SlotOf[m_FirstUnemitted], data);
     }
     m_Output.Resize(static_cast<int>(m_OutputAt - m_Output.Begin()));
     // The run used the lists up: another run builds those of its own list.
