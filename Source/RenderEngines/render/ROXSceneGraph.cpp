@@ -273,6 +273,40 @@ void OXSceneCullNode::ShiftSlotsDown(int position)
     }
 }
 
+// The walk would take the same box from the entity: the same matrix, the
+// same box, the same sums.
+void OXSceneCullNode::TakeSlotBox(int index, const ROX3dEntity* entity, const NuMatrix& world, const NuBbox& box)
+{
+    const size_t blockIndex = static_cast<size_t>(index) / SlotLanes;
+    if (index < 0 || blockIndex >= m_Slots.size())
+        return;
+    SlotBlock& block = m_Slots[blockIndex];
+    const int lane = index % SlotLanes;
+    const uint32_t state = block.State[lane];
+    if ((state >> SlotEpochShift) != g_SlotEpoch || !(state & (SlotRejected | SlotInView)) || (state & SlotMesh) ||
+        m_SlotLeaves[static_cast<size_t>(index)].Entity != entity)
+        return;
+    // A box the walk would find refused drops the slot there.
+    if (!OXCullPlanes::WorldBoxToLane(world, box, block.Centre, block.Half, block.Bound, lane))
+        return;
+    block.State[lane] = state | SlotBoxCurrent;
+    SlotSummary& summary = m_SlotSummaries[blockIndex];
+    summary.Valid = 0;
+    summary.Written |= 1u << lane;
+    summary.Pushed |= 1u << lane;
+}
+
+int OXSceneCullNode::IsSlotBoxCurrent() const
+{
+    if (!m_Parent)
+        return 0;
+    const size_t block = static_cast<size_t>(m_Index) / SlotLanes;
+    if (m_Index < 0 || block >= m_Parent->m_Slots.size())
+        return 0;
+    const uint32_t state = m_Parent->m_Slots[block].State[m_Index % SlotLanes];
+    return (state >> SlotEpochShift) == g_SlotEpoch && (state & SlotBoxCurrent) ? 1 : 0;
+}
+
 int OXSceneCullNode::IsSlotCurrent() const
 {
     if (!m_Parent)
@@ -926,10 +960,27 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
     }
     if (blockIndex + 2 < m_Slots.size()) {
         const SlotBlock& next = m_Slots[blockIndex + 2];
+#if defined(__SSE2__)
+        const __m128i rejectedKeep = _mm_set1_epi32(static_cast<int>(SlotIdentity | SlotBoxCurrent));
+        const __m128i rejectedStale = _mm_set1_epi32(static_cast<int>(walk.SlotEpochBits | SlotRejected));
+        const __m128i inViewKeep = _mm_set1_epi32(static_cast<int>(SlotIdentity | SlotInView | SlotBoxCurrent));
+        const __m128i inViewStale = _mm_set1_epi32(static_cast<int>(walk.SlotEpochBits | SlotInView));
+        unsigned pulled = 0;
+        for (int quarter = 0; quarter < SlotLanes; quarter += 4) {
+            const __m128i state = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&next.State[quarter]));
+            const __m128i either = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(state, rejectedKeep), rejectedStale),
+                                                _mm_cmpeq_epi32(_mm_and_si128(state, inViewKeep), inViewStale));
+            pulled |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(either))) << quarter;
+        }
+        for (; pulled; pulled &= pulled - 1u)
+            m_SlotLeaves[(blockIndex + 2) * SlotLanes + static_cast<size_t>(__builtin_ctz(pulled))]
+                .Entity->PrefetchForSlot();
+#else
         for (int lane = 0; lane < SlotLanes; ++lane)
             if ((next.State[lane] & (SlotIdentity | SlotBoxCurrent)) == (walk.SlotEpochBits | SlotRejected) ||
                 (next.State[lane] & (SlotIdentity | SlotInView | SlotBoxCurrent)) == (walk.SlotEpochBits | SlotInView))
                 m_SlotLeaves[(blockIndex + 2) * SlotLanes + lane].Entity->PrefetchForSlot();
+#endif
     }
     unsigned candidates = 0;
     unsigned stale = 0;
@@ -1009,7 +1060,8 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
         seenMoved = 0;
     }
     // Boxes are summed up only once they held from one walk to the next.
-    const int moved = (stale | seenMoved) != 0;
+    const int moved = (stale | seenMoved | m_SlotSummaries[blockIndex].Pushed) != 0;
+    m_SlotSummaries[blockIndex].Pushed = 0;
     if (moved) {
         // The leaves that moved: their boxes are taken anew from them, four
         // side by side.
@@ -1061,6 +1113,48 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
     unsigned behind = ~front & outside[OXCullPlanes::NearIndex];
     for (int plane = 0; plane < 4; ++plane)
         behind &= outside[plane] | inside[plane];
+#if defined(__SSE2__)
+    // Lane by lane as below, four lanes at a time: the sides each lane
+    // would widen against those its state holds, and where any are held,
+    // the viewport (numbered only then, as below).
+    unsigned kept = candidates & (front | behind);
+    {
+        const __m128i nibble = _mm_set1_epi32(0xF);
+        const __m128i three = _mm_set1_epi32(0x7);
+        const __m128i none = _mm_setzero_si128();
+        unsigned matching = 0;
+        unsigned widening = 0;
+        __m128i held[2];
+        for (int quarter = 0; quarter < SlotLanes; quarter += 4) {
+            const __m128i bits = _mm_setr_epi32(1 << quarter, 2 << quarter, 4 << quarter, 8 << quarter);
+            __m128i widened = none;
+            for (int plane = 0; plane < 4; ++plane) {
+                const __m128i beyond = _mm_set1_epi32(static_cast<int>(outside[plane] & behind));
+                widened = _mm_or_si128(widened, _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(beyond, bits), bits),
+                                                              _mm_set1_epi32(1 << plane)));
+            }
+            const __m128i state = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&block.State[quarter]));
+            const __m128i sides = _mm_and_si128(_mm_srli_epi32(state, SlotWidenedShift), nibble);
+            matching |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(sides, widened))))
+                        << quarter;
+            widening |= (~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(widened, none)))) &
+                         0xFu)
+                        << quarter;
+            held[quarter / 4] = _mm_and_si128(_mm_srli_epi32(state, SlotViewportShift), three);
+        }
+        kept &= matching;
+        if (const unsigned viewed = kept & widening) {
+            const int viewport = ViewportNumber(walk);
+            unsigned same = 0;
+            if (viewport >= 0)
+                for (int quarter = 0; quarter < SlotLanes; quarter += 4)
+                    same |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(
+                                _mm_cmpeq_epi32(held[quarter / 4], _mm_set1_epi32(viewport)))))
+                            << quarter;
+            kept &= ~(viewed & ~same);
+        }
+    }
+#else
     int viewport = -2;
     unsigned kept = 0;
     for (int lane = 0; lane < count; ++lane) {
@@ -1082,6 +1176,7 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
         }
         kept |= bit;
     }
+#endif
     if (kept == 0xFFu && count == SlotLanes && !moved)
         KeepSummary(walk, blockIndex);
     return kept;

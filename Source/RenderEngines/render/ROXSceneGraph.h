@@ -99,8 +99,20 @@ public:
         if (m_Parent)
             m_Parent->StaleSlotAt(m_Index, ~SlotBoxCurrent);
     }
+    // The entity's world matrix is final after a move, and box is the box
+    // of its own its frustum test takes: where the parent keeps the leaf in
+    // a slot (rejected or in view, not resting on a mesh), the slot takes
+    // the world box now, while matrix and box are at hand, and the walk
+    // need not read the entity for it.
+    void PushSlotBox(const NuMatrix& world, const NuBbox& box)
+    {
+        if (m_Parent)
+            m_Parent->TakeSlotBox(m_Index, m_Entity, world, box);
+    }
     // For tests: whether the parent would reject this leaf without reading it.
     int IsSlotCurrent() const;
+    // For tests: whether the parent keeps the leaf's world box as current.
+    int IsSlotBoxCurrent() const;
 
     // The opaque pass, on the root; the walk's own time, outside the
     // entities' drawing, is added to the context's traversal time.
@@ -231,6 +243,9 @@ private:
         // Lanes written since the walk last cleared this, which then knows
         // whether a child's drawing changed the rest of the block.
         uint32_t Written = 0;
+        // Lanes whose boxes were pushed since the walk last met the block:
+        // their boxes did not hold from one walk to the next.
+        uint32_t Pushed = 0;
     };
     int SummaryAnswers(Walk& walk, size_t blockIndex, int count);
     void KeepSummary(Walk& walk, size_t blockIndex);
@@ -245,6 +260,7 @@ private:
             summary.Written |= 1u << (index % SlotLanes);
         }
     }
+    void TakeSlotBox(int index, const ROX3dEntity* entity, const NuMatrix& world, const NuBbox& box);
     void StaleSlotsFrom(int index);
     void ShiftSlotsDown(int position);
     void SetSubtreeMask(uint32_t mask)
