@@ -34,6 +34,8 @@ int g_SlotOutsideExtentsKnown = 0;
 int g_LastSlotRejections = 0;
 int g_LastBlockRejections = 0;
 int g_LastPlaneSkips = 0;
+// The number the next summary box is kept under.
+uint32_t g_SummaryNumber = 0;
 
 // The viewports extents were widened to, numbered for the slots' state.
 constexpr int ViewportNumbers = 8;
@@ -630,6 +632,7 @@ void OXSceneCullNode::RenderNode(Walk& walk)
         m_SlotLeaves.resize(m_Slots.size() * SlotLanes);
         m_SlotMeshes.resize(m_Slots.size() * SlotLanes);
         m_SlotSummaries.resize(m_Slots.size());
+        m_GroupSummaries.resize((m_Slots.size() + SlotLanes - 1) / SlotLanes);
     }
     // The last child rejected from a slot, whose world matrix is owed.
     int pendingSlot = -1;
@@ -639,14 +642,30 @@ void OXSceneCullNode::RenderNode(Walk& walk)
         walk.PendingWorld = &m_SlotLeaves[static_cast<size_t>(pendingSlot)].Entity->ROX3dEntity::GetWorldMatrix();
         pendingSlot = -1;
     };
+    // Blocks of the current group answered by their summaries this walk.
+    int summarised = 0;
+    constexpr int GroupLeaves = SlotLanes * SlotLanes;
     for (int first = 0; first < walked; first += SlotLanes) {
         const int lanes = std::min(SlotLanes, walked - first);
         const size_t blockIndex = static_cast<size_t>(first) / SlotLanes;
+        if (blockIndex % SlotLanes == 0) {
+            summarised = 0;
+            // Eight whole blocks rejected again by their group's box.
+            if (slotted && first + GroupLeaves <= walked && GroupAnswers(walk, blockIndex / SlotLanes)) {
+                pendingSlot = first + GroupLeaves - 1;
+                walk.SlotRejections += GroupLeaves;
+                walk.BlockRejections += GroupLeaves;
+                first += GroupLeaves - SlotLanes;
+                continue;
+            }
+        }
         // A whole block rejected again by its summary box.
         if (slotted && SummaryAnswers(walk, blockIndex, lanes)) {
             pendingSlot = first + lanes - 1;
             walk.SlotRejections += lanes;
             walk.BlockRejections += lanes;
+            if (++summarised == SlotLanes)
+                KeepGroupSummary(walk, blockIndex / SlotLanes);
             continue;
         }
         // Children rejected again as last time, which left on each all that
@@ -879,7 +898,68 @@ void OXSceneCullNode::KeepSummary(Walk& walk, size_t blockIndex)
     summary.Box = box;
     summary.State = state;
     summary.ContextMask = walk.ContextMask;
+    if (++g_SummaryNumber == 0)
+        g_SummaryNumber = 1;
+    summary.Valid = g_SummaryNumber;
+}
+
+// The eight blocks of a group were all just rejected by their summaries:
+// where those were kept alike, the group keeps one box around them, made
+// as a block's summary is made around its lanes.
+void OXSceneCullNode::KeepGroupSummary(Walk& walk, size_t group)
+{
+    if ((group + 1) * SlotLanes > m_SlotSummaries.size() || group >= m_GroupSummaries.size())
+        return;
+    const SlotSummary* members = &m_SlotSummaries[group * SlotLanes];
+    GroupSummary& summary = m_GroupSummaries[group];
+    for (int member = 0; member < SlotLanes; ++member)
+        if (!members[member].Valid || members[member].State != members[0].State ||
+            members[member].ContextMask != walk.ContextMask)
+            return;
+    OXCullPlanes::WorldBox box;
+    for (int axis = 0; axis < 3; ++axis) {
+        float low = members[0].Box.Centre[axis] - members[0].Box.Half[axis];
+        float high = members[0].Box.Centre[axis] + members[0].Box.Half[axis];
+        float bound = members[0].Box.Bound[axis];
+        for (int member = 1; member < SlotLanes; ++member) {
+            const OXCullPlanes::WorldBox& one = members[member].Box;
+            const float memberLow = one.Centre[axis] - one.Half[axis];
+            const float memberHigh = one.Centre[axis] + one.Half[axis];
+            low = memberLow < low ? memberLow : low;
+            high = memberHigh > high ? memberHigh : high;
+            bound = one.Bound[axis] > bound ? one.Bound[axis] : bound;
+        }
+        const float centre = (low + high) * 0.5f;
+        const float half = (high - low) * 0.5f;
+        const float room = (std::fabs(centre) + half) * 0x1p-16f;
+        box.Centre[axis] = centre;
+        box.Half[axis] = half + room;
+        box.Bound[axis] = std::fmax(bound, std::fabs(centre) + half + 2.0f * room);
+        if (!std::isfinite(box.Centre[axis]) || !std::isfinite(box.Half[axis]) || !std::isfinite(box.Bound[axis]))
+            return;
+    }
+    summary.Box = box;
+    summary.State = members[0].State;
+    summary.ContextMask = walk.ContextMask;
+    for (int member = 0; member < SlotLanes; ++member)
+        summary.Numbers[member] = members[member].Valid;
     summary.Valid = 1;
+}
+
+// Whether a group's box rejects all its 64 leaves again: only while every
+// block's summary is the one the box was made around.
+int OXSceneCullNode::GroupAnswers(Walk& walk, size_t group)
+{
+    if (group >= m_GroupSummaries.size() || (group + 1) * SlotLanes > m_SlotSummaries.size())
+        return 0;
+    const GroupSummary& summary = m_GroupSummaries[group];
+    if (!summary.Valid)
+        return 0;
+    const SlotSummary* members = &m_SlotSummaries[group * SlotLanes];
+    for (int member = 0; member < SlotLanes; ++member)
+        if (members[member].Valid != summary.Numbers[member])
+            return 0;
+    return SummaryRejects(walk, summary.Box, summary.State, summary.ContextMask);
 }
 
 // Whether a block's summary rejects all its count lanes again, each with
@@ -889,17 +969,24 @@ int OXSceneCullNode::SummaryAnswers(Walk& walk, size_t blockIndex, int count)
     if (count != SlotLanes || blockIndex >= m_SlotSummaries.size())
         return 0;
     const SlotSummary& summary = m_SlotSummaries[blockIndex];
-    const int extentsRequested = (walk.RenderFlags & ROX3dEntity::ExtentsRequested) != 0;
-    if (!summary.Valid || summary.ContextMask != walk.ContextMask ||
-        (summary.State & SlotIdentity) != (walk.SlotEpochBits | SlotRejected) ||
-        (extentsRequested && !(summary.State & SlotExtentsLeft)))
+    if (!summary.Valid)
         return 0;
-    const OXCullPlanes::Sides sides = walk.CurrentPlanes().TestAcross(summary.Box);
+    return SummaryRejects(walk, summary.Box, summary.State, summary.ContextMask);
+}
+
+int OXSceneCullNode::SummaryRejects(Walk& walk, const OXCullPlanes::WorldBox& box, uint32_t state,
+                                    uint32_t contextMask)
+{
+    const int extentsRequested = (walk.RenderFlags & ROX3dEntity::ExtentsRequested) != 0;
+    if (contextMask != walk.ContextMask || (state & SlotIdentity) != (walk.SlotEpochBits | SlotRejected) ||
+        (extentsRequested && !(state & SlotExtentsLeft)))
+        return 0;
+    const OXCullPlanes::Sides sides = walk.CurrentPlanes().TestAcross(box);
     if (!sides.Outside)
         return 0;
     if (!extentsRequested)
         return 1;
-    const unsigned held = (summary.State >> SlotWidenedShift) & 0xFu;
+    const unsigned held = (state >> SlotWidenedShift) & 0xFu;
     if (sides.Inside & OXCullPlanes::Near)
         return held == 0 ? 1 : 0;
     constexpr unsigned sideBits = OXCullPlanes::Left | OXCullPlanes::Right | OXCullPlanes::Top | OXCullPlanes::Bottom;
@@ -910,7 +997,7 @@ int OXSceneCullNode::SummaryAnswers(Walk& walk, size_t blockIndex, int count)
     if (!held)
         return 1;
     const int viewport = ViewportNumber(walk);
-    return viewport >= 0 && ((summary.State >> SlotViewportShift) & 0x7u) == static_cast<unsigned>(viewport) ? 1 : 0;
+    return viewport >= 0 && ((state >> SlotViewportShift) & 0x7u) == static_cast<unsigned>(viewport) ? 1 : 0;
 }
 
 // Whether the leaf's mesh still draws it (where callbacks do not) and
@@ -1259,6 +1346,7 @@ void OXSceneCullNode::ResetRoot()
     m_SlotLeaves.clear();
     m_SlotMeshes.clear();
     m_SlotSummaries.clear();
+    m_GroupSummaries.clear();
     m_DrawableCount = 0;
     m_Flags = 0;
     m_Index = 0;

@@ -239,6 +239,8 @@ private:
         OXCullPlanes::WorldBox Box;
         uint32_t State = 0;
         uint32_t ContextMask = 0;
+        // The number the box was kept under (each kept box takes a new
+        // one), 0 while there is none.
         uint32_t Valid = 0;
         // Lanes written since the walk last cleared this, which then knows
         // whether a child's drawing changed the rest of the block.
@@ -249,6 +251,22 @@ private:
     };
     int SummaryAnswers(Walk& walk, size_t blockIndex, int count);
     void KeepSummary(Walk& walk, size_t blockIndex);
+    // The same one level up: one box around eight blocks whose summaries
+    // were kept alike and all answered one walk. While those summaries
+    // hold (their numbers unchanged), the 64 leaves are rejected by one
+    // test of this box.
+    struct GroupSummary {
+        OXCullPlanes::WorldBox Box;
+        uint32_t State = 0;
+        uint32_t ContextMask = 0;
+        uint32_t Numbers[SlotLanes] = {};
+        uint32_t Valid = 0;
+    };
+    int GroupAnswers(Walk& walk, size_t group);
+    void KeepGroupSummary(Walk& walk, size_t group);
+    // Whether a box around kept slots, all with the state word state,
+    // rejects them all again, each with what its own slot would keep.
+    static int SummaryRejects(Walk& walk, const OXCullPlanes::WorldBox& box, uint32_t state, uint32_t contextMask);
 
     void StaleSlotAt(int index, uint32_t keep)
     {
@@ -306,4 +324,5 @@ private:
     std::vector<SlotLeaf> m_SlotLeaves;
     std::vector<SlotMeshCheck> m_SlotMeshes;
     std::vector<SlotSummary> m_SlotSummaries;
+    std::vector<GroupSummary> m_GroupSummaries;
 };
