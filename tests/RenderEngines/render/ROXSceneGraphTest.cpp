@@ -1264,6 +1264,64 @@ TEST_F(ROXSceneGraphTest, GroupsOfBlocksAndPushedBoxesLeaveWhatTheLeafByLeafWalk
     }
 }
 
+// Leaves behind the eye hold extents widened to the viewport's edges; their
+// slots and block summaries must not answer once the viewport changed.
+TEST_F(ROXSceneGraphTest, ExtentsWidenedBehindTheEyeFollowTheViewport)
+{
+    UseRasterizerWithView();
+    constexpr int count = 16;
+    TwinScene twins[2];
+    const NuBbox unit(NuVector(-1.0f, -1.0f, -1.0f), NuVector(1.0f, 1.0f, 1.0f));
+    for (int which = 0; which < 2; ++which) {
+        TwinScene& twin = twins[which];
+        twin.Context = NewContext();
+        twin.Context->m_RasterizerContext = &m_Rasterizer;
+        twin.Context->m_ProjectionMatrix = m_Render->m_ProjectionMatrix;
+        auto* parent = Attached<ProbedEntity>(twin.Context);
+        parent->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+        // Behind the eye and far to the left, all widened alike; the last
+        // leaf in view, so that the parent's subtree is walked.
+        for (int index = 0; index <= count; ++index) {
+            auto* entity = Attached<ProbedEntity>(twin.Context);
+            entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+            entity->SetBoundingBox(&unit, 1);
+            entity->SetParent(parent, 0);
+            if (index < count)
+                entity->SetPosition(-100.0f - 3.0f * static_cast<float>(index), 0.0f, -50.0f);
+            else
+                entity->SetPosition(0.0f, 0.0f, 50.0f);
+            entity->SetRenderCallback(LogDraw, &twin.Scene);
+            twin.Scene.Entities.push_back(entity);
+        }
+    }
+    OXViewportData wide = m_Render->m_Viewport;
+    OXViewportData narrow = wide;
+    narrow.ViewX = 32;
+    narrow.ViewY = 16;
+    narrow.ViewWidth = 320;
+    narrow.ViewHeight = 240;
+    const OXViewportData* viewports[] = {&wide, &wide, &wide, &narrow, &narrow, &wide};
+    for (int walk = 0; walk < 6; ++walk) {
+        const OXViewportData* viewport = viewports[walk];
+        m_Rasterizer.SetViewport(const_cast<OXViewportData*>(viewport));
+        TwinState states[2];
+        for (int which = 0; which < 2; ++which) {
+            twins[which].Scene.Drawn.clear();
+            OXSceneCullNode::SetPlaneRejection(which);
+            m_Root->RenderHierarchy(twins[which].Context, 0xFF);
+            OXSceneCullNode::SetPlaneRejection(1);
+            states[which] = ReadTwin(twins[which].Scene);
+        }
+        // By the third walk the blocks answer from their summaries.
+        if (walk == 2) {
+            EXPECT_EQ(OXSceneCullNode::GetLastBlockRejections(), count);
+        }
+        ASSERT_EQ(twins[1].Scene.Drawn, twins[0].Scene.Drawn) << viewport->ViewWidth;
+        ASSERT_EQ(states[1].Extents, states[0].Extents) << viewport->ViewWidth;
+        ASSERT_TRUE(states[1] == states[0]) << viewport->ViewWidth;
+    }
+}
+
 // The walk takes world boxes with the axes side by side, and a moved leaf's
 // box is written straight to its slot lane; both must be the boxes of the
 // axis-by-axis loop to the bit, infinities, zeros' signs and denormals
