@@ -53,22 +53,6 @@ int SameRect(const NuRect& first, const NuRect& second)
     return std::memcmp(&first, &second, sizeof(NuRect)) == 0;
 }
 
-// memcmp(first, second, sizeof(NuMatrix)) == 0, without the call.
-int SameMatrixBits(const NuMatrix& first, const NuMatrix& second)
-{
-#if defined(__SSE2__)
-    static_assert(sizeof(NuMatrix) == 64, "a matrix is four rows of four floats");
-    const auto* a = reinterpret_cast<const __m128i*>(&first);
-    const auto* b = reinterpret_cast<const __m128i*>(&second);
-    __m128i same = _mm_cmpeq_epi32(_mm_loadu_si128(a), _mm_loadu_si128(b));
-    for (int row = 1; row < 4; ++row)
-        same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(a + row), _mm_loadu_si128(b + row)));
-    return _mm_movemask_epi8(same) == 0xFFFF ? 1 : 0;
-#else
-    return std::memcmp(&first, &second, sizeof(NuMatrix)) == 0;
-#endif
-}
-
 // The classes whose rejection a slot may repeat: their test, matrix and
 // flags are the 3D entity's own.
 int MaySlot(ROX3dEntity* entity)
@@ -161,7 +145,8 @@ struct OXSceneCullNode::Walk {
         uint32_t flags = RenderFlags;
         if (sent && MaySlot(entity) && (entity->GetStateFlags() & OX_3DENTITY_STATE_FRUSTUMTESTED) &&
             !(RenderContext->m_InTransparentPass && RenderContext->m_Sprite3DBatches.Size() > 0) && RasterizerContext &&
-            SameMatrixBits(RasterizerContext->m_WorldMatrix, entity->ROX3dEntity::GetWorldMatrix()))
+            std::memcmp(&RasterizerContext->m_WorldMatrix, &entity->ROX3dEntity::GetWorldMatrix(), sizeof(NuMatrix)) ==
+                0)
             flags |= ROX3dEntity::WorldMatrixAlreadySent;
         entity->Render(RenderContext, flags);
         Stopwatch.Reset();
