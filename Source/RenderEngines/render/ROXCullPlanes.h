@@ -407,12 +407,7 @@ struct OXCullPlanes {
                    unsigned (&outside)[6], unsigned (&inside)[6]) const
     {
         for (int plane = 0; plane < 6; ++plane) {
-            const float* p = Plane[plane];
-            const float* m = Magnitude[plane];
-            const float a[3] = {std::fabs(p[0]), std::fabs(p[1]), std::fabs(p[2])};
 #if defined(__SSE2__)
-            (void)a;
-            (void)m;
             // The plane's terms come broadcast already (Splat).
             const float(*t)[4] = Splat[plane];
             const __m128 tolerance = _mm_set1_ps(Tolerance);
@@ -446,6 +441,9 @@ struct OXCullPlanes {
                 }
             }
 #else
+            const float* p = Plane[plane];
+            const float* m = Magnitude[plane];
+            const float a[3] = {std::fabs(p[0]), std::fabs(p[1]), std::fabs(p[2])};
             outside[plane] = 0;
             inside[plane] = 0;
             for (int lane = 0; lane < 8; ++lane) {
