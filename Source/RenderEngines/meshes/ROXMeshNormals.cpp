@@ -224,6 +224,17 @@ WideFaceNormals(const WideVectors& p0, const WideVectors& p1, const WideVectors&
     pairs[3] = _mm256_shuffle_ps(xyHigh, z0High, _MM_SHUFFLE(3, 2, 3, 2));
 }
 
+// The eight lanes as one (x, y, z, 0) vector each, in lane order.
+[[gnu::target("avx2"), gnu::always_inline]] inline void UnpackWideVectors(const WideVectors& lanes, __m128* vectors)
+{
+    __m256 pairs[Lanes];
+    UnpackWide(lanes, pairs);
+    for (int lane = 0; lane < Lanes; ++lane) {
+        vectors[lane] = _mm256_castps256_ps128(pairs[lane]);
+        vectors[lane + Lanes] = _mm256_extractf128_ps(pairs[lane], 1);
+    }
+}
+
 // x, y and z of vector to target, in one store with the word behind them.
 [[gnu::target("avx2"), gnu::always_inline]] inline void StoreKeepingFourth(float* target, __m128 vector)
 {
@@ -397,13 +408,8 @@ template <bool WithSums, bool AllNamed>
                                                                        int vertexCount, OXMeshNormalSum* sums,
                                                                        const WideVectors& normals)
 {
-    __m256 pairs[Lanes];
-    UnpackWide(normals, pairs);
     __m128 vectors[WideLanes];
-    for (int lane = 0; lane < Lanes; ++lane) {
-        vectors[lane] = _mm256_castps256_ps128(pairs[lane]);
-        vectors[lane + Lanes] = _mm256_extractf128_ps(pairs[lane], 1);
-    }
+    UnpackWideVectors(normals, vectors);
 #pragma GCC unroll 8
     for (int lane = 0; lane < WideLanes; ++lane) {
         // One store taking the word behind along measured faster alone, no
@@ -538,13 +544,8 @@ StoreWideStoredFaces(const uint32_t* words, int first, bool nearTheEnd, const St
         _mm_storeu_si128(reinterpret_cast<__m128i*>(corners + 12), _mm256_castsi256_si128(high));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(corners + 20), _mm256_extracti128_si256(high, 1));
     }
-    __m256 pairs[Lanes];
-    UnpackWide(normals, pairs);
     __m128 vectors[WideLanes];
-    for (int lane = 0; lane < Lanes; ++lane) {
-        vectors[lane] = _mm256_castps256_ps128(pairs[lane]);
-        vectors[lane + Lanes] = _mm256_extractf128_ps(pairs[lane], 1);
-    }
+    UnpackWideVectors(normals, vectors);
 #pragma GCC unroll 8
     for (int lane = 0; lane < WideLanes; ++lane) {
         const int face = first + lane;

@@ -857,6 +857,24 @@ void OXSceneCullNode::KeepInView(Walk& walk, int index, int tested)
     m_SlotSummaries[static_cast<size_t>(index) / SlotLanes].Valid = 0;
 }
 
+namespace {
+
+// One axis of a box around others that reach from low to high along it,
+// with bounds up to bound: room far above the few roundings of the
+// extents, and a bound at least each member's. False where it is not finite.
+bool EncloseAxis(OXCullPlanes::WorldBox& box, int axis, float low, float high, float bound)
+{
+    const float centre = (low + high) * 0.5f;
+    const float half = (high - low) * 0.5f;
+    const float room = (std::fabs(centre) + half) * 0x1p-16f;
+    box.Centre[axis] = centre;
+    box.Half[axis] = half + room;
+    box.Bound[axis] = std::fmax(bound, std::fabs(centre) + half + 2.0f * room);
+    return std::isfinite(box.Centre[axis]) && std::isfinite(box.Half[axis]) && std::isfinite(box.Bound[axis]);
+}
+
+} // namespace
+
 // A block whose eight lanes were all just kept alike keeps one box around
 // them. The box holds each lane's box with room for its own rounding, and
 // its bound is each lane's at least: where it lies surely beyond (or
@@ -885,14 +903,7 @@ void OXSceneCullNode::KeepSummary(Walk& walk, size_t blockIndex)
             high = laneHigh > high ? laneHigh : high;
             bound = block.Bound[axis][lane] > bound ? block.Bound[axis][lane] : bound;
         }
-        const float centre = (low + high) * 0.5f;
-        const float half = (high - low) * 0.5f;
-        // Far above the few roundings of the lines above.
-        const float room = (std::fabs(centre) + half) * 0x1p-16f;
-        box.Centre[axis] = centre;
-        box.Half[axis] = half + room;
-        box.Bound[axis] = std::fmax(bound, std::fabs(centre) + half + 2.0f * room);
-        if (!std::isfinite(box.Centre[axis]) || !std::isfinite(box.Half[axis]) || !std::isfinite(box.Bound[axis]))
+        if (!EncloseAxis(box, axis, low, high, bound))
             return;
     }
     summary.Box = box;
@@ -929,13 +940,7 @@ void OXSceneCullNode::KeepGroupSummary(Walk& walk, size_t group)
             high = memberHigh > high ? memberHigh : high;
             bound = one.Bound[axis] > bound ? one.Bound[axis] : bound;
         }
-        const float centre = (low + high) * 0.5f;
-        const float half = (high - low) * 0.5f;
-        const float room = (std::fabs(centre) + half) * 0x1p-16f;
-        box.Centre[axis] = centre;
-        box.Half[axis] = half + room;
-        box.Bound[axis] = std::fmax(bound, std::fabs(centre) + half + 2.0f * room);
-        if (!std::isfinite(box.Centre[axis]) || !std::isfinite(box.Half[axis]) || !std::isfinite(box.Bound[axis]))
+        if (!EncloseAxis(box, axis, low, high, bound))
             return;
     }
     summary.Box = box;
