@@ -104,7 +104,9 @@ public:
     // this library when the value keeps its size: the bytes overwritten in
     // place, a local that is "myself" refused, an output's value pushed on.
     // Defined in OXParameterOut.h, where an output's destinations are known.
-    inline OXERROR WriteValue(const void* buffer, int size = 0);
+    // Always inline: a caller's constant size then folds the copy and the
+    // size test.
+    __attribute__((always_inline)) inline OXERROR WriteValue(const void* buffer, int size = 0);
     // Set by a cache of resolved sources that holds this parameter: its
     // destruction then makes every such cache resolve again.
     void NoteHeldAsSource() { m_HeldAsSource = true; }

@@ -1,5 +1,7 @@
 #include "OXParameterIn.h"
 
+#include <new>
+
 #include "OXBehavior.h"
 #include "OXClassRegistry.h"
 #include "OXContext.h"
@@ -103,12 +105,27 @@ OXParameter* OXInputSourceCache::Keep(OXParameterIn* input, int slot)
         m_Generation = generation;
         for (Entry& entry : m_Entries)
             entry.Input = nullptr;
+        if (m_More)
+            for (Entry& entry : m_More->Entries)
+                entry.Input = nullptr;
     }
     OXParameter* source = input->ResolveSource();
+    const auto index = static_cast<unsigned>(slot);
+    Entry* entry = nullptr;
+    if (index < static_cast<unsigned>(Slots)) {
+        entry = &m_Entries[index];
+    } else if (index < static_cast<unsigned>(KeptSlots)) {
+        if (!m_More)
+            m_More.reset(new (std::nothrow) MoreEntries());
+        if (m_More)
+            entry = &m_More->Entries[index - Slots];
+    }
+    if (!entry)
+        return source;
     // Its destruction then moves the generation on, whichever input named it.
     if (source)
         source->NoteHeldAsSource();
-    m_Entries[slot] = { input, source };
+    *entry = { input, source };
     return source;
 }
 

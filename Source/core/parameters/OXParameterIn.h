@@ -2,6 +2,8 @@
 // An input of a behaviour or of a parameter operation: it has a type but no
 // value, and reads the value of a direct source parameter, or shares the
 // source of another input.
+#include <memory>
+
 #include "OXParameter.h"
 
 struct OXParameterTypeDesc;
@@ -117,20 +119,32 @@ protected:
 // Every change of an input's final source moves the generation on; a slot
 // that lists another input (the list edited, copied, remapped or loaded) is
 // resolved again; a destroyed input moves the generation too, so an input
-// made at its address never meets its entry.
+// made at its address never meets its entry. The first slots live here; the
+// next ones, which only longer lists read, in a block of their own made at
+// the first read past the first (a few lines where the inputs would take
+// one each).
 class OXInputSourceCache
 {
 public:
     static constexpr int Slots = 4;
+    static constexpr int MoreSlots = 12;
+    static constexpr int KeptSlots = Slots + MoreSlots;
+
+    OXInputSourceCache() = default;
+    OXInputSourceCache(const OXInputSourceCache&) = delete;
+    OXInputSourceCache& operator=(const OXInputSourceCache&) = delete;
 
     // input is the list's entry at slot, not null.
     OXParameter* SourceOf(OXParameterIn* input, int slot)
     {
-        if (static_cast<unsigned>(slot) >= static_cast<unsigned>(Slots))
-            return input->ResolveSource();
-        const Entry& entry = m_Entries[slot];
-        if (m_Generation == OXParameterTopologyGeneration() && entry.Input == input)
-            return entry.Source;
+        const auto index = static_cast<unsigned>(slot);
+        const Entry* entry = nullptr;
+        if (index < static_cast<unsigned>(Slots))
+            entry = &m_Entries[index];
+        else if (index < static_cast<unsigned>(KeptSlots) && m_More)
+            entry = &m_More->Entries[index - Slots];
+        if (entry && m_Generation == OXParameterTopologyGeneration() && entry->Input == input)
+            return entry->Source;
         return Keep(input, slot);
     }
 
@@ -142,6 +156,11 @@ private:
         OXParameterIn* Input = nullptr;
         OXParameter* Source = nullptr;
     };
+    struct alignas(64) MoreEntries
+    {
+        Entry Entries[MoreSlots];
+    };
     uint32_t m_Generation = 0;
     Entry m_Entries[Slots];
+    std::unique_ptr<MoreEntries> m_More;
 };
