@@ -105,27 +105,35 @@ OXParameter* OXInputSourceCache::Keep(OXParameterIn* input, int slot)
         m_Generation = generation;
         for (Entry& entry : m_Entries)
             entry.Input = nullptr;
-        if (m_More)
-            for (Entry& entry : m_More->Entries)
-                entry.Input = nullptr;
     }
     OXParameter* source = input->ResolveSource();
-    const auto index = static_cast<unsigned>(slot);
-    Entry* entry = nullptr;
-    if (index < static_cast<unsigned>(Slots)) {
-        entry = &m_Entries[index];
-    } else if (index < static_cast<unsigned>(KeptSlots)) {
-        if (!m_More)
-            m_More.reset(new (std::nothrow) MoreEntries());
-        if (m_More)
-            entry = &m_More->Entries[index - Slots];
-    }
-    if (!entry)
-        return source;
     // Its destruction then moves the generation on, whichever input named it.
     if (source)
         source->NoteHeldAsSource();
-    *entry = { input, source };
+    m_Entries[slot] = { input, source };
+    return source;
+}
+
+OXParameter* OXMoreInputSources::Keep(OXParameterIn* input, int slot)
+{
+    OXParameter* source = input->ResolveSource();
+    const auto index = static_cast<unsigned>(slot - First);
+    if (index >= static_cast<unsigned>(Slots))
+        return source;
+    if (!m_Block) {
+        m_Block.reset(new (std::nothrow) Block());
+        if (!m_Block)
+            return source;
+    }
+    const uint32_t generation = OXParameterTopologyGeneration();
+    if (m_Block->Generation != generation) {
+        m_Block->Generation = generation;
+        for (OXInputSourceCache::Entry& entry : m_Block->Entries)
+            entry.Input = nullptr;
+    }
+    if (source)
+        source->NoteHeldAsSource();
+    m_Block->Entries[index] = { input, source };
     return source;
 }
 

@@ -119,48 +119,68 @@ protected:
 // Every change of an input's final source moves the generation on; a slot
 // that lists another input (the list edited, copied, remapped or loaded) is
 // resolved again; a destroyed input moves the generation too, so an input
-// made at its address never meets its entry. The first slots live here; the
-// next ones, which only longer lists read, in a block of their own made at
-// the first read past the first (a few lines where the inputs would take
-// one each).
+// made at its address never meets its entry.
 class OXInputSourceCache
 {
 public:
     static constexpr int Slots = 4;
-    static constexpr int MoreSlots = 12;
-    static constexpr int KeptSlots = Slots + MoreSlots;
-
-    OXInputSourceCache() = default;
-    OXInputSourceCache(const OXInputSourceCache&) = delete;
-    OXInputSourceCache& operator=(const OXInputSourceCache&) = delete;
 
     // input is the list's entry at slot, not null.
     OXParameter* SourceOf(OXParameterIn* input, int slot)
     {
-        const auto index = static_cast<unsigned>(slot);
-        const Entry* entry = nullptr;
-        if (index < static_cast<unsigned>(Slots))
-            entry = &m_Entries[index];
-        else if (index < static_cast<unsigned>(KeptSlots) && m_More)
-            entry = &m_More->Entries[index - Slots];
-        if (entry && m_Generation == OXParameterTopologyGeneration() && entry->Input == input)
-            return entry->Source;
+        if (static_cast<unsigned>(slot) >= static_cast<unsigned>(Slots))
+            return input->ResolveSource();
+        const Entry& entry = m_Entries[slot];
+        if (m_Generation == OXParameterTopologyGeneration() && entry.Input == input)
+            return entry.Source;
         return Keep(input, slot);
     }
-
-private:
-    OXParameter* Keep(OXParameterIn* input, int slot);
 
     struct Entry
     {
         OXParameterIn* Input = nullptr;
         OXParameter* Source = nullptr;
     };
-    struct alignas(64) MoreEntries
-    {
-        Entry Entries[MoreSlots];
-    };
+
+private:
+    OXParameter* Keep(OXParameterIn* input, int slot);
+
     uint32_t m_Generation = 0;
     Entry m_Entries[Slots];
-    std::unique_ptr<MoreEntries> m_More;
+};
+
+// The same for the slots after those, which only longer lists read: in a
+// block of their own, made at the first read past the first slots, so the
+// behaviour grows by a pointer and a read takes a few lines where the
+// inputs would take one each.
+class OXMoreInputSources
+{
+public:
+    static constexpr int First = OXInputSourceCache::Slots;
+    static constexpr int Slots = 12;
+    static constexpr int End = First + Slots;
+
+    OXMoreInputSources() = default;
+    OXMoreInputSources(const OXMoreInputSources&) = delete;
+    OXMoreInputSources& operator=(const OXMoreInputSources&) = delete;
+
+    // input is the list's entry at slot, not null; slot is First or later.
+    OXParameter* SourceOf(OXParameterIn* input, int slot)
+    {
+        const auto index = static_cast<unsigned>(slot - First);
+        if (index < static_cast<unsigned>(Slots) && m_Block &&
+            m_Block->Generation == OXParameterTopologyGeneration() && m_Block->Entries[index].Input == input)
+            return m_Block->Entries[index].Source;
+        return Keep(input, slot);
+    }
+
+private:
+    OXParameter* Keep(OXParameterIn* input, int slot);
+
+    struct alignas(64) Block
+    {
+        uint32_t Generation = 0;
+        OXInputSourceCache::Entry Entries[Slots];
+    };
+    std::unique_ptr<Block> m_Block;
 };

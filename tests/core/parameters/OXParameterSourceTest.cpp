@@ -302,7 +302,7 @@ protected:
             OXParameterIn* input = behavior->GetInputParameter(index);
             ASSERT_EQ(behavior->GetInputSource(index), input ? input->ResolveSourceByWalk() : nullptr);
             overflowReads += index >= OXInputSourceCache::Slots ? 1 : 0;
-            unkeptReads += index >= OXInputSourceCache::KeptSlots ? 1 : 0;
+            unkeptReads += index >= OXMoreInputSources::End ? 1 : 0;
         }
     }
 
@@ -354,7 +354,7 @@ TEST_F(ParameterSourceTest, BehavioursKeepWhatTheirInputsResolveToUntilAChange)
         MakeWorld();
         // Some lists reach past every kept slot.
         for (OXBehavior* behavior : m_Behaviors)
-            for (int input = Below(6) + (Below(3) == 0 ? OXInputSourceCache::KeptSlots : 0); input > 0; --input)
+            for (int input = Below(6) + (Below(3) == 0 ? OXMoreInputSources::End : 0); input > 0; --input)
                 m_Inputs.push_back(behavior->CreateInputParameter("more", TypeOf(AnyType())));
         for (int step = 0; step < 100; ++step) {
             for (int edits = Below(3) + 1; edits > 0; --edits) {
