@@ -262,6 +262,7 @@ protected:
     void UpdateMatrices(int keepInverse, int invalidateAncestors);
     void PatchChildren(int keepChildren);
     void MarkMoved();
+    void PushSlotBox();
     void SetReferencePlaceRecursively(OX_ID place);
     // Grows the local box by the skin's bones.
     void MergeSkinBox();

@@ -55,6 +55,16 @@ void ROX3dEntity::UpdateMatrices(int keepInverse, int invalidateAncestors)
     MarkMoved();
 }
 
+// The world matrix is final: the scene graph takes the box it culls by now,
+// where that is a box of the entity's own (one resting on a mesh may change
+// unheard, and is left for the walk to read).
+void ROX3dEntity::PushSlotBox()
+{
+    constexpr uint32_t userBox = OX_3DENTITY_STATE_USERBOX | OX_3DENTITY_STATE_HASBOX;
+    if (m_SceneGraphNode && (m_StateFlags & userBox) == userBox)
+        m_SceneGraphNode->PushSlotBox(m_WorldMatrix, m_LocalBoundingBox);
+}
+
 void ROX3dEntity::MarkMoved()
 {
     if (m_StateFlags & OX_3DENTITY_STATE_MOVED) {
@@ -88,6 +98,7 @@ void ROX3dEntity::UpdateWorldMatrix(int keepChildren, int invalidateAncestors)
         Nu3DMultiplyMatrix(m_WorldMatrix, m_Parent->m_WorldMatrix, m_LocalMatrix);
     else
         m_WorldMatrix = m_LocalMatrix;
+    PushSlotBox();
     PatchChildren(keepChildren);
 }
 
@@ -98,6 +109,7 @@ void ROX3dEntity::UpdateLocalMatrix(int keepChildren, int invalidateAncestors)
         Nu3DMultiplyMatrix(m_LocalMatrix, m_Parent->GetInverseWorldMatrix(), m_WorldMatrix);
     else
         m_LocalMatrix = m_WorldMatrix;
+    PushSlotBox();
     PatchChildren(keepChildren);
 }
 
@@ -115,6 +127,7 @@ void ROX3dEntity::UpdateLocalMatrixAfterMove(int keepChildren, int invalidateAnc
             inverse.Data[3][column] =
                 -(p.x * inverse.Data[0][column] + p.y * inverse.Data[1][column] + p.z * inverse.Data[2][column]);
     }
+    PushSlotBox();
     PatchChildren(keepChildren);
 }
 

@@ -59,6 +59,7 @@ public:
             if (!(held[0] < vertexCount && held[1] < vertexCount && held[2] < vertexCount))
                 continue;
             Face& face = m_Faces[index];
+            m_Distinct = m_Distinct && held[0] != held[1] && held[0] != held[2] && held[1] != held[2];
             for (int corner = 0; corner < 3; ++corner)
                 face.Corners[corner] = held[corner];
             face.Corners[3] = held[0];
@@ -81,7 +82,7 @@ public:
             ComputeCost(vertex);
             m_HeapIndex[static_cast<size_t>(vertex)] = static_cast<int32_t>(m_Heap.size());
             m_Heap.push_back({m_Records[static_cast<size_t>(vertex)].Cost, vertex});
-            SiftUp(m_Heap.size() - 1);
+            Sift<false>(m_Heap.size() - 1);
         }
         collapseMap.Resize(vertexCount);
         XArray<int32_t> recorded;
@@ -175,8 +176,9 @@ private:
         return taken;
     }
 
-    // Moves a list to room for the capacity (a multiple of four).
-    void Move(List& list, uint32_t capacity)
+    // Moves a list to room for the capacity (a multiple of four). Seldom
+    // called: kept out of the callers' lines.
+    [[gnu::noinline]] void Move(List& list, uint32_t capacity)
     {
         int32_t* items = Take(m_ItemBlocks, capacity);
         std::memcpy(items, list.Items, sizeof(int32_t) * list.Size);
@@ -207,13 +209,17 @@ private:
         list.Size = size - 1;
     }
 
-    void EraseNeighbourAt(List& list, uint32_t index)
+    // The same for a neighbour and its edge's length, in one pass.
+    static void EraseNeighbourAt(List& list, uint32_t index)
     {
+        int32_t* items = Items(list);
         float* lengths = list.Lengths;
         const uint32_t size = list.Size;
-        for (uint32_t place = index; place + 1 < size; ++place)
+        for (uint32_t place = index; place + 1 < size; ++place) {
+            items[place] = items[place + 1];
             lengths[place] = lengths[place + 1];
-        EraseAt(list, index);
+        }
+        list.Size = size - 1;
     }
 
     // The place of the first occurrence, or -1. Every list has room for
@@ -257,7 +263,9 @@ private:
 
     static float Dot(const NuVector& a, const NuVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-    void AddNeighbour(int32_t vertex, int32_t other)
+    // Made in place at every call: its common path (found already, or one
+    // item added) is shorter than a call's set-up.
+    [[gnu::always_inline]] void AddNeighbour(int32_t vertex, int32_t other)
     {
         List& neighbours = m_Records[static_cast<size_t>(vertex)].Neighbours;
         if (Find(Items(neighbours), neighbours.Size, other) >= 0)
@@ -355,6 +363,16 @@ private:
                 SmallCost<4>(vertex, faces, faceCount, neighbours, lengths, neighbourCount);
             return;
         }
+        LargeCost(vertex, faces, faceCount, neighbours, lengths, neighbourCount);
+    }
+
+    // The same for a vertex of more than 16 faces or neighbours, apart, so
+    // that the common ranking does not pay for its set-up.
+    [[gnu::noinline]] void LargeCost(int32_t vertex, const int32_t* faces, size_t faceCount,
+                                     const int32_t* neighbours, const float* lengths, uint32_t neighbourCount)
+    {
+        int32_t target = -1;
+        float best = 0.0f;
         // Each neighbour's sides by place in the vertex's face list: the
         // count, the first two, and for each corner its neighbour (a corner
         // repeated in a face counts once).
@@ -585,16 +603,16 @@ private:
                              Turns(x, y, z, normalX + column, normalY + column, normalZ + column, keep, half));
             }
         }
-        // Lanes past the last face: 0, below every curvature.
-        if (faceCount & 3) {
-            alignas(16) static const uint32_t tailMasks[4][4] = {
-                {~0u, ~0u, ~0u, ~0u}, {~0u, 0, 0, 0}, {~0u, ~0u, 0, 0}, {~0u, ~0u, ~0u, 0}};
-            const __m128 tail = _mm_load_ps(reinterpret_cast<const float*>(tailMasks[faceCount & 3]));
-            const size_t column = 4 * (chunks - 1);
-            for (size_t row = 0; row < faceCount; ++row)
-                _mm_store_ps(turns[row] + column, _mm_and_ps(_mm_load_ps(turns[row] + column), tail));
-        }
+        // A side's turns are capped at 1, and in lanes past the last face at
+        // 0, below every curvature (what those lanes hold is never read
+        // otherwise).
+        alignas(16) static const uint32_t tailMasks[4][4] = {
+            {~0u, ~0u, ~0u, ~0u}, {~0u, 0, 0, 0}, {~0u, ~0u, 0, 0}, {~0u, ~0u, ~0u, 0}};
         const __m128 one = _mm_set1_ps(1.0f);
+        __m128 caps[Chunks];
+        for (int chunk = 0; chunk < Chunks; ++chunk)
+            caps[chunk] = one;
+        caps[chunks - 1] = _mm_and_ps(one, _mm_load_ps(reinterpret_cast<const float*>(tailMasks[faceCount & 3])));
         for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
             const uint32_t mask = sides[neighbour];
             const uint32_t rest = mask & (mask - 1);
@@ -605,7 +623,7 @@ private:
                 __m128 largest = _mm_set1_ps(0.001f);
                 for (size_t chunk = 0; chunk < chunks; ++chunk)
                     largest = _mm_max_ps(_mm_min_ps(_mm_load_ps(second + 4 * chunk),
-                                                    _mm_min_ps(_mm_load_ps(first + 4 * chunk), one)),
+                                                    _mm_min_ps(_mm_load_ps(first + 4 * chunk), caps[chunk])),
                                          largest);
                 largest = _mm_max_ps(largest, _mm_shuffle_ps(largest, largest, _MM_SHUFFLE(1, 0, 3, 2)));
                 largest = _mm_max_ps(largest, _mm_shuffle_ps(largest, largest, _MM_SHUFFLE(2, 3, 0, 1)));
@@ -683,50 +701,46 @@ private:
         return other >= m_Heap.size() || m_Heap[other].Item < 0 || m_Heap[slot].Cost < m_Heap[other].Cost;
     }
 
-    void Place(size_t slot, const HeapSlot& entry)
+    // Sifts the vertex in the slot up and then (where Down) down, holding
+    // it aside: the entries it passes move one step each, to the places
+    // step-by-step swaps would give them (empty slots move with the others,
+    // and a vertex goes up past an empty parent).
+    template <bool Down> void Sift(size_t slot)
     {
-        m_Heap[slot] = entry;
-        if (entry.Item >= 0)
-            m_HeapIndex[static_cast<size_t>(entry.Item)] = static_cast<int32_t>(slot);
-    }
-
-    void SiftUp(size_t slot)
-    {
+        HeapSlot* heap = m_Heap.data();
+        int32_t* places = m_HeapIndex.data();
+        const HeapSlot moving = heap[slot];
         while (slot > 0) {
             const size_t parent = (slot - 1) / 2;
-            if (!Before(slot, parent))
+            const HeapSlot above = heap[parent];
+            if (!(above.Item < 0 || moving.Cost < above.Cost))
                 break;
-            const HeapSlot moving = m_Heap[slot];
-            Place(slot, m_Heap[parent]);
-            Place(parent, moving);
+            heap[slot] = above;
+            if (above.Item >= 0)
+                places[static_cast<size_t>(above.Item)] = static_cast<int32_t>(slot);
             slot = parent;
         }
-    }
-
-    void SiftDown(size_t slot)
-    {
-        for (;;) {
+        const size_t size = m_Heap.size();
+        while (Down) {
             const size_t left = 2 * slot + 1;
             const size_t right = left + 1;
-            if (left >= m_Heap.size())
+            if (left >= size)
                 break;
-            size_t child;
-            if (Before(left, right))
-                child = left;
-            else
-                child = right < m_Heap.size() ? right : left;
-            if (!Before(child, slot))
+            const size_t child = Before(left, right) || right >= size ? left : right;
+            const HeapSlot below = heap[child];
+            if (!(below.Item >= 0 && below.Cost < moving.Cost))
                 break;
-            const HeapSlot moving = m_Heap[slot];
-            Place(slot, m_Heap[child]);
-            Place(child, moving);
+            heap[slot] = below;
+            places[static_cast<size_t>(below.Item)] = static_cast<int32_t>(slot);
             slot = child;
         }
+        heap[slot] = moving;
+        places[static_cast<size_t>(moving.Item)] = static_cast<int32_t>(slot);
     }
 
     // Takes the top out: the empty slot it leaves sinks to the bottom, each
-    // step taking up the child SiftDown would (the left one only when it
-    // comes strictly first), so the places are SiftDown's. The choice of
+    // step taking up the child a sift down would (the left one only when it
+    // comes strictly first), so the places are a sift's. The choice of
     // child is a coin toss for the branch predictor, so it is made without
     // a branch.
     void SinkHole()
@@ -779,9 +793,8 @@ private:
     }
 
     // A vertex's faces: corners and normals.
-    void PrefetchFaces(int32_t vertex) const
+    void PrefetchFaces(const List& faces) const
     {
-        const List& faces = m_Records[static_cast<size_t>(vertex)].Faces;
         for (uint32_t index = 0; index < faces.Size; ++index) {
             const size_t face = static_cast<size_t>(Items(faces)[index]);
             _mm_prefetch(reinterpret_cast<const char*>(&m_Faces[face]), _MM_HINT_T0);
@@ -790,10 +803,7 @@ private:
     }
 
     // Cuts u onto its target v: the faces holding both go, u's other faces
-    // move to v, and u's neighbours are ranked again. The walks over u's
-    // faces read them by place while the list shrinks, as they always have:
-    // a face holding u twice drops two entries at once, and the walk then
-    // reads the entries left past the end, which still hold faces.
+    // move to v, and u's neighbours are ranked again.
     void Collapse(int32_t u)
     {
         const int32_t v = m_Records[static_cast<size_t>(u)].Target;
@@ -801,13 +811,116 @@ private:
             --m_ListedCount;
             return;
         }
-        Record& record = m_Records[static_cast<size_t>(u)];
+        if (m_Distinct)
+            CollapseDistinct(u, v);
+        else
+            CollapseAny(u, v);
+        --m_ListedCount;
+        Rank(m_Snapshot);
+    }
+
+    // Ranks the vertices again that are still in the queue, in the order given.
+    void Rank(const std::vector<int32_t>& vertices)
+    {
+        for (const int32_t vertex : vertices) {
+            const int32_t slot = m_HeapIndex[static_cast<size_t>(vertex)];
+            // Vertices out of the queue are cut already.
+            if (slot < 0)
+                continue;
+            ComputeCost(vertex);
+            m_Heap[static_cast<size_t>(slot)].Cost = m_Records[static_cast<size_t>(vertex)].Cost;
+            Sift<true>(static_cast<size_t>(slot));
+        }
+    }
+
+    // Takes u's neighbours as they were, and their records and u's faces
+    // into the cache: all are read below, and the loads go out together.
+    void TakeSnapshot(const Record& record)
+    {
         m_Snapshot.assign(Items(record.Neighbours), Items(record.Neighbours) + record.Neighbours.Size);
-        // The neighbours' records and the faces are all read below: their
-        // loads go out together.
         for (const int32_t neighbour : m_Snapshot)
             PrefetchRecord(neighbour);
-        PrefetchFaces(u);
+        PrefetchFaces(record.Faces);
+    }
+
+    // The cut when every face holds three distinct vertices, which a cut
+    // keeps so (the faces that would hold v twice are the ones that go).
+    // Then each face list holds exactly the faces holding its vertex, once,
+    // and two vertices are neighbours exactly when a face holds both, so the
+    // general cut's tests come out as known:
+    // - a face that moves still holds its other two corners, which stay
+    //   neighbours: only the links to v are made;
+    // - whatever is left of u's links goes with u: a neighbour's link to u
+    //   can outlive u's own only through a face that holds both, and such a
+    //   face is in u's list. So u leaves every neighbour's list, at the end
+    //   (dropping an item keeps the others' order, and no test below reads
+    //   a list for u), and only the link between v and the third corner of
+    //   a face that goes is tested.
+    void CollapseDistinct(int32_t u, int32_t v)
+    {
+        Record& record = m_Records[static_cast<size_t>(u)];
+        TakeSnapshot(record);
+        // A face holding u and v sits where the walk is, as u's list holds
+        // it once: dropping it moves only the entries already read.
+        for (size_t index = record.Faces.Size; index-- > 0;) {
+            const int32_t faceIndex = Items(record.Faces)[index];
+            const Face& face = m_Faces[static_cast<size_t>(faceIndex)];
+            if (!face.Contains(v))
+                continue;
+            const int32_t corners[3] = {face.Corners[0], face.Corners[1], face.Corners[2]};
+            for (const int32_t corner : corners)
+                Erase(m_Records[static_cast<size_t>(corner)].Faces, faceIndex);
+            // The two corners other than u, in the face's order.
+            const int32_t first = corners[0] != u ? corners[0] : corners[1];
+            const int32_t second = corners[2] != u ? corners[2] : corners[1];
+            UnlinkIfUnused(first, second);
+        }
+        List& moving = record.Faces;
+        for (size_t index = moving.Size; index-- > 0;) {
+            const int32_t faceIndex = Items(moving)[index];
+            moving.Size = static_cast<uint32_t>(index);
+            PushBack(m_Records[static_cast<size_t>(v)].Faces, faceIndex);
+            Face& face = m_Faces[static_cast<size_t>(faceIndex)];
+            // The face holds u once: v takes its place.
+            const int place = face.Corners[0] == u ? 0 : face.Corners[1] == u ? 1 : 2;
+            face.Corners[place] = static_cast<uint16_t>(v);
+            face.Corners[3] = face.Corners[0];
+            const int32_t first = face.Corners[place == 0 ? 1 : 0];
+            const int32_t second = face.Corners[place == 2 ? 1 : 2];
+            // The general cut's links between every two corners, corner by
+            // corner in the face's order, less the one between the corners
+            // other than v.
+            if (place == 0) {
+                AddNeighbour(v, first);
+                AddNeighbour(v, second);
+                AddNeighbour(first, v);
+                AddNeighbour(second, v);
+            } else if (place == 1) {
+                AddNeighbour(first, v);
+                AddNeighbour(v, first);
+                AddNeighbour(v, second);
+                AddNeighbour(second, v);
+            } else {
+                AddNeighbour(first, v);
+                AddNeighbour(second, v);
+                AddNeighbour(v, first);
+                AddNeighbour(v, second);
+            }
+            m_Normals[static_cast<size_t>(faceIndex)] = FaceNormal(face);
+        }
+        for (const int32_t neighbour : m_Snapshot)
+            EraseNeighbour(neighbour, u);
+        record.Neighbours.Size = 0;
+    }
+
+    // The cut on any mesh, damaged ones too. The walks over u's faces read
+    // them by place while the list shrinks, as they always have: a face
+    // holding u twice drops two entries at once, and the walk then reads
+    // the entries left past the end, which still hold faces.
+    void CollapseAny(int32_t u, int32_t v)
+    {
+        Record& record = m_Records[static_cast<size_t>(u)];
+        TakeSnapshot(record);
         for (size_t index = record.Faces.Size; index-- > 0;) {
             const int32_t faceIndex = Items(record.Faces)[index];
             const Face& face = m_Faces[static_cast<size_t>(faceIndex)];
@@ -841,17 +954,6 @@ private:
         for (uint32_t index = 0; index < record.Neighbours.Size; ++index)
             EraseNeighbour(Items(record.Neighbours)[index], u);
         record.Neighbours.Size = 0;
-        --m_ListedCount;
-        for (const int32_t neighbour : m_Snapshot) {
-            const int32_t slot = m_HeapIndex[static_cast<size_t>(neighbour)];
-            // Vertices out of the queue are cut already.
-            if (slot < 0)
-                continue;
-            ComputeCost(neighbour);
-            m_Heap[static_cast<size_t>(slot)].Cost = m_Records[static_cast<size_t>(neighbour)].Cost;
-            SiftUp(static_cast<size_t>(slot));
-            SiftDown(static_cast<size_t>(m_HeapIndex[static_cast<size_t>(neighbour)]));
-        }
     }
 
     const int m_VertexCount;
@@ -860,6 +962,8 @@ private:
     // each step of a sift writes one.
     std::vector<int32_t> m_HeapIndex;
     size_t m_ListedCount = 0;
+    // Whether every face that takes part holds three distinct vertices.
+    bool m_Distinct = true;
     std::vector<Face> m_Faces;
     std::vector<NuVector> m_Normals;
     Blocks<int32_t> m_ItemBlocks;

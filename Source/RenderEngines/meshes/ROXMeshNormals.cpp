@@ -2,14 +2,18 @@
 
 #include "OXMeshVertex.h"
 #include "ROXMesh.h"
+#include "ROXMeshStoredFaces.h"
 
 #include "NuSIMDFeatures.h"
 
 #include <emmintrin.h>
 #include <immintrin.h>
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -372,6 +376,20 @@ WideZeroFacesPastTheEnd(const WideVectors& normals, const uint16_t* stored, int 
              _mm256_and_ps(validMask, normals.z) };
 }
 
+// The normals of eight faces from first on.
+template <bool AllNamed>
+[[gnu::target("avx2"), gnu::always_inline]] inline WideVectors
+WideFaceNormalsAt(const OXMeshVertex* vertices, const uint16_t* indices, int vertexCount, int first)
+{
+    const uint16_t* stored = indices + 3 * first;
+    WideVectors normals = WideFaceNormals(WideCornerPositions<AllNamed>(vertices, stored, vertexCount, 0),
+                                          WideCornerPositions<AllNamed>(vertices, stored, vertexCount, 1),
+                                          WideCornerPositions<AllNamed>(vertices, stored, vertexCount, 2));
+    if constexpr (!AllNamed)
+        normals = WideZeroFacesPastTheEnd(normals, stored, vertexCount);
+    return normals;
+}
+
 // Stores eight faces' normals and adds each to its corners' sums, in face
 // and corner order.
 template <bool WithSums, bool AllNamed>
@@ -422,17 +440,19 @@ template <bool WithSums, bool AllNamed>
 [[gnu::target("avx2")]] int ComputeWideFaceLanes(OXMeshFace* faces, const uint16_t* indices, int faceCount,
                                                  const OXMeshVertex* vertices, int vertexCount, OXMeshNormalSum* sums)
 {
+    if (faceCount < WideLanes)
+        return 0;
+    // The next eight normals are started before this eight's stores and
+    // sums, so that their square roots and divisions run beside them.
     int face = 0;
-    for (; face + WideLanes <= faceCount; face += WideLanes) {
-        const uint16_t* stored = indices + 3 * face;
-        WideVectors normals = WideFaceNormals(WideCornerPositions<AllNamed>(vertices, stored, vertexCount, 0),
-                                              WideCornerPositions<AllNamed>(vertices, stored, vertexCount, 1),
-                                              WideCornerPositions<AllNamed>(vertices, stored, vertexCount, 2));
-        if constexpr (!AllNamed)
-            normals = WideZeroFacesPastTheEnd(normals, stored, vertexCount);
-        StoreWideFaces<WithSums, AllNamed>(faces + face, stored, vertexCount, sums, normals);
+    WideVectors normals = WideFaceNormalsAt<AllNamed>(vertices, indices, vertexCount, 0);
+    for (; face + 2 * WideLanes <= faceCount; face += WideLanes) {
+        const WideVectors next = WideFaceNormalsAt<AllNamed>(vertices, indices, vertexCount, face + WideLanes);
+        StoreWideFaces<WithSums, AllNamed>(faces + face, indices + 3 * face, vertexCount, sums, normals);
+        normals = next;
     }
-    return face;
+    StoreWideFaces<WithSums, AllNamed>(faces + face, indices + 3 * face, vertexCount, sums, normals);
+    return face + WideLanes;
 }
 
 template <bool WithSums, bool AllNamed>
@@ -457,6 +477,128 @@ void ComputeFaces(OXMeshFace* faces, const uint16_t* indices, int faceCount, con
                    : ComputeAllFaceLanes<WithSums, false>(faces, indices, faceCount, vertices, vertexCount, sums);
     for (; face < faceCount; ++face)
         ScalarFace<WithSums>(faces, indices, face, vertices, vertexCount, sums);
+}
+
+// Corner which (0, 1 or 2) of a stored face: its two words hold corners 0
+// and 1, then corner 2 and the material.
+[[gnu::always_inline]] inline int StoredCorner(const uint32_t* words, int face, int which)
+{
+    const uint32_t word = words[2 * face + (which >> 1)];
+    return static_cast<int>((which & 1) ? word >> 16 : word & 0xFFFF);
+}
+
+// The normals of the eight stored faces from first on.
+[[gnu::target("avx2"), gnu::always_inline]] inline WideVectors WideStoredFaceNormals(const OXMeshVertex* vertices,
+                                                                                     const uint32_t* words, int first)
+{
+    WideVectors corners[3];
+#pragma GCC unroll 3
+    for (int which = 0; which < 3; ++which) {
+        auto corner = [&](int lane) { return &vertices[StoredCorner(words, first + lane, which)].Position.x; };
+        corners[which] = Transposed(LoadPair(corner(0), corner(4)), LoadPair(corner(1), corner(5)),
+                                    LoadPair(corner(2), corner(6)), LoadPair(corner(3), corner(7)));
+    }
+    return WideFaceNormals(corners[0], corners[1], corners[2]);
+}
+
+// Whether the eight stored faces from first on are in range: each 16-bit
+// value at most its lane of last (corners, then the material).
+[[gnu::target("avx2"), gnu::always_inline]] inline bool WideStoredFacesInRange(const uint32_t* words, int first,
+                                                                               __m256i last)
+{
+    const auto* block = reinterpret_cast<const __m256i*>(words + 2 * first);
+    const __m256i beyond = _mm256_or_si256(_mm256_subs_epu16(_mm256_loadu_si256(block), last),
+                                           _mm256_subs_epu16(_mm256_loadu_si256(block + 1), last));
+    return _mm256_testz_si256(beyond, beyond);
+}
+
+// Stores eight stored faces' corners, materials and normals, and adds each
+// normal to its corners' sums, in face and corner order. Each face record
+// takes its normal and material in one store that keeps its channel mask.
+template <bool WithSums, bool Maps>
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+StoreWideStoredFaces(const uint32_t* words, int first, bool nearTheEnd, const StoredMaterialMap& materials,
+                     uint16_t* indices, OXMeshFace* faces, OXMeshNormalSum* sums, bool& outside,
+                     const WideVectors& normals)
+{
+    // The corners: six of each face's eight bytes, packed to 48 bytes.
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1, 0, 1, 2, 3, 4, 5, 8,
+                                          9, 10, 11, 12, 13, -1, -1, -1, -1);
+    const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    const auto* block = reinterpret_cast<const __m256i*>(words + 2 * first);
+    const __m256i low = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_loadu_si256(block), pack), join);
+    const __m256i high = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_loadu_si256(block + 1), pack), join);
+    uint16_t* corners = indices + 3 * first;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(corners), low);
+    // The last eight bytes of the second store lie past these faces: the
+    // next faces' corners overwrite them, and near the end they are not written.
+    if (!nearTheEnd) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(corners + 12), high);
+    } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(corners + 12), _mm256_castsi256_si128(high));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(corners + 20), _mm256_extracti128_si256(high, 1));
+    }
+    __m256 pairs[Lanes];
+    UnpackWide(normals, pairs);
+    __m128 vectors[WideLanes];
+    for (int lane = 0; lane < Lanes; ++lane) {
+        vectors[lane] = _mm256_castps256_ps128(pairs[lane]);
+        vectors[lane + Lanes] = _mm256_extractf128_ps(pairs[lane], 1);
+    }
+#pragma GCC unroll 8
+    for (int lane = 0; lane < WideLanes; ++lane) {
+        const int face = first + lane;
+        const uint32_t stored = words[2 * face + 1] >> 16;
+        const uint16_t material = Maps ? materials.Group(stored, outside) : static_cast<uint16_t>(stored);
+        auto* record = reinterpret_cast<__m128i*>(&faces[face]);
+        const __m128i normal = _mm_insert_epi16(_mm_castps_si128(vectors[lane]), material, 6);
+        _mm_storeu_si128(record, _mm_blend_epi16(normal, _mm_loadu_si128(record), 0x80));
+        if constexpr (WithSums)
+#pragma GCC unroll 3
+            for (int corner = 0; corner < 3; ++corner)
+                AddToSum(sums[StoredCorner(words, face, corner)], vectors[lane]);
+    }
+}
+
+// The stored faces eight at a time, the next eight's normals started before
+// this eight's stores (as ComputeWideFaceLanes), then the faces past the
+// last eight one by one; false at the first face out of range.
+template <bool WithSums, bool Maps>
+[[gnu::target("avx2")]] bool ReadWideStoredFaces(const uint32_t* words, int faceCount, const OXMeshVertex* vertices,
+                                                 int vertexCount, const StoredMaterialMap& materials, uint16_t* indices,
+                                                 OXMeshFace* faces, OXMeshNormalSum* sums, bool& outside)
+{
+    static_assert(std::endian::native == std::endian::little, "stored words are little-endian");
+    const short lastVertex = static_cast<short>(std::min(vertexCount, 65536) - 1);
+    const short lastGroup = Maps ? short(-1) : static_cast<short>(std::min(materials.Groups, 65536u) - 1);
+    const __m256i last =
+        _mm256_setr_epi16(lastVertex, lastVertex, lastVertex, lastGroup, lastVertex, lastVertex, lastVertex, lastGroup,
+                          lastVertex, lastVertex, lastVertex, lastGroup, lastVertex, lastVertex, lastVertex, lastGroup);
+    int face = 0;
+    if (faceCount >= WideLanes) {
+        if (!WideStoredFacesInRange(words, 0, last))
+            return false;
+        WideVectors normals = WideStoredFaceNormals(vertices, words, 0);
+        for (; face + 2 * WideLanes <= faceCount; face += WideLanes) {
+            if (!WideStoredFacesInRange(words, face + WideLanes, last))
+                return false;
+            const WideVectors next = WideStoredFaceNormals(vertices, words, face + WideLanes);
+            StoreWideStoredFaces<WithSums, Maps>(words, face, false, materials, indices, faces, sums, outside, normals);
+            normals = next;
+        }
+        StoreWideStoredFaces<WithSums, Maps>(words, face, true, materials, indices, faces, sums, outside, normals);
+        face += WideLanes;
+    }
+    for (; face < faceCount; ++face) {
+        const uint32_t material = words[2 * face + 1] >> 16;
+        if (StoredCorner(words, face, 0) >= vertexCount || StoredCorner(words, face, 1) >= vertexCount ||
+            StoredCorner(words, face, 2) >= vertexCount || (!Maps && material >= materials.Groups))
+            return false;
+        std::memcpy(indices + 3 * face, words + 2 * face, 6);
+        faces[face].MaterialIndex = Maps ? materials.Group(material, outside) : static_cast<uint16_t>(material);
+        ScalarFace<WithSums>(faces, indices, face, vertices, vertexCount, sums);
+    }
+    return true;
 }
 
 [[gnu::always_inline]] inline void StoreNormals(OXMeshVertex* vertices, const LaneVectors& normals)
@@ -518,6 +660,19 @@ void ComputeMeshFaceNormalsAndSums(OXMeshFace* faces, const uint16_t* indices, i
     for (int vertex = 0; vertex < vertexCount; ++vertex)
         sums[vertex] = OXMeshNormalSum();
     ComputeFaces<true>(faces, indices, faceCount, vertices, vertexCount, sums);
+}
+
+bool ReadStoredFacesWithNormals(const uint32_t* words, int faceCount, const OXMeshVertex* vertices, int vertexCount,
+                                const StoredMaterialMap& materials, uint16_t* indices, OXMeshFace* faces,
+                                OXMeshNormalSum* sums, bool& outside)
+{
+    if (!UseWideLanes() || faceCount <= 0 || vertexCount <= 0 || materials.Groups == 0)
+        return false;
+    if (sums)
+        std::memset(static_cast<void*>(sums), 0, sizeof(OXMeshNormalSum) * static_cast<size_t>(vertexCount));
+    const auto read = sums ? (materials.Maps ? ReadWideStoredFaces<true, true> : ReadWideStoredFaces<true, false>)
+                           : (materials.Maps ? ReadWideStoredFaces<false, true> : ReadWideStoredFaces<false, false>);
+    return read(words, faceCount, vertices, vertexCount, materials, indices, faces, sums, outside);
 }
 
 void NormalizeMeshNormalSums(const OXMeshNormalSum* sums, OXMeshVertex* vertices, int count)

@@ -10,6 +10,7 @@
 
 struct OXMeshFace;
 struct OXMeshVertex;
+struct StoredMaterialMap;
 
 // A vertex's sum of face normals; the fourth lane is padding, so that a
 // corner's add is one aligned load, add and store.
@@ -34,6 +35,20 @@ void ComputeMeshFaceNormals(OXMeshFace* faces, const uint16_t* indices, int face
 // vertexCount entries, cleared here.
 void ComputeMeshFaceNormalsAndSums(OXMeshFace* faces, const uint16_t* indices, int faceCount,
                                    const OXMeshVertex* vertices, int vertexCount, OXMeshNormalSum* sums);
+
+// The faces section of a saved mesh (as ReadStoredFaces takes it, two words
+// a face) taken apart into the corners and materials, each face's normal
+// made and, when sums is given (vertexCount entries, cleared here), added to
+// its corners' sums in the same pass: the results of ReadStoredFaces then
+// ComputeMeshFaceNormals or ComputeMeshFaceNormalsAndSums. Only for sections
+// whose every corner names a vertex and, unless the materials map, whose
+// every material names a group, on processors with AVX2; false otherwise,
+// having written any part of the arrays and sums, and the caller takes the
+// section apart and rebuilds the normals apart. outside: a mapped material
+// past the groups was read as group 0.
+bool ReadStoredFacesWithNormals(const uint32_t* words, int faceCount, const OXMeshVertex* vertices, int vertexCount,
+                                const StoredMaterialMap& materials, uint16_t* indices, OXMeshFace* faces,
+                                OXMeshNormalSum* sums, bool& outside);
 
 // The mesh normalisation of a vector: its squared length up to 1.1920929e-7
 // leaves it as it is, otherwise it is scaled by the reciprocal square root

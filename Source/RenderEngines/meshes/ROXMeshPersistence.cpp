@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "OXClassRegistry.h"
 #include "OXContext.h"
@@ -370,6 +371,12 @@ OXERROR ROXMesh::Load(OXStateChunk* chunk, OXFile* file)
             }
             uint32_t saveFlags = 0;
             ReadVertexSection(chunk, &saveFlags);
+            // The normals this load rebuilds: the vertex normals when the save
+            // left them out, the face normals always. They are made while the
+            // faces are taken apart where that can be done.
+            const bool rebuildVertexNormals = (saveFlags & NoNormals) != 0;
+            std::optional<MeshNormalSumBuffer> sumBuffer;
+            bool normalsMade = false;
             const int facesSize = chunk->SeekIdentifierAndReturnSize(FacesIdentifier);
             if (facesSize >= 4) {
                 const int count = chunk->ReadInt();
@@ -380,10 +387,23 @@ OXERROR ROXMesh::Load(OXStateChunk* chunk, OXFile* file)
                     // Without words (it cannot be, given that check) every face reads 0.
                     const auto* words = static_cast<const uint32_t*>(chunk->LockReadBuffer());
                     chunk->Skip(2 * count);
-                    const bool outside = ReadStoredFaces(
-                        words ? words : ZeroFaceWords, words ? 2 : 0, count, m_Vertices.Size(),
-                        table.Present ? table.Entries.Begin() : nullptr, table.Present ? table.Entries.Size() : -1,
-                        m_MaterialGroups.Size(), m_FaceIndices.Begin(), m_Faces.Begin());
+                    const int32_t* entries = table.Present ? table.Entries.Begin() : nullptr;
+                    const int entryCount = table.Present ? table.Entries.Size() : -1;
+                    bool outside = false;
+                    if (words) {
+                        if (rebuildVertexNormals)
+                            sumBuffer.emplace(m_Vertices.Size());
+                        normalsMade = ReadStoredFacesWithNormals(
+                            words, count, m_Vertices.Begin(), m_Vertices.Size(),
+                            StoredMaterialMap(entries, entryCount, m_MaterialGroups.Size()), m_FaceIndices.Begin(),
+                            m_Faces.Begin(), sumBuffer ? sumBuffer->Sums() : nullptr, outside);
+                    }
+                    if (!normalsMade) {
+                        sumBuffer.reset();
+                        outside = ReadStoredFaces(words ? words : ZeroFaceWords, words ? 2 : 0, count,
+                                                  m_Vertices.Size(), entries, entryCount, m_MaterialGroups.Size(),
+                                                  m_FaceIndices.Begin(), m_Faces.Begin());
+                    }
                     damaged = damaged || outside;
                 }
             }
@@ -402,7 +422,14 @@ OXERROR ROXMesh::Load(OXStateChunk* chunk, OXFile* file)
                 }
             }
             FacesChanged();
-            if (saveFlags & NoNormals)
+            if (normalsMade) {
+                // The rest of what BuildNormals or BuildFaceNormals does.
+                ++m_GeometryRevision;
+                if (rebuildVertexNormals) {
+                    NormalizeMeshNormalSums(sumBuffer->Sums(), m_Vertices.Begin(), m_Vertices.Size());
+                    m_Flags |= OX_MESH_NORMALS_BUILT | OX_MESH_NORMALS_DIRTY;
+                }
+            } else if (rebuildVertexNormals)
                 BuildNormals();
             else
                 BuildFaceNormals();

@@ -11,33 +11,23 @@
 namespace {
 
 // Copies the stored faces as they lie (corners as the first six bytes of a
-// face's words, materials mapped when mapMaterials) and answers whether every
-// face names vertices below vertexCount (at least 1) and, unless
-// mapMaterials, a material below groupCount (at least 1): one pass, two
+// face's words, materials mapped when they map) and answers whether every
+// face names vertices below vertexCount (at least 1) and, unless the
+// materials map, a material below the groups (at least 1): one pass, two
 // faces at a time. When it answers false the caller parses every face again.
-bool CopyStoredFacesInRange(const uint32_t* words, int faceCount, int vertexCount, int groupCount, bool mapMaterials,
-                            const int32_t* entries, uint32_t mapped, uint16_t* indices, OXMeshFace* faces,
-                            bool& outside)
+bool CopyStoredFacesInRange(const uint32_t* words, int faceCount, int vertexCount, const StoredMaterialMap& materials,
+                            uint16_t* indices, OXMeshFace* faces, bool& outside)
 {
     static_assert(std::endian::native == std::endian::little, "stored words are little-endian");
     const short lastVertex = static_cast<short>(std::min(vertexCount, 65536) - 1);
-    const short lastGroup = mapMaterials ? short(-1) : static_cast<short>(std::min(groupCount, 65536) - 1);
-    const uint32_t groups = static_cast<uint32_t>(groupCount);
+    const short lastGroup = materials.Maps ? short(-1) : static_cast<short>(std::min(materials.Groups, 65536u) - 1);
     // Per face: corners 0, 1 and 2, then the material.
     const __m128i last =
         _mm_setr_epi16(lastVertex, lastVertex, lastVertex, lastGroup, lastVertex, lastVertex, lastVertex, lastGroup);
     __m128i beyond = _mm_setzero_si128();
     const auto material = [&](int face) {
-        uint32_t value = words[2 * face + 1] >> 16;
-        if (mapMaterials) {
-            if (value < mapped)
-                value = static_cast<uint32_t>(entries[value]);
-            if (value >= groups) {
-                outside = true;
-                value = 0;
-            }
-        }
-        faces[face].MaterialIndex = static_cast<uint16_t>(value);
+        const uint32_t value = words[2 * face + 1] >> 16;
+        faces[face].MaterialIndex = materials.Maps ? materials.Group(value, outside) : static_cast<uint16_t>(value);
     };
     int face = 0;
     // Eight bytes a face, of which the next face's corners overwrite the last two.
@@ -60,24 +50,24 @@ bool CopyStoredFacesInRange(const uint32_t* words, int faceCount, int vertexCoun
 
 } // namespace
 
+StoredMaterialMap::StoredMaterialMap(const int32_t* entries, int entryCount, int groupCount)
+    : Entries(entries), Mapped(entryCount >= 0 ? static_cast<uint32_t>(entryCount) : 0u),
+      Groups(static_cast<uint32_t>(groupCount))
+{
+    for (int entry = 0; entry < entryCount && !Maps; ++entry)
+        Maps = entries[entry] != entry;
+}
+
 bool ReadStoredFaces(const uint32_t* words, int stride, int faceCount, int vertexCount, const int32_t* entries,
                      int entryCount, int groupCount, uint16_t* indices, OXMeshFace* faces)
 {
-    const bool tablePresent = entryCount >= 0;
-    const uint32_t mapped = tablePresent ? static_cast<uint32_t>(entryCount) : 0u;
+    const StoredMaterialMap materials(entries, entryCount, groupCount);
     const uint32_t vertices = static_cast<uint32_t>(vertexCount);
-    const uint32_t groups = static_cast<uint32_t>(groupCount);
     bool outside = false;
-    // A table that maps each entry to itself (one group a material, as a
-    // save writes it) maps as no table does.
-    bool mapMaterials = false;
-    for (int entry = 0; entry < entryCount && !mapMaterials; ++entry)
-        mapMaterials = entries[entry] != entry;
     // Every corner in range (and every material, when they are not mapped):
     // the faces as copied stand.
     if (stride == 2 && faceCount > 0 && vertexCount > 0 && groupCount > 0 &&
-        CopyStoredFacesInRange(words, faceCount, vertexCount, groupCount, mapMaterials, entries, mapped, indices, faces,
-                               outside))
+        CopyStoredFacesInRange(words, faceCount, vertexCount, materials, indices, faces, outside))
         return outside;
     outside = false;
     for (int face = 0; face < faceCount; ++face) {
@@ -90,12 +80,7 @@ bool ReadStoredFaces(const uint32_t* words, int stride, int faceCount, int verte
         indices[3 * face] = static_cast<uint16_t>(corner0 < vertices ? corner0 : 0u);
         indices[3 * face + 1] = static_cast<uint16_t>(corner1 < vertices ? corner1 : 0u);
         indices[3 * face + 2] = static_cast<uint16_t>(corner2 < vertices ? corner2 : 0u);
-        uint32_t material = second >> 16;
-        if (material < mapped)
-            material = static_cast<uint32_t>(entries[material]);
-        const bool noGroup = material >= groups;
-        outside |= noGroup;
-        faces[face].MaterialIndex = static_cast<uint16_t>(noGroup ? 0u : material);
+        faces[face].MaterialIndex = materials.Group(second >> 16, outside);
     }
     return outside;
 }

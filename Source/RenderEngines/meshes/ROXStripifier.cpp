@@ -487,16 +487,20 @@ void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount, bool l
 {
     const size_t vertexCount = static_cast<size_t>(m_VertexCount);
     const uint32_t named = static_cast<uint32_t>(m_VertexCount);
-    std::vector<int32_t>& placement = m_Placement;
-    placement.assign(vertexCount + 2, 0);
+    const size_t triangles = static_cast<size_t>(triangleCount);
+    m_Placement.assign(vertexCount + 2, 0);
     m_ListStarts.assign(vertexCount + 2, 0);
-    m_SlotOf.resize(static_cast<size_t>(triangleCount));
+    m_SlotOf.resize(triangles);
+    m_OriginalAt.resize(triangles);
+    int32_t* placement = m_Placement.data();
     int32_t* starts = m_ListStarts.data();
-    for (int triangle = 0; triangle < triangleCount; ++triangle) {
+    int32_t* slotOf = m_SlotOf.data();
+    int32_t* originalAt = m_OriginalAt.data();
+    for (size_t triangle = 0; triangle < triangles; ++triangle) {
         const uint16_t* corners = indices + 3 * triangle;
         const uint32_t first = corners[0], second = corners[1], third = corners[2];
         const uint32_t lowest = std::min(std::min(first, second), std::min(third, named));
-        m_SlotOf[triangle] = static_cast<int32_t>(lowest);
+        slotOf[triangle] = static_cast<int32_t>(lowest);
         ++placement[lowest + 1];
         // Corners past the count land in the spare entry past the last list.
         if (listed) {
@@ -509,36 +513,49 @@ void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount, bool l
         placement[key + 1] += placement[key];
     for (size_t vertex = 0; vertex < vertexCount; ++vertex)
         starts[vertex + 1] += starts[vertex];
+    for (size_t triangle = 0; triangle < triangles; ++triangle) {
+        const int32_t slot = placement[static_cast<size_t>(slotOf[triangle])]++;
+        slotOf[triangle] = slot;
+        originalAt[static_cast<size_t>(slot)] = static_cast<int32_t>(triangle);
+    }
+    // The records are written in place order, so that the large ones are
+    // written in turn; the list order decides nothing.
     m_Lists.resize(static_cast<size_t>(starts[vertexCount]));
-    m_ListAt.resize(3 * static_cast<size_t>(triangleCount));
-    m_Triangles.resize(static_cast<size_t>(triangleCount));
-    for (int triangle = 0; triangle < triangleCount; ++triangle) {
-        const int slot = placement[static_cast<size_t>(m_SlotOf[triangle])]++;
-        m_SlotOf[triangle] = slot;
-        const uint16_t* indexed = indices + 3 * triangle;
-        const int32_t first = std::min<int32_t>(indexed[0], m_VertexCount);
-        const int32_t second = std::min<int32_t>(indexed[1], m_VertexCount);
-        const int32_t third = std::min<int32_t>(indexed[2], m_VertexCount);
-        const bool pastCount = std::max(std::max(first, second), third) >= m_VertexCount;
+    m_ListAt.resize(3 * triangles);
+    m_Triangles.resize(triangles);
+    int32_t* lists = m_Lists.data();
+    int32_t* listAt = m_ListAt.data();
+    TriangleState* states = m_Triangles.data();
+    const int32_t count = m_VertexCount;
+    for (int32_t slot = 0; slot < triangleCount; ++slot, listAt += 3) {
+        const int32_t triangle = originalAt[slot];
+        const uint16_t* indexed = indices + 3 * static_cast<size_t>(triangle);
+        const int32_t first = std::min<int32_t>(indexed[0], count);
+        const int32_t second = std::min<int32_t>(indexed[1], count);
+        const int32_t third = std::min<int32_t>(indexed[2], count);
+        const bool pastCount = std::max(std::max(first, second), third) >= count;
         uint8_t marks = first == second || first == third || second == third ? CornersRepeat : 0;
         marks |= pastCount ? CornerPastCount : 0;
-        m_Triangles[static_cast<size_t>(slot)] = {{first, second, third}, 0, 0, 0, marks, triangle, 0, -1, 0, 0};
-        int32_t* listAt = m_ListAt.data() + 3 * static_cast<size_t>(slot);
+        states[slot] = {{first, second, third}, 0, 0, 0, marks, triangle, 0, -1, 0, 0};
         if (!listed) {
             listAt[0] = listAt[1] = listAt[2] = -1;
         } else if (!pastCount) {
-            const int32_t at[3] = {starts[first]++, starts[second]++, starts[third]++};
-            for (int corner = 0; corner < 3; ++corner) {
-                m_Lists[static_cast<size_t>(at[corner])] = slot << 2 | corner;
-                listAt[corner] = at[corner];
-            }
+            const int32_t atFirst = starts[first]++;
+            const int32_t atSecond = starts[second]++;
+            const int32_t atThird = starts[third]++;
+            lists[atFirst] = slot << 2;
+            lists[atSecond] = slot << 2 | 1;
+            lists[atThird] = slot << 2 | 2;
+            listAt[0] = atFirst;
+            listAt[1] = atSecond;
+            listAt[2] = atThird;
         } else {
             const int32_t corners[3] = {first, second, third};
-            for (int corner = 0; corner < 3; ++corner) {
+            for (int32_t corner = 0; corner < 3; ++corner) {
                 int32_t at = -1;
-                if (corners[corner] < m_VertexCount) {
+                if (corners[corner] < count) {
                     at = starts[corners[corner]]++;
-                    m_Lists[static_cast<size_t>(at)] = slot << 2 | corner;
+                    lists[at] = slot << 2 | corner;
                 }
                 listAt[corner] = at;
             }
@@ -557,7 +574,8 @@ void OXStripifier::ResetState(int triangleCount)
     m_Vertices[m_VertexCount] = {0, 0, 0, 0, DroppedList, 0};
     m_Scores.assign(m_Vertices.size(), {0, {0, 0}});
     m_Counts.resize(m_Vertices.size());
-    m_Recount.resize(m_Vertices.size());
+    // Each vertex once, and room for one more.
+    m_Recount.resize(m_Vertices.size() + 1);
     m_RecountCount = 0;
     m_Scores[m_VertexCount].Arrival = UINT32_MAX;
     m_Fifo.assign(static_cast<size_t>(m_CacheSize), 0);
@@ -565,6 +583,7 @@ void OXStripifier::ResetState(int triangleCount)
     m_FifoCount = 0;
     m_Arrivals = 0;
     m_FirstUnemitted = 0;
+    m_EmittedInOrder.assign(static_cast<size_t>(triangleCount), 0);
     m_KeepsCompletions = false;
     m_CompletionsStale = false;
     // Room for every triangle and one more: entries are written before the
@@ -606,23 +625,34 @@ void OXStripifier::AddHit(int vertex)
     VertexState& state = m_Vertices[vertex];
     if (state.List != KeptList)
         return;
-    // Taken without branches: each triangle is written at the end of the
-    // candidates, the complete ones and the changed ones, and the counts
-    // say whether it stays.
     const size_t listSize = static_cast<size_t>(state.ListEnd - state.ListBegin);
     if (m_CompleteCount + listSize >= m_Complete.size()) [[unlikely]]
         m_Complete.resize(2 * (m_CompleteCount + listSize) + 1);
+    if (m_KeepsCompletions)
+        AddHits<true>(state);
+    else
+        AddHits<false>(state);
+}
+
+// Taken without branches: each triangle is written at the end of the
+// candidates, the complete ones and the changed ones, and the counts say
+// whether it stays. Every triangle reached now is first met here.
+template <bool QueueChanges>
+void OXStripifier::AddHits(VertexState& state)
+{
+    const int32_t* lists = m_Lists.data();
+    TriangleState* triangles = m_Triangles.data();
     int32_t* complete = m_Complete.data() + m_CompleteCount;
     int32_t* candidates = m_Candidates.data();
     int32_t* changed = m_Changed.data();
-    int32_t candidateCount = m_CandidateCount;
+    const int32_t candidatesBefore = m_CandidateCount;
+    int32_t candidateCount = candidatesBefore;
     int32_t changedCount = m_ChangedCount;
-    int32_t firstAt = state.FirstAt;
     const uint32_t arrival = state.Arrival;
-    const uint8_t queue = m_KeepsCompletions ? QueuedChanged : 0;
-    for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
-        const int triangle = m_Lists[entry] >> 2;
-        TriangleState& reached = m_Triangles[triangle];
+    const int32_t end = state.ListEnd;
+    for (int32_t entry = state.ListBegin; entry < end; ++entry) {
+        const int32_t triangle = lists[entry] >> 2;
+        TriangleState& reached = triangles[triangle];
         const unsigned hits = reached.Hits;
         reached.Hits = static_cast<uint8_t>(hits + 1);
         // All ones when the triangle is reached now.
@@ -631,17 +661,18 @@ void OXStripifier::AddHit(int vertex)
         reached.Candidate += (candidateCount - reached.Candidate) & reachedNow;
         reached.First += (arrival - reached.First) & static_cast<uint32_t>(reachedNow);
         candidateCount -= reachedNow;
-        firstAt -= reachedNow;
         *complete = triangle;
         complete += hits == 2 ? 1 : 0;
-        const uint8_t queued = queue & static_cast<uint8_t>(~reached.Queued);
-        changed[changedCount] = triangle;
-        changedCount += queued;
-        reached.Queued |= queued;
+        if constexpr (QueueChanges) {
+            const uint8_t queued = QueuedChanged & static_cast<uint8_t>(~reached.Queued);
+            changed[changedCount] = triangle;
+            changedCount += queued;
+            reached.Queued |= queued;
+        }
     }
     m_CandidateCount = candidateCount;
     m_ChangedCount = changedCount;
-    state.FirstAt = firstAt;
+    state.FirstAt += candidateCount - candidatesBefore;
     m_CompleteCount = static_cast<size_t>(complete - m_Complete.data());
 }
 
@@ -703,7 +734,8 @@ void OXStripifier::ShiftedOut(int vertex, unsigned viewBits)
     for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
         const int triangle = m_Lists[entry] >> 2;
         TriangleState& reached = m_Triangles[triangle];
-        const uint8_t queued = (reached.Completes & viewBits) != 0 ? QueuedChanged & ~reached.Queued : 0;
+        const uint8_t queued = static_cast<uint8_t>((reached.Completes & viewBits) != 0) &
+                               static_cast<uint8_t>(~reached.Queued);
         changed[changedCount] = triangle;
         changedCount += queued;
         reached.Queued |= queued;
@@ -711,10 +743,8 @@ void OXStripifier::ShiftedOut(int vertex, unsigned viewBits)
     m_ChangedCount = changedCount;
 }
 
-void OXStripifier::Touch(int vertex)
+void OXStripifier::Enter(int vertex)
 {
-    if (vertex < 0 || vertex >= m_VertexCount || m_Vertices[vertex].Arrival != 0)
-        return;
     const bool full = m_FifoCount >= m_CacheSize;
     if (full) {
         const int oldest = m_Fifo[m_FifoHead];
@@ -751,7 +781,8 @@ void OXStripifier::Touch(int vertex)
     }
 }
 
-void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
+template <bool TouchCache>
+void OXStripifier::Emit(int triangle, const uint16_t* indices)
 {
     TriangleState& state = m_Triangles[triangle];
     // Its counts change only where it completes something; its hits and
@@ -759,6 +790,7 @@ void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
     if (state.Completes != 0)
         QueueChanged(triangle);
     state.Emitted = 1;
+    m_EmittedInOrder[static_cast<size_t>(state.Original)] = 1;
     ++m_EmittedCount;
     if (state.Candidate >= 0)
         RemoveCandidate(triangle);
@@ -774,9 +806,10 @@ void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
     // one triangle fewer first.
     if (state.First != 0) {
         const int32_t* named = state.Corners;
-        const int32_t vertex = m_Vertices[named[0]].Arrival == state.First   ? named[0]
-                               : m_Vertices[named[1]].Arrival == state.First ? named[1]
-                                                                             : named[2];
+        const uint32_t first = state.First;
+        const bool atFirst = m_Vertices[named[0]].Arrival == first;
+        const bool atSecond = m_Vertices[named[1]].Arrival == first;
+        const int32_t vertex = atFirst ? named[0] : atSecond ? named[1] : named[2];
         QueueDropTest(vertex, --m_Vertices[vertex].FirstAt == 0);
     }
     // A list's order decides nothing: the last entry fills the gap.
@@ -791,7 +824,7 @@ void OXStripifier::Emit(int triangle, bool touchCache, const uint16_t* indices)
         m_ListAt[3 * static_cast<size_t>(last >> 2) + static_cast<size_t>(last & 3)] = at;
     }
     // Corners past the count are never cached.
-    if (touchCache)
+    if constexpr (TouchCache)
         for (int corner = 0; corner < 3; ++corner)
             Touch(state.Corners[corner]);
 }
@@ -833,13 +866,14 @@ bool OXStripifier::EmitCompleteTriangles(const uint16_t* indices)
 {
     if (m_CompleteCount == 0)
         return false;
-    std::vector<uint64_t>& order = m_CompleteOrder;
+    std::vector<std::pair<uint64_t, int32_t>>& order = m_CompleteOrder;
     order.clear();
     for (size_t complete = 0; complete < m_CompleteCount; ++complete) {
         const int triangle = m_Complete[complete];
         const TriangleState& state = m_Triangles[triangle];
         if (!state.Emitted && state.Hits == 3)
-            order.push_back(static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original));
+            order.emplace_back(static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original),
+                               triangle);
     }
     m_CompleteCount = 0;
     if (order.empty())
@@ -849,8 +883,8 @@ bool OXStripifier::EmitCompleteTriangles(const uint16_t* indices)
         order.erase(std::unique(order.begin(), order.end()), order.end());
     }
     FinishDroppedLists();
-    for (uint64_t key : order)
-        Emit(m_SlotOf[key & 0xFFFFFFFFu], false, indices);
+    for (const auto& [key, triangle] : order)
+        Emit<false>(triangle, indices);
     return true;
 }
 
@@ -1024,7 +1058,7 @@ void OXStripifier::UpdateCompletions()
             score.Completed[view] += change;
             // Vertices whose place against a threshold changed are counted
             // afresh below; the others keep theirs.
-            m_Counts[vertex].At[view] += score.Arrival < thresholds[view] ? change : 0;
+            m_Counts[vertex].At[view] += change & -static_cast<int32_t>(score.Arrival < thresholds[view]);
         }
         state.Completes = completes;
     }
@@ -1135,12 +1169,12 @@ void OXStripifier::Optimize(const XArray<uint16_t>& indices)
         const int chosen = m_CandidateCount == 0 ? -1 : BestCandidate();
         FinishDroppedLists();
         if (chosen >= 0) {
-            Emit(chosen, true, data);
+            Emit<true>(chosen, data);
             continue;
         }
-        while (m_Triangles[m_SlotOf[m_FirstUnemitted]].Emitted)
+        while (m_EmittedInOrder[static_cast<size_t>(m_FirstUnemitted)])
             ++m_FirstUnemitted;
-        Emit(m_SlotOf[m_FirstUnemitted], true, data);
+        Emit<true>(m_SlotOf[m_FirstUnemitted], data);
     }
     m_Output.Resize(static_cast<int>(m_OutputAt - m_Output.Begin()));
     // The run used the lists up: another run builds those of its own list.

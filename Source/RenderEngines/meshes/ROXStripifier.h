@@ -7,6 +7,7 @@
 #include "XArray.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct OXStripFace {
@@ -192,9 +193,19 @@ private:
 
     void BuildLists(const uint16_t* indices, int triangleCount, bool listed);
     void ResetState(int triangleCount);
-    void Touch(int vertex);
-    void Emit(int triangle, bool touchCache, const uint16_t* indices);
+    // Brings the vertex into the cache unless it is there or names none.
+    void Touch(int vertex)
+    {
+        if (vertex >= 0 && vertex < m_VertexCount && m_Vertices[static_cast<size_t>(vertex)].Arrival == 0)
+            Enter(vertex);
+    }
+    void Enter(int vertex);
+    // With TouchCache, its corners then come into the cache.
+    template <bool TouchCache>
+    void Emit(int triangle, const uint16_t* indices);
     void AddHit(int vertex);
+    template <bool QueueChanges>
+    void AddHits(VertexState& state);
     void RemoveHit(int vertex, bool leaving);
     void AddCandidate(int triangle);
     void RemoveCandidate(int triangle);
@@ -231,19 +242,22 @@ private:
         m_DropTestCount += queued;
         state.Queued |= queued;
     }
+    // Queues the vertex once, without a branch.
     void QueueRecount(int32_t vertex)
     {
         VertexState& state = m_Vertices[vertex];
-        if (state.Queued & QueuedRecountMark)
-            return;
-        state.Queued |= QueuedRecountMark;
-        m_Recount[static_cast<size_t>(m_RecountCount++)] = vertex;
+        const uint8_t queued = static_cast<uint8_t>(~state.Queued) & QueuedRecountMark;
+        m_Recount[static_cast<size_t>(m_RecountCount)] = vertex;
+        m_RecountCount += queued != 0 ? 1 : 0;
+        state.Queued |= queued;
     }
     void Recount(int32_t vertex, const uint32_t thresholds[2])
     {
+        // Without branches: where a vertex stands against the thresholds
+        // changes at random.
         const VertexScore& score = m_Scores[vertex];
-        m_Counts[vertex] = {{score.Arrival < thresholds[0] ? score.Completed[0] : 0,
-                             score.Arrival < thresholds[1] ? score.Completed[1] : 0}};
+        m_Counts[vertex] = {{score.Completed[0] & -static_cast<int32_t>(score.Arrival < thresholds[0]),
+                             score.Completed[1] & -static_cast<int32_t>(score.Arrival < thresholds[1])}};
     }
     // The arrival from which vertices stay cached with `shifted` entries out;
     // never 0, so vertices not cached (arrival 0) stay below it.
@@ -267,8 +281,10 @@ private:
     // corner); m_ListAt holds each slot's corners' places in them, -1 for none.
     std::vector<uint16_t> m_ListIndices;
     std::vector<int32_t> m_ListStarts;
-    // Each triangle's slot in m_Triangles; m_Placement is room for placing them.
+    // Each triangle's slot in m_Triangles and each slot's triangle;
+    // m_Placement is room for placing them.
     std::vector<int32_t> m_SlotOf;
+    std::vector<int32_t> m_OriginalAt;
     std::vector<int32_t> m_Placement;
     std::vector<int32_t> m_Lists;
     std::vector<int32_t> m_ListAt;
@@ -285,6 +301,9 @@ private:
     int32_t m_FifoHead = 0;
     int32_t m_FifoCount = 0;
     uint32_t m_Arrivals = 0;
+    // Whether each triangle of the list, in its order, is emitted: the walk
+    // for the next unemitted one reads it in turn.
+    std::vector<uint8_t> m_EmittedInOrder;
     int32_t m_FirstUnemitted = 0;
     bool m_KeepsCompletions = false;
     bool m_CompletionsStale = false;
@@ -294,7 +313,8 @@ private:
     // list; vertices giving it up this step.
     std::vector<int32_t> m_Complete;
     size_t m_CompleteCount = 0;
-    std::vector<uint64_t> m_CompleteOrder;
+    // The complete triangles by where the scan meets them, with their slots.
+    std::vector<std::pair<uint64_t, int32_t>> m_CompleteOrder;
     std::vector<int32_t> m_DropTests;
     int32_t m_DropTestCount = 0;
     std::vector<int32_t> m_Dropping;

@@ -40,6 +40,10 @@ struct OXCullPlanes {
     float Across[4][8] = {};
     float AbsAcross[3][8] = {};
     float MagnitudeAcross[4][8] = {};
+    // Each plane's terms as TestLanes reads them, every value in all four
+    // lanes: p0..p3, |p0|..|p2|, m0..m3.
+    enum { SplatTerms = 11 };
+    alignas(16) float Splat[6][SplatTerms][4] = {};
 
     void Build(const NuMatrix& view, const NuMatrix& projection)
     {
@@ -72,6 +76,20 @@ struct OXCullPlanes {
                 if (row < 3)
                     AbsAcross[row][plane] = std::fabs(Plane[plane][row]);
             }
+            const float terms[SplatTerms] = {Plane[plane][0],
+                                             Plane[plane][1],
+                                             Plane[plane][2],
+                                             Plane[plane][3],
+                                             std::fabs(Plane[plane][0]),
+                                             std::fabs(Plane[plane][1]),
+                                             std::fabs(Plane[plane][2]),
+                                             Magnitude[plane][0],
+                                             Magnitude[plane][1],
+                                             Magnitude[plane][2],
+                                             Magnitude[plane][3]};
+            for (int term = 0; term < SplatTerms; ++term)
+                for (int lane = 0; lane < 4; ++lane)
+                    Splat[plane][term][lane] = terms[term];
         }
     }
 
@@ -157,6 +175,68 @@ struct OXCullPlanes {
         return 1;
 #else
         return WorldBoxOf(world, box, out);
+#endif
+    }
+
+    // WorldBoxOf written straight to one lane of arrays laid out as the
+    // slots' (axis, then lane): the same products and sums in the same order,
+    // the three axes side by side. False, writing nothing, where WorldBoxOf
+    // takes no box.
+    static bool WorldBoxToLane(const NuMatrix& world, const NuBbox& box, float (&centre)[3][8], float (&half)[3][8],
+                               float (&bound)[3][8], int lane)
+    {
+#if defined(__SSE2__)
+        static_assert(sizeof(NuBbox) == 24, "a box is read as six floats, Max then Min");
+        const float* b = reinterpret_cast<const float*>(&box);
+        const __m128 high = _mm_loadu_ps(b);
+        const __m128 low = _mm_shuffle_ps(_mm_loadu_ps(b + 2), _mm_loadu_ps(b + 2), _MM_SHUFFLE(3, 3, 2, 1));
+        if ((_mm_movemask_ps(_mm_cmple_ps(low, high)) & 0x7) != 0x7)
+            return false;
+        const __m128 halfFactor = _mm_set1_ps(0.5f);
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        const __m128 middle = _mm_mul_ps(_mm_add_ps(low, high), halfFactor);
+        const __m128 extent = _mm_mul_ps(_mm_sub_ps(high, low), halfFactor);
+        const __m128 magnitude = _mm_andnot_ps(sign, middle);
+        const __m128 row0 = _mm_loadu_ps(world.Data[0]);
+        const __m128 row1 = _mm_loadu_ps(world.Data[1]);
+        const __m128 row2 = _mm_loadu_ps(world.Data[2]);
+        const __m128 row3 = _mm_loadu_ps(world.Data[3]);
+        const __m128 abs0 = _mm_andnot_ps(sign, row0);
+        const __m128 abs1 = _mm_andnot_ps(sign, row1);
+        const __m128 abs2 = _mm_andnot_ps(sign, row2);
+        const auto lane0 = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0)); };
+        const auto lane1 = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)); };
+        const auto lane2 = [](__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2)); };
+        __m128 c = _mm_add_ps(row3, _mm_mul_ps(lane0(middle), row0));
+        c = _mm_add_ps(c, _mm_mul_ps(lane1(middle), row1));
+        c = _mm_add_ps(c, _mm_mul_ps(lane2(middle), row2));
+        __m128 h = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(lane0(extent), abs0));
+        h = _mm_add_ps(h, _mm_mul_ps(lane1(extent), abs1));
+        h = _mm_add_ps(h, _mm_mul_ps(lane2(extent), abs2));
+        __m128 sum = _mm_add_ps(_mm_andnot_ps(sign, row3), _mm_mul_ps(lane0(magnitude), abs0));
+        sum = _mm_add_ps(sum, _mm_mul_ps(lane1(magnitude), abs1));
+        sum = _mm_add_ps(sum, _mm_mul_ps(lane2(magnitude), abs2));
+        const __m128 e = _mm_add_ps(sum, h);
+        _mm_store_ss(&centre[0][lane], c);
+        _mm_store_ss(&centre[1][lane], lane1(c));
+        _mm_store_ss(&centre[2][lane], lane2(c));
+        _mm_store_ss(&half[0][lane], h);
+        _mm_store_ss(&half[1][lane], lane1(h));
+        _mm_store_ss(&half[2][lane], lane2(h));
+        _mm_store_ss(&bound[0][lane], e);
+        _mm_store_ss(&bound[1][lane], lane1(e));
+        _mm_store_ss(&bound[2][lane], lane2(e));
+        return true;
+#else
+        WorldBox one;
+        if (!WorldBoxOf(world, box, one))
+            return false;
+        for (int axis = 0; axis < 3; ++axis) {
+            centre[axis][lane] = one.Centre[axis];
+            half[axis][lane] = one.Half[axis];
+            bound[axis][lane] = one.Bound[axis];
+        }
+        return true;
 #endif
     }
 
@@ -327,26 +407,26 @@ struct OXCullPlanes {
                    unsigned (&outside)[6], unsigned (&inside)[6]) const
     {
         for (int plane = 0; plane < 6; ++plane) {
-            const float* p = Plane[plane];
-            const float* m = Magnitude[plane];
-            const float a[3] = {std::fabs(p[0]), std::fabs(p[1]), std::fabs(p[2])};
 #if defined(__SSE2__)
+            // The plane's terms come broadcast already (Splat).
+            const float(*t)[4] = Splat[plane];
+            const __m128 tolerance = _mm_set1_ps(Tolerance);
             for (int quarter = 0; quarter < 8; quarter += 4) {
                 const __m128 distance = _mm_add_ps(
-                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(p[0]), _mm_loadu_ps(&centre[0][quarter])),
-                                          _mm_mul_ps(_mm_set1_ps(p[1]), _mm_loadu_ps(&centre[1][quarter]))),
-                               _mm_mul_ps(_mm_set1_ps(p[2]), _mm_loadu_ps(&centre[2][quarter]))),
-                    _mm_set1_ps(p[3]));
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(t[0]), _mm_loadu_ps(&centre[0][quarter])),
+                                          _mm_mul_ps(_mm_load_ps(t[1]), _mm_loadu_ps(&centre[1][quarter]))),
+                               _mm_mul_ps(_mm_load_ps(t[2]), _mm_loadu_ps(&centre[2][quarter]))),
+                    _mm_load_ps(t[3]));
                 const __m128 reach =
-                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(a[0]), _mm_loadu_ps(&half[0][quarter])),
-                                          _mm_mul_ps(_mm_set1_ps(a[1]), _mm_loadu_ps(&half[1][quarter]))),
-                               _mm_mul_ps(_mm_set1_ps(a[2]), _mm_loadu_ps(&half[2][quarter])));
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(t[4]), _mm_loadu_ps(&half[0][quarter])),
+                                          _mm_mul_ps(_mm_load_ps(t[5]), _mm_loadu_ps(&half[1][quarter]))),
+                               _mm_mul_ps(_mm_load_ps(t[6]), _mm_loadu_ps(&half[2][quarter])));
                 const __m128 sum = _mm_add_ps(
-                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(m[0]), _mm_loadu_ps(&bound[0][quarter])),
-                                          _mm_mul_ps(_mm_set1_ps(m[1]), _mm_loadu_ps(&bound[1][quarter]))),
-                               _mm_mul_ps(_mm_set1_ps(m[2]), _mm_loadu_ps(&bound[2][quarter]))),
-                    _mm_set1_ps(m[3]));
-                const __m128 margin = _mm_mul_ps(_mm_set1_ps(Tolerance), sum);
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_load_ps(t[7]), _mm_loadu_ps(&bound[0][quarter])),
+                                          _mm_mul_ps(_mm_load_ps(t[8]), _mm_loadu_ps(&bound[1][quarter]))),
+                               _mm_mul_ps(_mm_load_ps(t[9]), _mm_loadu_ps(&bound[2][quarter]))),
+                    _mm_load_ps(t[10]));
+                const __m128 margin = _mm_mul_ps(tolerance, sum);
                 const __m128 negativeMargin = _mm_sub_ps(_mm_setzero_ps(), margin);
                 const unsigned beyond =
                     static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(_mm_add_ps(distance, reach), negativeMargin)));
@@ -361,6 +441,9 @@ struct OXCullPlanes {
                 }
             }
 #else
+            const float* p = Plane[plane];
+            const float* m = Magnitude[plane];
+            const float a[3] = {std::fabs(p[0]), std::fabs(p[1]), std::fabs(p[2])};
             outside[plane] = 0;
             inside[plane] = 0;
             for (int lane = 0; lane < 8; ++lane) {

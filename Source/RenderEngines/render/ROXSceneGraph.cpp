@@ -34,6 +34,8 @@ int g_SlotOutsideExtentsKnown = 0;
 int g_LastSlotRejections = 0;
 int g_LastBlockRejections = 0;
 int g_LastPlaneSkips = 0;
+// The number the next summary box is kept under.
+uint32_t g_SummaryNumber = 0;
 
 // The viewports extents were widened to, numbered for the slots' state.
 constexpr int ViewportNumbers = 8;
@@ -271,6 +273,40 @@ void OXSceneCullNode::ShiftSlotsDown(int position)
         m_SlotSummaries[block].Valid = 0;
         m_SlotSummaries[block].Written = ~0u;
     }
+}
+
+// The walk would take the same box from the entity: the same matrix, the
+// same box, the same sums.
+void OXSceneCullNode::TakeSlotBox(int index, const ROX3dEntity* entity, const NuMatrix& world, const NuBbox& box)
+{
+    const size_t blockIndex = static_cast<size_t>(index) / SlotLanes;
+    if (index < 0 || blockIndex >= m_Slots.size())
+        return;
+    SlotBlock& block = m_Slots[blockIndex];
+    const int lane = index % SlotLanes;
+    const uint32_t state = block.State[lane];
+    if ((state >> SlotEpochShift) != g_SlotEpoch || !(state & (SlotRejected | SlotInView)) || (state & SlotMesh) ||
+        m_SlotLeaves[static_cast<size_t>(index)].Entity != entity)
+        return;
+    // A box the walk would find refused drops the slot there.
+    if (!OXCullPlanes::WorldBoxToLane(world, box, block.Centre, block.Half, block.Bound, lane))
+        return;
+    block.State[lane] = state | SlotBoxCurrent;
+    SlotSummary& summary = m_SlotSummaries[blockIndex];
+    summary.Valid = 0;
+    summary.Written |= 1u << lane;
+    summary.Pushed |= 1u << lane;
+}
+
+int OXSceneCullNode::IsSlotBoxCurrent() const
+{
+    if (!m_Parent)
+        return 0;
+    const size_t block = static_cast<size_t>(m_Index) / SlotLanes;
+    if (m_Index < 0 || block >= m_Parent->m_Slots.size())
+        return 0;
+    const uint32_t state = m_Parent->m_Slots[block].State[m_Index % SlotLanes];
+    return (state >> SlotEpochShift) == g_SlotEpoch && (state & SlotBoxCurrent) ? 1 : 0;
 }
 
 int OXSceneCullNode::IsSlotCurrent() const
@@ -596,6 +632,7 @@ void OXSceneCullNode::RenderNode(Walk& walk)
         m_SlotLeaves.resize(m_Slots.size() * SlotLanes);
         m_SlotMeshes.resize(m_Slots.size() * SlotLanes);
         m_SlotSummaries.resize(m_Slots.size());
+        m_GroupSummaries.resize((m_Slots.size() + SlotLanes - 1) / SlotLanes);
     }
     // The last child rejected from a slot, whose world matrix is owed.
     int pendingSlot = -1;
@@ -605,14 +642,30 @@ void OXSceneCullNode::RenderNode(Walk& walk)
         walk.PendingWorld = &m_SlotLeaves[static_cast<size_t>(pendingSlot)].Entity->ROX3dEntity::GetWorldMatrix();
         pendingSlot = -1;
     };
+    // Blocks of the current group answered by their summaries this walk.
+    int summarised = 0;
+    constexpr int GroupLeaves = SlotLanes * SlotLanes;
     for (int first = 0; first < walked; first += SlotLanes) {
         const int lanes = std::min(SlotLanes, walked - first);
         const size_t blockIndex = static_cast<size_t>(first) / SlotLanes;
+        if (blockIndex % SlotLanes == 0) {
+            summarised = 0;
+            // Eight whole blocks rejected again by their group's box.
+            if (slotted && first + GroupLeaves <= walked && GroupAnswers(walk, blockIndex / SlotLanes)) {
+                pendingSlot = first + GroupLeaves - 1;
+                walk.SlotRejections += GroupLeaves;
+                walk.BlockRejections += GroupLeaves;
+                first += GroupLeaves - SlotLanes;
+                continue;
+            }
+        }
         // A whole block rejected again by its summary box.
         if (slotted && SummaryAnswers(walk, blockIndex, lanes)) {
             pendingSlot = first + lanes - 1;
             walk.SlotRejections += lanes;
             walk.BlockRejections += lanes;
+            if (++summarised == SlotLanes)
+                KeepGroupSummary(walk, blockIndex / SlotLanes);
             continue;
         }
         // Children rejected again as last time, which left on each all that
@@ -845,7 +898,68 @@ void OXSceneCullNode::KeepSummary(Walk& walk, size_t blockIndex)
     summary.Box = box;
     summary.State = state;
     summary.ContextMask = walk.ContextMask;
+    if (++g_SummaryNumber == 0)
+        g_SummaryNumber = 1;
+    summary.Valid = g_SummaryNumber;
+}
+
+// The eight blocks of a group were all just rejected by their summaries:
+// where those were kept alike, the group keeps one box around them, made
+// as a block's summary is made around its lanes.
+void OXSceneCullNode::KeepGroupSummary(Walk& walk, size_t group)
+{
+    if ((group + 1) * SlotLanes > m_SlotSummaries.size() || group >= m_GroupSummaries.size())
+        return;
+    const SlotSummary* members = &m_SlotSummaries[group * SlotLanes];
+    GroupSummary& summary = m_GroupSummaries[group];
+    for (int member = 0; member < SlotLanes; ++member)
+        if (!members[member].Valid || members[member].State != members[0].State ||
+            members[member].ContextMask != walk.ContextMask)
+            return;
+    OXCullPlanes::WorldBox box;
+    for (int axis = 0; axis < 3; ++axis) {
+        float low = members[0].Box.Centre[axis] - members[0].Box.Half[axis];
+        float high = members[0].Box.Centre[axis] + members[0].Box.Half[axis];
+        float bound = members[0].Box.Bound[axis];
+        for (int member = 1; member < SlotLanes; ++member) {
+            const OXCullPlanes::WorldBox& one = members[member].Box;
+            const float memberLow = one.Centre[axis] - one.Half[axis];
+            const float memberHigh = one.Centre[axis] + one.Half[axis];
+            low = memberLow < low ? memberLow : low;
+            high = memberHigh > high ? memberHigh : high;
+            bound = one.Bound[axis] > bound ? one.Bound[axis] : bound;
+        }
+        const float centre = (low + high) * 0.5f;
+        const float half = (high - low) * 0.5f;
+        const float room = (std::fabs(centre) + half) * 0x1p-16f;
+        box.Centre[axis] = centre;
+        box.Half[axis] = half + room;
+        box.Bound[axis] = std::fmax(bound, std::fabs(centre) + half + 2.0f * room);
+        if (!std::isfinite(box.Centre[axis]) || !std::isfinite(box.Half[axis]) || !std::isfinite(box.Bound[axis]))
+            return;
+    }
+    summary.Box = box;
+    summary.State = members[0].State;
+    summary.ContextMask = walk.ContextMask;
+    for (int member = 0; member < SlotLanes; ++member)
+        summary.Numbers[member] = members[member].Valid;
     summary.Valid = 1;
+}
+
+// Whether a group's box rejects all its 64 leaves again: only while every
+// block's summary is the one the box was made around.
+int OXSceneCullNode::GroupAnswers(Walk& walk, size_t group)
+{
+    if (group >= m_GroupSummaries.size() || (group + 1) * SlotLanes > m_SlotSummaries.size())
+        return 0;
+    const GroupSummary& summary = m_GroupSummaries[group];
+    if (!summary.Valid)
+        return 0;
+    const SlotSummary* members = &m_SlotSummaries[group * SlotLanes];
+    for (int member = 0; member < SlotLanes; ++member)
+        if (members[member].Valid != summary.Numbers[member])
+            return 0;
+    return SummaryRejects(walk, summary.Box, summary.State, summary.ContextMask);
 }
 
 // Whether a block's summary rejects all its count lanes again, each with
@@ -855,17 +969,24 @@ int OXSceneCullNode::SummaryAnswers(Walk& walk, size_t blockIndex, int count)
     if (count != SlotLanes || blockIndex >= m_SlotSummaries.size())
         return 0;
     const SlotSummary& summary = m_SlotSummaries[blockIndex];
-    const int extentsRequested = (walk.RenderFlags & ROX3dEntity::ExtentsRequested) != 0;
-    if (!summary.Valid || summary.ContextMask != walk.ContextMask ||
-        (summary.State & SlotIdentity) != (walk.SlotEpochBits | SlotRejected) ||
-        (extentsRequested && !(summary.State & SlotExtentsLeft)))
+    if (!summary.Valid)
         return 0;
-    const OXCullPlanes::Sides sides = walk.CurrentPlanes().TestAcross(summary.Box);
+    return SummaryRejects(walk, summary.Box, summary.State, summary.ContextMask);
+}
+
+int OXSceneCullNode::SummaryRejects(Walk& walk, const OXCullPlanes::WorldBox& box, uint32_t state,
+                                    uint32_t contextMask)
+{
+    const int extentsRequested = (walk.RenderFlags & ROX3dEntity::ExtentsRequested) != 0;
+    if (contextMask != walk.ContextMask || (state & SlotIdentity) != (walk.SlotEpochBits | SlotRejected) ||
+        (extentsRequested && !(state & SlotExtentsLeft)))
+        return 0;
+    const OXCullPlanes::Sides sides = walk.CurrentPlanes().TestAcross(box);
     if (!sides.Outside)
         return 0;
     if (!extentsRequested)
         return 1;
-    const unsigned held = (summary.State >> SlotWidenedShift) & 0xFu;
+    const unsigned held = (state >> SlotWidenedShift) & 0xFu;
     if (sides.Inside & OXCullPlanes::Near)
         return held == 0 ? 1 : 0;
     constexpr unsigned sideBits = OXCullPlanes::Left | OXCullPlanes::Right | OXCullPlanes::Top | OXCullPlanes::Bottom;
@@ -876,7 +997,7 @@ int OXSceneCullNode::SummaryAnswers(Walk& walk, size_t blockIndex, int count)
     if (!held)
         return 1;
     const int viewport = ViewportNumber(walk);
-    return viewport >= 0 && ((summary.State >> SlotViewportShift) & 0x7u) == static_cast<unsigned>(viewport) ? 1 : 0;
+    return viewport >= 0 && ((state >> SlotViewportShift) & 0x7u) == static_cast<unsigned>(viewport) ? 1 : 0;
 }
 
 // Whether the leaf's mesh still draws it (where callbacks do not) and
@@ -926,10 +1047,27 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
     }
     if (blockIndex + 2 < m_Slots.size()) {
         const SlotBlock& next = m_Slots[blockIndex + 2];
+#if defined(__SSE2__)
+        const __m128i rejectedKeep = _mm_set1_epi32(static_cast<int>(SlotIdentity | SlotBoxCurrent));
+        const __m128i rejectedStale = _mm_set1_epi32(static_cast<int>(walk.SlotEpochBits | SlotRejected));
+        const __m128i inViewKeep = _mm_set1_epi32(static_cast<int>(SlotIdentity | SlotInView | SlotBoxCurrent));
+        const __m128i inViewStale = _mm_set1_epi32(static_cast<int>(walk.SlotEpochBits | SlotInView));
+        unsigned pulled = 0;
+        for (int quarter = 0; quarter < SlotLanes; quarter += 4) {
+            const __m128i state = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&next.State[quarter]));
+            const __m128i either = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(state, rejectedKeep), rejectedStale),
+                                                _mm_cmpeq_epi32(_mm_and_si128(state, inViewKeep), inViewStale));
+            pulled |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(either))) << quarter;
+        }
+        for (; pulled; pulled &= pulled - 1u)
+            m_SlotLeaves[(blockIndex + 2) * SlotLanes + static_cast<size_t>(__builtin_ctz(pulled))]
+                .Entity->PrefetchForSlot();
+#else
         for (int lane = 0; lane < SlotLanes; ++lane)
             if ((next.State[lane] & (SlotIdentity | SlotBoxCurrent)) == (walk.SlotEpochBits | SlotRejected) ||
                 (next.State[lane] & (SlotIdentity | SlotInView | SlotBoxCurrent)) == (walk.SlotEpochBits | SlotInView))
                 m_SlotLeaves[(blockIndex + 2) * SlotLanes + lane].Entity->PrefetchForSlot();
+#endif
     }
     unsigned candidates = 0;
     unsigned stale = 0;
@@ -1009,7 +1147,8 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
         seenMoved = 0;
     }
     // Boxes are summed up only once they held from one walk to the next.
-    const int moved = (stale | seenMoved) != 0;
+    const int moved = (stale | seenMoved | m_SlotSummaries[blockIndex].Pushed) != 0;
+    m_SlotSummaries[blockIndex].Pushed = 0;
     if (moved) {
         // The leaves that moved: their boxes are taken anew from them, four
         // side by side.
@@ -1061,6 +1200,48 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
     unsigned behind = ~front & outside[OXCullPlanes::NearIndex];
     for (int plane = 0; plane < 4; ++plane)
         behind &= outside[plane] | inside[plane];
+#if defined(__SSE2__)
+    // Lane by lane as below, four lanes at a time: the sides each lane
+    // would widen against those its state holds, and where any are held,
+    // the viewport (numbered only then, as below).
+    unsigned kept = candidates & (front | behind);
+    {
+        const __m128i nibble = _mm_set1_epi32(0xF);
+        const __m128i three = _mm_set1_epi32(0x7);
+        const __m128i none = _mm_setzero_si128();
+        unsigned matching = 0;
+        unsigned widening = 0;
+        __m128i held[2];
+        for (int quarter = 0; quarter < SlotLanes; quarter += 4) {
+            const __m128i bits = _mm_setr_epi32(1 << quarter, 2 << quarter, 4 << quarter, 8 << quarter);
+            __m128i widened = none;
+            for (int plane = 0; plane < 4; ++plane) {
+                const __m128i beyond = _mm_set1_epi32(static_cast<int>(outside[plane] & behind));
+                widened = _mm_or_si128(widened, _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(beyond, bits), bits),
+                                                              _mm_set1_epi32(1 << plane)));
+            }
+            const __m128i state = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&block.State[quarter]));
+            const __m128i sides = _mm_and_si128(_mm_srli_epi32(state, SlotWidenedShift), nibble);
+            matching |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(sides, widened))))
+                        << quarter;
+            widening |= (~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(widened, none)))) &
+                         0xFu)
+                        << quarter;
+            held[quarter / 4] = _mm_and_si128(_mm_srli_epi32(state, SlotViewportShift), three);
+        }
+        kept &= matching;
+        if (const unsigned viewed = kept & widening) {
+            const int viewport = ViewportNumber(walk);
+            unsigned same = 0;
+            if (viewport >= 0)
+                for (int quarter = 0; quarter < SlotLanes; quarter += 4)
+                    same |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(
+                                _mm_cmpeq_epi32(held[quarter / 4], _mm_set1_epi32(viewport)))))
+                            << quarter;
+            kept &= ~(viewed & ~same);
+        }
+    }
+#else
     int viewport = -2;
     unsigned kept = 0;
     for (int lane = 0; lane < count; ++lane) {
@@ -1082,6 +1263,7 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
         }
         kept |= bit;
     }
+#endif
     if (kept == 0xFFu && count == SlotLanes && !moved)
         KeepSummary(walk, blockIndex);
     return kept;
@@ -1164,6 +1346,7 @@ void OXSceneCullNode::ResetRoot()
     m_SlotLeaves.clear();
     m_SlotMeshes.clear();
     m_SlotSummaries.clear();
+    m_GroupSummaries.clear();
     m_DrawableCount = 0;
     m_Flags = 0;
     m_Index = 0;

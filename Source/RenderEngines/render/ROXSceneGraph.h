@@ -99,8 +99,20 @@ public:
         if (m_Parent)
             m_Parent->StaleSlotAt(m_Index, ~SlotBoxCurrent);
     }
+    // The entity's world matrix is final after a move, and box is the box
+    // of its own its frustum test takes: where the parent keeps the leaf in
+    // a slot (rejected or in view, not resting on a mesh), the slot takes
+    // the world box now, while matrix and box are at hand, and the walk
+    // need not read the entity for it.
+    void PushSlotBox(const NuMatrix& world, const NuBbox& box)
+    {
+        if (m_Parent)
+            m_Parent->TakeSlotBox(m_Index, m_Entity, world, box);
+    }
     // For tests: whether the parent would reject this leaf without reading it.
     int IsSlotCurrent() const;
+    // For tests: whether the parent keeps the leaf's world box as current.
+    int IsSlotBoxCurrent() const;
 
     // The opaque pass, on the root; the walk's own time, outside the
     // entities' drawing, is added to the context's traversal time.
@@ -227,13 +239,34 @@ private:
         OXCullPlanes::WorldBox Box;
         uint32_t State = 0;
         uint32_t ContextMask = 0;
+        // The number the box was kept under (each kept box takes a new
+        // one), 0 while there is none.
         uint32_t Valid = 0;
         // Lanes written since the walk last cleared this, which then knows
         // whether a child's drawing changed the rest of the block.
         uint32_t Written = 0;
+        // Lanes whose boxes were pushed since the walk last met the block:
+        // their boxes did not hold from one walk to the next.
+        uint32_t Pushed = 0;
     };
     int SummaryAnswers(Walk& walk, size_t blockIndex, int count);
     void KeepSummary(Walk& walk, size_t blockIndex);
+    // The same one level up: one box around eight blocks whose summaries
+    // were kept alike and all answered one walk. While those summaries
+    // hold (their numbers unchanged), the 64 leaves are rejected by one
+    // test of this box.
+    struct GroupSummary {
+        OXCullPlanes::WorldBox Box;
+        uint32_t State = 0;
+        uint32_t ContextMask = 0;
+        uint32_t Numbers[SlotLanes] = {};
+        uint32_t Valid = 0;
+    };
+    int GroupAnswers(Walk& walk, size_t group);
+    void KeepGroupSummary(Walk& walk, size_t group);
+    // Whether a box around kept slots, all with the state word state,
+    // rejects them all again, each with what its own slot would keep.
+    static int SummaryRejects(Walk& walk, const OXCullPlanes::WorldBox& box, uint32_t state, uint32_t contextMask);
 
     void StaleSlotAt(int index, uint32_t keep)
     {
@@ -245,6 +278,7 @@ private:
             summary.Written |= 1u << (index % SlotLanes);
         }
     }
+    void TakeSlotBox(int index, const ROX3dEntity* entity, const NuMatrix& world, const NuBbox& box);
     void StaleSlotsFrom(int index);
     void ShiftSlotsDown(int position);
     void SetSubtreeMask(uint32_t mask)
@@ -290,4 +324,5 @@ private:
     std::vector<SlotLeaf> m_SlotLeaves;
     std::vector<SlotMeshCheck> m_SlotMeshes;
     std::vector<SlotSummary> m_SlotSummaries;
+    std::vector<GroupSummary> m_GroupSummaries;
 };

@@ -24,6 +24,7 @@ class OXParameter;
 class OXParameterOperation;
 class OXScene;
 struct OXBehaviorGraphPlan;
+struct OXBehaviorGraphPlanEdge;
 struct OXStats;
 
 typedef uint32_t OX_BEHAVIOR_FLAGS;
@@ -74,9 +75,12 @@ struct OXBehaviorRunState
     int Priority = 0;
     // The manager's frame number when the behaviour last ran; 0, never.
     uint32_t ExecutedMark = 0;
-    // 0 in a record when every output's activity is in OutputActivity: a
-    // step whose word is then 0 has no output to follow.
-    uint32_t OutputsElsewhere = 1;
+    // In a record whose every output k keeps its activity in bit k of
+    // OutputActivity: where the step's outputs start among the form's (a
+    // step whose word is then 0 has no output to follow). OutputsApart
+    // otherwise, and in a behaviour's own storage.
+    static constexpr uint32_t OutputsApart = 0xFFFFFFFF;
+    uint32_t FirstOutput = OutputsApart;
     OXPinActivity InputActivity;
     OXPinActivity OutputActivity;
     // The block's function, as its block data holds it.
@@ -84,9 +88,6 @@ struct OXBehaviorRunState
     // In a compiled form's record: the behaviour whose state it holds, null
     // once handed back. Null in a behaviour's own storage.
     OXBehavior* Behavior = nullptr;
-    // In a record: the step's outputs among the form's.
-    uint32_t FirstOutput = 0;
-    uint32_t OutputEnd = 0;
 };
 
 // The block whose step a graph ran last from its compiled record, with
@@ -463,9 +464,18 @@ protected:
     OXBehaviorGraphPlan* CurrentPlan();
     OXBehaviorGraphPlan* RemadePlan();
     void CompilePlan(OXBehaviorGraphPlan& plan);
-    void StartPlannedGraph(OXBehaviorGraphPlan& plan);
+    bool StartPlannedGraph(OXBehaviorGraphPlan& plan, OXStats* stats);
+    void ReturnSharedStack();
+    void ClearPlannedMarks(OXBehaviorGraphPlan& plan);
+    void StartPlannedLinks(OXBehaviorGraphPlan& plan, uint32_t recordOutputs, OXStats* stats);
     uint32_t FillPlannedStack(OXBehaviorGraphPlan& plan);
     void CrossPlannedOutputs(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end, OXStats* stats);
+    void CrossOutputsApart(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end, OXStats* stats);
+    void CrossRecordOutputs(OXBehaviorGraphPlan& plan, OXBehaviorRunState& state, OXStats* stats,
+                            OXBehaviorRunState*& next);
+    void CrossPlannedEdges(OXBehaviorGraphPlan& plan, const OXBehaviorGraphPlanEdge* edge,
+                           const OXBehaviorGraphPlanEdge* end, OXStats* stats, OXBehaviorRunState** next);
+    void CrossPlannedEdge(OXBehaviorGraphPlan& plan, const OXBehaviorGraphPlanEdge& edge, OXStats* stats);
     void PropagatePlannedOutputs(OXBehaviorGraphPlan& plan, OXBehavior* executed, OXBehaviorRunState* record,
                                  OXStats* stats);
     uint32_t TrackedSlot(const OXBehaviorGraphPlan& plan, const OXBehaviorLink* link) const;
@@ -493,7 +503,7 @@ protected:
 
     // What a graph run reads of a behaviour beside its run state comes
     // first, next to the base object's id and context: where that state
-    // lives, the parent and the owner.
+    // lives, the parent, the owner and, for a graph, its data.
     // Where the run state lives: m_OwnRun, or a record of the parent
     // graph's compiled form.
     OXBehaviorRunState* m_Run = &m_OwnRun;
@@ -501,9 +511,11 @@ protected:
     OX_ID m_OwnerID = 0;
     // Where the parent graph's compiled form keeps this behaviour.
     uint32_t m_GraphSlot = 0;
+    // Read by the owner after each run of a script.
+    float m_LastExecutionTime = 0.0f;
+    OXBehaviorGraphData* m_GraphData = nullptr;
     OXBehaviorRunState m_OwnRun;
     OXBehaviorBlockData* m_BlockData = nullptr;
-    OXBehaviorGraphData* m_GraphData = nullptr;
     XSObjectPointerArray m_OutputArray;
     XSObjectPointerArray m_InParameterArray;
     XSObjectPointerArray m_OutParameterArray;
@@ -515,7 +527,6 @@ protected:
     XSObjectPointerArray m_LocalParameterArray;
     OX_CLASSID m_CompatibleClassID = OXCID_BEOBJECT;
     OXStateChunk* m_InterfaceChunk = nullptr;
-    float m_LastExecutionTime = 0.0f;
     OX_ID m_TargetParameterID = 0;
     // Those of the next inputs, read by longer lists only.
     mutable OXMoreInputSources m_MoreInputSources;

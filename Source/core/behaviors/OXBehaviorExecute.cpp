@@ -109,6 +109,12 @@ constexpr uint32_t MarkWithoutManager = 0xFFFFFFFF;
 
 uint64_t runStateMoves = 0;
 
+// The stack the outermost compiled graph run borrows while its own is
+// empty, handed back at its end; empty while no run holds it. Holder is the
+// graph data of the run that holds it.
+XArray<OXStackEntry> sharedStack;
+const OXBehaviorGraphData* sharedStackHolder = nullptr;
+
 // Moves on with every graph edit, run state move, form released and graph
 // start (a start refills its stack). While it stays, a graph run's form is
 // current, its stack entries' states are where the states live and its
@@ -184,10 +190,8 @@ void OXBehavior::MoveRunState(OXBehaviorRunState* to)
     ++runEpoch;
     *to = *from;
     to->Behavior = to == &m_OwnRun ? nullptr : this;
-    if (to == &m_OwnRun) {
-        to->FirstOutput = to->OutputEnd = 0;
-        to->OutputsElsewhere = 1;
-    }
+    if (to == &m_OwnRun)
+        to->FirstOutput = OXBehaviorRunState::OutputsApart;
     if (from != &m_OwnRun) {
         from->Behavior = nullptr;
         from->InputActivity = from->OutputActivity = OXPinActivity();
@@ -327,13 +331,14 @@ __attribute__((always_inline)) inline OXBehaviorGraphPlan* OXBehavior::CurrentPl
 
 int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
 {
+    OXContext* const context = m_Context;
+    OXStats* stats = FrameStats(context);
+    bool sharesStack = false;
     if (OXBehaviorGraphPlan* plan = CurrentPlan())
-        StartPlannedGraph(*plan);
+        sharesStack = StartPlannedGraph(*plan, stats);
     else
         StartGraph();
     const int limit = manager ? manager->GetBehaviorMaxIteration() : OX_BEHAVIOR_DEFAULT_MAXITERATION;
-    OXContext* const context = m_Context;
-    OXStats* stats = FrameStats(context);
     // Each block step makes its block the record's behaviour; only the graph's
     // caller needs its own back, once the run ends. Nothing between steps
     // reads the record.
@@ -404,8 +409,27 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
     }
     if (record)
         record->Behavior = callerBehavior;
+    if (sharesStack)
+        ReturnSharedStack();
     EndGraph();
     return result;
+}
+
+// The graph's own stack comes back, with the entries a stopped run left.
+// Graph data remade during the run keeps its own: the borrowed stack went
+// with the old data, and the old data's own stack is the one lent next.
+__attribute__((always_inline)) inline void OXBehavior::ReturnSharedStack()
+{
+    const bool same = sharedStackHolder == m_GraphData;
+    sharedStackHolder = nullptr;
+    if (!same || !m_GraphData)
+        return;
+    XArray<OXStackEntry>& stack = m_GraphData->Stack;
+    if (__builtin_expect(!stack.IsEmpty(), 0))
+        for (const OXStackEntry& entry : stack)
+            sharedStack.PushBack(entry);
+    stack.Swap(sharedStack);
+    sharedStack.Resize(0);
 }
 
 // The block steps at the stack's top, run from their records while nothing
@@ -415,7 +439,8 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
 // the form does not hold, profiling on), when the stack empties or the
 // iteration count passes the limit, and when the epoch moved, after that
 // step's end; it returns whether it ran a step. The caller runs or checks
-// what stopped it.
+// what stopped it. Between two steps nothing but crossings runs, so the
+// graph is made the manager's current behaviour again only on the way out.
 bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iterations, OXBehaviorManager& manager,
                                  OXContext& context, OXStats& stats, OXBehaviorContext& record)
 {
@@ -426,14 +451,32 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
     // The count is kept here and handed back at every return.
     const int first = iterations;
     int count = first;
-    do {
-        OXBehavior* const behavior = stack.Back().Behavior;
-        OXBehaviorRunState& state = *stack.Back().State;
-        if (state.Behavior != behavior || !(state.Flags & OXBEHAVIOR_USEFUNCTION) || context.IsProfilingEnable())
-            break;
-        stack.PopBack();
-        if (!stack.IsEmpty())
-            __builtin_prefetch(stack.Back().State, 1);
+    // The stack's top when the last crossing pushed a record there: it is
+    // taken from here, not from the stack.
+    OXBehaviorRunState* next = nullptr;
+    for (;;) {
+        OXBehavior* behavior;
+        OXBehaviorRunState* at;
+        if (next) {
+            at = next;
+            behavior = at->Behavior;
+            next = nullptr;
+            if (!(at->Flags & OXBEHAVIOR_USEFUNCTION) || context.IsProfilingEnable()) {
+                stack.PushBack({ behavior, at });
+                break;
+            }
+        } else {
+            behavior = stack.Back().Behavior;
+            at = stack.Back().State;
+            if (at->Behavior != behavior || !(at->Flags & OXBEHAVIOR_USEFUNCTION) || context.IsProfilingEnable())
+                break;
+            stack.PopBack();
+        }
+        OXBehaviorRunState& state = *at;
+        // Only behaviours are pushed. The next record needs no fetch: the
+        // start or a crossing has just read it.
+        if (!behavior)
+            __builtin_unreachable();
         state.Flags &= ~OXBEHAVIOR_INSTACK;
         ++count;
         manager.SetCurrentBehavior(behavior);
@@ -453,7 +496,7 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
             } catch (...) {
                 ReportError(behavior, "Error", "Execution", 1, 1);
             }
-            if (runEpoch != epoch) {
+            if (__builtin_expect(runEpoch != epoch, 0)) {
                 // The state may have moved and the form gone: the step ends
                 // as the general loop ends it.
                 const bool stayed = moves == runStateMoves;
@@ -470,13 +513,26 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
             if (!(result & OXBR_ACTIVATENEXTFRAME))
                 state.Flags &= ~OXBEHAVIOR_ACTIVE;
         }
-        manager.SetCurrentBehavior(this);
-        if (__builtin_expect((state.OutputsElsewhere | state.OutputActivity.Active) != 0, 0)) {
-            CrossPlannedOutputs(plan, state.FirstOutput, state.OutputEnd, &stats);
-            if (runEpoch != epoch)
-                break;
+        const uint32_t firstOutput = state.FirstOutput;
+        if (state.OutputActivity.Active != 0 || firstOutput == OXBehaviorRunState::OutputsApart) {
+            if (__builtin_expect(firstOutput != OXBehaviorRunState::OutputsApart, 1)) {
+                CrossRecordOutputs(plan, state, &stats, next);
+            } else {
+                const OXBehaviorGraphPlan::Step& step = plan.Steps[static_cast<size_t>(&state - plan.Records.data())];
+                CrossOutputsApart(plan, step.FirstOutput, step.OutputEnd, &stats);
+                if (runEpoch != epoch)
+                    break;
+            }
         }
-    } while (!stack.IsEmpty() && count <= limit);
+        if (count > limit) {
+            if (next)
+                stack.PushBack({ next->Behavior, next });
+            break;
+        }
+        if (!next && stack.IsEmpty())
+            break;
+    }
+    manager.SetCurrentBehavior(this);
     iterations = count;
     return count != first;
 }
@@ -821,6 +877,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     plan.Marked.clear();
     plan.Shared.clear();
     plan.MarksSeen = ~uint64_t{ 0 };
+    plan.KeepsTrackedLinks = true;
     plan.Edition = graphEdits;
     // The steps and their records first: the pins' words move into them
     // before any planned pin is taken. A behaviour whose state another form
@@ -879,6 +936,8 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
         const Plan::StartEdge& edge = plan.StartEdges[slot];
         if (edge.Tracked && edge.Link->KeepsOwnRunState())
             edge.Link->MoveRunState(&plan.LinkRecords[slot]);
+        if (edge.Tracked && plan.LinkRecords[slot].Link != edge.Link)
+            plan.KeepsTrackedLinks = false;
         // A source whose word is not a record's outputs is read at every start.
         const char* word = reinterpret_cast<const char*>(edge.Source.Word);
         const bool recordOutput = word && (word - records) % static_cast<ptrdiff_t>(sizeof(OXBehaviorRunState)) ==
@@ -922,10 +981,15 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                         word = RecordOffset(reached.Word, records);
                         bit = static_cast<uint8_t>(__builtin_ctz(reached.Bit));
                     }
-                    const uint8_t kind = static_cast<uint8_t>((destination ? Plan::EdgeHasDestination : 0u) |
-                                                              (pushed ? Plan::EdgePushes : 0u));
-                    plan.Edges.push_back({ word, pushedRecord, TrackedSlot(plan, link),
-                                           link->GetInitialActivationDelay(), bit, kind });
+                    const uint32_t linkSlot = TrackedSlot(plan, link);
+                    const int16_t delay = link->GetInitialActivationDelay();
+                    const bool plain = linkSlot != Plan::Untracked && plan.LinkRecords[linkSlot].Link == link &&
+                                       delay == 0 && word != Plan::NoRecord && pushedRecord != Plan::NoRecord;
+                    const uint8_t kind =
+                        plain ? Plan::EdgePlain
+                              : static_cast<uint8_t>((destination ? Plan::EdgeHasDestination : 0u) |
+                                                     (pushed ? Plan::EdgePushes : 0u));
+                    plan.Edges.push_back({ word, pushedRecord, linkSlot, delay, bit, kind });
                     plan.EdgeObjects.push_back({ link, destination, pushed });
                 }
             }
@@ -934,16 +998,15 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
         OXBehaviorRunState& record = plan.Records[slot];
         if (record.Behavior != behavior)
             continue;
-        record.FirstOutput = step.FirstOutput;
-        record.OutputEnd = step.OutputEnd;
-        // Outputs whose activity lives elsewhere are read through their pins.
+        // Outputs whose activity lives elsewhere are read through their
+        // pins; when none does, and none is missing, output k of the step is
+        // bit k of the word.
         bool inWord = behavior->m_OutputArray.Size() <= 32;
-        for (OXObject* pinObject : behavior->m_OutputArray) {
-            const OXBehaviorIO* pin = static_cast<const OXBehaviorIO*>(pinObject);
-            if (pin && !pin->KeepsActivityIn(&record.OutputActivity))
-                inWord = false;
+        for (int at = 0; inWord && at < behavior->m_OutputArray.Size(); ++at) {
+            const OXBehaviorIO* pin = static_cast<const OXBehaviorIO*>(behavior->m_OutputArray[at]);
+            inWord = pin && pin->KeepsActivityIn(&record.OutputActivity) && pin->GetActivityBit() == 1u << at;
         }
-        record.OutputsElsewhere = inWord ? 0u : 1u;
+        record.FirstOutput = inWord ? step.FirstOutput : OXBehaviorRunState::OutputsApart;
     }
     plan.Outputs.push_back({ Plan::NoRecord, static_cast<uint32_t>(plan.Edges.size()) });
     plan.OutputPins.push_back(nullptr);
@@ -976,30 +1039,60 @@ __attribute__((always_inline)) inline void OXBehavior::MarkPlannedLink(OXBehavio
     }
 }
 
-// StartGraph over the compiled form.
-void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
+// StartGraph over the compiled form. The stack is filled before the links
+// are looked at, reading the records' outputs on the way: only a link that
+// activates a destination can change what it holds, and then it is filled
+// again. Outputs of the steps the records keep are read from the records:
+// when none is active, only the edges from other pins are looked at.
+// Records that keep no state keep no activity either.
+__attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan, OXStats* stats)
 {
     ++runEpoch;
-    OXStats* stats = FrameStats(m_Context);
-    XArray<const OXPlannedPin*>& sources = plannedSources;
-    XArray<const OXBehaviorGraphPlan::StartEdge*>& destinations = plannedDestinations;
-    sources.Resize(0);
-    destinations.Resize(0);
-    const OXBehaviorGraphPlan::StartEdge* const edges = plan.StartEdges.data();
-    const size_t edgeCount = plan.StartEdges.size();
-    constexpr size_t Ahead = 4;
+    // An empty stack of an outermost run is swapped for the one such runs
+    // borrow in turn, which stays in the nearest cache; the graph's own
+    // keeps the room it would have had.
+    XArray<OXStackEntry>& stack = m_GraphData->Stack;
+    const bool sharesStack = !sharedStackHolder && stack.IsEmpty();
+    if (sharesStack) {
+        stack.Reserve(m_GraphData->SubBehaviors.Size());
+        stack.Swap(sharedStack);
+        sharedStackHolder = m_GraphData;
+    }
     // The links' crossed marks are cleared: those this graph set since its
-    // last start and those other graphs may set, or all of them when marks
-    // were set elsewhere meanwhile.
+    // last start, in its records when it keeps every tracked link's state;
+    // any other case goes the general way.
+    if (__builtin_expect(plan.MarksSeen != linkMarksOutsidePlans || !plan.KeepsTrackedLinks || !plan.Shared.empty(),
+                         0)) {
+        ClearPlannedMarks(plan);
+    } else if (!plan.Marked.empty()) {
+        OXLinkRunState* const linkRecords = plan.LinkRecords.data();
+        for (const uint32_t slot : plan.Marked)
+            linkRecords[slot].Flags &= ~OX_BEHAVIORLINK_ACTIVATED;
+        plan.Marked.clear();
+    }
+    const uint32_t recordOutputs = FillPlannedStack(plan);
+    if (stats)
+        stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
+    // No source to look at: nothing is remembered, and the stack stands.
+    if (recordOutputs != 0 || !plan.OtherSources.empty())
+        StartPlannedLinks(plan, recordOutputs, stats);
+    return sharesStack;
+}
+
+// Clears the marks those this graph set since its last start and those
+// other graphs may set, or all of them when marks were set elsewhere
+// meanwhile.
+__attribute__((noinline)) void OXBehavior::ClearPlannedMarks(OXBehaviorGraphPlan& plan)
+{
+    const OXBehaviorGraphPlan::StartEdge* const edges = plan.StartEdges.data();
     OXLinkRunState* const linkRecords = plan.LinkRecords.data();
     // A link's flags, in the record of its start edge while it keeps them.
     auto linkFlags = [edges, linkRecords](size_t slot) -> uint32_t& {
         OXLinkRunState& record = linkRecords[slot];
         return record.Link ? record.Flags : edges[slot].Link->m_State->Flags;
     };
-    const bool clearAll = plan.MarksSeen != linkMarksOutsidePlans;
-    if (clearAll) {
-        for (size_t at = 0; at < edgeCount; ++at)
+    if (plan.MarksSeen != linkMarksOutsidePlans) {
+        for (size_t at = 0; at < plan.StartEdges.size(); ++at)
             linkFlags(at) &= ~OX_BEHAVIORLINK_ACTIVATED;
     } else {
         for (const uint32_t slot : plan.Marked)
@@ -1009,13 +1102,20 @@ void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
     }
     plan.Marked.clear();
     plan.MarksSeen = linkMarksOutsidePlans;
-    // The stack is filled before the links are looked at, reading the
-    // records' outputs on the way: only a link that activates a destination
-    // can change what it holds, and then it is filled again. Outputs of the
-    // steps the records keep are read from the records: when none is
-    // active, only the edges from other pins are looked at. Records that
-    // keep no state keep no activity either.
-    const uint32_t recordOutputs = FillPlannedStack(plan);
+}
+
+// The start step's links: those whose source is active are crossed, after
+// the stack was filled.
+__attribute__((noinline)) void OXBehavior::StartPlannedLinks(OXBehaviorGraphPlan& plan, uint32_t recordOutputs,
+                                                             OXStats* stats)
+{
+    XArray<const OXPlannedPin*>& sources = plannedSources;
+    XArray<const OXBehaviorGraphPlan::StartEdge*>& destinations = plannedDestinations;
+    const OXBehaviorGraphPlan::StartEdge* const edges = plan.StartEdges.data();
+    const size_t edgeCount = plan.StartEdges.size();
+    constexpr size_t Ahead = 4;
+    sources.Resize(0);
+    destinations.Resize(0);
     auto visit = [&](size_t at) {
         const OXBehaviorGraphPlan::StartEdge& edge = edges[at];
         if (!edge.Source.Pin || !edge.Source.IsActive())
@@ -1038,8 +1138,6 @@ void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
         for (const uint32_t at : plan.OtherSources)
             visit(at);
     }
-    if (stats)
-        stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
     for (const OXPlannedPin* source : sources)
         source->Activate(0);
     for (const OXBehaviorGraphPlan::StartEdge* edge : destinations) {
@@ -1058,14 +1156,16 @@ void OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan)
 // The stack of the start step: every active sub-behaviour not on it yet,
 // lowest priority first, after the entries a run stopped at the iteration
 // limit left (they may be pushed again). Answers the records' outputs, ORed.
-inline uint32_t OXBehavior::FillPlannedStack(OXBehaviorGraphPlan& plan)
+__attribute__((always_inline)) inline uint32_t OXBehavior::FillPlannedStack(OXBehaviorGraphPlan& plan)
 {
     XArray<OXStackEntry>& stack = m_GraphData->Stack;
-    for (const OXStackEntry& stale : stack)
-        if (stale.Behavior)
-            stale.Behavior->m_Run->Flags &= ~OXBEHAVIOR_INSTACK;
-    stack.Resize(0);
-    stack.Resize(m_GraphData->SubBehaviors.Size());
+    if (!stack.IsEmpty()) {
+        for (const OXStackEntry& stale : stack)
+            if (stale.Behavior)
+                stale.Behavior->m_Run->Flags &= ~OXBEHAVIOR_INSTACK;
+        stack.Resize(0);
+    }
+    stack.Reserve(m_GraphData->SubBehaviors.Size());
     OXStackEntry* top = stack.Begin();
     const OXBehaviorGraphPlan::Step* const steps = plan.Steps.data();
     OXBehaviorRunState* const records = plan.Records.data();
@@ -1109,11 +1209,13 @@ __attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(O
 {
     uint32_t first;
     uint32_t end;
+    // Only this form's records keep the states of this graph's behaviours.
     if (record && record->Behavior == executed) {
-        if ((record->OutputsElsewhere | record->OutputActivity.Active) == 0)
+        if (record->OutputActivity.Active == 0 && record->FirstOutput != OXBehaviorRunState::OutputsApart)
             return;
-        first = record->FirstOutput;
-        end = record->OutputEnd;
+        const OXBehaviorGraphPlan::Step& step = plan.Steps[static_cast<size_t>(record - plan.Records.data())];
+        first = step.FirstOutput;
+        end = step.OutputEnd;
     } else {
         const uint32_t slot = executed->m_GraphSlot;
         if (slot >= plan.Steps.size() || plan.Steps[slot].Behavior != executed) {
@@ -1130,6 +1232,14 @@ __attribute__((always_inline)) inline void OXBehavior::PropagatePlannedOutputs(O
     CrossPlannedOutputs(plan, first, end, stats);
 }
 
+// CrossPlannedOutputs kept out of the step loop, for the rare step whose
+// outputs are not all in its record's word.
+__attribute__((noinline)) void OXBehavior::CrossOutputsApart(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end,
+                                                             OXStats* stats)
+{
+    CrossPlannedOutputs(plan, first, end, stats);
+}
+
 // The links leaving the active outputs first to end of the form.
 __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBehaviorGraphPlan& plan, uint32_t first,
                                                                            uint32_t end, OXStats* stats)
@@ -1138,8 +1248,6 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
     const Plan::Output* const outputs = plan.Outputs.data();
     const Plan::Edge* const edges = plan.Edges.data();
     char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
-    // Walked by pointer: the index of an edge, which its objects share, is
-    // worked out only where they are read.
     for (const Plan::Output* output = outputs + first; output != outputs + end; ++output) {
         if (output->Word != Plan::NoRecord) {
             OXPinActivity* const word =
@@ -1154,55 +1262,130 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
                 continue;
             pin->Activate(0);
         }
-        const Plan::Edge* const edgeEnd = edges + output[1].FirstEdge;
-        for (const Plan::Edge* edge = edges + output->FirstEdge; edge != edgeEnd; ++edge) {
-            auto objects = [&]() -> const Plan::EdgeObject& {
-                return plan.EdgeObjects[static_cast<size_t>(edge - edges)];
-            };
-            // The record of a tracked link's start edge, when it keeps the
-            // link's state: no link object is read.
-            const uint32_t slot = edge->StartIndex;
-            OXLinkRunState* linkRecord = slot != Plan::Untracked ? &plan.LinkRecords[slot] : nullptr;
-            if (linkRecord && linkRecord->Link) {
-                if (!(linkRecord->Flags & OX_BEHAVIORLINK_ACTIVATED)) {
-                    linkRecord->Flags |= OX_BEHAVIORLINK_ACTIVATED;
-                    plan.Marked.push_back(slot);
-                }
-            } else {
-                MarkPlannedLink(plan, objects().Link, slot);
-            }
-            if (edge->Delay != 0) {
-                StartCounting(objects().Link, stats);
-                continue;
-            }
-            if (!(edge->Kind & Plan::EdgeHasDestination))
-                continue;
-            if (edge->DestinationWord != Plan::NoRecord)
-                reinterpret_cast<OXPinActivity*>(recordBytes + edge->DestinationWord)->Active |=
-                    1u << edge->DestinationBit;
-            else
-                objects().Destination->Activate(1);
-            if (!(edge->Kind & Plan::EdgePushes))
-                continue;
-            // A record the form keeps names its behaviour, the one pushed.
-            OXBehaviorRunState* state = edge->Pushed != Plan::NoRecord
-                                            ? reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge->Pushed)
-                                            : nullptr;
-            OXBehavior* pushed = state ? state->Behavior : nullptr;
-            if (!pushed) {
-                pushed = objects().Pushed;
-                state = state ? state : pushed->m_Run;
-            }
-            state->Flags |= OXBEHAVIOR_ACTIVE;
-            if (!(state->Flags & OXBEHAVIOR_INSTACK))
-                PushOnCurrentStack(pushed, state);
-        }
+        CrossPlannedEdges(plan, edges + output->FirstEdge, edges + output[1].FirstEdge, stats, nullptr);
     }
+}
+
+// The outputs of a record whose every output k is bit k of its word, in
+// order: an output that a crossing activates is followed when its turn
+// comes, as when the outputs are walked one by one. A record pushed on the
+// stack's top is held in next instead, while the caller takes it next.
+__attribute__((always_inline)) inline void OXBehavior::CrossRecordOutputs(OXBehaviorGraphPlan& plan,
+                                                                          OXBehaviorRunState& state, OXStats* stats,
+                                                                          OXBehaviorRunState*& next)
+{
+    const OXBehaviorGraphPlan::Output* const outputs = plan.Outputs.data() + state.FirstOutput;
+    const OXBehaviorGraphPlan::Edge* const edges = plan.Edges.data();
+    OXPinActivity& word = state.OutputActivity;
+    uint32_t later = ~0u;
+    for (uint32_t active; (active = word.Active & word.Bound & later) != 0;) {
+        const int slot = __builtin_ctz(active);
+        word.Active &= ~(1u << slot);
+        // Every slot up to this one is behind: 2 << 31 is 0.
+        later = ~((2u << slot) - 1u);
+        CrossPlannedEdges(plan, edges + outputs[slot].FirstEdge, edges + outputs[slot + 1].FirstEdge, stats, &next);
+    }
+}
+
+// The links leaving one active output. With next, the stack's top may be
+// held there (see CrossRecordOutputs).
+__attribute__((always_inline)) inline void OXBehavior::CrossPlannedEdges(OXBehaviorGraphPlan& plan,
+                                                                         const OXBehaviorGraphPlan::Edge* edge,
+                                                                         const OXBehaviorGraphPlan::Edge* end,
+                                                                         OXStats* stats, OXBehaviorRunState** next)
+{
+    using Plan = OXBehaviorGraphPlan;
+    char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
+    XArray<OXStackEntry>& stack = m_GraphData->Stack;
+    for (; edge != end; ++edge) {
+        if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0)) {
+            if (next && *next) {
+                stack.PushBack({ (*next)->Behavior, *next });
+                *next = nullptr;
+            }
+            CrossPlannedEdge(plan, *edge, stats);
+            continue;
+        }
+        const uint32_t slot = edge->StartIndex;
+        OXLinkRunState& link = plan.LinkRecords[slot];
+        if (!(link.Flags & OX_BEHAVIORLINK_ACTIVATED)) {
+            link.Flags |= OX_BEHAVIORLINK_ACTIVATED;
+            plan.Marked.push_back(slot);
+        }
+        reinterpret_cast<OXPinActivity*>(recordBytes + edge->DestinationWord)->Active |= 1u << edge->DestinationBit;
+        OXBehaviorRunState& pushed = *reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge->Pushed);
+        const OX_BEHAVIOR_FLAGS flags = pushed.Flags | OXBEHAVIOR_ACTIVE;
+        if (flags & OXBEHAVIOR_INSTACK) {
+            pushed.Flags = flags;
+            continue;
+        }
+        if (!next) {
+            pushed.Flags = flags;
+            PushOnCurrentStack(pushed.Behavior, &pushed);
+            continue;
+        }
+        if (*next)
+            stack.PushBack({ (*next)->Behavior, *next });
+        *next = nullptr;
+        if (!stack.IsEmpty() && stack.Back().State->Priority > pushed.Priority) {
+            pushed.Flags = flags;
+            PushOnCurrentStack(pushed.Behavior, &pushed);
+            continue;
+        }
+        // On the top, as the push would put it.
+        pushed.Flags = flags | OXBEHAVIOR_INSTACK;
+        *next = &pushed;
+    }
+}
+
+// A link that is not plain: its link, destination pin or behaviour is read
+// where the form does not tell.
+__attribute__((noinline)) void OXBehavior::CrossPlannedEdge(OXBehaviorGraphPlan& plan,
+                                                            const OXBehaviorGraphPlan::Edge& edge, OXStats* stats)
+{
+    using Plan = OXBehaviorGraphPlan;
+    char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
+    const Plan::EdgeObject& objects = plan.EdgeObjects[static_cast<size_t>(&edge - plan.Edges.data())];
+    // The record of a tracked link's start edge, when it keeps the link's
+    // state: no link object is read.
+    const uint32_t slot = edge.StartIndex;
+    OXLinkRunState* linkRecord = slot != Plan::Untracked ? &plan.LinkRecords[slot] : nullptr;
+    if (linkRecord && linkRecord->Link) {
+        if (!(linkRecord->Flags & OX_BEHAVIORLINK_ACTIVATED)) {
+            linkRecord->Flags |= OX_BEHAVIORLINK_ACTIVATED;
+            plan.Marked.push_back(slot);
+        }
+    } else {
+        MarkPlannedLink(plan, objects.Link, slot);
+    }
+    if (edge.Delay != 0) {
+        StartCounting(objects.Link, stats);
+        return;
+    }
+    if (!(edge.Kind & Plan::EdgeHasDestination))
+        return;
+    if (edge.DestinationWord != Plan::NoRecord)
+        reinterpret_cast<OXPinActivity*>(recordBytes + edge.DestinationWord)->Active |= 1u << edge.DestinationBit;
+    else
+        objects.Destination->Activate(1);
+    if (!(edge.Kind & Plan::EdgePushes))
+        return;
+    // A record the form keeps names its behaviour, the one pushed.
+    OXBehaviorRunState* state =
+        edge.Pushed != Plan::NoRecord ? reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge.Pushed) : nullptr;
+    OXBehavior* pushed = state ? state->Behavior : nullptr;
+    if (!pushed) {
+        pushed = objects.Pushed;
+        state = state ? state : pushed->m_Run;
+    }
+    state->Flags |= OXBEHAVIOR_ACTIVE;
+    if (!(state->Flags & OXBEHAVIOR_INSTACK))
+        PushOnCurrentStack(pushed, state);
 }
 
 // A sub-behaviour still active or waiting for a message; a current form
 // reads its records in place of the behaviours it keeps.
-bool OXBehavior::StaysActiveAfterRun() const
+inline bool OXBehavior::StaysActiveAfterRun() const
 {
     constexpr OX_BEHAVIOR_FLAGS Pending = OXBEHAVIOR_ACTIVE | OXBEHAVIOR_WAITSFORMESSAGE;
     const OXBehaviorGraphPlan* plan = compiledGraphs ? m_GraphData->Plan.get() : nullptr;
@@ -1226,7 +1409,7 @@ bool OXBehavior::StaysActiveAfterRun() const
 
 void OXBehavior::EndGraph()
 {
-    if (m_GraphData) {
+    if (m_GraphData && !m_GraphData->CountingLinks.IsEmpty()) {
         // The links still counting keep their order; the list is compacted
         // in place, so a steady frame allocates nothing.
         XObjectPointerArray& counting = m_GraphData->CountingLinks;

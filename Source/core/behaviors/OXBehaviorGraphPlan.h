@@ -51,6 +51,17 @@ struct OXPlannedPin
     }
 };
 
+// A link leaving an output as the form's crossings read it; see Edge below.
+struct OXBehaviorGraphPlanEdge
+{
+    uint32_t DestinationWord;
+    uint32_t Pushed;
+    uint32_t StartIndex;
+    int16_t Delay;
+    uint8_t DestinationBit;
+    uint8_t Kind;
+};
+
 struct OXBehaviorGraphPlan
 {
     // A sub-behaviour, in the graph's list order, with its outputs; its run
@@ -88,15 +99,14 @@ struct OXBehaviorGraphPlan
     static constexpr uint32_t NoRecord = 0xFFFFFFFF;
     static constexpr uint8_t EdgeHasDestination = 0x1;
     static constexpr uint8_t EdgePushes = 0x2;
-    struct Edge
-    {
-        uint32_t DestinationWord;
-        uint32_t Pushed;
-        uint32_t StartIndex;
-        int16_t Delay;
-        uint8_t DestinationBit;
-        uint8_t Kind;
-    };
+    // Alone: a link of delay 0 that only this graph lists, whose state the
+    // form keeps, to an input a record keeps of a behaviour whose state a
+    // record keeps. What the form knows of it holds while the form is
+    // current (only making or dropping the form moves those states, and a
+    // link or behaviour that goes makes every form stale), so a crossing
+    // reads nothing else.
+    static constexpr uint8_t EdgePlain = 0x4;
+    using Edge = OXBehaviorGraphPlanEdge;
     // Pushed is the sub-behaviour of this graph whose input the link
     // reaches, null when the destination is not such an input.
     struct EdgeObject
@@ -125,6 +135,8 @@ struct OXBehaviorGraphPlan
     // the rare paths read comes last.
     uint64_t Edition = 0;
     uint64_t MarksSeen = ~uint64_t{ 0 };
+    // Every link only this graph lists keeps its state in LinkRecords.
+    bool KeepsTrackedLinks = false;
     // Sized once per compile: the pins and behaviours point into it.
     std::vector<OXBehaviorRunState> Records;
     std::vector<Step> Steps;

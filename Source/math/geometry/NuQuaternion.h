@@ -85,11 +85,11 @@ constexpr bool operator!=(const NuQuaternion& p, const NuQuaternion& q) { return
 
 namespace NuQuaternionDetail {
 
-// Lanes 0 and 1 from a, lanes 2 and 3 from b.
-template <int A0, int A1, int B2>
-inline __m128 Pick(__m128 a, __m128 b)
+// Lanes A0 and A1 of a, then lanes B2 and B3 of b.
+template <int A0, int A1, int B2, int B3>
+inline __m128 Shuffle(__m128 a, __m128 b)
 {
-    return _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, B2, A1, A0)); // lanes A0, A1 of a; B2, 3 of b
+    return _mm_shuffle_ps(a, b, _MM_SHUFFLE(B3, B2, A1, A0));
 }
 
 inline __m128 Bits(int lane0, int lane1, int lane2, int lane3)
@@ -104,44 +104,51 @@ inline __m128 Bits(int lane0, int lane1, int lane2, int lane3)
 //   row 0: 1 - s(yy + zz), s(xy - wz),     s(xz + wy)
 //   row 1: s(xy + wz),     1 - s(xx + zz), s(yz - wx)
 //   row 2: s(xz - wy),     s(yz + wx),     1 - s(xx + yy)
-// with s = 2 / |q|^2. Each row is computed with its diagonal element in
-// lane 2, then put in order. Products and sums commute exactly and a - b
-// rounds as a + -b, so every element rounds as written above. The diagonal
-// takes 1 + (-s)(...); the other lanes add -0, which leaves any value as it is.
+// with s = 2 / |q|^2. u holds s(xy - wz), s(xy + wz) and the diagonal
+// elements of rows 0 and 1; the sums and differences of row 2's terms give
+// its elements and s(xz + wy) and s(yz - wx), so that rows 0 and 1 each take
+// two lanes of u and two of those. Products and sums commute exactly and
+// a - b rounds as a + -b, so every element rounds as written above. The
+// diagonal takes 1 + (-s)(...); other lanes add -0 or nothing, either of
+// which leaves any value as it is.
 inline void QuaternionToMatrix(const NuQuaternion& q, NuMatrix& result)
 {
     using NuQuaternionDetail::Bits;
-    using NuQuaternionDetail::Pick;
-    const __m128 v = _mm_loadu_ps(&q.x);               // x, y, z, w
-    const __m128 squares = _mm_mul_ps(v, v);           // xx, yy, zz, ww
-    // ((xx + yy) + zz) + ww, in lane 0
-    __m128 norm = _mm_add_ss(squares, _mm_shuffle_ps(squares, squares, 0x55));
+    using NuQuaternionDetail::Shuffle;
+    const __m128 v = _mm_loadu_ps(&q.x);           // x, y, z, w
+    const __m128 next = Shuffle<1, 2, 0, 3>(v, v); // y, z, x, w
+    const __m128 ws = Shuffle<3, 3, 3, 3>(v, v);   // w, w, w, w
+    const __m128 squares = _mm_mul_ps(v, v);       // xx, yy, zz, ww
+    // ((xx + yy) + zz) + ww, in lane 0; yy and ww reach lane 0 as products
+    // of shuffles the other terms need, which spares the shuffle ports.
+    __m128 norm = _mm_add_ss(squares, _mm_mul_ss(next, next));
     norm = _mm_add_ss(norm, _mm_movehl_ps(squares, squares));
-    norm = _mm_add_ss(norm, _mm_shuffle_ps(squares, squares, 0xFF));
+    norm = _mm_add_ss(norm, _mm_mul_ss(ws, ws));
     if (_mm_cvtss_f32(norm) < NuEpsilon) {
         result.SetIdentity();
         return;
     }
     constexpr int sign = static_cast<int>(0x80000000u);
-    const __m128 quotient = _mm_div_ss(_mm_set_ss(2.0f), norm);
-    // quotient is (2 / norm, 0, 0, 0): s and the squares below carry 0 in
-    // lane 3, which so comes out 0 whatever q holds.
-    const __m128 s = _mm_xor_ps(_mm_shuffle_ps(quotient, quotient, _MM_SHUFFLE(1, 0, 0, 0)), Bits(0, 0, sign, 0));
+    // s, s, -s, -s: -2 / norm is -(2 / norm) exactly.
+    const __m128 diagonalS = _mm_div_ps(_mm_setr_ps(2.0f, 2.0f, -2.0f, -2.0f), Shuffle<0, 0, 0, 0>(norm, norm));
+    // s, s, -s, 0: with the squares below masked to 0 in lane 3, the sums
+    // and differences of row 2's terms come out 0 there whatever q holds.
+    const __m128 rowS = _mm_and_ps(diagonalS, Bits(-1, -1, -1, 0));
     const __m128 squares3 = _mm_and_ps(squares, Bits(-1, -1, -1, 0));
-    const __m128 addend = _mm_set_ps(0.0f, 1.0f, -0.0f, -0.0f);
-    const __m128 mixed = _mm_mul_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 2, 1))); // xy, yz, zx
-    const __m128 withW = _mm_mul_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)), v); // wx, wy, wz
-    const auto row = [&](__m128 ab, __m128 cd, __m128 minus) {
-        const __m128 term = _mm_mul_ps(s, _mm_add_ps(ab, _mm_xor_ps(cd, minus)));
-        return _mm_add_ps(term, addend);
-    };
-    // (xz + wy, xy - wz, yy + zz), (yz - wx, xy + wz, xx + zz), (xz - wy, yz + wx, xx + yy)
-    const __m128 row0 = row(Pick<2, 0, 1>(mixed, squares3), Pick<1, 2, 2>(withW, squares3), Bits(0, sign, 0, 0));
-    const __m128 row1 = row(Pick<1, 0, 0>(mixed, squares3), Pick<0, 2, 2>(withW, squares3), Bits(sign, 0, 0, 0));
-    const __m128 row2 = row(Pick<2, 1, 0>(mixed, squares3), Pick<1, 0, 1>(withW, squares3), Bits(sign, 0, 0, 0));
-    _mm_storeu_ps(result.Data[0], _mm_shuffle_ps(row0, row0, _MM_SHUFFLE(3, 0, 1, 2)));
-    _mm_storeu_ps(result.Data[1], _mm_shuffle_ps(row1, row1, _MM_SHUFFLE(3, 0, 2, 1)));
-    _mm_storeu_ps(result.Data[2], row2);
+    const __m128 mixed = _mm_mul_ps(v, next); // xy, yz, zx
+    const __m128 withW = _mm_mul_ps(ws, v);   // wx, wy, wz
+    // (xy - wz, xy + wz, yy + zz, xx + zz)
+    const __m128 uSum = _mm_add_ps(Shuffle<0, 0, 1, 0>(mixed, squares),
+                                   _mm_xor_ps(Shuffle<2, 2, 2, 2>(withW, squares), Bits(sign, 0, 0, 0)));
+    const __m128 u = _mm_add_ps(_mm_mul_ps(diagonalS, uSum), _mm_set_ps(1.0f, 1.0f, -0.0f, -0.0f));
+    const __m128 ab = Shuffle<2, 1, 0, 3>(mixed, squares3); // zx, yz, xx, 0
+    const __m128 cd = Shuffle<1, 0, 1, 3>(withW, squares3); // wy, wx, yy, 0
+    // s(xz + wy), s(yz + wx), -s(xx + yy), 0 and s(xz - wy), s(yz - wx), -, 0
+    const __m128 plus = _mm_mul_ps(rowS, _mm_add_ps(ab, cd));
+    const __m128 minus = _mm_mul_ps(rowS, _mm_sub_ps(ab, cd));
+    _mm_storeu_ps(result.Data[0], Shuffle<2, 0, 0, 3>(u, plus));
+    _mm_storeu_ps(result.Data[1], Shuffle<1, 3, 1, 3>(u, minus));
+    _mm_storeu_ps(result.Data[2], _mm_move_ss(_mm_add_ps(plus, _mm_set_ps(0.0f, 1.0f, -0.0f, -0.0f)), minus));
     _mm_storeu_ps(result.Data[3], _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f));
 }
 

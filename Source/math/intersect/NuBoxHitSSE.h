@@ -25,14 +25,19 @@ inline BoxTerms LoadBox(const NuBbox& box)
 }
 
 // The three edge-cross axes of the separating-axis test of a ray, segment
-// or line (direction d, relative origin p) against half sizes h.
+// or line (direction d, relative origin p or its exact negation) against
+// half sizes h. Lane i crosses axes i and i + 1 (so lanes 0, 1, 2 hold the
+// z, x and y axes): |d[i] p[i+1] - d[i+1] p[i]| against
+// h[i] |d[i+1]| + h[i+1] |d[i]|, the products, difference and sum of the
+// scalar test, with one shuffle of each of p, d and h.
 inline bool SeparatedByCrossAxes(__m128 p, __m128 d, __m128 h)
 {
     using namespace NuIntersectSSE;
-    const __m128 magnitude = Absolute(d);
-    const __m128 distance = Absolute(Cross(d, p));
-    const __m128 radius = _mm_add_ps(_mm_mul_ps(Swizzle<1, 2, 0, 3>(h), Swizzle<2, 0, 1, 3>(magnitude)),
-                                     _mm_mul_ps(Swizzle<2, 0, 1, 3>(h), Swizzle<1, 2, 0, 3>(magnitude)));
+    const __m128 pNext = Swizzle<1, 2, 0, 3>(p);
+    const __m128 dNext = Swizzle<1, 2, 0, 3>(d);
+    const __m128 hNext = Swizzle<1, 2, 0, 3>(h);
+    const __m128 distance = Absolute(_mm_sub_ps(_mm_mul_ps(d, pNext), _mm_mul_ps(dNext, p)));
+    const __m128 radius = _mm_add_ps(_mm_mul_ps(h, Absolute(dNext)), _mm_mul_ps(hNext, Absolute(d)));
     return Mask3(_mm_cmpgt_ps(distance, radius)) != 0;
 }
 
@@ -41,12 +46,14 @@ inline int RayBox(const NuRay& ray, const NuBbox& box)
     using namespace NuIntersectSSE;
     const BoxTerms terms = LoadBox(box);
     const __m128 d = LoadPreceded(ray.Direction);
-    const __m128 p = _mm_sub_ps(LoadFollowed(ray.Origin), terms.center);
+    // The centre seen from the origin, -p exactly: (-p) d <= 0 is p d >= 0,
+    // and the cross axes take |d x p| either way.
+    const __m128 q = _mm_sub_ps(terms.center, LoadFollowed(ray.Origin));
     const __m128 receding =
-        _mm_and_ps(_mm_cmpgt_ps(Absolute(p), terms.half), _mm_cmpge_ps(_mm_mul_ps(p, d), _mm_setzero_ps()));
+        _mm_and_ps(_mm_cmpgt_ps(Absolute(q), terms.half), _mm_cmple_ps(_mm_mul_ps(q, d), _mm_setzero_ps()));
     if (Mask3(receding))
         return 0;
-    return SeparatedByCrossAxes(p, d, terms.half) ? 0 : 1;
+    return SeparatedByCrossAxes(q, d, terms.half) ? 0 : 1;
 }
 
 inline int SegmentBox(const NuRay& segment, const NuBbox& box)

@@ -87,19 +87,33 @@ public:
     static int SphereAABB(const NuSphere& sphere, const NuBbox& box);
     static int SphereSphere(const NuSphere& sphere0, const NuVector& end0, const NuSphere& sphere1,
                             const NuVector& end1, float* t0 = nullptr, float* t1 = nullptr);
+
+private:
+    // The current table's kernels, for when the vector variant is not
+    // current: out of line and cold, so that a caller's loop around the
+    // inline vector tests keeps its constants in registers and calls
+    // nothing on its hot path.
+    [[gnu::pure, gnu::cold]] static int RayBoxByTable(const NuRay& ray, const NuBbox& box);
+    [[gnu::pure, gnu::cold]] static int SegmentBoxByTable(const NuRay& segment, const NuBbox& box);
+    [[gnu::pure, gnu::cold]] static int LineBoxByTable(const NuRay& line, const NuBbox& box);
+    [[gnu::pure, gnu::cold]] static int AABBAABBByTable(const NuBbox& box0, const NuBbox& box1);
+    [[gnu::cold]] static int RayBoxPointsByTable(const NuRay& ray, const NuBbox& box, NuVector& inPoint,
+                                                 NuVector* outPoint, NuVector* inNormal, NuVector* outNormal);
+    [[gnu::cold]] static int SegmentBoxPointsByTable(const NuRay& segment, const NuBbox& box, NuVector& inPoint,
+                                                     NuVector* outPoint, NuVector* inNormal, NuVector* outNormal);
 };
 
 inline int NuIntersect::RayBox(const NuRay& ray, const NuBbox& box)
 {
     const NuBoxQueryKernels& kernels = NuBoxQueryKernelsCurrent();
-    return &kernels == &NuBoxQueryKernelsVector ? NuBoxHitSSE::RayBox(ray, box) : kernels.RayBox(ray, box);
+    return &kernels == &NuBoxQueryKernelsVector ? NuBoxHitSSE::RayBox(ray, box) : RayBoxByTable(ray, box);
 }
 
 inline int NuIntersect::SegmentBox(const NuRay& segment, const NuBbox& box)
 {
     const NuBoxQueryKernels& kernels = NuBoxQueryKernelsCurrent();
     return &kernels == &NuBoxQueryKernelsVector ? NuBoxHitSSE::SegmentBox(segment, box)
-                                                : kernels.SegmentBox(segment, box);
+                                                : SegmentBoxByTable(segment, box);
 }
 
 inline int NuIntersect::RayBox(const NuRay& ray, const NuBbox& box, NuVector& inPoint, NuVector* outPoint,
@@ -108,7 +122,7 @@ inline int NuIntersect::RayBox(const NuRay& ray, const NuBbox& box, NuVector& in
     const NuBoxQueryKernels& kernels = NuBoxQueryKernelsCurrent();
     return &kernels == &NuBoxQueryKernelsVector
                ? NuBoxHitSSE::RayBoxPoints(ray, box, inPoint, outPoint, inNormal, outNormal)
-               : kernels.RayBoxPoints(ray, box, inPoint, outPoint, inNormal, outNormal);
+               : RayBoxPointsByTable(ray, box, inPoint, outPoint, inNormal, outNormal);
 }
 
 inline int NuIntersect::SegmentBox(const NuRay& segment, const NuBbox& box, NuVector& inPoint, NuVector* outPoint,
@@ -117,17 +131,17 @@ inline int NuIntersect::SegmentBox(const NuRay& segment, const NuBbox& box, NuVe
     const NuBoxQueryKernels& kernels = NuBoxQueryKernelsCurrent();
     return &kernels == &NuBoxQueryKernelsVector
                ? NuBoxHitSSE::SegmentBoxPoints(segment, box, inPoint, outPoint, inNormal, outNormal)
-               : kernels.SegmentBoxPoints(segment, box, inPoint, outPoint, inNormal, outNormal);
+               : SegmentBoxPointsByTable(segment, box, inPoint, outPoint, inNormal, outNormal);
 }
 
 inline int NuIntersect::LineBox(const NuRay& line, const NuBbox& box)
 {
     const NuBoxQueryKernels& kernels = NuBoxQueryKernelsCurrent();
-    return &kernels == &NuBoxQueryKernelsVector ? NuBoxHitSSE::LineBox(line, box) : kernels.LineBox(line, box);
+    return &kernels == &NuBoxQueryKernelsVector ? NuBoxHitSSE::LineBox(line, box) : LineBoxByTable(line, box);
 }
 
 inline int NuIntersect::AABBAABB(const NuBbox& box0, const NuBbox& box1)
 {
     const NuBoxQueryKernels& kernels = NuBoxQueryKernelsCurrent();
-    return &kernels == &NuBoxQueryKernelsVector ? NuBoxHitSSE::AABBAABB(box0, box1) : kernels.AABBAABB(box0, box1);
+    return &kernels == &NuBoxQueryKernelsVector ? NuBoxHitSSE::AABBAABB(box0, box1) : AABBAABBByTable(box0, box1);
 }

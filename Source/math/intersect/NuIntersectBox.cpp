@@ -312,12 +312,43 @@ const NuBoxQueryKernels NuBoxQueryKernelsReference = {
     &ReferenceOBBOBB,  &ReferenceAABBFace,
 };
 
+int NuIntersect::RayBoxByTable(const NuRay& ray, const NuBbox& box)
+{
+    return NuBoxQueryKernelsCurrent().RayBox(ray, box);
+}
+
+int NuIntersect::SegmentBoxByTable(const NuRay& segment, const NuBbox& box)
+{
+    return NuBoxQueryKernelsCurrent().SegmentBox(segment, box);
+}
+
+int NuIntersect::LineBoxByTable(const NuRay& line, const NuBbox& box)
+{
+    return NuBoxQueryKernelsCurrent().LineBox(line, box);
+}
+
+int NuIntersect::AABBAABBByTable(const NuBbox& box0, const NuBbox& box1)
+{
+    return NuBoxQueryKernelsCurrent().AABBAABB(box0, box1);
+}
+
+int NuIntersect::RayBoxPointsByTable(const NuRay& ray, const NuBbox& box, NuVector& inPoint, NuVector* outPoint,
+                                     NuVector* inNormal, NuVector* outNormal)
+{
+    return NuBoxQueryKernelsCurrent().RayBoxPoints(ray, box, inPoint, outPoint, inNormal, outNormal);
+}
+
+int NuIntersect::SegmentBoxPointsByTable(const NuRay& segment, const NuBbox& box, NuVector& inPoint, NuVector* outPoint,
+                                         NuVector* inNormal, NuVector* outNormal)
+{
+    return NuBoxQueryKernelsCurrent().SegmentBoxPoints(segment, box, inPoint, outPoint, inNormal, outNormal);
+}
+
 int NuIntersect::LineBox(const NuRay& line, const NuBbox& box, NuVector& inPoint, NuVector* outPoint,
                          NuVector* inNormal, NuVector* outNormal)
 {
     return NuBoxQueryKernelsCurrent().LineBoxPoints(line, box, inPoint, outPoint, inNormal, outNormal);
 }
-
 
 int NuIntersect::AABBOBB(const NuBbox& box, const NuOBB& obb) { return NuBoxQueryKernelsCurrent().AABBOBB(box, obb); }
 

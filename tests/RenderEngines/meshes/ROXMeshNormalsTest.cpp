@@ -4,7 +4,9 @@
 #include "ROXMesh.h"
 #include "ROXMeshFixture.h"
 #include "ROXMeshNormals.h"
+#include "ROXMeshStoredFaces.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -245,6 +247,105 @@ TEST(ROXMeshNormalsTest, LanesGiveTheScalarRebuildToTheBit)
     AllowWideMeshNormalLanes(true);
 }
 
+// Faces sections taken apart with their normals in one pass: where every
+// corner names a vertex (and every material a group, unless the table maps
+// them) the corners, materials, masks, damage, face normals and sums are
+// those of the parse followed by the scalar rebuild; elsewhere the pass
+// declines. Counts reach every tail of eight and vertex numbers past 32767.
+TEST(ROXMeshNormalsTest, StoredFacesReadWithTheirNormalsGiveTheParseAndTheScalarRebuild)
+{
+    constexpr int LargeVertexCounts[] = { 32769, 40000, 65536 };
+    std::mt19937 random(7200);
+    for (const bool wide : { true, false }) {
+        AllowWideMeshNormalLanes(wide);
+        for (int round = 0; round < 600; ++round) {
+            const int vertexCount = round % 50 == 7 ? LargeVertexCounts[random() % 3]
+                                    : round < 40    ? round % 3
+                                                    : 1 + static_cast<int>(random() % 200);
+            const int faceCount = round < 40 ? round : static_cast<int>(random() % 300);
+            const int groupCount = static_cast<int>(random() % 4);
+            const int entryCount = static_cast<int>(random() % 5) - 1;
+            const bool identity = random() % 2 == 0;
+            const bool mended = round % 3 != 0;
+            SCOPED_TRACE(testing::Message()
+                         << (wide ? "eight lanes, " : "four lanes, ") << "round " << round << ": " << vertexCount
+                         << " vertices, " << faceCount << " faces, " << groupCount << " groups, " << entryCount
+                         << " entries" << (identity ? " mapping to themselves" : ""));
+            RandomMesh mesh = MakeRandomMesh(random, vertexCount, faceCount, round % 4 == 0);
+            if (mended)
+                for (uint16_t& corner : mesh.Indices)
+                    corner = static_cast<uint16_t>(corner % std::max(vertexCount, 1));
+            std::vector<int32_t> entries(static_cast<size_t>(std::max(entryCount, 0)) + 1);
+            for (size_t entry = 0; entry < entries.size(); ++entry)
+                entries[entry] = identity ? static_cast<int32_t>(entry) : static_cast<int32_t>(random() % 5);
+            const uint32_t materialLimit = static_cast<uint32_t>(std::max({ groupCount, entryCount, 1 }));
+            std::vector<uint32_t> words(2 * static_cast<size_t>(faceCount) + 1);
+            for (int face = 0; face < faceCount; ++face) {
+                const uint32_t material =
+                    random() % 50 == 0 ? static_cast<uint32_t>(random() % 65536) : random() % materialLimit;
+                words[2 * face] = mesh.Indices[3 * face] | (static_cast<uint32_t>(mesh.Indices[3 * face + 1]) << 16);
+                words[2 * face + 1] = mesh.Indices[3 * face + 2] | (material << 16);
+            }
+            bool maps = false;
+            for (int entry = 0; entry < entryCount; ++entry)
+                maps = maps || entries[entry] != entry;
+            bool inRange = faceCount > 0 && vertexCount > 0 && groupCount > 0;
+            for (int face = 0; face < faceCount; ++face)
+                inRange = inRange && mesh.Indices[3 * face] < vertexCount && mesh.Indices[3 * face + 1] < vertexCount &&
+                          mesh.Indices[3 * face + 2] < vertexCount &&
+                          (maps || (words[2 * face + 1] >> 16) < static_cast<uint32_t>(groupCount));
+
+            std::vector<uint16_t> expectedIndices(3 * static_cast<size_t>(faceCount) + 4, 0xBEEF);
+            std::vector<OXMeshFace> expectedFaces(static_cast<size_t>(faceCount));
+            for (int face = 0; face < faceCount; ++face) {
+                expectedFaces[face].Normal = NuVector(FromBits(0x7F811111u), 5.0f, -5.0f);
+                expectedFaces[face].MaterialIndex = 0xABCD;
+                expectedFaces[face].ChannelMask = static_cast<uint16_t>(0xA000 + face);
+            }
+            std::vector<uint16_t> indices = expectedIndices;
+            std::vector<OXMeshFace> faces = expectedFaces;
+            const bool expectedOutside =
+                ReadStoredFaces(words.data(), 2, faceCount, vertexCount, entries.data(), entryCount, groupCount,
+                                expectedIndices.data(), expectedFaces.data());
+            scalar::FaceNormals(expectedFaces,
+                                std::vector<uint16_t>(expectedIndices.begin(), expectedIndices.begin() + 3 * faceCount),
+                                mesh.Vertices);
+            const std::vector<NuVector> expectedSums = scalar::Sums(expectedFaces, expectedIndices, vertexCount);
+
+            for (const bool withSums : { true, false }) {
+                SCOPED_TRACE(withSums ? "with sums" : "without sums");
+                std::vector<uint16_t> readIndices = indices;
+                std::vector<OXMeshFace> readFaces = faces;
+                std::vector<OXMeshNormalSum> sums(static_cast<size_t>(vertexCount));
+                for (OXMeshNormalSum& sum : sums)
+                    sum.x = sum.y = sum.z = 9.0f;
+                bool outside = false;
+                const bool read = ReadStoredFacesWithNormals(words.data(), faceCount, mesh.Vertices.data(), vertexCount,
+                                                             StoredMaterialMap(entries.data(), entryCount, groupCount),
+                                                             readIndices.data(), readFaces.data(),
+                                                             withSums ? sums.data() : nullptr, outside);
+                EXPECT_EQ(read, wide && inRange);
+                if (!read)
+                    continue;
+                EXPECT_EQ(readIndices, expectedIndices);
+                EXPECT_EQ(outside, expectedOutside);
+                for (int face = 0; face < faceCount; ++face) {
+                    ExpectSameValues(readFaces[face].Normal, expectedFaces[face].Normal, "face", face);
+                    EXPECT_EQ(readFaces[face].MaterialIndex, expectedFaces[face].MaterialIndex) << "face " << face;
+                    EXPECT_EQ(readFaces[face].ChannelMask, expectedFaces[face].ChannelMask) << "face " << face;
+                }
+                if (withSums)
+                    for (int vertex = 0; vertex < vertexCount; ++vertex)
+                        ExpectSameValues(NuVector(sums[vertex].x, sums[vertex].y, sums[vertex].z), expectedSums[vertex],
+                                         "sum", vertex);
+            }
+            if (testing::Test::HasFailure())
+                break;
+        }
+    }
+    AllowWideMeshNormalLanes(true);
+}
+
 class ROXMeshNormalsRoundTripTest : public ROXMeshFixture
 {
 protected:
@@ -409,7 +510,7 @@ TEST_F(ROXMeshNormalsRoundTripTest, ALargeMeshSavedAgainWritesTheSameBytes)
         }
     mesh->BuildNormals();
     mesh->SetFlags(mesh->GetFlags() & ~OX_MESH_NORMALS_BUILT);
-    for (const bool ownNormals : {false, true}) {
+    for (const bool ownNormals : { false, true }) {
         if (ownNormals)
             for (int vertex = 0; vertex < Side * Side; vertex += 3) {
                 const NuVector tilted(0.0f, 0.6f, 0.8f);

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -1162,9 +1163,169 @@ TEST_F(ROXSceneGraphTest, BlocksRejectedWholeAndLeavesInViewLeaveWhatTheLeafByLe
     EXPECT_GT(planeSkips, 300);
 }
 
-// The walk takes world boxes with the axes side by side; they must be the
-// boxes of the axis-by-axis loop to the bit, infinities, zeros' signs and
-// denormals included.
+// A line of leaves outside the view, walked until whole groups of eight
+// blocks are rejected by one box each; then one change at a time, each of
+// which some group's box must no longer answer for: a leaf moved into view
+// (its box pushed at the move), the whole line moved in by its parent (each
+// leaf's matrix made anew from the parent's), a box grown into view, a leaf
+// shown again. Each is walked against the leaf-by-leaf twin.
+TEST_F(ROXSceneGraphTest, GroupsOfBlocksAndPushedBoxesLeaveWhatTheLeafByLeafWalkLeaves)
+{
+    UseRasterizerWithView();
+    constexpr int count = 128;
+    TwinScene twins[2];
+    ProbedEntity* parents[2] = {};
+    const NuBbox unit(NuVector(-1.0f, -1.0f, -1.0f), NuVector(1.0f, 1.0f, 1.0f));
+    for (int which = 0; which < 2; ++which) {
+        TwinScene& twin = twins[which];
+        twin.Context = NewContext();
+        twin.Context->m_RasterizerContext = &m_Rasterizer;
+        twin.Context->m_ProjectionMatrix = m_Render->m_ProjectionMatrix;
+        parents[which] = Attached<ProbedEntity>(twin.Context);
+        parents[which]->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+        // One more leaf in view, past the groups, so that the parent's
+        // subtree is walked at all.
+        for (int index = 0; index <= count; ++index) {
+            auto* entity = Attached<ProbedEntity>(twin.Context);
+            entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+            entity->SetBoundingBox(&unit, 1);
+            entity->SetParent(parents[which], 0);
+            entity->SetPosition(index < count ? -100.0f - 2.5f * static_cast<float>(index) : 0.0f, 0.0f, 50.0f);
+            entity->SetRenderCallback(LogDraw, &twin.Scene);
+            twin.Scene.Entities.push_back(entity);
+        }
+    }
+    auto walkBoth = [&](const char* what) {
+        WalkResult results[2];
+        for (int which = 0; which < 2; ++which) {
+            TwinScene& twin = twins[which];
+            twin.Scene.Drawn.clear();
+            OXSceneCullNode::SetPlaneRejection(which);
+            m_Rasterizer.SetTransformMatrix(OX_MATRIX_WORLD, NuMatrix::Identity());
+            m_Root->RenderHierarchy(twin.Context, 0xFF);
+            OXSceneCullNode::SetPlaneRejection(1);
+            const TwinState state = ReadTwin(twin.Scene);
+            results[which].Drawn = twin.Scene.Drawn;
+            results[which].EntityFlags = state.EntityFlags;
+            results[which].NodeFlags = state.NodeFlags;
+            results[which].Extents = state.Extents;
+            std::memcpy(results[which].World.data(), &m_Rasterizer.m_WorldMatrix, sizeof(results[which].World));
+        }
+        EXPECT_EQ(results[1].Drawn, results[0].Drawn) << what;
+        EXPECT_EQ(results[1].EntityFlags, results[0].EntityFlags) << what;
+        EXPECT_EQ(results[1].NodeFlags, results[0].NodeFlags) << what;
+        EXPECT_EQ(results[1].Extents, results[0].Extents) << what;
+        EXPECT_EQ(results[1].World, results[0].World) << what;
+        return results[1].Drawn.size();
+    };
+    const NuBbox grown(NuVector(-1.0f, -1.0f, -1.0f), NuVector(300.0f, 1.0f, 1.0f));
+    struct Change {
+        const char* What;
+        std::function<void(int which, bool apply)> Make;
+    };
+    const Change changes[] = {
+        {"a leaf moved into view",
+         [&](int which, bool apply) {
+             twins[which].Scene.Entities[37]->SetPosition(apply ? 0.0f : -100.0f - 2.5f * 37, 0.0f, 50.0f);
+         }},
+        {"the line moved in by its parent",
+         [&](int which, bool apply) { parents[which]->SetPosition(apply ? 250.0f : 0.0f, 0.0f, 0.0f); }},
+        {"a box grown into view",
+         [&](int which, bool apply) { twins[which].Scene.Entities[70]->SetBoundingBox(apply ? &grown : &unit, 1); }},
+        {"a leaf moved into view while hidden, then shown",
+         [&](int which, bool apply) {
+             ProbedEntity* entity = twins[which].Scene.Entities[100];
+             if (!apply) {
+                 entity->SetPosition(-100.0f - 2.5f * 100, 0.0f, 50.0f);
+                 return;
+             }
+             entity->Show(OX_HIDE);
+             entity->SetPosition(0.0f, 0.0f, 50.0f);
+             entity->Show(OX_SHOW);
+         }},
+    };
+    for (const Change& change : changes) {
+        const bool first = &change == &changes[0];
+        // Slots kept, then block summaries, then group boxes, then used.
+        for (int walk = 0; walk < 4; ++walk)
+            ASSERT_EQ(walkBoth(change.What), 1u) << change.What;
+        ASSERT_EQ(OXSceneCullNode::GetLastBlockRejections(), count) << change.What;
+        for (int which = 0; which < 2; ++which)
+            change.Make(which, true);
+        // The move gave the slot its box; the walk need not read the leaf.
+        if (first) {
+            EXPECT_TRUE(twins[1].Scene.Entities[37]->GetSceneGraphNode()->IsSlotBoxCurrent());
+        }
+        EXPECT_GT(walkBoth(change.What), 1u) << change.What;
+        walkBoth(change.What);
+        for (int which = 0; which < 2; ++which)
+            change.Make(which, false);
+        walkBoth(change.What);
+    }
+}
+
+// Leaves behind the eye hold extents widened to the viewport's edges; their
+// slots and block summaries must not answer once the viewport changed.
+TEST_F(ROXSceneGraphTest, ExtentsWidenedBehindTheEyeFollowTheViewport)
+{
+    UseRasterizerWithView();
+    constexpr int count = 16;
+    TwinScene twins[2];
+    const NuBbox unit(NuVector(-1.0f, -1.0f, -1.0f), NuVector(1.0f, 1.0f, 1.0f));
+    for (int which = 0; which < 2; ++which) {
+        TwinScene& twin = twins[which];
+        twin.Context = NewContext();
+        twin.Context->m_RasterizerContext = &m_Rasterizer;
+        twin.Context->m_ProjectionMatrix = m_Render->m_ProjectionMatrix;
+        auto* parent = Attached<ProbedEntity>(twin.Context);
+        parent->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+        // Behind the eye and far to the left, all widened alike; the last
+        // leaf in view, so that the parent's subtree is walked.
+        for (int index = 0; index <= count; ++index) {
+            auto* entity = Attached<ProbedEntity>(twin.Context);
+            entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+            entity->SetBoundingBox(&unit, 1);
+            entity->SetParent(parent, 0);
+            if (index < count)
+                entity->SetPosition(-100.0f - 3.0f * static_cast<float>(index), 0.0f, -50.0f);
+            else
+                entity->SetPosition(0.0f, 0.0f, 50.0f);
+            entity->SetRenderCallback(LogDraw, &twin.Scene);
+            twin.Scene.Entities.push_back(entity);
+        }
+    }
+    OXViewportData wide = m_Render->m_Viewport;
+    OXViewportData narrow = wide;
+    narrow.ViewX = 32;
+    narrow.ViewY = 16;
+    narrow.ViewWidth = 320;
+    narrow.ViewHeight = 240;
+    const OXViewportData* viewports[] = {&wide, &wide, &wide, &narrow, &narrow, &wide};
+    for (int walk = 0; walk < 6; ++walk) {
+        const OXViewportData* viewport = viewports[walk];
+        m_Rasterizer.SetViewport(const_cast<OXViewportData*>(viewport));
+        TwinState states[2];
+        for (int which = 0; which < 2; ++which) {
+            twins[which].Scene.Drawn.clear();
+            OXSceneCullNode::SetPlaneRejection(which);
+            m_Root->RenderHierarchy(twins[which].Context, 0xFF);
+            OXSceneCullNode::SetPlaneRejection(1);
+            states[which] = ReadTwin(twins[which].Scene);
+        }
+        // By the third walk the blocks answer from their summaries.
+        if (walk == 2) {
+            EXPECT_EQ(OXSceneCullNode::GetLastBlockRejections(), count);
+        }
+        ASSERT_EQ(twins[1].Scene.Drawn, twins[0].Scene.Drawn) << viewport->ViewWidth;
+        ASSERT_EQ(states[1].Extents, states[0].Extents) << viewport->ViewWidth;
+        ASSERT_TRUE(states[1] == states[0]) << viewport->ViewWidth;
+    }
+}
+
+// The walk takes world boxes with the axes side by side, and a moved leaf's
+// box is written straight to its slot lane; both must be the boxes of the
+// axis-by-axis loop to the bit, infinities, zeros' signs and denormals
+// included, and the lane write must touch no other lane.
 TEST(OXCullPlanesTest, WorldBoxAcrossIsTheAxisByAxisBoxToTheBit)
 {
     std::mt19937 random(7375);
@@ -1199,26 +1360,50 @@ TEST(OXCullPlanesTest, WorldBoxAcrossIsTheAxisByAxisBoxToTheBit)
             if (box.Min.z > box.Max.z)
                 std::swap(box.Min.z, box.Max.z);
         }
+        // A flat box from +0 to -0 on every axis: each half size is -0, and
+        // only a sum that starts from +0 gives a +0 half.
+        if (trial % 1000 == 0)
+            box = NuBbox(NuVector(0.0f, 0.0f, 0.0f), NuVector(-0.0f, -0.0f, -0.0f));
         OXCullPlanes::WorldBox expected;
         OXCullPlanes::WorldBox actual;
         const int made = OXCullPlanes::WorldBoxOf(world, box, expected);
         ASSERT_EQ(OXCullPlanes::WorldBoxAcross(world, box, actual), made) << "trial " << trial;
+        float lanes[3][3][8];
+        std::fill(&lanes[0][0][0], &lanes[0][0][0] + 72, 5.0f);
+        const int lane = trial % 8;
+        ASSERT_EQ(OXCullPlanes::WorldBoxToLane(world, box, lanes[0], lanes[1], lanes[2], lane), made != 0)
+            << "trial " << trial;
+        for (int part = 0; part < 3; ++part)
+            for (int axis = 0; axis < 3; ++axis)
+                for (int other = 0; other < 8; ++other)
+                    if (other != lane || !made) {
+                        ASSERT_EQ(lanes[part][axis][other], 5.0f) << "trial " << trial << " lane " << other;
+                    }
         if (!made)
             continue;
+        // The lane's box, read back into the form WorldBoxOf writes.
+        OXCullPlanes::WorldBox written;
+        for (int axis = 0; axis < 3; ++axis) {
+            written.Centre[axis] = lanes[0][axis][lane];
+            written.Half[axis] = lanes[1][axis][lane];
+            written.Bound[axis] = lanes[2][axis][lane];
+        }
         // Bit for bit; a NaN only as a NaN, as which NaN comes out rests on
         // the compiler's order of operands (and no plane rejects it).
         static_assert(sizeof(OXCullPlanes::WorldBox) == 9 * sizeof(float));
         float want[9];
-        float got[9];
         std::memcpy(want, &expected, sizeof(want));
-        std::memcpy(got, &actual, sizeof(got));
-        for (int element = 0; element < 9; ++element) {
-            if (std::isnan(want[element])) {
-                ASSERT_TRUE(std::isnan(got[element])) << "trial " << trial << " element " << element;
-                continue;
+        for (const OXCullPlanes::WorldBox* made : {&actual, &written}) {
+            float got[9];
+            std::memcpy(got, made, sizeof(got));
+            for (int element = 0; element < 9; ++element) {
+                if (std::isnan(want[element])) {
+                    ASSERT_TRUE(std::isnan(got[element])) << "trial " << trial << " element " << element;
+                    continue;
+                }
+                ASSERT_EQ(std::memcmp(&got[element], &want[element], sizeof(float)), 0)
+                    << "trial " << trial << " element " << element;
             }
-            ASSERT_EQ(std::memcmp(&got[element], &want[element], sizeof(float)), 0)
-                << "trial " << trial << " element " << element;
         }
         ++boxes;
     }

@@ -743,3 +743,104 @@ TEST_F(BehaviorCompiledRunTest, StepsThatSwitchProfilingOrRunTheirGraphAgainRunA
     EXPECT_NE(std::find(compiled.begin(), compiled.end(), "Middle timed"), compiled.end());
     EXPECT_NE(std::find(compiled.begin(), compiled.end(), "After untimed"), compiled.end());
 }
+
+namespace {
+
+// Two scripts run one after the other each frame. The first holds two
+// blocks that fire each other through links of delay 0, so its run stops
+// at the iteration limit with behaviours left on its stack, beside a block
+// that stays active; the second is a chain. Each frame the log takes the
+// calls, every block's flags and pins, each script's memory occupation
+// (its stack's room counts) and the console.
+std::vector<std::string>* limitLog = nullptr;
+
+int LimitBlock(const OXBehaviorContext& context)
+{
+    OXBehavior* self = context.Behavior;
+    const std::string name = self->GetName();
+    limitLog->push_back(name);
+    self->ActivateInput(0, 0);
+    self->ActivateOutput(0);
+    return name[0] == 'S' ? OXBR_ACTIVATENEXTFRAME : OXBR_OK;
+}
+
+std::vector<std::string> RunToTheLimit(bool compiled)
+{
+    OXBehavior::UseCompiledGraphs(compiled);
+    OXContext* context = nullptr;
+    EXPECT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+    std::vector<std::string> log;
+    std::vector<std::string> console;
+    context->SetInterfaceMode(1, RecordConsoleLine, &console);
+    limitLog = &log;
+    context->GetBehaviorManager()->SetBehaviorMaxIteration(7);
+    std::vector<OXBehavior*> blocks;
+    auto makeScript = [&](const char* name, std::vector<const char*> names, bool loop) {
+        OXBehavior* script = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, name));
+        script->UseGraph();
+        std::vector<OXBehavior*> own;
+        for (const char* blockName : names) {
+            OXBehavior* block = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, blockName));
+            block->SetFunction(LimitBlock);
+            block->CreateInput();
+            block->CreateOutput();
+            block->SetPriority(static_cast<int>(names.size() - own.size()));
+            script->AddSubBehavior(block);
+            own.push_back(block);
+            blocks.push_back(block);
+        }
+        auto link = [&](OXBehavior* from, OXBehavior* to) {
+            OXBehaviorLink* made = OXBehaviorLink::Cast(context->CreateObject(OXCID_BEHAVIORLINK));
+            made->SetInBehaviorIO(from->GetOutput(0));
+            made->SetOutBehaviorIO(to->GetInput(0));
+            made->SetInitialActivationDelay(0);
+            made->SetActivationDelay(0);
+            script->AddSubBehaviorLink(made);
+        };
+        for (size_t at = 0; at + 1 < own.size(); ++at)
+            link(own[at], own[at + 1]);
+        if (loop)
+            link(own[1], own[0]);
+        own.front()->Activate(1);
+        own.back()->Activate(1);
+        script->Activate(1);
+        return script;
+    };
+    OXBehavior* looping = makeScript("Looping", { "Ping", "Pong", "Stay" }, true);
+    OXBehavior* chain = makeScript("Chain", { "Start", "Then", "Then2", "Then3", "Sure" }, false);
+    for (int frame = 0; frame < 4; ++frame) {
+        context->GetBehaviorManager()->PreProcess();
+        log.push_back("frame");
+        looping->Execute(16.0f);
+        chain->Execute(16.0f);
+        for (OXBehavior* block : blocks)
+            log.push_back(std::to_string(block->GetFlags()) + " " + std::to_string(block->IsInputActive(0)) +
+                          std::to_string(block->IsOutputActive(0)));
+        log.push_back(std::to_string(looping->GetMemoryOccupation()) + " " +
+                      std::to_string(chain->GetMemoryOccupation()));
+        log.push_back("stack " + std::to_string(looping->GetGraphData()->Stack.Size()) + " " +
+                      std::to_string(chain->GetGraphData()->Stack.Size()));
+        log.insert(log.end(), console.begin(), console.end());
+        console.clear();
+    }
+    limitLog = nullptr;
+    OXCloseContext(context);
+    OXBehavior::UseCompiledGraphs(true);
+    return log;
+}
+
+} // namespace
+
+TEST_F(BehaviorCompiledRunTest, ARunStoppedAtTheLimitKeepsItsStackWhileOtherGraphsRun)
+{
+    const std::vector<std::string> walked = RunToTheLimit(false);
+    const std::vector<std::string> compiled = RunToTheLimit(true);
+    EXPECT_EQ(compiled, walked);
+    // The loop reached the limit and left behaviours on its stack.
+    auto has = [&compiled](const char* text) {
+        return std::any_of(compiled.begin(), compiled.end(),
+                           [text](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("Infinite Loop"));
+    EXPECT_TRUE(has("stack 1 0") || has("stack 2 0"));
+}

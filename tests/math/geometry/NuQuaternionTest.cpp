@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -101,6 +102,50 @@ TEST(NuQuaternion, ToMatrixOfScalarOrZeroQuaternionIsIdentity)
     m.Clear();
     QuaternionToMatrix(NuQuaternion(0, 0, 0, 0), m);
     EXPECT_EQ(m, NuMatrix::Identity());
+}
+
+// Every element rounds as its formula in scalar operations, in this order,
+// on unit, scaled and damaged quaternions (NaN for NaN).
+TEST(NuQuaternion, ToMatrixRoundsEachElementAsItsFormula)
+{
+    const auto formula = [](const NuQuaternion& q, NuMatrix& m) {
+        const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z, ww = q.w * q.w;
+        const float norm = ((xx + yy) + zz) + ww;
+        if (norm < NuEpsilon) {
+            m.SetIdentity();
+            return;
+        }
+        const float s = 2.0f / norm;
+        const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+        const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+        const float rows[4][4] = { { 1.0f - s * (yy + zz), s * (xy - wz), s * (xz + wy), 0.0f },
+                                   { s * (xy + wz), 1.0f - s * (xx + zz), s * (yz - wx), 0.0f },
+                                   { s * (xz - wy), s * (yz + wx), 1.0f - s * (xx + yy), 0.0f },
+                                   { 0.0f, 0.0f, 0.0f, 1.0f } };
+        std::memcpy(m.Data, rows, sizeof rows);
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = { 0.0f, -0.0f, 1e-45f, -1e-38f, 1e-20f, 3e38f, -inf, inf, std::nanf("") };
+    std::mt19937 random(21);
+    std::normal_distribution<float> normal;
+    for (int trial = 0; trial < 60000; ++trial) {
+        NuQuaternion q = RandomUnitQuaternion(random);
+        if (trial % 3 == 1)
+            q = q * std::ldexp(1.0f + 0.5f * normal(random), int(random() % 120) - 60);
+        if (trial % 4 == 3)
+            q[int(random() % 4)] = specials[random() % std::size(specials)];
+        NuMatrix actual, expected;
+        QuaternionToMatrix(q, actual);
+        formula(q, expected);
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column) {
+                const float a = actual.Data[row][column], e = expected.Data[row][column];
+                if (std::isnan(a) && std::isnan(e))
+                    continue;
+                ASSERT_EQ(std::memcmp(&a, &e, sizeof a), 0)
+                    << trial << ": " << row << "," << column << " " << a << " vs " << e;
+            }
+    }
 }
 
 TEST(NuQuaternion, ToMatrixTurnsOppositeToAxisAngle)
