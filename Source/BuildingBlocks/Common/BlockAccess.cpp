@@ -105,7 +105,8 @@ OXGUID BlockAccess::InputType(int index) const
 
 OX3dEntity* BlockAccess::EntityInput(int index) const
 {
-    return OX3dEntity::Cast(m_Behavior.GetInputParameterObject(index));
+    OXParameter* source = SourceOf(m_Behavior, index);
+    return source ? OX3dEntity::Cast(source->GetValueObject(1)) : nullptr;
 }
 
 void BlockAccess::SetOutputText(int index, const char* text)

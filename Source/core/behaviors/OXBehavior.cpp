@@ -783,23 +783,40 @@ OXERROR OXBehavior::UseTarget(int use)
     return OX_OK;
 }
 
+namespace {
+
+// OXIsChildClassOf(object, parentId) for an object of class objectClass, so
+// that one read of the class answers several tests.
+bool ObjectClassDerives(OX_CLASSID objectClass, OX_CLASSID parentId)
+{
+    const OX_CLASSID count = OXClassAncestry.Count;
+    if (parentId <= 0 || parentId >= count)
+        return false;
+    if (objectClass == parentId)
+        return true;
+    return objectClass >= 0 && objectClass < count && OXClassAncestryHas(objectClass, parentId);
+}
+
+} // namespace
+
 OXBeObject* OXBehavior::GetTarget() const
 {
+    // Id 0 names no object: without a target parameter the owner is the target.
+    if (m_TargetParameterID == 0)
+        return GetOwner();
     OXParameterIn* target = GetTargetParameter();
-    if (!target) {
-        if (m_TargetParameterID == 0)
-            return GetOwner();
+    if (!target)
         return nullptr;
-    }
     OXParameter* source = target->ResolveSource();
-    if (!source)
+    OXObject* object = source ? source->GetValueObject(1) : nullptr;
+    if (!object)
         return nullptr;
-    OXObject* object = source->GetValueObject(1);
     OXParameterManager* manager = m_Context->GetParameterManager();
     const OX_CLASSID classId = manager ? manager->TypeToClassID(target->GetType()) : 0;
-    if (!object || !OXIsChildClassOf(object, classId))
+    const OX_CLASSID objectClass = object->GetClassID();
+    if (!ObjectClassDerives(objectClass, classId) || !ObjectClassDerives(objectClass, OXBeObject::m_ClassID))
         return nullptr;
-    return OXBeObject::Cast(object);
+    return static_cast<OXBeObject*>(object);
 }
 
 OXParameterIn* OXBehavior::ReplaceTargetParameter(OXParameterIn* parameter)
@@ -1058,7 +1075,12 @@ void OXBehavior::AdoptOperations()
 // ---------------------------------------------------------------------------
 // Ownership and order
 
-OXBeObject* OXBehavior::GetOwner() const { return OXBeObject::Cast(OXGetObject(m_Context, m_OwnerID)); }
+OXBeObject* OXBehavior::GetOwner() const
+{
+    // OXBeObject::Cast(OXGetObject(m_Context, m_OwnerID)) without the two calls.
+    OXObject* owner = m_Context ? m_Context->GetObjectA(m_OwnerID) : nullptr;
+    return OXIsChildClassOf(owner, OXBeObject::m_ClassID) ? static_cast<OXBeObject*>(owner) : nullptr;
+}
 
 OXBehavior* OXBehavior::GetParent() const { return Cast(OXGetObject(m_Context, m_ParentID)); }
 

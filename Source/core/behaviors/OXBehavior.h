@@ -253,7 +253,10 @@ public:
     OXParameter* GetInputSource(int index) const
     {
         OXParameterIn* input = GetInputParameter(index);
-        return input ? m_InputSources.SourceOf(input, index) : nullptr;
+        if (!input)
+            return nullptr;
+        return index < OXInputSourceCache::Slots ? m_InputSources.SourceOf(input, index)
+                                                 : m_MoreInputSources.SourceOf(input, index);
     }
     int GetInputParameterPosition(OXParameterIn* parameter) const;
     int GetOutputParameterPosition(OXParameterOut* parameter) const;
@@ -525,4 +528,6 @@ protected:
     OX_CLASSID m_CompatibleClassID = OXCID_BEOBJECT;
     OXStateChunk* m_InterfaceChunk = nullptr;
     OX_ID m_TargetParameterID = 0;
+    // Those of the next inputs, read by longer lists only.
+    mutable OXMoreInputSources m_MoreInputSources;
 };

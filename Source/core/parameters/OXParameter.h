@@ -104,7 +104,9 @@ public:
     // this library when the value keeps its size: the bytes overwritten in
     // place, a local that is "myself" refused, an output's value pushed on.
     // Defined in OXParameterOut.h, where an output's destinations are known.
-    inline OXERROR WriteValue(const void* buffer, int size = 0);
+    // Always inline: a caller's constant size then folds the copy and the
+    // size test.
+    __attribute__((always_inline)) inline OXERROR WriteValue(const void* buffer, int size = 0);
     // Set by a cache of resolved sources that holds this parameter: its
     // destruction then makes every such cache resolve again.
     void NoteHeldAsSource() { m_HeldAsSource = true; }
@@ -165,14 +167,22 @@ protected:
     }
     // The same for an output, whose destinations take the value on.
     inline OXERROR OverwriteOutputValue(const void* buffer, int bytes);
-    // Most values are one to four words: those sizes copy without a call.
+    // Most values are one to four words: those sizes copy without a call,
+    // read whole before the write, as memmove would for overlapping bytes.
+    template <size_t Bytes>
+    static void MoveWords(void* destination, const void* source)
+    {
+        uint8_t value[Bytes];
+        std::memcpy(value, source, Bytes);
+        std::memcpy(destination, value, Bytes);
+    }
     static void MoveValue(void* destination, const void* source, int size)
     {
         switch (size) {
-        case 4: std::memmove(destination, source, 4); break;
-        case 8: std::memmove(destination, source, 8); break;
-        case 12: std::memmove(destination, source, 12); break;
-        case 16: std::memmove(destination, source, 16); break;
+        case 4: MoveWords<4>(destination, source); break;
+        case 8: MoveWords<8>(destination, source); break;
+        case 12: MoveWords<12>(destination, source); break;
+        case 16: MoveWords<16>(destination, source); break;
         default: std::memmove(destination, source, static_cast<size_t>(size)); break;
         }
     }

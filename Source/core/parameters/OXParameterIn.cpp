@@ -1,5 +1,7 @@
 #include "OXParameterIn.h"
 
+#include <new>
+
 #include "OXBehavior.h"
 #include "OXClassRegistry.h"
 #include "OXContext.h"
@@ -109,6 +111,29 @@ OXParameter* OXInputSourceCache::Keep(OXParameterIn* input, int slot)
     if (source)
         source->NoteHeldAsSource();
     m_Entries[slot] = { input, source };
+    return source;
+}
+
+OXParameter* OXMoreInputSources::Keep(OXParameterIn* input, int slot)
+{
+    OXParameter* source = input->ResolveSource();
+    const auto index = static_cast<unsigned>(slot - First);
+    if (index >= static_cast<unsigned>(Slots))
+        return source;
+    if (!m_Block) {
+        m_Block.reset(new (std::nothrow) Block());
+        if (!m_Block)
+            return source;
+    }
+    const uint32_t generation = OXParameterTopologyGeneration();
+    if (m_Block->Generation != generation) {
+        m_Block->Generation = generation;
+        for (OXInputSourceCache::Entry& entry : m_Block->Entries)
+            entry.Input = nullptr;
+    }
+    if (source)
+        source->NoteHeldAsSource();
+    m_Block->Entries[index] = { input, source };
     return source;
 }
 

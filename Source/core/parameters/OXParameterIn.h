@@ -2,6 +2,8 @@
 // An input of a behaviour or of a parameter operation: it has a type but no
 // value, and reads the value of a direct source parameter, or shares the
 // source of another input.
+#include <memory>
+
 #include "OXParameter.h"
 
 struct OXParameterTypeDesc;
@@ -134,14 +136,51 @@ public:
         return Keep(input, slot);
     }
 
-private:
-    OXParameter* Keep(OXParameterIn* input, int slot);
-
     struct Entry
     {
         OXParameterIn* Input = nullptr;
         OXParameter* Source = nullptr;
     };
+
+private:
+    OXParameter* Keep(OXParameterIn* input, int slot);
+
     uint32_t m_Generation = 0;
     Entry m_Entries[Slots];
+};
+
+// The same for the slots after those, which only longer lists read: in a
+// block of their own, made at the first read past the first slots, so the
+// behaviour grows by a pointer and a read takes a few lines where the
+// inputs would take one each.
+class OXMoreInputSources
+{
+public:
+    static constexpr int First = OXInputSourceCache::Slots;
+    static constexpr int Slots = 12;
+    static constexpr int End = First + Slots;
+
+    OXMoreInputSources() = default;
+    OXMoreInputSources(const OXMoreInputSources&) = delete;
+    OXMoreInputSources& operator=(const OXMoreInputSources&) = delete;
+
+    // input is the list's entry at slot, not null; slot is First or later.
+    OXParameter* SourceOf(OXParameterIn* input, int slot)
+    {
+        const auto index = static_cast<unsigned>(slot - First);
+        if (index < static_cast<unsigned>(Slots) && m_Block &&
+            m_Block->Generation == OXParameterTopologyGeneration() && m_Block->Entries[index].Input == input)
+            return m_Block->Entries[index].Source;
+        return Keep(input, slot);
+    }
+
+private:
+    OXParameter* Keep(OXParameterIn* input, int slot);
+
+    struct alignas(64) Block
+    {
+        uint32_t Generation = 0;
+        OXInputSourceCache::Entry Entries[Slots];
+    };
+    std::unique_ptr<Block> m_Block;
 };

@@ -60,7 +60,7 @@ inline OXERROR OXParameter::OverwriteOutputValue(const void* buffer, int bytes)
     return result;
 }
 
-inline OXERROR OXParameter::WriteValue(const void* buffer, int size)
+__attribute__((always_inline)) inline OXERROR OXParameter::WriteValue(const void* buffer, int size)
 {
     if (size > 0 && size != m_Size)
         return SetValue(buffer, size);

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <vector>
 
 #include "OXBehaviorTestFixture.h"
 #include "OXBuiltinParameterTypes.h"
@@ -223,6 +224,66 @@ TEST_F(BehaviorTest, TargetParameterNeedsATargetableBehaviour)
     block->SetAsTargetable(0);
     EXPECT_FALSE(block->IsUsingTarget());
     EXPECT_EQ(context->GetObjectA(targetId), nullptr);
+}
+
+// The target a parameter names counts when its class is the parameter
+// type's and a behavioural object's: every type against objects of several
+// classes, none, and a destroyed one, compared with both class tests made
+// one after the other.
+TEST_F(BehaviorTest, TargetsPassTheTypesClassAndTheBehaviouralObjectsClass)
+{
+    OXBeObject* owner = OXBeObject::Cast(context->CreateObject(OXCID_BEOBJECT, "Owner"));
+    OXBehavior* block = MakeBlock("Block");
+    block->SetAsTargetable(1);
+    ASSERT_EQ(block->SetOwner(owner, 0), OX_OK);
+    EXPECT_EQ(block->GetTarget(), owner) << "without a target parameter the owner is the target";
+
+    ASSERT_EQ(block->UseTarget(1), OX_OK);
+    OXParameterIn* target = block->GetTargetParameter();
+    OXParameterManager* types = context->GetParameterManager();
+    OXParameterLocal* source =
+        OXParameterLocal::Cast(context->CreateObject(OXCID_PARAMETERLOCAL, "Source"));
+    ASSERT_TRUE(target && source);
+    ASSERT_EQ(target->SetDirectSource(nullptr), OX_OK);
+    EXPECT_EQ(block->GetTarget(), nullptr) << "no source";
+
+    OXObject* destroyed = context->CreateObject(OXCID_BEOBJECT, "Destroyed");
+    const OX_ID destroyedId = destroyed->GetID();
+    context->DestroyObject(destroyed);
+    const auto idOf = [](OXObject* object) {
+        EXPECT_NE(object, nullptr);
+        return object ? object->GetID() : OX_ID(0);
+    };
+    const std::vector<OX_ID> named = {
+        0,
+        owner->GetID(),
+        idOf(context->CreateObject(OXCID_GROUP, "Group")),
+        idOf(MakeGraph("Script")),
+        idOf(context->CreateObject(OXCID_SCENEOBJECT, "Scene object")),
+        source->GetID(),
+        destroyedId,
+    };
+    int found = 0;
+    for (const OXGUID type : {OXTYPE_OBJECT, OXTYPE_BEOBJECT, OXTYPE_GROUP, OXTYPE_SCRIPT, OXTYPE_INT}) {
+        target->SetGUID(type);
+        source->SetGUID(type == OXTYPE_INT ? OXTYPE_INT : OXTYPE_OBJECT);
+        ASSERT_EQ(target->SetDirectSource(source), OX_OK);
+        for (const OX_ID id : named) {
+            ASSERT_EQ(source->SetValue(&id, sizeof(id)), OX_OK);
+            OXObject* object = context->GetObjectA(id);
+            const OX_CLASSID classId = types->TypeToClassID(target->GetType());
+            OXBeObject* expected = OXIsChildClassOf(object, classId) ? OXBeObject::Cast(object) : nullptr;
+            EXPECT_EQ(block->GetTarget(), expected) << "type " << types->ParameterGuidToName(type) << ", id " << id;
+            found += expected ? 1 : 0;
+        }
+    }
+    EXPECT_GE(found, 5);
+
+    context->DestroyObject(target);
+    EXPECT_EQ(block->GetTargetParameter(), nullptr);
+    EXPECT_EQ(block->GetTarget(), nullptr) << "a target parameter destroyed is not the owner";
+    block->RemoveTargetParameter();
+    EXPECT_EQ(block->GetTarget(), owner);
 }
 
 TEST_F(BehaviorTest, LockedBlockRefusingAnOwnerLeavesTheWholeGraphAsItWas)

@@ -292,7 +292,7 @@ protected:
 
     // Some slots of one behaviour, each against the walk; the others keep
     // what they resolved across the next edits.
-    void ReadSomeSlots(OXBehavior* behavior, int seed, int step, int& overflowReads)
+    void ReadSomeSlots(OXBehavior* behavior, int seed, int step, int& overflowReads, int& unkeptReads)
     {
         if (!behavior)
             return;
@@ -302,6 +302,7 @@ protected:
             OXParameterIn* input = behavior->GetInputParameter(index);
             ASSERT_EQ(behavior->GetInputSource(index), input ? input->ResolveSourceByWalk() : nullptr);
             overflowReads += index >= OXInputSourceCache::Slots ? 1 : 0;
+            unkeptReads += index >= OXMoreInputSources::End ? 1 : 0;
         }
     }
 
@@ -346,12 +347,14 @@ TEST_F(ParameterSourceTest, KeptResolutionsAnswerWhatTheWalkAnswers)
 TEST_F(ParameterSourceTest, BehavioursKeepWhatTheirInputsResolveToUntilAChange)
 {
     int overflowReads = 0;
+    int unkeptReads = 0;
     int addressesTaken = 0;
     for (int seed = 1; seed <= 200; ++seed) {
         m_Random.seed(static_cast<unsigned>(1000 + seed));
         MakeWorld();
+        // Some lists reach past every kept slot.
         for (OXBehavior* behavior : m_Behaviors)
-            for (int input = Below(6); input > 0; --input)
+            for (int input = Below(6) + (Below(3) == 0 ? OXMoreInputSources::End : 0); input > 0; --input)
                 m_Inputs.push_back(behavior->CreateInputParameter("more", TypeOf(AnyType())));
         for (int step = 0; step < 100; ++step) {
             for (int edits = Below(3) + 1; edits > 0; --edits) {
@@ -360,7 +363,7 @@ TEST_F(ParameterSourceTest, BehavioursKeepWhatTheirInputsResolveToUntilAChange)
                 else
                     Edit();
             }
-            ASSERT_NO_FATAL_FAILURE(ReadSomeSlots(Pick(m_Behaviors), seed, step, overflowReads));
+            ASSERT_NO_FATAL_FAILURE(ReadSomeSlots(Pick(m_Behaviors), seed, step, overflowReads, unkeptReads));
             if (step % 10 == 9) {
                 ASSERT_NO_FATAL_FAILURE(Check(seed, step));
             }
@@ -368,7 +371,8 @@ TEST_F(ParameterSourceTest, BehavioursKeepWhatTheirInputsResolveToUntilAChange)
         for (OXBehavior* behavior : m_Behaviors)
             m_Context->DestroyObject(behavior);
     }
-    EXPECT_GT(overflowReads, 1000) << "lists reach past the kept slots";
+    EXPECT_GT(overflowReads, 1000) << "lists reach past the slots kept beside them";
+    EXPECT_GT(unkeptReads, 500) << "lists reach past every kept slot";
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizer keeps freed blocks from coming back at once.
     (void)addressesTaken;

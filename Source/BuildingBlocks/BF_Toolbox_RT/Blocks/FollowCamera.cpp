@@ -27,9 +27,10 @@ enum Locals { TimeBasedSetting = 0, InitActPosSetting, ViewPosOldLocal, CamPosOl
 // A camera whose X axis came out mirrored is set right before it moves.
 void UnmirrorWorldMatrix(OXCamera& camera)
 {
-    NuMatrix matrix = camera.GetWorldMatrix();
-    if (matrix[0][0] >= 0.0f)
+    // Copied only when it changes, which is seldom.
+    if (camera.GetWorldMatrix()[0][0] >= 0.0f)
         return;
+    NuMatrix matrix = camera.GetWorldMatrix();
     matrix[0][0] = std::fabs(matrix[0][0]);
     matrix[3][3] = std::fabs(matrix[3][3]);
     camera.SetWorldMatrix(matrix);
