@@ -783,22 +783,6 @@ OXERROR OXBehavior::UseTarget(int use)
     return OX_OK;
 }
 
-namespace {
-
-// OXIsChildClassOf(object, parentId) for an object of class objectClass, so
-// that one read of the class answers several tests.
-bool ObjectClassDerives(OX_CLASSID objectClass, OX_CLASSID parentId)
-{
-    const OX_CLASSID count = OXClassAncestry.Count;
-    if (parentId <= 0 || parentId >= count)
-        return false;
-    if (objectClass == parentId)
-        return true;
-    return objectClass >= 0 && objectClass < count && OXClassAncestryHas(objectClass, parentId);
-}
-
-} // namespace
-
 OXBeObject* OXBehavior::GetTarget() const
 {
     // Id 0 names no object: without a target parameter the owner is the target.
@@ -814,7 +798,7 @@ OXBeObject* OXBehavior::GetTarget() const
     OXParameterManager* manager = m_Context->GetParameterManager();
     const OX_CLASSID classId = manager ? manager->TypeToClassID(target->GetType()) : 0;
     const OX_CLASSID objectClass = object->GetClassID();
-    if (!ObjectClassDerives(objectClass, classId) || !ObjectClassDerives(objectClass, OXBeObject::m_ClassID))
+    if (!OXIsObjectClassChildOf(objectClass, classId) || !OXIsObjectClassChildOf(objectClass, OXBeObject::m_ClassID))
         return nullptr;
     return static_cast<OXBeObject*>(object);
 }

@@ -99,13 +99,19 @@ inline int OXIsChildClassOf(OX_CLASSID childId, OX_CLASSID parentId)
     return OXClassAncestryHas(childId, parentId) ? 1 : 0;
 }
 
-// No object, and no class but one of the table, has no descendant.
-inline int OXIsChildClassOf(OXObject* child, OX_CLASSID parentId)
+// The answer below for an object whose class is childId, so that one read
+// of an object's class serves several tests.
+inline int OXIsObjectClassChildOf(OX_CLASSID childId, OX_CLASSID parentId)
 {
-    if (!child || parentId <= 0 || parentId >= OXClassAncestry.Count)
+    if (parentId <= 0 || parentId >= OXClassAncestry.Count)
         return 0;
-    const OX_CLASSID childId = child->GetClassID();
     if (childId == parentId)
         return 1;
     return childId >= 0 && childId < OXClassAncestry.Count && OXClassAncestryHas(childId, parentId) ? 1 : 0;
+}
+
+// No object, and no class but one of the table, has no descendant.
+inline int OXIsChildClassOf(OXObject* child, OX_CLASSID parentId)
+{
+    return child ? OXIsObjectClassChildOf(child->GetClassID(), parentId) : 0;
 }
