@@ -298,7 +298,7 @@ void OXSceneCullNode::TakeSlotBox(int index, const ROX3dEntity* entity, const Nu
     summary.Pushed |= 1u << lane;
 }
 
-int OXSceneCullNode::IsSlotBoxCurrent() const
+int OXSceneCullNode::SlotOfThisEpochHas(uint32_t bit) const
 {
     if (!m_Parent)
         return 0;
@@ -306,19 +306,12 @@ int OXSceneCullNode::IsSlotBoxCurrent() const
     if (m_Index < 0 || block >= m_Parent->m_Slots.size())
         return 0;
     const uint32_t state = m_Parent->m_Slots[block].State[m_Index % SlotLanes];
-    return (state >> SlotEpochShift) == g_SlotEpoch && (state & SlotBoxCurrent) ? 1 : 0;
+    return (state >> SlotEpochShift) == g_SlotEpoch && (state & bit) ? 1 : 0;
 }
 
-int OXSceneCullNode::IsSlotCurrent() const
-{
-    if (!m_Parent)
-        return 0;
-    const size_t block = static_cast<size_t>(m_Index) / SlotLanes;
-    if (m_Index < 0 || block >= m_Parent->m_Slots.size())
-        return 0;
-    const uint32_t state = m_Parent->m_Slots[block].State[m_Index % SlotLanes];
-    return (state >> SlotEpochShift) == g_SlotEpoch && (state & SlotRejected) ? 1 : 0;
-}
+int OXSceneCullNode::IsSlotBoxCurrent() const { return SlotOfThisEpochHas(SlotBoxCurrent); }
+
+int OXSceneCullNode::IsSlotCurrent() const { return SlotOfThisEpochHas(SlotRejected); }
 
 // From this node upward while the subtree masks change; each changed node
 // may have crossed its parent's drawable count.

@@ -188,6 +188,9 @@ public:
 private:
     struct Walk;
 
+    // Whether this leaf's slot in its parent was set in this epoch with bit.
+    int SlotOfThisEpochHas(uint32_t bit) const;
+
     // Slot state bits; the rest of the word is the epoch it was built in.
     static constexpr uint32_t SlotBoxCurrent = 0x1;
     static constexpr uint32_t SlotRejected = 0x2;
