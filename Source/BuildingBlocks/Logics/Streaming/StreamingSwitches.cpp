@@ -191,17 +191,23 @@ int RunSwitchOnParameter(const OXBehaviorContext& context)
         return BlockAccess::Done;
     const TestedValue tested = ValueOf(behavior.GetInputSource(0));
     SwitchComparison comparison = ComparisonOf(*test, *types);
-    comparison.Epsilon = block.Local<float>(0, 0.0f);
 
+    // The epsilon, a local, is read before the first pin's value, which may
+    // run an operation; only a float test needs it.
+    bool epsilonRead = !comparison.IsFloat;
     int output = 0;
     for (int index = 1; index < behavior.GetInputParameterCount() && output == 0; ++index) {
         OXParameterIn* pin = behavior.GetInputParameter(index);
         if (!pin || TypeOf(*pin) != comparison.TestType)
             continue;
         OXParameter* source = behavior.GetInputSource(index);
-        if (!source)
+        if (!source || !tested.Data)
             continue;
-        if (tested.Data && comparison.Matches(tested, ValueOf(source)))
+        if (!epsilonRead) {
+            comparison.Epsilon = block.Local<float>(0, 0.0f);
+            epsilonRead = true;
+        }
+        if (comparison.Matches(tested, ValueOf(source)))
             output = index;
     }
     block.Consume(0);
