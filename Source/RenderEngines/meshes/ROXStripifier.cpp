@@ -527,6 +527,7 @@ void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount, bool l
     int32_t* listAt = m_ListAt.data();
     TriangleState* states = m_Triangles.data();
     const int32_t count = m_VertexCount;
+    uint8_t anyMarks = 0;
     for (int32_t slot = 0; slot < triangleCount; ++slot, listAt += 3) {
         const int32_t triangle = originalAt[slot];
         const uint16_t* indexed = indices + 3 * static_cast<size_t>(triangle);
@@ -536,6 +537,7 @@ void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount, bool l
         const bool pastCount = std::max(std::max(first, second), third) >= count;
         uint8_t marks = first == second || first == third || second == third ? CornersRepeat : 0;
         marks |= pastCount ? CornerPastCount : 0;
+        anyMarks |= marks;
         states[slot] = {{first, second, third}, 0, 0, 0, marks, triangle, 0, -1, 0, 0};
         if (!listed) {
             listAt[0] = listAt[1] = listAt[2] = -1;
@@ -564,6 +566,7 @@ void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount, bool l
     for (size_t vertex = vertexCount; vertex > 0; --vertex)
         starts[vertex] = starts[vertex - 1];
     starts[0] = 0;
+    m_CornersDistinct = listed && anyMarks == 0;
 }
 
 void OXStripifier::ResetState(int triangleCount)
@@ -586,6 +589,13 @@ void OXStripifier::ResetState(int triangleCount)
     m_EmittedInOrder.assign(static_cast<size_t>(triangleCount), 0);
     m_KeepsCompletions = false;
     m_CompletionsStale = false;
+    m_CountsMissing = m_CornersDistinct && m_CacheSize >= 3;
+    m_CacheFull = false;
+    if (m_CountsMissing) {
+        m_Missing.assign(static_cast<size_t>(triangleCount), {m_VertexCount, 0, {0, 0}});
+        m_MissingCount.assign(m_Vertices.size(), 0);
+        m_Counts.assign(m_Vertices.size(), {{0, 0}});
+    }
     // Room for every triangle and one more: entries are written before the
     // count says whether they are taken.
     m_Candidates.resize(static_cast<size_t>(triangleCount) + 1);
@@ -760,6 +770,8 @@ void OXStripifier::Enter(int vertex)
         m_Vertices[oldest].Arrival = 0;
         if (m_Vertices[oldest].List == KeptList)
             m_Scores[oldest].Arrival = 0;
+        if (m_CountsMissing)
+            MoveCachedCorners<false>(oldest);
         m_FifoHead = m_FifoHead + 1 < m_CacheSize ? m_FifoHead + 1 : 0;
         --m_FifoCount;
     }
@@ -771,13 +783,19 @@ void OXStripifier::Enter(int vertex)
     m_Fifo[slot < m_CacheSize ? slot : slot - m_CacheSize] = vertex;
     ++m_FifoCount;
     AddHit(vertex);
+    if (m_CountsMissing)
+        MoveCachedCorners<true>(vertex);
     QueueDropTest(vertex, state.FirstAt == 0);
     // A kept list's triangles were queued by their new hit.
     if (m_KeepsCompletions && full && state.List != KeptList)
         ShiftChanged(vertex);
     if (!m_KeepsCompletions && m_FifoCount == m_CacheSize) {
-        m_KeepsCompletions = true;
-        m_CompletionsStale = true;
+        if (m_CountsMissing) {
+            m_CacheFull = true;
+        } else {
+            m_KeepsCompletions = true;
+            m_CompletionsStale = true;
+        }
     }
 }
 
@@ -790,6 +808,8 @@ void OXStripifier::Emit(int triangle, const uint16_t* indices)
     if (state.Completes != 0)
         QueueChanged(triangle);
     state.Emitted = 1;
+    if (m_CountsMissing)
+        RecountMissing(triangle);
     m_EmittedInOrder[static_cast<size_t>(state.Original)] = 1;
     ++m_EmittedCount;
     if (state.Candidate >= 0)
@@ -856,6 +876,11 @@ void OXStripifier::FinishDroppedLists()
     for (int vertex : m_Dropping) {
         RemoveHit(vertex, false);
         m_Vertices[vertex].List = DroppedList;
+        if (m_CountsMissing) {
+            const VertexState& state = m_Vertices[vertex];
+            for (int32_t entry = state.ListBegin; entry < state.ListEnd; ++entry)
+                RecountMissing(m_Lists[static_cast<size_t>(entry)] >> 2);
+        }
     }
     m_Dropping.clear();
 }
@@ -1108,6 +1133,8 @@ int OXStripifier::BestKeptCandidate(const uint32_t thresholds[2]) const
 // The candidate of lowest score, the first the scan meets on a tie.
 int OXStripifier::BestCandidate()
 {
+    if (m_CacheFull)
+        return BestMissingCandidate();
     if (m_KeepsCompletions) {
         UpdateCompletions();
     } else if (++m_Step == 0) {
@@ -1139,6 +1166,143 @@ int OXStripifier::BestCandidate()
             bestOriginal = state.Original;
         }
     }
+    return bestTriangle;
+}
+
+// The vertex's triangles gained (Entering) or lost it as a cached corner.
+template <bool Entering>
+void OXStripifier::MoveCachedCorners(int32_t vertex)
+{
+    const VertexState& state = m_Vertices[vertex];
+    const int32_t* lists = m_Lists.data();
+    for (int32_t entry = state.ListBegin; entry < state.ListEnd; ++entry) {
+        const int32_t triangle = lists[entry] >> 2;
+        const uint8_t bit = static_cast<uint8_t>(1u << (lists[entry] & 3));
+        MissingState& missing = m_Missing[static_cast<size_t>(triangle)];
+        if constexpr (Entering)
+            missing.Cached |= bit;
+        else
+            missing.Cached &= static_cast<uint8_t>(~bit);
+        RecountMissing(triangle);
+    }
+    // A cached vertex counts nothing; one leaving counts what waits on it,
+    // while it keeps its list.
+    const int32_t count = !Entering && state.List == KeptList ? m_MissingCount[static_cast<size_t>(vertex)] : 0;
+    m_Counts[static_cast<size_t>(vertex)] = {{count, count}};
+}
+
+// Where the triangle counts (its one uncached corner, while it is reached and
+// not emitted) and its score before the counts.
+void OXStripifier::RecountMissing(int32_t triangle)
+{
+    // By the cached corners: whether two are, and which corner is not.
+    static constexpr uint8_t TwoCached[8] = {0, 0, 0, 1, 0, 1, 1, 0};
+    static constexpr uint8_t Uncached[8] = {0, 0, 0, 2, 0, 1, 0, 0};
+    TriangleState& state = m_Triangles[static_cast<size_t>(triangle)];
+    MissingState& missing = m_Missing[static_cast<size_t>(triangle)];
+    const bool counted = TwoCached[missing.Cached] != 0 && state.Hits != 0 && !state.Emitted;
+    const int32_t at = counted ? state.Corners[Uncached[missing.Cached]] : m_VertexCount;
+    const VertexState& vertex = m_Vertices[static_cast<size_t>(at)];
+    // The uncached vertex counts while it keeps its list; the spare never.
+    const int32_t kept = vertex.List == KeptList ? 1 : 0;
+    const int32_t before = missing.CountedAt;
+    if (at != before) {
+        const VertexState& left = m_Vertices[static_cast<size_t>(before)];
+        const int32_t leftKept = left.Arrival == 0 && left.List == KeptList ? 1 : 0;
+        --m_MissingCount[static_cast<size_t>(before)];
+        m_Counts[static_cast<size_t>(before)].At[0] -= leftKept;
+        m_Counts[static_cast<size_t>(before)].At[1] -= leftKept;
+        ++m_MissingCount[static_cast<size_t>(at)];
+        m_Counts[static_cast<size_t>(at)].At[0] += kept;
+        m_Counts[static_cast<size_t>(at)].At[1] += kept;
+        missing.CountedAt = at;
+    }
+    state.Base = static_cast<int8_t>(3 - state.Hits + kept);
+}
+
+// Adds (sign 1) or takes back (-1) what the oldest two entries change of a
+// step's counts: the triangles whose oldest cached corner they are leave the
+// views that push that corner out, and the triangles with three cached
+// corners count at the oldest one while it alone is pushed out.
+void OXStripifier::ApplyOldestParts(int sign)
+{
+    const int32_t oldest = FifoEntry(0), next = FifoEntry(1);
+    const int32_t* lists = m_Lists.data();
+    const TriangleState* triangles = m_Triangles.data();
+    MissingState* missings = m_Missing.data();
+    VertexCount* counts = m_Counts.data();
+    const VertexState* vertices = m_Vertices.data();
+    const int32_t spare = m_VertexCount;
+    const int32_t oldestKept = vertices[oldest].List == KeptList ? sign : 0;
+    const int32_t nextKept = vertices[next].List == KeptList ? sign : 0;
+    int32_t oldestOne = 0, oldestTwo = 0, nextTwo = 0;
+    const VertexState& first = vertices[oldest];
+    for (int32_t entry = first.ListBegin; entry < first.ListEnd; ++entry) {
+        const int32_t triangle = lists[entry] >> 2;
+        MissingState& missing = missings[triangle];
+        const int32_t* corners = triangles[triangle].Corners;
+        const bool namesNext = corners[0] == next || corners[1] == next || corners[2] == next;
+        if (missing.CountedAt != spare) {
+            const int32_t at = missing.CountedAt;
+            const int32_t part = vertices[at].List == KeptList ? sign : 0;
+            counts[at].At[0] -= part;
+            counts[at].At[1] -= part;
+            missing.Adjust[0] = static_cast<int8_t>(missing.Adjust[0] - part);
+            missing.Adjust[1] = static_cast<int8_t>(missing.Adjust[1] - part);
+        } else if (missing.Cached == 7) {
+            oldestOne += oldestKept;
+            missing.Adjust[0] = static_cast<int8_t>(missing.Adjust[0] + oldestKept);
+            if (!namesNext) {
+                oldestTwo += oldestKept;
+                missing.Adjust[1] = static_cast<int8_t>(missing.Adjust[1] + oldestKept);
+            }
+        }
+    }
+    const VertexState& second = vertices[next];
+    for (int32_t entry = second.ListBegin; entry < second.ListEnd; ++entry) {
+        const int32_t triangle = lists[entry] >> 2;
+        const int32_t* corners = triangles[triangle].Corners;
+        if (corners[0] == oldest || corners[1] == oldest || corners[2] == oldest)
+            continue;
+        MissingState& missing = missings[triangle];
+        if (missing.CountedAt != spare) {
+            const int32_t at = missing.CountedAt;
+            const int32_t part = vertices[at].List == KeptList ? sign : 0;
+            counts[at].At[1] -= part;
+            missing.Adjust[1] = static_cast<int8_t>(missing.Adjust[1] - part);
+        } else if (missing.Cached == 7) {
+            nextTwo += nextKept;
+            missing.Adjust[1] = static_cast<int8_t>(missing.Adjust[1] + nextKept);
+        }
+    }
+    counts[oldest].At[0] += oldestOne;
+    counts[oldest].At[1] += oldestTwo;
+    counts[next].At[1] += nextTwo;
+}
+
+// BestCandidate once the cache is full, from the counts per missing vertex.
+// A candidate has one or two hits here, and the cache holds three or more,
+// so its view pushes out as many entries as it misses corners.
+int OXStripifier::BestMissingCandidate()
+{
+    ApplyOldestParts(1);
+    int bestTriangle = -1;
+    unsigned __int128 bestKey = ~static_cast<unsigned __int128>(0);
+    const VertexCount* counts = m_Counts.data();
+    const MissingState* missings = m_Missing.data();
+    for (int candidate = 0; candidate < m_CandidateCount; ++candidate) {
+        const int triangle = m_Candidates[static_cast<size_t>(candidate)];
+        const TriangleState& state = m_Triangles[triangle];
+        const int view = 2 - state.Hits;
+        const int score = state.Base + missings[triangle].Adjust[view] - counts[state.Corners[0]].At[view] -
+                          counts[state.Corners[1]].At[view] - counts[state.Corners[2]].At[view];
+        const unsigned __int128 key = static_cast<unsigned __int128>(static_cast<uint32_t>(score) ^ 0x80000000u) << 64 |
+                                      (static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original));
+        const bool better = key < bestKey;
+        bestKey = better ? key : bestKey;
+        bestTriangle = better ? triangle : bestTriangle;
+    }
+    ApplyOldestParts(-1);
     return bestTriangle;
 }
 

@@ -191,6 +191,25 @@ private:
         int32_t At[2];
     };
 
+    // Lists whose triangles all name three distinct vertices below the count
+    // score, once the cache holds three or more and is full, from counts
+    // kept per missing vertex instead of completion bits: a candidate with
+    // one vertex uncached completes at that vertex in a view when its two
+    // cached corners are in it, so a view's count is the vertex's count less
+    // those whose oldest cached corner is the oldest entry or the next; and
+    // a candidate with all three cached (a corner gave up its list) counts at
+    // its oldest corner when that one alone is out of the view. Only the
+    // oldest two entries' triangles then change a step's counts.
+    struct MissingState {
+        // The vertex the triangle counts at: its one uncached corner, while it
+        // is reached and not emitted; the vertex count (the spare) otherwise.
+        int32_t CountedAt;
+        // Bit per corner: cached.
+        uint8_t Cached;
+        // The step's own part of the counts at the oldest two entries, by view.
+        int8_t Adjust[2];
+    };
+
     void BuildLists(const uint16_t* indices, int triangleCount, bool listed);
     void ResetState(int triangleCount);
     // Brings the vertex into the cache unless it is there or names none.
@@ -210,6 +229,11 @@ private:
     void AddCandidate(int triangle);
     void RemoveCandidate(int triangle);
     void ShiftChanged(int vertex);
+    template <bool Entering>
+    void MoveCachedCorners(int32_t vertex);
+    void RecountMissing(int32_t triangle);
+    void ApplyOldestParts(int sign);
+    int BestMissingCandidate();
     void ShiftedOut(int vertex, unsigned viewBits);
     void DropListsMeetingNothingFirst();
     void FinishDroppedLists();
@@ -306,6 +330,14 @@ private:
     std::vector<uint8_t> m_EmittedInOrder;
     int32_t m_FirstUnemitted = 0;
     bool m_KeepsCompletions = false;
+    // The per-missing-vertex counts (see MissingState): whether this run
+    // keeps them, whether the list allows it, and whether the cache is full.
+    bool m_CountsMissing = false;
+    bool m_CornersDistinct = false;
+    bool m_CacheFull = false;
+    std::vector<MissingState> m_Missing;
+    // Per vertex: the reached triangles whose one uncached corner it is.
+    std::vector<int32_t> m_MissingCount;
     bool m_CompletionsStale = false;
     std::vector<int32_t> m_Candidates;
     int32_t m_CandidateCount = 0;
