@@ -538,7 +538,7 @@ void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount, bool l
         uint8_t marks = first == second || first == third || second == third ? CornersRepeat : 0;
         marks |= pastCount ? CornerPastCount : 0;
         anyMarks |= marks;
-        states[slot] = {{first, second, third}, 0, 0, 0, marks, triangle, 0, -1, 0, 0};
+        states[slot] = {{first, second, third}, 0, 0, 0, marks, triangle, 0, -1, 0, 0, {0, 0}};
         if (!listed) {
             listAt[0] = listAt[1] = listAt[2] = -1;
         } else if (!pastCount) {
@@ -592,7 +592,7 @@ void OXStripifier::ResetState(int triangleCount)
     m_CountsMissing = m_CornersDistinct && m_CacheSize >= 3;
     m_CacheFull = false;
     if (m_CountsMissing) {
-        m_Missing.assign(static_cast<size_t>(triangleCount), {m_VertexCount, 0, {0, 0}});
+        m_Missing.assign(static_cast<size_t>(triangleCount), {m_VertexCount, 0});
         m_MissingCount.assign(m_Vertices.size(), 0);
         m_Counts.assign(m_Vertices.size(), {{0, 0}});
     }
@@ -638,18 +638,22 @@ void OXStripifier::AddHit(int vertex)
     const size_t listSize = static_cast<size_t>(state.ListEnd - state.ListBegin);
     if (m_CompleteCount + listSize >= m_Complete.size()) [[unlikely]]
         m_Complete.resize(2 * (m_CompleteCount + listSize) + 1);
-    if (m_KeepsCompletions)
-        AddHits<true>(state);
+    if (m_CountsMissing)
+        AddHits<false, true>(state);
+    else if (m_KeepsCompletions)
+        AddHits<true, false>(state);
     else
-        AddHits<false>(state);
+        AddHits<false, false>(state);
 }
 
 // Taken without branches: each triangle is written at the end of the
 // candidates, the complete ones and the changed ones, and the counts say
-// whether it stays. Every triangle reached now is first met here.
-template <bool QueueChanges>
+// whether it stays. Every triangle reached now is first met here. With
+// CountMissing, the vertex also becomes a cached corner of each.
+template <bool QueueChanges, bool CountMissing>
 void OXStripifier::AddHits(VertexState& state)
 {
+    [[maybe_unused]] const MissingTables tables = MissingTablesNow();
     const int32_t* lists = m_Lists.data();
     TriangleState* triangles = m_Triangles.data();
     int32_t* complete = m_Complete.data() + m_CompleteCount;
@@ -679,6 +683,10 @@ void OXStripifier::AddHits(VertexState& state)
             changedCount += queued;
             reached.Queued |= queued;
         }
+        if constexpr (CountMissing) {
+            tables.Missing[triangle].Cached |= static_cast<uint8_t>(1u << (lists[entry] & 3));
+            RecountMissing(tables, triangle);
+        }
     }
     m_CandidateCount = candidateCount;
     m_ChangedCount = changedCount;
@@ -693,6 +701,7 @@ void OXStripifier::RemoveHit(int vertex, bool leaving)
     VertexState& state = m_Vertices[vertex];
     if (state.List == DroppedList)
         return;
+    const MissingTables tables = MissingTablesNow();
     for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
         const int triangle = m_Lists[entry] >> 2;
         TriangleState& reached = m_Triangles[triangle];
@@ -715,6 +724,12 @@ void OXStripifier::RemoveHit(int vertex, bool leaving)
             }
             reached.First = first;
             ++m_Vertices[firstVertex].FirstAt;
+        }
+        // The counts per missing vertex read the hits: they follow them.
+        if (m_CountsMissing) {
+            if (leaving)
+                tables.Missing[triangle].Cached &= static_cast<uint8_t>(~(1u << (m_Lists[entry] & 3)));
+            RecountMissing(tables, triangle);
         }
     }
     if (leaving)
@@ -771,7 +786,7 @@ void OXStripifier::Enter(int vertex)
         if (m_Vertices[oldest].List == KeptList)
             m_Scores[oldest].Arrival = 0;
         if (m_CountsMissing)
-            MoveCachedCorners<false>(oldest);
+            FinishMovedCorners<false>(oldest);
         m_FifoHead = m_FifoHead + 1 < m_CacheSize ? m_FifoHead + 1 : 0;
         --m_FifoCount;
     }
@@ -784,7 +799,7 @@ void OXStripifier::Enter(int vertex)
     ++m_FifoCount;
     AddHit(vertex);
     if (m_CountsMissing)
-        MoveCachedCorners<true>(vertex);
+        FinishMovedCorners<true>(vertex);
     QueueDropTest(vertex, state.FirstAt == 0);
     // A kept list's triangles were queued by their new hit.
     if (m_KeepsCompletions && full && state.List != KeptList)
@@ -808,7 +823,7 @@ void OXStripifier::Emit(int triangle, const uint16_t* indices)
     if (state.Completes != 0)
         QueueChanged(triangle);
     state.Emitted = 1;
-    if (m_CountsMissing)
+    if (m_CountsMissing && m_Missing[static_cast<size_t>(triangle)].CountedAt != m_VertexCount)
         RecountMissing(triangle);
     m_EmittedInOrder[static_cast<size_t>(state.Original)] = 1;
     ++m_EmittedCount;
@@ -876,11 +891,6 @@ void OXStripifier::FinishDroppedLists()
     for (int vertex : m_Dropping) {
         RemoveHit(vertex, false);
         m_Vertices[vertex].List = DroppedList;
-        if (m_CountsMissing) {
-            const VertexState& state = m_Vertices[vertex];
-            for (int32_t entry = state.ListBegin; entry < state.ListEnd; ++entry)
-                RecountMissing(m_Lists[static_cast<size_t>(entry)] >> 2);
-        }
     }
     m_Dropping.clear();
 }
@@ -1169,21 +1179,53 @@ int OXStripifier::BestCandidate()
     return bestTriangle;
 }
 
+// Where the triangle counts (its one uncached corner, while it is reached and
+// not emitted) and its score before the counts.
+inline void OXStripifier::RecountMissing(MissingTables tables, int32_t triangle)
+{
+    // By the cached corners: whether two are, and which corner is not.
+    static constexpr uint8_t TwoCached[8] = {0, 0, 0, 1, 0, 1, 1, 0};
+    static constexpr uint8_t Uncached[8] = {0, 0, 0, 2, 0, 1, 0, 0};
+    TriangleState& state = tables.Triangles[triangle];
+    MissingState& missing = tables.Missing[triangle];
+    const bool counted = TwoCached[missing.Cached] != 0 && state.Hits != 0 && !state.Emitted;
+    const int32_t at = counted ? state.Corners[Uncached[missing.Cached]] : tables.Spare;
+    // The uncached vertex counts while it keeps its list; the spare never.
+    const int32_t kept = tables.Vertices[at].List == KeptList ? 1 : 0;
+    const int32_t before = missing.CountedAt;
+    if (at != before) {
+        const VertexState& left = tables.Vertices[before];
+        const int32_t leftKept = left.Arrival == 0 && left.List == KeptList ? 1 : 0;
+        --tables.MissingCount[before];
+        tables.Counts[before].At[0] -= leftKept;
+        tables.Counts[before].At[1] -= leftKept;
+        ++tables.MissingCount[at];
+        tables.Counts[at].At[0] += kept;
+        tables.Counts[at].At[1] += kept;
+        missing.CountedAt = at;
+    }
+    const int8_t base = static_cast<int8_t>(3 - state.Hits + kept);
+    state.MissingBase[0] = base;
+    state.MissingBase[1] = base;
+}
+
 // The vertex's triangles gained (Entering) or lost it as a cached corner.
 template <bool Entering>
 void OXStripifier::MoveCachedCorners(int32_t vertex)
 {
     const VertexState& state = m_Vertices[vertex];
     const int32_t* lists = m_Lists.data();
-    for (int32_t entry = state.ListBegin; entry < state.ListEnd; ++entry) {
+    const MissingTables tables = MissingTablesNow();
+    const int32_t end = state.ListEnd;
+    for (int32_t entry = state.ListBegin; entry < end; ++entry) {
         const int32_t triangle = lists[entry] >> 2;
         const uint8_t bit = static_cast<uint8_t>(1u << (lists[entry] & 3));
-        MissingState& missing = m_Missing[static_cast<size_t>(triangle)];
+        MissingState& missing = tables.Missing[triangle];
         if constexpr (Entering)
             missing.Cached |= bit;
         else
             missing.Cached &= static_cast<uint8_t>(~bit);
-        RecountMissing(triangle);
+        RecountMissing(tables, triangle);
     }
     // A cached vertex counts nothing; one leaving counts what waits on it,
     // while it keeps its list.
@@ -1191,33 +1233,18 @@ void OXStripifier::MoveCachedCorners(int32_t vertex)
     m_Counts[static_cast<size_t>(vertex)] = {{count, count}};
 }
 
-// Where the triangle counts (its one uncached corner, while it is reached and
-// not emitted) and its score before the counts.
-void OXStripifier::RecountMissing(int32_t triangle)
+// After the hit loops: they moved the cached corners of lists they walk (a
+// kept list entering; any but a given-up list leaving); the others move here.
+template <bool Entering>
+void OXStripifier::FinishMovedCorners(int32_t vertex)
 {
-    // By the cached corners: whether two are, and which corner is not.
-    static constexpr uint8_t TwoCached[8] = {0, 0, 0, 1, 0, 1, 1, 0};
-    static constexpr uint8_t Uncached[8] = {0, 0, 0, 2, 0, 1, 0, 0};
-    TriangleState& state = m_Triangles[static_cast<size_t>(triangle)];
-    MissingState& missing = m_Missing[static_cast<size_t>(triangle)];
-    const bool counted = TwoCached[missing.Cached] != 0 && state.Hits != 0 && !state.Emitted;
-    const int32_t at = counted ? state.Corners[Uncached[missing.Cached]] : m_VertexCount;
-    const VertexState& vertex = m_Vertices[static_cast<size_t>(at)];
-    // The uncached vertex counts while it keeps its list; the spare never.
-    const int32_t kept = vertex.List == KeptList ? 1 : 0;
-    const int32_t before = missing.CountedAt;
-    if (at != before) {
-        const VertexState& left = m_Vertices[static_cast<size_t>(before)];
-        const int32_t leftKept = left.Arrival == 0 && left.List == KeptList ? 1 : 0;
-        --m_MissingCount[static_cast<size_t>(before)];
-        m_Counts[static_cast<size_t>(before)].At[0] -= leftKept;
-        m_Counts[static_cast<size_t>(before)].At[1] -= leftKept;
-        ++m_MissingCount[static_cast<size_t>(at)];
-        m_Counts[static_cast<size_t>(at)].At[0] += kept;
-        m_Counts[static_cast<size_t>(at)].At[1] += kept;
-        missing.CountedAt = at;
+    const VertexState& state = m_Vertices[vertex];
+    if (Entering ? state.List != KeptList : state.List == DroppedList) {
+        MoveCachedCorners<Entering>(vertex);
+        return;
     }
-    state.Base = static_cast<int8_t>(3 - state.Hits + kept);
+    const int32_t count = !Entering && state.List == KeptList ? m_MissingCount[static_cast<size_t>(vertex)] : 0;
+    m_Counts[static_cast<size_t>(vertex)] = {{count, count}};
 }
 
 // Adds (sign 1) or takes back (-1) what the oldest two entries change of a
@@ -1228,8 +1255,8 @@ void OXStripifier::ApplyOldestParts(int sign)
 {
     const int32_t oldest = FifoEntry(0), next = FifoEntry(1);
     const int32_t* lists = m_Lists.data();
-    const TriangleState* triangles = m_Triangles.data();
-    MissingState* missings = m_Missing.data();
+    TriangleState* triangles = m_Triangles.data();
+    const MissingState* missings = m_Missing.data();
     VertexCount* counts = m_Counts.data();
     const VertexState* vertices = m_Vertices.data();
     const int32_t spare = m_VertexCount;
@@ -1239,7 +1266,8 @@ void OXStripifier::ApplyOldestParts(int sign)
     const VertexState& first = vertices[oldest];
     for (int32_t entry = first.ListBegin; entry < first.ListEnd; ++entry) {
         const int32_t triangle = lists[entry] >> 2;
-        MissingState& missing = missings[triangle];
+        const MissingState& missing = missings[triangle];
+        int8_t* base = triangles[triangle].MissingBase;
         const int32_t* corners = triangles[triangle].Corners;
         const bool namesNext = corners[0] == next || corners[1] == next || corners[2] == next;
         if (missing.CountedAt != spare) {
@@ -1247,14 +1275,14 @@ void OXStripifier::ApplyOldestParts(int sign)
             const int32_t part = vertices[at].List == KeptList ? sign : 0;
             counts[at].At[0] -= part;
             counts[at].At[1] -= part;
-            missing.Adjust[0] = static_cast<int8_t>(missing.Adjust[0] - part);
-            missing.Adjust[1] = static_cast<int8_t>(missing.Adjust[1] - part);
+            base[0] = static_cast<int8_t>(base[0] - part);
+            base[1] = static_cast<int8_t>(base[1] - part);
         } else if (missing.Cached == 7) {
             oldestOne += oldestKept;
-            missing.Adjust[0] = static_cast<int8_t>(missing.Adjust[0] + oldestKept);
+            base[0] = static_cast<int8_t>(base[0] + oldestKept);
             if (!namesNext) {
                 oldestTwo += oldestKept;
-                missing.Adjust[1] = static_cast<int8_t>(missing.Adjust[1] + oldestKept);
+                base[1] = static_cast<int8_t>(base[1] + oldestKept);
             }
         }
     }
@@ -1264,15 +1292,16 @@ void OXStripifier::ApplyOldestParts(int sign)
         const int32_t* corners = triangles[triangle].Corners;
         if (corners[0] == oldest || corners[1] == oldest || corners[2] == oldest)
             continue;
-        MissingState& missing = missings[triangle];
+        const MissingState& missing = missings[triangle];
+        int8_t* base = triangles[triangle].MissingBase;
         if (missing.CountedAt != spare) {
             const int32_t at = missing.CountedAt;
             const int32_t part = vertices[at].List == KeptList ? sign : 0;
             counts[at].At[1] -= part;
-            missing.Adjust[1] = static_cast<int8_t>(missing.Adjust[1] - part);
+            base[1] = static_cast<int8_t>(base[1] - part);
         } else if (missing.Cached == 7) {
             nextTwo += nextKept;
-            missing.Adjust[1] = static_cast<int8_t>(missing.Adjust[1] + nextKept);
+            base[1] = static_cast<int8_t>(base[1] + nextKept);
         }
     }
     counts[oldest].At[0] += oldestOne;
@@ -1289,12 +1318,11 @@ int OXStripifier::BestMissingCandidate()
     int bestTriangle = -1;
     unsigned __int128 bestKey = ~static_cast<unsigned __int128>(0);
     const VertexCount* counts = m_Counts.data();
-    const MissingState* missings = m_Missing.data();
     for (int candidate = 0; candidate < m_CandidateCount; ++candidate) {
         const int triangle = m_Candidates[static_cast<size_t>(candidate)];
         const TriangleState& state = m_Triangles[triangle];
         const int view = 2 - state.Hits;
-        const int score = state.Base + missings[triangle].Adjust[view] - counts[state.Corners[0]].At[view] -
+        const int score = state.MissingBase[view] - counts[state.Corners[0]].At[view] -
                           counts[state.Corners[1]].At[view] - counts[state.Corners[2]].At[view];
         const unsigned __int128 key = static_cast<unsigned __int128>(static_cast<uint32_t>(score) ^ 0x80000000u) << 64 |
                                       (static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original));

@@ -159,6 +159,9 @@ private:
         // shift less one).
         int8_t Base;
         uint8_t View;
+        // Counted per missing vertex: the score is this, by view (the shift
+        // less one), less the counts of the corners.
+        int8_t MissingBase[2];
     };
     struct VertexState {
         // The vertex's triangles not yet emitted: m_Lists[ListBegin, ListEnd).
@@ -206,8 +209,6 @@ private:
         int32_t CountedAt;
         // Bit per corner: cached.
         uint8_t Cached;
-        // The step's own part of the counts at the oldest two entries, by view.
-        int8_t Adjust[2];
     };
 
     void BuildLists(const uint16_t* indices, int triangleCount, bool listed);
@@ -223,15 +224,33 @@ private:
     template <bool TouchCache>
     void Emit(int triangle, const uint16_t* indices);
     void AddHit(int vertex);
-    template <bool QueueChanges>
+    template <bool QueueChanges, bool CountMissing>
     void AddHits(VertexState& state);
     void RemoveHit(int vertex, bool leaving);
     void AddCandidate(int triangle);
     void RemoveCandidate(int triangle);
     void ShiftChanged(int vertex);
+    // What a recount per missing vertex writes, held apart so that loops keep
+    // it in registers.
+    struct MissingTables {
+        TriangleState* Triangles;
+        MissingState* Missing;
+        const VertexState* Vertices;
+        int32_t* MissingCount;
+        VertexCount* Counts;
+        int32_t Spare;
+    };
+    MissingTables MissingTablesNow()
+    {
+        return {m_Triangles.data(), m_Missing.data(), m_Vertices.data(), m_MissingCount.data(), m_Counts.data(),
+                m_VertexCount};
+    }
     template <bool Entering>
     void MoveCachedCorners(int32_t vertex);
-    void RecountMissing(int32_t triangle);
+    template <bool Entering>
+    void FinishMovedCorners(int32_t vertex);
+    static void RecountMissing(MissingTables tables, int32_t triangle);
+    void RecountMissing(int32_t triangle) { RecountMissing(MissingTablesNow(), triangle); }
     void ApplyOldestParts(int sign);
     int BestMissingCandidate();
     void ShiftedOut(int vertex, unsigned viewBits);
