@@ -824,7 +824,7 @@ void OXStripifier::Emit(int triangle, const uint16_t* indices)
         QueueChanged(triangle);
     state.Emitted = 1;
     if (m_CountsMissing && m_Missing[static_cast<size_t>(triangle)].CountedAt != m_VertexCount)
-        RecountMissing(triangle);
+        MoveCount(MissingTablesNow(), m_Missing[static_cast<size_t>(triangle)], m_VertexCount, 0);
     m_EmittedInOrder[static_cast<size_t>(state.Original)] = 1;
     ++m_EmittedCount;
     if (state.Candidate >= 0)
@@ -1179,31 +1179,37 @@ int OXStripifier::BestCandidate()
     return bestTriangle;
 }
 
-// Where the triangle counts (its one uncached corner, while it is reached and
-// not emitted) and its score before the counts.
+// Moves the triangle's count from where it was to `at`; `kept` says whether
+// `at` counts it (an uncached vertex keeping its list). A vertex that just
+// came into the cache may lose one here: its counts are set afresh after.
+inline void OXStripifier::MoveCount(MissingTables tables, MissingState& missing, int32_t at, int32_t kept)
+{
+    const int32_t before = missing.CountedAt;
+    const int32_t keptBefore = tables.Vertices[before].List == KeptList ? 1 : 0;
+    --tables.MissingCount[before];
+    tables.Counts[before].At[0] -= keptBefore;
+    tables.Counts[before].At[1] -= keptBefore;
+    ++tables.MissingCount[at];
+    tables.Counts[at].At[0] += kept;
+    tables.Counts[at].At[1] += kept;
+    missing.CountedAt = at;
+}
+
+// Where the reached triangle counts (its one uncached corner, while it has a
+// hit) and its score before the counts. Emitted triangles are in no list.
 inline void OXStripifier::RecountMissing(MissingTables tables, int32_t triangle)
 {
-    // By the cached corners: whether two are, and which corner is not.
-    static constexpr uint8_t TwoCached[8] = {0, 0, 0, 1, 0, 1, 1, 0};
-    static constexpr uint8_t Uncached[8] = {0, 0, 0, 2, 0, 1, 0, 0};
+    // By the cached corners and whether the triangle has a hit (8): one more
+    // than the corner it counts at, 0 for none.
+    static constexpr uint8_t CountingCorner[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 1, 0};
     TriangleState& state = tables.Triangles[triangle];
     MissingState& missing = tables.Missing[triangle];
-    const bool counted = TwoCached[missing.Cached] != 0 && state.Hits != 0 && !state.Emitted;
-    const int32_t at = counted ? state.Corners[Uncached[missing.Cached]] : tables.Spare;
+    const unsigned corner = CountingCorner[missing.Cached | (state.Hits != 0 ? 8u : 0u)];
+    const int32_t at = corner != 0 ? state.Corners[corner - 1] : tables.Spare;
     // The uncached vertex counts while it keeps its list; the spare never.
     const int32_t kept = tables.Vertices[at].List == KeptList ? 1 : 0;
-    const int32_t before = missing.CountedAt;
-    if (at != before) {
-        const VertexState& left = tables.Vertices[before];
-        const int32_t leftKept = left.Arrival == 0 && left.List == KeptList ? 1 : 0;
-        --tables.MissingCount[before];
-        tables.Counts[before].At[0] -= leftKept;
-        tables.Counts[before].At[1] -= leftKept;
-        ++tables.MissingCount[at];
-        tables.Counts[at].At[0] += kept;
-        tables.Counts[at].At[1] += kept;
-        missing.CountedAt = at;
-    }
+    if (at != missing.CountedAt)
+        MoveCount(tables, missing, at, kept);
     const int8_t base = static_cast<int8_t>(3 - state.Hits + kept);
     state.MissingBase[0] = base;
     state.MissingBase[1] = base;
@@ -1253,13 +1259,14 @@ void OXStripifier::FinishMovedCorners(int32_t vertex)
 // corners count at the oldest one while it alone is pushed out.
 void OXStripifier::ApplyOldestParts(int sign)
 {
+    // Without branches: which case a triangle is in changes at random. A
+    // triangle counting nowhere counts at the spare, which keeps no list.
     const int32_t oldest = FifoEntry(0), next = FifoEntry(1);
     const int32_t* lists = m_Lists.data();
     TriangleState* triangles = m_Triangles.data();
     const MissingState* missings = m_Missing.data();
     VertexCount* counts = m_Counts.data();
     const VertexState* vertices = m_Vertices.data();
-    const int32_t spare = m_VertexCount;
     const int32_t oldestKept = vertices[oldest].List == KeptList ? sign : 0;
     const int32_t nextKept = vertices[next].List == KeptList ? sign : 0;
     int32_t oldestOne = 0, oldestTwo = 0, nextTwo = 0;
@@ -1269,40 +1276,35 @@ void OXStripifier::ApplyOldestParts(int sign)
         const MissingState& missing = missings[triangle];
         int8_t* base = triangles[triangle].MissingBase;
         const int32_t* corners = triangles[triangle].Corners;
-        const bool namesNext = corners[0] == next || corners[1] == next || corners[2] == next;
-        if (missing.CountedAt != spare) {
-            const int32_t at = missing.CountedAt;
-            const int32_t part = vertices[at].List == KeptList ? sign : 0;
-            counts[at].At[0] -= part;
-            counts[at].At[1] -= part;
-            base[0] = static_cast<int8_t>(base[0] - part);
-            base[1] = static_cast<int8_t>(base[1] - part);
-        } else if (missing.Cached == 7) {
-            oldestOne += oldestKept;
-            base[0] = static_cast<int8_t>(base[0] + oldestKept);
-            if (!namesNext) {
-                oldestTwo += oldestKept;
-                base[1] = static_cast<int8_t>(base[1] + oldestKept);
-            }
-        }
+        const int32_t namesNext = corners[0] == next || corners[1] == next || corners[2] == next ? 1 : 0;
+        // Counted at its uncached corner: out of both views.
+        const int32_t at = missing.CountedAt;
+        const int32_t part = vertices[at].List == KeptList ? sign : 0;
+        counts[at].At[0] -= part;
+        counts[at].At[1] -= part;
+        // Three cached corners: counted at this one, alone out of view one,
+        // and of view two unless the next entry is a corner too.
+        const int32_t one = missing.Cached == 7 ? oldestKept : 0;
+        const int32_t two = one & (namesNext - 1);
+        oldestOne += one;
+        oldestTwo += two;
+        base[0] = static_cast<int8_t>(base[0] - part + one);
+        base[1] = static_cast<int8_t>(base[1] - part + two);
     }
     const VertexState& second = vertices[next];
     for (int32_t entry = second.ListBegin; entry < second.ListEnd; ++entry) {
         const int32_t triangle = lists[entry] >> 2;
-        const int32_t* corners = triangles[triangle].Corners;
-        if (corners[0] == oldest || corners[1] == oldest || corners[2] == oldest)
-            continue;
         const MissingState& missing = missings[triangle];
         int8_t* base = triangles[triangle].MissingBase;
-        if (missing.CountedAt != spare) {
-            const int32_t at = missing.CountedAt;
-            const int32_t part = vertices[at].List == KeptList ? sign : 0;
-            counts[at].At[1] -= part;
-            base[1] = static_cast<int8_t>(base[1] - part);
-        } else if (missing.Cached == 7) {
-            nextTwo += nextKept;
-            base[1] = static_cast<int8_t>(base[1] + nextKept);
-        }
+        const int32_t* corners = triangles[triangle].Corners;
+        // Those naming the oldest entry are done above.
+        const int32_t apart = corners[0] == oldest || corners[1] == oldest || corners[2] == oldest ? 0 : -1;
+        const int32_t at = missing.CountedAt;
+        const int32_t part = (vertices[at].List == KeptList ? sign : 0) & apart;
+        counts[at].At[1] -= part;
+        const int32_t two = (missing.Cached == 7 ? nextKept : 0) & apart;
+        nextTwo += two;
+        base[1] = static_cast<int8_t>(base[1] - part + two);
     }
     counts[oldest].At[0] += oldestOne;
     counts[oldest].At[1] += oldestTwo;

@@ -249,8 +249,8 @@ private:
     void MoveCachedCorners(int32_t vertex);
     template <bool Entering>
     void FinishMovedCorners(int32_t vertex);
+    static void MoveCount(MissingTables tables, MissingState& missing, int32_t at, int32_t kept);
     static void RecountMissing(MissingTables tables, int32_t triangle);
-    void RecountMissing(int32_t triangle) { RecountMissing(MissingTablesNow(), triangle); }
     void ApplyOldestParts(int sign);
     int BestMissingCandidate();
     void ShiftedOut(int vertex, unsigned viewBits);
