@@ -195,14 +195,15 @@ private:
     };
 
     // Lists whose triangles all name three distinct vertices below the count
-    // score, once the cache holds three or more and is full, from counts
-    // kept per missing vertex instead of completion bits: a candidate with
-    // one vertex uncached completes at that vertex in a view when its two
-    // cached corners are in it, so a view's count is the vertex's count less
-    // those whose oldest cached corner is the oldest entry or the next; and
-    // a candidate with all three cached (a corner gave up its list) counts at
-    // its oldest corner when that one alone is out of the view. Only the
-    // oldest two entries' triangles then change a step's counts.
+    // score, with a cache of three or more once it is full, from counts per
+    // missing vertex instead of completion bits. A reached triangle with one
+    // corner uncached completes there in a view unless the older of its two
+    // cached corners is pushed out: each vertex counts the triangles waiting
+    // on it alone, and a step takes off those whose older corner is the
+    // oldest entry or the next. A reached triangle with all three corners
+    // cached (one gave up its list, so it is not complete) completes at its
+    // oldest corner in a view that pushes out that corner alone. Both parts
+    // of a step come from the oldest two entries' triangles.
     struct MissingState {
         // The vertex the triangle counts at: its one uncached corner, while it
         // is reached and not emitted; the vertex count (the spare) otherwise.
@@ -349,15 +350,17 @@ private:
     std::vector<uint8_t> m_EmittedInOrder;
     int32_t m_FirstUnemitted = 0;
     bool m_KeepsCompletions = false;
-    // The per-missing-vertex counts (see MissingState): whether this run
+    bool m_CompletionsStale = false;
+    // The counts per missing vertex (see MissingState): whether this run
     // keeps them, whether the list allows it, and whether the cache is full.
+    // m_Counts then holds each uncached vertex's count while it keeps its
+    // list, and 0 for the others outside a step's scan.
     bool m_CountsMissing = false;
     bool m_CornersDistinct = false;
     bool m_CacheFull = false;
     std::vector<MissingState> m_Missing;
     // Per vertex: the reached triangles whose one uncached corner it is.
     std::vector<int32_t> m_MissingCount;
-    bool m_CompletionsStale = false;
     std::vector<int32_t> m_Candidates;
     int32_t m_CandidateCount = 0;
     // Triangles that reached three hits; vertices to test for giving up their
