@@ -989,3 +989,52 @@ void OrderEdgeCollapses(const NuVector* positions, int vertexCount, const uint16
     EdgeCollapser collapser(positions, vertexCount, corners, faceNormals, faceCount);
     collapser.Run(collapseMap, finalIndex);
 }
+
+// Below the first level only the highest corner moves at each level it
+// names (the corners are distinct, so it is alone there), one step down its
+// chain: the face goes at the level of the highest corner whose step lands
+// on another. The first level also takes every corner past the last vertex.
+int FaceLifetime(const uint16_t* corners, const int32_t* collapseMap, int mapSize, int vertexCount)
+{
+    int high = corners[0];
+    int middle = corners[1];
+    int low = corners[2];
+    if (high == middle || middle == low || high == low)
+        return 0;
+    if (vertexCount <= 1)
+        return 1;
+    const auto next = [&](int vertex) {
+        const int target = vertex < mapSize ? collapseMap[vertex] : 0;
+        return target >= 0 && target < vertex ? target : 0;
+    };
+    const int top = vertexCount - 1;
+    if (high >= top || middle >= top || low >= top) {
+        for (int* corner : {&high, &middle, &low})
+            while (*corner >= top)
+                *corner = next(*corner);
+        if (high == middle || middle == low || high == low)
+            return 1;
+    }
+    // Highest first.
+    if (high < middle)
+        std::swap(high, middle);
+    if (middle < low)
+        std::swap(middle, low);
+    if (high < middle)
+        std::swap(high, middle);
+    for (;;) {
+        const int moved = next(high);
+        if (moved == middle || moved == low)
+            return vertexCount - high;
+        if (moved > middle) {
+            high = moved;
+        } else if (moved > low) {
+            high = middle;
+            middle = moved;
+        } else {
+            high = middle;
+            middle = low;
+            low = moved;
+        }
+    }
+}
