@@ -64,6 +64,21 @@ public:
                 face.Corners[corner] = held[corner];
             face.Corners[3] = held[0];
             m_Normals[index] = faceNormals[index];
+            const int32_t first = held[0];
+            const int32_t second = held[1];
+            const int32_t third = held[2];
+            if (first != second && first != third && second != third) {
+                PushBack(m_Records[static_cast<size_t>(first)].Faces, static_cast<int32_t>(index));
+                AddNeighbour(first, second);
+                AddNeighbour(first, third);
+                PushBack(m_Records[static_cast<size_t>(second)].Faces, static_cast<int32_t>(index));
+                AddNeighbour(second, first);
+                AddNeighbour(second, third);
+                PushBack(m_Records[static_cast<size_t>(third)].Faces, static_cast<int32_t>(index));
+                AddNeighbour(third, first);
+                AddNeighbour(third, second);
+                continue;
+            }
             for (int corner = 0; corner < 3; ++corner) {
                 const int32_t vertex = face.Corners[corner];
                 PushBack(m_Records[static_cast<size_t>(vertex)].Faces, static_cast<int32_t>(index));
