@@ -67,16 +67,21 @@ public:
             const int32_t first = held[0];
             const int32_t second = held[1];
             const int32_t third = held[2];
+            // Every face links its corners both ways, so between faces a
+            // link missing one way is missing the other way too.
             if (first != second && first != third && second != third) {
                 PushBack(m_Records[static_cast<size_t>(first)].Faces, static_cast<int32_t>(index));
-                AddNeighbour(first, second);
-                AddNeighbour(first, third);
+                const bool firstToSecond = AddNeighbour(first, second);
+                const bool firstToThird = AddNeighbour(first, third);
                 PushBack(m_Records[static_cast<size_t>(second)].Faces, static_cast<int32_t>(index));
-                AddNeighbour(second, first);
-                AddNeighbour(second, third);
+                if (firstToSecond)
+                    AppendNeighbour(second, first);
+                const bool secondToThird = AddNeighbour(second, third);
                 PushBack(m_Records[static_cast<size_t>(third)].Faces, static_cast<int32_t>(index));
-                AddNeighbour(third, first);
-                AddNeighbour(third, second);
+                if (firstToThird)
+                    AppendNeighbour(third, first);
+                if (secondToThird)
+                    AppendNeighbour(third, second);
                 continue;
             }
             for (int corner = 0; corner < 3; ++corner) {
@@ -280,11 +285,19 @@ private:
 
     // Made in place at every call: its common path (found already, or one
     // item added) is shorter than a call's set-up.
-    [[gnu::always_inline]] void AddNeighbour(int32_t vertex, int32_t other)
+    [[gnu::always_inline]] bool AddNeighbour(int32_t vertex, int32_t other)
+    {
+        const List& neighbours = m_Records[static_cast<size_t>(vertex)].Neighbours;
+        if (Find(Items(neighbours), neighbours.Size, other) >= 0)
+            return false;
+        AppendNeighbour(vertex, other);
+        return true;
+    }
+
+    // Adds a neighbour known to be missing.
+    [[gnu::always_inline]] void AppendNeighbour(int32_t vertex, int32_t other)
     {
         List& neighbours = m_Records[static_cast<size_t>(vertex)].Neighbours;
-        if (Find(Items(neighbours), neighbours.Size, other) >= 0)
-            return;
         if (neighbours.Size == neighbours.Capacity)
             Move(neighbours, 2 * neighbours.Capacity);
         const NuVector d = m_Records[static_cast<size_t>(other)].Position - m_Records[static_cast<size_t>(vertex)].Position;
@@ -319,6 +332,20 @@ private:
     {
         UnlinkFrom(first, second);
         UnlinkFrom(second, first);
+    }
+
+    // The same where every face holds three distinct vertices: a face of the
+    // one holds the other exactly when a face of the other holds the first,
+    // and both are linked (the face that went held both), so the shorter
+    // face list is asked once.
+    void UnlinkDistinctIfUnused(int32_t first, int32_t second)
+    {
+        const bool shorter = m_Records[static_cast<size_t>(first)].Faces.Size <=
+                             m_Records[static_cast<size_t>(second)].Faces.Size;
+        if (shorter ? Linked(first, second) : Linked(second, first))
+            return;
+        EraseNeighbour(first, second);
+        EraseNeighbour(second, first);
     }
 
 
@@ -888,7 +915,7 @@ private:
             // The two corners other than u, in the face's order.
             const int32_t first = corners[0] != u ? corners[0] : corners[1];
             const int32_t second = corners[2] != u ? corners[2] : corners[1];
-            UnlinkIfUnused(first, second);
+            UnlinkDistinctIfUnused(first, second);
         }
         List& moving = record.Faces;
         for (size_t index = moving.Size; index-- > 0;) {
@@ -904,22 +931,27 @@ private:
             const int32_t second = face.Corners[place == 2 ? 1 : 2];
             // The general cut's links between every two corners, corner by
             // corner in the face's order, less the one between the corners
-            // other than v.
+            // other than v. Links stay both ways (u's aside) while faces
+            // move, so a link to v that was missing is missing back too.
             if (place == 0) {
-                AddNeighbour(v, first);
-                AddNeighbour(v, second);
-                AddNeighbour(first, v);
-                AddNeighbour(second, v);
+                const bool toFirst = AddNeighbour(v, first);
+                const bool toSecond = AddNeighbour(v, second);
+                if (toFirst)
+                    AppendNeighbour(first, v);
+                if (toSecond)
+                    AppendNeighbour(second, v);
             } else if (place == 1) {
-                AddNeighbour(first, v);
-                AddNeighbour(v, first);
-                AddNeighbour(v, second);
-                AddNeighbour(second, v);
+                if (AddNeighbour(first, v))
+                    AppendNeighbour(v, first);
+                if (AddNeighbour(v, second))
+                    AppendNeighbour(second, v);
             } else {
-                AddNeighbour(first, v);
-                AddNeighbour(second, v);
-                AddNeighbour(v, first);
-                AddNeighbour(v, second);
+                const bool fromFirst = AddNeighbour(first, v);
+                const bool fromSecond = AddNeighbour(second, v);
+                if (fromFirst)
+                    AppendNeighbour(v, first);
+                if (fromSecond)
+                    AppendNeighbour(v, second);
             }
             m_Normals[static_cast<size_t>(faceIndex)] = FaceNormal(face);
         }
