@@ -910,11 +910,14 @@ private:
             if (!face.Contains(v))
                 continue;
             const int32_t corners[3] = {face.Corners[0], face.Corners[1], face.Corners[2]};
-            for (const int32_t corner : corners)
-                Erase(m_Records[static_cast<size_t>(corner)].Faces, faceIndex);
             // The two corners other than u, in the face's order.
             const int32_t first = corners[0] != u ? corners[0] : corners[1];
             const int32_t second = corners[2] != u ? corners[2] : corners[1];
+            for (const int32_t corner : corners)
+                if (corner == u)
+                    EraseAt(record.Faces, static_cast<uint32_t>(index));
+                else
+                    Erase(m_Records[static_cast<size_t>(corner)].Faces, faceIndex);
             UnlinkDistinctIfUnused(first, second);
         }
         List& moving = record.Faces;
