@@ -8,10 +8,15 @@
 // anything not finite) is left to the rasterizer.
 #include "NuBbox.h"
 #include "NuMatrix.h"
+#include "NuSIMDBackend.h"
 
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define OX_CULL_WIDE_LANES 1
 #endif
 
 struct OXCullPlanes {
@@ -44,9 +49,15 @@ struct OXCullPlanes {
     // lanes: p0..p3, |p0|..|p2|, m0..m3.
     enum { SplatTerms = 11 };
     alignas(16) float Splat[6][SplatTerms][4] = {};
+    // TestLanes takes all eight lanes at once (TestLanesWide), as the
+    // vector back end allows.
+    bool Wide = false;
 
     void Build(const NuMatrix& view, const NuMatrix& projection)
     {
+#if defined(OX_CULL_WIDE_LANES)
+        Wide = NuGetSIMDEffectiveBackend() >= NU_SIMD_BACKEND_AVX;
+#endif
         float product[4][4];
         float magnitude[4][4];
         for (int row = 0; row < 4; ++row) {
@@ -406,6 +417,12 @@ struct OXCullPlanes {
     void TestLanes(const float (&centre)[3][8], const float (&half)[3][8], const float (&bound)[3][8],
                    unsigned (&outside)[6], unsigned (&inside)[6]) const
     {
+#if defined(OX_CULL_WIDE_LANES)
+        if (Wide) {
+            TestLanesWide(centre, half, bound, outside, inside);
+            return;
+        }
+#endif
         for (int plane = 0; plane < 6; ++plane) {
 #if defined(__SSE2__)
             // The plane's terms come broadcast already (Splat).
@@ -460,4 +477,43 @@ struct OXCullPlanes {
 #endif
         }
     }
+#if defined(OX_CULL_WIDE_LANES)
+    // TestLanes with eight lanes a vector, for processors with AVX (only
+    // called where the back end allows it): the same products and sums in
+    // the same order, so each lane answers as TestWorld does (the build
+    // uses no fused multiply-add, and AVX alone offers none).
+    [[gnu::target("avx")]] void TestLanesWide(const float (&centre)[3][8], const float (&half)[3][8],
+                                              const float (&bound)[3][8], unsigned (&outside)[6],
+                                              unsigned (&inside)[6]) const
+    {
+        const __m256 c0 = _mm256_loadu_ps(centre[0]), c1 = _mm256_loadu_ps(centre[1]),
+                     c2 = _mm256_loadu_ps(centre[2]);
+        const __m256 h0 = _mm256_loadu_ps(half[0]), h1 = _mm256_loadu_ps(half[1]), h2 = _mm256_loadu_ps(half[2]);
+        const __m256 b0 = _mm256_loadu_ps(bound[0]), b1 = _mm256_loadu_ps(bound[1]),
+                     b2 = _mm256_loadu_ps(bound[2]);
+        const __m256 tolerance = _mm256_set1_ps(Tolerance);
+        for (int plane = 0; plane < 6; ++plane) {
+            const float(*t)[4] = Splat[plane];
+            const __m256 distance = _mm256_add_ps(
+                _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_broadcast_ss(t[0]), c0),
+                                            _mm256_mul_ps(_mm256_broadcast_ss(t[1]), c1)),
+                              _mm256_mul_ps(_mm256_broadcast_ss(t[2]), c2)),
+                _mm256_broadcast_ss(t[3]));
+            const __m256 reach = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_broadcast_ss(t[4]), h0),
+                                                             _mm256_mul_ps(_mm256_broadcast_ss(t[5]), h1)),
+                                               _mm256_mul_ps(_mm256_broadcast_ss(t[6]), h2));
+            const __m256 sum = _mm256_add_ps(
+                _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_broadcast_ss(t[7]), b0),
+                                            _mm256_mul_ps(_mm256_broadcast_ss(t[8]), b1)),
+                              _mm256_mul_ps(_mm256_broadcast_ss(t[9]), b2)),
+                _mm256_broadcast_ss(t[10]));
+            const __m256 margin = _mm256_mul_ps(tolerance, sum);
+            const __m256 negativeMargin = _mm256_sub_ps(_mm256_setzero_ps(), margin);
+            outside[plane] = static_cast<unsigned>(
+                _mm256_movemask_ps(_mm256_cmp_ps(_mm256_add_ps(distance, reach), negativeMargin, _CMP_LT_OS)));
+            inside[plane] = static_cast<unsigned>(
+                _mm256_movemask_ps(_mm256_cmp_ps(_mm256_sub_ps(distance, reach), margin, _CMP_GT_OS)));
+        }
+    }
+#endif
 };
