@@ -666,6 +666,12 @@ void OXSceneCullNode::RenderNode(Walk& walk)
         int meshLanes = 0;
         unsigned inView = 0;
         unsigned rejectable = slotted ? RejectableLanes(walk, first, lanes, &meshLanes, &inView) : 0;
+        // A block rejected whole: only the last leaf's world matrix is owed.
+        if (rejectable == (1u << lanes) - 1u) {
+            pendingSlot = first + lanes - 1;
+            walk.SlotRejections += lanes;
+            continue;
+        }
         uint32_t planesStamp = walk.RasterizerContext ? walk.RasterizerContext->m_ViewProjectionStamp : 0;
         OXViewportData viewport;
         if (slotted && walk.RasterizerContext)
