@@ -360,11 +360,14 @@ struct OXCullPlanes {
         return sides;
     }
 
-    // TestWorld's question with the planes side by side: the same bounds,
-    // summed in another order, which the margin dwarfs. For boxes that
-    // stand for many (no lane must agree with TestWorld to the bit).
+    // TestWorld with the planes side by side: each plane takes the same
+    // products and sums in the same order. For boxes that stand for many.
     Sides TestAcross(const WorldBox& box) const
     {
+#if defined(OX_CULL_WIDE_LANES)
+        if (Wide)
+            return TestAcrossWide(box);
+#endif
 #if defined(__SSE2__)
         unsigned outside = 0;
         unsigned inside = 0;
@@ -478,6 +481,37 @@ struct OXCullPlanes {
         }
     }
 #if defined(OX_CULL_WIDE_LANES)
+    // TestAcross with all eight plane columns in one vector: the same
+    // arithmetic, so the same answers.
+    [[gnu::target("avx")]] Sides TestAcrossWide(const WorldBox& box) const
+    {
+        const __m256 distance = _mm256_add_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(Across[0]), _mm256_set1_ps(box.Centre[0])),
+                                        _mm256_mul_ps(_mm256_loadu_ps(Across[1]), _mm256_set1_ps(box.Centre[1]))),
+                          _mm256_mul_ps(_mm256_loadu_ps(Across[2]), _mm256_set1_ps(box.Centre[2]))),
+            _mm256_loadu_ps(Across[3]));
+        const __m256 reach =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(AbsAcross[0]), _mm256_set1_ps(box.Half[0])),
+                                        _mm256_mul_ps(_mm256_loadu_ps(AbsAcross[1]), _mm256_set1_ps(box.Half[1]))),
+                          _mm256_mul_ps(_mm256_loadu_ps(AbsAcross[2]), _mm256_set1_ps(box.Half[2])));
+        const __m256 sum = _mm256_add_ps(
+            _mm256_add_ps(
+                _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(MagnitudeAcross[0]), _mm256_set1_ps(box.Bound[0])),
+                              _mm256_mul_ps(_mm256_loadu_ps(MagnitudeAcross[1]), _mm256_set1_ps(box.Bound[1]))),
+                _mm256_mul_ps(_mm256_loadu_ps(MagnitudeAcross[2]), _mm256_set1_ps(box.Bound[2]))),
+            _mm256_loadu_ps(MagnitudeAcross[3]));
+        const __m256 margin = _mm256_mul_ps(_mm256_set1_ps(Tolerance), sum);
+        const __m256 negativeMargin = _mm256_sub_ps(_mm256_setzero_ps(), margin);
+        Sides sides;
+        sides.Outside = static_cast<unsigned>(_mm256_movemask_ps(
+                            _mm256_cmp_ps(_mm256_add_ps(distance, reach), negativeMargin, _CMP_LT_OS))) &
+                        0x3Fu;
+        sides.Inside = static_cast<unsigned>(
+                           _mm256_movemask_ps(_mm256_cmp_ps(_mm256_sub_ps(distance, reach), margin, _CMP_GT_OS))) &
+                       0x3Fu;
+        return sides;
+    }
+
     // TestLanes with eight lanes a vector, for processors with AVX (only
     // called where the back end allows it): the same products and sums in
     // the same order, so each lane answers as TestWorld does (the build

@@ -1494,9 +1494,10 @@ TEST(OXCullPlanesTest, WorldBoxesOfFourAreTheAxisByAxisBoxesToTheBit)
 }
 
 // Blocks of eight boxes are tested plane by plane, four or eight lanes a
-// vector: every lane must answer exactly as the box-by-box test answers for
-// that lane's box, on planes and boxes of any values (flat boxes, zeros of
-// either sign, denormals, infinities and NaNs among them).
+// vector, and single boxes against the planes side by side: every lane and
+// every box must answer exactly as the box-by-box test answers, on planes
+// and boxes of any values (flat boxes, zeros of either sign, denormals,
+// infinities and NaNs among them).
 TEST(OXCullPlanesTest, LaneTestsAnswerAsTheBoxByBoxTestInEachLane)
 {
     std::mt19937 random(7377);
@@ -1546,6 +1547,16 @@ TEST(OXCullPlanesTest, LaneTestsAnswerAsTheBoxByBoxTestInEachLane)
                 box.Bound[axis] = bound[axis][lane];
             }
             const OXCullPlanes::Sides sides = planes.TestWorld(box);
+            // One box against the planes side by side, as block summaries
+            // are tested.
+            for (int wide = 0; wide < 2; ++wide) {
+                if (wide && !wideHere)
+                    continue;
+                planes.Wide = wide != 0;
+                const OXCullPlanes::Sides across = planes.TestAcross(box);
+                ASSERT_EQ(across.Outside, sides.Outside) << "trial " << trial << " lane " << lane << " wide " << wide;
+                ASSERT_EQ(across.Inside, sides.Inside) << "trial " << trial << " lane " << lane << " wide " << wide;
+            }
             for (int plane = 0; plane < 6; ++plane) {
                 wanted[0][plane] |= ((sides.Outside >> plane) & 1u) << lane;
                 wanted[1][plane] |= ((sides.Inside >> plane) & 1u) << lane;
