@@ -261,8 +261,12 @@ int ROX3dEntity::IsInViewFrustum(OXRenderContext* renderContextInterface, uint32
         m_RenderExtents = NuRect(EmptyExtentsBound, EmptyExtentsBound, -EmptyExtentsBound, -EmptyExtentsBound);
         extents = &m_RenderExtents;
     }
-    // Also tells the node's parent that what a rejection left is gone.
-    ModifyStateFlags(OX_3DENTITY_STATE_FRUSTUMTESTED, 0);
+    // ModifyStateFlags(OX_3DENTITY_STATE_FRUSTUMTESTED, 0) without the call
+    // (the flag asks nothing more of it); the node's parent hears that what
+    // a rejection left is gone.
+    m_StateFlags |= OX_3DENTITY_STATE_FRUSTUMTESTED;
+    if (m_SceneGraphNode)
+        m_SceneGraphNode->StaleSlot();
     const int sendWorld = !(flags & WorldMatrixAlreadySent);
     int visibility = BoxOutside;
     const uint32_t userBox = OX_3DENTITY_STATE_USERBOX | OX_3DENTITY_STATE_HASBOX;
@@ -366,7 +370,9 @@ int ROX3dEntity::RejectOutsideFrustum(const OXCullPlanes& planes, uint32_t flags
         return 0;
     if (flags & ExtentsRequested)
         m_RenderExtents = extents;
-    ModifyStateFlags(OX_3DENTITY_STATE_FRUSTUMTESTED, 0);
+    m_StateFlags |= OX_3DENTITY_STATE_FRUSTUMTESTED;
+    if (m_SceneGraphNode)
+        m_SceneGraphNode->StaleSlot();
     if (rejection) {
         // Without callbacks the mesh decides whether it is drawn; without a
         // box of its own the mesh's box is tested (a skin's box is the
@@ -515,7 +521,9 @@ int ROX3dEntity::Render(OXRenderContext* renderContextInterface, uint32_t flags)
         ApplySkinTimed(renderContext);
         skinPending = 0;
     }
-    RunRenderCallbacks(renderContext, 0);
+    // Most entities have no callbacks before or after: no call for them.
+    if (m_Callbacks && !m_Callbacks->m_PreCallbacks.IsEmpty())
+        RunRenderCallbacks(renderContext, 0);
     if (skinPending && m_Skin && m_CurrentMesh)
         ApplySkinTimed(renderContext);
     if (m_Callbacks && m_Callbacks->m_Callback) {
@@ -524,7 +532,8 @@ int ROX3dEntity::Render(OXRenderContext* renderContextInterface, uint32_t flags)
     } else {
         DrawCurrentMesh(renderContext);
     }
-    RunRenderCallbacks(renderContext, 1);
+    if (m_Callbacks && !m_Callbacks->m_PostCallbacks.IsEmpty())
+        RunRenderCallbacks(renderContext, 1);
 
     if (mirrored)
         ToggleInverseWinding(renderContext->GetRasterizerContext());

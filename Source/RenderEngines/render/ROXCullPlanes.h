@@ -8,10 +8,15 @@
 // anything not finite) is left to the rasterizer.
 #include "NuBbox.h"
 #include "NuMatrix.h"
+#include "NuSIMDBackend.h"
 
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define OX_CULL_WIDE_LANES 1
 #endif
 
 struct OXCullPlanes {
@@ -44,9 +49,15 @@ struct OXCullPlanes {
     // lanes: p0..p3, |p0|..|p2|, m0..m3.
     enum { SplatTerms = 11 };
     alignas(16) float Splat[6][SplatTerms][4] = {};
+    // TestLanes takes all eight lanes at once (TestLanesWide), as the
+    // vector back end allows.
+    bool Wide = false;
 
     void Build(const NuMatrix& view, const NuMatrix& projection)
     {
+#if defined(OX_CULL_WIDE_LANES)
+        Wide = NuGetSIMDEffectiveBackend() >= NU_SIMD_BACKEND_AVX;
+#endif
         float product[4][4];
         float magnitude[4][4];
         for (int row = 0; row < 4; ++row) {
@@ -349,11 +360,14 @@ struct OXCullPlanes {
         return sides;
     }
 
-    // TestWorld's question with the planes side by side: the same bounds,
-    // summed in another order, which the margin dwarfs. For boxes that
-    // stand for many (no lane must agree with TestWorld to the bit).
+    // TestWorld with the planes side by side: each plane takes the same
+    // products and sums in the same order. For boxes that stand for many.
     Sides TestAcross(const WorldBox& box) const
     {
+#if defined(OX_CULL_WIDE_LANES)
+        if (Wide)
+            return TestAcrossWide(box);
+#endif
 #if defined(__SSE2__)
         unsigned outside = 0;
         unsigned inside = 0;
@@ -406,6 +420,12 @@ struct OXCullPlanes {
     void TestLanes(const float (&centre)[3][8], const float (&half)[3][8], const float (&bound)[3][8],
                    unsigned (&outside)[6], unsigned (&inside)[6]) const
     {
+#if defined(OX_CULL_WIDE_LANES)
+        if (Wide) {
+            TestLanesWide(centre, half, bound, outside, inside);
+            return;
+        }
+#endif
         for (int plane = 0; plane < 6; ++plane) {
 #if defined(__SSE2__)
             // The plane's terms come broadcast already (Splat).
@@ -460,4 +480,74 @@ struct OXCullPlanes {
 #endif
         }
     }
+#if defined(OX_CULL_WIDE_LANES)
+    // TestAcross with all eight plane columns in one vector: the same
+    // arithmetic, so the same answers.
+    [[gnu::target("avx")]] Sides TestAcrossWide(const WorldBox& box) const
+    {
+        const __m256 distance = _mm256_add_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(Across[0]), _mm256_set1_ps(box.Centre[0])),
+                                        _mm256_mul_ps(_mm256_loadu_ps(Across[1]), _mm256_set1_ps(box.Centre[1]))),
+                          _mm256_mul_ps(_mm256_loadu_ps(Across[2]), _mm256_set1_ps(box.Centre[2]))),
+            _mm256_loadu_ps(Across[3]));
+        const __m256 reach =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(AbsAcross[0]), _mm256_set1_ps(box.Half[0])),
+                                        _mm256_mul_ps(_mm256_loadu_ps(AbsAcross[1]), _mm256_set1_ps(box.Half[1]))),
+                          _mm256_mul_ps(_mm256_loadu_ps(AbsAcross[2]), _mm256_set1_ps(box.Half[2])));
+        const __m256 sum = _mm256_add_ps(
+            _mm256_add_ps(
+                _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(MagnitudeAcross[0]), _mm256_set1_ps(box.Bound[0])),
+                              _mm256_mul_ps(_mm256_loadu_ps(MagnitudeAcross[1]), _mm256_set1_ps(box.Bound[1]))),
+                _mm256_mul_ps(_mm256_loadu_ps(MagnitudeAcross[2]), _mm256_set1_ps(box.Bound[2]))),
+            _mm256_loadu_ps(MagnitudeAcross[3]));
+        const __m256 margin = _mm256_mul_ps(_mm256_set1_ps(Tolerance), sum);
+        const __m256 negativeMargin = _mm256_sub_ps(_mm256_setzero_ps(), margin);
+        Sides sides;
+        sides.Outside = static_cast<unsigned>(_mm256_movemask_ps(
+                            _mm256_cmp_ps(_mm256_add_ps(distance, reach), negativeMargin, _CMP_LT_OS))) &
+                        0x3Fu;
+        sides.Inside = static_cast<unsigned>(
+                           _mm256_movemask_ps(_mm256_cmp_ps(_mm256_sub_ps(distance, reach), margin, _CMP_GT_OS))) &
+                       0x3Fu;
+        return sides;
+    }
+
+    // TestLanes with eight lanes a vector, for processors with AVX (only
+    // called where the back end allows it): the same products and sums in
+    // the same order, so each lane answers as TestWorld does (the build
+    // uses no fused multiply-add, and AVX alone offers none).
+    [[gnu::target("avx")]] void TestLanesWide(const float (&centre)[3][8], const float (&half)[3][8],
+                                              const float (&bound)[3][8], unsigned (&outside)[6],
+                                              unsigned (&inside)[6]) const
+    {
+        const __m256 c0 = _mm256_loadu_ps(centre[0]), c1 = _mm256_loadu_ps(centre[1]),
+                     c2 = _mm256_loadu_ps(centre[2]);
+        const __m256 h0 = _mm256_loadu_ps(half[0]), h1 = _mm256_loadu_ps(half[1]), h2 = _mm256_loadu_ps(half[2]);
+        const __m256 b0 = _mm256_loadu_ps(bound[0]), b1 = _mm256_loadu_ps(bound[1]),
+                     b2 = _mm256_loadu_ps(bound[2]);
+        const __m256 tolerance = _mm256_set1_ps(Tolerance);
+        for (int plane = 0; plane < 6; ++plane) {
+            const float(*t)[4] = Splat[plane];
+            const __m256 distance = _mm256_add_ps(
+                _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_broadcast_ss(t[0]), c0),
+                                            _mm256_mul_ps(_mm256_broadcast_ss(t[1]), c1)),
+                              _mm256_mul_ps(_mm256_broadcast_ss(t[2]), c2)),
+                _mm256_broadcast_ss(t[3]));
+            const __m256 reach = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_broadcast_ss(t[4]), h0),
+                                                             _mm256_mul_ps(_mm256_broadcast_ss(t[5]), h1)),
+                                               _mm256_mul_ps(_mm256_broadcast_ss(t[6]), h2));
+            const __m256 sum = _mm256_add_ps(
+                _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_broadcast_ss(t[7]), b0),
+                                            _mm256_mul_ps(_mm256_broadcast_ss(t[8]), b1)),
+                              _mm256_mul_ps(_mm256_broadcast_ss(t[9]), b2)),
+                _mm256_broadcast_ss(t[10]));
+            const __m256 margin = _mm256_mul_ps(tolerance, sum);
+            const __m256 negativeMargin = _mm256_sub_ps(_mm256_setzero_ps(), margin);
+            outside[plane] = static_cast<unsigned>(
+                _mm256_movemask_ps(_mm256_cmp_ps(_mm256_add_ps(distance, reach), negativeMargin, _CMP_LT_OS)));
+            inside[plane] = static_cast<unsigned>(
+                _mm256_movemask_ps(_mm256_cmp_ps(_mm256_sub_ps(distance, reach), margin, _CMP_GT_OS)));
+        }
+    }
+#endif
 };

@@ -666,6 +666,12 @@ void OXSceneCullNode::RenderNode(Walk& walk)
         int meshLanes = 0;
         unsigned inView = 0;
         unsigned rejectable = slotted ? RejectableLanes(walk, first, lanes, &meshLanes, &inView) : 0;
+        // A block rejected whole: only the last leaf's world matrix is owed.
+        if (rejectable == (1u << lanes) - 1u) {
+            pendingSlot = first + lanes - 1;
+            walk.SlotRejections += lanes;
+            continue;
+        }
         uint32_t planesStamp = walk.RasterizerContext ? walk.RasterizerContext->m_ViewProjectionStamp : 0;
         OXViewportData viewport;
         if (slotted && walk.RasterizerContext)
@@ -1040,6 +1046,7 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
     // are read for their box.
     if (blockIndex + 4 < m_Slots.size()) {
         const char* far = reinterpret_cast<const char*>(&m_Slots[blockIndex + 4]);
+#pragma GCC unroll 8
         for (size_t line = 0; line < sizeof(SlotBlock); line += 64)
             __builtin_prefetch(far + line);
     }
@@ -1169,9 +1176,11 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
             boxes[lane] = box;
             fresh |= 1u << lane;
         }
-        for (int quarter = 0; quarter < SlotLanes; quarter += 4)
-            OXCullPlanes::WorldBoxesOfFour(worlds + quarter, boxes + quarter, (fresh >> quarter) & 0xFu, block.Centre,
-                                           block.Half, block.Bound, quarter);
+        // (Boxes pushed at the move leave none to take.)
+        if (fresh)
+            for (int quarter = 0; quarter < SlotLanes; quarter += 4)
+                OXCullPlanes::WorldBoxesOfFour(worlds + quarter, boxes + quarter, (fresh >> quarter) & 0xFu,
+                                               block.Centre, block.Half, block.Bound, quarter);
         for (unsigned lanes = fresh; lanes; lanes &= lanes - 1u)
             block.State[__builtin_ctz(lanes)] |= SlotBoxCurrent;
     }

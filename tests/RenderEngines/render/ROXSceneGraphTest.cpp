@@ -8,6 +8,8 @@
 #include "ROXCullPlanes.h"
 #include "ROXPlace.h"
 #include "ROXRenderContext.h"
+#include "NuSIMDBackend.h"
+#include "NuSIMDFeatures.h"
 #include "ROXSceneGraph.h"
 #include "RecordingRasterizer.h"
 
@@ -1489,4 +1491,98 @@ TEST(OXCullPlanesTest, WorldBoxesOfFourAreTheAxisByAxisBoxesToTheBit)
         }
     }
     EXPECT_GT(written, 40000);
+}
+
+// Blocks of eight boxes are tested plane by plane, four or eight lanes a
+// vector, and single boxes against the planes side by side: every lane and
+// every box must answer exactly as the box-by-box test answers, on planes
+// and boxes of any values (flat boxes, zeros of either sign, denormals,
+// infinities and NaNs among them).
+TEST(OXCullPlanesTest, LaneTestsAnswerAsTheBoxByBoxTestInEachLane)
+{
+    std::mt19937 random(7377);
+    const float specials[] = {0.0f, -0.0f, 1e-40f, -1e-40f, std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                              3e38f, -3e38f, 1.0f};
+    auto value = [&](float range) {
+        const unsigned kind = random() % 40;
+        if (kind < 2)
+            return specials[random() % 10];
+        if (kind < 3) {
+            const uint32_t bits = random();
+            float any;
+            std::memcpy(&any, &bits, sizeof(any));
+            return any;
+        }
+        return std::uniform_real_distribution<float>(-range, range)(random);
+    };
+    const bool wideHere = NuGetSIMDFeatures().AVX != 0;
+    unsigned answered[2] = {};
+    for (int trial = 0; trial < 20000; ++trial) {
+        NuMatrix view;
+        NuMatrix projection;
+        for (NuMatrix* matrix : {&view, &projection})
+            for (auto& row : matrix->Data)
+                for (float& element : row)
+                    element = trial % 50 ? std::uniform_real_distribution<float>(-2.0f, 2.0f)(random) : value(2.0f);
+        OXCullPlanes planes;
+        planes.Build(view, projection);
+        if (trial == 0) {
+            EXPECT_EQ(planes.Wide, NuGetSIMDEffectiveBackend() >= NU_SIMD_BACKEND_AVX);
+        }
+        float centre[3][8], half[3][8], bound[3][8];
+        for (int lane = 0; lane < 8; ++lane)
+            for (int axis = 0; axis < 3; ++axis) {
+                centre[axis][lane] = value(100.0f);
+                // Flat boxes and boxes of one point among them.
+                half[axis][lane] = random() % 8 ? std::fabs(value(20.0f)) : (random() % 2 ? 0.0f : -0.0f);
+                bound[axis][lane] = std::fabs(centre[axis][lane]) + half[axis][lane];
+            }
+        unsigned wanted[2][6] = {};
+        for (int lane = 0; lane < 8; ++lane) {
+            OXCullPlanes::WorldBox box;
+            for (int axis = 0; axis < 3; ++axis) {
+                box.Centre[axis] = centre[axis][lane];
+                box.Half[axis] = half[axis][lane];
+                box.Bound[axis] = bound[axis][lane];
+            }
+            const OXCullPlanes::Sides sides = planes.TestWorld(box);
+            // One box against the planes side by side, as block summaries
+            // are tested.
+            for (int wide = 0; wide < 2; ++wide) {
+                if (wide && !wideHere)
+                    continue;
+                planes.Wide = wide != 0;
+                const OXCullPlanes::Sides across = planes.TestAcross(box);
+                ASSERT_EQ(across.Outside, sides.Outside) << "trial " << trial << " lane " << lane << " wide " << wide;
+                ASSERT_EQ(across.Inside, sides.Inside) << "trial " << trial << " lane " << lane << " wide " << wide;
+            }
+            for (int plane = 0; plane < 6; ++plane) {
+                wanted[0][plane] |= ((sides.Outside >> plane) & 1u) << lane;
+                wanted[1][plane] |= ((sides.Inside >> plane) & 1u) << lane;
+            }
+        }
+        for (int wide = 0; wide < 2; ++wide) {
+            if (wide && !wideHere)
+                continue;
+            unsigned outside[6];
+            unsigned inside[6];
+            std::fill(outside, outside + 6, 0xDEADu);
+            std::fill(inside, inside + 6, 0xDEADu);
+            planes.Wide = wide != 0;
+            planes.TestLanes(centre, half, bound, outside, inside);
+            for (int plane = 0; plane < 6; ++plane) {
+                ASSERT_EQ(outside[plane], wanted[0][plane]) << "trial " << trial << " plane " << plane << " wide " << wide;
+                ASSERT_EQ(inside[plane], wanted[1][plane]) << "trial " << trial << " plane " << plane << " wide " << wide;
+            }
+        }
+        for (int plane = 0; plane < 6; ++plane) {
+            answered[0] += static_cast<unsigned>(__builtin_popcount(wanted[0][plane]));
+            answered[1] += static_cast<unsigned>(__builtin_popcount(wanted[1][plane]));
+        }
+    }
+    // Both answers come up often, and so does neither.
+    EXPECT_GT(answered[0], 100000u);
+    EXPECT_GT(answered[1], 100000u);
+    EXPECT_LT(answered[0] + answered[1], 20000u * 48u * 9u / 10u);
 }
