@@ -43,7 +43,10 @@ struct OXFileObject
     int Options = 0; // OXFileObjectLoadOption
     int FileIndex = 0;
     uint32_t SaveFlags = 0;
-    int Reserved2 = 0;
+    // 1 once the load freed Data right after the object read it (Data is
+    // then null): the passes at the end of the load take such an entry as
+    // one that still has its chunk.
+    int ChunkReleased = 0;
 };
 
 // The names of an object table read in one block; entries point into it.
@@ -209,6 +212,8 @@ public:
     // that section lies in the file (-1 when it was inflated first).
     XArray<int> m_ChunkOffsets;
     int64_t m_DataFileOffset = -1;
+    // The section those offsets count from, while it is held; null otherwise.
+    const uint8_t* m_ChunkSection = nullptr;
     // The data sections read, held while chunks that borrow their words live.
     XArray<void*> m_DataSections;
     // The chunk objects of the table and the managers' data, freed after them.
@@ -237,9 +242,11 @@ private:
     OXERROR ReadManagersData(const uint8_t* section, const uint8_t*& bytes, int& remaining);
     OXERROR ReadObjectsData(const uint8_t* section, const uint8_t*& bytes, int& remaining);
     OXERROR ReadIncludedFiles(OXBufferParser& parser);
-    void CreateObjects();
+    // perClass: the count of the table's entries of each class id.
+    void CreateObjects(const XArray<int>& perClass);
     void LoadObject(OXFileObject& entry, OXObjectArray* list, int& loadedCount, bool freeChunk);
     void RecordObjectFailure(const OXFileObject& entry, OXObject* object, OXERROR error);
+    void ReleaseReadChunk(OXFileObject& entry);
     void LoadManagersData();
     void LoadObjects(OXObjectArray* list);
     // removalsAtCreation: the object manager's count of removals when

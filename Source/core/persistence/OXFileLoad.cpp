@@ -190,6 +190,42 @@ void PrefetchChunkAhead(const XArray<OXFileObject>& table, int index)
         OXPrefetchStateChunk(table[index + ObjectsAhead].Data);
 }
 
+// The loops over one class's entries (behaviours, parameters) reach them in
+// table order with gaps, each entry, object, chunk and chunk's words a cold
+// read: the entry twice as far ahead is asked for, and the object, chunk and
+// first words of the one ahead, whose entry was asked for then. The words
+// are found from where the chunk lay in the section (section null: not
+// asked for).
+struct ListedAhead
+{
+    const XArray<OXFileObject>& Table;
+    const XArray<int>& Indices;
+    const XArray<int>& ChunkOffsets;
+    const uint8_t* Section;
+
+    void Prefetch(int position) const
+    {
+        const int size = Indices.Size();
+        if (position + 2 * ObjectsAhead < size) {
+            const int later = Indices[position + 2 * ObjectsAhead];
+            if (later >= 0 && later < Table.Size())
+                __builtin_prefetch(&Table[later]);
+        }
+        if (position + ObjectsAhead >= size)
+            return;
+        const int next = Indices[position + ObjectsAhead];
+        if (next < 0 || next >= Table.Size())
+            return;
+        __builtin_prefetch(Table[next].ObjPtr);
+        OXPrefetchStateChunk(Table[next].Data);
+        if (Section && next < ChunkOffsets.Size() && ChunkOffsets[next] >= 0) {
+            const uint8_t* words = Section + ChunkOffsets[next];
+            __builtin_prefetch(words);
+            __builtin_prefetch(words + 64);
+        }
+    }
+};
+
 // The objects of the table's entries for the passes after loading. While no
 // object has left the id table since the creation recorded each entry's
 // object and class, those are the ones the table answers, so a pass looking
@@ -635,8 +671,10 @@ OXERROR OXFile::ReadFileData(OXBufferParser** parserAddress)
     }
     if (result == OX_OK)
         result = ReadIncludedFiles(*parser);
-    if (inflated)
+    if (inflated) {
         m_DataSections.PushBack(inflated);
+        m_ChunkSection = data;
+    }
     return result;
 }
 
@@ -899,18 +937,24 @@ OXObject* OXFile::ResolveReference(OXFileObject* entry)
 void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
 {
     auto* objects = static_cast<OXObjectManager*>(m_Context->GetManagerByGuid(OBJECT_MANAGER_GUID));
-    // The session is sized from the ids the table holds, not from the
-    // header's claim.
+    // One walk sizes the session from the ids the table holds (not from the
+    // header's claim) and counts each class's entries, so that each class's
+    // list is sized once.
     uint32_t largestId = 0;
+    XArray<int> perClass;
+    perClass.Resize(m_IndexByClassId.Size());
+    for (int& count : perClass)
+        count = 0;
     for (const OXFileObject& entry : m_FileObjects) {
         const uint32_t id = entry.Object & ~OXFileReferenceBit;
         if (id < MaximumLoadSessionSize && id > largestId)
             largestId = id;
+        if (entry.ObjectCid >= 0 && entry.ObjectCid < perClass.Size())
+            ++perClass[entry.ObjectCid];
     }
     if (objects)
         objects->StartLoadSession(m_FileObjects.IsEmpty() ? 0 : largestId + 1);
-
-    CreateObjects();
+    CreateObjects(perClass);
     const uint64_t createdAt = objects ? objects->TableRemovals() : 0;
     const bool behaviorsOnly = (flags & BehaviorsOnlyFlag) != 0;
     if (!behaviorsOnly) {
@@ -935,8 +979,11 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
     }
     int loadedCount = 0;
     if (OXCID_BEHAVIOR < m_IndexByClassId.Size()) {
-        for (const int index : m_IndexByClassId[OXCID_BEHAVIOR]) {
-            OXFileObject& entry = m_FileObjects[index];
+        const XArray<int>& behaviors = m_IndexByClassId[OXCID_BEHAVIOR];
+        const ListedAhead ahead{m_FileObjects, behaviors, m_ChunkOffsets, m_ChunkSection};
+        for (int position = 0; position < behaviors.Size(); ++position) {
+            ahead.Prefetch(position);
+            OXFileObject& entry = m_FileObjects[behaviors[position]];
             if (!entry.Data || entry.Options != OXFileObjectLoad)
                 continue;
             OXBehavior* behavior = OXBehavior::Cast(m_Context->GetObjectA(entry.CreatedObject));
@@ -951,7 +998,7 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
         objects->EndLoadSession();
 }
 
-void OXFile::CreateObjects()
+void OXFile::CreateObjects(const XArray<int>& perClass)
 {
     auto* objects = static_cast<OXObjectManager*>(m_Context->GetManagerByGuid(OBJECT_MANAGER_GUID));
     OX_OBJECTCREATION_OPTIONS options = OX_CREATE_NOCHECK;
@@ -959,15 +1006,7 @@ void OXFile::CreateObjects()
         options |= OX_CREATE_DYNAMIC;
     if (m_Flags & AskOnNameClashFlags)
         options |= OX_CREATE_ASK;
-    // Each class's list of entries is sized once.
-    XArray<int> perClass;
-    perClass.Resize(m_IndexByClassId.Size());
-    for (int& count : perClass)
-        count = 0;
-    for (const OXFileObject& entry : m_FileObjects)
-        if (entry.ObjectCid >= 0 && entry.ObjectCid < perClass.Size())
-            ++perClass[entry.ObjectCid];
-    for (int classId = 0; classId < perClass.Size(); ++classId)
+    for (int classId = 0; classId < perClass.Size() && classId < m_IndexByClassId.Size(); ++classId)
         m_IndexByClassId[classId].Reserve(m_IndexByClassId[classId].Size() + perClass[classId]);
     // Reused classes look their names up in their lists as each entry comes.
     if (objects)
@@ -978,6 +1017,7 @@ void OXFile::CreateObjects()
     for (int index = 0; index < m_FileObjects.Size(); ++index) {
         OXFileObject& entry = m_FileObjects[index];
         entry.CreatedCid = OXFileUnrecordedClass;
+        entry.ChunkReleased = 0;
         if (entry.ObjectCid < 0 || entry.ObjectCid >= m_IndexByClassId.Size()) {
             entry.Options = OXFileObjectNoObject;
             entry.CreatedObject = 0;
@@ -1095,17 +1135,36 @@ void OXFile::LoadObjects(OXObjectArray* list)
             levelLoaded = true;
         }
         LoadObject(entry, list, loadedCount, false);
+        ReleaseReadChunk(entry);
     }
     static const OX_CLASSID deferredOrder[] = { OXCID_PARAMETERLOCAL, OXCID_PARAMETER, OXCID_PARAMETEROUT };
     for (const OX_CLASSID classId : deferredOrder) {
         if (classId >= m_IndexByClassId.Size())
             continue;
-        for (const int index : m_IndexByClassId[classId]) {
-            OXFileObject& entry = m_FileObjects[index];
+        const XArray<int>& indices = m_IndexByClassId[classId];
+        const ListedAhead ahead{m_FileObjects, indices, m_ChunkOffsets, m_ChunkSection};
+        for (int position = 0; position < indices.Size(); ++position) {
+            ahead.Prefetch(position);
+            OXFileObject& entry = m_FileObjects[indices[position]];
             if (entry.Data && entry.Options == OXFileObjectLoad)
                 LoadObject(entry, list, loadedCount, true);
         }
     }
+}
+
+// A chunk is read once, by its object's Load; freeing it then, while it is
+// hot, spares a cold visit when the file goes. A behavioural object's chunk
+// stays: the passes at the end hand its entry to the object.
+void OXFile::ReleaseReadChunk(OXFileObject& entry)
+{
+    if (!entry.Data)
+        return;
+    OXObject* object = m_Context->GetObjectA(entry.CreatedObject);
+    if (!object || OXIsChildClassOf(object->GetClassID(), OXCID_BEOBJECT))
+        return;
+    DeleteOXStateChunk(entry.Data);
+    entry.Data = nullptr;
+    entry.ChunkReleased = 1;
 }
 
 void OXFile::PostLoadObjects(OXObjectArray* list, const OXObjectManager* objects, uint64_t removalsAtCreation)
@@ -1120,7 +1179,7 @@ void OXFile::PostLoadObjects(OXObjectArray* list, const OXObjectManager* objects
     const int count = m_FileObjects.Size();
     for (int index = 0; index < count; ++index) {
         const OXFileObject& entry = m_FileObjects[index];
-        if (entry.Data && entry.Options == OXFileObjectLoad)
+        if ((entry.Data || entry.ChunkReleased) && entry.Options == OXFileObjectLoad)
             if (OXBeObject* owner = made.Of(asBeObject, entry))
                 owner->ApplyOwner();
     }
@@ -1136,7 +1195,7 @@ void OXFile::PostLoadObjects(OXObjectArray* list, const OXObjectManager* objects
         if (OXBehavior* behavior = made.Of(asBehavior, entry)) {
             behavior->AdoptOperations();
             behavior->CallCallbackFunction(OXCB_LOAD);
-        } else if (entry.Data) {
+        } else if (entry.Data || entry.ChunkReleased) {
             if (OXBeObject* owner = made.Of(asBeObject, entry))
                 owner->ApplyPatchForOlderVersion(m_FileObjects.Size(), &entry);
         }
