@@ -76,7 +76,6 @@ void OXFile::ClearData()
     for (void* section : m_DataSections)
         OXDeletePointer(section);
     m_DataSections.Clear();
-    m_ChunkSection = nullptr;
     m_PluginsDep.Clear();
     m_IndexByClassId.Clear();
     m_IncludedFiles.Clear();

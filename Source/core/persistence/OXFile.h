@@ -43,10 +43,7 @@ struct OXFileObject
     int Options = 0; // OXFileObjectLoadOption
     int FileIndex = 0;
     uint32_t SaveFlags = 0;
-    // 1 once the load freed Data right after the object read it (Data is
-    // then null): the passes at the end of the load take such an entry as
-    // one that still has its chunk.
-    int ChunkReleased = 0;
+    int Reserved2 = 0;
 };
 
 // The names of an object table read in one block; entries point into it.
@@ -212,8 +209,6 @@ public:
     // that section lies in the file (-1 when it was inflated first).
     XArray<int> m_ChunkOffsets;
     int64_t m_DataFileOffset = -1;
-    // The section those offsets count from, while it is held; null otherwise.
-    const uint8_t* m_ChunkSection = nullptr;
     // The data sections read, held while chunks that borrow their words live.
     XArray<void*> m_DataSections;
     // The chunk objects of the table and the managers' data, freed after them.
@@ -246,7 +241,6 @@ private:
     void CreateObjects(const XArray<int>& perClass);
     void LoadObject(OXFileObject& entry, OXObjectArray* list, int& loadedCount, bool freeChunk);
     void RecordObjectFailure(const OXFileObject& entry, OXObject* object, OXERROR error);
-    void ReleaseReadChunk(OXFileObject& entry);
     void LoadManagersData();
     void LoadObjects(OXObjectArray* list);
     // removalsAtCreation: the object manager's count of removals when

@@ -190,42 +190,6 @@ void PrefetchChunkAhead(const XArray<OXFileObject>& table, int index)
         OXPrefetchStateChunk(table[index + ObjectsAhead].Data);
 }
 
-// The loops over one class's entries (behaviours, parameters) reach them in
-// table order with gaps, each entry, object, chunk and chunk's words a cold
-// read: the entry twice as far ahead is asked for, and the object, chunk and
-// first words of the one ahead, whose entry was asked for then. The words
-// are found from where the chunk lay in the section (section null: not
-// asked for).
-struct ListedAhead
-{
-    const XArray<OXFileObject>& Table;
-    const XArray<int>& Indices;
-    const XArray<int>& ChunkOffsets;
-    const uint8_t* Section;
-
-    void Prefetch(int position) const
-    {
-        const int size = Indices.Size();
-        if (position + 2 * ObjectsAhead < size) {
-            const int later = Indices[position + 2 * ObjectsAhead];
-            if (later >= 0 && later < Table.Size())
-                __builtin_prefetch(&Table[later]);
-        }
-        if (position + ObjectsAhead >= size)
-            return;
-        const int next = Indices[position + ObjectsAhead];
-        if (next < 0 || next >= Table.Size())
-            return;
-        __builtin_prefetch(Table[next].ObjPtr);
-        OXPrefetchStateChunk(Table[next].Data);
-        if (Section && next < ChunkOffsets.Size() && ChunkOffsets[next] >= 0) {
-            const uint8_t* words = Section + ChunkOffsets[next];
-            __builtin_prefetch(words);
-            __builtin_prefetch(words + 64);
-        }
-    }
-};
-
 // The objects of the table's entries for the passes after loading. While no
 // object has left the id table since the creation recorded each entry's
 // object and class, those are the ones the table answers, so a pass looking
@@ -671,10 +635,8 @@ OXERROR OXFile::ReadFileData(OXBufferParser** parserAddress)
     }
     if (result == OX_OK)
         result = ReadIncludedFiles(*parser);
-    if (inflated) {
+    if (inflated)
         m_DataSections.PushBack(inflated);
-        m_ChunkSection = data;
-    }
     return result;
 }
 
@@ -979,11 +941,8 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
     }
     int loadedCount = 0;
     if (OXCID_BEHAVIOR < m_IndexByClassId.Size()) {
-        const XArray<int>& behaviors = m_IndexByClassId[OXCID_BEHAVIOR];
-        const ListedAhead ahead{m_FileObjects, behaviors, m_ChunkOffsets, m_ChunkSection};
-        for (int position = 0; position < behaviors.Size(); ++position) {
-            ahead.Prefetch(position);
-            OXFileObject& entry = m_FileObjects[behaviors[position]];
+        for (const int index : m_IndexByClassId[OXCID_BEHAVIOR]) {
+            OXFileObject& entry = m_FileObjects[index];
             if (!entry.Data || entry.Options != OXFileObjectLoad)
                 continue;
             OXBehavior* behavior = OXBehavior::Cast(m_Context->GetObjectA(entry.CreatedObject));
@@ -1017,7 +976,6 @@ void OXFile::CreateObjects(const XArray<int>& perClass)
     for (int index = 0; index < m_FileObjects.Size(); ++index) {
         OXFileObject& entry = m_FileObjects[index];
         entry.CreatedCid = OXFileUnrecordedClass;
-        entry.ChunkReleased = 0;
         if (entry.ObjectCid < 0 || entry.ObjectCid >= m_IndexByClassId.Size()) {
             entry.Options = OXFileObjectNoObject;
             entry.CreatedObject = 0;
@@ -1135,36 +1093,17 @@ void OXFile::LoadObjects(OXObjectArray* list)
             levelLoaded = true;
         }
         LoadObject(entry, list, loadedCount, false);
-        ReleaseReadChunk(entry);
     }
     static const OX_CLASSID deferredOrder[] = { OXCID_PARAMETERLOCAL, OXCID_PARAMETER, OXCID_PARAMETEROUT };
     for (const OX_CLASSID classId : deferredOrder) {
         if (classId >= m_IndexByClassId.Size())
             continue;
-        const XArray<int>& indices = m_IndexByClassId[classId];
-        const ListedAhead ahead{m_FileObjects, indices, m_ChunkOffsets, m_ChunkSection};
-        for (int position = 0; position < indices.Size(); ++position) {
-            ahead.Prefetch(position);
-            OXFileObject& entry = m_FileObjects[indices[position]];
+        for (const int index : m_IndexByClassId[classId]) {
+            OXFileObject& entry = m_FileObjects[index];
             if (entry.Data && entry.Options == OXFileObjectLoad)
                 LoadObject(entry, list, loadedCount, true);
         }
     }
-}
-
-// A chunk is read once, by its object's Load; freeing it then, while it is
-// hot, spares a cold visit when the file goes. A behavioural object's chunk
-// stays: the passes at the end hand its entry to the object.
-void OXFile::ReleaseReadChunk(OXFileObject& entry)
-{
-    if (!entry.Data)
-        return;
-    OXObject* object = m_Context->GetObjectA(entry.CreatedObject);
-    if (!object || OXIsChildClassOf(object->GetClassID(), OXCID_BEOBJECT))
-        return;
-    DeleteOXStateChunk(entry.Data);
-    entry.Data = nullptr;
-    entry.ChunkReleased = 1;
 }
 
 void OXFile::PostLoadObjects(OXObjectArray* list, const OXObjectManager* objects, uint64_t removalsAtCreation)
@@ -1179,7 +1118,7 @@ void OXFile::PostLoadObjects(OXObjectArray* list, const OXObjectManager* objects
     const int count = m_FileObjects.Size();
     for (int index = 0; index < count; ++index) {
         const OXFileObject& entry = m_FileObjects[index];
-        if ((entry.Data || entry.ChunkReleased) && entry.Options == OXFileObjectLoad)
+        if (entry.Data && entry.Options == OXFileObjectLoad)
             if (OXBeObject* owner = made.Of(asBeObject, entry))
                 owner->ApplyOwner();
     }
@@ -1195,7 +1134,7 @@ void OXFile::PostLoadObjects(OXObjectArray* list, const OXObjectManager* objects
         if (OXBehavior* behavior = made.Of(asBehavior, entry)) {
             behavior->AdoptOperations();
             behavior->CallCallbackFunction(OXCB_LOAD);
-        } else if (entry.Data || entry.ChunkReleased) {
+        } else if (entry.Data) {
             if (OXBeObject* owner = made.Of(asBeObject, entry))
                 owner->ApplyPatchForOlderVersion(m_FileObjects.Size(), &entry);
         }

@@ -13,7 +13,6 @@
 #include <iterator>
 #include <string>
 #include <tuple>
-#include <utility>
 #include <vector>
 
 #include "ConsoleRecorder.h"
@@ -74,24 +73,17 @@ public:
         return OX_OK;
     }
     // A probe of ReaperValue destroys the probes named "victim..." when it
-    // is post-loaded; one of HeirValue also gives their ids back and makes
-    // an heir in their place, which takes the last id given back. Each
-    // probe's post-load is recorded.
+    // is post-loaded; each probe's post-load is recorded.
     void PostLoad() override
     {
         PostLoads.emplace_back(GetName() ? GetName() : "");
-        if (Value != ReaperValue && Value != HeirValue)
+        if (Value != ReaperValue)
             return;
         for (int index = m_Context->GetObjectsCountByClassID(m_ClassID) - 1; index >= 0; --index) {
             OXObject* probe = m_Context->GetObjectA(m_Context->GetObjectsListByClassID(m_ClassID)[index]);
-            if (probe && probe->GetName() && std::strncmp(probe->GetName(), "victim", 6) == 0) {
-                if (Value == HeirValue)
-                    probe->ModifyObjectFlags(OX_OBJECT_REUSEID, 0);
+            if (probe && probe->GetName() && std::strncmp(probe->GetName(), "victim", 6) == 0)
                 m_Context->DestroyObject(probe);
-            }
         }
-        if (Value == HeirValue && HeirClassID)
-            m_Context->CreateObject(HeirClassID, "heir");
     }
     static OXObject* CreateInstance(OXContext* context) { return new ProbeObject(context); }
     static const char* GetClassNameA() { return "Probe Object"; }
@@ -100,29 +92,9 @@ public:
     OX_ID Target = 0;
     inline static std::vector<std::string> PostLoads;
     static constexpr int ReaperValue = -1;
-    static constexpr int HeirValue = -2;
-    inline static OX_CLASSID HeirClassID = 0;
     inline static bool FailLoad = false;
     inline static OX_CLASSID m_ClassID = 0;
     static constexpr uint32_t ProbeIdentifier = 0x5100;
-};
-
-// A behavioural object that records each entry the end of a load hands it
-// for the patch of older files, and whether the entry still had its chunk.
-class HeirObject : public OXBeObject
-{
-public:
-    explicit HeirObject(OXContext* context) : OXBeObject(context) {}
-    OX_CLASSID GetClassID() override { return ProbeObject::HeirClassID; }
-    void ApplyPatchForOlderVersion(int version, OXFileObject* fileObject) override
-    {
-        OXBeObject::ApplyPatchForOlderVersion(version, fileObject);
-        Patched.emplace_back(fileObject ? fileObject->Object : 0, fileObject && fileObject->Data);
-    }
-    static OXObject* CreateInstance(OXContext* context) { return new HeirObject(context); }
-    static const char* GetClassNameA() { return "Heir Object"; }
-
-    inline static std::vector<std::pair<OX_ID, bool>> Patched;
 };
 
 uint32_t ReadWord(const std::vector<uint8_t>& bytes, size_t offset)
@@ -193,9 +165,6 @@ protected:
         ProbeObject::m_ClassID = OXClassGetNewIdentifier();
         OXClassRegister(ProbeObject::m_ClassID, OXCID_OBJECT, nullptr, ProbeObject::CreateInstance,
                         ProbeObject::GetClassNameA, nullptr, nullptr);
-        ProbeObject::HeirClassID = OXClassGetNewIdentifier();
-        OXClassRegister(ProbeObject::HeirClassID, OXCID_BEOBJECT, nullptr, HeirObject::CreateInstance,
-                        HeirObject::GetClassNameA, nullptr, nullptr);
         OXBuildClassHierarchyTable();
         ASSERT_EQ(OXCreateContext(&m_Context, nullptr, 0, 0), OX_OK);
         m_Context->SetInterfaceMode(1, RecordConsoleLine, &m_Console);
@@ -416,41 +385,6 @@ TEST_F(OXFileLoadSaveTest, AnObjectDestroyedWhileTheLoadEndsIsNotReachedAfter)
     ASSERT_NE(owner, nullptr);
     ASSERT_EQ(owner->GetScriptCount(), 1);
     EXPECT_EQ(owner->GetScript(0)->GetOwner(), owner);
-}
-
-// The chunk of a loaded object that is no behavioural object goes once the
-// object has read it; the passes at the end still take its entry as one with
-// a chunk. Here a post-load gives a victim's id to a new behavioural object,
-// which the last pass reaches through the victim's entry, as through every
-// entry whose object was loaded; a loaded behavioural object is handed its
-// entry with its chunk.
-TEST_F(OXFileLoadSaveTest, AnEntryWhoseChunkWentEarlyIsStillReachedAtTheEnd)
-{
-    OXObjectArray objects;
-    objects.InsertRear(MakeProbe("victim", 1));
-    objects.InsertRear(MakeProbe("testator", ProbeObject::HeirValue));
-    OXObject* elder = m_Context->CreateObject(ProbeObject::HeirClassID, "elder");
-    ASSERT_NE(elder, nullptr);
-    objects.InsertRear(elder);
-    const fs::path path = m_Folder / "heir.olc";
-    ASSERT_EQ(Save(path, objects), OX_OK);
-    m_Context->ClearAll();
-
-    HeirObject::Patched.clear();
-    OXFile file(m_Context);
-    const std::vector<uint8_t> bytes = ReadBytes(path);
-    ASSERT_EQ(file.Load(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0), OX_OK);
-    ASSERT_EQ(file.m_FileObjects.Size(), 3);
-    const OXFileObject& victim = file.m_FileObjects[0];
-    const OXFileObject& elderEntry = file.m_FileObjects[2];
-    EXPECT_NE(elderEntry.Data, nullptr);
-    EXPECT_EQ(victim.Data, nullptr);
-    EXPECT_EQ(victim.ChunkReleased, 1);
-    auto* heir = OXBeObject::Cast(m_Context->GetObjectA(victim.CreatedObject));
-    ASSERT_NE(heir, nullptr) << "the heir takes the victim's id";
-    EXPECT_STREQ(heir->GetName(), "heir");
-    EXPECT_EQ(HeirObject::Patched,
-              (std::vector<std::pair<OX_ID, bool>>{{victim.Object, false}, {elderEntry.Object, true}}));
 }
 
 // A large packed composition: its data section inflates while header 1 is
