@@ -237,7 +237,8 @@ private:
     OXERROR ReadManagersData(const uint8_t* section, const uint8_t*& bytes, int& remaining);
     OXERROR ReadObjectsData(const uint8_t* section, const uint8_t*& bytes, int& remaining);
     OXERROR ReadIncludedFiles(OXBufferParser& parser);
-    void CreateObjects();
+    // perClass: the count of the table's entries of each class id.
+    void CreateObjects(const XArray<int>& perClass);
     void LoadObject(OXFileObject& entry, OXObjectArray* list, int& loadedCount, bool freeChunk);
     void RecordObjectFailure(const OXFileObject& entry, OXObject* object, OXERROR error);
     void LoadManagersData();

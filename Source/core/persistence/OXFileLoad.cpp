@@ -899,18 +899,24 @@ OXObject* OXFile::ResolveReference(OXFileObject* entry)
 void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
 {
     auto* objects = static_cast<OXObjectManager*>(m_Context->GetManagerByGuid(OBJECT_MANAGER_GUID));
-    // The session is sized from the ids the table holds, not from the
-    // header's claim.
+    // One walk sizes the session from the ids the table holds (not from the
+    // header's claim) and counts each class's entries, so that each class's
+    // list is sized once.
     uint32_t largestId = 0;
+    XArray<int> perClass;
+    perClass.Resize(m_IndexByClassId.Size());
+    for (int& count : perClass)
+        count = 0;
     for (const OXFileObject& entry : m_FileObjects) {
         const uint32_t id = entry.Object & ~OXFileReferenceBit;
         if (id < MaximumLoadSessionSize && id > largestId)
             largestId = id;
+        if (entry.ObjectCid >= 0 && entry.ObjectCid < perClass.Size())
+            ++perClass[entry.ObjectCid];
     }
     if (objects)
         objects->StartLoadSession(m_FileObjects.IsEmpty() ? 0 : largestId + 1);
-
-    CreateObjects();
+    CreateObjects(perClass);
     const uint64_t createdAt = objects ? objects->TableRemovals() : 0;
     const bool behaviorsOnly = (flags & BehaviorsOnlyFlag) != 0;
     if (!behaviorsOnly) {
@@ -951,7 +957,7 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
         objects->EndLoadSession();
 }
 
-void OXFile::CreateObjects()
+void OXFile::CreateObjects(const XArray<int>& perClass)
 {
     auto* objects = static_cast<OXObjectManager*>(m_Context->GetManagerByGuid(OBJECT_MANAGER_GUID));
     OX_OBJECTCREATION_OPTIONS options = OX_CREATE_NOCHECK;
@@ -959,15 +965,7 @@ void OXFile::CreateObjects()
         options |= OX_CREATE_DYNAMIC;
     if (m_Flags & AskOnNameClashFlags)
         options |= OX_CREATE_ASK;
-    // Each class's list of entries is sized once.
-    XArray<int> perClass;
-    perClass.Resize(m_IndexByClassId.Size());
-    for (int& count : perClass)
-        count = 0;
-    for (const OXFileObject& entry : m_FileObjects)
-        if (entry.ObjectCid >= 0 && entry.ObjectCid < perClass.Size())
-            ++perClass[entry.ObjectCid];
-    for (int classId = 0; classId < perClass.Size(); ++classId)
+    for (int classId = 0; classId < perClass.Size() && classId < m_IndexByClassId.Size(); ++classId)
         m_IndexByClassId[classId].Reserve(m_IndexByClassId[classId].Size() + perClass[classId]);
     // Reused classes look their names up in their lists as each entry comes.
     if (objects)
