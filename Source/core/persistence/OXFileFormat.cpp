@@ -334,9 +334,10 @@ OXERROR OXFileFormat::ReadObjectTable(Cursor& cursor, int objectCount, int class
                       "the object table of %d entries needs at least %llu bytes, but %zu remain", objectCount,
                       static_cast<unsigned long long>(objectCount) * sizeof(OXFileObjectRecord), cursor.Remaining());
     Cursor reading = cursor;
-    // A new array's entries are made as default entries.
     XArray<OXFileObject> table;
     table.Resize(objectCount);
+    for (OXFileObject& entry : table)
+        entry = OXFileObject();
     // Every name and its terminator fit in what remains beside the entries.
     OXFileNameBlock block;
     size_t blockUsed = 0;
