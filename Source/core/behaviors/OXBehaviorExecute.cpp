@@ -1,5 +1,6 @@
 // Running behaviours: building-block calls, the graph run with its stack,
 // links and delays, activation and the block callback protocol.
+#include <algorithm>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -873,6 +874,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     plan.EdgeObjects.clear();
     plan.StartEdges.clear();
     plan.LinkRecords.clear();
+    plan.CrossedIn.clear();
     plan.OtherSources.clear();
     plan.Marked.clear();
     plan.Shared.clear();
@@ -931,11 +933,15 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     // A link only this graph lists keeps its state in the record of its
     // start edge, unless another form keeps it already.
     plan.LinkRecords.resize(plan.StartEdges.size());
+    plan.CrossedIn.assign(plan.StartEdges.size(), 0);
     const char* const records = reinterpret_cast<const char*>(plan.Records.data());
     for (size_t slot = 0; slot < plan.StartEdges.size(); ++slot) {
         const Plan::StartEdge& edge = plan.StartEdges[slot];
-        if (edge.Tracked && edge.Link->KeepsOwnRunState())
+        if (edge.Tracked && edge.Link->KeepsOwnRunState()) {
             edge.Link->MoveRunState(&plan.LinkRecords[slot]);
+            plan.LinkRecords[slot].Runs = &plan.Runs;
+            plan.LinkRecords[slot].Crossed = &plan.CrossedIn[slot];
+        }
         if (edge.Tracked && plan.LinkRecords[slot].Link != edge.Link)
             plan.KeepsTrackedLinks = false;
         // A source whose word is not a record's outputs is read at every start.
@@ -1029,15 +1035,31 @@ __attribute__((always_inline)) inline void OXBehavior::MarkPlannedLink(OXBehavio
     if (slot != OXBehaviorGraphPlan::Untracked) {
         // The record when it keeps the link's state: no link object is read.
         OXLinkRunState& record = plan.LinkRecords[slot];
-        uint32_t& flags = record.Link ? record.Flags : link->m_State->Flags;
-        if (!(flags & OX_BEHAVIORLINK_ACTIVATED)) {
+        if (record.Link) {
+            plan.CrossedIn[slot] = plan.Runs;
+            return;
+        }
+        OXLinkRunState& state = *link->m_State;
+        if (!(state.Read() & OX_BEHAVIORLINK_ACTIVATED)) {
             plan.Marked.push_back(slot);
-            flags |= OX_BEHAVIORLINK_ACTIVATED;
+            state.Flags |= OX_BEHAVIORLINK_ACTIVATED;
         }
     } else {
         link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
     }
 }
+
+namespace {
+
+// After 2^32 runs of one form: no mark of the records may read as one of
+// the numbers to come.
+__attribute__((noinline)) void RenumberRuns(OXBehaviorGraphPlan& plan)
+{
+    std::fill(plan.CrossedIn.begin(), plan.CrossedIn.end(), 0u);
+    plan.Runs = 1;
+}
+
+} // namespace
 
 // StartGraph over the compiled form. The stack is filled before the links
 // are looked at, reading the records' outputs on the way: only a link that
@@ -1059,17 +1081,14 @@ __attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehav
         sharedStackHolder = m_GraphData;
     }
     // The links' crossed marks are cleared: those this graph set since its
-    // last start, in its records when it keeps every tracked link's state;
-    // any other case goes the general way.
-    if (__builtin_expect(plan.MarksSeen != linkMarksOutsidePlans || !plan.KeepsTrackedLinks || !plan.Shared.empty(),
-                         0)) {
+    // last start in its records lapse with the run's new number; any other
+    // case goes the general way.
+    if (__builtin_expect(++plan.Runs == 0, 0))
+        RenumberRuns(plan);
+    if (__builtin_expect(plan.MarksSeen != linkMarksOutsidePlans || !plan.KeepsTrackedLinks || !plan.Shared.empty() ||
+                             !plan.Marked.empty(),
+                         0))
         ClearPlannedMarks(plan);
-    } else if (!plan.Marked.empty()) {
-        OXLinkRunState* const linkRecords = plan.LinkRecords.data();
-        for (const uint32_t slot : plan.Marked)
-            linkRecords[slot].Flags &= ~OX_BEHAVIORLINK_ACTIVATED;
-        plan.Marked.clear();
-    }
     const uint32_t recordOutputs = FillPlannedStack(plan);
     if (stats)
         stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
@@ -1087,18 +1106,18 @@ __attribute__((noinline)) void OXBehavior::ClearPlannedMarks(OXBehaviorGraphPlan
     const OXBehaviorGraphPlan::StartEdge* const edges = plan.StartEdges.data();
     OXLinkRunState* const linkRecords = plan.LinkRecords.data();
     // A link's flags, in the record of its start edge while it keeps them.
-    auto linkFlags = [edges, linkRecords](size_t slot) -> uint32_t& {
+    auto clear = [edges, linkRecords](size_t slot) {
         OXLinkRunState& record = linkRecords[slot];
-        return record.Link ? record.Flags : edges[slot].Link->m_State->Flags;
+        (record.Link ? record : *edges[slot].Link->m_State).ClearCrossed();
     };
     if (plan.MarksSeen != linkMarksOutsidePlans) {
         for (size_t at = 0; at < plan.StartEdges.size(); ++at)
-            linkFlags(at) &= ~OX_BEHAVIORLINK_ACTIVATED;
+            clear(at);
     } else {
         for (const uint32_t slot : plan.Marked)
-            linkFlags(slot) &= ~OX_BEHAVIORLINK_ACTIVATED;
+            clear(slot);
         for (const uint32_t slot : plan.Shared)
-            linkFlags(slot) &= ~OX_BEHAVIORLINK_ACTIVATED;
+            clear(slot);
     }
     plan.Marked.clear();
     plan.MarksSeen = linkMarksOutsidePlans;
@@ -1306,12 +1325,7 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedEdges(OXBehav
             CrossPlannedEdge(plan, *edge, stats);
             continue;
         }
-        const uint32_t slot = edge->StartIndex;
-        OXLinkRunState& link = plan.LinkRecords[slot];
-        if (!(link.Flags & OX_BEHAVIORLINK_ACTIVATED)) {
-            link.Flags |= OX_BEHAVIORLINK_ACTIVATED;
-            plan.Marked.push_back(slot);
-        }
+        plan.CrossedIn[edge->StartIndex] = plan.Runs;
         reinterpret_cast<OXPinActivity*>(recordBytes + edge->DestinationWord)->Active |= 1u << edge->DestinationBit;
         OXBehaviorRunState& pushed = *reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge->Pushed);
         const OX_BEHAVIOR_FLAGS flags = pushed.Flags | OXBEHAVIOR_ACTIVE;
@@ -1351,10 +1365,7 @@ __attribute__((noinline)) void OXBehavior::CrossPlannedEdge(OXBehaviorGraphPlan&
     const uint32_t slot = edge.StartIndex;
     OXLinkRunState* linkRecord = slot != Plan::Untracked ? &plan.LinkRecords[slot] : nullptr;
     if (linkRecord && linkRecord->Link) {
-        if (!(linkRecord->Flags & OX_BEHAVIORLINK_ACTIVATED)) {
-            linkRecord->Flags |= OX_BEHAVIORLINK_ACTIVATED;
-            plan.Marked.push_back(slot);
-        }
+        plan.CrossedIn[slot] = plan.Runs;
     } else {
         MarkPlannedLink(plan, objects.Link, slot);
     }
