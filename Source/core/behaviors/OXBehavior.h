@@ -474,7 +474,7 @@ protected:
     void CrossRecordOutputs(OXBehaviorGraphPlan& plan, OXBehaviorRunState& state, OXStats* stats,
                             OXBehaviorRunState*& next);
     void CrossPlannedEdges(OXBehaviorGraphPlan& plan, const OXBehaviorGraphPlanEdge* edge,
-                           const OXBehaviorGraphPlanEdge* end, OXStats* stats, OXBehaviorRunState** next);
+                           const OXBehaviorGraphPlanEdge* end, OXStats* stats);
     void CrossPlannedEdge(OXBehaviorGraphPlan& plan, const OXBehaviorGraphPlanEdge& edge, OXStats* stats);
     void PropagatePlannedOutputs(OXBehaviorGraphPlan& plan, OXBehavior* executed, OXBehaviorRunState* record,
                                  OXStats* stats);

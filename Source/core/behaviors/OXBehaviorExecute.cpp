@@ -1281,7 +1281,7 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
                 continue;
             pin->Activate(0);
         }
-        CrossPlannedEdges(plan, edges + output->FirstEdge, edges + output[1].FirstEdge, stats, nullptr);
+        CrossPlannedEdges(plan, edges + output->FirstEdge, edges + output[1].FirstEdge, stats);
     }
 }
 
@@ -1289,12 +1289,20 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
 // order: an output that a crossing activates is followed when its turn
 // comes, as when the outputs are walked one by one. A record pushed on the
 // stack's top is held in next instead, while the caller takes it next.
+// Plain links are crossed here from what the form keeps, read once: no
+// crossing moves the form's run number or its vectors.
 __attribute__((always_inline)) inline void OXBehavior::CrossRecordOutputs(OXBehaviorGraphPlan& plan,
                                                                           OXBehaviorRunState& state, OXStats* stats,
                                                                           OXBehaviorRunState*& next)
 {
-    const OXBehaviorGraphPlan::Output* const outputs = plan.Outputs.data() + state.FirstOutput;
-    const OXBehaviorGraphPlan::Edge* const edges = plan.Edges.data();
+    using Plan = OXBehaviorGraphPlan;
+    const Plan::Output* const outputs = plan.Outputs.data() + state.FirstOutput;
+    const Plan::Edge* const edges = plan.Edges.data();
+    char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
+    uint32_t* const crossed = plan.CrossedIn.data();
+    const uint32_t runs = plan.Runs;
+    XArray<OXStackEntry>& stack = m_GraphData->Stack;
+    OXBehaviorRunState* held = next;
     OXPinActivity& word = state.OutputActivity;
     uint32_t later = ~0u;
     for (uint32_t active; (active = word.Active & word.Bound & later) != 0;) {
@@ -1302,53 +1310,59 @@ __attribute__((always_inline)) inline void OXBehavior::CrossRecordOutputs(OXBeha
         word.Active &= ~(1u << slot);
         // Every slot up to this one is behind: 2 << 31 is 0.
         later = ~((2u << slot) - 1u);
-        CrossPlannedEdges(plan, edges + outputs[slot].FirstEdge, edges + outputs[slot + 1].FirstEdge, stats, &next);
+        const Plan::Edge* const end = edges + outputs[slot + 1].FirstEdge;
+        for (const Plan::Edge* edge = edges + outputs[slot].FirstEdge; edge != end; ++edge) {
+            if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0)) {
+                if (held)
+                    stack.PushBack({ held->Behavior, held });
+                held = nullptr;
+                CrossPlannedEdge(plan, *edge, stats);
+                continue;
+            }
+            crossed[edge->StartIndex] = runs;
+            reinterpret_cast<OXPinActivity*>(recordBytes + edge->DestinationWord)->Active |= 1u
+                                                                                            << edge->DestinationBit;
+            OXBehaviorRunState& pushed = *reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge->Pushed);
+            const OX_BEHAVIOR_FLAGS flags = pushed.Flags | OXBEHAVIOR_ACTIVE;
+            if (flags & OXBEHAVIOR_INSTACK) {
+                pushed.Flags = flags;
+                continue;
+            }
+            if (held)
+                stack.PushBack({ held->Behavior, held });
+            held = nullptr;
+            if (!stack.IsEmpty() && stack.Back().State->Priority > pushed.Priority) {
+                pushed.Flags = flags;
+                PushOnCurrentStack(pushed.Behavior, &pushed);
+                continue;
+            }
+            // On the top, as the push would put it.
+            pushed.Flags = flags | OXBEHAVIOR_INSTACK;
+            held = &pushed;
+        }
     }
+    next = held;
 }
 
-// The links leaving one active output. With next, the stack's top may be
-// held there (see CrossRecordOutputs).
+// The links leaving one active output.
 __attribute__((always_inline)) inline void OXBehavior::CrossPlannedEdges(OXBehaviorGraphPlan& plan,
                                                                          const OXBehaviorGraphPlan::Edge* edge,
                                                                          const OXBehaviorGraphPlan::Edge* end,
-                                                                         OXStats* stats, OXBehaviorRunState** next)
+                                                                         OXStats* stats)
 {
     using Plan = OXBehaviorGraphPlan;
     char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
-    XArray<OXStackEntry>& stack = m_GraphData->Stack;
     for (; edge != end; ++edge) {
         if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0)) {
-            if (next && *next) {
-                stack.PushBack({ (*next)->Behavior, *next });
-                *next = nullptr;
-            }
             CrossPlannedEdge(plan, *edge, stats);
             continue;
         }
         plan.CrossedIn[edge->StartIndex] = plan.Runs;
         reinterpret_cast<OXPinActivity*>(recordBytes + edge->DestinationWord)->Active |= 1u << edge->DestinationBit;
         OXBehaviorRunState& pushed = *reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge->Pushed);
-        const OX_BEHAVIOR_FLAGS flags = pushed.Flags | OXBEHAVIOR_ACTIVE;
-        if (flags & OXBEHAVIOR_INSTACK) {
-            pushed.Flags = flags;
-            continue;
-        }
-        if (!next) {
-            pushed.Flags = flags;
+        pushed.Flags |= OXBEHAVIOR_ACTIVE;
+        if (!(pushed.Flags & OXBEHAVIOR_INSTACK))
             PushOnCurrentStack(pushed.Behavior, &pushed);
-            continue;
-        }
-        if (*next)
-            stack.PushBack({ (*next)->Behavior, *next });
-        *next = nullptr;
-        if (!stack.IsEmpty() && stack.Back().State->Priority > pushed.Priority) {
-            pushed.Flags = flags;
-            PushOnCurrentStack(pushed.Behavior, &pushed);
-            continue;
-        }
-        // On the top, as the push would put it.
-        pushed.Flags = flags | OXBEHAVIOR_INSTACK;
-        *next = &pushed;
     }
 }
 
