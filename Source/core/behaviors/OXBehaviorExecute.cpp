@@ -456,24 +456,24 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
     // taken from here, not from the stack.
     OXBehaviorRunState* next = nullptr;
     for (;;) {
-        OXBehavior* behavior;
         OXBehaviorRunState* at;
         if (next) {
             at = next;
-            behavior = at->Behavior;
             next = nullptr;
             if (!(at->Flags & OXBEHAVIOR_USEFUNCTION) || context.IsProfilingEnable()) {
-                stack.PushBack({ behavior, at });
+                stack.PushBack({ at->Behavior, at });
                 break;
             }
         } else {
-            behavior = stack.Back().Behavior;
-            at = stack.Back().State;
-            if (at->Behavior != behavior || !(at->Flags & OXBEHAVIOR_USEFUNCTION) || context.IsProfilingEnable())
+            const OXStackEntry& top = stack.Back();
+            at = top.State;
+            if (at->Behavior != top.Behavior || !(at->Flags & OXBEHAVIOR_USEFUNCTION) || context.IsProfilingEnable())
                 break;
             stack.PopBack();
         }
+        // The record names the entry's behaviour, or the held record's.
         OXBehaviorRunState& state = *at;
+        OXBehavior* const behavior = state.Behavior;
         // Only behaviours are pushed. The next record needs no fetch: the
         // start or a crossing has just read it.
         if (!behavior)
@@ -490,7 +490,8 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
         if (const OXBehaviorFunction function = state.Function) {
             ++stats.BuildingBlockExecuted;
             record.Behavior = behavior;
-            s_CurrentStep = { behavior, &state };
+            s_CurrentStep.Behavior = behavior;
+            s_CurrentStep.Run = &state;
             int result = OXBR_OK;
             try {
                 result = function(record);
