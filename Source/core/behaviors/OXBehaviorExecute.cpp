@@ -116,8 +116,8 @@ uint64_t runStateMoves = 0;
 XArray<OXStackEntry> sharedStack;
 const OXBehaviorGraphData* sharedStackHolder = nullptr;
 
-// Moves on with every graph edit, run state move, form released and graph
-// start (a start refills its stack). While it stays, a graph run's form is
+// Moves on with every graph edit, run state move, form released, graph
+// start (a start refills its stack) and switch of profiling. While it stays, a graph run's form is
 // current, its stack entries' states are where the states live and its
 // stack is the one the run left: the step loop checks it once per step in
 // place of each of those.
@@ -455,19 +455,25 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
     // The stack's top when the last crossing pushed a record there: it is
     // taken from here, not from the stack.
     OXBehaviorRunState* next = nullptr;
+    // Profiling is switched only by a step (the epoch moves then): it is
+    // read once.
+    if (context.IsProfilingEnable()) {
+        manager.SetCurrentBehavior(this);
+        return false;
+    }
     for (;;) {
         OXBehaviorRunState* at;
         if (next) {
             at = next;
             next = nullptr;
-            if (!(at->Flags & OXBEHAVIOR_USEFUNCTION) || context.IsProfilingEnable()) {
+            if (!(at->Flags & OXBEHAVIOR_USEFUNCTION)) {
                 stack.PushBack({ at->Behavior, at });
                 break;
             }
         } else {
             const OXStackEntry& top = stack.Back();
             at = top.State;
-            if (at->Behavior != top.Behavior || !(at->Flags & OXBEHAVIOR_USEFUNCTION) || context.IsProfilingEnable())
+            if (at->Behavior != top.Behavior || !(at->Flags & OXBEHAVIOR_USEFUNCTION))
                 break;
             stack.PopBack();
         }
@@ -1582,6 +1588,13 @@ void OXBehavior::NotifySettingsEdition() { CallCallbackFunction(OXCB_SETTINGSEDI
 
 // ---------------------------------------------------------------------------
 // The context's message to all its behaviours
+
+void OXContext::EnableProfiling(int enable)
+{
+    if (enable != m_ProfilingEnabled)
+        ++runEpoch;
+    m_ProfilingEnabled = enable;
+}
 
 int OXContext::WarnAllBehaviors(uint32_t message)
 {
