@@ -1296,8 +1296,10 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
 // order: an output that a crossing activates is followed when its turn
 // comes, as when the outputs are walked one by one. A record pushed on the
 // stack's top is held in next instead, while the caller takes it next.
-// Plain links are crossed here from what the form keeps, read once: no
-// crossing moves the form's run number or its vectors.
+// Plain links whose crossing pushes nothing, or the record to hold, are
+// crossed here from what the form keeps, read once (no crossing moves the
+// form's run number or its vectors); at the first other link the rest of
+// the record's outputs goes out of line, so this loop calls nothing.
 __attribute__((always_inline)) inline void OXBehavior::CrossRecordOutputs(OXBehaviorGraphPlan& plan,
                                                                           OXBehaviorRunState& state, OXStats* stats,
                                                                           OXBehaviorRunState*& next)
@@ -1308,7 +1310,7 @@ __attribute__((always_inline)) inline void OXBehavior::CrossRecordOutputs(OXBeha
     char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
     uint32_t* const crossed = plan.CrossedIn.data();
     const uint32_t runs = plan.Runs;
-    XArray<OXStackEntry>& stack = m_GraphData->Stack;
+    const XArray<OXStackEntry>& stack = m_GraphData->Stack;
     OXBehaviorRunState* held = next;
     OXPinActivity& word = state.OutputActivity;
     uint32_t later = ~0u;
@@ -1320,35 +1322,89 @@ __attribute__((always_inline)) inline void OXBehavior::CrossRecordOutputs(OXBeha
         const Plan::Edge* const end = edges + outputs[slot + 1].FirstEdge;
         for (const Plan::Edge* edge = edges + outputs[slot].FirstEdge; edge != end; ++edge) {
             if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0)) {
-                if (held)
-                    stack.PushBack({ held->Behavior, held });
-                held = nullptr;
-                CrossPlannedEdge(plan, *edge, stats);
-                continue;
+                CrossRecordOutputsFrom(plan, state, stats, held, edge, end, later);
+                next = held;
+                return;
+            }
+            OXBehaviorRunState& pushed = *reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge->Pushed);
+            OX_BEHAVIOR_FLAGS flags = pushed.Flags | OXBEHAVIOR_ACTIVE;
+            if (!(flags & OXBEHAVIOR_INSTACK)) {
+                if (held || (!stack.IsEmpty() && stack.Back().State->Priority > pushed.Priority)) {
+                    CrossRecordOutputsFrom(plan, state, stats, held, edge, end, later);
+                    next = held;
+                    return;
+                }
+                // On the top, as the push would put it.
+                flags |= OXBEHAVIOR_INSTACK;
+                held = &pushed;
             }
             crossed[edge->StartIndex] = runs;
             reinterpret_cast<OXPinActivity*>(recordBytes + edge->DestinationWord)->Active |= 1u
                                                                                             << edge->DestinationBit;
-            OXBehaviorRunState& pushed = *reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge->Pushed);
-            const OX_BEHAVIOR_FLAGS flags = pushed.Flags | OXBEHAVIOR_ACTIVE;
-            if (flags & OXBEHAVIOR_INSTACK) {
-                pushed.Flags = flags;
-                continue;
-            }
-            if (held)
-                stack.PushBack({ held->Behavior, held });
-            held = nullptr;
-            if (!stack.IsEmpty() && stack.Back().State->Priority > pushed.Priority) {
-                pushed.Flags = flags;
-                PushOnCurrentStack(pushed.Behavior, &pushed);
-                continue;
-            }
-            // On the top, as the push would put it.
-            pushed.Flags = flags | OXBEHAVIOR_INSTACK;
-            held = &pushed;
+            pushed.Flags = flags;
         }
     }
     next = held;
+}
+
+// CrossRecordOutputs from a link on: the rest of that output's links, then
+// the record's later outputs (those of slots that later leaves), any kind
+// of link.
+__attribute__((noinline)) void OXBehavior::CrossRecordOutputsFrom(OXBehaviorGraphPlan& plan, OXBehaviorRunState& state,
+                                                                  OXStats* stats, OXBehaviorRunState*& held,
+                                                                  const OXBehaviorGraphPlanEdge* edge,
+                                                                  const OXBehaviorGraphPlanEdge* end, uint32_t later)
+{
+    using Plan = OXBehaviorGraphPlan;
+    for (; edge != end; ++edge)
+        CrossHeldEdge(plan, *edge, stats, held);
+    const Plan::Output* const outputs = plan.Outputs.data() + state.FirstOutput;
+    const Plan::Edge* const edges = plan.Edges.data();
+    OXPinActivity& word = state.OutputActivity;
+    for (uint32_t active; (active = word.Active & word.Bound & later) != 0;) {
+        const int slot = __builtin_ctz(active);
+        word.Active &= ~(1u << slot);
+        later = ~((2u << slot) - 1u);
+        const Plan::Edge* const last = edges + outputs[slot + 1].FirstEdge;
+        for (const Plan::Edge* at = edges + outputs[slot].FirstEdge; at != last; ++at)
+            CrossHeldEdge(plan, *at, stats, held);
+    }
+}
+
+// One link leaving a record's output, while the record pushed on the
+// stack's top may be held (see CrossRecordOutputs).
+__attribute__((always_inline)) inline void OXBehavior::CrossHeldEdge(OXBehaviorGraphPlan& plan,
+                                                                     const OXBehaviorGraphPlanEdge& edge,
+                                                                     OXStats* stats, OXBehaviorRunState*& held)
+{
+    using Plan = OXBehaviorGraphPlan;
+    XArray<OXStackEntry>& stack = m_GraphData->Stack;
+    if (edge.Kind != Plan::EdgePlain) {
+        if (held)
+            stack.PushBack({ held->Behavior, held });
+        held = nullptr;
+        CrossPlannedEdge(plan, edge, stats);
+        return;
+    }
+    char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
+    plan.CrossedIn[edge.StartIndex] = plan.Runs;
+    reinterpret_cast<OXPinActivity*>(recordBytes + edge.DestinationWord)->Active |= 1u << edge.DestinationBit;
+    OXBehaviorRunState& pushed = *reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge.Pushed);
+    const OX_BEHAVIOR_FLAGS flags = pushed.Flags | OXBEHAVIOR_ACTIVE;
+    if (flags & OXBEHAVIOR_INSTACK) {
+        pushed.Flags = flags;
+        return;
+    }
+    if (held)
+        stack.PushBack({ held->Behavior, held });
+    held = nullptr;
+    if (!stack.IsEmpty() && stack.Back().State->Priority > pushed.Priority) {
+        pushed.Flags = flags;
+        PushOnCurrentStack(pushed.Behavior, &pushed);
+        return;
+    }
+    pushed.Flags = flags | OXBEHAVIOR_INSTACK;
+    held = &pushed;
 }
 
 // The links leaving one active output.
