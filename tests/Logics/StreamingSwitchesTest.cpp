@@ -144,6 +144,14 @@ TEST_F(StreamingSwitchesTest, SwitchOnParameterFiresTheFirstMatchOfItsType)
     booleans->GetInputParameter(3)->SetGUID(OXTYPE_INT);
     EXPECT_EQ(Fired(booleans, { "In" }), (Names{ "None" }));
 
+    // A type derived from "Float" compares within the epsilon too.
+    OXBehavior* angles = makeSwitch(OXTYPE_ANGLE);
+    Feed(angles, 0, 1.0f);
+    Feed(angles, 1, 2.0f);
+    Feed(angles, 2, 1.0005f);
+    Feed(angles, 3, 1.0f);
+    EXPECT_EQ(Fired(angles, { "In" }), (Names{ "Out 2" }));
+
     OXBehavior* integers = makeSwitch(OXTYPE_INT);
     Feed(integers, 0, 5);
     Feed(integers, 1, 4);

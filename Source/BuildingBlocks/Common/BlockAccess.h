@@ -157,7 +157,12 @@ public:
     template <class T>
     void StoreLocal(int index, const T& value)
     {
-        StoreLocalBytes(index, &value, static_cast<int>(sizeof(T)));
+        // A local of the value's size takes it whole, the usual case.
+        OXParameter* local = m_Behavior.GetLocalParameter(index);
+        if (local && local->GetDataSize() == static_cast<int>(sizeof(T)))
+            local->WriteValue(&value, static_cast<int>(sizeof(T)));
+        else
+            StoreLocalBytes(index, &value, static_cast<int>(sizeof(T)));
     }
 
     template <class T>

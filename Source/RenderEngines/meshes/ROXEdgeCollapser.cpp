@@ -64,6 +64,26 @@ public:
                 face.Corners[corner] = held[corner];
             face.Corners[3] = held[0];
             m_Normals[index] = faceNormals[index];
+            const int32_t first = held[0];
+            const int32_t second = held[1];
+            const int32_t third = held[2];
+            // Every face links its corners both ways, so between faces a
+            // link missing one way is missing the other way too.
+            if (first != second && first != third && second != third) {
+                PushBack(m_Records[static_cast<size_t>(first)].Faces, static_cast<int32_t>(index));
+                const bool firstToSecond = AddNeighbour(first, second);
+                const bool firstToThird = AddNeighbour(first, third);
+                PushBack(m_Records[static_cast<size_t>(second)].Faces, static_cast<int32_t>(index));
+                if (firstToSecond)
+                    AppendNeighbour(second, first);
+                const bool secondToThird = AddNeighbour(second, third);
+                PushBack(m_Records[static_cast<size_t>(third)].Faces, static_cast<int32_t>(index));
+                if (firstToThird)
+                    AppendNeighbour(third, first);
+                if (secondToThird)
+                    AppendNeighbour(third, second);
+                continue;
+            }
             for (int corner = 0; corner < 3; ++corner) {
                 const int32_t vertex = face.Corners[corner];
                 PushBack(m_Records[static_cast<size_t>(vertex)].Faces, static_cast<int32_t>(index));
@@ -265,11 +285,19 @@ private:
 
     // Made in place at every call: its common path (found already, or one
     // item added) is shorter than a call's set-up.
-    [[gnu::always_inline]] void AddNeighbour(int32_t vertex, int32_t other)
+    [[gnu::always_inline]] bool AddNeighbour(int32_t vertex, int32_t other)
+    {
+        const List& neighbours = m_Records[static_cast<size_t>(vertex)].Neighbours;
+        if (Find(Items(neighbours), neighbours.Size, other) >= 0)
+            return false;
+        AppendNeighbour(vertex, other);
+        return true;
+    }
+
+    // Adds a neighbour known to be missing.
+    [[gnu::always_inline]] void AppendNeighbour(int32_t vertex, int32_t other)
     {
         List& neighbours = m_Records[static_cast<size_t>(vertex)].Neighbours;
-        if (Find(Items(neighbours), neighbours.Size, other) >= 0)
-            return;
         if (neighbours.Size == neighbours.Capacity)
             Move(neighbours, 2 * neighbours.Capacity);
         const NuVector d = m_Records[static_cast<size_t>(other)].Position - m_Records[static_cast<size_t>(vertex)].Position;
@@ -304,6 +332,20 @@ private:
     {
         UnlinkFrom(first, second);
         UnlinkFrom(second, first);
+    }
+
+    // The same where every face holds three distinct vertices: a face of the
+    // one holds the other exactly when a face of the other holds the first,
+    // and both are linked (the face that went held both), so the shorter
+    // face list is asked once.
+    void UnlinkDistinctIfUnused(int32_t first, int32_t second)
+    {
+        const bool shorter = m_Records[static_cast<size_t>(first)].Faces.Size <=
+                             m_Records[static_cast<size_t>(second)].Faces.Size;
+        if (shorter ? Linked(first, second) : Linked(second, first))
+            return;
+        EraseNeighbour(first, second);
+        EraseNeighbour(second, first);
     }
 
 
@@ -868,12 +910,15 @@ private:
             if (!face.Contains(v))
                 continue;
             const int32_t corners[3] = {face.Corners[0], face.Corners[1], face.Corners[2]};
-            for (const int32_t corner : corners)
-                Erase(m_Records[static_cast<size_t>(corner)].Faces, faceIndex);
             // The two corners other than u, in the face's order.
             const int32_t first = corners[0] != u ? corners[0] : corners[1];
             const int32_t second = corners[2] != u ? corners[2] : corners[1];
-            UnlinkIfUnused(first, second);
+            for (const int32_t corner : corners)
+                if (corner == u)
+                    EraseAt(record.Faces, static_cast<uint32_t>(index));
+                else
+                    Erase(m_Records[static_cast<size_t>(corner)].Faces, faceIndex);
+            UnlinkDistinctIfUnused(first, second);
         }
         List& moving = record.Faces;
         for (size_t index = moving.Size; index-- > 0;) {
@@ -889,22 +934,27 @@ private:
             const int32_t second = face.Corners[place == 2 ? 1 : 2];
             // The general cut's links between every two corners, corner by
             // corner in the face's order, less the one between the corners
-            // other than v.
+            // other than v. Links stay both ways (u's aside) while faces
+            // move, so a link to v that was missing is missing back too.
             if (place == 0) {
-                AddNeighbour(v, first);
-                AddNeighbour(v, second);
-                AddNeighbour(first, v);
-                AddNeighbour(second, v);
+                const bool toFirst = AddNeighbour(v, first);
+                const bool toSecond = AddNeighbour(v, second);
+                if (toFirst)
+                    AppendNeighbour(first, v);
+                if (toSecond)
+                    AppendNeighbour(second, v);
             } else if (place == 1) {
-                AddNeighbour(first, v);
-                AddNeighbour(v, first);
-                AddNeighbour(v, second);
-                AddNeighbour(second, v);
+                if (AddNeighbour(first, v))
+                    AppendNeighbour(v, first);
+                if (AddNeighbour(v, second))
+                    AppendNeighbour(second, v);
             } else {
-                AddNeighbour(first, v);
-                AddNeighbour(second, v);
-                AddNeighbour(v, first);
-                AddNeighbour(v, second);
+                const bool fromFirst = AddNeighbour(first, v);
+                const bool fromSecond = AddNeighbour(second, v);
+                if (fromFirst)
+                    AppendNeighbour(v, first);
+                if (fromSecond)
+                    AppendNeighbour(v, second);
             }
             m_Normals[static_cast<size_t>(faceIndex)] = FaceNormal(face);
         }
@@ -988,4 +1038,53 @@ void OrderEdgeCollapses(const NuVector* positions, int vertexCount, const uint16
 {
     EdgeCollapser collapser(positions, vertexCount, corners, faceNormals, faceCount);
     collapser.Run(collapseMap, finalIndex);
+}
+
+// Below the first level only the highest corner moves at each level it
+// names (the corners are distinct, so it is alone there), one step down its
+// chain: the face goes at the level of the highest corner whose step lands
+// on another. The first level also takes every corner past the last vertex.
+int FaceLifetime(const uint16_t* corners, const int32_t* collapseMap, int mapSize, int vertexCount)
+{
+    int high = corners[0];
+    int middle = corners[1];
+    int low = corners[2];
+    if (high == middle || middle == low || high == low)
+        return 0;
+    if (vertexCount <= 1)
+        return 1;
+    const auto next = [&](int vertex) {
+        const int target = vertex < mapSize ? collapseMap[vertex] : 0;
+        return target >= 0 && target < vertex ? target : 0;
+    };
+    const int top = vertexCount - 1;
+    if (high >= top || middle >= top || low >= top) {
+        for (int* corner : {&high, &middle, &low})
+            while (*corner >= top)
+                *corner = next(*corner);
+        if (high == middle || middle == low || high == low)
+            return 1;
+    }
+    // Highest first.
+    if (high < middle)
+        std::swap(high, middle);
+    if (middle < low)
+        std::swap(middle, low);
+    if (high < middle)
+        std::swap(high, middle);
+    for (;;) {
+        const int moved = next(high);
+        if (moved == middle || moved == low)
+            return vertexCount - high;
+        if (moved > middle) {
+            high = moved;
+        } else if (moved > low) {
+            high = middle;
+            middle = moved;
+        } else {
+            high = middle;
+            middle = low;
+            low = moved;
+        }
+    }
 }

@@ -14,3 +14,10 @@
 void OrderEdgeCollapses(const NuVector* positions, int vertexCount, const uint16_t* corners,
                         const NuVector* faceNormals, int faceCount, XArray<int32_t>& collapseMap,
                         XArray<int32_t>& finalIndex);
+
+// The vertices cut (one a level, from the top) before a face's corners, each
+// moved down its collapse chain while it lies at or above the level, stop
+// being three distinct vertices: 0 for a face that never was whole, at most
+// vertexCount. A map entry past the map or not below its own vertex leads
+// to vertex 0.
+int FaceLifetime(const uint16_t* corners, const int32_t* collapseMap, int mapSize, int vertexCount);

@@ -280,36 +280,11 @@ void ROXMesh::ApplyVertexOrder(const XArray<int32_t>& finalIndex)
     FacesChanged();
 }
 
-// The steps (one vertex cut each) a face stays whole. While every corner
-// lies below the bound, the steps down to the highest corner change nothing:
-// they are counted at once, so a face costs the length of its corners'
-// collapse chains, not the vertex count.
+// The steps (one vertex cut each) a face stays whole.
 int ROXMesh::FaceLifetime(int face) const
 {
-    const int vertexCount = m_Vertices.Size();
     const XArray<int32_t>& map = m_Progressive->CollapseData;
-    int corners[3] = {m_FaceIndices[3 * face], m_FaceIndices[3 * face + 1], m_FaceIndices[3 * face + 2]};
-    int steps = 0;
-    while (corners[0] != corners[1] && corners[1] != corners[2] && corners[0] != corners[2] && steps <= vertexCount) {
-        const int high = vertexCount - steps - 1;
-        const int highest = std::max(corners[0], std::max(corners[1], corners[2]));
-        if (high > 0 && highest < high) {
-            steps += high - highest;
-            continue;
-        }
-        for (int& corner : corners) {
-            if (high <= 0) {
-                corner = 0;
-                continue;
-            }
-            while (corner >= high) {
-                const int next = corner < map.Size() ? map[corner] : 0;
-                corner = next >= 0 && next < corner ? next : 0;
-            }
-        }
-        ++steps;
-    }
-    return steps;
+    return ::FaceLifetime(m_FaceIndices.Begin() + 3 * face, map.Begin(), map.Size(), m_Vertices.Size());
 }
 
 void ROXMesh::SortFacesByLifetime()

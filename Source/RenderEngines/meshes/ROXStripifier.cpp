@@ -527,6 +527,7 @@ void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount, bool l
     int32_t* listAt = m_ListAt.data();
     TriangleState* states = m_Triangles.data();
     const int32_t count = m_VertexCount;
+    uint8_t anyMarks = 0;
     for (int32_t slot = 0; slot < triangleCount; ++slot, listAt += 3) {
         const int32_t triangle = originalAt[slot];
         const uint16_t* indexed = indices + 3 * static_cast<size_t>(triangle);
@@ -536,7 +537,8 @@ void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount, bool l
         const bool pastCount = std::max(std::max(first, second), third) >= count;
         uint8_t marks = first == second || first == third || second == third ? CornersRepeat : 0;
         marks |= pastCount ? CornerPastCount : 0;
-        states[slot] = {{first, second, third}, 0, 0, 0, marks, triangle, 0, -1, 0, 0};
+        anyMarks |= marks;
+        states[slot] = {{first, second, third}, 0, 0, 0, marks, triangle, 0, -1, 0, 0, {0, 0}};
         if (!listed) {
             listAt[0] = listAt[1] = listAt[2] = -1;
         } else if (!pastCount) {
@@ -564,6 +566,7 @@ void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount, bool l
     for (size_t vertex = vertexCount; vertex > 0; --vertex)
         starts[vertex] = starts[vertex - 1];
     starts[0] = 0;
+    m_CornersDistinct = listed && anyMarks == 0;
 }
 
 void OXStripifier::ResetState(int triangleCount)
@@ -586,6 +589,13 @@ void OXStripifier::ResetState(int triangleCount)
     m_EmittedInOrder.assign(static_cast<size_t>(triangleCount), 0);
     m_KeepsCompletions = false;
     m_CompletionsStale = false;
+    m_CountsMissing = m_CornersDistinct && m_CacheSize >= 3;
+    m_CacheFull = false;
+    if (m_CountsMissing) {
+        m_Missing.assign(static_cast<size_t>(triangleCount), {m_VertexCount, 0});
+        m_MissingCount.assign(m_Vertices.size(), 0);
+        m_Counts.assign(m_Vertices.size(), {{0, 0}});
+    }
     // Room for every triangle and one more: entries are written before the
     // count says whether they are taken.
     m_Candidates.resize(static_cast<size_t>(triangleCount) + 1);
@@ -628,18 +638,22 @@ void OXStripifier::AddHit(int vertex)
     const size_t listSize = static_cast<size_t>(state.ListEnd - state.ListBegin);
     if (m_CompleteCount + listSize >= m_Complete.size()) [[unlikely]]
         m_Complete.resize(2 * (m_CompleteCount + listSize) + 1);
-    if (m_KeepsCompletions)
-        AddHits<true>(state);
+    if (m_CountsMissing)
+        AddHits<false, true>(state);
+    else if (m_KeepsCompletions)
+        AddHits<true, false>(state);
     else
-        AddHits<false>(state);
+        AddHits<false, false>(state);
 }
 
 // Taken without branches: each triangle is written at the end of the
 // candidates, the complete ones and the changed ones, and the counts say
-// whether it stays. Every triangle reached now is first met here.
-template <bool QueueChanges>
+// whether it stays. Every triangle reached now is first met here. With
+// CountMissing, the vertex also becomes a cached corner of each.
+template <bool QueueChanges, bool CountMissing>
 void OXStripifier::AddHits(VertexState& state)
 {
+    [[maybe_unused]] const MissingTables tables = MissingTablesNow();
     const int32_t* lists = m_Lists.data();
     TriangleState* triangles = m_Triangles.data();
     int32_t* complete = m_Complete.data() + m_CompleteCount;
@@ -669,6 +683,10 @@ void OXStripifier::AddHits(VertexState& state)
             changedCount += queued;
             reached.Queued |= queued;
         }
+        if constexpr (CountMissing) {
+            tables.Missing[triangle].Cached |= static_cast<uint8_t>(1u << (lists[entry] & 3));
+            RecountMissing(tables, triangle);
+        }
     }
     m_CandidateCount = candidateCount;
     m_ChangedCount = changedCount;
@@ -683,6 +701,7 @@ void OXStripifier::RemoveHit(int vertex, bool leaving)
     VertexState& state = m_Vertices[vertex];
     if (state.List == DroppedList)
         return;
+    const MissingTables tables = MissingTablesNow();
     for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
         const int triangle = m_Lists[entry] >> 2;
         TriangleState& reached = m_Triangles[triangle];
@@ -705,6 +724,12 @@ void OXStripifier::RemoveHit(int vertex, bool leaving)
             }
             reached.First = first;
             ++m_Vertices[firstVertex].FirstAt;
+        }
+        // The counts per missing vertex read the hits: they follow them.
+        if (m_CountsMissing) {
+            if (leaving)
+                tables.Missing[triangle].Cached &= static_cast<uint8_t>(~(1u << (m_Lists[entry] & 3)));
+            RecountMissing(tables, triangle);
         }
     }
     if (leaving)
@@ -760,6 +785,8 @@ void OXStripifier::Enter(int vertex)
         m_Vertices[oldest].Arrival = 0;
         if (m_Vertices[oldest].List == KeptList)
             m_Scores[oldest].Arrival = 0;
+        if (m_CountsMissing)
+            FinishMovedCorners<false>(oldest);
         m_FifoHead = m_FifoHead + 1 < m_CacheSize ? m_FifoHead + 1 : 0;
         --m_FifoCount;
     }
@@ -771,13 +798,19 @@ void OXStripifier::Enter(int vertex)
     m_Fifo[slot < m_CacheSize ? slot : slot - m_CacheSize] = vertex;
     ++m_FifoCount;
     AddHit(vertex);
+    if (m_CountsMissing)
+        FinishMovedCorners<true>(vertex);
     QueueDropTest(vertex, state.FirstAt == 0);
     // A kept list's triangles were queued by their new hit.
     if (m_KeepsCompletions && full && state.List != KeptList)
         ShiftChanged(vertex);
     if (!m_KeepsCompletions && m_FifoCount == m_CacheSize) {
-        m_KeepsCompletions = true;
-        m_CompletionsStale = true;
+        if (m_CountsMissing) {
+            m_CacheFull = true;
+        } else {
+            m_KeepsCompletions = true;
+            m_CompletionsStale = true;
+        }
     }
 }
 
@@ -790,6 +823,8 @@ void OXStripifier::Emit(int triangle, const uint16_t* indices)
     if (state.Completes != 0)
         QueueChanged(triangle);
     state.Emitted = 1;
+    if (m_CountsMissing && m_Missing[static_cast<size_t>(triangle)].CountedAt != m_VertexCount)
+        MoveCount(MissingTablesNow(), m_Missing[static_cast<size_t>(triangle)], m_VertexCount, 0);
     m_EmittedInOrder[static_cast<size_t>(state.Original)] = 1;
     ++m_EmittedCount;
     if (state.Candidate >= 0)
@@ -1108,6 +1143,8 @@ int OXStripifier::BestKeptCandidate(const uint32_t thresholds[2]) const
 // The candidate of lowest score, the first the scan meets on a tie.
 int OXStripifier::BestCandidate()
 {
+    if (m_CacheFull)
+        return BestMissingCandidate();
     if (m_KeepsCompletions) {
         UpdateCompletions();
     } else if (++m_Step == 0) {
@@ -1139,6 +1176,163 @@ int OXStripifier::BestCandidate()
             bestOriginal = state.Original;
         }
     }
+    return bestTriangle;
+}
+
+// Moves the triangle's count from where it was to `at`; `kept` says whether
+// `at` counts it (an uncached vertex keeping its list). A vertex that just
+// came into the cache may lose one here: its counts are set afresh after.
+inline void OXStripifier::MoveCount(MissingTables tables, MissingState& missing, int32_t at, int32_t kept)
+{
+    const int32_t before = missing.CountedAt;
+    const int32_t keptBefore = tables.Vertices[before].List == KeptList ? 1 : 0;
+    --tables.MissingCount[before];
+    tables.Counts[before].At[0] -= keptBefore;
+    tables.Counts[before].At[1] -= keptBefore;
+    ++tables.MissingCount[at];
+    tables.Counts[at].At[0] += kept;
+    tables.Counts[at].At[1] += kept;
+    missing.CountedAt = at;
+}
+
+// Where the reached triangle counts (its one uncached corner, while it has a
+// hit) and its score before the counts. Emitted triangles are in no list.
+inline void OXStripifier::RecountMissing(MissingTables tables, int32_t triangle)
+{
+    // By the cached corners and whether the triangle has a hit (8): one more
+    // than the corner it counts at, 0 for none.
+    static constexpr uint8_t CountingCorner[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 1, 0};
+    TriangleState& state = tables.Triangles[triangle];
+    MissingState& missing = tables.Missing[triangle];
+    const unsigned corner = CountingCorner[missing.Cached | (state.Hits != 0 ? 8u : 0u)];
+    const int32_t at = corner != 0 ? state.Corners[corner - 1] : tables.Spare;
+    // The uncached vertex counts while it keeps its list; the spare never.
+    const int32_t kept = tables.Vertices[at].List == KeptList ? 1 : 0;
+    if (at != missing.CountedAt)
+        MoveCount(tables, missing, at, kept);
+    const int8_t base = static_cast<int8_t>(3 - state.Hits + kept);
+    state.MissingBase[0] = base;
+    state.MissingBase[1] = base;
+}
+
+// The vertex's triangles gained (Entering) or lost it as a cached corner.
+template <bool Entering>
+void OXStripifier::MoveCachedCorners(int32_t vertex)
+{
+    const VertexState& state = m_Vertices[vertex];
+    const int32_t* lists = m_Lists.data();
+    const MissingTables tables = MissingTablesNow();
+    const int32_t end = state.ListEnd;
+    for (int32_t entry = state.ListBegin; entry < end; ++entry) {
+        const int32_t triangle = lists[entry] >> 2;
+        const uint8_t bit = static_cast<uint8_t>(1u << (lists[entry] & 3));
+        MissingState& missing = tables.Missing[triangle];
+        if constexpr (Entering)
+            missing.Cached |= bit;
+        else
+            missing.Cached &= static_cast<uint8_t>(~bit);
+        RecountMissing(tables, triangle);
+    }
+    // A cached vertex counts nothing; one leaving counts what waits on it,
+    // while it keeps its list.
+    const int32_t count = !Entering && state.List == KeptList ? m_MissingCount[static_cast<size_t>(vertex)] : 0;
+    m_Counts[static_cast<size_t>(vertex)] = {{count, count}};
+}
+
+// After the hit loops: they moved the cached corners of lists they walk (a
+// kept list entering; any but a given-up list leaving); the others move here.
+template <bool Entering>
+void OXStripifier::FinishMovedCorners(int32_t vertex)
+{
+    const VertexState& state = m_Vertices[vertex];
+    if (Entering ? state.List != KeptList : state.List == DroppedList) {
+        MoveCachedCorners<Entering>(vertex);
+        return;
+    }
+    const int32_t count = !Entering && state.List == KeptList ? m_MissingCount[static_cast<size_t>(vertex)] : 0;
+    m_Counts[static_cast<size_t>(vertex)] = {{count, count}};
+}
+
+// Adds (sign 1) or takes back (-1) what the oldest two entries change of a
+// step's counts: the triangles whose oldest cached corner they are leave the
+// views that push that corner out, and the triangles with three cached
+// corners count at the oldest one while it alone is pushed out.
+void OXStripifier::ApplyOldestParts(int sign)
+{
+    // Without branches: which case a triangle is in changes at random. A
+    // triangle counting nowhere counts at the spare, which keeps no list.
+    const int32_t oldest = FifoEntry(0), next = FifoEntry(1);
+    const int32_t* lists = m_Lists.data();
+    TriangleState* triangles = m_Triangles.data();
+    const MissingState* missings = m_Missing.data();
+    VertexCount* counts = m_Counts.data();
+    const VertexState* vertices = m_Vertices.data();
+    const int32_t oldestKept = vertices[oldest].List == KeptList ? sign : 0;
+    const int32_t nextKept = vertices[next].List == KeptList ? sign : 0;
+    int32_t oldestOne = 0, oldestTwo = 0, nextTwo = 0;
+    const VertexState& first = vertices[oldest];
+    for (int32_t entry = first.ListBegin; entry < first.ListEnd; ++entry) {
+        const int32_t triangle = lists[entry] >> 2;
+        const MissingState& missing = missings[triangle];
+        int8_t* base = triangles[triangle].MissingBase;
+        const int32_t* corners = triangles[triangle].Corners;
+        const int32_t namesNext = corners[0] == next || corners[1] == next || corners[2] == next ? 1 : 0;
+        // Counted at its uncached corner: out of both views.
+        const int32_t at = missing.CountedAt;
+        const int32_t part = vertices[at].List == KeptList ? sign : 0;
+        counts[at].At[0] -= part;
+        counts[at].At[1] -= part;
+        // Three cached corners: counted at this one, alone out of view one,
+        // and of view two unless the next entry is a corner too.
+        const int32_t one = missing.Cached == 7 ? oldestKept : 0;
+        const int32_t two = one & (namesNext - 1);
+        oldestOne += one;
+        oldestTwo += two;
+        base[0] = static_cast<int8_t>(base[0] - part + one);
+        base[1] = static_cast<int8_t>(base[1] - part + two);
+    }
+    const VertexState& second = vertices[next];
+    for (int32_t entry = second.ListBegin; entry < second.ListEnd; ++entry) {
+        const int32_t triangle = lists[entry] >> 2;
+        const MissingState& missing = missings[triangle];
+        int8_t* base = triangles[triangle].MissingBase;
+        const int32_t* corners = triangles[triangle].Corners;
+        // Those naming the oldest entry are done above.
+        const int32_t apart = corners[0] == oldest || corners[1] == oldest || corners[2] == oldest ? 0 : -1;
+        const int32_t at = missing.CountedAt;
+        const int32_t part = (vertices[at].List == KeptList ? sign : 0) & apart;
+        counts[at].At[1] -= part;
+        const int32_t two = (missing.Cached == 7 ? nextKept : 0) & apart;
+        nextTwo += two;
+        base[1] = static_cast<int8_t>(base[1] - part + two);
+    }
+    counts[oldest].At[0] += oldestOne;
+    counts[oldest].At[1] += oldestTwo;
+    counts[next].At[1] += nextTwo;
+}
+
+// BestCandidate once the cache is full, from the counts per missing vertex.
+// A candidate has one or two hits here, and the cache holds three or more,
+// so its view pushes out as many entries as it misses corners.
+int OXStripifier::BestMissingCandidate()
+{
+    ApplyOldestParts(1);
+    int bestTriangle = -1;
+    unsigned __int128 bestKey = ~static_cast<unsigned __int128>(0);
+    const VertexCount* counts = m_Counts.data();
+    for (int candidate = 0; candidate < m_CandidateCount; ++candidate) {
+        const int triangle = m_Candidates[static_cast<size_t>(candidate)];
+        const TriangleState& state = m_Triangles[triangle];
+        const int view = 2 - state.Hits;
+        const int score = state.MissingBase[view] - counts[state.Corners[0]].At[view] -
+                          counts[state.Corners[1]].At[view] - counts[state.Corners[2]].At[view];
+        const unsigned __int128 key = static_cast<unsigned __int128>(static_cast<uint32_t>(score) ^ 0x80000000u) << 64 |
+                                      (static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original));
+        const bool better = key < bestKey;
+        bestKey = better ? key : bestKey;
+        bestTriangle = better ? triangle : bestTriangle;
+    }
+    ApplyOldestParts(-1);
     return bestTriangle;
 }
 

@@ -159,6 +159,9 @@ private:
         // shift less one).
         int8_t Base;
         uint8_t View;
+        // Counted per missing vertex: the score is this, by view (the shift
+        // less one), less the counts of the corners.
+        int8_t MissingBase[2];
     };
     struct VertexState {
         // The vertex's triangles not yet emitted: m_Lists[ListBegin, ListEnd).
@@ -191,6 +194,24 @@ private:
         int32_t At[2];
     };
 
+    // Lists whose triangles all name three distinct vertices below the count
+    // score, with a cache of three or more once it is full, from counts per
+    // missing vertex instead of completion bits. A reached triangle with one
+    // corner uncached completes there in a view unless the older of its two
+    // cached corners is pushed out: each vertex counts the triangles waiting
+    // on it alone, and a step takes off those whose older corner is the
+    // oldest entry or the next. A reached triangle with all three corners
+    // cached (one gave up its list, so it is not complete) completes at its
+    // oldest corner in a view that pushes out that corner alone. Both parts
+    // of a step come from the oldest two entries' triangles.
+    struct MissingState {
+        // The vertex the triangle counts at: its one uncached corner, while it
+        // is reached and not emitted; the vertex count (the spare) otherwise.
+        int32_t CountedAt;
+        // Bit per corner: cached.
+        uint8_t Cached;
+    };
+
     void BuildLists(const uint16_t* indices, int triangleCount, bool listed);
     void ResetState(int triangleCount);
     // Brings the vertex into the cache unless it is there or names none.
@@ -204,12 +225,35 @@ private:
     template <bool TouchCache>
     void Emit(int triangle, const uint16_t* indices);
     void AddHit(int vertex);
-    template <bool QueueChanges>
+    template <bool QueueChanges, bool CountMissing>
     void AddHits(VertexState& state);
     void RemoveHit(int vertex, bool leaving);
     void AddCandidate(int triangle);
     void RemoveCandidate(int triangle);
     void ShiftChanged(int vertex);
+    // What a recount per missing vertex writes, held apart so that loops keep
+    // it in registers.
+    struct MissingTables {
+        TriangleState* Triangles;
+        MissingState* Missing;
+        const VertexState* Vertices;
+        int32_t* MissingCount;
+        VertexCount* Counts;
+        int32_t Spare;
+    };
+    MissingTables MissingTablesNow()
+    {
+        return {m_Triangles.data(), m_Missing.data(), m_Vertices.data(), m_MissingCount.data(), m_Counts.data(),
+                m_VertexCount};
+    }
+    template <bool Entering>
+    void MoveCachedCorners(int32_t vertex);
+    template <bool Entering>
+    void FinishMovedCorners(int32_t vertex);
+    static void MoveCount(MissingTables tables, MissingState& missing, int32_t at, int32_t kept);
+    static void RecountMissing(MissingTables tables, int32_t triangle);
+    void ApplyOldestParts(int sign);
+    int BestMissingCandidate();
     void ShiftedOut(int vertex, unsigned viewBits);
     void DropListsMeetingNothingFirst();
     void FinishDroppedLists();
@@ -307,6 +351,16 @@ private:
     int32_t m_FirstUnemitted = 0;
     bool m_KeepsCompletions = false;
     bool m_CompletionsStale = false;
+    // The counts per missing vertex (see MissingState): whether this run
+    // keeps them, whether the list allows it, and whether the cache is full.
+    // m_Counts then holds each uncached vertex's count while it keeps its
+    // list, and 0 for the others outside a step's scan.
+    bool m_CountsMissing = false;
+    bool m_CornersDistinct = false;
+    bool m_CacheFull = false;
+    std::vector<MissingState> m_Missing;
+    // Per vertex: the reached triangles whose one uncached corner it is.
+    std::vector<int32_t> m_MissingCount;
     std::vector<int32_t> m_Candidates;
     int32_t m_CandidateCount = 0;
     // Triangles that reached three hits; vertices to test for giving up their

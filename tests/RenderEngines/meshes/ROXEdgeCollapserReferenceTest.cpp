@@ -638,4 +638,69 @@ TEST(ROXEdgeCollapserReferenceTest, OrdersAsTheReferenceWithVertexNumbersAtTheTo
     }
 }
 
+// The face's lifetime as it was walked level by level (the steps down to
+// the highest corner counted at once): the oracle of the event walk.
+int WalkedFaceLifetime(const uint16_t* faceCorners, const int32_t* map, int mapSize, int vertexCount)
+{
+    int corners[3] = {faceCorners[0], faceCorners[1], faceCorners[2]};
+    int steps = 0;
+    while (corners[0] != corners[1] && corners[1] != corners[2] && corners[0] != corners[2] && steps <= vertexCount) {
+        const int high = vertexCount - steps - 1;
+        const int highest = std::max(corners[0], std::max(corners[1], corners[2]));
+        if (high > 0 && highest < high) {
+            steps += high - highest;
+            continue;
+        }
+        for (int& corner : corners) {
+            if (high <= 0) {
+                corner = 0;
+                continue;
+            }
+            while (corner >= high) {
+                const int next = corner < mapSize ? map[corner] : 0;
+                corner = next >= 0 && next < corner ? next : 0;
+            }
+        }
+        ++steps;
+    }
+    return steps;
+}
+
+// Valid maps and damaged ones (entries at or above their vertex, negative,
+// a map shorter or longer than the vertices), corners past the last vertex
+// and repeated corners, down to meshes of no vertex.
+TEST(ROXEdgeCollapserReferenceTest, FaceLifetimeIsTheLevelWalksAnswer)
+{
+    std::mt19937 random(7);
+    int dying = 0;
+    for (int mesh = 0; mesh < 4000; ++mesh) {
+        const int vertexCount = static_cast<int>(random() % 40);
+        const int damage = static_cast<int>(random() % 4);
+        int mapSize = vertexCount;
+        if (damage == 2)
+            mapSize = std::max(0, vertexCount - static_cast<int>(random() % 4));
+        else if (damage == 3)
+            mapSize = vertexCount + static_cast<int>(random() % 4);
+        std::vector<int32_t> map(static_cast<size_t>(mapSize) + 1, 0);
+        for (int vertex = 1; vertex < mapSize; ++vertex) {
+            map[static_cast<size_t>(vertex)] = static_cast<int32_t>(random() % static_cast<unsigned>(vertex));
+            if (damage != 0 && random() % 6 == 0)
+                map[static_cast<size_t>(vertex)] = static_cast<int32_t>(random() % 50) - 8;
+        }
+        for (int face = 0; face < 40; ++face) {
+            const unsigned range = static_cast<unsigned>(vertexCount) + (damage != 0 ? 4u : 0u) + 1u;
+            uint16_t corners[3];
+            for (uint16_t& corner : corners)
+                corner = static_cast<uint16_t>(random() % range);
+            if (random() % 50 == 0)
+                corners[random() % 3] = 65535;
+            const int expected = WalkedFaceLifetime(corners, map.data(), mapSize, vertexCount);
+            dying += expected > 1 ? 1 : 0;
+            ASSERT_EQ(FaceLifetime(corners, map.data(), mapSize, vertexCount), expected)
+                << "mesh " << mesh << " corners " << corners[0] << " " << corners[1] << " " << corners[2];
+        }
+    }
+    EXPECT_GT(dying, 40000);
+}
+
 } // namespace

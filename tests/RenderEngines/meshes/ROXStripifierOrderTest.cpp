@@ -276,6 +276,27 @@ RandomList MakeRandomList(std::mt19937& random, int round)
     return list;
 }
 
+// The same kinds of list with every face naming three distinct vertices
+// below the count (holes, repeated faces, isolated vertices and the count
+// below the list's stay): the lists a search from counts per missing vertex
+// takes once the cache is full.
+RandomList MakeDistinctCornerList(std::mt19937& random, int round)
+{
+    RandomList list = MakeRandomList(random, round);
+    std::vector<uint16_t> kept;
+    for (size_t face = 0; face + 2 < list.Indices.size(); face += 3) {
+        const uint16_t a = list.Indices[face], b = list.Indices[face + 1], c = list.Indices[face + 2];
+        if (a != b && a != c && b != c && std::max({a, b, c}) < list.VertexCount)
+            kept.insert(kept.end(), {a, b, c});
+    }
+    list.Kind += " of distinct corners";
+    list.Indices = kept;
+    list.TriangleCount = std::min(list.TriangleCount, static_cast<int>(kept.size() / 3));
+    if (random() % 6 == 0)
+        list.TriangleCount = static_cast<int>(random() % (kept.size() / 3 + 1));
+    return list;
+}
+
 XArray<uint16_t> ToXArray(const std::vector<uint16_t>& values)
 {
     XArray<uint16_t> indices;
@@ -294,6 +315,28 @@ TEST(OXStripifierOrderTest, OptimizeEmitsWhatAScanOfEveryStepEmits)
     const int caches[] = {0, 1, 2, 3, 4, 5, 8, 16, 32};
     for (int round = 0; round < 600; ++round) {
         const RandomList list = MakeRandomList(random, round);
+        const int cache = caches[random() % std::size(caches)];
+        SCOPED_TRACE(list.Kind + " round " + std::to_string(round) + ", cache " + std::to_string(cache) + ", " +
+                     std::to_string(list.Indices.size() / 3) + " faces, " + std::to_string(list.VertexCount) +
+                     " vertices, triangle count " + std::to_string(list.TriangleCount));
+        const XArray<uint16_t> indices = ToXArray(list.Indices);
+        stripifier.Prepare(list.VertexCount, list.TriangleCount, cache);
+        stripifier.BuildVertexTriangles(indices);
+        stripifier.Optimize(indices);
+        const std::vector<uint16_t> expected =
+            scanning.Run(list.Indices, list.VertexCount, list.TriangleCount, cache, true);
+        ASSERT_EQ(std::vector<uint16_t>(stripifier.GetOutput().Begin(), stripifier.GetOutput().End()), expected);
+    }
+}
+
+TEST(OXStripifierOrderTest, OptimizeOfDistinctCornersEmitsWhatAScanOfEveryStepEmits)
+{
+    std::mt19937 random(76);
+    OXStripifier stripifier;
+    ScanningOptimizer scanning;
+    const int caches[] = {2, 3, 4, 5, 6, 8, 12, 16, 32};
+    for (int round = 0; round < 800; ++round) {
+        const RandomList list = MakeDistinctCornerList(random, round);
         const int cache = caches[random() % std::size(caches)];
         SCOPED_TRACE(list.Kind + " round " + std::to_string(round) + ", cache " + std::to_string(cache) + ", " +
                      std::to_string(list.Indices.size() / 3) + " faces, " + std::to_string(list.VertexCount) +

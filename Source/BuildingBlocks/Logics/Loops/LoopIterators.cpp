@@ -11,6 +11,7 @@
 #include "OXBuiltinParameterTypes.h"
 #include "OXCharacter.h"
 #include "OXClassRegistry.h"
+#include "OXParameterOut.h"
 #include "XObjectArray.h"
 
 namespace {
@@ -32,7 +33,8 @@ int RunCounter(const OXBehaviorContext& context)
     int32_t step = block.Input<int32_t>(CounterStep, 1);
     if (step == 0)
         step = 1;
-    auto* value = static_cast<int32_t*>(block.Behavior().GetOutputParameterWriteDataPtr(0));
+    OXParameterOut* output = block.Behavior().GetOutputParameter(0);
+    auto* value = output ? static_cast<int32_t*>(output->GetWriteDataPtr()) : nullptr;
     if (!value)
         return BlockAccess::Done;
     if (block.Take(InPin))
@@ -40,7 +42,8 @@ int RunCounter(const OXBehaviorContext& context)
     else
         block.Consume(LoopInPin);
     *value = Wrapped(int64_t{ *value } + step);
-    block.Announce(0);
+    if (output->GetDestinationCount() > 0)
+        output->DataChanged();
     // Divided on 64 bits, where the lowest quotient cannot overflow.
     const int64_t steps = int64_t{ Wrapped(int64_t{ *value } - start) } / step;
     block.Fire(steps < count ? LoopOutPin : OutPin);

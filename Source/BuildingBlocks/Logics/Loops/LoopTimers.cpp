@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "BlockAccess.h"
+#include "LogicsOutputs.h"
 #include "LogicsPrototype.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXParameterIn.h"
@@ -21,17 +22,18 @@ template <class Milliseconds>
 int RunTimer(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
+    HeldOutput elapsedOutput(block, TimerElapsed);
     Milliseconds elapsed = 0;
     if (block.Take(InPin)) {
-        block.StoreOutput(TimerElapsed, Milliseconds{ 0 });
+        elapsedOutput.Store(Milliseconds{ 0 });
     } else {
         block.Consume(LoopInPin);
-        elapsed = block.Output<Milliseconds>(TimerElapsed, 0);
+        elapsed = elapsedOutput.Read<Milliseconds>(0);
     }
     const Milliseconds duration = block.Input<Milliseconds>(0, 0);
     const auto delta = static_cast<Milliseconds>(block.DeltaTime());
     elapsed += delta;
-    block.StoreOutput(TimerElapsed, elapsed);
+    elapsedOutput.Store(elapsed);
     block.StoreOutput(TimerDelta, delta);
     block.Fire(elapsed < duration ? LoopOutPin : OutPin);
     return BlockAccess::Done;
@@ -66,11 +68,12 @@ int TimerCallback(const OXBehaviorContext& context)
 int RunDelayer(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
+    HeldOutput elapsedOutput(block, 0);
     if (block.Take(0))
-        block.StoreOutput(0, 0.0f);
+        elapsedOutput.Store(0.0f);
     const float wait = block.Input<float>(0, 0.0f);
-    const float elapsed = block.Output<float>(0, 0.0f) + block.DeltaTime();
-    block.StoreOutput(0, elapsed);
+    const float elapsed = elapsedOutput.Read(0.0f) + block.DeltaTime();
+    elapsedOutput.Store(elapsed);
     if (elapsed < wait)
         return BlockAccess::ActivateNextFrame;
     block.Fire(0);

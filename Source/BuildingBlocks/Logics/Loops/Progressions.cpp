@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "BlockAccess.h"
+#include "LogicsOutputs.h"
 #include "LogicsPrototype.h"
 #include "OX2dCurve.h"
 #include "OXBuiltinParameterTypes.h"
@@ -81,18 +82,20 @@ int RunProgression(const OXBehaviorContext& context)
     span.A = block.Input<float>(AInput, 0.0f);
     span.B = block.Input<float>(BInput, 1.0f);
 
+    HeldOutput counterOutput(block, CounterOutput);
+    HeldOutput valueOutput(block, ValueOutput);
     Counter<C> counter = 0;
     if (block.Take(InPin)) {
-        block.StoreOutput(ValueOutput, StartValue<S>(span));
+        valueOutput.Store(StartValue<S>(span));
     } else {
         block.Consume(LoopInPin);
-        counter = block.Output<Counter<C>>(CounterOutput, 0);
+        counter = counterOutput.Read<Counter<C>>(0);
     }
     counter += Advance<C>(block.DeltaTime());
-    block.StoreOutput(CounterOutput, counter);
+    counterOutput.Store(counter);
 
     const Counter<C> length = block.Input<Counter<C>>(SpanInput, 0);
-    const float previous = block.Output<float>(ValueOutput, 0.0f);
+    const float previous = valueOutput.Read(0.0f);
     // A span of 0 makes the ratio infinite.
     float ratio = static_cast<float>(counter) / static_cast<float>(length);
     const bool within = counter <= length;
@@ -111,7 +114,7 @@ int RunProgression(const OXBehaviorContext& context)
         value = previous;
     }
     block.Fire(within ? LoopOutPin : OutPin);
-    block.StoreOutput(ValueOutput, value);
+    valueOutput.Store(value);
     block.StoreOutput(DeltaOutput, value - previous);
     block.StoreOutput(ProgressionOutput, ratio);
     return BlockAccess::Done;

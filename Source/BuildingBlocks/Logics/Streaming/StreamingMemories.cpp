@@ -277,9 +277,18 @@ int RunQueue(const OXBehaviorContext& context)
     BlockAccess block(context);
     if (block.InputCount() != block.OutputCount())
         RaiseLogicsError("Wrong number of Input/Output");
-    Queue queue = OpenQueue(block);
+    // Nothing but the block writes the queue's locals, so they are read
+    // only once an entry comes, or goes from a queue that holds any.
+    Queue queue;
+    bool open = false;
     for (int input = 1; input < block.InputCount(); ++input) {
-        if (!block.Take(input) || queue.Count >= queue.Limit)
+        if (!block.Take(input))
+            continue;
+        if (!open) {
+            queue = OpenQueue(block);
+            open = true;
+        }
+        if (queue.Count >= queue.Limit)
             continue;
         queue.Entries[queue.Count++] = input;
         block.StoreLocal(QueueCount, queue.Count);
@@ -287,6 +296,9 @@ int RunQueue(const OXBehaviorContext& context)
     if (!block.Take(0))
         return BlockAccess::Done;
     block.Fire(0);
+    // A count of 0 or below holds nothing, whatever the buffer's size.
+    if (!open && block.Local<int>(QueueCount, 0) > 0)
+        queue = OpenQueue(block);
     if (queue.Count > 0) {
         --queue.Count;
         block.StoreLocal(QueueCount, queue.Count);

@@ -12,6 +12,7 @@
 #include "OXParameterIn.h"
 #include "OXParameterManager.h"
 #include "OXParameterOut.h"
+#include "OXParameterTypeDesc.h"
 
 namespace {
 
@@ -107,12 +108,11 @@ struct TestedValue
     int Size = 0;
 };
 
-TestedValue ValueOf(OXParameterIn* parameter)
+TestedValue ValueOf(OXParameter* source)
 {
-    OXParameter* source = parameter ? parameter->ResolveSource() : nullptr;
     if (!source)
         return {};
-    return { source->GetReadDataPtr(1), source->GetDataSize() };
+    return { source->ReadDataPtr(1), source->GetDataSize() };
 }
 
 bool SameText(const TestedValue& first, const TestedValue& second)
@@ -158,6 +158,29 @@ struct SwitchComparison
     }
 };
 
+int TypeOf(const OXParameterIn& parameter)
+{
+    const OXParameterTypeDesc* description = parameter.GetTypeDescription();
+    return description ? description->TypeIndex : -1;
+}
+
+// An input holds only a registered type's description, so a "Float" test,
+// the usual one, is told without looking a type up.
+SwitchComparison ComparisonOf(const OXParameterIn& test, OXParameterManager& types)
+{
+    SwitchComparison comparison{};
+    comparison.TestType = TypeOf(test);
+    const OXParameterTypeDesc* description = test.GetTypeDescription();
+    if (description && description->TypeGuid == OXTYPE_FLOAT) {
+        comparison.IsFloat = true;
+        return comparison;
+    }
+    comparison.IsFloat = types.IsDerivedFrom(comparison.TestType, types.ParameterGuidToType(OXTYPE_FLOAT)) != 0;
+    comparison.IsString = comparison.TestType == types.ParameterGuidToType(OXTYPE_STRING);
+    comparison.IsBoolean = comparison.TestType == types.ParameterGuidToType(OXTYPE_BOOL);
+    return comparison;
+}
+
 int RunSwitchOnParameter(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
@@ -166,20 +189,25 @@ int RunSwitchOnParameter(const OXBehaviorContext& context)
     OXParameterManager* types = context.ParameterManager;
     if (!test || !types)
         return BlockAccess::Done;
-    const TestedValue tested = ValueOf(test);
-    SwitchComparison comparison{};
-    comparison.TestType = test->GetType();
-    comparison.IsFloat = types->IsDerivedFrom(comparison.TestType, types->ParameterGuidToType(OXTYPE_FLOAT)) != 0;
-    comparison.IsString = comparison.TestType == types->ParameterGuidToType(OXTYPE_STRING);
-    comparison.IsBoolean = comparison.TestType == types->ParameterGuidToType(OXTYPE_BOOL);
-    comparison.Epsilon = block.Local<float>(0, 0.0f);
+    const TestedValue tested = ValueOf(behavior.GetInputSource(0));
+    SwitchComparison comparison = ComparisonOf(*test, *types);
 
+    // The epsilon, a local, is read before the first pin's value, which may
+    // run an operation; only a float test needs it.
+    bool epsilonRead = !comparison.IsFloat;
     int output = 0;
     for (int index = 1; index < behavior.GetInputParameterCount() && output == 0; ++index) {
         OXParameterIn* pin = behavior.GetInputParameter(index);
-        if (!pin || pin->GetType() != comparison.TestType || !pin->ResolveSource())
+        if (!pin || TypeOf(*pin) != comparison.TestType)
             continue;
-        if (tested.Data && comparison.Matches(tested, ValueOf(pin)))
+        OXParameter* source = behavior.GetInputSource(index);
+        if (!source || !tested.Data)
+            continue;
+        if (!epsilonRead) {
+            comparison.Epsilon = block.Local<float>(0, 0.0f);
+            epsilonRead = true;
+        }
+        if (comparison.Matches(tested, ValueOf(source)))
             output = index;
     }
     block.Consume(0);
