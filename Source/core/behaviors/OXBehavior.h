@@ -473,8 +473,13 @@ protected:
     void CrossOutputsApart(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end, OXStats* stats);
     void CrossRecordOutputs(OXBehaviorGraphPlan& plan, OXBehaviorRunState& state, OXStats* stats,
                             OXBehaviorRunState*& next);
+    void CrossRecordOutputsFrom(OXBehaviorGraphPlan& plan, OXBehaviorRunState& state, OXStats* stats,
+                                OXBehaviorRunState*& held, const OXBehaviorGraphPlanEdge* edge,
+                                const OXBehaviorGraphPlanEdge* end, uint32_t later);
+    void CrossHeldEdge(OXBehaviorGraphPlan& plan, const OXBehaviorGraphPlanEdge& edge, OXStats* stats,
+                       OXBehaviorRunState*& held);
     void CrossPlannedEdges(OXBehaviorGraphPlan& plan, const OXBehaviorGraphPlanEdge* edge,
-                           const OXBehaviorGraphPlanEdge* end, OXStats* stats, OXBehaviorRunState** next);
+                           const OXBehaviorGraphPlanEdge* end, OXStats* stats);
     void CrossPlannedEdge(OXBehaviorGraphPlan& plan, const OXBehaviorGraphPlanEdge& edge, OXStats* stats);
     void PropagatePlannedOutputs(OXBehaviorGraphPlan& plan, OXBehavior* executed, OXBehaviorRunState* record,
                                  OXStats* stats);

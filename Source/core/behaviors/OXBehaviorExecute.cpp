@@ -1,5 +1,6 @@
 // Running behaviours: building-block calls, the graph run with its stack,
 // links and delays, activation and the block callback protocol.
+#include <algorithm>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -115,8 +116,8 @@ uint64_t runStateMoves = 0;
 XArray<OXStackEntry> sharedStack;
 const OXBehaviorGraphData* sharedStackHolder = nullptr;
 
-// Moves on with every graph edit, run state move, form released and graph
-// start (a start refills its stack). While it stays, a graph run's form is
+// Moves on with every graph edit, run state move, form released, graph
+// start (a start refills its stack) and switch of profiling. While it stays, a graph run's form is
 // current, its stack entries' states are where the states live and its
 // stack is the one the run left: the step loop checks it once per step in
 // place of each of those.
@@ -454,25 +455,31 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
     // The stack's top when the last crossing pushed a record there: it is
     // taken from here, not from the stack.
     OXBehaviorRunState* next = nullptr;
+    // Profiling is switched only by a step (the epoch moves then): it is
+    // read once.
+    if (context.IsProfilingEnable()) {
+        manager.SetCurrentBehavior(this);
+        return false;
+    }
     for (;;) {
-        OXBehavior* behavior;
         OXBehaviorRunState* at;
         if (next) {
             at = next;
-            behavior = at->Behavior;
             next = nullptr;
-            if (!(at->Flags & OXBEHAVIOR_USEFUNCTION) || context.IsProfilingEnable()) {
-                stack.PushBack({ behavior, at });
+            if (!(at->Flags & OXBEHAVIOR_USEFUNCTION)) {
+                stack.PushBack({ at->Behavior, at });
                 break;
             }
         } else {
-            behavior = stack.Back().Behavior;
-            at = stack.Back().State;
-            if (at->Behavior != behavior || !(at->Flags & OXBEHAVIOR_USEFUNCTION) || context.IsProfilingEnable())
+            const OXStackEntry& top = stack.Back();
+            at = top.State;
+            if (at->Behavior != top.Behavior || !(at->Flags & OXBEHAVIOR_USEFUNCTION))
                 break;
             stack.PopBack();
         }
+        // The record names the entry's behaviour, or the held record's.
         OXBehaviorRunState& state = *at;
+        OXBehavior* const behavior = state.Behavior;
         // Only behaviours are pushed. The next record needs no fetch: the
         // start or a crossing has just read it.
         if (!behavior)
@@ -489,7 +496,8 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
         if (const OXBehaviorFunction function = state.Function) {
             ++stats.BuildingBlockExecuted;
             record.Behavior = behavior;
-            s_CurrentStep = { behavior, &state };
+            s_CurrentStep.Behavior = behavior;
+            s_CurrentStep.Run = &state;
             int result = OXBR_OK;
             try {
                 result = function(record);
@@ -873,6 +881,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     plan.EdgeObjects.clear();
     plan.StartEdges.clear();
     plan.LinkRecords.clear();
+    plan.CrossedIn.clear();
     plan.OtherSources.clear();
     plan.Marked.clear();
     plan.Shared.clear();
@@ -931,11 +940,15 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     // A link only this graph lists keeps its state in the record of its
     // start edge, unless another form keeps it already.
     plan.LinkRecords.resize(plan.StartEdges.size());
+    plan.CrossedIn.assign(plan.StartEdges.size(), 0);
     const char* const records = reinterpret_cast<const char*>(plan.Records.data());
     for (size_t slot = 0; slot < plan.StartEdges.size(); ++slot) {
         const Plan::StartEdge& edge = plan.StartEdges[slot];
-        if (edge.Tracked && edge.Link->KeepsOwnRunState())
+        if (edge.Tracked && edge.Link->KeepsOwnRunState()) {
             edge.Link->MoveRunState(&plan.LinkRecords[slot]);
+            plan.LinkRecords[slot].Runs = &plan.Runs;
+            plan.LinkRecords[slot].Crossed = &plan.CrossedIn[slot];
+        }
         if (edge.Tracked && plan.LinkRecords[slot].Link != edge.Link)
             plan.KeepsTrackedLinks = false;
         // A source whose word is not a record's outputs is read at every start.
@@ -1029,15 +1042,31 @@ __attribute__((always_inline)) inline void OXBehavior::MarkPlannedLink(OXBehavio
     if (slot != OXBehaviorGraphPlan::Untracked) {
         // The record when it keeps the link's state: no link object is read.
         OXLinkRunState& record = plan.LinkRecords[slot];
-        uint32_t& flags = record.Link ? record.Flags : link->m_State->Flags;
-        if (!(flags & OX_BEHAVIORLINK_ACTIVATED)) {
+        if (record.Link) {
+            plan.CrossedIn[slot] = plan.Runs;
+            return;
+        }
+        OXLinkRunState& state = *link->m_State;
+        if (!(state.Read() & OX_BEHAVIORLINK_ACTIVATED)) {
             plan.Marked.push_back(slot);
-            flags |= OX_BEHAVIORLINK_ACTIVATED;
+            state.Flags |= OX_BEHAVIORLINK_ACTIVATED;
         }
     } else {
         link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
     }
 }
+
+namespace {
+
+// After 2^32 runs of one form: no mark of the records may read as one of
+// the numbers to come.
+__attribute__((noinline)) void RenumberRuns(OXBehaviorGraphPlan& plan)
+{
+    std::fill(plan.CrossedIn.begin(), plan.CrossedIn.end(), 0u);
+    plan.Runs = 1;
+}
+
+} // namespace
 
 // StartGraph over the compiled form. The stack is filled before the links
 // are looked at, reading the records' outputs on the way: only a link that
@@ -1059,17 +1088,14 @@ __attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehav
         sharedStackHolder = m_GraphData;
     }
     // The links' crossed marks are cleared: those this graph set since its
-    // last start, in its records when it keeps every tracked link's state;
-    // any other case goes the general way.
-    if (__builtin_expect(plan.MarksSeen != linkMarksOutsidePlans || !plan.KeepsTrackedLinks || !plan.Shared.empty(),
-                         0)) {
+    // last start in its records lapse with the run's new number; any other
+    // case goes the general way.
+    if (__builtin_expect(++plan.Runs == 0, 0))
+        RenumberRuns(plan);
+    if (__builtin_expect(plan.MarksSeen != linkMarksOutsidePlans || !plan.KeepsTrackedLinks || !plan.Shared.empty() ||
+                             !plan.Marked.empty(),
+                         0))
         ClearPlannedMarks(plan);
-    } else if (!plan.Marked.empty()) {
-        OXLinkRunState* const linkRecords = plan.LinkRecords.data();
-        for (const uint32_t slot : plan.Marked)
-            linkRecords[slot].Flags &= ~OX_BEHAVIORLINK_ACTIVATED;
-        plan.Marked.clear();
-    }
     const uint32_t recordOutputs = FillPlannedStack(plan);
     if (stats)
         stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
@@ -1087,18 +1113,18 @@ __attribute__((noinline)) void OXBehavior::ClearPlannedMarks(OXBehaviorGraphPlan
     const OXBehaviorGraphPlan::StartEdge* const edges = plan.StartEdges.data();
     OXLinkRunState* const linkRecords = plan.LinkRecords.data();
     // A link's flags, in the record of its start edge while it keeps them.
-    auto linkFlags = [edges, linkRecords](size_t slot) -> uint32_t& {
+    auto clear = [edges, linkRecords](size_t slot) {
         OXLinkRunState& record = linkRecords[slot];
-        return record.Link ? record.Flags : edges[slot].Link->m_State->Flags;
+        (record.Link ? record : *edges[slot].Link->m_State).ClearCrossed();
     };
     if (plan.MarksSeen != linkMarksOutsidePlans) {
         for (size_t at = 0; at < plan.StartEdges.size(); ++at)
-            linkFlags(at) &= ~OX_BEHAVIORLINK_ACTIVATED;
+            clear(at);
     } else {
         for (const uint32_t slot : plan.Marked)
-            linkFlags(slot) &= ~OX_BEHAVIORLINK_ACTIVATED;
+            clear(slot);
         for (const uint32_t slot : plan.Shared)
-            linkFlags(slot) &= ~OX_BEHAVIORLINK_ACTIVATED;
+            clear(slot);
     }
     plan.Marked.clear();
     plan.MarksSeen = linkMarksOutsidePlans;
@@ -1262,7 +1288,7 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
                 continue;
             pin->Activate(0);
         }
-        CrossPlannedEdges(plan, edges + output->FirstEdge, edges + output[1].FirstEdge, stats, nullptr);
+        CrossPlannedEdges(plan, edges + output->FirstEdge, edges + output[1].FirstEdge, stats);
     }
 }
 
@@ -1270,12 +1296,22 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
 // order: an output that a crossing activates is followed when its turn
 // comes, as when the outputs are walked one by one. A record pushed on the
 // stack's top is held in next instead, while the caller takes it next.
+// Plain links whose crossing pushes nothing, or the record to hold, are
+// crossed here from what the form keeps, read once (no crossing moves the
+// form's run number or its vectors); at the first other link the rest of
+// the record's outputs goes out of line, so this loop calls nothing.
 __attribute__((always_inline)) inline void OXBehavior::CrossRecordOutputs(OXBehaviorGraphPlan& plan,
                                                                           OXBehaviorRunState& state, OXStats* stats,
                                                                           OXBehaviorRunState*& next)
 {
-    const OXBehaviorGraphPlan::Output* const outputs = plan.Outputs.data() + state.FirstOutput;
-    const OXBehaviorGraphPlan::Edge* const edges = plan.Edges.data();
+    using Plan = OXBehaviorGraphPlan;
+    const Plan::Output* const outputs = plan.Outputs.data() + state.FirstOutput;
+    const Plan::Edge* const edges = plan.Edges.data();
+    char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
+    uint32_t* const crossed = plan.CrossedIn.data();
+    const uint32_t runs = plan.Runs;
+    const XArray<OXStackEntry>& stack = m_GraphData->Stack;
+    OXBehaviorRunState* held = next;
     OXPinActivity& word = state.OutputActivity;
     uint32_t later = ~0u;
     for (uint32_t active; (active = word.Active & word.Bound & later) != 0;) {
@@ -1283,58 +1319,113 @@ __attribute__((always_inline)) inline void OXBehavior::CrossRecordOutputs(OXBeha
         word.Active &= ~(1u << slot);
         // Every slot up to this one is behind: 2 << 31 is 0.
         later = ~((2u << slot) - 1u);
-        CrossPlannedEdges(plan, edges + outputs[slot].FirstEdge, edges + outputs[slot + 1].FirstEdge, stats, &next);
+        const Plan::Edge* const end = edges + outputs[slot + 1].FirstEdge;
+        for (const Plan::Edge* edge = edges + outputs[slot].FirstEdge; edge != end; ++edge) {
+            if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0)) {
+                CrossRecordOutputsFrom(plan, state, stats, held, edge, end, later);
+                next = held;
+                return;
+            }
+            OXBehaviorRunState& pushed = *reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge->Pushed);
+            OX_BEHAVIOR_FLAGS flags = pushed.Flags | OXBEHAVIOR_ACTIVE;
+            if (!(flags & OXBEHAVIOR_INSTACK)) {
+                if (held || (!stack.IsEmpty() && stack.Back().State->Priority > pushed.Priority)) {
+                    CrossRecordOutputsFrom(plan, state, stats, held, edge, end, later);
+                    next = held;
+                    return;
+                }
+                // On the top, as the push would put it.
+                flags |= OXBEHAVIOR_INSTACK;
+                held = &pushed;
+            }
+            crossed[edge->StartIndex] = runs;
+            reinterpret_cast<OXPinActivity*>(recordBytes + edge->DestinationWord)->Active |= 1u
+                                                                                            << edge->DestinationBit;
+            pushed.Flags = flags;
+        }
+    }
+    next = held;
+}
+
+// CrossRecordOutputs from a link on: the rest of that output's links, then
+// the record's later outputs (those of slots that later leaves), any kind
+// of link.
+__attribute__((noinline)) void OXBehavior::CrossRecordOutputsFrom(OXBehaviorGraphPlan& plan, OXBehaviorRunState& state,
+                                                                  OXStats* stats, OXBehaviorRunState*& held,
+                                                                  const OXBehaviorGraphPlanEdge* edge,
+                                                                  const OXBehaviorGraphPlanEdge* end, uint32_t later)
+{
+    using Plan = OXBehaviorGraphPlan;
+    for (; edge != end; ++edge)
+        CrossHeldEdge(plan, *edge, stats, held);
+    const Plan::Output* const outputs = plan.Outputs.data() + state.FirstOutput;
+    const Plan::Edge* const edges = plan.Edges.data();
+    OXPinActivity& word = state.OutputActivity;
+    for (uint32_t active; (active = word.Active & word.Bound & later) != 0;) {
+        const int slot = __builtin_ctz(active);
+        word.Active &= ~(1u << slot);
+        later = ~((2u << slot) - 1u);
+        const Plan::Edge* const last = edges + outputs[slot + 1].FirstEdge;
+        for (const Plan::Edge* at = edges + outputs[slot].FirstEdge; at != last; ++at)
+            CrossHeldEdge(plan, *at, stats, held);
     }
 }
 
-// The links leaving one active output. With next, the stack's top may be
-// held there (see CrossRecordOutputs).
+// One link leaving a record's output, while the record pushed on the
+// stack's top may be held (see CrossRecordOutputs).
+__attribute__((always_inline)) inline void OXBehavior::CrossHeldEdge(OXBehaviorGraphPlan& plan,
+                                                                     const OXBehaviorGraphPlanEdge& edge,
+                                                                     OXStats* stats, OXBehaviorRunState*& held)
+{
+    using Plan = OXBehaviorGraphPlan;
+    XArray<OXStackEntry>& stack = m_GraphData->Stack;
+    if (edge.Kind != Plan::EdgePlain) {
+        if (held)
+            stack.PushBack({ held->Behavior, held });
+        held = nullptr;
+        CrossPlannedEdge(plan, edge, stats);
+        return;
+    }
+    char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
+    plan.CrossedIn[edge.StartIndex] = plan.Runs;
+    reinterpret_cast<OXPinActivity*>(recordBytes + edge.DestinationWord)->Active |= 1u << edge.DestinationBit;
+    OXBehaviorRunState& pushed = *reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge.Pushed);
+    const OX_BEHAVIOR_FLAGS flags = pushed.Flags | OXBEHAVIOR_ACTIVE;
+    if (flags & OXBEHAVIOR_INSTACK) {
+        pushed.Flags = flags;
+        return;
+    }
+    if (held)
+        stack.PushBack({ held->Behavior, held });
+    held = nullptr;
+    if (!stack.IsEmpty() && stack.Back().State->Priority > pushed.Priority) {
+        pushed.Flags = flags;
+        PushOnCurrentStack(pushed.Behavior, &pushed);
+        return;
+    }
+    pushed.Flags = flags | OXBEHAVIOR_INSTACK;
+    held = &pushed;
+}
+
+// The links leaving one active output.
 __attribute__((always_inline)) inline void OXBehavior::CrossPlannedEdges(OXBehaviorGraphPlan& plan,
                                                                          const OXBehaviorGraphPlan::Edge* edge,
                                                                          const OXBehaviorGraphPlan::Edge* end,
-                                                                         OXStats* stats, OXBehaviorRunState** next)
+                                                                         OXStats* stats)
 {
     using Plan = OXBehaviorGraphPlan;
     char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
-    XArray<OXStackEntry>& stack = m_GraphData->Stack;
     for (; edge != end; ++edge) {
         if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0)) {
-            if (next && *next) {
-                stack.PushBack({ (*next)->Behavior, *next });
-                *next = nullptr;
-            }
             CrossPlannedEdge(plan, *edge, stats);
             continue;
         }
-        const uint32_t slot = edge->StartIndex;
-        OXLinkRunState& link = plan.LinkRecords[slot];
-        if (!(link.Flags & OX_BEHAVIORLINK_ACTIVATED)) {
-            link.Flags |= OX_BEHAVIORLINK_ACTIVATED;
-            plan.Marked.push_back(slot);
-        }
+        plan.CrossedIn[edge->StartIndex] = plan.Runs;
         reinterpret_cast<OXPinActivity*>(recordBytes + edge->DestinationWord)->Active |= 1u << edge->DestinationBit;
         OXBehaviorRunState& pushed = *reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge->Pushed);
-        const OX_BEHAVIOR_FLAGS flags = pushed.Flags | OXBEHAVIOR_ACTIVE;
-        if (flags & OXBEHAVIOR_INSTACK) {
-            pushed.Flags = flags;
-            continue;
-        }
-        if (!next) {
-            pushed.Flags = flags;
+        pushed.Flags |= OXBEHAVIOR_ACTIVE;
+        if (!(pushed.Flags & OXBEHAVIOR_INSTACK))
             PushOnCurrentStack(pushed.Behavior, &pushed);
-            continue;
-        }
-        if (*next)
-            stack.PushBack({ (*next)->Behavior, *next });
-        *next = nullptr;
-        if (!stack.IsEmpty() && stack.Back().State->Priority > pushed.Priority) {
-            pushed.Flags = flags;
-            PushOnCurrentStack(pushed.Behavior, &pushed);
-            continue;
-        }
-        // On the top, as the push would put it.
-        pushed.Flags = flags | OXBEHAVIOR_INSTACK;
-        *next = &pushed;
     }
 }
 
@@ -1351,10 +1442,7 @@ __attribute__((noinline)) void OXBehavior::CrossPlannedEdge(OXBehaviorGraphPlan&
     const uint32_t slot = edge.StartIndex;
     OXLinkRunState* linkRecord = slot != Plan::Untracked ? &plan.LinkRecords[slot] : nullptr;
     if (linkRecord && linkRecord->Link) {
-        if (!(linkRecord->Flags & OX_BEHAVIORLINK_ACTIVATED)) {
-            linkRecord->Flags |= OX_BEHAVIORLINK_ACTIVATED;
-            plan.Marked.push_back(slot);
-        }
+        plan.CrossedIn[slot] = plan.Runs;
     } else {
         MarkPlannedLink(plan, objects.Link, slot);
     }
@@ -1556,6 +1644,13 @@ void OXBehavior::NotifySettingsEdition() { CallCallbackFunction(OXCB_SETTINGSEDI
 
 // ---------------------------------------------------------------------------
 // The context's message to all its behaviours
+
+void OXContext::EnableProfiling(int enable)
+{
+    if (enable != m_ProfilingEnabled)
+        ++runEpoch;
+    m_ProfilingEnabled = enable;
+}
 
 int OXContext::WarnAllBehaviors(uint32_t message)
 {

@@ -118,7 +118,8 @@ struct OXBehaviorGraphPlan
     // A link of the graph's list, read by the start step. Activated is the
     // behaviour (this graph or one of its own) whose input the link reaches.
     // Tracked: no other graph lists the link, so the marks this graph's runs
-    // set on it are all noted in Marked.
+    // set on it are all known: by the run's number in its record when the
+    // record keeps its state, noted in Marked otherwise.
     struct StartEdge
     {
         OXBehaviorLink* Link;
@@ -137,17 +138,23 @@ struct OXBehaviorGraphPlan
     uint64_t MarksSeen = ~uint64_t{ 0 };
     // Every link only this graph lists keeps its state in LinkRecords.
     bool KeepsTrackedLinks = false;
+    // The number of the current run, moved on at every start: the crossed
+    // marks the last run set in LinkRecords lapse with it. Never 0.
+    uint32_t Runs = 1;
     // Sized once per compile: the pins and behaviours point into it.
     std::vector<OXBehaviorRunState> Records;
     std::vector<Step> Steps;
     std::vector<Output> Outputs;
     std::vector<Edge> Edges;
     // One a start edge, sized once per compile: a tracked link's run state
-    // lives in the record of its start edge while the record's Link is set.
+    // lives in the record of its start edge while the record's Link is set,
+    // its crossed mark in CrossedIn (the number of the run that set it).
     std::vector<OXLinkRunState> LinkRecords;
+    std::vector<uint32_t> CrossedIn;
     // The start edges whose links this graph's runs marked crossed since its
-    // last start, and the marks set elsewhere as counted then (MarksSeen; a
-    // form just made has seen no count).
+    // last start where no record of this form keeps the link's state, and
+    // the marks set elsewhere as counted then (MarksSeen; a form just made
+    // has seen no count).
     std::vector<uint32_t> Marked;
     std::vector<uint32_t> Shared;
     // The start edges, in order, whose source is not an output kept by one

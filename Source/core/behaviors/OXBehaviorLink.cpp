@@ -74,6 +74,11 @@ void OXBehaviorLink::MoveRunState(OXLinkRunState* to)
     if (to == from)
         return;
     *to = *from;
+    // The mark goes with the state as a flag; a form that takes the state
+    // numbers its runs itself.
+    to->Flags = from->Read();
+    to->Runs = nullptr;
+    to->Crossed = nullptr;
     to->Link = to == &m_OwnState ? nullptr : this;
     if (from != &m_OwnState)
         from->Link = nullptr;
@@ -229,8 +234,8 @@ OXERROR OXBehaviorLink::Copy(OXObject& source, OXDependenciesContext& context)
     OXBehaviorLink* link = Cast(&source);
     if (!link || link == this)
         return result;
-    NoteCrossedMark(link->m_State->Flags);
-    m_State->Flags = link->m_State->Flags & ~OX_BEHAVIORLINK_COUNTING;
+    NoteCrossedMark(link->m_State->Read());
+    m_State->Write(link->m_State->Read() & ~OX_BEHAVIORLINK_COUNTING);
     m_State->ActivationDelay = link->m_State->ActivationDelay;
     m_State->InitialActivationDelay = link->m_State->InitialActivationDelay;
     // The source lists every link that names it, so that its deletion can

@@ -35,6 +35,28 @@ struct OXLinkRunState
     // In a compiled form's record: the link whose state it holds, null once
     // handed back. Null in a link's own storage.
     OXBehaviorLink* Link = nullptr;
+    // In a compiled form's record the crossed mark may also be kept, apart,
+    // as the number of the form's run that set it (*Crossed): a new run
+    // numbers itself afresh (*Runs, never 0), which clears every such mark
+    // at once. Read and Write see both forms as the one flag. Null in a
+    // link's own storage.
+    const uint32_t* Runs = nullptr;
+    uint32_t* Crossed = nullptr;
+
+    bool CrossedInRun() const { return Runs && *Crossed == *Runs; }
+    uint32_t Read() const { return Flags | (CrossedInRun() ? OX_BEHAVIORLINK_ACTIVATED : 0u); }
+    // A mark the run set stays the run's, so that the next run clears it.
+    void Write(uint32_t flags)
+    {
+        if ((flags & OX_BEHAVIORLINK_ACTIVATED) && !(Flags & OX_BEHAVIORLINK_ACTIVATED) && CrossedInRun()) {
+            Flags = flags & ~OX_BEHAVIORLINK_ACTIVATED;
+            return;
+        }
+        Flags = flags;
+        if (Crossed)
+            *Crossed = 0;
+    }
+    void ClearCrossed() { Write(Flags & ~OX_BEHAVIORLINK_ACTIVATED); }
 };
 
 class OXBehaviorLink : public OXObject
@@ -69,16 +91,18 @@ public:
     void SetInitialActivationDelay(int16_t delay);
     void ResetActivationDelay() { m_State->ActivationDelay = m_State->InitialActivationDelay; }
 
-    uint32_t GetFlags() const { return m_State->Flags; }
+    uint32_t GetFlags() const { return m_State->Read(); }
     void SetFlags(uint32_t flags)
     {
         NoteCrossedMark(flags);
-        m_State->Flags = flags;
+        m_State->Write(flags);
     }
     uint32_t ModifyFlags(uint32_t add, uint32_t remove)
     {
         NoteCrossedMark(add & ~remove);
-        return m_State->Flags = (m_State->Flags | add) & ~remove;
+        const uint32_t flags = (m_State->Read() | add) & ~remove;
+        m_State->Write(flags);
+        return flags;
     }
 
     // Moves the run state into a compiled form's record (when it lives in
@@ -112,10 +136,14 @@ protected:
 
     void NoteCrossedMark(uint32_t flags) const
     {
-        if ((flags & OX_BEHAVIORLINK_ACTIVATED) && !(m_State->Flags & OX_BEHAVIORLINK_ACTIVATED))
+        if ((flags & OX_BEHAVIORLINK_ACTIVATED) && !(m_State->Read() & OX_BEHAVIORLINK_ACTIVATED))
             OXNoteLinkMarkedOutsidePlans();
     }
-    void MarkCrossed() { m_State->Flags |= OX_BEHAVIORLINK_ACTIVATED; }
+    void MarkCrossed()
+    {
+        if (!(m_State->Read() & OX_BEHAVIORLINK_ACTIVATED))
+            m_State->Flags |= OX_BEHAVIORLINK_ACTIVATED;
+    }
 
     void LeaveSourcePin();
     // Points one end at a pin, keeping both pins' lists of naming links.

@@ -201,7 +201,8 @@ public:
     void SetCurrentLevel(OXLevel* level);
     OXLevel* GetCurrentLevel();
     OXScene* GetCurrentScene();
-    void EnableProfiling(int enable) { m_ProfilingEnabled = enable; }
+    // Also tells the graph runs in progress, which read the switch once.
+    void EnableProfiling(int enable);
     int IsProfilingEnable() const { return m_ProfilingEnabled; }
     void GetProfileStats(OXStats* stats);
     void AddProfileTime(OX_PROFILE_CATEGORY category, float time);
