@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "OXMaterialGroup.h"
 #include "ROXRenderManager.h"
 #include "ROXStripifier.h"
@@ -39,6 +41,23 @@ void IndexedCopy(void* destination, uint32_t destinationStride, const void* sour
     const auto* from = static_cast<const uint8_t*>(source);
     for (int index = 0; index < count; ++index)
         std::memcpy(to + index * destinationStride, from + indices[index] * sourceStride, size);
+}
+
+// Sets every corner at or past vertexCount (below 65,536) to 0, eight at a time.
+void ClampCorners(uint16_t* corners, int count, int vertexCount)
+{
+    const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+    const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(vertexCount ^ 0x8000));
+    int index = 0;
+    for (; index + 8 <= count; index += 8) {
+        auto* at = reinterpret_cast<__m128i*>(corners + index);
+        const __m128i corner = _mm_loadu_si128(at);
+        const __m128i kept = _mm_cmplt_epi16(_mm_xor_si128(corner, bias), limit);
+        _mm_storeu_si128(at, _mm_and_si128(corner, kept));
+    }
+    for (; index < count; ++index)
+        if (corners[index] >= vertexCount)
+            corners[index] = 0;
 }
 
 } // namespace
@@ -111,9 +130,8 @@ int ROXMesh::BuildMaterialGroups()
     }
     // A corner past the vertices (left by a shrinking vertex count) would make
     // every draw read outside the vertex arrays: it names vertex 0 instead.
-    // Written unconditionally so that the pass runs many corners at a time.
-    for (uint16_t& corner : m_FaceIndices)
-        corner = corner < vertexCount ? corner : 0;
+    if (vertexCount < 65536)
+        ClampCorners(m_FaceIndices.Begin(), m_FaceIndices.Size(), vertexCount);
     const int groupCount = m_MaterialGroups.Size();
     for (OXMaterialGroup* group : m_MaterialGroups) {
         ResetPrimitives(*group, 0);
