@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "OXMaterialGroup.h"
 #include "ROXRenderManager.h"
 #include "ROXStripifier.h"
@@ -39,6 +41,23 @@ void IndexedCopy(void* destination, uint32_t destinationStride, const void* sour
     const auto* from = static_cast<const uint8_t*>(source);
     for (int index = 0; index < count; ++index)
         std::memcpy(to + index * destinationStride, from + indices[index] * sourceStride, size);
+}
+
+// Sets every corner at or past vertexCount (below 65,536) to 0, eight at a time.
+void ClampCorners(uint16_t* corners, int count, int vertexCount)
+{
+    const __m128i bias = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+    const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(vertexCount ^ 0x8000));
+    int index = 0;
+    for (; index + 8 <= count; index += 8) {
+        auto* at = reinterpret_cast<__m128i*>(corners + index);
+        const __m128i corner = _mm_loadu_si128(at);
+        const __m128i kept = _mm_cmplt_epi16(_mm_xor_si128(corner, bias), limit);
+        _mm_storeu_si128(at, _mm_and_si128(corner, kept));
+    }
+    for (; index < count; ++index)
+        if (corners[index] >= vertexCount)
+            corners[index] = 0;
 }
 
 } // namespace
@@ -111,9 +130,8 @@ int ROXMesh::BuildMaterialGroups()
     }
     // A corner past the vertices (left by a shrinking vertex count) would make
     // every draw read outside the vertex arrays: it names vertex 0 instead.
-    for (uint16_t& corner : m_FaceIndices)
-        if (corner >= vertexCount)
-            corner = 0;
+    if (vertexCount < 65536)
+        ClampCorners(m_FaceIndices.Begin(), m_FaceIndices.Size(), vertexCount);
     const int groupCount = m_MaterialGroups.Size();
     for (OXMaterialGroup* group : m_MaterialGroups) {
         ResetPrimitives(*group, 0);
@@ -126,39 +144,27 @@ int ROXMesh::BuildMaterialGroups()
         group->VertexCount = 0;
     }
 
-    // One used-bit per group and vertex; words per vertex grow with the group count.
-    const int words = (groupCount + 31) / 32;
-    XArray<uint32_t> marks;
-    marks.Resize(vertexCount * words);
-    std::memset(marks.Begin(), 0, sizeof(uint32_t) * marks.Size());
     int smallest = 2048;
     int largest = 0;
-    for (int face = 0; face < faceCount; ++face) {
-        int material = m_Faces[face].MaterialIndex;
+    for (OXMeshFace& face : m_Faces) {
+        int material = face.MaterialIndex;
         if (material >= groupCount) {
             // A face naming a group that does not exist is drawn with the default group.
             material = 0;
-            m_Faces[face].MaterialIndex = 0;
+            face.MaterialIndex = 0;
         }
-        OXMaterialGroup* group = m_MaterialGroups[material];
-        group->Faces.PushBack(static_cast<uint16_t>(face));
         smallest = material < smallest ? material : smallest;
         largest = material > largest ? material : largest;
-        for (int corner = 0; corner < 3; ++corner) {
-            const int vertex = m_FaceIndices[3 * face + corner];
-            if (vertex >= vertexCount)
-                continue;
-            uint32_t& word = marks[vertex * words + material / 32];
-            const uint32_t bit = 1u << (material % 32);
-            if (!(word & bit)) {
-                word |= bit;
-                ++group->VertexCount;
-            }
-        }
     }
 
     if (smallest == largest) {
+        // Every face in one group: its faces are all of them in order, its
+        // vertices all of the mesh's, its indices the mesh's own.
         OXMaterialGroup* group = m_MaterialGroups[smallest];
+        group->Faces.Resize(faceCount);
+        uint16_t* faces = group->Faces.Begin();
+        for (int face = 0; face < faceCount; ++face)
+            faces[face] = static_cast<uint16_t>(face);
         OXMeshPrimitive& primitive = group->Primitives[0];
         primitive.Indices.Resize(m_FaceIndices.Size());
         std::memcpy(primitive.Indices.Begin(), m_FaceIndices.Begin(), sizeof(uint16_t) * m_FaceIndices.Size());
@@ -168,31 +174,66 @@ int ROXMesh::BuildMaterialGroups()
         group->BaseVertex = 0;
     } else {
         m_Flags &= ~OX_MESH_SINGLE_GROUP;
+        XArray<int32_t> faceCounts;
+        faceCounts.Resize(groupCount);
+        std::memset(faceCounts.Begin(), 0, sizeof(int32_t) * faceCounts.Size());
+        for (const OXMeshFace& face : m_Faces)
+            ++faceCounts[face.MaterialIndex];
+        for (int material = 0; material < groupCount; ++material)
+            m_MaterialGroups[material]->Faces.Reserve(faceCounts[material]);
+
+        // One used-bit per group and vertex; words per vertex grow with the group count.
+        const int words = (groupCount + 31) / 32;
+        XArray<uint32_t> marks;
+        marks.Resize(vertexCount * words);
+        std::memset(marks.Begin(), 0, sizeof(uint32_t) * marks.Size());
+        for (int face = 0; face < faceCount; ++face) {
+            const int material = m_Faces[face].MaterialIndex;
+            OXMaterialGroup* group = m_MaterialGroups[material];
+            group->Faces.PushBack(static_cast<uint16_t>(face));
+            for (int corner = 0; corner < 3; ++corner) {
+                const int vertex = m_FaceIndices[3 * face + corner];
+                uint32_t& word = marks[vertex * words + material / 32];
+                const uint32_t bit = 1u << (material % 32);
+                if (!(word & bit)) {
+                    word |= bit;
+                    ++group->VertexCount;
+                }
+            }
+        }
+
+        // remap[v] is 1 + v's place in the group being built, 0 while unplaced;
+        // each group clears only the entries it set.
         XArray<int32_t> remap;
         remap.Resize(vertexCount);
+        std::memset(remap.Begin(), 0, sizeof(int32_t) * remap.Size());
         int runningBase = 0;
         for (OXMaterialGroup* group : m_MaterialGroups) {
             if (group->VertexCount == 0 || group->Faces.Size() == 0)
                 continue;
             group->PrivateVertices = new OXVertexArray(group->VertexCount);
             OXVertexArray& privateVertices = *group->PrivateVertices;
+            int32_t* sources = privateVertices.SourceIndices.Begin();
+            // Past 65,535 faces the stored face numbers wrap and may name
+            // vertices the count left out: those corners name place 0.
             const int capacity = group->VertexCount;
-            group->VertexCount = 0;
-            std::memset(remap.Begin(), 0, sizeof(int32_t) * remap.Size());
-            ResetPrimitives(*group, 3 * group->Faces.Size());
+            int placed = 0;
+            ResetPrimitives(*group, 0);
             OXMeshPrimitive& primitive = group->Primitives[0];
+            primitive.Indices.Resize(3 * group->Faces.Size());
+            uint16_t* indices = primitive.Indices.Begin();
             for (uint16_t face : group->Faces)
                 for (int corner = 0; corner < 3; ++corner) {
-                    int vertex = m_FaceIndices[3 * face + corner];
-                    if (vertex >= vertexCount)
-                        vertex = 0;
-                    if (remap[vertex] == 0 && group->VertexCount < capacity) {
-                        ++group->VertexCount;
-                        remap[vertex] = group->VertexCount;
-                        privateVertices.SourceIndices[group->VertexCount - 1] = vertex;
+                    const int vertex = m_FaceIndices[3 * face + corner];
+                    if (remap[vertex] == 0 && placed < capacity) {
+                        sources[placed] = vertex;
+                        remap[vertex] = ++placed;
                     }
-                    primitive.Indices.PushBack(static_cast<uint16_t>(remap[vertex] ? remap[vertex] - 1 : 0));
+                    *indices++ = static_cast<uint16_t>(remap[vertex] ? remap[vertex] - 1 : 0);
                 }
+            for (int place = 0; place < placed; ++place)
+                remap[sources[place]] = 0;
+            group->VertexCount = placed;
             privateVertices.Vertices.Resize(group->VertexCount);
             privateVertices.Colors.Resize(group->VertexCount);
             privateVertices.SourceIndices.Resize(group->VertexCount);

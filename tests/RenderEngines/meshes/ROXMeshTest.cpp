@@ -1,10 +1,162 @@
 #include <gtest/gtest.h>
 
 #include "ROXMeshFixture.h"
+#include "ROXStripifier.h"
+
+#include <cstring>
+#include <random>
 
 class ROXMeshTest : public ROXMeshFixture
 {
 };
+
+namespace {
+
+// What a build leaves in one group.
+struct GroupImage {
+    std::vector<uint16_t> Faces;
+    std::vector<uint16_t> Indices;
+    std::vector<int32_t> Sources;
+    bool Private = false;
+    int VertexCount = 0, BaseVertex = 0, FirstVertex = 0, VertexRange = 0, HasPrimitives = 0, Type = 0;
+    bool operator==(const GroupImage&) const = default;
+};
+
+struct BuildImage {
+    std::vector<GroupImage> Groups;
+    std::vector<uint16_t> Corners;
+    std::vector<int> Materials;
+    bool Single = false;
+    bool operator==(const BuildImage&) const = default;
+};
+
+BuildImage ImageOf(ROXMesh* mesh)
+{
+    BuildImage image;
+    for (int index = 0; index < mesh->GetMaterialGroupCount(); ++index) {
+        const OXMaterialGroup* group = mesh->GetMaterialGroup(index);
+        GroupImage g;
+        g.Faces.assign(group->Faces.Begin(), group->Faces.End());
+        if (group->Primitives.Size()) {
+            g.Indices.assign(group->Primitives[0].Indices.Begin(), group->Primitives[0].Indices.End());
+            g.Type = group->Primitives[0].Type;
+        }
+        g.Private = group->PrivateVertices != nullptr;
+        if (g.Private)
+            g.Sources.assign(group->PrivateVertices->SourceIndices.Begin(), group->PrivateVertices->SourceIndices.End());
+        g.VertexCount = group->VertexCount;
+        g.BaseVertex = group->BaseVertex;
+        g.FirstVertex = group->FirstVertex;
+        g.VertexRange = group->VertexRange;
+        g.HasPrimitives = group->HasPrimitives;
+        image.Groups.push_back(g);
+    }
+    image.Corners.assign(mesh->GetFaceIndices(), mesh->GetFaceIndices() + 3 * mesh->GetFaceCount());
+    const auto* faces = static_cast<const OXMeshFace*>(mesh->GetFaceNormalsPtr(nullptr));
+    for (int face = 0; face < mesh->GetFaceCount(); ++face)
+        image.Materials.push_back(faces[face].MaterialIndex);
+    image.Single = (mesh->GetFlags() & OX_MESH_SINGLE_GROUP) != 0;
+    return image;
+}
+
+// The build as it was first written (a used-bit per group and vertex, a
+// remap cleared for every group), over the mesh's corners and face groups
+// before the build; the cache order runs as the mesh runs it.
+BuildImage ReferenceBuild(int vertexCount, std::vector<uint16_t> corners, std::vector<int> materials, int groupCount,
+                          OXStripifier& stripifier, int cacheSize)
+{
+    const int faceCount = static_cast<int>(materials.size());
+    BuildImage image;
+    for (uint16_t& corner : corners)
+        if (corner >= vertexCount)
+            corner = 0;
+    std::vector<GroupImage> groups(static_cast<size_t>(groupCount));
+    for (GroupImage& g : groups)
+        g.FirstVertex = 65536;
+    const int words = (groupCount + 31) / 32;
+    std::vector<uint32_t> marks(static_cast<size_t>(vertexCount * words), 0);
+    int smallest = 2048, largest = 0;
+    for (int face = 0; face < faceCount; ++face) {
+        int material = materials[face];
+        if (material >= groupCount)
+            material = materials[face] = 0;
+        GroupImage& g = groups[material];
+        g.Faces.push_back(static_cast<uint16_t>(face));
+        smallest = std::min(smallest, material);
+        largest = std::max(largest, material);
+        for (int corner = 0; corner < 3; ++corner) {
+            const int vertex = corners[3 * face + corner];
+            uint32_t& word = marks[vertex * words + material / 32];
+            const uint32_t bit = 1u << (material % 32);
+            if (!(word & bit)) {
+                word |= bit;
+                ++g.VertexCount;
+            }
+        }
+    }
+    image.Single = smallest == largest;
+    if (image.Single) {
+        GroupImage& g = groups[smallest];
+        g.Indices = corners;
+        g.FirstVertex = 0;
+        g.VertexRange = g.VertexCount = vertexCount;
+    } else {
+        std::vector<int32_t> remap(static_cast<size_t>(vertexCount));
+        int runningBase = 0;
+        for (GroupImage& g : groups) {
+            if (g.VertexCount == 0 || g.Faces.empty())
+                continue;
+            g.Private = true;
+            const int capacity = g.VertexCount;
+            g.VertexCount = 0;
+            std::fill(remap.begin(), remap.end(), 0);
+            for (uint16_t face : g.Faces)
+                for (int corner = 0; corner < 3; ++corner) {
+                    const int vertex = corners[3 * face + corner];
+                    if (remap[vertex] == 0 && g.VertexCount < capacity) {
+                        remap[vertex] = ++g.VertexCount;
+                        g.Sources.push_back(vertex);
+                    }
+                    g.Indices.push_back(static_cast<uint16_t>(remap[vertex] ? remap[vertex] - 1 : 0));
+                }
+            g.FirstVertex = 0;
+            g.VertexRange = g.VertexCount;
+            g.BaseVertex = runningBase;
+            runningBase += g.VertexCount;
+        }
+    }
+    for (int index = 0; index < groupCount; ++index) {
+        GroupImage& g = groups[index];
+        g.HasPrimitives = !g.Indices.empty();
+        if (index == 0 || g.HasPrimitives) {
+            image.Groups.push_back(g);
+            continue;
+        }
+        // An empty group goes; the faces after it move down one.
+        const int kept = static_cast<int>(image.Groups.size());
+        for (int& material : materials)
+            if (material > kept)
+                --material;
+    }
+    for (GroupImage& g : image.Groups) {
+        g.Type = NU_TRIANGLELIST;
+        if (cacheSize == 0 || g.Indices.size() < 3)
+            continue;
+        XArray<uint16_t> indices;
+        indices.Resize(static_cast<int>(g.Indices.size()));
+        std::memcpy(indices.Begin(), g.Indices.data(), sizeof(uint16_t) * g.Indices.size());
+        stripifier.Prepare(g.VertexCount, indices.Size() / 3, cacheSize);
+        stripifier.BuildVertexTriangles(indices);
+        stripifier.Optimize(indices);
+        if (stripifier.GetOutput().Size() == indices.Size())
+            g.Indices.assign(stripifier.GetOutput().Begin(), stripifier.GetOutput().End());
+    }
+    image.Corners = corners;
+    image.Materials = materials;
+    return image;
+}
+
+} // namespace
 
 TEST_F(ROXMeshTest, NewMeshIsShownWithOnlyTheDefaultGroup)
 {
@@ -362,6 +514,84 @@ TEST_F(ROXMeshTest, ManyGroupsCountVerticesLikeFewGroups)
     for (int group = 1; group <= 40; ++group)
         EXPECT_EQ(mesh->GetMaterialGroup(group)->VertexCount, 3);
     EXPECT_EQ(mesh->GetMaterialGroup(40)->BaseVertex, mesh->GetMaterialGroup(0)->VertexCount + 39 * 3);
+}
+
+TEST_F(ROXMeshTest, GroupsAreTheReferenceBuildsOnRandomMeshes)
+{
+    const int cacheSize = m_Manager->GetRenderOption(ROX_OPTION_VERTEXCACHE);
+    auto expectTheReference = [&](ROXMesh* mesh, const std::string& label) {
+        const auto* faces = static_cast<const OXMeshFace*>(mesh->GetFaceNormalsPtr(nullptr));
+        std::vector<int> materials;
+        for (int face = 0; face < mesh->GetFaceCount(); ++face)
+            materials.push_back(faces[face].MaterialIndex);
+        const uint16_t* corners = mesh->GetFaceIndices();
+        const BuildImage expected =
+            ReferenceBuild(mesh->GetVertexCount(), std::vector<uint16_t>(corners, corners + 3 * mesh->GetFaceCount()),
+                           materials, mesh->GetMaterialGroupCount(), m_Manager->GetStripifier(), cacheSize);
+        ASSERT_EQ(mesh->BuildMaterialGroups(), 1);
+        const BuildImage built = ImageOf(mesh);
+        ASSERT_EQ(built.Groups.size(), expected.Groups.size()) << label;
+        for (size_t group = 0; group < built.Groups.size(); ++group)
+            ASSERT_TRUE(built.Groups[group] == expected.Groups[group]) << label << " group " << group;
+        ASSERT_TRUE(built == expected) << label;
+    };
+
+    std::mt19937 random(73);
+    auto below = [&](int bound) { return static_cast<int>(random() % static_cast<uint32_t>(bound)); };
+    std::vector<ROXMaterial*> materials;
+    for (int index = 0; index < 40; ++index)
+        materials.push_back(NewMaterial(("Random" + std::to_string(index)).c_str()));
+    // {meshes, most vertices, most faces}
+    const int sizes[][3] = {{150, 40, 60}, {60, 400, 900}};
+    int meshNumber = 0;
+    for (const auto& size : sizes)
+        for (int round = 0; round < size[0]; ++round, ++meshNumber) {
+            ROXMesh* mesh = NewMesh();
+            const int vertexCount = 1 + below(size[1]);
+            const int faceCount = 1 + below(size[2]);
+            mesh->SetVertexCount(vertexCount);
+            mesh->SetFaceCount(faceCount);
+            // Kinds: 0 one material, 1 a few, 2 many (past one word of bits), 3 all default.
+            const int kind = below(4);
+            const int used = kind == 0 ? 1 : kind == 1 ? 1 + below(4) : kind == 2 ? 33 + below(7) : 0;
+            const int first = below(4);
+            for (int face = 0; face < faceCount; ++face)
+                if (used)
+                    mesh->SetFaceMaterial(face, materials[first + (kind == 0 ? 0 : below(used))]);
+            uint16_t* corners = mesh->GetFaceIndices();
+            const bool damaged = below(2) == 0;
+            for (int corner = 0; corner < 3 * faceCount; ++corner) {
+                const int roll = below(50);
+                corners[corner] = static_cast<uint16_t>(!damaged || roll > 1 ? below(vertexCount)
+                                                        : roll == 0          ? vertexCount + below(5)
+                                                                             : 65535);
+            }
+            auto* faces = static_cast<OXMeshFace*>(mesh->GetFaceNormalsPtr(nullptr));
+            const int groupCount = mesh->GetMaterialGroupCount();
+            if (damaged)
+                for (int face = 0; face < faceCount; face += 1 + below(20))
+                    faces[face].MaterialIndex = static_cast<uint16_t>(groupCount + below(3));
+            if (kind == 2 && below(2))
+                // Every face in one group past the first word.
+                for (int face = 0; face < faceCount; ++face)
+                    faces[face].MaterialIndex = static_cast<uint16_t>(groupCount - 1);
+            expectTheReference(mesh, "mesh " + std::to_string(meshNumber));
+            m_Context->DestroyObject(mesh);
+        }
+
+    // Past 65,535 faces the group's face numbers wrap: faces 65,536 and 65,537
+    // of one vertex are stored as faces 0 and 1, whose four vertices the
+    // group's count never saw.
+    ROXMesh* mesh = NewMesh();
+    mesh->SetVertexCount(30000);
+    mesh->SetFaceCount(65538);
+    uint16_t* corners = mesh->GetFaceIndices();
+    for (int face = 0; face < 65538; ++face)
+        for (int corner = 0; corner < 3; ++corner)
+            corners[3 * face + corner] = static_cast<uint16_t>(face < 65536 ? (face + corner) % 29000 : 29500);
+    mesh->SetFaceMaterial(65536, materials[0]);
+    mesh->SetFaceMaterial(65537, materials[0]);
+    expectTheReference(mesh, "wrapped faces");
 }
 
 TEST_F(ROXMeshTest, ChannelFaceListsFollowTheMasks)
