@@ -307,15 +307,19 @@ XArray<uint16_t> ToXArray(const std::vector<uint16_t>& values)
 
 } // namespace
 
-TEST(OXStripifierOrderTest, OptimizeEmitsWhatAScanOfEveryStepEmits)
+namespace {
+
+// Optimize against the scan of every step on the generator's lists, each
+// with a cache drawn from the given sizes.
+template <class MakeList, size_t CacheCount>
+void ExpectOptimizeEmitsTheScansOrder(uint32_t seed, int rounds, MakeList makeList, const int (&caches)[CacheCount])
 {
-    std::mt19937 random(73);
+    std::mt19937 random(seed);
     OXStripifier stripifier;
     ScanningOptimizer scanning;
-    const int caches[] = {0, 1, 2, 3, 4, 5, 8, 16, 32};
-    for (int round = 0; round < 600; ++round) {
-        const RandomList list = MakeRandomList(random, round);
-        const int cache = caches[random() % std::size(caches)];
+    for (int round = 0; round < rounds; ++round) {
+        const RandomList list = makeList(random, round);
+        const int cache = caches[random() % CacheCount];
         SCOPED_TRACE(list.Kind + " round " + std::to_string(round) + ", cache " + std::to_string(cache) + ", " +
                      std::to_string(list.Indices.size() / 3) + " faces, " + std::to_string(list.VertexCount) +
                      " vertices, triangle count " + std::to_string(list.TriangleCount));
@@ -329,26 +333,18 @@ TEST(OXStripifierOrderTest, OptimizeEmitsWhatAScanOfEveryStepEmits)
     }
 }
 
+} // namespace
+
+TEST(OXStripifierOrderTest, OptimizeEmitsWhatAScanOfEveryStepEmits)
+{
+    const int caches[] = {0, 1, 2, 3, 4, 5, 8, 16, 32};
+    ExpectOptimizeEmitsTheScansOrder(73, 600, MakeRandomList, caches);
+}
+
 TEST(OXStripifierOrderTest, OptimizeOfDistinctCornersEmitsWhatAScanOfEveryStepEmits)
 {
-    std::mt19937 random(76);
-    OXStripifier stripifier;
-    ScanningOptimizer scanning;
     const int caches[] = {2, 3, 4, 5, 6, 8, 12, 16, 32};
-    for (int round = 0; round < 800; ++round) {
-        const RandomList list = MakeDistinctCornerList(random, round);
-        const int cache = caches[random() % std::size(caches)];
-        SCOPED_TRACE(list.Kind + " round " + std::to_string(round) + ", cache " + std::to_string(cache) + ", " +
-                     std::to_string(list.Indices.size() / 3) + " faces, " + std::to_string(list.VertexCount) +
-                     " vertices, triangle count " + std::to_string(list.TriangleCount));
-        const XArray<uint16_t> indices = ToXArray(list.Indices);
-        stripifier.Prepare(list.VertexCount, list.TriangleCount, cache);
-        stripifier.BuildVertexTriangles(indices);
-        stripifier.Optimize(indices);
-        const std::vector<uint16_t> expected =
-            scanning.Run(list.Indices, list.VertexCount, list.TriangleCount, cache, true);
-        ASSERT_EQ(std::vector<uint16_t>(stripifier.GetOutput().Begin(), stripifier.GetOutput().End()), expected);
-    }
+    ExpectOptimizeEmitsTheScansOrder(76, 800, MakeDistinctCornerList, caches);
 }
 
 // A second Optimize after one of a shorter list goes on from the count the
