@@ -54,6 +54,17 @@ inline bool ReadParameterAs(OXParameter* parameter, T& value)
     return true;
 }
 
+// Writes the value when the parameter holds exactly its size, the usual case,
+// with no call; whether it did.
+template <class T>
+inline bool WriteParameterWhole(OXParameter* parameter, const T& value)
+{
+    if (!parameter || parameter->GetDataSize() != static_cast<int>(sizeof(T)))
+        return false;
+    parameter->WriteValue(&value, static_cast<int>(sizeof(T)));
+    return true;
+}
+
 class BlockAccess
 {
 public:
@@ -157,11 +168,7 @@ public:
     template <class T>
     void StoreLocal(int index, const T& value)
     {
-        // A local of the value's size takes it whole, the usual case.
-        OXParameter* local = m_Behavior.GetLocalParameter(index);
-        if (local && local->GetDataSize() == static_cast<int>(sizeof(T)))
-            local->WriteValue(&value, static_cast<int>(sizeof(T)));
-        else
+        if (!WriteParameterWhole(m_Behavior.GetLocalParameter(index), value))
             StoreLocalBytes(index, &value, static_cast<int>(sizeof(T)));
     }
 
@@ -182,11 +189,7 @@ public:
     template <class T>
     void StoreOutput(int index, const T& value)
     {
-        // An output of the value's size takes it whole, the usual case.
-        OXParameter* output = m_Behavior.GetOutputParameter(index);
-        if (output && output->GetDataSize() == static_cast<int>(sizeof(T)))
-            output->WriteValue(&value, static_cast<int>(sizeof(T)));
-        else
+        if (!WriteParameterWhole(m_Behavior.GetOutputParameter(index), value))
             StoreOutputBytes(index, &value, static_cast<int>(sizeof(T)));
     }
     void SetOutputText(int index, const char* text);

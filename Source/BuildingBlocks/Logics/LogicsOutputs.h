@@ -24,9 +24,7 @@ public:
     template <class T>
     void Store(const T& value)
     {
-        if (m_Output && m_Output->GetDataSize() == static_cast<int>(sizeof(T)))
-            m_Output->WriteValue(&value, static_cast<int>(sizeof(T)));
-        else
+        if (!WriteParameterWhole(m_Output, value))
             m_Block.StoreOutput(m_Index, value);
     }
 
