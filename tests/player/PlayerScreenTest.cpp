@@ -76,14 +76,28 @@ protected:
 
     // The window's picture as a file. import can stall on a busy X server,
     // so each try is bounded and a stalled one is tried again.
+    bool Import(const std::string& window, const std::string& picture)
+    {
+        return m_Screen.Run("timeout 20 import -silent -window " + window + " '" + picture + "' && echo captured") ==
+               "captured\n";
+    }
     void Capture(const std::string& window, const std::string& picture)
     {
         for (int attempt = 0; attempt < 3; ++attempt)
-            if (m_Screen.Run("timeout 20 import -silent -window " + window + " '" + picture + "' && echo captured") ==
-                "captured\n")
+            if (Import(window, picture))
                 return;
     }
-
+    // The same for the window of that title, looked up again for each try:
+    // a window can be replaced by another of its title.
+    void CaptureNamed(const std::string& title, const std::string& picture)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::string window = WindowNamed(title);
+            if (!window.empty() && Import(window, picture))
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    }
     // The id of the window with that title once it shows, else empty.
     std::string WindowNamed(const std::string& title)
     {
@@ -232,7 +246,7 @@ TEST_F(PlayerScreenTest, TheDialogsAreDrawnAndAnsweredByKeys)
     ASSERT_FALSE(setup.empty()) << run->Output();
     EXPECT_FALSE(IsShown("Tiltway"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Capture(setup, setupPicture);
+    CaptureNamed("FullScreen Setup", setupPicture);
     Keys("Tab Home Return");
     const std::string window = WindowNamed("Tiltway");
     ASSERT_FALSE(window.empty()) << run->Output();
@@ -242,7 +256,7 @@ TEST_F(PlayerScreenTest, TheDialogsAreDrawnAndAnsweredByKeys)
     const std::string about = WindowNamed("About");
     ASSERT_FALSE(about.empty()) << run->Output();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Capture(about, aboutPicture);
+    CaptureNamed("About", aboutPicture);
     Keys("Return");
     EXPECT_TRUE(Eventually([&] { return !IsShown("About"); }, 20));
     // The game has its keys again.

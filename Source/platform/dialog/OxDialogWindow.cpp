@@ -172,6 +172,9 @@ public:
                                                        SDL_PIXELFORMAT_XRGB8888);
         if (SDL_Window* ownerWindow = owner ? static_cast<SDL_Window*>(NativeWindowOf(owner)) : nullptr)
             SDL_SetWindowModalFor(m_Window, ownerWindow);
+        // Making the surface may put a new native window in the old one's
+        // place; done while hidden, the window that shows is the one that stays.
+        SDL_GetWindowSurface(m_Window);
         SDL_ShowWindow(m_Window);
         SDL_RaiseWindow(m_Window);
     }
