@@ -85,6 +85,14 @@ bool BlockAccess::ReadOutput(int index, void* buffer, int size) const
     return ReadParameterValue(m_Behavior.GetOutputParameter(index), buffer, size);
 }
 
+OXParameter* BlockAccess::InputSource(int index) const { return SourceOf(m_Behavior, index); }
+
+bool BlockAccess::HasInput(int index) const
+{
+    OXParameter* source = SourceOf(m_Behavior, index);
+    return source && source->ReadDataPtr(1);
+}
+
 std::string BlockAccess::TextInput(int index) const { return ParameterText(SourceOf(m_Behavior, index)); }
 
 const char* BlockAccess::InputText(int index) const { return TerminatedText(SourceOf(m_Behavior, index)); }

@@ -128,13 +128,9 @@ public:
     bool ReadInput(int index, void* buffer, int size) const;
     bool BoolInput(int index, bool fallback) const { return Input<int>(index, fallback ? 1 : 0) != 0; }
     // Whether the input has a value to read.
-    bool HasInput(int index) const
-    {
-        OXParameter* source = m_Behavior.GetInputSource(index);
-        return source && source->ReadDataPtr(1);
-    }
+    bool HasInput(int index) const;
     // The parameter the input reads from; null without an input or a source.
-    OXParameter* InputSource(int index) const { return m_Behavior.GetInputSource(index); }
+    OXParameter* InputSource(int index) const;
     // The input's text, empty without one.
     std::string TextInput(int index) const;
     // The input's text in place; null without a source or a terminator.

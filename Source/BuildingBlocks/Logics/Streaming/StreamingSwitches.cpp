@@ -76,7 +76,7 @@ int RunParameterSelector(const OXBehaviorContext& context)
         block.Consume(input);
         // The input's final source as the behaviour keeps it, without a
         // read of the input itself.
-        OXParameter* source = block.InputSource(input);
+        OXParameter* source = block.Behavior().GetInputSource(input);
         OXParameterOut* selected = block.Behavior().GetOutputParameter(0);
         // An incompatible source copies nothing.
         if (source && selected)
