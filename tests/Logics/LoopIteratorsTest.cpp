@@ -2,6 +2,9 @@
 // and the walks of a collection and of an entity hierarchy (on the render
 // engine's entities).
 #include <climits>
+#include <cstdint>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -115,6 +118,38 @@ TEST_F(LoopIteratorsTest, CounterArithmeticWrapsWithoutOverflowing)
     far->SetOutputParameterValue(0, &nearLowest);
     EXPECT_EQ(Fired(far, { "Loop In" }), (Names{ "Out" }));
     EXPECT_EQ(Output<int>(far, 0), INT_MIN);
+}
+
+// Steps of 1 skip the division; every step, against the division itself,
+// with the value moved anywhere between two steps.
+TEST_F(LoopIteratorsTest, CounterDecidesAsItsDivisionOnAnyValue)
+{
+    std::mt19937 random(72);
+    const int32_t edges[] = { 0, 1, -1, 2, INT_MAX, INT_MIN, INT_MIN + 1, INT_MAX - 1 };
+    const auto any = [&] {
+        return random() % 3 == 0 ? edges[random() % std::size(edges)] : static_cast<int32_t>(random());
+    };
+    OXBehavior* block = Block(CounterGuid);
+    for (int round = 0; round < 2000; ++round) {
+        const int32_t count = random() % 2 == 0 ? static_cast<int32_t>(random() % 20) - 5 : any();
+        const int32_t start = any();
+        const int32_t step = random() % 2 == 0 ? 1 : any();
+        Feed(block, 0, count);
+        Feed(block, 1, start);
+        Feed(block, 2, step);
+        const bool fromIn = random() % 2 == 0;
+        int32_t value = fromIn ? start : any();
+        if (!fromIn)
+            block->SetOutputParameterValue(0, &value);
+        const int32_t by = step == 0 ? 1 : step;
+        // The former route: the distance divided on 64 bits whatever the step.
+        value = static_cast<int32_t>(static_cast<uint32_t>(fromIn ? start : value + int64_t{ by }));
+        const int64_t distance = static_cast<int32_t>(static_cast<uint32_t>(int64_t{ value } - start));
+        const Names expected{ distance / by < count ? "Loop Out" : "Out" };
+        EXPECT_EQ(Fired(block, { fromIn ? "In" : "Loop In" }), expected)
+            << count << " from " << start << " by " << step << " at " << value;
+        EXPECT_EQ(Output<int>(block, 0), value);
+    }
 }
 
 TEST_F(LoopIteratorsTest, WhileLoopsWhileItsConditionHolds)

@@ -1,6 +1,10 @@
 // The switches and routers of the activation stream, run by the harness.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "LogicsBlockGuids.h"
 #include "LogicsBlockHarness.h"
@@ -89,6 +93,111 @@ TEST_F(StreamingSwitchesTest, ParameterSelectorKeepsOneParameterPerInputOfTheSel
     block->DeleteInput(1);
     block->CallCallbackFunction(OXCB_EDITED);
     EXPECT_EQ(InputParameterNames(block), (Names{ "pIn 0" }));
+}
+
+// The selector takes the chosen input's source as the behaviour keeps it;
+// before, it asked the input to resolve its source. Both routes on inputs
+// past the kept slots, re-sourced, shared in chains and loops, fed by
+// outputs and by sources that are destroyed between runs.
+TEST_F(StreamingSwitchesTest, ParameterSelectorCopiesWhatTheInputResolvesTo)
+{
+    OXBehavior* block = Block(ParameterSelectorGuid);
+    constexpr int InputCount = 20;
+    for (int index = block->GetInputCount(); index < InputCount; ++index)
+        block->AddInput("In");
+    block->CallCallbackFunction(OXCB_EDITED);
+    ASSERT_EQ(block->GetInputParameterCount(), InputCount);
+    OXParameterOut* selected = block->GetOutputParameter(0);
+    OXParameterOut* expected = context->CreateOXParameterOut("expected", selected->GetGUID());
+    OXParameterOut* feeder = context->CreateOXParameterOut("feeder", OXTYPE_FLOAT);
+    std::vector<OXParameterLocal*> sources;
+    std::mt19937 random(72);
+    const auto pick = [&](int bound) { return static_cast<int>(random() % static_cast<unsigned>(bound)); };
+    const auto bytes = [](OXParameter* parameter) {
+        const auto* data = static_cast<const uint8_t*>(parameter->GetReadDataPtr(0));
+        return data ? std::vector<uint8_t>(data, data + parameter->GetDataSize()) : std::vector<uint8_t>();
+    };
+    for (int round = 0; round < 600; ++round) {
+        // A few edits of the topology and the values.
+        for (int edit = pick(4); edit > 0; --edit) {
+            OXParameterIn* input = block->GetInputParameter(pick(block->GetInputParameterCount()));
+            switch (pick(8)) {
+            case 0: {
+                OXParameterLocal* local =
+                    context->CreateOXParameterLocal("source", pick(3) == 0 ? OXTYPE_INT : OXTYPE_FLOAT);
+                const float value = static_cast<float>(pick(1000)) - 500.0f;
+                local->SetValue(&value, static_cast<int>(sizeof(value)));
+                input->SetDirectSource(local);
+                sources.push_back(local);
+                break;
+            }
+            case 1:
+                input->ShareSourceWith(block->GetInputParameter(pick(block->GetInputParameterCount())));
+                break;
+            case 2:
+                input->SetDirectSource(pick(2) == 0 ? feeder : nullptr);
+                break;
+            case 3:
+                if (!sources.empty()) {
+                    const size_t gone = static_cast<size_t>(pick(static_cast<int>(sources.size())));
+                    context->DestroyObject(sources[gone]);
+                    sources.erase(sources.begin() + static_cast<long>(gone));
+                }
+                break;
+            case 4: {
+                const float value = static_cast<float>(round);
+                feeder->SetValue(&value, static_cast<int>(sizeof(value)));
+                break;
+            }
+            case 6:
+                // A list shorter than the pins, or an input put in another's place.
+                if (block->GetInputParameterCount() > InputCount - 3) {
+                    context->DestroyObject(block->RemoveInputParameter(block->GetInputParameterCount() - 1));
+                } else {
+                    OXParameterIn* fresh = context->CreateOXParameterIn("fresh", OXTYPE_FLOAT);
+                    fresh->SetDirectSource(feeder);
+                    if (pick(2) == 0)
+                        block->AddInputParameter(fresh);
+                    else
+                        context->DestroyObject(
+                            block->ReplaceInputParameter(pick(block->GetInputParameterCount()), fresh));
+                }
+                break;
+            default:
+                if (!sources.empty()) {
+                    const int value = pick(100000) - 50000;
+                    sources[static_cast<size_t>(pick(static_cast<int>(sources.size())))]->SetValue(
+                        &value, static_cast<int>(sizeof(value)));
+                }
+                break;
+            }
+        }
+        if (pick(2) == 0)
+            for (int index = 0; index < InputCount; ++index)
+                block->ActivateInput(index, 0);
+        for (int index = 0; index < InputCount; ++index)
+            if (pick(4) == 0)
+                block->ActivateInput(index, 1);
+        std::vector<bool> left;
+        int lowest = -1;
+        for (int index = 0; index < InputCount; ++index) {
+            bool on = block->IsInputActive(index) != 0;
+            if (on && lowest < 0) {
+                lowest = index;
+                on = false;
+            }
+            left.push_back(on);
+        }
+        // The former route: the lowest active input's own resolution.
+        OXParameterIn* chosen = lowest >= 0 ? block->GetInputParameter(lowest) : nullptr;
+        if (OXParameter* source = chosen ? chosen->ResolveSource() : nullptr)
+            expected->CopyValue(source, 1);
+        EXPECT_EQ(Fired(block), (Names{ "Out" })) << "round " << round;
+        EXPECT_EQ(bytes(selected), bytes(expected)) << "round " << round;
+        for (int index = 0; index < InputCount; ++index)
+            EXPECT_EQ(block->IsInputActive(index) != 0, left[static_cast<size_t>(index)])
+                << "round " << round << ", input " << index;
+    }
 }
 
 TEST_F(StreamingSwitchesTest, SwitchOnParameterComparesFloatsWithinEpsilonOrByteForByte)

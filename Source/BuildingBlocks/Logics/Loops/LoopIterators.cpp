@@ -44,8 +44,10 @@ int RunCounter(const OXBehaviorContext& context)
     *value = Wrapped(int64_t{ *value } + step);
     if (output->GetDestinationCount() > 0)
         output->DataChanged();
-    // Divided on 64 bits, where the lowest quotient cannot overflow.
-    const int64_t steps = int64_t{ Wrapped(int64_t{ *value } - start) } / step;
+    // Divided on 64 bits, where the lowest quotient cannot overflow; the
+    // usual step of 1 skips the division's latency.
+    const int64_t distance = Wrapped(int64_t{ *value } - start);
+    const int64_t steps = step == 1 ? distance : distance / step;
     block.Fire(steps < count ? LoopOutPin : OutPin);
     return BlockAccess::Done;
 }

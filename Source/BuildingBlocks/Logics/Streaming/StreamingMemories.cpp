@@ -46,7 +46,7 @@ struct BoolChange
 };
 
 // Serves "Reset"; whether "In" asks for a comparison, which it then gives.
-bool ReadBoolChange(BlockAccess& block, BoolChange& change)
+[[gnu::always_inline]] inline bool ReadBoolChange(BlockAccess& block, BoolChange& change)
 {
     if (block.Take(1))
         block.StoreLocal(0, False);

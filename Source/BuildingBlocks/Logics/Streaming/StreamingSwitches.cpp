@@ -6,6 +6,7 @@
 
 #include "BlockAccess.h"
 #include "LogicsCallbacks.h"
+#include "LogicsOutputs.h"
 #include "LogicsPrototype.h"
 #include "NuRandom.h"
 #include "OXBuiltinParameterTypes.h"
@@ -59,7 +60,7 @@ int RunNop(const OXBehaviorContext& context)
 // ---------------------------------------------------------------------------
 // Parameter Selector
 
-int LowestActiveInput(BlockAccess& block, int first)
+[[gnu::always_inline]] inline int LowestActiveInput(BlockAccess& block, int first)
 {
     for (int input = first; input < block.InputCount(); ++input)
         if (block.IsActive(input))
@@ -73,8 +74,9 @@ int RunParameterSelector(const OXBehaviorContext& context)
     const int input = LowestActiveInput(block, 0);
     if (input >= 0) {
         block.Consume(input);
-        OXParameterIn* chosen = block.Behavior().GetInputParameter(input);
-        OXParameter* source = chosen ? chosen->ResolveSource() : nullptr;
+        // The input's final source as the behaviour keeps it, without a
+        // read of the input itself.
+        OXParameter* source = block.Behavior().GetInputSource(input);
         OXParameterOut* selected = block.Behavior().GetOutputParameter(0);
         // An incompatible source copies nothing.
         if (source && selected)
@@ -297,15 +299,16 @@ constexpr uint32_t SequencerCurrentVersion = 0x00010001;
 int RunSequencer(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
+    HeldOutput currentOutput(block, 0);
     if (block.Take(1)) {
-        int current = block.Output<int>(0, 0) + 1;
+        int current = currentOutput.Read(0) + 1;
         if (current >= block.OutputCount() - 1)
             current = 0;
-        block.StoreOutput(0, current);
+        currentOutput.Store(current);
         block.Fire(current + 1);
     }
     if (block.Take(0)) {
-        block.StoreOutput(0, -1);
+        currentOutput.Store(-1);
         block.Fire(0);
     }
     return BlockAccess::Done;

@@ -43,7 +43,8 @@ struct Operand
     float Value = 0.0f;
 };
 
-Operand ReadOperand(BlockAccess& block, OXParameterManager& types, int index)
+// Inline: each run reads two operands and the float route is a few loads.
+[[gnu::always_inline]] inline Operand ReadOperand(BlockAccess& block, OXParameterManager& types, int index)
 {
     Operand operand;
     OXParameterIn* input = block.Behavior().GetInputParameter(index);
@@ -66,7 +67,7 @@ Operand ReadOperand(BlockAccess& block, OXParameterManager& types, int index)
 }
 
 // Whether the comparison holds; never for an operator outside the enumeration.
-bool Holds(int operation, float a, float b)
+[[gnu::always_inline]] inline bool Holds(int operation, float a, float b)
 {
     switch (operation) {
     case Equal:
