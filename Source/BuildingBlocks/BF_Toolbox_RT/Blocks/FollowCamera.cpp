@@ -36,12 +36,20 @@ void UnmirrorWorldMatrix(OXCamera& camera)
     camera.SetWorldMatrix(matrix);
 }
 
-NuVector GoalPoint(OX3dEntity* entity, const NuVector& offset)
+// The view and camera goals: the offsets placed by the entity's world
+// matrix, read once for both (a transformation without a referential is
+// that product); the origin without an entity.
+struct Goals
 {
-    NuVector world;
-    if (entity)
-        entity->Transform(&world, &offset);
-    return world;
+    NuVector View;
+    NuVector Camera;
+};
+Goals GoalPoints(OX3dEntity* entity, const NuVector& viewOffset, const NuVector& cameraOffset)
+{
+    if (!entity)
+        return Goals();
+    const NuMatrix& world = entity->GetWorldMatrix();
+    return Goals{ NuMultiplyVector(world, viewOffset), NuMultiplyVector(world, cameraOffset) };
 }
 
 int RunFollowCamera(const OXBehaviorContext& context)
@@ -60,13 +68,14 @@ int RunFollowCamera(const OXBehaviorContext& context)
 
     UnmirrorWorldMatrix(*camera);
     camera->SetFov(fov);
-    const NuVector viewGoal = GoalPoint(entity, viewOffset);
-    const NuVector cameraGoal = GoalPoint(entity, cameraOffset);
 
     if (block.Take(StopInput)) {
         block.Fire(ExitStopOutput);
         return BlockAccess::Done;
     }
+    const Goals goals = GoalPoints(entity, viewOffset, cameraOffset);
+    const NuVector& viewGoal = goals.View;
+    const NuVector& cameraGoal = goals.Camera;
     if (block.Take(OnInput)) {
         block.Fire(ExitOnOutput);
         NuVector start = cameraGoal;

@@ -144,9 +144,11 @@ enum FollowParameters {
 enum FollowOutputs { OldPositionOutput = 0 };
 enum FollowLocals { StatusLocal = 0, OldPositionLocal };
 
-NuVector ThreeInputs(const BlockAccess& block, int first, float fallback)
+// The first index is a constant: each read knows which kept source serves it.
+template <int First>
+NuVector ThreeInputs(const BlockAccess& block, float fallback)
 {
-    return NuVector(block.Input(first, fallback), block.Input(first + 1, fallback), block.Input(first + 2, fallback));
+    return NuVector(block.Input(First, fallback), block.Input(First + 1, fallback), block.Input(First + 2, fallback));
 }
 
 int RunSetDynamicPosition(const OXBehaviorContext& context)
@@ -178,9 +180,9 @@ int RunSetDynamicPosition(const OXBehaviorContext& context)
     const NuVector previous = block.Local(OldPositionLocal, position);
     block.SetLocal(OldPositionLocal, position);
     SpringStep step;
-    step.Force = ThreeInputs(block, ForceXParameter, 1.0f);
-    step.Damping = ThreeInputs(block, DampingXParameter, 0.0f);
-    step.Offset = ThreeInputs(block, OffsetXParameter, 0.0f);
+    step.Force = ThreeInputs<ForceXParameter>(block, 1.0f);
+    step.Damping = ThreeInputs<DampingXParameter>(block, 0.0f);
+    step.Offset = ThreeInputs<OffsetXParameter>(block, 0.0f);
     step.Seconds = block.DeltaTime() * 0.001f;
     const NuVector followed = SpringFollow(position, previous, target, step);
     const NuVector limited = LimitToTarget(followed, target, block.Input(MaxDistanceParameter, 0.0f));
@@ -273,9 +275,12 @@ NuVector SpringFollow(const NuVector& position, const NuVector& previous, const 
 
 NuVector LimitToTarget(const NuVector& position, const NuVector& target, float limit)
 {
+    // No limit takes no square root.
+    if (limit <= 0.0f)
+        return position;
     const NuVector away = position - target;
     const float distance = away.Magnitude();
-    if (limit <= 0.0f || distance <= limit)
+    if (distance <= limit)
         return position;
     return target + away * (limit / distance);
 }

@@ -1,0 +1,424 @@
+// "BF FollowCamera" and "BF Set Dynamic Position" against the routes they
+// replaced, kept here as the oracle: two worlds built alike from one seed,
+// one run by the oracle and one by the library's blocks, frame by frame, on
+// random entities, world matrices (mirrored, degenerate, infinite, NaN),
+// parameters, settings and pins; every result, matrix, local, output and pin
+// must match to the bit.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "BlockAccess.h"
+#include "Blocks/FollowCamera.h"
+#include "Blocks/ProximityBlocks.h"
+#include "NuMatrix.h"
+#include "OXCamera.h"
+#include "OXParameterLocal.h"
+#include "ToolboxFixture.h"
+
+namespace toolboxtest {
+namespace {
+
+constexpr OXGUID DynamicPositionGuid(0x0FD4755F, 0x7DE22DC8);
+
+namespace oracle {
+
+void UnmirrorWorldMatrix(OXCamera& camera)
+{
+    if (camera.GetWorldMatrix()[0][0] >= 0.0f)
+        return;
+    NuMatrix matrix = camera.GetWorldMatrix();
+    matrix[0][0] = std::fabs(matrix[0][0]);
+    matrix[3][3] = std::fabs(matrix[3][3]);
+    camera.SetWorldMatrix(matrix);
+}
+
+NuVector GoalPoint(OX3dEntity* entity, const NuVector& offset)
+{
+    NuVector world;
+    if (entity)
+        entity->Transform(&world, &offset);
+    return world;
+}
+
+int RunFollowCamera(const OXBehaviorContext& context)
+{
+    enum { OnInput = 0, StopInput };
+    enum { ExitOnOutput = 0, ExitStopOutput };
+    enum { TargetEntity = 0, ViewOffset, ViewAttenuation, CameraOffset, CameraAttenuation, Fov, BackAttenuation };
+    enum { TimeBased = 0, InitActPos, ViewPosOld, CamPosOld, OldDeltaTime, Init };
+    BlockAccess block(context);
+    OXCamera* camera = OXCamera::Cast(context.Behavior->GetTarget());
+    if (!camera)
+        return BlockAccess::TargetError;
+    OX3dEntity* entity = block.EntityInput(TargetEntity);
+    const NuVector viewOffset = block.Input(ViewOffset, NuVector());
+    float viewAttenuation = block.Input(ViewAttenuation, 1.0f);
+    const NuVector cameraOffset = block.Input(CameraOffset, NuVector());
+    float cameraAttenuation = block.Input(CameraAttenuation, 1.0f);
+    const float fov = block.Input(Fov, camera->GetFov());
+    const float backAttenuation = block.Input(BackAttenuation, 0.25f);
+
+    UnmirrorWorldMatrix(*camera);
+    camera->SetFov(fov);
+    const NuVector viewGoal = GoalPoint(entity, viewOffset);
+    const NuVector cameraGoal = GoalPoint(entity, cameraOffset);
+
+    if (block.Take(StopInput)) {
+        block.Fire(ExitStopOutput);
+        return BlockAccess::Done;
+    }
+    if (block.Take(OnInput)) {
+        block.Fire(ExitOnOutput);
+        NuVector start = cameraGoal;
+        if (block.BoolLocal(Init, true))
+            camera->GetPosition(&start);
+        block.SetLocal(ViewPosOld, viewGoal);
+        block.SetLocal(CamPosOld, start);
+        block.SetLocal(OldDeltaTime, block.DeltaTime());
+    }
+    NuVector lookAt = block.Local(ViewPosOld, NuVector());
+    NuVector position = block.Local(CamPosOld, NuVector());
+
+    if (block.BoolLocal(TimeBased, true)) {
+        const float smoothed = SmoothedFrameTime(block.DeltaTime(), block.Local(OldDeltaTime, 0.0f));
+        viewAttenuation = std::clamp(smoothed * viewAttenuation * 0.07f, 0.0f, 1.0f);
+        cameraAttenuation = std::clamp(smoothed * cameraAttenuation * 0.07f, 0.0f, 1.0f);
+        block.SetLocal(OldDeltaTime, smoothed);
+    }
+    lookAt += (viewGoal - lookAt) * viewAttenuation;
+    position += (cameraGoal - position) * cameraAttenuation;
+    if (Magnitude(lookAt - position) < Magnitude(cameraOffset))
+        position += (cameraGoal - position) * backAttenuation;
+
+    camera->SetPosition(&position);
+    camera->LookAt(&lookAt);
+    block.SetLocal(ViewPosOld, lookAt);
+    block.SetLocal(CamPosOld, position);
+    return BlockAccess::ActivateNextFrame;
+}
+
+NuVector LimitToTarget(const NuVector& position, const NuVector& target, float limit)
+{
+    const NuVector away = position - target;
+    const float distance = away.Magnitude();
+    if (limit <= 0.0f || distance <= limit)
+        return position;
+    return target + away * (limit / distance);
+}
+
+NuVector ThreeInputs(const BlockAccess& block, int first, float fallback)
+{
+    return NuVector(block.Input(first, fallback), block.Input(first + 1, fallback), block.Input(first + 2, fallback));
+}
+
+int RunSetDynamicPosition(const OXBehaviorContext& context)
+{
+    enum { Object = 0, ForceX, DampingX = 4, OffsetX = 7, CoordinateSystem = 10, MaxDistance };
+    enum { Status = 0, OldPosition };
+    BlockAccess block(context);
+    OX3dEntity* follower = block.Target();
+    if (!follower)
+        return BlockAccess::TargetError;
+    OX3dEntity* frame = block.EntityInput(CoordinateSystem);
+    bool following = false;
+    if (block.Take(1)) {
+        block.SetLocal(Status, 0);
+    } else if (block.Take(0)) {
+        block.Fire(0);
+        block.SetLocal(Status, 1);
+        NuVector position;
+        follower->GetPosition(&position, frame);
+        block.SetLocal(OldPosition, position);
+        return BlockAccess::ActivateNextFrame;
+    } else {
+        following = block.BoolLocal(Status, false);
+    }
+    OX3dEntity* object = block.EntityInput(Object);
+    if (!object)
+        return BlockAccess::TargetError;
+    NuVector target, position;
+    object->GetPosition(&target, frame);
+    follower->GetPosition(&position, frame);
+    const NuVector previous = block.Local(OldPosition, position);
+    block.SetLocal(OldPosition, position);
+    SpringStep step;
+    step.Force = ThreeInputs(block, ForceX, 1.0f);
+    step.Damping = ThreeInputs(block, DampingX, 0.0f);
+    step.Offset = ThreeInputs(block, OffsetX, 0.0f);
+    step.Seconds = block.DeltaTime() * 0.001f;
+    const NuVector followed = SpringFollow(position, previous, target, step);
+    const NuVector limited = oracle::LimitToTarget(followed, target, block.Input(MaxDistance, 0.0f));
+    if (!(limited == followed))
+        block.SetOutput(0, limited - followed);
+    follower->SetPosition(&limited, frame);
+    if (following)
+        return BlockAccess::ActivateNextFrame;
+    block.Fire(1);
+    return BlockAccess::Done;
+}
+
+} // namespace oracle
+
+bool SameBits(const void* a, const void* b, size_t size) { return std::memcmp(a, b, size) == 0; }
+
+// Values that take every branch: zeros, signs, the clamps' edges, tiny,
+// huge, infinite and NaN, beside ordinary ones.
+class Draw
+{
+public:
+    explicit Draw(uint32_t seed) : m_Random(seed) {}
+
+    int Below(int count) { return std::uniform_int_distribution<int>(0, count - 1)(m_Random); }
+    bool Chance(int inEight) { return Below(8) < inEight; }
+    float Float()
+    {
+        static constexpr float Special[] = { 0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 0.25f, 2.0f, 1e-30f, 1e30f,
+                                             std::numeric_limits<float>::infinity(),
+                                             std::numeric_limits<float>::quiet_NaN() };
+        if (Chance(3))
+            return Special[Below(static_cast<int>(std::size(Special)))];
+        return std::uniform_real_distribution<float>(-20.0f, 20.0f)(m_Random);
+    }
+    float Unit() { return std::uniform_real_distribution<float>(0.0f, 1.0f)(m_Random); }
+    NuVector Vector() { return Chance(6) ? Ordinary() : NuVector(Float(), Float(), Float()); }
+    NuVector Ordinary()
+    {
+        std::uniform_real_distribution<float> range(-20.0f, 20.0f);
+        return NuVector(range(m_Random), range(m_Random), range(m_Random));
+    }
+    // An orthonormal frame scaled and placed at random, or one with an X
+    // axis mirrored, a row of zeros, or a NaN or infinite entry.
+    NuMatrix Matrix()
+    {
+        NuMatrix matrix;
+        matrix.SetIdentity();
+        const NuVector forward = Normalize(Ordinary() + NuVector(0.0f, 0.0f, 0.1f));
+        const NuVector right = Normalize(CrossProduct(NuVector(0, 1, 0), forward) + NuVector(1e-3f, 0, 0));
+        const NuVector up = CrossProduct(forward, right);
+        const NuVector rows[3] = { right, up, forward };
+        const float scale = Chance(6) ? 1.0f : std::uniform_real_distribution<float>(0.1f, 4.0f)(m_Random);
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                matrix[row][column] = rows[row][column] * scale;
+        const NuVector place = Ordinary();
+        matrix[3][0] = place.x, matrix[3][1] = place.y, matrix[3][2] = place.z;
+        switch (Below(8)) {
+        case 0: matrix[0][0] = -std::fabs(matrix[0][0]) - 0.5f, matrix[3][3] = -1.0f; break;
+        case 1: {
+            const int row = Below(3);
+            matrix[row][0] = matrix[row][1] = matrix[row][2] = 0.0f;
+            break;
+        }
+        case 2: matrix[Below(4)][Below(4)] = std::numeric_limits<float>::quiet_NaN(); break;
+        case 3: matrix[Below(4)][Below(3)] = std::numeric_limits<float>::infinity(); break;
+        default: break;
+        }
+        return matrix;
+    }
+
+private:
+    std::mt19937 m_Random;
+};
+
+class MotionBlocksDifferentialTest : public ToolboxTest
+{
+protected:
+    // A target, a mover with a "BF Set Dynamic Position" and a camera with
+    // a "BF FollowCamera".
+    struct World
+    {
+        std::array<OX3dEntity*, 3> Entities{};
+        OXCamera* Camera = nullptr;
+        OXBehavior* Follow = nullptr;
+        OXBehavior* Chase = nullptr;
+    };
+
+    World MakeWorld()
+    {
+        World world;
+        world.Entities[0] = Entity("Target");
+        world.Entities[1] = Entity("Mover");
+        world.Camera = OXCamera::Cast(Entity("Camera", NuVector(), OXCID_CAMERA));
+        world.Entities[2] = world.Camera;
+        world.Follow = Block(DynamicPositionGuid, ScriptOf(world.Entities[1]));
+        world.Chase = Block(FollowCameraGuid, ScriptOf(world.Camera));
+        FeedDefaults(world.Follow);
+        FeedDefaults(world.Chase);
+        return world;
+    }
+
+    // An object input names one of the world's entities or none.
+    void FeedEntity(World& world, OXBehavior* block, int input, int choice)
+    {
+        FeedObject(block, input, choice < 3 ? world.Entities[static_cast<size_t>(choice)] : nullptr);
+    }
+
+    // The same draws applied to both worlds.
+    struct Setup
+    {
+        std::array<NuMatrix, 3> Matrices;
+        int FollowObject = 0, FollowFrame = 0, ChaseEntity = 0;
+        std::array<float, 10> FollowFloats{};
+        std::array<NuVector, 2> ChaseVectors;
+        std::array<float, 4> ChaseFloats{};
+        int Status = 0, TimeBased = 1, Init = 1;
+        NuVector OldPosition, ViewPosOld, CamPosOld;
+        float OldDeltaTime = 0.0f;
+        bool FeedFov = true;
+    };
+
+    static Setup DrawSetup(Draw& draw)
+    {
+        Setup setup;
+        for (NuMatrix& matrix : setup.Matrices)
+            matrix = draw.Matrix();
+        // Mostly the target; sometimes the mover itself, the camera or none.
+        setup.FollowObject = draw.Chance(5) ? 0 : draw.Below(4);
+        setup.FollowFrame = draw.Chance(5) ? 3 : draw.Below(4);
+        setup.ChaseEntity = draw.Chance(5) ? 1 : draw.Below(4);
+        for (float& value : setup.FollowFloats)
+            value = draw.Chance(4) ? draw.Float() : draw.Unit();
+        setup.FollowFloats[9] = draw.Chance(4) ? 0.0f : draw.Float();
+        for (NuVector& vector : setup.ChaseVectors)
+            vector = draw.Vector();
+        for (float& value : setup.ChaseFloats)
+            value = draw.Float();
+        setup.Status = draw.Below(2);
+        setup.TimeBased = draw.Chance(5) ? 1 : 0;
+        setup.Init = draw.Below(2);
+        setup.OldPosition = draw.Vector();
+        setup.ViewPosOld = draw.Vector();
+        setup.CamPosOld = draw.Vector();
+        setup.OldDeltaTime = draw.Chance(6) ? 16.0f : draw.Float();
+        setup.FeedFov = draw.Chance(6);
+        return setup;
+    }
+
+    void Apply(World& world, const Setup& setup)
+    {
+        for (size_t index = 0; index < 3; ++index)
+            world.Entities[index]->SetWorldMatrix(setup.Matrices[index]);
+        FeedEntity(world, world.Follow, 0, setup.FollowObject);
+        for (int input = 1; input <= 9; ++input)
+            Feed(world.Follow, input, setup.FollowFloats[static_cast<size_t>(input - 1)]);
+        FeedEntity(world, world.Follow, 10, setup.FollowFrame);
+        Feed(world.Follow, 11, setup.FollowFloats[9]);
+        SetLocal(world.Follow, 0, setup.Status);
+        SetLocal(world.Follow, 1, setup.OldPosition);
+
+        FeedEntity(world, world.Chase, 0, setup.ChaseEntity);
+        Feed(world.Chase, 1, setup.ChaseVectors[0]);
+        Feed(world.Chase, 2, setup.ChaseFloats[0]);
+        Feed(world.Chase, 3, setup.ChaseVectors[1]);
+        Feed(world.Chase, 4, setup.ChaseFloats[1]);
+        // Without a value the camera's own angle stands.
+        if (setup.FeedFov)
+            Feed(world.Chase, 5, setup.ChaseFloats[2]);
+        else
+            Source(world.Chase, 5)->SetValue(nullptr, 0);
+        Feed(world.Chase, 6, setup.ChaseFloats[3]);
+        SetLocal(world.Chase, 0, setup.TimeBased);
+        SetLocal(world.Chase, 2, setup.ViewPosOld);
+        SetLocal(world.Chase, 3, setup.CamPosOld);
+        SetLocal(world.Chase, 4, setup.OldDeltaTime);
+        SetLocal(world.Chase, 5, setup.Init);
+    }
+
+    int Run(OXBehaviorFunction function, OXBehavior* block, float deltaTime)
+    {
+        OXBehaviorContext& record = context->GetBehaviorContext();
+        record.DeltaTime = deltaTime;
+        OXBehavior* previous = record.Behavior;
+        record.Behavior = block;
+        const int result = function(record);
+        record.Behavior = previous;
+        return result;
+    }
+
+    static void ExpectSameParameter(OXParameter* a, OXParameter* b, const char* what, int index)
+    {
+        ASSERT_EQ(a == nullptr, b == nullptr) << what << " " << index;
+        if (!a)
+            return;
+        ASSERT_EQ(a->GetDataSize(), b->GetDataSize()) << what << " " << index;
+        EXPECT_TRUE(SameBits(a->GetReadDataPtr(0), b->GetReadDataPtr(0), static_cast<size_t>(a->GetDataSize())))
+            << what << " " << index;
+    }
+
+    static void ExpectSameBlock(OXBehavior* a, OXBehavior* b)
+    {
+        for (int pin = 0; pin < a->GetInputCount(); ++pin)
+            EXPECT_EQ(a->IsInputActive(pin), b->IsInputActive(pin)) << "input pin " << pin;
+        for (int pin = 0; pin < a->GetOutputCount(); ++pin)
+            EXPECT_EQ(a->IsOutputActive(pin), b->IsOutputActive(pin)) << "output pin " << pin;
+        for (int index = 0; index < a->GetLocalParameterCount(); ++index)
+            ExpectSameParameter(a->GetLocalParameter(index), b->GetLocalParameter(index), "local", index);
+        for (int index = 0; index < a->GetOutputParameterCount(); ++index)
+            ExpectSameParameter(a->GetOutputParameter(index), b->GetOutputParameter(index), "output", index);
+    }
+
+    static void ExpectSameWorld(const World& a, const World& b)
+    {
+        for (size_t index = 0; index < 3; ++index)
+            EXPECT_TRUE(SameBits(&a.Entities[index]->GetWorldMatrix(), &b.Entities[index]->GetWorldMatrix(),
+                                 sizeof(NuMatrix)))
+                << "world matrix of entity " << index;
+        const float fovA = a.Camera->GetFov(), fovB = b.Camera->GetFov();
+        EXPECT_TRUE(SameBits(&fovA, &fovB, sizeof(float))) << "field of view";
+        ExpectSameBlock(a.Follow, b.Follow);
+        ExpectSameBlock(a.Chase, b.Chase);
+    }
+};
+
+TEST_F(MotionBlocksDifferentialTest, BlocksMatchTheirFormerRoutesOnRandomWorlds)
+{
+    World old = MakeWorld();
+    World now = MakeWorld();
+    for (uint32_t seed = 1; seed <= 400 && !HasFailure(); ++seed) {
+        Draw draw(seed);
+        const Setup setup = DrawSetup(draw);
+        Apply(old, setup);
+        Apply(now, setup);
+        for (int frame = 0; frame < 6 && !HasFailure(); ++frame) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " frame " << frame);
+            // The same pins on both sides, then a step of each block.
+            for (OXBehavior* block : { old.Follow, old.Chase, now.Follow, now.Chase }) {
+                for (int pin = 0; pin < block->GetOutputCount(); ++pin)
+                    block->ActivateOutput(pin, 0);
+            }
+            const int on = draw.Below(8), stop = draw.Below(8);
+            for (World* world : { &old, &now }) {
+                world->Follow->ActivateInput(0, frame == 0 || on == 0);
+                world->Follow->ActivateInput(1, stop == 0);
+                world->Chase->ActivateInput(0, frame == 0 || on == 1);
+                world->Chase->ActivateInput(1, stop == 1);
+            }
+            const float deltaTime = draw.Chance(6) ? 16.0f : draw.Float();
+            EXPECT_EQ(Run(oracle::RunSetDynamicPosition, old.Follow, deltaTime),
+                      Run(now.Follow->GetFunction(), now.Follow, deltaTime));
+            EXPECT_EQ(Run(oracle::RunFollowCamera, old.Chase, deltaTime),
+                      Run(now.Chase->GetFunction(), now.Chase, deltaTime));
+            ExpectSameWorld(old, now);
+        }
+    }
+}
+
+TEST(LimitToTargetDifferential, MatchesTheFormerRouteToTheBit)
+{
+    Draw draw(7);
+    for (int trial = 0; trial < 20000; ++trial) {
+        const NuVector position = draw.Vector(), target = draw.Vector();
+        const float limit = draw.Chance(2) ? -draw.Float() : draw.Float();
+        const NuVector expected = oracle::LimitToTarget(position, target, limit);
+        const NuVector actual = LimitToTarget(position, target, limit);
+        ASSERT_TRUE(SameBits(&expected, &actual, sizeof(NuVector))) << "trial " << trial;
+    }
+}
+
+} // namespace
+} // namespace toolboxtest
