@@ -1,5 +1,7 @@
 #include "ROXEdgeCollapser.h"
 
+#include "NuSIMDFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -7,8 +9,11 @@
 #include <vector>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace {
+
+bool wideCostsAllowed = true;
 
 // The collapser's records by index. Every list keeps the order and the
 // duplicates the ranking depends on: a vertex's first cheapest neighbour is
@@ -114,6 +119,10 @@ public:
                 break;
             m_HeapIndex[static_cast<size_t>(top)] = -1;
             SinkHole();
+            // The next top, most likely the next cut: its record is on its
+            // way while this cut runs.
+            if (m_Heap[0].Item >= 0)
+                PrefetchRecord(m_Heap[0].Item);
             const int final = static_cast<int>(m_ListedCount) - 1;
             finalIndex[top] = final;
             recorded[final] = m_Records[static_cast<size_t>(top)].Target;
@@ -397,6 +406,13 @@ private:
         const int32_t* neighbours = Items(record.Neighbours);
         const float* lengths = record.Neighbours.Lengths;
         if (neighbourCount <= 16 && faceCount <= 16) {
+            if (m_Wide && faceCount > 4) {
+                if (faceCount <= 8)
+                    WideCost<1>(vertex, faces, faceCount, neighbours, lengths, neighbourCount);
+                else
+                    WideCost<2>(vertex, faces, faceCount, neighbours, lengths, neighbourCount);
+                return;
+            }
             if (faceCount <= 4)
                 SmallCost<1>(vertex, faces, faceCount, neighbours, lengths, neighbourCount);
             else if (faceCount <= 8)
@@ -688,6 +704,118 @@ private:
         SetCost(vertex, target, best);
     }
 
+    // SmallCost for five to 8 x Eights faces, eight lanes at a time: each
+    // lane's turn is made by the same operations in the same order, and
+    // the largest of the capped lanes (none NaN) is the same in any order.
+    template <int Eights>
+    [[gnu::target("avx2")]] void WideCost(int32_t vertex, const int32_t* faces, size_t faceCount,
+                                          const int32_t* neighbours, const float* lengths, uint32_t neighbourCount)
+    {
+        constexpr int Width = 8 * Eights;
+        alignas(16) uint16_t held[3][Width];
+        alignas(32) float normalX[Width], normalY[Width], normalZ[Width];
+        const __m128i self = Face::Key(vertex);
+        for (int eight = 0; eight < Eights; ++eight) {
+            for (int corner = 0; corner < 3; ++corner)
+                _mm_store_si128(reinterpret_cast<__m128i*>(held[corner] + 8 * eight), self);
+            _mm256_store_ps(normalX + 8 * eight, _mm256_setzero_ps());
+            _mm256_store_ps(normalY + 8 * eight, _mm256_setzero_ps());
+            _mm256_store_ps(normalZ + 8 * eight, _mm256_setzero_ps());
+        }
+        for (size_t entry = 0; entry < faceCount; ++entry) {
+            const size_t faceIndex = static_cast<size_t>(faces[entry]);
+            const NuVector& normal = m_Normals[faceIndex];
+            normalX[entry] = normal.x;
+            normalY[entry] = normal.y;
+            normalZ[entry] = normal.z;
+            const uint16_t* corners = m_Faces[faceIndex].Corners;
+            held[0][entry] = corners[0];
+            held[1][entry] = corners[1];
+            held[2][entry] = corners[2];
+        }
+        __m128i columns[3][Eights];
+        for (int corner = 0; corner < 3; ++corner)
+            for (int eight = 0; eight < Eights; ++eight)
+                columns[corner][eight] = _mm_load_si128(reinterpret_cast<const __m128i*>(held[corner] + 8 * eight));
+        uint32_t sides[16];
+        uint32_t border = 0;
+        for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+            const __m128i key = Face::Key(neighbours[neighbour]);
+            uint32_t mask = 0;
+            for (int eight = 0; eight < Eights; ++eight) {
+                const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(columns[0][eight], key),
+                                                              _mm_cmpeq_epi16(columns[1][eight], key)),
+                                                 _mm_cmpeq_epi16(columns[2][eight], key));
+                mask |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(hit, _mm_setzero_si128())))
+                        << (8 * eight);
+            }
+            sides[neighbour] = mask;
+            border |= static_cast<uint32_t>((mask ^ (mask - 1)) > mask - 1);
+        }
+        if (border) {
+            TakeShortestEdge(vertex, neighbours, lengths, neighbourCount);
+            return;
+        }
+        const __m256 keep = _mm256_set1_ps(1.002f);
+        const __m256 half = _mm256_set1_ps(0.5f);
+        alignas(32) float turns[Width][Width];
+        for (size_t row = 0; row < faceCount; ++row) {
+            const __m256 x = _mm256_broadcast_ss(normalX + row);
+            const __m256 y = _mm256_broadcast_ss(normalY + row);
+            const __m256 z = _mm256_broadcast_ss(normalZ + row);
+            for (int eight = 0; eight < Eights; ++eight) {
+                const size_t column = 8 * static_cast<size_t>(eight);
+                const __m256 dot = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(x, _mm256_load_ps(normalX + column)),
+                                                               _mm256_mul_ps(y, _mm256_load_ps(normalY + column))),
+                                                 _mm256_mul_ps(z, _mm256_load_ps(normalZ + column)));
+                _mm256_store_ps(turns[row] + column, _mm256_mul_ps(_mm256_sub_ps(keep, dot), half));
+            }
+        }
+        // Caps of 1, and of 0 in lanes past the last face.
+        alignas(32) static const uint32_t capBits[24] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, 0, 0, 0, 0,
+                                                         0,   0,   0,   0,   0,   0,   0,   0,   0, 0, 0, 0};
+        const __m256 one = _mm256_set1_ps(1.0f);
+        __m256 caps[Eights];
+        for (int eight = 0; eight < Eights; ++eight) {
+            const size_t valid = std::min<size_t>(faceCount - std::min<size_t>(faceCount, 8 * size_t(eight)), 8);
+            caps[eight] = _mm256_and_ps(one, _mm256_loadu_ps(reinterpret_cast<const float*>(capBits + 8 - valid)));
+        }
+        int32_t target = -1;
+        float best = 0.0f;
+        for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+            const uint32_t mask = sides[neighbour];
+            const uint32_t rest = mask & (mask - 1);
+            float curvature;
+            if (rest != 0 && (rest & (rest - 1)) == 0) {
+                const float* first = turns[__builtin_ctz(mask)];
+                const float* second = turns[__builtin_ctz(rest)];
+                __m256 largest = _mm256_set1_ps(0.001f);
+                for (int eight = 0; eight < Eights; ++eight)
+                    largest = _mm256_max_ps(_mm256_min_ps(_mm256_load_ps(second + 8 * eight),
+                                                          _mm256_min_ps(_mm256_load_ps(first + 8 * eight), caps[eight])),
+                                            largest);
+                __m128 four = _mm_max_ps(_mm256_castps256_ps128(largest), _mm256_extractf128_ps(largest, 1));
+                four = _mm_max_ps(four, _mm_shuffle_ps(four, four, _MM_SHUFFLE(1, 0, 3, 2)));
+                four = _mm_max_ps(four, _mm_shuffle_ps(four, four, _MM_SHUFFLE(2, 3, 0, 1)));
+                curvature = _mm_cvtss_f32(four);
+            } else {
+                curvature = 0.001f;
+                for (size_t face = 0; face < faceCount; ++face) {
+                    float smallest = 1.0f;
+                    for (uint32_t left = mask; left; left &= left - 1)
+                        smallest = std::min(smallest, turns[face][__builtin_ctz(left)]);
+                    curvature = std::max(curvature, smallest);
+                }
+            }
+            const float cost = lengths[neighbour] * curvature;
+            if (target < 0 || cost < best) {
+                target = neighbours[neighbour];
+                best = cost;
+            }
+        }
+        SetCost(vertex, target, best);
+    }
+
     // (1.002 - n·m) / 2 for one normal against four, summed as Dot does.
     static __m128 Turns(__m128 x, __m128 y, __m128 z, const float* columnX, const float* columnY,
                         const float* columnZ, __m128 keep, __m128 half)
@@ -864,6 +992,10 @@ private:
     // Ranks the vertices again that are still in the queue, in the order given.
     void Rank(const std::vector<int32_t>& vertices)
     {
+        // Their records came in with the snapshot; their faces are asked
+        // for together before the first cost is made.
+        for (const int32_t vertex : vertices)
+            PrefetchFaces(m_Records[static_cast<size_t>(vertex)].Faces);
         for (const int32_t vertex : vertices) {
             const int32_t slot = m_HeapIndex[static_cast<size_t>(vertex)];
             // Vertices out of the queue are cut already.
@@ -1007,6 +1139,9 @@ private:
     }
 
     const int m_VertexCount;
+    // Whether the costs of vertices of five to sixteen faces are made eight
+    // lanes at a time (the same floats: the same operations lane by lane).
+    const bool m_Wide = wideCostsAllowed && NuGetSIMDFeatures().AVX2 != 0;
     std::vector<Record> m_Records;
     // Each vertex's place in the queue, or -1: apart from the records, as
     // each step of a sift writes one.
@@ -1031,6 +1166,8 @@ private:
 };
 
 } // namespace
+
+void AllowWideEdgeCollapseCosts(bool allow) { wideCostsAllowed = allow; }
 
 void OrderEdgeCollapses(const NuVector* positions, int vertexCount, const uint16_t* corners,
                         const NuVector* faceNormals, int faceCount, XArray<int32_t>& collapseMap,
