@@ -922,6 +922,13 @@ private:
         for (;;) {
             const size_t left = 2 * slot + 1;
             const size_t right = left + 1;
+            // Three levels down, whichever way the path goes: the lines of
+            // the eight slots there are on their way while it gets there.
+            const size_t below = 8 * slot + 7;
+            if (below + 7 < size) {
+                _mm_prefetch(reinterpret_cast<const char*>(heap + below), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(heap + below + 7), _MM_HINT_T0);
+            }
             if (right >= size) {
                 if (left < size && heap[left].Item >= 0) {
                     heap[slot] = heap[left];
@@ -986,16 +993,21 @@ private:
         else
             CollapseAny(u, v);
         --m_ListedCount;
+        // The likely next cut's record came in during this one: its
+        // neighbours' records are asked for while the costs below are made,
+        // so that the next snapshot can ask for their faces at once.
+        const int32_t next = m_Heap[0].Item;
+        if (next >= 0) {
+            const Record& coming = m_Records[static_cast<size_t>(next)];
+            for (uint32_t index = 0; index < coming.Neighbours.Size; ++index)
+                PrefetchRecord(Items(coming.Neighbours)[index]);
+        }
         Rank(m_Snapshot);
     }
 
     // Ranks the vertices again that are still in the queue, in the order given.
     void Rank(const std::vector<int32_t>& vertices)
     {
-        // Their records came in with the snapshot; their faces are asked
-        // for together before the first cost is made.
-        for (const int32_t vertex : vertices)
-            PrefetchFaces(m_Records[static_cast<size_t>(vertex)].Faces);
         for (const int32_t vertex : vertices) {
             const int32_t slot = m_HeapIndex[static_cast<size_t>(vertex)];
             // Vertices out of the queue are cut already.
@@ -1015,6 +1027,9 @@ private:
         for (const int32_t neighbour : m_Snapshot)
             PrefetchRecord(neighbour);
         PrefetchFaces(record.Faces);
+        // The faces the ranking reads, while the cut runs.
+        for (const int32_t neighbour : m_Snapshot)
+            PrefetchFaces(m_Records[static_cast<size_t>(neighbour)].Faces);
     }
 
     // The cut when every face holds three distinct vertices, which a cut
