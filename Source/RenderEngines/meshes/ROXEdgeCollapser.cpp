@@ -29,7 +29,8 @@ class EdgeCollapser
 public:
     EdgeCollapser(const NuVector* positions, int vertexCount, const uint16_t* corners,
                   const NuVector* faceNormals, int faceCount)
-        : m_VertexCount(vertexCount)
+        : m_VertexCount(vertexCount),
+          m_Wide(wideCostsAllowed && NuGetSIMDFeatures().AVX2 != 0 && faceCount < (1 << 28))
     {
         const size_t vertices = static_cast<size_t>(std::max(vertexCount, 0));
         const size_t faces = static_cast<size_t>(std::max(faceCount, 0));
@@ -712,31 +713,43 @@ private:
                                           const int32_t* neighbours, const float* lengths, uint32_t neighbourCount)
     {
         constexpr int Width = 8 * Eights;
-        alignas(16) uint16_t held[3][Width];
         alignas(32) float normalX[Width], normalY[Width], normalZ[Width];
-        const __m128i self = Face::Key(vertex);
-        for (int eight = 0; eight < Eights; ++eight) {
-            for (int corner = 0; corner < 3; ++corner)
-                _mm_store_si128(reinterpret_cast<__m128i*>(held[corner] + 8 * eight), self);
-            _mm256_store_ps(normalX + 8 * eight, _mm256_setzero_ps());
-            _mm256_store_ps(normalY + 8 * eight, _mm256_setzero_ps());
-            _mm256_store_ps(normalZ + 8 * eight, _mm256_setzero_ps());
-        }
-        for (size_t entry = 0; entry < faceCount; ++entry) {
-            const size_t faceIndex = static_cast<size_t>(faces[entry]);
-            const NuVector& normal = m_Normals[faceIndex];
-            normalX[entry] = normal.x;
-            normalY[entry] = normal.y;
-            normalZ[entry] = normal.z;
-            const uint16_t* corners = m_Faces[faceIndex].Corners;
-            held[0][entry] = corners[0];
-            held[1][entry] = corners[1];
-            held[2][entry] = corners[2];
-        }
+        // Each eight's normals and corners are gathered by face number:
+        // lanes past the last face keep a normal of 0 and the vertex itself
+        // in every corner, which is never its own neighbour. A face's four
+        // corners are two 32-bit words, the first two and the third (with
+        // the first again).
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i selfPair = _mm256_set1_epi32(static_cast<int>(0x10001u * static_cast<uint16_t>(vertex)));
+        const __m256i low = _mm256_set1_epi32(0xFFFF);
+        const float* normalBase = &m_Normals[0].x;
+        const int* cornerBase = reinterpret_cast<const int*>(m_Faces.data());
         __m128i columns[3][Eights];
-        for (int corner = 0; corner < 3; ++corner)
-            for (int eight = 0; eight < Eights; ++eight)
-                columns[corner][eight] = _mm_load_si128(reinterpret_cast<const __m128i*>(held[corner] + 8 * eight));
+        for (int eight = 0; eight < Eights; ++eight) {
+            const __m256i live =
+                _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(faceCount) - 8 * eight), lane);
+            const __m256i index = _mm256_maskload_epi32(faces + 8 * eight, live);
+            const __m256i triple = _mm256_add_epi32(index, _mm256_add_epi32(index, index));
+            const __m256 liveLanes = _mm256_castsi256_ps(live);
+            const __m256 zero = _mm256_setzero_ps();
+            _mm256_store_ps(normalX + 8 * eight, _mm256_mask_i32gather_ps(zero, normalBase, triple, liveLanes, 4));
+            _mm256_store_ps(normalY + 8 * eight, _mm256_mask_i32gather_ps(zero, normalBase + 1, triple, liveLanes, 4));
+            _mm256_store_ps(normalZ + 8 * eight, _mm256_mask_i32gather_ps(zero, normalBase + 2, triple, liveLanes, 4));
+            const __m256i twice = _mm256_add_epi32(index, index);
+            const __m256i firstTwo = _mm256_mask_i32gather_epi32(selfPair, cornerBase, twice, live, 4);
+            const __m256i third = _mm256_mask_i32gather_epi32(selfPair, cornerBase + 1, twice, live, 4);
+            // 16-bit columns: packing works within halves, the permute puts
+            // each column's eight lanes together.
+            const __m256i front = _mm256_permute4x64_epi64(
+                _mm256_packus_epi32(_mm256_and_si256(firstTwo, low), _mm256_srli_epi32(firstTwo, 16)),
+                _MM_SHUFFLE(3, 1, 2, 0));
+            const __m256i thirdLow = _mm256_and_si256(third, low);
+            const __m256i back =
+                _mm256_permute4x64_epi64(_mm256_packus_epi32(thirdLow, thirdLow), _MM_SHUFFLE(3, 1, 2, 0));
+            columns[0][eight] = _mm256_castsi256_si128(front);
+            columns[1][eight] = _mm256_extracti128_si256(front, 1);
+            columns[2][eight] = _mm256_castsi256_si128(back);
+        }
         uint32_t sides[16];
         uint32_t border = 0;
         for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
@@ -1156,7 +1169,9 @@ private:
     const int m_VertexCount;
     // Whether the costs of vertices of five to sixteen faces are made eight
     // lanes at a time (the same floats: the same operations lane by lane).
-    const bool m_Wide = wideCostsAllowed && NuGetSIMDFeatures().AVX2 != 0;
+    // Gathers address a normal's floats by 32-bit lane: three times the
+    // face number must fit.
+    const bool m_Wide;
     std::vector<Record> m_Records;
     // Each vertex's place in the queue, or -1: apart from the records, as
     // each step of a sift writes one.
