@@ -1021,6 +1021,12 @@ private:
     // Ranks the vertices again that are still in the queue, in the order given.
     void Rank(const std::vector<int32_t>& vertices)
     {
+        // Their queue slots, asked for together (a sift moves few of them).
+        for (const int32_t vertex : vertices) {
+            const int32_t slot = m_HeapIndex[static_cast<size_t>(vertex)];
+            if (slot >= 0)
+                _mm_prefetch(reinterpret_cast<const char*>(&m_Heap[static_cast<size_t>(slot)]), _MM_HINT_T0);
+        }
         for (const int32_t vertex : vertices) {
             const int32_t slot = m_HeapIndex[static_cast<size_t>(vertex)];
             // Vertices out of the queue are cut already.
@@ -1037,8 +1043,10 @@ private:
     void TakeSnapshot(const Record& record)
     {
         m_Snapshot.assign(Items(record.Neighbours), Items(record.Neighbours) + record.Neighbours.Size);
-        for (const int32_t neighbour : m_Snapshot)
+        for (const int32_t neighbour : m_Snapshot) {
             PrefetchRecord(neighbour);
+            _mm_prefetch(reinterpret_cast<const char*>(&m_HeapIndex[static_cast<size_t>(neighbour)]), _MM_HINT_T0);
+        }
         PrefetchFaces(record.Faces);
         // The faces the ranking reads, while the cut runs.
         for (const int32_t neighbour : m_Snapshot)
