@@ -1024,8 +1024,14 @@ private:
         // Their queue slots, asked for together (a sift moves few of them).
         for (const int32_t vertex : vertices) {
             const int32_t slot = m_HeapIndex[static_cast<size_t>(vertex)];
-            if (slot >= 0)
-                _mm_prefetch(reinterpret_cast<const char*>(&m_Heap[static_cast<size_t>(slot)]), _MM_HINT_T0);
+            if (slot < 0)
+                continue;
+            // The slot, its parent and its children: a sift starts there.
+            const size_t at = static_cast<size_t>(slot);
+            _mm_prefetch(reinterpret_cast<const char*>(&m_Heap[at]), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(&m_Heap[at > 0 ? (at - 1) / 2 : 0]), _MM_HINT_T0);
+            if (2 * at + 2 < m_Heap.size())
+                _mm_prefetch(reinterpret_cast<const char*>(&m_Heap[2 * at + 1]), _MM_HINT_T0);
         }
         for (const int32_t vertex : vertices) {
             const int32_t slot = m_HeapIndex[static_cast<size_t>(vertex)];
