@@ -722,6 +722,8 @@ private:
         const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         const __m256i selfPair = _mm256_set1_epi32(static_cast<int>(0x10001u * static_cast<uint16_t>(vertex)));
         const __m256i low = _mm256_set1_epi32(0xFFFF);
+        static_assert(sizeof(NuVector) == 3 * sizeof(float) && sizeof(Face) == 2 * sizeof(int),
+                      "normals of three floats, faces of two words");
         const float* normalBase = &m_Normals[0].x;
         const int* cornerBase = reinterpret_cast<const int*>(m_Faces.data());
         __m128i columns[3][Eights];
