@@ -1,5 +1,7 @@
 #include "ROXEdgeCollapser.h"
 
+#include "NuSIMDFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -7,8 +9,11 @@
 #include <vector>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace {
+
+bool wideCostsAllowed = true;
 
 // The collapser's records by index. Every list keeps the order and the
 // duplicates the ranking depends on: a vertex's first cheapest neighbour is
@@ -24,7 +29,8 @@ class EdgeCollapser
 public:
     EdgeCollapser(const NuVector* positions, int vertexCount, const uint16_t* corners,
                   const NuVector* faceNormals, int faceCount)
-        : m_VertexCount(vertexCount)
+        : m_VertexCount(vertexCount),
+          m_Wide(wideCostsAllowed && NuGetSIMDFeatures().AVX2 != 0 && faceCount < (1 << 28))
     {
         const size_t vertices = static_cast<size_t>(std::max(vertexCount, 0));
         const size_t faces = static_cast<size_t>(std::max(faceCount, 0));
@@ -114,6 +120,10 @@ public:
                 break;
             m_HeapIndex[static_cast<size_t>(top)] = -1;
             SinkHole();
+            // The next top, most likely the next cut: its record is on its
+            // way while this cut runs.
+            if (m_Heap[0].Item >= 0)
+                PrefetchRecord(m_Heap[0].Item);
             const int final = static_cast<int>(m_ListedCount) - 1;
             finalIndex[top] = final;
             recorded[final] = m_Records[static_cast<size_t>(top)].Target;
@@ -397,6 +407,13 @@ private:
         const int32_t* neighbours = Items(record.Neighbours);
         const float* lengths = record.Neighbours.Lengths;
         if (neighbourCount <= 16 && faceCount <= 16) {
+            if (m_Wide && faceCount > 4) {
+                if (faceCount <= 8)
+                    WideCost<1>(vertex, faces, faceCount, neighbours, lengths, neighbourCount);
+                else
+                    WideCost<2>(vertex, faces, faceCount, neighbours, lengths, neighbourCount);
+                return;
+            }
             if (faceCount <= 4)
                 SmallCost<1>(vertex, faces, faceCount, neighbours, lengths, neighbourCount);
             else if (faceCount <= 8)
@@ -688,6 +705,132 @@ private:
         SetCost(vertex, target, best);
     }
 
+    // SmallCost for five to 8 x Eights faces, eight lanes at a time: each
+    // lane's turn is made by the same operations in the same order, and
+    // the largest of the capped lanes (none NaN) is the same in any order.
+    template <int Eights>
+    [[gnu::target("avx2")]] void WideCost(int32_t vertex, const int32_t* faces, size_t faceCount,
+                                          const int32_t* neighbours, const float* lengths, uint32_t neighbourCount)
+    {
+        constexpr int Width = 8 * Eights;
+        alignas(32) float normalX[Width], normalY[Width], normalZ[Width];
+        // Each eight's normals and corners are gathered by face number:
+        // lanes past the last face keep a normal of 0 and the vertex itself
+        // in every corner, which is never its own neighbour. A face's four
+        // corners are two 32-bit words, the first two and the third (with
+        // the first again).
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i selfPair = _mm256_set1_epi32(static_cast<int>(0x10001u * static_cast<uint16_t>(vertex)));
+        const __m256i low = _mm256_set1_epi32(0xFFFF);
+        static_assert(sizeof(NuVector) == 3 * sizeof(float) && sizeof(Face) == 2 * sizeof(int),
+                      "normals of three floats, faces of two words");
+        const float* normalBase = &m_Normals[0].x;
+        const int* cornerBase = reinterpret_cast<const int*>(m_Faces.data());
+        __m128i columns[3][Eights];
+        for (int eight = 0; eight < Eights; ++eight) {
+            const __m256i live =
+                _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(faceCount) - 8 * eight), lane);
+            const __m256i index = _mm256_maskload_epi32(faces + 8 * eight, live);
+            const __m256i triple = _mm256_add_epi32(index, _mm256_add_epi32(index, index));
+            const __m256 liveLanes = _mm256_castsi256_ps(live);
+            const __m256 zero = _mm256_setzero_ps();
+            _mm256_store_ps(normalX + 8 * eight, _mm256_mask_i32gather_ps(zero, normalBase, triple, liveLanes, 4));
+            _mm256_store_ps(normalY + 8 * eight, _mm256_mask_i32gather_ps(zero, normalBase + 1, triple, liveLanes, 4));
+            _mm256_store_ps(normalZ + 8 * eight, _mm256_mask_i32gather_ps(zero, normalBase + 2, triple, liveLanes, 4));
+            const __m256i twice = _mm256_add_epi32(index, index);
+            const __m256i firstTwo = _mm256_mask_i32gather_epi32(selfPair, cornerBase, twice, live, 4);
+            const __m256i third = _mm256_mask_i32gather_epi32(selfPair, cornerBase + 1, twice, live, 4);
+            // 16-bit columns: packing works within halves, the permute puts
+            // each column's eight lanes together.
+            const __m256i front = _mm256_permute4x64_epi64(
+                _mm256_packus_epi32(_mm256_and_si256(firstTwo, low), _mm256_srli_epi32(firstTwo, 16)),
+                _MM_SHUFFLE(3, 1, 2, 0));
+            const __m256i thirdLow = _mm256_and_si256(third, low);
+            const __m256i back =
+                _mm256_permute4x64_epi64(_mm256_packus_epi32(thirdLow, thirdLow), _MM_SHUFFLE(3, 1, 2, 0));
+            columns[0][eight] = _mm256_castsi256_si128(front);
+            columns[1][eight] = _mm256_extracti128_si256(front, 1);
+            columns[2][eight] = _mm256_castsi256_si128(back);
+        }
+        uint32_t sides[16];
+        uint32_t border = 0;
+        for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+            const __m128i key = Face::Key(neighbours[neighbour]);
+            uint32_t mask = 0;
+            for (int eight = 0; eight < Eights; ++eight) {
+                const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(columns[0][eight], key),
+                                                              _mm_cmpeq_epi16(columns[1][eight], key)),
+                                                 _mm_cmpeq_epi16(columns[2][eight], key));
+                mask |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(hit, _mm_setzero_si128())))
+                        << (8 * eight);
+            }
+            sides[neighbour] = mask;
+            border |= static_cast<uint32_t>((mask ^ (mask - 1)) > mask - 1);
+        }
+        if (border) {
+            TakeShortestEdge(vertex, neighbours, lengths, neighbourCount);
+            return;
+        }
+        const __m256 keep = _mm256_set1_ps(1.002f);
+        const __m256 half = _mm256_set1_ps(0.5f);
+        alignas(32) float turns[Width][Width];
+        for (size_t row = 0; row < faceCount; ++row) {
+            const __m256 x = _mm256_broadcast_ss(normalX + row);
+            const __m256 y = _mm256_broadcast_ss(normalY + row);
+            const __m256 z = _mm256_broadcast_ss(normalZ + row);
+            for (int eight = 0; eight < Eights; ++eight) {
+                const size_t column = 8 * static_cast<size_t>(eight);
+                const __m256 dot = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(x, _mm256_load_ps(normalX + column)),
+                                                               _mm256_mul_ps(y, _mm256_load_ps(normalY + column))),
+                                                 _mm256_mul_ps(z, _mm256_load_ps(normalZ + column)));
+                _mm256_store_ps(turns[row] + column, _mm256_mul_ps(_mm256_sub_ps(keep, dot), half));
+            }
+        }
+        // Caps of 1, and of 0 in lanes past the last face.
+        alignas(32) static const uint32_t capBits[24] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, 0, 0, 0, 0,
+                                                         0,   0,   0,   0,   0,   0,   0,   0,   0, 0, 0, 0};
+        const __m256 one = _mm256_set1_ps(1.0f);
+        __m256 caps[Eights];
+        for (int eight = 0; eight < Eights; ++eight) {
+            const size_t valid = std::min<size_t>(faceCount - std::min<size_t>(faceCount, 8 * size_t(eight)), 8);
+            caps[eight] = _mm256_and_ps(one, _mm256_loadu_ps(reinterpret_cast<const float*>(capBits + 8 - valid)));
+        }
+        int32_t target = -1;
+        float best = 0.0f;
+        for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
+            const uint32_t mask = sides[neighbour];
+            const uint32_t rest = mask & (mask - 1);
+            float curvature;
+            if (rest != 0 && (rest & (rest - 1)) == 0) {
+                const float* first = turns[__builtin_ctz(mask)];
+                const float* second = turns[__builtin_ctz(rest)];
+                __m256 largest = _mm256_set1_ps(0.001f);
+                for (int eight = 0; eight < Eights; ++eight)
+                    largest = _mm256_max_ps(_mm256_min_ps(_mm256_load_ps(second + 8 * eight),
+                                                          _mm256_min_ps(_mm256_load_ps(first + 8 * eight), caps[eight])),
+                                            largest);
+                __m128 four = _mm_max_ps(_mm256_castps256_ps128(largest), _mm256_extractf128_ps(largest, 1));
+                four = _mm_max_ps(four, _mm_shuffle_ps(four, four, _MM_SHUFFLE(1, 0, 3, 2)));
+                four = _mm_max_ps(four, _mm_shuffle_ps(four, four, _MM_SHUFFLE(2, 3, 0, 1)));
+                curvature = _mm_cvtss_f32(four);
+            } else {
+                curvature = 0.001f;
+                for (size_t face = 0; face < faceCount; ++face) {
+                    float smallest = 1.0f;
+                    for (uint32_t left = mask; left; left &= left - 1)
+                        smallest = std::min(smallest, turns[face][__builtin_ctz(left)]);
+                    curvature = std::max(curvature, smallest);
+                }
+            }
+            const float cost = lengths[neighbour] * curvature;
+            if (target < 0 || cost < best) {
+                target = neighbours[neighbour];
+                best = cost;
+            }
+        }
+        SetCost(vertex, target, best);
+    }
+
     // (1.002 - n·m) / 2 for one normal against four, summed as Dot does.
     static __m128 Turns(__m128 x, __m128 y, __m128 z, const float* columnX, const float* columnY,
                         const float* columnZ, __m128 keep, __m128 half)
@@ -794,6 +937,13 @@ private:
         for (;;) {
             const size_t left = 2 * slot + 1;
             const size_t right = left + 1;
+            // Three levels down, whichever way the path goes: the lines of
+            // the eight slots there are on their way while it gets there.
+            const size_t below = 8 * slot + 7;
+            if (below + 7 < size) {
+                _mm_prefetch(reinterpret_cast<const char*>(heap + below), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(heap + below + 7), _MM_HINT_T0);
+            }
             if (right >= size) {
                 if (left < size && heap[left].Item >= 0) {
                     heap[slot] = heap[left];
@@ -858,12 +1008,33 @@ private:
         else
             CollapseAny(u, v);
         --m_ListedCount;
+        // The likely next cut's record came in during this one: its
+        // neighbours' records are asked for while the costs below are made,
+        // so that the next snapshot can ask for their faces at once.
+        const int32_t next = m_Heap[0].Item;
+        if (next >= 0) {
+            const Record& coming = m_Records[static_cast<size_t>(next)];
+            for (uint32_t index = 0; index < coming.Neighbours.Size; ++index)
+                PrefetchRecord(Items(coming.Neighbours)[index]);
+        }
         Rank(m_Snapshot);
     }
 
     // Ranks the vertices again that are still in the queue, in the order given.
     void Rank(const std::vector<int32_t>& vertices)
     {
+        // Their queue slots, asked for together (a sift moves few of them).
+        for (const int32_t vertex : vertices) {
+            const int32_t slot = m_HeapIndex[static_cast<size_t>(vertex)];
+            if (slot < 0)
+                continue;
+            // The slot, its parent and its children: a sift starts there.
+            const size_t at = static_cast<size_t>(slot);
+            _mm_prefetch(reinterpret_cast<const char*>(&m_Heap[at]), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(&m_Heap[at > 0 ? (at - 1) / 2 : 0]), _MM_HINT_T0);
+            if (2 * at + 2 < m_Heap.size())
+                _mm_prefetch(reinterpret_cast<const char*>(&m_Heap[2 * at + 1]), _MM_HINT_T0);
+        }
         for (const int32_t vertex : vertices) {
             const int32_t slot = m_HeapIndex[static_cast<size_t>(vertex)];
             // Vertices out of the queue are cut already.
@@ -880,9 +1051,14 @@ private:
     void TakeSnapshot(const Record& record)
     {
         m_Snapshot.assign(Items(record.Neighbours), Items(record.Neighbours) + record.Neighbours.Size);
-        for (const int32_t neighbour : m_Snapshot)
+        for (const int32_t neighbour : m_Snapshot) {
             PrefetchRecord(neighbour);
+            _mm_prefetch(reinterpret_cast<const char*>(&m_HeapIndex[static_cast<size_t>(neighbour)]), _MM_HINT_T0);
+        }
         PrefetchFaces(record.Faces);
+        // The faces the ranking reads, while the cut runs.
+        for (const int32_t neighbour : m_Snapshot)
+            PrefetchFaces(m_Records[static_cast<size_t>(neighbour)].Faces);
     }
 
     // The cut when every face holds three distinct vertices, which a cut
@@ -1007,6 +1183,11 @@ private:
     }
 
     const int m_VertexCount;
+    // Whether the costs of vertices of five to sixteen faces are made eight
+    // lanes at a time (the same floats: the same operations lane by lane).
+    // Gathers address a normal's floats by 32-bit lane: three times the
+    // face number must fit.
+    const bool m_Wide;
     std::vector<Record> m_Records;
     // Each vertex's place in the queue, or -1: apart from the records, as
     // each step of a sift writes one.
@@ -1031,6 +1212,8 @@ private:
 };
 
 } // namespace
+
+void AllowWideEdgeCollapseCosts(bool allow) { wideCostsAllowed = allow; }
 
 void OrderEdgeCollapses(const NuVector* positions, int vertexCount, const uint16_t* corners,
                         const NuVector* faceNormals, int faceCount, XArray<int32_t>& collapseMap,

@@ -15,6 +15,10 @@ void OrderEdgeCollapses(const NuVector* positions, int vertexCount, const uint16
                         const NuVector* faceNormals, int faceCount, XArray<int32_t>& collapseMap,
                         XArray<int32_t>& finalIndex);
 
+// Whether costs may be made eight lanes at a time where the processor can
+// (the default); tests compare both ways.
+void AllowWideEdgeCollapseCosts(bool allow);
+
 // The vertices cut (one a level, from the top) before a face's corners, each
 // moved down its collapse chain while it lies at or above the level, stop
 // being three distinct vertices: 0 for a face that never was whole, at most

@@ -563,20 +563,16 @@ void ExpectOrdersAsTheReference(const Soup& soup)
     }
 }
 
-// The new collapser gives the order and the map the old one gave, on every
-// kind of mesh: ties everywhere (flat and terraced fields, where many
-// vertices cost the same and the first cheapest edge and the queue's order
-// decide), borders, closed and non-manifold fans with hubs of high valence
-// (and of more faces than the turns are made for as one block), and damaged
-// soups.
-TEST(ROXEdgeCollapserReferenceTest, OrdersAsTheReferenceOnRandomMeshes)
+// The kinds of mesh the collapser is compared on, each with its count of seeds.
+struct Kind {
+    const char* Name;
+    unsigned Seeds;
+    std::function<Soup(std::mt19937&)> Make;
+};
+
+const std::vector<Kind>& Kinds()
 {
-    struct Kind {
-        const char* Name;
-        unsigned Seeds;
-        std::function<Soup(std::mt19937&)> Make;
-    };
-    const Kind kinds[] = {
+    static const std::vector<Kind> kinds = {
         { "rough field", 60,
           [](std::mt19937& random) {
               std::uniform_real_distribution<float> jitter(-0.4f, 0.4f);
@@ -597,6 +593,18 @@ TEST(ROXEdgeCollapserReferenceTest, OrdersAsTheReferenceOnRandomMeshes)
         { "hub", 4, [](std::mt19937& random) { return Fans(random, 129 + static_cast<int>(random() % 100)); } },
         { "damaged", 60, Damaged },
     };
+    return kinds;
+}
+
+// The new collapser gives the order and the map the old one gave, on every
+// kind of mesh: ties everywhere (flat and terraced fields, where many
+// vertices cost the same and the first cheapest edge and the queue's order
+// decide), borders, closed and non-manifold fans with hubs of high valence
+// (and of more faces than the turns are made for as one block), and damaged
+// soups.
+TEST(ROXEdgeCollapserReferenceTest, OrdersAsTheReferenceOnRandomMeshes)
+{
+    const std::vector<Kind>& kinds = Kinds();
     int compared = 0;
     for (unsigned seed = 1; seed <= 60; ++seed)
         for (const auto& [name, seeds, make] : kinds) {
@@ -636,6 +644,53 @@ TEST(ROXEdgeCollapserReferenceTest, OrdersAsTheReferenceWithVertexNumbersAtTheTo
         if (testing::Test::HasFatalFailure())
             return;
     }
+}
+
+// Costs made eight lanes at a time (where the processor has them) and four
+// at a time both give the reference's order and map: on every kind above,
+// on fans whose hubs hold five to sixteen faces (edges of one, two and
+// three faces), and on fields whose normals are wild (NaN, infinite, zero,
+// huge, subnormal), so that turns of every sort meet the caps.
+TEST(ROXEdgeCollapserReferenceTest, EightAndFourLaneCostsOrderAsTheReference)
+{
+    struct Restore {
+        ~Restore() { AllowWideEdgeCollapseCosts(true); }
+    } restore;
+    std::vector<Kind> kinds = Kinds();
+    kinds.push_back({ "small hubs", 40, [](std::mt19937& random) { return Fans(random, 5 + static_cast<int>(random() % 12)); } });
+    kinds.push_back({ "wild normals", 40, [](std::mt19937& random) {
+        std::uniform_real_distribution<float> jitter(-0.4f, 0.4f);
+        Soup soup = Field(random, 4 + static_cast<int>(random() % 12),
+                          [&](int x, int y) { return std::sin(0.5f * float(x)) * std::cos(0.3f * float(y)) + jitter(random); },
+                          true);
+        const float nan = std::numeric_limits<float>::quiet_NaN(), infinity = std::numeric_limits<float>::infinity();
+        for (NuVector& normal : soup.Normals)
+            switch (random() % 10) {
+            case 0: normal.y = nan; break;
+            case 1: normal.x = random() % 2 ? infinity : -infinity; break;
+            case 2: normal = NuVector(); break;
+            case 3: normal = normal * 1e30f; break;
+            case 4: normal = normal * 1e-41f; break;
+            case 5: normal = NuVector(-0.0f, -0.0f, -0.0f); break;
+            default: break;
+            }
+        return soup;
+    } });
+    int compared = 0;
+    for (const bool wide : {false, true}) {
+        AllowWideEdgeCollapseCosts(wide);
+        for (const auto& [name, seeds, make] : kinds)
+            for (unsigned seed = 1; seed <= seeds; ++seed) {
+                std::mt19937 random(seed);
+                const Soup soup = make(random);
+                SCOPED_TRACE(std::string(wide ? "eight lanes, " : "four lanes, ") + name + " " + std::to_string(seed));
+                ExpectOrdersAsTheReference(soup);
+                if (testing::Test::HasFatalFailure())
+                    return;
+                ++compared;
+            }
+    }
+    EXPECT_EQ(compared, 2 * (304 + 80));
 }
 
 // The face's lifetime as it was walked level by level (the steps down to
