@@ -492,11 +492,10 @@ protected:
     uint32_t FillPlannedStack(OXBehaviorGraphPlan& plan);
     void CrossPlannedOutputs(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end, OXStats* stats);
     void CrossOutputsApart(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end, OXStats* stats);
-    void CrossRecordOutputs(OXBehaviorGraphPlan& plan, OXBehaviorRunState& state, OXStats* stats,
-                            OXBehaviorRunState*& next);
-    void CrossRecordOutputsFrom(OXBehaviorGraphPlan& plan, OXBehaviorRunState& state, OXStats* stats,
-                                OXBehaviorRunState*& held, const OXBehaviorGraphPlanEdge* edge,
-                                const OXBehaviorGraphPlanEdge* end, uint32_t later);
+    OXBehaviorRunState* CrossRecordOutputs(OXBehaviorGraphPlan& plan, OXBehaviorRunState& state, OXStats* stats);
+    OXBehaviorRunState* CrossRecordOutputsFrom(OXBehaviorGraphPlan& plan, OXBehaviorRunState& state, OXStats* stats,
+                                               OXBehaviorRunState* held, const OXBehaviorGraphPlanEdge* edge,
+                                               const OXBehaviorGraphPlanEdge* end, int slot, uint32_t waiting);
     void CrossHeldEdge(OXBehaviorGraphPlan& plan, const OXBehaviorGraphPlanEdge& edge, OXStats* stats,
                        OXBehaviorRunState*& held);
     void CrossPlannedEdges(OXBehaviorGraphPlan& plan, const OXBehaviorGraphPlanEdge* edge,

@@ -566,7 +566,7 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
         const uint32_t firstOutput = state.FirstOutput;
         if (state.OutputActivity.Active != 0 || firstOutput == OXBehaviorRunState::OutputsApart) {
             if (__builtin_expect(firstOutput != OXBehaviorRunState::OutputsApart, 1)) {
-                CrossRecordOutputs(plan, state, &stats, next);
+                next = CrossRecordOutputs(plan, state, &stats);
             } else {
                 const OXBehaviorGraphPlan::Step& step = plan.Steps[static_cast<size_t>(&state - plan.Records.data())];
                 CrossOutputsApart(plan, step.FirstOutput, step.OutputEnd, &stats);
@@ -1470,14 +1470,17 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
 // The outputs of a record whose every output k is bit k of its word, in
 // order: an output that a crossing activates is followed when its turn
 // comes, as when the outputs are walked one by one. A record pushed on the
-// stack's top is held in next instead, while the caller takes it next.
-// Plain links whose crossing pushes nothing, or the record to hold, are
-// crossed here from what the form keeps, read once (no crossing moves the
-// form's run number or its vectors); at the first other link the rest of
-// the record's outputs goes out of line, so this loop calls nothing.
-__attribute__((always_inline)) inline void OXBehavior::CrossRecordOutputs(OXBehaviorGraphPlan& plan,
-                                                                          OXBehaviorRunState& state, OXStats* stats,
-                                                                          OXBehaviorRunState*& next)
+// stack's top is held and answered instead, while the caller takes it
+// next. Plain links whose crossing pushes nothing, or the record to hold,
+// are crossed here from what the form keeps, read once (no crossing moves
+// the form's run number or its vectors); at the first other link the rest
+// of the record's outputs goes out of line, so this loop calls nothing. A
+// plain link sets an input and flags only, never an output: until another
+// link is met, the outputs crossed are those active at the start, all
+// cleared at once.
+__attribute__((always_inline)) inline OXBehaviorRunState* OXBehavior::CrossRecordOutputs(OXBehaviorGraphPlan& plan,
+                                                                                         OXBehaviorRunState& state,
+                                                                                         OXStats* stats)
 {
     using Plan = OXBehaviorGraphPlan;
     const Plan::Output* const outputs = plan.Outputs.data() + state.FirstOutput;
@@ -1486,29 +1489,22 @@ __attribute__((always_inline)) inline void OXBehavior::CrossRecordOutputs(OXBeha
     uint32_t* const crossed = plan.CrossedIn.data();
     const uint32_t runs = plan.Runs;
     const XArray<OXStackEntry>& stack = m_GraphData->Stack;
-    OXBehaviorRunState* held = next;
+    OXBehaviorRunState* held = nullptr;
     OXPinActivity& word = state.OutputActivity;
-    uint32_t later = ~0u;
-    for (uint32_t active; (active = word.Active & word.Bound & later) != 0;) {
-        const int slot = __builtin_ctz(active);
-        word.Active &= ~(1u << slot);
-        // Every slot up to this one is behind: 2 << 31 is 0.
-        later = ~((2u << slot) - 1u);
+    uint32_t waiting = word.Active & word.Bound;
+    word.Active &= ~waiting;
+    while (waiting != 0) {
+        const int slot = __builtin_ctz(waiting);
+        waiting &= waiting - 1;
         const Plan::Edge* const end = edges + outputs[slot + 1].FirstEdge;
         for (const Plan::Edge* edge = edges + outputs[slot].FirstEdge; edge != end; ++edge) {
-            if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0)) {
-                CrossRecordOutputsFrom(plan, state, stats, held, edge, end, later);
-                next = held;
-                return;
-            }
+            if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0))
+                return CrossRecordOutputsFrom(plan, state, stats, held, edge, end, slot, waiting);
             OXBehaviorRunState& pushed = *reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge->Pushed);
             OX_BEHAVIOR_FLAGS flags = pushed.Flags | OXBEHAVIOR_ACTIVE;
             if (!(flags & OXBEHAVIOR_INSTACK)) {
-                if (held || (!stack.IsEmpty() && stack.Back().State->Priority > pushed.Priority)) {
-                    CrossRecordOutputsFrom(plan, state, stats, held, edge, end, later);
-                    next = held;
-                    return;
-                }
+                if (held || (!stack.IsEmpty() && stack.Back().State->Priority > pushed.Priority))
+                    return CrossRecordOutputsFrom(plan, state, stats, held, edge, end, slot, waiting);
                 // On the top, as the push would put it.
                 flags |= OXBEHAVIOR_INSTACK;
                 held = &pushed;
@@ -1519,31 +1515,36 @@ __attribute__((always_inline)) inline void OXBehavior::CrossRecordOutputs(OXBeha
             pushed.Flags = flags;
         }
     }
-    next = held;
+    return held;
 }
 
-// CrossRecordOutputs from a link on: the rest of that output's links, then
-// the record's later outputs (those of slots that later leaves), any kind
-// of link.
-__attribute__((noinline)) void OXBehavior::CrossRecordOutputsFrom(OXBehaviorGraphPlan& plan, OXBehaviorRunState& state,
-                                                                  OXStats* stats, OXBehaviorRunState*& held,
-                                                                  const OXBehaviorGraphPlanEdge* edge,
-                                                                  const OXBehaviorGraphPlanEdge* end, uint32_t later)
+// CrossRecordOutputs from a link of the output in slot on: the rest of that
+// output's links, then the record's later outputs, any kind of link. The
+// later outputs CrossRecordOutputs cleared without crossing them (waiting)
+// are active again first, as they would be had each been cleared in turn.
+__attribute__((noinline)) OXBehaviorRunState*
+OXBehavior::CrossRecordOutputsFrom(OXBehaviorGraphPlan& plan, OXBehaviorRunState& state, OXStats* stats,
+                                   OXBehaviorRunState* held, const OXBehaviorGraphPlanEdge* edge,
+                                   const OXBehaviorGraphPlanEdge* end, int slot, uint32_t waiting)
 {
     using Plan = OXBehaviorGraphPlan;
+    OXPinActivity& word = state.OutputActivity;
+    word.Active |= waiting;
     for (; edge != end; ++edge)
         CrossHeldEdge(plan, *edge, stats, held);
     const Plan::Output* const outputs = plan.Outputs.data() + state.FirstOutput;
     const Plan::Edge* const edges = plan.Edges.data();
-    OXPinActivity& word = state.OutputActivity;
+    // Every slot up to this one is behind: 2 << 31 is 0.
+    uint32_t later = ~((2u << slot) - 1u);
     for (uint32_t active; (active = word.Active & word.Bound & later) != 0;) {
-        const int slot = __builtin_ctz(active);
-        word.Active &= ~(1u << slot);
-        later = ~((2u << slot) - 1u);
-        const Plan::Edge* const last = edges + outputs[slot + 1].FirstEdge;
-        for (const Plan::Edge* at = edges + outputs[slot].FirstEdge; at != last; ++at)
+        const int next = __builtin_ctz(active);
+        word.Active &= ~(1u << next);
+        later = ~((2u << next) - 1u);
+        const Plan::Edge* const last = edges + outputs[next + 1].FirstEdge;
+        for (const Plan::Edge* at = edges + outputs[next].FirstEdge; at != last; ++at)
             CrossHeldEdge(plan, *at, stats, held);
     }
+    return held;
 }
 
 // One link leaving a record's output, while the record pushed on the
