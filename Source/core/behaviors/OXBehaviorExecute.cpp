@@ -657,17 +657,10 @@ void OXBehavior::RunFoldedSteps(OXBehaviorGraphPlan& plan, int limit, int& itera
             if (!(result & OXBR_ACTIVATENEXTFRAME))
                 state.Flags &= ~OXBEHAVIOR_ACTIVE;
         }
-        // No output has a link: crossing an output only clears it.
-        if (state.OutputActivity.Active != 0 || state.FirstOutput == OXBehaviorRunState::OutputsApart) {
-            if (__builtin_expect(state.FirstOutput != OXBehaviorRunState::OutputsApart, 1)) {
-                state.OutputActivity.Active &= ~state.OutputActivity.Bound;
-            } else {
-                const OXBehaviorGraphPlan::Step& step = plan.Steps[static_cast<size_t>(at - records)];
-                CrossOutputsApart(plan, step.FirstOutput, step.OutputEnd, &stats);
-                if (runEpoch != epoch)
-                    break;
-            }
-        }
+        // No output has a link, and each is a bit of the record's word:
+        // crossing the active ones only clears them.
+        if (state.OutputActivity.Active != 0)
+            state.OutputActivity.Active &= ~state.OutputActivity.Bound;
         if (count > limit)
             break;
     }
@@ -1160,8 +1153,9 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     plan.Outputs.push_back({ Plan::NoRecord, static_cast<uint32_t>(plan.Edges.size()) });
     plan.OutputPins.push_back(nullptr);
     plan.Folds = plan.Edges.empty() && plan.StartEdges.empty() && !plan.Records.empty() &&
-                 std::all_of(plan.Records.begin(), plan.Records.end(),
-                             [](const OXBehaviorRunState& record) { return record.Behavior != nullptr; });
+                 std::all_of(plan.Records.begin(), plan.Records.end(), [](const OXBehaviorRunState& record) {
+                     return record.Behavior && record.FirstOutput != OXBehaviorRunState::OutputsApart;
+                 });
 }
 
 inline uint32_t OXBehavior::TrackedSlot(const OXBehaviorGraphPlan& plan, const OXBehaviorLink* link) const
@@ -1218,6 +1212,25 @@ __attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehav
 {
     SettleFoldedStack();
     ++runEpoch;
+    // The links' crossed marks are cleared: those this graph set since its
+    // last start in its records lapse with the run's new number; any other
+    // case goes the general way.
+    if (__builtin_expect(++plan.Runs == 0, 0))
+        RenumberRuns(plan);
+    if (__builtin_expect(plan.MarksSeen != linkMarksOutsidePlans || !plan.KeepsTrackedLinks || !plan.Shared.empty() ||
+                             !plan.Marked.empty(),
+                         0))
+        ClearPlannedMarks(plan);
+    // A folded stack lives in the records: the graph's own stack, with the
+    // room the fill would make, is only written when the stack is, and the
+    // shared one is left to other runs. A form without links reads no
+    // record's outputs at the start.
+    folded = mayFold && FoldPlannedStack(plan);
+    if (folded) {
+        if (stats)
+            stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
+        return false;
+    }
     // An empty stack of an outermost run is swapped for the one such runs
     // borrow in turn, which stays in the nearest cache; the graph's own
     // keeps the room it would have had.
@@ -1228,18 +1241,7 @@ __attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehav
         stack.Swap(sharedStack);
         sharedStackHolder = m_GraphData;
     }
-    // The links' crossed marks are cleared: those this graph set since its
-    // last start in its records lapse with the run's new number; any other
-    // case goes the general way.
-    if (__builtin_expect(++plan.Runs == 0, 0))
-        RenumberRuns(plan);
-    if (__builtin_expect(plan.MarksSeen != linkMarksOutsidePlans || !plan.KeepsTrackedLinks || !plan.Shared.empty() ||
-                             !plan.Marked.empty(),
-                         0))
-        ClearPlannedMarks(plan);
-    // A form without links reads no record's outputs at the start.
-    folded = mayFold && FoldPlannedStack(plan);
-    const uint32_t recordOutputs = folded ? 0u : FillPlannedStack(plan);
+    const uint32_t recordOutputs = FillPlannedStack(plan);
     if (stats)
         stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
     // No source to look at: nothing is remembered, and the stack stands.
