@@ -165,6 +165,9 @@ public:
     void SetFlags(OX_BEHAVIOR_FLAGS flags);
     OX_BEHAVIOR_FLAGS ModifyFlags(OX_BEHAVIOR_FLAGS add, OX_BEHAVIOR_FLAGS remove);
     bool IsExecutedThisFrame() const;
+    // GetFlags without OXBEHAVIOR_EXECUTEDTHISFRAME, read without the
+    // manager's frame number.
+    OX_BEHAVIOR_FLAGS GetRunFlags() const { return m_Run->Flags; }
     OXERROR InitFromPrototype(OXBehaviorPrototype* prototype);
     OXERROR InitFromGuid(OXGUID guid);
     OXERROR InitFctPtrFromPrototype(OXBehaviorPrototype* prototype);
