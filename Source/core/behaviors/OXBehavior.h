@@ -165,6 +165,9 @@ public:
     void SetFlags(OX_BEHAVIOR_FLAGS flags);
     OX_BEHAVIOR_FLAGS ModifyFlags(OX_BEHAVIOR_FLAGS add, OX_BEHAVIOR_FLAGS remove);
     bool IsExecutedThisFrame() const;
+    // GetFlags without OXBEHAVIOR_EXECUTEDTHISFRAME, read without the
+    // manager's frame number.
+    OX_BEHAVIOR_FLAGS GetRunFlags() const { return m_Run->Flags; }
     OXERROR InitFromPrototype(OXBehaviorPrototype* prototype);
     OXERROR InitFromGuid(OXGUID guid);
     OXERROR InitFctPtrFromPrototype(OXBehaviorPrototype* prototype);
@@ -181,7 +184,20 @@ public:
     // names it shared, for a prototype that goes away.
     void ForgetFunctions();
     OXBehaviorBlockData* GetBlockData() const { return m_BlockData; }
-    OXBehaviorGraphData* GetGraphData() const { return m_GraphData; }
+    OXBehaviorGraphData* GetGraphData() const
+    {
+        SettleFoldedStack();
+        return m_GraphData;
+    }
+    // A graph whose compiled form pushes nothing runs its steps from its
+    // records, its stack standing in their in-stack flags; anything that
+    // reads or changes a stack, an in-stack flag or where the records' states
+    // live writes that stack out first.
+    static void SettleFoldedStack()
+    {
+        if (__builtin_expect(s_FoldedGraph != nullptr, 0))
+            WriteFoldedStack();
+    }
 
     // Pins.
     OXBehaviorIO* CreateInput(const char* name = nullptr);
@@ -365,6 +381,11 @@ public:
 
 protected:
     static OXCurrentStep s_CurrentStep;
+    // The graph whose stack stands in its records' in-stack flags, with
+    // its form; null while every stack is in its entries.
+    static OXBehaviorGraphData* s_FoldedGraph;
+    static OXBehaviorGraphPlan* s_FoldedPlan;
+    static void WriteFoldedStack();
     // Where the run state lives; the running block finds it without a read
     // of itself.
     OXBehaviorRunState& PinState() const
@@ -464,18 +485,20 @@ protected:
     OXBehaviorGraphPlan* CurrentPlan();
     OXBehaviorGraphPlan* RemadePlan();
     void CompilePlan(OXBehaviorGraphPlan& plan);
-    bool StartPlannedGraph(OXBehaviorGraphPlan& plan, OXStats* stats);
+    bool StartPlannedGraph(OXBehaviorGraphPlan& plan, OXStats* stats, bool mayFold, bool& folded);
+    bool FoldPlannedStack(OXBehaviorGraphPlan& plan);
+    void RunFoldedSteps(OXBehaviorGraphPlan& plan, int limit, int& iterations, OXBehaviorManager& manager,
+                        OXStats& stats, OXBehaviorContext& record);
     void ReturnSharedStack();
     void ClearPlannedMarks(OXBehaviorGraphPlan& plan);
     void StartPlannedLinks(OXBehaviorGraphPlan& plan, uint32_t recordOutputs, OXStats* stats);
     uint32_t FillPlannedStack(OXBehaviorGraphPlan& plan);
     void CrossPlannedOutputs(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end, OXStats* stats);
     void CrossOutputsApart(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end, OXStats* stats);
-    void CrossRecordOutputs(OXBehaviorGraphPlan& plan, OXBehaviorRunState& state, OXStats* stats,
-                            OXBehaviorRunState*& next);
-    void CrossRecordOutputsFrom(OXBehaviorGraphPlan& plan, OXBehaviorRunState& state, OXStats* stats,
-                                OXBehaviorRunState*& held, const OXBehaviorGraphPlanEdge* edge,
-                                const OXBehaviorGraphPlanEdge* end, uint32_t later);
+    OXBehaviorRunState* CrossRecordOutputs(OXBehaviorGraphPlan& plan, OXBehaviorRunState& state, OXStats* stats);
+    OXBehaviorRunState* CrossRecordOutputsFrom(OXBehaviorGraphPlan& plan, OXBehaviorRunState& state, OXStats* stats,
+                                               OXBehaviorRunState* held, const OXBehaviorGraphPlanEdge* edge,
+                                               const OXBehaviorGraphPlanEdge* end, int slot, uint32_t waiting);
     void CrossHeldEdge(OXBehaviorGraphPlan& plan, const OXBehaviorGraphPlanEdge& edge, OXStats* stats,
                        OXBehaviorRunState*& held);
     void CrossPlannedEdges(OXBehaviorGraphPlan& plan, const OXBehaviorGraphPlanEdge* edge,

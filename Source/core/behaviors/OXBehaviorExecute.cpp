@@ -169,11 +169,37 @@ uint32_t PlannedWord(const OXPlannedPin& planned, const char* records)
 } // namespace
 
 OXCurrentStep OXBehavior::s_CurrentStep;
+OXBehaviorGraphData* OXBehavior::s_FoldedGraph = nullptr;
+OXBehaviorGraphPlan* OXBehavior::s_FoldedPlan = nullptr;
+
+// The stack a folded start left in its records' in-stack flags, written
+// into its entries: the flagged records, the first one on top. Every push,
+// change of a flag word from outside the run and move of a state writes
+// the stack out before it, so until then the flags are exactly the entries
+// the stack would hold. The run's epoch moves: the step loop reads the
+// entries from then on.
+void OXBehavior::WriteFoldedStack()
+{
+    OXBehaviorGraphData* const graph = s_FoldedGraph;
+    OXBehaviorGraphPlan* const plan = s_FoldedPlan;
+    s_FoldedGraph = nullptr;
+    s_FoldedPlan = nullptr;
+    ++runEpoch;
+    XArray<OXStackEntry>& stack = graph->Stack;
+    OXBehaviorRunState* const records = plan->Records.data();
+    for (OXBehaviorRunState* record = records + plan->Records.size(); record != records;) {
+        --record;
+        if (record->Flags & OXBEHAVIOR_INSTACK)
+            stack.PushBack({ record->Behavior, record });
+    }
+    graph->StackMoves = runStateMoves;
+}
 
 uint64_t OXRunStateMoves() { return runStateMoves; }
 
 void OXReturnRunStates(OXBehaviorGraphPlan& plan)
 {
+    OXBehavior::SettleFoldedStack();
     for (OXBehaviorRunState& record : plan.Records)
         if (OXBehavior* behavior = record.Behavior)
             behavior->MoveRunState(&behavior->m_OwnRun);
@@ -184,6 +210,7 @@ void OXReturnRunStates(OXBehaviorGraphPlan& plan)
 
 void OXBehavior::MoveRunState(OXBehaviorRunState* to)
 {
+    SettleFoldedStack();
     OXBehaviorRunState* from = m_Run;
     if (to == from)
         return;
@@ -217,6 +244,7 @@ void OXBehavior::MoveRunState(OXBehaviorRunState* to)
 
 void OXBehavior::RefreshStackStates()
 {
+    SettleFoldedStack();
     for (OXStackEntry& entry : m_GraphData->Stack)
         entry.State = entry.Behavior->m_Run;
     m_GraphData->StackMoves = runStateMoves;
@@ -224,6 +252,8 @@ void OXBehavior::RefreshStackStates()
 
 void OXNoteGraphEdit()
 {
+    // Edits come before the objects' lists, flags and states change.
+    OXBehavior::SettleFoldedStack();
     ++graphEdits;
     ++runEpoch;
 }
@@ -236,6 +266,7 @@ uint64_t OXGraphEditCount() { return graphEdits; }
 
 void OXBehaviorGraphPlanRelease::operator()(OXBehaviorGraphPlan* plan) const
 {
+    OXBehavior::SettleFoldedStack();
     if (plan)
         OXReturnRunStates(*plan);
     ++runEpoch;
@@ -244,6 +275,7 @@ void OXBehaviorGraphPlanRelease::operator()(OXBehaviorGraphPlan* plan) const
 
 void OXBehavior::UseCompiledGraphs(bool use)
 {
+    SettleFoldedStack();
     compiledGraphs = use;
     ++runEpoch;
 }
@@ -280,6 +312,7 @@ bool OXBehavior::IsExecutedThisFrame() const { return m_Run->ExecutedMark != 0 &
 
 void OXBehavior::SetFlags(OX_BEHAVIOR_FLAGS flags)
 {
+    SettleFoldedStack();
     m_Run->Flags = flags & ~OXBEHAVIOR_EXECUTEDTHISFRAME;
     m_Run->ExecutedMark = (flags & OXBEHAVIOR_EXECUTEDTHISFRAME) ? CurrentFrameMark() : 0;
 }
@@ -288,6 +321,7 @@ void OXBehavior::SetFlags(OX_BEHAVIOR_FLAGS flags)
 // bit did.
 OX_BEHAVIOR_FLAGS OXBehavior::ModifyFlags(OX_BEHAVIOR_FLAGS add, OX_BEHAVIOR_FLAGS remove)
 {
+    SettleFoldedStack();
     m_Run->Flags = (m_Run->Flags | add) & ~(remove | OXBEHAVIOR_EXECUTEDTHISFRAME);
     if (remove & OXBEHAVIOR_EXECUTEDTHISFRAME)
         m_Run->ExecutedMark = 0;
@@ -334,12 +368,18 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
 {
     OXContext* const context = m_Context;
     OXStats* stats = FrameStats(context);
+    const int limit = manager ? manager->GetBehaviorMaxIteration() : OX_BEHAVIOR_DEFAULT_MAXITERATION;
     bool sharesStack = false;
-    if (OXBehaviorGraphPlan* plan = CurrentPlan())
-        sharesStack = StartPlannedGraph(*plan, stats);
+    bool folded = false;
+    OXBehaviorGraphPlan* const startPlan = CurrentPlan();
+    if (startPlan) {
+        // Only the step loop of the compiled form runs a folded stack.
+        const bool mayFold =
+            startPlan->Folds && manager && context && !context->IsProfilingEnable() && limit >= 0;
+        sharesStack = StartPlannedGraph(*startPlan, stats, mayFold, folded);
+    }
     else
         StartGraph();
-    const int limit = manager ? manager->GetBehaviorMaxIteration() : OX_BEHAVIOR_DEFAULT_MAXITERATION;
     // Each block step makes its block the record's behaviour; only the graph's
     // caller needs its own back, once the run ends. Nothing between steps
     // reads the record.
@@ -347,6 +387,8 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
     OXBehavior* const callerBehavior = record ? record->Behavior : nullptr;
     int iterations = 0;
     int result = OXBR_OK;
+    if (folded)
+        RunFoldedSteps(*startPlan, limit, iterations, *manager, *stats, *record);
     // A sub-behaviour may change this graph: its data is read again at every step.
     while (m_GraphData && !m_GraphData->Stack.IsEmpty()) {
         if (iterations > limit) {
@@ -524,7 +566,7 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
         const uint32_t firstOutput = state.FirstOutput;
         if (state.OutputActivity.Active != 0 || firstOutput == OXBehaviorRunState::OutputsApart) {
             if (__builtin_expect(firstOutput != OXBehaviorRunState::OutputsApart, 1)) {
-                CrossRecordOutputs(plan, state, &stats, next);
+                next = CrossRecordOutputs(plan, state, &stats);
             } else {
                 const OXBehaviorGraphPlan::Step& step = plan.Steps[static_cast<size_t>(&state - plan.Records.data())];
                 CrossOutputsApart(plan, step.FirstOutput, step.OutputEnd, &stats);
@@ -543,6 +585,88 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
     manager.SetCurrentBehavior(this);
     iterations = count;
     return count != first;
+}
+
+// RunPlannedSteps over a folded stack: its top is the first record still
+// flagged in-stack, and nothing a step crosses pushes. The stack is written
+// out before the loop returns (the general loop goes on from its entries),
+// and when the epoch moves, before anything else is done.
+void OXBehavior::RunFoldedSteps(OXBehaviorGraphPlan& plan, int limit, int& iterations, OXBehaviorManager& manager,
+                                OXStats& stats, OXBehaviorContext& record)
+{
+    const uint64_t epoch = runEpoch;
+    const uint64_t moves = runStateMoves;
+    int count = iterations;
+    OXBehaviorRunState* const records = plan.Records.data();
+    OXBehaviorRunState* const end = records + plan.Records.size();
+    constexpr OX_BEHAVIOR_FLAGS BlockInStack = OXBEHAVIOR_INSTACK | OXBEHAVIOR_USEFUNCTION;
+    for (OXBehaviorRunState* at = records;; ++at) {
+        OX_BEHAVIOR_FLAGS flags = 0;
+        while (at != end && !((flags = at->Flags) & OXBEHAVIOR_INSTACK))
+            ++at;
+        if (at == end) {
+            // Nothing is left to write out.
+            s_FoldedGraph = nullptr;
+            s_FoldedPlan = nullptr;
+            break;
+        }
+        // A graph on the top is run by the general loop.
+        if ((flags & BlockInStack) != BlockInStack)
+            break;
+        OXBehaviorRunState& state = *at;
+        OXBehavior* const behavior = state.Behavior;
+        // Every record of a form that folds keeps a behaviour's state.
+        if (!behavior)
+            __builtin_unreachable();
+        state.Flags = flags & ~OXBEHAVIOR_INSTACK;
+        ++count;
+        manager.SetCurrentBehavior(behavior);
+        ++stats.BehaviorsExecuted;
+        const uint32_t mark = manager.GetFrameMark();
+        if (state.ExecutedMark != mark) {
+            state.ExecutedMark = mark;
+            manager.AddExecutedBehavior(behavior);
+        }
+        if (const OXBehaviorFunction function = state.Function) {
+            ++stats.BuildingBlockExecuted;
+            record.Behavior = behavior;
+            s_CurrentStep.Behavior = behavior;
+            s_CurrentStep.Run = &state;
+            int result = OXBR_OK;
+            try {
+                result = function(record);
+            } catch (...) {
+                ReportError(behavior, "Error", "Execution", 1, 1);
+            }
+            if (__builtin_expect(runEpoch != epoch, 0)) {
+                // While the stack is folded, the records stand: it is
+                // written out from them, then the step ends as the general
+                // loop ends it.
+                SettleFoldedStack();
+                const bool stayed = moves == runStateMoves;
+                if (!(result & OXBR_ACTIVATENEXTFRAME))
+                    (stayed ? state : *behavior->m_Run).Flags &= ~OXBEHAVIOR_ACTIVE;
+                manager.SetCurrentBehavior(this);
+                if (OXBehaviorGraphPlan* current = CurrentPlan())
+                    PropagatePlannedOutputs(*current, behavior, stayed ? &state : nullptr, &stats);
+                else if (m_GraphData)
+                    PropagateActiveOutputs(behavior, &stats);
+                iterations = count;
+                return;
+            }
+            if (!(result & OXBR_ACTIVATENEXTFRAME))
+                state.Flags &= ~OXBEHAVIOR_ACTIVE;
+        }
+        // No output has a link, and each is a bit of the record's word:
+        // crossing the active ones only clears them.
+        if (state.OutputActivity.Active != 0)
+            state.OutputActivity.Active &= ~state.OutputActivity.Bound;
+        if (count > limit)
+            break;
+    }
+    SettleFoldedStack();
+    manager.SetCurrentBehavior(this);
+    iterations = count;
 }
 
 // What Execute does for a building block of a graph while profiling is off,
@@ -687,6 +811,7 @@ inline bool OXBehavior::BelongsToGraph(const OXBehavior* owner) const
 
 void OXBehavior::StartGraph()
 {
+    SettleFoldedStack();
     if (!m_GraphData)
         return;
     ++runEpoch;
@@ -769,6 +894,7 @@ inline void OXBehavior::StartCounting(OXBehaviorLink* link, OXStats* stats)
 // State is where the behaviour's run state lives.
 __attribute__((always_inline)) inline void OXBehavior::PushOnStack(OXBehavior* behavior, OXBehaviorRunState* state)
 {
+    SettleFoldedStack();
     if (m_GraphData->StackMoves != runStateMoves)
         RefreshStackStates();
     PushOnCurrentStack(behavior, state);
@@ -790,6 +916,7 @@ __attribute__((always_inline)) inline void OXBehavior::PushOnCurrentStack(OXBeha
 // Below the top: after the last entry of no higher priority.
 __attribute__((noinline)) void OXBehavior::InsertOnStack(OXBehavior* behavior, OXBehaviorRunState* state)
 {
+    SettleFoldedStack();
     XArray<OXStackEntry>& stack = m_GraphData->Stack;
     const int priority = state->Priority;
     int position = 0;
@@ -807,6 +934,7 @@ __attribute__((noinline)) void OXBehavior::InsertOnStack(OXBehavior* behavior, O
 
 void OXBehavior::PropagateOutputs(OXBehavior* executed)
 {
+    SettleFoldedStack();
     if (executed && m_GraphData)
         PropagateActiveOutputs(executed, FrameStats(m_Context));
 }
@@ -871,6 +999,7 @@ OXBehaviorGraphPlan* OXBehavior::RemadePlan()
 void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
 {
     using Plan = OXBehaviorGraphPlan;
+    SettleFoldedStack();
     ++runEpoch;
     OXReturnRunStates(plan);
     plan.Steps.clear();
@@ -1023,6 +1152,10 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     }
     plan.Outputs.push_back({ Plan::NoRecord, static_cast<uint32_t>(plan.Edges.size()) });
     plan.OutputPins.push_back(nullptr);
+    plan.Folds = plan.Edges.empty() && plan.StartEdges.empty() && !plan.Records.empty() &&
+                 std::all_of(plan.Records.begin(), plan.Records.end(), [](const OXBehaviorRunState& record) {
+                     return record.Behavior && record.FirstOutput != OXBehaviorRunState::OutputsApart;
+                 });
 }
 
 inline uint32_t OXBehavior::TrackedSlot(const OXBehaviorGraphPlan& plan, const OXBehaviorLink* link) const
@@ -1074,9 +1207,30 @@ __attribute__((noinline)) void RenumberRuns(OXBehaviorGraphPlan& plan)
 // again. Outputs of the steps the records keep are read from the records:
 // when none is active, only the edges from other pins are looked at.
 // Records that keep no state keep no activity either.
-__attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan, OXStats* stats)
+__attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehaviorGraphPlan& plan, OXStats* stats,
+                                                                        bool mayFold, bool& folded)
 {
+    SettleFoldedStack();
     ++runEpoch;
+    // The links' crossed marks are cleared: those this graph set since its
+    // last start in its records lapse with the run's new number; any other
+    // case goes the general way.
+    if (__builtin_expect(++plan.Runs == 0, 0))
+        RenumberRuns(plan);
+    if (__builtin_expect(plan.MarksSeen != linkMarksOutsidePlans || !plan.KeepsTrackedLinks || !plan.Shared.empty() ||
+                             !plan.Marked.empty(),
+                         0))
+        ClearPlannedMarks(plan);
+    // A folded stack lives in the records: the graph's own stack, with the
+    // room the fill would make, is only written when the stack is, and the
+    // shared one is left to other runs. A form without links reads no
+    // record's outputs at the start.
+    folded = mayFold && FoldPlannedStack(plan);
+    if (folded) {
+        if (stats)
+            stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
+        return false;
+    }
     // An empty stack of an outermost run is swapped for the one such runs
     // borrow in turn, which stays in the nearest cache; the graph's own
     // keeps the room it would have had.
@@ -1087,15 +1241,6 @@ __attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehav
         stack.Swap(sharedStack);
         sharedStackHolder = m_GraphData;
     }
-    // The links' crossed marks are cleared: those this graph set since its
-    // last start in its records lapse with the run's new number; any other
-    // case goes the general way.
-    if (__builtin_expect(++plan.Runs == 0, 0))
-        RenumberRuns(plan);
-    if (__builtin_expect(plan.MarksSeen != linkMarksOutsidePlans || !plan.KeepsTrackedLinks || !plan.Shared.empty() ||
-                             !plan.Marked.empty(),
-                         0))
-        ClearPlannedMarks(plan);
     const uint32_t recordOutputs = FillPlannedStack(plan);
     if (stats)
         stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
@@ -1223,6 +1368,38 @@ __attribute__((always_inline)) inline uint32_t OXBehavior::FillPlannedStack(OXBe
     return outputs;
 }
 
+// FillPlannedStack for a form that folds, into an empty stack: each record
+// the fill would push is flagged in-stack, and no entry is written (see
+// WriteFoldedStack). A record flagged already, which the fill leaves off
+// the stack, would read as stacked: the flags just set are then taken
+// back, and the fill goes the general way.
+__attribute__((always_inline)) inline bool OXBehavior::FoldPlannedStack(OXBehaviorGraphPlan& plan)
+{
+    XArray<OXStackEntry>& stack = m_GraphData->Stack;
+    if (!stack.IsEmpty())
+        return false;
+    // The room the fill would make.
+    stack.Reserve(m_GraphData->SubBehaviors.Size());
+    OXBehaviorRunState* const records = plan.Records.data();
+    OXBehaviorRunState* const end = records + plan.Records.size();
+    constexpr OX_BEHAVIOR_FLAGS Taken = OXBEHAVIOR_ACTIVE | OXBEHAVIOR_INSTACK;
+    for (OXBehaviorRunState* record = end; record != records;) {
+        --record;
+        const OX_BEHAVIOR_FLAGS flags = record->Flags;
+        if ((flags & Taken) == OXBEHAVIOR_ACTIVE) {
+            record->Flags = flags | OXBEHAVIOR_INSTACK;
+        } else if (__builtin_expect(flags & OXBEHAVIOR_INSTACK, 0)) {
+            while (++record != end)
+                record->Flags &= ~OXBEHAVIOR_INSTACK;
+            return false;
+        }
+    }
+    m_GraphData->StackMoves = runStateMoves;
+    s_FoldedGraph = m_GraphData;
+    s_FoldedPlan = &plan;
+    return true;
+}
+
 // PropagateActiveOutputs over the compiled form. A behaviour the form does
 // not hold (one taken out of the graph while it was stacked) is followed
 // through its objects.
@@ -1295,14 +1472,17 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
 // The outputs of a record whose every output k is bit k of its word, in
 // order: an output that a crossing activates is followed when its turn
 // comes, as when the outputs are walked one by one. A record pushed on the
-// stack's top is held in next instead, while the caller takes it next.
-// Plain links whose crossing pushes nothing, or the record to hold, are
-// crossed here from what the form keeps, read once (no crossing moves the
-// form's run number or its vectors); at the first other link the rest of
-// the record's outputs goes out of line, so this loop calls nothing.
-__attribute__((always_inline)) inline void OXBehavior::CrossRecordOutputs(OXBehaviorGraphPlan& plan,
-                                                                          OXBehaviorRunState& state, OXStats* stats,
-                                                                          OXBehaviorRunState*& next)
+// stack's top is held and answered instead, while the caller takes it
+// next. Plain links whose crossing pushes nothing, or the record to hold,
+// are crossed here from what the form keeps, read once (no crossing moves
+// the form's run number or its vectors); at the first other link the rest
+// of the record's outputs goes out of line, so this loop calls nothing. A
+// plain link sets an input and flags only, never an output: until another
+// link is met, the outputs crossed are those active at the start, all
+// cleared at once.
+__attribute__((always_inline)) inline OXBehaviorRunState* OXBehavior::CrossRecordOutputs(OXBehaviorGraphPlan& plan,
+                                                                                         OXBehaviorRunState& state,
+                                                                                         OXStats* stats)
 {
     using Plan = OXBehaviorGraphPlan;
     const Plan::Output* const outputs = plan.Outputs.data() + state.FirstOutput;
@@ -1311,29 +1491,22 @@ __attribute__((always_inline)) inline void OXBehavior::CrossRecordOutputs(OXBeha
     uint32_t* const crossed = plan.CrossedIn.data();
     const uint32_t runs = plan.Runs;
     const XArray<OXStackEntry>& stack = m_GraphData->Stack;
-    OXBehaviorRunState* held = next;
+    OXBehaviorRunState* held = nullptr;
     OXPinActivity& word = state.OutputActivity;
-    uint32_t later = ~0u;
-    for (uint32_t active; (active = word.Active & word.Bound & later) != 0;) {
-        const int slot = __builtin_ctz(active);
-        word.Active &= ~(1u << slot);
-        // Every slot up to this one is behind: 2 << 31 is 0.
-        later = ~((2u << slot) - 1u);
+    uint32_t waiting = word.Active & word.Bound;
+    word.Active &= ~waiting;
+    while (waiting != 0) {
+        const int slot = __builtin_ctz(waiting);
+        waiting &= waiting - 1;
         const Plan::Edge* const end = edges + outputs[slot + 1].FirstEdge;
         for (const Plan::Edge* edge = edges + outputs[slot].FirstEdge; edge != end; ++edge) {
-            if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0)) {
-                CrossRecordOutputsFrom(plan, state, stats, held, edge, end, later);
-                next = held;
-                return;
-            }
+            if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0))
+                return CrossRecordOutputsFrom(plan, state, stats, held, edge, end, slot, waiting);
             OXBehaviorRunState& pushed = *reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge->Pushed);
             OX_BEHAVIOR_FLAGS flags = pushed.Flags | OXBEHAVIOR_ACTIVE;
             if (!(flags & OXBEHAVIOR_INSTACK)) {
-                if (held || (!stack.IsEmpty() && stack.Back().State->Priority > pushed.Priority)) {
-                    CrossRecordOutputsFrom(plan, state, stats, held, edge, end, later);
-                    next = held;
-                    return;
-                }
+                if (held || (!stack.IsEmpty() && stack.Back().State->Priority > pushed.Priority))
+                    return CrossRecordOutputsFrom(plan, state, stats, held, edge, end, slot, waiting);
                 // On the top, as the push would put it.
                 flags |= OXBEHAVIOR_INSTACK;
                 held = &pushed;
@@ -1344,31 +1517,36 @@ __attribute__((always_inline)) inline void OXBehavior::CrossRecordOutputs(OXBeha
             pushed.Flags = flags;
         }
     }
-    next = held;
+    return held;
 }
 
-// CrossRecordOutputs from a link on: the rest of that output's links, then
-// the record's later outputs (those of slots that later leaves), any kind
-// of link.
-__attribute__((noinline)) void OXBehavior::CrossRecordOutputsFrom(OXBehaviorGraphPlan& plan, OXBehaviorRunState& state,
-                                                                  OXStats* stats, OXBehaviorRunState*& held,
-                                                                  const OXBehaviorGraphPlanEdge* edge,
-                                                                  const OXBehaviorGraphPlanEdge* end, uint32_t later)
+// CrossRecordOutputs from a link of the output in slot on: the rest of that
+// output's links, then the record's later outputs, any kind of link. The
+// later outputs CrossRecordOutputs cleared without crossing them (waiting)
+// are active again first, as they would be had each been cleared in turn.
+__attribute__((noinline)) OXBehaviorRunState*
+OXBehavior::CrossRecordOutputsFrom(OXBehaviorGraphPlan& plan, OXBehaviorRunState& state, OXStats* stats,
+                                   OXBehaviorRunState* held, const OXBehaviorGraphPlanEdge* edge,
+                                   const OXBehaviorGraphPlanEdge* end, int slot, uint32_t waiting)
 {
     using Plan = OXBehaviorGraphPlan;
+    OXPinActivity& word = state.OutputActivity;
+    word.Active |= waiting;
     for (; edge != end; ++edge)
         CrossHeldEdge(plan, *edge, stats, held);
     const Plan::Output* const outputs = plan.Outputs.data() + state.FirstOutput;
     const Plan::Edge* const edges = plan.Edges.data();
-    OXPinActivity& word = state.OutputActivity;
+    // Every slot up to this one is behind: 2 << 31 is 0.
+    uint32_t later = ~((2u << slot) - 1u);
     for (uint32_t active; (active = word.Active & word.Bound & later) != 0;) {
-        const int slot = __builtin_ctz(active);
-        word.Active &= ~(1u << slot);
-        later = ~((2u << slot) - 1u);
-        const Plan::Edge* const last = edges + outputs[slot + 1].FirstEdge;
-        for (const Plan::Edge* at = edges + outputs[slot].FirstEdge; at != last; ++at)
+        const int next = __builtin_ctz(active);
+        word.Active &= ~(1u << next);
+        later = ~((2u << next) - 1u);
+        const Plan::Edge* const last = edges + outputs[next + 1].FirstEdge;
+        for (const Plan::Edge* at = edges + outputs[next].FirstEdge; at != last; ++at)
             CrossHeldEdge(plan, *at, stats, held);
     }
+    return held;
 }
 
 // One link leaving a record's output, while the record pushed on the

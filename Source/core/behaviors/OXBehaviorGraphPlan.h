@@ -138,6 +138,11 @@ struct OXBehaviorGraphPlan
     uint64_t MarksSeen = ~uint64_t{ 0 };
     // Every link only this graph lists keeps its state in LinkRecords.
     bool KeepsTrackedLinks = false;
+    // No link at all, and every step's record keeps its behaviour's state
+    // with each output k in bit k of its word:
+    // nothing a run crosses pushes, so a start may leave its stack in the
+    // records' in-stack flags (see OXBehavior::SettleFoldedStack).
+    bool Folds = false;
     // The number of the current run, moved on at every start: the crossed
     // marks the last run set in LinkRecords lapse with it. Never 0.
     uint32_t Runs = 1;

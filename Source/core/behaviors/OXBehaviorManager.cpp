@@ -130,7 +130,8 @@ void OXBehaviorManager::ApplyActivationRequest(OXBehavior* script)
 {
     if (!script)
         return;
-    const OX_BEHAVIOR_FLAGS flags = script->GetFlags();
+    // The requests are bits of the word itself, not the executed mark.
+    const OX_BEHAVIOR_FLAGS flags = script->GetRunFlags();
     if (!(flags & (OXBEHAVIOR_ACTIVATENEXTFRAME | OXBEHAVIOR_DEACTIVATENEXTFRAME)))
         return;
     script->Activate((flags & OXBEHAVIOR_ACTIVATENEXTFRAME) ? 1 : 0, (flags & OXBEHAVIOR_RESETNEXTFRAME) ? 1 : 0);

@@ -651,6 +651,7 @@ void OXBehavior::PreDelete()
 
 void OXBehavior::CheckPreDeletion()
 {
+    SettleFoldedStack();
     if (m_GraphData) {
         DropDeleted(m_GraphData->SubBehaviors);
         DropDeleted(m_GraphData->SubBehaviorLinks);

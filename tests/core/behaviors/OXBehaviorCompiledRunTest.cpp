@@ -4,6 +4,9 @@
 // outside the graph, blocks that edit their own graph or set other blocks'
 // pins, flags and functions while they run, and activations and edits from
 // outside between frames) are built twice from one seed and run both ways;
+// graphs without links, whose compiled runs keep their stack in the records'
+// flags, add steps that set other blocks' in-stack flags, read the stack,
+// run their graph again, take blocks out or switch profiling mid-run;
 // the block calls and every behaviour's, pin's and link's state, read
 // through the behaviours, the pins and the links, are compared frame by
 // frame.
@@ -82,7 +85,13 @@ struct Trace
 class RandomGraph
 {
 public:
-    RandomGraph(OXContext* context, uint32_t seed) : m_Context(context), m_Random(seed) { Build(); }
+    // Linkless: the script and, when the seed says so, its nested graph get
+    // no link until an edit adds one.
+    RandomGraph(OXContext* context, uint32_t seed, bool linkless = false)
+        : m_Context(context), m_Random(seed), m_Linkless(linkless)
+    {
+        Build();
+    }
 
     Trace Run(bool compiled)
     {
@@ -101,6 +110,11 @@ public:
             trace.calls.push_back(frameCalls);
             trace.states.push_back(states);
             EditFromOutside();
+            // Without links only this wakes blocks up.
+            if (m_Linkless)
+                for (OXBehavior* block : m_Blocks)
+                    if (Draw(2) == 0)
+                        block->Activate(1);
         }
         OXBehavior::UseCompiledGraphs(true);
         calls = nullptr;
@@ -126,7 +140,7 @@ private:
         program.pattern = m_Random();
         program.clearsInputs = Draw(4) != 0;
         graph->AddSubBehavior(block);
-        if (Draw(3) == 0)
+        if (m_Linkless ? Draw(4) != 0 : Draw(3) == 0)
             block->Activate(1);
         m_Blocks.push_back(block);
         m_Ids[block] = block->GetID();
@@ -192,16 +206,21 @@ private:
                 inner.push_back(MakeBlock(m_Nested));
             m_Script->AddSubBehavior(m_Nested);
             m_ScriptMembers.push_back(m_Nested);
-            Link(m_Nested, m_Nested->GetInput(0), AnyPin(inner.front(), false, Draw(2)));
-            Link(m_Nested, AnyPin(inner.back(), true, Draw(3)), m_Nested->GetOutput(0));
-            for (int count = Draw(4); count > 0; --count)
-                Link(m_Nested, AnyPin(inner[static_cast<size_t>(Draw(static_cast<int>(inner.size())))], true, Draw(3)),
-                     AnyPin(inner[static_cast<size_t>(Draw(static_cast<int>(inner.size())))], false, Draw(2)));
+            if (!m_Linkless || Draw(2) == 0) {
+                Link(m_Nested, m_Nested->GetInput(0), AnyPin(inner.front(), false, Draw(2)));
+                Link(m_Nested, AnyPin(inner.back(), true, Draw(3)), m_Nested->GetOutput(0));
+                for (int count = Draw(4); count > 0; --count)
+                    Link(m_Nested,
+                         AnyPin(inner[static_cast<size_t>(Draw(static_cast<int>(inner.size())))], true, Draw(3)),
+                         AnyPin(inner[static_cast<size_t>(Draw(static_cast<int>(inner.size())))], false, Draw(2)));
+            }
         }
-        Link(m_Script, m_Script->GetInput(0), ScriptPin(false));
-        for (int count = 1 + Draw(14); count > 0; --count)
-            Link(m_Script, ScriptPin(true), ScriptPin(false));
-        if (Draw(6) == 0) {
+        if (!m_Linkless) {
+            Link(m_Script, m_Script->GetInput(0), ScriptPin(false));
+            for (int count = 1 + Draw(14); count > 0; --count)
+                Link(m_Script, ScriptPin(true), ScriptPin(false));
+        }
+        if (!m_Linkless && Draw(6) == 0) {
             // A block of another graph, reached from this one.
             m_Elsewhere = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, "Elsewhere"));
             m_Elsewhere->UseGraph();
@@ -212,13 +231,16 @@ private:
         }
         // Blocks that change their own graph in the middle of its run.
         for (OXBehavior* block : m_ScriptMembers) {
-            if (block == m_Nested || Draw(8) != 0)
+            if (block == m_Nested || Draw(m_Linkless ? 3 : 8) != 0)
                 continue;
             Program& program = m_Programs[block];
             program.editRun = Draw(4);
-            const int kind = Draw(6);
+            const int kind = Draw(m_Linkless ? 11 : 6);
             const int choice = Draw(1000);
-            if (kind == 0) {
+            if (kind >= 6) {
+                const int pick = Draw(1000);
+                program.edit = [this, block, kind, pick, choice]() { ChangeDuringRun(block, kind, pick, choice); };
+            } else if (kind == 0) {
                 const int pick = Draw(1000);
                 program.edit = [this, block, pick, choice]() {
                     Link(m_Script, AnyPin(block, true, choice), MemberPin(pick, false, choice));
@@ -237,7 +259,40 @@ private:
                 program.edit = [this, kind, pick, choice]() { ChangeOtherBlock(kind, pick, choice); };
             }
         }
-        m_Context->GetBehaviorManager()->SetBehaviorMaxIteration(20 + Draw(40));
+        // Some runs of graphs without links stop at the limit, or before
+        // their first step.
+        m_Context->GetBehaviorManager()->SetBehaviorMaxIteration(m_Linkless ? Draw(14) - 1 : 20 + Draw(40));
+    }
+
+    // What a step of a graph without links may do to the run it is part of.
+    void ChangeDuringRun(OXBehavior* block, int kind, int pick, int choice)
+    {
+        OXBehavior* other = m_ScriptMembers[static_cast<size_t>(pick) % m_ScriptMembers.size()];
+        switch (kind) {
+        case 6:
+            if (choice % 3 == 0)
+                other->ModifyFlags(OXBEHAVIOR_INSTACK, 0);
+            else if (choice % 3 == 1)
+                other->ModifyFlags(0, OXBEHAVIOR_INSTACK);
+            else
+                other->SetFlags(other->GetFlags() ^ OXBEHAVIOR_INSTACK);
+            break;
+        case 7:
+            // What a step sees of the stack and of a later block.
+            calls->push_back("flags " + std::to_string(other->GetFlags()) + " stack " +
+                             std::to_string(m_Script->GetGraphData()->Stack.Size()));
+            break;
+        case 8:
+            m_Script->Execute(16.0f);
+            break;
+        case 9:
+            if (other != block && other->GetParent() == m_Script && m_Script->GetSubBehaviorCount() > 1)
+                m_Script->RemoveSubBehavior(other);
+            break;
+        default:
+            m_Context->EnableProfiling(m_Context->IsProfilingEnable() ? 0 : 1);
+            break;
+        }
     }
 
     void ChangeOtherBlock(int kind, int pick, int choice)
@@ -353,6 +408,7 @@ private:
 
     OXContext* m_Context;
     std::mt19937 m_Random;
+    bool m_Linkless;
     std::map<OXBehavior*, Program> m_Programs;
     OXBeObject* m_Owner = nullptr;
     OXBehavior* m_Script = nullptr;
@@ -375,7 +431,7 @@ protected:
         OXShutdown();
     }
 
-    Trace RunOnce(uint32_t seed, bool compiled)
+    Trace RunOnce(uint32_t seed, bool compiled, bool linkless = false)
     {
         OXContext* context = nullptr;
         EXPECT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
@@ -383,7 +439,7 @@ protected:
         context->SetInterfaceMode(1, RecordConsoleLine, &console);
         Trace trace;
         {
-            RandomGraph graph(context, seed);
+            RandomGraph graph(context, seed, linkless);
             trace = graph.Run(compiled);
         }
         OXCloseContext(context);
@@ -415,6 +471,28 @@ TEST_F(BehaviorCompiledRunTest, RandomGraphsRunTheSameCompiledAndWalked)
     }
     // The graphs must exercise the run, not sit idle.
     EXPECT_GT(callsSeen, static_cast<size_t>(GraphCount) * 10);
+}
+
+TEST_F(BehaviorCompiledRunTest, RandomGraphsWithoutLinksRunTheSameCompiledAndWalked)
+{
+    int differing = 0;
+    size_t callsSeen = 0;
+    for (uint32_t seed = 1; seed <= GraphCount && differing < 5; ++seed) {
+        const Trace walked = RunOnce(seed, false, true);
+        const Trace compiled = RunOnce(seed, true, true);
+        for (const auto& frame : walked.calls)
+            callsSeen += frame.size();
+        for (int frame = 0; frame < FrameCount; ++frame) {
+            const size_t at = static_cast<size_t>(frame);
+            if (walked.calls[at] != compiled.calls[at] || walked.states[at] != compiled.states[at]) {
+                ADD_FAILURE() << "graph " << seed << " differs in frame " << frame;
+                ++differing;
+                break;
+            }
+        }
+        EXPECT_EQ(walked.console, compiled.console) << "graph " << seed;
+    }
+    EXPECT_GT(callsSeen, static_cast<size_t>(GraphCount) * 5);
 }
 
 // A compiled form keeps its steps' and links' run state while it lives; the
