@@ -591,11 +591,9 @@ void OXStripifier::ResetState(int triangleCount)
     m_CompletionsStale = false;
     m_CountsMissing = m_CornersDistinct && m_CacheSize >= 3;
     m_CacheFull = false;
-    if (m_CountsMissing) {
-        m_Missing.assign(static_cast<size_t>(triangleCount), {m_VertexCount, 0});
-        m_MissingCount.assign(m_Vertices.size(), 0);
+    // The triangles' cached corners and counted corners start at none.
+    if (m_CountsMissing)
         m_Counts.assign(m_Vertices.size(), {{0, 0}});
-    }
     // Room for every triangle and one more: entries are written before the
     // count says whether they are taken.
     m_Candidates.resize(static_cast<size_t>(triangleCount) + 1);
@@ -684,7 +682,7 @@ void OXStripifier::AddHits(VertexState& state)
             reached.Queued |= queued;
         }
         if constexpr (CountMissing) {
-            tables.Missing[triangle].Cached |= static_cast<uint8_t>(1u << (lists[entry] & 3));
+            reached.Completes |= static_cast<uint8_t>(1u << (lists[entry] & 3));
             RecountMissing(tables, triangle);
         }
     }
@@ -728,7 +726,7 @@ void OXStripifier::RemoveHit(int vertex, bool leaving)
         // The counts per missing vertex read the hits: they follow them.
         if (m_CountsMissing) {
             if (leaving)
-                tables.Missing[triangle].Cached &= static_cast<uint8_t>(~(1u << (m_Lists[entry] & 3)));
+                reached.Completes &= static_cast<uint8_t>(~(1u << (m_Lists[entry] & 3)));
             RecountMissing(tables, triangle);
         }
     }
@@ -820,11 +818,11 @@ void OXStripifier::Emit(int triangle, const uint16_t* indices)
     TriangleState& state = m_Triangles[triangle];
     // Its counts change only where it completes something; its hits and
     // scores are read no more.
-    if (state.Completes != 0)
+    if (m_KeepsCompletions && state.Completes != 0)
         QueueChanged(triangle);
     state.Emitted = 1;
-    if (m_CountsMissing && m_Missing[static_cast<size_t>(triangle)].CountedAt != m_VertexCount)
-        MoveCount(MissingTablesNow(), m_Missing[static_cast<size_t>(triangle)], m_VertexCount, 0);
+    if (m_CountsMissing && state.View != 0)
+        MoveCount(MissingTablesNow(), state, 0, m_VertexCount);
     m_EmittedInOrder[static_cast<size_t>(state.Original)] = 1;
     ++m_EmittedCount;
     if (state.Candidate >= 0)
@@ -1179,38 +1177,37 @@ int OXStripifier::BestCandidate()
     return bestTriangle;
 }
 
-// Moves the triangle's count from where it was to `at`; `kept` says whether
-// `at` counts it (an uncached vertex keeping its list). A vertex that just
-// came into the cache may lose one here: its counts are set afresh after.
-inline void OXStripifier::MoveCount(MissingTables tables, MissingState& missing, int32_t at, int32_t kept)
+// Moves the triangle's count from where it was to `at`, its corner
+// `corner` less one (0: the spare). A vertex that just came into the cache
+// may lose one here: its counts are set afresh after.
+inline void OXStripifier::MoveCount(MissingTables tables, TriangleState& state, int32_t corner, int32_t at)
 {
-    const int32_t before = missing.CountedAt;
-    const int32_t keptBefore = tables.Vertices[before].List == KeptList ? 1 : 0;
-    --tables.MissingCount[before];
-    tables.Counts[before].At[0] -= keptBefore;
-    tables.Counts[before].At[1] -= keptBefore;
-    ++tables.MissingCount[at];
-    tables.Counts[at].At[0] += kept;
-    tables.Counts[at].At[1] += kept;
-    missing.CountedAt = at;
+    VertexCount& before = tables.Counts[CountedAt(tables, state)];
+    --before.At[0];
+    --before.At[1];
+    VertexCount& after = tables.Counts[at];
+    ++after.At[0];
+    ++after.At[1];
+    state.View = static_cast<uint8_t>(corner);
 }
 
 // Where the reached triangle counts (its one uncached corner, while it has a
-// hit) and its score before the counts. Emitted triangles are in no list.
+// hit and the vertex keeps its list) and its score before the counts.
+// Emitted triangles are in no list.
 inline void OXStripifier::RecountMissing(MissingTables tables, int32_t triangle)
 {
     // By the cached corners and whether the triangle has a hit (8): one more
-    // than the corner it counts at, 0 for none.
+    // than its one uncached corner, 0 for none.
     static constexpr uint8_t CountingCorner[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 1, 0};
     TriangleState& state = tables.Triangles[triangle];
-    MissingState& missing = tables.Missing[triangle];
-    const unsigned corner = CountingCorner[missing.Cached | (state.Hits != 0 ? 8u : 0u)];
-    const int32_t at = corner != 0 ? state.Corners[corner - 1] : tables.Spare;
+    const int32_t uncached = CountingCorner[state.Completes | (state.Hits != 0 ? 8u : 0u)];
+    const int32_t vertex = state.Corners[uncached != 0 ? uncached - 1 : 0];
     // The uncached vertex counts while it keeps its list; the spare never.
-    const int32_t kept = tables.Vertices[at].List == KeptList ? 1 : 0;
-    if (at != missing.CountedAt)
-        MoveCount(tables, missing, at, kept);
-    const int8_t base = static_cast<int8_t>(3 - state.Hits + kept);
+    const bool kept = uncached != 0 && tables.Vertices[vertex].List == KeptList;
+    const int32_t corner = kept ? uncached : 0;
+    if (corner != state.View)
+        MoveCount(tables, state, corner, kept ? vertex : tables.Spare);
+    const int8_t base = static_cast<int8_t>(3 - state.Hits + (kept ? 1 : 0));
     state.MissingBase[0] = base;
     state.MissingBase[1] = base;
 }
@@ -1226,17 +1223,15 @@ void OXStripifier::MoveCachedCorners(int32_t vertex)
     for (int32_t entry = state.ListBegin; entry < end; ++entry) {
         const int32_t triangle = lists[entry] >> 2;
         const uint8_t bit = static_cast<uint8_t>(1u << (lists[entry] & 3));
-        MissingState& missing = tables.Missing[triangle];
+        uint8_t& cached = tables.Triangles[triangle].Completes;
         if constexpr (Entering)
-            missing.Cached |= bit;
+            cached |= bit;
         else
-            missing.Cached &= static_cast<uint8_t>(~bit);
+            cached &= static_cast<uint8_t>(~bit);
         RecountMissing(tables, triangle);
     }
-    // A cached vertex counts nothing; one leaving counts what waits on it,
-    // while it keeps its list.
-    const int32_t count = !Entering && state.List == KeptList ? m_MissingCount[static_cast<size_t>(vertex)] : 0;
-    m_Counts[static_cast<size_t>(vertex)] = {{count, count}};
+    // A cached vertex counts nothing, nor one that gave up its list.
+    m_Counts[static_cast<size_t>(vertex)] = {{0, 0}};
 }
 
 // After the hit loops: they moved the cached corners of lists they walk (a
@@ -1249,8 +1244,10 @@ void OXStripifier::FinishMovedCorners(int32_t vertex)
         MoveCachedCorners<Entering>(vertex);
         return;
     }
-    const int32_t count = !Entering && state.List == KeptList ? m_MissingCount[static_cast<size_t>(vertex)] : 0;
-    m_Counts[static_cast<size_t>(vertex)] = {{count, count}};
+    // A cached vertex counts nothing; one leaving counted what the hit loop
+    // moved to it, from none.
+    if constexpr (Entering)
+        m_Counts[static_cast<size_t>(vertex)] = {{0, 0}};
 }
 
 // Adds (sign 1) or takes back (-1) what the oldest two entries change of a
@@ -1263,8 +1260,8 @@ void OXStripifier::ApplyOldestParts(int sign)
     // triangle counting nowhere counts at the spare, which keeps no list.
     const int32_t oldest = FifoEntry(0), next = FifoEntry(1);
     const int32_t* lists = m_Lists.data();
+    const MissingTables tables = MissingTablesNow();
     TriangleState* triangles = m_Triangles.data();
-    const MissingState* missings = m_Missing.data();
     VertexCount* counts = m_Counts.data();
     const VertexState* vertices = m_Vertices.data();
     const int32_t oldestKept = vertices[oldest].List == KeptList ? sign : 0;
@@ -1273,18 +1270,18 @@ void OXStripifier::ApplyOldestParts(int sign)
     const VertexState& first = vertices[oldest];
     for (int32_t entry = first.ListBegin; entry < first.ListEnd; ++entry) {
         const int32_t triangle = lists[entry] >> 2;
-        const MissingState& missing = missings[triangle];
-        int8_t* base = triangles[triangle].MissingBase;
-        const int32_t* corners = triangles[triangle].Corners;
+        TriangleState& state = triangles[triangle];
+        int8_t* base = state.MissingBase;
+        const int32_t* corners = state.Corners;
         const int32_t namesNext = corners[0] == next || corners[1] == next || corners[2] == next ? 1 : 0;
         // Counted at its uncached corner: out of both views.
-        const int32_t at = missing.CountedAt;
-        const int32_t part = vertices[at].List == KeptList ? sign : 0;
+        const int32_t at = CountedAt(tables, state);
+        const int32_t part = state.View != 0 ? sign : 0;
         counts[at].At[0] -= part;
         counts[at].At[1] -= part;
         // Three cached corners: counted at this one, alone out of view one,
         // and of view two unless the next entry is a corner too.
-        const int32_t one = missing.Cached == 7 ? oldestKept : 0;
+        const int32_t one = state.Completes == 7 ? oldestKept : 0;
         const int32_t two = one & (namesNext - 1);
         oldestOne += one;
         oldestTwo += two;
@@ -1294,15 +1291,15 @@ void OXStripifier::ApplyOldestParts(int sign)
     const VertexState& second = vertices[next];
     for (int32_t entry = second.ListBegin; entry < second.ListEnd; ++entry) {
         const int32_t triangle = lists[entry] >> 2;
-        const MissingState& missing = missings[triangle];
-        int8_t* base = triangles[triangle].MissingBase;
-        const int32_t* corners = triangles[triangle].Corners;
+        TriangleState& state = triangles[triangle];
+        int8_t* base = state.MissingBase;
+        const int32_t* corners = state.Corners;
         // Those naming the oldest entry are done above.
         const int32_t apart = corners[0] == oldest || corners[1] == oldest || corners[2] == oldest ? 0 : -1;
-        const int32_t at = missing.CountedAt;
-        const int32_t part = (vertices[at].List == KeptList ? sign : 0) & apart;
+        const int32_t at = CountedAt(tables, state);
+        const int32_t part = (state.View != 0 ? sign : 0) & apart;
         counts[at].At[1] -= part;
-        const int32_t two = (missing.Cached == 7 ? nextKept : 0) & apart;
+        const int32_t two = (state.Completes == 7 ? nextKept : 0) & apart;
         nextTwo += two;
         base[1] = static_cast<int8_t>(base[1] - part + two);
     }
