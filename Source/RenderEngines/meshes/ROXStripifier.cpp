@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -576,7 +577,7 @@ void OXStripifier::ResetState(int triangleCount)
         m_Vertices[vertex] = {m_ListStarts[vertex], m_ListStarts[vertex + 1], 0, 0, KeptList, 0};
     m_Vertices[m_VertexCount] = {0, 0, 0, 0, DroppedList, 0};
     m_Scores.assign(m_Vertices.size(), {0, {0, 0}});
-    m_Counts.resize(m_Vertices.size());
+    m_Counts.resize(2 * m_Vertices.size());
     // Each vertex once, and room for one more.
     m_Recount.resize(m_Vertices.size() + 1);
     m_RecountCount = 0;
@@ -593,7 +594,7 @@ void OXStripifier::ResetState(int triangleCount)
     m_CacheFull = false;
     // The triangles' cached corners and counted corners start at none.
     if (m_CountsMissing)
-        m_Counts.assign(m_Vertices.size(), {{0, 0}});
+        m_Counts.assign(2 * m_Vertices.size(), 0);
     // Room for every triangle and one more: entries are written before the
     // count says whether they are taken.
     m_Candidates.resize(static_cast<size_t>(triangleCount) + 1);
@@ -1091,7 +1092,7 @@ void OXStripifier::UpdateCompletions()
             score.Completed[view] += change;
             // Vertices whose place against a threshold changed are counted
             // afresh below; the others keep theirs.
-            m_Counts[vertex].At[view] += change & -static_cast<int32_t>(score.Arrival < thresholds[view]);
+            m_Counts[2 * static_cast<size_t>(vertex) + static_cast<size_t>(view)] += change & -static_cast<int32_t>(score.Arrival < thresholds[view]);
         }
         state.Completes = completes;
     }
@@ -1117,7 +1118,7 @@ int OXStripifier::BestKeptCandidate(const uint32_t thresholds[2]) const
     // candidate wins changes at random, so the choice takes no branch.
     int bestTriangle = -1;
     unsigned __int128 bestKey = ~static_cast<unsigned __int128>(0);
-    const VertexCount* counts = m_Counts.data();
+    const int32_t* counts = m_Counts.data();
     for (int candidate = 0; candidate < m_CandidateCount; ++candidate) {
         const int triangle = m_Candidates[static_cast<size_t>(candidate)];
         const TriangleState& state = m_Triangles[triangle];
@@ -1125,9 +1126,9 @@ int OXStripifier::BestKeptCandidate(const uint32_t thresholds[2]) const
         if (state.Queued & (CornersRepeat | CornerPastCount)) [[unlikely]] {
             score = KeptScore(state, thresholds);
         } else {
-            const int view = state.View;
-            score = state.Base - counts[state.Corners[0]].At[view] - counts[state.Corners[1]].At[view] -
-                    counts[state.Corners[2]].At[view];
+            const int32_t* viewCounts = counts + state.View;
+            score = state.Base - viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[0])] - viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[1])] -
+                    viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[2])];
         }
         const unsigned __int128 key = static_cast<unsigned __int128>(static_cast<uint32_t>(score) ^ 0x80000000u) << 64 |
                                       (static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original));
@@ -1182,12 +1183,12 @@ int OXStripifier::BestCandidate()
 // may lose one here: its counts are set afresh after.
 inline void OXStripifier::MoveCount(MissingTables tables, TriangleState& state, int32_t corner, int32_t at)
 {
-    VertexCount& before = tables.Counts[CountedAt(tables, state)];
-    --before.At[0];
-    --before.At[1];
-    VertexCount& after = tables.Counts[at];
-    ++after.At[0];
-    ++after.At[1];
+    int32_t* before = tables.Counts + 2 * static_cast<ptrdiff_t>(CountedAt(tables, state));
+    --before[0];
+    --before[1];
+    int32_t* after = tables.Counts + 2 * static_cast<ptrdiff_t>(at);
+    ++after[0];
+    ++after[1];
     state.View = static_cast<uint8_t>(corner);
 }
 
@@ -1231,7 +1232,8 @@ void OXStripifier::MoveCachedCorners(int32_t vertex)
         RecountMissing(tables, triangle);
     }
     // A cached vertex counts nothing, nor one that gave up its list.
-    m_Counts[static_cast<size_t>(vertex)] = {{0, 0}};
+    m_Counts[2 * static_cast<size_t>(vertex)] = 0;
+    m_Counts[2 * static_cast<size_t>(vertex) + 1] = 0;
 }
 
 // After the hit loops: they moved the cached corners of lists they walk (a
@@ -1246,8 +1248,10 @@ void OXStripifier::FinishMovedCorners(int32_t vertex)
     }
     // A cached vertex counts nothing; one leaving counted what the hit loop
     // moved to it, from none.
-    if constexpr (Entering)
-        m_Counts[static_cast<size_t>(vertex)] = {{0, 0}};
+    if constexpr (Entering) {
+        m_Counts[2 * static_cast<size_t>(vertex)] = 0;
+        m_Counts[2 * static_cast<size_t>(vertex) + 1] = 0;
+    }
 }
 
 // Adds (sign 1) or takes back (-1) what the oldest two entries change of a
@@ -1262,7 +1266,7 @@ void OXStripifier::ApplyOldestParts(int sign)
     const int32_t* lists = m_Lists.data();
     const MissingTables tables = MissingTablesNow();
     TriangleState* triangles = m_Triangles.data();
-    VertexCount* counts = m_Counts.data();
+    int32_t* counts = m_Counts.data();
     const VertexState* vertices = m_Vertices.data();
     const int32_t oldestKept = vertices[oldest].List == KeptList ? sign : 0;
     const int32_t nextKept = vertices[next].List == KeptList ? sign : 0;
@@ -1277,8 +1281,8 @@ void OXStripifier::ApplyOldestParts(int sign)
         // Counted at its uncached corner: out of both views.
         const int32_t at = CountedAt(tables, state);
         const int32_t part = state.View != 0 ? sign : 0;
-        counts[at].At[0] -= part;
-        counts[at].At[1] -= part;
+        counts[2 * static_cast<ptrdiff_t>(at)] -= part;
+        counts[2 * static_cast<ptrdiff_t>(at) + 1] -= part;
         // Three cached corners: counted at this one, alone out of view one,
         // and of view two unless the next entry is a corner too.
         const int32_t one = state.Completes == 7 ? oldestKept : 0;
@@ -1298,14 +1302,14 @@ void OXStripifier::ApplyOldestParts(int sign)
         const int32_t apart = corners[0] == oldest || corners[1] == oldest || corners[2] == oldest ? 0 : -1;
         const int32_t at = CountedAt(tables, state);
         const int32_t part = (state.View != 0 ? sign : 0) & apart;
-        counts[at].At[1] -= part;
+        counts[2 * static_cast<ptrdiff_t>(at) + 1] -= part;
         const int32_t two = (state.Completes == 7 ? nextKept : 0) & apart;
         nextTwo += two;
         base[1] = static_cast<int8_t>(base[1] - part + two);
     }
-    counts[oldest].At[0] += oldestOne;
-    counts[oldest].At[1] += oldestTwo;
-    counts[next].At[1] += nextTwo;
+    counts[2 * static_cast<ptrdiff_t>(oldest)] += oldestOne;
+    counts[2 * static_cast<ptrdiff_t>(oldest) + 1] += oldestTwo;
+    counts[2 * static_cast<ptrdiff_t>(next) + 1] += nextTwo;
 }
 
 // BestCandidate once the cache is full, from the counts per missing vertex.
@@ -1316,13 +1320,15 @@ int OXStripifier::BestMissingCandidate()
     ApplyOldestParts(1);
     int bestTriangle = -1;
     unsigned __int128 bestKey = ~static_cast<unsigned __int128>(0);
-    const VertexCount* counts = m_Counts.data();
+    const int32_t* counts = m_Counts.data();
     for (int candidate = 0; candidate < m_CandidateCount; ++candidate) {
         const int triangle = m_Candidates[static_cast<size_t>(candidate)];
         const TriangleState& state = m_Triangles[triangle];
-        const int view = 2 - state.Hits;
-        const int score = state.MissingBase[view] - counts[state.Corners[0]].At[view] -
-                          counts[state.Corners[1]].At[view] - counts[state.Corners[2]].At[view];
+        // 2 - Hits for one or two hits.
+        const int view = state.Hits & 1;
+        const int32_t* viewCounts = counts + view;
+        const int score = state.MissingBase[view] - viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[0])] -
+                          viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[1])] - viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[2])];
         const unsigned __int128 key = static_cast<unsigned __int128>(static_cast<uint32_t>(score) ^ 0x80000000u) << 64 |
                                       (static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original));
         const bool better = key < bestKey;

@@ -190,11 +190,6 @@ private:
         int32_t Completed[2];
     };
 
-    // What a vertex takes off the score of a candidate naming it, by view:
-    // its completions when it keeps its list and is not cached in the view.
-    struct VertexCount {
-        int32_t At[2];
-    };
 
     // Lists whose triangles all name three distinct vertices below the count
     // score, with a cache of three or more once it is full, from counts per
@@ -234,7 +229,7 @@ private:
     struct MissingTables {
         TriangleState* Triangles;
         const VertexState* Vertices;
-        VertexCount* Counts;
+        int32_t* Counts;
         int32_t Spare;
     };
     MissingTables MissingTablesNow()
@@ -302,8 +297,9 @@ private:
         // Without branches: where a vertex stands against the thresholds
         // changes at random.
         const VertexScore& score = m_Scores[vertex];
-        m_Counts[vertex] = {{score.Completed[0] & -static_cast<int32_t>(score.Arrival < thresholds[0]),
-                             score.Completed[1] & -static_cast<int32_t>(score.Arrival < thresholds[1])}};
+        int32_t* counts = &m_Counts[2 * static_cast<size_t>(vertex)];
+        counts[0] = score.Completed[0] & -static_cast<int32_t>(score.Arrival < thresholds[0]);
+        counts[1] = score.Completed[1] & -static_cast<int32_t>(score.Arrival < thresholds[1]);
     }
     // The arrival from which vertices stay cached with `shifted` entries out;
     // never 0, so vertices not cached (arrival 0) stay below it.
@@ -338,7 +334,10 @@ private:
     // One more than the vertex count: the last stands for corners past it.
     std::vector<VertexState> m_Vertices;
     std::vector<VertexScore> m_Scores;
-    std::vector<VertexCount> m_Counts;
+    // What a vertex takes off the score of a candidate naming it, two per
+    // vertex, by view: its completions when it keeps its list and is not
+    // cached in the view.
+    std::vector<int32_t> m_Counts;
     // Vertices whose counts are owed, each once.
     std::vector<int32_t> m_Recount;
     int32_t m_RecountCount = 0;
