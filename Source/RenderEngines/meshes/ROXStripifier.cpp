@@ -683,8 +683,9 @@ void OXStripifier::AddHits(VertexState& state)
             reached.Queued |= queued;
         }
         if constexpr (CountMissing) {
-            reached.Completes |= static_cast<uint8_t>(1u << (lists[entry] & 3));
-            RecountMissing(tables, triangle);
+            const unsigned cached = reached.Completes | 1u << (lists[entry] & 3);
+            reached.Completes = static_cast<uint8_t>(cached);
+            RecountMissing(tables, reached, hits + 1, cached);
         }
     }
     m_CandidateCount = candidateCount;
@@ -728,7 +729,7 @@ void OXStripifier::RemoveHit(int vertex, bool leaving)
         if (m_CountsMissing) {
             if (leaving)
                 reached.Completes &= static_cast<uint8_t>(~(1u << (m_Lists[entry] & 3)));
-            RecountMissing(tables, triangle);
+            RecountMissing(tables, reached, reached.Hits, reached.Completes);
         }
     }
     if (leaving)
@@ -1195,22 +1196,23 @@ inline void OXStripifier::MoveCount(MissingTables tables, TriangleState& state, 
 // Where the reached triangle counts (its one uncached corner, while it has a
 // hit and the vertex keeps its list) and its score before the counts.
 // Emitted triangles are in no list.
-inline void OXStripifier::RecountMissing(MissingTables tables, int32_t triangle)
+inline void OXStripifier::RecountMissing(MissingTables tables, TriangleState& state, unsigned hits, unsigned cached)
 {
-    // By the cached corners and whether the triangle has a hit (8): one more
-    // than its one uncached corner, 0 for none.
-    static constexpr uint8_t CountingCorner[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 1, 0};
-    TriangleState& state = tables.Triangles[triangle];
-    const int32_t uncached = CountingCorner[state.Completes | (state.Hits != 0 ? 8u : 0u)];
-    const int32_t vertex = state.Corners[uncached != 0 ? uncached - 1 : 0];
+    // By the cached corners: one more than the one uncached corner, 0 for
+    // none; and a corner to read, that one where there is one.
+    static constexpr uint8_t Uncached[8] = {0, 0, 0, 3, 0, 2, 1, 0};
+    static constexpr uint8_t UncachedOrFirst[8] = {0, 0, 0, 2, 0, 1, 0, 0};
+    const int32_t uncached = hits != 0 ? Uncached[cached] : 0;
+    const int32_t vertex = state.Corners[UncachedOrFirst[cached]];
     // The uncached vertex counts while it keeps its list; the spare never.
     const bool kept = uncached != 0 && tables.Vertices[vertex].List == KeptList;
     const int32_t corner = kept ? uncached : 0;
     if (corner != state.View)
         MoveCount(tables, state, corner, kept ? vertex : tables.Spare);
-    const int8_t base = static_cast<int8_t>(3 - state.Hits + (kept ? 1 : 0));
-    state.MissingBase[0] = base;
-    state.MissingBase[1] = base;
+    // Both views' bases in one store.
+    const uint16_t base = static_cast<uint8_t>(3 - hits + (kept ? 1 : 0));
+    const uint16_t bases = static_cast<uint16_t>(base * 0x0101u);
+    std::memcpy(state.MissingBase, &bases, sizeof bases);
 }
 
 // The vertex's triangles gained (Entering) or lost it as a cached corner.
@@ -1224,12 +1226,10 @@ void OXStripifier::MoveCachedCorners(int32_t vertex)
     for (int32_t entry = state.ListBegin; entry < end; ++entry) {
         const int32_t triangle = lists[entry] >> 2;
         const uint8_t bit = static_cast<uint8_t>(1u << (lists[entry] & 3));
-        uint8_t& cached = tables.Triangles[triangle].Completes;
-        if constexpr (Entering)
-            cached |= bit;
-        else
-            cached &= static_cast<uint8_t>(~bit);
-        RecountMissing(tables, triangle);
+        TriangleState& named = tables.Triangles[triangle];
+        const unsigned cached = Entering ? named.Completes | bit : named.Completes & ~static_cast<unsigned>(bit);
+        named.Completes = static_cast<uint8_t>(cached);
+        RecountMissing(tables, named, named.Hits, cached);
     }
     // A cached vertex counts nothing, nor one that gave up its list.
     m_Counts[2 * static_cast<size_t>(vertex)] = 0;

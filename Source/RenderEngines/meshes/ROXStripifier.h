@@ -248,7 +248,8 @@ private:
         return corner != 0 ? at : tables.Spare;
     }
     static void MoveCount(MissingTables tables, TriangleState& state, int32_t corner, int32_t at);
-    static void RecountMissing(MissingTables tables, int32_t triangle);
+    // `hits` and `cached` are the triangle's Hits and Completes as they are.
+    static void RecountMissing(MissingTables tables, TriangleState& state, unsigned hits, unsigned cached);
     void ApplyOldestParts(int sign);
     int BestMissingCandidate();
     void ShiftedOut(int vertex, unsigned viewBits);
