@@ -702,10 +702,12 @@ void OXStripifier::RemoveHit(int vertex, bool leaving)
     if (state.List == DroppedList)
         return;
     const MissingTables tables = MissingTablesNow();
+    const bool queueChanges = m_KeepsCompletions;
     for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
         const int triangle = m_Lists[entry] >> 2;
         TriangleState& reached = m_Triangles[triangle];
-        QueueChanged(triangle);
+        if (queueChanges)
+            QueueChanged(triangle);
         if (--reached.Hits == 0) {
             RemoveCandidate(triangle);
             reached.First = 0;
@@ -783,7 +785,8 @@ void OXStripifier::Enter(int vertex)
         }
         RemoveHit(oldest, true);
         m_Vertices[oldest].Arrival = 0;
-        if (m_Vertices[oldest].List == KeptList)
+        // The kept scores read arrivals; the counts per missing vertex do not.
+        if (!m_CountsMissing && m_Vertices[oldest].List == KeptList)
             m_Scores[oldest].Arrival = 0;
         if (m_CountsMissing)
             FinishMovedCorners<false>(oldest);
@@ -792,7 +795,7 @@ void OXStripifier::Enter(int vertex)
     }
     VertexState& state = m_Vertices[vertex];
     state.Arrival = ++m_Arrivals;
-    if (state.List == KeptList)
+    if (!m_CountsMissing && state.List == KeptList)
         m_Scores[vertex].Arrival = state.Arrival;
     const int slot = m_FifoHead + m_FifoCount;
     m_Fifo[slot < m_CacheSize ? slot : slot - m_CacheSize] = vertex;
