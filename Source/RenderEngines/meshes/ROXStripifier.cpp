@@ -852,14 +852,26 @@ void OXStripifier::Emit(int triangle, const uint16_t* indices)
     }
     // A list's order decides nothing: the last entry fills the gap.
     int32_t* lists = m_Lists.data();
-    int32_t* listAt = m_ListAt.data() + 3 * static_cast<size_t>(triangle);
-    for (int corner = 0; corner < 3; ++corner) {
-        const int32_t at = listAt[corner];
-        if (at < 0)
-            continue;
-        const int32_t last = lists[--m_Vertices[state.Corners[corner]].ListEnd];
-        lists[at] = last;
-        m_ListAt[3 * static_cast<size_t>(last >> 2) + static_cast<size_t>(last & 3)] = at;
+    int32_t* listAts = m_ListAt.data();
+    int32_t* listAt = listAts + 3 * static_cast<size_t>(triangle);
+    VertexState* vertices = m_Vertices.data();
+    if (m_CornersDistinct) {
+        // Every corner is in its list.
+        for (int corner = 0; corner < 3; ++corner) {
+            const int32_t at = listAt[corner];
+            const int32_t last = lists[--vertices[state.Corners[corner]].ListEnd];
+            lists[at] = last;
+            listAts[3 * static_cast<size_t>(last >> 2) + static_cast<size_t>(last & 3)] = at;
+        }
+    } else {
+        for (int corner = 0; corner < 3; ++corner) {
+            const int32_t at = listAt[corner];
+            if (at < 0)
+                continue;
+            const int32_t last = lists[--vertices[state.Corners[corner]].ListEnd];
+            lists[at] = last;
+            listAts[3 * static_cast<size_t>(last >> 2) + static_cast<size_t>(last & 3)] = at;
+        }
     }
     // Corners past the count are never cached.
     if constexpr (TouchCache)
