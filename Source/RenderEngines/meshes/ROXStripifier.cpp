@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include <immintrin.h>
+
 namespace {
 
 constexpr int SamplingIterations = 10;
@@ -1334,20 +1336,27 @@ int OXStripifier::BestMissingCandidate()
 {
     ApplyOldestParts(1);
     int bestTriangle = -1;
-    unsigned __int128 bestKey = ~static_cast<unsigned __int128>(0);
+    unsigned long long bestHigh = ~0ull, bestLow = ~0ull;
     const int32_t* counts = m_Counts.data();
-    for (int candidate = 0; candidate < m_CandidateCount; ++candidate) {
-        const int triangle = m_Candidates[static_cast<size_t>(candidate)];
+    const int32_t* candidates = m_Candidates.data();
+    const int32_t candidateCount = m_CandidateCount;
+    for (int32_t candidate = 0; candidate < candidateCount; ++candidate) {
+        const int32_t triangle = candidates[candidate];
         const TriangleState& state = m_Triangles[triangle];
         // 2 - Hits for one or two hits.
         const int view = state.Hits & 1;
         const int32_t* viewCounts = counts + view;
         const int score = state.MissingBase[view] - viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[0])] -
                           viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[1])] - viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[2])];
-        const unsigned __int128 key = static_cast<unsigned __int128>(static_cast<uint32_t>(score) ^ 0x80000000u) << 64 |
-                                      (static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original));
-        const bool better = key < bestKey;
-        bestKey = better ? key : bestKey;
+        // The key, high to low: score, First, Original; compared by one
+        // subtraction with borrow, whose borrow says it is the lower.
+        const unsigned long long high = static_cast<uint32_t>(score) ^ 0x80000000u;
+        const unsigned long long low = static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original);
+        unsigned long long difference;
+        const bool better =
+            _subborrow_u64(_subborrow_u64(0, low, bestLow, &difference), high, bestHigh, &difference) != 0;
+        bestHigh = better ? high : bestHigh;
+        bestLow = better ? low : bestLow;
         bestTriangle = better ? triangle : bestTriangle;
     }
     ApplyOldestParts(-1);
