@@ -594,7 +594,8 @@ void OXStripifier::ResetState(int triangleCount)
     m_CompletionsStale = false;
     m_CountsMissing = m_CornersDistinct && m_CacheSize >= 3;
     m_CacheFull = false;
-    // The triangles' cached corners and counted corners start at none.
+    // The triangles' cached and counted corners start at none with their
+    // records.
     if (m_CountsMissing)
         m_Counts.assign(2 * m_Vertices.size(), 0);
     // Room for every triangle and one more: entries are written before the
@@ -1110,7 +1111,8 @@ void OXStripifier::UpdateCompletions()
             score.Completed[view] += change;
             // Vertices whose place against a threshold changed are counted
             // afresh below; the others keep theirs.
-            m_Counts[2 * static_cast<size_t>(vertex) + static_cast<size_t>(view)] += change & -static_cast<int32_t>(score.Arrival < thresholds[view]);
+            m_Counts[2 * static_cast<size_t>(vertex) + static_cast<size_t>(view)] +=
+                change & -static_cast<int32_t>(score.Arrival < thresholds[view]);
         }
         state.Completes = completes;
     }
@@ -1145,7 +1147,8 @@ int OXStripifier::BestKeptCandidate(const uint32_t thresholds[2]) const
             score = KeptScore(state, thresholds);
         } else {
             const int32_t* viewCounts = counts + state.View;
-            score = state.Base - viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[0])] - viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[1])] -
+            score = state.Base - viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[0])] -
+                    viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[1])] -
                     viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[2])];
         }
         const unsigned __int128 key = static_cast<unsigned __int128>(static_cast<uint32_t>(score) ^ 0x80000000u) << 64 |
@@ -1196,8 +1199,8 @@ int OXStripifier::BestCandidate()
     return bestTriangle;
 }
 
-// Moves the triangle's count from where it was to `at`, its corner
-// `corner` less one (0: the spare). A vertex that just came into the cache
+// Moves the triangle's count from where it was to `at`: its corner
+// `corner` - 1, or the spare for 0. A vertex that just came into the cache
 // may lose one here: its counts are set afresh after.
 inline void OXStripifier::MoveCount(MissingTables tables, TriangleState& state, int32_t corner, int32_t at)
 {
@@ -1347,7 +1350,8 @@ int OXStripifier::BestMissingCandidate()
         const int view = state.Hits & 1;
         const int32_t* viewCounts = counts + view;
         const int score = state.MissingBase[view] - viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[0])] -
-                          viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[1])] - viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[2])];
+                          viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[1])] -
+                          viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[2])];
         // The key, high to low: score, First, Original; compared by one
         // subtraction with borrow, whose borrow says it is the lower.
         const unsigned long long high = static_cast<uint32_t>(score) ^ 0x80000000u;

@@ -190,21 +190,6 @@ private:
         int32_t Completed[2];
     };
 
-
-    // Lists whose triangles all name three distinct vertices below the count
-    // score, with a cache of three or more once it is full, from counts per
-    // missing vertex instead of completion bits. A reached triangle with one
-    // corner uncached completes there in a view unless the older of its two
-    // cached corners is pushed out: each vertex counts the triangles waiting
-    // on it alone, and a step takes off those whose older corner is the
-    // oldest entry or the next. A reached triangle with all three corners
-    // cached (one gave up its list, so it is not complete) completes at its
-    // oldest corner in a view that pushes out that corner alone. Both parts
-    // of a step come from the oldest two entries' triangles. A triangle
-    // counts at its one uncached corner while it is reached, not emitted and
-    // that vertex keeps its list; at the spare (the vertex count, whose counts
-    // nothing reads) otherwise, so that moving a count reads no list state.
-
     void BuildLists(const uint16_t* indices, int triangleCount, bool listed);
     void ResetState(int triangleCount);
     // Brings the vertex into the cache unless it is there or names none.
@@ -224,6 +209,21 @@ private:
     void AddCandidate(int triangle);
     void RemoveCandidate(int triangle);
     void ShiftChanged(int vertex);
+
+    // Lists whose triangles all name three distinct vertices below the count
+    // score, with a cache of three or more once it is full, from counts per
+    // missing vertex instead of completion bits. A reached triangle with one
+    // corner uncached completes there in a view unless the older of its two
+    // cached corners is pushed out: each vertex counts the triangles waiting
+    // on it alone, and a step takes off those whose older corner is the
+    // oldest entry or the next. A reached triangle with all three corners
+    // cached (one gave up its list, so it is not complete) completes at its
+    // oldest corner in a view that pushes out that corner alone. Both parts
+    // of a step come from the oldest two entries' triangles. A triangle
+    // counts at its one uncached corner while it is reached, not emitted and
+    // that vertex keeps its list; at the spare (the vertex count, whose counts
+    // nothing reads) otherwise, so that moving a count reads no list state.
+    //
     // What a recount per missing vertex writes, held apart so that loops keep
     // it in registers.
     struct MissingTables {
