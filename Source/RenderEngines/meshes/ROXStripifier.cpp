@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
+
+#include <immintrin.h>
 
 namespace {
 
@@ -576,7 +579,7 @@ void OXStripifier::ResetState(int triangleCount)
         m_Vertices[vertex] = {m_ListStarts[vertex], m_ListStarts[vertex + 1], 0, 0, KeptList, 0};
     m_Vertices[m_VertexCount] = {0, 0, 0, 0, DroppedList, 0};
     m_Scores.assign(m_Vertices.size(), {0, {0, 0}});
-    m_Counts.resize(m_Vertices.size());
+    m_Counts.resize(2 * m_Vertices.size());
     // Each vertex once, and room for one more.
     m_Recount.resize(m_Vertices.size() + 1);
     m_RecountCount = 0;
@@ -591,11 +594,10 @@ void OXStripifier::ResetState(int triangleCount)
     m_CompletionsStale = false;
     m_CountsMissing = m_CornersDistinct && m_CacheSize >= 3;
     m_CacheFull = false;
-    if (m_CountsMissing) {
-        m_Missing.assign(static_cast<size_t>(triangleCount), {m_VertexCount, 0});
-        m_MissingCount.assign(m_Vertices.size(), 0);
-        m_Counts.assign(m_Vertices.size(), {{0, 0}});
-    }
+    // The triangles' cached and counted corners start at none with their
+    // records.
+    if (m_CountsMissing)
+        m_Counts.assign(2 * m_Vertices.size(), 0);
     // Room for every triangle and one more: entries are written before the
     // count says whether they are taken.
     m_Candidates.resize(static_cast<size_t>(triangleCount) + 1);
@@ -684,8 +686,9 @@ void OXStripifier::AddHits(VertexState& state)
             reached.Queued |= queued;
         }
         if constexpr (CountMissing) {
-            tables.Missing[triangle].Cached |= static_cast<uint8_t>(1u << (lists[entry] & 3));
-            RecountMissing(tables, triangle);
+            const unsigned cached = reached.Completes | 1u << (lists[entry] & 3);
+            reached.Completes = static_cast<uint8_t>(cached);
+            RecountMissing(tables, reached, hits + 1, cached);
         }
     }
     m_CandidateCount = candidateCount;
@@ -702,10 +705,12 @@ void OXStripifier::RemoveHit(int vertex, bool leaving)
     if (state.List == DroppedList)
         return;
     const MissingTables tables = MissingTablesNow();
+    const bool queueChanges = m_KeepsCompletions;
     for (int entry = state.ListBegin; entry < state.ListEnd; ++entry) {
         const int triangle = m_Lists[entry] >> 2;
         TriangleState& reached = m_Triangles[triangle];
-        QueueChanged(triangle);
+        if (queueChanges)
+            QueueChanged(triangle);
         if (--reached.Hits == 0) {
             RemoveCandidate(triangle);
             reached.First = 0;
@@ -728,8 +733,8 @@ void OXStripifier::RemoveHit(int vertex, bool leaving)
         // The counts per missing vertex read the hits: they follow them.
         if (m_CountsMissing) {
             if (leaving)
-                tables.Missing[triangle].Cached &= static_cast<uint8_t>(~(1u << (m_Lists[entry] & 3)));
-            RecountMissing(tables, triangle);
+                reached.Completes &= static_cast<uint8_t>(~(1u << (m_Lists[entry] & 3)));
+            RecountMissing(tables, reached, reached.Hits, reached.Completes);
         }
     }
     if (leaving)
@@ -783,7 +788,8 @@ void OXStripifier::Enter(int vertex)
         }
         RemoveHit(oldest, true);
         m_Vertices[oldest].Arrival = 0;
-        if (m_Vertices[oldest].List == KeptList)
+        // The kept scores read arrivals; the counts per missing vertex do not.
+        if (!m_CountsMissing && m_Vertices[oldest].List == KeptList)
             m_Scores[oldest].Arrival = 0;
         if (m_CountsMissing)
             FinishMovedCorners<false>(oldest);
@@ -792,7 +798,7 @@ void OXStripifier::Enter(int vertex)
     }
     VertexState& state = m_Vertices[vertex];
     state.Arrival = ++m_Arrivals;
-    if (state.List == KeptList)
+    if (!m_CountsMissing && state.List == KeptList)
         m_Scores[vertex].Arrival = state.Arrival;
     const int slot = m_FifoHead + m_FifoCount;
     m_Fifo[slot < m_CacheSize ? slot : slot - m_CacheSize] = vertex;
@@ -820,11 +826,11 @@ void OXStripifier::Emit(int triangle, const uint16_t* indices)
     TriangleState& state = m_Triangles[triangle];
     // Its counts change only where it completes something; its hits and
     // scores are read no more.
-    if (state.Completes != 0)
+    if (m_KeepsCompletions && state.Completes != 0)
         QueueChanged(triangle);
     state.Emitted = 1;
-    if (m_CountsMissing && m_Missing[static_cast<size_t>(triangle)].CountedAt != m_VertexCount)
-        MoveCount(MissingTablesNow(), m_Missing[static_cast<size_t>(triangle)], m_VertexCount, 0);
+    if (m_CountsMissing && state.View != 0)
+        MoveCount(MissingTablesNow(), state, 0, m_VertexCount);
     m_EmittedInOrder[static_cast<size_t>(state.Original)] = 1;
     ++m_EmittedCount;
     if (state.Candidate >= 0)
@@ -849,14 +855,26 @@ void OXStripifier::Emit(int triangle, const uint16_t* indices)
     }
     // A list's order decides nothing: the last entry fills the gap.
     int32_t* lists = m_Lists.data();
-    int32_t* listAt = m_ListAt.data() + 3 * static_cast<size_t>(triangle);
-    for (int corner = 0; corner < 3; ++corner) {
-        const int32_t at = listAt[corner];
-        if (at < 0)
-            continue;
-        const int32_t last = lists[--m_Vertices[state.Corners[corner]].ListEnd];
-        lists[at] = last;
-        m_ListAt[3 * static_cast<size_t>(last >> 2) + static_cast<size_t>(last & 3)] = at;
+    int32_t* listAts = m_ListAt.data();
+    int32_t* listAt = listAts + 3 * static_cast<size_t>(triangle);
+    VertexState* vertices = m_Vertices.data();
+    if (m_CornersDistinct) {
+        // Every corner is in its list.
+        for (int corner = 0; corner < 3; ++corner) {
+            const int32_t at = listAt[corner];
+            const int32_t last = lists[--vertices[state.Corners[corner]].ListEnd];
+            lists[at] = last;
+            listAts[3 * static_cast<size_t>(last >> 2) + static_cast<size_t>(last & 3)] = at;
+        }
+    } else {
+        for (int corner = 0; corner < 3; ++corner) {
+            const int32_t at = listAt[corner];
+            if (at < 0)
+                continue;
+            const int32_t last = lists[--vertices[state.Corners[corner]].ListEnd];
+            lists[at] = last;
+            listAts[3 * static_cast<size_t>(last >> 2) + static_cast<size_t>(last & 3)] = at;
+        }
     }
     // Corners past the count are never cached.
     if constexpr (TouchCache)
@@ -1093,7 +1111,8 @@ void OXStripifier::UpdateCompletions()
             score.Completed[view] += change;
             // Vertices whose place against a threshold changed are counted
             // afresh below; the others keep theirs.
-            m_Counts[vertex].At[view] += change & -static_cast<int32_t>(score.Arrival < thresholds[view]);
+            m_Counts[2 * static_cast<size_t>(vertex) + static_cast<size_t>(view)] +=
+                change & -static_cast<int32_t>(score.Arrival < thresholds[view]);
         }
         state.Completes = completes;
     }
@@ -1119,7 +1138,7 @@ int OXStripifier::BestKeptCandidate(const uint32_t thresholds[2]) const
     // candidate wins changes at random, so the choice takes no branch.
     int bestTriangle = -1;
     unsigned __int128 bestKey = ~static_cast<unsigned __int128>(0);
-    const VertexCount* counts = m_Counts.data();
+    const int32_t* counts = m_Counts.data();
     for (int candidate = 0; candidate < m_CandidateCount; ++candidate) {
         const int triangle = m_Candidates[static_cast<size_t>(candidate)];
         const TriangleState& state = m_Triangles[triangle];
@@ -1127,9 +1146,10 @@ int OXStripifier::BestKeptCandidate(const uint32_t thresholds[2]) const
         if (state.Queued & (CornersRepeat | CornerPastCount)) [[unlikely]] {
             score = KeptScore(state, thresholds);
         } else {
-            const int view = state.View;
-            score = state.Base - counts[state.Corners[0]].At[view] - counts[state.Corners[1]].At[view] -
-                    counts[state.Corners[2]].At[view];
+            const int32_t* viewCounts = counts + state.View;
+            score = state.Base - viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[0])] -
+                    viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[1])] -
+                    viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[2])];
         }
         const unsigned __int128 key = static_cast<unsigned __int128>(static_cast<uint32_t>(score) ^ 0x80000000u) << 64 |
                                       (static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original));
@@ -1179,40 +1199,40 @@ int OXStripifier::BestCandidate()
     return bestTriangle;
 }
 
-// Moves the triangle's count from where it was to `at`; `kept` says whether
-// `at` counts it (an uncached vertex keeping its list). A vertex that just
-// came into the cache may lose one here: its counts are set afresh after.
-inline void OXStripifier::MoveCount(MissingTables tables, MissingState& missing, int32_t at, int32_t kept)
+// Moves the triangle's count from where it was to `at`: its corner
+// `corner` - 1, or the spare for 0. A vertex that just came into the cache
+// may lose one here: its counts are set afresh after.
+inline void OXStripifier::MoveCount(MissingTables tables, TriangleState& state, int32_t corner, int32_t at)
 {
-    const int32_t before = missing.CountedAt;
-    const int32_t keptBefore = tables.Vertices[before].List == KeptList ? 1 : 0;
-    --tables.MissingCount[before];
-    tables.Counts[before].At[0] -= keptBefore;
-    tables.Counts[before].At[1] -= keptBefore;
-    ++tables.MissingCount[at];
-    tables.Counts[at].At[0] += kept;
-    tables.Counts[at].At[1] += kept;
-    missing.CountedAt = at;
+    int32_t* before = tables.Counts + 2 * static_cast<ptrdiff_t>(CountedAt(tables, state));
+    --before[0];
+    --before[1];
+    int32_t* after = tables.Counts + 2 * static_cast<ptrdiff_t>(at);
+    ++after[0];
+    ++after[1];
+    state.View = static_cast<uint8_t>(corner);
 }
 
 // Where the reached triangle counts (its one uncached corner, while it has a
-// hit) and its score before the counts. Emitted triangles are in no list.
-inline void OXStripifier::RecountMissing(MissingTables tables, int32_t triangle)
+// hit and the vertex keeps its list) and its score before the counts.
+// Emitted triangles are in no list.
+inline void OXStripifier::RecountMissing(MissingTables tables, TriangleState& state, unsigned hits, unsigned cached)
 {
-    // By the cached corners and whether the triangle has a hit (8): one more
-    // than the corner it counts at, 0 for none.
-    static constexpr uint8_t CountingCorner[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 1, 0};
-    TriangleState& state = tables.Triangles[triangle];
-    MissingState& missing = tables.Missing[triangle];
-    const unsigned corner = CountingCorner[missing.Cached | (state.Hits != 0 ? 8u : 0u)];
-    const int32_t at = corner != 0 ? state.Corners[corner - 1] : tables.Spare;
+    // By the cached corners: one more than the one uncached corner, 0 for
+    // none; and a corner to read, that one where there is one.
+    static constexpr uint8_t Uncached[8] = {0, 0, 0, 3, 0, 2, 1, 0};
+    static constexpr uint8_t UncachedOrFirst[8] = {0, 0, 0, 2, 0, 1, 0, 0};
+    const int32_t uncached = hits != 0 ? Uncached[cached] : 0;
+    const int32_t vertex = state.Corners[UncachedOrFirst[cached]];
     // The uncached vertex counts while it keeps its list; the spare never.
-    const int32_t kept = tables.Vertices[at].List == KeptList ? 1 : 0;
-    if (at != missing.CountedAt)
-        MoveCount(tables, missing, at, kept);
-    const int8_t base = static_cast<int8_t>(3 - state.Hits + kept);
-    state.MissingBase[0] = base;
-    state.MissingBase[1] = base;
+    const bool kept = uncached != 0 && tables.Vertices[vertex].List == KeptList;
+    const int32_t corner = kept ? uncached : 0;
+    if (corner != state.View)
+        MoveCount(tables, state, corner, kept ? vertex : tables.Spare);
+    // Both views' bases in one store.
+    const uint16_t base = static_cast<uint8_t>(3 - hits + (kept ? 1 : 0));
+    const uint16_t bases = static_cast<uint16_t>(base * 0x0101u);
+    std::memcpy(state.MissingBase, &bases, sizeof bases);
 }
 
 // The vertex's triangles gained (Entering) or lost it as a cached corner.
@@ -1226,17 +1246,14 @@ void OXStripifier::MoveCachedCorners(int32_t vertex)
     for (int32_t entry = state.ListBegin; entry < end; ++entry) {
         const int32_t triangle = lists[entry] >> 2;
         const uint8_t bit = static_cast<uint8_t>(1u << (lists[entry] & 3));
-        MissingState& missing = tables.Missing[triangle];
-        if constexpr (Entering)
-            missing.Cached |= bit;
-        else
-            missing.Cached &= static_cast<uint8_t>(~bit);
-        RecountMissing(tables, triangle);
+        TriangleState& named = tables.Triangles[triangle];
+        const unsigned cached = Entering ? named.Completes | bit : named.Completes & ~static_cast<unsigned>(bit);
+        named.Completes = static_cast<uint8_t>(cached);
+        RecountMissing(tables, named, named.Hits, cached);
     }
-    // A cached vertex counts nothing; one leaving counts what waits on it,
-    // while it keeps its list.
-    const int32_t count = !Entering && state.List == KeptList ? m_MissingCount[static_cast<size_t>(vertex)] : 0;
-    m_Counts[static_cast<size_t>(vertex)] = {{count, count}};
+    // A cached vertex counts nothing, nor one that gave up its list.
+    m_Counts[2 * static_cast<size_t>(vertex)] = 0;
+    m_Counts[2 * static_cast<size_t>(vertex) + 1] = 0;
 }
 
 // After the hit loops: they moved the cached corners of lists they walk (a
@@ -1249,8 +1266,12 @@ void OXStripifier::FinishMovedCorners(int32_t vertex)
         MoveCachedCorners<Entering>(vertex);
         return;
     }
-    const int32_t count = !Entering && state.List == KeptList ? m_MissingCount[static_cast<size_t>(vertex)] : 0;
-    m_Counts[static_cast<size_t>(vertex)] = {{count, count}};
+    // A cached vertex counts nothing; one leaving counted what the hit loop
+    // moved to it, from none.
+    if constexpr (Entering) {
+        m_Counts[2 * static_cast<size_t>(vertex)] = 0;
+        m_Counts[2 * static_cast<size_t>(vertex) + 1] = 0;
+    }
 }
 
 // Adds (sign 1) or takes back (-1) what the oldest two entries change of a
@@ -1263,9 +1284,9 @@ void OXStripifier::ApplyOldestParts(int sign)
     // triangle counting nowhere counts at the spare, which keeps no list.
     const int32_t oldest = FifoEntry(0), next = FifoEntry(1);
     const int32_t* lists = m_Lists.data();
+    const MissingTables tables = MissingTablesNow();
     TriangleState* triangles = m_Triangles.data();
-    const MissingState* missings = m_Missing.data();
-    VertexCount* counts = m_Counts.data();
+    int32_t* counts = m_Counts.data();
     const VertexState* vertices = m_Vertices.data();
     const int32_t oldestKept = vertices[oldest].List == KeptList ? sign : 0;
     const int32_t nextKept = vertices[next].List == KeptList ? sign : 0;
@@ -1273,18 +1294,18 @@ void OXStripifier::ApplyOldestParts(int sign)
     const VertexState& first = vertices[oldest];
     for (int32_t entry = first.ListBegin; entry < first.ListEnd; ++entry) {
         const int32_t triangle = lists[entry] >> 2;
-        const MissingState& missing = missings[triangle];
-        int8_t* base = triangles[triangle].MissingBase;
-        const int32_t* corners = triangles[triangle].Corners;
+        TriangleState& state = triangles[triangle];
+        int8_t* base = state.MissingBase;
+        const int32_t* corners = state.Corners;
         const int32_t namesNext = corners[0] == next || corners[1] == next || corners[2] == next ? 1 : 0;
         // Counted at its uncached corner: out of both views.
-        const int32_t at = missing.CountedAt;
-        const int32_t part = vertices[at].List == KeptList ? sign : 0;
-        counts[at].At[0] -= part;
-        counts[at].At[1] -= part;
+        const int32_t at = CountedAt(tables, state);
+        const int32_t part = state.View != 0 ? sign : 0;
+        counts[2 * static_cast<ptrdiff_t>(at)] -= part;
+        counts[2 * static_cast<ptrdiff_t>(at) + 1] -= part;
         // Three cached corners: counted at this one, alone out of view one,
         // and of view two unless the next entry is a corner too.
-        const int32_t one = missing.Cached == 7 ? oldestKept : 0;
+        const int32_t one = state.Completes == 7 ? oldestKept : 0;
         const int32_t two = one & (namesNext - 1);
         oldestOne += one;
         oldestTwo += two;
@@ -1294,21 +1315,21 @@ void OXStripifier::ApplyOldestParts(int sign)
     const VertexState& second = vertices[next];
     for (int32_t entry = second.ListBegin; entry < second.ListEnd; ++entry) {
         const int32_t triangle = lists[entry] >> 2;
-        const MissingState& missing = missings[triangle];
-        int8_t* base = triangles[triangle].MissingBase;
-        const int32_t* corners = triangles[triangle].Corners;
+        TriangleState& state = triangles[triangle];
+        int8_t* base = state.MissingBase;
+        const int32_t* corners = state.Corners;
         // Those naming the oldest entry are done above.
         const int32_t apart = corners[0] == oldest || corners[1] == oldest || corners[2] == oldest ? 0 : -1;
-        const int32_t at = missing.CountedAt;
-        const int32_t part = (vertices[at].List == KeptList ? sign : 0) & apart;
-        counts[at].At[1] -= part;
-        const int32_t two = (missing.Cached == 7 ? nextKept : 0) & apart;
+        const int32_t at = CountedAt(tables, state);
+        const int32_t part = (state.View != 0 ? sign : 0) & apart;
+        counts[2 * static_cast<ptrdiff_t>(at) + 1] -= part;
+        const int32_t two = (state.Completes == 7 ? nextKept : 0) & apart;
         nextTwo += two;
         base[1] = static_cast<int8_t>(base[1] - part + two);
     }
-    counts[oldest].At[0] += oldestOne;
-    counts[oldest].At[1] += oldestTwo;
-    counts[next].At[1] += nextTwo;
+    counts[2 * static_cast<ptrdiff_t>(oldest)] += oldestOne;
+    counts[2 * static_cast<ptrdiff_t>(oldest) + 1] += oldestTwo;
+    counts[2 * static_cast<ptrdiff_t>(next) + 1] += nextTwo;
 }
 
 // BestCandidate once the cache is full, from the counts per missing vertex.
@@ -1318,18 +1339,28 @@ int OXStripifier::BestMissingCandidate()
 {
     ApplyOldestParts(1);
     int bestTriangle = -1;
-    unsigned __int128 bestKey = ~static_cast<unsigned __int128>(0);
-    const VertexCount* counts = m_Counts.data();
-    for (int candidate = 0; candidate < m_CandidateCount; ++candidate) {
-        const int triangle = m_Candidates[static_cast<size_t>(candidate)];
+    unsigned long long bestHigh = ~0ull, bestLow = ~0ull;
+    const int32_t* counts = m_Counts.data();
+    const int32_t* candidates = m_Candidates.data();
+    const int32_t candidateCount = m_CandidateCount;
+    for (int32_t candidate = 0; candidate < candidateCount; ++candidate) {
+        const int32_t triangle = candidates[candidate];
         const TriangleState& state = m_Triangles[triangle];
-        const int view = 2 - state.Hits;
-        const int score = state.MissingBase[view] - counts[state.Corners[0]].At[view] -
-                          counts[state.Corners[1]].At[view] - counts[state.Corners[2]].At[view];
-        const unsigned __int128 key = static_cast<unsigned __int128>(static_cast<uint32_t>(score) ^ 0x80000000u) << 64 |
-                                      (static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original));
-        const bool better = key < bestKey;
-        bestKey = better ? key : bestKey;
+        // 2 - Hits for one or two hits.
+        const int view = state.Hits & 1;
+        const int32_t* viewCounts = counts + view;
+        const int score = state.MissingBase[view] - viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[0])] -
+                          viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[1])] -
+                          viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[2])];
+        // The key, high to low: score, First, Original; compared by one
+        // subtraction with borrow, whose borrow says it is the lower.
+        const unsigned long long high = static_cast<uint32_t>(score) ^ 0x80000000u;
+        const unsigned long long low = static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original);
+        unsigned long long difference;
+        const bool better =
+            _subborrow_u64(_subborrow_u64(0, low, bestLow, &difference), high, bestHigh, &difference) != 0;
+        bestHigh = better ? high : bestHigh;
+        bestLow = better ? low : bestLow;
         bestTriangle = better ? triangle : bestTriangle;
     }
     ApplyOldestParts(-1);

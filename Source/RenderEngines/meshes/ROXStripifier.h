@@ -144,7 +144,8 @@ private:
         uint8_t Hits;
         uint8_t Emitted;
         // Bits 0-2: the corners this candidate completes with one entry
-        // shifted out; bits 3-5: with two.
+        // shifted out; bits 3-5: with two. Counted per missing vertex
+        // instead: a bit per corner cached.
         uint8_t Completes;
         uint8_t Queued;
         // The triangle's place in the list: ties and the output go by it.
@@ -156,7 +157,8 @@ private:
         int32_t Candidate;
         // Once the cache is full, for triangles of three distinct corners:
         // the score is Base less the counts of the corners in View (the
-        // shift less one).
+        // shift less one). Counted per missing vertex instead, View is the
+        // corner the triangle counts at, plus one; 0 for the spare.
         int8_t Base;
         uint8_t View;
         // Counted per missing vertex: the score is this, by view (the shift
@@ -188,30 +190,6 @@ private:
         int32_t Completed[2];
     };
 
-    // What a vertex takes off the score of a candidate naming it, by view:
-    // its completions when it keeps its list and is not cached in the view.
-    struct VertexCount {
-        int32_t At[2];
-    };
-
-    // Lists whose triangles all name three distinct vertices below the count
-    // score, with a cache of three or more once it is full, from counts per
-    // missing vertex instead of completion bits. A reached triangle with one
-    // corner uncached completes there in a view unless the older of its two
-    // cached corners is pushed out: each vertex counts the triangles waiting
-    // on it alone, and a step takes off those whose older corner is the
-    // oldest entry or the next. A reached triangle with all three corners
-    // cached (one gave up its list, so it is not complete) completes at its
-    // oldest corner in a view that pushes out that corner alone. Both parts
-    // of a step come from the oldest two entries' triangles.
-    struct MissingState {
-        // The vertex the triangle counts at: its one uncached corner, while it
-        // is reached and not emitted; the vertex count (the spare) otherwise.
-        int32_t CountedAt;
-        // Bit per corner: cached.
-        uint8_t Cached;
-    };
-
     void BuildLists(const uint16_t* indices, int triangleCount, bool listed);
     void ResetState(int triangleCount);
     // Brings the vertex into the cache unless it is there or names none.
@@ -231,27 +209,47 @@ private:
     void AddCandidate(int triangle);
     void RemoveCandidate(int triangle);
     void ShiftChanged(int vertex);
+
+    // Lists whose triangles all name three distinct vertices below the count
+    // score, with a cache of three or more once it is full, from counts per
+    // missing vertex instead of completion bits. A reached triangle with one
+    // corner uncached completes there in a view unless the older of its two
+    // cached corners is pushed out: each vertex counts the triangles waiting
+    // on it alone, and a step takes off those whose older corner is the
+    // oldest entry or the next. A reached triangle with all three corners
+    // cached (one gave up its list, so it is not complete) completes at its
+    // oldest corner in a view that pushes out that corner alone. Both parts
+    // of a step come from the oldest two entries' triangles. A triangle
+    // counts at its one uncached corner while it is reached, not emitted and
+    // that vertex keeps its list; at the spare (the vertex count, whose counts
+    // nothing reads) otherwise, so that moving a count reads no list state.
+    //
     // What a recount per missing vertex writes, held apart so that loops keep
     // it in registers.
     struct MissingTables {
         TriangleState* Triangles;
-        MissingState* Missing;
         const VertexState* Vertices;
-        int32_t* MissingCount;
-        VertexCount* Counts;
+        int32_t* Counts;
         int32_t Spare;
     };
     MissingTables MissingTablesNow()
     {
-        return {m_Triangles.data(), m_Missing.data(), m_Vertices.data(), m_MissingCount.data(), m_Counts.data(),
-                m_VertexCount};
+        return {m_Triangles.data(), m_Vertices.data(), m_Counts.data(), m_VertexCount};
     }
     template <bool Entering>
     void MoveCachedCorners(int32_t vertex);
     template <bool Entering>
     void FinishMovedCorners(int32_t vertex);
-    static void MoveCount(MissingTables tables, MissingState& missing, int32_t at, int32_t kept);
-    static void RecountMissing(MissingTables tables, int32_t triangle);
+    // The vertex a triangle counts at, by its View.
+    static int32_t CountedAt(MissingTables tables, const TriangleState& state)
+    {
+        const int32_t corner = state.View;
+        const int32_t at = state.Corners[corner != 0 ? corner - 1 : 0];
+        return corner != 0 ? at : tables.Spare;
+    }
+    static void MoveCount(MissingTables tables, TriangleState& state, int32_t corner, int32_t at);
+    // `hits` and `cached` are the triangle's Hits and Completes as they are.
+    static void RecountMissing(MissingTables tables, TriangleState& state, unsigned hits, unsigned cached);
     void ApplyOldestParts(int sign);
     int BestMissingCandidate();
     void ShiftedOut(int vertex, unsigned viewBits);
@@ -300,8 +298,9 @@ private:
         // Without branches: where a vertex stands against the thresholds
         // changes at random.
         const VertexScore& score = m_Scores[vertex];
-        m_Counts[vertex] = {{score.Completed[0] & -static_cast<int32_t>(score.Arrival < thresholds[0]),
-                             score.Completed[1] & -static_cast<int32_t>(score.Arrival < thresholds[1])}};
+        int32_t* counts = &m_Counts[2 * static_cast<size_t>(vertex)];
+        counts[0] = score.Completed[0] & -static_cast<int32_t>(score.Arrival < thresholds[0]);
+        counts[1] = score.Completed[1] & -static_cast<int32_t>(score.Arrival < thresholds[1]);
     }
     // The arrival from which vertices stay cached with `shifted` entries out;
     // never 0, so vertices not cached (arrival 0) stay below it.
@@ -336,7 +335,10 @@ private:
     // One more than the vertex count: the last stands for corners past it.
     std::vector<VertexState> m_Vertices;
     std::vector<VertexScore> m_Scores;
-    std::vector<VertexCount> m_Counts;
+    // What a vertex takes off the score of a candidate naming it, two per
+    // vertex, by view: its completions when it keeps its list and is not
+    // cached in the view.
+    std::vector<int32_t> m_Counts;
     // Vertices whose counts are owed, each once.
     std::vector<int32_t> m_Recount;
     int32_t m_RecountCount = 0;
@@ -351,16 +353,14 @@ private:
     int32_t m_FirstUnemitted = 0;
     bool m_KeepsCompletions = false;
     bool m_CompletionsStale = false;
-    // The counts per missing vertex (see MissingState): whether this run
+    // The counts per missing vertex (see MissingTables): whether this run
     // keeps them, whether the list allows it, and whether the cache is full.
     // m_Counts then holds each uncached vertex's count while it keeps its
-    // list, and 0 for the others outside a step's scan.
+    // list, and 0 for the other vertices below the count outside a step's
+    // scan.
     bool m_CountsMissing = false;
     bool m_CornersDistinct = false;
     bool m_CacheFull = false;
-    std::vector<MissingState> m_Missing;
-    // Per vertex: the reached triangles whose one uncached corner it is.
-    std::vector<int32_t> m_MissingCount;
     std::vector<int32_t> m_Candidates;
     int32_t m_CandidateCount = 0;
     // Triangles that reached three hits; vertices to test for giving up their
