@@ -190,6 +190,20 @@ void PrefetchChunkAhead(const XArray<OXFileObject>& table, int index)
         OXPrefetchStateChunk(table[index + ObjectsAhead].Data);
 }
 
+// What the passes after loading read of a table entry, a quarter of the
+// entry: they walk the table three times, so they walk these instead. The
+// entries do not change while the passes run.
+struct MadeEntry
+{
+    OXObject* ObjPtr;
+    OX_ID CreatedObject;
+    OX_CLASSID CreatedCid;
+};
+
+// Of each entry, whether it kept its chunk and whether its object loads.
+constexpr uint8_t MadeWithChunk = 1;
+constexpr uint8_t MadeToLoad = 2;
+
 // The objects of the table's entries for the passes after loading. While no
 // object has left the id table since the creation recorded each entry's
 // object and class, those are the ones the table answers, so a pass looking
@@ -202,13 +216,13 @@ public:
     {
     }
 
-    OXObject* Object(const OXFileObject& entry) const
+    OXObject* Object(const MadeEntry& entry) const
     {
         return Recorded(entry) ? entry.ObjPtr : m_Context->GetObjectA(entry.CreatedObject);
     }
 
     template <class T>
-    T* Of(CastByClass<T>& cast, const OXFileObject& entry) const
+    T* Of(CastByClass<T>& cast, const MadeEntry& entry) const
     {
         if (!Recorded(entry))
             return cast(m_Context->GetObjectA(entry.CreatedObject));
@@ -216,7 +230,7 @@ public:
     }
 
 private:
-    bool Recorded(const OXFileObject& entry) const
+    bool Recorded(const MadeEntry& entry) const
     {
         return entry.CreatedCid != OXFileUnrecordedClass && m_Objects && m_Objects->TableRemovals() == m_Removals;
     }
@@ -225,6 +239,15 @@ private:
     const OXObjectManager* m_Objects;
     uint64_t m_Removals;
 };
+
+// The entry some places ahead in a pass over the made entries, each object a
+// cold read: asked for early. A hint only; an entry whose object has gone is
+// never read through it.
+void PrefetchMadeAhead(const std::vector<MadeEntry>& made, size_t index)
+{
+    if (index + ObjectsAhead < made.size())
+        __builtin_prefetch(made[index + ObjectsAhead].ObjPtr);
+}
 
 } // namespace
 
@@ -1116,27 +1139,31 @@ void OXFile::PostLoadObjects(OXObjectArray* list, const OXObjectManager* objects
     CastByClass<OXBeObject> asBeObject;
     CastByClass<OXBehavior> asBehavior;
     const int count = m_FileObjects.Size();
+    std::vector<MadeEntry> entries(static_cast<size_t>(count));
+    std::vector<uint8_t> kinds(static_cast<size_t>(count));
     for (int index = 0; index < count; ++index) {
         const OXFileObject& entry = m_FileObjects[index];
-        if (entry.Data && entry.Options == OXFileObjectLoad)
-            if (OXBeObject* owner = made.Of(asBeObject, entry))
-                owner->ApplyOwner();
+        entries[static_cast<size_t>(index)] = MadeEntry{entry.ObjPtr, entry.CreatedObject, entry.CreatedCid};
+        kinds[static_cast<size_t>(index)] = static_cast<uint8_t>((entry.Data ? MadeWithChunk : 0) |
+                                                                 (entry.Options == OXFileObjectLoad ? MadeToLoad : 0));
     }
-    for (int index = 0; index < count; ++index) {
-        PrefetchObjectAhead(m_FileObjects, index);
-        const OXFileObject& entry = m_FileObjects[index];
-        if (entry.Options == OXFileObjectLoad)
-            if (OXObject* object = made.Object(entry))
+    for (size_t index = 0; index < entries.size(); ++index)
+        if (kinds[index] == (MadeWithChunk | MadeToLoad))
+            if (OXBeObject* owner = made.Of(asBeObject, entries[index]))
+                owner->ApplyOwner();
+    for (size_t index = 0; index < entries.size(); ++index) {
+        PrefetchMadeAhead(entries, index);
+        if (kinds[index] & MadeToLoad)
+            if (OXObject* object = made.Object(entries[index]))
                 object->PostLoad();
     }
-    for (int index = 0; index < m_FileObjects.Size(); ++index) {
-        OXFileObject& entry = m_FileObjects[index];
-        if (OXBehavior* behavior = made.Of(asBehavior, entry)) {
+    for (size_t index = 0; index < entries.size(); ++index) {
+        if (OXBehavior* behavior = made.Of(asBehavior, entries[index])) {
             behavior->AdoptOperations();
             behavior->CallCallbackFunction(OXCB_LOAD);
-        } else if (entry.Data) {
-            if (OXBeObject* owner = made.Of(asBeObject, entry))
-                owner->ApplyPatchForOlderVersion(m_FileObjects.Size(), &entry);
+        } else if (kinds[index] & MadeWithChunk) {
+            if (OXBeObject* owner = made.Of(asBeObject, entries[index]))
+                owner->ApplyPatchForOlderVersion(m_FileObjects.Size(), &m_FileObjects[static_cast<int>(index)]);
         }
     }
 }
