@@ -64,7 +64,7 @@ void OXFile::SizeClassIndexLists()
 
 void OXFile::ClearData()
 {
-    OXFileFormat::ReleaseObjects(m_FileObjects, &m_TableNames);
+    OXFileFormat::ReleaseObjects(m_FileObjects, &m_TableNames, m_ChunkRecords);
     for (OXFileManagerData& entry : m_ManagersData)
         DeleteOXStateChunk(entry.data);
     m_ManagersData.Clear();

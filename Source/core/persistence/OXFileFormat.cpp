@@ -493,7 +493,7 @@ void OXFileFormat::WriteIncludedFilesAnnouncement(int count, XArray<uint8_t>& by
     WriteInt(count, bytes);
 }
 
-void OXFileFormat::ReleaseObjects(XArray<OXFileObject>& objects, const OXFileNameBlock* names)
+void OXFileFormat::ReleaseObjects(XArray<OXFileObject>& objects, const OXFileNameBlock* names, OXChunkRecords* records)
 {
     // Each chunk is a cold read by now: the one some entries ahead is asked
     // for early.
@@ -505,7 +505,7 @@ void OXFileFormat::ReleaseObjects(XArray<OXFileObject>& objects, const OXFileNam
         OXFileObject& entry = objects[index];
         if (!names || !names->Holds(entry.Name))
             OXDeletePointer(entry.Name);
-        DeleteOXStateChunk(entry.Data);
+        OXReleaseStateChunk(records, entry.Data);
     }
     objects.Clear();
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -183,11 +184,11 @@ void PrefetchObjectAhead(const XArray<OXFileObject>& table, int index)
         __builtin_prefetch(table[index + ObjectsAhead].ObjPtr);
 }
 
-// Likewise the chunk some entries ahead, whose record spans several lines.
-void PrefetchChunkAhead(const XArray<OXFileObject>& table, int index)
+// Likewise the chunk some entries ahead, to be read or only remapped.
+void PrefetchChunkAhead(const XArray<OXFileObject>& table, int index, bool reading)
 {
     if (index + ObjectsAhead < table.Size())
-        OXPrefetchStateChunk(table[index + ObjectsAhead].Data);
+        OXPrefetchStateChunk(table[index + ObjectsAhead].Data, reading);
 }
 
 // What the passes after loading read of a table entry, a quarter of the
@@ -243,9 +244,9 @@ private:
 // The entry some places ahead in a pass over the made entries, each object a
 // cold read: asked for early. A hint only; an entry whose object has gone is
 // never read through it.
-void PrefetchMadeAhead(const std::vector<MadeEntry>& made, size_t index)
+void PrefetchMadeAhead(const MadeEntry* made, size_t count, size_t index)
 {
-    if (index + ObjectsAhead < made.size())
+    if (index + ObjectsAhead < count)
         __builtin_prefetch(made[index + ObjectsAhead].ObjPtr);
 }
 
@@ -944,7 +945,7 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
     const bool behaviorsOnly = (flags & BehaviorsOnlyFlag) != 0;
     if (!behaviorsOnly) {
         for (int index = 0; index < m_FileObjects.Size(); ++index) {
-            PrefetchChunkAhead(m_FileObjects, index);
+            PrefetchChunkAhead(m_FileObjects, index, false);
             if (OXStateChunk* chunk = m_FileObjects[index].Data)
                 chunk->RemapObjects(m_Context, nullptr);
         }
@@ -1061,7 +1062,7 @@ void OXFile::LoadObject(OXFileObject& entry, OXObjectArray* list, int& loadedCou
             list->InsertRear(object);
     }
     if (freeChunk) {
-        DeleteOXStateChunk(entry.Data);
+        OXReleaseStateChunk(m_ChunkRecords, entry.Data);
         entry.Data = nullptr;
     }
 }
@@ -1106,7 +1107,7 @@ void OXFile::LoadObjects(OXObjectArray* list)
     bool levelLoaded = false;
     for (int index = 0; index < m_FileObjects.Size(); ++index) {
         PrefetchObjectAhead(m_FileObjects, index);
-        PrefetchChunkAhead(m_FileObjects, index);
+        PrefetchChunkAhead(m_FileObjects, index, true);
         OXFileObject& entry = m_FileObjects[index];
         if (!entry.Data || entry.Options != OXFileObjectLoad || !entry.CreatedObject || IsDeferredClass(entry.ObjectCid))
             continue;
@@ -1139,25 +1140,27 @@ void OXFile::PostLoadObjects(OXObjectArray* list, const OXObjectManager* objects
     CastByClass<OXBeObject> asBeObject;
     CastByClass<OXBehavior> asBehavior;
     const int count = m_FileObjects.Size();
-    std::vector<MadeEntry> entries(static_cast<size_t>(count));
-    std::vector<uint8_t> kinds(static_cast<size_t>(count));
+    // Every element is written before it is read.
+    const size_t size = count > 0 ? static_cast<size_t>(count) : 0;
+    const std::unique_ptr<MadeEntry[]> entries = std::make_unique_for_overwrite<MadeEntry[]>(size);
+    const std::unique_ptr<uint8_t[]> kinds = std::make_unique_for_overwrite<uint8_t[]>(size);
     for (int index = 0; index < count; ++index) {
         const OXFileObject& entry = m_FileObjects[index];
         entries[static_cast<size_t>(index)] = MadeEntry{entry.ObjPtr, entry.CreatedObject, entry.CreatedCid};
         kinds[static_cast<size_t>(index)] = static_cast<uint8_t>((entry.Data ? MadeWithChunk : 0) |
                                                                  (entry.Options == OXFileObjectLoad ? MadeToLoad : 0));
     }
-    for (size_t index = 0; index < entries.size(); ++index)
+    for (size_t index = 0; index < size; ++index)
         if (kinds[index] == (MadeWithChunk | MadeToLoad))
             if (OXBeObject* owner = made.Of(asBeObject, entries[index]))
                 owner->ApplyOwner();
-    for (size_t index = 0; index < entries.size(); ++index) {
-        PrefetchMadeAhead(entries, index);
+    for (size_t index = 0; index < size; ++index) {
+        PrefetchMadeAhead(entries.get(), size, index);
         if (kinds[index] & MadeToLoad)
             if (OXObject* object = made.Object(entries[index]))
                 object->PostLoad();
     }
-    for (size_t index = 0; index < entries.size(); ++index) {
+    for (size_t index = 0; index < size; ++index) {
         if (OXBehavior* behavior = made.Of(asBehavior, entries[index])) {
             behavior->AdoptOperations();
             behavior->CallCallbackFunction(OXCB_LOAD);

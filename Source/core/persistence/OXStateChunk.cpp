@@ -287,6 +287,17 @@ OXStateChunk* OXPlaceStateChunk(OXChunkRecords* records, OX_CLASSID classId, OXF
     return ::new (static_cast<void*>(records->Records + records->Used++)) OXStateChunk(classId, file);
 }
 
+void OXReleaseStateChunk(OXChunkRecords* records, OXStateChunk* chunk)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(chunk);
+    if (records && at >= reinterpret_cast<uintptr_t>(records->Records) &&
+        at < reinterpret_cast<uintptr_t>(records->Records + records->Used)) {
+        chunk->~OXStateChunk();
+        return;
+    }
+    DeleteOXStateChunk(chunk);
+}
+
 void OXFreeChunkRecords(OXChunkRecords* records)
 {
     if (!records)
