@@ -440,6 +440,7 @@ OXERROR OXFile::ReadHeader1(const OXFileHeader& header, const uint8_t* bytes, in
     };
     // Stays a valid class id unless a class id refused the table.
     int refusedClassId = 0;
+    m_ChunkRemaps.Clear();
     if (const OXERROR tableResult = OXFileFormat::ReadObjectTable(cursor, header.Part1.ObjectCount, classCount,
                                                                   m_FileObjects, &refusedClassId, &problem,
                                                                   &m_TableNames);
@@ -710,6 +711,13 @@ OXERROR OXFile::ReadObjectsData(const uint8_t* section, const uint8_t*& bytes, i
     };
     const uint32_t version = m_FileInfo.FileVersion;
     const bool packedMode = (m_FileInfo.FileWriteMode & 0x1) != 0;
+    m_ChunkRemaps.Resize(m_FileObjects.Size());
+    for (uint8_t& remaps : m_ChunkRemaps)
+        remaps = 0;
+    const auto noteRemaps = [this](int index, const OXStateChunk* chunk) {
+        m_ChunkRemaps[index] = static_cast<uint8_t>((chunk->HoldsIdsToRemap() ? OXFileChunkRemapsIds : 0) |
+                                                    (chunk->HoldsManagerValuesToRemap() ? OXFileChunkRemapsManagers : 0));
+    };
     for (int index = 0; index < m_FileObjects.Size(); ++index) {
         OXFileObject& entry = m_FileObjects[index];
         if (version < OXFileFirstVersionWithNewObjectEntry) {
@@ -748,6 +756,7 @@ OXERROR OXFile::ReadObjectsData(const uint8_t* section, const uint8_t*& bytes, i
                 chunk->CloseChunk();
                 entry.Data = chunk;
                 entry.PackSize = entry.PostPackSize = chunk->GetDataSize();
+                noteRemaps(index, chunk);
             }
             OXDeletePointer(inflated);
             reader.Skip(storedSize);
@@ -766,8 +775,10 @@ OXERROR OXFile::ReadObjectsData(const uint8_t* section, const uint8_t*& bytes, i
                              entry.ObjectCid != OXCID_BEHAVIOR;
         if (!skipped) {
             entry.Data = ChunkFromBytes(this, reader.Current(), chunkSize);
-            if (entry.Data)
+            if (entry.Data) {
                 entry.PackSize = entry.PostPackSize = entry.Data->GetDataSize();
+                noteRemaps(index, entry.Data);
+            }
         }
         reader.Skip(chunkSize);
     }
@@ -944,8 +955,14 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
     const uint64_t createdAt = objects ? objects->TableRemovals() : 0;
     const bool behaviorsOnly = (flags & BehaviorsOnlyFlag) != 0;
     if (!behaviorsOnly) {
+        const bool remapsKnown = m_ChunkRemaps.Size() == m_FileObjects.Size();
         for (int index = 0; index < m_FileObjects.Size(); ++index) {
-            PrefetchChunkAhead(m_FileObjects, index, false);
+            if (remapsKnown) {
+                if (!(m_ChunkRemaps[index] & OXFileChunkRemapsIds))
+                    continue;
+            } else {
+                PrefetchChunkAhead(m_FileObjects, index, false);
+            }
             if (OXStateChunk* chunk = m_FileObjects[index].Data)
                 chunk->RemapObjects(m_Context, nullptr);
         }
@@ -964,6 +981,7 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
         LoadObjects(list);
     }
     int loadedCount = 0;
+    m_ChunkRemaps.Clear();
     if (OXCID_BEHAVIOR < m_IndexByClassId.Size()) {
         for (const int index : m_IndexByClassId[OXCID_BEHAVIOR]) {
             OXFileObject& entry = m_FileObjects[index];
@@ -1103,6 +1121,8 @@ void OXFile::LoadManagersData()
 
 void OXFile::LoadObjects(OXObjectArray* list)
 {
+    // An object's load may give its chunk lists.
+    m_ChunkRemaps.Clear();
     int loadedCount = 0;
     bool levelLoaded = false;
     for (int index = 0; index < m_FileObjects.Size(); ++index) {

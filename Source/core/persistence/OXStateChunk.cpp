@@ -289,6 +289,8 @@ OXStateChunk* OXPlaceStateChunk(OXChunkRecords* records, OX_CLASSID classId, OXF
 
 void OXReleaseStateChunk(OXChunkRecords* records, OXStateChunk* chunk)
 {
+    if (!chunk)
+        return;
     const uintptr_t at = reinterpret_cast<uintptr_t>(chunk);
     if (records && at >= reinterpret_cast<uintptr_t>(records->Records) &&
         at < reinterpret_cast<uintptr_t>(records->Records + records->Used)) {

@@ -294,6 +294,13 @@ public:
     static int ManagerRemapper(ChunkIteratorData* data);
     static int ParameterRemapper(ChunkIteratorData* data);
     int RemapObjects(OXContext* context, OXDependenciesContext* dependencies = nullptr);
+    // False when RemapObjects, or RemapManagerInt, would find nothing to do
+    // in the chunk as it is.
+    bool HoldsIdsToRemap() const
+    {
+        return m_ChunkVersion < 4 || (m_Ids && m_Ids->Count > 0) || (m_Chunks && m_Chunks->Count > 0);
+    }
+    bool HoldsManagerValuesToRemap() const { return m_Managers || m_Chunks; }
     int RemapObject(OX_ID oldId, OX_ID newId);
     int RemapManagerInt(OXGUID manager, int* conversionTable, int tableSize);
     int RemapParameterInt(OXGUID parameterType, int* conversionTable, int tableSize);
