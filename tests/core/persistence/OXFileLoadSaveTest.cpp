@@ -591,10 +591,13 @@ TEST_F(OXFileLoadSaveTest, RemapsPassingByChunksWithNothingToRemapGiveWhatAsking
             }
         }
         const fs::path again = m_Folder / (askEveryChunk ? "every.olc" : "passed.olc");
-        OXFile file(context);
-        EXPECT_EQ(file.StartSave(again.c_str(), 0xFFFFFFFF), OX_OK);
-        file.SaveObjects(&roots, 0xFFFFFFFF);
-        EXPECT_EQ(file.EndSave(), OX_OK);
+        {
+            OXFile file(context);
+            EXPECT_EQ(file.StartSave(again.c_str(), 0xFFFFFFFF), OX_OK);
+            file.SaveObjects(&roots, 0xFFFFFFFF);
+            EXPECT_EQ(file.EndSave(), OX_OK);
+        }
+        roots.Clear();
         OXCloseContext(context);
         return ReadBytes(again);
     };

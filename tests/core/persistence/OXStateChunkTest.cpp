@@ -60,7 +60,8 @@ std::vector<uint8_t> BufferOf(OXStateChunk& chunk)
 std::vector<uint8_t> BytesOf(const Words& words)
 {
     std::vector<uint8_t> bytes(words.size() * 4);
-    std::memcpy(bytes.data(), words.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(bytes.data(), words.data(), bytes.size());
     return bytes;
 }
 
