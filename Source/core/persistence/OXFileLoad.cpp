@@ -715,8 +715,9 @@ OXERROR OXFile::ReadObjectsData(const uint8_t* section, const uint8_t*& bytes, i
     for (uint8_t& remaps : m_ChunkRemaps)
         remaps = 0;
     const auto noteRemaps = [this](int index, const OXStateChunk* chunk) {
-        m_ChunkRemaps[index] = static_cast<uint8_t>((chunk->HoldsIdsToRemap() ? OXFileChunkRemapsIds : 0) |
-                                                    (chunk->HoldsManagerValuesToRemap() ? OXFileChunkRemapsManagers : 0));
+        const int ids = chunk->HoldsIdsToRemap() ? OXFileChunkRemapsIds : 0;
+        const int managers = chunk->HoldsManagerValuesToRemap() ? OXFileChunkRemapsManagers : 0;
+        m_ChunkRemaps[index] = static_cast<uint8_t>(ids | managers);
     };
     for (int index = 0; index < m_FileObjects.Size(); ++index) {
         OXFileObject& entry = m_FileObjects[index];

@@ -394,13 +394,16 @@ private:
     // entries of its own only while its list points at it (a list is
     // dropped by clearing its storage), so the destructor releases only the
     // lists that exist and never reads the others' lines.
-    union {
+    union
+    {
         IntListStruct m_IdStorage;
     };
-    union {
+    union
+    {
         IntListStruct m_ChunkStorage;
     };
-    union {
+    union
+    {
         IntListStruct m_ManagerStorage;
     };
 };
