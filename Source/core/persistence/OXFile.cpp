@@ -64,7 +64,7 @@ void OXFile::SizeClassIndexLists()
 
 void OXFile::ClearData()
 {
-    OXFileFormat::ReleaseObjects(m_FileObjects, &m_TableNames);
+    OXFileFormat::ReleaseObjects(m_FileObjects, &m_TableNames, m_ChunkRecords);
     for (OXFileManagerData& entry : m_ManagersData)
         DeleteOXStateChunk(entry.data);
     m_ManagersData.Clear();
@@ -93,6 +93,7 @@ void OXFile::ClearData()
     m_Damage = OXFileDamage();
     m_ObjectFailures.Clear();
     m_ChunkOffsets.Clear();
+    m_ChunkRemaps.Clear();
     m_DataFileOffset = -1;
     m_ObjectNote = XString();
 }
@@ -155,6 +156,13 @@ void OXFile::RemapManagerInt(OXGUID manager, int* conversionTable, int count)
     // a manager: the chunk some entries ahead is asked for early.
     constexpr int ChunksAhead = 8;
     const int size = m_FileObjects.Size();
+    if (m_ChunkRemaps.Size() == size) {
+        for (int index = 0; index < size; ++index)
+            if (m_ChunkRemaps[index] & OXFileChunkRemapsManagers)
+                if (OXStateChunk* chunk = m_FileObjects[index].Data)
+                    chunk->RemapManagerInt(manager, conversionTable, count);
+        return;
+    }
     for (int index = 0; index < size; ++index) {
         if (index + ChunksAhead < size)
             OXPrefetchStateChunk(m_FileObjects[index + ChunksAhead].Data);

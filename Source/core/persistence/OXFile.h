@@ -70,6 +70,14 @@ struct OXFileDataAhead
     void* Bytes = nullptr; // owned, from OXUnPackData
 };
 
+// What a table entry's chunk holds for the remaps after the data section is
+// read: ids or sub-chunks, manager values or sub-chunks.
+enum OXFileChunkRemaps : uint8_t
+{
+    OXFileChunkRemapsIds = 1,
+    OXFileChunkRemapsManagers = 2,
+};
+
 // What the load does with a table entry's chunk.
 enum OXFileObjectLoadOption
 {
@@ -209,6 +217,12 @@ public:
     // that section lies in the file (-1 when it was inflated first).
     XArray<int> m_ChunkOffsets;
     int64_t m_DataFileOffset = -1;
+    // Of each table entry, the remaps its chunk needs (OXFileChunkRemaps), as
+    // the data section's read found them; the walks that remap chunks pass
+    // the others by without reading them. Valid from that read until the
+    // objects load (chunks gain no lists before), and only while it holds
+    // one value for each entry.
+    XArray<uint8_t> m_ChunkRemaps;
     // The data sections read, held while chunks that borrow their words live.
     XArray<void*> m_DataSections;
     // The chunk objects of the table and the managers' data, freed after them.

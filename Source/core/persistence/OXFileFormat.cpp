@@ -334,10 +334,10 @@ OXERROR OXFileFormat::ReadObjectTable(Cursor& cursor, int objectCount, int class
                       "the object table of %d entries needs at least %llu bytes, but %zu remain", objectCount,
                       static_cast<unsigned long long>(objectCount) * sizeof(OXFileObjectRecord), cursor.Remaining());
     Cursor reading = cursor;
+    // Each entry is made empty as it is read, in one pass over the table;
+    // those after a refused one only when the table is let go.
     XArray<OXFileObject> table;
     table.Resize(objectCount);
-    for (OXFileObject& entry : table)
-        entry = OXFileObject();
     // Every name and its terminator fit in what remains beside the entries.
     OXFileNameBlock block;
     size_t blockUsed = 0;
@@ -348,8 +348,11 @@ OXERROR OXFileFormat::ReadObjectTable(Cursor& cursor, int objectCount, int class
             return OXERR_OUTOFMEMORY;
     }
     OXERROR result = OX_OK;
+    int made = 0;
     for (int index = 0; index < objectCount && result == OX_OK; ++index) {
         OXFileObject& entry = table[index];
+        entry = OXFileObject();
+        made = index + 1;
         const size_t entryStart = reading.Position();
         entry.Object = reading.ReadInt();
         entry.ObjectCid = reading.ReadInt();
@@ -386,6 +389,8 @@ OXERROR OXFileFormat::ReadObjectTable(Cursor& cursor, int objectCount, int class
         }
     }
     if (result != OX_OK) {
+        for (int index = made; index < objectCount; ++index)
+            table[index] = OXFileObject();
         ReleaseObjects(table, &block);
         FreeNameBlock(block);
         return result;
@@ -493,7 +498,7 @@ void OXFileFormat::WriteIncludedFilesAnnouncement(int count, XArray<uint8_t>& by
     WriteInt(count, bytes);
 }
 
-void OXFileFormat::ReleaseObjects(XArray<OXFileObject>& objects, const OXFileNameBlock* names)
+void OXFileFormat::ReleaseObjects(XArray<OXFileObject>& objects, const OXFileNameBlock* names, OXChunkRecords* records)
 {
     // Each chunk is a cold read by now: the one some entries ahead is asked
     // for early.
@@ -505,7 +510,7 @@ void OXFileFormat::ReleaseObjects(XArray<OXFileObject>& objects, const OXFileNam
         OXFileObject& entry = objects[index];
         if (!names || !names->Holds(entry.Name))
             OXDeletePointer(entry.Name);
-        DeleteOXStateChunk(entry.Data);
+        OXReleaseStateChunk(records, entry.Data);
     }
     objects.Clear();
 }

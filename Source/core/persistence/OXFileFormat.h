@@ -16,6 +16,7 @@ struct OXFileInfo;
 struct OXFileObject;
 struct OXFileNameBlock;
 struct OXFilePluginDependencies;
+struct OXChunkRecords;
 
 constexpr char OXFileMagic[8] = {'O', 'r', 'l', 'a', ' ', 'F', 'i', '\0'};
 // Readers recognise a file by the first four bytes of the magic alone.
@@ -219,7 +220,9 @@ public:
     static void WriteInt(int32_t value, XArray<uint8_t>& bytes);
 
     // Frees the names (but those in names) and chunks the entries own and
-    // empties the array.
-    static void ReleaseObjects(XArray<OXFileObject>& objects, const OXFileNameBlock* names = nullptr);
+    // empties the array; records, when given, is the block where the chunks
+    // were placed.
+    static void ReleaseObjects(XArray<OXFileObject>& objects, const OXFileNameBlock* names = nullptr,
+                               OXChunkRecords* records = nullptr);
     static void FreeNameBlock(OXFileNameBlock& names);
 };

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -183,12 +184,26 @@ void PrefetchObjectAhead(const XArray<OXFileObject>& table, int index)
         __builtin_prefetch(table[index + ObjectsAhead].ObjPtr);
 }
 
-// Likewise the chunk some entries ahead, whose record spans several lines.
-void PrefetchChunkAhead(const XArray<OXFileObject>& table, int index)
+// Likewise the chunk some entries ahead, to be read or only remapped.
+void PrefetchChunkAhead(const XArray<OXFileObject>& table, int index, bool reading)
 {
     if (index + ObjectsAhead < table.Size())
-        OXPrefetchStateChunk(table[index + ObjectsAhead].Data);
+        OXPrefetchStateChunk(table[index + ObjectsAhead].Data, reading);
 }
+
+// What the passes after loading read of a table entry, a quarter of the
+// entry: they walk the table three times, so they walk these instead. The
+// entries do not change while the passes run.
+struct MadeEntry
+{
+    OXObject* ObjPtr;
+    OX_ID CreatedObject;
+    OX_CLASSID CreatedCid;
+};
+
+// Of each entry, whether it kept its chunk and whether its object loads.
+constexpr uint8_t MadeWithChunk = 1;
+constexpr uint8_t MadeToLoad = 2;
 
 // The objects of the table's entries for the passes after loading. While no
 // object has left the id table since the creation recorded each entry's
@@ -202,13 +217,13 @@ public:
     {
     }
 
-    OXObject* Object(const OXFileObject& entry) const
+    OXObject* Object(const MadeEntry& entry) const
     {
         return Recorded(entry) ? entry.ObjPtr : m_Context->GetObjectA(entry.CreatedObject);
     }
 
     template <class T>
-    T* Of(CastByClass<T>& cast, const OXFileObject& entry) const
+    T* Of(CastByClass<T>& cast, const MadeEntry& entry) const
     {
         if (!Recorded(entry))
             return cast(m_Context->GetObjectA(entry.CreatedObject));
@@ -216,7 +231,7 @@ public:
     }
 
 private:
-    bool Recorded(const OXFileObject& entry) const
+    bool Recorded(const MadeEntry& entry) const
     {
         return entry.CreatedCid != OXFileUnrecordedClass && m_Objects && m_Objects->TableRemovals() == m_Removals;
     }
@@ -225,6 +240,15 @@ private:
     const OXObjectManager* m_Objects;
     uint64_t m_Removals;
 };
+
+// The entry some places ahead in a pass over the made entries, each object a
+// cold read: asked for early. A hint only; an entry whose object has gone is
+// never read through it.
+void PrefetchMadeAhead(const MadeEntry* made, size_t count, size_t index)
+{
+    if (index + ObjectsAhead < count)
+        __builtin_prefetch(made[index + ObjectsAhead].ObjPtr);
+}
 
 } // namespace
 
@@ -416,6 +440,7 @@ OXERROR OXFile::ReadHeader1(const OXFileHeader& header, const uint8_t* bytes, in
     };
     // Stays a valid class id unless a class id refused the table.
     int refusedClassId = 0;
+    m_ChunkRemaps.Clear();
     if (const OXERROR tableResult = OXFileFormat::ReadObjectTable(cursor, header.Part1.ObjectCount, classCount,
                                                                   m_FileObjects, &refusedClassId, &problem,
                                                                   &m_TableNames);
@@ -686,6 +711,14 @@ OXERROR OXFile::ReadObjectsData(const uint8_t* section, const uint8_t*& bytes, i
     };
     const uint32_t version = m_FileInfo.FileVersion;
     const bool packedMode = (m_FileInfo.FileWriteMode & 0x1) != 0;
+    m_ChunkRemaps.Resize(m_FileObjects.Size());
+    for (uint8_t& remaps : m_ChunkRemaps)
+        remaps = 0;
+    const auto noteRemaps = [this](int index, const OXStateChunk* chunk) {
+        const int ids = chunk->HoldsIdsToRemap() ? OXFileChunkRemapsIds : 0;
+        const int managers = chunk->HoldsManagerValuesToRemap() ? OXFileChunkRemapsManagers : 0;
+        m_ChunkRemaps[index] = static_cast<uint8_t>(ids | managers);
+    };
     for (int index = 0; index < m_FileObjects.Size(); ++index) {
         OXFileObject& entry = m_FileObjects[index];
         if (version < OXFileFirstVersionWithNewObjectEntry) {
@@ -724,6 +757,7 @@ OXERROR OXFile::ReadObjectsData(const uint8_t* section, const uint8_t*& bytes, i
                 chunk->CloseChunk();
                 entry.Data = chunk;
                 entry.PackSize = entry.PostPackSize = chunk->GetDataSize();
+                noteRemaps(index, chunk);
             }
             OXDeletePointer(inflated);
             reader.Skip(storedSize);
@@ -742,8 +776,10 @@ OXERROR OXFile::ReadObjectsData(const uint8_t* section, const uint8_t*& bytes, i
                              entry.ObjectCid != OXCID_BEHAVIOR;
         if (!skipped) {
             entry.Data = ChunkFromBytes(this, reader.Current(), chunkSize);
-            if (entry.Data)
+            if (entry.Data) {
                 entry.PackSize = entry.PostPackSize = entry.Data->GetDataSize();
+                noteRemaps(index, entry.Data);
+            }
         }
         reader.Skip(chunkSize);
     }
@@ -920,8 +956,14 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
     const uint64_t createdAt = objects ? objects->TableRemovals() : 0;
     const bool behaviorsOnly = (flags & BehaviorsOnlyFlag) != 0;
     if (!behaviorsOnly) {
+        const bool remapsKnown = m_ChunkRemaps.Size() == m_FileObjects.Size();
         for (int index = 0; index < m_FileObjects.Size(); ++index) {
-            PrefetchChunkAhead(m_FileObjects, index);
+            if (remapsKnown) {
+                if (!(m_ChunkRemaps[index] & OXFileChunkRemapsIds))
+                    continue;
+            } else {
+                PrefetchChunkAhead(m_FileObjects, index, false);
+            }
             if (OXStateChunk* chunk = m_FileObjects[index].Data)
                 chunk->RemapObjects(m_Context, nullptr);
         }
@@ -940,6 +982,7 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
         LoadObjects(list);
     }
     int loadedCount = 0;
+    m_ChunkRemaps.Clear();
     if (OXCID_BEHAVIOR < m_IndexByClassId.Size()) {
         for (const int index : m_IndexByClassId[OXCID_BEHAVIOR]) {
             OXFileObject& entry = m_FileObjects[index];
@@ -1038,7 +1081,7 @@ void OXFile::LoadObject(OXFileObject& entry, OXObjectArray* list, int& loadedCou
             list->InsertRear(object);
     }
     if (freeChunk) {
-        DeleteOXStateChunk(entry.Data);
+        OXReleaseStateChunk(m_ChunkRecords, entry.Data);
         entry.Data = nullptr;
     }
 }
@@ -1079,11 +1122,13 @@ void OXFile::LoadManagersData()
 
 void OXFile::LoadObjects(OXObjectArray* list)
 {
+    // An object's load may give its chunk lists.
+    m_ChunkRemaps.Clear();
     int loadedCount = 0;
     bool levelLoaded = false;
     for (int index = 0; index < m_FileObjects.Size(); ++index) {
         PrefetchObjectAhead(m_FileObjects, index);
-        PrefetchChunkAhead(m_FileObjects, index);
+        PrefetchChunkAhead(m_FileObjects, index, true);
         OXFileObject& entry = m_FileObjects[index];
         if (!entry.Data || entry.Options != OXFileObjectLoad || !entry.CreatedObject || IsDeferredClass(entry.ObjectCid))
             continue;
@@ -1116,27 +1161,33 @@ void OXFile::PostLoadObjects(OXObjectArray* list, const OXObjectManager* objects
     CastByClass<OXBeObject> asBeObject;
     CastByClass<OXBehavior> asBehavior;
     const int count = m_FileObjects.Size();
+    // Every element is written before it is read.
+    const size_t size = count > 0 ? static_cast<size_t>(count) : 0;
+    const std::unique_ptr<MadeEntry[]> entries = std::make_unique_for_overwrite<MadeEntry[]>(size);
+    const std::unique_ptr<uint8_t[]> kinds = std::make_unique_for_overwrite<uint8_t[]>(size);
     for (int index = 0; index < count; ++index) {
         const OXFileObject& entry = m_FileObjects[index];
-        if (entry.Data && entry.Options == OXFileObjectLoad)
-            if (OXBeObject* owner = made.Of(asBeObject, entry))
-                owner->ApplyOwner();
+        entries[static_cast<size_t>(index)] = MadeEntry{entry.ObjPtr, entry.CreatedObject, entry.CreatedCid};
+        kinds[static_cast<size_t>(index)] = static_cast<uint8_t>((entry.Data ? MadeWithChunk : 0) |
+                                                                 (entry.Options == OXFileObjectLoad ? MadeToLoad : 0));
     }
-    for (int index = 0; index < count; ++index) {
-        PrefetchObjectAhead(m_FileObjects, index);
-        const OXFileObject& entry = m_FileObjects[index];
-        if (entry.Options == OXFileObjectLoad)
-            if (OXObject* object = made.Object(entry))
+    for (size_t index = 0; index < size; ++index)
+        if (kinds[index] == (MadeWithChunk | MadeToLoad))
+            if (OXBeObject* owner = made.Of(asBeObject, entries[index]))
+                owner->ApplyOwner();
+    for (size_t index = 0; index < size; ++index) {
+        PrefetchMadeAhead(entries.get(), size, index);
+        if (kinds[index] & MadeToLoad)
+            if (OXObject* object = made.Object(entries[index]))
                 object->PostLoad();
     }
-    for (int index = 0; index < m_FileObjects.Size(); ++index) {
-        OXFileObject& entry = m_FileObjects[index];
-        if (OXBehavior* behavior = made.Of(asBehavior, entry)) {
+    for (size_t index = 0; index < size; ++index) {
+        if (OXBehavior* behavior = made.Of(asBehavior, entries[index])) {
             behavior->AdoptOperations();
             behavior->CallCallbackFunction(OXCB_LOAD);
-        } else if (entry.Data) {
-            if (OXBeObject* owner = made.Of(asBeObject, entry))
-                owner->ApplyPatchForOlderVersion(m_FileObjects.Size(), &entry);
+        } else if (kinds[index] & MadeWithChunk) {
+            if (OXBeObject* owner = made.Of(asBeObject, entries[index]))
+                owner->ApplyPatchForOlderVersion(m_FileObjects.Size(), &m_FileObjects[static_cast<int>(index)]);
         }
     }
 }

@@ -213,6 +213,7 @@ void KeepChunkObject(void* block, size_t size)
 // deleting a chunk asks whether it lies in one. A load beyond the slots
 // takes its chunks from the heap.
 constexpr int RecordBlockSlots = 8;
+constexpr size_t RecordAlignment = 64;
 struct RecordBlockRange
 {
     std::atomic<uintptr_t> Begin{0};
@@ -253,7 +254,11 @@ OXChunkRecords* OXNewChunkRecords(int count)
     auto* records = static_cast<OXChunkRecords*>(std::malloc(sizeof(OXChunkRecords)));
     if (!records)
         return nullptr;
-    records->Records = static_cast<OXStateChunk*>(std::malloc(sizeof(OXStateChunk) * static_cast<size_t>(count)));
+    // On line boundaries, so that each record's first line holds what the
+    // walks of a load read.
+    const size_t bytes = sizeof(OXStateChunk) * static_cast<size_t>(count);
+    records->Records = static_cast<OXStateChunk*>(
+        std::aligned_alloc(RecordAlignment, (bytes + RecordAlignment - 1) / RecordAlignment * RecordAlignment));
     records->Capacity = count;
     records->Used = 0;
     records->Slot = -1;
@@ -280,6 +285,19 @@ OXStateChunk* OXPlaceStateChunk(OXChunkRecords* records, OX_CLASSID classId, OXF
     if (!records || records->Used >= records->Capacity)
         return CreateOXStateChunk(classId, file);
     return ::new (static_cast<void*>(records->Records + records->Used++)) OXStateChunk(classId, file);
+}
+
+void OXReleaseStateChunk(OXChunkRecords* records, OXStateChunk* chunk)
+{
+    if (!chunk)
+        return;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(chunk);
+    if (records && at >= reinterpret_cast<uintptr_t>(records->Records) &&
+        at < reinterpret_cast<uintptr_t>(records->Records + records->Used)) {
+        chunk->~OXStateChunk();
+        return;
+    }
+    DeleteOXStateChunk(chunk);
 }
 
 void OXFreeChunkRecords(OXChunkRecords* records)
@@ -506,9 +524,12 @@ void IntListStruct::Clear()
 XObjectArray* OXStateChunk::m_TempXOA = nullptr;
 XObjectPointerArray* OXStateChunk::m_TempXOPA = nullptr;
 
-OXStateChunk::OXStateChunk(OX_CLASSID classId, OXFile* file) : m_ChunkClassID(classId), m_File(file) {}
+OXStateChunk::OXStateChunk(OX_CLASSID classId, OXFile* file)
+    : m_ChunkClassID(classId), m_File(file), m_IdStorage(), m_ChunkStorage(), m_ManagerStorage()
+{
+}
 
-OXStateChunk::OXStateChunk(const OXStateChunk& other)
+OXStateChunk::OXStateChunk(const OXStateChunk& other) : m_IdStorage(), m_ChunkStorage(), m_ManagerStorage()
 {
     Clone(&other);
 }
@@ -520,10 +541,17 @@ OXStateChunk& OXStateChunk::operator=(const OXStateChunk& other)
     return *this;
 }
 
-// The position lists free their own entries.
+// A storage whose list does not exist holds no entries of its own (see
+// DropList), so only the lists that exist are released.
 OXStateChunk::~OXStateChunk()
 {
     ReleaseData();
+    if (m_Ids)
+        m_IdStorage.~IntListStruct();
+    if (m_Chunks)
+        m_ChunkStorage.~IntListStruct();
+    if (m_Managers)
+        m_ManagerStorage.~IntListStruct();
 }
 
 OXStateChunk* CreateOXStateChunk(OX_CLASSID classId, OXFile* file)

@@ -294,6 +294,13 @@ public:
     static int ManagerRemapper(ChunkIteratorData* data);
     static int ParameterRemapper(ChunkIteratorData* data);
     int RemapObjects(OXContext* context, OXDependenciesContext* dependencies = nullptr);
+    // False when RemapObjects, or RemapManagerInt, would find nothing to do
+    // in the chunk as it is.
+    bool HoldsIdsToRemap() const
+    {
+        return m_ChunkVersion < 4 || (m_Ids && m_Ids->Count > 0) || (m_Chunks && m_Chunks->Count > 0);
+    }
+    bool HoldsManagerValuesToRemap() const { return m_Managers || m_Chunks; }
     int RemapObject(OX_ID oldId, OX_ID newId);
     int RemapManagerInt(OXGUID manager, int* conversionTable, int tableSize);
     int RemapParameterInt(OXGUID parameterType, int* conversionTable, int tableSize);
@@ -357,35 +364,48 @@ private:
     IntListStruct* EnsureList(ListMember list);
     void DropList(ListMember list);
 
-    OX_CLASSID m_ChunkClassID = 0;
-    int m_ChunkSize = 0; // dwords; after Pack a byte count
+    // The first line holds what the walks of a load read: the remap and the
+    // release of every chunk, and the start of its reading.
     int* m_Data = nullptr;
-    int m_Capacity = 0; // dwords allocated in m_Data
-    int16_t m_DataVersion = 0;
-    int16_t m_ChunkVersion = 0;
     // Points at m_CursorStorage between StartRead or StartWrite and the end
     // of reading or writing, and is null otherwise.
     ChunkCursor* m_Cursor = nullptr;
-    ChunkCursor m_CursorStorage;
+    IntListStruct* m_Ids = nullptr;
+    IntListStruct* m_Chunks = nullptr;
+    IntListStruct* m_Managers = nullptr;
+    OX_CLASSID m_ChunkClassID = 0;
+    int m_ChunkSize = 0; // dwords; after Pack a byte count
+    int m_Capacity = 0;  // dwords allocated in m_Data
+    int16_t m_DataVersion = 0;
+    int16_t m_ChunkVersion = 0;
     // A block taken again from an earlier chunk is not cleared: its words
     // from max(m_CleanWords, cursor) to the capacity may hold that chunk's
     // data, and are cleared before the cursor passes them without writing.
     int32_t m_CleanWords = NoStaleWords;
-    IntListStruct* m_Ids = nullptr;
-    IntListStruct* m_Chunks = nullptr;
-    IntListStruct* m_Managers = nullptr;
-    // Where the three lists above point while they exist (they are null
-    // otherwise): a chunk made and dropped per object allocates no record.
-    IntListStruct m_IdStorage;
-    IntListStruct m_ChunkStorage;
-    IntListStruct m_ManagerStorage;
-    OXFile* m_File = nullptr;
-    int m_Dynamic = 1;
     // Set while the cursor reads stored data: Skip then stops at the end
     // instead of growing the chunk by a count that came from the data.
     bool m_Reading = false;
     // m_Data points into a buffer the chunk does not own.
     bool m_BorrowedData = false;
+    ChunkCursor m_CursorStorage;
+    OXFile* m_File = nullptr;
+    int m_Dynamic = 1;
+    // Where the three lists above point while they exist. A storage holds
+    // entries of its own only while its list points at it (a list is
+    // dropped by clearing its storage), so the destructor releases only the
+    // lists that exist and never reads the others' lines.
+    union
+    {
+        IntListStruct m_IdStorage;
+    };
+    union
+    {
+        IntListStruct m_ChunkStorage;
+    };
+    union
+    {
+        IntListStruct m_ManagerStorage;
+    };
 };
 
 OXStateChunk* CreateOXStateChunk(OX_CLASSID classId, OXFile* file = nullptr);

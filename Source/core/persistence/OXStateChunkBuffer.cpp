@@ -142,7 +142,16 @@ int OXStateChunk::BorrowFromBuffer(void* buffer, int byteSize)
 
 int OXStateChunk::ReadFromBuffer(const void* buffer, int byteSize, bool borrow)
 {
-    Clear();
+    // A chunk just made, as each chunk of a load is, has no words, cursor or
+    // lists: what Clear would do comes down to its counts.
+    if (m_Data || m_Cursor || m_Ids || m_Chunks || m_Managers) {
+        Clear();
+    } else {
+        m_Capacity = 0;
+        m_ChunkSize = 0;
+        m_ChunkClassID = 0;
+        m_Reading = false;
+    }
     if (!buffer || byteSize < 8)
         return 0;
     const auto* bytes = static_cast<const uint8_t*>(buffer);
@@ -191,7 +200,7 @@ int OXStateChunk::ReadFromBuffer(const void* buffer, int byteSize, bool borrow)
             return 0;
         const int listOptions[3] = {OptionIds, OptionChunks, OptionManagers};
         // Stored in the order ids, chunks, managers.
-        for (int index = 0; index < 3; ++index) {
+        for (int index = 0; index < 3 && (options & (OptionIds | OptionChunks | OptionManagers)); ++index) {
             if (!(options & listOptions[index]))
                 continue;
             if (next >= totalWords)
@@ -218,7 +227,7 @@ int OXStateChunk::ReadFromBuffer(const void* buffer, int byteSize, bool borrow)
         std::memcpy(data, words, static_cast<size_t>(dataWords) * 4);
     }
     const ListMember lists[3] = {&OXStateChunk::m_Ids, &OXStateChunk::m_Chunks, &OXStateChunk::m_Managers};
-    for (int index = 0; index < 3; ++index)
+    for (int index = 0; index < 3 && (present[0] || present[1] || present[2]); ++index)
         if (present[index] && !FillListFrom(*EnsureList(lists[index]), bytes, listStart[index], counts[index])) {
             if (!borrow)
                 OXDeleteChunkWords(data);

@@ -15,13 +15,21 @@ OXChunkRecords* OXNewChunkRecords(int count);
 OXStateChunk* OXPlaceStateChunk(OXChunkRecords* records, OX_CLASSID classId, OXFile* file);
 void OXFreeChunkRecords(OXChunkRecords* records);
 
-// A hint that chunk is read soon: asks for every line of its record.
-inline void OXPrefetchStateChunk(const OXStateChunk* chunk)
+// Deletes a chunk; one placed in the block is only destroyed there, without
+// the search of every live block that deleting it would make.
+void OXReleaseStateChunk(OXChunkRecords* records, OXStateChunk* chunk);
+
+// A hint that chunk is read soon. The first line of its record holds what
+// the remap and the release of a chunk read; reading it also takes its
+// cursor and file, which follow. A record of the block starts a line; one
+// from the heap may straddle two.
+inline void OXPrefetchStateChunk(const OXStateChunk* chunk, bool reading = false)
 {
     if (!chunk)
         return;
     const char* first = reinterpret_cast<const char*>(chunk);
-    for (size_t offset = 0; offset < sizeof(OXStateChunk); offset += 64)
-        __builtin_prefetch(first + offset);
-    __builtin_prefetch(first + sizeof(OXStateChunk) - 1);
+    __builtin_prefetch(first);
+    __builtin_prefetch(first + 63);
+    if (reading)
+        __builtin_prefetch(first + 95);
 }

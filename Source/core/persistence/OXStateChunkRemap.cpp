@@ -296,7 +296,7 @@ int OXStateChunk::RemapObjects(OXContext* context, OXDependenciesContext* depend
 {
     // No id positions and no sub-chunks: nothing to walk. Chunks before
     // version 4 mark their ids in the data instead.
-    if (m_ChunkVersion >= 4 && !(m_Ids && m_Ids->Count > 0) && !(m_Chunks && m_Chunks->Count > 0))
+    if (!HoldsIdsToRemap())
         return 0;
     ChunkIteratorData data;
     FillIteratorData(data);
@@ -323,7 +323,7 @@ int OXStateChunk::RemapObject(OX_ID oldId, OX_ID newId)
 
 int OXStateChunk::RemapManagerInt(OXGUID manager, int* conversionTable, int tableSize)
 {
-    if (!conversionTable || (!m_Managers && !m_Chunks))
+    if (!conversionTable || !HoldsManagerValuesToRemap())
         return 0;
     ChunkIteratorData data;
     FillIteratorData(data);

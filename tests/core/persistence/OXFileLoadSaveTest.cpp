@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "ConsoleRecorder.h"
+#include "OXAttributeManager.h"
 #include "OXBeObject.h"
 #include "OXBehavior.h"
 #include "OXBuiltinParameterTypes.h"
@@ -517,6 +519,96 @@ TEST_F(OXFileLoadSaveTest, ALargeCompositionInflatesAndDeflatesItsSectionsApartA
 
 // An operation's chunk names its two inputs and its output: a file holding
 // the graph holds them too, and the loaded operation is wired to their copies.
+// The remaps of a load pass by the chunks that hold nothing to remap,
+// knowing them from the read of the data section: loaded so, a composition
+// of probes that refer to each other and owners whose attributes are
+// renumbered in the loading context gives what a load that asks every chunk
+// gives, read through and saved again.
+TEST_F(OXFileLoadSaveTest, RemapsPassingByChunksWithNothingToRemapGiveWhatAskingEveryChunkGives)
+{
+    OXAttributeManager* attributes = m_Context->GetAttributeManager();
+    ASSERT_NE(attributes, nullptr);
+    const char* const typeNames[] = {"armour", "bonus", "colour", "door", "echo"};
+    for (const char* name : typeNames)
+        attributes->RegisterNewAttributeType(name, OXGUID(), OXCID_BEOBJECT, 0);
+    m_Context->SetFileWriteMode(1);
+    std::mt19937 random(7206);
+    OXObjectArray saved;
+    std::vector<ProbeObject*> probes;
+    for (int index = 0; index < 600; ++index) {
+        const std::string name = "probe " + std::to_string(index);
+        ProbeObject* target = !probes.empty() && random() % 3 == 0 ? probes[random() % probes.size()] : nullptr;
+        probes.push_back(MakeProbe(name.c_str(), index, target));
+        saved.InsertRear(probes.back());
+        if (index % 4 == 0) {
+            auto* owner = static_cast<OXBeObject*>(
+                m_Context->CreateObject(OXCID_BEOBJECT, ("owner " + std::to_string(index)).c_str()));
+            for (const char* name : typeNames)
+                if (random() % 2 == 0)
+                    owner->SetAttribute(attributes->GetAttributeTypeByName(name));
+            saved.InsertRear(owner);
+        }
+    }
+    const fs::path path = m_Folder / "remaps.olc";
+    ASSERT_EQ(Save(path, saved), OX_OK);
+    saved.Clear();
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+
+    // Loaded into a context whose attribute types lie elsewhere, then saved
+    // again, with the list of the chunks to remap kept or dropped.
+    const auto loadAndSave = [&](bool askEveryChunk, std::vector<std::string>& owners) {
+        OXContext* context = nullptr;
+        EXPECT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+        OXAttributeManager* types = context->GetAttributeManager();
+        types->RegisterNewAttributeType("first here", OXGUID(), OXCID_BEOBJECT, 0);
+        for (int index = 4; index >= 0; --index)
+            types->RegisterNewAttributeType(typeNames[index], OXGUID(), OXCID_BEOBJECT, 0);
+        {
+            OXFile file(context);
+            EXPECT_EQ(file.OpenMemory(bytes.data(), static_cast<int>(bytes.size()), 0), OX_OK);
+            EXPECT_EQ(file.ReadFileData(&file.m_Parser), OX_OK);
+            EXPECT_EQ(file.m_ChunkRemaps.Size(), file.m_FileObjects.Size());
+            if (askEveryChunk)
+                file.m_ChunkRemaps.Clear();
+            file.m_ReadFileDataDone = 1;
+            EXPECT_EQ(file.LoadFileData(nullptr), OX_OK);
+        }
+        OXObjectArray roots;
+        for (const OX_CLASSID classId : {ProbeObject::m_ClassID, OXCID_BEOBJECT}) {
+            const OX_ID* ids = context->GetObjectsListByClassID(classId);
+            for (int index = 0; ids && index < context->GetObjectsCountByClassID(classId); ++index) {
+                OXObject* object = context->GetObjectA(ids[index]);
+                roots.InsertRear(object);
+                if (OXBeObject* owner = OXBeObject::Cast(object)) {
+                    std::string line = owner->GetName();
+                    for (int attribute = 0; attribute < owner->GetAttributeCount(); ++attribute)
+                        line += std::string(" ") + types->GetAttributeNameByType(owner->GetAttributeType(attribute));
+                    owners.push_back(line);
+                } else if (auto* probe = static_cast<ProbeObject*>(object); probe->Target) {
+                    owners.push_back(std::string(probe->GetName()) + " -> " +
+                                     context->GetObjectA(probe->Target)->GetName());
+                }
+            }
+        }
+        const fs::path again = m_Folder / (askEveryChunk ? "every.olc" : "passed.olc");
+        {
+            OXFile file(context);
+            EXPECT_EQ(file.StartSave(again.c_str(), 0xFFFFFFFF), OX_OK);
+            file.SaveObjects(&roots, 0xFFFFFFFF);
+            EXPECT_EQ(file.EndSave(), OX_OK);
+        }
+        roots.Clear();
+        OXCloseContext(context);
+        return ReadBytes(again);
+    };
+    std::vector<std::string> passedBy;
+    std::vector<std::string> everyChunk;
+    const std::vector<uint8_t> passed = loadAndSave(false, passedBy);
+    EXPECT_EQ(passed, loadAndSave(true, everyChunk));
+    EXPECT_EQ(passedBy, everyChunk);
+    EXPECT_GT(passedBy.size(), 300u);
+}
+
 TEST_F(OXFileLoadSaveTest, GraphOperationsKeepTheirInputsAndOutput)
 {
     const OXGUID floatType = OXTYPE_FLOAT;

@@ -60,7 +60,8 @@ std::vector<uint8_t> BufferOf(OXStateChunk& chunk)
 std::vector<uint8_t> BytesOf(const Words& words)
 {
     std::vector<uint8_t> bytes(words.size() * 4);
-    std::memcpy(bytes.data(), words.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(bytes.data(), words.data(), bytes.size());
     return bytes;
 }
 
@@ -653,6 +654,156 @@ TEST(OXStateChunk, ConvertFromBufferRefusesWhatDoesNotFit)
         EXPECT_EQ(chunk.GetDataSize(), 0) << test.name;
     }
     EXPECT_EQ(OXStateChunk().ConvertFromBuffer(nullptr, 100), 0);
+}
+
+namespace {
+
+// What a chunk holds after a read, for comparing two reads of one buffer.
+struct ReadResult
+{
+    int Result = 0;
+    int ClassId = 0;
+    int DataVersion = 0;
+    int ChunkVersion = 0;
+    int DataSize = 0;
+    int Position = 0;
+    bool Lists[3] = {};
+    std::vector<int> Entries[3];
+    std::vector<uint8_t> Stored;
+
+    bool operator==(const ReadResult& other) const
+    {
+        return Result == other.Result && ClassId == other.ClassId && DataVersion == other.DataVersion &&
+               ChunkVersion == other.ChunkVersion && DataSize == other.DataSize && Position == other.Position &&
+               std::equal(Lists, Lists + 3, other.Lists) && std::equal(Entries, Entries + 3, other.Entries) &&
+               Stored == other.Stored;
+    }
+};
+
+ReadResult ResultOf(OXStateChunk& chunk, int result)
+{
+    ReadResult read;
+    read.Result = result;
+    read.ClassId = chunk.GetChunkClassID();
+    read.DataVersion = chunk.GetDataVersion();
+    read.ChunkVersion = chunk.GetChunkVersion();
+    read.DataSize = chunk.GetDataSize();
+    read.Position = chunk.GetCurrentPos();
+    const IntListStruct* lists[3] = {chunk.GetIds(), chunk.GetChunks(), chunk.GetManagers()};
+    for (int index = 0; index < 3; ++index) {
+        read.Lists[index] = lists[index] != nullptr;
+        read.Entries[index] = Entries(lists[index]);
+    }
+    read.Stored = BufferOf(chunk);
+    return read;
+}
+
+// A buffer form of a random version, options, sizes and lists, often
+// damaged: counts beyond the bytes, cut short, bytes changed at random.
+Words RandomBufferForm(std::mt19937& random)
+{
+    const int version = static_cast<int>(random() % 6) + 3; // 3 to 8
+    const int dataWords = static_cast<int>(random() % 12);
+    int counts[3];
+    for (int& count : counts)
+        count = random() % 3 == 0 ? 0 : static_cast<int>(random() % 9);
+    Words words;
+    const int dataVersion = static_cast<int>(random() % 256);
+    const int classId = static_cast<int>(random() % 256);
+    if (version < 6) {
+        words = {dataVersion | (version << 16), classId, dataWords, 0, counts[0], counts[1]};
+        if (version == 5)
+            words.push_back(counts[2]);
+        for (int index = 0; index < dataWords; ++index)
+            words.push_back(static_cast<int32_t>(random()));
+        for (int list = 0; list < 3; ++list)
+            for (int index = 0; index < counts[list] && (list < 2 || version == 5); ++index)
+                words.push_back(static_cast<int32_t>(random() % 16));
+    } else {
+        const int options = static_cast<int>(random() % 16);
+        words = {dataVersion | (classId << 8) | (version << 16) | (options << 24), dataWords};
+        for (int index = 0; index < dataWords; ++index)
+            words.push_back(static_cast<int32_t>(random()));
+        const int optionOf[3] = {1, 4, 2};
+        for (int list = 0; list < 3; ++list) {
+            if (!(options & optionOf[list]))
+                continue;
+            words.push_back(counts[list]);
+            for (int index = 0; index < counts[list]; ++index)
+                words.push_back(static_cast<int32_t>(random() % 16));
+        }
+    }
+    switch (random() % 5) {
+    case 0: // a stated size or count changed
+        words[static_cast<size_t>(random() % std::min<size_t>(words.size(), 7))] =
+            static_cast<int32_t>(random() % 40) - 4;
+        break;
+    case 1: // cut short
+        words.resize(static_cast<size_t>(random() % (words.size() + 1)));
+        break;
+    case 2: // a byte changed anywhere
+        if (!words.empty())
+            reinterpret_cast<uint8_t*>(words.data())[random() % (words.size() * 4)] =
+                static_cast<uint8_t>(random());
+        break;
+    default:
+        break;
+    }
+    return words;
+}
+
+} // namespace
+
+// A chunk just made reads a buffer without clearing itself first: it reads
+// every form, whole or damaged, as a chunk that held words, lists of their
+// own and an open cursor reads it after clearing them.
+TEST(OXStateChunk, AFreshChunkReadsEveryBufferAsAClearedOne)
+{
+    std::mt19937 random(7201);
+    Words full = {2 | (30 << 8) | (7 << 16) | (7 << 24), 3, 1, 2, 3, 9};
+    for (int index = 0; index < 9; ++index)
+        full.push_back(index);
+    full.push_back(7);
+    for (int index = 0; index < 7; ++index)
+        full.push_back(index + 1);
+    full.push_back(6);
+    for (int index = 0; index < 6; ++index)
+        full.push_back(index);
+    const std::vector<uint8_t> fullBytes = BytesOf(full);
+    for (int round = 0; round < 4000; ++round) {
+        const Words words = RandomBufferForm(random);
+        std::vector<uint8_t> bytes = BytesOf(words);
+        // Sizes that are not whole words too.
+        const int size = static_cast<int>(bytes.size()) - (random() % 4 == 0 ? static_cast<int>(random() % 4) : 0);
+        const uint8_t* at = bytes.empty() ? nullptr : bytes.data();
+
+        // The cleared route: a chunk whose open cursor alone makes it clear itself.
+        OXStateChunk opened(5);
+        opened.StartRead();
+        const ReadResult cleared = ResultOf(opened, opened.ConvertFromBuffer(at, size));
+
+        OXStateChunk fresh(5);
+        EXPECT_EQ(ResultOf(fresh, fresh.ConvertFromBuffer(at, size)), cleared) << "round " << round;
+
+        OXStateChunk used(5);
+        ASSERT_EQ(used.ConvertFromBuffer(fullBytes.data(), static_cast<int>(fullBytes.size())), 1);
+        used.StartRead();
+        used.ReadInt();
+        const ReadResult reused = ResultOf(used, used.ConvertFromBuffer(at, size));
+        // A refused read leaves the versions the chunk had, and its stored
+        // form shows them; its words and lists are gone all the same.
+        if (cleared.Result == 0)
+            EXPECT_TRUE(reused.Result == 0 && reused.DataSize == 0 && reused.Position == -1 &&
+                        std::count(reused.Lists, reused.Lists + 3, true) == 0)
+                << "reused, round " << round;
+        else
+            EXPECT_EQ(reused, cleared) << "reused, round " << round;
+        Words lent = words;
+        auto borrowing = ChunkPointer(CreateOXStateChunk(5));
+        EXPECT_EQ(ResultOf(*borrowing, borrowing->BorrowFromBuffer(lent.empty() ? nullptr : lent.data(), size)),
+                  cleared)
+            << "borrowing, round " << round;
+    }
 }
 
 TEST(OXStateChunk, AddChunkAndDeleteJoinsChainsAndLists)
