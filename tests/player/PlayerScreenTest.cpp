@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -215,9 +216,17 @@ TEST_F(PlayerScreenTest, WithClipCursorTheCursorStaysInTheClientAreaAndWithoutIt
         ASSERT_TRUE(BecomesGeometry(window, wholeScreen)) << GeometryOf(window);
         Keys("alt+Return");
         ASSERT_TRUE(BecomesGeometry(window, Geometry{300, 200, 640, 480})) << GeometryOf(window);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const auto downRight = PointerAfterMotion(500, 400, 80, 80);
-        const auto upLeft = PointerAfterMotion(500, 400, -80, -80);
+        // The player confines the cursor again once it has handled the
+        // switch back, which a busy machine does a while after the window
+        // has its size.
+        std::pair<int, int> downRight;
+        std::pair<int, int> upLeft;
+        Eventually([&] {
+            downRight = PointerAfterMotion(500, 400, 80, 80);
+            upLeft = PointerAfterMotion(500, 400, -80, -80);
+            return clip ? downRight == std::make_pair(939, 679) && upLeft == std::make_pair(300, 200)
+                        : downRight.first > 940 && upLeft.second < 200;
+        }, 30);
         if (clip) {
             EXPECT_EQ(downRight, std::make_pair(939, 679));
             EXPECT_EQ(upLeft, std::make_pair(300, 200));
@@ -299,15 +308,20 @@ TEST_F(PlayerScreenTest, DebugKeysDumpTheBuffersAndStepTheDebugRenderMode)
                                        " -fx 'r>0.8&&g>0.8&&b>0.8' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null")
                              .c_str());
     };
-    // A chord held long enough for a frame to see it. X servers keep
-    // Ctrl+Alt with an F-key for switching consoles and never hand that
-    // press on, so a chord with an F-key has it go down first.
-    const auto hold = [&](const std::string& keys) {
+    // A chord held long enough for a frame to see it, also a slow frame
+    // of a busy machine, or until what it does is seen: the engine acts on
+    // a chord once and waits for its release. X servers keep Ctrl+Alt with
+    // an F-key for switching consoles and never hand that press on, so a
+    // chord with an F-key has it go down first.
+    const auto hold = [&](const std::string& keys, const std::function<bool()>& done = {}) {
         std::string down = keys;
         for (char& character : down)
             character = character == '+' ? ' ' : character;
         m_Screen.Run("xdotool keydown " + down);
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        if (done)
+            Eventually(done, 30);
+        else
+            std::this_thread::sleep_for(std::chrono::seconds(2));
         m_Screen.Run("xdotool keyup " + down);
     };
     constexpr const char* DebugText = "300x24+1+1";
@@ -320,15 +334,15 @@ TEST_F(PlayerScreenTest, DebugKeysDumpTheBuffersAndStepTheDebugRenderMode)
     ASSERT_TRUE(Eventually([&] { return Count("Game is playing.") >= 1; })) << Log();
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
-    hold("F10+ctrl+alt");
     const auto dump = [&](const char* which) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Installation.Folder()))
             if (entry.path().filename() == std::string("OXScreenShot_") + which + ".bmp")
                 return entry.path().string();
         return std::string();
     };
-    ASSERT_TRUE(Eventually([&] { return !dump("Color").empty() && !dump("Depth").empty() && !dump("Stencil").empty(); },
-                           30));
+    const auto dumped = [&] { return !dump("Color").empty() && !dump("Depth").empty() && !dump("Stencil").empty(); };
+    hold("F10+ctrl+alt", dumped);
+    ASSERT_TRUE(Eventually(dumped, 30));
     EXPECT_EQ(CommandOutput("identify -format '%w %h' '" + dump("Color") + "'"), "1280 1024");
 
     Capture(window, picture("DebugBefore.png"));
