@@ -4,6 +4,7 @@
 #include "PlayerProgramSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -102,13 +103,16 @@ TEST(BaseGameTest, EachSettingOfTheScriptEditsShowsInThePlay)
             EXPECT_FALSE(Says(run, line)) << entry.What << ": " << line << "\n" << run.Output;
     }
 
-    // A capped game waits out its 33.3 ms each frame, so an unlocked run
-    // whose usual frame is well under that shows the limit gone (the
-    // sanitized build draws a frame in about 22 ms). The loading frames are
-    // left out, and a busy machine gets a few tries.
+    // A capped game starts a frame no sooner than 33.3 ms after the last,
+    // so an unlocked run whose usual frame is well under that shows the
+    // limit gone (the sanitized build draws a frame in about 22 ms). The
+    // loading frames are left out. A machine too busy to draw a frame in
+    // that time cannot show it: the runs are tried again for a while, as
+    // the other work comes and goes.
     constexpr double CappedFrame = 1000.0 / 30.0;
     GameRun unlocked;
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    for (int attempt = 0; attempt < 20 && std::chrono::steady_clock::now() < deadline; ++attempt) {
         unlocked = Play({"--unlock-framerate"}, 30);
         if (unlocked.SteadyFrame() > 0.0 && unlocked.SteadyFrame() < CappedFrame * 0.9)
             break;

@@ -145,6 +145,32 @@ protected:
         return {FieldOf(location, "x:"), FieldOf(location, "y:")};
     }
     std::string Ini() { return ReadByConfigParser(m_Installation.File("Player.ini")); }
+    // The program let run for a moment, then stopped.
+    static void RunSlice(pid_t program)
+    {
+        kill(program, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        kill(program, SIGSTOP);
+    }
+    // Waits until the stopped program is held; false once it has ended.
+    static bool HoldStill(pid_t program)
+    {
+        const std::string stat = "/proc/" + std::to_string(program) + "/stat";
+        for (int poll = 0; poll < 5000; ++poll) {
+            // The state follows the parenthesised command name.
+            const std::string text = ReadText(stat);
+            const size_t close = text.rfind(')');
+            if (close == std::string::npos || close + 2 >= text.size())
+                return false;
+            const char state = text[close + 2];
+            if (state == 'Z' || state == 'X')
+                return false;
+            if (state == 'T' || state == 't')
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
 
     VirtualScreen m_Screen;
     Installation m_Installation;
@@ -375,8 +401,20 @@ TEST_F(PlayerScreenTest, TheSplashShowsCentredAtItsSizeBeforeTheMainWindow)
     CommandOutput("convert -size 400x300 xc:'#2050c0' -type TrueColor BMP3:'" + m_Installation.File("splash.bmp") +
                   "'");
     WriteText(m_Installation.File("Player.ini"), "[Startup]\r\nVerbose=1\r\n");
+    // The splash shows for its few hundred redraws, less than a second,
+    // which a busy machine's searches can miss: the player runs in short
+    // slices and is looked at while it is held between them.
     std::unique_ptr<ProgramRun> run = Start({});
-    const std::string splash = WindowNamed("SPLASH");
+    const pid_t player = run->Pid();
+    std::string splash;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (splash.empty() && std::chrono::steady_clock::now() < deadline) {
+        RunSlice(player);
+        if (!HoldStill(player))
+            break;
+        std::istringstream found(m_Screen.Run("xdotool search --onlyvisible --name '^SPLASH$' 2>/dev/null"));
+        std::getline(found, splash);
+    }
     ASSERT_FALSE(splash.empty()) << run->Output();
     EXPECT_FALSE(IsShown("Tiltway"));
     EXPECT_EQ(GeometryOf(splash), (Geometry{440, 362, 400, 300}));
@@ -384,9 +422,19 @@ TEST_F(PlayerScreenTest, TheSplashShowsCentredAtItsSizeBeforeTheMainWindow)
     const auto centre = [&] {
         return CommandOutput("convert '" + picture + "' -format '%[pixel:p{200,150}]' info: 2>/dev/null");
     };
-    for (int attempt = 0; attempt < 10 && centre() != "srgb(32,80,192)" && IsShown("SPLASH"); ++attempt)
+    const auto drawn = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (bool first = true; centre() != "srgb(32,80,192)" && IsShown("SPLASH") &&
+                            std::chrono::steady_clock::now() < drawn;
+         first = false) {
+        if (!first) {
+            RunSlice(player);
+            if (!HoldStill(player))
+                break;
+        }
         Capture(splash, picture);
+    }
     EXPECT_EQ(centre(), "srgb(32,80,192)");
+    kill(player, SIGCONT);
     const std::string window = WindowNamed("Tiltway");
     ASSERT_FALSE(window.empty()) << run->Output();
     EXPECT_FALSE(IsShown("SPLASH"));
