@@ -4,6 +4,7 @@
 // that used to stall a frame.
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 #include "ParticleFixture.h"
 #include "ParticleMath.h"
@@ -92,9 +93,16 @@ TEST_F(ParticleEmissionTest, ATinyDelayEndsWithTheFirstBurstWithoutRecord)
     auto emitter = Bare(100);
     emitter.Emission = 10;
     float time = 20;
-    const auto start = std::chrono::steady_clock::now();
+    // The thread's own processor time, which other work of a busy machine
+    // does not add to.
+    const auto threadTime = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const auto start = threadTime();
     emitter.EmitFrame(time, 1e-6f, 0);
-    const auto took = std::chrono::steady_clock::now() - start;
+    const auto took = threadTime() - start;
     EXPECT_EQ(emitter.ParticleCount, 100);
     EXPECT_LT(time, 1e-6f);
     EXPECT_GE(time, 0.0f);

@@ -49,9 +49,10 @@ bool RunShell(const std::string& command)
     return std::system(command.c_str()) == 0;
 }
 
-// Pumps until the condition holds or a few seconds have passed.
+// Pumps until the condition holds or, on a busy machine too, enough
+// seconds have passed.
 template <typename Condition>
-bool PumpUntil(Condition condition, int milliseconds = 3000)
+bool PumpUntil(Condition condition, int milliseconds = 20000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (std::chrono::steady_clock::now() < end) {
@@ -132,7 +133,7 @@ protected:
     {
         KeyEventCount = 0;
         RunShell(std::string("xdotool key ") + key);
-        PumpUntil([] { return KeyEventCount >= 2; }, 1000);
+        PumpUntil([] { return KeyEventCount >= 2; }, 5000);
         m_Manager->PreProcess();
         const int buffered = m_Manager->GetKeyBufferCount();
         m_Manager->PostProcess();

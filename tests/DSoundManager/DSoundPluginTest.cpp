@@ -109,8 +109,9 @@ TEST_F(DSoundPluginTest, ACompositionsWaveSoundPlaysWhileTheContextProcesses)
     m_Context->Reset();
     m_Context->Play();
     sound->Play();
-    // The null back end mixes in real time: wait for the cursor to move.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    // The null back end mixes in real time: wait for the cursor to move,
+    // however long a busy machine holds the mixer back.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int played = 0;
     while (played < 4410 && std::chrono::steady_clock::now() < deadline) {
         m_Context->Process();

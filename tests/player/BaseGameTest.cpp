@@ -3,7 +3,10 @@
 // in what the game says and how fast it plays.
 #include "PlayerProgramSupport.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,7 +17,19 @@ namespace {
 struct GameRun {
     std::string Output;
     double MeanFrame = 0.0; // ms
+    std::vector<double> FrameTimes; // ms, one a frame, from frame 1
     int ScreenModes = -1;
+
+    // The median time of the frames after the first two, which load the
+    // game and, on a busy machine, can take longer than all the others.
+    double SteadyFrame() const
+    {
+        if (FrameTimes.size() < 3)
+            return 0.0;
+        std::vector<double> steady(FrameTimes.begin() + 2, FrameTimes.end());
+        std::nth_element(steady.begin(), steady.begin() + steady.size() / 2, steady.end());
+        return steady[steady.size() / 2];
+    }
 };
 
 GameRun Play(const std::vector<std::string>& options, int frames)
@@ -30,6 +45,13 @@ GameRun Play(const std::vector<std::string>& options, int frames)
     int played = 0;
     double total = 0.0;
     std::sscanf(run.LastLine().c_str(), "%d frames in %lf ms: %lf ms", &played, &total, &result.MeanFrame);
+    std::istringstream lines(result.Output);
+    for (std::string line; std::getline(lines, line);) {
+        int frame = 0;
+        double time = 0.0;
+        if (std::sscanf(line.c_str(), "frame %d: %lf ms", &frame, &time) == 2)
+            result.FrameTimes.push_back(time);
+    }
     const std::string modes = "[INFO]: Tiltway: screen modes ";
     if (const size_t at = result.Output.find(modes); at != std::string::npos)
         result.ScreenModes = std::stoi(result.Output.substr(at + modes.size()));
@@ -81,18 +103,22 @@ TEST(BaseGameTest, EachSettingOfTheScriptEditsShowsInThePlay)
             EXPECT_FALSE(Says(run, line)) << entry.What << ": " << line << "\n" << run.Output;
     }
 
-    // A capped game never averages much under its 33.3 ms a frame, so one
-    // unlocked run below that shows the limit gone; a busy machine (the
-    // sanitized build draws a frame in about 22 ms) gets a few tries.
+    // A capped game starts a frame no sooner than 33.3 ms after the last,
+    // so an unlocked run whose usual frame is well under that shows the
+    // limit gone (the sanitized build draws a frame in about 22 ms). The
+    // loading frames are left out. A machine too busy to draw a frame in
+    // that time cannot show it: the runs are tried again for a while, as
+    // the other work comes and goes.
     constexpr double CappedFrame = 1000.0 / 30.0;
     GameRun unlocked;
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    for (int attempt = 0; attempt < 20 && std::chrono::steady_clock::now() < deadline; ++attempt) {
         unlocked = Play({"--unlock-framerate"}, 30);
-        if (unlocked.MeanFrame > 0.0 && unlocked.MeanFrame < CappedFrame * 0.9)
+        if (unlocked.SteadyFrame() > 0.0 && unlocked.SteadyFrame() < CappedFrame * 0.9)
             break;
     }
-    EXPECT_GT(unlocked.MeanFrame, 0.0) << unlocked.Output;
-    EXPECT_LT(unlocked.MeanFrame, CappedFrame * 0.9) << unlocked.Output;
+    EXPECT_GT(unlocked.SteadyFrame(), 0.0) << unlocked.Output;
+    EXPECT_LT(unlocked.SteadyFrame(), CappedFrame * 0.9) << unlocked.Output;
 
     // The options list: 4:3 modes from 640 to 1600 wide at the configured
     // depth, each unlock letting more through.

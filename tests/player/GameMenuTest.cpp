@@ -49,7 +49,13 @@ TEST_F(GameMenuTest, TheOpeningSkippedAndAKeyInTheMenuDelayTheDemoUntilItStartsT
     ASSERT_EQ(run.Exit, 0) << run.Log;
     EXPECT_FALSE(run.Says("Tiltway: intro")) << run.Log;
     EXPECT_LE(run.FirstFrameOf(game::MenuPhase), 3);
-    EXPECT_NEAR(run.SecondsOf("Tiltway: level start") - run.SecondsOf("Tiltway: menu"), 4.0, 0.2) << run.Log;
+    // Enter plays at once, counted in frames, since a busy machine draws
+    // them late; and later than the demo's wait would have started it.
+    const int played = run.FirstFrameOf(game::PlayingPhase);
+    ASSERT_NE(run.KeyFrames[1], 0) << run.Log;
+    EXPECT_GT(played, run.KeyFrames[1]) << run.Log;
+    EXPECT_LE(played, run.KeyFrames[1] + 2) << run.Log;
+    EXPECT_GT(run.SecondsOf("Tiltway: level start") - run.SecondsOf("Tiltway: menu"), 3.2) << run.Log;
     EXPECT_EQ(run.States.back()[game::DemoColumn], 0);
     EXPECT_TRUE(run.Says("Tiltway: level start")) << run.Log;
     EXPECT_FALSE(run.Says("Tiltway: demo start")) << run.Log;

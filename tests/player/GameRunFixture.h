@@ -102,6 +102,8 @@ struct GameRun
     std::string Log;
     std::vector<State> States; // one a frame, from frame 1
     std::vector<int> HighScores;
+    // The frame after which each key of the script went down, 0 for none.
+    std::vector<int> KeyFrames;
 
     bool Says(const std::string& line) const { return Times(line) > 0; }
     int Times(const std::string& line) const { return TimesSaid(Log, line); }
@@ -215,6 +217,7 @@ protected:
         tokens.insert(tokens.end(), script.Options.begin(), script.Options.end());
         CommandLineArgs args(tokens);
         m_Pressed.clear();
+        run.KeyFrames.assign(script.Keys.size(), 0);
         run.Exit = RunPlayer(args, [&](GamePlayer& player) {
             // The database beside this test's files, not beside the suite.
             OXBehavior* properties = FindBlock(player, game::MenuScriptName, SetDatabasePropertiesGuid);
@@ -311,9 +314,10 @@ protected:
         for (size_t index = 0; index < script.Keys.size(); ++index) {
             const auto& [at, key] = script.Keys[index];
             int& pressed = m_Pressed[index];
-            if (pressed == 0 && elapsed >= at)
+            if (pressed == 0 && elapsed >= at) {
                 PushKey(player, key, true);
-            else if (pressed == 1 && elapsed >= at + KeyHeld)
+                run.KeyFrames[index] = frame;
+            } else if (pressed == 1 && elapsed >= at + KeyHeld)
                 PushKey(player, key, false);
             else
                 continue;

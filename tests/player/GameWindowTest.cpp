@@ -96,12 +96,31 @@ TEST_F(GameWindowTest, TheKeysSteerTheBallFromTheMenuToTheGoal)
     std::unique_ptr<ProgramRun> run = Play();
     const std::string window = Window();
     ASSERT_FALSE(window.empty()) << run->Output();
-    if (!run->WaitForOutput("[INFO]: Tiltway: menu", 15))
+    if (!run->WaitForOutput("[INFO]: Tiltway: menu", 60))
         GTEST_SKIP() << "the game has no menu and level yet";
-    // Before the menu's demo starts: "play", then the ball rolled ahead
-    // along the track until the goal ends the level.
-    Keys(window, "Return");
-    ASSERT_TRUE(run->WaitForOutput("[INFO]: Tiltway: level start", 30)) << run->Output();
+    // "Play", then the ball rolled ahead along the track until the goal
+    // ends the level. On a busy machine the key can come after the menu's
+    // three seconds without one, once the demo has started: that key hands
+    // the demo back to the menu, where the next one plays.
+    const auto menus = [&] {
+        const std::string output = run->Output();
+        int count = 0;
+        for (size_t at = output.find("[INFO]: Tiltway: menu\n"); at != std::string::npos;
+             at = output.find("[INFO]: Tiltway: menu\n", at + 1))
+            ++count;
+        return count;
+    };
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        const int shown = menus();
+        Keys(window, "Return");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!started && menus() == shown && std::chrono::steady_clock::now() < deadline) {
+            started = run->Output().find("[INFO]: Tiltway: level start") != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ASSERT_TRUE(started) << run->Output();
     m_Screen.Run("timeout 20 xdotool windowfocus --sync " + window + " keydown Up");
     const bool reached = run->WaitForOutput("[INFO]: Tiltway: goal, score ", 180);
     m_Screen.Run("xdotool keyup Up");

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -144,6 +145,32 @@ protected:
         return {FieldOf(location, "x:"), FieldOf(location, "y:")};
     }
     std::string Ini() { return ReadByConfigParser(m_Installation.File("Player.ini")); }
+    // The program let run for a moment, then stopped.
+    static void RunSlice(pid_t program)
+    {
+        kill(program, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        kill(program, SIGSTOP);
+    }
+    // Waits until the stopped program is held; false once it has ended.
+    static bool HoldStill(pid_t program)
+    {
+        const std::string stat = "/proc/" + std::to_string(program) + "/stat";
+        for (int poll = 0; poll < 5000; ++poll) {
+            // The state follows the parenthesised command name.
+            const std::string text = ReadText(stat);
+            const size_t close = text.rfind(')');
+            if (close == std::string::npos || close + 2 >= text.size())
+                return false;
+            const char state = text[close + 2];
+            if (state == 'Z' || state == 'X')
+                return false;
+            if (state == 'T' || state == 't')
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
 
     VirtualScreen m_Screen;
     Installation m_Installation;
@@ -215,9 +242,17 @@ TEST_F(PlayerScreenTest, WithClipCursorTheCursorStaysInTheClientAreaAndWithoutIt
         ASSERT_TRUE(BecomesGeometry(window, wholeScreen)) << GeometryOf(window);
         Keys("alt+Return");
         ASSERT_TRUE(BecomesGeometry(window, Geometry{300, 200, 640, 480})) << GeometryOf(window);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const auto downRight = PointerAfterMotion(500, 400, 80, 80);
-        const auto upLeft = PointerAfterMotion(500, 400, -80, -80);
+        // The player confines the cursor again once it has handled the
+        // switch back, which a busy machine does a while after the window
+        // has its size.
+        std::pair<int, int> downRight;
+        std::pair<int, int> upLeft;
+        Eventually([&] {
+            downRight = PointerAfterMotion(500, 400, 80, 80);
+            upLeft = PointerAfterMotion(500, 400, -80, -80);
+            return clip ? downRight == std::make_pair(939, 679) && upLeft == std::make_pair(300, 200)
+                        : downRight.first > 940 && upLeft.second < 200;
+        }, 30);
         if (clip) {
             EXPECT_EQ(downRight, std::make_pair(939, 679));
             EXPECT_EQ(upLeft, std::make_pair(300, 200));
@@ -299,15 +334,20 @@ TEST_F(PlayerScreenTest, DebugKeysDumpTheBuffersAndStepTheDebugRenderMode)
                                        " -fx 'r>0.8&&g>0.8&&b>0.8' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null")
                              .c_str());
     };
-    // A chord held long enough for a frame to see it. X servers keep
-    // Ctrl+Alt with an F-key for switching consoles and never hand that
-    // press on, so a chord with an F-key has it go down first.
-    const auto hold = [&](const std::string& keys) {
+    // A chord held long enough for a frame to see it, also a slow frame
+    // of a busy machine, or until what it does is seen: the engine acts on
+    // a chord once and waits for its release. X servers keep Ctrl+Alt with
+    // an F-key for switching consoles and never hand that press on, so a
+    // chord with an F-key has it go down first.
+    const auto hold = [&](const std::string& keys, const std::function<bool()>& done = {}) {
         std::string down = keys;
         for (char& character : down)
             character = character == '+' ? ' ' : character;
         m_Screen.Run("xdotool keydown " + down);
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        if (done)
+            Eventually(done, 30);
+        else
+            std::this_thread::sleep_for(std::chrono::seconds(2));
         m_Screen.Run("xdotool keyup " + down);
     };
     constexpr const char* DebugText = "300x24+1+1";
@@ -320,15 +360,15 @@ TEST_F(PlayerScreenTest, DebugKeysDumpTheBuffersAndStepTheDebugRenderMode)
     ASSERT_TRUE(Eventually([&] { return Count("Game is playing.") >= 1; })) << Log();
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
-    hold("F10+ctrl+alt");
     const auto dump = [&](const char* which) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Installation.Folder()))
             if (entry.path().filename() == std::string("OXScreenShot_") + which + ".bmp")
                 return entry.path().string();
         return std::string();
     };
-    ASSERT_TRUE(Eventually([&] { return !dump("Color").empty() && !dump("Depth").empty() && !dump("Stencil").empty(); },
-                           30));
+    const auto dumped = [&] { return !dump("Color").empty() && !dump("Depth").empty() && !dump("Stencil").empty(); };
+    hold("F10+ctrl+alt", dumped);
+    ASSERT_TRUE(Eventually(dumped, 30));
     EXPECT_EQ(CommandOutput("identify -format '%w %h' '" + dump("Color") + "'"), "1280 1024");
 
     Capture(window, picture("DebugBefore.png"));
@@ -361,8 +401,20 @@ TEST_F(PlayerScreenTest, TheSplashShowsCentredAtItsSizeBeforeTheMainWindow)
     CommandOutput("convert -size 400x300 xc:'#2050c0' -type TrueColor BMP3:'" + m_Installation.File("splash.bmp") +
                   "'");
     WriteText(m_Installation.File("Player.ini"), "[Startup]\r\nVerbose=1\r\n");
+    // The splash shows for its few hundred redraws, less than a second,
+    // which a busy machine's searches can miss: the player runs in short
+    // slices and is looked at while it is held between them.
     std::unique_ptr<ProgramRun> run = Start({});
-    const std::string splash = WindowNamed("SPLASH");
+    const pid_t player = run->Pid();
+    std::string splash;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (splash.empty() && std::chrono::steady_clock::now() < deadline) {
+        RunSlice(player);
+        if (!HoldStill(player))
+            break;
+        std::istringstream found(m_Screen.Run("xdotool search --onlyvisible --name '^SPLASH$' 2>/dev/null"));
+        std::getline(found, splash);
+    }
     ASSERT_FALSE(splash.empty()) << run->Output();
     EXPECT_FALSE(IsShown("Tiltway"));
     EXPECT_EQ(GeometryOf(splash), (Geometry{440, 362, 400, 300}));
@@ -370,9 +422,19 @@ TEST_F(PlayerScreenTest, TheSplashShowsCentredAtItsSizeBeforeTheMainWindow)
     const auto centre = [&] {
         return CommandOutput("convert '" + picture + "' -format '%[pixel:p{200,150}]' info: 2>/dev/null");
     };
-    for (int attempt = 0; attempt < 10 && centre() != "srgb(32,80,192)" && IsShown("SPLASH"); ++attempt)
+    const auto drawn = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (bool first = true; centre() != "srgb(32,80,192)" && IsShown("SPLASH") &&
+                            std::chrono::steady_clock::now() < drawn;
+         first = false) {
+        if (!first) {
+            RunSlice(player);
+            if (!HoldStill(player))
+                break;
+        }
         Capture(splash, picture);
+    }
     EXPECT_EQ(centre(), "srgb(32,80,192)");
+    kill(player, SIGCONT);
     const std::string window = WindowNamed("Tiltway");
     ASSERT_FALSE(window.empty()) << run->Output();
     EXPECT_FALSE(IsShown("SPLASH"));

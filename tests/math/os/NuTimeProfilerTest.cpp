@@ -5,15 +5,33 @@
 #include <chrono>
 #include <thread>
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The span in milliseconds, with room for the stopwatch's rate error.
+double MillisecondsAtMost(Clock::duration span)
+{
+    return std::chrono::duration<double, std::milli>(span).count() * 1.001 + 0.001;
+}
+
+} // namespace
+
+// Restarted: what follows is measured from the split, not from the start.
+// It is bounded by the monotonic clock read around the split, not by the
+// time before it: the thread can be held for longer than that on a busy
+// machine.
 TEST(NuTimeProfiler, SplitReturnsElapsedTimeAndRestarts)
 {
     NuTimeProfiler profiler;
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    const Clock::time_point before = Clock::now();
     const float elapsed = profiler.Split();
+    const float current = profiler.Current();
+    const Clock::time_point after = Clock::now();
     EXPECT_GE(elapsed, 3.0f);
-    // Restarted: what follows is measured from the split, not from the start.
-    EXPECT_LT(profiler.Current(), elapsed);
-    EXPECT_GE(profiler.Current(), 0.0f);
+    EXPECT_LE(current, MillisecondsAtMost(after - before));
+    EXPECT_GE(current, 0.0f);
 }
 
 TEST(NuTimeProfiler, CurrentKeepsRunningAndCopiesCarryTheStart)
@@ -26,8 +44,11 @@ TEST(NuTimeProfiler, CurrentKeepsRunningAndCopiesCarryTheStart)
     copy = profiler;
     EXPECT_GE(copy.Current(), first);
     copy = copy;
+    const Clock::time_point before = Clock::now();
     profiler.Reset();
-    EXPECT_LT(profiler.Current(), first);
+    const float reset = profiler.Current();
+    const Clock::time_point after = Clock::now();
+    EXPECT_LE(reset, MillisecondsAtMost(after - before));
 }
 
 // Whichever clock the stopwatch counts, its milliseconds are the monotonic
@@ -35,7 +56,6 @@ TEST(NuTimeProfiler, CurrentKeepsRunningAndCopiesCarryTheStart)
 // it and the one read just outside, give or take the measured rate's error.
 TEST(NuTimeProfiler, MillisecondsAgreeWithTheMonotonicClock)
 {
-    using Clock = std::chrono::steady_clock;
     const auto milliseconds = [](Clock::duration span) {
         return std::chrono::duration<double, std::milli>(span).count();
     };

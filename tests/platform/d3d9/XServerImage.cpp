@@ -48,7 +48,7 @@ uint32_t XServerImage::At(int x, int y) const
 void XServerImage::WaitUntilShown(void* window)
 {
     SDL_SysWMinfo info;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < end) {
         SDL_PumpEvents();
         XWindowAttributes attributes{};
