@@ -32,28 +32,6 @@ void OXNoteParameterTopologyChange()
 
 namespace {
 
-// Objects come on 16 bytes; a parameter moves up by 16 to 48 of them to
-// reach a line's start or 48 past it, the word before it naming the block.
-constexpr size_t PlacementRoom = 48;
-
-void* PlaceOnLine(void* block)
-{
-    if (!block)
-        return nullptr;
-    uintptr_t at = reinterpret_cast<uintptr_t>(block) + 16;
-    while ((at & 63) != 0 && (at & 63) != 48)
-        at += 16;
-    std::memcpy(reinterpret_cast<void*>(at - sizeof(void*)), &block, sizeof(block));
-    return reinterpret_cast<void*>(at);
-}
-
-void* BlockOf(void* object)
-{
-    void* block = nullptr;
-    std::memcpy(&block, static_cast<char*>(object) - sizeof(void*), sizeof(block));
-    return block;
-}
-
 constexpr uint32_t TypeAndValueIdentifier = 0x40;
 // The copy mode in which parameters of object types also gather their object.
 constexpr int GatherReferencedMode = 5;
@@ -99,25 +77,6 @@ OXGUID OXTranslateOldParameterType(OXGUID guid)
     if (guid == OldTimeTypeGuid)
         return OXTYPE_TIME;
     return guid;
-}
-
-void* OXParameter::operator new(size_t size) { return PlaceOnLine(OXObject::operator new(size + PlacementRoom)); }
-
-void* OXParameter::operator new(size_t size, const std::nothrow_t& tag) noexcept
-{
-    return PlaceOnLine(OXObject::operator new(size + PlacementRoom, tag));
-}
-
-void OXParameter::operator delete(void* object) noexcept
-{
-    if (object)
-        OXObject::operator delete(BlockOf(object));
-}
-
-void OXParameter::operator delete(void* object, const std::nothrow_t& tag) noexcept
-{
-    if (object)
-        OXObject::operator delete(BlockOf(object), tag);
 }
 
 OXParameter::OXParameter(OXContext* context, const char* name, int type) : OXObject(context, name)

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 #include "OXObject.h"
 
@@ -58,15 +57,6 @@ class OXParameter : public OXObject
 public:
     explicit OXParameter(OXContext* context, const char* name = nullptr, int type = -1);
     ~OXParameter() override;
-
-    // A parameter starts at a cache line or 48 bytes into one, so that the
-    // fields a read or a write takes, from the object's flags to the end of
-    // the inline value, lie on one line; where its block starts is kept in
-    // the word before it.
-    static void* operator new(size_t size);
-    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
-    static void operator delete(void* object) noexcept;
-    static void operator delete(void* object, const std::nothrow_t&) noexcept;
 
     OX_CLASSID GetClassID() override;
     void PreSave(OXFile* file, uint32_t flags) override;
@@ -227,7 +217,8 @@ protected:
     }
 
     // What reads and writes take, size, kind and an inline value, lies in
-    // the 24 bytes after the object's own fields, on the line of its flags.
+    // the 24 bytes after the object's own fields: objects start on 16 bytes,
+    // so three of four placements keep them on one cache line.
     int m_Size = 0;
     AccessKind m_AccessKind = AccessKind::Unknown;
     bool m_HeldAsSource = false;

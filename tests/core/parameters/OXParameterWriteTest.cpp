@@ -3,7 +3,6 @@
 // of every class take the same random writes, one through WriteValue and
 // one through SetValue, before and after their first read; afterwards both
 // must hold the same result, size, bytes and destinations' bytes.
-#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -282,30 +281,6 @@ TEST_F(ParameterWriteTest, WritesReachDestinationsAfterEveryEditOfTheLists)
     }
     EXPECT_GT(pushed, 500);
     EXPECT_GT(unpushed, 500);
-}
-
-// Parameters of every class sit at a line's start or 48 bytes into one, made
-// and destroyed in any order, so that a read takes one line.
-TEST_F(ParameterWriteTest, ParametersSitWhereReadsTakeOneLine)
-{
-    const OX_CLASSID classes[] = { OXCID_PARAMETER, OXCID_PARAMETERLOCAL, OXCID_PARAMETEROUT };
-    std::mt19937 random(64);
-    std::vector<OXObject*> made;
-    for (int step = 0; step < 3000; ++step) {
-        if (!made.empty() && random() % 3 == 0) {
-            const size_t index = random() % made.size();
-            m_Context->DestroyObject(made[index]);
-            made.erase(made.begin() + static_cast<std::ptrdiff_t>(index));
-            continue;
-        }
-        OXObject* object = m_Context->CreateObject(classes[random() % 3]);
-        ASSERT_NE(object, nullptr);
-        const auto place = reinterpret_cast<uintptr_t>(object) % 64;
-        ASSERT_TRUE(place == 0 || place == 48) << place;
-        made.push_back(object);
-    }
-    for (OXObject* object : made)
-        m_Context->DestroyObject(object);
 }
 
 } // namespace
