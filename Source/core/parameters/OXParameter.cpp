@@ -32,18 +32,6 @@ void OXNoteParameterTopologyChange()
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool ValuesInOwnBlocks = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool ValuesInOwnBlocks = true;
-#else
-constexpr bool ValuesInOwnBlocks = false;
-#endif
-#else
-constexpr bool ValuesInOwnBlocks = false;
-#endif
-
 constexpr uint32_t TypeAndValueIdentifier = 0x40;
 // The copy mode in which parameters of object types also gather their object.
 constexpr int GatherReferencedMode = 5;
@@ -210,9 +198,10 @@ OXERROR OXParameter::GetValue(void* buffer, int)
 {
     if (!buffer)
         return OXERR_INVALIDPARAMETER;
-    if (!m_Buffer || m_Size <= 0)
+    const void* data = ValueData();
+    if (!data || m_Size <= 0)
         return OXERR_NODATA;
-    MoveValue(buffer, m_Buffer, m_Size);
+    MoveValue(buffer, data, m_Size);
     return OX_OK;
 }
 
@@ -239,7 +228,7 @@ OXERROR OXParameter::CopyValue(OXParameter* source, int update)
     return OX_OK;
 }
 
-void* OXParameter::GetReadDataPtr(int) { return m_Buffer; }
+void* OXParameter::GetReadDataPtr(int) { return ValueData(); }
 
 OXParameter::AccessKind OXParameter::LearnAccessKind()
 {

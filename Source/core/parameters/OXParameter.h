@@ -91,12 +91,13 @@ public:
     // operation whose result an output is.
     void* ReadDataPtr(int update = 1)
     {
-        if (m_AccessKind == AccessKind::Plain || m_AccessKind == AccessKind::Local)
-            return m_Buffer;
-        if (m_AccessKind == AccessKind::Output) {
+        const AccessKind kind = m_AccessKind;
+        if (kind <= AccessKind::Local)
+            return ValueData();
+        if (kind == AccessKind::Output) {
             if (update)
                 RunOwningOperation();
-            return m_Buffer;
+            return ValueData();
         }
         return ReadDataPtrOfOtherKind(update);
     }
@@ -153,16 +154,18 @@ protected:
 
     // How ReadDataPtr and WriteValue reach the value: learnt from the class
     // at the first access; Virtual for any class they do not know.
-    enum class AccessKind : uint8_t { Unknown, Plain, Local, Output, Virtual };
+    // The two kinds read alike come first, so that one test finds them.
+    enum class AccessKind : uint8_t { Plain, Local, Output, Unknown, Virtual };
     AccessKind LearnAccessKind();
     void* ReadDataPtrOfOtherKind(int update);
     // OXParameter::SetValue(buffer, 0); bytes is the value's size.
     OXERROR OverwriteValue(const void* buffer, int bytes)
     {
-        if (!m_Buffer || m_Size <= 0)
+        void* data = ValueData();
+        if (!data || m_Size <= 0)
             return OXERR_NODATA;
-        if (buffer && buffer != m_Buffer)
-            MoveValue(m_Buffer, buffer, bytes);
+        if (buffer && buffer != data)
+            MoveValue(data, buffer, bytes);
         return OX_OK;
     }
     // The same for an output, whose destinations take the value on.
@@ -192,14 +195,38 @@ protected:
     // of its own; the sanitizers' builds give every value a block, to see
     // writes past its end.
     static constexpr int InlineValueSize = 16;
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool ValuesInOwnBlocks = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    static constexpr bool ValuesInOwnBlocks = true;
+#else
+    static constexpr bool ValuesInOwnBlocks = false;
+#endif
+#else
+    static constexpr bool ValuesInOwnBlocks = false;
+#endif
     void ReleaseBuffer();
+    // m_Buffer: a value of one to four words is the object's own, found
+    // from its size without a read of the pointer.
+    void* ValueData()
+    {
+        if (!ValuesInOwnBlocks && static_cast<unsigned>(m_Size - 1) < static_cast<unsigned>(InlineValueSize))
+            return m_InlineValue;
+        return m_Buffer;
+    }
 
-    // What a read takes comes first, beside the object's flags.
-    void* m_Buffer = nullptr;
+    // What reads and writes take, size, kind and an inline value, lies in
+    // the 24 bytes after the object's own fields: objects start on 16 bytes,
+    // so three of four placements keep them on one cache line.
     int m_Size = 0;
     AccessKind m_AccessKind = AccessKind::Unknown;
     bool m_HeldAsSource = false;
+    // Kept by OXParameterOut: whether its list of destinations has any, so
+    // that a write without destinations reads no further line.
+    bool m_HasDestinations = false;
     alignas(8) uint8_t m_InlineValue[InlineValueSize] = {};
+    void* m_Buffer = nullptr;
     OXObject* m_Owner = nullptr;
     OXParameterTypeDesc* m_TypeDescription = nullptr;
 };

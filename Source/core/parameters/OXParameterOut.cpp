@@ -48,7 +48,7 @@ void* OXParameterOut::GetReadDataPtr(int update)
 {
     if (update)
         RunOwningOperation();
-    return m_Buffer;
+    return ValueData();
 }
 
 int OXParameterOut::GetStringValue(char* buffer, int update)
@@ -93,10 +93,15 @@ OXERROR OXParameterOut::AddDestination(OXParameter* destination, int checkTypes)
     if (m_Destinations.IsHere(destination))
         return OXERR_ALREADYPRESENT;
     m_Destinations.PushBack(destination);
+    NoteDestinations();
     return OX_OK;
 }
 
-void OXParameterOut::RemoveDestination(OXParameter* destination) { m_Destinations.Remove(destination); }
+void OXParameterOut::RemoveDestination(OXParameter* destination)
+{
+    m_Destinations.Remove(destination);
+    NoteDestinations();
+}
 
 OXParameter* OXParameterOut::GetDestination(int index)
 {
@@ -115,6 +120,7 @@ void OXParameterOut::CheckPreDeletion()
     for (int index = m_Destinations.Size() - 1; index >= 0; --index)
         if (m_Destinations[index]->IsToBeDeleted())
             m_Destinations.RemoveAt(index);
+    NoteDestinations();
 }
 
 int OXParameterOut::GetMemoryOccupation()
@@ -141,6 +147,7 @@ OXERROR OXParameterOut::RemapDependencies(OXDependenciesContext& context)
         else
             m_Destinations.RemoveAt(index);
     }
+    NoteDestinations();
     return result;
 }
 
@@ -149,6 +156,7 @@ OXERROR OXParameterOut::Copy(OXObject& source, OXDependenciesContext& context)
     const OXERROR result = OXParameter::Copy(source, context);
     if (OXParameterOut* output = Cast(&source); output && output != this)
         m_Destinations = output->m_Destinations;
+    NoteDestinations();
     return result;
 }
 
@@ -182,7 +190,7 @@ OXERROR OXParameterOut::Load(OXStateChunk* chunk, OXFile* file)
     const OXERROR result = OXParameter::Load(chunk, file);
     if (!chunk)
         return result;
-    m_Destinations.Clear();
+    RemoveAllDestinations();
     if (chunk->SeekIdentifier(DestinationsIdentifier)) {
         const int count = chunk->ReadInt();
         // Each reference takes a word: a larger count cannot come from the chunk.

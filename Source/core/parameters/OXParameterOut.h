@@ -29,7 +29,11 @@ public:
 
     OXERROR AddDestination(OXParameter* destination, int checkTypes = 1);
     void RemoveDestination(OXParameter* destination);
-    void RemoveAllDestinations() { m_Destinations.Clear(); }
+    void RemoveAllDestinations()
+    {
+        m_Destinations.Clear();
+        NoteDestinations();
+    }
     OXParameter* GetDestination(int index);
     int GetDestinationCount() const { return m_Destinations.Size(); }
     // Pushes the current value to every destination.
@@ -47,6 +51,8 @@ public:
 protected:
     // 1 when this output is reached from start through destinations of outputs.
     int LeadsBackHere(OXParameterOut* start);
+    // After every change of the list.
+    void NoteDestinations() { m_HasDestinations = m_Destinations.Size() > 0; }
 
     XArray<OXParameter*> m_Destinations;
 };
@@ -55,7 +61,7 @@ inline OXERROR OXParameter::OverwriteOutputValue(const void* buffer, int bytes)
 {
     const OXERROR result = OverwriteValue(buffer, bytes);
     auto* output = static_cast<OXParameterOut*>(this);
-    if (result == OX_OK && output->GetDestinationCount() > 0)
+    if (result == OX_OK && m_HasDestinations)
         output->DataChanged();
     return result;
 }

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "OXDependenciesContext.h"
 #include "ParameterFixture.h"
 
 namespace parameters {
@@ -122,6 +123,164 @@ TEST_F(ParameterWriteTest, ValuesKeepTheirBytesAcrossEverySize)
     parameter->SetGUID(TestInt);
     ASSERT_EQ(parameter->SetValue(&word), OX_OK);
     EXPECT_EQ(IntOf(parameter), 7);
+}
+
+// A value held in its object is found from its size, not through the
+// pointer to it. Parameters of every class are resized, retyped, copied,
+// loaded and given values at random; after every step each one's reads must
+// answer what its buffer pointer, the old route, holds.
+TEST_F(ParameterWriteTest, ReadsFindTheValueWhereItsBufferIs)
+{
+    std::mt19937 random(7272);
+    const OXGUID types[] = { TestFloat, TestInt, TestWide, TestText, TestCreated };
+    const int sizes[] = { 0, 1, 3, 4, 12, 15, 16, 17, 40 };
+    std::vector<OXParameter*> parameters;
+    for (int index = 0; index < 24; ++index) {
+        const OXGUID type = types[index % 5];
+        switch (index % 4) {
+        case 0: parameters.push_back(Plain(type)); break;
+        case 1: parameters.push_back(Local(type)); break;
+        case 2: parameters.push_back(Out(type)); break;
+        default: {
+            OXParameterLocal* myself = Local(type);
+            myself->ModifyObjectFlags(OX_PARAMETER_MYSELF, 0);
+            parameters.push_back(myself);
+        }
+        }
+    }
+    auto pick = [&] { return parameters[random() % parameters.size()]; };
+    int held = 0;
+    int outside = 0;
+    for (int step = 0; step < 3000; ++step) {
+        OXParameter* parameter = pick();
+        OXParameter* other = pick();
+        uint8_t bytes[40];
+        for (uint8_t& byte : bytes)
+            byte = static_cast<uint8_t>(random());
+        switch (random() % 6) {
+        case 0: parameter->SetValue(bytes, sizes[random() % 9]); break;
+        case 1: parameter->SetGUID(types[random() % 5]); break;
+        case 2: {
+            OXDependenciesContext copying(m_Context);
+            parameter->Copy(*other, copying);
+            break;
+        }
+        case 3: {
+            OXStateChunk* chunk = Saved(other);
+            parameter->Load(chunk, nullptr);
+            DeleteOXStateChunk(chunk);
+            break;
+        }
+        case 4: parameter->CopyValue(other); break;
+        default: parameter->WriteValue(bytes, sizes[random() % 9]); break;
+        }
+        for (OXParameter* read : parameters) {
+            SCOPED_TRACE(::testing::Message() << "step " << step << ", size " << read->GetDataSize());
+            void* buffer = read->OXParameter::GetWriteDataPtr();
+            ASSERT_EQ(read->ReadDataPtr(0), buffer);
+            ASSERT_EQ(read->ReadDataPtr(1), buffer);
+            ASSERT_EQ(read->GetReadDataPtr(0), buffer);
+            uint8_t value[64] = {};
+            const OXERROR result = read->GetValue(value, 0);
+            if (!buffer || read->GetDataSize() <= 0) {
+                ASSERT_EQ(result, OXERR_NODATA);
+            } else {
+                ASSERT_EQ(result, OX_OK);
+                ASSERT_EQ(std::memcmp(value, buffer, static_cast<size_t>(read->GetDataSize())), 0);
+            }
+            (read->GetDataSize() > 0 && read->GetDataSize() <= 16 ? held : outside) += 1;
+        }
+    }
+    EXPECT_GT(held, 10000);
+    EXPECT_GT(outside, 5000);
+}
+
+// A write pushes its value on only when the output has destinations, which
+// it knows without reading its list. Two twin worlds of outputs and locals
+// take the same random edits of their destination lists (added, removed,
+// cleared, destroyed, copied, loaded); then one world's outputs are written
+// through WriteValue and the other's through SetValue, which always walks
+// the list, and every twin must hold the same bytes.
+TEST_F(ParameterWriteTest, WritesReachDestinationsAfterEveryEditOfTheLists)
+{
+    constexpr int Outputs = 6;
+    constexpr int Locals = 6;
+    struct World
+    {
+        std::vector<OXParameterOut*> outputs;
+        std::vector<OXParameterLocal*> locals;
+    };
+    World worlds[2];
+    for (World& world : worlds) {
+        for (int index = 0; index < Outputs; ++index)
+            world.outputs.push_back(Out(TestInt));
+        for (int index = 0; index < Locals; ++index)
+            world.locals.push_back(Local(TestInt));
+    }
+    auto LeadsOnlyToLocals = [](OXParameterOut* output) {
+        for (int index = 0; index < output->GetDestinationCount(); ++index)
+            if (OXParameterOut::Cast(output->GetDestination(index)))
+                return false;
+        return true;
+    };
+    std::mt19937 random(727);
+    int pushed = 0;
+    int unpushed = 0;
+    for (int step = 0; step < 4000; ++step) {
+        const int output = static_cast<int>(random() % Outputs);
+        const int other = static_cast<int>(random() % Outputs);
+        const int local = static_cast<int>(random() % Locals);
+        const unsigned edit = random() % 9;
+        const bool clear = random() % 4 == 0;
+        for (World& world : worlds) {
+            OXParameterOut* out = world.outputs[output];
+            switch (edit) {
+            case 0:
+            case 1: out->AddDestination(world.locals[local]); break;
+            case 2: out->AddDestination(world.outputs[other]); break;
+            case 3: out->RemoveDestination(world.locals[local]); break;
+            case 4: out->RemoveDestination(world.outputs[other]); break;
+            case 5:
+                if (clear)
+                    out->RemoveAllDestinations();
+                break;
+            case 6: {
+                // A destroyed destination leaves every list; a new local takes its place.
+                m_Context->DestroyObject(world.locals[local]);
+                world.locals[local] = Local(TestInt);
+                break;
+            }
+            case 7:
+                // A copy takes the list as it is, unchecked: only lists of
+                // locals, which cannot lead back to the copy.
+                if (output != other && LeadsOnlyToLocals(world.outputs[other])) {
+                    OXDependenciesContext copying(m_Context);
+                    out->Copy(*world.outputs[other], copying);
+                }
+                break;
+            default: {
+                OXStateChunk* chunk = Saved(world.outputs[other]);
+                out->Load(chunk, nullptr);
+                DeleteOXStateChunk(chunk);
+                break;
+            }
+            }
+        }
+        const int value = static_cast<int>(random());
+        const int written = static_cast<int>(random() % Outputs);
+        ASSERT_EQ(worlds[0].outputs[written]->WriteValue(&value, sizeof(value)),
+                  worlds[1].outputs[written]->SetValue(&value, sizeof(value)));
+        (worlds[1].outputs[written]->GetDestinationCount() > 0 ? pushed : unpushed) += 1;
+        for (int index = 0; index < Outputs; ++index) {
+            ASSERT_EQ(worlds[0].outputs[index]->GetDestinationCount(), worlds[1].outputs[index]->GetDestinationCount())
+                << step;
+            ASSERT_EQ(IntOf(worlds[0].outputs[index]), IntOf(worlds[1].outputs[index])) << step;
+        }
+        for (int index = 0; index < Locals; ++index)
+            ASSERT_EQ(IntOf(worlds[0].locals[index]), IntOf(worlds[1].locals[index])) << step;
+    }
+    EXPECT_GT(pushed, 500);
+    EXPECT_GT(unpushed, 500);
 }
 
 } // namespace
