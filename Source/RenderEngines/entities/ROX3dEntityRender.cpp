@@ -307,13 +307,14 @@ int ROX3dEntity::IsInViewFrustum(OXRenderContext* renderContextInterface, uint32
         }
         visibility = clipFlags ? BoxOutside : BoxInside;
     }
+    // The node's slot was made stale above.
     if (visibility == BoxOutside) {
         if (m_SceneGraphNode)
-            m_SceneGraphNode->SetAllOutsideFrustum();
+            m_SceneGraphNode->SetTestedLeafOutsideFrustum();
         return 0;
     }
     if (visibility == BoxInside && m_SceneGraphNode)
-        m_SceneGraphNode->SetAllInsideFrustum();
+        m_SceneGraphNode->SetTestedLeafInsideFrustum();
     return 1;
 }
 

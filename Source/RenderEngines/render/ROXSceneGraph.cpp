@@ -694,6 +694,18 @@ void OXSceneCullNode::RenderNode(Walk& walk)
             if (index + PrefetchDistance < walked && !SlotLikelyAnswers(walk, slotted, index + PrefetchDistance))
                 if (const ROX3dEntity* ahead = m_Children[index + PrefetchDistance]->m_Entity)
                     ahead->PrefetchForCulling();
+            // Drawing reads the callbacks of the entity, and their entry,
+            // each behind a pointer: those of the leaves two and one ahead
+            // are fetched, their entities having arrived by now.
+            if (index + 2 < walked && !SlotLikelyAnswers(walk, slotted, index + 2))
+                if (const ROX3dEntity* ahead = m_Children[index + 2]->m_Entity)
+                    if (const OXRenderCallbackList* callbacks = ahead->GetCallbacks())
+                        __builtin_prefetch(callbacks);
+            if (index + 1 < walked && !SlotLikelyAnswers(walk, slotted, index + 1))
+                if (const ROX3dEntity* ahead = m_Children[index + 1]->m_Entity)
+                    if (const OXRenderCallbackList* callbacks = ahead->GetCallbacks())
+                        if (callbacks->m_Callback)
+                            __builtin_prefetch(callbacks->m_Callback);
             OXSceneCullNode* child = m_Children[index];
             if (!(child->m_SubtreeMask & walk.ContextMask))
                 continue;

@@ -86,6 +86,10 @@ public:
         StaleSlot();
     }
     void SetHierarchyOutsideFrustum();
+    // The same flags for a leaf whose own frustum test has just made its
+    // slot stale, which nothing but the walk builds again: the flag alone.
+    void SetTestedLeafInsideFrustum() { m_Flags |= AllInsideFrustum; }
+    void SetTestedLeafOutsideFrustum() { m_Flags |= AllOutsideFrustum; }
 
     // What the parent keeps of this node no longer holds: all of it, or only
     // the world box (the entity moved).
