@@ -696,12 +696,20 @@ void OXSceneCullNode::RenderNode(Walk& walk)
                     ahead->PrefetchForCulling();
             // Drawing reads the callbacks of the entity, and their entry,
             // each behind a pointer: those of the leaves two and one ahead
-            // are fetched, their entities having arrived by now.
-            if (index + 2 < walked && !SlotLikelyAnswers(walk, slotted, index + 2))
+            // are fetched, their entities having arrived by now. (Within
+            // the block the lanes rejected unread are known already; a
+            // child's drawing may have taken children away.)
+            const auto walkedAhead = [&](int ahead) {
+                if (index + ahead >= m_Children.Size())
+                    return false;
+                return lane + ahead < lanes ? !((rejectable >> (lane + ahead)) & 1u)
+                                            : index + ahead < walked && !SlotLikelyAnswers(walk, slotted, index + ahead);
+            };
+            if (walkedAhead(2))
                 if (const ROX3dEntity* ahead = m_Children[index + 2]->m_Entity)
                     if (const OXRenderCallbackList* callbacks = ahead->GetCallbacks())
                         __builtin_prefetch(callbacks);
-            if (index + 1 < walked && !SlotLikelyAnswers(walk, slotted, index + 1))
+            if (walkedAhead(1))
                 if (const ROX3dEntity* ahead = m_Children[index + 1]->m_Entity)
                     if (const OXRenderCallbackList* callbacks = ahead->GetCallbacks())
                         if (callbacks->m_Callback)
