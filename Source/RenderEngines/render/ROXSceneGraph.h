@@ -314,18 +314,20 @@ private:
     int ApplyPlaceClipRect(Walk& walk);
     void RestoreClipRect(Walk& walk);
 
+    // What the walk reads and writes of every leaf it takes comes first,
+    // within one or two cache lines.
     ROX3dEntity* m_Entity = nullptr;
     int32_t m_FrameStamp = 0;
     uint32_t m_Flags = 0;
     int32_t m_Index = 0;
-    NuBbox m_HierarchicalBox;
     int16_t m_HighestDescendantPriority = PriorityOffset;
     int16_t m_Priority = PriorityOffset;
     uint32_t m_OwnMask = 0;
     uint32_t m_SubtreeMask = 0;
     OXSceneCullNode* m_Parent = nullptr;
-    XArray<OXSceneCullNode*> m_Children;
     int32_t m_DrawableCount = 0;
+    XArray<OXSceneCullNode*> m_Children;
+    NuBbox m_HierarchicalBox;
     XArray<OXTransparentEntry> m_TransparentQueue;
     std::vector<SlotBlock> m_Slots;
     std::vector<SlotLeaf> m_SlotLeaves;
