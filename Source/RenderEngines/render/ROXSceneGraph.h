@@ -298,6 +298,7 @@ private:
     void KeepInView(Walk& walk, int index, int tested);
     static int ViewportNumber(const Walk& walk);
     int SlotLikelyAnswers(const Walk& walk, int slotted, int index) const;
+    int SlotLikelyInView(const Walk& walk, int slotted, int index) const;
     void KeepRejection(Walk& walk, int index);
 
     uint32_t EntityMask() const;
