@@ -221,10 +221,10 @@ public:
     void PrefetchForCulling() const
     {
         __builtin_prefetch(this);
-        __builtin_prefetch(&m_CurrentMesh);
         __builtin_prefetch(&m_WorldMatrix);
         __builtin_prefetch(&m_StateFlags);
         __builtin_prefetch(&m_LocalBoundingBox);
+        __builtin_prefetch(&m_RenderExtents);
         __builtin_prefetch(&m_Callbacks);
     }
     // Starts loading what a moved leaf's slot reads of it.
@@ -282,20 +282,22 @@ protected:
 
     ROX3dEntity* m_Parent = nullptr;
     XObjectPointerArray m_Meshes;
-    OXMesh* m_CurrentMesh = nullptr;
     OX_ID m_ReferencePlace = 0;
     XObjectPointerArray* m_ObjectAnimations = nullptr;
     uint32_t m_EntityFlags = 0;
     NuMatrix* m_LastFrameMatrix = nullptr;
-    OXSkin* m_Skin = nullptr;
     NuMatrix m_LocalMatrix;
-    NuMatrix m_WorldMatrix;
-    uint32_t m_StateFlags = OX_3DENTITY_STATE_INITIAL;
     NuMatrix m_InverseWorldMatrix;
     XSArray<ROX3dEntity*> m_Children;
-    NuBbox m_LocalBoundingBox;
     NuBbox m_WorldBoundingBox;
     NuBbox m_HierarchicalBox;
-    NuRect m_RenderExtents;
+    // What the culling walk reads and writes of each leaf it tests and
+    // draws, side by side: a few cache lines an entity, not one a field.
+    NuMatrix m_WorldMatrix;
+    uint32_t m_StateFlags = OX_3DENTITY_STATE_INITIAL;
+    OXMesh* m_CurrentMesh = nullptr;
+    OXSkin* m_Skin = nullptr;
     OXSceneCullNode* m_SceneGraphNode = nullptr;
+    NuBbox m_LocalBoundingBox;
+    NuRect m_RenderExtents;
 };

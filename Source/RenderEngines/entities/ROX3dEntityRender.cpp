@@ -3,6 +3,7 @@
 #include "ROX3dEntity.h"
 
 #include <cmath>
+#include <optional>
 
 #include "NuGeometry.h"
 #include "NuTimeProfiler.h"
@@ -306,13 +307,14 @@ int ROX3dEntity::IsInViewFrustum(OXRenderContext* renderContextInterface, uint32
         }
         visibility = clipFlags ? BoxOutside : BoxInside;
     }
+    // The node's slot was made stale above.
     if (visibility == BoxOutside) {
         if (m_SceneGraphNode)
-            m_SceneGraphNode->SetAllOutsideFrustum();
+            m_SceneGraphNode->SetTestedLeafOutsideFrustum();
         return 0;
     }
     if (visibility == BoxInside && m_SceneGraphNode)
-        m_SceneGraphNode->SetAllInsideFrustum();
+        m_SceneGraphNode->SetTestedLeafInsideFrustum();
     return 1;
 }
 
@@ -496,18 +498,23 @@ void ROX3dEntity::AppendDebugLine(ROXRenderContext* renderContext, int drawn, fl
 
 int ROX3dEntity::Render(OXRenderContext* renderContextInterface, uint32_t flags)
 {
-    NuTimeProfiler profiler;
     ROXRenderContext* renderContext = RenderEngineContext(renderContextInterface);
     if (!renderContext || (!m_CurrentMesh && !m_Callbacks))
         return 0;
+    // Only the debug line reads the time: the clock is not read otherwise.
+    std::optional<NuTimeProfiler> profiler;
+    if (renderContext->m_DebugModeFlags & 1)
+        profiler.emplace();
     renderContext->FlushSprite3DBatches();
     const int debugMode = (renderContext->m_DebugModeFlags & 1) != 0;
+    if (debugMode && !profiler)
+        profiler.emplace();
     if (m_StateFlags & OX_3DENTITY_STATE_FRUSTUMTESTED) {
         if (!(flags & WorldMatrixAlreadySent))
             renderContext->SetWorldTransformationMatrix(m_WorldMatrix);
     } else if (!IsInViewFrustum(renderContext, flags)) {
         if (debugMode)
-            AppendDebugLine(renderContext, 0, profiler.Current());
+            AppendDebugLine(renderContext, 0, profiler->Current());
         return 1;
     }
     const int mirrored = (m_StateFlags & OX_3DENTITY_STATE_INVERSEWINDING) != 0;
@@ -540,7 +547,7 @@ int ROX3dEntity::Render(OXRenderContext* renderContextInterface, uint32_t flags)
     if (flags & ExtentsRequested)
         renderContext->AddExtents2D(&m_RenderExtents, this);
     if (debugMode)
-        AppendDebugLine(renderContext, 1, profiler.Current());
+        AppendDebugLine(renderContext, 1, profiler->Current());
     return 1;
 }
 

@@ -674,8 +674,10 @@ OXERROR ROXRenderContext::DrawScene(uint32_t options)
     m_Stats.SmoothedFps = m_SmoothedFps;
     m_RasterizerContext->m_RedundantRenderStateChanges = 0;
     m_RasterizerContext->m_AppliedRenderStateChanges = 0;
+    // The list keeps its storage from frame to frame: a frame of thousands
+    // of entities in view would otherwise grow it anew, block by block.
     if (!(options & ROX_RENDER_SUBVIEWRENDER))
-        m_PickList.Clear();
+        m_PickList.Resize(0);
 
     m_RasterizerContext->BeginScene();
     const OXERROR result = m_SceneList ? m_SceneList->Draw(options) : OXERR_NOTINITIALIZED;

@@ -694,6 +694,29 @@ void OXSceneCullNode::RenderNode(Walk& walk)
             if (index + PrefetchDistance < walked && !SlotLikelyAnswers(walk, slotted, index + PrefetchDistance))
                 if (const ROX3dEntity* ahead = m_Children[index + PrefetchDistance]->m_Entity)
                     ahead->PrefetchForCulling();
+            // Drawing reads the callbacks of the entity, and their entry,
+            // each behind a pointer: where the block shows leaves in view,
+            // those of the leaves two and one ahead that their slots show
+            // in view are fetched, their entities having arrived by now.
+            // (Within the block the lanes in view are known already; a
+            // child's drawing may have taken children away.)
+            if (inView) {
+                const auto inViewAhead = [&](int ahead) {
+                    if (index + ahead >= walked || index + ahead >= m_Children.Size())
+                        return false;
+                    return lane + ahead < lanes ? ((inView >> (lane + ahead)) & 1u) != 0
+                                                : SlotLikelyInView(walk, slotted, index + ahead) != 0;
+                };
+                if (inViewAhead(2))
+                    if (const ROX3dEntity* ahead = m_Children[index + 2]->m_Entity)
+                        if (const OXRenderCallbackList* callbacks = ahead->GetCallbacks())
+                            __builtin_prefetch(callbacks);
+                if (inViewAhead(1))
+                    if (const ROX3dEntity* ahead = m_Children[index + 1]->m_Entity)
+                        if (const OXRenderCallbackList* callbacks = ahead->GetCallbacks())
+                            if (callbacks->m_Callback)
+                                __builtin_prefetch(callbacks->m_Callback);
+            }
             OXSceneCullNode* child = m_Children[index];
             if (!(child->m_SubtreeMask & walk.ContextMask))
                 continue;
@@ -1027,6 +1050,15 @@ int OXSceneCullNode::SlotLikelyAnswers(const Walk& walk, int slotted, int index)
         return 0;
     const uint32_t state = m_Slots[static_cast<size_t>(index) / SlotLanes].State[index % SlotLanes];
     return (state & SlotIdentity) == (walk.SlotEpochBits | SlotRejected) ? 1 : 0;
+}
+
+// Whether the slot at index shows its leaf in view, to be drawn again.
+int OXSceneCullNode::SlotLikelyInView(const Walk& walk, int slotted, int index) const
+{
+    if (!slotted || static_cast<size_t>(index) / SlotLanes >= m_Slots.size())
+        return 0;
+    const uint32_t state = m_Slots[static_cast<size_t>(index) / SlotLanes].State[index % SlotLanes];
+    return (state & (SlotIdentity | SlotInView)) == (walk.SlotEpochBits | SlotInView) ? 1 : 0;
 }
 
 // Of count slots from first (one block), those whose leaf the planes

@@ -86,6 +86,10 @@ public:
         StaleSlot();
     }
     void SetHierarchyOutsideFrustum();
+    // The same flags for a leaf whose own frustum test has just made its
+    // slot stale, which nothing but the walk builds again: the flag alone.
+    void SetTestedLeafInsideFrustum() { m_Flags |= AllInsideFrustum; }
+    void SetTestedLeafOutsideFrustum() { m_Flags |= AllOutsideFrustum; }
 
     // What the parent keeps of this node no longer holds: all of it, or only
     // the world box (the entity moved).
@@ -294,6 +298,7 @@ private:
     void KeepInView(Walk& walk, int index, int tested);
     static int ViewportNumber(const Walk& walk);
     int SlotLikelyAnswers(const Walk& walk, int slotted, int index) const;
+    int SlotLikelyInView(const Walk& walk, int slotted, int index) const;
     void KeepRejection(Walk& walk, int index);
 
     uint32_t EntityMask() const;
@@ -310,18 +315,20 @@ private:
     int ApplyPlaceClipRect(Walk& walk);
     void RestoreClipRect(Walk& walk);
 
+    // What the walk reads and writes of every leaf it takes comes first,
+    // within one or two cache lines.
     ROX3dEntity* m_Entity = nullptr;
     int32_t m_FrameStamp = 0;
     uint32_t m_Flags = 0;
     int32_t m_Index = 0;
-    NuBbox m_HierarchicalBox;
     int16_t m_HighestDescendantPriority = PriorityOffset;
     int16_t m_Priority = PriorityOffset;
     uint32_t m_OwnMask = 0;
     uint32_t m_SubtreeMask = 0;
     OXSceneCullNode* m_Parent = nullptr;
-    XArray<OXSceneCullNode*> m_Children;
     int32_t m_DrawableCount = 0;
+    XArray<OXSceneCullNode*> m_Children;
+    NuBbox m_HierarchicalBox;
     XArray<OXTransparentEntry> m_TransparentQueue;
     std::vector<SlotBlock> m_Slots;
     std::vector<SlotLeaf> m_SlotLeaves;

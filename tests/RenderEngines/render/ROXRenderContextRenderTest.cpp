@@ -373,6 +373,50 @@ TEST_F(ROXRenderContextRenderTest, SubViewRenderKeepsPickListAndRecordsTheSubVie
     EXPECT_EQ(m_RenderContext->m_SubViews.Size(), 1);
 }
 
+namespace {
+
+void LogDrawn(OXRenderContext*, OXRenderObject* object, void* argument)
+{
+    static_cast<std::vector<OXRenderObject*>*>(argument)->push_back(object);
+}
+
+} // namespace
+
+// The pick list keeps its storage from frame to frame: each full frame must
+// still list exactly the entities it drew, in drawing order, and nothing a
+// longer frame before it left behind.
+TEST_F(ROXRenderContextRenderTest, EachFrameListsOnlyTheEntitiesItDrewForPicking)
+{
+    const NuBbox around(NuVector(-1000.0f, -1000.0f, -1000.0f), NuVector(1000.0f, 1000.0f, 1000.0f));
+    std::vector<ROX3dEntity*> entities;
+    std::vector<OXRenderObject*> drawn;
+    for (int index = 0; index < 40; ++index) {
+        auto* entity = ROX3dEntity::Cast(m_Context->CreateObject(OXCID_3DENTITY, "Listed"));
+        entity->SetBoundingBox(&around, 1);
+        entity->SetRenderCallback(LogDrawn, &drawn);
+        entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+        m_RenderContext->AddObject(entity);
+        entities.push_back(entity);
+    }
+    auto listed = [&] {
+        std::vector<OXRenderObject*> result;
+        for (const ROXPickListEntry& entry : m_RenderContext->m_PickList)
+            result.push_back(entry.Entity);
+        return result;
+    };
+    ASSERT_EQ(m_RenderContext->Render(), OX_OK);
+    ASSERT_EQ(drawn.size(), entities.size());
+    EXPECT_EQ(listed(), drawn);
+    for (size_t index = 0; index < entities.size(); index += 3)
+        entities[index]->Show(OX_HIDE);
+    for (int frame = 0; frame < 2; ++frame) {
+        drawn.clear();
+        ASSERT_EQ(m_RenderContext->Render(), OX_OK);
+        EXPECT_EQ(drawn.size(), entities.size() - (entities.size() + 2) / 3);
+        EXPECT_EQ(listed(), drawn) << "frame " << frame;
+    }
+}
+
 // The rate each frame reports against the test's own clock. The context
 // reads its clock somewhere inside each Render, so the test brackets every
 // reading by the times just before and after that Render and checks the
