@@ -489,6 +489,9 @@ protected:
     bool FoldPlannedStack(OXBehaviorGraphPlan& plan);
     void RunFoldedSteps(OXBehaviorGraphPlan& plan, int limit, int& iterations, OXBehaviorManager& manager,
                         OXStats& stats, OXBehaviorContext& record);
+    template <bool Folded>
+    bool RunPlannedStep(OXBehaviorRunState& state, OXBehavior* behavior, uint64_t epoch, uint64_t moves,
+                        OXBehaviorManager& manager, OXStats& stats, OXBehaviorContext& record);
     void ReturnSharedStack();
     void ClearPlannedMarks(OXBehaviorGraphPlan& plan);
     void StartPlannedLinks(OXBehaviorGraphPlan& plan, uint32_t recordOutputs, OXStats* stats);

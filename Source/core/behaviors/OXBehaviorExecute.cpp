@@ -475,6 +475,55 @@ __attribute__((always_inline)) inline void OXBehavior::ReturnSharedStack()
     sharedStack.Resize(0);
 }
 
+// One step of a compiled graph's loops, from making its behaviour current
+// to its block's call; false when the run's epoch moved under the call (the
+// state may have moved and the form gone), after the step was ended as the
+// general loop ends it. While the stack is folded, the records stand: it is
+// written out from them first.
+template <bool Folded>
+__attribute__((always_inline)) inline bool OXBehavior::RunPlannedStep(OXBehaviorRunState& state, OXBehavior* behavior,
+                                                                      uint64_t epoch, uint64_t moves,
+                                                                      OXBehaviorManager& manager, OXStats& stats,
+                                                                      OXBehaviorContext& record)
+{
+    manager.SetCurrentBehavior(behavior);
+    ++stats.BehaviorsExecuted;
+    const uint32_t mark = manager.GetFrameMark();
+    if (state.ExecutedMark != mark) {
+        state.ExecutedMark = mark;
+        manager.AddExecutedBehavior(behavior);
+    }
+    const OXBehaviorFunction function = state.Function;
+    if (!function)
+        return true;
+    ++stats.BuildingBlockExecuted;
+    record.Behavior = behavior;
+    s_CurrentStep.Behavior = behavior;
+    s_CurrentStep.Run = &state;
+    int result = OXBR_OK;
+    try {
+        result = function(record);
+    } catch (...) {
+        ReportError(behavior, "Error", "Execution", 1, 1);
+    }
+    if (__builtin_expect(runEpoch != epoch, 0)) {
+        if constexpr (Folded)
+            SettleFoldedStack();
+        const bool stayed = moves == runStateMoves;
+        if (!(result & OXBR_ACTIVATENEXTFRAME))
+            (stayed ? state : *behavior->m_Run).Flags &= ~OXBEHAVIOR_ACTIVE;
+        manager.SetCurrentBehavior(this);
+        if (OXBehaviorGraphPlan* current = CurrentPlan())
+            PropagatePlannedOutputs(*current, behavior, stayed ? &state : nullptr, &stats);
+        else if (m_GraphData)
+            PropagateActiveOutputs(behavior, &stats);
+        return false;
+    }
+    if (!(result & OXBR_ACTIVATENEXTFRAME))
+        state.Flags &= ~OXBEHAVIOR_ACTIVE;
+    return true;
+}
+
 // The block steps at the stack's top, run from their records while nothing
 // the loop keeps moves (the form, the stack, where states live): one check
 // of the epoch after each block call and each propagation stands for all of
@@ -528,40 +577,9 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
             __builtin_unreachable();
         state.Flags &= ~OXBEHAVIOR_INSTACK;
         ++count;
-        manager.SetCurrentBehavior(behavior);
-        ++stats.BehaviorsExecuted;
-        const uint32_t mark = manager.GetFrameMark();
-        if (state.ExecutedMark != mark) {
-            state.ExecutedMark = mark;
-            manager.AddExecutedBehavior(behavior);
-        }
-        if (const OXBehaviorFunction function = state.Function) {
-            ++stats.BuildingBlockExecuted;
-            record.Behavior = behavior;
-            s_CurrentStep.Behavior = behavior;
-            s_CurrentStep.Run = &state;
-            int result = OXBR_OK;
-            try {
-                result = function(record);
-            } catch (...) {
-                ReportError(behavior, "Error", "Execution", 1, 1);
-            }
-            if (__builtin_expect(runEpoch != epoch, 0)) {
-                // The state may have moved and the form gone: the step ends
-                // as the general loop ends it.
-                const bool stayed = moves == runStateMoves;
-                if (!(result & OXBR_ACTIVATENEXTFRAME))
-                    (stayed ? state : *behavior->m_Run).Flags &= ~OXBEHAVIOR_ACTIVE;
-                manager.SetCurrentBehavior(this);
-                if (OXBehaviorGraphPlan* current = CurrentPlan())
-                    PropagatePlannedOutputs(*current, behavior, stayed ? &state : nullptr, &stats);
-                else if (m_GraphData)
-                    PropagateActiveOutputs(behavior, &stats);
-                iterations = count;
-                return true;
-            }
-            if (!(result & OXBR_ACTIVATENEXTFRAME))
-                state.Flags &= ~OXBEHAVIOR_ACTIVE;
+        if (!RunPlannedStep<false>(state, behavior, epoch, moves, manager, stats, record)) {
+            iterations = count;
+            return true;
         }
         const uint32_t firstOutput = state.FirstOutput;
         if (state.OutputActivity.Active != 0 || firstOutput == OXBehaviorRunState::OutputsApart) {
@@ -620,42 +638,9 @@ void OXBehavior::RunFoldedSteps(OXBehaviorGraphPlan& plan, int limit, int& itera
             __builtin_unreachable();
         state.Flags = flags & ~OXBEHAVIOR_INSTACK;
         ++count;
-        manager.SetCurrentBehavior(behavior);
-        ++stats.BehaviorsExecuted;
-        const uint32_t mark = manager.GetFrameMark();
-        if (state.ExecutedMark != mark) {
-            state.ExecutedMark = mark;
-            manager.AddExecutedBehavior(behavior);
-        }
-        if (const OXBehaviorFunction function = state.Function) {
-            ++stats.BuildingBlockExecuted;
-            record.Behavior = behavior;
-            s_CurrentStep.Behavior = behavior;
-            s_CurrentStep.Run = &state;
-            int result = OXBR_OK;
-            try {
-                result = function(record);
-            } catch (...) {
-                ReportError(behavior, "Error", "Execution", 1, 1);
-            }
-            if (__builtin_expect(runEpoch != epoch, 0)) {
-                // While the stack is folded, the records stand: it is
-                // written out from them, then the step ends as the general
-                // loop ends it.
-                SettleFoldedStack();
-                const bool stayed = moves == runStateMoves;
-                if (!(result & OXBR_ACTIVATENEXTFRAME))
-                    (stayed ? state : *behavior->m_Run).Flags &= ~OXBEHAVIOR_ACTIVE;
-                manager.SetCurrentBehavior(this);
-                if (OXBehaviorGraphPlan* current = CurrentPlan())
-                    PropagatePlannedOutputs(*current, behavior, stayed ? &state : nullptr, &stats);
-                else if (m_GraphData)
-                    PropagateActiveOutputs(behavior, &stats);
-                iterations = count;
-                return;
-            }
-            if (!(result & OXBR_ACTIVATENEXTFRAME))
-                state.Flags &= ~OXBEHAVIOR_ACTIVE;
+        if (!RunPlannedStep<true>(state, behavior, epoch, moves, manager, stats, record)) {
+            iterations = count;
+            return;
         }
         // No output has a link, and each is a bit of the record's word:
         // crossing the active ones only clears them.
