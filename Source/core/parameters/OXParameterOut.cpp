@@ -154,8 +154,17 @@ OXERROR OXParameterOut::RemapDependencies(OXDependenciesContext& context)
 OXERROR OXParameterOut::Copy(OXObject& source, OXDependenciesContext& context)
 {
     const OXERROR result = OXParameter::Copy(source, context);
-    if (OXParameterOut* output = Cast(&source); output && output != this)
-        m_Destinations = output->m_Destinations;
+    if (OXParameterOut* output = Cast(&source); output && output != this) {
+        // The source's list, less what AddDestination refuses: an output
+        // whose destinations lead back here would make every write go round
+        // for ever.
+        m_Destinations.Clear();
+        for (OXParameter* destination : output->m_Destinations) {
+            OXParameterOut* further = Cast(destination);
+            if (!further || !LeadsBackHere(further))
+                m_Destinations.PushBack(destination);
+        }
+    }
     NoteDestinations();
     return result;
 }

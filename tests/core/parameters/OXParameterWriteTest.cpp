@@ -217,12 +217,6 @@ TEST_F(ParameterWriteTest, WritesReachDestinationsAfterEveryEditOfTheLists)
         for (int index = 0; index < Locals; ++index)
             world.locals.push_back(Local(TestInt));
     }
-    auto LeadsOnlyToLocals = [](OXParameterOut* output) {
-        for (int index = 0; index < output->GetDestinationCount(); ++index)
-            if (OXParameterOut::Cast(output->GetDestination(index)))
-                return false;
-        return true;
-    };
     std::mt19937 random(727);
     int pushed = 0;
     int unpushed = 0;
@@ -251,9 +245,9 @@ TEST_F(ParameterWriteTest, WritesReachDestinationsAfterEveryEditOfTheLists)
                 break;
             }
             case 7:
-                // A copy takes the list as it is, unchecked: only lists of
-                // locals, which cannot lead back to the copy.
-                if (output != other && LeadsOnlyToLocals(world.outputs[other])) {
+                // A copy takes the other's list, less the outputs that
+                // would lead back to it.
+                if (output != other) {
                     OXDependenciesContext copying(m_Context);
                     out->Copy(*world.outputs[other], copying);
                 }
@@ -281,6 +275,32 @@ TEST_F(ParameterWriteTest, WritesReachDestinationsAfterEveryEditOfTheLists)
     }
     EXPECT_GT(pushed, 500);
     EXPECT_GT(unpushed, 500);
+}
+
+// A copy whose source leads to an output that leads back to the copy: that
+// output is left out of the copy's list, which would otherwise make each
+// write go round until the stack ran out; the rest of the list is kept.
+TEST_F(ParameterWriteTest, ACopyLeavesOutDestinationsThatLeadBackToIt)
+{
+    OXParameterOut* source = Out(TestInt);
+    OXParameterOut* back = Out(TestInt);
+    OXParameterOut* onward = Out(TestInt);
+    OXParameterLocal* local = Local(TestInt);
+    OXParameterOut* copy = Out(TestInt);
+    ASSERT_EQ(back->AddDestination(copy), OX_OK);
+    ASSERT_EQ(source->AddDestination(back), OX_OK);
+    ASSERT_EQ(source->AddDestination(onward), OX_OK);
+    ASSERT_EQ(source->AddDestination(local), OX_OK);
+    OXDependenciesContext copying(m_Context);
+    ASSERT_EQ(copy->Copy(*source, copying), OX_OK);
+    ASSERT_EQ(copy->GetDestinationCount(), 2);
+    EXPECT_EQ(copy->GetDestination(0), onward);
+    EXPECT_EQ(copy->GetDestination(1), local);
+    const int value = 41;
+    copy->WriteValue(&value, sizeof(value));
+    EXPECT_EQ(IntOf(onward), 41);
+    EXPECT_EQ(IntOf(local), 41);
+    EXPECT_EQ(back->GetDestinationCount(), 1);
 }
 
 } // namespace
