@@ -688,13 +688,7 @@ private:
                 largest = _mm_max_ps(largest, _mm_shuffle_ps(largest, largest, _MM_SHUFFLE(2, 3, 0, 1)));
                 curvature = _mm_cvtss_f32(largest);
             } else {
-                curvature = 0.001f;
-                for (size_t face = 0; face < faceCount; ++face) {
-                    float smallest = 1.0f;
-                    for (uint32_t left = mask; left; left &= left - 1)
-                        smallest = std::min(smallest, turns[face][__builtin_ctz(left)]);
-                    curvature = std::max(curvature, smallest);
-                }
+                curvature = SidesCurvature(turns, faceCount, mask);
             }
             const float cost = lengths[neighbour] * curvature;
             if (target < 0 || cost < best) {
@@ -814,13 +808,7 @@ private:
                 four = _mm_max_ps(four, _mm_shuffle_ps(four, four, _MM_SHUFFLE(2, 3, 0, 1)));
                 curvature = _mm_cvtss_f32(four);
             } else {
-                curvature = 0.001f;
-                for (size_t face = 0; face < faceCount; ++face) {
-                    float smallest = 1.0f;
-                    for (uint32_t left = mask; left; left &= left - 1)
-                        smallest = std::min(smallest, turns[face][__builtin_ctz(left)]);
-                    curvature = std::max(curvature, smallest);
-                }
+                curvature = SidesCurvature(turns, faceCount, mask);
             }
             const float cost = lengths[neighbour] * curvature;
             if (target < 0 || cost < best) {
@@ -829,6 +817,21 @@ private:
             }
         }
         SetCost(vertex, target, best);
+    }
+
+    // The curvature of an edge whose sides are not exactly two faces: over
+    // every face, the largest of its smallest turn towards a side.
+    template <int Width>
+    static float SidesCurvature(const float (&turns)[Width][Width], size_t faceCount, uint32_t mask)
+    {
+        float curvature = 0.001f;
+        for (size_t face = 0; face < faceCount; ++face) {
+            float smallest = 1.0f;
+            for (uint32_t left = mask; left; left &= left - 1)
+                smallest = std::min(smallest, turns[face][__builtin_ctz(left)]);
+            curvature = std::max(curvature, smallest);
+        }
+        return curvature;
     }
 
     // (1.002 - n·m) / 2 for one normal against four, summed as Dot does.
