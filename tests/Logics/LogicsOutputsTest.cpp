@@ -1,6 +1,7 @@
 // The short routes of the library's writes against the routes they stand
 // for: an output looked up once reads and writes as the block's own Output
-// and StoreOutput, and a local stored whole as its bytes were stored before.
+// and StoreOutput, a local looked up once as Local and StoreLocal, and a
+// local stored whole as its bytes were stored before.
 #include <cstring>
 #include <random>
 #include <vector>
@@ -114,6 +115,67 @@ TEST_F(LogicsOutputsTest, HeldOutputsAndWholeLocalsWriteWhatTheLongRoutesWrite)
     HeldOutput missing(bareBlock, 0);
     missing.Store(5);
     bareBlock.StoreLocal(0, 5);
+    EXPECT_EQ(missing.Read(11), 11);
+}
+
+// Reads and stores of one local in any order, of one, three and sixteen
+// words and of no fixed size, equal, shorter and longer than the local;
+// a local that is "myself" takes no value either way.
+TEST_F(LogicsOutputsTest, HeldLocalsReadAndStoreWhatTheBlocksLocalsDo)
+{
+    const OXGUID types[] = { OXTYPE_INT, OXTYPE_BOOL, OXTYPE_FLOAT, OXTYPE_VECTOR, OXTYPE_MATRIX, OXTYPE_STRING,
+                             OXTYPE_BUFFER, OXTYPE_OBJECT };
+    std::mt19937 random(7273);
+    for (const OXGUID& type : types) {
+        for (const bool myself : { false, true }) {
+            OXBehavior* held = Twin(type, false);
+            OXBehavior* oracle = Twin(type, false);
+            if (myself) {
+                held->GetLocalParameter(0)->SetAsMyselfParameter(1);
+                oracle->GetLocalParameter(0)->SetAsMyselfParameter(1);
+            }
+            OXBehaviorContext heldContext;
+            heldContext.Behavior = held;
+            OXBehaviorContext oracleContext;
+            oracleContext.Behavior = oracle;
+            BlockAccess heldBlock(heldContext);
+            BlockAccess oracleBlock(oracleContext);
+            HeldLocal local(heldBlock, 0);
+            for (int step = 0; step < 64; ++step) {
+                const int word = static_cast<int>(random());
+                const NuVector vector(static_cast<float>(word % 1000), -2.5f, static_cast<float>(step));
+                switch (random() % 4) {
+                case 0:
+                    local.Store(word);
+                    oracleBlock.StoreLocal(0, word);
+                    break;
+                case 1:
+                    local.Store(vector);
+                    oracleBlock.StoreLocal(0, vector);
+                    break;
+                case 2: {
+                    EXPECT_EQ(local.Read(-7), oracleBlock.Local(0, -7));
+                    break;
+                }
+                default: {
+                    const NuVector read = local.Read(NuVector(9.0f, 9.0f, 9.0f));
+                    const NuVector expected = oracleBlock.Local(0, NuVector(9.0f, 9.0f, 9.0f));
+                    EXPECT_EQ(std::memcmp(&read, &expected, sizeof(read)), 0);
+                    break;
+                }
+                }
+                ExpectAlike(held, oracle, myself ? "myself" : "a value");
+            }
+        }
+    }
+
+    // Without the local: nothing stored, the fallback read.
+    OXBehavior* bare = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR));
+    OXBehaviorContext bareContext;
+    bareContext.Behavior = bare;
+    BlockAccess bareBlock(bareContext);
+    HeldLocal missing(bareBlock, 0);
+    missing.Store(5);
     EXPECT_EQ(missing.Read(11), 11);
 }
 

@@ -1,8 +1,10 @@
 // The loops that step once per "Loop In": counters, the condition loop,
 // and the walks of a collection and of an entity hierarchy (on the render
 // engine's entities).
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <random>
 #include <string>
@@ -14,6 +16,9 @@
 #include "OXBodyPart.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXCharacter.h"
+#include "OXParameterLocal.h"
+#include "OXParameterManager.h"
+#include "OXParameterOut.h"
 #include "XObjectArray.h"
 
 namespace {
@@ -149,6 +154,125 @@ TEST_F(LoopIteratorsTest, CounterDecidesAsItsDivisionOnAnyValue)
         EXPECT_EQ(Fired(block, { fromIn ? "In" : "Loop In" }), expected)
             << count << " from " << start << " by " << step << " at " << value;
         EXPECT_EQ(Output<int>(block, 0), value);
+    }
+}
+
+// The counter as it was: "Value" edited in place through its write pointer
+// and pushed on when its list holds destinations.
+int CounterThroughItsPointer(const OXBehaviorContext& context)
+{
+    OXBehavior& behavior = *context.Behavior;
+    const auto input = [&](int index, int32_t fallback) {
+        OXParameter* source = behavior.GetInputSource(index);
+        const void* data = source ? source->GetReadDataPtr(1) : nullptr;
+        if (data && source->GetDataSize() > 0)
+            std::memcpy(&fallback, data, std::min<size_t>(sizeof(fallback), static_cast<size_t>(source->GetDataSize())));
+        return fallback;
+    };
+    const int32_t count = input(0, 10);
+    const int32_t start = input(1, 1);
+    int32_t step = input(2, 1);
+    if (step == 0)
+        step = 1;
+    const auto wrapped = [](int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); };
+    OXParameterOut* output = behavior.GetOutputParameter(0);
+    auto* value = output ? static_cast<int32_t*>(output->GetWriteDataPtr()) : nullptr;
+    if (!value)
+        return OXBR_OK;
+    if (behavior.IsInputActive(0)) {
+        behavior.ActivateInput(0, 0);
+        *value = wrapped(int64_t{ start } - step);
+    } else {
+        behavior.ActivateInput(1, 0);
+    }
+    *value = wrapped(int64_t{ *value } + step);
+    if (output->GetDestinationCount() > 0)
+        output->DataChanged();
+    const int64_t distance = wrapped(int64_t{ *value } - start);
+    behavior.ActivateOutput(distance / step < count ? 1 : 0, 1);
+    return OXBR_OK;
+}
+
+// Whatever "Value" was retyped to, with or without destinations (a local,
+// and an output that pushes on in turn), from "In", "Loop In", both or
+// neither: the same bytes everywhere, the same pins fired and consumed.
+TEST_F(LoopIteratorsTest, CounterWritesWhatItsPointerRouteWrote)
+{
+    const OXGUID types[] = { OXTYPE_INT, OXTYPE_FLOAT, OXTYPE_BOOL, OXTYPE_TIME, OXTYPE_VECTOR, OXTYPE_STRING,
+                             OXTYPE_MATRIX, OXTYPE_BUFFER };
+    std::mt19937 random(7272);
+    const int32_t edges[] = { 0, 1, -1, INT_MAX, INT_MIN };
+    const auto any = [&] {
+        return random() % 3 == 0 ? edges[random() % std::size(edges)] : static_cast<int32_t>(random() % 41) - 20;
+    };
+    OXParameterManager& manager = *context->GetParameterManager();
+    for (const OXGUID& type : types) {
+        for (int destinations = 0; destinations <= 2; ++destinations) {
+            OXBehavior* counter = Block(CounterGuid);
+            OXBehavior* oracle = Block(CounterGuid);
+            oracle->SetFunction(CounterThroughItsPointer);
+            std::vector<OXParameter*> pushed[2];
+            OXBehavior* pair[2] = { counter, oracle };
+            for (int side = 0; side < 2; ++side) {
+                OXParameterOut* value = pair[side]->GetOutputParameter(0);
+                if (type != OXTYPE_INT)
+                    value->SetGUID(type);
+                if (destinations >= 1) {
+                    OXParameterLocal* local = context->CreateOXParameterLocal("pushed", manager.ParameterGuidToType(type), 0);
+                    ASSERT_EQ(value->AddDestination(local, 0), OX_OK);
+                    pushed[side].push_back(local);
+                }
+                if (destinations >= 2) {
+                    OXParameterOut* relay = context->CreateOXParameterOut("relay", manager.ParameterGuidToType(type), 0);
+                    OXParameterLocal* last = context->CreateOXParameterLocal("last", manager.ParameterGuidToType(type), 0);
+                    ASSERT_EQ(value->AddDestination(relay, 0), OX_OK);
+                    ASSERT_EQ(relay->AddDestination(last, 0), OX_OK);
+                    pushed[side].push_back(relay);
+                    pushed[side].push_back(last);
+                }
+            }
+            for (int round = 0; round < 300; ++round) {
+                const int32_t count = any();
+                const int32_t start = any();
+                const int32_t step = any();
+                const uint32_t pins = random() % 4;
+                const bool moved = random() % 4 == 0;
+                const int32_t anywhere = any();
+                std::vector<uint8_t> outputs[2];
+                std::vector<std::vector<uint8_t>> destinationValues[2];
+                uint32_t states[2] = {};
+                for (int side = 0; side < 2; ++side) {
+                    OXBehavior* block = pair[side];
+                    Feed(block, 0, count);
+                    Feed(block, 1, start);
+                    Feed(block, 2, step);
+                    OXParameterOut* value = block->GetOutputParameter(0);
+                    if (moved && value->GetDataSize() >= static_cast<int>(sizeof(anywhere)))
+                        std::memcpy(value->GetWriteDataPtr(), &anywhere, sizeof(anywhere));
+                    block->ActivateInput(0, (pins & 1) ? 1 : 0);
+                    block->ActivateInput(1, (pins & 2) ? 1 : 0);
+                    block->ExecuteFunction();
+                    for (int pin = 0; pin < 2; ++pin) {
+                        states[side] |= (block->IsInputActive(pin) ? 1u : 0u) << pin;
+                        states[side] |= (block->IsOutputActive(pin) ? 4u : 0u) << pin;
+                        block->ActivateOutput(pin, 0);
+                    }
+                    const auto bytes = [](OXParameter* parameter) {
+                        const auto* data = static_cast<const uint8_t*>(parameter->GetReadDataPtr(0));
+                        return data ? std::vector<uint8_t>(data, data + parameter->GetDataSize()) : std::vector<uint8_t>();
+                    };
+                    outputs[side] = bytes(value);
+                    for (OXParameter* destination : pushed[side])
+                        destinationValues[side].push_back(bytes(destination));
+                }
+                const std::string what = std::string(manager.ParameterTypeToName(manager.ParameterGuidToType(type))) +
+                                         ", " + std::to_string(destinations) + " destinations, round " +
+                                         std::to_string(round);
+                EXPECT_EQ(outputs[0], outputs[1]) << what;
+                EXPECT_EQ(destinationValues[0], destinationValues[1]) << what;
+                EXPECT_EQ(states[0], states[1]) << what;
+            }
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "LoopIterators.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "BlockAccess.h"
 #include "LogicsPrototype.h"
@@ -34,19 +35,42 @@ int RunCounter(const OXBehaviorContext& context)
     if (step == 0)
         step = 1;
     OXParameterOut* output = block.Behavior().GetOutputParameter(0);
-    auto* value = output ? static_cast<int32_t*>(output->GetWriteDataPtr()) : nullptr;
-    if (!value)
+    if (!output)
         return BlockAccess::Done;
-    if (block.Take(InPin))
-        *value = Wrapped(int64_t{ start } - step);
-    else
-        block.Consume(LoopInPin);
-    *value = Wrapped(int64_t{ *value } + step);
-    if (output->GetDestinationCount() > 0)
-        output->DataChanged();
+    int32_t current = 0;
+    if (output->GetDataSize() == static_cast<int>(sizeof(int32_t))) {
+        // "Value" holds the Integer it is declared as: read and written
+        // whole, on the line of its size, where the pointer route's virtual
+        // call read the class's table and its test of the destinations the
+        // list's own line. The write pushes the value on as DataChanged did.
+        const void* data = output->ReadDataPtr(0);
+        if (!data)
+            return BlockAccess::Done;
+        if (block.Take(InPin)) {
+            current = Wrapped(int64_t{ start } - step);
+        } else {
+            block.Consume(LoopInPin);
+            std::memcpy(&current, data, sizeof(current));
+        }
+        current = Wrapped(int64_t{ current } + step);
+        output->WriteValue(&current, static_cast<int>(sizeof(current)));
+    } else {
+        // Retyped to another size: the first word of its buffer, in place.
+        auto* value = static_cast<int32_t*>(output->GetWriteDataPtr());
+        if (!value)
+            return BlockAccess::Done;
+        if (block.Take(InPin))
+            *value = Wrapped(int64_t{ start } - step);
+        else
+            block.Consume(LoopInPin);
+        *value = Wrapped(int64_t{ *value } + step);
+        if (output->GetDestinationCount() > 0)
+            output->DataChanged();
+        current = *value;
+    }
     // Divided on 64 bits, where the lowest quotient cannot overflow; the
     // usual step of 1 skips the division's latency.
-    const int64_t distance = Wrapped(int64_t{ *value } - start);
+    const int64_t distance = Wrapped(int64_t{ current } - start);
     const int64_t steps = step == 1 ? distance : distance / step;
     block.Fire(steps < count ? LoopOutPin : OutPin);
     return BlockAccess::Done;

@@ -8,6 +8,7 @@
 #include "BlockAccess.h"
 #include "LogicsCallbacks.h"
 #include "LogicsError.h"
+#include "LogicsOutputs.h"
 #include "LogicsPrototype.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXParameterLocal.h"
@@ -46,25 +47,26 @@ struct BoolChange
 };
 
 // Serves "Reset"; whether "In" asks for a comparison, which it then gives.
-[[gnu::always_inline]] inline bool ReadBoolChange(BlockAccess& block, BoolChange& change)
+[[gnu::always_inline]] inline bool ReadBoolChange(BlockAccess& block, HeldLocal& seen, BoolChange& change)
 {
     if (block.Take(1))
-        block.StoreLocal(0, False);
+        seen.Store(False);
     if (!block.Take(0))
         return false;
     change.Value = block.Input<int>(0, False);
-    change.Stored = block.Local<int>(0, False);
+    change.Stored = seen.Read(False);
     return true;
 }
 
 int RunBoolEvent(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
+    HeldLocal seen(block, 0);
     BoolChange change{};
-    if (!ReadBoolChange(block, change))
+    if (!ReadBoolChange(block, seen, change))
         return BlockAccess::Done;
     block.Fire(change.Value == change.Stored ? 1 : 0);
-    block.StoreLocal(0, change.Value);
+    seen.Store(change.Value);
     return BlockAccess::Done;
 }
 
@@ -79,14 +81,15 @@ enum SpecificBoolOutput { TrueToFalse = 0, FalseToTrue = 1, StillTrue = 2, Still
 int RunSpecificBoolEvent(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
+    HeldLocal seen(block, 0);
     BoolChange change{};
-    if (!ReadBoolChange(block, change))
+    if (!ReadBoolChange(block, seen, change))
         return BlockAccess::Done;
     if (!change.Stored)
         block.Fire(change.Value ? FalseToTrue : StillFalse);
     else
         block.Fire(change.Value ? StillTrue : TrueToFalse);
-    block.StoreLocal(0, change.Value);
+    seen.Store(change.Value);
     return BlockAccess::Done;
 }
 
