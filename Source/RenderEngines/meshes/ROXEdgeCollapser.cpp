@@ -3,6 +3,7 @@
 #include "NuSIMDFeatures.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -36,8 +37,8 @@ public:
         const size_t faces = static_cast<size_t>(std::max(faceCount, 0));
         m_Records.resize(vertices);
         m_HeapIndex.assign(vertices, -1);
-        for (size_t vertex = 0; vertex < vertices; ++vertex)
-            m_Records[vertex].Position = positions[vertex];
+        m_Targets.assign(vertices, -1);
+        m_Positions.assign(positions, positions + vertices);
         m_ListedCount = vertices;
         m_Faces.resize(faces);
         m_Normals.resize(faces);
@@ -53,11 +54,10 @@ public:
             Record& record = m_Records[vertex];
             record.Faces.Items = record.InlineFaces;
             record.Neighbours.Items = record.InlineNeighbours;
-            record.Neighbours.Lengths = record.InlineLengths;
             if (entries[vertex] > Inline) {
                 const uint32_t capacity = Rounded(entries[vertex] + 4);
-                Move(record.Faces, capacity);
-                Move(record.Neighbours, capacity);
+                Move(record.Faces, capacity, false);
+                Move(record.Neighbours, capacity, true);
             }
         }
         for (size_t index = 0; index < faces; ++index) {
@@ -107,7 +107,7 @@ public:
         for (int vertex = 0; vertex < vertexCount; ++vertex) {
             ComputeCost(vertex);
             m_HeapIndex[static_cast<size_t>(vertex)] = static_cast<int32_t>(m_Heap.size());
-            m_Heap.push_back({m_Records[static_cast<size_t>(vertex)].Cost, vertex});
+            m_Heap.push_back({m_Cost, vertex});
             Sift<false>(m_Heap.size() - 1);
         }
         collapseMap.Resize(vertexCount);
@@ -126,7 +126,7 @@ public:
                 PrefetchRecord(m_Heap[0].Item);
             const int final = static_cast<int>(m_ListedCount) - 1;
             finalIndex[top] = final;
-            recorded[final] = m_Records[static_cast<size_t>(top)].Target;
+            recorded[final] = m_Targets[static_cast<size_t>(top)];
             Collapse(top);
         }
         for (int index = 0; index < vertexCount; ++index)
@@ -135,29 +135,26 @@ public:
 
 private:
     // Eight items stand in the vertex's record; a longer list moves to the
-    // pool. A neighbour list keeps each edge's length beside the neighbour.
+    // pool. A neighbour list keeps each edge's length (its bits) past its
+    // room, at Items + Capacity, so that one pointer finds both.
     static constexpr uint32_t Inline = 8;
     // Up to this many faces an inner vertex's turns are made as one block.
     static constexpr size_t MatrixFaces = 16;
     struct List {
         int32_t* Items = nullptr;
-        float* Lengths = nullptr;
         uint32_t Size = 0;
         uint32_t Capacity = Inline;
     };
-    // What a vertex holds: the lists' heads, its position and its target in
-    // the first line of the cache, its cost and short lists in the next two
-    // (aligned to the lines, so that a record never spans four).
+    // What a vertex's cost and its cut read: the lists' heads and short
+    // lists, two lines of the cache (aligned to them). Its position and
+    // target stand apart, read once a cut and written once a cost.
     struct alignas(64) Record {
         List Faces;
         List Neighbours;
-        NuVector Position;
-        int32_t Target = -1;
-        float Cost = 0.0f;
         int32_t InlineFaces[Inline];
-        int32_t InlineNeighbours[Inline];
-        float InlineLengths[Inline];
+        int32_t InlineNeighbours[2 * Inline];
     };
+    static_assert(sizeof(Record) == 128, "a record on two lines");
     // A face's corners (vertex numbers fit 16 bits, as the mesh's own
     // corners do) with the first again in the fourth lane, so that one load
     // compares all three. Its normal stands apart: the question whether a
@@ -206,27 +203,28 @@ private:
         return taken;
     }
 
-    // Moves a list to room for the capacity (a multiple of four). Seldom
-    // called: kept out of the callers' lines.
-    [[gnu::noinline]] void Move(List& list, uint32_t capacity)
+    // Moves a list to room for the capacity (a multiple of four), with its
+    // lengths where it has them. Seldom called: kept out of the callers'
+    // lines.
+    [[gnu::noinline]] void Move(List& list, uint32_t capacity, bool lengths)
     {
-        int32_t* items = Take(m_ItemBlocks, capacity);
+        int32_t* items = Take(m_ItemBlocks, lengths ? 2 * size_t(capacity) : capacity);
         std::memcpy(items, list.Items, sizeof(int32_t) * list.Size);
+        if (lengths)
+            std::memcpy(items + capacity, list.Items + list.Capacity, sizeof(int32_t) * list.Size);
         list.Items = items;
-        if (list.Lengths) {
-            float* lengths = Take(m_LengthBlocks, capacity);
-            std::memcpy(lengths, list.Lengths, sizeof(float) * list.Size);
-            list.Lengths = lengths;
-        }
         list.Capacity = capacity;
     }
 
     void PushBack(List& list, int32_t value)
     {
         if (list.Size == list.Capacity)
-            Move(list, 2 * list.Capacity);
+            Move(list, 2 * list.Capacity, false);
         list.Items[list.Size++] = value;
     }
+
+    static const int32_t* Lengths(const List& neighbours) { return neighbours.Items + neighbours.Capacity; }
+    static float Length(const int32_t* lengths, uint32_t index) { return std::bit_cast<float>(lengths[index]); }
 
     // As a vector's erase: the items after it move down one, and the slot
     // past the new end keeps what it held.
@@ -243,7 +241,7 @@ private:
     static void EraseNeighbourAt(List& list, uint32_t index)
     {
         int32_t* items = Items(list);
-        float* lengths = list.Lengths;
+        int32_t* lengths = list.Items + list.Capacity;
         const uint32_t size = list.Size;
         for (uint32_t place = index; place + 1 < size; ++place) {
             items[place] = items[place + 1];
@@ -309,10 +307,10 @@ private:
     {
         List& neighbours = m_Records[static_cast<size_t>(vertex)].Neighbours;
         if (neighbours.Size == neighbours.Capacity)
-            Move(neighbours, 2 * neighbours.Capacity);
-        const NuVector d = m_Records[static_cast<size_t>(other)].Position - m_Records[static_cast<size_t>(vertex)].Position;
+            Move(neighbours, 2 * neighbours.Capacity, true);
+        const NuVector d = m_Positions[static_cast<size_t>(other)] - m_Positions[static_cast<size_t>(vertex)];
         neighbours.Items[neighbours.Size] = other;
-        neighbours.Lengths[neighbours.Size] = std::sqrt(Dot(d, d));
+        neighbours.Items[neighbours.Capacity + neighbours.Size] = std::bit_cast<int32_t>(std::sqrt(Dot(d, d)));
         ++neighbours.Size;
     }
 
@@ -365,20 +363,20 @@ private:
             scratch.resize(std::max(size, 2 * scratch.size()));
     }
 
+    // The target stays with the vertex, the cost goes to the queue.
     void SetCost(int32_t vertex, int32_t target, float cost)
     {
-        Record& record = m_Records[static_cast<size_t>(vertex)];
-        record.Target = target;
-        record.Cost = cost;
+        m_Targets[static_cast<size_t>(vertex)] = target;
+        m_Cost = cost;
     }
 
     // On the border the cost is the shortest edge, the first of equals.
-    void TakeShortestEdge(int32_t vertex, const int32_t* neighbours, const float* lengths, uint32_t neighbourCount)
+    void TakeShortestEdge(int32_t vertex, const int32_t* neighbours, const int32_t* lengths, uint32_t neighbourCount)
     {
         int32_t target = -1;
         float best = 0.0f;
         for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
-            const float cost = lengths[neighbour];
+            const float cost = Length(lengths, neighbour);
             if (target < 0 || cost < best) {
                 target = neighbours[neighbour];
                 best = cost;
@@ -405,7 +403,7 @@ private:
         const size_t faceCount = record.Faces.Size;
         const int32_t* faces = Items(record.Faces);
         const int32_t* neighbours = Items(record.Neighbours);
-        const float* lengths = record.Neighbours.Lengths;
+        const int32_t* lengths = Lengths(record.Neighbours);
         if (neighbourCount <= 16 && faceCount <= 16) {
             if (m_Wide && faceCount > 4) {
                 if (faceCount <= 8)
@@ -428,7 +426,7 @@ private:
     // The same for a vertex of more than 16 faces or neighbours, apart, so
     // that the common ranking does not pay for its set-up.
     [[gnu::noinline]] void LargeCost(int32_t vertex, const int32_t* faces, size_t faceCount,
-                                     const int32_t* neighbours, const float* lengths, uint32_t neighbourCount)
+                                     const int32_t* neighbours, const int32_t* lengths, uint32_t neighbourCount)
     {
         int32_t target = -1;
         float best = 0.0f;
@@ -513,7 +511,7 @@ private:
             const float curvature =
                 sides == 2 ? TwoSidedCurvature(turnRows, padded, firstSides[2 * neighbour], firstSides[2 * neighbour + 1])
                            : Curvature(faceCount, padded, static_cast<int>(neighbour));
-            const float cost = lengths[neighbour] * curvature;
+            const float cost = Length(lengths, neighbour) * curvature;
             if (target < 0 || cost < best) {
                 target = neighbours[neighbour];
                 best = cost;
@@ -548,7 +546,7 @@ private:
     // An inner vertex of more faces than MatrixFaces: the rows each edge
     // needs are made for it, so that the scratch grows with the faces, not
     // with their square (the same floats as the rows of the block).
-    void HubCost(int32_t vertex, size_t faceCount, size_t padded, const int32_t* neighbours, const float* lengths,
+    void HubCost(int32_t vertex, size_t faceCount, size_t padded, const int32_t* neighbours, const int32_t* lengths,
                  uint32_t neighbourCount)
     {
         Fit(m_Turns, 3 * padded);
@@ -576,7 +574,7 @@ private:
                 for (size_t face = 0; face < faceCount; ++face)
                     curvature = std::max(curvature, smallest[face]);
             }
-            const float cost = lengths[neighbour] * curvature;
+            const float cost = Length(lengths, neighbour) * curvature;
             if (target < 0 || cost < best) {
                 target = neighbours[neighbour];
                 best = cost;
@@ -592,7 +590,7 @@ private:
     // still counts once.
     template <int Chunks>
     void SmallCost(int32_t vertex, const int32_t* faces, size_t faceCount, const int32_t* neighbours,
-                   const float* lengths, uint32_t neighbourCount)
+                   const int32_t* lengths, uint32_t neighbourCount)
     {
         constexpr int Width = 4 * Chunks;
         // Corners in 16-bit lanes, eight faces to a compare; lanes past the
@@ -690,7 +688,7 @@ private:
             } else {
                 curvature = SidesCurvature(turns, faceCount, mask);
             }
-            const float cost = lengths[neighbour] * curvature;
+            const float cost = Length(lengths, neighbour) * curvature;
             if (target < 0 || cost < best) {
                 target = neighbours[neighbour];
                 best = cost;
@@ -704,7 +702,7 @@ private:
     // the largest of the capped lanes (none NaN) is the same in any order.
     template <int Eights>
     [[gnu::target("avx2")]] void WideCost(int32_t vertex, const int32_t* faces, size_t faceCount,
-                                          const int32_t* neighbours, const float* lengths, uint32_t neighbourCount)
+                                          const int32_t* neighbours, const int32_t* lengths, uint32_t neighbourCount)
     {
         constexpr int Width = 8 * Eights;
         alignas(32) float normalX[Width], normalY[Width], normalZ[Width];
@@ -810,7 +808,7 @@ private:
             } else {
                 curvature = SidesCurvature(turns, faceCount, mask);
             }
-            const float cost = lengths[neighbour] * curvature;
+            const float cost = Length(lengths, neighbour) * curvature;
             if (target < 0 || cost < best) {
                 target = neighbours[neighbour];
                 best = cost;
@@ -971,9 +969,9 @@ private:
 
     NuVector FaceNormal(const Face& face) const
     {
-        const NuVector& first = m_Records[static_cast<size_t>(face.Corners[0])].Position;
-        const NuVector a = m_Records[static_cast<size_t>(face.Corners[1])].Position - first;
-        const NuVector b = m_Records[static_cast<size_t>(face.Corners[2])].Position - first;
+        const NuVector& first = m_Positions[static_cast<size_t>(face.Corners[0])];
+        const NuVector a = m_Positions[static_cast<size_t>(face.Corners[1])] - first;
+        const NuVector b = m_Positions[static_cast<size_t>(face.Corners[2])] - first;
         NuVector n(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
         const float length = std::sqrt(Dot(n, n));
         return length >= 1.1920929e-7f ? n * (1.0f / length) : n;
@@ -984,7 +982,6 @@ private:
         const char* line = reinterpret_cast<const char*>(&m_Records[static_cast<size_t>(vertex)]);
         _mm_prefetch(line, _MM_HINT_T0);
         _mm_prefetch(line + 64, _MM_HINT_T0);
-        _mm_prefetch(line + 128, _MM_HINT_T0);
     }
 
     // A vertex's faces: corners and normals.
@@ -1001,7 +998,7 @@ private:
     // move to v, and u's neighbours are ranked again.
     void Collapse(int32_t u)
     {
-        const int32_t v = m_Records[static_cast<size_t>(u)].Target;
+        const int32_t v = m_Targets[static_cast<size_t>(u)];
         if (v < 0) {
             --m_ListedCount;
             return;
@@ -1044,7 +1041,7 @@ private:
             if (slot < 0)
                 continue;
             ComputeCost(vertex);
-            m_Heap[static_cast<size_t>(slot)].Cost = m_Records[static_cast<size_t>(vertex)].Cost;
+            m_Heap[static_cast<size_t>(slot)].Cost = m_Cost;
             Sift<true>(static_cast<size_t>(slot));
         }
     }
@@ -1192,6 +1189,11 @@ private:
     // face number must fit.
     const bool m_Wide;
     std::vector<Record> m_Records;
+    std::vector<NuVector> m_Positions;
+    // Each vertex's target, -1 before its first cost and without one.
+    std::vector<int32_t> m_Targets;
+    // The cost ComputeCost made last.
+    float m_Cost = 0.0f;
     // Each vertex's place in the queue, or -1: apart from the records, as
     // each step of a sift writes one.
     std::vector<int32_t> m_HeapIndex;
@@ -1201,7 +1203,6 @@ private:
     std::vector<Face> m_Faces;
     std::vector<NuVector> m_Normals;
     Blocks<int32_t> m_ItemBlocks;
-    Blocks<float> m_LengthBlocks;
     std::vector<HeapSlot> m_Heap;
     // ComputeCost's and Collapse's scratch, kept between calls.
     std::vector<uint32_t> m_SideCount;
