@@ -232,8 +232,12 @@ private:
     {
         int32_t* items = Items(list);
         const uint32_t size = list.Size;
-        for (uint32_t place = index; place + 1 < size; ++place)
-            items[place] = items[place + 1];
+        if (size <= Inline) {
+            ShiftDown(items, index, size);
+        } else {
+            for (uint32_t place = index; place + 1 < size; ++place)
+                items[place] = items[place + 1];
+        }
         list.Size = size - 1;
     }
 
@@ -243,11 +247,39 @@ private:
         int32_t* items = Items(list);
         int32_t* lengths = list.Items + list.Capacity;
         const uint32_t size = list.Size;
-        for (uint32_t place = index; place + 1 < size; ++place) {
-            items[place] = items[place + 1];
-            lengths[place] = lengths[place + 1];
+        if (size <= Inline) {
+            ShiftDown(items, index, size);
+            ShiftDown(lengths, index, size);
+        } else {
+            for (uint32_t place = index; place + 1 < size; ++place) {
+                items[place] = items[place + 1];
+                lengths[place] = lengths[place + 1];
+            }
         }
         list.Size = size - 1;
+    }
+
+    // The erase's moves for a list of at most eight items (it has room for
+    // eight) without a loop, whose end the branch predictor cannot know:
+    // the places from the index to the one before the last take their
+    // successors, the others are stored back as they were.
+    static void ShiftDown(int32_t* items, uint32_t index, uint32_t size)
+    {
+        __m128i* low = reinterpret_cast<__m128i*>(items);
+        __m128i* high = reinterpret_cast<__m128i*>(items + 4);
+        const __m128i first = _mm_loadu_si128(low);
+        const __m128i second = _mm_loadu_si128(high);
+        const __m128i firstMoved = _mm_or_si128(_mm_srli_si128(first, 4), _mm_slli_si128(second, 12));
+        const __m128i secondMoved = _mm_srli_si128(second, 4);
+        const __m128i from = _mm_set1_epi32(static_cast<int>(index) - 1);
+        const __m128i to = _mm_set1_epi32(static_cast<int>(size) - 1);
+        const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+        const __m128i upper = _mm_setr_epi32(4, 5, 6, 7);
+        const __m128i firstTakes = _mm_and_si128(_mm_cmpgt_epi32(lanes, from), _mm_cmpgt_epi32(to, lanes));
+        const __m128i secondTakes = _mm_and_si128(_mm_cmpgt_epi32(upper, from), _mm_cmpgt_epi32(to, upper));
+        _mm_storeu_si128(low, _mm_or_si128(_mm_and_si128(firstTakes, firstMoved), _mm_andnot_si128(firstTakes, first)));
+        _mm_storeu_si128(high,
+                         _mm_or_si128(_mm_and_si128(secondTakes, secondMoved), _mm_andnot_si128(secondTakes, second)));
     }
 
     // The place of the first occurrence, or -1. Every list has room for
@@ -255,15 +287,17 @@ private:
     static int Find(const int32_t* items, uint32_t size, int32_t value)
     {
         const __m128i key = _mm_set1_epi32(value);
-        if (size <= Inline) {
-            const int low = _mm_movemask_ps(_mm_castsi128_ps(
-                _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items)), key)));
-            const int high = _mm_movemask_ps(_mm_castsi128_ps(
-                _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items + 4)), key)));
-            const unsigned mask = static_cast<unsigned>(low | high << 4) & ((1u << size) - 1);
+        // The first eight at once, whatever the size: asking first whether
+        // the list is short would be a branch the predictor often misses.
+        const int low = _mm_movemask_ps(
+            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items)), key)));
+        const int high = _mm_movemask_ps(
+            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items + 4)), key)));
+        const unsigned live = (1u << std::min(size, Inline)) - 1;
+        const unsigned mask = static_cast<unsigned>(low | high << 4) & live;
+        if (mask || size <= Inline)
             return mask ? __builtin_ctz(mask) : -1;
-        }
-        for (uint32_t start = 0; start < size; start += 4) {
+        for (uint32_t start = Inline; start < size; start += 4) {
             int mask = _mm_movemask_ps(_mm_castsi128_ps(
                 _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items + start)), key)));
             if (size - start < 4)
@@ -370,6 +404,20 @@ private:
         m_Cost = cost;
     }
 
+    // Keeps the first cheapest edge: the first one offered, then one
+    // strictly cheaper (never a NaN, nor anything after a NaN), chosen
+    // without a branch, as which edge wins is a coin toss for the predictor
+    // (cmpltss is false for a NaN, as < is).
+    static void Offer(int32_t candidate, float cost, int32_t& target, float& best)
+    {
+        const __m128 offered = _mm_set_ss(cost);
+        const __m128 held = _mm_set_ss(best);
+        const int32_t take = _mm_cvtsi128_si32(_mm_castps_si128(_mm_cmplt_ss(offered, held))) | (target >> 31);
+        target = (candidate & take) | (target & ~take);
+        const __m128 taken = _mm_castsi128_ps(_mm_cvtsi32_si128(take));
+        best = _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(taken, offered), _mm_andnot_ps(taken, held)));
+    }
+
     // On the border the cost is the shortest edge, the first of equals.
     void TakeShortestEdge(int32_t vertex, const int32_t* neighbours, const int32_t* lengths, uint32_t neighbourCount)
     {
@@ -377,10 +425,7 @@ private:
         float best = 0.0f;
         for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
             const float cost = Length(lengths, neighbour);
-            if (target < 0 || cost < best) {
-                target = neighbours[neighbour];
-                best = cost;
-            }
+            Offer(neighbours[neighbour], cost, target, best);
         }
         SetCost(vertex, target, best);
     }
@@ -512,10 +557,7 @@ private:
                 sides == 2 ? TwoSidedCurvature(turnRows, padded, firstSides[2 * neighbour], firstSides[2 * neighbour + 1])
                            : Curvature(faceCount, padded, static_cast<int>(neighbour));
             const float cost = Length(lengths, neighbour) * curvature;
-            if (target < 0 || cost < best) {
-                target = neighbours[neighbour];
-                best = cost;
-            }
+            Offer(neighbours[neighbour], cost, target, best);
         }
         SetCost(vertex, target, best);
     }
@@ -575,10 +617,7 @@ private:
                     curvature = std::max(curvature, smallest[face]);
             }
             const float cost = Length(lengths, neighbour) * curvature;
-            if (target < 0 || cost < best) {
-                target = neighbours[neighbour];
-                best = cost;
-            }
+            Offer(neighbours[neighbour], cost, target, best);
         }
         SetCost(vertex, target, best);
     }
@@ -689,10 +728,7 @@ private:
                 curvature = SidesCurvature(turns, faceCount, mask);
             }
             const float cost = Length(lengths, neighbour) * curvature;
-            if (target < 0 || cost < best) {
-                target = neighbours[neighbour];
-                best = cost;
-            }
+            Offer(neighbours[neighbour], cost, target, best);
         }
         SetCost(vertex, target, best);
     }
@@ -766,7 +802,9 @@ private:
         const __m256 keep = _mm256_set1_ps(1.002f);
         const __m256 half = _mm256_set1_ps(0.5f);
         alignas(32) float turns[Width][Width];
-        for (size_t row = 0; row < faceCount; ++row) {
+        // Every row, so that the loop's end is known: the rows past the last
+        // face (of zero normals) are never read.
+        for (size_t row = 0; row < size_t(Width); ++row) {
             const __m256 x = _mm256_broadcast_ss(normalX + row);
             const __m256 y = _mm256_broadcast_ss(normalY + row);
             const __m256 z = _mm256_broadcast_ss(normalZ + row);
@@ -809,10 +847,7 @@ private:
                 curvature = SidesCurvature(turns, faceCount, mask);
             }
             const float cost = Length(lengths, neighbour) * curvature;
-            if (target < 0 || cost < best) {
-                target = neighbours[neighbour];
-                best = cost;
-            }
+            Offer(neighbours[neighbour], cost, target, best);
         }
         SetCost(vertex, target, best);
     }
