@@ -37,8 +37,9 @@ public:
         const size_t faces = static_cast<size_t>(std::max(faceCount, 0));
         m_Records.resize(vertices);
         m_HeapIndex.assign(vertices, -1);
-        m_Targets.assign(vertices, -1);
-        m_Positions.assign(positions, positions + vertices);
+        m_Points.resize(vertices);
+        for (size_t vertex = 0; vertex < vertices; ++vertex)
+            m_Points[vertex].Position = positions[vertex];
         m_ListedCount = vertices;
         m_Faces.resize(faces);
         m_Normals.resize(faces);
@@ -122,11 +123,13 @@ public:
             SinkHole();
             // The next top, most likely the next cut: its record is on its
             // way while this cut runs.
-            if (m_Heap[0].Item >= 0)
+            if (m_Heap[0].Item >= 0) {
                 PrefetchRecord(m_Heap[0].Item);
+                _mm_prefetch(reinterpret_cast<const char*>(&m_Points[static_cast<size_t>(m_Heap[0].Item)]), _MM_HINT_T0);
+            }
             const int final = static_cast<int>(m_ListedCount) - 1;
             finalIndex[top] = final;
-            recorded[final] = m_Targets[static_cast<size_t>(top)];
+            recorded[final] = m_Points[static_cast<size_t>(top)].Target;
             Collapse(top);
         }
         for (int index = 0; index < vertexCount; ++index)
@@ -147,7 +150,7 @@ private:
     };
     // What a vertex's cost and its cut read: the lists' heads and short
     // lists, two lines of the cache (aligned to them). Its position and
-    // target stand apart, read once a cut and written once a cost.
+    // target stand apart (a Point).
     struct alignas(64) Record {
         List Faces;
         List Neighbours;
@@ -155,6 +158,13 @@ private:
         int32_t InlineNeighbours[2 * Inline];
     };
     static_assert(sizeof(Record) == 128, "a record on two lines");
+    // A vertex's position and its target (-1 before its first cost and
+    // without one), on one line: a cut reads the positions of the vertices
+    // whose targets the ranking writes.
+    struct alignas(16) Point {
+        NuVector Position;
+        int32_t Target = -1;
+    };
     // A face's corners (vertex numbers fit 16 bits, as the mesh's own
     // corners do) with the first again in the fourth lane, so that one load
     // compares all three. Its normal stands apart: the question whether a
@@ -193,7 +203,7 @@ private:
     {
         if (blocks.Left < count) {
             const size_t size = std::max<size_t>(count, 1 << 16);
-            blocks.Taken.emplace_back(new T[size]);
+            blocks.Taken.emplace_back(new T[size]());
             blocks.Next = blocks.Taken.back().get();
             blocks.Left = size;
         }
@@ -295,7 +305,7 @@ private:
             _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items + 4)), key)));
         const unsigned live = (1u << std::min(size, Inline)) - 1;
         const unsigned mask = static_cast<unsigned>(low | high << 4) & live;
-        if (mask || size <= Inline)
+        if ((mask != 0) | (size <= Inline))
             return mask ? __builtin_ctz(mask) : -1;
         for (uint32_t start = Inline; start < size; start += 4) {
             int mask = _mm_movemask_ps(_mm_castsi128_ps(
@@ -342,7 +352,7 @@ private:
         List& neighbours = m_Records[static_cast<size_t>(vertex)].Neighbours;
         if (neighbours.Size == neighbours.Capacity)
             Move(neighbours, 2 * neighbours.Capacity, true);
-        const NuVector d = m_Positions[static_cast<size_t>(other)] - m_Positions[static_cast<size_t>(vertex)];
+        const NuVector d = m_Points[static_cast<size_t>(other)].Position - m_Points[static_cast<size_t>(vertex)].Position;
         neighbours.Items[neighbours.Size] = other;
         neighbours.Items[neighbours.Capacity + neighbours.Size] = std::bit_cast<int32_t>(std::sqrt(Dot(d, d)));
         ++neighbours.Size;
@@ -400,7 +410,7 @@ private:
     // The target stays with the vertex, the cost goes to the queue.
     void SetCost(int32_t vertex, int32_t target, float cost)
     {
-        m_Targets[static_cast<size_t>(vertex)] = target;
+        m_Points[static_cast<size_t>(vertex)].Target = target;
         m_Cost = cost;
     }
 
@@ -1004,9 +1014,9 @@ private:
 
     NuVector FaceNormal(const Face& face) const
     {
-        const NuVector& first = m_Positions[static_cast<size_t>(face.Corners[0])];
-        const NuVector a = m_Positions[static_cast<size_t>(face.Corners[1])] - first;
-        const NuVector b = m_Positions[static_cast<size_t>(face.Corners[2])] - first;
+        const NuVector& first = m_Points[static_cast<size_t>(face.Corners[0])].Position;
+        const NuVector a = m_Points[static_cast<size_t>(face.Corners[1])].Position - first;
+        const NuVector b = m_Points[static_cast<size_t>(face.Corners[2])].Position - first;
         NuVector n(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
         const float length = std::sqrt(Dot(n, n));
         return length >= 1.1920929e-7f ? n * (1.0f / length) : n;
@@ -1033,7 +1043,7 @@ private:
     // move to v, and u's neighbours are ranked again.
     void Collapse(int32_t u)
     {
-        const int32_t v = m_Targets[static_cast<size_t>(u)];
+        const int32_t v = m_Points[static_cast<size_t>(u)].Target;
         if (v < 0) {
             --m_ListedCount;
             return;
@@ -1088,6 +1098,7 @@ private:
         m_Snapshot.assign(Items(record.Neighbours), Items(record.Neighbours) + record.Neighbours.Size);
         for (const int32_t neighbour : m_Snapshot) {
             PrefetchRecord(neighbour);
+            _mm_prefetch(reinterpret_cast<const char*>(&m_Points[static_cast<size_t>(neighbour)]), _MM_HINT_T0);
             _mm_prefetch(reinterpret_cast<const char*>(&m_HeapIndex[static_cast<size_t>(neighbour)]), _MM_HINT_T0);
         }
         PrefetchFaces(record.Faces);
@@ -1224,9 +1235,7 @@ private:
     // face number must fit.
     const bool m_Wide;
     std::vector<Record> m_Records;
-    std::vector<NuVector> m_Positions;
-    // Each vertex's target, -1 before its first cost and without one.
-    std::vector<int32_t> m_Targets;
+    std::vector<Point> m_Points;
     // The cost ComputeCost made last.
     float m_Cost = 0.0f;
     // Each vertex's place in the queue, or -1: apart from the records, as
