@@ -1135,11 +1135,11 @@ private:
             // The two corners other than u, in the face's order.
             const int32_t first = corners[0] != u ? corners[0] : corners[1];
             const int32_t second = corners[2] != u ? corners[2] : corners[1];
-            for (const int32_t corner : corners)
-                if (corner == u)
-                    EraseAt(record.Faces, static_cast<uint32_t>(index));
-                else
-                    Erase(m_Records[static_cast<size_t>(corner)].Faces, faceIndex);
+            // Three lists of three vertices: the order they lose the face in
+            // is no matter.
+            EraseAt(record.Faces, static_cast<uint32_t>(index));
+            Erase(m_Records[static_cast<size_t>(first)].Faces, faceIndex);
+            Erase(m_Records[static_cast<size_t>(second)].Faces, faceIndex);
             UnlinkDistinctIfUnused(first, second);
         }
         List& moving = record.Faces;
@@ -1148,8 +1148,11 @@ private:
             moving.Size = static_cast<uint32_t>(index);
             PushBack(m_Records[static_cast<size_t>(v)].Faces, faceIndex);
             Face& face = m_Faces[static_cast<size_t>(faceIndex)];
-            // The face holds u once: v takes its place.
-            const int place = face.Corners[0] == u ? 0 : face.Corners[1] == u ? 1 : 2;
+            // The face holds u once (its lane found without a branch): v
+            // takes its place.
+            const __m128i held = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(face.Corners));
+            const int place =
+                __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(held, Face::Key(u))))) >> 1;
             face.Corners[place] = static_cast<uint16_t>(v);
             face.Corners[3] = face.Corners[0];
             const int32_t first = face.Corners[place == 0 ? 1 : 0];
@@ -1157,27 +1160,14 @@ private:
             // The general cut's links between every two corners, corner by
             // corner in the face's order, less the one between the corners
             // other than v. Links stay both ways (u's aside) while faces
-            // move, so a link to v that was missing is missing back too.
-            if (place == 0) {
-                const bool toFirst = AddNeighbour(v, first);
-                const bool toSecond = AddNeighbour(v, second);
-                if (toFirst)
-                    AppendNeighbour(first, v);
-                if (toSecond)
-                    AppendNeighbour(second, v);
-            } else if (place == 1) {
-                if (AddNeighbour(first, v))
-                    AppendNeighbour(v, first);
-                if (AddNeighbour(v, second))
-                    AppendNeighbour(second, v);
-            } else {
-                const bool fromFirst = AddNeighbour(first, v);
-                const bool fromSecond = AddNeighbour(second, v);
-                if (fromFirst)
-                    AppendNeighbour(v, first);
-                if (fromSecond)
-                    AppendNeighbour(v, second);
-            }
+            // move, so a link to v that was missing is missing back too, and
+            // wherever v stands in the face the lists come out the same: v's
+            // gains the first corner and then the second where missing, and
+            // each of them gains v. So v's own list, at hand, is asked.
+            if (AddNeighbour(v, first))
+                AppendNeighbour(first, v);
+            if (AddNeighbour(v, second))
+                AppendNeighbour(second, v);
             m_Normals[static_cast<size_t>(faceIndex)] = FaceNormal(face);
         }
         for (const int32_t neighbour : m_Snapshot)
