@@ -923,15 +923,6 @@ private:
         return _mm_cvtss_f32(largest);
     }
 
-    // Empty slots sink below every vertex, whatever its cost (NaN and
-    // infinite ones too), so the top is empty only once all are taken.
-    bool Before(size_t slot, size_t other) const
-    {
-        if (slot >= m_Heap.size() || m_Heap[slot].Item < 0)
-            return false;
-        return other >= m_Heap.size() || m_Heap[other].Item < 0 || m_Heap[slot].Cost < m_Heap[other].Cost;
-    }
-
     // Sifts the vertex in the slot up and then (where Down) down, holding
     // it aside: the entries it passes move one step each, to the places
     // step-by-step swaps would give them (empty slots move with the others,
@@ -957,7 +948,17 @@ private:
             const size_t right = left + 1;
             if (left >= size)
                 break;
-            const size_t child = Before(left, right) || right >= size ? left : right;
+            // The left child only when it comes strictly first, chosen
+            // without a branch. Empty slots sink below every vertex, whatever
+            // its cost (NaN and infinite ones too), so the top is empty only
+            // once all are taken.
+            size_t child = left;
+            if (right < size) {
+                const HeapSlot first = heap[left];
+                const HeapSlot second = heap[right];
+                const bool takeLeft = (first.Item >= 0) & ((second.Item < 0) | (first.Cost < second.Cost));
+                child = right - static_cast<size_t>(takeLeft);
+            }
             const HeapSlot below = heap[child];
             if (!(below.Item >= 0 && below.Cost < moving.Cost))
                 break;
