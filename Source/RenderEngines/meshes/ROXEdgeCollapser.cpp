@@ -790,25 +790,6 @@ private:
             columns[1][eight] = _mm256_extracti128_si256(front, 1);
             columns[2][eight] = _mm256_castsi256_si128(back);
         }
-        uint32_t sides[16];
-        uint32_t border = 0;
-        for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
-            const __m128i key = Face::Key(neighbours[neighbour]);
-            uint32_t mask = 0;
-            for (int eight = 0; eight < Eights; ++eight) {
-                const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(columns[0][eight], key),
-                                                              _mm_cmpeq_epi16(columns[1][eight], key)),
-                                                 _mm_cmpeq_epi16(columns[2][eight], key));
-                mask |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(hit, _mm_setzero_si128())))
-                        << (8 * eight);
-            }
-            sides[neighbour] = mask;
-            border |= static_cast<uint32_t>((mask ^ (mask - 1)) > mask - 1);
-        }
-        if (border) {
-            TakeShortestEdge(vertex, neighbours, lengths, neighbourCount);
-            return;
-        }
         const __m256 keep = _mm256_set1_ps(1.002f);
         const __m256 half = _mm256_set1_ps(0.5f);
         alignas(32) float turns[Width][Width];
@@ -835,10 +816,25 @@ private:
             const size_t valid = std::min<size_t>(faceCount - std::min<size_t>(faceCount, 8 * size_t(eight)), 8);
             caps[eight] = _mm256_and_ps(one, _mm256_loadu_ps(reinterpret_cast<const float*>(capBits + 8 - valid)));
         }
+        // The sides and the cost of each edge in one walk: an edge of one
+        // side (one bit) puts the vertex on the border, where what was made
+        // is dropped.
         int32_t target = -1;
         float best = 0.0f;
         for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
-            const uint32_t mask = sides[neighbour];
+            const __m128i key = Face::Key(neighbours[neighbour]);
+            uint32_t mask = 0;
+            for (int eight = 0; eight < Eights; ++eight) {
+                const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(columns[0][eight], key),
+                                                              _mm_cmpeq_epi16(columns[1][eight], key)),
+                                                 _mm_cmpeq_epi16(columns[2][eight], key));
+                mask |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(hit, _mm_setzero_si128())))
+                        << (8 * eight);
+            }
+            if ((mask ^ (mask - 1)) > mask - 1) {
+                TakeShortestEdge(vertex, neighbours, lengths, neighbourCount);
+                return;
+            }
             const uint32_t rest = mask & (mask - 1);
             float curvature;
             if (rest != 0 && (rest & (rest - 1)) == 0) {
