@@ -3,6 +3,7 @@
 #include "NuSIMDFeatures.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -36,8 +37,9 @@ public:
         const size_t faces = static_cast<size_t>(std::max(faceCount, 0));
         m_Records.resize(vertices);
         m_HeapIndex.assign(vertices, -1);
+        m_Points.resize(vertices);
         for (size_t vertex = 0; vertex < vertices; ++vertex)
-            m_Records[vertex].Position = positions[vertex];
+            m_Points[vertex].Position = positions[vertex];
         m_ListedCount = vertices;
         m_Faces.resize(faces);
         m_Normals.resize(faces);
@@ -53,11 +55,10 @@ public:
             Record& record = m_Records[vertex];
             record.Faces.Items = record.InlineFaces;
             record.Neighbours.Items = record.InlineNeighbours;
-            record.Neighbours.Lengths = record.InlineLengths;
             if (entries[vertex] > Inline) {
                 const uint32_t capacity = Rounded(entries[vertex] + 4);
-                Move(record.Faces, capacity);
-                Move(record.Neighbours, capacity);
+                Move(record.Faces, capacity, false);
+                Move(record.Neighbours, capacity, true);
             }
         }
         for (size_t index = 0; index < faces; ++index) {
@@ -107,7 +108,7 @@ public:
         for (int vertex = 0; vertex < vertexCount; ++vertex) {
             ComputeCost(vertex);
             m_HeapIndex[static_cast<size_t>(vertex)] = static_cast<int32_t>(m_Heap.size());
-            m_Heap.push_back({m_Records[static_cast<size_t>(vertex)].Cost, vertex});
+            m_Heap.push_back({m_Cost, vertex});
             Sift<false>(m_Heap.size() - 1);
         }
         collapseMap.Resize(vertexCount);
@@ -122,11 +123,13 @@ public:
             SinkHole();
             // The next top, most likely the next cut: its record is on its
             // way while this cut runs.
-            if (m_Heap[0].Item >= 0)
+            if (m_Heap[0].Item >= 0) {
                 PrefetchRecord(m_Heap[0].Item);
+                _mm_prefetch(reinterpret_cast<const char*>(&m_Points[static_cast<size_t>(m_Heap[0].Item)]), _MM_HINT_T0);
+            }
             const int final = static_cast<int>(m_ListedCount) - 1;
             finalIndex[top] = final;
-            recorded[final] = m_Records[static_cast<size_t>(top)].Target;
+            recorded[final] = m_Points[static_cast<size_t>(top)].Target;
             Collapse(top);
         }
         for (int index = 0; index < vertexCount; ++index)
@@ -135,28 +138,32 @@ public:
 
 private:
     // Eight items stand in the vertex's record; a longer list moves to the
-    // pool. A neighbour list keeps each edge's length beside the neighbour.
+    // pool. A neighbour list keeps each edge's length (its bits) past its
+    // room, at Items + Capacity, so that one pointer finds both.
     static constexpr uint32_t Inline = 8;
     // Up to this many faces an inner vertex's turns are made as one block.
     static constexpr size_t MatrixFaces = 16;
     struct List {
         int32_t* Items = nullptr;
-        float* Lengths = nullptr;
         uint32_t Size = 0;
         uint32_t Capacity = Inline;
     };
-    // What a vertex holds: the lists' heads, its position and its target in
-    // the first line of the cache, its cost and short lists in the next two
-    // (aligned to the lines, so that a record never spans four).
+    // What a vertex's cost and its cut read: the lists' heads and short
+    // lists, two lines of the cache (aligned to them). Its position and
+    // target stand apart (a Point).
     struct alignas(64) Record {
         List Faces;
         List Neighbours;
+        int32_t InlineFaces[Inline];
+        int32_t InlineNeighbours[2 * Inline];
+    };
+    static_assert(sizeof(Record) == 128, "a record on two lines");
+    // A vertex's position and its target (-1 before its first cost and
+    // without one), on one line: a cut reads the positions of the vertices
+    // whose targets the ranking writes.
+    struct alignas(16) Point {
         NuVector Position;
         int32_t Target = -1;
-        float Cost = 0.0f;
-        int32_t InlineFaces[Inline];
-        int32_t InlineNeighbours[Inline];
-        float InlineLengths[Inline];
     };
     // A face's corners (vertex numbers fit 16 bits, as the mesh's own
     // corners do) with the first again in the fourth lane, so that one load
@@ -196,7 +203,7 @@ private:
     {
         if (blocks.Left < count) {
             const size_t size = std::max<size_t>(count, 1 << 16);
-            blocks.Taken.emplace_back(new T[size]);
+            blocks.Taken.emplace_back(new T[size]());
             blocks.Next = blocks.Taken.back().get();
             blocks.Left = size;
         }
@@ -206,27 +213,28 @@ private:
         return taken;
     }
 
-    // Moves a list to room for the capacity (a multiple of four). Seldom
-    // called: kept out of the callers' lines.
-    [[gnu::noinline]] void Move(List& list, uint32_t capacity)
+    // Moves a list to room for the capacity (a multiple of four), with its
+    // lengths where it has them. Seldom called: kept out of the callers'
+    // lines.
+    [[gnu::noinline]] void Move(List& list, uint32_t capacity, bool lengths)
     {
-        int32_t* items = Take(m_ItemBlocks, capacity);
+        int32_t* items = Take(m_ItemBlocks, lengths ? 2 * size_t(capacity) : capacity);
         std::memcpy(items, list.Items, sizeof(int32_t) * list.Size);
+        if (lengths)
+            std::memcpy(items + capacity, list.Items + list.Capacity, sizeof(int32_t) * list.Size);
         list.Items = items;
-        if (list.Lengths) {
-            float* lengths = Take(m_LengthBlocks, capacity);
-            std::memcpy(lengths, list.Lengths, sizeof(float) * list.Size);
-            list.Lengths = lengths;
-        }
         list.Capacity = capacity;
     }
 
     void PushBack(List& list, int32_t value)
     {
         if (list.Size == list.Capacity)
-            Move(list, 2 * list.Capacity);
+            Move(list, 2 * list.Capacity, false);
         list.Items[list.Size++] = value;
     }
+
+    static const int32_t* Lengths(const List& neighbours) { return neighbours.Items + neighbours.Capacity; }
+    static float Length(const int32_t* lengths, uint32_t index) { return std::bit_cast<float>(lengths[index]); }
 
     // As a vector's erase: the items after it move down one, and the slot
     // past the new end keeps what it held.
@@ -234,8 +242,12 @@ private:
     {
         int32_t* items = Items(list);
         const uint32_t size = list.Size;
-        for (uint32_t place = index; place + 1 < size; ++place)
-            items[place] = items[place + 1];
+        if (size <= Inline) {
+            ShiftDown(items, index, size);
+        } else {
+            for (uint32_t place = index; place + 1 < size; ++place)
+                items[place] = items[place + 1];
+        }
         list.Size = size - 1;
     }
 
@@ -243,13 +255,41 @@ private:
     static void EraseNeighbourAt(List& list, uint32_t index)
     {
         int32_t* items = Items(list);
-        float* lengths = list.Lengths;
+        int32_t* lengths = list.Items + list.Capacity;
         const uint32_t size = list.Size;
-        for (uint32_t place = index; place + 1 < size; ++place) {
-            items[place] = items[place + 1];
-            lengths[place] = lengths[place + 1];
+        if (size <= Inline) {
+            ShiftDown(items, index, size);
+            ShiftDown(lengths, index, size);
+        } else {
+            for (uint32_t place = index; place + 1 < size; ++place) {
+                items[place] = items[place + 1];
+                lengths[place] = lengths[place + 1];
+            }
         }
         list.Size = size - 1;
+    }
+
+    // The erase's moves for a list of at most eight items (it has room for
+    // eight) without a loop, whose end the branch predictor cannot know:
+    // the places from the index to the one before the last take their
+    // successors, the others are stored back as they were.
+    static void ShiftDown(int32_t* items, uint32_t index, uint32_t size)
+    {
+        __m128i* low = reinterpret_cast<__m128i*>(items);
+        __m128i* high = reinterpret_cast<__m128i*>(items + 4);
+        const __m128i first = _mm_loadu_si128(low);
+        const __m128i second = _mm_loadu_si128(high);
+        const __m128i firstMoved = _mm_or_si128(_mm_srli_si128(first, 4), _mm_slli_si128(second, 12));
+        const __m128i secondMoved = _mm_srli_si128(second, 4);
+        const __m128i from = _mm_set1_epi32(static_cast<int>(index) - 1);
+        const __m128i to = _mm_set1_epi32(static_cast<int>(size) - 1);
+        const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+        const __m128i upper = _mm_setr_epi32(4, 5, 6, 7);
+        const __m128i firstTakes = _mm_and_si128(_mm_cmpgt_epi32(lanes, from), _mm_cmpgt_epi32(to, lanes));
+        const __m128i secondTakes = _mm_and_si128(_mm_cmpgt_epi32(upper, from), _mm_cmpgt_epi32(to, upper));
+        _mm_storeu_si128(low, _mm_or_si128(_mm_and_si128(firstTakes, firstMoved), _mm_andnot_si128(firstTakes, first)));
+        _mm_storeu_si128(high,
+                         _mm_or_si128(_mm_and_si128(secondTakes, secondMoved), _mm_andnot_si128(secondTakes, second)));
     }
 
     // The place of the first occurrence, or -1. Every list has room for
@@ -257,15 +297,17 @@ private:
     static int Find(const int32_t* items, uint32_t size, int32_t value)
     {
         const __m128i key = _mm_set1_epi32(value);
-        if (size <= Inline) {
-            const int low = _mm_movemask_ps(_mm_castsi128_ps(
-                _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items)), key)));
-            const int high = _mm_movemask_ps(_mm_castsi128_ps(
-                _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items + 4)), key)));
-            const unsigned mask = static_cast<unsigned>(low | high << 4) & ((1u << size) - 1);
+        // The first eight at once, whatever the size: asking first whether
+        // the list is short would be a branch the predictor often misses.
+        const int low = _mm_movemask_ps(
+            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items)), key)));
+        const int high = _mm_movemask_ps(
+            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items + 4)), key)));
+        const unsigned live = (1u << std::min(size, Inline)) - 1;
+        const unsigned mask = static_cast<unsigned>(low | high << 4) & live;
+        if ((mask != 0) | (size <= Inline))
             return mask ? __builtin_ctz(mask) : -1;
-        }
-        for (uint32_t start = 0; start < size; start += 4) {
+        for (uint32_t start = Inline; start < size; start += 4) {
             int mask = _mm_movemask_ps(_mm_castsi128_ps(
                 _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items + start)), key)));
             if (size - start < 4)
@@ -309,10 +351,10 @@ private:
     {
         List& neighbours = m_Records[static_cast<size_t>(vertex)].Neighbours;
         if (neighbours.Size == neighbours.Capacity)
-            Move(neighbours, 2 * neighbours.Capacity);
-        const NuVector d = m_Records[static_cast<size_t>(other)].Position - m_Records[static_cast<size_t>(vertex)].Position;
+            Move(neighbours, 2 * neighbours.Capacity, true);
+        const NuVector d = m_Points[static_cast<size_t>(other)].Position - m_Points[static_cast<size_t>(vertex)].Position;
         neighbours.Items[neighbours.Size] = other;
-        neighbours.Lengths[neighbours.Size] = std::sqrt(Dot(d, d));
+        neighbours.Items[neighbours.Capacity + neighbours.Size] = std::bit_cast<int32_t>(std::sqrt(Dot(d, d)));
         ++neighbours.Size;
     }
 
@@ -365,24 +407,35 @@ private:
             scratch.resize(std::max(size, 2 * scratch.size()));
     }
 
+    // The target stays with the vertex, the cost goes to the queue.
     void SetCost(int32_t vertex, int32_t target, float cost)
     {
-        Record& record = m_Records[static_cast<size_t>(vertex)];
-        record.Target = target;
-        record.Cost = cost;
+        m_Points[static_cast<size_t>(vertex)].Target = target;
+        m_Cost = cost;
+    }
+
+    // Keeps the first cheapest edge: the first one offered, then one
+    // strictly cheaper (never a NaN, nor anything after a NaN), chosen
+    // without a branch, as which edge wins is a coin toss for the predictor
+    // (cmpltss is false for a NaN, as < is).
+    static void Offer(int32_t candidate, float cost, int32_t& target, float& best)
+    {
+        const __m128 offered = _mm_set_ss(cost);
+        const __m128 held = _mm_set_ss(best);
+        const int32_t take = _mm_cvtsi128_si32(_mm_castps_si128(_mm_cmplt_ss(offered, held))) | (target >> 31);
+        target = (candidate & take) | (target & ~take);
+        const __m128 taken = _mm_castsi128_ps(_mm_cvtsi32_si128(take));
+        best = _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(taken, offered), _mm_andnot_ps(taken, held)));
     }
 
     // On the border the cost is the shortest edge, the first of equals.
-    void TakeShortestEdge(int32_t vertex, const int32_t* neighbours, const float* lengths, uint32_t neighbourCount)
+    void TakeShortestEdge(int32_t vertex, const int32_t* neighbours, const int32_t* lengths, uint32_t neighbourCount)
     {
         int32_t target = -1;
         float best = 0.0f;
         for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
-            const float cost = lengths[neighbour];
-            if (target < 0 || cost < best) {
-                target = neighbours[neighbour];
-                best = cost;
-            }
+            const float cost = Length(lengths, neighbour);
+            Offer(neighbours[neighbour], cost, target, best);
         }
         SetCost(vertex, target, best);
     }
@@ -405,7 +458,7 @@ private:
         const size_t faceCount = record.Faces.Size;
         const int32_t* faces = Items(record.Faces);
         const int32_t* neighbours = Items(record.Neighbours);
-        const float* lengths = record.Neighbours.Lengths;
+        const int32_t* lengths = Lengths(record.Neighbours);
         if (neighbourCount <= 16 && faceCount <= 16) {
             if (m_Wide && faceCount > 4) {
                 if (faceCount <= 8)
@@ -428,7 +481,7 @@ private:
     // The same for a vertex of more than 16 faces or neighbours, apart, so
     // that the common ranking does not pay for its set-up.
     [[gnu::noinline]] void LargeCost(int32_t vertex, const int32_t* faces, size_t faceCount,
-                                     const int32_t* neighbours, const float* lengths, uint32_t neighbourCount)
+                                     const int32_t* neighbours, const int32_t* lengths, uint32_t neighbourCount)
     {
         int32_t target = -1;
         float best = 0.0f;
@@ -513,11 +566,8 @@ private:
             const float curvature =
                 sides == 2 ? TwoSidedCurvature(turnRows, padded, firstSides[2 * neighbour], firstSides[2 * neighbour + 1])
                            : Curvature(faceCount, padded, static_cast<int>(neighbour));
-            const float cost = lengths[neighbour] * curvature;
-            if (target < 0 || cost < best) {
-                target = neighbours[neighbour];
-                best = cost;
-            }
+            const float cost = Length(lengths, neighbour) * curvature;
+            Offer(neighbours[neighbour], cost, target, best);
         }
         SetCost(vertex, target, best);
     }
@@ -548,7 +598,7 @@ private:
     // An inner vertex of more faces than MatrixFaces: the rows each edge
     // needs are made for it, so that the scratch grows with the faces, not
     // with their square (the same floats as the rows of the block).
-    void HubCost(int32_t vertex, size_t faceCount, size_t padded, const int32_t* neighbours, const float* lengths,
+    void HubCost(int32_t vertex, size_t faceCount, size_t padded, const int32_t* neighbours, const int32_t* lengths,
                  uint32_t neighbourCount)
     {
         Fit(m_Turns, 3 * padded);
@@ -576,11 +626,8 @@ private:
                 for (size_t face = 0; face < faceCount; ++face)
                     curvature = std::max(curvature, smallest[face]);
             }
-            const float cost = lengths[neighbour] * curvature;
-            if (target < 0 || cost < best) {
-                target = neighbours[neighbour];
-                best = cost;
-            }
+            const float cost = Length(lengths, neighbour) * curvature;
+            Offer(neighbours[neighbour], cost, target, best);
         }
         SetCost(vertex, target, best);
     }
@@ -592,7 +639,7 @@ private:
     // still counts once.
     template <int Chunks>
     void SmallCost(int32_t vertex, const int32_t* faces, size_t faceCount, const int32_t* neighbours,
-                   const float* lengths, uint32_t neighbourCount)
+                   const int32_t* lengths, uint32_t neighbourCount)
     {
         constexpr int Width = 4 * Chunks;
         // Corners in 16-bit lanes, eight faces to a compare; lanes past the
@@ -690,11 +737,8 @@ private:
             } else {
                 curvature = SidesCurvature(turns, faceCount, mask);
             }
-            const float cost = lengths[neighbour] * curvature;
-            if (target < 0 || cost < best) {
-                target = neighbours[neighbour];
-                best = cost;
-            }
+            const float cost = Length(lengths, neighbour) * curvature;
+            Offer(neighbours[neighbour], cost, target, best);
         }
         SetCost(vertex, target, best);
     }
@@ -704,7 +748,7 @@ private:
     // the largest of the capped lanes (none NaN) is the same in any order.
     template <int Eights>
     [[gnu::target("avx2")]] void WideCost(int32_t vertex, const int32_t* faces, size_t faceCount,
-                                          const int32_t* neighbours, const float* lengths, uint32_t neighbourCount)
+                                          const int32_t* neighbours, const int32_t* lengths, uint32_t neighbourCount)
     {
         constexpr int Width = 8 * Eights;
         alignas(32) float normalX[Width], normalY[Width], normalZ[Width];
@@ -746,29 +790,12 @@ private:
             columns[1][eight] = _mm256_extracti128_si256(front, 1);
             columns[2][eight] = _mm256_castsi256_si128(back);
         }
-        uint32_t sides[16];
-        uint32_t border = 0;
-        for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
-            const __m128i key = Face::Key(neighbours[neighbour]);
-            uint32_t mask = 0;
-            for (int eight = 0; eight < Eights; ++eight) {
-                const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(columns[0][eight], key),
-                                                              _mm_cmpeq_epi16(columns[1][eight], key)),
-                                                 _mm_cmpeq_epi16(columns[2][eight], key));
-                mask |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(hit, _mm_setzero_si128())))
-                        << (8 * eight);
-            }
-            sides[neighbour] = mask;
-            border |= static_cast<uint32_t>((mask ^ (mask - 1)) > mask - 1);
-        }
-        if (border) {
-            TakeShortestEdge(vertex, neighbours, lengths, neighbourCount);
-            return;
-        }
         const __m256 keep = _mm256_set1_ps(1.002f);
         const __m256 half = _mm256_set1_ps(0.5f);
         alignas(32) float turns[Width][Width];
-        for (size_t row = 0; row < faceCount; ++row) {
+        // Every row, so that the loop's end is known: the rows past the last
+        // face (of zero normals) are never read.
+        for (size_t row = 0; row < size_t(Width); ++row) {
             const __m256 x = _mm256_broadcast_ss(normalX + row);
             const __m256 y = _mm256_broadcast_ss(normalY + row);
             const __m256 z = _mm256_broadcast_ss(normalZ + row);
@@ -789,10 +816,25 @@ private:
             const size_t valid = std::min<size_t>(faceCount - std::min<size_t>(faceCount, 8 * size_t(eight)), 8);
             caps[eight] = _mm256_and_ps(one, _mm256_loadu_ps(reinterpret_cast<const float*>(capBits + 8 - valid)));
         }
+        // The sides and the cost of each edge in one walk: an edge of one
+        // side (one bit) puts the vertex on the border, where what was made
+        // is dropped.
         int32_t target = -1;
         float best = 0.0f;
         for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
-            const uint32_t mask = sides[neighbour];
+            const __m128i key = Face::Key(neighbours[neighbour]);
+            uint32_t mask = 0;
+            for (int eight = 0; eight < Eights; ++eight) {
+                const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(columns[0][eight], key),
+                                                              _mm_cmpeq_epi16(columns[1][eight], key)),
+                                                 _mm_cmpeq_epi16(columns[2][eight], key));
+                mask |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(hit, _mm_setzero_si128())))
+                        << (8 * eight);
+            }
+            if ((mask ^ (mask - 1)) > mask - 1) {
+                TakeShortestEdge(vertex, neighbours, lengths, neighbourCount);
+                return;
+            }
             const uint32_t rest = mask & (mask - 1);
             float curvature;
             if (rest != 0 && (rest & (rest - 1)) == 0) {
@@ -810,11 +852,8 @@ private:
             } else {
                 curvature = SidesCurvature(turns, faceCount, mask);
             }
-            const float cost = lengths[neighbour] * curvature;
-            if (target < 0 || cost < best) {
-                target = neighbours[neighbour];
-                best = cost;
-            }
+            const float cost = Length(lengths, neighbour) * curvature;
+            Offer(neighbours[neighbour], cost, target, best);
         }
         SetCost(vertex, target, best);
     }
@@ -880,15 +919,6 @@ private:
         return _mm_cvtss_f32(largest);
     }
 
-    // Empty slots sink below every vertex, whatever its cost (NaN and
-    // infinite ones too), so the top is empty only once all are taken.
-    bool Before(size_t slot, size_t other) const
-    {
-        if (slot >= m_Heap.size() || m_Heap[slot].Item < 0)
-            return false;
-        return other >= m_Heap.size() || m_Heap[other].Item < 0 || m_Heap[slot].Cost < m_Heap[other].Cost;
-    }
-
     // Sifts the vertex in the slot up and then (where Down) down, holding
     // it aside: the entries it passes move one step each, to the places
     // step-by-step swaps would give them (empty slots move with the others,
@@ -914,7 +944,17 @@ private:
             const size_t right = left + 1;
             if (left >= size)
                 break;
-            const size_t child = Before(left, right) || right >= size ? left : right;
+            // The left child only when it comes strictly first, chosen
+            // without a branch. Empty slots sink below every vertex, whatever
+            // its cost (NaN and infinite ones too), so the top is empty only
+            // once all are taken.
+            size_t child = left;
+            if (right < size) {
+                const HeapSlot first = heap[left];
+                const HeapSlot second = heap[right];
+                const bool takeLeft = (first.Item >= 0) & ((second.Item < 0) | (first.Cost < second.Cost));
+                child = right - static_cast<size_t>(takeLeft);
+            }
             const HeapSlot below = heap[child];
             if (!(below.Item >= 0 && below.Cost < moving.Cost))
                 break;
@@ -971,9 +1011,9 @@ private:
 
     NuVector FaceNormal(const Face& face) const
     {
-        const NuVector& first = m_Records[static_cast<size_t>(face.Corners[0])].Position;
-        const NuVector a = m_Records[static_cast<size_t>(face.Corners[1])].Position - first;
-        const NuVector b = m_Records[static_cast<size_t>(face.Corners[2])].Position - first;
+        const NuVector& first = m_Points[static_cast<size_t>(face.Corners[0])].Position;
+        const NuVector a = m_Points[static_cast<size_t>(face.Corners[1])].Position - first;
+        const NuVector b = m_Points[static_cast<size_t>(face.Corners[2])].Position - first;
         NuVector n(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
         const float length = std::sqrt(Dot(n, n));
         return length >= 1.1920929e-7f ? n * (1.0f / length) : n;
@@ -984,7 +1024,6 @@ private:
         const char* line = reinterpret_cast<const char*>(&m_Records[static_cast<size_t>(vertex)]);
         _mm_prefetch(line, _MM_HINT_T0);
         _mm_prefetch(line + 64, _MM_HINT_T0);
-        _mm_prefetch(line + 128, _MM_HINT_T0);
     }
 
     // A vertex's faces: corners and normals.
@@ -1001,7 +1040,7 @@ private:
     // move to v, and u's neighbours are ranked again.
     void Collapse(int32_t u)
     {
-        const int32_t v = m_Records[static_cast<size_t>(u)].Target;
+        const int32_t v = m_Points[static_cast<size_t>(u)].Target;
         if (v < 0) {
             --m_ListedCount;
             return;
@@ -1044,7 +1083,7 @@ private:
             if (slot < 0)
                 continue;
             ComputeCost(vertex);
-            m_Heap[static_cast<size_t>(slot)].Cost = m_Records[static_cast<size_t>(vertex)].Cost;
+            m_Heap[static_cast<size_t>(slot)].Cost = m_Cost;
             Sift<true>(static_cast<size_t>(slot));
         }
     }
@@ -1056,6 +1095,7 @@ private:
         m_Snapshot.assign(Items(record.Neighbours), Items(record.Neighbours) + record.Neighbours.Size);
         for (const int32_t neighbour : m_Snapshot) {
             PrefetchRecord(neighbour);
+            _mm_prefetch(reinterpret_cast<const char*>(&m_Points[static_cast<size_t>(neighbour)]), _MM_HINT_T0);
             _mm_prefetch(reinterpret_cast<const char*>(&m_HeapIndex[static_cast<size_t>(neighbour)]), _MM_HINT_T0);
         }
         PrefetchFaces(record.Faces);
@@ -1092,11 +1132,11 @@ private:
             // The two corners other than u, in the face's order.
             const int32_t first = corners[0] != u ? corners[0] : corners[1];
             const int32_t second = corners[2] != u ? corners[2] : corners[1];
-            for (const int32_t corner : corners)
-                if (corner == u)
-                    EraseAt(record.Faces, static_cast<uint32_t>(index));
-                else
-                    Erase(m_Records[static_cast<size_t>(corner)].Faces, faceIndex);
+            // Three lists of three vertices: the order they lose the face in
+            // is no matter.
+            EraseAt(record.Faces, static_cast<uint32_t>(index));
+            Erase(m_Records[static_cast<size_t>(first)].Faces, faceIndex);
+            Erase(m_Records[static_cast<size_t>(second)].Faces, faceIndex);
             UnlinkDistinctIfUnused(first, second);
         }
         List& moving = record.Faces;
@@ -1105,8 +1145,11 @@ private:
             moving.Size = static_cast<uint32_t>(index);
             PushBack(m_Records[static_cast<size_t>(v)].Faces, faceIndex);
             Face& face = m_Faces[static_cast<size_t>(faceIndex)];
-            // The face holds u once: v takes its place.
-            const int place = face.Corners[0] == u ? 0 : face.Corners[1] == u ? 1 : 2;
+            // The face holds u once (its lane found without a branch): v
+            // takes its place.
+            const __m128i held = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(face.Corners));
+            const int place =
+                __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(held, Face::Key(u))))) >> 1;
             face.Corners[place] = static_cast<uint16_t>(v);
             face.Corners[3] = face.Corners[0];
             const int32_t first = face.Corners[place == 0 ? 1 : 0];
@@ -1114,27 +1157,14 @@ private:
             // The general cut's links between every two corners, corner by
             // corner in the face's order, less the one between the corners
             // other than v. Links stay both ways (u's aside) while faces
-            // move, so a link to v that was missing is missing back too.
-            if (place == 0) {
-                const bool toFirst = AddNeighbour(v, first);
-                const bool toSecond = AddNeighbour(v, second);
-                if (toFirst)
-                    AppendNeighbour(first, v);
-                if (toSecond)
-                    AppendNeighbour(second, v);
-            } else if (place == 1) {
-                if (AddNeighbour(first, v))
-                    AppendNeighbour(v, first);
-                if (AddNeighbour(v, second))
-                    AppendNeighbour(second, v);
-            } else {
-                const bool fromFirst = AddNeighbour(first, v);
-                const bool fromSecond = AddNeighbour(second, v);
-                if (fromFirst)
-                    AppendNeighbour(v, first);
-                if (fromSecond)
-                    AppendNeighbour(v, second);
-            }
+            // move, so a link to v that was missing is missing back too, and
+            // wherever v stands in the face the lists come out the same: v's
+            // gains the first corner and then the second where missing, and
+            // each of them gains v. So v's own list, at hand, is asked.
+            if (AddNeighbour(v, first))
+                AppendNeighbour(first, v);
+            if (AddNeighbour(v, second))
+                AppendNeighbour(second, v);
             m_Normals[static_cast<size_t>(faceIndex)] = FaceNormal(face);
         }
         for (const int32_t neighbour : m_Snapshot)
@@ -1192,6 +1222,9 @@ private:
     // face number must fit.
     const bool m_Wide;
     std::vector<Record> m_Records;
+    std::vector<Point> m_Points;
+    // The cost ComputeCost made last.
+    float m_Cost = 0.0f;
     // Each vertex's place in the queue, or -1: apart from the records, as
     // each step of a sift writes one.
     std::vector<int32_t> m_HeapIndex;
@@ -1201,7 +1234,6 @@ private:
     std::vector<Face> m_Faces;
     std::vector<NuVector> m_Normals;
     Blocks<int32_t> m_ItemBlocks;
-    Blocks<float> m_LengthBlocks;
     std::vector<HeapSlot> m_Heap;
     // ComputeCost's and Collapse's scratch, kept between calls.
     std::vector<uint32_t> m_SideCount;
