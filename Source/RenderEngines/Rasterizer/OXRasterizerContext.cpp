@@ -84,10 +84,12 @@ struct MatrixRows
 
 } // namespace
 
+namespace {
+
 // Nu3DMultiplyMatrix(result, view, world) to the bit: the same two ways,
 // the same products and sums in the same order, with the rows kept in
 // registers between the tests and the product.
-void OXRasterizerContext::ModelViewProduct(NuMatrix& result, const NuMatrix& view, const NuMatrix& world)
+[[gnu::always_inline]] inline void MultiplyModelView(NuMatrix& result, const NuMatrix& view, const NuMatrix& world)
 {
     const MatrixRows a(view);
     const MatrixRows b(world);
@@ -113,6 +115,14 @@ void OXRasterizerContext::ModelViewProduct(NuMatrix& result, const NuMatrix& vie
     _mm_storeu_ps(result.Data[1], product[1]);
     _mm_storeu_ps(result.Data[2], product[2]);
     _mm_storeu_ps(result.Data[3], _mm_or_ps(product[3], unitW));
+}
+
+} // namespace
+
+// Sent world matrices take the product inline; this is it for other callers.
+void OXRasterizerContext::ModelViewProduct(NuMatrix& result, const NuMatrix& view, const NuMatrix& world)
+{
+    MultiplyModelView(result, view, world);
 }
 
 template <class Desc>
@@ -249,7 +259,7 @@ int OXRasterizerContext::SetTransformMatrix(int type, const NuMatrix& matrix)
     switch (type) {
     case OX_MATRIX_WORLD:
         m_WorldMatrix = matrix;
-        ModelViewProduct(m_ModelViewMatrix, m_ViewMatrix, m_WorldMatrix);
+        MultiplyModelView(m_ModelViewMatrix, m_ViewMatrix, m_WorldMatrix);
         m_MatrixValid &= ~OX_MATRIX_WORLDVIEWPROJ_VALID;
         break;
     case OX_MATRIX_VIEW:
@@ -522,17 +532,29 @@ int OXRasterizerContext::TransformVertices(int vertexCount, OXTransformVertexDat
 
 int OXRasterizerContext::ComputeBoxVisibility(const NuBbox& box, int worldSpace, NuRect* extents)
 {
+    // UpdateMatrices' one product this test needs, made here: each object
+    // tested after its world matrix was sent needs it anew.
     const uint32_t wanted = worldSpace ? OX_MATRIX_VIEWPROJ_VALID : OX_MATRIX_WORLDVIEWPROJ_VALID;
-    UpdateMatrices(wanted);
+    if (!(m_MatrixValid & wanted)) {
+        if (worldSpace)
+            MultiplyMatrices4x4(m_ViewProjectionMatrix, m_ViewMatrix, m_ProjectionMatrix);
+        else
+            MultiplyMatrices4x4(m_TotalMatrix, m_ModelViewMatrix, m_ProjectionMatrix);
+        m_MatrixValid |= wanted;
+    }
     const NuMatrix& matrix = worldSpace ? m_ViewProjectionMatrix : m_TotalMatrix;
-    NuRect screen(static_cast<float>(m_ViewportData.ViewX), static_cast<float>(m_ViewportData.ViewY),
-                  static_cast<float>(m_ViewportData.ViewX + m_ViewportData.ViewWidth),
-                  static_cast<float>(m_ViewportData.ViewY + m_ViewportData.ViewHeight));
     // NuTransformBox2D's kernel, called without its wrapper: the clip words
-    // are NUCLIP_FLAGS bits.
+    // are NUCLIP_FLAGS bits. The screen is read only with extents.
     unsigned orFlags = 0;
     unsigned andFlags = 0;
-    NuCoreKernels().TransformBox2D(matrix, box, extents ? &screen : nullptr, extents, orFlags, andFlags);
+    if (extents) {
+        const NuRect screen(static_cast<float>(m_ViewportData.ViewX), static_cast<float>(m_ViewportData.ViewY),
+                            static_cast<float>(m_ViewportData.ViewX + m_ViewportData.ViewWidth),
+                            static_cast<float>(m_ViewportData.ViewY + m_ViewportData.ViewHeight));
+        NuCoreKernels().TransformBox2D(matrix, box, &screen, extents, orFlags, andFlags);
+    } else {
+        NuCoreKernels().TransformBox2D(matrix, box, nullptr, nullptr, orFlags, andFlags);
+    }
     if (andFlags & ClipOutMask)
         return 0;
     return (orFlags & ClipOutMask) ? 1 : 2;

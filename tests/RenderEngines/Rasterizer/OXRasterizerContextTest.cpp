@@ -1,3 +1,4 @@
+#include "NuCoreKernels.h"
 #include "NuGeometry.h"
 #include "OXRasterizer.h"
 #include "OXRasterizerContext.h"
@@ -324,6 +325,98 @@ TEST_F(OXRasterizerContextTest, BoxVisibilityTellsOutsidePartlyAndInside)
         EXPECT_EQ(context->ComputeBoxVisibility(c.box, 0, nullptr), c.expected);
         EXPECT_EQ(context->ComputeBoxVisibility(c.box, 1, nullptr), c.expected);
     }
+}
+
+namespace {
+
+// The box test as UpdateMatrices and the kernel made it before the product
+// moved into the test, kept as the oracle.
+int BoxVisibilityByUpdateMatrices(OXRasterizerContext& context, const NuBbox& box, int worldSpace, NuRect* extents)
+{
+    const uint32_t wanted = worldSpace ? OX_MATRIX_VIEWPROJ_VALID : OX_MATRIX_WORLDVIEWPROJ_VALID;
+    context.UpdateMatrices(wanted);
+    const NuMatrix& matrix = worldSpace ? context.m_ViewProjectionMatrix : context.m_TotalMatrix;
+    const OXViewportData& viewport = context.m_ViewportData;
+    NuRect screen(static_cast<float>(viewport.ViewX), static_cast<float>(viewport.ViewY),
+                  static_cast<float>(viewport.ViewX + viewport.ViewWidth),
+                  static_cast<float>(viewport.ViewY + viewport.ViewHeight));
+    unsigned orFlags = 0;
+    unsigned andFlags = 0;
+    NuCoreKernels().TransformBox2D(matrix, box, extents ? &screen : nullptr, extents, orFlags, andFlags);
+    if (andFlags & NUCLIP_OUT_ALL)
+        return 0;
+    return (orFlags & NUCLIP_OUT_ALL) ? 1 : 2;
+}
+
+} // namespace
+
+// Two contexts given the same calls, one answering its box tests itself and
+// one through the oracle: the same answers, extents, derived matrices and
+// valid bits, over world and object space, with and without extents, tests
+// repeated on valid matrices and after each kind of matrix change, and
+// matrices and boxes of signed zeros, infinities and NaNs.
+TEST_F(OXRasterizerContextTest, BoxVisibilityGivesWhatUpdateMatricesAndTheKernelGave)
+{
+    OXRasterizerContext oracle(driver);
+    oracle.SetTransformMatrix(OX_MATRIX_WORLD, NuMatrix());
+    std::mt19937 random(23);
+    std::uniform_real_distribution<float> value(-4.0f, 4.0f);
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float special[] = {0.0f, -0.0f, 1.0f, -1.0f, infinity, -infinity, std::nanf(""), 1e-40f, 3e38f};
+    const auto entry = [&] {
+        return random() % 16 == 0 ? special[random() % std::size(special)] : value(random);
+    };
+    const auto fill = [&](NuMatrix& matrix) {
+        for (auto& row : matrix.Data)
+            for (float& element : row)
+                element = entry();
+    };
+    OXViewportData viewport;
+    viewport.ViewX = 8;
+    viewport.ViewY = 4;
+    viewport.ViewWidth = 640;
+    viewport.ViewHeight = 480;
+    context->SetViewport(&viewport);
+    oracle.SetViewport(&viewport);
+    int answers[3] = {};
+    for (int round = 0; round < 20000; ++round) {
+        const int change = static_cast<int>(random() % 5);
+        if (change < 3) {
+            NuMatrix matrix;
+            fill(matrix);
+            const int type = change == 0 ? OX_MATRIX_WORLD : change == 1 ? OX_MATRIX_VIEW : OX_MATRIX_PROJECTION;
+            context->SetTransformMatrix(type, matrix);
+            oracle.SetTransformMatrix(type, matrix);
+        }
+        NuVector minimum(entry(), entry(), entry());
+        NuVector maximum = minimum + NuVector(value(random) + 1.0f, value(random) + 1.0f, value(random) + 1.0f);
+        if (random() % 6 == 0)
+            maximum.z = minimum.z;
+        const NuBbox box(minimum, maximum);
+        const int worldSpace = static_cast<int>(random() % 2);
+        const bool withExtents = random() % 4 != 0;
+        NuRect extents(1.0f, 2.0f, 3.0f, 4.0f);
+        NuRect expectedExtents = extents;
+        const int answer = context->ComputeBoxVisibility(box, worldSpace, withExtents ? &extents : nullptr);
+        const int expected =
+            BoxVisibilityByUpdateMatrices(oracle, box, worldSpace, withExtents ? &expectedExtents : nullptr);
+        ASSERT_EQ(answer, expected) << round;
+        ASSERT_EQ(std::memcmp(&extents, &expectedExtents, sizeof extents), 0) << round;
+        ASSERT_EQ(context->m_MatrixValid, oracle.m_MatrixValid) << round;
+        const uint32_t valid = oracle.m_MatrixValid;
+        if (valid & OX_MATRIX_WORLDVIEWPROJ_VALID) {
+            ASSERT_EQ(std::memcmp(&context->m_TotalMatrix, &oracle.m_TotalMatrix, sizeof(NuMatrix)), 0) << round;
+        }
+        if (valid & OX_MATRIX_VIEWPROJ_VALID) {
+            ASSERT_EQ(std::memcmp(&context->m_ViewProjectionMatrix, &oracle.m_ViewProjectionMatrix, sizeof(NuMatrix)),
+                      0)
+                << round;
+        }
+        ++answers[answer];
+    }
+    EXPECT_GT(answers[0], 1000);
+    EXPECT_GT(answers[1], 1000);
+    EXPECT_GT(answers[2], 200);
 }
 
 TEST_F(OXRasterizerContextTest, DynamicVertexBufferIsReusedUntilItIsTooSmall)
