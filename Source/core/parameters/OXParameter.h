@@ -216,9 +216,11 @@ protected:
         return m_Buffer;
     }
 
-    // What reads and writes take, size, kind and an inline value, lies in
-    // the 24 bytes after the object's own fields: objects start on 16 bytes,
-    // so three of four placements keep them on one cache line.
+    OXObject* m_Owner = nullptr;
+    // What reads and writes take, size, kind and an inline value, starts on
+    // the 16 bytes at offset 48: objects start on 16 bytes, so the size with
+    // a value of up to two words lies on one cache line wherever the object
+    // lies, and a value of three or four words in three of four placements.
     int m_Size = 0;
     AccessKind m_AccessKind = AccessKind::Unknown;
     bool m_HeldAsSource = false;
@@ -227,6 +229,5 @@ protected:
     bool m_HasDestinations = false;
     alignas(8) uint8_t m_InlineValue[InlineValueSize] = {};
     void* m_Buffer = nullptr;
-    OXObject* m_Owner = nullptr;
     OXParameterTypeDesc* m_TypeDescription = nullptr;
 };
