@@ -86,6 +86,20 @@ public:
     void SetType(int type);
     void SetGUID(OXGUID guid);
     OXObject* GetValueObject(int update = 1);
+    // GetValueObject for a value whose data ReadDataPtr gave.
+    OXObject* ValueObjectAt(const void* data) const;
+    // The 12 bytes a one-word value held in the object leaves unused, for
+    // one reader that keeps beside the value what the value names (the
+    // entity reads of blocks); null for other values and placements. A
+    // change of the value's size clears them; no other route reads them.
+    // data is what ReadDataPtr gave.
+    uint8_t* SpareValueBytes(const void* data)
+    {
+        if (data != m_InlineValue || m_Size != 4 || m_AccessKind > AccessKind::Output)
+            return nullptr;
+        return m_InlineValue + 4;
+    }
+    static constexpr int SpareValueByteCount = 12;
     // GetReadDataPtr without the virtual call for the classes of this
     // library, whose reads are known: the value's buffer, after running the
     // operation whose result an output is.
