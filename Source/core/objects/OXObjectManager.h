@@ -50,7 +50,8 @@ public:
     // context matches no object of a later one.
     static uint32_t NextCreationSerial();
 
-    // Lookup. Id 0 names no object: ids are handed out from 1.
+    // Lookup.
+    // Id 0 names no object: ids are handed out from 1.
     OXObject* GetObjectA(OX_ID id) const { return m_ObjectTable && id <= m_LastID ? m_ObjectTable[id] : nullptr; }
     // Counts the objects taken out of the id table. While it stands still,
     // an id looked up earlier still names the object it named then.
