@@ -106,6 +106,17 @@ OXObjectManager::~OXObjectManager()
     }
     delete[] m_LoadTable;
     delete[] m_ObjectTable;
+    NoteTableRemoval();
+}
+
+std::atomic<uint32_t> OXObjectManager::s_RemovalStamp{ 1 };
+
+void OXObjectManager::NoteTableRemoval()
+{
+    uint32_t stamp = s_RemovalStamp.load(std::memory_order_relaxed);
+    while (stamp != RemovalStampSpent &&
+           !s_RemovalStamp.compare_exchange_weak(stamp, stamp + 1, std::memory_order_relaxed)) {
+    }
 }
 
 uint32_t OXObjectManager::GetValidFunctionsMask() { return OXMANAGER_FUNC_PostProcess | OXMANAGER_FUNC_OnOXReset; }
@@ -183,6 +194,7 @@ void OXObjectManager::UnRegisterObject(OX_ID id)
         m_FreeIds.PushBack(id);
     m_ObjectTable[id] = nullptr;
     ++m_TableRemovals;
+    NoteTableRemoval();
     DropNameIndexes();
     m_ObjectAppData.Remove(id);
     m_SingleObjectActivity.Remove(id);
@@ -779,6 +791,7 @@ OXERROR OXObjectManager::DeleteAllObjects()
         list.Clear();
     DropNameIndexes();
     ++m_TableRemovals;
+    NoteTableRemoval();
     if (m_ObjectTable) {
         for (OX_ID id = 0; id <= m_LastID; ++id) {
             delete m_ObjectTable[id];

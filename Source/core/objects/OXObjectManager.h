@@ -4,6 +4,9 @@
 // indices into ids while a file loads, deletes sets of objects in a fixed
 // order of notifications, runs deferred deletions and clears everything
 // between compositions.
+#include <atomic>
+#include <cstdint>
+
 #include "OXBaseManager.h"
 #include "XBitArray.h"
 #include "XClassArray.h"
@@ -48,10 +51,18 @@ public:
     static uint32_t NextCreationSerial();
 
     // Lookup.
+    // Id 0 names no object: ids are handed out from 1.
     OXObject* GetObjectA(OX_ID id) const { return m_ObjectTable && id <= m_LastID ? m_ObjectTable[id] : nullptr; }
     // Counts the objects taken out of the id table. While it stands still,
     // an id looked up earlier still names the object it named then.
     uint64_t TableRemovals() const { return m_TableRemovals; }
+    // The same over every context, for readers that keep objects without
+    // knowing the manager: moves on with every object taken out of any id
+    // table and with every table destroyed, so that while it stands still a
+    // kept object is alive and in its table under its id. Never 0; once it
+    // reaches RemovalStampSpent it stays there and matches nothing kept.
+    static uint32_t RemovalStamp() { return s_RemovalStamp.load(std::memory_order_relaxed); }
+    static constexpr uint32_t RemovalStampSpent = 0xFFFFFFFF;
     int IsObjectSafe(OXObject* object) const;
     int GetObjectsCount() const { return static_cast<int>(m_LastID); }
     int GetObjectsCountByClassID(OX_CLASSID classId) const;
@@ -134,6 +145,7 @@ private:
     OXObject* FindIndexed(OX_CLASSID classId, const XObjectArray& list, const char* name);
     void ForgetRenamed(OXObject* object, const char* name, int shared);
     void DropNameIndexes();
+    static void NoteTableRemoval();
 
     uint32_t m_LastID = 0;
     OXObject** m_ObjectTable = nullptr;
@@ -155,4 +167,5 @@ private:
     int m_NameIndexOpenings = 0;
     // Some list of the open index is indexed.
     bool m_NameIndexBuilt = false;
+    static std::atomic<uint32_t> s_RemovalStamp;
 };

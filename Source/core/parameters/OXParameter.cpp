@@ -282,9 +282,10 @@ int OXParameter::GetStringValue(char* buffer, int)
 
 void OXParameter::SetOwner(OXObject* owner) { m_Owner = owner; }
 
-OXObject* OXParameter::GetValueObject(int update)
+OXObject* OXParameter::GetValueObject(int update) { return ValueObjectAt(ReadDataPtr(update)); }
+
+OXObject* OXParameter::ValueObjectAt(const void* data) const
 {
-    const void* data = ReadDataPtr(update);
     if (!data || m_Size < 4 || !m_Context)
         return nullptr;
     OX_ID id = 0;

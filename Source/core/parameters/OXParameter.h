@@ -86,6 +86,20 @@ public:
     void SetType(int type);
     void SetGUID(OXGUID guid);
     OXObject* GetValueObject(int update = 1);
+    // GetValueObject for a value whose data ReadDataPtr gave.
+    OXObject* ValueObjectAt(const void* data) const;
+    // The 12 bytes a one-word value held in the object leaves unused, for
+    // one reader that keeps beside the value what the value names (the
+    // entity reads of blocks); null for other values and placements. A
+    // change of the value's size clears them; no other route reads them.
+    // data is what ReadDataPtr gave.
+    uint8_t* SpareValueBytes(const void* data)
+    {
+        if (data != m_InlineValue || m_Size != 4 || m_AccessKind > AccessKind::Output)
+            return nullptr;
+        return m_InlineValue + 4;
+    }
+    static constexpr int SpareValueByteCount = 12;
     // GetReadDataPtr without the virtual call for the classes of this
     // library, whose reads are known: the value's buffer, after running the
     // operation whose result an output is.
@@ -216,9 +230,11 @@ protected:
         return m_Buffer;
     }
 
-    // What reads and writes take, size, kind and an inline value, lies in
-    // the 24 bytes after the object's own fields: objects start on 16 bytes,
-    // so three of four placements keep them on one cache line.
+    OXObject* m_Owner = nullptr;
+    // What reads and writes take, size, kind and an inline value, starts on
+    // the 16 bytes at offset 48: objects start on 16 bytes, so the size with
+    // a value of up to two words lies on one cache line wherever the object
+    // lies, and a value of three or four words in three of four placements.
     int m_Size = 0;
     AccessKind m_AccessKind = AccessKind::Unknown;
     bool m_HeldAsSource = false;
@@ -227,6 +243,5 @@ protected:
     bool m_HasDestinations = false;
     alignas(8) uint8_t m_InlineValue[InlineValueSize] = {};
     void* m_Buffer = nullptr;
-    OXObject* m_Owner = nullptr;
     OXParameterTypeDesc* m_TypeDescription = nullptr;
 };
