@@ -5,6 +5,7 @@
 // 32 slots (the behaviour's own accessors and the graph run then read and
 // write one word of the behaviour, never the pin), and in the flags word
 // otherwise. Every route through the pin reads and writes where it lives.
+#include "OXBehaviorLink.h"
 #include "OXBehaviorPrototype.h"
 #include "OXObject.h"
 #include "XArray.h"
@@ -127,7 +128,7 @@ protected:
     // Every link that names this pin at either end, wherever the link sits:
     // in a graph, taken out of one, or leading into another graph. Only the
     // links keep it; it is neither saved nor copied.
-    XArray<OXBehaviorLink*> m_NamingLinks;
+    OXLinkList<OXBehaviorLink*, 2> m_NamingLinks;
     OX_ID m_OwnerID = 0;
     // Where the activity lives while the owner keeps it; null otherwise.
     OXPinActivity* m_Activity = nullptr;
