@@ -37,17 +37,23 @@ public:
     ~OXLinkList() { delete[] m_Block; }
 
     int Size() const { return m_Size; }
-    const T* begin() const { return Data(); }
-    const T* end() const { return Data() + m_Size; }
+    bool IsEmpty() const { return m_Size == 0; }
+    const T* Begin() const { return Data(); }
+    const T* End() const { return Data() + m_Size; }
+    const T* begin() const { return Begin(); }
+    const T* end() const { return End(); }
     const T& operator[](int index) const { return Data()[index]; }
 
-    bool IsHere(const T& value) const
+    // Index of the first equal entry, or -1.
+    int GetPosition(const T& value) const
     {
-        for (const T& entry : *this)
-            if (entry == value)
-                return true;
-        return false;
+        const T* entries = Data();
+        for (int index = 0; index < m_Size; ++index)
+            if (entries[index] == value)
+                return index;
+        return -1;
     }
+    bool IsHere(const T& value) const { return GetPosition(value) >= 0; }
     // 1 when appended, 0 when an equal entry was already present.
     int AddIfNotHere(const T& value)
     {
@@ -61,16 +67,14 @@ public:
     // Removes the first equal entry; 1 when found, 0 otherwise.
     int Remove(const T& value)
     {
+        const int index = GetPosition(value);
+        if (index < 0)
+            return 0;
         T* entries = Data();
-        for (int index = 0; index < m_Size; ++index) {
-            if (!(entries[index] == value))
-                continue;
-            for (int next = index + 1; next < m_Size; ++next)
-                entries[next - 1] = entries[next];
-            --m_Size;
-            return 1;
-        }
-        return 0;
+        for (int next = index + 1; next < m_Size; ++next)
+            entries[next - 1] = entries[next];
+        --m_Size;
+        return 1;
     }
     // Empties the list; a block is kept for the entries to come.
     void Clear() { m_Size = 0; }

@@ -550,7 +550,7 @@ TEST(OXLinkListTest, KeepsTheEntriesAndAnswersOfAGrowableArrayThroughRandomEdits
                 break;
             }
             ASSERT_EQ(list.Size(), oracle.Size()) << "round " << round << ", step " << step;
-            ASSERT_EQ(list.IsHere(value), oracle.IsHere(value));
+            ASSERT_EQ(list.GetPosition(value), oracle.GetPosition(value));
             ASSERT_EQ(std::vector<uint32_t>(list.begin(), list.end()),
                       std::vector<uint32_t>(oracle.Begin(), oracle.End()))
                 << "round " << round << ", step " << step;
