@@ -154,7 +154,7 @@ void OXBehaviorIO::ForgetNamingLinks()
         if (link->m_OutIO == this)
             link->m_OutIO = nullptr;
     }
-    m_NamingLinks.Resize(0);
+    m_NamingLinks.Clear();
 }
 
 // Loaded kind bits need not match the list the pin sits in, so both lists

@@ -5,6 +5,7 @@
 // 32 slots (the behaviour's own accessors and the graph run then read and
 // write one word of the behaviour, never the pin), and in the flags word
 // otherwise. Every route through the pin reads and writes where it lives.
+#include "OXBehaviorLink.h"
 #include "OXBehaviorPrototype.h"
 #include "OXObject.h"
 #include "XArray.h"
@@ -92,7 +93,7 @@ public:
     // Links whose source is this pin, without duplicates.
     int GetLinkCount() const { return m_Links.Size(); }
     OXBehaviorLink* GetLink(int index) const;
-    const XSArray<OXBehaviorLink*>& GetLinks() const { return m_Links; }
+    const OXLinkList<OXBehaviorLink*, 2>& GetLinks() const { return m_Links; }
     // Appends unless present; 0, or -1 for null.
     int AddLink(OXBehaviorLink* link);
     // 0 when the link was in the list, -1 otherwise.
@@ -123,11 +124,11 @@ protected:
     // Clears this pin from both ends of every link that names it.
     void ForgetNamingLinks();
 
-    XSArray<OXBehaviorLink*> m_Links;
+    OXLinkList<OXBehaviorLink*, 2> m_Links;
     // Every link that names this pin at either end, wherever the link sits:
     // in a graph, taken out of one, or leading into another graph. Only the
     // links keep it; it is neither saved nor copied.
-    XArray<OXBehaviorLink*> m_NamingLinks;
+    OXLinkList<OXBehaviorLink*, 2> m_NamingLinks;
     OX_ID m_OwnerID = 0;
     // Where the activity lives while the owner keeps it; null otherwise.
     OXPinActivity* m_Activity = nullptr;

@@ -22,6 +22,85 @@ constexpr uint32_t OX_BEHAVIORLINK_ACTIVATED = 0x2; // crossed during the curren
 
 class OXBehaviorLink;
 
+// The short lists a link and its pins keep of each other (the graphs that
+// hold a link, the links that name a pin): nearly all hold one or two
+// entries, which live in the list itself; a longer list moves to a block.
+// Entries keep their order. The storage is found from the list's own
+// fields, so the list may be moved bytewise with the object holding it.
+template <class T, int InlineCount>
+class OXLinkList
+{
+public:
+    OXLinkList() = default;
+    OXLinkList(const OXLinkList&) = delete;
+    OXLinkList& operator=(const OXLinkList&) = delete;
+    ~OXLinkList() { delete[] m_Block; }
+
+    int Size() const { return m_Size; }
+    bool IsEmpty() const { return m_Size == 0; }
+    const T* Begin() const { return Data(); }
+    const T* End() const { return Data() + m_Size; }
+    const T* begin() const { return Begin(); }
+    const T* end() const { return End(); }
+    const T& operator[](int index) const { return Data()[index]; }
+
+    // Index of the first equal entry, or -1.
+    int GetPosition(const T& value) const
+    {
+        const T* entries = Data();
+        for (int index = 0; index < m_Size; ++index)
+            if (entries[index] == value)
+                return index;
+        return -1;
+    }
+    bool IsHere(const T& value) const { return GetPosition(value) >= 0; }
+    // 1 when appended, 0 when an equal entry was already present.
+    int AddIfNotHere(const T& value)
+    {
+        if (IsHere(value))
+            return 0;
+        if (m_Size == Capacity())
+            Grow();
+        Data()[m_Size++] = value;
+        return 1;
+    }
+    // Removes the first equal entry; 1 when found, 0 otherwise.
+    int Remove(const T& value)
+    {
+        const int index = GetPosition(value);
+        if (index < 0)
+            return 0;
+        T* entries = Data();
+        for (int next = index + 1; next < m_Size; ++next)
+            entries[next - 1] = entries[next];
+        --m_Size;
+        return 1;
+    }
+    // Empties the list; a block is kept for the entries to come.
+    void Clear() { m_Size = 0; }
+
+private:
+    T* Data() { return m_Block ? m_Block : m_Inline; }
+    const T* Data() const { return m_Block ? m_Block : m_Inline; }
+    int Capacity() const { return m_Block ? m_BlockCapacity : InlineCount; }
+    void Grow()
+    {
+        const int capacity = m_Size * 2;
+        T* block = new T[capacity];
+        const T* entries = Data();
+        for (int index = 0; index < m_Size; ++index)
+            block[index] = entries[index];
+        delete[] m_Block;
+        m_Block = block;
+        m_BlockCapacity = capacity;
+    }
+
+    T* m_Block = nullptr;
+    int m_Size = 0;
+    int m_BlockCapacity = 0;
+    T m_Inline[InlineCount] = {};
+};
+
 // What a graph run reads and writes of a link: its flags and delays. The
 // link keeps it in itself until the compiled form of the one graph that
 // lists it takes it into a record of that form; every accessor of the link
@@ -156,7 +235,7 @@ protected:
     OXBehaviorIO* m_OutIO = nullptr;
     // Ids, not pointers: a graph may go first, and a stale id finds nothing
     // or a graph that does not hold the link.
-    XArray<OX_ID> m_HoldingGraphs;
+    OXLinkList<OX_ID, 2> m_HoldingGraphs;
     // Where the last compiled form that listed the link keeps it.
     OX_ID m_PlanGraph = 0;
     uint32_t m_PlanSlot = 0;

@@ -151,7 +151,10 @@ public:
     OXERROR Load(const void* buffer, int size, OXObjectArray* list, OX_LOAD_FLAGS flags);
     XClassArray<OXFilePluginDependencies>* GetMissingPlugins() { return &m_PluginsDep; }
     // Created id of the table entry at that index; 0 out of range.
-    OX_ID LoadFindObject(int index) const;
+    OX_ID LoadFindObject(int index) const
+    {
+        return index >= 0 && index < m_FileObjects.Size() ? m_FileObjects[index].CreatedObject : 0;
+    }
     OXObject* ResolveReference(OXFileObject* entry);
     void UpdateAndApplyAnimationsTo(OXCharacter* character);
     void WriteStats();

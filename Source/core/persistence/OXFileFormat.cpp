@@ -91,25 +91,6 @@ OXFileHeaderPart1 ParsePart1(const uint8_t* bytes)
 
 } // namespace
 
-int32_t OXFileFormat::Cursor::ReadInt() { return static_cast<int32_t>(ReadDword()); }
-
-uint32_t OXFileFormat::Cursor::ReadDword()
-{
-    if (Remaining() < sizeof(uint32_t))
-        return 0;
-    const uint32_t value = LoadDword(m_Data + m_Position);
-    m_Position += sizeof(uint32_t);
-    return value;
-}
-
-bool OXFileFormat::Cursor::Skip(size_t count)
-{
-    if (count > Remaining())
-        return false;
-    m_Position += count;
-    return true;
-}
-
 OXFileHeader OXFileFormat::MakeHeader(OX_FILE_WRITEMODE writeMode, int hdr1Size, int dataSize, int managerCount,
                                       int objectCount, int maxIdSaved, uint32_t productVersion, uint32_t productBuild)
 {

@@ -143,10 +143,27 @@ public:
         size_t Remaining() const { return m_Size - m_Position; }
         size_t Position() const { return m_Position; }
         const uint8_t* Current() const { return m_Data + m_Position; }
-        int32_t ReadInt();
-        uint32_t ReadDword();
+        // 0, without moving, when fewer than four bytes remain. Inline: the
+        // table and the data section read a few words for every object.
+        int32_t ReadInt() { return static_cast<int32_t>(ReadDword()); }
+        uint32_t ReadDword()
+        {
+            if (Remaining() < sizeof(uint32_t))
+                return 0;
+            // Little-endian on every host.
+            const uint8_t* bytes = m_Data + m_Position;
+            m_Position += sizeof(uint32_t);
+            return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+                   (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+        }
         // Moves past count bytes; false, without moving, when fewer remain.
-        bool Skip(size_t count);
+        bool Skip(size_t count)
+        {
+            if (count > Remaining())
+                return false;
+            m_Position += count;
+            return true;
+        }
 
     private:
         const uint8_t* m_Data;

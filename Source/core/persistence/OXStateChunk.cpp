@@ -746,24 +746,6 @@ void OXStateChunk::CheckSize(int byteCount)
     ReserveWords(WordsForBytes(byteCount));
 }
 
-int OXStateChunk::RemainingWords() const
-{
-    if (!m_Cursor || !m_Data)
-        return 0;
-    const int remaining = DataWords() - m_Cursor->Position;
-    return remaining > 0 ? remaining : 0;
-}
-
-bool OXStateChunk::HasWords(int count) const
-{
-    return count >= 0 && RemainingWords() >= count;
-}
-
-bool OXStateChunk::ReadBeyondEnd() const
-{
-    return RemainingWords() <= 0;
-}
-
 void OXStateChunk::StartWrite()
 {
     ReleaseData();
@@ -991,18 +973,10 @@ void OXStateChunk::WriteInt(int value) { WriteOneWord(value); }
 
 void OXStateChunk::WriteDword(uint32_t value) { WriteOneWord(static_cast<int>(value)); }
 
-int OXStateChunk::ReadInt()
+int OXStateChunk::ReadPastEnd() const
 {
-    if (ReadBeyondEnd()) {
-        ReportReadError();
-        return 0;
-    }
-    return m_Data[m_Cursor->Position++];
-}
-
-uint32_t OXStateChunk::ReadDword()
-{
-    return static_cast<uint32_t>(ReadInt());
+    ReportReadError();
+    return 0;
 }
 
 void OXStateChunk::WriteWord(uint16_t value)

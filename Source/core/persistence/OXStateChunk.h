@@ -163,8 +163,13 @@ public:
     void WriteInt(int value);
     void WriteDword(uint32_t value);
     void WriteDwordAsWords(uint32_t value) { WriteDword(value); }
-    int ReadInt();
-    uint32_t ReadDword();
+    int ReadInt()
+    {
+        if (ReadBeyondEnd())
+            return ReadPastEnd();
+        return m_Data[m_Cursor->Position++];
+    }
+    uint32_t ReadDword() { return static_cast<uint32_t>(ReadInt()); }
     uint32_t ReadDwordAsWords() { return ReadDword(); }
     void WriteWord(uint16_t value);
     uint16_t ReadWord();
@@ -340,12 +345,21 @@ private:
     // Frees the words (m_Capacity tells their size); m_Data becomes null.
     void ReleaseData();
     int ReadFromBuffer(const void* buffer, int byteSize, bool borrow);
-    int RemainingWords() const;
-    bool HasWords(int count) const;
+    // Every read checks what remains; inline, as nearly every read finds it there.
+    int RemainingWords() const
+    {
+        if (!m_Cursor || !m_Data)
+            return 0;
+        const int remaining = DataWords() - m_Cursor->Position;
+        return remaining > 0 ? remaining : 0;
+    }
+    bool HasWords(int count) const { return count >= 0 && RemainingWords() >= count; }
     void WriteWords(const void* words, int count);
     void WriteBytesPadded(int byteCount, const void* bytes);
     void ReportReadError(const char* message = "Chunk Read error") const;
-    bool ReadBeyondEnd() const;
+    bool ReadBeyondEnd() const { return RemainingWords() <= 0; }
+    // What a read of a word beyond the end gives, after its report.
+    int ReadPastEnd() const;
     // The stored byte size, then a view of the bytes in place; a size larger
     // than what remains moves to the end and gives -1.
     const uint8_t* ReadImageBytes(int* byteCount);

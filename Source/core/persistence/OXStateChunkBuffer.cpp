@@ -226,14 +226,17 @@ int OXStateChunk::ReadFromBuffer(const void* buffer, int byteSize, bool borrow)
             return 0;
         std::memcpy(data, words, static_cast<size_t>(dataWords) * 4);
     }
-    const ListMember lists[3] = {&OXStateChunk::m_Ids, &OXStateChunk::m_Chunks, &OXStateChunk::m_Managers};
-    for (int index = 0; index < 3 && (present[0] || present[1] || present[2]); ++index)
-        if (present[index] && !FillListFrom(*EnsureList(lists[index]), bytes, listStart[index], counts[index])) {
-            if (!borrow)
-                OXDeleteChunkWords(data);
-            Clear();
-            return 0;
-        }
+    // Most chunks of a file carry no list.
+    if (present[0] || present[1] || present[2]) {
+        const ListMember lists[3] = {&OXStateChunk::m_Ids, &OXStateChunk::m_Chunks, &OXStateChunk::m_Managers};
+        for (int index = 0; index < 3; ++index)
+            if (present[index] && !FillListFrom(*EnsureList(lists[index]), bytes, listStart[index], counts[index])) {
+                if (!borrow)
+                    OXDeleteChunkWords(data);
+                Clear();
+                return 0;
+            }
+    }
     m_Data = data;
     m_BorrowedData = borrow;
     m_Capacity = dataWords;

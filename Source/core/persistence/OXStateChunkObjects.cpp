@@ -4,6 +4,7 @@
 
 #include "OXClassRegistry.h"
 #include "OXContext.h"
+#include "OXFile.h"
 #include "OXObject.h"
 #include "OXObjectArray.h"
 #include "OXStateChunk.h"
@@ -30,7 +31,7 @@ OX_ID OXStateChunk::TranslateReadId(int stored) const
 {
     if (!m_File)
         return static_cast<OX_ID>(stored);
-    return stored < 0 ? 0 : FileObjectId(stored);
+    return stored < 0 ? 0 : m_File->LoadFindObject(stored);
 }
 
 void OXStateChunk::WriteObjectID(OX_ID id)

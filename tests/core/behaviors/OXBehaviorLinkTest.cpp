@@ -512,3 +512,48 @@ TEST_F(OXBehaviorLinkGraphTest, DestroyedLinksLeaveEveryGraphThatHoldsThem)
     first->Activate(1, 0);
     graph->Execute(0.0f);
 }
+
+// The lists a link and its pins keep of each other hold their first entries
+// in place; a growable array does the same operations as the oracle.
+TEST(OXLinkListTest, KeepsTheEntriesAndAnswersOfAGrowableArrayThroughRandomEdits)
+{
+    uint32_t seed = 0x2545F491u;
+    const auto next = [&seed](uint32_t bound) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed % bound;
+    };
+    for (int round = 0; round < 400; ++round) {
+        OXLinkList<uint32_t, 2> list;
+        XArray<uint32_t> oracle;
+        // Few distinct values, so that adds meet present entries and
+        // removes meet absent ones.
+        const uint32_t values = 2 + next(9);
+        const int steps = 1 + static_cast<int>(next(60));
+        for (int step = 0; step < steps; ++step) {
+            const uint32_t value = next(values);
+            switch (next(5)) {
+            case 0:
+            case 1:
+            case 2:
+                ASSERT_EQ(list.AddIfNotHere(value), oracle.AddIfNotHere(value));
+                break;
+            case 3:
+                ASSERT_EQ(list.Remove(value), oracle.Remove(value));
+                break;
+            default:
+                if (next(8) == 0) {
+                    list.Clear();
+                    oracle.Resize(0);
+                }
+                break;
+            }
+            ASSERT_EQ(list.Size(), oracle.Size()) << "round " << round << ", step " << step;
+            ASSERT_EQ(list.GetPosition(value), oracle.GetPosition(value));
+            ASSERT_EQ(std::vector<uint32_t>(list.begin(), list.end()),
+                      std::vector<uint32_t>(oracle.Begin(), oracle.End()))
+                << "round " << round << ", step " << step;
+        }
+    }
+}
