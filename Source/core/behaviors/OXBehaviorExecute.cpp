@@ -536,38 +536,26 @@ __attribute__((always_inline)) inline bool OXBehavior::RunPlannedStep(OXBehavior
 bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iterations, OXBehaviorManager& manager,
                                  OXContext& context, OXStats& stats, OXBehaviorContext& record)
 {
-    XArray<OXStackEntry>& stack = m_GraphData->Stack;
-    const uint64_t epoch = runEpoch;
-    // While the epoch stays, so does the count of state moves.
-    const uint64_t moves = runStateMoves;
-    // The count is kept here and handed back at every return.
-    const int first = iterations;
-    int count = first;
-    // The stack's top when the last crossing pushed a record there: it is
-    // taken from here, not from the stack.
-    OXBehaviorRunState* next = nullptr;
     // Profiling is switched only by a step (the epoch moves then): it is
     // read once.
     if (context.IsProfilingEnable()) {
         manager.SetCurrentBehavior(this);
         return false;
     }
+    XArray<OXStackEntry>& stack = m_GraphData->Stack;
+    OXBehaviorRunState* at = stack.Back().State;
+    if (at->Behavior != stack.Back().Behavior || !(at->Flags & OXBEHAVIOR_USEFUNCTION)) {
+        manager.SetCurrentBehavior(this);
+        return false;
+    }
+    stack.PopBack();
+    const uint64_t epoch = runEpoch;
+    // While the epoch stays, so does the count of state moves.
+    const uint64_t moves = runStateMoves;
+    // The steps left before the count passes the limit, which the caller
+    // checked: the count is limit - budget, handed back at every return.
+    int budget = limit - iterations;
     for (;;) {
-        OXBehaviorRunState* at;
-        if (next) {
-            at = next;
-            next = nullptr;
-            if (!(at->Flags & OXBEHAVIOR_USEFUNCTION)) {
-                stack.PushBack({ at->Behavior, at });
-                break;
-            }
-        } else {
-            const OXStackEntry& top = stack.Back();
-            at = top.State;
-            if (at->Behavior != top.Behavior || !(at->Flags & OXBEHAVIOR_USEFUNCTION))
-                break;
-            stack.PopBack();
-        }
         // The record names the entry's behaviour, or the held record's.
         OXBehaviorRunState& state = *at;
         OXBehavior* const behavior = state.Behavior;
@@ -576,11 +564,14 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
         if (!behavior)
             __builtin_unreachable();
         state.Flags &= ~OXBEHAVIOR_INSTACK;
-        ++count;
+        --budget;
         if (!RunPlannedStep<false>(state, behavior, epoch, moves, manager, stats, record)) {
-            iterations = count;
+            iterations = limit - budget;
             return true;
         }
+        // The stack's top when the crossing pushed a record there: it is
+        // taken from here, not from the stack.
+        OXBehaviorRunState* next = nullptr;
         const uint32_t firstOutput = state.FirstOutput;
         if (state.OutputActivity.Active != 0 || firstOutput == OXBehaviorRunState::OutputsApart) {
             if (__builtin_expect(firstOutput != OXBehaviorRunState::OutputsApart, 1)) {
@@ -592,17 +583,25 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
                     break;
             }
         }
-        if (count > limit) {
-            if (next)
+        if (next) {
+            if (__builtin_expect(budget < 0 || !(next->Flags & OXBEHAVIOR_USEFUNCTION), 0)) {
                 stack.PushBack({ next->Behavior, next });
-            break;
+                break;
+            }
+            at = next;
+            continue;
         }
-        if (!next && stack.IsEmpty())
+        if (budget < 0 || stack.IsEmpty())
             break;
+        const OXStackEntry& top = stack.Back();
+        at = top.State;
+        if (at->Behavior != top.Behavior || !(at->Flags & OXBEHAVIOR_USEFUNCTION))
+            break;
+        stack.PopBack();
     }
     manager.SetCurrentBehavior(this);
-    iterations = count;
-    return count != first;
+    iterations = limit - budget;
+    return true;
 }
 
 // RunPlannedSteps over a folded stack: its top is the first record still
@@ -1470,37 +1469,40 @@ __attribute__((always_inline)) inline OXBehaviorRunState* OXBehavior::CrossRecor
                                                                                          OXStats* stats)
 {
     using Plan = OXBehaviorGraphPlan;
-    const Plan::Output* const outputs = plan.Outputs.data() + state.FirstOutput;
+    OXPinActivity& word = state.OutputActivity;
+    const uint32_t waiting = word.Active & word.Bound;
+    if (waiting == 0)
+        return nullptr;
+    const int slot = __builtin_ctz(waiting);
+    const Plan::Output* const output = plan.Outputs.data() + state.FirstOutput + slot;
     const Plan::Edge* const edges = plan.Edges.data();
+    const Plan::Edge* edge = edges + output[0].FirstEdge;
+    const Plan::Edge* const end = edges + output[1].FirstEdge;
+    // Several outputs go out of line, one at a time: the loop below keeps
+    // one output's links only, in as few registers as it takes.
+    if (__builtin_expect((waiting & (waiting - 1)) != 0, 0)) {
+        word.Active &= ~(1u << slot);
+        return CrossRecordOutputsFrom(plan, state, stats, nullptr, edge, end, slot, 0);
+    }
+    word.Active &= ~waiting;
     char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
-    uint32_t* const crossed = plan.CrossedIn.data();
-    const uint32_t runs = plan.Runs;
     const XArray<OXStackEntry>& stack = m_GraphData->Stack;
     OXBehaviorRunState* held = nullptr;
-    OXPinActivity& word = state.OutputActivity;
-    uint32_t waiting = word.Active & word.Bound;
-    word.Active &= ~waiting;
-    while (waiting != 0) {
-        const int slot = __builtin_ctz(waiting);
-        waiting &= waiting - 1;
-        const Plan::Edge* const end = edges + outputs[slot + 1].FirstEdge;
-        for (const Plan::Edge* edge = edges + outputs[slot].FirstEdge; edge != end; ++edge) {
-            if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0))
-                return CrossRecordOutputsFrom(plan, state, stats, held, edge, end, slot, waiting);
-            OXBehaviorRunState& pushed = *reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge->Pushed);
-            OX_BEHAVIOR_FLAGS flags = pushed.Flags | OXBEHAVIOR_ACTIVE;
-            if (!(flags & OXBEHAVIOR_INSTACK)) {
-                if (held || (!stack.IsEmpty() && stack.Back().State->Priority > pushed.Priority))
-                    return CrossRecordOutputsFrom(plan, state, stats, held, edge, end, slot, waiting);
-                // On the top, as the push would put it.
-                flags |= OXBEHAVIOR_INSTACK;
-                held = &pushed;
-            }
-            crossed[edge->StartIndex] = runs;
-            reinterpret_cast<OXPinActivity*>(recordBytes + edge->DestinationWord)->Active |= 1u
-                                                                                            << edge->DestinationBit;
-            pushed.Flags = flags;
+    for (; edge != end; ++edge) {
+        if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0))
+            return CrossRecordOutputsFrom(plan, state, stats, held, edge, end, slot, 0);
+        OXBehaviorRunState& pushed = *reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge->Pushed);
+        OX_BEHAVIOR_FLAGS flags = pushed.Flags | OXBEHAVIOR_ACTIVE;
+        if (!(flags & OXBEHAVIOR_INSTACK)) {
+            if (held || (!stack.IsEmpty() && stack.Back().State->Priority > pushed.Priority))
+                return CrossRecordOutputsFrom(plan, state, stats, held, edge, end, slot, 0);
+            // On the top, as the push would put it.
+            flags |= OXBEHAVIOR_INSTACK;
+            held = &pushed;
         }
+        plan.CrossedIn[edge->StartIndex] = plan.Runs;
+        reinterpret_cast<OXPinActivity*>(recordBytes + edge->DestinationWord)->Active |= 1u << edge->DestinationBit;
+        pushed.Flags = flags;
     }
     return held;
 }
