@@ -1489,8 +1489,17 @@ __attribute__((always_inline)) inline OXBehaviorRunState* OXBehavior::CrossRecor
     const XArray<OXStackEntry>& stack = m_GraphData->Stack;
     OXBehaviorRunState* held = nullptr;
     for (; edge != end; ++edge) {
-        if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0))
-            return CrossRecordOutputsFrom(plan, state, stats, held, edge, end, slot, 0);
+        if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0)) {
+            if (held || edge + 1 != end)
+                return CrossRecordOutputsFrom(plan, state, stats, held, edge, end, slot, 0);
+            // The output's last link, with nothing held: crossed as
+            // CrossHeldEdge would, and only an output it switched on after
+            // this one (through a link to an output) sends the rest out of line.
+            CrossPlannedEdge(plan, *edge, stats);
+            if (__builtin_expect((word.Active & word.Bound & ~((2u << slot) - 1u)) != 0, 0))
+                return CrossRecordOutputsFrom(plan, state, stats, nullptr, end, end, slot, 0);
+            return nullptr;
+        }
         OXBehaviorRunState& pushed = *reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge->Pushed);
         OX_BEHAVIOR_FLAGS flags = pushed.Flags | OXBEHAVIOR_ACTIVE;
         if (!(flags & OXBEHAVIOR_INSTACK)) {
