@@ -152,6 +152,12 @@ bool ReachedByOneBit(const OXPlannedPin& planned)
     return planned.Word && planned.Bit != 0 && (planned.Bit & (planned.Bit - 1)) == 0;
 }
 
+// Where the next edge made goes, as an output's FirstEdge names it.
+uint32_t EdgeOffset(const OXBehaviorGraphPlan& plan)
+{
+    return static_cast<uint32_t>(plan.Edges.size() * sizeof(OXBehaviorGraphPlan::Edge));
+}
+
 // An output's word as the form's outputs keep it: its offset in the records
 // with its bit's index, when the records keep it with one bit at an offset
 // that leaves room for the index.
@@ -1081,7 +1087,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                 if (!pin)
                     continue;
                 const OXPlannedPin planned = PlannedPin(plan, pin);
-                plan.Outputs.push_back({ PlannedWord(planned, records), static_cast<uint32_t>(plan.Edges.size()) });
+                plan.Outputs.push_back({ PlannedWord(planned, records), EdgeOffset(plan) });
                 plan.OutputPins.push_back(pin);
                 for (OXBehaviorLink* link : pin->GetLinks()) {
                     if (!link)
@@ -1134,7 +1140,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
         }
         record.FirstOutput = inWord ? step.FirstOutput : OXBehaviorRunState::OutputsApart;
     }
-    plan.Outputs.push_back({ Plan::NoRecord, static_cast<uint32_t>(plan.Edges.size()) });
+    plan.Outputs.push_back({ Plan::NoRecord, EdgeOffset(plan) });
     plan.OutputPins.push_back(nullptr);
     plan.Folds = plan.Edges.empty() && plan.StartEdges.empty() && !plan.Records.empty() &&
                  std::all_of(plan.Records.begin(), plan.Records.end(), [](const OXBehaviorRunState& record) {
@@ -1449,7 +1455,8 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
                 continue;
             pin->Activate(0);
         }
-        CrossPlannedEdges(plan, edges + output->FirstEdge, edges + output[1].FirstEdge, stats);
+        CrossPlannedEdges(plan, Plan::EdgeAt(edges, output->FirstEdge), Plan::EdgeAt(edges, output[1].FirstEdge),
+                          stats);
     }
 }
 
@@ -1476,8 +1483,8 @@ __attribute__((always_inline)) inline OXBehaviorRunState* OXBehavior::CrossRecor
     const int slot = __builtin_ctz(waiting);
     const Plan::Output* const output = plan.Outputs.data() + state.FirstOutput + slot;
     const Plan::Edge* const edges = plan.Edges.data();
-    const Plan::Edge* edge = edges + output[0].FirstEdge;
-    const Plan::Edge* const end = edges + output[1].FirstEdge;
+    const Plan::Edge* edge = Plan::EdgeAt(edges, output[0].FirstEdge);
+    const Plan::Edge* const end = Plan::EdgeAt(edges, output[1].FirstEdge);
     // Several outputs go out of line, one at a time: the loop below keeps
     // one output's links only, in as few registers as it takes.
     if (__builtin_expect((waiting & (waiting - 1)) != 0, 0)) {
@@ -1538,8 +1545,8 @@ OXBehavior::CrossRecordOutputsFrom(OXBehaviorGraphPlan& plan, OXBehaviorRunState
         const int next = __builtin_ctz(active);
         word.Active &= ~(1u << next);
         later = ~((2u << next) - 1u);
-        const Plan::Edge* const last = edges + outputs[next + 1].FirstEdge;
-        for (const Plan::Edge* at = edges + outputs[next].FirstEdge; at != last; ++at)
+        const Plan::Edge* const last = Plan::EdgeAt(edges, outputs[next + 1].FirstEdge);
+        for (const Plan::Edge* at = Plan::EdgeAt(edges, outputs[next].FirstEdge); at != last; ++at)
             CrossHeldEdge(plan, *at, stats, held);
     }
     return held;
