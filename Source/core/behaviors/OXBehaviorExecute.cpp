@@ -513,21 +513,31 @@ __attribute__((always_inline)) inline bool OXBehavior::RunPlannedStep(OXBehavior
         ReportError(behavior, "Error", "Execution", 1, 1);
     }
     if (__builtin_expect(runEpoch != epoch, 0)) {
-        if constexpr (Folded)
-            SettleFoldedStack();
-        const bool stayed = moves == runStateMoves;
-        if (!(result & OXBR_ACTIVATENEXTFRAME))
-            (stayed ? state : *behavior->m_Run).Flags &= ~OXBEHAVIOR_ACTIVE;
-        manager.SetCurrentBehavior(this);
-        if (OXBehaviorGraphPlan* current = CurrentPlan())
-            PropagatePlannedOutputs(*current, behavior, stayed ? &state : nullptr, &stats);
-        else if (m_GraphData)
-            PropagateActiveOutputs(behavior, &stats);
+        EndMovedStep(Folded, state, behavior, moves, result, manager, stats);
         return false;
     }
     if (!(result & OXBR_ACTIVATENEXTFRAME))
         state.Flags &= ~OXBEHAVIOR_ACTIVE;
     return true;
+}
+
+// The end of a step under which the run's epoch moved, as the general loop
+// ends it, kept out of the step loops so that their registers stay theirs.
+// The state is read only while no run state moved.
+__attribute__((noinline)) void OXBehavior::EndMovedStep(bool folded, OXBehaviorRunState& state, OXBehavior* behavior,
+                                                        uint64_t moves, int result, OXBehaviorManager& manager,
+                                                        OXStats& stats)
+{
+    if (folded)
+        SettleFoldedStack();
+    const bool stayed = moves == runStateMoves;
+    if (!(result & OXBR_ACTIVATENEXTFRAME))
+        (stayed ? state : *behavior->m_Run).Flags &= ~OXBEHAVIOR_ACTIVE;
+    manager.SetCurrentBehavior(this);
+    if (OXBehaviorGraphPlan* current = CurrentPlan())
+        PropagatePlannedOutputs(*current, behavior, stayed ? &state : nullptr, &stats);
+    else if (m_GraphData)
+        PropagateActiveOutputs(behavior, &stats);
 }
 
 // The block steps at the stack's top, run from their records while nothing
