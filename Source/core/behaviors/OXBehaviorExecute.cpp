@@ -1474,13 +1474,13 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
 // order: an output that a crossing activates is followed when its turn
 // comes, as when the outputs are walked one by one. A record pushed on the
 // stack's top is held and answered instead, while the caller takes it
-// next. Plain links whose crossing pushes nothing, or the record to hold,
-// are crossed here from what the form keeps, read once (no crossing moves
-// the form's run number or its vectors); at the first other link the rest
-// of the record's outputs goes out of line, so this loop calls nothing. A
-// plain link sets an input and flags only, never an output: until another
-// link is met, the outputs crossed are those active at the start, all
-// cleared at once.
+// next. When one output is active, its plain links whose crossing pushes
+// nothing, or the record to hold, are crossed here from what the form
+// keeps; at the first other link the rest goes out of line, so this loop
+// calls nothing but the crossing of a last link that holds nothing. A plain
+// link sets an input and flags only, never an output, so only such a last
+// link can switch a later output on. Several active outputs go out of line
+// from the first.
 __attribute__((always_inline)) inline OXBehaviorRunState* OXBehavior::CrossRecordOutputs(OXBehaviorGraphPlan& plan,
                                                                                          OXBehaviorRunState& state,
                                                                                          OXStats* stats)
