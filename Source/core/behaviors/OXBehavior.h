@@ -492,6 +492,8 @@ protected:
     template <bool Folded>
     bool RunPlannedStep(OXBehaviorRunState& state, OXBehavior* behavior, uint64_t epoch, uint64_t moves,
                         OXBehaviorManager& manager, OXStats& stats, OXBehaviorContext& record);
+    void EndMovedStep(bool folded, OXBehaviorRunState& state, OXBehavior* behavior, uint64_t moves, int result,
+                      OXBehaviorManager& manager, OXStats& stats);
     void ReturnSharedStack();
     void ClearPlannedMarks(OXBehaviorGraphPlan& plan);
     void StartPlannedLinks(OXBehaviorGraphPlan& plan, uint32_t recordOutputs, OXStats* stats);

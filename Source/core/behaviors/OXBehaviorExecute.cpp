@@ -152,6 +152,12 @@ bool ReachedByOneBit(const OXPlannedPin& planned)
     return planned.Word && planned.Bit != 0 && (planned.Bit & (planned.Bit - 1)) == 0;
 }
 
+// Where the next edge made goes, as an output's FirstEdge names it.
+uint32_t EdgeOffset(const OXBehaviorGraphPlan& plan)
+{
+    return static_cast<uint32_t>(plan.Edges.size() * sizeof(OXBehaviorGraphPlan::Edge));
+}
+
 // An output's word as the form's outputs keep it: its offset in the records
 // with its bit's index, when the records keep it with one bit at an offset
 // that leaves room for the index.
@@ -507,21 +513,31 @@ __attribute__((always_inline)) inline bool OXBehavior::RunPlannedStep(OXBehavior
         ReportError(behavior, "Error", "Execution", 1, 1);
     }
     if (__builtin_expect(runEpoch != epoch, 0)) {
-        if constexpr (Folded)
-            SettleFoldedStack();
-        const bool stayed = moves == runStateMoves;
-        if (!(result & OXBR_ACTIVATENEXTFRAME))
-            (stayed ? state : *behavior->m_Run).Flags &= ~OXBEHAVIOR_ACTIVE;
-        manager.SetCurrentBehavior(this);
-        if (OXBehaviorGraphPlan* current = CurrentPlan())
-            PropagatePlannedOutputs(*current, behavior, stayed ? &state : nullptr, &stats);
-        else if (m_GraphData)
-            PropagateActiveOutputs(behavior, &stats);
+        EndMovedStep(Folded, state, behavior, moves, result, manager, stats);
         return false;
     }
     if (!(result & OXBR_ACTIVATENEXTFRAME))
         state.Flags &= ~OXBEHAVIOR_ACTIVE;
     return true;
+}
+
+// The end of a step under which the run's epoch moved, as the general loop
+// ends it, kept out of the step loops so that their registers stay theirs.
+// The state is read only while no run state moved.
+__attribute__((noinline)) void OXBehavior::EndMovedStep(bool folded, OXBehaviorRunState& state, OXBehavior* behavior,
+                                                        uint64_t moves, int result, OXBehaviorManager& manager,
+                                                        OXStats& stats)
+{
+    if (folded)
+        SettleFoldedStack();
+    const bool stayed = moves == runStateMoves;
+    if (!(result & OXBR_ACTIVATENEXTFRAME))
+        (stayed ? state : *behavior->m_Run).Flags &= ~OXBEHAVIOR_ACTIVE;
+    manager.SetCurrentBehavior(this);
+    if (OXBehaviorGraphPlan* current = CurrentPlan())
+        PropagatePlannedOutputs(*current, behavior, stayed ? &state : nullptr, &stats);
+    else if (m_GraphData)
+        PropagateActiveOutputs(behavior, &stats);
 }
 
 // The block steps at the stack's top, run from their records while nothing
@@ -536,38 +552,26 @@ __attribute__((always_inline)) inline bool OXBehavior::RunPlannedStep(OXBehavior
 bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iterations, OXBehaviorManager& manager,
                                  OXContext& context, OXStats& stats, OXBehaviorContext& record)
 {
-    XArray<OXStackEntry>& stack = m_GraphData->Stack;
-    const uint64_t epoch = runEpoch;
-    // While the epoch stays, so does the count of state moves.
-    const uint64_t moves = runStateMoves;
-    // The count is kept here and handed back at every return.
-    const int first = iterations;
-    int count = first;
-    // The stack's top when the last crossing pushed a record there: it is
-    // taken from here, not from the stack.
-    OXBehaviorRunState* next = nullptr;
     // Profiling is switched only by a step (the epoch moves then): it is
     // read once.
     if (context.IsProfilingEnable()) {
         manager.SetCurrentBehavior(this);
         return false;
     }
+    XArray<OXStackEntry>& stack = m_GraphData->Stack;
+    OXBehaviorRunState* at = stack.Back().State;
+    if (at->Behavior != stack.Back().Behavior || !(at->Flags & OXBEHAVIOR_USEFUNCTION)) {
+        manager.SetCurrentBehavior(this);
+        return false;
+    }
+    stack.PopBack();
+    const uint64_t epoch = runEpoch;
+    // While the epoch stays, so does the count of state moves.
+    const uint64_t moves = runStateMoves;
+    // The steps left before the count passes the limit, which the caller
+    // checked: the count is limit - budget, handed back at every return.
+    int budget = limit - iterations;
     for (;;) {
-        OXBehaviorRunState* at;
-        if (next) {
-            at = next;
-            next = nullptr;
-            if (!(at->Flags & OXBEHAVIOR_USEFUNCTION)) {
-                stack.PushBack({ at->Behavior, at });
-                break;
-            }
-        } else {
-            const OXStackEntry& top = stack.Back();
-            at = top.State;
-            if (at->Behavior != top.Behavior || !(at->Flags & OXBEHAVIOR_USEFUNCTION))
-                break;
-            stack.PopBack();
-        }
         // The record names the entry's behaviour, or the held record's.
         OXBehaviorRunState& state = *at;
         OXBehavior* const behavior = state.Behavior;
@@ -576,11 +580,14 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
         if (!behavior)
             __builtin_unreachable();
         state.Flags &= ~OXBEHAVIOR_INSTACK;
-        ++count;
+        --budget;
         if (!RunPlannedStep<false>(state, behavior, epoch, moves, manager, stats, record)) {
-            iterations = count;
+            iterations = limit - budget;
             return true;
         }
+        // The stack's top when the crossing pushed a record there: it is
+        // taken from here, not from the stack.
+        OXBehaviorRunState* next = nullptr;
         const uint32_t firstOutput = state.FirstOutput;
         if (state.OutputActivity.Active != 0 || firstOutput == OXBehaviorRunState::OutputsApart) {
             if (__builtin_expect(firstOutput != OXBehaviorRunState::OutputsApart, 1)) {
@@ -592,17 +599,25 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
                     break;
             }
         }
-        if (count > limit) {
-            if (next)
+        if (next) {
+            if (__builtin_expect(budget < 0 || !(next->Flags & OXBEHAVIOR_USEFUNCTION), 0)) {
                 stack.PushBack({ next->Behavior, next });
-            break;
+                break;
+            }
+            at = next;
+            continue;
         }
-        if (!next && stack.IsEmpty())
+        if (budget < 0 || stack.IsEmpty())
             break;
+        const OXStackEntry& top = stack.Back();
+        at = top.State;
+        if (at->Behavior != top.Behavior || !(at->Flags & OXBEHAVIOR_USEFUNCTION))
+            break;
+        stack.PopBack();
     }
     manager.SetCurrentBehavior(this);
-    iterations = count;
-    return count != first;
+    iterations = limit - budget;
+    return true;
 }
 
 // RunPlannedSteps over a folded stack: its top is the first record still
@@ -1082,7 +1097,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                 if (!pin)
                     continue;
                 const OXPlannedPin planned = PlannedPin(plan, pin);
-                plan.Outputs.push_back({ PlannedWord(planned, records), static_cast<uint32_t>(plan.Edges.size()) });
+                plan.Outputs.push_back({ PlannedWord(planned, records), EdgeOffset(plan) });
                 plan.OutputPins.push_back(pin);
                 for (OXBehaviorLink* link : pin->GetLinks()) {
                     if (!link)
@@ -1135,7 +1150,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
         }
         record.FirstOutput = inWord ? step.FirstOutput : OXBehaviorRunState::OutputsApart;
     }
-    plan.Outputs.push_back({ Plan::NoRecord, static_cast<uint32_t>(plan.Edges.size()) });
+    plan.Outputs.push_back({ Plan::NoRecord, EdgeOffset(plan) });
     plan.OutputPins.push_back(nullptr);
     plan.Folds = plan.Edges.empty() && plan.StartEdges.empty() && !plan.Records.empty() &&
                  std::all_of(plan.Records.begin(), plan.Records.end(), [](const OXBehaviorRunState& record) {
@@ -1450,7 +1465,8 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
                 continue;
             pin->Activate(0);
         }
-        CrossPlannedEdges(plan, edges + output->FirstEdge, edges + output[1].FirstEdge, stats);
+        CrossPlannedEdges(plan, Plan::EdgeAt(edges, output->FirstEdge), Plan::EdgeAt(edges, output[1].FirstEdge),
+                          stats);
     }
 }
 
@@ -1458,49 +1474,61 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
 // order: an output that a crossing activates is followed when its turn
 // comes, as when the outputs are walked one by one. A record pushed on the
 // stack's top is held and answered instead, while the caller takes it
-// next. Plain links whose crossing pushes nothing, or the record to hold,
-// are crossed here from what the form keeps, read once (no crossing moves
-// the form's run number or its vectors); at the first other link the rest
-// of the record's outputs goes out of line, so this loop calls nothing. A
-// plain link sets an input and flags only, never an output: until another
-// link is met, the outputs crossed are those active at the start, all
-// cleared at once.
+// next. When one output is active, its plain links whose crossing pushes
+// nothing, or the record to hold, are crossed here from what the form
+// keeps; at the first other link the rest goes out of line, so this loop
+// calls nothing but the crossing of a last link that holds nothing. A plain
+// link sets an input and flags only, never an output, so only such a last
+// link can switch a later output on. Several active outputs go out of line
+// from the first.
 __attribute__((always_inline)) inline OXBehaviorRunState* OXBehavior::CrossRecordOutputs(OXBehaviorGraphPlan& plan,
                                                                                          OXBehaviorRunState& state,
                                                                                          OXStats* stats)
 {
     using Plan = OXBehaviorGraphPlan;
-    const Plan::Output* const outputs = plan.Outputs.data() + state.FirstOutput;
+    OXPinActivity& word = state.OutputActivity;
+    const uint32_t waiting = word.Active & word.Bound;
+    if (waiting == 0)
+        return nullptr;
+    const int slot = __builtin_ctz(waiting);
+    const Plan::Output* const output = plan.Outputs.data() + state.FirstOutput + slot;
     const Plan::Edge* const edges = plan.Edges.data();
+    const Plan::Edge* edge = Plan::EdgeAt(edges, output[0].FirstEdge);
+    const Plan::Edge* const end = Plan::EdgeAt(edges, output[1].FirstEdge);
+    // Several outputs go out of line, one at a time: the loop below keeps
+    // one output's links only, in as few registers as it takes.
+    if (__builtin_expect((waiting & (waiting - 1)) != 0, 0)) {
+        word.Active &= ~(1u << slot);
+        return CrossRecordOutputsFrom(plan, state, stats, nullptr, edge, end, slot, 0);
+    }
+    word.Active &= ~waiting;
     char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
-    uint32_t* const crossed = plan.CrossedIn.data();
-    const uint32_t runs = plan.Runs;
     const XArray<OXStackEntry>& stack = m_GraphData->Stack;
     OXBehaviorRunState* held = nullptr;
-    OXPinActivity& word = state.OutputActivity;
-    uint32_t waiting = word.Active & word.Bound;
-    word.Active &= ~waiting;
-    while (waiting != 0) {
-        const int slot = __builtin_ctz(waiting);
-        waiting &= waiting - 1;
-        const Plan::Edge* const end = edges + outputs[slot + 1].FirstEdge;
-        for (const Plan::Edge* edge = edges + outputs[slot].FirstEdge; edge != end; ++edge) {
-            if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0))
-                return CrossRecordOutputsFrom(plan, state, stats, held, edge, end, slot, waiting);
-            OXBehaviorRunState& pushed = *reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge->Pushed);
-            OX_BEHAVIOR_FLAGS flags = pushed.Flags | OXBEHAVIOR_ACTIVE;
-            if (!(flags & OXBEHAVIOR_INSTACK)) {
-                if (held || (!stack.IsEmpty() && stack.Back().State->Priority > pushed.Priority))
-                    return CrossRecordOutputsFrom(plan, state, stats, held, edge, end, slot, waiting);
-                // On the top, as the push would put it.
-                flags |= OXBEHAVIOR_INSTACK;
-                held = &pushed;
-            }
-            crossed[edge->StartIndex] = runs;
-            reinterpret_cast<OXPinActivity*>(recordBytes + edge->DestinationWord)->Active |= 1u
-                                                                                            << edge->DestinationBit;
-            pushed.Flags = flags;
+    for (; edge != end; ++edge) {
+        if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0)) {
+            if (held || edge + 1 != end)
+                return CrossRecordOutputsFrom(plan, state, stats, held, edge, end, slot, 0);
+            // The output's last link, with nothing held: crossed as
+            // CrossHeldEdge would, and only an output it switched on after
+            // this one (through a link to an output) sends the rest out of line.
+            CrossPlannedEdge(plan, *edge, stats);
+            if (__builtin_expect((word.Active & word.Bound & ~((2u << slot) - 1u)) != 0, 0))
+                return CrossRecordOutputsFrom(plan, state, stats, nullptr, end, end, slot, 0);
+            return nullptr;
         }
+        OXBehaviorRunState& pushed = *reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge->Pushed);
+        OX_BEHAVIOR_FLAGS flags = pushed.Flags | OXBEHAVIOR_ACTIVE;
+        if (!(flags & OXBEHAVIOR_INSTACK)) {
+            if (held || (!stack.IsEmpty() && stack.Back().State->Priority > pushed.Priority))
+                return CrossRecordOutputsFrom(plan, state, stats, held, edge, end, slot, 0);
+            // On the top, as the push would put it.
+            flags |= OXBEHAVIOR_INSTACK;
+            held = &pushed;
+        }
+        plan.CrossedIn[edge->StartIndex] = plan.Runs;
+        reinterpret_cast<OXPinActivity*>(recordBytes + edge->DestinationWord)->Active |= 1u << edge->DestinationBit;
+        pushed.Flags = flags;
     }
     return held;
 }
@@ -1527,8 +1555,8 @@ OXBehavior::CrossRecordOutputsFrom(OXBehaviorGraphPlan& plan, OXBehaviorRunState
         const int next = __builtin_ctz(active);
         word.Active &= ~(1u << next);
         later = ~((2u << next) - 1u);
-        const Plan::Edge* const last = edges + outputs[next + 1].FirstEdge;
-        for (const Plan::Edge* at = edges + outputs[next].FirstEdge; at != last; ++at)
+        const Plan::Edge* const last = Plan::EdgeAt(edges, outputs[next + 1].FirstEdge);
+        for (const Plan::Edge* at = Plan::EdgeAt(edges, outputs[next].FirstEdge); at != last; ++at)
             CrossHeldEdge(plan, *at, stats, held);
     }
     return held;

@@ -72,9 +72,10 @@ struct OXBehaviorGraphPlan
         uint32_t FirstOutput;
         uint32_t OutputEnd;
     };
-    // An output pin with the links that leave it: Edges[FirstEdge] up to
-    // the next output's FirstEdge (a last entry past every step's outputs
-    // ends the list). What a propagation reads of it is kept in 8 bytes:
+    // An output pin with the links that leave it: from the edge FirstEdge
+    // bytes into Edges (see EdgeAt) up to the next output's first edge (a
+    // last entry past every step's outputs ends the list): a crossing adds
+    // it to the edges' address as it is. What a propagation reads of it is kept in 8 bytes:
     // Word is the byte offset in Records of the word that keeps its
     // activity, shifted past the index of its bit, when one of the records
     // keeps it, NoRecord otherwise; the pin, then read, is OutputPins[the
@@ -85,6 +86,10 @@ struct OXBehaviorGraphPlan
         uint32_t Word;
         uint32_t FirstEdge;
     };
+    static const OXBehaviorGraphPlanEdge* EdgeAt(const OXBehaviorGraphPlanEdge* edges, uint32_t offset)
+    {
+        return reinterpret_cast<const OXBehaviorGraphPlanEdge*>(reinterpret_cast<const char*>(edges) + offset);
+    }
     // A link leaving an output, in the 16 bytes a crossing reads; the link,
     // its destination pin and the behaviour it pushes are EdgeObjects[the
     // same index], read only where these do not tell. DestinationWord is

@@ -86,9 +86,11 @@ class RandomGraph
 {
 public:
     // Linkless: the script and, when the seed says so, its nested graph get
-    // no link until an edit adds one.
-    RandomGraph(OXContext* context, uint32_t seed, bool linkless = false)
-        : m_Context(context), m_Random(seed), m_Linkless(linkless)
+    // no link until an edit adds one. Outputs to outputs: the script also
+    // gets links from its blocks' outputs to outputs, most to a later
+    // output of the same block.
+    RandomGraph(OXContext* context, uint32_t seed, bool linkless = false, bool outputsToOutputs = false)
+        : m_Context(context), m_Random(seed), m_Linkless(linkless), m_OutputsToOutputs(outputsToOutputs)
     {
         Build();
     }
@@ -219,6 +221,15 @@ private:
             Link(m_Script, m_Script->GetInput(0), ScriptPin(false));
             for (int count = 1 + Draw(14); count > 0; --count)
                 Link(m_Script, ScriptPin(true), ScriptPin(false));
+        }
+        if (m_OutputsToOutputs) {
+            for (int count = 1 + Draw(4); count > 0; --count) {
+                OXBehavior* from = m_ScriptMembers[static_cast<size_t>(Draw(1000)) % m_ScriptMembers.size()];
+                OXBehavior* to = Draw(4) == 0 ? m_ScriptMembers[static_cast<size_t>(Draw(1000)) % m_ScriptMembers.size()]
+                                              : from;
+                const int slot = Draw(3);
+                Link(m_Script, AnyPin(from, true, slot), AnyPin(to, true, slot + 1 + Draw(2)));
+            }
         }
         if (!m_Linkless && Draw(6) == 0) {
             // A block of another graph, reached from this one.
@@ -409,6 +420,7 @@ private:
     OXContext* m_Context;
     std::mt19937 m_Random;
     bool m_Linkless;
+    bool m_OutputsToOutputs;
     std::map<OXBehavior*, Program> m_Programs;
     OXBeObject* m_Owner = nullptr;
     OXBehavior* m_Script = nullptr;
@@ -431,7 +443,7 @@ protected:
         OXShutdown();
     }
 
-    Trace RunOnce(uint32_t seed, bool compiled, bool linkless = false)
+    Trace RunOnce(uint32_t seed, bool compiled, bool linkless = false, bool outputsToOutputs = false)
     {
         OXContext* context = nullptr;
         EXPECT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
@@ -439,7 +451,7 @@ protected:
         context->SetInterfaceMode(1, RecordConsoleLine, &console);
         Trace trace;
         {
-            RandomGraph graph(context, seed, linkless);
+            RandomGraph graph(context, seed, linkless, outputsToOutputs);
             trace = graph.Run(compiled);
         }
         OXCloseContext(context);
@@ -493,6 +505,31 @@ TEST_F(BehaviorCompiledRunTest, RandomGraphsWithoutLinksRunTheSameCompiledAndWal
         EXPECT_EQ(walked.console, compiled.console) << "graph " << seed;
     }
     EXPECT_GT(callsSeen, static_cast<size_t>(GraphCount) * 5);
+}
+
+// A link of delay 0 from an output to a later output of its block switches
+// that output on while the block's outputs are crossed: it is followed in
+// its turn, in both runs.
+TEST_F(BehaviorCompiledRunTest, RandomGraphsWithLinksBetweenOutputsRunTheSameCompiledAndWalked)
+{
+    int differing = 0;
+    size_t callsSeen = 0;
+    for (uint32_t seed = 1; seed <= GraphCount && differing < 5; ++seed) {
+        const Trace walked = RunOnce(seed, false, false, true);
+        const Trace compiled = RunOnce(seed, true, false, true);
+        for (const auto& frame : walked.calls)
+            callsSeen += frame.size();
+        for (int frame = 0; frame < FrameCount; ++frame) {
+            const size_t at = static_cast<size_t>(frame);
+            if (walked.calls[at] != compiled.calls[at] || walked.states[at] != compiled.states[at]) {
+                ADD_FAILURE() << "graph " << seed << " differs in frame " << frame;
+                ++differing;
+                break;
+            }
+        }
+        EXPECT_EQ(walked.console, compiled.console) << "graph " << seed;
+    }
+    EXPECT_GT(callsSeen, static_cast<size_t>(GraphCount) * 10);
 }
 
 // A compiled form keeps its steps' and links' run state while it lives; the
