@@ -524,14 +524,14 @@ void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount, bool l
     // The records are written in place order, so that the large ones are
     // written in turn; the list order decides nothing.
     m_Lists.resize(static_cast<size_t>(starts[vertexCount]));
-    m_ListAt.resize(3 * triangles);
+    m_ListAt.resize(4 * triangles);
     m_Triangles.resize(triangles);
     int32_t* lists = m_Lists.data();
     int32_t* listAt = m_ListAt.data();
     TriangleState* states = m_Triangles.data();
     const int32_t count = m_VertexCount;
     uint8_t anyMarks = 0;
-    for (int32_t slot = 0; slot < triangleCount; ++slot, listAt += 3) {
+    for (int32_t slot = 0; slot < triangleCount; ++slot, listAt += 4) {
         const int32_t triangle = originalAt[slot];
         const uint16_t* indexed = indices + 3 * static_cast<size_t>(triangle);
         const int32_t first = std::min<int32_t>(indexed[0], count);
@@ -856,7 +856,7 @@ void OXStripifier::Emit(int triangle, const uint16_t* indices)
     // A list's order decides nothing: the last entry fills the gap.
     int32_t* lists = m_Lists.data();
     int32_t* listAts = m_ListAt.data();
-    int32_t* listAt = listAts + 3 * static_cast<size_t>(triangle);
+    int32_t* listAt = listAts + 4 * static_cast<size_t>(triangle);
     VertexState* vertices = m_Vertices.data();
     if (m_CornersDistinct) {
         // Every corner is in its list.
@@ -864,7 +864,7 @@ void OXStripifier::Emit(int triangle, const uint16_t* indices)
             const int32_t at = listAt[corner];
             const int32_t last = lists[--vertices[state.Corners[corner]].ListEnd];
             lists[at] = last;
-            listAts[3 * static_cast<size_t>(last >> 2) + static_cast<size_t>(last & 3)] = at;
+            listAts[last] = at;
         }
     } else {
         for (int corner = 0; corner < 3; ++corner) {
@@ -873,7 +873,7 @@ void OXStripifier::Emit(int triangle, const uint16_t* indices)
                 continue;
             const int32_t last = lists[--vertices[state.Corners[corner]].ListEnd];
             lists[at] = last;
-            listAts[3 * static_cast<size_t>(last >> 2) + static_cast<size_t>(last & 3)] = at;
+            listAts[last] = at;
         }
     }
     // Corners past the count are never cached.
@@ -1278,11 +1278,10 @@ void OXStripifier::FinishMovedCorners(int32_t vertex)
 // step's counts: the triangles whose oldest cached corner they are leave the
 // views that push that corner out, and the triangles with three cached
 // corners count at the oldest one while it alone is pushed out.
-void OXStripifier::ApplyOldestParts(int sign)
+inline void OXStripifier::ApplyOldestParts(int sign, int32_t oldest, int32_t next)
 {
     // Without branches: which case a triangle is in changes at random. A
     // triangle counting nowhere counts at the spare, which keeps no list.
-    const int32_t oldest = FifoEntry(0), next = FifoEntry(1);
     const int32_t* lists = m_Lists.data();
     const MissingTables tables = MissingTablesNow();
     TriangleState* triangles = m_Triangles.data();
@@ -1337,7 +1336,13 @@ void OXStripifier::ApplyOldestParts(int sign)
 // so its view pushes out as many entries as it misses corners.
 int OXStripifier::BestMissingCandidate()
 {
-    ApplyOldestParts(1);
+    // The oldest two entries' lists are mostly used up by now: with both
+    // empty, their parts are none.
+    const int32_t oldest = FifoEntry(0), next = FifoEntry(1);
+    const bool parts = m_Vertices[oldest].ListBegin != m_Vertices[oldest].ListEnd ||
+                       m_Vertices[next].ListBegin != m_Vertices[next].ListEnd;
+    if (parts)
+        ApplyOldestParts(1, oldest, next);
     int bestTriangle = -1;
     unsigned long long bestHigh = ~0ull, bestLow = ~0ull;
     const int32_t* counts = m_Counts.data();
@@ -1363,7 +1368,8 @@ int OXStripifier::BestMissingCandidate()
         bestLow = better ? low : bestLow;
         bestTriangle = better ? triangle : bestTriangle;
     }
-    ApplyOldestParts(-1);
+    if (parts)
+        ApplyOldestParts(-1, oldest, next);
     return bestTriangle;
 }
 
