@@ -674,8 +674,8 @@ void OXStripifier::AddHits(VertexState& state)
         // All ones when the triangle is reached now.
         const int32_t reachedNow = -static_cast<int32_t>(hits == 0);
         candidates[candidateCount] = triangle;
-        reached.Candidate += (candidateCount - reached.Candidate) & reachedNow;
-        reached.First += (arrival - reached.First) & static_cast<uint32_t>(reachedNow);
+        reached.Candidate = hits == 0 ? candidateCount : reached.Candidate;
+        reached.First = hits == 0 ? arrival : reached.First;
         candidateCount -= reachedNow;
         *complete = triangle;
         complete += hits == 2 ? 1 : 0;
@@ -1220,10 +1220,11 @@ inline void OXStripifier::RecountMissing(MissingTables tables, TriangleState& st
 {
     // By the cached corners: one more than the one uncached corner, 0 for
     // none; and a corner to read, that one where there is one.
-    static constexpr uint8_t Uncached[8] = {0, 0, 0, 3, 0, 2, 1, 0};
-    static constexpr uint8_t UncachedOrFirst[8] = {0, 0, 0, 2, 0, 1, 0, 0};
-    const int32_t uncached = hits != 0 ? Uncached[cached] : 0;
-    const int32_t vertex = state.Corners[UncachedOrFirst[cached]];
+    // Both in one entry: the corner to read in the low byte.
+    static constexpr uint16_t Uncached[8] = {0, 0, 0, 3 << 8 | 2, 0, 2 << 8 | 1, 1 << 8 | 0, 0};
+    const uint32_t entry = Uncached[cached];
+    const int32_t uncached = hits != 0 ? static_cast<int32_t>(entry >> 8) : 0;
+    const int32_t vertex = state.Corners[entry & 0xFFu];
     // The uncached vertex counts while it keeps its list; the spare never.
     const bool kept = uncached != 0 && tables.Vertices[vertex].List == KeptList;
     const int32_t corner = kept ? uncached : 0;
