@@ -667,7 +667,9 @@ void OXStripifier::AddHits(VertexState& state)
     const uint32_t arrival = state.Arrival;
     const int32_t end = state.ListEnd;
     for (int32_t entry = state.ListBegin; entry < end; ++entry) {
-        const int32_t triangle = lists[entry] >> 2;
+        // Read once: the stores below could name it, as far as the compiler knows.
+        const int32_t listed = lists[entry];
+        const int32_t triangle = listed >> 2;
         TriangleState& reached = triangles[triangle];
         const unsigned hits = reached.Hits;
         reached.Hits = static_cast<uint8_t>(hits + 1);
@@ -686,7 +688,7 @@ void OXStripifier::AddHits(VertexState& state)
             reached.Queued |= queued;
         }
         if constexpr (CountMissing) {
-            const unsigned cached = reached.Completes | 1u << (lists[entry] & 3);
+            const unsigned cached = reached.Completes | 1u << (listed & 3);
             reached.Completes = static_cast<uint8_t>(cached);
             RecountMissing(tables, reached, hits + 1, cached);
         }
@@ -1231,8 +1233,7 @@ inline void OXStripifier::RecountMissing(MissingTables tables, TriangleState& st
     if (corner != state.View)
         MoveCount(tables, state, corner, kept ? vertex : tables.Spare);
     // Both views' bases in one store.
-    const uint16_t base = static_cast<uint8_t>(3 - hits + (kept ? 1 : 0));
-    const uint16_t bases = static_cast<uint16_t>(base * 0x0101u);
+    const uint16_t bases = static_cast<uint16_t>((3u - hits + (kept ? 1u : 0u)) * 0x0101u);
     std::memcpy(state.MissingBase, &bases, sizeof bases);
 }
 
