@@ -861,13 +861,21 @@ void OXStripifier::Emit(int triangle, const uint16_t* indices)
     int32_t* listAt = listAts + 4 * static_cast<size_t>(triangle);
     VertexState* vertices = m_Vertices.data();
     if (m_CornersDistinct) {
-        // Every corner is in its list.
-        for (int corner = 0; corner < 3; ++corner) {
-            const int32_t at = listAt[corner];
-            const int32_t last = lists[--vertices[state.Corners[corner]].ListEnd];
-            lists[at] = last;
-            listAts[last] = at;
-        }
+        // Every corner is in its list; written out, with the corners read
+        // once, as the list stores could name them for all the compiler knows.
+        const int32_t first = state.Corners[0], second = state.Corners[1], third = state.Corners[2];
+        const int32_t atFirst = listAt[0];
+        const int32_t lastFirst = lists[--vertices[first].ListEnd];
+        lists[atFirst] = lastFirst;
+        listAts[lastFirst] = atFirst;
+        const int32_t atSecond = listAt[1];
+        const int32_t lastSecond = lists[--vertices[second].ListEnd];
+        lists[atSecond] = lastSecond;
+        listAts[lastSecond] = atSecond;
+        const int32_t atThird = listAt[2];
+        const int32_t lastThird = lists[--vertices[third].ListEnd];
+        lists[atThird] = lastThird;
+        listAts[lastThird] = atThird;
     } else {
         for (int corner = 0; corner < 3; ++corner) {
             const int32_t at = listAt[corner];
