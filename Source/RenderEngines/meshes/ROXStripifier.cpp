@@ -1353,31 +1353,50 @@ int OXStripifier::BestMissingCandidate()
                        m_Vertices[next].ListBegin != m_Vertices[next].ListEnd;
     if (parts)
         ApplyOldestParts(1, oldest, next);
-    int bestTriangle = -1;
-    unsigned long long bestHigh = ~0ull, bestLow = ~0ull;
+    // Two runs of best keys, the even and the odd candidates, so that each
+    // choice waits on the one two before it; the lower of the two wins. The
+    // keys differ (no two candidates have one Original), so the order in
+    // which they are met decides nothing.
+    struct Best {
+        unsigned long long High = ~0ull, Low = ~0ull;
+        int32_t Triangle = -1;
+        // The key, high to low: score, First, Original; compared by one
+        // subtraction with borrow, whose borrow says it is the lower.
+        void Take(unsigned long long high, unsigned long long low, int32_t triangle)
+        {
+            unsigned long long difference;
+            const bool better = _subborrow_u64(_subborrow_u64(0, low, Low, &difference), high, High, &difference) != 0;
+            High = better ? high : High;
+            Low = better ? low : Low;
+            Triangle = better ? triangle : Triangle;
+        }
+    };
     const int32_t* counts = m_Counts.data();
     const int32_t* candidates = m_Candidates.data();
+    const TriangleState* triangles = m_Triangles.data();
     const int32_t candidateCount = m_CandidateCount;
-    for (int32_t candidate = 0; candidate < candidateCount; ++candidate) {
-        const int32_t triangle = candidates[candidate];
-        const TriangleState& state = m_Triangles[triangle];
+    auto offer = [&](Best& best, int32_t triangle) {
+        const TriangleState& state = triangles[triangle];
         // 2 - Hits for one or two hits.
         const int view = state.Hits & 1;
         const int32_t* viewCounts = counts + view;
         const int score = state.MissingBase[view] - viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[0])] -
                           viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[1])] -
                           viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[2])];
-        // The key, high to low: score, First, Original; compared by one
-        // subtraction with borrow, whose borrow says it is the lower.
         const unsigned long long high = static_cast<uint32_t>(score) ^ 0x80000000u;
         const unsigned long long low = static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original);
-        unsigned long long difference;
-        const bool better =
-            _subborrow_u64(_subborrow_u64(0, low, bestLow, &difference), high, bestHigh, &difference) != 0;
-        bestHigh = better ? high : bestHigh;
-        bestLow = better ? low : bestLow;
-        bestTriangle = better ? triangle : bestTriangle;
+        best.Take(high, low, triangle);
+    };
+    Best even, odd;
+    int32_t candidate = 0;
+    for (; candidate + 1 < candidateCount; candidate += 2) {
+        offer(even, candidates[candidate]);
+        offer(odd, candidates[candidate + 1]);
     }
+    if (candidate < candidateCount)
+        offer(even, candidates[candidate]);
+    even.Take(odd.High, odd.Low, odd.Triangle);
+    const int bestTriangle = even.Triangle;
     if (parts)
         ApplyOldestParts(-1, oldest, next);
     return bestTriangle;
@@ -1403,12 +1422,15 @@ void OXStripifier::Optimize(const XArray<uint16_t>& indices)
     m_Output.Resize(written + 3 * triangleCount);
     m_OutputAt = m_Output.Begin() + written;
     Touch(0);
+    // The steps' parts are called only when they have something to do.
     while (m_EmittedCount < triangleCount) {
-        DropListsMeetingNothingFirst();
-        if (EmitCompleteTriangles(data))
+        if (m_DropTestCount != 0)
+            DropListsMeetingNothingFirst();
+        if (m_CompleteCount != 0 && EmitCompleteTriangles(data))
             continue;
         const int chosen = m_CandidateCount == 0 ? -1 : BestCandidate();
-        FinishDroppedLists();
+        if (!m_Dropping.empty())
+            FinishDroppedLists();
         if (chosen >= 0) {
             Emit<true>(chosen, data);
             continue;
