@@ -1341,41 +1341,17 @@ inline void OXStripifier::ApplyOldestParts(int sign, int32_t oldest, int32_t nex
     counts[2 * static_cast<ptrdiff_t>(next) + 1] += nextTwo;
 }
 
-// BestCandidate once the cache is full, from the counts per missing vertex.
-// A candidate has one or two hits here, and the cache holds three or more,
-// so its view pushes out as many entries as it misses corners.
-int OXStripifier::BestMissingCandidate()
+// The candidate of lowest key, high to low: score, First, Original. A
+// candidate has one or two hits here, and the cache holds three or more, so
+// its view pushes out as many entries as it misses corners. Apart from the
+// step's other work, so that the loop keeps its values in registers.
+int OXStripifier::LowestKey(const TriangleState* triangles, const int32_t* counts, const int32_t* candidates,
+                            int32_t candidateCount)
 {
-    // The oldest two entries' lists are mostly used up by now: with both
-    // empty, their parts are none.
-    const int32_t oldest = FifoEntry(0), next = FifoEntry(1);
-    const bool parts = m_Vertices[oldest].ListBegin != m_Vertices[oldest].ListEnd ||
-                       m_Vertices[next].ListBegin != m_Vertices[next].ListEnd;
-    if (parts)
-        ApplyOldestParts(1, oldest, next);
-    // Two runs of best keys, the even and the odd candidates, so that each
-    // choice waits on the one two before it; the lower of the two wins. The
-    // keys differ (no two candidates have one Original), so the order in
-    // which they are met decides nothing.
-    struct Best {
-        unsigned long long High = ~0ull, Low = ~0ull;
-        int32_t Triangle = -1;
-        // The key, high to low: score, First, Original; compared by one
-        // subtraction with borrow, whose borrow says it is the lower.
-        void Take(unsigned long long high, unsigned long long low, int32_t triangle)
-        {
-            unsigned long long difference;
-            const bool better = _subborrow_u64(_subborrow_u64(0, low, Low, &difference), high, High, &difference) != 0;
-            High = better ? high : High;
-            Low = better ? low : Low;
-            Triangle = better ? triangle : Triangle;
-        }
-    };
-    const int32_t* counts = m_Counts.data();
-    const int32_t* candidates = m_Candidates.data();
-    const TriangleState* triangles = m_Triangles.data();
-    const int32_t candidateCount = m_CandidateCount;
-    auto offer = [&](Best& best, int32_t triangle) {
+    unsigned long long bestHigh = ~0ull, bestLow = ~0ull;
+    unsigned long long bestTriangle = ~0ull;
+    for (int32_t candidate = 0; candidate < candidateCount; ++candidate) {
+        const int32_t triangle = candidates[candidate];
         const TriangleState& state = triangles[triangle];
         // 2 - Hits for one or two hits.
         const int view = state.Hits & 1;
@@ -1385,18 +1361,38 @@ int OXStripifier::BestMissingCandidate()
                           viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[2])];
         const unsigned long long high = static_cast<uint32_t>(score) ^ 0x80000000u;
         const unsigned long long low = static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original);
-        best.Take(high, low, triangle);
-    };
-    Best even, odd;
-    int32_t candidate = 0;
-    for (; candidate + 1 < candidateCount; candidate += 2) {
-        offer(even, candidates[candidate]);
-        offer(odd, candidates[candidate + 1]);
+        const unsigned long long named = static_cast<uint32_t>(triangle);
+        // Which candidate wins changes at random, so the choice takes no
+        // branch: the borrow of one subtraction of the keys says the new one
+        // is the lower, and the moves take it. Written out, as the compiler
+        // either branches or keeps the difference in memory.
+        unsigned long long difference;
+        __asm__("cmp %[bestLow], %[low]\n\t"
+                "mov %[high], %[difference]\n\t"
+                "sbb %[bestHigh], %[difference]\n\t"
+                "cmovb %[low], %[bestLow]\n\t"
+                "cmovb %[high], %[bestHigh]\n\t"
+                "cmovb %[named], %[bestTriangle]"
+                : [bestLow] "+r"(bestLow), [bestHigh] "+r"(bestHigh), [bestTriangle] "+r"(bestTriangle),
+                  [difference] "=&r"(difference)
+                : [low] "r"(low), [high] "r"(high), [named] "r"(named)
+                : "cc");
     }
-    if (candidate < candidateCount)
-        offer(even, candidates[candidate]);
-    even.Take(odd.High, odd.Low, odd.Triangle);
-    const int bestTriangle = even.Triangle;
+    return static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(bestTriangle)));
+}
+
+// BestCandidate once the cache is full, from the counts per missing vertex
+// with the oldest two entries' parts added for the scan.
+int OXStripifier::BestMissingCandidate()
+{
+    // The oldest two entries' lists are mostly used up by now: with both
+    // empty, their parts are none.
+    const int32_t oldest = FifoEntry(0), next = FifoEntry(1);
+    const bool parts = m_Vertices[oldest].ListBegin != m_Vertices[oldest].ListEnd ||
+                       m_Vertices[next].ListBegin != m_Vertices[next].ListEnd;
+    if (parts)
+        ApplyOldestParts(1, oldest, next);
+    const int bestTriangle = LowestKey(m_Triangles.data(), m_Counts.data(), m_Candidates.data(), m_CandidateCount);
     if (parts)
         ApplyOldestParts(-1, oldest, next);
     return bestTriangle;

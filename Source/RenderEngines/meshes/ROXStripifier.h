@@ -252,6 +252,8 @@ private:
     static void RecountMissing(MissingTables tables, TriangleState& state, unsigned hits, unsigned cached);
     void ApplyOldestParts(int sign, int32_t oldest, int32_t next);
     int BestMissingCandidate();
+    static int LowestKey(const TriangleState* triangles, const int32_t* counts, const int32_t* candidates,
+                         int32_t candidateCount);
     void ShiftedOut(int vertex, unsigned viewBits);
     void DropListsMeetingNothingFirst();
     void FinishDroppedLists();
