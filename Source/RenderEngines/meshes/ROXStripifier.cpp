@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include <immintrin.h>
-
 namespace {
 
 constexpr int SamplingIterations = 10;
