@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include <immintrin.h>
-
 namespace {
 
 constexpr int SamplingIterations = 10;
@@ -524,14 +522,14 @@ void OXStripifier::BuildLists(const uint16_t* indices, int triangleCount, bool l
     // The records are written in place order, so that the large ones are
     // written in turn; the list order decides nothing.
     m_Lists.resize(static_cast<size_t>(starts[vertexCount]));
-    m_ListAt.resize(3 * triangles);
+    m_ListAt.resize(4 * triangles);
     m_Triangles.resize(triangles);
     int32_t* lists = m_Lists.data();
     int32_t* listAt = m_ListAt.data();
     TriangleState* states = m_Triangles.data();
     const int32_t count = m_VertexCount;
     uint8_t anyMarks = 0;
-    for (int32_t slot = 0; slot < triangleCount; ++slot, listAt += 3) {
+    for (int32_t slot = 0; slot < triangleCount; ++slot, listAt += 4) {
         const int32_t triangle = originalAt[slot];
         const uint16_t* indexed = indices + 3 * static_cast<size_t>(triangle);
         const int32_t first = std::min<int32_t>(indexed[0], count);
@@ -667,15 +665,17 @@ void OXStripifier::AddHits(VertexState& state)
     const uint32_t arrival = state.Arrival;
     const int32_t end = state.ListEnd;
     for (int32_t entry = state.ListBegin; entry < end; ++entry) {
-        const int32_t triangle = lists[entry] >> 2;
+        // Read once: the stores below could name it, as far as the compiler knows.
+        const int32_t listed = lists[entry];
+        const int32_t triangle = listed >> 2;
         TriangleState& reached = triangles[triangle];
         const unsigned hits = reached.Hits;
         reached.Hits = static_cast<uint8_t>(hits + 1);
         // All ones when the triangle is reached now.
         const int32_t reachedNow = -static_cast<int32_t>(hits == 0);
         candidates[candidateCount] = triangle;
-        reached.Candidate += (candidateCount - reached.Candidate) & reachedNow;
-        reached.First += (arrival - reached.First) & static_cast<uint32_t>(reachedNow);
+        reached.Candidate = hits == 0 ? candidateCount : reached.Candidate;
+        reached.First = hits == 0 ? arrival : reached.First;
         candidateCount -= reachedNow;
         *complete = triangle;
         complete += hits == 2 ? 1 : 0;
@@ -686,7 +686,7 @@ void OXStripifier::AddHits(VertexState& state)
             reached.Queued |= queued;
         }
         if constexpr (CountMissing) {
-            const unsigned cached = reached.Completes | 1u << (lists[entry] & 3);
+            const unsigned cached = reached.Completes | 1u << (listed & 3);
             reached.Completes = static_cast<uint8_t>(cached);
             RecountMissing(tables, reached, hits + 1, cached);
         }
@@ -856,16 +856,24 @@ void OXStripifier::Emit(int triangle, const uint16_t* indices)
     // A list's order decides nothing: the last entry fills the gap.
     int32_t* lists = m_Lists.data();
     int32_t* listAts = m_ListAt.data();
-    int32_t* listAt = listAts + 3 * static_cast<size_t>(triangle);
+    int32_t* listAt = listAts + 4 * static_cast<size_t>(triangle);
     VertexState* vertices = m_Vertices.data();
     if (m_CornersDistinct) {
-        // Every corner is in its list.
-        for (int corner = 0; corner < 3; ++corner) {
-            const int32_t at = listAt[corner];
-            const int32_t last = lists[--vertices[state.Corners[corner]].ListEnd];
-            lists[at] = last;
-            listAts[3 * static_cast<size_t>(last >> 2) + static_cast<size_t>(last & 3)] = at;
-        }
+        // Every corner is in its list; written out, with the corners read
+        // once, as the list stores could name them for all the compiler knows.
+        const int32_t first = state.Corners[0], second = state.Corners[1], third = state.Corners[2];
+        const int32_t atFirst = listAt[0];
+        const int32_t lastFirst = lists[--vertices[first].ListEnd];
+        lists[atFirst] = lastFirst;
+        listAts[lastFirst] = atFirst;
+        const int32_t atSecond = listAt[1];
+        const int32_t lastSecond = lists[--vertices[second].ListEnd];
+        lists[atSecond] = lastSecond;
+        listAts[lastSecond] = atSecond;
+        const int32_t atThird = listAt[2];
+        const int32_t lastThird = lists[--vertices[third].ListEnd];
+        lists[atThird] = lastThird;
+        listAts[lastThird] = atThird;
     } else {
         for (int corner = 0; corner < 3; ++corner) {
             const int32_t at = listAt[corner];
@@ -873,7 +881,7 @@ void OXStripifier::Emit(int triangle, const uint16_t* indices)
                 continue;
             const int32_t last = lists[--vertices[state.Corners[corner]].ListEnd];
             lists[at] = last;
-            listAts[3 * static_cast<size_t>(last >> 2) + static_cast<size_t>(last & 3)] = at;
+            listAts[last] = at;
         }
     }
     // Corners past the count are never cached.
@@ -1220,18 +1228,18 @@ inline void OXStripifier::RecountMissing(MissingTables tables, TriangleState& st
 {
     // By the cached corners: one more than the one uncached corner, 0 for
     // none; and a corner to read, that one where there is one.
-    static constexpr uint8_t Uncached[8] = {0, 0, 0, 3, 0, 2, 1, 0};
-    static constexpr uint8_t UncachedOrFirst[8] = {0, 0, 0, 2, 0, 1, 0, 0};
-    const int32_t uncached = hits != 0 ? Uncached[cached] : 0;
-    const int32_t vertex = state.Corners[UncachedOrFirst[cached]];
+    // Both in one entry: the corner to read in the low byte.
+    static constexpr uint16_t Uncached[8] = {0, 0, 0, 3 << 8 | 2, 0, 2 << 8 | 1, 1 << 8 | 0, 0};
+    const uint32_t entry = Uncached[cached];
+    const int32_t uncached = hits != 0 ? static_cast<int32_t>(entry >> 8) : 0;
+    const int32_t vertex = state.Corners[entry & 0xFFu];
     // The uncached vertex counts while it keeps its list; the spare never.
     const bool kept = uncached != 0 && tables.Vertices[vertex].List == KeptList;
     const int32_t corner = kept ? uncached : 0;
     if (corner != state.View)
         MoveCount(tables, state, corner, kept ? vertex : tables.Spare);
     // Both views' bases in one store.
-    const uint16_t base = static_cast<uint8_t>(3 - hits + (kept ? 1 : 0));
-    const uint16_t bases = static_cast<uint16_t>(base * 0x0101u);
+    const uint16_t bases = static_cast<uint16_t>((3u - hits + (kept ? 1u : 0u)) * 0x0101u);
     std::memcpy(state.MissingBase, &bases, sizeof bases);
 }
 
@@ -1278,11 +1286,10 @@ void OXStripifier::FinishMovedCorners(int32_t vertex)
 // step's counts: the triangles whose oldest cached corner they are leave the
 // views that push that corner out, and the triangles with three cached
 // corners count at the oldest one while it alone is pushed out.
-void OXStripifier::ApplyOldestParts(int sign)
+inline void OXStripifier::ApplyOldestParts(int sign, int32_t oldest, int32_t next)
 {
     // Without branches: which case a triangle is in changes at random. A
     // triangle counting nowhere counts at the spare, which keeps no list.
-    const int32_t oldest = FifoEntry(0), next = FifoEntry(1);
     const int32_t* lists = m_Lists.data();
     const MissingTables tables = MissingTablesNow();
     TriangleState* triangles = m_Triangles.data();
@@ -1332,38 +1339,60 @@ void OXStripifier::ApplyOldestParts(int sign)
     counts[2 * static_cast<ptrdiff_t>(next) + 1] += nextTwo;
 }
 
-// BestCandidate once the cache is full, from the counts per missing vertex.
-// A candidate has one or two hits here, and the cache holds three or more,
-// so its view pushes out as many entries as it misses corners.
-int OXStripifier::BestMissingCandidate()
+// The candidate of lowest key, high to low: score, First, Original. A
+// candidate has one or two hits here, and the cache holds three or more, so
+// its view pushes out as many entries as it misses corners. Apart from the
+// step's other work, so that the loop keeps its values in registers.
+int OXStripifier::LowestKey(const TriangleState* triangles, const int32_t* counts, const int32_t* candidates,
+                            int32_t candidateCount)
 {
-    ApplyOldestParts(1);
-    int bestTriangle = -1;
     unsigned long long bestHigh = ~0ull, bestLow = ~0ull;
-    const int32_t* counts = m_Counts.data();
-    const int32_t* candidates = m_Candidates.data();
-    const int32_t candidateCount = m_CandidateCount;
+    unsigned long long bestTriangle = ~0ull;
     for (int32_t candidate = 0; candidate < candidateCount; ++candidate) {
         const int32_t triangle = candidates[candidate];
-        const TriangleState& state = m_Triangles[triangle];
+        const TriangleState& state = triangles[triangle];
         // 2 - Hits for one or two hits.
         const int view = state.Hits & 1;
         const int32_t* viewCounts = counts + view;
         const int score = state.MissingBase[view] - viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[0])] -
                           viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[1])] -
                           viewCounts[2 * static_cast<ptrdiff_t>(state.Corners[2])];
-        // The key, high to low: score, First, Original; compared by one
-        // subtraction with borrow, whose borrow says it is the lower.
         const unsigned long long high = static_cast<uint32_t>(score) ^ 0x80000000u;
         const unsigned long long low = static_cast<uint64_t>(state.First) << 32 | static_cast<uint32_t>(state.Original);
+        const unsigned long long named = static_cast<uint32_t>(triangle);
+        // Which candidate wins changes at random, so the choice takes no
+        // branch: the borrow of one subtraction of the keys says the new one
+        // is the lower, and the moves take it. Written out, as the compiler
+        // either branches or keeps the difference in memory.
         unsigned long long difference;
-        const bool better =
-            _subborrow_u64(_subborrow_u64(0, low, bestLow, &difference), high, bestHigh, &difference) != 0;
-        bestHigh = better ? high : bestHigh;
-        bestLow = better ? low : bestLow;
-        bestTriangle = better ? triangle : bestTriangle;
+        __asm__("cmp %[bestLow], %[low]\n\t"
+                "mov %[high], %[difference]\n\t"
+                "sbb %[bestHigh], %[difference]\n\t"
+                "cmovb %[low], %[bestLow]\n\t"
+                "cmovb %[high], %[bestHigh]\n\t"
+                "cmovb %[named], %[bestTriangle]"
+                : [bestLow] "+r"(bestLow), [bestHigh] "+r"(bestHigh), [bestTriangle] "+r"(bestTriangle),
+                  [difference] "=&r"(difference)
+                : [low] "r"(low), [high] "r"(high), [named] "r"(named)
+                : "cc");
     }
-    ApplyOldestParts(-1);
+    return static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(bestTriangle)));
+}
+
+// BestCandidate once the cache is full, from the counts per missing vertex
+// with the oldest two entries' parts added for the scan.
+int OXStripifier::BestMissingCandidate()
+{
+    // The oldest two entries' lists are mostly used up by now: with both
+    // empty, their parts are none.
+    const int32_t oldest = FifoEntry(0), next = FifoEntry(1);
+    const bool parts = m_Vertices[oldest].ListBegin != m_Vertices[oldest].ListEnd ||
+                       m_Vertices[next].ListBegin != m_Vertices[next].ListEnd;
+    if (parts)
+        ApplyOldestParts(1, oldest, next);
+    const int bestTriangle = LowestKey(m_Triangles.data(), m_Counts.data(), m_Candidates.data(), m_CandidateCount);
+    if (parts)
+        ApplyOldestParts(-1, oldest, next);
     return bestTriangle;
 }
 
@@ -1387,12 +1416,15 @@ void OXStripifier::Optimize(const XArray<uint16_t>& indices)
     m_Output.Resize(written + 3 * triangleCount);
     m_OutputAt = m_Output.Begin() + written;
     Touch(0);
+    // The steps' parts are called only when they have something to do.
     while (m_EmittedCount < triangleCount) {
-        DropListsMeetingNothingFirst();
-        if (EmitCompleteTriangles(data))
+        if (m_DropTestCount != 0)
+            DropListsMeetingNothingFirst();
+        if (m_CompleteCount != 0 && EmitCompleteTriangles(data))
             continue;
         const int chosen = m_CandidateCount == 0 ? -1 : BestCandidate();
-        FinishDroppedLists();
+        if (!m_Dropping.empty())
+            FinishDroppedLists();
         if (chosen >= 0) {
             Emit<true>(chosen, data);
             continue;

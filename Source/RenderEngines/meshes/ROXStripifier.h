@@ -250,8 +250,10 @@ private:
     static void MoveCount(MissingTables tables, TriangleState& state, int32_t corner, int32_t at);
     // `hits` and `cached` are the triangle's Hits and Completes as they are.
     static void RecountMissing(MissingTables tables, TriangleState& state, unsigned hits, unsigned cached);
-    void ApplyOldestParts(int sign);
+    void ApplyOldestParts(int sign, int32_t oldest, int32_t next);
     int BestMissingCandidate();
+    static int LowestKey(const TriangleState* triangles, const int32_t* counts, const int32_t* candidates,
+                         int32_t candidateCount);
     void ShiftedOut(int vertex, unsigned viewBits);
     void DropListsMeetingNothingFirst();
     void FinishDroppedLists();
@@ -321,7 +323,8 @@ private:
 
     // The list BuildVertexTriangles was given, its per-vertex triangle lists
     // and, from each vertex's ListBegin, the triangles naming it (slot << 2 |
-    // corner); m_ListAt holds each slot's corners' places in them, -1 for none.
+    // corner); m_ListAt holds each slot's corners' places in them, -1 for none,
+    // four to a slot, so that a list entry is its own index there.
     std::vector<uint16_t> m_ListIndices;
     std::vector<int32_t> m_ListStarts;
     // Each triangle's slot in m_Triangles and each slot's triangle;
