@@ -53,8 +53,8 @@ public:
         }
         for (size_t vertex = 0; vertex < vertices; ++vertex) {
             Record& record = m_Records[vertex];
-            record.Faces.Items = record.InlineFaces;
-            record.Neighbours.Items = record.InlineNeighbours;
+            record.Faces.Items = record.InlineItems;
+            record.Neighbours.Items = record.InlineItems + Inline;
             if (entries[vertex] > Inline) {
                 const uint32_t capacity = Rounded(entries[vertex] + 4);
                 Move(record.Faces, capacity, false);
@@ -150,12 +150,13 @@ private:
     };
     // What a vertex's cost and its cut read: the lists' heads and short
     // lists, two lines of the cache (aligned to them). Its position and
-    // target stand apart (a Point).
+    // target stand apart (a Point). The short lists share one array, the
+    // faces first, then the neighbours and their lengths, so that sixteen
+    // items can be read from the start of either list (see Find).
     struct alignas(64) Record {
         List Faces;
         List Neighbours;
-        int32_t InlineFaces[Inline];
-        int32_t InlineNeighbours[2 * Inline];
+        int32_t InlineItems[3 * Inline];
     };
     static_assert(sizeof(Record) == 128, "a record on two lines");
     // A vertex's position and its target (-1 before its first cost and
@@ -237,13 +238,16 @@ private:
     static float Length(const int32_t* lengths, uint32_t index) { return std::bit_cast<float>(lengths[index]); }
 
     // As a vector's erase: the items after it move down one, and the slot
-    // past the new end keeps what it held.
+    // past the new end keeps what it held. A list longer than Inline lies
+    // in the pool, where every list has room for sixteen items at least.
     void EraseAt(List& list, uint32_t index)
     {
         int32_t* items = Items(list);
         const uint32_t size = list.Size;
         if (size <= Inline) {
-            ShiftDown(items, index, size);
+            ShiftDown<2>(items, index, size);
+        } else if (size <= 2 * Inline) {
+            ShiftDown<4>(items, index, size);
         } else {
             for (uint32_t place = index; place + 1 < size; ++place)
                 items[place] = items[place + 1];
@@ -258,8 +262,11 @@ private:
         int32_t* lengths = list.Items + list.Capacity;
         const uint32_t size = list.Size;
         if (size <= Inline) {
-            ShiftDown(items, index, size);
-            ShiftDown(lengths, index, size);
+            ShiftDown<2>(items, index, size);
+            ShiftDown<2>(lengths, index, size);
+        } else if (size <= 2 * Inline) {
+            ShiftDown<4>(items, index, size);
+            ShiftDown<4>(lengths, index, size);
         } else {
             for (uint32_t place = index; place + 1 < size; ++place) {
                 items[place] = items[place + 1];
@@ -269,45 +276,51 @@ private:
         list.Size = size - 1;
     }
 
-    // The erase's moves for a list of at most eight items (it has room for
-    // eight) without a loop, whose end the branch predictor cannot know:
-    // the places from the index to the one before the last take their
-    // successors, the others are stored back as they were.
-    static void ShiftDown(int32_t* items, uint32_t index, uint32_t size)
+    // The erase's moves for a list of at most four times Groups items (it
+    // has room for them) without a loop, whose end the branch predictor
+    // cannot know: the places from the index to the one before the last
+    // take their successors, the others are stored back as they were.
+    template <int Groups> static void ShiftDown(int32_t* items, uint32_t index, uint32_t size)
     {
-        __m128i* low = reinterpret_cast<__m128i*>(items);
-        __m128i* high = reinterpret_cast<__m128i*>(items + 4);
-        const __m128i first = _mm_loadu_si128(low);
-        const __m128i second = _mm_loadu_si128(high);
-        const __m128i firstMoved = _mm_or_si128(_mm_srli_si128(first, 4), _mm_slli_si128(second, 12));
-        const __m128i secondMoved = _mm_srli_si128(second, 4);
+        __m128i held[Groups + 1];
+#pragma GCC unroll 4
+        for (int group = 0; group < Groups; ++group)
+            held[group] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(items + 4 * group));
+        // The last group's last place takes nothing: it is never below size - 1.
+        held[Groups] = _mm_setzero_si128();
         const __m128i from = _mm_set1_epi32(static_cast<int>(index) - 1);
         const __m128i to = _mm_set1_epi32(static_cast<int>(size) - 1);
-        const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
-        const __m128i upper = _mm_setr_epi32(4, 5, 6, 7);
-        const __m128i firstTakes = _mm_and_si128(_mm_cmpgt_epi32(lanes, from), _mm_cmpgt_epi32(to, lanes));
-        const __m128i secondTakes = _mm_and_si128(_mm_cmpgt_epi32(upper, from), _mm_cmpgt_epi32(to, upper));
-        _mm_storeu_si128(low, _mm_or_si128(_mm_and_si128(firstTakes, firstMoved), _mm_andnot_si128(firstTakes, first)));
-        _mm_storeu_si128(high,
-                         _mm_or_si128(_mm_and_si128(secondTakes, secondMoved), _mm_andnot_si128(secondTakes, second)));
+#pragma GCC unroll 4
+        for (int group = 0; group < Groups; ++group) {
+            const __m128i moved = _mm_or_si128(_mm_srli_si128(held[group], 4), _mm_slli_si128(held[group + 1], 12));
+            const __m128i lanes = _mm_add_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(4 * group));
+            const __m128i takes = _mm_and_si128(_mm_cmpgt_epi32(lanes, from), _mm_cmpgt_epi32(to, lanes));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(items + 4 * group),
+                             _mm_or_si128(_mm_and_si128(takes, moved), _mm_andnot_si128(takes, held[group])));
+        }
     }
 
-    // The place of the first occurrence, or -1. Every list has room for
-    // eight items at least: a short one is compared at once.
+    // The place of the first occurrence, or -1. Sixteen items can be read
+    // from the start of every list: a short list's in the record's array,
+    // a pooled one's in its room.
     static int Find(const int32_t* items, uint32_t size, int32_t value)
     {
+        constexpr uint32_t Read = 2 * Inline;
         const __m128i key = _mm_set1_epi32(value);
-        // The first eight at once, whatever the size: asking first whether
+        // The first sixteen at once, whatever the size: asking first whether
         // the list is short would be a branch the predictor often misses.
-        const int low = _mm_movemask_ps(
-            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items)), key)));
-        const int high = _mm_movemask_ps(
-            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items + 4)), key)));
-        const unsigned live = (1u << std::min(size, Inline)) - 1;
-        const unsigned mask = static_cast<unsigned>(low | high << 4) & live;
-        if ((mask != 0) | (size <= Inline))
+        const auto equal = [&](int group) {
+            return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items + 4 * group)), key);
+        };
+        // Saturating packs keep each lane's all-ones or zero, in order.
+        const __m128i low = _mm_packs_epi32(equal(0), equal(1));
+        const __m128i high = _mm_packs_epi32(equal(2), equal(3));
+        const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+        const unsigned live = (1u << std::min(size, Read)) - 1;
+        const unsigned mask = found & live;
+        if ((mask != 0) | (size <= Read))
             return mask ? __builtin_ctz(mask) : -1;
-        for (uint32_t start = Inline; start < size; start += 4) {
+        for (uint32_t start = Read; start < size; start += 4) {
             int mask = _mm_movemask_ps(_mm_castsi128_ps(
                 _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items + start)), key)));
             if (size - start < 4)
