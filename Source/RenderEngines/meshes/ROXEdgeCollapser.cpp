@@ -1079,16 +1079,15 @@ private:
     void Rank(const std::vector<int32_t>& vertices)
     {
         // Their queue slots, asked for together (a sift moves few of them).
+        // The slot, its parent and its children: a sift starts there. Asked
+        // without a branch: a vertex out of the queue asks for the top, a
+        // slot without children for the last, both harmless.
+        const size_t last = m_Heap.size() - 1;
         for (const int32_t vertex : vertices) {
-            const int32_t slot = m_HeapIndex[static_cast<size_t>(vertex)];
-            if (slot < 0)
-                continue;
-            // The slot, its parent and its children: a sift starts there.
-            const size_t at = static_cast<size_t>(slot);
+            const size_t at = static_cast<size_t>(std::max(m_HeapIndex[static_cast<size_t>(vertex)], 0));
             _mm_prefetch(reinterpret_cast<const char*>(&m_Heap[at]), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(&m_Heap[at > 0 ? (at - 1) / 2 : 0]), _MM_HINT_T0);
-            if (2 * at + 2 < m_Heap.size())
-                _mm_prefetch(reinterpret_cast<const char*>(&m_Heap[2 * at + 1]), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(&m_Heap[(at - static_cast<size_t>(at != 0)) / 2]), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(&m_Heap[std::min(2 * at + 1, last)]), _MM_HINT_T0);
         }
         for (const int32_t vertex : vertices) {
             const int32_t slot = m_HeapIndex[static_cast<size_t>(vertex)];
@@ -1117,6 +1116,24 @@ private:
             PrefetchFaces(m_Records[static_cast<size_t>(neighbour)].Faces);
     }
 
+    // Drops the face at the place in u's list, which holds u and v, from the
+    // lists of its three distinct corners (the order they lose it in is no
+    // matter), and the link between the two other than u where no face
+    // holds both any more.
+    void DropSharedFace(int32_t u, Record& record, uint32_t index)
+    {
+        const int32_t faceIndex = Items(record.Faces)[index];
+        const Face& face = m_Faces[static_cast<size_t>(faceIndex)];
+        const int32_t corners[3] = {face.Corners[0], face.Corners[1], face.Corners[2]};
+        // The two corners other than u, in the face's order.
+        const int32_t first = corners[0] != u ? corners[0] : corners[1];
+        const int32_t second = corners[2] != u ? corners[2] : corners[1];
+        EraseAt(record.Faces, index);
+        Erase(m_Records[static_cast<size_t>(first)].Faces, faceIndex);
+        Erase(m_Records[static_cast<size_t>(second)].Faces, faceIndex);
+        UnlinkDistinctIfUnused(first, second);
+    }
+
     // The cut when every face holds three distinct vertices, which a cut
     // keeps so (the faces that would hold v twice are the ones that go).
     // Then each face list holds exactly the faces holding its vertex, once,
@@ -1134,23 +1151,26 @@ private:
     {
         Record& record = m_Records[static_cast<size_t>(u)];
         TakeSnapshot(record);
-        // A face holding u and v sits where the walk is, as u's list holds
-        // it once: dropping it moves only the entries already read.
-        for (size_t index = record.Faces.Size; index-- > 0;) {
-            const int32_t faceIndex = Items(record.Faces)[index];
-            const Face& face = m_Faces[static_cast<size_t>(faceIndex)];
-            if (!face.Contains(v))
-                continue;
-            const int32_t corners[3] = {face.Corners[0], face.Corners[1], face.Corners[2]};
-            // The two corners other than u, in the face's order.
-            const int32_t first = corners[0] != u ? corners[0] : corners[1];
-            const int32_t second = corners[2] != u ? corners[2] : corners[1];
-            // Three lists of three vertices: the order they lose the face in
-            // is no matter.
-            EraseAt(record.Faces, static_cast<uint32_t>(index));
-            Erase(m_Records[static_cast<size_t>(first)].Faces, faceIndex);
-            Erase(m_Records[static_cast<size_t>(second)].Faces, faceIndex);
-            UnlinkDistinctIfUnused(first, second);
+        // A face holding u and v is in u's list once. Which of u's faces
+        // hold v is a coin toss for the branch predictor: they are marked
+        // first without a branch, then dropped from the last (dropping one
+        // moves only the entries after it, so the places marked hold).
+        const uint32_t faceCount = record.Faces.Size;
+        if (faceCount <= 64) {
+            const __m128i key = Face::Key(v);
+            uint64_t holding = 0;
+            for (uint32_t index = 0; index < faceCount; ++index)
+                holding |= static_cast<uint64_t>(m_Faces[static_cast<size_t>(Items(record.Faces)[index])].Contains(key))
+                           << index;
+            while (holding != 0) {
+                const uint32_t index = 63u - static_cast<uint32_t>(__builtin_clzll(holding));
+                holding &= ~(uint64_t(1) << index);
+                DropSharedFace(u, record, index);
+            }
+        } else {
+            for (size_t index = faceCount; index-- > 0;)
+                if (m_Faces[static_cast<size_t>(Items(record.Faces)[index])].Contains(v))
+                    DropSharedFace(u, record, static_cast<uint32_t>(index));
         }
         List& moving = record.Faces;
         for (size_t index = moving.Size; index-- > 0;) {
