@@ -995,11 +995,10 @@ private:
             const size_t right = left + 1;
             // Three levels down, whichever way the path goes: the lines of
             // the eight slots there are on their way while it gets there.
+            // Near the bottom the last slot is asked for instead: no branch.
             const size_t below = 8 * slot + 7;
-            if (below + 7 < size) {
-                _mm_prefetch(reinterpret_cast<const char*>(heap + below), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(heap + below + 7), _MM_HINT_T0);
-            }
+            _mm_prefetch(reinterpret_cast<const char*>(heap + std::min(below, size - 1)), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(heap + std::min(below + 7, size - 1)), _MM_HINT_T0);
             if (right >= size) {
                 if (left < size && heap[left].Item >= 0) {
                     heap[slot] = heap[left];
@@ -1185,8 +1184,8 @@ private:
                 __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(held, Face::Key(u))))) >> 1;
             face.Corners[place] = static_cast<uint16_t>(v);
             face.Corners[3] = face.Corners[0];
-            const int32_t first = face.Corners[place == 0 ? 1 : 0];
-            const int32_t second = face.Corners[place == 2 ? 1 : 2];
+            const int32_t first = face.Corners[static_cast<int>(place == 0)];
+            const int32_t second = face.Corners[2 - static_cast<int>(place == 2)];
             // The general cut's links between every two corners, corner by
             // corner in the face's order, less the one between the corners
             // other than v. Links stay both ways (u's aside) while faces
