@@ -765,29 +765,35 @@ private:
     {
         constexpr int Width = 8 * Eights;
         alignas(32) float normalX[Width], normalY[Width], normalZ[Width];
-        // Each eight's normals and corners are gathered by face number:
-        // lanes past the last face keep a normal of 0 and the vertex itself
-        // in every corner, which is never its own neighbour. A face's four
-        // corners are two 32-bit words, the first two and the third (with
-        // the first again).
+        // Each eight's normals are loaded and its corners gathered by face
+        // number: lanes past the last face keep a normal of 0 and the vertex
+        // itself in every corner, which is never its own neighbour. A face's
+        // four corners are two 32-bit words, the first two and the third
+        // (with the first again).
         const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         const __m256i selfPair = _mm256_set1_epi32(static_cast<int>(0x10001u * static_cast<uint16_t>(vertex)));
         const __m256i low = _mm256_set1_epi32(0xFFFF);
         static_assert(sizeof(NuVector) == 3 * sizeof(float) && sizeof(Face) == 2 * sizeof(int),
                       "normals of three floats, faces of two words");
-        const float* normalBase = &m_Normals[0].x;
         const int* cornerBase = reinterpret_cast<const int*>(m_Faces.data());
         __m128i columns[3][Eights];
         for (int eight = 0; eight < Eights; ++eight) {
             const __m256i live =
                 _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(faceCount) - 8 * eight), lane);
             const __m256i index = _mm256_maskload_epi32(faces + 8 * eight, live);
-            const __m256i triple = _mm256_add_epi32(index, _mm256_add_epi32(index, index));
-            const __m256 liveLanes = _mm256_castsi256_ps(live);
+            // Plain loads of the faces there are: on the processors measured
+            // they beat three gathers of eight lanes.
             const __m256 zero = _mm256_setzero_ps();
-            _mm256_store_ps(normalX + 8 * eight, _mm256_mask_i32gather_ps(zero, normalBase, triple, liveLanes, 4));
-            _mm256_store_ps(normalY + 8 * eight, _mm256_mask_i32gather_ps(zero, normalBase + 1, triple, liveLanes, 4));
-            _mm256_store_ps(normalZ + 8 * eight, _mm256_mask_i32gather_ps(zero, normalBase + 2, triple, liveLanes, 4));
+            _mm256_store_ps(normalX + 8 * eight, zero);
+            _mm256_store_ps(normalY + 8 * eight, zero);
+            _mm256_store_ps(normalZ + 8 * eight, zero);
+            const size_t end = std::min<size_t>(faceCount, 8 * size_t(eight) + 8);
+            for (size_t entry = 8 * size_t(eight); entry < end; ++entry) {
+                const NuVector& normal = m_Normals[static_cast<size_t>(faces[entry])];
+                normalX[entry] = normal.x;
+                normalY[entry] = normal.y;
+                normalZ[entry] = normal.z;
+            }
             const __m256i twice = _mm256_add_epi32(index, index);
             const __m256i firstTwo = _mm256_mask_i32gather_epi32(selfPair, cornerBase, twice, live, 4);
             const __m256i third = _mm256_mask_i32gather_epi32(selfPair, cornerBase + 1, twice, live, 4);
