@@ -53,8 +53,8 @@ public:
         }
         for (size_t vertex = 0; vertex < vertices; ++vertex) {
             Record& record = m_Records[vertex];
-            record.Faces.Items = record.InlineFaces;
-            record.Neighbours.Items = record.InlineNeighbours;
+            record.Faces.Items = record.InlineItems;
+            record.Neighbours.Items = record.InlineItems + Inline;
             if (entries[vertex] > Inline) {
                 const uint32_t capacity = Rounded(entries[vertex] + 4);
                 Move(record.Faces, capacity, false);
@@ -150,12 +150,13 @@ private:
     };
     // What a vertex's cost and its cut read: the lists' heads and short
     // lists, two lines of the cache (aligned to them). Its position and
-    // target stand apart (a Point).
+    // target stand apart (a Point). The short lists share one array, the
+    // faces first, then the neighbours and their lengths, so that sixteen
+    // items can be read from the start of either list (see Find).
     struct alignas(64) Record {
         List Faces;
         List Neighbours;
-        int32_t InlineFaces[Inline];
-        int32_t InlineNeighbours[2 * Inline];
+        int32_t InlineItems[3 * Inline];
     };
     static_assert(sizeof(Record) == 128, "a record on two lines");
     // A vertex's position and its target (-1 before its first cost and
@@ -237,13 +238,16 @@ private:
     static float Length(const int32_t* lengths, uint32_t index) { return std::bit_cast<float>(lengths[index]); }
 
     // As a vector's erase: the items after it move down one, and the slot
-    // past the new end keeps what it held.
+    // past the new end keeps what it held. A list longer than Inline lies
+    // in the pool, where every list has room for sixteen items at least.
     void EraseAt(List& list, uint32_t index)
     {
         int32_t* items = Items(list);
         const uint32_t size = list.Size;
         if (size <= Inline) {
-            ShiftDown(items, index, size);
+            ShiftDown<2>(items, index, size);
+        } else if (size <= 2 * Inline) {
+            ShiftDown<4>(items, index, size);
         } else {
             for (uint32_t place = index; place + 1 < size; ++place)
                 items[place] = items[place + 1];
@@ -258,8 +262,11 @@ private:
         int32_t* lengths = list.Items + list.Capacity;
         const uint32_t size = list.Size;
         if (size <= Inline) {
-            ShiftDown(items, index, size);
-            ShiftDown(lengths, index, size);
+            ShiftDown<2>(items, index, size);
+            ShiftDown<2>(lengths, index, size);
+        } else if (size <= 2 * Inline) {
+            ShiftDown<4>(items, index, size);
+            ShiftDown<4>(lengths, index, size);
         } else {
             for (uint32_t place = index; place + 1 < size; ++place) {
                 items[place] = items[place + 1];
@@ -269,45 +276,51 @@ private:
         list.Size = size - 1;
     }
 
-    // The erase's moves for a list of at most eight items (it has room for
-    // eight) without a loop, whose end the branch predictor cannot know:
-    // the places from the index to the one before the last take their
-    // successors, the others are stored back as they were.
-    static void ShiftDown(int32_t* items, uint32_t index, uint32_t size)
+    // The erase's moves for a list of at most four times Groups items (it
+    // has room for them) without a loop, whose end the branch predictor
+    // cannot know: the places from the index to the one before the last
+    // take their successors, the others are stored back as they were.
+    template <int Groups> static void ShiftDown(int32_t* items, uint32_t index, uint32_t size)
     {
-        __m128i* low = reinterpret_cast<__m128i*>(items);
-        __m128i* high = reinterpret_cast<__m128i*>(items + 4);
-        const __m128i first = _mm_loadu_si128(low);
-        const __m128i second = _mm_loadu_si128(high);
-        const __m128i firstMoved = _mm_or_si128(_mm_srli_si128(first, 4), _mm_slli_si128(second, 12));
-        const __m128i secondMoved = _mm_srli_si128(second, 4);
+        __m128i held[Groups + 1];
+#pragma GCC unroll 4
+        for (int group = 0; group < Groups; ++group)
+            held[group] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(items + 4 * group));
+        // The last group's last place takes nothing: it is never below size - 1.
+        held[Groups] = _mm_setzero_si128();
         const __m128i from = _mm_set1_epi32(static_cast<int>(index) - 1);
         const __m128i to = _mm_set1_epi32(static_cast<int>(size) - 1);
-        const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
-        const __m128i upper = _mm_setr_epi32(4, 5, 6, 7);
-        const __m128i firstTakes = _mm_and_si128(_mm_cmpgt_epi32(lanes, from), _mm_cmpgt_epi32(to, lanes));
-        const __m128i secondTakes = _mm_and_si128(_mm_cmpgt_epi32(upper, from), _mm_cmpgt_epi32(to, upper));
-        _mm_storeu_si128(low, _mm_or_si128(_mm_and_si128(firstTakes, firstMoved), _mm_andnot_si128(firstTakes, first)));
-        _mm_storeu_si128(high,
-                         _mm_or_si128(_mm_and_si128(secondTakes, secondMoved), _mm_andnot_si128(secondTakes, second)));
+#pragma GCC unroll 4
+        for (int group = 0; group < Groups; ++group) {
+            const __m128i moved = _mm_or_si128(_mm_srli_si128(held[group], 4), _mm_slli_si128(held[group + 1], 12));
+            const __m128i lanes = _mm_add_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(4 * group));
+            const __m128i takes = _mm_and_si128(_mm_cmpgt_epi32(lanes, from), _mm_cmpgt_epi32(to, lanes));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(items + 4 * group),
+                             _mm_or_si128(_mm_and_si128(takes, moved), _mm_andnot_si128(takes, held[group])));
+        }
     }
 
-    // The place of the first occurrence, or -1. Every list has room for
-    // eight items at least: a short one is compared at once.
+    // The place of the first occurrence, or -1. Sixteen items can be read
+    // from the start of every list: a short list's in the record's array,
+    // a pooled one's in its room.
     static int Find(const int32_t* items, uint32_t size, int32_t value)
     {
+        constexpr uint32_t Read = 2 * Inline;
         const __m128i key = _mm_set1_epi32(value);
-        // The first eight at once, whatever the size: asking first whether
+        // The first sixteen at once, whatever the size: asking first whether
         // the list is short would be a branch the predictor often misses.
-        const int low = _mm_movemask_ps(
-            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items)), key)));
-        const int high = _mm_movemask_ps(
-            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items + 4)), key)));
-        const unsigned live = (1u << std::min(size, Inline)) - 1;
-        const unsigned mask = static_cast<unsigned>(low | high << 4) & live;
-        if ((mask != 0) | (size <= Inline))
+        const auto equal = [&](int group) {
+            return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items + 4 * group)), key);
+        };
+        // Saturating packs keep each lane's all-ones or zero, in order.
+        const __m128i low = _mm_packs_epi32(equal(0), equal(1));
+        const __m128i high = _mm_packs_epi32(equal(2), equal(3));
+        const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+        const unsigned live = (1u << std::min(size, Read)) - 1;
+        const unsigned mask = found & live;
+        if ((mask != 0) | (size <= Read))
             return mask ? __builtin_ctz(mask) : -1;
-        for (uint32_t start = Inline; start < size; start += 4) {
+        for (uint32_t start = Read; start < size; start += 4) {
             int mask = _mm_movemask_ps(_mm_castsi128_ps(
                 _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(items + start)), key)));
             if (size - start < 4)
@@ -752,29 +765,35 @@ private:
     {
         constexpr int Width = 8 * Eights;
         alignas(32) float normalX[Width], normalY[Width], normalZ[Width];
-        // Each eight's normals and corners are gathered by face number:
-        // lanes past the last face keep a normal of 0 and the vertex itself
-        // in every corner, which is never its own neighbour. A face's four
-        // corners are two 32-bit words, the first two and the third (with
-        // the first again).
+        // Each eight's normals are loaded and its corners gathered by face
+        // number: lanes past the last face keep a normal of 0 and the vertex
+        // itself in every corner, which is never its own neighbour. A face's
+        // four corners are two 32-bit words, the first two and the third
+        // (with the first again).
         const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         const __m256i selfPair = _mm256_set1_epi32(static_cast<int>(0x10001u * static_cast<uint16_t>(vertex)));
         const __m256i low = _mm256_set1_epi32(0xFFFF);
         static_assert(sizeof(NuVector) == 3 * sizeof(float) && sizeof(Face) == 2 * sizeof(int),
                       "normals of three floats, faces of two words");
-        const float* normalBase = &m_Normals[0].x;
         const int* cornerBase = reinterpret_cast<const int*>(m_Faces.data());
         __m128i columns[3][Eights];
         for (int eight = 0; eight < Eights; ++eight) {
             const __m256i live =
                 _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(faceCount) - 8 * eight), lane);
             const __m256i index = _mm256_maskload_epi32(faces + 8 * eight, live);
-            const __m256i triple = _mm256_add_epi32(index, _mm256_add_epi32(index, index));
-            const __m256 liveLanes = _mm256_castsi256_ps(live);
+            // Plain loads of the faces there are: on the processors measured
+            // they beat three gathers of eight lanes.
             const __m256 zero = _mm256_setzero_ps();
-            _mm256_store_ps(normalX + 8 * eight, _mm256_mask_i32gather_ps(zero, normalBase, triple, liveLanes, 4));
-            _mm256_store_ps(normalY + 8 * eight, _mm256_mask_i32gather_ps(zero, normalBase + 1, triple, liveLanes, 4));
-            _mm256_store_ps(normalZ + 8 * eight, _mm256_mask_i32gather_ps(zero, normalBase + 2, triple, liveLanes, 4));
+            _mm256_store_ps(normalX + 8 * eight, zero);
+            _mm256_store_ps(normalY + 8 * eight, zero);
+            _mm256_store_ps(normalZ + 8 * eight, zero);
+            const size_t end = std::min<size_t>(faceCount, 8 * size_t(eight) + 8);
+            for (size_t entry = 8 * size_t(eight); entry < end; ++entry) {
+                const NuVector& normal = m_Normals[static_cast<size_t>(faces[entry])];
+                normalX[entry] = normal.x;
+                normalY[entry] = normal.y;
+                normalZ[entry] = normal.z;
+            }
             const __m256i twice = _mm256_add_epi32(index, index);
             const __m256i firstTwo = _mm256_mask_i32gather_epi32(selfPair, cornerBase, twice, live, 4);
             const __m256i third = _mm256_mask_i32gather_epi32(selfPair, cornerBase + 1, twice, live, 4);
@@ -982,11 +1001,10 @@ private:
             const size_t right = left + 1;
             // Three levels down, whichever way the path goes: the lines of
             // the eight slots there are on their way while it gets there.
+            // Near the bottom the last slot is asked for instead: no branch.
             const size_t below = 8 * slot + 7;
-            if (below + 7 < size) {
-                _mm_prefetch(reinterpret_cast<const char*>(heap + below), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(heap + below + 7), _MM_HINT_T0);
-            }
+            _mm_prefetch(reinterpret_cast<const char*>(heap + std::min(below, size - 1)), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(heap + std::min(below + 7, size - 1)), _MM_HINT_T0);
             if (right >= size) {
                 if (left < size && heap[left].Item >= 0) {
                     heap[slot] = heap[left];
@@ -1066,16 +1084,15 @@ private:
     void Rank(const std::vector<int32_t>& vertices)
     {
         // Their queue slots, asked for together (a sift moves few of them).
+        // The slot, its parent and its children: a sift starts there. Asked
+        // without a branch: a vertex out of the queue asks for the top, a
+        // slot without children for the last, both harmless.
+        const size_t last = m_Heap.size() - 1;
         for (const int32_t vertex : vertices) {
-            const int32_t slot = m_HeapIndex[static_cast<size_t>(vertex)];
-            if (slot < 0)
-                continue;
-            // The slot, its parent and its children: a sift starts there.
-            const size_t at = static_cast<size_t>(slot);
+            const size_t at = static_cast<size_t>(std::max(m_HeapIndex[static_cast<size_t>(vertex)], 0));
             _mm_prefetch(reinterpret_cast<const char*>(&m_Heap[at]), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(&m_Heap[at > 0 ? (at - 1) / 2 : 0]), _MM_HINT_T0);
-            if (2 * at + 2 < m_Heap.size())
-                _mm_prefetch(reinterpret_cast<const char*>(&m_Heap[2 * at + 1]), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(&m_Heap[(at - static_cast<size_t>(at != 0)) / 2]), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(&m_Heap[std::min(2 * at + 1, last)]), _MM_HINT_T0);
         }
         for (const int32_t vertex : vertices) {
             const int32_t slot = m_HeapIndex[static_cast<size_t>(vertex)];
@@ -1104,6 +1121,24 @@ private:
             PrefetchFaces(m_Records[static_cast<size_t>(neighbour)].Faces);
     }
 
+    // Drops the face at the place in u's list, which holds u and v, from the
+    // lists of its three distinct corners (the order they lose it in is no
+    // matter), and the link between the two other than u where no face
+    // holds both any more.
+    void DropSharedFace(int32_t u, Record& record, uint32_t index)
+    {
+        const int32_t faceIndex = Items(record.Faces)[index];
+        const Face& face = m_Faces[static_cast<size_t>(faceIndex)];
+        const int32_t corners[3] = {face.Corners[0], face.Corners[1], face.Corners[2]};
+        // The two corners other than u, in the face's order.
+        const int32_t first = corners[0] != u ? corners[0] : corners[1];
+        const int32_t second = corners[2] != u ? corners[2] : corners[1];
+        EraseAt(record.Faces, index);
+        Erase(m_Records[static_cast<size_t>(first)].Faces, faceIndex);
+        Erase(m_Records[static_cast<size_t>(second)].Faces, faceIndex);
+        UnlinkDistinctIfUnused(first, second);
+    }
+
     // The cut when every face holds three distinct vertices, which a cut
     // keeps so (the faces that would hold v twice are the ones that go).
     // Then each face list holds exactly the faces holding its vertex, once,
@@ -1121,23 +1156,26 @@ private:
     {
         Record& record = m_Records[static_cast<size_t>(u)];
         TakeSnapshot(record);
-        // A face holding u and v sits where the walk is, as u's list holds
-        // it once: dropping it moves only the entries already read.
-        for (size_t index = record.Faces.Size; index-- > 0;) {
-            const int32_t faceIndex = Items(record.Faces)[index];
-            const Face& face = m_Faces[static_cast<size_t>(faceIndex)];
-            if (!face.Contains(v))
-                continue;
-            const int32_t corners[3] = {face.Corners[0], face.Corners[1], face.Corners[2]};
-            // The two corners other than u, in the face's order.
-            const int32_t first = corners[0] != u ? corners[0] : corners[1];
-            const int32_t second = corners[2] != u ? corners[2] : corners[1];
-            // Three lists of three vertices: the order they lose the face in
-            // is no matter.
-            EraseAt(record.Faces, static_cast<uint32_t>(index));
-            Erase(m_Records[static_cast<size_t>(first)].Faces, faceIndex);
-            Erase(m_Records[static_cast<size_t>(second)].Faces, faceIndex);
-            UnlinkDistinctIfUnused(first, second);
+        // A face holding u and v is in u's list once. Which of u's faces
+        // hold v is a coin toss for the branch predictor: they are marked
+        // first without a branch, then dropped from the last (dropping one
+        // moves only the entries after it, so the places marked hold).
+        const uint32_t faceCount = record.Faces.Size;
+        if (faceCount <= 64) {
+            const __m128i key = Face::Key(v);
+            uint64_t holding = 0;
+            for (uint32_t index = 0; index < faceCount; ++index)
+                holding |= static_cast<uint64_t>(m_Faces[static_cast<size_t>(Items(record.Faces)[index])].Contains(key))
+                           << index;
+            while (holding != 0) {
+                const uint32_t index = 63u - static_cast<uint32_t>(__builtin_clzll(holding));
+                holding &= ~(uint64_t(1) << index);
+                DropSharedFace(u, record, index);
+            }
+        } else {
+            for (size_t index = faceCount; index-- > 0;)
+                if (m_Faces[static_cast<size_t>(Items(record.Faces)[index])].Contains(v))
+                    DropSharedFace(u, record, static_cast<uint32_t>(index));
         }
         List& moving = record.Faces;
         for (size_t index = moving.Size; index-- > 0;) {
@@ -1152,8 +1190,8 @@ private:
                 __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(held, Face::Key(u))))) >> 1;
             face.Corners[place] = static_cast<uint16_t>(v);
             face.Corners[3] = face.Corners[0];
-            const int32_t first = face.Corners[place == 0 ? 1 : 0];
-            const int32_t second = face.Corners[place == 2 ? 1 : 2];
+            const int32_t first = face.Corners[static_cast<int>(place == 0)];
+            const int32_t second = face.Corners[2 - static_cast<int>(place == 2)];
             // The general cut's links between every two corners, corner by
             // corner in the face's order, less the one between the corners
             // other than v. Links stay both ways (u's aside) while faces
