@@ -9,6 +9,7 @@
 #include "OXBehaviorContext.h"
 #include "OXBehaviorIO.h"
 #include "OXBehaviorPrototype.h"
+#include "OXObjectManager.h"
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
 #include "OXParameterOut.h"
@@ -53,14 +54,33 @@ enum OX_BEHAVIOR_TYPE : int {
     OX_BEHAVIORTYPE_GRAPH = 4,
 };
 
+// The function comes last: in a behaviour's own storage it then lies next
+// to the run state's flags, which a run reads after it.
 struct OXBehaviorBlockData
 {
     OXGUID Guid;
-    OXBehaviorFunction Function = nullptr;
     OXBehaviorCallback Callback = nullptr;
-    uint32_t CallbackMask = 0;
     void* CallbackArg = nullptr;
+    uint32_t CallbackMask = 0;
     uint32_t Version = 0;
+    OXBehaviorFunction Function = nullptr;
+};
+
+// An object a behaviour found by id, kept with the object table's count of
+// removals at the time: while the count stands still, the id still names
+// that object, so the next look-up and class test are skipped.
+template <class T>
+struct OXKeptObject
+{
+    T* Object = nullptr;
+    uint64_t Removals = 0;
+    OX_ID Id = 0;
+
+    // objects is the table the object was found in, whenever one is kept.
+    T* Under(OX_ID id, const OXObjectManager* objects) const
+    {
+        return Object && Id == id && objects->TableRemovals() == Removals ? Object : nullptr;
+    }
 };
 
 // What a graph step reads and writes of a behaviour: its flags, priority,
@@ -303,8 +323,20 @@ public:
     int IsTargetable() const { return (m_Run->Flags & OXBEHAVIOR_TARGETABLE) ? 1 : 0; }
     OXERROR UseTarget(int use = 1);
     int IsUsingTarget() const { return GetTargetParameter() ? 1 : 0; }
-    OXBeObject* GetTarget() const;
-    OXParameterIn* GetTargetParameter() const;
+    OXBeObject* GetTarget() const
+    {
+        // Id 0 names no object: without a target parameter the owner is the target.
+        if (m_TargetParameterID == 0)
+            return GetOwner();
+        return TargetOf(GetTargetParameter());
+    }
+    // OXParameterIn::Cast(OXGetObject(context, target parameter id)).
+    OXParameterIn* GetTargetParameter() const
+    {
+        if (OXParameterIn* kept = m_KeptTarget.Under(m_TargetParameterID, m_KeptObjects))
+            return kept;
+        return FindTargetParameter();
+    }
     OXParameterIn* ReplaceTargetParameter(OXParameterIn* parameter);
     OXParameterIn* RemoveTargetParameter();
 
@@ -328,7 +360,13 @@ public:
     void AdoptOperations();
 
     // Ownership and order.
-    OXBeObject* GetOwner() const;
+    // OXBeObject::Cast(OXGetObject(context, owner id)).
+    OXBeObject* GetOwner() const
+    {
+        if (OXBeObject* kept = m_KeptOwner.Under(m_OwnerID, m_KeptObjects))
+            return kept;
+        return FindOwner();
+    }
     OXERROR SetOwner(OXBeObject* owner, int callback = 1);
     OXERROR SetSubBehaviorOwner(OXBeObject* owner, int callback = 1);
     OXBehavior* GetParent() const;
@@ -394,6 +432,11 @@ protected:
             return *s_CurrentStep.Run;
         return *m_Run;
     }
+    // The look-ups behind GetOwner and GetTargetParameter, which keep what
+    // they find.
+    OXBeObject* FindOwner() const;
+    OXParameterIn* FindTargetParameter() const;
+    OXBeObject* TargetOf(OXParameterIn* target) const;
     static OXObject* ObjectAt(const XSObjectPointerArray& objects, int index)
     {
         return index >= 0 && index < objects.Size() ? objects[index] : nullptr;
@@ -532,33 +575,43 @@ protected:
     void LoadObjectStates(OXStateChunk* chunk);
     void BindAfterLoad(uint32_t blockFlag);
 
-    // What a graph run reads of a behaviour beside its run state comes
-    // first, next to the base object's id and context: where that state
-    // lives, the parent, the owner and, for a graph, its data.
+    // What a block's run reads of its behaviour comes first, next to the
+    // base object's context, in the order a run reads it: where the run
+    // state lives, the block data, the behaviour's own block data (its
+    // function last) and run state (its flags first), the ids of the owner
+    // and the target with the owner kept, the lists a block reads with the
+    // kept sources of the inputs, then the kept target parameter.
     // Where the run state lives: m_OwnRun, or a record of the parent
     // graph's compiled form.
     OXBehaviorRunState* m_Run = &m_OwnRun;
-    OX_ID m_ParentID = 0;
-    OX_ID m_OwnerID = 0;
-    // Where the parent graph's compiled form keeps this behaviour.
-    uint32_t m_GraphSlot = 0;
-    // Read by the owner after each run of a script.
-    float m_LastExecutionTime = 0.0f;
-    OXBehaviorGraphData* m_GraphData = nullptr;
-    OXBehaviorRunState m_OwnRun;
     OXBehaviorBlockData* m_BlockData = nullptr;
-    XSObjectPointerArray m_OutputArray;
-    XSObjectPointerArray m_InParameterArray;
-    XSObjectPointerArray m_OutParameterArray;
-    // The final sources of the first inputs, so a read skips the input.
-    mutable OXInputSourceCache m_InputSources;
     // Where m_BlockData points while the behaviour is a building block.
     OXBehaviorBlockData m_BlockStorage;
-    XSObjectPointerArray m_InputArray;
-    XSObjectPointerArray m_LocalParameterArray;
-    OX_CLASSID m_CompatibleClassID = OXCID_BEOBJECT;
-    OXStateChunk* m_InterfaceChunk = nullptr;
+    OXBehaviorRunState m_OwnRun;
+    OX_ID m_OwnerID = 0;
     OX_ID m_TargetParameterID = 0;
+    // The owner last found, and the table that tells whether kept objects
+    // still stand (null: nothing kept).
+    mutable const OXObjectManager* m_KeptObjects = nullptr;
+    mutable OXKeptObject<OXBeObject> m_KeptOwner;
+    XSObjectPointerArray m_InParameterArray;
+    // The final sources of the first inputs, so a read skips the input.
+    mutable OXInputSourceCache m_InputSources;
+    XSObjectPointerArray m_LocalParameterArray;
+    XSObjectPointerArray m_OutParameterArray;
+    XSObjectPointerArray m_InputArray;
+    XSObjectPointerArray m_OutputArray;
     // Those of the next inputs, read by longer lists only.
     mutable OXMoreInputSources m_MoreInputSources;
+    // The target parameter last found.
+    mutable OXKeptObject<OXParameterIn> m_KeptTarget;
+    // What a graph run reads beside: the parent, where the parent graph's
+    // compiled form keeps this behaviour, and for a graph, its data.
+    OX_ID m_ParentID = 0;
+    uint32_t m_GraphSlot = 0;
+    OXBehaviorGraphData* m_GraphData = nullptr;
+    // Read by the owner after each run of a script.
+    float m_LastExecutionTime = 0.0f;
+    OX_CLASSID m_CompatibleClassID = OXCID_BEOBJECT;
+    OXStateChunk* m_InterfaceChunk = nullptr;
 };
