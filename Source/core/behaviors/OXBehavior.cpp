@@ -756,12 +756,9 @@ void OXBehavior::SetAsTargetable(int targetable)
     m_Run->Flags &= ~OXBEHAVIOR_TARGETABLE;
 }
 
-OXParameterIn* OXBehavior::FindTargetParameter() const
+OXParameterIn* OXBehavior::GetTargetParameter() const
 {
-    OXParameterIn* target = OXParameterIn::Cast(OXGetObject(m_Context, m_TargetParameterID));
-    if (target && KeepFound(m_Context, m_KeptObjects, m_TargetParameterID, target))
-        m_KeptTarget = { target, m_KeptObjects->TableRemovals(), m_TargetParameterID };
-    return target;
+    return OXParameterIn::Cast(OXGetObject(m_Context, m_TargetParameterID));
 }
 
 OXERROR OXBehavior::UseTarget(int use)

@@ -54,16 +54,14 @@ enum OX_BEHAVIOR_TYPE : int {
     OX_BEHAVIORTYPE_GRAPH = 4,
 };
 
-// The function comes last: in a behaviour's own storage it then lies next
-// to the run state's flags, which a run reads after it.
 struct OXBehaviorBlockData
 {
     OXGUID Guid;
-    OXBehaviorCallback Callback = nullptr;
-    void* CallbackArg = nullptr;
-    uint32_t CallbackMask = 0;
-    uint32_t Version = 0;
     OXBehaviorFunction Function = nullptr;
+    OXBehaviorCallback Callback = nullptr;
+    uint32_t CallbackMask = 0;
+    void* CallbackArg = nullptr;
+    uint32_t Version = 0;
 };
 
 // An object a behaviour found by id, kept with the object table's count of
@@ -330,13 +328,7 @@ public:
             return GetOwner();
         return TargetOf(GetTargetParameter());
     }
-    // OXParameterIn::Cast(OXGetObject(context, target parameter id)).
-    OXParameterIn* GetTargetParameter() const
-    {
-        if (OXParameterIn* kept = m_KeptTarget.Under(m_TargetParameterID, m_KeptObjects))
-            return kept;
-        return FindTargetParameter();
-    }
+    OXParameterIn* GetTargetParameter() const;
     OXParameterIn* ReplaceTargetParameter(OXParameterIn* parameter);
     OXParameterIn* RemoveTargetParameter();
 
@@ -432,10 +424,8 @@ protected:
             return *s_CurrentStep.Run;
         return *m_Run;
     }
-    // The look-ups behind GetOwner and GetTargetParameter, which keep what
-    // they find.
+    // The look-up behind GetOwner, which keeps what it finds.
     OXBeObject* FindOwner() const;
-    OXParameterIn* FindTargetParameter() const;
     OXBeObject* TargetOf(OXParameterIn* target) const;
     static OXObject* ObjectAt(const XSObjectPointerArray& objects, int index)
     {
@@ -575,43 +565,37 @@ protected:
     void LoadObjectStates(OXStateChunk* chunk);
     void BindAfterLoad(uint32_t blockFlag);
 
-    // What a block's run reads of its behaviour comes first, next to the
-    // base object's context, in the order a run reads it: where the run
-    // state lives, the block data, the behaviour's own block data (its
-    // function last) and run state (its flags first), the ids of the owner
-    // and the target with the owner kept, the lists a block reads with the
-    // kept sources of the inputs, then the kept target parameter.
+    // What a graph run reads of a behaviour beside its run state comes
+    // first, next to the base object's id and context: where that state
+    // lives, the parent, the owner and, for a graph, its data.
     // Where the run state lives: m_OwnRun, or a record of the parent
     // graph's compiled form.
     OXBehaviorRunState* m_Run = &m_OwnRun;
-    OXBehaviorBlockData* m_BlockData = nullptr;
-    // Where m_BlockData points while the behaviour is a building block.
-    OXBehaviorBlockData m_BlockStorage;
-    OXBehaviorRunState m_OwnRun;
-    OX_ID m_OwnerID = 0;
-    OX_ID m_TargetParameterID = 0;
-    // The owner last found, and the table that tells whether kept objects
-    // still stand (null: nothing kept).
-    mutable const OXObjectManager* m_KeptObjects = nullptr;
-    mutable OXKeptObject<OXBeObject> m_KeptOwner;
-    XSObjectPointerArray m_InParameterArray;
-    // The final sources of the first inputs, so a read skips the input.
-    mutable OXInputSourceCache m_InputSources;
-    XSObjectPointerArray m_LocalParameterArray;
-    XSObjectPointerArray m_OutParameterArray;
-    XSObjectPointerArray m_InputArray;
-    XSObjectPointerArray m_OutputArray;
-    // Those of the next inputs, read by longer lists only.
-    mutable OXMoreInputSources m_MoreInputSources;
-    // The target parameter last found.
-    mutable OXKeptObject<OXParameterIn> m_KeptTarget;
-    // What a graph run reads beside: the parent, where the parent graph's
-    // compiled form keeps this behaviour, and for a graph, its data.
     OX_ID m_ParentID = 0;
+    OX_ID m_OwnerID = 0;
+    // Where the parent graph's compiled form keeps this behaviour.
     uint32_t m_GraphSlot = 0;
-    OXBehaviorGraphData* m_GraphData = nullptr;
     // Read by the owner after each run of a script.
     float m_LastExecutionTime = 0.0f;
+    OXBehaviorGraphData* m_GraphData = nullptr;
+    OXBehaviorRunState m_OwnRun;
+    OXBehaviorBlockData* m_BlockData = nullptr;
+    XSObjectPointerArray m_OutputArray;
+    XSObjectPointerArray m_InParameterArray;
+    XSObjectPointerArray m_OutParameterArray;
+    // The final sources of the first inputs, so a read skips the input.
+    mutable OXInputSourceCache m_InputSources;
+    // Where m_BlockData points while the behaviour is a building block.
+    OXBehaviorBlockData m_BlockStorage;
+    XSObjectPointerArray m_InputArray;
+    XSObjectPointerArray m_LocalParameterArray;
     OX_CLASSID m_CompatibleClassID = OXCID_BEOBJECT;
     OXStateChunk* m_InterfaceChunk = nullptr;
+    OX_ID m_TargetParameterID = 0;
+    // Those of the next inputs, read by longer lists only.
+    mutable OXMoreInputSources m_MoreInputSources;
+    // The owner last found, and the table that tells whether it still
+    // stands (null: nothing kept).
+    mutable const OXObjectManager* m_KeptObjects = nullptr;
+    mutable OXKeptObject<OXBeObject> m_KeptOwner;
 };

@@ -325,12 +325,12 @@ OXBeObject* LookedUpTarget(OXContext* context, const OXBehavior& behavior)
 
 } // namespace
 
-// Owners and target parameters are kept from one look-up to the next: random
-// owners, objects destroyed with and without their ids reused (by objects of
-// the same or another class), target parameters made, dropped, replaced and
-// destroyed, and target sources naming random objects, read after each edit
-// against the look-ups themselves.
-TEST_F(BehaviorTest, KeptOwnersAndTargetParametersAnswerAsTheirLookUps)
+// Owners are kept from one look-up to the next: random owners, objects
+// destroyed with and without their ids reused (by objects of the same or
+// another class), target parameters made, dropped, replaced and destroyed,
+// and target sources naming random objects; owners, target parameters and
+// targets are read after each edit against the look-ups themselves.
+TEST_F(BehaviorTest, KeptOwnersAnswerAsTheirLookUps)
 {
     std::mt19937 random(72);
     const auto below = [&random](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
