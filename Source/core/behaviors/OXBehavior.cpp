@@ -70,6 +70,15 @@ T* SwapEntry(XSObjectPointerArray& array, int index, T* replacement)
     return previous;
 }
 
+// Whether an object the context's look-up found under the id may be kept:
+// the table is the one that look-up reads, and names it there.
+bool KeepFound(OXContext* context, const OXObjectManager*& objects, OX_ID id, const OXObject* found)
+{
+    if (!objects && context)
+        objects = static_cast<const OXObjectManager*>(context->GetManagerByGuid(OBJECT_MANAGER_GUID));
+    return objects && objects->GetObjectA(id) == found;
+}
+
 int PositionIn(const XSObjectPointerArray& array, const OXObject* object)
 {
     if (!object)
@@ -783,12 +792,8 @@ OXERROR OXBehavior::UseTarget(int use)
     return OX_OK;
 }
 
-OXBeObject* OXBehavior::GetTarget() const
+OXBeObject* OXBehavior::TargetOf(OXParameterIn* target) const
 {
-    // Id 0 names no object: without a target parameter the owner is the target.
-    if (m_TargetParameterID == 0)
-        return GetOwner();
-    OXParameterIn* target = GetTargetParameter();
     if (!target)
         return nullptr;
     OXParameter* source = target->ResolveSource();
@@ -1059,11 +1064,14 @@ void OXBehavior::AdoptOperations()
 // ---------------------------------------------------------------------------
 // Ownership and order
 
-OXBeObject* OXBehavior::GetOwner() const
+OXBeObject* OXBehavior::FindOwner() const
 {
     // OXBeObject::Cast(OXGetObject(m_Context, m_OwnerID)) without the two calls.
-    OXObject* owner = m_Context ? m_Context->GetObjectA(m_OwnerID) : nullptr;
-    return OXIsChildClassOf(owner, OXBeObject::m_ClassID) ? static_cast<OXBeObject*>(owner) : nullptr;
+    OXObject* object = m_Context ? m_Context->GetObjectA(m_OwnerID) : nullptr;
+    OXBeObject* owner = OXIsChildClassOf(object, OXBeObject::m_ClassID) ? static_cast<OXBeObject*>(object) : nullptr;
+    if (owner && KeepFound(m_Context, m_KeptObjects, m_OwnerID, owner))
+        m_KeptOwner = { owner, m_KeptObjects->TableRemovals(), m_OwnerID };
+    return owner;
 }
 
 OXBehavior* OXBehavior::GetParent() const { return Cast(OXGetObject(m_Context, m_ParentID)); }

@@ -9,6 +9,7 @@
 #include "OXBehaviorContext.h"
 #include "OXBehaviorIO.h"
 #include "OXBehaviorPrototype.h"
+#include "OXObjectManager.h"
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
 #include "OXParameterOut.h"
@@ -61,6 +62,23 @@ struct OXBehaviorBlockData
     uint32_t CallbackMask = 0;
     void* CallbackArg = nullptr;
     uint32_t Version = 0;
+};
+
+// An object a behaviour found by id, kept with the object table's count of
+// removals at the time: while the count stands still, the id still names
+// that object, so the next look-up and class test are skipped.
+template <class T>
+struct OXKeptObject
+{
+    T* Object = nullptr;
+    uint64_t Removals = 0;
+    OX_ID Id = 0;
+
+    // objects is the table the object was found in, whenever one is kept.
+    T* Under(OX_ID id, const OXObjectManager* objects) const
+    {
+        return Object && Id == id && objects->TableRemovals() == Removals ? Object : nullptr;
+    }
 };
 
 // What a graph step reads and writes of a behaviour: its flags, priority,
@@ -303,7 +321,13 @@ public:
     int IsTargetable() const { return (m_Run->Flags & OXBEHAVIOR_TARGETABLE) ? 1 : 0; }
     OXERROR UseTarget(int use = 1);
     int IsUsingTarget() const { return GetTargetParameter() ? 1 : 0; }
-    OXBeObject* GetTarget() const;
+    OXBeObject* GetTarget() const
+    {
+        // Id 0 names no object: without a target parameter the owner is the target.
+        if (m_TargetParameterID == 0)
+            return GetOwner();
+        return TargetOf(GetTargetParameter());
+    }
     OXParameterIn* GetTargetParameter() const;
     OXParameterIn* ReplaceTargetParameter(OXParameterIn* parameter);
     OXParameterIn* RemoveTargetParameter();
@@ -328,7 +352,13 @@ public:
     void AdoptOperations();
 
     // Ownership and order.
-    OXBeObject* GetOwner() const;
+    // OXBeObject::Cast(OXGetObject(context, owner id)).
+    OXBeObject* GetOwner() const
+    {
+        if (OXBeObject* kept = m_KeptOwner.Under(m_OwnerID, m_KeptObjects))
+            return kept;
+        return FindOwner();
+    }
     OXERROR SetOwner(OXBeObject* owner, int callback = 1);
     OXERROR SetSubBehaviorOwner(OXBeObject* owner, int callback = 1);
     OXBehavior* GetParent() const;
@@ -394,6 +424,9 @@ protected:
             return *s_CurrentStep.Run;
         return *m_Run;
     }
+    // The look-up behind GetOwner, which keeps what it finds.
+    OXBeObject* FindOwner() const;
+    OXBeObject* TargetOf(OXParameterIn* target) const;
     static OXObject* ObjectAt(const XSObjectPointerArray& objects, int index)
     {
         return index >= 0 && index < objects.Size() ? objects[index] : nullptr;
@@ -563,4 +596,8 @@ protected:
     OX_ID m_TargetParameterID = 0;
     // Those of the next inputs, read by longer lists only.
     mutable OXMoreInputSources m_MoreInputSources;
+    // The owner last found, and the table that tells whether it still
+    // stands (null: nothing kept).
+    mutable const OXObjectManager* m_KeptObjects = nullptr;
+    mutable OXKeptObject<OXBeObject> m_KeptOwner;
 };

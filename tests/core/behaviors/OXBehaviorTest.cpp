@@ -1,4 +1,5 @@
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "OXBehaviorTestFixture.h"
@@ -284,6 +285,124 @@ TEST_F(BehaviorTest, TargetsPassTheTypesClassAndTheBehaviouralObjectsClass)
     EXPECT_EQ(block->GetTarget(), nullptr) << "a target parameter destroyed is not the owner";
     block->RemoveTargetParameter();
     EXPECT_EQ(block->GetTarget(), owner);
+}
+
+namespace {
+
+// The ids a behaviour names its owner and target parameter by.
+struct BehaviorIds : OXBehavior
+{
+    static constexpr OX_ID OXBehavior::*Owner = &BehaviorIds::m_OwnerID;
+    static constexpr OX_ID OXBehavior::*Target = &BehaviorIds::m_TargetParameterID;
+};
+
+// The look-ups as they were before behaviours kept what they found.
+OXBeObject* LookedUpOwner(OXContext* context, const OXBehavior& behavior)
+{
+    return OXBeObject::Cast(OXGetObject(context, behavior.*BehaviorIds::Owner));
+}
+
+OXParameterIn* LookedUpTargetParameter(OXContext* context, const OXBehavior& behavior)
+{
+    return OXParameterIn::Cast(OXGetObject(context, behavior.*BehaviorIds::Target));
+}
+
+OXBeObject* LookedUpTarget(OXContext* context, const OXBehavior& behavior)
+{
+    if (behavior.*BehaviorIds::Target == 0)
+        return LookedUpOwner(context, behavior);
+    OXParameterIn* target = LookedUpTargetParameter(context, behavior);
+    OXParameter* source = target ? target->ResolveSource() : nullptr;
+    OXObject* object = source ? source->GetValueObject(1) : nullptr;
+    if (!object)
+        return nullptr;
+    OXParameterManager* manager = context->GetParameterManager();
+    const OX_CLASSID classId = manager ? manager->TypeToClassID(target->GetType()) : 0;
+    if (!OXIsChildClassOf(object, classId) || !OXIsChildClassOf(object, OXBeObject::m_ClassID))
+        return nullptr;
+    return static_cast<OXBeObject*>(object);
+}
+
+} // namespace
+
+// Owners are kept from one look-up to the next: random owners, objects
+// destroyed with and without their ids reused (by objects of the same or
+// another class), target parameters made, dropped, replaced and destroyed,
+// and target sources naming random objects; owners, target parameters and
+// targets are read after each edit against the look-ups themselves.
+TEST_F(BehaviorTest, KeptOwnersAnswerAsTheirLookUps)
+{
+    std::mt19937 random(72);
+    const auto below = [&random](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+    std::vector<OXBehavior*> blocks;
+    for (int index = 0; index < 6; ++index) {
+        OXBehavior* block = MakeBlock(("Block " + std::to_string(index)).c_str());
+        block->SetAsTargetable(1);
+        blocks.push_back(block);
+    }
+    std::vector<OX_ID> ids;
+    const OX_CLASSID classes[] = { OXCID_BEOBJECT, OXCID_BEOBJECT, OXCID_GROUP, OXCID_PARAMETERIN,
+                                   OXCID_PARAMETERLOCAL, OXCID_SCENEOBJECT };
+    const auto make = [&] {
+        if (OXObject* object = context->CreateObject(classes[below(6)], "Pooled"))
+            ids.push_back(object->GetID());
+    };
+    for (int index = 0; index < 12; ++index)
+        make();
+    OXParameterLocal* source = context->CreateOXParameterLocal("Source", OXTYPE_OBJECT);
+    ASSERT_NE(source, nullptr);
+    const auto someId = [&] { return ids.empty() || below(8) == 0 ? OX_ID(0) : ids[static_cast<size_t>(below(static_cast<int>(ids.size())))]; };
+
+    int kept = 0;
+    for (int step = 0; step < 6000; ++step) {
+        OXBehavior* block = blocks[static_cast<size_t>(below(static_cast<int>(blocks.size())))];
+        switch (below(10)) {
+        case 0:
+        case 1:
+            block->SetOwner(OXBeObject::Cast(context->GetObjectA(someId())), 0);
+            break;
+        case 2: {
+            const OX_ID id = someId();
+            if (OXObject* object = context->GetObjectA(id); object && object != source)
+                context->DestroyObject(object, below(2) ? OX_DESTROY_REUSEID : 0);
+            make();
+            break;
+        }
+        case 3:
+            block->UseTarget(below(3) != 0);
+            break;
+        case 4:
+            if (OXParameterIn* target = block->GetTargetParameter(); target && below(4) == 0)
+                context->DestroyObject(target, below(2) ? OX_DESTROY_REUSEID : 0);
+            else if (below(2))
+                block->RemoveTargetParameter();
+            else
+                block->ReplaceTargetParameter(context->CreateOXParameterIn("Target", OXTYPE_BEOBJECT));
+            break;
+        case 5:
+            if (OXParameterIn* target = block->GetTargetParameter()) {
+                target->SetGUID(below(2) ? OXTYPE_BEOBJECT : OXTYPE_OBJECT);
+                target->SetDirectSource(below(4) ? source : nullptr);
+            }
+            break;
+        default: {
+            const OX_ID id = someId();
+            source->SetValue(&id, sizeof(id));
+            break;
+        }
+        }
+        for (OXBehavior* read : blocks) {
+            for (int again = 0; again < 2; ++again) {
+                const OXBeObject* owner = LookedUpOwner(context, *read);
+                ASSERT_EQ(read->GetOwner(), owner) << "step " << step;
+                ASSERT_EQ(read->GetTargetParameter(), LookedUpTargetParameter(context, *read)) << "step " << step;
+                ASSERT_EQ(read->IsUsingTarget(), LookedUpTargetParameter(context, *read) ? 1 : 0) << "step " << step;
+                ASSERT_EQ(read->GetTarget(), LookedUpTarget(context, *read)) << "step " << step;
+                kept += owner ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(kept, 1000) << "the reads should meet kept owners";
 }
 
 TEST_F(BehaviorTest, LockedBlockRefusingAnOwnerLeavesTheWholeGraphAsItWas)
