@@ -3,62 +3,58 @@
 // run, looked up once. Reads and writes answer what BlockAccess's Output and
 // StoreOutput, Local and StoreLocal answer: writing an output's value pushes
 // it to the destinations, which never changes the block's own lists.
+#include <type_traits>
+
 #include "BlockAccess.h"
 #include "OXParameterLocal.h"
 #include "OXParameterOut.h"
 
-class HeldOutput
+// Kind picks the lists: an output, or a local.
+enum class HeldKind
 {
-public:
-    HeldOutput(BlockAccess& block, int index)
-        : m_Block(block), m_Index(index), m_Output(block.Behavior().GetOutputParameter(index))
-    {
-    }
-
-    template <class T>
-    T Read(T fallback) const
-    {
-        ReadParameterAs(m_Output, fallback);
-        return fallback;
-    }
-
-    template <class T>
-    void Store(const T& value)
-    {
-        if (!WriteParameterWhole(m_Output, value))
-            m_Block.StoreOutput(m_Index, value);
-    }
-
-private:
-    BlockAccess& m_Block;
-    int m_Index;
-    OXParameterOut* m_Output;
+    Output,
+    Local
 };
 
-class HeldLocal
+template <HeldKind Kind>
+class HeldParameter
 {
 public:
-    HeldLocal(BlockAccess& block, int index)
-        : m_Block(block), m_Index(index), m_Local(block.Behavior().GetLocalParameter(index))
-    {
-    }
+    HeldParameter(BlockAccess& block, int index) : m_Block(block), m_Index(index), m_Parameter(Find(block, index)) {}
 
     template <class T>
     T Read(T fallback) const
     {
-        ReadParameterAs(m_Local, fallback);
+        ReadParameterAs(m_Parameter, fallback);
         return fallback;
     }
 
     template <class T>
     void Store(const T& value)
     {
-        if (!WriteParameterWhole(m_Local, value))
+        if (WriteParameterWhole(m_Parameter, value))
+            return;
+        if constexpr (Kind == HeldKind::Output)
+            m_Block.StoreOutput(m_Index, value);
+        else
             m_Block.StoreLocal(m_Index, value);
     }
 
 private:
+    using Parameter = std::conditional_t<Kind == HeldKind::Output, OXParameterOut, OXParameter>;
+
+    static Parameter* Find(BlockAccess& block, int index)
+    {
+        if constexpr (Kind == HeldKind::Output)
+            return block.Behavior().GetOutputParameter(index);
+        else
+            return block.Behavior().GetLocalParameter(index);
+    }
+
     BlockAccess& m_Block;
     int m_Index;
-    OXParameter* m_Local;
+    Parameter* m_Parameter;
 };
+
+using HeldOutput = HeldParameter<HeldKind::Output>;
+using HeldLocal = HeldParameter<HeldKind::Local>;
