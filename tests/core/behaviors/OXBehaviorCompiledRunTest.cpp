@@ -458,53 +458,43 @@ protected:
         trace.console = console;
         return trace;
     }
+
+    // Each random graph run walked and compiled, frame by frame: the calls,
+    // every pin's state and the console agree. Answers the calls seen.
+    size_t CompareCompiledAndWalked(bool withoutLinks, bool linksBetweenOutputs)
+    {
+        int differing = 0;
+        size_t callsSeen = 0;
+        for (uint32_t seed = 1; seed <= GraphCount && differing < 5; ++seed) {
+            const Trace walked = RunOnce(seed, false, withoutLinks, linksBetweenOutputs);
+            const Trace compiled = RunOnce(seed, true, withoutLinks, linksBetweenOutputs);
+            for (const auto& frame : walked.calls)
+                callsSeen += frame.size();
+            for (int frame = 0; frame < FrameCount; ++frame) {
+                const size_t at = static_cast<size_t>(frame);
+                if (walked.calls[at] != compiled.calls[at] || walked.states[at] != compiled.states[at]) {
+                    ADD_FAILURE() << "graph " << seed << " differs in frame " << frame;
+                    ++differing;
+                    break;
+                }
+            }
+            EXPECT_EQ(walked.console, compiled.console) << "graph " << seed;
+        }
+        return callsSeen;
+    }
 };
 
 } // namespace
 
 TEST_F(BehaviorCompiledRunTest, RandomGraphsRunTheSameCompiledAndWalked)
 {
-    int differing = 0;
-    size_t callsSeen = 0;
-    for (uint32_t seed = 1; seed <= GraphCount && differing < 5; ++seed) {
-        const Trace walked = RunOnce(seed, false);
-        const Trace compiled = RunOnce(seed, true);
-        for (const auto& frame : walked.calls)
-            callsSeen += frame.size();
-        for (int frame = 0; frame < FrameCount; ++frame) {
-            const size_t at = static_cast<size_t>(frame);
-            if (walked.calls[at] != compiled.calls[at] || walked.states[at] != compiled.states[at]) {
-                ADD_FAILURE() << "graph " << seed << " differs in frame " << frame;
-                ++differing;
-                break;
-            }
-        }
-        EXPECT_EQ(walked.console, compiled.console) << "graph " << seed;
-    }
     // The graphs must exercise the run, not sit idle.
-    EXPECT_GT(callsSeen, static_cast<size_t>(GraphCount) * 10);
+    EXPECT_GT(CompareCompiledAndWalked(false, false), static_cast<size_t>(GraphCount) * 10);
 }
 
 TEST_F(BehaviorCompiledRunTest, RandomGraphsWithoutLinksRunTheSameCompiledAndWalked)
 {
-    int differing = 0;
-    size_t callsSeen = 0;
-    for (uint32_t seed = 1; seed <= GraphCount && differing < 5; ++seed) {
-        const Trace walked = RunOnce(seed, false, true);
-        const Trace compiled = RunOnce(seed, true, true);
-        for (const auto& frame : walked.calls)
-            callsSeen += frame.size();
-        for (int frame = 0; frame < FrameCount; ++frame) {
-            const size_t at = static_cast<size_t>(frame);
-            if (walked.calls[at] != compiled.calls[at] || walked.states[at] != compiled.states[at]) {
-                ADD_FAILURE() << "graph " << seed << " differs in frame " << frame;
-                ++differing;
-                break;
-            }
-        }
-        EXPECT_EQ(walked.console, compiled.console) << "graph " << seed;
-    }
-    EXPECT_GT(callsSeen, static_cast<size_t>(GraphCount) * 5);
+    EXPECT_GT(CompareCompiledAndWalked(true, false), static_cast<size_t>(GraphCount) * 5);
 }
 
 // A link of delay 0 from an output to a later output of its block switches
@@ -512,24 +502,7 @@ TEST_F(BehaviorCompiledRunTest, RandomGraphsWithoutLinksRunTheSameCompiledAndWal
 // its turn, in both runs.
 TEST_F(BehaviorCompiledRunTest, RandomGraphsWithLinksBetweenOutputsRunTheSameCompiledAndWalked)
 {
-    int differing = 0;
-    size_t callsSeen = 0;
-    for (uint32_t seed = 1; seed <= GraphCount && differing < 5; ++seed) {
-        const Trace walked = RunOnce(seed, false, false, true);
-        const Trace compiled = RunOnce(seed, true, false, true);
-        for (const auto& frame : walked.calls)
-            callsSeen += frame.size();
-        for (int frame = 0; frame < FrameCount; ++frame) {
-            const size_t at = static_cast<size_t>(frame);
-            if (walked.calls[at] != compiled.calls[at] || walked.states[at] != compiled.states[at]) {
-                ADD_FAILURE() << "graph " << seed << " differs in frame " << frame;
-                ++differing;
-                break;
-            }
-        }
-        EXPECT_EQ(walked.console, compiled.console) << "graph " << seed;
-    }
-    EXPECT_GT(callsSeen, static_cast<size_t>(GraphCount) * 10);
+    EXPECT_GT(CompareCompiledAndWalked(false, true), static_cast<size_t>(GraphCount) * 10);
 }
 
 // A compiled form keeps its steps' and links' run state while it lives; the
