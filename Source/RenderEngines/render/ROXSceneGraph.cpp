@@ -690,9 +690,20 @@ void OXSceneCullNode::RenderNode(Walk& walk)
             if (!slotted || ahead >= slotBlocks)
                 return 0u;
             const uint32_t* state = m_Slots[ahead].State;
+#if defined(__SSE2__)
+            const __m128i keepBits = _mm_set1_epi32(static_cast<int>(keep));
+            const __m128i wordBits = _mm_set1_epi32(static_cast<int>(word));
+            unsigned bits = 0;
+            for (int quarter = 0; quarter < SlotLanes; quarter += 4) {
+                const __m128i lanesOf = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + quarter));
+                const __m128i equal = _mm_cmpeq_epi32(_mm_and_si128(lanesOf, keepBits), wordBits);
+                bits |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(equal))) << quarter;
+            }
+#else
             unsigned bits = 0;
             for (int slot = 0; slot < SlotLanes; ++slot)
                 bits |= static_cast<unsigned>((state[slot] & keep) == word) << slot;
+#endif
             return bits;
         };
         const uint32_t rejectedWord = walk.SlotEpochBits | SlotRejected;
