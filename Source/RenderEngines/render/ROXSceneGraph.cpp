@@ -1272,11 +1272,18 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
         unsigned matching = 0;
         unsigned widening = 0;
         __m128i held[2];
+        // Only the lanes kept are read below: a side no kept lane lies
+        // beyond behind the eye adds nothing to theirs and is passed over.
+        unsigned beyondKept[4];
+        for (int plane = 0; plane < 4; ++plane)
+            beyondKept[plane] = outside[plane] & behind & kept;
         for (int quarter = 0; quarter < SlotLanes; quarter += 4) {
             const __m128i bits = _mm_setr_epi32(1 << quarter, 2 << quarter, 4 << quarter, 8 << quarter);
             __m128i widened = none;
             for (int plane = 0; plane < 4; ++plane) {
-                const __m128i beyond = _mm_set1_epi32(static_cast<int>(outside[plane] & behind));
+                if (!((beyondKept[plane] >> quarter) & 0xFu))
+                    continue;
+                const __m128i beyond = _mm_set1_epi32(static_cast<int>(beyondKept[plane]));
                 widened = _mm_or_si128(widened, _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(beyond, bits), bits),
                                                               _mm_set1_epi32(1 << plane)));
             }
