@@ -677,6 +677,42 @@ void OXSceneCullNode::RenderNode(Walk& walk)
         if (slotted && walk.RasterizerContext)
             viewport = walk.RasterizerContext->m_ViewportData;
         const uint32_t epoch = g_SlotEpoch;
+        // Only a child's own walk may resize the slots: their counts are
+        // read again after each.
+        // (The leaves' list has a lane for each slot of every block, as the
+        // summaries have one for each block.)
+        size_t slotBlocks = m_SlotLeaves.size() / SlotLanes;
+        size_t summaryCount = slotBlocks;
+        // Prefetch hints, read once for the block: the lanes of the blocks
+        // one and two ahead whose slots will very likely reject their
+        // leaves unread, and those of the next block showing leaves in view.
+        const auto aheadLanes = [&](size_t ahead, uint32_t keep, uint32_t word) {
+            if (!slotted || ahead >= slotBlocks)
+                return 0u;
+            const uint32_t* state = m_Slots[ahead].State;
+#if defined(__SSE2__)
+            const __m128i keepBits = _mm_set1_epi32(static_cast<int>(keep));
+            const __m128i wordBits = _mm_set1_epi32(static_cast<int>(word));
+            unsigned bits = 0;
+            for (int quarter = 0; quarter < SlotLanes; quarter += 4) {
+                const __m128i lanesOf = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + quarter));
+                const __m128i equal = _mm_cmpeq_epi32(_mm_and_si128(lanesOf, keepBits), wordBits);
+                bits |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(equal))) << quarter;
+            }
+#else
+            unsigned bits = 0;
+            for (int slot = 0; slot < SlotLanes; ++slot)
+                bits |= static_cast<unsigned>((state[slot] & keep) == word) << slot;
+#endif
+            return bits;
+        };
+        const uint32_t rejectedWord = walk.SlotEpochBits | SlotRejected;
+        const unsigned answersNext = aheadLanes(blockIndex + 1, SlotIdentity, rejectedWord);
+        const unsigned answersAfter = aheadLanes(blockIndex + 2, SlotIdentity, rejectedWord);
+        const unsigned inViewNext =
+            inView && lanes == SlotLanes
+                ? aheadLanes(blockIndex + 1, SlotIdentity | SlotInView, walk.SlotEpochBits | SlotInView)
+                : 0u;
         for (int lane = 0; lane < lanes; ++lane) {
             const int index = first + lane;
             if ((rejectable >> lane) & 1u) {
@@ -688,10 +724,11 @@ void OXSceneCullNode::RenderNode(Walk& walk)
             // Most children of a wide node are leaves touched once: their
             // nodes and entities are fetched some children ahead, unless a
             // slot will very likely answer for them.
-            if (index + PrefetchDistance * 2 < walked &&
-                !SlotLikelyAnswers(walk, slotted, index + PrefetchDistance * 2))
+            static_assert(PrefetchDistance == SlotLanes, "the hints are read a block ahead");
+            const int children = m_Children.Size();
+            if (index + PrefetchDistance * 2 < std::min(walked, children) && !((answersAfter >> lane) & 1u))
                 PrefetchNode(m_Children[index + PrefetchDistance * 2]);
-            if (index + PrefetchDistance < walked && !SlotLikelyAnswers(walk, slotted, index + PrefetchDistance))
+            if (index + PrefetchDistance < std::min(walked, children) && !((answersNext >> lane) & 1u))
                 if (const ROX3dEntity* ahead = m_Children[index + PrefetchDistance]->m_Entity)
                     ahead->PrefetchForCulling();
             // Drawing reads the callbacks of the entity, and their entry,
@@ -701,11 +738,11 @@ void OXSceneCullNode::RenderNode(Walk& walk)
             // (Within the block the lanes in view are known already; a
             // child's drawing may have taken children away.)
             if (inView) {
+                const unsigned inViewHere = inView | inViewNext << SlotLanes;
                 const auto inViewAhead = [&](int ahead) {
-                    if (index + ahead >= walked || index + ahead >= m_Children.Size())
+                    if (index + ahead >= walked || index + ahead >= children)
                         return false;
-                    return lane + ahead < lanes ? ((inView >> (lane + ahead)) & 1u) != 0
-                                                : SlotLikelyInView(walk, slotted, index + ahead) != 0;
+                    return ((inViewHere >> (lane + ahead)) & 1u) != 0;
                 };
                 if (inViewAhead(2))
                     if (const ROX3dEntity* ahead = m_Children[index + 2]->m_Entity)
@@ -728,15 +765,17 @@ void OXSceneCullNode::RenderNode(Walk& walk)
             walk.InView = nullptr;
             const int skipped = (inView >> lane) & 1u;
             walk.SkipPlanes = skipped ? child : nullptr;
-            if (slotted && blockIndex < m_SlotSummaries.size())
+            if (slotted && blockIndex < summaryCount)
                 m_SlotSummaries[blockIndex].Written = 0;
             child->RenderNode(walk);
             walk.SkipPlanes = nullptr;
             if (!slotted)
                 continue;
+            slotBlocks = m_SlotLeaves.size() / SlotLanes;
+            summaryCount = slotBlocks;
             if (walk.Rejected == child)
                 KeepRejection(walk, index);
-            else if (static_cast<size_t>(index) / SlotLanes < m_Slots.size() && m_Children.Size() > index &&
+            else if (blockIndex < slotBlocks && m_Children.Size() > index &&
                      m_Children[index] == child && (walk.InView == child || skipped) &&
                      !(child->m_Flags & AllOutsideFrustum))
                 KeepInView(walk, index, walk.InView == child);
@@ -747,7 +786,7 @@ void OXSceneCullNode::RenderNode(Walk& walk)
             const unsigned later = ~((2u << lane) - 1u);
             if (lane + 1 < lanes && ((rejectable | inView) & later)) {
                 OXRasterizerContext* rasterizer = walk.RasterizerContext;
-                const int changed = meshLanes || blockIndex >= m_SlotSummaries.size() ||
+                const int changed = meshLanes || blockIndex >= summaryCount ||
                                     (m_SlotSummaries[blockIndex].Written & later) || epoch != g_SlotEpoch ||
                                     rasterizer->m_ViewProjectionStamp != planesStamp ||
                                     !SameViewport(rasterizer->m_ViewportData, viewport);
@@ -1043,24 +1082,6 @@ int OXSceneCullNode::MeshStillAnswers(const SlotMeshCheck& check)
     return box && std::memcmp(box, &check.MeshBox, sizeof(NuBbox)) == 0 ? 1 : 0;
 }
 
-// Whether the slot at index will probably reject its leaf unread.
-int OXSceneCullNode::SlotLikelyAnswers(const Walk& walk, int slotted, int index) const
-{
-    if (!slotted || static_cast<size_t>(index) / SlotLanes >= m_Slots.size())
-        return 0;
-    const uint32_t state = m_Slots[static_cast<size_t>(index) / SlotLanes].State[index % SlotLanes];
-    return (state & SlotIdentity) == (walk.SlotEpochBits | SlotRejected) ? 1 : 0;
-}
-
-// Whether the slot at index shows its leaf in view, to be drawn again.
-int OXSceneCullNode::SlotLikelyInView(const Walk& walk, int slotted, int index) const
-{
-    if (!slotted || static_cast<size_t>(index) / SlotLanes >= m_Slots.size())
-        return 0;
-    const uint32_t state = m_Slots[static_cast<size_t>(index) / SlotLanes].State[index % SlotLanes];
-    return (state & (SlotIdentity | SlotInView)) == (walk.SlotEpochBits | SlotInView) ? 1 : 0;
-}
-
 // Of count slots from first (one block), those whose leaf the planes
 // surely reject again with nothing to write on it. A slot whose leaf only
 // moved has its box taken anew from the leaf first.
@@ -1251,11 +1272,18 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
         unsigned matching = 0;
         unsigned widening = 0;
         __m128i held[2];
+        // Only the lanes kept are read below: a side no kept lane lies
+        // beyond behind the eye adds nothing to theirs and is passed over.
+        unsigned beyondKept[4];
+        for (int plane = 0; plane < 4; ++plane)
+            beyondKept[plane] = outside[plane] & behind & kept;
         for (int quarter = 0; quarter < SlotLanes; quarter += 4) {
             const __m128i bits = _mm_setr_epi32(1 << quarter, 2 << quarter, 4 << quarter, 8 << quarter);
             __m128i widened = none;
             for (int plane = 0; plane < 4; ++plane) {
-                const __m128i beyond = _mm_set1_epi32(static_cast<int>(outside[plane] & behind));
+                if (!((beyondKept[plane] >> quarter) & 0xFu))
+                    continue;
+                const __m128i beyond = _mm_set1_epi32(static_cast<int>(beyondKept[plane]));
                 widened = _mm_or_si128(widened, _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(beyond, bits), bits),
                                                               _mm_set1_epi32(1 << plane)));
             }

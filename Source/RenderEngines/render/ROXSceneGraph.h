@@ -277,8 +277,10 @@ private:
 
     void StaleSlotAt(int index, uint32_t keep)
     {
+        // The leaves' list has a lane for each slot of every block, and its
+        // size is read without a division.
         const size_t block = static_cast<size_t>(index) / SlotLanes;
-        if (index >= 0 && block < m_Slots.size()) {
+        if (index >= 0 && static_cast<size_t>(index) < m_SlotLeaves.size()) {
             m_Slots[block].State[index % SlotLanes] &= keep;
             SlotSummary& summary = m_SlotSummaries[block];
             summary.Valid = 0;
@@ -297,8 +299,6 @@ private:
                              unsigned* inView = nullptr);
     void KeepInView(Walk& walk, int index, int tested);
     static int ViewportNumber(const Walk& walk);
-    int SlotLikelyAnswers(const Walk& walk, int slotted, int index) const;
-    int SlotLikelyInView(const Walk& walk, int slotted, int index) const;
     void KeepRejection(Walk& walk, int index);
 
     uint32_t EntityMask() const;
