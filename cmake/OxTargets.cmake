@@ -28,8 +28,10 @@ function(ox_add_plugin name folder)
 endfunction()
 
 # A GoogleTest executable whose cases CTest runs one by one (in parallel).
+# SERIAL names tests (gtest patterns) that judge the machine's speed: they
+# run alone, as a full parallel run can starve them of the frames they time.
 function(ox_add_test_suite name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES;SERIAL" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   # A test's own files carry line tables only: a failure and a sanitizer's
@@ -40,10 +42,24 @@ function(ox_add_test_suite name)
   # The discovered tests take each property as one value, so a list of
   # variables cannot go in ENVIRONMENT: the tests run under env instead.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${OX_TEST_ENVIRONMENT}")
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ${ARG_PROPERTIES})
+  if(ARG_SERIAL)
+    list(JOIN ARG_SERIAL ":" serial)
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "-${serial}"
+      PROPERTIES ${ARG_PROPERTIES})
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${serial}"
+      PROPERTIES ${ARG_PROPERTIES} RUN_SERIAL TRUE)
+  else()
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ${ARG_PROPERTIES})
+  endif()
 endfunction()
 
 # A Linux layer in place of a platform service: a static library of its own,
