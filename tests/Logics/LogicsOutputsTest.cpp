@@ -16,6 +16,22 @@ namespace {
 
 using namespace logicstest;
 
+// A behaviour as a running block sees it.
+struct BlockOf
+{
+    explicit BlockOf(OXBehavior* behavior) : context(ContextOf(behavior)), block(context) {}
+
+    static OXBehaviorContext ContextOf(OXBehavior* behavior)
+    {
+        OXBehaviorContext made;
+        made.Behavior = behavior;
+        return made;
+    }
+
+    OXBehaviorContext context;
+    BlockAccess block;
+};
+
 class LogicsOutputsTest : public LogicsTest
 {
 protected:
@@ -77,12 +93,9 @@ TEST_F(LogicsOutputsTest, HeldOutputsAndWholeLocalsWriteWhatTheLongRoutesWrite)
         for (const bool withDestination : { false, true }) {
             OXBehavior* held = Twin(type, withDestination);
             OXBehavior* oracle = Twin(type, withDestination);
-            OXBehaviorContext heldContext;
-            heldContext.Behavior = held;
-            OXBehaviorContext oracleContext;
-            oracleContext.Behavior = oracle;
-            BlockAccess heldBlock(heldContext);
-            BlockAccess oracleBlock(oracleContext);
+            BlockOf heldRun(held), oracleRun(oracle);
+            BlockAccess& heldBlock = heldRun.block;
+            BlockAccess& oracleBlock = oracleRun.block;
             for (int write = 0; write < 24; ++write) {
                 const int word = static_cast<int>(random());
                 const NuVector vector(static_cast<float>(random() % 1000), static_cast<float>(word), -1.5f);
@@ -108,10 +121,8 @@ TEST_F(LogicsOutputsTest, HeldOutputsAndWholeLocalsWriteWhatTheLongRoutesWrite)
     }
 
     // Without the output: nothing written, the fallback read.
-    OXBehavior* bare = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR));
-    OXBehaviorContext bareContext;
-    bareContext.Behavior = bare;
-    BlockAccess bareBlock(bareContext);
+    BlockOf bareRun(OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR)));
+    BlockAccess& bareBlock = bareRun.block;
     HeldOutput missing(bareBlock, 0);
     missing.Store(5);
     bareBlock.StoreLocal(0, 5);
@@ -134,12 +145,9 @@ TEST_F(LogicsOutputsTest, HeldLocalsReadAndStoreWhatTheBlocksLocalsDo)
                 held->GetLocalParameter(0)->SetAsMyselfParameter(1);
                 oracle->GetLocalParameter(0)->SetAsMyselfParameter(1);
             }
-            OXBehaviorContext heldContext;
-            heldContext.Behavior = held;
-            OXBehaviorContext oracleContext;
-            oracleContext.Behavior = oracle;
-            BlockAccess heldBlock(heldContext);
-            BlockAccess oracleBlock(oracleContext);
+            BlockOf heldRun(held), oracleRun(oracle);
+            BlockAccess& heldBlock = heldRun.block;
+            BlockAccess& oracleBlock = oracleRun.block;
             HeldLocal local(heldBlock, 0);
             for (int step = 0; step < 64; ++step) {
                 const int word = static_cast<int>(random());
@@ -170,10 +178,8 @@ TEST_F(LogicsOutputsTest, HeldLocalsReadAndStoreWhatTheBlocksLocalsDo)
     }
 
     // Without the local: nothing stored, the fallback read.
-    OXBehavior* bare = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR));
-    OXBehaviorContext bareContext;
-    bareContext.Behavior = bare;
-    BlockAccess bareBlock(bareContext);
+    BlockOf bareRun(OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR)));
+    BlockAccess& bareBlock = bareRun.block;
     HeldLocal missing(bareBlock, 0);
     missing.Store(5);
     EXPECT_EQ(missing.Read(11), 11);
