@@ -16,6 +16,21 @@ namespace {
 
 bool wideCostsAllowed = true;
 
+// Bit f set where face f of a list holds key in any corner: the corners in
+// 16-bit lanes, eight faces to a group of each column.
+template <int Groups>
+inline uint32_t FacesHolding(const __m128i (&columns)[3][Groups], __m128i key)
+{
+    uint32_t mask = 0;
+    for (int group = 0; group < Groups; ++group) {
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(columns[0][group], key), _mm_cmpeq_epi16(columns[1][group], key)),
+            _mm_cmpeq_epi16(columns[2][group], key));
+        mask |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(hit, _mm_setzero_si128()))) << (8 * group);
+    }
+    return mask;
+}
+
 // The collapser's records by index. Every list keeps the order and the
 // duplicates the ranking depends on: a vertex's first cheapest neighbour is
 // its target, and the order faces and neighbours were added in decides the
@@ -688,15 +703,7 @@ private:
         uint32_t sides[16];
         uint32_t border = 0;
         for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
-            const __m128i key = Face::Key(neighbours[neighbour]);
-            uint32_t mask = 0;
-            for (int half = 0; half < Halves; ++half) {
-                const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(columns[0][half], key),
-                                                              _mm_cmpeq_epi16(columns[1][half], key)),
-                                                 _mm_cmpeq_epi16(columns[2][half], key));
-                mask |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(hit, _mm_setzero_si128())))
-                        << (8 * half);
-            }
+            const uint32_t mask = FacesHolding(columns, Face::Key(neighbours[neighbour]));
             sides[neighbour] = mask;
             // One side (one bit set): on the border.
             border |= static_cast<uint32_t>((mask ^ (mask - 1)) > mask - 1);
@@ -841,15 +848,7 @@ private:
         int32_t target = -1;
         float best = 0.0f;
         for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
-            const __m128i key = Face::Key(neighbours[neighbour]);
-            uint32_t mask = 0;
-            for (int eight = 0; eight < Eights; ++eight) {
-                const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(columns[0][eight], key),
-                                                              _mm_cmpeq_epi16(columns[1][eight], key)),
-                                                 _mm_cmpeq_epi16(columns[2][eight], key));
-                mask |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(hit, _mm_setzero_si128())))
-                        << (8 * eight);
-            }
+            const uint32_t mask = FacesHolding(columns, Face::Key(neighbours[neighbour]));
             if ((mask ^ (mask - 1)) > mask - 1) {
                 TakeShortestEdge(vertex, neighbours, lengths, neighbourCount);
                 return;
