@@ -14,13 +14,7 @@
 
 namespace {
 
-uint32_t LoadDword(const uint8_t* bytes)
-{
-    return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-           (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-}
-
-int32_t LoadInt(const uint8_t* bytes) { return static_cast<int32_t>(LoadDword(bytes)); }
+int32_t LoadInt(const uint8_t* bytes) { return static_cast<int32_t>(OXFileFormat::LoadDword(bytes)); }
 
 void StoreDword(uint8_t* bytes, uint32_t value)
 {
@@ -66,11 +60,11 @@ OXFileHeaderPart0 ParsePart0(const uint8_t* bytes)
 {
     OXFileHeaderPart0 part;
     std::memcpy(part.Signature, bytes, sizeof(part.Signature));
-    part.Crc = LoadDword(bytes + offsetof(OXFileHeaderPart0, Crc));
-    part.EngineVersion = LoadDword(bytes + offsetof(OXFileHeaderPart0, EngineVersion));
-    part.FileVersion = LoadDword(bytes + offsetof(OXFileHeaderPart0, FileVersion));
-    part.Reserved = LoadDword(bytes + offsetof(OXFileHeaderPart0, Reserved));
-    part.FileWriteMode = LoadDword(bytes + offsetof(OXFileHeaderPart0, FileWriteMode));
+    part.Crc = OXFileFormat::LoadDword(bytes + offsetof(OXFileHeaderPart0, Crc));
+    part.EngineVersion = OXFileFormat::LoadDword(bytes + offsetof(OXFileHeaderPart0, EngineVersion));
+    part.FileVersion = OXFileFormat::LoadDword(bytes + offsetof(OXFileHeaderPart0, FileVersion));
+    part.Reserved = OXFileFormat::LoadDword(bytes + offsetof(OXFileHeaderPart0, Reserved));
+    part.FileWriteMode = OXFileFormat::LoadDword(bytes + offsetof(OXFileHeaderPart0, FileWriteMode));
     part.Hdr1PackSize = LoadInt(bytes + offsetof(OXFileHeaderPart0, Hdr1PackSize));
     return part;
 }
@@ -83,8 +77,8 @@ OXFileHeaderPart1 ParsePart1(const uint8_t* bytes)
     part.ManagerCount = LoadInt(bytes + offsetof(OXFileHeaderPart1, ManagerCount));
     part.ObjectCount = LoadInt(bytes + offsetof(OXFileHeaderPart1, ObjectCount));
     part.MaxIDSaved = LoadInt(bytes + offsetof(OXFileHeaderPart1, MaxIDSaved));
-    part.ProductVersion = LoadDword(bytes + offsetof(OXFileHeaderPart1, ProductVersion));
-    part.ProductBuild = LoadDword(bytes + offsetof(OXFileHeaderPart1, ProductBuild));
+    part.ProductVersion = OXFileFormat::LoadDword(bytes + offsetof(OXFileHeaderPart1, ProductVersion));
+    part.ProductBuild = OXFileFormat::LoadDword(bytes + offsetof(OXFileHeaderPart1, ProductBuild));
     part.Hdr1UnPackSize = LoadInt(bytes + offsetof(OXFileHeaderPart1, Hdr1UnPackSize));
     return part;
 }

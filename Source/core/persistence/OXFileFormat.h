@@ -134,6 +134,13 @@ static_assert(sizeof(OXFileIncludedFileRecord) == 4, "included-file name length 
 class OXFileFormat
 {
 public:
+    // The little-endian word at bytes, on every host.
+    static uint32_t LoadDword(const uint8_t* bytes)
+    {
+        return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+               (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    }
+
     // A bounded little-endian reader. A field that would pass the end reads
     // as 0 and leaves the cursor where it is.
     class Cursor
@@ -150,11 +157,9 @@ public:
         {
             if (Remaining() < sizeof(uint32_t))
                 return 0;
-            // Little-endian on every host.
-            const uint8_t* bytes = m_Data + m_Position;
+            const uint32_t value = LoadDword(m_Data + m_Position);
             m_Position += sizeof(uint32_t);
-            return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-                   (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+            return value;
         }
         // Moves past count bytes; false, without moving, when fewer remain.
         bool Skip(size_t count)
