@@ -6,7 +6,13 @@
 // object of its table and lets them all go together. A chunk placed here is
 // deleted as any other; its room comes back only with the block, which is
 // freed after the last of its chunks is gone.
-struct OXChunkRecords;
+struct OXChunkRecords
+{
+    OXStateChunk* Records;
+    int Capacity;
+    int Used;
+    int Slot;
+};
 
 // Room for count chunks; null when there is none (the chunks then come from
 // the heap one by one).
@@ -14,6 +20,20 @@ OXChunkRecords* OXNewChunkRecords(int count);
 // A chunk in the block, or from the heap once the block is full.
 OXStateChunk* OXPlaceStateChunk(OXChunkRecords* records, OX_CLASSID classId, OXFile* file);
 void OXFreeChunkRecords(OXChunkRecords* records);
+
+// The chunk stored in byteSize bytes of a file's data section, its words
+// borrowed where they lie: what OXPlaceStateChunk followed by
+// BorrowFromBuffer gives, and null where that fails (the chunk then deleted).
+// Inline for the common form while the block has room.
+OXStateChunk* OXPlaceStateChunkFromBufferOutOfLine(OXChunkRecords* records, OXFile* file, void* bytes, int byteSize);
+
+inline OXStateChunk* OXPlaceStateChunkFromBuffer(OXChunkRecords* records, OXFile* file, void* bytes, int byteSize)
+{
+    OXStateChunk::BorrowedLayout layout;
+    if (records && records->Used < records->Capacity && OXStateChunk::ReadBorrowedLayout(bytes, byteSize, layout))
+        return ::new (static_cast<void*>(records->Records + records->Used++)) OXStateChunk(layout, file);
+    return OXPlaceStateChunkFromBufferOutOfLine(records, file, bytes, byteSize);
+}
 
 // Deletes a chunk; one placed in the block is only destroyed there, without
 // the search of every live block that deleting it would make.
