@@ -296,7 +296,7 @@ OXStateChunk* OXPlaceStateChunkFromBufferOutOfLine(OXChunkRecords* records, OXFi
     return chunk;
 }
 
-void OXReleaseStateChunk(OXChunkRecords* records, OXStateChunk* chunk)
+void OXReleaseStateChunkOutOfLine(OXChunkRecords* records, OXStateChunk* chunk)
 {
     if (!chunk)
         return;

@@ -143,6 +143,8 @@ public:
     const IntListStruct* GetIds() const { return m_Ids; }
     const IntListStruct* GetChunks() const { return m_Chunks; }
     const IntListStruct* GetManagers() const { return m_Managers; }
+    // No words of its own and no lists: destroying the chunk frees nothing.
+    bool OwnsNothing() const { return (!m_Data || m_BorrowedData) && !m_Ids && !m_Chunks && !m_Managers; }
 
     // Writing and reading.
     void CheckSize(int byteCount);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "OXStateChunk.h"
 
 // The chunk objects of one load in one block: a load makes one for every
@@ -37,7 +39,18 @@ inline OXStateChunk* OXPlaceStateChunkFromBuffer(OXChunkRecords* records, OXFile
 
 // Deletes a chunk; one placed in the block is only destroyed there, without
 // the search of every live block that deleting it would make.
-void OXReleaseStateChunk(OXChunkRecords* records, OXStateChunk* chunk);
+void OXReleaseStateChunkOutOfLine(OXChunkRecords* records, OXStateChunk* chunk);
+
+// A chunk of the block that owns nothing (most of a load's, which borrow
+// their words) is not even destroyed: its room goes with the block.
+inline void OXReleaseStateChunk(OXChunkRecords* records, OXStateChunk* chunk)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(chunk);
+    if (chunk && records && at >= reinterpret_cast<uintptr_t>(records->Records) &&
+        at < reinterpret_cast<uintptr_t>(records->Records + records->Used) && chunk->OwnsNothing())
+        return;
+    OXReleaseStateChunkOutOfLine(records, chunk);
+}
 
 // A hint that chunk is read soon. The first line of its record holds what
 // the remap and the release of a chunk read; reading it also takes its
