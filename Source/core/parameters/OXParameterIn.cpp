@@ -331,8 +331,10 @@ OXERROR OXParameterIn::Load(OXStateChunk* chunk, OXFile* file)
         m_TypeDescription = manager ? manager->GetParameterTypeDescription(OXTranslateOldParameterType(stored)) : nullptr;
     };
     if (chunk->GetDataVersion() >= 1) {
-        const bool shared = chunk->SeekIdentifier(SharedSourceIdentifier) != 0;
-        if (shared || chunk->SeekIdentifier(DirectSourceIdentifier)) {
+        // A shared source, or else a direct one, in one walk of the chain.
+        const int source = chunk->SeekEitherIdentifier(SharedSourceIdentifier, DirectSourceIdentifier);
+        const bool shared = source == 1;
+        if (source != 0) {
             takeType(chunk->ReadGuid());
             if (shared && chunk->GetDataVersion() < 5)
                 chunk->ReadObjectID();

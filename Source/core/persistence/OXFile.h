@@ -253,6 +253,7 @@ private:
     // section: the first byte of the data section, where offsets count from.
     OXERROR ReadManagersData(const uint8_t* section, const uint8_t*& bytes, int& remaining);
     OXERROR ReadObjectsData(const uint8_t* section, const uint8_t*& bytes, int& remaining);
+    OXERROR ReadTableChunks(const uint8_t* section, const uint8_t*& bytes, int& remaining);
     OXERROR ReadIncludedFiles(OXBufferParser& parser);
     // perClass: the count of the table's entries of each class id.
     void CreateObjects(const XArray<int>& perClass);

@@ -1,5 +1,7 @@
 #include "OXFileFormat.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -25,6 +27,58 @@ void StoreDword(uint8_t* bytes, uint32_t value)
 }
 
 void StoreInt(uint8_t* bytes, int32_t value) { StoreDword(bytes, static_cast<uint32_t>(value)); }
+
+// The sum of the four 32-bit lanes.
+uint64_t LaneSum(__m128i lanes)
+{
+    alignas(16) uint32_t values[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(values), lanes);
+    return static_cast<uint64_t>(values[0]) + values[1] + values[2] + values[3];
+}
+
+} // namespace
+
+// Sixteen bytes a step. Over n bytes b[0..n) the sums become
+// s1 + sum(b[i]) and s2 + n * s1 + sum((n - i) * b[i]); in steps of sixteen
+// the weight n - i is 16 for each step after a byte's own, plus 16 - j for
+// its place j in its step. A block of 5,536 bytes keeps every lane below 2^32.
+uint32_t OXFileFormat::Adler32(uint32_t adler, const void* data, size_t size)
+{
+    constexpr uint32_t Base = 65521;
+    constexpr size_t BlockBytes = 5552 / 16 * 16;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    uint64_t s1 = adler & 0xFFFF;
+    uint64_t s2 = adler >> 16;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i firstWeights = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i lastWeights = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    while (size >= 16) {
+        const size_t block = std::min(size, BlockBytes) / 16 * 16;
+        // Byte sums (in the low lane of each half), those of the steps
+        // before each step, and the bytes weighted by their place.
+        __m128i sums = zero;
+        __m128i before = zero;
+        __m128i weighted = zero;
+        for (size_t at = 0; at < block; at += 16) {
+            const __m128i step = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            before = _mm_add_epi32(before, sums);
+            sums = _mm_add_epi32(sums, _mm_sad_epu8(step, zero));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(step, zero), firstWeights));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(step, zero), lastWeights));
+        }
+        s2 = (s2 + s1 * block + 16 * LaneSum(before) + LaneSum(weighted)) % Base;
+        s1 = (s1 + LaneSum(sums)) % Base;
+        bytes += block;
+        size -= block;
+    }
+    for (; size > 0; --size) {
+        s1 += *bytes++;
+        s2 += s1;
+    }
+    return static_cast<uint32_t>((s2 % Base) << 16 | (s1 % Base));
+}
+
+namespace {
 
 // Tells the problem, when there is one to tell, and refuses.
 OXERROR Refuse(OXFileFormat::Problem* problem, size_t offset, const char* format, ...)
@@ -295,10 +349,10 @@ uint32_t OXFileFormat::ComputeChecksum(const void* file, size_t size, const OXFi
     uint8_t part0[OXFileHeaderPart0Size];
     std::memcpy(part0, bytes, sizeof(part0));
     StoreDword(part0 + OXFileChecksumOffset, 0);
-    uint32_t checksum = OXComputeDataCRC(part0, OXFileHeaderPart0Size, 0);
-    checksum = OXComputeDataCRC(bytes + OXFileHeaderPart0Size, OXFileHeaderPart1Size, checksum);
-    checksum = OXComputeDataCRC(bytes + OXFileHeaderSize, static_cast<int>(hdr1Size), checksum);
-    return OXComputeDataCRC(bytes + OXFileHeaderSize + hdr1Size, static_cast<int>(dataSize), checksum);
+    uint32_t checksum = Adler32(0, part0, OXFileHeaderPart0Size);
+    checksum = Adler32(checksum, bytes + OXFileHeaderPart0Size, OXFileHeaderPart1Size);
+    checksum = Adler32(checksum, bytes + OXFileHeaderSize, hdr1Size);
+    return Adler32(checksum, bytes + OXFileHeaderSize + hdr1Size, dataSize);
 }
 
 OXERROR OXFileFormat::ReadObjectTable(Cursor& cursor, int objectCount, int classCount, XArray<OXFileObject>& objects,

@@ -215,6 +215,10 @@ public:
     static uint32_t ComputeChecksum(const void* file, size_t size, const OXFileHeader& header);
     static uint32_t ComputeChecksum(const OXFileHeader& header, const void* hdr1, int hdr1Size, const void* data,
                                     int dataSize);
+    // What zlib's adler32 gives for size bytes continued from the checksum
+    // adler (both halves below 65521, as every checksum has them), in a
+    // fraction of its time.
+    static uint32_t Adler32(uint32_t adler, const void* bytes, size_t size);
 
     // Header 1, reading. Each refuses a count or size that is negative or
     // that the remaining bytes cannot hold, and then leaves its destination

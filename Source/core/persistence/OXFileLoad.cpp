@@ -118,14 +118,7 @@ private:
 // takes its place in the file's block of chunk objects.
 OXStateChunk* ChunkFromBytes(OXFile* file, const uint8_t* bytes, int size)
 {
-    OXStateChunk* chunk = OXPlaceStateChunk(file->m_ChunkRecords, 0, file);
-    if (!chunk)
-        return nullptr;
-    if (!chunk->BorrowFromBuffer(const_cast<uint8_t*>(bytes), size)) {
-        DeleteOXStateChunk(chunk);
-        return nullptr;
-    }
-    return chunk;
+    return OXPlaceStateChunkFromBuffer(file->m_ChunkRecords, file, const_cast<uint8_t*>(bytes), size);
 }
 
 OXGUID StoredPrototypeGuid(OXStateChunk* chunk)
@@ -714,6 +707,8 @@ OXERROR OXFile::ReadObjectsData(const uint8_t* section, const uint8_t*& bytes, i
     m_ChunkRemaps.Resize(m_FileObjects.Size());
     for (uint8_t& remaps : m_ChunkRemaps)
         remaps = 0;
+    if (version >= OXFileFirstVersionWithHeader1 && m_ChunkOffsets.Size() >= m_FileObjects.Size())
+        return ReadTableChunks(section, bytes, remaining);
     const auto noteRemaps = [this](int index, const OXStateChunk* chunk) {
         const int ids = chunk->HoldsIdsToRemap() ? OXFileChunkRemapsIds : 0;
         const int managers = chunk->HoldsManagerValuesToRemap() ? OXFileChunkRemapsManagers : 0;
@@ -785,6 +780,55 @@ OXERROR OXFile::ReadObjectsData(const uint8_t* section, const uint8_t*& bytes, i
     }
     bytes = reader.Current();
     remaining = reader.Remaining();
+    return OX_OK;
+}
+
+// From version 7 the table holds every object's id and class, and the data
+// section only the size and bytes of each one's chunk: the same reads as
+// ReadObjectsData's, in one walk of the section.
+OXERROR OXFile::ReadTableChunks(const uint8_t* section, const uint8_t*& bytes, int& remaining)
+{
+    const uint8_t* at = bytes;
+    const uint8_t* const end = bytes && remaining > 0 ? bytes + remaining : bytes;
+    const bool behaviorsOnly = (m_Flags & BehaviorsOnlyFlag) != 0;
+    const int count = m_FileObjects.Size();
+    OXFileObject* const entries = m_FileObjects.Begin();
+    int* const offsets = m_ChunkOffsets.Begin();
+    uint8_t* const remaps = m_ChunkRemaps.Begin();
+    for (int index = 0; index < count; ++index) {
+        const int sizeAt = static_cast<int>(at - section);
+        // A size that would pass the end reads as 0, as the reader gives it.
+        int32_t chunkSize = 0;
+        if (end - at >= static_cast<ptrdiff_t>(sizeof(int32_t))) {
+            chunkSize = static_cast<int32_t>(OXFileFormat::LoadDword(at));
+            at += sizeof(int32_t);
+        }
+        const int left = static_cast<int>(end - at);
+        if (chunkSize < 0 || chunkSize > left) {
+            char what[160];
+            std::snprintf(what, sizeof(what), "the chunk of object %d claims %d bytes, but %d remain", index, chunkSize,
+                          left);
+            NoteDataDamage(sizeAt, what);
+            return OXERR_INVALIDFILE;
+        }
+        offsets[index] = sizeAt;
+        if (chunkSize == 0)
+            continue;
+        OXFileObject& entry = entries[index];
+        if (!behaviorsOnly || entry.ObjectCid == OXCID_BEHAVIOR) {
+            OXStateChunk* chunk = OXPlaceStateChunkFromBuffer(m_ChunkRecords, this, const_cast<uint8_t*>(at), chunkSize);
+            entry.Data = chunk;
+            if (chunk) {
+                entry.PackSize = entry.PostPackSize = chunk->GetDataSize();
+                const int ids = chunk->HoldsIdsToRemap() ? OXFileChunkRemapsIds : 0;
+                const int managers = chunk->HoldsManagerValuesToRemap() ? OXFileChunkRemapsManagers : 0;
+                remaps[index] = static_cast<uint8_t>(ids | managers);
+            }
+        }
+        at += chunkSize;
+    }
+    bytes = at;
+    remaining = static_cast<int>(end - at);
     return OX_OK;
 }
 

@@ -237,14 +237,6 @@ bool InRecordBlock(const void* block)
 
 } // namespace
 
-struct OXChunkRecords
-{
-    OXStateChunk* Records;
-    int Capacity;
-    int Used;
-    int Slot;
-};
-
 OXChunkRecords* OXNewChunkRecords(int count)
 {
     // The sanitizer build keeps every chunk its own block, so that misuse is
@@ -287,7 +279,24 @@ OXStateChunk* OXPlaceStateChunk(OXChunkRecords* records, OX_CLASSID classId, OXF
     return ::new (static_cast<void*>(records->Records + records->Used++)) OXStateChunk(classId, file);
 }
 
-void OXReleaseStateChunk(OXChunkRecords* records, OXStateChunk* chunk)
+OXStateChunk* OXPlaceStateChunkFromBufferOutOfLine(OXChunkRecords* records, OXFile* file, void* bytes, int byteSize)
+{
+    OXStateChunk::BorrowedLayout layout;
+    if (OXStateChunk::ReadBorrowedLayout(bytes, byteSize, layout)) {
+        void* place = records && records->Used < records->Capacity
+                          ? static_cast<void*>(records->Records + records->Used++)
+                          : OXStateChunk::operator new(sizeof(OXStateChunk), std::nothrow);
+        return place ? ::new (place) OXStateChunk(layout, file) : nullptr;
+    }
+    OXStateChunk* chunk = OXPlaceStateChunk(records, 0, file);
+    if (chunk && !chunk->BorrowFromBuffer(bytes, byteSize)) {
+        DeleteOXStateChunk(chunk);
+        return nullptr;
+    }
+    return chunk;
+}
+
+void OXReleaseStateChunkOutOfLine(OXChunkRecords* records, OXStateChunk* chunk)
 {
     if (!chunk)
         return;
@@ -607,17 +616,15 @@ IntListStruct& OXStateChunk::ListStorage(ListMember list)
 
 IntListStruct* OXStateChunk::EnsureList(ListMember list)
 {
-    if (!(this->*list)) {
-        IntListStruct& storage = ListStorage(list);
-        storage.Clear();
-        this->*list = &storage;
-    }
+    if (!(this->*list))
+        this->*list = ::new (static_cast<void*>(&ListStorage(list))) IntListStruct();
     return this->*list;
 }
 
 void OXStateChunk::DropList(ListMember list)
 {
-    ListStorage(list).Clear();
+    if (this->*list)
+        ListStorage(list).Clear();
     this->*list = nullptr;
 }
 

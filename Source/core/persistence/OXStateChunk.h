@@ -25,6 +25,7 @@ class OXDependenciesContext;
 class OXBitmapReader;
 struct OXBitmapProperties;
 struct NuImageDescEx;
+struct OXChunkRecords;
 
 // The word arrays of chunks and position lists: null for a count of 0 or
 // less or one too large. They come from malloc so that trimming and growing
@@ -142,6 +143,8 @@ public:
     const IntListStruct* GetIds() const { return m_Ids; }
     const IntListStruct* GetChunks() const { return m_Chunks; }
     const IntListStruct* GetManagers() const { return m_Managers; }
+    // No words of its own and no lists: destroying the chunk frees nothing.
+    bool OwnsNothing() const { return (!m_Data || m_BorrowedData) && !m_Ids && !m_Chunks && !m_Managers; }
 
     // Writing and reading.
     void CheckSize(int byteCount);
@@ -345,6 +348,61 @@ private:
     // Frees the words (m_Capacity tells their size); m_Data becomes null.
     void ReleaseData();
     int ReadFromBuffer(const void* buffer, int byteSize, bool borrow);
+    // The buffer form nearly every chunk of a file has: a current version,
+    // no lists, and words that can be borrowed where they lie (or none).
+    struct BorrowedLayout
+    {
+        int* Words;
+        int WordCount;
+        OX_CLASSID ClassId;
+        int16_t DataVersion;
+        int16_t ChunkVersion;
+        bool KeepsFile;
+    };
+    static constexpr int FirstBufferOptionsVersion = 6;
+    static constexpr int NewestBufferVersion = 7;
+    static constexpr int BufferListOptions = 1 | 2 | 4;
+    static constexpr int BufferFileOption = 8;
+    // The checks ReadFromBuffer makes of that form, in its order; false for
+    // any other form, which ReadFromBuffer reads. Inline: a load places
+    // every chunk of its file through it.
+    static bool ReadBorrowedLayout(void* buffer, int byteSize, BorrowedLayout& layout)
+    {
+        if (!buffer || byteSize < 8)
+            return false;
+        auto* bytes = static_cast<uint8_t*>(buffer);
+        const int chunkVersion = bytes[2];
+        const int options = bytes[3];
+        if (chunkVersion > NewestBufferVersion || chunkVersion < FirstBufferOptionsVersion ||
+            (options & BufferListOptions))
+            return false;
+        int dataWords;
+        __builtin_memcpy(&dataWords, bytes + 4, sizeof dataWords);
+        if (dataWords < 0 || 2 + static_cast<int64_t>(dataWords) > byteSize / 4)
+            return false;
+        uint8_t* words = bytes + 8;
+        if (dataWords > 0 && reinterpret_cast<uintptr_t>(words) % alignof(int) != 0)
+            return false;
+        layout.Words = dataWords > 0 ? reinterpret_cast<int*>(words) : nullptr;
+        layout.WordCount = dataWords;
+        layout.ClassId = bytes[1];
+        layout.DataVersion = static_cast<int16_t>(bytes[0]);
+        layout.ChunkVersion = static_cast<int16_t>(chunkVersion);
+        layout.KeepsFile = (options & BufferFileOption) != 0;
+        return true;
+    }
+    // What ReadFromBuffer makes of that form in a new chunk. The storages
+    // of the lists are left alone: no list exists, and EnsureList makes a
+    // storage when its list comes.
+    OXStateChunk(const BorrowedLayout& layout, OXFile* file)
+        : m_Data(layout.Words), m_ChunkClassID(layout.ClassId), m_ChunkSize(layout.WordCount),
+          m_Capacity(layout.WordCount), m_DataVersion(layout.DataVersion), m_ChunkVersion(layout.ChunkVersion),
+          m_BorrowedData(layout.Words != nullptr), m_File(layout.KeepsFile ? file : nullptr)
+    {
+    }
+    friend OXStateChunk* OXPlaceStateChunkFromBuffer(OXChunkRecords* records, OXFile* file, void* bytes, int byteSize);
+    friend OXStateChunk* OXPlaceStateChunkFromBufferOutOfLine(OXChunkRecords* records, OXFile* file, void* bytes,
+                                                              int byteSize);
     // Every read checks what remains; inline, as nearly every read finds it there.
     int RemainingWords() const
     {
@@ -406,8 +464,9 @@ private:
     int m_Dynamic = 1;
     // Where the three lists above point while they exist. A storage holds
     // entries of its own only while its list points at it (a list is
-    // dropped by clearing its storage), so the destructor releases only the
-    // lists that exist and never reads the others' lines.
+    // dropped by clearing its storage, and made anew when it comes), so the
+    // destructor releases only the lists that exist and never reads the
+    // others' lines, and a chunk read in the borrowed layout never writes them.
     union
     {
         IntListStruct m_IdStorage;

@@ -142,6 +142,9 @@ int OXStateChunk::BorrowFromBuffer(void* buffer, int byteSize)
 
 int OXStateChunk::ReadFromBuffer(const void* buffer, int byteSize, bool borrow)
 {
+    static_assert(NewestChunkVersion == NewestBufferVersion && FirstOptionsVersion == FirstBufferOptionsVersion &&
+                      (OptionIds | OptionManagers | OptionChunks) == BufferListOptions && OptionFile == BufferFileOption,
+                  "ReadBorrowedLayout reads the buffer form read here");
     // A chunk just made, as each chunk of a load is, has no words, cursor or
     // lists: what Clear would do comes down to its counts.
     if (m_Data || m_Cursor || m_Ids || m_Chunks || m_Managers) {

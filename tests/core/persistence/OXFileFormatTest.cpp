@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "OXContext.h"
@@ -367,3 +369,55 @@ TEST(OXFileFormatTest, DependenciesAndAnnouncementRefuseHostileCounts)
 }
 
 } // namespace
+
+namespace {
+
+// How a file's checksum was summed before its own Adler-32, kept as the
+// oracle: zlib's adler32, through OXComputeDataCRC, over the same parts.
+uint32_t ChecksumThroughZlib(const std::vector<uint8_t>& file, const OXFileHeader& header)
+{
+    if (file.size() < static_cast<size_t>(OXFileHeaderSize))
+        return 0;
+    size_t remaining = file.size() - OXFileHeaderSize;
+    const size_t hdr1Size = std::min<size_t>(static_cast<size_t>(std::max(header.Part0.Hdr1PackSize, 0)), remaining);
+    remaining -= hdr1Size;
+    const size_t dataSize = std::min<size_t>(static_cast<size_t>(std::max(header.Part1.DataPackSize, 0)), remaining);
+    std::vector<uint8_t> part0(file.begin(), file.begin() + OXFileHeaderPart0Size);
+    std::fill(part0.begin() + OXFileChecksumOffset, part0.begin() + OXFileChecksumOffset + 4, 0);
+    uint32_t checksum = OXComputeDataCRC(part0.data(), OXFileHeaderPart0Size, 0);
+    checksum = OXComputeDataCRC(file.data() + OXFileHeaderPart0Size, OXFileHeaderPart1Size, checksum);
+    checksum = OXComputeDataCRC(file.data() + OXFileHeaderSize, static_cast<int>(hdr1Size), checksum);
+    return OXComputeDataCRC(file.data() + OXFileHeaderSize + hdr1Size, static_cast<int>(dataSize), checksum);
+}
+
+} // namespace
+
+// The checksum of a file is zlib's Adler-32 of its parts, for files of every
+// size (across the sums' blocks), bytes of every value (all 0xFF is the
+// largest sum), and stated sizes negative, exact or beyond the file; and the
+// Adler-32 alone is zlib's continued from any checksum, over any length and
+// alignment.
+TEST(OXFileFormatTest, ChecksumSumsWhatZlibsAdler32Sums)
+{
+    std::mt19937 random(7282);
+    for (int round = 0; round < 600; ++round) {
+        const size_t size = OXFileHeaderSize + random() % (round % 10 == 0 ? 40000 : 600);
+        std::vector<uint8_t> file(size);
+        const int fill = static_cast<int>(random() % 4);
+        for (uint8_t& byte : file)
+            byte = fill == 0 ? 0xFF : fill == 1 ? 0 : static_cast<uint8_t>(random());
+        OXFileHeader header{};
+        const int room = static_cast<int>(size) - OXFileHeaderSize;
+        const auto pickSize = [&] { return static_cast<int>(random() % (room + 40)) - 20; };
+        header.Part0.Hdr1PackSize = pickSize();
+        header.Part1.DataPackSize = pickSize();
+        EXPECT_EQ(OXFileFormat::ComputeChecksum(file.data(), file.size(), header), ChecksumThroughZlib(file, header))
+            << "round " << round;
+        const size_t offset = random() % 16;
+        const size_t length = offset < size ? random() % (size - offset + 1) : 0;
+        const uint32_t start = random() % 4 == 0 ? 1 : (random() % 65521) << 16 | (random() % 65521);
+        EXPECT_EQ(OXFileFormat::Adler32(start, file.data() + offset, length),
+                  OXComputeDataCRC(file.data() + offset, static_cast<int>(length), start))
+            << "round " << round;
+    }
+}

@@ -14,10 +14,12 @@
 #include "NuVector.h"
 #include "OXContext.h"
 #include "OXFile.h"
+#include "OXFileFormat.h"
 #include "OXGlobals.h"
 #include "OXObject.h"
 #include "OXObjectArray.h"
 #include "OXObjectManager.h"
+#include "OXStateChunkRecords.h"
 #include "OXUtilities.h"
 #include "XObjectArray.h"
 #include "XObjectPointerArray.h"
@@ -1648,4 +1650,278 @@ TEST_F(OXStateChunkContext, ObjectSequencesReadIntoAnArrayAsIntoTheSharedOne)
     }
     for (const int count : listedCount)
         EXPECT_GT(count, 500) << "every form lists objects";
+}
+
+namespace {
+
+// How a load placed a file's chunk before OXPlaceStateChunkFromBuffer: a
+// new chunk in the block, which then borrows the bytes.
+OXStateChunk* PlaceAndBorrow(OXChunkRecords* records, OXFile* file, void* bytes, int size)
+{
+    OXStateChunk* chunk = OXPlaceStateChunk(records, 0, file);
+    if (!chunk)
+        return nullptr;
+    if (!chunk->BorrowFromBuffer(bytes, size)) {
+        DeleteOXStateChunk(chunk);
+        return nullptr;
+    }
+    return chunk;
+}
+
+// Where a chunk reads its words: an offset into the bytes it was read
+// from, or -1 for words of its own or none.
+std::ptrdiff_t BorrowedAt(OXStateChunk& chunk, const uint8_t* bytes, size_t size)
+{
+    chunk.StartRead();
+    const auto* words = static_cast<const uint8_t*>(chunk.LockReadBuffer());
+    return words && words >= bytes && words < bytes + size ? words - bytes : -1;
+}
+
+} // namespace
+
+// A file's chunk placed straight from its bytes is the chunk the placed one
+// that borrows them becomes, for every form, whole or damaged, aligned or
+// not, in the block of records and out of it, bound to the file or not; it
+// then reads, gains lists, clears and goes as that one does.
+TEST_F(OXStateChunkContext, AChunkPlacedFromFileBytesIsTheOneABorrowingChunkBecomes)
+{
+    std::mt19937 random(7208);
+    for (int round = 0; round < 4000; ++round) {
+        // Half the rounds the layout nearly every file chunk has: a current
+        // version, no list, any other option bits, often cut or misstated.
+        Words form;
+        if (random() % 2 == 0) {
+            const int options = (random() % 2 ? 8 : 0) | (random() % 4 == 0 ? static_cast<int>(random() % 16) << 4 : 0);
+            form = {static_cast<int32_t>(random() % 256) | static_cast<int32_t>(random() % 256) << 8 |
+                        (6 + static_cast<int32_t>(random() % 2)) << 16 | options << 24,
+                    static_cast<int32_t>(random() % 10)};
+            for (int index = 0; index < form[1]; ++index)
+                form.push_back(static_cast<int32_t>(random()));
+            if (random() % 4 == 0)
+                form[1] = static_cast<int32_t>(random() % 14) - 2;
+            if (random() % 4 == 0)
+                form.resize(random() % (form.size() + 1));
+        } else {
+            form = RandomBufferForm(random);
+        }
+        const std::vector<uint8_t> stored = BytesOf(form);
+        const int size = static_cast<int>(stored.size()) - (random() % 4 == 0 ? static_cast<int>(random() % 4) : 0);
+        const size_t shift = random() % 4 == 0 ? 1 + random() % 3 : 0;
+        // Each route borrows bytes of its own, as a chunk may write through them.
+        std::vector<uint8_t> oldBytes(stored.size() + 4), newBytes(stored.size() + 4);
+        uint8_t* oldAt = oldBytes.data() + shift;
+        uint8_t* newAt = newBytes.data() + shift;
+        if (!stored.empty()) {
+            std::memcpy(oldAt, stored.data(), stored.size());
+            std::memcpy(newAt, stored.data(), stored.size());
+        }
+        const bool none = stored.empty() && random() % 2 == 0;
+        OXChunkRecords* records = random() % 4 != 0 ? OXNewChunkRecords(1 + static_cast<int>(random() % 2)) : nullptr;
+        OXFile* file = random() % 2 == 0 ? m_File.get() : nullptr;
+        // A block of one room is full for the second chunk.
+        OXStateChunk* old = PlaceAndBorrow(records, file, none ? nullptr : oldAt, size);
+        OXStateChunk* placed = OXPlaceStateChunkFromBuffer(records, file, none ? nullptr : newAt, size);
+        const std::string where = "round " + std::to_string(round);
+        ASSERT_EQ(placed != nullptr, old != nullptr) << where;
+        if (old) {
+            EXPECT_EQ(ResultOf(*placed, 1), ResultOf(*old, 1)) << where;
+            EXPECT_EQ(placed->GetFile(), old->GetFile()) << where;
+            EXPECT_EQ(BorrowedAt(*placed, newBytes.data(), newBytes.size()),
+                      BorrowedAt(*old, oldBytes.data(), oldBytes.size()))
+                << where;
+            for (OXStateChunk* chunk : {old, placed}) {
+                chunk->StartRead();
+                while (chunk->GetCurrentPos() < chunk->GetDataSize() / 4)
+                    chunk->ReadInt();
+            }
+            EXPECT_EQ(ResultOf(*placed, 1), ResultOf(*old, 1)) << "read, " << where;
+            // Writing over the borrowed words, then lists of every kind.
+            for (OXStateChunk* chunk : {old, placed}) {
+                chunk->StartRead();
+                chunk->Skip(static_cast<int>(random() % 3));
+                chunk->StartWrite();
+                chunk->WriteInt(round);
+                chunk->StartSubChunkSequence(1);
+                chunk->WriteSubChunkSequence(nullptr);
+                chunk->WriteManagerInt(OXGUID(1, 2), 3);
+                chunk->CloseChunk();
+            }
+            EXPECT_EQ(ResultOf(*placed, 1), ResultOf(*old, 1)) << "written, " << where;
+            old->Clear();
+            placed->Clear();
+            EXPECT_EQ(ResultOf(*placed, 1), ResultOf(*old, 1)) << "cleared, " << where;
+        }
+        EXPECT_EQ(oldBytes, newBytes) << where;
+        OXReleaseStateChunk(records, old);
+        OXReleaseStateChunk(records, placed);
+        OXFreeChunkRecords(records);
+    }
+}
+
+namespace {
+
+// What reading a data section of object chunks left, entry by entry.
+struct SectionRead
+{
+    OXERROR Result = OX_OK;
+    std::vector<int> Offsets;
+    std::vector<int> Remaps;
+    std::vector<int> PackSizes;
+    std::vector<bool> Bound;
+    std::vector<ReadResult> Chunks; // Result 0 where the entry has no chunk
+    int64_t DamageOffset = -1;
+    std::string What;
+
+    explicit SectionRead(size_t count) : Offsets(count, -1), Remaps(count, 0), PackSizes(count, 0), Bound(count), Chunks(count) {}
+
+    bool operator==(const SectionRead& other) const
+    {
+        return Result == other.Result && Offsets == other.Offsets && Remaps == other.Remaps &&
+               PackSizes == other.PackSizes && Bound == other.Bound && Chunks == other.Chunks &&
+               DamageOffset == other.DamageOffset && What == other.What;
+    }
+};
+
+// How the data section's object chunks were read for files from version 7
+// before their own walk, kept as the oracle.
+SectionRead ReadSectionAsBefore(OXFile* file, const uint8_t* section, int size, const std::vector<OX_CLASSID>& classes,
+                                bool behaviorsOnly)
+{
+    SectionRead read(classes.size());
+    OXFileFormat::Cursor reader(section, section && size > 0 ? static_cast<size_t>(size) : 0);
+    for (size_t index = 0; index < classes.size(); ++index) {
+        const int sizeAt = static_cast<int>(reader.Current() - section);
+        const int32_t chunkSize = reader.ReadInt();
+        if (chunkSize < 0 || chunkSize > static_cast<int>(reader.Remaining())) {
+            char what[160];
+            std::snprintf(what, sizeof(what), "the chunk of object %d claims %d bytes, but %d remain",
+                          static_cast<int>(index), chunkSize, static_cast<int>(reader.Remaining()));
+            read.Result = OXERR_INVALIDFILE;
+            read.DamageOffset = sizeAt;
+            read.What = what;
+            return read;
+        }
+        read.Offsets[index] = sizeAt;
+        if (chunkSize == 0)
+            continue;
+        if (!behaviorsOnly || classes[index] == OXCID_BEHAVIOR) {
+            if (OXStateChunk* chunk = PlaceAndBorrow(nullptr, file, const_cast<uint8_t*>(reader.Current()), chunkSize)) {
+                read.PackSizes[index] = chunk->GetDataSize();
+                read.Remaps[index] = (chunk->HoldsIdsToRemap() ? OXFileChunkRemapsIds : 0) |
+                                     (chunk->HoldsManagerValuesToRemap() ? OXFileChunkRemapsManagers : 0);
+                read.Bound[index] = chunk->GetFile() == file;
+                read.Chunks[index] = ResultOf(*chunk, 1);
+                DeleteOXStateChunk(chunk);
+            }
+        }
+        reader.Skip(static_cast<size_t>(chunkSize));
+    }
+    return read;
+}
+
+// A data section of count chunks in random forms, its sizes now and then
+// misstated, and the whole often cut short.
+std::vector<uint8_t> RandomObjectsSection(std::mt19937& random, int count)
+{
+    std::vector<uint8_t> section;
+    for (int index = 0; index < count; ++index) {
+        Words form;
+        if (random() % 3 != 0) {
+            form = {static_cast<int32_t>(random() % 256) | static_cast<int32_t>(random() % 256) << 8 |
+                        (6 + static_cast<int32_t>(random() % 2)) << 16 | (random() % 2 ? 8 : 0) << 24,
+                    static_cast<int32_t>(random() % 8)};
+            for (int word = 0; word < form[1]; ++word)
+                form.push_back(static_cast<int32_t>(random()));
+        } else {
+            form = RandomBufferForm(random);
+        }
+        std::vector<uint8_t> bytes = BytesOf(form);
+        // Chunks of bytes that are not whole words leave the next unaligned.
+        if (random() % 6 == 0)
+            bytes.resize(bytes.size() + 1 + random() % 3, 0);
+        int32_t stated = static_cast<int32_t>(bytes.size());
+        switch (random() % 12) {
+        case 0:
+            stated = 0;
+            break;
+        case 1:
+            stated = static_cast<int32_t>(random() % 48) - 8;
+            break;
+        default:
+            break;
+        }
+        const size_t at = section.size();
+        section.resize(at + 4);
+        std::memcpy(section.data() + at, &stated, 4);
+        section.insert(section.end(), bytes.begin(), bytes.end());
+    }
+    if (random() % 4 == 0)
+        section.resize(random() % (section.size() + 1));
+    return section;
+}
+
+} // namespace
+
+// The chunks of a data section from version 7 on are read in one walk of
+// their sizes as they were read before, for every section, whole or damaged:
+// the same chunks, offsets, remaps and sizes, and the same refusal where a
+// size passes the end, with the entries before it read.
+TEST_F(OXStateChunkContext, ADataSectionsChunksReadInOneWalkAsBefore)
+{
+    std::mt19937 random(7281);
+    for (int round = 0; round < 2000; ++round) {
+        const int count = static_cast<int>(random() % 7);
+        std::vector<uint8_t> section = RandomObjectsSection(random, count);
+        std::vector<OX_CLASSID> classes;
+        for (int index = 0; index < count; ++index)
+            classes.push_back(random() % 2 ? OXCID_BEHAVIOR : static_cast<OX_CLASSID>(random() % 60));
+        const bool behaviorsOnly = random() % 4 == 0;
+
+        OXFile file(m_Context);
+        // Version 7 refuses a section too short for a size word per entry before its walk.
+        file.m_FileInfo.FileVersion = random() % 2 && section.size() >= 4 * static_cast<size_t>(count) ? 7 : 8;
+        file.m_FileInfo.DataPackSize = file.m_FileInfo.DataUnPackSize = static_cast<uint32_t>(section.size());
+        // A file of version 7 holds its table in the data section, and its checksum there.
+        std::vector<uint8_t> stored = section;
+        if (file.m_FileInfo.FileVersion < OXFileFirstVersionWithDependencies) {
+            const int32_t head[2] = {0, count};
+            stored.insert(stored.begin(), reinterpret_cast<const uint8_t*>(head), reinterpret_cast<const uint8_t*>(head) + 8);
+            file.m_FileInfo.Crc = OXComputeDataCRC(stored.data(), static_cast<int>(stored.size()), 0);
+        }
+        file.m_FileObjects.Resize(count);
+        for (int index = 0; index < count; ++index)
+            file.m_FileObjects[index].ObjectCid = classes[static_cast<size_t>(index)];
+        file.m_Flags = behaviorsOnly ? 0x100 : 0;
+        OXBufferParser parser;
+        stored.reserve(stored.size() + 1);
+        parser.Data = stored.data();
+        parser.Size = static_cast<int>(stored.size());
+        OXBufferParser* address = &parser;
+
+        SectionRead read(classes.size());
+        read.Result = file.ReadFileData(&address);
+        for (int index = 0; index < count; ++index) {
+            const OXFileObject& entry = file.m_FileObjects[index];
+            read.Offsets[static_cast<size_t>(index)] = file.m_ChunkOffsets[index];
+            read.Remaps[static_cast<size_t>(index)] = file.m_ChunkRemaps.Size() == count ? file.m_ChunkRemaps[index] : -1;
+            read.PackSizes[static_cast<size_t>(index)] = entry.Data ? entry.PackSize : 0;
+            read.Bound[static_cast<size_t>(index)] = entry.Data && entry.Data->GetFile() == &file;
+            if (entry.Data)
+                read.Chunks[static_cast<size_t>(index)] = ResultOf(*entry.Data, 1);
+        }
+        read.DamageOffset = file.GetDamage().Part.Length() > 0 ? file.GetDamage().Offset : -1;
+        read.What = file.GetDamage().What.CStr() ? file.GetDamage().What.CStr() : "";
+        // Offsets count from the section; the checksummed head comes first in version 7.
+        const size_t head = file.m_FileInfo.FileVersion < OXFileFirstVersionWithDependencies ? 8 : 0;
+        SectionRead before = ReadSectionAsBefore(&file, stored.data() + head,
+                                                 static_cast<int>(section.size()), classes, behaviorsOnly);
+        for (int& offset : before.Offsets)
+            if (offset >= 0)
+                offset += static_cast<int>(head);
+        if (before.DamageOffset >= 0)
+            before.DamageOffset += static_cast<int64_t>(head);
+        EXPECT_TRUE(read == before) << "round " << round << ", version " << file.m_FileInfo.FileVersion << ", result "
+                                    << read.Result << " / " << before.Result;
+        EXPECT_EQ(read.What, before.What) << "round " << round;
+    }
 }
