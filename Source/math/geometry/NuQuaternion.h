@@ -119,18 +119,20 @@ inline void QuaternionToMatrix(const NuQuaternion& q, NuMatrix& result)
     const __m128 next = Shuffle<1, 2, 0, 3>(v, v); // y, z, x, w
     const __m128 ws = Shuffle<3, 3, 3, 3>(v, v);   // w, w, w, w
     const __m128 squares = _mm_mul_ps(v, v);       // xx, yy, zz, ww
-    // ((xx + yy) + zz) + ww, in lane 0; yy and ww reach lane 0 as products
-    // of shuffles the other terms need, which spares the shuffle ports.
-    __m128 norm = _mm_add_ss(squares, _mm_mul_ss(next, next));
-    norm = _mm_add_ss(norm, _mm_movehl_ps(squares, squares));
-    norm = _mm_add_ss(norm, _mm_mul_ss(ws, ws));
+    // ((xx + yy) + zz) + ww in every lane, from terms spread before the sum:
+    // the division waits for the sum, and every step that comes between
+    // them delays the whole result.
+    const __m128 xxs = Shuffle<0, 0, 0, 0>(squares, squares);
+    const __m128 yys = Shuffle<1, 1, 1, 1>(squares, squares);
+    const __m128 zzs = Shuffle<2, 2, 2, 2>(squares, squares);
+    const __m128 norm = _mm_add_ps(_mm_add_ps(_mm_add_ps(xxs, yys), zzs), _mm_mul_ps(ws, ws));
     if (_mm_cvtss_f32(norm) < NuEpsilon) {
         result.SetIdentity();
         return;
     }
     constexpr int sign = static_cast<int>(0x80000000u);
     // s, s, -s, -s: -2 / norm is -(2 / norm) exactly.
-    const __m128 diagonalS = _mm_div_ps(_mm_setr_ps(2.0f, 2.0f, -2.0f, -2.0f), Shuffle<0, 0, 0, 0>(norm, norm));
+    const __m128 diagonalS = _mm_div_ps(_mm_setr_ps(2.0f, 2.0f, -2.0f, -2.0f), norm);
     // s, s, -s, 0: with the squares below masked to 0 in lane 3, the sums
     // and differences of row 2's terms come out 0 there whatever q holds.
     const __m128 rowS = _mm_and_ps(diagonalS, Bits(-1, -1, -1, 0));

@@ -8,6 +8,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -269,6 +270,95 @@ TEST(NuQuaternion, ToMatrixRoundsAsTheScalarCode)
                     ASSERT_EQ(std::memcmp(&a, &e, sizeof a), 0)
                         << "trial " << trial << " at " << row << "," << column << ": " << a << " vs " << e;
                 }
+            }
+    }
+}
+
+namespace {
+
+// The vector route as it was before its norm was summed in every lane, kept
+// as the oracle of the present one down to the bits of every NaN.
+void PreviousQuaternionToMatrix(const NuQuaternion& q, NuMatrix& result)
+{
+    using NuQuaternionDetail::Bits;
+    using NuQuaternionDetail::Shuffle;
+    const __m128 v = _mm_loadu_ps(&q.x);
+    const __m128 next = Shuffle<1, 2, 0, 3>(v, v);
+    const __m128 ws = Shuffle<3, 3, 3, 3>(v, v);
+    const __m128 squares = _mm_mul_ps(v, v);
+    __m128 norm = _mm_add_ss(squares, _mm_mul_ss(next, next));
+    norm = _mm_add_ss(norm, _mm_movehl_ps(squares, squares));
+    norm = _mm_add_ss(norm, _mm_mul_ss(ws, ws));
+    if (_mm_cvtss_f32(norm) < NuEpsilon) {
+        result.SetIdentity();
+        return;
+    }
+    constexpr int sign = static_cast<int>(0x80000000u);
+    const __m128 diagonalS = _mm_div_ps(_mm_setr_ps(2.0f, 2.0f, -2.0f, -2.0f), Shuffle<0, 0, 0, 0>(norm, norm));
+    const __m128 rowS = _mm_and_ps(diagonalS, Bits(-1, -1, -1, 0));
+    const __m128 squares3 = _mm_and_ps(squares, Bits(-1, -1, -1, 0));
+    const __m128 mixed = _mm_mul_ps(v, next);
+    const __m128 withW = _mm_mul_ps(ws, v);
+    const __m128 uSum = _mm_add_ps(Shuffle<0, 0, 1, 0>(mixed, squares),
+                                   _mm_xor_ps(Shuffle<2, 2, 2, 2>(withW, squares), Bits(sign, 0, 0, 0)));
+    const __m128 u = _mm_add_ps(_mm_mul_ps(diagonalS, uSum), _mm_set_ps(1.0f, 1.0f, -0.0f, -0.0f));
+    const __m128 ab = Shuffle<2, 1, 0, 3>(mixed, squares3);
+    const __m128 cd = Shuffle<1, 0, 1, 3>(withW, squares3);
+    const __m128 plus = _mm_mul_ps(rowS, _mm_add_ps(ab, cd));
+    const __m128 minus = _mm_mul_ps(rowS, _mm_sub_ps(ab, cd));
+    _mm_storeu_ps(result.Data[0], Shuffle<2, 0, 0, 3>(u, plus));
+    _mm_storeu_ps(result.Data[1], Shuffle<1, 3, 1, 3>(u, minus));
+    _mm_storeu_ps(result.Data[2], _mm_move_ss(_mm_add_ps(plus, _mm_set_ps(0.0f, 1.0f, -0.0f, -0.0f)), minus));
+    _mm_storeu_ps(result.Data[3], _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f));
+}
+
+float FromBits(uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+} // namespace
+
+// Components of any bit pattern (NaNs of every payload and sign, infinities,
+// denormals, zeros of both signs, values whose squares overflow or vanish)
+// beside unit and scaled quaternions: all 64 bytes of the matrix as the
+// previous route wrote them, NaNs included. Only where two components are
+// NaNs may an element hold the other one's: which operand of a product the
+// compiler puts first picks it, in either route.
+TEST(NuQuaternion, ToMatrixKeepsEveryBitOfThePreviousRoute)
+{
+    static const uint32_t special[] = {
+        0x00000000u, 0x80000000u, 0x00000001u, 0x807FFFFFu, 0x00800000u, 0x7F7FFFFFu, 0xFF7FFFFFu, 0x7F800000u,
+        0xFF800000u, 0x7FC00000u, 0xFFC00000u, 0x7FC12345u, 0xFFFFFFFFu, 0x7F800001u, 0xFFA00000u, 0x3F800000u,
+        0x1F800000u, 0x5F800000u, 0x20000000u, 0x1A000000u,
+    };
+    std::mt19937 random(73);
+    for (int trial = 0; trial < 400000; ++trial) {
+        NuQuaternion q = RandomUnitQuaternion(random);
+        if (trial % 5 == 1)
+            q = q * std::ldexp(1.0f, int(random() % 200) - 100);
+        for (int part = 0; part < 4; ++part) {
+            const uint32_t pick = random() % 8;
+            if (trial % 5 == 2 || pick == 0)
+                q[part] = FromBits(static_cast<uint32_t>(random()));
+            else if (pick == 1)
+                q[part] = FromBits(special[random() % std::size(special)]);
+        }
+        NuMatrix expected, actual;
+        std::memset(expected.Data, 0xA5, sizeof expected.Data);
+        std::memset(actual.Data, 0xA5, sizeof actual.Data);
+        PreviousQuaternionToMatrix(q, expected);
+        QuaternionToMatrix(q, actual);
+        const int nans = std::isnan(q.x) + std::isnan(q.y) + std::isnan(q.z) + std::isnan(q.w);
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column) {
+                const float a = actual.Data[row][column], e = expected.Data[row][column];
+                if (nans >= 2 && std::isnan(a) && std::isnan(e))
+                    continue;
+                ASSERT_EQ(std::memcmp(&a, &e, sizeof a), 0) << "trial " << trial << " at " << row << "," << column
+                                                             << ": " << q.x << " " << q.y << " " << q.z << " " << q.w;
             }
     }
 }

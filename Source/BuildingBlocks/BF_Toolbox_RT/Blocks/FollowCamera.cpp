@@ -8,6 +8,7 @@
 #include "OXCamera.h"
 #include "OXSceneParameterTypes.h"
 #include "BlockAccess.h"
+#include "ValuePrefetch.h"
 
 namespace {
 
@@ -55,6 +56,10 @@ Goals GoalPoints(OX3dEntity* entity, const NuVector& viewOffset, const NuVector&
 int RunFollowCamera(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
+    // The locals are read only after the camera and the entity have been
+    // reached through chains of their own; their lines come in meanwhile.
+    PrefetchLocals<12, ViewPosOldLocal, CamPosOldLocal>(*context.Behavior);
+    PrefetchLocals<4, TimeBasedSetting, OldDeltaTimeLocal>(*context.Behavior);
     OXCamera* camera = OXCamera::Cast(context.Behavior->GetTarget());
     if (!camera)
         return BlockAccess::TargetError;

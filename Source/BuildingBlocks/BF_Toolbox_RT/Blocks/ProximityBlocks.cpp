@@ -13,6 +13,7 @@
 #include "OXLayer.h"
 #include "OXSceneParameterTypes.h"
 #include "ToolboxPlugin.h"
+#include "ValuePrefetch.h"
 
 namespace {
 
@@ -157,6 +158,8 @@ int RunSetDynamicPosition(const OXBehaviorContext& context)
     OX3dEntity* follower = block.Target();
     if (!follower)
         return BlockAccess::TargetError;
+    // Read after both entities' positions.
+    PrefetchLocals<12, OldPositionLocal>(block.Behavior());
     OX3dEntity* frame = block.EntityInput(CoordinateSystemParameter);
     bool following = false;
     if (block.Take(1)) {
