@@ -546,6 +546,7 @@ protected:
                                  OXStats* stats);
     uint32_t TrackedSlot(const OXBehaviorGraphPlan& plan, const OXBehaviorLink* link) const;
     void MarkPlannedLink(OXBehaviorGraphPlan& plan, OXBehaviorLink* link, uint32_t slot);
+    bool CountPlannedLink(OXBehaviorGraphPlan& plan, uint32_t slot);
     bool IsOwnSubBehavior(const OXBehavior* behavior) const;
     bool BelongsToGraph(const OXBehavior* owner) const;
     void StartCounting(OXBehaviorLink* link, OXStats* stats);
