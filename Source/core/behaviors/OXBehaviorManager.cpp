@@ -20,6 +20,8 @@ constexpr int InitialNextFrameSlots = 8;
 // How many objects ahead of the run their lines are fetched.
 constexpr int FetchAhead = 2;
 constexpr int LineBytes = 64;
+// A mask: a hint of the same object is noted again one frame in NoteEvery + 1.
+constexpr uint32_t NoteEvery = 7;
 
 } // namespace
 
@@ -196,9 +198,14 @@ OXERROR OXBehaviorManager::Execute(float deltaTime)
             FetchRunLines(m_RunLines[index + FetchAhead]);
         OXBeObject* object = GetObjectA(index);
         ExecuteObject(object, deltaTime);
-        // Only an object still listed is known to stand.
-        if (index < m_RunLines.Size() && index < m_ActiveObjects.Size() && m_ActiveObjects[index] == object)
-            NoteRunLines(object, m_RunLines[index]);
+        // Only an object still listed is known to stand. A hint of the same
+        // object is noted again every few frames only: what it names moves
+        // seldom, and a stale hint costs a line fetched for nothing.
+        if (index < m_RunLines.Size() && index < m_ActiveObjects.Size() && m_ActiveObjects[index] == object) {
+            RunLines& lines = m_RunLines[index];
+            if (lines.Object != object || ((m_FrameMark + static_cast<uint32_t>(index)) & NoteEvery) == 0)
+                NoteRunLines(object, lines);
+        }
     }
     m_Context->GetCurrentFrameStats().TotalBehaviorExecution = timer.Current();
     m_Context->SetDeferredDestroyPhase(0);
@@ -222,21 +229,25 @@ void OXBehaviorManager::NoteRunLines(OXBeObject* object, RunLines& lines)
     OXBehavior* script = object->GetScriptCount() > 0 ? object->GetScript(0) : nullptr;
     const OXBehaviorGraphData* graph = script ? script->PeekGraphData() : nullptr;
     const OXBehaviorGraphPlan* plan = graph ? graph->Plan.get() : nullptr;
+    // A fetch of no address may still cost a walk of the page tables: what
+    // is missing names the object, fetched anyway.
+    auto or_object = [object](const void* at) -> const void* { return at ? at : object; };
     lines.Object = object;
-    lines.Script = script;
-    lines.Graph = graph;
-    lines.Plan = plan;
+    lines.Script = or_object(script);
+    lines.Graph = or_object(graph);
+    lines.Plan = or_object(plan);
     // The start's fill reads the records from the last one back; the
     // hardware follows the rest of both arrays once their first line came.
-    lines.LastRecord = plan && !plan->Records.empty() ? &plan->Records.back() : nullptr;
-    lines.Edges = plan ? plan->Edges.data() : nullptr;
-    lines.Outputs = plan ? plan->Outputs.data() : nullptr;
-    lines.Crossed = plan ? plan->CrossedIn.data() : nullptr;
+    lines.LastRecord = or_object(plan && !plan->Records.empty() ? &plan->Records.back() : nullptr);
+    lines.Edges = or_object(plan ? plan->Edges.data() : nullptr);
+    lines.Outputs = or_object(plan ? plan->Outputs.data() : nullptr);
+    lines.Crossed = or_object(plan ? plan->CrossedIn.data() : nullptr);
 }
 
 // Fetching never faults, whatever the address now holds.
 __attribute__((always_inline)) inline void OXBehaviorManager::FetchRunLines(const RunLines& lines)
 {
+    // A position new to the list has no hint yet.
     const char* object = static_cast<const char*>(lines.Object);
     if (!object)
         return;
