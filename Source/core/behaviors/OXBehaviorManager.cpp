@@ -183,6 +183,59 @@ void OXBehaviorManager::ExecuteObject(OXBeObject* object, float deltaTime)
     m_Context->GetCurrentFrameStats().BehaviorCodeExecution += elapsed;
 }
 
+// One hint a listed object; those of positions new to the list name nothing.
+void OXBehaviorManager::PrepareRunLines()
+{
+    const int had = m_RunLines.Size();
+    const int count = m_ActiveObjects.Size();
+    if (had == count)
+        return;
+    m_RunLines.Resize(count);
+    for (int index = had; index < count; ++index)
+        m_RunLines[index] = RunLines{};
+}
+
+// What the next run of a listed object that just ran will read first.
+void OXBehaviorManager::NoteRunLines(OXBeObject* object, RunLines& lines)
+{
+    OXBehavior* script = object->GetScriptCount() > 0 ? object->GetScript(0) : nullptr;
+    const OXBehaviorGraphData* graph = script ? script->PeekGraphData() : nullptr;
+    const OXBehaviorGraphPlan* plan = graph ? graph->Plan.get() : nullptr;
+    // A fetch of no address may still cost a walk of the page tables: what
+    // is missing names the object, fetched anyway.
+    auto orObject = [object](const void* at) -> const void* { return at ? at : object; };
+    lines.Object = object;
+    lines.Script = orObject(script);
+    lines.Graph = orObject(graph);
+    lines.Plan = orObject(plan);
+    // The start's fill reads the records from the last one back; the
+    // hardware follows the rest of both arrays once their first line came.
+    lines.LastRecord = orObject(plan && !plan->Records.empty() ? &plan->Records.back() : nullptr);
+    lines.Edges = orObject(plan ? plan->Edges.data() : nullptr);
+    lines.Outputs = orObject(plan ? plan->Outputs.data() : nullptr);
+    lines.Crossed = orObject(plan ? plan->CrossedIn.data() : nullptr);
+}
+
+// Fetching never faults, whatever the address now holds.
+__attribute__((always_inline)) inline void OXBehaviorManager::FetchRunLines(const RunLines& lines)
+{
+    // A position new to the list has no hint yet.
+    const char* object = static_cast<const char*>(lines.Object);
+    if (!object)
+        return;
+    const char* script = static_cast<const char*>(lines.Script);
+    __builtin_prefetch(object);
+    __builtin_prefetch(object + LineBytes);
+    __builtin_prefetch(script);
+    __builtin_prefetch(script + LineBytes);
+    __builtin_prefetch(lines.Graph);
+    __builtin_prefetch(lines.Plan);
+    __builtin_prefetch(lines.LastRecord, 1);
+    __builtin_prefetch(lines.Edges);
+    __builtin_prefetch(lines.Outputs);
+    __builtin_prefetch(lines.Crossed, 1);
+}
+
 OXERROR OXBehaviorManager::Execute(float deltaTime)
 {
     NuTimeProfiler timer;
@@ -210,58 +263,6 @@ OXERROR OXBehaviorManager::Execute(float deltaTime)
     m_Context->GetCurrentFrameStats().TotalBehaviorExecution = timer.Current();
     m_Context->SetDeferredDestroyPhase(0);
     return OX_OK;
-}
-
-// One hint a listed object; those of positions new to the list name nothing.
-void OXBehaviorManager::PrepareRunLines()
-{
-    const int had = m_RunLines.Size();
-    const int count = m_ActiveObjects.Size();
-    if (had == count)
-        return;
-    m_RunLines.Resize(count);
-    for (int index = had; index < count; ++index)
-        m_RunLines[index] = RunLines{};
-}
-
-void OXBehaviorManager::NoteRunLines(OXBeObject* object, RunLines& lines)
-{
-    OXBehavior* script = object->GetScriptCount() > 0 ? object->GetScript(0) : nullptr;
-    const OXBehaviorGraphData* graph = script ? script->PeekGraphData() : nullptr;
-    const OXBehaviorGraphPlan* plan = graph ? graph->Plan.get() : nullptr;
-    // A fetch of no address may still cost a walk of the page tables: what
-    // is missing names the object, fetched anyway.
-    auto or_object = [object](const void* at) -> const void* { return at ? at : object; };
-    lines.Object = object;
-    lines.Script = or_object(script);
-    lines.Graph = or_object(graph);
-    lines.Plan = or_object(plan);
-    // The start's fill reads the records from the last one back; the
-    // hardware follows the rest of both arrays once their first line came.
-    lines.LastRecord = or_object(plan && !plan->Records.empty() ? &plan->Records.back() : nullptr);
-    lines.Edges = or_object(plan ? plan->Edges.data() : nullptr);
-    lines.Outputs = or_object(plan ? plan->Outputs.data() : nullptr);
-    lines.Crossed = or_object(plan ? plan->CrossedIn.data() : nullptr);
-}
-
-// Fetching never faults, whatever the address now holds.
-__attribute__((always_inline)) inline void OXBehaviorManager::FetchRunLines(const RunLines& lines)
-{
-    // A position new to the list has no hint yet.
-    const char* object = static_cast<const char*>(lines.Object);
-    if (!object)
-        return;
-    const char* script = static_cast<const char*>(lines.Script);
-    __builtin_prefetch(object);
-    __builtin_prefetch(object + LineBytes);
-    __builtin_prefetch(script);
-    __builtin_prefetch(script + LineBytes);
-    __builtin_prefetch(lines.Graph);
-    __builtin_prefetch(lines.Plan);
-    __builtin_prefetch(lines.LastRecord, 1);
-    __builtin_prefetch(lines.Edges);
-    __builtin_prefetch(lines.Outputs);
-    __builtin_prefetch(lines.Crossed, 1);
 }
 
 OXERROR OXBehaviorManager::ExecuteDebugStart(float deltaTime)
