@@ -207,6 +207,9 @@ public:
         SettleFoldedStack();
         return m_GraphData;
     }
+    // The graph data as it stands, a folded stack left where it is: for
+    // what only looks at where the data lies.
+    const OXBehaviorGraphData* PeekGraphData() const { return m_GraphData; }
     // A graph whose compiled form pushes nothing runs its steps from its
     // records, its stack standing in their in-stack flags; anything that
     // reads or changes a stack, an in-stack flag or where the records' states
@@ -546,6 +549,7 @@ protected:
                                  OXStats* stats);
     uint32_t TrackedSlot(const OXBehaviorGraphPlan& plan, const OXBehaviorLink* link) const;
     void MarkPlannedLink(OXBehaviorGraphPlan& plan, OXBehaviorLink* link, uint32_t slot);
+    bool CountPlannedLink(OXBehaviorGraphPlan& plan, uint32_t slot);
     bool IsOwnSubBehavior(const OXBehavior* behavior) const;
     bool BelongsToGraph(const OXBehavior* owner) const;
     void StartCounting(OXBehaviorLink* link, OXStats* stats);

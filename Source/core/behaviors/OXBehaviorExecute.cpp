@@ -228,6 +228,7 @@ void OXBehavior::MoveRunState(OXBehaviorRunState* to)
         to->FirstOutput = OXBehaviorRunState::OutputsApart;
     if (from != &m_OwnRun) {
         from->Behavior = nullptr;
+        from->Flags = OXBehaviorGraphPlan::NoStateFlags;
         from->InputActivity = from->OutputActivity = OXPinActivity();
     }
     // Only live pins keep a bound bit: a destroyed pin clears its own.
@@ -1037,6 +1038,9 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
             behavior->MoveRunState(&plan.Records[slot]);
     }
     plan.Records.resize(plan.Steps.size());
+    for (OXBehaviorRunState& record : plan.Records)
+        if (!record.Behavior)
+            record.Flags = Plan::NoStateFlags;
     for (OXObject* object : m_GraphData->SubBehaviorLinks) {
         OXBehaviorLink* link = static_cast<OXBehaviorLink*>(object);
         if (!link)
@@ -1343,21 +1347,25 @@ __attribute__((always_inline)) inline uint32_t OXBehavior::FillPlannedStack(OXBe
     uint32_t outputs = 0;
     constexpr OX_BEHAVIOR_FLAGS Taken = OXBEHAVIOR_ACTIVE | OXBEHAVIOR_INSTACK;
     // A record that keeps a state is its step's: the step is read only
-    // for the others.
+    // for the others, whose flags always send them to the test of the
+    // behaviour (see NoStateFlags), so a record left off reads its flags alone.
     for (OXBehaviorRunState* record = records + plan.Steps.size(); record != records;) {
         --record;
+        OX_BEHAVIOR_FLAGS flags = record->Flags;
+        outputs |= record->OutputActivity.Active;
+        if ((flags & Taken) != OXBEHAVIOR_ACTIVE)
+            continue;
         OXBehavior* behavior = record->Behavior;
         OXBehaviorRunState* state = record;
-        outputs |= record->OutputActivity.Active;
         if (__builtin_expect(!behavior, 0)) {
             behavior = steps[record - records].Behavior;
             if (behavior == this)
                 continue;
             state = behavior->m_Run;
+            flags = state->Flags;
+            if ((flags & Taken) != OXBEHAVIOR_ACTIVE)
+                continue;
         }
-        const OX_BEHAVIOR_FLAGS flags = state->Flags;
-        if ((flags & Taken) != OXBEHAVIOR_ACTIVE)
-            continue;
         state->Flags = flags | OXBEHAVIOR_INSTACK;
         top->Behavior = behavior;
         top->State = state;
@@ -1686,6 +1694,38 @@ inline bool OXBehavior::StaysActiveAfterRun() const
     return false;
 }
 
+// One counting link of EndGraph's loop whose state the current form keeps
+// in the record of its start edge, slot: the same steps read from the
+// record and the edge, without the link. The edge's ends are the link's
+// while the form is current. True while the link keeps counting.
+__attribute__((always_inline)) inline bool OXBehavior::CountPlannedLink(OXBehaviorGraphPlan& plan, uint32_t slot)
+{
+    OXLinkRunState& state = plan.LinkRecords[slot];
+    plan.CrossedIn[slot] = plan.Runs;
+    const int remaining = state.ActivationDelay - 1;
+    if (remaining > 0) {
+        state.ActivationDelay = static_cast<int16_t>(remaining);
+        return true;
+    }
+    state.ActivationDelay = 0;
+    // ModifyFlags(0, OX_BEHAVIORLINK_COUNTING) sets no mark to note.
+    state.Write(state.Read() & ~OX_BEHAVIORLINK_COUNTING);
+    const OXBehaviorGraphPlan::StartEdge& edge = plan.StartEdges[slot];
+    OXBehaviorIO* const destination = edge.Destination.Pin;
+    if (!destination)
+        return false;
+    if (edge.Activated) {
+        edge.Destination.Activate(1);
+        (edge.ActivatedState ? edge.ActivatedState : edge.Activated->m_Run)->Flags |= OXBEHAVIOR_ACTIVE;
+        return false;
+    }
+    destination->Activate(1);
+    OXBehavior* owner = PinOwner(destination);
+    if (BelongsToGraph(owner))
+        owner->m_Run->Flags |= OXBEHAVIOR_ACTIVE;
+    return false;
+}
+
 void OXBehavior::EndGraph()
 {
     if (m_GraphData && !m_GraphData->CountingLinks.IsEmpty()) {
@@ -1703,6 +1743,11 @@ void OXBehavior::EndGraph()
             uint32_t slot = OXBehaviorGraphPlan::Untracked;
             if (plan) {
                 slot = TrackedSlot(*plan, link);
+                if (slot != OXBehaviorGraphPlan::Untracked && plan->LinkRecords[slot].Link == link) {
+                    if (CountPlannedLink(*plan, slot))
+                        counting[kept++] = link;
+                    continue;
+                }
                 MarkPlannedLink(*plan, link, slot);
             } else {
                 link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);

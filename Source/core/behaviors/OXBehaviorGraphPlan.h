@@ -112,6 +112,11 @@ struct OXBehaviorGraphPlan
     // reads nothing else.
     static constexpr uint8_t EdgePlain = 0x4;
     using Edge = OXBehaviorGraphPlanEdge;
+    // The flags of a record that keeps no state (its behaviour's state lives
+    // elsewhere, or it is the graph's own step): active and not stacked, so
+    // that the start's fill, which skips a record by its flags alone, always
+    // looks at its behaviour. Nothing reads them as a state.
+    static constexpr OX_BEHAVIOR_FLAGS NoStateFlags = OXBEHAVIOR_ACTIVE;
     // Pushed is the sub-behaviour of this graph whose input the link
     // reaches, null when the destination is not such an input.
     struct EdgeObject

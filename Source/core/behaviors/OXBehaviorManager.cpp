@@ -6,6 +6,7 @@
 #include "OXBeObject.h"
 #include "OXCharacter.h"
 #include "OXBehavior.h"
+#include "OXBehaviorGraphPlan.h"
 #include "OXContext.h"
 #include "OXDebugContext.h"
 #include "OXLevel.h"
@@ -16,6 +17,11 @@ namespace {
 // Section identifier of the saved limit: the first word of the GUID.
 constexpr uint32_t MaxIterationIdentifier = 0x58D621AE;
 constexpr int InitialNextFrameSlots = 8;
+// How many objects ahead of the run their lines are fetched.
+constexpr int FetchAhead = 2;
+constexpr int LineBytes = 64;
+// A mask: a hint of the same object is noted again one frame in NoteEvery + 1.
+constexpr uint32_t NoteEvery = 7;
 
 } // namespace
 
@@ -177,6 +183,59 @@ void OXBehaviorManager::ExecuteObject(OXBeObject* object, float deltaTime)
     m_Context->GetCurrentFrameStats().BehaviorCodeExecution += elapsed;
 }
 
+// One hint a listed object; those of positions new to the list name nothing.
+void OXBehaviorManager::PrepareRunLines()
+{
+    const int had = m_RunLines.Size();
+    const int count = m_ActiveObjects.Size();
+    if (had == count)
+        return;
+    m_RunLines.Resize(count);
+    for (int index = had; index < count; ++index)
+        m_RunLines[index] = RunLines{};
+}
+
+// What the next run of a listed object that just ran will read first.
+void OXBehaviorManager::NoteRunLines(OXBeObject* object, RunLines& lines)
+{
+    OXBehavior* script = object->GetScriptCount() > 0 ? object->GetScript(0) : nullptr;
+    const OXBehaviorGraphData* graph = script ? script->PeekGraphData() : nullptr;
+    const OXBehaviorGraphPlan* plan = graph ? graph->Plan.get() : nullptr;
+    // A fetch of no address may still cost a walk of the page tables: what
+    // is missing names the object, fetched anyway.
+    auto orObject = [object](const void* at) -> const void* { return at ? at : object; };
+    lines.Object = object;
+    lines.Script = orObject(script);
+    lines.Graph = orObject(graph);
+    lines.Plan = orObject(plan);
+    // The start's fill reads the records from the last one back; the
+    // hardware follows the rest of both arrays once their first line came.
+    lines.LastRecord = orObject(plan && !plan->Records.empty() ? &plan->Records.back() : nullptr);
+    lines.Edges = orObject(plan ? plan->Edges.data() : nullptr);
+    lines.Outputs = orObject(plan ? plan->Outputs.data() : nullptr);
+    lines.Crossed = orObject(plan ? plan->CrossedIn.data() : nullptr);
+}
+
+// Fetching never faults, whatever the address now holds.
+__attribute__((always_inline)) inline void OXBehaviorManager::FetchRunLines(const RunLines& lines)
+{
+    // A position new to the list has no hint yet.
+    const char* object = static_cast<const char*>(lines.Object);
+    if (!object)
+        return;
+    const char* script = static_cast<const char*>(lines.Script);
+    __builtin_prefetch(object);
+    __builtin_prefetch(object + LineBytes);
+    __builtin_prefetch(script);
+    __builtin_prefetch(script + LineBytes);
+    __builtin_prefetch(lines.Graph);
+    __builtin_prefetch(lines.Plan);
+    __builtin_prefetch(lines.LastRecord, 1);
+    __builtin_prefetch(lines.Edges);
+    __builtin_prefetch(lines.Outputs);
+    __builtin_prefetch(lines.Crossed, 1);
+}
+
 OXERROR OXBehaviorManager::Execute(float deltaTime)
 {
     NuTimeProfiler timer;
@@ -186,8 +245,21 @@ OXERROR OXBehaviorManager::Execute(float deltaTime)
     ApplyPendingActivations();
     // Objects destroyed meanwhile stay until the end of the processing; the
     // list itself may shrink (a scene launched by a block empties it).
-    for (int index = 0; index < m_ActiveObjects.Size(); ++index)
-        ExecuteObject(GetObjectA(index), deltaTime);
+    PrepareRunLines();
+    for (int index = 0; index < m_ActiveObjects.Size(); ++index) {
+        if (index + FetchAhead < m_RunLines.Size())
+            FetchRunLines(m_RunLines[index + FetchAhead]);
+        OXBeObject* object = GetObjectA(index);
+        ExecuteObject(object, deltaTime);
+        // Only an object still listed is known to stand. A hint of the same
+        // object is noted again every few frames only: what it names moves
+        // seldom, and a stale hint costs a line fetched for nothing.
+        if (index < m_RunLines.Size() && index < m_ActiveObjects.Size() && m_ActiveObjects[index] == object) {
+            RunLines& lines = m_RunLines[index];
+            if (lines.Object != object || ((m_FrameMark + static_cast<uint32_t>(index)) & NoteEvery) == 0)
+                NoteRunLines(object, lines);
+        }
+    }
     m_Context->GetCurrentFrameStats().TotalBehaviorExecution = timer.Current();
     m_Context->SetDeferredDestroyPhase(0);
     return OX_OK;

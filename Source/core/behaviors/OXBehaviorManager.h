@@ -75,6 +75,25 @@ public:
     static void ApplyActivationRequest(OXBehavior* script);
 
 protected:
+    // Where the data of a listed object and its first script lay when they
+    // last ran, by list position: fetched into the cache a few objects ahead
+    // of the run, which would otherwise find each line one by one. A hint
+    // that no longer holds only fetches lines for nothing.
+    struct RunLines
+    {
+        const void* Object;
+        const void* Script;
+        const void* Graph;
+        const void* Plan;
+        const void* LastRecord;
+        const void* Edges;
+        const void* Outputs;
+        const void* Crossed;
+    };
+    void PrepareRunLines();
+    static void NoteRunLines(OXBeObject* object, RunLines& lines);
+    static void FetchRunLines(const RunLines& lines);
+
     OXERROR ChangeNextFrameCount(OXBeObject* object, int change);
     void ApplyPendingActivations();
     void ClearExecutedMarks();
@@ -88,4 +107,5 @@ protected:
     XOpenHashTable<int, OX_ID> m_NextFrameTable;
     OXBehavior* m_CurrentBehavior = nullptr;
     int m_MaxIteration = OX_BEHAVIOR_DEFAULT_MAXITERATION;
+    XArray<RunLines> m_RunLines;
 };

@@ -89,8 +89,10 @@ public:
     // no link until an edit adds one. Outputs to outputs: the script also
     // gets links from its blocks' outputs to outputs, most to a later
     // output of the same block.
-    RandomGraph(OXContext* context, uint32_t seed, bool linkless = false, bool outputsToOutputs = false)
-        : m_Context(context), m_Random(seed), m_Linkless(linkless), m_OutputsToOutputs(outputsToOutputs)
+    RandomGraph(OXContext* context, uint32_t seed, bool linkless = false, bool outputsToOutputs = false,
+                bool sharedBlocks = false)
+        : m_Context(context), m_Random(seed), m_Linkless(linkless), m_OutputsToOutputs(outputsToOutputs),
+          m_SharedBlocks(sharedBlocks)
     {
         Build();
     }
@@ -270,6 +272,17 @@ private:
                 program.edit = [this, kind, pick, choice]() { ChangeOtherBlock(kind, pick, choice); };
             }
         }
+        if (m_SharedBlocks) {
+            // Blocks a second graph lists too, and so parents: the script
+            // keeps them in its list, its form without their states.
+            OXBehavior* adopter = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, "Adopter"));
+            adopter->UseGraph();
+            for (int count = 1 + Draw(2); count > 0; --count) {
+                OXBehavior* block = m_ScriptMembers[static_cast<size_t>(Draw(1000)) % m_ScriptMembers.size()];
+                if (block != m_Nested)
+                    adopter->AddSubBehavior(block);
+            }
+        }
         // Some runs of graphs without links stop at the limit, or before
         // their first step.
         m_Context->GetBehaviorManager()->SetBehaviorMaxIteration(m_Linkless ? Draw(14) - 1 : 20 + Draw(40));
@@ -421,6 +434,7 @@ private:
     std::mt19937 m_Random;
     bool m_Linkless;
     bool m_OutputsToOutputs;
+    bool m_SharedBlocks;
     std::map<OXBehavior*, Program> m_Programs;
     OXBeObject* m_Owner = nullptr;
     OXBehavior* m_Script = nullptr;
@@ -443,7 +457,8 @@ protected:
         OXShutdown();
     }
 
-    Trace RunOnce(uint32_t seed, bool compiled, bool linkless = false, bool outputsToOutputs = false)
+    Trace RunOnce(uint32_t seed, bool compiled, bool linkless = false, bool outputsToOutputs = false,
+                  bool sharedBlocks = false)
     {
         OXContext* context = nullptr;
         EXPECT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
@@ -451,7 +466,7 @@ protected:
         context->SetInterfaceMode(1, RecordConsoleLine, &console);
         Trace trace;
         {
-            RandomGraph graph(context, seed, linkless, outputsToOutputs);
+            RandomGraph graph(context, seed, linkless, outputsToOutputs, sharedBlocks);
             trace = graph.Run(compiled);
         }
         OXCloseContext(context);
@@ -461,13 +476,13 @@ protected:
 
     // Each random graph run walked and compiled, frame by frame: the calls,
     // every pin's state and the console agree. Answers the calls seen.
-    size_t CompareCompiledAndWalked(bool withoutLinks, bool linksBetweenOutputs)
+    size_t CompareCompiledAndWalked(bool withoutLinks, bool linksBetweenOutputs, bool sharedBlocks = false)
     {
         int differing = 0;
         size_t callsSeen = 0;
         for (uint32_t seed = 1; seed <= GraphCount && differing < 5; ++seed) {
-            const Trace walked = RunOnce(seed, false, withoutLinks, linksBetweenOutputs);
-            const Trace compiled = RunOnce(seed, true, withoutLinks, linksBetweenOutputs);
+            const Trace walked = RunOnce(seed, false, withoutLinks, linksBetweenOutputs, sharedBlocks);
+            const Trace compiled = RunOnce(seed, true, withoutLinks, linksBetweenOutputs, sharedBlocks);
             for (const auto& frame : walked.calls)
                 callsSeen += frame.size();
             for (int frame = 0; frame < FrameCount; ++frame) {
@@ -503,6 +518,14 @@ TEST_F(BehaviorCompiledRunTest, RandomGraphsWithoutLinksRunTheSameCompiledAndWal
 TEST_F(BehaviorCompiledRunTest, RandomGraphsWithLinksBetweenOutputsRunTheSameCompiledAndWalked)
 {
     EXPECT_GT(CompareCompiledAndWalked(false, true), static_cast<size_t>(GraphCount) * 10);
+}
+
+// A block that another graph lists too has that graph for parent: the
+// script's form keeps no state for it, and its start stacks it from the
+// block's own state, as the walk does.
+TEST_F(BehaviorCompiledRunTest, RandomGraphsWithBlocksOfTwoGraphsRunTheSameCompiledAndWalked)
+{
+    EXPECT_GT(CompareCompiledAndWalked(false, false, true), static_cast<size_t>(GraphCount) * 10);
 }
 
 // A compiled form keeps its steps' and links' run state while it lives; the
