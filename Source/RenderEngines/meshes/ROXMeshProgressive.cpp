@@ -143,6 +143,29 @@ void MoveSelection(OXProgressiveSelection& selection, int level)
     selection.Level = level;
 }
 
+// Labels for the vertex-cache order of the reordered mesh: each vertex's
+// number before the collapse order, where neighbours mostly lie near each
+// other, except that vertex 0 keeps 0 (the order starts there) and gives its
+// label to the vertex that held 0. False unless the final indices are a
+// permutation.
+bool CacheLabels(const XArray<int32_t>& finalIndex, XArray<int32_t>& labels)
+{
+    const int vertexCount = finalIndex.Size();
+    if (vertexCount == 0)
+        return false;
+    labels.Resize(vertexCount);
+    std::fill(labels.Begin(), labels.End(), -1);
+    for (int vertex = 0; vertex < vertexCount; ++vertex) {
+        const int final = finalIndex[vertex];
+        if (final < 0 || final >= vertexCount || labels[final] >= 0)
+            return false;
+        labels[final] = vertex;
+    }
+    labels[finalIndex[0]] = labels[0];
+    labels[0] = 0;
+    return true;
+}
+
 } // namespace
 
 void ROXMesh::FreeProgressiveData()
@@ -192,7 +215,9 @@ OXERROR ROXMesh::BuildProgressiveMesh()
     SetRenderedVertexCount(vertexCount);
     m_Progressive->RenderedVertexCount = vertexCount;
     SortFacesByLifetime();
-    BuildMaterialGroups();
+    XArray<int32_t> cacheLabels;
+    const bool labelled = CacheLabels(finalIndex, cacheLabels);
+    BuildMaterialGroups(labelled ? &cacheLabels : nullptr);
     RemapSkins(finalIndex);
     RemapMorphKeys(compaction, originalCount, finalIndex);
     return OX_OK;
