@@ -62,6 +62,7 @@ public:
         m_ListedCount = vertices;
         m_Faces.resize(faces);
         m_Normals.resize(faces);
+        m_FaceLevels.assign(faces, -1);
         // Room for each vertex's first lists, counted from its corners.
         std::vector<uint32_t> entries(vertices, 0);
         for (size_t face = 0; face < faces; ++face) {
@@ -157,12 +158,28 @@ public:
                 _mm_prefetch(reinterpret_cast<const char*>(&m_Points[static_cast<size_t>(m_Heap[0].Item)]), _MM_HINT_T0);
             }
             const int final = static_cast<int>(m_ListedCount) - 1;
+            m_Level = final;
             finalIndex[top] = final;
             recorded[final] = m_Points[static_cast<size_t>(top)].Target;
             Collapse(top);
         }
         for (int index = 0; index < vertexCount; ++index)
             collapseMap[index] = recorded[index] >= 0 ? finalIndex[recorded[index]] : 0;
+    }
+
+    // Where every face holds three distinct vertices, a face goes at the cut
+    // of the first of its corners to go onto another of them, and each cut
+    // before moves the cut corner one step down the map: the walk of its
+    // lifetime. The level is that cut's final index; -1 for faces taking no
+    // part, and for every face of other meshes, whose cuts keep no such
+    // account.
+    void FaceLevels(XArray<int32_t>& levels) const
+    {
+        levels.Resize(static_cast<int>(m_FaceLevels.size()));
+        if (m_Distinct)
+            std::copy(m_FaceLevels.begin(), m_FaceLevels.end(), levels.Begin());
+        else
+            std::fill(levels.Begin(), levels.End(), -1);
     }
 
 private:
@@ -1160,6 +1177,7 @@ private:
         // The two corners other than u, in the face's order.
         const int32_t first = corners[0] != u ? corners[0] : corners[1];
         const int32_t second = corners[2] != u ? corners[2] : corners[1];
+        m_FaceLevels[static_cast<size_t>(faceIndex)] = m_Level;
         EraseAt(record.Faces, index);
         Erase(m_Records[static_cast<size_t>(first)].Faces, faceIndex);
         Erase(m_Records[static_cast<size_t>(second)].Faces, faceIndex);
@@ -1307,6 +1325,9 @@ private:
     bool m_Distinct = true;
     std::vector<Face> m_Faces;
     std::vector<NuVector> m_Normals;
+    // The final index of the cut under way, and the one each face went at.
+    int32_t m_Level = 0;
+    std::vector<int32_t> m_FaceLevels;
     Blocks<int32_t> m_ItemBlocks;
     std::vector<HeapSlot> m_Heap;
     // ComputeCost's and Collapse's scratch, kept between calls.
@@ -1326,10 +1347,12 @@ void AllowWideEdgeCollapseCosts(bool allow) { wideCostsAllowed = allow; }
 
 void OrderEdgeCollapses(const NuVector* positions, int vertexCount, const uint16_t* corners,
                         const NuVector* faceNormals, int faceCount, XArray<int32_t>& collapseMap,
-                        XArray<int32_t>& finalIndex)
+                        XArray<int32_t>& finalIndex, XArray<int32_t>* faceLevels)
 {
     EdgeCollapser collapser(positions, vertexCount, corners, faceNormals, faceCount);
     collapser.Run(collapseMap, finalIndex);
+    if (faceLevels)
+        collapser.FaceLevels(*faceLevels);
 }
 
 // Below the first level only the highest corner moves at each level it

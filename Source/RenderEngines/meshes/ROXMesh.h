@@ -271,7 +271,9 @@ protected:
     void ApplyVertexOrder(const XArray<int32_t>& finalIndex);
     bool IsCollapseMapValid() const;
     int FaceLifetime(int face) const;
-    void SortFacesByLifetime();
+    // Lifetimes from the collapser's levels where it gives them (see
+    // OrderEdgeCollapses), walked where not.
+    void SortFacesByLifetime(const XArray<int32_t>& faceLevels);
     int FindOrAddMaterialGroup(OXMaterial* material);
     void RemoveMaterialGroup(int index);
     void RemoveAllChannels();

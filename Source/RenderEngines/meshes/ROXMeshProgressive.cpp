@@ -209,12 +209,13 @@ OXERROR ROXMesh::BuildProgressiveMesh()
     for (int index = 0; index < faceCount; ++index)
         normals[static_cast<size_t>(index)] = m_Faces[index].Normal;
     XArray<int32_t> finalIndex;
+    XArray<int32_t> faceLevels;
     OrderEdgeCollapses(positions.data(), vertexCount, m_FaceIndices.Begin(), normals.data(), faceCount,
-                       m_Progressive->CollapseData, finalIndex);
+                       m_Progressive->CollapseData, finalIndex, &faceLevels);
     ApplyVertexOrder(finalIndex);
     SetRenderedVertexCount(vertexCount);
     m_Progressive->RenderedVertexCount = vertexCount;
-    SortFacesByLifetime();
+    SortFacesByLifetime(faceLevels);
     XArray<int32_t> cacheLabels;
     const bool labelled = CacheLabels(finalIndex, cacheLabels);
     BuildMaterialGroups(labelled ? &cacheLabels : nullptr);
@@ -312,14 +313,17 @@ int ROXMesh::FaceLifetime(int face) const
     return ::FaceLifetime(m_FaceIndices.Begin() + 3 * face, map.Begin(), map.Size(), m_Vertices.Size());
 }
 
-void ROXMesh::SortFacesByLifetime()
+void ROXMesh::SortFacesByLifetime(const XArray<int32_t>& faceLevels)
 {
     const int faceCount = m_Faces.Size();
+    const int vertexCount = m_Vertices.Size();
+    const bool levelled = faceLevels.Size() == faceCount;
     // Longest first, faces of one lifetime in their order: counted, then placed.
     std::vector<int> lifetime(static_cast<size_t>(faceCount));
     int longest = 0;
     for (int face = 0; face < faceCount; ++face) {
-        lifetime[face] = FaceLifetime(face);
+        const int level = levelled ? faceLevels[face] : -1;
+        lifetime[face] = level >= 0 ? vertexCount - level : FaceLifetime(face);
         longest = std::max(longest, lifetime[face]);
     }
     std::vector<int> start(static_cast<size_t>(longest) + 2, 0);
