@@ -1,5 +1,6 @@
 #include "ROXMesh.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -38,19 +39,22 @@ int HasIndices(const OXMaterialGroup& group)
 // names no labelled vertex.
 bool Relabel(const XArray<uint16_t>& indices, const XArray<int32_t>& labels, XArray<uint16_t>& relabelled)
 {
+    if (labels.Size() == 0)
+        return false;
     const int count = indices.Size();
-    const int labelCount = labels.Size();
+    const uint32_t last = static_cast<uint32_t>(labels.Size()) - 1;
     relabelled.Resize(count);
     const uint16_t* from = indices.Begin();
     const int32_t* label = labels.Begin();
     uint16_t* to = relabelled.Begin();
-    bool named = true;
+    // Without a branch: the lists given are clamped already.
+    uint32_t past = 0;
     for (int index = 0; index < count; ++index) {
-        const int vertex = from[index];
-        named = named && vertex < labelCount;
-        to[index] = static_cast<uint16_t>(label[vertex < labelCount ? vertex : 0]);
+        const uint32_t vertex = from[index];
+        past |= vertex > last ? 1u : 0u;
+        to[index] = static_cast<uint16_t>(label[std::min(vertex, last)]);
     }
-    return named;
+    return past == 0;
 }
 
 // Copies size bytes of element indices[i] of the source to element i of the destination.
