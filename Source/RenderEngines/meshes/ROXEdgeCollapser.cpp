@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <emmintrin.h>
@@ -50,7 +51,10 @@ public:
     {
         const size_t vertices = static_cast<size_t>(std::max(vertexCount, 0));
         const size_t faces = static_cast<size_t>(std::max(faceCount, 0));
-        m_Records.resize(vertices);
+        // Each record is made in the pass below that sets its lists: the
+        // room is written once.
+        m_Records.reset(static_cast<Record*>(
+            ::operator new[](std::max<size_t>(vertices, 1) * sizeof(Record), std::align_val_t(alignof(Record)))));
         m_HeapIndex.assign(vertices, -1);
         m_Points.resize(vertices);
         for (size_t vertex = 0; vertex < vertices; ++vertex)
@@ -58,6 +62,7 @@ public:
         m_ListedCount = vertices;
         m_Faces.resize(faces);
         m_Normals.resize(faces);
+        m_FaceLevels.assign(faces, -1);
         // Room for each vertex's first lists, counted from its corners.
         std::vector<uint32_t> entries(vertices, 0);
         for (size_t face = 0; face < faces; ++face) {
@@ -67,7 +72,7 @@ public:
                     ++entries[held[corner]];
         }
         for (size_t vertex = 0; vertex < vertices; ++vertex) {
-            Record& record = m_Records[vertex];
+            Record& record = *new (&m_Records[vertex]) Record();
             record.Faces.Items = record.InlineItems;
             record.Neighbours.Items = record.InlineItems + Inline;
             if (entries[vertex] > Inline) {
@@ -92,18 +97,28 @@ public:
             // Every face links its corners both ways, so between faces a
             // link missing one way is missing the other way too.
             if (first != second && first != third && second != third) {
+                // An edge's length is made once for both ends (see EdgeLength).
                 PushBack(m_Records[static_cast<size_t>(first)].Faces, static_cast<int32_t>(index));
-                const bool firstToSecond = AddNeighbour(first, second);
-                const bool firstToThird = AddNeighbour(first, third);
+                const bool firstToSecond = !HasNeighbour(first, second);
+                const int32_t firstSecond = firstToSecond ? EdgeLength(first, second) : 0;
+                if (firstToSecond)
+                    AppendNeighbour(first, second, firstSecond);
+                const bool firstToThird = !HasNeighbour(first, third);
+                const int32_t firstThird = firstToThird ? EdgeLength(first, third) : 0;
+                if (firstToThird)
+                    AppendNeighbour(first, third, firstThird);
                 PushBack(m_Records[static_cast<size_t>(second)].Faces, static_cast<int32_t>(index));
                 if (firstToSecond)
-                    AppendNeighbour(second, first);
-                const bool secondToThird = AddNeighbour(second, third);
+                    AppendNeighbour(second, first, firstSecond);
+                const bool secondToThird = !HasNeighbour(second, third);
+                const int32_t secondThird = secondToThird ? EdgeLength(second, third) : 0;
+                if (secondToThird)
+                    AppendNeighbour(second, third, secondThird);
                 PushBack(m_Records[static_cast<size_t>(third)].Faces, static_cast<int32_t>(index));
                 if (firstToThird)
-                    AppendNeighbour(third, first);
+                    AppendNeighbour(third, first, firstThird);
                 if (secondToThird)
-                    AppendNeighbour(third, second);
+                    AppendNeighbour(third, second, secondThird);
                 continue;
             }
             for (int corner = 0; corner < 3; ++corner) {
@@ -143,12 +158,28 @@ public:
                 _mm_prefetch(reinterpret_cast<const char*>(&m_Points[static_cast<size_t>(m_Heap[0].Item)]), _MM_HINT_T0);
             }
             const int final = static_cast<int>(m_ListedCount) - 1;
+            m_Level = final;
             finalIndex[top] = final;
             recorded[final] = m_Points[static_cast<size_t>(top)].Target;
             Collapse(top);
         }
         for (int index = 0; index < vertexCount; ++index)
             collapseMap[index] = recorded[index] >= 0 ? finalIndex[recorded[index]] : 0;
+    }
+
+    // Where every face holds three distinct vertices, a face goes at the cut
+    // of the first of its corners to go onto another of them, and each cut
+    // before moves the cut corner one step down the map: the walk of its
+    // lifetime. The level is that cut's final index; -1 for faces taking no
+    // part, and for every face of other meshes, whose cuts keep no such
+    // account.
+    void FaceLevels(XArray<int32_t>& levels) const
+    {
+        levels.Resize(static_cast<int>(m_FaceLevels.size()));
+        if (m_Distinct)
+            std::copy(m_FaceLevels.begin(), m_FaceLevels.end(), levels.Begin());
+        else
+            std::fill(levels.Begin(), levels.End(), -1);
     }
 
 private:
@@ -363,26 +394,40 @@ private:
 
     static float Dot(const NuVector& a, const NuVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+    [[gnu::always_inline]] bool HasNeighbour(int32_t vertex, int32_t other) const
+    {
+        const List& neighbours = m_Records[static_cast<size_t>(vertex)].Neighbours;
+        return Find(Items(neighbours), neighbours.Size, other) >= 0;
+    }
+
     // Made in place at every call: its common path (found already, or one
     // item added) is shorter than a call's set-up.
     [[gnu::always_inline]] bool AddNeighbour(int32_t vertex, int32_t other)
     {
-        const List& neighbours = m_Records[static_cast<size_t>(vertex)].Neighbours;
-        if (Find(Items(neighbours), neighbours.Size, other) >= 0)
+        if (HasNeighbour(vertex, other))
             return false;
-        AppendNeighbour(vertex, other);
+        AppendNeighbour(vertex, other, EdgeLength(vertex, other));
         return true;
     }
 
-    // Adds a neighbour known to be missing.
-    [[gnu::always_inline]] void AppendNeighbour(int32_t vertex, int32_t other)
+    // The bits of the edge's length. The same either way round: a
+    // difference and its reverse are exact negations, whose squares are
+    // the same (a NaN's sign may differ, and a NaN costs the same whatever
+    // its sign).
+    int32_t EdgeLength(int32_t vertex, int32_t other) const
+    {
+        const NuVector d = m_Points[static_cast<size_t>(other)].Position - m_Points[static_cast<size_t>(vertex)].Position;
+        return std::bit_cast<int32_t>(std::sqrt(Dot(d, d)));
+    }
+
+    // Adds a neighbour known to be missing, with its edge's length.
+    [[gnu::always_inline]] void AppendNeighbour(int32_t vertex, int32_t other, int32_t length)
     {
         List& neighbours = m_Records[static_cast<size_t>(vertex)].Neighbours;
         if (neighbours.Size == neighbours.Capacity)
             Move(neighbours, 2 * neighbours.Capacity, true);
-        const NuVector d = m_Points[static_cast<size_t>(other)].Position - m_Points[static_cast<size_t>(vertex)].Position;
         neighbours.Items[neighbours.Size] = other;
-        neighbours.Items[neighbours.Capacity + neighbours.Size] = std::bit_cast<int32_t>(std::sqrt(Dot(d, d)));
+        neighbours.Items[neighbours.Capacity + neighbours.Size] = length;
         ++neighbours.Size;
     }
 
@@ -1132,6 +1177,7 @@ private:
         // The two corners other than u, in the face's order.
         const int32_t first = corners[0] != u ? corners[0] : corners[1];
         const int32_t second = corners[2] != u ? corners[2] : corners[1];
+        m_FaceLevels[static_cast<size_t>(faceIndex)] = m_Level;
         EraseAt(record.Faces, index);
         Erase(m_Records[static_cast<size_t>(first)].Faces, faceIndex);
         Erase(m_Records[static_cast<size_t>(second)].Faces, faceIndex);
@@ -1198,10 +1244,16 @@ private:
             // wherever v stands in the face the lists come out the same: v's
             // gains the first corner and then the second where missing, and
             // each of them gains v. So v's own list, at hand, is asked.
-            if (AddNeighbour(v, first))
-                AppendNeighbour(first, v);
-            if (AddNeighbour(v, second))
-                AppendNeighbour(second, v);
+            if (!HasNeighbour(v, first)) {
+                const int32_t length = EdgeLength(v, first);
+                AppendNeighbour(v, first, length);
+                AppendNeighbour(first, v, length);
+            }
+            if (!HasNeighbour(v, second)) {
+                const int32_t length = EdgeLength(v, second);
+                AppendNeighbour(v, second, length);
+                AppendNeighbour(second, v, length);
+            }
             m_Normals[static_cast<size_t>(faceIndex)] = FaceNormal(face);
         }
         for (const int32_t neighbour : m_Snapshot)
@@ -1258,7 +1310,10 @@ private:
     // Gathers address a normal's floats by 32-bit lane: three times the
     // face number must fit.
     const bool m_Wide;
-    std::vector<Record> m_Records;
+    struct FreeRecords {
+        void operator()(Record* records) const { ::operator delete[](records, std::align_val_t(alignof(Record))); }
+    };
+    std::unique_ptr<Record[], FreeRecords> m_Records;
     std::vector<Point> m_Points;
     // The cost ComputeCost made last.
     float m_Cost = 0.0f;
@@ -1270,6 +1325,9 @@ private:
     bool m_Distinct = true;
     std::vector<Face> m_Faces;
     std::vector<NuVector> m_Normals;
+    // The final index of the cut under way, and the one each face went at.
+    int32_t m_Level = 0;
+    std::vector<int32_t> m_FaceLevels;
     Blocks<int32_t> m_ItemBlocks;
     std::vector<HeapSlot> m_Heap;
     // ComputeCost's and Collapse's scratch, kept between calls.
@@ -1289,10 +1347,12 @@ void AllowWideEdgeCollapseCosts(bool allow) { wideCostsAllowed = allow; }
 
 void OrderEdgeCollapses(const NuVector* positions, int vertexCount, const uint16_t* corners,
                         const NuVector* faceNormals, int faceCount, XArray<int32_t>& collapseMap,
-                        XArray<int32_t>& finalIndex)
+                        XArray<int32_t>& finalIndex, XArray<int32_t>* faceLevels)
 {
     EdgeCollapser collapser(positions, vertexCount, corners, faceNormals, faceCount);
     collapser.Run(collapseMap, finalIndex);
+    if (faceLevels)
+        collapser.FaceLevels(*faceLevels);
 }
 
 // Below the first level only the highest corner moves at each level it

@@ -10,10 +10,13 @@
 #include <cstdint>
 
 // Faces naming a vertex past the end take no part; faceNormals holds one
-// normal per face, read only for the faces that take part.
+// normal per face, read only for the faces that take part. faceLevels, when
+// asked for, gets one entry per face: the final index of the vertex whose
+// cut makes the face go (its FaceLifetime is the vertex count less that),
+// or -1 where the cuts do not tell it and FaceLifetime must.
 void OrderEdgeCollapses(const NuVector* positions, int vertexCount, const uint16_t* corners,
                         const NuVector* faceNormals, int faceCount, XArray<int32_t>& collapseMap,
-                        XArray<int32_t>& finalIndex);
+                        XArray<int32_t>& finalIndex, XArray<int32_t>* faceLevels = nullptr);
 
 // Whether costs may be made eight lanes at a time where the processor can
 // (the default); tests compare both ways.

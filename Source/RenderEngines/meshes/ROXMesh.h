@@ -203,7 +203,7 @@ public:
     const ROXMeshFaceTree* GetFaceTreeRecord();
 
     // Render data.
-    int BuildMaterialGroups();
+    int BuildMaterialGroups() { return BuildMaterialGroups(nullptr); }
     void DestroyMaterialGroups();
     static void FreeGroupVertices(OXMaterialGroup* group);
     void BuildChannelFaceLists();
@@ -251,7 +251,12 @@ public:
 
 protected:
     void UpdateBoundingVolumes();
-    void OrderGroupIndices();
+    // With labels (one per vertex, a permutation that keeps 0 at 0), a group
+    // of every vertex takes its vertex-cache order from the list under those
+    // numbers: the same order, made faster where neighbours' labels lie
+    // near each other.
+    int BuildMaterialGroups(const XArray<int32_t>* cacheLabels);
+    void OrderGroupIndices(const XArray<int32_t>* cacheLabels);
     void RemapSkins(const XArray<int32_t>& table);
     void MoveVertex(int from, int to);
     void ForgetIndexBufferStarts();
@@ -266,7 +271,9 @@ protected:
     void ApplyVertexOrder(const XArray<int32_t>& finalIndex);
     bool IsCollapseMapValid() const;
     int FaceLifetime(int face) const;
-    void SortFacesByLifetime();
+    // Lifetimes from the collapser's levels where it gives them (see
+    // OrderEdgeCollapses), walked where not.
+    void SortFacesByLifetime(const XArray<int32_t>& faceLevels);
     int FindOrAddMaterialGroup(OXMaterial* material);
     void RemoveMaterialGroup(int index);
     void RemoveAllChannels();

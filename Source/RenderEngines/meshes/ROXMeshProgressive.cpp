@@ -143,6 +143,29 @@ void MoveSelection(OXProgressiveSelection& selection, int level)
     selection.Level = level;
 }
 
+// Labels for the vertex-cache order of the reordered mesh: each vertex's
+// number before the collapse order, where neighbours mostly lie near each
+// other, except that vertex 0 keeps 0 (the order starts there) and gives its
+// label to the vertex that held 0. False unless the final indices are a
+// permutation.
+bool CacheLabels(const XArray<int32_t>& finalIndex, XArray<int32_t>& labels)
+{
+    const int vertexCount = finalIndex.Size();
+    if (vertexCount == 0)
+        return false;
+    labels.Resize(vertexCount);
+    std::fill(labels.Begin(), labels.End(), -1);
+    for (int vertex = 0; vertex < vertexCount; ++vertex) {
+        const int final = finalIndex[vertex];
+        if (final < 0 || final >= vertexCount || labels[final] >= 0)
+            return false;
+        labels[final] = vertex;
+    }
+    labels[finalIndex[0]] = labels[0];
+    labels[0] = 0;
+    return true;
+}
+
 } // namespace
 
 void ROXMesh::FreeProgressiveData()
@@ -186,13 +209,16 @@ OXERROR ROXMesh::BuildProgressiveMesh()
     for (int index = 0; index < faceCount; ++index)
         normals[static_cast<size_t>(index)] = m_Faces[index].Normal;
     XArray<int32_t> finalIndex;
+    XArray<int32_t> faceLevels;
     OrderEdgeCollapses(positions.data(), vertexCount, m_FaceIndices.Begin(), normals.data(), faceCount,
-                       m_Progressive->CollapseData, finalIndex);
+                       m_Progressive->CollapseData, finalIndex, &faceLevels);
     ApplyVertexOrder(finalIndex);
     SetRenderedVertexCount(vertexCount);
     m_Progressive->RenderedVertexCount = vertexCount;
-    SortFacesByLifetime();
-    BuildMaterialGroups();
+    SortFacesByLifetime(faceLevels);
+    XArray<int32_t> cacheLabels;
+    const bool labelled = CacheLabels(finalIndex, cacheLabels);
+    BuildMaterialGroups(labelled ? &cacheLabels : nullptr);
     RemapSkins(finalIndex);
     RemapMorphKeys(compaction, originalCount, finalIndex);
     return OX_OK;
@@ -287,14 +313,17 @@ int ROXMesh::FaceLifetime(int face) const
     return ::FaceLifetime(m_FaceIndices.Begin() + 3 * face, map.Begin(), map.Size(), m_Vertices.Size());
 }
 
-void ROXMesh::SortFacesByLifetime()
+void ROXMesh::SortFacesByLifetime(const XArray<int32_t>& faceLevels)
 {
     const int faceCount = m_Faces.Size();
+    const int vertexCount = m_Vertices.Size();
+    const bool levelled = faceLevels.Size() == faceCount;
     // Longest first, faces of one lifetime in their order: counted, then placed.
     std::vector<int> lifetime(static_cast<size_t>(faceCount));
     int longest = 0;
     for (int face = 0; face < faceCount; ++face) {
-        lifetime[face] = FaceLifetime(face);
+        const int level = levelled ? faceLevels[face] : -1;
+        lifetime[face] = level >= 0 ? vertexCount - level : FaceLifetime(face);
         longest = std::max(longest, lifetime[face]);
     }
     std::vector<int> start(static_cast<size_t>(longest) + 2, 0);

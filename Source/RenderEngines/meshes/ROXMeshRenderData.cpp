@@ -1,7 +1,9 @@
 #include "ROXMesh.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include <emmintrin.h>
 
@@ -31,6 +33,28 @@ int HasIndices(const OXMaterialGroup& group)
         if (primitive.Indices.Size())
             return 1;
     return 0;
+}
+
+// The list under the labels; false (and nothing to use) where a corner
+// names no labelled vertex.
+bool Relabel(const XArray<uint16_t>& indices, const XArray<int32_t>& labels, XArray<uint16_t>& relabelled)
+{
+    if (labels.Size() == 0)
+        return false;
+    const int count = indices.Size();
+    const uint32_t last = static_cast<uint32_t>(labels.Size()) - 1;
+    relabelled.Resize(count);
+    const uint16_t* from = indices.Begin();
+    const int32_t* label = labels.Begin();
+    uint16_t* to = relabelled.Begin();
+    // Without a branch: the lists given are clamped already.
+    uint32_t past = 0;
+    for (int index = 0; index < count; ++index) {
+        const uint32_t vertex = from[index];
+        past |= vertex > last ? 1u : 0u;
+        to[index] = static_cast<uint16_t>(label[std::min(vertex, last)]);
+    }
+    return past == 0;
 }
 
 // Copies size bytes of element indices[i] of the source to element i of the destination.
@@ -118,7 +142,7 @@ void UpdateGroupVertices(OXVertexArray& vertices, ROXMesh* mesh, int force)
     }
 }
 
-int ROXMesh::BuildMaterialGroups()
+int ROXMesh::BuildMaterialGroups(const XArray<int32_t>* cacheLabels)
 {
     m_Flags |= OX_MESH_SINGLE_GROUP;
     m_UnchangedDrawCount = 0;
@@ -260,12 +284,12 @@ int ROXMesh::BuildMaterialGroups()
         channel.FaceList = nullptr;
     }
     m_ChannelDirtyMask = 0xFFFF;
-    OrderGroupIndices();
+    OrderGroupIndices(cacheLabels);
     m_Flags |= OX_MESH_GROUPS_VALID;
     return 1;
 }
 
-void ROXMesh::OrderGroupIndices()
+void ROXMesh::OrderGroupIndices(const XArray<int32_t>* cacheLabels)
 {
     ROXRenderManager* renderManager = GetRenderManager();
     const int cacheSize = renderManager ? renderManager->GetRenderOption(ROX_OPTION_VERTEXCACHE) : 0;
@@ -295,17 +319,40 @@ void ROXMesh::OrderGroupIndices()
     if (!renderManager || cacheSize == 0)
         return;
     OXStripifier& stripifier = renderManager->GetStripifier();
+    // The reordering starts at vertex 0 and otherwise goes by the list's
+    // order and the cache's, never by what the vertices are numbered: under
+    // labels that keep 0 it makes the same order, read back through them.
+    const int vertexCount = m_Vertices.Size();
+    const bool labelled =
+        cacheLabels && cacheLabels->Size() == vertexCount && vertexCount <= 65536 && (*cacheLabels)[0] == 0;
+    std::vector<uint16_t> vertexOf;
+    XArray<uint16_t> relabelled;
     for (OXMaterialGroup* group : m_MaterialGroups)
         for (OXMeshPrimitive& primitive : group->Primitives) {
             if (primitive.Type != NU_TRIANGLELIST || primitive.Indices.Size() < 3)
                 continue;
             primitive.IndexBufferStart = -1;
-            stripifier.Prepare(group->VertexCount, primitive.Indices.Size() / 3, cacheSize);
-            stripifier.BuildVertexTriangles(primitive.Indices);
-            stripifier.Optimize(primitive.Indices);
+            const XArray<uint16_t>* list = &primitive.Indices;
+            if (labelled && !group->PrivateVertices && group->VertexCount == vertexCount &&
+                Relabel(primitive.Indices, *cacheLabels, relabelled)) {
+                list = &relabelled;
+                if (vertexOf.empty()) {
+                    vertexOf.resize(static_cast<size_t>(vertexCount));
+                    for (int vertex = 0; vertex < vertexCount; ++vertex)
+                        vertexOf[static_cast<size_t>((*cacheLabels)[vertex])] = static_cast<uint16_t>(vertex);
+                }
+            }
+            stripifier.Prepare(group->VertexCount, list->Size() / 3, cacheSize);
+            stripifier.BuildVertexTriangles(*list);
+            stripifier.Optimize(*list);
+            XArray<uint16_t>& output = stripifier.GetOutput();
             // A reordering keeps every triangle; anything else leaves the list as it was.
-            if (stripifier.GetOutput().Size() == primitive.Indices.Size())
-                primitive.Indices.Swap(stripifier.GetOutput());
+            if (output.Size() != primitive.Indices.Size())
+                continue;
+            if (list == &relabelled)
+                for (uint16_t& index : output)
+                    index = vertexOf[index];
+            primitive.Indices.Swap(output);
         }
 }
 

@@ -693,6 +693,46 @@ TEST(ROXEdgeCollapserReferenceTest, EightAndFourLaneCostsOrderAsTheReference)
     EXPECT_EQ(compared, 2 * (304 + 80));
 }
 
+// The levels the cuts give the faces are the lifetimes the walk of the map
+// gives them, on every kind of mesh; on meshes of distinct corners every
+// face that takes part gets one, and on others none (the walk answers).
+TEST(ROXEdgeCollapserReferenceTest, FaceLevelsOfTheCutsAreTheWalkedLifetimes)
+{
+    int levelled = 0;
+    for (const auto& [name, seeds, make] : Kinds())
+        for (unsigned seed = 1; seed <= seeds; ++seed) {
+            std::mt19937 random(seed);
+            const Soup soup = make(random);
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(seed));
+            const int vertexCount = static_cast<int>(soup.Positions.size());
+            const int faceCount = static_cast<int>(soup.Normals.size());
+            XArray<int32_t> map, final, levels;
+            OrderEdgeCollapses(soup.Positions.data(), vertexCount, soup.Corners.data(), soup.Normals.data(), faceCount,
+                               map, final, &levels);
+            ASSERT_EQ(levels.Size(), faceCount);
+            bool distinct = true;
+            for (int face = 0; face < faceCount; ++face) {
+                const uint16_t* held = soup.Corners.data() + 3 * face;
+                const bool takesPart = held[0] < vertexCount && held[1] < vertexCount && held[2] < vertexCount;
+                distinct = distinct && (!takesPart || (held[0] != held[1] && held[0] != held[2] && held[1] != held[2]));
+            }
+            for (int face = 0; face < faceCount; ++face) {
+                const uint16_t* held = soup.Corners.data() + 3 * face;
+                const bool takesPart = held[0] < vertexCount && held[1] < vertexCount && held[2] < vertexCount;
+                EXPECT_EQ(levels[face] >= 0, distinct && takesPart) << "face " << face;
+                if (levels[face] < 0)
+                    continue;
+                uint16_t corners[3];
+                for (int corner = 0; corner < 3; ++corner)
+                    corners[corner] = static_cast<uint16_t>(final[held[corner]]);
+                ASSERT_EQ(vertexCount - levels[face], FaceLifetime(corners, map.Begin(), map.Size(), vertexCount))
+                    << "face " << face;
+                ++levelled;
+            }
+        }
+    EXPECT_GT(levelled, 20000);
+}
+
 // The face's lifetime as it was walked level by level (the steps down to
 // the highest corner counted at once): the oracle of the event walk.
 int WalkedFaceLifetime(const uint16_t* faceCorners, const int32_t* map, int mapSize, int vertexCount)

@@ -2,6 +2,7 @@
 
 #include "ROXMeshFixture.h"
 #include "ROXProgressiveMesh.h"
+#include "ROXStripifier.h"
 #include "OX3dEntity.h"
 #include "OXAnimController.h"
 #include "OXObjectAnimation.h"
@@ -689,5 +690,93 @@ TEST_F(ROXMeshProgressiveTest, BuildKeepsItsCollapseSequenceOnRandomMeshes)
             print.AddLevel(*mesh);
         }
         EXPECT_EQ(print.Value, expected) << std::hex << "0x" << print.Value;
+    }
+}
+
+namespace {
+
+// The vertex-cache order of the list as given, by a stripifier of its own.
+std::vector<uint16_t> CacheOrder(const std::vector<uint16_t>& list, int vertexCount, int cacheSize)
+{
+    XArray<uint16_t> indices;
+    indices.Resize(static_cast<int>(list.size()));
+    std::copy(list.begin(), list.end(), indices.Begin());
+    OXStripifier stripifier;
+    stripifier.Prepare(vertexCount, indices.Size() / 3, cacheSize);
+    stripifier.BuildVertexTriangles(indices);
+    stripifier.Optimize(indices);
+    return std::vector<uint16_t>(stripifier.GetOutput().Begin(), stripifier.GetOutput().End());
+}
+
+} // namespace
+
+// The build orders its group for the cache under the mesh's own numbering,
+// which keeps vertex 0 where the order starts: the order must be the one
+// the list under the collapse order's numbering gets.
+TEST_F(ROXMeshProgressiveTest, BuildOrdersItsListForTheCacheAsTheListItself)
+{
+    const int cacheSize = m_Manager->GetRenderOption(ROX_OPTION_VERTEXCACHE);
+    ASSERT_GT(cacheSize, 0);
+    const CollapseFixture fixtures[] = { HeightField(31), RoughField(5, 26), Ball(16, 9), Damaged(31), Damaged(32) };
+    for (const CollapseFixture& fixture : fixtures) {
+        SCOPED_TRACE(fixture.Name);
+        ROXMesh* mesh = FillMesh(NewMesh(), fixture);
+        ASSERT_EQ(mesh->BuildProgressiveMesh(), OX_OK);
+        const uint16_t* corners = mesh->GetFaceIndices();
+        const std::vector<uint16_t> list(corners, corners + 3 * mesh->GetFaceCount());
+        ASSERT_EQ(mesh->GetMaterialGroupCount(), 1);
+        const OXMeshPrimitive& primitive = mesh->GetMaterialGroup(0)->Primitives[0];
+        EXPECT_EQ(primitive.Type, NU_TRIANGLELIST);
+        EXPECT_EQ(std::vector<uint16_t>(primitive.Indices.Begin(), primitive.Indices.End()),
+                  CacheOrder(list, mesh->GetVertexCount(), cacheSize));
+    }
+}
+
+// What the build relies on: the cache order starts at vertex 0 and is
+// otherwise blind to how the vertices are numbered. Random lists (repeated
+// corners among them) under random numberings that keep 0, for caches that
+// take each of the order's routes, read back through the numbering.
+TEST_F(ROXMeshProgressiveTest, CacheOrderIsTheSameUnderNumberingsThatKeepVertexZero)
+{
+    std::mt19937 random(73);
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE(trial);
+        const int vertexCount = 4 + static_cast<int>(random() % 300);
+        std::vector<uint16_t> list;
+        if (trial % 3 == 0) {
+            // A grid: long runs through neighbours.
+            const int side = 2 + static_cast<int>(random() % 18);
+            for (int y = 0; y + 1 < side; ++y)
+                for (int x = 0; x + 1 < side; ++x) {
+                    const int v = y * side + x;
+                    list.insert(list.end(), { uint16_t(v), uint16_t(v + 1), uint16_t(v + side + 1), uint16_t(v),
+                                              uint16_t(v + side + 1), uint16_t(v + side) });
+                }
+            std::shuffle(list.begin(), list.end() - list.size() % 3, random);
+            for (uint16_t& index : list)
+                index = static_cast<uint16_t>(index % vertexCount);
+        } else {
+            std::uniform_int_distribution<int> corner(0, vertexCount - 1);
+            const int faces = 1 + static_cast<int>(random() % 500);
+            for (int index = 0; index < 3 * faces; ++index)
+                list.push_back(static_cast<uint16_t>(trial % 3 == 1 ? corner(random) % 40 : corner(random)));
+        }
+        std::vector<uint16_t> label(static_cast<size_t>(vertexCount));
+        for (int vertex = 0; vertex < vertexCount; ++vertex)
+            label[static_cast<size_t>(vertex)] = static_cast<uint16_t>(vertex);
+        std::shuffle(label.begin() + 1, label.end(), random);
+        std::vector<uint16_t> vertexOf(label.size());
+        for (int vertex = 0; vertex < vertexCount; ++vertex)
+            vertexOf[label[static_cast<size_t>(vertex)]] = static_cast<uint16_t>(vertex);
+        std::vector<uint16_t> labelled;
+        for (uint16_t index : list)
+            labelled.push_back(label[index]);
+        for (int cacheSize : { 1, 2, 3, 5, 16, 32 }) {
+            SCOPED_TRACE(cacheSize);
+            std::vector<uint16_t> readBack = CacheOrder(labelled, vertexCount, cacheSize);
+            for (uint16_t& index : readBack)
+                index = vertexOf[index];
+            EXPECT_EQ(readBack, CacheOrder(list, vertexCount, cacheSize));
+        }
     }
 }
