@@ -64,7 +64,18 @@ void OXFile::SizeClassIndexLists()
 
 void OXFile::ClearData()
 {
-    OXFileFormat::ReleaseObjects(m_FileObjects, &m_TableNames, m_ChunkRecords);
+    // The names of a saved table lie in its name blocks: held in one, and no
+    // table read beside it, the release passes them by as it does the names
+    // of a table read.
+    const OXFileNameBlock* names = &m_TableNames;
+    if (m_SaveNames.Blocks.Size() == 1 && !m_TableNames.Bytes)
+        names = &m_SaveNames.Blocks[0];
+    else if (m_SaveNames.Blocks.Size() > 0)
+        for (OXFileObject& entry : m_FileObjects)
+            if (m_SaveNames.Holds(entry.Name))
+                entry.Name = nullptr;
+    OXFileFormat::ReleaseObjects(m_FileObjects, names, m_ChunkRecords);
+    m_SaveNames.Free();
     for (OXFileManagerData& entry : m_ManagersData)
         DeleteOXStateChunk(entry.data);
     m_ManagersData.Clear();

@@ -60,6 +60,21 @@ struct OXFileNameBlock
     }
 };
 
+// The names of a table being saved, copied into a few large blocks as its
+// entries are made (not one allocation each); entries point into them until
+// the table is released.
+struct OXFileSaveNames
+{
+    XArray<OXFileNameBlock> Blocks;
+    size_t Used = 0; // bytes taken of the last block
+
+    // A copy of length bytes and a terminating zero; null when no room
+    // could be had.
+    char* Copy(const char* name, size_t length, size_t expectedNames);
+    bool Holds(const char* name) const;
+    void Free();
+};
+
 // A packed data section inflated while header 1 was read: the bytes it was
 // inflated from, and the inflated bytes (null when they did not inflate).
 struct OXFileDataAhead
@@ -232,6 +247,8 @@ public:
     OXChunkRecords* m_ChunkRecords = nullptr;
     // The names of the table read, freed after it.
     OXFileNameBlock m_TableNames;
+    // The names of the table being saved, freed after it.
+    OXFileSaveNames m_SaveNames;
     OXFileDataAhead m_DataAhead;
     XString m_ObjectNote;
 

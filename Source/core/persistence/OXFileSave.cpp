@@ -26,6 +26,7 @@
 #include "OXPathManager.h"
 #include "OXPluginManager.h"
 #include "OXStateChunk.h"
+#include "OXStateChunkRecords.h"
 #include "OXUtilities.h"
 #include "XObjectArray.h"
 
@@ -41,6 +42,12 @@ constexpr int64_t ManagerEntryBytes = 12;
 constexpr int64_t ChunkSizeBytes = 4;
 // Header 1 of this many bytes or more is deflated beside the data section.
 constexpr int SmallestHeader1PackedApart = 64 * 1024;
+// The walks over the table find each object and chunk cold: the one some
+// entries ahead is asked for early.
+constexpr int EntriesAhead = 8;
+// The first block of a saved table's names, for this many bytes a name.
+constexpr size_t NameBytesExpected = 24;
+constexpr size_t SmallestNameBlock = 16 * 1024;
 
 // A buffer from the engine's allocator, freed when it goes out of scope.
 class SaveBuffer
@@ -89,6 +96,20 @@ void PackIfSmaller(const PackSettings& settings, SaveBuffer& buffer)
         buffer.Replace(packed, packedSize);
     else
         OXDeletePointer(packed);
+}
+
+// The same for bytes kept elsewhere: packed stays empty unless the deflated
+// form of the bytes is strictly smaller.
+void PackIfSmaller(const PackSettings& settings, const uint8_t* bytes, int size, SaveBuffer& packed)
+{
+    if (size <= 0 || !settings.Packed)
+        return;
+    int packedSize = 0;
+    void* deflated = OXPackData(bytes, size, packedSize, settings.Level);
+    if (deflated && packedSize > 0 && packedSize < size)
+        packed.Replace(deflated, packedSize);
+    else
+        OXDeletePointer(deflated);
 }
 
 void StoreInt(uint8_t*& cursor, int32_t value)
@@ -153,13 +174,62 @@ void OXFile::ReserveTable()
     m_IndexByID.Rehash(expected);
 }
 
+char* OXFileSaveNames::Copy(const char* name, size_t length, size_t expectedNames)
+{
+    const size_t needed = length + 1;
+    OXFileNameBlock* last = Blocks.Size() > 0 ? &Blocks[Blocks.Size() - 1] : nullptr;
+    if (!last || last->Size - Used < needed) {
+        size_t size = last ? 2 * last->Size : expectedNames * NameBytesExpected;
+        if (size < SmallestNameBlock)
+            size = SmallestNameBlock;
+        if (size < needed)
+            size = needed;
+        OXFileNameBlock block;
+        block.Bytes = static_cast<char*>(mynewarray(size));
+        if (!block.Bytes)
+            return nullptr;
+        block.Size = size;
+        Blocks.PushBack(block);
+        last = &Blocks[Blocks.Size() - 1];
+        Used = 0;
+    }
+    char* copy = last->Bytes + Used;
+    std::memcpy(copy, name, length);
+    copy[length] = '\0';
+    Used += needed;
+    return copy;
+}
+
+bool OXFileSaveNames::Holds(const char* name) const
+{
+    for (const OXFileNameBlock& block : Blocks)
+        if (block.Holds(name))
+            return true;
+    return false;
+}
+
+void OXFileSaveNames::Free()
+{
+    for (OXFileNameBlock& block : Blocks)
+        OXDeletePointer(block.Bytes);
+    Blocks.Clear();
+    Used = 0;
+}
+
 void OXFile::AddTableEntry(OXObject* object, uint32_t flags)
 {
     OXFileObject entry;
     entry.Object = object->GetID();
     entry.ObjectCid = object->GetClassID();
     entry.ObjPtr = object;
-    entry.Name = OXStrdup(object->GetName());
+    // The name as it is now, whatever the object is renamed to before the
+    // table is written.
+    if (const char* name = object->GetName()) {
+        const size_t expected = m_SaveNames.Blocks.Size() > 0 ? 0 : static_cast<size_t>(m_FileObjects.Capacity());
+        entry.Name = m_SaveNames.Copy(name, std::strlen(name), expected);
+        if (!entry.Name)
+            entry.Name = OXStrdup(name);
+    }
     entry.SaveFlags = flags;
     const int index = m_FileObjects.Size();
     m_FileObjects.PushBack(entry);
@@ -261,9 +331,19 @@ namespace {
 void AnnounceScriptsToSave(OXContext* context, const XArray<OXFileObject>& entries)
 {
     XObjectArray scripts;
+    const OX_CLASSID behaviorClass = OXBehavior::m_ClassID;
     for (const OXFileObject& entry : entries) {
-        OXBehavior* behavior = OXBehavior::Cast(context->GetObjectA(entry.Object));
-        if (behavior && (behavior->GetFlags() & OXBEHAVIOR_SCRIPT) && !behavior->GetInterfaceChunk())
+        OXObject* object = context->GetObjectA(entry.Object);
+        if (!object)
+            continue;
+        // While the id names the object the entry was made for, the entry's
+        // class is the object's, and the object is read only when it is a
+        // behaviour.
+        const OX_CLASSID classId = object == entry.ObjPtr ? entry.ObjectCid : object->GetClassID();
+        if (!OXIsObjectClassChildOf(classId, behaviorClass))
+            continue;
+        auto* behavior = static_cast<OXBehavior*>(object);
+        if ((behavior->GetFlags() & OXBEHAVIOR_SCRIPT) && !behavior->GetInterfaceChunk())
             scripts.PushBack(entry.Object);
     }
     context->CallInterface(OXUIM_OBJECTSTOSAVE, reinterpret_cast<int64_t>(&scripts), 0);
@@ -333,7 +413,11 @@ OXERROR OXFile::EndSave()
     for (OXFileManagerData& entry : m_ManagersData)
         managerPartSize += ManagerEntryBytes + ChunkBufferSize(entry.data);
     int64_t objectPartSize = 0;
-    for (OXFileObject& entry : m_FileObjects) {
+    const int entryCount = m_FileObjects.Size();
+    for (int index = 0; index < entryCount; ++index) {
+        if (index + EntriesAhead < entryCount)
+            OXPrefetchStateChunk(m_FileObjects[index + EntriesAhead].Data);
+        OXFileObject& entry = m_FileObjects[index];
         entry.PackSize = entry.PostPackSize = ChunkBufferSize(entry.Data);
         hdr1Size += TableEntryBytes + (entry.Name ? static_cast<int64_t>(std::strlen(entry.Name)) : 0);
         objectPartSize += ChunkSizeBytes + entry.PackSize;
@@ -357,7 +441,11 @@ OXERROR OXFile::EndSave()
     // Header 1; objects saved as references carry bit 31 in their file id.
     XArray<uint8_t> hdr1Bytes;
     hdr1Bytes.Reserve(static_cast<int>(hdr1Size));
-    for (OXFileObject& entry : m_FileObjects) {
+    for (int index = 0; index < entryCount; ++index) {
+        if (index + EntriesAhead < entryCount)
+            if (const OXFileObject& ahead = m_FileObjects[index + EntriesAhead]; ahead.ObjPtr)
+                __builtin_prefetch(m_Context->GetObjectA(ahead.Object));
+        OXFileObject& entry = m_FileObjects[index];
         OXObject* object = entry.ObjPtr ? m_Context->GetObjectA(entry.Object) : nullptr;
         if (object && (object->GetObjectFlags() & OX_OBJECT_FILEREFERENCE)) {
             entry.Object |= OXFileReferenceBit;
@@ -367,24 +455,28 @@ OXERROR OXFile::EndSave()
     OXFileFormat::WriteObjectTable(m_FileObjects, hdr1Bytes);
     OXFileFormat::WritePluginDependencies(m_PluginsDep, hdr1Bytes);
     OXFileFormat::WriteIncludedFilesAnnouncement(m_IncludedFiles.Size(), hdr1Bytes);
-    SaveBuffer hdr1;
+    // Header 1 is deflated from where it was written; it is written as it
+    // stands when its deflated form is not smaller.
+    const uint8_t* hdr1Unpacked = hdr1Bytes.Begin();
+    const int hdr1UnpackedSize = hdr1Bytes.Size();
+    SaveBuffer hdr1Packed;
     SaveBuffer data;
-    if (!hdr1.Allocate(hdr1Bytes.Size()) || !data.Allocate(static_cast<int>(dataSize))) {
+    if (!data.Allocate(static_cast<int>(dataSize))) {
         EndSaveState();
         return OXERR_OUTOFMEMORY;
     }
-    if (hdr1Bytes.Size() > 0)
-        std::memcpy(hdr1.Data(), hdr1Bytes.Begin(), static_cast<size_t>(hdr1Bytes.Size()));
     // Header 1 is deflated on a thread of its own while the data section is
     // gathered and deflated here: each is packed alone, as one after the
     // other would be, so the bytes are the same. A small header 1 is not
     // worth a thread, and without one it is packed here first.
     const PackSettings packing{OXFileFormat::IsPackedWriteMode(m_Context->GetFileWriteMode()),
                                m_Context->GetCompressionLevel()};
+    const auto packHdr1 = [&packing, hdr1Unpacked, hdr1UnpackedSize, &hdr1Packed] {
+        PackIfSmaller(packing, hdr1Unpacked, hdr1UnpackedSize, hdr1Packed);
+    };
     OXJoinedThread hdr1Packer;
-    if (!packing.Packed || hdr1.Size() < SmallestHeader1PackedApart ||
-        !hdr1Packer.Start([&packing, &hdr1] { PackIfSmaller(packing, hdr1); }))
-        PackIfSmaller(packing, hdr1);
+    if (!packing.Packed || hdr1UnpackedSize < SmallestHeader1PackedApart || !hdr1Packer.Start(packHdr1))
+        packHdr1();
 
     uint8_t* cursor = data.Data();
     for (OXFileManagerData& entry : m_ManagersData) {
@@ -398,7 +490,10 @@ OXERROR OXFile::EndSave()
         DeleteOXStateChunk(entry.data);
         entry.data = nullptr;
     }
-    for (OXFileObject& entry : m_FileObjects) {
+    for (int index = 0; index < entryCount; ++index) {
+        if (index + EntriesAhead < entryCount)
+            OXPrefetchStateChunk(m_FileObjects[index + EntriesAhead].Data);
+        OXFileObject& entry = m_FileObjects[index];
         StoreInt(cursor, entry.PackSize);
         if (entry.PackSize > 0)
             entry.Data->ConvertToBuffer(cursor);
@@ -409,12 +504,13 @@ OXERROR OXFile::EndSave()
     PackIfSmaller(packing, data);
     hdr1Packer.Join();
 
-    header.Part0.Hdr1PackSize = hdr1.Size();
+    const uint8_t* hdr1 = hdr1Packed.Data() ? hdr1Packed.Data() : hdr1Unpacked;
+    const int hdr1Stored = hdr1Packed.Data() ? hdr1Packed.Size() : hdr1UnpackedSize;
+    header.Part0.Hdr1PackSize = hdr1Stored;
     header.Part1.DataPackSize = data.Size();
-    header.Part0.Crc = OXFileFormat::ComputeChecksum(header, hdr1.Data(), hdr1.Size(), data.Data(), data.Size());
-    OXFileFormat::FillFileInfo(header, static_cast<size_t>(OXFileHeaderSize + hdr1.Size() + data.Size()),
-                               m_FileInfo);
-    const OXERROR result = WriteFile(header, hdr1.Data(), hdr1.Size(), data.Data(), data.Size());
+    header.Part0.Crc = OXFileFormat::ComputeChecksum(header, hdr1, hdr1Stored, data.Data(), data.Size());
+    OXFileFormat::FillFileInfo(header, static_cast<size_t>(OXFileHeaderSize + hdr1Stored + data.Size()), m_FileInfo);
+    const OXERROR result = WriteFile(header, hdr1, hdr1Stored, data.Data(), data.Size());
     EndSaveState();
     return result;
 }

@@ -570,6 +570,10 @@ OXStateChunk* CreateOXStateChunk(OX_CLASSID classId, OXFile* file)
 
 OXStateChunk* StartDerivedStateChunk(OX_CLASSID classId, OXFile* file, OXStateChunk* base)
 {
+    // A base with data would hand a new chunk everything it holds and be
+    // deleted: it becomes the derived chunk itself, without the new chunk.
+    if (base && base->BecomeDerivedChunk(classId))
+        return base;
     OXStateChunk* chunk = CreateOXStateChunk(classId, file);
     if (!chunk)
         return nullptr;
@@ -1450,6 +1454,38 @@ void OXStateChunk::AddChunk(OXStateChunk* other)
     m_File = other->m_File;
 }
 
+void OXStateChunk::ContinueAfterData()
+{
+    // A closed chunk: continue after its data and its last identifier.
+    const int size = DataWords();
+    m_Cursor->Position = size;
+    m_Cursor->AllocatedSize = m_Capacity;
+    int last = 0;
+    if (IsIdentifierPosition(size, 0))
+        for (int position = 0; position >= 0; position = NextIdentifier(m_Data, size, position))
+            last = position;
+    m_Cursor->PreviousIdentifier = last;
+}
+
+bool OXStateChunk::BecomeDerivedChunk(OX_CLASSID classId)
+{
+    if (!m_Data)
+        return false;
+    ClearStaleWordsTo(0);
+    m_ChunkClassID = classId;
+    if (m_Cursor) {
+        if (m_Cursor->AllocatedSize > m_Capacity)
+            m_Cursor->AllocatedSize = m_Capacity;
+        if (m_Cursor->Position > m_Capacity)
+            m_Cursor->Position = m_Capacity;
+    } else {
+        m_Cursor = &(m_CursorStorage = ChunkCursor());
+        ContinueAfterData();
+    }
+    m_Reading = false;
+    return true;
+}
+
 void OXStateChunk::AddChunkAndDelete(OXStateChunk* other)
 {
     if (!other || other == this)
@@ -1487,15 +1523,7 @@ void OXStateChunk::AddChunkAndDelete(OXStateChunk* other)
         if (m_Cursor->Position > m_Capacity)
             m_Cursor->Position = m_Capacity;
     } else {
-        // A closed chunk: continue after its data and its last identifier.
-        const int size = DataWords();
-        m_Cursor->Position = size;
-        m_Cursor->AllocatedSize = m_Capacity;
-        int last = 0;
-        if (IsIdentifierPosition(size, 0))
-            for (int position = 0; position >= 0; position = NextIdentifier(m_Data, size, position))
-                last = position;
-        m_Cursor->PreviousIdentifier = last;
+        ContinueAfterData();
     }
     m_Reading = false;
     for (const ListMember list : {&OXStateChunk::m_Ids, &OXStateChunk::m_Chunks, &OXStateChunk::m_Managers}) {

@@ -280,6 +280,11 @@ public:
     // Whole chunks.
     void AddChunk(OXStateChunk* other);
     void AddChunkAndDelete(OXStateChunk* other);
+    // What AddChunkAndDelete of this chunk gives a chunk just started for
+    // writing: its words, lists, cursor, file and versions, under classId.
+    // The chunk takes that class in place instead of being moved and
+    // deleted; false, and nothing changed, when it holds no words.
+    bool BecomeDerivedChunk(OX_CLASSID classId);
     void Clone(const OXStateChunk* other);
     int Pack(int compressionLevel);
     int UnPack(int unpackedByteSize);
@@ -428,6 +433,9 @@ private:
     OX_ID FileObjectId(int index) const;
     OXContext* FileContext() const;
     void WriteSubChunkLayout(const OXStateChunk& chunk);
+    // A closed chunk's cursor, made again to continue after its data and
+    // its last identifier.
+    void ContinueAfterData();
     void FillIteratorData(ChunkIteratorData& data) const;
     void SetListsFrom(const OXStateChunk& other);
     using ListMember = IntListStruct* OXStateChunk::*;

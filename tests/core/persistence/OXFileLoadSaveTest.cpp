@@ -18,8 +18,10 @@
 
 #include "ConsoleRecorder.h"
 #include "OXAttributeManager.h"
+#include "OXBaseManager.h"
 #include "OXBeObject.h"
 #include "OXBehavior.h"
+#include "OXBehaviorContext.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXClassRegistry.h"
 #include "OXContext.h"
@@ -35,6 +37,7 @@
 #include "OXParameterOperation.h"
 #include "OXParameterOut.h"
 #include "OXPathManager.h"
+#include "OXPluginManager.h"
 #include "OXStateChunk.h"
 #include "OXUtilities.h"
 #include "XObjectArray.h"
@@ -939,6 +942,259 @@ TEST_F(OXFileLoadSaveTest, TheHostIsToldOfSavedScriptsWithoutInterfaceState)
     ASSERT_EQ(saved, OX_OK);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], std::vector<OX_ID>({ bare->GetID() }));
+}
+
+// The end of a save as it was first written, step by step: every walk over
+// the table its own, each object read for its class, header 1 copied out
+// before it is deflated, the sections packed one after the other. It gives
+// the bytes the file must hold and the scripts the host must be told of.
+std::vector<uint8_t> EndSaveByTheFirstRoute(OXFile& file, std::vector<OX_ID>& announced)
+{
+    OXContext* context = file.GetContext();
+    for (OXObject* object : file.m_ReferencedObjects)
+        object->ModifyObjectFlags(OX_OBJECT_FILEREFERENCE, 0);
+    for (const OXFileObject& entry : file.m_FileObjects) {
+        OXBehavior* behavior = OXBehavior::Cast(context->GetObjectA(entry.Object));
+        if (behavior && (behavior->GetFlags() & OXBEHAVIOR_SCRIPT) && !behavior->GetInterfaceChunk())
+            announced.push_back(entry.Object);
+    }
+    const int count = file.m_FileObjects.Size();
+    for (int index = 0; index < count; ++index) {
+        const OX_ID id = file.m_FileObjects[index].Object;
+        const uint32_t flags = file.m_FileObjects[index].SaveFlags;
+        if (OXObject* object = context->GetObjectA(id)) {
+            OXStateChunk* chunk = object->Save(&file, flags);
+            if (chunk)
+                chunk->CloseChunk();
+            DeleteOXStateChunk(file.m_FileObjects[index].Data);
+            file.m_FileObjects[index].Data = chunk;
+        }
+        context->SendInterfaceMessage(OXUIM_LOADSAVEPROGRESS, static_cast<uint32_t>(index),
+                                      static_cast<uint32_t>(count));
+    }
+    context->WarnAllBehaviors(OXCB_POSTSAVE);
+    for (int index = 0; index < context->GetManagerCount(); ++index) {
+        OXBaseManager* manager = context->GetManager(index);
+        if (OXStateChunk* chunk = manager ? manager->SaveData(&file) : nullptr) {
+            OXFileManagerData entry;
+            entry.data = chunk;
+            entry.Manager = manager->GetGuid();
+            file.m_ManagersData.PushBack(entry);
+        }
+    }
+    if (OXPluginManager* plugins = OXGetPluginManager())
+        plugins->ComputeDependenciesList(&file);
+    else
+        file.m_PluginsDep.Clear();
+
+    const auto chunkSize = [](OXStateChunk* chunk) { return chunk ? chunk->ConvertToBuffer(nullptr) : 0; };
+    int64_t hdr1Size = 4;
+    for (const OXFilePluginDependencies& list : file.m_PluginsDep)
+        hdr1Size += 8 + 8 * list.m_Guids.Size();
+    hdr1Size += 8;
+    int64_t managerPartSize = 0;
+    for (OXFileManagerData& entry : file.m_ManagersData)
+        managerPartSize += 12 + chunkSize(entry.data);
+    int64_t objectPartSize = 0;
+    for (OXFileObject& entry : file.m_FileObjects) {
+        entry.PackSize = entry.PostPackSize = chunkSize(entry.Data);
+        hdr1Size += 16 + (entry.Name ? static_cast<int64_t>(std::strlen(entry.Name)) : 0);
+        objectPartSize += 4 + entry.PackSize;
+    }
+    int64_t offset = OXFileHeaderSize + hdr1Size + managerPartSize;
+    for (OXFileObject& entry : file.m_FileObjects) {
+        entry.FileIndex = static_cast<int>(offset);
+        offset += 4 + entry.PackSize;
+    }
+    const int64_t dataSize = managerPartSize + objectPartSize;
+    OXFileHeader header = OXFileFormat::MakeHeader(
+        context->GetFileWriteMode(), static_cast<int>(hdr1Size), static_cast<int>(dataSize),
+        file.m_ManagersData.Size(), file.m_FileObjects.Size(), file.m_SaveIDMax, context->GetLumivoreEdition(),
+        context->GetLumivoreBuild());
+    for (OXFileObject& entry : file.m_FileObjects) {
+        OXObject* object = entry.ObjPtr ? context->GetObjectA(entry.Object) : nullptr;
+        if (object && (object->GetObjectFlags() & OX_OBJECT_FILEREFERENCE)) {
+            entry.Object |= OXFileReferenceBit;
+            object->ModifyObjectFlags(0, OX_OBJECT_FILEREFERENCE);
+        }
+    }
+    XArray<uint8_t> table;
+    OXFileFormat::WriteObjectTable(file.m_FileObjects, table);
+    OXFileFormat::WritePluginDependencies(file.m_PluginsDep, table);
+    OXFileFormat::WriteIncludedFilesAnnouncement(file.m_IncludedFiles.Size(), table);
+    std::vector<uint8_t> hdr1(table.Begin(), table.End());
+    std::vector<uint8_t> data(static_cast<size_t>(dataSize));
+    uint8_t* cursor = data.data();
+    const auto store = [&cursor](int32_t value) {
+        std::memcpy(cursor, &value, 4);
+        cursor += 4;
+    };
+    for (OXFileManagerData& entry : file.m_ManagersData) {
+        store(static_cast<int32_t>(entry.Manager.d1));
+        store(static_cast<int32_t>(entry.Manager.d2));
+        const int size = chunkSize(entry.data);
+        store(size);
+        if (size > 0)
+            entry.data->ConvertToBuffer(cursor);
+        cursor += size;
+    }
+    for (OXFileObject& entry : file.m_FileObjects) {
+        store(entry.PackSize);
+        if (entry.PackSize > 0)
+            entry.Data->ConvertToBuffer(cursor);
+        cursor += entry.PackSize;
+    }
+    const auto packIfSmaller = [context](std::vector<uint8_t>& bytes) {
+        if (bytes.empty() || !OXFileFormat::IsPackedWriteMode(context->GetFileWriteMode()))
+            return;
+        int packedSize = 0;
+        void* packed = OXPackData(bytes.data(), static_cast<int>(bytes.size()), packedSize,
+                                  context->GetCompressionLevel());
+        if (packed && packedSize > 0 && packedSize < static_cast<int>(bytes.size()))
+            bytes.assign(static_cast<uint8_t*>(packed), static_cast<uint8_t*>(packed) + packedSize);
+        OXDeletePointer(packed);
+    };
+    packIfSmaller(hdr1);
+    packIfSmaller(data);
+    header.Part0.Hdr1PackSize = static_cast<int>(hdr1.size());
+    header.Part1.DataPackSize = static_cast<int>(data.size());
+    header.Part0.Crc = OXFileFormat::ComputeChecksum(header, hdr1.data(), static_cast<int>(hdr1.size()), data.data(),
+                                                     static_cast<int>(data.size()));
+    std::vector<uint8_t> bytes(OXFileHeaderSize);
+    OXFileFormat::WriteHeader(header, bytes.data());
+    bytes.insert(bytes.end(), hdr1.begin(), hdr1.end());
+    bytes.insert(bytes.end(), data.begin(), data.end());
+
+    file.ClearData();
+    context->SetAutomaticLoadMode(OX_LOADMODE_UNSET, OX_LOADMODE_UNSET, OX_LOADMODE_UNSET, OX_LOADMODE_UNSET);
+    context->SetUserLoadCallback(nullptr, nullptr);
+    context->ExecuteManagersPostSave();
+    context->SetInSave(0);
+    return bytes;
+}
+
+// Random compositions (probes referring to each other, scripts with and
+// without interface state, plain behaviours, groups, parameters; names
+// empty, missing, short and long enough to need more than one block of
+// names; objects saved as references, some of them later saved whole;
+// tables large enough for header 1 to be packed on a thread), built alike in
+// two contexts, end their save in one as the first route ends it in the
+// other: the same bytes and the same scripts announced, packed at every
+// level and unpacked. Between the gathering and the end an object is
+// renamed, and an entry may name an id no object holds, or keep a pointer
+// to another object than the one its id names.
+TEST_F(OXFileLoadSaveTest, RandomCompositionsEndTheirSaveAsTheFirstRouteDid)
+{
+    OXContext* twin = nullptr;
+    ASSERT_EQ(OXCreateContext(&twin, nullptr, 0, 0), OX_OK);
+    // Both in interface mode, which a behaviour's saved state depends on.
+    std::vector<OX_ID> announced;
+    std::vector<OX_ID> announcedInTwin;
+    const auto record = [](OXUICallbackStruct& parameters, void* userData) {
+        if (parameters.Reason == OXUIM_OBJECTSTOSAVE) {
+            const auto* ids = reinterpret_cast<const XObjectArray*>(parameters.Param1);
+            static_cast<std::vector<OX_ID>*>(userData)->assign(ids->Begin(), ids->End());
+        }
+        return 0;
+    };
+    m_Context->SetInterfaceMode(1, record, &announced);
+    twin->SetInterfaceMode(1, record, &announcedInTwin);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        // Both contexts are given the same composition and the same events.
+        const auto run = [&](OXContext* context, bool firstRoute, std::vector<OX_ID>& scripts) {
+            std::mt19937 random(7200 + round);
+            const auto below = [&random](int bound) {
+                return static_cast<int>(random() % static_cast<uint32_t>(bound));
+            };
+            const auto randomName = [&]() -> std::string {
+                const int kind = below(20);
+                if (kind == 0)
+                    return std::string();
+                if (kind == 1)
+                    return std::string(static_cast<size_t>(5000 + below(12000)), static_cast<char>('a' + below(26)));
+                std::string name = "object " + std::to_string(round) + " ";
+                const int extra = below(40);
+                for (int letter = 0; letter < extra; ++letter)
+                    name += static_cast<char>(' ' + below(95));
+                return name;
+            };
+            context->ClearAll();
+            context->SetFileWriteMode(below(4) == 0 ? 0 : 1);
+            context->SetCompressionLevel(below(11) - 1);
+            const int count = round % 13 == 5 ? 4000 + below(3000) : 1 + below(300);
+            std::vector<OXObject*> objects;
+            std::vector<OXBeObject*> members;
+            for (int index = 0; index < count; ++index) {
+                const std::string name = randomName();
+                const char* text = below(30) == 0 ? nullptr : name.c_str();
+                OXObject* object = nullptr;
+                const int kind = below(6);
+                if (kind == 0) {
+                    auto* behavior = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, text));
+                    behavior->SetType(below(3) == 0 ? 0 : 1);
+                    if (below(3) == 0)
+                        behavior->SetInterfaceChunk(CreateOXStateChunk(OXCID_OBJECT));
+                    object = behavior;
+                } else if (kind == 1) {
+                    auto* group = static_cast<OXGroup*>(context->CreateObject(OXCID_GROUP, text));
+                    for (int member = 0; member < 3 && !members.empty(); ++member)
+                        group->AddObject(members[static_cast<size_t>(below(static_cast<int>(members.size())))]);
+                    members.push_back(group);
+                    object = group;
+                } else if (kind == 2) {
+                    OXParameterLocal* parameter = context->CreateOXParameterLocal(text, "Integer");
+                    parameter->SetValue(&index);
+                    object = parameter;
+                } else {
+                    auto* probe = static_cast<ProbeObject*>(context->CreateObject(ProbeObject::m_ClassID, text));
+                    probe->Value = below(1000);
+                    if (!objects.empty() && below(2))
+                        probe->Target = objects[static_cast<size_t>(below(static_cast<int>(objects.size())))]->GetID();
+                    object = probe;
+                }
+                objects.push_back(object);
+            }
+            const fs::path path = m_Folder / (firstRoute ? "first.olc" : "route.olc");
+            OXFile file(context);
+            EXPECT_EQ(file.StartSave(path.c_str(), 0xFFFFFFFF), OX_OK);
+            for (int index = 0; index < count; ++index)
+                if (below(5) == 0)
+                    file.SaveObjectAsReference(objects[static_cast<size_t>(index)]);
+            for (int index = 0; index < count; ++index)
+                if (below(3) > 0)
+                    file.SaveObject(objects[static_cast<size_t>(index)], 0xFFFFFFFF);
+            // The table keeps the name an entry was made with.
+            objects[static_cast<size_t>(below(count))]->SetName(randomName().c_str());
+            const int entries = file.m_FileObjects.Size();
+            if (entries > 0 && below(2) == 0)
+                file.m_FileObjects[below(entries)].ObjPtr = objects[static_cast<size_t>(below(count))];
+            if (entries > 0 && below(4) == 0)
+                file.m_FileObjects[below(entries)].Object = 0x7FFFFF00;
+            if (firstRoute)
+                return EndSaveByTheFirstRoute(file, scripts);
+            EXPECT_EQ(file.EndSave(), OX_OK);
+            for (OXObject* object : objects) {
+                if (context->GetObjectA(object->GetID()) == object) {
+                    EXPECT_EQ(object->GetObjectFlags() & OX_OBJECT_FILEREFERENCE, 0u);
+                }
+            }
+            scripts = announced;
+            return ReadBytes(path);
+        };
+        std::vector<OX_ID> told;
+        std::vector<OX_ID> expectedScripts;
+        announced.clear();
+        const std::vector<uint8_t> saved = run(m_Context, false, told);
+        const std::vector<uint8_t> expected = run(twin, true, expectedScripts);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_TRUE(saved == expected) << saved.size() << " bytes against " << expected.size();
+        EXPECT_EQ(told, expectedScripts);
+        OXFile reader(m_Context);
+        EXPECT_EQ(reader.OpenMemory(saved.data(), static_cast<int>(saved.size()), 0), OX_OK);
+    }
+    m_Context->SetInterfaceMode(1, RecordConsoleLine, &m_Console);
+    OXCloseContext(twin);
 }
 
 TEST_F(OXFileLoadSaveTest, LoadFlagsMakeObjectsDynamicOrLoadBehavioursAlone)

@@ -1155,6 +1155,183 @@ TEST(OXStateChunk, ChunksOnAReusedLargeBlockStoreWhatFreshOnesStore)
     }
 }
 
+// A derived class's save takes over the chunk its base class wrote: a base
+// holding words becomes the derived chunk in place, where it used to be moved
+// into a new chunk started for writing and deleted. Random bases (open or
+// closed, read from, written on a reused block, the cursor moved back, with
+// ids, sub-chunks and manager values, borrowing their words, or holding
+// none) give the same chunk both ways: class, versions, file, lists, bytes,
+// cursor, and what later writes, reads and a second derivation make of it.
+TEST(OXStateChunk, DerivedChunksTakeTheirBaseAsMovingItIntoANewChunkDid)
+{
+    std::mt19937 random(7208);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    struct Step
+    {
+        int Kind;
+        int A;
+    };
+    const auto randomSteps = [&](int most) {
+        std::vector<Step> steps(static_cast<size_t>(pick(0, most)));
+        for (Step& step : steps)
+            step = {pick(0, 9), pick(0, 700)};
+        return steps;
+    };
+    // Each route's base borrows its own copy: writes may land in it.
+    std::vector<uint8_t> borrowed;
+    std::vector<uint8_t> lent[2];
+    const auto apply = [](OXStateChunk& chunk, const std::vector<Step>& steps) {
+        OXStateChunk sub(5);
+        sub.StartWrite();
+        sub.WriteInt(11);
+        sub.WriteObjectID(3);
+        sub.CloseChunk();
+        for (const Step& step : steps) {
+            switch (step.Kind) {
+            case 0:
+                chunk.WriteInt(step.A * 3 - 5);
+                break;
+            case 1:
+                chunk.Skip(step.A % 50);
+                break;
+            case 2:
+                chunk.Goto(chunk.GetCurrentPos() * (step.A % 4) / 4);
+                break;
+            case 3:
+                chunk.WriteIdentifier(static_cast<uint32_t>(step.A + 1));
+                break;
+            case 4:
+                chunk.WriteObjectID(static_cast<OX_ID>(step.A));
+                break;
+            case 5:
+                chunk.WriteManagerInt(OXGUID(0x72, static_cast<uint32_t>(step.A % 3)), step.A);
+                break;
+            case 6:
+                chunk.WriteSubChunk(step.A % 2 ? &sub : nullptr);
+                break;
+            case 7:
+                chunk.WriteString(std::string(static_cast<size_t>(step.A % 13), 'q').c_str());
+                break;
+            case 8:
+                chunk.UpdateDataSize();
+                break;
+            default:
+                chunk.CheckSize(step.A * 4);
+                break;
+            }
+        }
+    };
+    struct Seen
+    {
+        OX_CLASSID Class;
+        int16_t DataVersion;
+        int16_t ChunkVersion;
+        OXFile* File;
+        int Position;
+        int DataSize;
+        std::vector<int> Ids;
+        std::vector<int> Chunks;
+        std::vector<int> Managers;
+        std::vector<uint8_t> Bytes;
+        std::vector<int> Read;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto seen = [](OXStateChunk& chunk) {
+        Seen state{chunk.GetChunkClassID(), chunk.GetDataVersion(), chunk.GetChunkVersion(), chunk.GetFile(),
+                   chunk.GetCurrentPos(), chunk.GetDataSize(), Entries(chunk.GetIds()), Entries(chunk.GetChunks()),
+                   Entries(chunk.GetManagers()), BufferOf(chunk), {}};
+        return state;
+    };
+    OXFile saving(nullptr);
+    OXFile* const file = &saving;
+    for (int round = 0; round < 3000; ++round) {
+        SCOPED_TRACE(round);
+        const int shape = pick(0, 9);
+        const std::vector<Step> before = randomSteps(40);
+        const std::vector<Step> after = randomSteps(30);
+        const bool close = pick(0, 1) == 1;
+        const bool readFirst = pick(0, 5) == 0;
+        const bool twice = pick(0, 4) == 0;
+        const int16_t dataVersion = static_cast<int16_t>(pick(0, 9));
+        const OX_CLASSID baseClass = pick(1, 40);
+        const OX_CLASSID derivedClass = pick(1, 40);
+        OXFile* const baseFile = pick(0, 1) ? file : nullptr;
+        const int dynamic = pick(0, 1);
+        // A large block left dirty by a freed chunk is taken by the next
+        // large reservation of this thread.
+        if (shape == 1) {
+            ChunkPointer dirty(CreateOXStateChunk(1));
+            dirty->StartWrite();
+            dirty->CheckSize(4 * 70000);
+            if (auto* words = static_cast<int*>(dirty->LockWriteBufferToFill(70000)))
+                std::fill(words, words + 70000, static_cast<int>(0x5A5A5A5A));
+            dirty->Skip(70000);
+            dirty->CloseChunk();
+        }
+        if (shape == 2) {
+            ChunkPointer source(CreateOXStateChunk(9));
+            source->StartWrite();
+            apply(*source, before);
+            source->CloseChunk();
+            borrowed = BufferOf(*source);
+        }
+        const auto makeBase = [&](std::vector<uint8_t>& words) -> OXStateChunk* {
+            OXStateChunk* base = CreateOXStateChunk(baseClass, baseFile);
+            if (shape == 0)
+                return base; // never started
+            if (shape == 2) {
+                words = borrowed;
+                base->BorrowFromBuffer(words.data(), static_cast<int>(words.size()));
+            } else {
+                base->StartWrite();
+                if (shape == 1)
+                    base->CheckSize(4 * 70000);
+                if (shape != 3)
+                    apply(*base, before);
+            }
+            base->SetDataVersion(dataVersion);
+            base->SetDynamic(dynamic);
+            if (close)
+                base->CloseChunk();
+            if (readFirst) {
+                base->StartRead();
+                base->ReadInt();
+                base->ReadInt();
+            }
+            return base;
+        };
+        const auto movedIntoANewChunk = [](OX_CLASSID classId, OXFile* chunkFile, OXStateChunk* base) {
+            OXStateChunk* chunk = CreateOXStateChunk(classId, chunkFile);
+            chunk->StartWrite();
+            chunk->AddChunkAndDelete(base);
+            return chunk;
+        };
+        const auto finish = [&](OXStateChunk* chunk, bool oldRoute) {
+            std::vector<Seen> states{seen(*chunk)};
+            apply(*chunk, after);
+            if (twice) {
+                chunk = oldRoute ? movedIntoANewChunk(derivedClass + 1, nullptr, chunk)
+                                 : StartDerivedStateChunk(derivedClass + 1, nullptr, chunk);
+                apply(*chunk, before);
+            }
+            chunk->CloseChunk();
+            states.push_back(seen(*chunk));
+            chunk->StartRead();
+            for (int word = 0; word < chunk->GetDataSize() / 4; ++word)
+                states.back().Read.push_back(chunk->ReadInt());
+            DeleteOXStateChunk(chunk);
+            return states;
+        };
+        const std::vector<Seen> expected = finish(movedIntoANewChunk(derivedClass, file, makeBase(lent[0])), true);
+        const std::vector<Seen> got = finish(StartDerivedStateChunk(derivedClass, file, makeBase(lent[1])), false);
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t index = 0; index < got.size(); ++index) {
+            EXPECT_TRUE(got[index] == expected[index]) << "state " << index << ", shape " << shape;
+            EXPECT_EQ(got[index].Bytes, expected[index].Bytes);
+        }
+    }
+}
+
 // Freed chunk objects are kept for the next ones made: a chunk made after
 // others with data, ids and sub-chunks were freed starts as empty as the
 // first one and writes the same bytes.
