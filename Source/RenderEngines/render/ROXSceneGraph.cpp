@@ -109,11 +109,15 @@ struct OXSceneCullNode::Walk {
     int SlotRejections = 0;
     int BlockRejections = 0;
     int PlaneSkips = 0;
-    // The leaf whose slot says its box lies beyond no plane: the planes are
-    // not tried on it. The leaf the planes found beyond none, with its box.
+    // The leaf whose slot shows the planes would not reject its box: they
+    // are not tried on it. The leaf the planes found beyond none, with its
+    // box.
     OXSceneCullNode* SkipPlanes = nullptr;
     OXSceneCullNode* InView = nullptr;
     OXCullPlanes::WorldBox InViewBox;
+    // The leaf the planes were tried on and did not reject, beyond some
+    // plane (or without a box): its box is not at hand.
+    OXSceneCullNode* Walked = nullptr;
 
     void SendPendingWorld()
     {
@@ -763,6 +767,7 @@ void OXSceneCullNode::RenderNode(Walk& walk)
             }
             walk.Rejected = nullptr;
             walk.InView = nullptr;
+            walk.Walked = nullptr;
             const int skipped = (inView >> lane) & 1u;
             walk.SkipPlanes = skipped ? child : nullptr;
             if (slotted && blockIndex < summaryCount)
@@ -773,14 +778,17 @@ void OXSceneCullNode::RenderNode(Walk& walk)
                 continue;
             slotBlocks = m_SlotLeaves.size() / SlotLanes;
             summaryCount = slotBlocks;
+            // A leaf walked in full keeps its slot whatever its own test
+            // found: the next walk tries the planes on it only where they
+            // would reject it.
             if (walk.Rejected == child)
                 KeepRejection(walk, index);
-            else if (blockIndex < slotBlocks && m_Children.Size() > index &&
-                     m_Children[index] == child && (walk.InView == child || skipped) &&
-                     !(child->m_Flags & AllOutsideFrustum))
-                KeepInView(walk, index, walk.InView == child);
+            else if (blockIndex < slotBlocks && m_Children.Size() > index && m_Children[index] == child &&
+                     (walk.InView == child || skipped || walk.Walked == child))
+                KeepInView(walk, index, walk.InView == child ? 1 : skipped ? 0 : -1);
             walk.Rejected = nullptr;
             walk.InView = nullptr;
+            walk.Walked = nullptr;
             // Its drawing may have changed the rest of the block (a mesh is
             // not heard from), or turned the view: the rest is tested again.
             const unsigned later = ~((2u << lane) - 1u);
@@ -845,9 +853,13 @@ int OXSceneCullNode::RejectByPlanes(Walk& walk)
     if ((m_Flags & OwnFrustumTest) ||
         !m_Entity->RejectOutsideFrustum(walk.CurrentPlanes(), walk.RenderFlags, walk.OutsideExtents,
                                         walk.RasterizerContext->m_ViewportData, &slot)) {
-        if (slot.InView && walk.UseSlots) {
-            walk.InView = this;
-            walk.InViewBox = slot.Box;
+        if (walk.UseSlots && !(m_Flags & OwnFrustumTest)) {
+            if (slot.InView) {
+                walk.InView = this;
+                walk.InViewBox = slot.Box;
+            } else {
+                walk.Walked = this;
+            }
         }
         return 0;
     }
@@ -898,14 +910,16 @@ void OXSceneCullNode::KeepRejection(Walk& walk, int index)
     m_SlotSummaries[static_cast<size_t>(index) / SlotLanes].Valid = 0;
 }
 
-// The leaf at index was walked in full and not rejected. Where the planes
-// found its box beyond none (tested), or the walk skipped them on its
-// slot's word and the leaf was not found outside, the slot keeps that.
+// The leaf at index was walked in full, not rejected by the planes: the
+// slot keeps that. Where the planes found its box beyond none (tested 1)
+// the slot takes that box; where the walk skipped them on the slot's word
+// (0) the slot's box holds; where they found it beyond some plane (-1) the
+// next walk takes the box from the leaf.
 void OXSceneCullNode::KeepInView(Walk& walk, int index, int tested)
 {
     SlotBlock& block = m_Slots[static_cast<size_t>(index) / SlotLanes];
     const int lane = index % SlotLanes;
-    if (tested) {
+    if (tested > 0) {
         const OXCullPlanes::WorldBox& box = walk.InViewBox;
         for (int axis = 0; axis < 3; ++axis) {
             block.Centre[axis][lane] = box.Centre[axis];
@@ -913,7 +927,7 @@ void OXSceneCullNode::KeepInView(Walk& walk, int index, int tested)
             block.Bound[axis][lane] = box.Bound[axis];
         }
     }
-    block.State[lane] = walk.SlotEpochBits | SlotInView | SlotBoxCurrent;
+    block.State[lane] = walk.SlotEpochBits | SlotInView | (tested >= 0 ? SlotBoxCurrent : 0u);
     m_SlotLeaves[static_cast<size_t>(index)].Entity = m_Children[index]->m_Entity;
     m_SlotSummaries[static_cast<size_t>(index) / SlotLanes].Valid = 0;
 }
@@ -1244,15 +1258,7 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
     unsigned inside[6];
     walk.CurrentPlanes().TestLanes(block.Centre, block.Half, block.Bound, outside, inside);
     const unsigned beyondAny = outside[0] | outside[1] | outside[2] | outside[3] | outside[4] | outside[5];
-    if (inView)
-        *inView = seen & ~beyondAny;
-    candidates &= beyondAny;
-    if (!extentsRequested || !candidates) {
-        if (candidates == 0xFFu && count == SlotLanes && !moved)
-            KeepSummary(walk, blockIndex);
-        return candidates;
-    }
-    // The extents this rejection would leave must be those the leaf holds:
+    // The extents a rejection would leave must be those the leaf holds:
     // in front of the eye those of a box outside, behind it those widened
     // to the viewport's edge on each side the box lies beyond (where every
     // side is settled; elsewhere only the rasterizer can tell).
@@ -1260,6 +1266,16 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
     unsigned behind = ~front & outside[OXCullPlanes::NearIndex];
     for (int plane = 0; plane < 4; ++plane)
         behind &= outside[plane] | inside[plane];
+    // The leaves walked in full skip the planes where their own test of
+    // them would not reject them either (as RejectOutsideFrustum decides).
+    if (inView)
+        *inView = seen & ~(extentsRequested ? beyondAny & (front | behind) : beyondAny);
+    candidates &= beyondAny;
+    if (!extentsRequested || !candidates) {
+        if (candidates == 0xFFu && count == SlotLanes && !moved)
+            KeepSummary(walk, blockIndex);
+        return candidates;
+    }
 #if defined(__SSE2__)
     // Lane by lane as below, four lanes at a time: the sides each lane
     // would widen against those its state holds, and where any are held,

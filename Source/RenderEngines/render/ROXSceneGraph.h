@@ -129,7 +129,7 @@ public:
     static int GetLastSlotRejections();
     // Of those, the leaves rejected with their whole block by one box; and
     // the leaves the last walk did not try the planes on, their slots
-    // showing them beyond none.
+    // showing the planes would not reject them.
     static int GetLastBlockRejections();
     static int GetLastPlaneSkips();
     // Called on the root at clear-all.
@@ -208,9 +208,9 @@ private:
     // Whether the leaf is drawn or which box it tests rests on its mesh,
     // which is checked against what the slot keeps of it.
     static constexpr uint32_t SlotMesh = 0x800;
-    // Not rejected but found beyond no plane when its box was last taken:
-    // while that box holds, the walk skips the planes for it (a hint only,
-    // the leaf's own test decides).
+    // Walked in full, not rejected by the planes: while its box holds
+    // (SlotBoxCurrent), the walk skips the planes for it wherever they
+    // would not reject it (a hint only, the leaf's own test decides).
     static constexpr uint32_t SlotInView = 0x1000;
     static constexpr int SlotEpochShift = 13;
     // The bits a slot must hold to be taken at all (bar its box).
