@@ -950,6 +950,74 @@ bool EncloseAxis(OXCullPlanes::WorldBox& box, int axis, float low, float high, f
 
 } // namespace
 
+// The box KeepSummary keeps around a block's eight lanes, four lanes and
+// then the three axes at a time: the same sums, but that where zeros of
+// both signs meet either may be taken (which no plane test tells apart).
+// False where a lane's box is not finite (a kept summary's lanes were all
+// rejected, so never are) or the box is not.
+bool OXSceneCullNode::EncloseLanes(const SlotBlock& block, OXCullPlanes::WorldBox& box)
+{
+#if defined(__SSE2__)
+    const auto lowest = [](__m128 v) {
+        v = _mm_min_ps(v, _mm_shuffle_ps(v, v, 0x4E));
+        return _mm_min_ps(v, _mm_shuffle_ps(v, v, 0xB1));
+    };
+    const auto highest = [](__m128 v) {
+        v = _mm_max_ps(v, _mm_shuffle_ps(v, v, 0x4E));
+        return _mm_max_ps(v, _mm_shuffle_ps(v, v, 0xB1));
+    };
+    // A sum of the values is finite only where all are (or reports one
+    // too large that is not, which only costs the box). Each lowest and
+    // highest comes out in all four lanes.
+    __m128 sum = _mm_setzero_ps();
+    __m128 low[3];
+    __m128 high[3];
+    __m128 most[3];
+#pragma GCC unroll 3
+    for (int axis = 0; axis < 3; ++axis) {
+        const __m128 c0 = _mm_load_ps(&block.Centre[axis][0]), c1 = _mm_load_ps(&block.Centre[axis][4]);
+        const __m128 h0 = _mm_load_ps(&block.Half[axis][0]), h1 = _mm_load_ps(&block.Half[axis][4]);
+        const __m128 b0 = _mm_load_ps(&block.Bound[axis][0]), b1 = _mm_load_ps(&block.Bound[axis][4]);
+        // (min and max keep their second operand where the first is NaN, so
+        // every lane's values are summed, not only the lowest and highest.)
+        sum = _mm_add_ps(sum, _mm_add_ps(_mm_add_ps(c0, c1), _mm_add_ps(_mm_add_ps(h0, h1), _mm_add_ps(b0, b1))));
+        low[axis] = lowest(_mm_min_ps(_mm_sub_ps(c0, h0), _mm_sub_ps(c1, h1)));
+        high[axis] = highest(_mm_max_ps(_mm_add_ps(c0, h0), _mm_add_ps(c1, h1)));
+        most[axis] = highest(_mm_max_ps(b0, b1));
+    }
+    // x, y, z and z again.
+    const auto axes = [](const __m128 (&v)[3]) { return _mm_movelh_ps(_mm_unpacklo_ps(v[0], v[1]), v[2]); };
+    const __m128 lows = axes(low);
+    const __m128 highs = axes(high);
+    const __m128 bounds = axes(most);
+    // EncloseAxis on the three axes side by side.
+    const __m128 absolute = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 centre = _mm_mul_ps(_mm_add_ps(lows, highs), _mm_set1_ps(0.5f));
+    const __m128 half = _mm_mul_ps(_mm_sub_ps(highs, lows), _mm_set1_ps(0.5f));
+    const __m128 reach = _mm_add_ps(_mm_and_ps(centre, absolute), half);
+    const __m128 room = _mm_mul_ps(reach, _mm_set1_ps(0x1p-16f));
+    const __m128 grown = _mm_add_ps(half, room);
+    const __m128 bound = _mm_max_ps(_mm_add_ps(reach, _mm_mul_ps(_mm_set1_ps(2.0f), room)), bounds);
+    sum = _mm_add_ps(sum, _mm_add_ps(centre, _mm_add_ps(grown, bound)));
+    if (_mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(sum, sum), _mm_setzero_ps())) != 0xF)
+        return false;
+    alignas(16) float values[12];
+    _mm_store_ps(values, centre);
+    _mm_store_ps(values + 4, grown);
+    _mm_store_ps(values + 8, bound);
+    for (int axis = 0; axis < 3; ++axis) {
+        box.Centre[axis] = values[axis];
+        box.Half[axis] = values[4 + axis];
+        box.Bound[axis] = values[8 + axis];
+    }
+    return true;
+#else
+    (void)block;
+    (void)box;
+    return false;
+#endif
+}
+
 // A block whose eight lanes were all just kept alike keeps one box around
 // them. The box holds each lane's box with room for its own rounding, and
 // its bound is each lane's at least: where it lies surely beyond (or
@@ -1109,6 +1177,8 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
         return 0;
     SlotBlock& block = m_Slots[blockIndex];
     const int extentsRequested = (walk.RenderFlags & ROX3dEntity::ExtentsRequested) != 0;
+    // (A summary kept has just been tried, and did not answer.)
+    const int summaryKept = m_SlotSummaries[blockIndex].Valid != 0;
     // Blocks ahead are fetched; so are the leaves that moved there, which
     // are read for their box.
     if (blockIndex + 4 < m_Slots.size()) {
@@ -1254,6 +1324,22 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
     seen |= seenMoved;
     if (!candidates && !seen)
         return 0;
+    // Eight lanes that would all be rejected alike (one state word, no
+    // mesh, none walked in full) are tried first by one box around them, as
+    // a kept summary is, where none was kept to try: every lane of a block
+    // the box rejects is rejected, with what its own slot keeps.
+    if (candidates == 0xFFu && count == SlotLanes && !seen && !summaryKept) {
+        const uint32_t state = block.State[0];
+        int alike = !(state & SlotMesh);
+        for (int lane = 1; lane < SlotLanes && alike; ++lane)
+            alike = block.State[lane] == state;
+        OXCullPlanes::WorldBox box;
+        if (alike && EncloseLanes(block, box) && SummaryRejects(walk, box, state, walk.ContextMask)) {
+            if (!moved)
+                KeepSummary(walk, blockIndex);
+            return candidates;
+        }
+    }
     unsigned outside[6];
     unsigned inside[6];
     walk.CurrentPlanes().TestLanes(block.Centre, block.Half, block.Bound, outside, inside);
