@@ -53,6 +53,21 @@ int SameRect(const NuRect& first, const NuRect& second)
     return std::memcmp(&first, &second, sizeof(NuRect)) == 0;
 }
 
+// memcmp(&first, &second, sizeof(NuMatrix)) == 0, sixteen bytes at a time.
+int SameMatrixBits(const NuMatrix& first, const NuMatrix& second)
+{
+#if defined(__SSE2__)
+    const auto rows = [&](int row) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first.Data[row])),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(second.Data[row])));
+    };
+    const __m128i same = _mm_and_si128(_mm_and_si128(rows(0), rows(1)), _mm_and_si128(rows(2), rows(3)));
+    return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+    return std::memcmp(&first, &second, sizeof(NuMatrix)) == 0;
+#endif
+}
+
 // The classes whose rejection a slot may repeat: their test, matrix and
 // flags are the 3D entity's own.
 int MaySlot(ROX3dEntity* entity)
@@ -149,8 +164,7 @@ struct OXSceneCullNode::Walk {
         uint32_t flags = RenderFlags;
         if (sent && MaySlot(entity) && (entity->GetStateFlags() & OX_3DENTITY_STATE_FRUSTUMTESTED) &&
             !(RenderContext->m_InTransparentPass && RenderContext->m_Sprite3DBatches.Size() > 0) && RasterizerContext &&
-            std::memcmp(&RasterizerContext->m_WorldMatrix, &entity->ROX3dEntity::GetWorldMatrix(), sizeof(NuMatrix)) ==
-                0)
+            SameMatrixBits(RasterizerContext->m_WorldMatrix, entity->ROX3dEntity::GetWorldMatrix()))
             flags |= ROX3dEntity::WorldMatrixAlreadySent;
         entity->Render(RenderContext, flags);
         Stopwatch.Reset();
@@ -917,8 +931,10 @@ void OXSceneCullNode::KeepRejection(Walk& walk, int index)
 // next walk takes the box from the leaf.
 void OXSceneCullNode::KeepInView(Walk& walk, int index, int tested)
 {
-    SlotBlock& block = m_Slots[static_cast<size_t>(index) / SlotLanes];
-    const int lane = index % SlotLanes;
+    // (index is a child's, never negative.)
+    const size_t at = static_cast<size_t>(index);
+    SlotBlock& block = m_Slots[at / SlotLanes];
+    const size_t lane = at % SlotLanes;
     if (tested > 0) {
         const OXCullPlanes::WorldBox& box = walk.InViewBox;
         for (int axis = 0; axis < 3; ++axis) {
@@ -928,8 +944,8 @@ void OXSceneCullNode::KeepInView(Walk& walk, int index, int tested)
         }
     }
     block.State[lane] = walk.SlotEpochBits | SlotInView | (tested >= 0 ? SlotBoxCurrent : 0u);
-    m_SlotLeaves[static_cast<size_t>(index)].Entity = m_Children[index]->m_Entity;
-    m_SlotSummaries[static_cast<size_t>(index) / SlotLanes].Valid = 0;
+    m_SlotLeaves[at].Entity = m_Children[index]->m_Entity;
+    m_SlotSummaries[at / SlotLanes].Valid = 0;
 }
 
 namespace {

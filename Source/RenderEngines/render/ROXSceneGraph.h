@@ -280,12 +280,14 @@ private:
     {
         // The leaves' list has a lane for each slot of every block, and its
         // size is read without a division.
-        const size_t block = static_cast<size_t>(index) / SlotLanes;
-        if (index >= 0 && static_cast<size_t>(index) < m_SlotLeaves.size()) {
-            m_Slots[block].State[index % SlotLanes] &= keep;
+        // (A negative index converts to a size beyond every list.)
+        const size_t at = static_cast<size_t>(index);
+        if (at < m_SlotLeaves.size()) {
+            const size_t block = at / SlotLanes;
+            m_Slots[block].State[at % SlotLanes] &= keep;
             SlotSummary& summary = m_SlotSummaries[block];
             summary.Valid = 0;
-            summary.Written |= 1u << (index % SlotLanes);
+            summary.Written |= 1u << (at % SlotLanes);
         }
     }
     void TakeSlotBox(int index, const ROX3dEntity* entity, const NuMatrix& world, const NuBbox& box);
