@@ -1346,9 +1346,17 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
     // the box rejects is rejected, with what its own slot keeps.
     if (candidates == 0xFFu && count == SlotLanes && !seen && !summaryKept) {
         const uint32_t state = block.State[0];
+#if defined(__SSE2__)
+        const __m128i word = _mm_set1_epi32(static_cast<int>(state));
+        const __m128i same =
+            _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&block.State[0])), word),
+                          _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&block.State[4])), word));
+        const int alike = !(state & SlotMesh) && _mm_movemask_ps(_mm_castsi128_ps(same)) == 0xF;
+#else
         int alike = !(state & SlotMesh);
         for (int lane = 1; lane < SlotLanes && alike; ++lane)
             alike = block.State[lane] == state;
+#endif
         OXCullPlanes::WorldBox box;
         if (alike && EncloseLanes(block, box) && SummaryRejects(walk, box, state, walk.ContextMask)) {
             if (!moved)
