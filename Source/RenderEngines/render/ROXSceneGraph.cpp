@@ -966,13 +966,97 @@ bool EncloseAxis(OXCullPlanes::WorldBox& box, int axis, float low, float high, f
 
 } // namespace
 
+namespace {
+
+#if defined(__SSE2__)
+// EncloseAxis on the three axes side by side, from their lows, highs and
+// bounds (x, y, z), the sum of every value read so far in sum.
+[[gnu::always_inline]] inline bool EncloseAxes(__m128 lows, __m128 highs, __m128 bounds, __m128 sum,
+                                               OXCullPlanes::WorldBox& box)
+{
+    const __m128 absolute = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 centre = _mm_mul_ps(_mm_add_ps(lows, highs), _mm_set1_ps(0.5f));
+    const __m128 half = _mm_mul_ps(_mm_sub_ps(highs, lows), _mm_set1_ps(0.5f));
+    const __m128 reach = _mm_add_ps(_mm_and_ps(centre, absolute), half);
+    const __m128 room = _mm_mul_ps(reach, _mm_set1_ps(0x1p-16f));
+    const __m128 grown = _mm_add_ps(half, room);
+    const __m128 bound = _mm_max_ps(_mm_add_ps(reach, _mm_mul_ps(_mm_set1_ps(2.0f), room)), bounds);
+    sum = _mm_add_ps(sum, _mm_add_ps(centre, _mm_add_ps(grown, bound)));
+    if (_mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(sum, sum), _mm_setzero_ps())) != 0xF)
+        return false;
+    alignas(16) float values[12];
+    _mm_store_ps(values, centre);
+    _mm_store_ps(values + 4, grown);
+    _mm_store_ps(values + 8, bound);
+    for (int axis = 0; axis < 3; ++axis) {
+        box.Centre[axis] = values[axis];
+        box.Half[axis] = values[4 + axis];
+        box.Bound[axis] = values[8 + axis];
+    }
+    return true;
+}
+
+// Lanes 0, 1 and 2 of three vectors (x, y, z and z again).
+[[gnu::always_inline]] inline __m128 Axes(const __m128 (&v)[3])
+{
+    return _mm_movelh_ps(_mm_unpacklo_ps(v[0], v[1]), v[2]);
+}
+#endif
+
+#if defined(OX_CULL_WIDE_LANES)
+// The lowest and highest of eight, in all four lanes.
+[[gnu::target("avx"), gnu::always_inline]] inline __m128 LowestOfEight(__m256 v)
+{
+    __m128 m = _mm_min_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    m = _mm_min_ps(m, _mm_shuffle_ps(m, m, 0x4E));
+    return _mm_min_ps(m, _mm_shuffle_ps(m, m, 0xB1));
+}
+
+[[gnu::target("avx"), gnu::always_inline]] inline __m128 HighestOfEight(__m256 v)
+{
+    __m128 m = _mm_max_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    m = _mm_max_ps(m, _mm_shuffle_ps(m, m, 0x4E));
+    return _mm_max_ps(m, _mm_shuffle_ps(m, m, 0xB1));
+}
+
+// EncloseLanes with eight lanes a vector.
+[[gnu::target("avx")]] bool EncloseLanesWide(const float (&centres)[3][8], const float (&halves)[3][8],
+                                             const float (&bounds)[3][8], OXCullPlanes::WorldBox& box)
+{
+    __m256 sum = _mm256_setzero_ps();
+    __m128 low[3];
+    __m128 high[3];
+    __m128 most[3];
+#pragma GCC unroll 3
+    for (int axis = 0; axis < 3; ++axis) {
+        const __m256 c = _mm256_load_ps(centres[axis]);
+        const __m256 h = _mm256_load_ps(halves[axis]);
+        const __m256 b = _mm256_load_ps(bounds[axis]);
+        sum = _mm256_add_ps(sum, _mm256_add_ps(_mm256_add_ps(c, h), b));
+        low[axis] = LowestOfEight(_mm256_sub_ps(c, h));
+        high[axis] = HighestOfEight(_mm256_add_ps(c, h));
+        most[axis] = HighestOfEight(b);
+    }
+    const __m128 folded = _mm_add_ps(_mm256_castps256_ps128(sum), _mm256_extractf128_ps(sum, 1));
+    return EncloseAxes(Axes(low), Axes(high), Axes(most), folded, box);
+}
+#endif
+
+} // namespace
+
 // The box KeepSummary keeps around a block's eight lanes, four lanes and
 // then the three axes at a time: the same sums, but that where zeros of
 // both signs meet either may be taken (which no plane test tells apart).
 // False where a lane's box is not finite (a kept summary's lanes were all
 // rejected, so never are) or the box is not.
-bool OXSceneCullNode::EncloseLanes(const SlotBlock& block, OXCullPlanes::WorldBox& box)
+bool OXSceneCullNode::EncloseLanes(Walk& walk, const SlotBlock& block, OXCullPlanes::WorldBox& box)
 {
+#if defined(OX_CULL_WIDE_LANES)
+    if (walk.CurrentPlanes().Wide)
+        return EncloseLanesWide(block.Centre, block.Half, block.Bound, box);
+#else
+    (void)walk;
+#endif
 #if defined(__SSE2__)
     const auto lowest = [](__m128 v) {
         v = _mm_min_ps(v, _mm_shuffle_ps(v, v, 0x4E));
@@ -1001,32 +1085,7 @@ bool OXSceneCullNode::EncloseLanes(const SlotBlock& block, OXCullPlanes::WorldBo
         high[axis] = highest(_mm_max_ps(_mm_add_ps(c0, h0), _mm_add_ps(c1, h1)));
         most[axis] = highest(_mm_max_ps(b0, b1));
     }
-    // x, y, z and z again.
-    const auto axes = [](const __m128 (&v)[3]) { return _mm_movelh_ps(_mm_unpacklo_ps(v[0], v[1]), v[2]); };
-    const __m128 lows = axes(low);
-    const __m128 highs = axes(high);
-    const __m128 bounds = axes(most);
-    // EncloseAxis on the three axes side by side.
-    const __m128 absolute = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 centre = _mm_mul_ps(_mm_add_ps(lows, highs), _mm_set1_ps(0.5f));
-    const __m128 half = _mm_mul_ps(_mm_sub_ps(highs, lows), _mm_set1_ps(0.5f));
-    const __m128 reach = _mm_add_ps(_mm_and_ps(centre, absolute), half);
-    const __m128 room = _mm_mul_ps(reach, _mm_set1_ps(0x1p-16f));
-    const __m128 grown = _mm_add_ps(half, room);
-    const __m128 bound = _mm_max_ps(_mm_add_ps(reach, _mm_mul_ps(_mm_set1_ps(2.0f), room)), bounds);
-    sum = _mm_add_ps(sum, _mm_add_ps(centre, _mm_add_ps(grown, bound)));
-    if (_mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(sum, sum), _mm_setzero_ps())) != 0xF)
-        return false;
-    alignas(16) float values[12];
-    _mm_store_ps(values, centre);
-    _mm_store_ps(values + 4, grown);
-    _mm_store_ps(values + 8, bound);
-    for (int axis = 0; axis < 3; ++axis) {
-        box.Centre[axis] = values[axis];
-        box.Half[axis] = values[4 + axis];
-        box.Bound[axis] = values[8 + axis];
-    }
-    return true;
+    return EncloseAxes(Axes(low), Axes(high), Axes(most), sum, box);
 #else
     (void)block;
     (void)box;
@@ -1358,7 +1417,7 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
             alike = block.State[lane] == state;
 #endif
         OXCullPlanes::WorldBox box;
-        if (alike && EncloseLanes(block, box) && SummaryRejects(walk, box, state, walk.ContextMask)) {
+        if (alike && EncloseLanes(walk, block, box) && SummaryRejects(walk, box, state, walk.ContextMask)) {
             if (!moved)
                 KeepSummary(walk, blockIndex);
             return candidates;

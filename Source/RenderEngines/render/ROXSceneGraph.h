@@ -258,7 +258,7 @@ private:
     };
     int SummaryAnswers(Walk& walk, size_t blockIndex, int count);
     void KeepSummary(Walk& walk, size_t blockIndex);
-    static bool EncloseLanes(const SlotBlock& block, OXCullPlanes::WorldBox& box);
+    static bool EncloseLanes(Walk& walk, const SlotBlock& block, OXCullPlanes::WorldBox& box);
     // The same one level up: one box around eight blocks whose summaries
     // were kept alike and all answered one walk. While those summaries
     // hold (their numbers unchanged), the 64 leaves are rejected by one

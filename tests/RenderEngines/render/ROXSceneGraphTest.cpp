@@ -1316,29 +1316,35 @@ TEST_F(ROXSceneGraphTest, BlocksOfMovedLeavesWithADamagedLeafLeaveWhatTheLeafByL
     const float infinity = std::numeric_limits<float>::infinity();
     const float damaged[] = {infinity, -infinity, std::numeric_limits<float>::quiet_NaN(), 3e38f, -3e38f};
     const int leaves[] = {0, 5, 13, 23};
-    for (const uint32_t flags : {0xFFu, 0u}) {
-        for (const float value : damaged) {
-            for (const int leaf : leaves) {
-                for (int walk = 0; walk < 2; ++walk)
-                    walkBoth("settled", flags);
-                // Every leaf moved by nothing, one to the damaged place.
-                for (int which = 0; which < 2; ++which)
-                    for (int index = 0; index < count; ++index) {
-                        NuVector position = place(index);
-                        if (index == leaf)
-                            position.x = position.z = value;
-                        twins[which].Scene.Entities[static_cast<size_t>(index)]->SetPosition(&position);
+    // The box is made four lanes or eight lanes a vector, as the back end allows.
+    const int previous = NuGetSIMDOverride();
+    for (const int backEnd : {NU_SIMD_BACKEND_SSE2, NU_SIMD_BACKEND_AVX}) {
+        ASSERT_EQ(NuSetSIMDOverride(backEnd), 1);
+        for (const uint32_t flags : {0xFFu, 0u}) {
+            for (const float value : damaged) {
+                for (const int leaf : leaves) {
+                    for (int walk = 0; walk < 2; ++walk)
+                        walkBoth("settled", flags);
+                    // Every leaf moved by nothing, one to the damaged place.
+                    for (int which = 0; which < 2; ++which)
+                        for (int index = 0; index < count; ++index) {
+                            NuVector position = place(index);
+                            if (index == leaf)
+                                position.x = position.z = value;
+                            twins[which].Scene.Entities[static_cast<size_t>(index)]->SetPosition(&position);
+                        }
+                    walkBoth("damaged", flags);
+                    walkBoth("damaged again", flags);
+                    for (int which = 0; which < 2; ++which) {
+                        const NuVector position = place(leaf);
+                        twins[which].Scene.Entities[static_cast<size_t>(leaf)]->SetPosition(&position);
                     }
-                walkBoth("damaged", flags);
-                walkBoth("damaged again", flags);
-                for (int which = 0; which < 2; ++which) {
-                    const NuVector position = place(leaf);
-                    twins[which].Scene.Entities[static_cast<size_t>(leaf)]->SetPosition(&position);
+                    walkBoth("mended", flags);
                 }
-                walkBoth("mended", flags);
             }
         }
     }
+    NuSetSIMDOverride(previous);
 }
 
 // Leaves behind the eye hold extents widened to the viewport's edges; their
