@@ -2,11 +2,14 @@
 
 #include "NuCoreKernels.h"
 #include "NuGeometry.h"
+#include "NuSIMDBackend.h"
 #include "OXRasterizer.h"
 #include "OXRasterizerDriver.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 
@@ -45,8 +48,55 @@ inline __m128 ProductRow(__m128 weights, __m128 row0, __m128 row1, __m128 row2, 
     return _mm_add_ps(sum, _mm_mul_ps(_mm_shuffle_ps(weights, weights, 0xFF), row3));
 }
 
+// Whether the back end offers AVX, for the four-column products: read
+// again whenever a view or a projection is set. Either way gives the same
+// bits. (The model-view product inline is no slower than a wide one called.)
+std::atomic<bool> g_WideProducts{false};
+
+void ReadWideProducts()
+{
+    g_WideProducts.store(NuGetSIMDEffectiveBackend() >= NU_SIMD_BACKEND_AVX, std::memory_order_relaxed);
+}
+
+// After the first term in sum, the rest of ProductRow's sum for two rows
+// of weights (one a half) against the rows of a matrix (each in both
+// halves), in the same order. AVX offers no fused multiply-add, so each
+// step rounds as there.
+[[gnu::target("avx"), gnu::always_inline]] inline __m256 WeighRows(__m256 sum, __m256 weights, const __m256 (&rows)[4])
+{
+    sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_permute_ps(weights, 0x55), rows[1]));
+    sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_permute_ps(weights, 0xAA), rows[2]));
+    return _mm256_add_ps(sum, _mm256_mul_ps(_mm256_permute_ps(weights, 0xFF), rows[3]));
+}
+
+[[gnu::target("avx"), gnu::always_inline]] inline void BroadcastRows(__m256 (&rows)[4], const NuMatrix& m)
+{
+    for (int k = 0; k < 4; ++k)
+        rows[k] = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(m.Data[k]));
+}
+
+// MultiplyMatrices4x4 two rows at a time.
+[[gnu::target("avx")]] void MultiplyMatrices4x4Wide(NuMatrix& result, const NuMatrix& first, const NuMatrix& second)
+{
+    __m256 rows[4];
+    BroadcastRows(rows, second);
+    const __m256 first01 = _mm256_loadu_ps(first.Data[0]);
+    const __m256 first23 = _mm256_loadu_ps(first.Data[2]);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 product01 =
+        WeighRows(_mm256_add_ps(zero, _mm256_mul_ps(_mm256_permute_ps(first01, 0x00), rows[0])), first01, rows);
+    const __m256 product23 =
+        WeighRows(_mm256_add_ps(zero, _mm256_mul_ps(_mm256_permute_ps(first23, 0x00), rows[0])), first23, rows);
+    _mm256_storeu_ps(result.Data[0], product01);
+    _mm256_storeu_ps(result.Data[2], product23);
+}
+
 void MultiplyMatrices4x4(NuMatrix& result, const NuMatrix& first, const NuMatrix& second)
 {
+    if (g_WideProducts.load(std::memory_order_relaxed)) {
+        MultiplyMatrices4x4Wide(result, first, second);
+        return;
+    }
     const __m128 row0 = _mm_loadu_ps(second.Data[0]);
     const __m128 row1 = _mm_loadu_ps(second.Data[1]);
     const __m128 row2 = _mm_loadu_ps(second.Data[2]);
@@ -263,12 +313,14 @@ int OXRasterizerContext::SetTransformMatrix(int type, const NuMatrix& matrix)
         m_MatrixValid &= ~OX_MATRIX_WORLDVIEWPROJ_VALID;
         break;
     case OX_MATRIX_VIEW:
+        ReadWideProducts();
         m_ViewMatrix = matrix;
         ModelViewProduct(m_ModelViewMatrix, m_ViewMatrix, m_WorldMatrix);
         m_MatrixValid &= ~(OX_MATRIX_WORLDVIEWPROJ_VALID | OX_MATRIX_VIEWPROJ_VALID);
         ++m_ViewProjectionStamp;
         break;
     case OX_MATRIX_PROJECTION:
+        ReadWideProducts();
         m_ProjectionMatrix = matrix;
         m_MatrixValid &= ~(OX_MATRIX_WORLDVIEWPROJ_VALID | OX_MATRIX_VIEWPROJ_VALID);
         ++m_ViewProjectionStamp;

@@ -53,6 +53,21 @@ int SameRect(const NuRect& first, const NuRect& second)
     return std::memcmp(&first, &second, sizeof(NuRect)) == 0;
 }
 
+// memcmp(&first, &second, sizeof(NuMatrix)) == 0, sixteen bytes at a time.
+int SameMatrixBits(const NuMatrix& first, const NuMatrix& second)
+{
+#if defined(__SSE2__)
+    const auto rows = [&](int row) {
+        return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first.Data[row])),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(second.Data[row])));
+    };
+    const __m128i same = _mm_and_si128(_mm_and_si128(rows(0), rows(1)), _mm_and_si128(rows(2), rows(3)));
+    return _mm_movemask_epi8(same) == 0xFFFF;
+#else
+    return std::memcmp(&first, &second, sizeof(NuMatrix)) == 0;
+#endif
+}
+
 // The classes whose rejection a slot may repeat: their test, matrix and
 // flags are the 3D entity's own.
 int MaySlot(ROX3dEntity* entity)
@@ -109,11 +124,15 @@ struct OXSceneCullNode::Walk {
     int SlotRejections = 0;
     int BlockRejections = 0;
     int PlaneSkips = 0;
-    // The leaf whose slot says its box lies beyond no plane: the planes are
-    // not tried on it. The leaf the planes found beyond none, with its box.
+    // The leaf whose slot shows the planes would not reject its box: they
+    // are not tried on it. The leaf the planes found beyond none, with its
+    // box.
     OXSceneCullNode* SkipPlanes = nullptr;
     OXSceneCullNode* InView = nullptr;
     OXCullPlanes::WorldBox InViewBox;
+    // The leaf the planes were tried on and did not reject, beyond some
+    // plane (or without a box): its box is not at hand.
+    OXSceneCullNode* Walked = nullptr;
 
     void SendPendingWorld()
     {
@@ -145,8 +164,7 @@ struct OXSceneCullNode::Walk {
         uint32_t flags = RenderFlags;
         if (sent && MaySlot(entity) && (entity->GetStateFlags() & OX_3DENTITY_STATE_FRUSTUMTESTED) &&
             !(RenderContext->m_InTransparentPass && RenderContext->m_Sprite3DBatches.Size() > 0) && RasterizerContext &&
-            std::memcmp(&RasterizerContext->m_WorldMatrix, &entity->ROX3dEntity::GetWorldMatrix(), sizeof(NuMatrix)) ==
-                0)
+            SameMatrixBits(RasterizerContext->m_WorldMatrix, entity->ROX3dEntity::GetWorldMatrix()))
             flags |= ROX3dEntity::WorldMatrixAlreadySent;
         entity->Render(RenderContext, flags);
         Stopwatch.Reset();
@@ -763,6 +781,7 @@ void OXSceneCullNode::RenderNode(Walk& walk)
             }
             walk.Rejected = nullptr;
             walk.InView = nullptr;
+            walk.Walked = nullptr;
             const int skipped = (inView >> lane) & 1u;
             walk.SkipPlanes = skipped ? child : nullptr;
             if (slotted && blockIndex < summaryCount)
@@ -773,14 +792,17 @@ void OXSceneCullNode::RenderNode(Walk& walk)
                 continue;
             slotBlocks = m_SlotLeaves.size() / SlotLanes;
             summaryCount = slotBlocks;
+            // A leaf walked in full keeps its slot whatever its own test
+            // found: the next walk tries the planes on it only where they
+            // would reject it.
             if (walk.Rejected == child)
                 KeepRejection(walk, index);
-            else if (blockIndex < slotBlocks && m_Children.Size() > index &&
-                     m_Children[index] == child && (walk.InView == child || skipped) &&
-                     !(child->m_Flags & AllOutsideFrustum))
-                KeepInView(walk, index, walk.InView == child);
+            else if (blockIndex < slotBlocks && m_Children.Size() > index && m_Children[index] == child &&
+                     (walk.InView == child || skipped || walk.Walked == child))
+                KeepInView(walk, index, walk.InView == child ? 1 : skipped ? 0 : -1);
             walk.Rejected = nullptr;
             walk.InView = nullptr;
+            walk.Walked = nullptr;
             // Its drawing may have changed the rest of the block (a mesh is
             // not heard from), or turned the view: the rest is tested again.
             const unsigned later = ~((2u << lane) - 1u);
@@ -845,9 +867,13 @@ int OXSceneCullNode::RejectByPlanes(Walk& walk)
     if ((m_Flags & OwnFrustumTest) ||
         !m_Entity->RejectOutsideFrustum(walk.CurrentPlanes(), walk.RenderFlags, walk.OutsideExtents,
                                         walk.RasterizerContext->m_ViewportData, &slot)) {
-        if (slot.InView && walk.UseSlots) {
-            walk.InView = this;
-            walk.InViewBox = slot.Box;
+        if (walk.UseSlots && !(m_Flags & OwnFrustumTest)) {
+            if (slot.InView) {
+                walk.InView = this;
+                walk.InViewBox = slot.Box;
+            } else {
+                walk.Walked = this;
+            }
         }
         return 0;
     }
@@ -898,14 +924,18 @@ void OXSceneCullNode::KeepRejection(Walk& walk, int index)
     m_SlotSummaries[static_cast<size_t>(index) / SlotLanes].Valid = 0;
 }
 
-// The leaf at index was walked in full and not rejected. Where the planes
-// found its box beyond none (tested), or the walk skipped them on its
-// slot's word and the leaf was not found outside, the slot keeps that.
+// The leaf at index was walked in full, not rejected by the planes: the
+// slot keeps that. Where the planes found its box beyond none (tested 1)
+// the slot takes that box; where the walk skipped them on the slot's word
+// (0) the slot's box holds; where they found it beyond some plane (-1) the
+// next walk takes the box from the leaf.
 void OXSceneCullNode::KeepInView(Walk& walk, int index, int tested)
 {
-    SlotBlock& block = m_Slots[static_cast<size_t>(index) / SlotLanes];
-    const int lane = index % SlotLanes;
-    if (tested) {
+    // (index is a child's, never negative.)
+    const size_t at = static_cast<size_t>(index);
+    SlotBlock& block = m_Slots[at / SlotLanes];
+    const size_t lane = at % SlotLanes;
+    if (tested > 0) {
         const OXCullPlanes::WorldBox& box = walk.InViewBox;
         for (int axis = 0; axis < 3; ++axis) {
             block.Centre[axis][lane] = box.Centre[axis];
@@ -913,9 +943,9 @@ void OXSceneCullNode::KeepInView(Walk& walk, int index, int tested)
             block.Bound[axis][lane] = box.Bound[axis];
         }
     }
-    block.State[lane] = walk.SlotEpochBits | SlotInView | SlotBoxCurrent;
-    m_SlotLeaves[static_cast<size_t>(index)].Entity = m_Children[index]->m_Entity;
-    m_SlotSummaries[static_cast<size_t>(index) / SlotLanes].Valid = 0;
+    block.State[lane] = walk.SlotEpochBits | SlotInView | (tested >= 0 ? SlotBoxCurrent : 0u);
+    m_SlotLeaves[at].Entity = m_Children[index]->m_Entity;
+    m_SlotSummaries[at / SlotLanes].Valid = 0;
 }
 
 namespace {
@@ -935,6 +965,133 @@ bool EncloseAxis(OXCullPlanes::WorldBox& box, int axis, float low, float high, f
 }
 
 } // namespace
+
+namespace {
+
+#if defined(__SSE2__)
+// EncloseAxis on the three axes side by side, from their lows, highs and
+// bounds (x, y, z), the sum of every value read so far in sum.
+[[gnu::always_inline]] inline bool EncloseAxes(__m128 lows, __m128 highs, __m128 bounds, __m128 sum,
+                                               OXCullPlanes::WorldBox& box)
+{
+    const __m128 absolute = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 centre = _mm_mul_ps(_mm_add_ps(lows, highs), _mm_set1_ps(0.5f));
+    const __m128 half = _mm_mul_ps(_mm_sub_ps(highs, lows), _mm_set1_ps(0.5f));
+    const __m128 reach = _mm_add_ps(_mm_and_ps(centre, absolute), half);
+    const __m128 room = _mm_mul_ps(reach, _mm_set1_ps(0x1p-16f));
+    const __m128 grown = _mm_add_ps(half, room);
+    const __m128 bound = _mm_max_ps(_mm_add_ps(reach, _mm_mul_ps(_mm_set1_ps(2.0f), room)), bounds);
+    sum = _mm_add_ps(sum, _mm_add_ps(centre, _mm_add_ps(grown, bound)));
+    if (_mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(sum, sum), _mm_setzero_ps())) != 0xF)
+        return false;
+    alignas(16) float values[12];
+    _mm_store_ps(values, centre);
+    _mm_store_ps(values + 4, grown);
+    _mm_store_ps(values + 8, bound);
+    for (int axis = 0; axis < 3; ++axis) {
+        box.Centre[axis] = values[axis];
+        box.Half[axis] = values[4 + axis];
+        box.Bound[axis] = values[8 + axis];
+    }
+    return true;
+}
+
+// Lanes 0, 1 and 2 of three vectors (x, y, z and z again).
+[[gnu::always_inline]] inline __m128 Axes(const __m128 (&v)[3])
+{
+    return _mm_movelh_ps(_mm_unpacklo_ps(v[0], v[1]), v[2]);
+}
+#endif
+
+#if defined(OX_CULL_WIDE_LANES)
+// The lowest and highest of eight, in all four lanes.
+[[gnu::target("avx"), gnu::always_inline]] inline __m128 LowestOfEight(__m256 v)
+{
+    __m128 m = _mm_min_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    m = _mm_min_ps(m, _mm_shuffle_ps(m, m, 0x4E));
+    return _mm_min_ps(m, _mm_shuffle_ps(m, m, 0xB1));
+}
+
+[[gnu::target("avx"), gnu::always_inline]] inline __m128 HighestOfEight(__m256 v)
+{
+    __m128 m = _mm_max_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+    m = _mm_max_ps(m, _mm_shuffle_ps(m, m, 0x4E));
+    return _mm_max_ps(m, _mm_shuffle_ps(m, m, 0xB1));
+}
+
+// EncloseLanes with eight lanes a vector.
+[[gnu::target("avx")]] bool EncloseLanesWide(const float (&centres)[3][8], const float (&halves)[3][8],
+                                             const float (&bounds)[3][8], OXCullPlanes::WorldBox& box)
+{
+    __m256 sum = _mm256_setzero_ps();
+    __m128 low[3];
+    __m128 high[3];
+    __m128 most[3];
+#pragma GCC unroll 3
+    for (int axis = 0; axis < 3; ++axis) {
+        const __m256 c = _mm256_load_ps(centres[axis]);
+        const __m256 h = _mm256_load_ps(halves[axis]);
+        const __m256 b = _mm256_load_ps(bounds[axis]);
+        sum = _mm256_add_ps(sum, _mm256_add_ps(_mm256_add_ps(c, h), b));
+        low[axis] = LowestOfEight(_mm256_sub_ps(c, h));
+        high[axis] = HighestOfEight(_mm256_add_ps(c, h));
+        most[axis] = HighestOfEight(b);
+    }
+    const __m128 folded = _mm_add_ps(_mm256_castps256_ps128(sum), _mm256_extractf128_ps(sum, 1));
+    return EncloseAxes(Axes(low), Axes(high), Axes(most), folded, box);
+}
+#endif
+
+} // namespace
+
+// The box KeepSummary keeps around a block's eight lanes, four lanes and
+// then the three axes at a time: the same sums, but that where zeros of
+// both signs meet either may be taken (which no plane test tells apart).
+// False where a lane's box is not finite (a kept summary's lanes were all
+// rejected, so never are) or the box is not.
+bool OXSceneCullNode::EncloseLanes(Walk& walk, const SlotBlock& block, OXCullPlanes::WorldBox& box)
+{
+#if defined(OX_CULL_WIDE_LANES)
+    if (walk.CurrentPlanes().Wide)
+        return EncloseLanesWide(block.Centre, block.Half, block.Bound, box);
+#else
+    (void)walk;
+#endif
+#if defined(__SSE2__)
+    const auto lowest = [](__m128 v) {
+        v = _mm_min_ps(v, _mm_shuffle_ps(v, v, 0x4E));
+        return _mm_min_ps(v, _mm_shuffle_ps(v, v, 0xB1));
+    };
+    const auto highest = [](__m128 v) {
+        v = _mm_max_ps(v, _mm_shuffle_ps(v, v, 0x4E));
+        return _mm_max_ps(v, _mm_shuffle_ps(v, v, 0xB1));
+    };
+    // A sum of the values is finite only where all are (or reports one
+    // too large that is not, which only costs the box). Each lowest and
+    // highest comes out in all four lanes.
+    __m128 sum = _mm_setzero_ps();
+    __m128 low[3];
+    __m128 high[3];
+    __m128 most[3];
+#pragma GCC unroll 3
+    for (int axis = 0; axis < 3; ++axis) {
+        const __m128 c0 = _mm_load_ps(&block.Centre[axis][0]), c1 = _mm_load_ps(&block.Centre[axis][4]);
+        const __m128 h0 = _mm_load_ps(&block.Half[axis][0]), h1 = _mm_load_ps(&block.Half[axis][4]);
+        const __m128 b0 = _mm_load_ps(&block.Bound[axis][0]), b1 = _mm_load_ps(&block.Bound[axis][4]);
+        // (min and max keep their second operand where the first is NaN, so
+        // every lane's values are summed, not only the lowest and highest.)
+        sum = _mm_add_ps(sum, _mm_add_ps(_mm_add_ps(c0, c1), _mm_add_ps(_mm_add_ps(h0, h1), _mm_add_ps(b0, b1))));
+        low[axis] = lowest(_mm_min_ps(_mm_sub_ps(c0, h0), _mm_sub_ps(c1, h1)));
+        high[axis] = highest(_mm_max_ps(_mm_add_ps(c0, h0), _mm_add_ps(c1, h1)));
+        most[axis] = highest(_mm_max_ps(b0, b1));
+    }
+    return EncloseAxes(Axes(low), Axes(high), Axes(most), sum, box);
+#else
+    (void)block;
+    (void)box;
+    return false;
+#endif
+}
 
 // A block whose eight lanes were all just kept alike keeps one box around
 // them. The box holds each lane's box with room for its own rounding, and
@@ -1095,6 +1252,8 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
         return 0;
     SlotBlock& block = m_Slots[blockIndex];
     const int extentsRequested = (walk.RenderFlags & ROX3dEntity::ExtentsRequested) != 0;
+    // (A summary kept has just been tried, and did not answer.)
+    const int summaryKept = m_SlotSummaries[blockIndex].Valid != 0;
     // Blocks ahead are fetched; so are the leaves that moved there, which
     // are read for their box.
     if (blockIndex + 4 < m_Slots.size()) {
@@ -1240,19 +1399,35 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
     seen |= seenMoved;
     if (!candidates && !seen)
         return 0;
+    // Eight lanes that would all be rejected alike (one state word, no
+    // mesh, none walked in full) are tried first by one box around them, as
+    // a kept summary is, where none was kept to try: every lane of a block
+    // the box rejects is rejected, with what its own slot keeps.
+    if (candidates == 0xFFu && count == SlotLanes && !seen && !summaryKept) {
+        const uint32_t state = block.State[0];
+#if defined(__SSE2__)
+        const __m128i word = _mm_set1_epi32(static_cast<int>(state));
+        const __m128i same =
+            _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&block.State[0])), word),
+                          _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&block.State[4])), word));
+        const int alike = !(state & SlotMesh) && _mm_movemask_ps(_mm_castsi128_ps(same)) == 0xF;
+#else
+        int alike = !(state & SlotMesh);
+        for (int lane = 1; lane < SlotLanes && alike; ++lane)
+            alike = block.State[lane] == state;
+#endif
+        OXCullPlanes::WorldBox box;
+        if (alike && EncloseLanes(walk, block, box) && SummaryRejects(walk, box, state, walk.ContextMask)) {
+            if (!moved)
+                KeepSummary(walk, blockIndex);
+            return candidates;
+        }
+    }
     unsigned outside[6];
     unsigned inside[6];
     walk.CurrentPlanes().TestLanes(block.Centre, block.Half, block.Bound, outside, inside);
     const unsigned beyondAny = outside[0] | outside[1] | outside[2] | outside[3] | outside[4] | outside[5];
-    if (inView)
-        *inView = seen & ~beyondAny;
-    candidates &= beyondAny;
-    if (!extentsRequested || !candidates) {
-        if (candidates == 0xFFu && count == SlotLanes && !moved)
-            KeepSummary(walk, blockIndex);
-        return candidates;
-    }
-    // The extents this rejection would leave must be those the leaf holds:
+    // The extents a rejection would leave must be those the leaf holds:
     // in front of the eye those of a box outside, behind it those widened
     // to the viewport's edge on each side the box lies beyond (where every
     // side is settled; elsewhere only the rasterizer can tell).
@@ -1260,6 +1435,16 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
     unsigned behind = ~front & outside[OXCullPlanes::NearIndex];
     for (int plane = 0; plane < 4; ++plane)
         behind &= outside[plane] | inside[plane];
+    // The leaves walked in full skip the planes where their own test of
+    // them would not reject them either (as RejectOutsideFrustum decides).
+    if (inView)
+        *inView = seen & ~(extentsRequested ? beyondAny & (front | behind) : beyondAny);
+    candidates &= beyondAny;
+    if (!extentsRequested || !candidates) {
+        if (candidates == 0xFFu && count == SlotLanes && !moved)
+            KeepSummary(walk, blockIndex);
+        return candidates;
+    }
 #if defined(__SSE2__)
     // Lane by lane as below, four lanes at a time: the sides each lane
     // would widen against those its state holds, and where any are held,

@@ -129,7 +129,7 @@ public:
     static int GetLastSlotRejections();
     // Of those, the leaves rejected with their whole block by one box; and
     // the leaves the last walk did not try the planes on, their slots
-    // showing them beyond none.
+    // showing the planes would not reject them.
     static int GetLastBlockRejections();
     static int GetLastPlaneSkips();
     // Called on the root at clear-all.
@@ -208,9 +208,9 @@ private:
     // Whether the leaf is drawn or which box it tests rests on its mesh,
     // which is checked against what the slot keeps of it.
     static constexpr uint32_t SlotMesh = 0x800;
-    // Not rejected but found beyond no plane when its box was last taken:
-    // while that box holds, the walk skips the planes for it (a hint only,
-    // the leaf's own test decides).
+    // Walked in full, not rejected by the planes: while its box holds
+    // (SlotBoxCurrent), the walk skips the planes for it wherever they
+    // would not reject it (a hint only, the leaf's own test decides).
     static constexpr uint32_t SlotInView = 0x1000;
     static constexpr int SlotEpochShift = 13;
     // The bits a slot must hold to be taken at all (bar its box).
@@ -258,6 +258,7 @@ private:
     };
     int SummaryAnswers(Walk& walk, size_t blockIndex, int count);
     void KeepSummary(Walk& walk, size_t blockIndex);
+    static bool EncloseLanes(Walk& walk, const SlotBlock& block, OXCullPlanes::WorldBox& box);
     // The same one level up: one box around eight blocks whose summaries
     // were kept alike and all answered one walk. While those summaries
     // hold (their numbers unchanged), the 64 leaves are rejected by one
@@ -279,12 +280,14 @@ private:
     {
         // The leaves' list has a lane for each slot of every block, and its
         // size is read without a division.
-        const size_t block = static_cast<size_t>(index) / SlotLanes;
-        if (index >= 0 && static_cast<size_t>(index) < m_SlotLeaves.size()) {
-            m_Slots[block].State[index % SlotLanes] &= keep;
+        // (A negative index converts to a size beyond every list.)
+        const size_t at = static_cast<size_t>(index);
+        if (at < m_SlotLeaves.size()) {
+            const size_t block = at / SlotLanes;
+            m_Slots[block].State[at % SlotLanes] &= keep;
             SlotSummary& summary = m_SlotSummaries[block];
             summary.Valid = 0;
-            summary.Written |= 1u << (index % SlotLanes);
+            summary.Written |= 1u << (at % SlotLanes);
         }
     }
     void TakeSlotBox(int index, const ROX3dEntity* entity, const NuMatrix& world, const NuBbox& box);

@@ -1,5 +1,6 @@
 #include "NuCoreKernels.h"
 #include "NuGeometry.h"
+#include "NuSIMDBackend.h"
 #include "OXRasterizer.h"
 #include "OXRasterizerContext.h"
 #include "OXRasterizerDriver.h"
@@ -279,6 +280,63 @@ TEST_F(OXRasterizerContextTest, ModelViewIsTheAffineProductBitForBit)
         shortcuts += identityAxes(view) && identityAxes(world) ? 1 : 0;
     }
     EXPECT_GT(shortcuts, 500);
+}
+
+// The four-column products take two rows a vector where the back end
+// offers AVX, four columns a vector otherwise: on both, each element is the
+// plain loop's (summed from zero in k order), for matrices of signed zeros,
+// infinities, NaNs, denormals and the largest floats, through both the box
+// test and UpdateMatrices.
+TEST_F(OXRasterizerContextTest, CombinedMatricesAreThePlainProductsOnEveryBackEnd)
+{
+    const auto plainProduct = [](const NuMatrix& first, const NuMatrix& second) {
+        NuMatrix product;
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column) {
+                float sum = 0.0f;
+                for (int k = 0; k < 4; ++k)
+                    sum += first.Data[row][k] * second.Data[k][column];
+                product.Data[row][column] = sum;
+            }
+        return product;
+    };
+    std::mt19937 random(31);
+    std::uniform_real_distribution<float> value(-300.0f, 300.0f);
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float special[] = {0.0f, -0.0f, 1.0f, -1.0f, infinity, -infinity, std::nanf(""), 1e-40f, 3e38f, -3e38f};
+    const auto fill = [&](NuMatrix& matrix) {
+        for (auto& row : matrix.Data)
+            for (float& entry : row) {
+                const unsigned pick = random() % 8;
+                entry = pick == 0 ? 0.0f : pick == 1 ? -0.0f : pick == 2 ? special[random() % std::size(special)]
+                                                                         : value(random);
+            }
+    };
+    const int previous = NuGetSIMDOverride();
+    for (const int backEnd : {NU_SIMD_BACKEND_SSE2, NU_SIMD_BACKEND_AVX}) {
+        ASSERT_EQ(NuSetSIMDOverride(backEnd), 1);
+        const NuBbox box(NuVector(-1.0f, -1.0f, -1.0f), NuVector(1.0f, 1.0f, 1.0f));
+        for (int round = 0; round < 5000; ++round) {
+            NuMatrix world, view, projection;
+            fill(world);
+            fill(view);
+            fill(projection);
+            context->SetTransformMatrix(OX_MATRIX_VIEW, view);
+            context->SetTransformMatrix(OX_MATRIX_PROJECTION, projection);
+            context->SetTransformMatrix(OX_MATRIX_WORLD, world);
+            if (round % 2) {
+                context->ComputeBoxVisibility(box, 0);
+                context->ComputeBoxVisibility(box, 1);
+            } else {
+                context->UpdateMatrices(OX_MATRIX_WORLDVIEWPROJ_VALID | OX_MATRIX_VIEWPROJ_VALID);
+            }
+            ASSERT_TRUE(SameBitsOrBothNaN(context->m_TotalMatrix, plainProduct(context->m_ModelViewMatrix, projection)))
+                << backEnd << " " << round;
+            ASSERT_TRUE(SameBitsOrBothNaN(context->m_ViewProjectionMatrix, plainProduct(view, projection)))
+                << backEnd << " " << round;
+        }
+    }
+    NuSetSIMDOverride(previous);
 }
 
 TEST_F(OXRasterizerContextTest, TransformVerticesReportsClipFlagsAndScreenPositions)

@@ -1266,6 +1266,87 @@ TEST_F(ROXSceneGraphTest, GroupsOfBlocksAndPushedBoxesLeaveWhatTheLeafByLeafWalk
     }
 }
 
+// Blocks of leaves rejected alike, each block tried by one box around its
+// lanes where no summary was kept (every leaf moved): a leaf moved to a
+// place no box can be made at (infinite, not a number, beyond the largest
+// float) must fall to its own test, not be rejected with the rest.
+TEST_F(ROXSceneGraphTest, BlocksOfMovedLeavesWithADamagedLeafLeaveWhatTheLeafByLeafWalkLeaves)
+{
+    UseRasterizerWithView();
+    constexpr int count = 24;
+    TwinScene twins[2];
+    const NuBbox unit(NuVector(-1.0f, -1.0f, -1.0f), NuVector(1.0f, 1.0f, 1.0f));
+    const auto place = [](int index) {
+        // In front of the eye and far to the left, or behind it.
+        return index < count / 2 ? NuVector(-100.0f - 3.0f * static_cast<float>(index), 0.0f, 50.0f)
+                                 : NuVector(-100.0f - 3.0f * static_cast<float>(index), 0.0f, -50.0f);
+    };
+    for (int which = 0; which < 2; ++which) {
+        TwinScene& twin = twins[which];
+        twin.Context = NewContext();
+        twin.Context->m_RasterizerContext = &m_Rasterizer;
+        twin.Context->m_ProjectionMatrix = m_Render->m_ProjectionMatrix;
+        auto* parent = Attached<ProbedEntity>(twin.Context);
+        parent->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+        for (int index = 0; index <= count; ++index) {
+            auto* entity = Attached<ProbedEntity>(twin.Context);
+            entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+            entity->SetBoundingBox(&unit, 1);
+            entity->SetParent(parent, 0);
+            const NuVector position = index < count ? place(index) : NuVector(0.0f, 0.0f, 50.0f);
+            entity->SetPosition(&position);
+            entity->SetRenderCallback(LogDraw, &twin.Scene);
+            twin.Scene.Entities.push_back(entity);
+        }
+    }
+    const auto walkBoth = [&](const char* what, uint32_t flags) {
+        TwinState states[2];
+        for (int which = 0; which < 2; ++which) {
+            twins[which].Scene.Drawn.clear();
+            OXSceneCullNode::SetPlaneRejection(which);
+            m_Rasterizer.SetTransformMatrix(OX_MATRIX_WORLD, NuMatrix::Identity());
+            m_Root->RenderHierarchy(twins[which].Context, flags);
+            OXSceneCullNode::SetPlaneRejection(1);
+            states[which] = ReadTwin(twins[which].Scene);
+        }
+        EXPECT_EQ(twins[1].Scene.Drawn, twins[0].Scene.Drawn) << what;
+        EXPECT_EQ(states[1].Extents, states[0].Extents) << what;
+        EXPECT_TRUE(states[1] == states[0]) << what;
+    };
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float damaged[] = {infinity, -infinity, std::numeric_limits<float>::quiet_NaN(), 3e38f, -3e38f};
+    const int leaves[] = {0, 5, 13, 23};
+    // The box is made four lanes or eight lanes a vector, as the back end allows.
+    const int previous = NuGetSIMDOverride();
+    for (const int backEnd : {NU_SIMD_BACKEND_SSE2, NU_SIMD_BACKEND_AVX}) {
+        ASSERT_EQ(NuSetSIMDOverride(backEnd), 1);
+        for (const uint32_t flags : {0xFFu, 0u}) {
+            for (const float value : damaged) {
+                for (const int leaf : leaves) {
+                    for (int walk = 0; walk < 2; ++walk)
+                        walkBoth("settled", flags);
+                    // Every leaf moved by nothing, one to the damaged place.
+                    for (int which = 0; which < 2; ++which)
+                        for (int index = 0; index < count; ++index) {
+                            NuVector position = place(index);
+                            if (index == leaf)
+                                position.x = position.z = value;
+                            twins[which].Scene.Entities[static_cast<size_t>(index)]->SetPosition(&position);
+                        }
+                    walkBoth("damaged", flags);
+                    walkBoth("damaged again", flags);
+                    for (int which = 0; which < 2; ++which) {
+                        const NuVector position = place(leaf);
+                        twins[which].Scene.Entities[static_cast<size_t>(leaf)]->SetPosition(&position);
+                    }
+                    walkBoth("mended", flags);
+                }
+            }
+        }
+    }
+    NuSetSIMDOverride(previous);
+}
+
 // Leaves behind the eye hold extents widened to the viewport's edges; their
 // slots and block summaries must not answer once the viewport changed.
 TEST_F(ROXSceneGraphTest, ExtentsWidenedBehindTheEyeFollowTheViewport)
