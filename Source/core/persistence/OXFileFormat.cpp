@@ -328,11 +328,11 @@ uint32_t OXFileFormat::ComputeChecksum(const OXFileHeader& header, const void* h
     uint8_t bytes[OXFileHeaderSize];
     WriteHeader(header, bytes);
     StoreDword(bytes + OXFileChecksumOffset, 0);
-    uint32_t checksum = OXComputeDataCRC(bytes, OXFileHeaderSize, 0);
+    uint32_t checksum = Adler32(0, bytes, OXFileHeaderSize);
     if (hdr1 && hdr1Size > 0)
-        checksum = OXComputeDataCRC(hdr1, hdr1Size, checksum);
+        checksum = Adler32(checksum, hdr1, static_cast<size_t>(hdr1Size));
     if (data && dataSize > 0)
-        checksum = OXComputeDataCRC(data, dataSize, checksum);
+        checksum = Adler32(checksum, data, static_cast<size_t>(dataSize));
     return checksum;
 }
 
