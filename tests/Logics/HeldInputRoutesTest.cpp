@@ -129,13 +129,20 @@ OldOperand OldReadOperand(BlockAccess& block, OXParameterManager& types, int ind
 bool OldHolds(int operation, float a, float b)
 {
     switch (operation) {
-    case 1: return a == b;
-    case 2: return !(a == b);
-    case 3: return a < b;
-    case 4: return a <= b;
-    case 5: return a > b;
-    case 6: return a >= b;
-    default: return false;
+    case 1:
+        return a == b;
+    case 2:
+        return !(a == b);
+    case 3:
+        return a < b;
+    case 4:
+        return a <= b;
+    case 5:
+        return a > b;
+    case 6:
+        return a >= b;
+    default:
+        return false;
     }
 }
 
@@ -162,17 +169,7 @@ int OldTest(const OXBehaviorContext& context)
 // ---------------------------------------------------------------------------
 
 // Where an input reads from.
-enum class Feeder
-{
-    None,
-    Local,
-    Output,
-    PushingOutput,
-    OperationResult,
-    SharedInput,
-    OtherSize,
-    Count
-};
+enum class Feeder { None, Local, Output, PushingOutput, OperationResult, SharedInput, OtherSize, Count };
 
 class HeldInputRoutesTest : public LogicsTest
 {
@@ -180,7 +177,8 @@ protected:
     static void Fill(OXParameter* parameter, const std::vector<uint8_t>& bytes)
     {
         if (void* data = parameter->GetWriteDataPtr())
-            std::memcpy(data, bytes.data(), std::min<size_t>(bytes.size(), static_cast<size_t>(parameter->GetDataSize())));
+            std::memcpy(data, bytes.data(),
+                        std::min<size_t>(bytes.size(), static_cast<size_t>(parameter->GetDataSize())));
     }
 
     // A source of the feeder's kind, given to the input: the parameter that
@@ -270,8 +268,8 @@ protected:
         ASSERT_EQ(oracle->InitFromGuid(block->GetPrototypeGuid()), OX_OK);
         ASSERT_EQ(script->AddSubBehavior(oracle), OX_OK);
         OXBehavior* twins[2] = { block, oracle };
-        const OXGUID otherTypes[] = { OXTYPE_INT, OXTYPE_VECTOR, OXTYPE_MATRIX, OXTYPE_STRING, OXTYPE_BOOL,
-                                      OXTYPE_2DVECTOR };
+        const OXGUID otherTypes[] = { OXTYPE_INT,    OXTYPE_VECTOR, OXTYPE_MATRIX,
+                                      OXTYPE_STRING, OXTYPE_BOOL,   OXTYPE_2DVECTOR };
         std::vector<OXParameter*> holders[2];
         std::mt19937 random(seed);
         for (int round = 0; round < rounds; ++round) {
@@ -342,7 +340,8 @@ TEST_F(HeldInputRoutesTest, InterpolationsReadAndWriteAsThroughTheirSourcesPoint
             }
             ShapeResult(random, block, context);
         };
-        Compare(generic, type == OXTYPE_RECT ? OldInterpolation<NuRect> : OldInterpolation<Nu2DVector>, 5, 300, retyped);
+        Compare(generic, type == OXTYPE_RECT ? OldInterpolation<NuRect> : OldInterpolation<Nu2DVector>, 5, 300,
+                retyped);
     }
 }
 
@@ -356,8 +355,8 @@ TEST_F(HeldInputRoutesTest, TestComparesAsThroughItsSourcesPointers)
 {
     // Operands of every type the test reads; operators within and beyond
     // the enumeration.
-    const OXGUID operandTypes[] = { OXTYPE_FLOAT, OXTYPE_FLOAT, OXTYPE_PERCENTAGE, OXTYPE_INT, OXTYPE_BOOL,
-                                    OXTYPE_STRING };
+    const OXGUID operandTypes[] = { OXTYPE_FLOAT, OXTYPE_FLOAT, OXTYPE_PERCENTAGE,
+                                    OXTYPE_INT,   OXTYPE_BOOL,  OXTYPE_STRING };
     Compare(Block(TestGuid), OldTest, 7, 2000, [&](std::mt19937& random, OXBehavior* block) {
         for (int index = 1; index <= 2; ++index)
             block->GetInputParameter(index)->SetGUID(operandTypes[random() % std::size(operandTypes)]);

@@ -192,16 +192,7 @@ TEST_F(LogicsOutputsTest, HeldLocalsReadAndStoreWhatTheBlocksLocalsDo)
 }
 
 // How the parameter under test is made.
-enum class Made
-{
-    Plain,
-    Local,
-    Myself,
-    Output,
-    PushingOutput,
-    OperationResult,
-    Count
-};
+enum class Made { Plain, Local, Myself, Output, PushingOutput, OperationResult, Count };
 
 // One parameter of each twin and what its value reaches: the destinations
 // of an output, the operand source an operation's result passes on.
@@ -286,6 +277,8 @@ protected:
         return state;
     }
 
+public:
+    // Public: the test takes their addresses.
     template <int Size>
     void ReadBoth(Subject (&twins)[2], uint32_t seed, const std::string& what)
     {
@@ -317,6 +310,14 @@ TEST_F(ParameterRoutesTest, ValuesOfKnownSizeMoveAsThroughTheirPointerAndWriteVa
 {
     const OXGUID types[] = { OXTYPE_INT,   OXTYPE_FLOAT,  OXTYPE_BOOL,   OXTYPE_2DVECTOR, OXTYPE_VECTOR,
                              OXTYPE_COLOR, OXTYPE_MATRIX, OXTYPE_STRING, OXTYPE_BUFFER };
+    // Reads of 1 to 20 bytes and whole writes of 3 to 16.
+    using Move = void (ParameterRoutesTest::*)(Subject(&)[2], uint32_t, const std::string&);
+    const Move moves[] = { &ParameterRoutesTest::ReadBoth<1>,  &ParameterRoutesTest::ReadBoth<4>,
+                           &ParameterRoutesTest::ReadBoth<8>,  &ParameterRoutesTest::ReadBoth<12>,
+                           &ParameterRoutesTest::ReadBoth<16>, &ParameterRoutesTest::ReadBoth<20>,
+                           &ParameterRoutesTest::WriteBoth<3>, &ParameterRoutesTest::WriteBoth<4>,
+                           &ParameterRoutesTest::WriteBoth<8>, &ParameterRoutesTest::WriteBoth<12>,
+                           &ParameterRoutesTest::WriteBoth<16> };
     std::mt19937 random(727272);
     for (int made = 0; made < static_cast<int>(Made::Count); ++made) {
         for (const OXGUID& type : types) {
@@ -327,29 +328,18 @@ TEST_F(ParameterRoutesTest, ValuesOfKnownSizeMoveAsThroughTheirPointerAndWriteVa
             }
             for (int step = 0; step < 400; ++step) {
                 const uint32_t seed = random();
-                const std::string what = "made as " + std::to_string(made) + ", type " +
-                                         std::to_string(type.d1) + ", step " + std::to_string(step);
-                switch (random() % 12) {
-                case 0: {
+                const std::string what = "made as " + std::to_string(made) + ", type " + std::to_string(type.d1) +
+                                         ", step " + std::to_string(step);
+                const uint32_t pick = random() % (std::size(moves) + 1);
+                if (pick == std::size(moves)) {
                     // Retyped, or sized anew where the type has no fixed size.
                     const OXGUID retype = random() % 2 ? types[random() % std::size(types)] : OXGUID();
                     const int sizes[] = { -1, 0, 1, 3, 4, 8, 12, 15, 16, 17, 20, 64 };
                     const int size = sizes[random() % std::size(sizes)];
                     for (Subject& twin : twins)
                         Reshape(twin, retype, size, seed);
-                    break;
-                }
-                case 1: ReadBoth<1>(twins, seed, what); break;
-                case 2: ReadBoth<4>(twins, seed, what); break;
-                case 3: ReadBoth<8>(twins, seed, what); break;
-                case 4: ReadBoth<12>(twins, seed, what); break;
-                case 5: ReadBoth<16>(twins, seed, what); break;
-                case 6: ReadBoth<20>(twins, seed, what); break;
-                case 7: WriteBoth<4>(twins, seed, what); break;
-                case 8: WriteBoth<8>(twins, seed, what); break;
-                case 9: WriteBoth<12>(twins, seed, what); break;
-                case 10: WriteBoth<16>(twins, seed, what); break;
-                default: WriteBoth<3>(twins, seed, what); break;
+                } else {
+                    (this->*moves[pick])(twins, seed, what);
                 }
                 EXPECT_EQ(State(twins[0]), State(twins[1])) << what;
             }

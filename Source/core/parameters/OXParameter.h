@@ -123,8 +123,7 @@ public:
         if (ValuesInOwnBlocks)
             return nullptr;
         const AccessKind kind = m_AccessKind;
-        if (kind > AccessKind::Local &&
-            (kind != AccessKind::Output || (m_ObjectFlags & OX_PARAMETER_OPERATIONRESULT)))
+        if (kind > AccessKind::Local && (kind != AccessKind::Output || (m_ObjectFlags & OX_PARAMETER_OPERATIONRESULT)))
             return nullptr;
         if (static_cast<unsigned>(m_Size - bytes) > static_cast<unsigned>(InlineValueSize - bytes))
             return nullptr;
