@@ -1,9 +1,13 @@
 // The short routes of the library's writes against the routes they stand
 // for: an output looked up once reads and writes as the block's own Output
-// and StoreOutput, a local looked up once as Local and StoreLocal, and a
-// local stored whole as its bytes were stored before.
+// and StoreOutput, a local looked up once as Local and StoreLocal, a local
+// stored whole as its bytes were stored before, and values of known size
+// read and written whole as their pointer and WriteValue read and wrote them.
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "BlockAccess.h"
@@ -11,6 +15,8 @@
 #include "LogicsOutputs.h"
 #include "NuVector.h"
 #include "OXBuiltinParameterTypes.h"
+#include "OXParameterOperation.h"
+#include "ParameterRoutesOracle.h"
 
 namespace {
 
@@ -183,6 +189,162 @@ TEST_F(LogicsOutputsTest, HeldLocalsReadAndStoreWhatTheBlocksLocalsDo)
     HeldLocal missing(bareBlock, 0);
     missing.Store(5);
     EXPECT_EQ(missing.Read(11), 11);
+}
+
+// How the parameter under test is made.
+enum class Made { Plain, Local, Myself, Output, PushingOutput, OperationResult, Count };
+
+// One parameter of each twin and what its value reaches: the destinations
+// of an output, the operand source an operation's result passes on.
+struct Subject
+{
+    OXParameter* parameter = nullptr;
+    std::vector<OXParameter*> reached;
+    OXParameterLocal* operand = nullptr;
+};
+
+class ParameterRoutesTest : public LogicsOutputsTest
+{
+protected:
+    Subject Make(Made made, OXGUID type)
+    {
+        Subject subject;
+        const int typeIndex = Type(type);
+        switch (made) {
+        case Made::Plain:
+            subject.parameter = OXParameter::Cast(context->CreateObject(OXCID_PARAMETER, "plain"));
+            if (subject.parameter)
+                subject.parameter->SetGUID(type);
+            break;
+        case Made::Local:
+        case Made::Myself: {
+            OXParameterLocal* local = context->CreateOXParameterLocal("local", typeIndex, 0);
+            if (made == Made::Myself)
+                local->SetAsMyselfParameter(1);
+            subject.parameter = local;
+            break;
+        }
+        case Made::Output:
+        case Made::PushingOutput: {
+            OXParameterOut* output = context->CreateOXParameterOut("output", typeIndex, 0);
+            if (made == Made::PushingOutput) {
+                OXParameterLocal* local = context->CreateOXParameterLocal("pushed", typeIndex, 0);
+                OXParameterOut* relay = context->CreateOXParameterOut("relay", typeIndex, 0);
+                OXParameterLocal* last = context->CreateOXParameterLocal("last", typeIndex, 0);
+                EXPECT_EQ(output->AddDestination(local, 0), OX_OK);
+                EXPECT_EQ(output->AddDestination(relay, 0), OX_OK);
+                EXPECT_EQ(relay->AddDestination(last, 0), OX_OK);
+                subject.reached = { local, relay, last };
+            }
+            subject.parameter = output;
+            break;
+        }
+        default: {
+            // No function for the operation: its first operand passes through.
+            OXParameterOperation* operation =
+                context->CreateOXParameterOperation("pass", OXGUID(0x7272, 0x7272), type, type, OXTYPE_NONE);
+            subject.operand = context->CreateOXParameterLocal("operand", typeIndex, 0);
+            EXPECT_EQ(operation->GetFirstOperand()->SetDirectSource(subject.operand), OX_OK);
+            subject.parameter = operation->GetResult();
+            subject.reached = { subject.operand };
+            break;
+        }
+        }
+        return subject;
+    }
+
+    // The value given a new size, or new bytes at its size (0: as many as
+    // it holds), the same on both twins.
+    static void Reshape(Subject& subject, OXGUID type, int size, uint32_t seed)
+    {
+        std::vector<uint8_t> bytes(static_cast<size_t>(std::max(size, 256)));
+        for (size_t index = 0; index < bytes.size(); ++index)
+            bytes[index] = static_cast<uint8_t>(seed >> ((index % 4) * 8)) ^ static_cast<uint8_t>(index * 37);
+        OXParameter* target = subject.operand ? subject.operand : subject.parameter;
+        if (type.IsValid())
+            target->SetGUID(type);
+        if (size >= 0)
+            target->SetValue(bytes.data(), size);
+        else if (void* data = target->GetWriteDataPtr())
+            std::memcpy(data, bytes.data(), std::min<size_t>(bytes.size(), static_cast<size_t>(target->GetDataSize())));
+    }
+
+    static std::vector<std::vector<uint8_t>> State(const Subject& subject)
+    {
+        std::vector<std::vector<uint8_t>> state{ Bytes(subject.parameter) };
+        for (OXParameter* reached : subject.reached)
+            state.push_back(Bytes(reached));
+        return state;
+    }
+
+public:
+    // Public: the test takes their addresses.
+    template <int Size>
+    void ReadBoth(Subject (&twins)[2], uint32_t seed, const std::string& what)
+    {
+        std::array<uint8_t, Size> values[2];
+        for (auto& value : values)
+            value.fill(static_cast<uint8_t>(seed));
+        const bool read = ReadParameterAs(twins[0].parameter, values[0]);
+        const bool oracle = ReadThroughPointer(twins[1].parameter, values[1]);
+        EXPECT_EQ(read, oracle) << what;
+        EXPECT_EQ(values[0], values[1]) << what;
+    }
+
+    template <int Size>
+    void WriteBoth(Subject (&twins)[2], uint32_t seed, const std::string& what)
+    {
+        std::array<uint8_t, Size> value;
+        for (int index = 0; index < Size; ++index)
+            value[static_cast<size_t>(index)] = static_cast<uint8_t>((seed >> (index % 24)) + index);
+        EXPECT_EQ(WriteParameterWhole(twins[0].parameter, value), WriteWholeThroughValue(twins[1].parameter, value))
+            << what;
+    }
+};
+
+// Every class the library knows (and a result whose read runs its
+// operation), values of any size kept in the object or apart, read and
+// written at sizes shorter, equal and longer, fresh or already known to
+// the routes: the same answers and the same bytes everywhere the value goes.
+TEST_F(ParameterRoutesTest, ValuesOfKnownSizeMoveAsThroughTheirPointerAndWriteValue)
+{
+    const OXGUID types[] = { OXTYPE_INT,   OXTYPE_FLOAT,  OXTYPE_BOOL,   OXTYPE_2DVECTOR, OXTYPE_VECTOR,
+                             OXTYPE_COLOR, OXTYPE_MATRIX, OXTYPE_STRING, OXTYPE_BUFFER };
+    // Reads of 1 to 20 bytes and whole writes of 3 to 16.
+    using Move = void (ParameterRoutesTest::*)(Subject(&)[2], uint32_t, const std::string&);
+    const Move moves[] = { &ParameterRoutesTest::ReadBoth<1>,  &ParameterRoutesTest::ReadBoth<4>,
+                           &ParameterRoutesTest::ReadBoth<8>,  &ParameterRoutesTest::ReadBoth<12>,
+                           &ParameterRoutesTest::ReadBoth<16>, &ParameterRoutesTest::ReadBoth<20>,
+                           &ParameterRoutesTest::WriteBoth<3>, &ParameterRoutesTest::WriteBoth<4>,
+                           &ParameterRoutesTest::WriteBoth<8>, &ParameterRoutesTest::WriteBoth<12>,
+                           &ParameterRoutesTest::WriteBoth<16> };
+    std::mt19937 random(727272);
+    for (int made = 0; made < static_cast<int>(Made::Count); ++made) {
+        for (const OXGUID& type : types) {
+            Subject twins[2] = { Make(static_cast<Made>(made), type), Make(static_cast<Made>(made), type) };
+            if (!twins[0].parameter || !twins[1].parameter) {
+                ADD_FAILURE() << "no parameter made as " << made;
+                continue;
+            }
+            for (int step = 0; step < 400; ++step) {
+                const uint32_t seed = random();
+                const std::string what = "made as " + std::to_string(made) + ", type " + std::to_string(type.d1) +
+                                         ", step " + std::to_string(step);
+                const uint32_t pick = random() % (std::size(moves) + 1);
+                if (pick == std::size(moves)) {
+                    // Retyped, or sized anew where the type has no fixed size.
+                    const OXGUID retype = random() % 2 ? types[random() % std::size(types)] : OXGUID();
+                    const int sizes[] = { -1, 0, 1, 3, 4, 8, 12, 15, 16, 17, 20, 64 };
+                    const int size = sizes[random() % std::size(sizes)];
+                    for (Subject& twin : twins)
+                        Reshape(twin, retype, size, seed);
+                } else {
+                    (this->*moves[pick])(twins, seed, what);
+                }
+                EXPECT_EQ(State(twins[0]), State(twins[1])) << what;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -38,12 +38,12 @@ std::string_view ParameterTextView(OXParameter* parameter);
 // The parameter's text; null without a value or when the value holds no
 // terminating zero.
 const char* TerminatedText(OXParameter* parameter);
-// ReadParameterValue for a value of known type: a whole value is copied at
-// its fixed size, with no call.
+// ReadParameterAs through the parameter's read pointer, for every value the
+// short route below does not take.
 template <class T>
-inline bool ReadParameterAs(OXParameter* parameter, T& value)
+[[gnu::noinline]] bool ReadParameterThroughPointer(OXParameter* parameter, T& value)
 {
-    const void* data = parameter ? parameter->ReadDataPtr(1) : nullptr;
+    const void* data = parameter->ReadDataPtr(1);
     if (!data)
         return false;
     const int size = parameter->GetDataSize();
@@ -54,15 +54,45 @@ inline bool ReadParameterAs(OXParameter* parameter, T& value)
     return true;
 }
 
-// Writes the value when the parameter holds exactly its size, the usual case,
-// with no call; whether it did.
+// ReadParameterValue for a value of known type: a whole value is copied at
+// its fixed size, with no call when the parameter keeps it in itself.
 template <class T>
-inline bool WriteParameterWhole(OXParameter* parameter, const T& value)
+[[gnu::always_inline]] inline bool ReadParameterAs(OXParameter* parameter, T& value)
 {
-    if (!parameter || parameter->GetDataSize() != static_cast<int>(sizeof(T)))
+    if (!parameter)
+        return false;
+    if constexpr (sizeof(T) <= 16) {
+        if (const void* held = parameter->HeldValueFor(static_cast<int>(sizeof(T)))) [[likely]] {
+            std::memcpy(&value, held, sizeof(T));
+            return true;
+        }
+    }
+    return ReadParameterThroughPointer(parameter, value);
+}
+
+// WriteParameterWhole through WriteValue, for every value the short route
+// below does not take.
+template <class T>
+[[gnu::noinline]] bool WriteParameterThroughValue(OXParameter* parameter, const T& value)
+{
+    if (parameter->GetDataSize() != static_cast<int>(sizeof(T)))
         return false;
     parameter->WriteValue(&value, static_cast<int>(sizeof(T)));
     return true;
+}
+
+// Writes the value when the parameter holds exactly its size, the usual case,
+// with no call when the parameter keeps it in itself; whether it did.
+template <class T>
+[[gnu::always_inline]] inline bool WriteParameterWhole(OXParameter* parameter, const T& value)
+{
+    if (!parameter)
+        return false;
+    if constexpr (sizeof(T) <= 16) {
+        if (parameter->OverwriteHeldValue<static_cast<int>(sizeof(T))>(&value)) [[likely]]
+            return true;
+    }
+    return WriteParameterThroughValue(parameter, value);
 }
 
 class BlockAccess
@@ -123,6 +153,17 @@ public:
     {
         ReadParameterAs(m_Behavior.GetInputSource(index), fallback);
         return fallback;
+    }
+    // The bytes Input<T> would copy when the input's source keeps at least
+    // sizeof(T) of them in itself and a read of it runs nothing; null
+    // otherwise, where Input answers. It changes nothing a read sees, so a
+    // block may take all its inputs this way before it uses any of them.
+    template <class T>
+    const void* HeldInput(int index) const
+    {
+        static_assert(sizeof(T) <= 16);
+        OXParameter* source = m_Behavior.GetInputSource(index);
+        return source ? source->HeldValueFor(static_cast<int>(sizeof(T))) : nullptr;
     }
     // False, the buffer unchanged, when the input has no value.
     bool ReadInput(int index, void* buffer, int size) const;

@@ -23,24 +23,29 @@ public:
     HeldParameter(BlockAccess& block, int index) : m_Block(block), m_Index(index), m_Parameter(Find(block, index)) {}
 
     template <class T>
-    T Read(T fallback) const
+    [[gnu::always_inline]] T Read(T fallback) const
     {
         ReadParameterAs(m_Parameter, fallback);
         return fallback;
     }
 
     template <class T>
-    void Store(const T& value)
+    [[gnu::always_inline]] void Store(const T& value)
     {
-        if (WriteParameterWhole(m_Parameter, value))
-            return;
+        if (!WriteParameterWhole(m_Parameter, value))
+            StoreByIndex(value);
+    }
+
+private:
+    template <class T>
+    [[gnu::noinline]] void StoreByIndex(const T& value)
+    {
         if constexpr (Kind == HeldKind::Output)
             m_Block.StoreOutput(m_Index, value);
         else
             m_Block.StoreLocal(m_Index, value);
     }
 
-private:
     using Parameter = std::conditional_t<Kind == HeldKind::Output, OXParameterOut, OXParameter>;
 
     static Parameter* Find(BlockAccess& block, int index)

@@ -115,6 +115,27 @@ public:
         }
         return ReadDataPtrOfOtherKind(update);
     }
+    // What ReadDataPtr(1) gives when it runs nothing and the value keeps at
+    // least bytes (1 to 16) in the object: a read of a fixed size then takes
+    // two tests. Null otherwise, where ReadDataPtr answers.
+    const void* HeldValueFor(int bytes) const
+    {
+        if (ValuesInOwnBlocks)
+            return nullptr;
+        const AccessKind kind = m_AccessKind;
+        if (kind > AccessKind::Local && (kind != AccessKind::Output || (m_ObjectFlags & OX_PARAMETER_OPERATIONRESULT)))
+            return nullptr;
+        if (static_cast<unsigned>(m_Size - bytes) > static_cast<unsigned>(InlineValueSize - bytes))
+            return nullptr;
+        return m_InlineValue;
+    }
+    // WriteValue(buffer, Bytes) for a value of exactly Bytes kept in the
+    // object, without WriteValue's general tests: whether it wrote. Nothing
+    // is done otherwise (a value of another size or placement, a "myself"
+    // local, a class written through its virtual call), and WriteValue
+    // answers. Defined in OXParameterOut.h, beside WriteValue.
+    template <int Bytes>
+    __attribute__((always_inline)) inline bool OverwriteHeldValue(const void* buffer);
     // SetValue(buffer, size) without the virtual call for the classes of
     // this library when the value keeps its size: the bytes overwritten in
     // place, a local that is "myself" refused, an output's value pushed on.
@@ -225,7 +246,8 @@ protected:
     // from its size without a read of the pointer.
     void* ValueData()
     {
-        if (!ValuesInOwnBlocks && static_cast<unsigned>(m_Size - 1) < static_cast<unsigned>(InlineValueSize))
+        if (!ValuesInOwnBlocks &&
+            __builtin_expect(static_cast<unsigned>(m_Size - 1) < static_cast<unsigned>(InlineValueSize), 1))
             return m_InlineValue;
         return m_Buffer;
     }

@@ -131,7 +131,7 @@ public:
         if (static_cast<unsigned>(slot) >= static_cast<unsigned>(Slots))
             return input->ResolveSource();
         const Entry& entry = m_Entries[slot];
-        if (m_Generation == OXParameterTopologyGeneration() && entry.Input == input)
+        if (__builtin_expect(m_Generation == OXParameterTopologyGeneration() && entry.Input == input, 1))
             return entry.Source;
         return Keep(input, slot);
     }
@@ -143,7 +143,7 @@ public:
     };
 
 private:
-    OXParameter* Keep(OXParameterIn* input, int slot);
+    [[gnu::cold]] OXParameter* Keep(OXParameterIn* input, int slot);
 
     uint32_t m_Generation = 0;
     Entry m_Entries[Slots];
@@ -168,14 +168,16 @@ public:
     OXParameter* SourceOf(OXParameterIn* input, int slot)
     {
         const auto index = static_cast<unsigned>(slot - First);
-        if (index < static_cast<unsigned>(Slots) && m_Block &&
-            m_Block->Generation == OXParameterTopologyGeneration() && m_Block->Entries[index].Input == input)
+        if (__builtin_expect(index < static_cast<unsigned>(Slots) && m_Block &&
+                                 m_Block->Generation == OXParameterTopologyGeneration() &&
+                                 m_Block->Entries[index].Input == input,
+                             1))
             return m_Block->Entries[index].Source;
         return Keep(input, slot);
     }
 
 private:
-    OXParameter* Keep(OXParameterIn* input, int slot);
+    [[gnu::cold]] OXParameter* Keep(OXParameterIn* input, int slot);
 
     struct alignas(64) Block
     {

@@ -66,6 +66,26 @@ inline OXERROR OXParameter::OverwriteOutputValue(const void* buffer, int bytes)
     return result;
 }
 
+template <int Bytes>
+__attribute__((always_inline)) inline bool OXParameter::OverwriteHeldValue(const void* buffer)
+{
+    static_assert(Bytes > 0 && Bytes <= InlineValueSize);
+    if (ValuesInOwnBlocks || m_Size != Bytes)
+        return false;
+    const AccessKind kind = m_AccessKind;
+    if (kind == AccessKind::Output) {
+        MoveWords<Bytes>(m_InlineValue, buffer);
+        if (m_HasDestinations)
+            static_cast<OXParameterOut*>(this)->DataChanged();
+        return true;
+    }
+    if (kind == AccessKind::Plain || (kind == AccessKind::Local && !(m_ObjectFlags & OX_PARAMETER_MYSELF))) {
+        MoveWords<Bytes>(m_InlineValue, buffer);
+        return true;
+    }
+    return false;
+}
+
 __attribute__((always_inline)) inline OXERROR OXParameter::WriteValue(const void* buffer, int size)
 {
     if (size > 0 && size != m_Size)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "BlockAccess.h"
 #include "HsvColor.h"
@@ -92,9 +93,28 @@ void Finish(BlockAccess& block)
 }
 
 template <class T>
+T HeldAs(const void* data)
+{
+    T value;
+    std::memcpy(&value, data, sizeof(T));
+    return value;
+}
+
+template <class T>
 int RunInterpolation(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
+    if constexpr (sizeof(T) <= 16) {
+        // Values kept in their sources, the usual case, are read in one go.
+        const void* a = block.HeldInput<T>(AInput);
+        const void* b = block.HeldInput<T>(BInput);
+        const void* t = block.HeldInput<float>(FractionInput);
+        if (a && b && t) [[likely]] {
+            block.StoreOutput(ResultOutput, Blend(HeldAs<T>(a), HeldAs<T>(b), HeldAs<float>(t)));
+            Finish(block);
+            return BlockAccess::Done;
+        }
+    }
     const T a = block.Input<T>(AInput, Unread<T>());
     const T b = block.Input<T>(BInput, Unread<T>());
     block.StoreOutput(ResultOutput, Blend(a, b, block.Input<float>(FractionInput, 0.0f)));

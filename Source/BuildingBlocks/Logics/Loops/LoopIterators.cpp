@@ -26,6 +26,10 @@ enum CounterInputs { CounterCount = 0, CounterStart = 1, CounterStep = 2 };
 // the values' own words do, without overflowing.
 int32_t Wrapped(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
+// Out of line: inline, the compiler folds the step of 1 into the division
+// and divides on every run.
+[[gnu::noinline]] int64_t StepsIn(int64_t distance, int32_t step) { return distance / step; }
+
 int RunCounter(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
@@ -53,7 +57,8 @@ int RunCounter(const OXBehaviorContext& context)
             std::memcpy(&current, data, sizeof(current));
         }
         current = Wrapped(int64_t{ current } + step);
-        output->WriteValue(&current, static_cast<int>(sizeof(current)));
+        if (!output->OverwriteHeldValue<static_cast<int>(sizeof(current))>(&current))
+            output->WriteValue(&current, static_cast<int>(sizeof(current)));
     } else {
         // Retyped to another size: the first word of its buffer, in place.
         auto* value = static_cast<int32_t*>(output->GetWriteDataPtr());
@@ -71,7 +76,7 @@ int RunCounter(const OXBehaviorContext& context)
     // Divided on 64 bits, where the lowest quotient cannot overflow; the
     // usual step of 1 skips the division's latency.
     const int64_t distance = Wrapped(int64_t{ current } - start);
-    const int64_t steps = step == 1 ? distance : distance / step;
+    const int64_t steps = step == 1 ? distance : StepsIn(distance, step);
     block.Fire(steps < count ? LoopOutPin : OutPin);
     return BlockAccess::Done;
 }

@@ -98,21 +98,46 @@ bool TextsHold(int operation, const char* a, const char* b)
     return Holds(operation, static_cast<float>(order), 0.0f);
 }
 
+// Whether ReadOperand takes the input as a float by its description alone.
+[[gnu::always_inline]] inline bool IsFloatOperand(BlockAccess& block, int index)
+{
+    OXParameterIn* input = block.Behavior().GetInputParameter(index);
+    const OXParameterTypeDesc* description = input ? input->GetTypeDescription() : nullptr;
+    return description && description->TypeGuid == OXTYPE_FLOAT;
+}
+
+// Operators beyond the enumeration's are left without an output, as those
+// of 0 and below; a side that is not a text counts as no text.
+int Compare(BlockAccess& block, int operation, const Operand& a, const Operand& b)
+{
+    if (operation < Equal || operation > GreaterOrEqual)
+        return BlockAccess::Done;
+    const bool holds = a.IsText || b.IsText ? TextsHold(operation, a.Text, b.Text) : Holds(operation, a.Value, b.Value);
+    block.Fire(holds ? 0 : 1);
+    return BlockAccess::Done;
+}
+
 int RunTest(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
     block.Consume(InPin);
     const int operation = block.Input<int>(0, Equal);
-    const Operand a = ReadOperand(block, *context.ParameterManager, 1);
-    const Operand b = ReadOperand(block, *context.ParameterManager, 2);
-    // Operators beyond the enumeration's are left without an output, as
-    // those of 0 and below.
-    if (operation < Equal || operation > GreaterOrEqual)
-        return BlockAccess::Done;
-    // A side that is not a text counts as no text.
-    const bool holds = a.IsText || b.IsText ? TextsHold(operation, a.Text, b.Text) : Holds(operation, a.Value, b.Value);
-    block.Fire(holds ? 0 : 1);
-    return BlockAccess::Done;
+    OXParameterManager& types = *context.ParameterManager;
+    // Two floats, the usual case, are compared without their operands' records.
+    if (IsFloatOperand(block, 1)) [[likely]] {
+        const float a = block.Input<float>(1, 0.0f);
+        if (IsFloatOperand(block, 2)) [[likely]] {
+            const float b = block.Input<float>(2, 0.0f);
+            if (operation >= Equal && operation <= GreaterOrEqual)
+                block.Fire(Holds(operation, a, b) ? 0 : 1);
+            return BlockAccess::Done;
+        }
+        Operand first;
+        first.Value = a;
+        return Compare(block, operation, first, ReadOperand(block, types, 2));
+    }
+    const Operand a = ReadOperand(block, types, 1);
+    return Compare(block, operation, a, ReadOperand(block, types, 2));
 }
 
 // Operands keep a type the test reads; others become floats.
