@@ -100,6 +100,9 @@ public:
         return m_InlineValue + 4;
     }
     static constexpr int SpareValueByteCount = 12;
+    // The first byte a read of the value takes (size, access kind, then a
+    // value kept in the object), for hints that fetch it early.
+    const void* ValueLine() const { return &m_Size; }
     // GetReadDataPtr without the virtual call for the classes of this
     // library, whose reads are known: the value's buffer, after running the
     // operation whose result an output is.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 // 64 bytes of (i * 7 + 3) & 0xFF, then "chunk" twenty times.
@@ -95,8 +97,10 @@ TEST(OXUtilities, PackDataRoundTripsAndPythonInflatesIt)
 
     if (!PythonPresent())
         GTEST_SKIP() << "python3 with zlib is not installed";
-    const std::string packedPath = testing::TempDir() + "OXUtilitiesPacked.bin";
-    const std::string rawPath = testing::TempDir() + "OXUtilitiesRaw.bin";
+    // Suites run side by side share the temporary folder.
+    const std::string unique = std::to_string(getpid());
+    const std::string packedPath = testing::TempDir() + "OXUtilitiesPacked" + unique + ".bin";
+    const std::string rawPath = testing::TempDir() + "OXUtilitiesRaw" + unique + ".bin";
     std::ofstream(packedPath, std::ios::binary).write(reinterpret_cast<const char*>(packed.get()), packedSize);
     std::ofstream(rawPath, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
                                                    static_cast<std::streamsize>(data.size()));

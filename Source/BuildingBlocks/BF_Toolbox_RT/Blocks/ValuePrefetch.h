@@ -5,19 +5,18 @@
 #include "OXBehavior.h"
 #include "OXParameter.h"
 
-// The line of the size and access kind with a one-word value starts 48
-// bytes into the object, which starts on 16 bytes, so that a one-word value
-// lies on it; a value of three words may reach the next line. Always
-// inline: the compiler drops the hints of a wrapper it has not inlined.
+// A value kept in the object starts 8 bytes past its size, and one of
+// three words may reach the next line: its last byte is fetched too. Always inline: the compiler drops
+// the hints of a wrapper it has not inlined.
 template <int Bytes>
 __attribute__((always_inline)) inline void PrefetchValue(const OXParameter* parameter)
 {
     if (!parameter)
         return;
-    const char* bytes = reinterpret_cast<const char*>(parameter);
-    __builtin_prefetch(bytes + 48);
+    const char* line = static_cast<const char*>(parameter->ValueLine());
+    __builtin_prefetch(line);
     if constexpr (Bytes > 4)
-        __builtin_prefetch(bytes + 55 + Bytes);
+        __builtin_prefetch(line + 7 + Bytes);
 }
 
 template <int Bytes, int... Locals>
