@@ -36,7 +36,7 @@ constexpr uint32_t DestroyQuietly = 2;
 constexpr OXGUID BehaviorParameterType(0x286B19DB, 0x21185D4F);
 
 template <class T>
-T* EntryAt(const XSObjectPointerArray& array, int index)
+T* EntryAt(const XSmallObjectPointerArray& array, int index)
 {
     if (index < 0 || index >= array.Size())
         return nullptr;
@@ -52,7 +52,7 @@ T* EntryAt(const XObjectPointerArray& array, int index)
 }
 
 template <class T>
-T* TakeEntry(XSObjectPointerArray& array, int index)
+T* TakeEntry(XSmallObjectPointerArray& array, int index)
 {
     T* entry = EntryAt<T>(array, index);
     if (index >= 0 && index < array.Size())
@@ -61,7 +61,7 @@ T* TakeEntry(XSObjectPointerArray& array, int index)
 }
 
 template <class T>
-T* SwapEntry(XSObjectPointerArray& array, int index, T* replacement)
+T* SwapEntry(XSmallObjectPointerArray& array, int index, T* replacement)
 {
     if (index < 0 || index >= array.Size())
         return nullptr;
@@ -79,7 +79,7 @@ bool KeepFound(OXContext* context, const OXObjectManager*& objects, OX_ID id, co
     return objects && objects->GetObjectA(id) == found;
 }
 
-int PositionIn(const XSObjectPointerArray& array, const OXObject* object)
+int PositionIn(const XSmallObjectPointerArray& array, const OXObject* object)
 {
     if (!object)
         return -1;
@@ -185,7 +185,7 @@ OXERROR OXBehavior::InitFctPtrFromGuid(OXGUID guid)
     return InitFctPtrFromPrototype(prototype);
 }
 
-OXBehaviorIO* OXBehavior::CreatePin(const char* name, uint32_t kind, XSObjectPointerArray& pins)
+OXBehaviorIO* OXBehavior::CreatePin(const char* name, uint32_t kind, XSmallObjectPointerArray& pins)
 {
     OXNoteGraphEdit();
     if (!m_Context)
@@ -349,7 +349,7 @@ void OXBehavior::ForgetFunctions()
         object->SetName(copy.CStr(), 0);
     };
     ownName(this);
-    for (const XSObjectPointerArray* list :
+    for (const XSmallObjectPointerArray* list :
          { &m_InputArray, &m_OutputArray, &m_InParameterArray, &m_OutParameterArray, &m_LocalParameterArray })
         for (OXObject* object : *list)
             ownName(object);

@@ -17,6 +17,7 @@
 #include "XArray.h"
 #include "XObjectPointerArray.h"
 #include "XSObjectPointerArray.h"
+#include "XSmallObjectPointerArray.h"
 
 class OXBeObject;
 class OXBehaviorLink;
@@ -430,11 +431,11 @@ protected:
     // The look-up behind GetOwner, which keeps what it finds.
     OXBeObject* FindOwner() const;
     OXBeObject* TargetOf(OXParameterIn* target) const;
-    static OXObject* ObjectAt(const XSObjectPointerArray& objects, int index)
+    static OXObject* ObjectAt(const XSmallObjectPointerArray& objects, int index)
     {
         return index >= 0 && index < objects.Size() ? objects[index] : nullptr;
     }
-    static OXBehaviorIO* PinAt(const XSObjectPointerArray& pins, int index)
+    static OXBehaviorIO* PinAt(const XSmallObjectPointerArray& pins, int index)
     {
         return index >= 0 && index < pins.Size() ? static_cast<OXBehaviorIO*>(pins[index]) : nullptr;
     }
@@ -443,7 +444,7 @@ protected:
     {
         return static_cast<unsigned>(index) < 32u ? word.Bound & (1u << index) : 0u;
     }
-    static void ActivatePin(OXPinActivity& word, const XSObjectPointerArray& pins, int index, int active)
+    static void ActivatePin(OXPinActivity& word, const XSmallObjectPointerArray& pins, int index, int active)
     {
         if (const uint32_t bit = KeptBit(word, index)) {
             if (active)
@@ -454,7 +455,7 @@ protected:
             pin->Activate(active);
         }
     }
-    static uint32_t IsPinActive(const OXPinActivity& word, const XSObjectPointerArray& pins, int index)
+    static uint32_t IsPinActive(const OXPinActivity& word, const XSmallObjectPointerArray& pins, int index)
     {
         if (const uint32_t bit = KeptBit(word, index))
             return (word.Active & bit) ? OX_BEHAVIORIO_ACTIVE : 0u;
@@ -467,7 +468,7 @@ protected:
     // keeps.
     void ReturnPinActivity();
     void KeepPinActivity();
-    OXBehaviorIO* CreatePin(const char* name, uint32_t kind, XSObjectPointerArray& pins);
+    OXBehaviorIO* CreatePin(const char* name, uint32_t kind, XSmallObjectPointerArray& pins);
     OXERROR SetOwnerWithoutRollback(OXBeObject* owner, int callback);
     int CallOwnerCallback(uint32_t message, int callback);
     void WriteLockedMessage(int result);
@@ -586,15 +587,15 @@ protected:
     OXBehaviorGraphData* m_GraphData = nullptr;
     OXBehaviorRunState m_OwnRun;
     OXBehaviorBlockData* m_BlockData = nullptr;
-    XSObjectPointerArray m_OutputArray;
-    XSObjectPointerArray m_InParameterArray;
-    XSObjectPointerArray m_OutParameterArray;
+    XSmallObjectPointerArray m_OutputArray;
+    XSmallObjectPointerArray m_InParameterArray;
+    XSmallObjectPointerArray m_OutParameterArray;
     // The final sources of the first inputs, so a read skips the input.
     mutable OXInputSourceCache m_InputSources;
     // Where m_BlockData points while the behaviour is a building block.
     OXBehaviorBlockData m_BlockStorage;
-    XSObjectPointerArray m_InputArray;
-    XSObjectPointerArray m_LocalParameterArray;
+    XSmallObjectPointerArray m_InputArray;
+    XSmallObjectPointerArray m_LocalParameterArray;
     OX_CLASSID m_CompatibleClassID = OXCID_BEOBJECT;
     OXStateChunk* m_InterfaceChunk = nullptr;
     OX_ID m_TargetParameterID = 0;

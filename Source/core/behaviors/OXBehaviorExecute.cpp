@@ -234,9 +234,9 @@ void OXBehavior::MoveRunState(OXBehaviorRunState* to)
     // Only live pins keep a bound bit: a destroyed pin clears its own.
     const std::pair<OXPinActivity*, OXPinActivity*> words[] = { { &from->InputActivity, &to->InputActivity },
                                                                   { &from->OutputActivity, &to->OutputActivity } };
-    const XSObjectPointerArray* lists[] = { &m_InputArray, &m_OutputArray };
+    const XSmallObjectPointerArray* lists[] = { &m_InputArray, &m_OutputArray };
     for (int side = 0; side < 2; ++side) {
-        const XSObjectPointerArray& pins = *lists[side];
+        const XSmallObjectPointerArray& pins = *lists[side];
         for (uint32_t bound = words[side].second->Bound; bound != 0; bound &= bound - 1) {
             const int slot = __builtin_ctz(bound);
             OXBehaviorIO* pin = slot < pins.Size() ? static_cast<OXBehaviorIO*>(pins[slot]) : nullptr;

@@ -81,8 +81,8 @@ int RemainingWords(const OXStateChunk* chunk)
 }
 
 // An object sequence of which only objects of the class T are kept.
-// The list takes its size once: pin and parameter lists hold exactly their
-// entries, and growing one entry at a time would reallocate for each.
+// The list takes its size once, so that a list longer than what it keeps in
+// place finds its block at once instead of growing to it.
 template <class T, class Array>
 void ReadSequenceOf(OXStateChunk* chunk, OXContext* context, Array& into)
 {
@@ -123,7 +123,7 @@ void SavePrepared(OXFile* file, const XObjectPointerArray& objects)
         file->SaveObjects(const_cast<OXObject**>(objects.Begin()), objects.Size(), 0xFFFFFFFF);
 }
 
-void SavePrepared(OXFile* file, const XSObjectPointerArray& objects)
+void SavePrepared(OXFile* file, const XSmallObjectPointerArray& objects)
 {
     if (objects.Size() > 0)
         file->SaveObjects(const_cast<OXObject**>(objects.Begin()), objects.Size(), 0xFFFFFFFF);
@@ -131,7 +131,7 @@ void SavePrepared(OXFile* file, const XSObjectPointerArray& objects)
 
 // An entry of a list addressed by index whose object goes is emptied, so the
 // entries after it keep their index.
-void EmptyDeleted(XSObjectPointerArray& objects)
+void EmptyDeleted(XSmallObjectPointerArray& objects)
 {
     for (OXObject*& object : objects)
         if (object && object->IsToBeDeleted())
@@ -139,7 +139,7 @@ void EmptyDeleted(XSObjectPointerArray& objects)
 }
 
 // Pins leave their lists; empty entries a load left stay where they are.
-void DropDeletedPins(XSObjectPointerArray& pins)
+void DropDeletedPins(XSmallObjectPointerArray& pins)
 {
     XObjectArrayAlgorithms::KeepOnly(pins, [](OXObject* pin) { return !pin || !pin->IsToBeDeleted(); });
 }

@@ -241,7 +241,12 @@ void OXClassClearTable()
 
 int OXGetClassCount() { return ClassTable().Size(); }
 
-OXClassDesc* OXGetClassDesc(OX_CLASSID classId) { return Record(classId); }
+// Asked once for every object made: the table is read in place.
+OXClassDesc* OXGetClassDesc(OX_CLASSID classId)
+{
+    const XArray<OXClassDesc*>& table = ClassTable();
+    return classId >= 0 && classId < table.Size() ? table[classId] : nullptr;
+}
 
 const char* OXClassIDToString(OX_CLASSID classId)
 {

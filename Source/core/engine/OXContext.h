@@ -252,6 +252,7 @@ public:
     const XObjectArray& CopyObjects(const XObjectArray& sourceObjects, OXDependencies* dependencies = nullptr,
                                     OX_OBJECTCREATION_OPTIONS options = OX_CREATE_NOCHECK,
                                     const char* appendName = nullptr);
+    // Inline (below): loads and graph runs look objects up by id at every step.
     OXObject* GetObjectA(OX_ID id);
     OXObject* GetObjectByName(const char* name, OXObject* previous = nullptr);
     OXObject* GetObjectByNameAndClass(const char* name, OX_CLASSID classId, OXObject* previous = nullptr);
@@ -433,3 +434,10 @@ protected:
     XObjectArray m_CopyResult;
     XObjectPointerArray m_ObjectListResult;
 };
+
+#include "OXObjectManager.h"
+
+inline OXObject* OXContext::GetObjectA(OX_ID id)
+{
+    return m_ObjectManager ? m_ObjectManager->GetObjectA(id) : nullptr;
+}

@@ -3,8 +3,6 @@
 #include "OXObject.h"
 #include "OXObjectManager.h"
 
-OXObject* OXContext::GetObjectA(OX_ID id) { return m_ObjectManager ? m_ObjectManager->GetObjectA(id) : nullptr; }
-
 OXObject* OXContext::GetObjectByName(const char* name, OXObject* previous)
 {
     return m_ObjectManager ? m_ObjectManager->GetObjectByName(name, previous) : nullptr;

@@ -31,7 +31,9 @@ constexpr uint32_t CopyUniqueNameOption = 0x2;
 OXObject::OXObject(OXContext* context, const char* name)
     : m_ObjectFlags(OX_OBJECT_VISIBLE), m_Context(context)
 {
-    m_Name = CopyOfName(name, m_NameInArena);
+    // Most objects are made nameless and named by their creator.
+    if (name)
+        m_Name = CopyOfName(name, m_NameInArena);
     if (m_Context && m_Context->m_ObjectManager) {
         m_ID = m_Context->m_ObjectManager->RegisterObject(this);
         m_CreationSerial = OXObjectManager::NextCreationSerial();
@@ -65,9 +67,9 @@ char* OXObject::CopyOfName(const char* name, uint8_t& inArena)
 
 void OXObject::FreeName()
 {
-    if (m_NameInArena)
+    if (m_Name && m_NameInArena)
         OXFreeArenaName(m_Name);
-    else
+    else if (m_Name)
         OXDeletePointer(m_Name);
     m_Name = nullptr;
     m_NameInArena = 0;
