@@ -18,6 +18,7 @@
 #include "OXContext.h"
 #include "OXFile.h"
 #include "OXFileFormat.h"
+#include "OXFilePostLoad.h"
 #include "OXGlobals.h"
 #include "OXJoinedThread.h"
 #include "OXLevel.h"
@@ -140,32 +141,6 @@ OXGUID StoredPrototypeGuid(OXStateChunk* chunk)
     return (flags & OXBEHAVIOR_PROTOTYPE) ? guid : OXGUID();
 }
 
-// T::Cast of the objects a load made, asked once per class id: the answer
-// depends on the class alone, and the load casts every object it made.
-template <class T>
-class CastByClass
-{
-public:
-    CastByClass() : m_Answers(static_cast<size_t>(OXGetClassCount() > 0 ? OXGetClassCount() : 0), Unknown) {}
-
-    T* operator()(OXObject* object) { return object ? Of(object->GetClassID(), object) : nullptr; }
-
-    // classId: the class of object, known without reading it.
-    T* Of(OX_CLASSID classId, OXObject* object)
-    {
-        if (classId < 0 || static_cast<size_t>(classId) >= m_Answers.size())
-            return T::Cast(object);
-        int8_t& answer = m_Answers[static_cast<size_t>(classId)];
-        if (answer == Unknown)
-            answer = T::Cast(object) ? 1 : 0;
-        return answer ? static_cast<T*>(object) : nullptr;
-    }
-
-private:
-    static constexpr int8_t Unknown = -1;
-    std::vector<int8_t> m_Answers;
-};
-
 // The passes over the table reach each object once, in table order, each
 // object a cold read: the object some entries ahead is asked for early. A
 // hint only; an entry whose object has gone is never read through it.
@@ -184,64 +159,47 @@ void PrefetchChunkAhead(const XArray<OXFileObject>& table, int index, bool readi
         OXPrefetchStateChunk(table[index + ObjectsAhead].Data, reading);
 }
 
-// What the passes after loading read of a table entry, a quarter of the
-// entry: they walk the table three times, so they walk these instead. The
-// entries do not change while the passes run.
-struct MadeEntry
-{
-    OXObject* ObjPtr;
-    OX_ID CreatedObject;
-    OX_CLASSID CreatedCid;
-};
-
-// Of each entry, whether it kept its chunk and whether its object loads.
-constexpr uint8_t MadeWithChunk = 1;
-constexpr uint8_t MadeToLoad = 2;
-
-// The objects of the table's entries for the passes after loading. While no
-// object has left the id table since the creation recorded each entry's
-// object and class, those are the ones the table answers, so a pass looking
-// for one kind of object passes the others by without reading them.
+// The file's objects to the passes after loading. While no object has left
+// the id table since creation recorded each entry's object and class, those
+// are the ones the table answers.
 class MadeObjects
 {
 public:
-    MadeObjects(OXContext* context, const OXObjectManager* objects, uint64_t removalsAtCreation)
-        : m_Context(context), m_Objects(objects), m_Removals(removalsAtCreation)
+    using Object = OXObject;
+
+    MadeObjects(OXFile& file, OXContext* context, const OXObjectManager* objects, uint64_t removalsAtCreation)
+        : m_File(file), m_Context(context), m_Objects(objects), m_Removals(removalsAtCreation)
     {
     }
 
-    OXObject* Object(const MadeEntry& entry) const
+    bool TableStill() const { return m_Objects && m_Objects->TableRemovals() == m_Removals; }
+    OXObject* Lookup(OX_ID id) { return m_Context->GetObjectA(id); }
+    static OX_CLASSID ClassOf(OXObject* object) { return object->GetClassID(); }
+    // OXBeObject::Cast and OXBehavior::Cast answer by the object's class.
+    static bool ClassIsBeObject(OX_CLASSID classId) { return OXIsObjectClassChildOf(classId, OXBeObject::m_ClassID); }
+    static bool ClassIsBehavior(OX_CLASSID classId) { return OXIsObjectClassChildOf(classId, OXBehavior::m_ClassID); }
+    static void ApplyOwner(OXObject* object) { static_cast<OXBeObject*>(object)->ApplyOwner(); }
+    static void PostLoad(OXObject* object) { object->PostLoad(); }
+    static void LoadBehavior(OXObject* object)
     {
-        return Recorded(entry) ? entry.ObjPtr : m_Context->GetObjectA(entry.CreatedObject);
+        OXBehavior* behavior = static_cast<OXBehavior*>(object);
+        behavior->AdoptOperations();
+        behavior->CallCallbackFunction(OXCB_LOAD);
     }
-
-    template <class T>
-    T* Of(CastByClass<T>& cast, const MadeEntry& entry) const
+    void ApplyPatch(OXObject* object, size_t index)
     {
-        if (!Recorded(entry))
-            return cast(m_Context->GetObjectA(entry.CreatedObject));
-        return entry.ObjPtr ? cast.Of(entry.CreatedCid, entry.ObjPtr) : nullptr;
+        static_cast<OXBeObject*>(object)->ApplyPatchForOlderVersion(m_File.m_FileObjects.Size(),
+                                                                    &m_File.m_FileObjects[static_cast<int>(index)]);
     }
 
 private:
-    bool Recorded(const MadeEntry& entry) const
-    {
-        return entry.CreatedCid != OXFileUnrecordedClass && m_Objects && m_Objects->TableRemovals() == m_Removals;
-    }
-
+    OXFile& m_File;
     OXContext* m_Context;
     const OXObjectManager* m_Objects;
     uint64_t m_Removals;
 };
 
-// The entry some places ahead in a pass over the made entries, each object a
-// cold read: asked for early. A hint only; an entry whose object has gone is
-// never read through it.
-void PrefetchMadeAhead(const MadeEntry* made, size_t count, size_t index)
-{
-    if (index + ObjectsAhead < count)
-        __builtin_prefetch(made[index + ObjectsAhead].ObjPtr);
-}
+static_assert(OXFilePostLoad::UnrecordedClass == OXFileUnrecordedClass);
 
 } // namespace
 
@@ -1201,37 +1159,16 @@ void OXFile::PostLoadObjects(OXObjectArray* list, const OXObjectManager* objects
         for (const int index : m_IndexByClassId[OXCID_INTERFACEOBJECTMANAGER])
             if (OXObject* object = m_Context->GetObjectA(m_FileObjects[index].CreatedObject))
                 list->InsertRear(object);
-    const MadeObjects made(m_Context, objects, removalsAtCreation);
-    CastByClass<OXBeObject> asBeObject;
-    CastByClass<OXBehavior> asBehavior;
+    MadeObjects made(*this, m_Context, objects, removalsAtCreation);
     const int count = m_FileObjects.Size();
-    // Every element is written before it is read.
-    const size_t size = count > 0 ? static_cast<size_t>(count) : 0;
-    const std::unique_ptr<MadeEntry[]> entries = std::make_unique_for_overwrite<MadeEntry[]>(size);
-    const std::unique_ptr<uint8_t[]> kinds = std::make_unique_for_overwrite<uint8_t[]>(size);
+    // The passes walk what they read of each entry, a quarter of it; the
+    // entries do not change while they run.
+    OXFilePostLoad::Passes<MadeObjects> passes(made, OXGetClassCount(), count > 0 ? static_cast<size_t>(count) : 0);
     for (int index = 0; index < count; ++index) {
         const OXFileObject& entry = m_FileObjects[index];
-        entries[static_cast<size_t>(index)] = MadeEntry{entry.ObjPtr, entry.CreatedObject, entry.CreatedCid};
-        kinds[static_cast<size_t>(index)] = static_cast<uint8_t>((entry.Data ? MadeWithChunk : 0) |
-                                                                 (entry.Options == OXFileObjectLoad ? MadeToLoad : 0));
+        passes.Note(static_cast<size_t>(index), {entry.ObjPtr, entry.CreatedObject, entry.CreatedCid},
+                    static_cast<uint8_t>((entry.Data ? OXFilePostLoad::MadeWithChunk : 0) |
+                                         (entry.Options == OXFileObjectLoad ? OXFilePostLoad::MadeToLoad : 0)));
     }
-    for (size_t index = 0; index < size; ++index)
-        if (kinds[index] == (MadeWithChunk | MadeToLoad))
-            if (OXBeObject* owner = made.Of(asBeObject, entries[index]))
-                owner->ApplyOwner();
-    for (size_t index = 0; index < size; ++index) {
-        PrefetchMadeAhead(entries.get(), size, index);
-        if (kinds[index] & MadeToLoad)
-            if (OXObject* object = made.Object(entries[index]))
-                object->PostLoad();
-    }
-    for (size_t index = 0; index < size; ++index) {
-        if (OXBehavior* behavior = made.Of(asBehavior, entries[index])) {
-            behavior->AdoptOperations();
-            behavior->CallCallbackFunction(OXCB_LOAD);
-        } else if (kinds[index] & MadeWithChunk) {
-            if (OXBeObject* owner = made.Of(asBeObject, entries[index]))
-                owner->ApplyPatchForOlderVersion(m_FileObjects.Size(), &m_FileObjects[static_cast<int>(index)]);
-        }
-    }
+    passes.Run();
 }
