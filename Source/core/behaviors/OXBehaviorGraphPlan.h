@@ -111,6 +111,11 @@ struct OXBehaviorGraphPlan
     // link or behaviour that goes makes every form stale), so a crossing
     // reads nothing else.
     static constexpr uint8_t EdgePlain = 0x4;
+    // Counts: a delayed link that only this graph lists, whose state the
+    // form keeps. Its crossing starts the count on the link's record and
+    // neither sets a pin nor pushes, so it may be crossed while a pushed
+    // record is held.
+    static constexpr uint8_t EdgeCounts = 0x8;
     using Edge = OXBehaviorGraphPlanEdge;
     // The flags of a record that keeps no state (its behaviour's state lives
     // elsewhere, or it is the graph's own step): active and not stacked, so
