@@ -1016,6 +1016,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     plan.Marked.clear();
     plan.Shared.clear();
     plan.MarksSeen = ~uint64_t{ 0 };
+    plan.CountedSlot = Plan::Untracked;
     plan.KeepsTrackedLinks = true;
     plan.Edition = graphEdits;
     // The steps and their records first: the pins' words move into them
@@ -1663,7 +1664,10 @@ __attribute__((always_inline)) inline void OXBehavior::CountPlannedEdge(OXBehavi
     // ModifyFlags(OX_BEHAVIORLINK_COUNTING, 0) notes no mark.
     state.Write(state.Read() | OX_BEHAVIORLINK_COUNTING);
     m_GraphData->CountingLinks.PushBack(link);
-    link->NoteHoldingGraph(m_ID);
+    // The link listed this graph among its holders when the form took its
+    // state, and a link never leaves that list: noting it again would
+    // change nothing.
+    plan.CountedSlot = slot;
     if (stats)
         ++stats->BehaviorDelayedLinks;
 }
@@ -1782,7 +1786,14 @@ void OXBehavior::EndGraph()
                 continue;
             uint32_t slot = OXBehaviorGraphPlan::Untracked;
             if (plan) {
-                slot = TrackedSlot(*plan, link);
+                // The slot a crossing of this form counted last was its
+                // link's tracked slot when the form was made, and both stay
+                // while it is current: when that slot's record keeps this
+                // link, it is the slot TrackedSlot would read from the link.
+                const uint32_t hint = plan->CountedSlot;
+                slot = hint < plan->LinkRecords.size() && plan->LinkRecords[hint].Link == link
+                           ? hint
+                           : TrackedSlot(*plan, link);
                 if (slot != OXBehaviorGraphPlan::Untracked && plan->LinkRecords[slot].Link == link) {
                     if (CountPlannedLink(*plan, slot))
                         counting[kept++] = link;

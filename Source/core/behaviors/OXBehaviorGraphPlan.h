@@ -161,6 +161,10 @@ struct OXBehaviorGraphPlan
     // The number of the current run, moved on at every start: the crossed
     // marks the last run set in LinkRecords lapse with it. Never 0.
     uint32_t Runs = 1;
+    // The start edge of the last link a crossing of this form set counting,
+    // Untracked for none: the end of a run tries it first for each counting
+    // link, and takes it only when that link's record is its.
+    uint32_t CountedSlot = Untracked;
     // Sized once per compile: the pins and behaviours point into it.
     std::vector<OXBehaviorRunState> Records;
     std::vector<Step> Steps;
