@@ -1016,6 +1016,7 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     plan.Marked.clear();
     plan.Shared.clear();
     plan.MarksSeen = ~uint64_t{ 0 };
+    plan.CountedSlot = Plan::Untracked;
     plan.KeepsTrackedLinks = true;
     plan.Edition = graphEdits;
     // The steps and their records first: the pins' words move into them
@@ -1131,10 +1132,13 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                     const int16_t delay = link->GetInitialActivationDelay();
                     const bool plain = linkSlot != Plan::Untracked && plan.LinkRecords[linkSlot].Link == link &&
                                        delay == 0 && word != Plan::NoRecord && pushedRecord != Plan::NoRecord;
+                    const bool counts = linkSlot != Plan::Untracked && plan.LinkRecords[linkSlot].Link == link &&
+                                        delay != 0;
                     const uint8_t kind =
-                        plain ? Plan::EdgePlain
-                              : static_cast<uint8_t>((destination ? Plan::EdgeHasDestination : 0u) |
-                                                     (pushed ? Plan::EdgePushes : 0u));
+                        plain    ? Plan::EdgePlain
+                        : counts ? Plan::EdgeCounts
+                                 : static_cast<uint8_t>((destination ? Plan::EdgeHasDestination : 0u) |
+                                                        (pushed ? Plan::EdgePushes : 0u));
                     plan.Edges.push_back({ word, pushedRecord, linkSlot, delay, bit, kind });
                     plan.EdgeObjects.push_back({ link, destination, pushed });
                 }
@@ -1515,6 +1519,10 @@ __attribute__((always_inline)) inline OXBehaviorRunState* OXBehavior::CrossRecor
     OXBehaviorRunState* held = nullptr;
     for (; edge != end; ++edge) {
         if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0)) {
+            if (edge->Kind == Plan::EdgeCounts) {
+                CountPlannedEdge(plan, *edge, stats);
+                continue;
+            }
             if (held || edge + 1 != end)
                 return CrossRecordOutputsFrom(plan, state, stats, held, edge, end, slot, 0);
             // The output's last link, with nothing held: crossed as
@@ -1578,6 +1586,10 @@ __attribute__((always_inline)) inline void OXBehavior::CrossHeldEdge(OXBehaviorG
 {
     using Plan = OXBehaviorGraphPlan;
     XArray<OXStackEntry>& stack = m_GraphData->Stack;
+    if (edge.Kind == Plan::EdgeCounts) {
+        CountPlannedEdge(plan, edge, stats);
+        return;
+    }
     if (edge.Kind != Plan::EdgePlain) {
         if (held)
             stack.PushBack({ held->Behavior, held });
@@ -1626,6 +1638,38 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedEdges(OXBehav
         if (!(pushed.Flags & OXBEHAVIOR_INSTACK))
             PushOnCurrentStack(pushed.Behavior, &pushed);
     }
+}
+
+// CrossPlannedEdge over a link that counts, from its record: the mark, then
+// StartCounting's steps on the record (the mark just set is the run's, so
+// marking it crossed again changes nothing). It reads and changes no stack,
+// so a record held while it is crossed stays held. A record the link has
+// left goes the general way.
+__attribute__((always_inline)) inline void OXBehavior::CountPlannedEdge(OXBehaviorGraphPlan& plan,
+                                                                        const OXBehaviorGraphPlanEdge& edge,
+                                                                        OXStats* stats)
+{
+    const uint32_t slot = edge.StartIndex;
+    OXLinkRunState& state = plan.LinkRecords[slot];
+    OXBehaviorLink* const link = state.Link;
+    if (__builtin_expect(!link, 0)) {
+        CrossPlannedEdge(plan, edge, stats);
+        return;
+    }
+    plan.CrossedIn[slot] = plan.Runs;
+    if (state.ActivationDelay == 0)
+        state.ActivationDelay = state.InitialActivationDelay;
+    if (state.Read() & OX_BEHAVIORLINK_COUNTING)
+        return;
+    // ModifyFlags(OX_BEHAVIORLINK_COUNTING, 0) notes no mark.
+    state.Write(state.Read() | OX_BEHAVIORLINK_COUNTING);
+    m_GraphData->CountingLinks.PushBack(link);
+    // The link listed this graph among its holders when the form took its
+    // state, and a link never leaves that list: noting it again would
+    // change nothing.
+    plan.CountedSlot = slot;
+    if (stats)
+        ++stats->BehaviorDelayedLinks;
 }
 
 // A link that is not plain: its link, destination pin or behaviour is read
@@ -1742,7 +1786,14 @@ void OXBehavior::EndGraph()
                 continue;
             uint32_t slot = OXBehaviorGraphPlan::Untracked;
             if (plan) {
-                slot = TrackedSlot(*plan, link);
+                // The slot a crossing of this form counted last was its
+                // link's tracked slot when the form was made, and both stay
+                // while it is current: when that slot's record keeps this
+                // link, it is the slot TrackedSlot would read from the link.
+                const uint32_t hint = plan->CountedSlot;
+                slot = hint < plan->LinkRecords.size() && plan->LinkRecords[hint].Link == link
+                           ? hint
+                           : TrackedSlot(*plan, link);
                 if (slot != OXBehaviorGraphPlan::Untracked && plan->LinkRecords[slot].Link == link) {
                     if (CountPlannedLink(*plan, slot))
                         counting[kept++] = link;

@@ -111,6 +111,11 @@ struct OXBehaviorGraphPlan
     // link or behaviour that goes makes every form stale), so a crossing
     // reads nothing else.
     static constexpr uint8_t EdgePlain = 0x4;
+    // Counts: a delayed link that only this graph lists, whose state the
+    // form keeps. Its crossing starts the count on the link's record and
+    // neither sets a pin nor pushes, so it may be crossed while a pushed
+    // record is held.
+    static constexpr uint8_t EdgeCounts = 0x8;
     using Edge = OXBehaviorGraphPlanEdge;
     // The flags of a record that keeps no state (its behaviour's state lives
     // elsewhere, or it is the graph's own step): active and not stacked, so
@@ -156,6 +161,10 @@ struct OXBehaviorGraphPlan
     // The number of the current run, moved on at every start: the crossed
     // marks the last run set in LinkRecords lapse with it. Never 0.
     uint32_t Runs = 1;
+    // The start edge of the last link a crossing of this form set counting,
+    // Untracked for none: the end of a run tries it first for each counting
+    // link, and takes it only when that link's record is its.
+    uint32_t CountedSlot = Untracked;
     // Sized once per compile: the pins and behaviours point into it.
     std::vector<OXBehaviorRunState> Records;
     std::vector<Step> Steps;
