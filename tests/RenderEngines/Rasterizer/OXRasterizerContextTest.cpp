@@ -54,6 +54,20 @@ struct OXRasterizerContextTest : ::testing::Test {
     VertexBufferContext* context = nullptr;
 };
 
+// The product element by element, each summed from zero in k order.
+NuMatrix PlainProduct(const NuMatrix& first, const NuMatrix& second)
+{
+    NuMatrix product;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += first.Data[row][k] * second.Data[k][column];
+            product.Data[row][column] = sum;
+        }
+    return product;
+}
+
 } // namespace
 
 TEST_F(OXRasterizerContextTest, RenderStateSetTwiceReachesTheDeviceOnce)
@@ -172,17 +186,6 @@ TEST_F(OXRasterizerContextTest, WorldAndViewCombineWorldFirst)
 // order: bit for bit the plain loop over elements, signed zeros included.
 TEST_F(OXRasterizerContextTest, CombinedMatricesAreThePlainProductsBitForBit)
 {
-    const auto plainProduct = [](const NuMatrix& first, const NuMatrix& second) {
-        NuMatrix product;
-        for (int row = 0; row < 4; ++row)
-            for (int column = 0; column < 4; ++column) {
-                float sum = 0.0f;
-                for (int k = 0; k < 4; ++k)
-                    sum += first.Data[row][k] * second.Data[k][column];
-                product.Data[row][column] = sum;
-            }
-        return product;
-    };
     std::mt19937 random(7);
     std::uniform_real_distribution<float> value(-300.0f, 300.0f);
     // A few entries are exact zeros of either sign, as in projections.
@@ -202,8 +205,8 @@ TEST_F(OXRasterizerContextTest, CombinedMatricesAreThePlainProductsBitForBit)
         context->SetTransformMatrix(OX_MATRIX_VIEW, view);
         context->SetTransformMatrix(OX_MATRIX_PROJECTION, projection);
         context->UpdateMatrices(OX_MATRIX_WORLDVIEWPROJ_VALID | OX_MATRIX_VIEWPROJ_VALID);
-        const NuMatrix total = plainProduct(context->m_ModelViewMatrix, projection);
-        const NuMatrix viewProjection = plainProduct(view, projection);
+        const NuMatrix total = PlainProduct(context->m_ModelViewMatrix, projection);
+        const NuMatrix viewProjection = PlainProduct(view, projection);
         EXPECT_EQ(std::memcmp(&context->m_TotalMatrix, &total, sizeof total), 0) << round;
         EXPECT_EQ(std::memcmp(&context->m_ViewProjectionMatrix, &viewProjection, sizeof viewProjection), 0) << round;
     }
@@ -289,17 +292,6 @@ TEST_F(OXRasterizerContextTest, ModelViewIsTheAffineProductBitForBit)
 // test and UpdateMatrices.
 TEST_F(OXRasterizerContextTest, CombinedMatricesAreThePlainProductsOnEveryBackEnd)
 {
-    const auto plainProduct = [](const NuMatrix& first, const NuMatrix& second) {
-        NuMatrix product;
-        for (int row = 0; row < 4; ++row)
-            for (int column = 0; column < 4; ++column) {
-                float sum = 0.0f;
-                for (int k = 0; k < 4; ++k)
-                    sum += first.Data[row][k] * second.Data[k][column];
-                product.Data[row][column] = sum;
-            }
-        return product;
-    };
     std::mt19937 random(31);
     std::uniform_real_distribution<float> value(-300.0f, 300.0f);
     const float infinity = std::numeric_limits<float>::infinity();
@@ -330,9 +322,9 @@ TEST_F(OXRasterizerContextTest, CombinedMatricesAreThePlainProductsOnEveryBackEn
             } else {
                 context->UpdateMatrices(OX_MATRIX_WORLDVIEWPROJ_VALID | OX_MATRIX_VIEWPROJ_VALID);
             }
-            ASSERT_TRUE(SameBitsOrBothNaN(context->m_TotalMatrix, plainProduct(context->m_ModelViewMatrix, projection)))
+            ASSERT_TRUE(SameBitsOrBothNaN(context->m_TotalMatrix, PlainProduct(context->m_ModelViewMatrix, projection)))
                 << backEnd << " " << round;
-            ASSERT_TRUE(SameBitsOrBothNaN(context->m_ViewProjectionMatrix, plainProduct(view, projection)))
+            ASSERT_TRUE(SameBitsOrBothNaN(context->m_ViewProjectionMatrix, PlainProduct(view, projection)))
                 << backEnd << " " << round;
         }
     }
