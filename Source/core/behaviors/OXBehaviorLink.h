@@ -6,6 +6,7 @@
 
 #include "OXObject.h"
 #include "XArray.h"
+#include "XSmallArray.h"
 
 class OXBehavior;
 class OXBehaviorIO;
@@ -24,9 +25,8 @@ class OXBehaviorLink;
 
 // The short lists a link and its pins keep of each other (the graphs that
 // hold a link, the links that name a pin): nearly all hold one or two
-// entries, which live in the list itself; a longer list moves to a block.
-// Entries keep their order. The storage is found from the list's own
-// fields, so the list may be moved bytewise with the object holding it.
+// entries, which live in the list itself. Entries keep their order and
+// appear once.
 template <class T, int InlineCount>
 class OXLinkList
 {
@@ -34,34 +34,24 @@ public:
     OXLinkList() = default;
     OXLinkList(const OXLinkList&) = delete;
     OXLinkList& operator=(const OXLinkList&) = delete;
-    ~OXLinkList() { delete[] m_Block; }
 
-    int Size() const { return m_Size; }
-    bool IsEmpty() const { return m_Size == 0; }
-    const T* Begin() const { return Data(); }
-    const T* End() const { return Data() + m_Size; }
+    int Size() const { return m_Entries.Size(); }
+    bool IsEmpty() const { return m_Entries.IsEmpty(); }
+    const T* Begin() const { return m_Entries.Begin(); }
+    const T* End() const { return m_Entries.End(); }
     const T* begin() const { return Begin(); }
     const T* end() const { return End(); }
-    const T& operator[](int index) const { return Data()[index]; }
+    const T& operator[](int index) const { return m_Entries[index]; }
 
     // Index of the first equal entry, or -1.
-    int GetPosition(const T& value) const
-    {
-        const T* entries = Data();
-        for (int index = 0; index < m_Size; ++index)
-            if (entries[index] == value)
-                return index;
-        return -1;
-    }
-    bool IsHere(const T& value) const { return GetPosition(value) >= 0; }
+    int GetPosition(const T& value) const { return m_Entries.GetPosition(value); }
+    bool IsHere(const T& value) const { return m_Entries.IsHere(value); }
     // 1 when appended, 0 when an equal entry was already present.
     int AddIfNotHere(const T& value)
     {
         if (IsHere(value))
             return 0;
-        if (m_Size == Capacity())
-            Grow();
-        Data()[m_Size++] = value;
+        m_Entries.PushBack(value);
         return 1;
     }
     // Removes the first equal entry; 1 when found, 0 otherwise.
@@ -70,35 +60,14 @@ public:
         const int index = GetPosition(value);
         if (index < 0)
             return 0;
-        T* entries = Data();
-        for (int next = index + 1; next < m_Size; ++next)
-            entries[next - 1] = entries[next];
-        --m_Size;
+        m_Entries.RemoveAt(index);
         return 1;
     }
     // Empties the list; a block is kept for the entries to come.
-    void Clear() { m_Size = 0; }
+    void Clear() { m_Entries.Resize(0); }
 
 private:
-    T* Data() { return m_Block ? m_Block : m_Inline; }
-    const T* Data() const { return m_Block ? m_Block : m_Inline; }
-    int Capacity() const { return m_Block ? m_BlockCapacity : InlineCount; }
-    void Grow()
-    {
-        const int capacity = m_Size * 2;
-        T* block = new T[capacity];
-        const T* entries = Data();
-        for (int index = 0; index < m_Size; ++index)
-            block[index] = entries[index];
-        delete[] m_Block;
-        m_Block = block;
-        m_BlockCapacity = capacity;
-    }
-
-    T* m_Block = nullptr;
-    int m_Size = 0;
-    int m_BlockCapacity = 0;
-    T m_Inline[InlineCount] = {};
+    XSmallArray<T, InlineCount> m_Entries;
 };
 
 // What a graph run reads and writes of a link: its flags and delays. The
