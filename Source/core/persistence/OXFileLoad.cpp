@@ -142,22 +142,60 @@ OXGUID StoredPrototypeGuid(OXStateChunk* chunk)
 }
 
 // The passes over the table reach each object once, in table order, each
-// object a cold read: the object some entries ahead is asked for early. A
-// hint only; an entry whose object has gone is never read through it.
+// object a cold read: the chunk some entries ahead is asked for early, to
+// be read or only remapped. A hint only. The hints' wrappers are always
+// inline: kept out of line, a function of hints alone reads as one without
+// effects, and its calls are dropped.
 constexpr int ObjectsAhead = 8;
 
-void PrefetchObjectAhead(const XArray<OXFileObject>& table, int index)
-{
-    if (index + ObjectsAhead < table.Size())
-        __builtin_prefetch(table[index + ObjectsAhead].ObjPtr);
-}
-
-// Likewise the chunk some entries ahead, to be read or only remapped.
-void PrefetchChunkAhead(const XArray<OXFileObject>& table, int index, bool reading)
+[[gnu::always_inline]] inline void PrefetchChunkAhead(const XArray<OXFileObject>& table, int index, bool reading)
 {
     if (index + ObjectsAhead < table.Size())
         OXPrefetchStateChunk(table[index + ObjectsAhead].Data, reading);
 }
+
+// The passes that load objects, in table order or a class's order, read of
+// each entry its object, its chunk's record and its chunk's words, each a
+// cold read. Each hint reads what the one before it asked for: the entry
+// farthest ahead is asked for; then, once it has come, its object and its
+// record; then, once the record has come, its words. Hints only: an object
+// that has gone is never read through them, and a chunk still in its entry
+// is alive.
+constexpr int EntriesAhead = 16;
+constexpr int WordsAhead = 4;
+
+struct LoadAhead
+{
+    const OXFileObject* Entries;
+
+    // Entry indices, or -1 where there is none.
+    [[gnu::always_inline]] void At(int entry, int object, int words) const
+    {
+        if (entry >= 0)
+            __builtin_prefetch(Entries + entry);
+        if (object >= 0) {
+            const OXFileObject& ahead = Entries[object];
+            const char* bytes = reinterpret_cast<const char*>(ahead.ObjPtr);
+            __builtin_prefetch(bytes);
+            __builtin_prefetch(bytes + 64);
+            OXPrefetchStateChunk(ahead.Data, true);
+        }
+        if (words >= 0)
+            OXPrefetchStateChunkWords(Entries[words].Data);
+    }
+    // Of the entries of a table of size entries from index on.
+    [[gnu::always_inline]] void InTable(int index, int size) const
+    {
+        const auto ahead = [&](int count) { return index + count < size ? index + count : -1; };
+        At(ahead(EntriesAhead), ahead(ObjectsAhead), ahead(WordsAhead));
+    }
+    // Of the entries listed from at to end.
+    [[gnu::always_inline]] void Listed(const int* at, const int* end) const
+    {
+        const auto ahead = [&](int count) { return end - at > count ? at[count] : -1; };
+        At(ahead(EntriesAhead), ahead(ObjectsAhead), ahead(WordsAhead));
+    }
+};
 
 // The file's objects to the passes after loading. While no object has left
 // the id table since creation recorded each entry's object and class, those
@@ -986,8 +1024,10 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
     int loadedCount = 0;
     m_ChunkRemaps.Clear();
     if (OXCID_BEHAVIOR < m_IndexByClassId.Size()) {
-        for (const int index : m_IndexByClassId[OXCID_BEHAVIOR]) {
-            OXFileObject& entry = m_FileObjects[index];
+        const XArray<int>& indices = m_IndexByClassId[OXCID_BEHAVIOR];
+        for (const int* at = indices.Begin(), *end = indices.End(); at != end; ++at) {
+            LoadAhead{m_FileObjects.Begin()}.Listed(at, end);
+            OXFileObject& entry = m_FileObjects[*at];
             if (!entry.Data || entry.Options != OXFileObjectLoad)
                 continue;
             OXBehavior* behavior = OXBehavior::Cast(m_Context->GetObjectA(entry.CreatedObject));
@@ -1129,8 +1169,7 @@ void OXFile::LoadObjects(OXObjectArray* list)
     int loadedCount = 0;
     bool levelLoaded = false;
     for (int index = 0; index < m_FileObjects.Size(); ++index) {
-        PrefetchObjectAhead(m_FileObjects, index);
-        PrefetchChunkAhead(m_FileObjects, index, true);
+        LoadAhead{m_FileObjects.Begin()}.InTable(index, m_FileObjects.Size());
         OXFileObject& entry = m_FileObjects[index];
         if (!entry.Data || entry.Options != OXFileObjectLoad || !entry.CreatedObject || IsDeferredClass(entry.ObjectCid))
             continue;
@@ -1145,8 +1184,10 @@ void OXFile::LoadObjects(OXObjectArray* list)
     for (const OX_CLASSID classId : deferredOrder) {
         if (classId >= m_IndexByClassId.Size())
             continue;
-        for (const int index : m_IndexByClassId[classId]) {
-            OXFileObject& entry = m_FileObjects[index];
+        const XArray<int>& indices = m_IndexByClassId[classId];
+        for (const int* at = indices.Begin(), *end = indices.End(); at != end; ++at) {
+            LoadAhead{m_FileObjects.Begin()}.Listed(at, end);
+            OXFileObject& entry = m_FileObjects[*at];
             if (entry.Data && entry.Options == OXFileObjectLoad)
                 LoadObject(entry, list, loadedCount, true);
         }
