@@ -197,6 +197,17 @@ struct LoadAhead
     }
 };
 
+// The object the id table answers for an entry's created id. Creation
+// recorded it where the table answered it then; while no object has left
+// the table since creation began, the table still answers it.
+OXObject* MadeObject(OXContext* context, const OXObjectManager* objects, uint64_t removalsAtCreation,
+                     const OXFileObject& entry)
+{
+    if (entry.CreatedCid != OXFileUnrecordedClass && objects && objects->TableRemovals() == removalsAtCreation)
+        return entry.ObjPtr;
+    return context->GetObjectA(entry.CreatedObject);
+}
+
 // The file's objects to the passes after loading. While no object has left
 // the id table since creation recorded each entry's object and class, those
 // are the ones the table answers.
@@ -992,8 +1003,10 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
     }
     if (objects)
         objects->StartLoadSession(m_FileObjects.IsEmpty() ? 0 : largestId + 1);
-    CreateObjects(perClass);
+    // Taken before creation: an object that left the table while later
+    // ones were made may have been recorded by an entry.
     const uint64_t createdAt = objects ? objects->TableRemovals() : 0;
+    CreateObjects(perClass);
     const bool behaviorsOnly = (flags & BehaviorsOnlyFlag) != 0;
     if (!behaviorsOnly) {
         const bool remapsKnown = m_ChunkRemaps.Size() == m_FileObjects.Size();
@@ -1019,7 +1032,7 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
     }
     if (!behaviorsOnly) {
         LoadManagersData();
-        LoadObjects(list);
+        LoadObjects(list, objects, createdAt);
     }
     int loadedCount = 0;
     m_ChunkRemaps.Clear();
@@ -1030,8 +1043,9 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
             OXFileObject& entry = m_FileObjects[*at];
             if (!entry.Data || entry.Options != OXFileObjectLoad)
                 continue;
-            OXBehavior* behavior = OXBehavior::Cast(m_Context->GetObjectA(entry.CreatedObject));
-            LoadObject(entry, list, loadedCount, true);
+            OXObject* object = MadeObject(m_Context, objects, createdAt, entry);
+            OXBehavior* behavior = OXBehavior::Cast(object);
+            LoadObject(entry, object, list, loadedCount, true);
             if (list && behavior && (behavior->GetType() == 1 || (behavior->GetFlags() & OXBEHAVIOR_TOPMOST)))
                 list->InsertRear(behavior);
         }
@@ -1098,9 +1112,8 @@ void OXFile::CreateObjects(const XArray<int>& perClass)
         objects->CloseNameIndex();
 }
 
-void OXFile::LoadObject(OXFileObject& entry, OXObjectArray* list, int& loadedCount, bool freeChunk)
+void OXFile::LoadObject(OXFileObject& entry, OXObject* object, OXObjectArray* list, int& loadedCount, bool freeChunk)
 {
-    OXObject* object = m_Context->GetObjectA(entry.CreatedObject);
     if (object) {
         // Only the first note of an object is kept; most objects note none.
         if (m_ObjectNote.Length() > 0)
@@ -1162,7 +1175,7 @@ void OXFile::LoadManagersData()
             grids->LoadData(nullptr, this);
 }
 
-void OXFile::LoadObjects(OXObjectArray* list)
+void OXFile::LoadObjects(OXObjectArray* list, const OXObjectManager* objects, uint64_t removalsAtCreation)
 {
     // An object's load may give its chunk lists.
     m_ChunkRemaps.Clear();
@@ -1178,7 +1191,7 @@ void OXFile::LoadObjects(OXObjectArray* list)
                 continue;
             levelLoaded = true;
         }
-        LoadObject(entry, list, loadedCount, false);
+        LoadObject(entry, MadeObject(m_Context, objects, removalsAtCreation, entry), list, loadedCount, false);
     }
     static const OX_CLASSID deferredOrder[] = { OXCID_PARAMETERLOCAL, OXCID_PARAMETER, OXCID_PARAMETEROUT };
     for (const OX_CLASSID classId : deferredOrder) {
@@ -1189,7 +1202,7 @@ void OXFile::LoadObjects(OXObjectArray* list)
             LoadAhead{m_FileObjects.Begin()}.Listed(at, end);
             OXFileObject& entry = m_FileObjects[*at];
             if (entry.Data && entry.Options == OXFileObjectLoad)
-                LoadObject(entry, list, loadedCount, true);
+                LoadObject(entry, MadeObject(m_Context, objects, removalsAtCreation, entry), list, loadedCount, true);
         }
     }
 }
