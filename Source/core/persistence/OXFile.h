@@ -274,12 +274,13 @@ private:
     OXERROR ReadIncludedFiles(OXBufferParser& parser);
     // perClass: the count of the table's entries of each class id.
     void CreateObjects(const XArray<int>& perClass);
-    void LoadObject(OXFileObject& entry, OXObjectArray* list, int& loadedCount, bool freeChunk);
+    // object: what the id table answers for the entry's created id.
+    void LoadObject(OXFileObject& entry, OXObject* object, OXObjectArray* list, int& loadedCount, bool freeChunk);
     void RecordObjectFailure(const OXFileObject& entry, OXObject* object, OXERROR error);
     void LoadManagersData();
-    void LoadObjects(OXObjectArray* list);
     // removalsAtCreation: the object manager's count of removals when
-    // CreateObjects ended; objects is null when there is no manager.
+    // CreateObjects began; objects is null when there is no manager.
+    void LoadObjects(OXObjectArray* list, const OXObjectManager* objects, uint64_t removalsAtCreation);
     void PostLoadObjects(OXObjectArray* list, const OXObjectManager* objects, uint64_t removalsAtCreation);
     void SaveObjectChunks();
     void SaveManagersData();

@@ -142,21 +142,70 @@ OXGUID StoredPrototypeGuid(OXStateChunk* chunk)
 }
 
 // The passes over the table reach each object once, in table order, each
-// object a cold read: the object some entries ahead is asked for early. A
-// hint only; an entry whose object has gone is never read through it.
+// object a cold read: the chunk some entries ahead is asked for early, to
+// be read or only remapped. A hint only. The hints' wrappers are always
+// inline: kept out of line, a function of hints alone reads as one without
+// effects, and its calls are dropped.
 constexpr int ObjectsAhead = 8;
 
-void PrefetchObjectAhead(const XArray<OXFileObject>& table, int index)
-{
-    if (index + ObjectsAhead < table.Size())
-        __builtin_prefetch(table[index + ObjectsAhead].ObjPtr);
-}
-
-// Likewise the chunk some entries ahead, to be read or only remapped.
-void PrefetchChunkAhead(const XArray<OXFileObject>& table, int index, bool reading)
+[[gnu::always_inline]] inline void PrefetchChunkAhead(const XArray<OXFileObject>& table, int index, bool reading)
 {
     if (index + ObjectsAhead < table.Size())
         OXPrefetchStateChunk(table[index + ObjectsAhead].Data, reading);
+}
+
+// The passes that load objects, in table order or a class's order, read of
+// each entry its object, its chunk's record and its chunk's words, each a
+// cold read. Each hint reads what the one before it asked for: the entry
+// farthest ahead is asked for; then, once it has come, its object and its
+// record; then, once the record has come, its words. Hints only: an object
+// that has gone is never read through them, and a chunk still in its entry
+// is alive.
+constexpr int EntriesAhead = 16;
+constexpr int WordsAhead = 4;
+
+struct LoadAhead
+{
+    const OXFileObject* Entries;
+
+    // Entry indices, or -1 where there is none.
+    [[gnu::always_inline]] void At(int entry, int object, int words) const
+    {
+        if (entry >= 0)
+            __builtin_prefetch(Entries + entry);
+        if (object >= 0) {
+            const OXFileObject& ahead = Entries[object];
+            const char* bytes = reinterpret_cast<const char*>(ahead.ObjPtr);
+            __builtin_prefetch(bytes);
+            __builtin_prefetch(bytes + 64);
+            OXPrefetchStateChunk(ahead.Data, true);
+        }
+        if (words >= 0)
+            OXPrefetchStateChunkWords(Entries[words].Data);
+    }
+    // Of the entries of a table of size entries from index on.
+    [[gnu::always_inline]] void InTable(int index, int size) const
+    {
+        const auto ahead = [&](int count) { return index + count < size ? index + count : -1; };
+        At(ahead(EntriesAhead), ahead(ObjectsAhead), ahead(WordsAhead));
+    }
+    // Of the entries listed from at to end.
+    [[gnu::always_inline]] void Listed(const int* at, const int* end) const
+    {
+        const auto ahead = [&](int count) { return end - at > count ? at[count] : -1; };
+        At(ahead(EntriesAhead), ahead(ObjectsAhead), ahead(WordsAhead));
+    }
+};
+
+// The object the id table answers for an entry's created id. Creation
+// recorded it where the table answered it then; while no object has left
+// the table since creation began, the table still answers it.
+OXObject* MadeObject(OXContext* context, const OXObjectManager* objects, uint64_t removalsAtCreation,
+                     const OXFileObject& entry)
+{
+    if (entry.CreatedCid != OXFileUnrecordedClass && objects && objects->TableRemovals() == removalsAtCreation)
+        return entry.ObjPtr;
+    return context->GetObjectA(entry.CreatedObject);
 }
 
 // The file's objects to the passes after loading. While no object has left
@@ -954,8 +1003,10 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
     }
     if (objects)
         objects->StartLoadSession(m_FileObjects.IsEmpty() ? 0 : largestId + 1);
-    CreateObjects(perClass);
+    // Taken before creation: an object that left the table while later
+    // ones were made may have been recorded by an entry.
     const uint64_t createdAt = objects ? objects->TableRemovals() : 0;
+    CreateObjects(perClass);
     const bool behaviorsOnly = (flags & BehaviorsOnlyFlag) != 0;
     if (!behaviorsOnly) {
         const bool remapsKnown = m_ChunkRemaps.Size() == m_FileObjects.Size();
@@ -981,17 +1032,20 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
     }
     if (!behaviorsOnly) {
         LoadManagersData();
-        LoadObjects(list);
+        LoadObjects(list, objects, createdAt);
     }
     int loadedCount = 0;
     m_ChunkRemaps.Clear();
     if (OXCID_BEHAVIOR < m_IndexByClassId.Size()) {
-        for (const int index : m_IndexByClassId[OXCID_BEHAVIOR]) {
-            OXFileObject& entry = m_FileObjects[index];
+        const XArray<int>& indices = m_IndexByClassId[OXCID_BEHAVIOR];
+        for (const int* at = indices.Begin(), *end = indices.End(); at != end; ++at) {
+            LoadAhead{m_FileObjects.Begin()}.Listed(at, end);
+            OXFileObject& entry = m_FileObjects[*at];
             if (!entry.Data || entry.Options != OXFileObjectLoad)
                 continue;
-            OXBehavior* behavior = OXBehavior::Cast(m_Context->GetObjectA(entry.CreatedObject));
-            LoadObject(entry, list, loadedCount, true);
+            OXObject* object = MadeObject(m_Context, objects, createdAt, entry);
+            OXBehavior* behavior = OXBehavior::Cast(object);
+            LoadObject(entry, object, list, loadedCount, true);
             if (list && behavior && (behavior->GetType() == 1 || (behavior->GetFlags() & OXBEHAVIOR_TOPMOST)))
                 list->InsertRear(behavior);
         }
@@ -1058,9 +1112,8 @@ void OXFile::CreateObjects(const XArray<int>& perClass)
         objects->CloseNameIndex();
 }
 
-void OXFile::LoadObject(OXFileObject& entry, OXObjectArray* list, int& loadedCount, bool freeChunk)
+void OXFile::LoadObject(OXFileObject& entry, OXObject* object, OXObjectArray* list, int& loadedCount, bool freeChunk)
 {
-    OXObject* object = m_Context->GetObjectA(entry.CreatedObject);
     if (object) {
         // Only the first note of an object is kept; most objects note none.
         if (m_ObjectNote.Length() > 0)
@@ -1122,15 +1175,14 @@ void OXFile::LoadManagersData()
             grids->LoadData(nullptr, this);
 }
 
-void OXFile::LoadObjects(OXObjectArray* list)
+void OXFile::LoadObjects(OXObjectArray* list, const OXObjectManager* objects, uint64_t removalsAtCreation)
 {
     // An object's load may give its chunk lists.
     m_ChunkRemaps.Clear();
     int loadedCount = 0;
     bool levelLoaded = false;
     for (int index = 0; index < m_FileObjects.Size(); ++index) {
-        PrefetchObjectAhead(m_FileObjects, index);
-        PrefetchChunkAhead(m_FileObjects, index, true);
+        LoadAhead{m_FileObjects.Begin()}.InTable(index, m_FileObjects.Size());
         OXFileObject& entry = m_FileObjects[index];
         if (!entry.Data || entry.Options != OXFileObjectLoad || !entry.CreatedObject || IsDeferredClass(entry.ObjectCid))
             continue;
@@ -1139,16 +1191,18 @@ void OXFile::LoadObjects(OXObjectArray* list)
                 continue;
             levelLoaded = true;
         }
-        LoadObject(entry, list, loadedCount, false);
+        LoadObject(entry, MadeObject(m_Context, objects, removalsAtCreation, entry), list, loadedCount, false);
     }
     static const OX_CLASSID deferredOrder[] = { OXCID_PARAMETERLOCAL, OXCID_PARAMETER, OXCID_PARAMETEROUT };
     for (const OX_CLASSID classId : deferredOrder) {
         if (classId >= m_IndexByClassId.Size())
             continue;
-        for (const int index : m_IndexByClassId[classId]) {
-            OXFileObject& entry = m_FileObjects[index];
+        const XArray<int>& indices = m_IndexByClassId[classId];
+        for (const int* at = indices.Begin(), *end = indices.End(); at != end; ++at) {
+            LoadAhead{m_FileObjects.Begin()}.Listed(at, end);
+            OXFileObject& entry = m_FileObjects[*at];
             if (entry.Data && entry.Options == OXFileObjectLoad)
-                LoadObject(entry, list, loadedCount, true);
+                LoadObject(entry, MadeObject(m_Context, objects, removalsAtCreation, entry), list, loadedCount, true);
         }
     }
 }

@@ -408,6 +408,7 @@ private:
     friend OXStateChunk* OXPlaceStateChunkFromBuffer(OXChunkRecords* records, OXFile* file, void* bytes, int byteSize);
     friend OXStateChunk* OXPlaceStateChunkFromBufferOutOfLine(OXChunkRecords* records, OXFile* file, void* bytes,
                                                               int byteSize);
+    friend void OXPrefetchStateChunkWords(const OXStateChunk* chunk);
     // Every read checks what remains; inline, as nearly every read finds it there.
     int RemainingWords() const
     {

@@ -55,8 +55,10 @@ inline void OXReleaseStateChunk(OXChunkRecords* records, OXStateChunk* chunk)
 // A hint that chunk is read soon. The first line of its record holds what
 // the remap and the release of a chunk read; reading it also takes its
 // cursor and file, which follow. A record of the block starts a line; one
-// from the heap may straddle two.
-inline void OXPrefetchStateChunk(const OXStateChunk* chunk, bool reading = false)
+// from the heap may straddle two. Always inline: a wrapper of hints alone,
+// kept out of line, reads as a function without effects, and its calls are
+// dropped.
+[[gnu::always_inline]] inline void OXPrefetchStateChunk(const OXStateChunk* chunk, bool reading = false)
 {
     if (!chunk)
         return;
@@ -65,4 +67,16 @@ inline void OXPrefetchStateChunk(const OXStateChunk* chunk, bool reading = false
     __builtin_prefetch(first + 63);
     if (reading)
         __builtin_prefetch(first + 95);
+}
+
+// A hint that the chunk's first words are read soon: the line where they
+// start and the next. It reads the record, so the record's own hint should
+// come some steps earlier.
+[[gnu::always_inline]] inline void OXPrefetchStateChunkWords(const OXStateChunk* chunk)
+{
+    if (!chunk || !chunk->m_Data)
+        return;
+    const char* words = reinterpret_cast<const char*>(chunk->m_Data);
+    __builtin_prefetch(words);
+    __builtin_prefetch(words + 64);
 }

@@ -29,6 +29,7 @@
 #include "OXFileFormat.h"
 #include "OXGlobals.h"
 #include "OXGroup.h"
+#include "OXInterfaceModeManager.h"
 #include "OXObject.h"
 #include "OXObjectArena.h"
 #include "OXObjectArray.h"
@@ -67,28 +68,36 @@ public:
         chunk->CloseChunk();
         return chunk;
     }
+    // A probe that reads LoadReaperValue destroys the probes named
+    // "victim..." at once; each probe's load is recorded.
     OXERROR Load(OXStateChunk* chunk, OXFile* file) override
     {
+        Loads.emplace_back(GetName() ? GetName() : "");
         OXObject::Load(chunk, file);
         if (FailLoad || !chunk->SeekIdentifier(ProbeIdentifier))
             return OXERR_INVALIDPARAMETER;
         Value = chunk->ReadInt();
         OXObject* target = chunk->ReadObjectOfClass(m_Context, m_ClassID);
         Target = target ? target->GetID() : 0;
+        if (Value == LoadReaperValue)
+            DestroyVictims(m_Context);
         return OX_OK;
+    }
+    static void DestroyVictims(OXContext* context)
+    {
+        for (int index = context->GetObjectsCountByClassID(m_ClassID) - 1; index >= 0; --index) {
+            OXObject* probe = context->GetObjectA(context->GetObjectsListByClassID(m_ClassID)[index]);
+            if (probe && probe->GetName() && std::strncmp(probe->GetName(), "victim", 6) == 0)
+                context->DestroyObject(probe);
+        }
     }
     // A probe of ReaperValue destroys the probes named "victim..." when it
     // is post-loaded; each probe's post-load is recorded.
     void PostLoad() override
     {
         PostLoads.emplace_back(GetName() ? GetName() : "");
-        if (Value != ReaperValue)
-            return;
-        for (int index = m_Context->GetObjectsCountByClassID(m_ClassID) - 1; index >= 0; --index) {
-            OXObject* probe = m_Context->GetObjectA(m_Context->GetObjectsListByClassID(m_ClassID)[index]);
-            if (probe && probe->GetName() && std::strncmp(probe->GetName(), "victim", 6) == 0)
-                m_Context->DestroyObject(probe);
-        }
+        if (Value == ReaperValue)
+            DestroyVictims(m_Context);
     }
     static OXObject* CreateInstance(OXContext* context) { return new ProbeObject(context); }
     static const char* GetClassNameA() { return "Probe Object"; }
@@ -96,7 +105,9 @@ public:
     int Value = 0;
     OX_ID Target = 0;
     inline static std::vector<std::string> PostLoads;
+    inline static std::vector<std::string> Loads;
     static constexpr int ReaperValue = -1;
+    static constexpr int LoadReaperValue = -2;
     inline static bool FailLoad = false;
     inline static OX_CLASSID m_ClassID = 0;
     static constexpr uint32_t ProbeIdentifier = 0x5100;
@@ -390,6 +401,87 @@ TEST_F(OXFileLoadSaveTest, AnObjectDestroyedWhileTheLoadEndsIsNotReachedAfter)
     ASSERT_NE(owner, nullptr);
     ASSERT_EQ(owner->GetScriptCount(), 1);
     EXPECT_EQ(owner->GetScript(0)->GetOwner(), owner);
+}
+
+int CountLoadProgress(OXUICallbackStruct& parameters, void* count)
+{
+    if (parameters.Reason == OXUIM_LOADSAVEPROGRESS)
+        *static_cast<int*>(count) = static_cast<int>(parameters.Param1);
+    return 0;
+}
+
+// The load reads each object through the id table, as creation recorded it
+// only while no object has left the table: objects destroyed by an earlier
+// object's load, or by the host while later objects are made, are not
+// loaded, and those left load as ever.
+TEST_F(OXFileLoadSaveTest, ObjectsThatLeaveTheTableWhileTheLoadRunsAreNotLoaded)
+{
+    OXObjectArray objects;
+    objects.InsertRear(MakeProbe("victim before", 1));
+    objects.InsertRear(MakeProbe("killer", ProbeObject::LoadReaperValue));
+    objects.InsertRear(MakeProbe("victim after", 2));
+    objects.InsertRear(MakeProbe("keeper", 7));
+    const fs::path path = m_Folder / "killer.olc";
+    ASSERT_EQ(Save(path, objects), OX_OK);
+    m_Context->ClearAll();
+
+    // An object is counted as loaded only once its Load has been called.
+    int loadsCounted = 0;
+    m_Context->SetInterfaceMode(1, CountLoadProgress, &loadsCounted);
+    ProbeObject::Loads.clear();
+    ProbeObject::PostLoads.clear();
+    ASSERT_EQ(LoadBytes(ReadBytes(path)), OX_OK);
+    m_Context->SetInterfaceMode(1, RecordConsoleLine, &m_Console);
+    EXPECT_EQ(loadsCounted, 3);
+    EXPECT_EQ(ProbeObject::Loads, std::vector<std::string>({ "victim before", "killer", "keeper" }));
+    EXPECT_EQ(ProbeObject::PostLoads, std::vector<std::string>({ "killer", "keeper" }));
+    EXPECT_EQ(m_Context->GetObjectByName("victim after"), nullptr);
+    auto* keeper = Named<ProbeObject>("keeper", ProbeObject::m_ClassID);
+    ASSERT_NE(keeper, nullptr);
+    EXPECT_EQ(keeper->Value, 7);
+}
+
+// Answers a name clash by destroying the object the name is taken by.
+class ClearingManager : public OXInterfaceModeManager
+{
+public:
+    explicit ClearingManager(OXContext* context) : OXInterfaceModeManager(context, "Clearing")
+    {
+        context->RegisterNewManager(this);
+    }
+    int AskNameClash(const char* name, OX_CLASSID classId) override
+    {
+        if (OXObject* taken = m_Context->GetObjectByNameAndClass(name, classId))
+            m_Context->DestroyObject(taken);
+        return OX_NAMECLASH_CREATE;
+    }
+};
+
+TEST_F(OXFileLoadSaveTest, AnObjectTheHostDestroysWhileLaterObjectsAreMadeIsNotLoaded)
+{
+    OXObjectArray objects;
+    objects.InsertRear(MakeProbe("twin", 1));
+    objects.InsertRear(MakeProbe("keeper", 7));
+    objects.InsertRear(MakeProbe("twin", 2));
+    const fs::path path = m_Folder / "twins.olc";
+    ASSERT_EQ(Save(path, objects), OX_OK);
+    m_Context->ClearAll();
+
+    new ClearingManager(m_Context);
+    constexpr OX_LOAD_FLAGS AskOnNameClash = 0x08;
+    ProbeObject::Loads.clear();
+    ProbeObject::PostLoads.clear();
+    int loadsCounted = 0;
+    m_Context->SetInterfaceMode(1, CountLoadProgress, &loadsCounted);
+    ASSERT_EQ(LoadBytes(ReadBytes(path), nullptr, AskOnNameClash), OX_OK);
+    m_Context->SetInterfaceMode(1, RecordConsoleLine, &m_Console);
+    EXPECT_EQ(loadsCounted, 2);
+    EXPECT_EQ(ProbeObject::Loads, std::vector<std::string>({ "keeper", "twin" }));
+    EXPECT_EQ(ProbeObject::PostLoads, std::vector<std::string>({ "keeper", "twin" }));
+    ASSERT_EQ(m_Context->GetObjectsCountByClassID(ProbeObject::m_ClassID), 2);
+    auto* twin = Named<ProbeObject>("twin", ProbeObject::m_ClassID);
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->Value, 2);
 }
 
 // A large packed composition: its data section inflates while header 1 is
