@@ -325,7 +325,8 @@ TEST_F(KeyboardBlocksTest, KeyboardMapperPostsWhatItsFormerRoutePostedOnRandomTa
             std::snprintf(record.Name, sizeof(record.Name), "Message %d", below(12));
         }
         std::vector<uint8_t> bytes(table.size() * sizeof(MapRecord));
-        std::memcpy(bytes.data(), table.data(), bytes.size());
+        if (!table.empty())
+            std::memcpy(bytes.data(), table.data(), bytes.size());
         // A table cut inside an entry, or grown by a few bytes.
         if (!bytes.empty() && below(4) == 0)
             bytes.resize(bytes.size() - static_cast<size_t>(1 + below(39)));
