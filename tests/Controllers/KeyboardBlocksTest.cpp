@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "ControllersFixture.h"
 #include "OXBuiltinParameterTypes.h"
@@ -270,6 +273,85 @@ TEST_F(KeyboardBlocksTest, KeyboardMapperLoadedFromACompositionSendsTheNamesOfIt
     Push(Key("A"));
     Step(loadedMapper);
     EXPECT_EQ(Received(mapped), std::vector<std::string>{ "Open Door" });
+}
+
+} // namespace
+
+namespace {
+
+using namespace controllerstest;
+
+// The mapper's frame as it was written before its table read went inline:
+// the table and count read through the parameters' general routes, the
+// entries walked by index. The message types it posts, in order.
+std::vector<int> FormerMapperMessages(OXBehavior* mapper, const unsigned char* states)
+{
+    std::vector<int> posted;
+    OXParameterLocal* table = mapper->GetLocalParameter(0);
+    if (!table)
+        return posted;
+    const int held = table->GetDataSize() / static_cast<int>(sizeof(MapRecord));
+    int count = 0;
+    OXParameterLocal* countLocal = mapper->GetLocalParameter(1);
+    if (const void* value = countLocal ? countLocal->GetReadDataPtr(1) : nullptr)
+        std::memcpy(&count, value, static_cast<size_t>(std::clamp(countLocal->GetDataSize(), 0, 4)));
+    count = std::clamp(count, 0, held);
+    const auto* entries = count ? static_cast<const MapRecord*>(table->GetReadDataPtr(0)) : nullptr;
+    for (int index = 0; entries && index < count; ++index) {
+        const MapRecord& entry = entries[index];
+        if (entry.Key >= 0 && entry.Key < 256 && states[entry.Key])
+            posted.push_back(entry.Message);
+    }
+    return posted;
+}
+
+// Random tables (keys past both ends of the scan codes, sizes that cut an
+// entry, counts below zero and past the table, counts of one to eight
+// bytes) over random held keys: the block posts what the former route did,
+// in its order.
+TEST_F(KeyboardBlocksTest, KeyboardMapperPostsWhatItsFormerRoutePostedOnRandomTables)
+{
+    OXBehavior* mapper = Made(KeyboardMapperGuid);
+    owner->SetAsWaitingForMessages(1);
+    std::mt19937 random(72);
+    const auto below = [&random](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+    constexpr int Keys[] = { 0, 1, 2, 127, 200, 254, 255, 256, 257, 1000, -1, -256, INT32_MIN, INT32_MAX };
+    for (int trial = 0; trial < 300 && !HasFailure(); ++trial) {
+        SCOPED_TRACE(trial);
+        std::vector<MapRecord> table(static_cast<size_t>(below(70)));
+        for (MapRecord& record : table) {
+            record = {};
+            record.Key = below(4) ? below(256) : Keys[below(static_cast<int>(std::size(Keys)))];
+            std::snprintf(record.Name, sizeof(record.Name), "Message %d", below(12));
+        }
+        std::vector<uint8_t> bytes(table.size() * sizeof(MapRecord));
+        if (!table.empty())
+            std::memcpy(bytes.data(), table.data(), bytes.size());
+        // A table cut inside an entry, or grown by a few bytes.
+        if (!bytes.empty() && below(4) == 0)
+            bytes.resize(bytes.size() - static_cast<size_t>(1 + below(39)));
+        else if (below(4) == 0)
+            bytes.resize(bytes.size() + static_cast<size_t>(1 + below(39)));
+        mapper->SetLocalParameterValue(0, bytes.empty() ? nullptr : bytes.data(), static_cast<int>(bytes.size()));
+        const int64_t count = below(3) ? static_cast<int64_t>(below(80)) : static_cast<int64_t>(below(200)) - 100;
+        const int sizes[] = { 4, 4, 1, 2, 8 };
+        mapper->SetLocalParameterValue(1, &count, sizes[below(5)]);
+        mapper->CallCallbackFunction(OXCB_LOAD);
+
+        unsigned char states[256] = {};
+        for (unsigned char& state : states)
+            state = below(3) == 0 ? static_cast<unsigned char>(1 + below(255)) : 0;
+        std::vector<int> expected;
+        const Frame frame = Step(mapper, [&] {
+            input->SetKeyboardState(states, nullptr);
+            expected = FormerMapperMessages(mapper, input->GetKeyboardState());
+        });
+        EXPECT_EQ(frame.Result, 1);
+        std::vector<int> received;
+        for (int index = 0; index < owner->GetLastFrameMessageCount(); ++index)
+            received.push_back(owner->GetLastFrameMessage(index)->MessageType);
+        EXPECT_EQ(received, expected);
+    }
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 // "Keyboard Controller" and "Keyboard Mapper": held keys posted as messages.
+#include <algorithm>
+#include <cstdint>
+
 #include "ControllersDeclarations.h"
 #include "InputBlocks.h"
 #include "MessageTables.h"
@@ -67,6 +70,22 @@ int KeyboardControllerCallback(const OXBehaviorContext& context)
     return 0;
 }
 
+// ReadMessageMap for reading, inline: the count read as a held value and the
+// table's bytes without a virtual call, as the mapper does on every frame.
+MessageMap MapToRead(const BlockAccess& block)
+{
+    MessageMap map;
+    OXParameterLocal* table = block.Behavior().GetLocalParameter(MapTableLocal);
+    if (!table)
+        return map;
+    const int held = table->GetDataSize() / static_cast<int>(sizeof(MessageMapEntry));
+    map.Count = std::clamp(block.Local(MapCountLocal, 0), 0, held);
+    map.Entries = map.Count ? static_cast<MessageMapEntry*>(table->ReadDataPtr(0)) : nullptr;
+    if (!map.Entries)
+        map.Count = 0;
+    return map;
+}
+
 // An entry whose key is no scan code never fires.
 int KeyboardMapper(const OXBehaviorContext& context)
 {
@@ -86,11 +105,14 @@ int KeyboardMapper(const OXBehaviorContext& context)
     OXMessageManager* messages = MessageManagerOf(context);
     if (!states || !messages)
         return BlockAccess::ActivateNextFrame;
-    const MessageMap map = ReadMessageMap(behavior, MapTableLocal, MapCountLocal);
-    for (int index = 0; index < map.Count; ++index) {
-        const MessageMapEntry& entry = map.Entries[index];
-        if (entry.Key >= 0 && entry.Key < KeyStateCount && states[entry.Key])
-            messages->SendMessageSingle(entry.Message, target, owner);
+    const MessageMap map = MapToRead(block);
+    const MessageMapEntry* const end = map.Entries + map.Count;
+#pragma GCC unroll 4
+    for (const MessageMapEntry* entry = map.Entries; entry != end; ++entry) {
+        // A negative key is no scan code either.
+        const auto key = static_cast<uint32_t>(entry->Key);
+        if (key < KeyStateCount && states[key])
+            messages->SendMessageSingle(entry->Message, target, owner);
     }
     return BlockAccess::ActivateNextFrame;
 }

@@ -92,6 +92,15 @@ inline __m128 Shuffle(__m128 a, __m128 b)
     return _mm_shuffle_ps(a, b, _MM_SHUFFLE(B3, B2, A1, A0));
 }
 
+// Lanes L0 to L3 of a. The integer shuffle writes a register of its own,
+// where the two-source shuffle overwrites its first operand, so a vector
+// still in use is not copied before it.
+template <int L0, int L1, int L2, int L3>
+inline __m128 Splat(__m128 a)
+{
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(a), _MM_SHUFFLE(L3, L2, L1, L0)));
+}
+
 inline __m128 Bits(int lane0, int lane1, int lane2, int lane3)
 {
     return _mm_castsi128_ps(_mm_set_epi32(lane3, lane2, lane1, lane0));
@@ -115,16 +124,17 @@ inline void QuaternionToMatrix(const NuQuaternion& q, NuMatrix& result)
 {
     using NuQuaternionDetail::Bits;
     using NuQuaternionDetail::Shuffle;
-    const __m128 v = _mm_loadu_ps(&q.x);           // x, y, z, w
-    const __m128 next = Shuffle<1, 2, 0, 3>(v, v); // y, z, x, w
-    const __m128 ws = Shuffle<3, 3, 3, 3>(v, v);   // w, w, w, w
-    const __m128 squares = _mm_mul_ps(v, v);       // xx, yy, zz, ww
+    using NuQuaternionDetail::Splat;
+    const __m128 v = _mm_loadu_ps(&q.x);      // x, y, z, w
+    const __m128 next = Splat<1, 2, 0, 3>(v); // y, z, x, w
+    const __m128 ws = Splat<3, 3, 3, 3>(v);   // w, w, w, w
+    const __m128 squares = _mm_mul_ps(v, v);  // xx, yy, zz, ww
     // ((xx + yy) + zz) + ww in every lane, from terms spread before the sum:
     // the division waits for the sum, and every step that comes between
     // them delays the whole result.
-    const __m128 xxs = Shuffle<0, 0, 0, 0>(squares, squares);
-    const __m128 yys = Shuffle<1, 1, 1, 1>(squares, squares);
-    const __m128 zzs = Shuffle<2, 2, 2, 2>(squares, squares);
+    const __m128 xxs = Splat<0, 0, 0, 0>(squares);
+    const __m128 yys = Splat<1, 1, 1, 1>(squares);
+    const __m128 zzs = Splat<2, 2, 2, 2>(squares);
     const __m128 norm = _mm_add_ps(_mm_add_ps(_mm_add_ps(xxs, yys), zzs), _mm_mul_ps(ws, ws));
     if (_mm_cvtss_f32(norm) < NuEpsilon) {
         result.SetIdentity();

@@ -8,6 +8,7 @@
 #include "OXCamera.h"
 #include "OXSceneParameterTypes.h"
 #include "BlockAccess.h"
+#include "LocalWrite.h"
 #include "ValuePrefetch.h"
 
 namespace {
@@ -86,9 +87,9 @@ int RunFollowCamera(const OXBehaviorContext& context)
         NuVector start = cameraGoal;
         if (block.BoolLocal(InitLocal, true))
             camera->GetPosition(&start);
-        block.SetLocal(ViewPosOldLocal, viewGoal);
-        block.SetLocal(CamPosOldLocal, start);
-        block.SetLocal(OldDeltaTimeLocal, block.DeltaTime());
+        WriteLocal(block, ViewPosOldLocal, viewGoal);
+        WriteLocal(block, CamPosOldLocal, start);
+        WriteLocal(block, OldDeltaTimeLocal, block.DeltaTime());
     }
     NuVector lookAt = block.Local(ViewPosOldLocal, NuVector());
     NuVector position = block.Local(CamPosOldLocal, NuVector());
@@ -97,7 +98,7 @@ int RunFollowCamera(const OXBehaviorContext& context)
         const float smoothed = SmoothedFrameTime(block.DeltaTime(), block.Local(OldDeltaTimeLocal, 0.0f));
         viewAttenuation = std::clamp(smoothed * viewAttenuation * 0.07f, 0.0f, 1.0f);
         cameraAttenuation = std::clamp(smoothed * cameraAttenuation * 0.07f, 0.0f, 1.0f);
-        block.SetLocal(OldDeltaTimeLocal, smoothed);
+        WriteLocal(block, OldDeltaTimeLocal, smoothed);
     }
     lookAt += (viewGoal - lookAt) * viewAttenuation;
     position += (cameraGoal - position) * cameraAttenuation;
@@ -107,8 +108,8 @@ int RunFollowCamera(const OXBehaviorContext& context)
 
     camera->SetPosition(&position);
     camera->LookAt(&lookAt);
-    block.SetLocal(ViewPosOldLocal, lookAt);
-    block.SetLocal(CamPosOldLocal, position);
+    WriteLocal(block, ViewPosOldLocal, lookAt);
+    WriteLocal(block, CamPosOldLocal, position);
     return BlockAccess::ActivateNextFrame;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "BlockAccess.h"
+#include "LocalWrite.h"
 #include "NuBbox.h"
 #include "OX3dEntity.h"
 #include "OXBuiltinParameterTypes.h"
@@ -66,10 +67,10 @@ int RunScaleableProximity(const OXBehaviorContext& context)
     if (block.Take(1))
         return BlockAccess::Done;
     if (block.Take(0))
-        block.SetLocal(StateLocal, static_cast<int>(Unknown));
+        WriteLocal(block, StateLocal, static_cast<int>(Unknown));
     const int lastCheck = block.Local(LastCheckLocal, 1) - 1;
     if (lastCheck > 0) {
-        block.SetLocal(LastCheckLocal, lastCheck);
+        WriteLocal(block, LastCheckLocal, lastCheck);
         return BlockAccess::ActivateNextFrame;
     }
     OX3dEntity* first = block.EntityInput(ObjectAParameter);
@@ -97,12 +98,13 @@ int RunScaleableProximity(const OXBehaviorContext& context)
         distance = std::sqrt(distance);
     }
     block.SetOutput(0, distance);
-    block.SetLocal(LastCheckLocal, ProximityFrameDelay(distance, nearest, farthest, block.Input(FewestFramesParameter, 1),
-                                                       block.Input(MostFramesParameter, 10)));
+    const int delay = ProximityFrameDelay(distance, nearest, farthest, block.Input(FewestFramesParameter, 1),
+                                          block.Input(MostFramesParameter, 10));
+    WriteLocal(block, LastCheckLocal, delay);
     const int state = block.Local(StateLocal, static_cast<int>(Unknown));
     const bool inRange = threshold > distance;
     const int event = inRange ? (state == InState ? InRange : EnterRange) : (state == OutState ? OutRange : ExitRange);
-    block.SetLocal(StateLocal, static_cast<int>(inRange ? InState : OutState));
+    WriteLocal(block, StateLocal, static_cast<int>(inRange ? InState : OutState));
     const int enabled = block.Local(OutputsSetting, AllProximityEvents);
     if (enabled & event)
         block.Fire(OutputOf(event, enabled));
@@ -163,13 +165,13 @@ int RunSetDynamicPosition(const OXBehaviorContext& context)
     OX3dEntity* frame = block.EntityInput(CoordinateSystemParameter);
     bool following = false;
     if (block.Take(1)) {
-        block.SetLocal(StatusLocal, 0);
+        WriteLocal(block, StatusLocal, 0);
     } else if (block.Take(0)) {
         block.Fire(0);
-        block.SetLocal(StatusLocal, 1);
+        WriteLocal(block, StatusLocal, 1);
         NuVector position;
         follower->GetPosition(&position, frame);
-        block.SetLocal(OldPositionLocal, position);
+        WriteLocal(block, OldPositionLocal, position);
         return BlockAccess::ActivateNextFrame;
     } else {
         following = block.BoolLocal(StatusLocal, false);
@@ -181,7 +183,7 @@ int RunSetDynamicPosition(const OXBehaviorContext& context)
     object->GetPosition(&target, frame);
     follower->GetPosition(&position, frame);
     const NuVector previous = block.Local(OldPositionLocal, position);
-    block.SetLocal(OldPositionLocal, position);
+    WriteLocal(block, OldPositionLocal, position);
     SpringStep step;
     step.Force = ThreeInputs<ForceXParameter>(block, 1.0f);
     step.Damping = ThreeInputs<DampingXParameter>(block, 0.0f);
