@@ -76,7 +76,8 @@ void ReadWideProducts()
 }
 
 // MultiplyMatrices4x4 two rows at a time.
-[[gnu::target("avx")]] void MultiplyMatrices4x4Wide(NuMatrix& result, const NuMatrix& first, const NuMatrix& second)
+[[gnu::target("avx"), gnu::always_inline]] inline void MultiplyWide(NuMatrix& result, const NuMatrix& first,
+                                                                    const NuMatrix& second)
 {
     __m256 rows[4];
     BroadcastRows(rows, second);
@@ -89,6 +90,11 @@ void ReadWideProducts()
         WeighRows(_mm256_add_ps(zero, _mm256_mul_ps(_mm256_permute_ps(first23, 0x00), rows[0])), first23, rows);
     _mm256_storeu_ps(result.Data[0], product01);
     _mm256_storeu_ps(result.Data[2], product23);
+}
+
+[[gnu::target("avx")]] void MultiplyMatrices4x4Wide(NuMatrix& result, const NuMatrix& first, const NuMatrix& second)
+{
+    MultiplyWide(result, first, second);
 }
 
 void MultiplyMatrices4x4(NuMatrix& result, const NuMatrix& first, const NuMatrix& second)
@@ -179,8 +185,8 @@ namespace {
 // changes no bit for the reason the kernel gives: a NaN position drops out
 // against the search start first, and no position is -0. A box flat in z
 // takes its four corners twice. Extents are written only with a screen.
-[[gnu::target("avx")]] int WideBoxVisibility(const NuMatrix& matrix, const NuBbox& box, const NuRect* screen,
-                                             NuRect* extents)
+[[gnu::target("avx"), gnu::always_inline]] inline int WideBoxVisibility(const NuMatrix& matrix, const NuBbox& box,
+                                                                        const NuRect* screen, NuRect* extents)
 {
     constexpr float searchStart = 1e10f;
     if (screen)
@@ -288,6 +294,29 @@ namespace {
     if (andFlags & ClipOutMask)
         return 0;
     return (orFlags & ClipOutMask) ? 1 : 2;
+}
+
+// ComputeBoxVisibility where the box test is WideBoxVisibility, in one
+// call: the same product, made where it is not valid, and the same screen.
+[[gnu::target("avx")]] int WideComputeBoxVisibility(OXRasterizerContext& context, const NuBbox& box, int worldSpace,
+                                                    NuRect* extents)
+{
+    const uint32_t wanted = worldSpace ? OX_MATRIX_VIEWPROJ_VALID : OX_MATRIX_WORLDVIEWPROJ_VALID;
+    if (!(context.m_MatrixValid & wanted)) {
+        if (worldSpace)
+            MultiplyWide(context.m_ViewProjectionMatrix, context.m_ViewMatrix, context.m_ProjectionMatrix);
+        else
+            MultiplyWide(context.m_TotalMatrix, context.m_ModelViewMatrix, context.m_ProjectionMatrix);
+        context.m_MatrixValid |= wanted;
+    }
+    const NuMatrix& matrix = worldSpace ? context.m_ViewProjectionMatrix : context.m_TotalMatrix;
+    if (!extents)
+        return WideBoxVisibility(matrix, box, nullptr, nullptr);
+    const OXViewportData& viewport = context.m_ViewportData;
+    const NuRect screen(static_cast<float>(viewport.ViewX), static_cast<float>(viewport.ViewY),
+                        static_cast<float>(viewport.ViewX + viewport.ViewWidth),
+                        static_cast<float>(viewport.ViewY + viewport.ViewHeight));
+    return WideBoxVisibility(matrix, box, &screen, extents);
 }
 
 } // namespace
@@ -707,6 +736,11 @@ int OXRasterizerContext::TransformVertices(int vertexCount, OXTransformVertexDat
 
 int OXRasterizerContext::ComputeBoxVisibility(const NuBbox& box, int worldSpace, NuRect* extents)
 {
+    // Where the vector kernels are current and AVX is at hand, all of it
+    // eight corners at a time.
+    const NuCoreKernelTable& kernels = NuCoreKernels();
+    if (&kernels == &NuCoreKernelsVector && g_WideProducts.load(std::memory_order_relaxed))
+        return WideComputeBoxVisibility(*this, box, worldSpace, extents);
     // UpdateMatrices' one product this test needs, made here: each object
     // tested after its world matrix was sent needs it anew.
     const uint32_t wanted = worldSpace ? OX_MATRIX_VIEWPROJ_VALID : OX_MATRIX_WORLDVIEWPROJ_VALID;
@@ -718,24 +752,16 @@ int OXRasterizerContext::ComputeBoxVisibility(const NuBbox& box, int worldSpace,
         m_MatrixValid |= wanted;
     }
     const NuMatrix& matrix = worldSpace ? m_ViewProjectionMatrix : m_TotalMatrix;
-    // NuTransformBox2D's kernel, called without its wrapper (or made here
-    // eight corners at a time where it is the vector one and AVX is at
-    // hand): the clip words are NUCLIP_FLAGS bits. The screen is read only
-    // with extents.
-    const NuCoreKernelTable& kernels = NuCoreKernels();
-    const bool wide = &kernels == &NuCoreKernelsVector && g_WideProducts.load(std::memory_order_relaxed);
+    // NuTransformBox2D's kernel, called without its wrapper: the clip words
+    // are NUCLIP_FLAGS bits. The screen is read only with extents.
     unsigned orFlags = 0;
     unsigned andFlags = 0;
     if (extents) {
         const NuRect screen(static_cast<float>(m_ViewportData.ViewX), static_cast<float>(m_ViewportData.ViewY),
                             static_cast<float>(m_ViewportData.ViewX + m_ViewportData.ViewWidth),
                             static_cast<float>(m_ViewportData.ViewY + m_ViewportData.ViewHeight));
-        if (wide)
-            return WideBoxVisibility(matrix, box, &screen, extents);
         kernels.TransformBox2D(matrix, box, &screen, extents, orFlags, andFlags);
     } else {
-        if (wide)
-            return WideBoxVisibility(matrix, box, nullptr, nullptr);
         kernels.TransformBox2D(matrix, box, nullptr, nullptr, orFlags, andFlags);
     }
     if (andFlags & ClipOutMask)
