@@ -1286,6 +1286,46 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
                 m_SlotLeaves[(blockIndex + 2) * SlotLanes + lane].Entity->PrefetchForSlot();
 #endif
     }
+    // A block whose eight lanes were all rejected alike (one state word, no
+    // mesh) and all hold their boxes is tried by the box below before its
+    // lanes are looked at one by one: the lanes would all be candidates,
+    // none stale and none in view, so the box tried is the one tried below.
+    bool boxTried = false;
+#if defined(__SSE2__)
+    if (count == SlotLanes && !summaryKept) {
+        const uint32_t state = block.State[0];
+        const uint32_t extentsBit = extentsRequested ? SlotExtentsLeft : 0u;
+        const uint32_t word = walk.SlotEpochBits | SlotRejected | SlotBoxCurrent | extentsBit;
+        if ((state & (SlotIdentity | SlotBoxCurrent | SlotMesh | extentsBit)) == word) {
+            const __m128i stateWord = _mm_set1_epi32(static_cast<int>(state));
+            const __m128i context = _mm_set1_epi32(static_cast<int>(walk.ContextMask));
+            const __m128i none = _mm_setzero_si128();
+            const auto load = [](const uint32_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+            // Every lane the same word, and both masks meeting the context.
+            const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(load(&block.State[0]), stateWord),
+                                               _mm_cmpeq_epi32(load(&block.State[4]), stateWord));
+            const __m128i missed = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(load(&block.OwnMask[0]), context), none),
+                             _mm_cmpeq_epi32(_mm_and_si128(load(&block.OwnMask[4]), context), none)),
+                _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(load(&block.SubtreeMask[0]), context), none),
+                             _mm_cmpeq_epi32(_mm_and_si128(load(&block.SubtreeMask[4]), context), none)));
+            if (_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(missed, same))) == 0xF) {
+                boxTried = true;
+                OXCullPlanes::WorldBox box;
+                if (EncloseLanes(walk, block, box) && SummaryRejects(walk, box, state, walk.ContextMask)) {
+                    SlotSummary& summary = m_SlotSummaries[blockIndex];
+                    // Boxes are summed up only once they held from one walk
+                    // to the next.
+                    const bool moved = summary.Pushed != 0;
+                    summary.Pushed = 0;
+                    if (!moved)
+                        KeepSummary(walk, blockIndex);
+                    return 0xFFu;
+                }
+            }
+        }
+    }
+#endif
     unsigned candidates = 0;
     unsigned stale = 0;
     unsigned seen = 0;
@@ -1403,7 +1443,7 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
     // mesh, none walked in full) are tried first by one box around them, as
     // a kept summary is, where none was kept to try: every lane of a block
     // the box rejects is rejected, with what its own slot keeps.
-    if (candidates == 0xFFu && count == SlotLanes && !seen && !summaryKept) {
+    if (candidates == 0xFFu && count == SlotLanes && !seen && !summaryKept && !boxTried) {
         const uint32_t state = block.State[0];
 #if defined(__SSE2__)
         const __m128i word = _mm_set1_epi32(static_cast<int>(state));
