@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -42,10 +43,18 @@ constexpr int ViewportNumbers = 8;
 OXViewportData g_Viewports[ViewportNumbers];
 int g_ViewportCount = 0;
 
+// The four integers of the rectangle, one compare of sixteen bytes.
 int SameViewport(const OXViewportData& first, const OXViewportData& second)
 {
+#if defined(__SSE2__)
+    static_assert(offsetof(OXViewportData, ViewHeight) == 12, "the rectangle is the first sixteen bytes");
+    const __m128i equal = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&first)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(&second)));
+    return _mm_movemask_epi8(equal) == 0xFFFF;
+#else
     return first.ViewX == second.ViewX && first.ViewY == second.ViewY && first.ViewWidth == second.ViewWidth &&
            first.ViewHeight == second.ViewHeight;
+#endif
 }
 
 int SameRect(const NuRect& first, const NuRect& second)
