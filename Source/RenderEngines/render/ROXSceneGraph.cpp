@@ -610,7 +610,11 @@ void OXSceneCullNode::RenderNode(Walk& walk)
     if (m_DrawableCount == 0) {
         if (!m_Entity || !m_Entity->IsToBeRendered() || !(m_OwnMask & walk.ContextMask))
             return;
-        if (RejectByPlanes(walk))
+        // RejectByPlanes' own first answer for a leaf whose slot skips the
+        // planes, without the call.
+        if (walk.SkipPlanes == this && walk.PlaneRejection && (m_Flags & FrustumTestKnown))
+            ++walk.PlaneSkips;
+        else if (RejectByPlanes(walk))
             return;
         walk.SendPendingWorld();
         if (!m_Entity->IsInViewFrustum(walk.RenderContext, walk.RenderFlags))
