@@ -76,7 +76,8 @@ void ReadWideProducts()
 }
 
 // MultiplyMatrices4x4 two rows at a time.
-[[gnu::target("avx")]] void MultiplyMatrices4x4Wide(NuMatrix& result, const NuMatrix& first, const NuMatrix& second)
+[[gnu::target("avx"), gnu::always_inline]] inline void MultiplyWide(NuMatrix& result, const NuMatrix& first,
+                                                                    const NuMatrix& second)
 {
     __m256 rows[4];
     BroadcastRows(rows, second);
@@ -89,6 +90,11 @@ void ReadWideProducts()
         WeighRows(_mm256_add_ps(zero, _mm256_mul_ps(_mm256_permute_ps(first23, 0x00), rows[0])), first23, rows);
     _mm256_storeu_ps(result.Data[0], product01);
     _mm256_storeu_ps(result.Data[2], product23);
+}
+
+[[gnu::target("avx")]] void MultiplyMatrices4x4Wide(NuMatrix& result, const NuMatrix& first, const NuMatrix& second)
+{
+    MultiplyWide(result, first, second);
 }
 
 void MultiplyMatrices4x4(NuMatrix& result, const NuMatrix& first, const NuMatrix& second)
@@ -165,6 +171,152 @@ namespace {
     _mm_storeu_ps(result.Data[1], product[1]);
     _mm_storeu_ps(result.Data[2], product[2]);
     _mm_storeu_ps(result.Data[3], _mm_or_ps(product[3], unitW));
+}
+
+} // namespace
+
+namespace {
+
+// The vector core kernel's TransformBox2D (which ComputeBoxVisibility calls
+// while that table is current) with its answer, eight corners a vector:
+// the same corner sums in the same order (two corners a vector, each the
+// kernel's sum of edges), the same six tests on every corner, the same
+// screen positions and reciprocals. The bounds meet in another order, which
+// changes no bit for the reason the kernel gives: a NaN position drops out
+// against the search start first, and no position is -0. A box flat in z
+// takes its four corners twice. Extents are written only with a screen.
+[[gnu::target("avx"), gnu::always_inline]] inline int WideBoxVisibility(const NuMatrix& matrix, const NuBbox& box,
+                                                                        const NuRect* screen, NuRect* extents)
+{
+    constexpr float searchStart = 1e10f;
+    if (screen)
+        *extents = NuRect(searchStart, searchStart, -searchStart, -searchStart);
+    if (box.Min.x > box.Max.x || box.Min.y > box.Max.y || box.Min.z > box.Max.z)
+        return 0;
+    const __m128 row0 = _mm_loadu_ps(matrix.Data[0]);
+    const __m128 row1 = _mm_loadu_ps(matrix.Data[1]);
+    const __m128 row2 = _mm_loadu_ps(matrix.Data[2]);
+    const __m128 row3 = _mm_loadu_ps(matrix.Data[3]);
+    __m128 origin = _mm_mul_ps(_mm_set1_ps(box.Min.x), row0);
+    origin = _mm_add_ps(origin, _mm_mul_ps(_mm_set1_ps(box.Min.y), row1));
+    origin = _mm_add_ps(origin, _mm_mul_ps(_mm_set1_ps(box.Min.z), row2));
+    origin = _mm_add_ps(origin, row3);
+    const __m128 edgeX = _mm_mul_ps(_mm_set1_ps(box.Max.x - box.Min.x), row0);
+    const __m128 edgeY = _mm_mul_ps(_mm_set1_ps(box.Max.y - box.Min.y), row1);
+    const bool deep = box.Max.z - box.Min.z != 0.0f;
+    // Corners 0 and 1, 2 and 3 (each of 0 and 1 plus the Y edge), then 4 to
+    // 7 (each of 0 to 3 plus the Z edge).
+    const __m256 corners01 = _mm256_insertf128_ps(_mm256_castps128_ps256(origin), _mm_add_ps(origin, edgeX), 1);
+    const __m256 corners23 = _mm256_add_ps(corners01, _mm256_set_m128(edgeY, edgeY));
+    __m256 corners45 = corners01;
+    __m256 corners67 = corners23;
+    if (deep) {
+        const __m128 edgeZ = _mm_mul_ps(_mm_set1_ps(box.Max.z - box.Min.z), row2);
+        const __m256 edgesZ = _mm256_set_m128(edgeZ, edgeZ);
+        corners45 = _mm256_add_ps(corners01, edgesZ);
+        corners67 = _mm256_add_ps(corners23, edgesZ);
+    }
+    // x, y, z and w of the corners 0, 2, 4, 6 | 1, 3, 5, 7.
+    const __m256 low0123 = _mm256_unpacklo_ps(corners01, corners23);
+    const __m256 high0123 = _mm256_unpackhi_ps(corners01, corners23);
+    const __m256 low4567 = _mm256_unpacklo_ps(corners45, corners67);
+    const __m256 high4567 = _mm256_unpackhi_ps(corners45, corners67);
+    const __m256 x = _mm256_shuffle_ps(low0123, low4567, 0x44);
+    const __m256 y = _mm256_shuffle_ps(low0123, low4567, 0xEE);
+    const __m256 z = _mm256_shuffle_ps(high0123, high4567, 0x44);
+    const __m256 w = _mm256_shuffle_ps(high0123, high4567, 0xEE);
+    const __m256 negativeW = _mm256_xor_ps(w, _mm256_set1_ps(-0.0f));
+    const __m256 left = _mm256_cmp_ps(x, negativeW, _CMP_LT_OQ);
+    const __m256 right = _mm256_cmp_ps(x, w, _CMP_GT_OQ);
+    const __m256 top = _mm256_cmp_ps(y, w, _CMP_GT_OQ);
+    const __m256 bottom = _mm256_cmp_ps(y, negativeW, _CMP_LT_OQ);
+    const __m256 nearOut = _mm256_cmp_ps(z, _mm256_setzero_ps(), _CMP_LT_OQ);
+    const __m256 farOut = _mm256_cmp_ps(z, w, _CMP_GT_OQ);
+    // Each plane's corners beyond it, a bit a corner, in the clip flags'
+    // order: read plane by plane only where some corner lies beyond one.
+    unsigned orFlags = 0;
+    unsigned andFlags = 0;
+    const __m256 anyPlane =
+        _mm256_or_ps(_mm256_or_ps(_mm256_or_ps(left, right), _mm256_or_ps(top, bottom)), _mm256_or_ps(nearOut, farOut));
+    if (_mm256_movemask_ps(anyPlane)) {
+        const unsigned beyond[6] = {
+            static_cast<unsigned>(_mm256_movemask_ps(left)),    static_cast<unsigned>(_mm256_movemask_ps(right)),
+            static_cast<unsigned>(_mm256_movemask_ps(top)),     static_cast<unsigned>(_mm256_movemask_ps(bottom)),
+            static_cast<unsigned>(_mm256_movemask_ps(nearOut)), static_cast<unsigned>(_mm256_movemask_ps(farOut)),
+        };
+        for (int plane = 0; plane < 6; ++plane) {
+            orFlags |= (beyond[plane] != 0 ? 1u : 0u) << (4 + plane);
+            andFlags |= (beyond[plane] == 0xFFu ? 1u : 0u) << (4 + plane);
+        }
+    }
+    if (screen) {
+        if (andFlags == 0) {
+            const float halfWidth = (screen->right - screen->left) / 2;
+            const float halfHeight = (screen->bottom - screen->top) / 2;
+            // The kernel's four-lane reciprocal, on each half.
+            const __m256 reciprocal = _mm256_set_m128(_mm_rcp_ps(_mm256_extractf128_ps(w, 1)),
+                                                      _mm_rcp_ps(_mm256_castps256_ps128(w)));
+            const __m256 scale = _mm256_and_ps(reciprocal, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+            const __m256 screenX = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(scale, x), _mm256_set1_ps(halfWidth)),
+                                                 _mm256_set1_ps(screen->left + halfWidth));
+            const __m256 screenY = _mm256_sub_ps(_mm256_set1_ps(screen->top + halfHeight),
+                                                 _mm256_mul_ps(_mm256_mul_ps(scale, y), _mm256_set1_ps(halfHeight)));
+            const __m256 minimumX = _mm256_min_ps(screenX, _mm256_set1_ps(searchStart));
+            const __m256 maximumX = _mm256_max_ps(screenX, _mm256_set1_ps(-searchStart));
+            const __m256 minimumY = _mm256_min_ps(screenY, _mm256_set1_ps(searchStart));
+            const __m256 maximumY = _mm256_max_ps(screenY, _mm256_set1_ps(-searchStart));
+            // x and y side by side, then the halves, then the lanes.
+            __m256 minimum = _mm256_min_ps(_mm256_unpacklo_ps(minimumX, minimumY), _mm256_unpackhi_ps(minimumX, minimumY));
+            __m256 maximum = _mm256_max_ps(_mm256_unpacklo_ps(maximumX, maximumY), _mm256_unpackhi_ps(maximumX, maximumY));
+            __m128 low = _mm_min_ps(_mm256_castps256_ps128(minimum), _mm256_extractf128_ps(minimum, 1));
+            __m128 high = _mm_max_ps(_mm256_castps256_ps128(maximum), _mm256_extractf128_ps(maximum, 1));
+            low = _mm_min_ps(low, _mm_movehl_ps(low, low));
+            high = _mm_max_ps(high, _mm_movehl_ps(high, high));
+            alignas(16) float bounds[4];
+            _mm_store_ps(bounds, _mm_movelh_ps(low, high));
+            extents->left = bounds[0];
+            extents->top = bounds[1];
+            extents->right = bounds[2];
+            extents->bottom = bounds[3];
+        }
+        // Corners that left through the near plane can project anywhere.
+        if (orFlags & NUCLIP_OUT_NEAR) {
+            if (orFlags & NUCLIP_OUT_LEFT)
+                extents->left = screen->left;
+            if (orFlags & NUCLIP_OUT_RIGHT)
+                extents->right = screen->right;
+            if (orFlags & NUCLIP_OUT_TOP)
+                extents->top = screen->top;
+            if (orFlags & NUCLIP_OUT_BOTTOM)
+                extents->bottom = screen->bottom;
+        }
+    }
+    if (andFlags & ClipOutMask)
+        return 0;
+    return (orFlags & ClipOutMask) ? 1 : 2;
+}
+
+// ComputeBoxVisibility where the box test is WideBoxVisibility, in one
+// call: the same product, made where it is not valid, and the same screen.
+[[gnu::target("avx")]] int WideComputeBoxVisibility(OXRasterizerContext& context, const NuBbox& box, int worldSpace,
+                                                    NuRect* extents)
+{
+    const uint32_t wanted = worldSpace ? OX_MATRIX_VIEWPROJ_VALID : OX_MATRIX_WORLDVIEWPROJ_VALID;
+    if (!(context.m_MatrixValid & wanted)) {
+        if (worldSpace)
+            MultiplyWide(context.m_ViewProjectionMatrix, context.m_ViewMatrix, context.m_ProjectionMatrix);
+        else
+            MultiplyWide(context.m_TotalMatrix, context.m_ModelViewMatrix, context.m_ProjectionMatrix);
+        context.m_MatrixValid |= wanted;
+    }
+    const NuMatrix& matrix = worldSpace ? context.m_ViewProjectionMatrix : context.m_TotalMatrix;
+    if (!extents)
+        return WideBoxVisibility(matrix, box, nullptr, nullptr);
+    const OXViewportData& viewport = context.m_ViewportData;
+    const NuRect screen(static_cast<float>(viewport.ViewX), static_cast<float>(viewport.ViewY),
+                        static_cast<float>(viewport.ViewX + viewport.ViewWidth),
+                        static_cast<float>(viewport.ViewY + viewport.ViewHeight));
+    return WideBoxVisibility(matrix, box, &screen, extents);
 }
 
 } // namespace
@@ -584,6 +736,11 @@ int OXRasterizerContext::TransformVertices(int vertexCount, OXTransformVertexDat
 
 int OXRasterizerContext::ComputeBoxVisibility(const NuBbox& box, int worldSpace, NuRect* extents)
 {
+    // Where the vector kernels are current and AVX is at hand, all of it
+    // eight corners at a time.
+    const NuCoreKernelTable& kernels = NuCoreKernels();
+    if (&kernels == &NuCoreKernelsVector && g_WideProducts.load(std::memory_order_relaxed))
+        return WideComputeBoxVisibility(*this, box, worldSpace, extents);
     // UpdateMatrices' one product this test needs, made here: each object
     // tested after its world matrix was sent needs it anew.
     const uint32_t wanted = worldSpace ? OX_MATRIX_VIEWPROJ_VALID : OX_MATRIX_WORLDVIEWPROJ_VALID;
@@ -603,9 +760,9 @@ int OXRasterizerContext::ComputeBoxVisibility(const NuBbox& box, int worldSpace,
         const NuRect screen(static_cast<float>(m_ViewportData.ViewX), static_cast<float>(m_ViewportData.ViewY),
                             static_cast<float>(m_ViewportData.ViewX + m_ViewportData.ViewWidth),
                             static_cast<float>(m_ViewportData.ViewY + m_ViewportData.ViewHeight));
-        NuCoreKernels().TransformBox2D(matrix, box, &screen, extents, orFlags, andFlags);
+        kernels.TransformBox2D(matrix, box, &screen, extents, orFlags, andFlags);
     } else {
-        NuCoreKernels().TransformBox2D(matrix, box, nullptr, nullptr, orFlags, andFlags);
+        kernels.TransformBox2D(matrix, box, nullptr, nullptr, orFlags, andFlags);
     }
     if (andFlags & ClipOutMask)
         return 0;

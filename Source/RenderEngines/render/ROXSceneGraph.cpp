@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -42,10 +43,18 @@ constexpr int ViewportNumbers = 8;
 OXViewportData g_Viewports[ViewportNumbers];
 int g_ViewportCount = 0;
 
+// The four integers of the rectangle, one compare of sixteen bytes.
 int SameViewport(const OXViewportData& first, const OXViewportData& second)
 {
+#if defined(__SSE2__)
+    static_assert(offsetof(OXViewportData, ViewHeight) == 12, "the rectangle is the first sixteen bytes");
+    const __m128i equal = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&first)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(&second)));
+    return _mm_movemask_epi8(equal) == 0xFFFF;
+#else
     return first.ViewX == second.ViewX && first.ViewY == second.ViewY && first.ViewWidth == second.ViewWidth &&
            first.ViewHeight == second.ViewHeight;
+#endif
 }
 
 int SameRect(const NuRect& first, const NuRect& second)
@@ -601,7 +610,11 @@ void OXSceneCullNode::RenderNode(Walk& walk)
     if (m_DrawableCount == 0) {
         if (!m_Entity || !m_Entity->IsToBeRendered() || !(m_OwnMask & walk.ContextMask))
             return;
-        if (RejectByPlanes(walk))
+        // RejectByPlanes' own first answer for a leaf whose slot skips the
+        // planes, without the call.
+        if (walk.SkipPlanes == this && walk.PlaneRejection && (m_Flags & FrustumTestKnown))
+            ++walk.PlaneSkips;
+        else if (RejectByPlanes(walk))
             return;
         walk.SendPendingWorld();
         if (!m_Entity->IsInViewFrustum(walk.RenderContext, walk.RenderFlags))
@@ -1286,6 +1299,46 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
                 m_SlotLeaves[(blockIndex + 2) * SlotLanes + lane].Entity->PrefetchForSlot();
 #endif
     }
+    // A block whose eight lanes were all rejected alike (one state word, no
+    // mesh) and all hold their boxes is tried by the box below before its
+    // lanes are looked at one by one: the lanes would all be candidates,
+    // none stale and none in view, so the box tried is the one tried below.
+    bool boxTried = false;
+#if defined(__SSE2__)
+    if (count == SlotLanes && !summaryKept) {
+        const uint32_t state = block.State[0];
+        const uint32_t extentsBit = extentsRequested ? SlotExtentsLeft : 0u;
+        const uint32_t word = walk.SlotEpochBits | SlotRejected | SlotBoxCurrent | extentsBit;
+        if ((state & (SlotIdentity | SlotBoxCurrent | SlotMesh | extentsBit)) == word) {
+            const __m128i stateWord = _mm_set1_epi32(static_cast<int>(state));
+            const __m128i context = _mm_set1_epi32(static_cast<int>(walk.ContextMask));
+            const __m128i none = _mm_setzero_si128();
+            const auto load = [](const uint32_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+            // Every lane the same word, and both masks meeting the context.
+            const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(load(&block.State[0]), stateWord),
+                                               _mm_cmpeq_epi32(load(&block.State[4]), stateWord));
+            const __m128i missed = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(load(&block.OwnMask[0]), context), none),
+                             _mm_cmpeq_epi32(_mm_and_si128(load(&block.OwnMask[4]), context), none)),
+                _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(load(&block.SubtreeMask[0]), context), none),
+                             _mm_cmpeq_epi32(_mm_and_si128(load(&block.SubtreeMask[4]), context), none)));
+            if (_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(missed, same))) == 0xF) {
+                boxTried = true;
+                OXCullPlanes::WorldBox box;
+                if (EncloseLanes(walk, block, box) && SummaryRejects(walk, box, state, walk.ContextMask)) {
+                    SlotSummary& summary = m_SlotSummaries[blockIndex];
+                    // Boxes are summed up only once they held from one walk
+                    // to the next.
+                    const bool moved = summary.Pushed != 0;
+                    summary.Pushed = 0;
+                    if (!moved)
+                        KeepSummary(walk, blockIndex);
+                    return 0xFFu;
+                }
+            }
+        }
+    }
+#endif
     unsigned candidates = 0;
     unsigned stale = 0;
     unsigned seen = 0;
@@ -1403,7 +1456,7 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
     // mesh, none walked in full) are tried first by one box around them, as
     // a kept summary is, where none was kept to try: every lane of a block
     // the box rejects is rejected, with what its own slot keeps.
-    if (candidates == 0xFFu && count == SlotLanes && !seen && !summaryKept) {
+    if (candidates == 0xFFu && count == SlotLanes && !seen && !summaryKept && !boxTried) {
         const uint32_t state = block.State[0];
 #if defined(__SSE2__)
         const __m128i word = _mm_set1_epi32(static_cast<int>(state));

@@ -469,6 +469,99 @@ TEST_F(OXRasterizerContextTest, BoxVisibilityGivesWhatUpdateMatricesAndTheKernel
     EXPECT_GT(answers[2], 200);
 }
 
+// On each back end the box test answers as the current kernel table's
+// TransformBox2D would (AVX making all eight corners at once where the
+// vector kernels are current): the same answer and the same extents to the
+// bit, over boxes flat, inverted, reaching behind the eye, of NaN, infinite
+// and huge bounds, projections that put corners at w of either sign and of
+// 0, and viewports of every kind, with and without extents.
+TEST_F(OXRasterizerContextTest, BoxVisibilityAnswersAsTheKernelOnEveryBackEnd)
+{
+    std::mt19937 random(41);
+    std::uniform_real_distribution<float> value(-6.0f, 6.0f);
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float special[] = {0.0f, -0.0f, 1.0f, -1.0f, infinity, -infinity, std::nanf(""), 1e-40f, 3e38f, -3e38f};
+    const auto entry = [&] { return random() % 24 == 0 ? special[random() % std::size(special)] : value(random); };
+    const int previous = NuGetSIMDOverride();
+    for (const int backEnd : {NU_SIMD_BACKEND_NONE, NU_SIMD_BACKEND_SSE2, NU_SIMD_BACKEND_AVX}) {
+        ASSERT_EQ(NuSetSIMDOverride(backEnd), 1);
+        int answers[3] = {};
+        int widened = 0;
+        for (int round = 0; round < 20000; ++round) {
+            if (round % 8 == 0) {
+                NuMatrix view;
+                NuMatrix projection;
+                for (auto& row : view.Data)
+                    for (float& element : row)
+                        element = entry();
+                // A perspective now and then: corners behind the eye have w < 0.
+                if (random() % 2) {
+                    projection = NuMatrix();
+                    projection.Data[0][0] = 1.0f + value(random) * 0.1f;
+                    projection.Data[1][1] = 1.3f;
+                    projection.Data[2][2] = 1.0f;
+                    projection.Data[2][3] = 1.0f;
+                    projection.Data[3][2] = -0.5f;
+                    projection.Data[3][3] = 0.0f;
+                } else {
+                    for (auto& row : projection.Data)
+                        for (float& element : row)
+                            element = entry();
+                }
+                context->SetTransformMatrix(OX_MATRIX_VIEW, view);
+                context->SetTransformMatrix(OX_MATRIX_PROJECTION, projection);
+                OXViewportData viewport;
+                viewport.ViewX = static_cast<int>(random() % 64) - 16;
+                viewport.ViewY = static_cast<int>(random() % 64);
+                viewport.ViewWidth = random() % 10 == 0 ? 0 : 1 + static_cast<int>(random() % 1024);
+                viewport.ViewHeight = 1 + static_cast<int>(random() % 768);
+                context->SetViewport(&viewport);
+            }
+            NuMatrix world;
+            world.SetPosition(NuVector(entry(), entry(), entry()));
+            if (random() % 3 == 0)
+                for (int row = 0; row < 3; ++row)
+                    for (int column = 0; column < 3; ++column)
+                        world.Data[row][column] = entry();
+            context->SetTransformMatrix(OX_MATRIX_WORLD, world);
+            NuVector minimum(entry(), entry(), entry());
+            NuVector maximum = minimum + NuVector(value(random) + 2.0f, value(random) + 2.0f, value(random) + 2.0f);
+            if (random() % 6 == 0)
+                maximum.z = minimum.z;
+            if (random() % 40 == 0)
+                maximum.y = minimum.y - 1.0f;
+            const NuBbox box(minimum, maximum);
+            const int worldSpace = static_cast<int>(random() % 2);
+            const bool withExtents = random() % 4 != 0;
+            NuRect extents(1.0f, 2.0f, 3.0f, 4.0f);
+            const int answer = context->ComputeBoxVisibility(box, worldSpace, withExtents ? &extents : nullptr);
+            const NuMatrix& matrix = worldSpace ? context->m_ViewProjectionMatrix : context->m_TotalMatrix;
+            const OXViewportData& viewport = context->m_ViewportData;
+            const NuRect screen(static_cast<float>(viewport.ViewX), static_cast<float>(viewport.ViewY),
+                                static_cast<float>(viewport.ViewX + viewport.ViewWidth),
+                                static_cast<float>(viewport.ViewY + viewport.ViewHeight));
+            NuRect expectedExtents(1.0f, 2.0f, 3.0f, 4.0f);
+            unsigned orFlags = 0;
+            unsigned andFlags = 0;
+            NuCoreKernels().TransformBox2D(matrix, box, withExtents ? &screen : nullptr,
+                                           withExtents ? &expectedExtents : nullptr, orFlags, andFlags);
+            const int expected = (andFlags & NUCLIP_OUT_ALL) ? 0 : (orFlags & NUCLIP_OUT_ALL) ? 1 : 2;
+            ASSERT_EQ(answer, expected) << backEnd << " " << round;
+            ASSERT_EQ(std::memcmp(&extents, &expectedExtents, sizeof extents), 0)
+                << backEnd << " " << round << ": " << extents.left << " " << extents.top << " " << extents.right
+                << " " << extents.bottom << " against " << expectedExtents.left << " " << expectedExtents.top << " "
+                << expectedExtents.right << " " << expectedExtents.bottom;
+            ++answers[answer];
+            widened += withExtents && (orFlags & NUCLIP_OUT_NEAR) && !(andFlags & NUCLIP_OUT_ALL) ? 1 : 0;
+        }
+        EXPECT_GT(answers[0], 1000) << backEnd;
+        EXPECT_GT(answers[1], 1000) << backEnd;
+        EXPECT_GT(answers[2], 200) << backEnd;
+        EXPECT_GT(widened, 200) << backEnd;
+    }
+    NuSetSIMDOverride(previous);
+}
+
 TEST_F(OXRasterizerContextTest, DynamicVertexBufferIsReusedUntilItIsTooSmall)
 {
     const int slot = context->GetDynamicVertexBuffer(NU_VF_POSITIONRHW | NU_VF_DIFFUSE, 10, 20, 0);

@@ -1347,6 +1347,79 @@ TEST_F(ROXSceneGraphTest, BlocksOfMovedLeavesWithADamagedLeafLeaveWhatTheLeafByL
     NuSetSIMDOverride(previous);
 }
 
+// A block of leaves rejected alike in one render context, every leaf moved
+// (so no summary holds) and walked in another context that some of the
+// leaves are not attached to: those must be passed over as the leaf-by-leaf
+// walk passes them over, not rejected with the rest (which would owe their
+// world matrices to the rasterizer).
+TEST_F(ROXSceneGraphTest, MovedBlocksWalkedInAnotherContextPassOverTheLeavesItLacks)
+{
+    UseRasterizerWithView();
+    constexpr int count = 24;
+    TwinScene twins[2];
+    ROXRenderContext* others[2] = {};
+    const NuBbox unit(NuVector(-1.0f, -1.0f, -1.0f), NuVector(1.0f, 1.0f, 1.0f));
+    const auto place = [](int index) {
+        return index == 0 ? NuVector(0.0f, 0.0f, 50.0f) : NuVector(-100.0f - 3.0f * static_cast<float>(index), 0.0f, 50.0f);
+    };
+    // The leaves the other context lacks: the last of a block, one within
+    // it, and every leaf of the last block but its first.
+    const auto inOther = [](int index) { return index < 17 && index != 10 && index != 15; };
+    for (int which = 0; which < 2; ++which) {
+        TwinScene& twin = twins[which];
+        for (ROXRenderContext*& renderContext : {std::ref(twin.Context), std::ref(others[which])}) {
+            renderContext = NewContext();
+            renderContext->m_RasterizerContext = &m_Rasterizer;
+            renderContext->m_ProjectionMatrix = m_Render->m_ProjectionMatrix;
+        }
+        auto* parent = Attached<ProbedEntity>(twin.Context);
+        parent->AddToRenderContext(others[which]);
+        parent->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+        // The leaf in view first, so that the blocks after it are the last walked.
+        for (int index = 0; index < count; ++index) {
+            auto* entity = Attached<ProbedEntity>(twin.Context);
+            if (inOther(index))
+                entity->AddToRenderContext(others[which]);
+            entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+            entity->SetBoundingBox(&unit, 1);
+            entity->SetParent(parent, 0);
+            const NuVector position = place(index);
+            entity->SetPosition(&position);
+            entity->SetRenderCallback(LogDraw, &twin.Scene);
+            twin.Scene.Entities.push_back(entity);
+        }
+    }
+    const auto walkBoth = [&](const char* what, bool other, uint32_t flags) {
+        TwinState states[2];
+        std::array<float, 16> worlds[2];
+        for (int which = 0; which < 2; ++which) {
+            twins[which].Scene.Drawn.clear();
+            OXSceneCullNode::SetPlaneRejection(which);
+            m_Rasterizer.SetTransformMatrix(OX_MATRIX_WORLD, NuMatrix::Identity());
+            m_Root->RenderHierarchy(other ? others[which] : twins[which].Context, flags);
+            OXSceneCullNode::SetPlaneRejection(1);
+            states[which] = ReadTwin(twins[which].Scene);
+            std::memcpy(worlds[which].data(), &m_Rasterizer.m_WorldMatrix, sizeof(worlds[which]));
+        }
+        EXPECT_EQ(twins[1].Scene.Drawn, twins[0].Scene.Drawn) << what;
+        EXPECT_TRUE(states[1] == states[0]) << what;
+        EXPECT_EQ(worlds[1], worlds[0]) << what;
+    };
+    for (const uint32_t flags : {0xFFu, 0u}) {
+        for (int round = 0; round < 3; ++round) {
+            walkBoth("settled", false, flags);
+            walkBoth("settled again", false, flags);
+            for (TwinScene& twin : twins)
+                for (int index = 1; index < count; ++index) {
+                    const NuVector position = place(index);
+                    twin.Scene.Entities[static_cast<size_t>(index)]->SetPosition(&position);
+                }
+            walkBoth("moved, in the other context", true, flags);
+            walkBoth("in the other context again", true, flags);
+        }
+    }
+}
+
 // Leaves behind the eye hold extents widened to the viewport's edges; their
 // slots and block summaries must not answer once the viewport changed.
 TEST_F(ROXSceneGraphTest, ExtentsWidenedBehindTheEyeFollowTheViewport)
