@@ -496,3 +496,8 @@ OXStateChunk* CreateOXStateChunk(OXStateChunk* other);
 // new one. Null, with the base left alone, when no chunk could be made.
 OXStateChunk* StartDerivedStateChunk(OX_CLASSID classId, OXFile* file, OXStateChunk* base);
 void DeleteOXStateChunk(OXStateChunk* chunk);
+// Where a chunk made for file, being closed, keeps its count words: for a
+// chunk of the block of chunks of file's save, which lives no longer than
+// they do, in that save's word blocks (the chunk borrows them); null for any
+// other chunk, which allocates its own.
+int* OXTakeSaveChunkWords(OXFile* file, const OXStateChunk* chunk, int count);
