@@ -420,8 +420,9 @@ void OXFile::SaveObjectChunks()
         const uint32_t flags = m_FileObjects[index].SaveFlags;
         if (OXObject* object = m_Context->GetObjectA(id)) {
             // Save may add entries, so the entry is found again afterwards.
+            // Most Saves close their chunk themselves.
             OXStateChunk* chunk = object->Save(this, flags);
-            if (chunk)
+            if (chunk && chunk->IsOpen())
                 chunk->CloseChunk();
             DeleteOXStateChunk(m_FileObjects[index].Data);
             m_FileObjects[index].Data = chunk;

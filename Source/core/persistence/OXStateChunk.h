@@ -150,6 +150,9 @@ public:
     void CheckSize(int byteCount);
     void StartWrite();
     void CloseChunk();
+    // A cursor is set: from StartWrite, StartRead or a seek until CloseChunk.
+    // Closing a chunk that is not open changes none of what it stores.
+    bool IsOpen() const { return m_Cursor != nullptr; }
     void StartRead();
 
     // Identifiers.
