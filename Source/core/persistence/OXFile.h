@@ -85,8 +85,19 @@ struct OXFileSaveWords
     int64_t Left = 0; // words after Next in the last block
 
     // Room for count words; null when none could be had.
-    int* Take(int count, int64_t expectedWords);
+    int* Take(int count, int64_t expectedWords)
+    {
+        if (count <= 0 || Left < count)
+            return TakeFromNewBlock(count, expectedWords);
+        int* words = Next;
+        Next += count;
+        Left -= count;
+        return words;
+    }
     void Free();
+
+private:
+    int* TakeFromNewBlock(int count, int64_t expectedWords);
 };
 
 // A packed data section inflated while header 1 was read: the bytes it was

@@ -222,27 +222,23 @@ void OXFileSaveNames::Free()
     Used = 0;
 }
 
-int* OXFileSaveWords::Take(int count, int64_t expectedWords)
+int* OXFileSaveWords::TakeFromNewBlock(int count, int64_t expectedWords)
 {
     if (count <= 0)
         return nullptr;
-    if (Left < count) {
-        int64_t size = Blocks.Size() > 0 ? 2 * (Left + (Next - Blocks[Blocks.Size() - 1])) : expectedWords;
-        if (size < SmallestWordBlock)
-            size = SmallestWordBlock;
-        if (size < count)
-            size = count;
-        int* block = OXNewChunkWords(size);
-        if (!block)
-            return nullptr;
-        Blocks.PushBack(block);
-        Next = block;
-        Left = size;
-    }
-    int* words = Next;
-    Next += count;
-    Left -= count;
-    return words;
+    // Each block twice the last one's size.
+    int64_t size = Blocks.Size() > 0 ? 2 * (Left + (Next - Blocks[Blocks.Size() - 1])) : expectedWords;
+    if (size < SmallestWordBlock)
+        size = SmallestWordBlock;
+    if (size < count)
+        size = count;
+    int* block = OXNewChunkWords(size);
+    if (!block)
+        return nullptr;
+    Blocks.PushBack(block);
+    Next = block + count;
+    Left = size - count;
+    return block;
 }
 
 void OXFileSaveWords::Free()
