@@ -128,7 +128,7 @@ void StoreInt(uint8_t*& cursor, int32_t value)
     cursor += 4;
 }
 
-int ChunkBufferSize(OXStateChunk* chunk) { return chunk ? chunk->ConvertToBuffer(nullptr) : 0; }
+int ChunkBufferSize(OXStateChunk* chunk) { return chunk ? chunk->BufferSize() : 0; }
 
 bool WriteInt(OxPlatform::AtomicFileWriter& writer, int32_t value)
 {

@@ -295,6 +295,15 @@ public:
 
     // Buffer form of the composition file. With a null buffer only the size.
     int ConvertToBuffer(void* buffer);
+    // ConvertToBuffer(nullptr), inline for the form nearly every chunk a
+    // save writes has: a current version and no lists.
+    int BufferSize()
+    {
+        if (m_Ids || m_Chunks || m_Managers || (m_ChunkVersion < FirstBufferOptionsVersion && m_ChunkSize > 0))
+            return ConvertToBuffer(nullptr);
+        const int64_t size = 8 + 4 * static_cast<int64_t>(m_ChunkSize > 0 ? m_ChunkSize : 0);
+        return size > 0x7FFFFFFF ? 0 : static_cast<int>(size);
+    }
     // Clears the chunk, then reads a chunk from at most byteSize bytes; 0
     // for a null, short or inconsistent buffer or an unknown version.
     int ConvertFromBuffer(const void* buffer, int byteSize);

@@ -192,6 +192,14 @@ TEST(OXFileSave, ChunksOfASavesBlockStoreWhatChunksFromTheHeapStore)
                     chunk->Goto(chunk->GetCurrentPos() > back ? chunk->GetCurrentPos() - back : 0);
                 } else if (action < 72) {
                     chunk->UpdateDataSize();
+                } else if (action < 74) {
+                    chunk->WriteManagerInt(OXGUID(3, static_cast<uint32_t>(value)), value);
+                } else if (action < 76) {
+                    OXStateChunk sub(static_cast<OX_CLASSID>(1 + value % 9));
+                    sub.StartWrite();
+                    sub.WriteInt(value);
+                    sub.CloseChunk();
+                    chunk->WriteSubChunk(&sub);
                 } else if (action < 84) {
                     chunk->CloseChunk();
                 } else if (action < 92) {
@@ -214,6 +222,8 @@ TEST(OXFileSave, ChunksOfASavesBlockStoreWhatChunksFromTheHeapStore)
             ASSERT_EQ(pair.Placed->GetChunkClassID(), pair.Heap->GetChunkClassID());
             ASSERT_EQ(pair.Placed->GetDataSize(), pair.Heap->GetDataSize());
             ASSERT_EQ(pair.Placed->GetCurrentPos(), pair.Heap->GetCurrentPos());
+            for (OXStateChunk* chunk : {pair.Placed, pair.Heap})
+                ASSERT_EQ(chunk->BufferSize(), chunk->ConvertToBuffer(nullptr));
             const std::vector<uint8_t> placed = BufferOf(pair.Placed);
             ASSERT_EQ(placed, BufferOf(pair.Heap)) << "round " << round << " step " << step << " action " << action;
             if (!pair.Placed->IsOpen())
@@ -244,6 +254,58 @@ TEST(OXFileSave, ChunksOfASavesBlockStoreWhatChunksFromTheHeapStore)
         EXPECT_EQ(file.m_SaveChunks, nullptr);
         EXPECT_FALSE(file.m_PlacingSaveChunks);
     }
+}
+
+// The inline size of a chunk's buffer form against ConvertToBuffer's, for
+// chunks of every stored version, with and without data, lists and a file,
+// read from buffers, written, packed, and never started.
+TEST(OXFileSave, BufferSizesAreTheSizesConvertToBufferGives)
+{
+    OXFile file(nullptr);
+    std::vector<OXStateChunk> chunks;
+    chunks.emplace_back(5);
+    chunks.emplace_back(5, &file);
+    for (int version = 1; version <= 7; ++version) {
+        for (int words = 0; words < 3; ++words) {
+            // The old forms: versions, class, data size, a spare word and
+            // the list counts (managers from version 5), then the data.
+            std::vector<int32_t> stored = {version << 16 | 1, 9, words, 0, 0, 0};
+            if (version == 5)
+                stored.push_back(0);
+            for (int word = 0; word < words; ++word)
+                stored.push_back(100 + word);
+            if (version >= 6) {
+                stored = {static_cast<int32_t>(1 | 9 << 8 | version << 16), words};
+                for (int word = 0; word < words; ++word)
+                    stored.push_back(100 + word);
+            }
+            OXStateChunk chunk;
+            ASSERT_NE(chunk.ConvertFromBuffer(stored.data(), static_cast<int>(stored.size() * 4)), 0)
+                << "version " << version << " words " << words;
+            chunks.push_back(chunk);
+        }
+    }
+    for (int kind = 0; kind < 6; ++kind) {
+        OXStateChunk chunk(3, kind % 2 ? &file : nullptr);
+        chunk.StartWrite();
+        for (int word = 0; word < kind * 40; ++word)
+            chunk.WriteInt(word);
+        if (kind == 2)
+            chunk.WriteManagerInt(OXGUID(1, 2), 3);
+        if (kind == 4)
+            chunk.WriteObjectID(0);
+        if (kind == 5)
+            chunk.WriteSubChunk(&chunks[1]);
+        chunk.CloseChunk();
+        chunks.push_back(chunk);
+        if (kind == 3) {
+            chunk.Pack(9);
+            chunks.push_back(chunk);
+        }
+    }
+    for (OXStateChunk& chunk : chunks)
+        EXPECT_EQ(chunk.BufferSize(), chunk.ConvertToBuffer(nullptr))
+            << "version " << chunk.GetChunkVersion() << " size " << chunk.GetDataSize();
 }
 
 } // namespace
