@@ -6,6 +6,7 @@
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXDependenciesContext.h"
+#include "OXFile.h"
 #include "OXObjectArena.h"
 #include "OXObjectManager.h"
 #include "OXStateChunk.h"
@@ -92,7 +93,7 @@ void OXObject::PreSave(OXFile*, uint32_t) {}
 
 OXStateChunk* OXObject::Save(OXFile* file, uint32_t)
 {
-    OXStateChunk* chunk = CreateOXStateChunk(OXCID_OBJECT, file);
+    OXStateChunk* chunk = file ? file->NewSaveChunk(OXCID_OBJECT) : CreateOXStateChunk(OXCID_OBJECT, nullptr);
     if (!chunk)
         return nullptr;
     chunk->SetDynamic(IsDynamic());

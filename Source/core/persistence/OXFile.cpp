@@ -81,6 +81,10 @@ void OXFile::ClearData()
     m_ManagersData.Clear();
     OXFreeChunkRecords(m_ChunkRecords);
     m_ChunkRecords = nullptr;
+    // Only the chunks of that block borrow these words, and they are gone.
+    m_SaveChunks = nullptr;
+    m_PlacingSaveChunks = false;
+    m_SaveWords.Free();
     OXFileFormat::FreeNameBlock(m_TableNames);
     OXDeletePointer(m_DataAhead.Bytes);
     m_DataAhead = OXFileDataAhead();

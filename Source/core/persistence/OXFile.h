@@ -75,6 +75,31 @@ struct OXFileSaveNames
     void Free();
 };
 
+// The words of the chunks a save's objects close, copied into a few large
+// blocks (not one allocation each); the chunks borrow them until the table
+// is released.
+struct OXFileSaveWords
+{
+    XArray<int*> Blocks;
+    int* Next = nullptr;
+    int64_t Left = 0; // words after Next in the last block
+
+    // Room for count words; null when none could be had.
+    int* Take(int count, int64_t expectedWords)
+    {
+        if (count <= 0 || Left < count)
+            return TakeFromNewBlock(count, expectedWords);
+        int* words = Next;
+        Next += count;
+        Left -= count;
+        return words;
+    }
+    void Free();
+
+private:
+    int* TakeFromNewBlock(int count, int64_t expectedWords);
+};
+
 // A packed data section inflated while header 1 was read: the bytes it was
 // inflated from, and the inflated bytes (null when they did not inflate).
 struct OXFileDataAhead
@@ -181,6 +206,9 @@ public:
     void SaveObjects(OXObject** objects, int count, uint32_t flags = 0);
     void SaveObjects(OXObjectArray* objects, uint32_t flags = 0);
     void SaveObjectAsReference(OXObject* object);
+    // The chunk an object's Save starts from, made for this file: while the
+    // table's chunks are made, one of the save's block of chunks.
+    OXStateChunk* NewSaveChunk(OX_CLASSID classId);
     int IsObjectToBeSaved(OX_ID id) const;
     // Table index of the object with that id in the file being saved; -1 when not saved.
     int SaveFindObjectIndex(OX_ID id) const;
@@ -249,6 +277,14 @@ public:
     OXFileNameBlock m_TableNames;
     // The names of the table being saved, freed after it.
     OXFileSaveNames m_SaveNames;
+    // A save's block of chunks (held in m_ChunkRecords, which frees it), and
+    // whether the objects' Saves place their chunks in it now. Only the
+    // table's chunks are made there: SaveObjectChunks alone keeps what the
+    // Saves it calls return, and the table is released before the block.
+    OXChunkRecords* m_SaveChunks = nullptr;
+    bool m_PlacingSaveChunks = false;
+    // The words of that block's chunks, freed after the block.
+    OXFileSaveWords m_SaveWords;
     OXFileDataAhead m_DataAhead;
     XString m_ObjectNote;
 

@@ -495,16 +495,30 @@ void OXFileFormat::WriteInt(int32_t value, XArray<uint8_t>& bytes)
     AppendBytes(word, sizeof(word), bytes);
 }
 
+// Each entry is written straight into the array's storage: the array grows
+// only when an entry does not fit in what it holds (a save reserves the
+// whole table), as appending field by field would have grown it.
 void OXFileFormat::WriteObjectTable(const XArray<OXFileObject>& objects, XArray<uint8_t>& bytes)
 {
+    constexpr int EntryFieldBytes = 16;
+    int size = bytes.Size();
     for (const OXFileObject& entry : objects) {
-        WriteInt(entry.Object, bytes);
-        WriteInt(entry.ObjectCid, bytes);
-        WriteInt(entry.FileIndex, bytes);
         const size_t nameLength = entry.Name ? std::strlen(entry.Name) : 0;
-        WriteInt(static_cast<int32_t>(nameLength), bytes);
-        AppendBytes(entry.Name, nameLength, bytes);
+        const int needed = size + EntryFieldBytes + static_cast<int>(nameLength);
+        if (needed > bytes.Capacity()) {
+            bytes.Resize(size);
+            bytes.Reserve(needed > 2 * bytes.Capacity() ? needed : 2 * bytes.Capacity());
+        }
+        uint8_t* at = bytes.Begin() + size;
+        StoreInt(at, entry.Object);
+        StoreInt(at + 4, entry.ObjectCid);
+        StoreInt(at + 8, entry.FileIndex);
+        StoreInt(at + 12, static_cast<int32_t>(nameLength));
+        if (nameLength)
+            std::memcpy(at + EntryFieldBytes, entry.Name, nameLength);
+        size = needed;
     }
+    bytes.Resize(size);
 }
 
 void OXFileFormat::WritePluginDependencies(const XClassArray<OXFilePluginDependencies>& dependencies,

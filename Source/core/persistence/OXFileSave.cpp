@@ -48,6 +48,12 @@ constexpr int EntriesAhead = 8;
 // The first block of a saved table's names, for this many bytes a name.
 constexpr size_t NameBytesExpected = 24;
 constexpr size_t SmallestNameBlock = 16 * 1024;
+// The first block of a save's chunk words, for this many words a chunk of
+// the table, and the room its block of chunks leaves for chunks that the
+// objects' Saves make beside those of the table.
+constexpr int64_t ChunkWordsExpected = 12;
+constexpr int64_t SmallestWordBlock = 16 * 1024;
+constexpr int SpareSaveChunks = 64;
 
 // A buffer from the engine's allocator, freed when it goes out of scope.
 class SaveBuffer
@@ -122,7 +128,7 @@ void StoreInt(uint8_t*& cursor, int32_t value)
     cursor += 4;
 }
 
-int ChunkBufferSize(OXStateChunk* chunk) { return chunk ? chunk->ConvertToBuffer(nullptr) : 0; }
+int ChunkBufferSize(OXStateChunk* chunk) { return chunk ? chunk->BufferSize() : 0; }
 
 bool WriteInt(OxPlatform::AtomicFileWriter& writer, int32_t value)
 {
@@ -214,6 +220,51 @@ void OXFileSaveNames::Free()
         OXDeletePointer(block.Bytes);
     Blocks.Clear();
     Used = 0;
+}
+
+int* OXFileSaveWords::TakeFromNewBlock(int count, int64_t expectedWords)
+{
+    if (count <= 0)
+        return nullptr;
+    // Each block twice the last one's size.
+    int64_t size = Blocks.Size() > 0 ? 2 * (Left + (Next - Blocks[Blocks.Size() - 1])) : expectedWords;
+    if (size < SmallestWordBlock)
+        size = SmallestWordBlock;
+    if (size < count)
+        size = count;
+    int* block = OXNewChunkWords(size);
+    if (!block)
+        return nullptr;
+    Blocks.PushBack(block);
+    Next = block + count;
+    Left = size - count;
+    return block;
+}
+
+void OXFileSaveWords::Free()
+{
+    for (int* block : Blocks)
+        OXDeleteChunkWords(block);
+    Blocks.Clear();
+    Next = nullptr;
+    Left = 0;
+}
+
+OXStateChunk* OXFile::NewSaveChunk(OX_CLASSID classId)
+{
+    if (m_PlacingSaveChunks)
+        return OXPlaceStateChunk(m_SaveChunks, classId, this);
+    return CreateOXStateChunk(classId, this);
+}
+
+int* OXTakeSaveChunkWords(OXFile* file, const OXStateChunk* chunk, int count)
+{
+    const OXChunkRecords* records = file ? file->m_SaveChunks : nullptr;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(chunk);
+    if (!records || at < reinterpret_cast<uintptr_t>(records->Records) ||
+        at >= reinterpret_cast<uintptr_t>(records->Records + records->Used))
+        return nullptr;
+    return file->m_SaveWords.Take(count, ChunkWordsExpected * records->Capacity);
 }
 
 void OXFile::AddTableEntry(OXObject* object, uint32_t flags)
@@ -354,13 +405,20 @@ void AnnounceScriptsToSave(OXContext* context, const XArray<OXFileObject>& entri
 void OXFile::SaveObjectChunks()
 {
     const int count = m_FileObjects.Size();
+    // The table's chunks in one block, unless the file holds another's.
+    if (!m_ChunkRecords && count > 0) {
+        m_ChunkRecords = OXNewChunkRecords(count + count / 8 + SpareSaveChunks);
+        m_SaveChunks = m_ChunkRecords;
+    }
+    m_PlacingSaveChunks = m_SaveChunks != nullptr;
     for (int index = 0; index < count; ++index) {
         const OX_ID id = m_FileObjects[index].Object;
         const uint32_t flags = m_FileObjects[index].SaveFlags;
         if (OXObject* object = m_Context->GetObjectA(id)) {
             // Save may add entries, so the entry is found again afterwards.
+            // Most Saves close their chunk themselves.
             OXStateChunk* chunk = object->Save(this, flags);
-            if (chunk)
+            if (chunk && chunk->IsOpen())
                 chunk->CloseChunk();
             DeleteOXStateChunk(m_FileObjects[index].Data);
             m_FileObjects[index].Data = chunk;
@@ -368,6 +426,7 @@ void OXFile::SaveObjectChunks()
         m_Context->SendInterfaceMessage(OXUIM_LOADSAVEPROGRESS, static_cast<uint32_t>(index),
                                         static_cast<uint32_t>(count));
     }
+    m_PlacingSaveChunks = false;
 }
 
 void OXFile::SaveManagersData()
@@ -498,7 +557,7 @@ OXERROR OXFile::EndSave()
         if (entry.PackSize > 0)
             entry.Data->ConvertToBuffer(cursor);
         cursor += entry.PackSize;
-        DeleteOXStateChunk(entry.Data);
+        OXReleaseStateChunk(m_ChunkRecords, entry.Data);
         entry.Data = nullptr;
     }
     PackIfSmaller(packing, data);

@@ -782,11 +782,13 @@ void OXStateChunk::CloseChunk()
         m_ChunkSize = 0;
     } else if (m_Capacity > m_ChunkSize + SpareWordsKept && !m_BorrowedData) {
         if (m_Capacity == WriteStepWords) {
-            if (int* data = OXNewChunkWords(m_ChunkSize)) {
+            int* saveWords = m_File ? OXTakeSaveChunkWords(m_File, this, m_ChunkSize) : nullptr;
+            if (int* data = saveWords ? saveWords : OXNewChunkWords(m_ChunkSize)) {
                 std::memcpy(data, m_Data, sizeof(int) * static_cast<size_t>(m_ChunkSize));
                 ReleaseData();
                 m_Data = data;
                 m_Capacity = m_ChunkSize;
+                m_BorrowedData = saveWords != nullptr;
             }
         } else if (int* data = OXResizeChunkWords(m_Data, m_ChunkSize)) {
             m_Data = data;

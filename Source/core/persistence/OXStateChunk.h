@@ -150,6 +150,9 @@ public:
     void CheckSize(int byteCount);
     void StartWrite();
     void CloseChunk();
+    // A cursor is set: from StartWrite, StartRead or a seek until CloseChunk.
+    // Closing a chunk that is not open changes none of what it stores.
+    bool IsOpen() const { return m_Cursor != nullptr; }
     void StartRead();
 
     // Identifiers.
@@ -292,6 +295,15 @@ public:
 
     // Buffer form of the composition file. With a null buffer only the size.
     int ConvertToBuffer(void* buffer);
+    // ConvertToBuffer(nullptr), inline for the form nearly every chunk a
+    // save writes has: a current version and no lists.
+    int BufferSize()
+    {
+        if (m_Ids || m_Chunks || m_Managers || (m_ChunkVersion < FirstBufferOptionsVersion && m_ChunkSize > 0))
+            return ConvertToBuffer(nullptr);
+        const int64_t size = 8 + 4 * static_cast<int64_t>(m_ChunkSize > 0 ? m_ChunkSize : 0);
+        return size > 0x7FFFFFFF ? 0 : static_cast<int>(size);
+    }
     // Clears the chunk, then reads a chunk from at most byteSize bytes; 0
     // for a null, short or inconsistent buffer or an unknown version.
     int ConvertFromBuffer(const void* buffer, int byteSize);
@@ -497,3 +509,8 @@ OXStateChunk* CreateOXStateChunk(OXStateChunk* other);
 // new one. Null, with the base left alone, when no chunk could be made.
 OXStateChunk* StartDerivedStateChunk(OX_CLASSID classId, OXFile* file, OXStateChunk* base);
 void DeleteOXStateChunk(OXStateChunk* chunk);
+// Where a chunk made for file, being closed, keeps its count words: for a
+// chunk of the block of chunks of file's save, which lives no longer than
+// they do, in that save's word blocks (the chunk borrows them); null for any
+// other chunk, which allocates its own.
+int* OXTakeSaveChunkWords(OXFile* file, const OXStateChunk* chunk, int count);

@@ -1,0 +1,311 @@
+// The save's own routes held to the ones they replaced: the object table
+// written into its reserved bytes against appending field by field, and the
+// chunks of a save's block, whose closed words lie in the save's word blocks,
+// against chunks from the heap that allocate their own.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "OXFile.h"
+#include "OXFileFormat.h"
+#include "OXGUID.h"
+#include "OXStateChunk.h"
+#include "OXStateChunkRecords.h"
+#include "XArray.h"
+
+namespace {
+
+// The table's writer as it was: every field appended on its own, the array
+// doubling when an append does not fit.
+void AppendBytesOneByOne(const void* data, size_t size, XArray<uint8_t>& bytes)
+{
+    const int start = bytes.Size();
+    const int needed = start + static_cast<int>(size);
+    if (needed > bytes.Capacity())
+        bytes.Reserve(needed > 2 * bytes.Capacity() ? needed : 2 * bytes.Capacity());
+    bytes.Resize(needed);
+    if (size)
+        std::memcpy(bytes.Begin() + start, data, size);
+}
+
+void AppendInt(int32_t value, XArray<uint8_t>& bytes)
+{
+    const uint32_t word = static_cast<uint32_t>(value);
+    const uint8_t stored[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
+                               static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
+    AppendBytesOneByOne(stored, sizeof stored, bytes);
+}
+
+void WriteObjectTableByAppends(const XArray<OXFileObject>& objects, XArray<uint8_t>& bytes)
+{
+    for (const OXFileObject& entry : objects) {
+        AppendInt(static_cast<int32_t>(entry.Object), bytes);
+        AppendInt(entry.ObjectCid, bytes);
+        AppendInt(entry.FileIndex, bytes);
+        const size_t length = entry.Name ? std::strlen(entry.Name) : 0;
+        AppendInt(static_cast<int32_t>(length), bytes);
+        AppendBytesOneByOne(entry.Name, length, bytes);
+    }
+}
+
+std::vector<uint8_t> BytesOf(const XArray<uint8_t>& bytes) { return std::vector<uint8_t>(bytes.Begin(), bytes.End()); }
+
+std::vector<uint8_t> BufferOf(OXStateChunk* chunk)
+{
+    std::vector<uint8_t> buffer(static_cast<size_t>(chunk->ConvertToBuffer(nullptr)));
+    if (!buffer.empty())
+        chunk->ConvertToBuffer(buffer.data());
+    return buffer;
+}
+
+// Tables of random ids, classes, offsets and names (missing, empty, short,
+// or some kilobytes), written after bytes already in the array and into
+// arrays reserved for none of the table, part of it, all of it or more.
+TEST(OXFileSave, ObjectTablesAreWrittenAsAppendingEachFieldWroteThem)
+{
+    std::mt19937 random(7291);
+    for (int round = 0; round < 300; ++round) {
+        const int count = static_cast<int>(random() % 200);
+        std::vector<std::string> names(static_cast<size_t>(count));
+        XArray<OXFileObject> entries;
+        int64_t tableBytes = 0;
+        for (int index = 0; index < count; ++index) {
+            OXFileObject entry;
+            entry.Object = static_cast<OX_ID>(random());
+            entry.ObjectCid = static_cast<OX_CLASSID>(random() % 3 == 0 ? -static_cast<int>(random() % 50)
+                                                                        : static_cast<int>(random() % 300));
+            entry.FileIndex = static_cast<int>(random());
+            const unsigned kind = random() % 8;
+            std::string& name = names[static_cast<size_t>(index)];
+            if (kind == 7)
+                name.assign(1000 + random() % 4000, static_cast<char>('a' + random() % 26));
+            else if (kind > 1)
+                for (unsigned letter = random() % 24; letter > 0; --letter)
+                    name.push_back(static_cast<char>(' ' + random() % 95));
+            entry.Name = kind == 0 ? nullptr : names[static_cast<size_t>(index)].data();
+            tableBytes += 16 + static_cast<int64_t>(name.size());
+            entries.PushBack(entry);
+        }
+        const int before = static_cast<int>(random() % 40);
+        const int reserved = static_cast<int>(before + tableBytes * static_cast<int64_t>(random() % 5) / 3);
+        XArray<uint8_t> written;
+        XArray<uint8_t> appended;
+        for (XArray<uint8_t>* bytes : {&written, &appended}) {
+            if (round % 4 != 0)
+                bytes->Reserve(reserved);
+            for (int index = 0; index < before; ++index)
+                bytes->PushBack(static_cast<uint8_t>(index * 7));
+        }
+        OXFileFormat::WriteObjectTable(entries, written);
+        WriteObjectTableByAppends(entries, appended);
+        ASSERT_EQ(written.Size(), before + tableBytes) << "round " << round;
+        ASSERT_EQ(BytesOf(written), BytesOf(appended)) << "round " << round;
+        // What follows the table is appended after it.
+        XClassArray<OXFilePluginDependencies> none;
+        OXFileFormat::WritePluginDependencies(none, written);
+        OXFileFormat::WriteIncludedFilesAnnouncement(round, written);
+        ASSERT_EQ(written.Size(), before + tableBytes + 12) << "round " << round;
+        EXPECT_EQ(std::memcmp(written.Begin(), appended.Begin(), static_cast<size_t>(appended.Size())), 0);
+    }
+}
+
+// One chunk of the save's block and one from the heap, made for the same
+// file, given the same writes.
+struct ChunkPair
+{
+    OXStateChunk* Placed;
+    OXStateChunk* Heap;
+    std::vector<uint8_t> Closed; // the buffer form when last closed
+};
+
+// Random chunks written through both routes, several open at once: reserved
+// or not, words, identifiers, strings, buffers, skips, locked words, moves
+// back, closes (most into the save's words), derived chunks that take a
+// closed base over and write on past its words, chunks deleted early and a
+// block too small for every chunk. After every step both give the same
+// buffer; at the end each closed chunk still gives what it gave when closed,
+// so no chunk's words were written over by another's.
+TEST(OXFileSave, ChunksOfASavesBlockStoreWhatChunksFromTheHeapStore)
+{
+    std::mt19937 random(7293);
+    for (int round = 0; round < 60; ++round) {
+        OXFile file(nullptr);
+        const int capacity = round % 5 == 0 ? 3 + round % 7 : 400;
+        file.m_ChunkRecords = OXNewChunkRecords(capacity);
+        file.m_SaveChunks = file.m_ChunkRecords;
+        file.m_PlacingSaveChunks = true;
+        std::vector<ChunkPair> pairs;
+        std::vector<ChunkPair> done;
+        const int steps = 400 + static_cast<int>(random() % 2000);
+        for (int step = 0; step < steps; ++step) {
+            if (pairs.empty() || (pairs.size() < 6 && random() % 10 == 0)) {
+                const OX_CLASSID classId = static_cast<OX_CLASSID>(1 + random() % 40);
+                ChunkPair pair{file.NewSaveChunk(classId), CreateOXStateChunk(classId, &file), {}};
+                ASSERT_NE(pair.Placed, nullptr);
+                ASSERT_NE(pair.Heap, nullptr);
+                const int reserve = random() % 3 == 0 ? static_cast<int>(random() % 2400) : -1;
+                for (OXStateChunk* chunk : {pair.Placed, pair.Heap}) {
+                    chunk->StartWrite();
+                    chunk->SetDataVersion(static_cast<int16_t>(round % 9));
+                    if (reserve >= 0)
+                        chunk->CheckSize(reserve);
+                }
+                pairs.push_back(pair);
+            }
+            const size_t which = random() % pairs.size();
+            ChunkPair& pair = pairs[which];
+            const unsigned action = random() % 100;
+            const int value = static_cast<int>(random());
+            std::string text(random() % 30, static_cast<char>('A' + random() % 26));
+            std::vector<uint8_t> bytes(random() % 60);
+            for (uint8_t& byte : bytes)
+                byte = static_cast<uint8_t>(random());
+            const int lockWords = static_cast<int>(random() % 12);
+            const int back = static_cast<int>(random() % 20);
+            const OX_CLASSID derived = static_cast<OX_CLASSID>(41 + random() % 20);
+            bool finished = false;
+            for (OXStateChunk** slot : {&pair.Placed, &pair.Heap}) {
+                OXStateChunk* chunk = *slot;
+                if (action < 35) {
+                    chunk->WriteInt(value);
+                } else if (action < 45) {
+                    chunk->WriteIdentifier(static_cast<uint32_t>(value) % 64);
+                } else if (action < 52) {
+                    chunk->WriteString(text.c_str());
+                } else if (action < 58) {
+                    chunk->WriteBuffer(static_cast<int>(bytes.size()), bytes.data());
+                } else if (action < 61) {
+                    chunk->WriteGuid(OXGUID(static_cast<uint32_t>(value), 7));
+                } else if (action < 64) {
+                    chunk->Skip(lockWords);
+                } else if (action < 67) {
+                    if (auto* words = static_cast<int*>(chunk->LockWriteBuffer(lockWords))) {
+                        for (int index = 0; index < lockWords; ++index)
+                            words[index] = value + index;
+                        chunk->Skip(lockWords);
+                    }
+                } else if (action < 69) {
+                    chunk->UpdateDataSize();
+                    chunk->Goto(chunk->GetCurrentPos() > back ? chunk->GetCurrentPos() - back : 0);
+                } else if (action < 72) {
+                    chunk->UpdateDataSize();
+                } else if (action < 74) {
+                    chunk->WriteManagerInt(OXGUID(3, static_cast<uint32_t>(value)), value);
+                } else if (action < 76) {
+                    OXStateChunk sub(static_cast<OX_CLASSID>(1 + value % 9));
+                    sub.StartWrite();
+                    sub.WriteInt(value);
+                    sub.CloseChunk();
+                    chunk->WriteSubChunk(&sub);
+                } else if (action < 84) {
+                    chunk->CloseChunk();
+                } else if (action < 92) {
+                    // As a derived class's Save continues its base's chunk.
+                    *slot = StartDerivedStateChunk(derived, &file, chunk);
+                    ASSERT_NE(*slot, nullptr);
+                } else if (action < 96) {
+                    chunk->CloseChunk();
+                    finished = true;
+                } else {
+                    DeleteOXStateChunk(chunk);
+                    *slot = nullptr;
+                }
+            }
+            if (!pair.Placed) {
+                pairs.erase(pairs.begin() + static_cast<std::ptrdiff_t>(which));
+                continue;
+            }
+            ASSERT_EQ(pair.Placed->IsOpen(), pair.Heap->IsOpen()) << "round " << round << " step " << step;
+            ASSERT_EQ(pair.Placed->GetChunkClassID(), pair.Heap->GetChunkClassID());
+            ASSERT_EQ(pair.Placed->GetDataSize(), pair.Heap->GetDataSize());
+            ASSERT_EQ(pair.Placed->GetCurrentPos(), pair.Heap->GetCurrentPos());
+            for (OXStateChunk* chunk : {pair.Placed, pair.Heap})
+                ASSERT_EQ(chunk->BufferSize(), chunk->ConvertToBuffer(nullptr));
+            const std::vector<uint8_t> placed = BufferOf(pair.Placed);
+            ASSERT_EQ(placed, BufferOf(pair.Heap)) << "round " << round << " step " << step << " action " << action;
+            if (!pair.Placed->IsOpen())
+                pair.Closed = placed;
+            if (finished) {
+                done.push_back(pair);
+                pairs.erase(pairs.begin() + static_cast<std::ptrdiff_t>(which));
+            }
+        }
+        for (ChunkPair& pair : pairs) {
+            pair.Placed->CloseChunk();
+            pair.Heap->CloseChunk();
+            pair.Closed = BufferOf(pair.Heap);
+            ASSERT_EQ(BufferOf(pair.Placed), pair.Closed);
+            done.push_back(pair);
+        }
+        for (ChunkPair& pair : done) {
+            EXPECT_EQ(BufferOf(pair.Placed), pair.Closed) << "round " << round;
+            // Read back word by word as a load would.
+            pair.Placed->StartRead();
+            pair.Heap->StartRead();
+            for (int index = 0; index < pair.Heap->GetDataSize() / 4; ++index)
+                ASSERT_EQ(pair.Placed->ReadInt(), pair.Heap->ReadInt());
+            DeleteOXStateChunk(pair.Placed);
+            DeleteOXStateChunk(pair.Heap);
+        }
+        file.ClearData();
+        EXPECT_EQ(file.m_SaveChunks, nullptr);
+        EXPECT_FALSE(file.m_PlacingSaveChunks);
+    }
+}
+
+// The inline size of a chunk's buffer form against ConvertToBuffer's, for
+// chunks of every stored version, with and without data, lists and a file,
+// read from buffers, written, packed, and never started.
+TEST(OXFileSave, BufferSizesAreTheSizesConvertToBufferGives)
+{
+    OXFile file(nullptr);
+    std::vector<OXStateChunk> chunks;
+    chunks.emplace_back(5);
+    chunks.emplace_back(5, &file);
+    for (int version = 1; version <= 7; ++version) {
+        for (int words = 0; words < 3; ++words) {
+            // The old forms: versions, class, data size, a spare word and
+            // the list counts (managers from version 5), then the data.
+            std::vector<int32_t> stored = {version << 16 | 1, 9, words, 0, 0, 0};
+            if (version == 5)
+                stored.push_back(0);
+            for (int word = 0; word < words; ++word)
+                stored.push_back(100 + word);
+            if (version >= 6) {
+                stored = {static_cast<int32_t>(1 | 9 << 8 | version << 16), words};
+                for (int word = 0; word < words; ++word)
+                    stored.push_back(100 + word);
+            }
+            OXStateChunk chunk;
+            ASSERT_NE(chunk.ConvertFromBuffer(stored.data(), static_cast<int>(stored.size() * 4)), 0)
+                << "version " << version << " words " << words;
+            chunks.push_back(chunk);
+        }
+    }
+    for (int kind = 0; kind < 6; ++kind) {
+        OXStateChunk chunk(3, kind % 2 ? &file : nullptr);
+        chunk.StartWrite();
+        for (int word = 0; word < kind * 40; ++word)
+            chunk.WriteInt(word);
+        if (kind == 2)
+            chunk.WriteManagerInt(OXGUID(1, 2), 3);
+        if (kind == 4)
+            chunk.WriteObjectID(0);
+        if (kind == 5)
+            chunk.WriteSubChunk(&chunks[1]);
+        chunk.CloseChunk();
+        chunks.push_back(chunk);
+        if (kind == 3) {
+            chunk.Pack(9);
+            chunks.push_back(chunk);
+        }
+    }
+    for (OXStateChunk& chunk : chunks)
+        EXPECT_EQ(chunk.BufferSize(), chunk.ConvertToBuffer(nullptr))
+            << "version " << chunk.GetChunkVersion() << " size " << chunk.GetDataSize();
+}
+
+} // namespace
