@@ -292,18 +292,6 @@ bool OXBehavior::UsesCompiledGraphs() { return compiledGraphs; }
 // ---------------------------------------------------------------------------
 // Execute
 
-int OXBehavior::Execute(float deltaTime)
-{
-    // The clock is read only while profiling.
-    if (!IsProfiling(m_Context))
-        return Run(deltaTime);
-    NuTimeProfiler timer;
-    const int result = Run(deltaTime);
-    if (IsProfiling(m_Context))
-        m_LastExecutionTime += timer.Current();
-    return result;
-}
-
 inline uint32_t OXBehavior::CurrentFrameMark() const
 {
     const OXBehaviorManager* manager = m_Context ? m_Context->GetBehaviorManager() : nullptr;
@@ -351,13 +339,26 @@ inline void OXBehavior::BeginRun(OXBehaviorManager* manager, OXStats* stats)
     }
 }
 
-int OXBehavior::Run(float deltaTime)
+// Inline in Execute, which every script's run of a frame goes through.
+__attribute__((always_inline)) inline int OXBehavior::Run(float deltaTime)
 {
     OXBehaviorManager* manager = m_Context ? m_Context->GetBehaviorManager() : nullptr;
     BeginRun(manager, FrameStats(m_Context));
     const int result = (m_Run->Flags & OXBEHAVIOR_USEFUNCTION) ? RunFunction() : RunGraph(deltaTime, manager);
     if (manager)
         manager->SetCurrentBehavior(nullptr);
+    return result;
+}
+
+int OXBehavior::Execute(float deltaTime)
+{
+    // The clock is read only while profiling.
+    if (!IsProfiling(m_Context))
+        return Run(deltaTime);
+    NuTimeProfiler timer;
+    const int result = Run(deltaTime);
+    if (IsProfiling(m_Context))
+        m_LastExecutionTime += timer.Current();
     return result;
 }
 
@@ -396,6 +397,11 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
     int result = OXBR_OK;
     if (folded)
         RunFoldedSteps(*startPlan, limit, iterations, *manager, *stats, *record);
+    // The first steps of a compiled start: what the loop checks first holds
+    // (the form is the one just started, no state moved, no step ran), so
+    // they are run at once; the loop goes on from what they leave.
+    else if (startPlan && manager && context && limit >= 0 && !m_GraphData->Stack.IsEmpty())
+        RunPlannedSteps(*startPlan, limit, iterations, *manager, *context, *stats, *record);
     // A sub-behaviour may change this graph: its data is read again at every step.
     while (m_GraphData && !m_GraphData->Stack.IsEmpty()) {
         if (iterations > limit) {
@@ -494,13 +500,14 @@ __attribute__((always_inline)) inline bool OXBehavior::RunPlannedStep(OXBehavior
                                                                       OXBehaviorContext& record)
 {
     manager.SetCurrentBehavior(behavior);
-    ++stats.BehaviorsExecuted;
     const uint32_t mark = manager.GetFrameMark();
     if (state.ExecutedMark != mark) {
         state.ExecutedMark = mark;
         manager.AddExecutedBehavior(behavior);
     }
+    // Both counts move together, before anything can read them.
     const OXBehaviorFunction function = state.Function;
+    ++stats.BehaviorsExecuted;
     if (!function)
         return true;
     ++stats.BuildingBlockExecuted;
@@ -592,7 +599,7 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
         const uint32_t firstOutput = state.FirstOutput;
         if (state.OutputActivity.Active != 0 || firstOutput == OXBehaviorRunState::OutputsApart) {
             if (__builtin_expect(firstOutput != OXBehaviorRunState::OutputsApart, 1)) {
-                next = CrossRecordOutputs(plan, state, &stats);
+                next = CrossRecordOutputs(plan, state, &stats, stack);
             } else {
                 const OXBehaviorGraphPlan::Step& step = plan.Steps[static_cast<size_t>(&state - plan.Records.data())];
                 CrossOutputsApart(plan, step.FirstOutput, step.OutputEnd, &stats);
@@ -1493,9 +1500,11 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
 // link sets an input and flags only, never an output, so only such a last
 // link can switch a later output on. Several active outputs go out of line
 // from the first.
+// Stack is this graph's, which stays while the run's epoch does.
 __attribute__((always_inline)) inline OXBehaviorRunState* OXBehavior::CrossRecordOutputs(OXBehaviorGraphPlan& plan,
                                                                                          OXBehaviorRunState& state,
-                                                                                         OXStats* stats)
+                                                                                         OXStats* stats,
+                                                                                         const XArray<OXStackEntry>& stack)
 {
     using Plan = OXBehaviorGraphPlan;
     OXPinActivity& word = state.OutputActivity;
@@ -1515,7 +1524,6 @@ __attribute__((always_inline)) inline OXBehaviorRunState* OXBehavior::CrossRecor
     }
     word.Active &= ~waiting;
     char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
-    const XArray<OXStackEntry>& stack = m_GraphData->Stack;
     OXBehaviorRunState* held = nullptr;
     for (; edge != end; ++edge) {
         if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0)) {

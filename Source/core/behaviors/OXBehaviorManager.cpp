@@ -150,8 +150,11 @@ void OXBehaviorManager::ApplyPendingActivations()
     // the lists.
     for (int index = 0; index < m_ActiveObjects.Size(); ++index) {
         OXBeObject* object = GetObjectA(index);
+        // Most scripts have no request: their word is looked at here.
         for (int script = 0; object && script < object->GetScriptCount(); ++script)
-            ApplyActivationRequest(object->GetScript(script));
+            if (OXBehavior* behavior = object->GetScript(script);
+                behavior && (behavior->GetRunFlags() & (OXBEHAVIOR_ACTIVATENEXTFRAME | OXBEHAVIOR_DEACTIVATENEXTFRAME)))
+                ApplyActivationRequest(behavior);
     }
 }
 
