@@ -1206,6 +1206,19 @@ __attribute__((always_inline)) inline void OXBehavior::MarkPlannedLink(OXBehavio
 
 namespace {
 
+// Write(Read() with add set and remove cleared) on a link record of a
+// current form whose crossed mark this run has just set, neither bit the
+// crossed one: while the record keeps its link, its Runs and Crossed are
+// the form's, so the mark reads as set and Write keeps it apart unless the
+// flags hold it already.
+__attribute__((always_inline)) inline void ChangeCrossedLinkFlags(OXLinkRunState& state, uint32_t add,
+                                                                  uint32_t remove)
+{
+    state.Flags = (state.Flags | add) & ~remove;
+    if (state.Flags & OX_BEHAVIORLINK_ACTIVATED)
+        *state.Crossed = 0;
+}
+
 // After 2^32 runs of one form: no mark of the records may read as one of
 // the numbers to come.
 __attribute__((noinline)) void RenumberRuns(OXBehaviorGraphPlan& plan)
@@ -1360,6 +1373,7 @@ __attribute__((always_inline)) inline uint32_t OXBehavior::FillPlannedStack(OXBe
     // A record that keeps a state is its step's: the step is read only
     // for the others, whose flags always send them to the test of the
     // behaviour (see NoStateFlags), so a record left off reads its flags alone.
+#pragma GCC unroll 4
     for (OXBehaviorRunState* record = records + plan.Steps.size(); record != records;) {
         --record;
         OX_BEHAVIOR_FLAGS flags = record->Flags;
@@ -1667,10 +1681,10 @@ __attribute__((always_inline)) inline void OXBehavior::CountPlannedEdge(OXBehavi
     plan.CrossedIn[slot] = plan.Runs;
     if (state.ActivationDelay == 0)
         state.ActivationDelay = state.InitialActivationDelay;
-    if (state.Read() & OX_BEHAVIORLINK_COUNTING)
+    if (state.Flags & OX_BEHAVIORLINK_COUNTING)
         return;
     // ModifyFlags(OX_BEHAVIORLINK_COUNTING, 0) notes no mark.
-    state.Write(state.Read() | OX_BEHAVIORLINK_COUNTING);
+    ChangeCrossedLinkFlags(state, OX_BEHAVIORLINK_COUNTING, 0);
     m_GraphData->CountingLinks.PushBack(link);
     // The link listed this graph among its holders when the form took its
     // state, and a link never leaves that list: noting it again would
@@ -1761,7 +1775,7 @@ __attribute__((always_inline)) inline bool OXBehavior::CountPlannedLink(OXBehavi
     }
     state.ActivationDelay = 0;
     // ModifyFlags(0, OX_BEHAVIORLINK_COUNTING) sets no mark to note.
-    state.Write(state.Read() & ~OX_BEHAVIORLINK_COUNTING);
+    ChangeCrossedLinkFlags(state, 0, OX_BEHAVIORLINK_COUNTING);
     const OXBehaviorGraphPlan::StartEdge& edge = plan.StartEdges[slot];
     OXBehaviorIO* const destination = edge.Destination.Pin;
     if (!destination)
