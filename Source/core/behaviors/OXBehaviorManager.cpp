@@ -169,7 +169,8 @@ void OXBehaviorManager::PrepareFrame(float deltaTime)
     record.DeltaTime = deltaTime;
 }
 
-void OXBehaviorManager::ExecuteObject(OXBeObject* object, float deltaTime)
+// Inline in the frame's loop, its only caller.
+__attribute__((always_inline)) inline void OXBehaviorManager::ExecuteObject(OXBeObject* object, float deltaTime)
 {
     // A character's animation moves its body parts before its scripts read them.
     if (object->GetClassID() == OXCID_CHARACTER)
