@@ -500,14 +500,13 @@ __attribute__((always_inline)) inline bool OXBehavior::RunPlannedStep(OXBehavior
                                                                       OXBehaviorContext& record)
 {
     manager.SetCurrentBehavior(behavior);
+    ++stats.BehaviorsExecuted;
     const uint32_t mark = manager.GetFrameMark();
     if (state.ExecutedMark != mark) {
         state.ExecutedMark = mark;
         manager.AddExecutedBehavior(behavior);
     }
-    // Both counts move together, before anything can read them.
     const OXBehaviorFunction function = state.Function;
-    ++stats.BehaviorsExecuted;
     if (!function)
         return true;
     ++stats.BuildingBlockExecuted;
