@@ -598,7 +598,7 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
         const uint32_t firstOutput = state.FirstOutput;
         if (state.OutputActivity.Active != 0 || firstOutput == OXBehaviorRunState::OutputsApart) {
             if (__builtin_expect(firstOutput != OXBehaviorRunState::OutputsApart, 1)) {
-                next = CrossRecordOutputs(plan, state, &stats, stack);
+                next = CrossRecordOutputs(plan, state, &stats);
             } else {
                 const OXBehaviorGraphPlan::Step& step = plan.Steps[static_cast<size_t>(&state - plan.Records.data())];
                 CrossOutputsApart(plan, step.FirstOutput, step.OutputEnd, &stats);
@@ -1210,8 +1210,7 @@ namespace {
 // crossed one: while the record keeps its link, its Runs and Crossed are
 // the form's, so the mark reads as set and Write keeps it apart unless the
 // flags hold it already.
-__attribute__((always_inline)) inline void ChangeCrossedLinkFlags(OXLinkRunState& state, uint32_t add,
-                                                                  uint32_t remove)
+__attribute__((always_inline)) inline void ChangeCrossedLinkFlags(OXLinkRunState& state, uint32_t add, uint32_t remove)
 {
     state.Flags = (state.Flags | add) & ~remove;
     if (state.Flags & OX_BEHAVIORLINK_ACTIVATED)
@@ -1513,11 +1512,9 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
 // link sets an input and flags only, never an output, so only such a last
 // link can switch a later output on. Several active outputs go out of line
 // from the first.
-// Stack is this graph's, which stays while the run's epoch does.
 __attribute__((always_inline)) inline OXBehaviorRunState* OXBehavior::CrossRecordOutputs(OXBehaviorGraphPlan& plan,
                                                                                          OXBehaviorRunState& state,
-                                                                                         OXStats* stats,
-                                                                                         const XArray<OXStackEntry>& stack)
+                                                                                         OXStats* stats)
 {
     using Plan = OXBehaviorGraphPlan;
     OXPinActivity& word = state.OutputActivity;
@@ -1537,6 +1534,7 @@ __attribute__((always_inline)) inline OXBehaviorRunState* OXBehavior::CrossRecor
     }
     word.Active &= ~waiting;
     char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
+    const XArray<OXStackEntry>& stack = m_GraphData->Stack;
     OXBehaviorRunState* held = nullptr;
     for (; edge != end; ++edge) {
         if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0)) {
