@@ -292,18 +292,6 @@ bool OXBehavior::UsesCompiledGraphs() { return compiledGraphs; }
 // ---------------------------------------------------------------------------
 // Execute
 
-int OXBehavior::Execute(float deltaTime)
-{
-    // The clock is read only while profiling.
-    if (!IsProfiling(m_Context))
-        return Run(deltaTime);
-    NuTimeProfiler timer;
-    const int result = Run(deltaTime);
-    if (IsProfiling(m_Context))
-        m_LastExecutionTime += timer.Current();
-    return result;
-}
-
 inline uint32_t OXBehavior::CurrentFrameMark() const
 {
     const OXBehaviorManager* manager = m_Context ? m_Context->GetBehaviorManager() : nullptr;
@@ -351,13 +339,26 @@ inline void OXBehavior::BeginRun(OXBehaviorManager* manager, OXStats* stats)
     }
 }
 
-int OXBehavior::Run(float deltaTime)
+// Inline in Execute, which every script's run of a frame goes through.
+__attribute__((always_inline)) inline int OXBehavior::Run(float deltaTime)
 {
     OXBehaviorManager* manager = m_Context ? m_Context->GetBehaviorManager() : nullptr;
     BeginRun(manager, FrameStats(m_Context));
     const int result = (m_Run->Flags & OXBEHAVIOR_USEFUNCTION) ? RunFunction() : RunGraph(deltaTime, manager);
     if (manager)
         manager->SetCurrentBehavior(nullptr);
+    return result;
+}
+
+int OXBehavior::Execute(float deltaTime)
+{
+    // The clock is read only while profiling.
+    if (!IsProfiling(m_Context))
+        return Run(deltaTime);
+    NuTimeProfiler timer;
+    const int result = Run(deltaTime);
+    if (IsProfiling(m_Context))
+        m_LastExecutionTime += timer.Current();
     return result;
 }
 
@@ -396,6 +397,11 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
     int result = OXBR_OK;
     if (folded)
         RunFoldedSteps(*startPlan, limit, iterations, *manager, *stats, *record);
+    // The first steps of a compiled start: what the loop checks first holds
+    // (the form is the one just started, no state moved, no step ran), so
+    // they are run at once; the loop goes on from what they leave.
+    else if (startPlan && manager && context && limit >= 0 && !m_GraphData->Stack.IsEmpty())
+        RunPlannedSteps(*startPlan, limit, iterations, *manager, *context, *stats, *record);
     // A sub-behaviour may change this graph: its data is read again at every step.
     while (m_GraphData && !m_GraphData->Stack.IsEmpty()) {
         if (iterations > limit) {
@@ -1199,6 +1205,18 @@ __attribute__((always_inline)) inline void OXBehavior::MarkPlannedLink(OXBehavio
 
 namespace {
 
+// Write(Read() with add set and remove cleared) on a link record of a
+// current form whose crossed mark this run has just set, neither bit the
+// crossed one: while the record keeps its link, its Runs and Crossed are
+// the form's, so the mark reads as set and Write keeps it apart unless the
+// flags hold it already.
+__attribute__((always_inline)) inline void ChangeCrossedLinkFlags(OXLinkRunState& state, uint32_t add, uint32_t remove)
+{
+    state.Flags = (state.Flags | add) & ~remove;
+    if (state.Flags & OX_BEHAVIORLINK_ACTIVATED)
+        *state.Crossed = 0;
+}
+
 // After 2^32 runs of one form: no mark of the records may read as one of
 // the numbers to come.
 __attribute__((noinline)) void RenumberRuns(OXBehaviorGraphPlan& plan)
@@ -1353,6 +1371,7 @@ __attribute__((always_inline)) inline uint32_t OXBehavior::FillPlannedStack(OXBe
     // A record that keeps a state is its step's: the step is read only
     // for the others, whose flags always send them to the test of the
     // behaviour (see NoStateFlags), so a record left off reads its flags alone.
+#pragma GCC unroll 4
     for (OXBehaviorRunState* record = records + plan.Steps.size(); record != records;) {
         --record;
         OX_BEHAVIOR_FLAGS flags = record->Flags;
@@ -1659,10 +1678,10 @@ __attribute__((always_inline)) inline void OXBehavior::CountPlannedEdge(OXBehavi
     plan.CrossedIn[slot] = plan.Runs;
     if (state.ActivationDelay == 0)
         state.ActivationDelay = state.InitialActivationDelay;
-    if (state.Read() & OX_BEHAVIORLINK_COUNTING)
+    if (state.Flags & OX_BEHAVIORLINK_COUNTING)
         return;
     // ModifyFlags(OX_BEHAVIORLINK_COUNTING, 0) notes no mark.
-    state.Write(state.Read() | OX_BEHAVIORLINK_COUNTING);
+    ChangeCrossedLinkFlags(state, OX_BEHAVIORLINK_COUNTING, 0);
     m_GraphData->CountingLinks.PushBack(link);
     // The link listed this graph among its holders when the form took its
     // state, and a link never leaves that list: noting it again would
@@ -1753,7 +1772,7 @@ __attribute__((always_inline)) inline bool OXBehavior::CountPlannedLink(OXBehavi
     }
     state.ActivationDelay = 0;
     // ModifyFlags(0, OX_BEHAVIORLINK_COUNTING) sets no mark to note.
-    state.Write(state.Read() & ~OX_BEHAVIORLINK_COUNTING);
+    ChangeCrossedLinkFlags(state, 0, OX_BEHAVIORLINK_COUNTING);
     const OXBehaviorGraphPlan::StartEdge& edge = plan.StartEdges[slot];
     OXBehaviorIO* const destination = edge.Destination.Pin;
     if (!destination)

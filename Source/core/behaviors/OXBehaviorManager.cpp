@@ -150,8 +150,11 @@ void OXBehaviorManager::ApplyPendingActivations()
     // the lists.
     for (int index = 0; index < m_ActiveObjects.Size(); ++index) {
         OXBeObject* object = GetObjectA(index);
+        // Most scripts have no request: their word is looked at here.
         for (int script = 0; object && script < object->GetScriptCount(); ++script)
-            ApplyActivationRequest(object->GetScript(script));
+            if (OXBehavior* behavior = object->GetScript(script);
+                behavior && (behavior->GetRunFlags() & (OXBEHAVIOR_ACTIVATENEXTFRAME | OXBEHAVIOR_DEACTIVATENEXTFRAME)))
+                ApplyActivationRequest(behavior);
     }
 }
 
@@ -166,7 +169,8 @@ void OXBehaviorManager::PrepareFrame(float deltaTime)
     record.DeltaTime = deltaTime;
 }
 
-void OXBehaviorManager::ExecuteObject(OXBeObject* object, float deltaTime)
+// Inline in the frame's loop, its only caller.
+__attribute__((always_inline)) inline void OXBehaviorManager::ExecuteObject(OXBeObject* object, float deltaTime)
 {
     // A character's animation moves its body parts before its scripts read them.
     if (object->GetClassID() == OXCID_CHARACTER)

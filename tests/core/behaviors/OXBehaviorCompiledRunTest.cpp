@@ -41,6 +41,8 @@ struct Program
     int runs = 0;
     int editRun = -1;
     std::function<void()> edit;
+    // Done at every run, after the outputs are set.
+    std::function<void()> eachRun;
 };
 
 std::map<OXBehavior*, Program>* programs = nullptr;
@@ -69,6 +71,8 @@ int ProgramBlock(const OXBehaviorContext& context)
     if (program.clearsInputs)
         for (int input = 0; input < block->GetInputCount(); ++input)
             block->ActivateInput(input, 0);
+    if (program.eachRun)
+        program.eachRun();
     if (run == program.editRun && program.edit)
         program.edit();
     return Bit(program.pattern, run * 7 + 3) && Bit(program.pattern, run + 11) ? 1 : 0;
@@ -89,10 +93,12 @@ public:
     // no link until an edit adds one. Outputs to outputs: the script also
     // gets links from its blocks' outputs to outputs, most to a later
     // output of the same block.
+    // Marks links: some blocks set or clear a link's crossed mark through
+    // the link at each run, before or after the run crosses it.
     RandomGraph(OXContext* context, uint32_t seed, bool linkless = false, bool outputsToOutputs = false,
-                bool sharedBlocks = false)
+                bool sharedBlocks = false, bool marksLinks = false)
         : m_Context(context), m_Random(seed), m_Linkless(linkless), m_OutputsToOutputs(outputsToOutputs),
-          m_SharedBlocks(sharedBlocks)
+          m_SharedBlocks(sharedBlocks), m_MarksLinks(marksLinks)
     {
         Build();
     }
@@ -283,6 +289,30 @@ private:
                     adopter->AddSubBehavior(block);
             }
         }
+        if (m_MarksLinks) {
+            for (OXBehavior* block : m_ScriptMembers) {
+                if (block == m_Nested || Draw(2) != 0)
+                    continue;
+                const int pick = Draw(1000);
+                const int how = Draw(3);
+                m_Programs[block].eachRun = [this, pick, how]() {
+                    if (m_Links.empty())
+                        return;
+                    OXBehaviorLink* link = m_Links[static_cast<size_t>(pick) % m_Links.size()];
+                    // What the block sees of the links' flags, mid-run.
+                    std::string seen = "links";
+                    for (OXBehaviorLink* each : m_Links)
+                        seen += " " + std::to_string(each->GetFlags());
+                    calls->push_back(seen);
+                    if (how == 0)
+                        link->ModifyFlags(OX_BEHAVIORLINK_ACTIVATED, 0);
+                    else if (how == 1)
+                        link->ModifyFlags(0, OX_BEHAVIORLINK_ACTIVATED);
+                    else
+                        link->SetFlags(link->GetFlags() ^ OX_BEHAVIORLINK_ACTIVATED);
+                };
+            }
+        }
         // Some runs of graphs without links stop at the limit, or before
         // their first step.
         m_Context->GetBehaviorManager()->SetBehaviorMaxIteration(m_Linkless ? Draw(14) - 1 : 20 + Draw(40));
@@ -435,6 +465,7 @@ private:
     bool m_Linkless;
     bool m_OutputsToOutputs;
     bool m_SharedBlocks;
+    bool m_MarksLinks;
     std::map<OXBehavior*, Program> m_Programs;
     OXBeObject* m_Owner = nullptr;
     OXBehavior* m_Script = nullptr;
@@ -458,7 +489,7 @@ protected:
     }
 
     Trace RunOnce(uint32_t seed, bool compiled, bool linkless = false, bool outputsToOutputs = false,
-                  bool sharedBlocks = false)
+                  bool sharedBlocks = false, bool marksLinks = false)
     {
         OXContext* context = nullptr;
         EXPECT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
@@ -466,7 +497,7 @@ protected:
         context->SetInterfaceMode(1, RecordConsoleLine, &console);
         Trace trace;
         {
-            RandomGraph graph(context, seed, linkless, outputsToOutputs, sharedBlocks);
+            RandomGraph graph(context, seed, linkless, outputsToOutputs, sharedBlocks, marksLinks);
             trace = graph.Run(compiled);
         }
         OXCloseContext(context);
@@ -476,13 +507,14 @@ protected:
 
     // Each random graph run walked and compiled, frame by frame: the calls,
     // every pin's state and the console agree. Answers the calls seen.
-    size_t CompareCompiledAndWalked(bool withoutLinks, bool linksBetweenOutputs, bool sharedBlocks = false)
+    size_t CompareCompiledAndWalked(bool withoutLinks, bool linksBetweenOutputs, bool sharedBlocks = false,
+                                    bool marksLinks = false)
     {
         int differing = 0;
         size_t callsSeen = 0;
         for (uint32_t seed = 1; seed <= GraphCount && differing < 5; ++seed) {
-            const Trace walked = RunOnce(seed, false, withoutLinks, linksBetweenOutputs, sharedBlocks);
-            const Trace compiled = RunOnce(seed, true, withoutLinks, linksBetweenOutputs, sharedBlocks);
+            const Trace walked = RunOnce(seed, false, withoutLinks, linksBetweenOutputs, sharedBlocks, marksLinks);
+            const Trace compiled = RunOnce(seed, true, withoutLinks, linksBetweenOutputs, sharedBlocks, marksLinks);
             for (const auto& frame : walked.calls)
                 callsSeen += frame.size();
             for (int frame = 0; frame < FrameCount; ++frame) {
@@ -526,6 +558,14 @@ TEST_F(BehaviorCompiledRunTest, RandomGraphsWithLinksBetweenOutputsRunTheSameCom
 TEST_F(BehaviorCompiledRunTest, RandomGraphsWithBlocksOfTwoGraphsRunTheSameCompiledAndWalked)
 {
     EXPECT_GT(CompareCompiledAndWalked(false, false, true), static_cast<size_t>(GraphCount) * 10);
+}
+
+// Blocks that set or clear links' crossed marks through the links while
+// the graph runs: a mark set before the run crosses or counts the link is
+// the link's own flag, not the run's number, and must read and clear alike.
+TEST_F(BehaviorCompiledRunTest, RandomGraphsWhoseBlocksMarkLinksRunTheSameCompiledAndWalked)
+{
+    EXPECT_GT(CompareCompiledAndWalked(false, false, false, true), static_cast<size_t>(GraphCount) * 10);
 }
 
 // A compiled form keeps its steps' and links' run state while it lives; the
