@@ -866,6 +866,7 @@ private:
         alignas(32) float turns[Width][Width];
         // Every row, so that the loop's end is known: the rows past the last
         // face (of zero normals) are never read.
+#pragma GCC unroll 16
         for (size_t row = 0; row < size_t(Width); ++row) {
             const __m256 x = _mm256_broadcast_ss(normalX + row);
             const __m256 y = _mm256_broadcast_ss(normalY + row);
@@ -889,36 +890,57 @@ private:
         }
         // The sides and the cost of each edge in one walk: an edge of one
         // side (one bit) puts the vertex on the border, where what was made
-        // is dropped.
-        int32_t target = -1;
-        float best = 0.0f;
-        for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
-            const uint32_t mask = FacesHolding(columns, Face::Key(neighbours[neighbour]));
-            if ((mask ^ (mask - 1)) > mask - 1) {
+        // is dropped. The first edge is always taken (Offer's first offer),
+        // then one strictly cheaper: the cost stays in its register.
+        __m128 best;
+        if (!WideEdgeCost(columns, turns, caps, faceCount, neighbours[0], lengths, best)) {
+            TakeShortestEdge(vertex, neighbours, lengths, neighbourCount);
+            return;
+        }
+        int32_t target = neighbours[0];
+        for (uint32_t neighbour = 1; neighbour < neighbourCount; ++neighbour) {
+            __m128 cost;
+            if (!WideEdgeCost(columns, turns, caps, faceCount, neighbours[neighbour], lengths + neighbour, cost)) {
                 TakeShortestEdge(vertex, neighbours, lengths, neighbourCount);
                 return;
             }
-            const uint32_t rest = mask & (mask - 1);
-            float curvature;
-            if (rest != 0 && (rest & (rest - 1)) == 0) {
-                const float* first = turns[__builtin_ctz(mask)];
-                const float* second = turns[__builtin_ctz(rest)];
-                __m256 largest = _mm256_set1_ps(0.001f);
-                for (int eight = 0; eight < Eights; ++eight)
-                    largest = _mm256_max_ps(_mm256_min_ps(_mm256_load_ps(second + 8 * eight),
-                                                          _mm256_min_ps(_mm256_load_ps(first + 8 * eight), caps[eight])),
-                                            largest);
-                __m128 four = _mm_max_ps(_mm256_castps256_ps128(largest), _mm256_extractf128_ps(largest, 1));
-                four = _mm_max_ps(four, _mm_shuffle_ps(four, four, _MM_SHUFFLE(1, 0, 3, 2)));
-                four = _mm_max_ps(four, _mm_shuffle_ps(four, four, _MM_SHUFFLE(2, 3, 0, 1)));
-                curvature = _mm_cvtss_f32(four);
-            } else {
-                curvature = SidesCurvature(turns, faceCount, mask);
-            }
-            const float cost = Length(lengths, neighbour) * curvature;
-            Offer(neighbours[neighbour], cost, target, best);
+            // cmpltss is false for a NaN, as < is; the lanes above the first
+            // are never read.
+            const __m128 take = _mm_cmplt_ss(cost, best);
+            target ^= (target ^ neighbours[neighbour]) & _mm_cvtsi128_si32(_mm_castps_si128(take));
+            best = _mm_blendv_ps(best, cost, take);
         }
-        SetCost(vertex, target, best);
+        SetCost(vertex, target, _mm_cvtss_f32(best));
+    }
+
+    // WideCost's cost of one edge, in the first lane, the length times the
+    // curvature; false for an edge of one side (one bit), on the border.
+    template <int Eights>
+    [[gnu::target("avx2"), gnu::always_inline]] static inline bool
+    WideEdgeCost(const __m128i (&columns)[3][Eights], const float (&turns)[8 * Eights][8 * Eights],
+                 const __m256 (&caps)[Eights], size_t faceCount, int32_t neighbour, const int32_t* length, __m128& cost)
+    {
+        const uint32_t mask = FacesHolding(columns, Face::Key(neighbour));
+        if ((mask ^ (mask - 1)) > mask - 1)
+            return false;
+        const uint32_t rest = mask & (mask - 1);
+        __m128 curvature;
+        if (rest != 0 && (rest & (rest - 1)) == 0) {
+            const float* first = turns[__builtin_ctz(mask)];
+            const float* second = turns[__builtin_ctz(rest)];
+            __m256 largest = _mm256_set1_ps(0.001f);
+            for (int eight = 0; eight < Eights; ++eight)
+                largest = _mm256_max_ps(_mm256_min_ps(_mm256_load_ps(second + 8 * eight),
+                                                      _mm256_min_ps(_mm256_load_ps(first + 8 * eight), caps[eight])),
+                                        largest);
+            curvature = _mm_max_ps(_mm256_castps256_ps128(largest), _mm256_extractf128_ps(largest, 1));
+            curvature = _mm_max_ps(curvature, _mm_shuffle_ps(curvature, curvature, _MM_SHUFFLE(1, 0, 3, 2)));
+            curvature = _mm_max_ps(curvature, _mm_shuffle_ps(curvature, curvature, _MM_SHUFFLE(2, 3, 0, 1)));
+        } else {
+            curvature = _mm_set_ss(SidesCurvature(turns, faceCount, mask));
+        }
+        cost = _mm_mul_ss(_mm_load_ss(reinterpret_cast<const float*>(length)), curvature);
+        return true;
     }
 
     // The curvature of an edge whose sides are not exactly two faces: over
