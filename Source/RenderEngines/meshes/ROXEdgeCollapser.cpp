@@ -90,7 +90,7 @@ public:
             for (int corner = 0; corner < 3; ++corner)
                 face.Corners[corner] = held[corner];
             face.Corners[3] = held[0];
-            m_Normals[index] = faceNormals[index];
+            m_Normals[index].Value = faceNormals[index];
             const int32_t first = held[0];
             const int32_t second = held[1];
             const int32_t third = held[2];
@@ -226,6 +226,11 @@ private:
         }
         bool Contains(int32_t vertex) const { return Contains(Key(vertex)); }
         static __m128i Key(int32_t vertex) { return _mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(vertex))); }
+    };
+    // A face's normal on its own 16 bytes, so that one load reads it.
+    struct alignas(16) FaceNormal4 {
+        NuVector Value;
+        float Unused = 0.0f;
     };
     // The queue keeps each vertex's cost beside it: a sift reads no vertex.
     struct HeapSlot {
@@ -577,7 +582,7 @@ private:
         std::fill_n(sideCount, neighbourCount, 0u);
         for (size_t entry = 0; entry < faceCount; ++entry) {
             const size_t faceIndex = static_cast<size_t>(faces[entry]);
-            const NuVector& normal = m_Normals[faceIndex];
+            const NuVector& normal = m_Normals[faceIndex].Value;
             normalX[entry] = normal.x;
             normalY[entry] = normal.y;
             normalZ[entry] = normal.z;
@@ -732,7 +737,7 @@ private:
         }
         for (size_t entry = 0; entry < faceCount; ++entry) {
             const size_t faceIndex = static_cast<size_t>(faces[entry]);
-            const NuVector& normal = m_Normals[faceIndex];
+            const NuVector& normal = m_Normals[faceIndex].Value;
             normalX[entry] = normal.x;
             normalY[entry] = normal.y;
             normalZ[entry] = normal.z;
@@ -825,27 +830,36 @@ private:
         const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         const __m256i selfPair = _mm256_set1_epi32(static_cast<int>(0x10001u * static_cast<uint16_t>(vertex)));
         const __m256i low = _mm256_set1_epi32(0xFFFF);
-        static_assert(sizeof(NuVector) == 3 * sizeof(float) && sizeof(Face) == 2 * sizeof(int),
-                      "normals of three floats, faces of two words");
+        static_assert(sizeof(NuVector) == 3 * sizeof(float) && sizeof(FaceNormal4) == 4 * sizeof(float) &&
+                          sizeof(Face) == 2 * sizeof(int),
+                      "normals of four floats, faces of two words");
         const int* cornerBase = reinterpret_cast<const int*>(m_Faces.data());
         __m128i columns[3][Eights];
         for (int eight = 0; eight < Eights; ++eight) {
             const __m256i live =
                 _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(faceCount) - 8 * eight), lane);
             const __m256i index = _mm256_maskload_epi32(faces + 8 * eight, live);
-            // Plain loads of the faces there are: on the processors measured
-            // they beat three gathers of eight lanes.
-            const __m256 zero = _mm256_setzero_ps();
-            _mm256_store_ps(normalX + 8 * eight, zero);
-            _mm256_store_ps(normalY + 8 * eight, zero);
-            _mm256_store_ps(normalZ + 8 * eight, zero);
-            const size_t end = std::min<size_t>(faceCount, 8 * size_t(eight) + 8);
-            for (size_t entry = 8 * size_t(eight); entry < end; ++entry) {
-                const NuVector& normal = m_Normals[static_cast<size_t>(faces[entry])];
-                normalX[entry] = normal.x;
-                normalY[entry] = normal.y;
-                normalZ[entry] = normal.z;
-            }
+            // A normal is one load of four floats (on the processors measured
+            // plain loads beat gathers): eight of them, turned into columns,
+            // lanes past the last face (face 0 there) cleared.
+            alignas(32) int32_t offsets[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_slli_epi32(index, 4));
+            const char* normals = reinterpret_cast<const char*>(m_Normals.data());
+            __m256 pairs[4];
+#pragma GCC unroll 4
+            for (int first = 0; first < 4; ++first)
+                pairs[first] = _mm256_insertf128_ps(
+                    _mm256_castps128_ps256(_mm_load_ps(reinterpret_cast<const float*>(normals + offsets[first]))),
+                    _mm_load_ps(reinterpret_cast<const float*>(normals + offsets[first + 4])), 1);
+            const __m256 pair0 = pairs[0], pair1 = pairs[1], pair2 = pairs[2], pair3 = pairs[3];
+            const __m256 xy01 = _mm256_unpacklo_ps(pair0, pair1);
+            const __m256 zw01 = _mm256_unpackhi_ps(pair0, pair1);
+            const __m256 xy23 = _mm256_unpacklo_ps(pair2, pair3);
+            const __m256 zw23 = _mm256_unpackhi_ps(pair2, pair3);
+            const __m256 kept = _mm256_castsi256_ps(live);
+            _mm256_store_ps(normalX + 8 * eight, _mm256_and_ps(_mm256_shuffle_ps(xy01, xy23, _MM_SHUFFLE(1, 0, 1, 0)), kept));
+            _mm256_store_ps(normalY + 8 * eight, _mm256_and_ps(_mm256_shuffle_ps(xy01, xy23, _MM_SHUFFLE(3, 2, 3, 2)), kept));
+            _mm256_store_ps(normalZ + 8 * eight, _mm256_and_ps(_mm256_shuffle_ps(zw01, zw23, _MM_SHUFFLE(1, 0, 1, 0)), kept));
             const __m256i twice = _mm256_add_epi32(index, index);
             const __m256i firstTwo = _mm256_mask_i32gather_epi32(selfPair, cornerBase, twice, live, 4);
             const __m256i third = _mm256_mask_i32gather_epi32(selfPair, cornerBase + 1, twice, live, 4);
@@ -1276,7 +1290,7 @@ private:
                 AppendNeighbour(v, second, length);
                 AppendNeighbour(second, v, length);
             }
-            m_Normals[static_cast<size_t>(faceIndex)] = FaceNormal(face);
+            m_Normals[static_cast<size_t>(faceIndex)].Value = FaceNormal(face);
         }
         for (const int32_t neighbour : m_Snapshot)
             EraseNeighbour(neighbour, u);
@@ -1319,7 +1333,7 @@ private:
                 for (const int32_t other : corners)
                     if (other != corner)
                         AddNeighbour(corner, other);
-            m_Normals[static_cast<size_t>(faceIndex)] = FaceNormal(face);
+            m_Normals[static_cast<size_t>(faceIndex)].Value = FaceNormal(face);
         }
         for (uint32_t index = 0; index < record.Neighbours.Size; ++index)
             EraseNeighbour(Items(record.Neighbours)[index], u);
@@ -1346,7 +1360,7 @@ private:
     // Whether every face that takes part holds three distinct vertices.
     bool m_Distinct = true;
     std::vector<Face> m_Faces;
-    std::vector<NuVector> m_Normals;
+    std::vector<FaceNormal4> m_Normals;
     // The final index of the cut under way, and the one each face went at.
     int32_t m_Level = 0;
     std::vector<int32_t> m_FaceLevels;
