@@ -878,10 +878,12 @@ private:
         const __m256 keep = _mm256_set1_ps(1.002f);
         const __m256 half = _mm256_set1_ps(0.5f);
         alignas(32) float turns[Width][Width];
-        // Every row, so that the loop's end is known: the rows past the last
-        // face (of zero normals) are never read.
-#pragma GCC unroll 16
-        for (size_t row = 0; row < size_t(Width); ++row) {
+        // Up to eight faces every row, written out, so that the loop's end is
+        // known; past eight the rows there are (the rows past the last face
+        // are never read).
+        const size_t rows = Eights == 1 ? size_t(Width) : faceCount;
+#pragma GCC unroll 8
+        for (size_t row = 0; row < rows; ++row) {
             const __m256 x = _mm256_broadcast_ss(normalX + row);
             const __m256 y = _mm256_broadcast_ss(normalY + row);
             const __m256 z = _mm256_broadcast_ss(normalZ + row);
