@@ -82,21 +82,24 @@ public:
             }
         }
         for (size_t index = 0; index < faces; ++index) {
-            const uint16_t* held = corners + 3 * index;
-            if (!(held[0] < vertexCount && held[1] < vertexCount && held[2] < vertexCount))
+            // The corners read once: the stores below could name them, as
+            // far as the compiler knows.
+            const int32_t first = corners[3 * index];
+            const int32_t second = corners[3 * index + 1];
+            const int32_t third = corners[3 * index + 2];
+            if (!(first < vertexCount && second < vertexCount && third < vertexCount))
                 continue;
             Face& face = m_Faces[index];
-            m_Distinct = m_Distinct && held[0] != held[1] && held[0] != held[2] && held[1] != held[2];
-            for (int corner = 0; corner < 3; ++corner)
-                face.Corners[corner] = held[corner];
-            face.Corners[3] = held[0];
+            const bool distinct = first != second && first != third && second != third;
+            m_Distinct = m_Distinct && distinct;
+            face.Corners[0] = static_cast<uint16_t>(first);
+            face.Corners[1] = static_cast<uint16_t>(second);
+            face.Corners[2] = static_cast<uint16_t>(third);
+            face.Corners[3] = static_cast<uint16_t>(first);
             m_Normals[index].Value = faceNormals[index];
-            const int32_t first = held[0];
-            const int32_t second = held[1];
-            const int32_t third = held[2];
             // Every face links its corners both ways, so between faces a
             // link missing one way is missing the other way too.
-            if (first != second && first != third && second != third) {
+            if (distinct) {
                 // An edge's length is made once for both ends (see EdgeLength).
                 PushBack(m_Records[static_cast<size_t>(first)].Faces, static_cast<int32_t>(index));
                 const bool firstToSecond = !HasNeighbour(first, second);
