@@ -940,11 +940,11 @@ private:
                  const __m256 (&caps)[Eights], size_t faceCount, int32_t neighbour, const int32_t* length, __m128& cost)
     {
         const uint32_t mask = FacesHolding(columns, Face::Key(neighbour));
-        if ((mask ^ (mask - 1)) > mask - 1)
-            return false;
         const uint32_t rest = mask & (mask - 1);
         __m128 curvature;
-        if (rest != 0 && (rest & (rest - 1)) == 0) {
+        // Two sides, the common case, first: the border's single side is
+        // asked for only on the other path.
+        if (rest != 0 && (rest & (rest - 1)) == 0) [[likely]] {
             const float* first = turns[__builtin_ctz(mask)];
             const float* second = turns[__builtin_ctz(rest)];
             __m256 largest = _mm256_set1_ps(0.001f);
@@ -956,6 +956,8 @@ private:
             curvature = _mm_max_ps(curvature, _mm_shuffle_ps(curvature, curvature, _MM_SHUFFLE(1, 0, 3, 2)));
             curvature = _mm_max_ps(curvature, _mm_shuffle_ps(curvature, curvature, _MM_SHUFFLE(2, 3, 0, 1)));
         } else {
+            if ((mask ^ (mask - 1)) > mask - 1)
+                return false;
             curvature = _mm_set_ss(SidesCurvature(turns, faceCount, mask));
         }
         cost = _mm_mul_ss(_mm_load_ss(reinterpret_cast<const float*>(length)), curvature);
