@@ -82,21 +82,24 @@ public:
             }
         }
         for (size_t index = 0; index < faces; ++index) {
-            const uint16_t* held = corners + 3 * index;
-            if (!(held[0] < vertexCount && held[1] < vertexCount && held[2] < vertexCount))
+            // The corners read once: the stores below could name them, as
+            // far as the compiler knows.
+            const int32_t first = corners[3 * index];
+            const int32_t second = corners[3 * index + 1];
+            const int32_t third = corners[3 * index + 2];
+            if (!(first < vertexCount && second < vertexCount && third < vertexCount))
                 continue;
             Face& face = m_Faces[index];
-            m_Distinct = m_Distinct && held[0] != held[1] && held[0] != held[2] && held[1] != held[2];
-            for (int corner = 0; corner < 3; ++corner)
-                face.Corners[corner] = held[corner];
-            face.Corners[3] = held[0];
-            m_Normals[index] = faceNormals[index];
-            const int32_t first = held[0];
-            const int32_t second = held[1];
-            const int32_t third = held[2];
+            const bool distinct = first != second && first != third && second != third;
+            m_Distinct = m_Distinct && distinct;
+            face.Corners[0] = static_cast<uint16_t>(first);
+            face.Corners[1] = static_cast<uint16_t>(second);
+            face.Corners[2] = static_cast<uint16_t>(third);
+            face.Corners[3] = static_cast<uint16_t>(first);
+            m_Normals[index].Value = faceNormals[index];
             // Every face links its corners both ways, so between faces a
             // link missing one way is missing the other way too.
-            if (first != second && first != third && second != third) {
+            if (distinct) {
                 // An edge's length is made once for both ends (see EdgeLength).
                 PushBack(m_Records[static_cast<size_t>(first)].Faces, static_cast<int32_t>(index));
                 const bool firstToSecond = !HasNeighbour(first, second);
@@ -226,6 +229,11 @@ private:
         }
         bool Contains(int32_t vertex) const { return Contains(Key(vertex)); }
         static __m128i Key(int32_t vertex) { return _mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(vertex))); }
+    };
+    // A face's normal on its own 16 bytes, so that one load reads it.
+    struct alignas(16) FaceNormal4 {
+        NuVector Value;
+        float Unused = 0.0f;
     };
     // The queue keeps each vertex's cost beside it: a sift reads no vertex.
     struct HeapSlot {
@@ -577,7 +585,7 @@ private:
         std::fill_n(sideCount, neighbourCount, 0u);
         for (size_t entry = 0; entry < faceCount; ++entry) {
             const size_t faceIndex = static_cast<size_t>(faces[entry]);
-            const NuVector& normal = m_Normals[faceIndex];
+            const NuVector& normal = m_Normals[faceIndex].Value;
             normalX[entry] = normal.x;
             normalY[entry] = normal.y;
             normalZ[entry] = normal.z;
@@ -732,7 +740,7 @@ private:
         }
         for (size_t entry = 0; entry < faceCount; ++entry) {
             const size_t faceIndex = static_cast<size_t>(faces[entry]);
-            const NuVector& normal = m_Normals[faceIndex];
+            const NuVector& normal = m_Normals[faceIndex].Value;
             normalX[entry] = normal.x;
             normalY[entry] = normal.y;
             normalZ[entry] = normal.z;
@@ -825,27 +833,36 @@ private:
         const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         const __m256i selfPair = _mm256_set1_epi32(static_cast<int>(0x10001u * static_cast<uint16_t>(vertex)));
         const __m256i low = _mm256_set1_epi32(0xFFFF);
-        static_assert(sizeof(NuVector) == 3 * sizeof(float) && sizeof(Face) == 2 * sizeof(int),
-                      "normals of three floats, faces of two words");
+        static_assert(sizeof(NuVector) == 3 * sizeof(float) && sizeof(FaceNormal4) == 4 * sizeof(float) &&
+                          sizeof(Face) == 2 * sizeof(int),
+                      "normals of four floats, faces of two words");
         const int* cornerBase = reinterpret_cast<const int*>(m_Faces.data());
         __m128i columns[3][Eights];
         for (int eight = 0; eight < Eights; ++eight) {
             const __m256i live =
                 _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(faceCount) - 8 * eight), lane);
             const __m256i index = _mm256_maskload_epi32(faces + 8 * eight, live);
-            // Plain loads of the faces there are: on the processors measured
-            // they beat three gathers of eight lanes.
-            const __m256 zero = _mm256_setzero_ps();
-            _mm256_store_ps(normalX + 8 * eight, zero);
-            _mm256_store_ps(normalY + 8 * eight, zero);
-            _mm256_store_ps(normalZ + 8 * eight, zero);
-            const size_t end = std::min<size_t>(faceCount, 8 * size_t(eight) + 8);
-            for (size_t entry = 8 * size_t(eight); entry < end; ++entry) {
-                const NuVector& normal = m_Normals[static_cast<size_t>(faces[entry])];
-                normalX[entry] = normal.x;
-                normalY[entry] = normal.y;
-                normalZ[entry] = normal.z;
-            }
+            // A normal is one load of four floats (on the processors measured
+            // plain loads beat gathers): eight of them, turned into columns,
+            // lanes past the last face (face 0 there) cleared.
+            alignas(32) int32_t offsets[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_slli_epi32(index, 4));
+            const char* normals = reinterpret_cast<const char*>(m_Normals.data());
+            __m256 pairs[4];
+#pragma GCC unroll 4
+            for (int first = 0; first < 4; ++first)
+                pairs[first] = _mm256_insertf128_ps(
+                    _mm256_castps128_ps256(_mm_load_ps(reinterpret_cast<const float*>(normals + offsets[first]))),
+                    _mm_load_ps(reinterpret_cast<const float*>(normals + offsets[first + 4])), 1);
+            const __m256 pair0 = pairs[0], pair1 = pairs[1], pair2 = pairs[2], pair3 = pairs[3];
+            const __m256 xy01 = _mm256_unpacklo_ps(pair0, pair1);
+            const __m256 zw01 = _mm256_unpackhi_ps(pair0, pair1);
+            const __m256 xy23 = _mm256_unpacklo_ps(pair2, pair3);
+            const __m256 zw23 = _mm256_unpackhi_ps(pair2, pair3);
+            const __m256 kept = _mm256_castsi256_ps(live);
+            _mm256_store_ps(normalX + 8 * eight, _mm256_and_ps(_mm256_shuffle_ps(xy01, xy23, _MM_SHUFFLE(1, 0, 1, 0)), kept));
+            _mm256_store_ps(normalY + 8 * eight, _mm256_and_ps(_mm256_shuffle_ps(xy01, xy23, _MM_SHUFFLE(3, 2, 3, 2)), kept));
+            _mm256_store_ps(normalZ + 8 * eight, _mm256_and_ps(_mm256_shuffle_ps(zw01, zw23, _MM_SHUFFLE(1, 0, 1, 0)), kept));
             const __m256i twice = _mm256_add_epi32(index, index);
             const __m256i firstTwo = _mm256_mask_i32gather_epi32(selfPair, cornerBase, twice, live, 4);
             const __m256i third = _mm256_mask_i32gather_epi32(selfPair, cornerBase + 1, twice, live, 4);
@@ -864,9 +881,12 @@ private:
         const __m256 keep = _mm256_set1_ps(1.002f);
         const __m256 half = _mm256_set1_ps(0.5f);
         alignas(32) float turns[Width][Width];
-        // Every row, so that the loop's end is known: the rows past the last
-        // face (of zero normals) are never read.
-        for (size_t row = 0; row < size_t(Width); ++row) {
+        // Up to eight faces every row, written out, so that the loop's end is
+        // known; past eight the rows there are (the rows past the last face
+        // are never read).
+        const size_t rows = Eights == 1 ? size_t(Width) : faceCount;
+#pragma GCC unroll 8
+        for (size_t row = 0; row < rows; ++row) {
             const __m256 x = _mm256_broadcast_ss(normalX + row);
             const __m256 y = _mm256_broadcast_ss(normalY + row);
             const __m256 z = _mm256_broadcast_ss(normalZ + row);
@@ -889,36 +909,59 @@ private:
         }
         // The sides and the cost of each edge in one walk: an edge of one
         // side (one bit) puts the vertex on the border, where what was made
-        // is dropped.
-        int32_t target = -1;
-        float best = 0.0f;
-        for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
-            const uint32_t mask = FacesHolding(columns, Face::Key(neighbours[neighbour]));
-            if ((mask ^ (mask - 1)) > mask - 1) {
+        // is dropped. The first edge is always taken (Offer's first offer),
+        // then one strictly cheaper: the cost stays in its register.
+        __m128 best;
+        if (!WideEdgeCost(columns, turns, caps, faceCount, neighbours[0], lengths, best)) {
+            TakeShortestEdge(vertex, neighbours, lengths, neighbourCount);
+            return;
+        }
+        int32_t target = neighbours[0];
+        for (uint32_t neighbour = 1; neighbour < neighbourCount; ++neighbour) {
+            __m128 cost;
+            if (!WideEdgeCost(columns, turns, caps, faceCount, neighbours[neighbour], lengths + neighbour, cost)) {
                 TakeShortestEdge(vertex, neighbours, lengths, neighbourCount);
                 return;
             }
-            const uint32_t rest = mask & (mask - 1);
-            float curvature;
-            if (rest != 0 && (rest & (rest - 1)) == 0) {
-                const float* first = turns[__builtin_ctz(mask)];
-                const float* second = turns[__builtin_ctz(rest)];
-                __m256 largest = _mm256_set1_ps(0.001f);
-                for (int eight = 0; eight < Eights; ++eight)
-                    largest = _mm256_max_ps(_mm256_min_ps(_mm256_load_ps(second + 8 * eight),
-                                                          _mm256_min_ps(_mm256_load_ps(first + 8 * eight), caps[eight])),
-                                            largest);
-                __m128 four = _mm_max_ps(_mm256_castps256_ps128(largest), _mm256_extractf128_ps(largest, 1));
-                four = _mm_max_ps(four, _mm_shuffle_ps(four, four, _MM_SHUFFLE(1, 0, 3, 2)));
-                four = _mm_max_ps(four, _mm_shuffle_ps(four, four, _MM_SHUFFLE(2, 3, 0, 1)));
-                curvature = _mm_cvtss_f32(four);
-            } else {
-                curvature = SidesCurvature(turns, faceCount, mask);
-            }
-            const float cost = Length(lengths, neighbour) * curvature;
-            Offer(neighbours[neighbour], cost, target, best);
+            // cmpltss is false for a NaN, as < is; the lanes above the first
+            // are never read.
+            const __m128 take = _mm_cmplt_ss(cost, best);
+            target ^= (target ^ neighbours[neighbour]) & _mm_cvtsi128_si32(_mm_castps_si128(take));
+            best = _mm_blendv_ps(best, cost, take);
         }
-        SetCost(vertex, target, best);
+        SetCost(vertex, target, _mm_cvtss_f32(best));
+    }
+
+    // WideCost's cost of one edge, in the first lane, the length times the
+    // curvature; false for an edge of one side (one bit), on the border.
+    template <int Eights>
+    [[gnu::target("avx2"), gnu::always_inline]] static inline bool
+    WideEdgeCost(const __m128i (&columns)[3][Eights], const float (&turns)[8 * Eights][8 * Eights],
+                 const __m256 (&caps)[Eights], size_t faceCount, int32_t neighbour, const int32_t* length, __m128& cost)
+    {
+        const uint32_t mask = FacesHolding(columns, Face::Key(neighbour));
+        const uint32_t rest = mask & (mask - 1);
+        __m128 curvature;
+        // Two sides, the common case, first: the border's single side is
+        // asked for only on the other path.
+        if (rest != 0 && (rest & (rest - 1)) == 0) [[likely]] {
+            const float* first = turns[__builtin_ctz(mask)];
+            const float* second = turns[__builtin_ctz(rest)];
+            __m256 largest = _mm256_set1_ps(0.001f);
+            for (int eight = 0; eight < Eights; ++eight)
+                largest = _mm256_max_ps(_mm256_min_ps(_mm256_load_ps(second + 8 * eight),
+                                                      _mm256_min_ps(_mm256_load_ps(first + 8 * eight), caps[eight])),
+                                        largest);
+            curvature = _mm_max_ps(_mm256_castps256_ps128(largest), _mm256_extractf128_ps(largest, 1));
+            curvature = _mm_max_ps(curvature, _mm_shuffle_ps(curvature, curvature, _MM_SHUFFLE(1, 0, 3, 2)));
+            curvature = _mm_max_ps(curvature, _mm_shuffle_ps(curvature, curvature, _MM_SHUFFLE(2, 3, 0, 1)));
+        } else {
+            if ((mask ^ (mask - 1)) > mask - 1)
+                return false;
+            curvature = _mm_set_ss(SidesCurvature(turns, faceCount, mask));
+        }
+        cost = _mm_mul_ss(_mm_load_ss(reinterpret_cast<const float*>(length)), curvature);
+        return true;
     }
 
     // The curvature of an edge whose sides are not exactly two faces: over
@@ -1254,7 +1297,7 @@ private:
                 AppendNeighbour(v, second, length);
                 AppendNeighbour(second, v, length);
             }
-            m_Normals[static_cast<size_t>(faceIndex)] = FaceNormal(face);
+            m_Normals[static_cast<size_t>(faceIndex)].Value = FaceNormal(face);
         }
         for (const int32_t neighbour : m_Snapshot)
             EraseNeighbour(neighbour, u);
@@ -1297,7 +1340,7 @@ private:
                 for (const int32_t other : corners)
                     if (other != corner)
                         AddNeighbour(corner, other);
-            m_Normals[static_cast<size_t>(faceIndex)] = FaceNormal(face);
+            m_Normals[static_cast<size_t>(faceIndex)].Value = FaceNormal(face);
         }
         for (uint32_t index = 0; index < record.Neighbours.Size; ++index)
             EraseNeighbour(Items(record.Neighbours)[index], u);
@@ -1324,7 +1367,7 @@ private:
     // Whether every face that takes part holds three distinct vertices.
     bool m_Distinct = true;
     std::vector<Face> m_Faces;
-    std::vector<NuVector> m_Normals;
+    std::vector<FaceNormal4> m_Normals;
     // The final index of the cut under way, and the one each face went at.
     int32_t m_Level = 0;
     std::vector<int32_t> m_FaceLevels;
