@@ -74,6 +74,9 @@ constexpr int MaxStateDepth = 256;
 // Building blocks that keep their own name over their prototype's.
 constexpr const char* KeptNames[] = { "Particle Systems", "Eval" };
 
+// A loaded graph with more sub-behaviours than this is sorted by qsort.
+constexpr int LongestInsertionSortedGraph = 32;
+
 int RemainingWords(const OXStateChunk* chunk)
 {
     const int remaining = chunk->GetDataSize() / 4 - chunk->GetCurrentPos();
@@ -93,13 +96,16 @@ void ReadSequenceOf(OXStateChunk* chunk, OXContext* context, Array& into)
     // waits on one.
     for (OXObject* object : kept)
         __builtin_prefetch(object);
+    // T::Cast with its class test inline.
+    OXObject** objects = kept.Begin();
+    const int size = kept.Size();
     int count = 0;
-    for (OXObject* object : kept)
-        if (T* typed = T::Cast(object))
-            kept[count++] = typed;
+    for (int index = 0; index < size; ++index)
+        if (OXIsChildClassOf(objects[index], T::m_ClassID))
+            objects[count++] = static_cast<T*>(objects[index]);
     into.Resize(count);
     for (int index = 0; index < count; ++index)
-        into[index] = kept[index];
+        into[index] = objects[index];
 }
 
 // A sequence read only to keep the cursor on the following list.
@@ -570,8 +576,10 @@ void OXBehavior::FinishLoad()
         if (!keep)
             SetName(prototype->GetName(), 1);
     }
-    if (OXParameterIn* target = GetTargetParameter())
-        target->SetOwner(this);
+    // GetTargetParameter, which most blocks do not use.
+    if (m_TargetParameterID)
+        if (OXParameterIn* target = GetTargetParameter())
+            target->SetOwner(this);
     for (int index = 0; index < m_InParameterArray.Size(); ++index)
         if (OXParameterIn* parameter = GetInputParameter(index))
             parameter->SetOwner(this);
@@ -583,17 +591,29 @@ void OXBehavior::FinishLoad()
     for (int index = 0; index < m_LocalParameterArray.Size(); ++index)
         if (OXParameterLocal* parameter = GetLocalParameter(index))
             parameter->SetOwner(this);
+    // GetInput and GetOutput of an index known to be in range.
     for (int index = 0; index < m_InputArray.Size(); ++index)
-        if (OXBehaviorIO* pin = GetInput(index))
+        if (OXBehaviorIO* pin = static_cast<OXBehaviorIO*>(m_InputArray[index]))
             pin->SetOwner(this);
     for (int index = 0; index < m_OutputArray.Size(); ++index)
-        if (OXBehaviorIO* pin = GetOutput(index))
+        if (OXBehaviorIO* pin = static_cast<OXBehaviorIO*>(m_OutputArray[index]))
             pin->SetOwner(this);
     if (prototype)
         ApplyPrototypeNames(prototype);
     if (!m_GraphData)
         return;
 
+    // GetParent and IsAncestorOrSelf with their lookups inline.
+    auto parentOf = [](const OXBehavior* behavior) -> OXBehavior* {
+        OXObject* object = behavior->m_Context ? behavior->m_Context->GetObjectA(behavior->m_ParentID) : nullptr;
+        return OXIsChildClassOf(object, m_ClassID) ? static_cast<OXBehavior*>(object) : nullptr;
+    };
+    auto ancestorOrSelf = [&](const OXBehavior* behavior) {
+        for (const OXBehavior* graph = this; graph; graph = parentOf(graph))
+            if (graph == behavior)
+                return true;
+        return false;
+    };
     // A file may list a behaviour in two graphs, or an enclosing graph as a
     // sub-behaviour; every walk down the graph would then never end. Each
     // behaviour keeps the first graph that claims it.
@@ -603,9 +623,9 @@ void OXBehavior::FinishLoad()
         OXBehavior* behavior = static_cast<OXBehavior*>(subs[index]);
         if (!behavior)
             continue;
-        OXBehavior* parent = behavior->GetParent();
+        OXBehavior* parent = parentOf(behavior);
         const bool duplicate = subs.GetPosition(behavior) < index;
-        if (duplicate || IsAncestorOrSelf(behavior) || (parent && parent != this)) {
+        if (duplicate || ancestorOrSelf(behavior) || (parent && parent != this)) {
             if (m_Context)
                 m_Context->OutputToConsoleExBeep("Load: behavior %s left out of %s, which cannot hold it",
                                                  behavior->GetName() ? behavior->GetName() : "?",
@@ -618,7 +638,22 @@ void OXBehavior::FinishLoad()
         behavior->FinishLoad();
     }
     subs.Resize(kept);
-    SortSubBehaviors();
+    // Every entry is a behaviour now, so the stable merge sort qsort makes
+    // of a short list is what an insertion sort by falling priority gives.
+    if (kept > LongestInsertionSortedGraph) {
+        SortSubBehaviors();
+    } else {
+        OXNoteGraphEdit();
+        OXObject** entries = subs.Begin();
+        for (int index = 1; index < kept; ++index) {
+            OXObject* moved = entries[index];
+            const int priority = static_cast<OXBehavior*>(moved)->m_Run->Priority;
+            int at = index;
+            for (; at > 0 && priority > static_cast<OXBehavior*>(entries[at - 1])->m_Run->Priority; --at)
+                entries[at] = entries[at - 1];
+            entries[at] = moved;
+        }
+    }
     for (int index = 0; index < m_GraphData->Operations.Size(); ++index) {
         OXParameterOperation* operation = GetParameterOperation(index);
         if (!operation)

@@ -342,6 +342,9 @@ protected:
     // Load resets the remembered answers to the name-clash question.
     friend class OXPluginManager;
 
+    // CreateObject where a clash of names is looked for or asked about.
+    OXObject* CreateCheckedObject(OX_CLASSID classId, const char* name, OX_OBJECTCREATION_OPTIONS options,
+                                  OX_LOADMODE* result);
     void ClearManagersData();
     OXERROR DeliverConsoleText(int reason, int beep, const char* format, va_list arguments);
     // Calls one manager's event with the current manager set to it.

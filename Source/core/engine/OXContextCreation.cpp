@@ -64,6 +64,42 @@ int AutomaticSlot(OX_CLASSID classId)
 OXObject* OXContext::CreateObject(OX_CLASSID classId, const char* name, OX_OBJECTCREATION_OPTIONS options,
                                   OX_LOADMODE* result)
 {
+    // Most objects are made without a name check (a load's, nearly all);
+    // they take no room for a numbered name and no second class lookup.
+    const OXClassDesc* record = OXGetClassDesc(classId);
+    const uint32_t classOptions = record ? record->DefaultOptions : 0;
+    uint32_t checkMode = options & OX_CREATE_NAMECHECKMASK;
+    if (classOptions & OX_CLASSOPTION_NOCHECK)
+        checkMode = OX_CREATE_NOCHECK;
+    if (classOptions & OX_CLASSOPTION_REUSE)
+        checkMode = OX_CREATE_REUSE;
+    if (checkMode == OX_CREATE_ASK ||
+        (name && m_ObjectManager && (checkMode == OX_CREATE_RENAME || checkMode == OX_CREATE_REUSE)))
+        return CreateCheckedObject(classId, name, options, result);
+
+    OXObject* object = nullptr;
+    if (record && record->CreationFct) {
+        const bool dynamic = (options & OX_CREATE_DYNAMIC) != 0;
+        m_InDynamicCreation = dynamic ? 1 : 0;
+        object = record->CreationFct(this);
+        m_InDynamicCreation = 0;
+        if (object) {
+            if (dynamic)
+                object->ModifyObjectFlags(OX_OBJECT_DYNAMIC, 0);
+            if (m_ObjectManager)
+                m_ObjectManager->FinishRegisterObject(object);
+        }
+    }
+    if (object && name)
+        object->SetName(name);
+    if (result)
+        *result = OX_LOADMODE_CREATE;
+    return object;
+}
+
+OXObject* OXContext::CreateCheckedObject(OX_CLASSID classId, const char* name, OX_OBJECTCREATION_OPTIONS options,
+                                         OX_LOADMODE* result)
+{
     // The numbered name is kept apart from the shared string buffer: a
     // create function may write console text, which reuses that buffer.
     char numberedName[NumberedNameSize + 1];

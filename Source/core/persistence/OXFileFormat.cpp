@@ -545,15 +545,30 @@ void OXFileFormat::ReleaseObjects(XArray<OXFileObject>& objects, const OXFileNam
 {
     // Each chunk is a cold read by now: the one some entries ahead is asked
     // for early.
+    // The name block's and the chunk block's bounds are read once: neither
+    // changes while entries go. An entry without name or chunk costs no call.
     constexpr int ChunksAhead = 8;
     const int count = objects.Size();
+    const uintptr_t namesBegin = names && names->Bytes ? reinterpret_cast<uintptr_t>(names->Bytes) : 0;
+    const uintptr_t namesEnd = names && names->Bytes ? namesBegin + names->Size : 0;
+    const uintptr_t recordsBegin = records ? reinterpret_cast<uintptr_t>(records->Records) : 0;
+    const uintptr_t recordsEnd = records ? reinterpret_cast<uintptr_t>(records->Records + records->Used) : 0;
+    OXFileObject* entries = objects.Begin();
     for (int index = 0; index < count; ++index) {
         if (index + ChunksAhead < count)
-            OXPrefetchStateChunk(objects[index + ChunksAhead].Data);
-        OXFileObject& entry = objects[index];
-        if (!names || !names->Holds(entry.Name))
-            OXDeletePointer(entry.Name);
-        OXReleaseStateChunk(records, entry.Data);
+            OXPrefetchStateChunk(entries[index + ChunksAhead].Data);
+        const OXFileObject& entry = entries[index];
+        if (char* name = entry.Name) {
+            const uintptr_t at = reinterpret_cast<uintptr_t>(name);
+            if (at < namesBegin || at >= namesEnd)
+                OXDeletePointer(name);
+        }
+        if (OXStateChunk* chunk = entry.Data) {
+            // OXReleaseStateChunk, its block test done with the bounds above.
+            const uintptr_t at = reinterpret_cast<uintptr_t>(chunk);
+            if (at < recordsBegin || at >= recordsEnd || !chunk->OwnsNothing())
+                OXReleaseStateChunkOutOfLine(records, chunk);
+        }
     }
     objects.Clear();
 }

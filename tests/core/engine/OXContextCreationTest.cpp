@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -292,4 +293,74 @@ TEST_F(OXContextCreationTest, SecureNamesNumberPastTheHighestExistingTail)
     std::strcpy(small, "keep");
     m_Context->GetSecureName(small, "Cube", ProbeObject::m_ClassID, 0);
     EXPECT_STREQ(small, "keep");
+}
+
+namespace {
+
+// The full route, with the room for a numbered name and the check of
+// every mode, that CreateObject now takes only where a name is checked.
+struct FullRoute : OXContext
+{
+    using OXContext::CreateCheckedObject;
+};
+
+// What one creation left: the object, its outcome and the lists it joined.
+struct Made
+{
+    OX_ID id = 0;
+    OX_CLASSID classId = 0;
+    std::string name;
+    uint32_t flags = 0;
+    OX_LOADMODE mode = -9;
+    int classCount = 0;
+    bool operator==(const Made&) const = default;
+};
+
+Made Describe(OXContext* context, OXObject* object, OX_LOADMODE mode, OX_CLASSID asked)
+{
+    Made made;
+    made.mode = mode;
+    if (object) {
+        made.id = object->GetID();
+        made.classId = object->GetClassID();
+        made.name = NameOf(object);
+        made.flags = object->GetObjectFlags();
+    }
+    made.classCount = context->GetObjectsCountByClassID(asked);
+    return made;
+}
+
+} // namespace
+
+TEST_F(OXContextCreationTest, EveryRequestGivesWhatTheFullRouteGives)
+{
+    // Classes with and without create function, with reuse and no-check
+    // options, and an id of no class; every check mode, unknown modes among
+    // them, dynamic or not; a few names so that clashes are frequent.
+    const OX_CLASSID classes[] = {OXCID_GROUP, OXCID_SCENE, OXCID_SYNCHRO, OXCID_PARAMETERIN, OXCID_MESH,
+                                  ProbeObject::m_ClassID, ResourceObject::m_ClassID, 100000};
+    const OX_OBJECTCREATION_OPTIONS modes[] = {OX_CREATE_NOCHECK, OX_CREATE_RENAME, OX_CREATE_REUSE, 1, 7, 15};
+    const char* names[] = {nullptr, "A", "B", "A000", "Box"};
+    auto full = &FullRoute::CreateCheckedObject;
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+        OXContext* twin = nullptr;
+        ASSERT_EQ(OXCreateContext(&twin, nullptr, 0, 0), OX_OK);
+        std::mt19937 random(seed);
+        for (int step = 0; step < 60; ++step) {
+            const OX_CLASSID classId = classes[random() % std::size(classes)];
+            const char* name = names[random() % std::size(names)];
+            OX_OBJECTCREATION_OPTIONS options = modes[random() % std::size(modes)];
+            if (random() % 3 == 0)
+                options |= OX_CREATE_DYNAMIC;
+            const bool askResult = random() % 4 != 0;
+            OX_LOADMODE mode = -9;
+            OX_LOADMODE twinMode = -9;
+            OXObject* made = m_Context->CreateObject(classId, name, options, askResult ? &mode : nullptr);
+            OXObject* twinMade = (twin->*full)(classId, name, options, askResult ? &twinMode : nullptr);
+            ASSERT_EQ(Describe(m_Context, made, mode, classId), Describe(twin, twinMade, twinMode, classId))
+                << "seed " << seed << " step " << step;
+        }
+        OXCloseContext(twin);
+        m_Context->ClearAll();
+    }
 }
