@@ -166,6 +166,44 @@ int OldTest(const OXBehaviorContext& context)
     return BlockAccess::Done;
 }
 
+// The counter's reads as they were; the rest as the loop test's oracle.
+int OldCounter(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
+    const int32_t count = OldInput<int32_t>(block, 0, 10);
+    const int32_t start = OldInput<int32_t>(block, 1, 1);
+    int32_t step = OldInput<int32_t>(block, 2, 1);
+    if (step == 0)
+        step = 1;
+    const auto wrapped = [](int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); };
+    OXParameterOut* output = behavior.GetOutputParameter(0);
+    auto* value = output ? static_cast<int32_t*>(output->GetWriteDataPtr()) : nullptr;
+    if (!value)
+        return BlockAccess::Done;
+    if (block.Take(0))
+        *value = wrapped(int64_t{ start } - step);
+    else
+        block.Consume(1);
+    *value = wrapped(int64_t{ *value } + step);
+    if (output->GetDestinationCount() > 0)
+        output->DataChanged();
+    const int64_t distance = wrapped(int64_t{ *value } - start);
+    block.Fire(distance / step < count ? 1 : 0);
+    return BlockAccess::Done;
+}
+
+// "Nop" as it was: each pin in turn.
+int OldNop(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    for (int input = 0; input < block.InputCount(); ++input)
+        block.Consume(input);
+    for (int output = 0; output < block.OutputCount(); ++output)
+        block.Fire(output);
+    return BlockAccess::Done;
+}
+
 // ---------------------------------------------------------------------------
 
 // Where an input reads from.
@@ -361,6 +399,121 @@ TEST_F(HeldInputRoutesTest, TestComparesAsThroughItsSourcesPointers)
         for (int index = 1; index <= 2; ++index)
             block->GetInputParameter(index)->SetGUID(operandTypes[random() % std::size(operandTypes)]);
     });
+}
+
+TEST_F(HeldInputRoutesTest, CounterCountsAsThroughItsSourcesPointers)
+{
+    Compare(Block(CounterGuid), OldCounter, 8, 1500,
+            [this](std::mt19937& random, OXBehavior* block) { ShapeResult(random, block, context); });
+}
+
+// Pin lists of 0 to 40 pins, grown and cut between rounds, so that some
+// slots lie beyond those whose activity the behaviour keeps, and at times a
+// first pin whose activity another behaviour keeps.
+TEST_F(HeldInputRoutesTest, NopPassesItsActivationOnAsPinByPin)
+{
+    const auto resize = [this](std::mt19937& random, OXBehavior* block) {
+        if (random() % 8 == 0) {
+            OXBehavior* keeper = Block(NopGuid);
+            if (block->GetInputCount() > 0 && random() % 2)
+                block->ReplaceInput(0, keeper->GetInput(0));
+            else if (block->GetOutputCount() > 0)
+                block->ReplaceOutput(0, keeper->GetOutput(0));
+        }
+        if (random() % 4 != 0)
+            return;
+        const int inputs = static_cast<int>(random() % 41);
+        const int outputs = random() % 2 ? inputs : static_cast<int>(random() % 41);
+        while (block->GetInputCount() < inputs)
+            block->AddInput("In");
+        while (block->GetInputCount() > inputs)
+            ASSERT_EQ(block->DeleteInput(block->GetInputCount() - 1), OX_OK);
+        while (block->GetOutputCount() < outputs)
+            block->AddOutput("Out");
+        while (block->GetOutputCount() > outputs)
+            ASSERT_EQ(block->DeleteOutput(block->GetOutputCount() - 1), OX_OK);
+    };
+    Compare(Block(NopGuid), OldNop, 9, 600, resize);
+}
+
+// The peek of kept sources against a walk of each input, on lists edited
+// between rounds: sources set, shared, cleared and destroyed, inputs added,
+// replaced, removed and destroyed. A peek that answers must answer the walk;
+// the lists are read between rounds so that most peeks find their sources.
+TEST_F(HeldInputRoutesTest, PeekedSourcesAreTheInputsFinalSources)
+{
+    std::mt19937 random(10);
+    std::vector<OXParameter*> pool;
+    const int type = Type(OXTYPE_FLOAT);
+    for (int index = 0; index < 6; ++index) {
+        pool.push_back(context->CreateOXParameterLocal("local", type, 0));
+        pool.push_back(context->CreateOXParameterOut("output", type, 0));
+    }
+    std::vector<OXParameterIn*> shared;
+    for (int index = 0; index < 3; ++index)
+        shared.push_back(context->CreateOXParameterIn("shared", type, 0));
+    OXBehavior* blocks[] = { Block(InterpolatorFloatGuid), Block(ThresholdGuid), Block(TestGuid) };
+    int answered = 0;
+    for (int round = 0; round < 3000; ++round) {
+        OXBehavior* block = blocks[random() % std::size(blocks)];
+        const auto anySource = [&]() -> OXParameter* {
+            return random() % 6 == 0 ? nullptr : pool[random() % pool.size()];
+        };
+        switch (random() % 9) {
+        case 0:
+        case 1:
+        case 2:
+            if (OXParameterIn* input = block->GetInputParameter(static_cast<int>(random() % 5)))
+                input->SetDirectSource(anySource());
+            break;
+        case 3:
+            if (OXParameterIn* input = block->GetInputParameter(static_cast<int>(random() % 5)))
+                input->ShareSourceWith(shared[random() % shared.size()]);
+            break;
+        case 4:
+            shared[random() % shared.size()]->SetDirectSource(anySource());
+            break;
+        case 5: {
+            // A source destroyed, and another made in its place.
+            const size_t at = random() % pool.size();
+            context->DestroyObject(pool[at]);
+            pool[at] = random() % 2 ? static_cast<OXParameter*>(context->CreateOXParameterLocal("local", type, 0))
+                                    : context->CreateOXParameterOut("output", type, 0);
+            break;
+        }
+        case 6:
+            if (block->GetInputParameterCount() < 6)
+                block->CreateInputParameter("more", type)->SetDirectSource(anySource());
+            break;
+        case 7:
+            if (OXParameterIn* removed = block->RemoveInputParameter(static_cast<int>(random() % 2)))
+                context->DestroyObject(removed);
+            break;
+        default:
+            if (block->GetInputParameterCount() > 0) {
+                OXParameterIn* input = context->CreateOXParameterIn("other", type, 0);
+                input->SetDirectSource(anySource());
+                context->DestroyObject(block->ReplaceInputParameter(0, input));
+            }
+            break;
+        }
+        for (OXBehavior* each : blocks) {
+            for (int count = 0; count <= OXInputSourceCache::Slots; ++count) {
+                OXParameter* sources[OXInputSourceCache::Slots] = {};
+                if (!each->PeekInputSources(count, sources))
+                    continue;
+                answered += count > 0 ? 1 : 0;
+                ASSERT_LE(count, each->GetInputParameterCount()) << "round " << round;
+                for (int index = 0; index < count; ++index)
+                    ASSERT_EQ(sources[index], each->GetInputParameter(index)->ResolveSourceByWalk())
+                        << "round " << round << ", input " << index;
+            }
+            const int reads = static_cast<int>(random() % 5);
+            for (int index = 0; index < reads; ++index)
+                each->GetInputSource(index);
+        }
+    }
+    EXPECT_GT(answered, 2000);
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "OXBehavior.h"
 #include "OXBehaviorContext.h"
@@ -165,6 +167,24 @@ public:
         OXParameter* source = m_Behavior.GetInputSource(index);
         return source ? source->HeldValueFor(static_cast<int>(sizeof(T))) : nullptr;
     }
+    // Input<T> of inputs 0, 1, ... into the values in order, each holding
+    // its fallback, when every input has no source or one that holds its
+    // value in itself (HeldInput); false otherwise, the values unchanged,
+    // where Input answers. The usual case takes the kept sources of all the
+    // inputs at once; a miss looks each up, which keeps its source for the
+    // next run, and answers false.
+    template <class... T>
+    [[gnu::always_inline]] bool ReadHeldInputs(T&... values) const
+    {
+        constexpr int count = static_cast<int>(sizeof...(T));
+        static_assert(count <= OXInputSourceCache::Slots && ((sizeof(T) <= 16) && ...));
+        OXParameter* sources[count];
+        if (!m_Behavior.PeekInputSources(count, sources)) [[unlikely]] {
+            KeepInputSources(count);
+            return false;
+        }
+        return ReadEachHeld(sources, std::index_sequence_for<T...>(), values...);
+    }
     // False, the buffer unchanged, when the input has no value.
     bool ReadInput(int index, void* buffer, int size) const;
     bool BoolInput(int index, bool fallback) const { return Input<int>(index, fallback ? 1 : 0) != 0; }
@@ -244,6 +264,36 @@ public:
     void DestroyOutputParameter(int index);
 
 private:
+    // ReadParameterAs of each source into its value when each has no
+    // source or takes the held route; the values unchanged otherwise.
+    template <class... T, size_t... Index>
+    [[gnu::always_inline]] static bool ReadEachHeld(OXParameter* const* sources, std::index_sequence<Index...>,
+                                                    T&... values)
+    {
+        std::tuple<T...> read(values...);
+        if (!(ReadHeld(sources[Index], std::get<Index>(read)) && ...))
+            return false;
+        ((values = std::get<Index>(read)), ...);
+        return true;
+    }
+    template <class T>
+    [[gnu::always_inline]] static bool ReadHeld(OXParameter* source, T& value)
+    {
+        if (!source)
+            return true;
+        const void* held = source->HeldValueFor(static_cast<int>(sizeof(T)));
+        if (!held) [[unlikely]]
+            return false;
+        std::memcpy(&value, held, sizeof(T));
+        return true;
+    }
+    // The sources of the first inputs looked up and kept.
+    [[gnu::noinline]] void KeepInputSources(int count) const
+    {
+        for (int index = 0; index < count; ++index)
+            m_Behavior.GetInputSource(index);
+    }
+
     OXBaseManager* FindManager(OXGUID guid) const;
     void StoreLocalBytes(int index, const void* buffer, int size);
     void StoreOutputBytes(int index, const void* buffer, int size);

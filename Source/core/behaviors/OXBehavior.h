@@ -239,13 +239,45 @@ public:
     OXBehaviorIO* ReplaceInput(int index, OXBehaviorIO* pin);
     OXBehaviorIO* ReplaceOutput(int index, OXBehaviorIO* pin);
     // Blocks call these at every run: they are inline.
-    void ActivateInput(int index, int active = 1) { ActivatePin(PinState().InputActivity, m_InputArray, index, active); }
-    void ActivateOutput(int index, int active = 1)
+    [[gnu::always_inline]] void ActivateInput(int index, int active = 1)
+    {
+        ActivatePin(PinState().InputActivity, m_InputArray, index, active);
+    }
+    [[gnu::always_inline]] void ActivateOutput(int index, int active = 1)
     {
         ActivatePin(PinState().OutputActivity, m_OutputArray, index, active);
     }
-    uint32_t IsInputActive(int index) const { return IsPinActive(PinState().InputActivity, m_InputArray, index); }
-    uint32_t IsOutputActive(int index) const { return IsPinActive(PinState().OutputActivity, m_OutputArray, index); }
+    // ActivateInput(i, 0) for every input, then ActivateOutput(o, 1) for
+    // every output, as a block that passes its activation on does: two word
+    // writes when this behaviour keeps the activity of every pin.
+    void ConsumeInputsFireOutputs()
+    {
+        OXBehaviorRunState& state = PinState();
+        const int inputs = m_InputArray.Size();
+        const int outputs = m_OutputArray.Size();
+        if (inputs < 32 && outputs < 32) [[likely]] {
+            const uint32_t inputBits = (1u << inputs) - 1u;
+            const uint32_t outputBits = (1u << outputs) - 1u;
+            if ((state.InputActivity.Bound & inputBits) == inputBits &&
+                (state.OutputActivity.Bound & outputBits) == outputBits) [[likely]] {
+                state.InputActivity.Active &= ~inputBits;
+                state.OutputActivity.Active |= outputBits;
+                return;
+            }
+        }
+        for (int input = 0; input < inputs; ++input)
+            ActivateInput(input, 0);
+        for (int output = 0; output < outputs; ++output)
+            ActivateOutput(output, 1);
+    }
+    [[gnu::always_inline]] uint32_t IsInputActive(int index) const
+    {
+        return IsPinActive(PinState().InputActivity, m_InputArray, index);
+    }
+    [[gnu::always_inline]] uint32_t IsOutputActive(int index) const
+    {
+        return IsPinActive(PinState().OutputActivity, m_OutputArray, index);
+    }
     // The activity of the first 32 inputs and outputs whose pins this
     // behaviour keeps (Bound), one bit a slot.
     const OXPinActivity& GetInputActivity() const { return m_Run->InputActivity; }
@@ -271,15 +303,15 @@ public:
     OXParameterIn* ReplaceInputParameter(int index, OXParameterIn* parameter);
     OXParameterOut* ReplaceOutputParameter(int index, OXParameterOut* parameter);
     // Blocks read their parameters at every run: these are inline.
-    OXParameterIn* GetInputParameter(int index) const
+    [[gnu::always_inline]] OXParameterIn* GetInputParameter(int index) const
     {
         return static_cast<OXParameterIn*>(ObjectAt(m_InParameterArray, index));
     }
-    OXParameterOut* GetOutputParameter(int index) const
+    [[gnu::always_inline]] OXParameterOut* GetOutputParameter(int index) const
     {
         return static_cast<OXParameterOut*>(ObjectAt(m_OutParameterArray, index));
     }
-    OXParameterLocal* GetLocalParameter(int index) const
+    [[gnu::always_inline]] OXParameterLocal* GetLocalParameter(int index) const
     {
         return static_cast<OXParameterLocal*>(ObjectAt(m_LocalParameterArray, index));
     }
@@ -288,13 +320,22 @@ public:
     int GetLocalParameterCount() const { return m_LocalParameterArray.Size(); }
     // The parameter an input reads from, null for no input or no source:
     // input->ResolveSource(), kept for the first inputs.
-    OXParameter* GetInputSource(int index) const
+    [[gnu::always_inline]] OXParameter* GetInputSource(int index) const
     {
         OXParameterIn* input = GetInputParameter(index);
         if (!input)
             return nullptr;
         return index < OXInputSourceCache::Slots ? m_InputSources.SourceOf(input, index)
                                                  : m_MoreInputSources.SourceOf(input, index);
+    }
+    // GetInputSource of inputs 0 to count - 1 (count at most
+    // OXInputSourceCache::Slots) into sources when every one is kept
+    // resolved, without a look-up of the inputs; false otherwise, sources
+    // partly written, where GetInputSource resolves and keeps them. Nothing
+    // is resolved or kept, so a block may peek before it reads.
+    [[gnu::always_inline]] bool PeekInputSources(int count, OXParameter** sources) const
+    {
+        return count <= m_InParameterArray.Size() && m_InputSources.Peek(m_InParameterArray.Begin(), count, sources);
     }
     int GetInputParameterPosition(OXParameterIn* parameter) const;
     int GetOutputParameterPosition(OXParameterOut* parameter) const;

@@ -121,7 +121,7 @@ public:
     // What ReadDataPtr(1) gives when it runs nothing and the value keeps at
     // least bytes (1 to 16) in the object: a read of a fixed size then takes
     // two tests. Null otherwise, where ReadDataPtr answers.
-    const void* HeldValueFor(int bytes) const
+    [[gnu::always_inline]] const void* HeldValueFor(int bytes) const
     {
         if (ValuesInOwnBlocks)
             return nullptr;

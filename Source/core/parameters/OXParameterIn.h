@@ -126,7 +126,7 @@ public:
     static constexpr int Slots = 4;
 
     // input is the list's entry at slot, not null.
-    OXParameter* SourceOf(OXParameterIn* input, int slot)
+    [[gnu::always_inline]] OXParameter* SourceOf(OXParameterIn* input, int slot)
     {
         if (static_cast<unsigned>(slot) >= static_cast<unsigned>(Slots))
             return input->ResolveSource();
@@ -134,6 +134,25 @@ public:
         if (__builtin_expect(m_Generation == OXParameterTopologyGeneration() && entry.Input == input, 1))
             return entry.Source;
         return Keep(input, slot);
+    }
+    // SourceOf of slots 0 to count - 1 (count at most Slots) into sources,
+    // inputs being the list's entries there, when every slot keeps its input
+    // at the current generation: one test of the generation for them all.
+    // False otherwise, sources partly written; nothing is kept, SourceOf
+    // resolves what is missing.
+    [[gnu::always_inline]] bool Peek(OXObject* const* inputs, int count, OXParameter** sources) const
+    {
+        if (m_Generation != OXParameterTopologyGeneration()) [[unlikely]]
+            return false;
+#pragma GCC unroll 4
+        for (int slot = 0; slot < count; ++slot) {
+            const Entry& entry = m_Entries[slot];
+            // A cleared slot keeps its old source beside no input.
+            if (!inputs[slot] || inputs[slot] != entry.Input) [[unlikely]]
+                return false;
+            sources[slot] = entry.Source;
+        }
+        return true;
     }
 
     struct Entry

@@ -285,39 +285,30 @@ int IdentityCallback(const OXBehaviorContext& context)
 
 enum ThresholdOutputs { BelowMinimum = 0, AboveMaximum = 1, Between = 2 };
 
-float HeldFloat(const void* data)
-{
-    float value;
-    std::memcpy(&value, data, sizeof(value));
-    return value;
-}
-
 int RunThreshold(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
     block.Consume(0);
     int output = Between;
     float x = 0.0f;
+    float minimum = 0.0f;
+    float maximum = 0.0f;
     // Values kept in their sources, the usual case, are read in one go;
     // reading the maximum when it is not needed changes nothing.
-    const void* heldX = block.HeldInput<float>(0);
-    const void* heldMinimum = block.HeldInput<float>(1);
-    const void* heldMaximum = block.HeldInput<float>(2);
-    if (heldX && heldMinimum && heldMaximum) [[likely]] {
-        x = HeldFloat(heldX);
-        if (const float minimum = HeldFloat(heldMinimum); minimum > x) {
+    if (block.ReadHeldInputs(x, minimum, maximum)) [[likely]] {
+        if (minimum > x) {
             x = minimum;
             output = BelowMinimum;
-        } else if (const float maximum = HeldFloat(heldMaximum); x > maximum) {
+        } else if (x > maximum) {
             x = maximum;
             output = AboveMaximum;
         }
     } else {
         x = block.Input<float>(0, 0.0f);
-        if (const float minimum = block.Input<float>(1, 0.0f); minimum > x) {
+        if (minimum = block.Input<float>(1, 0.0f); minimum > x) {
             x = minimum;
             output = BelowMinimum;
-        } else if (const float maximum = block.Input<float>(2, 0.0f); x > maximum) {
+        } else if (maximum = block.Input<float>(2, 0.0f); x > maximum) {
             x = maximum;
             output = AboveMaximum;
         }

@@ -86,7 +86,7 @@ NuMatrix Unread<NuMatrix>()
     return zero;
 }
 
-void Finish(BlockAccess& block)
+[[gnu::always_inline]] inline void Finish(BlockAccess& block)
 {
     block.Consume(0);
     block.Fire(0);
@@ -106,11 +106,12 @@ int RunInterpolation(const OXBehaviorContext& context)
     BlockAccess block(context);
     if constexpr (sizeof(T) <= 16) {
         // Values kept in their sources, the usual case, are read in one go.
-        const void* a = block.HeldInput<T>(AInput);
-        const void* b = block.HeldInput<T>(BInput);
-        const void* t = block.HeldInput<float>(FractionInput);
-        if (a && b && t) [[likely]] {
-            block.StoreOutput(ResultOutput, Blend(HeldAs<T>(a), HeldAs<T>(b), HeldAs<float>(t)));
+        static_assert(AInput == 0 && BInput == 1 && FractionInput == 2);
+        T a = Unread<T>();
+        T b = Unread<T>();
+        float t = 0.0f;
+        if (block.ReadHeldInputs(a, b, t)) [[likely]] {
+            block.StoreOutput(ResultOutput, Blend(a, b, t));
             Finish(block);
             return BlockAccess::Done;
         }

@@ -33,9 +33,16 @@ int32_t Wrapped(int64_t value) { return static_cast<int32_t>(static_cast<uint32_
 int RunCounter(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
-    const int32_t count = block.Input<int32_t>(CounterCount, 10);
-    const int32_t start = block.Input<int32_t>(CounterStart, 1);
-    int32_t step = block.Input<int32_t>(CounterStep, 1);
+    static_assert(CounterCount == 0 && CounterStart == 1 && CounterStep == 2);
+    int32_t count = 10;
+    int32_t start = 1;
+    int32_t step = 1;
+    // Values kept in their sources, the usual case, are read in one go.
+    if (!block.ReadHeldInputs(count, start, step)) [[unlikely]] {
+        count = block.Input<int32_t>(CounterCount, count);
+        start = block.Input<int32_t>(CounterStart, start);
+        step = block.Input<int32_t>(CounterStep, step);
+    }
     if (step == 0)
         step = 1;
     OXParameterOut* output = block.Behavior().GetOutputParameter(0);

@@ -49,11 +49,8 @@ int RunBinarySwitch(const OXBehaviorContext& context)
 
 int RunNop(const OXBehaviorContext& context)
 {
-    BlockAccess block(context);
-    for (int input = 0; input < block.InputCount(); ++input)
-        block.Consume(input);
-    for (int output = 0; output < block.OutputCount(); ++output)
-        block.Fire(output);
+    // Every input consumed, then every output fired.
+    context.Behavior->ConsumeInputsFireOutputs();
     return BlockAccess::Done;
 }
 

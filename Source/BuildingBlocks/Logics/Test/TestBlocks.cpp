@@ -121,6 +121,18 @@ int RunTest(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
     block.Consume(InPin);
+    // Two floats held in their sources, the usual case, are read in one go
+    // with the operator: none of the three reads runs anything.
+    if (IsFloatOperand(block, 1) && IsFloatOperand(block, 2)) [[likely]] {
+        int operation = Equal;
+        float a = 0.0f;
+        float b = 0.0f;
+        if (block.ReadHeldInputs(operation, a, b)) [[likely]] {
+            if (operation >= Equal && operation <= GreaterOrEqual)
+                block.Fire(Holds(operation, a, b) ? 0 : 1);
+            return BlockAccess::Done;
+        }
+    }
     const int operation = block.Input<int>(0, Equal);
     OXParameterManager& types = *context.ParameterManager;
     // Two floats, the usual case, are compared without their operands' records.
