@@ -239,15 +239,20 @@ namespace {
     const __m256 anyPlane =
         _mm256_or_ps(_mm256_or_ps(_mm256_or_ps(left, right), _mm256_or_ps(top, bottom)), _mm256_or_ps(nearOut, farOut));
     if (_mm256_movemask_ps(anyPlane)) {
-        const unsigned beyond[6] = {
-            static_cast<unsigned>(_mm256_movemask_ps(left)),    static_cast<unsigned>(_mm256_movemask_ps(right)),
-            static_cast<unsigned>(_mm256_movemask_ps(top)),     static_cast<unsigned>(_mm256_movemask_ps(bottom)),
-            static_cast<unsigned>(_mm256_movemask_ps(nearOut)), static_cast<unsigned>(_mm256_movemask_ps(farOut)),
-        };
-        for (int plane = 0; plane < 6; ++plane) {
-            orFlags |= (beyond[plane] != 0 ? 1u : 0u) << (4 + plane);
-            andFlags |= (beyond[plane] == 0xFFu ? 1u : 0u) << (4 + plane);
-        }
+        // Corners beyond each plane, a bit a corner; the plane's flag in
+        // orFlags where some corner is, in andFlags where all eight are.
+        const int beyondLeft = _mm256_movemask_ps(left);
+        const int beyondRight = _mm256_movemask_ps(right);
+        const int beyondTop = _mm256_movemask_ps(top);
+        const int beyondBottom = _mm256_movemask_ps(bottom);
+        const int beyondNear = _mm256_movemask_ps(nearOut);
+        const int beyondFar = _mm256_movemask_ps(farOut);
+        orFlags = (beyondLeft ? NUCLIP_OUT_LEFT : 0u) | (beyondRight ? NUCLIP_OUT_RIGHT : 0u) |
+                  (beyondTop ? NUCLIP_OUT_TOP : 0u) | (beyondBottom ? NUCLIP_OUT_BOTTOM : 0u) |
+                  (beyondNear ? NUCLIP_OUT_NEAR : 0u) | (beyondFar ? NUCLIP_OUT_FAR : 0u);
+        andFlags = (beyondLeft == 0xFF ? NUCLIP_OUT_LEFT : 0u) | (beyondRight == 0xFF ? NUCLIP_OUT_RIGHT : 0u) |
+                   (beyondTop == 0xFF ? NUCLIP_OUT_TOP : 0u) | (beyondBottom == 0xFF ? NUCLIP_OUT_BOTTOM : 0u) |
+                   (beyondNear == 0xFF ? NUCLIP_OUT_NEAR : 0u) | (beyondFar == 0xFF ? NUCLIP_OUT_FAR : 0u);
     }
     if (screen) {
         if (andFlags == 0) {
