@@ -47,6 +47,38 @@ uint32_t ClassOptions(OX_CLASSID classId)
     return record ? record->DefaultOptions : 0;
 }
 
+// The name check a creation asks for, as the class's options settle it.
+uint32_t CheckModeOf(const OXClassDesc* record, OX_OBJECTCREATION_OPTIONS options)
+{
+    const uint32_t classOptions = record ? record->DefaultOptions : 0;
+    uint32_t checkMode = options & OX_CREATE_NAMECHECKMASK;
+    if (classOptions & OX_CLASSOPTION_NOCHECK)
+        checkMode = OX_CREATE_NOCHECK;
+    if (classOptions & OX_CLASSOPTION_REUSE)
+        checkMode = OX_CREATE_REUSE;
+    return checkMode;
+}
+
+// The class's creation function run, the context's dynamic mode set while
+// it runs, and the object it made marked and registered: null without one.
+OXObject* RunCreationFunction(OXContext* context, const OXClassDesc* record, OX_OBJECTCREATION_OPTIONS options,
+                              int& inDynamicCreation, OXObjectManager* const& objects)
+{
+    if (!record || !record->CreationFct)
+        return nullptr;
+    const bool dynamic = (options & OX_CREATE_DYNAMIC) != 0;
+    inDynamicCreation = dynamic ? 1 : 0;
+    OXObject* object = record->CreationFct(context);
+    inDynamicCreation = 0;
+    if (object) {
+        if (dynamic)
+            object->ModifyObjectFlags(OX_OBJECT_DYNAMIC, 0);
+        if (objects)
+            objects->FinishRegisterObject(object);
+    }
+    return object;
+}
+
 int AutomaticSlot(OX_CLASSID classId)
 {
     if (ClassOptions(classId) & OX_CLASSOPTION_RESOURCE) {
@@ -67,29 +99,12 @@ OXObject* OXContext::CreateObject(OX_CLASSID classId, const char* name, OX_OBJEC
     // Most objects are made without a name check (a load's, nearly all);
     // they take no room for a numbered name and no second class lookup.
     const OXClassDesc* record = OXGetClassDesc(classId);
-    const uint32_t classOptions = record ? record->DefaultOptions : 0;
-    uint32_t checkMode = options & OX_CREATE_NAMECHECKMASK;
-    if (classOptions & OX_CLASSOPTION_NOCHECK)
-        checkMode = OX_CREATE_NOCHECK;
-    if (classOptions & OX_CLASSOPTION_REUSE)
-        checkMode = OX_CREATE_REUSE;
+    const uint32_t checkMode = CheckModeOf(record, options);
     if (checkMode == OX_CREATE_ASK ||
         (name && m_ObjectManager && (checkMode == OX_CREATE_RENAME || checkMode == OX_CREATE_REUSE)))
         return CreateCheckedObject(classId, name, options, result);
 
-    OXObject* object = nullptr;
-    if (record && record->CreationFct) {
-        const bool dynamic = (options & OX_CREATE_DYNAMIC) != 0;
-        m_InDynamicCreation = dynamic ? 1 : 0;
-        object = record->CreationFct(this);
-        m_InDynamicCreation = 0;
-        if (object) {
-            if (dynamic)
-                object->ModifyObjectFlags(OX_OBJECT_DYNAMIC, 0);
-            if (m_ObjectManager)
-                m_ObjectManager->FinishRegisterObject(object);
-        }
-    }
+    OXObject* object = RunCreationFunction(this, record, options, m_InDynamicCreation, m_ObjectManager);
     if (object && name)
         object->SetName(name);
     if (result)
@@ -106,12 +121,7 @@ OXObject* OXContext::CreateCheckedObject(OX_CLASSID classId, const char* name, O
     numberedName[0] = '\0';
     numberedName[NumberedNameSize] = '\0';
     const OXClassDesc* record = OXGetClassDesc(classId);
-    const uint32_t classOptions = record ? record->DefaultOptions : 0;
-    uint32_t checkMode = options & OX_CREATE_NAMECHECKMASK;
-    if (classOptions & OX_CLASSOPTION_NOCHECK)
-        checkMode = OX_CREATE_NOCHECK;
-    if (classOptions & OX_CLASSOPTION_REUSE)
-        checkMode = OX_CREATE_REUSE;
+    const uint32_t checkMode = CheckModeOf(record, options);
 
     OXObject* object = nullptr;
     OX_LOADMODE outcome = OX_LOADMODE_CREATE;
@@ -138,22 +148,10 @@ OXObject* OXContext::CreateCheckedObject(OX_CLASSID classId, const char* name, O
     }
 
     if (outcome != OX_LOADMODE_REUSE) {
-        object = nullptr;
         // The host's answer to a name clash may have changed the classes.
         if (checkMode == OX_CREATE_ASK)
             record = OXGetClassDesc(classId);
-        if (record && record->CreationFct) {
-            const bool dynamic = (options & OX_CREATE_DYNAMIC) != 0;
-            m_InDynamicCreation = dynamic ? 1 : 0;
-            object = record->CreationFct(this);
-            m_InDynamicCreation = 0;
-            if (object) {
-                if (dynamic)
-                    object->ModifyObjectFlags(OX_OBJECT_DYNAMIC, 0);
-                if (m_ObjectManager)
-                    m_ObjectManager->FinishRegisterObject(object);
-            }
-        }
+        object = RunCreationFunction(this, record, options, m_InDynamicCreation, m_ObjectManager);
     }
 
     if (object && name) {
