@@ -61,7 +61,8 @@ uint32_t CheckModeOf(const OXClassDesc* record, OX_OBJECTCREATION_OPTIONS option
 
 // The class's creation function run, the context's dynamic mode set while
 // it runs, and the object it made marked and registered: null without one.
-OXObject* RunCreationFunction(OXContext* context, const OXClassDesc* record, OX_OBJECTCREATION_OPTIONS options,
+// Inline in both routes: a load makes tens of thousands of objects.
+[[gnu::always_inline]] inline OXObject* RunCreationFunction(OXContext* context, const OXClassDesc* record, OX_OBJECTCREATION_OPTIONS options,
                               int& inDynamicCreation, OXObjectManager* const& objects)
 {
     if (!record || !record->CreationFct)
