@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "NuMatrix.h"
 #include "OXBuiltinParameterTypes.h"
@@ -69,7 +70,13 @@ int RunFollowCamera(const OXBehaviorContext& context)
     float viewAttenuation = block.Input(ViewAttenuationParameter, 1.0f);
     const NuVector cameraOffset = block.Input(CameraOffsetParameter, NuVector());
     float cameraAttenuation = block.Input(CameraAttenuationParameter, 1.0f);
-    const float fov = block.Input(FovParameter, camera->GetFov());
+    // The camera's own angle is the fallback only where the input has no
+    // value of its own to copy.
+    float fov;
+    if (const void* held = block.HeldInput<float>(FovParameter)) [[likely]]
+        std::memcpy(&fov, held, sizeof(fov));
+    else
+        fov = block.Input(FovParameter, camera->GetFov());
     const float backAttenuation = block.Input(BackAttenuationParameter, 0.25f);
 
     UnmirrorWorldMatrix(*camera);
