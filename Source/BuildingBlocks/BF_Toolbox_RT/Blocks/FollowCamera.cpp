@@ -102,10 +102,12 @@ int RunFollowCamera(const OXBehaviorContext& context)
     NuVector position = block.Local(CamPosOldLocal, NuVector());
 
     if (block.BoolLocal(TimeBasedSetting, true)) {
-        const float smoothed = SmoothedFrameTime(block.DeltaTime(), block.Local(OldDeltaTimeLocal, 0.0f));
+        float previous = 0.0f;
+        OXParameter* oldDeltaTimeLocal = ReadLocalToWriteAgain(block, OldDeltaTimeLocal, previous);
+        const float smoothed = SmoothedFrameTime(block.DeltaTime(), previous);
         viewAttenuation = std::clamp(smoothed * viewAttenuation * 0.07f, 0.0f, 1.0f);
         cameraAttenuation = std::clamp(smoothed * cameraAttenuation * 0.07f, 0.0f, 1.0f);
-        WriteLocal(block, OldDeltaTimeLocal, smoothed);
+        WriteLocalAgain(block, oldDeltaTimeLocal, OldDeltaTimeLocal, smoothed);
     }
     lookAt += (viewGoal - lookAt) * viewAttenuation;
     position += (cameraGoal - position) * cameraAttenuation;
