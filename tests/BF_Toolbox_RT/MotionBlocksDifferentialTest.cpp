@@ -524,32 +524,42 @@ void ExpectLikeBlocks(OXBehavior* a, OXBehavior* b, const char* which)
         expectLike(a->GetOutputParameter(index), b->GetOutputParameter(index), "output", index);
 }
 
-// The locals a block reads and then writes back (the proximity's state and
-// frame count, the follower's old position, the camera's smoothed frame
-// time) retyped to every size, none included: a value the parameter does
-// not hold at the size read takes the general route on both sides, and the
-// write gives the local its own size again.
-TEST_F(MotionBlocksDifferentialTest, LocalsOfEverySizeMatchTheFormerRoutes)
+// The values a block takes by one pass where each is held in its parameter,
+// retyped to every size, none included, on both sides: the locals it reads
+// and then writes back (the proximity's state and frame count, the
+// follower's old position, the camera's smoothed frame time) and the
+// sources of the first inputs. A value not held at the size read takes the
+// general route, and a local's write gives it its own size again. An object
+// input keeps its world's id in its first bytes.
+TEST_F(MotionBlocksDifferentialTest, ValuesOfEverySizeMatchTheFormerRoutes)
 {
     static constexpr int Sizes[] = { 0, 1, 2, 3, 4, 5, 8, 12, 13, 16, 17, 24, 40 };
     struct Retyped
     {
         OXBehavior* World::*Block;
-        int Local;
+        bool Input;
+        int Index;
     };
-    static constexpr Retyped Locals[] = { { &World::Prox, 0 }, { &World::Prox, 1 }, { &World::Follow, 1 },
-                                          { &World::Chase, 4 } };
+    static constexpr Retyped Values[] = {
+        { &World::Prox, false, 0 },  { &World::Prox, false, 1 },  { &World::Follow, false, 1 },
+        { &World::Chase, false, 4 }, { &World::Follow, true, 0 }, { &World::Follow, true, 1 },
+        { &World::Follow, true, 2 }, { &World::Follow, true, 3 }, { &World::Chase, true, 0 },
+        { &World::Chase, true, 1 },  { &World::Chase, true, 2 },  { &World::Chase, true, 3 },
+    };
     World old = MakeWorld();
     World now = MakeWorld();
     for (World* world : { &old, &now }) {
         world->Prox = Block(ProximityGuid, ScriptOf(world->Entities[1]));
         FeedDefaults(world->Prox);
     }
-    for (uint32_t seed = 1; seed <= 260 && !HasFailure(); ++seed) {
+    for (uint32_t seed = 1; seed <= 2 * std::size(Sizes) * std::size(Values) && !HasFailure(); ++seed) {
         Draw draw(seed + 1000);
         const Setup setup = DrawSetup(draw);
         const int size = Sizes[seed % std::size(Sizes)];
-        const Retyped& retyped = Locals[(seed / std::size(Sizes)) % std::size(Locals)];
+        const Retyped& retyped = Values[(seed / std::size(Sizes)) % std::size(Values)];
+        const bool objectInput = retyped.Input && retyped.Index == 0;
+        if (objectInput && size > 0 && size < 4)
+            continue;
         std::vector<uint8_t> bytes(static_cast<size_t>(size));
         for (uint8_t& byte : bytes)
             byte = static_cast<uint8_t>(draw.Chance(4) ? draw.Below(4) : draw.Below(256));
@@ -567,9 +577,14 @@ TEST_F(MotionBlocksDifferentialTest, LocalsOfEverySizeMatchTheFormerRoutes)
             Feed(world->Prox, 7, frames[1]);
             SetLocal(world->Prox, 0, draw.Below(3));
             SetLocal(world->Prox, 1, 1);
-            OXParameter* local = (world->*retyped.Block)->GetLocalParameter(retyped.Local);
-            ASSERT_NE(local, nullptr);
-            ASSERT_EQ(local->SetValue(size ? bytes.data() : nullptr, size), OX_OK);
+            OXBehavior* block = world->*retyped.Block;
+            OXParameter* value = retyped.Input ? static_cast<OXParameter*>(Source(block, retyped.Index))
+                                               : block->GetLocalParameter(retyped.Index);
+            ASSERT_NE(value, nullptr);
+            std::vector<uint8_t> written = bytes;
+            if (objectInput && size > 0)
+                std::memcpy(written.data(), value->GetReadDataPtr(0), sizeof(OX_ID));
+            ASSERT_EQ(value->SetValue(size ? written.data() : nullptr, size), OX_OK);
         }
         for (int frame = 0; frame < 4 && !HasFailure(); ++frame) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << " size " << size << " frame " << frame);

@@ -66,9 +66,18 @@ int RunFollowCamera(const OXBehaviorContext& context)
     if (!camera)
         return BlockAccess::TargetError;
     OX3dEntity* entity = block.EntityInput(TargetEntityParameter);
-    const NuVector viewOffset = block.Input(ViewOffsetParameter, NuVector());
-    float viewAttenuation = block.Input(ViewAttenuationParameter, 1.0f);
-    const NuVector cameraOffset = block.Input(CameraOffsetParameter, NuVector());
+    // The first inputs in one pass over their kept sources where each holds
+    // its value in itself (the entity's id is read and left); one by one
+    // otherwise.
+    OX_ID entityId = 0;
+    NuVector viewOffset;
+    float viewAttenuation = 1.0f;
+    NuVector cameraOffset;
+    if (!block.ReadHeldInputs(entityId, viewOffset, viewAttenuation, cameraOffset)) [[unlikely]] {
+        viewOffset = block.Input(ViewOffsetParameter, NuVector());
+        viewAttenuation = block.Input(ViewAttenuationParameter, 1.0f);
+        cameraOffset = block.Input(CameraOffsetParameter, NuVector());
+    }
     float cameraAttenuation = block.Input(CameraAttenuationParameter, 1.0f);
     // The camera's own angle is the fallback only where the input has no
     // value of its own to copy.

@@ -189,7 +189,15 @@ int RunSetDynamicPosition(const OXBehaviorContext& context)
     OXParameter* oldPositionLocal = ReadLocalToWriteAgain(block, OldPositionLocal, previous);
     WriteLocalAgain(block, oldPositionLocal, OldPositionLocal, position);
     SpringStep step;
-    step.Force = ThreeInputs<ForceXParameter>(block, 1.0f);
+    // The forces in one pass over the first kept sources where each holds
+    // its value in itself (the object's id is read and left); one by one
+    // otherwise.
+    OX_ID objectId = 0;
+    float forceX = 1.0f, forceY = 1.0f, forceZ = 1.0f;
+    if (block.ReadHeldInputs(objectId, forceX, forceY, forceZ)) [[likely]]
+        step.Force = NuVector(forceX, forceY, forceZ);
+    else
+        step.Force = ThreeInputs<ForceXParameter>(block, 1.0f);
     step.Damping = ThreeInputs<DampingXParameter>(block, 0.0f);
     step.Offset = ThreeInputs<OffsetXParameter>(block, 0.0f);
     step.Seconds = block.DeltaTime() * 0.001f;
