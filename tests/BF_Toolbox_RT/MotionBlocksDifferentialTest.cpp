@@ -15,6 +15,7 @@
 #include "BlockAccess.h"
 #include "Blocks/FollowCamera.h"
 #include "Blocks/ProximityBlocks.h"
+#include "NuBbox.h"
 #include "NuMatrix.h"
 #include "OXCamera.h"
 #include "OXParameterLocal.h"
@@ -24,6 +25,7 @@ namespace toolboxtest {
 namespace {
 
 constexpr OXGUID DynamicPositionGuid(0x0FD4755F, 0x7DE22DC8);
+constexpr OXGUID ProximityGuid(0x2A2A63CA, 0x00826175);
 
 namespace oracle {
 
@@ -162,6 +164,80 @@ int RunSetDynamicPosition(const OXBehaviorContext& context)
     return BlockAccess::Done;
 }
 
+// "BF Scaleable Proximity" as it read and wrote its locals, each by its own
+// look-up.
+NuVector ProximityPosition(OX3dEntity& entity, bool barycenter)
+{
+    NuVector position;
+    if (!barycenter) {
+        entity.GetPosition(&position);
+    } else if (entity.GetClassID() == 40) {
+        const NuBbox& box = entity.GetBoundingBox(0);
+        position = (box.Max + box.Min) * 0.5f;
+    } else {
+        entity.GetBaryCenter(&position);
+    }
+    return position;
+}
+
+int RunScaleableProximity(const OXBehaviorContext& context)
+{
+    enum { InRange = 1, OutRange = 2, EnterRange = 4, ExitRange = 8 };
+    enum { Distance = 0, ObjectA, ObjectB, Barycenter, Nearest, Farthest, FewestFrames, MostFrames };
+    enum { State = 0, LastCheck, Outputs, Axes, Squared };
+    enum { OutState = 0, InState = 1, Unknown = 2 };
+    BlockAccess block(context);
+    if (block.Take(1))
+        return BlockAccess::Done;
+    if (block.Take(0))
+        block.SetLocal(State, static_cast<int>(Unknown));
+    const int lastCheck = block.Local(LastCheck, 1) - 1;
+    if (lastCheck > 0) {
+        block.SetLocal(LastCheck, lastCheck);
+        return BlockAccess::ActivateNextFrame;
+    }
+    OX3dEntity* first = block.EntityInput(ObjectA);
+    OX3dEntity* second = block.EntityInput(ObjectB);
+    if (!first || !second)
+        return BlockAccess::ParameterError;
+    const bool barycenter = block.BoolInput(Barycenter, false);
+    const NuVector difference = ProximityPosition(*second, barycenter) - ProximityPosition(*first, barycenter);
+    const int axes = block.Local(Axes, 7);
+    float distance = 0.0f;
+    if (axes & 4)
+        distance += difference.z * difference.z;
+    if (axes & 2)
+        distance += difference.y * difference.y;
+    if (axes & 1)
+        distance += difference.x * difference.x;
+    float threshold = block.Input(Distance, 1.0f);
+    float nearest = block.Input(Nearest, 0.0f);
+    float farthest = block.Input(Farthest, 10.0f);
+    if (block.BoolLocal(Squared, true)) {
+        threshold *= threshold;
+        nearest *= nearest;
+        farthest *= farthest;
+    } else {
+        distance = std::sqrt(distance);
+    }
+    block.SetOutput(0, distance);
+    block.SetLocal(LastCheck, ProximityFrameDelay(distance, nearest, farthest, block.Input(FewestFrames, 1),
+                                                  block.Input(MostFrames, 10)));
+    const int state = block.Local(State, static_cast<int>(Unknown));
+    const bool inRange = threshold > distance;
+    const int event = inRange ? (state == InState ? InRange : EnterRange) : (state == OutState ? OutRange : ExitRange);
+    block.SetLocal(State, static_cast<int>(inRange ? InState : OutState));
+    const int enabled = block.Local(Outputs, 15);
+    if (enabled & event) {
+        int output = 0;
+        for (int bit = 1; bit < event; bit <<= 1)
+            if (enabled & bit)
+                ++output;
+        block.Fire(output);
+    }
+    return BlockAccess::ActivateNextFrame;
+}
+
 } // namespace oracle
 
 bool SameBits(const void* a, const void* b, size_t size) { return std::memcmp(a, b, size) == 0; }
@@ -236,6 +312,8 @@ protected:
         OXCamera* Camera = nullptr;
         OXBehavior* Follow = nullptr;
         OXBehavior* Chase = nullptr;
+        // Made only by the tests that run it.
+        OXBehavior* Prox = nullptr;
     };
 
     World MakeWorld()
@@ -404,6 +482,136 @@ TEST_F(MotionBlocksDifferentialTest, BlocksMatchTheirFormerRoutesOnRandomWorlds)
             EXPECT_EQ(Run(oracle::RunFollowCamera, old.Chase, deltaTime),
                       Run(now.Chase->GetFunction(), now.Chase, deltaTime));
             ExpectSameWorld(old, now);
+        }
+    }
+}
+
+// Bits alike, except that a NaN matches any NaN: where two NaNs meet in an
+// operation, which one comes out follows the compiler's choice of operands,
+// not the source, and the oracle here is compiled apart from the library.
+bool SameWordsUpToNaNs(const void* a, const void* b, size_t size)
+{
+    const auto* left = static_cast<const uint8_t*>(a);
+    const auto* right = static_cast<const uint8_t*>(b);
+    size_t at = 0;
+    for (; at + 4 <= size; at += 4) {
+        float x, y;
+        std::memcpy(&x, left + at, 4);
+        std::memcpy(&y, right + at, 4);
+        if (std::memcmp(&x, &y, 4) != 0 && !(std::isnan(x) && std::isnan(y)))
+            return false;
+    }
+    return std::memcmp(left + at, right + at, size - at) == 0;
+}
+
+void ExpectLikeBlocks(OXBehavior* a, OXBehavior* b, const char* which)
+{
+    for (int pin = 0; pin < a->GetInputCount(); ++pin)
+        EXPECT_EQ(a->IsInputActive(pin), b->IsInputActive(pin)) << which << " input pin " << pin;
+    for (int pin = 0; pin < a->GetOutputCount(); ++pin)
+        EXPECT_EQ(a->IsOutputActive(pin), b->IsOutputActive(pin)) << which << " output pin " << pin;
+    const auto expectLike = [which](OXParameter* x, OXParameter* y, const char* what, int index) {
+        ASSERT_EQ(x == nullptr, y == nullptr) << which << " " << what << " " << index;
+        if (!x)
+            return;
+        ASSERT_EQ(x->GetDataSize(), y->GetDataSize()) << which << " " << what << " " << index;
+        EXPECT_TRUE(SameWordsUpToNaNs(x->GetReadDataPtr(0), y->GetReadDataPtr(0), static_cast<size_t>(x->GetDataSize())))
+            << which << " " << what << " " << index;
+    };
+    for (int index = 0; index < a->GetLocalParameterCount(); ++index)
+        expectLike(a->GetLocalParameter(index), b->GetLocalParameter(index), "local", index);
+    for (int index = 0; index < a->GetOutputParameterCount(); ++index)
+        expectLike(a->GetOutputParameter(index), b->GetOutputParameter(index), "output", index);
+}
+
+// The values a block takes by one pass where each is held in its parameter,
+// retyped to every size, none included, on both sides: the locals it reads
+// and then writes back (the proximity's state and frame count, the
+// follower's old position, the camera's smoothed frame time) and the
+// sources of the first inputs. A value not held at the size read takes the
+// general route, and a local's write gives it its own size again. An object
+// input keeps its world's id in its first bytes.
+TEST_F(MotionBlocksDifferentialTest, ValuesOfEverySizeMatchTheFormerRoutes)
+{
+    static constexpr int Sizes[] = { 0, 1, 2, 3, 4, 5, 8, 12, 13, 16, 17, 24, 40 };
+    struct Retyped
+    {
+        OXBehavior* World::*Block;
+        bool Input;
+        int Index;
+    };
+    static constexpr Retyped Values[] = {
+        { &World::Prox, false, 0 },  { &World::Prox, false, 1 },  { &World::Follow, false, 1 },
+        { &World::Chase, false, 4 }, { &World::Follow, true, 0 }, { &World::Follow, true, 1 },
+        { &World::Follow, true, 2 }, { &World::Follow, true, 3 }, { &World::Chase, true, 0 },
+        { &World::Chase, true, 1 },  { &World::Chase, true, 2 },  { &World::Chase, true, 3 },
+    };
+    World old = MakeWorld();
+    World now = MakeWorld();
+    for (World* world : { &old, &now }) {
+        world->Prox = Block(ProximityGuid, ScriptOf(world->Entities[1]));
+        FeedDefaults(world->Prox);
+    }
+    for (uint32_t seed = 1; seed <= 2 * std::size(Sizes) * std::size(Values) && !HasFailure(); ++seed) {
+        Draw draw(seed + 1000);
+        const Setup setup = DrawSetup(draw);
+        const int size = Sizes[seed % std::size(Sizes)];
+        const Retyped& retyped = Values[(seed / std::size(Sizes)) % std::size(Values)];
+        const bool objectInput = retyped.Input && retyped.Index == 0;
+        if (objectInput && size > 0 && size < 4)
+            continue;
+        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        for (uint8_t& byte : bytes)
+            byte = static_cast<uint8_t>(draw.Chance(4) ? draw.Below(4) : draw.Below(256));
+        const int proximityInputs[] = { draw.Below(3), draw.Below(3) };
+        const float proximityFloats[] = { draw.Float(), draw.Float(), draw.Float() };
+        const int frames[] = { draw.Below(4) - 1, draw.Below(12) };
+        for (World* world : { &old, &now }) {
+            Apply(*world, setup);
+            FeedEntity(*world, world->Prox, 1, proximityInputs[0]);
+            FeedEntity(*world, world->Prox, 2, proximityInputs[1]);
+            Feed(world->Prox, 0, proximityFloats[0]);
+            Feed(world->Prox, 4, proximityFloats[1]);
+            Feed(world->Prox, 5, proximityFloats[2]);
+            Feed(world->Prox, 6, frames[0]);
+            Feed(world->Prox, 7, frames[1]);
+            SetLocal(world->Prox, 0, draw.Below(3));
+            SetLocal(world->Prox, 1, 1);
+            OXBehavior* block = world->*retyped.Block;
+            OXParameter* value = retyped.Input ? static_cast<OXParameter*>(Source(block, retyped.Index))
+                                               : block->GetLocalParameter(retyped.Index);
+            ASSERT_NE(value, nullptr);
+            std::vector<uint8_t> written = bytes;
+            if (objectInput && size > 0)
+                std::memcpy(written.data(), value->GetReadDataPtr(0), sizeof(OX_ID));
+            ASSERT_EQ(value->SetValue(size ? written.data() : nullptr, size), OX_OK);
+        }
+        for (int frame = 0; frame < 4 && !HasFailure(); ++frame) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " size " << size << " frame " << frame);
+            for (World* world : { &old, &now }) {
+                for (OXBehavior* block : { world->Follow, world->Chase, world->Prox })
+                    for (int pin = 0; pin < block->GetOutputCount(); ++pin)
+                        block->ActivateOutput(pin, 0);
+                world->Follow->ActivateInput(0, frame == 0);
+                world->Chase->ActivateInput(0, frame == 0);
+                world->Prox->ActivateInput(0, frame == 0);
+            }
+            const float deltaTime = draw.Chance(6) ? 16.0f : draw.Float();
+            EXPECT_EQ(Run(oracle::RunScaleableProximity, old.Prox, deltaTime),
+                      Run(now.Prox->GetFunction(), now.Prox, deltaTime));
+            EXPECT_EQ(Run(oracle::RunSetDynamicPosition, old.Follow, deltaTime),
+                      Run(now.Follow->GetFunction(), now.Follow, deltaTime));
+            EXPECT_EQ(Run(oracle::RunFollowCamera, old.Chase, deltaTime),
+                      Run(now.Chase->GetFunction(), now.Chase, deltaTime));
+            for (size_t index = 0; index < 3; ++index)
+                EXPECT_TRUE(SameWordsUpToNaNs(&old.Entities[index]->GetWorldMatrix(),
+                                              &now.Entities[index]->GetWorldMatrix(), sizeof(NuMatrix)))
+                    << "world matrix of entity " << index;
+            const float fovOld = old.Camera->GetFov(), fovNow = now.Camera->GetFov();
+            EXPECT_TRUE(SameWordsUpToNaNs(&fovOld, &fovNow, sizeof(float))) << "field of view";
+            ExpectLikeBlocks(old.Prox, now.Prox, "proximity");
+            ExpectLikeBlocks(old.Follow, now.Follow, "dynamic position");
+            ExpectLikeBlocks(old.Chase, now.Chase, "follow camera");
         }
     }
 }

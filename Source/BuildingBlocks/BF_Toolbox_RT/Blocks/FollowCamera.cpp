@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "NuMatrix.h"
 #include "OXBuiltinParameterTypes.h"
@@ -65,11 +66,26 @@ int RunFollowCamera(const OXBehaviorContext& context)
     if (!camera)
         return BlockAccess::TargetError;
     OX3dEntity* entity = block.EntityInput(TargetEntityParameter);
-    const NuVector viewOffset = block.Input(ViewOffsetParameter, NuVector());
-    float viewAttenuation = block.Input(ViewAttenuationParameter, 1.0f);
-    const NuVector cameraOffset = block.Input(CameraOffsetParameter, NuVector());
+    // The first inputs in one pass over their kept sources where each holds
+    // its value in itself (the entity's id is read and left); one by one
+    // otherwise.
+    OX_ID entityId = 0;
+    NuVector viewOffset;
+    float viewAttenuation = 1.0f;
+    NuVector cameraOffset;
+    if (!block.ReadHeldInputs(entityId, viewOffset, viewAttenuation, cameraOffset)) [[unlikely]] {
+        viewOffset = block.Input(ViewOffsetParameter, NuVector());
+        viewAttenuation = block.Input(ViewAttenuationParameter, 1.0f);
+        cameraOffset = block.Input(CameraOffsetParameter, NuVector());
+    }
     float cameraAttenuation = block.Input(CameraAttenuationParameter, 1.0f);
-    const float fov = block.Input(FovParameter, camera->GetFov());
+    // The camera's own angle is the fallback only where the input has no
+    // value of its own to copy.
+    float fov;
+    if (const void* held = block.HeldInput<float>(FovParameter)) [[likely]]
+        std::memcpy(&fov, held, sizeof(fov));
+    else
+        fov = block.Input(FovParameter, camera->GetFov());
     const float backAttenuation = block.Input(BackAttenuationParameter, 0.25f);
 
     UnmirrorWorldMatrix(*camera);
@@ -95,10 +111,12 @@ int RunFollowCamera(const OXBehaviorContext& context)
     NuVector position = block.Local(CamPosOldLocal, NuVector());
 
     if (block.BoolLocal(TimeBasedSetting, true)) {
-        const float smoothed = SmoothedFrameTime(block.DeltaTime(), block.Local(OldDeltaTimeLocal, 0.0f));
+        float previous = 0.0f;
+        OXParameter* oldDeltaTimeLocal = ReadLocalToWriteAgain(block, OldDeltaTimeLocal, previous);
+        const float smoothed = SmoothedFrameTime(block.DeltaTime(), previous);
         viewAttenuation = std::clamp(smoothed * viewAttenuation * 0.07f, 0.0f, 1.0f);
         cameraAttenuation = std::clamp(smoothed * cameraAttenuation * 0.07f, 0.0f, 1.0f);
-        WriteLocal(block, OldDeltaTimeLocal, smoothed);
+        WriteLocalAgain(block, oldDeltaTimeLocal, OldDeltaTimeLocal, smoothed);
     }
     lookAt += (viewGoal - lookAt) * viewAttenuation;
     position += (cameraGoal - position) * cameraAttenuation;

@@ -68,9 +68,11 @@ int RunScaleableProximity(const OXBehaviorContext& context)
         return BlockAccess::Done;
     if (block.Take(0))
         WriteLocal(block, StateLocal, static_cast<int>(Unknown));
-    const int lastCheck = block.Local(LastCheckLocal, 1) - 1;
+    int frames = 1;
+    OXParameter* lastCheckLocal = ReadLocalToWriteAgain(block, LastCheckLocal, frames);
+    const int lastCheck = frames - 1;
     if (lastCheck > 0) {
-        WriteLocal(block, LastCheckLocal, lastCheck);
+        WriteLocalAgain(block, lastCheckLocal, LastCheckLocal, lastCheck);
         return BlockAccess::ActivateNextFrame;
     }
     OX3dEntity* first = block.EntityInput(ObjectAParameter);
@@ -101,10 +103,11 @@ int RunScaleableProximity(const OXBehaviorContext& context)
     const int delay = ProximityFrameDelay(distance, nearest, farthest, block.Input(FewestFramesParameter, 1),
                                           block.Input(MostFramesParameter, 10));
     WriteLocal(block, LastCheckLocal, delay);
-    const int state = block.Local(StateLocal, static_cast<int>(Unknown));
+    int state = Unknown;
+    OXParameter* stateLocal = ReadLocalToWriteAgain(block, StateLocal, state);
     const bool inRange = threshold > distance;
     const int event = inRange ? (state == InState ? InRange : EnterRange) : (state == OutState ? OutRange : ExitRange);
-    WriteLocal(block, StateLocal, static_cast<int>(inRange ? InState : OutState));
+    WriteLocalAgain(block, stateLocal, StateLocal, static_cast<int>(inRange ? InState : OutState));
     const int enabled = block.Local(OutputsSetting, AllProximityEvents);
     if (enabled & event)
         block.Fire(OutputOf(event, enabled));
@@ -182,10 +185,19 @@ int RunSetDynamicPosition(const OXBehaviorContext& context)
     NuVector target, position;
     object->GetPosition(&target, frame);
     follower->GetPosition(&position, frame);
-    const NuVector previous = block.Local(OldPositionLocal, position);
-    WriteLocal(block, OldPositionLocal, position);
+    NuVector previous = position;
+    OXParameter* oldPositionLocal = ReadLocalToWriteAgain(block, OldPositionLocal, previous);
+    WriteLocalAgain(block, oldPositionLocal, OldPositionLocal, position);
     SpringStep step;
-    step.Force = ThreeInputs<ForceXParameter>(block, 1.0f);
+    // The forces in one pass over the first kept sources where each holds
+    // its value in itself (the object's id is read and left); one by one
+    // otherwise.
+    OX_ID objectId = 0;
+    float forceX = 1.0f, forceY = 1.0f, forceZ = 1.0f;
+    if (block.ReadHeldInputs(objectId, forceX, forceY, forceZ)) [[likely]]
+        step.Force = NuVector(forceX, forceY, forceZ);
+    else
+        step.Force = ThreeInputs<ForceXParameter>(block, 1.0f);
     step.Damping = ThreeInputs<DampingXParameter>(block, 0.0f);
     step.Offset = ThreeInputs<OffsetXParameter>(block, 0.0f);
     step.Seconds = block.DeltaTime() * 0.001f;
