@@ -149,16 +149,16 @@ void OXBehaviorManager::ApplyPendingActivations()
     // Indexes are read again at every step: an activation callback may edit
     // the lists.
     for (int index = 0; index < m_ActiveObjects.Size(); ++index) {
-        OXBeObject* object = GetObjectA(index);
+        OXBeObject* object = static_cast<OXBeObject*>(m_ActiveObjects[index]);
         if (!object)
             continue;
         // Most scripts have no request: their word is looked at here, from
         // the object's array, read again at every step as GetScript reads it.
         for (int script = 0;; ++script) {
             const XObjectPointerArray* scripts = object->m_ScriptArray;
-            if (!scripts || script >= scripts->Size())
+            if (!scripts || scripts->Begin() + script >= scripts->End())
                 break;
-            if (OXBehavior* behavior = static_cast<OXBehavior*>((*scripts)[script]);
+            if (OXBehavior* behavior = static_cast<OXBehavior*>(scripts->Begin()[script]);
                 behavior && (behavior->GetRunFlags() & (OXBEHAVIOR_ACTIVATENEXTFRAME | OXBEHAVIOR_DEACTIVATENEXTFRAME)))
                 ApplyActivationRequest(behavior);
         }

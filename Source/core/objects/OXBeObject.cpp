@@ -230,9 +230,9 @@ void OXBeObject::ExecuteBehaviors(float deltaTime)
     bool anyActive = false;
     for (int index = 0; index < count; ++index) {
         const XObjectPointerArray* scripts = m_ScriptArray;
-        if (!scripts || index >= scripts->Size())
+        if (!scripts || scripts->Begin() + index >= scripts->End())
             continue;
-        OXBehavior* behavior = static_cast<OXBehavior*>((*scripts)[index]);
+        OXBehavior* behavior = static_cast<OXBehavior*>(scripts->Begin()[index]);
         if (!behavior || !behavior->IsActive())
             continue;
         anyActive = true;
