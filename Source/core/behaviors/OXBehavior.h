@@ -578,7 +578,8 @@ protected:
     uint32_t FillPlannedStack(OXBehaviorGraphPlan& plan);
     void CrossPlannedOutputs(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end, OXStats* stats);
     void CrossOutputsApart(OXBehaviorGraphPlan& plan, uint32_t first, uint32_t end, OXStats* stats);
-    OXBehaviorRunState* CrossRecordOutputs(OXBehaviorGraphPlan& plan, OXBehaviorRunState& state, OXStats* stats);
+    OXBehaviorRunState* CrossRecordOutputs(OXBehaviorGraphPlan& plan, OXBehaviorRunState& state, OXStats* stats,
+                                           const XArray<OXStackEntry>& stack);
     OXBehaviorRunState* CrossRecordOutputsFrom(OXBehaviorGraphPlan& plan, OXBehaviorRunState& state, OXStats* stats,
                                                OXBehaviorRunState* held, const OXBehaviorGraphPlanEdge* edge,
                                                const OXBehaviorGraphPlanEdge* end, int slot, uint32_t waiting);

@@ -352,14 +352,17 @@ __attribute__((always_inline)) inline int OXBehavior::Run(float deltaTime)
 
 int OXBehavior::Execute(float deltaTime)
 {
-    // The clock is read only while profiling.
-    if (!IsProfiling(m_Context))
-        return Run(deltaTime);
-    NuTimeProfiler timer;
-    const int result = Run(deltaTime);
-    if (IsProfiling(m_Context))
-        m_LastExecutionTime += timer.Current();
-    return result;
+    // The clock is read only while profiling, out of line: a run without it
+    // keeps no more than Run's own registers.
+    if (__builtin_expect(IsProfiling(m_Context), 0))
+        return [this](float delta) __attribute__((noinline)) {
+            NuTimeProfiler timer;
+            const int result = Run(delta);
+            if (IsProfiling(m_Context))
+                m_LastExecutionTime += timer.Current();
+            return result;
+        }(deltaTime);
+    return Run(deltaTime);
 }
 
 __attribute__((always_inline)) inline OXBehaviorGraphPlan* OXBehavior::CurrentPlan()
@@ -598,7 +601,7 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
         const uint32_t firstOutput = state.FirstOutput;
         if (state.OutputActivity.Active != 0 || firstOutput == OXBehaviorRunState::OutputsApart) {
             if (__builtin_expect(firstOutput != OXBehaviorRunState::OutputsApart, 1)) {
-                next = CrossRecordOutputs(plan, state, &stats);
+                next = CrossRecordOutputs(plan, state, &stats, stack);
             } else {
                 const OXBehaviorGraphPlan::Step& step = plan.Steps[static_cast<size_t>(&state - plan.Records.data())];
                 CrossOutputsApart(plan, step.FirstOutput, step.OutputEnd, &stats);
@@ -1511,10 +1514,12 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedOutputs(OXBeh
 // calls nothing but the crossing of a last link that holds nothing. A plain
 // link sets an input and flags only, never an output, so only such a last
 // link can switch a later output on. Several active outputs go out of line
-// from the first.
+// from the first. The stack is the graph's, which the step loop keeps in a
+// register: it stays while the run's epoch does.
 __attribute__((always_inline)) inline OXBehaviorRunState* OXBehavior::CrossRecordOutputs(OXBehaviorGraphPlan& plan,
                                                                                          OXBehaviorRunState& state,
-                                                                                         OXStats* stats)
+                                                                                         OXStats* stats,
+                                                                                         const XArray<OXStackEntry>& stack)
 {
     using Plan = OXBehaviorGraphPlan;
     OXPinActivity& word = state.OutputActivity;
@@ -1534,7 +1539,6 @@ __attribute__((always_inline)) inline OXBehaviorRunState* OXBehavior::CrossRecor
     }
     word.Active &= ~waiting;
     char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
-    const XArray<OXStackEntry>& stack = m_GraphData->Stack;
     OXBehaviorRunState* held = nullptr;
     for (; edge != end; ++edge) {
         if (__builtin_expect(edge->Kind != Plan::EdgePlain, 0)) {

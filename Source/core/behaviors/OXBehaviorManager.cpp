@@ -149,12 +149,19 @@ void OXBehaviorManager::ApplyPendingActivations()
     // Indexes are read again at every step: an activation callback may edit
     // the lists.
     for (int index = 0; index < m_ActiveObjects.Size(); ++index) {
-        OXBeObject* object = GetObjectA(index);
-        // Most scripts have no request: their word is looked at here.
-        for (int script = 0; object && script < object->GetScriptCount(); ++script)
-            if (OXBehavior* behavior = object->GetScript(script);
+        OXBeObject* object = static_cast<OXBeObject*>(m_ActiveObjects[index]);
+        if (!object)
+            continue;
+        // Most scripts have no request: their word is looked at here, from
+        // the object's array, read again at every step as GetScript reads it.
+        for (int script = 0;; ++script) {
+            const XObjectPointerArray* scripts = object->m_ScriptArray;
+            if (!scripts || scripts->Begin() + script >= scripts->End())
+                break;
+            if (OXBehavior* behavior = static_cast<OXBehavior*>(scripts->Begin()[script]);
                 behavior && (behavior->GetRunFlags() & (OXBEHAVIOR_ACTIVATENEXTFRAME | OXBEHAVIOR_DEACTIVATENEXTFRAME)))
                 ApplyActivationRequest(behavior);
+        }
     }
 }
 
@@ -202,7 +209,8 @@ void OXBehaviorManager::PrepareRunLines()
 // What the next run of a listed object that just ran will read first.
 void OXBehaviorManager::NoteRunLines(OXBeObject* object, RunLines& lines)
 {
-    OXBehavior* script = object->GetScriptCount() > 0 ? object->GetScript(0) : nullptr;
+    const XObjectPointerArray* scripts = object->m_ScriptArray;
+    OXBehavior* script = scripts && scripts->Size() > 0 ? static_cast<OXBehavior*>((*scripts)[0]) : nullptr;
     const OXBehaviorGraphData* graph = script ? script->PeekGraphData() : nullptr;
     const OXBehaviorGraphPlan* plan = graph ? graph->Plan.get() : nullptr;
     // A fetch of no address may still cost a walk of the page tables: what

@@ -224,12 +224,15 @@ void OXBeObject::ExecuteBehaviors(float deltaTime)
         ++m_Context->GetCurrentFrameStats().ActiveObjectsExecuted;
         ResetExecutionTime();
     }
-    // A script may remove scripts while it runs: the array is read again at
-    // every step.
+    // A script may remove scripts while it runs, the array itself with the
+    // last one: both are read again at every step, as GetScript reads them.
     const int count = GetScriptCount();
     bool anyActive = false;
     for (int index = 0; index < count; ++index) {
-        OXBehavior* behavior = GetScript(index);
+        const XObjectPointerArray* scripts = m_ScriptArray;
+        if (!scripts || scripts->Begin() + index >= scripts->End())
+            continue;
+        OXBehavior* behavior = static_cast<OXBehavior*>(scripts->Begin()[index]);
         if (!behavior || !behavior->IsActive())
             continue;
         anyActive = true;

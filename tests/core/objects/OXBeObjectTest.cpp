@@ -1,5 +1,6 @@
 #include "ObjectModelFixture.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,71 @@ TEST_F(BeObjectTest, ScriptsKeepAdditionOrderAmongEqualPriorities)
     EXPECT_EQ(object->RemoveScript(7), nullptr);
     EXPECT_EQ(object->RemoveAllScripts(), OX_OK);
     EXPECT_EQ(object->GetScriptCount(), 0);
+}
+
+namespace {
+
+// Scripts that record their runs and may edit their owner's script list
+// while it runs them.
+std::vector<std::string> scriptRuns;
+std::function<void(OXBeObject*)> scriptEdit;
+std::string scriptEditor;
+
+int RecordingScript(const OXBehaviorContext& context)
+{
+    OXBehavior* script = context.Behavior;
+    scriptRuns.push_back(script->GetName());
+    if (scriptEdit && scriptEditor == script->GetName())
+        scriptEdit(script->GetOwner());
+    return OXBR_ACTIVATENEXTFRAME;
+}
+
+} // namespace
+
+// The object's run reads its script list again at every step, up to the
+// count it had when the run began: a script it removed is not run, the
+// next one takes its index, and the list going away with its last script
+// ends the run.
+TEST_F(BeObjectTest, ScriptsEditedDuringTheObjectsRunAreReadAgainAtEveryStep)
+{
+    struct Case {
+        const char* editor;
+        std::function<void(OXBeObject*)> edit;
+        std::vector<std::string> runs;
+        int scriptsAfter;
+    };
+    OXBehavior* late = nullptr;
+    const Case cases[] = {
+        { "A", [](OXBeObject* owner) { owner->RemoveScript(2); }, { "A", "B" }, 2 },
+        { "A", [](OXBeObject* owner) { owner->RemoveScript(0); }, { "A", "C" }, 2 },
+        { "B", [](OXBeObject* owner) { owner->RemoveScript(0); }, { "A", "B" }, 2 },
+        { "A", [](OXBeObject* owner) { owner->RemoveAllScripts(); }, { "A" }, 0 },
+        { "B", [&late](OXBeObject* owner) { owner->RemoveAllScripts(), owner->AddScript(late); }, { "A", "B" }, 1 },
+        { "A", [&late](OXBeObject* owner) { owner->RemoveAllScripts(), owner->AddScript(late); }, { "A" }, 1 },
+        { "C", [&late](OXBeObject* owner) { owner->AddScript(late); }, { "A", "B", "C" }, 4 },
+        { "A", [&late](OXBeObject* owner) { owner->AddScript(late); }, { "A", "B", "D" }, 4 },
+    };
+    int index = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(index++);
+        OXBeObject* object = Make<OXBeObject>("Owner");
+        OXBehavior* scripts[3] = { MakeScript("A", 3), MakeScript("B", 2), MakeScript("C", 1) };
+        late = MakeScript("D", 2);
+        for (OXBehavior* script : { scripts[0], scripts[1], scripts[2], late }) {
+            script->UseFunction();
+            script->SetFunction(RecordingScript);
+            script->Activate(1);
+        }
+        for (OXBehavior* script : scripts)
+            ASSERT_EQ(object->AddScript(script), OX_OK);
+        scriptRuns.clear();
+        scriptEditor = test.editor;
+        scriptEdit = test.edit;
+        object->ExecuteBehaviors(0.0f);
+        scriptEdit = nullptr;
+        EXPECT_EQ(scriptRuns, test.runs);
+        EXPECT_EQ(object->GetScriptCount(), test.scriptsAfter);
+    }
 }
 
 TEST_F(BeObjectTest, RemovingTheLastScriptSavesNoScriptList)
