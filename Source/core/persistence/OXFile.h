@@ -193,7 +193,16 @@ public:
     // Created id of the table entry at that index; 0 out of range.
     OX_ID LoadFindObject(int index) const
     {
-        return index >= 0 && index < m_FileObjects.Size() ? m_FileObjects[index].CreatedObject : 0;
+        const OXFileObject* table = m_FileObjects.Begin();
+        const int size = m_FileObjects.Size();
+        if (static_cast<unsigned>(index) >= static_cast<unsigned>(size))
+            return 0;
+        // While the objects load, the ids are read from their dense copy:
+        // a chunk's references land anywhere in the table, whose 64-byte
+        // entries are cold by then.
+        if (m_CreatedIdsOf == table && m_CreatedIdCount == size)
+            return m_CreatedIds[index];
+        return table[index].CreatedObject;
     }
     OXObject* ResolveReference(OXFileObject* entry);
     void UpdateAndApplyAnimationsTo(OXCharacter* character);
@@ -318,6 +327,15 @@ private:
     // CreateObjects began; objects is null when there is no manager.
     void LoadObjects(OXObjectArray* list, const OXObjectManager* objects, uint64_t removalsAtCreation);
     void PostLoadObjects(OXObjectArray* list, const OXObjectManager* objects, uint64_t removalsAtCreation);
+    // The created ids of the table's entries in one array, from creation
+    // until the load ends; LoadFindObject reads it while it was made for
+    // the table there is (the same block, one id for each entry). Only
+    // creation writes an entry's CreatedObject.
+    void CopyCreatedIds();
+    void DropCreatedIds();
+    OX_ID* m_CreatedIds = nullptr; // owned
+    int m_CreatedIdCount = 0;
+    const OXFileObject* m_CreatedIdsOf = nullptr;
     void SaveObjectChunks();
     void SaveManagersData();
     void ComputeDependencies();

@@ -1007,6 +1007,7 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
     // ones were made may have been recorded by an entry.
     const uint64_t createdAt = objects ? objects->TableRemovals() : 0;
     CreateObjects(perClass);
+    CopyCreatedIds();
     const bool behaviorsOnly = (flags & BehaviorsOnlyFlag) != 0;
     if (!behaviorsOnly) {
         const bool remapsKnown = m_ChunkRemaps.Size() == m_FileObjects.Size();
@@ -1052,8 +1053,33 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
     }
     if (!behaviorsOnly)
         PostLoadObjects(list, objects, createdAt);
+    DropCreatedIds();
     if (objects)
         objects->EndLoadSession();
+}
+
+void OXFile::CopyCreatedIds()
+{
+    DropCreatedIds();
+    const int count = m_FileObjects.Size();
+    if (count <= 0)
+        return;
+    m_CreatedIds = new (std::nothrow) OX_ID[static_cast<size_t>(count)];
+    if (!m_CreatedIds)
+        return;
+    const OXFileObject* entries = m_FileObjects.Begin();
+    for (int index = 0; index < count; ++index)
+        m_CreatedIds[index] = entries[index].CreatedObject;
+    m_CreatedIdCount = count;
+    m_CreatedIdsOf = entries;
+}
+
+void OXFile::DropCreatedIds()
+{
+    delete[] m_CreatedIds;
+    m_CreatedIds = nullptr;
+    m_CreatedIdCount = 0;
+    m_CreatedIdsOf = nullptr;
 }
 
 void OXFile::CreateObjects(const XArray<int>& perClass)
