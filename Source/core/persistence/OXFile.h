@@ -197,10 +197,10 @@ public:
         const int size = m_FileObjects.Size();
         if (static_cast<unsigned>(index) >= static_cast<unsigned>(size))
             return 0;
-        // While the objects load, the ids are read from their dense copy:
-        // a chunk's references land anywhere in the table, whose 64-byte
-        // entries are cold by then.
-        if (m_CreatedIdsOf == table && m_CreatedIdCount == size)
+        // While the objects load, the ids the load's walk of the table has
+        // passed are read from their dense copy: a chunk's references land
+        // anywhere in the table, whose 64-byte entries are cold by then.
+        if (m_CreatedIdsOf == table && m_CreatedIdsTableSize == size && index < m_CreatedIdsKnown)
             return m_CreatedIds[index];
         return table[index].CreatedObject;
     }
@@ -328,13 +328,22 @@ private:
     void LoadObjects(OXObjectArray* list, const OXObjectManager* objects, uint64_t removalsAtCreation);
     void PostLoadObjects(OXObjectArray* list, const OXObjectManager* objects, uint64_t removalsAtCreation);
     // The created ids of the table's entries in one array, from creation
-    // until the load ends; LoadFindObject reads it while it was made for
-    // the table there is (the same block, one id for each entry). Only
-    // creation writes an entry's CreatedObject.
-    void CopyCreatedIds();
+    // until the load ends. LoadObjects' walk of the table copies each
+    // entry's id as it passes it; LoadFindObject reads the ids copied while
+    // the array was made for the table there is (the same block of the
+    // same size). Only creation writes an entry's CreatedObject.
+    void StartCreatedIds();
+    void NoteCreatedId(int index, OX_ID id)
+    {
+        if (index < m_CreatedIdsTableSize) {
+            m_CreatedIds[index] = id;
+            m_CreatedIdsKnown = index + 1;
+        }
+    }
     void DropCreatedIds();
     OX_ID* m_CreatedIds = nullptr; // owned
-    int m_CreatedIdCount = 0;
+    int m_CreatedIdsTableSize = 0;
+    int m_CreatedIdsKnown = 0;
     const OXFileObject* m_CreatedIdsOf = nullptr;
     void SaveObjectChunks();
     void SaveManagersData();
