@@ -109,6 +109,7 @@ void OXFile::ClearData()
     m_ObjectFailures.Clear();
     m_ChunkOffsets.Clear();
     m_ChunkRemaps.Clear();
+    DropCreatedIds();
     m_DataFileOffset = -1;
     m_ObjectNote = XString();
 }

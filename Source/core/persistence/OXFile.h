@@ -193,7 +193,16 @@ public:
     // Created id of the table entry at that index; 0 out of range.
     OX_ID LoadFindObject(int index) const
     {
-        return index >= 0 && index < m_FileObjects.Size() ? m_FileObjects[index].CreatedObject : 0;
+        const OXFileObject* table = m_FileObjects.Begin();
+        const int size = m_FileObjects.Size();
+        if (static_cast<unsigned>(index) >= static_cast<unsigned>(size))
+            return 0;
+        // While the objects load, the ids the load's walk of the table has
+        // passed are read from their dense copy: a chunk's references land
+        // anywhere in the table, whose 64-byte entries are cold by then.
+        if (m_CreatedIdsOf == table && m_CreatedIdsTableSize == size && index < m_CreatedIdsKnown)
+            return m_CreatedIds[index];
+        return table[index].CreatedObject;
     }
     OXObject* ResolveReference(OXFileObject* entry);
     void UpdateAndApplyAnimationsTo(OXCharacter* character);
@@ -318,6 +327,24 @@ private:
     // CreateObjects began; objects is null when there is no manager.
     void LoadObjects(OXObjectArray* list, const OXObjectManager* objects, uint64_t removalsAtCreation);
     void PostLoadObjects(OXObjectArray* list, const OXObjectManager* objects, uint64_t removalsAtCreation);
+    // The created ids of the table's entries in one array, from creation
+    // until the load ends. LoadObjects' walk of the table copies each
+    // entry's id as it passes it; LoadFindObject reads the ids copied while
+    // the array was made for the table there is (the same block of the
+    // same size). Only creation writes an entry's CreatedObject.
+    void StartCreatedIds();
+    void NoteCreatedId(int index, OX_ID id)
+    {
+        if (index < m_CreatedIdsTableSize) {
+            m_CreatedIds[index] = id;
+            m_CreatedIdsKnown = index + 1;
+        }
+    }
+    void DropCreatedIds();
+    OX_ID* m_CreatedIds = nullptr; // owned
+    int m_CreatedIdsTableSize = 0;
+    int m_CreatedIdsKnown = 0;
+    const OXFileObject* m_CreatedIdsOf = nullptr;
     void SaveObjectChunks();
     void SaveManagersData();
     void ComputeDependencies();

@@ -16,6 +16,9 @@
 
 namespace {
 
+// Names of a table up to this length are copied in one fixed-size block.
+constexpr size_t ShortNameBytes = 16;
+
 int32_t LoadInt(const uint8_t* bytes) { return static_cast<int32_t>(OXFileFormat::LoadDword(bytes)); }
 
 void StoreDword(uint8_t* bytes, uint32_t value)
@@ -383,13 +386,25 @@ OXERROR OXFileFormat::ReadObjectTable(Cursor& cursor, int objectCount, int class
         entry = OXFileObject();
         made = index + 1;
         const size_t entryStart = reading.Position();
-        entry.Object = reading.ReadInt();
-        entry.ObjectCid = reading.ReadInt();
-        entry.FileIndex = reading.ReadInt();
-        const int32_t nameLength = reading.ReadInt();
-        if ((entry.ObjectCid < 0 || entry.ObjectCid >= classCount) && refusedClassId)
-            *refusedClassId = entry.ObjectCid;
+        int32_t nameLength;
+        // Nearly every entry has its whole record left: read at once. Fewer
+        // bytes read field by field, each missing one as 0.
+        if (reading.Remaining() >= sizeof(OXFileObjectRecord)) {
+            const uint8_t* record = reading.Current();
+            entry.Object = static_cast<OX_ID>(LoadDword(record));
+            entry.ObjectCid = static_cast<OX_CLASSID>(LoadDword(record + 4));
+            entry.FileIndex = static_cast<int>(LoadDword(record + 8));
+            nameLength = static_cast<int32_t>(LoadDword(record + 12));
+            reading.Skip(sizeof(OXFileObjectRecord));
+        } else {
+            entry.Object = reading.ReadInt();
+            entry.ObjectCid = reading.ReadInt();
+            entry.FileIndex = reading.ReadInt();
+            nameLength = reading.ReadInt();
+        }
         if (entry.ObjectCid < 0 || entry.ObjectCid >= classCount) {
+            if (refusedClassId)
+                *refusedClassId = entry.ObjectCid;
             result = Refuse(problem, entryStart + offsetof(OXFileObjectRecord, ClassId),
                             "object %d of the table has class id %d, which is no class of this engine", index,
                             entry.ObjectCid);
@@ -402,19 +417,28 @@ OXERROR OXFileFormat::ReadObjectTable(Cursor& cursor, int objectCount, int class
             break;
         }
         if (nameLength > 0) {
+            const size_t length = static_cast<size_t>(nameLength);
             if (block.Bytes) {
                 entry.Name = block.Bytes + blockUsed;
-                blockUsed += static_cast<size_t>(nameLength) + 1;
+                // A short name is copied as one 16-byte block where both
+                // sides have the room: the bytes past it in the block are
+                // the next name's or nobody's.
+                if (length <= ShortNameBytes && reading.Remaining() >= ShortNameBytes &&
+                    block.Size - blockUsed >= ShortNameBytes)
+                    std::memcpy(entry.Name, reading.Current(), ShortNameBytes);
+                else
+                    std::memcpy(entry.Name, reading.Current(), length);
+                blockUsed += length + 1;
             } else {
-                entry.Name = static_cast<char*>(mynewarray(static_cast<size_t>(nameLength) + 1));
+                entry.Name = static_cast<char*>(mynewarray(length + 1));
+                if (!entry.Name) {
+                    result = OXERR_OUTOFMEMORY;
+                    break;
+                }
+                std::memcpy(entry.Name, reading.Current(), length);
             }
-            if (!entry.Name) {
-                result = OXERR_OUTOFMEMORY;
-                break;
-            }
-            std::memcpy(entry.Name, reading.Current(), static_cast<size_t>(nameLength));
             entry.Name[nameLength] = '\0';
-            reading.Skip(static_cast<size_t>(nameLength));
+            reading.Skip(length);
         }
     }
     if (result != OX_OK) {

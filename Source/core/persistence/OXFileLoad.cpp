@@ -1007,6 +1007,7 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
     // ones were made may have been recorded by an entry.
     const uint64_t createdAt = objects ? objects->TableRemovals() : 0;
     CreateObjects(perClass);
+    StartCreatedIds();
     const bool behaviorsOnly = (flags & BehaviorsOnlyFlag) != 0;
     if (!behaviorsOnly) {
         const bool remapsKnown = m_ChunkRemaps.Size() == m_FileObjects.Size();
@@ -1052,8 +1053,31 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
     }
     if (!behaviorsOnly)
         PostLoadObjects(list, objects, createdAt);
+    DropCreatedIds();
     if (objects)
         objects->EndLoadSession();
+}
+
+void OXFile::StartCreatedIds()
+{
+    DropCreatedIds();
+    const int count = m_FileObjects.Size();
+    if (count <= 0)
+        return;
+    m_CreatedIds = new (std::nothrow) OX_ID[static_cast<size_t>(count)];
+    if (!m_CreatedIds)
+        return;
+    m_CreatedIdsTableSize = count;
+    m_CreatedIdsOf = m_FileObjects.Begin();
+}
+
+void OXFile::DropCreatedIds()
+{
+    delete[] m_CreatedIds;
+    m_CreatedIds = nullptr;
+    m_CreatedIdsTableSize = 0;
+    m_CreatedIdsKnown = 0;
+    m_CreatedIdsOf = nullptr;
 }
 
 void OXFile::CreateObjects(const XArray<int>& perClass)
@@ -1184,6 +1208,7 @@ void OXFile::LoadObjects(OXObjectArray* list, const OXObjectManager* objects, ui
     for (int index = 0; index < m_FileObjects.Size(); ++index) {
         LoadAhead{m_FileObjects.Begin()}.InTable(index, m_FileObjects.Size());
         OXFileObject& entry = m_FileObjects[index];
+        NoteCreatedId(index, entry.CreatedObject);
         if (!entry.Data || entry.Options != OXFileObjectLoad || !entry.CreatedObject || IsDeferredClass(entry.ObjectCid))
             continue;
         if (OXIsChildClassOf(entry.ObjectCid, OXCID_LEVEL)) {

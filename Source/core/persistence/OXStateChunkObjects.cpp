@@ -27,7 +27,8 @@ void OXStateChunk::ReportReadError(const char* message) const
         context->OutputToConsole(message, 1);
 }
 
-OX_ID OXStateChunk::TranslateReadId(int stored) const
+// Inline in every read of an id: most reads of a load are one array read.
+[[gnu::always_inline]] inline OX_ID OXStateChunk::TranslateReadId(int stored) const
 {
     if (!m_File)
         return static_cast<OX_ID>(stored);

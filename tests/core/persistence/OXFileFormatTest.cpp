@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "OXContext.h"
 #include "OXFile.h"
 #include "OXFileFormat.h"
+#include "NuMemory.h"
 #include "OXUtilities.h"
 
 namespace {
@@ -326,6 +328,203 @@ TEST(OXFileFormatTest, ObjectTableRefusesCountsAndSizesBeyondTheData)
         ASSERT_EQ(objects.Size(), 1) << test.Name;
         EXPECT_EQ(objects[0].Object, 99) << test.Name;
         EXPECT_EQ(cursor.Position(), 0u) << test.Name;
+    }
+}
+
+// The table reader as it was before it read whole records and short names
+// at once: the oracle of the test below.
+OXERROR ReadObjectTableAsBefore(OXFileFormat::Cursor& cursor, int objectCount, int classCount,
+                                XArray<OXFileObject>& objects, int* refusedClassId, OXFileFormat::Problem* problem,
+                                OXFileNameBlock* names)
+{
+    const auto refuse = [problem](size_t offset, const char* text) {
+        if (problem) {
+            problem->Offset = offset;
+            std::snprintf(problem->What, sizeof(problem->What), "%s", text);
+        }
+        return OXERR_INVALIDFILE;
+    };
+    char text[192];
+    if (objectCount < 0 || static_cast<uint64_t>(objectCount) * sizeof(OXFileObjectRecord) > cursor.Remaining()) {
+        std::snprintf(text, sizeof(text), "the object table of %d entries needs at least %llu bytes, but %zu remain",
+                      objectCount, static_cast<unsigned long long>(objectCount) * sizeof(OXFileObjectRecord),
+                      cursor.Remaining());
+        return refuse(cursor.Position(), text);
+    }
+    OXFileFormat::Cursor reading = cursor;
+    XArray<OXFileObject> table;
+    table.Resize(objectCount);
+    OXFileNameBlock block;
+    size_t blockUsed = 0;
+    if (names && objectCount > 0) {
+        block.Size = reading.Remaining() + static_cast<size_t>(objectCount);
+        block.Bytes = static_cast<char*>(mynewarray(block.Size));
+    }
+    OXERROR result = OX_OK;
+    int made = 0;
+    for (int index = 0; index < objectCount && result == OX_OK; ++index) {
+        OXFileObject& entry = table[index];
+        entry = OXFileObject();
+        made = index + 1;
+        const size_t entryStart = reading.Position();
+        entry.Object = reading.ReadInt();
+        entry.ObjectCid = reading.ReadInt();
+        entry.FileIndex = reading.ReadInt();
+        const int32_t nameLength = reading.ReadInt();
+        if ((entry.ObjectCid < 0 || entry.ObjectCid >= classCount) && refusedClassId)
+            *refusedClassId = entry.ObjectCid;
+        if (entry.ObjectCid < 0 || entry.ObjectCid >= classCount) {
+            std::snprintf(text, sizeof(text),
+                          "object %d of the table has class id %d, which is no class of this engine", index,
+                          entry.ObjectCid);
+            result = refuse(entryStart + offsetof(OXFileObjectRecord, ClassId), text);
+            break;
+        }
+        if (nameLength < 0 || static_cast<size_t>(nameLength) > reading.Remaining()) {
+            std::snprintf(text, sizeof(text), "object %d of the table has a name of %d bytes, but %zu remain", index,
+                          nameLength, reading.Remaining());
+            result = refuse(entryStart + offsetof(OXFileObjectRecord, NameLength), text);
+            break;
+        }
+        if (nameLength > 0) {
+            if (block.Bytes) {
+                entry.Name = block.Bytes + blockUsed;
+                blockUsed += static_cast<size_t>(nameLength) + 1;
+            } else {
+                entry.Name = static_cast<char*>(mynewarray(static_cast<size_t>(nameLength) + 1));
+            }
+            std::memcpy(entry.Name, reading.Current(), static_cast<size_t>(nameLength));
+            entry.Name[nameLength] = '\0';
+            reading.Skip(static_cast<size_t>(nameLength));
+        }
+    }
+    if (result != OX_OK) {
+        for (int index = made; index < objectCount; ++index)
+            table[index] = OXFileObject();
+        OXFileFormat::ReleaseObjects(table, &block);
+        OXFileFormat::FreeNameBlock(block);
+        return result;
+    }
+    OXFileFormat::ReleaseObjects(objects, names);
+    if (names) {
+        OXFileFormat::FreeNameBlock(*names);
+        *names = block;
+    }
+    objects.Swap(table);
+    cursor = reading;
+    return OX_OK;
+}
+
+// A table of random entries, then damaged: names of every length about the
+// 16 bytes copied at once, class ids and name lengths out of range, tables
+// cut anywhere (inside a record too) and counts that claim more or fewer
+// entries than the bytes hold.
+std::vector<uint8_t> RandomTableBytes(std::mt19937& random, int& count)
+{
+    const auto below = [&random](int bound) { return static_cast<int>(random() % static_cast<uint32_t>(bound)); };
+    std::vector<uint8_t> bytes;
+    const auto put = [&bytes](int32_t value) {
+        const auto* raw = reinterpret_cast<const uint8_t*>(&value);
+        bytes.insert(bytes.end(), raw, raw + 4);
+    };
+    const int entries = below(10);
+    for (int index = 0; index < entries; ++index) {
+        put(static_cast<int32_t>(random()));
+        put(below(8) == 0 ? static_cast<int32_t>(random()) : below(40));
+        put(static_cast<int32_t>(random()));
+        const int length = below(4) == 0 ? 0 : below(3) == 0 ? below(40) : 12 + below(8);
+        put(length);
+        for (int at = 0; at < length; ++at)
+            bytes.push_back(static_cast<uint8_t>(below(3) == 0 ? 'a' + below(26) : 1 + below(255)));
+    }
+    for (int damage = below(3); damage > 0; --damage) {
+        if (bytes.empty())
+            break;
+        const size_t at = static_cast<size_t>(below(static_cast<int>(bytes.size())));
+        if (below(2) == 0)
+            bytes[at] = static_cast<uint8_t>(random());
+        else
+            bytes.resize(at);
+    }
+    count = below(6) == 0 ? entries + below(3) - 1 : entries;
+    return bytes;
+}
+
+TEST(OXFileFormatTest, ATableReadsAsTheFieldByFieldReaderReadsIt)
+{
+    std::mt19937 random(7210);
+    for (int round = 0; round < 6000; ++round) {
+        int count = 0;
+        std::vector<uint8_t> bytes = RandomTableBytes(random, count);
+        // Bytes after the table: its last name may be copied with the room
+        // they give or without it.
+        const int trailing = static_cast<int>(random() % 24);
+        bytes.insert(bytes.end(), static_cast<size_t>(trailing), 0x5A);
+        const int classCount = 1 + static_cast<int>(random() % 40);
+        const bool withNames = random() % 4 != 0;
+        const bool withReports = random() % 2 == 0;
+        const size_t start = random() % 3 == 0 ? std::min<size_t>(bytes.size(), random() % 8) : 0;
+        struct Read
+        {
+            XArray<OXFileObject> Objects;
+            OXFileNameBlock Names;
+            int RefusedClassId = -12345;
+            OXFileFormat::Problem Problem;
+            OXERROR Result = OX_OK;
+            size_t Position = 0;
+        };
+        Read reads[2];
+        for (int route = 0; route < 2; ++route) {
+            Read& read = reads[route];
+            // A table read before, which a refused read leaves as it was.
+            read.Objects.Resize(1);
+            read.Objects[0] = OXFileObject();
+            read.Objects[0].Object = 99;
+            OXFileFormat::Cursor cursor(bytes.data(), bytes.size());
+            cursor.Skip(start);
+            int* refused = withReports ? &read.RefusedClassId : nullptr;
+            OXFileFormat::Problem* problem = withReports ? &read.Problem : nullptr;
+            OXFileNameBlock* names = withNames ? &read.Names : nullptr;
+            read.Result = route == 0 ? ReadObjectTableAsBefore(cursor, count, classCount, read.Objects, refused,
+                                                               problem, names)
+                                     : OXFileFormat::ReadObjectTable(cursor, count, classCount, read.Objects, refused,
+                                                                     problem, names);
+            read.Position = cursor.Position();
+        }
+        const Read& before = reads[0];
+        const Read& now = reads[1];
+        ASSERT_EQ(now.Result, before.Result) << "round " << round;
+        EXPECT_EQ(now.Position, before.Position) << "round " << round;
+        EXPECT_EQ(now.RefusedClassId, before.RefusedClassId) << "round " << round;
+        EXPECT_EQ(now.Problem.Offset, before.Problem.Offset) << "round " << round;
+        EXPECT_STREQ(now.Problem.What, before.Problem.What) << "round " << round;
+        EXPECT_EQ(now.Names.Size, before.Names.Size) << "round " << round;
+        ASSERT_EQ(now.Objects.Size(), before.Objects.Size()) << "round " << round;
+        for (int index = 0; index < now.Objects.Size(); ++index) {
+            const OXFileObject& a = now.Objects[index];
+            const OXFileObject& b = before.Objects[index];
+            EXPECT_EQ(a.Object, b.Object) << "round " << round << " entry " << index;
+            EXPECT_EQ(a.ObjectCid, b.ObjectCid) << "round " << round << " entry " << index;
+            EXPECT_EQ(a.FileIndex, b.FileIndex) << "round " << round << " entry " << index;
+            EXPECT_EQ(a.CreatedObject, b.CreatedObject);
+            EXPECT_EQ(a.CreatedCid, b.CreatedCid);
+            EXPECT_EQ(a.ObjPtr, b.ObjPtr);
+            EXPECT_EQ(a.Data, b.Data);
+            EXPECT_EQ(a.PackSize | a.PostPackSize | a.Options | a.Reserved2, 0);
+            EXPECT_EQ(a.SaveFlags, 0u);
+            ASSERT_EQ(a.Name == nullptr, b.Name == nullptr) << "round " << round << " entry " << index;
+            if (a.Name) {
+                EXPECT_STREQ(a.Name, b.Name) << "round " << round << " entry " << index;
+                EXPECT_EQ(now.Names.Holds(a.Name), before.Names.Holds(b.Name));
+                if (now.Names.Bytes) {
+                    EXPECT_EQ(a.Name - now.Names.Bytes, b.Name - before.Names.Bytes);
+                }
+            }
+        }
+        for (Read& read : reads) {
+            OXFileFormat::ReleaseObjects(read.Objects, &read.Names);
+            OXFileFormat::FreeNameBlock(read.Names);
+        }
     }
 }
 

@@ -73,6 +73,8 @@ public:
     OXERROR Load(OXStateChunk* chunk, OXFile* file) override
     {
         Loads.emplace_back(GetName() ? GetName() : "");
+        if (CheckFinds && file)
+            CheckFindsAgainstTable(*file);
         OXObject::Load(chunk, file);
         if (FailLoad || !chunk->SeekIdentifier(ProbeIdentifier))
             return OXERR_INVALIDPARAMETER;
@@ -101,6 +103,18 @@ public:
     }
     static OXObject* CreateInstance(OXContext* context) { return new ProbeObject(context); }
     static const char* GetClassNameA() { return "Probe Object"; }
+    // What a chunk bound to the file reads for each stored index, against
+    // the table's own entries (and 0 outside them).
+    static void CheckFindsAgainstTable(const OXFile& file)
+    {
+        const int size = file.m_FileObjects.Size();
+        for (int index = -2; index < size + 2; ++index) {
+            const OX_ID expected = index >= 0 && index < size ? file.m_FileObjects[index].CreatedObject : 0;
+            ++FindChecks;
+            if (file.LoadFindObject(index) != expected)
+                ++FindMismatches;
+        }
+    }
 
     int Value = 0;
     OX_ID Target = 0;
@@ -109,6 +123,9 @@ public:
     static constexpr int ReaperValue = -1;
     static constexpr int LoadReaperValue = -2;
     inline static bool FailLoad = false;
+    inline static bool CheckFinds = false;
+    inline static int FindChecks = 0;
+    inline static int FindMismatches = 0;
     inline static OX_CLASSID m_ClassID = 0;
     static constexpr uint32_t ProbeIdentifier = 0x5100;
 };
@@ -190,6 +207,7 @@ protected:
         fs::remove_all(m_Folder);
         fs::create_directories(m_Folder);
         ProbeObject::FailLoad = false;
+        ProbeObject::CheckFinds = false;
     }
     void TearDown() override
     {
@@ -278,6 +296,52 @@ protected:
     std::vector<std::string> m_Console;
     fs::path m_Folder;
 };
+
+// Every object's load, and the table after the load, find for each stored
+// index the object the table's entry records: random probes referring to
+// each other, some destroyed while the others load, in a context that
+// already holds objects (the created ids are not the saved ones).
+TEST_F(OXFileLoadSaveTest, ChunksFindWhatTheTableRecordsWhileAndAfterTheObjectsLoad)
+{
+    std::mt19937 random(7211);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        m_Context->ClearAll();
+        const int count = 2 + static_cast<int>(random() % 60);
+        std::vector<ProbeObject*> probes;
+        OXObjectArray saved;
+        for (int index = 0; index < count; ++index) {
+            const bool victim = random() % 6 == 0;
+            const std::string name = (victim ? "victim " : "probe ") + std::to_string(index);
+            probes.push_back(MakeProbe(name.c_str(), static_cast<int>(random() % 100)));
+        }
+        for (ProbeObject* probe : probes) {
+            if (random() % 4 != 0)
+                probe->Target = probes[random() % probes.size()]->GetID();
+            if (random() % 10 == 0)
+                probe->Value = ProbeObject::LoadReaperValue;
+            saved.InsertRear(probe);
+        }
+        const fs::path path = m_Folder / "finds.olc";
+        ASSERT_EQ(Save(path, saved), OX_OK);
+        const std::vector<uint8_t> bytes = ReadBytes(path);
+        m_Context->ClearAll();
+        for (int index = static_cast<int>(random() % 7); index > 0; --index)
+            m_Context->CreateObject(OXCID_GROUP, "filler");
+        ProbeObject::FindChecks = 0;
+        ProbeObject::FindMismatches = 0;
+        ProbeObject::CheckFinds = true;
+        OXFile file(m_Context);
+        ASSERT_EQ(file.OpenMemory(bytes.data(), static_cast<int>(bytes.size()), 0), OX_OK);
+        ASSERT_EQ(file.LoadFileData(nullptr), OX_OK);
+        ProbeObject::CheckFinds = false;
+        EXPECT_GT(ProbeObject::FindChecks, 0);
+        EXPECT_EQ(ProbeObject::FindMismatches, 0);
+        ProbeObject::FindMismatches = 0;
+        ProbeObject::CheckFindsAgainstTable(file);
+        EXPECT_EQ(ProbeObject::FindMismatches, 0);
+    }
+}
 
 TEST_F(OXFileLoadSaveTest, RoundTripKeepsNamesValuesAndRemapsReferences)
 {
