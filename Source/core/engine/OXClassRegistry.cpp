@@ -29,6 +29,13 @@ std::vector<uint64_t>& AncestryStorage()
     return *bits;
 }
 
+// After every change of the table's storage or size.
+void NoteRecords(const XArray<OXClassDesc*>& table)
+{
+    OXClassRecords.Records = table.Begin();
+    OXClassRecords.Count = table.Size();
+}
+
 // Each row copies its record's Parents mask over the table's ids.
 void RebuildAncestry()
 {
@@ -47,6 +54,7 @@ void RebuildAncestry()
     OXClassAncestry.Bits = bits.data();
     OXClassAncestry.Words = words;
     OXClassAncestry.Count = count;
+    NoteRecords(table);
 }
 
 OX_CLASSID& ClassIdentifierBound()
@@ -142,6 +150,7 @@ void BuildCommonNotifications(OX_CLASSID classId)
 } // namespace
 
 OXClassAncestryRows OXClassAncestry;
+OXClassRecordView OXClassRecords;
 
 void OXClassRegister(OX_CLASSID classId, OX_CLASSID parentId, OXCLASSREGISTERFCT registerFct,
                      OXCLASSCREATIONFCT creationFct, OXCLASSNAMEFCT nameFct, OXCLASSDEPENDENCIESFCT dependsFct,
@@ -150,8 +159,10 @@ void OXClassRegister(OX_CLASSID classId, OX_CLASSID parentId, OXCLASSREGISTERFCT
     if (classId < 0)
         return;
     XArray<OXClassDesc*>& table = ClassTable();
-    while (table.Size() <= classId)
+    while (table.Size() <= classId) {
         table.PushBack(new OXClassDesc);
+        NoteRecords(table);
+    }
     delete table[classId];
     OXClassDesc* record = new OXClassDesc;
     record->Parent = parentId == classId ? 0 : parentId;
@@ -240,13 +251,6 @@ void OXClassClearTable()
 }
 
 int OXGetClassCount() { return ClassTable().Size(); }
-
-// Asked once for every object made: the table is read in place.
-OXClassDesc* OXGetClassDesc(OX_CLASSID classId)
-{
-    const XArray<OXClassDesc*>& table = ClassTable();
-    return classId >= 0 && classId < table.Size() ? table[classId] : nullptr;
-}
 
 const char* OXClassIDToString(OX_CLASSID classId)
 {

@@ -59,7 +59,8 @@ void OXClassRegisterDefaultOptions(OX_CLASSID classId, uint32_t options);
 void OXClassClearTable();
 
 int OXGetClassCount();
-OXClassDesc* OXGetClassDesc(OX_CLASSID classId);
+// Defined below: asked once for every object made.
+inline OXClassDesc* OXGetClassDesc(OX_CLASSID classId);
 const char* OXClassIDToString(OX_CLASSID classId);
 OX_CLASSID OXStringToClassID(const char* className);
 OX_CLASSID OXGetParentClassID(OX_CLASSID classId);
@@ -79,6 +80,20 @@ struct OXClassAncestryRows
     int Words = 0;        // words a row
 };
 extern OXClassAncestryRows OXClassAncestry;
+
+// The table's records in place, rebuilt with the rows above, so that a
+// lookup is a range test and one read.
+struct OXClassRecordView
+{
+    OXClassDesc* const* Records = nullptr;
+    OX_CLASSID Count = 0;
+};
+extern OXClassRecordView OXClassRecords;
+
+inline OXClassDesc* OXGetClassDesc(OX_CLASSID classId)
+{
+    return classId >= 0 && classId < OXClassRecords.Count ? OXClassRecords.Records[classId] : nullptr;
+}
 
 // Both ids within [0, Count).
 inline bool OXClassAncestryHas(OX_CLASSID childId, OX_CLASSID parentId)

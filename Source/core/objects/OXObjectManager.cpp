@@ -136,7 +136,8 @@ void OXObjectManager::GrowObjectTable(uint32_t wanted)
     m_TableCapacity = capacity;
 }
 
-OX_ID OXObjectManager::RegisterObject(OXObject* object)
+// An id given back, or a table that must grow first.
+OX_ID OXObjectManager::RegisterObjectElsewhere(OXObject* object)
 {
     OX_ID id = 0;
     if (!m_FreeIds.IsEmpty()) {
@@ -154,15 +155,7 @@ OX_ID OXObjectManager::RegisterObject(OXObject* object)
     return id;
 }
 
-uint32_t OXObjectManager::NextCreationSerial()
-{
-    static std::atomic<uint32_t> lastSerial{0};
-    uint32_t serial = lastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
-    // After 2^32 creations the count passes 0, which means no object.
-    if (serial == 0)
-        serial = lastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
-    return serial;
-}
+std::atomic<uint32_t> OXObjectManager::s_LastCreationSerial{0};
 
 XObjectArray* OXObjectManager::ClassList(OX_CLASSID classId)
 {
@@ -196,8 +189,11 @@ void OXObjectManager::UnRegisterObject(OX_ID id)
     ++m_TableRemovals;
     NoteTableRemoval();
     DropNameIndexes();
-    m_ObjectAppData.Remove(id);
-    m_SingleObjectActivity.Remove(id);
+    // Most objects have neither: an empty table is not searched.
+    if (m_ObjectAppData.Size() > 0)
+        m_ObjectAppData.Remove(id);
+    if (m_SingleObjectActivity.Size() > 0)
+        m_SingleObjectActivity.Remove(id);
 }
 
 // Lookup
@@ -502,12 +498,6 @@ void OXObjectManager::StartLoadSession(uint32_t count)
             m_LoadTableSize = count;
     }
     m_InLoadSession = 1;
-}
-
-void OXObjectManager::RegisterLoadObject(OXObject* object, uint32_t fileIndex)
-{
-    if (m_LoadTable && fileIndex < m_LoadTableSize)
-        m_LoadTable[fileIndex] = object ? object->GetID() : 0;
 }
 
 OX_ID OXObjectManager::RealId(uint32_t fileIndex) const

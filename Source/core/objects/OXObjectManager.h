@@ -8,12 +8,12 @@
 #include <cstdint>
 
 #include "OXBaseManager.h"
+#include "OXObject.h"
 #include "XBitArray.h"
 #include "XClassArray.h"
 #include "XHashTable.h"
 #include "XObjectArray.h"
 
-class OXObject;
 class OXSceneObject;
 class OXDependencies;
 class XObjectPointerArray;
@@ -42,13 +42,25 @@ public:
     OXERROR OnOXReset() override;
     uint32_t GetValidFunctionsMask() override;
 
-    // Registration.
-    OX_ID RegisterObject(OXObject* object);
+    // Registration. Every object made passes here: the common step of each
+    // is inline, the rest out of line.
+    OX_ID RegisterObject(OXObject* object)
+    {
+        if (m_FreeIds.IsEmpty() && m_LastID + 1 < m_TableCapacity) {
+            m_ObjectTable[++m_LastID] = object;
+            return m_LastID;
+        }
+        return RegisterObjectElsewhere(object);
+    }
     void FinishRegisterObject(OXObject* object);
     void UnRegisterObject(OX_ID id);
     // Counted over the whole process, never 0: a serial kept beyond its
     // context matches no object of a later one.
-    static uint32_t NextCreationSerial();
+    static uint32_t NextCreationSerial()
+    {
+        const uint32_t serial = s_LastCreationSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+        return serial != 0 ? serial : s_LastCreationSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
 
     // Lookup.
     // Id 0 names no object: ids are handed out from 1.
@@ -98,7 +110,7 @@ public:
 
     // Load sessions.
     void StartLoadSession(uint32_t count);
-    void RegisterLoadObject(OXObject* object, uint32_t fileIndex);
+    inline void RegisterLoadObject(OXObject* object, uint32_t fileIndex);
     OX_ID RealId(uint32_t fileIndex) const;
     int InLoadSession() const { return m_InLoadSession; }
     void EndLoadSession();
@@ -128,6 +140,7 @@ private:
     friend class OXContext;
 
     void GrowObjectTable(uint32_t wanted);
+    OX_ID RegisterObjectElsewhere(OXObject* object);
     XObjectArray* ClassList(OX_CLASSID classId);
     void MarkForDeletion(OX_ID* ids, int count, uint32_t options, XBitArray& classMask);
     void CompactMarkedClassLists(const XBitArray& classMask);
@@ -168,4 +181,11 @@ private:
     // Some list of the open index is indexed.
     bool m_NameIndexBuilt = false;
     static std::atomic<uint32_t> s_RemovalStamp;
+    static std::atomic<uint32_t> s_LastCreationSerial;
 };
+
+void OXObjectManager::RegisterLoadObject(OXObject* object, uint32_t fileIndex)
+{
+    if (m_LoadTable && fileIndex < m_LoadTableSize)
+        m_LoadTable[fileIndex] = object ? object->GetID() : 0;
+}

@@ -1096,40 +1096,44 @@ void OXFile::CreateObjects(const XArray<int>& perClass)
     OXObjectArena* arena = m_FileObjects.Size() >= SmallestArenaTable
                                ? OXOpenObjectArena(static_cast<size_t>(m_FileObjects.Size()) * GuessedObjectBytes)
                                : nullptr;
-    for (int index = 0; index < m_FileObjects.Size(); ++index) {
-        OXFileObject& entry = m_FileObjects[index];
-        entry.CreatedCid = OXFileUnrecordedClass;
-        if (entry.ObjectCid < 0 || entry.ObjectCid >= m_IndexByClassId.Size()) {
-            entry.Options = OXFileObjectNoObject;
-            entry.CreatedObject = 0;
+    {
+        // Open over the whole walk: what the walk does besides creating makes
+        // no object and no name.
+        OXObjectArenaScope fromArena(arena);
+        for (int index = 0; index < m_FileObjects.Size(); ++index) {
+            OXFileObject& entry = m_FileObjects[index];
+            entry.CreatedCid = OXFileUnrecordedClass;
+            if (entry.ObjectCid < 0 || entry.ObjectCid >= m_IndexByClassId.Size()) {
+                entry.Options = OXFileObjectNoObject;
+                entry.CreatedObject = 0;
+                if (objects)
+                    objects->RegisterLoadObject(nullptr, entry.Object & ~OXFileReferenceBit);
+                continue;
+            }
+            m_IndexByClassId[entry.ObjectCid].PushBack(index);
+            if (!entry.Data || entry.ObjectCid == OXCID_RENDERCONTEXT)
+                continue;
+            OXObject* object = nullptr;
+            if (entry.Object & OXFileReferenceBit) {
+                entry.Object &= ~OXFileReferenceBit;
+                object = ResolveReference(&entry);
+                entry.Options = OXFileObjectDoNotLoad;
+            } else {
+                // The table keeps its copy of the name: managers read the
+                // table's names when their data loads.
+                OX_LOADMODE mode = OX_LOADMODE_CREATE;
+                object = m_Context->CreateObject(entry.ObjectCid, entry.Name, options, &mode);
+                entry.Options = mode == OX_LOADMODE_REUSE ? OXFileObjectDoNotLoad : OXFileObjectLoad;
+            }
             if (objects)
-                objects->RegisterLoadObject(nullptr, entry.Object & ~OXFileReferenceBit);
-            continue;
+                objects->RegisterLoadObject(object, entry.Object);
+            entry.ObjPtr = object;
+            entry.CreatedObject = object ? object->GetID() : 0;
+            // Recorded only where the table answers this object for its id.
+            entry.CreatedCid = object && objects && objects->GetObjectA(entry.CreatedObject) == object
+                                   ? object->GetClassID()
+                                   : OXFileUnrecordedClass;
         }
-        m_IndexByClassId[entry.ObjectCid].PushBack(index);
-        if (!entry.Data || entry.ObjectCid == OXCID_RENDERCONTEXT)
-            continue;
-        OXObject* object = nullptr;
-        if (entry.Object & OXFileReferenceBit) {
-            entry.Object &= ~OXFileReferenceBit;
-            object = ResolveReference(&entry);
-            entry.Options = OXFileObjectDoNotLoad;
-        } else {
-            // The table keeps its copy of the name: managers read the
-            // table's names when their data loads.
-            OX_LOADMODE mode = OX_LOADMODE_CREATE;
-            OXObjectArenaScope fromArena(arena);
-            object = m_Context->CreateObject(entry.ObjectCid, entry.Name, options, &mode);
-            entry.Options = mode == OX_LOADMODE_REUSE ? OXFileObjectDoNotLoad : OXFileObjectLoad;
-        }
-        if (objects)
-            objects->RegisterLoadObject(object, entry.Object);
-        entry.ObjPtr = object;
-        entry.CreatedObject = object ? object->GetID() : 0;
-        // Recorded only where the table answers this object for its id.
-        entry.CreatedCid = object && objects && objects->GetObjectA(entry.CreatedObject) == object
-                               ? object->GetClassID()
-                               : OXFileUnrecordedClass;
     }
     OXCloseObjectArena(arena);
     if (objects)

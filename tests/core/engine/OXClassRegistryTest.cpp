@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "OXClassRegistry.h"
 #include "OXGlobals.h"
 #include "OXPluginManager.h"
@@ -299,5 +301,54 @@ TEST_F(OXClassRegistryTest, ClassTestsAnswerAsTheRecordsOnRandomHierarchies)
         if (next(3) != 0)
             OXBuildClassHierarchyTable();
         ASSERT_EQ(AnswersUnlikeTheRecords(), 0);
+    }
+}
+
+// Each registration leaves its own mark in the record's options; the lookup
+// must give the last record of each id, over every growth of the table (the
+// storage moves), every replacement and every clearing.
+TEST_F(OXClassRegistryTest, LookupsGiveTheLastRecordOfEachIdThroughEveryChangeOfTheTable)
+{
+    uint32_t state = 2024;
+    auto next = [&state](uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % bound);
+    };
+    std::vector<uint32_t> marks; // by id; 0: no record registered since the last clearing
+    uint32_t lastMark = 0;
+    auto registerMarked = [&](OX_CLASSID classId) {
+        Register(classId, 1);
+        OXClassRegisterDefaultOptions(classId, ++lastMark);
+        if (static_cast<size_t>(classId) >= marks.size())
+            marks.resize(static_cast<size_t>(classId) + 1, 0);
+        marks[static_cast<size_t>(classId)] = lastMark;
+    };
+    for (OX_CLASSID classId = 0; classId < OXGetClassCount(); ++classId)
+        registerMarked(classId);
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(step);
+        const int kind = next(40);
+        if (kind == 0) {
+            OXClassClearTable();
+            marks.clear();
+        } else if (kind < 5) {
+            // Past the end: the table grows, by one or by many.
+            registerMarked(OXGetClassCount() + (kind < 3 ? 0 : next(80)));
+        } else if (OXGetClassCount() > 0) {
+            registerMarked(next(OXGetClassCount()));
+        }
+        if (kind % 5 == 0)
+            OXBuildClassHierarchyTable();
+        ASSERT_EQ(OXGetClassCount(), static_cast<int>(marks.size()));
+        for (OX_CLASSID classId = -3; classId < OXGetClassCount() + 3; ++classId) {
+            const OXClassDesc* record = OXGetClassDesc(classId);
+            if (classId < 0 || classId >= OXGetClassCount()) {
+                ASSERT_EQ(record, nullptr) << classId;
+                continue;
+            }
+            ASSERT_NE(record, nullptr) << classId;
+            // Ids between registered ones get blank records.
+            ASSERT_EQ(record->DefaultOptions, marks[static_cast<size_t>(classId)]) << classId;
+        }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "XObjectPointerArray.h"
 
@@ -357,3 +359,74 @@ TEST_F(ObjectManagerTest, GlobalIndicesTakeTheLowestFreeBit)
 }
 
 } // namespace
+
+// The id allocator as it was written before its common step went inline: a
+// stack of ids given back, else the next id after the last; the table grows
+// at least by a hundred and otherwise doubles.
+struct IdAllocatorModel
+{
+    std::vector<OX_ID> Free;
+    OX_ID Last = 0;
+
+    OX_ID Take()
+    {
+        if (!Free.empty()) {
+            const OX_ID id = Free.back();
+            Free.pop_back();
+            return id;
+        }
+        return ++Last;
+    }
+};
+
+TEST_F(ObjectManagerTest, IdsSerialsAndObjectDataFollowTheAllocatorThroughRandomLives)
+{
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        auto below = [&random](uint32_t bound) { return static_cast<uint32_t>(random() % bound); };
+        IdAllocatorModel model;
+        std::vector<OXObject*> live;
+        std::vector<std::pair<OX_ID, void*>> data;
+        uint32_t lastSerial = 0;
+        // Past the table's first 1000 entries in most seeds, and back.
+        const int steps = 400 + static_cast<int>(below(2600));
+        for (int step = 0; step < steps; ++step) {
+            const uint32_t kind = below(10);
+            if (kind < 6 || live.empty()) {
+                OXObject* made = below(2) ? static_cast<OXObject*>(Make<LoggedObject>()) : Make<OXObject>();
+                ASSERT_EQ(made->GetID(), model.Take()) << "step " << step;
+                ASSERT_GT(made->GetCreationSerial(), lastSerial);
+                lastSerial = made->GetCreationSerial();
+                live.push_back(made);
+                if (below(4) == 0) {
+                    manager->SetObjectAppData(made->GetID(), made);
+                    data.emplace_back(made->GetID(), made);
+                }
+            } else {
+                const size_t at = below(static_cast<uint32_t>(live.size()));
+                OXObject* chosen = live[at];
+                const OX_ID id = chosen->GetID();
+                const bool reuse = below(2) != 0;
+                ASSERT_EQ(context->DestroyObject(chosen, reuse ? OX_DESTROY_REUSEID : 0), OX_OK);
+                if (reuse)
+                    model.Free.push_back(id);
+                live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+                for (size_t index = 0; index < data.size(); ++index)
+                    if (data[index].first == id) {
+                        data.erase(data.begin() + static_cast<std::ptrdiff_t>(index));
+                        break;
+                    }
+                ASSERT_EQ(manager->GetObjectAppData(id), nullptr);
+            }
+            if (step % 97 == 0 || step + 1 == steps) {
+                ASSERT_EQ(manager->GetObjectsCount(), static_cast<int>(model.Last));
+                for (OXObject* object : live)
+                    ASSERT_EQ(context->GetObjectA(object->GetID()), object);
+                for (const auto& [id, pointer] : data)
+                    ASSERT_EQ(manager->GetObjectAppData(id), pointer);
+            }
+        }
+        context->ClearAll();
+    }
+}
