@@ -923,13 +923,18 @@ private:
                  const __m256 (&caps)[Eights], size_t faceCount, int32_t neighbour, const int32_t* length, __m128& cost)
     {
         const uint32_t mask = FacesHolding(columns, Face::Key(neighbour));
-        const uint32_t rest = mask & (mask - 1);
+        // The sides counted in one instruction (every processor with AVX2
+        // has it).
+        const int sides = __builtin_popcount(mask);
         __m128 curvature;
         // Two sides, the common case, first: the border's single side is
         // asked for only on the other path.
-        if (rest != 0 && (rest & (rest - 1)) == 0) [[likely]] {
-            const float* first = turns[__builtin_ctz(mask)];
-            const float* second = turns[__builtin_ctz(rest)];
+        if (sides == 2) [[likely]] {
+            // Rows found by 32-bit offsets, which need no widening.
+            const uint32_t firstRow = static_cast<uint32_t>(__builtin_ctz(mask)) * (8 * Eights);
+            const uint32_t secondRow = static_cast<uint32_t>(__builtin_ctz(mask & (mask - 1))) * (8 * Eights);
+            const float* first = &turns[0][0] + firstRow;
+            const float* second = &turns[0][0] + secondRow;
             __m256 largest = _mm256_set1_ps(0.001f);
             for (int eight = 0; eight < Eights; ++eight)
                 largest = _mm256_max_ps(_mm256_min_ps(_mm256_load_ps(second + 8 * eight),
@@ -939,7 +944,7 @@ private:
             curvature = _mm_max_ps(curvature, _mm_shuffle_ps(curvature, curvature, _MM_SHUFFLE(1, 0, 3, 2)));
             curvature = _mm_max_ps(curvature, _mm_shuffle_ps(curvature, curvature, _MM_SHUFFLE(2, 3, 0, 1)));
         } else {
-            if ((mask ^ (mask - 1)) > mask - 1)
+            if (sides == 1)
                 return false;
             curvature = _mm_set_ss(SidesCurvature(turns, faceCount, mask));
         }
