@@ -47,7 +47,7 @@ public:
     EdgeCollapser(const NuVector* positions, int vertexCount, const uint16_t* corners,
                   const NuVector* faceNormals, int faceCount)
         : m_VertexCount(vertexCount),
-          m_Wide(wideCostsAllowed && NuGetSIMDFeatures().AVX2 != 0 && faceCount < (1 << 28))
+          m_Wide(wideCostsAllowed && NuGetSIMDFeatures().AVX2 != 0)
     {
         const size_t vertices = static_cast<size_t>(std::max(vertexCount, 0));
         const size_t faces = static_cast<size_t>(std::max(faceCount, 0));
@@ -624,24 +624,8 @@ private:
         }
         Fit(m_Turns, faceCount * padded);
         float* __restrict turnRows = m_Turns.data();
-        const __m128 keep = _mm_set1_ps(1.002f);
-        const __m128 half = _mm_set1_ps(0.5f);
-        alignas(16) static const uint32_t tailMasks[4][4] = {
-            {~0u, ~0u, ~0u, ~0u}, {~0u, 0, 0, 0}, {~0u, ~0u, 0, 0}, {~0u, ~0u, ~0u, 0}};
-        const __m128 tail = _mm_load_ps(reinterpret_cast<const float*>(tailMasks[faceCount & 3]));
-        for (size_t row = 0; row < faceCount; ++row) {
-            const __m128 x = _mm_set1_ps(normalX[row]);
-            const __m128 y = _mm_set1_ps(normalY[row]);
-            const __m128 z = _mm_set1_ps(normalZ[row]);
-            float* turns = turnRows + row * padded;
-            size_t column = 0;
-            for (; column + 4 < padded; column += 4)
-                _mm_storeu_ps(turns + column, Turns(x, y, z, normalX + column, normalY + column, normalZ + column,
-                                                    keep, half));
-            _mm_storeu_ps(turns + column, _mm_and_ps(Turns(x, y, z, normalX + column, normalY + column,
-                                                           normalZ + column, keep, half),
-                                                     tail));
-        }
+        for (size_t row = 0; row < faceCount; ++row)
+            TurnRow(row, faceCount, padded, turnRows + row * padded);
         for (uint32_t neighbour = 0; neighbour < neighbourCount; ++neighbour) {
             const uint32_t sides = sideCount[neighbour];
             const float curvature =
@@ -825,35 +809,30 @@ private:
     {
         constexpr int Width = 8 * Eights;
         alignas(32) float normalX[Width], normalY[Width], normalZ[Width];
-        // Each eight's normals are loaded and its corners gathered by face
-        // number: lanes past the last face keep a normal of 0 and the vertex
-        // itself in every corner, which is never its own neighbour. A face's
-        // four corners are two 32-bit words, the first two and the third
-        // (with the first again).
+        // Each eight's normals and corners are loaded by face number (on the
+        // processors measured plain loads beat gathers): lanes past the last
+        // face (face 0 there) get a normal of 0 and the vertex itself in
+        // every corner, which is never its own neighbour.
         const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-        const __m256i selfPair = _mm256_set1_epi32(static_cast<int>(0x10001u * static_cast<uint16_t>(vertex)));
-        const __m256i low = _mm256_set1_epi32(0xFFFF);
+        const __m128i self = Face::Key(vertex);
         static_assert(sizeof(NuVector) == 3 * sizeof(float) && sizeof(FaceNormal4) == 4 * sizeof(float) &&
-                          sizeof(Face) == 2 * sizeof(int),
-                      "normals of four floats, faces of two words");
-        const int* cornerBase = reinterpret_cast<const int*>(m_Faces.data());
+                          sizeof(Face) == 8,
+                      "normals of four floats, faces of four corners");
+        const FaceNormal4* normals = m_Normals.data();
+        const Face* faceCorners = m_Faces.data();
         __m128i columns[3][Eights];
         for (int eight = 0; eight < Eights; ++eight) {
             const __m256i live =
                 _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(faceCount) - 8 * eight), lane);
-            const __m256i index = _mm256_maskload_epi32(faces + 8 * eight, live);
-            // A normal is one load of four floats (on the processors measured
-            // plain loads beat gathers): eight of them, turned into columns,
-            // lanes past the last face (face 0 there) cleared.
-            alignas(32) int32_t offsets[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(offsets), _mm256_slli_epi32(index, 4));
-            const char* normals = reinterpret_cast<const char*>(m_Normals.data());
+            alignas(32) int32_t index[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_maskload_epi32(faces + 8 * eight, live));
+            // Eight normals of four floats, turned into columns.
             __m256 pairs[4];
 #pragma GCC unroll 4
             for (int first = 0; first < 4; ++first)
                 pairs[first] = _mm256_insertf128_ps(
-                    _mm256_castps128_ps256(_mm_load_ps(reinterpret_cast<const float*>(normals + offsets[first]))),
-                    _mm_load_ps(reinterpret_cast<const float*>(normals + offsets[first + 4])), 1);
+                    _mm256_castps128_ps256(_mm_load_ps(&normals[index[first]].Value.x)),
+                    _mm_load_ps(&normals[index[first + 4]].Value.x), 1);
             const __m256 pair0 = pairs[0], pair1 = pairs[1], pair2 = pairs[2], pair3 = pairs[3];
             const __m256 xy01 = _mm256_unpacklo_ps(pair0, pair1);
             const __m256 zw01 = _mm256_unpackhi_ps(pair0, pair1);
@@ -863,20 +842,24 @@ private:
             _mm256_store_ps(normalX + 8 * eight, _mm256_and_ps(_mm256_shuffle_ps(xy01, xy23, _MM_SHUFFLE(1, 0, 1, 0)), kept));
             _mm256_store_ps(normalY + 8 * eight, _mm256_and_ps(_mm256_shuffle_ps(xy01, xy23, _MM_SHUFFLE(3, 2, 3, 2)), kept));
             _mm256_store_ps(normalZ + 8 * eight, _mm256_and_ps(_mm256_shuffle_ps(zw01, zw23, _MM_SHUFFLE(1, 0, 1, 0)), kept));
-            const __m256i twice = _mm256_add_epi32(index, index);
-            const __m256i firstTwo = _mm256_mask_i32gather_epi32(selfPair, cornerBase, twice, live, 4);
-            const __m256i third = _mm256_mask_i32gather_epi32(selfPair, cornerBase + 1, twice, live, 4);
-            // 16-bit columns: packing works within halves, the permute puts
-            // each column's eight lanes together.
-            const __m256i front = _mm256_permute4x64_epi64(
-                _mm256_packus_epi32(_mm256_and_si256(firstTwo, low), _mm256_srli_epi32(firstTwo, 16)),
-                _MM_SHUFFLE(3, 1, 2, 0));
-            const __m256i thirdLow = _mm256_and_si256(third, low);
-            const __m256i back =
-                _mm256_permute4x64_epi64(_mm256_packus_epi32(thirdLow, thirdLow), _MM_SHUFFLE(3, 1, 2, 0));
-            columns[0][eight] = _mm256_castsi256_si128(front);
-            columns[1][eight] = _mm256_extracti128_si256(front, 1);
-            columns[2][eight] = _mm256_castsi256_si128(back);
+            // Eight faces of four 16-bit corners, turned into columns.
+            __m128i quads[8];
+#pragma GCC unroll 8
+            for (int face = 0; face < 8; ++face)
+                quads[face] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(faceCorners[index[face]].Corners));
+            const __m128i ab = _mm_unpacklo_epi16(quads[0], quads[1]);
+            const __m128i cd = _mm_unpacklo_epi16(quads[2], quads[3]);
+            const __m128i ef = _mm_unpacklo_epi16(quads[4], quads[5]);
+            const __m128i gh = _mm_unpacklo_epi16(quads[6], quads[7]);
+            const __m128i frontLow = _mm_unpacklo_epi32(ab, cd);
+            const __m128i frontHigh = _mm_unpacklo_epi32(ef, gh);
+            const __m128i backLow = _mm_unpackhi_epi32(ab, cd);
+            const __m128i backHigh = _mm_unpackhi_epi32(ef, gh);
+            const __m128i live16 =
+                _mm_packs_epi32(_mm256_castsi256_si128(live), _mm256_extracti128_si256(live, 1));
+            columns[0][eight] = _mm_blendv_epi8(self, _mm_unpacklo_epi64(frontLow, frontHigh), live16);
+            columns[1][eight] = _mm_blendv_epi8(self, _mm_unpackhi_epi64(frontLow, frontHigh), live16);
+            columns[2][eight] = _mm_blendv_epi8(self, _mm_unpacklo_epi64(backLow, backHigh), live16);
         }
         const __m256 keep = _mm256_set1_ps(1.002f);
         const __m256 half = _mm256_set1_ps(0.5f);
@@ -940,13 +923,18 @@ private:
                  const __m256 (&caps)[Eights], size_t faceCount, int32_t neighbour, const int32_t* length, __m128& cost)
     {
         const uint32_t mask = FacesHolding(columns, Face::Key(neighbour));
-        const uint32_t rest = mask & (mask - 1);
+        // The sides counted in one instruction (every processor with AVX2
+        // has it).
+        const int sides = __builtin_popcount(mask);
         __m128 curvature;
         // Two sides, the common case, first: the border's single side is
         // asked for only on the other path.
-        if (rest != 0 && (rest & (rest - 1)) == 0) [[likely]] {
-            const float* first = turns[__builtin_ctz(mask)];
-            const float* second = turns[__builtin_ctz(rest)];
+        if (sides == 2) [[likely]] {
+            // Rows found by 32-bit offsets, which need no widening.
+            const uint32_t firstRow = static_cast<uint32_t>(__builtin_ctz(mask)) * (8 * Eights);
+            const uint32_t secondRow = static_cast<uint32_t>(__builtin_ctz(mask & (mask - 1))) * (8 * Eights);
+            const float* first = &turns[0][0] + firstRow;
+            const float* second = &turns[0][0] + secondRow;
             __m256 largest = _mm256_set1_ps(0.001f);
             for (int eight = 0; eight < Eights; ++eight)
                 largest = _mm256_max_ps(_mm256_min_ps(_mm256_load_ps(second + 8 * eight),
@@ -956,7 +944,7 @@ private:
             curvature = _mm_max_ps(curvature, _mm_shuffle_ps(curvature, curvature, _MM_SHUFFLE(1, 0, 3, 2)));
             curvature = _mm_max_ps(curvature, _mm_shuffle_ps(curvature, curvature, _MM_SHUFFLE(2, 3, 0, 1)));
         } else {
-            if ((mask ^ (mask - 1)) > mask - 1)
+            if (sides == 1)
                 return false;
             curvature = _mm_set_ss(SidesCurvature(turns, faceCount, mask));
         }
@@ -1350,8 +1338,6 @@ private:
     const int m_VertexCount;
     // Whether the costs of vertices of five to sixteen faces are made eight
     // lanes at a time (the same floats: the same operations lane by lane).
-    // Gathers address a normal's floats by 32-bit lane: three times the
-    // face number must fit.
     const bool m_Wide;
     struct FreeRecords {
         void operator()(Record* records) const { ::operator delete[](records, std::align_val_t(alignof(Record))); }
