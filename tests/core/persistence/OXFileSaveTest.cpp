@@ -14,6 +14,7 @@
 #include "OXGUID.h"
 #include "OXStateChunk.h"
 #include "OXStateChunkRecords.h"
+#include "OXUtilities.h"
 #include "XArray.h"
 
 namespace {
@@ -510,4 +511,51 @@ TEST(OXFileSave, WordsBeyondACursorMovedBackStayOnAnUnclearedFirstBlock)
             file.ClearData();
         }
     }
+}
+
+// The save's packer against compress2 (OXPackData), byte for byte, at every
+// level and some it refuses: random bytes, runs, text of a few words and
+// names like a table's, some bytes to some hundreds of kilobytes.
+TEST(OXFileSave, SectionsArePackedAsCompress2PacksThem)
+{
+    std::mt19937 random(7307);
+    const char* const words[] = {"Block ", "Script ", "Owner ", "In", "Out", "Speed", "\x01\x00\x00\x00", "row "};
+    for (int round = 0; round < 160; ++round) {
+        const int kind = round % 4;
+        const size_t size = round % 16 == 0 ? 1 + random() % 8 : random() % 8 == 0 ? random() % 200000 : random() % 5000;
+        std::vector<uint8_t> bytes;
+        bytes.reserve(size);
+        while (bytes.size() < size) {
+            if (kind == 0) {
+                bytes.push_back(static_cast<uint8_t>(random()));
+            } else if (kind == 1) {
+                bytes.insert(bytes.end(), 1 + random() % 300, static_cast<uint8_t>(random() % 3));
+            } else {
+                const char* word = words[random() % (kind == 2 ? 3 : std::size(words))];
+                bytes.insert(bytes.end(), word, word + std::strlen(word));
+                const std::string number = std::to_string(random() % 20000);
+                bytes.insert(bytes.end(), number.begin(), number.end());
+            }
+        }
+        bytes.resize(size);
+        for (const int level : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -2}) {
+            if (round % 3 != 0 && level != 5 && level != -1 && level != round % 10)
+                continue;
+            int expectedSize = -1;
+            void* expected = OXPackData(bytes.data(), static_cast<int>(size), expectedSize, level);
+            int packedSize = -1;
+            void* packed = OXFileFormat::PackData(bytes.data(), static_cast<int>(size), packedSize, level);
+            ASSERT_EQ(packed == nullptr, expected == nullptr) << "round " << round << " level " << level;
+            ASSERT_EQ(packedSize, expectedSize) << "round " << round << " level " << level << " size " << size;
+            if (packed) {
+                ASSERT_EQ(std::memcmp(packed, expected, static_cast<size_t>(packedSize)), 0)
+                    << "round " << round << " level " << level;
+            }
+            OXDeletePointer(packed);
+            OXDeletePointer(expected);
+        }
+    }
+    int packedSize = -1;
+    EXPECT_EQ(OXFileFormat::PackData(nullptr, 10, packedSize, 5), nullptr);
+    EXPECT_EQ(packedSize, 0);
 }
