@@ -267,10 +267,6 @@ int* OXTakeSaveChunkWords(OXFile* file, const OXStateChunk* chunk, int count)
     return file->m_SaveWords.Take(count, ChunkWordsExpected * records->Capacity);
 }
 
-bool OXGiveBackSaveChunkWords(OXFile* file, int* words, int count, int kept)
-{
-    return file && file->m_SaveWords.GiveBack(words, count, kept);
-}
 
 void OXFile::AddTableEntry(OXObject* object, uint32_t flags)
 {

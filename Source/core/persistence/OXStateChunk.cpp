@@ -1,4 +1,5 @@
 #include "OXStateChunk.h"
+#include "OXFile.h"
 #include "OXStateChunkRecords.h"
 
 #include <atomic>
@@ -773,7 +774,7 @@ bool OXStateChunk::GrowWords(int count)
         std::memset(data + m_Capacity, 0, sizeof(int) * static_cast<size_t>(grown - m_Capacity));
     }
     if (borrowedBefore)
-        OXGiveBackSaveChunkWords(m_File, m_Data, m_Capacity, 0);
+        m_File->m_SaveWords.GiveBack(m_Data, m_Capacity, 0);
     m_Data = data;
     m_BorrowedData = borrowed;
     m_Capacity = capacity;
@@ -818,7 +819,7 @@ void OXStateChunk::CloseChunk()
         // taken after it.
         if (m_Capacity > m_ChunkSize + SpareWordsKept) {
             if (m_File)
-                OXGiveBackSaveChunkWords(m_File, m_Data, m_Capacity, m_ChunkSize);
+                m_File->m_SaveWords.GiveBack(m_Data, m_Capacity, m_ChunkSize);
             m_Capacity = m_ChunkSize;
             m_CleanWords = NoStaleWords;
         }

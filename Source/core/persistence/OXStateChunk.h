@@ -352,8 +352,16 @@ private:
     // written or zeros.
     void ClearStaleWordsTo(int64_t end)
     {
-        if (m_CleanWords != NoStaleWords)
+        if (m_CleanWords == NoStaleWords)
+            return;
+        // Nothing to clear (a close, a move back): how far the cursor went is noted inline.
+        int64_t clean = m_CleanWords;
+        if (m_Cursor && m_Cursor->Position > clean)
+            clean = m_Cursor->Position;
+        if (end > clean && clean < m_Capacity)
             ClearStaleWords(end, false);
+        else
+            m_CleanWords = clean >= m_Capacity ? NoStaleWords : static_cast<int32_t>(clean);
     }
     // With written, the words below end were written and are only counted.
     void ClearStaleWords(int64_t end, bool written);
@@ -518,6 +526,4 @@ void DeleteOXStateChunk(OXStateChunk* chunk);
 // they do, in that save's word blocks (the chunk borrows them); null for any
 // other chunk, which allocates its own.
 int* OXTakeSaveChunkWords(OXFile* file, const OXStateChunk* chunk, int count);
-// Gives the count words at words, of file's save words, back but for the
-// first kept, when no words were taken after them; false otherwise.
-bool OXGiveBackSaveChunkWords(OXFile* file, int* words, int count, int kept);
+
