@@ -466,10 +466,11 @@ TEST(OXFileSave, FirstBlocksLeftUnclearedReadAsClearedOnes)
     }
 }
 
-// What a chunk wrote on a first block it took uncleared stays when the
-// cursor is moved back (by a seek or a move) and then
-// passes over it again without writing.
-TEST(OXFileSave, WordsBeyondACursorMovedBackStayOnAnUnclearedFirstBlock)
+// What a chunk wrote on a block it took uncleared (a first block, or a
+// large block an earlier chunk let go) stays when the cursor is moved back
+// (by a seek or a move) and then passes over it again without writing. The
+// seeks once lost how far the cursor had gone on a reused large block.
+TEST(OXFileSave, WordsBeyondACursorMovedBackStayOnAnUnclearedBlock)
 {
     using MoveBack = void (*)(OXStateChunk&);
     const MoveBack moves[] = {
@@ -478,23 +479,37 @@ TEST(OXFileSave, WordsBeyondACursorMovedBackStayOnAnUnclearedFirstBlock)
         [](OXStateChunk& chunk) { chunk.SeekIdentifierAndReturnSize(11); },
         [](OXStateChunk& chunk) { chunk.Goto(2); },
     };
-    for (const FirstBlock from : {FirstBlock::Kept, FirstBlock::SaveWords}) {
+    constexpr int LargeReservationBytes = 70000 * 4;
+    for (const int route : {0, 1, 2}) {
         for (size_t move = 0; move < std::size(moves); ++move) {
             OXFile file(nullptr);
-            if (from == FirstBlock::SaveWords) {
+            if (route == 1) {
                 file.m_ChunkRecords = OXNewChunkRecords(4);
                 file.m_SaveChunks = file.m_ChunkRecords;
                 file.m_PlacingSaveChunks = file.m_SaveChunks != nullptr;
             }
             KeptBlocksTaken taken;
-            OXStateChunk* chunk = ChunkOnABlockHolding(-7, from, file, 0);
+            OXStateChunk* chunk = nullptr;
+            if (route < 2) {
+                chunk = ChunkOnABlockHolding(-7, route == 0 ? FirstBlock::Kept : FirstBlock::SaveWords, file, 0);
+            } else {
+                // The thread keeps the large block the first chunk lets go.
+                OXStateChunk* before = CreateOXStateChunk(1);
+                before->StartWrite();
+                before->CheckSize(LargeReservationBytes);
+                before->WriteInt(-7);
+                DeleteOXStateChunk(before);
+                chunk = CreateOXStateChunk(5);
+                chunk->StartWrite();
+                chunk->CheckSize(LargeReservationBytes);
+            }
             chunk->WriteIdentifier(11);
             chunk->UpdateDataSize();
             for (int index = 0; index < 30; ++index)
                 chunk->WriteInt(100 + index);
             // Written past the size, then moved back before the size is noted.
             moves[move](*chunk);
-            ASSERT_LE(chunk->GetCurrentPos(), 2) << "move " << move;
+            ASSERT_LE(chunk->GetCurrentPos(), 2) << "route " << route << " move " << move;
             chunk->Goto(2);
             chunk->Skip(40);
             chunk->UpdateDataSize();
@@ -504,7 +519,7 @@ TEST(OXFileSave, WordsBeyondACursorMovedBackStayOnAnUnclearedFirstBlock)
             EXPECT_EQ(chunk->ReadInt(), 11);
             EXPECT_EQ(chunk->ReadInt(), 0);
             for (int index = 0; index < 30; ++index)
-                ASSERT_EQ(chunk->ReadInt(), 100 + index) << "move " << move << " word " << index;
+                ASSERT_EQ(chunk->ReadInt(), 100 + index) << "route " << route << " move " << move << " word " << index;
             for (int index = 0; index < 10; ++index)
                 ASSERT_EQ(chunk->ReadInt(), 0) << "move " << move << " skipped word " << index;
             DeleteOXStateChunk(chunk);
