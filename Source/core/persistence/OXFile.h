@@ -94,6 +94,16 @@ struct OXFileSaveWords
         Left -= count;
         return words;
     }
+    // The count words at words, but for the first kept, are taken again
+    // by the next Take, when they are the last taken; false otherwise.
+    bool GiveBack(int* words, int count, int kept)
+    {
+        if (!words || kept < 0 || kept > count || words + count != Next)
+            return false;
+        Next = words + kept;
+        Left += count - kept;
+        return true;
+    }
     void Free();
 
 private:

@@ -1,6 +1,7 @@
 #include "OXFileFormat.h"
 
 #include <emmintrin.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -79,6 +80,63 @@ uint32_t OXFileFormat::Adler32(uint32_t adler, const void* data, size_t size)
         s2 += s1;
     }
     return static_cast<uint32_t>((s2 % Base) << 16 | (s1 % Base));
+}
+
+void* OXFileFormat::PackData(const void* bytes, int size, int& packedSize, int level)
+{
+    // A stored stream's blocks follow the room left for output, which the
+    // header changes; an unknown level is refused by both. Those take
+    // compress2 itself.
+    constexpr int StreamHeaderBytes = 2;
+    constexpr int StreamTrailerBytes = 4;
+    constexpr int DefaultLevel = 6;
+    constexpr int DefaultMemoryLevel = 8;
+    packedSize = 0;
+    if (!bytes || size <= 0)
+        return nullptr;
+    if (level == 0 || level < Z_DEFAULT_COMPRESSION || level > Z_BEST_COMPRESSION)
+        return OXPackData(bytes, size, packedSize, level);
+    const uLong bound = compressBound(static_cast<uLong>(size));
+    auto* packed = static_cast<Bytef*>(mynewarray(bound));
+    if (!packed)
+        return nullptr;
+    z_stream stream{};
+    if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, DefaultMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
+        mydeletearray(packed);
+        return OXPackData(bytes, size, packedSize, level);
+    }
+    stream.next_in = static_cast<Bytef*>(const_cast<void*>(bytes));
+    stream.avail_in = static_cast<uInt>(size);
+    stream.next_out = packed + StreamHeaderBytes;
+    stream.avail_out = static_cast<uInt>(bound - StreamHeaderBytes - StreamTrailerBytes);
+    const int result = deflate(&stream, Z_FINISH);
+    const uLong streamBytes = stream.total_out;
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END) {
+        mydeletearray(packed);
+        return OXPackData(bytes, size, packedSize, level);
+    }
+    // The header deflate writes for a 32 KB window at the level, with no
+    // dictionary: a multiple of 31.
+    const int effective = level == Z_DEFAULT_COMPRESSION ? DefaultLevel : level;
+    const uint32_t levelFlags = effective < 2 ? 0 : effective < 6 ? 1 : effective == 6 ? 2 : 3;
+    uint32_t header = (Z_DEFLATED + ((MAX_WBITS - 8) << 4)) << 8 | levelFlags << 6;
+    header += 31 - header % 31;
+    packed[0] = static_cast<Bytef>(header >> 8);
+    packed[1] = static_cast<Bytef>(header);
+    const uint32_t checksum = Adler32(1, bytes, static_cast<size_t>(size));
+    Bytef* trailer = packed + StreamHeaderBytes + streamBytes;
+    trailer[0] = static_cast<Bytef>(checksum >> 24);
+    trailer[1] = static_cast<Bytef>(checksum >> 16);
+    trailer[2] = static_cast<Bytef>(checksum >> 8);
+    trailer[3] = static_cast<Bytef>(checksum);
+    const uLong total = StreamHeaderBytes + streamBytes + StreamTrailerBytes;
+    if (total > 0x7FFFFFFFu) {
+        mydeletearray(packed);
+        return nullptr;
+    }
+    packedSize = static_cast<int>(total);
+    return packed;
 }
 
 namespace {

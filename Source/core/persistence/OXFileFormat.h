@@ -219,6 +219,12 @@ public:
     // adler (both halves below 65521, as every checksum has them), in a
     // fraction of its time.
     static uint32_t Adler32(uint32_t adler, const void* bytes, size_t size);
+    // What OXPackData gives for the bytes at the level (compress2's bytes
+    // in a buffer of compressBound's size, freed with OXDeletePointer; null
+    // with packedSize 0 when they did not pack): the deflate stream written
+    // raw between the stream's header and its Adler-32, which is taken
+    // apart in a fraction of zlib's time.
+    static void* PackData(const void* bytes, int size, int& packedSize, int level);
 
     // Header 1, reading. Each refuses a count or size that is negative or
     // that the remaining bytes cannot hold, and then leaves its destination

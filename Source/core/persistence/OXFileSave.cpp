@@ -97,7 +97,7 @@ void PackIfSmaller(const PackSettings& settings, SaveBuffer& buffer)
     if (buffer.Size() <= 0 || !settings.Packed)
         return;
     int packedSize = 0;
-    void* packed = OXPackData(buffer.Data(), buffer.Size(), packedSize, settings.Level);
+    void* packed = OXFileFormat::PackData(buffer.Data(), buffer.Size(), packedSize, settings.Level);
     if (packed && packedSize > 0 && packedSize < buffer.Size())
         buffer.Replace(packed, packedSize);
     else
@@ -111,7 +111,7 @@ void PackIfSmaller(const PackSettings& settings, const uint8_t* bytes, int size,
     if (size <= 0 || !settings.Packed)
         return;
     int packedSize = 0;
-    void* deflated = OXPackData(bytes, size, packedSize, settings.Level);
+    void* deflated = OXFileFormat::PackData(bytes, size, packedSize, settings.Level);
     if (deflated && packedSize > 0 && packedSize < size)
         packed.Replace(deflated, packedSize);
     else
@@ -266,6 +266,7 @@ int* OXTakeSaveChunkWords(OXFile* file, const OXStateChunk* chunk, int count)
         return nullptr;
     return file->m_SaveWords.Take(count, ChunkWordsExpected * records->Capacity);
 }
+
 
 void OXFile::AddTableEntry(OXObject* object, uint32_t flags)
 {

@@ -1,4 +1,5 @@
 #include "OXStateChunk.h"
+#include "OXFile.h"
 #include "OXStateChunkRecords.h"
 
 #include <atomic>
@@ -665,10 +666,19 @@ void OXStateChunk::Skip(int count)
     m_Cursor->Position += count;
 }
 
+void OXStateChunk::ClearSmallStaleBlock()
+{
+    // A first block is small: whoever holds a pointer into it may read or
+    // write anywhere up to its end, as when it was cleared on taking it.
+    if (m_CleanWords != NoStaleWords && m_Capacity < LargeBlockWords)
+        ClearStaleWords(m_Capacity, false);
+}
+
 void* OXStateChunk::LockReadBuffer()
 {
     if (!m_Cursor || !m_Data || m_Cursor->Position >= m_Capacity)
         return nullptr;
+    ClearSmallStaleBlock();
     return m_Data + m_Cursor->Position;
 }
 
@@ -676,6 +686,7 @@ void* OXStateChunk::LockWriteBuffer(int count)
 {
     if (!m_Cursor || count < 0 || !ReserveWords(count) || !m_Data || m_Cursor->Position >= m_Capacity)
         return nullptr;
+    ClearSmallStaleBlock();
     ClearStaleWordsTo(static_cast<int64_t>(m_Cursor->Position) + count);
     return m_Data + m_Cursor->Position;
 }
@@ -684,6 +695,7 @@ void* OXStateChunk::LockWriteBufferToFill(int count)
 {
     if (!m_Cursor || count < 0 || !ReserveWords(count) || !m_Data || m_Cursor->Position >= m_Capacity)
         return nullptr;
+    ClearSmallStaleBlock();
     if (m_CleanWords != NoStaleWords)
         ClearStaleWords(static_cast<int64_t>(m_Cursor->Position) + count, true);
     return m_Data + m_Cursor->Position;
@@ -719,13 +731,16 @@ bool OXStateChunk::GrowWords(int count)
     // was moved back to rewrite an earlier value.
     int* data = nullptr;
     bool zeroed = false;
+    bool stale = false;
+    bool borrowed = false;
+    // Words a save lent for a first block go back to it once copied.
+    const bool borrowedBefore = m_BorrowedData && m_File;
     int capacity = static_cast<int>(grown);
     if (m_BorrowedData) {
         data = OXNewChunkWords(grown);
         if (!data)
             return false;
         std::memcpy(data, m_Data, sizeof(int) * static_cast<size_t>(m_Capacity));
-        m_BorrowedData = false;
     } else if (!m_Data && grown != WriteStepWords) {
         // A first reservation is often larger than what gets written (a save
         // reserves the object's memory size): a block kept from an earlier
@@ -737,14 +752,31 @@ bool OXStateChunk::GrowWords(int count)
         else
             data = NewZeroedWords(grown);
         zeroed = true;
+    } else if (!m_Data) {
+        // A first block, of a chunk of a save's block in that save's words,
+        // else one kept from an earlier chunk or fresh: it is not cleared,
+        // only where the cursor passes without writing (see m_CleanWords).
+        data = m_File ? OXTakeSaveChunkWords(m_File, this, WriteStepWords) : nullptr;
+        borrowed = data != nullptr;
+        if (!data)
+            data = TakeStepBlock();
+        stale = true;
     } else {
-        data = !m_Data ? TakeStepBlock() : OXResizeChunkWords(m_Data, grown);
+        data = OXResizeChunkWords(m_Data, grown);
     }
     if (!data)
         return false;
-    if (!zeroed)
+    if (stale) {
+        m_CleanWords = 0;
+        if (m_Cursor->Position > 0)
+            std::memset(data, 0, sizeof(int) * static_cast<size_t>(m_Cursor->Position));
+    } else if (!zeroed) {
         std::memset(data + m_Capacity, 0, sizeof(int) * static_cast<size_t>(grown - m_Capacity));
+    }
+    if (borrowedBefore)
+        m_File->m_SaveWords.GiveBack(m_Data, m_Capacity, 0);
     m_Data = data;
+    m_BorrowedData = borrowed;
     m_Capacity = capacity;
     m_Cursor->AllocatedSize = m_Capacity;
     return true;
@@ -780,7 +812,18 @@ void OXStateChunk::CloseChunk()
         m_Data = nullptr;
         m_Capacity = 0;
         m_ChunkSize = 0;
-    } else if (m_Capacity > m_ChunkSize + SpareWordsKept && !m_BorrowedData) {
+    } else if (m_BorrowedData) {
+        // Only a first block a save lent has room beyond the data of lent
+        // words. The chunk keeps its data alone, as a trimmed block of its
+        // own would, and the rest goes back to the save while nothing was
+        // taken after it.
+        if (m_Capacity > m_ChunkSize + SpareWordsKept) {
+            if (m_File)
+                m_File->m_SaveWords.GiveBack(m_Data, m_Capacity, m_ChunkSize);
+            m_Capacity = m_ChunkSize;
+            m_CleanWords = NoStaleWords;
+        }
+    } else if (m_Capacity > m_ChunkSize + SpareWordsKept) {
         if (m_Capacity == WriteStepWords) {
             int* saveWords = m_File ? OXTakeSaveChunkWords(m_File, this, m_ChunkSize) : nullptr;
             if (int* data = saveWords ? saveWords : OXNewChunkWords(m_ChunkSize)) {
@@ -874,6 +917,8 @@ bool IsIdentifierPosition(int size, int position)
 
 int OXStateChunk::SeekIdentifier(uint32_t identifier)
 {
+    // How far the cursor went stays known when the seek moves it back.
+    ClearStaleWordsTo(0);
     const int size = DataWords();
     if (!m_Data || size <= 0)
         return 0;
@@ -907,6 +952,7 @@ int OXStateChunk::SeekIdentifier(uint32_t identifier)
 
 int OXStateChunk::SeekEitherIdentifier(uint32_t first, uint32_t second)
 {
+    ClearStaleWordsTo(0);
     const int size = DataWords();
     if (!m_Data || size <= 0)
         return 0;
@@ -947,6 +993,7 @@ int OXStateChunk::SeekEitherIdentifier(uint32_t first, uint32_t second)
 
 int OXStateChunk::SeekIdentifierAndReturnSize(uint32_t identifier)
 {
+    ClearStaleWordsTo(0);
     const int size = DataWords();
     if (!m_Data || size <= 0 || !IsIdentifierPosition(size, 0))
         return -1;

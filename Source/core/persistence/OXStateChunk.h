@@ -352,11 +352,21 @@ private:
     // written or zeros.
     void ClearStaleWordsTo(int64_t end)
     {
-        if (m_CleanWords != NoStaleWords)
+        if (m_CleanWords == NoStaleWords)
+            return;
+        // Nothing to clear (a close, a move back): how far the cursor went is noted inline.
+        int64_t clean = m_CleanWords;
+        if (m_Cursor && m_Cursor->Position > clean)
+            clean = m_Cursor->Position;
+        if (end > clean && clean < m_Capacity)
             ClearStaleWords(end, false);
+        else
+            m_CleanWords = clean >= m_Capacity ? NoStaleWords : static_cast<int32_t>(clean);
     }
     // With written, the words below end were written and are only counted.
     void ClearStaleWords(int64_t end, bool written);
+    // Before a pointer into the words is handed out.
+    void ClearSmallStaleBlock();
     void WriteOneWord(int value)
     {
         if (ReserveWords(1))
@@ -471,9 +481,11 @@ private:
     int m_Capacity = 0;  // dwords allocated in m_Data
     int16_t m_DataVersion = 0;
     int16_t m_ChunkVersion = 0;
-    // A block taken again from an earlier chunk is not cleared: its words
-    // from max(m_CleanWords, cursor) to the capacity may hold that chunk's
-    // data, and are cleared before the cursor passes them without writing.
+    // A block taken again from an earlier chunk, or a first block, is not
+    // cleared: its words from max(m_CleanWords, cursor) to the capacity may
+    // hold that chunk's data, and are cleared before the cursor passes them
+    // without writing. Whatever moves the cursor back notes first how far
+    // it went.
     int32_t m_CleanWords = NoStaleWords;
     // Set while the cursor reads stored data: Skip then stops at the end
     // instead of growing the chunk by a count that came from the data.
@@ -514,3 +526,4 @@ void DeleteOXStateChunk(OXStateChunk* chunk);
 // they do, in that save's word blocks (the chunk borrows them); null for any
 // other chunk, which allocates its own.
 int* OXTakeSaveChunkWords(OXFile* file, const OXStateChunk* chunk, int count);
+

@@ -14,6 +14,7 @@
 #include "OXGUID.h"
 #include "OXStateChunk.h"
 #include "OXStateChunkRecords.h"
+#include "OXUtilities.h"
 #include "XArray.h"
 
 namespace {
@@ -309,3 +310,267 @@ TEST(OXFileSave, BufferSizesAreTheSizesConvertToBufferGives)
 }
 
 } // namespace
+
+// Where a chunk's first block comes from: the thread's kept blocks, or the
+// words of a save whose block holds the chunk.
+enum class FirstBlock
+{
+    Kept,
+    SaveWords,
+};
+
+// Chunks holding a first block each, so that the thread keeps none of its own.
+struct KeptBlocksTaken
+{
+    std::vector<OXStateChunk*> Chunks;
+    KeptBlocksTaken()
+    {
+        for (int index = 0; index < 12; ++index) {
+            Chunks.push_back(CreateOXStateChunk(1));
+            Chunks.back()->StartWrite();
+            Chunks.back()->WriteInt(index);
+        }
+    }
+    ~KeptBlocksTaken()
+    {
+        for (OXStateChunk* chunk : Chunks)
+            DeleteOXStateChunk(chunk);
+    }
+};
+
+// A chunk started for writing whose first block holds fill in every word
+// before the chunk takes it.
+OXStateChunk* ChunkOnABlockHolding(int fill, FirstBlock from, OXFile& file, int reserveBytes)
+{
+    constexpr int FirstBlockWords = 500;
+    OXStateChunk* chunk = nullptr;
+    if (from == FirstBlock::Kept) {
+        // The block a chunk lets go is the one the next chunk takes.
+        OXStateChunk* before = CreateOXStateChunk(1);
+        before->StartWrite();
+        for (int index = 0; index < FirstBlockWords; ++index)
+            before->WriteInt(fill);
+        DeleteOXStateChunk(before);
+        chunk = CreateOXStateChunk(5, &file);
+    } else {
+        int* words = file.m_SaveWords.Take(FirstBlockWords, 16 * 1024);
+        for (int index = 0; words && index < FirstBlockWords; ++index)
+            words[index] = fill;
+        file.m_SaveWords.GiveBack(words, FirstBlockWords, 0);
+        chunk = file.NewSaveChunk(5);
+    }
+    chunk->StartWrite();
+    chunk->CheckSize(reserveBytes);
+    return chunk;
+}
+
+// A first block is no longer cleared when a chunk takes it, only where the
+// chunk's cursor passes without writing and wherever a pointer into it is
+// handed out. Chunks whose first block held other data are held to chunks
+// whose first block held zeros (as every first block once did), under the
+// same random writes: words, identifiers, skips and moves forward, moves
+// back and seeks back (then writes past what was left behind), reservations
+// written through a pointer beyond the words locked, locked words filled,
+// words read in place, reads from the start, closes and derived chunks.
+TEST(OXFileSave, FirstBlocksLeftUnclearedReadAsClearedOnes)
+{
+    std::mt19937 random(7297);
+    for (int round = 0; round < 1500; ++round) {
+        const FirstBlock from = round % 2 == 0 ? FirstBlock::Kept : FirstBlock::SaveWords;
+        OXFile file(nullptr);
+        if (from == FirstBlock::SaveWords) {
+            file.m_ChunkRecords = OXNewChunkRecords(8);
+            file.m_SaveChunks = file.m_ChunkRecords;
+            file.m_PlacingSaveChunks = file.m_SaveChunks != nullptr;
+        }
+        KeptBlocksTaken taken;
+        const int reserve = static_cast<int>(random() % 1996);
+        const int dirt = static_cast<int>(random() | 1u);
+        OXStateChunk* dirty = ChunkOnABlockHolding(dirt, from, file, reserve);
+        OXStateChunk* clean = ChunkOnABlockHolding(0, from, file, reserve);
+        const int steps = 5 + static_cast<int>(random() % 60);
+        for (int step = 0; step < steps; ++step) {
+            const unsigned action = random() % 100;
+            const int value = static_cast<int>(random());
+            const int count = static_cast<int>(random() % 40);
+            const int identifier = static_cast<int>(random() % 3);
+            std::vector<int> readDirty;
+            std::vector<int> readClean;
+            for (OXStateChunk** slot : {&dirty, &clean}) {
+                OXStateChunk* chunk = *slot;
+                std::vector<int>& read = slot == &dirty ? readDirty : readClean;
+                if (action < 25) {
+                    chunk->WriteInt(value);
+                } else if (action < 33) {
+                    chunk->WriteIdentifier(static_cast<uint32_t>(identifier));
+                } else if (action < 41) {
+                    chunk->Skip(count);
+                } else if (action < 49) {
+                    const int position = chunk->GetCurrentPos();
+                    chunk->Goto(position < 0 ? 0 : count % 2 ? position + count / 4 : position - count);
+                } else if (action < 53) {
+                    chunk->UpdateDataSize();
+                } else if (action < 58) {
+                    chunk->CheckSize(count * 60);
+                } else if (action < 64) {
+                    // Reserved, then written past the words locked.
+                    chunk->CheckSize(count * 4);
+                    if (auto* words = static_cast<int*>(chunk->LockWriteBuffer(count % 3))) {
+                        for (int index = 0; index < count; index += 2)
+                            words[index] = value ^ index;
+                        chunk->Skip(count / 3);
+                    }
+                } else if (action < 68) {
+                    if (auto* words = static_cast<int*>(chunk->LockWriteBufferToFill(count))) {
+                        for (int index = 0; index < count; ++index)
+                            words[index] = value + index;
+                        chunk->Skip(count);
+                    }
+                } else if (action < 73) {
+                    chunk->CheckSize(count * 4);
+                    if (const auto* words = static_cast<const int*>(chunk->LockReadBuffer()))
+                        read.assign(words, words + count);
+                } else if (action < 80) {
+                    read.push_back(chunk->SeekIdentifier(static_cast<uint32_t>(identifier)));
+                } else if (action < 85) {
+                    chunk->StartRead();
+                    for (int index = 0; index < count % 8; ++index)
+                        read.push_back(chunk->ReadInt());
+                } else if (action < 88) {
+                    chunk->WriteString(std::string(static_cast<size_t>(count), 'q').c_str());
+                } else if (action < 94) {
+                    chunk->CloseChunk();
+                } else {
+                    *slot = StartDerivedStateChunk(static_cast<OX_CLASSID>(9 + count % 5), &file, chunk);
+                    ASSERT_NE(*slot, nullptr);
+                }
+            }
+            ASSERT_EQ(readDirty, readClean) << "round " << round << " step " << step << " action " << action;
+            ASSERT_EQ(dirty->IsOpen(), clean->IsOpen());
+            ASSERT_EQ(dirty->GetDataSize(), clean->GetDataSize());
+            ASSERT_EQ(dirty->GetCurrentPos(), clean->GetCurrentPos());
+            ASSERT_EQ(BufferOf(dirty), BufferOf(clean)) << "round " << round << " step " << step << " action " << action;
+        }
+        for (OXStateChunk* chunk : {dirty, clean}) {
+            chunk->UpdateDataSize();
+            chunk->CloseChunk();
+        }
+        ASSERT_EQ(BufferOf(dirty), BufferOf(clean)) << "round " << round;
+        dirty->StartRead();
+        clean->StartRead();
+        for (int index = 0; index < clean->GetDataSize() / 4; ++index)
+            ASSERT_EQ(dirty->ReadInt(), clean->ReadInt()) << "round " << round << " word " << index;
+        DeleteOXStateChunk(dirty);
+        DeleteOXStateChunk(clean);
+        file.ClearData();
+    }
+}
+
+// What a chunk wrote on a block it took uncleared (a first block, or a
+// large block an earlier chunk let go) stays when the cursor is moved back
+// (by a seek or a move) and then passes over it again without writing. The
+// seeks once lost how far the cursor had gone on a reused large block.
+TEST(OXFileSave, WordsBeyondACursorMovedBackStayOnAnUnclearedBlock)
+{
+    using MoveBack = void (*)(OXStateChunk&);
+    const MoveBack moves[] = {
+        [](OXStateChunk& chunk) { chunk.SeekIdentifier(11); },
+        [](OXStateChunk& chunk) { chunk.SeekEitherIdentifier(99, 11); },
+        [](OXStateChunk& chunk) { chunk.SeekIdentifierAndReturnSize(11); },
+        [](OXStateChunk& chunk) { chunk.Goto(2); },
+    };
+    constexpr int LargeReservationBytes = 70000 * 4;
+    for (const int route : {0, 1, 2}) {
+        for (size_t move = 0; move < std::size(moves); ++move) {
+            OXFile file(nullptr);
+            if (route == 1) {
+                file.m_ChunkRecords = OXNewChunkRecords(4);
+                file.m_SaveChunks = file.m_ChunkRecords;
+                file.m_PlacingSaveChunks = file.m_SaveChunks != nullptr;
+            }
+            KeptBlocksTaken taken;
+            OXStateChunk* chunk = nullptr;
+            if (route < 2) {
+                chunk = ChunkOnABlockHolding(-7, route == 0 ? FirstBlock::Kept : FirstBlock::SaveWords, file, 0);
+            } else {
+                // The thread keeps the large block the first chunk lets go.
+                OXStateChunk* before = CreateOXStateChunk(1);
+                before->StartWrite();
+                before->CheckSize(LargeReservationBytes);
+                before->WriteInt(-7);
+                DeleteOXStateChunk(before);
+                chunk = CreateOXStateChunk(5);
+                chunk->StartWrite();
+                chunk->CheckSize(LargeReservationBytes);
+            }
+            chunk->WriteIdentifier(11);
+            chunk->UpdateDataSize();
+            for (int index = 0; index < 30; ++index)
+                chunk->WriteInt(100 + index);
+            // Written past the size, then moved back before the size is noted.
+            moves[move](*chunk);
+            ASSERT_LE(chunk->GetCurrentPos(), 2) << "route " << route << " move " << move;
+            chunk->Goto(2);
+            chunk->Skip(40);
+            chunk->UpdateDataSize();
+            chunk->CloseChunk();
+            chunk->StartRead();
+            ASSERT_EQ(chunk->GetDataSize(), 42 * 4) << "move " << move;
+            EXPECT_EQ(chunk->ReadInt(), 11);
+            EXPECT_EQ(chunk->ReadInt(), 0);
+            for (int index = 0; index < 30; ++index)
+                ASSERT_EQ(chunk->ReadInt(), 100 + index) << "route " << route << " move " << move << " word " << index;
+            for (int index = 0; index < 10; ++index)
+                ASSERT_EQ(chunk->ReadInt(), 0) << "move " << move << " skipped word " << index;
+            DeleteOXStateChunk(chunk);
+            file.ClearData();
+        }
+    }
+}
+
+// The save's packer against compress2 (OXPackData), byte for byte, at every
+// level and some it refuses: random bytes, runs, text of a few words and
+// names like a table's, some bytes to some hundreds of kilobytes.
+TEST(OXFileSave, SectionsArePackedAsCompress2PacksThem)
+{
+    std::mt19937 random(7307);
+    const char* const words[] = {"Block ", "Script ", "Owner ", "In", "Out", "Speed", "\x01\x00\x00\x00", "row "};
+    for (int round = 0; round < 160; ++round) {
+        const int kind = round % 4;
+        const size_t size = round % 16 == 0 ? 1 + random() % 8 : random() % 8 == 0 ? random() % 200000 : random() % 5000;
+        std::vector<uint8_t> bytes;
+        bytes.reserve(size);
+        while (bytes.size() < size) {
+            if (kind == 0) {
+                bytes.push_back(static_cast<uint8_t>(random()));
+            } else if (kind == 1) {
+                bytes.insert(bytes.end(), 1 + random() % 300, static_cast<uint8_t>(random() % 3));
+            } else {
+                const char* word = words[random() % (kind == 2 ? 3 : std::size(words))];
+                bytes.insert(bytes.end(), word, word + std::strlen(word));
+                const std::string number = std::to_string(random() % 20000);
+                bytes.insert(bytes.end(), number.begin(), number.end());
+            }
+        }
+        bytes.resize(size);
+        for (const int level : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -2}) {
+            if (round % 3 != 0 && level != 5 && level != -1 && level != round % 10)
+                continue;
+            int expectedSize = -1;
+            void* expected = OXPackData(bytes.data(), static_cast<int>(size), expectedSize, level);
+            int packedSize = -1;
+            void* packed = OXFileFormat::PackData(bytes.data(), static_cast<int>(size), packedSize, level);
+            ASSERT_EQ(packed == nullptr, expected == nullptr) << "round " << round << " level " << level;
+            ASSERT_EQ(packedSize, expectedSize) << "round " << round << " level " << level << " size " << size;
+            if (packed) {
+                ASSERT_EQ(std::memcmp(packed, expected, static_cast<size_t>(packedSize)), 0)
+                    << "round " << round << " level " << level;
+            }
+            OXDeletePointer(packed);
+            OXDeletePointer(expected);
+        }
+    }
+    int packedSize = -1;
+    EXPECT_EQ(OXFileFormat::PackData(nullptr, 10, packedSize, 5), nullptr);
+    EXPECT_EQ(packedSize, 0);
+}
