@@ -87,11 +87,8 @@ int MaySlot(ROX3dEntity* entity)
 
 constexpr int PrefetchDistance = 8;
 
-void PrefetchNode(const OXSceneCullNode* node)
-{
-    __builtin_prefetch(node);
-    __builtin_prefetch(reinterpret_cast<const char*>(node) + 64);
-}
+// A leaf's walk reads only the node's first line.
+void PrefetchNode(const OXSceneCullNode* node) { __builtin_prefetch(node); }
 
 int IsCharacter(ROX3dEntity* entity) { return OXIsChildClassOf(entity, ROXCharacter::m_ClassID); }
 

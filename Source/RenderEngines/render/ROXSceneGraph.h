@@ -32,7 +32,9 @@ struct OXTransparentEntry {
     float FarthestDepth = 0.0f;
 };
 
-class OXSceneCullNode
+// A node starts a cache line, so that what the walk reads of a leaf lies in
+// one.
+class alignas(64) OXSceneCullNode
 {
 public:
     // Node flags.
@@ -319,7 +321,7 @@ private:
     void RestoreClipRect(Walk& walk);
 
     // What the walk reads and writes of every leaf it takes comes first,
-    // within one or two cache lines.
+    // within the node's first cache line.
     ROX3dEntity* m_Entity = nullptr;
     int32_t m_FrameStamp = 0;
     uint32_t m_Flags = 0;
