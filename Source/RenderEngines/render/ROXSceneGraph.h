@@ -248,9 +248,7 @@ private:
         OXCullPlanes::WorldBox Box;
         uint32_t State = 0;
         uint32_t ContextMask = 0;
-        // The number the box was kept under (each kept box takes a new
-        // one), 0 while there is none.
-        uint32_t Valid = 0;
+        // (The number the box was kept under is in m_SummaryNumbers.)
         // Lanes written since the walk last cleared this, which then knows
         // whether a child's drawing changed the rest of the block.
         uint32_t Written = 0;
@@ -287,9 +285,8 @@ private:
         if (at < m_SlotLeaves.size()) {
             const size_t block = at / SlotLanes;
             m_Slots[block].State[at % SlotLanes] &= keep;
-            SlotSummary& summary = m_SlotSummaries[block];
-            summary.Valid = 0;
-            summary.Written |= 1u << (at % SlotLanes);
+            m_SummaryNumbers[block] = 0;
+            m_SlotSummaries[block].Written |= 1u << (at % SlotLanes);
         }
     }
     void TakeSlotBox(int index, const ROX3dEntity* entity, const NuMatrix& world, const NuBbox& box);
@@ -339,5 +336,10 @@ private:
     std::vector<SlotLeaf> m_SlotLeaves;
     std::vector<SlotMeshCheck> m_SlotMeshes;
     std::vector<SlotSummary> m_SlotSummaries;
+    // The number each block's summary box was kept under (each kept box
+    // takes a new one), 0 while there is none: apart from the summaries, so
+    // that a group reads those of its eight blocks in one line, and a block
+    // without a box reads no summary.
+    std::vector<uint32_t> m_SummaryNumbers;
     std::vector<GroupSummary> m_GroupSummaries;
 };
