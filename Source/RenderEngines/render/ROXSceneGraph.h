@@ -243,8 +243,9 @@ private:
     static int MeshStillAnswers(const SlotMeshCheck& check);
     // One box around a whole block whose eight leaves were all rejected
     // again alike (one state word, no mesh to check): while no lane of the
-    // block changes, the block is rejected by one test of this box.
-    struct SlotSummary {
+    // block changes, the block is rejected by one test of this box. (One
+    // line each: a block the walk meets reads its summary whole.)
+    struct alignas(64) SlotSummary {
         OXCullPlanes::WorldBox Box;
         uint32_t State = 0;
         uint32_t ContextMask = 0;
