@@ -218,14 +218,15 @@ public:
     // first attachment to a render context.
     OXSceneCullNode* GetSceneGraphNode() const { return m_SceneGraphNode; }
     // Starts loading what the culling walk reads of an entity.
+    // (The object's first words through m_RenderExtents, 160 bytes: each of
+    // the three or four lines they span.)
     void PrefetchForCulling() const
     {
-        __builtin_prefetch(this);
-        __builtin_prefetch(&m_WorldMatrix);
-        __builtin_prefetch(&m_StateFlags);
-        __builtin_prefetch(&m_LocalBoundingBox);
-        __builtin_prefetch(&m_RenderExtents);
-        __builtin_prefetch(&m_Callbacks);
+        const char* start = reinterpret_cast<const char*>(this);
+        __builtin_prefetch(start);
+        __builtin_prefetch(start + 64);
+        __builtin_prefetch(start + 128);
+        __builtin_prefetch(reinterpret_cast<const char*>(&m_RenderExtents + 1) - 1);
     }
     // Starts loading what a moved leaf's slot reads of it.
     void PrefetchForSlot() const
@@ -280,6 +281,17 @@ protected:
     void RemapSkinBones(OXDependenciesContext& context);
     void ForgetDeletedSkinBones();
 
+    // What the culling walk reads and writes of each leaf it tests and
+    // draws comes first, next to the render object's callbacks: with the
+    // object's first words, three cache lines an entity (four where the
+    // allocation starts late in a line).
+    NuMatrix m_WorldMatrix;
+    uint32_t m_StateFlags = OX_3DENTITY_STATE_INITIAL;
+    OXMesh* m_CurrentMesh = nullptr;
+    OXSkin* m_Skin = nullptr;
+    OXSceneCullNode* m_SceneGraphNode = nullptr;
+    NuBbox m_LocalBoundingBox;
+    NuRect m_RenderExtents;
     ROX3dEntity* m_Parent = nullptr;
     XObjectPointerArray m_Meshes;
     OX_ID m_ReferencePlace = 0;
@@ -291,13 +303,4 @@ protected:
     XSArray<ROX3dEntity*> m_Children;
     NuBbox m_WorldBoundingBox;
     NuBbox m_HierarchicalBox;
-    // What the culling walk reads and writes of each leaf it tests and
-    // draws, side by side: a few cache lines an entity, not one a field.
-    NuMatrix m_WorldMatrix;
-    uint32_t m_StateFlags = OX_3DENTITY_STATE_INITIAL;
-    OXMesh* m_CurrentMesh = nullptr;
-    OXSkin* m_Skin = nullptr;
-    OXSceneCullNode* m_SceneGraphNode = nullptr;
-    NuBbox m_LocalBoundingBox;
-    NuRect m_RenderExtents;
 };

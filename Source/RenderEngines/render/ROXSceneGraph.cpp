@@ -87,11 +87,8 @@ int MaySlot(ROX3dEntity* entity)
 
 constexpr int PrefetchDistance = 8;
 
-void PrefetchNode(const OXSceneCullNode* node)
-{
-    __builtin_prefetch(node);
-    __builtin_prefetch(reinterpret_cast<const char*>(node) + 64);
-}
+// A leaf's walk reads only the node's first line.
+void PrefetchNode(const OXSceneCullNode* node) { __builtin_prefetch(node); }
 
 int IsCharacter(ROX3dEntity* entity) { return OXIsChildClassOf(entity, ROXCharacter::m_ClassID); }
 
@@ -267,7 +264,7 @@ void OXSceneCullNode::StaleSlotsFrom(int index)
     for (size_t block = static_cast<size_t>(std::max(index, 0)) / SlotLanes; block < m_Slots.size(); ++block) {
         for (uint32_t& state : m_Slots[block].State)
             state = 0;
-        m_SlotSummaries[block].Valid = 0;
+        m_SummaryNumbers[block] = 0;
         m_SlotSummaries[block].Written = ~0u;
     }
     // (The leaves' part is read only where the state says it holds.)
@@ -297,7 +294,7 @@ void OXSceneCullNode::ShiftSlotsDown(int position)
     }
     m_Slots.back().State[SlotLanes - 1] = 0;
     for (size_t block = static_cast<size_t>(position) / SlotLanes; block < m_SlotSummaries.size(); ++block) {
-        m_SlotSummaries[block].Valid = 0;
+        m_SummaryNumbers[block] = 0;
         m_SlotSummaries[block].Written = ~0u;
     }
 }
@@ -320,7 +317,7 @@ void OXSceneCullNode::TakeSlotBox(int index, const ROX3dEntity* entity, const Nu
         return;
     block.State[lane] = state | SlotBoxCurrent;
     SlotSummary& summary = m_SlotSummaries[blockIndex];
-    summary.Valid = 0;
+    m_SummaryNumbers[blockIndex] = 0;
     summary.Written |= 1u << lane;
     summary.Pushed |= 1u << lane;
 }
@@ -656,6 +653,7 @@ void OXSceneCullNode::RenderNode(Walk& walk)
         m_SlotLeaves.resize(m_Slots.size() * SlotLanes);
         m_SlotMeshes.resize(m_Slots.size() * SlotLanes);
         m_SlotSummaries.resize(m_Slots.size());
+        m_SummaryNumbers.resize(m_Slots.size());
         m_GroupSummaries.resize((m_Slots.size() + SlotLanes - 1) / SlotLanes);
     }
     // The last child rejected from a slot, whose world matrix is owed.
@@ -775,10 +773,14 @@ void OXSceneCullNode::RenderNode(Walk& walk)
                         return false;
                     return ((inViewHere >> (lane + ahead)) & 1u) != 0;
                 };
+                // (The list lies across two lines more often than not, and
+                // drawing reads both its ends.)
                 if (inViewAhead(2))
                     if (const ROX3dEntity* ahead = m_Children[index + 2]->m_Entity)
-                        if (const OXRenderCallbackList* callbacks = ahead->GetCallbacks())
+                        if (const OXRenderCallbackList* callbacks = ahead->GetCallbacks()) {
                             __builtin_prefetch(callbacks);
+                            __builtin_prefetch(reinterpret_cast<const char*>(callbacks + 1) - 1);
+                        }
                 if (inViewAhead(1))
                     if (const ROX3dEntity* ahead = m_Children[index + 1]->m_Entity)
                         if (const OXRenderCallbackList* callbacks = ahead->GetCallbacks())
@@ -934,7 +936,7 @@ void OXSceneCullNode::KeepRejection(Walk& walk, int index)
                      (static_cast<uint32_t>(viewport) << SlotViewportShift);
     }
     block.State[lane] = state;
-    m_SlotSummaries[static_cast<size_t>(index) / SlotLanes].Valid = 0;
+    m_SummaryNumbers[static_cast<size_t>(index) / SlotLanes] = 0;
 }
 
 // The leaf at index was walked in full, not rejected by the planes: the
@@ -958,7 +960,7 @@ void OXSceneCullNode::KeepInView(Walk& walk, int index, int tested)
     }
     block.State[lane] = walk.SlotEpochBits | SlotInView | (tested >= 0 ? SlotBoxCurrent : 0u);
     m_SlotLeaves[at].Entity = m_Children[index]->m_Entity;
-    m_SlotSummaries[at / SlotLanes].Valid = 0;
+    m_SummaryNumbers[at / SlotLanes] = 0;
 }
 
 namespace {
@@ -1142,7 +1144,7 @@ void OXSceneCullNode::KeepSummary(Walk& walk, size_t blockIndex)
     summary.ContextMask = walk.ContextMask;
     if (++g_SummaryNumber == 0)
         g_SummaryNumber = 1;
-    summary.Valid = g_SummaryNumber;
+    m_SummaryNumbers[blockIndex] = g_SummaryNumber;
 }
 
 // The eight blocks of a group were all just rejected by their summaries:
@@ -1153,9 +1155,10 @@ void OXSceneCullNode::KeepGroupSummary(Walk& walk, size_t group)
     if ((group + 1) * SlotLanes > m_SlotSummaries.size() || group >= m_GroupSummaries.size())
         return;
     const SlotSummary* members = &m_SlotSummaries[group * SlotLanes];
+    const uint32_t* numbers = &m_SummaryNumbers[group * SlotLanes];
     GroupSummary& summary = m_GroupSummaries[group];
     for (int member = 0; member < SlotLanes; ++member)
-        if (!members[member].Valid || members[member].State != members[0].State ||
+        if (!numbers[member] || members[member].State != members[0].State ||
             members[member].ContextMask != walk.ContextMask)
             return;
     OXCullPlanes::WorldBox box;
@@ -1178,7 +1181,7 @@ void OXSceneCullNode::KeepGroupSummary(Walk& walk, size_t group)
     summary.State = members[0].State;
     summary.ContextMask = walk.ContextMask;
     for (int member = 0; member < SlotLanes; ++member)
-        summary.Numbers[member] = members[member].Valid;
+        summary.Numbers[member] = numbers[member];
     summary.Valid = 1;
 }
 
@@ -1191,9 +1194,9 @@ int OXSceneCullNode::GroupAnswers(Walk& walk, size_t group)
     const GroupSummary& summary = m_GroupSummaries[group];
     if (!summary.Valid)
         return 0;
-    const SlotSummary* members = &m_SlotSummaries[group * SlotLanes];
+    const uint32_t* numbers = &m_SummaryNumbers[group * SlotLanes];
     for (int member = 0; member < SlotLanes; ++member)
-        if (members[member].Valid != summary.Numbers[member])
+        if (numbers[member] != summary.Numbers[member])
             return 0;
     return SummaryRejects(walk, summary.Box, summary.State, summary.ContextMask);
 }
@@ -1202,11 +1205,9 @@ int OXSceneCullNode::GroupAnswers(Walk& walk, size_t group)
 // what its own slot would keep.
 int OXSceneCullNode::SummaryAnswers(Walk& walk, size_t blockIndex, int count)
 {
-    if (count != SlotLanes || blockIndex >= m_SlotSummaries.size())
+    if (count != SlotLanes || blockIndex >= m_SlotSummaries.size() || !m_SummaryNumbers[blockIndex])
         return 0;
     const SlotSummary& summary = m_SlotSummaries[blockIndex];
-    if (!summary.Valid)
-        return 0;
     return SummaryRejects(walk, summary.Box, summary.State, summary.ContextMask);
 }
 
@@ -1266,7 +1267,7 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
     SlotBlock& block = m_Slots[blockIndex];
     const int extentsRequested = (walk.RenderFlags & ROX3dEntity::ExtentsRequested) != 0;
     // (A summary kept has just been tried, and did not answer.)
-    const int summaryKept = m_SlotSummaries[blockIndex].Valid != 0;
+    const int summaryKept = m_SummaryNumbers[blockIndex] != 0;
     // Blocks ahead are fetched; so are the leaves that moved there, which
     // are read for their box.
     if (blockIndex + 4 < m_Slots.size()) {
@@ -1425,7 +1426,7 @@ unsigned OXSceneCullNode::RejectableLanes(Walk& walk, int first, int count, int*
         const NuMatrix* worlds[SlotLanes];
         const NuBbox* boxes[SlotLanes];
         unsigned fresh = 0;
-        m_SlotSummaries[blockIndex].Valid = 0;
+        m_SummaryNumbers[blockIndex] = 0;
         for (unsigned lanes = stale | seenMoved; lanes;) {
             const int lane = __builtin_ctz(lanes);
             lanes &= lanes - 1u;
@@ -1651,6 +1652,7 @@ void OXSceneCullNode::ResetRoot()
     m_SlotLeaves.clear();
     m_SlotMeshes.clear();
     m_SlotSummaries.clear();
+    m_SummaryNumbers.clear();
     m_GroupSummaries.clear();
     m_DrawableCount = 0;
     m_Flags = 0;

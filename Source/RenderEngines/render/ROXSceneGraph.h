@@ -32,7 +32,9 @@ struct OXTransparentEntry {
     float FarthestDepth = 0.0f;
 };
 
-class OXSceneCullNode
+// A node starts a cache line, so that what the walk reads of a leaf lies in
+// one.
+class alignas(64) OXSceneCullNode
 {
 public:
     // Node flags.
@@ -241,14 +243,13 @@ private:
     static int MeshStillAnswers(const SlotMeshCheck& check);
     // One box around a whole block whose eight leaves were all rejected
     // again alike (one state word, no mesh to check): while no lane of the
-    // block changes, the block is rejected by one test of this box.
-    struct SlotSummary {
+    // block changes, the block is rejected by one test of this box. (One
+    // line each: a block the walk meets reads its summary whole.)
+    struct alignas(64) SlotSummary {
         OXCullPlanes::WorldBox Box;
         uint32_t State = 0;
         uint32_t ContextMask = 0;
-        // The number the box was kept under (each kept box takes a new
-        // one), 0 while there is none.
-        uint32_t Valid = 0;
+        // (The number the box was kept under is in m_SummaryNumbers.)
         // Lanes written since the walk last cleared this, which then knows
         // whether a child's drawing changed the rest of the block.
         uint32_t Written = 0;
@@ -285,9 +286,8 @@ private:
         if (at < m_SlotLeaves.size()) {
             const size_t block = at / SlotLanes;
             m_Slots[block].State[at % SlotLanes] &= keep;
-            SlotSummary& summary = m_SlotSummaries[block];
-            summary.Valid = 0;
-            summary.Written |= 1u << (at % SlotLanes);
+            m_SummaryNumbers[block] = 0;
+            m_SlotSummaries[block].Written |= 1u << (at % SlotLanes);
         }
     }
     void TakeSlotBox(int index, const ROX3dEntity* entity, const NuMatrix& world, const NuBbox& box);
@@ -319,7 +319,7 @@ private:
     void RestoreClipRect(Walk& walk);
 
     // What the walk reads and writes of every leaf it takes comes first,
-    // within one or two cache lines.
+    // within the node's first cache line.
     ROX3dEntity* m_Entity = nullptr;
     int32_t m_FrameStamp = 0;
     uint32_t m_Flags = 0;
@@ -337,5 +337,10 @@ private:
     std::vector<SlotLeaf> m_SlotLeaves;
     std::vector<SlotMeshCheck> m_SlotMeshes;
     std::vector<SlotSummary> m_SlotSummaries;
+    // The number each block's summary box was kept under (each kept box
+    // takes a new one), 0 while there is none: apart from the summaries, so
+    // that a group reads those of its eight blocks in one line, and a block
+    // without a box reads no summary.
+    std::vector<uint32_t> m_SummaryNumbers;
     std::vector<GroupSummary> m_GroupSummaries;
 };

@@ -1266,6 +1266,99 @@ TEST_F(ROXSceneGraphTest, GroupsOfBlocksAndPushedBoxesLeaveWhatTheLeafByLeafWalk
     }
 }
 
+// Groups of blocks rejected by their boxes while children move within the
+// parent: a child taken out shifts every later slot down a lane, a sort
+// swaps two, a rebuilt draw order stales them all. The leaf in view lands in a block of a group kept
+// before, which must not answer for it.
+TEST_F(ROXSceneGraphTest, GroupsOfBlocksForgetTheirBoxesWhenChildrenMoveWithinTheParent)
+{
+    UseRasterizerWithView();
+    constexpr int count = 128;
+    TwinScene twins[2];
+    ProbedEntity* parents[2] = {};
+    const NuBbox unit(NuVector(-1.0f, -1.0f, -1.0f), NuVector(1.0f, 1.0f, 1.0f));
+    for (int which = 0; which < 2; ++which) {
+        TwinScene& twin = twins[which];
+        twin.Context = NewContext();
+        twin.Context->m_RasterizerContext = &m_Rasterizer;
+        twin.Context->m_ProjectionMatrix = m_Render->m_ProjectionMatrix;
+        parents[which] = Attached<ProbedEntity>(twin.Context);
+        parents[which]->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+        for (int index = 0; index <= count; ++index) {
+            auto* entity = Attached<ProbedEntity>(twin.Context);
+            entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+            entity->SetBoundingBox(&unit, 1);
+            entity->SetParent(parents[which], 0);
+            entity->SetPosition(index < count ? -100.0f - 2.5f * static_cast<float>(index) : 0.0f, 0.0f, 50.0f);
+            entity->SetRenderCallback(LogDraw, &twin.Scene);
+            twin.Scene.Entities.push_back(entity);
+        }
+    }
+    auto walkBoth = [&](const char* what) {
+        WalkResult results[2];
+        for (int which = 0; which < 2; ++which) {
+            TwinScene& twin = twins[which];
+            twin.Scene.Drawn.clear();
+            OXSceneCullNode::SetPlaneRejection(which);
+            m_Rasterizer.SetTransformMatrix(OX_MATRIX_WORLD, NuMatrix::Identity());
+            m_Root->RenderHierarchy(twin.Context, 0xFF);
+            OXSceneCullNode::SetPlaneRejection(1);
+            const TwinState state = ReadTwin(twin.Scene);
+            results[which].Drawn = twin.Scene.Drawn;
+            results[which].EntityFlags = state.EntityFlags;
+            results[which].NodeFlags = state.NodeFlags;
+            results[which].Extents = state.Extents;
+            std::memcpy(results[which].World.data(), &m_Rasterizer.m_WorldMatrix, sizeof(results[which].World));
+        }
+        EXPECT_EQ(results[1].Drawn, results[0].Drawn) << what;
+        EXPECT_EQ(results[1].EntityFlags, results[0].EntityFlags) << what;
+        EXPECT_EQ(results[1].NodeFlags, results[0].NodeFlags) << what;
+        EXPECT_EQ(results[1].Extents, results[0].Extents) << what;
+        EXPECT_EQ(results[1].World, results[0].World) << what;
+        return results[1].Drawn;
+    };
+    struct Change {
+        const char* What;
+        std::function<void(int which)> Apply;
+        std::function<void(int which)> Undo;
+    };
+    const Change changes[] = {
+        {"the draw order rebuilt after a leaf of the first group lost its mask",
+         [&](int which) {
+             twins[which].Scene.Entities[5]->GetSceneGraphNode()->SetOwnMask(0);
+             parents[which]->GetSceneGraphNode()->RebuildDrawOrder();
+         },
+         [&](int which) {
+             ProbedEntity* entity = twins[which].Scene.Entities[5];
+             entity->GetSceneGraphNode()->SetOwnMask(entity->GetRenderContextMask());
+             parents[which]->GetSceneGraphNode()->RebuildDrawOrder();
+         }},
+        {"a leaf of the first group taken out and put back last",
+         [&](int which) { twins[which].Scene.Entities[5]->SetParent(nullptr, 0); },
+         [&](int which) { twins[which].Scene.Entities[5]->SetParent(parents[which], 0); }},
+        {"the leaf in view drawn first",
+         [&](int which) { twins[which].Scene.Entities[count]->SetZOrder(5); },
+         [&](int which) { twins[which].Scene.Entities[count]->SetZOrder(0); }},
+        {"a leaf of the second group taken out for good",
+         [&](int which) { twins[which].Scene.Entities[70]->SetParent(nullptr, 0); }, nullptr},
+    };
+    for (const Change& change : changes) {
+        // Slots kept, then block summaries, then group boxes, then used.
+        for (int walk = 0; walk < 4; ++walk)
+            ASSERT_EQ(walkBoth(change.What), std::vector<int>{count}) << change.What;
+        ASSERT_GE(OXSceneCullNode::GetLastBlockRejections(), 64) << change.What;
+        for (int which = 0; which < 2; ++which)
+            change.Apply(which);
+        for (int walk = 0; walk < 3; ++walk)
+            EXPECT_EQ(walkBoth(change.What), std::vector<int>{count}) << change.What;
+        if (change.Undo) {
+            for (int which = 0; which < 2; ++which)
+                change.Undo(which);
+            walkBoth(change.What);
+        }
+    }
+}
+
 // Blocks of leaves rejected alike, each block tried by one box around its
 // lanes where no summary was kept (every leaf moved): a leaf moved to a
 // place no box can be made at (infinite, not a number, beyond the largest
