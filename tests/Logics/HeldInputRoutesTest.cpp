@@ -5,9 +5,11 @@
 // of other sizes), the same bytes in every output and destination and the
 // same pins after each run.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BlockAccess.h"
@@ -514,6 +516,94 @@ TEST_F(HeldInputRoutesTest, PeekedSourcesAreTheInputsFinalSources)
         }
     }
     EXPECT_GT(answered, 2000);
+}
+
+// Every read of a source, slots past the list's end and before it included,
+// against a walk of the slot's input (null for none), and every peek the
+// same way, on lists edited between reads as above and also cut and grown
+// by inputs taken out whole and put back later: a slot that kept an input
+// may then list none, or another, at the generation it was kept at.
+TEST_F(HeldInputRoutesTest, ReadSourcesAreTheListedInputsFinalSources)
+{
+    std::mt19937 random(11);
+    std::vector<OXParameter*> pool;
+    const int type = Type(OXTYPE_FLOAT);
+    for (int index = 0; index < 6; ++index) {
+        pool.push_back(context->CreateOXParameterLocal("local", type, 0));
+        pool.push_back(context->CreateOXParameterOut("output", type, 0));
+    }
+    OXParameterIn* shared = context->CreateOXParameterIn("shared", type, 0);
+    OXBehavior* blocks[] = { Block(InterpolatorFloatGuid), Block(ThresholdGuid), Block(TestGuid) };
+    // Inputs taken out of a block's list, each with the block it goes back to.
+    std::vector<std::pair<OXBehavior*, OXParameterIn*>> aside;
+    const auto walked = [](OXBehavior* block, int index) -> OXParameter* {
+        OXParameterIn* input = block->GetInputParameter(index);
+        return input ? input->ResolveSourceByWalk() : nullptr;
+    };
+    int emptyReads = 0;
+    int peeks = 0;
+    for (int round = 0; round < 4000; ++round) {
+        OXBehavior* block = blocks[random() % std::size(blocks)];
+        const auto anySource = [&]() -> OXParameter* {
+            return random() % 5 == 0 ? nullptr : pool[random() % pool.size()];
+        };
+        switch (random() % 8) {
+        case 0:
+        case 1:
+            if (OXParameterIn* input = block->GetInputParameter(static_cast<int>(random() % 6)))
+                input->SetDirectSource(anySource());
+            break;
+        case 2:
+            if (OXParameterIn* input = block->GetInputParameter(static_cast<int>(random() % 6)))
+                input->ShareSourceWith(shared);
+            else
+                shared->SetDirectSource(anySource());
+            break;
+        case 3: {
+            const size_t at = random() % pool.size();
+            context->DestroyObject(pool[at]);
+            pool[at] = context->CreateOXParameterLocal("local", type, 0);
+            break;
+        }
+        case 4:
+        case 5:
+            if (block->GetInputParameterCount() > 0) {
+                const int at = static_cast<int>(random() % block->GetInputParameterCount());
+                aside.emplace_back(block, block->RemoveInputParameter(at));
+            }
+            break;
+        default:
+            if (!aside.empty()) {
+                const size_t at = random() % aside.size();
+                aside[at].first->AddInputParameter(aside[at].second);
+                aside.erase(aside.begin() + static_cast<std::ptrdiff_t>(at));
+            } else if (block->GetInputParameterCount() < 6) {
+                block->CreateInputParameter("more", type)->SetDirectSource(anySource());
+            }
+            break;
+        }
+        for (OXBehavior* each : blocks) {
+            // Random order, so that slots are kept at different generations.
+            const int reads = static_cast<int>(random() % 9);
+            for (int read = 0; read < reads; ++read) {
+                const int index = static_cast<int>(random() % 9) - 1;
+                emptyReads += each->GetInputParameter(index) ? 0 : 1;
+                ASSERT_EQ(each->GetInputSource(index), walked(each, index)) << "round " << round << ", input " << index;
+            }
+            for (int count = 0; count <= OXInputSourceCache::Slots; ++count) {
+                OXParameter* sources[OXInputSourceCache::Slots] = {};
+                if (!each->PeekInputSources(count, sources))
+                    continue;
+                peeks += count > 0 ? 1 : 0;
+                for (int index = 0; index < count; ++index)
+                    ASSERT_EQ(sources[index], walked(each, index)) << "round " << round << ", peek of input " << index;
+            }
+        }
+    }
+    for (const auto& [owner, input] : aside)
+        context->DestroyObject(input);
+    EXPECT_GT(emptyReads, 2000);
+    EXPECT_GT(peeks, 2000);
 }
 
 } // namespace

@@ -323,10 +323,10 @@ public:
     [[gnu::always_inline]] OXParameter* GetInputSource(int index) const
     {
         OXParameterIn* input = GetInputParameter(index);
-        if (!input)
-            return nullptr;
-        return index < OXInputSourceCache::Slots ? m_InputSources.SourceOf(input, index)
-                                                 : m_MoreInputSources.SourceOf(input, index);
+        // The first slots answer null for no input from their entries.
+        if (static_cast<unsigned>(index) < static_cast<unsigned>(OXInputSourceCache::Slots))
+            return m_InputSources.SourceOf(input, index);
+        return input ? m_MoreInputSources.SourceOf(input, index) : nullptr;
     }
     // GetInputSource of inputs 0 to count - 1 (count at most
     // OXInputSourceCache::Slots) into sources when every one is kept

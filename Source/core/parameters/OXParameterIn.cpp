@@ -100,11 +100,13 @@ OXParameter* OXParameterIn::ResolveAndKeepSharedSource()
 
 OXParameter* OXInputSourceCache::Keep(OXParameterIn* input, int slot)
 {
+    if (!input)
+        return nullptr;
     const uint32_t generation = OXParameterTopologyGeneration();
     if (m_Generation != generation) {
         m_Generation = generation;
         for (Entry& entry : m_Entries)
-            entry.Input = nullptr;
+            entry = {};
     }
     OXParameter* source = input->ResolveSource();
     // Its destruction then moves the generation on, whichever input named it.

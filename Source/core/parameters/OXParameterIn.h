@@ -119,17 +119,18 @@ protected:
 // Every change of an input's final source moves the generation on; a slot
 // that lists another input (the list edited, copied, remapped or loaded) is
 // resolved again; a destroyed input moves the generation too, so an input
-// made at its address never meets its entry.
+// made at its address never meets its entry. An entry without an input
+// keeps no source either, so a slot the list leaves empty (null) answers
+// null from its entry like any other, without a test of its own.
 class OXInputSourceCache
 {
 public:
     static constexpr int Slots = 4;
 
-    // input is the list's entry at slot, not null.
+    // input is the list's entry at slot (0 to Slots - 1), null where the
+    // list has none: the answer is then null.
     [[gnu::always_inline]] OXParameter* SourceOf(OXParameterIn* input, int slot)
     {
-        if (static_cast<unsigned>(slot) >= static_cast<unsigned>(Slots))
-            return input->ResolveSource();
         const Entry& entry = m_Entries[slot];
         if (__builtin_expect(m_Generation == OXParameterTopologyGeneration() && entry.Input == input, 1))
             return entry.Source;
@@ -147,8 +148,7 @@ public:
 #pragma GCC unroll 4
         for (int slot = 0; slot < count; ++slot) {
             const Entry& entry = m_Entries[slot];
-            // A cleared slot keeps its old source beside no input.
-            if (!inputs[slot] || inputs[slot] != entry.Input) [[unlikely]]
+            if (inputs[slot] != entry.Input) [[unlikely]]
                 return false;
             sources[slot] = entry.Source;
         }
