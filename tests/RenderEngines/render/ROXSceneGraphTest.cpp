@@ -60,9 +60,21 @@ public:
     void SetClip(const NuRect& rect) { m_ClipRect = rect; }
 };
 
+class ProbedEntity;
+struct TwinScene;
+struct WalkResult;
+
 class ROXSceneGraphTest : public ROXRenderManagerFixture
 {
 protected:
+    // Twin scenes of one parent each over a line of count leaves far left of
+    // the view, and one more leaf in view past them, so that the parent's
+    // subtree is walked at all; each leaf logs its draws in its twin.
+    void MakeLineOfLeaves(TwinScene* twins, ProbedEntity** parents, int count);
+    // One walk of each twin, the first leaf by leaf, the second with plane
+    // rejection and slots: what each drew and left must be the same.
+    WalkResult WalkTwinsAlike(TwinScene* twins, const char* what);
+
     void SetUp() override
     {
         ROXRenderManagerFixture::SetUp();
@@ -1165,6 +1177,57 @@ TEST_F(ROXSceneGraphTest, BlocksRejectedWholeAndLeavesInViewLeaveWhatTheLeafByLe
     EXPECT_GT(planeSkips, 300);
 }
 
+namespace {
+
+void ROXSceneGraphTest::MakeLineOfLeaves(TwinScene* twins, ProbedEntity** parents, int count)
+{
+    const NuBbox unit(NuVector(-1.0f, -1.0f, -1.0f), NuVector(1.0f, 1.0f, 1.0f));
+    for (int which = 0; which < 2; ++which) {
+        TwinScene& twin = twins[which];
+        twin.Context = NewContext();
+        twin.Context->m_RasterizerContext = &m_Rasterizer;
+        twin.Context->m_ProjectionMatrix = m_Render->m_ProjectionMatrix;
+        parents[which] = Attached<ProbedEntity>(twin.Context);
+        parents[which]->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+        for (int index = 0; index <= count; ++index) {
+            auto* entity = Attached<ProbedEntity>(twin.Context);
+            entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+            entity->SetBoundingBox(&unit, 1);
+            entity->SetParent(parents[which], 0);
+            entity->SetPosition(index < count ? -100.0f - 2.5f * static_cast<float>(index) : 0.0f, 0.0f, 50.0f);
+            entity->SetRenderCallback(LogDraw, &twin.Scene);
+            twin.Scene.Entities.push_back(entity);
+        }
+    }
+}
+
+WalkResult ROXSceneGraphTest::WalkTwinsAlike(TwinScene* twins, const char* what)
+{
+    WalkResult results[2];
+    for (int which = 0; which < 2; ++which) {
+        TwinScene& twin = twins[which];
+        twin.Scene.Drawn.clear();
+        OXSceneCullNode::SetPlaneRejection(which);
+        m_Rasterizer.SetTransformMatrix(OX_MATRIX_WORLD, NuMatrix::Identity());
+        m_Root->RenderHierarchy(twin.Context, 0xFF);
+        OXSceneCullNode::SetPlaneRejection(1);
+        const TwinState state = ReadTwin(twin.Scene);
+        results[which].Drawn = twin.Scene.Drawn;
+        results[which].EntityFlags = state.EntityFlags;
+        results[which].NodeFlags = state.NodeFlags;
+        results[which].Extents = state.Extents;
+        std::memcpy(results[which].World.data(), &m_Rasterizer.m_WorldMatrix, sizeof(results[which].World));
+    }
+    EXPECT_EQ(results[1].Drawn, results[0].Drawn) << what;
+    EXPECT_EQ(results[1].EntityFlags, results[0].EntityFlags) << what;
+    EXPECT_EQ(results[1].NodeFlags, results[0].NodeFlags) << what;
+    EXPECT_EQ(results[1].Extents, results[0].Extents) << what;
+    EXPECT_EQ(results[1].World, results[0].World) << what;
+    return results[1];
+}
+
+} // namespace
+
 // A line of leaves outside the view, walked until whole groups of eight
 // blocks are rejected by one box each; then one change at a time, each of
 // which some group's box must no longer answer for: a leaf moved into view
@@ -1177,49 +1240,9 @@ TEST_F(ROXSceneGraphTest, GroupsOfBlocksAndPushedBoxesLeaveWhatTheLeafByLeafWalk
     constexpr int count = 128;
     TwinScene twins[2];
     ProbedEntity* parents[2] = {};
+    MakeLineOfLeaves(twins, parents, count);
     const NuBbox unit(NuVector(-1.0f, -1.0f, -1.0f), NuVector(1.0f, 1.0f, 1.0f));
-    for (int which = 0; which < 2; ++which) {
-        TwinScene& twin = twins[which];
-        twin.Context = NewContext();
-        twin.Context->m_RasterizerContext = &m_Rasterizer;
-        twin.Context->m_ProjectionMatrix = m_Render->m_ProjectionMatrix;
-        parents[which] = Attached<ProbedEntity>(twin.Context);
-        parents[which]->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
-        // One more leaf in view, past the groups, so that the parent's
-        // subtree is walked at all.
-        for (int index = 0; index <= count; ++index) {
-            auto* entity = Attached<ProbedEntity>(twin.Context);
-            entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
-            entity->SetBoundingBox(&unit, 1);
-            entity->SetParent(parents[which], 0);
-            entity->SetPosition(index < count ? -100.0f - 2.5f * static_cast<float>(index) : 0.0f, 0.0f, 50.0f);
-            entity->SetRenderCallback(LogDraw, &twin.Scene);
-            twin.Scene.Entities.push_back(entity);
-        }
-    }
-    auto walkBoth = [&](const char* what) {
-        WalkResult results[2];
-        for (int which = 0; which < 2; ++which) {
-            TwinScene& twin = twins[which];
-            twin.Scene.Drawn.clear();
-            OXSceneCullNode::SetPlaneRejection(which);
-            m_Rasterizer.SetTransformMatrix(OX_MATRIX_WORLD, NuMatrix::Identity());
-            m_Root->RenderHierarchy(twin.Context, 0xFF);
-            OXSceneCullNode::SetPlaneRejection(1);
-            const TwinState state = ReadTwin(twin.Scene);
-            results[which].Drawn = twin.Scene.Drawn;
-            results[which].EntityFlags = state.EntityFlags;
-            results[which].NodeFlags = state.NodeFlags;
-            results[which].Extents = state.Extents;
-            std::memcpy(results[which].World.data(), &m_Rasterizer.m_WorldMatrix, sizeof(results[which].World));
-        }
-        EXPECT_EQ(results[1].Drawn, results[0].Drawn) << what;
-        EXPECT_EQ(results[1].EntityFlags, results[0].EntityFlags) << what;
-        EXPECT_EQ(results[1].NodeFlags, results[0].NodeFlags) << what;
-        EXPECT_EQ(results[1].Extents, results[0].Extents) << what;
-        EXPECT_EQ(results[1].World, results[0].World) << what;
-        return results[1].Drawn.size();
-    };
+    auto walkBoth = [&](const char* what) { return WalkTwinsAlike(twins, what).Drawn.size(); };
     const NuBbox grown(NuVector(-1.0f, -1.0f, -1.0f), NuVector(300.0f, 1.0f, 1.0f));
     struct Change {
         const char* What;
@@ -1276,47 +1299,8 @@ TEST_F(ROXSceneGraphTest, GroupsOfBlocksForgetTheirBoxesWhenChildrenMoveWithinTh
     constexpr int count = 128;
     TwinScene twins[2];
     ProbedEntity* parents[2] = {};
-    const NuBbox unit(NuVector(-1.0f, -1.0f, -1.0f), NuVector(1.0f, 1.0f, 1.0f));
-    for (int which = 0; which < 2; ++which) {
-        TwinScene& twin = twins[which];
-        twin.Context = NewContext();
-        twin.Context->m_RasterizerContext = &m_Rasterizer;
-        twin.Context->m_ProjectionMatrix = m_Render->m_ProjectionMatrix;
-        parents[which] = Attached<ProbedEntity>(twin.Context);
-        parents[which]->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
-        for (int index = 0; index <= count; ++index) {
-            auto* entity = Attached<ProbedEntity>(twin.Context);
-            entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
-            entity->SetBoundingBox(&unit, 1);
-            entity->SetParent(parents[which], 0);
-            entity->SetPosition(index < count ? -100.0f - 2.5f * static_cast<float>(index) : 0.0f, 0.0f, 50.0f);
-            entity->SetRenderCallback(LogDraw, &twin.Scene);
-            twin.Scene.Entities.push_back(entity);
-        }
-    }
-    auto walkBoth = [&](const char* what) {
-        WalkResult results[2];
-        for (int which = 0; which < 2; ++which) {
-            TwinScene& twin = twins[which];
-            twin.Scene.Drawn.clear();
-            OXSceneCullNode::SetPlaneRejection(which);
-            m_Rasterizer.SetTransformMatrix(OX_MATRIX_WORLD, NuMatrix::Identity());
-            m_Root->RenderHierarchy(twin.Context, 0xFF);
-            OXSceneCullNode::SetPlaneRejection(1);
-            const TwinState state = ReadTwin(twin.Scene);
-            results[which].Drawn = twin.Scene.Drawn;
-            results[which].EntityFlags = state.EntityFlags;
-            results[which].NodeFlags = state.NodeFlags;
-            results[which].Extents = state.Extents;
-            std::memcpy(results[which].World.data(), &m_Rasterizer.m_WorldMatrix, sizeof(results[which].World));
-        }
-        EXPECT_EQ(results[1].Drawn, results[0].Drawn) << what;
-        EXPECT_EQ(results[1].EntityFlags, results[0].EntityFlags) << what;
-        EXPECT_EQ(results[1].NodeFlags, results[0].NodeFlags) << what;
-        EXPECT_EQ(results[1].Extents, results[0].Extents) << what;
-        EXPECT_EQ(results[1].World, results[0].World) << what;
-        return results[1].Drawn;
-    };
+    MakeLineOfLeaves(twins, parents, count);
+    auto walkBoth = [&](const char* what) { return WalkTwinsAlike(twins, what).Drawn; };
     struct Change {
         const char* What;
         std::function<void(int which)> Apply;
