@@ -1,6 +1,7 @@
 #include "OXRasterizerContext.h"
 
 #include "NuCoreKernels.h"
+#include "NuCoreKernelsCommon.h"
 #include "NuGeometry.h"
 #include "NuSIMDBackend.h"
 #include "OXRasterizer.h"
@@ -188,7 +189,7 @@ namespace {
 [[gnu::target("avx"), gnu::always_inline]] inline int WideBoxVisibility(const NuMatrix& matrix, const NuBbox& box,
                                                                         const NuRect* screen, NuRect* extents)
 {
-    constexpr float searchStart = 1e10f;
+    constexpr float searchStart = NuCoreKernelsCommon::kSearchStart;
     if (screen)
         *extents = NuRect(searchStart, searchStart, -searchStart, -searchStart);
     if (box.Min.x > box.Max.x || box.Min.y > box.Max.y || box.Min.z > box.Max.z)
@@ -284,17 +285,7 @@ namespace {
             extents->right = bounds[2];
             extents->bottom = bounds[3];
         }
-        // Corners that left through the near plane can project anywhere.
-        if (orFlags & NUCLIP_OUT_NEAR) {
-            if (orFlags & NUCLIP_OUT_LEFT)
-                extents->left = screen->left;
-            if (orFlags & NUCLIP_OUT_RIGHT)
-                extents->right = screen->right;
-            if (orFlags & NUCLIP_OUT_TOP)
-                extents->top = screen->top;
-            if (orFlags & NUCLIP_OUT_BOTTOM)
-                extents->bottom = screen->bottom;
-        }
+        NuCoreKernelsCommon::WidenExtentsForNearClip(*screen, *extents, orFlags);
     }
     if (andFlags & ClipOutMask)
         return 0;

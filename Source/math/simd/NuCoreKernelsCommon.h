@@ -1,5 +1,6 @@
 #pragma once
 // Argument checks and per-corner arithmetic that both core kernel variants
+// (and the rasterizer's wide box test, which answers as the vector one)
 // share, so that they refuse the same calls and give the same bits.
 #include "NuBbox.h"
 #include "NuRect.h"
