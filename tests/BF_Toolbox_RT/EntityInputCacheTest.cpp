@@ -17,6 +17,7 @@
 #include "OXBuiltinParameterTypes.h"
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
+#include "OXParameterOut.h"
 #include "OXSceneParameterTypes.h"
 #include "ToolboxFixture.h"
 
@@ -163,6 +164,85 @@ TEST_F(EntityInputCacheTest, AgreesWithTheLookupOverRandomEdits)
         }
     }
     EXPECT_GT(entitiesRead, 1000);
+}
+
+// The inline read trusts what lies beside a one-word value held in the
+// source: here those bytes are also written by others (random bytes, the
+// entity and seal another source keeps, its own kept bytes under another
+// id), on sources that are locals and outputs, while entities die and are
+// made; every read must still give the lookup's answer.
+TEST_F(EntityInputCacheTest, SpareBytesWrittenByOthersNeverPassForAnotherEntity)
+{
+    constexpr int Inputs = 6;
+    std::mt19937 random(7372);
+    OXBehavior* behavior = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR, "reader"));
+    ASSERT_NE(behavior, nullptr);
+    std::vector<OXParameter*> sources;
+    for (int index = 0; index < Inputs; ++index) {
+        OXParameterIn* input = behavior->CreateInputParameter("in", OXTYPE_3DENTITY);
+        ASSERT_NE(input, nullptr);
+        OXParameter* source = index % 2 ? static_cast<OXParameter*>(context->CreateOXParameterOut("out", OXTYPE_3DENTITY, 0))
+                                        : context->CreateOXParameterLocal("source", OXTYPE_3DENTITY, 0);
+        ASSERT_NE(source, nullptr);
+        input->SetDirectSource(source);
+        sources.push_back(source);
+    }
+    std::vector<OXObject*> pool;
+    for (int index = 0; index < 16; ++index)
+        pool.push_back(MakeObject(random));
+    OXBehaviorContext behaviorContext = context->GetBehaviorContext();
+    behaviorContext.Behavior = behavior;
+    const BlockAccess block(behaviorContext);
+
+    int entitiesRead = 0;
+    for (int step = 0; step < 6000; ++step) {
+        OXParameter* source = sources[random() % sources.size()];
+        uint8_t* spare = source->SpareValueBytes(source->ReadDataPtr(1));
+        switch (random() % 8) {
+        case 0:
+        case 1: {
+            const OX_ID id = pool.empty() || random() % 6 == 0 ? static_cast<OX_ID>(random() % 64)
+                                                               : pool[random() % pool.size()]->GetID();
+            source->SetValue(&id, static_cast<int>(sizeof(id)));
+            break;
+        }
+        case 2:
+            if (spare)
+                for (int byte = 0; byte < OXParameter::SpareValueByteCount; ++byte)
+                    spare[byte] = static_cast<uint8_t>(random());
+            break;
+        case 3: {
+            // Another source's kept entity and seal, under this source's id.
+            OXParameter* other = sources[random() % sources.size()];
+            const uint8_t* kept = other->SpareValueBytes(other->ReadDataPtr(1));
+            if (spare && kept)
+                std::memmove(spare, kept, OXParameter::SpareValueByteCount);
+            break;
+        }
+        case 4:
+            if (!pool.empty()) {
+                const size_t victim = random() % pool.size();
+                if (random() % 2)
+                    pool[victim]->ModifyObjectFlags(OX_OBJECT_REUSEID, 0);
+                context->DestroyObject(pool[victim]);
+                pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(victim));
+            }
+            break;
+        case 5:
+            pool.push_back(MakeObject(random));
+            break;
+        default:
+            break;
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int index = 0; index < Inputs; ++index) {
+                OX3dEntity* expected = OracleEntityInput(context, *behavior, index);
+                ASSERT_EQ(block.EntityInput(index), expected) << "step " << step << " input " << index;
+                entitiesRead += expected != nullptr;
+            }
+        }
+    }
+    EXPECT_GT(entitiesRead, 10000);
 }
 
 // A kept entity destroyed, and another object made under its freed id,

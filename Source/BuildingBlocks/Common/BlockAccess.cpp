@@ -111,42 +111,26 @@ OXGUID BlockAccess::InputType(int index) const
 // entity is alive and in its table under its id, so it is still the answer
 // when the value holds that id; the seal keeps bytes written there by
 // anything else from passing for a kept entity.
-namespace {
-
-uint32_t SealOf(uint32_t stamp, const OX3dEntity* entity)
+OX3dEntity* BlockAccess::ReadEntityInput(OXParameter* source)
 {
-    const auto address = reinterpret_cast<uintptr_t>(entity);
-    return stamp ^ static_cast<uint32_t>(address) ^ static_cast<uint32_t>(address >> 32) ^ 0x9E3779B9u;
-}
-
-} // namespace
-
-OX3dEntity* BlockAccess::EntityInput(int index) const
-{
-    OXParameter* source = SourceOf(m_Behavior, index);
-    if (!source)
-        return nullptr;
     const void* data = source->ReadDataPtr(1);
     uint8_t* spare = source->SpareValueBytes(data);
     if (!spare)
         return OX3dEntity::Cast(source->ValueObjectAt(data));
-    const uint32_t stamp = OXObjectManager::RemovalStamp();
-    uint32_t seal = 0;
-    OX3dEntity* entity = nullptr;
-    std::memcpy(&seal, spare, sizeof(seal));
-    std::memcpy(&entity, spare + 4, sizeof(entity));
     OX_ID id = 0;
     std::memcpy(&id, data, sizeof(id));
     // No object ever takes id 0.
     if (id == 0)
         return nullptr;
-    if (entity && seal == SealOf(stamp, entity) && stamp != OXObjectManager::RemovalStampSpent &&
-        static_cast<OXObject*>(entity)->GetID() == id)
-        return entity;
+    const uint32_t stamp = OXObjectManager::RemovalStamp();
+    if (OX3dEntity* kept = KeptEntity(spare, id, stamp))
+        return kept;
+    OX3dEntity* entity = nullptr;
+    std::memcpy(&entity, spare + 4, sizeof(entity));
     OX3dEntity* found = OX3dEntity::Cast(source->ValueObjectAt(data));
     // A null answer is not kept: an object made later may take the id.
     if (found || entity) {
-        const uint32_t kept = found && stamp != OXObjectManager::RemovalStampSpent ? SealOf(stamp, found) : 0;
+        const uint32_t kept = found && stamp != OXObjectManager::RemovalStampSpent ? EntitySeal(stamp, found) : 0;
         std::memcpy(spare, &kept, sizeof(kept));
         std::memcpy(spare + 4, &found, sizeof(found));
     }

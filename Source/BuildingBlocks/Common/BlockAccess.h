@@ -16,13 +16,14 @@
 #include <tuple>
 #include <utility>
 
+#include "OX3dEntity.h"
 #include "OXBehavior.h"
 #include "OXBehaviorContext.h"
 #include "OXBehaviorPrototype.h"
 #include "OXDeclarationRegistry.h"
 #include "OXErrors.h"
+#include "OXObjectManager.h"
 
-class OX3dEntity;
 class OXBaseManager;
 class OXBeObject;
 class OXContext;
@@ -198,7 +199,33 @@ public:
     const char* InputText(int index) const;
     // The object an object input names; null for none.
     OXObject* ObjectInput(int index) const { return m_Behavior.GetInputParameterObject(index); }
-    OX3dEntity* EntityInput(int index) const;
+    // The entity an object input names; null for none or another class.
+    // Inline where the source holds the id in itself and still keeps the
+    // entity it named at the last read (below); the general read otherwise.
+    [[gnu::always_inline]] OX3dEntity* EntityInput(int index) const
+    {
+        return EntityInputFrom(m_Behavior.GetInputSource(index));
+    }
+    // EntityInput of the input whose source this is (GetInputSource).
+    [[gnu::always_inline]] static OX3dEntity* EntityInputFrom(OXParameter* source)
+    {
+        if (!source)
+            return nullptr;
+        // A one-word value held in the source: its read runs nothing, the
+        // id is its first word and the kept entity lies in the spare bytes.
+        const void* held = source->HeldValueFor(static_cast<int>(sizeof(OX_ID)));
+        if (held && source->GetDataSize() == static_cast<int>(sizeof(OX_ID))) [[likely]] {
+            OX_ID id = 0;
+            std::memcpy(&id, held, sizeof(id));
+            // No object ever takes id 0.
+            if (id == 0)
+                return nullptr;
+            const uint8_t* spare = static_cast<const uint8_t*>(held) + sizeof(OX_ID);
+            if (OX3dEntity* kept = KeptEntity(spare, id, OXObjectManager::RemovalStamp())) [[likely]]
+                return kept;
+        }
+        return ReadEntityInput(source);
+    }
     // The type of an input parameter, which older saved layouts tell apart
     // by; no type for a missing input.
     OXGUID InputType(int index) const;
@@ -264,6 +291,31 @@ public:
     void DestroyOutputParameter(int index);
 
 private:
+    // The seal kept beside an entity: the removal stamp of its read with
+    // the entity's address.
+    static uint32_t EntitySeal(uint32_t stamp, const OX3dEntity* entity)
+    {
+        const auto address = reinterpret_cast<uintptr_t>(entity);
+        return stamp ^ static_cast<uint32_t>(address) ^ static_cast<uint32_t>(address >> 32) ^ 0x9E3779B9u;
+    }
+    // The entity kept in a source's spare bytes when it is still the answer
+    // for the id: sealed with the removal stamp of now (so alive and in its
+    // table), and under that id. Null otherwise.
+    [[gnu::always_inline]] static OX3dEntity* KeptEntity(const uint8_t* spare, OX_ID id, uint32_t stamp)
+    {
+        uint32_t seal = 0;
+        OX3dEntity* entity = nullptr;
+        std::memcpy(&seal, spare, sizeof(seal));
+        std::memcpy(&entity, spare + 4, sizeof(entity));
+        if (entity && seal == EntitySeal(stamp, entity) && stamp != OXObjectManager::RemovalStampSpent &&
+            static_cast<OXObject*>(entity)->GetID() == id)
+            return entity;
+        return nullptr;
+    }
+    // The general read of an entity input: the source's value read, its
+    // object looked up, and the answer kept in the spare bytes.
+    [[gnu::noinline]] static OX3dEntity* ReadEntityInput(OXParameter* source);
+
     // ReadParameterAs of each source into its value when each has no
     // source or takes the held route; the values unchanged otherwise.
     template <class... T, size_t... Index>

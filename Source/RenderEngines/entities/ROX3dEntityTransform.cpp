@@ -227,7 +227,9 @@ void ROX3dEntity::SetPosition(float x, float y, float z, OX3dEntity* referential
     SetPosition(&position, referential, keepChildren);
 }
 
-void ROX3dEntity::SetPosition(const NuVector* position, OX3dEntity* referential, int keepChildren)
+// Blocks move entities by it on every frame: the update routines it runs
+// are taken inline, the same steps without their calls.
+[[gnu::flatten]] void ROX3dEntity::SetPosition(const NuVector* position, OX3dEntity* referential, int keepChildren)
 {
     if (!position)
         return;

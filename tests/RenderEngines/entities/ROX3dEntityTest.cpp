@@ -9,6 +9,9 @@
 #include "XObjectPointerArray.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -436,7 +439,6 @@ TEST_F(ROX3dEntityTest, DestroyingAParentLeavesTheChildrenInPlace)
     m_Manager->PreProcess();
 }
 
-} // namespace
 
 TEST_F(ROX3dEntityTest, LookAtTurnsRoundToATargetBehind)
 {
@@ -482,3 +484,114 @@ TEST_F(ROX3dEntityTest, QuaternionKeepingTheScaleLeavesKeptChildrenInPlace)
         }
     }
 }
+
+// SetPosition against its two steps done apart, kept here as the oracle:
+// the world position row written, then the update for a move. Two alike
+// hierarchies of entities and cameras (random matrices, some degenerate or
+// NaN, parents, entities independent of theirs, user boxes, cached inverses
+// or not), moved alike, by world positions or through a referential of
+// their own hierarchy, keeping children or not; every matrix, state flag and
+// scene node mark must match to the bit.
+TEST_F(ROX3dEntityTest, SetPositionMatchesTheWorldRowWrittenThenTheMoveUpdate)
+{
+    constexpr int Count = 14;
+    std::mt19937 random(7311);
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    auto value = [&] {
+        switch (random() % 24) {
+        case 0: return std::numeric_limits<float>::quiet_NaN();
+        case 1: return std::numeric_limits<float>::infinity();
+        case 2: return 0.0f;
+        default: return uniform(-20.0f, 20.0f);
+        }
+    };
+    std::vector<ROX3dEntity*> moved, oracle;
+    for (int index = 0; index < Count; ++index) {
+        const bool camera = random() % 4 == 0;
+        moved.push_back(camera ? New<ROXCamera>() : New());
+        oracle.push_back(camera ? New<ROXCamera>() : New());
+        NuMatrix world;
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 3; ++column)
+                world.Data[row][column] = random() % 3 ? value() : world.Data[row][column];
+        const int parent = index > 0 && random() % 3 ? static_cast<int>(random() % index) : -1;
+        const int keepWorld = static_cast<int>(random() % 2);
+        const uint32_t flags = (random() % 4 == 0 ? OX_3DENTITY_STATE_INDEPENDENTOFPARENT : 0u) |
+                               (random() % 4 == 0 ? OX_3DENTITY_STATE_USERBOX | OX_3DENTITY_STATE_HASBOX : 0u);
+        for (std::vector<ROX3dEntity*>* twin : { &moved, &oracle }) {
+            ROX3dEntity* entity = twin->back();
+            entity->SetWorldMatrix(world);
+            if (parent >= 0)
+                entity->SetParent((*twin)[static_cast<size_t>(parent)], keepWorld);
+            entity->ModifyStateFlags(flags, 0);
+        }
+    }
+    auto expectSame = [&](int step) {
+        for (size_t index = 0; index < moved.size(); ++index) {
+            ROX3dEntity* a = moved[index];
+            ROX3dEntity* b = oracle[index];
+            ASSERT_EQ(a->GetStateFlags(), b->GetStateFlags()) << "step " << step << " entity " << index;
+            ASSERT_EQ(std::memcmp(&a->GetWorldMatrix(), &b->GetWorldMatrix(), sizeof(NuMatrix)), 0)
+                << "step " << step << " entity " << index;
+            ASSERT_EQ(std::memcmp(&a->GetLocalMatrix(), &b->GetLocalMatrix(), sizeof(NuMatrix)), 0)
+                << "step " << step << " entity " << index;
+            // A valid inverse is answered as kept, untouched.
+            if (a->GetStateFlags() & OX_3DENTITY_STATE_INVERSEWORLDVALID) {
+                ASSERT_EQ(std::memcmp(&a->GetInverseWorldMatrix(), &b->GetInverseWorldMatrix(), sizeof(NuMatrix)), 0)
+                    << "step " << step << " entity " << index;
+            }
+            ASSERT_EQ(a->GetSceneGraphNode()->GetFlags(), b->GetSceneGraphNode()->GetFlags())
+                << "step " << step << " entity " << index;
+        }
+    };
+    expectSame(-1);
+    for (int step = 0; step < 3000; ++step) {
+        const auto index = static_cast<size_t>(random() % Count);
+        switch (random() % 12) {
+        case 0: {
+            // Inverses cached, as a reader of them leaves them.
+            const auto reader = static_cast<size_t>(random() % Count);
+            moved[reader]->GetInverseWorldMatrix();
+            oracle[reader]->GetInverseWorldMatrix();
+            break;
+        }
+        case 1:
+            m_Manager->PreProcess();
+            m_Manager->PostProcess();
+            break;
+        case 2: {
+            // Boxes of a subtree computed and cached, for a move to mark stale.
+            const auto reader = static_cast<size_t>(random() % Count);
+            const int local = static_cast<int>(random() % 2);
+            moved[reader]->GetHierarchicalBox(local);
+            oracle[reader]->GetHierarchicalBox(local);
+            break;
+        }
+        default: {
+            const NuVector position(value(), value(), value());
+            const unsigned pick = random() % 4;
+            const int referential = pick == 0 ? static_cast<int>(random() % Count) : -1;
+            const bool parent = pick == 1;
+            const int keepChildren = static_cast<int>(random() % 2);
+            auto referentialOf = [&](std::vector<ROX3dEntity*>& twin) -> OX3dEntity* {
+                if (parent)
+                    return twin[index]->GetParent();
+                return referential >= 0 ? twin[static_cast<size_t>(referential)] : nullptr;
+            };
+            moved[index]->SetPosition(&position, referentialOf(moved), keepChildren);
+            ROX3dEntity* entity = oracle[index];
+            NuVector world = position;
+            if (OX3dEntity* frame = referentialOf(oracle))
+                frame->Transform(&world, &position, nullptr);
+            const_cast<NuMatrix&>(entity->GetWorldMatrix()).SetPosition(world);
+            entity->UpdateLocalMatrixAfterMove(keepChildren, 1);
+            break;
+        }
+        }
+        expectSame(step);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+} // namespace
