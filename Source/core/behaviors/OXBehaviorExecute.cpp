@@ -339,15 +339,22 @@ inline void OXBehavior::BeginRun(OXBehaviorManager* manager, OXStats* stats)
     }
 }
 
-// Inline in Execute, which every script's run of a frame goes through.
+// Inline in Execute, which every script's run of a frame goes through. A
+// graph's run begins and ends inside RunGraph, so that Execute hands a
+// script over without a frame of its own (BeginRun sets no flag).
 __attribute__((always_inline)) inline int OXBehavior::Run(float deltaTime)
 {
     OXBehaviorManager* manager = m_Context ? m_Context->GetBehaviorManager() : nullptr;
-    BeginRun(manager, FrameStats(m_Context));
-    const int result = (m_Run->Flags & OXBEHAVIOR_USEFUNCTION) ? RunFunction() : RunGraph(deltaTime, manager);
-    if (manager)
-        manager->SetCurrentBehavior(nullptr);
-    return result;
+    if (!(m_Run->Flags & OXBEHAVIOR_USEFUNCTION))
+        return RunGraph(deltaTime, manager);
+    // Out of line, so that neither path keeps registers for the other.
+    return [](OXBehavior* block, OXBehaviorManager* current) __attribute__((noinline)) {
+        block->BeginRun(current, FrameStats(block->m_Context));
+        const int result = block->RunFunction();
+        if (current)
+            current->SetCurrentBehavior(nullptr);
+        return result;
+    }(this, manager);
 }
 
 int OXBehavior::Execute(float deltaTime)
@@ -375,10 +382,12 @@ __attribute__((always_inline)) inline OXBehaviorGraphPlan* OXBehavior::CurrentPl
     return RemadePlan();
 }
 
+// The whole run of a graph, from BeginRun to making no behaviour current.
 int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
 {
     OXContext* const context = m_Context;
     OXStats* stats = FrameStats(context);
+    BeginRun(manager, stats);
     const int limit = manager ? manager->GetBehaviorMaxIteration() : OX_BEHAVIOR_DEFAULT_MAXITERATION;
     bool sharesStack = false;
     bool folded = false;
@@ -471,6 +480,8 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
     if (sharesStack)
         ReturnSharedStack();
     EndGraph();
+    if (manager)
+        manager->SetCurrentBehavior(nullptr);
     return result;
 }
 
