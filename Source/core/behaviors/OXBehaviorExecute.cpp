@@ -495,11 +495,15 @@ __attribute__((always_inline)) inline void OXBehavior::ReturnSharedStack()
     if (!same || !m_GraphData)
         return;
     XArray<OXStackEntry>& stack = m_GraphData->Stack;
-    if (__builtin_expect(!stack.IsEmpty(), 0))
+    // An empty stack hands the shared one back empty as it is.
+    if (__builtin_expect(!stack.IsEmpty(), 0)) {
         for (const OXStackEntry& entry : stack)
             sharedStack.PushBack(entry);
+        stack.Swap(sharedStack);
+        sharedStack.Resize(0);
+        return;
+    }
     stack.Swap(sharedStack);
-    sharedStack.Resize(0);
 }
 
 // One step of a compiled graph's loops, from making its behaviour current
