@@ -1389,29 +1389,37 @@ __attribute__((always_inline)) inline uint32_t OXBehavior::FillPlannedStack(OXBe
     // A record that keeps a state is its step's: the step is read only
     // for the others, whose flags always send them to the test of the
     // behaviour (see NoStateFlags), so a record left off reads its flags alone.
-#pragma GCC unroll 4
-    for (OXBehaviorRunState* record = records + plan.Steps.size(); record != records;) {
-        --record;
+    auto visit = [&](OXBehaviorRunState* record) __attribute__((always_inline)) {
         OX_BEHAVIOR_FLAGS flags = record->Flags;
         outputs |= record->OutputActivity.Active;
         if ((flags & Taken) != OXBEHAVIOR_ACTIVE)
-            continue;
+            return;
         OXBehavior* behavior = record->Behavior;
         OXBehaviorRunState* state = record;
         if (__builtin_expect(!behavior, 0)) {
             behavior = steps[record - records].Behavior;
             if (behavior == this)
-                continue;
+                return;
             state = behavior->m_Run;
             flags = state->Flags;
             if ((flags & Taken) != OXBEHAVIOR_ACTIVE)
-                continue;
+                return;
         }
         state->Flags = flags | OXBEHAVIOR_INSTACK;
         top->Behavior = behavior;
         top->State = state;
         ++top;
+    };
+    // Last record first, four a turn at offsets from one address.
+    OXBehaviorRunState* record = records + plan.Steps.size();
+    for (; record - records >= 4; record -= 4) {
+        visit(record - 1);
+        visit(record - 2);
+        visit(record - 3);
+        visit(record - 4);
     }
+    while (record != records)
+        visit(--record);
     stack.Resize(static_cast<int>(top - stack.Begin()));
     m_GraphData->StackMoves = runStateMoves;
     return outputs;
