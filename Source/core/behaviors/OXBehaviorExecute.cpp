@@ -1042,6 +1042,8 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     plan.MarksSeen = ~uint64_t{ 0 };
     plan.CountedSlot = Plan::Untracked;
     plan.KeepsTrackedLinks = true;
+    plan.StartsOnOwnMarks = false;
+    plan.StartEdgeCount = 0;
     plan.Edition = graphEdits;
     // The steps and their records first: the pins' words move into them
     // before any planned pin is taken. A behaviour whose state another form
@@ -1188,6 +1190,8 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                  std::all_of(plan.Records.begin(), plan.Records.end(), [](const OXBehaviorRunState& record) {
                      return record.Behavior && record.FirstOutput != OXBehaviorRunState::OutputsApart;
                  });
+    plan.StartsOnOwnMarks = plan.KeepsTrackedLinks && plan.Shared.empty();
+    plan.StartEdgeCount = static_cast<int>(plan.StartEdges.size());
 }
 
 inline uint32_t OXBehavior::TrackedSlot(const OXBehaviorGraphPlan& plan, const OXBehaviorLink* link) const
@@ -1261,9 +1265,7 @@ __attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehav
     // case goes the general way.
     if (__builtin_expect(++plan.Runs == 0, 0))
         RenumberRuns(plan);
-    if (__builtin_expect(plan.MarksSeen != linkMarksOutsidePlans || !plan.KeepsTrackedLinks || !plan.Shared.empty() ||
-                             !plan.Marked.empty(),
-                         0))
+    if (__builtin_expect(plan.MarksSeen != linkMarksOutsidePlans || !plan.StartsOnOwnMarks || !plan.Marked.empty(), 0))
         ClearPlannedMarks(plan);
     // A folded stack lives in the records: the graph's own stack, with the
     // room the fill would make, is only written when the stack is, and the
@@ -1272,7 +1274,7 @@ __attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehav
     folded = mayFold && FoldPlannedStack(plan);
     if (folded) {
         if (stats)
-            stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
+            stats->BehaviorLinksParsed += plan.StartEdgeCount;
         return false;
     }
     // An empty stack of an outermost run is swapped for the one such runs
@@ -1287,7 +1289,7 @@ __attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehav
     }
     const uint32_t recordOutputs = FillPlannedStack(plan);
     if (stats)
-        stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
+        stats->BehaviorLinksParsed += plan.StartEdgeCount;
     // No source to look at: nothing is remembered, and the stack stands.
     if (recordOutputs != 0 || !plan.OtherSources.empty())
         StartPlannedLinks(plan, recordOutputs, stats);

@@ -153,6 +153,9 @@ struct OXBehaviorGraphPlan
     uint64_t MarksSeen = ~uint64_t{ 0 };
     // Every link only this graph lists keeps its state in LinkRecords.
     bool KeepsTrackedLinks = false;
+    // KeepsTrackedLinks, and no other graph lists any link: a start clears
+    // no mark but those Marked notes, once no mark was set elsewhere.
+    bool StartsOnOwnMarks = false;
     // No link at all, and every step's record keeps its behaviour's state
     // with each output k in bit k of its word:
     // nothing a run crosses pushes, so a start may leave its stack in the
@@ -165,6 +168,8 @@ struct OXBehaviorGraphPlan
     // Untracked for none: the end of a run tries it first for each counting
     // link, and takes it only when that link's record is its.
     uint32_t CountedSlot = Untracked;
+    // StartEdges.size(), which every start adds to the links parsed.
+    int StartEdgeCount = 0;
     // Sized once per compile: the pins and behaviours point into it.
     std::vector<OXBehaviorRunState> Records;
     std::vector<Step> Steps;
