@@ -1157,7 +1157,8 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                     const uint32_t linkSlot = TrackedSlot(plan, link);
                     const int16_t delay = link->GetInitialActivationDelay();
                     const bool plain = linkSlot != Plan::Untracked && plan.LinkRecords[linkSlot].Link == link &&
-                                       delay == 0 && word != Plan::NoRecord && pushedRecord != Plan::NoRecord;
+                                       delay == 0 && word != Plan::NoRecord && pushedRecord != Plan::NoRecord &&
+                                       word == pushedRecord + offsetof(OXBehaviorRunState, InputActivity);
                     const bool counts = linkSlot != Plan::Untracked && plan.LinkRecords[linkSlot].Link == link &&
                                         delay != 0;
                     const uint8_t kind =
@@ -1165,7 +1166,9 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                         : counts ? Plan::EdgeCounts
                                  : static_cast<uint8_t>((destination ? Plan::EdgeHasDestination : 0u) |
                                                         (pushed ? Plan::EdgePushes : 0u));
-                    plan.Edges.push_back({ word, pushedRecord, linkSlot, delay, bit, kind });
+                    plan.Edges.push_back({ { word }, pushedRecord, linkSlot, delay, bit, kind });
+                    if (plain)
+                        plan.Edges.back().DestinationMask = 1u << bit;
                     plan.EdgeObjects.push_back({ link, destination, pushed });
                 }
             }
@@ -1591,7 +1594,7 @@ __attribute__((always_inline)) inline OXBehaviorRunState* OXBehavior::CrossRecor
             held = &pushed;
         }
         plan.CrossedIn[edge->StartIndex] = plan.Runs;
-        reinterpret_cast<OXPinActivity*>(recordBytes + edge->DestinationWord)->Active |= 1u << edge->DestinationBit;
+        pushed.InputActivity.Active |= edge->DestinationMask;
         pushed.Flags = flags;
     }
     return held;
@@ -1647,8 +1650,8 @@ __attribute__((always_inline)) inline void OXBehavior::CrossHeldEdge(OXBehaviorG
     }
     char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
     plan.CrossedIn[edge.StartIndex] = plan.Runs;
-    reinterpret_cast<OXPinActivity*>(recordBytes + edge.DestinationWord)->Active |= 1u << edge.DestinationBit;
     OXBehaviorRunState& pushed = *reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge.Pushed);
+    pushed.InputActivity.Active |= edge.DestinationMask;
     const OX_BEHAVIOR_FLAGS flags = pushed.Flags | OXBEHAVIOR_ACTIVE;
     if (flags & OXBEHAVIOR_INSTACK) {
         pushed.Flags = flags;
@@ -1680,8 +1683,8 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedEdges(OXBehav
             continue;
         }
         plan.CrossedIn[edge->StartIndex] = plan.Runs;
-        reinterpret_cast<OXPinActivity*>(recordBytes + edge->DestinationWord)->Active |= 1u << edge->DestinationBit;
         OXBehaviorRunState& pushed = *reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge->Pushed);
+        pushed.InputActivity.Active |= edge->DestinationMask;
         pushed.Flags |= OXBEHAVIOR_ACTIVE;
         if (!(pushed.Flags & OXBEHAVIOR_INSTACK))
             PushOnCurrentStack(pushed.Behavior, &pushed);

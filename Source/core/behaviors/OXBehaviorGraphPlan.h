@@ -54,7 +54,13 @@ struct OXPlannedPin
 // A link leaving an output as the form's crossings read it; see Edge below.
 struct OXBehaviorGraphPlanEdge
 {
-    uint32_t DestinationWord;
+    // A plain edge (see EdgePlain) reaches an input of the record it
+    // pushes, in that record's input word: it keeps the input's bit there
+    // in place of the word's offset.
+    union {
+        uint32_t DestinationWord;
+        uint32_t DestinationMask;
+    };
     uint32_t Pushed;
     uint32_t StartIndex;
     int16_t Delay;
@@ -106,7 +112,7 @@ struct OXBehaviorGraphPlan
     static constexpr uint8_t EdgePushes = 0x2;
     // Alone: a link of delay 0 that only this graph lists, whose state the
     // form keeps, to an input a record keeps of a behaviour whose state a
-    // record keeps. What the form knows of it holds while the form is
+    // record keeps (the same record; DestinationMask is the input's bit). What the form knows of it holds while the form is
     // current (only making or dropping the form moves those states, and a
     // link or behaviour that goes makes every form stale), so a crossing
     // reads nothing else.
