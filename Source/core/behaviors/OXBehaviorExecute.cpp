@@ -339,15 +339,22 @@ inline void OXBehavior::BeginRun(OXBehaviorManager* manager, OXStats* stats)
     }
 }
 
-// Inline in Execute, which every script's run of a frame goes through.
+// Inline in Execute, which every script's run of a frame goes through. A
+// graph's run begins and ends inside RunGraph, so that Execute hands a
+// script over without a frame of its own (BeginRun sets no flag).
 __attribute__((always_inline)) inline int OXBehavior::Run(float deltaTime)
 {
     OXBehaviorManager* manager = m_Context ? m_Context->GetBehaviorManager() : nullptr;
-    BeginRun(manager, FrameStats(m_Context));
-    const int result = (m_Run->Flags & OXBEHAVIOR_USEFUNCTION) ? RunFunction() : RunGraph(deltaTime, manager);
-    if (manager)
-        manager->SetCurrentBehavior(nullptr);
-    return result;
+    if (!(m_Run->Flags & OXBEHAVIOR_USEFUNCTION))
+        return RunGraph(deltaTime, manager);
+    // Out of line, so that neither path keeps registers for the other.
+    return [](OXBehavior* block, OXBehaviorManager* current) __attribute__((noinline)) {
+        block->BeginRun(current, FrameStats(block->m_Context));
+        const int result = block->RunFunction();
+        if (current)
+            current->SetCurrentBehavior(nullptr);
+        return result;
+    }(this, manager);
 }
 
 int OXBehavior::Execute(float deltaTime)
@@ -375,10 +382,12 @@ __attribute__((always_inline)) inline OXBehaviorGraphPlan* OXBehavior::CurrentPl
     return RemadePlan();
 }
 
+// The whole run of a graph, from BeginRun to making no behaviour current.
 int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
 {
     OXContext* const context = m_Context;
     OXStats* stats = FrameStats(context);
+    BeginRun(manager, stats);
     const int limit = manager ? manager->GetBehaviorMaxIteration() : OX_BEHAVIOR_DEFAULT_MAXITERATION;
     bool sharesStack = false;
     bool folded = false;
@@ -471,6 +480,8 @@ int OXBehavior::RunGraph(float deltaTime, OXBehaviorManager* manager)
     if (sharesStack)
         ReturnSharedStack();
     EndGraph();
+    if (manager)
+        manager->SetCurrentBehavior(nullptr);
     return result;
 }
 
@@ -484,11 +495,15 @@ __attribute__((always_inline)) inline void OXBehavior::ReturnSharedStack()
     if (!same || !m_GraphData)
         return;
     XArray<OXStackEntry>& stack = m_GraphData->Stack;
-    if (__builtin_expect(!stack.IsEmpty(), 0))
+    // An empty stack hands the shared one back empty as it is.
+    if (__builtin_expect(!stack.IsEmpty(), 0)) {
         for (const OXStackEntry& entry : stack)
             sharedStack.PushBack(entry);
+        stack.Swap(sharedStack);
+        sharedStack.Resize(0);
+        return;
+    }
     stack.Swap(sharedStack);
-    sharedStack.Resize(0);
 }
 
 // One step of a compiled graph's loops, from making its behaviour current
@@ -1027,6 +1042,8 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
     plan.MarksSeen = ~uint64_t{ 0 };
     plan.CountedSlot = Plan::Untracked;
     plan.KeepsTrackedLinks = true;
+    plan.StartsOnOwnMarks = false;
+    plan.StartEdgeCount = 0;
     plan.Edition = graphEdits;
     // The steps and their records first: the pins' words move into them
     // before any planned pin is taken. A behaviour whose state another form
@@ -1140,7 +1157,8 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                     const uint32_t linkSlot = TrackedSlot(plan, link);
                     const int16_t delay = link->GetInitialActivationDelay();
                     const bool plain = linkSlot != Plan::Untracked && plan.LinkRecords[linkSlot].Link == link &&
-                                       delay == 0 && word != Plan::NoRecord && pushedRecord != Plan::NoRecord;
+                                       delay == 0 && word != Plan::NoRecord && pushedRecord != Plan::NoRecord &&
+                                       word == pushedRecord + offsetof(OXBehaviorRunState, InputActivity);
                     const bool counts = linkSlot != Plan::Untracked && plan.LinkRecords[linkSlot].Link == link &&
                                         delay != 0;
                     const uint8_t kind =
@@ -1148,7 +1166,9 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                         : counts ? Plan::EdgeCounts
                                  : static_cast<uint8_t>((destination ? Plan::EdgeHasDestination : 0u) |
                                                         (pushed ? Plan::EdgePushes : 0u));
-                    plan.Edges.push_back({ word, pushedRecord, linkSlot, delay, bit, kind });
+                    plan.Edges.push_back({ { word }, pushedRecord, linkSlot, delay, bit, kind });
+                    if (plain)
+                        plan.Edges.back().DestinationMask = 1u << bit;
                     plan.EdgeObjects.push_back({ link, destination, pushed });
                 }
             }
@@ -1173,6 +1193,8 @@ void OXBehavior::CompilePlan(OXBehaviorGraphPlan& plan)
                  std::all_of(plan.Records.begin(), plan.Records.end(), [](const OXBehaviorRunState& record) {
                      return record.Behavior && record.FirstOutput != OXBehaviorRunState::OutputsApart;
                  });
+    plan.StartsOnOwnMarks = plan.KeepsTrackedLinks && plan.Shared.empty();
+    plan.StartEdgeCount = static_cast<int>(plan.StartEdges.size());
 }
 
 inline uint32_t OXBehavior::TrackedSlot(const OXBehaviorGraphPlan& plan, const OXBehaviorLink* link) const
@@ -1246,9 +1268,7 @@ __attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehav
     // case goes the general way.
     if (__builtin_expect(++plan.Runs == 0, 0))
         RenumberRuns(plan);
-    if (__builtin_expect(plan.MarksSeen != linkMarksOutsidePlans || !plan.KeepsTrackedLinks || !plan.Shared.empty() ||
-                             !plan.Marked.empty(),
-                         0))
+    if (__builtin_expect(plan.MarksSeen != linkMarksOutsidePlans || !plan.StartsOnOwnMarks || !plan.Marked.empty(), 0))
         ClearPlannedMarks(plan);
     // A folded stack lives in the records: the graph's own stack, with the
     // room the fill would make, is only written when the stack is, and the
@@ -1257,7 +1277,7 @@ __attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehav
     folded = mayFold && FoldPlannedStack(plan);
     if (folded) {
         if (stats)
-            stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
+            stats->BehaviorLinksParsed += plan.StartEdgeCount;
         return false;
     }
     // An empty stack of an outermost run is swapped for the one such runs
@@ -1272,7 +1292,7 @@ __attribute__((always_inline)) inline bool OXBehavior::StartPlannedGraph(OXBehav
     }
     const uint32_t recordOutputs = FillPlannedStack(plan);
     if (stats)
-        stats->BehaviorLinksParsed += static_cast<int>(plan.StartEdges.size());
+        stats->BehaviorLinksParsed += plan.StartEdgeCount;
     // No source to look at: nothing is remembered, and the stack stands.
     if (recordOutputs != 0 || !plan.OtherSources.empty())
         StartPlannedLinks(plan, recordOutputs, stats);
@@ -1374,29 +1394,37 @@ __attribute__((always_inline)) inline uint32_t OXBehavior::FillPlannedStack(OXBe
     // A record that keeps a state is its step's: the step is read only
     // for the others, whose flags always send them to the test of the
     // behaviour (see NoStateFlags), so a record left off reads its flags alone.
-#pragma GCC unroll 4
-    for (OXBehaviorRunState* record = records + plan.Steps.size(); record != records;) {
-        --record;
+    auto visit = [&](OXBehaviorRunState* record) __attribute__((always_inline)) {
         OX_BEHAVIOR_FLAGS flags = record->Flags;
         outputs |= record->OutputActivity.Active;
         if ((flags & Taken) != OXBEHAVIOR_ACTIVE)
-            continue;
+            return;
         OXBehavior* behavior = record->Behavior;
         OXBehaviorRunState* state = record;
         if (__builtin_expect(!behavior, 0)) {
             behavior = steps[record - records].Behavior;
             if (behavior == this)
-                continue;
+                return;
             state = behavior->m_Run;
             flags = state->Flags;
             if ((flags & Taken) != OXBEHAVIOR_ACTIVE)
-                continue;
+                return;
         }
         state->Flags = flags | OXBEHAVIOR_INSTACK;
         top->Behavior = behavior;
         top->State = state;
         ++top;
+    };
+    // Last record first, four a turn at offsets from one address.
+    OXBehaviorRunState* record = records + plan.Steps.size();
+    for (; record - records >= 4; record -= 4) {
+        visit(record - 1);
+        visit(record - 2);
+        visit(record - 3);
+        visit(record - 4);
     }
+    while (record != records)
+        visit(--record);
     stack.Resize(static_cast<int>(top - stack.Begin()));
     m_GraphData->StackMoves = runStateMoves;
     return outputs;
@@ -1566,7 +1594,7 @@ __attribute__((always_inline)) inline OXBehaviorRunState* OXBehavior::CrossRecor
             held = &pushed;
         }
         plan.CrossedIn[edge->StartIndex] = plan.Runs;
-        reinterpret_cast<OXPinActivity*>(recordBytes + edge->DestinationWord)->Active |= 1u << edge->DestinationBit;
+        pushed.InputActivity.Active |= edge->DestinationMask;
         pushed.Flags = flags;
     }
     return held;
@@ -1622,8 +1650,8 @@ __attribute__((always_inline)) inline void OXBehavior::CrossHeldEdge(OXBehaviorG
     }
     char* const recordBytes = reinterpret_cast<char*>(plan.Records.data());
     plan.CrossedIn[edge.StartIndex] = plan.Runs;
-    reinterpret_cast<OXPinActivity*>(recordBytes + edge.DestinationWord)->Active |= 1u << edge.DestinationBit;
     OXBehaviorRunState& pushed = *reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge.Pushed);
+    pushed.InputActivity.Active |= edge.DestinationMask;
     const OX_BEHAVIOR_FLAGS flags = pushed.Flags | OXBEHAVIOR_ACTIVE;
     if (flags & OXBEHAVIOR_INSTACK) {
         pushed.Flags = flags;
@@ -1655,8 +1683,8 @@ __attribute__((always_inline)) inline void OXBehavior::CrossPlannedEdges(OXBehav
             continue;
         }
         plan.CrossedIn[edge->StartIndex] = plan.Runs;
-        reinterpret_cast<OXPinActivity*>(recordBytes + edge->DestinationWord)->Active |= 1u << edge->DestinationBit;
         OXBehaviorRunState& pushed = *reinterpret_cast<OXBehaviorRunState*>(recordBytes + edge->Pushed);
+        pushed.InputActivity.Active |= edge->DestinationMask;
         pushed.Flags |= OXBEHAVIOR_ACTIVE;
         if (!(pushed.Flags & OXBEHAVIOR_INSTACK))
             PushOnCurrentStack(pushed.Behavior, &pushed);

@@ -54,7 +54,13 @@ struct OXPlannedPin
 // A link leaving an output as the form's crossings read it; see Edge below.
 struct OXBehaviorGraphPlanEdge
 {
-    uint32_t DestinationWord;
+    // A plain edge (see EdgePlain) reaches an input of the record it
+    // pushes, in that record's input word: it keeps the input's bit there
+    // in place of the word's offset.
+    union {
+        uint32_t DestinationWord;
+        uint32_t DestinationMask;
+    };
     uint32_t Pushed;
     uint32_t StartIndex;
     int16_t Delay;
@@ -106,7 +112,7 @@ struct OXBehaviorGraphPlan
     static constexpr uint8_t EdgePushes = 0x2;
     // Alone: a link of delay 0 that only this graph lists, whose state the
     // form keeps, to an input a record keeps of a behaviour whose state a
-    // record keeps. What the form knows of it holds while the form is
+    // record keeps (the same record; DestinationMask is the input's bit). What the form knows of it holds while the form is
     // current (only making or dropping the form moves those states, and a
     // link or behaviour that goes makes every form stale), so a crossing
     // reads nothing else.
@@ -153,6 +159,9 @@ struct OXBehaviorGraphPlan
     uint64_t MarksSeen = ~uint64_t{ 0 };
     // Every link only this graph lists keeps its state in LinkRecords.
     bool KeepsTrackedLinks = false;
+    // KeepsTrackedLinks, and no other graph lists any link: a start clears
+    // no mark but those Marked notes, once no mark was set elsewhere.
+    bool StartsOnOwnMarks = false;
     // No link at all, and every step's record keeps its behaviour's state
     // with each output k in bit k of its word:
     // nothing a run crosses pushes, so a start may leave its stack in the
@@ -165,6 +174,8 @@ struct OXBehaviorGraphPlan
     // Untracked for none: the end of a run tries it first for each counting
     // link, and takes it only when that link's record is its.
     uint32_t CountedSlot = Untracked;
+    // StartEdges.size(), which every start adds to the links parsed.
+    int StartEdgeCount = 0;
     // Sized once per compile: the pins and behaviours point into it.
     std::vector<OXBehaviorRunState> Records;
     std::vector<Step> Steps;

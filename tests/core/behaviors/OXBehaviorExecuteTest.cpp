@@ -420,3 +420,61 @@ TEST_F(BehaviorExecuteProfilingTest, GraphsRunTheSameWithAndWithoutProfiling)
         EXPECT_EQ(inline_.console, timed.console);
     }
 }
+
+namespace {
+
+// Each run of a noting block, with the behaviour its manager named current then.
+std::vector<std::string> currentSeen;
+
+int CurrentNotingBlock(const OXBehaviorContext& context)
+{
+    OXBehaviorManager* manager = context.Context->GetBehaviorManager();
+    currentSeen.push_back(NameOf(context.Behavior) + ":" + NameOf(manager->GetCurrentBehavior()));
+    context.Behavior->ActivateInput(0, 0);
+    context.Behavior->ActivateOutput(0);
+    return 0;
+}
+
+} // namespace
+
+// A script's run leaves no behaviour current, whichever way it ran (a graph
+// through its compiled steps or walked, a block run as a script, with or
+// without profiling); while a block runs, it is the current one, and a
+// sub-graph's end hands the current behaviour back to its graph.
+TEST_F(BehaviorExecuteTest, AScriptsRunLeavesNoBehaviourCurrent)
+{
+    OXBehaviorManager* manager = context->GetBehaviorManager();
+    for (const bool compiled : {true, false}) {
+        for (const bool profiling : {false, true}) {
+            SCOPED_TRACE(std::string(compiled ? "compiled" : "walked") + (profiling ? ", profiling" : ""));
+            OXBehavior::UseCompiledGraphs(compiled);
+            context->EnableProfiling(profiling ? 1 : 0);
+            OXBehavior* first = MakeBlock("First", 3);
+            OXBehavior* inner = MakeBlock("Inner", 0);
+            OXBehavior* last = MakeBlock("Last", 1);
+            for (OXBehavior* block : {first, inner, last})
+                block->SetFunction(CurrentNotingBlock);
+            OXBehavior* nested = MakeGraph("Nested", {inner});
+            nested->SetPriority(2);
+            OXBehavior* script = MakeScript({first, nested, last});
+            Link(script, first->GetOutput(0), last->GetInput(0));
+            first->Activate(1);
+            nested->Activate(1);
+            inner->Activate(1);
+            OXBehavior* lone = MakeBlock("Lone");
+            lone->SetFunction(CurrentNotingBlock);
+
+            currentSeen.clear();
+            manager->SetCurrentBehavior(lone);
+            script->Execute(0.0f);
+            EXPECT_EQ(manager->GetCurrentBehavior(), nullptr);
+            manager->SetCurrentBehavior(script);
+            lone->Execute(0.0f);
+            EXPECT_EQ(manager->GetCurrentBehavior(), nullptr);
+            EXPECT_EQ(currentSeen,
+                      (std::vector<std::string>{"First:First", "Inner:Inner", "Last:Last", "Lone:Lone"}));
+        }
+    }
+    context->EnableProfiling(0);
+    OXBehavior::UseCompiledGraphs(true);
+}
