@@ -233,18 +233,37 @@ const XObjectArray* OXStateChunk::ReadXObjectArray()
 void OXStateChunk::ReadXObjectArray(OXContext* context, XArray<OXObject*>& objects)
 {
     const bool legacy = m_ChunkVersion < 4;
-    const int count = ReadStoredIdCount();
+    // A current chunk's count is one word: read here as ReadStoredIdCount
+    // reads it, which keeps the legacy markers and the report of a read
+    // past the end.
+    int count;
+    if (!legacy && !ReadBeyondEnd()) {
+        count = m_Data[m_Cursor->Position++];
+    } else {
+        count = ReadStoredIdCount();
+    }
     if (count <= 0 || !HasWords(count))
         return;
-    const int* stored = m_Data + m_Cursor->Position;
+    const int* const stored = m_Data + m_Cursor->Position;
     m_Cursor->Position += count;
     if (!context)
         return;
-    objects.Reserve(objects.Size() + count);
-    for (int index = 0; index < count; ++index)
-        if (OXObject* object =
-                context->GetObjectA(legacy ? static_cast<OX_ID>(stored[index]) : TranslateReadId(stored[index])))
-            objects.PushBack(object);
+    const int before = objects.Size();
+    objects.Resize(before + count);
+    OXObject** const into = objects.Begin() + before;
+    int kept = 0;
+    if (legacy || !m_File) {
+        for (int index = 0; index < count; ++index)
+            if (OXObject* object = context->GetObjectA(static_cast<OX_ID>(stored[index])))
+                into[kept++] = object;
+    } else {
+        // The file's lookups, taken once: nothing the walk does changes them.
+        const OXFile::LoadIds ids = m_File->LoadFoundIds();
+        for (int index = 0; index < count; ++index)
+            if (OXObject* object = context->GetObjectA(ids.Find(stored[index])))
+                into[kept++] = object;
+    }
+    objects.Resize(before + kept);
 }
 
 const XObjectPointerArray* OXStateChunk::ReadXObjectArray(OXContext* context)

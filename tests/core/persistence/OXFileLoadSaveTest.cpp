@@ -42,6 +42,7 @@
 #include "OXStateChunk.h"
 #include "OXUtilities.h"
 #include "XObjectArray.h"
+#include "XObjectPointerArray.h"
 
 namespace {
 
@@ -75,6 +76,8 @@ public:
         Loads.emplace_back(GetName() ? GetName() : "");
         if (CheckFinds && file)
             CheckFindsAgainstTable(*file);
+        if (CheckLists && file)
+            CheckListsAgainstSharedRead(*file, m_Context);
         OXObject::Load(chunk, file);
         if (FailLoad || !chunk->SeekIdentifier(ProbeIdentifier))
             return OXERR_INVALIDPARAMETER;
@@ -116,6 +119,56 @@ public:
         }
     }
 
+    // Random lists of stored indices, in and out of the table, some cut
+    // short, in chunks bound to the file: the read that appends to a
+    // caller's array lists what the shared array's read (the route it
+    // replaced) lists, after what the array held, and leaves the cursor on
+    // the same word.
+    static void CheckListsAgainstSharedRead(OXFile& file, OXContext* context)
+    {
+        const int size = file.m_FileObjects.Size();
+        for (int list = 0; list < 4; ++list) {
+            std::vector<int32_t> words;
+            const int count = static_cast<int>(ListRandom()() % 10) - 1;
+            words.push_back(count);
+            const int stored = count - (ListRandom()() % 5 == 0 ? 1 + static_cast<int>(ListRandom()() % 3) : 0);
+            for (int index = 0; index < stored; ++index)
+                words.push_back(static_cast<int32_t>(ListRandom()() % static_cast<uint32_t>(size + 4)) - 2);
+            const auto make = [&]() {
+                OXStateChunk* chunk = CreateOXStateChunk(1, &file);
+                chunk->StartWrite();
+                for (const int32_t word : words)
+                    chunk->WriteInt(word);
+                chunk->WriteInt(LoadReaperValue);
+                chunk->CloseChunk();
+                chunk->StartRead();
+                return chunk;
+            };
+            OXStateChunk* own = make();
+            OXStateChunk* shared = make();
+            XArray<OXObject*> appended;
+            for (int held = static_cast<int>(ListRandom()() % 3); held > 0; --held)
+                appended.PushBack(context->GetObjectA(1));
+            const std::vector<OXObject*> before(appended.begin(), appended.end());
+            own->ReadXObjectArray(context, appended);
+            const XObjectPointerArray* listed = shared->ReadXObjectArray(context);
+            std::vector<OXObject*> expected = before;
+            if (listed)
+                expected.insert(expected.end(), listed->begin(), listed->end());
+            ++ListChecks;
+            if (std::vector<OXObject*>(appended.begin(), appended.end()) != expected ||
+                own->GetCurrentPos() != shared->GetCurrentPos() || own->ReadInt() != shared->ReadInt())
+                ++ListMismatches;
+            DeleteOXStateChunk(own);
+            DeleteOXStateChunk(shared);
+        }
+    }
+    static std::mt19937& ListRandom()
+    {
+        static std::mt19937 random(7212);
+        return random;
+    }
+
     int Value = 0;
     OX_ID Target = 0;
     inline static std::vector<std::string> PostLoads;
@@ -126,6 +179,9 @@ public:
     inline static bool CheckFinds = false;
     inline static int FindChecks = 0;
     inline static int FindMismatches = 0;
+    inline static bool CheckLists = false;
+    inline static int ListChecks = 0;
+    inline static int ListMismatches = 0;
     inline static OX_CLASSID m_ClassID = 0;
     static constexpr uint32_t ProbeIdentifier = 0x5100;
 };
@@ -340,6 +396,53 @@ TEST_F(OXFileLoadSaveTest, ChunksFindWhatTheTableRecordsWhileAndAfterTheObjectsL
         ProbeObject::FindMismatches = 0;
         ProbeObject::CheckFindsAgainstTable(file);
         EXPECT_EQ(ProbeObject::FindMismatches, 0);
+    }
+}
+
+// Id lists read in chunks bound to the file, while the objects load (the
+// table's ids partly in their dense copy) and after the load, list what
+// the shared array's read lists: random probes referring to each other,
+// some destroyed while the others load, in a context that already holds
+// objects.
+TEST_F(OXFileLoadSaveTest, IdListsReadWhileAndAfterTheObjectsLoadAsTheSharedReadListsThem)
+{
+    std::mt19937 random(7213);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        m_Context->ClearAll();
+        const int count = 2 + static_cast<int>(random() % 60);
+        std::vector<ProbeObject*> probes;
+        OXObjectArray saved;
+        for (int index = 0; index < count; ++index) {
+            const bool victim = random() % 6 == 0;
+            const std::string name = (victim ? "victim " : "probe ") + std::to_string(index);
+            probes.push_back(MakeProbe(name.c_str(), static_cast<int>(random() % 100)));
+        }
+        for (ProbeObject* probe : probes) {
+            if (random() % 4 != 0)
+                probe->Target = probes[random() % probes.size()]->GetID();
+            if (random() % 10 == 0)
+                probe->Value = ProbeObject::LoadReaperValue;
+            saved.InsertRear(probe);
+        }
+        const fs::path path = m_Folder / "lists.olc";
+        ASSERT_EQ(Save(path, saved), OX_OK);
+        const std::vector<uint8_t> bytes = ReadBytes(path);
+        m_Context->ClearAll();
+        for (int index = static_cast<int>(random() % 7); index > 0; --index)
+            m_Context->CreateObject(OXCID_GROUP, "filler");
+        ProbeObject::ListChecks = 0;
+        ProbeObject::ListMismatches = 0;
+        ProbeObject::CheckLists = true;
+        OXFile file(m_Context);
+        ASSERT_EQ(file.OpenMemory(bytes.data(), static_cast<int>(bytes.size()), 0), OX_OK);
+        ASSERT_EQ(file.LoadFileData(nullptr), OX_OK);
+        ProbeObject::CheckLists = false;
+        EXPECT_GT(ProbeObject::ListChecks, 0);
+        EXPECT_EQ(ProbeObject::ListMismatches, 0);
+        ProbeObject::ListMismatches = 0;
+        ProbeObject::CheckListsAgainstSharedRead(file, m_Context);
+        EXPECT_EQ(ProbeObject::ListMismatches, 0);
     }
 }
 
