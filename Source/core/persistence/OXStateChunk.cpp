@@ -954,66 +954,45 @@ namespace {
     }
 }
 
-} // namespace
-
-// Both seeks walk from the identifier after the previous one to the end of
-// the chain, then from the start up to there.
-int OXStateChunk::SeekIdentifier(uint32_t identifier)
+// The identifier after the one at previous, when previous can hold one and
+// its link leads on within last (the last position an identifier fits at);
+// -1 otherwise.
+[[gnu::always_inline]] inline int WalkStart(const int* data, int last, int previous)
 {
-    // How far the cursor went stays known when the seek moves it back.
-    ClearStaleWordsTo(0);
-    const int size = DataWords();
-    const int* const data = m_Data;
-    if (!data || size <= 0)
-        return 0;
-    if (!m_Cursor) {
-        m_Cursor = &(m_CursorStorage = ChunkCursor());
-        m_Cursor->AllocatedSize = size;
-        m_Reading = true;
-    }
-    // The last position an identifier (two words) fits at; -1 when none.
-    const int last = size - 2;
-    if (last < 0)
-        return 0;
-    const int previous = m_Cursor->PreviousIdentifier;
-    int start = -1;
     if (previous >= 0 && previous <= last) {
         const int link = data[previous + 1];
         if (link > previous && link <= last)
-            start = link;
+            return link;
     }
+    return -1;
+}
+
+// A seek in size words with a cursor: the walk from the identifier after the
+// previous one to the end of the chain, then from the start up to there.
+[[gnu::always_inline]] inline int SeekInChain(const int* data, int size, ChunkCursor* cursor, uint32_t identifier)
+{
+    const int last = size - 2;
+    if (!data || last < 0)
+        return 0;
+    const int start = WalkStart(data, last, cursor->PreviousIdentifier);
     int found = start >= 0 ? FindIdentifier(data, last, start, identifier) : -1;
     if (found < 0)
         found = FindIdentifier(data, start >= 0 ? start - 1 : last, 0, identifier);
     if (found < 0)
         return 0;
-    m_Cursor->PreviousIdentifier = found;
-    m_Cursor->Position = found + 2;
+    cursor->PreviousIdentifier = found;
+    cursor->Position = found + 2;
     return 1;
 }
 
-int OXStateChunk::SeekEitherIdentifier(uint32_t first, uint32_t second)
+// The same for either of two identifiers: 1 or 2 for the one found.
+[[gnu::always_inline]] inline int SeekEitherInChain(const int* data, int size, ChunkCursor* cursor, uint32_t first,
+                                                    uint32_t second)
 {
-    ClearStaleWordsTo(0);
-    const int size = DataWords();
-    const int* const data = m_Data;
-    if (!data || size <= 0)
-        return 0;
-    if (!m_Cursor) {
-        m_Cursor = &(m_CursorStorage = ChunkCursor());
-        m_Cursor->AllocatedSize = size;
-        m_Reading = true;
-    }
     const int last = size - 2;
-    if (last < 0)
+    if (!data || last < 0)
         return 0;
-    const int previous = m_Cursor->PreviousIdentifier;
-    int start = -1;
-    if (previous >= 0 && previous <= last) {
-        const int link = data[previous + 1];
-        if (link > previous && link <= last)
-            start = link;
-    }
+    const int start = WalkStart(data, last, cursor->PreviousIdentifier);
     // The second counts only where the first is nowhere, so its first place
     // in the walk's order is the one kept.
     int foundSecond = -1;
@@ -1025,9 +1004,52 @@ int OXStateChunk::SeekEitherIdentifier(uint32_t first, uint32_t second)
         found = foundSecond;
     if (found < 0)
         return 0;
-    m_Cursor->PreviousIdentifier = found;
-    m_Cursor->Position = found + 2;
+    cursor->PreviousIdentifier = found;
+    cursor->Position = found + 2;
     return kind;
+}
+
+} // namespace
+
+// Most seeks find a cursor and no stale words: they walk at once. The
+// others clear and open first, in a call of their own at the end, so that
+// the walk saves no registers for it. How far the cursor went stays known
+// when the seek moves it back, and a cursor is made only where there are
+// words to seek in.
+int OXStateChunk::SeekIdentifier(uint32_t identifier)
+{
+    if (m_CleanWords != NoStaleWords || !m_Cursor) [[unlikely]]
+        return [](OXStateChunk* chunk, uint32_t sought) __attribute__((noinline)) {
+            chunk->ClearStaleWordsTo(0);
+            const int size = chunk->DataWords();
+            if (!chunk->m_Data || size <= 0)
+                return 0;
+            if (!chunk->m_Cursor) {
+                chunk->m_Cursor = &(chunk->m_CursorStorage = ChunkCursor());
+                chunk->m_Cursor->AllocatedSize = size;
+                chunk->m_Reading = true;
+            }
+            return SeekInChain(chunk->m_Data, size, chunk->m_Cursor, sought);
+        }(this, identifier);
+    return SeekInChain(m_Data, DataWords(), m_Cursor, identifier);
+}
+
+int OXStateChunk::SeekEitherIdentifier(uint32_t first, uint32_t second)
+{
+    if (m_CleanWords != NoStaleWords || !m_Cursor) [[unlikely]]
+        return [](OXStateChunk* chunk, uint32_t one, uint32_t other) __attribute__((noinline)) {
+            chunk->ClearStaleWordsTo(0);
+            const int size = chunk->DataWords();
+            if (!chunk->m_Data || size <= 0)
+                return 0;
+            if (!chunk->m_Cursor) {
+                chunk->m_Cursor = &(chunk->m_CursorStorage = ChunkCursor());
+                chunk->m_Cursor->AllocatedSize = size;
+                chunk->m_Reading = true;
+            }
+            return SeekEitherInChain(chunk->m_Data, size, chunk->m_Cursor, one, other);
+        }(this, first, second);
+    return SeekEitherInChain(m_Data, DataWords(), m_Cursor, first, second);
 }
 
 int OXStateChunk::SeekIdentifierAndReturnSize(uint32_t identifier)

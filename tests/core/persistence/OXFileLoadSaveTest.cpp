@@ -446,6 +446,157 @@ TEST_F(OXFileLoadSaveTest, IdListsReadWhileAndAfterTheObjectsLoadAsTheSharedRead
     }
 }
 
+// A behavior's lists in the current layout, all read before each keeps the
+// objects of its class, hold what reading and keeping them one list at a
+// time held (that route kept here as the oracle): random lists of objects
+// of every class the lists keep and of others, indices outside the table
+// or of no object, counts past the end, cut chunks, graphs and blocks, the
+// fields before the lists present or not.
+TEST_F(OXFileLoadSaveTest, ABehaviorsListsHoldWhatReadingThemOneByOneHeld)
+{
+    constexpr uint32_t LayoutIdentifier = 0x20;
+    constexpr int16_t CurrentLayoutVersion = 5;
+    constexpr uint32_t HeaderPriority = 0x4;
+    constexpr uint32_t HeaderClass = 0x10;
+    // The lists in their stored order and the classes they keep.
+    const std::pair<uint32_t, OX_CLASSID> lists[] = {
+        {0x100, OXCID_BEHAVIOR},          {0x80000, OXCID_BEHAVIORLINK},  {0x4000, OXCID_PARAMETEROPERATION},
+        {0x200, OXCID_PARAMETERIN},       {0x400, OXCID_PARAMETEROUT},    {0x20000, OXCID_PARAMETERLOCAL},
+        {0x800, OXCID_BEHAVIORIO},        {0x1000, OXCID_BEHAVIORIO},
+    };
+    std::vector<OXObject*> pool;
+    for (const OX_CLASSID classId : {OXCID_BEHAVIOR, OXCID_BEHAVIORLINK, OXCID_PARAMETEROPERATION, OXCID_PARAMETERIN,
+                                     OXCID_PARAMETEROUT, OXCID_PARAMETERLOCAL, OXCID_BEHAVIORIO, OXCID_GROUP})
+        for (int index = 0; index < 3; ++index)
+            pool.push_back(m_Context->CreateObject(classId, "pooled"));
+    OXFile file(m_Context);
+    const int tableSize = static_cast<int>(pool.size()) + 2;
+    file.m_FileObjects.Resize(tableSize);
+    for (int index = 0; index < tableSize; ++index)
+        file.m_FileObjects[index].CreatedObject =
+            index < static_cast<int>(pool.size()) ? pool[static_cast<size_t>(index)]->GetID() : index == tableSize - 1 ? 99999 : 0;
+    auto* behavior = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, "lists"));
+    ASSERT_NE(behavior, nullptr);
+    const auto held = [&](int list) {
+        std::vector<OXObject*> objects;
+        const auto add = [&](OXObject* object) { objects.push_back(object); };
+        switch (list) {
+        case 0: for (int i = 0; i < behavior->GetSubBehaviorCount(); ++i) add(behavior->GetSubBehavior(i)); break;
+        case 1: for (int i = 0; i < behavior->GetSubBehaviorLinkCount(); ++i) add(behavior->GetSubBehaviorLink(i)); break;
+        case 2: for (int i = 0; i < behavior->GetParameterOperationCount(); ++i) add(behavior->GetParameterOperation(i)); break;
+        case 3: for (int i = 0; i < behavior->GetInputParameterCount(); ++i) add(behavior->GetInputParameter(i)); break;
+        case 4: for (int i = 0; i < behavior->GetOutputParameterCount(); ++i) add(behavior->GetOutputParameter(i)); break;
+        case 5: for (int i = 0; i < behavior->GetLocalParameterCount(); ++i) add(behavior->GetLocalParameter(i)); break;
+        case 6: for (int i = 0; i < behavior->GetInputCount(); ++i) add(behavior->GetInput(i)); break;
+        default: for (int i = 0; i < behavior->GetOutputCount(); ++i) add(behavior->GetOutput(i)); break;
+        }
+        return objects;
+    };
+    std::mt19937 random(7214);
+    const auto pick = [&random](int count) { return static_cast<int>(random() % static_cast<uint32_t>(count)); };
+    const auto chunkOf = [&](const std::vector<int32_t>& words) {
+        OXStateChunk* chunk = CreateOXStateChunk(OXCID_BEHAVIOR, &file);
+        chunk->StartWrite();
+        chunk->SetDataVersion(CurrentLayoutVersion);
+        chunk->WriteIdentifier(LayoutIdentifier);
+        for (const int32_t word : words)
+            chunk->WriteInt(word);
+        chunk->CloseChunk();
+        return chunk;
+    };
+    int keptCount = 0;
+    bool wasBlock = false;
+    for (int round = 0; round < 1500; ++round) {
+        SCOPED_TRACE(round);
+        const bool block = pick(3) == 0;
+        uint32_t header = block ? OXBEHAVIOR_PROTOTYPE : 0;
+        if (pick(2))
+            header |= HeaderPriority;
+        if (pick(2))
+            header |= HeaderClass;
+        if (pick(3) == 0)
+            header |= OXBEHAVIOR_TARGETABLE;
+        std::vector<int32_t> words = {static_cast<int32_t>(header)};
+        if (block)
+            words.insert(words.end(), {pick(1000), pick(1000), 1});
+        if (header & HeaderPriority)
+            words.push_back(pick(20) - 10);
+        if (header & HeaderClass)
+            words.push_back(OXCID_BEOBJECT);
+        if (header & OXBEHAVIOR_TARGETABLE)
+            words.push_back(pick(tableSize));
+        uint32_t content = pick(4) == 0 ? 0x1u << pick(32) : 0;
+        for (const auto& list : lists)
+            if (pick(3) != 0)
+                content |= list.first;
+        words.push_back(static_cast<int32_t>(content));
+        for (const auto& list : lists) {
+            if (!(content & list.first))
+                continue;
+            const int count = pick(8) == 0 ? -1 : pick(7);
+            words.push_back(count);
+            for (int index = 0; index < count; ++index)
+                words.push_back(pick(tableSize + 4) - 2);
+        }
+        if (pick(6) == 0)
+            words.resize(static_cast<size_t>(pick(static_cast<int>(words.size()) + 1)));
+        OXStateChunk* chunk = chunkOf(words);
+        OXStateChunk* twin = chunkOf(words);
+        // The former route: each list read and kept in turn. A list the
+        // content leaves out keeps what it held; a block holds no graph lists.
+        std::vector<std::vector<OXObject*>> expected(8);
+        for (int list = 0; list < 8; ++list)
+            if (list >= 3 || !(block || wasBlock))
+                expected[static_cast<size_t>(list)] = held(list);
+        wasBlock = block;
+        twin->StartRead();
+        ASSERT_EQ(twin->SeekIdentifier(LayoutIdentifier), 1);
+        const uint32_t readHeader = twin->ReadDword();
+        if (readHeader & OXBEHAVIOR_PROTOTYPE) {
+            twin->ReadGuid();
+            twin->ReadDword();
+        }
+        if (readHeader & HeaderPriority)
+            twin->ReadInt();
+        if (readHeader & HeaderClass)
+            twin->ReadInt();
+        if (readHeader & OXBEHAVIOR_TARGETABLE)
+            twin->ReadObject(m_Context);
+        const uint32_t readContent = twin->ReadDword();
+        const bool graph = !(readHeader & OXBEHAVIOR_PROTOTYPE);
+        for (int list = 0; list < 8; ++list) {
+            if (!(readContent & lists[list].first))
+                continue;
+            if (list < 3 && !graph) {
+                twin->ReadXObjectArray();
+                continue;
+            }
+            expected[static_cast<size_t>(list)].clear();
+            XArray<OXObject*> read;
+            twin->ReadXObjectArray(m_Context, read);
+            for (OXObject* object : read)
+                if (OXIsChildClassOf(object, lists[list].second))
+                    expected[static_cast<size_t>(list)].push_back(object);
+        }
+        ASSERT_EQ(behavior->Load(chunk, &file), OX_OK);
+        for (int list = 0; list < 8; ++list) {
+            ASSERT_EQ(held(list), expected[static_cast<size_t>(list)]) << list;
+            keptCount += static_cast<int>(expected[static_cast<size_t>(list)].size());
+        }
+        DeleteOXStateChunk(chunk);
+        DeleteOXStateChunk(twin);
+    }
+    EXPECT_GT(keptCount, 1000);
+    // The behavior lets the pooled objects go before it is destroyed.
+    std::vector<int32_t> empty = {0, static_cast<int32_t>(0x100 | 0x80000 | 0x4000 | 0x200 | 0x400 | 0x20000 | 0x800 | 0x1000)};
+    empty.insert(empty.end(), 8, 0);
+    OXStateChunk* clearing = chunkOf(empty);
+    ASSERT_EQ(behavior->Load(clearing, &file), OX_OK);
+    DeleteOXStateChunk(clearing);
+    for (int list = 0; list < 8; ++list)
+        EXPECT_TRUE(held(list).empty()) << list;
+}
+
 TEST_F(OXFileLoadSaveTest, RoundTripKeepsNamesValuesAndRemapsReferences)
 {
     for (const OX_FILE_WRITEMODE mode : { 0, 1 }) {
