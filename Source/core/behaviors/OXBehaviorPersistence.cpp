@@ -349,50 +349,59 @@ void OXBehavior::BindAfterLoad(uint32_t blockFlag)
 
 void OXBehavior::LoadLists(OXStateChunk* chunk, uint32_t content)
 {
+    // Every list is read, and its objects asked for, before any keeps the
+    // objects of its class: the objects are cold, and their class reads
+    // then wait once for all the lists of the behavior instead of once for
+    // each list.
+    static XArray<OXObject*> read[8];
+    const auto readInto = [&](XArray<OXObject*>& objects) {
+        objects.Resize(0);
+        chunk->ReadXObjectArray(m_Context, objects);
+        for (OXObject* object : objects)
+            __builtin_prefetch(object);
+    };
     // The lists in their stored order. A building block has no graph lists;
     // announced ones are read all the same so the lists after them are read
     // in place.
-    static constexpr uint32_t Lists[] = {ContentSubBehaviors,    ContentLinks,
-                                         ContentOperations,      ContentInputParameters,
-                                         ContentOutputParameters, ContentLocalParameters,
-                                         ContentInputs,          ContentOutputs};
-    constexpr int GraphLists = 3;
-    constexpr int ListCount = static_cast<int>(sizeof(Lists) / sizeof(Lists[0]));
-    // Every list is read before any keeps the objects of its class: the
-    // objects are cold, and their class reads then wait once for all the
-    // lists of the behavior instead of once for each list.
-    static XArray<OXObject*> read[ListCount];
-    bool held[ListCount] = {};
-    for (int list = 0; list < ListCount; ++list) {
-        if (!(content & Lists[list]))
-            continue;
-        if (list < GraphLists && !m_GraphData) {
+    const bool graph = m_GraphData != nullptr;
+    const auto graphList = [&](uint32_t list, XArray<OXObject*>& objects) {
+        if (!(content & list))
+            return;
+        if (graph)
+            readInto(objects);
+        else
             SkipSequence(chunk);
-            continue;
-        }
-        read[list].Resize(0);
-        chunk->ReadXObjectArray(m_Context, read[list]);
-        held[list] = true;
+    };
+    graphList(ContentSubBehaviors, read[0]);
+    graphList(ContentLinks, read[1]);
+    graphList(ContentOperations, read[2]);
+    if (content & ContentInputParameters)
+        readInto(read[3]);
+    if (content & ContentOutputParameters)
+        readInto(read[4]);
+    if (content & ContentLocalParameters)
+        readInto(read[5]);
+    if (content & ContentInputs)
+        readInto(read[6]);
+    if (content & ContentOutputs)
+        readInto(read[7]);
+    if (graph) {
+        if (content & ContentSubBehaviors)
+            KeepOfClass<OXBehavior>(read[0], m_GraphData->SubBehaviors);
+        if (content & ContentLinks)
+            KeepOfClass<OXBehaviorLink>(read[1], m_GraphData->SubBehaviorLinks);
+        if (content & ContentOperations)
+            KeepOfClass<OXParameterOperation>(read[2], m_GraphData->Operations);
     }
-    for (int list = 0; list < ListCount; ++list)
-        if (held[list])
-            for (OXObject* object : read[list])
-                __builtin_prefetch(object);
-    if (held[0])
-        KeepOfClass<OXBehavior>(read[0], m_GraphData->SubBehaviors);
-    if (held[1])
-        KeepOfClass<OXBehaviorLink>(read[1], m_GraphData->SubBehaviorLinks);
-    if (held[2])
-        KeepOfClass<OXParameterOperation>(read[2], m_GraphData->Operations);
-    if (held[3])
+    if (content & ContentInputParameters)
         KeepOfClass<OXParameterIn>(read[3], m_InParameterArray);
-    if (held[4])
+    if (content & ContentOutputParameters)
         KeepOfClass<OXParameterOut>(read[4], m_OutParameterArray);
-    if (held[5])
+    if (content & ContentLocalParameters)
         KeepOfClass<OXParameterLocal>(read[5], m_LocalParameterArray);
-    if (held[6])
+    if (content & ContentInputs)
         KeepOfClass<OXBehaviorIO>(read[6], m_InputArray);
-    if (held[7])
+    if (content & ContentOutputs)
         KeepOfClass<OXBehaviorIO>(read[7], m_OutputArray);
 }
 
