@@ -35,6 +35,8 @@
 #include "OXObjectArray.h"
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
+#include "OXParameterManager.h"
+#include "OXParameterTypeDesc.h"
 #include "OXParameterOperation.h"
 #include "OXParameterOut.h"
 #include "OXPathManager.h"
@@ -595,6 +597,66 @@ TEST_F(OXFileLoadSaveTest, ABehaviorsListsHoldWhatReadingThemOneByOneHeld)
     DeleteOXStateChunk(clearing);
     for (int list = 0; list < 8; ++list)
         EXPECT_TRUE(held(list).empty()) << list;
+}
+
+// A stored value of a fixed-size type loads as the former route made it: a
+// block of the type's size, cleared, then as many stored bytes as fit;
+// random types, stored sizes shorter, equal and longer, parameters fresh or
+// already of the type or of another one.
+TEST_F(OXFileLoadSaveTest, AFixedSizeValueLoadsAsTheClearedBlockWithTheStoredBytesThatFit)
+{
+    constexpr uint32_t TypeAndValueIdentifier = 0x40;
+    constexpr uint32_t FormBuffer = 1;
+    OXParameterManager* manager = m_Context->GetParameterManager();
+    ASSERT_NE(manager, nullptr);
+    const OXGUID types[] = {OXTYPE_INT,   OXTYPE_FLOAT,      OXTYPE_BOOL,   OXTYPE_VECTOR, OXTYPE_2DVECTOR,
+                            OXTYPE_COLOR, OXTYPE_QUATERNION, OXTYPE_MATRIX, OXTYPE_RECT,   OXTYPE_BOX};
+    std::mt19937 random(7215);
+    const auto pick = [&random](int count) { return static_cast<int>(random() % static_cast<uint32_t>(count)); };
+    std::vector<OXParameter*> parameters;
+    for (int index = 0; index < 6; ++index)
+        parameters.push_back(static_cast<OXParameter*>(m_Context->CreateObject(OXCID_PARAMETER, "value")));
+    int checked = 0;
+    for (int round = 0; round < 3000; ++round) {
+        SCOPED_TRACE(round);
+        const OXGUID guid = types[pick(static_cast<int>(std::size(types)))];
+        const OXParameterTypeDesc* type = manager->GetParameterTypeDescription(guid);
+        ASSERT_NE(type, nullptr);
+        OXParameter* parameter = parameters[static_cast<size_t>(pick(static_cast<int>(parameters.size())))];
+        if (pick(4) == 0)
+            parameter->SetType(manager->ParameterGuidToType(types[pick(static_cast<int>(std::size(types)))]));
+        std::vector<uint8_t> stored(static_cast<size_t>(pick(3) == 0 ? type->DefaultSize : pick(80)));
+        for (uint8_t& byte : stored)
+            byte = static_cast<uint8_t>(1 + pick(255));
+        OXStateChunk* chunk = CreateOXStateChunk(OXCID_PARAMETER, nullptr);
+        chunk->StartWrite();
+        chunk->WriteIdentifier(TypeAndValueIdentifier);
+        chunk->WriteGuid(guid);
+        chunk->WriteDword(FormBuffer);
+        chunk->WriteBuffer(static_cast<int>(stored.size()), stored.data());
+        chunk->CloseChunk();
+        const std::vector<uint8_t> before(static_cast<const uint8_t*>(parameter->GetReadDataPtr(0)),
+                                          static_cast<const uint8_t*>(parameter->GetReadDataPtr(0)) +
+                                              (parameter->GetReadDataPtr(0) ? parameter->GetDataSize() : 0));
+        ASSERT_EQ(parameter->Load(chunk, nullptr), OX_OK);
+        DeleteOXStateChunk(chunk);
+        ASSERT_EQ(parameter->GetGUID(), guid);
+        std::vector<uint8_t> expected;
+        if (stored.empty()) {
+            // Nothing stored: the value the type's change left.
+            ASSERT_EQ(parameter->GetDataSize(), type->DefaultSize);
+            continue;
+        }
+        expected.assign(static_cast<size_t>(type->DefaultSize), 0);
+        std::memcpy(expected.data(), stored.data(), std::min(stored.size(), expected.size()));
+        ASSERT_EQ(parameter->GetDataSize(), type->DefaultSize);
+        const auto* value = static_cast<const uint8_t*>(parameter->GetReadDataPtr(0));
+        ASSERT_NE(value, nullptr);
+        ASSERT_EQ(std::vector<uint8_t>(value, value + parameter->GetDataSize()), expected)
+            << "stored " << stored.size() << " bytes, held " << before.size();
+        ++checked;
+    }
+    EXPECT_GT(checked, 2000);
 }
 
 TEST_F(OXFileLoadSaveTest, RoundTripKeepsNamesValuesAndRemapsReferences)
