@@ -234,18 +234,30 @@ void OXStateChunk::ReadXObjectArray(OXContext* context, XArray<OXObject*>& objec
 {
     const bool legacy = m_ChunkVersion < 4;
     // A current chunk's count is one word: read here as ReadStoredIdCount
-    // reads it, which keeps the legacy markers and the report of a read
-    // past the end.
+    // reads it, then the ids tested as HasWords tests them, with what
+    // remains taken once. Other chunks keep their legacy markers there.
     int count;
-    if (!legacy && !ReadBeyondEnd()) {
-        count = m_Data[m_Cursor->Position++];
+    const int* stored;
+    if (!legacy && m_Cursor && m_Data) {
+        const int size = DataWords();
+        int position = m_Cursor->Position;
+        if (size - position <= 0) {
+            ReportReadError();
+            return;
+        }
+        count = m_Data[position++];
+        m_Cursor->Position = position;
+        if (count <= 0 || size - position < count)
+            return;
+        stored = m_Data + position;
+        m_Cursor->Position = position + count;
     } else {
         count = ReadStoredIdCount();
+        if (count <= 0 || !HasWords(count))
+            return;
+        stored = m_Data + m_Cursor->Position;
+        m_Cursor->Position += count;
     }
-    if (count <= 0 || !HasWords(count))
-        return;
-    const int* const stored = m_Data + m_Cursor->Position;
-    m_Cursor->Position += count;
     if (!context)
         return;
     const int before = objects.Size();
