@@ -845,19 +845,6 @@ void OXStateChunk::CloseChunk()
             list->Compact();
 }
 
-void OXStateChunk::StartRead()
-{
-    ClearStaleWordsTo(0);
-    if (!m_Cursor)
-        m_Cursor = &(m_CursorStorage = ChunkCursor());
-    if (!m_Cursor)
-        return;
-    m_Cursor->Position = 0;
-    m_Cursor->AllocatedSize = DataWords();
-    m_Cursor->PreviousIdentifier = 0;
-    m_Reading = true;
-}
-
 void OXStateChunk::WriteWords(const void* words, int count)
 {
     if (count <= 0 || !ReserveWords(count))
