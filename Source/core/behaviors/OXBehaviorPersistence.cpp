@@ -83,9 +83,25 @@ int RemainingWords(const OXStateChunk* chunk)
     return remaining > 0 ? remaining : 0;
 }
 
-// An object sequence of which only objects of the class T are kept.
+// The objects of a sequence read that are of the class T, into a list.
 // The list takes its size once, so that a list longer than what it keeps in
 // place finds its block at once instead of growing to it.
+template <class T, class Array>
+void KeepOfClass(XArray<OXObject*>& read, Array& into)
+{
+    // T::Cast with its class test inline.
+    OXObject** objects = read.Begin();
+    const int size = read.Size();
+    int count = 0;
+    for (int index = 0; index < size; ++index)
+        if (OXIsChildClassOf(objects[index], T::m_ClassID))
+            objects[count++] = static_cast<T*>(objects[index]);
+    into.Resize(count);
+    for (int index = 0; index < count; ++index)
+        into[index] = objects[index];
+}
+
+// An object sequence of which only objects of the class T are kept.
 template <class T, class Array>
 void ReadSequenceOf(OXStateChunk* chunk, OXContext* context, Array& into)
 {
@@ -96,16 +112,7 @@ void ReadSequenceOf(OXStateChunk* chunk, OXContext* context, Array& into)
     // waits on one.
     for (OXObject* object : kept)
         __builtin_prefetch(object);
-    // T::Cast with its class test inline.
-    OXObject** objects = kept.Begin();
-    const int size = kept.Size();
-    int count = 0;
-    for (int index = 0; index < size; ++index)
-        if (OXIsChildClassOf(objects[index], T::m_ClassID))
-            objects[count++] = static_cast<T*>(objects[index]);
-    into.Resize(count);
-    for (int index = 0; index < count; ++index)
-        into[index] = objects[index];
+    KeepOfClass<T>(kept, into);
 }
 
 // A sequence read only to keep the cursor on the following list.
@@ -342,41 +349,60 @@ void OXBehavior::BindAfterLoad(uint32_t blockFlag)
 
 void OXBehavior::LoadLists(OXStateChunk* chunk, uint32_t content)
 {
-    // A building block has no graph lists; announced ones are read all the
-    // same so the lists after them are read in place.
-    XObjectPointerArray* graphLists[3] = {
-        m_GraphData ? &m_GraphData->SubBehaviors : nullptr,
-        m_GraphData ? &m_GraphData->SubBehaviorLinks : nullptr,
-        m_GraphData ? &m_GraphData->Operations : nullptr,
+    // Every list is read, and its objects asked for, before any keeps the
+    // objects of its class: the objects are cold, and their class reads
+    // then wait once for all the lists of the behavior instead of once for
+    // each list.
+    static XArray<OXObject*> read[8];
+    const auto readInto = [&](XArray<OXObject*>& objects) {
+        objects.Resize(0);
+        chunk->ReadXObjectArray(m_Context, objects);
+        for (OXObject* object : objects)
+            __builtin_prefetch(object);
     };
-    if (content & ContentSubBehaviors) {
-        if (graphLists[0])
-            ReadSequenceOf<OXBehavior>(chunk, m_Context, *graphLists[0]);
+    // The lists in their stored order. A building block has no graph lists;
+    // announced ones are read all the same so the lists after them are read
+    // in place.
+    const bool graph = m_GraphData != nullptr;
+    const auto graphList = [&](uint32_t list, XArray<OXObject*>& objects) {
+        if (!(content & list))
+            return;
+        if (graph)
+            readInto(objects);
         else
             SkipSequence(chunk);
-    }
-    if (content & ContentLinks) {
-        if (graphLists[1])
-            ReadSequenceOf<OXBehaviorLink>(chunk, m_Context, *graphLists[1]);
-        else
-            SkipSequence(chunk);
-    }
-    if (content & ContentOperations) {
-        if (graphLists[2])
-            ReadSequenceOf<OXParameterOperation>(chunk, m_Context, *graphLists[2]);
-        else
-            SkipSequence(chunk);
+    };
+    graphList(ContentSubBehaviors, read[0]);
+    graphList(ContentLinks, read[1]);
+    graphList(ContentOperations, read[2]);
+    if (content & ContentInputParameters)
+        readInto(read[3]);
+    if (content & ContentOutputParameters)
+        readInto(read[4]);
+    if (content & ContentLocalParameters)
+        readInto(read[5]);
+    if (content & ContentInputs)
+        readInto(read[6]);
+    if (content & ContentOutputs)
+        readInto(read[7]);
+    if (graph) {
+        if (content & ContentSubBehaviors)
+            KeepOfClass<OXBehavior>(read[0], m_GraphData->SubBehaviors);
+        if (content & ContentLinks)
+            KeepOfClass<OXBehaviorLink>(read[1], m_GraphData->SubBehaviorLinks);
+        if (content & ContentOperations)
+            KeepOfClass<OXParameterOperation>(read[2], m_GraphData->Operations);
     }
     if (content & ContentInputParameters)
-        ReadSequenceOf<OXParameterIn>(chunk, m_Context, m_InParameterArray);
+        KeepOfClass<OXParameterIn>(read[3], m_InParameterArray);
     if (content & ContentOutputParameters)
-        ReadSequenceOf<OXParameterOut>(chunk, m_Context, m_OutParameterArray);
+        KeepOfClass<OXParameterOut>(read[4], m_OutParameterArray);
     if (content & ContentLocalParameters)
-        ReadSequenceOf<OXParameterLocal>(chunk, m_Context, m_LocalParameterArray);
+        KeepOfClass<OXParameterLocal>(read[5], m_LocalParameterArray);
     if (content & ContentInputs)
-        ReadSequenceOf<OXBehaviorIO>(chunk, m_Context, m_InputArray);
+        KeepOfClass<OXBehaviorIO>(read[6], m_InputArray);
     if (content & ContentOutputs)
-        ReadSequenceOf<OXBehaviorIO>(chunk, m_Context, m_OutputArray);
+        KeepOfClass<OXBehaviorIO>(read[7], m_OutputArray);
 }
 
 void OXBehavior::LoadCurrentLayout(OXStateChunk* chunk)

@@ -556,9 +556,19 @@ void OXParameter::LoadStoredBuffer(OXStateChunk* chunk, OXGUID storedGuid)
         if (fixedSize) {
             // The type's own size wins over the stored one: its callbacks
             // read DefaultSize bytes whatever the file held.
-            ResizeBuffer(type->DefaultSize);
-            std::memset(m_Buffer, 0, static_cast<size_t>(m_Size));
-            std::memcpy(m_Buffer, bytes, static_cast<size_t>(storedSize < m_Size ? storedSize : m_Size));
+            // ResizeBuffer keeps a block of that size as it is: asked only
+            // when it would change it.
+            if (m_Size != type->DefaultSize || !m_Buffer)
+                ResizeBuffer(type->DefaultSize);
+            const int copied = storedSize < m_Size ? storedSize : m_Size;
+            // A value stored whole replaces every byte; a shorter one is
+            // followed by zeros.
+            if (copied > 0 && copied == m_Size) {
+                MoveValue(m_Buffer, bytes, copied);
+            } else {
+                std::memset(m_Buffer, 0, static_cast<size_t>(m_Size));
+                std::memcpy(m_Buffer, bytes, static_cast<size_t>(copied));
+            }
         } else if (type->TypeGuid == OXTYPE_STRING && bytes[storedSize - 1] != '\0') {
             if (ResizeBuffer(storedSize + 1)) {
                 std::memcpy(m_Buffer, bytes, static_cast<size_t>(storedSize));

@@ -214,6 +214,30 @@ public:
             return m_CreatedIds[index];
         return table[index].CreatedObject;
     }
+    // What LoadFindObject answers, taken at once for a walk of many indices
+    // during which the table and its dense copy do not change.
+    struct LoadIds
+    {
+        const OXFileObject* Table;
+        const OX_ID* Created; // the dense copy, for indices below Known
+        int Size;
+        int Known;
+
+        // LoadFindObject(index), a negative index giving 0 too.
+        OX_ID Find(int index) const
+        {
+            if (static_cast<unsigned>(index) >= static_cast<unsigned>(Size))
+                return 0;
+            return index < Known ? Created[index] : Table[index].CreatedObject;
+        }
+    };
+    LoadIds LoadFoundIds() const
+    {
+        const OXFileObject* table = m_FileObjects.Begin();
+        const int size = m_FileObjects.Size();
+        const bool copied = m_CreatedIdsOf == table && m_CreatedIdsTableSize == size;
+        return {table, m_CreatedIds, size, copied ? m_CreatedIdsKnown : 0};
+    }
     OXObject* ResolveReference(OXFileObject* entry);
     void UpdateAndApplyAnimationsTo(OXCharacter* character);
     void WriteStats();

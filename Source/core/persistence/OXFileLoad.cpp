@@ -823,13 +823,19 @@ OXERROR OXFile::ReadTableChunks(const uint8_t* section, const uint8_t*& bytes, i
             continue;
         OXFileObject& entry = entries[index];
         if (!behaviorsOnly || entry.ObjectCid == OXCID_BEHAVIOR) {
-            OXStateChunk* chunk = OXPlaceStateChunkFromBuffer(m_ChunkRecords, this, const_cast<uint8_t*>(at), chunkSize);
+            bool bare;
+            OXStateChunk* chunk =
+                OXPlaceStateChunkFromBuffer(m_ChunkRecords, this, const_cast<uint8_t*>(at), chunkSize, bare);
             entry.Data = chunk;
             if (chunk) {
                 entry.PackSize = entry.PostPackSize = chunk->GetDataSize();
-                const int ids = chunk->HoldsIdsToRemap() ? OXFileChunkRemapsIds : 0;
-                const int managers = chunk->HoldsManagerValuesToRemap() ? OXFileChunkRemapsManagers : 0;
-                remaps[index] = static_cast<uint8_t>(ids | managers);
+                if (bare) {
+                    remaps[index] = 0;
+                } else {
+                    const int ids = chunk->HoldsIdsToRemap() ? OXFileChunkRemapsIds : 0;
+                    const int managers = chunk->HoldsManagerValuesToRemap() ? OXFileChunkRemapsManagers : 0;
+                    remaps[index] = static_cast<uint8_t>(ids | managers);
+                }
             }
         }
         at += chunkSize;

@@ -845,19 +845,6 @@ void OXStateChunk::CloseChunk()
             list->Compact();
 }
 
-void OXStateChunk::StartRead()
-{
-    ClearStaleWordsTo(0);
-    if (!m_Cursor)
-        m_Cursor = &(m_CursorStorage = ChunkCursor());
-    if (!m_Cursor)
-        return;
-    m_Cursor->Position = 0;
-    m_Cursor->AllocatedSize = DataWords();
-    m_Cursor->PreviousIdentifier = 0;
-    m_Reading = true;
-}
-
 void OXStateChunk::WriteWords(const void* words, int count)
 {
     if (count <= 0 || !ReserveWords(count))
@@ -915,80 +902,141 @@ bool IsIdentifierPosition(int size, int position)
 
 } // namespace
 
-int OXStateChunk::SeekIdentifier(uint32_t identifier)
+namespace {
+
+// The walks of the chain below take what NextIdentifier allows, with its
+// tests folded: a link leads on only when it is above the position it is
+// at and at most limit (the last position an identifier fits at, or one
+// before where the walk stops).
+
+// The first position from position (an identifier's) on whose identifier
+// is the one sought; -1 when the walk ends without it.
+[[gnu::always_inline]] inline int FindIdentifier(const int* data, int limit, int position, uint32_t identifier)
 {
-    // How far the cursor went stays known when the seek moves it back.
-    ClearStaleWordsTo(0);
-    const int size = DataWords();
-    if (!m_Data || size <= 0)
+    for (;;) {
+        if (static_cast<uint32_t>(data[position]) == identifier)
+            return position;
+        const int link = data[position + 1];
+        if (link <= position || link > limit)
+            return -1;
+        position = link;
+    }
+}
+
+// As FindIdentifier for first; the first place of second along the walk is
+// noted in *second when *second is still -1.
+[[gnu::always_inline]] inline int FindEitherIdentifier(const int* data, int limit, int position, uint32_t first,
+                                                       uint32_t second, int* foundSecond)
+{
+    for (;;) {
+        const uint32_t identifier = static_cast<uint32_t>(data[position]);
+        if (identifier == first)
+            return position;
+        if (identifier == second && *foundSecond < 0)
+            *foundSecond = position;
+        const int link = data[position + 1];
+        if (link <= position || link > limit)
+            return -1;
+        position = link;
+    }
+}
+
+// The identifier after the one at previous, when previous can hold one and
+// its link leads on within last (the last position an identifier fits at);
+// -1 otherwise.
+[[gnu::always_inline]] inline int WalkStart(const int* data, int last, int previous)
+{
+    if (previous >= 0 && previous <= last) {
+        const int link = data[previous + 1];
+        if (link > previous && link <= last)
+            return link;
+    }
+    return -1;
+}
+
+// A seek in size words with a cursor: the walk from the identifier after the
+// previous one to the end of the chain, then from the start up to there.
+[[gnu::always_inline]] inline int SeekInChain(const int* data, int size, ChunkCursor* cursor, uint32_t identifier)
+{
+    const int last = size - 2;
+    if (!data || last < 0)
         return 0;
-    if (!m_Cursor) {
-        m_Cursor = &(m_CursorStorage = ChunkCursor());
-        if (!m_Cursor)
-            return 0;
-        m_Cursor->AllocatedSize = size;
-        m_Reading = true;
-    }
-    const int previous = m_Cursor->PreviousIdentifier;
-    const int start = IsIdentifierPosition(size, previous) ? NextIdentifier(m_Data, size, previous) : -1;
-    int found = -1;
-    for (int position = start; position >= 0 && found < 0; position = NextIdentifier(m_Data, size, position))
-        if (static_cast<uint32_t>(m_Data[position]) == identifier)
-            found = position;
-    if (found < 0 && IsIdentifierPosition(size, 0)) {
-        for (int position = 0; position >= 0 && (start < 0 || position < start);
-             position = NextIdentifier(m_Data, size, position))
-            if (static_cast<uint32_t>(m_Data[position]) == identifier) {
-                found = position;
-                break;
-            }
-    }
+    const int start = WalkStart(data, last, cursor->PreviousIdentifier);
+    int found = start >= 0 ? FindIdentifier(data, last, start, identifier) : -1;
+    if (found < 0)
+        found = FindIdentifier(data, start >= 0 ? start - 1 : last, 0, identifier);
     if (found < 0)
         return 0;
-    m_Cursor->PreviousIdentifier = found;
-    m_Cursor->Position = found + 2;
+    cursor->PreviousIdentifier = found;
+    cursor->Position = found + 2;
     return 1;
+}
+
+// The same for either of two identifiers: 1 or 2 for the one found.
+[[gnu::always_inline]] inline int SeekEitherInChain(const int* data, int size, ChunkCursor* cursor, uint32_t first,
+                                                    uint32_t second)
+{
+    const int last = size - 2;
+    if (!data || last < 0)
+        return 0;
+    const int start = WalkStart(data, last, cursor->PreviousIdentifier);
+    // The second counts only where the first is nowhere, so its first place
+    // in the walk's order is the one kept.
+    int foundSecond = -1;
+    int found = start >= 0 ? FindEitherIdentifier(data, last, start, first, second, &foundSecond) : -1;
+    if (found < 0)
+        found = FindEitherIdentifier(data, start >= 0 ? start - 1 : last, 0, first, second, &foundSecond);
+    const int kind = found >= 0 ? 1 : 2;
+    if (found < 0)
+        found = foundSecond;
+    if (found < 0)
+        return 0;
+    cursor->PreviousIdentifier = found;
+    cursor->Position = found + 2;
+    return kind;
+}
+
+} // namespace
+
+// Most seeks find a cursor and no stale words: they walk at once. The
+// others clear and open first, in a call of their own at the end, so that
+// the walk saves no registers for it. How far the cursor went stays known
+// when the seek moves it back, and a cursor is made only where there are
+// words to seek in.
+int OXStateChunk::SeekIdentifier(uint32_t identifier)
+{
+    if (m_CleanWords != NoStaleWords || !m_Cursor) [[unlikely]]
+        return [](OXStateChunk* chunk, uint32_t sought) __attribute__((noinline)) {
+            chunk->ClearStaleWordsTo(0);
+            const int size = chunk->DataWords();
+            if (!chunk->m_Data || size <= 0)
+                return 0;
+            if (!chunk->m_Cursor) {
+                chunk->m_Cursor = &(chunk->m_CursorStorage = ChunkCursor());
+                chunk->m_Cursor->AllocatedSize = size;
+                chunk->m_Reading = true;
+            }
+            return SeekInChain(chunk->m_Data, size, chunk->m_Cursor, sought);
+        }(this, identifier);
+    return SeekInChain(m_Data, DataWords(), m_Cursor, identifier);
 }
 
 int OXStateChunk::SeekEitherIdentifier(uint32_t first, uint32_t second)
 {
-    ClearStaleWordsTo(0);
-    const int size = DataWords();
-    if (!m_Data || size <= 0)
-        return 0;
-    if (!m_Cursor) {
-        m_Cursor = &(m_CursorStorage = ChunkCursor());
-        m_Cursor->AllocatedSize = size;
-        m_Reading = true;
-    }
-    // SeekIdentifier's order, once: from the identifier after the previous
-    // one to the end of the chain, then from the start up to there. The
-    // second counts only where the first is nowhere, so its first place in
-    // that order is the one kept.
-    const int previous = m_Cursor->PreviousIdentifier;
-    const int start = IsIdentifierPosition(size, previous) ? NextIdentifier(m_Data, size, previous) : -1;
-    int foundFirst = -1;
-    int foundSecond = -1;
-    const auto note = [&](int position) {
-        const uint32_t identifier = static_cast<uint32_t>(m_Data[position]);
-        if (identifier == first)
-            foundFirst = position;
-        else if (identifier == second && foundSecond < 0)
-            foundSecond = position;
-    };
-    for (int position = start; position >= 0 && foundFirst < 0; position = NextIdentifier(m_Data, size, position))
-        note(position);
-    if (foundFirst < 0 && IsIdentifierPosition(size, 0)) {
-        for (int position = 0; position >= 0 && foundFirst < 0 && (start < 0 || position < start);
-             position = NextIdentifier(m_Data, size, position))
-            note(position);
-    }
-    const int found = foundFirst >= 0 ? foundFirst : foundSecond;
-    if (found < 0)
-        return 0;
-    m_Cursor->PreviousIdentifier = found;
-    m_Cursor->Position = found + 2;
-    return foundFirst >= 0 ? 1 : 2;
+    if (m_CleanWords != NoStaleWords || !m_Cursor) [[unlikely]]
+        return [](OXStateChunk* chunk, uint32_t one, uint32_t other) __attribute__((noinline)) {
+            chunk->ClearStaleWordsTo(0);
+            const int size = chunk->DataWords();
+            if (!chunk->m_Data || size <= 0)
+                return 0;
+            if (!chunk->m_Cursor) {
+                chunk->m_Cursor = &(chunk->m_CursorStorage = ChunkCursor());
+                chunk->m_Cursor->AllocatedSize = size;
+                chunk->m_Reading = true;
+            }
+            return SeekEitherInChain(chunk->m_Data, size, chunk->m_Cursor, one, other);
+        }(this, first, second);
+    return SeekEitherInChain(m_Data, DataWords(), m_Cursor, first, second);
 }
 
 int OXStateChunk::SeekIdentifierAndReturnSize(uint32_t identifier)

@@ -153,7 +153,17 @@ public:
     // A cursor is set: from StartWrite, StartRead or a seek until CloseChunk.
     // Closing a chunk that is not open changes none of what it stores.
     bool IsOpen() const { return m_Cursor != nullptr; }
-    void StartRead();
+    // Inline: every object's load starts so. The cursor, when there is one,
+    // is m_CursorStorage.
+    void StartRead()
+    {
+        ClearStaleWordsTo(0);
+        m_Cursor = &m_CursorStorage;
+        m_CursorStorage.Position = 0;
+        m_CursorStorage.AllocatedSize = DataWords();
+        m_CursorStorage.PreviousIdentifier = 0;
+        m_Reading = true;
+    }
 
     // Identifiers.
     void WriteIdentifier(uint32_t identifier);
@@ -430,6 +440,8 @@ private:
     friend OXStateChunk* OXPlaceStateChunkFromBuffer(OXChunkRecords* records, OXFile* file, void* bytes, int byteSize);
     friend OXStateChunk* OXPlaceStateChunkFromBufferOutOfLine(OXChunkRecords* records, OXFile* file, void* bytes,
                                                               int byteSize);
+    friend OXStateChunk* OXPlaceStateChunkFromBuffer(OXChunkRecords* records, OXFile* file, void* bytes, int byteSize,
+                                                     bool& bare);
     friend void OXPrefetchStateChunkWords(const OXStateChunk* chunk);
     // Every read checks what remains; inline, as nearly every read finds it there.
     int RemainingWords() const

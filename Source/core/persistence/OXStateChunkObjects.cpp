@@ -233,18 +233,49 @@ const XObjectArray* OXStateChunk::ReadXObjectArray()
 void OXStateChunk::ReadXObjectArray(OXContext* context, XArray<OXObject*>& objects)
 {
     const bool legacy = m_ChunkVersion < 4;
-    const int count = ReadStoredIdCount();
-    if (count <= 0 || !HasWords(count))
-        return;
-    const int* stored = m_Data + m_Cursor->Position;
-    m_Cursor->Position += count;
+    // A current chunk's count is one word: read here as ReadStoredIdCount
+    // reads it, then the ids tested as HasWords tests them, with what
+    // remains taken once. Other chunks keep their legacy markers there.
+    int count;
+    const int* stored;
+    if (!legacy && m_Cursor && m_Data) {
+        const int size = DataWords();
+        int position = m_Cursor->Position;
+        if (size - position <= 0) {
+            ReportReadError();
+            return;
+        }
+        count = m_Data[position++];
+        m_Cursor->Position = position;
+        if (count <= 0 || size - position < count)
+            return;
+        stored = m_Data + position;
+        m_Cursor->Position = position + count;
+    } else {
+        count = ReadStoredIdCount();
+        if (count <= 0 || !HasWords(count))
+            return;
+        stored = m_Data + m_Cursor->Position;
+        m_Cursor->Position += count;
+    }
     if (!context)
         return;
-    objects.Reserve(objects.Size() + count);
-    for (int index = 0; index < count; ++index)
-        if (OXObject* object =
-                context->GetObjectA(legacy ? static_cast<OX_ID>(stored[index]) : TranslateReadId(stored[index])))
-            objects.PushBack(object);
+    const int before = objects.Size();
+    objects.Resize(before + count);
+    OXObject** const into = objects.Begin() + before;
+    int kept = 0;
+    if (legacy || !m_File) {
+        for (int index = 0; index < count; ++index)
+            if (OXObject* object = context->GetObjectA(static_cast<OX_ID>(stored[index])))
+                into[kept++] = object;
+    } else {
+        // The file's lookups, taken once: nothing the walk does changes them.
+        const OXFile::LoadIds ids = m_File->LoadFoundIds();
+        for (int index = 0; index < count; ++index)
+            if (OXObject* object = context->GetObjectA(ids.Find(stored[index])))
+                into[kept++] = object;
+    }
+    objects.Resize(before + kept);
 }
 
 const XObjectPointerArray* OXStateChunk::ReadXObjectArray(OXContext* context)

@@ -37,6 +37,21 @@ inline OXStateChunk* OXPlaceStateChunkFromBuffer(OXChunkRecords* records, OXFile
     return OXPlaceStateChunkFromBufferOutOfLine(records, file, bytes, byteSize);
 }
 
+// The same; bare tells whether the chunk took the form nearly every chunk of
+// a file has (a current version and no lists): such a chunk holds nothing
+// to remap.
+inline OXStateChunk* OXPlaceStateChunkFromBuffer(OXChunkRecords* records, OXFile* file, void* bytes, int byteSize,
+                                                 bool& bare)
+{
+    OXStateChunk::BorrowedLayout layout;
+    if (records && records->Used < records->Capacity && OXStateChunk::ReadBorrowedLayout(bytes, byteSize, layout)) {
+        bare = true;
+        return ::new (static_cast<void*>(records->Records + records->Used++)) OXStateChunk(layout, file);
+    }
+    bare = false;
+    return OXPlaceStateChunkFromBufferOutOfLine(records, file, bytes, byteSize);
+}
+
 // Deletes a chunk; one placed in the block is only destroyed there, without
 // the search of every live block that deleting it would make.
 void OXReleaseStateChunkOutOfLine(OXChunkRecords* records, OXStateChunk* chunk);

@@ -35,6 +35,8 @@
 #include "OXObjectArray.h"
 #include "OXParameterIn.h"
 #include "OXParameterLocal.h"
+#include "OXParameterManager.h"
+#include "OXParameterTypeDesc.h"
 #include "OXParameterOperation.h"
 #include "OXParameterOut.h"
 #include "OXPathManager.h"
@@ -42,6 +44,7 @@
 #include "OXStateChunk.h"
 #include "OXUtilities.h"
 #include "XObjectArray.h"
+#include "XObjectPointerArray.h"
 
 namespace {
 
@@ -75,6 +78,8 @@ public:
         Loads.emplace_back(GetName() ? GetName() : "");
         if (CheckFinds && file)
             CheckFindsAgainstTable(*file);
+        if (CheckLists && file)
+            CheckListsAgainstSharedRead(*file, m_Context);
         OXObject::Load(chunk, file);
         if (FailLoad || !chunk->SeekIdentifier(ProbeIdentifier))
             return OXERR_INVALIDPARAMETER;
@@ -116,6 +121,56 @@ public:
         }
     }
 
+    // Random lists of stored indices, in and out of the table, some cut
+    // short, in chunks bound to the file: the read that appends to a
+    // caller's array lists what the shared array's read (the route it
+    // replaced) lists, after what the array held, and leaves the cursor on
+    // the same word.
+    static void CheckListsAgainstSharedRead(OXFile& file, OXContext* context)
+    {
+        const int size = file.m_FileObjects.Size();
+        for (int list = 0; list < 4; ++list) {
+            std::vector<int32_t> words;
+            const int count = static_cast<int>(ListRandom()() % 10) - 1;
+            words.push_back(count);
+            const int stored = count - (ListRandom()() % 5 == 0 ? 1 + static_cast<int>(ListRandom()() % 3) : 0);
+            for (int index = 0; index < stored; ++index)
+                words.push_back(static_cast<int32_t>(ListRandom()() % static_cast<uint32_t>(size + 4)) - 2);
+            const auto make = [&]() {
+                OXStateChunk* chunk = CreateOXStateChunk(1, &file);
+                chunk->StartWrite();
+                for (const int32_t word : words)
+                    chunk->WriteInt(word);
+                chunk->WriteInt(LoadReaperValue);
+                chunk->CloseChunk();
+                chunk->StartRead();
+                return chunk;
+            };
+            OXStateChunk* own = make();
+            OXStateChunk* shared = make();
+            XArray<OXObject*> appended;
+            for (int held = static_cast<int>(ListRandom()() % 3); held > 0; --held)
+                appended.PushBack(context->GetObjectA(1));
+            const std::vector<OXObject*> before(appended.begin(), appended.end());
+            own->ReadXObjectArray(context, appended);
+            const XObjectPointerArray* listed = shared->ReadXObjectArray(context);
+            std::vector<OXObject*> expected = before;
+            if (listed)
+                expected.insert(expected.end(), listed->begin(), listed->end());
+            ++ListChecks;
+            if (std::vector<OXObject*>(appended.begin(), appended.end()) != expected ||
+                own->GetCurrentPos() != shared->GetCurrentPos() || own->ReadInt() != shared->ReadInt())
+                ++ListMismatches;
+            DeleteOXStateChunk(own);
+            DeleteOXStateChunk(shared);
+        }
+    }
+    static std::mt19937& ListRandom()
+    {
+        static std::mt19937 random(7212);
+        return random;
+    }
+
     int Value = 0;
     OX_ID Target = 0;
     inline static std::vector<std::string> PostLoads;
@@ -126,6 +181,9 @@ public:
     inline static bool CheckFinds = false;
     inline static int FindChecks = 0;
     inline static int FindMismatches = 0;
+    inline static bool CheckLists = false;
+    inline static int ListChecks = 0;
+    inline static int ListMismatches = 0;
     inline static OX_CLASSID m_ClassID = 0;
     static constexpr uint32_t ProbeIdentifier = 0x5100;
 };
@@ -341,6 +399,264 @@ TEST_F(OXFileLoadSaveTest, ChunksFindWhatTheTableRecordsWhileAndAfterTheObjectsL
         ProbeObject::CheckFindsAgainstTable(file);
         EXPECT_EQ(ProbeObject::FindMismatches, 0);
     }
+}
+
+// Id lists read in chunks bound to the file, while the objects load (the
+// table's ids partly in their dense copy) and after the load, list what
+// the shared array's read lists: random probes referring to each other,
+// some destroyed while the others load, in a context that already holds
+// objects.
+TEST_F(OXFileLoadSaveTest, IdListsReadWhileAndAfterTheObjectsLoadAsTheSharedReadListsThem)
+{
+    std::mt19937 random(7213);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        m_Context->ClearAll();
+        const int count = 2 + static_cast<int>(random() % 60);
+        std::vector<ProbeObject*> probes;
+        OXObjectArray saved;
+        for (int index = 0; index < count; ++index) {
+            const bool victim = random() % 6 == 0;
+            const std::string name = (victim ? "victim " : "probe ") + std::to_string(index);
+            probes.push_back(MakeProbe(name.c_str(), static_cast<int>(random() % 100)));
+        }
+        for (ProbeObject* probe : probes) {
+            if (random() % 4 != 0)
+                probe->Target = probes[random() % probes.size()]->GetID();
+            if (random() % 10 == 0)
+                probe->Value = ProbeObject::LoadReaperValue;
+            saved.InsertRear(probe);
+        }
+        const fs::path path = m_Folder / "lists.olc";
+        ASSERT_EQ(Save(path, saved), OX_OK);
+        const std::vector<uint8_t> bytes = ReadBytes(path);
+        m_Context->ClearAll();
+        for (int index = static_cast<int>(random() % 7); index > 0; --index)
+            m_Context->CreateObject(OXCID_GROUP, "filler");
+        ProbeObject::ListChecks = 0;
+        ProbeObject::ListMismatches = 0;
+        ProbeObject::CheckLists = true;
+        OXFile file(m_Context);
+        ASSERT_EQ(file.OpenMemory(bytes.data(), static_cast<int>(bytes.size()), 0), OX_OK);
+        ASSERT_EQ(file.LoadFileData(nullptr), OX_OK);
+        ProbeObject::CheckLists = false;
+        EXPECT_GT(ProbeObject::ListChecks, 0);
+        EXPECT_EQ(ProbeObject::ListMismatches, 0);
+        ProbeObject::ListMismatches = 0;
+        ProbeObject::CheckListsAgainstSharedRead(file, m_Context);
+        EXPECT_EQ(ProbeObject::ListMismatches, 0);
+    }
+}
+
+// A behavior's lists in the current layout, all read before each keeps the
+// objects of its class, hold what reading and keeping them one list at a
+// time held (that route kept here as the oracle): random lists of objects
+// of every class the lists keep and of others, indices outside the table
+// or of no object, counts past the end, cut chunks, graphs and blocks, the
+// fields before the lists present or not.
+TEST_F(OXFileLoadSaveTest, ABehaviorsListsHoldWhatReadingThemOneByOneHeld)
+{
+    constexpr uint32_t LayoutIdentifier = 0x20;
+    constexpr int16_t CurrentLayoutVersion = 5;
+    constexpr uint32_t HeaderPriority = 0x4;
+    constexpr uint32_t HeaderClass = 0x10;
+    // The lists in their stored order and the classes they keep.
+    const std::pair<uint32_t, OX_CLASSID> lists[] = {
+        {0x100, OXCID_BEHAVIOR},          {0x80000, OXCID_BEHAVIORLINK},  {0x4000, OXCID_PARAMETEROPERATION},
+        {0x200, OXCID_PARAMETERIN},       {0x400, OXCID_PARAMETEROUT},    {0x20000, OXCID_PARAMETERLOCAL},
+        {0x800, OXCID_BEHAVIORIO},        {0x1000, OXCID_BEHAVIORIO},
+    };
+    std::vector<OXObject*> pool;
+    for (const OX_CLASSID classId : {OXCID_BEHAVIOR, OXCID_BEHAVIORLINK, OXCID_PARAMETEROPERATION, OXCID_PARAMETERIN,
+                                     OXCID_PARAMETEROUT, OXCID_PARAMETERLOCAL, OXCID_BEHAVIORIO, OXCID_GROUP})
+        for (int index = 0; index < 3; ++index)
+            pool.push_back(m_Context->CreateObject(classId, "pooled"));
+    OXFile file(m_Context);
+    const int tableSize = static_cast<int>(pool.size()) + 2;
+    file.m_FileObjects.Resize(tableSize);
+    for (int index = 0; index < tableSize; ++index)
+        file.m_FileObjects[index].CreatedObject =
+            index < static_cast<int>(pool.size()) ? pool[static_cast<size_t>(index)]->GetID() : index == tableSize - 1 ? 99999 : 0;
+    auto* behavior = OXBehavior::Cast(m_Context->CreateObject(OXCID_BEHAVIOR, "lists"));
+    ASSERT_NE(behavior, nullptr);
+    const auto held = [&](int list) {
+        std::vector<OXObject*> objects;
+        const auto add = [&](OXObject* object) { objects.push_back(object); };
+        switch (list) {
+        case 0: for (int i = 0; i < behavior->GetSubBehaviorCount(); ++i) add(behavior->GetSubBehavior(i)); break;
+        case 1: for (int i = 0; i < behavior->GetSubBehaviorLinkCount(); ++i) add(behavior->GetSubBehaviorLink(i)); break;
+        case 2: for (int i = 0; i < behavior->GetParameterOperationCount(); ++i) add(behavior->GetParameterOperation(i)); break;
+        case 3: for (int i = 0; i < behavior->GetInputParameterCount(); ++i) add(behavior->GetInputParameter(i)); break;
+        case 4: for (int i = 0; i < behavior->GetOutputParameterCount(); ++i) add(behavior->GetOutputParameter(i)); break;
+        case 5: for (int i = 0; i < behavior->GetLocalParameterCount(); ++i) add(behavior->GetLocalParameter(i)); break;
+        case 6: for (int i = 0; i < behavior->GetInputCount(); ++i) add(behavior->GetInput(i)); break;
+        default: for (int i = 0; i < behavior->GetOutputCount(); ++i) add(behavior->GetOutput(i)); break;
+        }
+        return objects;
+    };
+    std::mt19937 random(7214);
+    const auto pick = [&random](int count) { return static_cast<int>(random() % static_cast<uint32_t>(count)); };
+    const auto chunkOf = [&](const std::vector<int32_t>& words) {
+        OXStateChunk* chunk = CreateOXStateChunk(OXCID_BEHAVIOR, &file);
+        chunk->StartWrite();
+        chunk->SetDataVersion(CurrentLayoutVersion);
+        chunk->WriteIdentifier(LayoutIdentifier);
+        for (const int32_t word : words)
+            chunk->WriteInt(word);
+        chunk->CloseChunk();
+        return chunk;
+    };
+    int keptCount = 0;
+    bool wasBlock = false;
+    for (int round = 0; round < 1500; ++round) {
+        SCOPED_TRACE(round);
+        const bool block = pick(3) == 0;
+        uint32_t header = block ? OXBEHAVIOR_PROTOTYPE : 0;
+        if (pick(2))
+            header |= HeaderPriority;
+        if (pick(2))
+            header |= HeaderClass;
+        if (pick(3) == 0)
+            header |= OXBEHAVIOR_TARGETABLE;
+        std::vector<int32_t> words = {static_cast<int32_t>(header)};
+        if (block)
+            words.insert(words.end(), {pick(1000), pick(1000), 1});
+        if (header & HeaderPriority)
+            words.push_back(pick(20) - 10);
+        if (header & HeaderClass)
+            words.push_back(OXCID_BEOBJECT);
+        if (header & OXBEHAVIOR_TARGETABLE)
+            words.push_back(pick(tableSize));
+        uint32_t content = pick(4) == 0 ? 0x1u << pick(32) : 0;
+        for (const auto& list : lists)
+            if (pick(3) != 0)
+                content |= list.first;
+        words.push_back(static_cast<int32_t>(content));
+        for (const auto& list : lists) {
+            if (!(content & list.first))
+                continue;
+            const int count = pick(8) == 0 ? -1 : pick(7);
+            words.push_back(count);
+            for (int index = 0; index < count; ++index)
+                words.push_back(pick(tableSize + 4) - 2);
+        }
+        if (pick(6) == 0)
+            words.resize(static_cast<size_t>(pick(static_cast<int>(words.size()) + 1)));
+        OXStateChunk* chunk = chunkOf(words);
+        OXStateChunk* twin = chunkOf(words);
+        // The former route: each list read and kept in turn. A list the
+        // content leaves out keeps what it held; a block holds no graph lists.
+        std::vector<std::vector<OXObject*>> expected(8);
+        for (int list = 0; list < 8; ++list)
+            if (list >= 3 || !(block || wasBlock))
+                expected[static_cast<size_t>(list)] = held(list);
+        wasBlock = block;
+        twin->StartRead();
+        ASSERT_EQ(twin->SeekIdentifier(LayoutIdentifier), 1);
+        const uint32_t readHeader = twin->ReadDword();
+        if (readHeader & OXBEHAVIOR_PROTOTYPE) {
+            twin->ReadGuid();
+            twin->ReadDword();
+        }
+        if (readHeader & HeaderPriority)
+            twin->ReadInt();
+        if (readHeader & HeaderClass)
+            twin->ReadInt();
+        if (readHeader & OXBEHAVIOR_TARGETABLE)
+            twin->ReadObject(m_Context);
+        const uint32_t readContent = twin->ReadDword();
+        const bool graph = !(readHeader & OXBEHAVIOR_PROTOTYPE);
+        for (int list = 0; list < 8; ++list) {
+            if (!(readContent & lists[list].first))
+                continue;
+            if (list < 3 && !graph) {
+                twin->ReadXObjectArray();
+                continue;
+            }
+            expected[static_cast<size_t>(list)].clear();
+            XArray<OXObject*> read;
+            twin->ReadXObjectArray(m_Context, read);
+            for (OXObject* object : read)
+                if (OXIsChildClassOf(object, lists[list].second))
+                    expected[static_cast<size_t>(list)].push_back(object);
+        }
+        ASSERT_EQ(behavior->Load(chunk, &file), OX_OK);
+        for (int list = 0; list < 8; ++list) {
+            ASSERT_EQ(held(list), expected[static_cast<size_t>(list)]) << list;
+            keptCount += static_cast<int>(expected[static_cast<size_t>(list)].size());
+        }
+        DeleteOXStateChunk(chunk);
+        DeleteOXStateChunk(twin);
+    }
+    EXPECT_GT(keptCount, 1000);
+    // The behavior lets the pooled objects go before it is destroyed.
+    std::vector<int32_t> empty = {0, static_cast<int32_t>(0x100 | 0x80000 | 0x4000 | 0x200 | 0x400 | 0x20000 | 0x800 | 0x1000)};
+    empty.insert(empty.end(), 8, 0);
+    OXStateChunk* clearing = chunkOf(empty);
+    ASSERT_EQ(behavior->Load(clearing, &file), OX_OK);
+    DeleteOXStateChunk(clearing);
+    for (int list = 0; list < 8; ++list)
+        EXPECT_TRUE(held(list).empty()) << list;
+}
+
+// A stored value of a fixed-size type loads as the former route made it: a
+// block of the type's size, cleared, then as many stored bytes as fit;
+// random types, stored sizes shorter, equal and longer, parameters fresh or
+// already of the type or of another one.
+TEST_F(OXFileLoadSaveTest, AFixedSizeValueLoadsAsTheClearedBlockWithTheStoredBytesThatFit)
+{
+    constexpr uint32_t TypeAndValueIdentifier = 0x40;
+    constexpr uint32_t FormBuffer = 1;
+    OXParameterManager* manager = m_Context->GetParameterManager();
+    ASSERT_NE(manager, nullptr);
+    const OXGUID types[] = {OXTYPE_INT,   OXTYPE_FLOAT,      OXTYPE_BOOL,   OXTYPE_VECTOR, OXTYPE_2DVECTOR,
+                            OXTYPE_COLOR, OXTYPE_QUATERNION, OXTYPE_MATRIX, OXTYPE_RECT,   OXTYPE_BOX};
+    std::mt19937 random(7215);
+    const auto pick = [&random](int count) { return static_cast<int>(random() % static_cast<uint32_t>(count)); };
+    std::vector<OXParameter*> parameters;
+    for (int index = 0; index < 6; ++index)
+        parameters.push_back(static_cast<OXParameter*>(m_Context->CreateObject(OXCID_PARAMETER, "value")));
+    int checked = 0;
+    for (int round = 0; round < 3000; ++round) {
+        SCOPED_TRACE(round);
+        const OXGUID guid = types[pick(static_cast<int>(std::size(types)))];
+        const OXParameterTypeDesc* type = manager->GetParameterTypeDescription(guid);
+        ASSERT_NE(type, nullptr);
+        OXParameter* parameter = parameters[static_cast<size_t>(pick(static_cast<int>(parameters.size())))];
+        if (pick(4) == 0)
+            parameter->SetType(manager->ParameterGuidToType(types[pick(static_cast<int>(std::size(types)))]));
+        std::vector<uint8_t> stored(static_cast<size_t>(pick(3) == 0 ? type->DefaultSize : pick(80)));
+        for (uint8_t& byte : stored)
+            byte = static_cast<uint8_t>(1 + pick(255));
+        OXStateChunk* chunk = CreateOXStateChunk(OXCID_PARAMETER, nullptr);
+        chunk->StartWrite();
+        chunk->WriteIdentifier(TypeAndValueIdentifier);
+        chunk->WriteGuid(guid);
+        chunk->WriteDword(FormBuffer);
+        chunk->WriteBuffer(static_cast<int>(stored.size()), stored.data());
+        chunk->CloseChunk();
+        const std::vector<uint8_t> before(static_cast<const uint8_t*>(parameter->GetReadDataPtr(0)),
+                                          static_cast<const uint8_t*>(parameter->GetReadDataPtr(0)) +
+                                              (parameter->GetReadDataPtr(0) ? parameter->GetDataSize() : 0));
+        ASSERT_EQ(parameter->Load(chunk, nullptr), OX_OK);
+        DeleteOXStateChunk(chunk);
+        ASSERT_EQ(parameter->GetGUID(), guid);
+        std::vector<uint8_t> expected;
+        if (stored.empty()) {
+            // Nothing stored: the value the type's change left.
+            ASSERT_EQ(parameter->GetDataSize(), type->DefaultSize);
+            continue;
+        }
+        expected.assign(static_cast<size_t>(type->DefaultSize), 0);
+        std::memcpy(expected.data(), stored.data(), std::min(stored.size(), expected.size()));
+        ASSERT_EQ(parameter->GetDataSize(), type->DefaultSize);
+        const auto* value = static_cast<const uint8_t*>(parameter->GetReadDataPtr(0));
+        ASSERT_NE(value, nullptr);
+        ASSERT_EQ(std::vector<uint8_t>(value, value + parameter->GetDataSize()), expected)
+            << "stored " << stored.size() << " bytes, held " << before.size();
+        ++checked;
+    }
+    EXPECT_GT(checked, 2000);
 }
 
 TEST_F(OXFileLoadSaveTest, RoundTripKeepsNamesValuesAndRemapsReferences)

@@ -333,6 +333,186 @@ TEST(OXStateChunk, SeekEitherFindsWhatTwoSeeksFind)
     EXPECT_EQ(chunk->ReadInt(), 8);
 }
 
+namespace {
+
+// The seeks as they were before their walks were folded, over a model of
+// the cursor (open or not, position, previous identifier): the oracle of
+// the test below.
+struct SeekModel
+{
+    Words Data;
+    bool Open = false;
+    int Position = 0;
+    int Previous = 0;
+
+    int Size() const { return static_cast<int>(Data.size()); }
+    static bool IsIdentifierPosition(int size, int position)
+    {
+        return position >= 0 && static_cast<int64_t>(position) + 2 <= size;
+    }
+    int NextIdentifier(int position) const
+    {
+        const int link = Data[static_cast<size_t>(position) + 1];
+        if (link <= position || link < 0 || static_cast<int64_t>(link) + 2 > Size())
+            return -1;
+        return link;
+    }
+    // The cursor a seek makes on a chunk that has none; false for no data.
+    bool OpenForSeek()
+    {
+        if (Size() <= 0)
+            return false;
+        if (!Open) {
+            Open = true;
+            Position = 0;
+            Previous = 0;
+        }
+        return true;
+    }
+    int Seek(uint32_t identifier)
+    {
+        if (!OpenForSeek())
+            return 0;
+        const int size = Size();
+        const int start = IsIdentifierPosition(size, Previous) ? NextIdentifier(Previous) : -1;
+        int found = -1;
+        for (int position = start; position >= 0 && found < 0; position = NextIdentifier(position))
+            if (static_cast<uint32_t>(Data[static_cast<size_t>(position)]) == identifier)
+                found = position;
+        if (found < 0 && IsIdentifierPosition(size, 0)) {
+            for (int position = 0; position >= 0 && (start < 0 || position < start);
+                 position = NextIdentifier(position))
+                if (static_cast<uint32_t>(Data[static_cast<size_t>(position)]) == identifier) {
+                    found = position;
+                    break;
+                }
+        }
+        if (found < 0)
+            return 0;
+        Previous = found;
+        Position = found + 2;
+        return 1;
+    }
+    int SeekEither(uint32_t first, uint32_t second)
+    {
+        if (!OpenForSeek())
+            return 0;
+        const int size = Size();
+        const int start = IsIdentifierPosition(size, Previous) ? NextIdentifier(Previous) : -1;
+        int foundFirst = -1;
+        int foundSecond = -1;
+        const auto note = [&](int position) {
+            const uint32_t identifier = static_cast<uint32_t>(Data[static_cast<size_t>(position)]);
+            if (identifier == first)
+                foundFirst = position;
+            else if (identifier == second && foundSecond < 0)
+                foundSecond = position;
+        };
+        for (int position = start; position >= 0 && foundFirst < 0; position = NextIdentifier(position))
+            note(position);
+        if (foundFirst < 0 && IsIdentifierPosition(size, 0)) {
+            for (int position = 0; position >= 0 && foundFirst < 0 && (start < 0 || position < start);
+                 position = NextIdentifier(position))
+                note(position);
+        }
+        const int found = foundFirst >= 0 ? foundFirst : foundSecond;
+        if (found < 0)
+            return 0;
+        Previous = found;
+        Position = found + 2;
+        return foundFirst >= 0 ? 1 : 2;
+    }
+    uint32_t ReadIdentifier()
+    {
+        if (!Open || Size() - Position < 2)
+            return 0;
+        Previous = Position;
+        Position += 2;
+        return static_cast<uint32_t>(Data[static_cast<size_t>(Previous)]);
+    }
+    void Goto(int position)
+    {
+        if (Open && position >= 0 && position <= Size())
+            Position = position;
+    }
+};
+
+// A chain of identifiers 1 to 5 with a few filler words each, then, often,
+// a few links or identifiers damaged: links back, to themselves, past the
+// end, negative, onto the last word or into the fillers.
+Words RandomChain(std::mt19937& random)
+{
+    const auto pick = [&random](int count) { return static_cast<int>(random() % static_cast<uint32_t>(count)); };
+    Words data;
+    std::vector<size_t> starts;
+    for (int section = pick(9); section > 0; --section) {
+        starts.push_back(data.size());
+        data.push_back(1 + pick(5));
+        data.push_back(0);
+        for (int filler = pick(4); filler > 0; --filler)
+            data.push_back(pick(3) == 0 ? 1 + pick(5) : pick(40));
+    }
+    for (size_t index = 0; index + 1 < starts.size(); ++index)
+        data[starts[index] + 1] = static_cast<int32_t>(starts[index + 1]);
+    if (pick(5) == 0)
+        data.push_back(1 + pick(5));
+    for (int damage = pick(2) == 0 ? pick(4) : 0; damage > 0 && !data.empty(); --damage) {
+        const int size = static_cast<int>(data.size());
+        const size_t at = static_cast<size_t>(pick(size));
+        switch (pick(4)) {
+        case 0: data[at] = pick(size + 6) - 3; break;
+        case 1: data[at] = size - 1 - pick(2); break;
+        case 2: data[at] = pick(2) == 0 ? INT32_MIN : INT32_MAX; break;
+        default: data[at] = 1 + pick(5); break;
+        }
+    }
+    return data;
+}
+
+} // namespace
+
+// The seeks find what their former walks found and leave the cursor where
+// they left it, over random and damaged chains, with or without a cursor,
+// after reads, moves and earlier seeks: every result and cursor position
+// is compared with the oracle's.
+TEST(OXStateChunk, SeeksFindWhatTheirFormerWalksFound)
+{
+    std::mt19937 random(7211);
+    const auto pick = [&random](int count) { return static_cast<int>(random() % static_cast<uint32_t>(count)); };
+    const auto anyIdentifier = [&]() { return pick(12) == 0 ? 0x80000000u + static_cast<uint32_t>(pick(3)) : 1u + pick(6); };
+    for (int round = 0; round < 6000; ++round) {
+        SCOPED_TRACE(round);
+        SeekModel model;
+        model.Data = RandomChain(random);
+        ChunkPointer chunk = ChunkFromWords(model.Data);
+        ASSERT_EQ(chunk->GetCurrentPos(), -1);
+        for (int step = 1 + pick(10); step > 0; --step) {
+            const int what = pick(10);
+            if (what == 0) {
+                chunk->StartRead();
+                model.Open = true;
+                model.Position = 0;
+                model.Previous = 0;
+            } else if (what == 1) {
+                const int position = pick(model.Size() + 5) - 2;
+                chunk->Goto(position);
+                model.Goto(position);
+            } else if (what == 2) {
+                ASSERT_EQ(chunk->ReadIdentifier(), model.ReadIdentifier());
+            } else if (what < 6) {
+                const uint32_t identifier = anyIdentifier();
+                ASSERT_EQ(chunk->SeekIdentifier(identifier), model.Seek(identifier)) << identifier;
+            } else {
+                const uint32_t first = anyIdentifier();
+                const uint32_t second = pick(6) == 0 ? first : anyIdentifier();
+                ASSERT_EQ(chunk->SeekEitherIdentifier(first, second), model.SeekEither(first, second))
+                    << first << " " << second;
+            }
+            ASSERT_EQ(chunk->GetCurrentPos(), model.Open ? model.Position : -1) << what;
+        }
+    }
+}
+
 TEST(OXStateChunk, SubChunksCarryVersionsListsAndNulls)
 {
     OXStateChunk inner(42);
