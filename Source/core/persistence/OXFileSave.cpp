@@ -277,10 +277,22 @@ void OXFile::AddTableEntry(OXObject* object, uint32_t flags)
     // The name as it is now, whatever the object is renamed to before the
     // table is written.
     if (const char* name = object->GetName()) {
-        const size_t expected = m_SaveNames.Blocks.Size() > 0 ? 0 : static_cast<size_t>(m_FileObjects.Capacity());
-        entry.Name = m_SaveNames.Copy(name, std::strlen(name), expected);
-        if (!entry.Name)
-            entry.Name = OXStrdup(name);
+        const size_t length = std::strlen(name);
+        const int blocks = m_SaveNames.Blocks.Size();
+        OXFileNameBlock* last = blocks > 0 ? &m_SaveNames.Blocks[blocks - 1] : nullptr;
+        if (last && last->Size - m_SaveNames.Used > length) {
+            // What Copy does when the last block has room, inline.
+            char* copy = last->Bytes + m_SaveNames.Used;
+            std::memcpy(copy, name, length);
+            copy[length] = '\0';
+            m_SaveNames.Used += length + 1;
+            entry.Name = copy;
+        } else {
+            const size_t expected = blocks > 0 ? 0 : static_cast<size_t>(m_FileObjects.Capacity());
+            entry.Name = m_SaveNames.Copy(name, length, expected);
+            if (!entry.Name)
+                entry.Name = OXStrdup(name);
+        }
     }
     entry.SaveFlags = flags;
     const int index = m_FileObjects.Size();

@@ -791,7 +791,8 @@ void OXStateChunk::CheckSize(int byteCount)
 
 void OXStateChunk::StartWrite()
 {
-    ReleaseData();
+    if (m_Data)
+        ReleaseData();
     m_Data = nullptr;
     m_Capacity = 0;
     m_ChunkSize = 0;
@@ -840,9 +841,10 @@ void OXStateChunk::CloseChunk()
     }
     m_Cursor = nullptr;
     m_Reading = false;
-    for (IntListStruct* list : {m_Ids, m_Chunks, m_Managers})
-        if (list)
-            list->Compact();
+    if (m_Ids || m_Chunks || m_Managers)
+        for (IntListStruct* list : {m_Ids, m_Chunks, m_Managers})
+            if (list)
+                list->Compact();
 }
 
 void OXStateChunk::StartRead()
@@ -1028,10 +1030,6 @@ uint32_t OXStateChunk::ReadIdentifier()
 
 // ---------------------------------------------------------------------------
 // Primitives
-
-void OXStateChunk::WriteInt(int value) { WriteOneWord(value); }
-
-void OXStateChunk::WriteDword(uint32_t value) { WriteOneWord(static_cast<int>(value)); }
 
 int OXStateChunk::ReadPastEnd() const
 {

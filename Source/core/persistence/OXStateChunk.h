@@ -166,8 +166,9 @@ public:
 
     // Primitives. No form swaps bytes on a little-endian processor; the
     // variants store the same dwords.
-    void WriteInt(int value);
-    void WriteDword(uint32_t value);
+    // Inline: nearly every write of a save is one of these.
+    void WriteInt(int value) { WriteOneWord(value); }
+    void WriteDword(uint32_t value) { WriteOneWord(static_cast<int>(value)); }
     void WriteDwordAsWords(uint32_t value) { WriteDword(value); }
     int ReadInt()
     {
