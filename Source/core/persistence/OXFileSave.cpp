@@ -568,6 +568,11 @@ OXERROR OXFile::EndSave()
         DeleteOXStateChunk(entry.data);
         entry.data = nullptr;
     }
+    // The walk also releases what the table's release would, when the
+    // table's names lie in the one block that release passes by: the table
+    // is then let go without another walk.
+    const OXFileNameBlock* names =
+        m_SaveNames.Blocks.Size() == 1 && !m_TableNames.Bytes ? &m_SaveNames.Blocks[0] : nullptr;
     for (int index = 0; index < entryCount; ++index) {
         if (index + EntriesAhead < entryCount)
             OXPrefetchStateChunk(m_FileObjects[index + EntriesAhead].Data);
@@ -578,7 +583,14 @@ OXERROR OXFile::EndSave()
         cursor += entry.PackSize;
         OXReleaseStateChunk(m_ChunkRecords, entry.Data);
         entry.Data = nullptr;
+        if (names) {
+            if (entry.Name && !names->Holds(entry.Name))
+                OXDeletePointer(entry.Name);
+            entry.Name = nullptr;
+        }
     }
+    if (names)
+        m_FileObjects.Clear();
     PackIfSmaller(packing, data);
     hdr1Packer.Join();
 

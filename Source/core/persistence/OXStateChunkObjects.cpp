@@ -38,7 +38,9 @@ void OXStateChunk::ReportReadError(const char* message) const
 void OXStateChunk::WriteObjectID(OX_ID id)
 {
     if (m_File) {
-        WriteInt(FileIndexOf(id));
+        // FileIndexOf, inline.
+        const int* index = m_File->m_IndexByID.FindPtr(id);
+        WriteInt(index ? *index : -1);
         return;
     }
     if (!ReserveWords(1))
@@ -124,10 +126,12 @@ void OXStateChunk::StartObjectIDSequence(int count)
 
 void OXStateChunk::WriteObjectIDSequence(OX_ID id)
 {
-    if (m_File)
-        WriteInt(FileIndexOf(id));
-    else
+    if (m_File) {
+        const int* index = m_File->m_IndexByID.FindPtr(id);
+        WriteInt(index ? *index : -1);
+    } else {
         WriteDword(id);
+    }
 }
 
 void OXStateChunk::WriteObjectSequence(OXObject* object)
