@@ -58,25 +58,15 @@ int CheckPointers(PointerArray& objects)
 template <class IdArray>
 void SaveIds(const IdArray& ids, OXStateChunk* chunk, OXContext* context)
 {
-    if (!chunk)
-        return;
-    chunk->StartObjectIDSequence(ids.Size());
-    for (OX_ID id : ids) {
-        if (context)
-            chunk->WriteObjectSequence(context->GetObjectA(id));
-        else
-            chunk->WriteObjectIDSequence(id);
-    }
+    if (chunk)
+        chunk->WriteObjectSequence(ids.Begin(), ids.Size(), context);
 }
 
 template <class PointerArray>
 void SavePointers(const PointerArray& objects, OXStateChunk* chunk)
 {
-    if (!chunk)
-        return;
-    chunk->StartObjectIDSequence(objects.Size());
-    for (OXObject* object : objects)
-        chunk->WriteObjectSequence(object);
+    if (chunk)
+        chunk->WriteObjectSequence(objects.Begin(), objects.Size());
 }
 
 template <class IdArray>

@@ -580,7 +580,7 @@ void OXFileFormat::WriteInt(int32_t value, XArray<uint8_t>& bytes)
 // Each entry is written straight into the array's storage: the array grows
 // only when an entry does not fit in what it holds (a save reserves the
 // whole table), as appending field by field would have grown it.
-void OXFileFormat::WriteObjectTable(const XArray<OXFileObject>& objects, XArray<uint8_t>& bytes)
+void OXFileFormat::WriteObjectTable(const XArray<OXFileObject>& objects, XArray<uint8_t>& bytes, int fileIndexBase)
 {
     constexpr int EntryFieldBytes = 16;
     int size = bytes.Size();
@@ -594,7 +594,7 @@ void OXFileFormat::WriteObjectTable(const XArray<OXFileObject>& objects, XArray<
         uint8_t* at = bytes.Begin() + size;
         StoreInt(at, entry.Object);
         StoreInt(at + 4, entry.ObjectCid);
-        StoreInt(at + 8, entry.FileIndex);
+        StoreInt(at + 8, static_cast<int32_t>(static_cast<uint32_t>(entry.FileIndex) + static_cast<uint32_t>(fileIndexBase)));
         StoreInt(at + 12, static_cast<int32_t>(nameLength));
         if (nameLength)
             std::memcpy(at + EntryFieldBytes, entry.Name, nameLength);

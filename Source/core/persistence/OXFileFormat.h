@@ -245,7 +245,8 @@ public:
                                                  Problem* problem = nullptr);
 
     // Header 1, writing (appended to bytes).
-    static void WriteObjectTable(const XArray<OXFileObject>& objects, XArray<uint8_t>& bytes);
+    // Each entry's file index is written plus fileIndexBase.
+    static void WriteObjectTable(const XArray<OXFileObject>& objects, XArray<uint8_t>& bytes, int fileIndexBase = 0);
     static void WritePluginDependencies(const XClassArray<OXFilePluginDependencies>& dependencies,
                                         XArray<uint8_t>& bytes);
     static void WriteIncludedFilesAnnouncement(int count, XArray<uint8_t>& bytes);

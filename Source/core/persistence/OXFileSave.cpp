@@ -277,10 +277,22 @@ void OXFile::AddTableEntry(OXObject* object, uint32_t flags)
     // The name as it is now, whatever the object is renamed to before the
     // table is written.
     if (const char* name = object->GetName()) {
-        const size_t expected = m_SaveNames.Blocks.Size() > 0 ? 0 : static_cast<size_t>(m_FileObjects.Capacity());
-        entry.Name = m_SaveNames.Copy(name, std::strlen(name), expected);
-        if (!entry.Name)
-            entry.Name = OXStrdup(name);
+        const size_t length = std::strlen(name);
+        const int blocks = m_SaveNames.Blocks.Size();
+        OXFileNameBlock* last = blocks > 0 ? &m_SaveNames.Blocks[blocks - 1] : nullptr;
+        if (last && last->Size - m_SaveNames.Used > length) {
+            // What Copy does when the last block has room, inline.
+            char* copy = last->Bytes + m_SaveNames.Used;
+            std::memcpy(copy, name, length);
+            copy[length] = '\0';
+            m_SaveNames.Used += length + 1;
+            entry.Name = copy;
+        } else {
+            const size_t expected = blocks > 0 ? 0 : static_cast<size_t>(m_FileObjects.Capacity());
+            entry.Name = m_SaveNames.Copy(name, length, expected);
+            if (!entry.Name)
+                entry.Name = OXStrdup(name);
+        }
     }
     entry.SaveFlags = flags;
     const int index = m_FileObjects.Size();
@@ -472,47 +484,53 @@ OXERROR OXFile::EndSave()
     int64_t managerPartSize = 0;
     for (OXFileManagerData& entry : m_ManagersData)
         managerPartSize += ManagerEntryBytes + ChunkBufferSize(entry.data);
+    // One walk over the table sizes each entry, notes its chunk's offset
+    // from the first object chunk, and marks what was saved as a reference:
+    // objects saved as references carry bit 31 in their file id, and lose
+    // the mark a save gives them.
     int64_t objectPartSize = 0;
     const int entryCount = m_FileObjects.Size();
+    OXFileObject* entries = m_FileObjects.Begin();
+    XArray<OXObject*> unmarked;
     for (int index = 0; index < entryCount; ++index) {
-        if (index + EntriesAhead < entryCount)
-            OXPrefetchStateChunk(m_FileObjects[index + EntriesAhead].Data);
-        OXFileObject& entry = m_FileObjects[index];
+        if (index + EntriesAhead < entryCount) {
+            const OXFileObject& ahead = entries[index + EntriesAhead];
+            OXPrefetchStateChunk(ahead.Data);
+            if (ahead.ObjPtr)
+                __builtin_prefetch(m_Context->GetObjectA(ahead.Object));
+        }
+        OXFileObject& entry = entries[index];
         entry.PackSize = entry.PostPackSize = ChunkBufferSize(entry.Data);
         hdr1Size += TableEntryBytes + (entry.Name ? static_cast<int64_t>(std::strlen(entry.Name)) : 0);
+        entry.FileIndex = static_cast<int>(objectPartSize);
         objectPartSize += ChunkSizeBytes + entry.PackSize;
+        OXObject* object = entry.ObjPtr ? m_Context->GetObjectA(entry.Object) : nullptr;
+        if (object && (object->GetObjectFlags() & OX_OBJECT_FILEREFERENCE)) {
+            entry.Object |= OXFileReferenceBit;
+            object->ModifyObjectFlags(0, OX_OBJECT_FILEREFERENCE);
+            unmarked.PushBack(object);
+        }
     }
     const int64_t dataSize = managerPartSize + objectPartSize;
     if (hdr1Size + dataSize + OXFileHeaderSize > INT_MAX) {
+        // A save that writes nothing leaves the marks as they were.
+        for (OXObject* object : unmarked)
+            object->ModifyObjectFlags(OX_OBJECT_FILEREFERENCE, 0);
         EndSaveState();
         return OXERR_OUTOFMEMORY;
     }
-    int64_t offset = OXFileHeaderSize + hdr1Size + managerPartSize;
-    for (OXFileObject& entry : m_FileObjects) {
-        entry.FileIndex = static_cast<int>(offset);
-        offset += ChunkSizeBytes + entry.PackSize;
-    }
+    // The table is written with each offset from the file's start.
+    const int objectPartOffset = static_cast<int>(OXFileHeaderSize + hdr1Size + managerPartSize);
 
     OXFileHeader header =
         OXFileFormat::MakeHeader(m_Context->GetFileWriteMode(), static_cast<int>(hdr1Size), static_cast<int>(dataSize),
                                  m_ManagersData.Size(), m_FileObjects.Size(), m_SaveIDMax,
                                  m_Context->GetLumivoreEdition(), m_Context->GetLumivoreBuild());
 
-    // Header 1; objects saved as references carry bit 31 in their file id.
+    // Header 1.
     XArray<uint8_t> hdr1Bytes;
     hdr1Bytes.Reserve(static_cast<int>(hdr1Size));
-    for (int index = 0; index < entryCount; ++index) {
-        if (index + EntriesAhead < entryCount)
-            if (const OXFileObject& ahead = m_FileObjects[index + EntriesAhead]; ahead.ObjPtr)
-                __builtin_prefetch(m_Context->GetObjectA(ahead.Object));
-        OXFileObject& entry = m_FileObjects[index];
-        OXObject* object = entry.ObjPtr ? m_Context->GetObjectA(entry.Object) : nullptr;
-        if (object && (object->GetObjectFlags() & OX_OBJECT_FILEREFERENCE)) {
-            entry.Object |= OXFileReferenceBit;
-            object->ModifyObjectFlags(0, OX_OBJECT_FILEREFERENCE);
-        }
-    }
-    OXFileFormat::WriteObjectTable(m_FileObjects, hdr1Bytes);
+    OXFileFormat::WriteObjectTable(m_FileObjects, hdr1Bytes, objectPartOffset);
     OXFileFormat::WritePluginDependencies(m_PluginsDep, hdr1Bytes);
     OXFileFormat::WriteIncludedFilesAnnouncement(m_IncludedFiles.Size(), hdr1Bytes);
     // Header 1 is deflated from where it was written; it is written as it
@@ -545,22 +563,34 @@ OXERROR OXFile::EndSave()
         const int size = ChunkBufferSize(entry.data);
         StoreInt(cursor, size);
         if (size > 0)
-            entry.data->ConvertToBuffer(cursor);
+            entry.data->StoreInBuffer(cursor);
         cursor += size;
         DeleteOXStateChunk(entry.data);
         entry.data = nullptr;
     }
+    // The walk also releases what the table's release would, when the
+    // table's names lie in the one block that release passes by: the table
+    // is then let go without another walk.
+    const OXFileNameBlock* names =
+        m_SaveNames.Blocks.Size() == 1 && !m_TableNames.Bytes ? &m_SaveNames.Blocks[0] : nullptr;
     for (int index = 0; index < entryCount; ++index) {
         if (index + EntriesAhead < entryCount)
             OXPrefetchStateChunk(m_FileObjects[index + EntriesAhead].Data);
         OXFileObject& entry = m_FileObjects[index];
         StoreInt(cursor, entry.PackSize);
         if (entry.PackSize > 0)
-            entry.Data->ConvertToBuffer(cursor);
+            entry.Data->StoreInBuffer(cursor);
         cursor += entry.PackSize;
         OXReleaseStateChunk(m_ChunkRecords, entry.Data);
         entry.Data = nullptr;
+        if (names) {
+            if (entry.Name && !names->Holds(entry.Name))
+                OXDeletePointer(entry.Name);
+            entry.Name = nullptr;
+        }
     }
+    if (names)
+        m_FileObjects.Clear();
     PackIfSmaller(packing, data);
     hdr1Packer.Join();
 

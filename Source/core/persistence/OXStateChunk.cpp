@@ -714,6 +714,24 @@ bool OXStateChunk::GrowWords(int count)
 {
     if (!m_Cursor || count < 0)
         return false;
+    // The first growth of a chunk bound to a file, for less than a first
+    // block (as nearly every save's chunk starts): the first block of the
+    // route below, without its other cases.
+    if (!m_Data && !m_BorrowedData && m_File && m_Capacity == 0 && m_Cursor->Position == 0 &&
+        m_Cursor->AllocatedSize == 0 && count > 0 && count * 4 < 2000) {
+        int* data = OXTakeSaveChunkWords(m_File, this, WriteStepWords);
+        const bool borrowed = data != nullptr;
+        if (!data)
+            data = TakeStepBlock();
+        if (!data)
+            return false;
+        m_CleanWords = 0;
+        m_Data = data;
+        m_BorrowedData = borrowed;
+        m_Capacity = WriteStepWords;
+        m_Cursor->AllocatedSize = WriteStepWords;
+        return true;
+    }
     const int64_t needed = static_cast<int64_t>(m_Cursor->Position) + count;
     if (m_Cursor->AllocatedSize >= needed)
         return true;
@@ -791,7 +809,8 @@ void OXStateChunk::CheckSize(int byteCount)
 
 void OXStateChunk::StartWrite()
 {
-    ReleaseData();
+    if (m_Data)
+        ReleaseData();
     m_Data = nullptr;
     m_Capacity = 0;
     m_ChunkSize = 0;
@@ -840,9 +859,10 @@ void OXStateChunk::CloseChunk()
     }
     m_Cursor = nullptr;
     m_Reading = false;
-    for (IntListStruct* list : {m_Ids, m_Chunks, m_Managers})
-        if (list)
-            list->Compact();
+    if (m_Ids || m_Chunks || m_Managers)
+        for (IntListStruct* list : {m_Ids, m_Chunks, m_Managers})
+            if (list)
+                list->Compact();
 }
 
 void OXStateChunk::WriteWords(const void* words, int count)
@@ -1076,10 +1096,6 @@ uint32_t OXStateChunk::ReadIdentifier()
 
 // ---------------------------------------------------------------------------
 // Primitives
-
-void OXStateChunk::WriteInt(int value) { WriteOneWord(value); }
-
-void OXStateChunk::WriteDword(uint32_t value) { WriteOneWord(static_cast<int>(value)); }
 
 int OXStateChunk::ReadPastEnd() const
 {

@@ -176,8 +176,9 @@ public:
 
     // Primitives. No form swaps bytes on a little-endian processor; the
     // variants store the same dwords.
-    void WriteInt(int value);
-    void WriteDword(uint32_t value);
+    // Inline: nearly every write of a save is one of these.
+    void WriteInt(int value) { WriteOneWord(value); }
+    void WriteDword(uint32_t value) { WriteOneWord(static_cast<int>(value)); }
     void WriteDwordAsWords(uint32_t value) { WriteDword(value); }
     int ReadInt()
     {
@@ -265,6 +266,12 @@ public:
     void StartObjectIDSequence(int count);
     void WriteObjectIDSequence(OX_ID id);
     void WriteObjectSequence(OXObject* object);
+    // StartObjectIDSequence(count), then WriteObjectSequence of each object,
+    // with one reservation and no check per id.
+    void WriteObjectSequence(OXObject* const* objects, int count);
+    // The same for ids, each written as WriteObjectSequence of the object
+    // the context holds under it.
+    void WriteObjectSequence(const OX_ID* ids, int count, OXContext* context);
     int StartReadSequence();
     int ReadManagerIntSequence() { return StartReadSequence(); }
     void WriteObjectArray(OXObjectArray* array, OXContext* context = nullptr);
@@ -313,6 +320,34 @@ public:
             return ConvertToBuffer(nullptr);
         const int64_t size = 8 + 4 * static_cast<int64_t>(m_ChunkSize > 0 ? m_ChunkSize : 0);
         return size > 0x7FFFFFFF ? 0 : static_cast<int>(size);
+    }
+    // ConvertToBuffer(buffer) into a buffer of at least BufferSize() bytes,
+    // inline for the form BufferSize sizes inline.
+    int StoreInBuffer(void* buffer)
+    {
+        if (!buffer || m_Ids || m_Chunks || m_Managers ||
+            (m_ChunkVersion < FirstBufferOptionsVersion && m_ChunkSize > 0))
+            return ConvertToBuffer(buffer);
+        const int words = m_ChunkSize > 0 ? m_ChunkSize : 0;
+        const int64_t size = 8 + 4 * static_cast<int64_t>(words);
+        if (size > 0x7FFFFFFF)
+            return 0;
+        auto* bytes = static_cast<uint8_t*>(buffer);
+        const uint16_t versions = static_cast<uint16_t>(static_cast<uint16_t>(m_DataVersion) | (m_ChunkClassID << 8));
+        const uint16_t format =
+            static_cast<uint16_t>(static_cast<uint16_t>(m_ChunkVersion) | ((m_File ? BufferFileOption : 0) << 8));
+        __builtin_memcpy(bytes, &versions, 2);
+        __builtin_memcpy(bytes + 2, &format, 2);
+        __builtin_memcpy(bytes + 4, &words, 4);
+        // A packed chunk counts bytes, not words: what lies beyond its words is 0.
+        int stored = words < m_Capacity ? words : m_Capacity;
+        if (stored > 0 && m_Data)
+            __builtin_memcpy(bytes + 8, m_Data, static_cast<size_t>(stored) * 4);
+        else
+            stored = 0;
+        if (words > stored)
+            __builtin_memset(bytes + 8 + static_cast<size_t>(stored) * 4, 0, static_cast<size_t>(words - stored) * 4);
+        return static_cast<int>(size);
     }
     // Clears the chunk, then reads a chunk from at most byteSize bytes; 0
     // for a null, short or inconsistent buffer or an unknown version.

@@ -38,7 +38,9 @@ void OXStateChunk::ReportReadError(const char* message) const
 void OXStateChunk::WriteObjectID(OX_ID id)
 {
     if (m_File) {
-        WriteInt(FileIndexOf(id));
+        // FileIndexOf, inline.
+        const int* index = m_File->m_IndexByID.FindPtr(id);
+        WriteInt(index ? *index : -1);
         return;
     }
     if (!ReserveWords(1))
@@ -124,10 +126,12 @@ void OXStateChunk::StartObjectIDSequence(int count)
 
 void OXStateChunk::WriteObjectIDSequence(OX_ID id)
 {
-    if (m_File)
-        WriteInt(FileIndexOf(id));
-    else
+    if (m_File) {
+        const int* index = m_File->m_IndexByID.FindPtr(id);
+        WriteInt(index ? *index : -1);
+    } else {
         WriteDword(id);
+    }
 }
 
 void OXStateChunk::WriteObjectSequence(OXObject* object)
@@ -136,6 +140,61 @@ void OXStateChunk::WriteObjectSequence(OXObject* object)
         WriteObjectIDSequence(0);
     else
         WriteObjectIDSequence(object->GetID());
+}
+
+namespace {
+
+// The ids a file-bound chunk writes for a sequence: each object's file
+// index, as WriteObjectSequence finds it, or -1.
+template <class ObjectAt>
+void WriteFileIndices(int* out, int count, const OXFile& file, bool skipDynamic, ObjectAt objectAt)
+{
+    constexpr int ObjectsAhead = 4;
+    for (int index = 0; index < count; ++index) {
+        if (index + ObjectsAhead < count)
+            __builtin_prefetch(objectAt(index + ObjectsAhead));
+        const OXObject* object = objectAt(index);
+        const OX_ID id = !object || (skipDynamic && object->IsDynamic()) ? 0 : object->GetID();
+        const int* found = file.m_IndexByID.FindPtr(id);
+        out[index] = found ? *found : -1;
+    }
+}
+
+} // namespace
+
+void OXStateChunk::WriteObjectSequence(OXObject* const* objects, int count)
+{
+    // A chunk of a save; any other goes the way of one id at a time.
+    if (m_File && count > 0 && count < INT_MAX && ReserveWords(1 + count)) {
+        int* out = m_Data + m_Cursor->Position;
+        out[0] = count;
+        WriteFileIndices(out + 1, count, *m_File, m_ChunkClassID != -1 && m_Dynamic == 0,
+                         [objects](int index) { return objects[index]; });
+        m_Cursor->Position += 1 + count;
+        return;
+    }
+    StartObjectIDSequence(count);
+    for (int index = 0; index < count; ++index)
+        WriteObjectSequence(objects[index]);
+}
+
+void OXStateChunk::WriteObjectSequence(const OX_ID* ids, int count, OXContext* context)
+{
+    if (m_File && context && count > 0 && count < INT_MAX && ReserveWords(1 + count)) {
+        int* out = m_Data + m_Cursor->Position;
+        out[0] = count;
+        WriteFileIndices(out + 1, count, *m_File, m_ChunkClassID != -1 && m_Dynamic == 0,
+                         [ids, context](int index) { return context->GetObjectA(ids[index]); });
+        m_Cursor->Position += 1 + count;
+        return;
+    }
+    StartObjectIDSequence(count);
+    for (int index = 0; index < count; ++index) {
+        if (context)
+            WriteObjectSequence(context->GetObjectA(ids[index]));
+        else
+            WriteObjectIDSequence(ids[index]);
+    }
 }
 
 void OXStateChunk::WriteObjectArray(OXObjectArray* array, OXContext* context)

@@ -9,13 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "OXContext.h"
 #include "OXFile.h"
 #include "OXFileFormat.h"
 #include "OXGUID.h"
+#include "OXGlobals.h"
 #include "OXStateChunk.h"
 #include "OXStateChunkRecords.h"
 #include "OXUtilities.h"
 #include "XArray.h"
+#include "XObjectArray.h"
+#include "XObjectPointerArray.h"
 
 namespace {
 
@@ -110,6 +114,15 @@ TEST(OXFileSave, ObjectTablesAreWrittenAsAppendingEachFieldWroteThem)
         OXFileFormat::WriteIncludedFilesAnnouncement(round, written);
         ASSERT_EQ(written.Size(), before + tableBytes + 12) << "round " << round;
         EXPECT_EQ(std::memcmp(written.Begin(), appended.Begin(), static_cast<size_t>(appended.Size())), 0);
+        // Offsets noted from another start are written from the file's.
+        const int base = static_cast<int>(random());
+        XArray<uint8_t> rebased;
+        OXFileFormat::WriteObjectTable(entries, rebased, base);
+        for (OXFileObject& entry : entries)
+            entry.FileIndex = static_cast<int>(static_cast<uint32_t>(entry.FileIndex) + static_cast<uint32_t>(base));
+        XArray<uint8_t> appendedRebased;
+        WriteObjectTableByAppends(entries, appendedRebased);
+        ASSERT_EQ(BytesOf(rebased), BytesOf(appendedRebased)) << "round " << round;
     }
 }
 
@@ -304,9 +317,15 @@ TEST(OXFileSave, BufferSizesAreTheSizesConvertToBufferGives)
             chunks.push_back(chunk);
         }
     }
-    for (OXStateChunk& chunk : chunks)
+    for (OXStateChunk& chunk : chunks) {
         EXPECT_EQ(chunk.BufferSize(), chunk.ConvertToBuffer(nullptr))
             << "version " << chunk.GetChunkVersion() << " size " << chunk.GetDataSize();
+        // The inline writer stores what ConvertToBuffer stores.
+        std::vector<uint8_t> stored(BufferOf(&chunk).size() + 4, 0xA5);
+        EXPECT_EQ(chunk.StoreInBuffer(stored.data()), static_cast<int>(stored.size()) - 4);
+        stored.resize(stored.size() - 4);
+        EXPECT_EQ(stored, BufferOf(&chunk)) << "version " << chunk.GetChunkVersion() << " size " << chunk.GetDataSize();
+    }
 }
 
 } // namespace
@@ -573,4 +592,119 @@ TEST(OXFileSave, SectionsArePackedAsCompress2PacksThem)
     int packedSize = -1;
     EXPECT_EQ(OXFileFormat::PackData(nullptr, 10, packedSize, 5), nullptr);
     EXPECT_EQ(packedSize, 0);
+}
+
+namespace {
+
+// An id sequence as it was written: the count, then one object at a time.
+void WriteSequenceOneByOne(OXStateChunk& chunk, const std::vector<OXObject*>& objects)
+{
+    chunk.StartObjectIDSequence(static_cast<int>(objects.size()));
+    for (OXObject* object : objects)
+        chunk.WriteObjectSequence(object);
+}
+
+void WriteSequenceOneByOne(OXStateChunk& chunk, const std::vector<OX_ID>& ids, OXContext* context)
+{
+    chunk.StartObjectIDSequence(static_cast<int>(ids.size()));
+    for (OX_ID id : ids) {
+        if (context)
+            chunk.WriteObjectSequence(context->GetObjectA(id));
+        else
+            chunk.WriteObjectIDSequence(id);
+    }
+}
+
+// Both routes' chunks as they stand, open and after their close.
+void ExpectSameChunks(OXStateChunk& bulk, OXStateChunk& single, int round)
+{
+    ASSERT_EQ(bulk.IsOpen(), single.IsOpen()) << "round " << round;
+    if (bulk.IsOpen()) {
+        ASSERT_EQ(bulk.GetCurrentPos(), single.GetCurrentPos()) << "round " << round;
+    }
+    bulk.UpdateDataSize();
+    single.UpdateDataSize();
+    ASSERT_EQ(BufferOf(&bulk), BufferOf(&single)) << "round " << round;
+    bulk.CloseChunk();
+    single.CloseChunk();
+    ASSERT_EQ(BufferOf(&bulk), BufferOf(&single)) << "round " << round;
+}
+
+} // namespace
+
+// Id sequences written in one go against one id at a time: chunks bound to a
+// file of a random table (objects in it and not, ids it maps to any index)
+// and chunks of their own, of the class that keeps dynamic objects and of
+// others, dynamic and not; objects missing, dynamic by either flag or by
+// both, ids no object holds; sequences empty or longer than a first block,
+// after other words, several in a chunk, on chunks never started.
+TEST(OXFileSave, IdSequencesWrittenInOneGoAreWrittenAsOneIdAtATime)
+{
+    ASSERT_EQ(OXStartUp(), OX_OK);
+    OXContext* context = nullptr;
+    ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+    std::mt19937 random(7311);
+    std::vector<OXObject*> objects;
+    for (int index = 0; index < 300; ++index) {
+        OXObject* object = context->CreateObject(OXCID_GROUP, nullptr);
+        ASSERT_NE(object, nullptr);
+        const unsigned flags = random() % 4;
+        object->ModifyObjectFlags((flags & 1 ? 0x100u : 0u) | (flags & 2 ? 0x8u : 0u), 0);
+        objects.push_back(object);
+    }
+    for (int round = 0; round < 400; ++round) {
+        OXFile file(context);
+        for (OXObject* object : objects)
+            if (random() % 3 > 0)
+                file.m_IndexByID.Insert(object->GetID(), static_cast<int>(random() % 100000) - 50);
+        if (random() % 2)
+            file.m_IndexByID.Insert(0, static_cast<int>(random() % 7));
+        const OX_CLASSID classId = random() % 3 == 0 ? -1 : static_cast<OX_CLASSID>(random() % 40);
+        OXFile* bound = random() % 5 == 0 ? nullptr : &file;
+        OXStateChunk bulk(classId, bound);
+        OXStateChunk single(classId, bound);
+        const int dynamic = static_cast<int>(random() % 2);
+        const bool started = random() % 10 > 0;
+        for (OXStateChunk* chunk : {&bulk, &single}) {
+            chunk->SetDynamic(dynamic);
+            if (started)
+                chunk->StartWrite();
+        }
+        const int before = started ? static_cast<int>(random() % 600) : 0;
+        for (int word = 0; word < before; ++word) {
+            bulk.WriteInt(word);
+            single.WriteInt(word);
+        }
+        for (int sequence = static_cast<int>(random() % 4); sequence >= 0; --sequence) {
+            const int length = random() % 6 == 0 ? static_cast<int>(random() % 1200) : static_cast<int>(random() % 12);
+            if (random() % 2) {
+                std::vector<OXObject*> listed;
+                for (int index = 0; index < length; ++index)
+                    listed.push_back(random() % 8 == 0 ? nullptr : objects[random() % objects.size()]);
+                XObjectPointerArray array;
+                for (OXObject* object : listed)
+                    array.PushBack(object);
+                array.Save(&bulk);
+                WriteSequenceOneByOne(single, listed);
+            } else {
+                std::vector<OX_ID> listed;
+                for (int index = 0; index < length; ++index)
+                    listed.push_back(random() % 8 == 0 ? static_cast<OX_ID>(random() % 3 == 0 ? 0 : 900000 + random() % 9)
+                                                       : objects[random() % objects.size()]->GetID());
+                XObjectArray array;
+                for (OX_ID id : listed)
+                    array.PushBack(id);
+                OXContext* with = random() % 4 == 0 ? nullptr : context;
+                array.Save(&bulk, with);
+                WriteSequenceOneByOne(single, listed, with);
+            }
+            if (random() % 3 == 0) {
+                bulk.WriteInt(-7);
+                single.WriteInt(-7);
+            }
+        }
+        ExpectSameChunks(bulk, single, round);
+    }
+    OXCloseContext(context);
+    OXShutdown();
 }
