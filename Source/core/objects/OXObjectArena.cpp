@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "OXObject.h"
+
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -149,7 +151,9 @@ OXObjectArenaScope::OXObjectArenaScope(OXObjectArena* arena) : m_Outer(currentAr
 
 OXObjectArenaScope::~OXObjectArenaScope() { currentArena = m_Outer; }
 
-void* OXAllocateObject(size_t size, bool mayThrow)
+namespace {
+
+[[gnu::always_inline]] inline void* AllocateObject(size_t size, bool mayThrow)
 {
     OXObjectArena* arena = currentArena;
     void* block = arena ? arena->Place(ObjectHeaderSize + size, ObjectAlignment) : nullptr;
@@ -166,7 +170,7 @@ void* OXAllocateObject(size_t size, bool mayThrow)
     return static_cast<char*>(block) + ObjectHeaderSize;
 }
 
-void OXFreeObject(void* object) noexcept
+[[gnu::always_inline]] inline void FreeObject(void* object) noexcept
 {
     if (!object)
         return;
@@ -176,6 +180,21 @@ void OXFreeObject(void* object) noexcept
     else
         ::operator delete(header);
 }
+
+} // namespace
+
+void* OXAllocateObject(size_t size, bool mayThrow) { return AllocateObject(size, mayThrow); }
+
+void OXFreeObject(void* object) noexcept { FreeObject(object); }
+
+// Here rather than beside the object, so that a creation makes one call.
+void* OXObject::operator new(size_t size) { return AllocateObject(size, true); }
+
+void* OXObject::operator new(size_t size, const std::nothrow_t&) noexcept { return AllocateObject(size, false); }
+
+void OXObject::operator delete(void* object) noexcept { FreeObject(object); }
+
+void OXObject::operator delete(void* object, const std::nothrow_t&) noexcept { FreeObject(object); }
 
 char* OXArenaCopyName(const char* text)
 {
