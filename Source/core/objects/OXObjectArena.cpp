@@ -103,19 +103,27 @@ private:
 
     void* Bump(size_t size, size_t alignment)
     {
-        uintptr_t at = (reinterpret_cast<uintptr_t>(m_Cursor) + alignment - 1) & ~(alignment - 1);
-        if (!m_Cursor || at + size > reinterpret_cast<uintptr_t>(m_End)) {
-            const size_t bytes = std::max(m_BlockBytes, BlockHeaderSize + size + alignment);
-            auto* block = static_cast<Block*>(std::malloc(bytes));
-            if (!block)
-                return nullptr;
-            block->Next = m_Blocks;
-            block->Size = bytes;
-            m_Blocks = block;
-            m_Cursor = reinterpret_cast<char*>(block) + BlockHeaderSize;
-            m_End = reinterpret_cast<char*>(block) + bytes;
-            at = (reinterpret_cast<uintptr_t>(m_Cursor) + alignment - 1) & ~(alignment - 1);
-        }
+        const uintptr_t at = (reinterpret_cast<uintptr_t>(m_Cursor) + alignment - 1) & ~(alignment - 1);
+        if (!m_Cursor || at + size > reinterpret_cast<uintptr_t>(m_End))
+            return BumpInNewBlock(size, alignment);
+        m_Cursor = reinterpret_cast<char*>(at + size);
+        return reinterpret_cast<void*>(at);
+    }
+
+    // Out of line, so that a placement in the current block saves no
+    // registers for the heap call.
+    [[gnu::noinline]] void* BumpInNewBlock(size_t size, size_t alignment)
+    {
+        const size_t bytes = std::max(m_BlockBytes, BlockHeaderSize + size + alignment);
+        auto* block = static_cast<Block*>(std::malloc(bytes));
+        if (!block)
+            return nullptr;
+        block->Next = m_Blocks;
+        block->Size = bytes;
+        m_Blocks = block;
+        m_Cursor = reinterpret_cast<char*>(block) + BlockHeaderSize;
+        m_End = reinterpret_cast<char*>(block) + bytes;
+        const uintptr_t at = (reinterpret_cast<uintptr_t>(m_Cursor) + alignment - 1) & ~(alignment - 1);
         m_Cursor = reinterpret_cast<char*>(at + size);
         return reinterpret_cast<void*>(at);
     }
