@@ -107,7 +107,7 @@ OXObject* OXContext::CreateObject(OX_CLASSID classId, const char* name, OX_OBJEC
 
     OXObject* object = RunCreationFunction(this, record, options, m_InDynamicCreation, m_ObjectManager);
     if (object && name)
-        object->SetName(name);
+        object->NameMadeObject(name);
     if (result)
         *result = OX_LOADMODE_CREATE;
     return object;

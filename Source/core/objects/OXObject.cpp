@@ -51,13 +51,7 @@ OXObject::~OXObject()
         FreeName();
 }
 
-void* OXObject::operator new(size_t size) { return OXAllocateObject(size, true); }
-
-void* OXObject::operator new(size_t size, const std::nothrow_t&) noexcept { return OXAllocateObject(size, false); }
-
-void OXObject::operator delete(void* object) noexcept { OXFreeObject(object); }
-
-void OXObject::operator delete(void* object, const std::nothrow_t&) noexcept { OXFreeObject(object); }
+// The allocation operators are defined beside the arena they place in.
 
 char* OXObject::CopyOfName(const char* name, uint8_t& inArena)
 {
@@ -219,6 +213,19 @@ void OXObject::SetName(const char* name, int shared)
         m_ObjectFlags |= OX_OBJECT_NAMESHARED;
     else
         m_ObjectFlags &= ~OX_OBJECT_NAMESHARED;
+}
+
+void OXObject::NameMadeObject(const char* name)
+{
+    if (m_Name || !name || (m_ObjectFlags & OX_OBJECT_NAMESHARED)) {
+        SetName(name);
+        return;
+    }
+    // SetName's steps, less those that change nothing here: no name to
+    // compare or free, no shared mark to clear.
+    if (m_Context && m_Context->m_ObjectManager)
+        m_Context->m_ObjectManager->NoteNameChange(this, name, 0);
+    m_Name = CopyOfName(name, m_NameInArena);
 }
 
 OXObject* OXObject::GetOXObject(OX_ID id) { return m_Context ? m_Context->GetObjectA(id) : nullptr; }

@@ -81,6 +81,9 @@ public:
     char* GetName() const { return m_Name; }
     OXContext* GetOXContext() const { return m_Context; }
     void SetName(const char* name, int shared = 0);
+    // What SetName(name) does, in fewer steps for an object without a name
+    // of its own or shared: one its creator has just made.
+    void NameMadeObject(const char* name);
 
     uint32_t GetObjectFlags() const { return m_ObjectFlags; }
     void ModifyObjectFlags(uint32_t add, uint32_t remove) { m_ObjectFlags = (m_ObjectFlags | add) & ~remove; }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "OXObject.h"
+
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -101,19 +103,27 @@ private:
 
     void* Bump(size_t size, size_t alignment)
     {
-        uintptr_t at = (reinterpret_cast<uintptr_t>(m_Cursor) + alignment - 1) & ~(alignment - 1);
-        if (!m_Cursor || at + size > reinterpret_cast<uintptr_t>(m_End)) {
-            const size_t bytes = std::max(m_BlockBytes, BlockHeaderSize + size + alignment);
-            auto* block = static_cast<Block*>(std::malloc(bytes));
-            if (!block)
-                return nullptr;
-            block->Next = m_Blocks;
-            block->Size = bytes;
-            m_Blocks = block;
-            m_Cursor = reinterpret_cast<char*>(block) + BlockHeaderSize;
-            m_End = reinterpret_cast<char*>(block) + bytes;
-            at = (reinterpret_cast<uintptr_t>(m_Cursor) + alignment - 1) & ~(alignment - 1);
-        }
+        const uintptr_t at = (reinterpret_cast<uintptr_t>(m_Cursor) + alignment - 1) & ~(alignment - 1);
+        if (!m_Cursor || at + size > reinterpret_cast<uintptr_t>(m_End))
+            return BumpInNewBlock(size, alignment);
+        m_Cursor = reinterpret_cast<char*>(at + size);
+        return reinterpret_cast<void*>(at);
+    }
+
+    // Out of line, so that a placement in the current block saves no
+    // registers for the heap call.
+    [[gnu::noinline]] void* BumpInNewBlock(size_t size, size_t alignment)
+    {
+        const size_t bytes = std::max(m_BlockBytes, BlockHeaderSize + size + alignment);
+        auto* block = static_cast<Block*>(std::malloc(bytes));
+        if (!block)
+            return nullptr;
+        block->Next = m_Blocks;
+        block->Size = bytes;
+        m_Blocks = block;
+        m_Cursor = reinterpret_cast<char*>(block) + BlockHeaderSize;
+        m_End = reinterpret_cast<char*>(block) + bytes;
+        const uintptr_t at = (reinterpret_cast<uintptr_t>(m_Cursor) + alignment - 1) & ~(alignment - 1);
         m_Cursor = reinterpret_cast<char*>(at + size);
         return reinterpret_cast<void*>(at);
     }
@@ -149,7 +159,9 @@ OXObjectArenaScope::OXObjectArenaScope(OXObjectArena* arena) : m_Outer(currentAr
 
 OXObjectArenaScope::~OXObjectArenaScope() { currentArena = m_Outer; }
 
-void* OXAllocateObject(size_t size, bool mayThrow)
+namespace {
+
+[[gnu::always_inline]] inline void* AllocateObject(size_t size, bool mayThrow)
 {
     OXObjectArena* arena = currentArena;
     void* block = arena ? arena->Place(ObjectHeaderSize + size, ObjectAlignment) : nullptr;
@@ -166,7 +178,7 @@ void* OXAllocateObject(size_t size, bool mayThrow)
     return static_cast<char*>(block) + ObjectHeaderSize;
 }
 
-void OXFreeObject(void* object) noexcept
+[[gnu::always_inline]] inline void FreeObject(void* object) noexcept
 {
     if (!object)
         return;
@@ -176,6 +188,21 @@ void OXFreeObject(void* object) noexcept
     else
         ::operator delete(header);
 }
+
+} // namespace
+
+void* OXAllocateObject(size_t size, bool mayThrow) { return AllocateObject(size, mayThrow); }
+
+void OXFreeObject(void* object) noexcept { FreeObject(object); }
+
+// Here rather than beside the object, so that a creation makes one call.
+void* OXObject::operator new(size_t size) { return AllocateObject(size, true); }
+
+void* OXObject::operator new(size_t size, const std::nothrow_t&) noexcept { return AllocateObject(size, false); }
+
+void OXObject::operator delete(void* object) noexcept { FreeObject(object); }
+
+void OXObject::operator delete(void* object, const std::nothrow_t&) noexcept { FreeObject(object); }
 
 char* OXArenaCopyName(const char* text)
 {

@@ -164,13 +164,17 @@ XObjectArray* OXObjectManager::ClassList(OX_CLASSID classId)
     return &m_ClassLists[classId];
 }
 
-void OXObjectManager::FinishRegisterObject(OXObject* object)
+void OXObjectManager::FinishRegisterObjectElsewhere(OXObject* object)
 {
     if (!object)
         return;
     if (object->IsDynamic())
         m_DynamicObjects.PushBack(object->GetID());
-    const OX_CLASSID classId = object->GetClassID();
+    ListInClass(object, object->GetClassID());
+}
+
+void OXObjectManager::ListInClass(OXObject* object, OX_CLASSID classId)
+{
     // A class registered after the context was built has no list yet.
     if (classId >= m_ClassLists.Size())
         m_ClassLists.Resize(classId + 1);

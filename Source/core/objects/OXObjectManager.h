@@ -52,7 +52,24 @@ public:
         }
         return RegisterObjectElsewhere(object);
     }
-    void FinishRegisterObject(OXObject* object);
+    // A static object of a class whose list has room is listed here; the
+    // rest goes out of line.
+    [[gnu::always_inline]] void FinishRegisterObject(OXObject* object)
+    {
+        if (object && !object->IsDynamic()) {
+            const OX_CLASSID classId = object->GetClassID();
+            if (classId >= 0 && classId < m_ClassLists.End() - m_ClassLists.Begin()) {
+                XObjectArray& list = m_ClassLists.Begin()[classId];
+                if (list.Size() < list.Capacity()) {
+                    list.PushBack(object->GetID());
+                    return;
+                }
+            }
+            ListInClass(object, classId);
+            return;
+        }
+        FinishRegisterObjectElsewhere(object);
+    }
     void UnRegisterObject(OX_ID id);
     // Counted over the whole process, never 0: a serial kept beyond its
     // context matches no object of a later one.
@@ -111,6 +128,12 @@ public:
     // Load sessions.
     void StartLoadSession(uint32_t count);
     inline void RegisterLoadObject(OXObject* object, uint32_t fileIndex);
+    // The same for an object of that id.
+    void RegisterLoadId(OX_ID id, uint32_t fileIndex)
+    {
+        if (m_LoadTable && fileIndex < m_LoadTableSize)
+            m_LoadTable[fileIndex] = id;
+    }
     OX_ID RealId(uint32_t fileIndex) const;
     int InLoadSession() const { return m_InLoadSession; }
     void EndLoadSession();
@@ -141,6 +164,8 @@ private:
 
     void GrowObjectTable(uint32_t wanted);
     OX_ID RegisterObjectElsewhere(OXObject* object);
+    void FinishRegisterObjectElsewhere(OXObject* object);
+    void ListInClass(OXObject* object, OX_CLASSID classId);
     XObjectArray* ClassList(OX_CLASSID classId);
     void MarkForDeletion(OX_ID* ids, int count, uint32_t options, XBitArray& classMask);
     void CompactMarkedClassLists(const XBitArray& classMask);

@@ -1106,18 +1106,25 @@ void OXFile::CreateObjects(const XArray<int>& perClass)
         // Open over the whole walk: what the walk does besides creating makes
         // no object and no name.
         OXObjectArenaScope fromArena(arena);
-        for (int index = 0; index < m_FileObjects.Size(); ++index) {
-            OXFileObject& entry = m_FileObjects[index];
+        // What creation runs reaches neither this file's table nor its
+        // lists by class: their bounds are read once.
+        OXFileObject* const entries = m_FileObjects.Begin();
+        const int count = m_FileObjects.Size();
+        XArray<int>* const classIndices = m_IndexByClassId.Begin();
+        const int classCount = m_IndexByClassId.Size();
+        for (int index = 0; index < count; ++index) {
+            OXFileObject& entry = entries[index];
+            const OX_CLASSID classId = entry.ObjectCid;
             entry.CreatedCid = OXFileUnrecordedClass;
-            if (entry.ObjectCid < 0 || entry.ObjectCid >= m_IndexByClassId.Size()) {
+            if (classId < 0 || classId >= classCount) {
                 entry.Options = OXFileObjectNoObject;
                 entry.CreatedObject = 0;
                 if (objects)
                     objects->RegisterLoadObject(nullptr, entry.Object & ~OXFileReferenceBit);
                 continue;
             }
-            m_IndexByClassId[entry.ObjectCid].PushBack(index);
-            if (!entry.Data || entry.ObjectCid == OXCID_RENDERCONTEXT)
+            classIndices[classId].PushBack(index);
+            if (!entry.Data || classId == OXCID_RENDERCONTEXT)
                 continue;
             OXObject* object = nullptr;
             if (entry.Object & OXFileReferenceBit) {
@@ -1128,17 +1135,24 @@ void OXFile::CreateObjects(const XArray<int>& perClass)
                 // The table keeps its copy of the name: managers read the
                 // table's names when their data loads.
                 OX_LOADMODE mode = OX_LOADMODE_CREATE;
-                object = m_Context->CreateObject(entry.ObjectCid, entry.Name, options, &mode);
+                object = m_Context->CreateObject(classId, entry.Name, options, &mode);
                 entry.Options = mode == OX_LOADMODE_REUSE ? OXFileObjectDoNotLoad : OXFileObjectLoad;
             }
-            if (objects)
-                objects->RegisterLoadObject(object, entry.Object);
             entry.ObjPtr = object;
-            entry.CreatedObject = object ? object->GetID() : 0;
-            // Recorded only where the table answers this object for its id.
-            entry.CreatedCid = object && objects && objects->GetObjectA(entry.CreatedObject) == object
-                                   ? object->GetClassID()
-                                   : OXFileUnrecordedClass;
+            if (!object) {
+                if (objects)
+                    objects->RegisterLoadObject(nullptr, entry.Object);
+                entry.CreatedObject = 0;
+                continue;
+            }
+            const OX_ID id = object->GetID();
+            entry.CreatedObject = id;
+            if (objects) {
+                objects->RegisterLoadId(id, entry.Object);
+                // Recorded only where the table answers this object for its id.
+                if (objects->GetObjectA(id) == object)
+                    entry.CreatedCid = object->GetClassID();
+            }
         }
     }
     OXCloseObjectArena(arena);

@@ -1,10 +1,13 @@
 #include "ObjectModelFixture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <random>
 #include <utility>
 #include <vector>
 
+#include "OXObjectArena.h"
 #include "XObjectPointerArray.h"
 
 using namespace objectmodel;
@@ -356,6 +359,180 @@ TEST_F(ObjectManagerTest, GlobalIndicesTakeTheLowestFreeBit)
     EXPECT_EQ(manager->GetGroupGlobalIndex(), 0u);
     manager->ReleaseGroupGlobalIndex(0xFFFFFFFFu);
     EXPECT_EQ(manager->GetGroupGlobalIndex(), 1u);
+}
+
+// An object answering the class it is told, and whether its name is a copy
+// in an arena.
+class ProbeObject : public OXObject
+{
+public:
+    ProbeObject(OXContext* context, OX_CLASSID classId) : OXObject(context), m_Probed(classId) {}
+    OX_CLASSID GetClassID() override { return m_Probed; }
+    bool NameInArena() const { return m_NameInArena != 0; }
+
+private:
+    OX_CLASSID m_Probed;
+};
+
+// Objects of core classes, of a class registered after the context was
+// built, of a class no list exists for yet and of no class, some dynamic,
+// each class list filled past several of its growths: after every object
+// the lists and the dynamic list hold what the one out-of-line route gave
+// them, kept here as the model.
+TEST_F(ObjectManagerTest, MadeObjectsJoinTheirClassListAndTheDynamicListAsTheyDid)
+{
+    const OX_CLASSID late = OXClassGetNewIdentifier();
+    OXClassRegister(late, OXCID_OBJECT, nullptr, nullptr, nullptr, nullptr, nullptr);
+    OXBuildClassHierarchyTable();
+    const OX_CLASSID classes[] = { OXCID_OBJECT, LoggedObject::m_ClassID, late, late + 7, -1, -40 };
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        auto below = [&random](uint32_t bound) { return static_cast<uint32_t>(random() % bound); };
+        std::map<OX_CLASSID, std::vector<OX_ID>> lists;
+        std::vector<OX_ID> dynamic;
+        for (int step = 0; step < 1500; ++step) {
+            const OX_CLASSID classId = classes[below(seed < 4 ? 6 : 3)];
+            auto* object = new ProbeObject(context, classId);
+            if (below(4) == 0) {
+                object->ModifyObjectFlags(OX_OBJECT_DYNAMIC, 0);
+                dynamic.push_back(object->GetID());
+            } else if (below(8) == 0) {
+                // One of the two bits alone is not dynamic.
+                object->ModifyObjectFlags(0x100, 0);
+            }
+            manager->FinishRegisterObject(object);
+            if (classId >= 0)
+                lists[classId].push_back(object->GetID());
+            if (step % 37 != 0 && step != 1499)
+                continue;
+            for (const auto& [listed, ids] : lists) {
+                ASSERT_EQ(manager->GetObjectsCountByClassID(listed), static_cast<int>(ids.size())) << "step " << step;
+                const OX_ID* held = manager->GetObjectsListByClassID(listed);
+                ASSERT_TRUE(std::equal(ids.begin(), ids.end(), held)) << "class " << listed << ", step " << step;
+            }
+            ASSERT_EQ(manager->GetDynamicIDCount(), static_cast<int>(dynamic.size()));
+            for (int index = 0; index < manager->GetDynamicIDCount(); ++index)
+                ASSERT_EQ(manager->GetDynamicID(index), dynamic[static_cast<size_t>(index)]);
+        }
+        manager->FinishRegisterObject(nullptr);
+        context->ClearAll();
+    }
+}
+
+// Twin objects in every state a name can be in (none, owned on the heap or
+// in an arena, borrowed), named with nothing, a copy, their own text or a
+// borrowed text, with and without an open arena and an open name index:
+// one through NameMadeObject, its twin through SetName. Both end with the
+// same name, marks and size; the open index answers what a scan answers
+// (a name the index was not told of is missed); the sanitizer tree checks
+// that every name is freed once.
+TEST_F(ObjectManagerTest, NamingAMadeObjectEndsAsSetNameEnds)
+{
+    static char borrowed[2][16] = { "Borrowed", "Door 3" };
+    // Many names, so that the first holder of one is often made late.
+    std::vector<std::string> texts = { "Cube", "" };
+    for (int index = 0; index < 150; ++index)
+        texts.push_back("Door " + std::to_string(index));
+    // The twins are listed apart: a rename told of one does not drop the
+    // index of the other's list.
+    const OX_CLASSID classId = LoggedObject::m_ClassID;
+    const OX_CLASSID twinClassId = WatcherObject::m_ClassID;
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        auto below = [&random](uint32_t bound) { return static_cast<uint32_t>(random() % bound); };
+        OXObjectArena* arena = below(2) ? OXOpenObjectArena(4096) : nullptr;
+        const bool indexed = below(3) != 0;
+        if (indexed)
+            manager->OpenNameIndex();
+        {
+            OXObjectArenaScope fromArena(arena);
+            std::vector<std::pair<ProbeObject*, ProbeObject*>> twins;
+            for (int step = 0; step < 300; ++step) {
+                auto* made = new ProbeObject(context, classId);
+                manager->FinishRegisterObject(made);
+                auto* twin = new ProbeObject(context, twinClassId);
+                manager->FinishRegisterObject(twin);
+                // The state the twins start from.
+                const std::string& first = texts[below(static_cast<uint32_t>(texts.size()))];
+                char* lent = borrowed[below(2)];
+                switch (below(4)) {
+                case 0:
+                    break;
+                case 1:
+                    made->SetName(first.c_str());
+                    twin->SetName(first.c_str());
+                    break;
+                case 2:
+                    // A list holding a shared name is scanned, not indexed:
+                    // half the worlds share none.
+                    if (seed % 2 == 0) {
+                        made->SetName(lent, 1);
+                        twin->SetName(lent, 1);
+                    }
+                    break;
+                default:
+                    made->SetName(first.c_str());
+                    made->SetName(nullptr);
+                    twin->SetName(first.c_str());
+                    twin->SetName(nullptr);
+                    break;
+                }
+                // Often the index has seen the unnamed pair before they are named.
+                if (indexed && below(2)) {
+                    context->GetObjectByNameAndClass("Cube", classId);
+                    context->GetObjectByNameAndClass("Cube", twinClassId);
+                }
+                const std::string& text = texts[below(static_cast<uint32_t>(texts.size()))];
+                switch (below(4)) {
+                case 0:
+                    twin->SetName(nullptr);
+                    made->NameMadeObject(nullptr);
+                    break;
+                case 1:
+                    twin->SetName(text.c_str());
+                    made->NameMadeObject(text.c_str());
+                    break;
+                case 2:
+                    // Its own text.
+                    twin->SetName(twin->GetName());
+                    made->NameMadeObject(made->GetName());
+                    break;
+                default:
+                    twin->SetName(lent);
+                    made->NameMadeObject(lent);
+                    break;
+                }
+                twins.emplace_back(made, twin);
+                for (const auto& [one, other] : twins) {
+                    ASSERT_EQ(one->GetName() == nullptr, other->GetName() == nullptr) << "step " << step;
+                    if (one->GetName()) {
+                        ASSERT_STREQ(one->GetName(), other->GetName()) << "step " << step;
+                    }
+                    ASSERT_EQ(one->GetObjectFlags(), other->GetObjectFlags()) << "step " << step;
+                    ASSERT_EQ(one->GetMemoryOccupation(), other->GetMemoryOccupation()) << "step " << step;
+                    ASSERT_EQ(one->NameInArena(), other->NameInArena()) << "step " << step;
+                    // A borrowed name stays the lender's.
+                    if (other->GetName() == borrowed[0] || other->GetName() == borrowed[1]) {
+                        ASSERT_EQ(one->GetName(), other->GetName()) << "step " << step;
+                    }
+                }
+                const char* asked[] = { made->GetName(), twin->GetName(), "Cube", "Door 3" };
+                for (const char* name : asked) {
+                    if (!name)
+                        continue;
+                    for (const OX_CLASSID listed : { classId, twinClassId })
+                        ASSERT_EQ(context->GetObjectByNameAndClass(name, listed), ScanForName(context, listed, name))
+                            << "step " << step << ", class " << listed << ", name \"" << name << '"';
+                }
+            }
+        }
+        if (indexed)
+            manager->CloseNameIndex();
+        OXCloseObjectArena(arena);
+        context->ClearAll();
+    }
 }
 
 } // namespace
