@@ -259,7 +259,7 @@ int RunRandomSwitch(const OXBehaviorContext& context)
         manyWeights.resize(static_cast<size_t>(count));
         weights = manyWeights.data();
     }
-    // The weights' sources of a few outputs found at once.
+    // The sources of the first weights found at once.
     KeptInputs<> inputs(block, count);
     float sum = 0.0f;
     for (int index = 0; index < count; ++index) {
