@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -18,12 +19,14 @@
 #include "LogicsBlockHarness.h"
 #include "Nu2DVector.h"
 #include "NuColor.h"
+#include "NuRandom.h"
 #include "NuRect.h"
 #include "NuVector.h"
 #include "OXBuiltinParameterTypes.h"
 #include "OXParameterOperation.h"
 #include "OXParameterTypeDesc.h"
 #include "ParameterRoutesOracle.h"
+#include "PerlinNoise.h"
 
 namespace {
 
@@ -206,6 +209,196 @@ int OldNop(const OXBehaviorContext& context)
     return BlockAccess::Done;
 }
 
+template <class T>
+T OldOutput(BlockAccess& block, int index, T fallback)
+{
+    ReadThroughPointer(block.Behavior().GetOutputParameter(index), fallback);
+    return fallback;
+}
+
+// The linear and noise progressions as they were: every input and output
+// looked up by its index at each read and write.
+enum class OldClock { Time, Steps };
+
+template <bool Noise, OldClock C>
+int OldProgression(const OXBehaviorContext& context)
+{
+    using Counter = std::conditional_t<C == OldClock::Time, float, int32_t>;
+    BlockAccess block(context);
+    const float a = OldInput<float>(block, 1, 0.0f);
+    const float b = OldInput<float>(block, 2, 1.0f);
+    Counter counter = 0;
+    if (block.Take(0)) {
+        OldStoreOutput(block, 1, a);
+    } else {
+        block.Consume(1);
+        counter = OldOutput<Counter>(block, 0, 0);
+    }
+    if constexpr (C == OldClock::Time)
+        counter += context.DeltaTime;
+    else
+        counter += 1;
+    OldStoreOutput(block, 0, counter);
+    const Counter length = OldInput<Counter>(block, 0, 0);
+    const float previous = OldOutput<float>(block, 1, 0.0f);
+    const float ratio = static_cast<float>(counter) / static_cast<float>(length);
+    const bool within = counter <= length;
+    float value = 0.0f;
+    if constexpr (!Noise) {
+        value = within ? a + (b - a) * ratio : b;
+    } else if (within) {
+        const float noise = PerlinNoise::Shared().Noise(ratio, OldInput<float>(block, 3, 2.0f),
+                                                        OldInput<float>(block, 4, 2.0f), OldInput<int>(block, 5, 4));
+        value = a + (b - a) * (noise * 0.5f + 0.5f);
+    } else {
+        value = previous;
+    }
+    block.Fire(within ? 1 : 0);
+    OldStoreOutput(block, 1, value);
+    OldStoreOutput(block, 2, value - previous);
+    OldStoreOutput(block, 3, ratio);
+    return BlockAccess::Done;
+}
+
+int OldTimer(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    float elapsed = 0.0f;
+    if (block.Take(0)) {
+        OldStoreOutput(block, 0, 0.0f);
+    } else {
+        block.Consume(1);
+        elapsed = OldOutput<float>(block, 0, 0.0f);
+    }
+    const float duration = OldInput<float>(block, 0, 0.0f);
+    const float delta = context.DeltaTime;
+    elapsed += delta;
+    OldStoreOutput(block, 0, elapsed);
+    OldStoreOutput(block, 1, delta);
+    block.Fire(elapsed < duration ? 1 : 0);
+    return BlockAccess::Done;
+}
+
+int OldRandomSwitch(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    block.Consume(0);
+    const bool forbidTwice = block.Local<int>(0, 0) != 0;
+    const int excluded = forbidTwice ? block.Local<int>(1, 0) : -1;
+    const int count = block.Behavior().GetInputParameterCount();
+    std::vector<float> weights(static_cast<size_t>(std::max(count, 0)));
+    float sum = 0.0f;
+    for (int index = 0; index < count; ++index) {
+        if (index == excluded)
+            continue;
+        weights[static_cast<size_t>(index)] = OldInput<float>(block, index, 1.0f);
+        sum += weights[static_cast<size_t>(index)];
+    }
+    const float threshold = static_cast<float>(NuRand()) * sum / 32767.0f;
+    float total = 0.0f;
+    for (int index = 0; index < count; ++index) {
+        if (index == excluded)
+            continue;
+        total += weights[static_cast<size_t>(index)];
+        if (total >= threshold) {
+            block.Fire(index);
+            if (forbidTwice)
+                block.StoreLocal(1, index);
+            break;
+        }
+    }
+    return BlockAccess::Done;
+}
+
+// "Switch On Parameter" as it was: every pin's source looked up, whether
+// there is a tested value or not.
+struct OldTested
+{
+    const void* Data = nullptr;
+    int Size = 0;
+};
+
+OldTested OldValueOf(OXParameter* source)
+{
+    return source ? OldTested{ source->ReadDataPtr(1), source->GetDataSize() } : OldTested{};
+}
+
+int OldTypeOf(const OXParameterIn& parameter)
+{
+    const OXParameterTypeDesc* description = parameter.GetTypeDescription();
+    return description ? description->TypeIndex : -1;
+}
+
+bool OldMatches(const OldTested& test, const OldTested& pin, bool isFloat, bool isString, bool isBoolean,
+                float epsilon)
+{
+    if (isString) {
+        const auto* a = static_cast<const char*>(test.Data);
+        const auto* b = static_cast<const char*>(pin.Data);
+        const size_t aLength = a ? strnlen(a, static_cast<size_t>(test.Size)) : 0;
+        const size_t bLength = b ? strnlen(b, static_cast<size_t>(pin.Size)) : 0;
+        return aLength == bLength && (aLength == 0 || std::memcmp(a, b, aLength) == 0);
+    }
+    if (!test.Data || !pin.Data)
+        return false;
+    if (isFloat && epsilon != 0.0f && test.Size >= 4 && pin.Size >= 4) {
+        float tested = 0.0f;
+        float value = 0.0f;
+        std::memcpy(&tested, test.Data, sizeof(tested));
+        std::memcpy(&value, pin.Data, sizeof(value));
+        return tested - epsilon <= value && value < tested + epsilon;
+    }
+    if (isBoolean && test.Size >= 4 && pin.Size >= 4) {
+        int tested = 0;
+        int value = 0;
+        std::memcpy(&tested, test.Data, sizeof(tested));
+        std::memcpy(&value, pin.Data, sizeof(value));
+        return (tested == 0) == (value == 0);
+    }
+    return pin.Size >= test.Size && std::memcmp(test.Data, pin.Data, static_cast<size_t>(test.Size)) == 0;
+}
+
+int OldSwitchOnParameter(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    OXBehavior& behavior = block.Behavior();
+    OXParameterIn* test = behavior.GetInputParameter(0);
+    OXParameterManager* types = context.ParameterManager;
+    if (!test || !types)
+        return BlockAccess::Done;
+    const OldTested tested = OldValueOf(behavior.GetInputSource(0));
+    const int testType = OldTypeOf(*test);
+    const OXParameterTypeDesc* description = test->GetTypeDescription();
+    bool isFloat = description && description->TypeGuid == OXTYPE_FLOAT;
+    bool isString = false;
+    bool isBoolean = false;
+    if (!isFloat) {
+        isFloat = types->IsDerivedFrom(testType, types->ParameterGuidToType(OXTYPE_FLOAT)) != 0;
+        isString = testType == types->ParameterGuidToType(OXTYPE_STRING);
+        isBoolean = testType == types->ParameterGuidToType(OXTYPE_BOOL);
+    }
+    bool epsilonRead = !isFloat;
+    float epsilon = 0.0f;
+    int output = 0;
+    for (int index = 1; index < behavior.GetInputParameterCount() && output == 0; ++index) {
+        OXParameterIn* pin = behavior.GetInputParameter(index);
+        if (!pin || OldTypeOf(*pin) != testType)
+            continue;
+        OXParameter* source = behavior.GetInputSource(index);
+        if (!source || !tested.Data)
+            continue;
+        if (!epsilonRead) {
+            epsilon = block.Local<float>(0, 0.0f);
+            epsilonRead = true;
+        }
+        if (OldMatches(tested, OldValueOf(source), isFloat, isString, isBoolean, epsilon))
+            output = index;
+    }
+    block.Consume(0);
+    block.Fire(output);
+    return BlockAccess::Done;
+}
+
 // ---------------------------------------------------------------------------
 
 // Where an input reads from.
@@ -277,7 +470,7 @@ protected:
 
     // Everything a run leaves: pins, then the bytes of each output and of
     // each output's destinations; the fired outputs are cleared for the next.
-    static std::vector<std::vector<uint8_t>> Ran(OXBehavior* block)
+    static std::vector<std::vector<uint8_t>> Ran(OXBehavior* block, bool locals = false)
     {
         std::vector<uint8_t> pins;
         for (int index = 0; index < block->GetInputCount(); ++index)
@@ -293,15 +486,25 @@ protected:
             for (int destination = 0; destination < output->GetDestinationCount(); ++destination)
                 state.push_back(Bytes(output->GetDestination(destination)));
         }
+        for (int index = 0; locals && index < block->GetLocalParameterCount(); ++index)
+            state.push_back(Bytes(block->GetLocalParameter(index)));
         return state;
     }
+
+    struct Unwired
+    {
+        void operator()(std::mt19937&, OXBehavior*) const {}
+    };
 
     // Runs of the block and of its twin on the old function, from random
     // sources, new ones in a third of the rounds and new values in the
     // others: value bytes are floats of a small range, words, or any bytes.
-    // prepare(random, twin) may set up more of either twin the same way.
-    template <class Prepare>
-    void Compare(OXBehavior* block, OXBehaviorFunction oracleFunction, uint32_t seed, int rounds, Prepare&& prepare)
+    // prepare(random, twin) may set up more of either twin the same way, and
+    // wire(random, twin) after the sources are fed; locals are compared too
+    // on request.
+    template <class Prepare, class Wire = Unwired>
+    void Compare(OXBehavior* block, OXBehaviorFunction oracleFunction, uint32_t seed, int rounds, Prepare&& prepare,
+                 Wire&& wire = Wire(), bool locals = false)
     {
         ASSERT_NE(block, nullptr);
         OXBehavior* oracle = OXBehavior::Cast(context->CreateObject(OXCID_BEHAVIOR));
@@ -343,11 +546,12 @@ protected:
                     if (holder)
                         Fill(holder, bytes);
                 }
+                wire(same, twin);
                 for (int index = 0; index < twin->GetInputCount(); ++index)
                     twin->ActivateInput(index, same() % 4 != 0 ? 1 : 0);
                 twin->ExecuteFunction();
             }
-            EXPECT_EQ(Ran(block), Ran(oracle)) << "round " << round;
+            EXPECT_EQ(Ran(block, locals), Ran(oracle, locals)) << "round " << round;
         }
     }
 
@@ -436,6 +640,153 @@ TEST_F(HeldInputRoutesTest, NopPassesItsActivationOnAsPinByPin)
             ASSERT_EQ(block->DeleteOutput(block->GetOutputCount() - 1), OX_OK);
     };
     Compare(Block(NopGuid), OldNop, 9, 600, resize);
+}
+
+// Lists damaged between rounds: at times the last input or output
+// parameter taken out, and put back (of the type given) once too few are
+// left, so that a block finds fewer than it declares.
+void DamageLists(std::mt19937& random, OXBehavior* block, OXContext* context, int inputs, int outputs, int type)
+{
+    const int draw = static_cast<int>(random() % 24);
+    if (draw == 0 && block->GetInputParameterCount() > 0)
+        context->DestroyObject(block->RemoveInputParameter(block->GetInputParameterCount() - 1));
+    else if (draw == 1 && block->GetOutputParameterCount() > 0)
+        context->DestroyObject(block->RemoveOutputParameter(block->GetOutputParameterCount() - 1));
+    else if (draw < 6 && block->GetInputParameterCount() < inputs)
+        block->CreateInputParameter("again", type);
+    else if (draw < 10 && block->GetOutputParameterCount() < outputs)
+        block->CreateOutputParameter("again", type);
+}
+
+// Outputs given destinations or another type at times, or back to their
+// own, and inputs that read the block's own outputs: writes that push, or
+// that the short route refuses, and reads of values the run itself wrote.
+void ShapeOwnOutputs(std::mt19937& random, OXBehavior* block, OXContext* context, const OXGUID* types, int typeCount)
+{
+    for (int index = 0; index < block->GetOutputParameterCount(); ++index) {
+        OXParameterOut* output = block->GetOutputParameter(index);
+        const uint32_t draw = random() % 12;
+        if (draw == 0 && output->GetDestinationCount() == 0)
+            output->AddDestination(context->CreateOXParameterLocal("pushed", output->GetType(), 0), 0);
+        else if (draw == 1)
+            output->SetGUID(types[random() % static_cast<uint32_t>(typeCount)]);
+        else if (draw == 2)
+            output->RemoveAllDestinations();
+    }
+    if (random() % 3 == 0 && block->GetOutputParameterCount() > 0) {
+        const int input = static_cast<int>(random() % static_cast<uint32_t>(block->GetInputParameterCount() + 1));
+        const int output = static_cast<int>(random() % static_cast<uint32_t>(block->GetOutputParameterCount()));
+        if (OXParameterIn* wired = block->GetInputParameter(input))
+            wired->SetDirectSource(block->GetOutputParameter(output));
+    }
+}
+
+TEST_F(HeldInputRoutesTest, ProgressionsRunAsWithEveryParameterByIndex)
+{
+    const OXGUID outputTypes[] = { OXTYPE_FLOAT, OXTYPE_TIME, OXTYPE_PERCENTAGE, OXTYPE_INT, OXTYPE_VECTOR };
+    struct Case
+    {
+        OXGUID Guid;
+        bool TimeBased;
+        OXBehaviorFunction Oracle;
+        int Inputs;
+    };
+    const Case cases[] = {
+        { LinearProgressionGuid, true, OldProgression<false, OldClock::Time>, 3 },
+        { LinearProgressionGuid, false, OldProgression<false, OldClock::Steps>, 3 },
+        { NoiseProgressionGuid, true, OldProgression<true, OldClock::Time>, 6 },
+        { NoiseProgressionGuid, false, OldProgression<true, OldClock::Steps>, 6 },
+    };
+    uint32_t seed = 20;
+    for (const Case& each : cases) {
+        const auto prepare = [&](std::mt19937& random, OXBehavior* block) {
+            // The setting picks the clock; its callback runs once it changes.
+            int timeBased = 0;
+            block->GetLocalParameterValue(0, &timeBased);
+            if ((timeBased != 0) != each.TimeBased) {
+                timeBased = each.TimeBased ? 1 : 0;
+                block->SetLocalParameterValue(0, &timeBased, 4);
+                block->CallCallbackFunction(OXCB_SETTINGSEDITED);
+            }
+            DamageLists(random, block, context, each.Inputs, 4, Type(OXTYPE_FLOAT));
+            context->GetBehaviorContext().DeltaTime = static_cast<float>(random() % 64) / 4.0f;
+        };
+        const auto wire = [&](std::mt19937& random, OXBehavior* block) {
+            ShapeOwnOutputs(random, block, context, outputTypes, static_cast<int>(std::size(outputTypes)));
+            // The noise's harmonics, a loop count, stay few.
+            if (OXParameterIn* harmonics = block->GetInputParameter(5)) {
+                const int few = static_cast<int>(random() % 5);
+                OXParameterLocal* local = context->CreateOXParameterLocal("harmonics", harmonics->GetType(), 0);
+                local->SetValue(&few, 4);
+                if (random() % 4 == 0 || harmonics->SetDirectSource(local) != OX_OK)
+                    harmonics->SetDirectSource(nullptr);
+            }
+        };
+        Compare(Block(each.Guid), each.Oracle, seed++, 1500, prepare, wire);
+    }
+}
+
+TEST_F(HeldInputRoutesTest, TimerRunsAsWithEveryParameterByIndex)
+{
+    const OXGUID outputTypes[] = { OXTYPE_TIME, OXTYPE_FLOAT, OXTYPE_INT, OXTYPE_2DVECTOR };
+    const auto prepare = [&](std::mt19937& random, OXBehavior* block) {
+        DamageLists(random, block, context, 1, 2, Type(OXTYPE_TIME));
+        context->GetBehaviorContext().DeltaTime = static_cast<float>(random() % 64) / 4.0f;
+    };
+    const auto wire = [&](std::mt19937& random, OXBehavior* block) {
+        ShapeOwnOutputs(random, block, context, outputTypes, static_cast<int>(std::size(outputTypes)));
+    };
+    Compare(Block(TimerGuid), OldTimer, 30, 1500, prepare, wire);
+}
+
+// Weights of 1 to 18 outputs (the first four read from their kept sources,
+// more than 16 in a block of their own), the output chosen last excluded
+// or not; the generator seeded alike for both twins.
+TEST_F(HeldInputRoutesTest, RandomSwitchWeighsAsWithEveryInputByIndex)
+{
+    const auto prepare = [&](std::mt19937& random, OXBehavior* block) {
+        if (random() % 4 == 0) {
+            const int outputs = 1 + static_cast<int>(random() % 18);
+            while (block->GetOutputCount() < outputs)
+                block->AddOutput("Out");
+            while (block->GetOutputCount() > outputs)
+                ASSERT_EQ(block->DeleteOutput(block->GetOutputCount() - 1), OX_OK);
+            block->CallCallbackFunction(OXCB_EDITED);
+        }
+        const int forbid = static_cast<int>(random() % 2);
+        const int last = static_cast<int>(random() % 8) - 1;
+        block->SetLocalParameterValue(0, &forbid, 4);
+        block->SetLocalParameterValue(1, &last, 4);
+        NuSrand(random());
+    };
+    Compare(Block(RandomSwitchGuid), OldRandomSwitch, 31, 2000, prepare, Unwired(), true);
+}
+
+// Tests of every type the block compares, pins that read the tested source
+// itself (so that some match), no tested value at all.
+TEST_F(HeldInputRoutesTest, SwitchOnParameterMatchesAsWithEveryPinLookedUp)
+{
+    const OXGUID testTypes[] = { OXTYPE_FLOAT, OXTYPE_FLOAT, OXTYPE_INT, OXTYPE_BOOL, OXTYPE_STRING };
+    const auto prepare = [&](std::mt19937& random, OXBehavior* block) {
+        if (random() % 4 == 0) {
+            const int outputs = 1 + static_cast<int>(random() % 7);
+            while (block->GetOutputCount() < outputs)
+                block->AddOutput("Out");
+            while (block->GetOutputCount() > outputs)
+                ASSERT_EQ(block->DeleteOutput(block->GetOutputCount() - 1), OX_OK);
+            block->GetInputParameter(0)->SetGUID(testTypes[random() % std::size(testTypes)]);
+            block->CallCallbackFunction(OXCB_EDITED);
+        }
+        const float epsilon = static_cast<float>(random() % 4) / 8.0f;
+        block->SetLocalParameterValue(0, &epsilon, 4);
+    };
+    const auto wire = [](std::mt19937& random, OXBehavior* block) {
+        OXParameterIn* test = block->GetInputParameter(0);
+        for (int index = 1; test && index < block->GetInputParameterCount(); ++index)
+            if (random() % 3 == 0)
+                block->GetInputParameter(index)->SetDirectSource(test->GetDirectSource());
+    };
+    Compare(Block(SwitchOnParameterGuid), OldSwitchOnParameter, 32, 2000, prepare, wire);
 }
 
 // The peek of kept sources against a walk of each input, on lists edited

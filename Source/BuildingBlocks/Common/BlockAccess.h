@@ -277,8 +277,30 @@ public:
     template <class T>
     void StoreOutput(int index, const T& value)
     {
-        if (!WriteParameterWhole(m_Behavior.GetOutputParameter(index), value))
+        StoreOutput(m_Behavior.GetOutputParameter(index), index, value);
+    }
+    // StoreOutput(index, value) of the output found at index before.
+    template <class T>
+    [[gnu::always_inline]] void StoreOutput(OXParameterOut* output, int index, const T& value)
+    {
+        if (!WriteParameterWhole(output, value))
             StoreOutputBytes(index, &value, static_cast<int>(sizeof(T)));
+    }
+    // GetOutputParameter of outputs 0 to Count - 1, null past the list's
+    // end: one test of the list's size for all of them. Writes of their
+    // values push to destinations, which never changes the block's lists.
+    template <int Count>
+    [[gnu::always_inline]] void FindOutputs(OXParameterOut* (&outputs)[Count]) const
+    {
+        if (m_Behavior.GetOutputParameterCount() >= Count) [[likely]] {
+            OXObject* const* entries = m_Behavior.OutputParameterEntries();
+#pragma GCC unroll 8
+            for (int index = 0; index < Count; ++index)
+                outputs[index] = static_cast<OXParameterOut*>(entries[index]);
+            return;
+        }
+        for (int index = 0; index < Count; ++index)
+            outputs[index] = m_Behavior.GetOutputParameter(index);
     }
     void SetOutputText(int index, const char* text);
     void SetOutputObject(int index, OXObject* object) { m_Behavior.SetOutputParameterObject(index, object); }
@@ -352,6 +374,55 @@ private:
 
     const OXBehaviorContext& m_Context;
     OXBehavior& m_Behavior;
+};
+
+// The sources of a block's first Count inputs found at once, for a block that
+// reads them at different points of its run (between its writes): a read
+// takes the source found while nothing that may run other code has run
+// since (a read through a source's pointer, which may run the operation
+// behind it, a write that pushes to destinations or calls its class), and
+// looks it up as BlockAccess::Input does otherwise. The block tells of its
+// own such steps through Settled(); every read answers what Input answers.
+template <int Count = OXInputSourceCache::Slots>
+class KeptInputs
+{
+public:
+    static_assert(Count > 0 && Count <= OXInputSourceCache::Slots);
+
+    // The first count inputs (at most Count); a miss of their kept sources
+    // looks each up at its read.
+    explicit KeptInputs(const BlockAccess& block, int count = Count) : m_Behavior(block.Behavior())
+    {
+        if (count > Count || !m_Behavior.PeekInputSources(count, m_Sources)) [[unlikely]] {
+            for (OXParameter*& source : m_Sources)
+                source = nullptr;
+            m_Settled = false;
+        }
+    }
+
+    // index below the count.
+    template <class T>
+    [[gnu::always_inline]] T Input(int index, T fallback)
+    {
+        static_assert(sizeof(T) <= 16);
+        OXParameter* source = m_Settled ? m_Sources[index] : m_Behavior.GetInputSource(index);
+        if (!source)
+            return fallback;
+        if (const void* held = source->HeldValueFor(static_cast<int>(sizeof(T)))) [[likely]] {
+            std::memcpy(&fallback, held, sizeof(T));
+            return fallback;
+        }
+        m_Settled = false;
+        ReadParameterThroughPointer(source, fallback);
+        return fallback;
+    }
+    // False once anything that may run other code has run.
+    bool& Settled() { return m_Settled; }
+
+private:
+    OXBehavior& m_Behavior;
+    OXParameter* m_Sources[Count];
+    bool m_Settled = true;
 };
 
 // Behaviour flags of blocks acting on their target.

@@ -3,6 +3,7 @@
 // run, looked up once. Reads and writes answer what BlockAccess's Output and
 // StoreOutput, Local and StoreLocal answer: writing an output's value pushes
 // it to the destinations, which never changes the block's own lists.
+#include <cstring>
 #include <type_traits>
 
 #include "BlockAccess.h"
@@ -20,7 +21,14 @@ template <HeldKind Kind>
 class HeldParameter
 {
 public:
+    using Parameter = std::conditional_t<Kind == HeldKind::Output, OXParameterOut, OXParameter>;
+
     HeldParameter(BlockAccess& block, int index) : m_Block(block), m_Index(index), m_Parameter(Find(block, index)) {}
+    // The parameter found at index before.
+    HeldParameter(BlockAccess& block, int index, Parameter* parameter)
+        : m_Block(block), m_Index(index), m_Parameter(parameter)
+    {
+    }
 
     template <class T>
     [[gnu::always_inline]] T Read(T fallback) const
@@ -36,6 +44,34 @@ public:
             StoreByIndex(value);
     }
 
+    // Read and Store, clearing settled when they may have run other code
+    // (an operation behind the value, a push to destinations, a class's
+    // own call), for KeptInputs.
+    template <class T>
+    [[gnu::always_inline]] T Read(T fallback, bool& settled) const
+    {
+        static_assert(sizeof(T) <= 16);
+        if (!m_Parameter)
+            return fallback;
+        if (const void* held = m_Parameter->HeldValueFor(static_cast<int>(sizeof(T)))) [[likely]] {
+            std::memcpy(&fallback, held, sizeof(T));
+            return fallback;
+        }
+        settled = false;
+        ReadParameterThroughPointer(static_cast<OXParameter*>(m_Parameter), fallback);
+        return fallback;
+    }
+    template <class T>
+    [[gnu::always_inline]] void Store(const T& value, bool& settled)
+    {
+        static_assert(sizeof(T) <= 16);
+        if (m_Parameter && m_Parameter->template OverwriteHeldValueAlone<static_cast<int>(sizeof(T))>(&value))
+            [[likely]]
+            return;
+        settled = false;
+        Store(value);
+    }
+
 private:
     template <class T>
     [[gnu::noinline]] void StoreByIndex(const T& value)
@@ -45,8 +81,6 @@ private:
         else
             m_Block.StoreLocal(m_Index, value);
     }
-
-    using Parameter = std::conditional_t<Kind == HeldKind::Output, OXParameterOut, OXParameter>;
 
     static Parameter* Find(BlockAccess& block, int index)
     {

@@ -315,6 +315,9 @@ public:
     {
         return static_cast<OXParameterLocal*>(ObjectAt(m_LocalParameterArray, index));
     }
+    // The output list's entries in place, for a block that takes several at
+    // once: valid while the list is unchanged.
+    OXObject* const* OutputParameterEntries() const { return m_OutParameterArray.Begin(); }
     int GetInputParameterCount() const { return m_InParameterArray.Size(); }
     int GetOutputParameterCount() const { return m_OutParameterArray.Size(); }
     int GetLocalParameterCount() const { return m_LocalParameterArray.Size(); }

@@ -139,6 +139,10 @@ public:
     // answers. Defined in OXParameterOut.h, beside WriteValue.
     template <int Bytes>
     __attribute__((always_inline)) inline bool OverwriteHeldValue(const void* buffer);
+    // OverwriteHeldValue where the write runs nothing else: nothing is done
+    // for an output with destinations either, whose push runs their copies.
+    template <int Bytes>
+    __attribute__((always_inline)) inline bool OverwriteHeldValueAlone(const void* buffer);
     // SetValue(buffer, size) without the virtual call for the classes of
     // this library when the value keeps its size: the bytes overwritten in
     // place, a local that is "myself" refused, an output's value pushed on.

@@ -86,6 +86,21 @@ __attribute__((always_inline)) inline bool OXParameter::OverwriteHeldValue(const
     return false;
 }
 
+template <int Bytes>
+__attribute__((always_inline)) inline bool OXParameter::OverwriteHeldValueAlone(const void* buffer)
+{
+    static_assert(Bytes > 0 && Bytes <= InlineValueSize);
+    if (ValuesInOwnBlocks || m_Size != Bytes || m_HasDestinations)
+        return false;
+    const AccessKind kind = m_AccessKind;
+    if (kind == AccessKind::Plain || kind == AccessKind::Output ||
+        (kind == AccessKind::Local && !(m_ObjectFlags & OX_PARAMETER_MYSELF))) {
+        MoveWords<Bytes>(m_InlineValue, buffer);
+        return true;
+    }
+    return false;
+}
+
 __attribute__((always_inline)) inline OXERROR OXParameter::WriteValue(const void* buffer, int size)
 {
     if (size > 0 && size != m_Size)

@@ -22,7 +22,9 @@ template <class Milliseconds>
 int RunTimer(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
-    HeldOutput elapsedOutput(block, TimerElapsed);
+    OXParameterOut* outputs[2];
+    block.FindOutputs(outputs);
+    HeldOutput elapsedOutput(block, TimerElapsed, outputs[TimerElapsed]);
     Milliseconds elapsed = 0;
     if (block.Take(InPin)) {
         elapsedOutput.Store(Milliseconds{ 0 });
@@ -34,7 +36,7 @@ int RunTimer(const OXBehaviorContext& context)
     const auto delta = static_cast<Milliseconds>(block.DeltaTime());
     elapsed += delta;
     elapsedOutput.Store(elapsed);
-    block.StoreOutput(TimerDelta, delta);
+    block.StoreOutput(outputs[TimerDelta], TimerDelta, delta);
     block.Fire(elapsed < duration ? LoopOutPin : OutPin);
     return BlockAccess::Done;
 }

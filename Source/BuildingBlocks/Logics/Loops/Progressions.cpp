@@ -79,22 +79,28 @@ int RunProgression(const OXBehaviorContext& context)
         if (!span.Curve)
             return BlockAccess::Done;
     }
-    span.A = block.Input<float>(AInput, 0.0f);
-    span.B = block.Input<float>(BInput, 1.0f);
+    // The span, A and B found at once; the span is still read after the
+    // counter is written, which a block wired to its own output then sees.
+    KeptInputs<3> inputs(block);
+    bool& settled = inputs.Settled();
+    span.A = inputs.Input<float>(AInput, 0.0f);
+    span.B = inputs.Input<float>(BInput, 1.0f);
 
-    HeldOutput counterOutput(block, CounterOutput);
-    HeldOutput valueOutput(block, ValueOutput);
+    OXParameterOut* outputs[4];
+    block.FindOutputs(outputs);
+    HeldOutput counterOutput(block, CounterOutput, outputs[CounterOutput]);
+    HeldOutput valueOutput(block, ValueOutput, outputs[ValueOutput]);
     Counter<C> counter = 0;
     if (block.Take(InPin)) {
-        valueOutput.Store(StartValue<S>(span));
+        valueOutput.Store(StartValue<S>(span), settled);
     } else {
         block.Consume(LoopInPin);
-        counter = counterOutput.Read<Counter<C>>(0);
+        counter = counterOutput.Read<Counter<C>>(0, settled);
     }
     counter += Advance<C>(block.DeltaTime());
-    counterOutput.Store(counter);
+    counterOutput.Store(counter, settled);
 
-    const Counter<C> length = block.Input<Counter<C>>(SpanInput, 0);
+    const Counter<C> length = inputs.Input<Counter<C>>(SpanInput, 0);
     const float previous = valueOutput.Read(0.0f);
     // A span of 0 makes the ratio infinite.
     float ratio = static_cast<float>(counter) / static_cast<float>(length);
@@ -115,8 +121,8 @@ int RunProgression(const OXBehaviorContext& context)
     }
     block.Fire(within ? LoopOutPin : OutPin);
     valueOutput.Store(value);
-    block.StoreOutput(DeltaOutput, value - previous);
-    block.StoreOutput(ProgressionOutput, ratio);
+    block.StoreOutput(outputs[DeltaOutput], DeltaOutput, value - previous);
+    block.StoreOutput(outputs[ProgressionOutput], ProgressionOutput, ratio);
     return BlockAccess::Done;
 }
 

@@ -189,6 +189,12 @@ int RunSwitchOnParameter(const OXBehaviorContext& context)
     if (!test || !types)
         return BlockAccess::Done;
     const TestedValue tested = ValueOf(behavior.GetInputSource(0));
+    // Without a tested value no pin matches, and nothing else is read.
+    if (!tested.Data) {
+        block.Consume(0);
+        block.Fire(0);
+        return BlockAccess::Done;
+    }
     SwitchComparison comparison = ComparisonOf(*test, *types);
 
     // The epsilon, a local, is read before the first pin's value, which may
@@ -200,7 +206,7 @@ int RunSwitchOnParameter(const OXBehaviorContext& context)
         if (!pin || TypeOf(*pin) != comparison.TestType)
             continue;
         OXParameter* source = behavior.GetInputSource(index);
-        if (!source || !tested.Data)
+        if (!source)
             continue;
         if (!epsilonRead) {
             comparison.Epsilon = block.Local<float>(0, 0.0f);
@@ -253,11 +259,14 @@ int RunRandomSwitch(const OXBehaviorContext& context)
         manyWeights.resize(static_cast<size_t>(count));
         weights = manyWeights.data();
     }
+    // The sources of the first weights found at once.
+    KeptInputs<> inputs(block, count);
     float sum = 0.0f;
     for (int index = 0; index < count; ++index) {
         if (index == excluded)
             continue;
-        weights[index] = block.Input<float>(index, 1.0f);
+        weights[index] = index < OXInputSourceCache::Slots ? inputs.Input<float>(index, 1.0f)
+                                                           : block.Input<float>(index, 1.0f);
         sum += weights[index];
     }
     const float threshold = static_cast<float>(NuRand()) * sum / 32767.0f;
