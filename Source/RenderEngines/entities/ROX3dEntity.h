@@ -9,6 +9,7 @@
 #include "NuMatrix.h"
 #include "NuRect.h"
 #include "OX3dEntity.h"
+#include "OXMesh.h"
 #include "ROXCullPlanes.h"
 #include "ROXRenderObject.h"
 #include "XObjectPointerArray.h"
@@ -48,7 +49,14 @@ public:
     void RemoveFromScene(OXScene* scene, int dependencies = 1) override;
 
     // OXRenderObject.
-    int IsToBeRendered() override;
+    int IsToBeRendered() override
+    {
+        if (!(m_StateFlags & OX_3DENTITY_STATE_VISIBLE))
+            return 0;
+        if (m_CurrentMesh && (m_CurrentMesh->GetFlags() & OX_MESH_SHOWN))
+            return 1;
+        return m_Callbacks ? 1 : 0;
+    }
     void SetZOrder(int z) override;
     int GetZOrder() override;
     int IsToBeRenderedLast() override;

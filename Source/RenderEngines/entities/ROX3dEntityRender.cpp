@@ -218,15 +218,6 @@ int ROX3dEntity::IsHiddenByParent()
 
 int ROX3dEntity::IsVisible() { return (GetObjectFlags() & OX_OBJECT_VISIBLE) && !IsHiddenByParent() ? 1 : 0; }
 
-int ROX3dEntity::IsToBeRendered()
-{
-    if (!(m_StateFlags & OX_3DENTITY_STATE_VISIBLE))
-        return 0;
-    if (m_CurrentMesh && (m_CurrentMesh->GetFlags() & OX_MESH_SHOWN))
-        return 1;
-    return m_Callbacks ? 1 : 0;
-}
-
 int ROX3dEntity::IsToBeRenderedLast()
 {
     if (m_StateFlags & OX_3DENTITY_STATE_RENDERFIRST)

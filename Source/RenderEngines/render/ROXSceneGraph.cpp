@@ -841,9 +841,8 @@ void OXSceneCullNode::RenderNode(Walk& walk)
                 child->RenderUnculled(walk);
                 continue;
             }
-            walk.Rejected = nullptr;
-            walk.InView = nullptr;
-            walk.Walked = nullptr;
+            // (Rejected, InView and Walked are null here: only a leaf walked
+            // with slots sets them, and its parent resets them below.)
             const int skipped = (inView >> lane) & 1u;
             walk.SkipPlanes = skipped ? child : nullptr;
             if (slotted && blockIndex < summaryCount)
