@@ -605,6 +605,30 @@ void OXSceneCullNode::DrawOrQueue(Walk& walk, int frustumTested, int sent)
     walk.Root->AddTransparent(this);
 }
 
+// The leaf at index was walked in full, not rejected by the planes: the
+// slot keeps that. Where the planes found its box beyond none (tested 1)
+// the slot takes that box; where the walk skipped them on the slot's word
+// (0) the slot's box holds; where they found it beyond some plane (-1) the
+// next walk takes the box from the leaf.
+inline void OXSceneCullNode::KeepInView(Walk& walk, int index, int tested)
+{
+    // (index is a child's, never negative.)
+    const size_t at = static_cast<size_t>(index);
+    SlotBlock& block = m_Slots[at / SlotLanes];
+    const size_t lane = at % SlotLanes;
+    if (tested > 0) {
+        const OXCullPlanes::WorldBox& box = walk.InViewBox;
+        for (int axis = 0; axis < 3; ++axis) {
+            block.Centre[axis][lane] = box.Centre[axis];
+            block.Half[axis][lane] = box.Half[axis];
+            block.Bound[axis][lane] = box.Bound[axis];
+        }
+    }
+    block.State[lane] = walk.SlotEpochBits | SlotInView | (tested >= 0 ? SlotBoxCurrent : 0u);
+    m_SlotLeaves[at].Entity = m_Children[index]->m_Entity;
+    m_SummaryNumbers[at / SlotLanes] = 0;
+}
+
 // RenderNode's leaf with the entity's calls that the class leaves as the
 // 3D entity's own taken straight, DrawOrQueue and DrawEntity inline.
 void OXSceneCullNode::RenderPlainLeaf(Walk& walk)
@@ -990,30 +1014,6 @@ void OXSceneCullNode::KeepRejection(Walk& walk, int index)
     }
     block.State[lane] = state;
     m_SummaryNumbers[static_cast<size_t>(index) / SlotLanes] = 0;
-}
-
-// The leaf at index was walked in full, not rejected by the planes: the
-// slot keeps that. Where the planes found its box beyond none (tested 1)
-// the slot takes that box; where the walk skipped them on the slot's word
-// (0) the slot's box holds; where they found it beyond some plane (-1) the
-// next walk takes the box from the leaf.
-void OXSceneCullNode::KeepInView(Walk& walk, int index, int tested)
-{
-    // (index is a child's, never negative.)
-    const size_t at = static_cast<size_t>(index);
-    SlotBlock& block = m_Slots[at / SlotLanes];
-    const size_t lane = at % SlotLanes;
-    if (tested > 0) {
-        const OXCullPlanes::WorldBox& box = walk.InViewBox;
-        for (int axis = 0; axis < 3; ++axis) {
-            block.Centre[axis][lane] = box.Centre[axis];
-            block.Half[axis][lane] = box.Half[axis];
-            block.Bound[axis][lane] = box.Bound[axis];
-        }
-    }
-    block.State[lane] = walk.SlotEpochBits | SlotInView | (tested >= 0 ? SlotBoxCurrent : 0u);
-    m_SlotLeaves[at].Entity = m_Children[index]->m_Entity;
-    m_SummaryNumbers[at / SlotLanes] = 0;
 }
 
 namespace {
