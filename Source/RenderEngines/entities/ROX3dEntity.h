@@ -9,6 +9,7 @@
 #include "NuMatrix.h"
 #include "NuRect.h"
 #include "OX3dEntity.h"
+#include "OXMesh.h"
 #include "ROXCullPlanes.h"
 #include "ROXRenderObject.h"
 #include "XObjectPointerArray.h"
@@ -48,7 +49,14 @@ public:
     void RemoveFromScene(OXScene* scene, int dependencies = 1) override;
 
     // OXRenderObject.
-    int IsToBeRendered() override;
+    int IsToBeRendered() override
+    {
+        if (!(m_StateFlags & OX_3DENTITY_STATE_VISIBLE))
+            return 0;
+        if (m_CurrentMesh && (m_CurrentMesh->GetFlags() & OX_MESH_SHOWN))
+            return 1;
+        return m_Callbacks ? 1 : 0;
+    }
     void SetZOrder(int z) override;
     int GetZOrder() override;
     int IsToBeRenderedLast() override;
@@ -110,6 +118,15 @@ public:
                                   const OXViewportData& viewport, NuRect& extents);
     int RejectOutsideFrustum(const OXCullPlanes& planes, uint32_t flags, const NuRect& outsideExtents,
                              const OXViewportData& viewport, PlaneRejection* rejection = nullptr);
+    // The culling walk's own route for entities whose class is exactly
+    // ROX3dEntity or ROX3dObject (which override none of the functions it
+    // stands for), without their calls through the class: IsInViewFrustum
+    // followed, in view, by IsToBeRenderedLast, answering 0 outside, 1 in
+    // view, 2 in view and drawn last; staleNode is the entity's node where
+    // the walk has just made its slot stale, else null. RenderForWalk is
+    // Render.
+    int TestInViewForWalk(ROXRenderContext* renderContext, uint32_t flags, const OXSceneCullNode* staleNode);
+    int RenderForWalk(ROXRenderContext* renderContext, uint32_t flags);
     void RemoveAllCallbacks() override;
     void ExcludeFromAnimation(int exclude = 1) override;
     int IsExcludedFromAnimation() const override
@@ -267,6 +284,10 @@ protected:
     void SetReferencePlaceRecursively(OX_ID place);
     // Grows the local box by the skin's bones.
     void MergeSkinBox();
+    // The bodies of IsInViewFrustum and Render on the engine's render
+    // context, shared with the culling walk's route.
+    int FrustumTest(ROXRenderContext* renderContext, uint32_t flags, const OXSceneCullNode* staleNode);
+    int Draw(ROXRenderContext* renderContext, uint32_t flags);
     void ApplySkinTimed(ROXRenderContext* renderContext);
     void RunRenderCallbacks(ROXRenderContext* renderContext, int post);
     void DrawCurrentMesh(ROXRenderContext* renderContext);

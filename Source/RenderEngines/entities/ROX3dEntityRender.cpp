@@ -218,15 +218,6 @@ int ROX3dEntity::IsHiddenByParent()
 
 int ROX3dEntity::IsVisible() { return (GetObjectFlags() & OX_OBJECT_VISIBLE) && !IsHiddenByParent() ? 1 : 0; }
 
-int ROX3dEntity::IsToBeRendered()
-{
-    if (!(m_StateFlags & OX_3DENTITY_STATE_VISIBLE))
-        return 0;
-    if (m_CurrentMesh && (m_CurrentMesh->GetFlags() & OX_MESH_SHOWN))
-        return 1;
-    return m_Callbacks ? 1 : 0;
-}
-
 int ROX3dEntity::IsToBeRenderedLast()
 {
     if (m_StateFlags & OX_3DENTITY_STATE_RENDERFIRST)
@@ -249,11 +240,11 @@ int ROX3dEntity::GetZOrder()
 
 // Frustum tests.
 
-int ROX3dEntity::IsInViewFrustum(OXRenderContext* renderContextInterface, uint32_t flags)
+// IsInViewFrustum on the engine's render context; staleNode, where not
+// null, is a node whose slot its caller has just made stale.
+[[gnu::always_inline]] inline int ROX3dEntity::FrustumTest(ROXRenderContext* renderContext, uint32_t flags,
+                                                           const OXSceneCullNode* staleNode)
 {
-    ROXRenderContext* renderContext = RenderEngineContext(renderContextInterface);
-    if (!renderContext)
-        return 0;
     OXRasterizerContext* rasterizerContext = renderContext->GetRasterizerContext();
     if (!rasterizerContext)
         return 1;
@@ -266,7 +257,7 @@ int ROX3dEntity::IsInViewFrustum(OXRenderContext* renderContextInterface, uint32
     // (the flag asks nothing more of it); the node's parent hears that what
     // a rejection left is gone.
     m_StateFlags |= OX_3DENTITY_STATE_FRUSTUMTESTED;
-    if (m_SceneGraphNode)
+    if (m_SceneGraphNode && m_SceneGraphNode != staleNode)
         m_SceneGraphNode->StaleSlot();
     const int sendWorld = !(flags & WorldMatrixAlreadySent);
     int visibility = BoxOutside;
@@ -316,6 +307,21 @@ int ROX3dEntity::IsInViewFrustum(OXRenderContext* renderContextInterface, uint32
     if (visibility == BoxInside && m_SceneGraphNode)
         m_SceneGraphNode->SetTestedLeafInsideFrustum();
     return 1;
+}
+
+int ROX3dEntity::IsInViewFrustum(OXRenderContext* renderContextInterface, uint32_t flags)
+{
+    ROXRenderContext* renderContext = RenderEngineContext(renderContextInterface);
+    if (!renderContext)
+        return 0;
+    return FrustumTest(renderContext, flags, nullptr);
+}
+
+int ROX3dEntity::TestInViewForWalk(ROXRenderContext* renderContext, uint32_t flags, const OXSceneCullNode* staleNode)
+{
+    if (!FrustumTest(renderContext, flags, staleNode))
+        return 0;
+    return ROX3dEntity::IsToBeRenderedLast() ? 2 : 1;
 }
 
 const NuBbox* ROX3dEntity::GetFrustumTestBox()
@@ -496,16 +502,17 @@ void ROX3dEntity::AppendDebugLine(ROXRenderContext* renderContext, int drawn, fl
         renderContext->BackToFront(0);
 }
 
-int ROX3dEntity::Render(OXRenderContext* renderContextInterface, uint32_t flags)
+[[gnu::always_inline]] inline int ROX3dEntity::Draw(ROXRenderContext* renderContext, uint32_t flags)
 {
-    ROXRenderContext* renderContext = RenderEngineContext(renderContextInterface);
     if (!renderContext || (!m_CurrentMesh && !m_Callbacks))
         return 0;
     // Only the debug line reads the time: the clock is not read otherwise.
     std::optional<NuTimeProfiler> profiler;
     if (renderContext->m_DebugModeFlags & 1)
         profiler.emplace();
-    renderContext->FlushSprite3DBatches();
+    // (FlushSprite3DBatches' own test, without the call.)
+    if (renderContext->m_InTransparentPass && renderContext->m_Sprite3DBatches.Size() > 0)
+        renderContext->FlushSprite3DBatches();
     const int debugMode = (renderContext->m_DebugModeFlags & 1) != 0;
     if (debugMode && !profiler)
         profiler.emplace();
@@ -550,6 +557,13 @@ int ROX3dEntity::Render(OXRenderContext* renderContextInterface, uint32_t flags)
         AppendDebugLine(renderContext, 1, profiler->Current());
     return 1;
 }
+
+int ROX3dEntity::Render(OXRenderContext* renderContextInterface, uint32_t flags)
+{
+    return Draw(RenderEngineContext(renderContextInterface), flags);
+}
+
+int ROX3dEntity::RenderForWalk(ROXRenderContext* renderContext, uint32_t flags) { return Draw(renderContext, flags); }
 
 // Picking.
 

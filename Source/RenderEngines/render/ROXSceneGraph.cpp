@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <typeinfo>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -35,6 +36,8 @@ int g_SlotOutsideExtentsKnown = 0;
 int g_LastSlotRejections = 0;
 int g_LastBlockRejections = 0;
 int g_LastPlaneSkips = 0;
+int g_PlainLeafRoute = 1;
+int g_LastPlainLeaves = 0;
 // The number the next summary box is kept under.
 uint32_t g_SummaryNumber = 0;
 
@@ -130,6 +133,7 @@ struct OXSceneCullNode::Walk {
     int SlotRejections = 0;
     int BlockRejections = 0;
     int PlaneSkips = 0;
+    int PlainLeaves = 0;
     // The leaf whose slot shows the planes would not reject its box: they
     // are not tried on it. The leaf the planes found beyond none, with its
     // box.
@@ -583,6 +587,7 @@ void OXSceneCullNode::RenderHierarchy(ROXRenderContext* renderContext, uint32_t 
     g_LastSlotRejections = walk.SlotRejections;
     g_LastBlockRejections = walk.BlockRejections;
     g_LastPlaneSkips = walk.PlaneSkips;
+    g_LastPlainLeaves = walk.PlainLeaves;
     walk.OwnTime += walk.Stopwatch.Current();
     renderContext->GetStats().SceneTraversalTime += walk.OwnTime;
 }
@@ -600,11 +605,77 @@ void OXSceneCullNode::DrawOrQueue(Walk& walk, int frustumTested, int sent)
     walk.Root->AddTransparent(this);
 }
 
+// The leaf at index was walked in full, not rejected by the planes: the
+// slot keeps that. Where the planes found its box beyond none (tested 1)
+// the slot takes that box; where the walk skipped them on the slot's word
+// (0) the slot's box holds; where they found it beyond some plane (-1) the
+// next walk takes the box from the leaf.
+inline void OXSceneCullNode::KeepInView(Walk& walk, int index, int tested)
+{
+    // (index is a child's, never negative.)
+    const size_t at = static_cast<size_t>(index);
+    SlotBlock& block = m_Slots[at / SlotLanes];
+    const size_t lane = at % SlotLanes;
+    if (tested > 0) {
+        const OXCullPlanes::WorldBox& box = walk.InViewBox;
+        for (int axis = 0; axis < 3; ++axis) {
+            block.Centre[axis][lane] = box.Centre[axis];
+            block.Half[axis][lane] = box.Half[axis];
+            block.Bound[axis][lane] = box.Bound[axis];
+        }
+    }
+    block.State[lane] = walk.SlotEpochBits | SlotInView | (tested >= 0 ? SlotBoxCurrent : 0u);
+    m_SlotLeaves[at].Entity = m_Children[index]->m_Entity;
+    m_SummaryNumbers[at / SlotLanes] = 0;
+}
+
+// RenderNode's leaf with the entity's calls that the class leaves as the
+// 3D entity's own taken straight, DrawOrQueue and DrawEntity inline.
+void OXSceneCullNode::RenderPlainLeaf(Walk& walk)
+{
+    ++walk.PlainLeaves;
+    ClearFrustumFlags();
+    ROX3dEntity* entity = m_Entity;
+    if (!entity->ROX3dEntity::IsToBeRendered() || !(m_OwnMask & walk.ContextMask))
+        return;
+    if (walk.SkipPlanes == this && walk.PlaneRejection && (m_Flags & FrustumTestKnown))
+        ++walk.PlaneSkips;
+    else if (RejectByPlanes(walk))
+        return;
+    // The slot stays as ClearFrustumFlags left it unless a world matrix is
+    // sent first.
+    const OXSceneCullNode* staleNode = walk.PendingWorld ? nullptr : this;
+    walk.SendPendingWorld();
+    const int inView = entity->TestInViewForWalk(walk.RenderContext, walk.RenderFlags, staleNode);
+    if (!inView)
+        return;
+    if (inView == 2) {
+        m_FrameStamp = walk.RenderContext->m_FrameCount;
+        walk.Root->AddTransparent(this);
+        return;
+    }
+    walk.OwnTime += walk.Stopwatch.Current();
+    uint32_t flags = walk.RenderFlags;
+    ROXRenderContext* renderContext = walk.RenderContext;
+    if ((entity->ROX3dEntity::GetStateFlags() & OX_3DENTITY_STATE_FRUSTUMTESTED) &&
+        !(renderContext->m_InTransparentPass && renderContext->m_Sprite3DBatches.Size() > 0) &&
+        walk.RasterizerContext && SameMatrixBits(walk.RasterizerContext->m_WorldMatrix, entity->ROX3dEntity::GetWorldMatrix()))
+        flags |= ROX3dEntity::WorldMatrixAlreadySent;
+    entity->RenderForWalk(renderContext, flags);
+    walk.Stopwatch.Reset();
+}
+
 void OXSceneCullNode::RenderNode(Walk& walk)
 {
     ClearFrustumFlags();
 
     if (m_DrawableCount == 0) {
+        if (!(m_Flags & EntityClassKnown) && m_Entity) {
+            m_Flags |= EntityClassKnown;
+            const std::type_info& type = typeid(*m_Entity);
+            if (type == typeid(ROX3dEntity) || type == typeid(ROX3dObject))
+                m_Flags |= PlainEntity;
+        }
         if (!m_Entity || !m_Entity->IsToBeRendered() || !(m_OwnMask & walk.ContextMask))
             return;
         // RejectByPlanes' own first answer for a leaf whose slot skips the
@@ -794,14 +865,16 @@ void OXSceneCullNode::RenderNode(Walk& walk)
                 child->RenderUnculled(walk);
                 continue;
             }
-            walk.Rejected = nullptr;
-            walk.InView = nullptr;
-            walk.Walked = nullptr;
+            // (Rejected, InView and Walked are null here: only a leaf walked
+            // with slots sets them, and its parent resets them below.)
             const int skipped = (inView >> lane) & 1u;
             walk.SkipPlanes = skipped ? child : nullptr;
             if (slotted && blockIndex < summaryCount)
                 m_SlotSummaries[blockIndex].Written = 0;
-            child->RenderNode(walk);
+            if ((child->m_Flags & PlainEntity) && child->m_DrawableCount == 0 && g_PlainLeafRoute)
+                child->RenderPlainLeaf(walk);
+            else
+                child->RenderNode(walk);
             walk.SkipPlanes = nullptr;
             if (!slotted)
                 continue;
@@ -849,6 +922,10 @@ int OXSceneCullNode::GetLastSlotRejections() { return g_LastSlotRejections; }
 int OXSceneCullNode::GetLastBlockRejections() { return g_LastBlockRejections; }
 
 int OXSceneCullNode::GetLastPlaneSkips() { return g_LastPlaneSkips; }
+
+void OXSceneCullNode::SetPlainLeafRoute(int on) { g_PlainLeafRoute = on ? 1 : 0; }
+
+int OXSceneCullNode::GetLastPlainLeaves() { return g_LastPlainLeaves; }
 
 // The number of the rasterizer's current viewport, or -1 once all are taken.
 int OXSceneCullNode::ViewportNumber(const Walk& walk)
@@ -937,30 +1014,6 @@ void OXSceneCullNode::KeepRejection(Walk& walk, int index)
     }
     block.State[lane] = state;
     m_SummaryNumbers[static_cast<size_t>(index) / SlotLanes] = 0;
-}
-
-// The leaf at index was walked in full, not rejected by the planes: the
-// slot keeps that. Where the planes found its box beyond none (tested 1)
-// the slot takes that box; where the walk skipped them on the slot's word
-// (0) the slot's box holds; where they found it beyond some plane (-1) the
-// next walk takes the box from the leaf.
-void OXSceneCullNode::KeepInView(Walk& walk, int index, int tested)
-{
-    // (index is a child's, never negative.)
-    const size_t at = static_cast<size_t>(index);
-    SlotBlock& block = m_Slots[at / SlotLanes];
-    const size_t lane = at % SlotLanes;
-    if (tested > 0) {
-        const OXCullPlanes::WorldBox& box = walk.InViewBox;
-        for (int axis = 0; axis < 3; ++axis) {
-            block.Centre[axis][lane] = box.Centre[axis];
-            block.Half[axis][lane] = box.Half[axis];
-            block.Bound[axis][lane] = box.Bound[axis];
-        }
-    }
-    block.State[lane] = walk.SlotEpochBits | SlotInView | (tested >= 0 ? SlotBoxCurrent : 0u);
-    m_SlotLeaves[at].Entity = m_Children[index]->m_Entity;
-    m_SummaryNumbers[at / SlotLanes] = 0;
 }
 
 namespace {

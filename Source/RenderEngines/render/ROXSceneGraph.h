@@ -48,6 +48,11 @@ public:
     // (found on the first walk that meets it).
     static constexpr uint32_t FrustumTestKnown = 0x40;
     static constexpr uint32_t OwnFrustumTest = 0x80;
+    // Whether the entity's class is exactly the 3D entity or the 3D object,
+    // whose leaves take the walk's own route (found on the first walk that
+    // meets it as a leaf).
+    static constexpr uint32_t EntityClassKnown = 0x100;
+    static constexpr uint32_t PlainEntity = 0x200;
 
     // Priorities are stored offset by this, so that 0..20000 covers -10000..10000.
     static constexpr int PriorityOffset = 10000;
@@ -134,6 +139,12 @@ public:
     // showing the planes would not reject them.
     static int GetLastBlockRejections();
     static int GetLastPlaneSkips();
+    // Leaves of entities whose class is exactly the 3D entity or the 3D
+    // object taken by the walk's own route, with their calls fused (on by
+    // default); off, each calls its entity's functions, as the reference
+    // the tests compare with. The leaves the last walk so took.
+    static void SetPlainLeafRoute(int on);
+    static int GetLastPlainLeaves();
     // Called on the root at clear-all.
     void ResetRoot();
 
@@ -312,6 +323,8 @@ private:
     int HighestChildPriority() const;
     void SwapChildren(int first, int second);
     void RenderNode(Walk& walk);
+    // RenderNode of a leaf whose entity is a PlainEntity.
+    void RenderPlainLeaf(Walk& walk);
     int RejectByPlanes(Walk& walk);
     void RenderUnculled(Walk& walk);
     void DrawOrQueue(Walk& walk, int frustumTested, int sent = 0);

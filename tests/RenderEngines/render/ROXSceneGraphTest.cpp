@@ -4,6 +4,7 @@
 #include "OXMesh.h"
 #include "OXRasterizerEnums.h"
 #include "ROX3dEntity.h"
+#include "ROX3dObject.h"
 #include "ROXCharacter.h"
 #include "ROXCullPlanes.h"
 #include "ROXPlace.h"
@@ -1553,6 +1554,344 @@ TEST_F(ROXSceneGraphTest, ExtentsWidenedBehindTheEyeFollowTheViewport)
         ASSERT_EQ(states[1].Extents, states[0].Extents) << viewport->ViewWidth;
         ASSERT_TRUE(states[1] == states[0]) << viewport->ViewWidth;
     }
+}
+
+// The walk's own route for leaves of plain 3D entities and objects against
+// the route through their functions, on twin scenes walked in their own
+// render contexts (one twin each way): nested entities with boxes, flat
+// boxes, meshes drawn with and without callbacks, transparent ones, none,
+// hidden ones, render callbacks that move, hide, reshape or turn transparent
+// other entities during the walk, and subclasses that override what the
+// route fuses (which must take the functions). Both must draw the same in
+// the same order, make the same rasterizer calls with the same matrices and
+// boxes, and leave the same queue, pick list, flags, extents and counts.
+namespace {
+
+class NeverRenderedEntity : public ROX3dEntity
+{
+public:
+    explicit NeverRenderedEntity(OXContext* context) : OXRenderObject(context), ROX3dEntity(context) {}
+    int IsToBeRendered() override { return 0; }
+};
+
+class DrawnLastEntity : public ROX3dEntity
+{
+public:
+    explicit DrawnLastEntity(OXContext* context) : OXRenderObject(context), ROX3dEntity(context) {}
+    int IsToBeRenderedLast() override { return 1; }
+};
+
+class AlwaysInViewEntity : public ROX3dEntity
+{
+public:
+    explicit AlwaysInViewEntity(OXContext* context) : OXRenderObject(context), ROX3dEntity(context) {}
+    int IsInViewFrustum(OXRenderContext* renderContext, uint32_t flags) override
+    {
+        ROX3dEntity::IsInViewFrustum(renderContext, flags);
+        return 1;
+    }
+};
+
+class CountedRenderEntity : public ROX3dEntity
+{
+public:
+    explicit CountedRenderEntity(OXContext* context) : OXRenderObject(context), ROX3dEntity(context) {}
+    int Render(OXRenderContext* renderContext, uint32_t flags) override
+    {
+        ++Renders;
+        return ROX3dEntity::Render(renderContext, flags) + 1;
+    }
+    int Renders = 0;
+};
+
+// The rasterizer's calls with the matrices and boxes they were given.
+class TracingRasterizer : public RecordingRasterizerContext
+{
+public:
+    int SetTransformMatrix(int type, const NuMatrix& matrix) override
+    {
+        Trace.push_back(-1.0f - static_cast<float>(type));
+        Trace.insert(Trace.end(), &matrix.Data[0][0], &matrix.Data[0][0] + 16);
+        return RecordingRasterizerContext::SetTransformMatrix(type, matrix);
+    }
+    int ComputeBoxVisibility(const NuBbox& box, int worldSpace, NuRect* extents) override
+    {
+        const int visibility = RecordingRasterizerContext::ComputeBoxVisibility(box, worldSpace, extents);
+        const float values[9] = {-10.0f - static_cast<float>(worldSpace), box.Min.x, box.Min.y, box.Min.z,
+                                 box.Max.x, box.Max.y, box.Max.z, extents ? 1.0f : 0.0f,
+                                 static_cast<float>(visibility)};
+        Trace.insert(Trace.end(), values, values + 9);
+        return visibility;
+    }
+    std::vector<float> Trace;
+};
+
+struct RouteTwin {
+    ROXRenderContext* Context = nullptr;
+    OXMesh* Mesh = nullptr;
+    // Each twin under a top of its own, so that both lay out their
+    // children's slots alike.
+    ROX3dEntity* Top = nullptr;
+    std::vector<ROX3dEntity*> Entities;
+    std::vector<int> Drawn;
+};
+
+int IndexIn(const RouteTwin& twin, const OXRenderObject* object)
+{
+    for (size_t index = 0; index < twin.Entities.size(); ++index)
+        if (static_cast<const OXRenderObject*>(twin.Entities[index]) == object)
+            return static_cast<int>(index);
+    return -1;
+}
+
+void LogRouteDraw(OXRenderContext*, OXRenderObject* object, void* argument)
+{
+    auto* twin = static_cast<RouteTwin*>(argument);
+    twin->Drawn.push_back(IndexIn(*twin, object));
+}
+
+// Drawing one entity changes another.
+struct EditOnDraw {
+    RouteTwin* Twin = nullptr;
+    int Target = 0;
+    int Kind = 0;
+};
+
+void EditSceneOnDraw(OXRenderContext*, OXRenderObject* object, void* argument)
+{
+    auto* edit = static_cast<EditOnDraw*>(argument);
+    edit->Twin->Drawn.push_back(IndexIn(*edit->Twin, object));
+    ROX3dEntity* target = edit->Twin->Entities[static_cast<size_t>(edit->Target)];
+    switch (edit->Kind) {
+    case 0: target->Translate(3.0f, 0.0f, -2.0f); break;
+    case 1: target->Show((target->GetStateFlags() & OX_3DENTITY_STATE_VISIBLE) ? OX_HIDE : OX_SHOW); break;
+    case 2: target->SetRenderLast((target->GetStateFlags() & OX_3DENTITY_STATE_RENDERLAST) ? 0 : 1); break;
+    default: {
+        const NuBbox grown(NuVector(-1.0f, -1.0f, -1.0f), NuVector(2.0f, 1.5f, 4.0f));
+        target->SetBoundingBox(&grown, 1);
+        break;
+    }
+    }
+}
+
+struct RouteResult {
+    std::vector<int> Drawn;
+    std::vector<int> Queued;
+    std::vector<std::array<float, 5>> Picks;
+    std::vector<float> Trace;
+    std::vector<uint32_t> EntityFlags;
+    std::vector<uint32_t> NodeFlags;
+    std::vector<std::array<float, 4>> Extents;
+    std::vector<int> Renders;
+    std::array<int, 3> Counts = {};
+
+    bool operator==(const RouteResult& other) const
+    {
+        return Drawn == other.Drawn && Queued == other.Queued && Picks == other.Picks && Trace == other.Trace &&
+               EntityFlags == other.EntityFlags && NodeFlags == other.NodeFlags && Extents == other.Extents &&
+               Renders == other.Renders && Counts == other.Counts;
+    }
+};
+
+} // namespace
+
+TEST_F(ROXSceneGraphTest, PlainLeafRouteLeavesWhatTheEntitysOwnCallsLeave)
+{
+    TracingRasterizer rasterizer;
+    NuMatrix projection;
+    projection[2][2] = 100.0f / 99.0f;
+    projection[2][3] = 1.0f;
+    projection[3][2] = -projection[2][2];
+    projection[3][3] = 0.0f;
+    rasterizer.SetTransformMatrix(OX_MATRIX_VIEW, NuMatrix::Identity());
+    rasterizer.SetTransformMatrix(OX_MATRIX_PROJECTION, projection);
+    rasterizer.SetViewport(&m_Render->m_Viewport);
+
+    RouteTwin twins[2];
+    const int count = 240;
+    std::vector<EditOnDraw> edits[2];
+    std::mt19937 random(7312);
+    auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    auto randomBox = [&](int flat) {
+        const NuVector low(uniform(-3, 0), uniform(-3, 0), uniform(-3, 0));
+        return NuBbox(low, NuVector(low.x + uniform(0, 3), low.y + uniform(0, 3), flat ? low.z : low.z + uniform(0, 3)));
+    };
+    for (int which = 0; which < 2; ++which) {
+        RouteTwin& twin = twins[which];
+        twin.Context = NewContext();
+        twin.Context->m_RasterizerContext = &rasterizer;
+        twin.Context->m_ProjectionMatrix = projection;
+        twin.Mesh = dynamic_cast<OXMesh*>(m_Context->CreateObject(OXCID_MESH, "Wedge"));
+        twin.Mesh->SetVertexCount(8);
+        for (int corner = 0; corner < 8; ++corner) {
+            const NuVector position((corner & 1) ? 1.5f : -0.5f, (corner & 2) ? 1.0f : -1.0f,
+                                    (corner & 4) ? 2.0f : -1.0f);
+            twin.Mesh->SetVertexPosition(corner, &position);
+        }
+        twin.Mesh->SetFaceCount(1);
+        twin.Mesh->SetFaceVertexIndex(0, 0, 1, 2);
+        twin.Top = Attached<ROX3dEntity>(twin.Context);
+        twin.Top->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+        edits[which].resize(count);
+    }
+    for (int index = 0; index < count; ++index) {
+        // Mostly plain entities and objects, some of each overriding class.
+        const unsigned type = random() % 14;
+        const unsigned kind = random() % 8;
+        const NuBbox box = randomBox(kind == 4);
+        const int parent = index > 0 && random() % 3 == 0 ? static_cast<int>(random() % static_cast<unsigned>(index)) : -1;
+        const int edit = random() % 5 == 0 && index > 0;
+        const EditOnDraw editing = {nullptr, static_cast<int>(random() % count), static_cast<int>(random() % 4)};
+        const int hidden = random() % 9 == 0;
+        for (int which = 0; which < 2; ++which) {
+            RouteTwin& twin = twins[which];
+            ROX3dEntity* entity = nullptr;
+            switch (type) {
+            case 8:
+            case 9: entity = Attached<ROX3dObject>(twin.Context); break;
+            case 10: entity = Attached<NeverRenderedEntity>(twin.Context); break;
+            case 11: entity = Attached<DrawnLastEntity>(twin.Context); break;
+            case 12: entity = Attached<AlwaysInViewEntity>(twin.Context); break;
+            case 13: entity = Attached<CountedRenderEntity>(twin.Context); break;
+            default: entity = Attached<ROX3dEntity>(twin.Context); break;
+            }
+            entity->ModifyStateFlags(OX_3DENTITY_STATE_VISIBLE, 0);
+            EditOnDraw& editOf = edits[which][static_cast<size_t>(index)];
+            editOf = editing;
+            editOf.Twin = &twin;
+            if (kind == 1 || kind == 3) {
+                entity->SetCurrentMesh(twin.Mesh);
+                entity->AddPreRenderCallback(LogRouteDraw, &twin);
+                if (kind == 3)
+                    entity->SetRenderLast(1);
+            } else if (kind == 6 || kind == 7) {
+                entity->SetCurrentMesh(twin.Mesh);
+                if (kind == 6)
+                    entity->SetBoundingBox(&box, 1);
+            } else {
+                if (kind != 2)
+                    entity->SetBoundingBox(&box, 1);
+                if (edit)
+                    entity->SetRenderCallback(EditSceneOnDraw, &editOf);
+                else
+                    entity->SetRenderCallback(LogRouteDraw, &twin);
+            }
+            entity->SetParent(parent >= 0 ? twin.Entities[static_cast<size_t>(parent)] : twin.Top, 0);
+            if (hidden)
+                entity->Show(index % 2 ? OX_HIERARCHICALHIDE : OX_HIDE);
+            twin.Entities.push_back(entity);
+        }
+    }
+
+    auto readResult = [&](const RouteTwin& twin, RouteResult& result) {
+        result.Drawn = twin.Drawn;
+        result.Trace = rasterizer.Trace;
+        for (const ROXPickListEntry& pick : twin.Context->m_PickList)
+            result.Picks.push_back({pick.Rect.left, pick.Rect.top, pick.Rect.right, pick.Rect.bottom,
+                                    static_cast<float>(IndexIn(twin, pick.Entity))});
+        for (ROX3dEntity* entity : twin.Entities) {
+            result.EntityFlags.push_back(entity->GetStateFlags());
+            result.NodeFlags.push_back(entity->GetSceneGraphNode()->GetFlags() &
+                                       (OXSceneCullNode::AllInsideFrustum | OXSceneCullNode::AllOutsideFrustum));
+            NuRect rect;
+            entity->GetRenderExtents(rect);
+            result.Extents.push_back({rect.left, rect.top, rect.right, rect.bottom});
+            if (auto* counted = dynamic_cast<CountedRenderEntity*>(entity))
+                result.Renders.push_back(counted->Renders);
+        }
+        result.Counts = {OXSceneCullNode::GetLastSlotRejections(), OXSceneCullNode::GetLastBlockRejections(),
+                         OXSceneCullNode::GetLastPlaneSkips()};
+        while (m_Root->GetTransparentCount() > 0) {
+            OXSceneCullNode* node = m_Root->GetTransparentEntry(0)->Node;
+            result.Queued.push_back(IndexIn(twin, node->GetEntity()));
+            m_Root->RemoveTransparent(node);
+        }
+    };
+
+    int plainLeaves = 0;
+    const uint32_t flagSets[4] = {0xFF, 0xFF, 0, 0x100};
+    float yaw = 0.0f;
+    for (int frame = 0; frame < 120; ++frame) {
+        // The same changes on both twins.
+        const int steps = frame == 0 ? 0 : static_cast<int>(random() % 10);
+        for (int step = 0; step < steps; ++step) {
+            const int target = static_cast<int>(random() % count);
+            const int other = static_cast<int>(random() % count);
+            const unsigned change = random() % 9;
+            const float a = uniform(-60, 60), b = uniform(-60, 60), c = uniform(-20, 90);
+            const NuBbox box = randomBox(0);
+            for (RouteTwin& twin : twins) {
+                ROX3dEntity* entity = twin.Entities[static_cast<size_t>(target)];
+                ROX3dEntity* second = twin.Entities[static_cast<size_t>(other)];
+                switch (change) {
+                case 0:
+                case 1: entity->SetPosition(a, b, c); break;
+                case 2: entity->Rotate(a, b, 1.0f, c * 0.05f); break;
+                case 3: entity->Show(a > 20 ? OX_HIERARCHICALHIDE : a > 0 ? OX_HIDE : OX_SHOW); break;
+                case 4: entity->SetBoundingBox(a > 40 ? nullptr : &box, 1); break;
+                case 5: entity->SetRenderLast(a > 0 ? 1 : 0); break;
+                case 6:
+                    // Reparented, or back under the top; never under its own subtree.
+                    if (a > 0) {
+                        entity->SetParent(twin.Top, 1);
+                    } else {
+                        OX3dEntity* ancestor = second;
+                        while (ancestor && ancestor != entity)
+                            ancestor = ancestor->GetParent();
+                        if (!ancestor)
+                            entity->SetParent(second, 0);
+                    }
+                    break;
+                case 7: twin.Mesh->SetFlags(twin.Mesh->GetFlags() ^ OX_MESH_SHOWN); break;
+                default: entity->Show(OX_SHOW); break;
+                }
+            }
+        }
+        // Mostly small turns, so that slots keep answering.
+        yaw += random() % 10 == 0 ? uniform(-3.14f, 3.14f) : uniform(-0.05f, 0.05f);
+        NuMatrix view;
+        view.Data[0][0] = std::cos(yaw);
+        view.Data[0][2] = -std::sin(yaw);
+        view.Data[2][0] = std::sin(yaw);
+        view.Data[2][2] = std::cos(yaw);
+        view.Data[3][2] = frame % 7 == 0 ? uniform(-10, 30) : 5.0f;
+        rasterizer.SetTransformMatrix(OX_MATRIX_VIEW, view);
+        const uint32_t flags = flagSets[frame % 4];
+
+        RouteResult results[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            // Either twin first; twin 1 takes the plain route.
+            const int plain = (pass + frame) % 2;
+            RouteTwin& twin = twins[plain];
+            twin.Drawn.clear();
+            twin.Context->m_PickList.Clear();
+            rasterizer.SetTransformMatrix(OX_MATRIX_WORLD, NuMatrix::Identity());
+            rasterizer.Trace.clear();
+            OXSceneCullNode::SetPlainLeafRoute(plain);
+            m_Root->RenderHierarchy(twin.Context, flags);
+            OXSceneCullNode::SetPlainLeafRoute(1);
+            if (plain)
+                plainLeaves += OXSceneCullNode::GetLastPlainLeaves();
+            else
+                EXPECT_EQ(OXSceneCullNode::GetLastPlainLeaves(), 0);
+            readResult(twin, results[plain]);
+        }
+        const RouteResult& expected = results[0];
+        const RouteResult& actual = results[1];
+        ASSERT_EQ(actual.Drawn, expected.Drawn) << "frame " << frame;
+        ASSERT_EQ(actual.Queued, expected.Queued) << "frame " << frame;
+        ASSERT_EQ(actual.Picks, expected.Picks) << "frame " << frame;
+        ASSERT_EQ(actual.Trace, expected.Trace) << "frame " << frame;
+        ASSERT_EQ(actual.EntityFlags, expected.EntityFlags) << "frame " << frame;
+        ASSERT_EQ(actual.NodeFlags, expected.NodeFlags) << "frame " << frame;
+        ASSERT_EQ(actual.Extents, expected.Extents) << "frame " << frame;
+        ASSERT_EQ(actual.Renders, expected.Renders) << "frame " << frame;
+        ASSERT_EQ(actual.Counts, expected.Counts) << "frame " << frame;
+        ASSERT_TRUE(actual == expected);
+    }
+    // The plain route took most leaves the walks met, or the comparison
+    // proves little.
+    EXPECT_GT(plainLeaves, 120 * 40);
 }
 
 // The walk takes world boxes with the axes side by side, and a moved leaf's
