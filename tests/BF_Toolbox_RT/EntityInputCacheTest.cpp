@@ -49,6 +49,19 @@ protected:
         return context->CreateObject(Classes[random() % std::size(Classes)], "pooled");
     }
 
+    // One of the pool destroyed, its id taken again by the next object half
+    // the time.
+    void DestroyOne(std::vector<OXObject*>& pool, std::mt19937& random)
+    {
+        if (pool.empty())
+            return;
+        const size_t victim = random() % pool.size();
+        if (random() % 2)
+            pool[victim]->ModifyObjectFlags(OX_OBJECT_REUSEID, 0);
+        context->DestroyObject(pool[victim]);
+        pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(victim));
+    }
+
     OXParameterLocal* MakeSource(std::mt19937& random)
     {
         static const OXGUID Types[] = { OXTYPE_3DENTITY, OXTYPE_3DENTITY, OXTYPE_OBJECT, OXTYPE_FLOAT, OXTYPE_VECTOR };
@@ -92,14 +105,7 @@ TEST_F(EntityInputCacheTest, AgreesWithTheLookupOverRandomEdits)
                 break;
             }
             case 3:
-                if (!pool.empty()) {
-                    // Destroyed, its id taken again by the next object half the time.
-                    const size_t victim = random() % pool.size();
-                    if (random() % 2)
-                        pool[victim]->ModifyObjectFlags(OX_OBJECT_REUSEID, 0);
-                    context->DestroyObject(pool[victim]);
-                    pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(victim));
-                }
+                DestroyOne(pool, random);
                 break;
             case 4:
                 pool.push_back(MakeObject(random));
@@ -220,13 +226,7 @@ TEST_F(EntityInputCacheTest, SpareBytesWrittenByOthersNeverPassForAnotherEntity)
             break;
         }
         case 4:
-            if (!pool.empty()) {
-                const size_t victim = random() % pool.size();
-                if (random() % 2)
-                    pool[victim]->ModifyObjectFlags(OX_OBJECT_REUSEID, 0);
-                context->DestroyObject(pool[victim]);
-                pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(victim));
-            }
+            DestroyOne(pool, random);
             break;
         case 5:
             pool.push_back(MakeObject(random));

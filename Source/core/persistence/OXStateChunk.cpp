@@ -1018,25 +1018,31 @@ namespace {
 
 } // namespace
 
+inline int OXStateChunk::OpenForSeek()
+{
+    ClearStaleWordsTo(0);
+    const int size = DataWords();
+    if (!m_Data || size <= 0)
+        return 0;
+    if (!m_Cursor) {
+        m_Cursor = &(m_CursorStorage = ChunkCursor());
+        m_Cursor->AllocatedSize = size;
+        m_Reading = true;
+    }
+    return size;
+}
+
 // Most seeks find a cursor and no stale words: they walk at once. The
-// others clear and open first, in a call of their own at the end, so that
-// the walk saves no registers for it. How far the cursor went stays known
+// others clear and open first (OpenForSeek), in a call of their own, so
+// that the walk saves no registers for it. How far the cursor went stays known
 // when the seek moves it back, and a cursor is made only where there are
 // words to seek in.
 int OXStateChunk::SeekIdentifier(uint32_t identifier)
 {
     if (m_CleanWords != NoStaleWords || !m_Cursor) [[unlikely]]
         return [](OXStateChunk* chunk, uint32_t sought) __attribute__((noinline)) {
-            chunk->ClearStaleWordsTo(0);
-            const int size = chunk->DataWords();
-            if (!chunk->m_Data || size <= 0)
-                return 0;
-            if (!chunk->m_Cursor) {
-                chunk->m_Cursor = &(chunk->m_CursorStorage = ChunkCursor());
-                chunk->m_Cursor->AllocatedSize = size;
-                chunk->m_Reading = true;
-            }
-            return SeekInChain(chunk->m_Data, size, chunk->m_Cursor, sought);
+            const int size = chunk->OpenForSeek();
+            return size > 0 ? SeekInChain(chunk->m_Data, size, chunk->m_Cursor, sought) : 0;
         }(this, identifier);
     return SeekInChain(m_Data, DataWords(), m_Cursor, identifier);
 }
@@ -1045,16 +1051,8 @@ int OXStateChunk::SeekEitherIdentifier(uint32_t first, uint32_t second)
 {
     if (m_CleanWords != NoStaleWords || !m_Cursor) [[unlikely]]
         return [](OXStateChunk* chunk, uint32_t one, uint32_t other) __attribute__((noinline)) {
-            chunk->ClearStaleWordsTo(0);
-            const int size = chunk->DataWords();
-            if (!chunk->m_Data || size <= 0)
-                return 0;
-            if (!chunk->m_Cursor) {
-                chunk->m_Cursor = &(chunk->m_CursorStorage = ChunkCursor());
-                chunk->m_Cursor->AllocatedSize = size;
-                chunk->m_Reading = true;
-            }
-            return SeekEitherInChain(chunk->m_Data, size, chunk->m_Cursor, one, other);
+            const int size = chunk->OpenForSeek();
+            return size > 0 ? SeekEitherInChain(chunk->m_Data, size, chunk->m_Cursor, one, other) : 0;
         }(this, first, second);
     return SeekEitherInChain(m_Data, DataWords(), m_Cursor, first, second);
 }

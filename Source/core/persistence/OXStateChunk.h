@@ -392,6 +392,10 @@ private:
         return GrowWords(count);
     }
     bool GrowWords(int count);
+    // The seeks' first step where the words are stale or no cursor is made:
+    // the words cleared and a cursor made where there are words to seek in.
+    // The words to seek in; 0 for none.
+    int OpenForSeek();
     static constexpr int32_t NoStaleWords = 0x7FFFFFFF;
     // The words below end, and those below the cursor, now hold what was
     // written or zeros.

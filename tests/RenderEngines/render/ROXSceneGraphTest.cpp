@@ -26,6 +26,17 @@
 
 namespace {
 
+// A view turned by yaw about the vertical, at the origin.
+NuMatrix YawView(float yaw)
+{
+    NuMatrix view;
+    view.Data[0][0] = std::cos(yaw);
+    view.Data[0][2] = -std::sin(yaw);
+    view.Data[2][0] = std::sin(yaw);
+    view.Data[2][2] = std::cos(yaw);
+    return view;
+}
+
 std::vector<ROX3dEntity*>* g_DrawLog = nullptr;
 
 // Logs its draws; drawn whenever visible, with a box it is given.
@@ -539,12 +550,7 @@ TEST_F(ROXSceneGraphTest, PlaneRejectionLeavesWhatTheLeafByLeafWalkLeaves)
             default: entity->Show(OX_SHOW); break;
             }
         }
-        NuMatrix view;
-        const float yaw = uniform(-3.14f, 3.14f);
-        view.Data[0][0] = std::cos(yaw);
-        view.Data[0][2] = -std::sin(yaw);
-        view.Data[2][0] = std::sin(yaw);
-        view.Data[2][2] = std::cos(yaw);
+        NuMatrix view = YawView(uniform(-3.14f, 3.14f));
         view.Data[3][0] = uniform(-10, 10);
         view.Data[3][1] = uniform(-10, 10);
         view.Data[3][2] = uniform(-10, 30);
@@ -764,11 +770,7 @@ TEST_F(ROXSceneGraphTest, SlotRejectionsLeaveWhatTheLeafByLeafWalkLeavesFrameAft
         }
         // Mostly small turns, so that what was outside mostly stays outside.
         yaw += random() % 10 == 0 ? uniform(-3.14f, 3.14f) : uniform(-0.05f, 0.05f);
-        NuMatrix view;
-        view.Data[0][0] = std::cos(yaw);
-        view.Data[0][2] = -std::sin(yaw);
-        view.Data[2][0] = std::sin(yaw);
-        view.Data[2][2] = std::cos(yaw);
+        NuMatrix view = YawView(yaw);
         view.Data[3][2] = frame % 7 == 0 ? uniform(-10, 30) : 5.0f;
         m_Rasterizer.SetTransformMatrix(OX_MATRIX_VIEW, view);
         const uint32_t flags = flagSets[frame % 4];
@@ -1134,11 +1136,7 @@ TEST_F(ROXSceneGraphTest, BlocksRejectedWholeAndLeavesInViewLeaveWhatTheLeafByLe
         }
         // Small turns, now and then a jump and a step of the eye.
         yaw += random() % 12 == 0 ? uniform(-3.14f, 3.14f) : uniform(-0.03f, 0.03f);
-        NuMatrix view;
-        view.Data[0][0] = std::cos(yaw);
-        view.Data[0][2] = -std::sin(yaw);
-        view.Data[2][0] = std::sin(yaw);
-        view.Data[2][2] = std::cos(yaw);
+        NuMatrix view = YawView(yaw);
         view.Data[3][1] = -2.0f;
         view.Data[3][2] = frame % 9 == 0 ? uniform(-40, 40) : 3.0f;
         m_Rasterizer.SetTransformMatrix(OX_MATRIX_VIEW, view);
@@ -1849,11 +1847,7 @@ TEST_F(ROXSceneGraphTest, PlainLeafRouteLeavesWhatTheEntitysOwnCallsLeave)
         }
         // Mostly small turns, so that slots keep answering.
         yaw += random() % 10 == 0 ? uniform(-3.14f, 3.14f) : uniform(-0.05f, 0.05f);
-        NuMatrix view;
-        view.Data[0][0] = std::cos(yaw);
-        view.Data[0][2] = -std::sin(yaw);
-        view.Data[2][0] = std::sin(yaw);
-        view.Data[2][2] = std::cos(yaw);
+        NuMatrix view = YawView(yaw);
         view.Data[3][2] = frame % 7 == 0 ? uniform(-10, 30) : 5.0f;
         rasterizer.SetTransformMatrix(OX_MATRIX_VIEW, view);
         const uint32_t flags = flagSets[frame % 4];

@@ -312,6 +312,37 @@ protected:
         return file.EndSave();
     }
 
+    // The bytes of a save of 2 to 61 random probes referring to each other,
+    // a sixth of them named to be destroyed during the load and a tenth
+    // destroying those; the context then emptied and given a few fillers, so
+    // that the created ids are not the saved ones.
+    std::vector<uint8_t> SavedRandomProbes(std::mt19937& random, const char* fileName)
+    {
+        m_Context->ClearAll();
+        const int count = 2 + static_cast<int>(random() % 60);
+        std::vector<ProbeObject*> probes;
+        OXObjectArray saved;
+        for (int index = 0; index < count; ++index) {
+            const bool victim = random() % 6 == 0;
+            const std::string name = (victim ? "victim " : "probe ") + std::to_string(index);
+            probes.push_back(MakeProbe(name.c_str(), static_cast<int>(random() % 100)));
+        }
+        for (ProbeObject* probe : probes) {
+            if (random() % 4 != 0)
+                probe->Target = probes[random() % probes.size()]->GetID();
+            if (random() % 10 == 0)
+                probe->Value = ProbeObject::LoadReaperValue;
+            saved.InsertRear(probe);
+        }
+        const fs::path path = m_Folder / fileName;
+        EXPECT_EQ(Save(path, saved), OX_OK);
+        std::vector<uint8_t> bytes = ReadBytes(path);
+        m_Context->ClearAll();
+        for (int index = static_cast<int>(random() % 7); index > 0; --index)
+            m_Context->CreateObject(OXCID_GROUP, "filler");
+        return bytes;
+    }
+
     // A saved composition, its bytes, and the context emptied again.
     std::vector<uint8_t> SavedComposition(OX_FILE_WRITEMODE mode = 0, const char* includedFile = nullptr)
     {
@@ -364,28 +395,8 @@ TEST_F(OXFileLoadSaveTest, ChunksFindWhatTheTableRecordsWhileAndAfterTheObjectsL
     std::mt19937 random(7211);
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
-        m_Context->ClearAll();
-        const int count = 2 + static_cast<int>(random() % 60);
-        std::vector<ProbeObject*> probes;
-        OXObjectArray saved;
-        for (int index = 0; index < count; ++index) {
-            const bool victim = random() % 6 == 0;
-            const std::string name = (victim ? "victim " : "probe ") + std::to_string(index);
-            probes.push_back(MakeProbe(name.c_str(), static_cast<int>(random() % 100)));
-        }
-        for (ProbeObject* probe : probes) {
-            if (random() % 4 != 0)
-                probe->Target = probes[random() % probes.size()]->GetID();
-            if (random() % 10 == 0)
-                probe->Value = ProbeObject::LoadReaperValue;
-            saved.InsertRear(probe);
-        }
-        const fs::path path = m_Folder / "finds.olc";
-        ASSERT_EQ(Save(path, saved), OX_OK);
-        const std::vector<uint8_t> bytes = ReadBytes(path);
-        m_Context->ClearAll();
-        for (int index = static_cast<int>(random() % 7); index > 0; --index)
-            m_Context->CreateObject(OXCID_GROUP, "filler");
+        const std::vector<uint8_t> bytes = SavedRandomProbes(random, "finds.olc");
+        ASSERT_FALSE(bytes.empty());
         ProbeObject::FindChecks = 0;
         ProbeObject::FindMismatches = 0;
         ProbeObject::CheckFinds = true;
@@ -411,28 +422,8 @@ TEST_F(OXFileLoadSaveTest, IdListsReadWhileAndAfterTheObjectsLoadAsTheSharedRead
     std::mt19937 random(7213);
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
-        m_Context->ClearAll();
-        const int count = 2 + static_cast<int>(random() % 60);
-        std::vector<ProbeObject*> probes;
-        OXObjectArray saved;
-        for (int index = 0; index < count; ++index) {
-            const bool victim = random() % 6 == 0;
-            const std::string name = (victim ? "victim " : "probe ") + std::to_string(index);
-            probes.push_back(MakeProbe(name.c_str(), static_cast<int>(random() % 100)));
-        }
-        for (ProbeObject* probe : probes) {
-            if (random() % 4 != 0)
-                probe->Target = probes[random() % probes.size()]->GetID();
-            if (random() % 10 == 0)
-                probe->Value = ProbeObject::LoadReaperValue;
-            saved.InsertRear(probe);
-        }
-        const fs::path path = m_Folder / "lists.olc";
-        ASSERT_EQ(Save(path, saved), OX_OK);
-        const std::vector<uint8_t> bytes = ReadBytes(path);
-        m_Context->ClearAll();
-        for (int index = static_cast<int>(random() % 7); index > 0; --index)
-            m_Context->CreateObject(OXCID_GROUP, "filler");
+        const std::vector<uint8_t> bytes = SavedRandomProbes(random, "lists.olc");
+        ASSERT_FALSE(bytes.empty());
         ProbeObject::ListChecks = 0;
         ProbeObject::ListMismatches = 0;
         ProbeObject::CheckLists = true;
