@@ -73,6 +73,23 @@ template <class T>
     return ReadParameterThroughPointer(parameter, value);
 }
 
+// ReadParameterAs of a value of at most 16 bytes that clears settled where
+// the read may have run other code: a read through the value's pointer may
+// run the operation behind it. No parameter leaves the value as it is.
+template <class T>
+[[gnu::always_inline]] inline void ReadParameterNoting(OXParameter* parameter, T& value, bool& settled)
+{
+    static_assert(sizeof(T) <= 16);
+    if (!parameter)
+        return;
+    if (const void* held = parameter->HeldValueFor(static_cast<int>(sizeof(T)))) [[likely]] {
+        std::memcpy(&value, held, sizeof(T));
+        return;
+    }
+    settled = false;
+    ReadParameterThroughPointer(parameter, value);
+}
+
 // WriteParameterWhole through WriteValue, for every value the short route
 // below does not take.
 template <class T>
@@ -404,16 +421,8 @@ public:
     template <class T>
     [[gnu::always_inline]] T Input(int index, T fallback)
     {
-        static_assert(sizeof(T) <= 16);
         OXParameter* source = m_Settled ? m_Sources[index] : m_Behavior.GetInputSource(index);
-        if (!source)
-            return fallback;
-        if (const void* held = source->HeldValueFor(static_cast<int>(sizeof(T)))) [[likely]] {
-            std::memcpy(&fallback, held, sizeof(T));
-            return fallback;
-        }
-        m_Settled = false;
-        ReadParameterThroughPointer(source, fallback);
+        ReadParameterNoting(source, fallback, m_Settled);
         return fallback;
     }
     // False once anything that may run other code has run.

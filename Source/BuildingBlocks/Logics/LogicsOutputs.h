@@ -50,15 +50,7 @@ public:
     template <class T>
     [[gnu::always_inline]] T Read(T fallback, bool& settled) const
     {
-        static_assert(sizeof(T) <= 16);
-        if (!m_Parameter)
-            return fallback;
-        if (const void* held = m_Parameter->HeldValueFor(static_cast<int>(sizeof(T)))) [[likely]] {
-            std::memcpy(&fallback, held, sizeof(T));
-            return fallback;
-        }
-        settled = false;
-        ReadParameterThroughPointer(static_cast<OXParameter*>(m_Parameter), fallback);
+        ReadParameterNoting(m_Parameter, fallback, settled);
         return fallback;
     }
     template <class T>

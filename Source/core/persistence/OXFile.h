@@ -201,19 +201,7 @@ public:
     OXERROR Load(const void* buffer, int size, OXObjectArray* list, OX_LOAD_FLAGS flags);
     XClassArray<OXFilePluginDependencies>* GetMissingPlugins() { return &m_PluginsDep; }
     // Created id of the table entry at that index; 0 out of range.
-    OX_ID LoadFindObject(int index) const
-    {
-        const OXFileObject* table = m_FileObjects.Begin();
-        const int size = m_FileObjects.Size();
-        if (static_cast<unsigned>(index) >= static_cast<unsigned>(size))
-            return 0;
-        // While the objects load, the ids the load's walk of the table has
-        // passed are read from their dense copy: a chunk's references land
-        // anywhere in the table, whose 64-byte entries are cold by then.
-        if (m_CreatedIdsOf == table && m_CreatedIdsTableSize == size && index < m_CreatedIdsKnown)
-            return m_CreatedIds[index];
-        return table[index].CreatedObject;
-    }
+    OX_ID LoadFindObject(int index) const { return LoadFoundIds().Find(index); }
     // What LoadFindObject answers, taken at once for a walk of many indices
     // during which the table and its dense copy do not change.
     struct LoadIds
@@ -223,7 +211,7 @@ public:
         int Size;
         int Known;
 
-        // LoadFindObject(index), a negative index giving 0 too.
+        // The created id at index, 0 out of range (a negative index too).
         OX_ID Find(int index) const
         {
             if (static_cast<unsigned>(index) >= static_cast<unsigned>(Size))
@@ -231,6 +219,9 @@ public:
             return index < Known ? Created[index] : Table[index].CreatedObject;
         }
     };
+    // While the objects load, the ids the load's walk of the table has
+    // passed are read from their dense copy: a chunk's references land
+    // anywhere in the table, whose 64-byte entries are cold by then.
     LoadIds LoadFoundIds() const
     {
         const OXFileObject* table = m_FileObjects.Begin();
