@@ -19,6 +19,7 @@
 #include "NuMatrix.h"
 #include "OXCamera.h"
 #include "OXParameterLocal.h"
+#include "Blocks/TargetCasts.h"
 #include "ToolboxFixture.h"
 
 namespace toolboxtest {
@@ -451,6 +452,15 @@ protected:
         ExpectSameBlock(a.Follow, b.Follow);
         ExpectSameBlock(a.Chase, b.Chase);
     }
+
+    // A value of a block retyped: a local, or an input's source.
+    struct Retyped
+    {
+        OXBehavior* World::*Block;
+        bool Input;
+        int Index;
+    };
+    void MatchRetypedValues(const Retyped* values, size_t valueCount, uint32_t seedBase);
 };
 
 TEST_F(MotionBlocksDifferentialTest, BlocksMatchTheirFormerRoutesOnRandomWorlds)
@@ -524,39 +534,24 @@ void ExpectLikeBlocks(OXBehavior* a, OXBehavior* b, const char* which)
         expectLike(a->GetOutputParameter(index), b->GetOutputParameter(index), "output", index);
 }
 
-// The values a block takes by one pass where each is held in its parameter,
-// retyped to every size, none included, on both sides: the locals it reads
-// and then writes back (the proximity's state and frame count, the
-// follower's old position, the camera's smoothed frame time) and the
-// sources of the first inputs. A value not held at the size read takes the
-// general route, and a local's write gives it its own size again. An object
-// input keeps its world's id in its first bytes.
-TEST_F(MotionBlocksDifferentialTest, ValuesOfEverySizeMatchTheFormerRoutes)
+// Both worlds run with each value of the table retyped to every size in
+// turn, none included, on both sides. A value not held at the size read
+// takes the general route, and a local's write gives it its own size again.
+// An object input keeps its world's id in its first bytes.
+void MotionBlocksDifferentialTest::MatchRetypedValues(const Retyped* values, size_t valueCount, uint32_t seedBase)
 {
     static constexpr int Sizes[] = { 0, 1, 2, 3, 4, 5, 8, 12, 13, 16, 17, 24, 40 };
-    struct Retyped
-    {
-        OXBehavior* World::*Block;
-        bool Input;
-        int Index;
-    };
-    static constexpr Retyped Values[] = {
-        { &World::Prox, false, 0 },  { &World::Prox, false, 1 },  { &World::Follow, false, 1 },
-        { &World::Chase, false, 4 }, { &World::Follow, true, 0 }, { &World::Follow, true, 1 },
-        { &World::Follow, true, 2 }, { &World::Follow, true, 3 }, { &World::Chase, true, 0 },
-        { &World::Chase, true, 1 },  { &World::Chase, true, 2 },  { &World::Chase, true, 3 },
-    };
     World old = MakeWorld();
     World now = MakeWorld();
     for (World* world : { &old, &now }) {
         world->Prox = Block(ProximityGuid, ScriptOf(world->Entities[1]));
         FeedDefaults(world->Prox);
     }
-    for (uint32_t seed = 1; seed <= 2 * std::size(Sizes) * std::size(Values) && !HasFailure(); ++seed) {
-        Draw draw(seed + 1000);
+    for (uint32_t seed = 1; seed <= 2 * std::size(Sizes) * valueCount && !HasFailure(); ++seed) {
+        Draw draw(seed + seedBase);
         const Setup setup = DrawSetup(draw);
         const int size = Sizes[seed % std::size(Sizes)];
-        const Retyped& retyped = Values[(seed / std::size(Sizes)) % std::size(Values)];
+        const Retyped& retyped = values[(seed / std::size(Sizes)) % valueCount];
         const bool objectInput = retyped.Input && retyped.Index == 0;
         if (objectInput && size > 0 && size < 4)
             continue;
@@ -614,6 +609,58 @@ TEST_F(MotionBlocksDifferentialTest, ValuesOfEverySizeMatchTheFormerRoutes)
             ExpectLikeBlocks(old.Chase, now.Chase, "follow camera");
         }
     }
+}
+
+// The values a block takes by one pass where each is held in its parameter:
+// the locals it reads and then writes back (the proximity's state and frame
+// count, the follower's old position, the camera's smoothed frame time) and
+// the sources of the first inputs.
+TEST_F(MotionBlocksDifferentialTest, ValuesOfEverySizeMatchTheFormerRoutes)
+{
+    static constexpr Retyped Values[] = {
+        { &World::Prox, false, 0 },  { &World::Prox, false, 1 },  { &World::Follow, false, 1 },
+        { &World::Chase, false, 4 }, { &World::Follow, true, 0 }, { &World::Follow, true, 1 },
+        { &World::Follow, true, 2 }, { &World::Follow, true, 3 }, { &World::Chase, true, 0 },
+        { &World::Chase, true, 1 },  { &World::Chase, true, 2 },  { &World::Chase, true, 3 },
+    };
+    MatchRetypedValues(Values, std::size(Values), 1000);
+}
+
+// The camera's locals it reads early and writes again after the moves (its
+// two points, looked up once while the reads and writes between stay held)
+// and the "Time Based" setting and smoothed frame time between them.
+TEST_F(MotionBlocksDifferentialTest, CameraLocalsOfEverySizeMatchTheFormerRoute)
+{
+    static constexpr Retyped Values[] = {
+        { &World::Chase, false, 2 }, { &World::Chase, false, 3 }, { &World::Chase, false, 0 },
+        { &World::Chase, false, 4 }, { &World::Chase, true, 4 },  { &World::Chase, true, 5 },
+    };
+    MatchRetypedValues(Values, std::size(Values), 5000);
+}
+
+// The blocks' inline casts of their targets against the library's, on
+// objects of every class the context makes, none included.
+TEST_F(MotionBlocksDifferentialTest, TargetCastsMatchTheLibraryCasts)
+{
+    EXPECT_EQ(EntityTarget(nullptr), nullptr);
+    EXPECT_EQ(CameraTarget(nullptr), nullptr);
+    int entities = 0, cameras = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (OX_CLASSID classId = 1; classId < 200; ++classId) {
+            OXObject* object = context->CreateObject(classId, "cast");
+            if (!object)
+                continue;
+            SCOPED_TRACE(testing::Message() << "class " << classId << " pass " << pass);
+            ASSERT_EQ(EntityTarget(object), OX3dEntity::Cast(object));
+            ASSERT_EQ(CameraTarget(object), OXCamera::Cast(object));
+            entities += OX3dEntity::Cast(object) ? 1 : 0;
+            cameras += OXCamera::Cast(object) ? 1 : 0;
+        }
+    }
+    // Entities of several classes, cameras among them, met twice each: the
+    // second meeting takes each cast's kept type.
+    EXPECT_GT(entities, 4);
+    EXPECT_GT(cameras, 1);
 }
 
 TEST(LimitToTargetDifferential, MatchesTheFormerRouteToTheBit)

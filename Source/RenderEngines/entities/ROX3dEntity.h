@@ -313,15 +313,17 @@ protected:
     OXSceneCullNode* m_SceneGraphNode = nullptr;
     NuBbox m_LocalBoundingBox;
     NuRect m_RenderExtents;
-    ROX3dEntity* m_Parent = nullptr;
     XObjectPointerArray m_Meshes;
     OX_ID m_ReferencePlace = 0;
     XObjectPointerArray* m_ObjectAnimations = nullptr;
     uint32_t m_EntityFlags = 0;
     NuMatrix* m_LastFrameMatrix = nullptr;
+    // A move reads the parent and the children's count and writes the local
+    // matrix: side by side, on the lines that write takes anyway.
+    ROX3dEntity* m_Parent = nullptr;
+    XSArray<ROX3dEntity*> m_Children;
     NuMatrix m_LocalMatrix;
     NuMatrix m_InverseWorldMatrix;
-    XSArray<ROX3dEntity*> m_Children;
     NuBbox m_WorldBoundingBox;
     NuBbox m_HierarchicalBox;
 };

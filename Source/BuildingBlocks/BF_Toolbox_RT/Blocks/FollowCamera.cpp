@@ -10,6 +10,7 @@
 #include "OXSceneParameterTypes.h"
 #include "BlockAccess.h"
 #include "LocalWrite.h"
+#include "TargetCasts.h"
 #include "ValuePrefetch.h"
 
 namespace {
@@ -62,7 +63,7 @@ int RunFollowCamera(const OXBehaviorContext& context)
     // reached through chains of their own; their lines come in meanwhile.
     PrefetchLocals<12, ViewPosOldLocal, CamPosOldLocal>(*context.Behavior);
     PrefetchLocals<4, TimeBasedSetting, OldDeltaTimeLocal>(*context.Behavior);
-    OXCamera* camera = OXCamera::Cast(context.Behavior->GetTarget());
+    OXCamera* camera = CameraTarget(context.Behavior->GetTarget());
     if (!camera)
         return BlockAccess::TargetError;
     OX3dEntity* entity = block.EntityInput(TargetEntityParameter);
@@ -107,16 +108,30 @@ int RunFollowCamera(const OXBehaviorContext& context)
         WriteLocal(block, CamPosOldLocal, start);
         WriteLocal(block, OldDeltaTimeLocal, block.DeltaTime());
     }
-    NuVector lookAt = block.Local(ViewPosOldLocal, NuVector());
-    NuVector position = block.Local(CamPosOldLocal, NuVector());
+    // The two points are written again at the end, through the locals found
+    // here while every read and write of a local between takes its held
+    // route (so runs nothing); the camera's moves change matrices, its scene
+    // node and the render manager's list, never a block's parameters.
+    NuVector lookAt = NuVector();
+    NuVector position = NuVector();
+    OXParameter* viewPosOldLocal = ReadLocalToWriteAgain(block, ViewPosOldLocal, lookAt);
+    OXParameter* camPosOldLocal = ReadLocalToWriteAgain(block, CamPosOldLocal, position);
+    bool settled = viewPosOldLocal && camPosOldLocal;
 
-    if (block.BoolLocal(TimeBasedSetting, true)) {
+    int timeBased = 1;
+    settled &= ReadLocalToWriteAgain(block, TimeBasedSetting, timeBased) != nullptr;
+    if (timeBased != 0) {
         float previous = 0.0f;
         OXParameter* oldDeltaTimeLocal = ReadLocalToWriteAgain(block, OldDeltaTimeLocal, previous);
+        settled &= oldDeltaTimeLocal != nullptr;
         const float smoothed = SmoothedFrameTime(block.DeltaTime(), previous);
         viewAttenuation = std::clamp(smoothed * viewAttenuation * 0.07f, 0.0f, 1.0f);
         cameraAttenuation = std::clamp(smoothed * cameraAttenuation * 0.07f, 0.0f, 1.0f);
         WriteLocalAgain(block, oldDeltaTimeLocal, OldDeltaTimeLocal, smoothed);
+    }
+    if (!settled) {
+        viewPosOldLocal = nullptr;
+        camPosOldLocal = nullptr;
     }
     lookAt += (viewGoal - lookAt) * viewAttenuation;
     position += (cameraGoal - position) * cameraAttenuation;
@@ -126,8 +141,8 @@ int RunFollowCamera(const OXBehaviorContext& context)
 
     camera->SetPosition(&position);
     camera->LookAt(&lookAt);
-    WriteLocal(block, ViewPosOldLocal, lookAt);
-    WriteLocal(block, CamPosOldLocal, position);
+    WriteLocalAgain(block, viewPosOldLocal, ViewPosOldLocal, lookAt);
+    WriteLocalAgain(block, camPosOldLocal, CamPosOldLocal, position);
     return BlockAccess::ActivateNextFrame;
 }
 

@@ -13,6 +13,7 @@
 #include "OXGridManager.h"
 #include "OXLayer.h"
 #include "OXSceneParameterTypes.h"
+#include "TargetCasts.h"
 #include "ToolboxPlugin.h"
 #include "ValuePrefetch.h"
 
@@ -160,7 +161,7 @@ NuVector ThreeInputs(const BlockAccess& block, float fallback)
 int RunSetDynamicPosition(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
-    OX3dEntity* follower = block.Target();
+    OX3dEntity* follower = EntityTarget(block.TargetObject());
     if (!follower)
         return BlockAccess::TargetError;
     // Read after both entities' positions.
