@@ -530,6 +530,10 @@ __attribute__((always_inline)) inline bool OXBehavior::RunPlannedStep(OXBehavior
     ++stats.BuildingBlockExecuted;
     record.Behavior = behavior;
     s_CurrentStep.Behavior = behavior;
+    // Two stores: the folded loop's vectorizer would build a pair of
+    // registers to make one.
+    if constexpr (Folded)
+        asm("" : "+m"(s_CurrentStep.Behavior));
     s_CurrentStep.Run = &state;
     int result = OXBR_OK;
     try {
@@ -654,44 +658,48 @@ void OXBehavior::RunFoldedSteps(OXBehaviorGraphPlan& plan, int limit, int& itera
 {
     const uint64_t epoch = runEpoch;
     const uint64_t moves = runStateMoves;
-    int count = iterations;
+    // The steps left before the count passes the limit: the count is
+    // limit - budget, handed back at every return.
+    int budget = limit - iterations;
     OXBehaviorRunState* const records = plan.Records.data();
     OXBehaviorRunState* const end = records + plan.Records.size();
     constexpr OX_BEHAVIOR_FLAGS BlockInStack = OXBEHAVIOR_INSTACK | OXBEHAVIOR_USEFUNCTION;
     for (OXBehaviorRunState* at = records;; ++at) {
-        OX_BEHAVIOR_FLAGS flags = 0;
-        while (at != end && !((flags = at->Flags) & OXBEHAVIOR_INSTACK))
-            ++at;
         if (at == end) {
             // Nothing is left to write out.
             s_FoldedGraph = nullptr;
             s_FoldedPlan = nullptr;
             break;
         }
-        // A graph on the top is run by the general loop.
-        if ((flags & BlockInStack) != BlockInStack)
+        // Most records are blocks on the stack: they are told apart first.
+        const OX_BEHAVIOR_FLAGS flags = at->Flags;
+        if (__builtin_expect((flags & BlockInStack) != BlockInStack, 0)) {
+            if (!(flags & OXBEHAVIOR_INSTACK))
+                continue;
+            // A graph on the top is run by the general loop.
             break;
+        }
         OXBehaviorRunState& state = *at;
         OXBehavior* const behavior = state.Behavior;
         // Every record of a form that folds keeps a behaviour's state.
         if (!behavior)
             __builtin_unreachable();
         state.Flags = flags & ~OXBEHAVIOR_INSTACK;
-        ++count;
+        --budget;
         if (!RunPlannedStep<true>(state, behavior, epoch, moves, manager, stats, record)) {
-            iterations = count;
+            iterations = limit - budget;
             return;
         }
         // No output has a link, and each is a bit of the record's word:
         // crossing the active ones only clears them.
         if (state.OutputActivity.Active != 0)
             state.OutputActivity.Active &= ~state.OutputActivity.Bound;
-        if (count > limit)
+        if (budget < 0)
             break;
     }
     SettleFoldedStack();
     manager.SetCurrentBehavior(this);
-    iterations = count;
+    iterations = limit - budget;
 }
 
 // What Execute does for a building block of a graph while profiling is off,
