@@ -1453,7 +1453,25 @@ __attribute__((always_inline)) inline bool OXBehavior::FoldPlannedStack(OXBehavi
     OXBehaviorRunState* const records = plan.Records.data();
     OXBehaviorRunState* const end = records + plan.Records.size();
     constexpr OX_BEHAVIOR_FLAGS Taken = OXBEHAVIOR_ACTIVE | OXBEHAVIOR_INSTACK;
-    for (OXBehaviorRunState* record = end; record != records;) {
+    // Four records a turn, last first, while none of them is flagged
+    // in-stack: each active one is flagged without a branch (the active bit
+    // times the in-stack bit). A turn that finds a flag goes one at a time.
+    static_assert(OXBEHAVIOR_ACTIVE == 1);
+    auto flagged = [](OX_BEHAVIOR_FLAGS flags) { return flags | (flags & OXBEHAVIOR_ACTIVE) * OXBEHAVIOR_INSTACK; };
+    OXBehaviorRunState* record = end;
+    for (; record - records >= 4; record -= 4) {
+        const OX_BEHAVIOR_FLAGS first = record[-1].Flags;
+        const OX_BEHAVIOR_FLAGS second = record[-2].Flags;
+        const OX_BEHAVIOR_FLAGS third = record[-3].Flags;
+        const OX_BEHAVIOR_FLAGS fourth = record[-4].Flags;
+        if ((first | second | third | fourth) & OXBEHAVIOR_INSTACK)
+            break;
+        record[-1].Flags = flagged(first);
+        record[-2].Flags = flagged(second);
+        record[-3].Flags = flagged(third);
+        record[-4].Flags = flagged(fourth);
+    }
+    while (record != records) {
         --record;
         const OX_BEHAVIOR_FLAGS flags = record->Flags;
         if ((flags & Taken) == OXBEHAVIOR_ACTIVE) {
