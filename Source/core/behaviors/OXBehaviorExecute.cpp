@@ -600,6 +600,8 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
     // The steps left before the count passes the limit, which the caller
     // checked: the count is limit - budget, handed back at every return.
     int budget = limit - iterations;
+    // The flags of the record to run, as the test that took it read them.
+    OX_BEHAVIOR_FLAGS flags = at->Flags;
     for (;;) {
         // The record names the entry's behaviour, or the held record's.
         OXBehaviorRunState& state = *at;
@@ -608,7 +610,7 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
         // start or a crossing has just read it.
         if (!behavior)
             __builtin_unreachable();
-        state.Flags &= ~OXBEHAVIOR_INSTACK;
+        state.Flags = flags & ~OXBEHAVIOR_INSTACK;
         --budget;
         if (!RunPlannedStep<false>(state, behavior, epoch, moves, manager, stats, record)) {
             iterations = limit - budget;
@@ -629,7 +631,8 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
             }
         }
         if (next) {
-            if (__builtin_expect(budget < 0 || !(next->Flags & OXBEHAVIOR_USEFUNCTION), 0)) {
+            flags = next->Flags;
+            if (__builtin_expect(budget < 0 || !(flags & OXBEHAVIOR_USEFUNCTION), 0)) {
                 stack.PushBack({ next->Behavior, next });
                 break;
             }
@@ -640,7 +643,8 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
             break;
         const OXStackEntry& top = stack.Back();
         at = top.State;
-        if (at->Behavior != top.Behavior || !(at->Flags & OXBEHAVIOR_USEFUNCTION))
+        flags = at->Flags;
+        if (at->Behavior != top.Behavior || !(flags & OXBEHAVIOR_USEFUNCTION))
             break;
         stack.PopBack();
     }
