@@ -579,8 +579,12 @@ __attribute__((noinline)) void OXBehavior::EndMovedStep(bool folded, OXBehaviorR
 // what stopped it. Between two steps nothing but crossings runs, so the
 // graph is made the manager's current behaviour again only on the way out.
 bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iterations, OXBehaviorManager& manager,
-                                 OXContext& context, OXStats& stats, OXBehaviorContext& record)
+                                 OXContext& context, OXStats&, OXBehaviorContext&)
 {
+    // The statistics and the record handed in are the context's own: the
+    // loop reaches both from the context's one address.
+    OXStats& stats = context.GetCurrentFrameStats();
+    OXBehaviorContext& record = context.GetBehaviorContext();
     // Profiling is switched only by a step (the epoch moves then): it is
     // read once.
     if (context.IsProfilingEnable()) {
