@@ -1857,6 +1857,20 @@ __attribute__((always_inline)) inline bool OXBehavior::CountPlannedLink(OXBehavi
 
 void OXBehavior::EndGraph()
 {
+    // What stays active, once the counting links were counted.
+    auto settle = [this]() __attribute__((always_inline)) {
+        m_Run->Flags &= ~OXBEHAVIOR_ACTIVE;
+        bool staysActive = m_GraphData && !m_GraphData->CountingLinks.IsEmpty();
+        if (!staysActive && m_GraphData)
+            staysActive = StaysActiveAfterRun();
+        if (staysActive) {
+            m_Run->Flags |= OXBEHAVIOR_ACTIVE;
+            return;
+        }
+        if (GetType() == OX_BEHAVIORTYPE_SCRIPT && m_Context)
+            if (OXScene* scene = m_Context->GetCurrentScene())
+                scene->ModifyObjectFlags(this, 0, OX_SCENEOBJECT_ACTIVE);
+    };
     if (m_GraphData && !m_GraphData->CountingLinks.IsEmpty()) {
         // The links still counting keep their order; the list is compacted
         // in place, so a steady frame allocates nothing.
@@ -1864,6 +1878,19 @@ void OXBehavior::EndGraph()
         OXBehaviorGraphPlan* plan = compiledGraphs ? m_GraphData->Plan.get() : nullptr;
         if (plan && plan->Edition != graphEdits)
             plan = nullptr;
+        // Most graphs count one link at a time, the one the form's crossing
+        // counted last: the loop's steps for it alone (counting a link from
+        // its record changes no list).
+        if (plan && counting.Size() == 1) {
+            OXBehaviorLink* const link = static_cast<OXBehaviorLink*>(counting[0]);
+            const uint32_t hint = plan->CountedSlot;
+            if (link && hint < plan->LinkRecords.size() && plan->LinkRecords[hint].Link == link) {
+                if (!CountPlannedLink(*plan, hint))
+                    counting.Resize(0);
+                settle();
+                return;
+            }
+        }
         int kept = 0;
         for (int index = 0; index < counting.Size(); ++index) {
             OXBehaviorLink* link = static_cast<OXBehaviorLink*>(counting[index]);
@@ -1914,18 +1941,7 @@ void OXBehavior::EndGraph()
         }
         counting.Resize(kept);
     }
-
-    m_Run->Flags &= ~OXBEHAVIOR_ACTIVE;
-    bool staysActive = m_GraphData && !m_GraphData->CountingLinks.IsEmpty();
-    if (!staysActive && m_GraphData)
-        staysActive = StaysActiveAfterRun();
-    if (staysActive) {
-        m_Run->Flags |= OXBEHAVIOR_ACTIVE;
-        return;
-    }
-    if (GetType() == OX_BEHAVIORTYPE_SCRIPT && m_Context)
-        if (OXScene* scene = m_Context->GetCurrentScene())
-            scene->ModifyObjectFlags(this, 0, OX_SCENEOBJECT_ACTIVE);
+    settle();
 }
 
 // ---------------------------------------------------------------------------
