@@ -662,8 +662,14 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
 // out before the loop returns (the general loop goes on from its entries),
 // and when the epoch moves, before anything else is done.
 void OXBehavior::RunFoldedSteps(OXBehaviorGraphPlan& plan, int limit, int& iterations, OXBehaviorManager& manager,
-                                OXStats& stats, OXBehaviorContext& record)
+                                OXStats&, OXBehaviorContext&)
 {
+    // The statistics and the record handed in are those of this graph's
+    // context, which a folded run has: the loop reaches both from its one
+    // address.
+    OXContext& context = *m_Context;
+    OXStats& stats = context.GetCurrentFrameStats();
+    OXBehaviorContext& record = context.GetBehaviorContext();
     const uint64_t epoch = runEpoch;
     const uint64_t moves = runStateMoves;
     // The steps left before the count passes the limit: the count is
