@@ -530,6 +530,10 @@ __attribute__((always_inline)) inline bool OXBehavior::RunPlannedStep(OXBehavior
     ++stats.BuildingBlockExecuted;
     record.Behavior = behavior;
     s_CurrentStep.Behavior = behavior;
+    // Two stores: the folded loop's vectorizer would build a pair of
+    // registers to make one.
+    if constexpr (Folded)
+        asm("" : "+m"(s_CurrentStep.Behavior));
     s_CurrentStep.Run = &state;
     int result = OXBR_OK;
     try {
@@ -575,8 +579,12 @@ __attribute__((noinline)) void OXBehavior::EndMovedStep(bool folded, OXBehaviorR
 // what stopped it. Between two steps nothing but crossings runs, so the
 // graph is made the manager's current behaviour again only on the way out.
 bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iterations, OXBehaviorManager& manager,
-                                 OXContext& context, OXStats& stats, OXBehaviorContext& record)
+                                 OXContext& context, OXStats&, OXBehaviorContext&)
 {
+    // The statistics and the record handed in are the context's own: the
+    // loop reaches both from the context's one address.
+    OXStats& stats = context.GetCurrentFrameStats();
+    OXBehaviorContext& record = context.GetBehaviorContext();
     // Profiling is switched only by a step (the epoch moves then): it is
     // read once.
     if (context.IsProfilingEnable()) {
@@ -596,6 +604,8 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
     // The steps left before the count passes the limit, which the caller
     // checked: the count is limit - budget, handed back at every return.
     int budget = limit - iterations;
+    // The flags of the record to run, as the test that took it read them.
+    OX_BEHAVIOR_FLAGS flags = at->Flags;
     for (;;) {
         // The record names the entry's behaviour, or the held record's.
         OXBehaviorRunState& state = *at;
@@ -604,7 +614,7 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
         // start or a crossing has just read it.
         if (!behavior)
             __builtin_unreachable();
-        state.Flags &= ~OXBEHAVIOR_INSTACK;
+        state.Flags = flags & ~OXBEHAVIOR_INSTACK;
         --budget;
         if (!RunPlannedStep<false>(state, behavior, epoch, moves, manager, stats, record)) {
             iterations = limit - budget;
@@ -625,7 +635,8 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
             }
         }
         if (next) {
-            if (__builtin_expect(budget < 0 || !(next->Flags & OXBEHAVIOR_USEFUNCTION), 0)) {
+            flags = next->Flags;
+            if (__builtin_expect(budget < 0 || !(flags & OXBEHAVIOR_USEFUNCTION), 0)) {
                 stack.PushBack({ next->Behavior, next });
                 break;
             }
@@ -636,7 +647,8 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
             break;
         const OXStackEntry& top = stack.Back();
         at = top.State;
-        if (at->Behavior != top.Behavior || !(at->Flags & OXBEHAVIOR_USEFUNCTION))
+        flags = at->Flags;
+        if (at->Behavior != top.Behavior || !(flags & OXBEHAVIOR_USEFUNCTION))
             break;
         stack.PopBack();
     }
@@ -650,48 +662,58 @@ bool OXBehavior::RunPlannedSteps(OXBehaviorGraphPlan& plan, int limit, int& iter
 // out before the loop returns (the general loop goes on from its entries),
 // and when the epoch moves, before anything else is done.
 void OXBehavior::RunFoldedSteps(OXBehaviorGraphPlan& plan, int limit, int& iterations, OXBehaviorManager& manager,
-                                OXStats& stats, OXBehaviorContext& record)
+                                OXStats&, OXBehaviorContext&)
 {
+    // The statistics and the record handed in are those of this graph's
+    // context, which a folded run has: the loop reaches both from its one
+    // address.
+    OXContext& context = *m_Context;
+    OXStats& stats = context.GetCurrentFrameStats();
+    OXBehaviorContext& record = context.GetBehaviorContext();
     const uint64_t epoch = runEpoch;
     const uint64_t moves = runStateMoves;
-    int count = iterations;
+    // The steps left before the count passes the limit: the count is
+    // limit - budget, handed back at every return.
+    int budget = limit - iterations;
     OXBehaviorRunState* const records = plan.Records.data();
     OXBehaviorRunState* const end = records + plan.Records.size();
     constexpr OX_BEHAVIOR_FLAGS BlockInStack = OXBEHAVIOR_INSTACK | OXBEHAVIOR_USEFUNCTION;
     for (OXBehaviorRunState* at = records;; ++at) {
-        OX_BEHAVIOR_FLAGS flags = 0;
-        while (at != end && !((flags = at->Flags) & OXBEHAVIOR_INSTACK))
-            ++at;
         if (at == end) {
             // Nothing is left to write out.
             s_FoldedGraph = nullptr;
             s_FoldedPlan = nullptr;
             break;
         }
-        // A graph on the top is run by the general loop.
-        if ((flags & BlockInStack) != BlockInStack)
+        // Most records are blocks on the stack: they are told apart first.
+        const OX_BEHAVIOR_FLAGS flags = at->Flags;
+        if (__builtin_expect((flags & BlockInStack) != BlockInStack, 0)) {
+            if (!(flags & OXBEHAVIOR_INSTACK))
+                continue;
+            // A graph on the top is run by the general loop.
             break;
+        }
         OXBehaviorRunState& state = *at;
         OXBehavior* const behavior = state.Behavior;
         // Every record of a form that folds keeps a behaviour's state.
         if (!behavior)
             __builtin_unreachable();
         state.Flags = flags & ~OXBEHAVIOR_INSTACK;
-        ++count;
+        --budget;
         if (!RunPlannedStep<true>(state, behavior, epoch, moves, manager, stats, record)) {
-            iterations = count;
+            iterations = limit - budget;
             return;
         }
         // No output has a link, and each is a bit of the record's word:
         // crossing the active ones only clears them.
         if (state.OutputActivity.Active != 0)
             state.OutputActivity.Active &= ~state.OutputActivity.Bound;
-        if (count > limit)
+        if (budget < 0)
             break;
     }
     SettleFoldedStack();
     manager.SetCurrentBehavior(this);
-    iterations = count;
+    iterations = limit - budget;
 }
 
 // What Execute does for a building block of a graph while profiling is off,
@@ -1445,7 +1467,25 @@ __attribute__((always_inline)) inline bool OXBehavior::FoldPlannedStack(OXBehavi
     OXBehaviorRunState* const records = plan.Records.data();
     OXBehaviorRunState* const end = records + plan.Records.size();
     constexpr OX_BEHAVIOR_FLAGS Taken = OXBEHAVIOR_ACTIVE | OXBEHAVIOR_INSTACK;
-    for (OXBehaviorRunState* record = end; record != records;) {
+    // Four records a turn, last first, while none of them is flagged
+    // in-stack: each active one is flagged without a branch (the active bit
+    // times the in-stack bit). A turn that finds a flag goes one at a time.
+    static_assert(OXBEHAVIOR_ACTIVE == 1);
+    auto flagged = [](OX_BEHAVIOR_FLAGS flags) { return flags | (flags & OXBEHAVIOR_ACTIVE) * OXBEHAVIOR_INSTACK; };
+    OXBehaviorRunState* record = end;
+    for (; record - records >= 4; record -= 4) {
+        const OX_BEHAVIOR_FLAGS first = record[-1].Flags;
+        const OX_BEHAVIOR_FLAGS second = record[-2].Flags;
+        const OX_BEHAVIOR_FLAGS third = record[-3].Flags;
+        const OX_BEHAVIOR_FLAGS fourth = record[-4].Flags;
+        if ((first | second | third | fourth) & OXBEHAVIOR_INSTACK)
+            break;
+        record[-1].Flags = flagged(first);
+        record[-2].Flags = flagged(second);
+        record[-3].Flags = flagged(third);
+        record[-4].Flags = flagged(fourth);
+    }
+    while (record != records) {
         --record;
         const OX_BEHAVIOR_FLAGS flags = record->Flags;
         if ((flags & Taken) == OXBEHAVIOR_ACTIVE) {
@@ -1823,6 +1863,20 @@ __attribute__((always_inline)) inline bool OXBehavior::CountPlannedLink(OXBehavi
 
 void OXBehavior::EndGraph()
 {
+    // What stays active, once the counting links were counted.
+    auto settle = [this]() __attribute__((always_inline)) {
+        m_Run->Flags &= ~OXBEHAVIOR_ACTIVE;
+        bool staysActive = m_GraphData && !m_GraphData->CountingLinks.IsEmpty();
+        if (!staysActive && m_GraphData)
+            staysActive = StaysActiveAfterRun();
+        if (staysActive) {
+            m_Run->Flags |= OXBEHAVIOR_ACTIVE;
+            return;
+        }
+        if (GetType() == OX_BEHAVIORTYPE_SCRIPT && m_Context)
+            if (OXScene* scene = m_Context->GetCurrentScene())
+                scene->ModifyObjectFlags(this, 0, OX_SCENEOBJECT_ACTIVE);
+    };
     if (m_GraphData && !m_GraphData->CountingLinks.IsEmpty()) {
         // The links still counting keep their order; the list is compacted
         // in place, so a steady frame allocates nothing.
@@ -1830,6 +1884,19 @@ void OXBehavior::EndGraph()
         OXBehaviorGraphPlan* plan = compiledGraphs ? m_GraphData->Plan.get() : nullptr;
         if (plan && plan->Edition != graphEdits)
             plan = nullptr;
+        // Most graphs count one link at a time, the one the form's crossing
+        // counted last: the loop's steps for it alone (counting a link from
+        // its record changes no list).
+        if (plan && counting.Size() == 1) {
+            OXBehaviorLink* const link = static_cast<OXBehaviorLink*>(counting[0]);
+            const uint32_t hint = plan->CountedSlot;
+            if (link && hint < plan->LinkRecords.size() && plan->LinkRecords[hint].Link == link) {
+                if (!CountPlannedLink(*plan, hint))
+                    counting.Resize(0);
+                settle();
+                return;
+            }
+        }
         int kept = 0;
         for (int index = 0; index < counting.Size(); ++index) {
             OXBehaviorLink* link = static_cast<OXBehaviorLink*>(counting[index]);
@@ -1880,18 +1947,7 @@ void OXBehavior::EndGraph()
         }
         counting.Resize(kept);
     }
-
-    m_Run->Flags &= ~OXBEHAVIOR_ACTIVE;
-    bool staysActive = m_GraphData && !m_GraphData->CountingLinks.IsEmpty();
-    if (!staysActive && m_GraphData)
-        staysActive = StaysActiveAfterRun();
-    if (staysActive) {
-        m_Run->Flags |= OXBEHAVIOR_ACTIVE;
-        return;
-    }
-    if (GetType() == OX_BEHAVIORTYPE_SCRIPT && m_Context)
-        if (OXScene* scene = m_Context->GetCurrentScene())
-            scene->ModifyObjectFlags(this, 0, OX_SCENEOBJECT_ACTIVE);
+    settle();
 }
 
 // ---------------------------------------------------------------------------
