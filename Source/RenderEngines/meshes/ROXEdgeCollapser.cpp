@@ -1112,7 +1112,10 @@ private:
         return length >= 1.1920929e-7f ? n * (1.0f / length) : n;
     }
 
-    void PrefetchRecord(int32_t vertex) const
+    // The prefetches are made in place: a call to a function that only
+    // prefetches has no effect the compiler keeps, so out of line the
+    // calls would be dropped.
+    [[gnu::always_inline]] void PrefetchRecord(int32_t vertex) const
     {
         const char* line = reinterpret_cast<const char*>(&m_Records[static_cast<size_t>(vertex)]);
         _mm_prefetch(line, _MM_HINT_T0);
@@ -1120,7 +1123,7 @@ private:
     }
 
     // A vertex's faces: corners and normals.
-    void PrefetchFaces(const List& faces) const
+    [[gnu::always_inline]] void PrefetchFaces(const List& faces) const
     {
         for (uint32_t index = 0; index < faces.Size; ++index) {
             const size_t face = static_cast<size_t>(Items(faces)[index]);
