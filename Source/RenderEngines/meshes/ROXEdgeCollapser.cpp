@@ -63,6 +63,7 @@ public:
         m_Faces.resize(faces);
         m_Normals.resize(faces);
         m_FaceLevels.assign(faces, -1);
+        m_PrefetchRing = faces * (sizeof(Face) + sizeof(FaceNormal4)) > CachedFaceBytes;
         // Room for each vertex's first lists, counted from its corners.
         std::vector<uint32_t> entries(vertices, 0);
         for (size_t face = 0; face < faces; ++face) {
@@ -1112,7 +1113,10 @@ private:
         return length >= 1.1920929e-7f ? n * (1.0f / length) : n;
     }
 
-    void PrefetchRecord(int32_t vertex) const
+    // The prefetches are made in place: a call to a function that only
+    // prefetches has no effect the compiler keeps, so out of line the
+    // calls would be dropped.
+    [[gnu::always_inline]] void PrefetchRecord(int32_t vertex) const
     {
         const char* line = reinterpret_cast<const char*>(&m_Records[static_cast<size_t>(vertex)]);
         _mm_prefetch(line, _MM_HINT_T0);
@@ -1120,7 +1124,7 @@ private:
     }
 
     // A vertex's faces: corners and normals.
-    void PrefetchFaces(const List& faces) const
+    [[gnu::always_inline]] void PrefetchFaces(const List& faces) const
     {
         for (uint32_t index = 0; index < faces.Size; ++index) {
             const size_t face = static_cast<size_t>(Items(faces)[index]);
@@ -1191,9 +1195,10 @@ private:
             _mm_prefetch(reinterpret_cast<const char*>(&m_HeapIndex[static_cast<size_t>(neighbour)]), _MM_HINT_T0);
         }
         PrefetchFaces(record.Faces);
-        // The faces the ranking reads, while the cut runs.
-        for (const int32_t neighbour : m_Snapshot)
-            PrefetchFaces(m_Records[static_cast<size_t>(neighbour)].Faces);
+        // The faces the ranking reads, while the cut runs (see m_PrefetchRing).
+        if (m_PrefetchRing)
+            for (const int32_t neighbour : m_Snapshot)
+                PrefetchFaces(m_Records[static_cast<size_t>(neighbour)].Faces);
     }
 
     // Drops the face at the place in u's list, which holds u and v, from the
@@ -1336,6 +1341,11 @@ private:
     }
 
     const int m_VertexCount;
+    // Whether a cut asks for its neighbours' faces: only where the faces
+    // outgrow a core's cache. Where they fit, most of them are there
+    // already, and the prefetches cost more than the misses they spare.
+    bool m_PrefetchRing = true;
+    static constexpr size_t CachedFaceBytes = size_t(1) << 20;
     // Whether the costs of vertices of five to sixteen faces are made eight
     // lanes at a time (the same floats: the same operations lane by lane).
     const bool m_Wide;

@@ -693,6 +693,34 @@ TEST(ROXEdgeCollapserReferenceTest, EightAndFourLaneCostsOrderAsTheReference)
     EXPECT_EQ(compared, 2 * (304 + 80));
 }
 
+// Fields whose faces outgrow a core's cache, where each cut also asks for
+// its neighbours' faces ahead of the ranking: the order and the map are the
+// reference's still, on a clean field and on one with faces that repeat a
+// corner (the cut for any mesh).
+TEST(ROXEdgeCollapserReferenceTest, OrdersAsTheReferenceOnFieldsLargerThanACache)
+{
+    for (unsigned seed = 1; seed <= 2; ++seed) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> jitter(-0.4f, 0.4f);
+        Soup soup = Field(random, 148 + 2 * static_cast<int>(seed),
+                          [&](int x, int y) { return std::sin(0.15f * float(x)) * std::cos(0.11f * float(y)) + jitter(random); },
+                          seed == 2);
+        if (seed == 2) {
+            for (int face = 0; face < 40; ++face) {
+                const uint16_t corner = static_cast<uint16_t>(random() % soup.Positions.size());
+                soup.Corners.insert(soup.Corners.end(), { corner, corner, static_cast<uint16_t>(random() % soup.Positions.size()) });
+                soup.Normals.push_back(soup.Normals[random() % soup.Normals.size()]);
+            }
+        }
+        // Eight bytes of corners and sixteen of normal a face: past a megabyte.
+        ASSERT_GT(soup.Normals.size() * 24, size_t(1) << 20);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        ExpectOrdersAsTheReference(soup);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
 // The levels the cuts give the faces are the lifetimes the walk of the map
 // gives them, on every kind of mesh; on meshes of distinct corners every
 // face that takes part gets one, and on others none (the walk answers).
