@@ -129,6 +129,10 @@ public:
     static constexpr int ParameterError = OXBR_PARAMETERERROR;
 
     explicit BlockAccess(const OXBehaviorContext& context) : m_Context(context), m_Behavior(*context.Behavior) {}
+    // The access a block made of its context had: for out-of-line fallbacks
+    // that take the two apart, so that the block's own access need not
+    // live in memory for them.
+    BlockAccess(const OXBehaviorContext& context, OXBehavior& behavior) : m_Context(context), m_Behavior(behavior) {}
 
     OXBehavior& Behavior() const { return m_Behavior; }
     OXContext* Context() const { return m_Context.Context; }
@@ -198,7 +202,7 @@ public:
         static_assert(count <= OXInputSourceCache::Slots && ((sizeof(T) <= 16) && ...));
         OXParameter* sources[count];
         if (!m_Behavior.PeekInputSources(count, sources)) [[unlikely]] {
-            KeepInputSources(count);
+            KeepInputSources(m_Behavior, count);
             return false;
         }
         return ReadEachHeld(sources, std::index_sequence_for<T...>(), values...);
@@ -274,7 +278,7 @@ public:
     void StoreLocal(int index, const T& value)
     {
         if (!WriteParameterWhole(m_Behavior.GetLocalParameter(index), value))
-            StoreLocalBytes(index, &value, static_cast<int>(sizeof(T)));
+            StoreLocalBytesOf(m_Context, m_Behavior, index, &value, static_cast<int>(sizeof(T)));
     }
 
     template <class T>
@@ -301,7 +305,7 @@ public:
     [[gnu::always_inline]] void StoreOutput(OXParameterOut* output, int index, const T& value)
     {
         if (!WriteParameterWhole(output, value))
-            StoreOutputBytes(index, &value, static_cast<int>(sizeof(T)));
+            StoreOutputBytesOf(m_Context, m_Behavior, index, &value, static_cast<int>(sizeof(T)));
     }
     // GetOutputParameter of outputs 0 to Count - 1, null past the list's
     // end: one test of the list's size for all of them. Writes of their
@@ -379,10 +383,21 @@ private:
         return true;
     }
     // The sources of the first inputs looked up and kept.
-    [[gnu::noinline]] void KeepInputSources(int count) const
+    [[gnu::noinline]] static void KeepInputSources(const OXBehavior& behavior, int count)
     {
         for (int index = 0; index < count; ++index)
-            m_Behavior.GetInputSource(index);
+            behavior.GetInputSource(index);
+    }
+    // StoreLocalBytes and StoreOutputBytes of an access made of the two.
+    [[gnu::noinline]] static void StoreLocalBytesOf(const OXBehaviorContext& context, OXBehavior& behavior, int index,
+                                                    const void* buffer, int size)
+    {
+        BlockAccess(context, behavior).StoreLocalBytes(index, buffer, size);
+    }
+    [[gnu::noinline]] static void StoreOutputBytesOf(const OXBehaviorContext& context, OXBehavior& behavior,
+                                                     int index, const void* buffer, int size)
+    {
+        BlockAccess(context, behavior).StoreOutputBytes(index, buffer, size);
     }
 
     OXBaseManager* FindManager(OXGUID guid) const;

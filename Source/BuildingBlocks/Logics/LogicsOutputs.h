@@ -41,7 +41,7 @@ public:
     [[gnu::always_inline]] void Store(const T& value)
     {
         if (!WriteParameterWhole(m_Parameter, value))
-            StoreByIndex(value);
+            StoreByIndex(m_Block.BehaviorContext(), m_Block.Behavior(), m_Index, value);
     }
 
     // Read and Store, clearing settled when they may have run other code
@@ -65,13 +65,17 @@ public:
     }
 
 private:
+    // Of the block's context and behaviour rather than the block, which
+    // then stays in registers.
     template <class T>
-    [[gnu::noinline]] void StoreByIndex(const T& value)
+    [[gnu::noinline]] static void StoreByIndex(const OXBehaviorContext& context, OXBehavior& behavior, int index,
+                                               const T& value)
     {
+        BlockAccess block(context, behavior);
         if constexpr (Kind == HeldKind::Output)
-            m_Block.StoreOutput(m_Index, value);
+            block.StoreOutput(index, value);
         else
-            m_Block.StoreLocal(m_Index, value);
+            block.StoreLocal(index, value);
     }
 
     static Parameter* Find(BlockAccess& block, int index)

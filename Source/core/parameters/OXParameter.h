@@ -119,13 +119,21 @@ public:
         return ReadDataPtrOfOtherKind(update);
     }
     // What ReadDataPtr(1) gives when it runs nothing and the value keeps at
-    // least bytes (1 to 16) in the object: a read of a fixed size then takes
-    // two tests. Null otherwise, where ReadDataPtr answers.
+    // least bytes (1 to 16) in the object. Null otherwise, where ReadDataPtr
+    // answers. The usual read is of the value's own size and needs no range
+    // test: a plain value or a local then answers after two compares, and
+    // only an output reads the line of the object's flags.
     [[gnu::always_inline]] const void* HeldValueFor(int bytes) const
     {
         if (ValuesInOwnBlocks)
             return nullptr;
         const AccessKind kind = m_AccessKind;
+        if (m_Size == bytes) [[likely]] {
+            if (kind <= AccessKind::Local ||
+                (kind == AccessKind::Output && !(m_ObjectFlags & OX_PARAMETER_OPERATIONRESULT)))
+                return m_InlineValue;
+            return nullptr;
+        }
         if (kind > AccessKind::Local && (kind != AccessKind::Output || (m_ObjectFlags & OX_PARAMETER_OPERATIONRESULT)))
             return nullptr;
         if (static_cast<unsigned>(m_Size - bytes) > static_cast<unsigned>(InlineValueSize - bytes))

@@ -195,6 +195,93 @@ TEST_F(ParameterWriteTest, ReadsFindTheValueWhereItsBufferIs)
     EXPECT_GT(outside, 5000);
 }
 
+// The held check before its test of the value's own size, kept as the
+// oracle; the members are reached through pointers to them, which a class
+// derived from OXParameter may form.
+struct FormerHeldCheck : OXParameter
+{
+    static constexpr bool InOwnBlocks = ValuesInOwnBlocks;
+    static const void* For(const OXParameter& parameter, int bytes)
+    {
+        if (ValuesInOwnBlocks)
+            return nullptr;
+        const AccessKind kind = parameter.*(&FormerHeldCheck::m_AccessKind);
+        if (kind > AccessKind::Local &&
+            (kind != AccessKind::Output || (parameter.GetObjectFlags() & OX_PARAMETER_OPERATIONRESULT)))
+            return nullptr;
+        const int size = parameter.*(&FormerHeldCheck::m_Size);
+        if (static_cast<unsigned>(size - bytes) > static_cast<unsigned>(InlineValueSize - bytes))
+            return nullptr;
+        return parameter.*(&FormerHeldCheck::m_InlineValue);
+    }
+};
+
+// Parameters of every class, before and after their first access, with
+// operation-result and "myself" marks put on and taken off, values of every
+// size and copies and loads between them: the held check answers what the
+// former one answers for every read size.
+TEST_F(ParameterWriteTest, HeldChecksAnswerAsTheFormerCheck)
+{
+    std::mt19937 random(7273);
+    const OXGUID types[] = { TestFloat, TestInt, TestWide, TestText, TestCreated };
+    const int sizes[] = { 0, 1, 2, 3, 4, 8, 12, 15, 16, 17, 40 };
+    const int reads[] = { 1, 2, 3, 4, 8, 12, 15, 16 };
+    const OX_OBJECT_FLAGS marks[] = { OX_PARAMETER_OPERATIONRESULT, OX_PARAMETER_MYSELF };
+    std::vector<OXParameter*> parameters;
+    auto add = [&] {
+        const OXGUID type = types[random() % 5];
+        switch (random() % 3) {
+        case 0: parameters.push_back(Plain(type)); break;
+        case 1: parameters.push_back(Local(type)); break;
+        default: parameters.push_back(Out(type)); break;
+        }
+    };
+    for (int index = 0; index < 32; ++index)
+        add();
+    auto pick = [&] { return parameters[random() % parameters.size()]; };
+    int held = 0;
+    int refused = 0;
+    for (int step = 0; step < 3000; ++step) {
+        OXParameter* parameter = pick();
+        uint8_t bytes[40];
+        for (uint8_t& byte : bytes)
+            byte = static_cast<uint8_t>(random());
+        switch (random() % 8) {
+        case 0: parameter->SetValue(bytes, sizes[random() % 11]); break;
+        case 1: parameter->SetGUID(types[random() % 5]); break;
+        case 2: {
+            OXDependenciesContext copying(m_Context);
+            parameter->Copy(*pick(), copying);
+            break;
+        }
+        case 3: {
+            OXStateChunk* chunk = Saved(pick());
+            parameter->Load(chunk, nullptr);
+            DeleteOXStateChunk(chunk);
+            break;
+        }
+        case 4: parameter->ModifyObjectFlags(marks[random() % 2], 0); break;
+        case 5: parameter->ModifyObjectFlags(0, marks[random() % 2]); break;
+        // A new parameter whose class no access has taught yet.
+        case 6: add(); break;
+        default: parameter->ReadDataPtr(1); break;
+        }
+        for (OXParameter* read : parameters) {
+            for (const int size : reads) {
+                const void* former = FormerHeldCheck::For(*read, size);
+                ASSERT_EQ(read->HeldValueFor(size), former)
+                    << "step " << step << ", value of " << read->GetDataSize() << " bytes, read of " << size;
+                (former ? held : refused) += 1;
+            }
+        }
+    }
+    // The sanitizers' builds keep no value in its object.
+    if (!FormerHeldCheck::InOwnBlocks) {
+        EXPECT_GT(held, 50000);
+    }
+    EXPECT_GT(refused, 50000);
+}
+
 // A write pushes its value on only when the output has destinations, which
 // it knows without reading its list. Two twin worlds of outputs and locals
 // take the same random edits of their destination lists (added, removed,

@@ -285,6 +285,24 @@ int IdentityCallback(const OXBehaviorContext& context)
 
 enum ThresholdOutputs { BelowMinimum = 0, AboveMaximum = 1, Between = 2 };
 
+// The run after the input is consumed, every input read by index.
+[[gnu::noinline]] int FinishThresholdByIndex(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    int output = Between;
+    float x = block.Input<float>(0, 0.0f);
+    if (const float minimum = block.Input<float>(1, 0.0f); minimum > x) {
+        x = minimum;
+        output = BelowMinimum;
+    } else if (const float maximum = block.Input<float>(2, 0.0f); x > maximum) {
+        x = maximum;
+        output = AboveMaximum;
+    }
+    block.StoreOutput(0, x);
+    block.Fire(output);
+    return BlockAccess::Done;
+}
+
 int RunThreshold(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
@@ -294,24 +312,17 @@ int RunThreshold(const OXBehaviorContext& context)
     float minimum = 0.0f;
     float maximum = 0.0f;
     // Values kept in their sources, the usual case, are read in one go;
-    // reading the maximum when it is not needed changes nothing.
-    if (block.ReadHeldInputs(x, minimum, maximum)) [[likely]] {
-        if (minimum > x) {
-            x = minimum;
-            output = BelowMinimum;
-        } else if (x > maximum) {
-            x = maximum;
-            output = AboveMaximum;
-        }
-    } else {
-        x = block.Input<float>(0, 0.0f);
-        if (minimum = block.Input<float>(1, 0.0f); minimum > x) {
-            x = minimum;
-            output = BelowMinimum;
-        } else if (maximum = block.Input<float>(2, 0.0f); x > maximum) {
-            x = maximum;
-            output = AboveMaximum;
-        }
+    // reading the maximum when it is not needed changes nothing. The other
+    // route is out of line, so that this one keeps what it holds in few
+    // registers.
+    if (!block.ReadHeldInputs(x, minimum, maximum)) [[unlikely]]
+        return FinishThresholdByIndex(context);
+    if (minimum > x) {
+        x = minimum;
+        output = BelowMinimum;
+    } else if (x > maximum) {
+        x = maximum;
+        output = AboveMaximum;
     }
     block.StoreOutput(0, x);
     block.Fire(output);

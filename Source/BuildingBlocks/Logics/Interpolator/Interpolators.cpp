@@ -100,13 +100,28 @@ T HeldAs(const void* data)
     return value;
 }
 
+// Every input read by index, through its source's read pointer where the
+// value is not held.
+template <class T>
+[[gnu::noinline]] int RunInterpolationByIndex(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    const T a = block.Input<T>(AInput, Unread<T>());
+    const T b = block.Input<T>(BInput, Unread<T>());
+    block.StoreOutput(ResultOutput, Blend(a, b, block.Input<float>(FractionInput, 0.0f)));
+    Finish(block);
+    return BlockAccess::Done;
+}
+
 template <class T>
 int RunInterpolation(const OXBehaviorContext& context)
 {
-    BlockAccess block(context);
     if constexpr (sizeof(T) <= 16) {
-        // Values kept in their sources, the usual case, are read in one go.
+        // Values kept in their sources, the usual case, are read in one go;
+        // the other route is out of line, so that this one keeps what it
+        // holds in few registers.
         static_assert(AInput == 0 && BInput == 1 && FractionInput == 2);
+        BlockAccess block(context);
         T a = Unread<T>();
         T b = Unread<T>();
         float t = 0.0f;
@@ -116,11 +131,7 @@ int RunInterpolation(const OXBehaviorContext& context)
             return BlockAccess::Done;
         }
     }
-    const T a = block.Input<T>(AInput, Unread<T>());
-    const T b = block.Input<T>(BInput, Unread<T>());
-    block.StoreOutput(ResultOutput, Blend(a, b, block.Input<float>(FractionInput, 0.0f)));
-    Finish(block);
-    return BlockAccess::Done;
+    return RunInterpolationByIndex<T>(context);
 }
 
 // ---------------------------------------------------------------------------

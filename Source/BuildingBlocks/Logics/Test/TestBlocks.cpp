@@ -117,22 +117,10 @@ int Compare(BlockAccess& block, int operation, const Operand& a, const Operand& 
     return BlockAccess::Done;
 }
 
-int RunTest(const OXBehaviorContext& context)
+// The run after the input is consumed, every input read by index.
+[[gnu::noinline]] int FinishTestByIndex(const OXBehaviorContext& context)
 {
     BlockAccess block(context);
-    block.Consume(InPin);
-    // Two floats held in their sources, the usual case, are read in one go
-    // with the operator: none of the three reads runs anything.
-    if (IsFloatOperand(block, 1) && IsFloatOperand(block, 2)) [[likely]] {
-        int operation = Equal;
-        float a = 0.0f;
-        float b = 0.0f;
-        if (block.ReadHeldInputs(operation, a, b)) [[likely]] {
-            if (operation >= Equal && operation <= GreaterOrEqual)
-                block.Fire(Holds(operation, a, b) ? 0 : 1);
-            return BlockAccess::Done;
-        }
-    }
     const int operation = block.Input<int>(0, Equal);
     OXParameterManager& types = *context.ParameterManager;
     // Two floats, the usual case, are compared without their operands' records.
@@ -150,6 +138,27 @@ int RunTest(const OXBehaviorContext& context)
     }
     const Operand a = ReadOperand(block, types, 1);
     return Compare(block, operation, a, ReadOperand(block, types, 2));
+}
+
+int RunTest(const OXBehaviorContext& context)
+{
+    BlockAccess block(context);
+    block.Consume(InPin);
+    // Two floats held in their sources, the usual case, are read in one go
+    // with the operator: none of the three reads runs anything. The other
+    // route is out of line, so that this one keeps what it holds in few
+    // registers.
+    if (IsFloatOperand(block, 1) && IsFloatOperand(block, 2)) [[likely]] {
+        int operation = Equal;
+        float a = 0.0f;
+        float b = 0.0f;
+        if (block.ReadHeldInputs(operation, a, b)) [[likely]] {
+            if (operation >= Equal && operation <= GreaterOrEqual)
+                block.Fire(Holds(operation, a, b) ? 0 : 1);
+            return BlockAccess::Done;
+        }
+    }
+    return FinishTestByIndex(context);
 }
 
 // Operands keep a type the test reads; others become floats.
