@@ -87,11 +87,9 @@ int RemainingWords(const OXStateChunk* chunk)
 // The list takes its size once, so that a list longer than what it keeps in
 // place finds its block at once instead of growing to it.
 template <class T, class Array>
-void KeepOfClass(XArray<OXObject*>& read, Array& into)
+void KeepOfClass(OXObject** objects, int size, Array& into)
 {
     // T::Cast with its class test inline.
-    OXObject** objects = read.Begin();
-    const int size = read.Size();
     int count = 0;
     for (int index = 0; index < size; ++index)
         if (OXIsChildClassOf(objects[index], T::m_ClassID))
@@ -99,6 +97,15 @@ void KeepOfClass(XArray<OXObject*>& read, Array& into)
     into.Resize(count);
     for (int index = 0; index < count; ++index)
         into[index] = objects[index];
+}
+
+// The same for the list at index list of lists read one after the other
+// into objects, each ending at its ends entry.
+template <class T, class Array>
+void KeepListOf(OXObject** objects, const int* ends, int list, Array& into)
+{
+    const int begin = list > 0 ? ends[list - 1] : 0;
+    KeepOfClass<T>(objects + begin, ends[list] - begin, into);
 }
 
 // An object sequence of which only objects of the class T are kept.
@@ -112,7 +119,7 @@ void ReadSequenceOf(OXStateChunk* chunk, OXContext* context, Array& into)
     // waits on one.
     for (OXObject* object : kept)
         __builtin_prefetch(object);
-    KeepOfClass<T>(kept, into);
+    KeepOfClass<T>(kept.Begin(), kept.Size(), into);
 }
 
 // A sequence read only to keep the cursor on the following list.
@@ -352,57 +359,65 @@ void OXBehavior::LoadLists(OXStateChunk* chunk, uint32_t content)
     // Every list is read, and its objects asked for, before any keeps the
     // objects of its class: the objects are cold, and their class reads
     // then wait once for all the lists of the behavior instead of once for
-    // each list.
-    static XArray<OXObject*> read[8];
-    const auto readInto = [&](XArray<OXObject*>& objects) {
-        objects.Resize(0);
-        chunk->ReadXObjectArray(m_Context, objects);
-        for (OXObject* object : objects)
-            __builtin_prefetch(object);
-    };
-    // The lists in their stored order. A building block has no graph lists;
-    // announced ones are read all the same so the lists after them are read
-    // in place.
+    // each list. The lists are read one after the other into one array;
+    // ends[list] is where the objects of a list, or of those before it,
+    // end there.
+    static XArray<OXObject*> read;
+    read.Resize(0);
+    static constexpr uint32_t Lists[] = {ContentSubBehaviors,    ContentLinks,           ContentOperations,
+                                         ContentInputParameters, ContentOutputParameters, ContentLocalParameters,
+                                         ContentInputs,          ContentOutputs};
+    constexpr int ListCount = static_cast<int>(sizeof(Lists) / sizeof(Lists[0]));
+    constexpr uint32_t GraphLists = ContentSubBehaviors | ContentLinks | ContentOperations;
+    int ends[ListCount];
+    // The lists in their stored order, in one read. A building block has no
+    // graph lists; announced ones are read all the same, so that the lists
+    // after them are read in place.
     const bool graph = m_GraphData != nullptr;
-    const auto graphList = [&](uint32_t list, XArray<OXObject*>& objects) {
-        if (!(content & list))
-            return;
-        if (graph)
-            readInto(objects);
-        else
-            SkipSequence(chunk);
-    };
-    graphList(ContentSubBehaviors, read[0]);
-    graphList(ContentLinks, read[1]);
-    graphList(ContentOperations, read[2]);
-    if (content & ContentInputParameters)
-        readInto(read[3]);
-    if (content & ContentOutputParameters)
-        readInto(read[4]);
-    if (content & ContentLocalParameters)
-        readInto(read[5]);
-    if (content & ContentInputs)
-        readInto(read[6]);
-    if (content & ContentOutputs)
-        readInto(read[7]);
+    if (graph || !(content & GraphLists)) {
+        int listEnds[ListCount];
+        int count = 0;
+        for (const uint32_t list : Lists)
+            count += (content & list) ? 1 : 0;
+        chunk->ReadXObjectArrays(m_Context, count, read, listEnds);
+        int end = 0;
+        for (int list = 0, at = 0; list < ListCount; ++list) {
+            if (content & Lists[list])
+                end = listEnds[at++];
+            ends[list] = end;
+        }
+    } else {
+        for (int list = 0; list < ListCount; ++list) {
+            if (content & Lists[list]) {
+                if (Lists[list] & GraphLists)
+                    SkipSequence(chunk);
+                else
+                    chunk->ReadXObjectArray(m_Context, read);
+            }
+            ends[list] = read.Size();
+        }
+    }
+    for (OXObject* object : read)
+        __builtin_prefetch(object);
+    OXObject** const objects = read.Begin();
     if (graph) {
         if (content & ContentSubBehaviors)
-            KeepOfClass<OXBehavior>(read[0], m_GraphData->SubBehaviors);
+            KeepListOf<OXBehavior>(objects, ends, 0, m_GraphData->SubBehaviors);
         if (content & ContentLinks)
-            KeepOfClass<OXBehaviorLink>(read[1], m_GraphData->SubBehaviorLinks);
+            KeepListOf<OXBehaviorLink>(objects, ends, 1, m_GraphData->SubBehaviorLinks);
         if (content & ContentOperations)
-            KeepOfClass<OXParameterOperation>(read[2], m_GraphData->Operations);
+            KeepListOf<OXParameterOperation>(objects, ends, 2, m_GraphData->Operations);
     }
     if (content & ContentInputParameters)
-        KeepOfClass<OXParameterIn>(read[3], m_InParameterArray);
+        KeepListOf<OXParameterIn>(objects, ends, 3, m_InParameterArray);
     if (content & ContentOutputParameters)
-        KeepOfClass<OXParameterOut>(read[4], m_OutParameterArray);
+        KeepListOf<OXParameterOut>(objects, ends, 4, m_OutParameterArray);
     if (content & ContentLocalParameters)
-        KeepOfClass<OXParameterLocal>(read[5], m_LocalParameterArray);
+        KeepListOf<OXParameterLocal>(objects, ends, 5, m_LocalParameterArray);
     if (content & ContentInputs)
-        KeepOfClass<OXBehaviorIO>(read[6], m_InputArray);
+        KeepListOf<OXBehaviorIO>(objects, ends, 6, m_InputArray);
     if (content & ContentOutputs)
-        KeepOfClass<OXBehaviorIO>(read[7], m_OutputArray);
+        KeepListOf<OXBehaviorIO>(objects, ends, 7, m_OutputArray);
 }
 
 void OXBehavior::LoadCurrentLayout(OXStateChunk* chunk)
