@@ -83,6 +83,23 @@ int RemainingWords(const OXStateChunk* chunk)
     return remaining > 0 ? remaining : 0;
 }
 
+// A behavior's lists in their stored order.
+constexpr uint32_t StoredLists[] = {ContentSubBehaviors,    ContentLinks,           ContentOperations,
+                                    ContentInputParameters, ContentOutputParameters, ContentLocalParameters,
+                                    ContentInputs,          ContentOutputs};
+constexpr uint32_t GraphLists = ContentSubBehaviors | ContentLinks | ContentOperations;
+constexpr uint32_t AllLists = GraphLists | ContentInputParameters | ContentOutputParameters | ContentLocalParameters |
+                              ContentInputs | ContentOutputs;
+
+// How many of the lists of mask the content announces.
+int AnnouncedLists(uint32_t content, uint32_t mask)
+{
+    int count = 0;
+    for (const uint32_t list : StoredLists)
+        count += (content & mask & list) ? 1 : 0;
+    return count;
+}
+
 // The objects of a sequence read that are of the class T, into a list.
 // The list takes its size once, so that a list longer than what it keeps in
 // place finds its block at once instead of growing to it.
@@ -99,13 +116,14 @@ void KeepOfClass(OXObject** objects, int size, Array& into)
         into[index] = objects[index];
 }
 
-// The same for the list at index list of lists read one after the other
-// into objects, each ending at its ends entry.
+// The same for the next of lists read one after the other into objects,
+// list ending at ends[list]; list moves on to the one after.
 template <class T, class Array>
-void KeepListOf(OXObject** objects, const int* ends, int list, Array& into)
+void KeepNextList(OXObject** objects, const int* ends, int& list, Array& into)
 {
     const int begin = list > 0 ? ends[list - 1] : 0;
     KeepOfClass<T>(objects + begin, ends[list] - begin, into);
+    ++list;
 }
 
 // An object sequence of which only objects of the class T are kept.
@@ -359,65 +377,53 @@ void OXBehavior::LoadLists(OXStateChunk* chunk, uint32_t content)
     // Every list is read, and its objects asked for, before any keeps the
     // objects of its class: the objects are cold, and their class reads
     // then wait once for all the lists of the behavior instead of once for
-    // each list. The lists are read one after the other into one array;
-    // ends[list] is where the objects of a list, or of those before it,
-    // end there.
+    // each list. The announced lists are read one after the other into one
+    // array, each ending there at its ends entry.
     static XArray<OXObject*> read;
     read.Resize(0);
-    static constexpr uint32_t Lists[] = {ContentSubBehaviors,    ContentLinks,           ContentOperations,
-                                         ContentInputParameters, ContentOutputParameters, ContentLocalParameters,
-                                         ContentInputs,          ContentOutputs};
-    constexpr int ListCount = static_cast<int>(sizeof(Lists) / sizeof(Lists[0]));
-    constexpr uint32_t GraphLists = ContentSubBehaviors | ContentLinks | ContentOperations;
-    int ends[ListCount];
+    int ends[sizeof(StoredLists) / sizeof(StoredLists[0])];
     // The lists in their stored order, in one read. A building block has no
     // graph lists; announced ones are read all the same, so that the lists
     // after them are read in place.
     const bool graph = m_GraphData != nullptr;
     if (graph || !(content & GraphLists)) {
-        int listEnds[ListCount];
-        int count = 0;
-        for (const uint32_t list : Lists)
-            count += (content & list) ? 1 : 0;
-        chunk->ReadXObjectArrays(m_Context, count, read, listEnds);
-        int end = 0;
-        for (int list = 0, at = 0; list < ListCount; ++list) {
-            if (content & Lists[list])
-                end = listEnds[at++];
-            ends[list] = end;
-        }
+        chunk->ReadXObjectArrays(m_Context, AnnouncedLists(content, AllLists), read, ends);
     } else {
-        for (int list = 0; list < ListCount; ++list) {
-            if (content & Lists[list]) {
-                if (Lists[list] & GraphLists)
-                    SkipSequence(chunk);
-                else
-                    chunk->ReadXObjectArray(m_Context, read);
-            }
-            ends[list] = read.Size();
+        int list = 0;
+        for (const uint32_t stored : StoredLists) {
+            if (!(content & stored))
+                continue;
+            if (stored & GraphLists)
+                SkipSequence(chunk);
+            else
+                chunk->ReadXObjectArray(m_Context, read);
+            ends[list++] = read.Size();
         }
     }
     for (OXObject* object : read)
         __builtin_prefetch(object);
     OXObject** const objects = read.Begin();
+    int list = 0;
     if (graph) {
         if (content & ContentSubBehaviors)
-            KeepListOf<OXBehavior>(objects, ends, 0, m_GraphData->SubBehaviors);
+            KeepNextList<OXBehavior>(objects, ends, list, m_GraphData->SubBehaviors);
         if (content & ContentLinks)
-            KeepListOf<OXBehaviorLink>(objects, ends, 1, m_GraphData->SubBehaviorLinks);
+            KeepNextList<OXBehaviorLink>(objects, ends, list, m_GraphData->SubBehaviorLinks);
         if (content & ContentOperations)
-            KeepListOf<OXParameterOperation>(objects, ends, 2, m_GraphData->Operations);
+            KeepNextList<OXParameterOperation>(objects, ends, list, m_GraphData->Operations);
+    } else {
+        list = AnnouncedLists(content, GraphLists);
     }
     if (content & ContentInputParameters)
-        KeepListOf<OXParameterIn>(objects, ends, 3, m_InParameterArray);
+        KeepNextList<OXParameterIn>(objects, ends, list, m_InParameterArray);
     if (content & ContentOutputParameters)
-        KeepListOf<OXParameterOut>(objects, ends, 4, m_OutParameterArray);
+        KeepNextList<OXParameterOut>(objects, ends, list, m_OutParameterArray);
     if (content & ContentLocalParameters)
-        KeepListOf<OXParameterLocal>(objects, ends, 5, m_LocalParameterArray);
+        KeepNextList<OXParameterLocal>(objects, ends, list, m_LocalParameterArray);
     if (content & ContentInputs)
-        KeepListOf<OXBehaviorIO>(objects, ends, 6, m_InputArray);
+        KeepNextList<OXBehaviorIO>(objects, ends, list, m_InputArray);
     if (content & ContentOutputs)
-        KeepListOf<OXBehaviorIO>(objects, ends, 7, m_OutputArray);
+        KeepNextList<OXBehaviorIO>(objects, ends, list, m_OutputArray);
 }
 
 void OXBehavior::LoadCurrentLayout(OXStateChunk* chunk)
