@@ -1166,7 +1166,13 @@ void OXFile::LoadObject(OXFileObject& entry, OXObject* object, OXObjectArray* li
         // Only the first note of an object is kept; most objects note none.
         if (m_ObjectNote.Length() > 0)
             m_ObjectNote = XString();
-        const OXERROR result = OXLoadObjectState(object, entry.Data, this);
+        // What OXLoadObjectState answers, without its call for every object.
+        OXERROR result;
+        try {
+            result = object->Load(entry.Data, this);
+        } catch (const std::bad_alloc&) {
+            result = OXERR_OUTOFMEMORY;
+        }
         // One object that cannot read its state, or reads it damaged, does
         // not stop the others.
         if (result != OX_OK)
