@@ -1326,6 +1326,39 @@ TEST_F(OXFileLoadSaveTest, AnObjectLoadOutOfMemoryIsRecordedAsTheWrapperAnswersI
     }
 }
 
+// The next entry whose chunk needs a remap of some kinds is the one a walk
+// of every entry in turn (kept here as the oracle) stops at: random notes,
+// mostly empty, at any alignment, from any start, for every set of kinds.
+TEST(OXFileChunkRemaps, TheNextChunkToRemapIsTheOneAWalkOfEveryEntryFinds)
+{
+    std::mt19937 random(7217);
+    std::vector<uint8_t> bytes(160);
+    int found = 0;
+    for (int round = 0; round < 20000; ++round) {
+        SCOPED_TRACE(round);
+        const int size = static_cast<int>(random() % 72);
+        const int offset = static_cast<int>(random() % 8);
+        const int density = 1 + static_cast<int>(random() % 40);
+        for (int index = 0; index < size; ++index)
+            bytes[static_cast<size_t>(offset + index)] =
+                random() % static_cast<uint32_t>(density) == 0 ? static_cast<uint8_t>(random() % 4) : 0;
+        // What lies past the notes is never read as one of them.
+        for (int index = size; index < size + 8; ++index)
+            bytes[static_cast<size_t>(offset + index)] = 3;
+        const uint8_t kinds = static_cast<uint8_t>(random() % 4);
+        const int start = static_cast<int>(random() % static_cast<uint32_t>(size + 3)) - 2;
+        int expected = size;
+        for (int index = start < 0 ? 0 : start; index < size; ++index)
+            if (bytes[static_cast<size_t>(offset + index)] & kinds) {
+                expected = index;
+                break;
+            }
+        ASSERT_EQ(OXNextChunkToRemap(bytes.data() + offset, start, size, kinds), expected);
+        found += expected < size ? 1 : 0;
+    }
+    EXPECT_GT(found, 2000);
+}
+
 TEST_F(OXFileLoadSaveTest, ReferencesReadOnlyAsTheirOwnClass)
 {
     ProbeObject* probe = MakeProbe("probe", 0);
