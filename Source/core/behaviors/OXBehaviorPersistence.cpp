@@ -83,15 +83,30 @@ int RemainingWords(const OXStateChunk* chunk)
     return remaining > 0 ? remaining : 0;
 }
 
+// A behavior's lists in their stored order.
+constexpr uint32_t StoredLists[] = {ContentSubBehaviors,    ContentLinks,           ContentOperations,
+                                    ContentInputParameters, ContentOutputParameters, ContentLocalParameters,
+                                    ContentInputs,          ContentOutputs};
+constexpr uint32_t GraphLists = ContentSubBehaviors | ContentLinks | ContentOperations;
+constexpr uint32_t AllLists = GraphLists | ContentInputParameters | ContentOutputParameters | ContentLocalParameters |
+                              ContentInputs | ContentOutputs;
+
+// How many of the lists of mask the content announces.
+int AnnouncedLists(uint32_t content, uint32_t mask)
+{
+    int count = 0;
+    for (const uint32_t list : StoredLists)
+        count += (content & mask & list) ? 1 : 0;
+    return count;
+}
+
 // The objects of a sequence read that are of the class T, into a list.
 // The list takes its size once, so that a list longer than what it keeps in
 // place finds its block at once instead of growing to it.
 template <class T, class Array>
-void KeepOfClass(XArray<OXObject*>& read, Array& into)
+void KeepOfClass(OXObject** objects, int size, Array& into)
 {
     // T::Cast with its class test inline.
-    OXObject** objects = read.Begin();
-    const int size = read.Size();
     int count = 0;
     for (int index = 0; index < size; ++index)
         if (OXIsChildClassOf(objects[index], T::m_ClassID))
@@ -99,6 +114,16 @@ void KeepOfClass(XArray<OXObject*>& read, Array& into)
     into.Resize(count);
     for (int index = 0; index < count; ++index)
         into[index] = objects[index];
+}
+
+// The same for the next of lists read one after the other into objects,
+// list ending at ends[list]; list moves on to the one after.
+template <class T, class Array>
+void KeepNextList(OXObject** objects, const int* ends, int& list, Array& into)
+{
+    const int begin = list > 0 ? ends[list - 1] : 0;
+    KeepOfClass<T>(objects + begin, ends[list] - begin, into);
+    ++list;
 }
 
 // An object sequence of which only objects of the class T are kept.
@@ -112,7 +137,7 @@ void ReadSequenceOf(OXStateChunk* chunk, OXContext* context, Array& into)
     // waits on one.
     for (OXObject* object : kept)
         __builtin_prefetch(object);
-    KeepOfClass<T>(kept, into);
+    KeepOfClass<T>(kept.Begin(), kept.Size(), into);
 }
 
 // A sequence read only to keep the cursor on the following list.
@@ -352,57 +377,53 @@ void OXBehavior::LoadLists(OXStateChunk* chunk, uint32_t content)
     // Every list is read, and its objects asked for, before any keeps the
     // objects of its class: the objects are cold, and their class reads
     // then wait once for all the lists of the behavior instead of once for
-    // each list.
-    static XArray<OXObject*> read[8];
-    const auto readInto = [&](XArray<OXObject*>& objects) {
-        objects.Resize(0);
-        chunk->ReadXObjectArray(m_Context, objects);
-        for (OXObject* object : objects)
-            __builtin_prefetch(object);
-    };
-    // The lists in their stored order. A building block has no graph lists;
-    // announced ones are read all the same so the lists after them are read
-    // in place.
+    // each list. The announced lists are read one after the other into one
+    // array, each ending there at its ends entry.
+    static XArray<OXObject*> read;
+    read.Resize(0);
+    int ends[sizeof(StoredLists) / sizeof(StoredLists[0])];
+    // The lists in their stored order, in one read. A building block has no
+    // graph lists; announced ones are read all the same, so that the lists
+    // after them are read in place.
     const bool graph = m_GraphData != nullptr;
-    const auto graphList = [&](uint32_t list, XArray<OXObject*>& objects) {
-        if (!(content & list))
-            return;
-        if (graph)
-            readInto(objects);
-        else
-            SkipSequence(chunk);
-    };
-    graphList(ContentSubBehaviors, read[0]);
-    graphList(ContentLinks, read[1]);
-    graphList(ContentOperations, read[2]);
-    if (content & ContentInputParameters)
-        readInto(read[3]);
-    if (content & ContentOutputParameters)
-        readInto(read[4]);
-    if (content & ContentLocalParameters)
-        readInto(read[5]);
-    if (content & ContentInputs)
-        readInto(read[6]);
-    if (content & ContentOutputs)
-        readInto(read[7]);
+    if (graph || !(content & GraphLists)) {
+        chunk->ReadXObjectArrays(m_Context, AnnouncedLists(content, AllLists), read, ends);
+    } else {
+        int list = 0;
+        for (const uint32_t stored : StoredLists) {
+            if (!(content & stored))
+                continue;
+            if (stored & GraphLists)
+                SkipSequence(chunk);
+            else
+                chunk->ReadXObjectArray(m_Context, read);
+            ends[list++] = read.Size();
+        }
+    }
+    for (OXObject* object : read)
+        __builtin_prefetch(object);
+    OXObject** const objects = read.Begin();
+    int list = 0;
     if (graph) {
         if (content & ContentSubBehaviors)
-            KeepOfClass<OXBehavior>(read[0], m_GraphData->SubBehaviors);
+            KeepNextList<OXBehavior>(objects, ends, list, m_GraphData->SubBehaviors);
         if (content & ContentLinks)
-            KeepOfClass<OXBehaviorLink>(read[1], m_GraphData->SubBehaviorLinks);
+            KeepNextList<OXBehaviorLink>(objects, ends, list, m_GraphData->SubBehaviorLinks);
         if (content & ContentOperations)
-            KeepOfClass<OXParameterOperation>(read[2], m_GraphData->Operations);
+            KeepNextList<OXParameterOperation>(objects, ends, list, m_GraphData->Operations);
+    } else {
+        list = AnnouncedLists(content, GraphLists);
     }
     if (content & ContentInputParameters)
-        KeepOfClass<OXParameterIn>(read[3], m_InParameterArray);
+        KeepNextList<OXParameterIn>(objects, ends, list, m_InParameterArray);
     if (content & ContentOutputParameters)
-        KeepOfClass<OXParameterOut>(read[4], m_OutParameterArray);
+        KeepNextList<OXParameterOut>(objects, ends, list, m_OutParameterArray);
     if (content & ContentLocalParameters)
-        KeepOfClass<OXParameterLocal>(read[5], m_LocalParameterArray);
+        KeepNextList<OXParameterLocal>(objects, ends, list, m_LocalParameterArray);
     if (content & ContentInputs)
-        KeepOfClass<OXBehaviorIO>(read[6], m_InputArray);
+        KeepNextList<OXBehaviorIO>(objects, ends, list, m_InputArray);
     if (content & ContentOutputs)
-        KeepOfClass<OXBehaviorIO>(read[7], m_OutputArray);
+        KeepNextList<OXBehaviorIO>(objects, ends, list, m_OutputArray);
 }
 
 void OXBehavior::LoadCurrentLayout(OXStateChunk* chunk)

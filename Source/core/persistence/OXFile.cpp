@@ -166,10 +166,11 @@ void OXFile::RemapManagerInt(OXGUID manager, int* conversionTable, int count)
     constexpr int ChunksAhead = 8;
     const int size = m_FileObjects.Size();
     if (m_ChunkRemaps.Size() == size) {
-        for (int index = 0; index < size; ++index)
-            if (m_ChunkRemaps[index] & OXFileChunkRemapsManagers)
-                if (OXStateChunk* chunk = m_FileObjects[index].Data)
-                    chunk->RemapManagerInt(manager, conversionTable, count);
+        const uint8_t* const remaps = m_ChunkRemaps.Begin();
+        for (int index = OXNextChunkToRemap(remaps, 0, size, OXFileChunkRemapsManagers); index < size;
+             index = OXNextChunkToRemap(remaps, index + 1, size, OXFileChunkRemapsManagers))
+            if (OXStateChunk* chunk = m_FileObjects[index].Data)
+                chunk->RemapManagerInt(manager, conversionTable, count);
         return;
     }
     for (int index = 0; index < size; ++index) {

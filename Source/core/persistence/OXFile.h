@@ -128,6 +128,26 @@ enum OXFileChunkRemaps : uint8_t
     OXFileChunkRemapsManagers = 2,
 };
 
+// The first index from index on, below size, whose remaps (one value of
+// OXFileChunkRemaps for each table entry) hold any of the kinds; size when
+// none does. Nearly every entry of a file holds none: eight are tested at
+// once.
+inline int OXNextChunkToRemap(const uint8_t* remaps, int index, int size, uint8_t kinds)
+{
+    if (index < 0)
+        index = 0;
+    const uint64_t any = 0x0101010101010101ull * kinds;
+    for (; size - index >= 8; index += 8) {
+        uint64_t eight;
+        __builtin_memcpy(&eight, remaps + index, sizeof eight);
+        if (eight & any)
+            break;
+    }
+    while (index < size && !(remaps[index] & kinds))
+        ++index;
+    return index < size ? index : size;
+}
+
 // What the load does with a table entry's chunk.
 enum OXFileObjectLoadOption
 {

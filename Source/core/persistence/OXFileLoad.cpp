@@ -1016,16 +1016,20 @@ void OXFile::FinishLoading(OXObjectArray* list, uint32_t flags)
     StartCreatedIds();
     const bool behaviorsOnly = (flags & BehaviorsOnlyFlag) != 0;
     if (!behaviorsOnly) {
-        const bool remapsKnown = m_ChunkRemaps.Size() == m_FileObjects.Size();
-        for (int index = 0; index < m_FileObjects.Size(); ++index) {
-            if (remapsKnown) {
-                if (!(m_ChunkRemaps[index] & OXFileChunkRemapsIds))
-                    continue;
-            } else {
+        // A remap reaches neither the table nor what was noted of its chunks.
+        const int size = m_FileObjects.Size();
+        if (m_ChunkRemaps.Size() == size) {
+            const uint8_t* const remaps = m_ChunkRemaps.Begin();
+            for (int index = OXNextChunkToRemap(remaps, 0, size, OXFileChunkRemapsIds); index < size;
+                 index = OXNextChunkToRemap(remaps, index + 1, size, OXFileChunkRemapsIds))
+                if (OXStateChunk* chunk = m_FileObjects[index].Data)
+                    chunk->RemapObjects(m_Context, nullptr);
+        } else {
+            for (int index = 0; index < m_FileObjects.Size(); ++index) {
                 PrefetchChunkAhead(m_FileObjects, index, false);
+                if (OXStateChunk* chunk = m_FileObjects[index].Data)
+                    chunk->RemapObjects(m_Context, nullptr);
             }
-            if (OXStateChunk* chunk = m_FileObjects[index].Data)
-                chunk->RemapObjects(m_Context, nullptr);
         }
         for (OXFileManagerData& entry : m_ManagersData)
             if (entry.data)
@@ -1166,7 +1170,13 @@ void OXFile::LoadObject(OXFileObject& entry, OXObject* object, OXObjectArray* li
         // Only the first note of an object is kept; most objects note none.
         if (m_ObjectNote.Length() > 0)
             m_ObjectNote = XString();
-        const OXERROR result = OXLoadObjectState(object, entry.Data, this);
+        // What OXLoadObjectState answers, without its call for every object.
+        OXERROR result;
+        try {
+            result = object->Load(entry.Data, this);
+        } catch (const std::bad_alloc&) {
+            result = OXERR_OUTOFMEMORY;
+        }
         // One object that cannot read its state, or reads it damaged, does
         // not stop the others.
         if (result != OX_OK)

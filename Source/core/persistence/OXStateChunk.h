@@ -283,6 +283,10 @@ public:
     // Reads what the form above reads and appends the objects it would list
     // to objects, without the process-wide arrays.
     void ReadXObjectArray(OXContext* context, XArray<OXObject*>& objects);
+    // The count id arrays stored in a row, each read and appended as that
+    // form reads and appends it, with the chunk's state taken once; ends[i]
+    // is the size of objects once the array i is read.
+    void ReadXObjectArrays(OXContext* context, int count, XArray<OXObject*>& objects, int* ends);
 
     // Manager values.
     void WriteManagerInt(OXGUID manager, int value);

@@ -337,6 +337,45 @@ void OXStateChunk::ReadXObjectArray(OXContext* context, XArray<OXObject*>& objec
     objects.Resize(before + kept);
 }
 
+void OXStateChunk::ReadXObjectArrays(OXContext* context, int count, XArray<OXObject*>& objects, int* ends)
+{
+    int next = 0;
+    // A current chunk of a file, read with the cursor and the file's lookups
+    // held in registers: nothing the walk calls changes them. The arrays'
+    // objects fit in what remains of the words, so objects grows once. The
+    // end of the words stops the walk; its report, which runs other code,
+    // and all that follows go one array at a time.
+    if (count > 0 && m_ChunkVersion >= 4 && m_Cursor && m_Data && m_File && context) {
+        const int* const data = m_Data;
+        const int size = DataWords();
+        int position = m_Cursor->Position;
+        const int before = objects.Size();
+        objects.Resize(before + (size - position > 0 ? size - position : 0));
+        OXObject** const begin = objects.Begin();
+        OXObject** into = begin + before;
+        const OXFile::LoadIds ids = m_File->LoadFoundIds();
+        for (; next < count; ++next) {
+            if (size - position <= 0)
+                break;
+            const int stored = data[position++];
+            if (stored > 0 && size - position >= stored) {
+                const int* const at = data + position;
+                position += stored;
+                for (int index = 0; index < stored; ++index)
+                    if (OXObject* object = context->GetObjectA(ids.Find(at[index])))
+                        *into++ = object;
+            }
+            ends[next] = static_cast<int>(into - begin);
+        }
+        m_Cursor->Position = position;
+        objects.Resize(static_cast<int>(into - begin));
+    }
+    for (; next < count; ++next) {
+        ReadXObjectArray(context, objects);
+        ends[next] = objects.Size();
+    }
+}
+
 const XObjectPointerArray* OXStateChunk::ReadXObjectArray(OXContext* context)
 {
     if (!m_TempXOPA)

@@ -84,6 +84,8 @@ public:
         if (FailLoad || !chunk->SeekIdentifier(ProbeIdentifier))
             return OXERR_INVALIDPARAMETER;
         Value = chunk->ReadInt();
+        if (ThrowOnOddValues && Value % 2 != 0)
+            throw std::bad_alloc();
         OXObject* target = chunk->ReadObjectOfClass(m_Context, m_ClassID);
         Target = target ? target->GetID() : 0;
         if (Value == LoadReaperValue)
@@ -178,6 +180,7 @@ public:
     static constexpr int ReaperValue = -1;
     static constexpr int LoadReaperValue = -2;
     inline static bool FailLoad = false;
+    inline static bool ThrowOnOddValues = false;
     inline static bool CheckFinds = false;
     inline static int FindChecks = 0;
     inline static int FindMismatches = 0;
@@ -265,6 +268,7 @@ protected:
         fs::remove_all(m_Folder);
         fs::create_directories(m_Folder);
         ProbeObject::FailLoad = false;
+        ProbeObject::ThrowOnOddValues = false;
         ProbeObject::CheckFinds = false;
     }
     void TearDown() override
@@ -1281,6 +1285,78 @@ TEST_F(OXFileLoadSaveTest, AFailingObjectLoadIsReportedAndTheOthersStillLoad)
     auto* team = Named<OXGroup>("team", OXCID_GROUP);
     ASSERT_NE(team, nullptr);
     EXPECT_EQ(team->GetObjectCount(), 2);
+}
+
+// An object whose Load runs out of memory is recorded with what
+// OXLoadObjectState answers for it (kept here as the oracle), and the others
+// still load: random probes, those of an odd value running out.
+TEST_F(OXFileLoadSaveTest, AnObjectLoadOutOfMemoryIsRecordedAsTheWrapperAnswersIt)
+{
+    std::mt19937 random(7216);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const std::vector<uint8_t> bytes = SavedRandomProbes(random, "memory.olc");
+        ProbeObject::ThrowOnOddValues = true;
+        ProbeObject* alone = MakeProbe("alone", 1);
+        OXStateChunk* chunk = alone->Save(nullptr, 0);
+        ASSERT_NE(chunk, nullptr);
+        const OXERROR expected = OXLoadObjectState(alone, chunk, nullptr);
+        EXPECT_EQ(expected, OXERR_OUTOFMEMORY);
+        DeleteOXStateChunk(chunk);
+        m_Context->DestroyObject(alone);
+        m_Console.clear();
+        OXFile file(m_Context);
+        ASSERT_EQ(file.Load(bytes.data(), static_cast<int>(bytes.size()), nullptr, 0), OX_OK);
+        ProbeObject::ThrowOnOddValues = false;
+        std::vector<OX_ID> failed;
+        for (const OXFileObjectFailure& failure : file.GetObjectFailures()) {
+            EXPECT_EQ(failure.Error, expected);
+            failed.push_back(failure.Object);
+        }
+        int odd = 0;
+        const int probes = m_Context->GetObjectsCountByClassID(ProbeObject::m_ClassID);
+        for (int index = 0; index < probes; ++index) {
+            auto* probe = static_cast<ProbeObject*>(
+                m_Context->GetObjectA(m_Context->GetObjectsListByClassID(ProbeObject::m_ClassID)[index]));
+            const bool listed = std::find(failed.begin(), failed.end(), probe->GetID()) != failed.end();
+            EXPECT_EQ(listed, probe->Value % 2 != 0) << probe->GetName();
+            odd += probe->Value % 2 != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(ConsoleHas("could not be loaded (error " + std::to_string(expected) + ")"), odd > 0);
+    }
+}
+
+// The next entry whose chunk needs a remap of some kinds is the one a walk
+// of every entry in turn (kept here as the oracle) stops at: random notes,
+// mostly empty, at any alignment, from any start, for every set of kinds.
+TEST(OXFileChunkRemaps, TheNextChunkToRemapIsTheOneAWalkOfEveryEntryFinds)
+{
+    std::mt19937 random(7217);
+    std::vector<uint8_t> bytes(160);
+    int found = 0;
+    for (int round = 0; round < 20000; ++round) {
+        SCOPED_TRACE(round);
+        const int size = static_cast<int>(random() % 72);
+        const int offset = static_cast<int>(random() % 8);
+        const int density = 1 + static_cast<int>(random() % 40);
+        for (int index = 0; index < size; ++index)
+            bytes[static_cast<size_t>(offset + index)] =
+                random() % static_cast<uint32_t>(density) == 0 ? static_cast<uint8_t>(random() % 4) : 0;
+        // What lies past the notes is never read as one of them.
+        for (int index = size; index < size + 8; ++index)
+            bytes[static_cast<size_t>(offset + index)] = 3;
+        const uint8_t kinds = static_cast<uint8_t>(random() % 4);
+        const int start = static_cast<int>(random() % static_cast<uint32_t>(size + 3)) - 2;
+        int expected = size;
+        for (int index = start < 0 ? 0 : start; index < size; ++index)
+            if (bytes[static_cast<size_t>(offset + index)] & kinds) {
+                expected = index;
+                break;
+            }
+        ASSERT_EQ(OXNextChunkToRemap(bytes.data() + offset, start, size, kinds), expected);
+        found += expected < size ? 1 : 0;
+    }
+    EXPECT_GT(found, 2000);
 }
 
 TEST_F(OXFileLoadSaveTest, ReferencesReadOnlyAsTheirOwnClass)

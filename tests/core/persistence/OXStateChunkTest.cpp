@@ -2009,6 +2009,105 @@ TEST_F(OXStateChunkContext, ObjectSequencesReadIntoAnArrayAsIntoTheSharedOne)
         EXPECT_GT(count, 500) << "every form lists objects";
 }
 
+// Runs of object sequences read in one call, in plain, file-bound and
+// legacy chunks, with and without a context, after objects the array held:
+// the same objects, ends, cursor, next word and error reports as reading
+// each sequence in turn with the form that appends (kept here as the
+// oracle), for runs that stop anywhere, counts past the end among them.
+TEST_F(OXStateChunkContext, ObjectSequenceRunsReadAsEachSequenceInTurn)
+{
+    std::vector<OXObject*> objects;
+    for (int index = 0; index < 6; ++index)
+        objects.push_back(Make("object"));
+    m_File->m_FileObjects.Resize(8);
+    for (int index = 0; index < 8; ++index)
+        m_File->m_FileObjects[index].CreatedObject = index < 6 ? objects[static_cast<size_t>(index)]->GetID() : 9999;
+    std::mt19937 random(7215);
+    const auto pick = [&random](int count) { return static_cast<int>(random() % static_cast<uint32_t>(count)); };
+    int listedCount[3] = {};
+    int reportedCount = 0;
+    for (int round = 0; round < 4000; ++round) {
+        SCOPED_TRACE(round);
+        const int form = pick(3); // plain, bound to the file, legacy
+        const int sequences = pick(8);
+        // Mostly well-formed runs of sequences, some cut or with stray words.
+        Words data;
+        for (int sequence = 0; sequence < sequences; ++sequence) {
+            const int count = pick(8) == 0 ? pick(12) - 3 : pick(5);
+            if (form == 2 && count > 0)
+                data.insert(data.end(), {static_cast<int32_t>(0xE32BC4C9), 0x134212E3,
+                                         static_cast<int32_t>(0xFCBAE9DC)});
+            data.push_back(count);
+            for (int index = 0; index < count; ++index) {
+                const int kind = pick(10);
+                data.push_back(kind < 5   ? pick(8)
+                               : kind < 7 ? pick(12) - 3
+                               : kind < 8 ? 40
+                                          : static_cast<int>(objects[0]->GetID()) + pick(9) - 1);
+            }
+        }
+        if (pick(4) == 0)
+            data.resize(static_cast<size_t>(pick(static_cast<int>(data.size()) + 1)));
+        if (pick(6) == 0)
+            data.push_back(pick(9));
+        auto makeChunk = [&]() {
+            ChunkPointer chunk(CreateOXStateChunk(1, form == 1 ? m_File.get() : nullptr));
+            if (form == 2) {
+                Words buffer = {3 << 16, 1, static_cast<int32_t>(data.size()), 0, 0, 0};
+                buffer.insert(buffer.end(), data.begin(), data.end());
+                const std::vector<uint8_t> bytes = BytesOf(buffer);
+                EXPECT_EQ(chunk->ConvertFromBuffer(bytes.data(), static_cast<int>(bytes.size())), 1);
+            } else {
+                chunk->StartWrite();
+                for (const int32_t word : data)
+                    chunk->WriteInt(word);
+                chunk->CloseChunk();
+            }
+            chunk->StartRead();
+            return chunk;
+        };
+        ChunkPointer oneByOne = makeChunk();
+        ChunkPointer inARow = makeChunk();
+        // Some runs start a word or two in.
+        for (int skipped = pick(4) == 0 ? pick(3) : 0; skipped > 0; --skipped) {
+            oneByOne->ReadInt();
+            inARow->ReadInt();
+        }
+        OXContext* context = pick(5) == 0 ? nullptr : m_Context;
+        const int held = pick(3);
+        XArray<OXObject*> expected;
+        XArray<OXObject*> read;
+        for (int index = 0; index < held; ++index) {
+            expected.PushBack(objects[static_cast<size_t>(index)]);
+            read.PushBack(objects[static_cast<size_t>(index)]);
+        }
+        const int reads = pick(4) == 0 ? pick(10) : sequences;
+        ConsoleLines().clear();
+        std::vector<int> expectedEnds;
+        for (int sequence = 0; sequence < reads; ++sequence) {
+            oneByOne->ReadXObjectArray(context, expected);
+            expectedEnds.push_back(expected.Size());
+        }
+        const size_t expectedReports = ConsoleLines().size();
+        ConsoleLines().clear();
+        std::vector<int> ends(static_cast<size_t>(reads) + 1, -7);
+        inARow->ReadXObjectArrays(context, reads, read, ends.data());
+        ASSERT_EQ(ConsoleLines().size(), expectedReports);
+        ASSERT_EQ(ends.back(), -7) << "no end written past the run";
+        ends.pop_back();
+        ASSERT_EQ(ends, expectedEnds);
+        ASSERT_EQ(std::vector<OXObject*>(read.begin(), read.end()),
+                  std::vector<OXObject*>(expected.begin(), expected.end()));
+        ASSERT_EQ(inARow->GetCurrentPos(), oneByOne->GetCurrentPos());
+        ASSERT_EQ(inARow->ReadInt(), oneByOne->ReadInt());
+        listedCount[form] += expected.Size() - held;
+        reportedCount += static_cast<int>(expectedReports);
+    }
+    for (const int count : listedCount)
+        EXPECT_GT(count, 500) << "every form lists objects";
+    EXPECT_GT(reportedCount, 100) << "runs read past the end";
+}
+
 namespace {
 
 // How a load placed a file's chunk before OXPlaceStateChunkFromBuffer: a
