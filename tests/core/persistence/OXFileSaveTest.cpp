@@ -75,7 +75,8 @@ std::vector<uint8_t> BufferOf(OXStateChunk* chunk)
 
 // Tables of random ids, classes, offsets and names (missing, empty, short,
 // or some kilobytes), written after bytes already in the array and into
-// arrays reserved for none of the table, part of it, all of it or more.
+// arrays reserved for none of the table, part of it, all of it or more; in
+// one call, and entry by entry with the offsets' base added afterwards.
 TEST(OXFileSave, ObjectTablesAreWrittenAsAppendingEachFieldWroteThem)
 {
     std::mt19937 random(7291);
@@ -130,6 +131,30 @@ TEST(OXFileSave, ObjectTablesAreWrittenAsAppendingEachFieldWroteThem)
         XArray<uint8_t> appendedRebased;
         WriteObjectTableByAppends(entries, appendedRebased);
         ASSERT_EQ(BytesOf(rebased), BytesOf(appendedRebased)) << "round " << round;
+        // Entry by entry with the offsets as they stand, then the base
+        // added over the records: what the one call wrote, in an array
+        // reserved for none, part or all of it, after bytes already there.
+        XArray<uint8_t> byEntry;
+        if (round % 4 != 0)
+            byEntry.Reserve(reserved);
+        for (int index = 0; index < before; ++index)
+            byEntry.PushBack(static_cast<uint8_t>(index * 7));
+        int size = byEntry.Size();
+        for (OXFileObject& entry : entries) {
+            entry.FileIndex = static_cast<int>(static_cast<uint32_t>(entry.FileIndex) - static_cast<uint32_t>(base));
+            size = OXFileFormat::StoreObjectTableEntry(entry.Object, entry.ObjectCid,
+                                                       static_cast<uint32_t>(entry.FileIndex), entry.Name,
+                                                       entry.Name ? std::strlen(entry.Name) : 0, byEntry, size);
+        }
+        byEntry.Resize(size);
+        OXFileFormat::AddToObjectTableOffsets(byEntry.Begin() + before, byEntry.Size() - before, base);
+        XArray<uint8_t> expected;
+        for (int index = 0; index < before; ++index)
+            expected.PushBack(static_cast<uint8_t>(index * 7));
+        OXFileFormat::WriteObjectTable(entries, expected, base);
+        ASSERT_EQ(BytesOf(byEntry), BytesOf(expected)) << "round " << round;
+        ASSERT_EQ(BytesOf(expected).size(), static_cast<size_t>(before) + appendedRebased.Size());
+        ASSERT_TRUE(std::equal(appendedRebased.Begin(), appendedRebased.End(), expected.Begin() + before));
     }
 }
 
