@@ -13,6 +13,7 @@
 #include "OXContext.h"
 #include "OXDebugContext.h"
 #include "OXFile.h"
+#include "OXFileSaveEntry.h"
 #include "OXGroup.h"
 #include "OXMessage.h"
 #include "OXParameter.h"
@@ -35,12 +36,15 @@ int RemainingWords(const OXStateChunk* chunk)
 
 bool IsBeObject(OXObject* object) { return OXIsChildClassOf(object, OXCID_BEOBJECT) != 0; }
 
-// The "Message" value a saved parameter holds, or -1.
-int MessageValueOf(OXObject* object)
+// The "Message" value the object of a save's table entry holds, or -1.
+int MessageValueOf(OXContext* context, const OXFileObject& entry)
 {
-    if (!object || (object->GetClassID() != OXCID_PARAMETEROUT && object->GetClassID() != OXCID_PARAMETERLOCAL))
+    if (!entry.ObjPtr)
         return -1;
-    OXParameter* parameter = static_cast<OXParameter*>(object);
+    const OX_CLASSID classId = OXSavedEntryClass(context, entry);
+    if (classId != OXCID_PARAMETEROUT && classId != OXCID_PARAMETERLOCAL)
+        return -1;
+    OXParameter* parameter = static_cast<OXParameter*>(entry.ObjPtr);
     if (parameter->GetGUID() != OXTYPE_MESSAGE || parameter->GetDataSize() < static_cast<int>(sizeof(int)))
         return -1;
     const int* value = static_cast<const int*>(parameter->GetReadDataPtr(1));
@@ -529,8 +533,9 @@ OXStateChunk* OXMessageManager::SaveData(OXFile* file)
     XBitArray used;
     bool anyUsed = false;
     if (file) {
+        OXContext* context = file->GetContext();
         for (const OXFileObject& entry : file->m_FileObjects) {
-            const int type = MessageValueOf(entry.ObjPtr);
+            const int type = MessageValueOf(context, entry);
             if (type >= 0 && type < typeCount) {
                 used.Set(type);
                 anyUsed = true;

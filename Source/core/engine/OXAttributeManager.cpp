@@ -7,6 +7,7 @@
 #include "OXClassRegistry.h"
 #include "OXContext.h"
 #include "OXFile.h"
+#include "OXFileSaveEntry.h"
 #include "OXGlobals.h"
 #include "OXParameter.h"
 #include "OXParameterManager.h"
@@ -518,9 +519,13 @@ void OXAttributeManager::PatchRemapBeObjectStateChunk(OXStateChunk* chunk)
 void OXAttributeManager::MarkTypesToSave(OXFile* file, XBitArray& types) const
 {
     if (file) {
+        OXContext* context = file->GetContext();
         for (const OXFileObject& entry : file->m_FileObjects) {
             OXObject* object = entry.ObjPtr;
-            if (!object || (object->GetClassID() != OXCID_PARAMETEROUT && object->GetClassID() != OXCID_PARAMETERLOCAL))
+            if (!object)
+                continue;
+            const OX_CLASSID classId = OXSavedEntryClass(context, entry);
+            if (classId != OXCID_PARAMETEROUT && classId != OXCID_PARAMETERLOCAL)
                 continue;
             OXParameter* parameter = static_cast<OXParameter*>(object);
             if (parameter->GetGUID() != OXTYPE_ATTRIBUTE || parameter->GetDataSize() < static_cast<int>(sizeof(int)))

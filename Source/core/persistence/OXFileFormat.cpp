@@ -582,25 +582,32 @@ void OXFileFormat::WriteInt(int32_t value, XArray<uint8_t>& bytes)
 // whole table), as appending field by field would have grown it.
 void OXFileFormat::WriteObjectTable(const XArray<OXFileObject>& objects, XArray<uint8_t>& bytes, int fileIndexBase)
 {
-    constexpr int EntryFieldBytes = 16;
     int size = bytes.Size();
-    for (const OXFileObject& entry : objects) {
-        const size_t nameLength = entry.Name ? std::strlen(entry.Name) : 0;
-        const int needed = size + EntryFieldBytes + static_cast<int>(nameLength);
-        if (needed > bytes.Capacity()) {
-            bytes.Resize(size);
-            bytes.Reserve(needed > 2 * bytes.Capacity() ? needed : 2 * bytes.Capacity());
-        }
-        uint8_t* at = bytes.Begin() + size;
-        StoreInt(at, entry.Object);
-        StoreInt(at + 4, entry.ObjectCid);
-        StoreInt(at + 8, static_cast<int32_t>(static_cast<uint32_t>(entry.FileIndex) + static_cast<uint32_t>(fileIndexBase)));
-        StoreInt(at + 12, static_cast<int32_t>(nameLength));
-        if (nameLength)
-            std::memcpy(at + EntryFieldBytes, entry.Name, nameLength);
-        size = needed;
-    }
+    for (const OXFileObject& entry : objects)
+        size = StoreObjectTableEntry(entry.Object, entry.ObjectCid,
+                                     static_cast<uint32_t>(entry.FileIndex) + static_cast<uint32_t>(fileIndexBase),
+                                     entry.Name, entry.Name ? std::strlen(entry.Name) : 0, bytes, size);
     bytes.Resize(size);
+}
+
+void OXFileFormat::GrowObjectTable(XArray<uint8_t>& bytes, int size, int needed)
+{
+    bytes.Resize(size);
+    bytes.Reserve(needed > 2 * bytes.Capacity() ? needed : 2 * bytes.Capacity());
+}
+
+void OXFileFormat::AddToObjectTableOffsets(uint8_t* table, int size, int fileIndexBase)
+{
+    int at = 0;
+    while (size - at >= TableRecordBytes) {
+        uint8_t* record = table + at;
+        StoreDword(record + TableRecordFileIndexAt,
+                   LoadDword(record + TableRecordFileIndexAt) + static_cast<uint32_t>(fileIndexBase));
+        const uint32_t nameLength = LoadDword(record + TableRecordNameLengthAt);
+        if (nameLength > static_cast<uint32_t>(size - at - TableRecordBytes))
+            return;
+        at += TableRecordBytes + static_cast<int>(nameLength);
+    }
 }
 
 void OXFileFormat::WritePluginDependencies(const XClassArray<OXFilePluginDependencies>& dependencies,

@@ -4,6 +4,7 @@
 // integer is little-endian with no padding anywhere; the records below give
 // the layouts, and the helpers read and write them field by field, so no
 // in-memory pointer ever reaches a file.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -247,6 +248,30 @@ public:
     // Header 1, writing (appended to bytes).
     // Each entry's file index is written plus fileIndexBase.
     static void WriteObjectTable(const XArray<OXFileObject>& objects, XArray<uint8_t>& bytes, int fileIndexBase = 0);
+    // One entry's record (its file id, class, file index and a name of
+    // nameLength bytes) written at the end of the first size bytes of bytes,
+    // which grows when it has no room: to twice its capacity, or to what is
+    // needed when more. The new size; bytes keeps its own size until the
+    // caller sets it. Inline: a save writes one for every object. A table so
+    // written with the offsets from some start, then given
+    // AddToObjectTableOffsets(base) over its records' bytes, holds what
+    // WriteObjectTable(objects, bytes, base) appends.
+    static int StoreObjectTableEntry(uint32_t id, int32_t classId, uint32_t fileIndex, const char* name,
+                                     size_t nameLength, XArray<uint8_t>& bytes, int size)
+    {
+        const int needed = size + TableRecordBytes + static_cast<int>(nameLength);
+        if (needed > bytes.Capacity())
+            GrowObjectTable(bytes, size, needed);
+        uint8_t* at = bytes.Begin() + size;
+        StoreDword(at, id);
+        StoreDword(at + 4, static_cast<uint32_t>(classId));
+        StoreDword(at + TableRecordFileIndexAt, fileIndex);
+        StoreDword(at + TableRecordNameLengthAt, static_cast<uint32_t>(nameLength));
+        if (nameLength)
+            __builtin_memcpy(at + TableRecordBytes, name, nameLength);
+        return needed;
+    }
+    static void AddToObjectTableOffsets(uint8_t* table, int size, int fileIndexBase);
     static void WritePluginDependencies(const XClassArray<OXFilePluginDependencies>& dependencies,
                                         XArray<uint8_t>& bytes);
     static void WriteIncludedFilesAnnouncement(int count, XArray<uint8_t>& bytes);
@@ -258,4 +283,24 @@ public:
     static void ReleaseObjects(XArray<OXFileObject>& objects, const OXFileNameBlock* names = nullptr,
                                OXChunkRecords* records = nullptr);
     static void FreeNameBlock(OXFileNameBlock& names);
+
+private:
+    // A table record: file id, class, file index and name length, then the name.
+    static constexpr int TableRecordBytes = 16;
+    static constexpr int TableRecordFileIndexAt = 8;
+    static constexpr int TableRecordNameLengthAt = 12;
+    // The little-endian word, in one store where that is the host's order.
+    static void StoreDword(uint8_t* bytes, uint32_t value)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            __builtin_memcpy(bytes, &value, sizeof value);
+        } else {
+            bytes[0] = static_cast<uint8_t>(value);
+            bytes[1] = static_cast<uint8_t>(value >> 8);
+            bytes[2] = static_cast<uint8_t>(value >> 16);
+            bytes[3] = static_cast<uint8_t>(value >> 24);
+        }
+    }
+    // Room for needed bytes, the first size kept.
+    static void GrowObjectTable(XArray<uint8_t>& bytes, int size, int needed);
 };

@@ -130,6 +130,18 @@ void StoreInt(uint8_t*& cursor, int32_t value)
 
 int ChunkBufferSize(OXStateChunk* chunk) { return chunk ? chunk->BufferSize() : 0; }
 
+// Room for header 1 when its table's names are those of names: its bytes
+// besides the table, a record for each entry, and every block of names. A
+// table larger than some hundred megabytes grows as it is written instead.
+int ReservedHeader1Bytes(int64_t otherBytes, int entryCount, const OXFileSaveNames& names)
+{
+    constexpr int64_t MostReserved = int64_t{256} << 20;
+    int64_t bytes = otherBytes + TableEntryBytes * static_cast<int64_t>(entryCount);
+    for (const OXFileNameBlock& block : names.Blocks)
+        bytes += static_cast<int64_t>(block.Size);
+    return bytes <= MostReserved ? static_cast<int>(bytes) : 0;
+}
+
 bool WriteInt(OxPlatform::AtomicFileWriter& writer, int32_t value)
 {
     uint8_t bytes[4];
@@ -485,13 +497,19 @@ OXERROR OXFile::EndSave()
     for (OXFileManagerData& entry : m_ManagersData)
         managerPartSize += ManagerEntryBytes + ChunkBufferSize(entry.data);
     // One walk over the table sizes each entry, notes its chunk's offset
-    // from the first object chunk, and marks what was saved as a reference:
-    // objects saved as references carry bit 31 in their file id, and lose
-    // the mark a save gives them.
+    // from the first object chunk, marks what was saved as a reference
+    // (objects saved as references carry bit 31 in their file id, and lose
+    // the mark a save gives them), and writes the entry's record of header
+    // 1 with that offset; the offsets are made the file's once header 1's
+    // size is known. The table is reserved for every name of the save's
+    // name blocks, which hold each name once and more besides.
     int64_t objectPartSize = 0;
     const int entryCount = m_FileObjects.Size();
     OXFileObject* entries = m_FileObjects.Begin();
     XArray<OXObject*> unmarked;
+    XArray<uint8_t> hdr1Bytes;
+    hdr1Bytes.Reserve(ReservedHeader1Bytes(hdr1Size, entryCount, m_SaveNames));
+    int tableSize = 0;
     for (int index = 0; index < entryCount; ++index) {
         if (index + EntriesAhead < entryCount) {
             const OXFileObject& ahead = entries[index + EntriesAhead];
@@ -501,7 +519,8 @@ OXERROR OXFile::EndSave()
         }
         OXFileObject& entry = entries[index];
         entry.PackSize = entry.PostPackSize = ChunkBufferSize(entry.Data);
-        hdr1Size += TableEntryBytes + (entry.Name ? static_cast<int64_t>(std::strlen(entry.Name)) : 0);
+        const size_t nameLength = entry.Name ? std::strlen(entry.Name) : 0;
+        hdr1Size += TableEntryBytes + static_cast<int64_t>(nameLength);
         entry.FileIndex = static_cast<int>(objectPartSize);
         objectPartSize += ChunkSizeBytes + entry.PackSize;
         OXObject* object = entry.ObjPtr ? m_Context->GetObjectA(entry.Object) : nullptr;
@@ -510,7 +529,13 @@ OXERROR OXFile::EndSave()
             object->ModifyObjectFlags(0, OX_OBJECT_FILEREFERENCE);
             unmarked.PushBack(object);
         }
+        // A header 1 beyond that size fails the save below.
+        if (hdr1Size <= INT_MAX)
+            tableSize = OXFileFormat::StoreObjectTableEntry(entry.Object, entry.ObjectCid,
+                                                            static_cast<uint32_t>(entry.FileIndex), entry.Name,
+                                                            nameLength, hdr1Bytes, tableSize);
     }
+    hdr1Bytes.Resize(tableSize);
     const int64_t dataSize = managerPartSize + objectPartSize;
     if (hdr1Size + dataSize + OXFileHeaderSize > INT_MAX) {
         // A save that writes nothing leaves the marks as they were.
@@ -527,10 +552,8 @@ OXERROR OXFile::EndSave()
                                  m_ManagersData.Size(), m_FileObjects.Size(), m_SaveIDMax,
                                  m_Context->GetLumivoreEdition(), m_Context->GetLumivoreBuild());
 
-    // Header 1.
-    XArray<uint8_t> hdr1Bytes;
-    hdr1Bytes.Reserve(static_cast<int>(hdr1Size));
-    OXFileFormat::WriteObjectTable(m_FileObjects, hdr1Bytes, objectPartOffset);
+    // The rest of header 1.
+    OXFileFormat::AddToObjectTableOffsets(hdr1Bytes.Begin(), hdr1Bytes.Size(), objectPartOffset);
     OXFileFormat::WritePluginDependencies(m_PluginsDep, hdr1Bytes);
     OXFileFormat::WriteIncludedFilesAnnouncement(m_IncludedFiles.Size(), hdr1Bytes);
     // Header 1 is deflated from where it was written; it is written as it

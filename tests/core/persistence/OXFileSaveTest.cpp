@@ -4,22 +4,29 @@
 // against chunks from the heap that allocate their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "OXAttributeManager.h"
+#include "OXBuiltinParameterTypes.h"
 #include "OXContext.h"
 #include "OXFile.h"
 #include "OXFileFormat.h"
 #include "OXGUID.h"
 #include "OXGlobals.h"
+#include "OXMessageManager.h"
+#include "OXParameterLocal.h"
+#include "OXParameterOut.h"
 #include "OXStateChunk.h"
 #include "OXStateChunkRecords.h"
 #include "OXUtilities.h"
 #include "XArray.h"
 #include "XObjectArray.h"
 #include "XObjectPointerArray.h"
+#include "XString.h"
 
 namespace {
 
@@ -68,7 +75,8 @@ std::vector<uint8_t> BufferOf(OXStateChunk* chunk)
 
 // Tables of random ids, classes, offsets and names (missing, empty, short,
 // or some kilobytes), written after bytes already in the array and into
-// arrays reserved for none of the table, part of it, all of it or more.
+// arrays reserved for none of the table, part of it, all of it or more; in
+// one call, and entry by entry with the offsets' base added afterwards.
 TEST(OXFileSave, ObjectTablesAreWrittenAsAppendingEachFieldWroteThem)
 {
     std::mt19937 random(7291);
@@ -123,6 +131,30 @@ TEST(OXFileSave, ObjectTablesAreWrittenAsAppendingEachFieldWroteThem)
         XArray<uint8_t> appendedRebased;
         WriteObjectTableByAppends(entries, appendedRebased);
         ASSERT_EQ(BytesOf(rebased), BytesOf(appendedRebased)) << "round " << round;
+        // Entry by entry with the offsets as they stand, then the base
+        // added over the records: what the one call wrote, in an array
+        // reserved for none, part or all of it, after bytes already there.
+        XArray<uint8_t> byEntry;
+        if (round % 4 != 0)
+            byEntry.Reserve(reserved);
+        for (int index = 0; index < before; ++index)
+            byEntry.PushBack(static_cast<uint8_t>(index * 7));
+        int size = byEntry.Size();
+        for (OXFileObject& entry : entries) {
+            entry.FileIndex = static_cast<int>(static_cast<uint32_t>(entry.FileIndex) - static_cast<uint32_t>(base));
+            size = OXFileFormat::StoreObjectTableEntry(entry.Object, entry.ObjectCid,
+                                                       static_cast<uint32_t>(entry.FileIndex), entry.Name,
+                                                       entry.Name ? std::strlen(entry.Name) : 0, byEntry, size);
+        }
+        byEntry.Resize(size);
+        OXFileFormat::AddToObjectTableOffsets(byEntry.Begin() + before, byEntry.Size() - before, base);
+        XArray<uint8_t> expected;
+        for (int index = 0; index < before; ++index)
+            expected.PushBack(static_cast<uint8_t>(index * 7));
+        OXFileFormat::WriteObjectTable(entries, expected, base);
+        ASSERT_EQ(BytesOf(byEntry), BytesOf(expected)) << "round " << round;
+        ASSERT_EQ(BytesOf(expected).size(), static_cast<size_t>(before) + appendedRebased.Size());
+        ASSERT_TRUE(std::equal(appendedRebased.Begin(), appendedRebased.End(), expected.Begin() + before));
     }
 }
 
@@ -707,4 +739,138 @@ TEST(OXFileSave, IdSequencesWrittenInOneGoAreWrittenAsOneIdAtATime)
     }
     OXCloseContext(context);
     OXShutdown();
+}
+
+namespace {
+
+// The "Message" value of an entry's object as the message manager's save
+// first read it: the object asked for its class.
+int MessageValueAskingTheObject(OXObject* object)
+{
+    if (!object || (object->GetClassID() != OXCID_PARAMETEROUT && object->GetClassID() != OXCID_PARAMETERLOCAL))
+        return -1;
+    auto* parameter = static_cast<OXParameter*>(object);
+    if (parameter->GetGUID() != OXTYPE_MESSAGE || parameter->GetDataSize() < static_cast<int>(sizeof(int)))
+        return -1;
+    const int* value = static_cast<const int*>(parameter->GetReadDataPtr(1));
+    return value ? *value : -1;
+}
+
+std::vector<uint8_t> ManagerDataOf(OXBaseManager* manager, OXFile& file)
+{
+    OXStateChunk* chunk = manager->SaveData(&file);
+    std::vector<uint8_t> bytes = chunk ? BufferOf(chunk) : std::vector<uint8_t>{0xEE};
+    DeleteOXStateChunk(chunk);
+    return bytes;
+}
+
+} // namespace
+
+// Tables of a real save over message and attribute parameters (outputs and
+// locals with values in and out of range, inputs of those types) among other
+// objects, some entries then pointing at another object than their id names,
+// at none, or naming an id no object holds: the attribute and message
+// managers save what they saved when they asked each entry's object for its
+// class. The oracle is the same table with every id unknown, which makes
+// both ask every object, and for messages the first reading kept here.
+TEST(OXFileSave, ManagersFindTheParametersOfATableAsAskingEachObjectFound)
+{
+    ASSERT_EQ(OXStartUp(), OX_OK);
+    OXContext* context = nullptr;
+    ASSERT_EQ(OXCreateContext(&context, nullptr, 0, 0), OX_OK);
+    OXAttributeManager* attributes = context->GetAttributeManager();
+    OXMessageManager* messages = context->GetMessageManager();
+    ASSERT_TRUE(attributes && messages);
+    // Many types, so that a table holds few parameters of each and an entry
+    // read wrongly changes what is saved.
+    std::vector<int> attributeTypes;
+    std::vector<int> messageTypes;
+    for (int type = 0; type < 60; ++type) {
+        const std::string name = "type " + std::to_string(type);
+        attributeTypes.push_back(attributes->RegisterNewAttributeType(name.c_str(), OXGUID(), OXCID_BEOBJECT, 0));
+        messageTypes.push_back(messages->AddMessageType(name.c_str()));
+    }
+    std::mt19937 random(7321);
+    std::vector<OXObject*> objects;
+    for (int index = 0; index < 400; ++index) {
+        const std::string name = "object " + std::to_string(index);
+        const OXGUID type = random() % 2 ? OXTYPE_MESSAGE : OXTYPE_ATTRIBUTE;
+        const std::vector<int>& values = type == OXTYPE_MESSAGE ? messageTypes : attributeTypes;
+        const int value = random() % 5 == 0 ? static_cast<int>(random() % 40) - 5 : values[random() % values.size()];
+        OXParameter* parameter = nullptr;
+        switch (random() % 5) {
+        case 0:
+            parameter = context->CreateOXParameterOut(name.c_str(), type);
+            break;
+        case 1:
+            parameter = context->CreateOXParameterLocal(name.c_str(), type);
+            break;
+        case 2:
+            objects.push_back(context->CreateOXParameterIn(name.c_str(), type));
+            break;
+        default:
+            objects.push_back(context->CreateObject(OXCID_GROUP, name.c_str()));
+            break;
+        }
+        if (parameter) {
+            parameter->SetValue(&value);
+            objects.push_back(parameter);
+        }
+        ASSERT_NE(objects.back(), nullptr);
+    }
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        OXFile file(context);
+        ASSERT_EQ(file.StartSave("/tmp/never-written.olc", 0xFFFFFFFF), OX_OK);
+        const uint32_t oneIn = 1 + random() % 40;
+        for (OXObject* object : objects)
+            if (random() % oneIn == 0)
+                file.SaveObject(object, 0xFFFFFFFF);
+        const int count = file.m_FileObjects.Size();
+        for (int changed = count > 0 ? static_cast<int>(random() % 12) : 0; changed > 0; --changed) {
+            OXFileObject& entry = file.m_FileObjects[static_cast<int>(random() % static_cast<uint32_t>(count))];
+            switch (random() % 3) {
+            case 0:
+                entry.ObjPtr = objects[random() % objects.size()];
+                break;
+            case 1:
+                entry.ObjPtr = nullptr;
+                break;
+            default:
+                entry.Object = 0x7FFFFF00u + random() % 16;
+                break;
+            }
+        }
+        OXFile former(context);
+        std::vector<bool> used(static_cast<size_t>(messages->GetMessageTypeCount()), false);
+        for (int index = 0; index < count; ++index) {
+            OXFileObject entry = file.m_FileObjects[index];
+            entry.Name = nullptr;
+            entry.Object = 0x7FFF0000u + static_cast<uint32_t>(index);
+            former.m_FileObjects.PushBack(entry);
+            const int value = MessageValueAskingTheObject(entry.ObjPtr);
+            if (value >= 0 && value < static_cast<int>(used.size()))
+                used[static_cast<size_t>(value)] = true;
+        }
+        EXPECT_EQ(ManagerDataOf(attributes, file), ManagerDataOf(attributes, former));
+        EXPECT_EQ(ManagerDataOf(messages, file), ManagerDataOf(messages, former));
+        // What the message manager's chunk names is what the first reading found.
+        OXStateChunk* chunk = messages->SaveData(&file);
+        const bool anyUsed = std::find(used.begin(), used.end(), true) != used.end();
+        ASSERT_EQ(chunk != nullptr, anyUsed);
+        if (chunk) {
+            chunk->StartRead();
+            ASSERT_NE(chunk->SeekIdentifier(83), 0);
+            ASSERT_EQ(chunk->ReadInt(), static_cast<int>(used.size()));
+            for (size_t type = 0; type < used.size(); ++type) {
+                XString name;
+                chunk->ReadString(name);
+                const char* expected = used[type] ? messages->GetMessageTypeName(static_cast<int>(type)) : "";
+                EXPECT_STREQ(name.CStr() ? name.CStr() : "", expected ? expected : "");
+            }
+            DeleteOXStateChunk(chunk);
+        }
+        file.FinalizeSaveState();
+    }
+    OXCloseContext(context);
 }
