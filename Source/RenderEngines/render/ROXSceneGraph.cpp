@@ -845,10 +845,9 @@ void OXSceneCullNode::RenderNode(Walk& walk)
             }
             // (Rejected, InView and Walked are null here: only a leaf walked
             // with slots sets them, and its parent resets them below.)
-            const int skipped = (inView >> lane) & 1u;
             constexpr uint32_t skippable = PlainEntity | FrustumTestKnown;
-            if (((inView & routeLanes) >> lane) & 1u && (child->m_Flags & skippable) == skippable &&
-                child->m_DrawableCount == 0) {
+            if ((((inView & routeLanes) >> lane) & 1u) &&
+                __builtin_expect((child->m_Flags & skippable) == skippable && child->m_DrawableCount == 0, 1)) {
                 // A plain leaf its slot shows in view (so slotted): the
                 // general steps below, with what they leave known. The
                 // planes are skipped, so Rejected, InView and Walked stay
@@ -867,6 +866,7 @@ void OXSceneCullNode::RenderNode(Walk& walk)
                 if (blockIndex < slotBlocks && m_Children.Size() > index && m_Children[index] == child)
                     KeepInView(walk, index, 0);
             } else {
+                const int skipped = (inView >> lane) & 1u;
                 walk.SkipPlanes = skipped ? child : nullptr;
                 if (slotted && blockIndex < summaryCount)
                     m_SlotSummaries[blockIndex].Written = 0;
